@@ -1,5 +1,5 @@
 // The in-game chat: who sees a player's line, how it reads, and the chat
-// target each player has chosen. Showing a line is the local interface's
+// target each player has chosen; and the flares players send their allies. Showing a line is the local interface's
 // business; the chosen targets are the only state the messages change.
 
 #include <cmath>
@@ -24,6 +24,7 @@ constexpr uint8_t kNoSlot = 255;
 constexpr float kSystemLineSeconds = 3.0f;
 constexpr int32_t kChatSound = 942;
 constexpr long kLeftGamePrefix = 7202;
+constexpr int32_t kFlareEvent = 3;
 // Between a line's prefix and its text.
 const char* const kPrefixSeparator = ": ";
 
@@ -81,6 +82,22 @@ void SelectCustomPlayerForChat(ZVMessage& message, ZVMessageCall& call)
     call.mSender.mChatRecipients[select.mPlayerNumber] = select.mInclude != 0 ? 1 : 0;
 }
 
+// A flare at a tile: the sender's event and each ally's, where each shows it
+// on its minimap.
+void SendFlare(ZVMessage& message, ZVMessageCall& call)
+{
+    const auto& flare = static_cast<ZVMSendFlare&>(message);
+    const ZVTilePosition tile{flare.mTileX, flare.mTileY};
+    ZVPlayer& sender = call.mSender;
+    sender.mEvents.AddLocatedEvent(tile, ZVTilePosition{}, kFlareEvent, UWideString(), false, 0);
+    const ZVWorld& world = call.mExecution.GetWorld();
+    for (uint32_t number = 1; number < world.GetPlayerCount(); ++number) {
+        ZVPlayer* ally = WorldPlayer(world, number);
+        if (ally == nullptr || ally == &sender || !sender.IsAlliedWith(ally)) continue;
+        ally->mEvents.AddLocatedEvent(tile, ZVTilePosition{}, kFlareEvent, UWideString(), false, 0);
+    }
+}
+
 } // namespace
 
 void ZVShowInGameChat(const ZVMInGameChat& chat, ZVWorldExecution& execution, const ZVPlayer* sender, bool localEcho)
@@ -123,4 +140,5 @@ void ZVRegisterChatHandlers()
     ZVSetMessageHandler(kzvmtInGameChat, InGameChat);
     ZVSetMessageHandler(kzvmtSelectPlayerChatType, SelectPlayerChatType);
     ZVSetMessageHandler(kzvmtSelectCustomPlayerForChat, SelectCustomPlayerForChat);
+    ZVSetMessageHandler(kzvmtSendFlare, SendFlare);
 }

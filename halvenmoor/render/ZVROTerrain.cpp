@@ -70,10 +70,12 @@ void ZVTerrainView::Reset()
 
 void ZVROTerrain::CycleDebugMode(bool backwards)
 {
+    // The interface steps the mode while the graphics thread reads it.
+    const uint32_t mode = mDebugMode.load();
     if (backwards)
-        mDebugMode = mDebugMode == 0 ? kDebugModeCount - 1 : mDebugMode - 1;
+        mDebugMode = mode == 0 ? kDebugModeCount - 1 : mode - 1;
     else
-        mDebugMode = mDebugMode + 1 >= kDebugModeCount ? 0 : mDebugMode + 1;
+        mDebugMode = mode + 1 >= kDebugModeCount ? 0 : mode + 1;
 }
 
 void ZVROTerrain::PrepareEnvironment()

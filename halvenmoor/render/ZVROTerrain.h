@@ -11,6 +11,7 @@
 // completely: a rebuilt mesh starts its fog levels over, and fading them by
 // the few real milliseconds would show unexplored ground for seconds.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -107,7 +108,7 @@ private:
     void UseGroundTextures(GETerrainMesh* mesh);
 
     ZVTerrainView mView;
-    uint32_t mDebugMode = 0;
+    std::atomic<uint32_t> mDebugMode{0};
     uint32_t mLastFogTime = 0;
     bool mHasFogTime = false;
     bool mIncrementalFrame = false;

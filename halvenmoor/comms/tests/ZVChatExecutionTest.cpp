@@ -13,7 +13,10 @@
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPPlayerEventList.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/tests/MapFixture.h"
 
 namespace {
 
@@ -208,3 +211,40 @@ TEST_F(ChatWorld, BadValuesAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+// Located events of a type a player's list holds, by tile.
+std::vector<std::pair<int32_t, int32_t>> EventTiles(const ZVPlayer& player, int32_t type)
+{
+    std::vector<std::pair<int32_t, int32_t>> tiles;
+    for (const ZVPPlayerEvent* e : player.mEvents.mLocatedEvents)
+        if (e->mType == type) tiles.emplace_back(e->mTile1.x, e->mTile1.y);
+    return tiles;
+}
+
+} // namespace
+
+// A flare reaches the sender and its allies, every machine alike; an enemy
+// and nature get none, and a tile off the map is refused.
+TEST_F(ChatWorld, AFlareReachesTheSenderAndItsAlliesOnly)
+{
+    maptest::InstallTables();
+    ZVPPlayerEventList::InitializeEventPool();
+    world.SetMap(new ZVMap(32, 32, 3, maptest::kMeadow)); // the world's own
+    // The map is a diamond around its centre (32, 32).
+    ZVMSendFlare flare(30, 35);
+    for (uint32_t on = 1; on <= 2; ++on) {
+        for (uint32_t i = 0; i < 5; ++i) P(i).mEvents.Clear();
+        EXPECT_TRUE(RunOn(flare, 1, on));
+        using Tiles = std::vector<std::pair<int32_t, int32_t>>;
+        EXPECT_EQ(EventTiles(P(1), 3), (Tiles{{30, 35}}));
+        EXPECT_EQ(EventTiles(P(2), 3), (Tiles{{30, 35}}));
+        EXPECT_TRUE(EventTiles(P(3), 3).empty());
+        EXPECT_TRUE(EventTiles(P(4), 3).empty());
+        EXPECT_TRUE(EventTiles(P(0), 3).empty());
+    }
+    ZVMSendFlare offMap(2, 2);
+    EXPECT_FALSE(RunOn(offMap, 1, 1));
+    for (uint32_t i = 0; i < 5; ++i) P(i).mEvents.Clear();
+}
