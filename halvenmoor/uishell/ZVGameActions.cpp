@@ -5,6 +5,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/uishell/ZVClickScene.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVUISelectionQueries.h"
 
 
 // The pending message.
@@ -52,7 +53,12 @@ void ZVABuild::BuildUnitAt(const float* point, float facing)
     uint32_t code = 0;
     UWideString text;
     if (!mRules.canPlace(mClassID, code, text)) {
-        const uint32_t unit = mRules.unitForAbility ? mRules.unitForAbility(mClassID) : 0xFFFFFFFFu;
+        uint32_t unit = 0xFFFFFFFFu;
+        if (mRules.unitForAbility) {
+            unit = mRules.unitForAbility(mClassID);
+        } else if (const auto offering = ZVUIFindSelectedUnitForAbility(static_cast<int32_t>(mClassID))) {
+            unit = offering->mID;
+        }
         if (unit != 0xFFFFFFFFu && mRules.addEvent) mRules.addEvent(ZVPlacementEventType(code), text, 0, unit);
         return;
     }

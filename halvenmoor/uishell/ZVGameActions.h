@@ -45,7 +45,8 @@ struct ZVBuildRules {
     std::function<bool(uint32_t item, uint32_t& failureCode, UWideString& failureText)> canPlace;
     // The footprint side of the item's unit class (0: not in the table).
     std::function<uint32_t(uint32_t item)> footprint;
-    // A selected unit that offers the item as an ability, or -1.
+    // A selected unit that offers the item as an ability, or -1 (unset: the
+    // local selection's, ZVUIFindSelectedUnitForAbility).
     std::function<uint32_t(uint32_t item)> unitForAbility;
     // A player event: type, text (or text id when the text is empty), unit.
     std::function<void(uint32_t type, const UWideString& text, uint32_t textID, uint32_t unitID)> addEvent;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
+#include "halvenmoor/uishell/ZVUISelectionQueries.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/uishell/tests/ZVClickSceneFixture.h"
 #include "halvenmoor/shell/ZVGameSession.h"
@@ -91,6 +94,41 @@ TEST_F(WorldClick, WithoutASessionNothingIsSelectedAndAClickSendsNothing)
     recorder->Pass();
     EXPECT_TRUE(recorder->sent.empty());
     click->Dereference();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorldClick, MembersOfferAbilitiesOfTheirClassAndUseWhatTheirClassValuesCast)
+{
+    ZVUnitClass* priest = MakeClass(44, 4);
+    priest->mCommandItemIds = {900};
+    ZVComplexUnit* unit = Make(priest, 2, 2, 0);
+    unit->mAbilityPoints = 75;
+    ZVUnitClassUpgrade stats(*priest);
+    stats.mAbilityIds.fill(kzvEmptyTechSlot);
+    stats.mAbilityIds[0] = 700;
+    ZVUnitClassUpgrade* ownStats = unit->GetStats();
+    unit->SetStats(&stats);
+    selected = {unit};
+    const std::vector<ZVClickUnit> selection = scene.GetSelection();
+    ASSERT_EQ(selection.size(), 1u);
+    EXPECT_EQ(selection[0].mCharge, 75);
+    EXPECT_TRUE(scene.OffersAbility(selection[0], 900));
+    EXPECT_FALSE(scene.OffersAbility(selection[0], 700));
+    EXPECT_TRUE(scene.CanUseTechnology(selection[0], 700));
+    EXPECT_FALSE(scene.CanUseTechnology(selection[0], 900)) << "a player without a tree lists no class";
+    EXPECT_EQ(ZVUIFindSelectedUnitForAbility(900)->mID, unit->GetID());
+    ZVCalamityClass calamity;
+    calamity.mType = 36;
+    calamity.mCost = 75;
+    ZVCalamityManager::GetSingleton().SetCalamityClass(calamity);
+    EXPECT_EQ(ZVUIFindSelectedCaster(36, 700)->mID, unit->GetID());
+    unit->mAbilityPoints = 74;
+    EXPECT_EQ(ZVUIFindSelectedCaster(36, 700), std::nullopt);
+    ZVCalamityManager::GetSingleton().ClearCalamityClasses();
+    unit->SetStats(ownStats);
 }
 
 } // namespace
