@@ -112,4 +112,8 @@ public:
     // class values cast it).
     virtual bool OffersAbility(const ZVClickUnit&, int32_t) const { return false; }
     virtual bool CanUseTechnology(const ZVClickUnit&, int32_t) const { return false; }
+    // A command click named the unit as its target at a time of the
+    // interface's clock: its picture flashes (display state of this machine
+    // only; the world's state stays as it is).
+    virtual void MarkCommanded(const ZVClickUnit&, uint32_t) const {}
 };

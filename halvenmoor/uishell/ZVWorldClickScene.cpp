@@ -145,6 +145,13 @@ bool ZVWorldClickScene::CanUseTechnology(const ZVClickUnit& unit, int32_t techno
     return member != nullptr && ZVSelectedGroup::CanUseTechnology(*member, technologyId);
 }
 
+void ZVWorldClickScene::MarkCommanded(const ZVClickUnit& unit, uint32_t time) const
+{
+    // 0 means never: a command at clock 0 counts from 1.
+    if (const ZVComplexUnit* target = Find(unit))
+        target->mLastCommandTime.store(time != 0 ? time : 1, std::memory_order_relaxed);
+}
+
 RTSPlayer* ZVWorldClickScene::Player(uint32_t number) const
 {
     return playerByNumber ? playerByNumber(number) : mWorld.GetPlayer(number);

@@ -48,6 +48,7 @@ public:
     GE2DPoint GetMousePosition() const override;
     bool OffersAbility(const ZVClickUnit& unit, int32_t technologyId) const override;
     bool CanUseTechnology(const ZVClickUnit& unit, int32_t technologyId) const override;
+    void MarkCommanded(const ZVClickUnit& unit, uint32_t time) const override;
 
     // The local player's selected units (ZVUIGetLocalSelectionUnits when
     // unset).

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
+#include "corvane/thread/TMTime.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/render/RTSUnitParameters.h"
+#include "halvenmoor/render/RTSUnitTechnique.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
 #include "halvenmoor/uishell/ZVUISelectionQueries.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -129,6 +133,45 @@ TEST_F(WorldClick, MembersOfferAbilitiesOfTheirClassAndUseWhatTheirClassValuesCa
     EXPECT_EQ(ZVUIFindSelectedCaster(36, 700), std::nullopt);
     ZVCalamityManager::GetSingleton().ClearCalamityClasses();
     unit->SetStats(ownStats);
+}
+
+} // namespace
+
+namespace {
+
+// The commanded enemy's picture flashes for the moment after the click,
+// through the record the graphics thread makes of it; the soldiers and a
+// click on the ground mark nothing.
+TEST_F(WorldClick, ARightClickOnAnEnemyMakesItsRecordFlash)
+{
+    ZVUnitClass* soldier = MakeClass(20, 4);
+    for (float x : {0.0f, 1.0f, 2.0f}) selected.push_back(Make(soldier, x, 0, 0));
+    under = Make(soldier, 5, 5, 1);
+    TMFixTimeForTesting(true, 40000);
+    ZVAMouseClick* click = new ZVAMouseClick;
+    click->IssueCommand(25, 25, true, 0, false, 0, false);
+    recorder->Pass();
+    ASSERT_EQ(recorder->Types(), std::vector<uint8_t>{kzvmtAttackUnit});
+    EXPECT_EQ(under->mLastCommandTime.load(), 40000u);
+    for (ZVComplexUnit* own : selected) EXPECT_EQ(own->mLastCommandTime.load(), 0u);
+    const struct {
+        uint32_t frameTime;
+        bool lit;
+    } frames[] = {{40000, true}, {40350, true}, {40351, false}};
+    for (const auto& f : frames) {
+        RTSUnitParameters record;
+        record.mFrameTime = f.frameTime;
+        record.mHighlightStartTime = ZVGetCommandFlashStart(under, f.frameTime);
+        EXPECT_EQ(RTSIsHighlightLit(record), f.lit) << f.frameTime;
+    }
+    // On the ground: a move, and nobody flashes.
+    ZVComplexUnit* bystander = Make(soldier, 7, 7, 1);
+    under = nullptr;
+    click->IssueCommand(26, 26, true, 0, false, 0, false);
+    recorder->Pass();
+    EXPECT_EQ(bystander->mLastCommandTime.load(), 0u);
+    TMFixTimeForTesting(false);
+    click->Dereference();
 }
 
 } // namespace
