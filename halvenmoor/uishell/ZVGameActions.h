@@ -123,6 +123,30 @@ private:
     bool mFlag;
 };
 
+// The forms a lobby chat line shows on: the lobby (form 26) and the form
+// over it (62); the line always goes to the lobby's chat label, its
+// control at index 8.
+inline constexpr unsigned long kzvLobbyChatForm = 26;
+inline constexpr unsigned long kzvLobbyOverlayForm = 62;
+inline constexpr unsigned long kzvLobbyChatLabelIndex = 8;
+
+// A chat line of the lobby, handed in by the network and lobby code: the
+// sender, then what was said. The label stays where the user scrolled back
+// to unless the line forces it to the end.
+class ZVAAddChatMessage : public ZVAction {
+public:
+    ZVAAddChatMessage(const UWideString& sender, const UWideString& text, bool forceScroll)
+        : ZVAction(false), mSender(sender), mText(text), mForceScroll(forceScroll ? 1 : 0)
+    {
+    }
+    long Execute() override;
+
+private:
+    UWideString mSender;
+    UWideString mText;
+    uint8_t mForceScroll;
+};
+
 // The band gestures: a select, add, toggle or attack message of the units
 // inside the band, fixed at the moment of the gesture.
 class ZVALasso : public ZVAPendingMessage {
