@@ -748,7 +748,7 @@ TEST_F(SavedPlayers, TheChosenChatRecipientsTravelWithThePlayerFrom231)
         EXPECT_EQ(player.Save(kMajor, minor, file), 0);
         return Bytes(file);
     };
-    auto load = [this](const std::vector<uint8_t>& bytes, uint32_t minor, ZVPlayer& into) {
+    auto load = [](const std::vector<uint8_t>& bytes, uint32_t minor, ZVPlayer& into) {
         MemoryFile in(bytes);
         const long result = into.Load(kMajor, minor, *in);
         int32_t position = 0;
