@@ -83,17 +83,9 @@ void ZVInstallHUDWorldViews(ZVHUDWorldSources sources)
     };
     s.findUnitForAbility = [selection](int32_t technologyId) {
         const ZVSelectedGroup* group = selection();
-        if (group == nullptr) return -1;
-        for (size_t i = 0; i < group->GetUnitCount(); ++i) {
-            const ZVComplexUnit* u = group->GetUnit(i);
-            const ZVUnitClass* c = u != nullptr ? u->GetClass() : nullptr;
-            if (c != nullptr && std::find(c->mCommandItemIds.begin(), c->mCommandItemIds.end(), technologyId) !=
-                                    c->mCommandItemIds.end())
-                return static_cast<int32_t>(i);
-        }
-        return -1;
+        return group != nullptr ? IndexOf(group, group->FindUnitForAbility(technologyId)) : -1;
     };
-    s.describeSelection = [player, selection](int32_t, ZVHUDSelection& out) {
+    s.describeSelection = [player, selection](int32_t technologyId, ZVHUDSelection& out) {
         RTSPlayer* local = player();
         out.mHasLocalPlayer = local != nullptr;
         out.mLocalPlayer = local != nullptr ? local->GetPlayerNumber() : 0;
@@ -107,6 +99,8 @@ void ZVInstallHUDWorldViews(ZVHUDWorldSources sources)
             m.mFull = true;
             m.mTileX = u->GetTileX();
             m.mTileY = u->GetTileY();
+            m.mCharge = static_cast<float>(u->mAbilityPoints);
+            m.mCanCast = technologyId != 0 && ZVSelectedGroup::CanUseTechnology(*u, technologyId);
             if (const ZVUnitClass* c = u->GetClass()) {
                 m.mClassId = c->mId;
                 m.mClassKind = c->mKind;

@@ -1,5 +1,7 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 
+#include <algorithm>
+
 #include "corvane/file/FSFieldArchive.h"
 #include "corvane/thread/TMTime.h"
 #include "halvenmoor/orders/ZVMergeSort.h"
@@ -292,4 +294,46 @@ ZVComplexUnit* ZVSelectedGroup::FindUnitForCommand(uint32_t command, const Comma
     std::vector<ZVComplexUnit*> offering;
     CollectMembersOfferingCommand(command, offering, commandOf);
     return offering.empty() ? nullptr : offering.front();
+}
+
+bool ZVSelectedGroup::OffersAbility(const ZVComplexUnit& member, int32_t nodeId)
+{
+    const ZVUnitClass* unitClass = member.GetClass();
+    if (unitClass == nullptr || nodeId == kzvEmptyTechSlot) return false;
+    const std::vector<int32_t>& items = unitClass->mCommandItemIds;
+    return std::find(items.begin(), items.end(), nodeId) != items.end();
+}
+
+ZVComplexUnit* ZVSelectedGroup::FindUnitForAbility(int32_t nodeId) const
+{
+    for (size_t i = 0; i < GetUnitCount(); ++i) {
+        ZVComplexUnit* member = GetUnit(i);
+        if (member != nullptr && OffersAbility(*member, nodeId)) return member;
+    }
+    return nullptr;
+}
+
+bool ZVSelectedGroup::NodeListsClassInTree(RTSPlayer* owner, int32_t nodeId, int32_t classId)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(owner);
+    ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(nodeId) : nullptr;
+    return node != nullptr && node->mData != nullptr && node->ListsUnitClass(classId);
+}
+
+bool ZVSelectedGroup::CanUseTechnology(const ZVComplexUnit& member, int32_t nodeId, const NodeListsClass& lists)
+{
+    if (nodeId == kzvEmptyTechSlot) return false;
+    const ZVUnitClass* unitClass = member.GetClass();
+    if (unitClass != nullptr && lists && lists(member.GetOwner(), nodeId, unitClass->mId)) return true;
+    return member.GetStats() != nullptr && member.GetStats()->CanCastCalamity(nodeId);
+}
+
+void ZVSelectedGroup::CollectUnitsAbleToUse(int32_t nodeId, std::vector<ZVComplexUnit*>& out,
+                                            const NodeListsClass& lists) const
+{
+    for (size_t i = 0; i < GetUnitCount(); ++i) {
+        ZVComplexUnit* member = GetUnit(i);
+        if (member != nullptr && CanUseTechnology(*member, nodeId, lists)) out.push_back(member);
+    }
 }

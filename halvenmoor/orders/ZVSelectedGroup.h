@@ -76,6 +76,21 @@ public:
     void CollectMembersOfferingCommand(uint32_t command, std::vector<ZVComplexUnit*>& out,
                                        const CommandOfNode& commandOf = CommandOfNodeInTree) const;
 
+    // A member offers an ability (a tech-tree node id) when its class's
+    // command list holds the node; the first member that does, or null.
+    static bool OffersAbility(const ZVComplexUnit& member, int32_t nodeId);
+    ZVComplexUnit* FindUnitForAbility(int32_t nodeId) const;
+    // Whether the owner's node of a technology lists a unit class as one of
+    // the classes that use it (false when the owner's tree has no node).
+    using NodeListsClass = std::function<bool(RTSPlayer* owner, int32_t nodeId, int32_t classId)>;
+    static bool NodeListsClassInTree(RTSPlayer* owner, int32_t nodeId, int32_t classId);
+    // A member is able to use a technology when the node lists its class or
+    // its class values can cast it; the able members in member order.
+    static bool CanUseTechnology(const ZVComplexUnit& member, int32_t nodeId,
+                                 const NodeListsClass& lists = NodeListsClassInTree);
+    void CollectUnitsAbleToUse(int32_t nodeId, std::vector<ZVComplexUnit*>& out,
+                               const NodeListsClass& lists = NodeListsClassInTree) const;
+
     ZVSavedGroup* GetSourceSavedGroup() const { return mSourceSavedGroup; }
     void SetSourceSavedGroup(ZVSavedGroup* group) { mSourceSavedGroup = group; }
     bool IsCycled() const { return mCycled != 0; }

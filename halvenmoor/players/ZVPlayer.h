@@ -744,7 +744,8 @@ public:
     uint8_t mSharesVision = 1;
     uint32_t mChatType = 1;
     // The players (by number) who get this player's lines of the custom
-    // chat target; chosen on the diplomacy screen (not in the saved record).
+    // chat target (1 chosen, 0 not); chosen on the diplomacy screen, saved
+    // with the player from 2.31 on.
     std::array<uint8_t, 16> mChatRecipients{};
     ZVCustomCivilization mCustomCivilization;
     UWideString mCivilizationName;

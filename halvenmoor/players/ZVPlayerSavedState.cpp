@@ -558,6 +558,15 @@ long PlayerRecord<A>::Visit()
     if (AtLeast(mMajor, mMinor, 2, 23)) Fixed(p.mHeldTribute);          // the tribute set aside
     if (AtLeast(mMajor, mMinor, 2, 29) && Ok()) MovingGroups();          // the groups on the move
     if (AtLeast(mMajor, mMinor, 2, 30) && Ok()) Towns();                 // the towns
+    // The players who get this player's custom-target chat lines (2.31 on;
+    // an older game has chosen none).
+    if (AtLeast(mMajor, mMinor, 2, 31)) {
+        Fixed(p.mChatRecipients);
+        if (kLoading)
+            for (uint8_t& chosen : p.mChatRecipients) chosen = chosen != 0 ? 1 : 0;
+    } else if (kLoading) {
+        p.mChatRecipients.fill(0);
+    }
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();

@@ -427,8 +427,10 @@ void RTSChooseUnitTechniques(RTSUnitParameters& p, std::vector<RTSUnitTechnique*
         if (p.mBurning != 0 && hasBurn) append(RTSGetUnitTechnique(RTSUnitTechnique::kBurningUnit));
         highlight = RTSUnitTechnique::kHighlightedUnit;
     }
-    if (uint32_t(p.mFrameTime - p.mHighlightStartTime) < 351u) append(RTSGetUnitTechnique(highlight));
+    if (RTSIsHighlightLit(p)) append(RTSGetUnitTechnique(highlight));
 }
+
+bool RTSIsHighlightLit(const RTSUnitParameters& p) { return uint32_t(p.mFrameTime - p.mHighlightStartTime) < 351u; }
 
 // -------------------------------------------------------------- sorters
 

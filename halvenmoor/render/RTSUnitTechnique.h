@@ -194,6 +194,9 @@ void RTSBuildUnitTechniqueTable(GETechniqueManager& manager, GERasterizer* raste
 RTSUnitTechnique* RTSGetUnitTechnique(unsigned long classId);
 // Appends the techniques that draw the unit this frame, in drawing order.
 void RTSChooseUnitTechniques(RTSUnitParameters& p, std::vector<RTSUnitTechnique*>& techniques);
+// A record flashes while less than 351 ms have passed since its highlight
+// start (the difference taken as unsigned: a start in the future does not).
+bool RTSIsHighlightLit(const RTSUnitParameters& p);
 // Whether the graphics preferences show cloaked units as plain ones.
 extern std::atomic<bool> gShowCloakedUnitsPlainly;
 

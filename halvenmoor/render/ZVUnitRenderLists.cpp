@@ -211,11 +211,20 @@ RTSUnit* ZVGetOwnerSpecialUnit(const ZVPlayer& player, size_t index)
 
 size_t ZVGetGhostCount(const ZVGhostList* ghosts) { return ghosts != nullptr ? ghosts->GetCount() : 0; }
 
-GETexture* ZVPrepareRecordTechniques(RTSUnitParameters& record, bool animate, float groundHeight)
+uint32_t ZVGetCommandFlashStart(const ZVUnit* unit, uint32_t frameTime)
+{
+    const uint32_t commanded = unit != nullptr ? unit->mLastCommandTime.load(std::memory_order_relaxed) : 0;
+    // Half the clock's range ago: far outside any flash.
+    return commanded != 0 ? commanded : frameTime - 0x80000000u;
+}
+
+GETexture* ZVPrepareRecordTechniques(RTSUnitParameters& record, bool animate, float groundHeight,
+                                     uint32_t highlightStart)
 {
     RTSTechniqueSource source;
     source.mStateCode = record.mStateCode;
     source.mGroundHeight = groundHeight;
+    source.mHighlightStartTime = highlightStart;
     record.mShadowCacheable = 0; // only a unit's own record may say otherwise
     RTSPrepareTechniqueParameters(record, source, animate);
     if (const RTSEnvironment* env = ZVGetFrameViewServices().mCurrentEnvironment != nullptr
@@ -521,7 +530,8 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     record.mShadowScale = unit.mHitPoints > 0 && (full == nullptr || full->mConstructionComplete != 0)
                               ? record.mModelScale * (record.mDescriptor != nullptr ? record.mDescriptor->mModelScale : 1.0f)
                               : 0.0f;
-    GETexture* texture = ZVPrepareRecordTechniques(record, true, record.mGroundHeight);
+    GETexture* texture = ZVPrepareRecordTechniques(record, true, record.mGroundHeight,
+                                                   ZVGetCommandFlashStart(&unit, frame.mFrameTime));
     {
         const ZVUnitLayerServices& services = ZVGetUnitLayerServices();
         record.mShadowCacheable = services.mShadowMayBeCached && services.mShadowMayBeCached(unit) ? 1 : 0;
@@ -585,7 +595,8 @@ void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& r
         ZVGetFrameRecordVectors().mSelectedTrees.push_back(&record);
     }
     record.mDescriptor = GetDescriptor(unit);
-    GETexture* texture = ZVPrepareRecordTechniques(record, true, record.mGroundHeight);
+    GETexture* texture = ZVPrepareRecordTechniques(record, true, record.mGroundHeight,
+                                                   ZVGetCommandFlashStart(&unit, frame.mFrameTime));
     const float depth = ZVGetRecordViewDepth(record);
     if (record.mFadeAlpha < 1.0f) {
         if (gSeeThroughList != nullptr) gSeeThroughList->Insert(&record, depth);
@@ -620,7 +631,9 @@ void ZVRenderListHooks::FillRememberedRecord(const ZVDoppelganger& image, RTSUni
     const ZVROSavedFade* saved = tree ? ZVGetSavedTreeState(record) : ZVGetSavedUnitState(record);
     if (frame.mIncremental && saved != nullptr) record.mBrightness = ZVApproach(saved->mBrightness, 0.5f, elapsedMs);
     record.mDescriptor = GetDescriptor(unit);
-    GETexture* texture = ZVPrepareRecordTechniques(record, false, record.mGroundHeight);
+    // A remembered image is not the unit: it does not flash.
+    GETexture* texture = ZVPrepareRecordTechniques(record, false, record.mGroundHeight,
+                                                   ZVGetCommandFlashStart(nullptr, frame.mFrameTime));
     const float depth = ZVGetRecordViewDepth(record);
     if (tree) {
         ZVAddToTechniqueBucket(kzvBucketTrees, texture, &record, depth, frame.mPresentedFrames);
@@ -999,7 +1012,8 @@ void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& f
         r.mTransformation.SetZ(r.mTransformation.GetZ() + 0.001f);
         // Drawn as a still image of its owner's kind of unit.
         r.mDescriptor = hooks.GetObjectDescriptor(ZVGetGhostGraphicObject(ghost));
-        ZVPrepareRecordTechniques(r, false, r.mTransformation.GetZ());
+        ZVPrepareRecordTechniques(r, false, r.mTransformation.GetZ(),
+                                  ZVGetCommandFlashStart(nullptr, frame.mFrameTime));
         records.push_back(r);
     });
 }

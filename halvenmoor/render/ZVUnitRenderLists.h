@@ -321,7 +321,13 @@ int32_t ZVGetUnitGraphicObject(const ZVUnit& unit);
 // The technique parameters, the lighting and the techniques of a filled
 // record (unit mode animates tree states; image mode does not), and the
 // texture its model entry files it under.
-GETexture* ZVPrepareRecordTechniques(RTSUnitParameters& record, bool animate, float groundHeight);
+// highlightStart: when the record's flash began (ZVGetCommandFlashStart).
+GETexture* ZVPrepareRecordTechniques(RTSUnitParameters& record, bool animate, float groundHeight,
+                                     uint32_t highlightStart);
+// The start of a unit's flash after a command on it at a frame's time: the
+// unit's last-command time, or (never commanded, or no unit) a start long
+// enough ago that nothing flashes.
+uint32_t ZVGetCommandFlashStart(const ZVUnit* unit, uint32_t frameTime);
 
 // A record's depth in view: 0 at the camera, 1 at the far plane of the
 // frame's viewport.

@@ -1,5 +1,6 @@
 // The screens' rows of the form catalogue.
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIChatBox.h"
 #include "halvenmoor/screens/ZVUIChatLog.h"
 #include "halvenmoor/screens/ZVUIDiplomacy.h"
 #include "halvenmoor/screens/ZVUIInGameCommands.h"
@@ -21,6 +22,7 @@ void ZVEnterScreenRows()
     ZVEnterPostGameRows();
     ZVEnterInGameCommandRows();
     ZVEnterChatLogRows();
+    ZVEnterChatBoxRows();
     ZVEnterScenarioRows();
 }
 

@@ -5,6 +5,7 @@
 #include "corvane/ui/UIForm.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -188,4 +189,17 @@ long ZVUIECECloseChat::ProcessEvent(UIForm* form, UIEntity*)
 {
     if (form != nullptr) form->RemoveAllHotKeys(true);
     return 0;
+}
+
+long ZVUIECECancel::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form != nullptr && !form->GetRectangle().Contains(form->GetMouseLocation())) ReturnToGame();
+    return 0;
+}
+
+void ZVEnterChatBoxRows()
+{
+    ZVEnterFormEvent(4, [](UIManager*, unsigned long) -> UIEvent* { return new ZVUIECECloseChat; });
+    for (uint32_t id : {5u, 6u})
+        ZVEnterFormEvent(id, [](UIManager*, unsigned long) -> UIEvent* { return new ZVUIECECancel; });
 }

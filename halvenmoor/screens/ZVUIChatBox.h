@@ -106,3 +106,13 @@ class ZVUIECECloseChat : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
+// A mouse button pressed outside the chat box: back to the game without
+// sending, as Escape.
+class ZVUIECECancel : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The chat box's rows of the form catalogue: form events 4 (close) and 5, 6
+// (its mouse buttons: cancel outside the box).
+void ZVEnterChatBoxRows();

@@ -18,8 +18,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // effects and the running visual effects), its voting record and unit order;
 // 2.29: a full unit's rocking and bobbing phases and the players' moving
 // groups; 2.30: an attack goal's destination, a unit's next idle
-// evaluation, the players' herds and towns.
-inline constexpr uint32_t kzvSaveVersionMinor = 30;
+// evaluation, the players' herds and towns; 2.31: the players' chosen
+// recipients of custom-target chat.
+inline constexpr uint32_t kzvSaveVersionMinor = 31;
 
 // The chunks of a saved game, by the tag of the object each holds.
 enum ZVChunkID : uint32_t {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "corvane/network/NEMessage.h"
+#include "corvane/thread/TMTime.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 
@@ -269,7 +270,8 @@ void ZVAMouseClick::PlaceMarker(const ZVClickScene& scene, const Maybe& target, 
         target && (Alive(*target) || (target->mResourceAmount != 0.0f && target->mKind != 6 && target->mKind != 22));
     ZVClickMarker marker;
     if (onTarget) {
-        if (mEffects.stampTarget) mEffects.stampTarget(target->mID);
+        // The commanded unit flashes from now on (this machine's display).
+        scene.MarkCommanded(*target, TMGetTime());
         marker = {0, target->mX, target->mY, std::max(target->mZ, 0.0f)};
     } else {
         marker = {1, x, y, std::max(scene.GetTerrainHeight(x, y), 0.0f)};

@@ -35,8 +35,6 @@ struct ZVClickMarkerEffects {
     std::function<bool()> paused;
     std::function<bool()> localPlayerOut;
     std::function<bool()> optionalEffectsOff;
-    // The target's last-command time is stamped (the unit's flash).
-    std::function<void(uint32_t unitID)> stampTarget;
 };
 
 class ZVAMouseClick : public ZVAPendingMessage {

@@ -52,6 +52,8 @@ struct ZVClickUnit {
     uint32_t mWorkMode = 0;
     // The unit's state flag that a double-press selection passes on.
     bool mStateFlag = false;
+    // The energy that calamities and special attacks spend.
+    int32_t mCharge = 0;
     // The scene's own object behind the copy (never read by the
     // interpreters).
     const void* mSource = nullptr;
@@ -105,4 +107,13 @@ public:
     virtual std::vector<uint32_t> EnemiesInBand(const float band[4]) const = 0;
     // The rasterizer's mouse position.
     virtual GE2DPoint GetMousePosition() const = 0;
+    // A member offers an ability (its class lists the tech-tree node), and a
+    // member is able to use a technology (the node lists its class, or its
+    // class values cast it).
+    virtual bool OffersAbility(const ZVClickUnit&, int32_t) const { return false; }
+    virtual bool CanUseTechnology(const ZVClickUnit&, int32_t) const { return false; }
+    // A command click named the unit as its target at a time of the
+    // interface's clock: its picture flashes (display state of this machine
+    // only; the world's state stays as it is).
+    virtual void MarkCommanded(const ZVClickUnit&, uint32_t) const {}
 };

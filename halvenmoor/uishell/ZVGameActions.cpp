@@ -1,10 +1,18 @@
 #include "halvenmoor/uishell/ZVGameActions.h"
 
+#include <algorithm>
+
 #include "corvane/graphics/GE2DPoint.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UISlider.h"
+#include "corvane/ui/UITOParser.h"
+#include "corvane/ui/UITextLabel.h"
 #include "corvane/network/NEMessage.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/uishell/ZVClickScene.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUISelectionQueries.h"
 
 
 // The pending message.
@@ -52,7 +60,12 @@ void ZVABuild::BuildUnitAt(const float* point, float facing)
     uint32_t code = 0;
     UWideString text;
     if (!mRules.canPlace(mClassID, code, text)) {
-        const uint32_t unit = mRules.unitForAbility ? mRules.unitForAbility(mClassID) : 0xFFFFFFFFu;
+        uint32_t unit = 0xFFFFFFFFu;
+        if (mRules.unitForAbility) {
+            unit = mRules.unitForAbility(mClassID);
+        } else if (const auto offering = ZVUIFindSelectedUnitForAbility(static_cast<int32_t>(mClassID))) {
+            unit = offering->mID;
+        }
         if (unit != 0xFFFFFFFFu && mRules.addEvent) mRules.addEvent(ZVPlacementEventType(code), text, 0, unit);
         return;
     }
@@ -144,6 +157,33 @@ long ZVASaveGame::Execute()
         showError();
     }
     return result;
+}
+
+// The lobby's chat.
+
+long ZVAAddChatMessage::Execute()
+{
+    UIForm* current = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    if (current == nullptr ||
+        (current->GetFormID() != kzvLobbyChatForm && current->GetFormID() != kzvLobbyOverlayForm))
+        return 0;
+    UIForm* lobby = current->GetFormID() == kzvLobbyChatForm ? current : gUIManager->GetFormByID(kzvLobbyChatForm);
+    auto* label = dynamic_cast<UITextLabel*>(lobby != nullptr ? lobby->GetControl(kzvLobbyChatLabelIndex) : nullptr);
+    if (label == nullptr) return 0;
+    // Whether the reader was at the newest line (a label without a scroll
+    // bar always is).
+    bool follow = mForceScroll != 0;
+    if (!follow) {
+        const UIScrollBar* bar = label->GetScrollBar();
+        follow = bar == nullptr || bar->GetSlider()->GetCurrentRangeValue() >= bar->GetSlider()->GetMaxRange();
+    }
+    label->AppendText(mSender, true);
+    UITOParser parser(new UITOPDefaultGETextParser(gUIManager), new UITOPMultiLineParser());
+    label->AppendText(mText, &parser, false);
+    if (follow)
+        if (const UIScrollBar* bar = label->GetScrollBar())
+            label->SetStartingDisplayLine(static_cast<unsigned long>(std::max(0L, bar->GetSlider()->GetMaxRange())));
+    return 0;
 }
 
 // Band selection.

@@ -45,7 +45,8 @@ struct ZVBuildRules {
     std::function<bool(uint32_t item, uint32_t& failureCode, UWideString& failureText)> canPlace;
     // The footprint side of the item's unit class (0: not in the table).
     std::function<uint32_t(uint32_t item)> footprint;
-    // A selected unit that offers the item as an ability, or -1.
+    // A selected unit that offers the item as an ability, or -1 (unset: the
+    // local selection's, ZVUIFindSelectedUnitForAbility).
     std::function<uint32_t(uint32_t item)> unitForAbility;
     // A player event: type, text (or text id when the text is empty), unit.
     std::function<void(uint32_t type, const UWideString& text, uint32_t textID, uint32_t unitID)> addEvent;
@@ -120,6 +121,30 @@ private:
     UWideString mFileName;
     UWideString mDescription;
     bool mFlag;
+};
+
+// The forms a lobby chat line shows on: the lobby (form 26) and the form
+// over it (62); the line always goes to the lobby's chat label, its
+// control at index 8.
+inline constexpr unsigned long kzvLobbyChatForm = 26;
+inline constexpr unsigned long kzvLobbyOverlayForm = 62;
+inline constexpr unsigned long kzvLobbyChatLabelIndex = 8;
+
+// A chat line of the lobby, handed in by the network and lobby code: the
+// sender, then what was said. The label stays where the user scrolled back
+// to unless the line forces it to the end.
+class ZVAAddChatMessage : public ZVAction {
+public:
+    ZVAAddChatMessage(const UWideString& sender, const UWideString& text, bool forceScroll)
+        : ZVAction(false), mSender(sender), mText(text), mForceScroll(forceScroll ? 1 : 0)
+    {
+    }
+    long Execute() override;
+
+private:
+    UWideString mSender;
+    UWideString mText;
+    uint8_t mForceScroll;
 };
 
 // The band gestures: a select, add, toggle or attack message of the units

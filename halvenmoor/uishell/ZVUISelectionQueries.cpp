@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 
 std::optional<ZVClickUnit> ZVUIGetFirstSelectedUnit()
@@ -21,6 +22,25 @@ std::optional<ZVClickUnit> ZVUIFindSelectedUnitForCommand(uint32_t commandFlag)
     if (scene == nullptr || commandFlag >= 64) return std::nullopt;
     for (const ZVClickUnit& unit : scene->GetSelection())
         if (unit.mCommandFlags[commandFlag]) return unit;
+    return std::nullopt;
+}
+
+std::optional<ZVClickUnit> ZVUIFindSelectedUnitForAbility(int32_t technologyId)
+{
+    const ZVClickScene* scene = ZVUIGetClickScene();
+    if (scene == nullptr) return std::nullopt;
+    for (const ZVClickUnit& unit : scene->GetSelection())
+        if (scene->OffersAbility(unit, technologyId)) return unit;
+    return std::nullopt;
+}
+
+std::optional<ZVClickUnit> ZVUIFindSelectedCaster(uint32_t calamityClass, int32_t technologyId)
+{
+    const ZVClickScene* scene = ZVUIGetClickScene();
+    const ZVCalamityClass* calamity = ZVCalamityManager::GetSingleton().GetCalamityClass(calamityClass);
+    if (scene == nullptr || calamity == nullptr) return std::nullopt;
+    for (const ZVClickUnit& unit : scene->GetSelection())
+        if (scene->CanUseTechnology(unit, technologyId) && unit.mCharge >= calamity->mCost) return unit;
     return std::nullopt;
 }
 

@@ -16,6 +16,11 @@ class UResourceFile;
 std::optional<ZVClickUnit> ZVUIGetFirstSelectedUnit();
 // The first selected unit whose class has the command flag.
 std::optional<ZVClickUnit> ZVUIFindSelectedUnitForCommand(uint32_t commandFlag);
+// The first selected unit that offers the ability (a tech-tree node id).
+std::optional<ZVClickUnit> ZVUIFindSelectedUnitForAbility(int32_t technologyId);
+// The first selected unit able to use the technology whose charge reaches
+// the cost of the calamity class; none when the class is unknown.
+std::optional<ZVClickUnit> ZVUIFindSelectedCaster(uint32_t calamityClass, int32_t technologyId);
 
 // "name::number": true and the number when the text splits into exactly two
 // parts and the second starts with a number.

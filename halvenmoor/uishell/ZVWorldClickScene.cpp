@@ -77,6 +77,7 @@ ZVClickUnit ZVWorldClickScene::Describe(const ZVComplexUnit& unit)
     u.mTileY = unit.GetTile() != nullptr ? TileOf(u.mY) : krtsOffMap;
     u.mResourceType = static_cast<uint32_t>(unit.mResourceType);
     u.mResourceAmount = static_cast<float>(unit.mResourceAmount);
+    u.mCharge = unit.mAbilityPoints;
     const ZVUnitClass* c = unit.GetClass();
     if (c == nullptr) {
         u.mHasFullRecord = false;
@@ -130,6 +131,25 @@ const ZVComplexUnit* ZVWorldClickScene::Find(const ZVClickUnit& unit) const
 {
     if (unit.mSource != nullptr) return static_cast<const ZVComplexUnit*>(unit.mSource);
     return dynamic_cast<const ZVComplexUnit*>(mWorld.GetUnit(unit.mID));
+}
+
+bool ZVWorldClickScene::OffersAbility(const ZVClickUnit& unit, int32_t technologyId) const
+{
+    const ZVComplexUnit* member = Find(unit);
+    return member != nullptr && ZVSelectedGroup::OffersAbility(*member, technologyId);
+}
+
+bool ZVWorldClickScene::CanUseTechnology(const ZVClickUnit& unit, int32_t technologyId) const
+{
+    const ZVComplexUnit* member = Find(unit);
+    return member != nullptr && ZVSelectedGroup::CanUseTechnology(*member, technologyId);
+}
+
+void ZVWorldClickScene::MarkCommanded(const ZVClickUnit& unit, uint32_t time) const
+{
+    // 0 means never: a command at clock 0 counts from 1.
+    if (const ZVComplexUnit* target = Find(unit))
+        target->mLastCommandTime.store(time != 0 ? time : 1, std::memory_order_relaxed);
 }
 
 RTSPlayer* ZVWorldClickScene::Player(uint32_t number) const

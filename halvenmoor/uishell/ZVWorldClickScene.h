@@ -46,6 +46,9 @@ public:
     std::vector<uint32_t> UnitsInBand(const float band[4], uint32_t classFilter) const override;
     std::vector<uint32_t> EnemiesInBand(const float band[4]) const override;
     GE2DPoint GetMousePosition() const override;
+    bool OffersAbility(const ZVClickUnit& unit, int32_t technologyId) const override;
+    bool CanUseTechnology(const ZVClickUnit& unit, int32_t technologyId) const override;
+    void MarkCommanded(const ZVClickUnit& unit, uint32_t time) const override;
 
     // The local player's selected units (ZVUIGetLocalSelectionUnits when
     // unset).

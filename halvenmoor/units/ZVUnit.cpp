@@ -93,6 +93,7 @@ void ZVUnit::ResetToBlank()
 {
     ResetGameState();
     Reset();
+    mLastCommandTime.store(0, std::memory_order_relaxed);
     SetIsValid(false);
 }
 

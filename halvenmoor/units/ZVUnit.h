@@ -20,6 +20,7 @@
 // through ZVUnitServices, which those install; without them a unit lives
 // on no map, has no class values and shows nothing.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -226,6 +227,11 @@ public:
     // RestoreHitPoints converts it.
     float mSavedHitPointFraction = 0;
     bool mHitPointsPending = false;
+    // When the local player last gave a command on the unit (the interface
+    // clock, TMGetTime; 0: never): its picture flashes for a moment. Display
+    // state of this machine alone: the interface writes it, the graphics
+    // thread reads it; never saved, checksummed or read by the simulation.
+    mutable std::atomic<uint32_t> mLastCommandTime{0};
 
 protected:
     // The simple part of a full game unit: a world link, the unit as its own

@@ -7,6 +7,9 @@
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/tests/GroupFixture.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+
+#include <utility>
 
 namespace {
 
@@ -57,6 +60,29 @@ TEST_F(WorldViewsTest, TheSelectionsMembersAndAbilities)
     ZVHUDTechnologyView technology;
     ZVHUDDescribeTechnology(900, technology);
     EXPECT_FALSE(technology.mExists);
+}
+
+TEST_F(WorldViewsTest, MembersCarryTheirChargeAndWhetherTheyCastTheTechnology)
+{
+    ZVUnitClass* priests = MakeClass(42, 3);
+    ZVUnitClassUpgrade stats(*priests);
+    stats.mAbilityIds.fill(kzvEmptyTechSlot);
+    stats.mAbilityIds[2] = 700;
+    mSelection = new ZVSelectedGroup(mPlayers[1].get());
+    ZVComplexUnit* priest = Make(priests, 4.0f, 6.0f);
+    priest->mAbilityPoints = 35;
+    priest->SetStats(&stats);
+    mSelection->AddUnitOrdered(priest, false);
+    ZVInstallHUDWorldViews({[this] { return static_cast<RTSPlayer*>(mPlayers[1].get()); },
+                            [this] { return mSelection; }});
+    for (const auto& [technology, casts] : {std::pair{700, true}, {701, false}, {0, false}}) {
+        ZVHUDSelection selection;
+        ZVHUDDescribeSelection(technology, selection);
+        ASSERT_EQ(selection.mUnits.size(), 1u);
+        EXPECT_EQ(selection.mUnits[0].mCharge, 35.0f);
+        EXPECT_EQ(selection.mUnits[0].mCanCast, casts) << technology;
+    }
+    priest->SetStats(nullptr);
 }
 
 } // namespace

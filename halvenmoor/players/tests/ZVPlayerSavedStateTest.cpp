@@ -731,3 +731,56 @@ TEST_F(SavedTownsAndHerds, TwoTownsWithOneIdAreRefused)
     EXPECT_NE(fresh->Load(kMajor, kTownsMinor, *in), 0);
     EXPECT_EQ(fresh->GetUnitCount(), 0u);
 }
+
+namespace {
+
+// The custom chat target's chosen players travel with the player from
+// 2.31 on; an older game loads with none chosen; a chosen entry reads back
+// as chosen whatever non-zero byte the file holds.
+TEST_F(SavedPlayers, TheChosenChatRecipientsTravelWithThePlayerFrom231)
+{
+    constexpr uint32_t kChatMinor = 31;
+    ZVPlayer& one = *mPlayers[0];
+    one.mChatRecipients[3] = 1;
+    one.mChatRecipients[5] = 1;
+    auto save = [](ZVPlayer& player, uint32_t minor) {
+        FSMemoryFile file;
+        EXPECT_EQ(player.Save(kMajor, minor, file), 0);
+        return Bytes(file);
+    };
+    auto load = [](const std::vector<uint8_t>& bytes, uint32_t minor, ZVPlayer& into) {
+        MemoryFile in(bytes);
+        const long result = into.Load(kMajor, minor, *in);
+        int32_t position = 0;
+        (*in).GetPosition(position);
+        EXPECT_EQ(size_t(position), bytes.size()) << minor;
+        return result;
+    };
+    const std::vector<uint8_t> current = save(one, kChatMinor);
+    const std::vector<uint8_t> older = save(one, 30);
+    EXPECT_EQ(current.size(), older.size() + 16);
+
+    auto fresh = std::make_unique<ZVPlayer>(UWideString("again"), 1);
+    fresh->Initialise(mTemplate);
+    ASSERT_EQ(load(current, kChatMinor, *fresh), 0);
+    EXPECT_EQ(fresh->mChatRecipients, one.mChatRecipients);
+    EXPECT_EQ(save(*fresh, kChatMinor), current);
+
+    // A 2.30 game: nobody is chosen, even over a player that had a choice.
+    ASSERT_EQ(load(older, 30, *fresh), 0);
+    EXPECT_EQ(fresh->mChatRecipients, (std::array<uint8_t, 16>{}));
+
+    // The sixteen bytes sit before the end marker: a stray value counts as
+    // chosen, and a record cut inside them is refused.
+    std::vector<uint8_t> odd = current;
+    odd[odd.size() - 4 - 16 + 7] = 0xC3;
+    ASSERT_EQ(load(odd, kChatMinor, *fresh), 0);
+    EXPECT_EQ(fresh->mChatRecipients[7], 1);
+    const std::vector<uint8_t> cut(current.begin(), current.end() - 4 - 8);
+    auto other = std::make_unique<ZVPlayer>(UWideString("cut"), 1);
+    other->Initialise(mTemplate);
+    MemoryFile in(cut);
+    EXPECT_NE(other->Load(kMajor, kChatMinor, *in), 0);
+}
+
+} // namespace

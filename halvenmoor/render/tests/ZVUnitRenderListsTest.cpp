@@ -15,6 +15,7 @@
 #include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "corvane/graphics/tests/GERecordingRasterizer.h"
+#include "halvenmoor/render/RTSUnitTechnique.h"
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
@@ -1075,6 +1076,44 @@ TEST(ZVCameraHeading, TheForwardDirectionOnTheGroundLessAQuarterTurn)
         camera.SetOrientationYPR(c.yaw, 0.0f, 0.0f);
         camera.SetPosition(5.0f, 5.0f, 30.0f); // the position does not count
         EXPECT_NEAR(ZVComputeCameraHeading(camera), c.heading, 2e-3f) << c.yaw;
+    }
+}
+
+
+// A unit the local player commanded flashes for 350 ms from the command;
+// a unit never commanded, or commanded a moment too long ago, does not;
+// a tree that was commanded flashes too.
+TEST_F(RenderLists, ACommandedUnitsRecordFlashesForItsMoment)
+{
+    const struct {
+        const char* name;
+        uint32_t commandedAt; // 0: never
+        bool lit;
+    } cases[] = {{"just now", 10000, true}, {"350 ms ago", 9650, true}, {"351 ms ago", 9649, false},
+                 {"in the future", 10001, false}, {"never", 0, false}};
+    for (const auto& c : cases) {
+        ZVComplexUnit* unit = FullUnit(mSoldier, 2, 2);
+        ZVUnit* tree = Simple(mTree, 4, 2);
+        unit->mLastCommandTime = c.commandedAt;
+        tree->mLastCommandTime = c.commandedAt;
+        Build();
+        ASSERT_EQ(UnitIds(), std::vector<uint32_t>{unit->GetID()}) << c.name;
+        ASSERT_EQ(TreeIds(), std::vector<uint32_t>{tree->GetID()}) << c.name;
+        EXPECT_EQ(RTSIsHighlightLit(ZVGetUnitRecords()[0]), c.lit) << c.name;
+        EXPECT_EQ(RTSIsHighlightLit(ZVGetTreeRecords()[0]), c.lit) << c.name;
+        if (c.commandedAt != 0) {
+            EXPECT_EQ(ZVGetUnitRecords()[0].mHighlightStartTime, c.commandedAt) << c.name;
+        }
+        Tile(2, 2)->ClearUnits();
+        Tile(4, 2)->ClearUnits();
+    }
+    // With no unit behind a record (a remembered image) nothing flashes,
+    // whatever the frame's time.
+    for (uint32_t now : {0u, 200u, 10000u}) {
+        RTSUnitParameters p;
+        p.mFrameTime = now;
+        p.mHighlightStartTime = ZVGetCommandFlashStart(nullptr, now);
+        EXPECT_FALSE(RTSIsHighlightLit(p)) << now;
     }
 }
 

@@ -4,7 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
+#include "corvane/thread/TMTime.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/render/RTSUnitParameters.h"
+#include "halvenmoor/render/RTSUnitTechnique.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
+#include "halvenmoor/uishell/ZVUISelectionQueries.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/uishell/tests/ZVClickSceneFixture.h"
 #include "halvenmoor/shell/ZVGameSession.h"
@@ -90,6 +97,80 @@ TEST_F(WorldClick, WithoutASessionNothingIsSelectedAndAClickSendsNothing)
     click->IssueCommand(25, 25, true, 0, false, 0, false);
     recorder->Pass();
     EXPECT_TRUE(recorder->sent.empty());
+    click->Dereference();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorldClick, MembersOfferAbilitiesOfTheirClassAndUseWhatTheirClassValuesCast)
+{
+    ZVUnitClass* priest = MakeClass(44, 4);
+    priest->mCommandItemIds = {900};
+    ZVComplexUnit* unit = Make(priest, 2, 2, 0);
+    unit->mAbilityPoints = 75;
+    ZVUnitClassUpgrade stats(*priest);
+    stats.mAbilityIds.fill(kzvEmptyTechSlot);
+    stats.mAbilityIds[0] = 700;
+    ZVUnitClassUpgrade* ownStats = unit->GetStats();
+    unit->SetStats(&stats);
+    selected = {unit};
+    const std::vector<ZVClickUnit> selection = scene.GetSelection();
+    ASSERT_EQ(selection.size(), 1u);
+    EXPECT_EQ(selection[0].mCharge, 75);
+    EXPECT_TRUE(scene.OffersAbility(selection[0], 900));
+    EXPECT_FALSE(scene.OffersAbility(selection[0], 700));
+    EXPECT_TRUE(scene.CanUseTechnology(selection[0], 700));
+    EXPECT_FALSE(scene.CanUseTechnology(selection[0], 900)) << "a player without a tree lists no class";
+    EXPECT_EQ(ZVUIFindSelectedUnitForAbility(900)->mID, unit->GetID());
+    ZVCalamityClass calamity;
+    calamity.mType = 36;
+    calamity.mCost = 75;
+    ZVCalamityManager::GetSingleton().SetCalamityClass(calamity);
+    EXPECT_EQ(ZVUIFindSelectedCaster(36, 700)->mID, unit->GetID());
+    unit->mAbilityPoints = 74;
+    EXPECT_EQ(ZVUIFindSelectedCaster(36, 700), std::nullopt);
+    ZVCalamityManager::GetSingleton().ClearCalamityClasses();
+    unit->SetStats(ownStats);
+}
+
+} // namespace
+
+namespace {
+
+// The commanded enemy's picture flashes for the moment after the click,
+// through the record the graphics thread makes of it; the soldiers and a
+// click on the ground mark nothing.
+TEST_F(WorldClick, ARightClickOnAnEnemyMakesItsRecordFlash)
+{
+    ZVUnitClass* soldier = MakeClass(20, 4);
+    for (float x : {0.0f, 1.0f, 2.0f}) selected.push_back(Make(soldier, x, 0, 0));
+    under = Make(soldier, 5, 5, 1);
+    TMFixTimeForTesting(true, 40000);
+    ZVAMouseClick* click = new ZVAMouseClick;
+    click->IssueCommand(25, 25, true, 0, false, 0, false);
+    recorder->Pass();
+    ASSERT_EQ(recorder->Types(), std::vector<uint8_t>{kzvmtAttackUnit});
+    EXPECT_EQ(under->mLastCommandTime.load(), 40000u);
+    for (ZVComplexUnit* own : selected) EXPECT_EQ(own->mLastCommandTime.load(), 0u);
+    const struct {
+        uint32_t frameTime;
+        bool lit;
+    } frames[] = {{40000, true}, {40350, true}, {40351, false}};
+    for (const auto& f : frames) {
+        RTSUnitParameters record;
+        record.mFrameTime = f.frameTime;
+        record.mHighlightStartTime = ZVGetCommandFlashStart(under, f.frameTime);
+        EXPECT_EQ(RTSIsHighlightLit(record), f.lit) << f.frameTime;
+    }
+    // On the ground: a move, and nobody flashes.
+    ZVComplexUnit* bystander = Make(soldier, 7, 7, 1);
+    under = nullptr;
+    click->IssueCommand(26, 26, true, 0, false, 0, false);
+    recorder->Pass();
+    EXPECT_EQ(bystander->mLastCommandTime.load(), 0u);
+    TMFixTimeForTesting(false);
     click->Dereference();
 }
 
