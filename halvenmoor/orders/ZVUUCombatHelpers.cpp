@@ -6,8 +6,11 @@
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/orders/ZVMergeSort.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -48,7 +51,63 @@ float Distance2D(const ZVComplexUnit& a, const ZVComplexUnit& b)
     return dx * dx + dy * dy;
 }
 
+int32_t ForcedAttackCount(const ZVComplexUnit& unit)
+{
+    const ZVUUTargetAroundTileHooks& hooks = ZVGetTargetAroundTileHooks();
+    return hooks.mForceAttackCount != nullptr ? hooks.mForceAttackCount(unit) : 0;
+}
+
+ZVComplexUnit* FullUnitOf(RTSUnit* entry)
+{
+    auto* simple = dynamic_cast<ZVUnit*>(entry);
+    return simple != nullptr ? simple->GetComplexUnit() : nullptr;
+}
+
 } // namespace
+
+bool ZVUUIsEnemyInLineOfSight(const ZVComplexUnit& unit)
+{
+    if (ZVGetSimulationClock().mNowMs < unit.mCombat.mNextTargetScan) return false;
+    const float sight = unit.GetLineOfSight();
+    const float sight2 = sight * sight;
+    const float columns2 = (sight + 4.0f) * (sight + 4.0f);
+    const bool forced = ForcedAttackCount(unit) > 0;
+    const RTSPlayer* owner = unit.GetOwner();
+    auto beyond = [&](const RTSUnit& entry) {
+        const float dx = float(entry.GetTileX()) - float(unit.GetTileX());
+        return dx * dx > columns2;
+    };
+    auto counts = [&](ZVComplexUnit& c) {
+        if (&c == &unit) return false;
+        if (!forced && !IsHostile(unit, c)) return false;
+        if (c.GetOwner() == nullptr || c.GetOwner()->GetPlayerNumber() == 0) return false;
+        if (!ZVUUIsValidTargetClass(&unit, c.GetClass()) || c.mHitPoints <= 1) return false;
+        if (!ZVUUIsUnitVisibleToPlayer(c, owner, 1)) return false;
+        int32_t x = 0, y = 0;
+        return float(unit.GetDistanceToUnit(c, x, y)) <= sight2;
+    };
+    RTSUnit* forward = unit.GetNextInWorld();
+    RTSUnit* backward = unit.GetPreviousInWorld();
+    while (forward != nullptr || backward != nullptr) {
+        if (forward != nullptr) {
+            if (beyond(*forward)) {
+                forward = nullptr;
+            } else {
+                if (ZVComplexUnit* c = FullUnitOf(forward); c != nullptr && counts(*c)) return true;
+                forward = forward->GetNextInWorld();
+            }
+        }
+        if (backward != nullptr) {
+            if (beyond(*backward)) {
+                backward = nullptr;
+            } else {
+                if (ZVComplexUnit* c = FullUnitOf(backward); c != nullptr && counts(*c)) return true;
+                backward = backward->GetPreviousInWorld();
+            }
+        }
+    }
+    return false;
+}
 
 void ZVUUCollectEnemiesInSight(const ZVComplexUnit& unit, std::vector<ZVComplexUnit*>& out)
 {

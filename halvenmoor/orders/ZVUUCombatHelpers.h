@@ -1,10 +1,21 @@
 #pragma once
-// Helpers of fighting units: the enemies a unit sees, the point it flees
-// to from them, and the part of a composite target it hits.
+// Helpers of fighting units: whether an enemy is in sight, the enemies a
+// unit sees, the point it flees to from them, and the part of a composite
+// target it hits.
 
 #include <vector>
 
 class ZVComplexUnit;
+
+// Whether a unit that may be targeted stands within the unit's line of
+// sight (from the unit's tile to the other's nearest tile): a living (more
+// than 1 hit point) unit of another player the owner is not at peace with
+// (or any player's while the unit is forced to attack), not of nature
+// (player 0), of a class the unit may target and seen by the owner. The
+// world's list (in tile-x order) is walked out from the unit both ways in
+// turn, a direction ending past L + 4 columns; the first match answers.
+// False before the unit's next target-search time.
+bool ZVUUIsEnemyInLineOfSight(const ZVComplexUnit& unit);
 
 // The living units within the unit's line of sight of its position whose
 // owner is another player the unit's owner is not at peace with (stance

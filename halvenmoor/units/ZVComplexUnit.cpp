@@ -14,6 +14,7 @@
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUPathClearance.h"
+#include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -2136,6 +2137,16 @@ void ZVComplexUnit::SetWorkTarget(ZVComplexUnit* target)
 {
     if (ZVComplexUnit* old = mWorkTarget.Get()) {
         gWorld.RemoveGatherer(old);
+        // The place this unit leaves goes to a gatherer waiting for one.
+        if (old->GetIsValid() && GetStateCode() != 4026) {
+            if (ZVComplexUnit* waiting = ZVUUFindWaitingGatherer(*old)) {
+                const auto limit = ZVGetWaitingGathererHooks().mGatherersPerResource;
+                if (limit == nullptr || gWorld.GetGathererCount(old) < limit(GetOwner())) {
+                    waiting->SetState(8008);
+                    waiting->RunStateHandler();
+                }
+            }
+        }
         mWorkTarget.Set(nullptr);
     }
     if (target != nullptr) {
