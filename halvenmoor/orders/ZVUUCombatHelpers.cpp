@@ -9,14 +9,19 @@
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/orders/ZVUUUnitSearches.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace {
+
+constexpr float kHalfPi = 1.5707964f;
 
 const RTSTile* TileAt(int32_t x, int32_t y)
 {
@@ -63,7 +68,107 @@ ZVComplexUnit* FullUnitOf(RTSUnit* entry)
     return simple != nullptr ? simple->GetComplexUnit() : nullptr;
 }
 
+ZVReachValues ReachValuesOf(const ZVComplexUnit& unit)
+{
+    ZVReachValues v;
+    if (const auto values = ZVGetReachHooks().mValues) values(unit, v);
+    return v;
+}
+
+float StatsScale(const ZVComplexUnit& unit)
+{
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    return stats != nullptr && stats->mUnitScale > 0.0f ? stats->mUnitScale : 1.0f;
+}
+
+// The weapon node's offset (or half a unit up without one), scaled and
+// carried into the world by the unit's transformation.
+GE3DPoint LaunchPoint(const ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    GE3DPoint local(0.0f, 0.0f, 0.5f);
+    if (c != nullptr && c->mHasWeaponNode != 0) local = GE3DPoint(c->mWeaponNode[0], c->mWeaponNode[1], c->mWeaponNode[2]);
+    const float scale = StatsScale(unit);
+    GE3DPoint out;
+    unit.mLocation.Apply(GE3DPoint(local.GetX() * scale, local.GetY() * scale, local.GetZ() * scale), out);
+    return out;
+}
+
+// What the order aims at: the target unit's position, or the ground point.
+bool AimOf(const ZVComplexUnit& unit, GE3DPoint& aim, const ZVComplexUnit*& target)
+{
+    const ZVUnitGoal* g = unit.GetCurrentGoal();
+    target = nullptr;
+    if (g == nullptr) return false;
+    if (g->GetType() == kzvGoalAttackUnit) {
+        target = g->GetWorkTarget();
+        if (target == nullptr) return false;
+        aim = target->GetPosition3D();
+        return true;
+    }
+    if (g->GetType() != kzvGoalAttackGround) return false;
+    g->GetTargetPoint(aim);
+    return true;
+}
+
 } // namespace
+
+ZVReachHooks& ZVGetReachHooks()
+{
+    static ZVReachHooks hooks;
+    return hooks;
+}
+
+float ZVUUGetAttackReachAllowance(const ZVComplexUnit& unit)
+{
+    const ZVReachValues v = ReachValuesOf(unit);
+    uint32_t crew = std::max(v.mCrewSize, v.mCrewMembers);
+    if (crew >= v.mCrewCap) crew = v.mCrewCap;
+    const float excess = v.mHitRadius > 1.2f ? v.mHitRadius - 1.2f : 0.0f;
+    return unit.GetMaxVelocity() * float(v.mLead) * 0.0001f + float(crew / 2) - excess;
+}
+
+bool ZVUUCanProjectileReachTarget(const ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    GE3DPoint aim;
+    const ZVComplexUnit* target = nullptr;
+    if (c == nullptr || stats == nullptr || c->mProjectileClass == nullptr || !AimOf(unit, aim, target)) return false;
+    const GE3DPoint launch = LaunchPoint(unit);
+    const ZVReachValues values = ReachValuesOf(unit);
+
+    float t = values.mHitRadius;
+    if (target != nullptr && std::fabs(target->mVelocity) > 0.0001f && t > 0.5f && values.mCrewCap == 1)
+        t *= 0.5f;
+    else if (t == 0.0f)
+        t = 0.25f;
+
+    GE3DPoint d;
+    unit.mLocation.ApplyWithoutTranslation(GE3DPoint(0.0f, 1.0f, 0.0f), d);
+    const float dz = std::min(d.GetZ(), 0.0f);
+    const float g = c->mProjectileClass->mAcceleration;
+    const float v = stats->mLaunchSpeed;
+    // (g / 2) T^2 - dz v T + (aim z - launch z) = 0; without gravity the
+    // shot has no flight to solve.
+    const float a = g * 0.5f, b = -dz * v, k = aim.GetZ() - launch.GetZ();
+    if (!(a != 0.0f) || !std::isfinite(a) || !std::isfinite(b)) return false;
+    const float disc = b * b - 4.0f * a * k;
+    if (!(disc >= 0.0f)) return false;
+    const float root = std::sqrt(disc);
+    const float time = std::max((-b + root) / (2.0f * a), (-b - root) / (2.0f * a));
+    if (c->mClassFlags.Test(411) || c->mClassFlags.Test(32)) t += ZVUUGetAttackReachAllowance(unit);
+
+    const float yaw = UMArcTan2(-d.GetX(), d.GetY());
+    const float pitch = UMArcCos(-dz) - kHalfPi;
+    const float ahead = UMCosFullFunction(pitch) * time * v;
+    // The engine's tables keep the flight alike on every machine.
+    const float x = launch.GetX() - UMCosFullFunction(kHalfPi - yaw) * ahead;
+    const float y = launch.GetY() + UMCosFullFunction(yaw) * ahead;
+    const float z = launch.GetZ() + dz * time * v - g * time * time * 0.5f;
+    const float ex = x - aim.GetX(), ey = y - aim.GetY(), ez = z - aim.GetZ();
+    return ex * ex + ey * ey + ez * ez <= t * t;
+}
 
 bool ZVUUIsEnemyInLineOfSight(const ZVComplexUnit& unit)
 {

@@ -3,9 +3,24 @@
 // unit sees, the point it flees to from them, and the part of a composite
 // target it hits.
 
+#include <cstdint>
 #include <vector>
 
 class ZVComplexUnit;
+
+// The class and unit values of the ballistic reach test that the class and
+// stats records do not carry yet (each 0 without the hook, the crew cap 1).
+struct ZVReachValues {
+    float mHitRadius = 0.0f;   // the shot's reach around its landing point
+    int32_t mLead = 0;         // how far ahead a moving shooter aims
+    uint32_t mCrewSize = 0;    // the class's crew
+    uint32_t mCrewMembers = 0; // the unit's crew aboard
+    uint32_t mCrewCap = 1;
+};
+struct ZVReachHooks {
+    void (*mValues)(const ZVComplexUnit& unit, ZVReachValues& out) = nullptr;
+};
+ZVReachHooks& ZVGetReachHooks();
 
 // Whether a unit that may be targeted stands within the unit's line of
 // sight (from the unit's tile to the other's nearest tile): a living (more
@@ -26,6 +41,18 @@ void ZVUUCollectEnemiesInSight(const ZVComplexUnit& unit, std::vector<ZVComplexU
 // between them (two or more), else a step away from the one; false without
 // enemies or when the point has no tile.
 bool ZVUUFindFleePoint(const ZVComplexUnit& unit, float& outX, float& outY);
+
+// The extra reach of an attack: speed x lead x 0.0001, plus half the crew
+// (whole), less the hit radius above 1.2.
+float ZVUUGetAttackReachAllowance(const ZVComplexUnit& unit);
+
+// Whether a shot of the unit's projectile class, fired now along the unit's
+// forward axis at its launch speed from its weapon node, comes down within
+// its hit radius (for a few classes widened by the attack reach allowance)
+// of the aim point of its attack-unit or attack-ground order. False without
+// such an order, a projectile class or gravity, or when the shot never
+// reaches the aim's height.
+bool ZVUUCanProjectileReachTarget(const ZVComplexUnit& unit);
 
 // The part of a chain of attached parts nearest to the attacker (the last
 // part first, up to the root; a later part only when strictly nearer), or

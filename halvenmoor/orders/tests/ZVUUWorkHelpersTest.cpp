@@ -7,11 +7,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUCombatHelpers.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
@@ -328,4 +330,109 @@ TEST_F(WorkHelpers, TheSightWalkEndsPastTheColumnsAndSkipsTheUnseen)
     // The owner's eyes decide: no sight on the tile, no enemy.
     ZVGetTargetingHooks().mFollowsVisibilityRules = nullptr;
     EXPECT_FALSE(ZVUUIsEnemyInLineOfSight(*watcher));
+}
+
+// ---- ballistic reach ----
+
+namespace {
+
+ZVReachValues gReach;
+
+} // namespace
+
+TEST_F(WorkHelpers, TheAttackReachAllowanceCountsSpeedCrewAndBulk)
+{
+    ZVGetReachHooks().mValues = [](const ZVComplexUnit&, ZVReachValues& out) { out = gReach; };
+    ZVComplexUnit* u = At(mSoldier, 0, 0);
+    u->GetStats()->mMaxVelocity = 2.0f;
+    const float lead = u->GetMaxVelocity() * 500.0f * 0.0001f;
+    ASSERT_GT(lead, 0.0f);
+    struct Case {
+        const char* what;
+        ZVReachValues values;
+        float expected;
+    };
+    const Case cases[] = {
+        {"speed times lead", {0.0f, 500, 0, 0, 1}, lead},
+        {"half the larger crew, whole", {0.0f, 500, 5, 3, 10}, lead + 2.0f},
+        {"the crew held to its cap", {0.0f, 500, 5, 7, 3}, lead + 1.0f},
+        {"a hit radius above 1.2 takes its excess", {2.0f, 0, 0, 0, 1}, -0.8f},
+        {"a hit radius of 1.2 takes nothing", {1.2f, 0, 0, 0, 1}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        gReach = c.values;
+        EXPECT_FLOAT_EQ(ZVUUGetAttackReachAllowance(*u), c.expected) << c.what;
+    }
+    ZVGetReachHooks() = ZVReachHooks();
+}
+
+// A level shot from half a unit up with gravity 1 and speed 4 lands four
+// tiles ahead after one second.
+TEST_F(WorkHelpers, AShotAlongTheFacingComesDownOnTheAimOrNot)
+{
+    ZVGetReachHooks().mValues = [](const ZVComplexUnit&, ZVReachValues& out) { out = gReach; };
+    ZVUnitClass* stone = Class(996, 9);
+    stone->mAcceleration = 1.0f;
+    ZVUnitClass* thrower = Class(997, 5);
+    thrower->mProjectileClass = stone;
+    struct Case {
+        const char* what;
+        uint8_t order; // 0: none
+        float aimDy, aimZ;
+        ZVReachValues values;
+        float gravity, targetSpeed;
+        bool flag411, expected;
+    };
+    const Case cases[] = {
+        {"on the aim", kzvGoalAttackGround, 4.0f, 0.0f, {}, 1.0f, 0.0f, false, true},
+        {"a tile short with the least tolerance", kzvGoalAttackGround, 5.0f, 0.0f, {}, 1.0f, 0.0f, false, false},
+        {"a tile short within the hit radius", kzvGoalAttackGround, 5.0f, 0.0f, {1.2f}, 1.0f, 0.0f, false, true},
+        {"a moving target halves a single crew's radius", kzvGoalAttackUnit, 5.0f, 0.0f, {1.2f}, 1.0f, 1.0f, false,
+         false},
+        {"a standing target keeps it", kzvGoalAttackUnit, 5.0f, 0.0f, {1.2f}, 1.0f, 0.0f, false, true},
+        {"the allowance widens flag 411's reach", kzvGoalAttackGround, 6.0f, 0.0f, {1.2f, 0, 2, 0, 4}, 1.0f, 0.0f,
+         true, true},
+        {"an aim above the shot's height", kzvGoalAttackGround, 1.0f, 1.0f, {}, 1.0f, 0.0f, false, false},
+        {"no gravity, no flight", kzvGoalAttackGround, 4.0f, 0.0f, {}, 0.0f, 0.0f, false, false},
+        {"no attack order", 0, 4.0f, 0.0f, {}, 1.0f, 0.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gReach = c.values;
+        stone->mAcceleration = c.gravity;
+        thrower->mClassFlags.Resize(512, false);
+        if (c.flag411) thrower->mClassFlags.Set(411);
+        else thrower->mClassFlags.Clear(411);
+        ZVComplexUnit* u = At(thrower, 0, 0);
+        u->GetStats()->mLaunchSpeed = 4.0f;
+        const GE3DPoint aim(u->GetPosition3D().GetX(), u->GetPosition3D().GetY() + c.aimDy, c.aimZ);
+        ZVComplexUnit* target = At(mSoldier, 0, int32_t(c.aimDy), 2);
+        target->SetPosition(aim, false);
+        target->mVelocity = c.targetSpeed;
+        if (c.order != 0) u->AssignGoal(new AimGoal(c.order, aim, target), false, 0);
+        EXPECT_EQ(ZVUUCanProjectileReachTarget(*u), c.expected);
+    }
+    thrower->mProjectileClass = nullptr; // the link holds no reference here
+    ZVGetReachHooks() = ZVReachHooks();
+}
+
+// A class with flag 411 answers the projectile hit test with the reach
+// test of its order.
+TEST_F(WorkHelpers, Flag411ShootersAskTheReachTestWhetherTheyHit)
+{
+    ZVUnitClass* stone = Class(996, 9);
+    stone->mAcceleration = 1.0f;
+    ZVUnitClass* thrower = Class(997, 5);
+    thrower->mProjectileClass = stone;
+    thrower->mClassFlags.Resize(512, false);
+    thrower->mClassFlags.Set(411);
+    for (const auto& [dy, hits] : {std::pair{4, true}, std::pair{5, false}}) {
+        ZVComplexUnit* u = At(thrower, 0, 0);
+        u->GetStats()->mLaunchSpeed = 4.0f;
+        ZVComplexUnit* target = At(mSoldier, 0, dy, 2);
+        target->SetPosition(GE3DPoint(u->GetPosition3D().GetX(), u->GetPosition3D().GetY() + float(dy), 0.0f), false);
+        u->AssignGoal(new AimGoal(kzvGoalAttackUnit, target->GetPosition3D(), target), false, 0);
+        EXPECT_EQ(ZVUUCanHitWithProjectile(*u, *target), hits) << dy;
+    }
+    thrower->mProjectileClass = nullptr;
 }
