@@ -13,6 +13,7 @@
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUUPathClearance.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/pathing/ZVPathQueries.h"
@@ -2552,10 +2553,10 @@ bool ZVComplexUnit::IsInAttackRange(const ZVComplexUnit& target, bool stopAtFirs
 {
     const float r = GetRange();
     if (r == 0.0f || target.mHitPoints <= 0) return false;
-    const float dx = target.mPosition.GetX() - mPosition.GetX();
-    const float dy = target.mPosition.GetY() - mPosition.GetY();
-    const float dz = target.mPosition.GetZ() - mPosition.GetZ();
-    float d2 = dx * dx + dy * dy + dz * dz;
+    // Measured in the plane, from the unit (or the unit carrying it) to its
+    // aim point on the target: a height difference (a slope, a wall top)
+    // does not put a target out of reach.
+    float d2 = ZVUUGetDistanceToTargetSquared(*this, const_cast<ZVComplexUnit&>(target));
     const ZVUnitClass* projectile = mClass != nullptr ? mClass->mProjectileClass : nullptr;
     const bool ballistic = projectile != nullptr && (projectile->mKind == 9 || projectile->mKind == 11);
     if (!ballistic) {

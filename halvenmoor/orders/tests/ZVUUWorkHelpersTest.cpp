@@ -436,3 +436,38 @@ TEST_F(WorkHelpers, Flag411ShootersAskTheReachTestWhetherTheyHit)
     }
     thrower->mProjectileClass = nullptr;
 }
+
+// ---- attack range ----
+
+// Reach is measured in the plane: a melee fighter below its target on a
+// slope still reaches it; a carried unit measures from its carrier.
+TEST_F(WorkHelpers, AttackRangeIsMeasuredInThePlaneFromTheCarrier)
+{
+    mSoldier->mRange = 1.0f;
+    ZVComplexUnit* fighter = At(mSoldier, 0, 0);
+    ASSERT_EQ(fighter->GetRange(), 1.0f);
+    ZVComplexUnit* target = At(mSoldier, 0, 0, 2);
+    const GE3DPoint at = fighter->GetPosition3D();
+    struct Case {
+        const char* what;
+        float dx, dz;
+        bool inRange;
+    };
+    const Case cases[] = {
+        {"level, 0.9 away", 0.9f, 0.0f, true},
+        {"0.9 away and 0.6 higher", 0.9f, 0.6f, true},
+        {"1.1 away", 1.1f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        target->SetPosition(GE3DPoint(at.GetX() + c.dx, at.GetY(), 0.0f), false);
+        target->mPosition.SetZ(at.GetZ() + c.dz); // standing up the slope
+        EXPECT_EQ(fighter->IsInAttackRange(*target, false), c.inRange) << c.what;
+    }
+    ZVComplexUnit* carrier = At(mStore, 3, 0);
+    fighter->mHolder.Set(carrier);
+    target->SetPosition(GE3DPoint(at.GetX() + 3.9f, at.GetY(), at.GetZ()), false);
+    EXPECT_TRUE(fighter->IsInAttackRange(*target, false)) << "0.9 from the carrier";
+    fighter->mHolder.Set(nullptr);
+    EXPECT_FALSE(fighter->IsInAttackRange(*target, false));
+    mSoldier->mRange = 0.0f;
+}
