@@ -137,7 +137,8 @@ bool ZVUUFindPlacementInTileList(const ZVTileList& tiles, const ZVComplexUnit* u
 bool ZVUUCanFireFromHere(const ZVComplexUnit& attacker, const ZVComplexUnit& target)
 {
     const ZVCreationHooks& hooks = ZVGetCreationHooks();
-    if (hooks.mWalledInRule != nullptr && hooks.mWalledInRule(attacker)) return false;
+    if (hooks.mWalledInRule != nullptr ? hooks.mWalledInRule(attacker) : ZVUUIsWalledInOnWallTile(attacker))
+        return false;
     const float range = attacker.GetRange();
     float ax = 0, ay = 0, tx = 0, ty = 0;
     attacker.GetModelPosition2D(ax, ay);

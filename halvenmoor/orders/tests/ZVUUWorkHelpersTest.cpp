@@ -471,3 +471,34 @@ TEST_F(WorkHelpers, AttackRangeIsMeasuredInThePlaneFromTheCarrier)
     EXPECT_FALSE(fighter->IsInAttackRange(*target, false));
     mSoldier->mRange = 0.0f;
 }
+
+// ---- walled in on a wall ----
+
+// A rampart archer (class flag 450) on a wall tile with walls all round
+// neither shoots nor casts from there; one open side, or a class that does
+// not stand on walls, and the wall is no bar.
+TEST_F(WorkHelpers, ARampartShooterWalledInOnAWallTileCannotFire)
+{
+    ZVUnitClass* wall = Class(998, 2);
+    wall->mClassFlags.Resize(512, false);
+    wall->mClassFlags.Set(26);
+    ZVUnitClass* archer = Class(999, 5);
+    archer->mRange = 4.0f;
+    archer->mClassFlags.Resize(512, false);
+    ZVComplexUnit* shooter = At(archer, 0, 0);
+    ZVComplexUnit* target = At(mSoldier, 3, 0, 2);
+    EXPECT_FALSE(ZVUUIsWalledInOnWallTile(*shooter)) << "no flag, no walls";
+    archer->mClassFlags.Set(450);
+    EXPECT_FALSE(ZVUUIsWalledInOnWallTile(*shooter)) << "no wall under it";
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            if (dx != 1 || dy != 1) At(wall, dx, dy);
+    EXPECT_FALSE(ZVUUIsWalledInOnWallTile(*shooter)) << "one side open";
+    EXPECT_TRUE(ZVUUCanFireFromHere(*shooter, *target));
+    At(wall, 1, 1);
+    EXPECT_TRUE(ZVUUIsWalledInOnWallTile(*shooter));
+    EXPECT_FALSE(ZVUUCanFireFromHere(*shooter, *target)) << "the fire test asks the rule";
+    archer->mClassFlags.Clear(450);
+    EXPECT_FALSE(ZVUUIsWalledInOnWallTile(*shooter)) << "a class that does not stand on walls";
+    EXPECT_TRUE(ZVUUCanFireFromHere(*shooter, *target));
+}
