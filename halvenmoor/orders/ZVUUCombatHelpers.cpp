@@ -81,19 +81,6 @@ float StatsScale(const ZVComplexUnit& unit)
     return stats != nullptr && stats->mUnitScale > 0.0f ? stats->mUnitScale : 1.0f;
 }
 
-// The weapon node's offset (or half a unit up without one), scaled and
-// carried into the world by the unit's transformation.
-GE3DPoint LaunchPoint(const ZVComplexUnit& unit)
-{
-    const ZVUnitClass* c = unit.GetClass();
-    GE3DPoint local(0.0f, 0.0f, 0.5f);
-    if (c != nullptr && c->mHasWeaponNode != 0) local = GE3DPoint(c->mWeaponNode[0], c->mWeaponNode[1], c->mWeaponNode[2]);
-    const float scale = StatsScale(unit);
-    GE3DPoint out;
-    unit.mLocation.Apply(GE3DPoint(local.GetX() * scale, local.GetY() * scale, local.GetZ() * scale), out);
-    return out;
-}
-
 // What the order aims at: the target unit's position, or the ground point.
 bool AimOf(const ZVComplexUnit& unit, GE3DPoint& aim, const ZVComplexUnit*& target)
 {
@@ -112,6 +99,15 @@ bool AimOf(const ZVComplexUnit& unit, GE3DPoint& aim, const ZVComplexUnit*& targ
 }
 
 } // namespace
+
+bool ZVUUGetWeaponNodePosition(const ZVComplexUnit& unit, GE3DPoint& out)
+{
+    int32_t turret = -1;
+    if (ZVUnitClass::GetClassWeaponNode(unit, out, turret)) return true;
+    const float scale = StatsScale(unit);
+    unit.mLocation.Apply(GE3DPoint(0.0f, 0.0f, 0.5f * scale), out);
+    return false;
+}
 
 ZVReachHooks& ZVGetReachHooks()
 {
@@ -135,7 +131,8 @@ bool ZVUUCanProjectileReachTarget(const ZVComplexUnit& unit)
     GE3DPoint aim;
     const ZVComplexUnit* target = nullptr;
     if (c == nullptr || stats == nullptr || c->mProjectileClass == nullptr || !AimOf(unit, aim, target)) return false;
-    const GE3DPoint launch = LaunchPoint(unit);
+    GE3DPoint launch;
+    ZVUUGetWeaponNodePosition(unit, launch);
     const ZVReachValues values = ReachValuesOf(unit);
 
     float t = values.mHitRadius;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "corvane/graphics/GE3DPoint.h"
+
 class ZVComplexUnit;
 
 // The class and unit values of the ballistic reach test that the class and
@@ -41,6 +43,11 @@ void ZVUUCollectEnemiesInSight(const ZVComplexUnit& unit, std::vector<ZVComplexU
 // between them (two or more), else a step away from the one; false without
 // enemies or when the point has no tile.
 bool ZVUUFindFleePoint(const ZVComplexUnit& unit, float& outX, float& outY);
+
+// Where the unit's shots leave: its class's weapon node, scaled by the
+// unit's size and carried into the world by its transformation (true); a
+// class without one fires from half a unit above the unit's origin (false).
+bool ZVUUGetWeaponNodePosition(const ZVComplexUnit& unit, GE3DPoint& out);
 
 // The extra reach of an attack: speed x lead x 0.0001, plus half the crew
 // (whole), less the hit radius above 1.2.

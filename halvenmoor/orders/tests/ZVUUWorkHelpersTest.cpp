@@ -502,3 +502,22 @@ TEST_F(WorkHelpers, ARampartShooterWalledInOnAWallTileCannotFire)
     EXPECT_FALSE(ZVUUIsWalledInOnWallTile(*shooter)) << "a class that does not stand on walls";
     EXPECT_TRUE(ZVUUCanFireFromHere(*shooter, *target));
 }
+
+// The launch point: the class's node scaled and placed by the unit, or half
+// a unit above it.
+TEST_F(WorkHelpers, ShotsLeaveFromTheWeaponNodeOrHalfAUnitUp)
+{
+    ZVUnitClass* gun = Class(1000, 5);
+    ZVComplexUnit* u = At(gun, 0, 0);
+    const GE3DPoint at = u->mLocation.GetPosition();
+    GE3DPoint out;
+    EXPECT_FALSE(ZVUUGetWeaponNodePosition(*u, out));
+    EXPECT_FLOAT_EQ(out.GetZ(), at.GetZ() + 0.5f);
+    gun->mHasWeaponNode = 1;
+    gun->mWeaponNode = {0.0f, 1.0f, 2.0f};
+    u->GetStats()->mUnitScale = 0.5f;
+    EXPECT_TRUE(ZVUUGetWeaponNodePosition(*u, out));
+    EXPECT_FLOAT_EQ(out.GetX(), at.GetX());
+    EXPECT_FLOAT_EQ(out.GetY(), at.GetY() + 0.5f);
+    EXPECT_FLOAT_EQ(out.GetZ(), at.GetZ() + 1.0f);
+}
