@@ -9,6 +9,7 @@
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUApproach.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -240,12 +241,16 @@ void ZVUGBuildRepair::PerformState(ZVComplexUnit* unit)
     case kzvStateRepairBuilding:
         unit->mWorkTarget.Set(mTarget);
         unit->SetAnimation(1, -1, 1, false);
+        if (mTarget != nullptr && ZVUUIsDropOffForLoad(*mTarget, *unit)) ZVUUDropOffResources(*unit, *mTarget);
         unit->ClearWaypoints();
         unit->SetVelocity(0.0f);
         break;
     case kzvStateWaitForBuildSiteToClear:
         unit->SetVelocity(0.0f);
         unit->SetAnimation(7, -1, 1, false);
+        break;
+    case kzvStateDropoffResourcesAfterConstruction:
+        if (mTarget != nullptr) ZVUUDropOffResources(*unit, *mTarget);
         break;
     default: break;
     }
@@ -336,6 +341,11 @@ ZVUnitGoal::ConditionTest ZVUGBuildRepair::GetConditionTest(uint32_t code) const
     case kzvConditionBuildSiteVisible: return &BuildSiteVisible;
     case kzvConditionGoalIsBuild: return &GoalIsBuild;
     case kzvConditionBetterRepairSiteFound: return &BetterRepairSiteFound;
+    case kzvConditionBuildingIsDropoffForMyResource:
+        return [](ZVComplexUnit* u, ZVUnitGoal* g) {
+            const ZVUGBuildRepair* b = Of(g);
+            return u != nullptr && b != nullptr && b->mTarget != nullptr && ZVUUIsDropOffForLoad(*b->mTarget, *u);
+        };
     default: return ZVUnitGoal::GetConditionTest(code);
     }
 }

@@ -22,6 +22,7 @@ class ZVUnitClass;
 enum : uint32_t {
     kzvStateRepairBuilding = 4002,
     kzvStateWaitForBuildSiteToClear = 4012,
+    kzvStateDropoffResourcesAfterConstruction = 4032,
     kzvStateMoveToRepairSite = 8017,
     kzvConditionBuildingDestroyed = 2001,
     kzvConditionBuildingRepaired = 4001,
@@ -30,6 +31,7 @@ enum : uint32_t {
     kzvConditionBuildSiteVisible = 4022,
     kzvConditionGoalIsBuild = 4031,
     kzvConditionBetterRepairSiteFound = 4041,
+    kzvConditionBuildingIsDropoffForMyResource = 4043,
 };
 
 // What the goal asks of the rest of the game.

@@ -174,6 +174,8 @@ bool ZVUGCastCalamity::IsInCastingRange(const ZVComplexUnit& unit) const
     const ZVCalamityClass* c = ClassOf(mCalamityType);
     const ZVUnitClass* uc = unit.GetClass();
     float r = 1000.0f;
+    // A caster walled in on a wall tile reaches nothing.
+    if (ZVUUIsWalledInOnWallTile(unit)) return false;
     if (c != nullptr && c->DeliversInMelee()) {
         if (mTarget == nullptr) return false;
         return ZVUUIsWithinMeleeReach(unit, *mTarget, -1.0f);

@@ -9,8 +9,8 @@
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/players/RTSPlayer.h"
-#include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -23,6 +23,7 @@ namespace {
 constexpr uint32_t kNoUnit = 0xFFFFFFFFu;
 constexpr float kPi = 3.14159265f;
 constexpr int32_t kLandCitizenKind = 6, kNavalCitizenKind = 22, kMiningBuildingKind = 24;
+constexpr int32_t kHuntedAnimalCategory = 17;
 
 ZVGatherServices gServices;
 
@@ -256,7 +257,7 @@ void ZVUGGather::DoWork(ZVComplexUnit* unit)
         }
         if (unit->mResourceAmount >= Capacity(*unit)) QueueState(*unit, kzvStateNotifyWaitingCitizen);
     }
-    unit->mWorkTarget.Set(r.GetComplexUnit());
+    if (unit->mWorkTarget.Get() != r.GetComplexUnit()) unit->SetWorkTarget(r.GetComplexUnit());
 }
 
 void ZVUGGather::PerformState(ZVComplexUnit* unit)
@@ -270,12 +271,12 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         break;
     case kzvStateAddResourceToStorage:
         if (mStorage != nullptr && unit->mResourceAmount > 0) {
-            const int32_t type = unit->mResourceType, amount = unit->mResourceAmount;
-            unit->mResourceAmount = 0;
             if (gServices.mDeliver != nullptr) {
+                const int32_t type = unit->mResourceType, amount = unit->mResourceAmount;
+                unit->mResourceAmount = 0;
                 gServices.mDeliver(*unit, *mStorage, type, amount);
-            } else if (auto* owner = dynamic_cast<ZVPlayerResources*>(unit->GetOwner())) {
-                owner->AddResource(type, amount);
+            } else {
+                ZVUUDropOffResources(*unit, *mStorage);
             }
         }
         SetRetryCount(0);
@@ -287,6 +288,11 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         break;
     }
     case kzvStateNotifyWaitingCitizen:
+        // Leaving the resource lets a gatherer waiting for a place in;
+        // trees and hunted animals take everyone who comes.
+        if (mResource != nullptr && ResourceTypeOf(*mResource) != kzvResourceWood &&
+            (mResource->GetClass() == nullptr || mResource->GetClass()->mUnitType != kHuntedAnimalCategory))
+            unit->SetWorkTarget(nullptr);
         SetRetryCount(0);
         mIsGathering = 0;
         break;

@@ -57,8 +57,8 @@ struct ZVGatherServices {
     ZVUnit* (*mFindNewResource)(ZVComplexUnit& unit, const ZVUnit* near, int32_t type) = nullptr;
     // The citizen's next storage after `storage` (null: none).
     ZVComplexUnit* (*mNextStorage)(ZVComplexUnit& unit, const ZVComplexUnit* storage) = nullptr;
-    // Hands a delivered load to the owner; without it the owner's resources
-    // take it when the owner keeps resources.
+    // Takes a delivered load in place of the unit utilities' delivery
+    // (ZVUUDropOffResources), which is used without it.
     void (*mDeliver)(ZVComplexUnit& unit, ZVComplexUnit& storage, int32_t type, int32_t amount) = nullptr;
     // Queues a state change for the unit (without it the state is set).
     void (*mQueueState)(ZVComplexUnit& unit, uint32_t state) = nullptr;

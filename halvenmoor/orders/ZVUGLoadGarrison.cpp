@@ -5,6 +5,7 @@
 
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUUReplace.h"
+#include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -114,6 +115,8 @@ bool ZVUGLoadGarrison::LoadUnit(ZVComplexUnit* unit)
         PlaySound(*mContainer, kGarrisonSound);
         return true;
     }
+    if (unit->mResourceAmount > 0 && ZVUUAcceptsResourceType(*mContainer, unit->mResourceType))
+        ZVUUDropOffResources(*unit, *mContainer);
     if (int64_t(mGarrisonCost) != int64_t(Garrisoned(mContainer))) {
         unit->Reference();
         const bool taken = mContainer->LoadIntoGarrison(unit);

@@ -6,14 +6,22 @@
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/orders/ZVMergeSort.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace {
+
+constexpr float kHalfPi = 1.5707964f;
 
 const RTSTile* TileAt(int32_t x, int32_t y)
 {
@@ -48,7 +56,160 @@ float Distance2D(const ZVComplexUnit& a, const ZVComplexUnit& b)
     return dx * dx + dy * dy;
 }
 
+int32_t ForcedAttackCount(const ZVComplexUnit& unit)
+{
+    const ZVUUTargetAroundTileHooks& hooks = ZVGetTargetAroundTileHooks();
+    return hooks.mForceAttackCount != nullptr ? hooks.mForceAttackCount(unit) : 0;
+}
+
+ZVComplexUnit* FullUnitOf(RTSUnit* entry)
+{
+    auto* simple = dynamic_cast<ZVUnit*>(entry);
+    return simple != nullptr ? simple->GetComplexUnit() : nullptr;
+}
+
+ZVReachValues ReachValuesOf(const ZVComplexUnit& unit)
+{
+    ZVReachValues v;
+    if (const auto values = ZVGetReachHooks().mValues) values(unit, v);
+    return v;
+}
+
+float StatsScale(const ZVComplexUnit& unit)
+{
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    return stats != nullptr && stats->mUnitScale > 0.0f ? stats->mUnitScale : 1.0f;
+}
+
+// What the order aims at: the target unit's position, or the ground point.
+bool AimOf(const ZVComplexUnit& unit, GE3DPoint& aim, const ZVComplexUnit*& target)
+{
+    const ZVUnitGoal* g = unit.GetCurrentGoal();
+    target = nullptr;
+    if (g == nullptr) return false;
+    if (g->GetType() == kzvGoalAttackUnit) {
+        target = g->GetWorkTarget();
+        if (target == nullptr) return false;
+        aim = target->GetPosition3D();
+        return true;
+    }
+    if (g->GetType() != kzvGoalAttackGround) return false;
+    g->GetTargetPoint(aim);
+    return true;
+}
+
 } // namespace
+
+bool ZVUUGetWeaponNodePosition(const ZVComplexUnit& unit, GE3DPoint& out)
+{
+    int32_t turret = -1;
+    if (ZVUnitClass::GetClassWeaponNode(unit, out, turret)) return true;
+    const float scale = StatsScale(unit);
+    unit.mLocation.Apply(GE3DPoint(0.0f, 0.0f, 0.5f * scale), out);
+    return false;
+}
+
+ZVReachHooks& ZVGetReachHooks()
+{
+    static ZVReachHooks hooks;
+    return hooks;
+}
+
+float ZVUUGetAttackReachAllowance(const ZVComplexUnit& unit)
+{
+    const ZVReachValues v = ReachValuesOf(unit);
+    uint32_t crew = std::max(v.mCrewSize, v.mCrewMembers);
+    if (crew >= v.mCrewCap) crew = v.mCrewCap;
+    const float excess = v.mHitRadius > 1.2f ? v.mHitRadius - 1.2f : 0.0f;
+    return unit.GetMaxVelocity() * float(v.mLead) * 0.0001f + float(crew / 2) - excess;
+}
+
+bool ZVUUCanProjectileReachTarget(const ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    GE3DPoint aim;
+    const ZVComplexUnit* target = nullptr;
+    if (c == nullptr || stats == nullptr || c->mProjectileClass == nullptr || !AimOf(unit, aim, target)) return false;
+    GE3DPoint launch;
+    ZVUUGetWeaponNodePosition(unit, launch);
+    const ZVReachValues values = ReachValuesOf(unit);
+
+    float t = values.mHitRadius;
+    if (target != nullptr && std::fabs(target->mVelocity) > 0.0001f && t > 0.5f && values.mCrewCap == 1)
+        t *= 0.5f;
+    else if (t == 0.0f)
+        t = 0.25f;
+
+    GE3DPoint d;
+    unit.mLocation.ApplyWithoutTranslation(GE3DPoint(0.0f, 1.0f, 0.0f), d);
+    const float dz = std::min(d.GetZ(), 0.0f);
+    const float g = c->mProjectileClass->mAcceleration;
+    const float v = stats->mLaunchSpeed;
+    // (g / 2) T^2 - dz v T + (aim z - launch z) = 0; without gravity the
+    // shot has no flight to solve.
+    const float a = g * 0.5f, b = -dz * v, k = aim.GetZ() - launch.GetZ();
+    if (!(a != 0.0f) || !std::isfinite(a) || !std::isfinite(b)) return false;
+    const float disc = b * b - 4.0f * a * k;
+    if (!(disc >= 0.0f)) return false;
+    const float root = std::sqrt(disc);
+    const float time = std::max((-b + root) / (2.0f * a), (-b - root) / (2.0f * a));
+    if (c->mClassFlags.Test(411) || c->mClassFlags.Test(32)) t += ZVUUGetAttackReachAllowance(unit);
+
+    const float yaw = UMArcTan2(-d.GetX(), d.GetY());
+    const float pitch = UMArcCos(-dz) - kHalfPi;
+    const float ahead = UMCosFullFunction(pitch) * time * v;
+    // The engine's tables keep the flight alike on every machine.
+    const float x = launch.GetX() - UMCosFullFunction(kHalfPi - yaw) * ahead;
+    const float y = launch.GetY() + UMCosFullFunction(yaw) * ahead;
+    const float z = launch.GetZ() + dz * time * v - g * time * time * 0.5f;
+    const float ex = x - aim.GetX(), ey = y - aim.GetY(), ez = z - aim.GetZ();
+    return ex * ex + ey * ey + ez * ez <= t * t;
+}
+
+bool ZVUUIsEnemyInLineOfSight(const ZVComplexUnit& unit)
+{
+    if (ZVGetSimulationClock().mNowMs < unit.mCombat.mNextTargetScan) return false;
+    const float sight = unit.GetLineOfSight();
+    const float sight2 = sight * sight;
+    const float columns2 = (sight + 4.0f) * (sight + 4.0f);
+    const bool forced = ForcedAttackCount(unit) > 0;
+    const RTSPlayer* owner = unit.GetOwner();
+    auto beyond = [&](const RTSUnit& entry) {
+        const float dx = float(entry.GetTileX()) - float(unit.GetTileX());
+        return dx * dx > columns2;
+    };
+    auto counts = [&](ZVComplexUnit& c) {
+        if (&c == &unit) return false;
+        if (!forced && !IsHostile(unit, c)) return false;
+        if (c.GetOwner() == nullptr || c.GetOwner()->GetPlayerNumber() == 0) return false;
+        if (!ZVUUIsValidTargetClass(&unit, c.GetClass()) || c.mHitPoints <= 1) return false;
+        if (!ZVUUIsUnitVisibleToPlayer(c, owner, 1)) return false;
+        int32_t x = 0, y = 0;
+        return float(unit.GetDistanceToUnit(c, x, y)) <= sight2;
+    };
+    RTSUnit* forward = unit.GetNextInWorld();
+    RTSUnit* backward = unit.GetPreviousInWorld();
+    while (forward != nullptr || backward != nullptr) {
+        if (forward != nullptr) {
+            if (beyond(*forward)) {
+                forward = nullptr;
+            } else {
+                if (ZVComplexUnit* c = FullUnitOf(forward); c != nullptr && counts(*c)) return true;
+                forward = forward->GetNextInWorld();
+            }
+        }
+        if (backward != nullptr) {
+            if (beyond(*backward)) {
+                backward = nullptr;
+            } else {
+                if (ZVComplexUnit* c = FullUnitOf(backward); c != nullptr && counts(*c)) return true;
+                backward = backward->GetPreviousInWorld();
+            }
+        }
+    }
+    return false;
+}
 
 void ZVUUCollectEnemiesInSight(const ZVComplexUnit& unit, std::vector<ZVComplexUnit*>& out)
 {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "halvenmoor/orders/ZVUUCombatHelpers.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -37,6 +38,7 @@ bool LineClear(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, const ZVC
 // Parent links may loop in a crafted save: the walk stops after a bounded
 // number of steps and at the first repeat of the start.
 constexpr int kMostParents = 1000;
+constexpr uint32_t kAlternativeFiringFlag = 411;
 
 } // namespace
 
@@ -135,7 +137,8 @@ bool ZVUUFindPlacementInTileList(const ZVTileList& tiles, const ZVComplexUnit* u
 bool ZVUUCanFireFromHere(const ZVComplexUnit& attacker, const ZVComplexUnit& target)
 {
     const ZVCreationHooks& hooks = ZVGetCreationHooks();
-    if (hooks.mWalledInRule != nullptr && hooks.mWalledInRule(attacker)) return false;
+    if (hooks.mWalledInRule != nullptr ? hooks.mWalledInRule(attacker) : ZVUUIsWalledInOnWallTile(attacker))
+        return false;
     const float range = attacker.GetRange();
     float ax = 0, ay = 0, tx = 0, ty = 0;
     attacker.GetModelPosition2D(ax, ay);
@@ -157,8 +160,13 @@ bool ZVUUCanHitWithProjectile(const ZVComplexUnit& attacker, const ZVComplexUnit
     const ZVCreationHooks& hooks = ZVGetCreationHooks();
     const ZVUnitClass* c = attacker.GetClass();
     if (c == nullptr) return false;
-    if (hooks.mUsesAlternativeFiring != nullptr && hooks.mUsesAlternativeFiring(*c))
-        return hooks.mAlternativeFiring != nullptr && hooks.mAlternativeFiring(attacker, target);
+    // Classes with their own rule (class flag 411 unless told otherwise)
+    // ask whether a shot along their facing comes down on the aim.
+    const bool alternative = hooks.mUsesAlternativeFiring != nullptr ? hooks.mUsesAlternativeFiring(*c)
+                                                                      : c->mClassFlags.Test(kAlternativeFiringFlag);
+    if (alternative)
+        return hooks.mAlternativeFiring != nullptr ? hooks.mAlternativeFiring(attacker, target)
+                                                   : ZVUUCanProjectileReachTarget(attacker);
     const ZVUnitClass* tc = target.GetClass();
     const bool highArc = c->mProjectileClass != nullptr && tc != nullptr && (tc->mMovementDomain & kzvDomainAir) != 0;
     if (hooks.mLaunchSolution != nullptr && !hooks.mLaunchSolution(attacker, target, highArc)) return false;

@@ -29,7 +29,8 @@ struct ZVCreationHooks {
     // (without one every tile is reachable).
     bool (*mReachable)(const ZVComplexUnit* unit, const ZVUnitClass& unitClass, int32_t fromX, int32_t fromY,
                        int32_t toX, int32_t toY) = nullptr;
-    // A shooter whose place on a wall keeps it from firing.
+    // A shooter whose place on a wall keeps it from firing (without it the
+    // unit utilities' walled-in rule, ZVUUIsWalledInOnWallTile).
     bool (*mWalledInRule)(const ZVComplexUnit& attacker) = nullptr;
     // The ballistic test of the attacker's projectile class from its weapon
     // node to the target's aim point (high arc as asked).

@@ -27,6 +27,9 @@ bool InSet(const ZVUnitClass& c, uint32_t set)
     return hooks.mInUnitSet != nullptr && hooks.mInUnitSet(c, set);
 }
 
+// Classes that stand on walls (archers on a rampart).
+constexpr uint32_t kWallStanderFlag = 450;
+
 bool IsWallPiece(const ZVUnitClass* c) { return c != nullptr && c->mKind != 25 && !c->IsNotWallPart(); }
 
 uint32_t Stance(const RTSPlayer* of, uint32_t number)
@@ -149,6 +152,20 @@ bool ZVUUIsWalledIn(const ZVComplexUnit& unit)
             if (!wall) return false;
         }
     return true;
+}
+
+bool ZVUUIsWalledInOnWallTile(const ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    if (c == nullptr || !c->mClassFlags.Test(kWallStanderFlag)) return false;
+    const RTSTile* tile = TileAt(unit.GetTileX(), unit.GetTileY());
+    bool onWall = false;
+    for (RTSTUnitList* node = tile != nullptr ? tile->GetUnitList() : nullptr; node != nullptr && !onWall;
+         node = node->mNext) {
+        const auto* simple = dynamic_cast<const ZVUnit*>(node->mUnit);
+        onWall = simple != nullptr && IsWallPiece(simple->GetClass());
+    }
+    return onWall && ZVUUIsWalledIn(unit);
 }
 
 bool ZVUUIsWithinContactDistance(float squaredDistance, float sizeA, float sizeB, float factor)

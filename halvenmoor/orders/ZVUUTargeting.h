@@ -45,6 +45,10 @@ bool ZVUUIsUnitVisibleToPlayer(const ZVComplexUnit& unit, const RTSPlayer* playe
 bool ZVUUIsUnitOnExploredTile(const ZVComplexUnit& unit, const RTSPlayer* player);
 // Every one of the eight tiles around the unit's tile holds a wall piece.
 bool ZVUUIsWalledIn(const ZVComplexUnit& unit);
+// A unit of a class that stands on walls (class flag 450), on a tile with a
+// wall piece, with wall pieces all around it: it cannot fire or cast from
+// there.
+bool ZVUUIsWalledInOnWallTile(const ZVComplexUnit& unit);
 
 // ((0.071 + a + b) k)^2 > 4 d.
 bool ZVUUIsWithinContactDistance(float squaredDistance, float sizeA, float sizeB, float factor);

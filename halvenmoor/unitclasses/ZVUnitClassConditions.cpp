@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "halvenmoor/orders/ZVUUCombatHelpers.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -335,9 +336,7 @@ ZVUnitClass::ConditionTest ZVUnitClass::GetConditionTest(int32_t code)
     case 5010: return [](U* u, G*) { return OrderType(*u) == kzvGoalAttackUnit; };
     case 5013: return OwnerIsHuman;
     case 5014: return OwnerIsComputer;
-    case 5015: return [](U* u, G*) {
-        return u->GetClass()->FindEnemyNear(*u, u->GetTileX(), u->GetTileY()) != nullptr;
-    };
+    case 5015: return [](U* u, G*) { return ZVUUIsEnemyInLineOfSight(*u); };
     case 5016: return [](U* u, G*) { return Order(*u) != nullptr && Order(*u)->IsCommanded(); };
     case 5017: return [](U* u, G*) { return OrderType(*u) == kzvGoalExplore; };
     case 5018: return [](U*, G*) { return true; };

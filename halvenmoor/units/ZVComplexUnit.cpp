@@ -13,7 +13,9 @@
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUUPathClearance.h"
+#include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -2136,6 +2138,16 @@ void ZVComplexUnit::SetWorkTarget(ZVComplexUnit* target)
 {
     if (ZVComplexUnit* old = mWorkTarget.Get()) {
         gWorld.RemoveGatherer(old);
+        // The place this unit leaves goes to a gatherer waiting for one.
+        if (old->GetIsValid() && GetStateCode() != 4026) {
+            if (ZVComplexUnit* waiting = ZVUUFindWaitingGatherer(*old)) {
+                const auto limit = ZVGetWaitingGathererHooks().mGatherersPerResource;
+                if (limit == nullptr || gWorld.GetGathererCount(old) < limit(GetOwner())) {
+                    waiting->SetState(8008);
+                    waiting->RunStateHandler();
+                }
+            }
+        }
         mWorkTarget.Set(nullptr);
     }
     if (target != nullptr) {
@@ -2541,10 +2553,10 @@ bool ZVComplexUnit::IsInAttackRange(const ZVComplexUnit& target, bool stopAtFirs
 {
     const float r = GetRange();
     if (r == 0.0f || target.mHitPoints <= 0) return false;
-    const float dx = target.mPosition.GetX() - mPosition.GetX();
-    const float dy = target.mPosition.GetY() - mPosition.GetY();
-    const float dz = target.mPosition.GetZ() - mPosition.GetZ();
-    float d2 = dx * dx + dy * dy + dz * dz;
+    // Measured in the plane, from the unit (or the unit carrying it) to its
+    // aim point on the target: a height difference (a slope, a wall top)
+    // does not put a target out of reach.
+    float d2 = ZVUUGetDistanceToTargetSquared(*this, const_cast<ZVComplexUnit&>(target));
     const ZVUnitClass* projectile = mClass != nullptr ? mClass->mProjectileClass : nullptr;
     const bool ballistic = projectile != nullptr && (projectile->mKind == 9 || projectile->mKind == 11);
     if (!ballistic) {
