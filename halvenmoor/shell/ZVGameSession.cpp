@@ -37,6 +37,7 @@
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -100,6 +101,23 @@ void ReleaseClassMedia(RTSPlayer* owner, int32_t classId, bool viaPreloader)
         gDataPreLoading->PostUnloadUnitClass(player->GetPlayerNumber(), uint32_t(classId));
     else
         player->ReleaseUnitClassMedia(classId);
+}
+
+// The pre-loading thread's work on a player's unit class: the media and the
+// data taken or given back together. A player or class that does not exist
+// is left alone.
+void PreloadUnitClassMedia(uint32_t playerNumber, uint32_t classId, bool load)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(playerNumber));
+    if (player == nullptr || classId > uint32_t(kzvMaxUnitClassId) || ZVGetUnitClass(int32_t(classId)) == nullptr)
+        return;
+    if (load) {
+        player->AcquireUnitClassMedia(int32_t(classId));
+        player->AcquireUnitClassData(int32_t(classId));
+    } else {
+        player->ReleaseUnitClassMedia(int32_t(classId));
+        player->ReleaseUnitClassData(int32_t(classId));
+    }
 }
 
 // The button of a status icon: an area-effect template's (the calamity
@@ -334,6 +352,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
             gCurrentSession->GetSimulation()->SetGameStarted(true);
     };
     ZVGetPreLoadSeams().adoptGame = &AdoptNewGame;
+    ZVGetPreLoadSeams().unitClassMedia = &PreloadUnitClassMedia;
     ZVGetSaveLoadOperationSeams().startLoadedGame = &StartLoadedGame;
     // A loaded game's remembered images find their viewers by the saved
     // player number (without it every image would be dropped on loading).
@@ -353,6 +372,7 @@ ZVGameSession::~ZVGameSession()
     AttachSimulation(nullptr);
     gCurrentSession = nullptr;
     ZVGetPreLoadSeams().adoptGame = nullptr;
+    ZVGetPreLoadSeams().unitClassMedia = nullptr;
     ZVGetSaveLoadOperationSeams().startLoadedGame = nullptr;
     ZVGetWorldStartHooks().mWorldInstalled = nullptr;
     ZVGetWorldStartHooks().mSimulationStarted = nullptr;

@@ -232,6 +232,7 @@ TEST_F(HeadlessUnitServices, TheSessionInstallsTheHooksAndTakesThemOut)
         {"remove unit status", u.mRemoveUnitStatus != nullptr},
         {"tile area number", u.mTileAreaNumber != nullptr},
         {"trace line of fire", w.mTraceLineOfFire != nullptr},
+        {"pre-loaded class media", ZVGetPreLoadSeams().unitClassMedia != nullptr},
     };
     for (const auto& hook : Now) EXPECT_TRUE(hook.installed) << hook.name;
     End();
@@ -243,6 +244,7 @@ TEST_F(HeadlessUnitServices, TheSessionInstallsTheHooksAndTakesThemOut)
     EXPECT_EQ(u.mRemoveUnitStatus, nullptr);
     EXPECT_EQ(u.mTileAreaNumber, nullptr);
     EXPECT_EQ(w.mTraceLineOfFire, nullptr);
+    EXPECT_EQ(ZVGetPreLoadSeams().unitClassMedia, nullptr);
 }
 
 // Every shot the game makes takes its owner's media reference on the shot's
@@ -285,6 +287,28 @@ TEST_F(HeadlessUnitServices, ShotsHoldTheirOwnersMediaWhileTheyFly)
     }
     EXPECT_EQ(runs[0], runs[1]);
     ZVReleaseSimulationDescriptors();
+}
+
+// The pre-loading thread's requests on a player's class take and give back
+// the player's media reference; a player or class that does not exist is
+// left alone.
+TEST_F(HeadlessUnitServices, ThePreloadingRequestsTakeAndGiveBackAPlayersClassMedia)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(41));
+    const auto request = ZVGetPreLoadSeams().unitClassMedia;
+    ASSERT_NE(request, nullptr);
+    ZVUnitClassUpgrade* upgrade = mPlayer->GetUnitClassUpgrade(kArcherClass);
+    ASSERT_NE(upgrade, nullptr);
+    const int32_t before = upgrade->GetMediaCount();
+    const uint32_t number = mPlayer->GetPlayerNumber();
+    request(number, kArcherClass, true);
+    EXPECT_EQ(upgrade->GetMediaCount(), before + 1);
+    request(number, kArcherClass, false);
+    EXPECT_EQ(upgrade->GetMediaCount(), before);
+    request(99, kArcherClass, true);
+    request(number, 5000, true);
+    request(number, uint32_t(-1), true);
+    EXPECT_EQ(upgrade->GetMediaCount(), before);
 }
 
 // A status icon of an area effect loads its button's textures while it
