@@ -248,14 +248,20 @@ TEST_F(HeadlessUnitServices, TheSessionInstallsTheHooksAndTakesThemOut)
 }
 
 // Every shot the game makes takes its owner's media reference on the shot's
-// class while it flies and gives it back when it is gone; the checksums do
-// not see the references, and two runs step alike.
+// class while it flies and gives it back when it is gone. The checksums do
+// not see the references: a run without the media hooks steps alike.
 TEST_F(HeadlessUnitServices, ShotsHoldTheirOwnersMediaWhileTheyFly)
 {
     ASSERT_EQ(gDataPreLoading, nullptr) << "the references are taken at once without the pre-loading thread";
     RTSUnitManager cache(mPath);
+    ZVUnitServices& services = ZVGetUnitServices();
+    const auto acquire = services.mAcquireClassMedia;
+    const auto release = services.mReleaseClassMedia;
     std::vector<std::vector<uint32_t>> runs;
-    for (int run = 0; run < 2; ++run) {
+    for (const bool withMedia : {true, false}) {
+        SCOPED_TRACE(withMedia ? "with the media hooks" : "without them");
+        services.mAcquireClassMedia = withMedia ? acquire : nullptr;
+        services.mReleaseClassMedia = withMedia ? release : nullptr;
         ASSERT_NO_FATAL_FAILURE(Begin(97));
         ZVUnitClassUpgrade* arrows = mPlayer->GetUnitClassUpgrade(kArrowClass);
         ASSERT_NE(arrows, nullptr);
@@ -271,20 +277,28 @@ TEST_F(HeadlessUnitServices, ShotsHoldTheirOwnersMediaWhileTheyFly)
         const int32_t before = arrows->GetMediaCount();
         Send({Select({archer->GetID()}), new ZVMAttackUnit(target->GetID(), 0, 0)});
         int32_t most = before;
-        runs.push_back(RunUntil(
+        std::vector<uint32_t> sums = RunUntil(
             [&] {
                 most = std::max(most, arrows->GetMediaCount());
                 return target->mHitPoints <= 0;
             },
-            3000));
+            3000);
         EXPECT_LE(target->mHitPoints, 0);
-        EXPECT_GT(most, before) << "a flying arrow holds a reference";
         archer->StopAllGoals();
-        RunUntil([&] { return arrows->GetMediaCount() == before; }, 300);
+        const std::vector<uint32_t> after = RunUntil([] { return false; }, 150);
+        sums.insert(sums.end(), after.begin(), after.end());
+        runs.push_back(sums);
+        if (withMedia) {
+            EXPECT_GT(most, before) << "a flying arrow holds a reference";
+        } else {
+            EXPECT_EQ(most, before);
+        }
         EXPECT_EQ(arrows->GetMediaCount(), before) << "spent arrows give theirs back";
         target->ReleaseReference();
         End();
     }
+    services.mAcquireClassMedia = acquire;
+    services.mReleaseClassMedia = release;
     EXPECT_EQ(runs[0], runs[1]);
     ZVReleaseSimulationDescriptors();
 }
