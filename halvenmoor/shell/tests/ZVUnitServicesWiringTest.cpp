@@ -509,7 +509,8 @@ TEST_F(HeadlessUnitServices, AWallInTheLineOfFireStopsADirectShot)
             ZVComplexUnit* target = Place(enemy, kVillagerClass, x + 5, y);
             ASSERT_NE(archer, nullptr);
             ASSERT_NE(target, nullptr);
-            ZVComplexUnit* wall = c.wallOwner != 0 ? Place(gWorld.GetPlayer(c.wallOwner), kWallClass, x + 2, y) : nullptr;
+            ZVComplexUnit* wall =
+                c.wallOwner != 0 ? Place(gWorld.GetPlayer(c.wallOwner), kWallClass, x + 2, y) : nullptr;
             if (c.wallOwner != 0) {
                 ASSERT_NE(wall, nullptr);
             }
