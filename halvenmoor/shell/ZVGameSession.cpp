@@ -6,6 +6,7 @@
 
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/util/UShutdown.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
@@ -96,8 +97,9 @@ void ReleaseClassMedia(RTSPlayer* owner, int32_t classId, bool viaPreloader)
         if (held == gUnitMediaHeld.end()) return;
         if (--held->second == 0) gUnitMediaHeld.erase(held);
     }
-    // A world being cleared gives its references back at once.
-    if (viaPreloader && gDataPreLoading != nullptr && gWorld.mClearing == 0)
+    // A world being cleared, or a program ending, gives its references back
+    // at once.
+    if (viaPreloader && gDataPreLoading != nullptr && gWorld.mClearing == 0 && !UShutdownInProgress())
         gDataPreLoading->PostUnloadUnitClass(player->GetPlayerNumber(), uint32_t(classId));
     else
         player->ReleaseUnitClassMedia(classId);
