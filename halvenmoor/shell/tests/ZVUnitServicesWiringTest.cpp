@@ -325,6 +325,40 @@ TEST_F(HeadlessUnitServices, ThePreloadingRequestsTakeAndGiveBackAPlayersClassMe
     EXPECT_EQ(upgrade->GetMediaCount(), before);
 }
 
+// With the pre-loading thread running, a unit's reference goes through it:
+// the unit asks, the thread takes it, and gives it back when the unit goes.
+TEST_F(HeadlessUnitServices, AUnitsMediaGoThroughThePreloadingThreadWhenItRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(41));
+    ZVUnitClassUpgrade* upgrade = mPlayer->GetUnitClassUpgrade(kArcherClass);
+    ASSERT_NE(upgrade, nullptr);
+    const int32_t before = upgrade->GetMediaCount();
+    ZVComplexUnit* centre = Centre();
+    ASSERT_NE(centre, nullptr);
+    ZVComplexUnit* archer = Place(mPlayer, kArcherClass, centre->GetTileX() - 8, centre->GetTileY() - 6);
+    ASSERT_NE(archer, nullptr);
+    struct Running {
+        ZVDataPreLoading loader{0};
+        Running() { gDataPreLoading = &loader; }
+        ~Running()
+        {
+            gDataPreLoading = nullptr;
+            loader.Stop();
+        }
+    } running;
+    ZVDataPreLoading& loader = running.loader;
+    archer->AcquireClassMedia(true);
+    loader.Synchronize();
+    EXPECT_EQ(upgrade->GetMediaCount(), before + 1);
+    ZVGetUnitServices().mReleaseClassMedia(mPlayer, kArcherClass, true);
+    loader.Synchronize();
+    EXPECT_EQ(upgrade->GetMediaCount(), before);
+    // Given back once more than taken: nothing goes.
+    ZVGetUnitServices().mReleaseClassMedia(mPlayer, kArcherClass, true);
+    loader.Synchronize();
+    EXPECT_EQ(upgrade->GetMediaCount(), before);
+}
+
 // A status icon of an area effect loads its button's textures while it
 // shows and gives them back with the last use.
 TEST_F(HeadlessUnitServices, AnAreaEffectIconLoadsItsButtonWhileItShows)
