@@ -1,7 +1,14 @@
 #include "halvenmoor/shell/ZVGameSession.h"
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/util/UShutdown.h"
+#include "halvenmoor/calamities/ZVCalamityTableRecord.h"
+#include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
@@ -9,9 +16,11 @@
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVGroupPathRequests.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVButtonMedia.h"
 #include "halvenmoor/shell/ZVChatWiring.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVFastSelection.h"
@@ -29,6 +38,7 @@
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -45,6 +55,103 @@ ZVUnitClassUpgrade* OwnersUpgrade(RTSPlayer* owner, int32_t classId)
 {
     auto* player = dynamic_cast<ZVPlayer*>(owner);
     return player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr;
+}
+
+// The owners' media references on unit classes taken through the units'
+// hooks, by player number and class id. Units that the running game makes
+// without taking one (loaded, placed by the map) still give one back when
+// they go: only references the hooks took are given back, so the ones the
+// players' trees hold are never dropped by them.
+std::mutex gUnitMediaLock;
+std::map<std::pair<uint32_t, int32_t>, int32_t> gUnitMediaHeld;
+
+void ForgetUnitMedia()
+{
+    std::lock_guard<std::mutex> lock(gUnitMediaLock);
+    gUnitMediaHeld.clear();
+}
+
+// The owner's media reference on a unit's class: through the data
+// pre-loading thread when asked and it runs, else at once.
+void AcquireClassMedia(RTSPlayer* owner, int32_t classId, bool viaPreloader)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(owner);
+    if (player == nullptr || classId < 0) return;
+    {
+        std::lock_guard<std::mutex> lock(gUnitMediaLock);
+        ++gUnitMediaHeld[{player->GetPlayerNumber(), classId}];
+    }
+    if (viaPreloader && gDataPreLoading != nullptr)
+        gDataPreLoading->PostLoadUnitClass(player->GetPlayerNumber(), uint32_t(classId), false);
+    else
+        player->AcquireUnitClassMedia(classId);
+}
+
+void ReleaseClassMedia(RTSPlayer* owner, int32_t classId, bool viaPreloader)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(owner);
+    if (player == nullptr || classId < 0) return;
+    {
+        std::lock_guard<std::mutex> lock(gUnitMediaLock);
+        const auto held = gUnitMediaHeld.find({player->GetPlayerNumber(), classId});
+        if (held == gUnitMediaHeld.end()) return;
+        if (--held->second == 0) gUnitMediaHeld.erase(held);
+    }
+    // A world being cleared, or a program ending, gives its references back
+    // at once.
+    if (viaPreloader && gDataPreLoading != nullptr && gWorld.mClearing == 0 && !UShutdownInProgress())
+        gDataPreLoading->PostUnloadUnitClass(player->GetPlayerNumber(), uint32_t(classId));
+    else
+        player->ReleaseUnitClassMedia(classId);
+}
+
+// The pre-loading thread's work on a player's unit class: the media and the
+// data taken or given back together. A player or class that does not exist
+// is left alone.
+void PreloadUnitClassMedia(uint32_t playerNumber, uint32_t classId, bool load)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(playerNumber));
+    if (player == nullptr || classId > uint32_t(kzvMaxUnitClassId) || ZVGetUnitClass(int32_t(classId)) == nullptr)
+        return;
+    if (load) {
+        player->AcquireUnitClassMedia(int32_t(classId));
+        player->AcquireUnitClassData(int32_t(classId));
+    } else {
+        player->ReleaseUnitClassMedia(int32_t(classId));
+        player->ReleaseUnitClassData(int32_t(classId));
+    }
+}
+
+// The button of a status icon: an area-effect template's (the calamity
+// table names no button, so calamity icons show none).
+ZVButtonObjectMedia* IconButton(int32_t calamityId, int32_t templateId)
+{
+    if (calamityId != 0 || templateId <= 0) return nullptr;
+    ZVAreaEffectTemplate found;
+    const ZVZoneManager* zones = gWorld.GetZoneManager();
+    const bool known = zones != nullptr ? zones->GetAreaEffectTemplate(templateId, found)
+                                        : ZVAEManager::GetTemplate(size_t(templateId), found) && found.mID > 0;
+    if (!known || found.mButton < 1) return nullptr;
+    return ZVButtonObjectMedia::Get(size_t(found.mButton));
+}
+
+void LoadIconTextures(int32_t calamityId, int32_t templateId)
+{
+    if (ZVButtonObjectMedia* button = IconButton(calamityId, templateId)) button->LoadTextures();
+}
+
+void UnloadIconTextures(int32_t calamityId, int32_t templateId)
+{
+    if (ZVButtonObjectMedia* button = IconButton(calamityId, templateId)) button->UnloadTextures();
+}
+
+void RemoveUnitStatus(ZVUnit& unit, int32_t status) { ZVUnitClass::RemoveUnitStatus(status, unit); }
+
+// The area number of the map analysis's continent at a tile (-1: none).
+int32_t TileAreaNumber(int32_t tileX, int32_t tileY)
+{
+    const ZVAIContinent* continent = gAIContinentManager.GetContinentAt(tileX, tileY);
+    return continent != nullptr ? int32_t(continent->GetContinentID()) : -1;
 }
 
 bool IsComputerPlayer(const RTSPlayer* player)
@@ -218,7 +325,14 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVGetWeaponServices().mGetShotTarget = &ShotTarget;
     ZVSetReloadCounterReader(&ReloadCounter);
     ZVComplexUnit::SetStateHandler(&EnterClassState);
-    ZVGetUnitServices().mGetUpgrade = &OwnersUpgrade;
+    ZVUnitServices& units = ZVGetUnitServices();
+    units.mGetUpgrade = &OwnersUpgrade;
+    units.mAcquireClassMedia = &AcquireClassMedia;
+    units.mReleaseClassMedia = &ReleaseClassMedia;
+    units.mLoadIconTextures = &LoadIconTextures;
+    units.mUnloadIconTextures = &UnloadIconTextures;
+    units.mRemoveUnitStatus = &RemoveUnitStatus;
+    units.mTileAreaNumber = &TileAreaNumber;
     ZVInstallEconomyHooks(world);
     ZVInstallGroupPathRequests(gPathManager);
     ZVInstallCombatHooks();
@@ -240,6 +354,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
             gCurrentSession->GetSimulation()->SetGameStarted(true);
     };
     ZVGetPreLoadSeams().adoptGame = &AdoptNewGame;
+    ZVGetPreLoadSeams().unitClassMedia = &PreloadUnitClassMedia;
     ZVGetSaveLoadOperationSeams().startLoadedGame = &StartLoadedGame;
     // A loaded game's remembered images find their viewers by the saved
     // player number (without it every image would be dropped on loading).
@@ -259,6 +374,7 @@ ZVGameSession::~ZVGameSession()
     AttachSimulation(nullptr);
     gCurrentSession = nullptr;
     ZVGetPreLoadSeams().adoptGame = nullptr;
+    ZVGetPreLoadSeams().unitClassMedia = nullptr;
     ZVGetSaveLoadOperationSeams().startLoadedGame = nullptr;
     ZVGetWorldStartHooks().mWorldInstalled = nullptr;
     ZVGetWorldStartHooks().mSimulationStarted = nullptr;
@@ -281,7 +397,14 @@ ZVGameSession::~ZVGameSession()
     combat.mLocalPlayer = nullptr;
     ZVUnitServices& units = ZVGetUnitServices();
     units.mGetUpgrade = nullptr;
+    units.mAcquireClassMedia = nullptr;
+    units.mReleaseClassMedia = nullptr;
+    units.mLoadIconTextures = nullptr;
+    units.mUnloadIconTextures = nullptr;
+    units.mRemoveUnitStatus = nullptr;
+    units.mTileAreaNumber = nullptr;
     units.mMap = nullptr;
+    ForgetUnitMedia();
     ZVRemoveEconomyHooks();
     ZVRemoveGroupPathRequests();
     ZVRemoveCombatHooks();
@@ -304,6 +427,8 @@ void ZVGameSession::AttachSimulation(ZVPhysics* physics)
 
 void ZVGameSession::OnWorldInstalled()
 {
+    // The players the references were taken for have gone with the world.
+    ForgetUnitMedia();
     ZVGetUnitServices().mMap = mWorld.GetGameMap();
     ZVCombatServices& combat = ZVGetCombatServices();
     combat.mFirstPlayer = mWorld.GetPlayer(0);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -94,6 +95,20 @@ void FireShot(ZVComplexUnit& unit, ZVUnitClass& projectile, ZVComplexUnit* targe
         firer->FireProjectileFromBody(point, unit, target, &projectile, calamityId);
 }
 
+// A direct shot's line of fire: true when walls or high ground stop it
+// short of the target; the wall it meets takes the shot (none when the
+// ground stops it).
+bool TraceLineOfFire(ZVComplexUnit& unit, ZVComplexUnit* target, ZVComplexUnit*& hit)
+{
+    hit = nullptr;
+    if (target == nullptr) return false;
+    ZVUnit* wall = nullptr;
+    int32_t x = 0, y = 0;
+    if (!ZVUUFindLineOfFireBlock(unit, *target, wall, x, y)) return false;
+    hit = wall != nullptr ? wall->GetComplexUnit() : nullptr;
+    return true;
+}
+
 } // namespace
 
 void ZVInstallCombatHooks()
@@ -103,6 +118,7 @@ void ZVInstallCombatHooks()
     w.mFireProjectile = &FireShot;
     w.mGetWeaponNode = &ZVUnitClass::GetClassWeaponNode;
     w.mSetIdleAnimation = &ZVUUSetDelayedIdleAnimation;
+    w.mTraceLineOfFire = &TraceLineOfFire;
 }
 
 void ZVRemoveCombatHooks()
@@ -111,5 +127,6 @@ void ZVRemoveCombatHooks()
     ZVGetWeaponServices().mFireProjectile = nullptr;
     ZVGetWeaponServices().mGetWeaponNode = nullptr;
     ZVGetWeaponServices().mSetIdleAnimation = nullptr;
+    ZVGetWeaponServices().mTraceLineOfFire = nullptr;
     ZVReleaseSimulationDescriptors();
 }

@@ -5,8 +5,10 @@
 // classes. The descriptor is looked up by name in the descriptor cache
 // (the graphic object of the unit's graphic effect), never through what the
 // screen has loaded, so every machine, with a screen or without, steps the
-// same frames. The session installs the bindings when it is made and takes
-// them out, giving back its descriptor references, when it ends.
+// same frames. A direct shot's line of fire is traced over the map's walls
+// and ground, which every machine holds alike. The session installs the
+// bindings when it is made and takes them out, giving back its descriptor
+// references, when it ends.
 
 class RTSUnitDescriptor;
 class ZVComplexUnit;

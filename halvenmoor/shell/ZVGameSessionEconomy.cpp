@@ -89,8 +89,13 @@ ZVComplexUnit* CreateUnit(ZVUnitClass& unitClass, const GETransformation& where,
     GE3DPoint at;
     where.GetPosition(at);
     ZVComplexUnit* unit = ZVUUPlaceNewUnit(unitClass, at, where.GetYaw(), owner);
-    // It enters the running game: its owner sees from its place.
-    if (unit != nullptr) unit->RevealAtOwnTile();
+    // It enters the running game: its owner sees from its place, and takes
+    // its reference on the class's media (through the pre-loading thread)
+    // for as long as the unit lives.
+    if (unit != nullptr) {
+        unit->RevealAtOwnTile();
+        unit->AcquireClassMedia(true);
+    }
     if (unit != nullptr && gEconomyWorld != nullptr) {
         gEconomyWorld->QueueNewUnit(*unit, hint);
         gEconomyWorld->ProcessNewUnits();
