@@ -31,8 +31,11 @@
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/shell/ZVGameSessionCombat.h"
+#include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -159,6 +162,16 @@ protected:
         unit->SetHitPoints(unit->GetMaxHitPoints(), true);
         return unit;
     }
+    // A tile of open ground beside the player's town centre (as the fights
+    // of the economy tests stand).
+    void Ground(int32_t& x, int32_t& y) const
+    {
+        x = y = 0;
+        const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+        ASSERT_FALSE(centres.empty());
+        x = centres.front()->GetTileX() - 14;
+        y = centres.front()->GetTileY() - 12;
+    }
     // The living units of the class the player owns.
     static std::vector<ZVComplexUnit*> Units(const ZVPlayer* player, int32_t classId)
     {
@@ -248,14 +261,18 @@ TEST_F(HeadlessCombatHooks, APriestConvertsAnEnemySoldierAlikeInTwoRuns)
         Run run;
         Begin(seed);
         if (HasFatalFailure()) return run;
-        ZVComplexUnit* priest = Place(mPlayer, kPriestClass, 30, 30);
-        ZVComplexUnit* soldier = Place(mEnemy, kSpearmanClass, 33, 30);
+        int32_t x = 0, y = 0;
+        Ground(x, y);
+        ZVComplexUnit* priest = Place(mPlayer, kPriestClass, x, y);
+        ZVComplexUnit* soldier = Place(mEnemy, kSpearmanClass, x + 3, y);
         EXPECT_NE(priest, nullptr);
         EXPECT_NE(soldier, nullptr);
         if (priest == nullptr || soldier == nullptr) return run;
         EXPECT_NE(priest->GetClass()->mIsPriestKind, 0);
         const uint32_t lostBefore = mEnemy->mStatistics.GetStatistic(kStatUnitsLost);
-        OrderAttack(*priest, *soldier);
+        RunUntil([] { return false; }, 1);
+        // The priest's own attack order on the soldier, between two steps.
+        priest->AssignGoal(new ZVUGAttackUnit(priest, soldier, true), false, 0);
         run.mSums = RunUntil([&] { return !Units(mPlayer, kSpearmanClass).empty(); }, 3000);
         const std::vector<ZVComplexUnit*> converted = Units(mPlayer, kSpearmanClass);
         run.mConverted = converted.size();
@@ -271,8 +288,11 @@ TEST_F(HeadlessCombatHooks, APriestConvertsAnEnemySoldierAlikeInTwoRuns)
         const std::vector<uint32_t> after = RunUntil([] { return false; }, 50);
         run.mSums.insert(run.mSums.end(), after.begin(), after.end());
         EXPECT_EQ(priest->GetStateCode(), 5000);
+        End();
         return run;
     };
+    // The attack timing comes from the unit descriptors.
+    RTSUnitManager cache(mPath);
     const Run first = play(21);
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(first.mConverted, 1u);
@@ -287,6 +307,7 @@ TEST_F(HeadlessCombatHooks, APriestConvertsAnEnemySoldierAlikeInTwoRuns)
     EXPECT_EQ(second.mTileX, first.mTileX);
     EXPECT_EQ(second.mTileY, first.mTileY);
     EXPECT_EQ(second.mSums, first.mSums);
+    ZVReleaseSimulationDescriptors();
 }
 
 // An enemy spearman ordered on a villager: the villager's owner counts the
@@ -300,18 +321,22 @@ TEST_F(HeadlessCombatHooks, HitsAndDeathsReachThePlayersAlikeInTwoRuns)
         std::vector<uint32_t> sums;
         Begin(seed);
         if (HasFatalFailure()) return sums;
-        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, 30, 30);
-        ZVComplexUnit* spearman = Place(mEnemy, kSpearmanClass, 32, 30);
+        int32_t x = 0, y = 0;
+        Ground(x, y);
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x, y);
+        ZVComplexUnit* spearman = Place(mEnemy, kSpearmanClass, x + 2, y);
         EXPECT_NE(villager, nullptr);
         EXPECT_NE(spearman, nullptr);
         if (villager == nullptr || spearman == nullptr) return sums;
         villager->Reference();
         const int32_t tileX = villager->GetTileX(), tileY = villager->GetTileY();
         const int32_t populationBefore = mPlayer->mPopulation;
+        RunUntil([] { return false; }, 1);
         OrderAttack(*spearman, *villager);
         sums = RunUntil([&] { return villager->mHitPoints <= 0; }, 3000);
         EXPECT_LE(villager->mHitPoints, 0);
-        EXPECT_EQ(mPlayer->mDamageFromPlayer[mEnemy->GetPlayerNumber()], villager->GetMaxHitPoints());
+            // Every hit counts whole, the last one too.
+        EXPECT_GE(mPlayer->mDamageFromPlayer[mEnemy->GetPlayerNumber()], villager->GetMaxHitPoints());
         EXPECT_EQ(mPlayer->mStateCode, 2u);
         EXPECT_GE(mEnemy->mStateCode, 1u);
         bool notice = false;
@@ -320,10 +345,13 @@ TEST_F(HeadlessCombatHooks, HitsAndDeathsReachThePlayersAlikeInTwoRuns)
         EXPECT_TRUE(notice);
         EXPECT_LT(mPlayer->mPopulation, populationBefore);
         villager->ReleaseReference();
+        End();
         return sums;
     };
+    RTSUnitManager cache(mPath);
     const std::vector<uint32_t> first = play(5);
     ASSERT_FALSE(HasFatalFailure());
     const std::vector<uint32_t> second = play(5);
     EXPECT_EQ(second, first);
+    ZVReleaseSimulationDescriptors();
 }
