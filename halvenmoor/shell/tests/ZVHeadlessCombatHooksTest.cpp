@@ -355,3 +355,4 @@ TEST_F(HeadlessCombatHooks, HitsAndDeathsReachThePlayersAlikeInTwoRuns)
     EXPECT_EQ(second, first);
     ZVReleaseSimulationDescriptors();
 }
+
