@@ -271,8 +271,8 @@ TEST_F(HeadlessCombatHooks, APriestConvertsAnEnemySoldierAlikeInTwoRuns)
         EXPECT_NE(priest->GetClass()->mIsPriestKind, 0);
         const uint32_t lostBefore = mEnemy->mStatistics.GetStatistic(kStatUnitsLost);
         RunUntil([] { return false; }, 1);
-        // The priest's own attack order on the soldier, between two steps.
-        priest->AssignGoal(new ZVUGAttackUnit(priest, soldier, true), false, 0);
+        // The player orders the priest on the soldier.
+        OrderAttack(*priest, *soldier);
         run.mSums = RunUntil([&] { return !Units(mPlayer, kSpearmanClass).empty(); }, 3000);
         const std::vector<ZVComplexUnit*> converted = Units(mPlayer, kSpearmanClass);
         run.mConverted = converted.size();
