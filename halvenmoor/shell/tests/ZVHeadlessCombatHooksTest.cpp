@@ -245,10 +245,10 @@ TEST_F(HeadlessCombatHooks, TheSessionInstallsTheServicesOfDamageDeathAndConvers
     mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
 }
 
-// A priest ordered on an enemy spearman within its reach works on it until
-// the spearman goes over to the priest's player: the old unit goes, the
-// new one stands in its place for the priest's player, the statistics
-// move, and a second run from the same start steps alike.
+// A priest ordered through the game's attack message on an enemy spearman
+// within its reach works on it until the spearman goes over to the
+// priest's player: the old unit goes, the new one stands in its place for
+// the priest's player, the statistics move, and a second run steps alike.
 TEST_F(HeadlessCombatHooks, APriestConvertsAnEnemySoldierAlikeInTwoRuns)
 {
     struct Run {
