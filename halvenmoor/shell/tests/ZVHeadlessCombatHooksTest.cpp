@@ -19,6 +19,7 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPath.h"
@@ -237,6 +238,11 @@ TEST_F(HeadlessCombatHooks, TheSessionInstallsTheServicesOfDamageDeathAndConvers
     EXPECT_NE(cs.mConvertUnit, nullptr);
     EXPECT_NE(cs.mConversionCost, nullptr);
     EXPECT_NE(cs.mPostToInterface, nullptr);
+    // A move order leaves enemies alone on its way; an attack-move does not.
+    const ZVUGLocation move(GE3DPoint(4, 4, 0), true, true, false, 0.0f, false, 0, false, false, false);
+    const ZVUGLocation attackMove(GE3DPoint(4, 4, 0), true, false, false, 0.0f, false, 0, false, false, false);
+    EXPECT_TRUE(cs.mIsPassiveMove(move));
+    EXPECT_FALSE(cs.mIsPassiveMove(attackMove));
     mSession.reset();
     EXPECT_EQ(cs.mUnitDamaged, nullptr);
     EXPECT_EQ(cs.mUnitDied, nullptr);
