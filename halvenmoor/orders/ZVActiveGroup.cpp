@@ -10,6 +10,7 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -895,8 +896,11 @@ void ZVActiveGroup::SplitOffNonAttackers(ZVComplexUnit* target, int32_t tileX, i
             RemoveUnit(u);
             continue;
         }
+        // A converter that may convert the target now attacks it (its attack
+        // goal converts).
         const bool attacker = c->IsBuildingOfCategory1() || c->mClassFlags.Test(42) || c->mId == 1385 ||
-                              c->mId == 1463 || (target != nullptr && u->GetAttack() > 0.0f);
+                              c->mId == 1463 || (target != nullptr && u->GetAttack() > 0.0f) ||
+                              (target != nullptr && ZVUUCanUseSpecialAttack(*u, target));
         if (attacker) {
             ++i;
             continue;

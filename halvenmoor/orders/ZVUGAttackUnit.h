@@ -118,6 +118,9 @@ public:
 
     void SetTarget(ZVComplexUnit* target);
     ZVComplexUnit* GetTarget() const { return mTarget; }
+    // The unit the attack works on is its target (what the unit classes'
+    // conditions, conversion and aiming read).
+    ZVComplexUnit* GetWorkTarget() const override { return mTarget; }
     ZVComplexUnit* GetAttacker() const { return mAttacker; }
     const GE3DPoint& GetCurrentDestination() const { return mDestination; }
     void SetCurrentDestination(const GE3DPoint& point) { mDestination = point; }

@@ -5,13 +5,22 @@
 #include <vector>
 
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/RTSUnitManager.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+
+extern ZVUserInterface* gUserInterface;
 
 namespace {
 
@@ -109,10 +118,111 @@ bool TraceLineOfFire(ZVComplexUnit& unit, ZVComplexUnit* target, ZVComplexUnit*&
     return true;
 }
 
+// ---- what damage, death and conversion tell the players ----
+
+ZVPlayer* GamePlayer(RTSPlayer* player) { return dynamic_cast<ZVPlayer*>(player); }
+
+// The owner counts the damage by the attacker's player (damage from a
+// player it is not allied with puts it at war).
+void UnitDamaged(RTSPlayer* owner, uint32_t attackerPlayer, int32_t damage, ZVUnit&)
+{
+    if (ZVPlayer* player = GamePlayer(owner)) player->AddDamageFromPlayer(attackerPlayer, damage, 0);
+}
+
+// The owner's notice of a unit attacked by a player it is not allied with:
+// a located event at the unit's tile that gives sight of the attacker's.
+// Every machine keeps it alike (the list is the owner's, saved and
+// checksummed); only the local player's list plays its sound and marker.
+void UnderAttack(RTSPlayer* owner, ZVUnit* attacker, ZVUnit& unit)
+{
+    ZVPlayer* player = GamePlayer(owner);
+    if (player == nullptr || attacker == nullptr || unit.GetTileX() == krtsOffMap) return;
+    RTSPlayer* enemy = attacker->GetOwner();
+    if (enemy == nullptr || enemy == owner || ZVGetStance(owner, enemy) == 0) return;
+    player->mEvents.AddLocatedEvent(ZVTilePosition{unit.GetTileX(), unit.GetTileY()},
+                                    ZVTilePosition{attacker->GetTileX(), attacker->GetTileY()}, 1, UWideString(),
+                                    false, 0);
+}
+
+// The owner's departure bookkeeping of a unit that died or is gone (once
+// per arrival: a second report changes nothing).
+void UnitDied(RTSPlayer* owner, ZVUnit& unit, bool removed, bool replaced, ZVUnit* attacker)
+{
+    if (ZVPlayer* player = GamePlayer(owner))
+        player->OnUnitDeparted(unit, removed ? 1 : 0, replaced ? 1 : 0,
+                               attacker != nullptr ? attacker->GetID() : krtsNoUnitID);
+}
+
+void WatchUnit(RTSPlayer* owner, ZVUnit& unit)
+{
+    if (ZVPlayer* player = GamePlayer(owner)) player->AddWatchedUnit(&unit);
+}
+
+void DeselectUnit(RTSPlayer* owner, ZVComplexUnit& unit)
+{
+    if (ZVPlayer* player = GamePlayer(owner)) player->DeselectUnit(&unit);
+}
+
+void MarkCombatEngaged(RTSPlayer* owner, const ZVUnit& target)
+{
+    if (ZVPlayer* player = GamePlayer(owner)) player->MarkContacted(target);
+}
+
+// A move order that is not an attack-move (its forced flag) leaves enemies
+// alone on its way.
+bool IsPassiveMove(const ZVUnitGoal& goal)
+{
+    const auto* move = dynamic_cast<const ZVUGLocation*>(&goal);
+    return move == nullptr || move->mIsForcedMove != 0;
+}
+
+// A unit goes over to the converter's player (statistics counted, the
+// change's effect shown, no translation by define entry 34).
+void ConvertUnit(ZVUnit& unit, ZVComplexUnit& converter)
+{
+    ZVComplexUnit* full = unit.GetComplexUnit();
+    RTSPlayer* owner = converter.GetOwner();
+    if (full == nullptr || owner == nullptr) return;
+    ZVUUConvertUnit(full, owner->GetPlayerNumber(), true, 1, 0);
+}
+
+// A converter pays its capped maximum mana.
+int32_t ConversionCost(const ZVComplexUnit& converter) { return ZVUnitClass::GetCappedUpgradeValue(converter); }
+
+// The interface's notices. Only the refresh of the main game screen is
+// posted (to the interface thread, never waited for); the minimap's marks
+// follow the units' own moves and removals.
+void PostToInterface(int32_t what, ZVUnit&)
+{
+    constexpr int32_t kRefreshMainGame = 2;
+    if (what == kRefreshMainGame && gUserInterface != nullptr) gUserInterface->PostInvalidateMainGame();
+}
+
+// The owner's watched units: a decaying unit runs through its stages; done
+// when it has left them.
+bool StepWatchedUnit(RTSUnit& unit, float elapsed)
+{
+    auto* simple = dynamic_cast<ZVUnit*>(&unit);
+    return simple == nullptr || !simple->AdvanceDecay(elapsed);
+}
+
 } // namespace
 
 void ZVInstallCombatHooks()
 {
+    ZVCombatServices& cs = ZVGetCombatServices();
+    cs.mUnitDamaged = &UnitDamaged;
+    cs.mUnderAttack = &UnderAttack;
+    cs.mUnitDied = &UnitDied;
+    cs.mWatchUnit = &WatchUnit;
+    cs.mDeselectUnit = &DeselectUnit;
+    cs.mMarkCombatEngaged = &MarkCombatEngaged;
+    cs.mIsPassiveMove = &IsPassiveMove;
+    cs.mConvertUnit = &ConvertUnit;
+    cs.mConversionCost = &ConversionCost;
+    cs.mPostToInterface = &PostToInterface;
+    gPlayerServices.mStepWatchedUnit = &StepWatchedUnit;
+
     ZVWeaponServices& w = ZVGetWeaponServices();
     w.mGetDescriptor = &ZVGetSimulationDescriptor;
     w.mFireProjectile = &FireShot;
@@ -123,6 +233,18 @@ void ZVInstallCombatHooks()
 
 void ZVRemoveCombatHooks()
 {
+    ZVCombatServices& cs = ZVGetCombatServices();
+    cs.mUnitDamaged = nullptr;
+    cs.mUnderAttack = nullptr;
+    cs.mUnitDied = nullptr;
+    cs.mWatchUnit = nullptr;
+    cs.mDeselectUnit = nullptr;
+    cs.mMarkCombatEngaged = nullptr;
+    cs.mIsPassiveMove = nullptr;
+    cs.mConvertUnit = nullptr;
+    cs.mConversionCost = nullptr;
+    cs.mPostToInterface = nullptr;
+    gPlayerServices.mStepWatchedUnit = nullptr;
     ZVGetWeaponServices().mGetDescriptor = nullptr;
     ZVGetWeaponServices().mFireProjectile = nullptr;
     ZVGetWeaponServices().mGetWeaponNode = nullptr;

@@ -485,7 +485,7 @@ bool ZVUnitClass::AcquireTarget(ZVComplexUnit& u, ZVUnitGoal* goal)
             if (mIsFightingUnit == 1 && target->GetClass()->mIsFightingUnit == 0) u.mFlags.Set(20);
             if (cs.mMarkCombatEngaged != nullptr && target->GetOwner() != nullptr &&
                 target->GetOwner()->GetPlayerNumber() != 0)
-                cs.mMarkCombatEngaged(u.GetOwner());
+                cs.mMarkCombatEngaged(u.GetOwner(), *target);
         }
     }
     u.mCombat.mNextTargetScan = Now() + uint32_t(std::max(0, mTargetScanIntervalMs));

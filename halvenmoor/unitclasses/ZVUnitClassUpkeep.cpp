@@ -126,10 +126,7 @@ void ZVUnitClass::AttemptConversion(ZVComplexUnit& u, uint32_t tickMs)
     }
     if (r <= chance) {
         c.mConversionAccumulator = 0;
-        if (cs.mConvertUnit != nullptr)
-            cs.mConvertUnit(*target, u);
-        else
-            CompleteConversion(u, *target);
+        CompleteConversion(u, *target);
     } else {
         c.mConversionAccumulator = acc - 1000;
     }
@@ -274,8 +271,15 @@ void ZVUnitClass::UpdateLandUnit(ZVComplexUnit& u, uint32_t tickMs)
 
 void ZVUnitClass::CompleteConversion(ZVComplexUnit& converter, ZVComplexUnit& target)
 {
-    if (target.mHitPoints > 0 && converter.GetOwner() != nullptr)
-        ZVUUConvertUnit(&target, converter.GetOwner()->GetPlayerNumber(), true, 1, 0);
+    // The game's conversion service when there is one (it also serves the
+    // conversions of hits), else the unit conversion itself.
+    if (target.mHitPoints > 0 && converter.GetOwner() != nullptr) {
+        const ZVCombatServices& cs = ZVGetCombatServices();
+        if (cs.mConvertUnit != nullptr)
+            cs.mConvertUnit(target, converter);
+        else
+            ZVUUConvertUnit(&target, converter.GetOwner()->GetPlayerNumber(), true, 1, 0);
+    }
     GoToState(converter, 2032);
 }
 

@@ -63,8 +63,9 @@ struct ZVCombatServices {
     // Whether a move goal leaves enemies alone on its way (without the hook
     // every move is passive).
     bool (*mIsPassiveMove)(const class ZVUnitGoal& goal) = nullptr;
-    // The owner marks that its units are in combat.
-    void (*mMarkCombatEngaged)(RTSPlayer* owner) = nullptr;
+    // The owner marks that its units have met the target's player in
+    // combat (the target's owner is not nature).
+    void (*mMarkCombatEngaged)(RTSPlayer* owner, const ZVUnit& target) = nullptr;
 
     // Conversion: what a converter pays, the target's resistance and the
     // owner's count of instant conversions (none without the hooks).

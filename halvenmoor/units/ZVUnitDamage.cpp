@@ -278,8 +278,11 @@ apply:
     URandom* random = ZVGetUnitServices().mRandom;
     if (responsible != nullptr && responsible->GetStats() != nullptr && responsible->GetStats()->mConversionRate > 0.0f &&
         responsible->GetWorldLink() != nullptr && GetWorldLink() != nullptr && random != nullptr) {
+        // The roll, then whether the converter's class takes this target.
+        bool busy = false;
         if (float(random->Generate()) < responsible->GetStats()->mConversionRate && mClass->IsInUnitSet(203) &&
-            services.mConvertUnit != nullptr) {
+            full != nullptr && responsible->GetClass() != nullptr &&
+            responsible->GetClass()->CanConvertUnit(*responsible, *full, busy) && services.mConvertUnit != nullptr) {
             ZVUnitClassUpgrade* stats = responsible->GetStats();
             const float saved = stats->mFactorA;
             stats->mFactorA = 1.0f;

@@ -1,0 +1,364 @@
+// A headless game on the built data with the session's combat services: a
+// priest ordered on an enemy soldier converts it, hits and deaths reach the
+// players (damage by player, the war state, the under-attack notice, the
+// departure bookkeeping), and two runs step alike.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "corvane/network/NEMPlayerInput.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVDatabase.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVPhysicsModel.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/shell/ZVGameSessionCombat.h"
+#include "halvenmoor/units/RTSUnitManager.h"
+#include "halvenmoor/units/ZVCombatServices.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+namespace {
+
+constexpr int32_t kVillagerClass = 2, kTownCentreClass = 3, kSpearmanClass = 20, kPriestClass = 36;
+constexpr uint32_t kStatUnitsLost = 4, kStatUnitsConverted = 5;
+
+std::string GameFolder()
+{
+    const char* dir = std::getenv("CORVANE_GAME_DIR");
+    return dir != nullptr ? dir : "";
+}
+
+class HeadlessCombatHooks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
+        FSInitialize(UWideString(GameFolder().c_str()));
+        ZVClearDatabase();
+        gStartupManager.DeleteAllNodes();
+        gStartupManager.SetEnabled(true);
+        ZVTakeStartupProblems();
+        mPath = new FSPath();
+        mPath->AddDirectory(FSFileSpec(UWideString((GameFolder() + "/data/").c_str())), true);
+        ZVSetDataPath(mPath);
+        mOldDataPath = gDataPath;
+        gDataPath = mPath;
+        ZVRegisterDatabaseTables();
+        gStartupManager.RunAllNodes();
+        for (const std::string& problem : ZVTakeStartupProblems()) ADD_FAILURE() << problem;
+        AllocatePhysicalModels(0.0f);
+        ZVInstallActiveGroupHooks();
+        ZVUGAttackUnit::Register();
+        ZVUGBuildRepair::Register();
+        ZVUGGather::Register();
+        ZVLoadUnitClasses();
+        ZVGetSimulationClock() = ZVSimulationClock();
+        mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
+        mUnitsOutAtStart = ZVComplexUnit::GetPool().GetLiveCount();
+    }
+    void TearDown() override
+    {
+        End();
+        EXPECT_EQ(ZVComplexUnit::GetPool().GetLiveCount(), mUnitsOutAtStart);
+        mSession.reset();
+        gGameState.Clear();
+        ZVGetSimulationClock() = ZVSimulationClock();
+        ZVReleaseUnitClasses();
+        FreePhysicalModels();
+        gStartupManager.DeleteAllNodes();
+        ZVSetDataPath(nullptr);
+        gDataPath = mOldDataPath;
+        ZVClearDatabase();
+        ZVTakeStartupProblems();
+        if (mPath != nullptr) mPath->Dereference();
+        FSInitialize(UWideString());
+    }
+    static void ClearWorld()
+    {
+        gWorld.GetLock()->WriteLock();
+        gWorld.Clear();
+        gWorld.GetLock()->WriteUnlock();
+    }
+    void End()
+    {
+        ClearWorld();
+        if (mSession) mSession->AttachSimulation(nullptr);
+        mPhysics.reset();
+    }
+    // A human player and a computer opponent at war, a town centre each.
+    void Begin(uint32_t seed)
+    {
+        ClearWorld();
+        gWorld.SetRandomSeed(seed);
+        ZVGameOptions options;
+        for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+        options.mGameKind = 3;
+        options.mMapSize = 0;
+        options.mStartingEpoch = 5;
+        options.mEndingEpoch = 13;
+        options.mPlayerOptions[0].mPlayerType = 1;
+        options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
+        options.mPlayerOptions[0].mLocalFlag = 1;
+        options.mPlayerOptions[1].mPlayerType = 0;
+        UWideString error;
+        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        ZVUnitClass* centre = ZVGetUnitClass(kTownCentreClass);
+        ASSERT_NE(centre, nullptr);
+        for (int i = 0; i < 2; ++i) {
+            RTSPlayer* owner = gGameState.GetPlayer(i + 1);
+            GETransformation t;
+            t.MakeIdentity();
+            const float x = 40.0f + 20.0f * float(i), y = 44.0f + 16.0f * float(i);
+            t.SetPosition(x, y, 0.0f);
+            ZVComplexUnit* u = ZVComplexUnit::Create(centre, t, owner, ZVComplexUnit::GetGoalQueueCountFor(centre));
+            u->mPosition = GE3DPoint(x, y, 0.0f);
+            if (u->GetTile() != nullptr) centre->AddToTile(*u);
+            owner->AppendPendingUnit(*u);
+        }
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ZVGetPreLoadSeams().adoptGame(gGameState);
+        gGameState.ReleaseManagers();
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+        ASSERT_NE(mPlayer, nullptr);
+        ASSERT_NE(mEnemy, nullptr);
+        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(unit)) {
+                u->mConstructionComplete = 1;
+                u->SetHitPoints(u->GetMaxHitPoints(), true);
+            }
+    }
+    static ZVComplexUnit* Place(RTSPlayer* owner, int32_t classId, int32_t x, int32_t y)
+    {
+        ZVComplexUnit* unit = ZVUUCreateUnit(owner, classId, x, y, true, 0.0f);
+        if (unit == nullptr) return nullptr;
+        unit->mConstructionComplete = 1;
+        unit->SetHitPoints(unit->GetMaxHitPoints(), true);
+        return unit;
+    }
+    // A tile of open ground beside the player's town centre (as the fights
+    // of the economy tests stand).
+    void Ground(int32_t& x, int32_t& y) const
+    {
+        x = y = 0;
+        const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+        ASSERT_FALSE(centres.empty());
+        x = centres.front()->GetTileX() - 14;
+        y = centres.front()->GetTileY() - 12;
+    }
+    // The living units of the class the player owns.
+    static std::vector<ZVComplexUnit*> Units(const ZVPlayer* player, int32_t classId)
+    {
+        std::vector<ZVComplexUnit*> out;
+        for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+            if (full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == classId &&
+                full->mHitPoints > 0 && !full->GetIsQueuedForRemoval())
+                out.push_back(full);
+        }
+        return out;
+    }
+    template <class Done> std::vector<uint32_t> RunUntil(Done done, uint32_t most)
+    {
+        std::vector<uint32_t> sums;
+        for (uint32_t step = 0; step < most && !done(); ++step) {
+            mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 0, 10, false, false));
+            mPhysics->RunReleasedSteps();
+            sums.push_back(mPhysics->GenerateChecksum(false, 0xFFFFFFFFu));
+        }
+        return sums;
+    }
+    // The unit, through the game's messages from its owner's slot, ordered
+    // to attack the target.
+    void OrderAttack(ZVComplexUnit& unit, const ZVComplexUnit& target)
+    {
+        auto* owner = dynamic_cast<ZVPlayer*>(unit.GetOwner());
+        ASSERT_NE(owner, nullptr);
+        ZVMessage* select = new ZVMSelectUnits({unit.GetID()}, uint8_t(owner->GetPlayerNumber()), 0);
+        ZVMessage* attack = new ZVMAttackUnit(target.GetID(), 0, 0);
+        select->SetOriginatingSlot(owner->GetControllingSlot());
+        attack->SetOriginatingSlot(owner->GetControllingSlot());
+        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 2, 10, false, false));
+        mPhysics->QueueMessageLocked(select);
+        mPhysics->QueueMessageLocked(attack);
+        mPhysics->RunReleasedSteps();
+    }
+
+    std::unique_ptr<ZVGameSession> mSession;
+    ZVSelectionSequence mSequence;
+    std::unique_ptr<ZVPhysics> mPhysics;
+    ZVPlayer* mPlayer = nullptr;
+    ZVPlayer* mEnemy = nullptr;
+    FSPath* mPath = nullptr;
+    FSPath* mOldDataPath = nullptr;
+    uint32_t mUnitsOutAtStart = 0;
+};
+
+} // namespace
+
+// The running game's session installs the combat services and takes them
+// out again when it ends.
+TEST_F(HeadlessCombatHooks, TheSessionInstallsTheServicesOfDamageDeathAndConversion)
+{
+    const ZVCombatServices& cs = ZVGetCombatServices();
+    EXPECT_NE(cs.mUnitDamaged, nullptr);
+    EXPECT_NE(cs.mUnderAttack, nullptr);
+    EXPECT_NE(cs.mUnitDied, nullptr);
+    EXPECT_NE(cs.mWatchUnit, nullptr);
+    EXPECT_NE(cs.mDeselectUnit, nullptr);
+    EXPECT_NE(cs.mMarkCombatEngaged, nullptr);
+    EXPECT_NE(cs.mIsPassiveMove, nullptr);
+    EXPECT_NE(cs.mConvertUnit, nullptr);
+    EXPECT_NE(cs.mConversionCost, nullptr);
+    EXPECT_NE(cs.mPostToInterface, nullptr);
+    // A move order leaves enemies alone on its way; an attack-move does not.
+    const ZVUGLocation move(GE3DPoint(4, 4, 0), true, true, false, 0.0f, false, 0, false, false, false);
+    const ZVUGLocation attackMove(GE3DPoint(4, 4, 0), true, false, false, 0.0f, false, 0, false, false, false);
+    EXPECT_TRUE(cs.mIsPassiveMove(move));
+    EXPECT_FALSE(cs.mIsPassiveMove(attackMove));
+    mSession.reset();
+    EXPECT_EQ(cs.mUnitDamaged, nullptr);
+    EXPECT_EQ(cs.mUnitDied, nullptr);
+    EXPECT_EQ(cs.mConvertUnit, nullptr);
+    EXPECT_EQ(cs.mPostToInterface, nullptr);
+    mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
+}
+
+// A priest ordered through the game's attack message on an enemy spearman
+// within its reach works on it until the spearman goes over to the
+// priest's player: the old unit goes, the new one stands in its place for
+// the priest's player, the statistics move, and a second run steps alike.
+TEST_F(HeadlessCombatHooks, APriestConvertsAnEnemySoldierAlikeInTwoRuns)
+{
+    struct Run {
+        std::vector<uint32_t> mSums;
+        size_t mConverted = 0, mLeft = 0;
+        uint32_t mConvertedStat = 0, mLostStat = 0;
+        int32_t mTileX = 0, mTileY = 0;
+    };
+    auto play = [this](uint32_t seed) {
+        Run run;
+        Begin(seed);
+        if (HasFatalFailure()) return run;
+        int32_t x = 0, y = 0;
+        Ground(x, y);
+        ZVComplexUnit* priest = Place(mPlayer, kPriestClass, x, y);
+        ZVComplexUnit* soldier = Place(mEnemy, kSpearmanClass, x + 3, y);
+        EXPECT_NE(priest, nullptr);
+        EXPECT_NE(soldier, nullptr);
+        if (priest == nullptr || soldier == nullptr) return run;
+        EXPECT_NE(priest->GetClass()->mIsPriestKind, 0);
+        const uint32_t lostBefore = mEnemy->mStatistics.GetStatistic(kStatUnitsLost);
+        RunUntil([] { return false; }, 1);
+        // The player orders the priest on the soldier.
+        OrderAttack(*priest, *soldier);
+        run.mSums = RunUntil([&] { return !Units(mPlayer, kSpearmanClass).empty(); }, 3000);
+        const std::vector<ZVComplexUnit*> converted = Units(mPlayer, kSpearmanClass);
+        run.mConverted = converted.size();
+        run.mLeft = Units(mEnemy, kSpearmanClass).size();
+        if (!converted.empty()) {
+            run.mTileX = converted.front()->GetTileX();
+            run.mTileY = converted.front()->GetTileY();
+        }
+        run.mConvertedStat = mPlayer->mStatistics.GetStatistic(kStatUnitsConverted);
+        run.mLostStat = mEnemy->mStatistics.GetStatistic(kStatUnitsLost) - lostBefore;
+        // A few more steps: the old unit leaves the world and the priest
+        // stands idle again.
+        const std::vector<uint32_t> after = RunUntil([] { return false; }, 50);
+        run.mSums.insert(run.mSums.end(), after.begin(), after.end());
+        EXPECT_EQ(priest->GetStateCode(), 5000);
+        End();
+        return run;
+    };
+    // The attack timing comes from the unit descriptors.
+    RTSUnitManager cache(mPath);
+    const Run first = play(21);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(first.mConverted, 1u);
+    EXPECT_EQ(first.mLeft, 0u);
+    EXPECT_EQ(first.mConvertedStat, 1u);
+    EXPECT_EQ(first.mLostStat, 1u);
+    // Surely converted by the class's maximum time (4 s) and the walk into reach.
+    EXPECT_LT(first.mSums.size(), 3000u);
+    const Run second = play(21);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(second.mConverted, 1u);
+    EXPECT_EQ(second.mTileX, first.mTileX);
+    EXPECT_EQ(second.mTileY, first.mTileY);
+    EXPECT_EQ(second.mSums, first.mSums);
+    ZVReleaseSimulationDescriptors();
+}
+
+// An enemy spearman ordered on a villager: the villager's owner counts the
+// damage by the spearman's player and is at war, its list holds the
+// located under-attack notice (type 1) at the villager's tile, and the
+// dead villager leaves the owner's population; the attacker's player has
+// met the enemy. Two runs step alike.
+TEST_F(HeadlessCombatHooks, HitsAndDeathsReachThePlayersAlikeInTwoRuns)
+{
+    auto play = [this](uint32_t seed) {
+        std::vector<uint32_t> sums;
+        Begin(seed);
+        if (HasFatalFailure()) return sums;
+        int32_t x = 0, y = 0;
+        Ground(x, y);
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x, y);
+        ZVComplexUnit* spearman = Place(mEnemy, kSpearmanClass, x + 2, y);
+        EXPECT_NE(villager, nullptr);
+        EXPECT_NE(spearman, nullptr);
+        if (villager == nullptr || spearman == nullptr) return sums;
+        villager->Reference();
+        const int32_t tileX = villager->GetTileX(), tileY = villager->GetTileY();
+        const int32_t populationBefore = mPlayer->mPopulation;
+        RunUntil([] { return false; }, 1);
+        OrderAttack(*spearman, *villager);
+        sums = RunUntil([&] { return villager->mHitPoints <= 0; }, 3000);
+        EXPECT_LE(villager->mHitPoints, 0);
+            // Every hit counts whole, the last one too.
+        EXPECT_GE(mPlayer->mDamageFromPlayer[mEnemy->GetPlayerNumber()], villager->GetMaxHitPoints());
+        EXPECT_EQ(mPlayer->mStateCode, 2u);
+        EXPECT_GE(mEnemy->mStateCode, 1u);
+        bool notice = false;
+        for (const ZVPPlayerEvent* event : mPlayer->mEvents.mLocatedEvents)
+            if (event->mType == 1 && event->mTile1 == (ZVTilePosition{tileX, tileY})) notice = true;
+        EXPECT_TRUE(notice);
+        EXPECT_LT(mPlayer->mPopulation, populationBefore);
+        villager->ReleaseReference();
+        End();
+        return sums;
+    };
+    RTSUnitManager cache(mPath);
+    const std::vector<uint32_t> first = play(5);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<uint32_t> second = play(5);
+    EXPECT_EQ(second, first);
+    ZVReleaseSimulationDescriptors();
+}
+
