@@ -8,9 +8,11 @@
 #include <limits>
 
 #include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/hud/ZVUIPGSLineGraph.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
@@ -342,6 +344,14 @@ namespace {
 void ShowTab(UIForm& form, int32_t tab)
 {
     gRegistrySettings.mLastPostGameStatsPage = tab;
+    for (int32_t group = kzvPostGameTabSummary; group <= kzvPostGameTabMisc; ++group) {
+        if (UIEntityGroup* entities = form.GetEntityGroup(static_cast<unsigned long>(group))) {
+            if (group == tab)
+                entities->Enable();
+            else
+                entities->Disable();
+        }
+    }
     const std::string title = std::string(static_cast<const char*>(ZVScreenText(31232))) + " " +
                               static_cast<const char*>(ZVScreenText(31281)) + " " +
                               static_cast<const char*>(ZVScreenText(ZVPGSTabString(tab)));
@@ -394,6 +404,100 @@ long ZVUIEPGSENextGraph::ProcessEvent(UIForm*, UIEntity*)
     return 0;
 }
 
+namespace {
+
+ZVUIPGSLineGraph* LineGraph(UIForm& form) { return dynamic_cast<ZVUIPGSLineGraph*>(form.GetControl(0)); }
+
+UWideString Joined(long first, long second)
+{
+    const std::string text = std::string(static_cast<const char*>(ZVScreenText(first))) + " " +
+                             static_cast<const char*>(ZVScreenText(second));
+    return UWideString(text.c_str());
+}
+
+} // namespace
+
+void ZVPGSBuildGraphs(UIForm& form, const ZVGameSummary& summary)
+{
+    ZVUIPGSLineGraph* graph = LineGraph(form);
+    if (graph == nullptr) return;
+    const size_t shown = ZVPGSShownPlayerCount(summary.mRecords.size());
+    for (uint32_t statistic = 1; statistic < kzvStatisticGraphs; ++statistic) {
+        UGraph cleared;
+        cleared.SetTitle(Joined(31200 + statistic, 31233));
+        cleared.SetXLabel(ZVScreenText(31234));
+        cleared.SetYLabel(ZVScreenText(31200 + statistic));
+        graph->SetStatisticGraph(cleared, statistic);
+    }
+    for (size_t p = 1; p <= shown; ++p) {
+        const ZVPostGamePlayerRecord& record = summary.mRecords[p];
+        for (uint32_t statistic = 1; statistic < kzvStatisticGraphs; ++statistic) {
+            std::vector<std::pair<int32_t, int32_t>> samples;
+            for (const auto& sample : record.mStatistics.GetSeries(statistic).mSamples)
+                samples.emplace_back(static_cast<int32_t>(sample.mValue), static_cast<int32_t>(sample.mTime));
+            graph->AddStatisticSeries(samples, statistic, record.mColor.GetRed(), record.mColor.GetGreen(), record.mColor.GetBlue());
+        }
+    }
+    // Graph 23: citizens combined with the military, one series per player.
+    const UGraph* citizens = graph->GetStatisticGraph(14);
+    const UGraph* military = graph->GetStatisticGraph(13);
+    if (citizens != nullptr && military != nullptr) {
+        UGraph combined;
+        citizens->CombineGraph(*military, combined);
+        UGraph shownGraph = *graph->GetStatisticGraph(23);
+        shownGraph.ClearAllSeries();
+        for (uint32_t p = 0; p < shown && p < combined.GetSeriesCount(); ++p) {
+            UGraphSeries series = combined.GetSeries(p);
+            const GEColor& colour = summary.mRecords[p + 1].mColor;
+            series.SetColor(colour);
+            shownGraph.AddSeries(series);
+        }
+        graph->SetStatisticGraph(shownGraph, 23);
+    }
+    graph->ShowStatistic(23);
+}
+
+void ZVPGSSetPlayerSeriesEnabled(UIForm& form, uint32_t series, bool enabled)
+{
+    ZVUIPGSLineGraph* graph = LineGraph(form);
+    if (graph == nullptr) return;
+    for (uint32_t statistic = 1; statistic < kzvStatisticGraphs; ++statistic) {
+        UGraph copy = *graph->GetStatisticGraph(statistic);
+        if (series >= copy.GetSeriesCount()) continue;
+        copy.SetIsSeriesEnabled(series, enabled);
+        graph->SetStatisticGraph(copy, statistic);
+    }
+    graph->ShowStatistic(graph->GetCurrentStatistic());
+}
+
+UWideString ZVPGSEpochTimeText(const ZVPostGamePlayerRecord& record, int32_t epoch)
+{
+    UWideString text = ZVScreenText(31280);
+    for (const auto& sample : record.mStatistics.GetSeries(kStatisticEpoch).mSamples)
+        if (static_cast<int32_t>(sample.mValue) == epoch) text = UWideString(ZVPGSTimeText(sample.mTime).c_str());
+    return text;
+}
+
+bool ZVPGSShowsAfterGame(const ZVGameSummary& summary)
+{
+    if (ZVPGSShownPlayerCount(summary.mRecords.size()) == 0 || summary.mLocalRecord >= summary.mRecords.size())
+        return false;
+    const uint32_t quit = summary.mRecords[summary.mLocalRecord].mQuitState;
+    return quit == 1 || quit == 2;
+}
+
+long ZVUIEPGSEPlayerChecked::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form != nullptr && mId >= 152) ZVPGSSetPlayerSeriesEnabled(*form, static_cast<uint32_t>(mId - 152), true);
+    return 0;
+}
+
+long ZVUIEPGSEPlayerUnChecked::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form != nullptr && mId >= 168) ZVPGSSetPlayerSeriesEnabled(*form, static_cast<uint32_t>(mId - 168), false);
+    return 0;
+}
+
 long ZVUIEPGSEExit::ProcessEvent(UIForm*, UIEntity*)
 {
     if (gUserInterface == nullptr) return 0;
@@ -420,6 +524,7 @@ long ZVUIEPGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     form->AddHotKey(20, 32767, 32767, 32767, new ZVUIEPGSETab(kzvPostGameTabTimeLine), nullptr, nullptr, nullptr, 0,
                     false);
     if (summary != nullptr) {
+        ZVPGSBuildGraphs(*form, *summary);
         ShowRows(*form, *summary);
         ZVPGSFillBars(*form, *summary);
         ZVPGSSendReport(*summary, services.reportAllowed && services.reportAllowed(),
@@ -440,6 +545,12 @@ void ZVEnterPostGameRows()
                             [tab](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEPGSETab(tab); });
     ZVEnterControlEvent(ZVUIEventTable::PostGameSummary, 151,
                         [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEPGSEExit; });
+    for (uint32_t id = 152; id <= 167; ++id)
+        ZVEnterControlEvent(ZVUIEventTable::PostGameSummary, id,
+                            [](UIForm*, unsigned long made) -> UIEvent* { return new ZVUIEPGSEPlayerChecked(made); });
+    for (uint32_t id = 168; id <= 183; ++id)
+        ZVEnterControlEvent(ZVUIEventTable::PostGameSummary, id,
+                            [](UIForm*, unsigned long made) -> UIEvent* { return new ZVUIEPGSEPlayerUnChecked(made); });
     ZVEnterControlEvent(ZVUIEventTable::PostGameSummary, 184,
                         [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEPGSENextGraph; });
 }

@@ -127,6 +127,36 @@ class ZVUIEPGSENextGraph : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
+// The time line's player boxes: the event keeps its id (152 + row - 1 for
+// checked, 168 + row - 1 for unchecked) and shows or hides that row's series.
+class ZVUIEPGSEPlayerChecked : public UIEvent {
+public:
+    explicit ZVUIEPGSEPlayerChecked(unsigned long id) : mId(id) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    unsigned long mId;
+};
+class ZVUIEPGSEPlayerUnChecked : public UIEvent {
+public:
+    explicit ZVUIEPGSEPlayerUnChecked(unsigned long id) : mId(id) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    unsigned long mId;
+};
+// The time-line graphs: statistics 1 to 30 with one series per shown player,
+// graph 23 made of graphs 14 and 13, shown first.
+void ZVPGSBuildGraphs(UIForm& form, const ZVGameSummary& summary);
+// Shows or hides series of every statistic graph and of the one shown.
+void ZVPGSSetPlayerSeriesEnabled(UIForm& form, uint32_t series, bool enabled);
+// The text of an epoch reached at a game time ("1:02:05"), string 31280 when
+// never reached: the last sample of the epoch series that holds the epoch.
+UWideString ZVPGSEpochTimeText(const ZVPostGamePlayerRecord& record, int32_t epoch);
+// Whether leaving a game shows the summary: a player besides the first
+// record, and the local player has won or lost.
+bool ZVPGSShowsAfterGame(const ZVGameSummary& summary);
+
 class ZVUIEPGSEExit : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
