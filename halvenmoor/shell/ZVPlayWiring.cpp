@@ -51,7 +51,10 @@
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
+#include "corvane/graphics/GERasterizer.h"
+#include "corvane/sound/SEMixer.h"
 #include "corvane/sound/SESoundManager.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
@@ -535,6 +538,22 @@ void InstallMenuServices()
     options.soundVolume = [] { return gSoundManager != nullptr ? gSoundManager->GetMasterVolume() : gRegistrySettings.mSoundVolume; };
     options.setSoundVolume = [](float volume) {
         if (gSoundManager != nullptr) gSoundManager->SetMasterVolume(volume);
+    };
+    options.mixerChannels = [] {
+        SEMixer* mixer = SEMixer::GetActiveMixer();
+        return mixer != nullptr ? mixer->GetChannelCount() : 0u;
+    };
+    options.setMaxChannels = [](uint32_t channels) {
+        if (gSoundManager != nullptr) gSoundManager->SetMaxChannels(channels);
+    };
+    options.setBrightness = [](float gamma, float ambient) {
+        if (gRasterizer == nullptr) return;
+        const auto screen = static_cast<unsigned long>(std::max(gRegistrySettings.mScreenID, 0));
+        gRasterizer->SetGammaRamp(gamma, screen);
+        gRasterizer->SetAmbientIntensityModifier(ambient, screen);
+    };
+    options.setMouseSensitivity = [](float sensitivity) {
+        if (gRasterizer != nullptr) gRasterizer->SetMouseSensitivity(sensitivity);
     };
     ZVGetPostGameServices().summary = [] { return &gWorld.mGameSummary; };
     ZVGetPostGameServices().hosting = [] { return Host() != nullptr; };

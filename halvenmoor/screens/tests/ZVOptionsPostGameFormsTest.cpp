@@ -30,6 +30,7 @@
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -247,6 +248,46 @@ TEST_F(BuiltForms, OkKeepsAChangedSettingInTheRegistryAndCancelKeepsTheOld)
     ZVRegistrySettings::ReadAll();
     EXPECT_FALSE(gRegistrySettings.mMusicEnabled);
     EXPECT_EQ(gRegistrySettings.mUnitDefaultBehavior, 0);
+}
+
+TEST_F(BuiltForms, RestoreDefaultsFillsThePagesAndCancelStoresNothing)
+{
+    gRegistrySettings.mUnitDefaultBehavior = 0;
+    gRegistrySettings.mReverbEnabled = true;
+    gRegistrySettings.mMusicVolume = 0.4f;
+    gRegistrySettings.mAutoSaveInterval = 0;
+    ZVRegistrySettings::WriteAll();
+    float music = 0.4f;
+    ZVGetOptionsServices().musicVolume = [&music] { return music; };
+    ZVGetOptionsServices().setMusicVolume = [&music](float v) { music = v; };
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    auto line = [&](unsigned long index) {
+        unsigned long selected = 99;
+        dynamic_cast<UIComboBox*>(options->GetControl(index))->GetCurrentSelection(selected);
+        return selected;
+    };
+    EXPECT_EQ(line(kzvOptionsUnitBehavior), 3u);
+    EXPECT_EQ(line(kzvOptionsMusic), kzvMusicWithReverb);
+    EXPECT_EQ(Text(options->GetControl(kzvOptionsAutoSaveText)), static_cast<const char*>(ZVScreenText(30280)));
+    Trigger(options, kzvOptionsRestoreDefaults, 1008);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    box->GetOkButton()->ButtonUp();
+    Cycles(4);
+    ASSERT_EQ(manager->GetCurrentForm(), options);
+    EXPECT_EQ(line(kzvOptionsUnitBehavior), 0u);
+    EXPECT_EQ(line(kzvOptionsMusic), 1u);
+    EXPECT_FLOAT_EQ(music, 0.75f);
+    EXPECT_EQ(static_cast<UISlider*>(options->GetControl(kzvOptionsAutoSave))->GetCurrentRangeValue(), 10);
+    // Nothing was stored; Cancel gives the stored volume back.
+    Trigger(options, kzvOptionsCancel, 1008);
+    Cycles(4);
+    EXPECT_FLOAT_EQ(music, 0.4f);
+    ZVRegistrySettings::ReadAll();
+    EXPECT_EQ(gRegistrySettings.mUnitDefaultBehavior, 0);
+    EXPECT_TRUE(gRegistrySettings.mReverbEnabled);
+    EXPECT_EQ(gRegistrySettings.mAutoSaveInterval, 0);
 }
 
 ZVGameSummary FinishedGame()
