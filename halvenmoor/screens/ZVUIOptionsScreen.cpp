@@ -18,11 +18,14 @@
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
@@ -491,6 +494,10 @@ long ZVUIEGSEOk::ProcessEvent(UIForm* form, UIEntity*)
     if (HasSelection(*form, kzvOptionsUnitBehavior))
         s.mUnitDefaultBehavior = kzvBehaviorOfLine[std::min<unsigned long>(Selection(*form, kzvOptionsUnitBehavior), 3)];
     ZVRegistrySettings::WriteAll();
+    // In a game every machine learns this player's new default behaviour.
+    if (sInGame && ZVGetInGameMenuServices().send)
+        ZVGetInGameMenuServices().send(ZVMDefaultUnitBehavior(static_cast<uint32_t>(gWorld.mLocalPlayer),
+                                                              static_cast<uint32_t>(s.mUnitDefaultBehavior)));
     if (UIControl* ok = form->GetControl(kzvOptionsOK)) ok->SetEnabled(false);
     if (UIControl* cancel = form->GetControl(kzvOptionsCancel)) cancel->SetEnabled(false);
     if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);

@@ -251,6 +251,9 @@ std::vector<bool> ZVPGSSetColumn(UIForm& form, unsigned long templateIndex, cons
         cell->SetStatusBarColor(colour);
         cell->SetStatusBarOpacity(0.6f);
         cell->SetDisplayMode(1);
+        // The value is written on the bar in the template's text style.
+        if (auto* styled = dynamic_cast<UIStatusBar*>(templ); styled != nullptr && styled->GetGEText() != nullptr)
+            cell->SetText(UWideString(std::to_string(values[i]).c_str()), styled->GetGEText());
         stars[i] = ZVPGSGetsStar(values[i], best, lowestIsBest);
     }
     return stars;
@@ -309,6 +312,59 @@ void ZVPGSFillBars(UIForm& form, const ZVGameSummary& summary)
     };
     for (const Column& c : columns)
         ZVPGSSetColumn(form, c.templ, c.isGraph ? graph(c.what) : statistic(c.what), c.lowest, summary, c.group);
+}
+
+void ZVPGSFillEpochTimeLine(UIForm& form, const ZVGameSummary& summary, float screenWidth)
+{
+    const ZVPGSEpochRange range = ZVPGSComputeEpochRange(summary);
+    if (range.mFirst < 0 || range.mLast < range.mFirst) return;
+    const int32_t count = range.mLast - range.mFirst + 1;
+    // The columns share the span from 514 to 1569 of a 1600-unit width.
+    const float scale = screenWidth / 1600.0f;
+    const float x0 = scale * 514.0f;
+    const float step = (scale * 1569.0f - x0) / static_cast<float>(count);
+    const size_t shown = ZVPGSShownPlayerCount(summary.mRecords.size());
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t epoch = range.mFirst + k;
+        const auto templateIndex = static_cast<unsigned long>(kzvPostGameFirstEpochColumn + 16 * epoch);
+        auto* templ = dynamic_cast<UIStatusBar*>(form.GetControl(templateIndex));
+        const float left = std::round(x0 + static_cast<float>(k) * step);
+        const float right = std::round(x0 + static_cast<float>(k + 1) * step);
+        if (templ != nullptr) {
+            const GERectangle& r = templ->GetRectangle();
+            templ->SetRectangle(GERectangle(left, r.GetTop(), right, r.GetBottom()));
+        }
+        if (UIControl* caption = form.GetControl(kzvPostGameFirstEpochCaption + static_cast<unsigned long>(epoch))) {
+            const GERectangle& r = caption->GetRectangle();
+            caption->SetRectangle(GERectangle(left, r.GetTop(), right, r.GetBottom()));
+            caption->SetDisplayMode(1);
+        }
+        for (size_t p = 1; p <= shown; ++p) {
+            const unsigned long index = templateIndex + static_cast<unsigned long>(p) - 1;
+            auto* cell = dynamic_cast<UIStatusBar*>(form.GetControl(index));
+            if (cell == nullptr && templ != nullptr && form.GetControl(index) == nullptr && index < form.GetControlCount()) {
+                GERectangle rect = templ->GetRectangle();
+                if (UIControl* row = form.GetControl(static_cast<unsigned long>(p))) {
+                    const GERectangle& r = row->GetRectangle();
+                    rect = GERectangle(rect.GetLeft(), r.GetTop(), rect.GetRight(), r.GetBottom());
+                }
+                cell = new UIStatusBar(index, rect, &form, index, 0, 0, 0);
+                form.AddControl(cell, kzvPostGameEpochGroup);
+                sRunTimeCells.push_back({index, kzvPostGameEpochGroup});
+            } else if (cell != nullptr && cell != templ) {
+                const GERectangle& r = cell->GetRectangle();
+                cell->SetRectangle(GERectangle(left, r.GetTop(), right, r.GetBottom()));
+            }
+            if (cell == nullptr) continue;
+            // Epoch bars are always full and never starred.
+            cell->SetRange(0, 1);
+            cell->SetCurrentRangeValue(1);
+            cell->SetStatusBarColor(summary.mRecords[p].mColor);
+            cell->SetDisplayMode(1);
+            if (templ != nullptr && templ->GetGEText() != nullptr)
+                cell->SetText(ZVPGSEpochTimeText(summary.mRecords[p], epoch), templ->GetGEText());
+        }
+    }
 }
 
 void ZVPGSRemoveRunTimeCells(UIForm& form)
@@ -521,12 +577,16 @@ long ZVUIEPGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
         if (UIControl* control = form->GetControl(i)) control->SetDisplayMode(0);
     for (unsigned long i = 1516; i <= 1531; ++i)
         if (UIControl* control = form->GetControl(i)) control->SetDisplayMode(0);
+    // The bars, the stars and the epoch captions show as they are filled.
+    for (unsigned long i = 50; i <= 1467; ++i)
+        if (UIControl* control = form->GetControl(i)) control->SetDisplayMode(0);
     form->AddHotKey(20, 32767, 32767, 32767, new ZVUIEPGSETab(kzvPostGameTabTimeLine), nullptr, nullptr, nullptr, 0,
                     false);
     if (summary != nullptr) {
         ZVPGSBuildGraphs(*form, *summary);
         ShowRows(*form, *summary);
         ZVPGSFillBars(*form, *summary);
+        ZVPGSFillEpochTimeLine(*form, *summary, form->GetRectangle().GetRight() - form->GetRectangle().GetLeft());
         ZVPGSSendReport(*summary, services.reportAllowed && services.reportAllowed(),
                         services.hosting && services.hosting(), services.reportFile ? services.reportFile() : "",
                         services.send);

@@ -23,6 +23,10 @@ inline constexpr int32_t kzvPostGameTabTimeLine = 2;
 inline constexpr int32_t kzvPostGameTabEconomy = 4;
 inline constexpr int32_t kzvPostGameTabMisc = 7;
 inline constexpr unsigned long kzvPostGameTitle = 43;
+// The Epoch tab: captions 520 + e, column templates 534 + 16e, group 5.
+inline constexpr unsigned long kzvPostGameFirstEpochCaption = 520;
+inline constexpr unsigned long kzvPostGameFirstEpochColumn = 534;
+inline constexpr unsigned long kzvPostGameEpochGroup = 5;
 // The last epoch a time line can show.
 inline constexpr int32_t kzvPostGameLastEpoch = 13;
 
@@ -94,6 +98,10 @@ std::array<int64_t, 9> ZVPGSSummaryValues(const ZVPostGamePlayerRecord& record);
 // Fills the bars of every tab but the time line.
 void ZVPGSFillBars(UIForm& form, const ZVGameSummary& summary);
 
+// The Epoch tab for every shown player: one full bar per epoch of the range,
+// written with the time the player reached it; the columns share the span
+// from 514 to 1569 of a 1600-unit screen width.
+void ZVPGSFillEpochTimeLine(UIForm& form, const ZVGameSummary& summary, float screenWidth);
 // Removes the cells made at run time (the summary's close).
 void ZVPGSRemoveRunTimeCells(UIForm& form);
 size_t ZVPGSRunTimeCellCount();

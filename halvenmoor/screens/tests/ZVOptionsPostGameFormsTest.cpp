@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
@@ -23,6 +24,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UITextObject.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVUIPGSLineGraph.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
@@ -81,6 +83,7 @@ protected:
         ZVGetOptionsServices() = ZVOptionsServices();
         ZVGetPostGameServices() = ZVPostGameServices();
         ZVGetScreenServices() = ZVScreenServices();
+        ZVGetInGameMenuServices() = ZVInGameMenuServices();
         if (manager != nullptr) manager->PopAll();
         gUserInterface = nullptr;
         gUIManager = nullptr;
@@ -211,6 +214,15 @@ TEST_F(BuiltForms, OptionsOpenFromBothMenusOnTheVideoPage)
     // In game the sound quality and the credits are not offered.
     EXPECT_EQ(options->GetControl(kzvOptionsSoundQuality)->GetDisplayMode(), 0u);
     EXPECT_EQ(options->GetControl(kzvOptionsCredits)->GetDisplayMode(), 0u);
+    // OK in game tells every machine the new default behaviour.
+    std::vector<uint32_t> sent;
+    ZVGetInGameMenuServices().send = [&sent](const ZVMessage& message) {
+        if (const auto* behaviour = dynamic_cast<const ZVMDefaultUnitBehavior*>(&message)) sent.push_back(behaviour->mBehavior);
+    };
+    dynamic_cast<UIComboBox*>(options->GetControl(kzvOptionsUnitBehavior))->SetCurrentSelection(2);
+    Trigger(options, kzvOptionsOK, 1008);
+    EXPECT_EQ(sent, std::vector<uint32_t>{2});
+    ZVGetInGameMenuServices() = ZVInGameMenuServices();
 }
 
 TEST_F(BuiltForms, OkKeepsAChangedSettingInTheRegistryAndCancelKeepsTheOld)
@@ -344,7 +356,21 @@ TEST_F(BuiltForms, TheSummaryOfAFinishedGameShowsEachPlayersFigures)
     Trigger(form, 1469, 1002);
     EXPECT_FALSE(graph->GetStatisticGraph(3)->GetSeries(1).GetIsEnabled());
     EXPECT_TRUE(graph->GetStatisticGraph(3)->GetSeries(0).GetIsEnabled());
-    EXPECT_EQ(static_cast<const char*>(ZVPGSEpochTimeText(summary.mRecords[1], 2)), std::string("1:02:03"));
+    // The Epoch tab: epochs 1 and 2, each player's bar written with the time
+    // it was reached; epoch 0 is not in the range.
+    auto barText = [&](unsigned long index) {
+        auto* bar = dynamic_cast<UIStatusBar*>(form->GetControl(index));
+        if (bar == nullptr || bar->GetTextObject() == nullptr) return std::string("none");
+        UWideString text;
+        bar->GetTextObject()->GetUnparsedText(text);
+        return std::string(static_cast<const char*>(text));
+    };
+    EXPECT_EQ(barText(kzvPostGameFirstEpochColumn + 32), "1:02:03");
+    EXPECT_EQ(barText(kzvPostGameFirstEpochColumn + 33), "1:02:03");
+    EXPECT_EQ(barText(kzvPostGameFirstEpochColumn + 16), "0:00:00");
+    EXPECT_EQ(form->GetControl(kzvPostGameFirstEpochCaption)->GetDisplayMode(), 0u);
+    EXPECT_EQ(form->GetControl(kzvPostGameFirstEpochCaption + 2)->GetDisplayMode(), 1u);
+    EXPECT_EQ(barText(51), "6");
     // Exit goes back to what was under it.
     Trigger(form, 41, 1008);
     Cycles(4);
