@@ -213,6 +213,40 @@ std::vector<RunTimeCell> sRunTimeCells;
 
 } // namespace
 
+namespace {
+
+// The star of bar cell b is control 758 + (b - 50), made on first use from
+// the star template's picture and size, at the right end of the bar.
+void ShowStar(UIForm& form, UIStatusBar& bar, bool shown, unsigned long group)
+{
+    const unsigned long barIndex = bar.GetIndex();
+    if (barIndex < kzvPostGameFirstBar || barIndex >= kzvPostGameStarTemplate) return;
+    const unsigned long index = kzvPostGameStarTemplate + (barIndex - kzvPostGameFirstBar);
+    UIControl* star = form.GetControl(index);
+    if (!shown) {
+        if (star != nullptr) star->SetDisplayMode(0);
+        return;
+    }
+    auto* templ = dynamic_cast<UIBitmap*>(form.GetControl(kzvPostGameStarTemplate));
+    if (templ == nullptr) return;
+    const GERectangle& t = templ->GetRectangle();
+    const GERectangle& b = bar.GetRectangle();
+    const float width = t.GetRight() - t.GetLeft();
+    const float height = t.GetBottom() - t.GetTop();
+    const GERectangle place(b.GetRight() - width, b.GetTop(), b.GetRight(), b.GetTop() + height);
+    if (star == nullptr) {
+        if (index >= form.GetControlCount()) return;
+        star = new UIBitmap(index, templ->GetBitmap(), place, &form, index);
+        form.AddControl(star, group);
+        sRunTimeCells.push_back({index, group});
+    } else {
+        star->SetRectangle(place);
+    }
+    star->SetDisplayMode(1);
+}
+
+} // namespace
+
 std::vector<uint32_t> ZVPGSStatisticColumn(const ZVGameSummary& summary, uint32_t statistic)
 {
     std::vector<uint32_t> values;
@@ -255,6 +289,7 @@ std::vector<bool> ZVPGSSetColumn(UIForm& form, unsigned long templateIndex, cons
         if (auto* styled = dynamic_cast<UIStatusBar*>(templ); styled != nullptr && styled->GetGEText() != nullptr)
             cell->SetText(UWideString(std::to_string(values[i]).c_str()), styled->GetGEText());
         stars[i] = ZVPGSGetsStar(values[i], best, lowestIsBest);
+        ShowStar(form, *cell, stars[i], group);
     }
     return stars;
 }

@@ -23,6 +23,10 @@ inline constexpr int32_t kzvPostGameTabTimeLine = 2;
 inline constexpr int32_t kzvPostGameTabEconomy = 4;
 inline constexpr int32_t kzvPostGameTabMisc = 7;
 inline constexpr unsigned long kzvPostGameTitle = 43;
+// The bar cells (50 to 757) and their stars (758 + cell - 50); 758 is also
+// the star template.
+inline constexpr unsigned long kzvPostGameFirstBar = 50;
+inline constexpr unsigned long kzvPostGameStarTemplate = 758;
 // The Epoch tab: captions 520 + e, column templates 534 + 16e, group 5.
 inline constexpr unsigned long kzvPostGameFirstEpochCaption = 520;
 inline constexpr unsigned long kzvPostGameFirstEpochColumn = 534;

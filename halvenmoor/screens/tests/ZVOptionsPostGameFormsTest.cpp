@@ -346,6 +346,13 @@ TEST_F(BuiltForms, TheSummaryOfAFinishedGameShowsEachPlayersFigures)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(first->GetCurrentRangeValue(), 14);
     EXPECT_EQ(second->GetCurrentRangeValue(), 6);
+    // The best player's bar has the gold star; the other's none.
+    UIControl* star = form->GetControl(kzvPostGameStarTemplate);
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star->GetDisplayMode(), 1u);
+    EXPECT_EQ(star->GetRectangle().GetRight(), first->GetRectangle().GetRight());
+    UIControl* none = form->GetControl(kzvPostGameStarTemplate + 1);
+    EXPECT_TRUE(none == nullptr || none->GetDisplayMode() == 0u);
     EXPECT_TRUE(form->GetEntityGroup(3)->GetIsEnabled());
     EXPECT_FALSE(form->GetEntityGroup(1)->GetIsEnabled());
     // The time line: a series per player; unchecking the second row hides it.
