@@ -353,6 +353,8 @@ long ZVUIEGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     sInGame = mInGame;
     ZVOptionsFill(*form, gRegistrySettings, mInGame);
     Show(*form, kzvOptionsCredits, !mInGame);
+    // There is no custom hot-key screen to open yet: its button stays hidden.
+    Show(*form, kzvOptionsCustomHotKeys, false);
     ZVBindControlTrigger(form, kzvOptionsAutoSave, kzvTriggerSliderMoved, new ZVUIEGSEAutoSaveSlider);
     ZVBindControlTrigger(form, kzvOptionsAutoSaveCount, kzvTriggerSliderMoved, new ZVUIEGSEAutoSaveSlider);
     ZVBindControlTrigger(form, kzvOptionsOK, kzvTriggerReleased, new ZVUIEGSEOk);
@@ -489,6 +491,7 @@ long ZVUIEGSEOk::ProcessEvent(UIForm* form, UIEntity*)
         s.mUseHighQualitySounds = Selection(*form, kzvOptionsSoundQuality) == 0;
     // The interface page.
     if (HasSelection(*form, kzvOptionsMouseHand)) s.mRightHandMouseOrientation = Selection(*form, kzvOptionsMouseHand) == 0;
+    UIManager::SetMouseLeftHanded(!s.mRightHandMouseOrientation);
     s.mUseAdvancedHelp = Checked(*form, kzvOptionsAdvancedHelp, s.mUseAdvancedHelp);
     if (HasSelection(*form, kzvOptionsCameraView)) s.mCameraView = static_cast<int32_t>(Selection(*form, kzvOptionsCameraView));
     if (HasSelection(*form, kzvOptionsUnitBehavior))
@@ -511,6 +514,7 @@ long ZVUIEGSECancel::ProcessEvent(UIForm*, UIEntity*)
     if (services.setSoundVolume) services.setSoundVolume(gRegistrySettings.mSoundVolume);
     if (services.setMouseSensitivity) services.setMouseSensitivity(gRegistrySettings.mMouseSensitivity);
     SetMusicOn(gRegistrySettings.mMusicEnabled);
+    UIManager::SetMouseLeftHanded(!gRegistrySettings.mRightHandMouseOrientation);
     if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
     return 0;
 }

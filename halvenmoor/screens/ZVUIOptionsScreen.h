@@ -18,6 +18,7 @@ enum : unsigned long {
     kzvOptionsOK = 1,
     kzvOptionsCancel = 2,
     kzvOptionsRestoreDefaults = 3,
+    kzvOptionsCustomHotKeys = 4,
     kzvOptionsCredits = 5,
     kzvOptionsVideoTab = 6,
     kzvOptionsAudioTab = 7,
