@@ -4,15 +4,28 @@
 #include <cmath>
 #include <tuple>
 
+#include <cstdio>
+#include <string>
+#include <cstdlib>
+
+#include <strings.h>
+
 #include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UISlider.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
@@ -68,21 +81,244 @@ void ApplyBrightness(UIForm& form)
         ZVGetOptionsServices().setBrightness(gRegistrySettings.mGamma, gRegistrySettings.mAmbientIntensityModifier);
 }
 
-void Fill(UIForm& form)
+UIComboBox* Combo(UIForm& form, unsigned long index) { return dynamic_cast<UIComboBox*>(form.GetControl(index)); }
+UILBString* List(UIForm& form, unsigned long index)
 {
-    const ZVRegistrySettings& s = gRegistrySettings;
+    UIControl* control = form.GetControl(index);
+    if (auto* combo = dynamic_cast<UIComboBox*>(control)) return combo->GetListBox();
+    return dynamic_cast<UILBString*>(control);
+}
+
+void Show(UIForm& form, unsigned long index, bool shown)
+{
+    if (UIControl* control = form.GetControl(index)) control->SetDisplayMode(shown ? 1 : 0);
+}
+
+// The lines of a list or combo box, the selection clamped to them (none when
+// the list is empty). A combo's selection is set without running its event.
+void SetLines(UIForm& form, unsigned long index, const std::vector<UWideString>& lines, unsigned long selected)
+{
+    UILBString* list = List(form, index);
+    if (list == nullptr) return;
+    list->DeleteAllEntries();
+    for (const UWideString& line : lines) list->AppendLine(line);
+    if (lines.empty()) return;
+    selected = std::min<unsigned long>(selected, static_cast<unsigned long>(lines.size() - 1));
+    list->ChangeSelectionIndex(selected, false, true);
+    if (UIComboBox* combo = Combo(form, index)) {
+        UIEvent* event = combo->GetTriggerEvent(1003);
+        if (event != nullptr) event->Reference();
+        combo->SetTriggerEvent(1003, nullptr);
+        combo->SetCurrentSelection(selected);
+        combo->SetTriggerEvent(1003, event);
+        if (event != nullptr) event->Dereference();
+    }
+}
+
+void SetTextLines(UIForm& form, unsigned long index, long first, long last, unsigned long selected)
+{
+    std::vector<UWideString> lines;
+    for (long id = first; id <= last; ++id) lines.push_back(ZVScreenText(id));
+    SetLines(form, index, lines, selected);
+}
+
+// A list with no selection counts as line 0.
+unsigned long Selection(UIForm& form, unsigned long index)
+{
+    unsigned long line = 0;
+    if (UIComboBox* combo = Combo(form, index)) {
+        if (combo->GetCurrentSelection(line) != 0) line = 0;
+    } else if (UILBString* list = List(form, index)) {
+        if (list->GetCurrentSelection(line) != 0) line = 0;
+    }
+    return line;
+}
+
+bool HasSelection(UIForm& form, unsigned long index)
+{
+    unsigned long line = 0;
+    if (UIComboBox* combo = Combo(form, index)) return combo->GetCurrentSelection(line) == 0;
+    if (UILBString* list = List(form, index)) return list->GetCurrentSelection(line) == 0;
+    return false;
+}
+
+std::vector<UWideString> Rasterizers(const ZVRegistrySettings& s)
+{
+    const ZVOptionsServices& services = ZVGetOptionsServices();
+    if (services.rasterizers) return services.rasterizers();
+    if (s.mRasterizerName.GetLength() == 0) return {};
+    return {s.mRasterizerName};
+}
+
+std::vector<UWideString> Screens(unsigned long rasterizer)
+{
+    const ZVOptionsServices& services = ZVGetOptionsServices();
+    if (services.screens) return services.screens(rasterizer);
+    return {UWideString("0")};
+}
+
+std::vector<ZVDisplayMode> Modes(unsigned long rasterizer, unsigned long screen, const ZVRegistrySettings& s)
+{
+    const ZVOptionsServices& services = ZVGetOptionsServices();
+    if (services.displayModes) return ZVFourThreeModes(services.displayModes(rasterizer, screen));
+    return ZVFourThreeModes({{static_cast<uint32_t>(s.mGameWindowWidth), static_cast<uint32_t>(s.mGameWindowHeight),
+                              static_cast<uint32_t>(s.mGameBitDepth), 0}});
+}
+
+void FillModes(UIForm& form, const ZVRegistrySettings& s)
+{
+    const std::vector<ZVDisplayMode> modes =
+        Modes(Selection(form, kzvOptionsRenderingSystems), Selection(form, kzvOptionsVideoCard), s);
+    std::vector<UWideString> lines;
+    unsigned long selected = 0;
+    for (size_t i = 0; i < modes.size(); ++i) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%u x %u x %u Bit", modes[i].mWidth, modes[i].mHeight, modes[i].mBitDepth);
+        lines.emplace_back(text);
+        if (static_cast<int32_t>(modes[i].mWidth) == s.mGameWindowWidth &&
+            static_cast<int32_t>(modes[i].mHeight) == s.mGameWindowHeight &&
+            static_cast<int32_t>(modes[i].mBitDepth) == s.mGameBitDepth)
+            selected = static_cast<unsigned long>(i);
+    }
+    SetLines(form, kzvOptionsDisplayModes, lines, selected);
+}
+
+void FillScreens(UIForm& form, const ZVRegistrySettings& s)
+{
+    SetLines(form, kzvOptionsVideoCard, Screens(Selection(form, kzvOptionsRenderingSystems)),
+             static_cast<unsigned long>(std::max(s.mScreenID, 0)));
+    FillModes(form, s);
+}
+
+void FillVideo(UIForm& form, const ZVRegistrySettings& s, bool inGame)
+{
+    const std::vector<UWideString> names = Rasterizers(s);
+    unsigned long chosen = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (strcasecmp(static_cast<const char*>(names[i]), static_cast<const char*>(s.mRasterizerName)) == 0) chosen = static_cast<unsigned long>(i);
+    SetLines(form, kzvOptionsRenderingSystems, names, chosen);
+    FillScreens(form, s);
+    SetTextLines(form, kzvOptionsModelDetail, 7024, 7025, s.mModelDetail == 1 ? 1 : 0);
+    Show(form, kzvOptionsModelDetail, !inGame);
+    SetTextLines(form, kzvOptionsShadows, 34020, 34021, static_cast<unsigned long>(std::clamp(s.mShadowQuality, 0, 1)));
+    SetChecked(form, kzvOptionsReflections, s.mRenderReflections);
+    SetChecked(form, kzvOptionsHighResolutionAnimations, s.mHighResolutionAnimations);
+    Show(form, kzvOptionsHighResolutionAnimations, !inGame);
+    SetChecked(form, kzvOptionsBlood, s.mShowBlood);
+    Show(form, kzvOptionsBlood, s.mIsBloodAllowed);
+    if (UISlider* quality = Slider(form, kzvOptionsGraphicsQuality))
+        quality->SetCurrentRangeValue(quality->GetMaxRange() - s.mGraphicsQuality);
     SetSlider(form, kzvOptionsBrightness, s.mBrightness);
+}
+
+void FillAudio(UIForm& form, const ZVRegistrySettings& s, bool inGame)
+{
     SetSlider(form, kzvOptionsMusicVolume, std::lround(MusicVolume() * 100.0f));
     SetSlider(form, kzvOptionsSoundVolume, std::lround(SoundVolume() * 100.0f));
     if (UISlider* count = Slider(form, kzvOptionsSoundCount))
         count->SetCurrentRangeValue(std::lround(count->GetMaxRange() * s.mMaxSoundsFraction));
+    SetTextLines(form, kzvOptionsMusic, 7024, 7026,
+                 !s.mMusicEnabled ? kzvMusicOff : s.mReverbEnabled ? kzvMusicWithReverb : 1);
+    SetTextLines(form, kzvOptionsSoundQuality, 7024, 7025, s.mUseHighQualitySounds ? 0 : 1);
+    Show(form, kzvOptionsSoundQuality, !inGame);
+    SetChecked(form, kzvOptionsAmbient, s.mAmbientSounds);
+}
+
+void FillInterface(UIForm& form, const ZVRegistrySettings& s)
+{
+    SetChecked(form, kzvOptionsFormation, s.mFormationMovement);
+    SetSlider(form, kzvOptionsMouseSensitivity, std::lround(s.mMouseSensitivity * 100.0f));
     SetSlider(form, kzvOptionsSideScroll, std::lround(s.mSideScrollSpeed * 100.0f));
     SetSlider(form, kzvOptionsGrabScroll, std::lround(s.mGrabScrollSpeed * 100.0f));
-    SetSlider(form, kzvOptionsMouseSensitivity, std::lround(s.mMouseSensitivity * 100.0f));
+    SetLines(form, kzvOptionsNetworkAdapter, {ZVScreenText(32813)},
+             static_cast<unsigned long>(std::max(s.mNetworkAdapter, 0)));
+    SetTextLines(form, kzvOptionsMouseHand, 7049, 7050, s.mRightHandMouseOrientation ? 0 : 1);
     SetSlider(form, kzvOptionsAutoSave, s.mAutoSaveInterval / 60000);
     SetSlider(form, kzvOptionsAutoSaveCount, s.mNumberOfAutoSaves);
-    SetChecked(form, kzvOptionsAmbient, s.mAmbientSounds);
-    SetChecked(form, kzvOptionsFormation, s.mFormationMovement);
+    SetChecked(form, kzvOptionsAdvancedHelp, s.mUseAdvancedHelp);
+    SetTextLines(form, kzvOptionsCameraView, 8624, 8626, static_cast<unsigned long>(std::clamp(s.mCameraView, 0, 2)));
+    unsigned long behavior = 0;
+    for (unsigned long line = 0; line < 4; ++line)
+        if (kzvBehaviorOfLine[line] == s.mUnitDefaultBehavior) behavior = line;
+    SetTextLines(form, kzvOptionsUnitBehavior, 31297, 31300, behavior);
+}
+
+// The auto-save labels: "off" for 0, else the minutes; the count.
+void ShowAutoSaveTexts(UIForm& form)
+{
+    if (auto* label = dynamic_cast<UITextLabel*>(form.GetControl(kzvOptionsAutoSaveText))) {
+        const long minutes = SliderValue(form, kzvOptionsAutoSave, 0);
+        char text[128];
+        if (minutes == 0) {
+            label->SetText(ZVScreenText(30280));
+        } else {
+            std::snprintf(text, sizeof text, "%s", static_cast<const char*>(ZVScreenText(6997)));
+            const std::string format = text;
+            // The text is data: only its first "%d" is filled.
+            const size_t at = format.find("%d");
+            const std::string shown = at == std::string::npos
+                                          ? format
+                                          : format.substr(0, at) + std::to_string(minutes) + format.substr(at + 2);
+            label->SetText(UWideString(shown.c_str()));
+        }
+    }
+    if (auto* label = dynamic_cast<UITextLabel*>(form.GetControl(kzvOptionsAutoSaveCountText)))
+        label->SetText(SliderValue(form, kzvOptionsAutoSaveCount, 0));
+}
+
+class ZVUIEGSEAutoSaveSlider : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity*) override
+    {
+        if (form != nullptr) ShowAutoSaveTexts(*form);
+        return 0;
+    }
+};
+
+bool sInGame = false;
+
+void SetMusicOn(bool on)
+{
+    if (ZVGetOptionsServices().setMusicOn) ZVGetOptionsServices().setMusicOn(on);
+}
+
+void RestoreDefaults(void* data);
+
+} // namespace
+
+void ZVOptionsFill(UIForm& form, const ZVRegistrySettings& settings, bool inGame)
+{
+    FillAudio(form, settings, inGame);
+    FillInterface(form, settings);
+    FillVideo(form, settings, inGame);
+    ShowAutoSaveTexts(form);
+}
+
+namespace {
+
+void RestoreDefaults(void* data)
+{
+    auto* form = static_cast<UIForm*>(data);
+    if (form == nullptr) return;
+    const ZVRegistrySettings& live = gRegistrySettings;
+    ZVRegistrySettings defaults;
+    // The display stays as it is; so do the settings the machine was set up for.
+    defaults.mRasterizerName = live.mRasterizerName;
+    defaults.mScreenID = live.mScreenID;
+    defaults.mGameWindowWidth = live.mGameWindowWidth;
+    defaults.mGameWindowHeight = live.mGameWindowHeight;
+    defaults.mGameBitDepth = live.mGameBitDepth;
+    defaults.mRenderReflections = live.mRenderReflections;
+    defaults.mHighResolutionAnimations = live.mHighResolutionAnimations;
+    defaults.mModelDetail = live.mModelDetail;
+    defaults.mShadowQuality = live.GetEffectiveShadowQuality(true);
+    defaults.mGraphicsQuality = live.mGraphicsQuality;
+    defaults.mIsBloodAllowed = live.mIsBloodAllowed;
+    // The default volumes are heard at once; Cancel puts the stored ones back.
+    const ZVOptionsServices& services = ZVGetOptionsServices();
+    if (services.setMusicVolume) services.setMusicVolume(defaults.mMusicVolume);
+    if (services.setSoundVolume) services.setSoundVolume(defaults.mSoundVolume);
+    ZVOptionsFill(*form, defaults, sInGame);
 }
 
 } // namespace
@@ -114,7 +350,13 @@ ZVOptionsServices& ZVGetOptionsServices()
 long ZVUIEGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
 {
     if (form == nullptr) return 0;
-    Fill(*form);
+    sInGame = mInGame;
+    ZVOptionsFill(*form, gRegistrySettings, mInGame);
+    Show(*form, kzvOptionsCredits, !mInGame);
+    // There is no custom hot-key screen to open yet: its button stays hidden.
+    Show(*form, kzvOptionsCustomHotKeys, false);
+    ZVBindControlTrigger(form, kzvOptionsAutoSave, kzvTriggerSliderMoved, new ZVUIEGSEAutoSaveSlider);
+    ZVBindControlTrigger(form, kzvOptionsAutoSaveCount, kzvTriggerSliderMoved, new ZVUIEGSEAutoSaveSlider);
     ZVBindControlTrigger(form, kzvOptionsOK, kzvTriggerReleased, new ZVUIEGSEOk);
     ZVBindControlTrigger(form, kzvOptionsCancel, kzvTriggerReleased, new ZVUIEGSECancel);
     ZVBindControlTrigger(form, kzvOptionsBrightness, kzvTriggerSliderMoved, new ZVBrightnessSliderEvent);
@@ -140,6 +382,38 @@ long ZVUIEGSEVolumeSlider::ProcessEvent(UIForm* form, UIEntity*)
     const float value = static_cast<float>(SliderValue(*form, mMusic ? kzvOptionsMusicVolume : kzvOptionsSoundVolume, 0)) / 100.0f;
     if (mMusic && services.setMusicVolume) services.setMusicVolume(value);
     if (!mMusic && services.setSoundVolume) services.setSoundVolume(value);
+    return 0;
+}
+
+long ZVUIEGSEMusicQualityRadio::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form != nullptr) SetMusicOn(Selection(*form, kzvOptionsMusic) != kzvMusicOff);
+    return 0;
+}
+
+long ZVUIEGSETestSoundVolume::ProcessEvent(UIForm*, UIEntity*)
+{
+    // The sound is the screen's own choice, not the simulation's.
+    if (ZVGetOptionsServices().playSound) ZVGetOptionsServices().playSound(kzvTestSounds[std::rand() % 4]);
+    return 0;
+}
+
+long ZVUIEGSERestoreDefault::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr || gUIManager == nullptr) return 0;
+    gUIManager->OpenErrorFormEx(ZVScreenText(8534), 2, form, RestoreDefaults, nullptr, nullptr, nullptr);
+    return 0;
+}
+
+long ZVUIEGSERenderingSystemListBox::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form != nullptr) FillScreens(*form, gRegistrySettings);
+    return 0;
+}
+
+long ZVUIEGSEVideoCardComboBox::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form != nullptr) FillModes(*form, gRegistrySettings);
     return 0;
 }
 
@@ -182,7 +456,51 @@ long ZVUIEGSEOk::ProcessEvent(UIForm* form, UIEntity*)
     s.mAutoSaveInterval = static_cast<int32_t>(SliderValue(*form, kzvOptionsAutoSave, s.mAutoSaveInterval / 60000) * 60000);
     s.mNumberOfAutoSaves = static_cast<int32_t>(SliderValue(*form, kzvOptionsAutoSaveCount, s.mNumberOfAutoSaves));
     s.mFormationMovement = Checked(*form, kzvOptionsFormation, s.mFormationMovement);
+    // The video page: the chosen mode and the rest of the page.
+    const std::vector<UWideString> rasterizers = Rasterizers(s);
+    const unsigned long rasterizer = Selection(*form, kzvOptionsRenderingSystems);
+    if (rasterizer < rasterizers.size()) s.mRasterizerName = rasterizers[rasterizer];
+    s.mScreenID = static_cast<int32_t>(Selection(*form, kzvOptionsVideoCard));
+    if (HasSelection(*form, kzvOptionsDisplayModes)) {
+        const std::vector<ZVDisplayMode> modes = Modes(rasterizer, static_cast<unsigned long>(s.mScreenID), s);
+        const unsigned long line = Selection(*form, kzvOptionsDisplayModes);
+        if (line < modes.size()) {
+            s.mGameWindowWidth = static_cast<int32_t>(modes[line].mWidth);
+            s.mGameWindowHeight = static_cast<int32_t>(modes[line].mHeight);
+            s.mGameBitDepth = static_cast<int32_t>(modes[line].mBitDepth);
+            s.mTextureBitDepth = s.mGameBitDepth;
+        }
+    }
+    s.mNetworkAdapter = static_cast<int32_t>(Selection(*form, kzvOptionsNetworkAdapter));
+    s.mShowBlood = Checked(*form, kzvOptionsBlood, s.mShowBlood);
+    s.mHighResolutionAnimations = Checked(*form, kzvOptionsHighResolutionAnimations, s.mHighResolutionAnimations);
+    if (HasSelection(*form, kzvOptionsShadows)) s.mShadowQuality = static_cast<int32_t>(Selection(*form, kzvOptionsShadows));
+    s.mRenderReflections = Checked(*form, kzvOptionsReflections, s.mRenderReflections);
+    if (UISlider* quality = Slider(*form, kzvOptionsGraphicsQuality); quality != nullptr && quality->GetDisplayMode() != 0) {
+        s.mGraphicsQuality = std::min<int32_t>(static_cast<int32_t>(quality->GetMaxRange() - quality->GetCurrentRangeValue()), 100);
+        s.UpdateGraphicsQualityLevel();
+    }
+    if (HasSelection(*form, kzvOptionsModelDetail)) s.mModelDetail = Selection(*form, kzvOptionsModelDetail) == 1 ? 1 : 0;
+    // The audio page.
+    if (HasSelection(*form, kzvOptionsMusic)) {
+        const unsigned long music = Selection(*form, kzvOptionsMusic);
+        s.mMusicEnabled = music != kzvMusicOff;
+        s.mReverbEnabled = music == kzvMusicWithReverb;
+    }
+    if (!sInGame && HasSelection(*form, kzvOptionsSoundQuality))
+        s.mUseHighQualitySounds = Selection(*form, kzvOptionsSoundQuality) == 0;
+    // The interface page.
+    if (HasSelection(*form, kzvOptionsMouseHand)) s.mRightHandMouseOrientation = Selection(*form, kzvOptionsMouseHand) == 0;
+    UIManager::SetMouseLeftHanded(!s.mRightHandMouseOrientation);
+    s.mUseAdvancedHelp = Checked(*form, kzvOptionsAdvancedHelp, s.mUseAdvancedHelp);
+    if (HasSelection(*form, kzvOptionsCameraView)) s.mCameraView = static_cast<int32_t>(Selection(*form, kzvOptionsCameraView));
+    if (HasSelection(*form, kzvOptionsUnitBehavior))
+        s.mUnitDefaultBehavior = kzvBehaviorOfLine[std::min<unsigned long>(Selection(*form, kzvOptionsUnitBehavior), 3)];
     ZVRegistrySettings::WriteAll();
+    // In a game every machine learns this player's new default behaviour.
+    if (sInGame && ZVGetInGameMenuServices().send)
+        ZVGetInGameMenuServices().send(ZVMDefaultUnitBehavior(static_cast<uint32_t>(gWorld.mLocalPlayer),
+                                                              static_cast<uint32_t>(s.mUnitDefaultBehavior)));
     if (UIControl* ok = form->GetControl(kzvOptionsOK)) ok->SetEnabled(false);
     if (UIControl* cancel = form->GetControl(kzvOptionsCancel)) cancel->SetEnabled(false);
     if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
@@ -195,6 +513,8 @@ long ZVUIEGSECancel::ProcessEvent(UIForm*, UIEntity*)
     if (services.setMusicVolume) services.setMusicVolume(gRegistrySettings.mMusicVolume);
     if (services.setSoundVolume) services.setSoundVolume(gRegistrySettings.mSoundVolume);
     if (services.setMouseSensitivity) services.setMouseSensitivity(gRegistrySettings.mMouseSensitivity);
+    SetMusicOn(gRegistrySettings.mMusicEnabled);
+    UIManager::SetMouseLeftHanded(!gRegistrySettings.mRightHandMouseOrientation);
     if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
     return 0;
 }
@@ -202,6 +522,19 @@ long ZVUIEGSECancel::ProcessEvent(UIForm*, UIEntity*)
 void ZVEnterOptionsRows()
 {
     ZVEnterControlEvent(ZVUIEventTable::Options, 46, [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSECancel; });
+    ZVEnterControlEvent(ZVUIEventTable::Options, 47, [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSERestoreDefault; });
+    ZVEnterControlEvent(ZVUIEventTable::Options, 72,
+                        [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSEVideoCardComboBox; });
+    ZVEnterControlEvent(ZVUIEventTable::Options, 73,
+                        [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSERenderingSystemListBox; });
+    for (uint32_t id : {76u, 77u, 78u})
+        ZVEnterControlEvent(ZVUIEventTable::Options, id,
+                            [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSEMusicQualityRadio; });
+    ZVEnterControlEvent(ZVUIEventTable::Options, 84,
+                        [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSETestSoundVolume; });
+    for (uint32_t id : {260u, 261u})
+        ZVEnterControlEvent(ZVUIEventTable::Options, id,
+                            [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSESoundQualityRadio; });
     ZVEnterControlEvent(ZVUIEventTable::Options, 48, [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSETab(0); });
     ZVEnterControlEvent(ZVUIEventTable::Options, 49, [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSETab(1); });
     ZVEnterControlEvent(ZVUIEventTable::Options, 50, [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSETab(2); });

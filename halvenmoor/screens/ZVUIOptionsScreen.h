@@ -9,29 +9,55 @@
 #include <vector>
 
 #include "corvane/ui/UIEvent.h"
+#include "corvane/util/UWideString.h"
+
+class ZVRegistrySettings;
 
 // Controls of form 5.
 enum : unsigned long {
     kzvOptionsOK = 1,
     kzvOptionsCancel = 2,
+    kzvOptionsRestoreDefaults = 3,
+    kzvOptionsCustomHotKeys = 4,
+    kzvOptionsCredits = 5,
     kzvOptionsVideoTab = 6,
     kzvOptionsAudioTab = 7,
     kzvOptionsInterfaceTab = 8,
+    kzvOptionsRenderingSystems = 10,
+    kzvOptionsVideoCard = 11,
+    kzvOptionsDisplayModes = 12,
+    kzvOptionsGraphicsQuality = 13,
+    kzvOptionsModelDetail = 14,
+    kzvOptionsShadows = 15,
     kzvOptionsReflections = 16,
+    kzvOptionsHighResolutionAnimations = 17,
     kzvOptionsBlood = 18,
     kzvOptionsBrightness = 19,
     kzvOptionsMusicVolume = 20,
+    kzvOptionsMusic = 21,
     kzvOptionsSoundVolume = 22,
     kzvOptionsSoundCount = 23,
+    kzvOptionsSoundQuality = 24,
     kzvOptionsAmbient = 25,
     kzvOptionsSideScroll = 30,
     kzvOptionsGrabScroll = 31,
     kzvOptionsMouseSensitivity = 32,
+    kzvOptionsMouseHand = 33,
+    kzvOptionsNetworkAdapter = 34,
     kzvOptionsAutoSave = 35,
+    kzvOptionsAutoSaveText = 36,
     kzvOptionsAutoSaveCount = 37,
+    kzvOptionsAutoSaveCountText = 38,
     kzvOptionsAdvancedHelp = 39,
+    kzvOptionsCameraView = 40,
+    kzvOptionsUnitBehavior = 41,
     kzvOptionsFormation = 42,
 };
+// The music combo's lines: music with reverb, music, no music.
+inline constexpr unsigned long kzvMusicWithReverb = 0;
+inline constexpr unsigned long kzvMusicOff = 2;
+// The unit behaviour each line of the default-behaviour combo stands for.
+inline constexpr int32_t kzvBehaviorOfLine[4] = {5, 1, 2, 0};
 // The page groups: video, audio, interface.
 inline constexpr unsigned long kzvOptionsFirstPageGroup = 1;
 // The slider's moving trigger.
@@ -62,6 +88,16 @@ struct ZVOptionsServices {
     std::function<uint32_t()> mixerChannels;
     std::function<void(uint32_t)> setMaxChannels;
     std::function<void(float)> setMouseSensitivity;
+    // Music on or off at once (the conductor, and the game's music in game).
+    std::function<void(bool)> setMusicOn;
+    // The rendering systems by name, the screens of one, and a screen's
+    // display modes. Without them the screen lists the one system the
+    // settings name, its one screen and the configured mode.
+    std::function<std::vector<UWideString>()> rasterizers;
+    std::function<std::vector<UWideString>(unsigned long rasterizer)> screens;
+    std::function<std::vector<ZVDisplayMode>(unsigned long rasterizer, unsigned long screen)> displayModes;
+    // Plays a sound-table entry once.
+    std::function<void(uint32_t entry)> playSound;
 };
 ZVOptionsServices& ZVGetOptionsServices();
 
@@ -88,6 +124,39 @@ public:
 private:
     bool mMusic;
 };
+// Music with reverb, music, or none, at once.
+class ZVUIEGSEMusicQualityRadio : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// The sound quality takes effect only at OK.
+class ZVUIEGSESoundQualityRadio : public UIEvent {
+public:
+    long ProcessEvent(UIForm*, UIEntity*) override { return 0; }
+};
+// One of four sounds, chosen at random, played once.
+class ZVUIEGSETestSoundVolume : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// Asks, then fills the pages with the defaults (stored only at OK).
+class ZVUIEGSERestoreDefault : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// The chosen rendering system's screens, the chosen screen's modes.
+class ZVUIEGSERenderingSystemListBox : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+class ZVUIEGSEVideoCardComboBox : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// The sound entries the test button chooses from.
+inline constexpr uint32_t kzvTestSounds[4] = {1180, 600, 1126, 1178};
+// Fills the pages from a settings record (the open and restore defaults).
+void ZVOptionsFill(UIForm& form, const ZVRegistrySettings& settings, bool inGame);
 class ZVUIEGSEOk : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;

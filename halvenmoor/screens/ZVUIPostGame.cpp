@@ -8,9 +8,11 @@
 #include <limits>
 
 #include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/hud/ZVUIPGSLineGraph.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
@@ -211,6 +213,40 @@ std::vector<RunTimeCell> sRunTimeCells;
 
 } // namespace
 
+namespace {
+
+// The star of bar cell b is control 758 + (b - 50), made on first use from
+// the star template's picture and size, at the right end of the bar.
+void ShowStar(UIForm& form, UIStatusBar& bar, bool shown, unsigned long group)
+{
+    const unsigned long barIndex = bar.GetIndex();
+    if (barIndex < kzvPostGameFirstBar || barIndex >= kzvPostGameStarTemplate) return;
+    const unsigned long index = kzvPostGameStarTemplate + (barIndex - kzvPostGameFirstBar);
+    UIControl* star = form.GetControl(index);
+    if (!shown) {
+        if (star != nullptr) star->SetDisplayMode(0);
+        return;
+    }
+    auto* templ = dynamic_cast<UIBitmap*>(form.GetControl(kzvPostGameStarTemplate));
+    if (templ == nullptr) return;
+    const GERectangle& t = templ->GetRectangle();
+    const GERectangle& b = bar.GetRectangle();
+    const float width = t.GetRight() - t.GetLeft();
+    const float height = t.GetBottom() - t.GetTop();
+    const GERectangle place(b.GetRight() - width, b.GetTop(), b.GetRight(), b.GetTop() + height);
+    if (star == nullptr) {
+        if (index >= form.GetControlCount()) return;
+        star = new UIBitmap(index, templ->GetBitmap(), place, &form, index);
+        form.AddControl(star, group);
+        sRunTimeCells.push_back({index, group});
+    } else {
+        star->SetRectangle(place);
+    }
+    star->SetDisplayMode(1);
+}
+
+} // namespace
+
 std::vector<uint32_t> ZVPGSStatisticColumn(const ZVGameSummary& summary, uint32_t statistic)
 {
     std::vector<uint32_t> values;
@@ -249,7 +285,11 @@ std::vector<bool> ZVPGSSetColumn(UIForm& form, unsigned long templateIndex, cons
         cell->SetStatusBarColor(colour);
         cell->SetStatusBarOpacity(0.6f);
         cell->SetDisplayMode(1);
+        // The value is written on the bar in the template's text style.
+        if (auto* styled = dynamic_cast<UIStatusBar*>(templ); styled != nullptr && styled->GetGEText() != nullptr)
+            cell->SetText(UWideString(std::to_string(values[i]).c_str()), styled->GetGEText());
         stars[i] = ZVPGSGetsStar(values[i], best, lowestIsBest);
+        ShowStar(form, *cell, stars[i], group);
     }
     return stars;
 }
@@ -309,6 +349,59 @@ void ZVPGSFillBars(UIForm& form, const ZVGameSummary& summary)
         ZVPGSSetColumn(form, c.templ, c.isGraph ? graph(c.what) : statistic(c.what), c.lowest, summary, c.group);
 }
 
+void ZVPGSFillEpochTimeLine(UIForm& form, const ZVGameSummary& summary, float screenWidth)
+{
+    const ZVPGSEpochRange range = ZVPGSComputeEpochRange(summary);
+    if (range.mFirst < 0 || range.mLast < range.mFirst) return;
+    const int32_t count = range.mLast - range.mFirst + 1;
+    // The columns share the span from 514 to 1569 of a 1600-unit width.
+    const float scale = screenWidth / 1600.0f;
+    const float x0 = scale * 514.0f;
+    const float step = (scale * 1569.0f - x0) / static_cast<float>(count);
+    const size_t shown = ZVPGSShownPlayerCount(summary.mRecords.size());
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t epoch = range.mFirst + k;
+        const auto templateIndex = static_cast<unsigned long>(kzvPostGameFirstEpochColumn + 16 * epoch);
+        auto* templ = dynamic_cast<UIStatusBar*>(form.GetControl(templateIndex));
+        const float left = std::round(x0 + static_cast<float>(k) * step);
+        const float right = std::round(x0 + static_cast<float>(k + 1) * step);
+        if (templ != nullptr) {
+            const GERectangle& r = templ->GetRectangle();
+            templ->SetRectangle(GERectangle(left, r.GetTop(), right, r.GetBottom()));
+        }
+        if (UIControl* caption = form.GetControl(kzvPostGameFirstEpochCaption + static_cast<unsigned long>(epoch))) {
+            const GERectangle& r = caption->GetRectangle();
+            caption->SetRectangle(GERectangle(left, r.GetTop(), right, r.GetBottom()));
+            caption->SetDisplayMode(1);
+        }
+        for (size_t p = 1; p <= shown; ++p) {
+            const unsigned long index = templateIndex + static_cast<unsigned long>(p) - 1;
+            auto* cell = dynamic_cast<UIStatusBar*>(form.GetControl(index));
+            if (cell == nullptr && templ != nullptr && form.GetControl(index) == nullptr && index < form.GetControlCount()) {
+                GERectangle rect = templ->GetRectangle();
+                if (UIControl* row = form.GetControl(static_cast<unsigned long>(p))) {
+                    const GERectangle& r = row->GetRectangle();
+                    rect = GERectangle(rect.GetLeft(), r.GetTop(), rect.GetRight(), r.GetBottom());
+                }
+                cell = new UIStatusBar(index, rect, &form, index, 0, 0, 0);
+                form.AddControl(cell, kzvPostGameEpochGroup);
+                sRunTimeCells.push_back({index, kzvPostGameEpochGroup});
+            } else if (cell != nullptr && cell != templ) {
+                const GERectangle& r = cell->GetRectangle();
+                cell->SetRectangle(GERectangle(left, r.GetTop(), right, r.GetBottom()));
+            }
+            if (cell == nullptr) continue;
+            // Epoch bars are always full and never starred.
+            cell->SetRange(0, 1);
+            cell->SetCurrentRangeValue(1);
+            cell->SetStatusBarColor(summary.mRecords[p].mColor);
+            cell->SetDisplayMode(1);
+            if (templ != nullptr && templ->GetGEText() != nullptr)
+                cell->SetText(ZVPGSEpochTimeText(summary.mRecords[p], epoch), templ->GetGEText());
+        }
+    }
+}
+
 void ZVPGSRemoveRunTimeCells(UIForm& form)
 {
     for (const RunTimeCell& entry : sRunTimeCells) {
@@ -342,6 +435,14 @@ namespace {
 void ShowTab(UIForm& form, int32_t tab)
 {
     gRegistrySettings.mLastPostGameStatsPage = tab;
+    for (int32_t group = kzvPostGameTabSummary; group <= kzvPostGameTabMisc; ++group) {
+        if (UIEntityGroup* entities = form.GetEntityGroup(static_cast<unsigned long>(group))) {
+            if (group == tab)
+                entities->Enable();
+            else
+                entities->Disable();
+        }
+    }
     const std::string title = std::string(static_cast<const char*>(ZVScreenText(31232))) + " " +
                               static_cast<const char*>(ZVScreenText(31281)) + " " +
                               static_cast<const char*>(ZVScreenText(ZVPGSTabString(tab)));
@@ -394,6 +495,100 @@ long ZVUIEPGSENextGraph::ProcessEvent(UIForm*, UIEntity*)
     return 0;
 }
 
+namespace {
+
+ZVUIPGSLineGraph* LineGraph(UIForm& form) { return dynamic_cast<ZVUIPGSLineGraph*>(form.GetControl(0)); }
+
+UWideString Joined(long first, long second)
+{
+    const std::string text = std::string(static_cast<const char*>(ZVScreenText(first))) + " " +
+                             static_cast<const char*>(ZVScreenText(second));
+    return UWideString(text.c_str());
+}
+
+} // namespace
+
+void ZVPGSBuildGraphs(UIForm& form, const ZVGameSummary& summary)
+{
+    ZVUIPGSLineGraph* graph = LineGraph(form);
+    if (graph == nullptr) return;
+    const size_t shown = ZVPGSShownPlayerCount(summary.mRecords.size());
+    for (uint32_t statistic = 1; statistic < kzvStatisticGraphs; ++statistic) {
+        UGraph cleared;
+        cleared.SetTitle(Joined(31200 + statistic, 31233));
+        cleared.SetXLabel(ZVScreenText(31234));
+        cleared.SetYLabel(ZVScreenText(31200 + statistic));
+        graph->SetStatisticGraph(cleared, statistic);
+    }
+    for (size_t p = 1; p <= shown; ++p) {
+        const ZVPostGamePlayerRecord& record = summary.mRecords[p];
+        for (uint32_t statistic = 1; statistic < kzvStatisticGraphs; ++statistic) {
+            std::vector<std::pair<int32_t, int32_t>> samples;
+            for (const auto& sample : record.mStatistics.GetSeries(statistic).mSamples)
+                samples.emplace_back(static_cast<int32_t>(sample.mValue), static_cast<int32_t>(sample.mTime));
+            graph->AddStatisticSeries(samples, statistic, record.mColor.GetRed(), record.mColor.GetGreen(), record.mColor.GetBlue());
+        }
+    }
+    // Graph 23: citizens combined with the military, one series per player.
+    const UGraph* citizens = graph->GetStatisticGraph(14);
+    const UGraph* military = graph->GetStatisticGraph(13);
+    if (citizens != nullptr && military != nullptr) {
+        UGraph combined;
+        citizens->CombineGraph(*military, combined);
+        UGraph shownGraph = *graph->GetStatisticGraph(23);
+        shownGraph.ClearAllSeries();
+        for (uint32_t p = 0; p < shown && p < combined.GetSeriesCount(); ++p) {
+            UGraphSeries series = combined.GetSeries(p);
+            const GEColor& colour = summary.mRecords[p + 1].mColor;
+            series.SetColor(colour);
+            shownGraph.AddSeries(series);
+        }
+        graph->SetStatisticGraph(shownGraph, 23);
+    }
+    graph->ShowStatistic(23);
+}
+
+void ZVPGSSetPlayerSeriesEnabled(UIForm& form, uint32_t series, bool enabled)
+{
+    ZVUIPGSLineGraph* graph = LineGraph(form);
+    if (graph == nullptr) return;
+    for (uint32_t statistic = 1; statistic < kzvStatisticGraphs; ++statistic) {
+        UGraph copy = *graph->GetStatisticGraph(statistic);
+        if (series >= copy.GetSeriesCount()) continue;
+        copy.SetIsSeriesEnabled(series, enabled);
+        graph->SetStatisticGraph(copy, statistic);
+    }
+    graph->ShowStatistic(graph->GetCurrentStatistic());
+}
+
+UWideString ZVPGSEpochTimeText(const ZVPostGamePlayerRecord& record, int32_t epoch)
+{
+    UWideString text = ZVScreenText(31280);
+    for (const auto& sample : record.mStatistics.GetSeries(kStatisticEpoch).mSamples)
+        if (static_cast<int32_t>(sample.mValue) == epoch) text = UWideString(ZVPGSTimeText(sample.mTime).c_str());
+    return text;
+}
+
+bool ZVPGSShowsAfterGame(const ZVGameSummary& summary)
+{
+    if (ZVPGSShownPlayerCount(summary.mRecords.size()) == 0 || summary.mLocalRecord >= summary.mRecords.size())
+        return false;
+    const uint32_t quit = summary.mRecords[summary.mLocalRecord].mQuitState;
+    return quit == 1 || quit == 2;
+}
+
+long ZVUIEPGSEPlayerChecked::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form != nullptr && mId >= 152) ZVPGSSetPlayerSeriesEnabled(*form, static_cast<uint32_t>(mId - 152), true);
+    return 0;
+}
+
+long ZVUIEPGSEPlayerUnChecked::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form != nullptr && mId >= 168) ZVPGSSetPlayerSeriesEnabled(*form, static_cast<uint32_t>(mId - 168), false);
+    return 0;
+}
+
 long ZVUIEPGSEExit::ProcessEvent(UIForm*, UIEntity*)
 {
     if (gUserInterface == nullptr) return 0;
@@ -417,11 +612,16 @@ long ZVUIEPGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
         if (UIControl* control = form->GetControl(i)) control->SetDisplayMode(0);
     for (unsigned long i = 1516; i <= 1531; ++i)
         if (UIControl* control = form->GetControl(i)) control->SetDisplayMode(0);
+    // The bars, the stars and the epoch captions show as they are filled.
+    for (unsigned long i = 50; i <= 1467; ++i)
+        if (UIControl* control = form->GetControl(i)) control->SetDisplayMode(0);
     form->AddHotKey(20, 32767, 32767, 32767, new ZVUIEPGSETab(kzvPostGameTabTimeLine), nullptr, nullptr, nullptr, 0,
                     false);
     if (summary != nullptr) {
+        ZVPGSBuildGraphs(*form, *summary);
         ShowRows(*form, *summary);
         ZVPGSFillBars(*form, *summary);
+        ZVPGSFillEpochTimeLine(*form, *summary, form->GetRectangle().GetRight() - form->GetRectangle().GetLeft());
         ZVPGSSendReport(*summary, services.reportAllowed && services.reportAllowed(),
                         services.hosting && services.hosting(), services.reportFile ? services.reportFile() : "",
                         services.send);
@@ -440,6 +640,12 @@ void ZVEnterPostGameRows()
                             [tab](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEPGSETab(tab); });
     ZVEnterControlEvent(ZVUIEventTable::PostGameSummary, 151,
                         [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEPGSEExit; });
+    for (uint32_t id = 152; id <= 167; ++id)
+        ZVEnterControlEvent(ZVUIEventTable::PostGameSummary, id,
+                            [](UIForm*, unsigned long made) -> UIEvent* { return new ZVUIEPGSEPlayerChecked(made); });
+    for (uint32_t id = 168; id <= 183; ++id)
+        ZVEnterControlEvent(ZVUIEventTable::PostGameSummary, id,
+                            [](UIForm*, unsigned long made) -> UIEvent* { return new ZVUIEPGSEPlayerUnChecked(made); });
     ZVEnterControlEvent(ZVUIEventTable::PostGameSummary, 184,
                         [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEPGSENextGraph; });
 }

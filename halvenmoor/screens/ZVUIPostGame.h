@@ -23,6 +23,14 @@ inline constexpr int32_t kzvPostGameTabTimeLine = 2;
 inline constexpr int32_t kzvPostGameTabEconomy = 4;
 inline constexpr int32_t kzvPostGameTabMisc = 7;
 inline constexpr unsigned long kzvPostGameTitle = 43;
+// The bar cells (50 to 757) and their stars (758 + cell - 50); 758 is also
+// the star template.
+inline constexpr unsigned long kzvPostGameFirstBar = 50;
+inline constexpr unsigned long kzvPostGameStarTemplate = 758;
+// The Epoch tab: captions 520 + e, column templates 534 + 16e, group 5.
+inline constexpr unsigned long kzvPostGameFirstEpochCaption = 520;
+inline constexpr unsigned long kzvPostGameFirstEpochColumn = 534;
+inline constexpr unsigned long kzvPostGameEpochGroup = 5;
 // The last epoch a time line can show.
 inline constexpr int32_t kzvPostGameLastEpoch = 13;
 
@@ -94,6 +102,10 @@ std::array<int64_t, 9> ZVPGSSummaryValues(const ZVPostGamePlayerRecord& record);
 // Fills the bars of every tab but the time line.
 void ZVPGSFillBars(UIForm& form, const ZVGameSummary& summary);
 
+// The Epoch tab for every shown player: one full bar per epoch of the range,
+// written with the time the player reached it; the columns share the span
+// from 514 to 1569 of a 1600-unit screen width.
+void ZVPGSFillEpochTimeLine(UIForm& form, const ZVGameSummary& summary, float screenWidth);
 // Removes the cells made at run time (the summary's close).
 void ZVPGSRemoveRunTimeCells(UIForm& form);
 size_t ZVPGSRunTimeCellCount();
@@ -127,6 +139,36 @@ class ZVUIEPGSENextGraph : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
+// The time line's player boxes: the event keeps its id (152 + row - 1 for
+// checked, 168 + row - 1 for unchecked) and shows or hides that row's series.
+class ZVUIEPGSEPlayerChecked : public UIEvent {
+public:
+    explicit ZVUIEPGSEPlayerChecked(unsigned long id) : mId(id) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    unsigned long mId;
+};
+class ZVUIEPGSEPlayerUnChecked : public UIEvent {
+public:
+    explicit ZVUIEPGSEPlayerUnChecked(unsigned long id) : mId(id) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    unsigned long mId;
+};
+// The time-line graphs: statistics 1 to 30 with one series per shown player,
+// graph 23 made of graphs 14 and 13, shown first.
+void ZVPGSBuildGraphs(UIForm& form, const ZVGameSummary& summary);
+// Shows or hides series of every statistic graph and of the one shown.
+void ZVPGSSetPlayerSeriesEnabled(UIForm& form, uint32_t series, bool enabled);
+// The text of an epoch reached at a game time ("1:02:05"), string 31280 when
+// never reached: the last sample of the epoch series that holds the epoch.
+UWideString ZVPGSEpochTimeText(const ZVPostGamePlayerRecord& record, int32_t epoch);
+// Whether leaving a game shows the summary: a player besides the first
+// record, and the local player has won or lost.
+bool ZVPGSShowsAfterGame(const ZVGameSummary& summary);
+
 class ZVUIEPGSEExit : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;

@@ -49,6 +49,13 @@
 #include "halvenmoor/screens/ZVUIChatBox.h"
 #include "halvenmoor/screens/ZVUIDiplomacy.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
+#include "halvenmoor/screens/ZVUIOptionsScreen.h"
+#include "halvenmoor/screens/ZVUIPostGame.h"
+#include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/shell/ZVSoundStart.h"
+#include "corvane/graphics/GERasterizer.h"
+#include "corvane/sound/SEMixer.h"
+#include "corvane/sound/SESoundManager.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
@@ -250,6 +257,14 @@ void LeaveToMainMenu(ZVUserInterface& ui)
             manager->PopTo(menu, true);
         else
             manager->Push(menu, true);
+    }
+    // A game that was decided for this machine ends on its summary, over the
+    // menu it goes back to.
+    if (ZVPGSShowsAfterGame(gWorld.mGameSummary)) {
+        if (UIForm* summary = manager->GetFormByID(kzvFormPostGame)) {
+            manager->Push(summary, true);
+            ZVPlayTrace("post-game summary");
+        }
     }
     ZVPlayTrace("left");
 }
@@ -521,6 +536,31 @@ void InstallMenuServices()
     };
     ZVGetMenuEventServices().openOptions = OpenInGameMenu;
     InstallInGameKeyServices();
+    // The options screen's volumes act on the sound manager at once; the
+    // post-game summary reads the world's summary of the last game.
+    ZVOptionsServices& options = ZVGetOptionsServices();
+    options.soundVolume = [] { return gSoundManager != nullptr ? gSoundManager->GetMasterVolume() : gRegistrySettings.mSoundVolume; };
+    options.setSoundVolume = [](float volume) {
+        if (gSoundManager != nullptr) gSoundManager->SetMasterVolume(volume);
+    };
+    options.mixerChannels = [] {
+        SEMixer* mixer = SEMixer::GetActiveMixer();
+        return mixer != nullptr ? mixer->GetChannelCount() : 0u;
+    };
+    options.setMaxChannels = [](uint32_t channels) {
+        if (gSoundManager != nullptr) gSoundManager->SetMaxChannels(channels);
+    };
+    options.setBrightness = [](float gamma, float ambient) {
+        if (gRasterizer == nullptr) return;
+        const auto screen = static_cast<unsigned long>(std::max(gRegistrySettings.mScreenID, 0));
+        gRasterizer->SetGammaRamp(gamma, screen);
+        gRasterizer->SetAmbientIntensityModifier(ambient, screen);
+    };
+    options.setMouseSensitivity = [](float sensitivity) {
+        if (gRasterizer != nullptr) gRasterizer->SetMouseSensitivity(sensitivity);
+    };
+    ZVGetPostGameServices().summary = [] { return &gWorld.mGameSummary; };
+    ZVGetPostGameServices().hosting = [] { return Host() != nullptr; };
 }
 
 void InstallInGameInput()
@@ -955,6 +995,8 @@ void ZVRemovePlayWiring()
     ZVGetScreenServices().hostLocalGame = nullptr;
     ZVGetGameStartSeams().generateRandomMap = nullptr;
     ZVGetMenuEventServices().openOptions = nullptr;
+    ZVGetOptionsServices() = ZVOptionsServices();
+    ZVGetPostGameServices() = ZVPostGameServices();
     ZVGetPreLoadSeams().reportProgress = nullptr;
     ZVGetPreLoadSeams().sendStartLoadingResponse = nullptr;
 }

@@ -27,6 +27,7 @@
 #include "halvenmoor/effects/ZVEffectInstance.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVROTerrain.h"
@@ -538,6 +539,22 @@ void StartMusic(ZVUserInterface& ui)
     p.mMadeMusic = true;
     gPlayerServices.mEpochMusic = OnEpochMusic;
     gMusicManager->Start();
+    // The options screen's music volume and music on or off act at once.
+    ZVOptionsServices& options = ZVGetOptionsServices();
+    options.musicVolume = [] {
+        ZVEngineConductor* conductor = Pieces().mConductor.get();
+        return conductor != nullptr ? conductor->GetVolume() : gRegistrySettings.mMusicVolume;
+    };
+    options.setMusicVolume = [](float volume) {
+        if (ZVEngineConductor* conductor = Pieces().mConductor.get()) conductor->SetVolume(volume, 0);
+    };
+    options.setMusicOn = [](bool on) {
+        if (gMusicManager == nullptr) return;
+        if (on)
+            gMusicManager->Start();
+        else
+            gMusicManager->Stop();
+    };
 }
 
 void StartAmbientSound()
@@ -724,6 +741,10 @@ void ZVRemoveEffectsAndSound()
     }
     if (p.mMadeMusic) {
         gPlayerServices.mEpochMusic = nullptr;
+        ZVOptionsServices& options = ZVGetOptionsServices();
+        options.musicVolume = nullptr;
+        options.setMusicVolume = nullptr;
+        options.setMusicOn = nullptr;
         // Ends the music thread and waits for it.
         std::lock_guard<std::mutex> lock(gEpochMusicLock);
         delete gMusicManager;

@@ -1,0 +1,403 @@
+// The options screen and the post-game summary as the built data set makes
+// them: the main menu's and the in-game menu's buttons open the options, a
+// setting changed there is kept by OK and not by Cancel, and the summary of
+// a finished game shows each player's figures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "corvane/ui/UIButton.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIDisplay.h"
+#include "corvane/ui/UIEntityGroup.h"
+#include "corvane/ui/UIGraph.h"
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UISlider.h"
+#include "corvane/ui/UIStatusBar.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UITextObject.h"
+#include "corvane/util/UResourceFile.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/hud/ZVUIPGSLineGraph.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIInGameMenu.h"
+#include "halvenmoor/screens/ZVUIMainScreen.h"
+#include "halvenmoor/screens/ZVUIOptionsScreen.h"
+#include "halvenmoor/screens/ZVUIPostGame.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVUIFError.h"
+#include "halvenmoor/uishell/ZVUIFormCatalogue.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVGameSummary.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+extern UResourceFile* gResource;
+
+namespace {
+
+struct Display : UIDisplay {
+    unsigned long GetWindowWidth() const override { return 800; }
+    unsigned long GetWindowHeight() const override { return 600; }
+};
+
+class BuiltForms : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* dir = std::getenv("CORVANE_GAME_DIR");
+        ASSERT_NE(dir, nullptr);
+        const std::string game = dir;
+        ASSERT_TRUE(std::filesystem::exists(game + "/data/db/dbuicontrols.dat")) << "the data set is not built";
+        saved = gRegistrySettings;
+        strings = new UResourceFile(FSFileSpec(UWideString((game + "/Language.dll").c_str())));
+        gResource = strings;
+        ZVClearFormCatalogue();
+        ZVEnterCatalogueRows();
+        ZVEnterScreenRows();
+        manager = new ZVUIManager(&display, nullptr, 2, 32, strings, 0);
+        ui = new ZVUserInterface;
+        ui->SetUIManager(manager);
+        ui->GetServices().updateForms = [this] {
+            manager->UpdateUI(GE2DPoint());
+            manager->CopyData();
+        };
+        gUserInterface = ui;
+        gUIManager = manager;
+        path = new FSPath();
+        path->AddDirectory(FSFileSpec(UWideString((game + "/data/").c_str())), true);
+        ASSERT_EQ(manager->LoadDatabase(path, ""), 0);
+        // The forms change at once: the loop is stepped without a clock.
+        for (unsigned long id : {kzvFormCommandLineStart, kzvFormOptions, kzvFormInGameMenu, kzvFormPostGame})
+            if (UIForm* form = manager->GetFormByID(id)) form->SetSkipTransition(true);
+    }
+    void TearDown() override
+    {
+        ZVGetOptionsServices() = ZVOptionsServices();
+        ZVGetPostGameServices() = ZVPostGameServices();
+        ZVGetScreenServices() = ZVScreenServices();
+        ZVGetInGameMenuServices() = ZVInGameMenuServices();
+        if (manager != nullptr) manager->PopAll();
+        gUserInterface = nullptr;
+        gUIManager = nullptr;
+        delete ui;
+        delete manager;
+        if (path != nullptr) path->Dereference();
+        gResource = nullptr;
+        delete strings;
+        gRegistrySettings = saved;
+    }
+    void Cycles(int n = 4)
+    {
+        for (int i = 0; i < n; ++i) ui->RunCycle();
+    }
+    // Runs what a control's trigger holds, as the toolkit does.
+    void Trigger(UIForm* form, unsigned long index, unsigned long trigger)
+    {
+        UIControl* control = form->GetControl(index);
+        ASSERT_NE(control, nullptr) << index;
+        UIEvent* event = control->GetTriggerEvent(trigger);
+        ASSERT_NE(event, nullptr) << index << " " << trigger;
+        manager->AddEventToTrigger(event, form, control);
+        Cycles(3);
+    }
+    static std::string Text(UIControl* control)
+    {
+        auto* label = dynamic_cast<UITextLabel*>(control);
+        if (label == nullptr || label->GetTextObject() == nullptr) return {};
+        UWideString text;
+        label->GetTextObject()->GetUnparsedText(text);
+        return static_cast<const char*>(text);
+    }
+    UIForm* OpenOptionsFromMainMenu()
+    {
+        UIForm* menu = manager->GetFormByID(kzvFormCommandLineStart);
+        EXPECT_NE(menu, nullptr);
+        if (menu == nullptr) return nullptr;
+        manager->Push(menu, false);
+        Cycles(2);
+        Trigger(menu, 2, kzvTriggerReleased); // the main screen's Options
+        Cycles(4);
+        return manager->GetCurrentForm();
+    }
+
+    Display display;
+    ZVRegistrySettings saved;
+    UResourceFile* strings = nullptr;
+    ZVUIManager* manager = nullptr;
+    ZVUserInterface* ui = nullptr;
+    FSPath* path = nullptr;
+};
+
+TEST_F(BuiltForms, EveryEventTheRowsNameIsMadeAndBound)
+{
+    const struct {
+        unsigned long form, index, trigger;
+        const std::type_info& made;
+    } rows[] = {
+        {kzvFormOptions, kzvOptionsCancel, 1008, typeid(ZVUIEGSECancel)},
+        {kzvFormOptions, kzvOptionsRestoreDefaults, 1008, typeid(ZVUIEGSERestoreDefault)},
+        {kzvFormOptions, kzvOptionsVideoTab, 1008, typeid(ZVUIEGSETab)},
+        {kzvFormOptions, kzvOptionsInterfaceTab, 1008, typeid(ZVUIEGSETab)},
+        {kzvFormOptions, kzvOptionsRenderingSystems, 1003, typeid(ZVUIEGSERenderingSystemListBox)},
+        {kzvFormOptions, kzvOptionsVideoCard, 1003, typeid(ZVUIEGSEVideoCardComboBox)},
+        {kzvFormOptions, kzvOptionsMusicVolume, 1000, typeid(ZVUIEGSEVolumeSlider)},
+        {kzvFormOptions, kzvOptionsSoundVolume, 1000, typeid(ZVUIEGSEVolumeSlider)},
+        {kzvFormOptions, kzvOptionsMusic, 1003, typeid(ZVUIEGSEMusicQualityRadio)},
+        {kzvFormOptions, kzvOptionsSoundQuality, 1003, typeid(ZVUIEGSESoundQualityRadio)},
+        {kzvFormOptions, 26, 1008, typeid(ZVUIEGSETestSoundVolume)},
+        {kzvFormPostGame, 34, 1001, typeid(ZVUIEPGSETab)},
+        {kzvFormPostGame, 40, 1001, typeid(ZVUIEPGSETab)},
+        {kzvFormPostGame, 41, 1008, typeid(ZVUIEPGSEExit)},
+        {kzvFormPostGame, 42, 1008, typeid(ZVUIEPGSENextGraph)},
+        {kzvFormPostGame, 1468, 1001, typeid(ZVUIEPGSEPlayerChecked)},
+        {kzvFormPostGame, 1475, 1002, typeid(ZVUIEPGSEPlayerUnChecked)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "form " << row.form << " control " << row.index);
+        UIForm* form = manager->GetFormByID(row.form);
+        ASSERT_NE(form, nullptr);
+        if (manager->GetCurrentForm() != form) {
+            manager->PopAll();
+            manager->Push(form, false);
+            Cycles(1);
+        }
+        UIControl* control = form->GetControl(row.index);
+        ASSERT_NE(control, nullptr);
+        UIEvent* event = control->GetTriggerEvent(row.trigger);
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(typeid(*event), row.made);
+    }
+    // The post-game summary's graph and the kinds its events address.
+    UIForm* summary = manager->GetFormByID(kzvFormPostGame);
+    EXPECT_NE(dynamic_cast<ZVUIPGSLineGraph*>(summary->GetControl(0)), nullptr);
+    for (unsigned long templ : {440ul, 50ul, 153ul, 271ul, 387ul, 534ul})
+        EXPECT_NE(dynamic_cast<UIStatusBar*>(summary->GetControl(templ)), nullptr) << templ;
+    EXPECT_NE(summary->GetFormOpenEvent(), nullptr);
+    EXPECT_NE(summary->GetFormCloseEvent(), nullptr);
+}
+
+TEST_F(BuiltForms, OptionsOpenFromBothMenusOnTheVideoPage)
+{
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->GetFormID(), kzvFormOptions);
+    EXPECT_NE(options->GetEntityGroup(1)->GetIsEnabled(), options->GetEntityGroup(2)->GetIsEnabled());
+    // The fixed lists hold their lines; the one rendering system is listed.
+    auto* music = dynamic_cast<UIComboBox*>(options->GetControl(kzvOptionsMusic));
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ(music->GetListBox()->GetLineCount(), 3u);
+    auto* behaviour = dynamic_cast<UIComboBox*>(options->GetControl(kzvOptionsUnitBehavior));
+    ASSERT_NE(behaviour, nullptr);
+    EXPECT_EQ(behaviour->GetListBox()->GetLineCount(), 4u);
+    EXPECT_EQ(Text(options->GetControl(kzvOptionsAutoSaveText)), "10 min");
+    // Out of the menu by Cancel; the in-game menu's button opens it in game.
+    Trigger(options, kzvOptionsCancel, 1008);
+    Cycles(4);
+    EXPECT_EQ(manager->GetCurrentForm()->GetFormID(), kzvFormCommandLineStart);
+    UIForm* inGameMenu = manager->GetFormByID(kzvFormInGameMenu);
+    ASSERT_NE(inGameMenu, nullptr);
+    ZVBindFormOpenEvent(inGameMenu, new ZVUIEMGOEOpenOptionsScreen);
+    manager->Push(inGameMenu, false);
+    Cycles(2);
+    ASSERT_NE(dynamic_cast<UIButton*>(inGameMenu->GetControl(kzvMenuSettings)), nullptr);
+    Trigger(inGameMenu, kzvMenuSettings, 1008);
+    Cycles(4);
+    ASSERT_EQ(manager->GetCurrentForm(), options);
+    // In game the sound quality and the credits are not offered.
+    EXPECT_EQ(options->GetControl(kzvOptionsSoundQuality)->GetDisplayMode(), 0u);
+    EXPECT_EQ(options->GetControl(kzvOptionsCredits)->GetDisplayMode(), 0u);
+    // OK in game tells every machine the new default behaviour.
+    std::vector<uint32_t> sent;
+    ZVGetInGameMenuServices().send = [&sent](const ZVMessage& message) {
+        if (const auto* behaviour = dynamic_cast<const ZVMDefaultUnitBehavior*>(&message)) sent.push_back(behaviour->mBehavior);
+    };
+    dynamic_cast<UIComboBox*>(options->GetControl(kzvOptionsUnitBehavior))->SetCurrentSelection(2);
+    Trigger(options, kzvOptionsOK, 1008);
+    EXPECT_EQ(sent, std::vector<uint32_t>{2});
+    ZVGetInGameMenuServices() = ZVInGameMenuServices();
+}
+
+TEST_F(BuiltForms, OkKeepsAChangedSettingInTheRegistryAndCancelKeepsTheOld)
+{
+    gRegistrySettings.mUnitDefaultBehavior = 5;
+    gRegistrySettings.mMusicEnabled = true;
+    ZVRegistrySettings::WriteAll();
+    bool musicOn = true;
+    ZVGetOptionsServices().setMusicOn = [&musicOn](bool on) { musicOn = on; };
+    // Cancel: the music switched off while the screen was open comes back.
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    auto* music = dynamic_cast<UIComboBox*>(options->GetControl(kzvOptionsMusic));
+    ASSERT_NE(music, nullptr);
+    music->SetCurrentSelection(kzvMusicOff);
+    Cycles(2);
+    EXPECT_FALSE(musicOn);
+    dynamic_cast<UIComboBox*>(options->GetControl(kzvOptionsUnitBehavior))->SetCurrentSelection(3);
+    Trigger(options, kzvOptionsCancel, 1008);
+    Cycles(4);
+    EXPECT_TRUE(musicOn);
+    ZVRegistrySettings::ReadAll();
+    EXPECT_TRUE(gRegistrySettings.mMusicEnabled);
+    EXPECT_EQ(gRegistrySettings.mUnitDefaultBehavior, 5);
+    // OK: the choices are written and read back.
+    manager->PopAll();
+    options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    dynamic_cast<UIComboBox*>(options->GetControl(kzvOptionsMusic))->SetCurrentSelection(kzvMusicOff);
+    dynamic_cast<UIComboBox*>(options->GetControl(kzvOptionsUnitBehavior))->SetCurrentSelection(3);
+    Trigger(options, kzvOptionsOK, 1008);
+    Cycles(4);
+    gRegistrySettings.mMusicEnabled = true;
+    gRegistrySettings.mUnitDefaultBehavior = 5;
+    ZVRegistrySettings::ReadAll();
+    EXPECT_FALSE(gRegistrySettings.mMusicEnabled);
+    EXPECT_EQ(gRegistrySettings.mUnitDefaultBehavior, 0);
+}
+
+TEST_F(BuiltForms, RestoreDefaultsFillsThePagesAndCancelStoresNothing)
+{
+    gRegistrySettings.mUnitDefaultBehavior = 0;
+    gRegistrySettings.mReverbEnabled = true;
+    gRegistrySettings.mMusicVolume = 0.4f;
+    gRegistrySettings.mAutoSaveInterval = 0;
+    ZVRegistrySettings::WriteAll();
+    float music = 0.4f;
+    ZVGetOptionsServices().musicVolume = [&music] { return music; };
+    ZVGetOptionsServices().setMusicVolume = [&music](float v) { music = v; };
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    auto line = [&](unsigned long index) {
+        unsigned long selected = 99;
+        dynamic_cast<UIComboBox*>(options->GetControl(index))->GetCurrentSelection(selected);
+        return selected;
+    };
+    EXPECT_EQ(line(kzvOptionsUnitBehavior), 3u);
+    EXPECT_EQ(line(kzvOptionsMusic), kzvMusicWithReverb);
+    EXPECT_EQ(Text(options->GetControl(kzvOptionsAutoSaveText)), static_cast<const char*>(ZVScreenText(30280)));
+    Trigger(options, kzvOptionsRestoreDefaults, 1008);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    box->GetOkButton()->ButtonUp();
+    Cycles(4);
+    ASSERT_EQ(manager->GetCurrentForm(), options);
+    EXPECT_EQ(line(kzvOptionsUnitBehavior), 0u);
+    EXPECT_EQ(line(kzvOptionsMusic), 1u);
+    EXPECT_FLOAT_EQ(music, 0.75f);
+    EXPECT_EQ(static_cast<UISlider*>(options->GetControl(kzvOptionsAutoSave))->GetCurrentRangeValue(), 10);
+    // Nothing was stored; Cancel gives the stored volume back.
+    Trigger(options, kzvOptionsCancel, 1008);
+    Cycles(4);
+    EXPECT_FLOAT_EQ(music, 0.4f);
+    ZVRegistrySettings::ReadAll();
+    EXPECT_EQ(gRegistrySettings.mUnitDefaultBehavior, 0);
+    EXPECT_TRUE(gRegistrySettings.mReverbEnabled);
+    EXPECT_EQ(gRegistrySettings.mAutoSaveInterval, 0);
+}
+
+ZVGameSummary FinishedGame()
+{
+    ZVGameSummary summary;
+    summary.mRecords.resize(3);
+    const char* names[] = {"Nature", "Anna", "Computer"};
+    for (size_t p = 0; p < 3; ++p) {
+        ZVPostGamePlayerRecord& record = summary.mRecords[p];
+        record.mDisplayName = names[p];
+        record.mColor = GEColor(0.2f * static_cast<float>(p), 0.5f, 0.8f);
+        record.mEliminationTime = 600000;
+        record.mQuitState = p == 1 ? 1 : 2;
+        record.mHuman = p == 1 ? 1 : 0;
+        record.mScores[1] = p == 1 ? 120 : 80;
+        auto& kills = const_cast<ZVPStatisticSeries&>(record.mStatistics.GetSeries(3));
+        kills.mSamples = {{0, 0}, {p == 1 ? 14u : 6u, 1000}};
+        kills.mMaximum = p == 1 ? 14 : 6;
+        auto& epochs = const_cast<ZVPStatisticSeries&>(record.mStatistics.GetSeries(12));
+        epochs.mSamples = {{0, 0}, {1, 0}, {2, 3723000}};
+        epochs.mMaximum = 2;
+    }
+    summary.mLocalRecord = 1;
+    return summary;
+}
+
+TEST_F(BuiltForms, TheSummaryOfAFinishedGameShowsEachPlayersFigures)
+{
+    ZVGameSummary summary = FinishedGame();
+    ASSERT_TRUE(ZVPGSShowsAfterGame(summary));
+    ZVGetPostGameServices().summary = [&summary] { return &summary; };
+    gRegistrySettings.mLastPostGameStatsPage = 3; // Military
+    UIForm* form = manager->GetFormByID(kzvFormPostGame);
+    ASSERT_NE(form, nullptr);
+    manager->Push(form, false);
+    Cycles(2);
+    EXPECT_EQ(Text(form->GetControl(1)), "Anna");
+    EXPECT_EQ(Text(form->GetControl(2)), "Computer");
+    EXPECT_EQ(form->GetControl(3)->GetDisplayMode(), 0u);
+    // Units killed (statistic 3): one bar a player, the best one full.
+    auto* first = dynamic_cast<UIStatusBar*>(form->GetControl(50));
+    auto* second = dynamic_cast<UIStatusBar*>(form->GetControl(51));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetCurrentRangeValue(), 14);
+    EXPECT_EQ(second->GetCurrentRangeValue(), 6);
+    // The best player's bar has the gold star; the other's none.
+    UIControl* star = form->GetControl(kzvPostGameStarTemplate);
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star->GetDisplayMode(), 1u);
+    EXPECT_EQ(star->GetRectangle().GetRight(), first->GetRectangle().GetRight());
+    UIControl* none = form->GetControl(kzvPostGameStarTemplate + 1);
+    EXPECT_TRUE(none == nullptr || none->GetDisplayMode() == 0u);
+    EXPECT_TRUE(form->GetEntityGroup(3)->GetIsEnabled());
+    EXPECT_FALSE(form->GetEntityGroup(1)->GetIsEnabled());
+    // The time line: a series per player; unchecking the second row hides it.
+    auto* graph = dynamic_cast<ZVUIPGSLineGraph*>(form->GetControl(0));
+    ASSERT_NE(graph, nullptr);
+    EXPECT_EQ(graph->GetStatisticGraph(3)->GetSeriesCount(), 2u);
+    EXPECT_EQ(graph->GetCurrentStatistic(), 23u);
+    Trigger(form, 1469, 1002);
+    EXPECT_FALSE(graph->GetStatisticGraph(3)->GetSeries(1).GetIsEnabled());
+    EXPECT_TRUE(graph->GetStatisticGraph(3)->GetSeries(0).GetIsEnabled());
+    // The Epoch tab: epochs 1 and 2, each player's bar written with the time
+    // it was reached; epoch 0 is not in the range.
+    auto barText = [&](unsigned long index) {
+        auto* bar = dynamic_cast<UIStatusBar*>(form->GetControl(index));
+        if (bar == nullptr || bar->GetTextObject() == nullptr) return std::string("none");
+        UWideString text;
+        bar->GetTextObject()->GetUnparsedText(text);
+        return std::string(static_cast<const char*>(text));
+    };
+    EXPECT_EQ(barText(kzvPostGameFirstEpochColumn + 32), "1:02:03");
+    EXPECT_EQ(barText(kzvPostGameFirstEpochColumn + 33), "1:02:03");
+    EXPECT_EQ(barText(kzvPostGameFirstEpochColumn + 16), "0:00:00");
+    EXPECT_EQ(form->GetControl(kzvPostGameFirstEpochCaption)->GetDisplayMode(), 0u);
+    EXPECT_EQ(form->GetControl(kzvPostGameFirstEpochCaption + 2)->GetDisplayMode(), 1u);
+    EXPECT_EQ(barText(51), "6");
+    // Exit goes back to what was under it.
+    Trigger(form, 41, 1008);
+    Cycles(4);
+    EXPECT_NE(manager->GetCurrentForm(), form);
+}
+
+TEST(PostGameAfterGame, OnlyADecidedGameWithPlayersShowsTheSummary)
+{
+    const struct {
+        size_t records;
+        uint32_t quit;
+        bool shows;
+    } cases[] = {{3, 1, true}, {3, 2, true}, {3, 0, false}, {3, 3, false}, {1, 1, false}, {0, 1, false}};
+    for (const auto& c : cases) {
+        ZVGameSummary summary;
+        summary.mRecords.resize(c.records);
+        summary.mLocalRecord = 1;
+        if (c.records > 1) summary.mRecords[1].mQuitState = c.quit;
+        EXPECT_EQ(ZVPGSShowsAfterGame(summary), c.shows) << c.records << " " << c.quit;
+    }
+}
+
+} // namespace
