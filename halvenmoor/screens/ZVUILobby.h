@@ -68,6 +68,10 @@ bool ZVLobbyValidateStart();
 bool ZVLobbyStartGame(UIForm* form);
 
 bool ZVLobbyIsCountdownRunning();
+// This machine hosts the lobby's game (or plays alone).
+bool ZVLobbyIsHost();
+// Redraws every row and the options panel (under the options' read lock).
+void ZVLobbyRefresh(UIForm* form);
 void ZVLobbyStopCountdown();
 // Every machine: the countdown's seconds as a chat line; a client freezes
 // its controls on the first.
