@@ -200,6 +200,7 @@ void ShowListOrLabel(UIForm* form, unsigned long list, unsigned long label, bool
 {
     ZVLobbyListSelectQuietly(Control(form, list), line);
     SetLabel(form, label, text);
+    if (Control(form, list) == nullptr) editable = false; // a form without the list shows the label
     Show(form, list, editable);
     Show(form, label, !editable);
 }

@@ -386,6 +386,19 @@ void ZVLobbyShowSlotControls(UIForm* form, uint32_t slot, const ZVLobbyRowModes&
 {
     if (form == nullptr || slot >= kzvMaxPlayers) return;
     const bool shown = slot < kzvLobbyShownRows;
+    // An editable control carries its event (a computer's row on the host).
+    auto bind = [&](unsigned long index, unsigned long trigger, uint32_t mode, auto make) {
+        UIControl* control = form->GetControl(index);
+        if (mode == kzvLobbyRowEditable && control != nullptr && control->GetTriggerEvent(trigger) == nullptr)
+            ZVBindTrigger(control, trigger, make());
+    };
+    const uint32_t colour = gGameOptions.mPlayerOptions[slot].mColor % kzvLobbyColours;
+    bind(kzvLobbyFirstTeamList + slot, kzvTriggerSelectionChanged, modes.mTeam, [] { return new ZVUIELEChangeTeam; });
+    bind(kzvLobbyFirstColour + slot, kzvTriggerReleased, modes.mColour, [&] { return new ZVUIELEChangeColor(true, colour); });
+    bind(kzvLobbyFirstColour + slot, kzvTriggerRightReleased, modes.mColour,
+         [&] { return new ZVUIELEChangeColor(false, colour); });
+    bind(kzvLobbyFirstCivilisationList + slot, kzvTriggerSelectionChanged, modes.mCivilization,
+         [] { return new ZVUIELEChooseCivilization; });
     ShowPair(form, kzvLobbyFirstTeamList + slot, kzvLobbyFirstTeamLabel + slot, modes.mTeam, shown);
     ShowPair(form, kzvLobbyFirstColour + slot, kzvLobbyFirstSwatch + slot, modes.mColour, shown);
     ShowPair(form, kzvLobbyFirstCivilisationList + slot, kzvLobbyFirstCivilisationLabel + slot, modes.mCivilization, shown);
