@@ -6,6 +6,7 @@
 #include <string>
 
 #include "corvane/thread/TMTime.h"
+#include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIForm.h"
@@ -406,6 +407,9 @@ long ZVUIELEActivate::ProcessEvent(UIForm* form, UIEntity*)
         form->SetTabStop(kzvLobbyChatEdit);
     }
     if (mRole == kHost) ZVBindFormUpdateEvent(form, new ZVUIELEUpdate);
+    // The backdrop of a network game, or of a game alone.
+    if (UIBackground* network = form->GetBackgroundByID(kzvLobbyNetworkBackground)) network->SetVisibility(!alone);
+    if (UIBackground* single = form->GetBackgroundByID(kzvLobbySinglePlayerBackground)) single->SetVisibility(alone);
     if (UIControl* blinking = form->GetControl(kzvLobbyBlinking)) blinking->SetDisplayMode(0);
     ZVLobbyApplyRoles(form, mRole != kClient);
     ShowChat();

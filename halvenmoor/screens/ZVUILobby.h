@@ -28,6 +28,9 @@ inline constexpr unsigned long kzvLobbyFirstTransferBar = 12;
 inline constexpr unsigned long kzvLobbyMapName = 28;
 inline constexpr unsigned long kzvLobbyVariant = 203;
 inline constexpr unsigned long kzvLobbyBlinking = 273;
+// Backgrounds of form 26: network games, single player.
+inline constexpr unsigned long kzvLobbyNetworkBackground = 137;
+inline constexpr unsigned long kzvLobbySinglePlayerBackground = 162;
 inline constexpr uint32_t kzvLobbyCountdownMilliseconds = 5000;
 // The lobby chat keeps this many lines.
 inline constexpr size_t kzvLobbyChatLimit = 40;

@@ -77,6 +77,7 @@ protected:
 
 TEST_F(LobbyForm, HasEightPlayerRowsTheOptionsPanelAndTheChat)
 {
+    manager->CreateBackgrounds();
     UIForm* lobby = manager->GetFormByID(26);
     ASSERT_NE(lobby, nullptr);
     manager->Push(lobby, false);
@@ -95,6 +96,9 @@ TEST_F(LobbyForm, HasEightPlayerRowsTheOptionsPanelAndTheChat)
     for (unsigned long box : {189ul, 190ul, 214ul, 215ul, 220ul, 228ul}) EXPECT_TRUE(Is<UICheckBox>(lobby, box)) << box;
     for (unsigned long button : {10ul, 11ul, 28ul, 179ul}) EXPECT_TRUE(Is<UIButton>(lobby, button)) << button;
     EXPECT_TRUE(Is<UIEditBox>(lobby, 9));
+    // Its backdrops: a network game's and a single-player game's.
+    EXPECT_NE(lobby->GetBackgroundByID(137), nullptr);
+    EXPECT_NE(lobby->GetBackgroundByID(162), nullptr);
     // Every text the lobby's controls name is in the string table.
     std::vector<UIDbControl> controls;
     std::vector<UIEventRecord> events;
@@ -118,6 +122,7 @@ TEST_F(LobbyForm, HasEightPlayerRowsTheOptionsPanelAndTheChat)
                                     31259, 31260, 31717, 30534, 30535};
     for (uint32_t id = 29700; id <= 29704; ++id) listed.push_back(id);
     for (uint32_t id = 30150; id <= 30154; ++id) listed.push_back(id);
+    for (uint32_t id = 32000; id <= 32003; ++id) listed.push_back(id); // the civilisations' names
     for (uint32_t id : listed) EXPECT_NE(texts.Find(id), nullptr) << id;
     EXPECT_GT(named, 20u);
 }
