@@ -821,7 +821,7 @@ void ZVExecutePreGameInput(NEMessage& message)
         else
             gGameOptions.SetOption(static_cast<int32_t>(m.mOptionID), static_cast<int32_t>(m.mValue));
         if (lock != nullptr) lock->WriteUnlock();
-        post(kzvuiLobbyOptionsChanged, 0, 0);
+        post(kzvuiLobbyApplyRoles, 0, 0);
         break;
     }
     case kzvmtFullGameOptions: {
