@@ -298,6 +298,18 @@ TEST_F(LobbyInPlayTest, AClientSeesThePanelAsLabelsAndChangesOnlyItsRow)
     EXPECT_FALSE(Shown(kzvLobbyFirstTypeList + 2));
 }
 
+// A list entry whose text is missing keeps its place (the entries after it
+// keep their values): a missing string shows its number, an empty name a dash.
+TEST_F(LobbyInPlayTest, AnEntryWithoutTextKeepsItsPlace)
+{
+    UIControl* list = At(kzvLobbyMapSizeList);
+    ZVLobbyListFill(list, {ZVLobbyEntryText(99999), ZVLobbyEntryText(UWideString()), ZVLobbyEntryText(29702)});
+    ASSERT_EQ(ZVLobbyListCount(list), 3u);
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVLobbyListText(list, 0))), "99999");
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVLobbyListText(list, 1))), "-");
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVLobbyListText(list, 2))), "text 29702");
+}
+
 // What a row lets this machine change, by its slot's type and owner.
 TEST(LobbyRowModes, ByTypeOwnerAndCountdown)
 {
