@@ -6,12 +6,15 @@
 #include <string>
 
 #include "corvane/thread/TMTime.h"
+#include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUILobbyOptions.h"
 #include "halvenmoor/screens/ZVUILobbySlots.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
@@ -46,11 +49,7 @@ uint32_t CountHumans(const ZVGameOptions& options)
     return humans;
 }
 
-bool IsHost()
-{
-    const auto& services = ZVGetLobbyServices();
-    return !services.isHost || services.isHost();
-}
+bool IsHost() { return ZVLobbyIsHost(); }
 
 void Send(const ZVMessage& message)
 {
@@ -105,15 +104,42 @@ public:
     }
 };
 
+// The lobby's chat lines in its chat history label.
+void ShowChat()
+{
+    UIForm* form = LobbyForm();
+    auto* label = dynamic_cast<UITextLabel*>(form != nullptr ? form->GetControl(kzvLobbyChatHistoryA) : nullptr);
+    if (label == nullptr) return;
+    std::string text;
+    for (const std::string& line : ZVLobbyGetChatLines()) text += (text.empty() ? "" : "\n") + line;
+    label->SetText(UWideString(text.c_str()));
+}
+
 void PrepareForm(UIForm& form)
 {
     sCountdown = false;
     sFailedStartPending = false;
+    ZVLobbyResetRowModes();
+    ZVLobbyFillOptionLists(&form);
     ShowControl(&form, kzvLobbyShownOnPrepare, true);
     ZVBindFormCloseEvent(&form, new ZVUIELECloseForm);
 }
 
 } // namespace
+
+bool ZVLobbyIsHost()
+{
+    const auto& services = ZVGetLobbyServices();
+    return !services.isHost || services.isHost();
+}
+
+void ZVLobbyRefresh(UIForm* form)
+{
+    if (form == nullptr) return;
+    ZVReadHold hold(gGameOptions.GetLock());
+    for (uint32_t slot = 0; slot < kzvMaxPlayers; ++slot) ZVLobbyRefreshSlot(form, slot, kzvLobbyRefreshAll);
+    ZVLobbyRefreshOptions(form);
+}
 
 ZVLobbyServices& ZVGetLobbyServices()
 {
@@ -239,7 +265,10 @@ void ZVLobbyStopCountdown() { sCountdown = false; }
 void ZVLobbyCountdownTick(uint32_t seconds, bool first)
 {
     ZVLobbyAddChatLine(UWideString(), WithNumber(kCountdownTick, seconds));
-    if (first && !IsHost()) sCountdown = true;
+    if (first && !IsHost()) {
+        sCountdown = true;
+        ZVLobbyRefresh(LobbyForm()); // the client's controls freeze
+    }
 }
 
 void ZVLobbyCountdownCancelled()
@@ -253,15 +282,19 @@ void ZVLobbyCountdownCancelled()
     }
     ZVLobbyAddChatLine(UWideString(), ZVScreenText(kCountdownCancelled));
     sCountdown = false;
+    ZVLobbyRefresh(form);
 }
 
 void ZVLobbyAddChatLine(const UWideString& label, const UWideString& text)
 {
     // The label carries its own markup; what was said shows literally.
     const std::string line = std::string(static_cast<const char*>(label)) + static_cast<const char*>(ZVLiteralText(text));
-    std::lock_guard hold(sChatLock);
-    sChatLines.push_back(line);
-    if (sChatLines.size() > kzvLobbyChatLimit) sChatLines.erase(sChatLines.begin());
+    {
+        std::lock_guard hold(sChatLock);
+        sChatLines.push_back(line);
+        if (sChatLines.size() > kzvLobbyChatLimit) sChatLines.erase(sChatLines.begin());
+    }
+    ShowChat();
 }
 
 std::vector<std::string> ZVLobbyGetChatLines()
@@ -374,9 +407,13 @@ long ZVUIELEActivate::ProcessEvent(UIForm* form, UIEntity*)
         form->SetTabStop(kzvLobbyChatEdit);
     }
     if (mRole == kHost) ZVBindFormUpdateEvent(form, new ZVUIELEUpdate);
+    // The backdrop of a network game, or of a game alone.
+    if (UIBackground* network = form->GetBackgroundByID(kzvLobbyNetworkBackground)) network->SetVisibility(!alone);
+    if (UIBackground* single = form->GetBackgroundByID(kzvLobbySinglePlayerBackground)) single->SetVisibility(alone);
     if (UIControl* blinking = form->GetControl(kzvLobbyBlinking)) blinking->SetDisplayMode(0);
     ZVLobbyApplyRoles(form, mRole != kClient);
-    ZVLobbyRefreshRows(form);
+    ShowChat();
+    ZVLobbyRefresh(form);
     if (const auto& showing = ZVGetLobbyServices().showing) showing(true);
     return 0;
 }
@@ -392,6 +429,7 @@ long ZVUIELEStart::ProcessEvent(UIForm* form, UIEntity*)
     if (humans > 1) {
         if (ZVUIELEUpdate* update = UpdateEventOf(form)) update->Arm(TMGetTime());
         sCountdown = true;
+        ZVLobbyRefresh(form); // nothing changes during the countdown
     } else {
         ZVLobbyStartGame(form);
     }
@@ -438,7 +476,14 @@ void ZVRegisterLobbyHandlers(ZVUserInterface& ui)
     // Players joined or left: the rows this machine may change are bound again.
     ui.RegisterHandler(kzvuiLobbyApplyRoles, [](ZVUserInterface&, const ZVUIMessage&) {
         UIForm* form = LobbyForm();
-        if (form != nullptr && gUIManager != nullptr && gUIManager->IsFormVisible(form)) ZVLobbyApplyRoles(form, IsHost());
+        if (form != nullptr && gUIManager != nullptr && gUIManager->IsFormVisible(form)) {
+            ZVLobbyApplyRoles(form, IsHost());
+            ZVLobbyRefresh(form);
+        }
+    });
+    // The options changed: the panel is drawn again.
+    ui.RegisterHandler(kzvuiLobbyOptionsChanged, [](ZVUserInterface&, const ZVUIMessage&) {
+        ZVLobbyRefreshOptionsLocked();
     });
     ui.RegisterHandler(kzvuiLobbyCountdownTick, [](ZVUserInterface&, const ZVUIMessage& message) {
         ZVLobbyCountdownTick(static_cast<uint32_t>(message.mParameter1), message.mParameter2 > 0);

@@ -28,6 +28,9 @@ inline constexpr unsigned long kzvLobbyFirstTransferBar = 12;
 inline constexpr unsigned long kzvLobbyMapName = 28;
 inline constexpr unsigned long kzvLobbyVariant = 203;
 inline constexpr unsigned long kzvLobbyBlinking = 273;
+// Backgrounds of form 26: network games, single player.
+inline constexpr unsigned long kzvLobbyNetworkBackground = 137;
+inline constexpr unsigned long kzvLobbySinglePlayerBackground = 162;
 inline constexpr uint32_t kzvLobbyCountdownMilliseconds = 5000;
 // The lobby chat keeps this many lines.
 inline constexpr size_t kzvLobbyChatLimit = 40;
@@ -68,6 +71,10 @@ bool ZVLobbyValidateStart();
 bool ZVLobbyStartGame(UIForm* form);
 
 bool ZVLobbyIsCountdownRunning();
+// This machine hosts the lobby's game (or plays alone).
+bool ZVLobbyIsHost();
+// Redraws every row and the options panel (under the options' read lock).
+void ZVLobbyRefresh(UIForm* form);
 void ZVLobbyStopCountdown();
 // Every machine: the countdown's seconds as a chat line; a client freezes
 // its controls on the first.

@@ -1,12 +1,18 @@
 #include "halvenmoor/screens/ZVUILobbyOptions.h"
 
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIManager.h"
+#include "corvane/ui/UIStyledText.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVLobbyLists.h"
 #include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/screens/ZVUILobbySlots.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/uishell/ZVRandomMapTypeForm.h"
@@ -20,15 +26,8 @@ inline constexpr int32_t kUnitLimitStep = 250;
 
 bool Selection(UIEntity* entity, unsigned long& index, unsigned long& count)
 {
-    if (auto* list = dynamic_cast<UILBString*>(entity)) {
-        count = list->GetLineCount();
-        return list->GetCurrentSelection(index) == 0;
-    }
-    if (auto* combo = dynamic_cast<UIComboBox*>(entity)) {
-        count = 0;
-        return combo->GetCurrentSelection(index) == 0;
-    }
-    return false;
+    count = ZVLobbyListCount(dynamic_cast<UIControl*>(entity));
+    return ZVLobbyListSelection(entity, index);
 }
 
 // The value the set-up options hold for a list or check-box option (the
@@ -96,12 +95,34 @@ bool ZVLobbyOptionValue(ZVLobbyOptionKind kind, uint32_t option, UIEntity* entit
     }
 }
 
+namespace {
+
+void SendOption(uint32_t option, uint32_t value)
+{
+    const ZVMGameOptions message(option, value);
+    if (ZVGetLobbyServices().sendGuaranteed) ZVGetLobbyServices().sendGuaranteed(message);
+}
+
+} // namespace
+
 long ZVUIELEOption::ProcessEvent(UIForm*, UIEntity* entity)
 {
     uint32_t value = 0;
     if (!ZVLobbyOptionValue(mKind, mOption, entity, value)) return 0;
-    const ZVMGameOptions message(mOption, value);
-    if (ZVGetLobbyServices().sendGuaranteed) ZVGetLobbyServices().sendGuaranteed(message);
+    // The options change when the message runs (on every machine); the
+    // panel is drawn again then.
+    SendOption(mOption, value);
+    if (mKind == ZVLobbyOptionKind::StartingEpoch) {
+        // A later start than the end moves the end along.
+        int32_t ending = 0;
+        {
+            ZVReadHold hold(gGameOptions.GetLock());
+            ending = gGameOptions.mEndingEpoch;
+        }
+        const auto start = static_cast<int32_t>(value);
+        if (start <= kzvLobbyLastCivilizationEpoch && start > ending) SendOption(5, value);
+    }
+    if (mKind == ZVLobbyOptionKind::CheckBox) ZVLobbyShowCheckBox(dynamic_cast<UIControl*>(entity), value != 0);
     return 0;
 }
 
@@ -143,4 +164,197 @@ void ZVLobbyBindOptionEvents(UIForm* form)
         ZVBindControlTrigger(form, row.control, kzvTriggerChecked, new ZVUIELEOption(row.kind, row.option));
         ZVBindControlTrigger(form, row.control, kzvTriggerUnchecked, new ZVUIELEOption(row.kind, row.option));
     }
+}
+
+namespace {
+
+inline constexpr long kTeamNone = 7212;
+inline constexpr long kTeamLast = 7211;
+inline constexpr long kFirstMapSize = 29700;
+inline constexpr uint32_t kMapSizes = 5;
+inline constexpr long kEpochNames = 30145; // + the epoch
+inline constexpr long kLastEpochName = 30159;
+inline constexpr int32_t kFirstEpoch = 5;
+inline constexpr int32_t kLastEpoch = 10;
+inline constexpr long kSpeedNames[] = {30656, 31254, 30657, 31713};
+// New game, scenario, saved game; the list's order is new, saved, scenario.
+inline constexpr long kGameTypeNames[] = {31258, 31259, 31260};
+inline constexpr unsigned long kGameTypeLine[] = {0, 2, 1};
+inline constexpr unsigned long kMapNameHidden = 29;
+
+UIControl* Control(UIForm* form, unsigned long index) { return form != nullptr ? form->GetControl(index) : nullptr; }
+
+void Show(UIForm* form, unsigned long index, bool shown)
+{
+    if (UIControl* control = Control(form, index)) control->SetDisplayMode(shown ? 1 : 0);
+}
+
+void SetLabel(UIForm* form, unsigned long index, const UWideString& text)
+{
+    if (auto* label = dynamic_cast<UITextLabel*>(Control(form, index))) label->SetText(text);
+}
+
+// An editable list or, in its place, its label.
+void ShowListOrLabel(UIForm* form, unsigned long list, unsigned long label, bool editable, const UWideString& text,
+                     unsigned long line)
+{
+    ZVLobbyListSelectQuietly(Control(form, list), line);
+    SetLabel(form, label, text);
+    if (Control(form, list) == nullptr) editable = false; // a form without the list shows the label
+    Show(form, list, editable);
+    Show(form, label, !editable);
+}
+
+UWideString EntryText(long id) { return ZVLobbyEntryText(id); }
+
+UWideString EpochName(int32_t epoch) { return EntryText(epoch >= kLastEpoch ? kLastEpochName : kEpochNames + epoch); }
+
+void SetBox(UIForm* form, unsigned long index, bool checked, bool enabled)
+{
+    auto* box = dynamic_cast<UICheckBox*>(Control(form, index));
+    if (box == nullptr) return;
+    if (box->GetIsChecked() != checked) ZVLobbyShowCheckBox(box, checked);
+    box->SetEnabled(enabled);
+    box->SetDisplayMode(1);
+}
+
+void SetButtonText(UIControl* control, const UWideString& text)
+{
+    auto* button = dynamic_cast<UIButton*>(control);
+    if (button == nullptr || button->GetGEText() == nullptr) return;
+    const UIStyledText style(*button->GetGEText());
+    button->SetText(text, &style);
+}
+
+} // namespace
+
+void ZVLobbyFillOptionLists(UIForm* form)
+{
+    if (form == nullptr) return;
+    std::vector<UWideString> teams = {EntryText(kTeamNone), "1", "2", "3", "4", EntryText(kTeamLast)};
+    for (unsigned long slot = 0; slot < kzvMaxPlayers; ++slot)
+        ZVLobbyListFill(Control(form, kzvLobbyFirstTeamList + slot), teams);
+    std::vector<UWideString> lines;
+    for (uint32_t size = 0; size < kMapSizes; ++size) lines.push_back(EntryText(kFirstMapSize + size));
+    ZVLobbyListFill(Control(form, kzvLobbyMapSizeList), lines);
+    lines.clear();
+    for (int32_t epoch = kFirstEpoch; epoch < kLastEpoch; ++epoch) lines.push_back(EpochName(epoch));
+    ZVLobbyListFill(Control(form, kzvLobbyEndingEpochList), lines);
+    lines.push_back(EpochName(kLastEpoch));
+    ZVLobbyListFill(Control(form, kzvLobbyStartingEpochList), lines);
+    lines.clear();
+    const int32_t smallest = ZVWorldTable::GetInteger(kUnitLimitTableEntry);
+    const int32_t largest = ZVWorldTable::GetIntegerUpperBound(kUnitLimitTableEntry);
+    for (int32_t limit = smallest; limit <= largest && limit < kzvNoUnitLimit; limit += kUnitLimitStep)
+        lines.emplace_back(std::to_string(limit).c_str());
+    lines.emplace_back(std::to_string(kzvNoUnitLimit).c_str());
+    ZVLobbyListFill(Control(form, kzvLobbyUnitLimitList), lines);
+    lines.clear();
+    for (long id : kSpeedNames) lines.push_back(EntryText(id));
+    ZVLobbyListFill(Control(form, kzvLobbyGameSpeedList), lines);
+    lines = {EntryText(kGameTypeNames[0]), EntryText(kGameTypeNames[2]), EntryText(kGameTypeNames[1])};
+    ZVLobbyListFill(Control(form, kzvLobbyGameTypeList), lines);
+}
+
+void ZVLobbySyncEndEpochList(UIForm* form)
+{
+    UIControl* starting = Control(form, kzvLobbyStartingEpochList);
+    UIControl* ending = Control(form, kzvLobbyEndingEpochList);
+    unsigned long s = 0;
+    if (ending == nullptr || !ZVLobbyListSelection(starting, s)) return;
+    if (s + kFirstEpoch >= static_cast<unsigned long>(kLastEpoch)) s = 0; // epoch 10 offers every end
+    const unsigned long wanted = static_cast<unsigned long>(kLastEpoch - kFirstEpoch) - s;
+    while (ZVLobbyListCount(ending) > wanted) ZVLobbyListDelete(ending, 0);
+    while (ZVLobbyListCount(ending) < wanted) {
+        const unsigned long n = ZVLobbyListCount(ending);
+        ZVLobbyListInsert(ending, EntryText(kEpochNames + kLastEpoch - 1 - static_cast<long>(n)), 0);
+    }
+    const int32_t from = gGameOptions.mStartingEpoch >= kLastEpoch ? kFirstEpoch : gGameOptions.mStartingEpoch;
+    const int32_t line = gGameOptions.mEndingEpoch - from;
+    if (line >= 0) ZVLobbyListSelectQuietly(ending, static_cast<unsigned long>(line));
+}
+
+void ZVLobbyShowCheckBox(UIControl* control, bool checked)
+{
+    auto* box = dynamic_cast<UICheckBox*>(control);
+    if (box == nullptr) return;
+    const bool enabled = box->GetEnabled();
+    box->SetEnabled(true);
+    box->SetCheckedWithoutEventTrigger(checked);
+    const GEColor colour = checked ? GEColor(0.0f, 1.0f, 0.0f) : GEColor(1.0f, 1.0f, 1.0f);
+    box->ChangeTextColor(colour);
+    box->SetDisabledTextColor(colour);
+    box->SetEnabled(enabled);
+    box->SetDirty(true);
+}
+
+void ZVLobbyRefreshOptions(UIForm* form)
+{
+    if (form == nullptr) return;
+    const ZVGameOptions& o = gGameOptions;
+    const bool editable = ZVLobbyIsHost() && o.mPlayerOptions[0].mKind5Flag == 0 && !ZVLobbyIsCountdownRunning();
+    const bool newGame = o.mGameKind == 0;
+    const bool options = editable && newGame;
+    // Game type: a network game's host may load a file instead.
+    const auto kind = static_cast<size_t>(o.mGameKind >= 0 && o.mGameKind <= 2 ? o.mGameKind : 0);
+    ShowListOrLabel(form, kzvLobbyGameTypeList, kzvLobbyGameTypeLabel, editable && o.mMultiplayer,
+                    ZVScreenText(kGameTypeNames[kind]), kGameTypeLine[kind]);
+    const auto size = static_cast<uint32_t>(o.mMapSize);
+    ShowListOrLabel(form, kzvLobbyMapSizeList, kzvLobbyMapSizeLabel, options,
+                    size < kMapSizes ? ZVScreenText(kFirstMapSize + static_cast<long>(size)) : UWideString(), size);
+    // The map: its name on the button, the button to choose another.
+    if (UIControl* name = Control(form, kzvLobbyMapName)) {
+        if (o.mMapType.GetLength() > 0) SetButtonText(name, ZVLiteralText(o.mMapType));
+        name->SetEnabled(options);
+    }
+    Show(form, kMapNameHidden, false);
+    Show(form, kzvLobbyMapTypeButton, options);
+    Show(form, kzvLobbyMapPicture, !options);
+    // The epochs: the start's list entry is the epoch less 5 (epoch 10 last).
+    const int32_t start = o.mStartingEpoch;
+    const bool startListed = start >= kFirstEpoch && start <= kLastEpoch;
+    ShowListOrLabel(form, kzvLobbyStartingEpochList, kzvLobbyStartingEpochLabel, options, EpochName(start),
+                    startListed ? static_cast<unsigned long>(start - kFirstEpoch) : ~0ul);
+    ZVLobbySyncEndEpochList(form);
+    SetLabel(form, kzvLobbyEndingEpochLabel, EpochName(o.mEndingEpoch));
+    Show(form, kzvLobbyEndingEpochList, options);
+    Show(form, kzvLobbyEndingEpochLabel, !options);
+    // The unit limit: its step's entry, or the last entry from no limit on.
+    const int32_t smallest = ZVWorldTable::GetInteger(kUnitLimitTableEntry);
+    UIControl* limits = Control(form, kzvLobbyUnitLimitList);
+    const unsigned long count = ZVLobbyListCount(limits);
+    unsigned long limitLine = ~0ul;
+    if (o.mUnitLimit >= kzvNoUnitLimit && count > 0)
+        limitLine = count - 1;
+    else if (o.mUnitLimit >= smallest)
+        limitLine = static_cast<unsigned long>((o.mUnitLimit - smallest) / kUnitLimitStep);
+    if (count > 0 && limitLine + 1 >= count && o.mUnitLimit < kzvNoUnitLimit) limitLine = ~0ul; // beyond the steps
+    ShowListOrLabel(form, kzvLobbyUnitLimitList, kzvLobbyUnitLimitLabel, options,
+                    UWideString(std::to_string(o.mUnitLimit).c_str()), limitLine);
+    const auto speed = static_cast<size_t>(o.mGameSpeed);
+    ShowListOrLabel(form, kzvLobbyGameSpeedList, kzvLobbyGameSpeedLabel, options,
+                    speed < std::size(kSpeedNames) ? ZVScreenText(kSpeedNames[speed]) : UWideString(), speed);
+    // The switches.
+    SetBox(form, kzvLobbyWondersBox, o.mWondersForVictory != 0, options);
+    SetBox(form, kzvLobbyDeathMatchBox, o.mStartingResources != 0, options);
+    SetBox(form, kzvLobbyRecordBox, o.mRecordGame && o.mGameKind != 2, editable && o.mGameKind != 2);
+    SetBox(form, kzvLobbyRevealBox, o.mRevealMap, options);
+    SetBox(form, kzvLobbyLockTeamsBox, o.mLockTeams, options);
+    Show(form, kzvLobbyVictoryBox, false);
+    // The rows' civilisations follow the starting epoch.
+    for (uint32_t slot = 0; slot < kzvMaxPlayers; ++slot) ZVLobbyShowCivilization(form, slot);
+    for (uint32_t slot = 0; slot < kzvMaxPlayers; ++slot) {
+        if (o.mPlayerOptions[slot].mLocalFlag != 0) {
+            ZVLobbyRefreshSlot(form, slot, kzvLobbyRefreshAll);
+            break;
+        }
+    }
+}
+
+void ZVLobbyRefreshOptionsLocked()
+{
+    UIForm* form = ZVGetForm(kzvFormLobby);
+    if (form == nullptr) return;
+    ZVReadHold hold(gGameOptions.GetLock());
+    ZVLobbyRefreshOptions(form);
 }

@@ -7,6 +7,7 @@
 
 #include "corvane/ui/UIEvent.h"
 
+class UIControl;
 class UIForm;
 
 // How a control's state becomes the option's value.
@@ -41,3 +42,42 @@ public:
 
 // Binds the panel's events (the host, in a new game).
 void ZVLobbyBindOptionEvents(UIForm* form);
+
+// Option panel controls: lists and the labels shown in their place.
+inline constexpr unsigned long kzvLobbyGameTypeList = 175;
+inline constexpr unsigned long kzvLobbyMapSizeList = 177;
+inline constexpr unsigned long kzvLobbyMapTypeButton = 179;
+inline constexpr unsigned long kzvLobbyStartingEpochList = 183;
+inline constexpr unsigned long kzvLobbyEndingEpochList = 185;
+inline constexpr unsigned long kzvLobbyUnitLimitList = 187;
+inline constexpr unsigned long kzvLobbyWondersBox = 189;
+inline constexpr unsigned long kzvLobbyDeathMatchBox = 190;
+inline constexpr unsigned long kzvLobbyGameTypeLabel = 194;
+inline constexpr unsigned long kzvLobbyMapSizeLabel = 195;
+inline constexpr unsigned long kzvLobbyMapPicture = 196;
+inline constexpr unsigned long kzvLobbyStartingEpochLabel = 198;
+inline constexpr unsigned long kzvLobbyEndingEpochLabel = 199;
+inline constexpr unsigned long kzvLobbyUnitLimitLabel = 200;
+inline constexpr unsigned long kzvLobbyGameSpeedList = 209;
+inline constexpr unsigned long kzvLobbyRecordBox = 214;
+inline constexpr unsigned long kzvLobbyRevealBox = 215;
+inline constexpr unsigned long kzvLobbyVictoryBox = 220;
+inline constexpr unsigned long kzvLobbyGameSpeedLabel = 223;
+inline constexpr unsigned long kzvLobbyLockTeamsBox = 228;
+
+// Fills the fixed lists as the lobby opens: the rows' team lists, map size,
+// the epochs, the unit limits, game speed and game type.
+void ZVLobbyFillOptionLists(UIForm* form);
+// The ending-epoch list holds the epochs from the starting epoch's to the
+// last (all five from epoch 10), its selection the ending epoch's (the
+// caller holds the options' read lock).
+void ZVLobbySyncEndEpochList(UIForm* form);
+// A check box set without firing its events, its text green when checked
+// and white when not; its enabled state is kept.
+void ZVLobbyShowCheckBox(UIControl* box, bool checked);
+// Redraws the panel from the set-up options (the caller holds their read
+// lock): editable controls for the host of a new game while nothing is
+// frozen and no countdown runs, their labels otherwise.
+void ZVLobbyRefreshOptions(UIForm* form);
+// The same under the options' read lock (interface message 1079).
+void ZVLobbyRefreshOptionsLocked();

@@ -19,6 +19,8 @@ inline constexpr unsigned long kzvLobbyFirstTeamList = 62;
 inline constexpr unsigned long kzvLobbyFirstColour = 78;
 inline constexpr unsigned long kzvLobbyFirstCivilisationList = 126;
 inline constexpr uint32_t kzvLobbyColours = 8;
+// The last starting epoch whose civilisations a row chooses from.
+inline constexpr int32_t kzvLobbyLastCivilizationEpoch = 9;
 
 // The type list's mode for a row (1 to 6).
 struct ZVLobbyRowFacts {
@@ -81,6 +83,32 @@ inline constexpr unsigned long kzvLobbyShownRows = 8;
 // What a refresh redraws: 0 type, 1 ping, 2 colour, 3 team, 7 civilisation,
 // 10 everything.
 inline constexpr uint32_t kzvLobbyRefreshAll = 10;
+inline constexpr unsigned long kzvLobbyFirstNumber = 233;
+// The colour button's right click released.
+inline constexpr unsigned long kzvTriggerRightReleased = 1014;
+
+// How a row shows its team, colour, online number and civilisation: the
+// label (or swatch), the editable control with its event, or nothing.
+inline constexpr uint32_t kzvLobbyRowLabel = 0;
+inline constexpr uint32_t kzvLobbyRowEditable = 1;
+inline constexpr uint32_t kzvLobbyRowNothing = 2;
+struct ZVLobbyRowModes {
+    uint32_t mTeam = kzvLobbyRowNothing;
+    uint32_t mColour = kzvLobbyRowNothing;
+    uint32_t mNumber = kzvLobbyRowNothing;
+    uint32_t mCivilization = kzvLobbyRowNothing;
+    bool operator==(const ZVLobbyRowModes&) const = default;
+};
+// What this machine may change on a row (the caller holds the options' read
+// lock): players' rows of a new game, the own row, and on the host the
+// computers' (their colour excepted); no team or colour during the countdown,
+// no civilisation from starting epoch 10; observers, open and closed slots
+// show none of it.
+ZVLobbyRowModes ZVLobbyRowModesOf(uint32_t slot);
+// Shows a row's controls by their modes (rows 8 to 15 never show).
+void ZVLobbyShowSlotControls(UIForm* form, uint32_t slot, const ZVLobbyRowModes& modes);
+// Forgets the type lists' modes (the lobby opening): every list is refilled.
+void ZVLobbyResetRowModes();
 
 // The type label's text of a slot record and its colour (observers green).
 UWideString ZVLobbyTypeLabel(const ZVPlayerOptions& record, int32_t gameType, bool hostFrozen);
