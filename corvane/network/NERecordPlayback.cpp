@@ -325,6 +325,7 @@ void NERecordPlayback::Playback()
     if (!ReadU32(*mPlaybackFile, S, result)) {
         mPlaybackResult = kneMalformed;
         mCallbackFunction(nullptr, mArgument);
+        if (mEndCallback != nullptr) mEndCallback(mPlaybackResult.load(), mArgument);
         mPlaybackThreadExiting->Set();
         return;
     }
@@ -374,5 +375,8 @@ void NERecordPlayback::Playback()
         mCallbackFunction(record.GetMessage(), mArgument);
         ++mPlaybackRecords;
     }
+    // A stop asked for as the file ended is a stop: the owner is going.
+    if (!stop && mPlaybackThreadQuitEvent->Wait(0) != 0 && mEndCallback != nullptr)
+        mEndCallback(mPlaybackResult.load(), mArgument);
     mPlaybackThreadExiting->Set();
 }

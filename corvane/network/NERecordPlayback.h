@@ -19,7 +19,8 @@
 // limit and against the bytes left in the file, and its bytes must hold
 // exactly one message. A damaged file is played up to the damage; then
 // playback ends with GetPlaybackResult() = 9 and the number of messages
-// played in GetPlaybackRecordCount().
+// played in GetPlaybackRecordCount(). The owner may be told on the playback
+// thread when the playback ran to the file's end or to its damage.
 
 #include <atomic>
 #include <cstdint>
@@ -71,6 +72,10 @@ public:
     // which it may consume (the owner's rule); played-back messages are only
     // lent to it (it takes a reference of its own to keep one).
     using Callback = void (*)(NEMessage* message, void* argument);
+    // Told (with the owner's argument) once the playback thread has played
+    // the whole file (0) or stopped at its damage (9), after the last
+    // message; never when the playback was stopped (a change of mode).
+    using EndCallback = void (*)(long result, void* argument);
 
     NERecordPlayback(Callback callback, void* argument);
     ~NERecordPlayback();
@@ -78,6 +83,8 @@ public:
     NERecordPlayback& operator=(const NERecordPlayback&) = delete;
 
     long PassMode();
+    // Set before a playback starts.
+    void SetEndCallback(EndCallback callback) { mEndCallback = callback; }
     // Takes the file over. Not appending: the file is made anew. Writes the
     // start time; the result of that write (or of opening the file).
     long RecordMode(FSFile* recordFile, bool append);
@@ -121,6 +128,7 @@ private:
 
     Callback mCallbackFunction;
     void* mArgument;
+    EndCallback mEndCallback = nullptr;
     TSThread* mPlaybackThread = nullptr;
     TSEvent* mPlaybackThreadQuitEvent = nullptr;
     TSEvent* mPlaybackThreadExiting = nullptr;

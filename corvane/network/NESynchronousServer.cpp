@@ -106,6 +106,7 @@ NESynchronousServer::NESynchronousServer(uint8_t maxPlayers, uint32_t defaultSen
     NE_CREATE_EVENT(mXferThreadFinishedEvent);
     mRecordPlayback = new NERecordPlayback(&NESynchronousServer::RecordPlaybackCallback, this);
     ES_VERIFY(this->mRecordPlayback != NULL);
+    mRecordPlayback->SetEndCallback(&NESynchronousServer::RecordPlaybackEndCallback);
 }
 
 NESynchronousServer::~NESynchronousServer()
@@ -741,13 +742,29 @@ void NESynchronousServer::RecordPlaybackCallback(NEMessage* message, void* argum
     if (message == nullptr) {
         Guard guard(self->mSendCommunicationsTickLock);
         self->SetLastTickReceived(kneNoTickAccepted);
+        self->mPlayedATick = false;
         return;
     }
     if (self->GetIsPlayingBack()) {
         self->mRecordPlayback->SetServerIsThrottling(self->GetPlaybackThrottleCount() >= 5);
+        if (message->GetType() == knemtCommunicationsTick) {
+            const auto& tick = static_cast<const NEMCommunicationsTick&>(*message);
+            self->mPlayedATick = true;
+            self->mLastPlayedTick = tick.GetCurrentCommunicationsTick();
+            self->mLastPlayedRate = tick.GetPhysicsTicksPerSecond();
+        }
         self->SendMessageToAll(message, false);
     }
 }
+
+void NESynchronousServer::RecordPlaybackEndCallback(long result, void* argument)
+{
+    auto* self = static_cast<NESynchronousServer*>(argument);
+    if (self == nullptr) return;
+    self->OnPlaybackEnded(result, self->mPlayedATick, self->mLastPlayedTick, self->mLastPlayedRate);
+}
+
+void NESynchronousServer::OnPlaybackEnded(long, bool, uint32_t, uint8_t) {}
 
 // ---------------------------------------------------------------- intake
 

@@ -265,6 +265,7 @@ public:
     void ProcessLocalUserInput2(NEMessage* message);
 
     static void RecordPlaybackCallback(NEMessage* message, void* argument);
+    static void RecordPlaybackEndCallback(long result, void* argument);
 
 protected:
     void ProcessCommunicationsTickResponse(NEMCommunicationsTickResponse* response);
@@ -275,6 +276,11 @@ protected:
     // Message types that only the host sends, refused from clients.
     static bool IsHostOnlyType(uint8_t type);
     bool GetIsPlayingBack() const;
+    // A playback of a recorded stream has ended on its own (on the playback
+    // thread, after the last message played): 0 at the file's clean end, 9
+    // where the file was damaged. The last communications tick it played
+    // (its number and its physics ticks per second), when it played one.
+    virtual void OnPlaybackEnded(long result, bool playedATick, uint32_t lastTick, uint8_t physicsTicksPerSecond);
 
 private:
     static uint32_t Main(void* argument);
@@ -322,6 +328,11 @@ private:
     TSThread* mSendThread = nullptr;
     TSThread* mXferThread = nullptr;
     NERecordPlayback* mRecordPlayback = nullptr;
+    // The last communications tick a playback played (the playback thread
+    // writes them, its end reads them on the same thread).
+    bool mPlayedATick = false;
+    uint32_t mLastPlayedTick = 0;
+    uint8_t mLastPlayedRate = 0;
     NECDIServer mDebugInfo;
 
     TSEvent* mInputAvailableEvent = nullptr;

@@ -455,6 +455,25 @@ void ZVServer::ReturnToMenus()
     if (mPostToInterface) mPostToInterface(25, 0, 0);
 }
 
+void ZVServer::OnPlaybackEnded(long result, bool playedATick, uint32_t lastTick, uint8_t physicsTicksPerSecond)
+{
+    if (result != 0 || !GetIsPlayingBack()) return;
+    // The tick follows the last one played (any number is taken while none
+    // was) at the recording's own rate.
+    const uint32_t number = playedATick ? lastTick + 1 : 0;
+    NEMessageRef<NEMCommunicationsTick> tick(new NEMCommunicationsTick(
+        number, 0, physicsTicksPerSecond != 0 ? physicsTicksPerSecond : GetPhysicsTicksPerSecond(), false, false));
+    auto* leave = new NEMRemovePlayer(kneSlotHost, false, false, true);
+    leave->SetOriginatingSlot(kneSlotHost);
+    leave->SetForSpecificSlot(kneSlotAll);
+    if (tick->AddPlayerInput(leave) != 0) {
+        leave->Dereference();
+        return;
+    }
+    tick->SetOriginatingSlot(kneSlotHost);
+    SendMessageToAll(tick.Get(), false);
+}
+
 void ZVServer::BroadcastPlayerRecord(uint8_t record)
 {
     if (record >= kzvMaxPlayers) return;

@@ -252,6 +252,12 @@ protected:
         OnTransferStatus(slot, percent, transferID, status);
     }
     void ReconnectWaitStarted() override { OnWaitForReconnects(); }
+    // The clean end of a recording counts as its host's own leave: one more
+    // tick, of no steps, carries the host's voluntary removal after the last
+    // recorded tick, so the simulation reaches it after everything recorded
+    // (its execution calls PlayerRemoved, which leaves the playback). A
+    // damaged recording stops where its damage is.
+    void OnPlaybackEnded(long result, bool playedATick, uint32_t lastTick, uint8_t physicsTicksPerSecond) override;
     uint8_t GetSendToSlotOfPlayer(uint8_t playerIndex) override { return GetSendToSlotForPlayer(playerIndex); }
     // The input filter: false drops (and releases) the input.
     bool AcceptPlayerInput(NEMessage* message) override;

@@ -145,6 +145,15 @@ long ZVUIECEOpenChat::ProcessEvent(UIForm* form, UIEntity*)
     if (UIControl* edit = form->GetControl(kzvChatEdit)) edit->TabbedTo();
     for (uint32_t kind = 0; kind < 4; ++kind)
         ZVBindControlTrigger(form, ZVChatTargetButton(kind), kzvTriggerChecked, new ZVUIECEChangeSendMessageType(kind));
+    auto* focus = new ZVUIECEChatKeyboardFocus;
+    form->SetFormKeyboardCapturedEvent(focus);
+    focus->Dereference();
+    return 0;
+}
+
+long ZVUIECEChatKeyboardFocus::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form != nullptr && !form->GetIsKeyboardCaptured()) form->SetTabStop(kzvChatEdit);
     return 0;
 }
 

@@ -106,6 +106,12 @@ class ZVUIECECloseChat : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
+// The chat box's keyboard-captured event: when no control holds the
+// keyboard, typing goes to the edit box again.
+class ZVUIECEChatKeyboardFocus : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
 // A mouse button pressed outside the chat box: back to the game without
 // sending, as Escape.
 class ZVUIECECancel : public UIEvent {

@@ -10,7 +10,9 @@
 #include "halvenmoor/uishell/ZVChatLog.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -102,8 +104,20 @@ long ZVUIECLEOpenChatLog::ProcessEvent(UIForm* form, UIEntity*)
     return 0;
 }
 
+long ZVUIECLEMousePressed::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr || form->GetRectangle().Contains(form->GetMouseLocation())) return 0;
+    auto* close = new ZVUIECLECloseChatLog;
+    if (gUserInterface != nullptr)
+        gUserInterface->PostExecuteAction(close, nullptr);
+    close->Dereference();
+    return 0;
+}
+
 void ZVEnterChatLogRows()
 {
     ZVEnterFormEvent(18, [](UIManager*, unsigned long) -> UIEvent* { return new ZVUIECLEOpenChatLog; });
+    for (uint32_t id : {19u, 20u})
+        ZVEnterFormEvent(id, [](UIManager*, unsigned long) -> UIEvent* { return new ZVUIECLEMousePressed; });
     ZVEnterControlEvent(ZVUIEventTable::ChatLog, 213, [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIECLECloseChatLog; });
 }

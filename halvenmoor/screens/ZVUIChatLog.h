@@ -28,4 +28,11 @@ public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
 
+// Form events 19 and 20 (its mouse buttons): a press outside the chat log
+// closes it, after the event.
+class ZVUIECLEMousePressed : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
 void ZVEnterChatLogRows();

@@ -203,6 +203,9 @@ void ZVLeavePlayback(UIForm* form)
 
 long ZVUIERRGELeavePlayback::ProcessEvent(UIForm*, UIEntity*)
 {
+    // A recording's end that arrives after its playback was left (the
+    // controls' services go with it) asks nothing.
+    if (!ZVGetReplayServices().restartRecording) return 0;
     ZVLeavePlayback(ZVGetForm(kzvFormInGame));
     return 0;
 }

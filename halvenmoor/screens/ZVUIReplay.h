@@ -108,7 +108,8 @@ public:
 // playback; with the loop box checked the recording plays again at once,
 // else string 33110 asks whether to play it again or go back.
 void ZVLeavePlayback(UIForm* form);
-// The same for the in-game form, as an event posted to the interface.
+// The same for the in-game form, as an event posted to the interface
+// (nothing once the playback has been left).
 class ZVUIERRGELeavePlayback : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;

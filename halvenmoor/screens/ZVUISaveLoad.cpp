@@ -5,9 +5,11 @@
 #include <string>
 
 #include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "corvane/ui/UIManager.h"
@@ -115,9 +117,117 @@ void FillFileList(UIForm* form, const UWideString& folder, const UWideString& ex
 
 } // namespace
 
+namespace {
+
+inline constexpr unsigned long kInformationBox = 8;
+// The load screen's information button while the editor is open.
+inline constexpr unsigned long kEditorInfoButton = 7;
+inline constexpr long kMapTypeLabel = 34001;
+inline constexpr long kScenarioMapType = 30244;
+inline constexpr long kMapSizeNames = 29700;
+inline constexpr long kEpochNames = 30145;
+inline constexpr long kDifficultyNames = 32749;
+inline constexpr long kComputerPlayer = 34011;
+inline constexpr long kCheatsLabel = 34012;
+inline constexpr long kCheatsOn = 34008;
+inline constexpr long kCheatsOff = 34009;
+inline constexpr long kCheatsNote = 34010;
+// The game-variant entry's field naming it.
+inline constexpr size_t kVariantNamePosition = 59;
+
+std::string Text(long id) { return static_cast<const char*>(ZVScreenText(id)); }
+std::string Literal(const UWideString& text) { return static_cast<const char*>(ZVLiteralText(text)); }
+
+// The picked line of a file screen's list and its file, or false.
+bool PickedFile(UIForm* form, const UWideString& extension, UWideString& file)
+{
+    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvSaveFileList) : nullptr);
+    unsigned long line = 0;
+    if (list == nullptr || list->GetCurrentSelection(line) != 0) return false;
+    UWideString name;
+    list->GetData(name, line);
+    file = UWideString((std::string(static_cast<const char*>(name)) + static_cast<const char*>(extension)).c_str());
+    return true;
+}
+
+bool ReadOptions(const UWideString& folder, const UWideString& file, ZVGameOptions& options)
+{
+    const ZVSaveServices& services = ZVGetSaveServices();
+    return services.readGameOptions && services.readGameOptions(folder, file, options);
+}
+
+} // namespace
+
+UWideString ZVSavedGameInformation(const ZVGameOptions& o, bool marked, bool editorSession)
+{
+    static const long kSpeeds[] = {30656, 31254, 30657, 31713};
+    std::string out;
+    auto line = [&](long label, const std::string& value, const char* end = "\n") {
+        const std::string head = label != 0 ? Text(label) : std::string();
+        out += marked ? head + "/co37#" + value + "/fd" + end : head + value + end;
+    };
+    const bool plainEditor = !marked && editorSession;
+    // The map type: a scenario or a campaign's game on the load screen has none.
+    if (marked && (o.mGameKind == 1 || o.mGameKind == 3))
+        line(kMapTypeLabel, Text(kScenarioMapType));
+    else
+        line(kMapTypeLabel, o.mMapTypeStringID > 0 ? Text(o.mMapTypeStringID) : Literal(o.mMapType));
+    line(34002, Text(kMapSizeNames + o.mMapSize));
+    ZVGameVariantEntry variant;
+    const bool haveVariant = o.mGameVariant >= 0 && ZVGameVariant::GetEntry(static_cast<size_t>(o.mGameVariant), variant);
+    line(34003, haveVariant ? Text(variant.GetInt(kVariantNamePosition)) : std::string());
+    if (!plainEditor) {
+        line(34004, Text(kEpochNames + o.mStartingEpoch));
+        line(34005, Text(kEpochNames + o.mEndingEpoch));
+    }
+    line(34006, o.mDifficultySlider >= 1 && o.mDifficultySlider <= 10 ? Text(kDifficultyNames + o.mDifficultySlider)
+                                                                      : std::string());
+    line(34007, o.mGameSpeed >= 0 && o.mGameSpeed < 4 ? Text(kSpeeds[o.mGameSpeed]) : std::string());
+    if (plainEditor) return UWideString(out.c_str());
+    line(kCheatsLabel, Text(o.mCheatCodes ? kCheatsOn : kCheatsOff), "\n\n");
+    out += Text(kCheatsNote) + "\n";
+    for (const ZVPlayerOptions& record : o.mPlayerOptions) {
+        if (record.mPlayerType == 0) line(0, Text(kComputerPlayer));
+        else if (record.mPlayerType == 1 || record.mPlayerType == 2) line(0, Literal(record.mPlayerName));
+    }
+    return UWideString(out.c_str());
+}
+
+long ZVUIESLEGetInfo::ProcessEvent(UIForm* form, UIEntity*)
+{
+    UWideString file;
+    if (!PickedFile(form != nullptr ? form : mForm, mExtension, file)) {
+        ZVShowMessage(ZVScreenText(kNothingSelected));
+        return 0;
+    }
+    ZVGameOptions options;
+    if (!ReadOptions(mFolder, file, options)) return 0;
+    const bool editor = gUIManager != nullptr && gUIManager->mInEditor;
+    if (gUIManager != nullptr)
+        gUIManager->OpenErrorForm(ZVSavedGameInformation(options, false, editor), 1, nullptr, nullptr, true, nullptr);
+    return 0;
+}
+
+long ZVUIESPLEGetInfo::ProcessEvent(UIForm* form, UIEntity*)
+{
+    UIForm* screen = form != nullptr ? form : mForm;
+    UWideString file;
+    if (!PickedFile(screen, mExtension, file)) return 0;
+    ZVGameOptions options;
+    if (!ReadOptions(mFolder, file, options)) return 0;
+    auto* box = dynamic_cast<UITextLabel*>(screen->GetControl(kInformationBox));
+    if (box == nullptr) return 0;
+    box->DeleteArray();
+    box->SetText(ZVSavedGameInformation(options, true, gUIManager != nullptr && gUIManager->mInEditor));
+    return 0;
+}
+
 long ZVUIESPLEOpen::ProcessEvent(UIForm* form, UIEntity*)
 {
     const bool inEditor = gUIManager != nullptr && gUIManager->mInEditor;
+    // A file picked shows what its header tells.
+    ZVBindControlTrigger(form, kzvSaveFileList, kzvTriggerSelectionChanged,
+                         new ZVUIESPLEGetInfo(".zvs", "Saved Games\\", form));
     FillFileList(form, UWideString(kzvSavedGamesFolder), UWideString(".zvs"),
                  inEditor ? gRegistrySettings.mLastScenarioFile : gRegistrySettings.mLastGameFile);
     return 0;
@@ -236,6 +346,15 @@ long ZVUIESLScreen::ProcessEvent(UIForm*, UIEntity*)
         manager->Push(target, true);
     }
     if (services.pauseForFileScreen) services.pauseForFileScreen();
+    // The load screen tells about the file picked (a scenario's on request
+    // in the editor).
+    if (!mSave) {
+        ZVBindControlTrigger(target, kzvSaveFileList, kzvTriggerSelectionChanged,
+                             new ZVUIESPLEGetInfo(".zvs", "Saved Games\\", target));
+        if (inEditor)
+            ZVBindControlTrigger(target, kEditorInfoButton, kzvTriggerReleased,
+                                 new ZVUIESLEGetInfo(".scn", "Scenarios\\", target));
+    }
     FillFileList(target, mFolder, mExtension,
                  inEditor ? gRegistrySettings.mLastScenarioFile : gRegistrySettings.mLastGameFile);
     if (mSave) ZVSetSaveInProgress(false);
@@ -398,6 +517,18 @@ void ZVEnterSaveLoadRows()
         ZVEnterControlEvent(ZVUIEventTable::SavedGameLoad, id, [](UIForm*, unsigned long) -> UIEvent* {
             return new ZVUIESPLELoadFile(".zvs", "Saved Games\\", 2);
         });
+    // The information of the file picked: the saved-game load screen's, and
+    // the save and load screens' (none while the editor runs its game and no
+    // game runs).
+    ZVEnterControlEvent(ZVUIEventTable::SavedGameLoad, 258, [](UIForm* form, unsigned long) -> UIEvent* {
+        return new ZVUIESPLEGetInfo(".zvs", "Saved Games\\", form);
+    });
+    ZVEnterControlEvent(ZVUIEventTable::SaveAndLoad, 259, [](UIForm* form, unsigned long) -> UIEvent* {
+        const bool inEditor = gUIManager != nullptr && gUIManager->mInEditor;
+        const bool gameRunning = ZVGetSaveServices().gameRunning && ZVGetSaveServices().gameRunning();
+        if (inEditor && !gameRunning) return nullptr;
+        return new ZVUIESPLEGetInfo(".zvs", "Saved Games\\", form);
+    });
     for (uint32_t id : {253u, 254u})
         ZVEnterControlEvent(ZVUIEventTable::RecordedGameLoad, id, [](UIForm*, unsigned long) -> UIEvent* {
             return new ZVUIESPLELoadFile(".zvr", "Saved Games\\", 5);

@@ -10,6 +10,8 @@
 #include "corvane/ui/UIEvent.h"
 #include "corvane/util/UWideString.h"
 
+class ZVGameOptions;
+
 // Controls of the save form.
 inline constexpr unsigned long kzvSaveFileList = 4;
 inline constexpr unsigned long kzvSaveNameBox = 5;
@@ -52,6 +54,9 @@ struct ZVSaveServices {
     // Deletes the folder's file (name and extension); false when it could
     // not.
     std::function<bool(const UWideString& folder, const UWideString& file)> deleteFile;
+    // The game options of a saved game's or scenario's header (false when
+    // the file cannot be found or its header read).
+    std::function<bool(const UWideString& folder, const UWideString& file, ZVGameOptions& options)> readGameOptions;
 };
 ZVSaveServices& ZVGetSaveServices();
 
@@ -146,6 +151,49 @@ inline constexpr unsigned long kzvFileInformationBox = 8;
 class ZVUIERRGEOpen : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// What a saved game's header tells of it, one line each: the map type, the
+// map size, the game variant, the starting and ending epochs, the
+// difficulty, the game speed, the cheat codes (then a blank line and a
+// note), then a line per player (computers by string 34011, humans by name;
+// open and closed records none). Texts from the file show literally.
+// `marked`: the saved-game load screen's form (each line the label, the
+// value in colour 37, the font back; a scenario or a campaign's game names
+// no map type). Otherwise plain lines, and an editor session leaves out the
+// epochs, the cheat codes and the players.
+UWideString ZVSavedGameInformation(const ZVGameOptions& options, bool marked, bool editorSession);
+
+// A file screen's information: the selected file's header as text. The
+// plain one shows it in the message box (nothing selected: string 10080);
+// the load screen's puts it into the form's text box (control 8), nothing
+// when nothing is selected. A file whose header cannot be read shows
+// nothing.
+class ZVUIESLEGetInfo : public UIEvent {
+public:
+    ZVUIESLEGetInfo(const UWideString& extension, const UWideString& folder, UIForm* form)
+        : mExtension(extension), mFolder(folder), mForm(form)
+    {
+    }
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    UWideString mExtension;
+    UWideString mFolder;
+    UIForm* mForm;
+};
+class ZVUIESPLEGetInfo : public UIEvent {
+public:
+    ZVUIESPLEGetInfo(const UWideString& extension, const UWideString& folder, UIForm* form)
+        : mExtension(extension), mFolder(folder), mForm(form)
+    {
+    }
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    UWideString mExtension;
+    UWideString mFolder;
+    UIForm* mForm;
 };
 
 // Checks a saved game or recording of the folder before a game starts from

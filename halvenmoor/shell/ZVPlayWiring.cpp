@@ -712,6 +712,17 @@ void InstallSaveServices()
         return out;
     };
     s.checkFile = CheckFileToStart;
+    s.readGameOptions = [](const UWideString& folder, const UWideString& file, ZVGameOptions& options) {
+        if (!ZVIsPlainFileName(file)) return false;
+        FSFileSpec spec;
+        spec.SetVolume(gStartupVolume);
+        spec.SetDirectory(gStartupDirectory + DataFolder(folder));
+        spec.SetFile(file);
+        ZVPSaveGameHeader header;
+        if (ZVLoadSavedGameHeader(spec, header) != 0) return false;
+        options = header.mGameOptions;
+        return true;
+    };
     s.deleteFile = [](const UWideString& folder, const UWideString& file) {
         const std::string native = NativeFolder(folder);
         if (native.empty() || !ZVIsPlainFileName(file)) return false;

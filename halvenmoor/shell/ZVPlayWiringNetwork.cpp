@@ -567,13 +567,19 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
         // A player's removal reaches every machine's simulation in the same
         // tick: each drops the player from its world there; the host also
         // lets the player's machine go and counts one human fewer. (The
-        // host's own removal ends the game by the leave that sent it.)
+        // host's own removal ends the game by the leave that sent it; in a
+        // playback it is the recording's end, which leaves the playback.)
         session->GetServices().mPlayerRemoved = [](uint8_t index, bool unregistered, bool outOfSync, bool left) {
-            if (index == kHostSlot) return;
-            ZVPlayTrace("player removed " + std::to_string(index));
             ZVGameSession* current = ZVGetPlaySession();
             auto* host = current != nullptr ? dynamic_cast<ZVServer*>(current->GetServices().GetCommunications())
                                              : nullptr;
+            if (index == kHostSlot) {
+                if (host == nullptr || !host->GetIsHostPlayingBack()) return;
+                ZVPlayTrace("recording over");
+                host->PlayerRemoved(index, unregistered, outOfSync, left);
+                return;
+            }
+            ZVPlayTrace("player removed " + std::to_string(index));
             if (host != nullptr)
                 host->PlayerRemoved(index, unregistered, outOfSync, left);
             else

@@ -291,3 +291,52 @@ TEST_F(RecordPlaybackTest, AppendKeepsEarlierContents)
 }
 
 } // namespace
+
+// The owner hears of the playback's own end once, after the last message:
+// 0 at the file's clean end, 9 at its damage; a stop (a change of mode while
+// the playback waits) is no end.
+TEST_F(RecordPlaybackTest, TheOwnerIsToldOfTheEndAfterTheLastMessageButNotOfAStop)
+{
+    constexpr long kEnd = -1000; // seen as kEnd - result
+    auto end = [](long result, void* argument) {
+        Seen* self = static_cast<Seen*>(argument);
+        std::lock_guard<std::mutex> held(self->lock);
+        self->values.push_back(kEnd - result);
+    };
+    const Bytes recorded = RecordSession();
+    Bytes cut(recorded.begin(), recorded.end() - 3);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::vector<long> seen;
+    };
+    const Case cases[] = {
+        {"whole", recorded, {-1, 1, 2, -2, kEnd}},
+        {"only the start time", {1, 0, 0, 0}, {-1, kEnd}},
+        {"cut in its last record", cut, {-1, 1, 2, kEnd - 9}},
+        {"no start time", {1, 0}, {-1, kEnd - 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Seen seen;
+        std::unique_ptr<FSMemoryFile> file(FileWith(c.bytes));
+        NERecordPlayback player(&Seen::Callback, &seen);
+        player.SetEndCallback(end);
+        ASSERT_EQ(player.PlaybackMode(file.get(), 0), 0);
+        player.SetFastPlayback();
+        ASSERT_TRUE(WaitFor([&] { return player.PlaybackComplete(); }));
+        EXPECT_EQ(seen.Get(), c.seen);
+        player.PassMode();
+        EXPECT_EQ(seen.Get(), c.seen) << "told once";
+    }
+    // Held by its pause, then stopped: nothing after the opening.
+    Seen seen;
+    std::unique_ptr<FSMemoryFile> file(FileWith(recorded));
+    NERecordPlayback player(&Seen::Callback, &seen);
+    player.SetEndCallback(end);
+    player.SetIsPaused(true);
+    ASSERT_EQ(player.PlaybackMode(file.get(), 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return !seen.Get().empty(); }));
+    player.PassMode();
+    EXPECT_EQ(seen.Get(), (std::vector<long>{-1}));
+}

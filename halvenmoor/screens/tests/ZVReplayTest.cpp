@@ -293,6 +293,19 @@ TEST_F(ReplayControlsTest, LeavingAPlaybackLoopsOrAsksToPlayAgain)
     EXPECT_FALSE(ZVGetReplaySettings().mLoop);
 }
 
+// A recording's end that arrives after its playback was left (its services
+// gone with it) neither plays again nor asks.
+TEST_F(ReplayControlsTest, AnEndAfterThePlaybackWasLeftAsksNothing)
+{
+    ZVGetReplayServices() = ZVReplayServices();
+    for (bool looping : {true, false}) {
+        loop->SetCheckedWithoutEventTrigger(looping);
+        Run(new ZVUIERRGELeavePlayback);
+        Cycles(3);
+        EXPECT_EQ(dynamic_cast<ZVUIFError*>(manager->GetCurrentForm()), nullptr) << looping;
+    }
+}
+
 // The fog-of-war box switches the fog through the action queue: not at
 // once, then on the map's view and the minimap alike; the simulation's
 // fog (its sight counts) stays on.

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "ScreenFixture.h"
+#include "halvenmoor/screens/ZVUIChatLog.h"
 #include "halvenmoor/screens/ZVUIDiplomacy.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
@@ -24,12 +25,12 @@ TEST_F(ScreenCatalogueTest, EachIdIsAnsweredByItsOwnTable)
     } rows[] = {
         {ZVUIEventTable::MainScreen, {28, 30, 31, 32, 33, 34, 188}},
         {ZVUIEventTable::SinglePlayer, {36, 37, 38, 39, 40, 252}},
-        {ZVUIEventTable::SaveAndLoad, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20}},
+        {ZVUIEventTable::SaveAndLoad, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 259}},
         {ZVUIEventTable::Options, {46, 47, 48, 49, 50, 72, 73, 74, 75, 76, 77, 78, 84, 260, 261}},
         {ZVUIEventTable::PostGameSummary, {144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183, 184}},
         {ZVUIEventTable::ChatLog, {213}},
         {ZVUIEventTable::ScenarioLoad, {101, 102, 103}},
-        {ZVUIEventTable::SavedGameLoad, {41, 42, 43, 44}},
+        {ZVUIEventTable::SavedGameLoad, {41, 42, 43, 44, 258}},
         {ZVUIEventTable::RecordedGameLoad, {253, 254, 255, 256}},
         {ZVUIEventTable::InGameCommands, {27, 241, 242, 243, 244, 245, 246, 247, 248}},
     };
@@ -62,7 +63,8 @@ TEST_F(ScreenCatalogueTest, FormEventsMakeTheirScreensOpenEvents)
     const struct {
         unsigned long id;
         const std::type_info& type;
-    } rows[] = {{1, typeid(ZVUIEMSEOpen)}, {13, typeid(ZVUIEPGSEOpen)}, {15, typeid(ZVUIEDSOpen)}, {21, typeid(ZVUIERRGEOpen)}};
+    } rows[] = {{1, typeid(ZVUIEMSEOpen)},  {13, typeid(ZVUIEPGSEOpen)},         {15, typeid(ZVUIEDSOpen)},
+                {19, typeid(ZVUIECLEMousePressed)}, {20, typeid(ZVUIECLEMousePressed)}, {21, typeid(ZVUIERRGEOpen)}};
     for (const auto& row : rows) {
         UIEvent* event = manager->CreateFormEvent(row.id);
         ASSERT_NE(event, nullptr) << row.id;

@@ -10,6 +10,8 @@
 // the game, the pause key holds the game until pressed again, the menu
 // leaves the game for the main menu, the saved game loads from the single-player screen and shows its
 // units, a click on its minimap moves the camera, both buttons held turn it,
+// the first game's recording plays back to its end, where a question
+// plays it again or goes back to the menus,
 // and the main menu's exit ends the program with 0 and writes the settings.
 // Everything reaches the game as SDL input events (focus, keys, mouse
 // motion and buttons); the test reads only the form stack and its
@@ -634,6 +636,9 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                       WaitUntil([&] { return TraceCount(trace, "checksum ") > heldAt; }, 20),
                   "pause key again"))
             return;
+        // The game runs on a while: its recording outlasts the replay's
+        // first steps below, which are taken before the recording is over.
+        Sleep(8000);
         if (!leaveToMainMenu("in-game menu again", "leave question", "back to the main menu")) return;
         // The saved game loaded from the single-player screen's load screen
         // (its list selects the last game saved) plays on.
@@ -679,10 +684,6 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                       WaitUntil([&] { return TraceHas(trace, "playback paused\n", " type 5\n"); }, 20),
                   "replay paused"))
             return;
-        if (!step(ClickControl(hands, kReplayFastButton) &&
-                      WaitUntil([&] { return TraceHas(trace, "playback speed 2\n", "playback paused\n"); }, 20),
-                  "replay fast"))
-            return;
         // The viewed player's box opens on the recording's players; its
         // second line views the second player.
         auto chooseSecondPlayer = [&] {
@@ -699,11 +700,29 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
             return hands.Click((r.GetLeft() + r.GetRight()) * 0.5f, r.GetTop() + line * 1.5f);
         };
         if (!step(chooseSecondPlayer() &&
-                      WaitUntil([&] { return TraceHas(trace, "viewed player 2\n", "playback speed 2\n"); }, 20),
+                      WaitUntil([&] { return TraceHas(trace, "viewed player 2\n", "playback paused\n"); }, 20),
                   "replay viewed player"))
             return;
-        if (!leaveToMainMenu("in-game menu of the replay", "leave question of the replay",
-                             "back to the main menu from the replay"))
+        if (!step(ClickControl(hands, kReplayFastButton) &&
+                      WaitUntil([&] { return TraceHas(trace, "playback speed 2\n", "viewed player 2\n"); }, 20),
+                  "replay fast"))
+            return;
+        // The recording's end is its host's leave: the question offers to
+        // play it again (its yes) or to go back to the menus (its no). Played
+        // again, it keeps the replay's speed and soon asks again.
+        if (!step(WaitUntil([&] { return TraceHas(trace, "recording over\n", "playback speed 2\n"); }, 60) &&
+                      WaitForForm(kMessageBox, 30),
+                  "recording over"))
+            return;
+        if (!step(ClickControl(hands, 1) && WaitUntil([&] { return TraceCount(trace, "in game\n") == 5; }, 60) &&
+                      TraceHas(trace, "restart playback ", "recording over\n"),
+                  "replay again"))
+            return;
+        if (!step(WaitUntil([&] { return TraceCount(trace, "recording over\n") == 2; }, 60) &&
+                      WaitForForm(kMessageBox, 30),
+                  "recording over again"))
+            return;
+        if (!step(ClickControl(hands, 2) && WaitForForm(kMainMenu, 60), "back to the main menu from the replay"))
             return;
         step(ClickControl(hands, 3), "exit");
     });
@@ -763,10 +782,11 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
                                                "replay",
                                                "replay controls",
                                                "replay paused",
-                                               "replay fast",
                                                "replay viewed player",
-                                               "in-game menu of the replay",
-                                               "leave question of the replay",
+                                               "replay fast",
+                                               "recording over",
+                                               "replay again",
+                                               "recording over again",
                                                "back to the main menu from the replay",
                                                "exit"};
     EXPECT_EQ(reached, expected);
