@@ -588,6 +588,7 @@ long UIManager::DrawPolygons()
     long result = 0;
     for (UIForm* form : mDrawList) {
         result = form->DrawPolygons();
+        DrawOverFormPolygons(form);
         if (!form->GetUseGDIForText()) result = form->DrawTextA();
     }
     if (mDrawCandidateWindow && mCandidateWindow != nullptr) result = mCandidateWindow->DrawPolygons();

@@ -81,6 +81,9 @@ public:
     virtual GETexture* FindTexture(const UWideString&, unsigned long, const char*) { return nullptr; }
     virtual long DrawEffects() { return 0; }
     virtual long DrawPolygons();
+    // Called by DrawPolygons after each form's polygons, under the draw
+    // lock: what the program draws over a form (its 3-D models).
+    virtual long DrawOverFormPolygons(UIForm*) { return 0; }
     virtual long DrawTextA();
     virtual void GetHotKeyString(unsigned long, const UWideString&, UWideString&) {}
     virtual void LoadEffect(unsigned long) {}

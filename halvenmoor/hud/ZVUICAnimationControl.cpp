@@ -29,6 +29,26 @@ float WindowHeight(const UIForm* form)
     return m != nullptr ? static_cast<float>(m->GetWindowHeight()) : 0.0f;
 }
 
+// The game's manager of a form, whose queue paints the models.
+ZVUIPlaneModels* PlaneModels(const UIForm* form)
+{
+    auto* manager = form != nullptr ? dynamic_cast<ZVUIManager*>(form->GetManager()) : nullptr;
+    return manager != nullptr ? &manager->GetPlaneModels() : nullptr;
+}
+
+// The copy of an animation as it is now, placed at the anchor with the yaw.
+void CopyDrawn(const ZVAnimation& animation, const float* position, float size, float yaw, ZVAnimatedModelCopy& out)
+{
+    out.mDescriptor = animation.GetDescriptor();
+    out.mAnimation = animation.GetCurrentAnimation();
+    out.mCurrentFrame = animation.GetCurrentFrame();
+    out.mNextFrame = animation.GetNextFrame();
+    out.mBlend = animation.GetFrameBlend();
+    out.mSize = size;
+    out.mTransformation.SetFastOrientationYPR(yaw, 0.0f, 0.0f);
+    out.mTransformation.SetPosition(position[0], position[1], position[2]);
+}
+
 } // namespace
 
 // =================================================================== media
@@ -114,6 +134,7 @@ void ZVUICAnimationControl::LoadAnimationMedia()
 void ZVUICAnimationControl::UnloadAnimationMedia()
 {
     mAnimation.UnloadMedia();
+    mDrawn.mDescriptor = nullptr;
 }
 
 // The anchor: the inner rectangle's centre in the UI plane (origin at the
@@ -187,15 +208,14 @@ long ZVUICAnimationControl::CopyData()
         }
     }
     mLastTime = now;
-    mDrawn.mDescriptor = mAnimation.GetDescriptor();
-    mDrawn.mAnimation = mAnimation.GetCurrentAnimation();
-    mDrawn.mCurrentFrame = mAnimation.GetCurrentFrame();
-    mDrawn.mNextFrame = mAnimation.GetNextFrame();
-    mDrawn.mBlend = mAnimation.GetFrameBlend();
-    mDrawn.mSize = mSize;
-    mDrawn.mTransformation.SetFastOrientationYPR(mYaw, 0.0f, 0.0f);
-    mDrawn.mTransformation.SetPosition(mPosition[0], mPosition[1], mPosition[2]);
+    CopyDrawn(mAnimation, mPosition, mSize, mYaw, mDrawn);
     return UIControl::CopyData();
+}
+
+long ZVUICAnimationControl::DrawPolygons()
+{
+    if (ZVUIPlaneModels* models = PlaneModels(mForm)) models->Queue(this, mDrawn);
+    return 0;
 }
 
 // ====================================================== animation background
@@ -226,6 +246,20 @@ void ZVUIBAnimationBackground::Open()
     mPosition[1] = mSize;
     mPosition[2] = WindowHeight(mForm) * 0.5f - (mRectangle.GetTop() + height * 0.5f);
     mAnimation.Play(13, mPosition, mSize, ZVAnimation::kFirstFrame, false, false);
+    mLastTime = TMGetTime();
+    CopyDrawn(mAnimation, mPosition, mSize, 0.0f, mDrawn);
+}
+
+long ZVUIBAnimationBackground::DrawBackground(const GERectangle&)
+{
+    const uint32_t now = TMGetTime();
+    if (mAnimation.GetDescriptor() != nullptr && now != mLastTime) {
+        mAnimation.Update(now - mLastTime, mPosition, mSize, nullptr);
+    }
+    mLastTime = now;
+    CopyDrawn(mAnimation, mPosition, mSize, 0.0f, mDrawn);
+    if (ZVUIPlaneModels* models = PlaneModels(mForm)) models->Queue(this, mDrawn);
+    return 0;
 }
 
 long ZVUIBAnimationBackground::LoadBackground()
@@ -241,6 +275,7 @@ long ZVUIBAnimationBackground::LoadBackground()
 long ZVUIBAnimationBackground::UnloadBackground()
 {
     mAnimation.UnloadMedia();
+    mDrawn.mDescriptor = nullptr;
     SetIsLoaded(false);
     return 0;
 }

@@ -6,7 +6,8 @@
 //        events on press (1007) and release inside (1008), and 1012 when an
 //        animation has played to its end;
 //   102  a background with the model centred in its rectangle.
-// The model is drawn by the graphics side from the copies CopyData makes.
+// At the draw phase both queue their model's copy with the game's UI
+// manager, which paints it over the form's polygons in the UI plane.
 
 #include <cstdint>
 
@@ -14,6 +15,7 @@
 #include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UIControl.h"
 #include "halvenmoor/uishell/ZVAnimation.h"
+#include "halvenmoor/uishell/ZVUIPlaneModels.h"
 
 // The graphic object of a graphic effect record as an animation's media:
 // its uses counted, its unit descriptor held while loaded.
@@ -32,15 +34,7 @@ private:
 };
 
 // What a drawn model needs, copied at the copy phase.
-struct ZVAnimatedModelCopy {
-    GETransformation mTransformation;
-    RTSUnitDescriptor* mDescriptor = nullptr;
-    uint32_t mAnimation = 0;
-    uint32_t mCurrentFrame = 0;
-    uint32_t mNextFrame = 0;
-    float mBlend = 0.0f;
-    float mSize = 1.0f;
-};
+using ZVAnimatedModelCopy = ZVUIPlaneModel;
 
 class ZVUICAnimationControl : public UIControl {
 public:
@@ -62,7 +56,8 @@ public:
     long MouseMove(const GE2DPoint& location) override;
     long MouseRButtonDown() override { return 0; }
     long CopyData() override;
-    long DrawPolygons() override { return 0; }
+    // Queues the drawn copy; draws nothing itself.
+    long DrawPolygons() override;
     void TabbedTo() override {}
     void TabbedFrom() override {}
     long UpdateKeyboard() override { return 0; }
@@ -103,9 +98,11 @@ public:
 
     void Open() override;
     long LoadBackground() override;
-    long DrawBackground(const GERectangle&) override { return 0; }
+    // Advances the animation to now and queues the model (once a pass).
+    long DrawBackground(const GERectangle&) override;
     long UnloadBackground() override;
     const ZVAnimation& GetAnimation() const { return mAnimation; }
+    const ZVAnimatedModelCopy& GetDrawnCopy() const { return mDrawn; }
     float GetSize() const { return mSize; }
     const float* GetPosition() const { return mPosition; }
 
@@ -113,9 +110,11 @@ private:
     ZVGraphicEffectMedia mOwnMedia;
     ZVAnimationMedia* mMedia;
     ZVAnimation mAnimation;
+    ZVAnimatedModelCopy mDrawn;
     float mPosition[3] = {0.0f, 0.0f, 0.0f};
     float mSize = 1.0f;
     float mScale = 1.0f;
+    uint32_t mLastTime = 0;
 };
 
 // Enters kinds 1021 and 102 into the form catalogue.

@@ -580,6 +580,7 @@ void ReleaseEffectClassesAndScenes(bool)
     }
     ZVUIB3DFXManager::RemoveAll();
     ZVUIEffectInstance::sModelNodePoint = nullptr;
+    ZVUIPlaneModels::SetPainter(nullptr);
     ZVReleaseSceneModelPainter();
     RTSEffectReleaseSharedBuffers();
     if (p.mMadeEffectClasses && gEffectClassManager != nullptr) {
@@ -612,6 +613,8 @@ void ZVInstallEffectClassesAndScenes()
     if (p.mSceneDrawer) return;
     MakeCaches();
     ZVOpenSceneModelPainter();
+    // The animated buttons and backgrounds draw their models with it too.
+    ZVUIPlaneModels::SetPainter(ZVPaintUIPlaneModel);
     // An effect on a scene model sits at its node as the model is drawn.
     ZVUIEffectInstance::sModelNodePoint = ZVSceneModelNodePoint;
     ZVInstallSceneServices();

@@ -64,35 +64,56 @@ GETexture* FindTexture(Cache& c, const UWideString& name)
     return texture;
 }
 
-void Paint(ZVUIB3DScene&, const ZVUIB3DModel& model, GERasterizer& rasterizer, unsigned long screen, bool reflected)
+// One model of a descriptor's animation at its frames, scaled, faded and
+// placed; false when nothing was drawn.
+bool PaintAnimated(const RTSUnitDescriptor* d, uint32_t index, bool hasFrames, uint32_t current, uint32_t next,
+                   float blend, float scale, float opacity, GETransformation world, bool centred,
+                   GERasterizer& rasterizer, unsigned long screen)
 {
-    const RTSUnitDescriptor* d = model.mUnitDescriptor;
-    if (d == nullptr || model.mOpacity <= 0.0f) return;
-    const ZVAnimation* animation = model.mAnimation.get();
-    uint32_t index = animation != nullptr ? animation->GetCurrentAnimation() : 0;
+    if (d == nullptr || !(opacity > 0.0f)) return false;
     if (index >= krtsAnimationCount || d->GetMedia(index).mModelName.GetLength() == 0) index = 0;
     const RTSUnitDescriptor::AnimationMedia& media = d->GetMedia(index);
     Cache& c = Loaded();
     std::lock_guard<std::mutex> lock(c.mLock);
-    if (!c.mOpen) return;
+    if (!c.mOpen) return false;
     GEModel* m = FindModel(c, media.mModelName);
-    if (m == nullptr) return;
+    if (m == nullptr) return false;
     GETexture* texture = FindTexture(c, media.mTextureNames[0]);
     const unsigned long frames = m->GetFrameCount();
-    if (frames > 0 && animation != nullptr) {
-        m->SetGraphicsCurrentFrame(animation->GetCurrentFrame() % frames);
-        m->SetGraphicsNextFrame(animation->GetNextFrame() % frames);
-        m->SetFractionalFramePosition(animation->GetFrameBlend());
+    if (frames > 0 && hasFrames) {
+        m->SetGraphicsCurrentFrame(current % frames);
+        m->SetGraphicsNextFrame(next % frames);
+        m->SetFractionalFramePosition(blend);
     }
     if (texture != nullptr) m->SetTexture(texture);
-    m->SetOpacity(model.mOpacity < 1.0f ? model.mOpacity : 1.0f);
-    m->SetGraphicsScale(model.mScale * d->mModelScale);
-    GETransformation world = model.mTransformation;
-    if (reflected) world.Scale(1.0f, 1.0f, -1.0f);
+    m->SetOpacity(opacity < 1.0f ? opacity : 1.0f);
+    m->SetGraphicsScale(scale * d->mModelScale);
+    if (centred && frames > 0) {
+        // The current frame's box centred on the anchor across and up.
+        GE3DPoint centre;
+        m->GetBoundingBox(hasFrames ? current % frames : 0).GetCenterPoint(centre);
+        const GE3DPoint& at = world.GetPosition();
+        const float drawn = scale * d->mModelScale;
+        const float x = at.GetX() - centre.GetX() * drawn, z = at.GetZ() - centre.GetZ() * drawn;
+        if (std::isfinite(x) && std::isfinite(z)) world.SetPosition(x, at.GetY(), z);
+    }
     m->SetGraphicsPostModelTransform(world);
     m->PrepareTransforms();
     rasterizer.Draw(m, screen, false, nullptr);
     ++gPainted;
+    return true;
+}
+
+void Paint(ZVUIB3DScene&, const ZVUIB3DModel& model, GERasterizer& rasterizer, unsigned long screen, bool reflected)
+{
+    const ZVAnimation* animation = model.mAnimation.get();
+    GETransformation world = model.mTransformation;
+    if (reflected) world.Scale(1.0f, 1.0f, -1.0f);
+    PaintAnimated(model.mUnitDescriptor, animation != nullptr ? animation->GetCurrentAnimation() : 0,
+                  animation != nullptr, animation != nullptr ? animation->GetCurrentFrame() : 0,
+                  animation != nullptr ? animation->GetNextFrame() : 0,
+                  animation != nullptr ? animation->GetFrameBlend() : 0.0f, model.mScale, model.mOpacity, world,
+                  false, rasterizer, screen);
 }
 
 } // namespace
@@ -124,6 +145,12 @@ bool ZVSceneModelNodePoint(const ZVUIB3DModel& model, uint32_t node, GE3DPoint& 
 }
 
 ZVSceneModelPainter ZVMakeSceneModelPainter() { return Paint; }
+
+void ZVPaintUIPlaneModel(const ZVUIPlaneModel& model, GERasterizer& rasterizer, unsigned long screen)
+{
+    PaintAnimated(model.mDescriptor, model.mAnimation, true, model.mCurrentFrame, model.mNextFrame, model.mBlend,
+                  model.mSize, 1.0f, model.mTransformation, true, rasterizer, screen);
+}
 
 void ZVOpenSceneModelPainter()
 {

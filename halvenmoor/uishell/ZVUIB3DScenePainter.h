@@ -8,9 +8,14 @@
 // kept until the painter's cache is released.
 
 #include "halvenmoor/uishell/ZVUIB3DSceneDrawer.h"
+#include "halvenmoor/uishell/ZVUIPlaneModels.h"
 
 // The painter (graphics thread, under the user-interface manager's draw lock).
 ZVSceneModelPainter ZVMakeSceneModelPainter();
+// The painter of the models shown in the user-interface plane (animated
+// buttons and backgrounds): the same drawing, at the copy's size, opaque,
+// with the current frame's bounding box centred on the anchor across and up.
+void ZVPaintUIPlaneModel(const ZVUIPlaneModel& model, GERasterizer& rasterizer, unsigned long screen);
 // The painters load and draw between these two (start-up, and the end of
 // the interface, while the model and texture managers still exist):
 // release gives back every model and texture they loaded, and a painter

@@ -54,6 +54,13 @@ UIBackground* ZVUIManager::CreateUserDefinedBackground(const UIBackgroundTable& 
 
 UIControl* ZVUIManager::CreateUserDefinedControl(UIControlsTable& row) { return ZVCatalogueCreateControl(*this, row); }
 
+long ZVUIManager::DrawOverFormPolygons(UIForm*)
+{
+    mPlaneModels.Draw(GetRasterizer(), GetScreen(), static_cast<float>(GetWindowWidth()),
+                      static_cast<float>(GetWindowHeight()));
+    return 0;
+}
+
 long ZVUIManager::DrawTextA()
 {
     const long result = UIManager::DrawTextA();

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "corvane/ui/UIManager.h"
+#include "halvenmoor/uishell/ZVUIPlaneModels.h"
 
 class ZVUIEffects;
 class ZVUIFError;
@@ -31,6 +32,11 @@ public:
     UIBackground* CreateUserDefinedBackground(const UIBackgroundTable& row, UIForm* form) override;
     UIControl* CreateUserDefinedControl(UIControlsTable& row) override;
     long DrawEffects() override { return 0; }
+    // Paints the models the form's controls and backgrounds queued while
+    // its polygons were drawn.
+    long DrawOverFormPolygons(UIForm* form) override;
+    // The models queued for the form being drawn (graphics thread).
+    ZVUIPlaneModels& GetPlaneModels() { return mPlaneModels; }
     long CopyData() override;
     long CreateEffect(UIControl* control, unsigned long key, unsigned long index) override;
     void LoadEffect(unsigned long index) override;
@@ -81,6 +87,7 @@ public:
     bool mStartedFromCommandLine = false;
 
 private:
+    ZVUIPlaneModels mPlaneModels;
     struct ControlEffect {
         int32_t mID = -1;
         void* mClass = nullptr;

@@ -315,7 +315,9 @@ TEST_F(UnitLooks, EverySampleDescriptorLoadsItsModelsAndTextures)
             bool hasBarTag = false;
             for (unsigned long t = 0; t < media.mModel->GetTagPointCount(); ++t)
                 hasBarTag |= std::string(static_cast<const char*>(media.mModel->GetTagPointName(t))) == "hpbar";
-            const bool menuScene = d->mName == "menu_cart" || d->mName == "menu_ship" || d->mName == "menu_windmill";
+            // The menus' models (scenes, animated buttons) show no bars.
+            const bool menuScene = d->mName == "menu_cart" || d->mName == "menu_ship" ||
+                                   d->mName == "menu_windmill" || d->mName == "menu_emblem";
             EXPECT_TRUE(hasBarTag || menuScene) << "animation " << a;
         }
     }

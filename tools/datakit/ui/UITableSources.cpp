@@ -323,6 +323,21 @@ const std::map<std::string, BackgroundKey>& BackgroundKeys()
         {"visible", Int<B, &B::mVisible>("visible")},
         {"alpha", Int<B, &B::mHasAlpha>("alpha")},
         {"no_transition", Int<B, &B::mNotAffectedByTransition>("no_transition")},
+        {"middle_rect", [](B& r, const toml::node& n, const std::string& w) {
+             const std::vector<int32_t> v = Wholes<int32_t>(n, w, "middle_rect", 4);
+             r.mMiddleLeft = v[0], r.mMiddleTop = v[1], r.mMiddleRight = v[2], r.mMiddleBottom = v[3];
+         }},
+        {"middle_alpha", Int<B, &B::mMiddleHasAlpha>("middle_alpha")},
+        {"right_alpha", Int<B, &B::mRightHasAlpha>("right_alpha")},
+        {"graphic_object", Int<B, &B::mGraphicObject>("graphic_object")},
+        {"border", [](B& r, const toml::node& n, const std::string& w) {
+             const std::vector<uint32_t> v = Wholes<uint32_t>(n, w, "border", 2);
+             r.mWidthBorder = v[0], r.mHeightBorder = v[1];
+         }},
+        {"tile_mode", Int<B, &B::mGenericBackType>("tile_mode")},
+        {"nine_piece", Int<B, &B::mAttribute1>("nine_piece")},
+        {"corners", Int<B, &B::mAttribute2>("corners")},
+        {"sides", Int<B, &B::mAttribute3>("sides")},
     };
     return keys;
 }
@@ -517,7 +532,7 @@ bool UIBuildArt(const std::string& file, std::map<std::string, std::vector<uint8
             const toml::node* size = t->get("size");
             if (size == nullptr) Fail(where + ": a texture needs size = [width, height]");
             const std::vector<uint32_t> wh = Wholes<uint32_t>(*size, where, "size", 2);
-            if (wh[0] == 0 || wh[1] == 0 || wh[0] > 1024 || wh[1] > 1024) Fail(where + ": sizes lie from 1 to 1024");
+            if (wh[0] == 0 || wh[1] == 0 || wh[0] > 2048 || wh[1] > 2048) Fail(where + ": sizes lie from 1 to 2048");
             auto colour = [&](const char* key, uint32_t fallback) -> uint32_t {
                 const toml::node* n = t->get(key);
                 if (n == nullptr) return fallback;
@@ -529,6 +544,25 @@ bool UIBuildArt(const std::string& file, std::map<std::string, std::vector<uint8
             const uint32_t top = colour("top", 0xFF808080u), bottom = colour("bottom", top);
             const uint32_t frame = colour("frame", top);
             const uint32_t border = t->get("border") ? Whole<uint32_t>(*t->get("border"), where, "border") : 0;
+            // A second blend across, halfway to the right colour at the right edge.
+            const bool across = t->get("right") != nullptr;
+            const uint32_t right = colour("right", top);
+            // The outline: the whole rectangle, the triangle above its
+            // falling diagonal (corner ornaments) or the diamond inside it
+            // (side ornaments); outside it the picture is clear.
+            std::string shape = "rect";
+            if (const toml::node* n = t->get("shape")) {
+                const auto text = n->value<std::string>();
+                if (!text || (*text != "rect" && *text != "triangle" && *text != "diamond"))
+                    Fail(where + ": shape is \"rect\", \"triangle\" or \"diamond\"");
+                shape = *text;
+            }
+            auto inside = [&](uint32_t x, uint32_t y) {
+                const double u = (double(x) + 0.5) / double(wh[0]), v = (double(y) + 0.5) / double(wh[1]);
+                if (shape == "triangle") return u + v <= 1.0;
+                if (shape == "diamond") return std::abs(u - 0.5) + std::abs(v - 0.5) <= 0.5;
+                return true;
+            };
             GEImage image(wh[0], wh[1], true);
             image.pixels.assign(size_t(wh[0]) * wh[1], 0);
             for (uint32_t y = 0; y < wh[1]; ++y) {
@@ -540,8 +574,19 @@ bool UIBuildArt(const std::string& file, std::map<std::string, std::vector<uint8
                     c |= uint32_t(std::lround(a + (b - a) * f)) << shift;
                 }
                 for (uint32_t x = 0; x < wh[0]; ++x) {
+                    if (!inside(x, y)) continue;
                     const bool edge = x < border || y < border || x + border >= wh[0] || y + border >= wh[1];
-                    image.pixels[size_t(y) * wh[0] + x] = edge ? frame : c;
+                    uint32_t p = edge ? frame : c;
+                    if (across && !edge) {
+                        const double g = wh[0] > 1 ? 0.5 * double(x) / double(wh[0] - 1) : 0.0;
+                        uint32_t mixed = 0;
+                        for (int shift = 0; shift < 32; shift += 8) {
+                            const double a = double((c >> shift) & 0xFF), b = double((right >> shift) & 0xFF);
+                            mixed |= uint32_t(std::lround(a + (b - a) * g)) << shift;
+                        }
+                        p = mixed;
+                    }
+                    image.pixels[size_t(y) * wh[0] + x] = p;
                 }
             }
             std::vector<uint8_t> bytes;

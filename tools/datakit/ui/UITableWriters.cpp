@@ -120,6 +120,10 @@ std::vector<uint8_t> UIEncodeBackgroundRecord(const UIBackgroundRecord& b)
     r.I32(444, b.mTextureLeft);
     r.I32(448, b.mTextureBottom);
     r.I32(452, b.mTextureRight);
+    r.I32(456, b.mMiddleTop);
+    r.I32(460, b.mMiddleLeft);
+    r.I32(464, b.mMiddleBottom);
+    r.I32(468, b.mMiddleRight);
     r.U32(488, b.mType);
     r.U32(492, b.mTop.mType);
     r.U32(496, b.mBottom.mType);
@@ -131,9 +135,18 @@ std::vector<uint8_t> UIEncodeBackgroundRecord(const UIBackgroundRecord& b)
     r.I32(520, b.mRed);
     r.I32(524, b.mGreen);
     r.I32(528, b.mBlue);
+    r.U32(532, b.mGraphicObject);
+    r.U32(536, b.mWidthBorder);
+    r.U32(540, b.mHeightBorder);
+    r.U32(544, b.mGenericBackType);
     r.U32(548, b.mStringTableID);
     r.B(552, b.mVisible);
     r.B(553, b.mHasAlpha);
+    r.B(554, b.mMiddleHasAlpha);
+    r.B(555, b.mRightHasAlpha);
+    r.B(556, b.mAttribute1);
+    r.B(557, b.mAttribute2);
+    r.B(558, b.mAttribute3);
     r.B(559, b.mNotAffectedByTransition);
     return r.mBytes;
 }

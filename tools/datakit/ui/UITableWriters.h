@@ -36,6 +36,14 @@ struct UIBackgroundRecord {
     int32_t mRed = 255, mGreen = 255, mBlue = 255;
     uint32_t mStringTableID = 0;
     bool mVisible = true, mHasAlpha = false, mNotAffectedByTransition = false;
+    // The game's own kinds: a panel's centre rectangle (in its texture's
+    // pixels), border sizes in texels, tile mode and three switches (nine
+    // pieces, corner ornaments, side ornaments); an animated background's
+    // graphic-effect record.
+    int32_t mMiddleTop = 0, mMiddleLeft = 0, mMiddleBottom = 0, mMiddleRight = 0;
+    uint32_t mGraphicObject = 0, mWidthBorder = 0, mHeightBorder = 0, mGenericBackType = 0;
+    bool mMiddleHasAlpha = false, mRightHasAlpha = false;
+    bool mAttribute1 = false, mAttribute2 = false, mAttribute3 = false;
 };
 
 struct UIEventRecord {

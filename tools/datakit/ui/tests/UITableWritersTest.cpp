@@ -339,7 +339,21 @@ TEST(UITableSources, ArtCoversEveryTextureTheSampleTablesName)
             EXPECT_TRUE(fs::exists(ui / "scenes" / (b.mTexture + ".xml"))) << b.mTexture;
             continue;
         }
-        if (!b.mTexture.empty()) named.push_back(b.mTexture);
+        if (b.mTexture.empty()) continue;
+        // A picture background (kind 104) names its file with the extension.
+        const std::string tga = ".tga";
+        if (b.mType == 104 && b.mTexture.size() > tga.size() &&
+            b.mTexture.compare(b.mTexture.size() - tga.size(), tga.size(), tga) == 0) {
+            named.push_back(b.mTexture.substr(0, b.mTexture.size() - tga.size()));
+            continue;
+        }
+        named.push_back(b.mTexture);
+        // A panel (kind 101) also names its centre and its ornaments.
+        if (b.mType == 101) {
+            if (!b.mMiddleTexture.empty()) named.push_back(b.mMiddleTexture);
+            if (b.mAttribute2) named.push_back(b.mTexture + "_corner");
+            if (b.mAttribute3) named.push_back(b.mTexture + "_side");
+        }
     }
     for (const UIDbControl& c : controls)
         for (const std::string* n : {&c.mNormalFile, &c.mPressedFile, &c.mFocusedFile, &c.mSecondNormalFile,
