@@ -198,8 +198,10 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "machine") s.machine = number();
         else return false;
     }
-    // ZV_MATCH_MAPSEED tries the match on another map, for looking into one.
+    // ZV_MATCH_MAPSEED and ZV_MATCH_SIZE try the match on another map, for
+    // looking into one.
     if (const char* seed = std::getenv("ZV_MATCH_MAPSEED")) s.mapSeed = static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
+    if (const char* size = std::getenv("ZV_MATCH_SIZE")) s.size = std::atoi(size);
     if (s.role == "host") s.machine = 0;
     else if (s.role == "client" && s.machine == 0) s.machine = 1;
     const uint32_t most = s.players == 4 ? 4 : 2;
@@ -843,9 +845,9 @@ private:
         }
     }
     // The ground a unit can walk to from where it stands, as the map shows
-    // it to anyone: every tile but water and the steep ones (cliffs and
-    // ridges no unit climbs), each reached tile with its steps from the
-    // start and the tile it was reached from.
+    // it to anyone: every tile but water and cliffs (which no unit
+    // climbs), each reached tile with its steps from the start and the tile
+    // it was reached from.
     struct Ground {
         int32_t side = 0;
         std::vector<int32_t> steps, from;
@@ -871,8 +873,7 @@ private:
         g.from.assign(size_t(side) * size_t(side), -1);
         const auto open = [&](int32_t x, int32_t y) {
             const RTSTile* tile = x >= 0 && y >= 0 && x < side && y < side ? map->GetTileAt(x, y) : nullptr;
-            return tile != nullptr && tile->GetTerrainKind() != kWaterKind && tile->GetTerrainKind() != kDeepKind &&
-                   !map->IsTileSteep(x, y);
+            return tile != nullptr && tile->GetTerrainKind() != kWaterKind && tile->GetTerrainKind() != kDeepKind;
         };
         const int32_t sx = std::clamp(int32_t(unit.mPosition.GetX()), 0, side - 1);
         const int32_t sy = std::clamp(int32_t(unit.mPosition.GetY()), 0, side - 1);

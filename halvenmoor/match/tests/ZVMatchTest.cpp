@@ -512,9 +512,10 @@ TEST(Match, AnotherBuildsRecordingPlaysBackToItsChecksums)
 TEST(Match, AWholeMatchGathersBuildsTrainsAdvancesAndFights)
 {
     const uint32_t seconds = Seconds(300);
-    // On this map the towns are joined by land (on many the cliffs part
-    // them, and the armies could not meet).
-    const Match match = Play({"whole", seconds, {"economy=2", "mapseed=5"}, {}, 8, {}, false});
+    // On this map (the middle size) the towns are joined by land (on many
+    // maps the cliffs part them, and the armies could not meet) and each
+    // has food enough near it for a whole game.
+    const Match match = Play({"whole", seconds, {"economy=2", "mapseed=2", "size=2"}, {}, 8, {}, false});
     EXPECT_EQ(match.clientStatus, 0);
     EXPECT_EQ(match.hostStatus, 0);
     ExpectSteps(match, seconds);
