@@ -32,13 +32,22 @@
 //     record=NAME host: records the game into "Saved Games\NAME" (.zvr);
 //                 replay: plays that recording back (exit status 3 when the
 //                 recording is refused)
+//     players=N   2, or 4 in two teams (players 1 and 3 against 2 and 4)
+//     peers=N     the machines of the match (default 2; 4 with players=4:
+//                 every player is a human one, each on its own machine)
+//     machine=K   client: which joining machine this is (1..peers-1); it
+//                 plays player K+1 and joins under that player's name
+//     economy=N   1: the scripted players also train, build and gather;
+//                 2: they play a whole game (and resign once beaten)
 //
 // The environment names the game folder (CORVANE_GAME_DIR), the profile
 // folder (CORVANE_REGISTRY_DIR), the shared clock (ZV_MATCH_CLOCK), the
 // file whose creation lets the host stop (ZV_MATCH_DONE) and the plug-in's
 // ports (CORVANE_LANWARD_GAME_PORT, CORVANE_LANWARD_XFER_PORT); where
 // ZV_MATCH_VERSION is set, the version text is that text instead of the
-// build's own.
+// build's own. For looking into a match: ZV_MATCH_DEBUG traces the first
+// player's town, ZV_MATCH_MARCH sets the second the armies march,
+// ZV_MATCH_MAPSEED and ZV_MATCH_SIZE another map.
 //
 // Exit status: 0 when the match ran to its end, 2 when the host found the
 // machines out of synch, 1 for any other failure.
@@ -146,7 +155,7 @@ struct Settings {
     std::string inputs;            // every tick's messages, written (host) or read (replay)
     std::string load;              // replay: the saved game to continue
     std::string resave;            // replay: saved again right after loading, under this name
-    uint32_t players = 2;          // 2, or 4 in two teams (the host's and the guest's with a computer each)
+    uint32_t players = 2;          // 2, or 4 in two teams (with two machines, each human has a computer player)
     std::string record;            // the recorded game (.zvr) the host writes or a replay plays
     uint32_t economy = 0;          // 1: the scripted players also train, build and gather; 2: they play a whole game
     uint32_t netSaveAt = 0;        // the host asks every machine to save after this step (0: never)
