@@ -8,11 +8,16 @@
 #                     Release and Clang, and each build plays the other's
 #                     recording of it back to the other's checksums
 # make check-match-builds - that match comparison alone, on builds check-builds made
+# make check-whole-match - the thirty-game-minute whole match and its summary's
+#                     figures, on the Release build (check-builds runs it)
+# make check-long-matches - that match and the four-player game in two teams
+#                     played until the victory test ends it (up to an hour of
+#                     game time, some twenty minutes), on the Release build
 
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
 
-.PHONY: test play bench check-builds check-match-builds deps clean
+.PHONY: test play bench check-builds check-match-builds check-whole-match check-long-matches deps clean
 
 deps:
 	scripts/install-deps
@@ -51,6 +56,7 @@ check-builds: deps
 	cmp build/steptrace-gcc-debug.txt build/steptrace-gcc-release.txt
 	cmp build/steptrace-gcc-debug.txt build/steptrace-clang.txt
 	$(MAKE) --no-print-directory check-match-builds
+	$(MAKE) --no-print-directory check-whole-match
 
 # The end of check-builds: a ten-game-minute two-machine match in the GCC
 # Release and the Clang build, whose host checksum logs must be the same; the
@@ -69,6 +75,17 @@ check-match-builds:
 	    ctest --test-dir build/clang -R "Match.AnotherBuildsRecordingPlaysBackToItsChecksums" --output-on-failure
 	$(MATCH_ENV) ZV_MATCH_PLAYBACK=$(CURDIR)/build/match-logs-clang ZV_MATCH_BUILD=release \
 	    ctest --test-dir build/release -R "Match.AnotherBuildsRecordingPlaysBackToItsChecksums" --output-on-failure
+
+# The whole match of thirty game minutes, whose figures only a game of that
+# length reaches, on the Release build; with the four-player game played to
+# its end besides.
+check-whole-match:
+	ZV_MATCH_SECONDS=1800 ctest --test-dir build/release \
+	    -R "Match\.AWholeMatchGathersBuildsTrainsAdvancesAndFights" --output-on-failure
+check-long-matches:
+	ZV_MATCH_SECONDS=1800 ctest --test-dir build/release \
+	    -R "Match\.(AWholeMatchGathersBuildsTrainsAdvancesAndFights|FourPlayersInTwoTeamsPlayUntilTheVictoryTestEndsTheGame)" \
+	    --output-on-failure
 
 clean:
 	rm -rf build

@@ -32,13 +32,22 @@
 //     record=NAME host: records the game into "Saved Games\NAME" (.zvr);
 //                 replay: plays that recording back (exit status 3 when the
 //                 recording is refused)
+//     players=N   2, or 4 in two teams (players 1 and 3 against 2 and 4)
+//     peers=N     the machines of the match (default 2; 4 with players=4:
+//                 every player is a human one, each on its own machine)
+//     machine=K   client: which joining machine this is (1..peers-1); it
+//                 plays player K+1 and joins under that player's name
+//     economy=N   1: the scripted players also train, build and gather;
+//                 2: they play a whole game (and resign once beaten)
 //
 // The environment names the game folder (CORVANE_GAME_DIR), the profile
 // folder (CORVANE_REGISTRY_DIR), the shared clock (ZV_MATCH_CLOCK), the
 // file whose creation lets the host stop (ZV_MATCH_DONE) and the plug-in's
 // ports (CORVANE_LANWARD_GAME_PORT, CORVANE_LANWARD_XFER_PORT); where
 // ZV_MATCH_VERSION is set, the version text is that text instead of the
-// build's own.
+// build's own. For looking into a match: ZV_MATCH_DEBUG traces the first
+// player's town, ZV_MATCH_MARCH sets the second the armies march,
+// ZV_MATCH_MAPSEED and ZV_MATCH_SIZE another map.
 //
 // Exit status: 0 when the match ran to its end, 2 when the host found the
 // machines out of synch, 1 for any other failure.
@@ -114,9 +123,10 @@ namespace {
 // units' motion, state and goals.
 constexpr uint32_t kLogMask = 1u | 2u | 32u;
 
-// The words the test shares with both machines (see the clock's mapping),
-// and the last tick a machine that has played its game reports.
-constexpr size_t kSharedWords = 5;
+// The words the test shares with the machines (see the clock's mapping):
+// the clock, then per machine its ticks waiting, then per machine its last
+// tick run; and the last tick a machine that has played its game reports.
+size_t SharedWords(uint32_t peers) { return 1 + 2 * size_t(peers); }
 constexpr uint32_t kPlayedOut = 0xFFFFFFFFu;
 
 // A failure ends the process at once: the threads the start left running
@@ -145,12 +155,14 @@ struct Settings {
     std::string inputs;            // every tick's messages, written (host) or read (replay)
     std::string load;              // replay: the saved game to continue
     std::string resave;            // replay: saved again right after loading, under this name
-    uint32_t players = 2;          // 2, or 4 in two teams (the host's and the guest's with a computer each)
+    uint32_t players = 2;          // 2, or 4 in two teams (with two machines, each human has a computer player)
     std::string record;            // the recorded game (.zvr) the host writes or a replay plays
     uint32_t economy = 0;          // 1: the scripted players also train, build and gather; 2: they play a whole game
     uint32_t netSaveAt = 0;        // the host asks every machine to save after this step (0: never)
     bool machines = false;         // compare: the saves of two machines (each one's own parts aside)
     uint32_t leaveAt = 0;          // client: leaves the running game after this game second (0: never)
+    uint32_t peers = 2;            // the machines of the match, one a human player (2, or 4 with players=4)
+    uint32_t machine = 0;          // this one: 0 the host, 1.. the joining ones (its player is machine + 1)
 };
 
 bool Parse(int argc, char** argv, Settings& s)
@@ -191,9 +203,18 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "record") s.record = value;
         else if (key == "economy") s.economy = number();
         else if (key == "leave") s.leaveAt = number();
+        else if (key == "peers") s.peers = number();
+        else if (key == "machine") s.machine = number();
         else return false;
     }
-    return !s.log.empty();
+    // ZV_MATCH_MAPSEED and ZV_MATCH_SIZE try the match on another map, for
+    // looking into one.
+    if (const char* seed = std::getenv("ZV_MATCH_MAPSEED")) s.mapSeed = static_cast<uint32_t>(std::strtoul(seed, nullptr, 10));
+    if (const char* size = std::getenv("ZV_MATCH_SIZE")) s.size = std::atoi(size);
+    if (s.role == "host") s.machine = 0;
+    else if (s.role == "client" && s.machine == 0) s.machine = 1;
+    const uint32_t most = s.players == 4 ? 4 : 2;
+    return !s.log.empty() && s.peers >= 2 && s.peers <= most && (s.role != "client" || s.machine < s.peers);
 }
 
 // The one game clock of both processes, moved by the test.
@@ -534,6 +555,25 @@ public:
                                  z && z->GetClass() ? z->GetClass()->mResourceType : -1, z ? z->mResourceAmount : -1,
                                  z ? z->mPosition.GetX() : 0.0f, z ? z->mPosition.GetY() : 0.0f);
                 }
+                // The map's tiles: their terrain kind (a letter), '#' for a steep one.
+                if (const auto* map = dynamic_cast<const ZVMap*>(gWorld.GetMap()))
+                    for (unsigned long y = 0; y < map->GetWidth(); ++y) {
+                        std::string row;
+                        for (unsigned long x = 0; x < map->GetWidth(); ++x) {
+                            const RTSTile* tile = map->GetTileAt(x, y);
+                            row += tile == nullptr ? ' ' : map->IsTileSteep(x, y) ? '#' : char('a' + tile->GetTerrainKind() % 26);
+                        }
+                        std::fprintf(stderr, "tiles %3lu %s\n", y, row.c_str());
+                    }
+            }
+            if (gameSecond == 3 && std::getenv("ZV_MATCH_DEBUG") != nullptr && !mobile.empty()) {
+                const Ground ground = Walk(*mobile.front());
+                for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld())
+                    if (ZVComplexUnit* other = AsFull(u); other != nullptr && other->GetClass() != nullptr &&
+                                                          other->GetClass()->mId == kTownCentreClass)
+                        std::fprintf(stderr, "player %u: the town centre %08x at %.1f %.1f is %s\n", mMe, u->GetID(),
+                                     other->mPosition.GetX(), other->mPosition.GetY(),
+                                     ground.Reaches(other->mPosition.GetX(), other->mPosition.GetY()) ? "reached" : "cut off");
             }
             PlayWholeGame(*me, mobile, gameSecond);
             return;
@@ -651,13 +691,16 @@ private:
                 // Once the barracks stands and a few soldiers guard the
                 // town, the food is saved for the next epoch: only what is
                 // over its price goes to villagers and soldiers.
+                // Villagers come first: every one of them gathers the
+                // food the later ones, the soldiers and the epochs cost.
                 mSavingForAdvance = advance != 0 && !asked && !built[kBarracksClass].empty() &&
-                                    ((soldiers.size() >= 4 && villagers.size() >= 14) || gameSecond >= kSaveSecond);
+                                    ((soldiers.size() >= 4 && villagers.size() >= kVillagersBeforeSaving) ||
+                                     gameSecond >= kSaveSecond);
                 mAdvanceFood = needFood;
                 mAdvanceGold = needGold;
                 const int32_t spare = mSavingForAdvance ? food - needFood : food;
-                if (spare >= 50 && room > 0 && villagers.size() < 28 &&
-                    (villagers.size() < 12 || (gameSecond % 3 == 0 && (villagers.size() < 22 || spare >= 450))))
+                if (spare >= 50 && room > 0 && villagers.size() < 30 &&
+                    (villagers.size() < kVillagersBeforeSaving || (gameSecond % 3 == 0 && spare >= 300)))
                     Order({centre}, new ZVMResearchTechnology(centre->GetID(), kTrainVillager, 0));
             }
         }
@@ -670,7 +713,8 @@ private:
             const int32_t spareGold = mSavingForAdvance ? gold - mAdvanceGold : gold;
             if (gameSecond % 40 == 7 && spare >= 250 && spareGold >= 100)
                 Order({barracks}, new ZVMResearchTechnology(barracks->GetID(), kSharperSpears, 0));
-            else if (spare >= 40 && wood >= 40 && soldiers.size() < 14)
+            else if (spare >= 40 && wood >= 40 && soldiers.size() < 18 &&
+                     (villagers.size() + 4 >= kVillagersBeforeSaving || soldiers.size() < 2 || gameSecond >= 900))
                 Order({barracks},
                       new ZVMResearchTechnology(barracks->GetID(), gameSecond % 2 == 0 ? kTrainSpearman : kTrainArcher, 0));
         }
@@ -781,22 +825,172 @@ private:
         }
         // The army: at home until minute eighteen (the town grows in
         // peace), then on the enemy's side.
-        if (soldiers.size() >= 6 && gameSecond >= kMarchSecond && gameSecond % 10 == 0) {
-            if (ZVComplexUnit* enemy = NearestSeenEnemy(soldiers)) {
+        // Beaten (its town centre gone, no army left and too few villagers
+        // to start again), the player resigns.
+        if (centre == nullptr && soldiers.empty() && villagers.size() < 5 && !mResigned && gameSecond > 300) {
+            mResigned = true;
+            mSend(new ZVMResign);
+            return;
+        }
+        RememberEnemyBuildings(mobile, built);
+        if (soldiers.size() >= 6 && gameSecond >= MarchSecond() && gameSecond % 10 == 0) {
+            const Ground ground = Walk(*soldiers.front());
+            if (ZVComplexUnit* enemy = NearestSeenEnemy(soldiers, 12.0f, &ground)) {
+                if (std::getenv("ZV_MATCH_DEBUG") != nullptr)
+                    std::fprintf(stderr, "player %u: army of %zu at %.1f %.1f attacks %08x class %d hp %d at %.1f %.1f\n",
+                                 mMe, soldiers.size(), soldiers.front()->mPosition.GetX(),
+                                 soldiers.front()->mPosition.GetY(), enemy->GetID(), enemy->GetClass()->mId,
+                                 enemy->mHitPoints, enemy->mPosition.GetX(), enemy->mPosition.GetY());
                 Order(soldiers, new ZVMAttackUnit(enemy->GetID()));
             } else if (mHomeX >= 0.0f) {
-                const float side = MapSide();
-                const float x = std::clamp(side - mHomeX, 2.0f, side - 3.0f);
-                const float y = std::clamp(side - mHomeY, 2.0f, side - 3.0f);
-                Order(soldiers, new ZVMPathTo(x, y, 0, 0, 0, 1));
+                March(soldiers, ground);
             }
         } else if (!soldiers.empty() && gameSecond % 10 == 5 && centre != nullptr) {
             // Defence: an enemy that comes near the town is fought (the
             // army does not go out after the other town before its time).
-            if (ZVComplexUnit* enemy = NearestSeenEnemy({centre}, kDefenceRadius))
+            const Ground ground = Walk(*soldiers.front());
+            if (ZVComplexUnit* enemy = NearestSeenEnemy({centre}, kDefenceRadius, &ground))
                 Order(soldiers, new ZVMAttackUnit(enemy->GetID()));
         }
     }
+    // The ground a unit can walk to from where it stands, as the map shows
+    // it to anyone: every tile but water and cliffs (which no unit
+    // climbs), each reached tile with its steps from the start and the tile
+    // it was reached from.
+    struct Ground {
+        int32_t side = 0;
+        std::vector<int32_t> steps, from;
+        bool Reaches(float x, float y) const
+        {
+            // A building stands on its tiles: a tile beside it will do.
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    const int32_t tx = int32_t(x) + dx, ty = int32_t(y) + dy;
+                    if (tx >= 0 && ty >= 0 && tx < side && ty < side && steps[size_t(ty * side + tx)] >= 0) return true;
+                }
+            return false;
+        }
+    };
+    static Ground Walk(const ZVComplexUnit& unit)
+    {
+        Ground g;
+        const auto* map = dynamic_cast<const ZVMap*>(gWorld.GetMap());
+        if (map == nullptr) return g;
+        g.side = int32_t(map->GetWidth());
+        const int32_t side = g.side;
+        g.steps.assign(size_t(side) * size_t(side), -1);
+        g.from.assign(size_t(side) * size_t(side), -1);
+        const auto open = [&](int32_t x, int32_t y) {
+            const RTSTile* tile = x >= 0 && y >= 0 && x < side && y < side ? map->GetTileAt(x, y) : nullptr;
+            return tile != nullptr && tile->GetTerrainKind() != kWaterKind && tile->GetTerrainKind() != kDeepKind;
+        };
+        const int32_t sx = std::clamp(int32_t(unit.mPosition.GetX()), 0, side - 1);
+        const int32_t sy = std::clamp(int32_t(unit.mPosition.GetY()), 0, side - 1);
+        std::deque<int32_t> frontier{sy * side + sx};
+        g.steps[size_t(sy * side + sx)] = 0;
+        static constexpr int32_t kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        while (!frontier.empty()) {
+            const int32_t at = frontier.front();
+            frontier.pop_front();
+            for (const auto& step : kSteps) {
+                const int32_t x = at % side + step[0], y = at / side + step[1];
+                if (!open(x, y) || g.steps[size_t(y * side + x)] >= 0) continue;
+                g.steps[size_t(y * side + x)] = g.steps[size_t(at)] + 1;
+                g.from[size_t(y * side + x)] = at;
+                frontier.push_back(y * side + x);
+            }
+        }
+        return g;
+    }
+    // The army goes towards the enemy in legs of a few tiles along the
+    // ground it can walk; the game's own path search takes each leg.
+    void March(const std::vector<ZVComplexUnit*>& soldiers, const Ground& ground)
+    {
+        if (ground.side == 0) return;
+        const int32_t side = ground.side;
+        const ZVComplexUnit& lead = *soldiers.front();
+        // The goal: the nearest enemy building seen so far that the army
+        // can walk to; else the enemy's side of the map (taken to sit
+        // opposite), then the two sides between, in turn, as the army finds
+        // each empty.
+        float gx = 0.0f, gy = 0.0f, best = 1e12f;
+        for (const auto& [id, at] : mEnemyBuildings) {
+            if (!ground.Reaches(at.first, at.second)) continue;
+            const float d = (at.first - lead.mPosition.GetX()) * (at.first - lead.mPosition.GetX()) +
+                            (at.second - lead.mPosition.GetY()) * (at.second - lead.mPosition.GetY());
+            if (d < best) {
+                best = d;
+                gx = at.first;
+                gy = at.second;
+            }
+        }
+        const auto nearestReached = [&](float x, float y) {
+            int32_t found = -1;
+            float closest = 1e12f;
+            for (int32_t i = 0; i < side * side; ++i) {
+                if (ground.steps[size_t(i)] < 0) continue;
+                const float dx = float(i % side) + 0.5f - x, dy = float(i / side) + 0.5f - y;
+                if (dx * dx + dy * dy < closest) {
+                    closest = dx * dx + dy * dy;
+                    found = i;
+                }
+            }
+            return found;
+        };
+        int32_t goal = best < 1e12f ? nearestReached(gx, gy) : -1;
+        if (goal < 0) {
+            const float half = float(side) * 0.5f, hx = mHomeX - half, hy = mHomeY - half;
+            const float places[3][2] = {{half - hx, half - hy}, {half - hy, half + hx}, {half + hy, half - hx}};
+            for (int tries = 0; tries < 3; ++tries) {
+                goal = nearestReached(places[mSearched % 3][0], places[mSearched % 3][1]);
+                if (goal >= 0 && ground.steps[size_t(goal)] > 4) break;
+                ++mSearched;
+            }
+        }
+        if (goal < 0) return;
+        int32_t at = goal;
+        while (ground.steps[size_t(at)] > kLegTiles) at = ground.from[size_t(at)];
+        if (std::getenv("ZV_MATCH_DEBUG") != nullptr)
+            std::fprintf(stderr, "player %u: army of %zu at %.1f %.1f goes to %d %d for %d %d\n", mMe, soldiers.size(),
+                         lead.mPosition.GetX(), lead.mPosition.GetY(), at % side, at / side, goal % side, goal / side);
+        Order(soldiers, new ZVMPathTo(float(at % side) + 0.5f, float(at / side) + 0.5f, 0, 0, 0, 1));
+    }
+    static constexpr int32_t kLegTiles = 12;
+    static constexpr uint32_t kWaterKind = 1, kDeepKind = 9; // the terrain kinds no land unit walks
+    bool mResigned = false;
+    uint32_t mSearched = 0; // the sides of the map the army found empty
+    // The enemy buildings this player's units have seen, where they stood;
+    // one is forgotten when a unit of this player comes by and finds it gone.
+    std::map<uint32_t, std::pair<float, float>> mEnemyBuildings;
+    void RememberEnemyBuildings(const std::vector<ZVComplexUnit*>& mobile,
+                                const std::map<int32_t, std::vector<ZVComplexUnit*>>& built)
+    {
+        std::vector<const ZVComplexUnit*> mine(mobile.begin(), mobile.end());
+        for (const auto& [id, list] : built) mine.insert(mine.end(), list.begin(), list.end());
+        const auto seen = [&](float x, float y) {
+            for (const ZVComplexUnit* u : mine) {
+                const float dx = u->mPosition.GetX() - x, dy = u->mPosition.GetY() - y;
+                if (dx * dx + dy * dy < kSight * kSight) return true;
+            }
+            return false;
+        };
+        std::set<uint32_t> standing;
+        for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
+            ZVComplexUnit* other = AsFull(u);
+            if (other == nullptr || other->GetClass() == nullptr || !other->GetClass()->IsBuilding() || !IsEnemy(*other))
+                continue;
+            if (!seen(other->mPosition.GetX(), other->mPosition.GetY())) continue;
+            standing.insert(u->GetID());
+            mEnemyBuildings[u->GetID()] = {other->mPosition.GetX(), other->mPosition.GetY()};
+        }
+        for (auto it = mEnemyBuildings.begin(); it != mEnemyBuildings.end();) {
+            if (standing.count(it->first) == 0 && seen(it->second.first, it->second.second))
+                it = mEnemyBuildings.erase(it);
+            else
+                ++it;
+        }
+    }
+    static constexpr float kSight = 10.0f;
     // The resource type the villager works at (0: none).
     static int32_t GatheredType(const ZVComplexUnit& v)
     {
@@ -830,12 +1024,21 @@ private:
     }
     static constexpr float kDefenceRadius = 8.0f;
     static constexpr uint32_t kMarchSecond = 1080;
+    // ZV_MATCH_MARCH=SECOND has the army march earlier or later, for
+    // looking into the fighting.
+    static uint32_t MarchSecond()
+    {
+        const char* at = std::getenv("ZV_MATCH_MARCH");
+        return at != nullptr ? uint32_t(std::strtoul(at, nullptr, 10)) : kMarchSecond;
+    }
     bool mSavingForAdvance = false; // the town keeps its food for the next epoch
     int32_t mAdvanceFood = 0;       // which costs this much food
     int32_t mAdvanceGold = 0;       // and gold
     // From minute twenty the town saves for the next epoch whatever its
     // losses (a town at war would otherwise spend every load on soldiers).
     static constexpr uint32_t kSaveSecond = 1200;
+    // The villagers trained before the town saves for an epoch.
+    static constexpr size_t kVillagersBeforeSaving = 22;
     int32_t mAdvancedFrom = -1;   // the epoch the last advance was asked in
     uint32_t mAdvanceAskedAt = 0;  // and when
     float mHomeX = -1.0f, mHomeY = -1.0f;  // where the town centre stood
@@ -895,34 +1098,44 @@ private:
     // something (ties: the first in the world's list).
     ZVUnit* NearestResource(const ZVComplexUnit& unit, int32_t type) const
     {
-        ZVUnit* best = nullptr;
-        // Food runs out near the town first: the hunters go as far as
-        // the game goes.
-        float bestDistance = type == kFood ? 1e12f : 32.0f * 32.0f;
-        // Nature's units: the trees, mines and bushes are simple units, kept
-        // in the first player's list only.
-        RTSPlayer* nature = gWorld.GetPlayer(0);
-        for (RTSUnit* u = nature != nullptr ? nature->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer()) {
-            ZVUnit* other = dynamic_cast<ZVUnit*>(u);
-            if (other == nullptr || other->mResourceAmount <= 0 ||
-                other->GetClass() == nullptr || other->GetClass()->mResourceType != type)
-                continue;
-            // Once the town stands, only its own half of the map: the
-            // enemy is taken to sit opposite, and its tower and guards kill
-            // the villagers that come to its mines and bushes.
-            if (mHomeX >= 0.0f) {
-                const float side = MapSide(), x = other->mPosition.GetX(), y = other->mPosition.GetY();
-                const float home = (x - mHomeX) * (x - mHomeX) + (y - mHomeY) * (y - mHomeY);
-                const float ex = side - mHomeX, ey = side - mHomeY;
-                if (home > (x - ex) * (x - ex) + (y - ey) * (y - ey)) continue;
+        // Only what the villager can walk to (a bush on a hill behind
+        // cliffs would hold it for ever).
+        const Ground ground = Walk(unit);
+        // Once the town stands, its own half of the map first: the enemy
+        // is taken to sit opposite, and its tower and guards kill the
+        // villagers that come to its mines and bushes. Food runs out near
+        // the town first: the hunters go as far as the game goes, and
+        // across the map once their own half has nothing left.
+        for (const bool ownHalf : {true, false}) {
+            if (!ownHalf && type != kFood) break;
+            ZVUnit* best = nullptr;
+            float bestDistance = type == kFood ? 1e12f : 32.0f * 32.0f;
+            // Nature's units: the trees, mines and bushes are simple units,
+            // kept in the first player's list only.
+            RTSPlayer* nature = gWorld.GetPlayer(0);
+            for (RTSUnit* u = nature != nullptr ? nature->GetFirstUnit() : nullptr; u != nullptr;
+                 u = u->GetNextInPlayer()) {
+                ZVUnit* other = dynamic_cast<ZVUnit*>(u);
+                if (other == nullptr || other->mResourceAmount <= 0 || other->GetClass() == nullptr ||
+                    other->GetClass()->mResourceType != type)
+                    continue;
+                const float x = other->mPosition.GetX(), y = other->mPosition.GetY();
+                if (ground.side != 0 && !ground.Reaches(x, y)) continue;
+                if (ownHalf && mHomeX >= 0.0f) {
+                    const float side = MapSide();
+                    const float home = (x - mHomeX) * (x - mHomeX) + (y - mHomeY) * (y - mHomeY);
+                    const float ex = side - mHomeX, ey = side - mHomeY;
+                    if (home > (x - ex) * (x - ex) + (y - ey) * (y - ey)) continue;
+                }
+                const float d = Distance2(unit, *other);
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = other;
+                }
             }
-            const float d = Distance2(unit, *other);
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = other;
-            }
+            if (best != nullptr) return best;
         }
-        return best;
+        return nullptr;
     }
     static float MapSide()
     {
@@ -944,14 +1157,26 @@ private:
             if (ids.size() < 63) ids.push_back(u->GetID());
         mSend(new ZVMSelectUnits(ids, static_cast<uint8_t>(mMe), 0));
     }
-    ZVComplexUnit* NearestSeenEnemy(const std::vector<ZVComplexUnit*>& units, float sight = 12.0f) const
+    // A living unit of a player this one is not allied with (nature and
+    // the shots in the air aside).
+    bool IsEnemy(const ZVComplexUnit& other) const
+    {
+        const uint32_t owner = other.GetID() >> 24;
+        const auto* me = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(mMe));
+        if (owner == 0 || owner == mMe || !IsAlive(other) || (me != nullptr && me->GetStance(owner) == 0)) return false;
+        return other.GetClass() == nullptr || other.GetClass()->mIsProjectileKind == 0;
+    }
+    // The nearest enemy inside the units' sight (and on the ground they can
+    // walk to, when that is given).
+    ZVComplexUnit* NearestSeenEnemy(const std::vector<ZVComplexUnit*>& units, float sight = 12.0f,
+                                    const Ground* ground = nullptr) const
     {
         ZVComplexUnit* best = nullptr;
         float bestDistance = sight * sight;
         for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
             ZVComplexUnit* other = AsFull(u);
-            const uint32_t owner = u->GetID() >> 24;
-            if (other == nullptr || owner == 0 || owner == mMe || !IsAlive(*other)) continue;
+            if (other == nullptr || !IsEnemy(*other)) continue;
+            if (ground != nullptr && !ground->Reaches(other->mPosition.GetX(), other->mPosition.GetY())) continue;
             for (const ZVComplexUnit* mine : units) {
                 const float d = Distance2(*mine, *other);
                 if (d < bestDistance) {
@@ -1055,7 +1280,10 @@ NEAddress Loopback()
 constexpr int32_t kWholeGameEpoch = 5;
 constexpr int32_t kWholeGameResources = 3;
 
-// The options the game-setup screen makes for two human players.
+// The human players' names, one a machine (the host's first).
+constexpr const char* kPlayerNames[4] = {"Ardent", "Brisk", "Cinder", "Dusk"};
+
+// The options the game-setup screen makes for the human players.
 ZVGameOptions MatchOptions(const Settings& s, bool host)
 {
     ZVGameOptions options;
@@ -1075,23 +1303,26 @@ ZVGameOptions MatchOptions(const Settings& s, bool host)
     }
     options.mMapSize = s.size;
     options.mMapType = UWideString(s.map.c_str());
-    const char* names[2] = {"Ardent", "Brisk"};
     for (uint32_t i = 0; i < 2; ++i) {
         ZVPlayerOptions& entry = options.mPlayerOptions[i];
         entry.mPlayerType = 1;
-        entry.mPlayerName = UWideString(names[i]);
+        entry.mPlayerName = UWideString(kPlayerNames[i]);
         entry.mColor = i;
         entry.mEntryValue = i;
-        entry.mLocalFlag = (i == 0) == host ? 1 : 0;
+        entry.mLocalFlag = i == (host ? 0 : s.machine) ? 1 : 0;
     }
     if (s.players == 4) {
-        // Teams 1 and 2: each human with a computer player.
+        // Teams 1 and 2 (players 1 and 3 against 2 and 4): with four
+        // machines every player is a human one, with two each human has a
+        // computer player beside it.
         for (uint32_t i = 0; i < 4; ++i) options.mPlayerOptions[i].mTeam = 1 + i % 2;
         for (uint32_t i = 2; i < 4; ++i) {
             ZVPlayerOptions& entry = options.mPlayerOptions[i];
-            entry.mPlayerType = 0;
+            entry.mPlayerType = i < s.peers ? 1 : 0;
+            if (i < s.peers) entry.mPlayerName = UWideString(kPlayerNames[i]);
             entry.mColor = i;
             entry.mEntryValue = i;
+            entry.mLocalFlag = i == (host ? 0 : s.machine) ? 1 : 0;
         }
     }
     return options;
@@ -1535,14 +1766,14 @@ int main(int argc, char** argv)
     // while both machines have run the same ticks and have none waiting.
     // So every input the scripted players give after a tick goes into the
     // tick after it, however fast the simulation runs in this build.
-    void* mapped = clockFd >= 0 ? mmap(nullptr, kSharedWords * sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED,
+    void* mapped = clockFd >= 0 ? mmap(nullptr, SharedWords(s.peers) * sizeof(uint32_t), PROT_READ | PROT_WRITE, MAP_SHARED,
                                        clockFd, 0)
                                 : MAP_FAILED;
     if (mapped == MAP_FAILED) return Fail("cannot map the shared clock");
     auto* shared = static_cast<std::atomic<uint32_t>*>(mapped);
     SharedClock clock(shared);
-    std::atomic<uint32_t>& backlog = shared[host ? 1 : 2];
-    std::atomic<uint32_t>& ranTicks = shared[host ? 3 : 4];
+    std::atomic<uint32_t>& backlog = shared[1 + s.machine];
+    std::atomic<uint32_t>& ranTicks = shared[1 + s.peers + s.machine];
     NESetClock(&SharedClock::Read, &clock);
     NEMeasureWaitsOnClock(true);
     auto waitFor = [](const std::function<bool()>& done, int ms) {
@@ -1560,6 +1791,7 @@ int main(int argc, char** argv)
     std::unique_ptr<MatchClientGame> clientGame;
     std::unique_ptr<MatchClient> client;
     uint8_t guestSlot = kneSlotAll;
+    std::map<uint32_t, uint8_t> guestSlots; // host: the machine of each joining player
     if (host) {
         server = std::make_unique<MatchHost>(lobby, queue);
         server->SetIsMultiplayerSession(true);
@@ -1568,12 +1800,24 @@ int main(int argc, char** argv)
         self.mPlayerType = 1;
         self.mPlayerName = UWideString("Ardent");
         server->ProcessConnectionRequest(kneSlotHost, self, ZVServer::GetVersionText(), 0, UWideString(), 0, 0);
-        if (!waitFor([&] { return server->GetSlotOfRecord(1) != kneSlotAll; }, 60000)) return Fail("nobody joined");
-        guestSlot = server->GetSlotOfRecord(1);
+        const auto everyoneJoined = [&] {
+            for (uint32_t record = 1; record < s.peers; ++record)
+                if (server->GetSlotOfRecord(static_cast<uint8_t>(record)) == kneSlotAll) return false;
+            return true;
+        };
+        if (!waitFor(everyoneJoined, 60000)) return Fail("not every machine joined");
+        // Each joining player's machine, found by the name it joined with
+        // (the machines join in any order).
+        for (uint32_t record = 1; record < s.peers; ++record) {
+            const uint8_t slot = server->GetSlotOfRecord(static_cast<uint8_t>(record));
+            for (uint32_t p = 2; p <= s.peers; ++p)
+                if (lobby.mPlayerOptions[record].mPlayerName == UWideString(kPlayerNames[p - 1])) guestSlots[p] = slot;
+        }
+        guestSlot = guestSlots[2];
         // The loading begins: the machines answer it once their worlds stand.
-        server->SetNumHumanPlayers(2);
+        server->SetNumHumanPlayers(static_cast<uint8_t>(s.peers));
         server->StartLoading();
-        server->ProcessLocalUserInput(new ZVMStartLoading(2, 0), kneSlotAll);
+        server->ProcessLocalUserInput(new ZVMStartLoading(static_cast<uint8_t>(s.peers), 0), kneSlotAll);
     } else {
         clientGame = std::make_unique<MatchClientGame>(queue);
         client = std::make_unique<MatchClient>(*clientGame);
@@ -1587,7 +1831,7 @@ int main(int argc, char** argv)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 continue;
             }
-            NEMessageRef<> request(new NEMClientConnectionRequest(UWideString("Brisk"), ZVServer::GetVersionText(), 0,
+            NEMessageRef<> request(new NEMClientConnectionRequest(UWideString(kPlayerNames[s.machine]), ZVServer::GetVersionText(), 0,
                                                                   false, UWideString(), 0, 0, 0));
             client->SendStartConnectMessage(request.Get(), true);
             joined = waitFor([&] { return client->GetAssignedSlot() != 255; }, 2000);
@@ -1619,7 +1863,7 @@ int main(int argc, char** argv)
             return Fail("the game did not start: " + std::string(static_cast<const char*>(error)));
         ZVGetPreLoadSeams().adoptGame(gGameState);
         gGameState.ReleaseManagers();
-        const uint32_t me = host ? 1 : 2;
+        const uint32_t me = s.machine + 1;
         if (gWorld.GetPlayerCount() < s.players + 1) return Fail("the game lacks players");
         uint32_t listed = 0;
         for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) ++listed;
@@ -1693,7 +1937,7 @@ int main(int argc, char** argv)
         // them, and the host starts the game.
         if (host) {
             server->SetSendToSlotForPlayer(1, kneSlotHost);
-            server->SetSendToSlotForPlayer(2, guestSlot);
+            for (const auto& [p, slot] : guestSlots) server->SetSendToSlotForPlayer(static_cast<uint8_t>(p), slot);
             server->mExecutePreGameInput = [](NEMessage& message) {
                 if (message.GetType() == kzvmtPlayerSlotInfo) ZVExecutePreGameInput(message);
             };
@@ -1705,7 +1949,12 @@ int main(int argc, char** argv)
         // The answers are guaranteed: a lost one would hold the start for ever.
         comms.ProcessGuaranteedLocalUserInput(new ZVMStartLoadingResponse(mySlot, static_cast<uint8_t>(me), 0),
                                               kneSlotAll);
-        if (!waitFor([&] { return gWorld.GetPlayer(2)->GetControllingSlot() != kneSlotAll; }, 120000))
+        const auto everySlotCame = [&] {
+            for (uint32_t p = 2; p <= s.peers; ++p)
+                if (gWorld.GetPlayer(p)->GetControllingSlot() == kneSlotAll) return false;
+            return true;
+        };
+        if (!waitFor(everySlotCame, 120000))
             return Fail("the players' slots never came");
         std::fprintf(stderr, "halvenmoor_match_peer %s: players controlled from slots %u and %u\n", s.role.c_str(),
                      unsigned(gWorld.GetPlayer(1)->GetControllingSlot()), unsigned(gWorld.GetPlayer(2)->GetControllingSlot()));
@@ -1721,7 +1970,10 @@ int main(int argc, char** argv)
         bool foundOutOfSynch = false, dumped = false;
         bool ended = false;
         uint32_t ran = 0;
-        const auto realLimit = std::chrono::steady_clock::now() + std::chrono::minutes(8);
+        // A long game may take a third of its game time in real time.
+        const auto realLimit =
+            std::chrono::steady_clock::now() + std::max<std::chrono::seconds>(std::chrono::minutes(8),
+                                                                              std::chrono::seconds(s.seconds / 3));
         while (!ended && physics.GetGameTimeMs() < endMs) {
             if (std::chrono::steady_clock::now() > realLimit) {
                 status = 1;

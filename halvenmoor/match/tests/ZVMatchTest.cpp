@@ -52,6 +52,11 @@ struct Match {
     // The removals each machine ran: "player P removed after step S".
     std::vector<std::string> hostRemovals;
     std::vector<std::string> clientRemovals;
+    // With more than two machines, the further joining ones: their exit
+    // statuses, step logs and summaries.
+    std::vector<int> othersStatus;
+    std::vector<std::map<uint32_t, std::string>> others;
+    std::vector<std::vector<std::string>> othersSummary;
 };
 
 // One player's line of a match's summary.
@@ -179,6 +184,7 @@ struct Setup {
     uint32_t speed = 8;              // game milliseconds per real one
     std::vector<std::string> host;   // for the host alone
     bool keep = false;               // the folder stays for the caller
+    uint32_t peers = 2;              // the machines, the host and the joining ones
 };
 
 fs::path MatchFolder(const std::string& name)
@@ -193,10 +199,10 @@ fs::path PeerProgram()
 
 Match PlayOnce(const Setup& setup, bool& toolFailed);
 
-// The words of the clock both machines map: the clock, the host's and the
-// client's ticks not yet run, the host's and the client's last tick run
-// plus one (all ones once a machine has played its game out).
-constexpr size_t kSharedClockWords = 5;
+// The words of the clock the machines map: the clock, each machine's ticks
+// not yet run (the host's first), each machine's last tick run plus one
+// (all ones once a machine has played its game out).
+size_t SharedClockWords(uint32_t peers) { return 1 + 2 * size_t(peers); }
 constexpr uint32_t kPlayedOut = 0xFFFFFFFFu;
 
 // What the clock does: it moves while no machine has a tick waiting and
@@ -208,17 +214,24 @@ constexpr uint32_t kPlayedOut = 0xFFFFFFFFu;
 // holds.
 enum class ClockStep { kMove, kWaitForArrival, kHold };
 
-ClockStep StepOfTheClock(uint32_t hostWaiting, uint32_t clientWaiting, uint32_t hostRan, uint32_t clientRan)
+ClockStep StepOfTheClock(const std::atomic<uint32_t>* now, uint32_t peers)
 {
-    if (hostWaiting != 0 || clientWaiting != 0) return ClockStep::kHold;
-    if (hostRan == clientRan || hostRan == kPlayedOut || clientRan == kPlayedOut) return ClockStep::kMove;
-    return ClockStep::kWaitForArrival;
+    for (uint32_t i = 0; i < peers; ++i)
+        if (now[1 + i].load() != 0) return ClockStep::kHold;
+    uint32_t ran = kPlayedOut;
+    for (uint32_t i = 0; i < peers; ++i) {
+        const uint32_t machine = now[1 + peers + i].load();
+        if (machine == kPlayedOut) continue;
+        if (ran != kPlayedOut && machine != ran) return ClockStep::kWaitForArrival;
+        ran = machine;
+    }
+    return ClockStep::kMove;
 }
 
 // Moves the clock by speed game milliseconds every real one as the step
 // above says; a machine that holds it for seconds of real time (stopped, or
 // gone) no longer does, so the other can find it gone by its own timeouts.
-void PumpTheClock(std::atomic<uint32_t>* now, uint32_t speed, const std::atomic<bool>& pumping)
+void PumpTheClock(std::atomic<uint32_t>* now, uint32_t peers, uint32_t speed, const std::atomic<bool>& pumping)
 {
     constexpr auto kArrival = std::chrono::milliseconds(25);
     constexpr auto kLongestHold = std::chrono::seconds(5);
@@ -226,7 +239,7 @@ void PumpTheClock(std::atomic<uint32_t>* now, uint32_t speed, const std::atomic<
     bool reported = false;
     while (pumping) {
         const auto real = std::chrono::steady_clock::now();
-        const ClockStep step = StepOfTheClock(now[1].load(), now[2].load(), now[3].load(), now[4].load());
+        const ClockStep step = StepOfTheClock(now, peers);
         bool move = step == ClockStep::kMove;
         if (move) {
             since = real;
@@ -235,7 +248,7 @@ void PumpTheClock(std::atomic<uint32_t>* now, uint32_t speed, const std::atomic<
         } else if (real - since > kLongestHold) {
             if (!reported)
                 std::fprintf(stderr, "the clock was held for 5 s: it moves on (host %u/%u, client %u/%u)\n",
-                             now[3].load(), now[1].load(), now[4].load(), now[2].load());
+                             now[1 + peers].load(), now[1].load(), now[2 + peers].load(), now[2].load());
             reported = true;
             move = true;
         }
@@ -275,13 +288,13 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     // runs as fast as both simulations allow, and each tick's inputs are
     // given before the next tick goes out however fast the simulation is
     // (the same match gives the same steps in every build).
-    const size_t words = kSharedClockWords * sizeof(uint32_t);
+    const size_t words = SharedClockWords(setup.peers) * sizeof(uint32_t);
     EXPECT_EQ(ftruncate(clockFd, static_cast<off_t>(words)), 0);
     auto* now = static_cast<std::atomic<uint32_t>*>(mmap(nullptr, words, PROT_READ | PROT_WRITE, MAP_SHARED, clockFd, 0));
     close(clockFd);
     now[0].store(1000);
     std::atomic<bool> pumping{true};
-    std::thread pump([&] { PumpTheClock(now, setup.speed, pumping); });
+    std::thread pump([&] { PumpTheClock(now, setup.peers, setup.speed, pumping); });
     auto env = [&](const char* role) {
         return std::map<std::string, std::string>{
             {"ZV_MATCH_CLOCK", clockPath.string()},
@@ -296,19 +309,38 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
                                       "seed=" + std::to_string(seed), "log=" + (folder / (std::string(role) + ".log")).string(),
                                       "dumps=" + (folder / (std::string(role) + "-dumps")).string()};
         list.insert(list.end(), setup.both.begin(), setup.both.end());
+        if (setup.peers != 2) list.push_back("peers=" + std::to_string(setup.peers));
         if (std::string(role) == "client") list.insert(list.end(), setup.client.begin(), setup.client.end());
         if (std::string(role) == "host") list.insert(list.end(), setup.host.begin(), setup.host.end());
         return list;
     };
     const pid_t host = Spawn(args("host", 11), env("host"), folder / "host.err");
     const pid_t client = Spawn(args("client", 22), env("client"), folder / "client.err");
+    // The further joining machines, each with its own player and log.
+    std::vector<pid_t> others;
+    for (uint32_t k = 2; k < setup.peers; ++k) {
+        const std::string name = "client" + std::to_string(k);
+        fs::create_directories(folder / (name + "-profile"));
+        std::vector<std::string> list{peer, "client", "machine=" + std::to_string(k), "seconds=" + std::to_string(setup.seconds),
+                                      "seed=" + std::to_string(11 * (k + 1)), "log=" + (folder / (name + ".log")).string()};
+        list.insert(list.end(), setup.both.begin(), setup.both.end());
+        list.push_back("peers=" + std::to_string(setup.peers));
+        auto vars = env("client");
+        vars["CORVANE_REGISTRY_DIR"] = (folder / (name + "-profile")).string();
+        others.push_back(Spawn(list, vars, folder / (name + ".err")));
+    }
     Match match;
-    match.clientStatus = Reap(client, 600);
+    // (The machines stop themselves after at most a third of the game time.)
+    const int realLimit = std::max(600, int(setup.seconds / 3) + 60);
+    match.clientStatus = Reap(client, realLimit);
+    for (const pid_t other : others) match.othersStatus.push_back(Reap(other, realLimit));
     std::ofstream(folder / "done") << "done\n";
     match.hostStatus = Reap(host, 120);
     toolFailed = false;
-    for (const auto& [role, status] : {std::pair{"host", match.hostStatus}, std::pair{"client", match.clientStatus}}) {
-        std::ifstream in(folder / (std::string(role) + ".err"));
+    std::vector<std::pair<std::string, int>> roles{{"host", match.hostStatus}, {"client", match.clientStatus}};
+    for (uint32_t k = 2; k < setup.peers; ++k) roles.emplace_back("client" + std::to_string(k), match.othersStatus[k - 2]);
+    for (const auto& [role, status] : roles) {
+        std::ifstream in(folder / (role + ".err"));
         const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::fputs(errors.c_str(), stderr);
         if (status != 0 && errors.find("Tracer caught signal") != std::string::npos &&
@@ -326,6 +358,10 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     match.clientSummary = ReadLines(folder / "client.log.summary");
     match.hostRemovals = ReadLines(folder / "host.log.removals");
     match.clientRemovals = ReadLines(folder / "client.log.removals");
+    for (uint32_t k = 2; k < setup.peers; ++k) {
+        match.others.push_back(ReadLog(folder / ("client" + std::to_string(k) + ".log")));
+        match.othersSummary.push_back(ReadLines(folder / ("client" + std::to_string(k) + ".log.summary")));
+    }
     match.hostDumps = FirstDump(folder / "host-dumps");
     match.clientDumps = FirstDump(folder / "client-dumps");
     // ZV_MATCH_LOGS keeps each machine's step log as "<name>-host.log" and
@@ -476,7 +512,10 @@ TEST(Match, AnotherBuildsRecordingPlaysBackToItsChecksums)
 TEST(Match, AWholeMatchGathersBuildsTrainsAdvancesAndFights)
 {
     const uint32_t seconds = Seconds(300);
-    const Match match = Play({"whole", seconds, {"economy=2"}, {}, 8, {}, false});
+    // On this map (the middle size) the towns are joined by land (on many
+    // maps the cliffs part them, and the armies could not meet) and each
+    // has food enough near it for a whole game.
+    const Match match = Play({"whole", seconds, {"economy=2", "mapseed=2", "size=2"}, {}, 8, {}, false});
     EXPECT_EQ(match.clientStatus, 0);
     EXPECT_EQ(match.hostStatus, 0);
     ExpectSteps(match, seconds);
@@ -500,6 +539,65 @@ TEST(Match, AWholeMatchGathersBuildsTrainsAdvancesAndFights)
         EXPECT_GT(p.killed, 0u);
         EXPECT_GT(p.lost, 0u);
     }
+}
+
+// Four machines, each playing its own player of two teams (players 1 and 3
+// against 2 and 4) as the whole-game scripted player: every machine logs
+// the same checksums. The long run of the optimised build plays on until
+// the game ends by itself: the victory test finds one team left, whose
+// players win while the others lose, and every machine has the same
+// summary of it. Shorter runs play a few minutes of it.
+TEST(Match, FourPlayersInTwoTeamsPlayUntilTheVictoryTestEndsTheGame)
+{
+    const uint32_t whole = Seconds(300);
+    const bool toTheEnd = whole >= 1800;
+    // The game's end comes when it comes: the run is allowed twice the
+    // whole match's time.
+    const uint32_t seconds = toTheEnd ? 2 * whole : std::max(30u, whole / 5);
+    // A map whose four towns are all joined by land.
+    struct Setup setup{"teams", seconds, {"economy=2", "players=4", "mapseed=2"}, {}, 8, {}, false};
+    setup.peers = 4;
+    const Match match = Play(setup);
+    EXPECT_EQ(match.clientStatus, 0);
+    EXPECT_EQ(match.hostStatus, 0);
+    ASSERT_EQ(match.othersStatus.size(), 2u);
+    for (const int status : match.othersStatus) EXPECT_EQ(status, 0);
+    ASSERT_FALSE(match.client.empty());
+    EXPECT_GT(ExpectSameLogs(match), 0u);
+    for (const auto& other : match.others) {
+        uint32_t compared = 0, differing = 0;
+        for (const auto& [step, line] : other) {
+            const auto host = match.host.find(step);
+            if (host == match.host.end()) continue;
+            ++compared;
+            if (host->second != line && ++differing <= 3) ADD_FAILURE() << "host " << host->second << ", other " << line;
+        }
+        EXPECT_GT(compared, 0u);
+        EXPECT_EQ(differing, 0u);
+    }
+    ASSERT_FALSE(match.hostSummary.empty());
+    EXPECT_EQ(match.hostSummary, match.clientSummary);
+    for (const auto& summary : match.othersSummary) EXPECT_EQ(summary, match.hostSummary);
+    for (const std::string& line : match.hostSummary) std::fprintf(stderr, "summary: %s\n", line.c_str());
+    const auto players = ParseSummary(match.hostSummary);
+    ASSERT_EQ(players.size(), 4u);
+    if (!toTheEnd) {
+        for (const auto& [name, p] : players) EXPECT_EQ(p.quit, 0) << name;
+        return;
+    }
+    // "steps N ms M over 1": the game ended before the run's end.
+    std::istringstream first(match.hostSummary.front());
+    std::string word;
+    uint32_t steps = 0, ms = 0, over = 0;
+    first >> word >> steps >> word >> ms >> word >> over;
+    EXPECT_EQ(over, 1u);
+    EXPECT_LT(ms, seconds * 1000u);
+    // One team won, the other lost.
+    const int32_t team1 = players.at("p1").quit;
+    EXPECT_TRUE(team1 == 1 || team1 == 2) << team1;
+    EXPECT_EQ(players.at("p3").quit, team1);
+    EXPECT_EQ(players.at("p2").quit, 3 - team1);
+    EXPECT_EQ(players.at("p4").quit, 3 - team1);
 }
 
 // Each sample script on the smallest and the largest map, with two
