@@ -44,8 +44,10 @@ void AddEdge(std::vector<ZVPanelPiece>& out, const ZVPanelLayout& p, const GERec
                                       : GERectangle(src0, sourceAcross0, src1, sourceAcross1);
         Add(out, ZVPanelTexture::Frame, screen, source, clip);
     };
-    if (length < strip) {
-        make(a, b, s0, s0 + length); // cut, not squeezed
+    // a to b covers length + 1 pixels: a shorter edge shows as many texels
+    // of its strip (cut, not squeezed).
+    if (length + 1.0f < strip) {
+        make(a, b, s0, s0 + length + 1.0f);
         return;
     }
     const bool repeat = (p.mFlags & (kzvPanelEdgeRepeatFromTexture | kzvPanelEdgeRepeatFromCount)) != 0;

@@ -80,10 +80,10 @@ TEST(PanelBackground, NinePiecesFrameTheStretchedCentre)
 TEST(PanelBackground, ShortEdgesCutTheirStripInsteadOfSqueezingIt)
 {
     ZVPanelLayout p = Panel(kzvPanelNinePiece);
-    p.mRectangle = GERectangle(0.0f, 0.0f, 39.0f, 99.0f); // top edge 8..31: 23 < 48
+    p.mRectangle = GERectangle(0.0f, 0.0f, 39.0f, 99.0f); // top edge 8..31: 24 pixels < 48
     auto frame = Of(ZVPlanPanel(p, kEverything), ZVPanelTexture::Frame);
     ExpectRect(frame[2].mScreen, 8, 0, 31, 7, "top edge");
-    ExpectRect(frame[2].mSource, 8, 0, 31, 8, "top edge source, cut to 23 texels");
+    ExpectRect(frame[2].mSource, 8, 0, 32, 8, "top edge source, cut to 24 texels");
 }
 
 TEST(PanelBackground, RepeatedEdgesAndTiledCentresTouchOnlyTheClip)
