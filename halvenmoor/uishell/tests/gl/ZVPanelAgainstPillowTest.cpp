@@ -1,8 +1,8 @@
 // Framed panels (kind 101) drawn one texel a pixel on OpenGL (Mesa under
 // Xvfb) and on the display layer's CPU reference, against Pillow's
 // compositions of the same textures (gl/panel_compose.py): the nine pieces,
-// the tiled centre, the mirrored corner and side ornaments and edges cut
-// short. Textures of random texels, filtered as the game filters them, so a
+// the tiled centre, edges repeating their strips, the mirrored corner and
+// side ornaments and edges cut short. Textures of random texels, filtered as the game filters them, so a
 // texture sampled off its texel centres shows as soon as it happens. Each
 // pixel compared must be Pillow's within one step a channel.
 #include <gtest/gtest.h>
@@ -212,6 +212,10 @@ TEST_P(PanelAgainstPillow, PiecesDrawnOneTexelAPixelAreTheirTexels)
         // Corner ornaments in all four corners, side ornaments at both sides.
         {"ornaments", GERectangle(8.0f, 6.0f, 8.0f + size + 2.0f * kSideW, 6.0f + size),
          kzvPanelNinePiece | kzvPanelCorners | kzvPanelSides, false},
+        // Edges of 60 pixels repeating strips of 24 texels, cut in the third
+        // repeat; down, one whole repeat.
+        {"repeated", GERectangle(8.0f, 6.0f, 8.0f + 67.0f, 6.0f + size),
+         kzvPanelNinePiece | kzvPanelEdgeRepeatFromTexture, false},
         // Edges of 18 pixels from strips of 24 texels, both ways.
         {"nine", GERectangle(20.0f, 30.0f, 45.0f, 55.0f), kzvPanelNinePiece, false},
     };

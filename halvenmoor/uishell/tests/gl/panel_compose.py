@@ -11,6 +11,8 @@ texels, drawn one texel a pixel.
 Cases:
   nine      the frame's nine pieces: corners as they are, edges one texel a
             pixel, cut to the edge where it is shorter than its strip
+  repeated  the same with the edges repeating their strips one texel a
+            pixel
   tiled     the centre strip of the frame, twice the border in, repeated
             from the centre's top-left corner
   ornaments the nine pieces inside the side ornaments, the corner texture
@@ -25,17 +27,23 @@ TURN = getattr(Image, "Transpose", Image)
 NEAREST = getattr(Image, "Resampling", Image).NEAREST
 
 
-def nine(canvas, frame, left, top, right, bottom, b):
+def nine(canvas, frame, left, top, right, bottom, b, repeat=False):
     size_x, size_y = frame.size
     width, height = right - left + 1, bottom - top + 1
 
     def strip(box, length, across):
-        # An edge shorter than its strip shows the strip's start.
+        # An edge shorter than its strip shows the strip's start; a longer
+        # one repeats it (or stretches it), cut where the edge ends.
         piece = frame.crop(box)
         long_side = piece.size[0] if across else piece.size[1]
         if length < long_side:
             return piece.crop((0, 0, length, b) if across else (0, 0, b, length))
-        return piece.resize((length, b) if across else (b, length), NEAREST)
+        if not repeat:
+            return piece.resize((length, b) if across else (b, length), NEAREST)
+        edge = Image.new("RGB", (length, b) if across else (b, length))
+        for at in range(0, length, long_side):
+            edge.paste(piece, (at, 0) if across else (0, at))
+        return edge
 
     across, down = width - 2 * b, height - 2 * b
     if across > 0:
@@ -80,6 +88,8 @@ def main(argv):
     canvas = Image.new("RGB", (width, height))
     if case == "nine":
         nine(canvas, frame, left, top, right, bottom, border)
+    elif case == "repeated":
+        nine(canvas, frame, left, top, right, bottom, border, repeat=True)
     elif case == "tiled":
         tiled(canvas, frame, left, top, right, bottom, border)
     elif case == "ornaments":
