@@ -21,7 +21,10 @@ class UIStyledText;
 // where on the screen they go (inclusive edges).
 struct UIDisplayQuad {
     UWideString mTexture;
-    GERectangle mSource;      // texture pixels, right and bottom exclusive
+    // Texture pixels, right and bottom exclusive; a side given backwards
+    // (right below left, bottom above top) shows the texels mirrored, from
+    // the first named down to the one after the end: 3 to -1 is 3, 2, 1, 0.
+    GERectangle mSource;
     GERectangle mDestination; // screen pixels, inclusive
     float mOpacity = 1.0f;
 };

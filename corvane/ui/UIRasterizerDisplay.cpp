@@ -55,12 +55,20 @@ long UIRasterizerDisplay::DrawQuad(const UIDisplayQuad& quad)
     const long result = EnterScreenMode();
     if (result != 0) return result;
 
+    // The device puts pixel centres on whole coordinates, so the quad's
+    // edges go half a pixel out from the pixels it covers: every pixel
+    // centre then meets a texel centre when the texture is shown 1:1.
     const GERectangle& d = quad.mDestination;
     const GERectangle& s = quad.mSource;
-    const float x[2] = {d.GetLeft(), d.GetRight() + 1.0f};
-    const float y[2] = {d.GetTop(), d.GetBottom() + 1.0f};
-    const float u[2] = {s.GetLeft() / tw, s.GetRight() / tw};
-    const float v[2] = {s.GetTop() / th, s.GetBottom() / th};
+    const float x[2] = {d.GetLeft() - 0.5f, d.GetRight() + 0.5f};
+    const float y[2] = {d.GetTop() - 0.5f, d.GetBottom() + 0.5f};
+    // A source running backwards (a mirrored piece) names its first texel
+    // and the one past its last, as a forward one does: texels w - 1 down
+    // to 0 are "w - 1 to -1", whose texel edges are w and 0.
+    const float u0 = s.GetLeft(), u1 = s.GetRight(), v0 = s.GetTop(), v1 = s.GetBottom();
+    const float uShift = u1 < u0 ? 1.0f : 0.0f, vShift = v1 < v0 ? 1.0f : 0.0f;
+    const float u[2] = {(u0 + uShift) / tw, (u1 + uShift) / tw};
+    const float v[2] = {(v0 + vShift) / th, (v1 + vShift) / th};
     const uint32_t color = (GEVertexArray::ChannelToByte(quad.mOpacity) << 24) | 0x00FFFFFFu;
     GEVertexArray vertices(4);
     for (unsigned long i = 0; i < 4; ++i) {

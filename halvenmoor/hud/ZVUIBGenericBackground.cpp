@@ -44,8 +44,10 @@ void AddEdge(std::vector<ZVPanelPiece>& out, const ZVPanelLayout& p, const GERec
                                       : GERectangle(src0, sourceAcross0, src1, sourceAcross1);
         Add(out, ZVPanelTexture::Frame, screen, source, clip);
     };
-    if (length < strip) {
-        make(a, b, s0, s0 + length); // cut, not squeezed
+    // a to b covers length + 1 pixels: a shorter edge shows as many texels
+    // of its strip (cut, not squeezed).
+    if (length + 1.0f < strip) {
+        make(a, b, s0, s0 + length + 1.0f);
         return;
     }
     const bool repeat = (p.mFlags & (kzvPanelEdgeRepeatFromTexture | kzvPanelEdgeRepeatFromCount)) != 0;
@@ -69,12 +71,16 @@ void AddEdge(std::vector<ZVPanelPiece>& out, const ZVPanelLayout& p, const GERec
     if (to < from) {
         return;
     }
-    auto first = static_cast<long>(std::floor((from - a) / repeatLength));
-    auto last = static_cast<long>(std::floor((to - a) / repeatLength));
+    // Repeats taken from the texture show their strip one texel a pixel:
+    // the repeat length (strip - 1) is, as a centre tile's size, the
+    // distance from a repeat's first pixel to its last.
+    const float pitch = (p.mFlags & kzvPanelEdgeRepeatFromTexture) ? repeatLength + 1.0f : repeatLength;
+    auto first = static_cast<long>(std::floor((from - a) / pitch));
+    auto last = static_cast<long>(std::floor((to - a) / pitch));
     for (long k = first; k <= last; ++k) {
-        float start = a + static_cast<float>(k) * repeatLength;
-        float end = std::min(start + repeatLength - 1.0f, b);
-        float cut = std::min(s1, s0 + (end - start + 1.0f) * strip / repeatLength);
+        float start = a + static_cast<float>(k) * pitch;
+        float end = std::min(start + pitch - 1.0f, b);
+        float cut = std::min(s1, s0 + (end - start + 1.0f) * strip / pitch);
         make(start, end, s0, cut);
     }
 }

@@ -80,10 +80,10 @@ TEST(PanelBackground, NinePiecesFrameTheStretchedCentre)
 TEST(PanelBackground, ShortEdgesCutTheirStripInsteadOfSqueezingIt)
 {
     ZVPanelLayout p = Panel(kzvPanelNinePiece);
-    p.mRectangle = GERectangle(0.0f, 0.0f, 39.0f, 99.0f); // top edge 8..31: 23 < 48
+    p.mRectangle = GERectangle(0.0f, 0.0f, 39.0f, 99.0f); // top edge 8..31: 24 pixels < 48
     auto frame = Of(ZVPlanPanel(p, kEverything), ZVPanelTexture::Frame);
     ExpectRect(frame[2].mScreen, 8, 0, 31, 7, "top edge");
-    ExpectRect(frame[2].mSource, 8, 0, 31, 8, "top edge source, cut to 23 texels");
+    ExpectRect(frame[2].mSource, 8, 0, 32, 8, "top edge source, cut to 24 texels");
 }
 
 TEST(PanelBackground, RepeatedEdgesAndTiledCentresTouchOnlyTheClip)
@@ -92,17 +92,20 @@ TEST(PanelBackground, RepeatedEdgesAndTiledCentresTouchOnlyTheClip)
     p.mRectangle = GERectangle(0.0f, 0.0f, 399.0f, 99.0f);
     auto pieces = ZVPlanPanel(p, kEverything);
     auto frame = Of(pieces, ZVPanelTexture::Frame);
-    // The top edge (8..391, 383 long) repeats every 47 pixels: 9 repeats;
-    // the centre tiles are 47 x 47 with a pitch of 48.
+    // The top edge (8..391, 384 pixels) repeats its 48-texel strip one
+    // texel a pixel: 8 repeats of 48 pixels; the centre tiles are 47 x 47
+    // (first to last pixel) with a pitch of 48.
     size_t topRepeats = 0;
     for (const auto& f : frame) {
         if (f.mScreen.GetTop() == 0.0f && f.mScreen.GetBottom() == 7.0f && f.mScreen.GetLeft() >= 8.0f &&
             f.mScreen.GetRight() <= 391.0f) {
             ++topRepeats;
-            EXPECT_EQ(std::fmod(f.mScreen.GetLeft() - 8.0f, 47.0f), 0.0f);
+            EXPECT_EQ(std::fmod(f.mScreen.GetLeft() - 8.0f, 48.0f), 0.0f);
+            EXPECT_EQ(f.mScreen.GetRight() - f.mScreen.GetLeft(), 47.0f);
+            ExpectRect(f.mSource, 8, 0, 56, 8, "a whole strip a repeat");
         }
     }
-    EXPECT_EQ(topRepeats, 9u);
+    EXPECT_EQ(topRepeats, 8u);
     // A clip over a corner of the centre draws only the tiles it touches.
     auto clipped = ZVPlanPanel(p, GERectangle(60.0f, 10.0f, 70.0f, 20.0f));
     size_t tiles = 0;

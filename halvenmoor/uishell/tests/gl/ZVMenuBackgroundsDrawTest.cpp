@@ -200,21 +200,24 @@ TEST_F(MenuBackgroundsDrawn, TheMainScreenDrawsItsPanelAsTheReferenceDoes)
     EXPECT_EQ(gl.pictureColumns, 7u) << "1600 / 256, up";
     EXPECT_EQ(gl.pictureRows, 5u) << "1200 / 256, up";
 
-    // The panel spans 270..529 across and 130..459 down, its frame inside
-    // the 12-pixel side ornaments. The top-left corner ornament shows the
-    // ornament's first row; the bottom-right one the same row, flipped both
-    // ways; the left side ornament's middle lies halfway down, 6 pixels in.
+    // The panel spans 270..530 across and 130..460 down, its frame inside
+    // the 12-pixel side ornaments; each pixel shows one texel. The top-left
+    // corner ornament shows its texel (1, 1) one pixel in; the bottom-right
+    // one, flipped both ways, its texel (0, 0) in the frame's last pixel
+    // (518, 460); the left side ornament (48 high from 271) its texel
+    // (6, 24).
     const Colour corner = At(gl.pixels, 283, 131);
-    EXPECT_NEAR(corner.r, 236, 3);
-    EXPECT_NEAR(corner.g, 206, 3);
-    EXPECT_NEAR(corner.b, 120, 3);
-    const Colour mirrored = At(gl.pixels, 517, 459);
-    EXPECT_NEAR(mirrored.r, 236, 6);
-    EXPECT_NEAR(mirrored.g, 206, 6);
+    EXPECT_NEAR(corner.r, 232, 3);
+    EXPECT_NEAR(corner.g, 202, 3);
+    EXPECT_NEAR(corner.b, 117, 3);
+    const Colour mirrored = At(gl.pixels, 518, 460);
+    EXPECT_NEAR(mirrored.r, 236, 3);
+    EXPECT_NEAR(mirrored.g, 206, 3);
+    EXPECT_NEAR(mirrored.b, 120, 3);
     const Colour side = At(gl.pixels, 276, 295);
-    EXPECT_NEAR(side.r, 193, 6);
-    EXPECT_NEAR(side.g, 164, 6);
-    EXPECT_NEAR(side.b, 86, 6);
+    EXPECT_NEAR(side.r, 192, 3);
+    EXPECT_NEAR(side.g, 157, 3);
+    EXPECT_NEAR(side.b, 84, 3);
 }
 
 } // namespace
