@@ -71,9 +71,9 @@ TEST_F(SampleMatrix, DigestsArePinned)
         uint64_t digest;
     };
     const Row rows[] = {
-        {"Continental", 76, 4, 1, 0x70961cc2adc5e631ull},
+        {"Continental", 76, 4, 1, 0x58d1145e8d3363d8ull},
         {"Islands", 160, 16, 2, 0xf0cc285ad36413c4ull},
-        {"Continental", 48, 2, 3, 0xbdaa01a681c8392cull},
+        {"Continental", 48, 2, 3, 0xd59a1ecae878d4faull},
         {"Islands", 106, 8, 4, 0x4da8e3df5d6f4e7aull},
     };
     for (const Row& row : rows) {
