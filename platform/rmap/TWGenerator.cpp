@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <queue>
 #include <tuple>
 
@@ -169,6 +170,14 @@ std::vector<int32_t> EdgeDistances(const ZVRMAttributes& record, int32_t cap)
 }
 
 bool IsLandHeight(const ZVRMAttributes& record, float height) { return Elevation(record, height) >= 0.0f; }
+
+// The height of a shallow point: "ShallowsElevation", but never deeper than
+// half a level, as the map takes a tile lower than three quarters of a
+// level below the water line for deep water, which no one wades.
+float ShallowHeight(const ZVRMAttributes& record)
+{
+    return Normalised(record, Bounded(record.mShallowsElevation, -0.5f, -0.25f, -0.5f));
+}
 
 } // namespace
 
@@ -847,8 +856,7 @@ long TWGenerateShallows(ZVRMAttributes& record)
     if (!GridsAgree(record)) return 3;
     const uint32_t a = record.mValidMap.GetFirstDimension(), b = record.mValidMap.GetSecondDimension();
     const int32_t width = std::clamp(record.mShallowsWidth, 1, 16);
-    const float shallow =
-        Normalised(record, Bounded(record.mShallowsElevation, float(std::min(record.mMinIntElevation, -1)), -0.5f, -1.0f));
+    const float shallow = ShallowHeight(record);
     const uint32_t perPlayer = static_cast<uint32_t>(std::clamp(record.mMaxShallowConnectionsPerPlayer, 0, 16));
     const uint32_t allowed = perPlayer * std::max<uint32_t>(1, static_cast<uint32_t>(record.mPlayers.size()));
     uint32_t made = 0;
@@ -932,6 +940,155 @@ long TWGenerateShallows(ZVRMAttributes& record)
     return 0;
 }
 
+namespace {
+
+// The pairs of starts that stand side by side around the player disk's
+// centre: each start with the next one by angle (the first of equal angles
+// by player order), and the last with the first when there are three or
+// more.
+std::vector<std::pair<size_t, size_t>> NeighbouringStarts(const ZVRMAttributes& record)
+{
+    const size_t count = record.mPlayers.size();
+    std::vector<std::pair<float, size_t>> around;
+    for (size_t i = 0; i < count; ++i)
+        around.push_back({std::atan2(record.mPlayers[i].mStartY - record.mPlayerDisk.mCenterY,
+                                     record.mPlayers[i].mStartX - record.mPlayerDisk.mCenterX),
+                          i});
+    std::stable_sort(around.begin(), around.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+    std::vector<std::pair<size_t, size_t>> links;
+    for (size_t i = 0; i + 1 < count; ++i) links.push_back({around[i].second, around[i + 1].second});
+    if (count > 2) links.push_back({around[count - 1].second, around[0].second});
+    return links;
+}
+
+// Bounds spread from seeds over the valid points (8 neighbours): the least
+// of seed + slope x steps (a diagonal step counts sqrt 2) when lower is
+// false, else the greatest of seed - slope x steps. Spreading stops past
+// the normalised range. Ties are taken in point order, so the result does
+// not depend on the queue.
+std::vector<float> SpreadBounds(const ZVRMAttributes& record, const std::vector<float>& seeds, float slope, bool lower)
+{
+    const uint32_t a = record.mValidMap.GetFirstDimension(), b = record.mValidMap.GetSecondDimension();
+    const float sign = lower ? -1.0f : 1.0f;
+    const float none = 1.0e9f;
+    // Costs in the direction of spreading: the least first.
+    std::vector<float> cost(size_t(a) * b, none);
+    using Item = std::tuple<float, uint32_t, uint32_t>;
+    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
+    for (uint32_t x = 0; x < a; ++x)
+        for (uint32_t y = 0; y < b; ++y)
+            if (seeds[size_t(x) * b + y] < none) {
+                cost[size_t(x) * b + y] = sign * seeds[size_t(x) * b + y];
+                open.push({cost[size_t(x) * b + y], x, y});
+            }
+    const float diagonal = slope * 1.41421356f;
+    const float limit = lower ? 1.0e-3f : 1.0f + 1.0e-3f;
+    while (!open.empty()) {
+        const auto [c, x, y] = open.top();
+        open.pop();
+        if (c > cost[size_t(x) * b + y]) continue;
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            for (int32_t dy = -1; dy <= 1; ++dy) {
+                if (dx == 0 && dy == 0) continue;
+                const int32_t nx = int32_t(x) + dx, ny = int32_t(y) + dy;
+                if (!IsValid(record, nx, ny)) continue;
+                const float next = c + (dx != 0 && dy != 0 ? diagonal : slope);
+                // Beyond the whole range a bound holds nothing back.
+                if (next > limit) continue;
+                float& there = cost[size_t(nx) * b + size_t(ny)];
+                if (next >= there) continue;
+                there = next;
+                open.push({next, uint32_t(nx), uint32_t(ny)});
+            }
+    }
+    for (float& c : cost)
+        if (c < none) c *= sign;
+    return cost;
+}
+
+// A passage of gentle ground between each pair of neighbouring starts, so
+// that no cliff parts them: along the straight line between the two starts
+// a band of land at "FlatElevation" (sloping down to the water where it
+// meets any), the land beside it rising or falling no steeper than a cliff
+// would, and, when the script makes shallows, the water it crosses made
+// shallow. Only land keeps its place; rivers and lakes away from the band
+// stay as they are.
+void JoinNeighbouringStarts(ZVRMAttributes& record, int32_t rampWidth)
+{
+    const uint32_t a = record.mValidMap.GetFirstDimension(), b = record.mValidMap.GetSecondDimension();
+    const std::vector<std::pair<size_t, size_t>> links = NeighbouringStarts(record);
+    if (links.empty()) return;
+    const float range = Range(record);
+    // Half a level a point at most (a cliff begins at one and a half levels
+    // over two points); less where the elevation scale stretches heights.
+    const float slope = 0.5f / range / std::max(1.0f, Bounded(record.mElevationScale, 0.0f, 2.0f, 1.0f));
+    const int32_t top = std::max(record.mMinIntElevation, record.mMaxIntElevation);
+    const float flat = Normalised(record, Bounded(record.mFlatElevation, 1.0f, static_cast<float>(std::max(1, top)), 1.0f));
+    const float ground = Normalised(record, 0.0f);
+    const float shallow = ShallowHeight(record);
+    const float half = static_cast<float>(std::max(2, (rampWidth + 1) / 2 + 1));
+    const float none = 1.0e9f;
+
+    // The band's points: land to be levelled, water to be crossed.
+    std::vector<uint8_t> band(size_t(a) * b, 0);
+    for (const auto& [i, j] : links) {
+        const float ax = record.mPlayers[i].mStartX, ay = record.mPlayers[i].mStartY;
+        const float bx = record.mPlayers[j].mStartX, by = record.mPlayers[j].mStartY;
+        const float lx = bx - ax, ly = by - ay, length2 = lx * lx + ly * ly;
+        const int32_t x0 = std::max(0, static_cast<int32_t>(std::floor(std::min(ax, bx) - half)));
+        const int32_t x1 = std::min(int32_t(a) - 1, static_cast<int32_t>(std::ceil(std::max(ax, bx) + half)));
+        const int32_t y0 = std::max(0, static_cast<int32_t>(std::floor(std::min(ay, by) - half)));
+        const int32_t y1 = std::min(int32_t(b) - 1, static_cast<int32_t>(std::ceil(std::max(ay, by) + half)));
+        for (int32_t x = x0; x <= x1; ++x)
+            for (int32_t y = y0; y <= y1; ++y) {
+                if (!IsValid(record, x, y)) continue;
+                const float px = float(x) - ax, py = float(y) - ay;
+                const float t = length2 > 0.0f ? std::clamp((px * lx + py * ly) / length2, 0.0f, 1.0f) : 0.0f;
+                const float ox = px - t * lx, oy = py - t * ly;
+                if (ox * ox + oy * oy <= half * half) band[size_t(x) * b + size_t(y)] = 1;
+            }
+    }
+
+    // Water in the band: crossed by shallows when the script makes them
+    // (each listed, so that it is painted as shallow whatever the smoothing
+    // of the water does to its height).
+    std::vector<float> waterSeeds(size_t(a) * b, none);
+    for (uint32_t x = 0; x < a; ++x)
+        for (uint32_t y = 0; y < b; ++y) {
+            if (band[size_t(x) * b + y] == 0 || IsLandHeight(record, record.mHeightMap(x, y))) continue;
+            if (record.mGenerateShallows) {
+                record.mHeightMap(x, y) = std::max(record.mHeightMap(x, y), shallow);
+                uint8_t& mark = record.mGeneratorGrid2(x, y);
+                if ((mark & kTWShallow) == 0) record.mShallowPoints.push_back({int32_t(x), int32_t(y)});
+                mark |= kTWShallow;
+            }
+            waterSeeds[size_t(x) * b + y] = record.mHeightMap(x, y);
+        }
+    // Land in the band: flat, sloping gently down to the water it meets.
+    const std::vector<float> fromWater = SpreadBounds(record, waterSeeds, slope, false);
+    std::vector<float> seeds = waterSeeds;
+    for (uint32_t x = 0; x < a; ++x)
+        for (uint32_t y = 0; y < b; ++y) {
+            if (band[size_t(x) * b + y] == 0 || waterSeeds[size_t(x) * b + y] < none) continue;
+            seeds[size_t(x) * b + y] = std::max(ground, std::min(flat, fromWater[size_t(x) * b + y]));
+        }
+    // Every land point within the slopes that rise and fall from the band.
+    const std::vector<float> upper = SpreadBounds(record, seeds, slope, false);
+    const std::vector<float> lower = SpreadBounds(record, seeds, slope, true);
+    for (uint32_t x = 0; x < a; ++x)
+        for (uint32_t y = 0; y < b; ++y) {
+            const size_t at = size_t(x) * b + y;
+            if (record.mValidMap(x, y) == 0 || waterSeeds[at] < none || !IsLandHeight(record, record.mHeightMap(x, y)))
+                continue;
+            float h = seeds[at] < none ? seeds[at] : record.mHeightMap(x, y);
+            if (upper[at] < none) h = std::min(h, upper[at]);
+            if (lower[at] < none) h = std::max(h, lower[at]);
+            record.mHeightMap(x, y) = std::max(ground, h);
+        }
+}
+
+} // namespace
+
 long TWGenerateRamps(ZVRMAttributes& record, std::vector<TWRamp>* ramps)
 {
     if (record.mMaxRampsPerPlayer <= 0) return 0;
@@ -946,6 +1103,9 @@ long TWGenerateRamps(ZVRMAttributes& record, std::vector<TWRamp>* ramps)
     const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     auto height = [&](int32_t x, int32_t y) { return record.mHeightMap(uint32_t(x), uint32_t(y)); };
     auto land = [&](int32_t x, int32_t y) { return IsValid(record, x, y) && IsLandHeight(record, height(x, y)); };
+    // First the passages that make sure the starts reach each other on foot,
+    // then the ramps up the cliffs that are left near the starts.
+    JoinNeighbouringStarts(record, width);
 
     for (const ZVRMPlayer& p : record.mPlayers) {
         // Cliff foot points near the start: a land point whose neighbour in

@@ -802,6 +802,86 @@ TEST_F(DriverTest, EveryPlayerCountAtEverySizeInTurnIsPlayableWithinTheAttempts)
     ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
 }
 
+// The tiles a land unit's path search can cross: every tile but deep water
+// and cliffs. Each tile gets the number of its walkable region (4
+// neighbours), 0 for a closed tile.
+std::vector<uint32_t> WalkableRegions(ZVMap& map)
+{
+    const uint32_t w = map.GetWidth();
+    std::vector<uint32_t> region(size_t(w) * w, 0);
+    auto open = [&](uint32_t x, uint32_t y) {
+        const RTSTile* t = map.GetTileAt(x, y);
+        return t != nullptr && t->GetTerrainKind() != krtsKindDeepWater && t->GetTerrainKind() != krtsKindCliff;
+    };
+    uint32_t next = 0;
+    for (uint32_t x = 0; x < w; ++x)
+        for (uint32_t y = 0; y < w; ++y) {
+            if (region[size_t(x) * w + y] != 0 || !open(x, y)) continue;
+            ++next;
+            std::vector<std::pair<uint32_t, uint32_t>> stack{{x, y}};
+            region[size_t(x) * w + y] = next;
+            while (!stack.empty()) {
+                const auto [cx, cy] = stack.back();
+                stack.pop_back();
+                const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+                for (const auto& s : steps) {
+                    const int64_t nx = int64_t(cx) + s[0], ny = int64_t(cy) + s[1];
+                    if (nx < 0 || ny < 0 || nx >= int64_t(w) || ny >= int64_t(w)) continue;
+                    uint32_t& r = region[size_t(nx) * w + size_t(ny)];
+                    if (r != 0 || !open(uint32_t(nx), uint32_t(ny))) continue;
+                    r = next;
+                    stack.push_back({uint32_t(nx), uint32_t(ny)});
+                }
+            }
+        }
+    return region;
+}
+
+// A land map's starts reach each other on foot: over the continental
+// script at every size with two and four players and several seeds, the
+// first unit placed for each player (its town centre) stands in one
+// walkable region with every other player's, cliffs and deep water closed.
+TEST_F(DriverTest, EveryPairOfStartsOnALandMapIsJoinedByWalkableTiles)
+{
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+    ZVGetRandomMapUnitServices().mCreateUnit = RecordPlacedUnit;
+    ZVGetRandomMapUnitServices().mSubstitute = [](RTSPlayer*, int32_t classId) { return classId; };
+    const uint32_t sizes[] = {48, 58, 76, 106, 160};
+    for (const char* script : {"Continental"}) {
+        for (uint32_t tiles : sizes) {
+            for (uint32_t players : {2u, 4u}) {
+                for (uint32_t seed = 1; seed <= 6; ++seed) {
+                    SCOPED_TRACE(std::string(script) + " " + std::to_string(tiles) + " tiles, " +
+                                 std::to_string(players) + " players, seed " + std::to_string(seed));
+                    MakePlayers(players);
+                    gPlacedUnits.clear();
+                    ZVMap map(tiles, tiles, players + 1, ZVTerrainTable::GetDefaultTerrainIndex());
+                    float camera[3] = {};
+                    ASSERT_EQ(ZVRandomMapDriver::Create(options_, players_, 1, UWideString(script), seed, map, camera), 0);
+                    const std::vector<uint32_t> region = WalkableRegions(map);
+                    std::vector<uint32_t> startRegion(players + 1, 0);
+                    std::vector<bool> seen(players + 1, false);
+                    for (const PlacedUnit& u : gPlacedUnits) {
+                        for (uint32_t p = 1; p <= players; ++p) {
+                            if (u.player != players_[p] || seen[p]) continue;
+                            seen[p] = true;
+                            ASSERT_LT(u.tileX, map.GetWidth());
+                            ASSERT_LT(u.tileY, map.GetWidth());
+                            startRegion[p] = region[size_t(u.tileX) * map.GetWidth() + u.tileY];
+                        }
+                    }
+                    for (uint32_t p = 1; p <= players; ++p) {
+                        ASSERT_TRUE(seen[p]) << "player " << p << " got no units";
+                        EXPECT_NE(startRegion[p], 0u) << "player " << p << " starts on a closed tile";
+                        EXPECT_EQ(startRegion[p], startRegion[1]) << "player " << p << " is cut off from player 1";
+                    }
+                }
+            }
+        }
+    }
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+}
+
 } // namespace
 
 namespace {

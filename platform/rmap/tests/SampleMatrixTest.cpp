@@ -71,9 +71,9 @@ TEST_F(SampleMatrix, DigestsArePinned)
         uint64_t digest;
     };
     const Row rows[] = {
-        {"Continental", 76, 4, 1, 0x70961cc2adc5e631ull},
+        {"Continental", 76, 4, 1, 0x58d1145e8d3363d8ull},
         {"Islands", 160, 16, 2, 0xf0cc285ad36413c4ull},
-        {"Continental", 48, 2, 3, 0xbdaa01a681c8392cull},
+        {"Continental", 48, 2, 3, 0xd59a1ecae878d4faull},
         {"Islands", 106, 8, 4, 0x4da8e3df5d6f4e7aull},
     };
     for (const Row& row : rows) {
@@ -415,3 +415,58 @@ TEST_F(SampleMatrix, StartAreasHoldTheStartUnitsAndLieOnLand)
 }
 
 } // namespace
+
+// Shallows can be waded: every shallow point, of a river crossing or of a
+// passage between starts, lies under water but no deeper than half a level
+// (the map takes a tile three quarters of a level down for deep water),
+// whatever deeper "ShallowsElevation" the script asks. Between two
+// neighbouring starts the heights along the straight line never step by a
+// cliff's rise from one point to the next.
+TEST_F(SampleMatrix, ShallowsCanBeWadedAndNeighbouringStartsAreJoinedGently)
+{
+    struct Case {
+        const char* script;
+        uint32_t tiles, players;
+    };
+    const Case cases[] = {{"Continental", 48, 2}, {"Continental", 76, 4}, {"Continental", 106, 4},
+                          {"Continental", 160, 8}, {"Islands", 106, 8}};
+    size_t shallows = 0;
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.tiles) + " " + std::to_string(c.players) +
+                         " seed " + std::to_string(seed));
+            ZVRMAttributes record;
+            TWSampleStarts starts;
+            ASSERT_NE(Attempt(c.script, c.tiles, c.players, seed, {}, &starts, &record), 0u);
+            for (const U2DPoint<int32_t>& p : record.mShallowPoints) {
+                const float level = Level(record, record.mHeightMap(uint32_t(p.x), uint32_t(p.y)));
+                EXPECT_LT(level, 0.0f) << p.x << "," << p.y;
+                EXPECT_GE(level, -0.5f - 1.0e-3f) << p.x << "," << p.y;
+            }
+            shallows += record.mShallowPoints.size();
+            if (std::string(c.script) != "Continental") continue;
+            // Neighbours around the centre: the next by angle.
+            std::vector<std::pair<float, size_t>> around;
+            for (size_t i = 0; i < starts.mPlayers.size(); ++i)
+                around.push_back({std::atan2(starts.mPlayers[i].mStartY - starts.mCenterY,
+                                             starts.mPlayers[i].mStartX - starts.mCenterX),
+                                  i});
+            std::stable_sort(around.begin(), around.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
+            for (size_t k = 0; k + 1 < around.size(); ++k) {
+                const ZVRMPlayer& from = starts.mPlayers[around[k].second];
+                const ZVRMPlayer& to = starts.mPlayers[around[k + 1].second];
+                const int32_t samples = 4 * static_cast<int32_t>(std::hypot(to.mStartX - from.mStartX, to.mStartY - from.mStartY));
+                float before = Level(record, record.mHeightMap(uint32_t(from.mStartTileX), uint32_t(from.mStartTileY)));
+                for (int32_t t = 1; t <= samples; ++t) {
+                    const float f = float(t) / float(samples);
+                    const uint32_t x = uint32_t(std::lround(from.mStartX + (to.mStartX - from.mStartX) * f));
+                    const uint32_t y = uint32_t(std::lround(from.mStartY + (to.mStartY - from.mStartY) * f));
+                    const float level = Level(record, record.mHeightMap(x, y));
+                    EXPECT_LE(std::fabs(level - before), 1.0f + 1.0e-3f) << x << "," << y;
+                    before = level;
+                }
+            }
+        }
+    }
+    EXPECT_GT(shallows, 0u);
+}
