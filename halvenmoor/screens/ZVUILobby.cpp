@@ -309,6 +309,26 @@ void ZVLobbyClearChat()
     sChatLines.clear();
 }
 
+namespace {
+
+// The label of a chat line by that player's name: the lobby's chat colour
+// (colour 69), then the name shown literally.
+UWideString ChatLabelOf(const UWideString& name)
+{
+    float colour[3] = {1.0f, 1.0f, 1.0f};
+    ZVPlayerColors entry;
+    if (ZVColorTable::GetEntry(69, entry))
+        for (int i = 0; i < 3; ++i) colour[i] = entry.mColors[0][static_cast<size_t>(i)];
+    return UWideString(ZVLobbyChatLabel(ZVLiteralText(name), colour).c_str());
+}
+
+} // namespace
+
+void ZVLobbyAddRemoteChatLine(const UWideString& senderName, const UWideString& text)
+{
+    ZVLobbyAddChatLine(ChatLabelOf(senderName), text);
+}
+
 std::string ZVLobbyChatLabel(const UWideString& name, const float colour[3])
 {
     int channel[3];
@@ -332,14 +352,10 @@ long ZVUIELEChat::ProcessEvent(UIForm* form, UIEntity*)
             for (const ZVPlayerOptions& slot : gGameOptions.mPlayerOptions)
                 if (slot.mLocalFlag != 0) name = slot.mPlayerName;
         }
-        float colour[3] = {1.0f, 1.0f, 1.0f};
-        ZVPlayerColors entry;
-        if (ZVColorTable::GetEntry(69, entry))
-            for (int i = 0; i < 3; ++i) colour[i] = entry.mColors[0][static_cast<size_t>(i)];
-        // The name is shown literally; the colour code before it is markup.
-        const UWideString label(ZVLobbyChatLabel(ZVLiteralText(name), colour).c_str());
-        if (ZVGetLobbyServices().sendGuaranteed) ZVGetLobbyServices().sendGuaranteed(ZVMChat(label, text));
-        ZVLobbyAddChatLine(label, text);
+        // The name goes out as it is: each machine builds its own label
+        // from it and shows it literally.
+        if (ZVGetLobbyServices().sendGuaranteed) ZVGetLobbyServices().sendGuaranteed(ZVMChat(name, text));
+        ZVLobbyAddChatLine(ChatLabelOf(name), text);
     }
     box->SetText(UWideString());
     return 0;

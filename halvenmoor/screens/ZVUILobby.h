@@ -93,6 +93,9 @@ void ZVRegisterLobbyHandlers(class ZVUserInterface& ui);
 // The label (with its markup, names in it already literal) then the text,
 // which shows literally.
 void ZVLobbyAddChatLine(const UWideString& label, const UWideString& text);
+// A line that came from another machine: the sender's name, as sent, shows
+// literally in a label built here (the lobby's chat colour), then the text.
+void ZVLobbyAddRemoteChatLine(const UWideString& senderName, const UWideString& text);
 std::vector<std::string> ZVLobbyGetChatLines();
 void ZVLobbyClearChat();
 
