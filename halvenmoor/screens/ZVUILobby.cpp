@@ -11,6 +11,7 @@
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
+#include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
@@ -477,8 +478,35 @@ long ZVUIELECancel::ProcessEvent(UIForm*, UIEntity*)
     return 0;
 }
 
+void ZVLobbyShowTransferProgress(uint32_t slot, uint32_t percent)
+{
+    UIForm* form = LobbyForm();
+    if (form == nullptr || gUIManager == nullptr || !gUIManager->IsFormVisible(form)) return;
+    if (slot < 1 || slot >= kzvMaxPlayers || percent > 100) return;
+    auto* bar = dynamic_cast<UIStatusBar*>(form->GetControl(kzvLobbyFirstTransferBar + slot));
+    if (percent == 0 || percent == 100) {
+        if (bar != nullptr && bar->GetDisplayMode() != 0) {
+            bar->SetDisplayMode(0);
+            form->RedrawIntersectControls(bar->GetRectangle(), bar);
+        }
+        if (percent == 100 && IsHost()) {
+            ZVWriteHold hold(gGameOptions.GetLock());
+            gGameOptions.mPlayerOptions[slot].mTransientValue = 0; // the transfer is done
+        }
+        return;
+    }
+    if (bar == nullptr || gUIManager->GetCurrentForm() != form) return;
+    if (bar->GetMinRange() != 0 || bar->GetMaxRange() != 100) bar->SetRange(0, 100); // a percent
+    bar->SetCurrentRangeValue(static_cast<long>(percent));
+    bar->SetDisplayMode(1);
+}
+
 void ZVRegisterLobbyHandlers(ZVUserInterface& ui)
 {
+    // A transfer's progress (slot, percent).
+    ui.RegisterHandler(kzvuiLobbyStatus, [](ZVUserInterface&, const ZVUIMessage& message) {
+        ZVLobbyShowTransferProgress(static_cast<uint32_t>(message.mParameter1), static_cast<uint32_t>(message.mParameter2));
+    });
     ui.RegisterHandler(kzvuiLobbyCountdownCancelled, [](ZVUserInterface&, const ZVUIMessage&) {
         ZVLobbyCountdownCancelled();
     });
