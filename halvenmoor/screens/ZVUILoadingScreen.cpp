@@ -102,13 +102,15 @@ std::string ZVLoadingSummary(const ZVGameOptions& o)
     auto line = [](long label, const std::string& value) { return Text(label) + ":/ar" + value + "\n/al"; };
     static const long speeds[] = {30656, 31254, 30657, 31713};
     std::string out;
-    out += line(20002, static_cast<const char*>(o.mMapType));
+    // The map type's name came with the options: it shows literally.
+    out += line(20002, static_cast<const char*>(ZVLiteralText(o.mMapType)));
     out += line(31715, Text(o.mGameVariant == 2 ? 34751 : 34750));
-    out += line(20515, o.mStartingEpoch == 10 ? Text(30159) : Text(30145) + std::to_string(o.mStartingEpoch));
+    // The epoch's and the difficulty's names follow their first texts.
+    out += line(20515, Text(o.mStartingEpoch == 10 ? 30159 : 30145 + o.mStartingEpoch));
     out += line(30613, Text(29700 + o.mMapSize));
     out += line(30277, std::to_string(o.mUnitLimit));
     out += line(31700, o.mGameSpeed >= 0 && o.mGameSpeed < 4 ? Text(speeds[o.mGameSpeed]) : std::string());
-    out += line(30279, Text(32749) + std::to_string(o.mDifficultySlider));
+    out += line(30279, Text(32749 + o.mDifficultySlider));
     return out;
 }
 

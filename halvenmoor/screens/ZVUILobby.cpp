@@ -11,6 +11,7 @@
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
+#include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
@@ -309,6 +310,26 @@ void ZVLobbyClearChat()
     sChatLines.clear();
 }
 
+namespace {
+
+// The label of a chat line by that player's name: the lobby's chat colour
+// (colour 69), then the name shown literally.
+UWideString ChatLabelOf(const UWideString& name)
+{
+    float colour[3] = {1.0f, 1.0f, 1.0f};
+    ZVPlayerColors entry;
+    if (ZVColorTable::GetEntry(69, entry))
+        for (int i = 0; i < 3; ++i) colour[i] = entry.mColors[0][static_cast<size_t>(i)];
+    return UWideString(ZVLobbyChatLabel(ZVLiteralText(name), colour).c_str());
+}
+
+} // namespace
+
+void ZVLobbyAddRemoteChatLine(const UWideString& senderName, const UWideString& text)
+{
+    ZVLobbyAddChatLine(ChatLabelOf(senderName), text);
+}
+
 std::string ZVLobbyChatLabel(const UWideString& name, const float colour[3])
 {
     int channel[3];
@@ -332,14 +353,10 @@ long ZVUIELEChat::ProcessEvent(UIForm* form, UIEntity*)
             for (const ZVPlayerOptions& slot : gGameOptions.mPlayerOptions)
                 if (slot.mLocalFlag != 0) name = slot.mPlayerName;
         }
-        float colour[3] = {1.0f, 1.0f, 1.0f};
-        ZVPlayerColors entry;
-        if (ZVColorTable::GetEntry(69, entry))
-            for (int i = 0; i < 3; ++i) colour[i] = entry.mColors[0][static_cast<size_t>(i)];
-        // The name is shown literally; the colour code before it is markup.
-        const UWideString label(ZVLobbyChatLabel(ZVLiteralText(name), colour).c_str());
-        if (ZVGetLobbyServices().sendGuaranteed) ZVGetLobbyServices().sendGuaranteed(ZVMChat(label, text));
-        ZVLobbyAddChatLine(label, text);
+        // The name goes out as it is: each machine builds its own label
+        // from it and shows it literally.
+        if (ZVGetLobbyServices().sendGuaranteed) ZVGetLobbyServices().sendGuaranteed(ZVMChat(name, text));
+        ZVLobbyAddChatLine(ChatLabelOf(name), text);
     }
     box->SetText(UWideString());
     return 0;
@@ -461,8 +478,35 @@ long ZVUIELECancel::ProcessEvent(UIForm*, UIEntity*)
     return 0;
 }
 
+void ZVLobbyShowTransferProgress(uint32_t slot, uint32_t percent)
+{
+    UIForm* form = LobbyForm();
+    if (form == nullptr || gUIManager == nullptr || !gUIManager->IsFormVisible(form)) return;
+    if (slot < 1 || slot >= kzvMaxPlayers || percent > 100) return;
+    auto* bar = dynamic_cast<UIStatusBar*>(form->GetControl(kzvLobbyFirstTransferBar + slot));
+    if (percent == 0 || percent == 100) {
+        if (bar != nullptr && bar->GetDisplayMode() != 0) {
+            bar->SetDisplayMode(0);
+            form->RedrawIntersectControls(bar->GetRectangle(), bar);
+        }
+        if (percent == 100 && IsHost()) {
+            ZVWriteHold hold(gGameOptions.GetLock());
+            gGameOptions.mPlayerOptions[slot].mTransientValue = 0; // the transfer is done
+        }
+        return;
+    }
+    if (bar == nullptr || gUIManager->GetCurrentForm() != form) return;
+    if (bar->GetMinRange() != 0 || bar->GetMaxRange() != 100) bar->SetRange(0, 100); // a percent
+    bar->SetCurrentRangeValue(static_cast<long>(percent));
+    bar->SetDisplayMode(1);
+}
+
 void ZVRegisterLobbyHandlers(ZVUserInterface& ui)
 {
+    // A transfer's progress (slot, percent).
+    ui.RegisterHandler(kzvuiLobbyStatus, [](ZVUserInterface&, const ZVUIMessage& message) {
+        ZVLobbyShowTransferProgress(static_cast<uint32_t>(message.mParameter1), static_cast<uint32_t>(message.mParameter2));
+    });
     ui.RegisterHandler(kzvuiLobbyCountdownCancelled, [](ZVUserInterface&, const ZVUIMessage&) {
         ZVLobbyCountdownCancelled();
     });

@@ -88,11 +88,20 @@ void ZVLobbyCountdownCancelled();
 // Registered on the interface thread (the ids are the interface's).
 void ZVRegisterLobbyHandlers(class ZVUserInterface& ui);
 
+// A file transfer's progress on a row (interface message 1081, slots 1 to
+// 15), while the lobby is visible: 0 or 100 hide the row's bar (at 100 the
+// host's record forgets its transfer); other percents show the bar, while the
+// lobby is the current form. Percents above 100 change nothing.
+void ZVLobbyShowTransferProgress(uint32_t slot, uint32_t percent);
+
 // The lobby's chat lines, oldest first (one lock: the interface adds while
 // the save thread may read them).
 // The label (with its markup, names in it already literal) then the text,
 // which shows literally.
 void ZVLobbyAddChatLine(const UWideString& label, const UWideString& text);
+// A line that came from another machine: the sender's name, as sent, shows
+// literally in a label built here (the lobby's chat colour), then the text.
+void ZVLobbyAddRemoteChatLine(const UWideString& senderName, const UWideString& text);
 std::vector<std::string> ZVLobbyGetChatLines();
 void ZVLobbyClearChat();
 

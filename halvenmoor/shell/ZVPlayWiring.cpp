@@ -26,6 +26,7 @@
 #include "corvane/util/URandom.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVLobbyChat.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
@@ -81,6 +82,7 @@
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/simulation/RTSPhysics.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVRandomMapTypeForm.h"
 #include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
@@ -905,6 +907,23 @@ void ZVExecutePreGameInput(NEMessage& message)
         break;
     }
     case kzvmtCancelCountdownTimer: post(kzvuiLobbyCountdownCancelled, 0, 0); break;
+    case kzvmtChat: {
+        // Another machine's line goes to the lobby's lines on the interface
+        // thread; this machine's own showed when it was typed.
+        ZVCommunications& c = ZVGetCommunications();
+        uint8_t mine = kneSlotHost;
+        if (c.IsClient())
+            if (const auto* client = dynamic_cast<const NESynchronousClient*>(c.mObject)) mine = client->GetMySendToSlot();
+        const ZVMChat* chat = ZVLobbyChatFromAnotherMachine(message, c.mObject != nullptr, mine);
+        if (chat == nullptr) break;
+        auto* action = new ZVAAddChatMessage(chat->mSenderName, chat->mText, false);
+        action->showLine = [](const UWideString& sender, const UWideString& text, bool) {
+            ZVLobbyAddRemoteChatLine(sender, text);
+        };
+        ZVActionQueue::Add(action);
+        action->Dereference();
+        break;
+    }
     default: break;
     }
 }

@@ -163,6 +163,10 @@ long ZVASaveGame::Execute()
 
 long ZVAAddChatMessage::Execute()
 {
+    if (showLine) {
+        showLine(mSender, mText, mForceScroll != 0);
+        return 0;
+    }
     UIForm* current = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
     if (current == nullptr ||
         (current->GetFormID() != kzvLobbyChatForm && current->GetFormID() != kzvLobbyOverlayForm))

@@ -140,6 +140,9 @@ public:
     {
     }
     long Execute() override;
+    // Where the lobby keeps its lines: when set, the line goes there (the
+    // lobby builds the sender's label itself) instead of onto the label.
+    std::function<void(const UWideString& sender, const UWideString& text, bool forceScroll)> showLine;
 
 private:
     UWideString mSender;

@@ -70,7 +70,7 @@ class LoadingSummaryTest : public ScreenFixture {
 protected:
     void SetUp() override
     {
-        Start(Texts({20002, 31715, 34750, 20515, 30145, 30613, 29702, 30277, 31700, 31254, 30279, 32749}));
+        Start(Texts({20002, 31715, 34750, 20515, 30150, 30159, 30613, 29702, 30277, 31700, 31254, 30279, 32749, 32755}));
     }
 };
 
@@ -87,11 +87,33 @@ TEST_F(LoadingSummaryTest, SevenRightAlignedLines)
     EXPECT_EQ(ZVLoadingSummary(options),
               "text 20002:/arIsles\n/al"
               "text 31715:/artext 34750\n/al"
-              "text 20515:/artext 301455\n/al"
+              "text 20515:/artext 30150\n/al"
               "text 30613:/artext 29702\n/al"
               "text 30277:/ar200\n/al"
               "text 31700:/artext 31254\n/al"
-              "text 30279:/artext 327496\n/al");
+              "text 30279:/artext 32755\n/al");
+}
+
+// The epoch's and the difficulty's lines name them by their texts (the
+// first text plus the number), epoch 10 by its own; a map type from the
+// options shows literally.
+TEST_F(LoadingSummaryTest, TheEpochAndDifficultyAreTextsByNumber)
+{
+    struct Case {
+        int32_t epoch, slider;
+        const char* epochText;
+        const char* difficultyText;
+    };
+    for (const Case& c : {Case{5, 6, "text 30150", "text 32755"}, Case{10, 0, "text 30159", "text 32749"}}) {
+        ZVGameOptions options;
+        options.mMapType = "/t[x]Isles";
+        options.mStartingEpoch = c.epoch;
+        options.mDifficultySlider = c.slider;
+        const std::string summary = ZVLoadingSummary(options);
+        EXPECT_NE(summary.find(std::string("text 20515:/ar") + c.epochText + "\n"), std::string::npos) << summary;
+        EXPECT_NE(summary.find(std::string("text 30279:/ar") + c.difficultyText + "\n"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("text 20002:/ar//t[x]Isles\n"), std::string::npos) << summary;
+    }
 }
 
 } // namespace

@@ -348,7 +348,7 @@ TEST_F(LobbyTest, TheChatLineGoesToEveryMachineAndShowsHereLiterally)
     ASSERT_NE(chat, nullptr);
     chat->ProcessEvent(lobby, box);
     ASSERT_EQ(chats.size(), 1u);
-    EXPECT_EQ(chats[0], "/r255/g255/b255#A//nna: |/t[x] hi");
+    EXPECT_EQ(chats[0], "A/nna|/t[x] hi") << "the name as it is, no label";
     EXPECT_EQ(ZVLobbyGetChatLines().back(), "/r255/g255/b255#A//nna: //t[x] hi");
     EXPECT_EQ(std::string(box->GetText(0)), "");
     chat->ProcessEvent(lobby, box); // an empty line sends nothing
