@@ -512,10 +512,9 @@ TEST(Match, AnotherBuildsRecordingPlaysBackToItsChecksums)
 TEST(Match, AWholeMatchGathersBuildsTrainsAdvancesAndFights)
 {
     const uint32_t seconds = Seconds(300);
-    // On this map (the middle size) the towns are joined by land (on many
-    // maps the cliffs part them, and the armies could not meet) and each
-    // has food enough near it for a whole game.
-    const Match match = Play({"whole", seconds, {"economy=2", "mapseed=2", "size=2"}, {}, 8, {}, false});
+    // On this map (the middle size) each town has food enough near it for
+    // a whole game (on some maps one half holds much less).
+    const Match match = Play({"whole", seconds, {"economy=2", "mapseed=4", "size=2"}, {}, 8, {}, false});
     EXPECT_EQ(match.clientStatus, 0);
     EXPECT_EQ(match.hostStatus, 0);
     ExpectSteps(match, seconds);
@@ -554,7 +553,7 @@ TEST(Match, FourPlayersInTwoTeamsPlayUntilTheVictoryTestEndsTheGame)
     // The game's end comes when it comes: the run is allowed twice the
     // whole match's time.
     const uint32_t seconds = toTheEnd ? 2 * whole : std::max(30u, whole / 5);
-    // A map whose four towns are all joined by land.
+    // The smallest map: the four towns stand near enough to meet.
     struct Setup setup{"teams", seconds, {"economy=2", "players=4", "mapseed=2"}, {}, 8, {}, false};
     setup.peers = 4;
     const Match match = Play(setup);
