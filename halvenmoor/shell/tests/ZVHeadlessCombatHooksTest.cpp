@@ -4,6 +4,8 @@
 // departure bookkeeping), and two runs step alike.
 #include <gtest/gtest.h>
 
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -44,125 +46,24 @@
 
 namespace {
 
-constexpr int32_t kVillagerClass = 2, kTownCentreClass = 3, kSpearmanClass = 20, kPriestClass = 36;
+constexpr int32_t kVillagerClass = 2, kSpearmanClass = 20, kPriestClass = 36;
 constexpr uint32_t kStatUnitsLost = 4, kStatUnitsConverted = 5;
 
-std::string GameFolder()
-{
-    const char* dir = std::getenv("CORVANE_GAME_DIR");
-    return dir != nullptr ? dir : "";
-}
-
-class HeadlessCombatHooks : public ::testing::Test {
+class HeadlessCombatHooks : public HeadlessSampleGame {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
-        FSInitialize(UWideString(GameFolder().c_str()));
-        ZVClearDatabase();
-        gStartupManager.DeleteAllNodes();
-        gStartupManager.SetEnabled(true);
-        ZVTakeStartupProblems();
-        mPath = new FSPath();
-        mPath->AddDirectory(FSFileSpec(UWideString((GameFolder() + "/data/").c_str())), true);
-        ZVSetDataPath(mPath);
-        mOldDataPath = gDataPath;
-        gDataPath = mPath;
-        ZVRegisterDatabaseTables();
-        gStartupManager.RunAllNodes();
-        for (const std::string& problem : ZVTakeStartupProblems()) ADD_FAILURE() << problem;
-        AllocatePhysicalModels(0.0f);
-        ZVInstallActiveGroupHooks();
-        ZVUGAttackUnit::Register();
-        ZVUGBuildRepair::Register();
-        ZVUGGather::Register();
-        ZVLoadUnitClasses();
-        ZVGetSimulationClock() = ZVSimulationClock();
-        mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
+        HeadlessSampleGame::SetUp();
         mUnitsOutAtStart = ZVComplexUnit::GetPool().GetLiveCount();
     }
     void TearDown() override
     {
         End();
         EXPECT_EQ(ZVComplexUnit::GetPool().GetLiveCount(), mUnitsOutAtStart);
-        mSession.reset();
-        gGameState.Clear();
-        ZVGetSimulationClock() = ZVSimulationClock();
-        ZVReleaseUnitClasses();
-        FreePhysicalModels();
-        gStartupManager.DeleteAllNodes();
-        ZVSetDataPath(nullptr);
-        gDataPath = mOldDataPath;
-        ZVClearDatabase();
-        ZVTakeStartupProblems();
-        if (mPath != nullptr) mPath->Dereference();
-        FSInitialize(UWideString());
-    }
-    static void ClearWorld()
-    {
-        gWorld.GetLock()->WriteLock();
-        gWorld.Clear();
-        gWorld.GetLock()->WriteUnlock();
-    }
-    void End()
-    {
-        ClearWorld();
-        if (mSession) mSession->AttachSimulation(nullptr);
-        mPhysics.reset();
+        HeadlessSampleGame::TearDown();
     }
     // A human player and a computer opponent at war, a town centre each.
-    void Begin(uint32_t seed)
-    {
-        ClearWorld();
-        gWorld.SetRandomSeed(seed);
-        ZVGameOptions options;
-        for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
-        options.mGameKind = 3;
-        options.mMapSize = 0;
-        options.mStartingEpoch = 5;
-        options.mEndingEpoch = 13;
-        options.mPlayerOptions[0].mPlayerType = 1;
-        options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
-        options.mPlayerOptions[0].mLocalFlag = 1;
-        options.mPlayerOptions[1].mPlayerType = 0;
-        UWideString error;
-        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
-        ZVGetUnitServices().mMap = gGameState.mMap;
-        ZVUnitClass* centre = ZVGetUnitClass(kTownCentreClass);
-        ASSERT_NE(centre, nullptr);
-        for (int i = 0; i < 2; ++i) {
-            RTSPlayer* owner = gGameState.GetPlayer(i + 1);
-            GETransformation t;
-            t.MakeIdentity();
-            const float x = 40.0f + 20.0f * float(i), y = 44.0f + 16.0f * float(i);
-            t.SetPosition(x, y, 0.0f);
-            ZVComplexUnit* u = ZVComplexUnit::Create(centre, t, owner, ZVComplexUnit::GetGoalQueueCountFor(centre));
-            u->mPosition = GE3DPoint(x, y, 0.0f);
-            if (u->GetTile() != nullptr) centre->AddToTile(*u);
-            owner->AppendPendingUnit(*u);
-        }
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
-        ZVGetPreLoadSeams().adoptGame(gGameState);
-        gGameState.ReleaseManagers();
-        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
-        mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
-        ASSERT_NE(mPlayer, nullptr);
-        ASSERT_NE(mEnemy, nullptr);
-        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
-            if (auto* u = dynamic_cast<ZVComplexUnit*>(unit)) {
-                u->mConstructionComplete = 1;
-                u->SetHitPoints(u->GetMaxHitPoints(), true);
-            }
-    }
-    static ZVComplexUnit* Place(RTSPlayer* owner, int32_t classId, int32_t x, int32_t y)
-    {
-        ZVComplexUnit* unit = ZVUUCreateUnit(owner, classId, x, y, true, 0.0f);
-        if (unit == nullptr) return nullptr;
-        unit->mConstructionComplete = 1;
-        unit->SetHitPoints(unit->GetMaxHitPoints(), true);
-        return unit;
-    }
+    void Begin(uint32_t seed) { BeginTwoTowns(seed, {{40.0f, 44.0f}, {60.0f, 60.0f}}); }
     // A tile of open ground beside the player's town centre (as the fights
     // of the economy tests stand).
     void Ground(int32_t& x, int32_t& y) const
@@ -185,16 +86,6 @@ protected:
         }
         return out;
     }
-    template <class Done> std::vector<uint32_t> RunUntil(Done done, uint32_t most)
-    {
-        std::vector<uint32_t> sums;
-        for (uint32_t step = 0; step < most && !done(); ++step) {
-            mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 0, 10, false, false));
-            mPhysics->RunReleasedSteps();
-            sums.push_back(mPhysics->GenerateChecksum(false, 0xFFFFFFFFu));
-        }
-        return sums;
-    }
     // The unit, through the game's messages from its owner's slot, ordered
     // to attack the target.
     void OrderAttack(ZVComplexUnit& unit, const ZVComplexUnit& target)
@@ -211,13 +102,6 @@ protected:
         mPhysics->RunReleasedSteps();
     }
 
-    std::unique_ptr<ZVGameSession> mSession;
-    ZVSelectionSequence mSequence;
-    std::unique_ptr<ZVPhysics> mPhysics;
-    ZVPlayer* mPlayer = nullptr;
-    ZVPlayer* mEnemy = nullptr;
-    FSPath* mPath = nullptr;
-    FSPath* mOldDataPath = nullptr;
     uint32_t mUnitsOutAtStart = 0;
 };
 

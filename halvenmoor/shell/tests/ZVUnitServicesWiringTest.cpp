@@ -5,6 +5,8 @@
 // map analysis, and walls stopping direct shots, the same way on every run.
 #include <gtest/gtest.h>
 
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -59,114 +61,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kVillagerClass = 2, kTownCentreClass = 3, kWallClass = 5, kArcherClass = 21, kArrowClass = 30,
+constexpr int32_t kVillagerClass = 2, kWallClass = 5, kArcherClass = 21, kArrowClass = 30,
                   kHouseClass = 26;
 
-std::string GameFolder()
-{
-    const char* dir = std::getenv("CORVANE_GAME_DIR");
-    return dir != nullptr ? dir : "";
-}
-
-class HeadlessUnitServices : public ::testing::Test {
+class HeadlessUnitServices : public HeadlessSampleGame {
 protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
-        FSInitialize(UWideString(GameFolder().c_str()));
-        ZVClearDatabase();
-        gStartupManager.DeleteAllNodes();
-        gStartupManager.SetEnabled(true);
-        ZVTakeStartupProblems();
-        mPath = new FSPath();
-        mPath->AddDirectory(FSFileSpec(UWideString((GameFolder() + "/data/").c_str())), true);
-        ZVSetDataPath(mPath);
-        mOldDataPath = gDataPath;
-        gDataPath = mPath;
-        ZVRegisterDatabaseTables();
-        gStartupManager.RunAllNodes();
-        for (const std::string& problem : ZVTakeStartupProblems()) ADD_FAILURE() << problem;
-        AllocatePhysicalModels(0.0f);
-        ZVInstallActiveGroupHooks();
-        ZVUGAttackUnit::Register();
-        ZVUGBuildRepair::Register();
-        ZVUGGather::Register();
-        ZVLoadUnitClasses();
-        ZVGetSimulationClock() = ZVSimulationClock();
-        mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
-    }
-    void TearDown() override
-    {
-        End();
-        mSession.reset();
-        gGameState.Clear();
-        ZVGetSimulationClock() = ZVSimulationClock();
-        ZVReleaseUnitClasses();
-        FreePhysicalModels();
-        gStartupManager.DeleteAllNodes();
-        ZVSetDataPath(nullptr);
-        gDataPath = mOldDataPath;
-        ZVClearDatabase();
-        ZVTakeStartupProblems();
-        if (mPath != nullptr) mPath->Dereference();
-        FSInitialize(UWideString());
-    }
-    static void ClearWorld()
-    {
-        gWorld.GetLock()->WriteLock();
-        gWorld.Clear();
-        gWorld.GetLock()->WriteUnlock();
-    }
-    void End()
-    {
-        ClearWorld();
-        if (mSession) mSession->AttachSimulation(nullptr);
-        mPhysics.reset();
-    }
     // A human player with one finished town centre and a computer opponent
     // with another, adopted through the pre-loading seam.
-    void Begin(uint32_t seed)
-    {
-        ClearWorld();
-        gWorld.SetRandomSeed(seed);
-        ZVGameOptions options;
-        for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
-        options.mGameKind = 3;
-        options.mMapSize = 0;
-        options.mStartingEpoch = 5;
-        options.mEndingEpoch = 13;
-        options.mPlayerOptions[0].mPlayerType = 1;
-        options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
-        options.mPlayerOptions[0].mLocalFlag = 1;
-        options.mPlayerOptions[1].mPlayerType = 0;
-        UWideString error;
-        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
-        ZVGetUnitServices().mMap = gGameState.mMap;
-        ZVUnitClass* centre = ZVGetUnitClass(kTownCentreClass);
-        ASSERT_NE(centre, nullptr);
-        for (int i = 0; i < 2; ++i) {
-            RTSPlayer* owner = gGameState.GetPlayer(i + 1);
-            GETransformation t;
-            t.MakeIdentity();
-            const float x = 40.0f + 10.0f * float(i), y = i == 0 ? 44.0f : 60.0f;
-            t.SetPosition(x, y, 0.0f);
-            ZVComplexUnit* u = ZVComplexUnit::Create(centre, t, owner, ZVComplexUnit::GetGoalQueueCountFor(centre));
-            u->mPosition = GE3DPoint(x, y, 0.0f);
-            if (u->GetTile() != nullptr) centre->AddToTile(*u);
-            owner->AppendPendingUnit(*u);
-        }
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
-        ZVGetPreLoadSeams().adoptGame(gGameState);
-        gGameState.ReleaseManagers();
-        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
-        ASSERT_NE(mPlayer, nullptr);
-        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
-            if (auto* u = dynamic_cast<ZVComplexUnit*>(unit)) {
-                u->mConstructionComplete = 1;
-                u->SetHitPoints(u->GetMaxHitPoints(), true);
-            }
-    }
+    void Begin(uint32_t seed) { BeginTwoTowns(seed, {{40.0f, 44.0f}, {50.0f, 60.0f}}); }
     ZVComplexUnit* Centre() const
     {
         for (RTSUnit* unit = mPlayer->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
@@ -174,16 +76,6 @@ protected:
                 full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == kTownCentreClass)
                 return full;
         return nullptr;
-    }
-    template <class Done> std::vector<uint32_t> RunUntil(Done done, uint32_t most)
-    {
-        std::vector<uint32_t> sums;
-        for (uint32_t step = 0; step < most && !done(); ++step) {
-            mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 0, 10, false, false));
-            mPhysics->RunReleasedSteps();
-            sums.push_back(mPhysics->GenerateChecksum(false, 0xFFFFFFFFu));
-        }
-        return sums;
     }
     void Send(const std::vector<ZVMessage*>& messages)
     {
@@ -199,21 +91,7 @@ protected:
     {
         return new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0);
     }
-    static ZVComplexUnit* Place(RTSPlayer* owner, int32_t classId, int32_t x, int32_t y)
-    {
-        ZVComplexUnit* unit = ZVUUCreateUnit(owner, classId, x, y, true, 0.0f);
-        if (unit == nullptr) return nullptr;
-        unit->mConstructionComplete = 1;
-        unit->SetHitPoints(unit->GetMaxHitPoints(), true);
-        return unit;
-    }
 
-    std::unique_ptr<ZVGameSession> mSession;
-    ZVSelectionSequence mSequence;
-    std::unique_ptr<ZVPhysics> mPhysics;
-    ZVPlayer* mPlayer = nullptr;
-    FSPath* mPath = nullptr;
-    FSPath* mOldDataPath = nullptr;
 };
 
 // The session puts the hooks in and takes them out with it.
