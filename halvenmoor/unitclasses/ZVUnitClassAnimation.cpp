@@ -31,16 +31,14 @@ uint32_t PlainNextFrame(const Timing& e, uint32_t f)
 bool ValidKind(int32_t kind) { return kind >= 0 && size_t(kind) < krtsAnimationCount; }
 
 // The cues of the frame the animation steps onto (shown only). The unit is
-// put on the frame first (the step stores the same values at its end), so
-// that the cues find the animation they belong to and where the frame puts
-// the model's tag points.
+// put on the frame first, with or without a display to show the cues (the
+// step stores the same values at its end), so that the cues find the
+// animation they belong to and where the frame puts the model's tag points.
 void FrameEvent(ZVComplexUnit& u, int32_t kind, uint32_t frame)
 {
-    const auto hook = ZVGetWeaponServices().mFrameEvent;
-    if (hook == nullptr) return;
     u.mAnimation = kind;
     u.mGraphicsFrame = frame;
-    hook(u, frame);
+    if (const auto hook = ZVGetWeaponServices().mFrameEvent) hook(u, frame);
 }
 
 void StopSoundAtHold(ZVComplexUnit& u)
