@@ -357,11 +357,19 @@ bool BuildButtonStartsPlacement(const Player& hands, const std::string& trace)
 bool RightClickOrdersAMove(const Player& hands, const std::string& trace)
 {
     if (TraceLines(trace, "selection at ").empty()) return false;
-    const size_t from = TraceLineCount(trace);
-    if (!hands.Click(300.0f, 250.0f, SDL_BUTTON_RIGHT)) return false;
-    return WaitForTrace(trace, "order ", from, 20, [](const std::string& type) { return type == "77"; }) &&
-           WaitForTrace(trace, "click marker ", from, 20, [](const std::string& slot) { return slot == "1"; }) &&
-           WaitForTrace(trace, "mouse commands ", from, 20, [](const std::string& n) { return std::stoul(n) >= 1; });
+    // A resource or an animal under the pointer makes the click another
+    // order (a gather): the click is tried again on other ground.
+    const float points[][2] = {{300.0f, 250.0f}, {420.0f, 330.0f}, {240.0f, 380.0f}};
+    for (const auto& at : points) {
+        const size_t from = TraceLineCount(trace);
+        if (!hands.Click(at[0], at[1], SDL_BUTTON_RIGHT)) return false;
+        if (!WaitForTrace(trace, "order ", from, 20, [](const std::string&) { return true; })) return false;
+        if (!WaitForTrace(trace, "order ", from, 1, [](const std::string& type) { return type == "77"; })) continue;
+        return WaitForTrace(trace, "click marker ", from, 20, [](const std::string& slot) { return slot == "1"; }) &&
+               WaitForTrace(trace, "mouse commands ", from, 20,
+                            [](const std::string& n) { return std::stoul(n) >= 1; });
+    }
+    return false;
 }
 
 // A right drag from open ground: once the pointer is more than 2 % of the
