@@ -9,7 +9,8 @@
 #                     recording of it back to the other's checksums
 # make check-match-builds - that match comparison alone, on builds check-builds made
 # make check-whole-match - the thirty-game-minute whole match and its summary's
-#                     figures, on the Release build (check-builds runs it)
+#                     figures, on the Release build (check-builds runs it beside
+#                     the Clang build)
 # make check-long-matches - that match and the four-player game in two teams
 #                     played until the victory test ends it (up to an hour of
 #                     game time, some twenty minutes), on the Release build
@@ -44,8 +45,9 @@ check-builds: deps
 	cmake --build build/release -j $(JOBS)
 	cmake -S . -B build/clang -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON -DCORVANE_FUZZ=ON
+	scripts/in-background build/whole-match $(MAKE) --no-print-directory check-whole-match
 	cmake --build build/clang -j $(JOBS)
-	ctest --test-dir build/clang -L fuzz -j 4 --output-on-failure
+	ctest --test-dir build/clang -L fuzz -j $(JOBS) --output-on-failure
 	ctest --test-dir build/release -R SampleMatrix --output-on-failure
 	ctest --test-dir build/clang -R SampleMatrix --output-on-failure
 	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
@@ -56,7 +58,7 @@ check-builds: deps
 	cmp build/steptrace-gcc-debug.txt build/steptrace-gcc-release.txt
 	cmp build/steptrace-gcc-debug.txt build/steptrace-clang.txt
 	$(MAKE) --no-print-directory check-match-builds
-	$(MAKE) --no-print-directory check-whole-match
+	scripts/in-background --wait build/whole-match
 
 # The end of check-builds: a ten-game-minute two-machine match in the GCC
 # Release and the Clang build, whose host checksum logs must be the same; the

@@ -17,8 +17,19 @@ if(CORVANE_SANITIZE)
   add_link_options(${CORVANE_SANITIZER_FLAGS})
 endif()
 
+# Line tables are all the sanitizers' reports and the debugger's backtraces
+# need; full debug information made the test programs' objects twice the size
+# and their build a quarter slower.
 if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-  add_compile_options(-g -O1)
+  add_compile_options(-g1 -O1)
+endif()
+
+# The LLVM linker, where it is installed, links the large test programs in a
+# fraction of the time of the default one.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld CORVANE_HAS_LLD)
+if(CORVANE_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 # GCC 12 reports false positives from inlined std::string code at -O2 and
