@@ -81,8 +81,10 @@ uint32_t ZVHKSendChoice(const std::vector<uint32_t>& chosen, bool addMode, bool 
 long ZVUIEHKGroup::ProcessEvent(UIForm*, UIEntity*)
 {
     {
-        // The selected object and the statistics are the world's.
-        ZVWriteHold hold(gWorld.GetLock());
+        // The selected object and the statistics are the world's: the
+        // interface runs its events under the world's read hold, which keeps
+        // the simulation out meanwhile (a write hold taken here would wait
+        // for that read hold for ever).
         if (auto* local = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer))) {
             // Only the selected object: the selection group changes by the
             // messages, on every machine alike.
@@ -164,7 +166,7 @@ long ZVUIEHKUnitSelection::ProcessEvent(UIForm*, UIEntity*)
     uint8_t owner = 0;
     std::vector<ZVHKCandidate> candidates;
     {
-        ZVWriteHold hold(gWorld.GetLock());
+        // Under the interface's read hold of the world, as the group keys.
         auto* local = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
         if (local == nullptr) return 0;
         local->SetSelectedObject(nullptr, false);

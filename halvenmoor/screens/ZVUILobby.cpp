@@ -501,35 +501,47 @@ void ZVLobbyShowTransferProgress(uint32_t slot, uint32_t percent)
     bar->SetDisplayMode(1);
 }
 
+// The lobby's handlers change its controls, which the graphics thread
+// copies for drawing: each holds the interface's copy lock while it runs.
+ZVUserInterface::Handler WhileCopyWaits(ZVUserInterface::Handler handler)
+{
+    return [handler = std::move(handler)](ZVUserInterface& ui, const ZVUIMessage& message) {
+        UIManager* manager = gUIManager;
+        if (manager != nullptr) manager->LockUIForCopyData();
+        handler(ui, message);
+        if (manager != nullptr) manager->UnlockUIForCopyData();
+    };
+}
+
 void ZVRegisterLobbyHandlers(ZVUserInterface& ui)
 {
     // A transfer's progress (slot, percent).
-    ui.RegisterHandler(kzvuiLobbyStatus, [](ZVUserInterface&, const ZVUIMessage& message) {
+    ui.RegisterHandler(kzvuiLobbyStatus, WhileCopyWaits([](ZVUserInterface&, const ZVUIMessage& message) {
         ZVLobbyShowTransferProgress(static_cast<uint32_t>(message.mParameter1), static_cast<uint32_t>(message.mParameter2));
-    });
-    ui.RegisterHandler(kzvuiLobbyCountdownCancelled, [](ZVUserInterface&, const ZVUIMessage&) {
+    }));
+    ui.RegisterHandler(kzvuiLobbyCountdownCancelled, WhileCopyWaits([](ZVUserInterface&, const ZVUIMessage&) {
         ZVLobbyCountdownCancelled();
-    });
+    }));
     // One row's field changed (slot, kind).
-    ui.RegisterHandler(kzvuiLobbyRefreshSlot, [](ZVUserInterface&, const ZVUIMessage& message) {
+    ui.RegisterHandler(kzvuiLobbyRefreshSlot, WhileCopyWaits([](ZVUserInterface&, const ZVUIMessage& message) {
         UIForm* form = LobbyForm();
         if (form == nullptr) return;
         ZVReadHold hold(gGameOptions.GetLock());
         ZVLobbyRefreshSlot(form, static_cast<uint32_t>(message.mParameter1), static_cast<uint32_t>(message.mParameter2));
-    });
+    }));
     // Players joined or left: the rows this machine may change are bound again.
-    ui.RegisterHandler(kzvuiLobbyApplyRoles, [](ZVUserInterface&, const ZVUIMessage&) {
+    ui.RegisterHandler(kzvuiLobbyApplyRoles, WhileCopyWaits([](ZVUserInterface&, const ZVUIMessage&) {
         UIForm* form = LobbyForm();
         if (form != nullptr && gUIManager != nullptr && gUIManager->IsFormVisible(form)) {
             ZVLobbyApplyRoles(form, IsHost());
             ZVLobbyRefresh(form);
         }
-    });
+    }));
     // The options changed: the panel is drawn again.
-    ui.RegisterHandler(kzvuiLobbyOptionsChanged, [](ZVUserInterface&, const ZVUIMessage&) {
+    ui.RegisterHandler(kzvuiLobbyOptionsChanged, WhileCopyWaits([](ZVUserInterface&, const ZVUIMessage&) {
         ZVLobbyRefreshOptionsLocked();
-    });
-    ui.RegisterHandler(kzvuiLobbyCountdownTick, [](ZVUserInterface&, const ZVUIMessage& message) {
+    }));
+    ui.RegisterHandler(kzvuiLobbyCountdownTick, WhileCopyWaits([](ZVUserInterface&, const ZVUIMessage& message) {
         ZVLobbyCountdownTick(static_cast<uint32_t>(message.mParameter1), message.mParameter2 > 0);
-    });
+    }));
 }

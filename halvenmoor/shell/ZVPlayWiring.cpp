@@ -581,6 +581,7 @@ void InstallInGameInput()
     });
     ZVGetHUDServices().sendMessage = [](ZVMessage* message) {
         if (message == nullptr) return;
+        ZVPlayTrace("order " + std::to_string(message->GetType()));
         if (NESynchronousCommunications* c = ZVGetCommunications().mObject)
             c->ProcessLocalUserInput(message, kAllSlots);
         else

@@ -60,6 +60,8 @@
 #include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
+#include "corvane/util/UResourceFile.h"
+#include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -445,6 +447,15 @@ public:
         std::string line;
         for (int32_t amount : state.mResources) line += " " + std::to_string(amount);
         line += " population " + std::to_string(state.mPopulation) + "/" + std::to_string(state.mPopulationLimit);
+        // The finished buildings the player has (a foundation counts once
+        // its construction completes).
+        int buildings = 0;
+        for (const RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            const auto* unit = dynamic_cast<const ZVComplexUnit*>(u);
+            buildings += unit != nullptr && unit->IsAlive() && unit->mConstructionComplete != 0 &&
+                         unit->GetClass() != nullptr && unit->GetClass()->IsBuilding();
+        }
+        line += " buildings " + std::to_string(buildings);
         if (line != mTracedResources) {
             mTracedResources = line;
             ZVPlayTrace("resources" + line);
@@ -758,6 +769,40 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
                 return 0;
             return reason > 0 ? uint32_t(reason) : 1u;
         };
+        // A click that places a building asks the local player whether it
+        // may use the item now (as a placement asks: producer 32, cost,
+        // limit 3, population); a refusal is told through the player's
+        // events, its kind from the missing resource.
+        if (ZVABuild* build = form->GetBuildAction()) {
+            ZVBuildRules& rules = build->GetRules();
+            rules.mLocalPlayer = LocalPlayer() != nullptr ? LocalPlayer()->GetPlayerNumber() : 0;
+            rules.canPlace = [](uint32_t item, uint32_t& code, UWideString& text) {
+                auto* player = dynamic_cast<ZVPlayer*>(LocalPlayer());
+                if (player == nullptr) return false;
+                int32_t reason = 0, missing = 0;
+                if (player->CanUseTechNode(int32_t(item), 32, 1, true, 3, false, true, &reason, &missing)) return true;
+                code = uint32_t(missing);
+                UWideString found;
+                if (reason > 0 && gUIManager != nullptr && gUIManager->GetStringTable() != nullptr &&
+                    gUIManager->GetStringTable()->GetString(uint32_t(reason), found) == 0)
+                    text = found;
+                return false;
+            };
+            rules.footprint = [](uint32_t item) -> uint32_t {
+                int32_t classID = 0;
+                RTSPlayer* player = nullptr;
+                const ZVUnitClass* placed = PlacedClass(item, classID, player) ? ZVGetUnitClass(classID) : nullptr;
+                return placed != nullptr && placed->mTileSize > 0 ? uint32_t(placed->mTileSize) : 0u;
+            };
+            rules.addEvent = [](uint32_t type, const UWideString& text, uint32_t textID, uint32_t unitID) {
+                auto* player = dynamic_cast<ZVPlayer*>(LocalPlayer());
+                if (player == nullptr) return;
+                if (text.GetLength() != 0 || textID == 0)
+                    player->mEvents.AddEvent(int32_t(type), text, unitID, false, 1);
+                else
+                    player->mEvents.AddEventByTextID(int32_t(type), int32_t(textID), unitID, false, 1);
+            };
+        }
         form->GetHooks().localPlayerHasSelection = [] {
             const ZVSelectedGroup* group = LocalSelection();
             return group != nullptr && group->GetUnitCount() > 0;
@@ -784,6 +829,7 @@ void ZVRemovePlayWiringHUD()
         form->SetPanels(nullptr);
         form->GetHooks().localPlayerHasSelection = nullptr;
         form->GetHooks().buildTest = nullptr;
+        if (ZVABuild* build = form->GetBuildAction()) build->GetRules() = ZVBuildRules();
         form->GetHooks().localPlayerIndex = nullptr;
         form->GetHooks().placementClasses = nullptr;
         form->GetHooks().createGhost = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScreenFixture.h"
+#include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVUIHotKeys.h"
@@ -72,11 +73,18 @@ TEST_F(HotKeyMessagesTest, GroupKeysSendTheirMessageAndCountOnce)
     gWorld.SetPlayer(1, local);
     gWorld.mLocalPlayer = 1;
     const uint32_t before = local->mStatistics.GetStatistic(20);
+    // The interface runs its events under the world's read hold: the keys
+    // must not wait for a write hold of their own (they would for ever).
+    TSReadWriteLock* lock = gWorld.GetLock();
+    ASSERT_NE(lock, nullptr);
+    lock->ReadLock();
     for (UIEvent* event : {static_cast<UIEvent*>(new ZVUIEHKGroup(ZVUIEHKGroup::kCreate, 3)),
-                           static_cast<UIEvent*>(new ZVUIEHKGroup(ZVUIEHKGroup::kSelect, 3, true))}) {
+                           static_cast<UIEvent*>(new ZVUIEHKGroup(ZVUIEHKGroup::kSelect, 3, true)),
+                           static_cast<UIEvent*>(new ZVUIEHKUnitSelection(ZVHKUnitFilter{}))}) {
         event->ProcessEvent(nullptr, nullptr);
         event->Dereference();
     }
+    lock->ReadUnlock();
     EXPECT_EQ(log, (std::vector<std::string>{"create 3", "recall 3 1"}));
     EXPECT_EQ(local->mStatistics.GetStatistic(20), before + 2);
     gWorld.SetPlayer(1, nullptr);

@@ -500,21 +500,68 @@ bool EdgeScrollsTheCamera(const Player& hands, const std::string& trace)
     return moved;
 }
 
-TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
+// The top bar as the trace last gave it: resources 2 to 6, the population,
+// the finished buildings ("resources A B C D E population N/L buildings K").
+struct TopBar {
+    int mResources[5] = {0, 0, 0, 0, 0};
+    int mPopulation = 0;
+    int mBuildings = 0;
+};
+
+bool LastTopBar(const std::string& trace, TopBar& bar)
 {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const char* game = std::getenv("CORVANE_GAME_DIR");
-    for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
-        if (game == nullptr || !std::filesystem::exists(std::string(game) + part))
-            GTEST_SKIP() << "the program folder is not staged whole";
+    const std::vector<std::string> lines = TraceLines(trace, "resources ");
+    if (lines.empty()) return false;
+    int limit = 0;
+    return std::sscanf(lines.back().c_str(), "%d %d %d %d %d population %d/%d buildings %d", &bar.mResources[0],
+                       &bar.mResources[1], &bar.mResources[2], &bar.mResources[3], &bar.mResources[4],
+                       &bar.mPopulation, &limit, &bar.mBuildings) == 8;
+}
+
+// Waits until the top bar shows what the test accepts.
+bool WaitForTopBar(const std::string& trace, int seconds, const std::function<bool(const TopBar&)>& accepts)
+{
+    return WaitUntil(
+        [&] {
+            TopBar bar;
+            return LastTopBar(trace, bar) && accepts(bar);
+        },
+        seconds);
+}
+
+// The house button of the selected villagers, then left clicks on the
+// ground until one places the foundation (message 86).
+bool PlaceAHouse(const Player& hands, const std::string& trace)
+{
+    // Beside the town centre, which fills the middle of the first view.
+    const float points[][2] = {{120.0f, 300.0f}, {900.0f, 300.0f}, {120.0f, 150.0f}, {900.0f, 150.0f},
+                               {150.0f, 450.0f}, {880.0f, 450.0f}, {520.0f, 90.0f}};
+    for (const auto& at : points) {
+        const size_t from = TraceLineCount(trace);
+        float x = 0, y = 0;
+        if (!ControlCentre(111, x, y) || !hands.Click(x, y)) return false;
+        if (!WaitForTrace(trace, "mode ", from, 10, [](const std::string& m) { return m == "1"; })) return false;
+        if (!hands.Click(at[0], at[1])) return false;
+        if (WaitForTrace(trace, "order ", from, 3, [](const std::string& type) { return type == "86"; })) return true;
+        // Refused there: the placement, if still on, is given up before the
+        // next try.
+        const std::vector<std::string> modes = TraceLines(trace, "mode ", from);
+        if (!modes.empty() && modes.back() == "1") {
+            hands.Key(SDL_SCANCODE_ESCAPE);
+            WaitForTrace(trace, "mode ", from, 5, [](const std::string& m) { return m == "0"; });
+        }
+    }
+    return false;
+}
+
+// A fresh profile for a run of the staged program (empty when none could be
+// made), its trace file named in the environment, the sound on SDL's dummy
+// driver and the network kept on this machine.
+std::string PrepareStagedRun()
+{
     char pattern[] = "/tmp/play-through-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    if (mkdtemp(pattern) == nullptr) return "";
     const std::string profile = pattern;
-    // The saved game the player makes lies in the program's saved-games folder.
-    const std::filesystem::path savedGame = std::filesystem::path(game) / "data" / "Saved Games" / "t1.zvs";
-    // The recordings this run makes lie there too; none is left from before.
-    const std::filesystem::path savedGames = savedGame.parent_path();
-    for (const std::filesystem::path& old : Recordings(savedGames)) std::filesystem::remove(old);
     setenv("CORVANE_REGISTRY_DIR", profile.c_str(), 1);
     setenv("XDG_CONFIG_HOME", profile.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -524,8 +571,32 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     const int port = 40000 + static_cast<int>(getpid() % 10000) * 2;
     setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
     setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
+    setenv("HALVENMOOR_PLAY_TRACE", (profile + "/play-trace.txt").c_str(), 1);
+    return profile;
+}
+
+// Whether the staged program folder is whole (else the test is skipped).
+const char* StagedGame()
+{
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
+        if (game == nullptr || !std::filesystem::exists(std::string(game) + part)) return nullptr;
+    return game;
+}
+
+TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedGame();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = PrepareStagedRun();
+    ASSERT_NE(profile, "");
     const std::string trace = profile + "/play-trace.txt";
-    setenv("HALVENMOOR_PLAY_TRACE", trace.c_str(), 1);
+    // The saved game the player makes lies in the program's saved-games folder.
+    const std::filesystem::path savedGame = std::filesystem::path(game) / "data" / "Saved Games" / "t1.zvs";
+    // The recordings this run makes lie there too; none is left from before.
+    const std::filesystem::path savedGames = savedGame.parent_path();
+    for (const std::filesystem::path& old : Recordings(savedGames)) std::filesystem::remove(old);
 
     std::vector<std::string> reached;
     std::string failure;
@@ -909,6 +980,86 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(profile))
         if (entry.is_regular_file() && entry.path() != trace && entry.path() != log) stored += ReadAll(entry.path());
     EXPECT_NE(stored.find("Player Name"), std::string::npos) << stored.substr(0, 400);
+    std::filesystem::remove_all(profile);
+}
+
+
+// A town's first minutes by mouse and keyboard: the command panel places a
+// house, which the selected villager builds to completion (the town's
+// finished buildings counted on the trace beside the top bar, the house's
+// wood taken from the store); the menu leaves the game and the program ends
+// with 0.
+TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedGame();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = PrepareStagedRun();
+    ASSERT_NE(profile, "");
+    const std::string trace = profile + "/play-trace.txt";
+
+    std::vector<std::string> reached;
+    std::string failure;
+    TopBar start;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        struct QuitOnFailure {
+            std::string& failure;
+            ~QuitOnFailure()
+            {
+                if (!failure.empty() && gUserInterface != nullptr) gUserInterface->PostQuit();
+            }
+        } quit{failure};
+        auto step = [&](bool ok, const char* what) {
+            if (!ok && failure.empty()) failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
+            if (ok) reached.push_back(what);
+            return ok;
+        };
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
+        if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "lobby")) return;
+        Sleep(500);
+        if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) return;
+        Sleep(1500);
+        if (!step(WaitForTopBar(trace, 20, [&](const TopBar& bar) { return (start = bar).mBuildings >= 1; }),
+                  "top bar"))
+            return;
+        if (!step(SelectByBand(hands, trace), "band selection")) return;
+        if (!step(PlaceAHouse(hands, trace), "house placed")) return;
+        if (!step(WaitForTopBar(trace, 150,
+                                [&](const TopBar& bar) {
+                                    return bar.mBuildings > start.mBuildings && bar.mResources[1] < start.mResources[1];
+                                }),
+                  "house built"))
+            return;
+        bool menu = false;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            hands.Key(SDL_SCANCODE_ESCAPE);
+            menu = WaitForForm(kInGameMenu, 10);
+        }
+        if (!step(menu, "in-game menu")) return;
+        if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "leave question")) return;
+        if (!step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
+        step(ClickControl(hands, 3), "exit");
+    });
+    const std::string log = profile + "/program-log.txt";
+    const int result = RunStagedProgram(game, log, 270, stop, driver);
+    ASSERT_GE(result, 0) << "no program log";
+    std::error_code kept;
+    std::filesystem::copy_file(trace, std::filesystem::current_path() / "play-through-town-trace.txt",
+                               std::filesystem::copy_options::overwrite_existing, kept);
+    std::istringstream lines(ReadAll(log));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '!') ADD_FAILURE() << "the program reported: " << line;
+    EXPECT_EQ(failure, "") << ReadAll(trace);
+    EXPECT_EQ(result, 0);
+    const std::vector<std::string> expected = {"main menu",    "single player", "lobby",          "in game",
+                                               "top bar",      "band selection", "house placed",  "house built",
+                                               "in-game menu",  "leave question", "back to the main menu",
+                                               "exit"};
+    EXPECT_EQ(reached, expected);
     std::filesystem::remove_all(profile);
 }
 
