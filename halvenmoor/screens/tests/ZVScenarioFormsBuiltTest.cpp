@@ -25,6 +25,7 @@
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -223,6 +224,33 @@ TEST_F(BuiltScenarioForms, TheWaitForTheHostOpensWithItsBar)
     UIForm* wait = manager->GetCurrentForm();
     ASSERT_EQ(wait->GetFormID(), 42u);
     EXPECT_NE(wait->GetControl(kzvWaitForHostCancel)->GetTriggerEvent(kzvTriggerReleased), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The sample set's scenario, as the data kit saved it: a saved game that
+// passes the loader's checks, its header carrying the briefing's texts.
+TEST(BuiltSampleScenario, TheFordIsASavedGameWithItsBriefing)
+{
+    const char* dir = std::getenv("CORVANE_GAME_DIR");
+    ASSERT_NE(dir, nullptr);
+    const std::string path = std::string(dir) + "/data/Scenarios/Ford.scn";
+    ASSERT_TRUE(std::filesystem::exists(path)) << "the data set is not built";
+    FSFileSpec file(UWideString(path.c_str()));
+    ZVPSaveGameHeader header;
+    ASSERT_EQ(ZVLoadSavedGameHeader(file, header), 0);
+    ASSERT_EQ(header.mMediaStrings.mStrings.size(), 8u);
+    EXPECT_EQ(std::string(header.mMediaStrings.mStrings[kzvScenarioName]), "The Ford");
+    for (ZVScenarioText text : {kzvScenarioInstructions, kzvScenarioHints, kzvScenarioHistory})
+        EXPECT_NE(header.mMediaStrings.mStrings[text].GetLength(), 0u) << text;
+    EXPECT_EQ(header.mGameOptions.mCampaignPassword.GetLength(), 0u);
+    EXPECT_EQ(header.mPlayerCount, 3u);
+    UWideString why;
+    FSFileSpec checked(UWideString(path.c_str()));
+    EXPECT_TRUE(ZVCheckSavedGameFile(checked, why)) << static_cast<const char*>(why);
+    checked.Close();
 }
 
 } // namespace
