@@ -136,6 +136,8 @@ bool WriteScenario(const Scenario& scenario, std::string& error)
         RTSPlayer* owner = gGameState.GetPlayer(static_cast<uint32_t>(i + 1));
         if (owner == nullptr) return Fail(error, scenario.mFile + ": a player was not made");
         const Player& player = scenario.mPlayers[i];
+        // Computers too are called by the scenario's names.
+        if (!player.mName.empty()) owner->SetName(UWideString(player.mName.c_str()));
         GETransformation t;
         t.MakeIdentity();
         t.SetPosition(player.mX, player.mY, 0.0f);
