@@ -43,8 +43,10 @@ std::string Lower(std::string text)
     return text;
 }
 
-// A media file the texts name, through the data search path.
-std::string FindMedia(const UWideString& name, const char* folder, std::initializer_list<const char*> extensions)
+// A media file the texts name, through the data search path: its path, or
+// (relative) its name in the data search path.
+std::string FindMedia(const UWideString& name, const char* folder, std::initializer_list<const char*> extensions,
+                      bool relative = false)
 {
     const auto& services = ZVGetScenarioServices();
     if (name.GetLength() == 0 || !services.findFile) return {};
@@ -52,7 +54,7 @@ std::string FindMedia(const UWideString& name, const char* folder, std::initiali
         const std::string file = std::string(static_cast<const char*>(name)) + extension;
         if (!ZVIsPlainFileName(file.c_str())) return {};
         std::string found = services.findFile(std::string(folder) + file);
-        if (!found.empty()) return found;
+        if (!found.empty()) return relative ? std::string(folder) + file : found;
     }
     return {};
 }
@@ -114,7 +116,8 @@ bool ZVUISCIFormManager::HasBriefingMedia() const
 void ZVUISCIFormManager::SetMedia(const ZVSMMediaStrings& media)
 {
     mMediaStrings = media;
-    mPictureFile = FindMedia(GetText(kzvScenarioPicture), kScenarioFolder, {".jpg", ".tga"});
+    // The picture background finds its picture through the data search path.
+    mPictureFile = FindMedia(GetText(kzvScenarioPicture), kScenarioFolder, {".jpg", ".tga"}, true);
     mMovieFile = FindMedia(GetText(kzvScenarioMovie), "Movies\\", {".bik"});
     mSoundFile = FindMedia(GetText(kzvScenarioNarration), "Sounds\\", {".mp3"});
 }

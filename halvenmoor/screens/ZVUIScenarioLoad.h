@@ -59,9 +59,10 @@ public:
     // Whether the briefing has anything to show.
     bool HasBriefingMedia() const;
     // Takes the scenario's media texts and finds the files they name: the
-    // picture ("Scenarios\" name ".jpg", else ".tga"), the movie ("Movies\"
-    // name ".bik") and the narration ("Sounds\" name ".mp3"). A name that is
-    // not one plain file name names no file.
+    // picture ("Scenarios\" name ".jpg", else ".tga", kept by that name in
+    // the data search path), the movie ("Movies\" name ".bik") and the
+    // narration ("Sounds\" name ".mp3"). A name that is not one plain file
+    // name names no file.
     void SetMedia(const ZVSMMediaStrings& media);
 
     ZVSMMediaStrings mMediaStrings;

@@ -8,6 +8,7 @@
 
 #include "ScreenFixture.h"
 #include "corvane/ui/UIBackground.h"
+#include "corvane/ui/UIBackgroundKinds.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
@@ -134,7 +135,7 @@ TEST_F(ScenarioLoadTest, APlainScenarioIsSetUpAndStarted)
     ASSERT_NE(manager, nullptr);
     EXPECT_TRUE(manager->HasBriefingMedia());
     EXPECT_EQ(std::string(manager->GetText(kzvScenarioInstructions)), "Hold the pass.");
-    EXPECT_EQ(manager->mPictureFile, "data\\Scenarios\\pass.jpg");
+    EXPECT_EQ(manager->mPictureFile, "Scenarios\\pass.jpg");
     EXPECT_EQ(manager->mScenarioFile, "data\\Scenarios\\Pass.scn");
     ZVReadHold hold(gGameOptions.GetLock());
     EXPECT_EQ(gGameOptions.mGameKind, 1);
@@ -246,7 +247,7 @@ TEST_F(ScenarioLoadTest, ABriefingWithOnlyAPictureShowsItBehindTheControls)
 {
     files = {"Scenarios\\coast.tga"};
     ZVUISCIFormManager* m = PrepareBriefing({{kzvScenarioPicture, "coast"}});
-    EXPECT_EQ(m->mPictureFile, "data\\Scenarios\\coast.tga");
+    EXPECT_EQ(m->mPictureFile, "Scenarios\\coast.tga");
     OpenBriefing();
     EXPECT_TRUE(Shown(kzvBriefingMapButton));
     EXPECT_FALSE(Shown(kzvBriefingMovieButton));
@@ -254,6 +255,9 @@ TEST_F(ScenarioLoadTest, ABriefingWithOnlyAPictureShowsItBehindTheControls)
     UIBackground* picture = briefing->GetBackgroundByID(kzvBriefingPictureBackground);
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->GetDrawPriority(), 0u);
+    auto* full = dynamic_cast<UIBFull*>(picture);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(std::string(full->GetTextureFileName()), "scenarios\\coast.tga");
     EXPECT_FALSE(briefing->GetBackgroundByID(kzvBriefingCover)->GetIsVisible());
     // Not started: the player reads first; the first page is the briefing.
     EXPECT_EQ(hosted, 0);
