@@ -48,6 +48,8 @@
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIChatBox.h"
+#include "halvenmoor/screens/ZVUICredits.h"
+#include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/screens/ZVUIDiplomacy.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
@@ -797,6 +799,48 @@ void InstallSaveServices()
     };
 }
 
+// The scenario screens: the scenarios of the start-up folder's scenario
+// folder (where a scenario game starts from), their media through the data
+// search path, and the start as a saved game's, of game type 1.
+void InstallScenarioServices()
+{
+    ZVScenarioServices& s = ZVGetScenarioServices();
+    s.readScenario = [](const UWideString& file, ZVGameOptions& options, ZVSMMediaStrings& media, std::string& path) -> long {
+        if (!ZVIsPlainFileName(file)) return 7153;
+        FSFileSpec spec;
+        spec.SetVolume(gStartupVolume);
+        spec.SetDirectory(gStartupDirectory + UWideString(kzvScenariosFolder));
+        spec.SetFile(file);
+        ZVPSaveGameHeader header;
+        if (ZVLoadSavedGameHeader(spec, header) != 0) return 7153;
+        options = header.mGameOptions;
+        media = header.mMediaStrings;
+        path = std::string(static_cast<const char*>(spec.GetVolume())) + static_cast<const char*>(spec.GetDirectory()) +
+               static_cast<const char*>(file);
+        return 0;
+    };
+    s.hostScenario = [] {
+        UWideString file;
+        {
+            ZVReadHold hold(gGameOptions.GetLock());
+            file = gGameOptions.mMapType;
+        }
+        ZVPlayTrace(std::string("scenario ") + static_cast<const char*>(file));
+        if (ZVGetSaveServices().hostLoadedGame) ZVGetSaveServices().hostLoadedGame(file, 1);
+    };
+    s.findFile = [](const std::string& relative) -> std::string {
+        FSFileSpec found;
+        if (ZVFindFileInDataPath(UWideString(relative.c_str()), UWideString(""), found) != 0) return {};
+        return std::string(static_cast<const char*>(found.GetVolume())) + static_cast<const char*>(found.GetDirectory()) +
+               static_cast<const char*>(found.GetFile());
+    };
+    s.loadInPlace = [](const std::string& path) {
+        if (gUserInterface != nullptr) gUserInterface->PostLoadSavedGame(FSFileSpec(UWideString(path.c_str())));
+    };
+    ZVWaitForHostServices& wait = ZVGetWaitForHostServices();
+    wait.isClient = [] { return ZVGetCommunications().IsClient(); };
+}
+
 // The error box of a game that failed to load, as the game set-up shows it.
 void (*sShowLoadError)(const UWideString& text) = nullptr;
 
@@ -937,6 +981,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     InstallMenuServices();
     InstallLoadingSeams();
     InstallSaveServices();
+    InstallScenarioServices();
     InstallInGameInput();
     ZVInstallNetworkPlay(ui);
     ZVInstallUnitLayers();
@@ -1008,6 +1053,8 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
 void ZVRemovePlayWiring()
 {
     ZVGetSaveServices() = ZVSaveServices();
+    ZVGetScenarioServices() = ZVScenarioServices();
+    ZVGetWaitForHostServices() = ZVWaitForHostServices();
     ZVGetInGameKeyServices() = ZVInGameKeyServices();
     ZVGetHotKeyServices() = ZVHotKeyServices();
     ZVGetRandomMapFormServices() = ZVRandomMapFormServices();
