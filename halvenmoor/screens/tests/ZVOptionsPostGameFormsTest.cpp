@@ -384,6 +384,37 @@ TEST_F(BuiltForms, TheSummaryOfAFinishedGameShowsEachPlayersFigures)
     EXPECT_NE(manager->GetCurrentForm(), form);
 }
 
+TEST_F(BuiltForms, TheMiscTabWritesTheShareOfTheMapEachPlayerExplored)
+{
+    ZVGameSummary summary = FinishedGame();
+    summary.mMapTileCount = 400;
+    summary.mRecords[1].mStatistics.SetStatistic(24, 100);
+    summary.mRecords[2].mStatistics.SetStatistic(24, 41);
+    ZVGetPostGameServices().summary = [&summary] { return &summary; };
+    gRegistrySettings.mLastPostGameStatsPage = 7; // Misc
+    UIForm* form = manager->GetFormByID(kzvFormPostGame);
+    ASSERT_NE(form, nullptr);
+    manager->Push(form, false);
+    Cycles(2);
+    EXPECT_TRUE(form->GetEntityGroup(7)->GetIsEnabled());
+    auto bar = [&](unsigned long index) { return dynamic_cast<UIStatusBar*>(form->GetControl(index)); };
+    ASSERT_NE(bar(kzvPostGameExploredColumn), nullptr);
+    ASSERT_NE(bar(kzvPostGameExploredColumn + 1), nullptr);
+    EXPECT_EQ(bar(kzvPostGameExploredColumn)->GetCurrentRangeValue(), 100);
+    EXPECT_EQ(bar(kzvPostGameExploredColumn + 1)->GetCurrentRangeValue(), 41);
+    auto text = [&](unsigned long index) {
+        UWideString written;
+        if (bar(index)->GetTextObject() != nullptr) bar(index)->GetTextObject()->GetUnparsedText(written);
+        return std::string(static_cast<const char*>(written));
+    };
+    EXPECT_EQ(text(kzvPostGameExploredColumn), "25%");
+    EXPECT_EQ(text(kzvPostGameExploredColumn + 1), "10%");
+    // The time line's boxes of the two rows show, the third row's does not.
+    EXPECT_EQ(form->GetControl(kzvPostGameFirstPlayerBox)->GetDisplayMode(), 1u);
+    EXPECT_EQ(form->GetControl(kzvPostGameFirstPlayerBox + 1)->GetDisplayMode(), 1u);
+    EXPECT_EQ(form->GetControl(kzvPostGameFirstPlayerBox + 2)->GetDisplayMode(), 0u);
+}
+
 TEST(PostGameAfterGame, OnlyADecidedGameWithPlayersShowsTheSummary)
 {
     const struct {
