@@ -78,6 +78,8 @@
 #include "halvenmoor/shell/ZVRecordedGamePlayback.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/world/ZVDisplayModes.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/simulation/RTSPhysics.h"
@@ -560,6 +562,43 @@ void InstallMenuServices()
     };
     options.setMouseSensitivity = [](float sensitivity) {
         if (gRasterizer != nullptr) gRasterizer->SetMouseSensitivity(sensitivity);
+    };
+    // The video page lists what the start-up found of the display plug-ins.
+    options.rasterizers = [] {
+        std::vector<UWideString> names;
+        for (const ValidRasterizer& r : gValidRasterizers) names.push_back(r.mName);
+        return names;
+    };
+    options.screens = [](unsigned long rasterizer) {
+        std::vector<UWideString> screens;
+        if (rasterizer >= gValidRasterizers.size()) return screens;
+        for (const ValidScreen& screen : gValidRasterizers[rasterizer].mScreens) screens.push_back(screen.mDescription);
+        return screens;
+    };
+    options.displayModes = [](unsigned long rasterizer, unsigned long screen) {
+        std::vector<ZVDisplayMode> modes;
+        if (rasterizer >= gValidRasterizers.size() || screen >= gValidRasterizers[rasterizer].mScreens.size())
+            return modes;
+        for (const ValidMode& m : gValidRasterizers[rasterizer].mScreens[screen].mModes)
+            modes.push_back({static_cast<uint32_t>(m.mMode.mWidth), static_cast<uint32_t>(m.mMode.mHeight),
+                             static_cast<uint32_t>(m.mMode.mBitsPerPixel), static_cast<uint32_t>(m.mMode.mRefreshRate)});
+        return modes;
+    };
+    options.currentMode = [](ZVDisplayMode& mode) {
+        const auto screen = static_cast<unsigned long>(std::max(gRegistrySettings.mScreenID, 0));
+        if (gRasterizer == nullptr || screen >= gRasterizer->GetScreenCount()) return false;
+        const GEVideoMode& captured = gRasterizer->GetScreen(screen)->GetCapturedVideoMode();
+        mode = {static_cast<uint32_t>(captured.mWidth), static_cast<uint32_t>(captured.mHeight),
+                static_cast<uint32_t>(captured.mBitsPerPixel), static_cast<uint32_t>(captured.mRefreshRate)};
+        return mode.mWidth != 0;
+    };
+    options.changeRasterizer = [](unsigned long rasterizer, unsigned long screen) {
+        if (gUserInterface == nullptr || rasterizer >= gValidRasterizers.size()) return;
+        gUserInterface->PostChangeRasterizer(gValidRasterizers[rasterizer].mRasterizerIndex, screen);
+    };
+    // The test button's sound: loaded, played once and let go.
+    options.playSound = [](uint32_t entry) {
+        if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(entry)) sound->PlayDefault();
     };
     ZVGetPostGameServices().summary = [] { return &gWorld.mGameSummary; };
     ZVGetPostGameServices().hosting = [] { return Host() != nullptr; };
