@@ -37,6 +37,7 @@
 #include "halvenmoor/hud/ZVUIMainGameKeyEvents.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/screens/ZVUIHotKeys.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -49,6 +50,7 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIChatBox.h"
 #include "halvenmoor/screens/ZVUIDiplomacy.h"
+#include "halvenmoor/screens/ZVUIInGameGraphs.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
@@ -600,6 +602,25 @@ void InstallMenuServices()
     options.playSound = [](uint32_t entry) {
         if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(entry)) sound->PlayDefault();
     };
+    // The in-game graphs draw copies of the players' statistics (the events
+    // run under the world's read lock); a one-shot technology of the local
+    // player opens one on the interface thread.
+    ZVGetInGameGraphServices().players = [] {
+        std::vector<ZVInGameGraphPlayer> players;
+        for (uint32_t i = 1; i < gWorld.GetPlayerCount(); ++i) {
+            auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i));
+            if (player == nullptr) continue;
+            players.push_back({player->GetName(), player->GetColor(), player->mStatistics});
+        }
+        return players;
+    };
+    ZVGetOneShotInterface().mShowGraph = [](ZVOneShotEffect graph) {
+        if (gUserInterface == nullptr) return;
+        UIEvent* event = graph == ZVOneShotEffect::ArmyGraph ? static_cast<UIEvent*>(new ZVUIEIGShowInGameArmyGraph)
+                                                             : new ZVUIEIGShowInGameEconomyGraph;
+        gUserInterface->PostExecuteAction(event, nullptr);
+        event->Dereference();
+    };
     ZVGetPostGameServices().summary = [] { return &gWorld.mGameSummary; };
     ZVGetPostGameServices().hosting = [] { return Host() != nullptr; };
 }
@@ -1065,6 +1086,8 @@ void ZVRemovePlayWiring()
     ZVGetGameStartSeams().generateRandomMap = nullptr;
     ZVGetMenuEventServices().openOptions = nullptr;
     ZVGetOptionsServices() = ZVOptionsServices();
+    ZVGetInGameGraphServices() = ZVInGameGraphServices();
+    ZVGetOneShotInterface().mShowGraph = nullptr;
     ZVGetPostGameServices() = ZVPostGameServices();
     ZVGetPreLoadSeams().reportProgress = nullptr;
     ZVGetPreLoadSeams().sendStartLoadingResponse = nullptr;

@@ -28,6 +28,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVUIPGSLineGraph.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIInGameGraphs.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
@@ -593,6 +594,43 @@ TEST_F(OptionsDisplayForms, AModeNotOfferedSelectsTheRunningModeAndTheTestButton
     Trigger(options, 26, 1008); // the test sound button
     ASSERT_EQ(played.size(), 1u);
     EXPECT_NE(std::find(std::begin(kzvTestSounds), std::end(kzvTestSounds), played[0]), std::end(kzvTestSounds));
+}
+
+TEST_F(BuiltForms, TheInGameFormsGraphPanelIsHiddenUntilAGraphOpens)
+{
+    UIForm* inGame = manager->GetFormByID(kzvFormInGame);
+    ASSERT_NE(inGame, nullptr);
+    // Its controls are made as it opens.
+    inGame->SetSkipTransition(true);
+    manager->Push(inGame, false);
+    Cycles(2);
+    auto* graph = dynamic_cast<ZVUIPGSLineGraph*>(inGame->GetControl(kzvInGameGraphControl));
+    ASSERT_NE(graph, nullptr);
+    EXPECT_NE(dynamic_cast<UIButton*>(inGame->GetControl(kzvInGameGraphEconomyToggle)), nullptr);
+    EXPECT_NE(dynamic_cast<UIButton*>(inGame->GetControl(kzvInGameGraphClose)), nullptr);
+    for (unsigned long row = 0; row < kzvInGameGraphLegendRows; ++row) {
+        EXPECT_NE(dynamic_cast<UIStatusBar*>(inGame->GetControl(kzvInGameGraphFirstSquare + row)), nullptr) << row;
+        EXPECT_NE(dynamic_cast<UITextLabel*>(inGame->GetControl(kzvInGameGraphFirstName + row)), nullptr) << row;
+    }
+    for (unsigned long index = kzvInGameGraphControl; index < kzvInGameGraphFirstName + kzvInGameGraphLegendRows; ++index)
+        EXPECT_EQ(inGame->GetControl(index)->GetDisplayMode(), 0u) << index;
+    EXPECT_EQ(Text(inGame->GetControl(kzvInGameGraphFirstName)), "");
+    // The economy graph with one player: the graph, its toggle and one row.
+    ZVGetInGameGraphServices().players = [] {
+        ZVInGameGraphPlayer player;
+        player.mName = "Anna";
+        return std::vector<ZVInGameGraphPlayer>{player};
+    };
+    UIEvent* open = new ZVUIEIGShowInGameEconomyGraph;
+    open->ProcessEvent(nullptr, nullptr);
+    open->Dereference();
+    EXPECT_EQ(graph->GetDisplayMode(), 1u);
+    EXPECT_EQ(inGame->GetControl(kzvInGameGraphEconomyToggle)->GetDisplayMode(), 1u);
+    EXPECT_EQ(inGame->GetControl(kzvInGameGraphFirstName)->GetDisplayMode(), 1u);
+    EXPECT_EQ(inGame->GetControl(kzvInGameGraphFirstName + 1)->GetDisplayMode(), 0u);
+    EXPECT_EQ(Text(inGame->GetControl(kzvInGameGraphFirstName)), "Anna");
+    EXPECT_EQ(graph->GetCurrentStatistic(), kzvResourceGraphStatistic);
+    ZVGetInGameGraphServices() = ZVInGameGraphServices();
 }
 
 TEST(PostGameAfterGame, OnlyADecidedGameWithPlayersShowsTheSummary)
