@@ -216,7 +216,12 @@ void FillVideo(UIForm& form, const ZVRegistrySettings& s, bool inGame)
     FillScreens(form, s);
     SetTextLines(form, kzvOptionsModelDetail, 7024, 7025, s.mModelDetail == 1 ? 1 : 0);
     Show(form, kzvOptionsModelDetail, !inGame);
-    SetTextLines(form, kzvOptionsShadows, 34020, 34021, static_cast<unsigned long>(std::clamp(s.mShadowQuality, 0, 1)));
+    // Two lines of shadows, four where the screen can draw the better ones;
+    // the setting at most the last line.
+    const bool betterShadows = ZVGetOptionsServices().betterShadows && ZVGetOptionsServices().betterShadows();
+    const long lastShadow = betterShadows ? 34023 : 34021;
+    SetTextLines(form, kzvOptionsShadows, 34020, lastShadow,
+                 static_cast<unsigned long>(std::clamp<long>(s.mShadowQuality, 0, lastShadow - 34020)));
     SetChecked(form, kzvOptionsReflections, s.mRenderReflections);
     SetChecked(form, kzvOptionsHighResolutionAnimations, s.mHighResolutionAnimations);
     Show(form, kzvOptionsHighResolutionAnimations, !inGame);
@@ -224,6 +229,11 @@ void FillVideo(UIForm& form, const ZVRegistrySettings& s, bool inGame)
     Show(form, kzvOptionsBlood, s.mIsBloodAllowed);
     if (UISlider* quality = Slider(form, kzvOptionsGraphicsQuality))
         quality->SetCurrentRangeValue(quality->GetMaxRange() - s.mGraphicsQuality);
+    // In a game a high quality stays: the slider gives way to a notice.
+    const bool fixedQuality = inGame && s.mGraphicsQuality >= kzvFixedInGameGraphicsQuality;
+    Show(form, kzvOptionsGraphicsQuality, !fixedQuality);
+    Show(form, kzvOptionsGraphicsQualityLabel, !fixedQuality);
+    Show(form, kzvOptionsGraphicsQualityNotice, fixedQuality);
     SetSlider(form, kzvOptionsBrightness, s.mBrightness);
 }
 

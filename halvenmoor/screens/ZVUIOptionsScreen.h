@@ -52,7 +52,11 @@ enum : unsigned long {
     kzvOptionsCameraView = 40,
     kzvOptionsUnitBehavior = 41,
     kzvOptionsFormation = 42,
+    kzvOptionsGraphicsQualityNotice = 43,
+    kzvOptionsGraphicsQualityLabel = 53,
 };
+// In a game from this graphics quality on, the quality stays as it is.
+inline constexpr int32_t kzvFixedInGameGraphicsQuality = 90;
 // The music combo's lines: music with reverb, music, no music.
 inline constexpr unsigned long kzvMusicWithReverb = 0;
 inline constexpr unsigned long kzvMusicOff = 2;
@@ -120,6 +124,9 @@ struct ZVOptionsServices {
     // The mode the chosen screen runs now (false: none); the mode list
     // selects it when the settings' mode is not offered.
     std::function<bool(ZVDisplayMode&)> currentMode;
+    // Whether the chosen screen offers the better shadows (four lines of
+    // shadow quality instead of two).
+    std::function<bool()> betterShadows;
     // Switches to another rendering system (its line in the list) and
     // screen; the switch itself runs on the interface thread later.
     std::function<void(unsigned long rasterizer, unsigned long screen)> changeRasterizer;

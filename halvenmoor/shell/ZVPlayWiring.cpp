@@ -594,6 +594,10 @@ void InstallMenuServices()
                 static_cast<uint32_t>(captured.mBitsPerPixel), static_cast<uint32_t>(captured.mRefreshRate)};
         return mode.mWidth != 0;
     };
+    options.betterShadows = [] {
+        const auto screen = static_cast<unsigned long>(std::max(gRegistrySettings.mScreenID, 0));
+        return gRasterizer != nullptr && screen < gRasterizer->GetScreenCount() && gRasterizer->GetCanStencilBuffer(screen);
+    };
     options.changeRasterizer = [](unsigned long rasterizer, unsigned long screen) {
         if (gUserInterface == nullptr || rasterizer >= gValidRasterizers.size()) return;
         gUserInterface->PostChangeRasterizer(gValidRasterizers[rasterizer].mRasterizerIndex, screen);

@@ -633,6 +633,57 @@ TEST_F(BuiltForms, TheInGameFormsGraphPanelIsHiddenUntilAGraphOpens)
     ZVGetInGameGraphServices() = ZVInGameGraphServices();
 }
 
+TEST_F(OptionsDisplayForms, ShadowsOfferFourLinesWhereTheScreenHasTheBetterOnes)
+{
+    gRegistrySettings.mShadowQuality = 3;
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(Lines(options, kzvOptionsShadows).size(), 2u);
+    EXPECT_EQ(Selected(options, kzvOptionsShadows), 1);
+    Trigger(options, kzvOptionsCancel, 1008);
+    Cycles(4);
+    ZVGetOptionsServices().betterShadows = [] { return true; };
+    options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(Lines(options, kzvOptionsShadows).size(), 4u);
+    EXPECT_EQ(Selected(options, kzvOptionsShadows), 3);
+    Trigger(options, kzvOptionsOK, 1008);
+    Cycles(4);
+    gRegistrySettings.mShadowQuality = 0;
+    ZVRegistrySettings::ReadAll();
+    EXPECT_EQ(gRegistrySettings.mShadowQuality, 3);
+}
+
+TEST_F(OptionsDisplayForms, AHighGraphicsQualityStaysAsItIsInAGame)
+{
+    gRegistrySettings.mGraphicsQuality = 95;
+    UIForm* inGameMenu = manager->GetFormByID(kzvFormInGameMenu);
+    ASSERT_NE(inGameMenu, nullptr);
+    ZVBindFormOpenEvent(inGameMenu, new ZVUIEMGOEOpenOptionsScreen);
+    manager->Push(inGameMenu, false);
+    Cycles(2);
+    Trigger(inGameMenu, kzvMenuSettings, 1008);
+    Cycles(4);
+    UIForm* options = manager->GetCurrentForm();
+    ASSERT_EQ(options->GetFormID(), kzvFormOptions);
+    EXPECT_EQ(options->GetControl(kzvOptionsGraphicsQuality)->GetDisplayMode(), 0u);
+    EXPECT_EQ(options->GetControl(kzvOptionsGraphicsQualityLabel)->GetDisplayMode(), 0u);
+    EXPECT_EQ(options->GetControl(kzvOptionsGraphicsQualityNotice)->GetDisplayMode(), 1u);
+    EXPECT_FALSE(Text(options->GetControl(kzvOptionsGraphicsQualityNotice)).empty());
+    static_cast<UISlider*>(options->GetControl(kzvOptionsGraphicsQuality))->SetCurrentRangeValue(100);
+    Trigger(options, kzvOptionsOK, 1008);
+    Cycles(4);
+    gRegistrySettings.mGraphicsQuality = 0;
+    ZVRegistrySettings::ReadAll();
+    EXPECT_EQ(gRegistrySettings.mGraphicsQuality, 95);
+    // Out of a game the slider is offered.
+    manager->PopAll();
+    options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->GetControl(kzvOptionsGraphicsQuality)->GetDisplayMode(), 1u);
+    EXPECT_EQ(options->GetControl(kzvOptionsGraphicsQualityNotice)->GetDisplayMode(), 0u);
+}
+
 TEST(PostGameAfterGame, OnlyADecidedGameWithPlayersShowsTheSummary)
 {
     const struct {
