@@ -256,8 +256,13 @@ void FillInterface(UIForm& form, const ZVRegistrySettings& s)
     SetSlider(form, kzvOptionsMouseSensitivity, std::lround(s.mMouseSensitivity * 100.0f));
     SetSlider(form, kzvOptionsSideScroll, std::lround(s.mSideScrollSpeed * 100.0f));
     SetSlider(form, kzvOptionsGrabScroll, std::lround(s.mGrabScrollSpeed * 100.0f));
-    SetLines(form, kzvOptionsNetworkAdapter, {ZVScreenText(32813)},
-             static_cast<unsigned long>(std::max(s.mNetworkAdapter, 0)));
+    // The first line, then the protocol's adapters; a setting beyond them
+    // selects the first line.
+    std::vector<UWideString> adapters = {ZVScreenText(32813)};
+    if (ZVGetOptionsServices().networkAdapters)
+        for (const UWideString& name : ZVGetOptionsServices().networkAdapters()) adapters.push_back(name);
+    const bool listed = s.mNetworkAdapter >= 0 && static_cast<size_t>(s.mNetworkAdapter) < adapters.size();
+    SetLines(form, kzvOptionsNetworkAdapter, adapters, listed ? static_cast<unsigned long>(s.mNetworkAdapter) : 0);
     SetTextLines(form, kzvOptionsMouseHand, 7049, 7050, s.mRightHandMouseOrientation ? 0 : 1);
     SetSlider(form, kzvOptionsAutoSave, s.mAutoSaveInterval / 60000);
     SetSlider(form, kzvOptionsAutoSaveCount, s.mNumberOfAutoSaves);

@@ -124,6 +124,9 @@ struct ZVOptionsServices {
     // The mode the chosen screen runs now (false: none); the mode list
     // selects it when the settings' mode is not offered.
     std::function<bool(ZVDisplayMode&)> currentMode;
+    // The network protocol's adapter names (after the combo's first line,
+    // "any adapter").
+    std::function<std::vector<UWideString>()> networkAdapters;
     // Whether the chosen screen offers the better shadows (four lines of
     // shadow quality instead of two).
     std::function<bool()> betterShadows;

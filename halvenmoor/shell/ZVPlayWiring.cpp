@@ -15,6 +15,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEMessage.h"
+#include "corvane/network/NEProtocol.h"
 #include "corvane/network/NERecordPlayback.h"
 #include "corvane/network/NESynchronousClient.h"
 #include "corvane/network/NESynchronousCommunications.h"
@@ -593,6 +594,12 @@ void InstallMenuServices()
         mode = {static_cast<uint32_t>(captured.mWidth), static_cast<uint32_t>(captured.mHeight),
                 static_cast<uint32_t>(captured.mBitsPerPixel), static_cast<uint32_t>(captured.mRefreshRate)};
         return mode.mWidth != 0;
+    };
+    options.networkAdapters = [] {
+        std::vector<UWideString> adapters;
+        NEProtocol* protocol = nullptr;
+        if (NEProtocol::GetProtocol(0, protocol) == 0 && protocol != nullptr) protocol->EnumerateNetworkAdapters(adapters);
+        return adapters;
     };
     options.betterShadows = [] {
         const auto screen = static_cast<unsigned long>(std::max(gRegistrySettings.mScreenID, 0));

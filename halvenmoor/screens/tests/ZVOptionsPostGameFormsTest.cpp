@@ -684,6 +684,32 @@ TEST_F(OptionsDisplayForms, AHighGraphicsQualityStaysAsItIsInAGame)
     EXPECT_EQ(options->GetControl(kzvOptionsGraphicsQualityNotice)->GetDisplayMode(), 0u);
 }
 
+TEST_F(OptionsDisplayForms, TheAdapterComboListsTheProtocolsAdaptersAfterItsFirstLine)
+{
+    ZVGetOptionsServices().networkAdapters = [] { return std::vector<UWideString>{"eth0", "wlan0"}; };
+    gRegistrySettings.mNetworkAdapter = 2;
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    const std::vector<std::string> lines = Lines(options, kzvOptionsNetworkAdapter);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], static_cast<const char*>(ZVScreenText(32813)));
+    EXPECT_EQ(lines[2], "wlan0");
+    EXPECT_EQ(Selected(options, kzvOptionsNetworkAdapter), 2);
+    Trigger(options, kzvOptionsCancel, 1008);
+    Cycles(4);
+    // A setting beyond the adapters there are selects the first line.
+    gRegistrySettings.mNetworkAdapter = 7;
+    options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(Selected(options, kzvOptionsNetworkAdapter), 0);
+    dynamic_cast<UIComboBox*>(options->GetControl(kzvOptionsNetworkAdapter))->SetCurrentSelection(1);
+    Trigger(options, kzvOptionsOK, 1008);
+    Cycles(4);
+    gRegistrySettings.mNetworkAdapter = 0;
+    ZVRegistrySettings::ReadAll();
+    EXPECT_EQ(gRegistrySettings.mNetworkAdapter, 1);
+}
+
 TEST(PostGameAfterGame, OnlyADecidedGameWithPlayersShowsTheSummary)
 {
     const struct {
