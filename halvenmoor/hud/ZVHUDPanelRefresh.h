@@ -250,6 +250,10 @@ public:
     // The one button of a technology of the list (none past the thirtieth).
     static void RefreshCastableButton(UIForm* form, const std::vector<ZVCastableEntry>& list, int32_t technology);
 
+    // Whether the notice has the sound muted (its owner unmutes it when the
+    // form goes).
+    bool GetMuted() const { return mMuted; }
+
     // The number of texts written since the counter was last cleared.
     uint32_t GetWrites() const { return mWrites; }
     void ClearWrites() { mWrites = 0; }

@@ -462,6 +462,9 @@ public:
         std::lock_guard hold(mLock);
         mGroup.Release();
         mGroup.ForgetControls();
+        // The notice's mute ends with the form (the menus and the next game
+        // are heard again).
+        if (mRefresh.GetMuted() && gSoundManager != nullptr) gSoundManager->SetIsMuted(false);
         mRefresh = ZVHUDPanels();
     }
 

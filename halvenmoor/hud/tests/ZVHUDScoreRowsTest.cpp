@@ -207,6 +207,7 @@ TEST_F(ScoreRowsFixture, TheWaitingNoticeMutesAndItsEndUnmutes)
     panels.RefreshNotice(form.get(), false, 0, 2, waiting, setMuted, showResult);
     EXPECT_EQ(results, (std::vector<bool>{true, false}));
     EXPECT_EQ(mutes, (std::vector<bool>{true, false, true}));
+    EXPECT_TRUE(panels.GetMuted()) << "for the form's owner to unmute as the form goes";
 }
 
 } // namespace
