@@ -19,6 +19,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
@@ -578,6 +579,10 @@ long ZVUIEGSEOk::ProcessEvent(UIForm* form, UIEntity*)
             break;
         }
     }
+    // The reflections and the quality decide which tiles mirror units: the
+    // graphics thread rebuilds the mask from the new settings at its next
+    // copy step.
+    ZVGraphics::PrepareReflectionMask();
     // In a game every machine learns this player's new default behaviour.
     if (sInGame && ZVGetInGameMenuServices().send)
         ZVGetInGameMenuServices().send(ZVMDefaultUnitBehavior(static_cast<uint32_t>(gWorld.mLocalPlayer),
