@@ -975,6 +975,7 @@ void NESynchronousServer::ProcessReconnectionRequest(NEMessage* message)
         if (NEMessage* kept = GetKeptAnswer(from)) SendMessageTo(kept, from, false);
         return;
     }
+    if (!AcceptReconnection(*request)) return;
     if (RegisterSlot(from) != 0) {
         ResetClientConnection(from);
         return;
