@@ -159,6 +159,59 @@ TEST(HostMigration, ASlotInfoWithNoMachineRemovesThePlayerOnceAndOnlyTheHostsCou
     EXPECT_EQ(ended, 1);
 }
 
+// The new host cannot be reached: the migration runs again, counts it as
+// gone and picks the next human still in the game, the same on every
+// machine that could not reach it (the one picked hosts, the others join).
+TEST(HostMigration, AnUnreachableNewHostCountsAsGoneAndTheNextHumanIsPicked)
+{
+    long activation = -1;
+    NEMemoryNetwork network;
+    NEMemoryNetwork::CreateProtocol(activation);
+    struct Case {
+        uint32_t local;
+        long retried;            // the second run's result
+        uint32_t connectedTo;    // the new host of the second run's connection (0: none)
+        bool hosted;
+    };
+    const Case cases[] = {{3, 2, 0, true}, {4, 3, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.local);
+        World world;
+        Populate(world, {{"Host", kHost}, {"Ann", 3}, {"Bob", 4}, {"Dan", 5}});
+        ZVClientGame game;
+        ZVClient client(game);
+        std::vector<std::string> lines;
+        uint32_t connectedTo = 0;
+        bool hosted = false;
+        ZVMigrationServices services;
+        services.systemLine = [&](long id, const UWideString& argument) {
+            lines.push_back(std::to_string(id) + " " + static_cast<const char*>(argument));
+        };
+        services.connect = [&](ZVClient&, const ZVMigrationElection& e) {
+            connectedTo = e.mNewHost;
+            return 1L;
+        };
+        services.makeHost = [&](uint32_t, uint32_t) -> ZVServer* {
+            hosted = true;
+            return nullptr;
+        };
+        EXPECT_EQ(ZVRunHostMigration(client, true, world, c.local, services), 3);
+        EXPECT_EQ(connectedTo, 2u);
+        EXPECT_TRUE(client.GetIsMigrating());
+        connectedTo = 0;
+        EXPECT_EQ(ZVRunHostMigration(client, false, world, c.local, services), c.retried);
+        EXPECT_EQ(connectedTo, c.connectedTo);
+        EXPECT_EQ(hosted, c.hosted);
+        std::vector<uint8_t> slots;
+        for (uint32_t p = 1; p < world.GetPlayerCount(); ++p) slots.push_back(SlotOf(world, p));
+        EXPECT_EQ(slots, (std::vector<uint8_t>{kNone, kNone, kHost, kNone}));
+        EXPECT_EQ(lines[0], "30608 Host");
+        EXPECT_EQ(lines[1], "30611 Ann");
+        EXPECT_EQ(lines[3], c.hosted ? "30610 " : "30611 Bob");
+    }
+    NEDeleteAllProtocols();
+}
+
 // One machine: its world of nature and three humans, its communications
 // object, the queue its simulation runs and a checksum after every physics
 // tick of the players' resources.
