@@ -288,6 +288,7 @@ void ZVClient::BeginReconnection(uint32_t playerNumber)
 {
     mAssignedSlot = 255;
     mReconnecting = true;
+    mWasMigrated = true;
     NEMessageRef<> request(new NEMClientReconnectionRequest(GetNumberOfCTsProcessedInPhysics(), playerNumber));
     SendStartConnectMessage(request.Get(), true);
 }

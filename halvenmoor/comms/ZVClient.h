@@ -120,6 +120,8 @@ public:
     // comes it has no slot.
     void BeginReconnection(uint32_t playerNumber);
     bool GetIsReconnecting() const { return mReconnecting.load(); }
+    // This machine has joined a migrated game (for the rest of the game).
+    bool GetWasMigrated() const { return mWasMigrated.load(); }
     // Set once the migration has done its part here; the restart that ends
     // it everywhere clears it with the migration flag.
     void SetMigrationPending(bool pending) { mMigrationPending = pending ? 1 : 0; }
@@ -156,6 +158,7 @@ private:
     uint8_t mMigrationNotTried = 1;
     uint8_t mMigrationPending = 0;
     std::atomic<bool> mReconnecting{false};
+    std::atomic<bool> mWasMigrated{false};
     std::vector<uint8_t> mSlotsBeforeMigration;
     uint8_t mMigrationAllowed = 1;
     uint8_t mBooted = 0;

@@ -25,6 +25,7 @@
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
@@ -591,9 +592,20 @@ void InstallMigration()
         if (ZVPhysics* physics = ZVGetPlaySimulation()) physics->ClearQueue();
     };
     steps.systemLine = PostSystemLine;
-    steps.makeHost = [](uint32_t ct, uint32_t pt) { return ZVMakePlayHost(UWideString("Migrated Server"), true, ct, pt); };
+    steps.makeHost = [](uint32_t ct, uint32_t pt) {
+        ZVServer* host = ZVMakePlayHost(UWideString("Migrated Server"), true, ct, pt);
+        if (host != nullptr) host->mMigrationContinues = [] { PostSystemLine(kzvTextGameGoesOn, UWideString()); };
+        return host;
+    };
     steps.replace = [](NESynchronousCommunications* next) { ZVGetCommunications().Replace(next); };
     steps.connect = ConnectToMigratedHost;
+    // Resigning is closed to the players of a migrated game.
+    ZVGetInGameMenuServices().hasMigrated = [] {
+        ZVCommunications& c = ZVGetCommunications();
+        if (auto* host = dynamic_cast<ZVServer*>(c.mObject)) return host->GetWasMigrated();
+        if (auto* client = dynamic_cast<ZVClient*>(c.mObject)) return client->GetWasMigrated() || client->GetIsMigrating();
+        return false;
+    };
     if (ZVGameSession* session = ZVGetPlaySession()) {
         ZVWorldExecution& execution = session->GetExecution();
         execution.mEndMigration = [] {
@@ -693,6 +705,7 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
 void ZVRemoveNetworkPlay()
 {
     ZVGetServerMigrationHooks() = ZVServerMigrationHooks();
+    ZVGetInGameMenuServices().hasMigrated = nullptr;
     if (ZVGameSession* session = ZVGetPlaySession()) session->GetExecution().mEndMigration = nullptr;
     if (gUserInterface != nullptr) gUserInterface->GetServices().leaveSession = nullptr;
     ZVGetNetworkSaveSeams().showChatLine = nullptr;
