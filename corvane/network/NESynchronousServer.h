@@ -155,7 +155,8 @@ public:
     virtual void ProcessReceivedMessage(NEMessage* message) = 0;
     // Whether a reconnection request may take a place in the migrated game
     // (asked under the tick lock before the slot is registered, answered or
-    // counted); a refused request is released unanswered.
+    // counted); a refused request is answered with error 1 and no slot, and
+    // its sender keeps no slot.
     virtual bool AcceptReconnection(const NEMessage&) { return true; }
 
     void SendExitMessage();

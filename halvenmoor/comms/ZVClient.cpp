@@ -114,10 +114,16 @@ void ZVClient::ProcessReceivedMessage(NEMessage* message)
     if (type == knemtClientReconnectionRequestResponse) {
         auto& answer = static_cast<NEMClientReconnectionRequestResponse&>(*message);
         // Taken once: a repeated answer after the first changes nothing.
-        if (mReconnecting.exchange(false) && answer.GetError() == 0) {
-            SetNumberOfCTsProcessedInPhysics(answer.GetCurrentCT());
-            SetCurrentCommunicationsTick(answer.GetCurrentCT());
-            if (answer.GetNewSendToSlot() < kneSlotHost) mAssignedSlot = answer.GetNewSendToSlot();
+        if (mReconnecting.exchange(false)) {
+            if (answer.GetError() == 0) {
+                SetNumberOfCTsProcessedInPhysics(answer.GetCurrentCT());
+                SetCurrentCommunicationsTick(answer.GetCurrentCT());
+                if (answer.GetNewSendToSlot() < kneSlotHost) mAssignedSlot = answer.GetNewSendToSlot();
+            } else {
+                // The new host refused this machine: its game is over.
+                MarkGameEnded();
+                mGame.Notify(kTextMigrationOff, {});
+            }
         }
     } else if (type == knemtStartGame) {
         // The engine has answered the host; the game starts as from a tick.

@@ -135,7 +135,7 @@ long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t 
     if (host == nullptr) return 2;
     if (services.clearSimulationQueue) services.clearSimulationQueue();
     host->SetIsMultiplayerSession(true);
-    host->TakeOverAsMigratedHost(record, static_cast<uint8_t>(localPlayer), selection);
+    host->TakeOverAsMigratedHost(record, static_cast<uint8_t>(localPlayer), selection, communicationsTick);
     if (services.replace) services.replace(host);
     if (election.ReconnectsExpected() == 0)
         host->OnMigrationComplete();

@@ -962,7 +962,8 @@ void ZVServer::PlayAlertSound(uint32_t code)
 
 // -------------------------------------------------------------- migration
 
-void ZVServer::TakeOverAsMigratedHost(uint8_t localRecord, uint8_t localPlayer, uint8_t selectionCounter)
+void ZVServer::TakeOverAsMigratedHost(uint8_t localRecord, uint8_t localPlayer, uint8_t selectionCounter,
+                                      uint32_t startingCT)
 {
     {
         std::lock_guard search(mSearchForSlotLock);
@@ -972,6 +973,7 @@ void ZVServer::TakeOverAsMigratedHost(uint8_t localRecord, uint8_t localPlayer, 
         std::lock_guard held(mReconnectedLock);
         mReconnectedSlots.clear();
         mMigratedLocalPlayer = localPlayer;
+        mMigratedStartingCT = startingCT;
     }
     mSelection.SetCurrent(selectionCounter);
     mSelection.SetIsMigrating(true);
@@ -1000,6 +1002,9 @@ bool ZVServer::AcceptReconnection(const NEMessage& message)
     const auto* player = dynamic_cast<const ZVPlayer*>(mSlotInfoWorld->GetPlayer(index));
     if (player == nullptr || !player->IsHuman()) return false;
     std::lock_guard held(mReconnectedLock);
+    // Ticks this host never ran, or ticks it ran and the machine did not:
+    // the two could not go on in step.
+    if (request.GetCurrentCT() != mMigratedStartingCT) return false;
     if (index == mMigratedLocalPlayer || mReconnectedSlots.count(static_cast<uint8_t>(index)) != 0) return false;
     for (const auto& entry : mReconnectedSlots)
         if (entry.second == slot) return false;

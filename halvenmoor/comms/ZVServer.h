@@ -177,7 +177,11 @@ public:
     // client's, and the host stays suspended (only the migration's own
     // messages go out) until the restart executes. `localPlayer` is the
     // world player of this machine.
-    void TakeOverAsMigratedHost(uint8_t localRecord, uint8_t localPlayer, uint8_t selectionCounter);
+    // `startingCT`: the ticks the game had taken when this host took it
+    // over; a machine that reconnects having taken others cannot go on in
+    // step and is refused.
+    void TakeOverAsMigratedHost(uint8_t localRecord, uint8_t localPlayer, uint8_t selectionCounter,
+                                uint32_t startingCT);
     bool GetWasMigrated() const { return mWasMigrated; }
     // The restart after a migration: the suspension ends.
     void EndMigration() { mSelection.SetIsMigrating(false); }
@@ -265,7 +269,8 @@ protected:
     }
     void ReconnectWaitStarted() override { OnWaitForReconnects(); }
     // A reconnection names its player: a human player of the world that is
-    // not this machine's and that no other machine has reconnected as.
+    // not this machine's and that no other machine has reconnected as; and
+    // it has taken the ticks this host took the game over at.
     bool AcceptReconnection(const NEMessage& request) override;
     // The clean end of a recording counts as its host's own leave: one more
     // tick, of no steps, carries the host's voluntary removal after the last
@@ -314,6 +319,7 @@ private:
     mutable std::mutex mReconnectedLock;
     std::map<uint8_t, uint8_t> mReconnectedSlots;
     uint8_t mMigratedLocalPlayer = 0;
+    uint32_t mMigratedStartingCT = 0;
     bool mWasMigrated = false;
     UWideString mPassword;
     uint32_t mDataChecksum = 0;

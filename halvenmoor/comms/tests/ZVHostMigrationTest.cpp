@@ -512,16 +512,18 @@ TEST_F(Migration, AReconnectionNamingAnotherMachinesPlayerIsRefused)
     // The clock goes slowly while the stranger tries: the new host's
     // window for reconnections (30 s) stays open.
     mPump->SetStep(2);
+    const uint32_t ticks = mClients[0]->GetNumberOfCTsProcessedInPhysics();
     ASSERT_EQ(ZVRunHostMigration(*mClients[0], true, mAnn.mWorld, 2, Services(mAnn, 0)), 0);
-    // A stranger claims the new host's own player, then nature and a player
-    // that does not exist.
+    // A stranger claims the new host's own player, nature, a player that
+    // does not exist, and Bob's player with other ticks than the game's.
     Machine strangerGame(3);
     ZVClient stranger(strangerGame);
     stranger.StartThreads();
     NEAddress address{};
     ASSERT_EQ(stranger.Connect(address, "ZVService", "Migrated Server"), 0);
-    for (uint32_t claimed : {2u, 0u, 9u}) {
-        NEMessageRef<> request(new NEMClientReconnectionRequest(stranger.GetNumberOfCTsProcessedInPhysics(), claimed));
+    const std::pair<uint32_t, uint32_t> claims[] = {{2, ticks}, {0, ticks}, {9, ticks}, {3, ticks + 1}};
+    for (const auto& [claimed, at] : claims) {
+        NEMessageRef<> request(new NEMClientReconnectionRequest(at, claimed));
         stranger.SendStartConnectMessage(request.Get(), false);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
@@ -535,6 +537,25 @@ TEST_F(Migration, AReconnectionNamingAnotherMachinesPlayerIsRefused)
     EXPECT_EQ(mNewHost->GetReconnectedCount(), 1u);
     EXPECT_EQ(mNewHost->GetReconnectedSlot(3), mClients[1]->GetAssignedSlot());
     EXPECT_EQ(mAnn.P(3).GetControllingSlot(), mClients[1]->GetAssignedSlot());
+}
+
+// A machine that took other ticks than the new host is told it cannot go
+// on; the new host's wait ends without it and its player leaves the game.
+TEST_F(Migration, AMachineThatTookOtherTicksIsRefusedAndTheHostPlaysOnAlone)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    ASSERT_NO_FATAL_FAILURE(LoseTheHost());
+    ASSERT_TRUE(WaitFor([&] { return mAnn.mHostLost.load() && mBob.mHostLost.load(); }));
+    mClients[1]->SetNumberOfCTsProcessedInPhysics(mClients[1]->GetNumberOfCTsProcessedInPhysics() + 1);
+    ASSERT_EQ(ZVRunHostMigration(*mClients[0], true, mAnn.mWorld, 2, Services(mAnn, 0)), 0);
+    ASSERT_EQ(ZVRunHostMigration(*mClients[1], true, mBob.mWorld, 3, Services(mBob, 1)), 0);
+    mPump->SetStep(40);
+    ASSERT_TRUE(WaitFor([&] { return mClients[1]->GetHostLossFinal(); }));
+    EXPECT_FALSE(mClients[1]->GetMigrationAllowed());
+    ASSERT_TRUE(WaitFor([&] { return mNewHost->GetGameState() == knessRunning && mAnn.P(3).GetQuitState() == 2; }));
+    EXPECT_EQ(mNewHost->GetReconnectedCount(), 0u);
+    EXPECT_EQ(mAnn.P(3).GetControllingSlot(), kNone);
+    EXPECT_FALSE(mNewHost->GetIsMultiplayerSession());
 }
 
 } // namespace
