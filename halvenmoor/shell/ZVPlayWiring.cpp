@@ -985,6 +985,13 @@ void ZVExecutePreGameInput(NEMessage& message)
     case kzvmtStartLoading: BeginLoading(static_cast<const ZVMStartLoading&>(message)); break;
     case kzvmtLoadMainScreen: ShowLoadedGame(); break;
     case kzvmtPlayerSlotInfo: ZVServer::ApplyPlayerSlotInfo(gWorld, static_cast<const ZVMPlayerSlotInfo&>(message)); break;
+    case kzvmtMigrationSlotInfo:
+    case kzvmtGameRestarting:
+        // The migrated game's restart, in a tick of no steps: as the
+        // simulation would run it.
+        if (ZVGameSession* session = ZVGetPlaySession())
+            ZVMessage::ExecuteGameMessage(static_cast<ZVMessage&>(message), session->GetExecution());
+        break;
     case kzvmtGameOptions: {
         const auto& m = static_cast<const ZVMGameOptions&>(message);
         if (lock != nullptr) lock->WriteLock();
