@@ -15,6 +15,7 @@
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUUPathClearance.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -2549,14 +2550,32 @@ bool ZVComplexUnit::HasLineOfFire(const ZVComplexUnit& shooter, int32_t node, co
     return LineOfFire(shooter, node, target);
 }
 
+float ZVComplexUnit::GetVerticalExtent(bool) const
+{
+    if (mClass == nullptr) return 0.0f;
+    float extent = mClass->mModelHeight * mModelScale;
+    const int32_t most = GetMaxHitPoints();
+    if (mConstructionComplete == 0 && most > 0)
+        extent *= std::clamp(float(mHitPoints) / float(most), 0.0f, 1.0f);
+    return extent;
+}
+
 bool ZVComplexUnit::IsInAttackRange(const ZVComplexUnit& target, bool stopAtFirstMiss)
 {
+    // The one class that always fights in contact.
+    constexpr int32_t kContactOnlyClass = 1476;
     const float r = GetRange();
     if (r == 0.0f || target.mHitPoints <= 0) return false;
     // Measured in the plane, from the unit (or the unit carrying it) to its
     // aim point on the target: a height difference (a slope, a wall top)
-    // does not put a target out of reach.
+    // does not put a target out of reach, except for a contact weapon
+    // against a class that checks it.
     float d2 = ZVUUGetDistanceToTargetSquared(*this, const_cast<ZVComplexUnit&>(target));
+    // A contact weapon decides by touch alone. (A class with ranged attacks
+    // as well would shoot when its order asks for a ranged attack; no
+    // attack order asks for one.)
+    if (mClass != nullptr && (mClass->mId == kContactOnlyClass || mClass->mContactWeapon != 0))
+        return ZVUUIsWithinMeleeReach(*this, target, d2);
     const ZVUnitClass* projectile = mClass != nullptr ? mClass->mProjectileClass : nullptr;
     const bool ballistic = projectile != nullptr && (projectile->mKind == 9 || projectile->mKind == 11);
     if (!ballistic) {
