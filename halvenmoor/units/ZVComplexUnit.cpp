@@ -2612,6 +2612,42 @@ bool ZVComplexUnit::IsInMeleeReach(const ZVComplexUnit& target) const
     return x >= tx - 1 && x <= tx + s && y >= ty - 1 && y <= ty + s;
 }
 
+ZVComplexUnit* ZVComplexUnit::GetValidAttacker()
+{
+    ZVComplexUnit* attacker = mAttacker.Get();
+    if (attacker == nullptr) return nullptr;
+    bool valid = false;
+    const ZVUnitGoal* goal = attacker->GetCurrentGoal();
+    if (GetTileX() != krtsOffMap && goal != nullptr) {
+        if (goal->GetType() == kzvGoalAttackUnit) {
+            valid = goal->GetWorkTarget() == this && attacker->IsInAttackRange(*this, false);
+        } else if (goal->GetType() == kzvGoalAttackGround) {
+            GE3DPoint point;
+            goal->GetTargetPoint(point);
+            const float r = attacker->GetStats() != nullptr ? attacker->GetStats()->mAreaEffect : 0.0f;
+            const float dx = mPosition.GetX() - point.GetX(), dy = mPosition.GetY() - point.GetY();
+            valid = dx * dx + dy * dy <= r * r;
+        }
+    }
+    if (!valid) {
+        mAttacker.Set(nullptr);
+        return nullptr;
+    }
+    constexpr uint32_t kHiddenAttackerBit = 4;
+    return mFlags.Test(kHiddenAttackerBit) ? nullptr : attacker;
+}
+
+bool ZVComplexUnit::IsAttackingInPlace() const
+{
+    constexpr uint32_t kFightsInPlaceBit = 9;
+    if (mFlags.Test(kFightsInPlaceBit)) return true;
+    const ZVUnitGoal* goal = GetCurrentGoal();
+    if (goal == nullptr || (goal->GetType() != kzvGoalAttackUnit && goal->GetType() != kzvGoalAttackGround))
+        return false;
+    const int32_t a = mAnimation;
+    return a == 0 || a == 14 || a == 15 || (a == 8 && mClass != nullptr && mClass->mSecondAttackHold != 0);
+}
+
 // ---- timed statuses and promotion ----
 
 void ZVComplexUnit::SetKillCount(uint16_t count)
