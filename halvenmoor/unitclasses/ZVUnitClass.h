@@ -307,6 +307,12 @@ public:
     // animate, a unit of set 348 takes one of its death animations. The
     // float is the callers' reach, which the throw does not use.
     void KnockBack(ZVComplexUnit& target, const GE3DPoint& impact, float reach, bool animate) const;
+    // Where a throw along the direction leaves the unit's model box: the
+    // box stands on the unit's origin, turned with it, a square of side
+    // collision radius x sqrt 2 and model height high (both by the unit's
+    // scale), and the line starts at its middle. A class without a model
+    // height or radius gives the point half the unit's height above it.
+    static void GetModelBoxContact(const ZVComplexUnit& target, const GEVector& direction, GE3DPoint& contact);
     // A unit of a class in set 333 recoils from a shot fired from the
     // launch point along the direction: its turning only (no push on
     // water); a shot without a direction gives none.

@@ -232,3 +232,60 @@ TEST_F(ConversionFields, TheVerticalExtentFollowsScaleAndConstruction)
     u->mHitPoints = -5;
     EXPECT_FLOAT_EQ(u->GetVerticalExtent(true), 0.0f);
 }
+
+// Where a knock-back throw meets the hit unit: the box of its class's
+// collision radius and model height.
+using ModelBox = ConversionFields;
+
+TEST_F(ModelBox, AThrowLeavesTheBoxOfTheClassOrActsHalfwayUp)
+{
+    ZVUnitClass* c = MakeClass(130, 5);
+    c->mOuterRadius = 1.41421356f; // a square of side 2
+    c->mModelHeight = 2.0f;
+    ZVComplexUnit* u = Make(c, 4, 4, 0, 1.0f);
+    const GE3DPoint at = u->GetPosition3D();
+    struct Case {
+        const char* what;
+        GEVector direction;
+        float dx, dy, dz; // from the unit's origin
+    };
+    const float k = 0.70710678f;
+    const Case cases[] = {
+        {"sideways", GEVector(1, 0, 0), 1.0f, 0.0f, 1.0f},
+        {"backwards", GEVector(0, -1, 0), 0.0f, -1.0f, 1.0f},
+        {"up", GEVector(0, 0, 1), 0.0f, 0.0f, 2.0f},
+        {"up and out, through the top", GEVector(k * 0.5f, 0, k), 0.5f, 0.0f, 2.0f},
+        {"up and out, through the side", GEVector(k, 0, k * 0.5f), 1.0f, 0.0f, 1.5f},
+    };
+    for (const Case& t : cases) {
+        GE3DPoint contact;
+        ZVUnitClass::GetModelBoxContact(*u, t.direction, contact);
+        EXPECT_NEAR(contact.GetX() - at.GetX(), t.dx, 1e-4f) << t.what;
+        EXPECT_NEAR(contact.GetY() - at.GetY(), t.dy, 1e-4f) << t.what;
+        EXPECT_NEAR(contact.GetZ() - at.GetZ(), t.dz, 1e-4f) << t.what;
+    }
+    // A bigger unit has a bigger box.
+    u->mModelScale = 2.0f;
+    GE3DPoint contact;
+    ZVUnitClass::GetModelBoxContact(*u, GEVector(1, 0, 0), contact);
+    EXPECT_NEAR(contact.GetX() - at.GetX(), 2.0f, 1e-4f);
+    EXPECT_NEAR(contact.GetZ() - at.GetZ(), 2.0f, 1e-4f);
+    // Without a height: halfway up nothing, at the unit.
+    c->mModelHeight = 0.0f;
+    ZVUnitClass::GetModelBoxContact(*u, GEVector(1, 0, 0), contact);
+    EXPECT_FLOAT_EQ(contact.GetX(), at.GetX());
+    EXPECT_FLOAT_EQ(contact.GetZ(), at.GetZ());
+    // Turned by an eighth, the square meets a throw along x at its corner.
+    c->mModelHeight = 2.0f;
+    u->mModelScale = 1.0f;
+    u->mLocation.SetOrientationYPR(0.78539816f, 0.0f, 0.0f);
+    ZVUnitClass::GetModelBoxContact(*u, GEVector(1, 0, 0), contact);
+    EXPECT_NEAR(contact.GetX() - at.GetX(), 1.41421356f, 1e-3f);
+    EXPECT_NEAR(contact.GetY() - at.GetY(), 0.0f, 1e-3f);
+    u->mLocation.SetOrientationYPR(0.0f, 0.0f, 0.0f);
+    // A zero direction stays in the middle of the box.
+    c->mModelHeight = 2.0f;
+    u->mModelScale = 1.0f;
+    ZVUnitClass::GetModelBoxContact(*u, GEVector(0, 0, 0), contact);
+    EXPECT_FLOAT_EQ(contact.GetZ(), at.GetZ() + 1.0f);
+}
