@@ -88,6 +88,9 @@ void ZVUnitClass::HealCarriedUnits(ZVComplexUnit& u, uint32_t tickMs)
 
 void ZVUnitClass::AttemptConversion(ZVComplexUnit& u, uint32_t tickMs)
 {
+    // Converters of flag 27 also take units that hold a protecting modifier
+    // (kind 4).
+    constexpr uint32_t kProtectedConvertsFlag = 27;
     ZVCombatServices& cs = ZVGetCombatServices();
     ZVCombatState& c = u.mCombat;
     const int32_t cost = cs.mConversionCost != nullptr ? cs.mConversionCost(u) : 0;
@@ -97,7 +100,8 @@ void ZVUnitClass::AttemptConversion(ZVComplexUnit& u, uint32_t tickMs)
     const bool instant = cs.mInstantConversions != nullptr && cs.mInstantConversions(u.GetOwner()) > 0;
     const ZVUnitClassUpgrade* stats = u.GetStats();
     if (target == nullptr || target->GetOwner() == u.GetOwner() || ZVGetStance(u.GetOwner(), target->GetOwner()) == 0 ||
-        (target->GetClass()->IsBuilding() && (stats == nullptr || stats->mConvertBuildings == 0))) {
+        (target->GetClass()->IsBuilding() && (stats == nullptr || stats->mConvertBuildings == 0)) ||
+        (!mClassFlags.Test(kProtectedConvertsFlag) && cs.mHasModifier != nullptr && cs.mHasModifier(*target, 4))) {
         u.ClearGoalQueue(0);
         if (u.GetCurrentGoal() == nullptr) u.SetState(5000);
         EnterState(u);
@@ -116,7 +120,7 @@ void ZVUnitClass::AttemptConversion(ZVComplexUnit& u, uint32_t tickMs)
     float r = 1.0f;
     if (!instant && elapsed < mMaxConversionTimeMs) {
         const float power = stats != nullptr ? stats->mConversionRate : 0.0f;
-        const float resistance = cs.mConversionResistance != nullptr ? cs.mConversionResistance(*target) : 0.0f;
+        const float resistance = GetConversionResistance(*target);
         const int64_t seconds = (elapsed - mMinConversionTimeMs) / 1000;
         chance = (power - resistance * power) * float(seconds);
         if (!(chance >= 1.0f)) {
