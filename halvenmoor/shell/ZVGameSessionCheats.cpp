@@ -139,6 +139,15 @@ void ZVCheatDamageUnits(ZVWorld& world, uint32_t player)
     }
 }
 
+void ZVCheatSetEndResults(ZVWorld& world, uint32_t player, bool playerWins)
+{
+    for (uint32_t i = 1; i < world.GetPlayerCount(); ++i) {
+        ZVPlayer* p = PlayerAt(world, i);
+        if (p == nullptr || p->mLeftGame != 0 || p->GetQuitState() != 0) continue;
+        p->SetQuitState((i == player) == playerWins ? 1 : 2);
+    }
+}
+
 void ZVInstallCheatHooks(ZVCheatCodes& cheats)
 {
     ZVCheatHooks& h = cheats.GetHooks();
@@ -152,9 +161,15 @@ void ZVInstallCheatHooks(ZVCheatCodes& cheats)
     h.destroyUnits = [](uint32_t player, uint32_t executing, bool spare) {
         if (ZVGameSession* session = Session()) ZVCheatDestroyUnits(session->GetWorld(), player, executing, spare);
     };
-    h.endGame = [](uint32_t, bool won) {
+    // The game's end: won tells this machine's result. Every machine gives
+    // the players the same results first (the cheating player wins for
+    // cheat 2, loses for cheat 26, everyone else the other way), so the
+    // results do not depend on which machine looks.
+    h.endGame = [](uint32_t player, bool won) {
         ZVGameSession* session = Session();
-        if (session != nullptr && session->GetSimulation() != nullptr) session->GetSimulation()->EndGame(won);
+        if (session == nullptr || session->GetSimulation() == nullptr) return;
+        ZVCheatSetEndResults(session->GetWorld(), player, won == IsLocal(player));
+        session->GetSimulation()->EndGame(won);
     };
     // Every machine runs the cheat for the same player at the same tick, so
     // the see-everything switch is turned here as the reveal message would.

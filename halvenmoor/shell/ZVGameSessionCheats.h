@@ -32,6 +32,11 @@ void ZVCheatRefillUnits(ZVWorld& world, uint32_t player);
 // (at least 50) of damage from no attacker; plain units are skipped.
 void ZVCheatDamageUnits(ZVWorld& world, uint32_t player);
 
+// Cheats 2 and 26: the results of a game ended by a cheat, alike on every
+// machine: the player wins (playerWins) or loses, every other player still
+// in the game gets the other result (quit states 1 won, 2 lost).
+void ZVCheatSetEndResults(ZVWorld& world, uint32_t player, bool playerWins);
+
 // The hooks of a cheat table over the current game session, and the chat
 // line's cheat test over the program's table (gCheatCodes, while the world
 // allows cheats).

@@ -250,3 +250,29 @@ TEST_F(HeadlessCheats, TwoRunsWithCheatsStepAlike)
     ASSERT_EQ(first.size(), 40u);
     EXPECT_EQ(first, second);
 }
+
+TEST_F(HeadlessCheats, AGameEndedByACheatGivesEveryMachineTheSameResults)
+{
+    struct Case {
+        uint32_t cheat;
+        int32_t senderResult, otherResult;
+    } const cases[] = {{2, 1, 2}, {26, 2, 1}};
+    for (const Case& c : cases) {
+        End();
+        BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+        AllowCheats();
+        ASSERT_FALSE(mPhysics->GetGameOver());
+        Cheat(*mPlayer, c.cheat);
+        EXPECT_TRUE(mPhysics->GetGameOver()) << c.cheat;
+        EXPECT_EQ(mPlayer->GetQuitState(), c.senderResult) << c.cheat;
+        EXPECT_EQ(mEnemy->GetQuitState(), c.otherResult) << c.cheat;
+    }
+    // The same results whichever machine looks: here the sender is not the
+    // local player.
+    End();
+    BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+    AllowCheats();
+    Cheat(*mEnemy, 26);
+    EXPECT_EQ(mEnemy->GetQuitState(), 2);
+    EXPECT_EQ(mPlayer->GetQuitState(), 1);
+}
