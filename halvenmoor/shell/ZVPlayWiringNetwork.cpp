@@ -17,12 +17,14 @@
 #include "corvane/network/NEWire.h"
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
@@ -690,6 +692,20 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
             else
                 gWorld.DropPlayer(index);
         };
+        // Every few seconds of game time: a shift mode of the local player
+        // that outlived the shift key (its release went unseen, as when the
+        // window lost the keyboard) ends on every machine.
+        session->GetServices().mShiftModeInterval = [](uint32_t tick) {
+            ZVGameSession* current = ZVGetPlaySession();
+            NESynchronousCommunications* communications =
+                current != nullptr ? current->GetServices().GetCommunications() : nullptr;
+            if (communications == nullptr) return;
+            const ZVPlayerOrders* local = current->GetExecution().GetPlayerOrders(current->GetWorld().mLocalPlayer);
+            auto* host = dynamic_cast<ZVServer*>(communications);
+            const bool playback = host != nullptr && host->GetIsHostPlayingBack();
+            if (ZVMessage* exit = ZVMakeShiftModeExit(local, UIControl::ShiftKeyPressed(), playback, tick))
+                communications->ProcessLocalUserInput(exit, kneSlotAll);
+        };
         // The host's automatic saves, at the interval of the settings.
         session->GetServices().mAutosaveInterval = [] {
             return gRegistrySettings.mAutoSaveInterval > 0 ? static_cast<uint32_t>(gRegistrySettings.mAutoSaveInterval) : 0u;
@@ -726,6 +742,7 @@ void ZVRemoveNetworkPlay()
         session->GetServices().mAutosaveInterval = nullptr;
         session->GetServices().mPlayerRemoved = nullptr;
         session->GetServices().mAutosave = nullptr;
+        session->GetServices().mShiftModeInterval = nullptr;
     }
     sClientGame.reset();
 }
