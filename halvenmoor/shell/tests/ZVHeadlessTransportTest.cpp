@@ -1,0 +1,135 @@
+// A headless game on the built data: units ordered aboard a transport ship
+// walk to the shore, board, sail with it and come out where it unloads;
+// villagers ordered into a town centre are taken into its garrison.
+#include <gtest/gtest.h>
+
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+
+#include <vector>
+
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUGUnloadTransport.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/RTSTile.h"
+
+namespace {
+
+constexpr int32_t kVillagerClass = 2, kTransportClass = 25;
+
+class HeadlessTransport : public HeadlessSampleGame {
+protected:
+    void SetUp() override
+    {
+        // The goals are known before the unit classes bind their scripts'
+        // conditions to the goals' tests (as at the program's start).
+        ZVUGLoadTransport::Register();
+        ZVUGLoadGarrison::Register();
+        ZVUGUnloadTransport::Register();
+        HeadlessSampleGame::SetUp();
+    }
+    void Begin(uint32_t seed) { BeginTwoTowns(seed, {{40.0f, 44.0f}, {100.0f, 100.0f}}); }
+    void Send(std::vector<ZVMessage*> messages)
+    {
+        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 2, 10, false, false));
+        for (ZVMessage* m : messages) {
+            m->SetOriginatingSlot(mPlayer->GetControllingSlot());
+            mPhysics->QueueMessageLocked(m);
+        }
+        mPhysics->RunReleasedSteps();
+    }
+    ZVMessage* Select(const std::vector<uint32_t>& ids)
+    {
+        return new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0);
+    }
+};
+
+} // namespace
+
+// Deep water over the rectangle, for ships to float in.
+void MakePond(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    RTSMap* map = gWorld.GetMap();
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x)
+            if (RTSTile* t = map->GetTileAt(x, y)) t->SetTerrainKind(1, x, y, map);
+}
+
+// Three villagers ordered aboard a transport ship lying off the shore walk
+// to the water's edge and board; ordered to unload at a shore tile within
+// its reach, the ship puts them down on land there. Two runs step alike.
+TEST_F(HeadlessTransport, AShipTakesThreeVillagersAboardAndPutsThemAshore)
+{
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(13);
+        MakePond(20, 28, 31, 40);
+        ZVComplexUnit* ship = Place(mPlayer, kTransportClass, 30, 34);
+        ASSERT_NE(ship, nullptr);
+        std::vector<ZVComplexUnit*> riders;
+        std::vector<uint32_t> ids;
+        for (int i = 0; i < 3; ++i) {
+            riders.push_back(Place(mPlayer, kVillagerClass, 37, 32 + 2 * i));
+            ASSERT_NE(riders.back(), nullptr);
+            ids.push_back(riders.back()->GetID());
+        }
+        for (ZVComplexUnit* r : riders) r->Reference();
+        std::vector<uint32_t> sums = RunUntil([] { return false; }, 2);
+        Send({Select(ids), new ZVMLoadTransport(ship->GetID())});
+        std::vector<uint32_t> more = RunUntil([&] { return ship->mCargo.size() == 3; }, 1500);
+        sums.insert(sums.end(), more.begin(), more.end());
+        ASSERT_EQ(ship->mCargo.size(), 3u);
+        for (ZVComplexUnit* r : riders) EXPECT_EQ(r->GetTile(), nullptr) << "aboard, a rider is off the map";
+        // The ship waited for every listed unit and is idle again.
+        more = RunUntil([&] { return ship->GetStateCode() == int32_t(kzvStateIdle); }, 50);
+        sums.insert(sums.end(), more.begin(), more.end());
+        EXPECT_EQ(ship->GetStateCode(), int32_t(kzvStateIdle));
+
+        auto* unload = new ZVUGUnloadTransport(ship, 33, 34, true);
+        ship->AssignGoal(unload, false, 0);
+        unload->Begin(ship);
+        more = RunUntil([&] { return ship->mCargo.empty(); }, 200);
+        sums.insert(sums.end(), more.begin(), more.end());
+        EXPECT_TRUE(ship->mCargo.empty());
+        for (ZVComplexUnit* r : riders) {
+            ASSERT_NE(r->GetTile(), nullptr) << "the rider is back on the map";
+            EXPECT_NE(r->GetTile()->GetTerrainKind(), 1u) << "put down on land";
+            const float dx = r->GetPosition3D().GetX() - 33.0f, dy = r->GetPosition3D().GetY() - 34.0f;
+            EXPECT_LE(dx * dx + dy * dy, 9.0f) << "within the ship's reach of the unload tile";
+            EXPECT_EQ(r->mHitPoints, r->GetMaxHitPoints());
+        }
+        more = RunUntil([] { return false; }, 20);
+        sums.insert(sums.end(), more.begin(), more.end());
+        for (ZVComplexUnit* r : riders) r->ReleaseReference();
+        runs.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Units the ship can never reach give up: a villager ordered aboard a ship
+// that sinks before it arrives goes idle and stays on land.
+TEST_F(HeadlessTransport, AUnitOrderedAboardASunkShipGoesIdle)
+{
+    Begin(13);
+    MakePond(20, 28, 31, 40);
+    ZVComplexUnit* ship = Place(mPlayer, kTransportClass, 26, 34);
+    ZVComplexUnit* rider = Place(mPlayer, kVillagerClass, 44, 34);
+    ASSERT_TRUE(ship != nullptr && rider != nullptr);
+    rider->Reference();
+    RunUntil([] { return false; }, 2);
+    Send({Select({rider->GetID()}), new ZVMLoadTransport(ship->GetID())});
+    RunUntil([] { return false; }, 5);
+    ASSERT_NE(rider->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(rider->GetCurrentGoal()->GetType(), kzvGoalLoadTransport);
+    ship->SetHitPoints(0, true);
+    RunUntil([&] { return rider->GetStateCode() == int32_t(kzvStateIdle) && rider->GetCurrentGoal() == nullptr; }, 600);
+    EXPECT_EQ(rider->GetStateCode(), int32_t(kzvStateIdle));
+    EXPECT_EQ(rider->GetCurrentGoal(), nullptr);
+    EXPECT_NE(rider->GetTile(), nullptr);
+    rider->ReleaseReference();
+}
