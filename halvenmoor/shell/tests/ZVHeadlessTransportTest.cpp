@@ -12,6 +12,7 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/RTSTile.h"
 
@@ -55,6 +56,9 @@ void MakePond(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t x = x0; x <= x1; ++x)
             if (RTSTile* t = map->GetTileAt(x, y)) t->SetTerrainKind(1, x, y, map);
+    // Analysed as a map is at the start of a game.
+    gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
+    gAIContinentManager.Analyze(*gWorld.GetTerrainView());
 }
 
 // Three villagers ordered aboard a transport ship lying off the shore walk
@@ -88,9 +92,9 @@ TEST_F(HeadlessTransport, AShipTakesThreeVillagersAboardAndPutsThemAshore)
         sums.insert(sums.end(), more.begin(), more.end());
         EXPECT_EQ(ship->GetStateCode(), int32_t(kzvStateIdle));
 
-        auto* unload = new ZVUGUnloadTransport(ship, 33, 34, true);
-        ship->AssignGoal(unload, false, 0);
-        unload->Begin(ship);
+        Send({Select({ship->GetID()}), new ZVMUnloadTransport(ship->GetID(), 33, 34)});
+        ASSERT_NE(ship->GetCurrentGoal(), nullptr) << "the ship has the unload order";
+        EXPECT_EQ(ship->GetCurrentGoal()->GetType(), kzvGoalUnloadTransport);
         more = RunUntil([&] { return ship->mCargo.empty(); }, 200);
         sums.insert(sums.end(), more.begin(), more.end());
         EXPECT_TRUE(ship->mCargo.empty());
