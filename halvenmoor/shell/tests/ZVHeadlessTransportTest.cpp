@@ -137,3 +137,89 @@ TEST_F(HeadlessTransport, AUnitOrderedAboardASunkShipGoesIdle)
     EXPECT_NE(rider->GetTile(), nullptr);
     rider->ReleaseReference();
 }
+
+// A loaded ship sails across the pond and puts its riders down on the far
+// shore; empty, it sails on to a point of open water. Two runs step alike.
+TEST_F(HeadlessTransport, AShipSailsAcrossThePondAndUnloadsOnTheFarShore)
+{
+    constexpr int32_t kSpearmanClass = 20;
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(13);
+        MakePond(20, 28, 31, 40);
+        ZVComplexUnit* ship = Place(mPlayer, kTransportClass, 30, 34);
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, 33, 33);
+        ZVComplexUnit* spearman = Place(mPlayer, kSpearmanClass, 33, 35);
+        ASSERT_TRUE(ship != nullptr && villager != nullptr && spearman != nullptr);
+        const std::vector<ZVComplexUnit*> riders{villager, spearman};
+        for (ZVComplexUnit* r : riders) r->Reference();
+        std::vector<uint32_t> sums = RunUntil([] { return false; }, 2);
+        Send({Select({villager->GetID(), spearman->GetID()}), new ZVMLoadTransport(ship->GetID())});
+        std::vector<uint32_t> more = RunUntil([&] { return ship->mCargo.size() == 2; }, 1500);
+        sums.insert(sums.end(), more.begin(), more.end());
+        ASSERT_EQ(ship->mCargo.size(), 2u) << "a soldier boards as a villager does";
+
+        // Sailed across the pond (the landing-point search of the naval
+        // transport is not there yet: the ship is taken to the far shore),
+        // it unloads within its reach.
+        Send({Select({ship->GetID()}), new ZVMPathTo(21.0f, 34.0f, 0, 0, 0, 0)});
+        more = RunUntil([&] { return ship->GetPosition3D().GetX() < 22.0f && ship->GetStateCode() == int32_t(kzvStateIdle); }, 2000);
+        sums.insert(sums.end(), more.begin(), more.end());
+        ASSERT_LT(ship->GetPosition3D().GetX(), 22.0f) << "the ship crossed the pond";
+        Send({Select({ship->GetID()}), new ZVMUnloadTransport(ship->GetID(), 19, 34)});
+        ASSERT_NE(ship->GetCurrentGoal(), nullptr);
+        more = RunUntil([&] { return ship->mCargo.empty(); }, 3000);
+        sums.insert(sums.end(), more.begin(), more.end());
+        ASSERT_TRUE(ship->mCargo.empty()) << "ship state " << ship->GetStateCode() << " at "
+                                          << ship->GetPosition3D().GetX() << "," << ship->GetPosition3D().GetY();
+        EXPECT_EQ(ship->GetTile()->GetTerrainKind(), 1u) << "and stays afloat";
+        for (ZVComplexUnit* r : riders) {
+            ASSERT_NE(r->GetTile(), nullptr);
+            EXPECT_NE(r->GetTile()->GetTerrainKind(), 1u);
+            EXPECT_LT(r->GetPosition3D().GetX(), 20.0f) << "put down on the far shore";
+        }
+
+        // Empty now, the ship sails to open water as it is told.
+        Send({Select({ship->GetID()}), new ZVMPathTo(26.0f, 30.0f, 0, 0, 0, 0)});
+        more = RunUntil([&] {
+            const float dx = ship->GetPosition3D().GetX() - 26.0f, dy = ship->GetPosition3D().GetY() - 30.0f;
+            return dx * dx + dy * dy < 1.0f && ship->GetStateCode() == int32_t(kzvStateIdle);
+        }, 2000);
+        sums.insert(sums.end(), more.begin(), more.end());
+        const float dx = ship->GetPosition3D().GetX() - 26.0f, dy = ship->GetPosition3D().GetY() - 30.0f;
+        EXPECT_LT(dx * dx + dy * dy, 1.0f);
+        for (ZVComplexUnit* r : riders) r->ReleaseReference();
+        runs.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Every ship of the sample sails where it is sent: the war galley, the
+// fishing boat and the transport ship, each across the pond.
+TEST_F(HeadlessTransport, EveryShipSailsWhereItIsSent)
+{
+    struct Case {
+        const char* name;
+        int32_t classId;
+    };
+    for (const Case& c : {Case{"war galley", 24}, Case{"fishing boat", 19}, Case{"transport ship", kTransportClass}}) {
+        SCOPED_TRACE(c.name);
+        Begin(13);
+        MakePond(20, 28, 31, 40);
+        ZVComplexUnit* ship = Place(mPlayer, c.classId, 30, 34);
+        ASSERT_NE(ship, nullptr);
+        RunUntil([] { return false; }, 2);
+        Send({Select({ship->GetID()}), new ZVMPathTo(23.0f, 30.0f, 0, 0, 0, 0)});
+        const auto near = [&] {
+            const float dx = ship->GetPosition3D().GetX() - 23.0f, dy = ship->GetPosition3D().GetY() - 30.0f;
+            return dx * dx + dy * dy;
+        };
+        RunUntil([&] { return near() < 1.0f && ship->GetStateCode() == int32_t(kzvStateIdle); }, 2000);
+        EXPECT_LT(near(), 1.0f) << "state " << ship->GetStateCode();
+        EXPECT_EQ(ship->GetTile()->GetTerrainKind(), 1u);
+        End();
+    }
+}
