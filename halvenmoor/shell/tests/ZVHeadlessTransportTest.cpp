@@ -223,3 +223,28 @@ TEST_F(HeadlessTransport, EveryShipSailsWhereItIsSent)
         End();
     }
 }
+
+// An unload order at a shore the ship cannot come within reach of ends
+// where the ship's way ends: the ship stands idle again, its riders still
+// aboard or put down, and takes the next order.
+TEST_F(HeadlessTransport, AnUnloadOrderOutOfReachEndsWhereTheWayEnds)
+{
+    Begin(13);
+    MakePond(20, 28, 31, 40);
+    ZVComplexUnit* ship = Place(mPlayer, kTransportClass, 30, 34);
+    ZVComplexUnit* rider = Place(mPlayer, kVillagerClass, 33, 34);
+    ASSERT_TRUE(ship != nullptr && rider != nullptr);
+    RunUntil([] { return false; }, 2);
+    Send({Select({rider->GetID()}), new ZVMLoadTransport(ship->GetID())});
+    RunUntil([&] { return ship->mCargo.size() == 1; }, 1500);
+    ASSERT_EQ(ship->mCargo.size(), 1u);
+    Send({Select({ship->GetID()}), new ZVMUnloadTransport(ship->GetID(), 12, 34)});
+    RunUntil([&] { return ship->GetStateCode() == int32_t(kzvStateIdle); }, 2000);
+    EXPECT_EQ(ship->GetStateCode(), int32_t(kzvStateIdle));
+    EXPECT_EQ(ship->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(ship->GetTile()->GetTerrainKind(), 1u);
+    Send({Select({ship->GetID()}), new ZVMPathTo(26.0f, 38.0f, 0, 0, 0, 0)});
+    RunUntil([&] { return ship->GetStateCode() == int32_t(kzvStateIdle); }, 2000);
+    const float dx = ship->GetPosition3D().GetX() - 26.0f, dy = ship->GetPosition3D().GetY() - 38.0f;
+    EXPECT_LT(dx * dx + dy * dy, 1.0f) << "the next order is carried out";
+}
