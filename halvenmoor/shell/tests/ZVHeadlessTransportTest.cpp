@@ -248,3 +248,34 @@ TEST_F(HeadlessTransport, AnUnloadOrderOutOfReachEndsWhereTheWayEnds)
     const float dx = ship->GetPosition3D().GetX() - 26.0f, dy = ship->GetPosition3D().GetY() - 38.0f;
     EXPECT_LT(dx * dx + dy * dy, 1.0f) << "the next order is carried out";
 }
+
+// A fishing boat ordered to a shoal fishes it and brings each full net (15)
+// to the dock, going out again until told otherwise: the food comes in by
+// whole loads and nothing is lost on the way. Two runs step alike.
+TEST_F(HeadlessTransport, AFishingBoatBringsItsCatchToTheDock)
+{
+    constexpr int32_t kDockClass = 28, kBoatClass = 19, kShoalClass = 13, kFood = 2, kLoad = 15;
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(13);
+        MakePond(20, 28, 31, 40);
+        ZVComplexUnit* dock = Place(mPlayer, kDockClass, 31, 34);
+        ZVComplexUnit* boat = Place(mPlayer, kBoatClass, 28, 34);
+        ZVComplexUnit* shoal = Place(gWorld.GetPlayer(0), kShoalClass, 23, 31);
+        ASSERT_TRUE(dock != nullptr && boat != nullptr && shoal != nullptr);
+        shoal->mResourceAmount = 100;
+        mPlayer->SetResource(kFood, 0);
+        std::vector<uint32_t> sums = RunUntil([] { return false; }, 2);
+        Send({Select({boat->GetID()}), new ZVMGatherResource(shoal->GetID(), 0)});
+        std::vector<uint32_t> more = RunUntil([&] { return mPlayer->GetResource(kFood) >= 3 * kLoad; }, 4000);
+        sums.insert(sums.end(), more.begin(), more.end());
+        EXPECT_EQ(mPlayer->GetResource(kFood), 3 * kLoad) << "boat state " << boat->GetStateCode();
+        EXPECT_EQ(shoal->mResourceAmount + mPlayer->GetResource(kFood) + boat->mResourceAmount, 100);
+        EXPECT_EQ(boat->GetTile()->GetTerrainKind(), 1u);
+        runs.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
