@@ -462,6 +462,10 @@ public:
     // The land kinds' update: movement, weapon cooldown, animation and
     // attack frames, mana, conversion, rotting, healing.
     void UpdateLandUnit(ZVComplexUnit& unit, uint32_t tickMs);
+    // The naval and submerged kinds' update: movement along the prepared
+    // path, weapon cooldown, camouflage, mana, animation and attack frames,
+    // rotting, then (ships only) the heal search; regeneration while idle.
+    void UpdateNavalUnit(ZVComplexUnit& unit, uint32_t tickMs, bool healSearch);
     // The weapon's cooldown runs down by the tick times the unit's time
     // factor (truncated), not below 0.
     static void CountDownCooldown(ZVComplexUnit& unit, uint32_t tickMs);

@@ -273,6 +273,36 @@ void ZVUnitClass::UpdateLandUnit(ZVComplexUnit& u, uint32_t tickMs)
     }
 }
 
+void ZVUnitClass::UpdateNavalUnit(ZVComplexUnit& u, uint32_t tickMs, bool healSearch)
+{
+    u.mPreviousHitPoints = u.mHitPoints;
+    if (u.GetTileX() != -10000 && mMovementModel != nullptr) {
+        FollowPreparedPath(u, false);
+        mMovementModel->Update(u);
+        FollowPreparedPath(u, true);
+    }
+    CountDownCooldown(u, tickMs);
+    UpdateCamouflage(u, tickMs);
+    const ZVUnitClassUpgrade* stats = u.GetStats();
+    if (stats != nullptr && stats->mMaxMana > 0) RegenerateMana(u, tickMs);
+    const uint32_t before = u.mGraphicsFrame;
+    const uint32_t steps = AdvanceAnimation(u, tickMs);
+    UpdateLoopingSound(u, tickMs);
+    const int32_t state = u.GetStateCode();
+    if (state == 2001 || state == 2002 || state == 2021) FireAttackAtAnimationFrame(u, steps, before);
+    if (state == 6002 && u.mRottingAwayTime > 0) {
+        u.mRottingAwayTime = std::max(0, u.mRottingAwayTime - int32_t(tickMs));
+        u.mCombat.mRottingTimeChanged = 1;
+    }
+    if (healSearch) CountDownHealSearch(u, tickMs);
+    if (SelfHealAmount(u) > 0) {
+        if (state == 5000)
+            RegenerateHitPoints(u, tickMs);
+        else
+            u.mCombat.mLastHealAmount = 0;
+    }
+}
+
 void ZVUnitClass::CompleteConversion(ZVComplexUnit& converter, ZVComplexUnit& target)
 {
     // The game's conversion service when there is one (it also serves the
