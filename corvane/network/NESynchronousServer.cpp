@@ -975,6 +975,17 @@ void NESynchronousServer::ProcessReconnectionRequest(NEMessage* message)
         if (NEMessage* kept = GetKeptAnswer(from)) SendMessageTo(kept, from, false);
         return;
     }
+    if (!AcceptReconnection(*request)) {
+        // Refused by the game: the machine is told (error 1, no slot), so
+        // that it stops trying, and it keeps no slot here.
+        if (RegisterSlot(from) == 0) {
+            NEMessageRef<> refusal(new NEMClientReconnectionRequestResponse(1, kneSlotAll, GetCurrentCommunicationsTick()));
+            refusal->SetOriginatingSlot(kneSlotHost);
+            SendMessageTo(refusal.Get(), from, false);
+            UnregisterSlot(from);
+        }
+        return;
+    }
     if (RegisterSlot(from) != 0) {
         ResetClientConnection(from);
         return;

@@ -153,6 +153,11 @@ public:
     virtual void ReportLagStatus(const std::vector<uint8_t>& laggingSlots, bool flag) = 0;
     // Every message handed to the game; only a 36 becomes the handler's.
     virtual void ProcessReceivedMessage(NEMessage* message) = 0;
+    // Whether a reconnection request may take a place in the migrated game
+    // (asked under the tick lock before the slot is registered, answered or
+    // counted); a refused request is answered with error 1 and no slot, and
+    // its sender keeps no slot.
+    virtual bool AcceptReconnection(const NEMessage&) { return true; }
 
     void SendExitMessage();
     void StartGame();

@@ -113,8 +113,18 @@ void ZVClient::ProcessReceivedMessage(NEMessage* message)
     // Every other message is the client's to release.
     if (type == knemtClientReconnectionRequestResponse) {
         auto& answer = static_cast<NEMClientReconnectionRequestResponse&>(*message);
-        SetNumberOfCTsProcessedInPhysics(answer.GetCurrentCT());
-        SetCurrentCommunicationsTick(answer.GetCurrentCT());
+        // Taken once: a repeated answer after the first changes nothing.
+        if (mReconnecting.exchange(false)) {
+            if (answer.GetError() == 0) {
+                SetNumberOfCTsProcessedInPhysics(answer.GetCurrentCT());
+                SetCurrentCommunicationsTick(answer.GetCurrentCT());
+                if (answer.GetNewSendToSlot() < kneSlotHost) mAssignedSlot = answer.GetNewSendToSlot();
+            } else {
+                // The new host refused this machine: its game is over.
+                MarkGameEnded();
+                mGame.Notify(kTextMigrationOff, {});
+            }
+        }
     } else if (type == knemtStartGame) {
         // The engine has answered the host; the game starts as from a tick.
         ProcessPreStartInput(*message);
@@ -271,7 +281,22 @@ void ZVClient::HostLost()
 
 void ZVClient::ConnectionStatusChanged(uint32_t code)
 {
-    if (code == knecsGaveUp && !mIsMigrating) mGame.Notify(kTextConnectionLost, {});
+    if (code != knecsGaveUp) return;
+    if (!GetIsMigrating()) {
+        mGame.Notify(kTextConnectionLost, {});
+        return;
+    }
+    // The new host never answered: another is looked for.
+    if (mReconnecting.exchange(false)) mGame.RetryMigration();
+}
+
+void ZVClient::BeginReconnection(uint32_t playerNumber)
+{
+    mAssignedSlot = 255;
+    mReconnecting = true;
+    mWasMigrated = true;
+    NEMessageRef<> request(new NEMClientReconnectionRequest(GetNumberOfCTsProcessedInPhysics(), playerNumber));
+    SendStartConnectMessage(request.Get(), true);
 }
 
 uint32_t ZVClient::StartGameAt(uint32_t) { return 0; }

@@ -8,9 +8,11 @@
 // sequence. What reaches the simulation, the world and the screen goes
 // through the seams of ZVClientGame, which the game fills.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "corvane/network/NESynchronousClient.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
@@ -40,6 +42,9 @@ public:
     virtual std::string GetPlayerName(uint8_t) const { return {}; }
     // Starts host migration (once per game).
     virtual void StartMigration() {}
+    // The connection to the new host failed while migrating: the migration
+    // runs again to find another host.
+    virtual void RetryMigration() {}
     // The game-setup lobby is the form on top (a host lost before the game
     // starts then cancels it for this machine).
     virtual bool IsLobbyShowing() const { return false; }
@@ -68,11 +73,12 @@ public:
     bool IsClient() override { return true; }
     bool IsServer() override { return false; }
     FSFileSpec* OpenXferFile(const UWideString& fileName, uint32_t tag) override;
-    bool GetOnlyReconnectionAllowed() override { return false; }
+    // While migrating, nothing but the reconnection request leaves.
+    bool GetOnlyReconnectionAllowed() override { return mSelection.GetIsMigrating(); }
     uint32_t GetConnectParameter() override { return 0; }
     uint8_t GetXferClientSlot() override { return mAssignedSlot; }
     void ProcessOnlineServicePacket(const unsigned char*, uint32_t&, const NEAddress&) override {}
-    bool GetSuppressHostLost() override { return mIsMigrating != 0; }
+    bool GetSuppressHostLost() override { return mSelection.GetIsMigrating(); }
     void ConnectionStatusChanged(uint32_t code) override;
     void ProcessReceivedMessage(NEMessage* message) override;
     void PrepareOutgoingInput(NEMessage* message) override;
@@ -106,10 +112,28 @@ public:
     void SetAssignedSlot(uint8_t slot) { mAssignedSlot = slot; }
     // The game options' record the host gave this machine (255: none).
     uint8_t GetAssignedRecord() const { return mAssignedRecord; }
-    void SetIsMigrating(bool migrating)
+    void SetIsMigrating(bool migrating) { mSelection.SetIsMigrating(migrating); }
+    bool GetIsMigrating() const { return mSelection.GetIsMigrating(); }
+    // Host migration on a machine that does not host: it has connected to
+    // the new host and sends the reconnection request (the ticks it has
+    // taken and its player's number) as its only message. Until the answer
+    // comes it has no slot.
+    void BeginReconnection(uint32_t playerNumber);
+    bool GetIsReconnecting() const { return mReconnecting.load(); }
+    // This machine has joined a migrated game (for the rest of the game).
+    bool GetWasMigrated() const { return mWasMigrated.load(); }
+    // Set once the migration has done its part here; the restart that ends
+    // it everywhere clears it with the migration flag.
+    void SetMigrationPending(bool pending) { mMigrationPending = pending ? 1 : 0; }
+    bool GetMigrationPending() const { return mMigrationPending != 0; }
+    // Each world player's slot as it was when the host was lost (the
+    // migration's to keep, should it have to pick another host).
+    std::vector<uint8_t>& GetSlotsBeforeMigration() { return mSlotsBeforeMigration; }
+    // The new host's restart: the migration is over on this machine.
+    void EndMigration()
     {
-        mIsMigrating = migrating ? 1 : 0;
-        mSelection.SetIsMigrating(migrating);
+        mSelection.SetIsMigrating(false);
+        mMigrationPending = 0;
     }
     bool GetIsBooted() const { return mBooted != 0; }
     bool GetHostLossFinal() const { return mHostLossFinal != 0; }
@@ -132,7 +156,10 @@ private:
     uint8_t mAssignedSlot = 255;
     uint8_t mAssignedRecord = 255;
     uint8_t mMigrationNotTried = 1;
-    uint8_t mIsMigrating = 0;
+    uint8_t mMigrationPending = 0;
+    std::atomic<bool> mReconnecting{false};
+    std::atomic<bool> mWasMigrated{false};
+    std::vector<uint8_t> mSlotsBeforeMigration;
     uint8_t mMigrationAllowed = 1;
     uint8_t mBooted = 0;
     uint8_t mHostLossFinal = 0;

@@ -345,9 +345,10 @@ bool ZVMAttackGround::CheckExecution(const ZVExecutionContext& context, int) con
 
 bool ZVMCheatCode::CheckExecution(const ZVExecutionContext& context, int) const
 {
-    // Commands 1 to 31; cheat 1 acts on the player its argument names.
+    // Commands 1 to 31; cheat 1 acts on the player its argument names, or
+    // (sparing the sender's selection) on the player of argument - 10.
     return context.GetCheatCodesOn() && mCommand >= 1 && mCommand <= 31 &&
-           (mCommand != 1 || IsPlayer(context, mArgument));
+           (mCommand != 1 || IsPlayer(context, mArgument) || (mArgument >= 10 && IsPlayer(context, mArgument - 10)));
 }
 
 bool ZVMGameSpeed::CheckExecution(const ZVExecutionContext& context, int) const

@@ -7,6 +7,7 @@
 #include "corvane/error/ESError.h"
 #include "halvenmoor/comms/ZVExecutionContext.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVHostMigration.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/comms/ZVWorkOrders.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
@@ -235,6 +236,7 @@ void ZVMessage::RegisterGameMessages()
     ZVRegisterChatHandlers();
     ZVRegisterConstructionOrderHandlers();
     ZVRegisterGatherOrderHandlers();
+    ZVRegisterMigrationHandlers();
 }
 
 ZVMessage* ZVMessage::CreateGameMessage(uint8_t type)

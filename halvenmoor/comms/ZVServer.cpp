@@ -746,6 +746,7 @@ void ZVServer::ProcessReceivedMessage(NEMessage* message)
                      static_cast<const NEMClientDisconnectionNotification&>(*message).GetIsExiting());
         return;
     }
+    case knemtClientReconnectionRequest: TakeReconnection(*message); return;
     case knemtCommunicationsTick: DeliverTick(static_cast<NEMCommunicationsTick&>(*message)); return;
     case knemtPlayerConnectionCheckResponse: {
         const uint8_t from = message->GetOriginatingSlot();
@@ -961,6 +962,64 @@ void ZVServer::PlayAlertSound(uint32_t code)
 
 // -------------------------------------------------------------- migration
 
+void ZVServer::TakeOverAsMigratedHost(uint8_t localRecord, uint8_t localPlayer, uint8_t selectionCounter,
+                                      uint32_t startingCT)
+{
+    {
+        std::lock_guard search(mSearchForSlotLock);
+        if (localRecord < kzvMaxPlayers) mRecordToSlot[localRecord] = kneSlotHost;
+    }
+    {
+        std::lock_guard held(mReconnectedLock);
+        mReconnectedSlots.clear();
+        mMigratedLocalPlayer = localPlayer;
+        mMigratedStartingCT = startingCT;
+    }
+    mSelection.SetCurrent(selectionCounter);
+    mSelection.SetIsMigrating(true);
+    mWasMigrated = true;
+}
+
+uint8_t ZVServer::GetReconnectedSlot(uint8_t playerIndex) const
+{
+    std::lock_guard held(mReconnectedLock);
+    const auto found = mReconnectedSlots.find(playerIndex);
+    return found != mReconnectedSlots.end() ? found->second : kneSlotAll;
+}
+
+// A machine reconnects after the migration and names its player: it must be
+// a human player of the world, not this machine's own, and not one another
+// machine has reconnected as already. A request that names another's player
+// is refused before the engine counts it, so it takes no machine's place.
+bool ZVServer::AcceptReconnection(const NEMessage& message)
+{
+    if (message.GetType() != knemtClientReconnectionRequest) return false;
+    const auto& request = static_cast<const NEMClientReconnectionRequest&>(message);
+    const uint8_t slot = message.GetOriginatingSlot();
+    if (!mWasMigrated || slot >= kneSlotHost || mSlotInfoWorld == nullptr) return false;
+    const uint32_t index = request.GetPlayerNumber();
+    if (index == 0 || index >= mSlotInfoWorld->GetPlayerCount()) return false;
+    const auto* player = dynamic_cast<const ZVPlayer*>(mSlotInfoWorld->GetPlayer(index));
+    if (player == nullptr || !player->IsHuman()) return false;
+    std::lock_guard held(mReconnectedLock);
+    // Ticks this host never ran, or ticks it ran and the machine did not:
+    // the two could not go on in step.
+    if (request.GetCurrentCT() != mMigratedStartingCT) return false;
+    if (index == mMigratedLocalPlayer || mReconnectedSlots.count(static_cast<uint8_t>(index)) != 0) return false;
+    for (const auto& entry : mReconnectedSlots)
+        if (entry.second == slot) return false;
+    return true;
+}
+
+// The engine has taken the reconnection: the player's machine is the slot.
+void ZVServer::TakeReconnection(const NEMessage& message)
+{
+    if (!AcceptReconnection(message)) return;
+    const auto& request = static_cast<const NEMClientReconnectionRequest&>(message);
+    std::lock_guard held(mReconnectedLock);
+    mReconnectedSlots[static_cast<uint8_t>(request.GetPlayerNumber())] = message.GetOriginatingSlot();
+}
+
 void ZVServer::OnMigrationComplete()
 {
     const uint32_t tick = GetCurrentCommunicationsTick();
@@ -971,13 +1030,17 @@ void ZVServer::OnMigrationComplete()
         for (uint32_t p = 1; p < mSlotInfoWorld->GetPlayerCount(); ++p) {
             const auto* player = dynamic_cast<const ZVPlayer*>(mSlotInfoWorld->GetPlayer(p));
             if (player == nullptr || !player->IsHuman()) continue;
-            ++humans;
+            // Each human's machine: this one's, the one it reconnected on,
+            // or none (its player leaves the game on every machine).
+            uint8_t slot = player->GetControllingSlot();
+            if (mWasMigrated) {
+                slot = p == mMigratedLocalPlayer ? kneSlotHost : GetReconnectedSlot(static_cast<uint8_t>(p));
+            }
+            if (slot != kneSlotAll) ++humans;
             // The player table of the new host: each human's machine as
             // it reconnected.
-            if (player->GetControllingSlot() != kneSlotAll)
-                SetSendToSlotForPlayer(static_cast<uint8_t>(p), player->GetControllingSlot());
-            ProcessLocalUserInput(new ZVMMigrationSlotInfo(static_cast<uint8_t>(p), player->GetControllingSlot()),
-                                  kneSlotAll);
+            if (slot != kneSlotAll) SetSendToSlotForPlayer(static_cast<uint8_t>(p), slot);
+            ProcessLocalUserInput(new ZVMMigrationSlotInfo(static_cast<uint8_t>(p), slot), kneSlotAll);
         }
     }
     SetIsMultiplayerSession(humans != 1);

@@ -172,6 +172,22 @@ public:
     // sends the restart that ends the suspension everywhere; then starts the
     // game again.
     void OnMigrationComplete();
+    // The machine that was a client takes the game over as its host: its
+    // player's record is the host's, the selection numbers go on from the
+    // client's, and the host stays suspended (only the migration's own
+    // messages go out) until the restart executes. `localPlayer` is the
+    // world player of this machine.
+    // `startingCT`: the ticks the game had taken when this host took it
+    // over; a machine that reconnects having taken others cannot go on in
+    // step and is refused.
+    void TakeOverAsMigratedHost(uint8_t localRecord, uint8_t localPlayer, uint8_t selectionCounter,
+                                uint32_t startingCT);
+    bool GetWasMigrated() const { return mWasMigrated; }
+    // The restart after a migration: the suspension ends.
+    void EndMigration() { mSelection.SetIsMigrating(false); }
+    // The machine of a player that reconnected after the migration (255:
+    // none yet).
+    uint8_t GetReconnectedSlot(uint8_t playerIndex) const;
     // The reconnection window opened (only the online service has work here).
     void OnWaitForReconnects();
     // A file transfer's progress, told to every machine with the record of
@@ -252,6 +268,10 @@ protected:
         OnTransferStatus(slot, percent, transferID, status);
     }
     void ReconnectWaitStarted() override { OnWaitForReconnects(); }
+    // A reconnection names its player: a human player of the world that is
+    // not this machine's and that no other machine has reconnected as; and
+    // it has taken the ticks this host took the game over at.
+    bool AcceptReconnection(const NEMessage& request) override;
     // The clean end of a recording counts as its host's own leave: one more
     // tick, of no steps, carries the host's voluntary removal after the last
     // recorded tick, so the simulation reaches it after everything recorded
@@ -280,6 +300,7 @@ private:
     void DecideEdict();
     void CountLoadingAnswer(uint8_t origin, uint8_t slot, uint8_t playerNumber);
     void CheckLoadingComplete();
+    void TakeReconnection(const NEMessage& request);
 
     ZVGameOptions& mOptions;
     class TickLock;
@@ -293,6 +314,13 @@ private:
     ZVSelectionSequence mSelection;
     std::map<uint8_t, uint8_t> mRecordToSlot;
     std::map<uint8_t, int32_t> mNATCookies;
+    // After a migration: the world player of this machine, and each player
+    // whose machine reconnected, by the engine slot it reconnected on.
+    mutable std::mutex mReconnectedLock;
+    std::map<uint8_t, uint8_t> mReconnectedSlots;
+    uint8_t mMigratedLocalPlayer = 0;
+    uint32_t mMigratedStartingCT = 0;
+    bool mWasMigrated = false;
     UWideString mPassword;
     uint32_t mDataChecksum = 0;
     uint8_t mLoadingPhase = 0;

@@ -166,6 +166,9 @@ public:
     // A computer player that resigned stops its updates (the computer
     // players install it; unset, nothing more happens to it).
     std::function<void(uint32_t computerPlayer)> mDeactivateComputerPlayer;
+    // The restart after a host migration ends the migration of this
+    // machine's communications object (unset: nothing more happens).
+    std::function<void()> mEndMigration;
     // The simulation applies a new game speed to its tick length.
     std::function<void()> mApplyGameSpeed;
     // The local player's minimap draws itself again (what the player sees

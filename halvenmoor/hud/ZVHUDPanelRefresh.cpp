@@ -13,6 +13,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UIStyledText.h"
+#include "corvane/ui/UITextObject.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -184,6 +185,35 @@ std::vector<ZVScoreRow> ZVOrderScoreRows(std::vector<ZVScoreRow> rows)
 
 uint32_t ZVTimerRow(uint32_t rows) { return rows >= 10 ? rows - 1 : rows; }
 
+UWideString ZVScoreRowText(const char* format, const UWideString& name, uint32_t value)
+{
+    // The value travels as the 32-bit number the row format's "%d" reads.
+    const std::string numbers = ZVFormatIntegers(format != nullptr ? format : "", {static_cast<int32_t>(value)});
+    return ZVFormatTexts(UWideString(numbers.c_str()), {name});
+}
+
+std::optional<UWideString> ZVScenarioTimerText(const ZVScenarioTimerView& timer, const ZVScoreFormats& formats)
+{
+    if (timer.mElapsedMs == timer.mLimitMs && !timer.mTextOnly) return std::nullopt;
+    if (timer.mTextOnly) return timer.mLabel;
+    const int32_t seconds = ZVTimerSeconds(timer.mLimitMs, timer.mElapsedMs, timer.mCountsDown);
+    const std::string time = ZVTimerText(seconds, formats.mMinutes.c_str(), formats.mSeconds.c_str());
+    return ZVFormatTexts(UWideString("%s : %s"), {timer.mLabel, UWideString(time.c_str())});
+}
+
+ZVHUDPanelSources& ZVGetHUDPanelSources()
+{
+    static ZVHUDPanelSources sources;
+    return sources;
+}
+
+ZVNoticeKind ZVChooseNotice(bool waiting, size_t waitingPlayers, int32_t gameResult)
+{
+    if (waiting && waitingPlayers > 0) return ZVNoticeKind::kWaiting;
+    if (gameResult != 0) return ZVNoticeKind::kResult;
+    return ZVNoticeKind::kNone;
+}
+
 std::vector<GE2DPoint> ZVPickMarkerPoints(const std::vector<std::vector<ZVMarkerGoal>>& units)
 {
     constexpr size_t kMost = 8;
@@ -250,6 +280,89 @@ bool ZVHUDPanels::SetNumber(UIControl* control, int32_t value)
                                 : static_cast<int32_t>(std::strtol(shown->second.c_str(), nullptr, 10));
     if (current == value && shown != mShown.end()) return false;
     return SetText(control, UWideString(ZVFormatIntegers("%d", {value}).c_str()));
+}
+
+void ZVHUDPanels::PlaceRow(UIForm* form, UIControl* row, const GEColor& colour)
+{
+    auto* label = dynamic_cast<UITextLabel*>(row);
+    const GERectangle& at = label != nullptr ? label->GetCreatedRectangle() : row->GetRectangle();
+    const float right = form->GetRectangle().GetRight();
+    if (at.GetRight() != right) {
+        const GERectangle moved(right - at.GetWidth(), at.GetTop(), right, at.GetBottom());
+        if (label != nullptr)
+            label->SetCreatedRectangle(moved);
+        else
+            row->SetRectangle(moved);
+        row->SetDirty(true);
+    }
+    if (label == nullptr || label->GetGEText() == nullptr || label->GetGEText()->GetFgColor() == colour) return;
+    UIStyledText style(*label->GetGEText());
+    style.SetFgColor(colour);
+    // The shown lines and every text set later.
+    label->ChangeGEText(&style);
+    if (UITextObject* text = label->GetTextObject()) text->SetDefaultText(&style, false);
+    label->SetDirty(true);
+}
+
+uint32_t ZVHUDPanels::RefreshScoreRows(UIForm* form, const ZVScoreDisplay& scores,
+                                       const std::optional<ZVScenarioTimerView>& timer, const ZVScoreFormats& formats)
+{
+    if (form == nullptr) return 0;
+    constexpr uint32_t kRows = 10;
+    std::vector<ZVScoreRow> rows;
+    if (scores.mEnabled) rows = ZVOrderScoreRows(scores.mRows);
+    const auto count = static_cast<uint32_t>(rows.size());
+    std::optional<UWideString> timerText;
+    if (timer.has_value()) timerText = ZVScenarioTimerText(*timer, formats);
+    const uint32_t timerRow = timerText.has_value() ? ZVTimerRow(count) : kRows;
+    for (uint32_t i = 0; i < kRows; ++i) {
+        UIControl* row = form->GetControl(kzvScoreRows + i);
+        if (row == nullptr) continue;
+        if (i == timerRow) {
+            PlaceRow(form, row, GEColor(0.0f, 0.0f, 0.0f));
+            SetText(row, *timerText);
+            Show(row, true);
+        } else if (i < count) {
+            const ZVScoreRow& r = rows[i];
+            const bool known = r.mPlayer >= 0 && static_cast<size_t>(r.mPlayer) < scores.mPlayers.size();
+            const ZVScorePlayer player = known ? scores.mPlayers[static_cast<size_t>(r.mPlayer)] : ZVScorePlayer{};
+            PlaceRow(form, row, player.mColour);
+            SetText(row, ZVScoreRowText(formats.mRow.c_str(), player.mName, r.mValue));
+            Show(row, true);
+        } else {
+            Show(row, false);
+        }
+    }
+    return count;
+}
+
+ZVNoticeKind ZVHUDPanels::RefreshNotice(UIForm* form, bool waiting, size_t waitingPlayers, int32_t gameResult,
+                                        const UWideString& waitingText, const std::function<void(bool)>& setMuted,
+                                        const std::function<void(bool)>& showResult)
+{
+    const ZVNoticeKind kind = ZVChooseNotice(waiting, waitingPlayers, gameResult);
+    UIControl* notice = form != nullptr ? form->GetControl(kzvNoticeLabel) : nullptr;
+    auto mute = [&](bool muted) {
+        if (mMuted == muted) return;
+        mMuted = muted;
+        if (setMuted) setMuted(muted);
+    };
+    switch (kind) {
+    case ZVNoticeKind::kWaiting:
+        SetText(notice, waitingText);
+        Show(notice, true);
+        mute(true);
+        break;
+    case ZVNoticeKind::kResult:
+        mute(true);
+        if (showResult) showResult(gameResult == 1);
+        break;
+    case ZVNoticeKind::kNone:
+        Show(notice, false);
+        mute(false);
+        break;
+    }
+    return kind;
 }
 
 void ZVHUDPanels::Refresh(UIForm* form, const ZVHUDPanelState& state)

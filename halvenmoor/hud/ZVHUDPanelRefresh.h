@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -133,6 +134,53 @@ std::vector<ZVScoreRow> ZVOrderScoreRows(std::vector<ZVScoreRow> rows);
 // The row the scenario timer takes after `rows` score rows.
 uint32_t ZVTimerRow(uint32_t rows);
 
+// The score display: the scenario's option, the world's scoring entries that
+// report a player and a value, and the game's players by index (their names
+// and colours; a row of a player outside it shows no name, in white).
+struct ZVScorePlayer {
+    UWideString mName;
+    GEColor mColour{1.0f, 1.0f, 1.0f};
+};
+struct ZVScoreDisplay {
+    bool mEnabled = false;
+    std::vector<ZVScoreRow> mRows;
+    std::vector<ZVScorePlayer> mPlayers;
+};
+// The scenario's timer as the panels show it: its label, whether it shows
+// the label alone, whether it counts down, and its times.
+struct ZVScenarioTimerView {
+    UWideString mLabel;
+    bool mTextOnly = false;
+    bool mCountsDown = false;
+    uint32_t mElapsedMs = 0;
+    uint32_t mLimitMs = 0;
+};
+// The texts the rows are made with: the score row's format (string 31282,
+// the player's name and the value) and the timer's minutes-and-seconds and
+// seconds formats (strings 30530 and 30531).
+struct ZVScoreFormats {
+    std::string mRow = "%s: %d";
+    std::string mMinutes = "%d:%.2d";
+    std::string mSeconds = "%d";
+};
+// One score row's text: the value goes in first, so that a name holding a
+// conversion is never read as one.
+UWideString ZVScoreRowText(const char* format, const UWideString& name, uint32_t value);
+// The timer row's text (none: the timer is not shown, as when it has run
+// to its limit and is not a text-only timer).
+std::optional<UWideString> ZVScenarioTimerText(const ZVScenarioTimerView& timer, const ZVScoreFormats& formats);
+
+// What control 13 shows: nothing, the notice that the game waits for other
+// players (the communications' waiting flag with someone to wait for), or
+// the local player's result (1 won, any other value set lost; 0 none).
+enum class ZVNoticeKind { kNone, kWaiting, kResult };
+ZVNoticeKind ZVChooseNotice(bool waiting, size_t waitingPlayers, int32_t gameResult);
+// The waiting notice's text (string 30614).
+inline constexpr int32_t kzvWaitingNoticeText = 30614;
+inline constexpr int32_t kzvScoreRowText = 31282;
+inline constexpr int32_t kzvTimerMinutesText = 30530;
+inline constexpr int32_t kzvTimerSecondsText = 30531;
+
 // The order markers: per selected unit its (depth, point, counts) goals;
 // at most 8 points, each more than 6 tiles from the others.
 struct ZVMarkerGoal {
@@ -144,6 +192,16 @@ struct ZVMarkerGoal {
 };
 std::vector<GE2DPoint> ZVPickMarkerPoints(const std::vector<std::vector<ZVMarkerGoal>>& units);
 
+// What the panels show of other parts of the game, where those keep it
+// (unset: nothing). The world's scoring entries that report a player and a
+// value; the number of players the communications wait for while their
+// waiting flag is set (0: not waiting).
+struct ZVHUDPanelSources {
+    std::function<void(std::vector<ZVScoreRow>& out)> scoringList;
+    std::function<size_t()> waitingPlayers;
+};
+ZVHUDPanelSources& ZVGetHUDPanelSources();
+
 // The panels' refresh of one in-game form. Text controls are rewritten only
 // when their new text differs from the one last shown (resources compare
 // as numbers; a control not yet written counts as showing -1).
@@ -154,6 +212,19 @@ public:
     bool SetNumber(UIControl* control, int32_t value);
     // Shows or hides a control (a no-op when it already is so).
     static void Show(UIControl* control, bool shown);
+
+    // The score rows (at most ten, ordered by value, each moved to the
+    // form's right edge in its player's colour) and, in the row after them
+    // (row 9 when ten are shown), the scenario timer in black; the rows left
+    // over are hidden. The number of score rows shown.
+    uint32_t RefreshScoreRows(UIForm* form, const ZVScoreDisplay& scores, const std::optional<ZVScenarioTimerView>& timer,
+                              const ZVScoreFormats& formats);
+    // Control 13: the waiting notice (and the sound muted), or the game's
+    // result (muted, `showResult` with won), or hidden (the sound unmuted
+    // when the notice muted it). The choice made.
+    ZVNoticeKind RefreshNotice(UIForm* form, bool waiting, size_t waitingPlayers, int32_t gameResult,
+                               const UWideString& waitingText, const std::function<void(bool muted)>& setMuted,
+                               const std::function<void(bool won)>& showResult);
 
     // The steps of the refresh that read only the state: resources,
     // population, the game clock, the lag indicators, the epoch bar, idle
@@ -179,11 +250,20 @@ public:
     // The one button of a technology of the list (none past the thirtieth).
     static void RefreshCastableButton(UIForm* form, const std::vector<ZVCastableEntry>& list, int32_t technology);
 
+    // Whether the notice has the sound muted (its owner unmutes it when the
+    // form goes).
+    bool GetMuted() const { return mMuted; }
+
     // The number of texts written since the counter was last cleared.
     uint32_t GetWrites() const { return mWrites; }
     void ClearWrites() { mWrites = 0; }
 
 private:
+    // Moves a row to the form's right edge (keeping its width) and gives its
+    // text the colour, each only when it changes.
+    void PlaceRow(UIForm* form, UIControl* row, const GEColor& colour);
+
     std::map<const UIControl*, std::string> mShown;
     uint32_t mWrites = 0;
+    bool mMuted = false;
 };

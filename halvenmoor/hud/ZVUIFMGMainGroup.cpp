@@ -14,8 +14,10 @@
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/hud/ZVUIFMGCivTechButton.h"
+#include "halvenmoor/hud/ZVUIFMGImprovementButtons.h"
 #include "halvenmoor/hud/ZVUIFMGMainGroupHelpers.h"
 #include "halvenmoor/hud/ZVUIFMGResearchButton.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIHotKeyManager.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -93,6 +95,12 @@ void ZVUIFMGMainGroup::Initialize()
     }
     for (unsigned long i = 0; i < kzvStatusEffectIcons; ++i)
         mStatusBox.mEffectIcons[i] = ControlAs<UIButton>(mForm, kFirstEffectIcon + i);
+    mStatusBox.mQueueIndicator = mForm != nullptr ? mForm->GetControl(kzvQueueIndicatorControl) : nullptr;
+    for (unsigned long i = 0; i < mStatusBox.mImprovementButtons.size(); ++i)
+        mStatusBox.mImprovementButtons[i] =
+            ControlAs<ZVUIFMGUnitImprovementButton>(mForm, kzvFirstUnitImprovementButton + i);
+    // The editor's form keeps a box of its own, without the queue.
+    mStatusBox.mInGameForm = mForm != nullptr && mForm->GetFormID() == kzvMainGameFormID;
     ZVClearPanelHotKeys(mForm);
     mHadUnit = false;
     mUnitID = 0xFFFFFFFFu;
@@ -109,6 +117,8 @@ void ZVUIFMGMainGroup::ForgetControls()
     mStatusBox.mAttributeButtons.fill(nullptr);
     mStatusBox.mAttributeLabels.fill(nullptr);
     mStatusBox.mEffectIcons.fill(nullptr);
+    mStatusBox.mQueueIndicator = nullptr;
+    mStatusBox.mImprovementButtons.fill(nullptr);
 }
 
 void ZVUIFMGMainGroup::Release()

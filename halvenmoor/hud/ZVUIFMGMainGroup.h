@@ -39,6 +39,10 @@ inline constexpr unsigned long kzvFirstCivTechButton = 348;
 inline constexpr unsigned long kzvCivTechButtons = 32;
 inline constexpr unsigned long kzvFirstExtraCommand = 404;
 inline constexpr unsigned long kzvLastExtraCommand = 423;
+// The status box's improvement queue: its indicator and the two
+// unit-improvement buttons (101 and 102).
+inline constexpr unsigned long kzvQueueIndicatorControl = 100;
+inline constexpr unsigned long kzvFirstUnitImprovementButton = 101;
 
 class ZVUIFMGMainGroup : public ZVUIFMGGroup {
 public:
@@ -47,8 +51,9 @@ public:
     ~ZVUIFMGMainGroup() override = default;
 
     // Hands the status box its controls (name 30, civilisation 31,
-    // portrait 42, bars 43 and 68, queue indicator 100, the attribute rows
-    // 32 to 40 and their labels 69 to 77), drops the panel's keys and
+    // portrait 42, bars 43 and 68, queue indicator 100 with the improvement
+    // buttons 101 and 102, the attribute rows 32 to 40 and their labels 69
+    // to 77), drops the panel's keys and
     // forgets the shown unit.
     void Initialize();
     // The status box lets go of the form's controls (the form closes).

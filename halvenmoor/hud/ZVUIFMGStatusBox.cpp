@@ -1,4 +1,7 @@
 #include "halvenmoor/hud/ZVUIFMGStatusBox.h"
+#include "halvenmoor/hud/ZVUIFMGImprovementButtons.h"
+
+#include "corvane/ui/UIControlsTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +145,34 @@ void ZVUIFMGStatusBox::HideSingles()
     mReserveText.clear();
 }
 
+void ZVUIFMGStatusBox::HideImprovementQueue()
+{
+    Shown(mQueueIndicator, false);
+    for (ZVUIFMGUnitImprovementButton* button : mImprovementButtons) Shown(button, false);
+}
+
+void ZVUIFMGStatusBox::ShowImprovementQueue(const ZVHUDStatusSubject& s)
+{
+    if (!mInGameForm || !s.mFull || !s.mQueuesImprovements) return;
+    if (mQueueIndicator != nullptr) {
+        mQueueIndicator->SetStringTableID(UIControlsTable::GetUseAdvancedHelp() ? kzvQueueIndicatorAdvancedHelp
+                                                                                 : kzvQueueIndicatorHelp);
+        Shown(mQueueIndicator, true);
+    }
+    if (ZVUIFMGUnitImprovementButton* first = mImprovementButtons[0]) {
+        const bool known = s.mQueuedImprovement != kzvNoImprovement && s.mQueuedImprovementKnown;
+        first->SetImprovement(known ? s.mQueuedImprovement : kzvNoImprovement);
+        Shown(first, known);
+        // The improvement's button says what it is: the indicator's own
+        // help gives way.
+        if (known && mQueueIndicator != nullptr) mQueueIndicator->SetStringTableID(0);
+    }
+    if (ZVUIFMGUnitImprovementButton* second = mImprovementButtons[1]) {
+        second->SetImprovement(kzvNoImprovement);
+        Shown(second, false);
+    }
+}
+
 void ZVUIFMGStatusBox::ShowSingles(RTSUnit* unit, const ZVHUDStatusSubject& s)
 {
     Shown(mNameLabel, true);
@@ -238,6 +269,7 @@ void ZVUIFMGStatusBox::SetUnit(RTSUnit* unit)
     mAttributeIndex.fill(-1);
     for (uint32_t i = 0; i < kzvuifmgsbMaxAttributes; ++i) Show(i, false, 0, 0);
     HideSingles();
+    HideImprovementQueue();
     ZVHUDStatusSubject s;
     if (unit != nullptr && ZVStatusSubjectHook()) {
         ZVHUDWorldRead lock;
@@ -249,6 +281,7 @@ void ZVUIFMGStatusBox::SetUnit(RTSUnit* unit)
         return;
     }
     ShowSingles(unit, s);
+    ShowImprovementQueue(s);
 
     const bool emptyHolder = s.mClassID == kHolderClass && !s.mHeldAlive;
     const bool linked = s.mLinkedAttacker && s.mClassID != kNoLinkedAttackClass;

@@ -24,6 +24,8 @@ class UIStatusBar;
 class UITextLabel;
 class ZVUICPortrait;
 class ZVUIFMGAttribute;
+class ZVUIFMGUnitImprovementButton;
+class UIControl;
 
 inline constexpr uint32_t kzvuifmgsbMaxAttributes = 9;
 inline constexpr uint32_t kzvStatusAttributeKinds = 14;
@@ -103,7 +105,20 @@ struct ZVHUDStatusSubject {
     float mReserveValue = 0, mReserveMaximum = 0;
     // The live unit's effect icons, first four shown.
     std::vector<ZVHUDStatusEffectIcon> mEffectIcons;
+    // A full unit whose class queues unit improvements, built and alive:
+    // the first improvement technology its owner's upgraded class has
+    // queued (kzvNoImprovement for none) and whether the owner's tech tree
+    // holds it.
+    bool mQueuesImprovements = false;
+    int32_t mQueuedImprovement = 100000;
+    bool mQueuedImprovementKnown = false;
 };
+
+// The improvement technology id that means none.
+inline constexpr int32_t kzvNoImprovement = 100000;
+// The queue indicator's help texts.
+inline constexpr unsigned long kzvQueueIndicatorHelp = 26800;
+inline constexpr unsigned long kzvQueueIndicatorAdvancedHelp = 26801;
 
 inline constexpr uint32_t kzvReserveNone = 0;
 inline constexpr uint32_t kzvReserveTimed = 1;
@@ -152,6 +167,11 @@ public:
     ZVUICPortrait* mPortrait = nullptr;
     UIStatusBar* mHitPointBar = nullptr;
     UIStatusBar* mReserveBar = nullptr;
+    // The queue indicator and the main group's two unit-improvement buttons
+    // (any may be missing); they show only on the in-game form's box.
+    UIControl* mQueueIndicator = nullptr;
+    std::array<ZVUIFMGUnitImprovementButton*, 2> mImprovementButtons{};
+    bool mInGameForm = false;
     // The four effect icons (any may be missing) and the ids each keeps.
     std::array<UIButton*, kzvStatusEffectIcons> mEffectIcons{};
     const std::array<int32_t, 2>& GetEffectIconIds(uint32_t icon) const { return mEffectIconIds[icon]; }
@@ -166,6 +186,8 @@ private:
     void HideSingles();
     void ShowSingles(RTSUnit* unit, const ZVHUDStatusSubject& s);
     void RefreshSingles(const ZVHUDStatusSubject& s);
+    void HideImprovementQueue();
+    void ShowImprovementQueue(const ZVHUDStatusSubject& s);
 
     std::array<int32_t, kzvStatusAttributeKinds> mAttributeIndex{};
     std::array<std::string, kzvuifmgsbMaxAttributes> mTexts{};

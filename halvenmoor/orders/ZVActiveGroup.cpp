@@ -10,11 +10,14 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUGUnloadTransport.h"
+#include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVFormation.h"
@@ -79,6 +82,22 @@ bool Deliver(ZVComplexUnit& unit, ZVUnitGoal* goal, bool queueOrder, uint32_t qu
     StopQueue(unit, queue);
     unit.AssignGoal(goal, false, queue);
     return true;
+}
+
+// The unload goal a member of an unload group gets: a transport carrying
+// units unloads at the tile of its place (a building at its own tile) when
+// its class unloads there; null for any other member, which moves instead.
+ZVUGUnloadTransport* UnloadGoalFor(ZVComplexUnit& unit, const GE3DPoint& place)
+{
+    const auto* c = dynamic_cast<const ZVUCTransport*>(unit.GetClass());
+    if (c == nullptr || unit.mCargo.empty()) return nullptr;
+    int32_t x = int32_t(std::floor(place.GetX() + 0.5f)), y = int32_t(std::floor(place.GetY() + 0.5f));
+    if (c->IsBuilding()) {
+        x = unit.GetTileX();
+        y = unit.GetTileY();
+    }
+    if (!c->CanUnloadAtTile(unit, x, y)) return nullptr;
+    return new ZVUGUnloadTransport(&unit, x, y, true);
 }
 
 std::vector<ZVActiveGroup*> gDisbandList;
@@ -562,8 +581,16 @@ void ZVActiveGroup::IssueMoveGoal()
         return;
     }
 
-    const bool facing = move != nullptr;
-    const float f = move != nullptr ? move->mYaw : 0.0f;
+    // An unload order faces the members from the first member's tile
+    // towards the unload tile.
+    const auto* unload = mGoal != nullptr && mGoal->GetType() == kzvGoalUnloadTransport
+                             ? dynamic_cast<const ZVUGUnloadTransport*>(mGoal)
+                             : nullptr;
+    const bool facing = move != nullptr || unload != nullptr;
+    float f = move != nullptr ? move->mYaw : 0.0f;
+    if (unload != nullptr)
+        f = ZVUUHeadingToTile(GetUnit(0)->GetTileX(), GetUnit(0)->GetTileY(), unload->GetUnloadTile().x,
+                              unload->GetUnloadTile().y);
     if (mFormation != nullptr) {
         mFormation->mPosition = p;
         if (facing) {
@@ -608,19 +635,26 @@ void ZVActiveGroup::IssueMoveGoal()
         if (u->GetCurrentGoal() == nullptr) ++idle;
 
         ZVUGLocation* m = nullptr;
-        if (move != nullptr)
+        ZVUnitGoal* given = nullptr;
+        if (move != nullptr) {
             m = new ZVUGLocation(q, move->IsCommanded(), move->mIsForcedMove != 0, move->mShouldFace != 0,
                                  places[i].mFacing, false, 1, move->mIsPatrol != 0, false, false);
-        else
-            m = new ZVUGLocation(q, false, true, false, 0.0f, false, 1, false, false, false);
-        if (mQueueOrder != 0 && u->GetCurrentGoal() != nullptr) {
-            m->mGroupPathState = 0;
+        } else if (ZVUGUnloadTransport* own = unload != nullptr ? UnloadGoalFor(*u, q) : nullptr) {
+            // A loaded transport unloads at its own place (a building where
+            // it stands).
+            given = own;
         } else {
-            m->SetPathDone(true);
+            m = new ZVUGLocation(q, false, true, false, 0.0f, false, 1, false, false, false);
+        }
+        if (given == nullptr) given = m;
+        if (mQueueOrder != 0 && u->GetCurrentGoal() != nullptr) {
+            if (m != nullptr) m->mGroupPathState = 0;
+        } else {
+            given->SetPathDone(true);
             if (mQueueOrder != 0) queuedNow.push_back(u);
         }
         if (u->GetClass() != nullptr && u->GetClass()->IsBuildingOfCategory1()) {
-            delete m;
+            delete given;
             takenOut.push_back(u);
             continue;
         }
@@ -630,7 +664,7 @@ void ZVActiveGroup::IssueMoveGoal()
             queuedNow.push_back(u);
             ++idle;
         }
-        if (Deliver(*u, m, mQueueOrder != 0)) {
+        if (Deliver(*u, given, mQueueOrder != 0)) {
             const bool airplane = u->GetClass() != nullptr && u->GetClass()->mKind == 3;
             u->SetState(airplane && u->GetStateCode() == int32_t(kzvStateIdle) ? 1000 : int32_t(kzvStatePrepareToMove));
             u->RunStateHandler();

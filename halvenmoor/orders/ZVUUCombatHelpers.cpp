@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/orders/ZVMergeSort.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
@@ -310,4 +312,73 @@ ZVComplexUnit* ZVUUChooseTargetPart(const ZVComplexUnit& attacker, ZVComplexUnit
         }
     }
     return best;
+}
+
+ZVComplexUnit* ZVUUFindNearestEngagedUnit(ZVComplexUnit& unit)
+{
+    auto isShot = [](const ZVComplexUnit& u) { return u.GetClass() != nullptr && u.GetClass()->mIsProjectileKind != 0; };
+    if (ZVComplexUnit* attacker = unit.GetValidAttacker(); attacker != nullptr && !isShot(*attacker)) return attacker;
+    ZVComplexUnit* best = nullptr;
+    int64_t bestDistance = 0;
+    auto consider = [&](RTSUnit* entry) {
+        ZVComplexUnit* x = FullUnitOf(entry);
+        if (x == nullptr || x == &unit || isShot(*x)) return;
+        const ZVUnitGoal* goal = x->GetCurrentGoal();
+        if (goal == nullptr || (goal->GetType() != kzvGoalAttackUnit && goal->GetType() != kzvGoalGather) ||
+            goal->GetWorkTarget() != &unit)
+            return;
+        int32_t tx = 0, ty = 0;
+        const int64_t d = unit.GetDistanceToUnit(*x, tx, ty);
+        if (best == nullptr || d < bestDistance) {
+            best = x;
+            bestDistance = d;
+        }
+    };
+    RTSUnit* forward = unit.GetNextInWorld();
+    RTSUnit* backward = unit.GetPreviousInWorld();
+    while (forward != nullptr || backward != nullptr) {
+        if (forward != nullptr) {
+            consider(forward);
+            forward = forward->GetNextInWorld();
+        }
+        if (backward != nullptr) {
+            consider(backward);
+            backward = backward->GetPreviousInWorld();
+        }
+    }
+    return best;
+}
+
+bool ZVUUCanUnitMoveOntoTile(int32_t x, int32_t y, const ZVComplexUnit& unit)
+{
+    if (!ZVUUCanUnitEnterTile(x, y, &unit)) return false;
+    const RTSTile* tile = TileAt(x, y);
+    if (tile == nullptr) return false;
+    constexpr int32_t kIdle = 5000;
+    for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
+        const ZVComplexUnit* other = FullUnitOf(node->mUnit);
+        if (other == nullptr || other == &unit || other->GetClass() == nullptr) continue;
+        if (other->GetClass()->GetRadius() < 1.0f) continue;
+        if (unit.GetActiveGroup() != nullptr && other->GetActiveGroup() == unit.GetActiveGroup()) continue;
+        if (other->GetStateCode() == kIdle || other->IsAttackingInPlace()) return false;
+    }
+    return true;
+}
+
+bool ZVUUGetAreaEffectZoneRect(const RTSPlayer* player, const ZVComplexUnit& unit, int32_t (&out)[4])
+{
+    out[0] = out[1] = out[2] = out[3] = 0;
+    bool found = false;
+    for (size_t i = unit.mZonesAffectedBy.size(); i-- > 0;) {
+        const auto* zone = dynamic_cast<const ZVZoneAreaEffect*>(unit.mZonesAffectedBy[i]);
+        if (zone == nullptr || zone->GetSourceUnit() == nullptr || zone->GetSourceUnit()->GetOwner() != player)
+            continue;
+        const ZVZoneShape& shape = zone->GetShape();
+        out[0] = std::min(shape.mLeft, shape.mRight);
+        out[2] = std::max(shape.mLeft, shape.mRight);
+        out[1] = std::max(shape.mTop, shape.mBottom);
+        out[3] = std::min(shape.mTop, shape.mBottom);
+        found = true;
+    }
+    return found;
 }

@@ -8,6 +8,7 @@
 
 #include "corvane/graphics/GE3DPoint.h"
 
+class RTSPlayer;
 class ZVComplexUnit;
 
 // The class and unit values of the ballistic reach test that the class and
@@ -65,3 +66,22 @@ bool ZVUUCanProjectileReachTarget(const ZVComplexUnit& unit);
 // part first, up to the root; a later part only when strictly nearer), or
 // null when no part has hit points. A looped chain is walked once.
 ZVComplexUnit* ZVUUChooseTargetPart(const ZVComplexUnit& attacker, ZVComplexUnit& target);
+
+// The unit nearest to the unit that fights it or gathers from it: its
+// recorded attacker while that is still valid and no projectile; otherwise,
+// walking the world's list (in tile-x order) out from the unit both ways in
+// turn to its ends, the non-projectile whose current goal attacks the unit
+// or gathers from it, nearest by tile distance (a later one only when
+// strictly nearer). Null when none.
+ZVComplexUnit* ZVUUFindNearestEngagedUnit(ZVComplexUnit& unit);
+
+// Whether the unit may move onto tile (x, y): the tile admits it (its
+// terrain and its occupants' own refusals), and no other large occupant
+// (class radius 1.0 or more) outside the unit's active group stands there
+// idle or fighting in place.
+bool ZVUUCanUnitMoveOntoTile(int32_t x, int32_t y, const ZVComplexUnit& unit);
+
+// The tile rectangle (left, top, right, bottom; left <= right and
+// bottom <= top) of the earliest area-effect zone acting on the unit whose
+// source belongs to the player; false, and all zero, when none does.
+bool ZVUUGetAreaEffectZoneRect(const RTSPlayer* player, const ZVComplexUnit& unit, int32_t (&out)[4]);

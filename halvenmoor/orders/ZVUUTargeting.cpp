@@ -222,7 +222,12 @@ bool ZVUUIsWithinMeleeReach(const ZVComplexUnit& attacker, const ZVComplexUnit& 
                                             target.mLocation.GetX(), target.mLocation.GetY());
     float b = Size(target.GetClass());
     if (target.GetClass() != nullptr && target.GetClass()->mClassFlags.Test(26)) b = 1.0f;
-    return ZVUUIsWithinContactDistance(squaredDistance, Size(attacker.GetClass()), b, 1.42f);
+    if (!ZVUUIsWithinContactDistance(squaredDistance, Size(attacker.GetClass()), b, 1.42f)) return false;
+    // A target whose class checks heights must stand within the attacker's
+    // own height above or below it.
+    if (target.GetClass() == nullptr || target.GetClass()->mHeightCheck == 0) return true;
+    const float rise = std::fabs(target.GetPosition3D().GetZ() - attacker.GetPosition3D().GetZ());
+    return rise <= attacker.GetVerticalExtent(true);
 }
 
 float ZVUUGetExtentTowards(const ZVComplexUnit& unit, const ZVComplexUnit& other)

@@ -57,7 +57,9 @@ bool ZVUUIsWithinGatherReachAtDistance(float squaredDistance, const ZVComplexUni
 bool ZVUUIsWithinGatherReach(const ZVComplexUnit& gatherer, const ZVUnit& target);
 // The target is any unit: a resource may be a simple unit.
 bool ZVUUIsPointWithinGatherReach(const GE3DPoint& point, const ZVComplexUnit& gatherer, const ZVUnit& target);
-// A negative squared distance is measured between the two units.
+// A negative squared distance is measured between the two units. A target
+// whose class checks heights is in reach only within the attacker's model
+// height above or below it.
 bool ZVUUIsWithinMeleeReach(const ZVComplexUnit& attacker, const ZVComplexUnit& target, float squaredDistance);
 
 // The unit's size as seen along the line to the other unit: full head on or

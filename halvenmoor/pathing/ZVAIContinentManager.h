@@ -245,6 +245,27 @@ public:
         return IsOnOrNextToContinent(x, y, id, scratch, true, true);
     }
     // The shore value byte of a tile; 0 off the map.
+    // The unit queries: the same answers at the unit's tile (nothing for a
+    // unit off the map).
+    std::uint16_t GetRegionIDAtUnit(const ZVComplexUnit& unit) const;
+    // 0 as well for a null unit.
+    std::uint16_t GetRegionIDOfUnitTile(const ZVComplexUnit* unit) const;
+    ZVAIContinent* GetContinentOfUnit(const ZVComplexUnit& unit) const;
+    ZVAIPathArea* GetPathAreaOfUnit(const ZVComplexUnit& unit) const;
+    ZVAIForest* GetForestOfUnit(const ZVComplexUnit& unit) const;
+    // Whether the unit can get to the tile: false when either is off the
+    // map; true on one continent; else a unit moving on water by its water
+    // group (the first group-1 id under its footprint against the tile's),
+    // a flying unit always, any other never.
+    bool CanUnitReach(const ZVComplexUnit& unit, long x, long y) const;
+    // Whether the continents are linked for the unit's class (mask 0, so
+    // only one continent with itself, for a null unit).
+    static bool AreConnectedForUnit(const ZVComplexUnit* unit, const ZVAIContinent* a, const ZVAIContinent* b);
+    // For a tile off the land (water, shallows, the edge band): the nearest
+    // tile of the land continents next to its continent (ties keep the one
+    // met first, the lowest id first); the point itself when there is none.
+    U2DPoint<long> GetClosestPointOnAdjacentLand(const U2DPoint<long>& from) const;
+
     std::int8_t GetTerrainByteAt(long x, long y) const
     {
         if (!OnMap(x, y) || mShoreValueBytes.empty()) return 0;

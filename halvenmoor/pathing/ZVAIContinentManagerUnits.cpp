@@ -1,6 +1,6 @@
 // The map analysis follows the units that come and go during play: solid
 // units and gates mark the sectors under them for repair, felled trees
-// shrink their forests.
+// shrink their forests. The queries about a unit's place and reach.
 
 #include <algorithm>
 
@@ -49,4 +49,84 @@ bool ZVAIContinentManager::FindWaterTileUnderUnit(const ZVComplexUnit& unit, U2D
             return true;
         }
     return false;
+}
+
+namespace {
+
+bool OffMap(const ZVComplexUnit& unit) { return unit.GetTileX() == krtsNoTile || unit.GetTileY() == krtsNoTile; }
+
+} // namespace
+
+std::uint16_t ZVAIContinentManager::GetRegionIDAtUnit(const ZVComplexUnit& unit) const
+{
+    return OffMap(unit) ? 0 : GetRegionIDAt(unit.GetTileX(), unit.GetTileY());
+}
+
+std::uint16_t ZVAIContinentManager::GetRegionIDOfUnitTile(const ZVComplexUnit* unit) const
+{
+    return unit == nullptr ? 0 : GetRegionIDAtUnit(*unit);
+}
+
+ZVAIContinent* ZVAIContinentManager::GetContinentOfUnit(const ZVComplexUnit& unit) const
+{
+    return OffMap(unit) ? nullptr : GetContinentAt(unit.GetTileX(), unit.GetTileY());
+}
+
+ZVAIPathArea* ZVAIContinentManager::GetPathAreaOfUnit(const ZVComplexUnit& unit) const
+{
+    return OffMap(unit) ? nullptr : GetPathAreaAt(unit.GetTileX(), unit.GetTileY());
+}
+
+ZVAIForest* ZVAIContinentManager::GetForestOfUnit(const ZVComplexUnit& unit) const
+{
+    return OffMap(unit) ? nullptr : GetForestAt(unit.GetTileX(), unit.GetTileY());
+}
+
+bool ZVAIContinentManager::CanUnitReach(const ZVComplexUnit& unit, long x, long y) const
+{
+    if (OffMap(unit)) return false;
+    const long ux = unit.GetTileX(), uy = unit.GetTileY();
+    if (!OnMap(ux, uy) || !OnMap(x, y)) return false;
+    if (GetContinentAt(ux, uy) == GetContinentAt(x, y)) return true;
+    const ZVUnitClass* c = unit.GetClass();
+    const std::uint8_t domain = c != nullptr ? c->mMovementDomain : 0;
+    if ((domain & kzvDomainWater) != 0) {
+        ZVTileList footprint;
+        ZVUUCollectUnitFootprintTiles(unit, footprint, true, false);
+        std::uint16_t own = 0;
+        for (const ZVTilePoint& t : footprint) {
+            own = GetPathAreaGroupAt(static_cast<long>(t.x), static_cast<long>(t.y), 1);
+            if (own != 0) break;
+        }
+        return own != 0 && own == GetPathAreaGroupAt(x, y, 1);
+    }
+    return (domain & kzvDomainAir) != 0;
+}
+
+bool ZVAIContinentManager::AreConnectedForUnit(const ZVComplexUnit* unit, const ZVAIContinent* a, const ZVAIContinent* b)
+{
+    const ZVUnitClass* c = unit != nullptr ? unit->GetClass() : nullptr;
+    return ZVAIContinent::AreConnected(a, b, c != nullptr ? c->GetMovementDomainMask() : 0u);
+}
+
+U2DPoint<long> ZVAIContinentManager::GetClosestPointOnAdjacentLand(const U2DPoint<long>& from) const
+{
+    const ZVAIContinent* here = GetContinentAt(from.x, from.y);
+    if (here == nullptr || here->GetContinentKind() == kzvContinentLand) return from;
+    std::vector<std::uint16_t> ids;
+    GetAdjacentContinentIDs(here->GetContinentID(), ids);
+    U2DPoint<long> best = from;
+    long long bestDistance = 0;
+    for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+        const ZVAIContinent* land = GetContinent(*id);
+        if (land == nullptr || land->GetContinentKind() != kzvContinentLand) continue;
+        const U2DPoint<long> p = land->GetClosestTile(from);
+        const long long dx = p.x - from.x, dy = p.y - from.y;
+        const long long d = dx * dx + dy * dy;
+        if (bestDistance == 0 || d < bestDistance) {
+            best = p;
+            bestDistance = d;
+        }
+    }
+    return best;
 }

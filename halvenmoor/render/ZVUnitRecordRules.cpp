@@ -134,6 +134,12 @@ bool ZVIsReflectedInWater(const ZVReflectionFacts& f)
     return true;
 }
 
+bool ZVStandsReflected(uint32_t terrainKind, bool modelReflects, bool destroyedCounts, float hitPointFraction)
+{
+    if (terrainKind != 1 && terrainKind != 10) return false;
+    return modelReflects || (destroyedCounts && hitPointFraction == 0.0f);
+}
+
 ZVRecordFiling ZVChooseRecordFiling(float fadeAlpha, float seeThroughOpacity, bool mainPass, bool reflected,
                                     uint32_t shadowMode)
 {

@@ -102,6 +102,10 @@ struct ZVReflectionFacts {
 // and only while water is in view; zoomed far out (0.85 and up) only where
 // the reflection grid says so; ambient objects only from z -1 up.
 bool ZVIsReflectedInWater(const ZVReflectionFacts& facts);
+// The record's reflected flag: it stands in water (terrain kinds 1 and 10)
+// and its model reflects, or (for units and placement previews, not trees)
+// it is left without hit points.
+bool ZVStandsReflected(uint32_t terrainKind, bool modelReflects, bool destroyedCounts, float hitPointFraction);
 
 // Where a filled record goes.
 struct ZVRecordFiling {

@@ -60,6 +60,14 @@ bool Contains(const std::vector<uint32_t>& ids, uint32_t id)
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// The terrain kind of the unit's tile (0 off the map).
+uint32_t TerrainKindUnder(const ZVUnit& unit, const ZVRenderListFrame& frame)
+{
+    if (frame.mMap == nullptr || unit.GetTileX() < 0 || unit.GetTileY() < 0) return 0;
+    const RTSTile* tile = frame.mMap->GetTileAt((unsigned long)unit.GetTileX(), (unsigned long)unit.GetTileY());
+    return tile != nullptr ? tile->GetTerrainKind() : 0;
+}
+
 // Whether a filled record is mirrored in the water this frame.
 bool IsMirrored(const ZVRenderListHooks& hooks, const ZVUnit& unit, const RTSUnitParameters& record,
                 const ZVRenderListFrame& frame)
@@ -556,6 +564,8 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     facts.mShadowScale = record.mShadowScale;
     facts.mClassId = int32_t(record.mClassId);
     facts.mAnimation = record.mAnimation;
+    record.mReflected =
+        ZVStandsReflected(TerrainKindUnder(unit, frame), Reflects(unit, record), true, record.mHitPointFraction) ? 1 : 0;
     const bool reflected = IsMirrored(*this, unit, record, frame);
     ZVFileRecord(record, ZVChooseRecordFiling(record.mFadeAlpha, record.mSeeThroughOpacity, record.mMainPass != 0,
                                               reflected, ZVChooseShadowMode(facts)),
@@ -595,6 +605,7 @@ void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& r
         ZVGetFrameRecordVectors().mSelectedTrees.push_back(&record);
     }
     record.mDescriptor = GetDescriptor(unit);
+    record.mReflected = ZVStandsReflected(TerrainKindUnder(unit, frame), Reflects(unit, record), false, 1.0f) ? 1 : 0;
     GETexture* texture = ZVPrepareRecordTechniques(record, true, record.mGroundHeight,
                                                    ZVGetCommandFlashStart(&unit, frame.mFrameTime));
     const float depth = ZVGetRecordViewDepth(record);
@@ -631,6 +642,8 @@ void ZVRenderListHooks::FillRememberedRecord(const ZVDoppelganger& image, RTSUni
     const ZVROSavedFade* saved = tree ? ZVGetSavedTreeState(record) : ZVGetSavedUnitState(record);
     if (frame.mIncremental && saved != nullptr) record.mBrightness = ZVApproach(saved->mBrightness, 0.5f, elapsedMs);
     record.mDescriptor = GetDescriptor(unit);
+    // As for trees: the model's reflection where the image stands in water.
+    record.mReflected = ZVStandsReflected(TerrainKindUnder(unit, frame), Reflects(unit, record), false, 1.0f) ? 1 : 0;
     // A remembered image is not the unit: it does not flash.
     GETexture* texture = ZVPrepareRecordTechniques(record, false, record.mGroundHeight,
                                                    ZVGetCommandFlashStart(nullptr, frame.mFrameTime));

@@ -5,7 +5,18 @@
 
 #include <cstdint>
 
+#include "corvane/util/UWideString.h"
 #include "halvenmoor/scenario/ZVSMMediaStrings.h"
+
+// The scenario's timer as its triggers set it: a label, whether only the
+// label is shown, whether it counts down, and its elapsed time and limit.
+struct ZVScenarioTimer {
+    UWideString mLabel;
+    bool mTextOnly = false;
+    bool mCountsDown = false;
+    uint32_t mElapsedMs = 0;
+    uint32_t mLimitMs = 0;
+};
 
 class ZVScenarioManager {
 public:
@@ -36,6 +47,11 @@ public:
     virtual void ResetCameraPath() {}
     virtual void StartOpeningSequence() {}
     virtual void PlaceObjects() {}
+
+    // The timer the scenario's triggers run (none: no timer), and the
+    // scenario's option that shows the players' scores on the HUD.
+    virtual const ZVScenarioTimer* GetTimer() const { return nullptr; }
+    virtual bool GetShowScores() const { return false; }
 
     // The media names a saved game's header copies.
     ZVSMMediaStrings mMediaStrings;

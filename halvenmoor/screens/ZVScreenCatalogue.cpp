@@ -2,6 +2,7 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIChatBox.h"
 #include "halvenmoor/screens/ZVUIChatLog.h"
+#include "halvenmoor/screens/ZVUICredits.h"
 #include "halvenmoor/screens/ZVUIDiplomacy.h"
 #include "halvenmoor/screens/ZVUIInGameCommands.h"
 #include "halvenmoor/screens/ZVUILobby.h"
@@ -24,6 +25,7 @@ void ZVEnterScreenRows()
     ZVEnterChatLogRows();
     ZVEnterChatBoxRows();
     ZVEnterScenarioRows();
+    ZVEnterCreditsRows();
 }
 
 void ZVInstallScreens(ZVUserInterface& ui)

@@ -19,8 +19,10 @@
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -145,7 +147,10 @@ bool HasSelection(UIForm& form, unsigned long index)
 std::vector<UWideString> Rasterizers(const ZVRegistrySettings& s)
 {
     const ZVOptionsServices& services = ZVGetOptionsServices();
-    if (services.rasterizers) return services.rasterizers();
+    if (services.rasterizers) {
+        std::vector<UWideString> names = services.rasterizers();
+        if (!names.empty()) return names;
+    }
     if (s.mRasterizerName.GetLength() == 0) return {};
     return {s.mRasterizerName};
 }
@@ -153,7 +158,10 @@ std::vector<UWideString> Rasterizers(const ZVRegistrySettings& s)
 std::vector<UWideString> Screens(unsigned long rasterizer)
 {
     const ZVOptionsServices& services = ZVGetOptionsServices();
-    if (services.screens) return services.screens(rasterizer);
+    if (services.screens) {
+        std::vector<UWideString> screens = services.screens(rasterizer);
+        if (!screens.empty()) return screens;
+    }
     return {UWideString("0")};
 }
 
@@ -170,17 +178,26 @@ void FillModes(UIForm& form, const ZVRegistrySettings& s)
     const std::vector<ZVDisplayMode> modes =
         Modes(Selection(form, kzvOptionsRenderingSystems), Selection(form, kzvOptionsVideoCard), s);
     std::vector<UWideString> lines;
-    unsigned long selected = 0;
+    // The settings' mode, else the one the screen runs now, else the first.
+    ZVDisplayMode running;
+    const ZVOptionsServices& services = ZVGetOptionsServices();
+    const bool hasRunning = services.currentMode && services.currentMode(running);
+    long selected = -1;
+    long runningLine = -1;
     for (size_t i = 0; i < modes.size(); ++i) {
         char text[64];
         std::snprintf(text, sizeof text, "%u x %u x %u Bit", modes[i].mWidth, modes[i].mHeight, modes[i].mBitDepth);
         lines.emplace_back(text);
-        if (static_cast<int32_t>(modes[i].mWidth) == s.mGameWindowWidth &&
+        if (selected < 0 && static_cast<int32_t>(modes[i].mWidth) == s.mGameWindowWidth &&
             static_cast<int32_t>(modes[i].mHeight) == s.mGameWindowHeight &&
             static_cast<int32_t>(modes[i].mBitDepth) == s.mGameBitDepth)
-            selected = static_cast<unsigned long>(i);
+            selected = static_cast<long>(i);
+        if (hasRunning && runningLine < 0 && modes[i].mWidth == running.mWidth && modes[i].mHeight == running.mHeight &&
+            modes[i].mBitDepth == running.mBitDepth)
+            runningLine = static_cast<long>(i);
     }
-    SetLines(form, kzvOptionsDisplayModes, lines, selected);
+    if (selected < 0) selected = std::max(runningLine, 0L);
+    SetLines(form, kzvOptionsDisplayModes, lines, static_cast<unsigned long>(selected));
 }
 
 void FillScreens(UIForm& form, const ZVRegistrySettings& s)
@@ -200,7 +217,12 @@ void FillVideo(UIForm& form, const ZVRegistrySettings& s, bool inGame)
     FillScreens(form, s);
     SetTextLines(form, kzvOptionsModelDetail, 7024, 7025, s.mModelDetail == 1 ? 1 : 0);
     Show(form, kzvOptionsModelDetail, !inGame);
-    SetTextLines(form, kzvOptionsShadows, 34020, 34021, static_cast<unsigned long>(std::clamp(s.mShadowQuality, 0, 1)));
+    // Two lines of shadows, four where the screen can draw the better ones;
+    // the setting at most the last line.
+    const bool betterShadows = ZVGetOptionsServices().betterShadows && ZVGetOptionsServices().betterShadows();
+    const long lastShadow = betterShadows ? 34023 : 34021;
+    SetTextLines(form, kzvOptionsShadows, 34020, lastShadow,
+                 static_cast<unsigned long>(std::clamp<long>(s.mShadowQuality, 0, lastShadow - 34020)));
     SetChecked(form, kzvOptionsReflections, s.mRenderReflections);
     SetChecked(form, kzvOptionsHighResolutionAnimations, s.mHighResolutionAnimations);
     Show(form, kzvOptionsHighResolutionAnimations, !inGame);
@@ -208,6 +230,11 @@ void FillVideo(UIForm& form, const ZVRegistrySettings& s, bool inGame)
     Show(form, kzvOptionsBlood, s.mIsBloodAllowed);
     if (UISlider* quality = Slider(form, kzvOptionsGraphicsQuality))
         quality->SetCurrentRangeValue(quality->GetMaxRange() - s.mGraphicsQuality);
+    // In a game a high quality stays: the slider gives way to a notice.
+    const bool fixedQuality = inGame && s.mGraphicsQuality >= kzvFixedInGameGraphicsQuality;
+    Show(form, kzvOptionsGraphicsQuality, !fixedQuality);
+    Show(form, kzvOptionsGraphicsQualityLabel, !fixedQuality);
+    Show(form, kzvOptionsGraphicsQualityNotice, fixedQuality);
     SetSlider(form, kzvOptionsBrightness, s.mBrightness);
 }
 
@@ -230,8 +257,13 @@ void FillInterface(UIForm& form, const ZVRegistrySettings& s)
     SetSlider(form, kzvOptionsMouseSensitivity, std::lround(s.mMouseSensitivity * 100.0f));
     SetSlider(form, kzvOptionsSideScroll, std::lround(s.mSideScrollSpeed * 100.0f));
     SetSlider(form, kzvOptionsGrabScroll, std::lround(s.mGrabScrollSpeed * 100.0f));
-    SetLines(form, kzvOptionsNetworkAdapter, {ZVScreenText(32813)},
-             static_cast<unsigned long>(std::max(s.mNetworkAdapter, 0)));
+    // The first line, then the protocol's adapters; a setting beyond them
+    // selects the first line.
+    std::vector<UWideString> adapters = {ZVScreenText(32813)};
+    if (ZVGetOptionsServices().networkAdapters)
+        for (const UWideString& name : ZVGetOptionsServices().networkAdapters()) adapters.push_back(name);
+    const bool listed = s.mNetworkAdapter >= 0 && static_cast<size_t>(s.mNetworkAdapter) < adapters.size();
+    SetLines(form, kzvOptionsNetworkAdapter, adapters, listed ? static_cast<unsigned long>(s.mNetworkAdapter) : 0);
     SetTextLines(form, kzvOptionsMouseHand, 7049, 7050, s.mRightHandMouseOrientation ? 0 : 1);
     SetSlider(form, kzvOptionsAutoSave, s.mAutoSaveInterval / 60000);
     SetSlider(form, kzvOptionsAutoSaveCount, s.mNumberOfAutoSaves);
@@ -341,6 +373,38 @@ uint32_t ZVSoundChannels(uint32_t mixerChannels, float fraction)
     return std::max(channels, kzvMinimumSoundChannels);
 }
 
+ZVDisplayChoice ZVDisplayChoiceOf(const ZVRegistrySettings& settings)
+{
+    ZVDisplayChoice choice;
+    choice.mRasterizer = settings.mRasterizerName;
+    choice.mScreen = settings.mScreenID;
+    choice.mWidth = settings.mGameWindowWidth;
+    choice.mHeight = settings.mGameWindowHeight;
+    choice.mBitDepth = settings.mGameBitDepth;
+    return choice;
+}
+
+ZVDisplayChange ZVCompareDisplay(const ZVDisplayChoice& before, const ZVDisplayChoice& after)
+{
+    const bool sameRasterizer =
+        strcasecmp(static_cast<const char*>(before.mRasterizer), static_cast<const char*>(after.mRasterizer)) == 0;
+    if (!sameRasterizer || before.mScreen != after.mScreen) return ZVDisplayChange::Rasterizer;
+    if (before.mWidth != after.mWidth || before.mHeight != after.mHeight || before.mBitDepth != after.mBitDepth)
+        return ZVDisplayChange::Mode;
+    return ZVDisplayChange::None;
+}
+
+void ZVOptionsFormChange(uint32_t flags, uint32_t)
+{
+    if (gUserInterface == nullptr) return;
+    // The re-made display goes with a pop of the top form; otherwise the
+    // options form slides away.
+    if ((flags & kzvOptionsDisplayChanged) != 0)
+        gUserInterface->PostRestoreDisplayAndPop(0, nullptr);
+    else
+        gUserInterface->PostPopForm(nullptr, true);
+}
+
 ZVOptionsServices& ZVGetOptionsServices()
 {
     static ZVOptionsServices services;
@@ -436,6 +500,7 @@ long ZVUIEGSEOk::ProcessEvent(UIForm* form, UIEntity*)
 {
     if (form == nullptr) return 0;
     ZVRegistrySettings& s = gRegistrySettings;
+    const ZVDisplayChoice before = ZVDisplayChoiceOf(s);
     ApplyBrightness(*form);
     s.mAmbientSounds = Checked(*form, kzvOptionsAmbient, s.mAmbientSounds);
     s.mSoundVolume = SoundVolume();
@@ -496,14 +561,39 @@ long ZVUIEGSEOk::ProcessEvent(UIForm* form, UIEntity*)
     if (HasSelection(*form, kzvOptionsCameraView)) s.mCameraView = static_cast<int32_t>(Selection(*form, kzvOptionsCameraView));
     if (HasSelection(*form, kzvOptionsUnitBehavior))
         s.mUnitDefaultBehavior = kzvBehaviorOfLine[std::min<unsigned long>(Selection(*form, kzvOptionsUnitBehavior), 3)];
-    ZVRegistrySettings::WriteAll();
+    const long written = ZVRegistrySettings::WriteAll();
+    // The display: another rendering system or screen is switched to (which
+    // takes the configured mode), another mode of the same screen is set as
+    // the form goes. Out of a game a failed write leaves the display alone.
+    uint32_t flags = 0;
+    if (written == 0 || sInGame) {
+        switch (ZVCompareDisplay(before, ZVDisplayChoiceOf(s))) {
+        case ZVDisplayChange::Rasterizer:
+            if (ZVGetOptionsServices().changeRasterizer)
+                ZVGetOptionsServices().changeRasterizer(rasterizer, static_cast<unsigned long>(std::max(s.mScreenID, 0)));
+            break;
+        case ZVDisplayChange::Mode:
+            flags |= kzvOptionsDisplayChanged;
+            break;
+        case ZVDisplayChange::None:
+            break;
+        }
+    }
+    // The reflections and the quality decide which tiles mirror units: the
+    // graphics thread rebuilds the mask from the new settings at its next
+    // copy step.
+    ZVGraphics::PrepareReflectionMask();
     // In a game every machine learns this player's new default behaviour.
     if (sInGame && ZVGetInGameMenuServices().send)
         ZVGetInGameMenuServices().send(ZVMDefaultUnitBehavior(static_cast<uint32_t>(gWorld.mLocalPlayer),
                                                               static_cast<uint32_t>(s.mUnitDefaultBehavior)));
     if (UIControl* ok = form->GetControl(kzvOptionsOK)) ok->SetEnabled(false);
     if (UIControl* cancel = form->GetControl(kzvOptionsCancel)) cancel->SetEnabled(false);
-    if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
+    // The form goes after the media work already queued for the loader.
+    if (gDataPreLoading != nullptr)
+        gDataPreLoading->PostFormChange(flags, 0);
+    else
+        ZVOptionsFormChange(flags, 0);
     return 0;
 }
 
@@ -521,6 +611,7 @@ long ZVUIEGSECancel::ProcessEvent(UIForm*, UIEntity*)
 
 void ZVEnterOptionsRows()
 {
+    ZVGetPreLoadSeams().formChange = &ZVOptionsFormChange;
     ZVEnterControlEvent(ZVUIEventTable::Options, 46, [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSECancel; });
     ZVEnterControlEvent(ZVUIEventTable::Options, 47, [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSERestoreDefault; });
     ZVEnterControlEvent(ZVUIEventTable::Options, 72,

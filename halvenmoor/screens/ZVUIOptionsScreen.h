@@ -52,7 +52,11 @@ enum : unsigned long {
     kzvOptionsCameraView = 40,
     kzvOptionsUnitBehavior = 41,
     kzvOptionsFormation = 42,
+    kzvOptionsGraphicsQualityNotice = 43,
+    kzvOptionsGraphicsQualityLabel = 53,
 };
+// In a game from this graphics quality on, the quality stays as it is.
+inline constexpr int32_t kzvFixedInGameGraphicsQuality = 90;
 // The music combo's lines: music with reverb, music, no music.
 inline constexpr unsigned long kzvMusicWithReverb = 0;
 inline constexpr unsigned long kzvMusicOff = 2;
@@ -78,6 +82,27 @@ std::vector<ZVDisplayMode> ZVFourThreeModes(const std::vector<ZVDisplayMode>& mo
 // The mixer channels the sound manager may use for a fraction of them.
 uint32_t ZVSoundChannels(uint32_t mixerChannels, float fraction);
 
+// What OK does to the display: nothing, the same screen at another size or
+// depth (re-made once the form has gone), or another rendering system or
+// screen (switched to first). Names compare without regard to case.
+enum class ZVDisplayChange { None, Mode, Rasterizer };
+struct ZVDisplayChoice {
+    UWideString mRasterizer;
+    int32_t mScreen = 0;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    int32_t mBitDepth = 0;
+};
+ZVDisplayChoice ZVDisplayChoiceOf(const ZVRegistrySettings& settings);
+ZVDisplayChange ZVCompareDisplay(const ZVDisplayChoice& before, const ZVDisplayChoice& after);
+// The flag of the options' closing message that asks for the display to be
+// re-made before the form goes.
+inline constexpr uint32_t kzvOptionsDisplayChanged = 1;
+// The closing of the options screen after OK, once the media work queued
+// before it is done (the data pre-loading thread runs it): with the flag the
+// display takes the configured mode as the form goes.
+void ZVOptionsFormChange(uint32_t flags, uint32_t form);
+
 // What the screen needs of the sound and display (set by the program).
 struct ZVOptionsServices {
     std::function<float()> musicVolume;
@@ -96,6 +121,18 @@ struct ZVOptionsServices {
     std::function<std::vector<UWideString>()> rasterizers;
     std::function<std::vector<UWideString>(unsigned long rasterizer)> screens;
     std::function<std::vector<ZVDisplayMode>(unsigned long rasterizer, unsigned long screen)> displayModes;
+    // The mode the chosen screen runs now (false: none); the mode list
+    // selects it when the settings' mode is not offered.
+    std::function<bool(ZVDisplayMode&)> currentMode;
+    // The network protocol's adapter names (after the combo's first line,
+    // "any adapter").
+    std::function<std::vector<UWideString>()> networkAdapters;
+    // Whether the chosen screen offers the better shadows (four lines of
+    // shadow quality instead of two).
+    std::function<bool()> betterShadows;
+    // Switches to another rendering system (its line in the list) and
+    // screen; the switch itself runs on the interface thread later.
+    std::function<void(unsigned long rasterizer, unsigned long screen)> changeRasterizer;
     // Plays a sound-table entry once.
     std::function<void(uint32_t entry)> playSound;
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIForm.h"
@@ -24,6 +25,7 @@
 namespace {
 
 inline constexpr uint32_t kStatisticEpoch = 12;
+inline constexpr uint32_t kStatisticExplored = 24;
 inline constexpr uint32_t kStatistic3 = 3;
 inline constexpr uint32_t kStatistic4 = 4;
 inline constexpr uint32_t kReportHeaderMark = 1000;
@@ -63,6 +65,13 @@ int32_t ZVPGSCombatRate(uint32_t statistic20Maximum, uint32_t statistic21Maximum
     if (seconds < 1.0) seconds = 1.0;
     const double events = 3.0 * statistic20Maximum + static_cast<double>(statistic21Maximum);
     return static_cast<int32_t>(std::trunc(events * 1000.0 / seconds + 0.5));
+}
+
+int32_t ZVPGSExploredPercent(uint32_t exploredTiles, uint32_t mapTiles)
+{
+    if (mapTiles == 0) return 0;
+    const uint64_t percent = static_cast<uint64_t>(exploredTiles) * 100u / mapTiles;
+    return static_cast<int32_t>(std::min<uint64_t>(percent, 100));
 }
 
 bool ZVPGSGetsStar(uint32_t value, uint32_t best, bool lowestIsBest)
@@ -256,7 +265,8 @@ std::vector<uint32_t> ZVPGSStatisticColumn(const ZVGameSummary& summary, uint32_
 }
 
 std::vector<bool> ZVPGSSetColumn(UIForm& form, unsigned long templateIndex, const std::vector<uint32_t>& values,
-                                 bool lowestIsBest, const ZVGameSummary& summary, unsigned long group)
+                                 bool lowestIsBest, const ZVGameSummary& summary, unsigned long group,
+                                 const std::vector<UWideString>* texts)
 {
     std::vector<bool> stars(values.size(), false);
     if (values.empty()) return stars;
@@ -287,11 +297,26 @@ std::vector<bool> ZVPGSSetColumn(UIForm& form, unsigned long templateIndex, cons
         cell->SetDisplayMode(1);
         // The value is written on the bar in the template's text style.
         if (auto* styled = dynamic_cast<UIStatusBar*>(templ); styled != nullptr && styled->GetGEText() != nullptr)
-            cell->SetText(UWideString(std::to_string(values[i]).c_str()), styled->GetGEText());
+            cell->SetText(texts != nullptr && i < texts->size() ? (*texts)[i]
+                                                                : UWideString(std::to_string(values[i]).c_str()),
+                          styled->GetGEText());
         stars[i] = ZVPGSGetsStar(values[i], best, lowestIsBest);
         ShowStar(form, *cell, stars[i], group);
     }
     return stars;
+}
+
+std::vector<UWideString> ZVPGSExploredTexts(const ZVGameSummary& summary)
+{
+    std::vector<UWideString> texts;
+    const size_t shown = ZVPGSShownPlayerCount(summary.mRecords.size());
+    for (size_t p = 1; p <= shown; ++p) {
+        const uint32_t explored = summary.mRecords[p].mStatistics.GetStatistic(kStatisticExplored);
+        char text[16];
+        std::snprintf(text, sizeof text, "%d%%", ZVPGSExploredPercent(explored, summary.mMapTileCount));
+        texts.emplace_back(text);
+    }
+    return texts;
 }
 
 std::array<int64_t, 9> ZVPGSSummaryValues(const ZVPostGamePlayerRecord& record)
@@ -347,6 +372,10 @@ void ZVPGSFillBars(UIForm& form, const ZVGameSummary& summary)
     };
     for (const Column& c : columns)
         ZVPGSSetColumn(form, c.templ, c.isGraph ? graph(c.what) : statistic(c.what), c.lowest, summary, c.group);
+    // Misc: the explored tiles, written as the share of the map.
+    const std::vector<UWideString> explored = ZVPGSExploredTexts(summary);
+    ZVPGSSetColumn(form, kzvPostGameExploredColumn, statistic(kStatisticExplored), false, summary, kzvPostGameTabMisc,
+                   &explored);
 }
 
 void ZVPGSFillEpochTimeLine(UIForm& form, const ZVGameSummary& summary, float screenWidth)
@@ -417,7 +446,17 @@ size_t ZVPGSRunTimeCellCount() { return sRunTimeCells.size(); }
 
 long ZVUIEPGSEClose::ProcessEvent(UIForm* form, UIEntity*)
 {
-    if (form != nullptr) ZVPGSRemoveRunTimeCells(*form);
+    if (form != nullptr) {
+        // The statistic graphs give their series up until the next opening.
+        if (auto* graph = dynamic_cast<ZVUIPGSLineGraph*>(form->GetControl(0))) {
+            for (uint32_t statistic = 1; statistic < kzvStatisticGraphs; ++statistic) {
+                UGraph copy = *graph->GetStatisticGraph(statistic);
+                copy.ClearAllSeries();
+                graph->SetStatisticGraph(copy, statistic);
+            }
+        }
+        ZVPGSRemoveRunTimeCells(*form);
+    }
     ZVRegistrySettings::WriteAll();
     return 0;
 }
@@ -462,6 +501,7 @@ void ShowRows(UIForm& form, const ZVGameSummary& summary)
             name->SetDisplayMode(1);
         }
         if (UIControl* second = form.GetControl(16 + row)) second->SetDisplayMode(1);
+        if (UIControl* box = form.GetControl(kzvPostGameFirstPlayerBox + row - 1)) box->SetDisplayMode(1);
         if (record.mTeam > 0) {
             if (auto* team = dynamic_cast<UITextLabel*>(form.GetControl(1515 + row))) {
                 team->SetText(static_cast<long>(record.mTeam));
@@ -487,11 +527,14 @@ long ZVUIEPGSETab::ProcessEvent(UIForm* form, UIEntity*)
     return 0;
 }
 
-long ZVUIEPGSENextGraph::ProcessEvent(UIForm*, UIEntity*)
+long ZVUIEPGSENextGraph::ProcessEvent(UIForm* form, UIEntity*)
 {
     static const int32_t graphs[] = {13, 14, 23};
     sShownGraph = graphs[sGraphCycle];
     sGraphCycle = (sGraphCycle + 1) % 3;
+    if (form != nullptr)
+        if (auto* graph = dynamic_cast<ZVUIPGSLineGraph*>(form->GetControl(0)))
+            graph->ShowStatistic(static_cast<uint32_t>(sShownGraph));
     return 0;
 }
 
@@ -612,6 +655,14 @@ long ZVUIEPGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
         if (UIControl* control = form->GetControl(i)) control->SetDisplayMode(0);
     for (unsigned long i = 1516; i <= 1531; ++i)
         if (UIControl* control = form->GetControl(i)) control->SetDisplayMode(0);
+    // The time line's boxes show with their rows, checked like the series
+    // the opening builds.
+    for (unsigned long row = 1; row <= 16; ++row) {
+        UIControl* control = form->GetControl(kzvPostGameFirstPlayerBox + row - 1);
+        if (control == nullptr) continue;
+        control->SetDisplayMode(0);
+        if (auto* box = dynamic_cast<UICheckBox*>(control)) box->SetCheckedWithoutEventTrigger(true);
+    }
     // The bars, the stars and the epoch captions show as they are filled.
     for (unsigned long i = 50; i <= 1467; ++i)
         if (UIControl* control = form->GetControl(i)) control->SetDisplayMode(0);

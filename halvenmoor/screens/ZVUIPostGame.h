@@ -33,6 +33,10 @@ inline constexpr unsigned long kzvPostGameFirstEpochColumn = 534;
 inline constexpr unsigned long kzvPostGameEpochGroup = 5;
 // The last epoch a time line can show.
 inline constexpr int32_t kzvPostGameLastEpoch = 13;
+// The time line's check box of row r is control 1468 + r - 1.
+inline constexpr unsigned long kzvPostGameFirstPlayerBox = 1468;
+// The Misc tab's first column: the tiles a player explored.
+inline constexpr unsigned long kzvPostGameExploredColumn = 371;
 
 // The players the summary shows for a number of records.
 size_t ZVPGSShownPlayerCount(size_t records);
@@ -41,6 +45,9 @@ std::string ZVPGSTimeText(uint32_t milliseconds);
 // The combat rate of summary graph 6: (3 x kills + razings) per 1000 s of
 // the player's game, rounded; a game shorter than a second counts as one.
 int32_t ZVPGSCombatRate(uint32_t statistic20Maximum, uint32_t statistic21Maximum, uint32_t lengthMilliseconds);
+// The share of the map a player explored, in whole percent (truncated): 0
+// for a map of no tiles, at most 100.
+int32_t ZVPGSExploredPercent(uint32_t exploredTiles, uint32_t mapTiles);
 // Whether a bar gets the star: the best value, and for the columns where
 // the largest wins, a best value above 0.
 bool ZVPGSGetsStar(uint32_t value, uint32_t best, bool lowestIsBest);
@@ -91,10 +98,14 @@ std::vector<uint32_t> ZVPGSStatisticColumn(const ZVGameSummary& summary, uint32_
 // Sets one column of bars (the template's index; player p's cell is the
 // template's index + p - 1, made on first use from the template's extent and
 // the row's name label): range 0 to the largest value, each player's value
-// and its text, tinted with the player's colour. Which players' bars get the
-// star.
+// and its text (the value unless texts gives one per player), tinted with
+// the player's colour. Which players' bars get the star.
 std::vector<bool> ZVPGSSetColumn(UIForm& form, unsigned long templateIndex, const std::vector<uint32_t>& values,
-                                 bool lowestIsBest, const ZVGameSummary& summary, unsigned long group);
+                                 bool lowestIsBest, const ZVGameSummary& summary, unsigned long group,
+                                 const std::vector<UWideString>* texts = nullptr);
+// The Misc tab's explored column's texts: each shown player's share of the
+// map ("42%").
+std::vector<UWideString> ZVPGSExploredTexts(const ZVGameSummary& summary);
 // The single values of the summary graphs 0 to 8 for one player's record:
 // 0, 3, 4, 7 the second to fifth scores; 1 everything gathered (statistics 7
 // to 11 and 18); 2 that less the final stock (at least 0); 6 the combat rate.

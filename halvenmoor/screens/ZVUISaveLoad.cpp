@@ -431,6 +431,7 @@ struct PendingDelete {
     UWideString folder;
     UWideString name;
     UWideString extension;
+    unsigned long list = kzvSaveFileList;
 };
 std::unique_ptr<PendingDelete> sPendingDelete;
 
@@ -443,7 +444,7 @@ void DeleteYes(void*)
         (std::string(static_cast<const char*>(pending->name)) + static_cast<const char*>(pending->extension)).c_str());
     if (!services.deleteFile || !services.deleteFile(pending->folder, file)) return;
     // The line goes when the form still lists that name.
-    auto* list = dynamic_cast<UILBString*>(pending->form != nullptr ? pending->form->GetControl(kzvSaveFileList) : nullptr);
+    auto* list = dynamic_cast<UILBString*>(pending->form != nullptr ? pending->form->GetControl(pending->list) : nullptr);
     unsigned long line = 0;
     if (list != nullptr && list->FindString(pending->name, line, false)) {
         list->DeleteLine(line);
@@ -469,7 +470,7 @@ long ZVUIESLDisplayNewFile::ProcessEvent(UIForm* form, UIEntity*)
 
 long ZVUIESLEDeleteFile::ProcessEvent(UIForm* form, UIEntity*)
 {
-    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvSaveFileList) : nullptr);
+    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(mList) : nullptr);
     unsigned long line = 0;
     if (list == nullptr || list->GetCurrentSelection(line) != 0) {
         ZVShowMessage(ZVScreenText(kNothingSelected));
@@ -479,7 +480,7 @@ long ZVUIESLEDeleteFile::ProcessEvent(UIForm* form, UIEntity*)
     list->GetData(name, line);
     const std::string file = std::string(static_cast<const char*>(name)) + static_cast<const char*>(mExtension);
     if (!ZVIsPlainFileName(file.c_str()) || gUIManager == nullptr) return 0;
-    sPendingDelete = std::make_unique<PendingDelete>(PendingDelete{form, mFolder, name, mExtension});
+    sPendingDelete = std::make_unique<PendingDelete>(PendingDelete{form, mFolder, name, mExtension, mList});
     gUIManager->OpenErrorFormEx(ZVScreenText(kDeleteQuestion), 2, nullptr, DeleteYes, DeleteNo, nullptr, nullptr);
     return 0;
 }

@@ -119,13 +119,14 @@ private:
     int32_t mGameType;
 };
 
-// A file screen's delete button: with a line of the list (control 4)
-// selected, asks string 10013; its OK deletes that file of the folder and
-// its line. Nothing selected shows string 10080. A listed name that is not
-// one plain file name is never deleted.
+// A file screen's delete button: with a line of the list (control 4, or
+// the one given) selected, asks string 10013; its OK deletes that file of
+// the folder and its line. Nothing selected shows string 10080. A listed
+// name that is not one plain file name is never deleted.
 class ZVUIESLEDeleteFile : public UIEvent {
 public:
-    ZVUIESLEDeleteFile(const UWideString& extension, const UWideString& folder) : mExtension(extension), mFolder(folder)
+    ZVUIESLEDeleteFile(const UWideString& extension, const UWideString& folder, unsigned long list = kzvSaveFileList)
+        : mExtension(extension), mFolder(folder), mList(list)
     {
     }
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
@@ -133,6 +134,7 @@ public:
 private:
     UWideString mExtension;
     UWideString mFolder;
+    unsigned long mList;
 };
 
 // The saved-game load screen (form 13) opens (form event 11): its list

@@ -1,7 +1,7 @@
 #pragma once
-// The scenario load screen (form 20) and what the scenario briefing (form
-// 19) keeps between its events: the scenario's media texts, its files and
-// its flags; and the scenario's start.
+// The scenario load screen (form 20) and the scenario briefing (form 19):
+// what the briefing keeps between its events (the scenario's media texts,
+// its files and its flags), its pages, and the scenario's start.
 
 #include <cstdint>
 #include <functional>
@@ -30,6 +30,27 @@ enum ZVScenarioText : size_t {
     kzvScenarioPicture = 7,
 };
 
+// Form events of the two screens.
+inline constexpr uint32_t kzvBriefingOpenEvent = 7;
+inline constexpr uint32_t kzvBriefingCloseEvent = 10;
+inline constexpr uint32_t kzvScenarioLoadOpenEvent = 12;
+
+// Controls and backgrounds of the scenario load screen and the briefing.
+inline constexpr unsigned long kzvScenarioList = 3;
+inline constexpr unsigned long kzvBriefingMapButton = 0;
+inline constexpr unsigned long kzvBriefingMovieButton = 4;
+inline constexpr unsigned long kzvBriefingStartButton = 5;
+inline constexpr unsigned long kzvBriefingTextBox = 7;
+inline constexpr unsigned long kzvBriefingTitle = 8;
+inline constexpr unsigned long kzvBriefingTextPanel = 73;
+inline constexpr unsigned long kzvBriefingCover = 129;
+// The scenario's picture, added behind the controls while the briefing shows.
+// (Background ids are 32-bit: -2 is 0xFFFFFFFE.)
+inline constexpr unsigned long kzvBriefingPictureBackground = 0xFFFFFFFEul;
+
+// The folders and extension of scenarios and their media.
+inline constexpr const char* kzvScenarioExtension = ".scn";
+
 class ZVUISCIFormManager : public UIFormManager {
 public:
     void Reset();
@@ -37,6 +58,12 @@ public:
     UWideString GetText(ZVScenarioText which) const;
     // Whether the briefing has anything to show.
     bool HasBriefingMedia() const;
+    // Takes the scenario's media texts and finds the files they name: the
+    // picture ("Scenarios\" name ".jpg", else ".tga", kept by that name in
+    // the data search path), the movie ("Movies\" name ".bik") and the
+    // narration ("Sounds\" name ".mp3"). A name that is not one plain file
+    // name names no file.
+    void SetMedia(const ZVSMMediaStrings& media);
 
     ZVSMMediaStrings mMediaStrings;
     std::string mPictureFile;
@@ -59,12 +86,88 @@ struct ZVScenarioServices {
     // Replaces the communications object with a host of this machine that
     // starts loading the set-up game.
     std::function<void()> hostScenario;
+    // A file of the data search path ("Scenarios\x.jpg"): its path, or
+    // empty when there is none.
+    std::function<std::string(const std::string& relative)> findFile;
+    // The narration: played once (a handle, -1 when it could not be), and
+    // stopped.
+    std::function<long(const std::string& path)> playNarration;
+    std::function<void(long handle)> stopNarration;
+    // Loads the scenario in place of the running game.
+    std::function<void(const std::string& path)> loadInPlace;
 };
 ZVScenarioServices& ZVGetScenarioServices();
 
+// The narration playing (-1: none).
+long ZVGetBriefingNarration();
+
+// The scenario load screen opens: its list shows the scenarios, the last one
+// played selected (else the first).
+class ZVUIESCLEOpen : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
 // The scenario load screen's load button: the selected scenario's header
 // read, refused with 10070 when it has a password, else started.
 class ZVUIESCLELoadFile : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// Back to the form that opened the screen.
+class ZVUIESCLECancel : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The briefing opens: its picture behind the controls, the buttons its media
+// need, then the first page (or the scenario starts when there is nothing
+// to show).
+class ZVUIESIEOpen : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+class ZVUIESIEClose : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+class ZVUIESIEBack : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// The three text pages: the instructions, the hints and the history.
+class ZVUIESIEPage : public UIEvent {
+public:
+    explicit ZVUIESIEPage(ZVScenarioText text) : mText(text) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+    ZVScenarioText GetText() const { return mText; }
+
+private:
+    ZVScenarioText mText;
+};
+class ZVUIESIEBriefing : public ZVUIESIEPage {
+public:
+    ZVUIESIEBriefing() : ZVUIESIEPage(kzvScenarioInstructions) {}
+};
+class ZVUIESIEHints : public ZVUIESIEPage {
+public:
+    ZVUIESIEHints() : ZVUIESIEPage(kzvScenarioHints) {}
+};
+class ZVUIESIEHistory : public ZVUIESIEPage {
+public:
+    ZVUIESIEHistory() : ZVUIESIEPage(kzvScenarioHistory) {}
+};
+// The picture uncovered: no title, no text.
+class ZVUIESIEMap : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+class ZVUIESIEMovie : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// The movie is over: the buttons work, the narration plays, the briefing
+// page shows.
+class ZVUIESIESoundOver : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
@@ -73,6 +176,15 @@ public:
 class ZVUIESIEStart : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// The briefing buttons' pointer over and away: nothing changes.
+class ZVUISIEMouseOverButton : public UIEvent {
+public:
+    long ProcessEvent(UIForm*, UIEntity*) override { return 0; }
+};
+class ZVUISIEMouseOutButton : public UIEvent {
+public:
+    long ProcessEvent(UIForm*, UIEntity*) override { return 0; }
 };
 
 void ZVEnterScenarioRows();

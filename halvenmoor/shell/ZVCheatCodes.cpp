@@ -181,9 +181,9 @@ void ZVCheatCodes::Execute(uint32_t cheatId, uint32_t playerIndex, uint32_t argu
     switch (cheatId) {
     case 1:
         if (argument < count) {
-            if (mHooks.destroyUnits) mHooks.destroyUnits(argument, false);
+            if (mHooks.destroyUnits) mHooks.destroyUnits(argument, playerIndex, false);
         } else if (argument >= 10 && argument - 10 < count) {
-            if (mHooks.destroyUnits) mHooks.destroyUnits(argument - 10, true);
+            if (mHooks.destroyUnits) mHooks.destroyUnits(argument - 10, playerIndex, true);
         }
         break;
     case 2:

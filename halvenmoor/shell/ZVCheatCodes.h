@@ -21,9 +21,9 @@ struct ZVCheatHooks {
     // on every machine).
     std::function<bool()> isMultiplayer;
     std::function<bool(uint32_t player)> isLocalPlayer;
-    // Cheat 1: destroy the player's units; spareLocalSelection for the
-    // "argument - 10" form.
-    std::function<void(uint32_t player, bool spareLocalSelection)> destroyUnits;
+    // Cheat 1: destroy the player's units; for the "argument - 10" form
+    // spareSelection keeps what the executing player has selected.
+    std::function<void(uint32_t player, uint32_t executingPlayer, bool spareSelection)> destroyUnits;
     std::function<void(uint32_t player, bool won)> endGame;
     std::function<void(uint32_t player)> makeWorldVisible;
     std::function<void(uint32_t player)> toggleCheatFlag;

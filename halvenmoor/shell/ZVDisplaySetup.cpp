@@ -28,6 +28,7 @@
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/uishell/ZVMousePointers.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/world/ZVDisplayModes.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 extern UResourceFile* gResource;
@@ -255,6 +256,9 @@ bool ZVInitializeDisplay()
         pointersAdded = true;
         gStartupManager.RunNode(51);
         ZVRegisterMousePointers();
+        // The systems, screens and modes the options screen offers, listed
+        // while no rasterizer is active.
+        ZVBuildValidRasterizerList();
     }
     // The rasterizer by name, else the first one (whose name is kept).
     std::vector<UWideString> names;

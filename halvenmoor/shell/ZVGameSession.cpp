@@ -22,8 +22,10 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVButtonMedia.h"
 #include "halvenmoor/shell/ZVChatWiring.h"
+#include "halvenmoor/shell/ZVCheatCodes.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVFastSelection.h"
+#include "halvenmoor/shell/ZVGameSessionCheats.h"
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
 #include "halvenmoor/shell/ZVGameState.h"
@@ -336,6 +338,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallEconomyHooks(world);
     ZVInstallGroupPathRequests(gPathManager);
     ZVInstallCombatHooks();
+    if (gCheatCodes != nullptr) ZVInstallCheatHooks(*gCheatCodes);
     // The players' times (eliminations, statistics, herds, grants) are the
     // simulation's.
     gPlayerServices.mGameTime = [] { return ZVGetSimulationClock().mNowMs; };
@@ -408,6 +411,7 @@ ZVGameSession::~ZVGameSession()
     ZVRemoveEconomyHooks();
     ZVRemoveGroupPathRequests();
     ZVRemoveCombatHooks();
+    if (gCheatCodes != nullptr) ZVRemoveCheatHooks(*gCheatCodes);
     gPlayerServices.mGameTime = nullptr;
     gPlayerServices.mTickLength = nullptr;
     gPlayerServices.mRandomBetween = nullptr;

@@ -229,6 +229,7 @@ void ZVInstallCombatHooks()
     w.mGetWeaponNode = &ZVUnitClass::GetClassWeaponNode;
     w.mSetIdleAnimation = &ZVUUSetDelayedIdleAnimation;
     w.mTraceLineOfFire = &TraceLineOfFire;
+    w.mKnockBackContact = &ZVUnitClass::GetModelBoxContact;
 }
 
 void ZVRemoveCombatHooks()
@@ -250,5 +251,6 @@ void ZVRemoveCombatHooks()
     ZVGetWeaponServices().mGetWeaponNode = nullptr;
     ZVGetWeaponServices().mSetIdleAnimation = nullptr;
     ZVGetWeaponServices().mTraceLineOfFire = nullptr;
+    ZVGetWeaponServices().mKnockBackContact = nullptr;
     ZVReleaseSimulationDescriptors();
 }

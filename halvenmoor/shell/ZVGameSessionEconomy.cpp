@@ -9,6 +9,7 @@
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUReplace.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerPowers.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -261,6 +262,23 @@ ZVComplexUnit* ProductionCreate(ZVUnitClass& unitClass, const GETransformation& 
     return CreateUnit(unitClass, where, owner, parent);
 }
 
+// What citizens ask of the map analysis: whether a unit can get to a tile,
+// a tile's path area with its kind, a tile's continent (before the first
+// analysis every tile answers alike: none).
+bool CitizenCanReach(const ZVComplexUnit& unit, int32_t x, int32_t y)
+{
+    return gAIContinentManager.CanUnitReach(unit, x, y);
+}
+
+int32_t CitizenPathArea(int32_t x, int32_t y, int32_t& kind)
+{
+    const ZVAIPathArea* area = gAIContinentManager.GetPathAreaAt(x, y);
+    kind = area != nullptr ? area->mPathKind : 0;
+    return area != nullptr ? area->mPathAreaID : 0;
+}
+
+int32_t CitizenContinent(int32_t x, int32_t y) { return gAIContinentManager.GetRegionIDAt(x, y); }
+
 // The builder's place beside a building it is sent to.
 bool FindWorkSpot(ZVComplexUnit& unit, ZVComplexUnit& building, GE3DPoint& out, bool)
 {
@@ -301,6 +319,9 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     ZVGetProductionServices().mCreateUnit = &ProductionCreate;
     ZVGetCitizenServices().mIsComputer = &IsComputer;
     ZVGetCitizenServices().mFindWorkSpot = &FindWorkSpot;
+    ZVGetCitizenServices().mCanReach = &CitizenCanReach;
+    ZVGetCitizenServices().mPathArea = &CitizenPathArea;
+    ZVGetCitizenServices().mContinent = &CitizenContinent;
     ZVGetMiningServices().mAddResource = &AddMinedResource;
     ZVGetTransportServices().mFindUnloadSpot = &FindUnloadSpot;
     ZVGetMissileServices().mFindHitUnit = &FindMissileHit;
@@ -335,6 +356,9 @@ void ZVRemoveEconomyHooks()
     ZVGetProductionServices().mCreateUnit = nullptr;
     ZVGetCitizenServices().mIsComputer = nullptr;
     ZVGetCitizenServices().mFindWorkSpot = nullptr;
+    ZVGetCitizenServices().mCanReach = nullptr;
+    ZVGetCitizenServices().mPathArea = nullptr;
+    ZVGetCitizenServices().mContinent = nullptr;
     ZVGetMiningServices().mAddResource = nullptr;
     ZVGetTransportServices().mFindUnloadSpot = nullptr;
     ZVGetMissileServices().mFindHitUnit = nullptr;

@@ -15,6 +15,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEMessage.h"
+#include "corvane/network/NEProtocol.h"
 #include "corvane/network/NERecordPlayback.h"
 #include "corvane/network/NESynchronousClient.h"
 #include "corvane/network/NESynchronousCommunications.h"
@@ -37,6 +38,7 @@
 #include "halvenmoor/hud/ZVUIMainGameKeyEvents.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/screens/ZVUIHotKeys.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -48,7 +50,10 @@
 #include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIChatBox.h"
+#include "halvenmoor/screens/ZVUICredits.h"
+#include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/screens/ZVUIDiplomacy.h"
+#include "halvenmoor/screens/ZVUIInGameGraphs.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
@@ -78,6 +83,8 @@
 #include "halvenmoor/shell/ZVRecordedGamePlayback.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/world/ZVDisplayModes.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/simulation/RTSPhysics.h"
@@ -561,6 +568,72 @@ void InstallMenuServices()
     options.setMouseSensitivity = [](float sensitivity) {
         if (gRasterizer != nullptr) gRasterizer->SetMouseSensitivity(sensitivity);
     };
+    // The video page lists what the start-up found of the display plug-ins.
+    options.rasterizers = [] {
+        std::vector<UWideString> names;
+        for (const ValidRasterizer& r : gValidRasterizers) names.push_back(r.mName);
+        return names;
+    };
+    options.screens = [](unsigned long rasterizer) {
+        std::vector<UWideString> screens;
+        if (rasterizer >= gValidRasterizers.size()) return screens;
+        for (const ValidScreen& screen : gValidRasterizers[rasterizer].mScreens) screens.push_back(screen.mDescription);
+        return screens;
+    };
+    options.displayModes = [](unsigned long rasterizer, unsigned long screen) {
+        std::vector<ZVDisplayMode> modes;
+        if (rasterizer >= gValidRasterizers.size() || screen >= gValidRasterizers[rasterizer].mScreens.size())
+            return modes;
+        for (const ValidMode& m : gValidRasterizers[rasterizer].mScreens[screen].mModes)
+            modes.push_back({static_cast<uint32_t>(m.mMode.mWidth), static_cast<uint32_t>(m.mMode.mHeight),
+                             static_cast<uint32_t>(m.mMode.mBitsPerPixel), static_cast<uint32_t>(m.mMode.mRefreshRate)});
+        return modes;
+    };
+    options.currentMode = [](ZVDisplayMode& mode) {
+        const auto screen = static_cast<unsigned long>(std::max(gRegistrySettings.mScreenID, 0));
+        if (gRasterizer == nullptr || screen >= gRasterizer->GetScreenCount()) return false;
+        const GEVideoMode& captured = gRasterizer->GetScreen(screen)->GetCapturedVideoMode();
+        mode = {static_cast<uint32_t>(captured.mWidth), static_cast<uint32_t>(captured.mHeight),
+                static_cast<uint32_t>(captured.mBitsPerPixel), static_cast<uint32_t>(captured.mRefreshRate)};
+        return mode.mWidth != 0;
+    };
+    options.networkAdapters = [] {
+        std::vector<UWideString> adapters;
+        NEProtocol* protocol = nullptr;
+        if (NEProtocol::GetProtocol(0, protocol) == 0 && protocol != nullptr) protocol->EnumerateNetworkAdapters(adapters);
+        return adapters;
+    };
+    options.betterShadows = [] {
+        const auto screen = static_cast<unsigned long>(std::max(gRegistrySettings.mScreenID, 0));
+        return gRasterizer != nullptr && screen < gRasterizer->GetScreenCount() && gRasterizer->GetCanStencilBuffer(screen);
+    };
+    options.changeRasterizer = [](unsigned long rasterizer, unsigned long screen) {
+        if (gUserInterface == nullptr || rasterizer >= gValidRasterizers.size()) return;
+        gUserInterface->PostChangeRasterizer(gValidRasterizers[rasterizer].mRasterizerIndex, screen);
+    };
+    // The test button's sound: loaded, played once and let go.
+    options.playSound = [](uint32_t entry) {
+        if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(entry)) sound->PlayDefault();
+    };
+    // The in-game graphs draw copies of the players' statistics (the events
+    // run under the world's read lock); a one-shot technology of the local
+    // player opens one on the interface thread.
+    ZVGetInGameGraphServices().players = [] {
+        std::vector<ZVInGameGraphPlayer> players;
+        for (uint32_t i = 1; i < gWorld.GetPlayerCount(); ++i) {
+            auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i));
+            if (player == nullptr) continue;
+            players.push_back({player->GetName(), player->GetColor(), player->mStatistics});
+        }
+        return players;
+    };
+    ZVGetOneShotInterface().mShowGraph = [](ZVOneShotEffect graph) {
+        if (gUserInterface == nullptr) return;
+        UIEvent* event = graph == ZVOneShotEffect::ArmyGraph ? static_cast<UIEvent*>(new ZVUIEIGShowInGameArmyGraph)
+                                                             : new ZVUIEIGShowInGameEconomyGraph;
+        gUserInterface->PostExecuteAction(event, nullptr);
+        event->Dereference();
+    };
     ZVGetPostGameServices().summary = [] { return &gWorld.mGameSummary; };
     ZVGetPostGameServices().hosting = [] { return Host() != nullptr; };
 }
@@ -798,6 +871,48 @@ void InstallSaveServices()
     };
 }
 
+// The scenario screens: the scenarios of the start-up folder's scenario
+// folder (where a scenario game starts from), their media through the data
+// search path, and the start as a saved game's, of game type 1.
+void InstallScenarioServices()
+{
+    ZVScenarioServices& s = ZVGetScenarioServices();
+    s.readScenario = [](const UWideString& file, ZVGameOptions& options, ZVSMMediaStrings& media, std::string& path) -> long {
+        if (!ZVIsPlainFileName(file)) return 7153;
+        FSFileSpec spec;
+        spec.SetVolume(gStartupVolume);
+        spec.SetDirectory(gStartupDirectory + UWideString(kzvScenariosFolder));
+        spec.SetFile(file);
+        ZVPSaveGameHeader header;
+        if (ZVLoadSavedGameHeader(spec, header) != 0) return 7153;
+        options = header.mGameOptions;
+        media = header.mMediaStrings;
+        path = std::string(static_cast<const char*>(spec.GetVolume())) + static_cast<const char*>(spec.GetDirectory()) +
+               static_cast<const char*>(file);
+        return 0;
+    };
+    s.hostScenario = [] {
+        UWideString file;
+        {
+            ZVReadHold hold(gGameOptions.GetLock());
+            file = gGameOptions.mMapType;
+        }
+        ZVPlayTrace(std::string("scenario ") + static_cast<const char*>(file));
+        if (ZVGetSaveServices().hostLoadedGame) ZVGetSaveServices().hostLoadedGame(file, 1);
+    };
+    s.findFile = [](const std::string& relative) -> std::string {
+        FSFileSpec found;
+        if (ZVFindFileInDataPath(UWideString(relative.c_str()), UWideString(""), found) != 0) return {};
+        return std::string(static_cast<const char*>(found.GetVolume())) + static_cast<const char*>(found.GetDirectory()) +
+               static_cast<const char*>(found.GetFile());
+    };
+    s.loadInPlace = [](const std::string& path) {
+        if (gUserInterface != nullptr) gUserInterface->PostLoadSavedGame(FSFileSpec(UWideString(path.c_str())));
+    };
+    ZVWaitForHostServices& wait = ZVGetWaitForHostServices();
+    wait.isClient = [] { return ZVGetCommunications().IsClient(); };
+}
+
 // The error box of a game that failed to load, as the game set-up shows it.
 void (*sShowLoadError)(const UWideString& text) = nullptr;
 
@@ -871,6 +986,13 @@ void ZVExecutePreGameInput(NEMessage& message)
     case kzvmtStartLoading: BeginLoading(static_cast<const ZVMStartLoading&>(message)); break;
     case kzvmtLoadMainScreen: ShowLoadedGame(); break;
     case kzvmtPlayerSlotInfo: ZVServer::ApplyPlayerSlotInfo(gWorld, static_cast<const ZVMPlayerSlotInfo&>(message)); break;
+    case kzvmtMigrationSlotInfo:
+    case kzvmtGameRestarting:
+        // The migrated game's restart, in a tick of no steps: as the
+        // simulation would run it.
+        if (ZVGameSession* session = ZVGetPlaySession())
+            ZVMessage::ExecuteGameMessage(static_cast<ZVMessage&>(message), session->GetExecution());
+        break;
     case kzvmtGameOptions: {
         const auto& m = static_cast<const ZVMGameOptions&>(message);
         if (lock != nullptr) lock->WriteLock();
@@ -938,6 +1060,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     InstallMenuServices();
     InstallLoadingSeams();
     InstallSaveServices();
+    InstallScenarioServices();
     InstallInGameInput();
     ZVInstallNetworkPlay(ui);
     ZVInstallUnitLayers();
@@ -1009,6 +1132,8 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
 void ZVRemovePlayWiring()
 {
     ZVGetSaveServices() = ZVSaveServices();
+    ZVGetScenarioServices() = ZVScenarioServices();
+    ZVGetWaitForHostServices() = ZVWaitForHostServices();
     ZVGetInGameKeyServices() = ZVInGameKeyServices();
     ZVGetHotKeyServices() = ZVHotKeyServices();
     ZVGetRandomMapFormServices() = ZVRandomMapFormServices();
@@ -1027,6 +1152,8 @@ void ZVRemovePlayWiring()
     ZVGetGameStartSeams().generateRandomMap = nullptr;
     ZVGetMenuEventServices().openOptions = nullptr;
     ZVGetOptionsServices() = ZVOptionsServices();
+    ZVGetInGameGraphServices() = ZVInGameGraphServices();
+    ZVGetOneShotInterface().mShowGraph = nullptr;
     ZVGetPostGameServices() = ZVPostGameServices();
     ZVGetPreLoadSeams().reportProgress = nullptr;
     ZVGetPreLoadSeams().sendStartLoadingResponse = nullptr;

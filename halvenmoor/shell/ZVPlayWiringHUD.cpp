@@ -13,6 +13,8 @@
 
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GEViewport.h"
+#include "corvane/sound/SESoundManager.h"
+#include "corvane/thread/TMTime.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
@@ -21,6 +23,7 @@
 #include "halvenmoor/comms/ZVLagStatus.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/hud/ZVAttributeAtlas.h"
+#include "halvenmoor/hud/ZVHUDMessages.h"
 #include "halvenmoor/hud/ZVHUDMiniMapMarkers.h"
 #include "halvenmoor/hud/ZVHUDPanelRefresh.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
@@ -45,6 +48,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/render/ZVGraphics.h"
@@ -444,6 +448,7 @@ public:
             state.mPlayerColours = ZVGatherPlayerColours(players);
         }
         mRefresh.Refresh(&mForm, state);
+        RefreshScoresAndNotice(*player);
         std::string line;
         for (int32_t amount : state.mResources) line += " " + std::to_string(amount);
         line += " population " + std::to_string(state.mPopulation) + "/" + std::to_string(state.mPopulationLimit);
@@ -468,10 +473,56 @@ public:
         std::lock_guard hold(mLock);
         mGroup.Release();
         mGroup.ForgetControls();
+        // The notice's mute ends with the form (the menus and the next game
+        // are heard again).
+        if (mRefresh.GetMuted() && gSoundManager != nullptr) gSoundManager->SetIsMuted(false);
         mRefresh = ZVHUDPanels();
     }
 
 private:
+    // The score rows and the scenario timer, then the notice over the world
+    // view: the wait for other players, or the local player's result.
+    void RefreshScoresAndNotice(const ZVPlayer& player)
+    {
+        const ZVHUDPanelSources& sources = ZVGetHUDPanelSources();
+        const ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+        ZVScoreDisplay scores;
+        scores.mEnabled = scenario != nullptr && scenario->GetShowScores();
+        if (scores.mEnabled) {
+            if (sources.scoringList) sources.scoringList(scores.mRows);
+            for (uint32_t i = 0; i < gWorld.GetPlayerCount(); ++i) {
+                const RTSPlayer* p = gWorld.GetPlayer(i);
+                scores.mPlayers.push_back(p != nullptr ? ZVScorePlayer{p->GetName(), p->GetColor()} : ZVScorePlayer{});
+            }
+        }
+        std::optional<ZVScenarioTimerView> timer;
+        if (const ZVScenarioTimer* t = scenario != nullptr ? scenario->GetTimer() : nullptr)
+            timer = ZVScenarioTimerView{t->mLabel, t->mTextOnly, t->mCountsDown, t->mElapsedMs, t->mLimitMs};
+        if (scores.mEnabled || timer.has_value() || mScoreRowsShown) {
+            ZVScoreFormats formats;
+            for (auto [text, id] : {std::pair{&formats.mRow, kzvScoreRowText}, std::pair{&formats.mMinutes, kzvTimerMinutesText},
+                                    std::pair{&formats.mSeconds, kzvTimerSecondsText}}) {
+                const std::string own = ZVHUDStringText(0, id);
+                if (!own.empty()) *text = own;
+            }
+            mRefresh.RefreshScoreRows(&mForm, scores, timer, formats);
+            mScoreRowsShown = scores.mEnabled || timer.has_value();
+        }
+        const size_t waiting = sources.waitingPlayers ? sources.waitingPlayers() : 0;
+        mRefresh.RefreshNotice(
+            &mForm, waiting > 0, waiting, player.mQuitState, UWideString(ZVHUDStringText(0, kzvWaitingNoticeText).c_str()),
+            [](bool muted) {
+                if (gSoundManager != nullptr) gSoundManager->SetIsMuted(muted);
+            },
+            [](bool won) {
+                ZVHUDScenarioDialogue* dialogue = ZVGetInGameDialogue();
+                if (dialogue == nullptr) return;
+                if (!dialogue->text)
+                    dialogue->text = [](int32_t id) { return UWideString(ZVHUDStringText(0, id).c_str()); };
+                dialogue->ShowGameResult(won, true, TMGetTime());
+            });
+    }
+
     // The keys the user names (selection, tech tree, objectives ...), once
     // the local player's civilisation is known: the first game's keys stay
     // with the form.
@@ -551,6 +602,7 @@ private:
     ZVUIFMainGame& mForm;
     ZVUIFMGMainGroup mGroup;
     ZVHUDPanels mRefresh;
+    bool mScoreRowsShown = false;
     std::string mTracedResources;
     uint32_t mTracedCommands = 0;
     uint32_t mTracedGrid = 0;

@@ -6,7 +6,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "corvane/file/FSFileSpec.h"
@@ -15,13 +17,17 @@
 #include "corvane/network/NEWire.h"
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
@@ -37,6 +43,7 @@
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
+#include "halvenmoor/uishell/ZVServerMigration.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUIMultiplayerScreen.h"
@@ -80,8 +87,8 @@ private:
 
 class PlayHost : public ZVServer {
 public:
-    PlayHost(const UWideString& gameName, bool published)
-        : ZVServer(gGameOptions, gameName, 0, 0, false, published,
+    PlayHost(const UWideString& gameName, bool published, uint32_t startingCT, uint32_t startingPT)
+        : ZVServer(gGameOptions, gameName, startingCT, startingPT, false, published,
                    static_cast<uint32_t>(gRegistrySettings.mNetworkAdapter < 0 ? 0 : gRegistrySettings.mNetworkAdapter))
     {
         mExecuteLoadOrSave = [this](NEMessage& message) { ZVExecuteLoadOrSaveGame(message, *this); };
@@ -130,6 +137,10 @@ public:
         if (text == kConnectionLostText) ZVQueueBootFromCanceledGame(kConnectionLostText, true);
     }
     bool IsLobbyShowing() const override { return sLobbyShowing.load(); }
+    // The host is lost, or the new one could not be reached: the
+    // interface thread runs the migration.
+    void StartMigration() override { ZVQueueServerMigration(true); }
+    void RetryMigration() override { ZVQueueServerMigration(false); }
     void BootFromCanceledGame(int32_t text, uint8_t quiet) override
     {
         ZVPlayTrace("booted from the game " + std::to_string(text));
@@ -416,9 +427,9 @@ public:
 
 } // namespace
 
-ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published)
+ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t startingCT, uint32_t startingPT)
 {
-    auto* host = new PlayHost(gameName, published);
+    auto* host = new PlayHost(gameName, published, startingCT, startingPT);
     if (published && !host->GetGameWasPublished()) {
         delete host;
         return nullptr;
@@ -518,8 +529,104 @@ void ZVLeaveSessionAtOnce()
     remove->Dereference();
 }
 
+namespace {
+
+void PostSystemLine(long stringId, const UWideString& argument)
+{
+    if (gUserInterface == nullptr) return;
+    UWideString format;
+    if (gResource == nullptr || gResource->GetString(stringId, format) != 0 || format.GetLength() == 0)
+        format = UWideString(std::to_string(stringId).c_str());
+    gUserInterface->PostSystemChatLine(ZVFillTextArguments(format, {argument}), 0);
+}
+
+// The migrated game's host is found among the games the local network
+// shows (it publishes under the one name every new host takes); a few
+// seconds are given for it to appear.
+long ConnectToMigratedHost(ZVClient& client, const ZVMigrationElection&)
+{
+    constexpr int kTries = 100;
+    client.SearchForGame(true);
+    long result = 1;
+    for (int i = 0; i < kTries && result != 0; ++i) {
+        const uint32_t count = client.GetDetectedGameCount();
+        for (uint32_t g = 0; g < count && result != 0; ++g) {
+            NEAddress address{};
+            UWideString service, name;
+            if (client.GetDetectedGame(g, address, service, name) != 0) continue;
+            if (std::string(static_cast<const char*>(service)) != "ZVService" || name != UWideString("Migrated Server"))
+                continue;
+            client.SearchForGame(false);
+            result = client.Connect(address, UWideString("ZVService"), name);
+        }
+        if (result != 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    client.SearchForGame(false);
+    ZVPlayTrace("migration connect " + std::to_string(result));
+    return result;
+}
+
+void InstallMigration()
+{
+    ZVServerMigrationHooks& hooks = ZVGetServerMigrationHooks();
+    hooks.world = []() -> ZVWorld* { return &gWorld; };
+    hooks.localPlayer = [] { return gWorld.mLocalPlayer; };
+    ZVMigrationServices& steps = hooks.steps;
+    // The simulation's own thread runs what it has been given: the
+    // interface waits (a few seconds at most) until nothing is left.
+    steps.finishReceivedSteps = [] {
+        for (int i = 0; i < 5000; ++i) {
+            ZVPhysics* physics = ZVGetPlaySimulation();
+            if (physics == nullptr) return;
+            {
+                QueueHold hold;
+                if (physics->GetMessageQueueSize() == 0 && physics->GetReleasedStepBound() == 0) return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    steps.clearSelections = [] {
+        ZVGameSession* session = ZVGetPlaySession();
+        if (session == nullptr) return;
+        for (uint32_t p = 1; p < gWorld.GetPlayerCount(); ++p) session->GetExecution().ClearSelection(int(p));
+    };
+    steps.clearSimulationQueue = [] {
+        if (ZVPhysics* physics = ZVGetPlaySimulation()) physics->ClearQueue();
+    };
+    steps.systemLine = PostSystemLine;
+    steps.makeHost = [](uint32_t ct, uint32_t pt) {
+        ZVServer* host = ZVMakePlayHost(UWideString("Migrated Server"), true, ct, pt);
+        if (host != nullptr) host->mMigrationContinues = [] { PostSystemLine(kzvTextGameGoesOn, UWideString()); };
+        return host;
+    };
+    steps.replace = [](NESynchronousCommunications* next) { ZVGetCommunications().Replace(next); };
+    steps.connect = ConnectToMigratedHost;
+    // Resigning is closed to the players of a migrated game.
+    ZVGetInGameMenuServices().hasMigrated = [] {
+        ZVCommunications& c = ZVGetCommunications();
+        if (auto* host = dynamic_cast<ZVServer*>(c.mObject)) return host->GetWasMigrated();
+        if (auto* client = dynamic_cast<ZVClient*>(c.mObject)) return client->GetWasMigrated() || client->GetIsMigrating();
+        return false;
+    };
+    if (ZVGameSession* session = ZVGetPlaySession()) {
+        ZVWorldExecution& execution = session->GetExecution();
+        execution.mEndMigration = [] {
+            ZVCommunications& c = ZVGetCommunications();
+            if (auto* client = dynamic_cast<ZVClient*>(c.mObject)) client->EndMigration();
+            if (auto* host = dynamic_cast<ZVServer*>(c.mObject)) host->EndMigration();
+        };
+        if (!execution.mShowSystemLine)
+            execution.mShowSystemLine = [](const UWideString& text) {
+                if (gUserInterface != nullptr) gUserInterface->PostSystemChatLine(text, 0);
+            };
+    }
+}
+
+} // namespace
+
 void ZVInstallNetworkPlay(ZVUserInterface& ui)
 {
+    InstallMigration();
     ui.GetServices().leaveSession = ZVLeaveSessionAtOnce;
     ZVGetNetworkSaveSeams().showChatLine = [](const UWideString& line) {
         if (gUserInterface != nullptr) gUserInterface->PostSystemChatLine(line, 0);
@@ -585,6 +692,20 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
             else
                 gWorld.DropPlayer(index);
         };
+        // Every few seconds of game time: a shift mode of the local player
+        // that outlived the shift key (its release went unseen, as when the
+        // window lost the keyboard) ends on every machine.
+        session->GetServices().mShiftModeInterval = [](uint32_t tick) {
+            ZVGameSession* current = ZVGetPlaySession();
+            NESynchronousCommunications* communications =
+                current != nullptr ? current->GetServices().GetCommunications() : nullptr;
+            if (communications == nullptr) return;
+            const ZVPlayerOrders* local = current->GetExecution().GetPlayerOrders(current->GetWorld().mLocalPlayer);
+            auto* host = dynamic_cast<ZVServer*>(communications);
+            const bool playback = host != nullptr && host->GetIsHostPlayingBack();
+            if (ZVMessage* exit = ZVMakeShiftModeExit(local, UIControl::ShiftKeyPressed(), playback, tick))
+                communications->ProcessLocalUserInput(exit, kneSlotAll);
+        };
         // The host's automatic saves, at the interval of the settings.
         session->GetServices().mAutosaveInterval = [] {
             return gRegistrySettings.mAutoSaveInterval > 0 ? static_cast<uint32_t>(gRegistrySettings.mAutoSaveInterval) : 0u;
@@ -599,6 +720,9 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
 
 void ZVRemoveNetworkPlay()
 {
+    ZVGetServerMigrationHooks() = ZVServerMigrationHooks();
+    ZVGetInGameMenuServices().hasMigrated = nullptr;
+    if (ZVGameSession* session = ZVGetPlaySession()) session->GetExecution().mEndMigration = nullptr;
     if (gUserInterface != nullptr) gUserInterface->GetServices().leaveSession = nullptr;
     ZVGetNetworkSaveSeams().showChatLine = nullptr;
     ZVCommunications& c = ZVGetCommunications();
@@ -618,6 +742,7 @@ void ZVRemoveNetworkPlay()
         session->GetServices().mAutosaveInterval = nullptr;
         session->GetServices().mPlayerRemoved = nullptr;
         session->GetServices().mAutosave = nullptr;
+        session->GetServices().mShiftModeInterval = nullptr;
     }
     sClientGame.reset();
 }

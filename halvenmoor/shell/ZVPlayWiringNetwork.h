@@ -17,7 +17,9 @@ class ZVUserInterface;
 // (the physics tick and its inputs in one holding) and whose pre-game
 // messages run as the lobby's; published on the local network or this
 // machine's alone. Its threads run; null when it could not be published.
-ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published);
+// A host that takes a migrated game over starts at the game's ticks.
+ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t startingCT = 0,
+                         uint32_t startingPT = 0);
 
 // A message of the host's or the client's ticks for the simulation (the
 // queue takes the reference): the game's first step starts its clock and

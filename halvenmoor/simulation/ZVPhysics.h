@@ -179,6 +179,8 @@ public:
     void ProcessLoadOrSaveRequests();
     // Host migration: every step already released runs now, without the timer.
     void RunReleasedSteps();
+    // Host migration: the messages queued and not yet run are dropped.
+    void ClearQueue() { ClearMessageQueue(); }
     void ApplyPendingChanges();
     void QueueUnitReplacement(RTSUnit* oldUnit, RTSUnit* newUnit);
     // 0 when the unit is in no pair; see the .cpp for 1 to 8.

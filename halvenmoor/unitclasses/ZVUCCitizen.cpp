@@ -282,7 +282,11 @@ void ZVUCLandCitizen::Update(ZVComplexUnit& u, uint32_t tickMs)
 void ZVUCNavalCitizen::Update(ZVComplexUnit& u, uint32_t tickMs)
 {
     u.mPreviousHitPoints = u.mHitPoints;
-    if (u.GetTileX() != krtsNoTile && mMovementModel != nullptr) mMovementModel->Update(u);
+    if (u.GetTileX() != krtsNoTile && mMovementModel != nullptr) {
+        FollowPreparedPath(u, false);
+        mMovementModel->Update(u);
+        FollowPreparedPath(u, true);
+    }
     AdvanceAnimation(u, tickMs);
     if (u.GetStateCode() == kStateUnitRotting && u.mRottingAwayTime > 0) {
         u.mRottingAwayTime = std::max(0, u.mRottingAwayTime - int32_t(tickMs));

@@ -262,7 +262,11 @@ void ZVUCTransport::Update(ZVComplexUnit& u, uint32_t tickMs)
         if (state == 6002) CountDownRotting(u, tickMs);
         return;
     }
-    if (mMovementModel != nullptr && onMap) mMovementModel->Update(u);
+    if (mMovementModel != nullptr && onMap) {
+        FollowPreparedPath(u, false);
+        mMovementModel->Update(u);
+        FollowPreparedPath(u, true);
+    }
     if (armed) CountDownCooldown(u, tickMs);
     const uint32_t before = u.mGraphicsFrame;
     const uint32_t steps = AdvanceAnimation(u, tickMs);

@@ -182,6 +182,29 @@ void ZVUCSeaAnimal::ShapeDepthProfile(const ZVComplexUnit& u, std::vector<GE3DPo
 
 // ---- conditions ----
 
+void ZVUCNaval::Update(ZVComplexUnit& u, uint32_t tickMs)
+{
+    constexpr int32_t kFishClass = 315;
+    if (mId != kFishClass) {
+        UpdateNavalUnit(u, tickMs, true);
+        return;
+    }
+    // The fish's resource rots one unit each full 4000 ms (the remainder is
+    // kept); rotting away counts down.
+    const int32_t state = u.GetStateCode();
+    if (state == 6001) {
+        u.mCombat.mRotTime += int32_t(tickMs);
+        if (u.mCombat.mRotTime > 4000) {
+            u.mResourceAmount = std::max(0, u.mResourceAmount - u.mCombat.mRotTime / 4000);
+            u.mCombat.mRotTime %= 4000;
+        }
+        u.mCombat.mRottingTimeChanged = 1;
+    } else if (state == 6002 && u.mRottingAwayTime > 0) {
+        u.mRottingAwayTime = std::max(0, u.mRottingAwayTime - int32_t(tickMs));
+        u.mCombat.mRottingTimeChanged = 1;
+    }
+}
+
 ZVUnitClass::ConditionTest ZVUCNaval::GetNavalConditionTest(uint32_t code)
 {
     if (code == 6000)
@@ -220,6 +243,8 @@ void ZVRegisterWaterKindConditions()
         return ZVUCSubmergedNaval::GetSubmergedConditionTest(code);
     };
     ZVSetKindConditionFinder(4, naval);
+    // A transport ship answers as a ship (it sinks as one).
+    ZVSetKindConditionFinder(18, naval);
     ZVSetKindConditionFinder(14, [](uint32_t code) -> ZVConditionTest {
         return ZVUCNavalPriest::GetNavalPriestConditionTest(code);
     });

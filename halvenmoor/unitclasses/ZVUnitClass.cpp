@@ -250,6 +250,15 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     mMinConversionTimeMs = r.GetInt(928);
     mMaxConversionTimeMs = r.GetInt(796);
     mRandomYawRange = r.GetInt(712);
+    // A resistance outside 0 to 1 (or NaN, a bad record) is held to it.
+    const float resistance = r.GetFloat(600);
+    mConversionResistance = resistance >= 0.0f ? std::min(resistance, 1.0f) : 0.0f;
+    mConversionImmune = r.GetByte(604) != 0 ? 1 : 0;
+    mContactWeapon = r.GetByte(605) != 0 ? 1 : 0;
+    mHeightCheck = r.GetByte(606) != 0 ? 1 : 0;
+    mRangedAttackCount = std::max(r.GetInt(628), 0);
+    const float height = r.GetFloat(636);
+    mModelHeight = height >= 0.0f && std::isfinite(height) ? height : 0.0f;
     // A class id, or none for anything outside the table's range.
     const int32_t selfDestruct = r.GetInt(680);
     mSelfDestructClassId = selfDestruct > 0 && selfDestruct <= kzvMaxUnitClassId ? selfDestruct : 0;

@@ -205,6 +205,11 @@ public:
     // The converter's conversion cost: its current maximum mana, capped by
     // world constant 46; 0 when that is below 1.
     static int32_t GetCappedUpgradeValue(const ZVUnit& unit);
+    // The target's current conversion resistance and whether it may be
+    // converted at all (its current stats: not immune). The combat
+    // services' hooks, when installed, answer instead.
+    static float GetConversionResistance(const ZVComplexUnit& target);
+    static bool IsConvertible(const ZVComplexUnit& target);
 
     // A player's media and command items of the class (slots 57, 58, 60,
     // 61): each release undoes its acquire item for item, in the same order.
@@ -302,6 +307,12 @@ public:
     // animate, a unit of set 348 takes one of its death animations. The
     // float is the callers' reach, which the throw does not use.
     void KnockBack(ZVComplexUnit& target, const GE3DPoint& impact, float reach, bool animate) const;
+    // Where a throw along the direction leaves the unit's model box: the
+    // box stands on the unit's origin, turned with it, a square of side
+    // collision radius x sqrt 2 and model height high (both by the unit's
+    // scale), and the line starts at its middle. A class without a model
+    // height or radius gives the point half the unit's height above it.
+    static void GetModelBoxContact(const ZVComplexUnit& target, const GEVector& direction, GE3DPoint& contact);
     // A unit of a class in set 333 recoils from a shot fired from the
     // launch point along the direction: its turning only (no push on
     // water); a shot without a direction gives none.
@@ -451,6 +462,10 @@ public:
     // The land kinds' update: movement, weapon cooldown, animation and
     // attack frames, mana, conversion, rotting, healing.
     void UpdateLandUnit(ZVComplexUnit& unit, uint32_t tickMs);
+    // The naval and submerged kinds' update: movement along the prepared
+    // path, weapon cooldown, camouflage, mana, animation and attack frames,
+    // rotting, then (ships only) the heal search; regeneration while idle.
+    void UpdateNavalUnit(ZVComplexUnit& unit, uint32_t tickMs, bool healSearch);
     // The weapon's cooldown runs down by the tick times the unit's time
     // factor (truncated), not below 0.
     static void CountDownCooldown(ZVComplexUnit& unit, uint32_t tickMs);
@@ -754,6 +769,18 @@ public:
     uint32_t mDb692 = 0;
     std::array<int32_t, 4> mDb764{}; // the class's area-effect ids
     int32_t mAnimalValue = 1000;
+    // Conversion: the share of a converter's power the class's units resist
+    // (0 to 1; 1 or more: never converted) and whether they are immune.
+    float mConversionResistance = 0.0f;
+    uint8_t mConversionImmune = 0;
+    // Melee: the class hits by touching its target (the contact rule of the
+    // attack range decides alone unless it also has ranged attacks and the
+    // order asks for one); how many ranged attacks it has; whether a melee
+    // attacker must stand within its own height of a target of the class;
+    // the height of the class's model (at unit scale 1).
+    uint8_t mContactWeapon = 0, mHeightCheck = 0;
+    int32_t mRangedAttackCount = 0;
+    float mModelHeight = 0.0f;
     // The class a unit of this class turns into when it destroys itself on
     // its owner's order (record int 680); 0: the class does not.
     int32_t mSelfDestructClassId = 0;

@@ -498,5 +498,12 @@ bool ZVUnitClass::AcquireTarget(ZVComplexUnit& u, ZVUnitGoal* goal)
 
 void ZVRegisterBaseConditions()
 {
-    ZVSetKindConditionFinder(5, [](uint32_t code) -> ZVConditionTest { return ZVUnitClass::GetConditionTest(int32_t(code)); });
+    const ZVConditionFinder base = [](uint32_t code) -> ZVConditionTest {
+        return ZVUnitClass::GetConditionTest(int32_t(code));
+    };
+    ZVSetKindConditionFinder(5, base);
+    // Hovercraft and the fortress kinds (land transports that stand) have
+    // no tests of their own: they answer as every unit does.
+    ZVSetKindConditionFinder(8, base);
+    ZVSetKindConditionFinder(29, base);
 }

@@ -68,6 +68,37 @@ void ZVUnitClass::KnockBack(ZVComplexUnit& target, const GE3DPoint& impact, floa
     if (kind != target.mAnimation && kind != target.mAnimationRecordKind) target.SetAnimation(kind, -1, 0, false);
 }
 
+void ZVUnitClass::GetModelBoxContact(const ZVComplexUnit& target, const GEVector& direction, GE3DPoint& contact)
+{
+    const GE3DPoint at = target.GetPosition3D();
+    const float height = target.GetVerticalExtent(false);
+    const ZVUnitClass* c = target.GetClass();
+    // The collision radius is half the diagonal of the look's square.
+    const float half = c != nullptr ? c->mOuterRadius * 0.70710678f * target.mModelScale : 0.0f;
+    contact = GE3DPoint(at.GetX(), at.GetY(), at.GetZ() + height * 0.5f);
+    if (!(height > 0.0f) || !(half > 0.0f) || !std::isfinite(height) || !std::isfinite(half)) return;
+    // The direction in the unit's own frame (its turn undone).
+    GETransformation inverse = target.mLocation;
+    target.mLocation.MakeInverse(inverse);
+    GEVector local;
+    inverse.Apply(direction, local);
+    const float o[3] = {0.0f, 0.0f, height * 0.5f};
+    const float lo[3] = {-half, -half, 0.0f}, hi[3] = {half, half, height};
+    const float d[3] = {local.GetX(), local.GetY(), local.GetZ()};
+    float t = -1.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (!(std::fabs(d[i]) > 1e-6f)) continue;
+        const float ti = ((d[i] > 0.0f ? hi[i] : lo[i]) - o[i]) / d[i];
+        if (t < 0.0f || ti < t) t = ti;
+    }
+    if (!(t >= 0.0f) || !std::isfinite(t)) return;
+    const GE3DPoint point(o[0] + d[0] * t, o[1] + d[1] * t, o[2] + d[2] * t);
+    // Back into the world about the unit's origin.
+    GE3DPoint turned;
+    target.mLocation.ApplyWithoutTranslation(point, turned);
+    contact = GE3DPoint(at.GetX() + turned.GetX(), at.GetY() + turned.GetY(), at.GetZ() + turned.GetZ());
+}
+
 void ZVUnitClass::ApplyRecoil(ZVComplexUnit& unit, const ZVComplexUnit* projectile, const GE3DPoint& launch,
                               const GEVector& direction) const
 {

@@ -481,6 +481,8 @@ public:
     ZVUCNaval(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, ZVGetMovementModel(ZVMovementModelId::Naval), sources) {}
     ZV_KIND_NAME(ZVUCNaval)
+    // A ship's step (a fish only rots its resource).
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
     // At height 0, with the class's resource whatever the owner.
     void InitializeNewSimpleUnit(ZVUnit& unit) override;
     int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
@@ -505,6 +507,7 @@ public:
     ZVUCSubmergedNaval(const ZVTableRecord& record, ZVPhysicsModel* model, const ZVUnitClassSources& sources)
         : ZVUnitClass(true, record, model, sources) {}
     ZV_KIND_NAME(ZVUCSubmergedNaval)
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override { UpdateNavalUnit(unit, tickMs, false); }
     int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;
     void BeginDying(ZVComplexUnit& unit) override;
     // A height below the sea floor is raised to it.

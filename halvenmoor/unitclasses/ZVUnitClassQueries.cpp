@@ -287,6 +287,22 @@ int32_t ZVUnitClass::GetCappedUpgradeValue(const ZVUnit& unit)
     return capped >= 1.0f ? int32_t(capped) : 0;
 }
 
+float ZVUnitClass::GetConversionResistance(const ZVComplexUnit& target)
+{
+    const ZVCombatServices& cs = ZVGetCombatServices();
+    if (cs.mConversionResistance != nullptr) return cs.mConversionResistance(target);
+    const ZVUnitClassUpgrade* stats = target.GetStats();
+    return stats != nullptr ? stats->mConversionResistance : 0.0f;
+}
+
+bool ZVUnitClass::IsConvertible(const ZVComplexUnit& target)
+{
+    const ZVCombatServices& cs = ZVGetCombatServices();
+    if (cs.mConvertible != nullptr) return cs.mConvertible(target);
+    const ZVUnitClassUpgrade* stats = target.GetStats();
+    return stats == nullptr || stats->mConversionImmune == 0;
+}
+
 bool ZVUnitClass::CanConvertUnit(const ZVComplexUnit& converter, const ZVComplexUnit& target, bool& busy) const
 {
     constexpr uint32_t kAlwaysConvertsFlag = 27;
@@ -297,10 +313,9 @@ bool ZVUnitClass::CanConvertUnit(const ZVComplexUnit& converter, const ZVComplex
     if (ZVGetStance(converter.GetOwner(), owner) == 0) return false;
     const ZVUnitClassUpgrade* stats = converter.GetStats();
     if (stats == nullptr || !(stats->mConversionRate > 0.0f)) return false;
-    if (cs.mConvertible != nullptr && !cs.mConvertible(target)) return false;
+    if (!IsConvertible(target)) return false;
     if (cs.mConversionAbilityAvailable != nullptr && !cs.mConversionAbilityAvailable(converter)) return false;
-    const float resistance = cs.mConversionResistance != nullptr ? cs.mConversionResistance(target) : 0.0f;
-    if (!(resistance < 1.0f) || target.mHitPoints <= 0) return false;
+    if (!(GetConversionResistance(target) < 1.0f) || target.mHitPoints <= 0) return false;
     const ZVUnitClass* targetClass = target.GetClass();
     if (targetClass == nullptr || !targetClass->IsTargetable()) return false;
     if (targetClass->mUnitType < 0 || mAmmunitionType < 0 ||

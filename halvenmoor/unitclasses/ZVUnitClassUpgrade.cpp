@@ -262,6 +262,8 @@ void ZVUnitClassUpgrade::ResetFromClass()
     mConvertPriests = c.mConvertPriests;
     mDb588 = c.mDb588;
     mConversionRate = c.mConversionRate;
+    mConversionResistance = c.mConversionResistance;
+    mConversionImmune = c.mConversionImmune;
     mFactorA = c.mDefaultFactorA;
     mFactorB = c.mDefaultFactorB;
     mFactorC = c.mDefaultFactorC;

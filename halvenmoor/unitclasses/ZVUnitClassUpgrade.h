@@ -230,6 +230,10 @@ public:
     // factor on a builder's work estimate and the pause between two work
     // steps of a builder (ms).
     uint8_t mSelfBuild = 0;
+    // Conversion: the share of a converter's power resisted and immunity
+    // (the class's values).
+    float mConversionResistance = 0.0f;
+    uint8_t mConversionImmune = 0;
     float mConstructionSpeedFactor = 1.0f;
     int32_t mWorkDelay = 1000;
 

@@ -88,6 +88,9 @@ void ZVUnitClass::HealCarriedUnits(ZVComplexUnit& u, uint32_t tickMs)
 
 void ZVUnitClass::AttemptConversion(ZVComplexUnit& u, uint32_t tickMs)
 {
+    // Converters of flag 27 also take units that hold a protecting modifier
+    // (kind 4).
+    constexpr uint32_t kProtectedConvertsFlag = 27;
     ZVCombatServices& cs = ZVGetCombatServices();
     ZVCombatState& c = u.mCombat;
     const int32_t cost = cs.mConversionCost != nullptr ? cs.mConversionCost(u) : 0;
@@ -97,7 +100,8 @@ void ZVUnitClass::AttemptConversion(ZVComplexUnit& u, uint32_t tickMs)
     const bool instant = cs.mInstantConversions != nullptr && cs.mInstantConversions(u.GetOwner()) > 0;
     const ZVUnitClassUpgrade* stats = u.GetStats();
     if (target == nullptr || target->GetOwner() == u.GetOwner() || ZVGetStance(u.GetOwner(), target->GetOwner()) == 0 ||
-        (target->GetClass()->IsBuilding() && (stats == nullptr || stats->mConvertBuildings == 0))) {
+        (target->GetClass()->IsBuilding() && (stats == nullptr || stats->mConvertBuildings == 0)) ||
+        (!mClassFlags.Test(kProtectedConvertsFlag) && cs.mHasModifier != nullptr && cs.mHasModifier(*target, 4))) {
         u.ClearGoalQueue(0);
         if (u.GetCurrentGoal() == nullptr) u.SetState(5000);
         EnterState(u);
@@ -116,7 +120,7 @@ void ZVUnitClass::AttemptConversion(ZVComplexUnit& u, uint32_t tickMs)
     float r = 1.0f;
     if (!instant && elapsed < mMaxConversionTimeMs) {
         const float power = stats != nullptr ? stats->mConversionRate : 0.0f;
-        const float resistance = cs.mConversionResistance != nullptr ? cs.mConversionResistance(*target) : 0.0f;
+        const float resistance = GetConversionResistance(*target);
         const int64_t seconds = (elapsed - mMinConversionTimeMs) / 1000;
         chance = (power - resistance * power) * float(seconds);
         if (!(chance >= 1.0f)) {
@@ -261,6 +265,36 @@ void ZVUnitClass::UpdateLandUnit(ZVComplexUnit& u, uint32_t tickMs)
     }
     if (state == 2001 || state == 2002 || state == 2021 || state == 2027) FireAttackAtAnimationFrame(u, steps, before);
     CountDownHealSearch(u, tickMs);
+    if (SelfHealAmount(u) > 0) {
+        if (state == 5000)
+            RegenerateHitPoints(u, tickMs);
+        else
+            u.mCombat.mLastHealAmount = 0;
+    }
+}
+
+void ZVUnitClass::UpdateNavalUnit(ZVComplexUnit& u, uint32_t tickMs, bool healSearch)
+{
+    u.mPreviousHitPoints = u.mHitPoints;
+    if (u.GetTileX() != -10000 && mMovementModel != nullptr) {
+        FollowPreparedPath(u, false);
+        mMovementModel->Update(u);
+        FollowPreparedPath(u, true);
+    }
+    CountDownCooldown(u, tickMs);
+    UpdateCamouflage(u, tickMs);
+    const ZVUnitClassUpgrade* stats = u.GetStats();
+    if (stats != nullptr && stats->mMaxMana > 0) RegenerateMana(u, tickMs);
+    const uint32_t before = u.mGraphicsFrame;
+    const uint32_t steps = AdvanceAnimation(u, tickMs);
+    UpdateLoopingSound(u, tickMs);
+    const int32_t state = u.GetStateCode();
+    if (state == 2001 || state == 2002 || state == 2021) FireAttackAtAnimationFrame(u, steps, before);
+    if (state == 6002 && u.mRottingAwayTime > 0) {
+        u.mRottingAwayTime = std::max(0, u.mRottingAwayTime - int32_t(tickMs));
+        u.mCombat.mRottingTimeChanged = 1;
+    }
+    if (healSearch) CountDownHealSearch(u, tickMs);
     if (SelfHealAmount(u) > 0) {
         if (state == 5000)
             RegenerateHitPoints(u, tickMs);

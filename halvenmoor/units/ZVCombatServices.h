@@ -68,14 +68,15 @@ struct ZVCombatServices {
     void (*mMarkCombatEngaged)(RTSPlayer* owner, const ZVUnit& target) = nullptr;
 
     // Conversion: what a converter pays, the target's resistance and the
-    // owner's count of instant conversions (none without the hooks).
+    // owner's count of instant conversions (without the hooks: nothing, the
+    // resistance of the target's current stats, none).
     int32_t (*mConversionCost)(const ZVComplexUnit& converter) = nullptr;
     float (*mConversionResistance)(const ZVComplexUnit& target) = nullptr;
     int32_t (*mInstantConversions)(const RTSPlayer* owner) = nullptr;
     // Whether a target may be converted at all (inactive or conversion-immune
     // units may not), whether the converter's conversion ability is
     // available, and whether a unit holds an active modifier of a kind
-    // (without the hooks: yes, yes, no).
+    // (without the hooks: unless its current stats are immune, yes, no).
     bool (*mConvertible)(const ZVComplexUnit& target) = nullptr;
     bool (*mConversionAbilityAvailable)(const ZVComplexUnit& converter) = nullptr;
     bool (*mHasModifier)(const ZVComplexUnit& unit, int32_t kind) = nullptr;

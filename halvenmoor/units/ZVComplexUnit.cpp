@@ -15,6 +15,7 @@
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUUPathClearance.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -2549,14 +2550,32 @@ bool ZVComplexUnit::HasLineOfFire(const ZVComplexUnit& shooter, int32_t node, co
     return LineOfFire(shooter, node, target);
 }
 
+float ZVComplexUnit::GetVerticalExtent(bool) const
+{
+    if (mClass == nullptr) return 0.0f;
+    float extent = mClass->mModelHeight * mModelScale;
+    const int32_t most = GetMaxHitPoints();
+    if (mConstructionComplete == 0 && most > 0)
+        extent *= std::clamp(float(mHitPoints) / float(most), 0.0f, 1.0f);
+    return extent;
+}
+
 bool ZVComplexUnit::IsInAttackRange(const ZVComplexUnit& target, bool stopAtFirstMiss)
 {
+    // The one class that always fights in contact.
+    constexpr int32_t kContactOnlyClass = 1476;
     const float r = GetRange();
     if (r == 0.0f || target.mHitPoints <= 0) return false;
     // Measured in the plane, from the unit (or the unit carrying it) to its
     // aim point on the target: a height difference (a slope, a wall top)
-    // does not put a target out of reach.
+    // does not put a target out of reach, except for a contact weapon
+    // against a class that checks it.
     float d2 = ZVUUGetDistanceToTargetSquared(*this, const_cast<ZVComplexUnit&>(target));
+    // A contact weapon decides by touch alone. (A class with ranged attacks
+    // as well would shoot when its order asks for a ranged attack; no
+    // attack order asks for one.)
+    if (mClass != nullptr && (mClass->mId == kContactOnlyClass || mClass->mContactWeapon != 0))
+        return ZVUUIsWithinMeleeReach(*this, target, d2);
     const ZVUnitClass* projectile = mClass != nullptr ? mClass->mProjectileClass : nullptr;
     const bool ballistic = projectile != nullptr && (projectile->mKind == 9 || projectile->mKind == 11);
     if (!ballistic) {
@@ -2591,6 +2610,42 @@ bool ZVComplexUnit::IsInMeleeReach(const ZVComplexUnit& target) const
     const int32_t x = GetTileX(), y = GetTileY();
     const int32_t tx = target.GetTileX(), ty = target.GetTileY();
     return x >= tx - 1 && x <= tx + s && y >= ty - 1 && y <= ty + s;
+}
+
+ZVComplexUnit* ZVComplexUnit::GetValidAttacker()
+{
+    ZVComplexUnit* attacker = mAttacker.Get();
+    if (attacker == nullptr) return nullptr;
+    bool valid = false;
+    const ZVUnitGoal* goal = attacker->GetCurrentGoal();
+    if (GetTileX() != krtsOffMap && goal != nullptr) {
+        if (goal->GetType() == kzvGoalAttackUnit) {
+            valid = goal->GetWorkTarget() == this && attacker->IsInAttackRange(*this, false);
+        } else if (goal->GetType() == kzvGoalAttackGround) {
+            GE3DPoint point;
+            goal->GetTargetPoint(point);
+            const float r = attacker->GetStats() != nullptr ? attacker->GetStats()->mAreaEffect : 0.0f;
+            const float dx = mPosition.GetX() - point.GetX(), dy = mPosition.GetY() - point.GetY();
+            valid = dx * dx + dy * dy <= r * r;
+        }
+    }
+    if (!valid) {
+        mAttacker.Set(nullptr);
+        return nullptr;
+    }
+    constexpr uint32_t kHiddenAttackerBit = 4;
+    return mFlags.Test(kHiddenAttackerBit) ? nullptr : attacker;
+}
+
+bool ZVComplexUnit::IsAttackingInPlace() const
+{
+    constexpr uint32_t kFightsInPlaceBit = 9;
+    if (mFlags.Test(kFightsInPlaceBit)) return true;
+    const ZVUnitGoal* goal = GetCurrentGoal();
+    if (goal == nullptr || (goal->GetType() != kzvGoalAttackUnit && goal->GetType() != kzvGoalAttackGround))
+        return false;
+    const int32_t a = mAnimation;
+    return a == 0 || a == 14 || a == 15 || (a == 8 && mClass != nullptr && mClass->mSecondAttackHold != 0);
 }
 
 // ---- timed statuses and promotion ----

@@ -553,12 +553,29 @@ public:
     static inline int32_t sPromotionSound = -1;
 
     // ---- attack range ----
-    // Whether the target is in reach of the unit's weapon. Ballistic
-    // shooters (projectile kind 9 or 11) try their weapon nodes in turn from
-    // the one used last (mWordAO), keeping the node tested last.
+    // Whether the target is in reach of the unit's weapon. A class with a
+    // contact weapon must touch its target (the melee reach of the unit
+    // utilities). Ballistic shooters (projectile kind 9 or 11) try their
+    // weapon nodes in turn from the one used last (mWordAO), keeping the
+    // node tested last.
     bool IsInAttackRange(const ZVComplexUnit& target, bool stopAtFirstMiss);
+    // The height of the unit's model: the class's model height times the
+    // unit's scale, and by the share of hit points while it is still being
+    // built. The simulation holds no model frames, so the per-frame flag
+    // gives the same extent.
+    float GetVerticalExtent(bool perFrame) const;
     // Range exactly 1.0, standing on the target's footprint or next to it.
     bool IsInMeleeReach(const ZVComplexUnit& target) const;
+    // The unit recorded as attacking this one while it still does: it works
+    // on an attack on this unit from within its attack range, or on an
+    // attack on the ground whose blast (its area-effect radius) covers this
+    // unit, and this unit is on the map. Otherwise the record is dropped.
+    // Null also while this unit carries status bit 4.
+    ZVComplexUnit* GetValidAttacker();
+    // Whether the unit fights where it stands: its current goal attacks a
+    // unit or the ground and it shows an attack animation (0, 14, 15, and 8
+    // for classes that hold a second attack), or it carries flag bit 9.
+    bool IsAttackingInPlace() const;
     // The line of fire from a weapon node (-1: the launch offset of a unit
     // without nodes) to the target; free until the unit utilities install
     // their test.

@@ -43,6 +43,7 @@ public:
         mLocalRecord = 0;
         mDuration = 0;
         mMapSize = 0;
+        mMapTileCount = 0;
         mLockTeams = 0;
         mVictoryAllowed = 0;
         mKeepResources = 0;
@@ -55,6 +56,7 @@ public:
     uint32_t mLocalRecord = 0;   // index in mRecords of the local player's
     uint32_t mDuration = 0;      // simulation milliseconds at the end
     uint32_t mMapSize = 0;
+    uint32_t mMapTileCount = 0;  // every tile of the map, across times down
     uint8_t mLockTeams = 0;
     uint8_t mVictoryAllowed = 0;
     uint8_t mKeepResources = 0;

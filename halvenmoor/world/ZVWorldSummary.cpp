@@ -53,6 +53,7 @@ void ZVWorld::ComputeGameSummary()
     ZVGameSummary& summary = mGameSummary;
     summary.mNetworkStartValue = mNetworkStartValue;
     summary.mMapSize = mMap != nullptr ? mMap->GetSizeX() : 0;
+    summary.mMapTileCount = mMap != nullptr ? mMap->GetSizeX() * mMap->GetSizeY() : 0;
     summary.mLockTeams = mGameOptions.mLockTeams ? 1 : 0;
     summary.mVictoryAllowed = mGameOptions.mVictoryAllowed ? 1 : 0;
     const bool campaign =

@@ -116,6 +116,14 @@ const DKField* FindField(const DKSchema& schema, const std::string& name)
     return nullptr;
 }
 
+// The name of the field at an offset (for messages).
+std::string FieldName(const DKSchema& schema, uint32_t offset)
+{
+    for (const DKField& field : schema.mFields)
+        if (field.mOffset == offset) return field.mName;
+    return "the field at " + std::to_string(offset);
+}
+
 class Kit {
 public:
     explicit Kit(const std::string& folder) : mFolder(folder) {}
@@ -367,6 +375,13 @@ private:
             if (familyRows != 0 && (r.GetInt(104) < 0 || size_t(r.GetInt(104)) >= familyRows))
                 Fail(where + ": unit_type names no row of the family table");
             if (r.GetInt(228) < 0 || r.GetInt(228) >= 76) Fail(where + ": ammunition_type is 0 to 75");
+            if (!(r.GetFloat(600) >= 0.0f && r.GetFloat(600) <= 1.0f))
+                Fail(where + ": conversion_resistance is 0.0 to 1.0");
+            for (uint32_t flag : {604u, 605u, 606u})
+                if (r.GetByte(flag) > 1) Fail(where + ": " + FieldName(*source.schema, flag) + " is 0 or 1");
+            if (r.GetInt(628) < 0) Fail(where + ": ranged_attacks is not below 0");
+            if (!(r.GetFloat(636) >= 0.0f && r.GetFloat(636) <= 100.0f))
+                Fail(where + ": model_height is 0.0 to 100.0");
             const std::string script = r.GetText(240, 52);
             if (!script.empty() && !fs::exists(fs::path(mFolder) / "unitai" / (script + ".tai")))
                 Fail(where + ": script '" + script + "' is not in unitai/ (as " + script + ".tai)");

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <string>
 
+#include <filesystem>
+
 #include "tools/datakit/DKKit.h"
+#include "tools/datakit/DKScenarios.h"
 
 int main(int argc, char** argv)
 {
@@ -19,6 +22,14 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!DKWriteFiles(files, argv[2], argc == 4 ? argv[3] : "", error)) {
+        std::fprintf(stderr, "datakit: %s\n", error.c_str());
+        return 1;
+    }
+    // The scenarios are games saved by the game itself on the data set just
+    // written; the program folder holds it in its "data" folder.
+    const std::filesystem::path output = std::filesystem::absolute(argv[2]).lexically_normal();
+    const std::filesystem::path out = output.filename().empty() ? output.parent_path() : output;
+    if (out.filename() == "data" && !DKWriteScenarios(argv[1], out.parent_path().string(), error)) {
         std::fprintf(stderr, "datakit: %s\n", error.c_str());
         return 1;
     }

@@ -243,6 +243,47 @@ TEST_F(SessionTest, ALostHostIsReplacedByMigration)
     for (const Executed& e : hostLog) EXPECT_EQ(e.mOrigin, e.mValue == 50 ? otherSlot : kneSlotHost);
 }
 
+// The game refuses a reconnection: the machine is told (error 1, no slot),
+// nothing is counted, and the new host keeps waiting for the others.
+TEST_F(SessionTest, AReconnectionTheGameRefusesIsAnsweredAndNotCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSession(2));
+    SendInput(mClients[1].get(), 3, true);
+    ASSERT_TRUE(WaitForValues({3}, Everyone()));
+    TestClient& successor = *mClients[0];
+    TestClient& other = *mClients[1];
+    mPump->SetStep(50);
+    mNetwork.SetGameReachable("Harbour", false);
+    ASSERT_TRUE(WaitFor([&] { return successor.mHostLost.load() > 0 && other.mHostLost.load() > 0; }));
+    mPump->SetStep(kGameMillisecondsPerReal);
+    HostSettings settings;
+    settings.mStartingCT = successor.GetLastTickReceived() + 1;
+    settings.mGameName = "Harbour2";
+    mClients.erase(mClients.begin());
+    mHosts.front()->StopThreads();
+    TestHost& successorHost = StartHost(settings);
+    successorHost.mRefuseReconnections = true;
+    successorHost.StartWaitingForReconnects(1);
+    ASSERT_TRUE(WaitFor([&] { return successorHost.mReconnectWaitsStarted.load() == 1; }));
+
+    other.mOnlyReconnection = true;
+    other.Disconnect();
+    NEAddress address{};
+    ASSERT_EQ(other.Connect(address, "ZVService", "Harbour2"), 0);
+    const uint8_t slotBefore = other.GetMySendToSlot();
+    NEMessageRef<> request(new NEMClientReconnectionRequest(other.GetCurrentCommunicationsTick(), 2));
+    other.SendStartConnectMessage(request.Get(), true);
+    ASSERT_TRUE(WaitFor([&] { return other.mReconnected.load() == 1; }));
+    EXPECT_EQ(other.mReconnectionError.load(), 1);
+    EXPECT_EQ(other.GetMySendToSlot(), slotBefore);
+    EXPECT_EQ(successorHost.GetReconnectedCount(), 0u);
+    EXPECT_EQ(successorHost.GetMessageManager()->GetRegisteredSlotCount(), 1);
+    EXPECT_EQ(successorHost.mReconnectWaitsOver.load(), 0);
+    // (A host waiting for reconnections takes no exit: the wait ends first.)
+    successorHost.ResumeMigratedGame();
+    EXPECT_TRUE(WaitFor([&] { return successorHost.mReconnectWaitsOver.load() == 1; }));
+}
+
 TEST_F(SessionTest, HoldingTheSilenceCheckKeepsASilentHostUnreported)
 {
     ASSERT_NO_FATAL_FAILURE(StartSession(1));

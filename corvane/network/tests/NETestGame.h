@@ -181,6 +181,7 @@ public:
         mXferStatus.push_back({slot, percent, id, status});
     }
     void ReconnectWaitStarted() override { ++mReconnectWaitsStarted; }
+    bool AcceptReconnection(const NEMessage&) override { return !mRefuseReconnections.load(); }
     uint8_t GetSendToSlotOfPlayer(uint8_t index) override
     {
         std::lock_guard<std::mutex> held(mLock);
@@ -270,6 +271,7 @@ public:
     std::atomic<int> mReconnects{0};
     std::atomic<int> mReconnectWaitsOver{0};
     std::atomic<int> mReconnectWaitsStarted{0};
+    std::atomic<bool> mRefuseReconnections{false};
     std::atomic<int> mOnlinePackets{0};
 
 private:
@@ -339,6 +341,7 @@ public:
         }
         case knemtClientReconnectionRequestResponse:
             mOnlyReconnection = false;
+            mReconnectionError = static_cast<NEMClientReconnectionRequestResponse*>(message)->GetError();
             ++mReconnected;
             message->Dereference();
             return;
@@ -388,6 +391,7 @@ public:
     std::atomic<bool> mOnlyReconnection{false};
     std::atomic<int> mJoined{0};
     std::atomic<int> mReconnected{0};
+    std::atomic<long> mReconnectionError{0};
     std::atomic<int> mHostLost{0};
     std::atomic<int> mPauseMessages{0};
     std::atomic<int> mOnlinePackets{0};

@@ -270,8 +270,8 @@ TEST(ExecutionTest, CheatsNeedCheatCodesOnAndCheatOneAPlayer)
         uint32_t mArgument;
         bool mRuns;
     };
-    const Cheat cases[] = {{2, 12345, true}, {1, 2, true}, {1, 0, false}, {1, 16, false},
-                           {31, 0, true},    {0, 0, false}, {32, 0, false}};
+    const Cheat cases[] = {{2, 12345, true}, {1, 2, true},   {1, 0, false},  {1, 16, false}, {1, 12, true},
+                           {1, 10, false},   {1, 9, false},  {31, 0, true},  {0, 0, false},  {32, 0, false}};
     for (const Cheat& cheat : cases) {
         ZVMCheatCode message(cheat.mCommand, cheat.mArgument);
         message.SetOriginatingSlot(1);

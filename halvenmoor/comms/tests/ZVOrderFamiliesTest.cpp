@@ -399,7 +399,8 @@ TEST_F(OrderFamilies, UnitsBoardATransportAndLoadedTransportsUnloadAtATile)
         w.Select({c.unit}, 1);
         ZVMUnloadTransport unload(c.unit->GetID(), tx, ty);
         ASSERT_TRUE(w.Send(unload, 1));
-        // The moving group holds the order; its members drive to the tile.
+        // The moving group holds the order; a loaded member gets its own
+        // unload order at its place, an empty one drives to the tile.
         auto* group = dynamic_cast<ZVActiveGroup*>(c.unit->GetActiveGroup());
         ASSERT_NE(group, nullptr);
         auto* unloadGoal = dynamic_cast<ZVUGUnloadTransport*>(group->GetGoal());
@@ -408,9 +409,18 @@ TEST_F(OrderFamilies, UnitsBoardATransportAndLoadedTransportsUnloadAtATile)
         if (unloadGoal != nullptr) {
             EXPECT_EQ(unloadGoal->GetTransport(), c.unit);
         }
-        auto* drive = GoalIn<ZVUGLocation>(c.unit, 0);
-        ASSERT_NE(drive, nullptr);
-        EXPECT_EQ(drive->mPoint.GetX(), float(tx));
+        if (c.unloads) {
+            auto* own = GoalIn<ZVUGUnloadTransport>(c.unit, 0);
+            ASSERT_NE(own, nullptr);
+            EXPECT_NE(own, unloadGoal);
+            EXPECT_EQ(own->GetTransport(), c.unit);
+            EXPECT_TRUE(own->IsCommanded());
+            EXPECT_EQ(GoalIn<ZVUGLocation>(c.unit, 0), nullptr);
+        } else {
+            auto* drive = GoalIn<ZVUGLocation>(c.unit, 0);
+            ASSERT_NE(drive, nullptr);
+            EXPECT_EQ(drive->mPoint.GetX(), float(tx));
+        }
     }
 
     // A member that carries nothing walks to the tile in a group of its

@@ -274,4 +274,22 @@ TEST(ZVRecordRules, ReflectionsInWater)
     }
 }
 
+TEST(ZVRecordRules, TheReflectedFlagOfRecordsInWater)
+{
+    struct Case {
+        uint32_t terrain;
+        bool reflects, destroyedCounts;
+        float fraction;
+        bool flag;
+    };
+    const Case cases[] = {
+        {1, true, true, 0.5f, true},    {10, true, false, 1.0f, true},  {0, true, true, 0.0f, false},
+        {2, true, true, 1.0f, false},   {1, false, true, 0.0f, true},   {1, false, true, 0.01f, false},
+        {10, false, false, 0.0f, false}, {11, true, true, 0.0f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZVStandsReflected(c.terrain, c.reflects, c.destroyedCounts, c.fraction), c.flag)
+            << c.terrain << " " << c.reflects << " " << c.destroyedCounts << " " << c.fraction;
+}
+
 } // namespace

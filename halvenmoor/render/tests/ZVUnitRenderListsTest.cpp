@@ -58,6 +58,11 @@ public:
         return ZVRenderListHooks::GetObjectDescriptor(object);
     }
     bool IsNeverHovered(const ZVUnit& unit) const override { return unit.GetID() == mNeverHoveredId; }
+    bool Reflects(const ZVUnit& unit, const RTSUnitParameters&) const override
+    {
+        return unit.GetClass() != nullptr && unit.GetClass()->mId == mReflectingClass;
+    }
+    int32_t mReflectingClass = -1; // the class whose models mirror in water
     uint32_t mSelectedId = 0;
     uint32_t mNeverHoveredId = 0; // a unit whose class is in the never-hovered set
     mutable std::vector<int32_t> mObjectsAsked;
@@ -1115,6 +1120,45 @@ TEST_F(RenderLists, ACommandedUnitsRecordFlashesForItsMoment)
         p.mHighlightStartTime = ZVGetCommandFlashStart(nullptr, now);
         EXPECT_FALSE(RTSIsHighlightLit(p)) << now;
     }
+}
+
+// The record's reflected byte: a unit stands in water (terrain kinds 1 and
+// 10) and its model mirrors, or it has no hit points left; a tree only when
+// its model mirrors.
+TEST_F(RenderLists, RecordsStandingInWaterAreMarkedReflected)
+{
+    mHooks.mReflectingClass = mTree->mId;
+    for (int32_t x : {2, 3, 4}) Tile(x, 2)->RTSTile::SetTerrainKind(x == 3 ? 10u : 1u, x + mOx, 2 + mOy, &mMap);
+    ZVUnit* treeInWater = Simple(mTree, 2, 2, 0);
+    ZVUnit* treeOnLand = Simple(mTree, 6, 2, 0);
+    ZVUnit* soldierInWater = Simple(mSoldier, 3, 2);
+    ZVUnit* wreckInWater = Simple(mSoldier, 4, 2);
+    wreckInWater->mHitPoints = 0;
+    ZVUnit* wreckOnLand = Simple(mSoldier, 7, 2);
+    wreckOnLand->mHitPoints = 0;
+    Build();
+    auto unitFlag = [&](const ZVUnit* u) {
+        for (uint32_t i = 0; i < Lists().GetUnitCount(); ++i)
+            if (ZVGetUnitRecords()[i].mUnitID == u->GetID()) return int(ZVGetUnitRecords()[i].mReflected);
+        return -1;
+    };
+    auto treeFlag = [&](const ZVUnit* u) {
+        for (uint32_t i = 0; i < Lists().GetTreeCount(); ++i)
+            if (ZVGetTreeRecords()[i].mUnitID == u->GetID()) return int(ZVGetTreeRecords()[i].mReflected);
+        return -1;
+    };
+    EXPECT_EQ(treeFlag(treeInWater), 1);
+    EXPECT_EQ(treeFlag(treeOnLand), 0);
+    EXPECT_EQ(unitFlag(soldierInWater), 0) << "its model does not mirror";
+    EXPECT_EQ(unitFlag(wreckInWater), 1) << "no hit points left, in water";
+    EXPECT_EQ(unitFlag(wreckOnLand), 0);
+
+    // The soldier's class mirroring: its record follows at once.
+    mHooks.mReflectingClass = mSoldier->mId;
+    Lists().ReleaseRecords();
+    Build();
+    EXPECT_EQ(unitFlag(soldierInWater), 1);
+    EXPECT_EQ(treeFlag(treeInWater), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // a finished game shows each player's figures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVUIPGSLineGraph.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIInGameGraphs.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
@@ -382,6 +384,330 @@ TEST_F(BuiltForms, TheSummaryOfAFinishedGameShowsEachPlayersFigures)
     Trigger(form, 41, 1008);
     Cycles(4);
     EXPECT_NE(manager->GetCurrentForm(), form);
+}
+
+TEST_F(BuiltForms, TheMiscTabWritesTheShareOfTheMapEachPlayerExplored)
+{
+    ZVGameSummary summary = FinishedGame();
+    summary.mMapTileCount = 400;
+    summary.mRecords[1].mStatistics.SetStatistic(24, 100);
+    summary.mRecords[2].mStatistics.SetStatistic(24, 41);
+    ZVGetPostGameServices().summary = [&summary] { return &summary; };
+    gRegistrySettings.mLastPostGameStatsPage = 7; // Misc
+    UIForm* form = manager->GetFormByID(kzvFormPostGame);
+    ASSERT_NE(form, nullptr);
+    manager->Push(form, false);
+    Cycles(2);
+    EXPECT_TRUE(form->GetEntityGroup(7)->GetIsEnabled());
+    auto bar = [&](unsigned long index) { return dynamic_cast<UIStatusBar*>(form->GetControl(index)); };
+    ASSERT_NE(bar(kzvPostGameExploredColumn), nullptr);
+    ASSERT_NE(bar(kzvPostGameExploredColumn + 1), nullptr);
+    EXPECT_EQ(bar(kzvPostGameExploredColumn)->GetCurrentRangeValue(), 100);
+    EXPECT_EQ(bar(kzvPostGameExploredColumn + 1)->GetCurrentRangeValue(), 41);
+    auto text = [&](unsigned long index) {
+        UWideString written;
+        if (bar(index)->GetTextObject() != nullptr) bar(index)->GetTextObject()->GetUnparsedText(written);
+        return std::string(static_cast<const char*>(written));
+    };
+    EXPECT_EQ(text(kzvPostGameExploredColumn), "25%");
+    EXPECT_EQ(text(kzvPostGameExploredColumn + 1), "10%");
+    // The time line's boxes of the two rows show, the third row's does not.
+    EXPECT_EQ(form->GetControl(kzvPostGameFirstPlayerBox)->GetDisplayMode(), 1u);
+    EXPECT_EQ(form->GetControl(kzvPostGameFirstPlayerBox + 1)->GetDisplayMode(), 1u);
+    EXPECT_EQ(form->GetControl(kzvPostGameFirstPlayerBox + 2)->GetDisplayMode(), 0u);
+}
+
+TEST(OptionsDisplay, OkSwitchesTheSystemOrScreenOrOnlyTheMode)
+{
+    const ZVDisplayChoice base{UWideString("Pyrlith"), 0, 1024, 768, 32};
+    auto with = [&](auto change) {
+        ZVDisplayChoice c = base;
+        change(c);
+        return c;
+    };
+    const struct {
+        ZVDisplayChoice after;
+        ZVDisplayChange change;
+    } cases[] = {
+        {base, ZVDisplayChange::None},
+        {with([](ZVDisplayChoice& c) { c.mRasterizer = "PYRLITH"; }), ZVDisplayChange::None},
+        {with([](ZVDisplayChoice& c) { c.mWidth = 1280; }), ZVDisplayChange::Mode},
+        {with([](ZVDisplayChoice& c) { c.mHeight = 600; }), ZVDisplayChange::Mode},
+        {with([](ZVDisplayChoice& c) { c.mBitDepth = 16; }), ZVDisplayChange::Mode},
+        {with([](ZVDisplayChoice& c) { c.mRasterizer = "Sarnwick"; }), ZVDisplayChange::Rasterizer},
+        {with([](ZVDisplayChoice& c) {
+             c.mScreen = 1;
+             c.mWidth = 800;
+         }),
+         ZVDisplayChange::Rasterizer},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ZVCompareDisplay(base, c.after), c.change)
+            << static_cast<const char*>(c.after.mRasterizer) << " " << c.after.mScreen << " " << c.after.mWidth;
+}
+
+// Two display plug-ins: the first with two screens, whose second offers
+// only wide modes; the second with one screen.
+class OptionsDisplayForms : public BuiltForms {
+protected:
+    void SetUp() override
+    {
+        BuiltForms::SetUp();
+        if (HasFatalFailure()) return;
+        gRegistrySettings.mRasterizerName = "Sarnwick";
+        gRegistrySettings.mScreenID = 0;
+        gRegistrySettings.mGameWindowWidth = 1024;
+        gRegistrySettings.mGameWindowHeight = 768;
+        gRegistrySettings.mGameBitDepth = 32;
+        ZVOptionsServices& services = ZVGetOptionsServices();
+        services.rasterizers = [] { return std::vector<UWideString>{"Pyrlith", "Sarnwick"}; };
+        services.screens = [](unsigned long r) {
+            return r == 0 ? std::vector<UWideString>{"first card", "wide card"} : std::vector<UWideString>{"only card"};
+        };
+        services.displayModes = [](unsigned long r, unsigned long screen) -> std::vector<ZVDisplayMode> {
+            if (r == 0 && screen == 1) return {{1280, 720, 32, 60}, {1920, 1080, 32, 60}};
+            if (r == 0) return {{800, 600, 16, 60}, {1600, 1200, 32, 60}};
+            return {{800, 600, 32, 60}, {1280, 720, 32, 60}, {1024, 768, 32, 60}, {1280, 1024, 32, 60}, {1600, 1200, 32, 60}};
+        };
+        services.changeRasterizer = [this](unsigned long r, unsigned long screen) { switches.push_back({r, screen}); };
+        ui->RegisterHandler(kzvuiPopForm, [this](ZVUserInterface&, const ZVUIMessage&) {
+            posted.push_back(kzvuiPopForm);
+            manager->Pop(false);
+        });
+        ui->RegisterHandler(kzvuiRestoreDisplayAndPopTo, [this](ZVUserInterface&, const ZVUIMessage&) {
+            posted.push_back(kzvuiRestoreDisplayAndPopTo);
+            manager->Pop(false);
+        });
+    }
+    static UILBString* List(UIForm* form, unsigned long index)
+    {
+        UIControl* control = form->GetControl(index);
+        if (auto* combo = dynamic_cast<UIComboBox*>(control)) return combo->GetListBox();
+        return dynamic_cast<UILBString*>(control);
+    }
+    static std::vector<std::string> Lines(UIForm* form, unsigned long index)
+    {
+        std::vector<std::string> lines;
+        UILBString* list = List(form, index);
+        if (list == nullptr) return lines;
+        for (unsigned long i = 0; i < list->GetLineCount(); ++i) {
+            UWideString line;
+            list->GetData(line, i);
+            lines.emplace_back(static_cast<const char*>(line));
+        }
+        return lines;
+    }
+    static long Selected(UIForm* form, unsigned long index)
+    {
+        unsigned long line = 0;
+        UILBString* list = List(form, index);
+        return list != nullptr && list->GetCurrentSelection(line) == 0 ? static_cast<long>(line) : -1;
+    }
+    // A line chosen as a click chooses it: the list's event runs.
+    void Choose(UIForm* form, unsigned long index, unsigned long line)
+    {
+        if (auto* combo = dynamic_cast<UIComboBox*>(form->GetControl(index))) {
+            combo->SetCurrentSelection(line);
+            Cycles(2);
+            return;
+        }
+        List(form, index)->ChangeSelectionIndex(line, false, false);
+        Trigger(form, index, 1003);
+    }
+
+    std::vector<std::pair<unsigned long, unsigned long>> switches;
+    std::vector<uint32_t> posted;
+};
+
+TEST_F(OptionsDisplayForms, TheVideoPageListsTheSystemsScreensAndFourThreeModes)
+{
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(Lines(options, kzvOptionsRenderingSystems), (std::vector<std::string>{"Pyrlith", "Sarnwick"}));
+    EXPECT_EQ(Selected(options, kzvOptionsRenderingSystems), 1);
+    EXPECT_EQ(Lines(options, kzvOptionsVideoCard), (std::vector<std::string>{"only card"}));
+    EXPECT_EQ(Lines(options, kzvOptionsDisplayModes),
+              (std::vector<std::string>{"1600 x 1200 x 32 Bit", "1024 x 768 x 32 Bit", "800 x 600 x 32 Bit"}));
+    EXPECT_EQ(Selected(options, kzvOptionsDisplayModes), 1);
+    // Another system lists its screens and the first screen's modes; a
+    // screen of wide modes only lists none.
+    Choose(options, kzvOptionsRenderingSystems, 0);
+    EXPECT_EQ(Lines(options, kzvOptionsVideoCard), (std::vector<std::string>{"first card", "wide card"}));
+    EXPECT_EQ(Lines(options, kzvOptionsDisplayModes),
+              (std::vector<std::string>{"1600 x 1200 x 32 Bit", "800 x 600 x 16 Bit"}));
+    Choose(options, kzvOptionsVideoCard, 1);
+    EXPECT_TRUE(Lines(options, kzvOptionsDisplayModes).empty());
+}
+
+TEST_F(OptionsDisplayForms, AnotherModeOfTheSameScreenIsSetAsTheFormGoes)
+{
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    List(options, kzvOptionsDisplayModes)->ChangeSelectionIndex(0, false, false);
+    Trigger(options, kzvOptionsOK, 1008);
+    Cycles(4);
+    EXPECT_EQ(posted, std::vector<uint32_t>{kzvuiRestoreDisplayAndPopTo});
+    EXPECT_TRUE(switches.empty());
+    EXPECT_EQ(manager->GetCurrentForm()->GetFormID(), kzvFormCommandLineStart);
+    gRegistrySettings.mGameWindowWidth = 0;
+    ZVRegistrySettings::ReadAll();
+    EXPECT_EQ(gRegistrySettings.mGameWindowWidth, 1600);
+    EXPECT_EQ(gRegistrySettings.mGameWindowHeight, 1200);
+    EXPECT_EQ(gRegistrySettings.mTextureBitDepth, 32);
+    // The same mode again changes nothing: the form slides away.
+    posted.clear();
+    options = OpenOptionsFromMainMenu();
+    Trigger(options, kzvOptionsOK, 1008);
+    Cycles(4);
+    EXPECT_EQ(posted, std::vector<uint32_t>{kzvuiPopForm});
+}
+
+TEST_F(OptionsDisplayForms, AnotherSystemIsSwitchedToAndAWideOnlyScreenKeepsTheStoredSize)
+{
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    Choose(options, kzvOptionsRenderingSystems, 0);
+    Choose(options, kzvOptionsVideoCard, 1);
+    Trigger(options, kzvOptionsOK, 1008);
+    Cycles(4);
+    EXPECT_EQ(switches, (std::vector<std::pair<unsigned long, unsigned long>>{{0, 1}}));
+    EXPECT_EQ(posted, std::vector<uint32_t>{kzvuiPopForm});
+    EXPECT_EQ(static_cast<const char*>(gRegistrySettings.mRasterizerName), std::string("Pyrlith"));
+    EXPECT_EQ(gRegistrySettings.mScreenID, 1);
+    EXPECT_EQ(gRegistrySettings.mGameWindowWidth, 1024);
+    EXPECT_EQ(gRegistrySettings.mGameWindowHeight, 768);
+}
+
+TEST_F(OptionsDisplayForms, AModeNotOfferedSelectsTheRunningModeAndTheTestButtonPlaysASound)
+{
+    gRegistrySettings.mGameWindowWidth = 640;
+    gRegistrySettings.mGameWindowHeight = 480;
+    ZVGetOptionsServices().currentMode = [](ZVDisplayMode& mode) {
+        mode = {800, 600, 32, 60};
+        return true;
+    };
+    std::vector<uint32_t> played;
+    ZVGetOptionsServices().playSound = [&played](uint32_t entry) { played.push_back(entry); };
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(Selected(options, kzvOptionsDisplayModes), 2);
+    Trigger(options, 26, 1008); // the test sound button
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_NE(std::find(std::begin(kzvTestSounds), std::end(kzvTestSounds), played[0]), std::end(kzvTestSounds));
+}
+
+TEST_F(BuiltForms, TheInGameFormsGraphPanelIsHiddenUntilAGraphOpens)
+{
+    UIForm* inGame = manager->GetFormByID(kzvFormInGame);
+    ASSERT_NE(inGame, nullptr);
+    // Its controls are made as it opens.
+    inGame->SetSkipTransition(true);
+    manager->Push(inGame, false);
+    Cycles(2);
+    auto* graph = dynamic_cast<ZVUIPGSLineGraph*>(inGame->GetControl(kzvInGameGraphControl));
+    ASSERT_NE(graph, nullptr);
+    EXPECT_NE(dynamic_cast<UIButton*>(inGame->GetControl(kzvInGameGraphEconomyToggle)), nullptr);
+    EXPECT_NE(dynamic_cast<UIButton*>(inGame->GetControl(kzvInGameGraphClose)), nullptr);
+    for (unsigned long row = 0; row < kzvInGameGraphLegendRows; ++row) {
+        EXPECT_NE(dynamic_cast<UIStatusBar*>(inGame->GetControl(kzvInGameGraphFirstSquare + row)), nullptr) << row;
+        EXPECT_NE(dynamic_cast<UITextLabel*>(inGame->GetControl(kzvInGameGraphFirstName + row)), nullptr) << row;
+    }
+    for (unsigned long index = kzvInGameGraphControl; index < kzvInGameGraphFirstName + kzvInGameGraphLegendRows; ++index)
+        EXPECT_EQ(inGame->GetControl(index)->GetDisplayMode(), 0u) << index;
+    EXPECT_EQ(Text(inGame->GetControl(kzvInGameGraphFirstName)), "");
+    // The economy graph with one player: the graph, its toggle and one row.
+    ZVGetInGameGraphServices().players = [] {
+        ZVInGameGraphPlayer player;
+        player.mName = "Anna";
+        return std::vector<ZVInGameGraphPlayer>{player};
+    };
+    UIEvent* open = new ZVUIEIGShowInGameEconomyGraph;
+    open->ProcessEvent(nullptr, nullptr);
+    open->Dereference();
+    EXPECT_EQ(graph->GetDisplayMode(), 1u);
+    EXPECT_EQ(inGame->GetControl(kzvInGameGraphEconomyToggle)->GetDisplayMode(), 1u);
+    EXPECT_EQ(inGame->GetControl(kzvInGameGraphFirstName)->GetDisplayMode(), 1u);
+    EXPECT_EQ(inGame->GetControl(kzvInGameGraphFirstName + 1)->GetDisplayMode(), 0u);
+    EXPECT_EQ(Text(inGame->GetControl(kzvInGameGraphFirstName)), "Anna");
+    EXPECT_EQ(graph->GetCurrentStatistic(), kzvResourceGraphStatistic);
+    ZVGetInGameGraphServices() = ZVInGameGraphServices();
+}
+
+TEST_F(OptionsDisplayForms, ShadowsOfferFourLinesWhereTheScreenHasTheBetterOnes)
+{
+    gRegistrySettings.mShadowQuality = 3;
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(Lines(options, kzvOptionsShadows).size(), 2u);
+    EXPECT_EQ(Selected(options, kzvOptionsShadows), 1);
+    Trigger(options, kzvOptionsCancel, 1008);
+    Cycles(4);
+    ZVGetOptionsServices().betterShadows = [] { return true; };
+    options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(Lines(options, kzvOptionsShadows).size(), 4u);
+    EXPECT_EQ(Selected(options, kzvOptionsShadows), 3);
+    Trigger(options, kzvOptionsOK, 1008);
+    Cycles(4);
+    gRegistrySettings.mShadowQuality = 0;
+    ZVRegistrySettings::ReadAll();
+    EXPECT_EQ(gRegistrySettings.mShadowQuality, 3);
+}
+
+TEST_F(OptionsDisplayForms, AHighGraphicsQualityStaysAsItIsInAGame)
+{
+    gRegistrySettings.mGraphicsQuality = 95;
+    UIForm* inGameMenu = manager->GetFormByID(kzvFormInGameMenu);
+    ASSERT_NE(inGameMenu, nullptr);
+    ZVBindFormOpenEvent(inGameMenu, new ZVUIEMGOEOpenOptionsScreen);
+    manager->Push(inGameMenu, false);
+    Cycles(2);
+    Trigger(inGameMenu, kzvMenuSettings, 1008);
+    Cycles(4);
+    UIForm* options = manager->GetCurrentForm();
+    ASSERT_EQ(options->GetFormID(), kzvFormOptions);
+    EXPECT_EQ(options->GetControl(kzvOptionsGraphicsQuality)->GetDisplayMode(), 0u);
+    EXPECT_EQ(options->GetControl(kzvOptionsGraphicsQualityLabel)->GetDisplayMode(), 0u);
+    EXPECT_EQ(options->GetControl(kzvOptionsGraphicsQualityNotice)->GetDisplayMode(), 1u);
+    EXPECT_FALSE(Text(options->GetControl(kzvOptionsGraphicsQualityNotice)).empty());
+    static_cast<UISlider*>(options->GetControl(kzvOptionsGraphicsQuality))->SetCurrentRangeValue(100);
+    Trigger(options, kzvOptionsOK, 1008);
+    Cycles(4);
+    gRegistrySettings.mGraphicsQuality = 0;
+    ZVRegistrySettings::ReadAll();
+    EXPECT_EQ(gRegistrySettings.mGraphicsQuality, 95);
+    // Out of a game the slider is offered.
+    manager->PopAll();
+    options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->GetControl(kzvOptionsGraphicsQuality)->GetDisplayMode(), 1u);
+    EXPECT_EQ(options->GetControl(kzvOptionsGraphicsQualityNotice)->GetDisplayMode(), 0u);
+}
+
+TEST_F(OptionsDisplayForms, TheAdapterComboListsTheProtocolsAdaptersAfterItsFirstLine)
+{
+    ZVGetOptionsServices().networkAdapters = [] { return std::vector<UWideString>{"eth0", "wlan0"}; };
+    gRegistrySettings.mNetworkAdapter = 2;
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    const std::vector<std::string> lines = Lines(options, kzvOptionsNetworkAdapter);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], static_cast<const char*>(ZVScreenText(32813)));
+    EXPECT_EQ(lines[2], "wlan0");
+    EXPECT_EQ(Selected(options, kzvOptionsNetworkAdapter), 2);
+    Trigger(options, kzvOptionsCancel, 1008);
+    Cycles(4);
+    // A setting beyond the adapters there are selects the first line.
+    gRegistrySettings.mNetworkAdapter = 7;
+    options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(Selected(options, kzvOptionsNetworkAdapter), 0);
+    dynamic_cast<UIComboBox*>(options->GetControl(kzvOptionsNetworkAdapter))->SetCurrentSelection(1);
+    Trigger(options, kzvOptionsOK, 1008);
+    Cycles(4);
+    gRegistrySettings.mNetworkAdapter = 0;
+    ZVRegistrySettings::ReadAll();
+    EXPECT_EQ(gRegistrySettings.mNetworkAdapter, 1);
 }
 
 TEST(PostGameAfterGame, OnlyADecidedGameWithPlayersShowsTheSummary)

@@ -11,6 +11,7 @@
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
+#include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/screens/ZVUISinglePlayer.h"
 
 namespace {
@@ -29,7 +30,8 @@ TEST_F(ScreenCatalogueTest, EachIdIsAnsweredByItsOwnTable)
         {ZVUIEventTable::Options, {46, 47, 48, 49, 50, 72, 73, 74, 75, 76, 77, 78, 84, 260, 261}},
         {ZVUIEventTable::PostGameSummary, {144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183, 184}},
         {ZVUIEventTable::ChatLog, {213}},
-        {ZVUIEventTable::ScenarioLoad, {101, 102, 103}},
+        {ZVUIEventTable::ScenarioLoad, {101, 102, 103, 104}},
+        {ZVUIEventTable::ScenarioIntro, {94, 95, 96, 97, 98, 99, 100, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137}},
         {ZVUIEventTable::SavedGameLoad, {41, 42, 43, 44, 258}},
         {ZVUIEventTable::RecordedGameLoad, {253, 254, 255, 256}},
         {ZVUIEventTable::InGameCommands, {27, 241, 242, 243, 244, 245, 246, 247, 248}},
@@ -64,7 +66,8 @@ TEST_F(ScreenCatalogueTest, FormEventsMakeTheirScreensOpenEvents)
         unsigned long id;
         const std::type_info& type;
     } rows[] = {{1, typeid(ZVUIEMSEOpen)},  {13, typeid(ZVUIEPGSEOpen)},         {15, typeid(ZVUIEDSOpen)},
-                {19, typeid(ZVUIECLEMousePressed)}, {20, typeid(ZVUIECLEMousePressed)}, {21, typeid(ZVUIERRGEOpen)}};
+                {19, typeid(ZVUIECLEMousePressed)}, {20, typeid(ZVUIECLEMousePressed)}, {21, typeid(ZVUIERRGEOpen)},
+                {7, typeid(ZVUIESIEOpen)},  {10, typeid(ZVUIESIEClose)},         {12, typeid(ZVUIESCLEOpen)}};
     for (const auto& row : rows) {
         UIEvent* event = manager->CreateFormEvent(row.id);
         ASSERT_NE(event, nullptr) << row.id;

@@ -36,7 +36,7 @@ protected:
         mCheats->SetWorld(&gWorld);
         mCheats->GetHooks().isMultiplayer = [this] { return mMultiplayer; };
         mCheats->GetHooks().isLocalPlayer = [](uint32_t player) { return player == 0; };
-        mCheats->GetHooks().destroyUnits = [this](uint32_t player, bool spare) {
+        mCheats->GetHooks().destroyUnits = [this](uint32_t player, uint32_t, bool spare) {
             mCalls.push_back("destroy " + std::to_string(player) + (spare ? " sparing" : ""));
         };
         mCheats->GetHooks().endGame = [this](uint32_t player, bool won) {

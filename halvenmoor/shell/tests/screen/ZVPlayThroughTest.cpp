@@ -1,5 +1,7 @@
 // A player's way through the program on screen, from the staged program
-// folder with a fresh profile: the intro movies play, the main menu leads to the single-player screen, a random-map game is set up
+// folder with a fresh profile: the intro movies play, the main menu opens
+// on its scene (kept in the build folder, as the in-game view is) and
+// leads to the single-player screen, a random-map game is set up
 // in the lobby and started, the loading screen gives way to the game, a
 // band drawn with the mouse selects the start units and the command panel
 // shows their commands, a right click on the ground orders them there (its
@@ -604,6 +606,9 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     size_t screenshotColours = 0;
     double screenshotPurple = 0.0;
     double miniMapGround = 0.0;
+    std::string mainMenuShot;
+    size_t mainMenuColours = 0;
+    double mainMenuPurple = 0.0;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -633,6 +638,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         // movies) would meet the display's own locks in the other order.
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
+        // The program opens on the main menu's scene: kept in the build
+        // folder as the screenshot key takes it.
+        Sleep(1500);
+        mainMenuShot = SaveInGameScreenshot(hands, mainMenuColours, mainMenuPurple, "play-through-main-menu.bmp");
         if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
         if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "lobby")) return;
         // The game is recorded.
@@ -965,6 +974,10 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     const size_t shadowsAgain = played.find("shadow groups ", drawnAgain);
     ASSERT_NE(shadowsAgain, std::string::npos) << played;
     EXPECT_GE(std::stoul(played.substr(shadowsAgain + 14)), 1ul) << played;
+    // The main menu was kept in the build folder, its scene drawn behind
+    // the buttons.
+    EXPECT_NE(mainMenuShot, "");
+    EXPECT_GE(mainMenuColours, 16u) << mainMenuShot;
     // The in-game view was kept in the build folder, and it shows a scene,
     // not a cleared screen.
     EXPECT_NE(screenshot, "");

@@ -2,7 +2,8 @@
 // Xvfb) and on the display layer's CPU reference, against Pillow's
 // compositions of the same textures (gl/panel_compose.py): the nine pieces,
 // the tiled centre, edges repeating their strips, the mirrored corner and
-// side ornaments and edges cut short. Textures of random texels, filtered as the game filters them, so a
+// side ornaments, edges cut short and edges stretched along their strips.
+// Textures of random texels, filtered as the game filters them, so a
 // texture sampled off its texel centres shows as soon as it happens. Each
 // pixel compared must be Pillow's within one step a channel.
 #include <gtest/gtest.h>
@@ -246,6 +247,49 @@ TEST_P(PanelAgainstPillow, PiecesDrawnOneTexelAPixelAreTheirTexels)
         EXPECT_EQ(wrong, 0) << "of " << compared << " pixels:" << report.str();
         if (wrong != 0) {
             const std::string stem = std::string("panel_pillow_") + c.name + (GetParam() ? "_reference" : "_gl");
+            uitest::SavePicture(got, kWidth, kHeight, (stem + ".ppm").c_str());
+        }
+    }
+}
+
+// Edges longer than their strips, not repeated, stretch them: each pixel
+// is the texture sampled between its two nearest texels.
+TEST_P(PanelAgainstPillow, StretchedEdgesAreTheirStripsFilteredAlongThem)
+{
+    const std::vector<Case> cases = {
+        // Strips of 24 texels over 72 pixels across and 60 down.
+        {"stretched", GERectangle(8.0f, 6.0f, 87.0f, 73.0f), kzvPanelNinePiece, false},
+        // Ratios that are no whole numbers: 43 pixels both ways.
+        {"stretched", GERectangle(20.0f, 10.0f, 70.0f, 60.0f), kzvPanelNinePiece, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(int(c.panel.GetLeft())) + "," +
+                     std::to_string(int(c.panel.GetTop())));
+        const std::vector<uint8_t> got = Draw(c);
+        const std::vector<uint8_t> want = Expected(c);
+        ASSERT_EQ(got.size(), size_t(kWidth) * kHeight * 4);
+        ASSERT_EQ(want.size(), size_t(kWidth) * kHeight * 3) << "the oracle wrote no picture";
+        const GERectangle centre = CentreOf(c);
+        int compared = 0, wrong = 0;
+        std::ostringstream report;
+        for (unsigned long y = 0; y < kHeight; ++y)
+            for (unsigned long x = 0; x < kWidth; ++x) {
+                const bool inCentre = float(x) >= centre.GetLeft() && float(x) <= centre.GetRight() &&
+                                      float(y) >= centre.GetTop() && float(y) <= centre.GetBottom();
+                if (inCentre) continue;
+                ++compared;
+                const uint8_t* g = &got[(y * kWidth + x) * 4];   // B, G, R, X
+                const uint8_t* e = &want[(y * kWidth + x) * 3];  // R, G, B
+                if (std::abs(g[2] - e[0]) <= 1 && std::abs(g[1] - e[1]) <= 1 && std::abs(g[0] - e[2]) <= 1) continue;
+                if (++wrong <= 6)
+                    report << " (" << x << "," << y << ") got " << int(g[2]) << "," << int(g[1]) << "," << int(g[0])
+                           << " want " << int(e[0]) << "," << int(e[1]) << "," << int(e[2]) << ";";
+            }
+        EXPECT_GT(compared, 0);
+        EXPECT_EQ(wrong, 0) << "of " << compared << " pixels:" << report.str();
+        if (wrong != 0) {
+            const std::string stem = std::string("panel_pillow_stretched_") + std::to_string(int(c.panel.GetLeft())) +
+                                     (GetParam() ? "_reference" : "_gl");
             uitest::SavePicture(got, kWidth, kHeight, (stem + ".ppm").c_str());
         }
     }

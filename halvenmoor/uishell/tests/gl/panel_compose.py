@@ -13,6 +13,10 @@ Cases:
             pixel, cut to the edge where it is shorter than its strip
   repeated  the same with the edges repeating their strips one texel a
             pixel
+  stretched the nine pieces with edges longer than their strips stretched
+            along them, sampled as a linearly filtered texture is: between
+            the two nearest texel centres, the texels next to a strip's ends
+            taken from the frame around it
   tiled     the centre strip of the frame, twice the border in, repeated
             from the centre's top-left corner
   ornaments the nine pieces inside the side ornaments, the corner texture
@@ -25,9 +29,10 @@ from PIL import Image
 
 TURN = getattr(Image, "Transpose", Image)
 NEAREST = getattr(Image, "Resampling", Image).NEAREST
+BILINEAR = getattr(Image, "Resampling", Image).BILINEAR
 
 
-def nine(canvas, frame, left, top, right, bottom, b, repeat=False):
+def nine(canvas, frame, left, top, right, bottom, b, repeat=False, filtered=False):
     size_x, size_y = frame.size
     width, height = right - left + 1, bottom - top + 1
 
@@ -38,6 +43,11 @@ def nine(canvas, frame, left, top, right, bottom, b, repeat=False):
         long_side = piece.size[0] if across else piece.size[1]
         if length < long_side:
             return piece.crop((0, 0, length, b) if across else (0, 0, b, length))
+        if filtered:
+            # Upscaled, Pillow's bilinear filter weighs the two source texels
+            # around each pixel's centre; the box keeps the frame around
+            # the strip as the texture's neighbouring texels.
+            return frame.resize((length, b) if across else (b, length), BILINEAR, box=box)
         if not repeat:
             return piece.resize((length, b) if across else (b, length), NEAREST)
         edge = Image.new("RGB", (length, b) if across else (b, length))
@@ -88,6 +98,8 @@ def main(argv):
     canvas = Image.new("RGB", (width, height))
     if case == "nine":
         nine(canvas, frame, left, top, right, bottom, border)
+    elif case == "stretched":
+        nine(canvas, frame, left, top, right, bottom, border, filtered=True)
     elif case == "repeated":
         nine(canvas, frame, left, top, right, bottom, border, repeat=True)
     elif case == "tiled":

@@ -1,0 +1,91 @@
+#pragma once
+// Host migration: when the host of a running game is lost, every machine
+// left picks the same new host from its world's players, the machine picked
+// replaces its client by a host that starts at the tick the game stands at,
+// and the others connect to it again. The new host then tells every machine
+// each human player's machine and restarts the game; the players whose
+// machines did not come back leave it on every machine alike.
+//
+// The election and the two messages' execution read and change only the
+// players' communication slots and, for players who leave, what their
+// leaving changes; the slots are session state (no checksum reads them).
+
+#include <cstdint>
+#include <functional>
+
+#include "corvane/util/UWideString.h"
+
+class NESynchronousCommunications;
+class RTSWorld;
+class ZVClient;
+class ZVServer;
+class ZVWorld;
+
+// The host's slot and "no machine".
+inline constexpr uint8_t kzvMigrationHostSlot = 254;
+inline constexpr uint8_t kzvMigrationNoSlot = 255;
+
+// Texts of the migration's system chat lines.
+inline constexpr long kzvTextOldHostLeft = 30608;   // "%s" the old host
+inline constexpr long kzvTextThisMachineHosts = 30610;
+inline constexpr long kzvTextNewHostIs = 30611;     // "%s" the new host
+inline constexpr long kzvTextPlayerLeft = 30612;    // "%s" the player
+inline constexpr long kzvTextGameGoesOn = 30634;
+
+struct ZVMigrationElection {
+    // A new host was found among the human players.
+    bool mFound = false;
+    // The new host is this machine's player.
+    bool mLocalHosts = false;
+    // World indexes (0: none).
+    uint32_t mOldHost = 0;
+    uint32_t mNewHost = 0;
+    UWideString mOldHostName;
+    UWideString mNewHostName;
+    // The human players other than the old host whose machines were still
+    // in the game: the new host's own and those it waits for.
+    uint32_t mOthers = 0;
+    // How many machines the new host waits for.
+    uint32_t ReconnectsExpected() const { return mOthers > 1 ? mOthers - 1 : 0; }
+};
+
+// Picks the new host and sets the slots every machine sets alike: the old
+// host (slot 254) gets none, the first other human player whose machine is
+// still in the game becomes the host (254), every later human player has no
+// machine until it reconnects. Players 1 to count - 1 are walked in order;
+// only human players count.
+ZVMigrationElection ZVElectNewHost(RTSWorld& world, uint32_t localPlayer);
+
+// What a migration asks of the program (each unset: nothing).
+struct ZVMigrationServices {
+    // The simulation runs every step it has already been given, without its
+    // timer, and executes what it has queued (nothing more runs until the
+    // new host's restart).
+    std::function<void()> finishReceivedSteps;
+    // The players' selections are emptied (and the local selection).
+    std::function<void()> clearSelections;
+    // The simulation's queue is emptied.
+    std::function<void()> clearSimulationQueue;
+    // A system chat line: a text of the string table with its argument.
+    std::function<void(long stringId, const UWideString& argument)> systemLine;
+    // A new host named "Migrated Server" that starts at these ticks, with
+    // its threads started (null: it could not start).
+    std::function<ZVServer*(uint32_t communicationsTick, uint32_t physicsTick)> makeHost;
+    // The program's communications object becomes this one (null: none);
+    // the old one is deleted after nothing can reach it any more.
+    std::function<void(NESynchronousCommunications* next)> replace;
+    // Connects the client to the new host's game (0 on success).
+    std::function<long(ZVClient& client, const ZVMigrationElection& election)> connect;
+};
+
+// The migration on this machine, on the interface thread while no tick
+// runs. `rejoin` is clear when it runs again after the connection to the
+// new host failed. 0, or 1 when no new host could be found, 2 when the new
+// host could not start, 3 when the connection could not be made.
+long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t localPlayer,
+                        const ZVMigrationServices& services);
+
+// The migration's messages once the game is set to go on (they run in the
+// simulation, or before the start where the restart comes in a tick of no
+// steps): the handlers of "Migration Slot Info" and "Game Restarting".
+void ZVRegisterMigrationHandlers();

@@ -1,0 +1,281 @@
+// A headless game on the built data: units ordered aboard a transport ship
+// walk to the shore, board, sail with it and come out where it unloads;
+// villagers ordered into a town centre are taken into its garrison.
+#include <gtest/gtest.h>
+
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+
+#include <vector>
+
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUGUnloadTransport.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/RTSTile.h"
+
+namespace {
+
+constexpr int32_t kVillagerClass = 2, kTransportClass = 25;
+
+class HeadlessTransport : public HeadlessSampleGame {
+protected:
+    void SetUp() override
+    {
+        // The goals are known before the unit classes bind their scripts'
+        // conditions to the goals' tests (as at the program's start).
+        ZVUGLoadTransport::Register();
+        ZVUGLoadGarrison::Register();
+        ZVUGUnloadTransport::Register();
+        HeadlessSampleGame::SetUp();
+    }
+    void Begin(uint32_t seed) { BeginTwoTowns(seed, {{40.0f, 44.0f}, {100.0f, 100.0f}}); }
+    void Send(std::vector<ZVMessage*> messages)
+    {
+        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 2, 10, false, false));
+        for (ZVMessage* m : messages) {
+            m->SetOriginatingSlot(mPlayer->GetControllingSlot());
+            mPhysics->QueueMessageLocked(m);
+        }
+        mPhysics->RunReleasedSteps();
+    }
+    ZVMessage* Select(const std::vector<uint32_t>& ids)
+    {
+        return new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0);
+    }
+};
+
+} // namespace
+
+// Deep water over the rectangle, for ships to float in.
+void MakePond(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    RTSMap* map = gWorld.GetMap();
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x)
+            if (RTSTile* t = map->GetTileAt(x, y)) t->SetTerrainKind(1, x, y, map);
+    // Analysed as a map is at the start of a game.
+    gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
+    gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+}
+
+// Three villagers ordered aboard a transport ship lying off the shore walk
+// to the water's edge and board; ordered to unload at a shore tile within
+// its reach, the ship puts them down on land there. Two runs step alike.
+TEST_F(HeadlessTransport, AShipTakesThreeVillagersAboardAndPutsThemAshore)
+{
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(13);
+        MakePond(20, 28, 31, 40);
+        ZVComplexUnit* ship = Place(mPlayer, kTransportClass, 30, 34);
+        ASSERT_NE(ship, nullptr);
+        std::vector<ZVComplexUnit*> riders;
+        std::vector<uint32_t> ids;
+        for (int i = 0; i < 3; ++i) {
+            riders.push_back(Place(mPlayer, kVillagerClass, 37, 32 + 2 * i));
+            ASSERT_NE(riders.back(), nullptr);
+            ids.push_back(riders.back()->GetID());
+        }
+        for (ZVComplexUnit* r : riders) r->Reference();
+        std::vector<uint32_t> sums = RunUntil([] { return false; }, 2);
+        Send({Select(ids), new ZVMLoadTransport(ship->GetID())});
+        std::vector<uint32_t> more = RunUntil([&] { return ship->mCargo.size() == 3; }, 1500);
+        sums.insert(sums.end(), more.begin(), more.end());
+        ASSERT_EQ(ship->mCargo.size(), 3u);
+        for (ZVComplexUnit* r : riders) EXPECT_EQ(r->GetTile(), nullptr) << "aboard, a rider is off the map";
+        // The ship waited for every listed unit and is idle again.
+        more = RunUntil([&] { return ship->GetStateCode() == int32_t(kzvStateIdle); }, 50);
+        sums.insert(sums.end(), more.begin(), more.end());
+        EXPECT_EQ(ship->GetStateCode(), int32_t(kzvStateIdle));
+
+        Send({Select({ship->GetID()}), new ZVMUnloadTransport(ship->GetID(), 33, 34)});
+        ASSERT_NE(ship->GetCurrentGoal(), nullptr) << "the ship has the unload order";
+        EXPECT_EQ(ship->GetCurrentGoal()->GetType(), kzvGoalUnloadTransport);
+        more = RunUntil([&] { return ship->mCargo.empty(); }, 200);
+        sums.insert(sums.end(), more.begin(), more.end());
+        EXPECT_TRUE(ship->mCargo.empty());
+        for (ZVComplexUnit* r : riders) {
+            ASSERT_NE(r->GetTile(), nullptr) << "the rider is back on the map";
+            EXPECT_NE(r->GetTile()->GetTerrainKind(), 1u) << "put down on land";
+            const float dx = r->GetPosition3D().GetX() - 33.0f, dy = r->GetPosition3D().GetY() - 34.0f;
+            EXPECT_LE(dx * dx + dy * dy, 9.0f) << "within the ship's reach of the unload tile";
+            EXPECT_EQ(r->mHitPoints, r->GetMaxHitPoints());
+        }
+        more = RunUntil([] { return false; }, 20);
+        sums.insert(sums.end(), more.begin(), more.end());
+        for (ZVComplexUnit* r : riders) r->ReleaseReference();
+        runs.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Units the ship can never reach give up: a villager ordered aboard a ship
+// that sinks before it arrives goes idle and stays on land.
+TEST_F(HeadlessTransport, AUnitOrderedAboardASunkShipGoesIdle)
+{
+    Begin(13);
+    MakePond(20, 28, 31, 40);
+    ZVComplexUnit* ship = Place(mPlayer, kTransportClass, 26, 34);
+    ZVComplexUnit* rider = Place(mPlayer, kVillagerClass, 44, 34);
+    ASSERT_TRUE(ship != nullptr && rider != nullptr);
+    rider->Reference();
+    RunUntil([] { return false; }, 2);
+    Send({Select({rider->GetID()}), new ZVMLoadTransport(ship->GetID())});
+    RunUntil([] { return false; }, 5);
+    ASSERT_NE(rider->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(rider->GetCurrentGoal()->GetType(), kzvGoalLoadTransport);
+    ship->SetHitPoints(0, true);
+    RunUntil([&] { return rider->GetStateCode() == int32_t(kzvStateIdle) && rider->GetCurrentGoal() == nullptr; }, 600);
+    EXPECT_EQ(rider->GetStateCode(), int32_t(kzvStateIdle));
+    EXPECT_EQ(rider->GetCurrentGoal(), nullptr);
+    EXPECT_NE(rider->GetTile(), nullptr);
+    rider->ReleaseReference();
+}
+
+// A loaded ship sails across the pond and puts its riders down on the far
+// shore; empty, it sails on to a point of open water. Two runs step alike.
+TEST_F(HeadlessTransport, AShipSailsAcrossThePondAndUnloadsOnTheFarShore)
+{
+    constexpr int32_t kSpearmanClass = 20;
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(13);
+        MakePond(20, 28, 31, 40);
+        ZVComplexUnit* ship = Place(mPlayer, kTransportClass, 30, 34);
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, 33, 33);
+        ZVComplexUnit* spearman = Place(mPlayer, kSpearmanClass, 33, 35);
+        ASSERT_TRUE(ship != nullptr && villager != nullptr && spearman != nullptr);
+        const std::vector<ZVComplexUnit*> riders{villager, spearman};
+        for (ZVComplexUnit* r : riders) r->Reference();
+        std::vector<uint32_t> sums = RunUntil([] { return false; }, 2);
+        Send({Select({villager->GetID(), spearman->GetID()}), new ZVMLoadTransport(ship->GetID())});
+        std::vector<uint32_t> more = RunUntil([&] { return ship->mCargo.size() == 2; }, 1500);
+        sums.insert(sums.end(), more.begin(), more.end());
+        ASSERT_EQ(ship->mCargo.size(), 2u) << "a soldier boards as a villager does";
+
+        // Sailed across the pond (the landing-point search of the naval
+        // transport is not there yet: the ship is taken to the far shore),
+        // it unloads within its reach.
+        Send({Select({ship->GetID()}), new ZVMPathTo(21.0f, 34.0f, 0, 0, 0, 0)});
+        more = RunUntil([&] { return ship->GetPosition3D().GetX() < 22.0f && ship->GetStateCode() == int32_t(kzvStateIdle); }, 2000);
+        sums.insert(sums.end(), more.begin(), more.end());
+        ASSERT_LT(ship->GetPosition3D().GetX(), 22.0f) << "the ship crossed the pond";
+        Send({Select({ship->GetID()}), new ZVMUnloadTransport(ship->GetID(), 19, 34)});
+        ASSERT_NE(ship->GetCurrentGoal(), nullptr);
+        more = RunUntil([&] { return ship->mCargo.empty(); }, 3000);
+        sums.insert(sums.end(), more.begin(), more.end());
+        ASSERT_TRUE(ship->mCargo.empty()) << "ship state " << ship->GetStateCode() << " at "
+                                          << ship->GetPosition3D().GetX() << "," << ship->GetPosition3D().GetY();
+        EXPECT_EQ(ship->GetTile()->GetTerrainKind(), 1u) << "and stays afloat";
+        for (ZVComplexUnit* r : riders) {
+            ASSERT_NE(r->GetTile(), nullptr);
+            EXPECT_NE(r->GetTile()->GetTerrainKind(), 1u);
+            EXPECT_LT(r->GetPosition3D().GetX(), 20.0f) << "put down on the far shore";
+        }
+
+        // Empty now, the ship sails to open water as it is told.
+        Send({Select({ship->GetID()}), new ZVMPathTo(26.0f, 30.0f, 0, 0, 0, 0)});
+        more = RunUntil([&] {
+            const float dx = ship->GetPosition3D().GetX() - 26.0f, dy = ship->GetPosition3D().GetY() - 30.0f;
+            return dx * dx + dy * dy < 1.0f && ship->GetStateCode() == int32_t(kzvStateIdle);
+        }, 2000);
+        sums.insert(sums.end(), more.begin(), more.end());
+        const float dx = ship->GetPosition3D().GetX() - 26.0f, dy = ship->GetPosition3D().GetY() - 30.0f;
+        EXPECT_LT(dx * dx + dy * dy, 1.0f);
+        for (ZVComplexUnit* r : riders) r->ReleaseReference();
+        runs.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Every ship of the sample sails where it is sent: the war galley, the
+// fishing boat and the transport ship, each across the pond.
+TEST_F(HeadlessTransport, EveryShipSailsWhereItIsSent)
+{
+    struct Case {
+        const char* name;
+        int32_t classId;
+    };
+    for (const Case& c : {Case{"war galley", 24}, Case{"fishing boat", 19}, Case{"transport ship", kTransportClass}}) {
+        SCOPED_TRACE(c.name);
+        Begin(13);
+        MakePond(20, 28, 31, 40);
+        ZVComplexUnit* ship = Place(mPlayer, c.classId, 30, 34);
+        ASSERT_NE(ship, nullptr);
+        RunUntil([] { return false; }, 2);
+        Send({Select({ship->GetID()}), new ZVMPathTo(23.0f, 30.0f, 0, 0, 0, 0)});
+        const auto near = [&] {
+            const float dx = ship->GetPosition3D().GetX() - 23.0f, dy = ship->GetPosition3D().GetY() - 30.0f;
+            return dx * dx + dy * dy;
+        };
+        RunUntil([&] { return near() < 1.0f && ship->GetStateCode() == int32_t(kzvStateIdle); }, 2000);
+        EXPECT_LT(near(), 1.0f) << "state " << ship->GetStateCode();
+        EXPECT_EQ(ship->GetTile()->GetTerrainKind(), 1u);
+        End();
+    }
+}
+
+// An unload order at a shore the ship cannot come within reach of ends
+// where the ship's way ends: the ship stands idle again, its riders still
+// aboard or put down, and takes the next order.
+TEST_F(HeadlessTransport, AnUnloadOrderOutOfReachEndsWhereTheWayEnds)
+{
+    Begin(13);
+    MakePond(20, 28, 31, 40);
+    ZVComplexUnit* ship = Place(mPlayer, kTransportClass, 30, 34);
+    ZVComplexUnit* rider = Place(mPlayer, kVillagerClass, 33, 34);
+    ASSERT_TRUE(ship != nullptr && rider != nullptr);
+    RunUntil([] { return false; }, 2);
+    Send({Select({rider->GetID()}), new ZVMLoadTransport(ship->GetID())});
+    RunUntil([&] { return ship->mCargo.size() == 1; }, 1500);
+    ASSERT_EQ(ship->mCargo.size(), 1u);
+    Send({Select({ship->GetID()}), new ZVMUnloadTransport(ship->GetID(), 12, 34)});
+    RunUntil([&] { return ship->GetStateCode() == int32_t(kzvStateIdle); }, 2000);
+    EXPECT_EQ(ship->GetStateCode(), int32_t(kzvStateIdle));
+    EXPECT_EQ(ship->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(ship->GetTile()->GetTerrainKind(), 1u);
+    Send({Select({ship->GetID()}), new ZVMPathTo(26.0f, 38.0f, 0, 0, 0, 0)});
+    RunUntil([&] { return ship->GetStateCode() == int32_t(kzvStateIdle); }, 2000);
+    const float dx = ship->GetPosition3D().GetX() - 26.0f, dy = ship->GetPosition3D().GetY() - 38.0f;
+    EXPECT_LT(dx * dx + dy * dy, 1.0f) << "the next order is carried out";
+}
+
+// A fishing boat ordered to a shoal fishes it and brings each full net (15)
+// to the dock, going out again until told otherwise: the food comes in by
+// whole loads and nothing is lost on the way. Two runs step alike.
+TEST_F(HeadlessTransport, AFishingBoatBringsItsCatchToTheDock)
+{
+    constexpr int32_t kDockClass = 28, kBoatClass = 19, kShoalClass = 13, kFood = 2, kLoad = 15;
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(13);
+        MakePond(20, 28, 31, 40);
+        ZVComplexUnit* dock = Place(mPlayer, kDockClass, 31, 34);
+        ZVComplexUnit* boat = Place(mPlayer, kBoatClass, 28, 34);
+        ZVComplexUnit* shoal = Place(gWorld.GetPlayer(0), kShoalClass, 23, 31);
+        ASSERT_TRUE(dock != nullptr && boat != nullptr && shoal != nullptr);
+        shoal->mResourceAmount = 100;
+        mPlayer->SetResource(kFood, 0);
+        std::vector<uint32_t> sums = RunUntil([] { return false; }, 2);
+        Send({Select({boat->GetID()}), new ZVMGatherResource(shoal->GetID(), 0)});
+        std::vector<uint32_t> more = RunUntil([&] { return mPlayer->GetResource(kFood) >= 3 * kLoad; }, 4000);
+        sums.insert(sums.end(), more.begin(), more.end());
+        EXPECT_EQ(mPlayer->GetResource(kFood), 3 * kLoad) << "boat state " << boat->GetStateCode();
+        EXPECT_EQ(shoal->mResourceAmount + mPlayer->GetResource(kFood) + boat->mResourceAmount, 100);
+        EXPECT_EQ(boat->GetTile()->GetTerrainKind(), 1u);
+        runs.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}

@@ -1,0 +1,90 @@
+// The host-migration action over the program's communications object: it
+// acts only for a client; when nobody is left to host, the player is told
+// that the game cannot go on.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "corvane/network/NEInitialize.h"
+#include "corvane/network/NEMemoryProtocol.h"
+#include "halvenmoor/comms/ZVClient.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
+#include "halvenmoor/uishell/ZVServerMigration.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+struct World : ZVWorld {
+    ~World() override { Clear(); }
+};
+
+class ServerMigrationAction : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        long activation = -1;
+        NEMemoryNetwork::CreateProtocol(activation);
+        mWorld.SetPlayer(0, new ZVPlayer("World", 0));
+        const char* names[3] = {"Host", "Cora", "Ann"};
+        for (uint32_t i = 1; i <= 3; ++i) {
+            auto* player = new ZVPlayer(names[i - 1], i);
+            player->SetHuman(i != 2);
+            player->SetControllingSlot(i == 1 ? 254 : i == 3 ? 5 : 255);
+            mWorld.SetPlayer(i, player);
+        }
+        mWorld.SetPlayerCount(4);
+        ZVServerMigrationHooks& hooks = ZVGetServerMigrationHooks();
+        hooks.world = [this] { return &mWorld; };
+        hooks.localPlayer = [] { return 3u; };
+        hooks.steps.systemLine = [this](long id, const UWideString&) { mLines.push_back(id); };
+        hooks.steps.makeHost = [this](uint32_t, uint32_t) -> ZVServer* {
+            ++mHostsMade;
+            return nullptr;
+        };
+    }
+    void TearDown() override
+    {
+        ZVGetCommunications().mObject = nullptr;
+        ZVGetServerMigrationHooks() = ZVServerMigrationHooks();
+        NEDeleteAllProtocols();
+    }
+
+    NEMemoryNetwork mNetwork;
+    World mWorld;
+    ZVClientGame mGame;
+    std::vector<long> mLines;
+    int mHostsMade = 0;
+};
+
+TEST_F(ServerMigrationAction, WithoutAClientNothingHappens)
+{
+    ZVAServerMigration action(1);
+    EXPECT_EQ(action.Execute(), 0);
+    EXPECT_TRUE(mLines.empty());
+    EXPECT_EQ(mWorld.GetPlayer(1)->GetControllingSlot(), 254);
+}
+
+TEST_F(ServerMigrationAction, AClientPicksTheHostAndTellsWhenItCannotGoOn)
+{
+    ZVClient client(mGame);
+    ZVGetCommunications().mObject = &client;
+    ZVAServerMigration action(1);
+    // This machine's player is the one left: it hosts (the host here could
+    // not start, and the player is told).
+    EXPECT_EQ(action.Execute(), 2);
+    EXPECT_EQ(mHostsMade, 1);
+    EXPECT_EQ(mWorld.GetPlayer(3)->GetControllingSlot(), 254);
+    EXPECT_EQ(mLines, (std::vector<long>{30608, 30610, 10088}));
+    // Nobody left to host.
+    mLines.clear();
+    mWorld.GetPlayer(3)->SetControllingSlot(255);
+    mWorld.GetPlayer(1)->SetControllingSlot(254);
+    ZVAServerMigration again(1);
+    EXPECT_EQ(again.Execute(), 1);
+    EXPECT_EQ(mLines, (std::vector<long>{10088}));
+}
+
+} // namespace

@@ -1,0 +1,236 @@
+#include "tools/datakit/DKScenarios.h"
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/comms/ZVSelectionSequence.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/shell/ZVDatabase.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
+#include "halvenmoor/simulation/ZVPhysicsModel.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int32_t kTownCentreClass = 3;
+constexpr size_t kMaxPlayers = 8;
+
+struct Player {
+    bool mHuman = false;
+    std::string mName;
+    float mX = 0.0f, mY = 0.0f;
+};
+
+struct Scenario {
+    std::string mFile;
+    std::string mName, mInstructions, mHints, mHistory;
+    uint32_t mSeed = 1;
+    int32_t mStartingEpoch = 5;
+    std::vector<Player> mPlayers;
+};
+
+bool Fail(std::string& error, const std::string& text)
+{
+    error = text;
+    return false;
+}
+
+bool ReadScenario(const fs::path& path, Scenario& out, std::string& error)
+{
+    toml::table t;
+    try {
+        t = toml::parse_file(path.string());
+    } catch (const toml::parse_error& e) {
+        return Fail(error, path.string() + ": " + std::string(e.description()));
+    }
+    const std::string where = path.string();
+    out.mFile = t["file"].value_or(std::string());
+    if (!ZVIsPlainFileName(out.mFile.c_str()) || out.mFile.size() + 4 > kzvPlainNameLimit)
+        return Fail(error, where + ": file is one plain file name without its extension");
+    out.mName = t["name"].value_or(out.mFile);
+    out.mInstructions = t["instructions"].value_or(std::string());
+    out.mHints = t["hints"].value_or(std::string());
+    out.mHistory = t["history"].value_or(std::string());
+    const int64_t seed = t["seed"].value_or(int64_t(1));
+    if (seed < 1 || seed > 0x7FFFFFFF) return Fail(error, where + ": seed is 1 to 2147483647");
+    out.mSeed = static_cast<uint32_t>(seed);
+    const int64_t epoch = t["starting_epoch"].value_or(int64_t(5));
+    if (epoch < 1 || epoch > 13) return Fail(error, where + ": starting_epoch is 1 to 13");
+    out.mStartingEpoch = static_cast<int32_t>(epoch);
+    const toml::array* players = t["player"].as_array();
+    if (players == nullptr || players->size() < 2 || players->size() > kMaxPlayers)
+        return Fail(error, where + ": two to eight [[player]] tables");
+    for (const toml::node& node : *players) {
+        const toml::table* p = node.as_table();
+        const toml::array* at = p != nullptr ? (*p)["town_centre"].as_array() : nullptr;
+        if (p == nullptr || at == nullptr || at->size() != 2)
+            return Fail(error, where + ": a player has human, name and town_centre = [x, y]");
+        Player player;
+        player.mHuman = (*p)["human"].value_or(false);
+        player.mName = (*p)["name"].value_or(std::string());
+        player.mX = static_cast<float>((*at)[0].value_or(-1.0));
+        player.mY = static_cast<float>((*at)[1].value_or(-1.0));
+        if (player.mX < 0.0f || player.mY < 0.0f || player.mX > 1000.0f || player.mY > 1000.0f)
+            return Fail(error, where + ": a town centre lies on the map");
+        out.mPlayers.push_back(player);
+    }
+    if (std::none_of(out.mPlayers.begin(), out.mPlayers.end(), [](const Player& p) { return p.mHuman; }))
+        return Fail(error, where + ": no human player");
+    return true;
+}
+
+void ClearWorld()
+{
+    gWorld.GetLock()->WriteLock();
+    gWorld.Clear();
+    gWorld.GetLock()->WriteUnlock();
+}
+
+// A new game of the scenario's players, adopted by the world, then saved.
+bool WriteScenario(const Scenario& scenario, std::string& error)
+{
+    ClearWorld();
+    gWorld.SetRandomSeed(scenario.mSeed);
+    ZVGameOptions options;
+    for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+    options.mGameKind = 3;
+    options.mMapSize = 0;
+    options.mStartingEpoch = scenario.mStartingEpoch;
+    options.mEndingEpoch = 13;
+    bool local = false;
+    for (size_t i = 0; i < scenario.mPlayers.size(); ++i) {
+        ZVPlayerOptions& entry = options.mPlayerOptions[i];
+        const Player& player = scenario.mPlayers[i];
+        entry.mPlayerType = player.mHuman ? 1 : 0;
+        entry.mPlayerName = UWideString(player.mName.c_str());
+        entry.mLocalFlag = player.mHuman && !local ? 1 : 0;
+        local = local || player.mHuman;
+    }
+    UWideString why;
+    if (!gGameState.StartGame(options, why)) return Fail(error, scenario.mFile + ": " + static_cast<const char*>(why));
+    ZVGetUnitServices().mMap = gGameState.mMap;
+    ZVUnitClass* centre = ZVGetUnitClass(kTownCentreClass);
+    if (centre == nullptr) return Fail(error, scenario.mFile + ": the data set has no town centre");
+    for (size_t i = 0; i < scenario.mPlayers.size(); ++i) {
+        RTSPlayer* owner = gGameState.GetPlayer(static_cast<uint32_t>(i + 1));
+        if (owner == nullptr) return Fail(error, scenario.mFile + ": a player was not made");
+        const Player& player = scenario.mPlayers[i];
+        // Computers too are called by the scenario's names.
+        if (!player.mName.empty()) owner->SetName(UWideString(player.mName.c_str()));
+        GETransformation t;
+        t.MakeIdentity();
+        t.SetPosition(player.mX, player.mY, 0.0f);
+        ZVComplexUnit* unit = ZVComplexUnit::Create(centre, t, owner, ZVComplexUnit::GetGoalQueueCountFor(centre));
+        unit->mPosition = GE3DPoint(player.mX, player.mY, 0.0f);
+        if (unit->GetTile() == nullptr) return Fail(error, scenario.mFile + ": a town centre lies off the map");
+        centre->AddToTile(*unit);
+        owner->AppendPendingUnit(*unit);
+    }
+    if (ZVGetPreLoadSeams().adoptGame) ZVGetPreLoadSeams().adoptGame(gGameState);
+    gGameState.ReleaseManagers();
+    for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+        if (auto* u = dynamic_cast<ZVComplexUnit*>(unit)) {
+            u->mConstructionComplete = 1;
+            u->SetHitPoints(u->GetMaxHitPoints(), true);
+        }
+    gWorld.mScenarioPlayerCount = static_cast<uint32_t>(scenario.mPlayers.size() + 1);
+    ZVScenarioManager* manager = gWorld.GetScenarioManager();
+    if (manager == nullptr) return Fail(error, scenario.mFile + ": the game has no scenario manager");
+    // The media texts in their order in the record.
+    manager->mMediaStrings.mStrings = {UWideString(scenario.mName.c_str()),
+                                       UWideString(),
+                                       UWideString(scenario.mHints.c_str()),
+                                       UWideString(scenario.mHistory.c_str()),
+                                       UWideString(),
+                                       UWideString(),
+                                       UWideString(scenario.mInstructions.c_str()),
+                                       UWideString()};
+    const UWideString file((scenario.mFile + ".scn").c_str());
+    const long result = ZVSaveGame(file, scenario.mSeed, true, UWideString(kzvScenariosFolder), true);
+    if (result != 0)
+        return Fail(error, scenario.mFile + ": the scenario could not be saved (" + std::to_string(result) + ")");
+    return true;
+}
+
+} // namespace
+
+bool DKWriteScenarios(const std::string& sourceFolder, const std::string& gameFolder, std::string& error)
+{
+    const fs::path folder = fs::path(sourceFolder) / "scenarios";
+    std::error_code code;
+    if (!fs::is_directory(folder, code)) return true;
+    std::vector<Scenario> scenarios;
+    for (const auto& entry : fs::directory_iterator(folder, code))
+        if (entry.path().extension() == ".toml") {
+            Scenario scenario;
+            if (!ReadScenario(entry.path(), scenario, error)) return false;
+            scenarios.push_back(scenario);
+        }
+    std::sort(scenarios.begin(), scenarios.end(), [](const Scenario& a, const Scenario& b) { return a.mFile < b.mFile; });
+    if (scenarios.empty()) return true;
+    fs::create_directories(fs::path(gameFolder) / "data" / "Scenarios", code);
+    if (code) return Fail(error, "the scenario folder cannot be made: " + code.message());
+
+    // The game as it starts, on the data set just written.
+    FSInitialize(UWideString(gameFolder.c_str()));
+    ZVClearDatabase();
+    gStartupManager.DeleteAllNodes();
+    gStartupManager.SetEnabled(true);
+    ZVTakeStartupProblems();
+    auto* path = new FSPath();
+    path->AddDirectory(FSFileSpec(UWideString((gameFolder + "/data/").c_str())), true);
+    ZVSetDataPath(path);
+    FSPath* oldPath = gDataPath;
+    gDataPath = path;
+    ZVRegisterDatabaseTables();
+    gStartupManager.RunAllNodes();
+    bool ok = true;
+    for (const std::string& problem : ZVTakeStartupProblems()) {
+        if (ok) error = "the data set does not start: " + problem;
+        ok = false;
+    }
+    if (ok) {
+        AllocatePhysicalModels(0.0f);
+        ZVLoadUnitClasses();
+        {
+            ZVSelectionSequence sequence;
+            ZVGameSession session(gWorld, sequence);
+            for (const Scenario& scenario : scenarios)
+                if (!(ok = WriteScenario(scenario, error))) break;
+            gSaveLoadThreadManager.Stop();
+            ClearWorld();
+        }
+        gGameState.Clear();
+        ZVReleaseUnitClasses();
+        FreePhysicalModels();
+    }
+    gStartupManager.DeleteAllNodes();
+    ZVSetDataPath(nullptr);
+    gDataPath = oldPath;
+    ZVClearDatabase();
+    ZVTakeStartupProblems();
+    path->Dereference();
+    FSInitialize(UWideString());
+    return ok;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Scenarios: data/scenarios/NAME.toml is one scenario of the sample set,
+// written as "Scenarios\FILE.scn" in the program folder's data folder. A
+// scenario file is a saved game whose header carries the scenario's media
+// texts, so it is made by the game itself: the data set just written is
+// read as the game reads it, a new game of the source's players is set up
+// on a blank map with a finished town centre for each at its place, and the
+// game is saved.
+//
+//   file = "Ford"              one plain file name (no extension)
+//   name = "..."               the scenario's name
+//   instructions, hints, history = "..."   the briefing's pages
+//   seed = 7                   the game's random seed
+//   starting_epoch = 5
+//   [[player]]  human = true|false, name = "...", town_centre = [x, y]
+//
+// Only the first human is the local player; two to eight players.
+
+#include <string>
+
+// Writes every scenario of the source folder's "scenarios" folder into the
+// game folder's "data\Scenarios\" (the game folder holds the data set built
+// in its "data" folder). False with the reason on the first failure; no
+// scenario folder is no failure.
+bool DKWriteScenarios(const std::string& sourceFolder, const std::string& gameFolder, std::string& error);

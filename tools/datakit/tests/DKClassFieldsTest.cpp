@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVTableFile.h"
+#include "tools/datakit/DKKit.h"
+
+// The conversion and melee columns of the unit objects: the sample classes
+// carry them, and bad values are refused naming the file and the row.
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ClassFieldsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* source = std::getenv("CORVANE_SOURCE_DIR");
+        ASSERT_NE(source, nullptr) << "CORVANE_SOURCE_DIR is not set";
+        std::string pattern = (fs::temp_directory_path() / "datakit-fields.XXXXXX").string();
+        mFolder = ::mkdtemp(pattern.data());
+        fs::copy(fs::path(source) / "data", mFolder, fs::copy_options::recursive);
+    }
+    void TearDown() override
+    {
+        std::error_code code;
+        fs::remove_all(mFolder, code);
+    }
+    void Append(const std::string& text)
+    {
+        std::ofstream out(fs::path(mFolder) / "db/dbobjects.toml", std::ios::app);
+        out << "\n" << text << "\n";
+    }
+    std::string mFolder;
+};
+
+} // namespace
+
+TEST_F(ClassFieldsTest, TheSampleClassesCarryTheirResistanceAndHeights)
+{
+    Append("[[row]]\nname = \"tester\"\nindex = 60\nclass_id = 60\nconversion_resistance = 0.75\n"
+           "conversion_immune = 1\ncontact_weapon = 1\nheight_check = 1\nmodel_height = 2.5");
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    const ZVTableInfo* info = ZVFindTableInfo(2);
+    std::vector<ZVTableRecord> objects;
+    ASSERT_EQ(ZVParseTable(files.at(info->mFile), info->mLayout, objects, error, info->mFile), 0) << error;
+    ASSERT_GT(objects.size(), 60u);
+    const ZVTableRecord& t = objects[60];
+    EXPECT_EQ(t.GetFloat(600), 0.75f);
+    EXPECT_EQ(t.GetByte(604), 1);
+    EXPECT_EQ(t.GetByte(605), 1);
+    EXPECT_EQ(t.GetByte(606), 1);
+    EXPECT_EQ(t.GetFloat(636), 2.5f);
+    // The sample priest resists half a converter's power; the town centre
+    // cannot be converted; soldiers check heights in melee.
+    EXPECT_EQ(objects[36].GetFloat(600), 0.5f);
+    EXPECT_EQ(objects[3].GetByte(604), 1);
+    EXPECT_EQ(objects[20].GetByte(606), 1);
+    EXPECT_GT(objects[20].GetFloat(636), 1.0f);
+    // A row that sets none of them leaves them 0.
+    EXPECT_EQ(objects[6].GetFloat(600), 0.0f);
+    EXPECT_EQ(objects[6].GetByte(604), 0);
+}
+
+TEST_F(ClassFieldsTest, BadValuesAreRefusedNamingTheFileAndTheRow)
+{
+    struct Case {
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"conversion_resistance = 1.5", "conversion_resistance is 0.0 to 1.0"},
+        {"conversion_resistance = -0.1", "conversion_resistance is 0.0 to 1.0"},
+        {"conversion_resistance = nan", "takes a number"},
+        {"conversion_immune = 2", "conversion_immune is 0 or 1"},
+        {"contact_weapon = 7", "contact_weapon is 0 or 1"},
+        {"height_check = 255", "height_check is 0 or 1"},
+        {"model_height = -1.0", "model_height is 0.0 to 100.0"},
+        {"model_height = inf", "takes a number"},
+        {"conversion_resistance = \"high\"", "'conversion_resistance'"},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Append(std::string("[[row]]\nname = \"odd\"\nindex = 60\nclass_id = 60\n") + c.value);
+        DKFiles files;
+        std::string error;
+        EXPECT_FALSE(DKBuildFiles(mFolder, files, error)) << c.value;
+        EXPECT_NE(error.find("db/dbobjects.toml"), std::string::npos) << error;
+        EXPECT_NE(error.find("'odd'"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_TRUE(files.empty());
+    }
+}
