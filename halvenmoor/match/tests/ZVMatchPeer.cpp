@@ -822,6 +822,9 @@ private:
         for (ZVComplexUnit* v : villagers) {
             if (!Stuck(*v, gameSecond)) continue;
             const int32_t was = GatheredType(*v);
+            // The resource it could not get to is let be.
+            if (const auto* gather = dynamic_cast<const ZVUGGather*>(v->GetCurrentGoal()))
+                if (gather->GetResource() != nullptr) mUnreachable.insert(gather->GetResource()->GetID());
             if (std::getenv("ZV_MATCH_DEBUG") != nullptr)
                 std::fprintf(stderr, "second %u player %u: villager %08x stuck at %.1f %.1f (state %d, gathers %d)\n",
                              gameSecond, mMe, v->GetID(), v->mPosition.GetX(), v->mPosition.GetY(), v->GetStateCode(), was);
@@ -900,7 +903,10 @@ private:
             return false;
         }
     };
-    static Ground Walk(const ZVComplexUnit& unit)
+    // With aroundNature, the steep tiles and those nature's units stand on
+    // (trees, mines, bushes: a march goes round a wood, not into it) are
+    // shut too.
+    static Ground Walk(const ZVComplexUnit& unit, bool aroundNature = false)
     {
         Ground g;
         const auto* map = dynamic_cast<const ZVMap*>(gWorld.GetMap());
@@ -909,8 +915,17 @@ private:
         const int32_t side = g.side;
         g.steps.assign(size_t(side) * size_t(side), -1);
         g.from.assign(size_t(side) * size_t(side), -1);
+        std::vector<bool> taken(aroundNature ? size_t(side) * size_t(side) : 0, false);
+        if (aroundNature)
+            if (RTSPlayer* nature = gWorld.GetPlayer(0))
+                for (RTSUnit* u = nature->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+                    if (const auto* z = dynamic_cast<const ZVUnit*>(u)) {
+                        const int32_t x = int32_t(z->mPosition.GetX()), y = int32_t(z->mPosition.GetY());
+                        if (x >= 0 && y >= 0 && x < side && y < side) taken[size_t(y * side + x)] = true;
+                    }
         const auto open = [&](int32_t x, int32_t y) {
             const RTSTile* tile = x >= 0 && y >= 0 && x < side && y < side ? map->GetTileAt(x, y) : nullptr;
+            if (aroundNature && tile != nullptr && (taken[size_t(y * side + x)] || map->IsTileSteep(x, y))) return false;
             return tile != nullptr && tile->GetTerrainKind() != kWaterKind && tile->GetTerrainKind() != kDeepKind;
         };
         const int32_t sx = std::clamp(int32_t(unit.mPosition.GetX()), 0, side - 1);
@@ -1013,7 +1028,8 @@ private:
         uint32_t focus = 0;
         for (const auto& [known, at] : mEnemyBuildings) {
             const uint32_t owner = known >> 24;
-            if (!ground.Reaches(at.first, at.second) || !InGame(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(owner))))
+            if (!ground.Reaches(at.first, at.second) || Missed(at.first, at.second) ||
+                !InGame(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(owner))))
                 continue;
             if (focus == 0 || owner < focus) focus = owner;
         }
@@ -1021,7 +1037,7 @@ private:
         float best = 1e12f;
         bool centre = false;
         for (const auto& [known, at] : mEnemyBuildings) {
-            if ((known >> 24) != focus || !ground.Reaches(at.first, at.second)) continue;
+            if ((known >> 24) != focus || !ground.Reaches(at.first, at.second) || Missed(at.first, at.second)) continue;
             const auto cls = mEnemyBuildingClass.find(known);
             const bool isCentre = cls != mEnemyBuildingClass.end() && cls->second == kTownCentreClass;
             const float dx = at.first - core.mPosition.GetX(), dy = at.second - core.mPosition.GetY();
@@ -1086,8 +1102,9 @@ private:
             }
         }
         if (gameSecond % 5 != 0) return;
-        const Ground ground = Walk(*soldiers[CoreOf(soldiers)]);
         const ZVComplexUnit& core = *soldiers[CoreOf(soldiers)];
+        const Ground ground = Walk(core, true);
+        ForgetOldMisses(gameSecond);
         const auto within = [](const ZVUnit& a, const ZVUnit& b, float r) { return Distance2(a, b) < r * r; };
         std::vector<ZVComplexUnit*> allySoldiers;
         for (ZVPlayer* ally : allies)
@@ -1098,7 +1115,9 @@ private:
         std::vector<ZVComplexUnit*> threats, others;
         for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
             ZVComplexUnit* other = AsFull(u);
-            if (other == nullptr || !IsEnemy(*other) || other->GetClass() == nullptr) continue;
+            if (other == nullptr || !IsEnemy(*other) || other->GetClass() == nullptr ||
+                Missed(other->mPosition.GetX(), other->mPosition.GetY()))
+                continue;
             if (!SeenBy(eyes, other->mPosition.GetX(), other->mPosition.GetY()) ||
                 !ground.Reaches(other->mPosition.GetX(), other->mPosition.GetY()))
                 continue;
@@ -1120,6 +1139,7 @@ private:
                 std::vector<ZVComplexUnit*> free;
                 for (ZVComplexUnit* s : soldiers)
                     if (!FightsASoldier(*s)) free.push_back(s);
+                NoteAttack(*enemy, soldiers, gameSecond);
                 if (debug)
                     std::fprintf(stderr, "second %u player %u: %zu soldiers (%zu free, %zu with allies) fight %zu at %.1f %.1f\n",
                                  gameSecond, mMe, soldiers.size(), free.size(), friends, threats.size(),
@@ -1168,6 +1188,7 @@ private:
             std::vector<ZVComplexUnit*> free;
             for (ZVComplexUnit* s : army)
                 if (!Attacks(*s, target->GetID())) free.push_back(s);
+            NoteAttack(*target, soldiers, gameSecond);
             if (debug)
                 std::fprintf(stderr, "second %u player %u: %zu soldiers (%zu free) attack %08x class %d hp %d at %.1f %.1f\n",
                              gameSecond, mMe, army.size(), free.size(), target->GetID(), target->GetClass()->mId,
@@ -1204,6 +1225,51 @@ private:
         while (ground.steps[size_t(at)] > kLegTiles) at = ground.from[size_t(at)];
         Order(army, new ZVMPathTo(float(at % side) + 0.5f, float(at / side) + 0.5f, 0, 0, 0, 1));
     }
+    // A target the army cannot get at (no soldier reaches it, or it takes
+    // no harm for kMissSeconds of attacks) is let be for kLetBeSeconds.
+    struct Attack {
+        uint32_t since = 0;
+        int32_t hitPoints = 0;
+    };
+    std::map<uint32_t, Attack> mAttacks;      // the targets attacked, since when, at what hit points
+    // The places of the targets let be, until when: what stands there is
+    // out of reach too.
+    struct Miss {
+        float x = 0.0f, y = 0.0f;
+        uint32_t until = 0;
+    };
+    std::vector<Miss> mMissed;
+    bool Missed(float x, float y) const
+    {
+        return std::any_of(mMissed.begin(), mMissed.end(), [&](const Miss& m) {
+            return (m.x - x) * (m.x - x) + (m.y - y) * (m.y - y) < kMissRadius * kMissRadius;
+        });
+    }
+    static constexpr float kMissRadius = 3.0f;
+    void ForgetOldMisses(uint32_t gameSecond)
+    {
+        mMissed.erase(std::remove_if(mMissed.begin(), mMissed.end(), [&](const Miss& m) { return m.until <= gameSecond; }),
+                      mMissed.end());
+        for (auto it = mAttacks.begin(); it != mAttacks.end();)
+            it = it->second.since + 4 * kMissSeconds < gameSecond ? mAttacks.erase(it) : std::next(it);
+    }
+    void NoteAttack(const ZVComplexUnit& target, const std::vector<ZVComplexUnit*>& soldiers, uint32_t gameSecond)
+    {
+        const auto [at, fresh] = mAttacks.try_emplace(target.GetID(), Attack{gameSecond, target.mHitPoints});
+        if (fresh) return;
+        const bool reached = std::any_of(soldiers.begin(), soldiers.end(),
+                                         [&](const ZVComplexUnit* s) { return Attacks(*s, target.GetID()); });
+        if (target.mHitPoints < at->second.hitPoints && reached) {
+            at->second = Attack{gameSecond, target.mHitPoints};
+            return;
+        }
+        if (gameSecond < at->second.since + kMissSeconds) return;
+        mAttacks.erase(at);
+        mMissed.push_back(Miss{target.mPosition.GetX(), target.mPosition.GetY(), gameSecond + kLetBeSeconds});
+        if (std::getenv("ZV_MATCH_DEBUG") != nullptr)
+            std::fprintf(stderr, "second %u player %u: lets %08x be (out of reach)\n", gameSecond, mMe, target.GetID());
+    }
+    static constexpr uint32_t kMissSeconds = 25, kLetBeSeconds = 120;
     static constexpr float kCoreRadius = 8.0f, kFightRadius = 12.0f;
     static constexpr size_t kTeamArmy = 30; // the soldiers a team's town keeps at war
     bool mHasTeam = false;  // the player had allies (the game is a team game)
@@ -1335,6 +1401,7 @@ private:
         return true;
     }
     static constexpr uint32_t kStuckSeconds = 30;
+    std::set<uint32_t> mUnreachable; // the resources a villager stood stuck on the way to
     // The resource type the villager works at (0: none).
     static int32_t GatheredType(const ZVComplexUnit& v)
     {
@@ -1461,7 +1528,7 @@ private:
                  u = u->GetNextInPlayer()) {
                 ZVUnit* other = dynamic_cast<ZVUnit*>(u);
                 if (other == nullptr || other->mResourceAmount <= 0 || other->GetClass() == nullptr ||
-                    other->GetClass()->mResourceType != type)
+                    other->GetClass()->mResourceType != type || mUnreachable.count(u->GetID()) != 0)
                     continue;
                 const float x = other->mPosition.GetX(), y = other->mPosition.GetY();
                 if (ground.side != 0 && !ground.Reaches(x, y)) continue;
