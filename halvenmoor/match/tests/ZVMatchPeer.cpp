@@ -903,9 +903,9 @@ private:
             return false;
         }
     };
-    // With aroundNature, the steep tiles and those nature's units stand on
-    // (trees, mines, bushes: a march goes round a wood, not into it) are
-    // shut too.
+    // With aroundNature, the steep tiles, the terrain the unit's class does
+    // not cross and the tiles nature's units stand on (trees, mines,
+    // bushes: a march goes round a wood, not into it) are shut too.
     static Ground Walk(const ZVComplexUnit& unit, bool aroundNature = false)
     {
         Ground g;
@@ -925,7 +925,11 @@ private:
                     }
         const auto open = [&](int32_t x, int32_t y) {
             const RTSTile* tile = x >= 0 && y >= 0 && x < side && y < side ? map->GetTileAt(x, y) : nullptr;
-            if (aroundNature && tile != nullptr && (taken[size_t(y * side + x)] || map->IsTileSteep(x, y))) return false;
+            if (aroundNature && tile != nullptr &&
+                (taken[size_t(y * side + x)] || map->IsTileSteep(x, y) ||
+                 (unit.GetClass() != nullptr &&
+                  !unit.GetClass()->CanTraverseTerrainType(&unit, int32_t(tile->GetTerrainKind())))))
+                return false;
             return tile != nullptr && tile->GetTerrainKind() != kWaterKind && tile->GetTerrainKind() != kDeepKind;
         };
         const int32_t sx = std::clamp(int32_t(unit.mPosition.GetX()), 0, side - 1);
