@@ -576,6 +576,16 @@ public:
                                      other->mPosition.GetX(), other->mPosition.GetY(),
                                      ground.Reaches(other->mPosition.GetX(), other->mPosition.GetY()) ? "reached" : "cut off");
             }
+            if (gameSecond % 300 == 3 && std::getenv("ZV_MATCH_DEBUG") != nullptr) {
+                std::string stances;
+                for (uint32_t a = 1; a < gWorld.GetPlayerCount(); ++a)
+                    if (const auto* pa = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(a)))
+                        for (uint32_t b = 1; b < gWorld.GetPlayerCount(); ++b)
+                            stances += " " + std::to_string(a) + ">" + std::to_string(b) + "=" +
+                                       std::to_string(pa->GetStance(b)) + (InGame(pa) ? "" : "(out)");
+                std::fprintf(stderr, "second %u player %u: stances%s; %zu allies\n", gameSecond, mMe, stances.c_str(),
+                             Allies().size());
+            }
             PlayWholeGame(*me, mobile, gameSecond);
             return;
         }
@@ -1206,10 +1216,53 @@ private:
                 std::fprintf(stderr, "second %u player %u: %zu soldiers march on %08x at %.1f %.1f\n", gameSecond, mMe,
                              army.size(), id, tx, ty);
             Leg(army, ground, tx, ty);
-        } else if (mHomeX >= 0.0f) {
+        } else if (mHomeX >= 0.0f && !Explore(army, core, ground, allies, gameSecond)) {
             March(army, ground);
         }
     }
+    // With no enemy building known, the army goes to look where the enemy
+    // towns should stand: the towns are taken to stand round the map's
+    // middle as this one does, a quarter turn apart; the places of this
+    // town and its allies' are left out, and so are those the army has
+    // looked at. The allies reckon the same places in the same order, so
+    // they look together. False when no place is left to look at.
+    bool Explore(const std::vector<ZVComplexUnit*>& army, const ZVComplexUnit& core, const Ground& ground,
+                 const std::vector<ZVPlayer*>& allies, uint32_t gameSecond)
+    {
+        const float half = MapSide() * 0.5f, hx = mHomeX - half, hy = mHomeY - half;
+        std::vector<std::pair<float, float>> towns{{mHomeX, mHomeY}};
+        for (ZVPlayer* ally : allies)
+            for (ZVComplexUnit* u : LivingUnits(*ally))
+                if (u->GetClass()->mId == kTownCentreClass) towns.emplace_back(u->mPosition.GetX(), u->mPosition.GetY());
+        std::vector<std::pair<float, float>> places;
+        const float turns[3][2] = {{-hx, -hy}, {-hy, hx}, {hy, -hx}};
+        for (const auto& turn : turns) {
+            const float x = std::round(half + turn[0]), y = std::round(half + turn[1]);
+            const auto near = [&](const std::pair<float, float>& at) {
+                return (at.first - x) * (at.first - x) + (at.second - y) * (at.second - y) < kTownApart * kTownApart;
+            };
+            if (std::none_of(towns.begin(), towns.end(), near) && std::none_of(mLookedAt.begin(), mLookedAt.end(), near))
+                places.emplace_back(x, y);
+        }
+        std::sort(places.begin(), places.end());
+        if (places.empty()) {
+            mLookedAt.clear();
+            return false;
+        }
+        const auto [x, y] = places.front();
+        const float dx = core.mPosition.GetX() - x, dy = core.mPosition.GetY() - y;
+        if (dx * dx + dy * dy < kLookedAt * kLookedAt) {
+            mLookedAt.emplace_back(x, y);
+            return true;
+        }
+        if (std::getenv("ZV_MATCH_DEBUG") != nullptr)
+            std::fprintf(stderr, "second %u player %u: %zu soldiers look for the enemy at %.0f %.0f\n", gameSecond, mMe,
+                         army.size(), x, y);
+        Leg(army, ground, x, y);
+        return true;
+    }
+    std::vector<std::pair<float, float>> mLookedAt; // the places the army found no enemy building at
+    static constexpr float kTownApart = 12.0f, kLookedAt = 6.0f;
     // One leg of a march towards a place along the ground the army walks.
     void Leg(const std::vector<ZVComplexUnit*>& army, const Ground& ground, float x, float y)
     {
