@@ -1196,8 +1196,20 @@ private:
         const bool known = TeamTarget(ground, core, id, tx, ty);
         ZVComplexUnit* target = known && SeenBy(eyes, tx, ty) ? StandingUnit(id) : nullptr;
         // The target in sight: every soldier not at it goes for it; else
-        // what the army sees of the enemy around it (villagers, buildings).
+        // what the army sees of the enemy around it (villagers, buildings);
+        // with no building known, whatever of the enemy the team sees
+        // anywhere it can walk to (the last of a beaten town).
         if (target == nullptr) target = nearestTo(others);
+        if (target == nullptr && !known) {
+            std::vector<ZVComplexUnit*> seen;
+            for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
+                ZVComplexUnit* other = AsFull(u);
+                if (other == nullptr || other->GetClass() == nullptr || !IsEnemy(*other)) continue;
+                const float x = other->mPosition.GetX(), y = other->mPosition.GetY();
+                if (SeenBy(eyes, x, y) && ground.Reaches(x, y) && !Missed(x, y)) seen.push_back(other);
+            }
+            target = nearestTo(seen);
+        }
         if (target != nullptr) {
             std::vector<ZVComplexUnit*> free;
             for (ZVComplexUnit* s : army)
@@ -1241,7 +1253,8 @@ private:
             const auto near = [&](const std::pair<float, float>& at) {
                 return (at.first - x) * (at.first - x) + (at.second - y) * (at.second - y) < kTownApart * kTownApart;
             };
-            if (std::none_of(towns.begin(), towns.end(), near) && std::none_of(mLookedAt.begin(), mLookedAt.end(), near))
+            if (ground.Reaches(x, y) && std::none_of(towns.begin(), towns.end(), near) &&
+                std::none_of(mLookedAt.begin(), mLookedAt.end(), near))
                 places.emplace_back(x, y);
         }
         std::sort(places.begin(), places.end());
