@@ -10,6 +10,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
@@ -264,6 +265,7 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
     mPlayers.push_back(world);
     mPlayerCivilizations.push_back(0);
     uint32_t nextId = 1;
+    std::vector<std::pair<size_t, ZVPlayer*>> playing; // the computer and human players, by entry
     for (size_t i = 0; i < kzvMaxPlayers; ++i) {
         ZVPlayerOptions& entry = options.mPlayerOptions[i];
         if (entry.mPlayerType != kComputer && entry.mPlayerType != kHuman && entry.mPlayerType != kFlagged) continue;
@@ -300,9 +302,18 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
         }
         mPlayers.push_back(player);
         mPlayerCivilizations.push_back(static_cast<int32_t>(entry.mCivilization));
+        if (entry.mPlayerType == kComputer || entry.mPlayerType == kHuman) playing.emplace_back(i, player);
         ++nextId;
     }
     AssignRandomTeams(options, random);
+    // The players of one team are allies from the start: each allies each
+    // other one (the second of each pair makes the alliance mutual).
+    for (const auto& [first, player] : playing)
+        for (const auto& [second, other] : playing) {
+            const uint32_t team = options.mPlayerOptions[first].mTeam;
+            if (player != other && team > 0 && team == options.mPlayerOptions[second].mTeam)
+                player->SetStance(other, 0, 1);
+        }
 
     // Game speed from the world table's entries 81 and 82.
     static const std::array<size_t, 4> kSpeedEntries = {81, 81, 82, 82};

@@ -90,6 +90,7 @@
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
@@ -575,6 +576,16 @@ public:
                                      other->mPosition.GetX(), other->mPosition.GetY(),
                                      ground.Reaches(other->mPosition.GetX(), other->mPosition.GetY()) ? "reached" : "cut off");
             }
+            if (gameSecond % 300 == 3 && std::getenv("ZV_MATCH_DEBUG") != nullptr) {
+                std::string stances;
+                for (uint32_t a = 1; a < gWorld.GetPlayerCount(); ++a)
+                    if (const auto* pa = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(a)))
+                        for (uint32_t b = 1; b < gWorld.GetPlayerCount(); ++b)
+                            stances += " " + std::to_string(a) + ">" + std::to_string(b) + "=" +
+                                       std::to_string(pa->GetStance(b)) + (InGame(pa) ? "" : "(out)");
+                std::fprintf(stderr, "second %u player %u: stances%s; %zu allies\n", gameSecond, mMe, stances.c_str(),
+                             Allies().size());
+            }
             PlayWholeGame(*me, mobile, gameSecond);
             return;
         }
@@ -693,7 +704,8 @@ private:
                 // over its price goes to villagers and soldiers.
                 // Villagers come first: every one of them gathers the
                 // food the later ones, the soldiers and the epochs cost.
-                mSavingForAdvance = advance != 0 && !asked && !built[kBarracksClass].empty() &&
+                // A team's town at war spends on its army.
+                mSavingForAdvance = advance != 0 && !asked && !mMarching && !built[kBarracksClass].empty() &&
                                     ((soldiers.size() >= 4 && villagers.size() >= kVillagersBeforeSaving) ||
                                      gameSecond >= kSaveSecond);
                 mAdvanceFood = needFood;
@@ -713,7 +725,7 @@ private:
             const int32_t spareGold = mSavingForAdvance ? gold - mAdvanceGold : gold;
             if (gameSecond % 40 == 7 && spare >= 250 && spareGold >= 100)
                 Order({barracks}, new ZVMResearchTechnology(barracks->GetID(), kSharperSpears, 0));
-            else if (spare >= 40 && wood >= 40 && soldiers.size() < 18 &&
+            else if (spare >= 40 && wood >= 40 && soldiers.size() < (mMarching ? kTeamArmy : 18u) &&
                      (villagers.size() + 4 >= kVillagersBeforeSaving || soldiers.size() < 2 || gameSecond >= 900))
                 Order({barracks},
                       new ZVMResearchTechnology(barracks->GetID(), gameSecond % 2 == 0 ? kTrainSpearman : kTrainArcher, 0));
@@ -814,6 +826,26 @@ private:
                     break;
                 }
         }
+        // A villager on its way that has not moved for a while is stuck
+        // (its way to the resource or the storage is shut): it goes to
+        // another resource kind.
+        for (ZVComplexUnit* v : villagers) {
+            if (!Stuck(*v, gameSecond)) continue;
+            const int32_t was = GatheredType(*v);
+            // The resource it could not get to is let be.
+            if (const auto* gather = dynamic_cast<const ZVUGGather*>(v->GetCurrentGoal()))
+                if (gather->GetResource() != nullptr) mUnreachable.insert(gather->GetResource()->GetID());
+            if (std::getenv("ZV_MATCH_DEBUG") != nullptr)
+                std::fprintf(stderr, "second %u player %u: villager %08x stuck at %.1f %.1f (state %d, gathers %d)\n",
+                             gameSecond, mMe, v->GetID(), v->mPosition.GetX(), v->mPosition.GetY(), v->GetStateCode(), was);
+            for (int32_t type : types)
+                if (type != was)
+                    if (ZVUnit* resource = NearestResource(*v, type)) {
+                        Order({v}, new ZVMGatherResource(resource->GetID(), 0));
+                        ++working[type];
+                        break;
+                    }
+        }
         if (gameSecond % 5 == 3 && villagers.size() > 1) {
             const int32_t need = types.front(), crowded = types.back();
             if (need != crowded && want(need) > want(crowded))
@@ -830,6 +862,16 @@ private:
         if (centre == nullptr && soldiers.empty() && villagers.size() < 5 && !mResigned && gameSecond > 300) {
             mResigned = true;
             mSend(new ZVMResign);
+            return;
+        }
+        // With allies the team plays the game to its end together (see
+        // TeamArmy); alone, the army goes for what it finds on the enemy's
+        // side.
+        const std::vector<ZVPlayer*> allies = Allies();
+        if (!allies.empty()) mHasTeam = true;
+        if (mHasTeam) {
+            RememberEnemyBuildings(Eyes(mobile, built, allies));
+            TeamArmy(soldiers, centre, allies, Eyes(mobile, built, allies), gameSecond);
             return;
         }
         RememberEnemyBuildings(mobile, built);
@@ -871,7 +913,10 @@ private:
             return false;
         }
     };
-    static Ground Walk(const ZVComplexUnit& unit)
+    // With aroundNature, the steep tiles, the terrain the unit's class does
+    // not cross and the tiles nature's units stand on (trees, mines,
+    // bushes: a march goes round a wood, not into it) are shut too.
+    static Ground Walk(const ZVComplexUnit& unit, bool aroundNature = false)
     {
         Ground g;
         const auto* map = dynamic_cast<const ZVMap*>(gWorld.GetMap());
@@ -880,8 +925,21 @@ private:
         const int32_t side = g.side;
         g.steps.assign(size_t(side) * size_t(side), -1);
         g.from.assign(size_t(side) * size_t(side), -1);
+        std::vector<bool> taken(aroundNature ? size_t(side) * size_t(side) : 0, false);
+        if (aroundNature)
+            if (RTSPlayer* nature = gWorld.GetPlayer(0))
+                for (RTSUnit* u = nature->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+                    if (const auto* z = dynamic_cast<const ZVUnit*>(u)) {
+                        const int32_t x = int32_t(z->mPosition.GetX()), y = int32_t(z->mPosition.GetY());
+                        if (x >= 0 && y >= 0 && x < side && y < side) taken[size_t(y * side + x)] = true;
+                    }
         const auto open = [&](int32_t x, int32_t y) {
             const RTSTile* tile = x >= 0 && y >= 0 && x < side && y < side ? map->GetTileAt(x, y) : nullptr;
+            if (aroundNature && tile != nullptr &&
+                (taken[size_t(y * side + x)] || map->IsTileSteep(x, y) ||
+                 (unit.GetClass() != nullptr &&
+                  !unit.GetClass()->CanTraverseTerrainType(&unit, int32_t(tile->GetTerrainKind())))))
+                return false;
             return tile != nullptr && tile->GetTerrainKind() != kWaterKind && tile->GetTerrainKind() != kDeepKind;
         };
         const int32_t sx = std::clamp(int32_t(unit.mPosition.GetX()), 0, side - 1);
@@ -902,6 +960,390 @@ private:
         }
         return g;
     }
+    // A player still in the game: neither beaten nor gone (every player
+    // knows that of every other).
+    static bool InGame(const ZVPlayer* p)
+    {
+        return p != nullptr && !p->IsDefeated() && p->GetQuitState() == 0 && !p->GetHasLeftGame();
+    }
+    // The players allied with this one and still in the game.
+    std::vector<ZVPlayer*> Allies() const
+    {
+        std::vector<ZVPlayer*> allies;
+        const auto* me = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(mMe));
+        if (me == nullptr) return allies;
+        for (uint32_t n = 1; n < gWorld.GetPlayerCount(); ++n) {
+            auto* other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(n));
+            if (n == mMe || !InGame(other) || me->GetStance(n) != 0 || other->GetStance(mMe) != 0) continue;
+            allies.push_back(other);
+        }
+        return allies;
+    }
+    // A unit that fights: not a villager, a building, a shot or a resource.
+    static bool IsSoldier(const ZVComplexUnit& u)
+    {
+        const ZVUnitClass* c = u.GetClass();
+        return c != nullptr && !c->IsBuilding() && c->mKind != kCitizenKind && c->mResourceType == 0 &&
+               c->mIsProjectileKind == 0 && u.GetMaxVelocity() > 0.0f;
+    }
+    static std::vector<ZVComplexUnit*> LivingUnits(RTSPlayer& player)
+    {
+        std::vector<ZVComplexUnit*> units;
+        for (RTSUnit* u = player.GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            if (ZVComplexUnit* full = AsFull(u); full != nullptr && IsAlive(*full) && full->GetClass() != nullptr)
+                units.push_back(full);
+        return units;
+    }
+    // What the team sees with: this player's units and buildings, and its
+    // allies' (allies share their sight).
+    static std::vector<const ZVComplexUnit*> Eyes(const std::vector<ZVComplexUnit*>& mobile,
+                                                  const std::map<int32_t, std::vector<ZVComplexUnit*>>& built,
+                                                  const std::vector<ZVPlayer*>& allies)
+    {
+        std::vector<const ZVComplexUnit*> eyes(mobile.begin(), mobile.end());
+        for (const auto& [id, list] : built) eyes.insert(eyes.end(), list.begin(), list.end());
+        for (ZVPlayer* ally : allies)
+            for (ZVComplexUnit* u : LivingUnits(*ally))
+                if (u->GetClass()->mIsProjectileKind == 0) eyes.push_back(u);
+        return eyes;
+    }
+    static bool SeenBy(const std::vector<const ZVComplexUnit*>& eyes, float x, float y)
+    {
+        for (const ZVComplexUnit* u : eyes) {
+            const float sight = std::max(kLeastSight, u->GetLineOfSight());
+            const float dx = u->mPosition.GetX() - x, dy = u->mPosition.GetY() - y;
+            if (dx * dx + dy * dy < sight * sight) return true;
+        }
+        return false;
+    }
+    static constexpr float kLeastSight = 4.0f;
+    // The unit of the army with the most of the army around it (ties: the
+    // first).
+    static size_t CoreOf(const std::vector<ZVComplexUnit*>& army)
+    {
+        size_t best = 0, most = 0;
+        for (size_t i = 0; i < army.size(); ++i) {
+            size_t around = 0;
+            for (const ZVComplexUnit* other : army)
+                if (Distance2(*army[i], *other) < kCoreRadius * kCoreRadius) ++around;
+            if (around > most) {
+                most = around;
+                best = i;
+            }
+        }
+        return best;
+    }
+    // The remembered building the team goes for: of the first enemy player
+    // still in the game that it knows a building of (the allies reckon
+    // alike, so they go for the same town), its town centre, else the
+    // building nearest the army; false when it knows none it can walk to.
+    bool TeamTarget(const Ground& ground, const ZVComplexUnit& core, uint32_t& id, float& x, float& y) const
+    {
+        uint32_t focus = 0;
+        for (const auto& [known, at] : mEnemyBuildings) {
+            const uint32_t owner = known >> 24;
+            if (!ground.Reaches(at.first, at.second) || Missed(at.first, at.second) ||
+                !InGame(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(owner))))
+                continue;
+            if (focus == 0 || owner < focus) focus = owner;
+        }
+        if (focus == 0) return false;
+        float best = 1e12f;
+        bool centre = false;
+        for (const auto& [known, at] : mEnemyBuildings) {
+            if ((known >> 24) != focus || !ground.Reaches(at.first, at.second) || Missed(at.first, at.second)) continue;
+            const auto cls = mEnemyBuildingClass.find(known);
+            const bool isCentre = cls != mEnemyBuildingClass.end() && cls->second == kTownCentreClass;
+            const float dx = at.first - core.mPosition.GetX(), dy = at.second - core.mPosition.GetY();
+            const float d = dx * dx + dy * dy;
+            if ((isCentre && !centre) || (isCentre == centre && d < best)) {
+                best = d;
+                centre = isCentre;
+                id = known;
+                x = at.first;
+                y = at.second;
+            }
+        }
+        return true;
+    }
+    static ZVComplexUnit* StandingUnit(uint32_t id)
+    {
+        for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld())
+            if (u->GetID() == id) {
+                ZVComplexUnit* full = AsFull(u);
+                return full != nullptr && IsAlive(*full) ? full : nullptr;
+            }
+        return nullptr;
+    }
+    // The soldiers that fight an enemy soldier now are left to it.
+    static bool FightsASoldier(const ZVComplexUnit& soldier)
+    {
+        const ZVComplexUnit* target = ZVGetGoalTargetUnit(soldier.GetCurrentGoal());
+        return target != nullptr && IsAlive(*target) && IsSoldier(*target) && (target->GetID() >> 24) != 0;
+    }
+    static bool Attacks(const ZVComplexUnit& soldier, uint32_t id)
+    {
+        const ZVComplexUnit* target = ZVGetGoalTargetUnit(soldier.GetCurrentGoal());
+        return target != nullptr && target->GetID() == id;
+    }
+    static bool AttacksAnything(const ZVComplexUnit& soldier)
+    {
+        const ZVComplexUnit* target = ZVGetGoalTargetUnit(soldier.GetCurrentGoal());
+        return target != nullptr && IsAlive(*target) && (target->GetID() >> 24) != 0;
+    }
+    // A team's army, played to the game's end: until the march it guards
+    // the town; then, every five seconds, it fights the enemy soldiers it
+    // sees around it when it (with its allies' soldiers there) outnumbers
+    // them, and falls back to its allies' army (or home) when it does not;
+    // it gathers on its core after a fight and as new soldiers come; and it
+    // goes for the team's target: the first enemy's town centre, then that
+    // player's other buildings and units, then the next enemy's.
+    void TeamArmy(const std::vector<ZVComplexUnit*>& soldiers, ZVComplexUnit* centre,
+                  const std::vector<ZVPlayer*>& allies, const std::vector<const ZVComplexUnit*>& eyes, uint32_t gameSecond)
+    {
+        if (soldiers.empty()) return;
+        const bool debug = std::getenv("ZV_MATCH_DEBUG") != nullptr;
+        if (!mMarching) {
+            if (gameSecond >= MarchSecond() && soldiers.size() >= 6) {
+                mMarching = true;
+            } else {
+                if (gameSecond % 10 == 5 && centre != nullptr) {
+                    const Ground ground = Walk(*soldiers.front());
+                    if (ZVComplexUnit* enemy = NearestSeenEnemy({centre}, kDefenceRadius, &ground))
+                        Order(soldiers, new ZVMAttackUnit(enemy->GetID()));
+                }
+                return;
+            }
+        }
+        if (gameSecond % 5 != 0) return;
+        const ZVComplexUnit& core = *soldiers[CoreOf(soldiers)];
+        const Ground ground = Walk(core, true);
+        ForgetOldMisses(gameSecond);
+        const auto within = [](const ZVUnit& a, const ZVUnit& b, float r) { return Distance2(a, b) < r * r; };
+        std::vector<ZVComplexUnit*> allySoldiers;
+        for (ZVPlayer* ally : allies)
+            for (ZVComplexUnit* u : LivingUnits(*ally))
+                if (IsSoldier(*u)) allySoldiers.push_back(u);
+        // The enemy's soldiers the team sees around the army, and the
+        // team's soldiers there.
+        std::vector<ZVComplexUnit*> threats, others;
+        for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
+            ZVComplexUnit* other = AsFull(u);
+            if (other == nullptr || !IsEnemy(*other) || other->GetClass() == nullptr ||
+                Missed(other->mPosition.GetX(), other->mPosition.GetY()))
+                continue;
+            if (!SeenBy(eyes, other->mPosition.GetX(), other->mPosition.GetY()) ||
+                !ground.Reaches(other->mPosition.GetX(), other->mPosition.GetY()))
+                continue;
+            if (IsSoldier(*other) && within(*other, core, kFightRadius)) threats.push_back(other);
+            else if (!IsSoldier(*other) && within(*other, core, kFightRadius)) others.push_back(other);
+        }
+        const auto nearestTo = [&](const std::vector<ZVComplexUnit*>& list) {
+            ZVComplexUnit* best = nullptr;
+            for (ZVComplexUnit* u : list)
+                if (best == nullptr || Distance2(*u, core) < Distance2(*best, core)) best = u;
+            return best;
+        };
+        if (!threats.empty()) {
+            size_t friends = 0;
+            for (const ZVComplexUnit* s : soldiers) friends += within(*s, core, kFightRadius) ? 1 : 0;
+            for (const ZVComplexUnit* s : allySoldiers) friends += within(*s, core, kFightRadius) ? 1 : 0;
+            ZVComplexUnit* enemy = nearestTo(threats);
+            if (friends >= threats.size()) {
+                std::vector<ZVComplexUnit*> free;
+                for (ZVComplexUnit* s : soldiers)
+                    if (!FightsASoldier(*s)) free.push_back(s);
+                NoteAttack(*enemy, soldiers, gameSecond);
+                if (debug)
+                    std::fprintf(stderr, "second %u player %u: %zu soldiers (%zu free, %zu with allies) fight %zu at %.1f %.1f\n",
+                                 gameSecond, mMe, soldiers.size(), free.size(), friends, threats.size(),
+                                 enemy->mPosition.GetX(), enemy->mPosition.GetY());
+                if (!free.empty()) Order(free, new ZVMAttackUnit(enemy->GetID()));
+                return;
+            }
+            // Outnumbered: back to the allies' army when it stands apart,
+            // else home.
+            float x = mHomeX, y = mHomeY;
+            if (!allySoldiers.empty()) {
+                const ZVComplexUnit& theirs = *allySoldiers[CoreOf(allySoldiers)];
+                if (!within(theirs, core, kFightRadius)) {
+                    x = theirs.mPosition.GetX();
+                    y = theirs.mPosition.GetY();
+                }
+            }
+            if (debug)
+                std::fprintf(stderr, "second %u player %u: %zu soldiers (%zu with allies) outnumbered by %zu fall back to %.1f %.1f\n",
+                             gameSecond, mMe, soldiers.size(), friends, threats.size(), x, y);
+            if (x >= 0.0f) Order(soldiers, new ZVMPathTo(x, y, 0, 0, 0, 1));
+            return;
+        }
+        // The army gathers on its core: the soldiers away from it and not
+        // at a fight go to it (new ones from the town, the scattered after
+        // a fight); while many are away the core waits for them.
+        std::vector<ZVComplexUnit*> army, stragglers;
+        for (ZVComplexUnit* s : soldiers)
+            (within(*s, core, kCoreRadius) || AttacksAnything(*s) ? army : stragglers).push_back(s);
+        if (!stragglers.empty())
+            Order(stragglers, new ZVMPathTo(core.mPosition.GetX(), core.mPosition.GetY(), 0, 0, 0, 1));
+        if (stragglers.size() * 10 > soldiers.size() * 4) {
+            if (debug)
+                std::fprintf(stderr, "second %u player %u: %zu soldiers gather at %.1f %.1f (%zu away)\n", gameSecond,
+                             mMe, soldiers.size(), core.mPosition.GetX(), core.mPosition.GetY(), stragglers.size());
+            return;
+        }
+        uint32_t id = 0;
+        float tx = 0.0f, ty = 0.0f;
+        const bool known = TeamTarget(ground, core, id, tx, ty);
+        ZVComplexUnit* target = known && SeenBy(eyes, tx, ty) ? StandingUnit(id) : nullptr;
+        // The target in sight: every soldier not at it goes for it; else
+        // what the army sees of the enemy around it (villagers, buildings);
+        // with no building known, whatever of the enemy the team sees
+        // anywhere it can walk to (the last of a beaten town).
+        if (target == nullptr) target = nearestTo(others);
+        if (target == nullptr && !known) {
+            std::vector<ZVComplexUnit*> seen;
+            for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
+                ZVComplexUnit* other = AsFull(u);
+                if (other == nullptr || other->GetClass() == nullptr || !IsEnemy(*other)) continue;
+                const float x = other->mPosition.GetX(), y = other->mPosition.GetY();
+                if (SeenBy(eyes, x, y) && ground.Reaches(x, y) && !Missed(x, y)) seen.push_back(other);
+            }
+            target = nearestTo(seen);
+        }
+        if (target != nullptr) {
+            std::vector<ZVComplexUnit*> free;
+            for (ZVComplexUnit* s : army)
+                if (!Attacks(*s, target->GetID())) free.push_back(s);
+            NoteAttack(*target, soldiers, gameSecond);
+            if (debug)
+                std::fprintf(stderr, "second %u player %u: %zu soldiers (%zu free) attack %08x class %d hp %d at %.1f %.1f\n",
+                             gameSecond, mMe, army.size(), free.size(), target->GetID(), target->GetClass()->mId,
+                             target->mHitPoints, target->mPosition.GetX(), target->mPosition.GetY());
+            if (!free.empty()) Order(free, new ZVMAttackUnit(target->GetID()));
+            return;
+        }
+        if (army.empty()) return;
+        if (known) {
+            if (debug)
+                std::fprintf(stderr, "second %u player %u: %zu soldiers march on %08x at %.1f %.1f\n", gameSecond, mMe,
+                             army.size(), id, tx, ty);
+            Leg(army, ground, tx, ty);
+        } else if (mHomeX >= 0.0f && !Explore(army, core, ground, allies, gameSecond)) {
+            March(army, ground);
+        }
+    }
+    // With no enemy building known, the army goes to look where the enemy
+    // towns should stand: the towns are taken to stand round the map's
+    // middle as this one does, a quarter turn apart; the places of this
+    // town and its allies' are left out, and so are those the army has
+    // looked at. The allies reckon the same places in the same order, so
+    // they look together. False when no place is left to look at.
+    bool Explore(const std::vector<ZVComplexUnit*>& army, const ZVComplexUnit& core, const Ground& ground,
+                 const std::vector<ZVPlayer*>& allies, uint32_t gameSecond)
+    {
+        const float half = MapSide() * 0.5f, hx = mHomeX - half, hy = mHomeY - half;
+        std::vector<std::pair<float, float>> towns{{mHomeX, mHomeY}};
+        for (ZVPlayer* ally : allies)
+            for (ZVComplexUnit* u : LivingUnits(*ally))
+                if (u->GetClass()->mId == kTownCentreClass) towns.emplace_back(u->mPosition.GetX(), u->mPosition.GetY());
+        std::vector<std::pair<float, float>> places;
+        const float turns[3][2] = {{-hx, -hy}, {-hy, hx}, {hy, -hx}};
+        for (const auto& turn : turns) {
+            const float x = std::round(half + turn[0]), y = std::round(half + turn[1]);
+            const auto near = [&](const std::pair<float, float>& at) {
+                return (at.first - x) * (at.first - x) + (at.second - y) * (at.second - y) < kTownApart * kTownApart;
+            };
+            if (ground.Reaches(x, y) && std::none_of(towns.begin(), towns.end(), near) &&
+                std::none_of(mLookedAt.begin(), mLookedAt.end(), near))
+                places.emplace_back(x, y);
+        }
+        std::sort(places.begin(), places.end());
+        if (places.empty()) {
+            mLookedAt.clear();
+            return false;
+        }
+        const auto [x, y] = places.front();
+        const float dx = core.mPosition.GetX() - x, dy = core.mPosition.GetY() - y;
+        if (dx * dx + dy * dy < kLookedAt * kLookedAt) {
+            mLookedAt.emplace_back(x, y);
+            return true;
+        }
+        if (std::getenv("ZV_MATCH_DEBUG") != nullptr)
+            std::fprintf(stderr, "second %u player %u: %zu soldiers look for the enemy at %.0f %.0f\n", gameSecond, mMe,
+                         army.size(), x, y);
+        Leg(army, ground, x, y);
+        return true;
+    }
+    std::vector<std::pair<float, float>> mLookedAt; // the places the army found no enemy building at
+    static constexpr float kTownApart = 12.0f, kLookedAt = 6.0f;
+    // One leg of a march towards a place along the ground the army walks.
+    void Leg(const std::vector<ZVComplexUnit*>& army, const Ground& ground, float x, float y)
+    {
+        const int32_t side = ground.side;
+        int32_t goal = -1;
+        float closest = 1e12f;
+        for (int32_t i = 0; i < side * side; ++i) {
+            if (ground.steps[size_t(i)] < 0) continue;
+            const float dx = float(i % side) + 0.5f - x, dy = float(i / side) + 0.5f - y;
+            if (dx * dx + dy * dy < closest) {
+                closest = dx * dx + dy * dy;
+                goal = i;
+            }
+        }
+        if (goal < 0) return;
+        int32_t at = goal;
+        while (ground.steps[size_t(at)] > kLegTiles) at = ground.from[size_t(at)];
+        Order(army, new ZVMPathTo(float(at % side) + 0.5f, float(at / side) + 0.5f, 0, 0, 0, 1));
+    }
+    // A target the army cannot get at (no soldier reaches it, or it takes
+    // no harm for kMissSeconds of attacks) is let be for kLetBeSeconds.
+    struct Attack {
+        uint32_t since = 0;
+        int32_t hitPoints = 0;
+    };
+    std::map<uint32_t, Attack> mAttacks;      // the targets attacked, since when, at what hit points
+    // The places of the targets let be, until when: what stands there is
+    // out of reach too.
+    struct Miss {
+        float x = 0.0f, y = 0.0f;
+        uint32_t until = 0;
+    };
+    std::vector<Miss> mMissed;
+    bool Missed(float x, float y) const
+    {
+        return std::any_of(mMissed.begin(), mMissed.end(), [&](const Miss& m) {
+            return (m.x - x) * (m.x - x) + (m.y - y) * (m.y - y) < kMissRadius * kMissRadius;
+        });
+    }
+    static constexpr float kMissRadius = 3.0f;
+    void ForgetOldMisses(uint32_t gameSecond)
+    {
+        mMissed.erase(std::remove_if(mMissed.begin(), mMissed.end(), [&](const Miss& m) { return m.until <= gameSecond; }),
+                      mMissed.end());
+        for (auto it = mAttacks.begin(); it != mAttacks.end();)
+            it = it->second.since + 4 * kMissSeconds < gameSecond ? mAttacks.erase(it) : std::next(it);
+    }
+    void NoteAttack(const ZVComplexUnit& target, const std::vector<ZVComplexUnit*>& soldiers, uint32_t gameSecond)
+    {
+        const auto [at, fresh] = mAttacks.try_emplace(target.GetID(), Attack{gameSecond, target.mHitPoints});
+        if (fresh) return;
+        const bool reached = std::any_of(soldiers.begin(), soldiers.end(),
+                                         [&](const ZVComplexUnit* s) { return Attacks(*s, target.GetID()); });
+        if (target.mHitPoints < at->second.hitPoints && reached) {
+            at->second = Attack{gameSecond, target.mHitPoints};
+            return;
+        }
+        if (gameSecond < at->second.since + kMissSeconds) return;
+        mAttacks.erase(at);
+        mMissed.push_back(Miss{target.mPosition.GetX(), target.mPosition.GetY(), gameSecond + kLetBeSeconds});
+        if (std::getenv("ZV_MATCH_DEBUG") != nullptr)
+            std::fprintf(stderr, "second %u player %u: lets %08x be (out of reach)\n", gameSecond, mMe, target.GetID());
+    }
+    static constexpr uint32_t kMissSeconds = 25, kLetBeSeconds = 120;
+    static constexpr float kCoreRadius = 8.0f, kFightRadius = 12.0f;
+    static constexpr size_t kTeamArmy = 30; // the soldiers a team's town keeps at war
+    bool mHasTeam = false;  // the player had allies (the game is a team game)
+    bool mMarching = false; // the team's army is out for the enemy's towns
     // The army goes towards the enemy in legs of a few tiles along the
     // ground it can walk; the game's own path search takes each leg.
     void March(const std::vector<ZVComplexUnit*>& soldiers, const Ground& ground)
@@ -967,13 +1409,22 @@ private:
     {
         std::vector<const ZVComplexUnit*> mine(mobile.begin(), mobile.end());
         for (const auto& [id, list] : built) mine.insert(mine.end(), list.begin(), list.end());
-        const auto seen = [&](float x, float y) {
+        RememberSeenBuildings([&](float x, float y) {
             for (const ZVComplexUnit* u : mine) {
                 const float dx = u->mPosition.GetX() - x, dy = u->mPosition.GetY() - y;
                 if (dx * dx + dy * dy < kSight * kSight) return true;
             }
             return false;
-        };
+        });
+    }
+    // The same through the eyes of a team: each unit sees as far as its own
+    // line of sight.
+    void RememberEnemyBuildings(const std::vector<const ZVComplexUnit*>& eyes)
+    {
+        RememberSeenBuildings([&](float x, float y) { return SeenBy(eyes, x, y); });
+    }
+    void RememberSeenBuildings(const std::function<bool(float, float)>& seen)
+    {
         std::set<uint32_t> standing;
         for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
             ZVComplexUnit* other = AsFull(u);
@@ -982,15 +1433,45 @@ private:
             if (!seen(other->mPosition.GetX(), other->mPosition.GetY())) continue;
             standing.insert(u->GetID());
             mEnemyBuildings[u->GetID()] = {other->mPosition.GetX(), other->mPosition.GetY()};
+            mEnemyBuildingClass[u->GetID()] = other->GetClass()->mId;
         }
         for (auto it = mEnemyBuildings.begin(); it != mEnemyBuildings.end();) {
-            if (standing.count(it->first) == 0 && seen(it->second.first, it->second.second))
+            if (standing.count(it->first) == 0 && seen(it->second.first, it->second.second)) {
+                mEnemyBuildingClass.erase(it->first);
                 it = mEnemyBuildings.erase(it);
-            else
+            } else {
                 ++it;
+            }
         }
     }
+    std::map<uint32_t, int32_t> mEnemyBuildingClass; // the class of each remembered building
     static constexpr float kSight = 10.0f;
+    // Where each villager stood and since when, while it goes to its
+    // resource or its storage; true once it has stood still that way for
+    // kStuckSeconds (the count starts again then).
+    struct Track {
+        float x = 0.0f, y = 0.0f;
+        uint32_t since = 0;
+    };
+    std::map<uint32_t, Track> mTracks;
+    bool Stuck(const ZVComplexUnit& v, uint32_t gameSecond)
+    {
+        const float x = v.mPosition.GetX(), y = v.mPosition.GetY();
+        const auto [at, fresh] = mTracks.try_emplace(v.GetID(), Track{x, y, gameSecond});
+        Track& track = at->second;
+        const uint32_t state = v.GetStateCode();
+        const bool going = state == kzvStateMoveToResource || state == kzvStateMoveToStorage;
+        const float dx = x - track.x, dy = y - track.y;
+        if (fresh || !going || dx * dx + dy * dy > 1.0f) {
+            track = Track{x, y, gameSecond};
+            return false;
+        }
+        if (gameSecond < track.since + kStuckSeconds) return false;
+        track.since = gameSecond;
+        return true;
+    }
+    static constexpr uint32_t kStuckSeconds = 30;
+    std::set<uint32_t> mUnreachable; // the resources a villager stood stuck on the way to
     // The resource type the villager works at (0: none).
     static int32_t GatheredType(const ZVComplexUnit& v)
     {
@@ -1117,7 +1598,7 @@ private:
                  u = u->GetNextInPlayer()) {
                 ZVUnit* other = dynamic_cast<ZVUnit*>(u);
                 if (other == nullptr || other->mResourceAmount <= 0 || other->GetClass() == nullptr ||
-                    other->GetClass()->mResourceType != type)
+                    other->GetClass()->mResourceType != type || mUnreachable.count(u->GetID()) != 0)
                     continue;
                 const float x = other->mPosition.GetX(), y = other->mPosition.GetY();
                 if (ground.side != 0 && !ground.Reaches(x, y)) continue;

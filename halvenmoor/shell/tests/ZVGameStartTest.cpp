@@ -255,4 +255,35 @@ TEST_F(GameStartTest, AHumanWithoutAValidStartPositionTakesAFreeOne)
     EXPECT_EQ(positions, (std::set<uint32_t>{0, 1, 2, 3}));
 }
 
+// The players of one team are allied with each other from the start (both
+// ways, so they share a team); a player of another team or of none is not.
+TEST_F(GameStartTest, PlayersOfOneTeamStartAsAllies)
+{
+    ZVGameOptions options = FourPlayers();
+    // Teams 1 and 2 (entries 0 and 2 against 1 and 3), entry 4 on no team.
+    for (size_t i = 0; i < 4; ++i) options.mPlayerOptions[i].mTeam = 1 + i % 2;
+    Set(options, 4, 0, 0);
+    UWideString error;
+    ASSERT_TRUE(mState.StartGame(options, error)) << static_cast<const char*>(error);
+    ASSERT_EQ(mState.GetPlayerCount(), 6u);
+    const auto player = [&](uint32_t n) { return dynamic_cast<ZVPlayer*>(mState.GetPlayer(n)); };
+    for (uint32_t a = 1; a <= 5; ++a)
+        for (uint32_t b = 1; b <= 5; ++b) {
+            if (a == b) continue;
+            const bool team = a <= 4 && b <= 4 && a % 2 == b % 2;
+            SCOPED_TRACE(std::to_string(a) + " and " + std::to_string(b));
+            EXPECT_EQ(player(a)->GetStance(b), team ? 0 : 1);
+            EXPECT_EQ(player(a)->IsAlliedWith(player(b)), team);
+        }
+    // Random teams are drawn first: the players the draw puts together are
+    // allies, the others not.
+    ASSERT_TRUE(mState.StartGame(FourPlayers(), error));
+    const auto& entries = mState.mGameOptions.mPlayerOptions;
+    for (uint32_t a = 1; a <= 4; ++a)
+        for (uint32_t b = 1; b <= 4; ++b) {
+            if (a == b) continue;
+            EXPECT_EQ(player(a)->GetStance(b), entries[a - 1].mTeam == entries[b - 1].mTeam ? 0 : 1) << a << " " << b;
+        }
+}
+
 } // namespace
