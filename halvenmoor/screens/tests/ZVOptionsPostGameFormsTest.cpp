@@ -4,6 +4,8 @@
 // a finished game shows each player's figures.
 #include <gtest/gtest.h>
 
+#include "BuiltFormsFixture.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -41,82 +43,21 @@
 #include "halvenmoor/world/ZVGameSummary.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
-extern UResourceFile* gResource;
-
 namespace {
 
-struct Display : UIDisplay {
-    unsigned long GetWindowWidth() const override { return 800; }
-    unsigned long GetWindowHeight() const override { return 600; }
-};
-
-class BuiltForms : public ::testing::Test {
+class BuiltForms : public BuiltFormsFixture {
 protected:
     void SetUp() override
     {
-        const char* dir = std::getenv("CORVANE_GAME_DIR");
-        ASSERT_NE(dir, nullptr);
-        const std::string game = dir;
-        ASSERT_TRUE(std::filesystem::exists(game + "/data/db/dbuicontrols.dat")) << "the data set is not built";
-        saved = gRegistrySettings;
-        strings = new UResourceFile(FSFileSpec(UWideString((game + "/Language.dll").c_str())));
-        gResource = strings;
-        ZVClearFormCatalogue();
-        ZVEnterCatalogueRows();
-        ZVEnterScreenRows();
-        manager = new ZVUIManager(&display, nullptr, 2, 32, strings, 0);
-        ui = new ZVUserInterface;
-        ui->SetUIManager(manager);
-        ui->GetServices().updateForms = [this] {
-            manager->UpdateUI(GE2DPoint());
-            manager->CopyData();
-        };
-        gUserInterface = ui;
-        gUIManager = manager;
-        path = new FSPath();
-        path->AddDirectory(FSFileSpec(UWideString((game + "/data/").c_str())), true);
-        ASSERT_EQ(manager->LoadDatabase(path, ""), 0);
-        // The forms change at once: the loop is stepped without a clock.
-        for (unsigned long id : {kzvFormCommandLineStart, kzvFormOptions, kzvFormInGameMenu, kzvFormPostGame})
-            if (UIForm* form = manager->GetFormByID(id)) form->SetSkipTransition(true);
+        ASSERT_NO_FATAL_FAILURE(LoadBuiltForms(
+            {kzvFormCommandLineStart, kzvFormOptions, kzvFormInGameMenu, kzvFormPostGame}, false, false));
     }
     void TearDown() override
     {
         ZVGetOptionsServices() = ZVOptionsServices();
         ZVGetPostGameServices() = ZVPostGameServices();
-        ZVGetScreenServices() = ZVScreenServices();
         ZVGetInGameMenuServices() = ZVInGameMenuServices();
-        if (manager != nullptr) manager->PopAll();
-        gUserInterface = nullptr;
-        gUIManager = nullptr;
-        delete ui;
-        delete manager;
-        if (path != nullptr) path->Dereference();
-        gResource = nullptr;
-        delete strings;
-        gRegistrySettings = saved;
-    }
-    void Cycles(int n = 4)
-    {
-        for (int i = 0; i < n; ++i) ui->RunCycle();
-    }
-    // Runs what a control's trigger holds, as the toolkit does.
-    void Trigger(UIForm* form, unsigned long index, unsigned long trigger)
-    {
-        UIControl* control = form->GetControl(index);
-        ASSERT_NE(control, nullptr) << index;
-        UIEvent* event = control->GetTriggerEvent(trigger);
-        ASSERT_NE(event, nullptr) << index << " " << trigger;
-        manager->AddEventToTrigger(event, form, control);
-        Cycles(3);
-    }
-    static std::string Text(UIControl* control)
-    {
-        auto* label = dynamic_cast<UITextLabel*>(control);
-        if (label == nullptr || label->GetTextObject() == nullptr) return {};
-        UWideString text;
-        label->GetTextObject()->GetUnparsedText(text);
-        return static_cast<const char*>(text);
+        UnloadBuiltForms();
     }
     UIForm* OpenOptionsFromMainMenu()
     {
@@ -130,12 +71,6 @@ protected:
         return manager->GetCurrentForm();
     }
 
-    Display display;
-    ZVRegistrySettings saved;
-    UResourceFile* strings = nullptr;
-    ZVUIManager* manager = nullptr;
-    ZVUserInterface* ui = nullptr;
-    FSPath* path = nullptr;
 };
 
 TEST_F(BuiltForms, EveryEventTheRowsNameIsMadeAndBound)

@@ -6,6 +6,8 @@
 // opens and closes.
 #include <gtest/gtest.h>
 
+#include "BuiltFormsFixture.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,49 +33,16 @@
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
-extern UResourceFile* gResource;
-
 namespace {
 
-struct Display : UIDisplay {
-    unsigned long GetWindowWidth() const override { return 800; }
-    unsigned long GetWindowHeight() const override { return 600; }
-};
-
-class BuiltScenarioForms : public ::testing::Test {
+class BuiltScenarioForms : public BuiltFormsFixture {
 protected:
     void SetUp() override
     {
-        const char* dir = std::getenv("CORVANE_GAME_DIR");
-        ASSERT_NE(dir, nullptr);
-        const std::string game = dir;
-        ASSERT_TRUE(std::filesystem::exists(game + "/data/db/dbuicontrols.dat")) << "the data set is not built";
-        saved = gRegistrySettings;
-        strings = new UResourceFile(FSFileSpec(UWideString((game + "/Language.dll").c_str())));
-        gResource = strings;
-        ZVClearFormCatalogue();
-        ZVEnterCatalogueRows();
-        ZVEnterScreenRows();
-        manager = new ZVUIManager(&display, nullptr, 2, 32, strings, 0);
-        ui = new ZVUserInterface;
-        ui->SetUIManager(manager);
-        ui->GetServices().updateForms = [this] {
-            manager->UpdateUI(GE2DPoint());
-            manager->CopyData();
-        };
-        gUserInterface = ui;
-        gUIManager = manager;
-        path = new FSPath();
-        path->AddDirectory(FSFileSpec(UWideString((game + "/data/").c_str())), true);
-        ASSERT_EQ(manager->LoadDatabase(path, ""), 0);
-        manager->CreateBackgrounds();
-        for (unsigned long id : std::initializer_list<unsigned long>{kzvFormCommandLineStart, kzvFormSinglePlayer, kzvFormScenarioLoad, kzvFormBriefing,
-                                 kzvFormCredits, 42ul})
-            if (UIForm* form = manager->GetFormByID(id)) {
-                // The forms change at once: the loop is stepped without a clock.
-                form->SetSkipTransition(true);
-                form->SetSkipTransitionAfterTransitioningOnce(true);
-            }
+        mTriggerCycles = 4;
+        ASSERT_NO_FATAL_FAILURE(LoadBuiltForms({kzvFormCommandLineStart, kzvFormSinglePlayer, kzvFormScenarioLoad,
+                                                kzvFormBriefing, kzvFormCredits, 42ul},
+                                               true, true));
         ZVGetSaveServices().listFiles = [](const UWideString&, const UWideString&) {
             return std::vector<UWideString>{UWideString("Coast"), UWideString("Pass")};
         };
@@ -95,39 +64,9 @@ protected:
     {
         ZVGetScenarioServices() = ZVScenarioServices();
         ZVGetSaveServices() = ZVSaveServices();
-        ZVGetScreenServices() = ZVScreenServices();
-        if (manager != nullptr) manager->PopAll();
-        gUserInterface = nullptr;
-        gUIManager = nullptr;
-        delete ui;
-        delete manager;
-        if (path != nullptr) path->Dereference();
-        gResource = nullptr;
-        delete strings;
-        gRegistrySettings = saved;
+        UnloadBuiltForms();
         ZVWriteHold hold(gGameOptions.GetLock());
         gGameOptions = ZVGameOptions();
-    }
-    void Cycles(int n = 4)
-    {
-        for (int i = 0; i < n; ++i) ui->RunCycle();
-    }
-    void Trigger(UIForm* form, unsigned long index, unsigned long trigger)
-    {
-        UIControl* control = form->GetControl(index);
-        ASSERT_NE(control, nullptr) << index;
-        UIEvent* event = control->GetTriggerEvent(trigger);
-        ASSERT_NE(event, nullptr) << index << " " << trigger;
-        manager->AddEventToTrigger(event, form, control);
-        Cycles(4);
-    }
-    static std::string Text(UIControl* control)
-    {
-        auto* label = dynamic_cast<UITextLabel*>(control);
-        if (label == nullptr || label->GetTextObject() == nullptr) return {};
-        UWideString text;
-        label->GetTextObject()->GetUnparsedText(text);
-        return static_cast<const char*>(text);
     }
     UIForm* OpenMainScreen()
     {
@@ -138,12 +77,6 @@ protected:
         return menu;
     }
 
-    Display display;
-    ZVRegistrySettings saved;
-    UResourceFile* strings = nullptr;
-    ZVUIManager* manager = nullptr;
-    ZVUserInterface* ui = nullptr;
-    FSPath* path = nullptr;
     std::vector<std::string> hosted;
 };
 

@@ -31,38 +31,6 @@ protected:
         HeadlessSampleGame::TearDown();
     }
     void Begin(uint32_t seed) { BeginTwoTowns(seed, {{40.0f, 44.0f}, {60.0f, 60.0f}}); }
-    void Ground(int32_t& x, int32_t& y) const
-    {
-        x = y = 0;
-        const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
-        ASSERT_FALSE(centres.empty());
-        x = centres.front()->GetTileX() - 14;
-        y = centres.front()->GetTileY() - 12;
-    }
-    static std::vector<ZVComplexUnit*> Units(const ZVPlayer* player, int32_t classId)
-    {
-        std::vector<ZVComplexUnit*> out;
-        for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
-            auto* full = dynamic_cast<ZVComplexUnit*>(unit);
-            if (full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == classId &&
-                full->mHitPoints > 0 && !full->GetIsQueuedForRemoval())
-                out.push_back(full);
-        }
-        return out;
-    }
-    void OrderAttack(ZVComplexUnit& unit, const ZVComplexUnit& target)
-    {
-        auto* owner = dynamic_cast<ZVPlayer*>(unit.GetOwner());
-        ASSERT_NE(owner, nullptr);
-        ZVMessage* select = new ZVMSelectUnits({unit.GetID()}, uint8_t(owner->GetPlayerNumber()), 0);
-        ZVMessage* attack = new ZVMAttackUnit(target.GetID(), 0, 0);
-        select->SetOriginatingSlot(owner->GetControllingSlot());
-        attack->SetOriginatingSlot(owner->GetControllingSlot());
-        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 2, 10, false, false));
-        mPhysics->QueueMessageLocked(select);
-        mPhysics->QueueMessageLocked(attack);
-        mPhysics->RunReleasedSteps();
-    }
     struct Run {
         std::vector<uint32_t> mSums;
         size_t mConverted = 0, mLeft = 0;

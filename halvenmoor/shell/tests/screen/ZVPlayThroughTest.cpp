@@ -556,6 +556,27 @@ bool PlaceAHouse(const Player& hands, const std::string& trace)
     return false;
 }
 
+// A step of the driver that fails ends the program at once, as the driver
+// leaves.
+struct QuitOnFailure {
+    std::string& failure;
+    ~QuitOnFailure()
+    {
+        if (!failure.empty() && gUserInterface != nullptr) gUserInterface->PostQuit();
+    }
+};
+
+// Escape first leaves any command mode, then opens the in-game menu.
+bool OpenInGameMenu(const Player& hands)
+{
+    bool menu = false;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+        hands.Key(SDL_SCANCODE_ESCAPE);
+        menu = WaitForForm(kInGameMenu, 10);
+    }
+    return menu;
+}
+
 // A fresh profile for a run of the staged program (empty when none could be
 // made), its trace file named in the environment, the sound on SDL's dummy
 // driver and the network kept on this machine.
@@ -612,14 +633,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
-        // A step that fails ends the program at once.
-        struct QuitOnFailure {
-            std::string& failure;
-            ~QuitOnFailure()
-            {
-                if (!failure.empty() && gUserInterface != nullptr) gUserInterface->PostQuit();
-            }
-        } quit{failure};
+        const QuitOnFailure quit{failure};
         auto step = [&](bool ok, const char* what) {
             if (!ok && failure.empty()) {
                 failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
@@ -677,15 +691,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         // The view scrolled away from the start, the moved villager still
         // selected.
         SaveInGameScreenshot(hands, selectedColours, selectedPurple, "play-through-scrolled.bmp");
-        // Escape first leaves any command mode, then opens the menu.
-        auto openMenu = [&hands] {
-            bool menu = false;
-            for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-                hands.Key(SDL_SCANCODE_ESCAPE);
-                menu = WaitForForm(kInGameMenu, 10);
-            }
-            return menu;
-        };
+        auto openMenu = [&hands] { return OpenInGameMenu(hands); };
         auto leaveToMainMenu = [&](const char* menuStep, const char* questionStep, const char* backStep) {
             return step(openMenu(), menuStep) &&
                    step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), questionStep) &&
@@ -1017,13 +1023,7 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
-        struct QuitOnFailure {
-            std::string& failure;
-            ~QuitOnFailure()
-            {
-                if (!failure.empty() && gUserInterface != nullptr) gUserInterface->PostQuit();
-            }
-        } quit{failure};
+        const QuitOnFailure quit{failure};
         auto step = [&](bool ok, const char* what) {
             if (!ok && failure.empty()) failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
             if (ok) reached.push_back(what);
@@ -1047,12 +1047,7 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
                                 }),
                   "house built"))
             return;
-        bool menu = false;
-        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-            hands.Key(SDL_SCANCODE_ESCAPE);
-            menu = WaitForForm(kInGameMenu, 10);
-        }
-        if (!step(menu, "in-game menu")) return;
+        if (!step(OpenInGameMenu(hands), "in-game menu")) return;
         if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "leave question")) return;
         if (!step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
         step(ClickControl(hands, 3), "exit");
