@@ -556,6 +556,73 @@ bool PlaceAHouse(const Player& hands, const std::string& trace)
     return false;
 }
 
+// A left click on the town centre, which fills the middle of the first
+// view, selects it: the status box names it. Its name is given back.
+bool SelectTheTownCentre(const Player& hands, const std::string& trace, std::string& name)
+{
+    const float points[][2] = {{512.0f, 380.0f}, {512.0f, 300.0f}, {440.0f, 420.0f}, {590.0f, 340.0f}};
+    for (const auto& at : points) {
+        const size_t from = TraceLineCount(trace);
+        if (!hands.Click(at[0], at[1])) return false;
+        if (!WaitForTrace(trace, "order ", from, 5, [](const std::string& type) { return type == "72"; })) continue;
+        if (WaitForTrace(trace, "status ", from, 10, [&](const std::string& s) {
+                if (s.rfind("Town Centre ", 0) != 0 || s.find('/') == std::string::npos) return false;
+                name = s.substr(0, s.rfind(' '));
+                return true;
+            }))
+            return true;
+    }
+    return false;
+}
+
+// Where the selection stood when the trace last gave it.
+bool LastSelectionPlace(const std::string& trace, float& x, float& y)
+{
+    const std::vector<std::string> at = TraceLines(trace, "selection at ");
+    return !at.empty() && TwoNumbers(at.back(), x, y);
+}
+
+// A left click on a villager standing at a place of the map selects it: the
+// status box names it. Its height on screen is not known, so a few heights
+// above the ground are tried, each pointed through the main view's camera.
+bool SelectTheVillagerByClick(const Player& hands, const std::string& trace, float wx, float wy)
+{
+    for (const float z : {1.3f, 1.8f, 0.8f, 2.3f, 0.3f, 2.8f}) {
+        GE2DPoint pixel;
+        gMainViewport.ConvertWorldToPixel(GE3DPoint(wx, wy, z), pixel);
+        if (!(pixel.GetX() > 0.0f && pixel.GetX() < 1024.0f && pixel.GetY() > 40.0f && pixel.GetY() < 570.0f))
+            continue;
+        const size_t from = TraceLineCount(trace);
+        if (!hands.Click(pixel.GetX(), pixel.GetY())) return false;
+        if (!WaitForTrace(trace, "order ", from, 5, [](const std::string& type) { return type == "72" || type == "75"; }))
+            continue;
+        if (TraceLines(trace, "order ", from).back() != "72") continue;
+        if (WaitForTrace(trace, "status ", from, 5, [](const std::string& s) {
+                return s.rfind("Villager ", 0) == 0 && s.find('/') != std::string::npos;
+            }))
+            return true;
+    }
+    return false;
+}
+
+// Two clicks on the selected town centre's villager button queue two
+// villagers; the top bar's population rises by two as they come out.
+bool TrainTwoVillagers(const Player& hands, const std::string& trace)
+{
+    if (!WaitForTrace(trace, "grid buttons ", 0, 10, [](const std::string& n) { return std::stoul(n) >= 1; }))
+        return false;
+    TopBar before;
+    if (!LastTopBar(trace, before)) return false;
+    const size_t from = TraceLineCount(trace);
+    float x = 0, y = 0;
+    for (int click = 0; click < 2; ++click) {
+        if (!ControlCentre(111, x, y) || !hands.Click(x, y)) return false;
+        Sleep(300);
+    }
+    if (!WaitForTrace(trace, "queue ", from, 10, [](const std::string& q) { return q == "6101x2"; })) return false;
+    return WaitForTopBar(trace, 45, [&](const TopBar& bar) { return bar.mPopulation >= before.mPopulation + 2; });
+}
+
 // A fresh profile for a run of the staged program (empty when none could be
 // made), its trace file named in the environment, the sound on SDL's dummy
 // driver and the network kept on this machine.
@@ -1047,6 +1114,14 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
                                 }),
                   "house built"))
             return;
+        // The builder, selected since the band, stands by the house.
+        float builderX = 0, builderY = 0;
+        if (!step(LastSelectionPlace(trace, builderX, builderY), "builder's place")) return;
+        std::string townCentre;
+        if (!step(SelectTheTownCentre(hands, trace, townCentre), "town centre selected")) return;
+        if (!step(SelectTheVillagerByClick(hands, trace, builderX, builderY), "villager selected by a click")) return;
+        if (!step(SelectTheTownCentre(hands, trace, townCentre), "town centre selected again")) return;
+        if (!step(TrainTwoVillagers(hands, trace), "two villagers trained")) return;
         bool menu = false;
         for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
             hands.Key(SDL_SCANCODE_ESCAPE);
@@ -1068,9 +1143,22 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
         if (!line.empty() && line[0] != '!') ADD_FAILURE() << "the program reported: " << line;
     EXPECT_EQ(failure, "") << ReadAll(trace);
     EXPECT_EQ(result, 0);
-    const std::vector<std::string> expected = {"main menu",    "single player", "lobby",          "in game",
-                                               "top bar",      "band selection", "house placed",  "house built",
-                                               "in-game menu",  "leave question", "back to the main menu",
+    const std::vector<std::string> expected = {"main menu",
+                                               "single player",
+                                               "lobby",
+                                               "in game",
+                                               "top bar",
+                                               "band selection",
+                                               "house placed",
+                                               "house built",
+                                               "builder's place",
+                                               "town centre selected",
+                                               "villager selected by a click",
+                                               "town centre selected again",
+                                               "two villagers trained",
+                                               "in-game menu",
+                                               "leave question",
+                                               "back to the main menu",
                                                "exit"};
     EXPECT_EQ(reached, expected);
     std::filesystem::remove_all(profile);
