@@ -594,7 +594,8 @@ bool SelectTheVillagerByClick(const Player& hands, const std::string& trace, flo
             continue;
         const size_t from = TraceLineCount(trace);
         if (!hands.Click(pixel.GetX(), pixel.GetY())) return false;
-        if (!WaitForTrace(trace, "order ", from, 5, [](const std::string& type) { return type == "72" || type == "75"; }))
+        const auto answered = [](const std::string& type) { return type == "72" || type == "75"; };
+        if (!WaitForTrace(trace, "order ", from, 5, answered))
             continue;
         if (TraceLines(trace, "order ", from).back() != "72") continue;
         if (WaitForTrace(trace, "status ", from, 5, [](const std::string& s) {
