@@ -661,6 +661,9 @@ void InstallInGameInput()
             message->Dereference();
     };
     sClickScene = std::make_unique<ZVWorldClickScene>(gWorld);
+    // Clicks pick at the pointer the hover pick reads: without it every
+    // click picked at the window's corner and found nothing.
+    sClickScene->mouse = [] { return gRasterizer != nullptr ? gRasterizer->GetMouseScreenLocation() : GE2DPoint(); };
     ZVUISetClickScene(sClickScene.get());
     if (gUIManager != nullptr && gUIManager->mInGameForm != nullptr)
         ZVRegisterInGameHotKeys(gUIManager->mInGameForm, ZVInGameHotKeyTable(false, false), ZVMakeInGameHotKeyEvent);

@@ -60,6 +60,7 @@ public:
     std::function<bool(const GE2DPoint& mouse, bool waterPlane, int32_t& tileX, int32_t& tileY)> tilePick;
     // The units drawn inside a screen band (the unit picker's when unset).
     std::function<std::vector<ZVComplexUnit*>(const float band[4])> unitsInBand;
+    // The pointer in window pixels ((0, 0) when unset).
     std::function<GE2DPoint()> mouse;
     // The players by number (the world's by default).
     std::function<RTSPlayer*(uint32_t number)> playerByNumber;

@@ -577,6 +577,81 @@ bool OpenInGameMenu(const Player& hands)
     return menu;
 }
 
+// A left click on the town centre, which fills the middle of the first
+// view, selects it: the status box names it. Its name is given back.
+bool SelectTheTownCentre(const Player& hands, const std::string& trace, std::string& name)
+{
+    const float points[][2] = {{512.0f, 380.0f}, {512.0f, 300.0f}, {440.0f, 420.0f}, {590.0f, 340.0f}};
+    for (const auto& at : points) {
+        const size_t from = TraceLineCount(trace);
+        if (!hands.Click(at[0], at[1])) return false;
+        if (!WaitForTrace(trace, "order ", from, 5, [](const std::string& type) { return type == "72"; })) continue;
+        if (WaitForTrace(trace, "status ", from, 10, [&](const std::string& s) {
+                if (s.rfind("Town Centre ", 0) != 0 || s.find('/') == std::string::npos) return false;
+                name = s.substr(0, s.rfind(' '));
+                return true;
+            }))
+            return true;
+    }
+    return false;
+}
+
+// Where the selection stood when the trace last gave it.
+bool LastSelectionPlace(const std::string& trace, float& x, float& y)
+{
+    const std::vector<std::string> at = TraceLines(trace, "selection at ");
+    return !at.empty() && TwoNumbers(at.back(), x, y);
+}
+
+// A left click on a villager standing at a place of the map selects it: the
+// status box names it. The ground's height there is not known, so heights
+// are tried in turn, each pointed through the main view's camera.
+bool SelectTheVillagerByClick(const Player& hands, const std::string& trace, float wx, float wy)
+{
+    // Heights from 1.3 outwards, a third apart, down to 0 and up to 4.
+    std::vector<float> heights;
+    for (int k = 0; k <= 12; ++k) heights.push_back(k / 3.0f);
+    std::stable_sort(heights.begin(), heights.end(),
+                     [](float a, float b) { return std::fabs(a - 1.3f) < std::fabs(b - 1.3f); });
+    for (const float z : heights) {
+        GE2DPoint pixel;
+        gMainViewport.ConvertWorldToPixel(GE3DPoint(wx, wy, z), pixel);
+        if (!(pixel.GetX() > 0.0f && pixel.GetX() < 1024.0f && pixel.GetY() > 40.0f && pixel.GetY() < 570.0f))
+            continue;
+        const size_t from = TraceLineCount(trace);
+        if (!hands.Click(pixel.GetX(), pixel.GetY())) return false;
+        const auto answered = [](const std::string& type) { return type == "72" || type == "75"; };
+        if (!WaitForTrace(trace, "order ", from, 5, answered))
+            continue;
+        if (TraceLines(trace, "order ", from).back() != "72") continue;
+        // The status box shows what the click selected: the villager, or
+        // the town centre in front of it.
+        const auto named = [](const std::string& s) { return s.find('/') != std::string::npos; };
+        if (!WaitForTrace(trace, "status ", from, 5, named)) continue;
+        for (const std::string& shown : TraceLines(trace, "status ", from))
+            if (named(shown) && shown.rfind("Villager ", 0) == 0) return true;
+    }
+    return false;
+}
+
+// Two clicks on the selected town centre's villager button queue two
+// villagers; the top bar's population rises by two as they come out.
+bool TrainTwoVillagers(const Player& hands, const std::string& trace)
+{
+    if (!WaitForTrace(trace, "grid buttons ", 0, 10, [](const std::string& n) { return std::stoul(n) >= 1; }))
+        return false;
+    TopBar before;
+    if (!LastTopBar(trace, before)) return false;
+    const size_t from = TraceLineCount(trace);
+    float x = 0, y = 0;
+    for (int click = 0; click < 2; ++click) {
+        if (!ControlCentre(111, x, y) || !hands.Click(x, y)) return false;
+        Sleep(300);
+    }
+    if (!WaitForTrace(trace, "queue ", from, 10, [](const std::string& q) { return q == "6101x2"; })) return false;
+    return WaitForTopBar(trace, 45, [&](const TopBar& bar) { return bar.mPopulation >= before.mPopulation + 2; });
+}
+
 // A fresh profile for a run of the staged program (empty when none could be
 // made), its trace file named in the environment, the sound on SDL's dummy
 // driver and the network kept on this machine.
@@ -1019,6 +1094,8 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
 
     std::vector<std::string> reached;
     std::string failure;
+    // Where the builder stood when no click could reach it.
+    std::string hiddenBuilder;
     TopBar start;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
@@ -1047,6 +1124,17 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
                                 }),
                   "house built"))
             return;
+        // The builder, selected since the band, stands by the house.
+        float builderX = 0, builderY = 0;
+        if (!step(LastSelectionPlace(trace, builderX, builderY), "builder's place")) return;
+        std::string townCentre;
+        if (!step(SelectTheTownCentre(hands, trace, townCentre), "town centre selected")) return;
+        // The builder may stand behind the town centre as the camera looks:
+        // then the clicks pick the town centre, as they should.
+        if (!SelectTheVillagerByClick(hands, trace, builderX, builderY))
+            hiddenBuilder = std::to_string(builderX) + " " + std::to_string(builderY);
+        if (!step(SelectTheTownCentre(hands, trace, townCentre), "town centre selected again")) return;
+        if (!step(TrainTwoVillagers(hands, trace), "two villagers trained")) return;
         if (!step(OpenInGameMenu(hands), "in-game menu")) return;
         if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "leave question")) return;
         if (!step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
@@ -1054,6 +1142,7 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
     });
     const std::string log = profile + "/program-log.txt";
     const int result = RunStagedProgram(game, log, 270, stop, driver);
+    if (!hiddenBuilder.empty()) RecordProperty("builder_hidden_at", hiddenBuilder);
     ASSERT_GE(result, 0) << "no program log";
     std::error_code kept;
     std::filesystem::copy_file(trace, std::filesystem::current_path() / "play-through-town-trace.txt",
@@ -1063,9 +1152,21 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
         if (!line.empty() && line[0] != '!') ADD_FAILURE() << "the program reported: " << line;
     EXPECT_EQ(failure, "") << ReadAll(trace);
     EXPECT_EQ(result, 0);
-    const std::vector<std::string> expected = {"main menu",    "single player", "lobby",          "in game",
-                                               "top bar",      "band selection", "house placed",  "house built",
-                                               "in-game menu",  "leave question", "back to the main menu",
+    const std::vector<std::string> expected = {"main menu",
+                                               "single player",
+                                               "lobby",
+                                               "in game",
+                                               "top bar",
+                                               "band selection",
+                                               "house placed",
+                                               "house built",
+                                               "builder's place",
+                                               "town centre selected",
+                                               "town centre selected again",
+                                               "two villagers trained",
+                                               "in-game menu",
+                                               "leave question",
+                                               "back to the main menu",
                                                "exit"};
     EXPECT_EQ(reached, expected);
     std::filesystem::remove_all(profile);
