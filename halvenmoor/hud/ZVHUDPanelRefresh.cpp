@@ -192,7 +192,7 @@ UWideString ZVScoreRowText(const char* format, const UWideString& name, uint32_t
     return ZVFormatTexts(UWideString(numbers.c_str()), {name});
 }
 
-std::optional<UWideString> ZVScenarioTimerText(const ZVScenarioTimerView& timer, const ZVScoreFormats& formats)
+std::optional<UWideString> ZVScenarioTimerText(const ZVScenarioTimer& timer, const ZVScoreFormats& formats)
 {
     if (timer.mElapsedMs == timer.mLimitMs && !timer.mTextOnly) return std::nullopt;
     if (timer.mTextOnly) return timer.mLabel;
@@ -305,7 +305,7 @@ void ZVHUDPanels::PlaceRow(UIForm* form, UIControl* row, const GEColor& colour)
 }
 
 uint32_t ZVHUDPanels::RefreshScoreRows(UIForm* form, const ZVScoreDisplay& scores,
-                                       const std::optional<ZVScenarioTimerView>& timer, const ZVScoreFormats& formats)
+                                       const std::optional<ZVScenarioTimer>& timer, const ZVScoreFormats& formats)
 {
     if (form == nullptr) return 0;
     constexpr uint32_t kRows = 10;

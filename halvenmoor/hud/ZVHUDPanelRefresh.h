@@ -21,6 +21,7 @@
 #include "corvane/graphics/GE2DPoint.h"
 #include "corvane/graphics/GEColor.h"
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 
 class UIForm;
 class UIControl;
@@ -146,15 +147,6 @@ struct ZVScoreDisplay {
     std::vector<ZVScoreRow> mRows;
     std::vector<ZVScorePlayer> mPlayers;
 };
-// The scenario's timer as the panels show it: its label, whether it shows
-// the label alone, whether it counts down, and its times.
-struct ZVScenarioTimerView {
-    UWideString mLabel;
-    bool mTextOnly = false;
-    bool mCountsDown = false;
-    uint32_t mElapsedMs = 0;
-    uint32_t mLimitMs = 0;
-};
 // The texts the rows are made with: the score row's format (string 31282,
 // the player's name and the value) and the timer's minutes-and-seconds and
 // seconds formats (strings 30530 and 30531).
@@ -168,7 +160,7 @@ struct ZVScoreFormats {
 UWideString ZVScoreRowText(const char* format, const UWideString& name, uint32_t value);
 // The timer row's text (none: the timer is not shown, as when it has run
 // to its limit and is not a text-only timer).
-std::optional<UWideString> ZVScenarioTimerText(const ZVScenarioTimerView& timer, const ZVScoreFormats& formats);
+std::optional<UWideString> ZVScenarioTimerText(const ZVScenarioTimer& timer, const ZVScoreFormats& formats);
 
 // What control 13 shows: nothing, the notice that the game waits for other
 // players (the communications' waiting flag with someone to wait for), or
@@ -217,7 +209,7 @@ public:
     // form's right edge in its player's colour) and, in the row after them
     // (row 9 when ten are shown), the scenario timer in black; the rows left
     // over are hidden. The number of score rows shown.
-    uint32_t RefreshScoreRows(UIForm* form, const ZVScoreDisplay& scores, const std::optional<ZVScenarioTimerView>& timer,
+    uint32_t RefreshScoreRows(UIForm* form, const ZVScoreDisplay& scores, const std::optional<ZVScenarioTimer>& timer,
                               const ZVScoreFormats& formats);
     // Control 13: the waiting notice (and the sound muted), or the game's
     // result (muted, `showResult` with won), or hidden (the sound unmuted

@@ -1162,11 +1162,17 @@ void ZVRemovePlayWiring()
     ZVGetPreLoadSeams().sendStartLoadingResponse = nullptr;
 }
 
+bool ZVPlayTracing()
+{
+    const char* path = std::getenv("HALVENMOOR_PLAY_TRACE");
+    return path != nullptr && *path != 0;
+}
+
 void ZVPlayTrace(const std::string& line)
 {
     static std::mutex lock;
+    if (!ZVPlayTracing()) return;
     const char* path = std::getenv("HALVENMOOR_PLAY_TRACE");
-    if (path == nullptr || *path == 0) return;
     std::lock_guard hold(lock);
     if (FILE* file = std::fopen(path, "a")) {
         std::fprintf(file, "%s\n", line.c_str());

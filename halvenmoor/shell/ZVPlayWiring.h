@@ -62,6 +62,9 @@ void ZVApplyFullGameOptions(ZVGameOptions& options, const ZVMFullGameOptions& me
 // the file named by the environment variable HALVENMOOR_PLAY_TRACE. It is
 // meant for the tests that play the program; empty when not set.
 void ZVPlayTrace(const std::string& line);
+// Whether that trace is written (what only the trace reports is counted
+// only then).
+bool ZVPlayTracing();
 
 // The in-game form, or null while none is made.
 ZVUIFMainGame* ZVPlayInGameForm();

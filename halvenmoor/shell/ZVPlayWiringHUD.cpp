@@ -453,14 +453,16 @@ public:
         for (int32_t amount : state.mResources) line += " " + std::to_string(amount);
         line += " population " + std::to_string(state.mPopulation) + "/" + std::to_string(state.mPopulationLimit);
         // The finished buildings the player has (a foundation counts once
-        // its construction completes).
-        int buildings = 0;
-        for (const RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
-            const auto* unit = dynamic_cast<const ZVComplexUnit*>(u);
-            buildings += unit != nullptr && unit->IsAlive() && unit->mConstructionComplete != 0 &&
-                         unit->GetClass() != nullptr && unit->GetClass()->IsBuilding();
+        // its construction completes), counted only for the trace.
+        if (ZVPlayTracing()) {
+            int buildings = 0;
+            for (const RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+                const auto* unit = dynamic_cast<const ZVComplexUnit*>(u);
+                buildings += unit != nullptr && unit->IsAlive() && unit->mConstructionComplete != 0 &&
+                             unit->GetClass() != nullptr && unit->GetClass()->IsBuilding();
+            }
+            line += " buildings " + std::to_string(buildings);
         }
-        line += " buildings " + std::to_string(buildings);
         if (line != mTracedResources) {
             mTracedResources = line;
             ZVPlayTrace("resources" + line);
@@ -495,9 +497,9 @@ private:
                 scores.mPlayers.push_back(p != nullptr ? ZVScorePlayer{p->GetName(), p->GetColor()} : ZVScorePlayer{});
             }
         }
-        std::optional<ZVScenarioTimerView> timer;
+        std::optional<ZVScenarioTimer> timer;
         if (const ZVScenarioTimer* t = scenario != nullptr ? scenario->GetTimer() : nullptr)
-            timer = ZVScenarioTimerView{t->mLabel, t->mTextOnly, t->mCountsDown, t->mElapsedMs, t->mLimitMs};
+            timer = *t;
         if (scores.mEnabled || timer.has_value() || mScoreRowsShown) {
             ZVScoreFormats formats;
             for (auto [text, id] : {std::pair{&formats.mRow, kzvScoreRowText}, std::pair{&formats.mMinutes, kzvTimerMinutesText},

@@ -42,7 +42,7 @@ TEST(HUDScoreTexts, RowAndTimerTexts)
         {"Over", false, true, 95000, 90000, "Over : 0"},
     };
     for (const Case& c : cases) {
-        const ZVScenarioTimerView timer{UWideString(c.label), c.textOnly, c.countsDown, c.elapsed, c.limit};
+        const ZVScenarioTimer timer{UWideString(c.label), c.textOnly, c.countsDown, c.elapsed, c.limit};
         const std::optional<UWideString> text = ZVScenarioTimerText(timer, formats);
         ASSERT_EQ(text.has_value(), c.text != nullptr) << c.label;
         if (text) {
@@ -149,7 +149,7 @@ TEST_F(ScoreRowsFixture, TheTimerTakesTheRowAfterTheScoresAndRowNineAfterTen)
         scores.mPlayers.push_back({UWideString(("P" + std::to_string(i)).c_str()), GEColor(0.5f, 0.5f, 0.5f)});
         scores.mRows.push_back({i, 0, uint32_t(10 * i)});
     }
-    const ZVScenarioTimerView timer{UWideString("Hold"), false, true, 0, 90000};
+    const ZVScenarioTimer timer{UWideString("Hold"), false, true, 0, 90000};
     ZVHUDPanels panels;
     EXPECT_EQ(panels.RefreshScoreRows(form.get(), scores, timer, ZVScoreFormats{}), 10u);
     EXPECT_EQ(Shown().size(), 10u);
@@ -164,13 +164,13 @@ TEST_F(ScoreRowsFixture, TheTimerTakesTheRowAfterTheScoresAndRowNineAfterTen)
     EXPECT_EQ(RowText(2), "Hold : 1:30");
 
     // A timer at its limit leaves its row.
-    panels.RefreshScoreRows(form.get(), scores, ZVScenarioTimerView{UWideString("Hold"), false, true, 90000, 90000},
+    panels.RefreshScoreRows(form.get(), scores, ZVScenarioTimer{UWideString("Hold"), false, true, 90000, 90000},
                             ZVScoreFormats{});
     EXPECT_EQ(Shown(), (std::vector<uint32_t>{0, 1}));
 
     // No scores: a timer alone takes row 0.
     scores.mEnabled = false;
-    panels.RefreshScoreRows(form.get(), scores, ZVScenarioTimerView{UWideString("Find the relic"), true, false, 0, 0},
+    panels.RefreshScoreRows(form.get(), scores, ZVScenarioTimer{UWideString("Find the relic"), true, false, 0, 0},
                             ZVScoreFormats{});
     EXPECT_EQ(Shown(), (std::vector<uint32_t>{0}));
     EXPECT_EQ(RowText(0), "Find the relic");
