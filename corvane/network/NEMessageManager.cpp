@@ -162,6 +162,13 @@ NEMessageManager::RingEntry* NEMessageManager::GetEntry(uint32_t messageNumber)
     return &mRing[(mCurrentEntry + kneRingSize - back) % kneRingSize];
 }
 
+uint32_t NEMessageManager::GetSendTime(uint32_t messageNumber)
+{
+    Guard guard(mRingLock);
+    const RingEntry* entry = GetEntry(messageNumber);
+    return entry != nullptr ? entry->mSendTime : 0;
+}
+
 uint8_t NEMessageManager::CountOutstanding(uint32_t messageNumber)
 {
     Guard guard(mRingLock);

@@ -92,6 +92,8 @@ public:
     void LockTransfers();
     void UnlockTransfers();
     // Under the transfer lock: the slot's list, or null when unregistered.
+    // When a message still in the ring was sent (0: not tracked, or gone).
+    uint32_t GetSendTime(uint32_t messageNumber);
     std::deque<NEXferRecord*>* GetTransferList(uint8_t slot);
     std::map<uint8_t, std::deque<NEXferRecord*>>& GetTransferLists() { return mTransferLists; }
     uint32_t TakeNextTransferID() { return mNextTransferID++; }

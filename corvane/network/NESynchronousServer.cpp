@@ -994,7 +994,7 @@ void NESynchronousServer::ProcessReconnectionRequest(NEMessage* message)
         mLowestReconnectionTick = request->GetCurrentCT();
         mRestartCT = request->GetCurrentCT();
     }
-    NEMessageRef<> answer(new NEMClientReconnectionRequestResponse(0, from, GetCurrentCommunicationsTick()));
+    NEMessageRef<> answer(new NEMClientReconnectionRequestResponse(0, from, GetReconnectionStartTick(*request)));
     answer->SetOriginatingSlot(kneSlotHost);
     SendMessageTo(answer.Get(), from, true);
     SetKeptAnswer(from, answer.Get());

@@ -112,6 +112,14 @@ struct NECDIServer {
     uint32_t mValues[13] = {};
 };
 
+// The tuning's state and counters as the debug page shows them.
+struct NETuningFigures {
+    uint32_t mState = 0;          // 0 start .. 5 boot the slowest responder
+    uint32_t mResends = 0;        // of the last tick, in this round
+    uint32_t mHolds = 0;          // passes through the start state
+    uint32_t mSlowDownSteps = 0;  // steps to the longest interval
+};
+
 class NESynchronousServer : public NESynchronousCommunications {
 public:
     NESynchronousServer(uint8_t maxPlayers, uint32_t defaultSendInterval, uint8_t ptsPerCT,
@@ -158,6 +166,10 @@ public:
     // counted); a refused request is answered with error 1 and no slot, and
     // its sender keeps no slot.
     virtual bool AcceptReconnection(const NEMessage&) { return true; }
+    // The tick an accepted reconnection's answer names, from which the
+    // machine takes ticks again: the current one, unless the game first
+    // gives the machine the ticks it missed (in `ProcessReceivedMessage`).
+    virtual uint32_t GetReconnectionStartTick(const NEMessage&) { return GetCurrentCommunicationsTick(); }
 
     void SendExitMessage();
     void StartGame();
@@ -189,6 +201,8 @@ public:
     void LockSendCommunicationsTick();
     void UnlockSendCommunicationsTick();
     NECDIServer& GetDebugInfo() { return mDebugInfo; }
+    // Taken under the tick lock, which the tuning runs under.
+    NETuningFigures GetTuningFigures();
     uint32_t GetReconnectedCount() const { return mReconnectedCount; }
     uint32_t GetLowestReconnectionTick() const { return mLowestReconnectionTick; }
     void SetTempOutOfSynchPTs(uint8_t value) { mTempOutOfSynchPTs = value; }

@@ -11,6 +11,13 @@
 
 using necomms::Guard;
 
+NETuningFigures NESynchronousServer::GetTuningFigures()
+{
+    if (!mGameWasPublished) return {};
+    Guard guard(mSendCommunicationsTickLock);
+    return {mNetworkTuningState, mResendCount, mHoldCount, mSlowDownSteps};
+}
+
 bool NESynchronousServer::TuneServer()
 {
     bool go = TuneForSlowNetwork();

@@ -52,6 +52,17 @@ void ZVClient::ProcessReceivedMessage(NEMessage* message)
     const uint8_t type = message->GetType();
     if (type == knemtCommunicationsTick) {
         auto& tick = static_cast<NEMCommunicationsTick&>(*message);
+        if (tick.GetPhysicsTicksToPerform() != 255) {
+            ZVKeptTick kept;
+            kept.mNumber = tick.GetCurrentCommunicationsTick();
+            kept.mBytes.resize(tick.ExportSize());
+            tick.ExportTo(kept.mBytes.data(), static_cast<uint32_t>(kept.mBytes.size()));
+            std::lock_guard held(mKeptTicksLock);
+            // A new game (or a reconnection) numbers its ticks afresh.
+            if (!mKeptTicks.empty() && mKeptTicks.back().mNumber + 1 != kept.mNumber) mKeptTicks.clear();
+            mKeptTicks.push_back(std::move(kept));
+            if (mKeptTicks.size() > kzvKeptTicks) mKeptTicks.pop_front();
+        }
         const uint8_t mySlot = GetMySendToSlot();
         std::vector<NEMessage*> inputs;
         for (uint32_t i = 0; i < tick.GetNumberOfPlayerInputs(); ++i) {
@@ -297,6 +308,14 @@ void ZVClient::BeginReconnection(uint32_t playerNumber)
     mWasMigrated = true;
     NEMessageRef<> request(new NEMClientReconnectionRequest(GetNumberOfCTsProcessedInPhysics(), playerNumber));
     SendStartConnectMessage(request.Get(), true);
+}
+
+std::deque<ZVKeptTick> ZVClient::TakeKeptTicks()
+{
+    std::lock_guard held(mKeptTicksLock);
+    std::deque<ZVKeptTick> taken;
+    taken.swap(mKeptTicks);
+    return taken;
 }
 
 uint32_t ZVClient::StartGameAt(uint32_t) { return 0; }

@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,17 @@ public:
     // ZVClient::BootFromCanceledGameQuiet.
     virtual void ShowConnectionError(int32_t, const UWideString&, int) {}
 };
+
+// A tick of the host as it came over the wire, kept so that a machine that
+// goes on as the new host can give it to those that missed it.
+struct ZVKeptTick {
+    uint32_t mNumber = 0;
+    std::vector<unsigned char> mBytes;
+};
+
+// How many of the host's last ticks a client keeps (at the game's 350 ms
+// a tick, about a minute and a half).
+inline constexpr size_t kzvKeptTicks = 256;
 
 // Result codes of a connection answer that the client acts on.
 inline constexpr long kzvConnectAcceptedAgain = 1;
@@ -129,6 +142,9 @@ public:
     // Each world player's slot as it was when the host was lost (the
     // migration's to keep, should it have to pick another host).
     std::vector<uint8_t>& GetSlotsBeforeMigration() { return mSlotsBeforeMigration; }
+    // The host's last ticks this machine took (oldest first), handed over
+    // when this machine becomes the new host; the store is empty after.
+    std::deque<ZVKeptTick> TakeKeptTicks();
     // The new host's restart: the migration is over on this machine.
     void EndMigration()
     {
@@ -160,6 +176,8 @@ private:
     std::atomic<bool> mReconnecting{false};
     std::atomic<bool> mWasMigrated{false};
     std::vector<uint8_t> mSlotsBeforeMigration;
+    std::mutex mKeptTicksLock;
+    std::deque<ZVKeptTick> mKeptTicks;
     uint8_t mMigrationAllowed = 1;
     uint8_t mBooted = 0;
     uint8_t mHostLossFinal = 0;

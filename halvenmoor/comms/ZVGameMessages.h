@@ -522,7 +522,8 @@ public:
     uint8_t mPlayerNumber = 0;
     uint8_t mSlot = 0;
     uint32_t mValue = 0;
-    UWideString mPlayerName;
+    // The network address of the player's machine (empty: none known).
+    UWideString mAddress;
 
     template <class A> void Fields(A& a)
     {
@@ -530,7 +531,7 @@ public:
         a.U8("player", mPlayerNumber);
         a.U8("slot", mSlot);
         a.U32("value", mValue);
-        a.String("name", mPlayerName, kzvNameBytes);
+        a.String("address", mAddress, kzvNameBytes);
     }
 };
 

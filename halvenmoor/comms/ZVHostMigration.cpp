@@ -1,5 +1,9 @@
 #include "halvenmoor/comms/ZVHostMigration.h"
 
+#include <arpa/inet.h>
+
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "halvenmoor/comms/ZVClient.h"
@@ -78,6 +82,7 @@ ZVMigrationElection ZVElectNewHost(RTSWorld& world, uint32_t localPlayer)
             election.mFound = true;
             election.mNewHost = p;
             election.mNewHostName = player->GetName();
+            election.mNewHostAddress = player->GetMachineAddress();
             election.mLocalHosts = p == localPlayer;
             player->SetControllingSlot(kzvMigrationHostSlot);
             continue;
@@ -86,6 +91,19 @@ ZVMigrationElection ZVElectNewHost(RTSWorld& world, uint32_t localPlayer)
         player->SetControllingSlot(kzvMigrationNoSlot);
     }
     return election;
+}
+
+bool ZVIsNewHostGame(const sockaddr_in& address, const UWideString& service, const UWideString& game,
+                     const ZVMigrationElection& election)
+{
+    if (std::string(static_cast<const char*>(service)) != "ZVService" || game != UWideString("Migrated Server"))
+        return false;
+    std::string told = static_cast<const char*>(election.mNewHostAddress);
+    if (told.empty()) return true;
+    told = told.substr(0, told.find(':'));
+    in_addr wanted{};
+    if (inet_pton(AF_INET, told.c_str(), &wanted) != 1) return false;
+    return wanted.s_addr == address.sin_addr.s_addr;
 }
 
 long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t localPlayer,
@@ -130,12 +148,15 @@ long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t 
     const uint32_t physicsTick = client.GetCurrentPhysicsTick();
     const uint8_t record = client.GetAssignedRecord();
     const uint8_t selection = client.GetSelectionSequence().GetCurrent();
+    std::deque<ZVKeptTick> oldHostTicks = client.TakeKeptTicks();
+    std::vector<uint8_t> slotsBefore = client.GetSlotsBeforeMigration();
     if (services.replace) services.replace(nullptr);
     ZVServer* host = services.makeHost ? services.makeHost(communicationsTick, physicsTick) : nullptr;
     if (host == nullptr) return 2;
     if (services.clearSimulationQueue) services.clearSimulationQueue();
     host->SetIsMultiplayerSession(true);
-    host->TakeOverAsMigratedHost(record, static_cast<uint8_t>(localPlayer), selection, communicationsTick);
+    host->TakeOverAsMigratedHost(record, static_cast<uint8_t>(localPlayer), selection, communicationsTick,
+                                 std::move(oldHostTicks), std::move(slotsBefore));
     if (services.replace) services.replace(host);
     if (election.ReconnectsExpected() == 0)
         host->OnMigrationComplete();

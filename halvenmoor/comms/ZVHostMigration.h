@@ -12,6 +12,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
+
+#include <netinet/in.h>
 
 #include "corvane/util/UWideString.h"
 
@@ -42,6 +45,9 @@ struct ZVMigrationElection {
     uint32_t mNewHost = 0;
     UWideString mOldHostName;
     UWideString mNewHostName;
+    // The network address of the new host's machine as the old host told
+    // it (empty when none was told).
+    UWideString mNewHostAddress;
     // The human players other than the old host whose machines were still
     // in the game: the new host's own and those it waits for.
     uint32_t mOthers = 0;
@@ -77,6 +83,14 @@ struct ZVMigrationServices {
     // Connects the client to the new host's game (0 on success).
     std::function<long(ZVClient& client, const ZVMigrationElection& election)> connect;
 };
+
+// Whether a game the local network lists is the new host's: the game every
+// new host publishes ("Migrated Server" of "ZVService"), at the address the
+// old host told for the new host's machine (its port, when the text names
+// one, is the machine's and not the game's: only the host part counts). An
+// election that knows no address takes the game by its name.
+bool ZVIsNewHostGame(const sockaddr_in& address, const UWideString& service, const UWideString& game,
+                     const ZVMigrationElection& election);
 
 // The migration on this machine, on the interface thread while no tick
 // runs. `rejoin` is clear when it runs again after the connection to the

@@ -7,6 +7,7 @@
 #include "corvane/network/NEClock.h"
 #include "corvane/network/NERecordPlayback.h"
 #include "corvane/network/NEEngineMessages.h"
+#include "corvane/network/NEProtocol.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVLagStatus.h"
@@ -129,7 +130,7 @@ ZVServer::ZVServer(ZVGameOptions& options, const UWideString& gameName, uint32_t
                    bool publishFlag, bool secondPublishFlag, uint32_t adapter)
     : NESynchronousServer(16, 350, 60, 120, 20, 1.0f, 1000, 100, 10, startingCT, startingPT, gameName, publishFlag,
                           secondPublishFlag, adapter),
-      mOptions(options)
+      mOptions(options), mAdapter(adapter)
 {
     mSelection.Reset();
 }
@@ -631,17 +632,37 @@ void ZVServer::SendPlayerSlotInfo(const RTSWorld& world)
         info->mPlayerNumber = static_cast<uint8_t>(p);
         info->mSlot = slot;
         info->mValue = static_cast<uint32_t>(cookie);
-        info->mPlayerName = player->GetName();
+        info->mAddress = MachineAddress(slot);
         ProcessLocalUserInput(info, kneSlotAll);
     }
     mNATCookies.clear();
 }
 
+// This machine's address on the adapter it hosts on, a client's as the
+// transport sees it, none for a player without a machine.
+UWideString ZVServer::MachineAddress(uint8_t slot)
+{
+    UWideString address;
+    if (slot == kneSlotHost) {
+        NEProtocol* protocol = nullptr;
+        if (NEProtocol::GetCount() > 0 && NEProtocol::GetProtocol(0, protocol) == 0 && protocol != nullptr)
+            address = protocol->GetLocalAddress(mAdapter);
+    } else if (slot != kneSlotAll) {
+        if (GetClientAddress(slot, address) != 0) address = UWideString();
+    }
+    return address;
+}
+
 void ZVServer::ApplyPlayerSlotInfo(RTSWorld& world, const ZVMPlayerSlotInfo& info)
 {
     if (info.mPlayerNumber == 0 || info.mPlayerNumber >= world.GetPlayerCount()) return;
-    if (RTSPlayer* player = world.GetPlayer(info.mPlayerNumber); player != nullptr)
-        player->SetControllingSlot(info.mSlot);
+    RTSPlayer* player = world.GetPlayer(info.mPlayerNumber);
+    if (player == nullptr) return;
+    player->SetControllingSlot(info.mSlot);
+    if (auto* human = dynamic_cast<ZVPlayer*>(player); human != nullptr && human->IsHuman()) {
+        human->SetMachineAddress(info.mAddress);
+        human->SetSlotValue(info.mValue);
+    }
 }
 
 void ZVServer::ExecutePreGameMessage(NEMessage& message)
@@ -963,7 +984,8 @@ void ZVServer::PlayAlertSound(uint32_t code)
 // -------------------------------------------------------------- migration
 
 void ZVServer::TakeOverAsMigratedHost(uint8_t localRecord, uint8_t localPlayer, uint8_t selectionCounter,
-                                      uint32_t startingCT)
+                                      uint32_t startingCT, std::deque<ZVKeptTick> oldHostTicks,
+                                      std::vector<uint8_t> slotsBefore)
 {
     {
         std::lock_guard search(mSearchForSlotLock);
@@ -974,6 +996,32 @@ void ZVServer::TakeOverAsMigratedHost(uint8_t localRecord, uint8_t localPlayer, 
         mReconnectedSlots.clear();
         mMigratedLocalPlayer = localPlayer;
         mMigratedStartingCT = startingCT;
+        // Only the run of ticks that ends where this host starts is of use.
+        while (!oldHostTicks.empty() && oldHostTicks.back().mNumber >= startingCT) oldHostTicks.pop_back();
+        if (!oldHostTicks.empty() && oldHostTicks.back().mNumber + 1 != startingCT) oldHostTicks.clear();
+        // A machine that missed a tick runs its game orders after the
+        // election has given the players other machines: only the orders of
+        // this machine's player (which any machine finds at slot 254 then)
+        // run there as they ran here. The run of ticks kept ends before the
+        // last tick carrying another's order.
+        const uint8_t ownSlot = localPlayer < slotsBefore.size() ? slotsBefore[localPlayer] : kneSlotAll;
+        for (size_t i = oldHostTicks.size(); i-- > 0;) {
+            NEMessageRef<> copy(NEMessage::ConvertMemoryToMessage(oldHostTicks[i].mBytes.data(),
+                                                                 static_cast<uint32_t>(oldHostTicks[i].mBytes.size())));
+            bool usable = copy && copy->GetType() == knemtCommunicationsTick;
+            for (uint32_t k = 0; usable && k < static_cast<const NEMCommunicationsTick&>(*copy).GetNumberOfPlayerInputs(); ++k) {
+                NEMessage* input = nullptr;
+                if (static_cast<const NEMCommunicationsTick&>(*copy).GetPlayerInput(k, input) != 0 || input == nullptr)
+                    continue;
+                if (input->GetType() >= knemtFirstGameMessage && input->GetOriginatingSlot() != ownSlot) usable = false;
+            }
+            if (!usable) {
+                oldHostTicks.erase(oldHostTicks.begin(), oldHostTicks.begin() + static_cast<long>(i) + 1);
+                break;
+            }
+        }
+        mOldHostTicks = std::move(oldHostTicks);
+        mSlotsBeforeMigration = std::move(slotsBefore);
     }
     mSelection.SetCurrent(selectionCounter);
     mSelection.SetIsMigrating(true);
@@ -1004,11 +1052,30 @@ bool ZVServer::AcceptReconnection(const NEMessage& message)
     std::lock_guard held(mReconnectedLock);
     // Ticks this host never ran, or ticks it ran and the machine did not:
     // the two could not go on in step.
-    if (request.GetCurrentCT() != mMigratedStartingCT) return false;
+    if (!CanBringLevel(request.GetCurrentCT())) return false;
     if (index == mMigratedLocalPlayer || mReconnectedSlots.count(static_cast<uint8_t>(index)) != 0) return false;
     for (const auto& entry : mReconnectedSlots)
         if (entry.second == slot) return false;
     return true;
+}
+
+bool ZVServer::CanBringLevel(uint32_t ticks) const
+{
+    if (ticks == mMigratedStartingCT) return true;
+    // Ticks this host never ran cannot be undone on the machine that ran
+    // them.
+    if (ticks > mMigratedStartingCT || mOldHostTicks.empty()) return false;
+    return mOldHostTicks.front().mNumber <= ticks;
+}
+
+uint32_t ZVServer::GetReconnectionStartTick(const NEMessage& message)
+{
+    if (message.GetType() == knemtClientReconnectionRequest) {
+        const uint32_t ticks = static_cast<const NEMClientReconnectionRequest&>(message).GetCurrentCT();
+        std::lock_guard held(mReconnectedLock);
+        if (mWasMigrated && ticks < mMigratedStartingCT && CanBringLevel(ticks)) return ticks;
+    }
+    return GetCurrentCommunicationsTick();
 }
 
 // The engine has taken the reconnection: the player's machine is the slot.
@@ -1016,8 +1083,60 @@ void ZVServer::TakeReconnection(const NEMessage& message)
 {
     if (!AcceptReconnection(message)) return;
     const auto& request = static_cast<const NEMClientReconnectionRequest&>(message);
-    std::lock_guard held(mReconnectedLock);
-    mReconnectedSlots[static_cast<uint8_t>(request.GetPlayerNumber())] = message.GetOriginatingSlot();
+    {
+        std::lock_guard held(mReconnectedLock);
+        mReconnectedSlots[static_cast<uint8_t>(request.GetPlayerNumber())] = message.GetOriginatingSlot();
+    }
+    if (request.GetCurrentCT() < mMigratedStartingCT)
+        BringLevel(message.GetOriginatingSlot(), request.GetPlayerNumber(), request.GetCurrentCT());
+}
+
+void ZVServer::BringLevel(uint8_t slot, uint32_t playerIndex, uint32_t ticks)
+{
+    std::vector<NEMessageRef<NEMCommunicationsTick>> missed;
+    {
+        std::lock_guard held(mReconnectedLock);
+        // Inputs the old host meant for this machine alone named its slot
+        // under the old host; they now name the one it reconnected on.
+        const uint8_t oldSlot =
+            playerIndex < mSlotsBeforeMigration.size() ? mSlotsBeforeMigration[playerIndex] : kneSlotAll;
+        for (const ZVKeptTick& kept : mOldHostTicks) {
+            if (kept.mNumber < ticks) continue;
+            NEMessageRef<> copy(NEMessage::ConvertMemoryToMessage(kept.mBytes.data(),
+                                                                 static_cast<uint32_t>(kept.mBytes.size())));
+            if (!copy || copy->GetType() != knemtCommunicationsTick) return;
+            const auto& old = static_cast<const NEMCommunicationsTick&>(*copy);
+            NEMessageRef<NEMCommunicationsTick> tick(
+                new NEMCommunicationsTick(old.GetCurrentCommunicationsTick(), old.GetPhysicsTicksToPerform(),
+                                          old.GetPhysicsTicksPerSecond(), old.GetGenerateChecksum(),
+                                          old.GetDumpTheWorld()));
+            for (uint32_t i = 0; i < old.GetNumberOfPlayerInputs(); ++i) {
+                NEMessage* input = nullptr;
+                if (old.GetPlayerInput(i, input) != 0 || input == nullptr) continue;
+                const uint8_t target = input->GetForSpecificSlot();
+                if (target != kneSlotAll && (target != oldSlot || oldSlot >= kneSlotHost)) continue;
+                if (target != kneSlotAll) input->SetForSpecificSlot(slot);
+                // This machine's player's order, from where that player's
+                // machine now is.
+                if (input->GetType() >= knemtFirstGameMessage) input->SetOriginatingSlot(kneSlotHost);
+                input->Reference();
+                if (tick->AddPlayerInput(input) != 0) input->Dereference();
+            }
+            missed.push_back(std::move(tick));
+        }
+    }
+    for (auto& tick : missed) {
+        tick->SetOriginatingSlot(kneSlotHost);
+        SendMessageTo(tick.Get(), slot, true);
+    }
+    // The ticks of no steps this host has sent while it waited: counted
+    // alike on every machine.
+    for (uint32_t number = mMigratedStartingCT; number < GetCurrentCommunicationsTick(); ++number) {
+        NEMessageRef<NEMCommunicationsTick> idle(new NEMCommunicationsTick(number, 255, GetPhysicsTicksPerSecond(),
+                                                                           false, false));
+        idle->SetOriginatingSlot(kneSlotHost);
+        SendMessageTo(idle.Get(), slot, true);
+    }
 }
 
 void ZVServer::OnMigrationComplete()

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "corvane/network/NESynchronousServer.h"
+#include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/world/ZVPlayerOptions.h"
 
@@ -178,10 +180,15 @@ public:
     // messages go out) until the restart executes. `localPlayer` is the
     // world player of this machine.
     // `startingCT`: the ticks the game had taken when this host took it
-    // over; a machine that reconnects having taken others cannot go on in
-    // step and is refused.
+    // over. `oldHostTicks` are the old host's last ticks as this machine
+    // took them and `slotsBefore` each world player's machine under the old
+    // host: a machine that reconnects having taken fewer ticks is given the
+    // ones it missed (as far as they are kept) and goes on in step; one that
+    // took more than this machine, or misses more than are kept, cannot and
+    // is refused.
     void TakeOverAsMigratedHost(uint8_t localRecord, uint8_t localPlayer, uint8_t selectionCounter,
-                                uint32_t startingCT);
+                                uint32_t startingCT, std::deque<ZVKeptTick> oldHostTicks = {},
+                                std::vector<uint8_t> slotsBefore = {});
     bool GetWasMigrated() const { return mWasMigrated; }
     // The restart after a migration: the suspension ends.
     void EndMigration() { mSelection.SetIsMigrating(false); }
@@ -272,6 +279,7 @@ protected:
     // not this machine's and that no other machine has reconnected as; and
     // it has taken the ticks this host took the game over at.
     bool AcceptReconnection(const NEMessage& request) override;
+    uint32_t GetReconnectionStartTick(const NEMessage& request) override;
     // The clean end of a recording counts as its host's own leave: one more
     // tick, of no steps, carries the host's voluntary removal after the last
     // recorded tick, so the simulation reaches it after everything recorded
@@ -301,8 +309,18 @@ private:
     void CountLoadingAnswer(uint8_t origin, uint8_t slot, uint8_t playerNumber);
     void CheckLoadingComplete();
     void TakeReconnection(const NEMessage& request);
+    // Whether a machine that took `ticks` of the game can be brought to the
+    // tick this host started at (under the reconnection lock).
+    bool CanBringLevel(uint32_t ticks) const;
+    UWideString MachineAddress(uint8_t slot);
+    // Sends a reconnected machine the old host's ticks it missed and the
+    // ticks of no steps this host has sent since it started (under the tick
+    // lock, before the next tick leaves).
+    void BringLevel(uint8_t slot, uint32_t playerIndex, uint32_t ticks);
 
     ZVGameOptions& mOptions;
+    // The network adapter the game is hosted on.
+    uint32_t mAdapter = 0;
     class TickLock;
 
     mutable std::recursive_mutex mAttemptToRemovePlayerLock;
@@ -320,6 +338,8 @@ private:
     std::map<uint8_t, uint8_t> mReconnectedSlots;
     uint8_t mMigratedLocalPlayer = 0;
     uint32_t mMigratedStartingCT = 0;
+    std::deque<ZVKeptTick> mOldHostTicks;
+    std::vector<uint8_t> mSlotsBeforeMigration;
     bool mWasMigrated = false;
     UWideString mPassword;
     uint32_t mDataChecksum = 0;

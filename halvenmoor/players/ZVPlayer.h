@@ -210,6 +210,13 @@ public:
     // With limited pauses a player may pause four times; an observer never.
     bool MayPause(bool limitedPauses) const { return (!limitedPauses || mPauseCount <= 3) && !GetIsObserver(); }
     void CountPause() { ++mPauseCount; }
+    // The network address of a human player's machine and the value the
+    // host keeps for it, as the host told them (session state: neither
+    // saved nor checksummed). A new host is found by its address.
+    const UWideString& GetMachineAddress() const { return mMachineAddress; }
+    void SetMachineAddress(const UWideString& address) { mMachineAddress = address; }
+    uint32_t GetSlotValue() const { return mSlotValue; }
+    void SetSlotValue(uint32_t value) { mSlotValue = value; }
     // A building of the player was completed: a power building grants its
     // power, the building counts against the unit limit, units on its
     // footprint move off, and its housing joins the player's.
@@ -851,6 +858,8 @@ public:
     std::map<uint32_t, uint8_t> mArrivedUnits;
     // Pauses asked for in this game (not saved).
     int32_t mPauseCount = 0;
+    UWideString mMachineAddress;
+    uint32_t mSlotValue = 0;
     // Heroes listed and heroes being made.
     int32_t mProductionCountA = 0;
     int32_t mProductionCountB = 0;

@@ -541,9 +541,10 @@ void PostSystemLine(long stringId, const UWideString& argument)
 }
 
 // The migrated game's host is found among the games the local network
-// shows (it publishes under the one name every new host takes); a few
-// seconds are given for it to appear.
-long ConnectToMigratedHost(ZVClient& client, const ZVMigrationElection&)
+// shows, at the address the old host told for the new host's machine (it
+// publishes under the one name every new host takes); a few seconds are
+// given for it to appear.
+long ConnectToMigratedHost(ZVClient& client, const ZVMigrationElection& election)
 {
     constexpr int kTries = 100;
     client.SearchForGame(true);
@@ -554,8 +555,7 @@ long ConnectToMigratedHost(ZVClient& client, const ZVMigrationElection&)
             NEAddress address{};
             UWideString service, name;
             if (client.GetDetectedGame(g, address, service, name) != 0) continue;
-            if (std::string(static_cast<const char*>(service)) != "ZVService" || name != UWideString("Migrated Server"))
-                continue;
+            if (!ZVIsNewHostGame(address, service, name, election)) continue;
             client.SearchForGame(false);
             result = client.Connect(address, UWideString("ZVService"), name);
         }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <set>
 
+#include "corvane/network/NEClock.h"
 #include "corvane/network/NELagLossSimulator.h"
 #include "corvane/network/NEMessageManager.h"
 #include "corvane/network/NESynchronousClient.h"
@@ -62,8 +63,17 @@ void GatherServer(NESynchronousServer& server, ZVNetworkDebugInfo& info)
     const uint32_t interval = server.GetSendInterval();
     info.mSendIntervalMs = interval == kneNoTicks ? 0 : interval;
     info.mPhysicsTicksPerCT = server.GetPTsPerCT();
+    const NETuningFigures tuning = server.GetTuningFigures();
+    info.mTuneState = tuning.mState;
+    info.mResends = tuning.mResends;
+    info.mTuneLoopIterations = tuning.mHolds;
+    info.mSendIntervalCount = tuning.mSlowDownSteps;
     NEMessageManager* manager = server.GetMessageManager();
     if (manager == nullptr) return;
+    if (server.GetLastCTMessageID() != kneNoMessageNumber) {
+        const uint32_t sent = manager->GetSendTime(server.GetLastCTMessageID());
+        if (sent != 0) info.mSinceLastSentMs = NEGetTime() - sent;
+    }
     std::set<uint8_t> unanswered;
     const uint32_t lastTick = server.GetLastCTMessageID();
     if (lastTick != kneNoMessageNumber) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -212,6 +214,55 @@ TEST(HostMigration, AnUnreachableNewHostCountsAsGoneAndTheNextHumanIsPicked)
     NEDeleteAllProtocols();
 }
 
+// The new host's game is found at the address the old host told for its
+// machine (the host part of it), by the one name every new host takes.
+TEST(HostMigration, TheNewHostsGameIsFoundByItsMachinesAddress)
+{
+    auto address = [](const char* ip, uint16_t port) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        inet_pton(AF_INET, ip, &a.sin_addr);
+        return a;
+    };
+    struct Case {
+        const char* told;
+        const char* listedAt;
+        const char* service;
+        const char* game;
+        bool found;
+    };
+    const Case cases[] = {
+        {"192.168.1.7", "192.168.1.7", "ZVService", "Migrated Server", true},
+        {"192.168.1.7:50123", "192.168.1.7", "ZVService", "Migrated Server", true},
+        {"192.168.1.7", "192.168.1.8", "ZVService", "Migrated Server", false},
+        {"192.168.1.7", "192.168.1.7", "ZVService", "Harbour", false},
+        {"192.168.1.7", "192.168.1.7", "Other", "Migrated Server", false},
+        {"", "10.0.0.1", "ZVService", "Migrated Server", true},
+        {"not an address", "10.0.0.1", "ZVService", "Migrated Server", false},
+    };
+    for (const Case& c : cases) {
+        ZVMigrationElection election;
+        election.mNewHostAddress = c.told;
+        EXPECT_EQ(ZVIsNewHostGame(address(c.listedAt, 2300), c.service, c.game, election), c.found)
+            << c.told << " / " << c.listedAt << " " << c.game;
+    }
+    // The election notes the address the new host's player's machine has.
+    World world;
+    Populate(world, {{"Old", kHost}, {"Ann", 3}, {"Bob", 4}});
+    // The slot information names the machine's address and value (a human's
+    // only).
+    ZVMPlayerSlotInfo info;
+    info.mPlayerNumber = 2;
+    info.mSlot = 3;
+    info.mValue = 99;
+    info.mAddress = "10.1.2.3:4000";
+    ZVServer::ApplyPlayerSlotInfo(world, info);
+    EXPECT_EQ(static_cast<ZVPlayer*>(world.GetPlayer(2))->GetSlotValue(), 99u);
+    const ZVMigrationElection election = ZVElectNewHost(world, 3);
+    EXPECT_EQ(std::string(static_cast<const char*>(election.mNewHostAddress)), "10.1.2.3:4000");
+}
+
 // One machine: its world of nature and three humans, its communications
 // object, the queue its simulation runs and a checksum after every physics
 // tick of the players' resources.
@@ -251,6 +302,8 @@ public:
             if (m->GetType() == knemtPhysicsTick) {
                 if (mTicksRun > 0) Sum();
                 ++mTicksRun;
+                // As the simulation counts the ticks it has taken.
+                if (mCommunications != nullptr) mCommunications->IncrementNumberOfCTsProcessedInPhysics();
             } else if (m->GetType() >= knemtFirstGameMessage) {
                 ZVMessage::ExecuteGameMessage(static_cast<ZVMessage&>(*m), mExecution);
             }
@@ -413,7 +466,11 @@ protected:
             return mNewHost.get();
         };
         services.replace = [this, &game, client](NESynchronousCommunications* next) {
-            game.mCommunications = next;
+            {
+                // The steps count on the object they see.
+                std::lock_guard held(game.mLock);
+                game.mCommunications = next;
+            }
             if (next == nullptr) mClients[client].reset();
         };
         services.connect = [](ZVClient& c, const ZVMigrationElection&) {
@@ -556,6 +613,108 @@ TEST_F(Migration, AMachineThatTookOtherTicksIsRefusedAndTheHostPlaysOnAlone)
     EXPECT_EQ(mNewHost->GetReconnectedCount(), 0u);
     EXPECT_EQ(mAnn.P(3).GetControllingSlot(), kNone);
     EXPECT_FALSE(mNewHost->GetIsMultiplayerSession());
+}
+
+// The old host's last ticks reach one machine and not the other (0: Ann's,
+// which becomes the new host; 1: Bob's); a player (1 the old host's, 2
+// Ann's) gives an order in them.
+class MigrationBehind : public Migration {
+protected:
+    void MissTheLastTicks(int behind, uint32_t orderer)
+    {
+        ASSERT_NO_FATAL_FAILURE(StartGame());
+        mClients[0]->ProcessLocalUserInput(new ZVMAddRemoveResources(100, 2, 2, 0), kneSlotAll);
+        ASSERT_TRUE(WaitFor([&] {
+            return mAnn.P(2).GetResource(2) == 200 && mBob.P(2).GetResource(2) == 200 && mAnn.mTicksRun > 3 &&
+                   mBob.mTicksRun > 3;
+        }));
+        const uint32_t slot = mSlots[behind];
+        mNetwork.SetFilter([this, slot](const UWideString& game, NEMemoryNetwork::Direction direction,
+                                        uint32_t client, std::vector<unsigned char>& bytes) {
+            return !(mDropping && game == UWideString("Harbour") &&
+                     direction == NEMemoryNetwork::Direction::kToClient && client == slot && bytes.size() > 1 &&
+                     bytes[1] == knemtCommunicationsTick);
+        });
+        Machine& ahead = behind == 0 ? mBob : mAnn;
+        Machine& late = behind == 0 ? mAnn : mBob;
+        // The host sends no tick past one a machine has not answered: the
+        // machine ahead has the tick with the order, the other does not.
+        mOrderer = orderer;
+        mBefore = ahead.P(orderer).GetResource(2);
+        NESynchronousCommunications* from = orderer == 1 ? static_cast<NESynchronousCommunications*>(mHost.get())
+                                                         : mClients[0].get();
+        from->ProcessLocalUserInput(new ZVMAddRemoveResources(7, uint8_t(orderer), 2, 0), kneSlotAll);
+        ASSERT_TRUE(WaitFor([&] { return ahead.P(orderer).GetResource(2) != mBefore; }));
+        mPump->Pause(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        mNetwork.SetGameReachable("Harbour", false);
+        mHost->StopThreads();
+        mDropping = false;
+        mPump->SetStep(50);
+        mPump->Pause(false);
+        ASSERT_TRUE(WaitFor([&] { return mAnn.mHostLost.load() && mBob.mHostLost.load(); }));
+        ASSERT_LT(late.mTicksRun.load(), ahead.mTicksRun.load());
+        ASSERT_EQ(late.P(orderer).GetResource(2), mBefore);
+        mAheadRan = ahead.mTicksRun.load();
+        ASSERT_EQ(ZVRunHostMigration(*mClients[0], true, mAnn.mWorld, 2, Services(mAnn, 0)), 0);
+        ASSERT_EQ(ZVRunHostMigration(*mClients[1], true, mBob.mWorld, 3, Services(mBob, 1)), 0);
+        mPump->SetStep(40);
+    }
+    // The machine that could not be brought level is refused; the new host
+    // plays on alone.
+    void ExpectBobRefused()
+    {
+        ASSERT_TRUE(WaitFor([&] { return mClients[1]->GetHostLossFinal(); }));
+        ASSERT_TRUE(WaitFor([&] { return mNewHost->GetGameState() == knessRunning && mAnn.P(3).GetQuitState() == 2; }));
+        EXPECT_EQ(mNewHost->GetReconnectedCount(), 0u);
+    }
+    std::atomic<bool> mDropping{true};
+    uint32_t mOrderer = 0;
+    int32_t mBefore = 0;
+    uint32_t mAheadRan = 0;
+};
+
+// The machine behind the new host is given the old host's tick it missed,
+// the new host's player's order in it runs there too, and the two go on in
+// step.
+TEST_F(MigrationBehind, AMachineThatMissedTheOldHostsLastTicksIsGivenThem)
+{
+    ASSERT_NO_FATAL_FAILURE(MissTheLastTicks(1, 2));
+    ASSERT_TRUE(WaitFor([&] {
+        return mNewHost->GetGameState() == knessRunning && !mClients[1]->GetIsMigrating() &&
+               mBob.mTicksRun > mAheadRan + 20 && mAnn.mTicksRun > mAheadRan + 20;
+    }));
+    EXPECT_EQ(mNewHost->GetReconnectedCount(), 1u);
+    EXPECT_EQ(mBob.P(3).GetControllingSlot(), mClients[1]->GetAssignedSlot());
+    EXPECT_NE(mBob.P(2).GetResource(2), mBefore);
+    EXPECT_EQ(mBob.P(2).GetResource(2), mAnn.P(2).GetResource(2));
+    const int32_t bob = mAnn.P(3).GetResource(2);
+    mClients[1]->ProcessLocalUserInput(new ZVMAddRemoveResources(50, 3, 2, 0), kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] { return mAnn.P(3).GetResource(2) != bob && mBob.P(3).GetResource(2) != bob; }));
+    ASSERT_TRUE(WaitFor([&] { return mBob.mTicksRun > mAheadRan + 30; }));
+    StopSteps();
+    EXPECT_EQ(mAnn.P(3).GetResource(2), mBob.P(3).GetResource(2));
+    const std::vector<uint32_t> ann = mAnn.Sums(), bobSums = mBob.Sums();
+    const size_t common = std::min(ann.size(), bobSums.size());
+    ASSERT_GT(common, size_t(mAheadRan) + 10);
+    for (size_t t = 0; t < common; ++t) ASSERT_EQ(ann[t], bobSums[t]) << "physics tick " << t;
+}
+
+// The old host's own order in the missed tick would run on the machine
+// behind for nobody (the election has taken its machine away): that machine
+// cannot be brought level and is refused.
+TEST_F(MigrationBehind, AMissedOrderOfTheOldHostsPlayerCannotBeGiven)
+{
+    ASSERT_NO_FATAL_FAILURE(MissTheLastTicks(1, 1));
+    ASSERT_NO_FATAL_FAILURE(ExpectBobRefused());
+}
+
+// A machine that took ticks the new host never had is refused: the new host
+// cannot give them to itself.
+TEST_F(MigrationBehind, AMachineAheadOfTheNewHostIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(MissTheLastTicks(0, 1));
+    ASSERT_NO_FATAL_FAILURE(ExpectBobRefused());
 }
 
 } // namespace

@@ -177,10 +177,10 @@ const std::vector<ImportCase>& Cases()
              return ExportBytes(options);
          },
          false},
-        {"a 65-byte slot name",
+        {"a 65-byte slot address",
          [] {
              ZVMPlayerSlotInfo info;
-             info.mPlayerName = std::string(65, 'n').c_str();
+             info.mAddress = std::string(65, 'n').c_str();
              return ExportBytes(info);
          },
          false},
