@@ -178,6 +178,10 @@ UIEvent* ZVMakeInGameDialogKeyEvent(const char* name, int32_t parameter, int32_t
     if (is("ZVUIEMGToggleTerrainLabels")) return new ZVUIEMGToggleTerrainLabels(parameter != 0 ? 1 : 0);
     if (is("ZVUIEMGInGameLoadAndSave"))
         return parameter >= 0 && parameter <= 3 ? new ZVUIEMGInGameLoadAndSave(static_cast<uint32_t>(parameter)) : nullptr;
+    if (is("ZVUIESelectClosestAircraft"))
+        return parameter >= 0 && uint32_t(parameter) < kzvAircraftKinds
+                   ? new ZVUIESelectClosestAircraft(static_cast<uint32_t>(parameter), secondParameter != 0)
+                   : nullptr;
     if (is("ZVUIEHKUnitSelection")) {
         // The table's second value: citizens 1, military 2, all 4, the
         // unit set above the low byte.

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -190,5 +191,93 @@ long ZVUIEHKUnitSelection::ProcessEvent(UIForm*, UIEntity*)
     const uint32_t camera = ZVHKSendChoice(chosen, adding, mFilter.mSelectAll, owner);
     if (camera != 0 && services.centreOnUnit) services.centreOnUnit(camera);
     if ((mFilter.mIdleCitizens || mFilter.mIdleMilitary) && services.idleSelectionMade) services.idleSelectionMade();
+    return 0;
+}
+
+// ---------------------------------------------------------------- aircraft
+
+bool ZVHKAircraftQualifies(const ZVHKAircraftFacts& unit, uint32_t kind, bool selectAll)
+{
+    if (unit.mClassKind != 3 || unit.mHitPoints <= 0) return false;
+    if (!unit.mFirstStateFlag || unit.mSecondStateFlag || unit.mCarrierId != 0) return false;
+    const bool free = unit.mCurrentGoalType == 0 || unit.mCurrentGoalType == 1;
+    if (!free && !(selectAll && unit.mMissionCounter > 0)) return false;
+    // One in a holder (an airport) only once it is repaired.
+    if (unit.mHeld && unit.mHitPoints < unit.mMaxHitPoints) return false;
+    const int32_t c = unit.mCategory, sub = unit.mSubCategory;
+    switch (kind) {
+    case 0: return c == 20 && sub == 31 && !unit.mAttributeFlag32;
+    case 1: return c == 42 && sub == 31;
+    case 2: return (c == 5 || c == 24) && (sub == 40 || sub == 41 || sub == 68);
+    case 3: return unit.mAttributeFlag32;
+    default: return false;
+    }
+}
+
+std::vector<uint32_t> ZVHKChooseAircraft(const std::vector<ZVHKAircraftFacts>& units, uint32_t kind, bool selectAll,
+                                         float focusX, float focusY)
+{
+    std::vector<uint32_t> chosen;
+    const ZVHKAircraftFacts* nearest = nullptr;
+    float best = 0.0f;
+    for (const ZVHKAircraftFacts& unit : units) {
+        if (!ZVHKAircraftQualifies(unit, kind, selectAll)) continue;
+        if (selectAll) {
+            chosen.push_back(unit.mUnitId);
+            continue;
+        }
+        if (unit.mInSelection) continue;
+        const float dx = unit.mX - focusX, dy = unit.mY - focusY;
+        const float d = dx * dx + dy * dy;
+        if (nearest == nullptr || d < best) {
+            nearest = &unit;
+            best = d;
+        }
+    }
+    if (nearest != nullptr) chosen.push_back(nearest->mUnitId);
+    return chosen;
+}
+
+long ZVUIESelectClosestAircraft::ProcessEvent(UIForm*, UIEntity*)
+{
+    const ZVHotKeyServices& services = ZVGetHotKeyServices();
+    const std::pair<float, float> focus = services.cameraFocus ? services.cameraFocus() : std::pair{0.0f, 0.0f};
+    uint8_t owner = 0;
+    std::vector<ZVHKAircraftFacts> units;
+    {
+        // Under the interface's read hold of the world, as the other keys.
+        auto* local = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+        if (local == nullptr) return 0;
+        owner = static_cast<uint8_t>(local->GetPlayerNumber());
+        for (RTSUnit* u = local->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            auto* simple = dynamic_cast<ZVUnit*>(u);
+            ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+            const ZVUnitClass* c = full != nullptr ? full->GetClass() : nullptr;
+            if (c == nullptr || c->mKind != 3) continue;
+            ZVHKAircraftFacts facts;
+            facts.mUnitId = full->GetID();
+            facts.mClassKind = c->mKind;
+            facts.mCategory = c->mUnitType;
+            facts.mSubCategory = c->mCategory;
+            facts.mAttributeFlag32 = c->mClassFlags.Test(32);
+            facts.mHitPoints = full->mHitPoints;
+            facts.mMaxHitPoints = full->GetMaxHitPoints();
+            const ZVUnitGoal* goal = full->GetCurrentGoal();
+            facts.mCurrentGoalType = goal != nullptr ? goal->GetType() : 0;
+            const ZVComplexUnit* holder = full->mHolder.Get();
+            facts.mHeld = holder != nullptr;
+            const ZVComplexUnit& at = holder != nullptr ? *holder : *full;
+            facts.mX = at.mPosition.GetX();
+            facts.mY = at.mPosition.GetY();
+            facts.mInSelection = services.inSelection && services.inSelection(facts.mUnitId);
+            units.push_back(facts);
+        }
+    }
+    const std::vector<uint32_t> chosen = ZVHKChooseAircraft(units, mKind, mSelectAll, focus.first, focus.second);
+    if (chosen.empty()) {
+        if (services.playSound) services.playSound(kzvNoAircraftSound);
+        return 0;
+    }
+    Send(ZVMAddUnitsToSelectedGroup(chosen, owner, 0));
     return 0;
 }

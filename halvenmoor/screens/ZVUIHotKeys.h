@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "corvane/ui/UIEvent.h"
@@ -42,6 +43,10 @@ struct ZVHotKeyServices {
     // After an idle selection: the in-game form learns that the selection
     // changed, the pointer is the plain one again.
     std::function<void()> idleSelectionMade;
+    // The camera's focus on the ground, brought onto the map (x, y).
+    std::function<std::pair<float, float>()> cameraFocus;
+    // A sound-table entry played once (this machine only).
+    std::function<void(int32_t entry)> playSound;
 };
 ZVHotKeyServices& ZVGetHotKeyServices();
 
@@ -93,6 +98,54 @@ public:
 
 private:
     ZVHKUnitFilter mFilter;
+};
+
+// What the aircraft keys look at of one unit of the local player.
+struct ZVHKAircraftFacts {
+    uint32_t mUnitId = 0;
+    int32_t mClassKind = 0;     // 3: airplane
+    int32_t mCategory = 0;      // the class's unit type
+    int32_t mSubCategory = 0;   // the class's category
+    bool mAttributeFlag32 = false;
+    int32_t mHitPoints = 0;
+    int32_t mMaxHitPoints = 0;
+    bool mFirstStateFlag = true;
+    bool mSecondStateFlag = false;
+    uint32_t mCarrierId = 0;    // 0: none
+    int32_t mCurrentGoalType = 0; // 0: no goal, 1: move
+    int32_t mMissionCounter = 0;
+    bool mHeld = false;         // inside a holder
+    // Its position, its holder's when held.
+    float mX = 0.0f, mY = 0.0f;
+    bool mInSelection = false;
+};
+
+// The aircraft kinds of the keys: bombers, atomic bombers, fighters and
+// paratrooper transports.
+inline constexpr uint32_t kzvAircraftKinds = 4;
+// The refusal played when a key finds no aircraft.
+inline constexpr int32_t kzvNoAircraftSound = 962;
+
+// Whether an aircraft answers a key of `kind` (0 to 3), closest or all.
+bool ZVHKAircraftQualifies(const ZVHKAircraftFacts& unit, uint32_t kind, bool selectAll);
+// The aircraft a key takes: every qualifying one in order (all), or the one
+// not yet selected nearest to the focus (the first of equals); none when
+// nothing qualifies.
+std::vector<uint32_t> ZVHKChooseAircraft(const std::vector<ZVHKAircraftFacts>& units, uint32_t kind, bool selectAll,
+                                         float focusX, float focusY);
+
+// Adds to the selection the local player's aircraft of a kind nearest the
+// camera's focus, or all of them; with none the refusal sounds.
+class ZVUIESelectClosestAircraft : public UIEvent {
+public:
+    ZVUIESelectClosestAircraft(uint32_t kind, bool selectAll) : mKind(kind), mSelectAll(selectAll) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+    uint32_t GetKind() const { return mKind; }
+    bool GetSelectAll() const { return mSelectAll; }
+
+private:
+    uint32_t mKind;
+    bool mSelectAll;
 };
 
 // Numbered groups: 0 create, 1 add the selection, 2 recall (with the select flag).

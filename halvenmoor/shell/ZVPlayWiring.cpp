@@ -519,6 +519,19 @@ void InstallInGameKeyServices()
         gWorld.mCameraControl.MarkDirty();
         gWorld.mCameraControl.LookAt(GEVector(unit->mPosition.GetX(), unit->mPosition.GetY(), 0.0f), true, false);
     };
+    h.cameraFocus = [] {
+        const GEVector focus = gWorld.mCameraControl.GetLookAtPoint();
+        float x = focus.GetX(), y = focus.GetY();
+        // A focus beyond the map's edge is brought onto it.
+        if (const RTSMap* map = gWorld.GetMap()) {
+            // The map is square.
+            const float edge = map->GetWidth() > 0 ? float(map->GetWidth()) - 0.001f : 0.0f;
+            x = std::clamp(x, 0.0f, edge);
+            y = std::clamp(y, 0.0f, edge);
+        }
+        return std::pair{x, y};
+    };
+    h.playSound = [](int32_t entry) { ZVHUDPlaySound(static_cast<uint32_t>(entry)); };
     h.idleSelectionMade = [] {
         if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
             form->Invalidate();

@@ -10,6 +10,7 @@
 #include "ScreenFixture.h"
 #include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVUIHotKeys.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -231,6 +232,121 @@ TEST_F(UnitSelectionWorld, NoIdleSoldierSendsNothingAndCountsNothing)
     Press(Military());
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(local->mStatistics.GetStatistic(20), before);
+}
+
+// The aircraft keys: which planes each kind takes, and in closest mode the
+// one nearest the camera's focus that is not yet selected.
+ZVHKAircraftFacts Plane(uint32_t id, int32_t category, int32_t sub, bool flag32 = false)
+{
+    ZVHKAircraftFacts f;
+    f.mUnitId = id;
+    f.mClassKind = 3;
+    f.mCategory = category;
+    f.mSubCategory = sub;
+    f.mAttributeFlag32 = flag32;
+    f.mHitPoints = f.mMaxHitPoints = 100;
+    return f;
+}
+
+TEST(AircraftKeys, EachKindTakesItsPlanesAndOnlyFreeOnes)
+{
+    const ZVHKAircraftFacts bomber = Plane(1, 20, 31), atomic = Plane(2, 42, 31), fighter = Plane(3, 24, 68),
+                            paratroops = Plane(4, 20, 31, true);
+    struct Case {
+        const char* name;
+        ZVHKAircraftFacts unit;
+        uint32_t kind;
+        bool all;
+        bool takes;
+    };
+    auto with = [](ZVHKAircraftFacts f, auto change) {
+        change(f);
+        return f;
+    };
+    const Case cases[] = {
+        {"bomber", bomber, 0, false, true},
+        {"a paratrooper transport is no bomber", paratroops, 0, false, false},
+        {"atomic bomber", atomic, 1, false, true},
+        {"fighter of type 24", fighter, 2, false, true},
+        {"fighter of type 5, category 40", Plane(5, 5, 40), 2, false, true},
+        {"fighter category 31 is none", Plane(6, 5, 31), 2, false, false},
+        {"paratrooper transport", paratroops, 3, false, true},
+        {"not an airplane", with(bomber, [](auto& f) { f.mClassKind = 4; }), 0, false, false},
+        {"dead", with(bomber, [](auto& f) { f.mHitPoints = 0; }), 0, false, false},
+        {"first state flag clear", with(bomber, [](auto& f) { f.mFirstStateFlag = false; }), 0, false, false},
+        {"second state flag set", with(bomber, [](auto& f) { f.mSecondStateFlag = true; }), 0, false, false},
+        {"on a carrier", with(bomber, [](auto& f) { f.mCarrierId = 9; }), 0, false, false},
+        {"moving", with(bomber, [](auto& f) { f.mCurrentGoalType = 1; }), 0, false, true},
+        {"attacking", with(bomber, [](auto& f) { f.mCurrentGoalType = 2; }), 0, false, false},
+        {"attacking on a mission, all",
+         with(bomber, [](auto& f) { f.mCurrentGoalType = 2, f.mMissionCounter = 1; }), 0, true, true},
+        {"attacking on a mission, closest",
+         with(bomber, [](auto& f) { f.mCurrentGoalType = 2, f.mMissionCounter = 1; }), 0, false, false},
+        {"held and damaged", with(bomber, [](auto& f) { f.mHeld = true, f.mHitPoints = 99; }), 0, false, false},
+        {"held and repaired", with(bomber, [](auto& f) { f.mHeld = true; }), 0, false, true},
+        {"a kind past the four", bomber, 4, false, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZVHKAircraftQualifies(c.unit, c.kind, c.all), c.takes) << c.name;
+}
+
+TEST(AircraftKeys, ClosestTakesTheNearestUnselectedAndAllTakesEveryOne)
+{
+    auto at = [](ZVHKAircraftFacts f, float x, float y, bool selected = false) {
+        f.mX = x, f.mY = y, f.mInSelection = selected;
+        return f;
+    };
+    const std::vector<ZVHKAircraftFacts> planes = {at(Plane(1, 20, 31), 10, 10), at(Plane(2, 20, 31), 3, 4, true),
+                                                   at(Plane(3, 20, 31), 6, 8), at(Plane(4, 20, 31), -6, -8),
+                                                   at(Plane(5, 42, 31), 0, 1)};
+    EXPECT_EQ(ZVHKChooseAircraft(planes, 0, false, 0, 0), (std::vector<uint32_t>{3})) << "ties: the first";
+    EXPECT_EQ(ZVHKChooseAircraft(planes, 0, true, 0, 0), (std::vector<uint32_t>{1, 2, 3, 4}));
+    EXPECT_EQ(ZVHKChooseAircraft(planes, 1, false, 0, 0), (std::vector<uint32_t>{5}));
+    EXPECT_TRUE(ZVHKChooseAircraft(planes, 2, false, 0, 0).empty());
+    std::vector<ZVHKAircraftFacts> allSelected = planes;
+    for (auto& p : allSelected) p.mInSelection = true;
+    EXPECT_TRUE(ZVHKChooseAircraft(allSelected, 0, false, 0, 0).empty()) << "every bomber selected: none";
+}
+
+// A fighter key on the world: the fighter nearest the camera's focus is
+// added to the selection, the next press takes the other one, and with
+// both selected (or for bombers) the refusal sounds and nothing is sent.
+TEST_F(UnitSelectionWorld, TheClosestFighterIsAddedAndNoneLeftPlaysTheRefusal)
+{
+    ZVUnitClass* plane = ZVCreateUnitClass(MakeClassRecord(1542, 3, "Fighter"), sources);
+    std::vector<int32_t> sounds;
+    ZVGetHotKeyServices().playSound = [&](int32_t entry) { sounds.push_back(entry); };
+    ZVGetHotKeyServices().cameraFocus = [] { return std::pair{20.0f, 20.0f}; };
+    ZVComplexUnit* far = Add(plane, kzvIdleState);
+    ZVComplexUnit* near = Add(plane, kzvIdleState);
+    near->mPosition.SetX(18.0f);
+    near->mPosition.SetY(19.0f);
+    for (ZVComplexUnit* u : {far, near}) {
+        // A fighter: unit type 24, category 68 (on the class the unit plays).
+        auto* c = const_cast<ZVUnitClass*>(u->GetClass());
+        ASSERT_NE(c, nullptr);
+        c->mUnitType = 24;
+        c->mCategory = 68;
+        const ZVUnitGoal* goal = u->GetCurrentGoal();
+        ASSERT_TRUE(goal == nullptr || goal->GetType() <= 1) << int(goal->GetType());
+    }
+    ZVUIESelectClosestAircraft fighters(2, false);
+    EXPECT_EQ(fighters.ProcessEvent(nullptr, nullptr), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"add " + std::to_string(near->GetID())}));
+    log.clear();
+    selected = {near->GetID()};
+    fighters.ProcessEvent(nullptr, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"add " + std::to_string(far->GetID())}));
+    log.clear();
+    selected = {near->GetID(), far->GetID()};
+    fighters.ProcessEvent(nullptr, nullptr);
+    ZVUIESelectClosestAircraft(0, true).ProcessEvent(nullptr, nullptr);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(sounds, (std::vector<int32_t>{kzvNoAircraftSound, kzvNoAircraftSound}));
+    log.clear();
+    ZVUIESelectClosestAircraft(2, true).ProcessEvent(nullptr, nullptr);
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("add ", 0), 0u);
+    plane->Dereference();
 }
 
 } // namespace
