@@ -14,6 +14,11 @@ namespace {
 
 using Tile = ZVUCNavalTransport::Tile;
 
+// The scene lies where the fixture's map has every tile: scene tile (x, y)
+// is map tile (x + 16, y + 16).
+constexpr int32_t kShift = 16;
+Tile P(int32_t x, int32_t y) { return {x + kShift, y + kShift}; }
+
 class NavalLanding : public EconomyFixture {
 protected:
     void SetUp() override
@@ -34,26 +39,28 @@ protected:
         gAIContinentManager.Clear();
         EconomyFixture::TearDown();
     }
-    // The channel x 10..16 over every row; the pond x 24..26, y 0..8.
+    // The channel x 10..16 over every row; the pond x 24..26, y 0..8. The
+    // analysis keeps reading the field it was made from.
     void Analyse()
     {
-        pathtest::Field field(32);
+        pathtest::Field& field = mField;
         const auto water = [&](int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-            for (int32_t x = x0; x <= x1; ++x)
-                for (int32_t y = y0; y <= y1; ++y) {
+            for (int32_t x = x0 + kShift; x <= x1 + kShift; ++x)
+                for (int32_t y = y0 + kShift; y <= y1 + kShift; ++y) {
                     field.Water(x, y);
                     if (RTSTile* t = mMap->GetTileAt((unsigned long)x, (unsigned long)y))
                         t->SetTerrainKind(1, x, y, mMap.get());
                 }
         };
-        water(10, 16, 0, 31);
+        water(10, 16, -kShift, 63 - kShift);
         water(24, 26, 0, 8);
         gAIContinentManager.AnalyzeTerrainOnly(field);
         gAIContinentManager.Analyze(field);
     }
     const ZVUCNavalTransport& Naval() const { return dynamic_cast<const ZVUCNavalTransport&>(*mShip); }
-    ZVComplexUnit* At(ZVUnitClass* c, int32_t x, int32_t y) { return Make(c, float(x) - kOrigin, float(y) - kOrigin, 1); }
+    ZVComplexUnit* At(ZVUnitClass* c, Tile t) { return Make(c, float(t.first) - kOrigin, float(t.second) - kOrigin, 1); }
 
+    pathtest::Field mField{64};
     ZVUnitClass* mShip = nullptr;
     ZVUnitClass* mSoldier = nullptr;
 };
@@ -68,20 +75,21 @@ TEST_F(NavalLanding, AShipSentToUnloadFindsTheLandingByTheTargetsShore)
         Tile ship, target, goTo, unloadAt, passengersTo;
         bool loaded;
     } cases[] = {
-        {"the near bank, the target within range", {12, 20}, {8, 20}, {10, 20}, {9, 20}, {8, 20}, false},
-        {"the near bank, the target beyond range", {12, 20}, {5, 20}, {10, 20}, {9, 20}, {6, 20}, false},
-        {"the far bank", {12, 21}, {19, 21}, {16, 21}, {17, 21}, {19, 21}, false},
-        {"loaded, the way on counted from the landing", {12, 20}, {8, 20}, {10, 20}, {9, 20}, {8, 20}, true},
-        {"beyond the cut-off pond: the channel's shore", {12, 4}, {28, 4}, {16, 4}, {17, 4}, {20, 4}, false},
+        {"the near bank, the target within range", P(12, 20), P(8, 20), P(10, 20), P(9, 20), P(8, 20), false},
+        {"the near bank, the target beyond range", P(12, 20), P(5, 20), P(10, 20), P(9, 20), P(6, 20), false},
+        {"the far bank", P(12, 21), P(19, 21), P(16, 21), P(17, 21), P(19, 21), false},
+        {"loaded, the way on counted from the landing", P(12, 20), P(8, 20), P(10, 20), P(9, 20), P(8, 20), true},
+        {"beyond the cut-off pond: the channel's shore", P(12, 4), P(28, 4), P(16, 4), P(17, 4), P(20, 4), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ZVComplexUnit* ship = At(mShip, c.ship.first, c.ship.second);
+        ZVComplexUnit* ship = At(mShip, c.ship);
         ZVComplexUnit* rider = nullptr;
         if (c.loaded) {
-            rider = At(mSoldier, c.ship.first + 1, c.ship.second);
+            rider = At(mSoldier, {c.ship.first + 1, c.ship.second});
             rider->GetClass()->RemoveFromTile(*rider);
-            ASSERT_NE(ship->LoadUnit(rider, true, false), 0);
+            ASSERT_EQ(ship->LoadUnit(rider, true, false), 0);
+            ASSERT_EQ(ship->mCargo.size(), 1u);
         }
         Tile goTo, unloadAt, passengersTo;
         Naval().GetUnloadPoints(*ship, c.target, goTo, unloadAt, passengersTo);
@@ -99,49 +107,50 @@ TEST_F(NavalLanding, AShipSentToUnloadFindsTheLandingByTheTargetsShore)
 TEST_F(NavalLanding, UnloadingNeedsLandTheShipsWaterReaches)
 {
     Analyse();
-    ZVComplexUnit* ship = At(mShip, 12, 20);
+    ZVComplexUnit* ship = At(mShip, P(12, 20));
     struct Case {
         const char* what;
         Tile tile;
         bool allowed;
     } cases[] = {
-        {"the near bank", {8, 20}, true},  {"the far bank", {20, 20}, true}, {"the channel", {13, 20}, false},
-        {"the pond", {25, 4}, false},      {"off the map", {-3, 20}, false},
+        {"the near bank", P(8, 20), true},  {"the far bank", P(20, 20), true}, {"the channel", P(13, 20), false},
+        {"the pond", P(25, 4), false},      {"off the map", Tile{-3, 20}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(Naval().CanUnloadAtTile(*ship, c.tile.first, c.tile.second), c.allowed) << c.what;
-    mMap->GetTileAt(8, 22)->SetTerrainKind(9, 8, 22, mMap.get());
-    EXPECT_FALSE(Naval().CanUnloadAtTile(*ship, 8, 22)) << "terrain 9";
+    const Tile nine = P(8, 22);
+    mMap->GetTileAt(nine.first, nine.second)->SetTerrainKind(9, nine.first, nine.second, mMap.get());
+    EXPECT_FALSE(Naval().CanUnloadAtTile(*ship, nine.first, nine.second)) << "terrain 9";
     // A soldier on either bank may board: both are joined to the channel.
-    EXPECT_TRUE(Naval().CanCarry(*ship, *At(mSoldier, 8, 20)));
-    EXPECT_TRUE(Naval().CanCarry(*ship, *At(mSoldier, 20, 20)));
+    EXPECT_TRUE(Naval().CanCarry(*ship, *At(mSoldier, P(8, 20))));
+    EXPECT_TRUE(Naval().CanCarry(*ship, *At(mSoldier, P(20, 20))));
 }
 
 TEST_F(NavalLanding, WithoutAMapAnalysisTheShipMakesForTheTargetItself)
 {
-    ZVComplexUnit* ship = At(mShip, 12, 20);
+    ZVComplexUnit* ship = At(mShip, P(12, 20));
     Tile goTo{-1, -1}, unloadAt, passengersTo;
-    Naval().GetUnloadPoints(*ship, {8, 20}, goTo, unloadAt, passengersTo);
-    EXPECT_EQ(goTo, Tile(8, 20)) << "never the map's corner";
-    EXPECT_EQ(unloadAt, Tile(8, 20));
-    EXPECT_EQ(passengersTo, Tile(8, 20));
-    EXPECT_TRUE(Naval().CanUnloadAtTile(*ship, 8, 20)) << "the base answer";
+    Naval().GetUnloadPoints(*ship, P(8, 20), goTo, unloadAt, passengersTo);
+    EXPECT_EQ(goTo, P(8, 20)) << "never the map's corner";
+    EXPECT_EQ(unloadAt, P(8, 20));
+    EXPECT_EQ(passengersTo, P(8, 20));
+    EXPECT_TRUE(Naval().CanUnloadAtTile(*ship, P(8, 20).first, P(8, 20).second)) << "the base answer";
 }
 
 TEST_F(NavalLanding, TheShoreSearchTakesTheLandNeighbourNearestTheReference)
 {
     Analyse();
-    ZVComplexUnit* ship = At(mShip, 12, 20);
+    ZVComplexUnit* ship = At(mShip, P(12, 20));
     struct Case {
         const char* what;
         Tile from, reference, expected;
     } cases[] = {
-        {"a shore water tile: the land beside it", {10, 20}, {5, 20}, {9, 20}},
-        {"towards a reference up the bank", {10, 20}, {5, 25}, {9, 21}},
-        {"open water: no land beside it", {13, 20}, {5, 20}, {13, 20}},
-        {"land keeps its tile", {8, 20}, {5, 20}, {8, 20}},
+        {"a shore water tile: the land beside it", P(10, 20), P(5, 20), P(9, 20)},
+        {"towards a reference up the bank", P(10, 20), P(5, 25), P(9, 21)},
+        {"open water: no land beside it", P(13, 20), P(5, 20), P(13, 20)},
+        {"land keeps its tile", P(8, 20), P(5, 20), P(8, 20)},
     };
     for (const Case& c : cases) EXPECT_EQ(Naval().FindShoreTileNear(*ship, c.from, c.reference), c.expected) << c.what;
     Tile border;
-    EXPECT_GT(Naval().FindBorderTile(*ship, {12, 20}, {5, 20}, {5, 20}, true, border), 0.0f);
-    EXPECT_EQ(border, Tile(10, 20));
+    EXPECT_GT(Naval().FindBorderTile(*ship, P(12, 20), P(5, 20), P(5, 20), true, border), 0.0f);
+    EXPECT_EQ(border, P(10, 20));
 }
