@@ -651,32 +651,3 @@ void ZVUCNavalTransport::GetUnloadPoints(const ZVComplexUnit& transport, Tile ta
         passengersTo = at;
     }
 }
-
-void ZVUCNavalTransport::GetLoadRendezvous(const std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport,
-                                           Tile& transportTile, Tile& passengerTile) const
-{
-    const Tile own{transport.GetTileX(), transport.GetTileY()};
-    const ZVComplexUnit* firstUnit = units.empty() ? nullptr : units.front();
-    if (firstUnit == nullptr || !gAIContinentManager.HasContinents()) {
-        ZVUCTransport::GetLoadRendezvous(units, transport, transportTile, passengerTile);
-        return;
-    }
-    const Tile p{firstUnit->GetTileX(), firstUnit->GetTileY()};
-    Tile nearest = p;
-    FindNearestUnit(units, own.first, own.second, nearest);
-    bool land = false;
-    const uint16_t nearestRegion = GetLandRegion(nearest, land);
-    if (RegionAt(p) == RegionAt(own) && nearestRegion == GetRegionOfKind(own, land ? 1 : 7)) {
-        ZVUCTransport::GetLoadRendezvous(units, transport, transportTile, passengerTile);
-    } else {
-        FindLandingPoint(transport, own, p, own, true, transportTile);
-        if (GroupAt(transportTile, 2) != GroupAt(nearest, 2)) FindLandingPoint(transport, own, p, p, true, transportTile);
-        if (transportTile == Tile(0, 0)) {
-            // No landing: the passengers come to the ship.
-            ZVUCTransport::GetLoadRendezvous(units, transport, transportTile, passengerTile);
-            return;
-        }
-        passengerTile = FindShoreTileNear(transport, transportTile, p);
-    }
-    FindRendezvousNear(transport, *firstUnit, transportTile, passengerTile);
-}

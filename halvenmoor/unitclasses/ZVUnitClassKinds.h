@@ -758,11 +758,6 @@ public:
     ZV_KIND_NAME(ZVUCNavalTransport)
     using Tile = std::pair<int32_t, int32_t>;
 
-    // Where the ship and its passengers meet: the ship's own tile when the
-    // passengers stand on its water, else a landing on the passengers'
-    // shore and the land tile beside it.
-    void GetLoadRendezvous(const std::vector<ZVComplexUnit*>& units, const ZVComplexUnit& transport, Tile& transportTile,
-                           Tile& passengerTile) const override;
     // The water tile the ship sails to next to the target's shore, the land
     // tile beside it where the passengers are put down, and where they walk
     // on to: the target itself when it lies within the working range of the

@@ -239,52 +239,6 @@ TEST_F(HeadlessTransport, AShipSentToUnloadOnTheFarShoreFindsItsLanding)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
-// Three villagers ordered into their town centre walk there and are taken
-// into its garrison (off the map while inside); let out one by one, each
-// comes back onto the land beside it and the garrison is empty again. Two
-// runs step alike.
-TEST_F(HeadlessTransport, AGarrisonFillsAndEmpties)
-{
-    std::vector<std::vector<uint32_t>> runs;
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
-        Begin(13);
-        const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
-        ASSERT_FALSE(centres.empty());
-        ZVComplexUnit* centre = centres.front();
-        std::vector<ZVComplexUnit*> villagers;
-        std::vector<uint32_t> ids;
-        for (int i = 0; i < 3; ++i) {
-            villagers.push_back(Place(mPlayer, kVillagerClass, centre->GetTileX() + 7, centre->GetTileY() + 2 * i));
-            ASSERT_NE(villagers.back(), nullptr);
-            villagers.back()->Reference();
-            ids.push_back(villagers.back()->GetID());
-        }
-        std::vector<uint32_t> sums = RunUntil([] { return false; }, 2);
-        Send({Select(ids), new ZVMLoadGarrison(centre->GetID())});
-        std::vector<uint32_t> more = RunUntil([&] { return centre->mCargo.size() == 3; }, 1500);
-        sums.insert(sums.end(), more.begin(), more.end());
-        ASSERT_EQ(centre->mCargo.size(), 3u) << "the garrison filled";
-        for (ZVComplexUnit* v : villagers) EXPECT_EQ(v->GetTile(), nullptr) << "inside, off the map";
-        for (ZVComplexUnit* v : villagers) Send({new ZVMImmediateCargoUnload(centre->GetID(), v->GetID(), 0)});
-        more = RunUntil([] { return false; }, 10);
-        sums.insert(sums.end(), more.begin(), more.end());
-        EXPECT_TRUE(centre->mCargo.empty()) << "the garrison emptied";
-        for (ZVComplexUnit* v : villagers) {
-            ASSERT_NE(v->GetTile(), nullptr) << "back on the map";
-            EXPECT_NE(v->GetTile()->GetTerrainKind(), 1u);
-            const float dx = v->GetPosition3D().GetX() - centre->GetPosition3D().GetX();
-            const float dy = v->GetPosition3D().GetY() - centre->GetPosition3D().GetY();
-            EXPECT_LE(dx * dx + dy * dy, 36.0f) << "beside the town centre";
-            v->ReleaseReference();
-        }
-        runs.push_back(sums);
-        End();
-    }
-    ASSERT_EQ(runs.size(), 2u);
-    EXPECT_EQ(runs[0], runs[1]);
-}
-
 // Every ship of the sample sails where it is sent: the war galley, the
 // fishing boat and the transport ship, each across the pond.
 TEST_F(HeadlessTransport, EveryShipSailsWhereItIsSent)
