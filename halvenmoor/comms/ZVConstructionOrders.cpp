@@ -264,20 +264,11 @@ void BuildWall(ZVMessage& message, ZVMessageCall& call)
                   &player, true, 0, true, true, pieces);
     if (group->GetUnitCount() > 0) Acknowledge(call, *group);
     if (pieces.empty()) return;
-    const std::vector<std::vector<uint32_t>> shares =
-        ZVUUShareWallPieces(static_cast<uint32_t>(group->GetUnitCount()), static_cast<uint32_t>(pieces.size()));
     const std::vector<ZVComplexUnit*> members = MembersOf(*group);
-    for (size_t i = 0; i < members.size() && i < shares.size(); ++i) {
-        ZVComplexUnit* member = members[i];
-        member->Reference();
-        bool firstPiece = true;
-        for (uint32_t index : shares[i]) {
-            if (index >= pieces.size()) continue;
-            if (firstPiece) member->QueueBuildingFirst(pieces[index]);
-            else member->QueueBuilding(pieces[index]);
-            firstPiece = false;
-        }
-        if (!firstPiece) StartOnFirstBuilding(*member);
+    for (ZVComplexUnit* member : members) member->Reference();
+    ZVUUDistributeWallBuilders(members, pieces);
+    // A builder that left the group on the way comes back to it.
+    for (ZVComplexUnit* member : members) {
         if (member->GetActiveGroup() != group) group->TakeUnit(member, true);
         member->ReleaseReference();
     }

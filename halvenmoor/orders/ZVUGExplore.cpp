@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "corvane/util/URandom.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
@@ -123,7 +124,8 @@ void ZVUGExplore::PerformState(ZVComplexUnit* unit)
 }
 
 namespace {
-constexpr uint32_t kConditionNoUnexploredAreasLeft = 8009, kConditionSearchingForArea = 11003;
+constexpr uint32_t kConditionNoUnexploredAreasLeft = 8009, kConditionSearchingForArea = 11003,
+                   kConditionArrivedAtUnexploredArea = 8005;
 bool Never(ZVComplexUnit*, ZVUnitGoal*) { return false; }
 bool Searching(ZVComplexUnit*, ZVUnitGoal* g)
 {
@@ -136,6 +138,8 @@ ZVUnitGoal::ConditionTest ZVUGExplore::GetConditionTest(uint32_t code) const
 {
     if (code == kConditionNoUnexploredAreasLeft) return &Never;
     if (code == kConditionSearchingForArea) return &Searching;
+    // The walk to the chosen tile ends as a move order's does.
+    if (code == kConditionArrivedAtUnexploredArea) return &ZVUGLocation::HasArrived;
     return ZVUnitGoal::GetConditionTest(code);
 }
 

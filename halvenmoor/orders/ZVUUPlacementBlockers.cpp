@@ -78,7 +78,9 @@ bool ZVUUCollectBlockingUnitsOnTile(const RTSPlayer* player, int32_t classId, co
 {
     out.clear();
     const uint32_t slot = player != nullptr ? RTSPlayerSlot(player) : 0;
-    const bool tileSeen = player == nullptr || player->GetRevealMap() || tile.GetVisibilityCount(slot) >= 2;
+    // The player's sight of the tile is read only when it matters.
+    const bool tileSeen =
+        !visibleOnly || player == nullptr || player->GetRevealMap() || tile.GetVisibilityCount(slot) >= 2;
     ForEachOnTile(tile, [&](ZVComplexUnit& u) {
         const bool mobileBuilding = u.GetClass() != nullptr && u.GetClass()->mKind == 31;
         if (!mobileBuilding && ZVUUGetPlacementBlockVerdict(u, player, classId, allPlayers, false) != 2) return;

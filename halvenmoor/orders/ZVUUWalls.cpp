@@ -7,7 +7,9 @@
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -312,5 +314,47 @@ void ZVUUPlaceWall(const GE3DPoint& first, const GE3DPoint& second, ZVUnitClass&
         where.SetPosition(piece.mX, piece.mY, piece.mZ);
         existing->SetTransformation(where, true);
         existing->SetOrientation(GEOrientation(0.0f, 0.0f, 0.0f), false);
+    }
+}
+
+bool ZVUUShouldRestartWallBuilder(const ZVComplexUnit& builder)
+{
+    const ZVComplexUnit* target = builder.mWorkTarget.Get();
+    if (target == nullptr) return true;
+    if (target->mConstructionComplete == 0) return true;
+    const ZVUnitGoal* goal = builder.GetCurrentGoal();
+    return goal != nullptr && goal->GetType() == kzvGoalGather;
+}
+
+void ZVUUDistributeWallBuilders(const std::vector<ZVComplexUnit*>& builders, const std::vector<ZVComplexUnit*>& walls)
+{
+    if (builders.empty() || walls.empty()) return;
+    const std::vector<std::vector<uint32_t>> shares =
+        ZVUUShareWallPieces(static_cast<uint32_t>(builders.size()), static_cast<uint32_t>(walls.size()));
+    // Decided before any list changes, as the builders stand now.
+    std::vector<bool> restart(builders.size(), false);
+    for (size_t i = 0; i < builders.size(); ++i)
+        restart[i] = builders[i] != nullptr && ZVUUShouldRestartWallBuilder(*builders[i]);
+    for (size_t i = 0; i < builders.size() && i < shares.size(); ++i) {
+        ZVComplexUnit* builder = builders[i];
+        if (builder == nullptr) continue;
+        builder->Reference();
+        bool first = true;
+        for (uint32_t index : shares[i]) {
+            if (index >= walls.size() || walls[index] == nullptr) continue;
+            if (first)
+                builder->QueueBuildingFirst(walls[index]);
+            else
+                builder->QueueBuilding(walls[index]);
+            first = false;
+        }
+        if (!first && restart[i]) {
+            if (auto* build = dynamic_cast<ZVUGBuildRepair*>(builder->GetCurrentGoal()))
+                builder->QueueBuilding(build->GetWorkTarget());
+            builder->StopAllGoals();
+            builder->SetState(int32_t(kzvStateIdle));
+            builder->RunStateHandler();
+        }
+        builder->ReleaseReference();
     }
 }

@@ -64,6 +64,19 @@ void ZVUUComputeWallPieces(const GE3DPoint& from, const GE3DPoint& to, const ZVW
 // start) until every piece has a builder.
 std::vector<std::vector<uint32_t>> ZVUUShareWallPieces(uint32_t builders, uint32_t pieces);
 
+class ZVComplexUnit;
+
+// Whether a builder given new wall pieces drops what it does to start on
+// them: when it has no work target, works on an unfinished building or is
+// gathering. The others finish their work first.
+bool ZVUUShouldRestartWallBuilder(const ZVComplexUnit& builder);
+// Shares the new wall pieces among the builders (ZVUUShareWallPieces, the
+// builders in group order): each builder's share goes into its build list,
+// its first piece first; a builder that should restart stops its goals
+// (the building it was on back in its list), goes idle and starts on its
+// list. Pieces missing from the list are skipped.
+void ZVUUDistributeWallBuilders(const std::vector<ZVComplexUnit*>& builders, const std::vector<ZVComplexUnit*>& walls);
+
 class RTSPlayer;
 class ZVComplexUnit;
 class ZVUnitClass;

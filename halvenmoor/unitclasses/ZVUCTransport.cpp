@@ -9,6 +9,7 @@
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUPlacementBlockers.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -324,4 +325,329 @@ float ZVUCAirplane::GetTurningRadius(float speed, float turnRate)
 {
     if (!(turnRate > 0.0f)) return 0.0f;
     return std::ceil(speed / turnRate);
+}
+
+// ---- naval transports: the landing search ---------------------------------
+
+namespace {
+
+using Tile = ZVUCNavalTransport::Tile;
+
+constexpr int32_t kNavalTransportKind = 18;
+constexpr uint32_t kWaterTerrain = 1, kShallowTerrain = 10, kNineTerrain = 9;
+constexpr int32_t kNoBorderTile = -10000;
+
+int64_t SquaredDistance(Tile a, Tile b)
+{
+    const int64_t dx = int64_t(a.first) - b.first, dy = int64_t(a.second) - b.second;
+    return dx * dx + dy * dy;
+}
+
+uint16_t RegionAt(Tile t) { return gAIContinentManager.GetRegionIDAt(long(t.first), long(t.second)); }
+const ZVAIContinent* ContinentAt(Tile t) { return gAIContinentManager.GetContinentAt(long(t.first), long(t.second)); }
+uint16_t GroupAt(Tile t, int which) { return gAIContinentManager.GetPathAreaGroupAt(long(t.first), long(t.second), which); }
+// The adjacency test: the tile lies in the region, or its region borders the
+// region and one of its neighbours lies in it.
+bool Touches(Tile t, uint16_t region) { return gAIContinentManager.TouchesContinent(long(t.first), long(t.second), region); }
+bool Links(uint16_t a, uint16_t b) { return a != 0 && b != 0 && gAIContinentManager.AreContinentsAdjacent(a, b); }
+
+// The continent's border tiles towards a path-area group (or, for the
+// continent form, towards another continent).
+std::vector<Tile> BorderTowardsGroup(const ZVAIContinent* c, uint16_t group)
+{
+    std::vector<Tile> tiles;
+    if (c == nullptr) return tiles;
+    std::vector<ZVAIArea::Point> points;
+    c->GetShorePointsForGroup(gAIContinentManager, group, points);
+    for (const auto& p : points) tiles.emplace_back(int32_t(p.x), int32_t(p.y));
+    return tiles;
+}
+
+std::vector<Tile> BorderTowardsContinent(const ZVAIContinent* c, uint16_t other)
+{
+    std::vector<Tile> tiles;
+    if (c == nullptr) return tiles;
+    std::vector<ZVAIArea::Point> points;
+    c->GetShorePointsTouchingContinent(gAIContinentManager, other, points, false);
+    for (const auto& p : points) tiles.emplace_back(int32_t(p.x), int32_t(p.y));
+    return tiles;
+}
+
+bool IsLand(const ZVAIContinent* c) { return c != nullptr && c->GetContinentKind() == kzvContinentLand; }
+
+bool TileBlocked(const ZVComplexUnit& transport, int32_t classId, const RTSTile& tile)
+{
+    std::vector<ZVComplexUnit*> blockers;
+    return ZVUUCollectBlockingUnitsOnTile(transport.GetOwner(), classId, tile, true, blockers, false) && !blockers.empty();
+}
+
+} // namespace
+
+std::vector<Tile> ZVUCNavalTransport::CollectNeighbourTiles(Tile t)
+{
+    const int32_t x = t.first, y = t.second;
+    return {{x, y + 1}, {x, y - 1}, {x + 1, y}, {x - 1, y}, {x - 1, y + 1}, {x + 1, y + 1}, {x + 1, y - 1}, {x - 1, y - 1}};
+}
+
+uint16_t ZVUCNavalTransport::GetRegionOfKind(Tile tile, int mode)
+{
+    const uint8_t kind = mode == 1 ? kzvContinentLand : kzvContinentWater;
+    const ZVAIContinent* own = ContinentAt(tile);
+    if (own != nullptr && own->GetContinentKind() == kind) return own->GetContinentID();
+    for (const Tile& n : CollectNeighbourTiles(tile)) {
+        const ZVAIContinent* c = ContinentAt(n);
+        if (c != nullptr && c->GetContinentKind() == kind) return c->GetContinentID();
+    }
+    return 0;
+}
+
+uint16_t ZVUCNavalTransport::GetLandRegion(Tile tile, bool& land)
+{
+    const uint16_t region = GetRegionOfKind(tile, 1);
+    land = region != 0;
+    return land ? region : GetRegionOfKind(tile, 7);
+}
+
+bool ZVUCNavalTransport::AreRegionsConnectedByWater(uint16_t a, uint16_t b)
+{
+    if (a == b) return true;
+    if (a == 0 || b == 0) return false;
+    std::vector<uint16_t> adjacent;
+    gAIContinentManager.GetAdjacentContinentIDs(a, adjacent);
+    for (size_t i = adjacent.size(); i-- > 0;) {
+        if (adjacent[i] == b) return true;
+        const ZVAIContinent* c = gAIContinentManager.GetContinent(adjacent[i]);
+        if (c != nullptr && c->GetContinentKind() != kzvContinentNine && Links(adjacent[i], b)) return true;
+    }
+    return false;
+}
+
+bool ZVUCNavalTransport::CanCarry(const ZVComplexUnit& transport, const ZVComplexUnit& unit) const
+{
+    if (transport.GetTileX() == krtsNoTile || unit.GetTileX() == krtsNoTile) return false;
+    if (!ZVUCTransport::CanCarry(transport, unit)) return false;
+    return AreRegionsConnectedByWater(RegionAt({transport.GetTileX(), transport.GetTileY()}),
+                                      RegionAt({unit.GetTileX(), unit.GetTileY()}));
+}
+
+bool ZVUCNavalTransport::CanUnloadAtTile(const ZVComplexUnit& transport, int32_t x, int32_t y) const
+{
+    if (!gAIContinentManager.HasContinents()) return ZVUCTransport::CanUnloadAtTile(transport, x, y);
+    const RTSTile* tile = TileAt(x, y);
+    if (tile == nullptr || tile->GetTerrainKind() == kWaterTerrain || tile->GetTerrainKind() == kNineTerrain) return false;
+    const ZVAIContinent* own = ContinentAt({transport.GetTileX(), transport.GetTileY()});
+    const ZVAIContinent* there = ContinentAt({x, y});
+    if (own == nullptr || there == nullptr) return false;
+    if (!ZVUCTransport::CanUnloadAtTile(transport, x, y)) return false;
+    if (own->GetContinentKind() == kzvContinentLand)
+        return AreRegionsConnectedByWater(own->GetContinentID(), there->GetContinentID());
+    if (own->GetContinentKind() == kzvContinentWater) return Links(own->GetContinentID(), there->GetContinentID());
+    return true;
+}
+
+bool ZVUCNavalTransport::PassesShoreTests(const ZVComplexUnit& transport, Tile candidate, bool landing) const
+{
+    const RTSTile* tile = TileAt(candidate.first, candidate.second);
+    if (tile == nullptr) return false;
+    if (landing && (mKind != kNavalTransportKind ||
+                    (tile->GetTerrainKind() != kWaterTerrain && tile->GetTerrainKind() != kShallowTerrain)))
+        return false;
+    return !TileBlocked(transport, mId, *tile);
+}
+
+bool ZVUCNavalTransport::TryShoreCandidate(const ZVComplexUnit& transport, Tile candidate, Tile reference,
+                                           bool landing, float& best, Tile& out, uint16_t wantedRegion,
+                                           bool landMode) const
+{
+    if (!PassesShoreTests(transport, candidate, landing)) return false;
+    const float d = float(SquaredDistance(candidate, reference));
+    if (d > best) return false;
+    if (wantedRegion == 0) {
+        out = candidate;
+        best = d;
+        return false;
+    }
+    if (GetRegionOfKind(candidate, landMode ? 1 : 7) != wantedRegion) return false;
+    out = candidate;
+    best = d;
+    return true;
+}
+
+void ZVUCNavalTransport::TryOwnTileAsShorePoint(const ZVComplexUnit& transport, Tile tile, Tile reference,
+                                                bool landing, Tile& out) const
+{
+    if (PassesShoreTests(transport, tile, landing) && SquaredDistance(tile, reference) < 25) out = tile;
+}
+
+float ZVUCNavalTransport::FindBorderTile(const ZVComplexUnit& transport, Tile a, Tile b, Tile reference, bool landing,
+                                         Tile& out) const
+{
+    out = {kNoBorderTile, kNoBorderTile};
+    const ZVAIContinent* ca = ContinentAt(a);
+    const ZVAIContinent* cb = ContinentAt(b);
+    if (ca == nullptr || cb == nullptr) return 0.0f;
+    const uint16_t ga = GroupAt(a, 1), gb = GroupAt(b, 1);
+    const uint16_t idA = ca->GetContinentID(), idB = cb->GetContinentID();
+    std::vector<Tile> list;
+    uint16_t region = idB;
+    float best = 1000000.0f;
+    bool triedOwn = false;
+    if (ga != 0 && IsLand(cb)) {
+        list = BorderTowardsGroup(cb, ga);
+        if (list.empty()) {
+            if (!Links(idA, idB)) return 0.0f;
+            list = BorderTowardsGroup(ca, ga);
+            if (list.empty()) return 0.0f;
+            for (size_t i = list.size(); i-- > 0;) {
+                if (!Touches(list[i], idB)) continue;
+                TryShoreCandidate(transport, list[i], reference, landing, best, out, 0, false);
+                if (list[i] == a) triedOwn = true;
+            }
+            if (triedOwn) TryOwnTileAsShorePoint(transport, a, reference, landing, out);
+        }
+    } else if (gb != 0) {
+        if (IsLand(ca)) {
+            list = BorderTowardsGroup(cb, gb);
+        } else {
+            list = BorderTowardsContinent(cb, idA);
+            region = idA;
+        }
+    } else if (IsLand(ca)) {
+        list = BorderTowardsContinent(ca, idB);
+    } else {
+        list = BorderTowardsContinent(cb, idA);
+        region = idA;
+    }
+    if (!list.empty()) {
+        best = 1000000.0f;
+        triedOwn = false;
+        const uint16_t water = GroupAt(b, 2);
+        for (size_t i = list.size(); i-- > 0;) {
+            if (!Touches(list[i], region)) continue;
+            if (!landing && GroupAt(list[i], 2) != water) continue;
+            TryShoreCandidate(transport, list[i], reference, landing, best, out, 0, false);
+            if (list[i] == a) triedOwn = true;
+        }
+        if (triedOwn) TryOwnTileAsShorePoint(transport, a, reference, landing, out);
+        if (out.first == kNoBorderTile) out = list.front();
+    }
+    if (out.first == kNoBorderTile) return 0.0f;
+    return std::sqrt(float(SquaredDistance(out, a)));
+}
+
+void ZVUCNavalTransport::FindLandingPoint(const ZVComplexUnit& transport, Tile f, Tile t, Tile reference, bool landing,
+                                          Tile& out) const
+{
+    out = {0, 0};
+    const ZVAIContinent* ct = ContinentAt(t);
+    const ZVAIContinent* cf = ContinentAt(f);
+    if (ct == nullptr || cf == nullptr) return;
+    const uint16_t g = GroupAt(f, 1);
+    bool landMode = false;
+    const uint16_t wanted = GetLandRegion(t, landMode);
+    // Scans the list from its last tile, each tile touching the region tried
+    // against the wanted region; f itself, when met, is tried as the landing
+    // after the scan.
+    const auto scan = [&](const std::vector<Tile>& list, uint16_t region, float& best, bool mode) {
+        bool ownTile = false;
+        for (size_t i = list.size(); i-- > 0;) {
+            if (!Touches(list[i], region)) continue;
+            const bool found = TryShoreCandidate(transport, list[i], reference, landing, best, out, wanted, mode);
+            if (list[i] == f && (found || wanted == 0)) ownTile = true;
+        }
+        if (ownTile) TryOwnTileAsShorePoint(transport, f, reference, landing, out);
+    };
+    const uint16_t idF = cf->GetContinentID(), idT = ct->GetContinentID();
+    if (cf != ct) {
+        if (g == 0) {
+            out = t;
+            return;
+        }
+        if (!BorderTowardsGroup(ct, g).empty()) {
+            FindBorderTile(transport, f, t, reference, landing, out);
+            return;
+        }
+        const uint16_t region = Links(idF, idT) ? idT : idF;
+        const std::vector<Tile> list = BorderTowardsGroup(cf, g);
+        if (list.empty()) return;
+        float best = 1000000.0f;
+        scan(list, region, best, landMode);
+        if (out.first > 0) return;
+        scan(list, region, best, false);
+        if (out.first <= 0) out = t;
+        return;
+    }
+    if (g != 0) {
+        const std::vector<Tile> list = BorderTowardsGroup(cf, g);
+        if (list.empty()) return;
+        float best = 1000000.0f;
+        scan(list, idT, best, landMode);
+        if (out.first == 0) out = reference;
+        return;
+    }
+    if (Touches(t, idT)) out = t;
+}
+
+Tile ZVUCNavalTransport::FindShoreTileNear(const ZVComplexUnit& transport, Tile a, Tile reference) const
+{
+    const RTSTile* tile = TileAt(a.first, a.second);
+    if (tile == nullptr) return a;
+    if (tile->GetTerrainKind() == kNineTerrain) return {transport.GetTileX(), transport.GetTileY()};
+    if (tile->GetTerrainKind() != kWaterTerrain) return a;
+    const uint16_t region = RegionAt(a);
+    Tile best = a;
+    int64_t bestDistance = -1;
+    for (const Tile& n : CollectNeighbourTiles(a)) {
+        const RTSTile* at = TileAt(n.first, n.second);
+        if (at == nullptr || at->GetTerrainKind() == kWaterTerrain || at->GetTerrainKind() == kNineTerrain) continue;
+        if (!Touches(n, region) || TileBlocked(transport, mId, *at)) continue;
+        const int64_t d = SquaredDistance(n, reference);
+        if (bestDistance < 0 || d <= bestDistance) {
+            best = n;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+void ZVUCNavalTransport::GetUnloadPoints(const ZVComplexUnit& transport, Tile target, Tile& goTo, Tile& unloadAt,
+                                         Tile& passengersTo) const
+{
+    const Tile own{transport.GetTileX(), transport.GetTileY()};
+    const float range = mWorkingRange * mWorkingRange;
+    goTo = {0, 0};
+    if (gAIContinentManager.HasContinents()) FindLandingPoint(transport, own, target, target, true, goTo);
+    // A search that ended without a landing (or a map not analysed yet)
+    // leaves the map's corner: the ship makes for the target as any
+    // transport does instead.
+    if (goTo == Tile(0, 0)) {
+        ZVUCTransport::GetUnloadPoints(transport, target, goTo, unloadAt, passengersTo);
+        return;
+    }
+    unloadAt = FindShoreTileNear(transport, goTo, target);
+    // A passenger put down must have its way on within the working range
+    // of the landing (measured straight, from where it is put down).
+    const ZVComplexUnit* first = transport.mCargo.empty() ? nullptr : transport.mCargo.front();
+    const auto withinRange = [&](Tile to) {
+        return first == nullptr || float(SquaredDistance(goTo, unloadAt) + SquaredDistance(unloadAt, to)) < range;
+    };
+    if (float(SquaredDistance(target, goTo)) < range && withinRange(target)) {
+        passengersTo = target;
+        return;
+    }
+    ZVTileList line;
+    ZVUUCollectTilesOnLine(unloadAt.first, unloadAt.second, target.first, target.second, line, true, true);
+    if (line.empty()) {
+        passengersTo = unloadAt;
+        return;
+    }
+    passengersTo = {line.front().x, line.front().y};
+    for (const ZVTilePoint& p : line) {
+        const Tile at{p.x, p.y};
+        const RTSTile* tile = TileAt(p.x, p.y);
+        if (float(SquaredDistance(at, goTo)) > range || tile == nullptr || TileBlocked(transport, mId, *tile) ||
+            !withinRange(at))
+            break;
+        passengersTo = at;
+    }
 }

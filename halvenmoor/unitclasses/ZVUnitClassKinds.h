@@ -678,7 +678,7 @@ public:
                                  std::pair<int32_t, int32_t>& goTo, std::pair<int32_t, int32_t>& unloadAt,
                                  std::pair<int32_t, int32_t>& passengersTo) const;
     // The cargo bits of the transport's and the unit's categories match.
-    bool CanCarry(const ZVComplexUnit& transport, const ZVComplexUnit& unit) const;
+    virtual bool CanCarry(const ZVComplexUnit& transport, const ZVComplexUnit& unit) const;
     // The tile exists, is not of terrain 9 and is not on the map's edge.
     virtual bool CanUnloadAtTile(const ZVComplexUnit& transport, int32_t tileX, int32_t tileY) const;
     // Removes from the list the units that may not board (set by a kind-12
@@ -756,6 +756,57 @@ public:
     ZVUCNavalTransport(const ZVTableRecord& record, const ZVUnitClassSources& sources)
         : ZVUCTransport(record, ZVMovementModelId::Naval, sources) {}
     ZV_KIND_NAME(ZVUCNavalTransport)
+    using Tile = std::pair<int32_t, int32_t>;
+
+    // The water tile the ship sails to next to the target's shore, the land
+    // tile beside it where the passengers are put down, and where they walk
+    // on to: the target itself when it lies within the working range of the
+    // landing, else the last tile towards it that does.
+    void GetUnloadPoints(const ZVComplexUnit& transport, Tile target, Tile& goTo, Tile& unloadAt,
+                         Tile& passengersTo) const override;
+    // Land (neither water nor terrain 9) on a continent the ship's water
+    // reaches, then the base test.
+    bool CanUnloadAtTile(const ZVComplexUnit& transport, int32_t tileX, int32_t tileY) const override;
+    // Both on the map, the cargo bits, and the two regions joined by water.
+    bool CanCarry(const ZVComplexUnit& transport, const ZVComplexUnit& unit) const override;
+
+    // The landing search from tile f towards tile t: a water tile on f's
+    // water by t's shore, nearest the reference tile. (0, 0) when the search
+    // ends without one.
+    void FindLandingPoint(const ZVComplexUnit& transport, Tile f, Tile t, Tile reference, bool landing, Tile& out) const;
+    // The border tile between a's and b's continents nearest the reference;
+    // (-10000, -10000) and 0 when there is none, else the distance from the
+    // tile found to a.
+    float FindBorderTile(const ZVComplexUnit& transport, Tile a, Tile b, Tile reference, bool landing, Tile& out) const;
+    // A shore candidate at most as far from the reference as the best so
+    // far: with a wanted region, it must lie on (or touch) that region in
+    // the mode (land or water); true only then.
+    bool TryShoreCandidate(const ZVComplexUnit& transport, Tile candidate, Tile reference, bool landing, float& best,
+                           Tile& out, uint16_t wantedRegion, bool landMode) const;
+    // The candidate tests without distance or region: the tile exists, is
+    // water or shallows for a landing (naval transports only) and holds no
+    // unit blocking the class.
+    bool PassesShoreTests(const ZVComplexUnit& transport, Tile candidate, bool landing) const;
+    // The tile itself as the landing, when it passes the candidate tests and
+    // lies within 5 tiles of the reference.
+    void TryOwnTileAsShorePoint(const ZVComplexUnit& transport, Tile tile, Tile reference, bool landing, Tile& out) const;
+    // The land tile beside a water tile nearest the reference (the tile
+    // itself when none qualifies; the ship's tile for terrain 9).
+    Tile FindShoreTileNear(const ZVComplexUnit& transport, Tile a, Tile reference) const;
+
+    // The region of the tile's own continent when it is of the kind (mode
+    // 1: land, 7: water), else of the first neighbour's continent of the
+    // kind; 0 for none.
+    static uint16_t GetRegionOfKind(Tile tile, int mode);
+    // The land region at or beside the tile (land true), else its water
+    // region (land false).
+    static uint16_t GetLandRegion(Tile tile, bool& land);
+    // The same region, or a continent adjacent to the first that is the
+    // second or (not being terrain 9) borders it.
+    static bool AreRegionsConnectedByWater(uint16_t a, uint16_t b);
+    // The eight neighbours in the search order: (x, y+1), (x, y-1), (x+1,
+    // y), (x-1, y), (x-1, y+1), (x+1, y+1), (x+1, y-1), (x-1, y-1).
+    static std::vector<Tile> CollectNeighbourTiles(Tile tile);
 };
 
 class ZVUCFortress : public ZVUCLandTransport {

@@ -130,3 +130,54 @@ TEST_F(PlaceWall, AWallAcrossAnotherMergesItsJoinsIntoThePieceThere)
     EXPECT_EQ(middle->mWordBG & joins, joins) << "the old joins stay";
     EXPECT_EQ(middle->mAnimation, 0);
 }
+
+// Builders given a new wall: who drops what it does to start on it (no work
+// target, an unfinished building, gathering) and who finishes first; each
+// builder's list holds its share, its first piece first.
+TEST_F(PlaceWall, TheBuildersShareTheNewPiecesAndOnlyTheFreeOnesStartAtOnce)
+{
+    const auto done = Lay(GE3DPoint(mX, mY + 4, 0), GE3DPoint(mX + 1, mY + 4, 0), false);
+    const auto site = Lay(GE3DPoint(mX, mY + 6, 0), GE3DPoint(mX, mY + 6, 0), true);
+    ASSERT_EQ(done.size(), 2u);
+    ASSERT_EQ(site.size(), 1u);
+    ZVComplexUnit* builder = mScene->AddUnit(0, 0, mX, mY - 3, 0.0f);
+    ASSERT_NE(builder, nullptr);
+    struct Case {
+        const char* what;
+        ZVComplexUnit* target;
+        bool restart;
+    } cases[] = {
+        {"no work target", nullptr, true},
+        {"on an unfinished building", site[0], true},
+        {"on a finished building", done[0], false},
+    };
+    for (const Case& c : cases) {
+        builder->mWorkTarget.Set(c.target);
+        EXPECT_EQ(ZVUUShouldRestartWallBuilder(*builder), c.restart) << c.what;
+    }
+    builder->mWorkTarget.Set(nullptr);
+
+    // Three busy builders (each on a finished piece) and seven new pieces:
+    // their lists follow the shares, none restarts.
+    std::vector<ZVComplexUnit*> builders;
+    for (int i = 0; i < 3; ++i) {
+        builders.push_back(mScene->AddUnit(0, 0, mX + float(i), mY - 2, 0.0f));
+        builders.back()->mWorkTarget.Set(done[1]);
+    }
+    const auto wall = Lay(GE3DPoint(mX, mY, 0), GE3DPoint(mX + 6, mY, 0), true);
+    ASSERT_EQ(wall.size(), 7u);
+    ZVUUDistributeWallBuilders(builders, wall);
+    const auto shares = ZVUUShareWallPieces(3, 7);
+    for (size_t i = 0; i < builders.size(); ++i) {
+        std::vector<ZVComplexUnit*> expected;
+        for (uint32_t index : shares[i]) expected.push_back(wall[index]);
+        const std::vector<ZVComplexUnit*> listed(builders[i]->mBuilderQueue.begin(), builders[i]->mBuilderQueue.end());
+        EXPECT_EQ(listed, expected) << "builder " << i;
+        EXPECT_EQ(builders[i]->mWorkTarget.Get(), done[1]) << "still at its work";
+        builders[i]->ReleaseBuilderQueue();
+        builders[i]->mWorkTarget.Set(nullptr);
+    }
+    ZVUUDistributeWallBuilders({}, wall);
+    ZVUUDistributeWallBuilders(builders, {});
+    for (ZVComplexUnit* b : builders) EXPECT_TRUE(b->mBuilderQueue.empty()) << "nothing to share";
+}

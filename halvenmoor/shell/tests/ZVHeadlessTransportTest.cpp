@@ -160,9 +160,7 @@ TEST_F(HeadlessTransport, AShipSailsAcrossThePondAndUnloadsOnTheFarShore)
         sums.insert(sums.end(), more.begin(), more.end());
         ASSERT_EQ(ship->mCargo.size(), 2u) << "a soldier boards as a villager does";
 
-        // Sailed across the pond (the landing-point search of the naval
-        // transport is not there yet: the ship is taken to the far shore),
-        // it unloads within its reach.
+        // Taken across the pond first, it unloads within its reach.
         Send({Select({ship->GetID()}), new ZVMPathTo(21.0f, 34.0f, 0, 0, 0, 0)});
         more = RunUntil([&] { return ship->GetPosition3D().GetX() < 22.0f && ship->GetStateCode() == int32_t(kzvStateIdle); }, 2000);
         sums.insert(sums.end(), more.begin(), more.end());
@@ -190,6 +188,50 @@ TEST_F(HeadlessTransport, AShipSailsAcrossThePondAndUnloadsOnTheFarShore)
         const float dx = ship->GetPosition3D().GetX() - 26.0f, dy = ship->GetPosition3D().GetY() - 30.0f;
         EXPECT_LT(dx * dx + dy * dy, 1.0f);
         for (ZVComplexUnit* r : riders) r->ReleaseReference();
+        runs.push_back(sums);
+        End();
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0], runs[1]);
+}
+
+// A loaded ship told to unload on the far shore finds its landing there by
+// itself: it sails across to the water by the target, stays afloat and puts
+// its rider ashore beside it. Two runs step alike.
+TEST_F(HeadlessTransport, AShipSentToUnloadOnTheFarShoreFindsItsLanding)
+{
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(13);
+        MakePond(20, 28, 31, 40);
+        ZVComplexUnit* ship = Place(mPlayer, kTransportClass, 30, 34);
+        ZVComplexUnit* rider = Place(mPlayer, kVillagerClass, 33, 34);
+        ASSERT_TRUE(ship != nullptr && rider != nullptr);
+        rider->Reference();
+        std::vector<uint32_t> sums = RunUntil([] { return false; }, 2);
+        Send({Select({rider->GetID()}), new ZVMLoadTransport(ship->GetID())});
+        std::vector<uint32_t> more = RunUntil([&] { return ship->mCargo.size() == 1; }, 1500);
+        sums.insert(sums.end(), more.begin(), more.end());
+        ASSERT_EQ(ship->mCargo.size(), 1u);
+        RunUntil([&] { return ship->GetStateCode() == int32_t(kzvStateIdle); }, 50);
+
+        Send({Select({ship->GetID()}), new ZVMUnloadTransport(ship->GetID(), 17, 34)});
+        ASSERT_NE(ship->GetCurrentGoal(), nullptr);
+        more = RunUntil([&] { return ship->mCargo.empty(); }, 3000);
+        sums.insert(sums.end(), more.begin(), more.end());
+        ASSERT_TRUE(ship->mCargo.empty()) << "ship state " << ship->GetStateCode() << " at "
+                                          << ship->GetPosition3D().GetX() << "," << ship->GetPosition3D().GetY();
+        EXPECT_LT(ship->GetPosition3D().GetX(), 23.0f) << "the ship crossed to the far shore";
+        EXPECT_EQ(ship->GetTile()->GetTerrainKind(), 1u) << "and stays afloat";
+        ASSERT_NE(rider->GetTile(), nullptr);
+        EXPECT_NE(rider->GetTile()->GetTerrainKind(), 1u);
+        EXPECT_LT(rider->GetPosition3D().GetX(), 20.0f) << "put down on the far shore";
+        const float dx = rider->GetPosition3D().GetX() - 17.0f, dy = rider->GetPosition3D().GetY() - 34.0f;
+        EXPECT_LE(dx * dx + dy * dy, 16.0f) << "within the ship's working range of the target";
+        more = RunUntil([] { return false; }, 20);
+        sums.insert(sums.end(), more.begin(), more.end());
+        rider->ReleaseReference();
         runs.push_back(sums);
         End();
     }
