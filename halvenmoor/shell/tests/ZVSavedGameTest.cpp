@@ -28,6 +28,7 @@
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/render/ZVTerrainEffectManager.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
@@ -473,12 +474,14 @@ struct FileParts {
     std::vector<std::pair<uint32_t, Bytes>> chunks;  // tag, data
     std::vector<uint32_t> sizes;                     // stored sizes (empty: the data's)
     std::function<void(Bytes&)> changeBody;
+    ZVSMMediaStrings media;
 
     Bytes Build() const
     {
         ZVPSaveGameHeader header;
         header.mMajor = major;
         header.mMinor = minor;
+        header.mMediaStrings = media;
         header.mChunkIds = listed;
         FSMemoryFile headerFile;
         header.Save(2, 22, headerFile);
@@ -735,6 +738,50 @@ TEST_F(SavedGameTest, DamagedFilesGiveTheirTextAndTheRunningGameStays)
         EXPECT_EQ(after.GetTotalChecksum(), before.GetTotalChecksum());
         EXPECT_EQ(gWorld.GetPlayer(1)->GetName(), UWideString("Anna"));
     }
+}
+
+// A scenario's texts go with its manager: a saved game of a scenario keeps
+// its briefing. Its record holds them from 2.32 on; a game saved before
+// (its manager's record empty) takes the copy its header carries.
+TEST_F(SavedGameTest, TheScenarioManagerKeepsTheBriefingTexts)
+{
+    ZVSMMediaStrings media;
+    media.mStrings = {"The Ford", "", "Wall the ford.", "Two towns.", "", "", "Hold the ford.", ""};
+    auto* scenario = new ZVScenarioManager;
+    scenario->mMediaStrings = media;
+    gWorld.SetScenarioManager(scenario);
+    ASSERT_EQ(Save("scenario.zvs"), 0);
+    const std::map<uint32_t, Bytes> records = Records();
+    gWorld.SetScenarioManager(nullptr);
+    {
+        ZVGameState state;
+        ASSERT_EQ(LoadInto(state, "scenario.zvs"), 0);
+        ASSERT_NE(state.mScenarioManager, nullptr);
+        EXPECT_EQ(state.mScenarioManager->mMediaStrings.mStrings, media.mStrings);
+    }
+    // The record by version: the texts from 2.32, nothing before.
+    for (uint32_t minor : {31u, 32u}) {
+        ZVScenarioManager saved;
+        saved.mMediaStrings = media;
+        FSMemoryFile file;
+        ASSERT_EQ(saved.Save(2, minor, file), 0);
+        const Bytes record = ContentOf(file);
+        EXPECT_EQ(record.empty(), minor < 32) << minor;
+        ZVScenarioManager loaded;
+        auto memory = MemoryOf(record);
+        ASSERT_EQ(loaded.Load(2, minor, *memory), 0);
+        EXPECT_EQ(loaded.mMediaStrings.mStrings.size(), minor < 32 ? 0u : 8u) << minor;
+    }
+    // A 2.31 game: an empty manager record, the texts in the header.
+    FileParts parts;
+    parts.minor = 31;
+    parts.media = media;
+    for (uint32_t tag : parts.listed) parts.chunks.push_back({tag, tag == kzvcidScenarioManager ? Bytes{} : records.at(tag)});
+    mFolder.Put("data/Saved Games/older.zvs", parts.Build());
+    ZVGameState state;
+    ASSERT_EQ(LoadInto(state, "older.zvs"), 0);
+    ASSERT_NE(state.mScenarioManager, nullptr);
+    EXPECT_EQ(state.mScenarioManager->mMediaStrings.mStrings, media.mStrings);
 }
 
 TEST_F(SavedGameTest, TheScenarioTestFollowsTheNameBeingLoaded)
