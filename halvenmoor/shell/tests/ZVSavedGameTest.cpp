@@ -772,11 +772,12 @@ TEST_F(SavedGameTest, TheScenarioManagerKeepsTheBriefingTexts)
         ASSERT_EQ(loaded.Load(2, minor, *memory), 0);
         EXPECT_EQ(loaded.mMediaStrings.mStrings.size(), minor < 32 ? 0u : 8u) << minor;
     }
-    // A 2.31 game: an empty manager record, the texts in the header.
+    // An older game: its chunks carry an older version, so the manager's
+    // record holds no texts for the reader; the header has them.
     FileParts parts;
     parts.minor = 31;
     parts.media = media;
-    for (uint32_t tag : parts.listed) parts.chunks.push_back({tag, tag == kzvcidScenarioManager ? Bytes{} : records.at(tag)});
+    for (uint32_t tag : parts.listed) parts.chunks.push_back({tag, records.at(tag)});
     mFolder.Put("data/Saved Games/older.zvs", parts.Build());
     ZVGameState state;
     ASSERT_EQ(LoadInto(state, "older.zvs"), 0);
