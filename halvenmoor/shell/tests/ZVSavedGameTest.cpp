@@ -474,14 +474,12 @@ struct FileParts {
     std::vector<std::pair<uint32_t, Bytes>> chunks;  // tag, data
     std::vector<uint32_t> sizes;                     // stored sizes (empty: the data's)
     std::function<void(Bytes&)> changeBody;
-    ZVSMMediaStrings media;
 
     Bytes Build() const
     {
         ZVPSaveGameHeader header;
         header.mMajor = major;
         header.mMinor = minor;
-        header.mMediaStrings = media;
         header.mChunkIds = listed;
         FSMemoryFile headerFile;
         header.Save(2, 22, headerFile);
@@ -751,7 +749,6 @@ TEST_F(SavedGameTest, TheScenarioManagerKeepsTheBriefingTexts)
     scenario->mMediaStrings = media;
     gWorld.SetScenarioManager(scenario);
     ASSERT_EQ(Save("scenario.zvs"), 0);
-    const std::map<uint32_t, Bytes> records = Records();
     gWorld.SetScenarioManager(nullptr);
     {
         ZVGameState state;
@@ -772,13 +769,27 @@ TEST_F(SavedGameTest, TheScenarioManagerKeepsTheBriefingTexts)
         ASSERT_EQ(loaded.Load(2, minor, *memory), 0);
         EXPECT_EQ(loaded.mMediaStrings.mStrings.size(), minor < 32 ? 0u : 8u) << minor;
     }
-    // An older game: its chunks carry an older version, so the manager's
-    // record holds no texts for the reader; the header has them.
-    FileParts parts;
-    parts.minor = 31;
-    parts.media = media;
-    for (uint32_t tag : parts.listed) parts.chunks.push_back({tag, records.at(tag)});
-    mFolder.Put("data/Saved Games/older.zvs", parts.Build());
+    // The same game as a 2.31 file (its header's and its manager chunk's
+    // version words 2.31): the manager's record is not read for texts, the
+    // header's copy is taken.
+    Bytes bytes = ReadAll(PathOf("scenario.zvs"));
+    auto setMinor = [&bytes](size_t at) {
+        for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(31u >> (8 * i));
+    };
+    size_t header = 0;
+    for (size_t i = 4; i + 8 <= bytes.size() && header == 0; ++i)
+        if (GetU32(bytes, i) == kzvSaveVersionMajor && GetU32(bytes, i + 4) == kzvSaveVersionMinor) header = i;
+    ASSERT_NE(header, 0u);
+    setMinor(header + 4);
+    size_t chunk = 0;
+    for (size_t i = header + 8; i + 12 <= bytes.size() && chunk == 0; ++i)
+        if (GetU32(bytes, i) == kzvSaveVersionMajor && GetU32(bytes, i + 4) == kzvSaveVersionMinor &&
+            GetU32(bytes, i + 8) == kzvcidScenarioManager)
+            chunk = i;
+    ASSERT_NE(chunk, 0u);
+    setMinor(chunk + 4);
+    mFolder.Put("data/Saved Games/older.zvs", bytes);
+    EXPECT_EQ(Check("older.zvs"), 0);
     ZVGameState state;
     ASSERT_EQ(LoadInto(state, "older.zvs"), 0);
     ASSERT_NE(state.mScenarioManager, nullptr);
