@@ -1,5 +1,6 @@
 #include "halvenmoor/comms/ZVClient.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -292,6 +293,19 @@ void ZVClient::HostLost()
 
 void ZVClient::ConnectionStatusChanged(uint32_t code)
 {
+    if (code == knecsWaiting) {
+        // A migration's reconnection waits without the screen.
+        if (GetIsMigrating()) return;
+        mWaitingForHost = true;
+        mGame.ShowWaitForHost();
+        return;
+    }
+    if (code == knecsRetrying) {
+        const uint32_t allowed = GetMaxNumConnectionTrys();
+        if (allowed != 0) mGame.ShowWaitProgress(std::min(100u, 100u * GetNumConnectionTrys() / allowed));
+        return;
+    }
+    mWaitingForHost = false;
     if (code != knecsGaveUp) return;
     if (!GetIsMigrating()) {
         mGame.Notify(kTextConnectionLost, {});

@@ -59,6 +59,10 @@ public:
     // button calls back: 0 nothing, 1 ZVClient::BootFromCanceledGame, 2
     // ZVClient::BootFromCanceledGameQuiet.
     virtual void ShowConnectionError(int32_t, const UWideString&, int) {}
+    // The client has reached the host and waits for its answer: the wait
+    // for the host opens; its bar shows how many of its tries were made.
+    virtual void ShowWaitForHost() {}
+    virtual void ShowWaitProgress(uint32_t) {}
 };
 
 // A tick of the host as it came over the wire, kept so that a machine that
@@ -151,6 +155,10 @@ public:
         mSelection.SetIsMigrating(false);
         mMigrationPending = 0;
     }
+    // Set while the client waits for the host's answer to its connection
+    // request; the wait screen's cancel clears it.
+    bool GetIsWaitingForHost() const { return mWaitingForHost.load(); }
+    void StopWaitingForHost() { mWaitingForHost = false; }
     bool GetIsBooted() const { return mBooted != 0; }
     bool GetHostLossFinal() const { return mHostLossFinal != 0; }
     // The game is over for this machine (it went out of synch): a later
@@ -175,6 +183,7 @@ private:
     uint8_t mMigrationPending = 0;
     std::atomic<bool> mReconnecting{false};
     std::atomic<bool> mWasMigrated{false};
+    std::atomic<bool> mWaitingForHost{false};
     std::vector<uint8_t> mSlotsBeforeMigration;
     std::mutex mKeptTicksLock;
     std::deque<ZVKeptTick> mKeptTicks;

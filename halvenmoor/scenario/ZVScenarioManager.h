@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "corvane/util/UWideString.h"
+class ESChecksum;
+class FSFile;
 #include "halvenmoor/scenario/ZVSMMediaStrings.h"
 
 // The scenario's timer as its triggers set it: a label, whether only the
@@ -53,8 +55,23 @@ public:
     virtual const ZVScenarioTimer* GetTimer() const { return nullptr; }
     virtual bool GetShowScores() const { return false; }
 
-    // The media names a saved game's header copies.
+    // The scenario's texts and media names: the briefing during the game
+    // shows them, and a saved game's header copies them.
     ZVSMMediaStrings mMediaStrings;
+
+    // ---- saved game ----
+    // The chunk holds the texts from 2.32 on; an older game's manager has
+    // none of its own (the loader gives it the header's copy).
+    long Save(uint32_t major, uint32_t minor, FSFile& file);
+    long Load(uint32_t major, uint32_t minor, FSFile& file);
+    // The texts take no part in the simulation: nothing is summed.
+    void GetChecksum(ESChecksum&) const {}
+    static bool HoldsMediaStrings(uint32_t major, uint32_t minor)
+    {
+        return major > kMediaSinceMajor || (major == kMediaSinceMajor && minor >= kMediaSinceMinor);
+    }
+    static constexpr uint32_t kMediaSinceMajor = 2;
+    static constexpr uint32_t kMediaSinceMinor = 32;
 
 private:
     unsigned char mCameraLock = 0;

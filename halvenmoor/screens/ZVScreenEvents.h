@@ -53,6 +53,7 @@ enum : unsigned long {
     kzvFormMultiplayer = 30,
     kzvFormCampaignScenarios = 33,
     kzvFormCustomCampaign = 34,
+    kzvFormWaitForHost = 42,
     kzvFormRecordedGameLoad = 43,
     kzvFormCredits = 44,
 };

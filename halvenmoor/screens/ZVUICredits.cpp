@@ -14,7 +14,6 @@
 namespace {
 
 inline constexpr unsigned long kNoModifier = 32767;
-inline constexpr unsigned long kProgressFormID = 42;
 
 UIManager* ManagerOf(UIForm* form) { return form != nullptr ? form->GetManager() : gUIManager; }
 
@@ -84,7 +83,7 @@ long ZVUIELEWFSOCancel::ProcessEvent(UIForm* form, UIEntity*)
 
 bool ZVOpenWaitForHost(UIManager* manager)
 {
-    UIForm* form = ZVGetForm(manager, kProgressFormID);
+    UIForm* form = ZVGetForm(manager, kzvFormWaitForHost);
     if (form == nullptr) return false;
     if (gUserInterface != nullptr) gUserInterface->PostOptionsProgress(100);
     ZVBindFormOpenEvent(form, new ZVUIELEWaitForServerOpen);

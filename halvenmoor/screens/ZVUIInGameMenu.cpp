@@ -9,6 +9,7 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
+#include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -83,6 +84,20 @@ private:
     UWideString mFolder;
 };
 
+// Gives the scenario load screen its music back once it shows.
+class ZVUIEMGOERestoreMusic : public UIEvent {
+public:
+    explicit ZVUIEMGOERestoreMusic(const UWideString& music) : mMusic(music) {}
+    long ProcessEvent(UIForm*, UIEntity*) override
+    {
+        if (UIForm* load = ZVGetForm(kzvFormScenarioLoad)) load->SetMusicFileName(mMusic);
+        return 0;
+    }
+
+private:
+    UWideString mMusic;
+};
+
 // The menu's close event: nothing to do.
 class ZVUIEMGOECloseOptions : public UIEvent {
 public:
@@ -125,7 +140,9 @@ long ZVUIEMGOEOpenOptionsScreen::ProcessEvent(UIForm* form, UIEntity*)
                                                      editor ? "data\\Scenarios\\" : "data\\Saved Games\\"));
     const bool network = Ask(services.isNetworkSession);
     for (unsigned long index : {kzvMenuRestart, kzvMenuLoadSaved, kzvMenuLoadScenario}) Show(*form, index, !network);
+    ZVBindControlTrigger(form, kzvMenuBriefing, kzvTriggerReleased, new ZVUIEMGOEGameBriefing);
     if (!network) {
+        ZVBindControlTrigger(form, kzvMenuLoadScenario, kzvTriggerReleased, new ZVUIEMGOELoadScenario);
         ZVBindControlTrigger(form, kzvMenuRestart, kzvTriggerReleased, new ZVUIEMGOERestartGame);
         ZVBindControlTrigger(form, kzvMenuLoadSaved, kzvTriggerReleased,
                              new ZVUIEMGOEFileScreen(false, ".zvs", "data\\Saved Games\\"));
@@ -183,6 +200,35 @@ long ZVUIEMGOEGameSettings::ProcessEvent(UIForm*, UIEntity*)
     if (options == nullptr) return 0;
     ZVBindFormOpenEvent(options, new ZVUIEGSEOpen(true));
     if (gUserInterface != nullptr) gUserInterface->PostSwapForm(options, true);
+    return 0;
+}
+
+long ZVUIEMGOELoadScenario::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (gUserInterface == nullptr) return 0;
+    if (!mPosted) {
+        mPosted = true;
+        gUserInterface->PostExecuteAction(this, nullptr);
+        return 0;
+    }
+    mPosted = false;
+    ZVInGameMenuServices& services = ZVGetInGameMenuServices();
+    if (!Ask(services.isHost) || !Ask(services.hasPlayers) || Ask(services.isNetworkSession)) return 0;
+    UIForm* load = ZVGetForm(kzvFormScenarioLoad);
+    ZVUISCIFormManager* briefing = ZVGetScenarioBriefingManager();
+    if (load == nullptr || briefing == nullptr) return 0;
+    // The load screen's music does not start over the game's.
+    auto* restore = new ZVUIEMGOERestoreMusic(load->GetMusicFileName());
+    load->SetMusicFileName(UWideString());
+    gUserInterface->PostPopForm(nullptr, true);
+    gUserInterface->PostSwapForm(load, true);
+    gUserInterface->PostExecuteAction(restore, nullptr);
+    restore->Dereference();
+    if (services.pauseSession) services.pauseSession();
+    gUserInterface->PostSetGamePaused(true);
+    briefing->mViewedDuringGame = false;
+    briefing->mRestartInPlace = true;
+    ZVSetScenarioLoadReturnForm(gUIManager != nullptr ? gUIManager->mInGameForm : nullptr);
     return 0;
 }
 

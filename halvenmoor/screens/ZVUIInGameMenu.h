@@ -38,6 +38,8 @@ struct ZVInGameMenuServices {
     std::function<void()> restart;              // message 1064
     std::function<void()> leaveGame;
     std::function<bool()> setupFlag;            // asks 10043 instead of 10095 on exit
+    std::function<bool()> hasPlayers;           // the session has players
+    std::function<void()> pauseSession;         // the host pauses the session for itself
 };
 ZVInGameMenuServices& ZVGetInGameMenuServices();
 
@@ -69,6 +71,17 @@ public:
 class ZVUIEMGOEGameSettings : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// Another scenario in place of this game, in two runs: the first posts the
+// event itself, so that the second runs after the current event and opens
+// the scenario load screen over the paused game (a single-machine game on
+// its host only), whose choice is loaded in place.
+class ZVUIEMGOELoadScenario : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    bool mPosted = false;
 };
 class ZVUIEMGOEExitGame : public UIEvent {
 public:

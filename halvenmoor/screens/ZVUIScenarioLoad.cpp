@@ -9,6 +9,7 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/hud/ZVUIBMapBackground.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
@@ -16,6 +17,7 @@
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
@@ -362,6 +364,46 @@ long ZVUIESIEStart::ProcessEvent(UIForm*, UIEntity*)
     return 0;
 }
 
+// ---- the briefing during a game --------------------------------------------------------
+
+bool ZVUIOpenScenarioBriefing()
+{
+    const ZVScenarioServices& services = ZVGetScenarioServices();
+    if (!services.sessionStarted || !services.sessionStarted()) return false;
+    UIForm* form = ZVGetForm(kzvFormBriefing);
+    ZVUISCIFormManager* briefing = ZVGetScenarioBriefingManager();
+    if (form == nullptr || briefing == nullptr) return false;
+    ZVSMMediaStrings media;
+    {
+        ZVReadHold hold(gWorld.GetLock());
+        if (const ZVScenarioManager* scenario = gWorld.GetScenarioManager()) media = scenario->mMediaStrings;
+    }
+    briefing->SetMedia(media);
+    if (!briefing->HasBriefingMedia()) return false;
+    briefing->mViewedDuringGame = true;
+    if (services.pauseForDialog) services.pauseForDialog();
+    if (gUserInterface == nullptr) return true;
+    UIForm* current = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    if (current != nullptr && current->GetFormID() == kzvFormInGameMenu)
+        gUserInterface->PostSwapForm(form, true);
+    else
+        gUserInterface->PostPushForm(form, true);
+    gUserInterface->PostSetGamePaused(true);
+    return true;
+}
+
+long ZVUIEMGDisplayScenarioIntro::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVUIOpenScenarioBriefing();
+    return 0;
+}
+
+long ZVUIEMGOEGameBriefing::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVUIOpenScenarioBriefing();
+    return 0;
+}
+
 namespace {
 
 template <class Event>
@@ -393,6 +435,9 @@ void ZVEnterScenarioRows()
     EnterIntro<ZVUIESIEMap>(98);
     EnterIntro<ZVUIESIEMovie>(99);
     EnterIntro<ZVUIESIEStart>(100);
+    for (uint32_t id : {122u, 212u})
+        ZVEnterControlEvent(ZVUIEventTable::InGameCommands, id,
+                            [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEMGDisplayScenarioIntro; });
     for (uint32_t id = 124; id <= 137; id += 2) {
         EnterIntro<ZVUISIEMouseOverButton>(id);
         EnterIntro<ZVUISIEMouseOutButton>(id + 1);

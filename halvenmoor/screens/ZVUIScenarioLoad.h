@@ -95,6 +95,10 @@ struct ZVScenarioServices {
     std::function<void(long handle)> stopNarration;
     // Loads the scenario in place of the running game.
     std::function<void(const std::string& path)> loadInPlace;
+    // Whether the session has run a tick (the briefing during a game waits
+    // for it), and the pause of a single-machine game for a dialog.
+    std::function<bool()> sessionStarted;
+    std::function<void()> pauseForDialog;
 };
 ZVScenarioServices& ZVGetScenarioServices();
 
@@ -185,6 +189,21 @@ public:
 class ZVUISIEMouseOutButton : public UIEvent {
 public:
     long ProcessEvent(UIForm*, UIEntity*) override { return 0; }
+};
+
+// The briefing during a game: the running scenario's texts in the briefing,
+// shown over the game (in place of the in-game menu when that is open) when
+// it has anything to show. False when nothing opened.
+bool ZVUIOpenScenarioBriefing();
+// The in-game form's scenario-introduction button and the in-game menu's
+// briefing button.
+class ZVUIEMGDisplayScenarioIntro : public UIEvent {
+public:
+    long ProcessEvent(UIForm*, UIEntity*) override;
+};
+class ZVUIEMGOEGameBriefing : public UIEvent {
+public:
+    long ProcessEvent(UIForm*, UIEntity*) override;
 };
 
 void ZVEnterScenarioRows();

@@ -26,6 +26,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/URandom.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVLobbyChat.h"
 #include "halvenmoor/comms/ZVServer.h"
@@ -59,6 +60,7 @@
 #include "halvenmoor/screens/ZVUIPostGame.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/sound/SEMixer.h"
 #include "corvane/sound/SESoundManager.h"
@@ -553,6 +555,14 @@ void InstallMenuServices()
         return c != nullptr && c->GetIsGamePaused();
     };
     m.send = [](const ZVMessage& message) { SendCopy(message, kAllSlots); };
+    m.hasPlayers = [] {
+        ZVServer* host = Host();
+        return host != nullptr && host->GetNumberOfPlayers() > 0;
+    };
+    // The host pauses on its own behalf (slot 254).
+    m.pauseSession = [] {
+        if (ZVServer* host = Host()) host->PauseGame(254);
+    };
     m.leaveGame = [] {
         if (gUserInterface != nullptr) gUserInterface->Post(kzvuiLeaveToMainMenu, 0, 0);
     };
@@ -922,11 +932,41 @@ void InstallScenarioServices()
         return std::string(static_cast<const char*>(found.GetVolume())) + static_cast<const char*>(found.GetDirectory()) +
                static_cast<const char*>(found.GetFile());
     };
+    // The narration plays with the mixer a little further ahead (its
+    // latency 500 ms while it plays, 200 ms again when it stops).
+    s.playNarration = [](const std::string& path) -> long {
+        if (gSoundManager == nullptr) return -1;
+        gSoundManager->SetLatency(500);
+        const long handle = ZVPlayNarration(ZVOneShotSoundCallsOf(*gSoundManager), UWideString(path.c_str()));
+        ZVPlayTrace("narration " + std::to_string(handle));
+        if (handle == -1) gSoundManager->SetLatency(200);
+        return handle;
+    };
+    s.stopNarration = [](long handle) {
+        if (gSoundManager == nullptr) return;
+        gSoundManager->Stop(static_cast<uint32_t>(handle), false);
+        gSoundManager->SetLatency(200);
+    };
+    s.sessionStarted = [] {
+        NESynchronousCommunications* c = ZVGetCommunications().mObject;
+        return c != nullptr && c->GetNumberOfCTsProcessedInPhysics() > 0;
+    };
     s.loadInPlace = [](const std::string& path) {
         if (gUserInterface != nullptr) gUserInterface->PostLoadSavedGame(FSFileSpec(UWideString(path.c_str())));
     };
     ZVWaitForHostServices& wait = ZVGetWaitForHostServices();
     wait.isClient = [] { return ZVGetCommunications().IsClient(); };
+    auto waitingClient = []() -> ZVClient* {
+        ZVCommunications& c = ZVGetCommunications();
+        return c.IsClient() ? dynamic_cast<ZVClient*>(c.mObject) : nullptr;
+    };
+    wait.isWaiting = [waitingClient] {
+        ZVClient* client = waitingClient();
+        return client != nullptr && client->GetIsWaitingForHost();
+    };
+    wait.stopWaiting = [waitingClient] {
+        if (ZVClient* client = waitingClient()) client->StopWaitingForHost();
+    };
 }
 
 // The error box of a game that failed to load, as the game set-up shows it.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <string>
@@ -27,6 +28,7 @@
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUICredits.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
@@ -110,6 +112,47 @@ protected:
     }
 };
 
+// A step of the interface thread, in the order of the action queue.
+class InterfaceStep : public ZVAction {
+public:
+    explicit InterfaceStep(std::function<void()> run) : ZVAction(false), mRun(std::move(run)) {}
+    long Execute() override
+    {
+        if (mRun) mRun();
+        return 0;
+    }
+
+private:
+    std::function<void()> mRun;
+};
+
+void RunOnInterface(std::function<void()> run)
+{
+    auto* step = new InterfaceStep(std::move(run));
+    ZVActionQueue::Add(step);
+    step->Dereference();
+}
+
+ZVClient* WaitingClient()
+{
+    ZVCommunications& c = ZVGetCommunications();
+    return c.IsClient() ? dynamic_cast<ZVClient*>(c.mObject) : nullptr;
+}
+
+// The host accepted this machine: its lobby replaces the wait for the host
+// (which then leads nowhere), or opens over the screen that joined.
+void OpenJoinedLobby()
+{
+    if (gUIManager == nullptr) return;
+    UIForm* lobby = gUIManager->GetFormByID(kzvFormLobby);
+    if (lobby == nullptr) return;
+    UIForm* current = gUIManager->GetCurrentForm();
+    if (current != nullptr && current->GetFormID() == kzvFormWaitForHost)
+        gUIManager->SwapForm(lobby, true);
+    else
+        gUIManager->Push(lobby, true);
+}
+
 // What a joining machine's client asks of the program.
 class PlayClientGame : public ZVClientGame {
 public:
@@ -130,9 +173,10 @@ public:
     void Notify(int32_t text, const std::string& argument) override
     {
         ZVPlayTrace("client notice " + std::to_string(text) + (argument.empty() ? "" : " " + argument));
-        // Accepted by the host: the lobby opens as a joining machine's.
-        if (text == 0 && argument == "connected" && gUserInterface != nullptr && gUIManager != nullptr)
-            gUserInterface->PostPushForm(gUIManager->GetFormByID(kzvFormLobby), true);
+        // Accepted by the host: the lobby opens as a joining machine's, in
+        // place of the wait for the host when that shows. On the interface
+        // thread, after the wait's own opening.
+        if (text == 0 && argument == "connected") RunOnInterface(OpenJoinedLobby);
         // The host could not be reached or was lost while the game loaded.
         if (text == kConnectionLostText) ZVQueueBootFromCanceledGame(kConnectionLostText, true);
     }
@@ -147,6 +191,20 @@ public:
         ZVQueueBootFromCanceledGame(text, quiet != 0);
     }
     void ShowConnectionError(int32_t text, const UWideString& hostVersion, int callback) override;
+    // The wait for the host opens on the interface thread, unless the
+    // answer came first.
+    void ShowWaitForHost() override
+    {
+        ZVPlayTrace("waiting for the host");
+        RunOnInterface([] {
+            ZVClient* client = WaitingClient();
+            if (client != nullptr && client->GetIsWaitingForHost() && gUIManager != nullptr) ZVOpenWaitForHost(gUIManager);
+        });
+    }
+    void ShowWaitProgress(uint32_t value) override
+    {
+        if (gUserInterface != nullptr) gUserInterface->PostOptionsProgress(value);
+    }
     std::string GetPlayerName(uint8_t slot) const override
     {
         ZVReadHold hold(gGameOptions.GetLock());

@@ -372,6 +372,11 @@ long ZVLoadGameIntoState(ZVGameState& state, FSFile& file)
         gGameVariant = header.mGameOptions.mGameVariant;
         state.mChunkIds = header.mChunkIds;
         result = ReadChunks(state, body, header.mChunkIds);
+        // A game saved before its scenario manager kept the scenario's texts
+        // has them in its header alone (the header copies the manager's):
+        // the briefing during the game shows those.
+        if (result == 0 && state.mScenarioManager != nullptr && state.mScenarioManager->mMediaStrings.mStrings.empty())
+            state.mScenarioManager->mMediaStrings = header.mMediaStrings;
     }
     if (result != 0) {
         ReportGameState(UWideString("Load game file is corrupt."));

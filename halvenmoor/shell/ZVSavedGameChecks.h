@@ -19,8 +19,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // 2.29: a full unit's rocking and bobbing phases and the players' moving
 // groups; 2.30: an attack goal's destination, a unit's next idle
 // evaluation, the players' herds and towns; 2.31: the players' chosen
-// recipients of custom-target chat.
-inline constexpr uint32_t kzvSaveVersionMinor = 31;
+// recipients of custom-target chat; 2.32: the scenario manager's texts (its
+// briefing).
+inline constexpr uint32_t kzvSaveVersionMinor = 32;
 
 // The chunks of a saved game, by the tag of the object each holds.
 enum ZVChunkID : uint32_t {

@@ -70,6 +70,17 @@ void ZVPlayOneShotSoundFile(const ZVOneShotSoundCalls& calls, const UWideString&
                                registerOneShot, startOffsetMs, false);
 }
 
+long ZVPlayNarration(const ZVOneShotSoundCalls& calls, const UWideString& file)
+{
+    std::string name(static_cast<const char*>(file), file.GetTCHARLength());
+    const size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    if (name.empty()) return -1;
+    uint32_t sound = kzvNoSound, play = kzvNoSound;
+    ZVPlayOneShotSoundFile(calls, UWideString(name.c_str()), kzvNarrationCategory, sound, play, true, 0, true);
+    return play == kzvNoSound ? -1 : static_cast<long>(play);
+}
+
 bool ZVTaskInitEffects(ZVStartupNode*)
 {
     ZVGraphicObject::GroupByEffectKind();

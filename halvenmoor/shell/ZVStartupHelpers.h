@@ -34,6 +34,12 @@ void ZVPlayOneShotSoundFile(const ZVOneShotSoundCalls& calls, const UWideString&
                             uint32_t& soundID, uint32_t& playID, bool registerOneShot, uint32_t startOffsetMs,
                             bool preferMp3);
 
+// A scenario briefing's narration, played once by its file's name (the
+// folder left to the sound folders' lookup) in the briefing's sound
+// category (49): its play id, or -1 when it does not play.
+inline constexpr uint32_t kzvNarrationCategory = 49;
+long ZVPlayNarration(const ZVOneShotSoundCalls& calls, const UWideString& file);
+
 // Silences the game: the music stops, the ambient sounds stop and are
 // switched off (keeping only the base loop without high-quality sounds),
 // and every one-shot sound stops. Each manager that does not exist is

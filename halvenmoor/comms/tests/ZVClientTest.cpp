@@ -42,6 +42,8 @@ public:
     {
         mErrors.push_back({text, callback});
     }
+    void ShowWaitForHost() override { ++mWaitShown; }
+    void ShowWaitProgress(uint32_t value) override { mProgress.push_back(value); }
     ~FakeGame() override
     {
         for (NEMessage* m : mQueue) m->Dereference();
@@ -56,6 +58,8 @@ public:
     int mMigrations = 0;
     bool mLobby = false;
     std::vector<std::pair<int32_t, int>> mBoots, mErrors;
+    int mWaitShown = 0;
+    std::vector<uint32_t> mProgress;
 };
 
 // A game message of a type the factory makes; selection or not as asked.
@@ -257,6 +261,35 @@ TEST_F(ClientTest, AHostLostBeforeTheStartBootsThisMachineFromTheLobby)
         EXPECT_EQ(mGame.mMigrations, 0);
         EXPECT_EQ(mClient->GetAssignedSlot(), c.slotAfter);
     }
+}
+
+// The connection request is out: the wait for the host shows, its bar
+// follows the tries, and the answer (or giving up) ends the wait. A
+// migration's reconnection waits without it.
+TEST_F(ClientTest, WaitingForTheHostShowsTheWaitAndItsTries)
+{
+    mClient->SetMaxNumConnectionTrys(20);
+    mClient->ConnectionStatusChanged(knecsWaiting);
+    EXPECT_EQ(mGame.mWaitShown, 1);
+    EXPECT_TRUE(mClient->GetIsWaitingForHost());
+    mClient->ConnectionStatusChanged(knecsRetrying);
+    ASSERT_EQ(mGame.mProgress.size(), 1u);
+    EXPECT_EQ(mGame.mProgress[0], 0u);
+    mClient->StopWaitingForHost();
+    EXPECT_FALSE(mClient->GetIsWaitingForHost());
+    mClient->ConnectionStatusChanged(knecsWaiting);
+    mClient->ConnectionStatusChanged(knecsAnswered);
+    EXPECT_FALSE(mClient->GetIsWaitingForHost());
+    mClient->ConnectionStatusChanged(knecsWaiting);
+    mClient->ConnectionStatusChanged(knecsGaveUp);
+    EXPECT_FALSE(mClient->GetIsWaitingForHost());
+    EXPECT_EQ(mGame.mTexts.back(), 10012);
+
+    mGame.mWaitShown = 0;
+    mClient->SetIsMigrating(true);
+    mClient->ConnectionStatusChanged(knecsWaiting);
+    EXPECT_EQ(mGame.mWaitShown, 0);
+    EXPECT_FALSE(mClient->GetIsWaitingForHost());
 }
 
 TEST(ClientFiles, TransferFoldersByExtension)

@@ -7,6 +7,9 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
+#include "halvenmoor/screens/ZVUIScenarioLoad.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -129,6 +132,92 @@ TEST_F(InGameMenuTest, ResignAsksThenSendsAndReturnsToTheGame)
     Press(kzvMenuResign);
     EXPECT_EQ(manager->GetCurrentForm(), menu);
     EXPECT_EQ(std::count(log.begin(), log.end(), "resign"), 1);
+}
+
+// The briefing button shows the running scenario's texts in place of the
+// menu once the game has run, with no start button; its back button
+// returns to the game. A scenario without texts opens nothing.
+TEST_F(InGameMenuTest, TheBriefingButtonShowsTheRunningScenariosTexts)
+{
+    UIForm* briefing = AddForm(kzvFormBriefing, 9);
+    for (unsigned long i : {kzvBriefingMapButton, kzvBriefingMovieButton, kzvBriefingStartButton}) AddButton(briefing, i);
+    UITextLabel* text = AddLabel(briefing, kzvBriefingTextBox);
+    AddLabel(briefing, kzvBriefingTitle);
+    ZVBindFormOpenEvent(briefing, new ZVUIESIEOpen);
+    bool started = false;
+    ZVGetScenarioServices().sessionStarted = [&started] { return started; };
+    auto* scenario = new ZVScenarioManager;
+    scenario->mMediaStrings.mStrings.assign(8, UWideString());
+    scenario->mMediaStrings.mStrings[kzvScenarioInstructions] = "Hold the ford.";
+    gWorld.SetScenarioManager(scenario);
+    Open();
+    Press(kzvMenuBriefing);
+    EXPECT_EQ(manager->GetCurrentForm(), menu) << "the game has not run yet";
+    started = true;
+    Press(kzvMenuBriefing);
+    Cycles(3);
+    ASSERT_EQ(manager->GetCurrentForm(), briefing);
+    EXPECT_FALSE(manager->IsFormOnStack(menu));
+    EXPECT_EQ(LabelText(text), "Hold the ford.");
+    EXPECT_EQ(briefing->GetControl(kzvBriefingStartButton)->GetDisplayMode(), 0u);
+    ZVUIESIEBack back;
+    back.ProcessEvent(briefing, nullptr);
+    Cycles(3);
+    EXPECT_EQ(manager->GetCurrentForm(), in);
+    // The in-game form's introduction button, for a scenario without texts.
+    scenario->mMediaStrings = ZVSMMediaStrings();
+    UIEvent* intro = manager->CreateControlEvent(in, 122);
+    ASSERT_NE(intro, nullptr);
+    intro->ProcessEvent(in, nullptr);
+    intro->Dereference();
+    Cycles(3);
+    EXPECT_EQ(manager->GetCurrentForm(), in);
+    gWorld.SetScenarioManager(nullptr);
+    ZVGetScenarioServices() = ZVScenarioServices();
+}
+
+// Load scenario: after the current event, the scenario load screen over the
+// paused game (the menu and the game's form swapped away, the screen's music
+// kept); the scenario chosen there loads in place, cancel returns to the game.
+TEST_F(InGameMenuTest, LoadScenarioOpensTheScenarioListAndLoadsInPlace)
+{
+    AddForm(kzvFormBriefing, 9);
+    UIForm* load = AddForm(kzvFormScenarioLoad, 5);
+    load->SetMusicFileName(UWideString("Scenario theme"));
+    ZVInGameMenuServices& services = ZVGetInGameMenuServices();
+    services.hasPlayers = [] { return true; };
+    services.pauseSession = [this] { log.push_back("session paused"); };
+    std::vector<std::string> loaded;
+    ZVGetScenarioServices().loadInPlace = [&loaded](const std::string& path) { loaded.push_back(path); };
+    Open();
+    Press(kzvMenuLoadScenario);
+    Cycles(3);
+    ASSERT_EQ(manager->GetCurrentForm(), load);
+    EXPECT_FALSE(manager->IsFormOnStack(menu));
+    EXPECT_EQ(std::string(load->GetMusicFileName()), "Scenario theme");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "session paused"), 1);
+    ZVUISCIFormManager* briefing = ZVGetScenarioBriefingManager();
+    ASSERT_NE(briefing, nullptr);
+    EXPECT_TRUE(briefing->mRestartInPlace);
+    EXPECT_FALSE(briefing->mViewedDuringGame);
+    EXPECT_EQ(ZVGetScenarioLoadReturnForm(), in);
+    briefing->mScenarioFile = "data\\Scenarios\\Ford.scn";
+    ZVUIESIEStart start;
+    start.ProcessEvent(nullptr, nullptr);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"data\\Scenarios\\Ford.scn"}));
+    EXPECT_FALSE(briefing->mRestartInPlace);
+    ZVUIESCLECancel cancel;
+    cancel.ProcessEvent(load, nullptr);
+    Cycles(3);
+    EXPECT_EQ(manager->GetCurrentForm(), in);
+    // Not on a client.
+    host = false;
+    Open();
+    Press(kzvMenuLoadScenario);
+    Cycles(3);
+    EXPECT_EQ(manager->GetCurrentForm(), menu);
+    ZVSetScenarioLoadReturnForm(nullptr);
+    ZVGetScenarioServices() = ZVScenarioServices();
 }
 
 TEST_F(InGameMenuTest, ExitAsksItsQuestionAndSettingsOpenTheOptionsInGame)

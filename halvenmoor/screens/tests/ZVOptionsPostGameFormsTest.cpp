@@ -145,6 +145,13 @@ TEST_F(BuiltForms, OptionsOpenFromBothMenusOnTheVideoPage)
     manager->Push(inGameMenu, false);
     Cycles(2);
     ASSERT_NE(dynamic_cast<UIButton*>(inGameMenu->GetControl(kzvMenuSettings)), nullptr);
+    // The briefing and load-scenario buttons are there and bound (a
+    // single-machine game).
+    for (unsigned long button : {kzvMenuBriefing, kzvMenuLoadScenario}) {
+        UIControl* control = inGameMenu->GetControl(button);
+        ASSERT_NE(dynamic_cast<UIButton*>(control), nullptr) << button;
+        EXPECT_NE(control->GetTriggerEvent(1008), nullptr) << button;
+    }
     Trigger(inGameMenu, kzvMenuSettings, 1008);
     Cycles(4);
     ASSERT_EQ(manager->GetCurrentForm(), options);

@@ -34,7 +34,7 @@ TEST_F(ScreenCatalogueTest, EachIdIsAnsweredByItsOwnTable)
         {ZVUIEventTable::ScenarioIntro, {94, 95, 96, 97, 98, 99, 100, 124, 125, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137}},
         {ZVUIEventTable::SavedGameLoad, {41, 42, 43, 44, 258}},
         {ZVUIEventTable::RecordedGameLoad, {253, 254, 255, 256}},
-        {ZVUIEventTable::InGameCommands, {27, 241, 242, 243, 244, 245, 246, 247, 248}},
+        {ZVUIEventTable::InGameCommands, {27, 122, 212, 241, 242, 243, 244, 245, 246, 247, 248}},
     };
     UIForm* form = AddForm(6);
     std::set<uint32_t> known;

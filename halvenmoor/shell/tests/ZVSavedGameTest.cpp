@@ -28,6 +28,7 @@
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/render/ZVTerrainEffectManager.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
@@ -735,6 +736,64 @@ TEST_F(SavedGameTest, DamagedFilesGiveTheirTextAndTheRunningGameStays)
         EXPECT_EQ(after.GetTotalChecksum(), before.GetTotalChecksum());
         EXPECT_EQ(gWorld.GetPlayer(1)->GetName(), UWideString("Anna"));
     }
+}
+
+// A scenario's texts go with its manager: a saved game of a scenario keeps
+// its briefing. Its record holds them from 2.32 on; a game saved before
+// (its manager's record empty) takes the copy its header carries.
+TEST_F(SavedGameTest, TheScenarioManagerKeepsTheBriefingTexts)
+{
+    ZVSMMediaStrings media;
+    media.mStrings = {"The Ford", "", "Wall the ford.", "Two towns.", "", "", "Hold the ford.", ""};
+    auto* scenario = new ZVScenarioManager;
+    scenario->mMediaStrings = media;
+    gWorld.SetScenarioManager(scenario);
+    ASSERT_EQ(Save("scenario.zvs"), 0);
+    gWorld.SetScenarioManager(nullptr);
+    {
+        ZVGameState state;
+        ASSERT_EQ(LoadInto(state, "scenario.zvs"), 0);
+        ASSERT_NE(state.mScenarioManager, nullptr);
+        EXPECT_EQ(state.mScenarioManager->mMediaStrings.mStrings, media.mStrings);
+    }
+    // The record by version: the texts from 2.32, nothing before.
+    for (uint32_t minor : {31u, 32u}) {
+        ZVScenarioManager saved;
+        saved.mMediaStrings = media;
+        FSMemoryFile file;
+        ASSERT_EQ(saved.Save(2, minor, file), 0);
+        const Bytes record = ContentOf(file);
+        EXPECT_EQ(record.empty(), minor < 32) << minor;
+        ZVScenarioManager loaded;
+        auto memory = MemoryOf(record);
+        ASSERT_EQ(loaded.Load(2, minor, *memory), 0);
+        EXPECT_EQ(loaded.mMediaStrings.mStrings.size(), minor < 32 ? 0u : 8u) << minor;
+    }
+    // The same game as a 2.31 file (its header's and its manager chunk's
+    // version words 2.31): the manager's record is not read for texts, the
+    // header's copy is taken.
+    Bytes bytes = ReadAll(PathOf("scenario.zvs"));
+    auto setMinor = [&bytes](size_t at) {
+        for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(31u >> (8 * i));
+    };
+    size_t header = 0;
+    for (size_t i = 4; i + 8 <= bytes.size() && header == 0; ++i)
+        if (GetU32(bytes, i) == kzvSaveVersionMajor && GetU32(bytes, i + 4) == kzvSaveVersionMinor) header = i;
+    ASSERT_NE(header, 0u);
+    setMinor(header + 4);
+    size_t chunk = 0;
+    for (size_t i = header + 8; i + 12 <= bytes.size() && chunk == 0; ++i)
+        if (GetU32(bytes, i) == kzvSaveVersionMajor && GetU32(bytes, i + 4) == kzvSaveVersionMinor &&
+            GetU32(bytes, i + 8) == kzvcidScenarioManager)
+            chunk = i;
+    ASSERT_NE(chunk, 0u);
+    setMinor(chunk + 4);
+    mFolder.Put("data/Saved Games/older.zvs", bytes);
+    EXPECT_EQ(Check("older.zvs"), 0);
+    ZVGameState state;
+    ASSERT_EQ(LoadInto(state, "older.zvs"), 0);
+    ASSERT_NE(state.mScenarioManager, nullptr);
+    EXPECT_EQ(state.mScenarioManager->mMediaStrings.mStrings, media.mStrings);
 }
 
 TEST_F(SavedGameTest, TheScenarioTestFollowsTheNameBeingLoaded)

@@ -78,6 +78,29 @@ TEST(OneShotSound, ASoundThatDoesNotPlayIsUnloaded)
     EXPECT_TRUE(sounds.registered.empty());
 }
 
+// The briefing's narration: found by its file's name in the briefing's
+// category, registered as a one-shot sound; a file that does not play
+// gives no handle.
+TEST(OneShotSound, TheNarrationPlaysOnceByItsFileName)
+{
+    FakeSounds sounds;
+    sounds.files = {"ford.mp3"};
+    std::vector<uint32_t> categories;
+    ZVOneShotSoundCalls calls = sounds.Calls();
+    calls.load = [&, load = calls.load](const UWideString& name, uint32_t category) {
+        categories.push_back(category);
+        return load(name, category);
+    };
+    const long handle = ZVPlayNarration(calls, UWideString("/game/data/Sounds\\ford.mp3"));
+    EXPECT_EQ(handle, 100);
+    EXPECT_EQ(sounds.tried, (std::vector<std::string>{"ford.mp3"}));
+    EXPECT_EQ(categories, (std::vector<uint32_t>{kzvNarrationCategory}));
+    EXPECT_EQ(sounds.registered, (std::vector<std::string>{"1/100"}));
+    sounds.plays = false;
+    EXPECT_EQ(ZVPlayNarration(calls, UWideString("ford.mp3")), -1);
+    EXPECT_EQ(ZVPlayNarration(calls, UWideString("Sounds/")), -1);
+}
+
 } // namespace
 
 // The end of a scenario's game: which of its three ways it takes and what
