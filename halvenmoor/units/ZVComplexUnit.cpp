@@ -2442,7 +2442,6 @@ int32_t ZVComplexUnit::GetCargoSize(const ZVComplexUnit& unit)
 
 long ZVComplexUnit::LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queueRemoval)
 {
-    (void)queueRemoval;
     if (unit == nullptr || unit == this) return 7;
     if (std::find(mCargo.begin(), mCargo.end(), unit) != mCargo.end()) return 7;
     // A unit that holds this one (directly or further up) never goes in.
@@ -2459,6 +2458,9 @@ long ZVComplexUnit::LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queu
     unit->mPointC = unit->mPosition;
     unit->MoveOnMap(krtsNoTile, krtsNoTile, unit->mPosition.GetX(), unit->mPosition.GetY(), unit->mPosition.GetZ(),
                     false);
+    unit->ClearWaypoints();
+    unit->SetVelocity(0.0f);
+    unit->NotifyOffMap(queueRemoval);
     if (mClass != nullptr) mClass->OnUnitLoaded(*this, *unit);
     return 0;
 }
@@ -2475,6 +2477,9 @@ ZVComplexUnit* ZVComplexUnit::UnloadCargoUnit(size_t index, const GETransformati
         unit->mOrientation = facing;
         unit->mAppearanceOrientation = facing;
         unit->mTransformChanged = 1;
+        ZVCombatServices& services = ZVGetCombatServices();
+        if (unit->mLinkedParent.Get() == nullptr && unit->GetTileX() != krtsNoTile && services.mStartUpdating != nullptr)
+            services.mStartUpdating(*unit);
     }
     if (unit->mHolder.Get() == this) unit->mHolder.Set(nullptr);
     mCargo.erase(mCargo.begin() + std::ptrdiff_t(index));
