@@ -1856,7 +1856,9 @@ void ZVComplexUnit::ReportLeakedUnits(std::FILE* out)
     std::fprintf(out, "\n\n**********LEAKED UNITS*********\n\n");
     for (ZVComplexUnit* unit : GetLiveUnits()) {
         const char* name = unit->mClass != nullptr ? static_cast<const char*>(unit->mClass->GetName()) : "";
-        const char* state = gStateNamer != nullptr ? gStateNamer(int32_t(unit->mStateCode)) : nullptr;
+        // A unit without a state (code 0) has an empty name.
+        const char* state =
+            gStateNamer != nullptr && unit->mStateCode != 0 ? gStateNamer(int32_t(unit->mStateCode)) : nullptr;
         std::fprintf(out, "Leaking Unit: %s at (%d,%d). UnitID: %d with action:%s, with %6.6f growth rate\n", name,
                      int(unit->GetTileX()), int(unit->GetTileY()), int(unit->GetID()), state != nullptr ? state : "",
                      double(unit->mGrowthRate));
