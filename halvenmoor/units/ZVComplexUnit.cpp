@@ -1584,6 +1584,8 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     }
     mGarrisonPoints = 0;
     Detach();
+    // A route asked for the unit is not searched for a body.
+    if (const auto cancel = ZVGetCombatServices().mCancelPathRequests; cancel != nullptr) cancel(*this);
     mWaypoints.clear();
     mCollisionState = 0;
     mCollisionTileX = mCollisionTileY = krtsNoTile;

@@ -1238,6 +1238,25 @@ TEST_F(FullUnits, ALoadedUnitLeavesTheMapThroughTheHookAndIsUpdatedAgainWhenOut)
     for (ZVComplexUnit* u : {holder, a, b}) u->ReleaseReference();
 }
 
+// A dying unit's pending path requests are cancelled (a route is not
+// searched for a body); a unit already dead is left alone.
+TEST_F(FullUnits, DeathCancelsThePathRequestsOfTheUnit)
+{
+    static std::vector<ZVComplexUnit*> cancelled;
+    cancelled.clear();
+    ZVCombatServices& services = ZVGetCombatServices();
+    auto* const saved = services.mCancelPathRequests;
+    services.mCancelPathRequests = [](ZVComplexUnit& u) { cancelled.push_back(&u); };
+    ZVComplexUnit* u = Make(mSoldier, 2, 2, 0, 5);
+    u->Die(true, false, false, true, 0);
+    ASSERT_EQ(cancelled.size(), 1u);
+    EXPECT_EQ(cancelled[0], u);
+    u->Die(true, false, false, true, 0);
+    EXPECT_EQ(cancelled.size(), 1u);
+    services.mCancelPathRequests = saved;
+    u->ReleaseReference();
+}
+
 TEST_F(FullUnits, AttackRangeWeaponNodesAndMeleeReach)
 {
     ZVUnitClass* shell = MakeClass(950, 9, "Shell");
