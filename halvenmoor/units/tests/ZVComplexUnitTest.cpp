@@ -1193,7 +1193,7 @@ TEST_F(FullUnits, CargoLoadsWithinCapacityAndUnloadsWhereAsked)
 
 // A unit taken aboard leaves the map as TakeOffMap lets one go: the
 // off-map hook hears of it (with the caller's removal byte), its waypoints
-// and speed go; coming out onto a tile it is updated again.
+// and speed go; coming out onto a tile it is idle and updated again.
 TEST_F(FullUnits, ALoadedUnitLeavesTheMapThroughTheHookAndIsUpdatedAgainWhenOut)
 {
     static std::vector<std::pair<ZVComplexUnit*, bool>> left;
@@ -1211,6 +1211,7 @@ TEST_F(FullUnits, ALoadedUnitLeavesTheMapThroughTheHookAndIsUpdatedAgainWhenOut)
     ZVComplexUnit* b = Make(mSoldier, 2, 1, 0, 3);
     a->AddWaypoint(GE3DPoint(3, 3, 0), true);
     a->SetVelocity(1.5f);
+    a->SetState(8000);
     ASSERT_EQ(holder->LoadUnit(a, false, true), 0);
     ASSERT_EQ(holder->LoadUnit(b, false, false), 0);
     ASSERT_EQ(left.size(), 2u);
@@ -1227,6 +1228,7 @@ TEST_F(FullUnits, ALoadedUnitLeavesTheMapThroughTheHookAndIsUpdatedAgainWhenOut)
     holder->UnloadCargoUnit(0, where, GEOrientation(1, 0, 0));
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], a);
+    EXPECT_EQ(a->GetStateCode(), 5000) << "out on the ground, the unit is idle";
     // One let out nowhere is not updated again.
     GETransformation nowhere;
     nowhere.SetPosition(float(krtsNoTile), float(krtsNoTile), 0);
