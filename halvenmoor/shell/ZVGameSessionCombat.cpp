@@ -7,6 +7,8 @@
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
@@ -169,7 +171,12 @@ void DeselectUnit(RTSPlayer* owner, ZVComplexUnit& unit)
 // world stops updating it as an active unit.
 void UnitLeftMap(ZVComplexUnit& unit, bool queueRemoval)
 {
-    if (ZVPlayer* owner = GamePlayer(unit.GetOwner())) owner->DeselectUnit(&unit);
+    if (ZVPlayer* owner = GamePlayer(unit.GetOwner())) {
+        owner->DeselectUnit(&unit);
+        // Also when it was the selected object (which the deselection only
+        // clears).
+        if (owner->HasOrders()) owner->GetOrders().GetSelection().RemoveUnit(&unit);
+    }
     for (uint32_t i = 1; i < gWorld.GetPlayerCount(); ++i) {
         auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i));
         if (player != nullptr && player->GetSelectedObject() == &unit) player->SetSelectedObject(nullptr, false);
