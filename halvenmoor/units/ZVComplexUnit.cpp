@@ -2488,15 +2488,12 @@ ZVComplexUnit* ZVComplexUnit::UnloadCargoUnit(size_t index, const GETransformati
     if (unit->mHolder.Get() == this) unit->mHolder.Set(nullptr);
     mCargo.erase(mCargo.begin() + std::ptrdiff_t(index));
     mFreeCapacity += GetCargoSize(*unit);
-    // Out on the ground the unit is idle (what took it aboard has ended);
-    // a computer player's aircraft keeps its flight state.
-    if (unit->mHitPoints > 0 && unit->GetTileX() != krtsNoTile) {
-        const auto isComputer = ZVGetCombatServices().mIsComputerPlayer;
-        const bool flies = unit->mClass != nullptr && (unit->mClass->mMovementDomain & kzvDomainAir) != 0;
-        if (!flies || isComputer == nullptr || !isComputer(unit->GetOwner())) {
-            unit->SetState(int32_t(kzvStateIdle));
-            unit->RunStateHandler();
-        }
+    // Out on the ground the unit is idle (what took it aboard has ended).
+    // An aircraft's state is its airport's to give: the launch sets it.
+    const bool flies = unit->mClass != nullptr && (unit->mClass->mMovementDomain & kzvDomainAir) != 0;
+    if (unit->mHitPoints > 0 && unit->GetTileX() != krtsNoTile && !flies) {
+        unit->SetState(int32_t(kzvStateIdle));
+        unit->RunStateHandler();
     }
     const bool heldElsewhere = unit->GetReferenceCount() > 1;
     unit->ReleaseReference();
