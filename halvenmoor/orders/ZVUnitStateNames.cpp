@@ -522,6 +522,14 @@ void ZVRegisterStateNames()
     for (const NameRow& row : kStateRows) ZVRegisterStateName(row.mName, row.mCode);
 }
 
+const char* ZVGetStateCodeName(int32_t code)
+{
+    // The built-in rows: the first row of a code names it.
+    for (const NameRow& row : kStateRows)
+        if (int64_t(row.mCode) == int64_t(code)) return row.mName;
+    return nullptr;
+}
+
 uint32_t ZVGetStateCode(const char* name)
 {
     if (StateCodes().empty()) ZVRegisterStateNames();

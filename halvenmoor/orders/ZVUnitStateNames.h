@@ -17,6 +17,9 @@ uint32_t ZVGetConditionCode(const char* name);
 void ZVRegisterStateName(const char* name, uint32_t code);
 void ZVRegisterStateNames();
 uint32_t ZVGetStateCode(const char* name);
+// The built-in name of a state code (static text), or null for a code no
+// row has; the leaked-unit report names states with it.
+const char* ZVGetStateCodeName(int32_t code);
 
 // Rows in the two built-in tables.
 uint32_t ZVGetConditionNameCount();

@@ -16,6 +16,7 @@
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/orders/ZVUnitStateNames.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVGroupPathRequests.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
@@ -327,6 +328,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVGetWeaponServices().mGetShotTarget = &ShotTarget;
     ZVSetReloadCounterReader(&ReloadCounter);
     ZVComplexUnit::SetStateHandler(&EnterClassState);
+    ZVComplexUnit::SetStateNamer(&ZVGetStateCodeName);
     ZVUnitServices& units = ZVGetUnitServices();
     units.mGetUpgrade = &OwnersUpgrade;
     units.mAcquireClassMedia = &AcquireClassMedia;
@@ -382,6 +384,7 @@ ZVGameSession::~ZVGameSession()
     ZVGetWorldStartHooks().mWorldInstalled = nullptr;
     ZVGetWorldStartHooks().mSimulationStarted = nullptr;
     ZVComplexUnit::SetStateHandler(nullptr);
+    ZVComplexUnit::SetStateNamer(nullptr);
     ZVGetWeaponServices().mGetShotTarget = nullptr;
     ZVSetReloadCounterReader(nullptr);
     ZVCombatServices& combat = ZVGetCombatServices();

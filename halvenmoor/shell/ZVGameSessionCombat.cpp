@@ -7,6 +7,8 @@
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
@@ -19,6 +21,7 @@
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 extern ZVUserInterface* gUserInterface;
 
@@ -163,6 +166,34 @@ void DeselectUnit(RTSPlayer* owner, ZVComplexUnit& unit)
     if (ZVPlayer* player = GamePlayer(owner)) player->DeselectUnit(&unit);
 }
 
+// A unit that leaves the map (aboard a holder, into a garrison) leaves its
+// owner's selection and every player's selected object; asked to, the
+// world stops updating it as an active unit.
+void UnitLeftMap(ZVComplexUnit& unit, bool queueRemoval)
+{
+    if (ZVPlayer* owner = GamePlayer(unit.GetOwner())) {
+        owner->DeselectUnit(&unit);
+        // Also when it was the selected object (which the deselection only
+        // clears).
+        if (owner->HasOrders()) owner->GetOrders().GetSelection().RemoveUnit(&unit);
+    }
+    for (uint32_t i = 1; i < gWorld.GetPlayerCount(); ++i) {
+        auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i));
+        if (player != nullptr && player->GetSelectedObject() == &unit) player->SetSelectedObject(nullptr, false);
+    }
+    if (queueRemoval) gWorld.QueueActiveUnitRemoval(&unit, false);
+}
+
+// Owners are hostile unless both are one player or the first is allied to
+// the second (its stance toward it 0), as the targeting reads the stances.
+bool OwnerHostile(const RTSPlayer* of, const RTSPlayer* towards)
+{
+    if (of == towards) return false;
+    const auto* player = dynamic_cast<const ZVPlayer*>(of);
+    if (player == nullptr || towards == nullptr) return true;
+    return player->GetStance(towards->GetPlayerNumber()) != 0;
+}
+
 void MarkCombatEngaged(RTSPlayer* owner, const ZVUnit& target)
 {
     if (ZVPlayer* player = GamePlayer(owner)) player->MarkContacted(target);
@@ -222,6 +253,8 @@ void ZVInstallCombatHooks()
     cs.mConversionCost = &ConversionCost;
     cs.mPostToInterface = &PostToInterface;
     gPlayerServices.mStepWatchedUnit = &StepWatchedUnit;
+    ZVComplexUnit::SetOffMapHook(&UnitLeftMap);
+    ZVComplexUnit::SetHostilityTest(&OwnerHostile);
 
     ZVWeaponServices& w = ZVGetWeaponServices();
     w.mGetDescriptor = &ZVGetSimulationDescriptor;
@@ -246,6 +279,8 @@ void ZVRemoveCombatHooks()
     cs.mConversionCost = nullptr;
     cs.mPostToInterface = nullptr;
     gPlayerServices.mStepWatchedUnit = nullptr;
+    ZVComplexUnit::SetOffMapHook(nullptr);
+    ZVComplexUnit::SetHostilityTest(nullptr);
     ZVGetWeaponServices().mGetDescriptor = nullptr;
     ZVGetWeaponServices().mFireProjectile = nullptr;
     ZVGetWeaponServices().mGetWeaponNode = nullptr;

@@ -1584,6 +1584,8 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     }
     mGarrisonPoints = 0;
     Detach();
+    // A route asked for the unit is not searched for a body.
+    if (const auto cancel = ZVGetCombatServices().mCancelPathRequests; cancel != nullptr) cancel(*this);
     mWaypoints.clear();
     mCollisionState = 0;
     mCollisionTileX = mCollisionTileY = krtsNoTile;
@@ -1856,7 +1858,9 @@ void ZVComplexUnit::ReportLeakedUnits(std::FILE* out)
     std::fprintf(out, "\n\n**********LEAKED UNITS*********\n\n");
     for (ZVComplexUnit* unit : GetLiveUnits()) {
         const char* name = unit->mClass != nullptr ? static_cast<const char*>(unit->mClass->GetName()) : "";
-        const char* state = gStateNamer != nullptr ? gStateNamer(int32_t(unit->mStateCode)) : nullptr;
+        // A unit without a state (code 0) has an empty name.
+        const char* state =
+            gStateNamer != nullptr && unit->mStateCode != 0 ? gStateNamer(int32_t(unit->mStateCode)) : nullptr;
         std::fprintf(out, "Leaking Unit: %s at (%d,%d). UnitID: %d with action:%s, with %6.6f growth rate\n", name,
                      int(unit->GetTileX()), int(unit->GetTileY()), int(unit->GetID()), state != nullptr ? state : "",
                      double(unit->mGrowthRate));
@@ -2442,7 +2446,6 @@ int32_t ZVComplexUnit::GetCargoSize(const ZVComplexUnit& unit)
 
 long ZVComplexUnit::LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queueRemoval)
 {
-    (void)queueRemoval;
     if (unit == nullptr || unit == this) return 7;
     if (std::find(mCargo.begin(), mCargo.end(), unit) != mCargo.end()) return 7;
     // A unit that holds this one (directly or further up) never goes in.
@@ -2459,6 +2462,9 @@ long ZVComplexUnit::LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queu
     unit->mPointC = unit->mPosition;
     unit->MoveOnMap(krtsNoTile, krtsNoTile, unit->mPosition.GetX(), unit->mPosition.GetY(), unit->mPosition.GetZ(),
                     false);
+    unit->ClearWaypoints();
+    unit->SetVelocity(0.0f);
+    unit->NotifyOffMap(queueRemoval);
     if (mClass != nullptr) mClass->OnUnitLoaded(*this, *unit);
     return 0;
 }
@@ -2475,10 +2481,20 @@ ZVComplexUnit* ZVComplexUnit::UnloadCargoUnit(size_t index, const GETransformati
         unit->mOrientation = facing;
         unit->mAppearanceOrientation = facing;
         unit->mTransformChanged = 1;
+        ZVCombatServices& services = ZVGetCombatServices();
+        if (unit->mLinkedParent.Get() == nullptr && unit->GetTileX() != krtsNoTile && services.mStartUpdating != nullptr)
+            services.mStartUpdating(*unit);
     }
     if (unit->mHolder.Get() == this) unit->mHolder.Set(nullptr);
     mCargo.erase(mCargo.begin() + std::ptrdiff_t(index));
     mFreeCapacity += GetCargoSize(*unit);
+    // Out on the ground the unit is idle (what took it aboard has ended).
+    // An aircraft's state is its airport's to give: the launch sets it.
+    const bool flies = unit->mClass != nullptr && (unit->mClass->mMovementDomain & kzvDomainAir) != 0;
+    if (unit->mHitPoints > 0 && unit->GetTileX() != krtsNoTile && !flies) {
+        unit->SetState(int32_t(kzvStateIdle));
+        unit->RunStateHandler();
+    }
     const bool heldElsewhere = unit->GetReferenceCount() > 1;
     unit->ReleaseReference();
     return heldElsewhere ? unit : nullptr;

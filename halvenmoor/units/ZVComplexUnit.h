@@ -269,9 +269,13 @@ public:
     // The room a unit takes in a holder: its class's occupancy, at least 1.
     static int32_t GetCargoSize(const ZVComplexUnit& unit);
     // 0 loaded, 7 refused (no room unless ignoreCapacity; no hit points).
+    // The loaded unit leaves the map as TakeOffMap lets a unit go: no
+    // waypoints, no speed, out of every selection and, with queueRemoval,
+    // out of the world's active units.
     long LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queueRemoval);
-    // Places cargo entry i at `where`; the unit when another holder still
-    // references it, else null.
+    // Places cargo entry i at `where` (a living unit that leads no linked
+    // pair is updated by the world again); the unit when another holder
+    // still references it, else null.
     ZVComplexUnit* UnloadCargoUnit(size_t index, const GETransformation& where, const GEOrientation& facing);
     bool UnloadCargoUnitByPointer(ZVComplexUnit* unit);
     ZVComplexUnit* GetCargoUnitById(uint32_t id) const;
@@ -363,6 +367,8 @@ public:
     void TakeOffMap(bool queueRemoval);
     using OffMapHook = void (*)(ZVComplexUnit& unit, bool queueRemoval);
     static void SetOffMapHook(OffMapHook hook);
+    // Tells the hook that this unit (alone) has left the map.
+    void NotifyOffMap(bool queueRemoval);
     void RemoveFromWorld(uint8_t mode) override;
     bool CanOwnerDelete() const { return mDeletable != 0; }
     void Freeze();

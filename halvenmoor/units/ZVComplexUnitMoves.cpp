@@ -401,6 +401,11 @@ ZVComplexUnit::OffMapHook gOffMapHook = nullptr;
 
 void ZVComplexUnit::SetOffMapHook(OffMapHook hook) { gOffMapHook = hook; }
 
+void ZVComplexUnit::NotifyOffMap(bool queueRemoval)
+{
+    if (gOffMapHook != nullptr) gOffMapHook(*this, queueRemoval);
+}
+
 void ZVComplexUnit::TakeOffMap(bool queueRemoval)
 {
     if (HasEffect(6)) ZVUnitClass::RemoveUnitStatus(6, *this);
@@ -415,7 +420,7 @@ void ZVComplexUnit::TakeOffMap(bool queueRemoval)
          u = u->mLinkedChild.Get())
         chain.push_back(u);
     for (ZVComplexUnit* u : chain) {
-        if (gOffMapHook != nullptr) gOffMapHook(*u, queueRemoval);
+        u->NotifyOffMap(queueRemoval);
         GE3DPoint at;
         u->GetPosition(at);
         u->mPointC = at;

@@ -439,6 +439,7 @@ void ZVWorld::DumpLoadedMedia(FSFileSpec& file, bool leaks) const
     std::fprintf(out, "\n\nUnit pool: %u units live, %u allocated, %u freed, at most %u at once.\n",
                  unsigned(pool.GetLiveCount()), unsigned(pool.GetAllocations()), unsigned(pool.GetFrees()),
                  unsigned(pool.GetHighWaterMark()));
+    ZVComplexUnit::ReportLeakedUnits(out);
     UReferenceCounter::DumpAllLeakedReferences(out);
 }
 

@@ -50,4 +50,18 @@ TEST(UnitStateNames, NamesOfCodes)
     EXPECT_EQ(ZVGetStateCode("Idle"), 5000u);
 }
 
+// The plain-text names the leaked-unit report prints agree with the table.
+TEST(UnitStateNames, PlainNamesOfCodes)
+{
+    for (const int32_t code : {5000, 15001, 16002, 4004}) {
+        ZVGetStateCode("Idle");
+        ASSERT_NE(ZVGetStateCodeName(code), nullptr) << code;
+        EXPECT_EQ(std::string(ZVGetStateCodeName(code)),
+                  std::string(static_cast<const char*>(ZVUnitAction::GetStateName(uint32_t(code)))));
+    }
+    EXPECT_EQ(ZVGetStateCodeName(6006), nullptr);
+    EXPECT_EQ(ZVGetStateCodeName(-1), nullptr);
+    EXPECT_EQ(std::string(ZVGetStateCodeName(0)), "Invalid");
+}
+
 }  // namespace

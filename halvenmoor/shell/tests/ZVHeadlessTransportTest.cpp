@@ -115,6 +115,41 @@ TEST_F(HeadlessTransport, AShipTakesThreeVillagersAboardAndPutsThemAshore)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+// Riders that board leave their owner's selection (orders given to the
+// selection no longer reach units inside the ship) and the selected object.
+TEST_F(HeadlessTransport, BoardedRidersLeaveTheSelection)
+{
+    Begin(13);
+    MakePond(20, 28, 31, 40);
+    ZVComplexUnit* ship = Place(mPlayer, kTransportClass, 30, 34);
+    ZVComplexUnit* a = Place(mPlayer, kVillagerClass, 34, 33);
+    ZVComplexUnit* b = Place(mPlayer, kVillagerClass, 34, 35);
+    ASSERT_TRUE(ship != nullptr && a != nullptr && b != nullptr);
+    RunUntil([] { return false; }, 2);
+    Send({Select({a->GetID(), b->GetID()}), new ZVMLoadTransport(ship->GetID())});
+    mPlayer->SetSelectedObject(a, false);
+    ZVSelectedGroup& selection = mPlayer->GetOrders().GetSelection();
+    EXPECT_TRUE(selection.ContainsUnit(a) && selection.ContainsUnit(b));
+    RunUntil([&] { return ship->mCargo.size() == 2; }, 1500);
+    ASSERT_EQ(ship->mCargo.size(), 2u);
+    EXPECT_FALSE(selection.ContainsUnit(a));
+    EXPECT_FALSE(selection.ContainsUnit(b));
+    EXPECT_EQ(mPlayer->GetSelectedObject(), nullptr);
+}
+
+// Allied owners are not hostile to each other for the units' own tests
+// (gates, making room); other owners are.
+TEST_F(HeadlessTransport, UnitsReadTheOwnersStancesForHostility)
+{
+    Begin(13);
+    ASSERT_NE(mEnemy, nullptr);
+    EXPECT_FALSE(ZVComplexUnit::IsOwnerHostile(mPlayer, mPlayer));
+    EXPECT_TRUE(ZVComplexUnit::IsOwnerHostile(mPlayer, mEnemy));
+    mPlayer->SetStance(mEnemy, 0, 0);
+    EXPECT_FALSE(ZVComplexUnit::IsOwnerHostile(mPlayer, mEnemy));
+    EXPECT_TRUE(ZVComplexUnit::IsOwnerHostile(mEnemy, mPlayer)) << "the other's stance is its own";
+}
+
 // Units the ship can never reach give up: a villager ordered aboard a ship
 // that sinks before it arrives goes idle and stays on land.
 TEST_F(HeadlessTransport, AUnitOrderedAboardASunkShipGoesIdle)

@@ -15,6 +15,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/tests/TestUnits.h"
 #include "halvenmoor/world/ZVAirTrafficControl.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -1188,6 +1189,74 @@ TEST_F(FullUnits, CargoLoadsWithinCapacityAndUnloadsWhereAsked)
         EXPECT_EQ(u->GetReferenceCount(), 1u);
         u->ReleaseReference();
     }
+}
+
+// A unit taken aboard leaves the map as TakeOffMap lets one go: the
+// off-map hook hears of it (with the caller's removal byte), its waypoints
+// and speed go; coming out onto a tile it is idle and updated again.
+TEST_F(FullUnits, ALoadedUnitLeavesTheMapThroughTheHookAndIsUpdatedAgainWhenOut)
+{
+    static std::vector<std::pair<ZVComplexUnit*, bool>> left;
+    static std::vector<ZVComplexUnit*> started;
+    left.clear();
+    started.clear();
+    ZVComplexUnit::SetOffMapHook([](ZVComplexUnit& u, bool queueRemoval) { left.emplace_back(&u, queueRemoval); });
+    ZVCombatServices& services = ZVGetCombatServices();
+    auto* const savedStart = services.mStartUpdating;
+    services.mStartUpdating = [](ZVComplexUnit& u) { started.push_back(&u); };
+
+    mBuilding->mGarrisonCapacity = 4;
+    ZVComplexUnit* holder = Make(mBuilding, 5, 5, 0, 1);
+    ZVComplexUnit* a = Make(mSoldier, 1, 1, 0, 2);
+    ZVComplexUnit* b = Make(mSoldier, 2, 1, 0, 3);
+    a->AddWaypoint(GE3DPoint(3, 3, 0), true);
+    a->SetVelocity(1.5f);
+    a->SetState(8000);
+    ASSERT_EQ(holder->LoadUnit(a, false, true), 0);
+    ASSERT_EQ(holder->LoadUnit(b, false, false), 0);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0], std::make_pair(a, true));
+    EXPECT_EQ(left[1], std::make_pair(b, false));
+    EXPECT_TRUE(a->mWaypoints.empty());
+    EXPECT_EQ(a->mVelocity, 0.0f);
+    // Refused loads tell nobody.
+    EXPECT_EQ(holder->LoadUnit(a, true, true), 7);
+    EXPECT_EQ(left.size(), 2u);
+
+    GETransformation where;
+    where.SetPosition(7, 8, 0);
+    holder->UnloadCargoUnit(0, where, GEOrientation(1, 0, 0));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], a);
+    EXPECT_EQ(a->GetStateCode(), 5000) << "out on the ground, the unit is idle";
+    // One let out nowhere is not updated again.
+    GETransformation nowhere;
+    nowhere.SetPosition(float(krtsNoTile), float(krtsNoTile), 0);
+    holder->UnloadCargoUnit(0, nowhere, GEOrientation(1, 0, 0));
+    EXPECT_EQ(started.size(), 1u);
+
+    ZVComplexUnit::SetOffMapHook(nullptr);
+    services.mStartUpdating = savedStart;
+    for (ZVComplexUnit* u : {holder, a, b}) u->ReleaseReference();
+}
+
+// A dying unit's pending path requests are cancelled (a route is not
+// searched for a body); a unit already dead is left alone.
+TEST_F(FullUnits, DeathCancelsThePathRequestsOfTheUnit)
+{
+    static std::vector<ZVComplexUnit*> cancelled;
+    cancelled.clear();
+    ZVCombatServices& services = ZVGetCombatServices();
+    auto* const saved = services.mCancelPathRequests;
+    services.mCancelPathRequests = [](ZVComplexUnit& u) { cancelled.push_back(&u); };
+    ZVComplexUnit* u = Make(mSoldier, 2, 2, 0, 5);
+    u->Die(true, false, false, true, 0);
+    ASSERT_EQ(cancelled.size(), 1u);
+    EXPECT_EQ(cancelled[0], u);
+    u->Die(true, false, false, true, 0);
+    EXPECT_EQ(cancelled.size(), 1u);
+    services.mCancelPathRequests = saved;
+    u->ReleaseReference();
 }
 
 TEST_F(FullUnits, AttackRangeWeaponNodesAndMeleeReach)

@@ -732,6 +732,8 @@ TEST_F(WorldTest, LoadedMediaReportFollowsThePlayersAndTheManagers)
     const std::string withLeaks = report(true);
     EXPECT_EQ(withLeaks.rfind(plain, 0), 0u) << "the same report, then the leaks";
     EXPECT_NE(withLeaks.find("Unit pool:", plain.size()), std::string::npos);
+    EXPECT_NE(withLeaks.find("**********LEAKED UNITS*********", plain.size()), std::string::npos)
+        << "the units still out of the pool are listed";
 
     // No writers installed: only the line breaks of each player.
     ZVWorld::sWritePlayerMedia = nullptr;
