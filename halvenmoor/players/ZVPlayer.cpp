@@ -45,6 +45,8 @@ void ZVPlayer::Initialise(const ZVTechTree& techTemplate)
     mEvents.Clear();
     mEvents.mHooks.mLocal = mLocal;
     CreateUnitClassUpgrades();
+    mWorldValue48 = gPlayerServices.WorldInteger(48, 0);
+    mClassTemplates.clear();
 }
 
 void ZVPlayer::PrepareTechTreeForGame(int32_t civilisation, int32_t startEpoch, int32_t endEpoch)
@@ -133,6 +135,9 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
     // The chosen formation (nothing while it is as made).
     if (mSelection != nullptr) v += mSelection->GetFormationChecksum();
     checksum.AddChecksum("ZVPlayer", v);
+    // The values saved from 2.33 on, by name.
+    ZVArchive added = ZVArchive::Summer(checksum);
+    VisitAddedFields(added);
     // The herds' and towns' saved fields.
     for (const auto& herd : mHerds) {
         ZVArchive sum = ZVArchive::Summer(checksum);
@@ -334,7 +339,7 @@ bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, 
         // as the limit mode counts them, stays below the limit.
         if (made != nullptr && made->mCategory == 27 && limitMode != 0) {
             const int32_t counted = GetProductionCount(limitMode != 1, limitMode != 2);
-            if (counted >= mSpecialUnitLimit) return refuse(kzvTextSpecialUnitLimit);
+            if (counted >= mTechNodeMode) return refuse(kzvTextSpecialUnitLimit);
         }
         // The class of define 4 stands once, except for civilisation 3; the
         // refusal gives no reason.

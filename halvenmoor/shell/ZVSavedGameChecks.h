@@ -19,8 +19,11 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // 2.29: a full unit's rocking and bobbing phases and the players' moving
 // groups; 2.30: an attack goal's destination, a unit's next idle
 // evaluation, the players' herds and towns; 2.31: the players' chosen
-// recipients of custom-target chat.
-inline constexpr uint32_t kzvSaveVersionMinor = 31;
+// recipients of custom-target chat; 2.33: the players' further values (the
+// default behaviour, the special-unit limit, the damage taken by player, the
+// class templates and the values carried for the computer player and the
+// slot) and the full units' timed modifiers.
+inline constexpr uint32_t kzvSaveVersionMinor = 33;
 
 // The chunks of a saved game, by the tag of the object each holds.
 enum ZVChunkID : uint32_t {

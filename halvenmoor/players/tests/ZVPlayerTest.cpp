@@ -874,7 +874,7 @@ TEST_F(ImprovementTest, SpecialUnitsAreLimitedAndAUniqueBuildingStandsOnce)
     EXPECT_FALSE(usable(1));
     EXPECT_TRUE(usable(2)); // counts only those that exist
     EXPECT_TRUE(usable(0)); // no limit asked
-    mPlayer->mSpecialUnitLimit = 2;
+    mPlayer->mTechNodeMode = 2;
     EXPECT_TRUE(usable(3));
     mPlayer->mProductionCountB = 0;
 
