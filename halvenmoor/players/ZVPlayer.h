@@ -745,6 +745,8 @@ public:
     // out-of-synch dump) goes through this visit; a record older than 2.33
     // leaves them as a new player has them.
     void VisitAddedFields(ZVArchive& a);
+    // The values a new player has (what an older game's player loads with).
+    void ResetAddedFields();
     // The instant-conversion count: running instant-conversion effects on
     // the player (the player-effect calamity raises it when it starts and
     // lowers it when it ends); while it is above 0 the player's converters

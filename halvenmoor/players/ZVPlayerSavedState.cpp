@@ -580,7 +580,7 @@ long PlayerRecord<A>::Visit()
                 return z.Result();
             }));
     } else if (kLoading) {
-        p.mWorldValue48 = gPlayerServices.WorldInteger(48, 0);
+        p.ResetAddedFields();
     }
     int32_t end = kEndMarker;                                           // 62
     a(end);
@@ -590,6 +590,18 @@ long PlayerRecord<A>::Visit()
 } // namespace
 
 // ---- the values added in 2.33 ----
+
+void ZVPlayer::ResetAddedFields()
+{
+    mDefaultBehavior = 9;
+    mRateC = 1.0f;
+    mWorldValue48 = gPlayerServices.WorldInteger(48, 0);
+    mComputerValue = mComputerValueB = mSpareValue = mSlotValue = 0;
+    mSpareFlag = mSpareFlagB = mSpareFlagC = 0;
+    mTechNodeMode = 1;
+    mDamageFromPlayer.fill(0);
+    mClassTemplates.clear();
+}
 
 void ZVPlayer::VisitAddedFields(ZVArchive& a)
 {
