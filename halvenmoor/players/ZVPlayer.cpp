@@ -134,10 +134,10 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
     if (mTechTree) mTechTree->AddChecksum(checksum);
     // The chosen formation (nothing while it is as made).
     if (mSelection != nullptr) v += mSelection->GetFormationChecksum();
-    checksum.AddChecksum("ZVPlayer", v);
-    // The values saved from 2.33 on, by name.
+    // The values saved from 2.33 on, by name, before the player's own sum.
     ZVArchive added = ZVArchive::Summer(checksum);
     VisitAddedFields(added);
+    checksum.AddChecksum("ZVPlayer", v);
     // The herds' and towns' saved fields.
     for (const auto& herd : mHerds) {
         ZVArchive sum = ZVArchive::Summer(checksum);
