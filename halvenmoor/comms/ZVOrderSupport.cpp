@@ -1,6 +1,7 @@
 #include "halvenmoor/comms/ZVOrderSupport.h"
 
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -54,7 +55,20 @@ void Acknowledge(ZVMessageCall& call, ZVActiveGroup& group)
 
 void AcknowledgeUnit(ZVMessageCall& call, ZVComplexUnit& unit)
 {
-    if (call.mExecution.mAcknowledgeOrder) call.mExecution.mAcknowledgeOrder(call.mSenderNumber, unit);
+    if (call.mExecution.mAcknowledgeOrder) {
+        call.mExecution.mAcknowledgeOrder(call.mSenderNumber, unit);
+        return;
+    }
+    // Without a hook the sender's player answers (only its own machine
+    // lets it be heard).
+    const RTSWorld& world = call.mExecution.GetWorld();
+    for (uint32_t i = 0; i < world.GetPlayerCount(); ++i) {
+        auto* player = dynamic_cast<ZVPlayer*>(world.GetPlayer(i));
+        if (player != nullptr && player->GetPlayerNumber() == call.mSenderNumber) {
+            player->AcknowledgeOrder(unit);
+            return;
+        }
+    }
 }
 
 void TellSender(ZVMessageCall& call, long textId)

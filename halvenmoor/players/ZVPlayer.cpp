@@ -45,6 +45,8 @@ void ZVPlayer::Initialise(const ZVTechTree& techTemplate)
     mEvents.Clear();
     mEvents.mHooks.mLocal = mLocal;
     CreateUnitClassUpgrades();
+    mWorldValue48 = gPlayerServices.WorldInteger(48, 0);
+    mClassTemplates.clear();
 }
 
 void ZVPlayer::PrepareTechTreeForGame(int32_t civilisation, int32_t startEpoch, int32_t endEpoch)
@@ -132,6 +134,9 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
     if (mTechTree) mTechTree->AddChecksum(checksum);
     // The chosen formation (nothing while it is as made).
     if (mSelection != nullptr) v += mSelection->GetFormationChecksum();
+    // The values saved from 2.33 on, by name, before the player's own sum.
+    ZVArchive added = ZVArchive::Summer(checksum);
+    VisitAddedFields(added);
     checksum.AddChecksum("ZVPlayer", v);
     // The herds' and towns' saved fields.
     for (const auto& herd : mHerds) {
@@ -334,7 +339,7 @@ bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, 
         // as the limit mode counts them, stays below the limit.
         if (made != nullptr && made->mCategory == 27 && limitMode != 0) {
             const int32_t counted = GetProductionCount(limitMode != 1, limitMode != 2);
-            if (counted >= mSpecialUnitLimit) return refuse(kzvTextSpecialUnitLimit);
+            if (counted >= mTechNodeMode) return refuse(kzvTextSpecialUnitLimit);
         }
         // The class of define 4 stands once, except for civilisation 3; the
         // refusal gives no reason.

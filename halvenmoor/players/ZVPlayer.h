@@ -9,6 +9,7 @@
 // as player numbers.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -40,6 +41,7 @@ class GE3DPoint;
 class RTSTile;
 class RTSWorld;
 class ZVActiveGroup;
+class ZVArchive;
 class ZVComplexUnit;
 class ZVSavedGroup;
 class ZVTeam;
@@ -401,6 +403,9 @@ public:
     // The local player hears its own unit answer to a selection, at most
     // once every world-table-93 milliseconds.
     virtual void AcknowledgeSelection(RTSUnit& unit);
+    // The local player hears its own unit answer to an order, at most once
+    // every world-table-83 milliseconds.
+    virtual void AcknowledgeOrder(RTSUnit& unit);
     // Runs a command at once on this machine: the local selection stands in
     // for the lock-step one while it runs (with the local-selection flag
     // set), and the object it selects becomes the local selected object.
@@ -742,6 +747,52 @@ public:
     // StartOfGame. 0, or 13 when a power could not be applied.
     long RegisterCivilizationPowers();
 
+    // ---- the values saved from 2.33 on: one field list ----
+    // Every use of these fields (the saved record, the checksum, the
+    // out-of-synch dump) goes through this visit; a record older than 2.33
+    // leaves them as a new player has them.
+    void VisitAddedFields(ZVArchive& a);
+    // The values a new player has (what an older game's player loads with).
+    void ResetAddedFields();
+    // The instant-conversion count: running instant-conversion effects on
+    // the player (the player-effect calamity raises it when it starts and
+    // lowers it when it ends); while it is above 0 the player's converters
+    // convert at once and its new priests join the effect.
+    int32_t GetInstantConversionCount() const { return int32_t(mPlayerEffectCount); }
+    void BeginInstantConversion() { ++mPlayerEffectCount; }
+    void EndInstantConversion()
+    {
+        if (mPlayerEffectCount > 0) --mPlayerEffectCount;
+    }
+    // The elevation bonus: what the player's civilisation adds to the
+    // factor of shots from high ground (civilisation attribute kind 20
+    // adds to it; saved as the record's mRateA).
+    float GetElevationBonus() const { return std::isfinite(mRateA) ? mRateA : 0.0f; }
+    void AddElevationBonus(float value)
+    {
+        if (std::isfinite(value)) mRateA += value;
+    }
+    float mRateC = 1.0f;
+    int32_t mWorldValue48 = 0;   // world-table integer 48 at initialisation
+    uint32_t mComputerValue = 0;
+    uint32_t mComputerValueB = 0;
+    uint32_t mSpareValue = 0;
+    uint32_t mSlotValue = 0;     // carried by a human player's slot information
+    uint8_t mSpareFlag = 0;
+    uint8_t mSpareFlagB = 0;
+    uint8_t mSpareFlagC = 0;
+    // Unit-class templates held for the player (class ids).
+    std::vector<int32_t> mClassTemplates;
+    // The time stamps of the acknowledgements (game time of the last
+    // selection answer, of the last order answer) and the selection stamp
+    // of the last order answer: the local machine's, neither saved nor
+    // checksummed.
+    uint32_t mNoticeValueA = 0;
+    uint32_t mNoticeValueB = 0;
+    uint32_t mNoticeValueC = 0xFFFFFFFFu;
+    // A third selection group, released with the others (one reference).
+    ZVSelectedGroup* mThirdSelection = nullptr;
+
     // ---- carried by the saved record ----
     std::array<uint32_t, 10> mMatchValues{};
     uint32_t mAuxValue = 0;
@@ -776,7 +827,6 @@ public:
     std::array<std::unique_ptr<ZVAirTrafficControl>, 2> mAirTrafficControls;
     ZVSelectedGroup* mSelection = nullptr;              // one reference
     ZVSelectedGroup* mLocalSelection = nullptr;         // one reference
-    uint32_t mAcknowledgedAt = 0;                       // game time, not saved
     std::unique_ptr<ZVPlayerOrders> mOrders;            // over mSelection
     std::array<ZVSavedGroup*, 10> mSavedGroups{};       // one reference each
     std::vector<std::unique_ptr<ZVHerd>> mHerds;
@@ -812,7 +862,7 @@ public:
     RTSUnit* mSelectedObject = nullptr;
     RTSUnit* mLocalSelectedObject = nullptr;
     RTSUnit* mResearchDisplayUnit = nullptr;
-    uint32_t mDefaultBehavior = 0;
+    uint32_t mDefaultBehavior = 9;
     std::map<int32_t, int32_t> mPowerClassCounts;
     uint8_t mPowerFlag = 0;
     uint8_t mRegenerationEnabled = 0;
@@ -882,7 +932,7 @@ public:
     // of work, and the unit working on the current advance (kept for the
     // local player; its id, none when 0).
     int32_t mQueuedSpecialUnits = 0;
-    int32_t mSpecialUnitLimit = 1;
+    int32_t mTechNodeMode = 1;
     uint8_t mInstantBuild = 0;
     uint32_t mAdvanceSiteId = 0;
 

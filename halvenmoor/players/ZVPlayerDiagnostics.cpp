@@ -8,6 +8,7 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
@@ -70,6 +71,14 @@ void ZVPlayer::DumpOutOfSync(std::FILE* out, uint32_t tick) const
     }
     std::fprintf(out, "\n");
     for (const auto& control : mAirTrafficControls) control->DumpOOSInformation(out);
+    std::fprintf(out, "\n");
+    // The values saved from 2.33 on, each by its name.
+    ESChecksum added(true);
+    ZVArchive fields = ZVArchive::Summer(added);
+    const_cast<ZVPlayer*>(this)->VisitAddedFields(fields);
+    for (const ESChecksumEntry& entry : added.GetEntries())
+        std::fprintf(out, "OUT OF SYNCH DUMP:  %s:    %6lu\n", static_cast<const char*>(entry.GetDescription()),
+                     entry.GetChecksum());
     std::fprintf(out, "\n");
     std::fprintf(out, "OUT OF SYNCH DUMP:  Default Behavior:    %6d\n", int(mDefaultBehavior));
 }

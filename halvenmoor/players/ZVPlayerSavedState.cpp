@@ -567,12 +567,67 @@ long PlayerRecord<A>::Visit()
     } else if (kLoading) {
         p.mChatRecipients.fill(0);
     }
+    // The values added in 2.33 (an older game keeps a new player's).
+    if (AtLeast(mMajor, mMinor, 2, 33) && Ok()) {
+        if (kLoading)
+            Nested(LoadArchived(mFile, [&](ZVArchive& z) {
+                p.VisitAddedFields(z);
+                return z.Result();
+            }));
+        else
+            Nested(SaveArchived(mFile, [&](ZVArchive& z) {
+                p.VisitAddedFields(z);
+                return z.Result();
+            }));
+    } else if (kLoading) {
+        p.ResetAddedFields();
+    }
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();
 }
 
 } // namespace
+
+// ---- the values added in 2.33 ----
+
+void ZVPlayer::ResetAddedFields()
+{
+    mDefaultBehavior = 9;
+    mRateC = 1.0f;
+    mWorldValue48 = gPlayerServices.WorldInteger(48, 0);
+    mComputerValue = mComputerValueB = mSpareValue = mSlotValue = 0;
+    mSpareFlag = mSpareFlagB = mSpareFlagC = 0;
+    mTechNodeMode = 1;
+    mDamageFromPlayer.fill(0);
+    mClassTemplates.clear();
+}
+
+void ZVPlayer::VisitAddedFields(ZVArchive& a)
+{
+    a.U32("mDefaultBehavior", mDefaultBehavior);
+    a.F32("mRateC", mRateC);
+    a.I32("mWorldValue48", mWorldValue48);
+    a.U32("mComputerValue", mComputerValue);
+    a.U32("mComputerValueB", mComputerValueB);
+    a.U32("mSpareValue", mSpareValue);
+    a.U32("mSlotValue", mSlotValue);
+    a.U8("mSpareFlag", mSpareFlag);
+    a.U8("mSpareFlagB", mSpareFlagB);
+    a.U8("mSpareFlagC", mSpareFlagC);
+    a.I32("mTechNodeMode", mTechNodeMode);
+    for (int32_t& amount : mDamageFromPlayer) a.I32("mDamageFromPlayer", amount);
+    uint32_t count = uint32_t(mClassTemplates.size());
+    if (!a.Count("mClassTemplates-Size", count, kMaxClassIds, 4)) return;
+    if (a.IsReading()) mClassTemplates.assign(count, 0);
+    for (int32_t& id : mClassTemplates) a.I32("mClassTemplates-Element", id);
+    if (a.IsReading() && !a.Failed()) {
+        // Ids that name no place in the class table are dropped.
+        mClassTemplates.erase(std::remove_if(mClassTemplates.begin(), mClassTemplates.end(),
+                                             [](int32_t id) { return id < 0 || id > kzvMaxUnitClassId; }),
+                              mClassTemplates.end());
+    }
+}
 
 // ---- companions ----
 
@@ -581,6 +636,7 @@ void ZVPlayer::CreateCompanions()
     for (auto& control : mAirTrafficControls) control = std::make_unique<ZVAirTrafficControl>(this);
     mSelection = new ZVSelectedGroup(this);
     mLocalSelection = new ZVSelectedGroup(this);
+    mThirdSelection = new ZVSelectedGroup(this);
     mOrders = std::make_unique<ZVPlayerOrders>(this, mSelection);
     mOrders->mLookAt = [this](ZVComplexUnit* unit) { SetSelectedObject(unit, false); };
     for (uint32_t i = 0; i < mSavedGroups.size(); ++i) mSavedGroups[i] = new ZVSavedGroup(this, i + 1);
@@ -595,6 +651,10 @@ ZVPlayer::~ZVPlayer()
     if (mLocalSelection != nullptr) {
         mLocalSelection->RemoveAllUnits();
         mLocalSelection->Dereference();
+    }
+    if (mThirdSelection != nullptr) {
+        mThirdSelection->RemoveAllUnits();
+        mThirdSelection->Dereference();
     }
     for (ZVSavedGroup* group : mSavedGroups)
         if (group != nullptr) group->Dereference();
@@ -629,6 +689,7 @@ void ZVPlayer::ClearGameObjects()
     mDroppedUnitIds.clear();
     if (mSelection != nullptr) mSelection->RemoveAllUnits();
     if (mLocalSelection != nullptr) mLocalSelection->RemoveAllUnits();
+    if (mThirdSelection != nullptr) mThirdSelection->RemoveAllUnits();
     for (ZVSavedGroup* group : mSavedGroups)
         if (group != nullptr) group->RemoveAllUnits();
     if (mOrders != nullptr) mOrders->ReleaseActiveGroups();

@@ -146,9 +146,18 @@ void ZVPlayer::AcknowledgeSelection(RTSUnit& unit)
 {
     if (unit.GetOwner() != this || !mLocal) return;
     const uint32_t now = gPlayerServices.GameTime();
-    if (int64_t(now) - int64_t(mAcknowledgedAt) <= int64_t(gPlayerServices.WorldInteger(93, 0))) return;
-    mAcknowledgedAt = now;
+    if (int64_t(now) - int64_t(mNoticeValueA) <= int64_t(gPlayerServices.WorldInteger(93, 0))) return;
+    mNoticeValueA = now;
     if (auto* simple = dynamic_cast<ZVUnit*>(&unit)) simple->CreateEvent(16, 0, nullptr, false, false);
+}
+
+void ZVPlayer::AcknowledgeOrder(RTSUnit& unit)
+{
+    if (unit.GetOwner() != this || !mLocal) return;
+    const uint32_t now = gPlayerServices.GameTime();
+    if (int64_t(now) - int64_t(mNoticeValueB) <= int64_t(gPlayerServices.WorldInteger(83, 0))) return;
+    mNoticeValueB = now;
+    if (auto* simple = dynamic_cast<ZVUnit*>(&unit)) simple->CreateEvent(2, 0, nullptr, false, false);
 }
 
 void ZVPlayer::ExecuteLocally(const std::function<void()>& execute)

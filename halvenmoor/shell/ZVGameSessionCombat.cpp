@@ -14,6 +14,7 @@
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
@@ -220,6 +221,22 @@ void ConvertUnit(ZVUnit& unit, ZVComplexUnit& converter)
 // A converter pays its capped maximum mana.
 int32_t ConversionCost(const ZVComplexUnit& converter) { return ZVUnitClass::GetCappedUpgradeValue(converter); }
 
+// The owner's running instant-conversion effects and its civilisation's
+// bonus to shots from high ground.
+int32_t InstantConversions(const RTSPlayer* owner)
+{
+    const auto* player = dynamic_cast<const ZVPlayer*>(owner);
+    return player != nullptr ? player->GetInstantConversionCount() : 0;
+}
+
+bool ConvertsAtOnce(const RTSPlayer* owner) { return InstantConversions(owner) > 0; }
+
+float ElevationBonus(const ZVComplexUnit& shooter)
+{
+    const auto* player = dynamic_cast<const ZVPlayer*>(shooter.GetOwner());
+    return player != nullptr ? player->GetElevationBonus() : 0.0f;
+}
+
 // The interface's notices. Only the refresh of the main game screen is
 // posted (to the interface thread, never waited for); the minimap's marks
 // follow the units' own moves and removals.
@@ -251,6 +268,7 @@ void ZVInstallCombatHooks()
     cs.mIsPassiveMove = &IsPassiveMove;
     cs.mConvertUnit = &ConvertUnit;
     cs.mConversionCost = &ConversionCost;
+    cs.mInstantConversions = &InstantConversions;
     cs.mPostToInterface = &PostToInterface;
     gPlayerServices.mStepWatchedUnit = &StepWatchedUnit;
     ZVComplexUnit::SetOffMapHook(&UnitLeftMap);
@@ -263,6 +281,8 @@ void ZVInstallCombatHooks()
     w.mSetIdleAnimation = &ZVUUSetDelayedIdleAnimation;
     w.mTraceLineOfFire = &TraceLineOfFire;
     w.mKnockBackContact = &ZVUnitClass::GetModelBoxContact;
+    w.mGetElevationBonus = &ElevationBonus;
+    ZVGetPriestServices().mConvertsAtOnce = &ConvertsAtOnce;
 }
 
 void ZVRemoveCombatHooks()
@@ -277,6 +297,7 @@ void ZVRemoveCombatHooks()
     cs.mIsPassiveMove = nullptr;
     cs.mConvertUnit = nullptr;
     cs.mConversionCost = nullptr;
+    cs.mInstantConversions = nullptr;
     cs.mPostToInterface = nullptr;
     gPlayerServices.mStepWatchedUnit = nullptr;
     ZVComplexUnit::SetOffMapHook(nullptr);
@@ -287,5 +308,7 @@ void ZVRemoveCombatHooks()
     ZVGetWeaponServices().mSetIdleAnimation = nullptr;
     ZVGetWeaponServices().mTraceLineOfFire = nullptr;
     ZVGetWeaponServices().mKnockBackContact = nullptr;
+    ZVGetWeaponServices().mGetElevationBonus = nullptr;
+    ZVGetPriestServices().mConvertsAtOnce = nullptr;
     ZVReleaseSimulationDescriptors();
 }

@@ -20,8 +20,11 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // groups; 2.30: an attack goal's destination, a unit's next idle
 // evaluation, the players' herds and towns; 2.31: the players' chosen
 // recipients of custom-target chat; 2.32: the scenario manager's texts (its
-// briefing).
-inline constexpr uint32_t kzvSaveVersionMinor = 32;
+// briefing); 2.33: the players' further values (the default behaviour, the
+// special-unit limit, the damage taken by player, the class templates and
+// the values carried for the computer player and the slot) and the full
+// units' timed modifiers.
+inline constexpr uint32_t kzvSaveVersionMinor = 33;
 
 // The chunks of a saved game, by the tag of the object each holds.
 enum ZVChunkID : uint32_t {

@@ -49,6 +49,7 @@ void ZVWorldPhysicsServices::UpdateUnits(uint32_t nowMs)
     for (ZVComplexUnit* unit : units) {
         ZVUnitClass* unitClass = unit->GetClass();
         if (unitClass != nullptr && unit->GetIsValid()) {
+            unit->UpdateModifiers(tickMs);
             unit->EvaluateState(nowMs);
             unitClass->Update(*unit, tickMs);
         }

@@ -72,8 +72,7 @@ constexpr int32_t kzvWardedAgainstClassId = 367;
 
 bool HasModifier3(const ZVComplexUnit& unit)
 {
-    const auto has = ZVGetCombatServices().mHasModifier;
-    return has != nullptr && has(unit, 3);
+    return ZVUnitHasModifier(unit, 3);
 }
 
 // The class whose shot pierces a line of units.

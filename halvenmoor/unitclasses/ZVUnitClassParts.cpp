@@ -160,7 +160,7 @@ void ZVUnitClass::RefreshCamouflageState(ZVComplexUnit& u) const
     if (u.mHitPoints < 1) return;
     const ZVCombatServices& cs = ZVGetCombatServices();
     bool hidden = !cs.mPaused;
-    if (hidden && cs.mHasModifier != nullptr && cs.mHasModifier(u, 12)) hidden = false;
+    if (hidden && ZVUnitHasModifier(u, 12)) hidden = false;
     if (hidden && (u.mCamouflageCapability & 1) != 0 && !u.HasAreaEffectOfKind(13, false)) hidden = false;
     if (hidden && (u.mCamouflageCapability & 2) != 0 && !u.HasAreaEffectOfKind(21, false)) hidden = false;
     if (hidden && cs.mSeenByDetector != nullptr && cs.mSeenByDetector(u)) hidden = false;

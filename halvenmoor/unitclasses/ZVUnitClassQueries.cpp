@@ -325,6 +325,6 @@ bool ZVUnitClass::CanConvertUnit(const ZVComplexUnit& converter, const ZVComplex
     if (converter.mAbilityPoints < GetCappedUpgradeValue(converter)) return false;
     if (targetClass->IsBuilding() && stats->mConvertBuildings == 0) return false;
     if (mClassFlags.Test(kAlwaysConvertsFlag) || targetClass->mClassFlags.Test(kAlwaysConvertsFlag)) return true;
-    busy = cs.mHasModifier != nullptr && cs.mHasModifier(target, kBusyModifier);
+    busy = ZVUnitHasModifier(target, kBusyModifier);
     return !busy;
 }

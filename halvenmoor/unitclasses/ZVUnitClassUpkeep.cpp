@@ -101,7 +101,7 @@ void ZVUnitClass::AttemptConversion(ZVComplexUnit& u, uint32_t tickMs)
     const ZVUnitClassUpgrade* stats = u.GetStats();
     if (target == nullptr || target->GetOwner() == u.GetOwner() || ZVGetStance(u.GetOwner(), target->GetOwner()) == 0 ||
         (target->GetClass()->IsBuilding() && (stats == nullptr || stats->mConvertBuildings == 0)) ||
-        (!mClassFlags.Test(kProtectedConvertsFlag) && cs.mHasModifier != nullptr && cs.mHasModifier(*target, 4))) {
+        (!mClassFlags.Test(kProtectedConvertsFlag) && ZVUnitHasModifier(*target, 4))) {
         u.ClearGoalQueue(0);
         if (u.GetCurrentGoal() == nullptr) u.SetState(5000);
         EnterState(u);

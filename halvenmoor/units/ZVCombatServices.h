@@ -76,7 +76,8 @@ struct ZVCombatServices {
     // Whether a target may be converted at all (inactive or conversion-immune
     // units may not), whether the converter's conversion ability is
     // available, and whether a unit holds an active modifier of a kind
-    // (without the hooks: unless its current stats are immune, yes, no).
+    // (without the hooks: unless its current stats are immune, yes, the
+    // unit's own modifiers).
     bool (*mConvertible)(const ZVComplexUnit& target) = nullptr;
     bool (*mConversionAbilityAvailable)(const ZVComplexUnit& converter) = nullptr;
     bool (*mHasModifier)(const ZVComplexUnit& unit, int32_t kind) = nullptr;
@@ -112,6 +113,10 @@ struct ZVCombatServices {
     bool (*mSeenByDetector)(const ZVComplexUnit& unit) = nullptr;
 };
 ZVCombatServices& ZVGetCombatServices();
+
+// Whether the unit holds an active modifier of the kind: the installed hook
+// answers when there is one, else the unit's own timed modifiers.
+bool ZVUnitHasModifier(const ZVComplexUnit& unit, int32_t kind);
 
 // The stance of one player towards another, by player number: 0 is allied.
 // A player without a stance table is allied only with itself.

@@ -363,6 +363,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     const ZVUnitClass* c = mClass;
     mCombat = ZVCombatState{};
     mEconomy = ZVEconomyState{};
+    mModifiers.clear();
     // A pooled unit that last stood on a map gone since lists nowhere.
     mFootprintEntry = FootprintEntry{};
     mPathRequestCount = 0;
@@ -1188,8 +1189,93 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         // would have (an earlier reading would scan for enemies out of turn).
         a.U32("Next Idle Evaluation", mNextIdleEvaluation);
     }
+    if (AtLeast(major, minor, 2, 33))
+        VisitModifiers(a);
+    else if (reading)
+        mModifiers.clear();
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
+}
+
+// ---- timed modifiers ----
+
+const ZVComplexUnit::Modifier* ZVComplexUnit::FindModifier(int32_t kind) const
+{
+    for (const Modifier& m : mModifiers)
+        if (m.mKind == kind) return &m;
+    return nullptr;
+}
+
+float ZVComplexUnit::GetModifierValue(int32_t kind, float fallback) const
+{
+    const Modifier* m = FindModifier(kind);
+    return m != nullptr ? m->mValue : fallback;
+}
+
+bool ZVUnitHasModifier(const ZVComplexUnit& unit, int32_t kind)
+{
+    const auto hook = ZVGetCombatServices().mHasModifier;
+    return hook != nullptr ? hook(unit, kind) : unit.HasModifier(kind);
+}
+
+void ZVComplexUnit::AddModifier(int32_t kind, float value, int32_t durationMs)
+{
+    // A time of 0 (or a negative one other than lasting) adds nothing; a
+    // value that is no number counts as 0.
+    if (durationMs == 0 || (durationMs < 0 && durationMs != kzvModifierLasting)) return;
+    if (!std::isfinite(value)) value = 0.0f;
+    for (Modifier& m : mModifiers) {
+        if (m.mKind != kind) continue;
+        m.mValue = value;
+        if (m.mRemaining != kzvModifierLasting)
+            m.mRemaining = durationMs == kzvModifierLasting ? kzvModifierLasting : std::max(m.mRemaining, durationMs);
+        return;
+    }
+    if (mModifiers.size() >= kzvMaxUnitModifiers) return;
+    mModifiers.push_back(Modifier{kind, value, durationMs});
+}
+
+void ZVComplexUnit::RemoveModifier(int32_t kind)
+{
+    mModifiers.erase(std::remove_if(mModifiers.begin(), mModifiers.end(),
+                                    [kind](const Modifier& m) { return m.mKind == kind; }),
+                     mModifiers.end());
+}
+
+void ZVComplexUnit::UpdateModifiers(uint32_t tickMs)
+{
+    if (mModifiers.empty()) return;
+    const int32_t step = int32_t(std::min<uint32_t>(tickMs, uint32_t(INT32_MAX)));
+    for (Modifier& m : mModifiers)
+        if (m.mRemaining != kzvModifierLasting) m.mRemaining = m.mRemaining > step ? m.mRemaining - step : 0;
+    mModifiers.erase(std::remove_if(mModifiers.begin(), mModifiers.end(),
+                                    [](const Modifier& m) { return m.mRemaining == 0; }),
+                     mModifiers.end());
+}
+
+void ZVComplexUnit::VisitModifiers(ZVArchive& a)
+{
+    uint32_t count = uint32_t(mModifiers.size());
+    if (!a.Count("Modifier Count", count, kzvMaxUnitModifiers, 12)) return;
+    if (a.IsReading()) mModifiers.assign(count, Modifier{});
+    for (Modifier& m : mModifiers) {
+        a.I32("Modifier Kind", m.mKind);
+        a.F32("Modifier Value", m.mValue);
+        a.I32("Modifier Time Left", m.mRemaining);
+    }
+    if (!a.IsReading() || a.Failed()) return;
+    // A stored entry that could never have been made, or a kind held twice,
+    // makes the record malformed.
+    for (size_t i = 0; i < mModifiers.size(); ++i) {
+        const Modifier& m = mModifiers[i];
+        bool bad = !std::isfinite(m.mValue) || m.mRemaining == 0 || (m.mRemaining < 0 && m.mRemaining != kzvModifierLasting);
+        for (size_t j = 0; j < i && !bad; ++j) bad = mModifiers[j].mKind == m.mKind;
+        if (bad) {
+            mModifiers.clear();
+            a.Fail();
+            return;
+        }
+    }
 }
 
 void ZVComplexUnit::VisitMovement(ZVArchive& a, ZVSavedUnitRefs& saved)
@@ -1329,6 +1415,10 @@ uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
         ZVArchive e = ZVArchive::Summer(economy);
         const_cast<ZVEconomyState&>(r.mEconomy).Visit(e);
         sum += uint32_t(economy.GetTotalChecksum());
+        ESChecksum modifiers(false);
+        ZVArchive m = ZVArchive::Summer(modifiers);
+        const_cast<ZVComplexUnit&>(r).VisitModifiers(m);
+        sum += uint32_t(modifiers.GetTotalChecksum());
     }
     if ((mask & 32) != 0)
         for (const auto& queue : r.mGoalQueues)

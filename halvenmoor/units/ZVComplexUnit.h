@@ -132,9 +132,14 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // The version of the record the game writes: 2.23 adds the combat block,
 // 2.24 the movement block (contacts, push, blocking unit, reached flag),
 // 2.25 the economy block (construction marks, stock, airport, gate), 2.28
-// the unit's place in its group's formation.
+// the unit's place in its group's formation, 2.29 the hull's phases, 2.30
+// the next idle evaluation, 2.33 the timed modifiers.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
-inline constexpr uint32_t kzvUnitRecordMinor = 28;
+inline constexpr uint32_t kzvUnitRecordMinor = 33;
+// A modifier that lasts until it is removed.
+inline constexpr int32_t kzvModifierLasting = -1;
+// The most modifiers a saved unit holds (one per kind).
+inline constexpr uint32_t kzvMaxUnitModifiers = 64;
 inline constexpr uint32_t kzvUnitEventCount = 170;
 inline constexpr uint32_t kzvStatusBitCount = 29;
 inline constexpr uint32_t kzvMaxSavedUnitList = 10000;
@@ -902,6 +907,29 @@ public:
     uint8_t mAwaitingGatherOrder = 1, mSpeedBoost = 0, mSkipClassUpdate = 1, mFlagR = 0;
     uint8_t mStateEvaluationOn = 1, mAffectedByForces = 0, mHasNodeArrays = 0, mTransformChanged = 0;
     uint8_t mUpdateZonesOnMove = 1;
+
+    // ---- timed modifiers ----
+    // A modifier is a timed state of the unit by kind (3 warded against the
+    // warding class, 4 protected from conversion, 8 a detector radius (its
+    // value), 12 no camouflage, ...): it holds a value and the milliseconds
+    // it has left (kzvModifierLasting: until removed). One entry per kind;
+    // adding a kind the unit holds renews it with the longer time left and
+    // the new value. Saved from 2.33 and checksummed.
+    struct Modifier {
+        int32_t mKind = 0;
+        float mValue = 0.0f;
+        int32_t mRemaining = 0;
+    };
+    void AddModifier(int32_t kind, float value, int32_t durationMs);
+    void RemoveModifier(int32_t kind);
+    bool HasModifier(int32_t kind) const { return FindModifier(kind) != nullptr; }
+    // The value of an active modifier of the kind, or the fallback.
+    float GetModifierValue(int32_t kind, float fallback) const;
+    const Modifier* FindModifier(int32_t kind) const;
+    // Every timed modifier runs on by the tick; those that ran out go.
+    void UpdateModifiers(uint32_t tickMs);
+    void VisitModifiers(ZVArchive& a);
+    std::vector<Modifier> mModifiers;
 
     // Weapon timers, damage switches and counters (saved from 2.23).
     ZVCombatState mCombat;

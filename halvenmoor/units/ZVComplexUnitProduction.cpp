@@ -148,7 +148,7 @@ void ZVComplexUnit::QueueProductionItem(int32_t nodeId, bool atFront, bool pay)
     if (node->mAvailable == 0) return;
     const bool special = IsSpecial(*node);
     if (special && !ZVGetProductionServices().mNoSpecialUnitLimit &&
-        player->mQueuedSpecialUnits >= player->mSpecialUnitLimit)
+        player->mQueuedSpecialUnits >= player->mTechNodeMode)
         return;
 
     std::array<int32_t, kCostCount> before{};

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <string>
+#include <limits>
+#include <cstdlib>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -781,6 +786,139 @@ TEST_F(SavedPlayers, TheChosenChatRecipientsTravelWithThePlayerFrom231)
     other->Initialise(mTemplate);
     MemoryFile in(cut);
     EXPECT_NE(other->Load(kMajor, kChatMinor, *in), 0);
+}
+
+// The values added in 2.33 travel with the player, weigh in its checksum by
+// name and show in its out-of-synch dump; an older game loads with a new
+// player's values.
+TEST_F(SavedPlayers, TheValuesAddedIn233TravelWithThePlayerAndShowInTheChecksumAndDump)
+{
+    constexpr uint32_t kAddedMinor = 33;
+    ZVPlayer& one = *mPlayers[0];
+    one.mDefaultBehavior = 4;
+    one.mRateC = 0.5f;
+    one.mTechNodeMode = 3;
+    one.mDamageFromPlayer[2] = 70;
+    one.mClassTemplates = {10, 12};
+    one.mSlotValue = 7;
+    one.mComputerValueB = 11;
+    one.mSpareFlagC = 1;
+    auto save = [](ZVPlayer& player, uint32_t minor) {
+        FSMemoryFile file;
+        EXPECT_EQ(player.Save(kMajor, minor, file), 0);
+        return Bytes(file);
+    };
+    auto load = [this](const std::vector<uint8_t>& bytes, uint32_t minor) {
+        auto fresh = std::make_unique<ZVPlayer>(UWideString("again"), 1);
+        fresh->Initialise(mTemplate);
+        MemoryFile in(bytes);
+        EXPECT_EQ(fresh->Load(kMajor, minor, *in), 0) << minor;
+        return fresh;
+    };
+    const std::vector<uint8_t> current = save(one, kAddedMinor);
+    const std::vector<uint8_t> older = save(one, 31);
+    // Eight words and three bytes, 17 damage words, a count and two ids.
+    EXPECT_EQ(current.size(), older.size() + 4 * 8 + 3 + 17 * 4 + 4 + 2 * 4);
+
+    auto back = load(current, kAddedMinor);
+    EXPECT_EQ(back->mDefaultBehavior, 4u);
+    EXPECT_EQ(back->mRateC, 0.5f);
+    EXPECT_EQ(back->mTechNodeMode, 3);
+    EXPECT_EQ(back->mDamageFromPlayer, one.mDamageFromPlayer);
+    EXPECT_EQ(back->mClassTemplates, one.mClassTemplates);
+    EXPECT_EQ(back->mSlotValue, 7u);
+    EXPECT_EQ(back->mComputerValueB, 11u);
+    EXPECT_EQ(back->mSpareFlagC, 1);
+    EXPECT_EQ(save(*back, kAddedMinor), current);
+
+    // A 2.31 game: the values a new player has.
+    auto old = load(older, 31);
+    EXPECT_EQ(old->mDefaultBehavior, 9u);
+    EXPECT_EQ(old->mTechNodeMode, 1);
+    EXPECT_EQ(old->mRateC, 1.0f);
+    EXPECT_TRUE(old->mClassTemplates.empty());
+    EXPECT_EQ(old->mDamageFromPlayer, (std::array<int32_t, 17>{}));
+
+    // Each value weighs in the checksum under its name.
+    auto entry = [](ZVPlayer& player, const char* name) {
+        ESChecksum checksum(true);
+        player.GetChecksum(checksum);
+        int64_t value = -1;
+        for (const auto& e : checksum.GetEntries())
+            if (std::string(static_cast<const char*>(e.GetDescription())) == name) value = int64_t(e.GetChecksum());
+        return value;
+    };
+    EXPECT_EQ(entry(one, "mTechNodeMode"), 3);
+    EXPECT_EQ(entry(one, "mDefaultBehavior"), 4);
+    ESChecksum before(false), after(false);
+    one.GetChecksum(before);
+    one.mDamageFromPlayer[5] = 1;
+    one.GetChecksum(after);
+    EXPECT_EQ(after.GetTotalChecksum() - before.GetTotalChecksum(), 1u);
+
+    std::string dump;
+    {
+        char* text = nullptr;
+        size_t size = 0;
+        std::FILE* out = open_memstream(&text, &size);
+        one.DumpOutOfSync(out, 0);
+        std::fclose(out);
+        dump.assign(text, size);
+        std::free(text);
+    }
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  mTechNodeMode:         3\n"), std::string::npos);
+    EXPECT_NE(dump.find("OUT OF SYNCH DUMP:  mSlotValue:         7\n"), std::string::npos);
+
+    // Class templates outside the class table are dropped; a count beyond
+    // the table, or a record cut inside the block, is refused.
+    std::vector<uint8_t> odd = current;
+    const size_t firstId = odd.size() - 4 - 8;
+    odd[firstId] = 0x01;
+    odd[firstId + 1] = 0x20; // 8193
+    EXPECT_EQ(load(odd, kAddedMinor)->mClassTemplates, std::vector<int32_t>{12});
+    std::vector<uint8_t> huge = current;
+    huge[firstId - 4 + 3] = 0x7F;
+    auto refused = std::make_unique<ZVPlayer>(UWideString("huge"), 1);
+    refused->Initialise(mTemplate);
+    MemoryFile hugeIn(huge);
+    EXPECT_NE(refused->Load(kMajor, kAddedMinor, *hugeIn), 0);
+    for (size_t cut = older.size() - 4; cut < current.size() - 4; cut += 7) {
+        const std::vector<uint8_t> part(current.begin(), current.begin() + long(cut));
+        auto other = std::make_unique<ZVPlayer>(UWideString("cut"), 1);
+        other->Initialise(mTemplate);
+        MemoryFile in(part);
+        EXPECT_NE(other->Load(kMajor, kAddedMinor, *in), 0) << cut;
+    }
+}
+
+// The instant-conversion count rises and falls with the effects and never
+// goes below 0; the elevation bonus adds up and ignores what is no number.
+TEST_F(SavedPlayers, TheInstantConversionCountAndTheElevationBonusFollowTheirEffects)
+{
+    ZVPlayer& one = *mPlayers[0];
+    EXPECT_EQ(one.GetInstantConversionCount(), 0);
+    one.BeginInstantConversion();
+    one.BeginInstantConversion();
+    EXPECT_EQ(one.GetInstantConversionCount(), 2);
+    one.EndInstantConversion();
+    one.EndInstantConversion();
+    one.EndInstantConversion();
+    EXPECT_EQ(one.GetInstantConversionCount(), 0);
+    EXPECT_EQ(one.GetElevationBonus(), 0.0f);
+    one.AddElevationBonus(0.25f);
+    one.AddElevationBonus(std::numeric_limits<float>::quiet_NaN());
+    one.AddElevationBonus(0.25f);
+    EXPECT_EQ(one.GetElevationBonus(), 0.5f);
+    // Both travel in the record the game already kept.
+    one.BeginInstantConversion();
+    FSMemoryFile file;
+    ASSERT_EQ(one.Save(kMajor, 33, file), 0);
+    auto fresh = std::make_unique<ZVPlayer>(UWideString("again"), 1);
+    fresh->Initialise(mTemplate);
+    MemoryFile in(Bytes(file));
+    ASSERT_EQ(fresh->Load(kMajor, 33, *in), 0);
+    EXPECT_EQ(fresh->GetInstantConversionCount(), 1);
+    EXPECT_EQ(fresh->GetElevationBonus(), 0.5f);
 }
 
 } // namespace

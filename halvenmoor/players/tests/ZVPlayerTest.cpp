@@ -230,8 +230,10 @@ TEST_F(SampleTree, TwoMachinesTakeTwoPlayersFromEpochFiveToEightAlike)
     EXPECT_TRUE(first.mPlayers[0]->mTechTree->GetNode(9150)->mResearched);
     EXPECT_FALSE(first.mPlayers[1]->mTechTree->GetNode(9150)->mResearched);
     // The same value from every compiler and machine (GCC and Clang builds
-    // agree on it).
-    EXPECT_EQ(first.Checksum(), 2851367u);
+    // agree on it). The players' values saved from 2.33 weigh in by name:
+    // each player adds its default behaviour 9, the bits of mRateC 1.0 and
+    // its special-unit limit 1 to the 2851367 of the tree and resources.
+    EXPECT_EQ(first.Checksum(), 2851367u + 2u * (9u + 0x3F800000u + 1u));
 }
 
 TEST_F(SampleTree, ARebuiltTreeKeepsItsStateUnlessItKeepsTheTemplates)
@@ -874,7 +876,7 @@ TEST_F(ImprovementTest, SpecialUnitsAreLimitedAndAUniqueBuildingStandsOnce)
     EXPECT_FALSE(usable(1));
     EXPECT_TRUE(usable(2)); // counts only those that exist
     EXPECT_TRUE(usable(0)); // no limit asked
-    mPlayer->mSpecialUnitLimit = 2;
+    mPlayer->mTechNodeMode = 2;
     EXPECT_TRUE(usable(3));
     mPlayer->mProductionCountB = 0;
 

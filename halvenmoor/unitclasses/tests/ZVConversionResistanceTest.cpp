@@ -5,6 +5,8 @@
 
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/tests/TestGoals.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 
@@ -181,6 +183,64 @@ TEST_F(ConversionFields, AProtectedTargetStopsTheConversionUnlessTheConverterHas
         EXPECT_EQ(sConversions, flag27 ? 1 : 0) << flag27;
         EXPECT_EQ(priest->GetCurrentGoal() == nullptr, !flag27) << flag27;
     }
+}
+
+// In the game the converter's owner's instant-conversion count makes the
+// conversion certain at once (no draw), and a target's own timed modifier 4
+// protects it until the modifier runs out; shots take the owner's
+// elevation bonus.
+TEST_F(ConversionFields, TheGameReadsTheOwnersInstantConversionsAndTheTargetsOwnProtection)
+{
+    ZVInstallCombatHooks();
+    ZVGetCombatServices().mConvertUnit = [](ZVUnit&, ZVComplexUnit&) { ++sConversions; };
+    ZVGetCombatServices().mConversionCost = nullptr;
+    ZVPlayer owner(UWideString("converter"), 1);
+    struct Case {
+        const char* what;
+        int32_t instant;
+        int32_t protectedFor; // ms of modifier 4, 0 none
+        int converts;
+    };
+    const Case cases[] = {
+        {"instant, before the minimum time", 1, 0, 1},
+        {"not instant, before the minimum time", 0, 0, 0},
+        {"instant, but the target is protected", 1, 5000, 0},
+    };
+    for (const Case& k : cases) {
+        sConversions = 0;
+        while (owner.GetInstantConversionCount() > 0) owner.EndInstantConversion();
+        for (int32_t i = 0; i < k.instant; ++i) owner.BeginInstantConversion();
+        ZVComplexUnit* priest = Make(mPriest, 1, 1, 0);
+        priest->SetOwner(&owner);
+        ZVComplexUnit* target = Make(mSoldier, 2, 1, 1);
+        if (k.protectedFor != 0) target->AddModifier(4, 0.0f, k.protectedFor);
+        priest->AssignGoal(new AttackGoal(target), false, 0);
+        priest->mCombat.mConversionStart = 0;
+        ZVGetSimulationClock().mNowMs = 500;
+        const URandom before = mRandom;
+        mPriest->AttemptConversion(*priest, 100);
+        EXPECT_EQ(sConversions, k.converts) << k.what;
+        EXPECT_EQ(Draws(before, mRandom), 0) << k.what;
+        priest->SetOwner(mPlayers[0].get());
+    }
+    // The protection runs out with the ticks; then the next try converts.
+    owner.BeginInstantConversion();
+    ZVComplexUnit* priest = Make(mPriest, 1, 3, 0);
+    priest->SetOwner(&owner);
+    ZVComplexUnit* target = Make(mSoldier, 2, 3, 1);
+    target->AddModifier(4, 0.0f, 300);
+    target->UpdateModifiers(300);
+    priest->AssignGoal(new AttackGoal(target), false, 0);
+    sConversions = 0;
+    mPriest->AttemptConversion(*priest, 100);
+    EXPECT_EQ(sConversions, 1);
+
+    owner.AddElevationBonus(0.5f);
+    ASSERT_NE(ZVGetWeaponServices().mGetElevationBonus, nullptr);
+    EXPECT_EQ(ZVGetWeaponServices().mGetElevationBonus(*priest), 0.5f);
+    priest->SetOwner(mPlayers[0].get());
+    EXPECT_EQ(ZVGetWeaponServices().mGetElevationBonus(*priest), 0.0f);
+    ZVRemoveCombatHooks();
 }
 
 // Contact weapons and the melee height check.

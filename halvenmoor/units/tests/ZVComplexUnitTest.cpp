@@ -14,6 +14,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/tests/TestUnits.h"
@@ -1490,4 +1491,76 @@ TEST_F(FullUnits, ANewUnitTakesOverGoalsCargoEscortsAndProduction)
 
     std::vector<ZVComplexUnit*> all = {holder, old, follower, carried, fresh, other};
     ReleaseAll(all);
+}
+
+// Timed modifiers: one entry per kind, renewed with the longer time and the
+// new value, gone when their time runs out; a lasting one stays. They weigh
+// in the checksum and travel with the unit from 2.33; an older record has
+// none, and a malformed entry refuses the record.
+TEST_F(FullUnits, TimedModifiersRenewExpireAndTravelWithTheUnitFrom233)
+{
+    ZVComplexUnit* u = Make(mSoldier, 1, 1, 0, 1);
+    const uint32_t plain = u->GetChecksum(2);
+    u->AddModifier(4, 0.0f, 1000);
+    u->AddModifier(8, 6.5f, kzvModifierLasting);
+    u->AddModifier(3, 1.0f, 0);    // no time: nothing
+    u->AddModifier(12, 1.0f, -7);  // a time that is neither: nothing
+    EXPECT_TRUE(u->HasModifier(4));
+    EXPECT_FALSE(u->HasModifier(3));
+    EXPECT_FALSE(u->HasModifier(12));
+    EXPECT_EQ(u->GetModifierValue(8, 0.0f), 6.5f);
+    EXPECT_EQ(u->GetModifierValue(5, -1.0f), -1.0f);
+    EXPECT_NE(u->GetChecksum(2), plain);
+    u->AddModifier(4, 2.0f, 500);  // renewed: new value, the longer time
+    ASSERT_EQ(u->mModifiers.size(), 2u);
+    EXPECT_EQ(u->FindModifier(4)->mValue, 2.0f);
+    EXPECT_EQ(u->FindModifier(4)->mRemaining, 1000);
+
+    // The game's hook answers when installed, else the unit's own list.
+    EXPECT_TRUE(ZVUnitHasModifier(*u, 4));
+    ZVGetCombatServices().mHasModifier = [](const ZVComplexUnit&, int32_t) { return false; };
+    EXPECT_FALSE(ZVUnitHasModifier(*u, 4));
+    ZVGetCombatServices().mHasModifier = nullptr;
+
+    std::vector<ZVComplexUnit*> units = {u};
+    std::vector<ZVComplexUnit*> loaded = SaveAndReload(units, kzvUnitRecordMinor);
+    ASSERT_EQ(loaded[0]->mModifiers.size(), 2u);
+    EXPECT_EQ(loaded[0]->FindModifier(4)->mRemaining, 1000);
+    EXPECT_EQ(loaded[0]->FindModifier(8)->mRemaining, kzvModifierLasting);
+    EXPECT_EQ(loaded[0]->DumpFields(), u->DumpFields());
+    EXPECT_EQ(loaded[0]->GetChecksum(2), u->GetChecksum(2));
+    std::vector<ZVComplexUnit*> older = SaveAndReload(units, 31);
+    EXPECT_TRUE(older[0]->mModifiers.empty());
+    ReleaseAll(older);
+    ReleaseAll(loaded);
+
+    u->UpdateModifiers(600);
+    EXPECT_EQ(u->FindModifier(4)->mRemaining, 400);
+    u->UpdateModifiers(400);
+    EXPECT_FALSE(u->HasModifier(4));
+    u->UpdateModifiers(0xFFFFFFFFu);
+    EXPECT_TRUE(u->HasModifier(8));
+    u->RemoveModifier(8);
+    EXPECT_TRUE(u->mModifiers.empty());
+
+    // A kind held twice, a time of 0, or a value that is no number.
+    u->AddModifier(4, 0.0f, 1000);
+    u->AddModifier(8, 6.5f, 2000);
+    std::vector<uint8_t> record;
+    ASSERT_EQ(u->SaveRecord(2, kzvUnitRecordMinor, record), 0);
+    const size_t second = record.size() - 12;
+    for (int bad = 0; bad < 3; ++bad) {
+        std::vector<uint8_t> odd = record;
+        if (bad == 0) odd[second] = 4;
+        if (bad == 1) std::fill(odd.begin() + long(second) + 8, odd.end(), uint8_t(0));
+        if (bad == 2) std::fill(odd.begin() + long(second) + 4, odd.begin() + long(second) + 8, uint8_t(0xFF));
+        ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+        EXPECT_NE(blank->LoadRecord(2, kzvUnitRecordMinor, odd.data(), odd.size()), 0) << bad;
+        EXPECT_TRUE(blank->mModifiers.empty()) << bad;
+        blank->ReleaseReference();
+    }
+    // A pooled unit starts again without them.
+    u->ResetFields(1, false);
+    EXPECT_TRUE(u->mModifiers.empty());
+    ReleaseAll(units);
 }

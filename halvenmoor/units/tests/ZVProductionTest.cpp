@@ -324,7 +324,7 @@ TEST_F(Production, CancellingTheCurrentSpecialUnitCountsItOnce)
     ASSERT_EQ(mUnit->mProductionItemId, kHeroNode);
     EXPECT_EQ(mPlayer->mQueuedSpecialUnits, 1);
     // A second producer has one queued as well.
-    mPlayer->mSpecialUnitLimit = 2;
+    mPlayer->mTechNodeMode = 2;
     ZVComplexUnit* other = ZVComplexUnit::Create(mBarracks, GETransformation(), mPlayer.get(), 1);
     other->QueueProductionItem(kHeroNode, false, true);
     EXPECT_EQ(mPlayer->mQueuedSpecialUnits, 2);
