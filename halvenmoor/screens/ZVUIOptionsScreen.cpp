@@ -457,6 +457,9 @@ long ZVUIEGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
 {
     if (form == nullptr) return 0;
     sInGame = mInGame;
+    // The last OK left its buttons disabled while the form went.
+    for (unsigned long button : {kzvOptionsOK, kzvOptionsCancel})
+        if (UIControl* control = form->GetControl(button)) control->SetEnabled(true);
     ZVOptionsFill(*form, gRegistrySettings, mInGame);
     Show(*form, kzvOptionsCredits, !mInGame);
     // There is no custom hot-key screen to open yet: its button stays hidden.

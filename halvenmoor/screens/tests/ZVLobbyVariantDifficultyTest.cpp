@@ -65,6 +65,13 @@ TEST(LobbyMapPicture, TheNamedTypesPictureElseRandomsElseNone)
     ZVRandomMap::ClearMapTypes();
 }
 
+// A slider the test can hold as if dragged.
+class HeldSlider : public UISlider {
+public:
+    using UISlider::SetIsDragging;
+    using UISlider::UISlider;
+};
+
 class LobbyLaterControls : public ScreenFixture {
 protected:
     void SetUp() override
@@ -83,7 +90,7 @@ protected:
         lobby = AddForm(kzvFormLobby, 280);
         for (unsigned long index : {kzvLobbyVariantName, kzvLobbyVariantTwo, kzvLobbyVariantOne})
             buttons.push_back(AddButton(lobby, index));
-        slider = Put(lobby, 0, new UISlider(kzvLobbyDifficultySlider, GERectangle(0L, 0L, 100L, 10L), 0, lobby,
+        slider = Put(lobby, 0, new HeldSlider(kzvLobbyDifficultySlider, GERectangle(0L, 0L, 100L, 10L), 0, lobby,
                                             kzvLobbyDifficultySlider, 0, 0));
         slider->SetRange(1, 10);
         warning = AddLabel(lobby, kzvLobbyLowMemoryWarning);
@@ -106,7 +113,7 @@ protected:
     int32_t savedSlider = 0;
     UIForm* lobby = nullptr;
     std::vector<UIButton*> buttons; // name, to variant 2, to variant 1
-    UISlider* slider = nullptr;
+    HeldSlider* slider = nullptr;
     UITextLabel* warning = nullptr;
     std::vector<std::pair<uint32_t, uint32_t>> sent;
 };

@@ -575,8 +575,10 @@ TEST_F(OptionsDisplayForms, OkAppliesANewQualitySoundQualityAndCameraView)
     Choose(options, kzvOptionsCameraView, 2);
     // OK runs as the interface runs events: under the world's read lock,
     // which the effects' rebuild must not wait for.
+    UIControl* ok = options->GetControl(kzvOptionsOK);
+    ASSERT_NE(ok, nullptr);
     gWorld.GetLock()->ReadLock();
-    Trigger(options, kzvOptionsOK, 1008);
+    ok->GetTriggerEvent(kzvTriggerReleased)->ProcessEvent(options, ok);
     EXPECT_EQ(gEffectRebuilds.load(), 0);
     gWorld.GetLock()->ReadUnlock();
     Cycles(4);
@@ -591,21 +593,35 @@ TEST_F(OptionsDisplayForms, OkAppliesANewQualitySoundQualityAndCameraView)
     EXPECT_EQ(gEffectRebuilds.load(), 1);
     EXPECT_EQ(gReadersAtRebuild.load(), 0);
     EXPECT_EQ(effects->GetSettings().mGraphicsQuality, 50);
-    // The same quality again reloads nothing; Cancel puts the camera back.
-    options = OpenOptionsFromMainMenu();
-    ASSERT_NE(options, nullptr);
-    Trigger(options, kzvOptionsOK, 1008);
-    Cycles(4);
-    EXPECT_EQ(qualities.size(), 1u);
-    EXPECT_EQ(rebuiltPaths, 1);
-    EXPECT_EQ(gEffectRebuilds.load(), 1);
-    options = OpenOptionsFromMainMenu();
-    Trigger(options, kzvOptionsCancel, 1008);
-    Cycles(4);
-    EXPECT_EQ(resets, 3);
     ZVFXManager::sRebuildUnitEffects = nullptr;
     ZVFXManager::sRefreshForests = nullptr;
     gWorld.SetFXManager(nullptr);
+}
+
+TEST_F(OptionsDisplayForms, NothingChangedReloadsNothingAndCancelResetsTheCamera)
+{
+    int applied = 0, rebuiltPaths = 0, resets = 0;
+    ZVOptionsServices& services = ZVGetOptionsServices();
+    services.applyGraphicsQuality = [&applied](int32_t) { ++applied; };
+    services.rebuildSearchPaths = [&rebuiltPaths] { ++rebuiltPaths; };
+    services.resetCameraView = [&resets] { ++resets; };
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    Trigger(options, kzvOptionsOK, 1008);
+    Cycles(4);
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(rebuiltPaths, 0);
+    EXPECT_EQ(resets, 1);
+    manager->PopAll();
+    options = OpenOptionsFromMainMenu();
+    ASSERT_EQ(options->GetFormID(), kzvFormOptions);
+    // The buttons the last OK disabled are offered again.
+    EXPECT_TRUE(options->GetControl(kzvOptionsOK)->GetEnabled());
+    EXPECT_TRUE(options->GetControl(kzvOptionsCancel)->GetEnabled());
+    Trigger(options, kzvOptionsCancel, 1008);
+    Cycles(4);
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(applied, 0);
 }
 
 TEST_F(OptionsDisplayForms, RestoreDefaultsAsksTheMachineAndKeepsTheDisplay)
