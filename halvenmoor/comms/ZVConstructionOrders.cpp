@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/comms/ZVWorkOrders.h"
@@ -22,6 +23,7 @@
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/orders/ZVUUWalls.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -325,6 +327,21 @@ int32_t QueueLength(const ZVComplexUnit& unit)
 // qualifying producer.
 bool IsOneBuildingItem(int32_t kind) { return kind == 0 || kind == 2 || kind == 7 || kind == 8; }
 
+} // namespace
+
+ZVOneShotEffect ZVGraphOfResearchItem(const ZVTechTreeNodeData& item)
+{
+    if (item.mKind != kzvTechKindRepeatable) return ZVOneShotEffect::None;
+    ZVCivPowerRecord power;
+    if (ZVCivPowersManager::GetPower(kzvArmyGraphPower, power) && item.ListsItemValue(power.mTechnologyID))
+        return ZVOneShotEffect::ArmyGraph;
+    if (ZVCivPowersManager::GetPower(kzvEconomyGraphPower, power) && item.ListsItemValue(power.mTechnologyID))
+        return ZVOneShotEffect::EconomyGraph;
+    return ZVOneShotEffect::None;
+}
+
+namespace {
+
 void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
 {
     auto& order = static_cast<ZVMResearchTechnology&>(message);
@@ -340,6 +357,14 @@ void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
     }
     ZVPlayerOrders* orders = OrdersOf(call);
     if (orders == nullptr || node == nullptr || building->GetClass() == nullptr) return;
+    // The graph items only open a graph on the sender's own screen: no
+    // machine's simulation changes.
+    if (const ZVOneShotEffect graph = ZVGraphOfResearchItem(node->Data()); graph != ZVOneShotEffect::None) {
+        const ZVOneShotInterface& hooks = ZVGetOneShotInterface();
+        if (call.mExecution.GetIsLocalPlayer(static_cast<int>(call.mSenderNumber)) && hooks.mShowGraph != nullptr)
+            hooks.mShowGraph(graph);
+        return;
+    }
     const int32_t buildingClass = building->GetClass()->mId;
     const int repeats = order.mFiveTimes != 0 ? 5 : 1;
     const bool oneBuilding = IsOneBuildingItem(node->Data().mKind);

@@ -7,12 +7,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
+
 class ZVActiveGroup;
 class ZVComplexUnit;
 class ZVWorld;
 struct ZVMessageCall;
 
 void ZVRegisterConstructionOrderHandlers();
+
+// The in-game graph a researched item opens: an ability item (kind 3) tied
+// to civilisation power 62 opens the army graph, one tied to power 61 the
+// economy graph (an item is tied to a power when one of its four item words
+// holds the power's technology id); None for any other item.
+struct ZVTechTreeNodeData;
+inline constexpr int32_t kzvEconomyGraphPower = 61;
+inline constexpr int32_t kzvArmyGraphPower = 62;
+ZVOneShotEffect ZVGraphOfResearchItem(const ZVTechTreeNodeData& item);
 void ZVRegisterGatherOrderHandlers();
 
 // A random member of the group answers the order: the draw happens on every

@@ -197,6 +197,9 @@ public:
     // without a map, while the world is being cleared or when the level
     // stayed.
     void OnGraphicsQualityChanged(int32_t previousQuality, uint32_t previousDetailLevel);
+    // The same for a caller that already holds the world's write lock (the
+    // interface's queued actions, which run outside its read lock).
+    void OnGraphicsQualityChangedWhileWriting(int32_t previousQuality, uint32_t previousDetailLevel);
     // What a change of detail level runs (the unit events' wiring installs
     // the units' step; the forests' defaults to the continent manager's).
     static inline void (*sRebuildUnitEffects)() = nullptr;
@@ -237,6 +240,9 @@ public:
     void SetSortingGovernorEnabled(bool enabled) { mSortingGovernor.mEnabled = enabled; }
 
 private:
+    // Whether the manager has a map and its settings' detail level is not
+    // the one given.
+    bool DetailLevelChanged(uint32_t previousDetailLevel) const;
     // The next id (the counter wraps past the "no effect" id to 1).
     uint32_t TakeID();
     uint32_t MakeUIEffect(RTSEffectInstancePackage* package, uint32_t id, RTSEffect* effect,

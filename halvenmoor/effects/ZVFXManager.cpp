@@ -247,22 +247,30 @@ void ZVFXManager::RunSortingGovernor(uint32_t now, float framesPerSecond, const 
     }
 }
 
-void ZVFXManager::OnGraphicsQualityChanged(int32_t, uint32_t previousDetailLevel)
+void ZVFXManager::OnGraphicsQualityChanged(int32_t previousQuality, uint32_t previousDetailLevel)
 {
-    {
-        std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
-        if (!mRegionTable || GetDetailLevel(mSettings.mGraphicsQuality) == previousDetailLevel) return;
-    }
-    if (gWorld.mClearing.load() != 0) return;
+    if (!DetailLevelChanged(previousDetailLevel) || gWorld.mClearing.load() != 0) return;
     // The world's lock before the manager's: creation below takes ours.
     TSReadWriteLock* world = gWorld.GetLock();
     if (world != nullptr) world->WriteLock();
+    OnGraphicsQualityChangedWhileWriting(previousQuality, previousDetailLevel);
+    if (world != nullptr) world->WriteUnlock();
+}
+
+void ZVFXManager::OnGraphicsQualityChangedWhileWriting(int32_t, uint32_t previousDetailLevel)
+{
+    if (!DetailLevelChanged(previousDetailLevel) || gWorld.mClearing.load() != 0) return;
     if (sRebuildUnitEffects != nullptr) sRebuildUnitEffects();
     if (sRefreshForests != nullptr)
         sRefreshForests();
     else
         gAIContinentManager.RefreshAllForests();
-    if (world != nullptr) world->WriteUnlock();
+}
+
+bool ZVFXManager::DetailLevelChanged(uint32_t previousDetailLevel) const
+{
+    std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
+    return mRegionTable && GetDetailLevel(mSettings.mGraphicsQuality) != previousDetailLevel;
 }
 
 uint32_t ZVFXManager::GetDetailLevel(int32_t graphicsQuality)

@@ -75,6 +75,12 @@ struct ZVTechTreeNodeData {
     uint8_t mAnyOfFirstTwo = 0;
 
     bool HasFlag(int bit) const { return (mFlags >> bit) & 1u; }
+    // Whether one of the four item words (228 to 240 of the record) holds
+    // the value; 0 and below name nothing.
+    bool ListsItemValue(int32_t value) const
+    {
+        return value > 0 && (mBlock228 == value || mBlock232 == value || mBlock236 == value || mBlock240 == value);
+    }
 };
 
 class RTSTechTreeNode {

@@ -30,7 +30,12 @@ struct ZVRandomMapType {
     UWideString mGeneratorName;
     UWideString mHelpText;
     uint8_t mIsTourney = 0;
+    // The preview picture is the texture "textures\" + this name:
+    // "RandomMap" followed by the type's name.
+    UWideString GetPictureName() const { return UWideString("RandomMap") + mName; }
 };
+// The picture every type without its own shows.
+inline constexpr const char* kRMDefaultPictureName = "DefaultRandomMap";
 
 // The entry points every generator plug-in exports, in the driver's order.
 inline constexpr const char* kRMGeneratorEntryNames[13] = {

@@ -58,6 +58,8 @@ struct ZVLobbyServices {
     std::function<uint32_t()> drawSeed;
     // The lobby opened (true) or closed (false) on this machine.
     std::function<void(bool open)> showing;
+    // The machine's total physical memory in bytes (unknown: no warning).
+    std::function<uint64_t()> physicalMemory;
 };
 ZVLobbyServices& ZVGetLobbyServices();
 

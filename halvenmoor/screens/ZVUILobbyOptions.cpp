@@ -3,11 +3,20 @@
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIComboBox.h"
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/ui/UIBackgroundKinds.h"
+#include "corvane/ui/UIDisplay.h"
+#include "corvane/ui/UIESliderChange.h"
+#include "corvane/ui/UIStatusBar.h"
+#include "corvane/ui/UISlider.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIStyledText.h"
 #include "corvane/ui/UITextLabel.h"
+#include <algorithm>
+
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVLobbyLists.h"
@@ -15,6 +24,8 @@
 #include "halvenmoor/screens/ZVUILobbySlots.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/uishell/ZVRandomMapTypeForm.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -23,6 +34,8 @@ namespace {
 
 inline constexpr size_t kUnitLimitTableEntry = 26;
 inline constexpr int32_t kUnitLimitStep = 250;
+// A slider's moving trigger.
+inline constexpr unsigned long kSliderMoved = 1000;
 
 bool Selection(UIEntity* entity, unsigned long& index, unsigned long& count)
 {
@@ -135,9 +148,85 @@ long ZVUIELEGameMapType::ProcessEvent(UIForm*, UIEntity*)
     return 0;
 }
 
+namespace {
+
+// The variant the panel shows (a click goes on from it, also before its
+// option message has come back).
+int32_t sShownVariant = 1;
+
+void ShowVariant(UIForm* form, int32_t variant, bool editable);
+
+} // namespace
+
+int32_t ZVLobbyVariantOf(unsigned long button, int32_t shown)
+{
+    if (button == kzvLobbyVariantOne) return 1;
+    if (button == kzvLobbyVariantTwo) return 2;
+    return shown == 2 ? 1 : 2;
+}
+
+long ZVUIELEGameVariant::ProcessEvent(UIForm* form, UIEntity* entity)
+{
+    auto* button = dynamic_cast<UIControl*>(entity);
+    if (button == nullptr) return 0;
+    const int32_t chosen = ZVLobbyVariantOf(button->GetIndex(), sShownVariant);
+    if (chosen == sShownVariant) return 0;
+    SendOption(8, static_cast<uint32_t>(chosen));
+    ShowVariant(form, chosen, true);
+    return 0;
+}
+
+UWideString ZVLobbyMapPictureName(const UWideString& mapType)
+{
+    size_t index = 0;
+    if (ZVRandomMap::FindMapType(mapType, index) != 0 && ZVRandomMap::FindMapType("Random", index) != 0) return {};
+    ZVRandomMapType type;
+    if (!ZVRandomMap::GetMapType(index, type)) return {};
+    return type.GetPictureName();
+}
+
+int32_t ZVLobbyDifficultyShown(int32_t slider, int32_t level)
+{
+    if (slider >= 1 && slider <= 10) return slider;
+    switch (level) {
+    case 0: return 3;
+    case 1: return 6;
+    case 2: return 9;
+    default: return 1;
+    }
+}
+
+long ZVUIELEGameDifficulty::ProcessEvent(UIForm*, UIEntity* entity)
+{
+    auto* slider = dynamic_cast<UISlider*>(entity);
+    if (slider == nullptr || slider->GetIsDragging()) return 0;
+    const long value = std::clamp<long>(slider->GetCurrentRangeValue(), 1, 10);
+    {
+        ZVReadHold hold(gGameOptions.GetLock());
+        if (value == gGameOptions.mDifficultySlider) return 0;
+    }
+    gRegistrySettings.mDifficultySlider = static_cast<int32_t>(value);
+    SendOption(19, static_cast<uint32_t>(value));
+    return 0;
+}
+
 void ZVLobbyBindOptionEvents(UIForm* form)
 {
     if (form == nullptr) return;
+    {
+        ZVReadHold hold(gGameOptions.GetLock());
+        sShownVariant = gGameOptions.mGameVariant == 2 ? 2 : 1;
+    }
+    for (unsigned long button : {kzvLobbyVariantName, kzvLobbyVariantTwo, kzvLobbyVariantOne})
+        ZVBindControlTrigger(form, button, kzvTriggerReleased, new ZVUIELEGameVariant);
+    ZVBindControlTrigger(form, kzvLobbyDifficultySlider, kzvTriggerReleased, new ZVUIELEGameDifficulty);
+    // The value's text follows the slider while it moves.
+    if (auto* label = dynamic_cast<UITextLabel*>(form->GetControl(kzvLobbyDifficultyLabel))) {
+        auto* texts = new UIESliderChange(label, 1.0f, 0);
+        for (long value = 1; value <= 10; ++value)
+            texts->AddString(static_cast<float>(value), ZVScreenText(kzvLobbyFirstDifficultyText + value - 1));
+        ZVBindControlTrigger(form, kzvLobbyDifficultySlider, kSliderMoved, texts);
+    }
     // The map picture and the map name button open the map-type form.
     for (unsigned long control : {179ul, 28ul})
         ZVBindControlTrigger(form, control, kzvTriggerReleased, new ZVUIELEGameMapType);
@@ -226,6 +315,83 @@ void SetButtonText(UIControl* control, const UWideString& text)
     button->SetText(text, &style);
 }
 
+void ShowVariant(UIForm* form, int32_t variant, bool editable)
+{
+    sShownVariant = variant == 2 ? 2 : 1;
+    const unsigned long shownButton = sShownVariant == 1 ? kzvLobbyVariantTwo : kzvLobbyVariantOne;
+    for (unsigned long button : {kzvLobbyVariantTwo, kzvLobbyVariantOne}) {
+        Show(form, button, editable && button == shownButton);
+        if (UIControl* control = Control(form, button)) control->SetEnabled(editable);
+    }
+    const UWideString name = ZVScreenText(sShownVariant == 1 ? 30533 : 30532);
+    if (UIControl* control = Control(form, kzvLobbyVariantName)) {
+        SetButtonText(control, name);
+        control->SetEnabled(editable);
+        if (const UIControl* help = Control(form, shownButton)) control->SetHelpString(help->GetHelpString());
+    }
+    SetLabel(form, kzvLobbyVariantLabel, name);
+    Show(form, kzvLobbyVariantLabel, !editable);
+    if (form != nullptr) form->UpdateHelpString();
+}
+
+// A bitmap over the control's rectangle with the whole texture stretched
+// into it (none: an empty bitmap, nothing drawn).
+GEBitmap* PictureOver(const UIControl& control, GETexture* texture)
+{
+    auto* bitmap = new GEBitmap();
+    if (texture == nullptr) return bitmap;
+    bitmap->SetTexture(texture);
+    const GERectangle& place = control.GetRectangle();
+    bitmap->ComputeStretchedCoordsAndScale(
+        place, place,
+        GERectangle(0.0f, 0.0f, static_cast<float>(texture->GetWidth()), static_cast<float>(texture->GetHeight())));
+    return bitmap;
+}
+
+// The map's picture on the map type button and on the picture shown in its
+// place: the type's own, else the default picture, else none.
+void ShowMapPicture(UIForm* form, const ZVGameOptions& o)
+{
+    if (form == nullptr) return;
+    UIDisplay* display = form->GetManager() != nullptr ? form->GetManager()->GetDisplay() : nullptr;
+    GETexture* texture = nullptr;
+    const UWideString picture = ZVLobbyMapPictureName(o.mMapType);
+    if (display != nullptr && picture.GetLength() > 0) {
+        texture = display->GetTexture(static_cast<const char*>(UWideString("textures\\") + picture));
+        if (texture == nullptr)
+            texture = display->GetTexture(static_cast<const char*>(UWideString("textures\\") + UWideString(kRMDefaultPictureName)));
+    }
+    if (texture != nullptr) UITextureBackground::ApplyInterfaceStages(*texture, -1.0f);
+    if (auto* button = dynamic_cast<UIButton*>(Control(form, kzvLobbyMapTypeButton))) {
+        GEBitmap* bitmap = PictureOver(*button, texture);
+        button->SetNormalBitmap(bitmap);
+        button->SetPressedBitmap(bitmap);
+        button->SetFocusedBitmap(bitmap);
+        bitmap->Dereference();
+    }
+    if (auto* shown = dynamic_cast<UIBitmap*>(Control(form, kzvLobbyMapPicture))) {
+        GEBitmap* bitmap = PictureOver(*shown, texture);
+        shown->SetBitmap(bitmap);
+        bitmap->Dereference();
+    }
+}
+
+void ShowDifficulty(UIForm* form, const ZVGameOptions& o, bool editable)
+{
+    const int32_t value = ZVLobbyDifficultyShown(o.mDifficultySlider, o.mDifficultyLevel);
+    if (auto* slider = dynamic_cast<UISlider*>(Control(form, kzvLobbyDifficultySlider))) {
+        if (!slider->GetIsDragging()) slider->SetCurrentRangeValue(value);
+        slider->SetEnabled(editable);
+    }
+    Show(form, kzvLobbyDifficultySlider, editable);
+    if (UIControl* caption = Control(form, kzvLobbyDifficultyCaption)) caption->SetEnabled(editable);
+    SetLabel(form, kzvLobbyDifficultyLabel, ZVScreenText(kzvLobbyFirstDifficultyText + value - 1));
+    if (UIControl* label = Control(form, kzvLobbyDifficultyLabel)) {
+        label->SetEnabled(!editable);
+        label->SetDisplayMode(1);
+    }
+}
+
 } // namespace
 
 void ZVLobbyFillOptionLists(UIForm* form)
@@ -310,6 +476,9 @@ void ZVLobbyRefreshOptions(UIForm* form)
     Show(form, kMapNameHidden, false);
     Show(form, kzvLobbyMapTypeButton, options);
     Show(form, kzvLobbyMapPicture, !options);
+    ShowMapPicture(form, o);
+    ShowVariant(form, o.mGameVariant, options);
+    ShowDifficulty(form, o, options);
     // The epochs: the start's list entry is the epoch less 5 (epoch 10 last).
     const int32_t start = o.mStartingEpoch;
     const bool startListed = start >= kFirstEpoch && start <= kLastEpoch;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "corvane/ui/UIEvent.h"
+#include "corvane/util/UWideString.h"
 
 class UIControl;
 class UIForm;
@@ -39,6 +40,42 @@ class ZVUIELEGameMapType : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
+
+// The variant buttons: the switch to variant 2 (shown in variant 1), the
+// switch to variant 1 (shown in variant 2), and the name button, which
+// switches to the other one.
+inline constexpr unsigned long kzvLobbyVariantLabel = 202;
+inline constexpr unsigned long kzvLobbyVariantName = 203;
+inline constexpr unsigned long kzvLobbyVariantTwo = 204;
+inline constexpr unsigned long kzvLobbyVariantOne = 205;
+// The variant a click on a button chooses from the one shown.
+int32_t ZVLobbyVariantOf(unsigned long button, int32_t shown);
+// A variant button: a new variant is sent to every machine (option 8) and
+// shown at once.
+class ZVUIELEGameVariant : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The difficulty slider (1 to 10), its caption and the label of its value
+// (strings 32750 to 32759), shown in its place when it is not editable.
+inline constexpr unsigned long kzvLobbyDifficultyCaption = 206;
+inline constexpr unsigned long kzvLobbyDifficultySlider = 207;
+inline constexpr unsigned long kzvLobbyDifficultyLabel = 222;
+inline constexpr long kzvLobbyFirstDifficultyText = 32750;
+// The slider's value shown for the options: the slider field from 1 to 10,
+// else the difficulty level (0 as 3, 1 as 6, 2 as 9, anything else as 1).
+int32_t ZVLobbyDifficultyShown(int32_t slider, int32_t level);
+// The slider let go at a new value: kept as the settings' difficulty and
+// sent to every machine (option 19).
+class ZVUIELEGameDifficulty : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The picture name of the random-map type that a map type text names, else
+// of the type named "Random"; empty when neither is known.
+UWideString ZVLobbyMapPictureName(const UWideString& mapType);
 
 // Binds the panel's events (the host, in a new game).
 void ZVLobbyBindOptionEvents(UIForm* form);

@@ -444,6 +444,25 @@ void ZVLobbyRefreshSlot(UIForm* form, uint32_t slot, uint32_t kind)
     if (all || kind == 7) ZVLobbyShowCivilization(form, slot);
     // Who may change what follows the type, the countdown and the freeze.
     if (all || kind == 0 || kind == 5) ZVLobbyShowSlotControls(form, slot, ZVLobbyRowModesOf(slot));
+    ZVLobbyShowLowMemoryWarning(form);
+}
+
+bool ZVLobbyWarnsOfLowMemory(const ZVGameOptions& options, uint64_t physicalMemory)
+{
+    if (!options.mMultiplayer || physicalMemory == 0 || physicalMemory >= kzvLobbyLowMemoryBytes) return false;
+    uint32_t played = 0;
+    for (const ZVPlayerOptions& record : options.mPlayerOptions)
+        if (record.mPlayerType == 0 || record.mPlayerType == 1) ++played;
+    return played >= 3;
+}
+
+void ZVLobbyShowLowMemoryWarning(UIForm* form)
+{
+    UIControl* warning = form != nullptr ? form->GetControl(kzvLobbyLowMemoryWarning) : nullptr;
+    if (warning == nullptr) return;
+    warning->SetDisplayMode(0);
+    const auto& memory = ZVGetLobbyServices().physicalMemory;
+    if (memory && ZVLobbyWarnsOfLowMemory(gGameOptions, memory())) warning->SetDisplayMode(1);
 }
 
 void ZVLobbyShowCivilization(UIForm* form, uint32_t slot)

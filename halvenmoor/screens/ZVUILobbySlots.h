@@ -11,6 +11,7 @@
 #include "corvane/util/UWideString.h"
 
 class UIForm;
+class ZVGameOptions;
 class ZVPlayerOptions;
 
 // Row controls of slot i: type list, team list, colour button, civilisation list.
@@ -125,3 +126,11 @@ void ZVLobbyRefreshSlot(UIForm* form, uint32_t slot, uint32_t kind);
 void ZVLobbyShowCivilization(UIForm* form, uint32_t slot);
 // Every row, under the options' read lock (message 1078 redraws one).
 void ZVLobbyRefreshRows(UIForm* form);
+// The warning that the machine has too little memory for the game: shown
+// in a network game on a machine of less than this much memory when at
+// least three slots are played (by the computer or a human player); every
+// row refresh decides it again.
+inline constexpr unsigned long kzvLobbyLowMemoryWarning = 275;
+inline constexpr uint64_t kzvLobbyLowMemoryBytes = 241591904;
+bool ZVLobbyWarnsOfLowMemory(const ZVGameOptions& options, uint64_t physicalMemory);
+void ZVLobbyShowLowMemoryWarning(UIForm* form);

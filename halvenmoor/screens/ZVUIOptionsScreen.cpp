@@ -19,6 +19,8 @@
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/uishell/ZVAction.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
@@ -333,7 +335,11 @@ void RestoreDefaults(void* data)
     auto* form = static_cast<UIForm*>(data);
     if (form == nullptr) return;
     const ZVRegistrySettings& live = gRegistrySettings;
+    const ZVOptionsServices& services = ZVGetOptionsServices();
     ZVRegistrySettings defaults;
+    // The defaults as this machine would be set up: the hardware guess may
+    // raise the video values.
+    if (services.detectHardware) services.detectHardware(defaults);
     // The display stays as it is; so do the settings the machine was set up for.
     defaults.mRasterizerName = live.mRasterizerName;
     defaults.mScreenID = live.mScreenID;
@@ -347,7 +353,6 @@ void RestoreDefaults(void* data)
     defaults.mGraphicsQuality = live.mGraphicsQuality;
     defaults.mIsBloodAllowed = live.mIsBloodAllowed;
     // The default volumes are heard at once; Cancel puts the stored ones back.
-    const ZVOptionsServices& services = ZVGetOptionsServices();
     if (services.setMusicVolume) services.setMusicVolume(defaults.mMusicVolume);
     if (services.setSoundVolume) services.setSoundVolume(defaults.mSoundVolume);
     ZVOptionsFill(*form, defaults, sInGame);
@@ -405,6 +410,43 @@ void ZVOptionsFormChange(uint32_t flags, uint32_t)
         gUserInterface->PostPopForm(nullptr, true);
 }
 
+namespace {
+
+// Runs where the interface holds the world's write lock: the effects
+// manager takes the quality now in the settings and rebuilds what the new
+// detail level changes.
+class ZVEffectQualityAction : public ZVAction {
+public:
+    ZVEffectQualityAction(int32_t previousQuality, uint32_t previousLevel)
+        : ZVAction(false), mPreviousQuality(previousQuality), mPreviousLevel(previousLevel)
+    {
+    }
+    long Execute() override
+    {
+        ZVFXManager* effects = gWorld.GetFXManager();
+        if (effects == nullptr) return 0;
+        ZVFXManager::Settings settings = effects->GetSettings();
+        settings.mGraphicsQuality = gRegistrySettings.mGraphicsQuality;
+        effects->SetSettings(settings);
+        effects->OnGraphicsQualityChangedWhileWriting(mPreviousQuality, mPreviousLevel);
+        return 0;
+    }
+
+private:
+    int32_t mPreviousQuality;
+    uint32_t mPreviousLevel;
+};
+
+} // namespace
+
+void ZVOptionsQueueEffectQuality(int32_t previousQuality, uint32_t previousDetailLevel)
+{
+    if (gUserInterface == nullptr) return;
+    auto* action = new ZVEffectQualityAction(previousQuality, previousDetailLevel);
+    gUserInterface->AddAction(action);
+    action->Dereference();
+}
+
 ZVOptionsServices& ZVGetOptionsServices()
 {
     static ZVOptionsServices services;
@@ -415,6 +457,9 @@ long ZVUIEGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
 {
     if (form == nullptr) return 0;
     sInGame = mInGame;
+    // The last OK left its buttons disabled while the form went.
+    for (unsigned long button : {kzvOptionsOK, kzvOptionsCancel})
+        if (UIControl* control = form->GetControl(button)) control->SetEnabled(true);
     ZVOptionsFill(*form, gRegistrySettings, mInGame);
     Show(*form, kzvOptionsCredits, !mInGame);
     // There is no custom hot-key screen to open yet: its button stays hidden.
@@ -541,9 +586,17 @@ long ZVUIEGSEOk::ProcessEvent(UIForm* form, UIEntity*)
     s.mHighResolutionAnimations = Checked(*form, kzvOptionsHighResolutionAnimations, s.mHighResolutionAnimations);
     if (HasSelection(*form, kzvOptionsShadows)) s.mShadowQuality = static_cast<int32_t>(Selection(*form, kzvOptionsShadows));
     s.mRenderReflections = Checked(*form, kzvOptionsReflections, s.mRenderReflections);
+    // A new graphics quality chooses the rendering techniques again.
+    const int32_t previousQuality = s.mGraphicsQuality;
+    const auto previousLevel = static_cast<uint32_t>(std::max(s.mGraphicsQualityLevel, 0));
     if (UISlider* quality = Slider(*form, kzvOptionsGraphicsQuality); quality != nullptr && quality->GetDisplayMode() != 0) {
-        s.mGraphicsQuality = std::min<int32_t>(static_cast<int32_t>(quality->GetMaxRange() - quality->GetCurrentRangeValue()), 100);
-        s.UpdateGraphicsQualityLevel();
+        const int32_t chosen =
+            std::min<int32_t>(static_cast<int32_t>(quality->GetMaxRange() - quality->GetCurrentRangeValue()), 100);
+        if (chosen != s.mGraphicsQuality) {
+            s.mGraphicsQuality = chosen;
+            s.UpdateGraphicsQualityLevel();
+            if (ZVGetOptionsServices().applyGraphicsQuality) ZVGetOptionsServices().applyGraphicsQuality(chosen);
+        }
     }
     if (HasSelection(*form, kzvOptionsModelDetail)) s.mModelDetail = Selection(*form, kzvOptionsModelDetail) == 1 ? 1 : 0;
     // The audio page.
@@ -552,13 +605,25 @@ long ZVUIEGSEOk::ProcessEvent(UIForm* form, UIEntity*)
         s.mMusicEnabled = music != kzvMusicOff;
         s.mReverbEnabled = music == kzvMusicWithReverb;
     }
-    if (!sInGame && HasSelection(*form, kzvOptionsSoundQuality))
-        s.mUseHighQualitySounds = Selection(*form, kzvOptionsSoundQuality) == 0;
+    // Another sound quality puts the other quality's sound folder first.
+    if (!sInGame && HasSelection(*form, kzvOptionsSoundQuality)) {
+        const bool highQuality = Selection(*form, kzvOptionsSoundQuality) == 0;
+        if (highQuality != s.mUseHighQualitySounds) {
+            s.mUseHighQualitySounds = highQuality;
+            if (ZVGetOptionsServices().rebuildSearchPaths) ZVGetOptionsServices().rebuildSearchPaths();
+        }
+    }
     // The interface page.
     if (HasSelection(*form, kzvOptionsMouseHand)) s.mRightHandMouseOrientation = Selection(*form, kzvOptionsMouseHand) == 0;
     UIManager::SetMouseLeftHanded(!s.mRightHandMouseOrientation);
     s.mUseAdvancedHelp = Checked(*form, kzvOptionsAdvancedHelp, s.mUseAdvancedHelp);
-    if (HasSelection(*form, kzvOptionsCameraView)) s.mCameraView = static_cast<int32_t>(Selection(*form, kzvOptionsCameraView));
+    if (HasSelection(*form, kzvOptionsCameraView)) {
+        const unsigned long view = std::min<unsigned long>(Selection(*form, kzvOptionsCameraView), 2);
+        s.mCameraView = static_cast<int32_t>(view);
+        const ZVOptionsServices& services = ZVGetOptionsServices();
+        if (services.cameraView && services.setCameraView && services.cameraView() != view)
+            services.setCameraView(static_cast<uint32_t>(view));
+    }
     if (HasSelection(*form, kzvOptionsUnitBehavior))
         s.mUnitDefaultBehavior = kzvBehaviorOfLine[std::min<unsigned long>(Selection(*form, kzvOptionsUnitBehavior), 3)];
     const long written = ZVRegistrySettings::WriteAll();
@@ -583,10 +648,18 @@ long ZVUIEGSEOk::ProcessEvent(UIForm* form, UIEntity*)
     // graphics thread rebuilds the mask from the new settings at its next
     // copy step.
     ZVGraphics::PrepareReflectionMask();
+    // The effects follow the quality once the world may be written; the
+    // camera takes its default view again.
+    ZVOptionsQueueEffectQuality(previousQuality, previousLevel);
+    if (ZVGetOptionsServices().resetCameraView) ZVGetOptionsServices().resetCameraView();
     // In a game every machine learns this player's new default behaviour.
     if (sInGame && ZVGetInGameMenuServices().send)
         ZVGetInGameMenuServices().send(ZVMDefaultUnitBehavior(static_cast<uint32_t>(gWorld.mLocalPlayer),
                                                               static_cast<uint32_t>(s.mUnitDefaultBehavior)));
+    // In a game the ambient sounds follow their box (only the base loop
+    // with the low-quality sounds).
+    if (sInGame && ZVGetOptionsServices().setAmbient)
+        ZVGetOptionsServices().setAmbient(s.mAmbientSounds, !s.mUseHighQualitySounds);
     if (UIControl* ok = form->GetControl(kzvOptionsOK)) ok->SetEnabled(false);
     if (UIControl* cancel = form->GetControl(kzvOptionsCancel)) cancel->SetEnabled(false);
     // The form goes after the media work already queued for the loader.
@@ -606,6 +679,7 @@ long ZVUIEGSECancel::ProcessEvent(UIForm*, UIEntity*)
     SetMusicOn(gRegistrySettings.mMusicEnabled);
     UIManager::SetMouseLeftHanded(!gRegistrySettings.mRightHandMouseOrientation);
     if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
+    if (services.resetCameraView) services.resetCameraView();
     return 0;
 }
 

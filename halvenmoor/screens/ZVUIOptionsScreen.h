@@ -135,6 +135,23 @@ struct ZVOptionsServices {
     std::function<void(unsigned long rasterizer, unsigned long screen)> changeRasterizer;
     // Plays a sound-table entry once.
     std::function<void(uint32_t entry)> playSound;
+    // A new graphics quality: the rendering techniques are chosen again for
+    // it and prepared again.
+    std::function<void(int32_t quality)> applyGraphicsQuality;
+    // The data and sound search paths are made again (the sound folders'
+    // order follows "Use High Quality Sounds"), the current scenario
+    // archive kept in front.
+    std::function<void()> rebuildSearchPaths;
+    // The camera's view (0 to 2), a new one for it, and the camera's
+    // default view taken again.
+    std::function<uint32_t()> cameraView;
+    std::function<void(uint32_t view)> setCameraView;
+    std::function<void()> resetCameraView;
+    // The display settings guessed from the machine, written into a record
+    // (restore defaults).
+    std::function<void(ZVRegistrySettings& settings)> detectHardware;
+    // The ambient sounds on or off (in a game, at OK), only their base loop.
+    std::function<void(bool enabled, bool baseLoopOnly)> setAmbient;
 };
 ZVOptionsServices& ZVGetOptionsServices();
 
@@ -192,6 +209,12 @@ public:
 };
 // The sound entries the test button chooses from.
 inline constexpr uint32_t kzvTestSounds[4] = {1180, 600, 1126, 1178};
+// The effects manager learns of a new graphics quality (the previous
+// quality and detail level given): its unit effects are made again under
+// the world's write lock, so the change is queued as an interface action
+// (the options' events run under the world's read lock, which must not
+// wait for the write lock).
+void ZVOptionsQueueEffectQuality(int32_t previousQuality, uint32_t previousDetailLevel);
 // Fills the pages from a settings record (the open and restore defaults).
 void ZVOptionsFill(UIForm& form, const ZVRegistrySettings& settings, bool inGame);
 class ZVUIEGSEOk : public UIEvent {

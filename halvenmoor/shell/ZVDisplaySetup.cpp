@@ -415,16 +415,12 @@ void ZVRestoreGraphicsState()
     gRasterizer->ShowMousePointer(true);
 }
 
-void ZVDetectGraphicsDefaults(bool force)
+bool ZVMeasureMachine(ZVMachineMeasures& m, bool full)
 {
-    if (gRasterizer == nullptr) return;
-    ZVMachineMeasures m;
+    if (gRasterizer == nullptr) return false;
     m.mMemory = MeasureMemory();
     m.mDeviceID = static_cast<uint32_t>(gRasterizer->GetDeviceID(ScreenID()));
-    if (!force && !gRegistrySettings.mNeedToAutoDetectSettings &&
-        static_cast<uint32_t>(gRegistrySettings.mSystemRAMSize) == m.mMemory &&
-        static_cast<uint32_t>(gRegistrySettings.mGraphicsDeviceID) == m.mDeviceID)
-        return;
+    if (!full) return true;
     m.mProcessorMHz = gRegistrySettings.mProcessorMHz > 0 ? static_cast<uint32_t>(gRegistrySettings.mProcessorMHz)
                                                           : MeasureProcessorMHz();
     m.mHardwareTransformAndLight = gRasterizer->GetCanDoHardwareTransformAndLight(ScreenID());
@@ -432,6 +428,18 @@ void ZVDetectGraphicsDefaults(bool force)
     gRasterizer->GetVertexShaderSupportVersion(ScreenID(), m.mVertexShaderMajor, m.mVertexShaderMinor);
     gRasterizer->GetTotalVideoMemory(ScreenID(), m.mVideoMemory);
     m.mModes = ZVGetScreenModes();
+    return true;
+}
+
+void ZVDetectGraphicsDefaults(bool force)
+{
+    ZVMachineMeasures m;
+    if (!ZVMeasureMachine(m, false)) return;
+    if (!force && !gRegistrySettings.mNeedToAutoDetectSettings &&
+        static_cast<uint32_t>(gRegistrySettings.mSystemRAMSize) == m.mMemory &&
+        static_cast<uint32_t>(gRegistrySettings.mGraphicsDeviceID) == m.mDeviceID)
+        return;
+    ZVMeasureMachine(m, true);
     if (ZVApplyGraphicsDefaults(force, m, gRegistrySettings)) ZVRegistrySettings::WriteAll();
 }
 

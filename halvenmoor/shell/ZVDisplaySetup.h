@@ -93,6 +93,10 @@ void ZVRestoreGraphicsState();
 void ZVSetDefaultRenderState();
 // Measures the machine and adjusts the display settings (see above).
 void ZVDetectGraphicsDefaults(bool force);
+// The machine's measures for the chosen screen: only the memory and the
+// graphics device unless full. False (nothing measured) without a
+// rasterizer.
+bool ZVMeasureMachine(ZVMachineMeasures& measures, bool full);
 // A rectangle of the 1600 x 1200 reference space given to the game's
 // viewport in the pixels of the configured game size.
 GERectangle ZVScaleGameViewRectangle(const GERectangle& reference, unsigned long width, unsigned long height);

@@ -45,6 +45,8 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "corvane/ui/UIControl.h"
 #include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/render/ZVGraphicsSetup.h"
+#include "halvenmoor/effects/ZVAmbientSoundManager.h"
 #include "halvenmoor/render/ZVRenderObject.h"
 #include "halvenmoor/render/ZVROTerrain.h"
 #include "halvenmoor/render/ZVUnitLayers.h"
@@ -637,6 +639,23 @@ void InstallMenuServices()
     // The test button's sound: loaded, played once and let go.
     options.playSound = [](uint32_t entry) {
         if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(entry)) sound->PlayDefault();
+    };
+    // A new quality chooses and prepares the techniques again (the
+    // graphics thread reloads its shaders); another sound quality reorders
+    // the sound folders; restore defaults asks the machine.
+    options.applyGraphicsQuality = [](int32_t quality) {
+        if (gRasterizer == nullptr) return;
+        const auto screen = static_cast<unsigned long>(std::max(gRegistrySettings.mScreenID, 0));
+        ZVApplyGraphicsQuality(static_cast<unsigned long>(std::max(quality, 0)), gRasterizer, screen, gGraphics);
+        ZVPrepareTechniques(gRasterizer, screen);
+    };
+    options.rebuildSearchPaths = [] { ZVSetScenarioArchive(ZVGetScenarioArchive()); };
+    options.detectHardware = [](ZVRegistrySettings& settings) {
+        ZVMachineMeasures measures;
+        if (ZVMeasureMachine(measures, true)) ZVApplyGraphicsDefaults(true, measures, settings);
+    };
+    options.setAmbient = [](bool enabled, bool baseLoopOnly) {
+        if (gAmbientSoundManager != nullptr) gAmbientSoundManager->SetEnabled(enabled, baseLoopOnly);
     };
     // The in-game graphs draw copies of the players' statistics (the events
     // run under the world's read lock); a one-shot technology of the local

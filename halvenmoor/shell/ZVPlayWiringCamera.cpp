@@ -15,6 +15,7 @@
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/render/ZVFrameView.h"
+#include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
@@ -130,6 +131,12 @@ void InstallCameraKeyServices()
             gWorld.mCameraControl.SetZoomStyle(value);
     };
     c.scriptLocked = [] { return gWorld.mCameraControl.mPlayingPath != 0; };
+    // The options screen's camera view is the pitch preset; its OK and
+    // Cancel put the camera back to its default view.
+    ZVOptionsServices& options = ZVGetOptionsServices();
+    options.cameraView = [] { return gWorld.mCameraControl.mPitchPreset; };
+    options.setCameraView = [](uint32_t view) { gWorld.mCameraControl.SetPitchPreset(view); };
+    options.resetCameraView = [] { gWorld.mCameraControl.ResetView(); };
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -711,6 +712,12 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
     c.showError = ShowNetworkError;
     c.popForm = PopBootedForm;
     ZVGetLobbyServices().showing = [](bool open) { sLobbyShowing = open; };
+    // The low-memory warning compares the machine's physical memory.
+    ZVGetLobbyServices().physicalMemory = []() -> uint64_t {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long size = sysconf(_SC_PAGE_SIZE);
+        return pages > 0 && size > 0 ? static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) : 0;
+    };
     ZVGetScreenServices().makeMultiplayerOpen = []() -> UIEvent* { return new ZVUIEMSOpenMultiplayerScreen; };
     // The simulation's checksums, as this machine reports them.
     if (ZVGameSession* session = ZVGetPlaySession()) {
@@ -791,6 +798,7 @@ void ZVRemoveNetworkPlay()
     c.showError = nullptr;
     c.popForm = nullptr;
     ZVGetLobbyServices().showing = nullptr;
+    ZVGetLobbyServices().physicalMemory = nullptr;
     sLobbyShowing = false;
     c.publish = nullptr;
     ZVGetScreenServices().makeMultiplayerOpen = nullptr;

@@ -145,6 +145,7 @@ public:
         BuildPalette(files);
         BuildControlTexture(files);
         BuildTerrainTextures(files);
+        BuildMapPictures(files);
     }
 
 private:
@@ -758,6 +759,98 @@ private:
         std::vector<uint8_t> bytes;
         if (GEImageFile::EncodeTGA(image, bytes) != 0) Fail(file + ": the texture cannot be encoded");
         files["textures\\UIControls.tga"] = std::move(bytes);
+    }
+
+    // The random-map types' preview pictures, drawn from a value noise of
+    // each picture's seed.
+    void BuildMapPictures(DKFiles& files)
+    {
+        const std::string file = "textures/MapPictures.toml";
+        const toml::table document = ParseFile(fs::path(mFolder) / file, file);
+        const auto width = document["width"].value<int64_t>();
+        const auto height = document["height"].value<int64_t>();
+        if (!width || !height || *width < 8 || *height < 8 || *width > 1024 || *height > 1024)
+            Fail(file + ": needs a width and a height from 8 to 1024");
+        const uint32_t W = uint32_t(*width), H = uint32_t(*height);
+        const toml::array* pictures = document["picture"].as_array();
+        if (pictures == nullptr || pictures->empty()) Fail(file + ": needs [[picture]] rows");
+        std::set<std::string> made;
+        for (const toml::node& node : *pictures) {
+            const toml::table* row = node.as_table();
+            if (row == nullptr) Fail(Where(file, node) + ": a picture is a table");
+            const auto name = (*row)["name"].value<std::string>();
+            if (!name || name->empty() || name->find_first_of("\\/:.") != std::string::npos)
+                Fail(Where(file, node) + ": a picture needs a plain name");
+            if (!made.insert(*name).second) Fail(Where(file, node) + ": picture '" + *name + "' twice");
+            const std::string style = (*row)["style"].value_or(std::string("continent"));
+            if (style != "continent" && style != "islands" && style != "mark")
+                Fail(Where(file, node) + ": style is continent, islands or mark");
+            const toml::array* list = (*row)["colours"].as_array();
+            uint32_t colour[3] = {};
+            for (size_t i = 0; i < 3; ++i) {
+                const auto text = list != nullptr && i < list->size() ? (*list)[i].value<std::string>() : std::nullopt;
+                if (!text || text->size() != 7 || (*text)[0] != '#' ||
+                    text->find_first_not_of("0123456789abcdefABCDEF", 1) != std::string::npos)
+                    Fail(Where(file, node) + ": colours are three \"#rrggbb\" texts (water, low, high)");
+                colour[i] = uint32_t(std::stoul(text->substr(1), nullptr, 16));
+            }
+            const uint32_t seed = uint32_t((*row)["seed"].value_or(int64_t(1)));
+            const double sea = std::clamp((*row)["sea"].value_or(0.5), 0.0, 1.0);
+            // Value noise: a lattice of hashed values, smoothly blended, two
+            // octaves; the islands' lattice is finer.
+            const auto hash = [seed](int64_t x, int64_t y) {
+                uint32_t h = seed * 0x9E3779B1u ^ uint32_t(x) * 0x85EBCA77u ^ uint32_t(y) * 0xC2B2AE3Du;
+                h ^= h >> 15;
+                h *= 0x2C1B3C6Du;
+                h ^= h >> 12;
+                return double(h & 0xFFFFu) / 65535.0;
+            };
+            const auto noise = [&](double x, double y) {
+                const double fx = std::floor(x), fy = std::floor(y);
+                const double u = (x - fx) * (x - fx) * (3 - 2 * (x - fx)), v = (y - fy) * (y - fy) * (3 - 2 * (y - fy));
+                const auto ix = int64_t(fx), iy = int64_t(fy);
+                const double a = hash(ix, iy), b = hash(ix + 1, iy), c = hash(ix, iy + 1), d = hash(ix + 1, iy + 1);
+                return (a * (1 - u) + b * u) * (1 - v) + (c * (1 - u) + d * u) * v;
+            };
+            const double cells = style == "islands" ? 9.0 : 4.0;
+            const auto mix = [](uint32_t p, uint32_t q, double t) {
+                uint32_t out = 0xFF000000u;
+                for (int shift : {16, 8, 0}) {
+                    const double a = double((p >> shift) & 0xFF), b = double((q >> shift) & 0xFF);
+                    out |= uint32_t(std::lround(a + (b - a) * std::clamp(t, 0.0, 1.0))) << shift;
+                }
+                return out;
+            };
+            GEImage image(W, H, false);
+            for (uint32_t y = 0; y < H; ++y)
+                for (uint32_t x = 0; x < W; ++x) {
+                    const double u = (double(x) + 0.5) / W, v = (double(y) + 0.5) / H;
+                    double h = 0.65 * noise(u * cells, v * cells * H / W) + 0.35 * noise(u * cells * 2.3, v * cells * 2.3);
+                    if (style == "continent") {
+                        const double dx = u - 0.5, dy = v - 0.5;
+                        h = h * 0.6 + 0.55 - 1.2 * std::sqrt(dx * dx + dy * dy);
+                    }
+                    // Deeper water darker, higher land towards the high colour.
+                    uint32_t c = h < sea ? mix(colour[0], 0u, (sea - h) * 1.5)
+                                         : mix(colour[1], colour[2], (h - sea) / std::max(1e-6, 1.0 - sea) * 1.6);
+                    if (style == "mark") {
+                        // A plain field with a question mark of the high colour.
+                        c = mix(colour[0], colour[1], h);
+                        const double px = (u - 0.5) * W / H, py = v - 0.42;
+                        const double r = std::sqrt(px * px + py * py);
+                        const bool hook = r > 0.17 && r < 0.25 && (py < 0.0 || px > 0.0);
+                        const bool stem = std::abs(px) < 0.04 && py >= 0.0 && py <= 0.23;
+                        const bool dot = px * px + (v - 0.83) * (v - 0.83) < 0.045 * 0.045;
+                        if (hook || stem || dot) c = 0xFF000000u | colour[2];
+                    }
+                    // A frame of the high colour.
+                    if (x == 0 || y == 0 || x + 1 == W || y + 1 == H) c = 0xFF000000u | colour[2];
+                    image.At(x, y) = c;
+                }
+            std::vector<uint8_t> bytes;
+            if (GEImageFile::EncodeTGA(image, bytes) != 0) Fail(Where(file, node) + ": " + *name + " cannot be encoded");
+            files["textures\\" + *name + ".tga"] = std::move(bytes);
+        }
     }
 
     // The ground atlases, their normal maps and the terrain techniques'

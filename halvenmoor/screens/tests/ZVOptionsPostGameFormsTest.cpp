@@ -7,6 +7,7 @@
 #include "BuiltFormsFixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,7 +28,9 @@
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UITextObject.h"
 #include "corvane/util/UResourceFile.h"
+#include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/hud/ZVUIPGSLineGraph.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIInGameGraphs.h"
@@ -41,6 +44,7 @@
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVGameSummary.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
@@ -536,6 +540,119 @@ TEST_F(OptionsDisplayForms, AModeNotOfferedSelectsTheRunningModeAndTheTestButton
     Trigger(options, 26, 1008); // the test sound button
     ASSERT_EQ(played.size(), 1u);
     EXPECT_NE(std::find(std::begin(kzvTestSounds), std::end(kzvTestSounds), played[0]), std::end(kzvTestSounds));
+}
+
+std::atomic<int> gEffectRebuilds{0};
+std::atomic<long> gReadersAtRebuild{-1};
+
+TEST_F(OptionsDisplayForms, OkAppliesANewQualitySoundQualityAndCameraView)
+{
+    gRegistrySettings.mGraphicsQuality = 0;
+    gRegistrySettings.UpdateGraphicsQualityLevel();
+    gRegistrySettings.mUseHighQualitySounds = false;
+    gRegistrySettings.mCameraView = 0;
+    std::vector<int32_t> qualities;
+    int rebuiltPaths = 0, resets = 0;
+    std::vector<uint32_t> views;
+    ZVOptionsServices& services = ZVGetOptionsServices();
+    services.applyGraphicsQuality = [&qualities](int32_t q) { qualities.push_back(q); };
+    services.rebuildSearchPaths = [&rebuiltPaths] { ++rebuiltPaths; };
+    services.cameraView = [] { return 0u; };
+    services.setCameraView = [&views](uint32_t v) { views.push_back(v); };
+    services.resetCameraView = [&resets] { ++resets; };
+    // The effects manager of a running game, at the old quality.
+    auto* effects = new ZVFXManager();
+    ZVFXManager::Settings settings = effects->GetSettings();
+    settings.mGraphicsQuality = 0;
+    effects->SetSettings(settings);
+    effects->SetMap(40);
+    gWorld.SetFXManager(effects);
+    gEffectRebuilds = 0;
+    ZVFXManager::sRebuildUnitEffects = [] {
+        ++gEffectRebuilds;
+        gReadersAtRebuild = gWorld.GetLock()->GetReadLockCount();
+    };
+    ZVFXManager::sRefreshForests = [] {};
+
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    auto* quality = static_cast<UISlider*>(options->GetControl(kzvOptionsGraphicsQuality));
+    quality->SetCurrentRangeValue(quality->GetMaxRange() - 50);
+    Choose(options, kzvOptionsSoundQuality, 0);
+    Choose(options, kzvOptionsCameraView, 2);
+    // OK runs as the interface runs events: under the world's read lock,
+    // which the effects' rebuild must not wait for.
+    UIControl* ok = options->GetControl(kzvOptionsOK);
+    ASSERT_NE(ok, nullptr);
+    gWorld.GetLock()->ReadLock();
+    ok->GetTriggerEvent(kzvTriggerReleased)->ProcessEvent(options, ok);
+    EXPECT_EQ(gEffectRebuilds.load(), 0);
+    gWorld.GetLock()->ReadUnlock();
+    Cycles(4);
+    EXPECT_EQ(qualities, std::vector<int32_t>{50});
+    EXPECT_EQ(rebuiltPaths, 1);
+    EXPECT_TRUE(gRegistrySettings.mUseHighQualitySounds);
+    EXPECT_EQ(views, std::vector<uint32_t>{2});
+    EXPECT_EQ(gRegistrySettings.mCameraView, 2);
+    EXPECT_EQ(resets, 1);
+    // The new detail level rebuilt the unit effects once, with no reader
+    // left in the world.
+    EXPECT_EQ(gEffectRebuilds.load(), 1);
+    EXPECT_EQ(gReadersAtRebuild.load(), 0);
+    EXPECT_EQ(effects->GetSettings().mGraphicsQuality, 50);
+    ZVFXManager::sRebuildUnitEffects = nullptr;
+    ZVFXManager::sRefreshForests = nullptr;
+    gWorld.SetFXManager(nullptr);
+}
+
+TEST_F(OptionsDisplayForms, NothingChangedReloadsNothingAndCancelResetsTheCamera)
+{
+    int applied = 0, rebuiltPaths = 0, resets = 0;
+    ZVOptionsServices& services = ZVGetOptionsServices();
+    services.applyGraphicsQuality = [&applied](int32_t) { ++applied; };
+    services.rebuildSearchPaths = [&rebuiltPaths] { ++rebuiltPaths; };
+    services.resetCameraView = [&resets] { ++resets; };
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    Trigger(options, kzvOptionsOK, 1008);
+    Cycles(4);
+    EXPECT_EQ(applied, 0);
+    EXPECT_EQ(rebuiltPaths, 0);
+    EXPECT_EQ(resets, 1);
+    manager->PopAll();
+    options = OpenOptionsFromMainMenu();
+    ASSERT_EQ(options->GetFormID(), kzvFormOptions);
+    // The buttons the last OK disabled are offered again.
+    EXPECT_TRUE(options->GetControl(kzvOptionsOK)->GetEnabled());
+    EXPECT_TRUE(options->GetControl(kzvOptionsCancel)->GetEnabled());
+    Trigger(options, kzvOptionsCancel, 1008);
+    Cycles(4);
+    EXPECT_EQ(resets, 2);
+    EXPECT_EQ(applied, 0);
+}
+
+TEST_F(OptionsDisplayForms, RestoreDefaultsAsksTheMachineAndKeepsTheDisplay)
+{
+    gRegistrySettings.mGraphicsQuality = 40;
+    int detections = 0;
+    ZVGetOptionsServices().detectHardware = [&detections](ZVRegistrySettings& settings) {
+        ++detections;
+        settings.mGraphicsQuality = 100;
+        settings.mGameWindowWidth = 800;
+        settings.mGameWindowHeight = 600;
+    };
+    UIForm* options = OpenOptionsFromMainMenu();
+    ASSERT_NE(options, nullptr);
+    Trigger(options, kzvOptionsRestoreDefaults, 1008);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    box->GetOkButton()->ButtonUp();
+    Cycles(4);
+    EXPECT_EQ(detections, 1);
+    auto* quality = static_cast<UISlider*>(options->GetControl(kzvOptionsGraphicsQuality));
+    EXPECT_EQ(quality->GetMaxRange() - quality->GetCurrentRangeValue(), 40);
+    EXPECT_EQ(Lines(options, kzvOptionsDisplayModes).at(static_cast<size_t>(Selected(options, kzvOptionsDisplayModes))),
+              "1024 x 768 x 32 Bit");
 }
 
 TEST_F(BuiltForms, TheInGameFormsGraphPanelIsHiddenUntilAGraphOpens)

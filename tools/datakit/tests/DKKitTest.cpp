@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
@@ -343,6 +344,42 @@ TEST_F(DataKitTest, ControlTextureCells)
     DKFiles broken;
     EXPECT_FALSE(DKBuildFiles(mFolder, broken, error));
     EXPECT_NE(error.find("unknown mark 'star'"), std::string::npos) << error;
+}
+
+} // namespace
+
+namespace {
+
+// The random-map types' pictures: one per row, readable, land and water
+// both drawn, distinct pictures; a second row of one name is refused.
+TEST_F(DataKitTest, MapPicturesOfTheRandomMapTypes)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    std::vector<uint32_t> firstPixels;
+    for (const char* name : {"textures\\RandomMapContinental.tga", "textures\\RandomMapIslands.tga",
+                             "textures\\RandomMapRandom.tga", "textures\\DefaultRandomMap.tga"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(files.count(name), 1u);
+        const std::vector<uint8_t>& bytes = files.at(name);
+        GEImage image;
+        size_t consumed = 0;
+        ASSERT_EQ(GEImageFile::DecodeTGA(bytes.data(), bytes.size(), image, consumed), 0);
+        EXPECT_EQ(image.width, 128u);
+        EXPECT_EQ(image.height, 96u);
+        std::set<uint32_t> colours(image.pixels.begin(), image.pixels.end());
+        EXPECT_GT(colours.size(), 8u) << "a picture, not a plain field";
+        if (firstPixels.empty())
+            firstPixels = image.pixels;
+        else
+            EXPECT_NE(image.pixels, firstPixels);
+    }
+    Append("textures/MapPictures.toml", "[[picture]]\nname = \"RandomMapIslands\"\nstyle = \"islands\"\n"
+                                        "colours = [\"#000000\", \"#111111\", \"#222222\"]");
+    DKFiles broken;
+    EXPECT_FALSE(DKBuildFiles(mFolder, broken, error));
+    EXPECT_NE(error.find("twice"), std::string::npos) << error;
 }
 
 } // namespace
