@@ -909,7 +909,6 @@ public:
     // Pauses asked for in this game (not saved).
     int32_t mPauseCount = 0;
     UWideString mMachineAddress;
-    uint32_t mSlotValue = 0;
     // Heroes listed and heroes being made.
     int32_t mProductionCountA = 0;
     int32_t mProductionCountB = 0;
