@@ -1350,8 +1350,9 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
 // band, are sent by a right click to the berries (the arrow keys bring them
 // into the view) and the top bar's food rises as they carry it home; the
 // town centre's key selects it, its grid button researches a technology,
-// and, with food and gold from the chat line's words (cheats are on in a
-// single-player game), its epoch button advances the town an epoch.
+// and its epoch button advances the town an epoch (a poorer start takes
+// food and gold from the chat line's words: cheats are on in a
+// single-player game).
 TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -1397,10 +1398,14 @@ TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
         if (!step(RightClickGathers(hands, trace, food), "gather order")) return;
         if (!step(TownCentreKeySelectsIt(hands, trace), "town centre key")) return;
         if (!step(ResearchByButton(hands, trace, 6150), "research queued")) return;
-        Chat(hands, "full granary");
-        Chat(hands, "golden harvest");
-        if (!step(WaitForTopBar(trace, 20, [](const TopBar& bar) { return bar.mResources[0] >= 500 && bar.mResources[3] >= 100; }),
-                  "cheat words"))
+        // The epoch's price (400 food, 100 gold) is in the store: the
+        // chat line's words give it when the start is poorer.
+        if (!WaitForTopBar(trace, 1, [](const TopBar& bar) { return bar.mResources[0] >= 400 && bar.mResources[3] >= 100; })) {
+            Chat(hands, "full granary");
+            Chat(hands, "golden harvest");
+        }
+        if (!step(WaitForTopBar(trace, 20, [](const TopBar& bar) { return bar.mResources[0] >= 400 && bar.mResources[3] >= 100; }),
+                  "price in store"))
             return;
         if (!step(ResearchByButton(hands, trace, 6190), "epoch advance queued")) return;
         if (!step(WaitForTopBar(trace, 10, [&](const TopBar& bar) { return (paid = bar).mResources[0] > 0; }), "paid"))
@@ -1430,7 +1435,7 @@ TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
     const std::vector<std::string> expected = {
         "main menu",    "single player",    "lobby",          "in game",         "top bar",
         "band selection", "food found",     "food in view",   "gather order",    "town centre key",
-        "research queued", "cheat words",   "epoch advance queued", "paid",      "food gathered",
+        "research queued", "price in store",   "epoch advance queued", "paid",      "food gathered",
         "epoch advanced", "in-game menu",   "leave question", "back to the main menu", "exit"};
     EXPECT_EQ(reached, expected);
     EXPECT_GE(startEpoch, 0);
