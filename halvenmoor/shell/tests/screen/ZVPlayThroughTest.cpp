@@ -1348,7 +1348,7 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
 
 // A town's economy by mouse and keyboard: the villagers, selected by a
 // band, are sent by a right click to the berries (the arrow keys bring them
-// into the view) and the top bar's food rises as they carry it home; the
+// into the view) and the top bar's store rises as they carry it home; the
 // town centre's key selects it, its grid button researches a technology,
 // and its epoch button advances the town an epoch (a poorer start takes
 // food and gold from the chat line's words: cheats are on in a
@@ -1407,12 +1407,25 @@ TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
         if (!step(WaitForTopBar(trace, 20, [](const TopBar& bar) { return bar.mResources[0] >= 400 && bar.mResources[3] >= 100; }),
                   "price in store"))
             return;
+        TopBar before;
+        LastTopBar(trace, before);
         if (!step(ResearchByButton(hands, trace, 6190), "epoch advance queued")) return;
-        if (!step(WaitForTopBar(trace, 10, [&](const TopBar& bar) { return (paid = bar).mResources[0] > 0; }), "paid"))
+        // Its gold is taken as it is queued.
+        if (!step(WaitForTopBar(trace, 10,
+                                [&](const TopBar& bar) {
+                                    return (paid = bar).mResources[3] <= before.mResources[3] - 100;
+                                }),
+                  "paid"))
             return;
-        // Nothing else adds food now: a rise is the villagers' harvest.
-        if (!step(WaitForTopBar(trace, 60, [&](const TopBar& bar) { return bar.mResources[0] > paid.mResources[0]; }),
-                  "food gathered"))
+        // Nothing else adds to the store now: a rise is the villagers'
+        // harvest (what stands on the clicked tile: the bush, or a tree by it).
+        if (!step(WaitForTopBar(trace, 60,
+                                [&](const TopBar& bar) {
+                                    for (int i = 0; i < 4; ++i)
+                                        if (bar.mResources[i] > paid.mResources[i]) return true;
+                                    return false;
+                                }),
+                  "harvest carried home"))
             return;
         if (!step(WaitUntil([&] { return LastEpoch(trace) > startEpoch; }, 90), "epoch advanced")) return;
         SaveInGameScreenshot(hands, colours, purple, "play-through-epoch.bmp");
@@ -1435,7 +1448,7 @@ TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
     const std::vector<std::string> expected = {
         "main menu",    "single player",    "lobby",          "in game",         "top bar",
         "band selection", "food found",     "food in view",   "gather order",    "town centre key",
-        "research queued", "price in store",   "epoch advance queued", "paid",      "food gathered",
+        "research queued", "price in store",   "epoch advance queued", "paid",      "harvest carried home",
         "epoch advanced", "in-game menu",   "leave question", "back to the main menu", "exit"};
     EXPECT_EQ(reached, expected);
     EXPECT_GE(startEpoch, 0);
