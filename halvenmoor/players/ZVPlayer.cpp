@@ -261,29 +261,36 @@ bool ZVPlayer::HoldsPowerKind(int32_t kind) const
     return false;
 }
 
+int32_t ZVPlayer::GetOwnCivSpecificUnitClassID(uint32_t define) const
+{
+    const int32_t c = mTechTree ? mTechTree->mCivilisation : 0;
+    int32_t unitSet = 0, fixedClass = -1;
+    if (!gPlayerServices.CivDefine(define, c, unitSet, fixedClass)) return 0;
+    if (unitSet <= 0) return fixedClass > 0 ? fixedClass : 0;
+    for (int32_t candidate : gPlayerServices.UnitSetMembers(unitSet)) {
+        const ZVUnitClass* unitClass = ZVGetUnitClass(candidate);
+        const int32_t tech = unitClass != nullptr ? unitClass->mTechNodeId : kzvNoTechnology;
+        const ZVTechTreeNode* node = mTechTree ? mTechTree->GetNode(tech) : nullptr;
+        if (node != nullptr && node->CanResearch()) return candidate;
+    }
+    return 0;
+}
+
 int32_t ZVPlayer::GetCivSpecificUnitClassID(uint32_t define) const
 {
     static const int32_t defaults[29] = {32, 0,   827, 41,  35, 43, 34,   64, 63, 68, 39, 36, 66, 928, 965,
                                          126, 463, 0,  830, 874, 62, 1597, 0, 0,  0,  0,  0,  0,  37};
-    const int32_t c = mTechTree ? mTechTree->mCivilisation : 0;
-    int32_t unitSet = 0, fixedClass = -1, answer = 0;
-    if (gPlayerServices.mCivDefine && gPlayerServices.mCivDefine(define, c, unitSet, fixedClass)) {
-        if (unitSet > 0) {
-            for (int32_t candidate : gPlayerServices.UnitSetMembers(unitSet)) {
-                const ZVUnitClass* unitClass = ZVGetUnitClass(candidate);
-                const int32_t tech = unitClass != nullptr ? unitClass->mTechNodeId : kzvNoTechnology;
-                const ZVTechTreeNode* node = mTechTree ? mTechTree->GetNode(tech) : nullptr;
-                if (node != nullptr && node->CanResearch()) {
-                    answer = candidate;
-                    break;
-                }
-            }
-        } else {
-            answer = fixedClass > 0 ? fixedClass : 0;
-        }
-    }
-    if (answer != 0) return answer;
+    if (const int32_t own = GetOwnCivSpecificUnitClassID(define)) return own;
     return define < 29 ? defaults[define] : 0;
+}
+
+int32_t ZVPlayer::GetCivSpecificSubstitute(int32_t classId) const
+{
+    std::set<int32_t> defines;
+    ZVFindCivSpecificUnitDefines(classId, defines, 0, true);
+    if (defines.empty() || *defines.begin() < 0) return 0;
+    const int32_t own = GetOwnCivSpecificUnitClassID(uint32_t(*defines.begin()));
+    return own != 0 ? own : classId;
 }
 
 bool ZVPlayer::FindCivSpecificUnitDefines(uint32_t unitClass, std::vector<uint32_t>& defines, bool firstOnly)

@@ -517,6 +517,14 @@ public:
     // tree lets research, else the define's fixed class, else the built-in
     // default; 0 for none.
     int32_t GetCivSpecificUnitClassID(uint32_t define) const;
+    // The same without the built-in default: 0 when the civilisation names
+    // no class of its own for the role.
+    int32_t GetOwnCivSpecificUnitClassID(uint32_t define) const;
+    // The class the player's civilisation places for a class a map script
+    // names: its own class of the first define that holds the class, else
+    // the script's class (the built-in defaults name classes of other data);
+    // 0 when no define holds the class.
+    int32_t GetCivSpecificSubstitute(int32_t classId) const;
     // Appends the index of every civilisation-specific define that holds the
     // class for any civilisation, the last define first (only the first
     // found when asked); true when the list grew.

@@ -24,7 +24,7 @@ bool ZVPlayer::IsRequirementMet(int32_t id) const
     if (id >= 1000 && id <= 1028) {
         int32_t unitSet = 0, fixedClass = -1;
         const int32_t civ = mTechTree ? mTechTree->mCivilisation : 0;
-        if (!gPlayerServices.mCivDefine || !gPlayerServices.mCivDefine(uint32_t(id - 1000), civ, unitSet, fixedClass))
+        if (!gPlayerServices.CivDefine(uint32_t(id - 1000), civ, unitSet, fixedClass))
             return false;
         return fixedClass > 0 || unitSet > 0;
     }
@@ -215,7 +215,7 @@ int32_t ZVPlayer::GetCitizenMovementFlags() const
     int32_t unitSet = 0, fixedClass = -1;
     const int32_t civ = mTechTree ? mTechTree->mCivilisation : 0;
     int32_t citizen = 0;
-    if (gPlayerServices.mCivDefine && gPlayerServices.mCivDefine(0, civ, unitSet, fixedClass))
+    if (gPlayerServices.CivDefine(0, civ, unitSet, fixedClass))
         citizen = std::max(fixedClass, 0);
     const ZVUnitClassUpgrade* u = GetUnitClassUpgrade(citizen);
     if (u == nullptr) return 0;

@@ -141,7 +141,8 @@ struct ZVPlayerServices {
     std::function<void(uint32_t player)> mEpochMusic;
 
     // An entry of the civilisation-specific unit defines: for a civilisation
-    // 0 to 11 its unit set (0 none) and fixed class (negative none).
+    // 0 to 11 its unit set (0 none) and fixed class (negative none). Unset,
+    // the civilisation-specific unit-defines table (see CivDefine).
     std::function<bool(uint32_t define, int32_t civ, int32_t& unitSet, int32_t& fixedClass)> mCivDefine;
 
     // Media: whether a class's media must be loaded before it is researched
@@ -186,6 +187,12 @@ struct ZVPlayerServices {
     // Unset, the world's unit sets.
     bool UnitSetHas(int32_t set, int32_t unitClass) const;
     std::vector<int32_t> UnitSetMembers(int32_t set) const;
+    // Unset, the table's entry of that define index: civilisations 1 to 11
+    // have a group each; civilisation 0 (none chosen) has the group every
+    // civilisation has alike, and no group when theirs differ. A unit set
+    // counts only when it exists; a class of 0 or below is none. False when
+    // the define has no entry or the civilisation no group.
+    bool CivDefine(uint32_t define, int32_t civ, int32_t& unitSet, int32_t& fixedClass) const;
     int32_t ButtonPosition(int32_t button) const { return mButtonPosition ? mButtonPosition(button) : -1; }
     bool CivilisationRecord(int32_t civ, int32_t& node, std::vector<int32_t>& powers) const
     {

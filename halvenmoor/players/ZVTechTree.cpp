@@ -11,6 +11,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -93,6 +94,29 @@ std::vector<int32_t> ZVPlayerServices::UnitSetMembers(int32_t set) const
     unitSet->GetUnitClasses(classes);
     for (uint32_t c : classes) members.push_back(int32_t(c));
     return members;
+}
+
+bool ZVPlayerServices::CivDefine(uint32_t define, int32_t civ, int32_t& unitSet, int32_t& fixedClass) const
+{
+    if (mCivDefine) return mCivDefine(define, civ, unitSet, fixedClass);
+    if (civ < 0 || civ > 11) return false;
+    // The last entry of the define index counts, as the table's search
+    // finds it first.
+    ZVCivSpecificUnitDefinesEntry entry;
+    bool found = false;
+    for (size_t i = ZVCivSpecificUnitDefines::GetCount(); i-- > 0 && !found;)
+        found = ZVCivSpecificUnitDefines::GetEntry(i, entry) && entry.mId >= 0 && uint32_t(entry.mId) == define;
+    if (!found) return false;
+    size_t group = size_t(civ);
+    if (civ == 0) {
+        for (size_t c = 2; c <= 11; ++c)
+            if (entry.mValues[c] != entry.mValues[1] || entry.mUnitSets[c] != entry.mUnitSets[1]) return false;
+        group = 1;
+    }
+    const int32_t set = entry.mUnitSets[group];
+    unitSet = set > 0 && gUnitSetManager.GetUnitSet(uint32_t(set)) != nullptr ? set : 0;
+    fixedClass = entry.mValues[group] > 0 ? entry.mValues[group] : -1;
+    return true;
 }
 
 ZVTechTreeOwner* ZVPlayerServices::Player(uint32_t number) const

@@ -84,15 +84,12 @@ void CompleteConstruction(ZVComplexUnit& unit)
 }
 
 // The class of the player's civilisation for the first define that holds
-// the class; 0 when no define does.
+// the class (the script's class when the civilisation names none of its
+// own); 0 when no define does.
 int32_t DefaultSubstitute(RTSPlayer* player, int32_t classId)
 {
     const auto* p = dynamic_cast<const ZVPlayer*>(player);
-    if (p == nullptr) return 0;
-    std::set<int32_t> defines;
-    ZVFindCivSpecificUnitDefines(classId, defines, 0, true);
-    if (defines.empty() || *defines.begin() < 0) return 0;
-    return p->GetCivSpecificUnitClassID(uint32_t(*defines.begin()));
+    return p != nullptr ? p->GetCivSpecificSubstitute(classId) : 0;
 }
 
 int32_t SubstituteClass(RTSPlayer* player, int32_t classId)

@@ -462,6 +462,8 @@ public:
                              unit->GetClass() != nullptr && unit->GetClass()->IsBuilding();
             }
             line += " buildings " + std::to_string(buildings);
+            // The epoch the player has reached, as the epoch bar counts it.
+            if (const ZVTechTree* tree = player->mTechTree.get()) line += " epoch " + std::to_string(tree->mCurrentEpoch);
         }
         if (line != mTracedResources) {
             mTracedResources = line;

@@ -21,16 +21,18 @@
 namespace {
 
 // The class a player places for a class of the script: its civilisation's
-// class for the first define that holds it; a class that no define holds
-// is every civilisation's own.
+// own class for the first define that holds it, else the script's class; a
+// class that no define holds is every civilisation's own.
 int32_t Substitute(RTSPlayer* player, int32_t classId)
 {
-    std::set<int32_t> defines;
-    ZVFindCivSpecificUnitDefines(classId, defines, 0, true);
-    if (defines.empty()) return classId;
     const auto* p = dynamic_cast<const ZVPlayer*>(player);
-    if (p == nullptr || *defines.begin() < 0) return 0;
-    return p->GetCivSpecificUnitClassID(uint32_t(*defines.begin()));
+    if (p == nullptr) {
+        std::set<int32_t> defines;
+        ZVFindCivSpecificUnitDefines(classId, defines, 0, true);
+        return defines.empty() ? classId : 0;
+    }
+    const int32_t substitute = p->GetCivSpecificSubstitute(classId);
+    return substitute != 0 ? substitute : classId;
 }
 
 // A unit of a class with a movement model is a full unit; any other (a

@@ -64,8 +64,17 @@ ZVWorldClickScene::ZVWorldClickScene(ZVWorld& world) : mWorld(world) {}
 
 ZVClickUnit ZVWorldClickScene::Describe(const ZVComplexUnit& unit)
 {
-    ZVClickUnit u;
+    ZVClickUnit u = Describe(static_cast<const ZVUnit&>(unit));
     u.mSource = &unit;
+    u.mCharge = unit.mAbilityPoints;
+    return u;
+}
+
+ZVClickUnit ZVWorldClickScene::Describe(const ZVUnit& unit)
+{
+    ZVClickUnit u;
+    // A simple unit (a tree, a bush, a mine) has no full record.
+    u.mHasFullRecord = dynamic_cast<const ZVComplexUnit*>(&unit) != nullptr;
     u.mID = unit.GetID();
     u.mOwner = unit.GetOwner() != nullptr ? unit.GetOwner()->GetPlayerNumber() : 0;
     u.mHitPoints = static_cast<float>(unit.mHitPoints);
@@ -77,7 +86,6 @@ ZVClickUnit ZVWorldClickScene::Describe(const ZVComplexUnit& unit)
     u.mTileY = unit.GetTile() != nullptr ? TileOf(u.mY) : krtsOffMap;
     u.mResourceType = static_cast<uint32_t>(unit.mResourceType);
     u.mResourceAmount = static_cast<float>(unit.mResourceAmount);
-    u.mCharge = unit.mAbilityPoints;
     const ZVUnitClass* c = unit.GetClass();
     if (c == nullptr) {
         u.mHasFullRecord = false;
@@ -199,9 +207,13 @@ std::optional<ZVClickUnit> ZVWorldClickScene::ResourceOnTile(int32_t tileX, int3
     const RTSMap* map = mWorld.GetMap();
     if (map == nullptr || tileX < 0 || tileY < 0) return std::nullopt;
     const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(tileX), static_cast<unsigned long>(tileY));
+    // Most resources (trees, bushes, mines) are simple units: they count as
+    // well as full ones, while they still hold something.
     for (const RTSTUnitList* node = tile != nullptr ? tile->GetUnitList() : nullptr; node != nullptr; node = node->mNext) {
-        const auto* unit = dynamic_cast<const ZVComplexUnit*>(node->mUnit);
-        if (unit != nullptr && unit->GetClass() != nullptr && unit->GetClass()->mIsGatherable != 0) return Describe(*unit);
+        const auto* unit = dynamic_cast<const ZVUnit*>(node->mUnit);
+        if (unit == nullptr || unit->GetClass() == nullptr || unit->GetClass()->mIsGatherable == 0) continue;
+        if (const auto* full = dynamic_cast<const ZVComplexUnit*>(unit)) return Describe(*full);
+        if (unit->mResourceAmount > 0) return Describe(*unit);
     }
     return std::nullopt;
 }

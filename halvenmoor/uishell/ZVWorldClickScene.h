@@ -13,6 +13,7 @@
 class RTSMap;
 class RTSPlayer;
 class ZVComplexUnit;
+class ZVUnit;
 class ZVWorld;
 
 // The local player's selection, first member first: the one place the
@@ -25,6 +26,8 @@ public:
 
     // How the interpreters see a unit of the world.
     static ZVClickUnit Describe(const ZVComplexUnit& unit);
+    // A simple unit: what its class and state give, without a full record.
+    static ZVClickUnit Describe(const ZVUnit& unit);
 
     uint32_t GetLocalPlayer() const override;
     std::vector<ZVClickUnit> GetSelection() const override;

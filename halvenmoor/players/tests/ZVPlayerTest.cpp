@@ -1024,6 +1024,61 @@ TEST(CivSpecificDefines, ThePlayerFindsTheDefinesHoldingAClassTheLastFirst)
     ZVClearAllTables();
 }
 
+// The table itself answers when no other source is set: civilisations 1 to
+// 11 by their own group, a player with no civilisation (0) by the group all
+// of them share; a map script's class stays where its civilisation names
+// no class of its own.
+TEST_F(PlayerTest, TheDefinesTableGivesTheClassesAndKeepsAScriptsClassWithoutOne)
+{
+    // Define 4: class 3 for every civilisation. Define 0: class 2, but
+    // civilisation 5 has class 9. Define 6: class 27 for civilisation 2 only.
+    std::vector<ZVTableRecord> rows(3, ZVTableRecord(ZVFindTableInfo(40)->mLayout));
+    const uint32_t groups[11] = {108, 116, 124, 132, 140, 148, 156, 164, 172, 188, 180}; // civilisations 1 to 11
+    rows[0].SetInt(4, 4);
+    rows[1].SetInt(4, 0);
+    rows[2].SetInt(4, 6);
+    for (uint32_t at : groups) {
+        rows[0].SetInt(at, 3);
+        rows[1].SetInt(at, at == groups[4] ? 9 : 2);
+    }
+    rows[2].SetInt(groups[1], 27);
+    ZVGetTable(40)->Assign(rows);
+    gPlayerServices.mCivDefine = nullptr;
+    struct Case {
+        int32_t civilisation;
+        uint32_t define;
+        int32_t own, answer;
+    };
+    const Case cases[] = {
+        {0, 4, 3, 3},    {1, 4, 3, 3},   {11, 4, 3, 3}, // alike for all: civilisation 0 too
+        {1, 0, 2, 2},    {5, 0, 9, 9},   {0, 0, 0, 32}, // they differ: none for civilisation 0
+        {2, 6, 27, 27},  {3, 6, 0, 34},  {0, 6, 0, 34}, // a class of 0 is none: the default
+        {1, 2, 0, 827},                                 // no entry
+    };
+    for (const Case& c : cases) {
+        mPlayer->mTechTree->mCivilisation = c.civilisation;
+        EXPECT_EQ(mPlayer->GetOwnCivSpecificUnitClassID(c.define), c.own) << c.civilisation << " " << c.define;
+        EXPECT_EQ(mPlayer->GetCivSpecificUnitClassID(c.define), c.answer) << c.civilisation << " " << c.define;
+    }
+    // Requirement 1000 + define: met by a group with a class.
+    mPlayer->mTechTree->mCivilisation = 2;
+    EXPECT_TRUE(mPlayer->IsRequirementMet(1006));
+    mPlayer->mTechTree->mCivilisation = 3;
+    EXPECT_FALSE(mPlayer->IsRequirementMet(1006));
+    // The start units of a map script: the civilisation's own class of the
+    // first define holding the script's class, else the script's class; a
+    // class no define holds has no substitute here (0).
+    struct Start {
+        int32_t civilisation, scriptClass, placed;
+    };
+    const Start starts[] = {{0, 3, 3}, {5, 2, 9}, {0, 2, 2}, {3, 27, 27}, {2, 27, 27}, {1, 16, 0}};
+    for (const Start& s : starts) {
+        mPlayer->mTechTree->mCivilisation = s.civilisation;
+        EXPECT_EQ(mPlayer->GetCivSpecificSubstitute(s.scriptClass), s.placed) << s.civilisation << " " << s.scriptClass;
+    }
+    ZVClearAllTables();
+}
+
 } // namespace
 
 namespace {

@@ -67,6 +67,43 @@ TEST_F(WorldClick, UnitsAreDescribedFromTheirClassAndState)
     EXPECT_EQ(u.mIsBuilding, house->IsBuilding());
 }
 
+// Most resources are simple units (a bush, a tree, a mine): a click on
+// their tile finds them as well as a full unit, while they hold something.
+TEST_F(WorldClick, AResourceThatIsASimpleUnitIsFoundOnItsTileWhileItHoldsSomething)
+{
+    ZVUnitClass* bush = MakeClass(55, 1, 10);
+    bush->mIsGatherable = 1;
+    ZVUnit* berries = ZVUnit::CreateSimpleUnit(bush, kOrigin + 6.0f, kOrigin + 6.0f, mPlayers[0].get());
+    ASSERT_NE(berries, nullptr);
+    berries->SetID(0x7000001u);
+    berries->mResourceType = 2;
+    berries->mResourceAmount = 150;
+    ASSERT_NE(berries->GetTile(), nullptr);
+    if (!berries->GetTile()->ContainsUnit(berries)) bush->AddToTile(*berries);
+    const int32_t tx = berries->GetTileX(), ty = berries->GetTileY();
+    // The scene reads the world's map, so the world takes the fixture's
+    // over for this test and frees it at the end (no unit of the fixture
+    // stands on it).
+    ASSERT_EQ(gWorld.GetMap(), nullptr);
+    gWorld.SetMap(mMap.release());
+    const std::optional<ZVClickUnit> found = scene.ResourceOnTile(tx, ty);
+    const std::optional<ZVClickUnit> beside = scene.ResourceOnTile(tx + 1, ty);
+    berries->mResourceAmount = 0; // used up: nothing to gather there
+    const std::optional<ZVClickUnit> usedUp = scene.ResourceOnTile(tx, ty);
+    berries->RemoveFromWorld(0);
+    berries->ReleaseReference();
+    gWorld.SetMap(nullptr);
+    ZVGetUnitServices().mMap = nullptr;
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->mID, 0x7000001u);
+    EXPECT_EQ(found->mClassID, 55u);
+    EXPECT_TRUE(found->mIsGatherable);
+    EXPECT_FALSE(found->mHasFullRecord);
+    EXPECT_EQ(found->mResourceAmount, 150.0f);
+    EXPECT_FALSE(beside.has_value());
+    EXPECT_FALSE(usedUp.has_value());
+}
+
 TEST_F(WorldClick, ThreeSoldiersOnAnEnemyAttackIt)
 {
     ZVUnitClass* soldier = MakeClass(20, 4);

@@ -54,6 +54,10 @@
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/UMFastMath.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/hud/ZVUIFMGMainGroup.h"
+#include "halvenmoor/hud/ZVUIFMGResearchButton.h"
+#include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/render/RTSGraphics.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
@@ -63,6 +67,8 @@
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "ScreenHands.h"
 
@@ -652,6 +658,173 @@ bool TrainTwoVillagers(const Player& hands, const std::string& trace)
     return WaitForTopBar(trace, 45, [&](const TopBar& bar) { return bar.mPopulation >= before.mPopulation + 2; });
 }
 
+// The epoch the top bar's trace last gave (-1 when none).
+int LastEpoch(const std::string& trace)
+{
+    const std::vector<std::string> lines = TraceLines(trace, "resources ");
+    if (lines.empty()) return -1;
+    const size_t at = lines.back().find(" epoch ");
+    return at == std::string::npos ? -1 : std::atoi(lines.back().c_str() + at + 7);
+}
+
+// A key pressed with a modifier held (as Ctrl and a letter).
+void Chord(const Player& hands, SDL_Scancode modifier, SDL_Scancode code)
+{
+    hands.Focus();
+    const auto mod = Uint16(modifier == SDL_SCANCODE_LCTRL ? KMOD_LCTRL : modifier == SDL_SCANCODE_LSHIFT ? KMOD_LSHIFT : 0);
+    auto send = [&](SDL_Scancode key, bool down, Uint16 held) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = hands.Window();
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = key;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+        e.key.keysym.mod = held;
+        SDL_PushEvent(&e);
+        Sleep(120);
+    };
+    send(modifier, true, mod);
+    send(code, true, mod);
+    send(code, false, mod);
+    send(modifier, false, 0);
+}
+
+// An arrow key held for a while.
+void HoldKey(const Player& hands, SDL_Scancode code, int milliseconds)
+{
+    hands.Focus();
+    for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = hands.Window();
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = code;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+        SDL_PushEvent(&e);
+        Sleep(type == SDL_KEYDOWN ? milliseconds : 200);
+    }
+}
+
+// The food nearest a place of the map (berries, which every start has
+// within fourteen tiles): where it stands, read under the world's read hold
+// as the frame reads it. A player finds it by looking; the test needs its
+// place to point at it.
+bool NearestFood(float fromX, float fromY, GE3DPoint& at)
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    bool found = false;
+    float best = 0.0f;
+    if (RTSPlayer* nature = gWorld.GetPlayer(0)) {
+        for (RTSUnit* u = nature->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            const auto* unit = dynamic_cast<const ZVUnit*>(u);
+            if (unit == nullptr || unit->mResourceType != 2 || unit->mResourceAmount <= 0) continue;
+            const GE3DPoint& p = unit->GetPosition3D();
+            const float d = std::hypot(p.GetX() - fromX, p.GetY() - fromY);
+            if (found && d >= best) continue;
+            found = true;
+            best = d;
+            at = p;
+        }
+    }
+    if (lock != nullptr) lock->ReadUnlock();
+    return found;
+}
+
+// Where a place of the map lies in the window through the main view's
+// camera; true when inside the world view (below the top bar, above the
+// bottom panels, away from the edges that scroll).
+bool InTheView(const GE3DPoint& at, float& x, float& y)
+{
+    GE2DPoint pixel;
+    gMainViewport.ConvertWorldToPixel(at, pixel);
+    x = pixel.GetX();
+    y = pixel.GetY();
+    return x > 80.0f && x < 940.0f && y > 80.0f && y < 540.0f;
+}
+
+// The arrow keys bring a place of the map into the view: each press goes
+// the way the place lies from the view's middle.
+bool ScrollToward(const Player& hands, const GE3DPoint& at)
+{
+    for (int step = 0; step < 30; ++step) {
+        float x = 0, y = 0;
+        if (InTheView(at, x, y)) return true;
+        const float dx = x - 512.0f, dy = y - 310.0f;
+        if (std::fabs(dx) > std::fabs(dy))
+            HoldKey(hands, dx > 0 ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT, 250);
+        else
+            HoldKey(hands, dy > 0 ? SDL_SCANCODE_DOWN : SDL_SCANCODE_UP, 250);
+        Sleep(200);
+    }
+    float x = 0, y = 0;
+    return InTheView(at, x, y);
+}
+
+// A right click on the food with the villagers selected: the interface
+// sends a gather order (another than the move, 77).
+bool RightClickGathers(const Player& hands, const std::string& trace, const GE3DPoint& food)
+{
+    // The picture of the bush stands a little above its foot.
+    for (const float lift : {0.3f, 0.0f, 0.7f, 1.2f, 1.7f, 2.3f, 3.0f}) {
+        float x = 0, y = 0;
+        if (!InTheView(GE3DPoint(food.GetX(), food.GetY(), food.GetZ() + lift), x, y)) continue;
+        const size_t from = TraceLineCount(trace);
+        if (!hands.Click(x, y, SDL_BUTTON_RIGHT)) return false;
+        if (!WaitForTrace(trace, "order ", from, 10, [](const std::string&) { return true; })) continue;
+        if (WaitForTrace(trace, "order ", from, 1, [](const std::string& type) { return type != "77"; })) return true;
+    }
+    return false;
+}
+
+// The town centre's selection key (Ctrl+C): the status box names it.
+bool TownCentreKeySelectsIt(const Player& hands, const std::string& trace)
+{
+    const size_t from = TraceLineCount(trace);
+    Chord(hands, SDL_SCANCODE_LCTRL, SDL_SCANCODE_C);
+    return WaitForTrace(trace, "status ", from, 15,
+                        [](const std::string& s) { return s.rfind("Town Centre ", 0) == 0; });
+}
+
+// A click on the command panel's grid button of a technology: its queue
+// count shows it queued ("queue TECHx1").
+bool ResearchByButton(const Player& hands, const std::string& trace, int32_t technology)
+{
+    const std::string queued = std::to_string(technology) + "x1";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
+        if (form == nullptr) return false;
+        unsigned long index = 0;
+        for (unsigned long i = 0; i < kzvGridButtons && index == 0; ++i) {
+            const auto* b = dynamic_cast<const ZVUIFMGResearchButton*>(form->GetControl(kzvFirstGridButton + i));
+            if (b != nullptr && b->GetDisplayMode() != 0 && b->GetTechnology() == technology)
+                index = kzvFirstGridButton + i;
+        }
+        if (index == 0) {
+            Sleep(1000);
+            continue;
+        }
+        const size_t from = TraceLineCount(trace);
+        float x = 0, y = 0;
+        if (!ControlCentre(index, x, y) || !hands.Click(x, y)) return false;
+        if (WaitForTrace(trace, "queue ", from, 10,
+                         [&](const std::string& q) { return q.find(queued) != std::string::npos; }))
+            return true;
+    }
+    return false;
+}
+
+// A line typed into the chat line (Enter opens it, Enter sends it).
+void Chat(const Player& hands, const char* text)
+{
+    hands.Key(SDL_SCANCODE_RETURN);
+    Sleep(400);
+    hands.Type(text);
+    Sleep(200);
+    hands.Key(SDL_SCANCODE_RETURN);
+    Sleep(400);
+}
+
 // A fresh profile for a run of the staged program (empty when none could be
 // made), its trace file named in the environment, the sound on SDL's dummy
 // driver and the network kept on this machine.
@@ -1169,6 +1342,116 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
                                                "back to the main menu",
                                                "exit"};
     EXPECT_EQ(reached, expected);
+    std::filesystem::remove_all(profile);
+}
+
+
+// A town's economy by mouse and keyboard: the villagers, selected by a
+// band, are sent by a right click to the berries (the arrow keys bring them
+// into the view) and the top bar's store rises as they carry it home; the
+// town centre's key selects it, its grid button researches a technology,
+// and its epoch button advances the town an epoch (a poorer start takes
+// food and gold from the chat line's words: cheats are on in a
+// single-player game).
+TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedGame();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = PrepareStagedRun();
+    ASSERT_NE(profile, "");
+    const std::string trace = profile + "/play-trace.txt";
+
+    std::vector<std::string> reached;
+    std::string failure;
+    TopBar start, paid;
+    int startEpoch = -1;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const QuitOnFailure quit{failure};
+        auto step = [&](bool ok, const char* what) {
+            if (!ok && failure.empty()) failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
+            if (ok) reached.push_back(what);
+            return ok;
+        };
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
+        if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "lobby")) return;
+        Sleep(500);
+        if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) return;
+        Sleep(1500);
+        if (!step(WaitForTopBar(trace, 20, [&](const TopBar& bar) { return (start = bar).mBuildings >= 1; }),
+                  "top bar"))
+            return;
+        startEpoch = LastEpoch(trace);
+        if (!step(SelectByBand(hands, trace), "band selection")) return;
+        float fromX = 0, fromY = 0;
+        GE3DPoint food;
+        if (!step(LastSelectionPlace(trace, fromX, fromY) && NearestFood(fromX, fromY, food), "food found")) return;
+        if (!step(ScrollToward(hands, food), "food in view")) return;
+        Sleep(500);
+        size_t colours = 0;
+        double purple = 0.0;
+        SaveInGameScreenshot(hands, colours, purple, "play-through-berries.bmp");
+        if (!step(RightClickGathers(hands, trace, food), "gather order")) return;
+        if (!step(TownCentreKeySelectsIt(hands, trace), "town centre key")) return;
+        if (!step(ResearchByButton(hands, trace, 6150), "research queued")) return;
+        // The epoch's price (400 food, 100 gold) is in the store: the
+        // chat line's words give it when the start is poorer.
+        if (!WaitForTopBar(trace, 1, [](const TopBar& bar) { return bar.mResources[0] >= 400 && bar.mResources[3] >= 100; })) {
+            Chat(hands, "full granary");
+            Chat(hands, "golden harvest");
+        }
+        if (!step(WaitForTopBar(trace, 20, [](const TopBar& bar) { return bar.mResources[0] >= 400 && bar.mResources[3] >= 100; }),
+                  "price in store"))
+            return;
+        TopBar before;
+        LastTopBar(trace, before);
+        if (!step(ResearchByButton(hands, trace, 6190), "epoch advance queued")) return;
+        // Its gold is taken as it is queued.
+        if (!step(WaitForTopBar(trace, 10,
+                                [&](const TopBar& bar) {
+                                    return (paid = bar).mResources[3] <= before.mResources[3] - 100;
+                                }),
+                  "paid"))
+            return;
+        // Nothing else adds to the store now: a rise is the villagers'
+        // harvest (what stands on the clicked tile: the bush, or a tree by it).
+        if (!step(WaitForTopBar(trace, 60,
+                                [&](const TopBar& bar) {
+                                    for (int i = 0; i < 4; ++i)
+                                        if (bar.mResources[i] > paid.mResources[i]) return true;
+                                    return false;
+                                }),
+                  "harvest carried home"))
+            return;
+        if (!step(WaitUntil([&] { return LastEpoch(trace) > startEpoch; }, 90), "epoch advanced")) return;
+        SaveInGameScreenshot(hands, colours, purple, "play-through-epoch.bmp");
+        if (!step(OpenInGameMenu(hands), "in-game menu")) return;
+        if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "leave question")) return;
+        if (!step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
+        step(ClickControl(hands, 3), "exit");
+    });
+    const std::string log = profile + "/program-log.txt";
+    const int result = RunStagedProgram(game, log, 300, stop, driver);
+    ASSERT_GE(result, 0) << "no program log";
+    std::error_code kept;
+    std::filesystem::copy_file(trace, std::filesystem::current_path() / "play-through-economy-trace.txt",
+                               std::filesystem::copy_options::overwrite_existing, kept);
+    std::istringstream lines(ReadAll(log));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '!') ADD_FAILURE() << "the program reported: " << line;
+    EXPECT_EQ(failure, "") << ReadAll(trace);
+    EXPECT_EQ(result, 0);
+    const std::vector<std::string> expected = {
+        "main menu",    "single player",    "lobby",          "in game",         "top bar",
+        "band selection", "food found",     "food in view",   "gather order",    "town centre key",
+        "research queued", "price in store",   "epoch advance queued", "paid",      "harvest carried home",
+        "epoch advanced", "in-game menu",   "leave question", "back to the main menu", "exit"};
+    EXPECT_EQ(reached, expected);
+    EXPECT_GE(startEpoch, 0);
     std::filesystem::remove_all(profile);
 }
 
