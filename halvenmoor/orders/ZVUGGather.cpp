@@ -385,8 +385,8 @@ bool CannotPath(ZVComplexUnit* u, ZVUnitGoal* g)
         y = target->GetTileY();
     } else if (gather->IsWaiting()) {
         const GE3DPoint& place = gather->GetWaitingArea();
-        x = int32_t(std::floor(place.x + 0.5f));
-        y = int32_t(std::floor(place.y + 0.5f));
+        x = int32_t(std::floor(place.GetX() + 0.5f));
+        y = int32_t(std::floor(place.GetY() + 0.5f));
     } else {
         return false;
     }
