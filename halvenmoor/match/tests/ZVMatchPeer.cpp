@@ -818,9 +818,15 @@ private:
             farms.insert(farms.end(), rising[kFarmClass].begin(), rising[kFarmClass].end());
             if (gameSecond % 20 == 11 && farms.size() < kFarms && wood >= 200)
                 mSend(new ZVMReplantFarms(centre->GetID()));
+            // A farm is tended while its farmer works it and while the
+            // farmer carries its food home.
             std::set<const ZVComplexUnit*> tended;
             for (ZVComplexUnit* v : villagers)
-                if (const ZVUnitGoal* goal = v->GetCurrentGoal()) tended.insert(goal->GetWorkTarget());
+                if (const ZVUnitGoal* goal = v->GetCurrentGoal()) {
+                    tended.insert(goal->GetWorkTarget());
+                    if (const auto* gather = dynamic_cast<const ZVUGGather*>(goal); gather && gather->GetResource())
+                        tended.insert(gather->GetResource()->GetComplexUnit());
+                }
             for (ZVComplexUnit* farm : farms) {
                 if (tended.count(farm) != 0) continue;
                 ZVComplexUnit* farmer = nullptr;
