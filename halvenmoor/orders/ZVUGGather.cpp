@@ -371,6 +371,27 @@ bool StorageInReach(ZVComplexUnit* u, ZVUnitGoal* g)
 bool ToResource(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->IsGathering(); }
 bool ToStorage(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && !Of(g)->IsGathering() && !Of(g)->IsWaiting(); }
 bool ToWaitingArea(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->IsWaiting(); }
+// No way leads to the goal's target: the resource while gathering, else the
+// storage, else the waiting place while waiting. The script then gives the
+// target up (a gatherer would otherwise stand before it for ever).
+bool CannotPath(ZVComplexUnit* u, ZVUnitGoal* g)
+{
+    const ZVUGGather* gather = Of(g);
+    if (u == nullptr || gather == nullptr || gServices.mCanReach == nullptr) return false;
+    const ZVUnit* target = gather->IsGathering() ? gather->GetResource() : gather->GetStorage();
+    int32_t x = 0, y = 0;
+    if (target != nullptr) {
+        x = target->GetTileX();
+        y = target->GetTileY();
+    } else if (gather->IsWaiting()) {
+        const GE3DPoint& place = gather->GetWaitingArea();
+        x = int32_t(std::floor(place.GetX() + 0.5f));
+        y = int32_t(std::floor(place.GetY() + 0.5f));
+    } else {
+        return false;
+    }
+    return !gServices.mCanReach(*u, x, y);
+}
 
 } // namespace
 
@@ -393,6 +414,7 @@ ZVUnitGoal::ConditionTest ZVUGGather::GetConditionTest(uint32_t code) const
     case kzvConditionGoalIsResource: return &ToResource;
     case kzvConditionGoalIsStorage: return &ToStorage;
     case kzvConditionGoalIsWaitingArea: return &ToWaitingArea;
+    case kzvConditionCannotPathToTarget: return &CannotPath;
     default: return ZVUnitGoal::GetConditionTest(code);
     }
 }

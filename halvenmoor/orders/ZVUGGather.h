@@ -45,6 +45,7 @@ enum : uint32_t {
     kzvConditionGoalIsResource = 5007,
     kzvConditionGoalIsStorage = 5008,
     kzvConditionGoalIsWaitingArea = 5019,
+    kzvConditionCannotPathToTarget = 8011,
 };
 
 inline constexpr int32_t kzvResourceWood = 3;
@@ -62,6 +63,9 @@ struct ZVGatherServices {
     void (*mDeliver)(ZVComplexUnit& unit, ZVComplexUnit& storage, int32_t type, int32_t amount) = nullptr;
     // Queues a state change for the unit (without it the state is set).
     void (*mQueueState)(ZVComplexUnit& unit, uint32_t state) = nullptr;
+    // Whether the unit can walk (or sail) to the tile (without it every
+    // tile counts as reachable).
+    bool (*mCanReach)(const ZVComplexUnit& unit, int32_t x, int32_t y) = nullptr;
 };
 ZVGatherServices& ZVGetGatherServices();
 
@@ -97,6 +101,7 @@ public:
     bool IsGathering() const { return mIsGathering != 0; }
     bool IsWaiting() const { return mIsWaiting != 0; }
     const GE3DPoint& GetActualDestination() const { return mDestination; }
+    const GE3DPoint& GetWaitingArea() const { return mWaitingArea; }
 
     static ZVUnitGoal* MakeDefault() { return new ZVUGGather(); }
     static void Register();

@@ -24,7 +24,9 @@ std::int32_t OwnerNumber(const ZVComplexUnit& unit)
 
 bool ZVAIClassBlocksMovement(const ZVUnitClass* unitClass)
 {
-    return unitClass != nullptr && (unitClass->IsBuilding() || unitClass->mKind == kGateKind);
+    // Farms (class flag 53) are walked on: their farmers stand on them.
+    return unitClass != nullptr && ((unitClass->IsBuilding() && !unitClass->mClassFlags.Test(53)) ||
+                                    unitClass->mKind == kGateKind);
 }
 
 std::uint32_t ZVAIGetClassForestKind(const ZVUnitClass* unitClass)

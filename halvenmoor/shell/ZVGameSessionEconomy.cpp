@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUApproach.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
@@ -320,6 +321,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     ZVGetCitizenServices().mIsComputer = &IsComputer;
     ZVGetCitizenServices().mFindWorkSpot = &FindWorkSpot;
     ZVGetCitizenServices().mCanReach = &CitizenCanReach;
+    ZVGetGatherServices().mCanReach = &CitizenCanReach;
     ZVGetCitizenServices().mPathArea = &CitizenPathArea;
     ZVGetCitizenServices().mContinent = &CitizenContinent;
     ZVGetMiningServices().mAddResource = &AddMinedResource;
@@ -357,6 +359,7 @@ void ZVRemoveEconomyHooks()
     ZVGetCitizenServices().mIsComputer = nullptr;
     ZVGetCitizenServices().mFindWorkSpot = nullptr;
     ZVGetCitizenServices().mCanReach = nullptr;
+    ZVGetGatherServices().mCanReach = nullptr;
     ZVGetCitizenServices().mPathArea = nullptr;
     ZVGetCitizenServices().mContinent = nullptr;
     ZVGetMiningServices().mAddResource = nullptr;

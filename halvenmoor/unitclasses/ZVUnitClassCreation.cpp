@@ -329,6 +329,11 @@ void ZVUnitClass::InitializeNewUnit(ZVComplexUnit& unit)
     if (unit.mBehavior != &mBehaviour) unit.mBehavior = &mBehaviour;
     unit.SetState(kStateIdle);
     EnterState(unit);
+    // A new building starts with its class's resource (a farm's food).
+    if (IsBuilding()) {
+        unit.mResourceType = mResourceType;
+        if (mResourceType != 0) unit.mResourceAmount = mResourceAmount;
+    }
 }
 
 void ZVEnterUnitRegions(ZVComplexUnit& root, ZVMap& map, int32_t x, int32_t y, int32_t side)

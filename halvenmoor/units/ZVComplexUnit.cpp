@@ -1993,8 +1993,9 @@ bool ZVComplexUnit::IsPassableFor(const ZVComplexUnit* asker) const
         if (asker->GetOwner() != GetOwner() && IsHostile(GetOwner(), asker->GetOwner())) return false;
         return mGateLocked == 0;
     }
-    // A class that blocks keeps blocking while it stands undisguised.
-    const bool solid = c != nullptr && c->IsBuilding();
+    // A class that blocks keeps blocking while it stands undisguised. A
+    // farm (class flag 53) is ground its farmer stands on, not a wall.
+    const bool solid = c != nullptr && c->IsBuilding() && !c->mClassFlags.Test(53);
     if (!solid) return true;
     return mDisguised != 0 || mHitPoints <= 0;
 }

@@ -640,7 +640,9 @@ public:
 
 private:
     static constexpr int32_t kTownCentreClass = 3, kTowerClass = 4, kHouseClass = 26, kBarracksClass = 27,
-                             kDockClass = 28;
+                             kDockClass = 28, kFarmClass = 1597;
+    static constexpr uint32_t kFarmSecond = 600; // farming starts
+    static constexpr size_t kFarms = 8;          // the places around the town centre
     static constexpr int32_t kCitizenKind = 6;
     static constexpr uint32_t kTrainVillager = 6101, kTrainSpearman = 6102, kTrainArcher = 6103, kBuildHouse = 6110,
                               kBuildBarracks = 6111, kBuildDock = 6112, kBuildTower = 6113, kBetterGathering = 6150,
@@ -734,8 +736,11 @@ private:
             (mSavingForAdvance ? food - mAdvanceFood : food) >= 300)
             Order({centre}, new ZVMResearchTechnology(centre->GetID(), kBetterGathering, 0));
 
-        // One building at a time.
-        const bool building = !rising.empty() || std::any_of(villagers.begin(), villagers.end(), [](ZVComplexUnit* v) {
+        // One building at a time (the farms aside: the town centre plants
+        // them, below).
+        const bool building = std::any_of(rising.begin(), rising.end(),
+                                          [](const auto& kind) { return kind.first != kFarmClass && !kind.second.empty(); }) ||
+                              std::any_of(villagers.begin(), villagers.end(), [](ZVComplexUnit* v) {
                                   return !v->mBuilderQueue.empty();
                               });
         // The builder: an idle villager, else one taken from its work.
@@ -802,6 +807,47 @@ private:
                     std::fprintf(stderr, "  nearest of %d: %s\n", type,
                                  r != nullptr ? std::to_string(r->GetClass()->mId).c_str() : "none");
                 }
+        }
+        // Farms: from minute ten the town centre replants the free places
+        // around it (by then the wild food near the town runs short), and
+        // every farm that nobody builds or works gets a villager: an idle
+        // one first, else one that gathers wild food, else one from the
+        // most crowded work.
+        if (centre != nullptr && gameSecond >= kFarmSecond) {
+            std::vector<ZVComplexUnit*> farms = built[kFarmClass];
+            farms.insert(farms.end(), rising[kFarmClass].begin(), rising[kFarmClass].end());
+            if (gameSecond % 20 == 11 && farms.size() < kFarms && wood >= 200)
+                mSend(new ZVMReplantFarms(centre->GetID()));
+            // A farm is tended while its farmer works it and while the
+            // farmer carries its food home.
+            std::set<const ZVComplexUnit*> tended;
+            for (ZVComplexUnit* v : villagers)
+                if (const ZVUnitGoal* goal = v->GetCurrentGoal()) {
+                    tended.insert(goal->GetWorkTarget());
+                    if (const auto* gather = dynamic_cast<const ZVUGGather*>(goal); gather && gather->GetResource())
+                        tended.insert(gather->GetResource()->GetComplexUnit());
+                }
+            for (ZVComplexUnit* farm : farms) {
+                if (tended.count(farm) != 0) continue;
+                ZVComplexUnit* farmer = nullptr;
+                for (ZVComplexUnit* v : idle)
+                    if (v->mBuilderQueue.empty()) farmer = v;
+                for (size_t i = 0; farmer == nullptr && i < villagers.size(); ++i) {
+                    ZVComplexUnit* v = villagers[i];
+                    const auto* gather = dynamic_cast<const ZVUGGather*>(v->GetCurrentGoal());
+                    const ZVUnit* r = gather != nullptr ? gather->GetResource() : nullptr;
+                    if (r != nullptr && r->GetClass() != nullptr && r->GetClass()->mId != kFarmClass &&
+                        r->GetClass()->mResourceType == kFood && v->mBuilderQueue.empty() && v->mResourceAmount == 0)
+                        farmer = v;
+                }
+                if (farmer == nullptr) break;
+                idle.erase(std::remove(idle.begin(), idle.end(), farmer), idle.end());
+                tended.insert(farm);
+                if (farm->mConstructionComplete != 0)
+                    Order({farmer}, new ZVMGatherResource(farm->GetID(), 0));
+                else
+                    Order({farmer}, new ZVMRepairUnit(farm->GetID(), 0));
+            }
         }
         // The gatherers: each resource wants a share of the villagers (food
         // most: villagers, soldiers and epochs are paid in it), and the

@@ -294,3 +294,32 @@ TEST_F(Gather, GatheringGoesOnAlikeAfterASaveAndReloadMidWay)
     ASSERT_GT(savedAt, 0);
     EXPECT_LT(trace[1].loads[size_t(savedAt) - 1], 10);
 }
+
+// A target no way leads to is given up: the condition looks at the resource
+// while gathering and at the storage on the way home; a goal with neither
+// (and no waiting place) never claims to be cut off.
+TEST_F(Gather, ATargetNoWayLeadsToIsReportedCutOff)
+{
+    ZVComplexUnit* u = Citizen(0.0f, 10);
+    ZVComplexUnit* tree = Tree(3.0f, 10);
+    ZVComplexUnit* store = Store(-3.0f);
+    gTrees = {tree};
+    auto* goal = new ZVUGGather(tree, store, true, false);
+    u->AssignGoal(goal, false, 0);
+    const ZVUnitGoal::ConditionTest cutOff = goal->GetConditionTest(kzvConditionCannotPathToTarget);
+    ASSERT_NE(cutOff, nullptr);
+    // Without the reachability service every target is reachable.
+    u->SetState(int32_t(kzvStateMoveToResource));
+    goal->PerformState(u);
+    EXPECT_FALSE(cutOff(u, goal));
+    // Only the tree's tile is cut off.
+    ZVGetGatherServices().mCanReach = [](const ZVComplexUnit&, int32_t x, int32_t y) {
+        return !(x == gTrees[0]->GetTileX() && y == gTrees[0]->GetTileY());
+    };
+    EXPECT_TRUE(cutOff(u, goal));
+    u->SetState(int32_t(kzvStateMoveToStorage));
+    goal->PerformState(u);
+    EXPECT_FALSE(cutOff(u, goal));
+    ZVUGGather neither(nullptr, nullptr, false, false);
+    EXPECT_FALSE(cutOff(u, &neither));
+}

@@ -187,6 +187,27 @@ float Level(const ZVRMAttributes& record, float height)
     return float(record.mMinIntElevation) + height * float(record.mMaxIntElevation - record.mMinIntElevation);
 }
 
+// Four players in two teams on the smallest continental map: over dry land
+// and the shallows, which land units wade, every start reaches every other.
+TEST_F(SampleMatrix, ContinentalStartsMeetOverLandAndShallows)
+{
+    for (uint32_t seed = 1; seed <= 16; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ZVRMAttributes record;
+        ASSERT_NE(Attempt("Continental", 48, 4, seed, {{1, 3}, {2, 4}}, nullptr, &record), 0u);
+        const uint32_t b = record.mValidMap.GetSecondDimension();
+        const std::vector<uint32_t> wading = Parts(record, [&](uint32_t x, uint32_t y) {
+            return Level(record, record.mHeightMap(x, y)) >= 0.0f || (record.mGeneratorGrid2(x, y) & kTWShallow) != 0;
+        });
+        std::set<uint32_t> parts;
+        for (const ZVRMPlayer& p : record.mPlayers)
+            parts.insert(wading[size_t(uint32_t(p.mStartTileX)) * b + uint32_t(p.mStartTileY)]);
+        ASSERT_EQ(record.mPlayers.size(), 4u);
+        EXPECT_EQ(parts.size(), 1u);
+        EXPECT_EQ(parts.count(0u), 0u);
+    }
+}
+
 // The continental script's rivers run unbroken from one edge of the map to
 // the far one, and each has shallows that join land the river parts.
 TEST_F(SampleMatrix, RiversCrossTheMapAndShallowsJoinTheLandTheyPart)

@@ -1,0 +1,120 @@
+// The sample data's ground and food: land units wade the shallows that
+// join a map's land masses (and keep off deep water), the town centre
+// replants farms around itself for its owner's wood, and a villager sent to
+// a finished farm brings its food home.
+#include <gtest/gtest.h>
+
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+
+#include <vector>
+
+#include "halvenmoor/orders/ZVUGGather.h"
+
+namespace {
+
+constexpr int32_t kVillagerClass = 2;
+constexpr int32_t kFood = 2, kWood = 3;
+constexpr uint32_t kFarmPlotDefine = 21;
+constexpr int32_t kShallowKind = 10, kDeepKind = 1;
+
+class HeadlessFarms : public HeadlessSampleGame {
+protected:
+    void Send(const std::vector<ZVMessage*>& messages)
+    {
+        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, uint32_t(messages.size()), 10, false, false));
+        for (ZVMessage* message : messages) {
+            message->SetOriginatingSlot(mPlayer->GetControllingSlot());
+            mPhysics->QueueMessageLocked(message);
+        }
+        mPhysics->RunReleasedSteps();
+    }
+    ZVComplexUnit* Centre() const
+    {
+        const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+        return centres.empty() ? nullptr : centres.front();
+    }
+};
+
+} // namespace
+
+TEST_F(HeadlessFarms, LandUnitsWadeShallowsShipsSailBoth)
+{
+    struct Case {
+        int32_t classId;
+        bool shallow, deep;
+    } cases[] = {
+        {1, true, false},  {2, true, false},  {10, true, false}, {20, true, false}, {21, true, false},
+        {22, true, false}, {23, true, false}, {36, true, false}, {19, true, true},  {24, true, true},
+        {25, true, true},
+    };
+    for (const Case& c : cases) {
+        const ZVUnitClass* unitClass = ZVGetUnitClass(c.classId);
+        ASSERT_NE(unitClass, nullptr) << c.classId;
+        EXPECT_EQ(unitClass->CanTraverseTerrainType(nullptr, kShallowKind), c.shallow) << c.classId;
+        EXPECT_EQ(unitClass->CanTraverseTerrainType(nullptr, kDeepKind), c.deep) << c.classId;
+    }
+}
+
+TEST_F(HeadlessFarms, TheTownCentreReplantsFarmsForItsOwnersWood)
+{
+    BeginTwoTowns(7, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+    ZVComplexUnit* centre = Centre();
+    ASSERT_NE(centre, nullptr);
+    EXPECT_TRUE(centre->GetClass()->mClassFlags.Test(55));
+    const int32_t farmId = mPlayer->GetCivSpecificUnitClassID(kFarmPlotDefine);
+    const ZVUnitClass* farmClass = ZVGetUnitClass(farmId);
+    ASSERT_NE(farmClass, nullptr);
+    EXPECT_TRUE(farmClass->mClassFlags.Test(53));
+    EXPECT_EQ(farmClass->mResourceType, kFood);
+
+    // Without the wood for one farm nothing is planted.
+    mPlayer->SetResource(kWood, 0);
+    Send({new ZVMReplantFarms(centre->GetID())});
+    EXPECT_TRUE(Units(mPlayer, farmId).empty());
+
+    // With it, the free places around the centre get farms of the owner,
+    // each paid for.
+    mPlayer->SetResource(kWood, 1000);
+    Send({new ZVMReplantFarms(centre->GetID())});
+    const size_t planted = Units(mPlayer, farmId).size();
+    EXPECT_GT(planted, 0u);
+    EXPECT_LE(planted, 8u);
+    EXPECT_LT(mPlayer->GetResource(kWood), 1000);
+    for (ZVComplexUnit* farm : Units(mPlayer, farmId)) EXPECT_EQ(farm->GetOwner(), mPlayer);
+}
+
+TEST_F(HeadlessFarms, AVillagerBringsAFinishedFarmsFoodHome)
+{
+    BeginTwoTowns(7, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+    ZVComplexUnit* centre = Centre();
+    ASSERT_NE(centre, nullptr);
+    const int32_t farmId = mPlayer->GetCivSpecificUnitClassID(kFarmPlotDefine);
+    ZVComplexUnit* farm = Place(mPlayer, farmId, centre->GetTileX() + 5, centre->GetTileY());
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, centre->GetTileX() + 5, centre->GetTileY() + 2);
+    ASSERT_NE(farm, nullptr);
+    ASSERT_NE(villager, nullptr);
+    const int32_t held = farm->mResourceAmount;
+    ASSERT_GT(held, 0);
+    mPlayer->SetResource(kFood, 0);
+    Send({new ZVMSelectUnits({villager->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0),
+          new ZVMGatherResource(farm->GetID(), 0)});
+    RunUntil([&] { return mPlayer->GetResource(kFood) > 0; }, 6000);
+    EXPECT_GT(mPlayer->GetResource(kFood), 0);
+    EXPECT_LT(farm->mResourceAmount, held);
+}
+
+// The gather goal asks the session whether its target can be reached at all:
+// the answer is the map analysis's, and it goes with the session.
+TEST_F(HeadlessFarms, TheGatherGoalAsksTheAnalysisForTheWayToItsTarget)
+{
+    BeginTwoTowns(7, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+    const ZVGatherServices& gather = ZVGetGatherServices();
+    ASSERT_NE(gather.mCanReach, nullptr);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, 30, 34);
+    ASSERT_NE(villager, nullptr);
+    EXPECT_TRUE(gather.mCanReach(*villager, villager->GetTileX(), villager->GetTileY()));
+    EXPECT_FALSE(gather.mCanReach(*villager, -1, villager->GetTileY()));
+    End();
+    mSession.reset();
+    EXPECT_EQ(ZVGetGatherServices().mCanReach, nullptr);
+}
