@@ -265,6 +265,8 @@ void ZVClient::OnPlayerDropped(uint8_t slot, bool outOfSynch, bool quiet)
         mGame.Notify(outOfSynch ? kTextOtherOutOfSynch : kTextOtherDropped, mGame.GetPlayerName(slot));
         mGame.DropPlayer(slot);
     }
+    // Whoever left, this machine hears it unless the drop is a quiet one.
+    if (!quiet) mGame.PlaySoundFile(outOfSynch ? "OutOfSynch.wav" : "Booted.wav");
 }
 
 void ZVClient::HostLost()

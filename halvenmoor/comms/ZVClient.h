@@ -41,6 +41,9 @@ public:
     virtual void Notify(int32_t, const std::string&) {}
     // Drops a player whose machine left (not the host, not this machine).
     virtual void DropPlayer(uint8_t) {}
+    // Plays a sound file of the game's sounds once ("OutOfSynch.wav",
+    // "Booted.wav").
+    virtual void PlaySoundFile(const char*) {}
     virtual std::string GetPlayerName(uint8_t) const { return {}; }
     // Starts host migration (once per game).
     virtual void StartMigration() {}

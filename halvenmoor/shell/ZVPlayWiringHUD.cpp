@@ -54,6 +54,7 @@
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/world/ZVWorldStart.h"
 #include "halvenmoor/shell/ZVGameSession.h"
@@ -732,12 +733,22 @@ void InstallTextServices(ZVUserInterface& ui)
 
 } // namespace
 
+void ZVInstallLocalPlayerSounds()
+{
+    gPlayerServices.mPlaySound = [](int32_t entry) {
+        if (entry > 0) PlayTableSound(static_cast<uint32_t>(entry));
+    };
+}
+
+void ZVRemoveLocalPlayerSounds() { gPlayerServices.mPlaySound = nullptr; }
+
 void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
 {
     ZVInstallHUDWorldViews({LocalPlayer, LocalSelection});
     ZVGetUnitIconBarSources() = {LocalPlayer, LocalSelection};
     InstallTextServices(ui);
     ZVGetHUDServices().playSound = PlayTableSound;
+    ZVInstallLocalPlayerSounds();
     // The world's start reports the game's state (and a loaded game's
     // checksum) on line 28 of the in-game form's error log.
     ZVGetWorldStartHooks().mReportGameState = [](const UWideString& text) {
@@ -895,6 +906,7 @@ void ZVRemovePlayWiringHUD()
         if (ZVAMouseClick* click = form->GetMouseClickAction()) ZVRemoveClickMarkers(*click);
     }
     ZVGetHUDServices().playSound = nullptr;
+    ZVRemoveLocalPlayerSounds();
     ZVGetWorldStartHooks().mReportGameState = nullptr;
     ZVFreeAttributeBitmaps();
     ZVFreeMiniMapFlareTexture();

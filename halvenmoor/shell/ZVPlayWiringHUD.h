@@ -13,3 +13,11 @@ class ZVUserInterface;
 void ZVInstallPlayWiringHUD(ZVUserInterface& ui);
 // Before the interface goes away.
 void ZVRemovePlayWiringHUD();
+
+// The sounds the players' code and the game messages play for the local
+// player (research done, a technology's sound, another player's chat line,
+// a refused order) come from the sound table, once each. Only sounds: what
+// the simulation decides never depends on them. Installed with the HUD;
+// removed with it (then nothing plays).
+void ZVInstallLocalPlayerSounds();
+void ZVRemoveLocalPlayerSounds();

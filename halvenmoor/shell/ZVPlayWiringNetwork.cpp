@@ -58,6 +58,15 @@ extern UResourceFile* gResource;
 
 namespace {
 
+// The game's alert and removal sounds, by the sound of the file's name
+// (none by that name: silence).
+void PlayNamedSound(const char* file)
+{
+    std::string name = file != nullptr ? file : "";
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0) name.resize(name.size() - 4);
+    if (!name.empty()) ZVFXPlaySound(UWideString(name.c_str()));
+}
+
 constexpr uint8_t kHostSlot = 254;
 constexpr uint8_t kAllSlots = 255;
 constexpr int32_t kConnectionLostText = 10012;
@@ -181,6 +190,8 @@ public:
         // The host could not be reached or was lost while the game loaded.
         if (text == kConnectionLostText) ZVQueueBootFromCanceledGame(kConnectionLostText, true);
     }
+    // By the sound of the file's name, as the host's alert sounds.
+    void PlaySoundFile(const char* file) override { PlayNamedSound(file); }
     bool IsLobbyShowing() const override { return sLobbyShowing.load(); }
     // The host is lost, or the new one could not be reached: the
     // interface thread runs the migration.
@@ -497,15 +508,8 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t s
     host->mApplyFastSelection = [](ZVMessage& message) { ZVQueueFastSelection(message); };
     host->SetSlotInfoWorld(&gWorld);
     host->mQueueForSimulation = ZVQueueForPlaySimulation;
-    // The game's alert and removal sounds, by the sound of the file's name
-    // (none by that name: silence).
-    auto playSound = [](const char* file) {
-        std::string name = file != nullptr ? file : "";
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".wav") == 0) name.resize(name.size() - 4);
-        if (!name.empty()) ZVFXPlaySound(UWideString(name.c_str()));
-    };
-    host->mPlayAlertSound = playSound;
-    host->mPlayRemovalSound = playSound;
+    host->mPlayAlertSound = PlayNamedSound;
+    host->mPlayRemovalSound = PlayNamedSound;
     // A playback's way out (from the simulation thread): the interface keeps
     // its controls' state, then loops or asks.
     host->mLeavePlayback = [] {

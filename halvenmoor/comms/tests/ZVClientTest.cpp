@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <unistd.h>
 
 #include "corvane/network/NEEngineMessages.h"
@@ -36,6 +37,7 @@ public:
     void StartGame(uint32_t value) override { mStarted.push_back(value); }
     void Notify(int32_t text, const std::string&) override { mTexts.push_back(text); }
     void StartMigration() override { ++mMigrations; }
+    void PlaySoundFile(const char* file) override { mSounds.emplace_back(file); }
     bool IsLobbyShowing() const override { return mLobby; }
     void BootFromCanceledGame(int32_t text, uint8_t quiet) override { mBoots.push_back({text, quiet}); }
     void ShowConnectionError(int32_t text, const UWideString&, int callback) override
@@ -60,6 +62,7 @@ public:
     std::vector<std::pair<int32_t, int>> mBoots, mErrors;
     int mWaitShown = 0;
     std::vector<uint32_t> mProgress;
+    std::vector<std::string> mSounds;
 };
 
 // A game message of a type the factory makes; selection or not as asked.
@@ -190,6 +193,33 @@ TEST_F(ClientTest, LosingTheHostStartsMigrationOnce)
     mClient->OnPlayerDropped(2, false, false);
     EXPECT_TRUE(mClient->GetIsBooted());
     EXPECT_EQ(mGame.mTexts.back(), 31711);
+}
+
+// Every drop this machine is told of is heard once, unless it is a quiet
+// one: out of synch or booted; this machine's own drop ends its hearing of
+// further drops.
+TEST_F(ClientTest, DropsAreHeardUnlessQuiet)
+{
+    mClient->SetCurrentPhysicsTick(10);
+    mClient->SetPlayerNumber(2);
+    struct Case {
+        uint8_t slot;
+        bool outOfSynch, quiet;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {5, true, false, {"OutOfSynch.wav"}},
+        {6, false, false, {"Booted.wav"}},
+        {7, false, true, {}},
+        {254, true, false, {"OutOfSynch.wav"}},
+        {2, false, false, {"Booted.wav"}},
+        {5, true, false, {}}, // after its own drop this machine hears no more
+    };
+    for (const Case& c : cases) {
+        mGame.mSounds.clear();
+        mClient->OnPlayerDropped(c.slot, c.outOfSynch, c.quiet);
+        EXPECT_EQ(mGame.mSounds, c.heard) << int(c.slot) << " " << c.outOfSynch << c.quiet;
+    }
 }
 
 TEST_F(ClientTest, RefusedAnswersShowTheirTextAndBootWhereTheHostSaysSo)

@@ -114,7 +114,17 @@ TEST(DataKitEffectsTest, TheSoundTablesDefinitionsAreWritten)
         EXPECT_EQ(files.count("sounds\\" + definition + ".sdf"), 1u) << definition;
         EXPECT_EQ(files.count("Sounds\\High\\" + definition + ".wav"), 1u) << definition;
     }
-    for (int64_t position : {519, 520, 1158, 1159}) EXPECT_EQ(byPosition.count(position), 1u) << position;
+    // The clicks and command answers; the working-mode switch (134, 1082),
+    // the chat line's arrival (942), a computer player's attack (957), the
+    // aircraft key finding none (962) and the volume test's four (600, 1126,
+    // 1178, 1180).
+    for (int64_t position : {134, 519, 520, 600, 942, 957, 962, 1082, 1126, 1158, 1159, 1178, 1180})
+        EXPECT_EQ(byPosition.count(position), 1u) << position;
+    // The host's alert and removal sounds are played by their file names.
+    for (const char* byName : {"OutOfSynch", "Resending", "Booted"}) {
+        EXPECT_EQ(files.count(std::string("sounds\\") + byName + ".sdf"), 1u) << byName;
+        EXPECT_EQ(files.count(std::string("Sounds\\Low\\") + byName + ".wav"), 1u) << byName;
+    }
 }
 
 TEST(DataKitEffectsTest, BadSourcesAreRefusedWithTheirFileName)
