@@ -91,8 +91,10 @@ TEST_F(LobbyForm, HasEightPlayerRowsTheOptionsPanelAndTheChat)
         EXPECT_EQ(Is<UIStatusBar>(lobby, 12 + slot), row) << slot;
     }
     for (unsigned long list : {175ul, 177ul, 183ul, 185ul, 187ul, 209ul}) EXPECT_TRUE(Is<UIComboBox>(lobby, list)) << list;
-    for (unsigned long label : {194ul, 195ul, 196ul, 198ul, 199ul, 200ul, 223ul, 6ul})
+    for (unsigned long label : {194ul, 195ul, 198ul, 199ul, 200ul, 223ul, 6ul})
         EXPECT_TRUE(Is<UITextLabel>(lobby, label)) << label;
+    // The map's picture beside the options.
+    EXPECT_TRUE(Is<UIBitmap>(lobby, 196));
     for (unsigned long box : {189ul, 190ul, 214ul, 215ul, 220ul, 228ul}) EXPECT_TRUE(Is<UICheckBox>(lobby, box)) << box;
     for (unsigned long button : {10ul, 11ul, 28ul, 179ul}) EXPECT_TRUE(Is<UIButton>(lobby, button)) << button;
     EXPECT_TRUE(Is<UIEditBox>(lobby, 9));
