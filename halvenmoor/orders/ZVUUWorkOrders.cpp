@@ -159,6 +159,16 @@ bool ZVUUMayWorkAtTile(const ZVComplexUnit& unit, const ZVComplexUnit& target, i
     return target.mResourceAmount > 0 && c->IsPointOnFootprint(tileX, tileY, target);
 }
 
+ZVUnitGoal* ZVUUCreateWorkGoal(ZVComplexUnit& unit, ZVComplexUnit& target)
+{
+    const ZVUnitClass* c = target.GetClass();
+    if (target.GetOwner() == unit.GetOwner() && c != nullptr && c->IsBuilding() && target.mHitPoints >= 1 &&
+        (target.mConstructionComplete == 0 || target.mHitPoints < target.GetMaxHitPoints()))
+        return new ZVUGBuildRepair(unit.GetOwner(), &target, false);
+    if (target.mResourceAmount > 0) return new ZVUGGather(&target, nullptr, false, false);
+    return nullptr;
+}
+
 bool ZVUUCanWorkAt(const ZVComplexUnit& unit, const ZVComplexUnit& target)
 {
     if (target.GetOwner() == unit.GetOwner() && target.GetTile() != nullptr && target.mConstructionComplete == 0 &&

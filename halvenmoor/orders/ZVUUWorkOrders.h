@@ -7,6 +7,7 @@
 
 class RTSPlayer;
 class ZVComplexUnit;
+class ZVUnitGoal;
 class ZVPlayerResources;
 
 // The effect of an immediate one-shot technology.
@@ -62,6 +63,10 @@ void ZVUUSendToWork(ZVComplexUnit* building, ZVComplexUnit* unit, bool queue);
 // with hit points that was finished once and is not finished now (a
 // building to mend back), else the worker's test for the target's tile.
 bool ZVUUCanWorkAt(const ZVComplexUnit& unit, const ZVComplexUnit& target);
+// The goal that puts the unit back to work at the target: an own building
+// still to finish or mend is built or repaired (goal type 4), one with a
+// resource left is gathered (type 6); null for anything else.
+ZVUnitGoal* ZVUUCreateWorkGoal(ZVComplexUnit& unit, ZVComplexUnit& target);
 // The worker's test for a target at a tile: a gatherable unit with some of
 // its resource left whose footprint holds the tile.
 bool ZVUUMayWorkAtTile(const ZVComplexUnit& unit, const ZVComplexUnit& target, int32_t tileX, int32_t tileY);

@@ -791,7 +791,7 @@ void ZVComplexUnit::RemoveCargo(ZVComplexUnit* unit)
 void ZVComplexUnit::UnloadDeadCargoUnit(ZVComplexUnit* unit)
 {
     if (unit == nullptr || std::find(mCargo.begin(), mCargo.end(), unit) == mCargo.end()) return;
-    mFreeCapacity += GetCargoSize(*unit);
+    mFreeCapacity += GetCargoSizeIn(*unit);
     RemoveCargo(unit);
 }
 
@@ -1654,6 +1654,9 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
         const auto count = ZVGetCombatServices().mCountStatistic;
         if (count != nullptr && GetOwner() != nullptr) count(GetOwner(), building ? 1u : 4u);
     }
+    // The refund power gives part of a lost unit's price back (not for one
+    // taken out of play without a body, nor when spawns are suppressed).
+    if (!removed && !noSpawn) RefundOnDeath();
     // A unit that dies (not one removed or replaced by another) goes off with its
     // class's death explosion, where it stands or where it is carried.
     if (!noSpawn && !removed && !replaced) ZVUnitClass::SpawnDeathExplosion(*this);
@@ -2542,7 +2545,7 @@ long ZVComplexUnit::LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queu
     // A unit that holds this one (directly or further up) never goes in.
     for (const ZVComplexUnit* up = this; up != nullptr; up = up->mHolder.Get())
         if (up == unit) return 7;
-    const int32_t size = GetCargoSize(*unit);
+    const int32_t size = GetCargoSizeIn(*unit);
     if (mFreeCapacity < size && !ignoreCapacity) return 7;
     if (unit->mHitPoints <= 0) return 7;
     mFreeCapacity -= size;
@@ -2556,6 +2559,7 @@ long ZVComplexUnit::LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queu
     unit->ClearWaypoints();
     unit->SetVelocity(0.0f);
     unit->NotifyOffMap(queueRemoval);
+    NoteBoardingReason(*unit);
     if (mClass != nullptr) mClass->OnUnitLoaded(*this, *unit);
     return 0;
 }
@@ -2578,11 +2582,14 @@ ZVComplexUnit* ZVComplexUnit::UnloadCargoUnit(size_t index, const GETransformati
     }
     if (unit->mHolder.Get() == this) unit->mHolder.Set(nullptr);
     mCargo.erase(mCargo.begin() + std::ptrdiff_t(index));
-    mFreeCapacity += GetCargoSize(*unit);
-    // Out on the ground the unit is idle (what took it aboard has ended).
-    // An aircraft's state is its airport's to give: the launch sets it.
+    mFreeCapacity += GetCargoSizeIn(*unit);
+    // A citizen leaving its town building goes back to the work it left;
+    // otherwise, out on the ground, the unit is idle (what took it aboard
+    // has ended). An aircraft's state is its airport's to give: the launch
+    // sets it.
     const bool flies = unit->mClass != nullptr && (unit->mClass->mMovementDomain & kzvDomainAir) != 0;
-    if (unit->mHitPoints > 0 && unit->GetTileX() != krtsNoTile && !flies) {
+    const bool placed = unit->mHitPoints > 0 && unit->GetTileX() != krtsNoTile;
+    if (placed && !SendBackToWork(*unit) && !flies) {
         unit->SetState(int32_t(kzvStateIdle));
         unit->RunStateHandler();
     }
@@ -2615,7 +2622,7 @@ bool ZVComplexUnit::TransferCargoUnit(ZVComplexUnit* newHolder, ZVComplexUnit* u
     if (it == mCargo.end()) return false;
     unit->Reference();
     mCargo.erase(it);
-    mFreeCapacity += GetCargoSize(*unit);
+    mFreeCapacity += GetCargoSizeIn(*unit);
     unit->mHolder.Set(nullptr);
     unit->ReleaseReference(); // the old cargo entry's
     const bool moved = newHolder->LoadUnit(unit, true, false) == 0;

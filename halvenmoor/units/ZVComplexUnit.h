@@ -271,8 +271,22 @@ public:
     void ReleaseBuilderQueue();
 
     // ---- cargo ----
-    // The room a unit takes in a holder: its class's occupancy, at least 1.
+    // The room a unit's class takes in a holder: its occupancy, at least 1.
     static int32_t GetCargoSize(const ZVComplexUnit& unit);
+    // The room the unit takes in this holder. A fortress that is not its
+    // owner's own town building counts the unit's garrison size, halved
+    // (rounded down) for a non-citizen whose owner has technology flag 52;
+    // every other holder counts the class's room (GetCargoSize). The flag is
+    // read when asked, so unloading gives back what the owner's flag says then.
+    int32_t GetCargoSizeIn(const ZVComplexUnit& unit) const;
+    // The reason the owner's off-map entry of a unit just taken in gives:
+    // 6 for a transport of unit set 305, 1 for any other transport, 5 for a
+    // category-1 building; other holders leave it as it was.
+    void NoteBoardingReason(const ZVComplexUnit& unit) const;
+    // A living citizen let out of its owner's town building goes back to
+    // its last work site when it may still work there: a build or repair
+    // goal (state 8000) or a gather goal (state 4023). False when it does not.
+    bool SendBackToWork(ZVComplexUnit& unit) const;
     // 0 loaded, 7 refused (no room unless ignoreCapacity; no hit points).
     // The loaded unit leaves the map as TakeOffMap lets a unit go: no
     // waypoints, no speed, out of every selection and, with queueRemoval,
@@ -436,6 +450,10 @@ public:
     float GetProductionCostFactor(const ZVTechTreeNode& node) const;
     // The owner's tech-tree node of an id, or null.
     ZVTechTreeNode* FindOwnerNode(int32_t nodeId) const;
+    // A lost unit of the refund power's set gives its owner (one with the
+    // power's technology flag) the power's share of its class's price back,
+    // a building only once it was finished; true when something was paid.
+    bool RefundOnDeath();
     // Ids 1074 and 1451 name the same technology.
     static bool IsSameTechnology(int32_t a, int32_t b);
     void EnableAutoCast(int32_t abilityId);

@@ -11,13 +11,16 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVWUnitsOffMapInfo.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 
 namespace {
 
@@ -202,6 +205,24 @@ void ZVComplexUnit::Unfreeze()
 
 // ---- cargo by id, replacement, ejection and garrison points ----
 
+int32_t ZVComplexUnit::GetCargoSizeIn(const ZVComplexUnit& unit) const
+{
+    // The town building that shelters the owner's citizens is no fortress
+    // here, whatever its kind.
+    constexpr uint32_t kTownBuildingDefine = 28;
+    constexpr uint32_t kHalvedGarrisonFlag = 52;
+    const RTSPlayer* owner = unit.GetOwner();
+    if (mClass == nullptr || mClass->mKind != 29) return GetCargoSize(unit);
+    if (const auto* player = dynamic_cast<const ZVPlayer*>(owner);
+        player != nullptr && player->GetCivSpecificUnitClassID(kTownBuildingDefine) == mClass->mId)
+        return GetCargoSize(unit);
+    const int32_t size = unit.mClass != nullptr ? std::max(unit.mClass->mOccupancy, 0) : 0;
+    const bool citizen = unit.mClass != nullptr && (unit.mClass->mKind == 6 || unit.mClass->mKind == 22);
+    const auto* resources = dynamic_cast<const ZVPlayerResources*>(owner);
+    if (!citizen && resources != nullptr && resources->HasAbilityFlag(kHalvedGarrisonFlag)) return size / 2;
+    return size;
+}
+
 ZVComplexUnit* ZVComplexUnit::UnloadCargoUnitById(uint32_t id, const GETransformation& where, const GEOrientation& facing)
 {
     for (size_t i = 0; i < mCargo.size(); ++i)
@@ -214,12 +235,12 @@ void ZVComplexUnit::ReplaceCargoUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newU
     if (oldUnit == nullptr || newUnit == nullptr || oldUnit == newUnit) return;
     auto it = std::find(mCargo.begin(), mCargo.end(), oldUnit);
     if (it == mCargo.end()) return;
-    mFreeCapacity += GetCargoSize(*oldUnit);
+    mFreeCapacity += GetCargoSizeIn(*oldUnit);
     if (oldUnit->mHolder.Get() == this) oldUnit->mHolder.Set(nullptr);
     newUnit->Reference();
     *it = newUnit;
     oldUnit->ReleaseReference();
-    mFreeCapacity = std::max(mFreeCapacity - GetCargoSize(*newUnit), 0);
+    mFreeCapacity = std::max(mFreeCapacity - GetCargoSizeIn(*newUnit), 0);
     if (newUnit->mHolder.Get() != this) newUnit->mHolder.Set(this);
 }
 
@@ -271,6 +292,42 @@ size_t ZVComplexUnit::UnloadAll(int32_t tileX, int32_t tileY)
     return out;
 }
 
+void ZVComplexUnit::NoteBoardingReason(const ZVComplexUnit& unit) const
+{
+    constexpr uint32_t kReasonTransport = 1, kReasonBuilding = 5, kReasonSetTransport = 6;
+    constexpr uint32_t kReasonTransportSet = 305;
+    const auto* player = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    ZVWUnitsOffMapInfo* entry = player != nullptr && mClass != nullptr ? player->FindUnitEntry(&unit) : nullptr;
+    if (entry == nullptr) return;
+    if (dynamic_cast<const ZVUCTransport*>(mClass) != nullptr)
+        entry->mReason =
+            ZVIsUnitInUnitSet(uint32_t(mClass->mId), kReasonTransportSet) ? kReasonSetTransport : kReasonTransport;
+    else if (mClass->IsBuildingOfCategory1())
+        entry->mReason = kReasonBuilding;
+}
+
+bool ZVComplexUnit::SendBackToWork(ZVComplexUnit& unit) const
+{
+    constexpr uint32_t kTownBuildingDefine = 28;
+    constexpr int32_t kStatePrepareToMove = 8000, kStateMoveToWaitingArea = 4023;
+    const auto* player = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    if (player == nullptr || mClass == nullptr || unit.mIsCitizen == 0 || unit.mHitPoints <= 0 || mHitPoints <= 0)
+        return false;
+    if (player->GetCivSpecificUnitClassID(kTownBuildingDefine) != mClass->mId) return false;
+    ZVComplexUnit* site = unit.mLastWorkTarget.Get();
+    if (site == nullptr || !ZVUUCanWorkAt(unit, *site)) return false;
+    ZVUnitGoal* goal = ZVUUCreateWorkGoal(unit, *site);
+    if (goal == nullptr) return false;
+    const uint32_t type = goal->GetType();
+    unit.AssignGoal(goal, false, 0);
+    if (type == kzvGoalBuildRepair)
+        unit.SetState(kStatePrepareToMove);
+    else if (type == kzvGoalGather)
+        unit.SetState(kStateMoveToWaitingArea);
+    unit.RunStateHandler();
+    return true;
+}
+
 bool ZVComplexUnit::AddGarrisonPoints(int32_t points, uint32_t strength)
 {
     const int32_t maximum = mClass != nullptr ? mClass->mGarrisonCapacity : 0;
@@ -294,6 +351,9 @@ bool ZVComplexUnit::LoadIntoGarrison(ZVComplexUnit* unit)
     mWordS += uint32_t(cost);
     unit->Reference();
     unit->TakeOffMap(true);
+    // Gone into a garrison: the owner's off-map entry says so.
+    if (auto* player = dynamic_cast<ZVPlayer*>(unit->GetOwner()))
+        if (ZVWUnitsOffMapInfo* entry = player->FindUnitEntry(unit)) entry->mReason = 7;
     unit->Die(false, true, false, false, 0);
     if (auto* owner = dynamic_cast<ZVPlayer*>(unit->GetOwner())) {
         ZVUnitStatisticFacts facts;
@@ -322,7 +382,7 @@ void ZVComplexUnit::ReplaceUnitReference(ZVComplexUnit* oldUnit, ZVComplexUnit* 
         } else {
             // Replaced by nothing: its room comes back.
             mCargo.erase(mCargo.begin() + std::ptrdiff_t(i));
-            mFreeCapacity += GetCargoSize(*oldUnit);
+            mFreeCapacity += GetCargoSizeIn(*oldUnit);
         }
         oldUnit->ReleaseReference();
         break;

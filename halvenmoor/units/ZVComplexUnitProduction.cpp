@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "corvane/util/URandom.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -12,6 +13,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVProduction.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 
 ZVProductionServices& ZVGetProductionServices()
 {
@@ -95,6 +97,26 @@ ZVTechTreeNode* ZVComplexUnit::FindOwnerNode(int32_t nodeId) const
     ZVPlayer* player = AsPlayer(GetOwner());
     if (player == nullptr || player->GetTechTree() == nullptr) return nullptr;
     return player->GetTechTree()->GetNode(nodeId);
+}
+
+bool ZVComplexUnit::RefundOnDeath()
+{
+    constexpr int32_t kRefundPower = 46;
+    constexpr uint32_t kRefundFlag = 8;
+    constexpr uint32_t kRefundStatus = 59;
+    ZVPlayer* player = AsPlayer(GetOwner());
+    if (mClass == nullptr || player == nullptr || !player->HasAbilityFlag(kRefundFlag)) return false;
+    if (mClass->IsBuilding() && mConstructionComplete == 0) return false;
+    ZVCivPowerRecord power;
+    if (!ZVCivPowersManager::GetPower(kRefundPower, power) || power.mUnitSetID <= 0) return false;
+    if (!ZVIsUnitInUnitSet(uint32_t(mClass->mId), uint32_t(power.mUnitSetID))) return false;
+    const ZVTechTreeNode* node = FindOwnerNode(mClass->mTechNodeId);
+    if (node == nullptr) return false;
+    // A factor the table holds as no number pays nothing.
+    const float factor = std::isfinite(power.mFactor1) ? power.mFactor1 : 0.0f;
+    player->AddObjectCost(node, 0, factor);
+    CreateEvent(kRefundStatus, 0, nullptr, false, true);
+    return true;
 }
 
 float ZVComplexUnit::GetProductionCostFactor(const ZVTechTreeNode& node) const

@@ -9,7 +9,9 @@
 
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/graphics/tests/GEStubSurface.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -173,4 +175,72 @@ TEST_F(UnitOnMap, AUnitStandsOnTheNewGroundWhenItsTileIsRaised)
     EXPECT_NEAR(u->mLocation.GetZ(), before + 2.0f, 1e-4f);
     EXPECT_EQ(u->GetTileX(), 20);
     EXPECT_EQ(u->GetTileY(), 20);
+}
+
+// A citizen let out of its owner's town building goes back to the site it
+// last worked at (a building to finish: a build goal, state 8000); out of
+// another holder, or with no site left, it is idle.
+TEST_F(UnitOnMap, ACitizenLetOutOfItsTownBuildingGoesBackToItsWork)
+{
+    constexpr int32_t kTown = 60, kHut = 61, kVillager = 62;
+    gPlayerServices.mCivDefine = [](uint32_t define, int32_t, int32_t& set, int32_t& fixed) {
+        set = 0;
+        fixed = define == 28 ? kTown : 0;
+        return define == 28;
+    };
+    std::vector<ZVUnitClass*> classes;
+    for (auto [id, kind] : {std::pair{kTown, 2}, std::pair{kHut, 2}, std::pair{kVillager, 6}}) {
+        ZVTableRecord record = MakeClassRecord(id, kind, "c");
+        classes.push_back(ZVCreateUnitClass(record, mSources));
+        classes.back()->mMaxHitPoints = 50;
+        classes.back()->mGarrisonCapacity = 5;
+    }
+    auto make = [&](ZVUnitClass* c, int32_t x, int32_t y) {
+        ZVComplexUnit* u = ZVComplexUnit::Create(c, GETransformation(), mOwner.get(), 1);
+        u->SetID(uint32_t(100 + mUnits.size()));
+        u->mHitPoints = 50;
+        u->SetTilePosition(krtsOffMap, krtsOffMap);
+        u->SetTile(nullptr);
+        u->MoveOnMap(x, y, float(x), float(y), 0.0f, true);
+        mUnits.push_back(u);
+        return u;
+    };
+    struct Case {
+        const char* name;
+        ZVUnitClass* holder;
+        bool site;
+        bool backToWork;
+    } const cases[] = {
+        {"town building", classes[0], true, true},
+        {"another building", classes[1], true, false},
+        {"no site", classes[0], false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVComplexUnit* holder = make(c.holder, 16, 16);
+        ZVComplexUnit* hut = make(classes[1], 20, 20);
+        hut->mConstructionComplete = 0;
+        hut->mCompletionCounted = 1;
+        ZVComplexUnit* villager = make(classes[2], 18, 18);
+        if (c.site) villager->mLastWorkTarget.Set(hut);
+        ASSERT_EQ(holder->LoadUnit(villager, true, false), 0);
+        GETransformation out;
+        out.SetPosition(17.0f, 17.0f, 0.0f);
+        holder->UnloadCargoUnit(0, out, GEOrientation(1, 0, 0));
+        const ZVUnitGoal* goal = villager->GetCurrentGoal();
+        if (c.backToWork) {
+            ASSERT_NE(goal, nullptr);
+            EXPECT_EQ(goal->GetType(), kzvGoalBuildRepair);
+            EXPECT_EQ(villager->GetStateCode(), 8000);
+        } else {
+            EXPECT_TRUE(goal == nullptr || goal->GetType() != kzvGoalBuildRepair);
+            EXPECT_EQ(villager->GetStateCode(), int32_t(kzvStateIdle));
+        }
+        villager->StopAllGoals();
+        villager->mLastWorkTarget.Set(nullptr);
+    }
+    for (ZVComplexUnit* u : mUnits) u->ReleaseReference();
+    mUnits.clear();
+    for (ZVUnitClass* c : classes) c->Dereference();
+    gPlayerServices.mCivDefine = nullptr;
 }

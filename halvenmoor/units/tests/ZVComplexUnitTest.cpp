@@ -10,6 +10,7 @@
 #include "corvane/graphics/GEModel.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/tests/TestGoals.h"
+#include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -1563,4 +1564,54 @@ TEST_F(FullUnits, TimedModifiersRenewExpireAndTravelWithTheUnitFrom233)
     u->ResetFields(1, false);
     EXPECT_TRUE(u->mModifiers.empty());
     ReleaseAll(units);
+}
+
+namespace {
+
+// An owner whose technology flags are all set (the halving flag among them).
+class FlaggedPlayer : public TestPlayer, public ZVPlayerResources {
+public:
+    using TestPlayer::TestPlayer;
+    bool HasAbilityFlag(uint32_t) const override { return true; }
+};
+
+} // namespace
+
+// A fortress counts a unit's garrison size, halved for a non-citizen whose
+// owner has the halving flag; other holders count the class's room. What
+// goes in comes out again: the free room is back where it started.
+TEST_F(FullUnits, AFortressHalvesTheRoomOfFlaggedNonCitizensOnly)
+{
+    ZVUnitClass* villager = MakeClass(500, 6, "Villager");
+    FlaggedPlayer flagged(UWideString("f"), 4);
+    mSoldier->mOccupancy = 3;
+    villager->mOccupancy = 3;
+    mFortress->mGarrisonCapacity = 10;
+    struct Case {
+        ZVUnitClass* holder;
+        ZVUnitClass* rider;
+        bool flag;
+        int32_t size;
+    } const cases[] = {
+        {mFortress, mSoldier, true, 1},  {mFortress, mSoldier, false, 3}, {mFortress, villager, true, 3},
+        {mBuilding, mSoldier, true, 3},  {mBuilding, villager, false, 3},
+    };
+    uint32_t id = 1;
+    for (const Case& c : cases) {
+        ZVComplexUnit* holder = Make(c.holder, 5, 5, 0, id++);
+        RTSPlayer* owner = c.flag ? static_cast<RTSPlayer*>(&flagged) : mPlayers[0].get();
+        ZVComplexUnit* rider = ZVComplexUnit::Create(c.rider, At(1, 1), owner, 1);
+        rider->SetID(id++);
+        SCOPED_TRACE(std::string(c.holder == mFortress ? "fortress " : "barracks ") + (c.flag ? "flagged" : "plain"));
+        EXPECT_EQ(holder->GetCargoSizeIn(*rider), c.size);
+        const int32_t before = holder->mFreeCapacity;
+        ASSERT_EQ(holder->LoadUnit(rider, false, false), 0);
+        EXPECT_EQ(holder->mFreeCapacity, before - c.size);
+        GETransformation where = At(2, 2);
+        holder->UnloadCargoUnit(0, where, GEOrientation(1, 0, 0));
+        EXPECT_EQ(holder->mFreeCapacity, before);
+        rider->ReleaseReference();
+        holder->ReleaseReference();
+    }
+    villager->Dereference();
 }

@@ -5,6 +5,7 @@
 
 #include "corvane/util/URandom.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVWUnitsOffMapInfo.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -12,6 +13,8 @@
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVProduction.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 
 using namespace techtest;
 
@@ -452,4 +455,135 @@ TEST_F(Production, DeathRefundsTheQueueAndTheCurrentItem)
     EXPECT_EQ(Stock(), full);
     EXPECT_EQ(mUnit->mProductionItemId, kzvNoProduction);
     EXPECT_TRUE(mUnit->mProductionQueue.empty());
+}
+
+namespace {
+
+// Every class of the tests exists for the unit sets.
+class RefundClasses : public ZVUnitSetClassTable {
+public:
+    bool HasClass(uint32_t) const override { return true; }
+    uint32_t GetUnitType(uint32_t) const override { return 1; }
+    bool GetSetBit(uint32_t, uint32_t) const override { return false; }
+};
+
+} // namespace
+
+// The refund power: a unit of its set that is lost gives its owner, when
+// the owner has the power's flag, the power's share of the class's price
+// back; a unit deleted, replaced, without spawns, outside the set, or a
+// building never finished gives nothing.
+TEST_F(Production, ALostUnitOfTheRefundSetGivesPartOfItsPriceBack)
+{
+    RefundClasses classes;
+    std::vector<ZVTableRecord> sets(31, ZVTableRecord(ZVFindTableInfo(22)->mLayout));
+    sets[30].SetInt(104, 30);
+    sets[30].SetInt(168, 100);
+    sets[30].SetInt(172, 200);
+    ZVGetTable(22)->Assign(sets);
+    gUnitSetManager.SetClassTable(&classes);
+    ASSERT_EQ(gUnitSetManager.Load(), 0);
+    gUnitSetManager.SetBitsReady(false);
+    std::vector<ZVTableRecord> powers(47 - 38, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+    powers[46 - 38].SetInt(4, 46);
+    powers[46 - 38].SetInt(12, 30);
+    powers[46 - 38].SetFloat(36, 0.5f);
+    ZVGetTable(34)->Assign(powers);
+    mSoldier->mTechNodeId = kSoldierNode;
+    mHero->mTechNodeId = kHeroNode;
+    mBarracks->mTechNodeId = kSoldierNode;
+
+    struct Case {
+        const char* name;
+        ZVUnitClass* kind;
+        bool flag, cause, removed, replaced, noSpawn, unfinished;
+        std::vector<int32_t> gain; // food, wood, stone, gold, iron
+    };
+    const std::vector<int32_t> none(5, 0), half{5, 0, 0, 10, 0};
+    const Case cases[] = {
+        {"killed", mSoldier, true, true, false, false, false, false, half},
+        {"died of itself", mSoldier, true, false, false, false, false, false, half},
+        {"owner without the flag", mSoldier, false, true, false, false, false, false, none},
+        {"deleted", mSoldier, true, false, true, false, false, false, none},
+        {"no spawns", mSoldier, true, true, false, false, true, false, none},
+        {"outside the set", mHero, true, true, false, false, false, false, none},
+        {"finished building", mBarracks, true, true, false, false, false, false, half},
+        {"building never finished", mBarracks, true, true, false, false, false, true, none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.flag)
+            mPlayer->mAbilityFlags.Set(8);
+        else
+            mPlayer->mAbilityFlags.Clear(8);
+        ZVComplexUnit* u = ZVComplexUnit::Create(c.kind, GETransformation(), mPlayer.get(), 1);
+        u->mHitPoints = 10;
+        if (c.unfinished) u->mConstructionComplete = 0;
+        const std::vector<int32_t> before = Stock();
+        u->Die(c.cause, c.removed, c.replaced, c.noSpawn, 0);
+        std::vector<int32_t> gain = Stock();
+        for (size_t i = 0; i < gain.size(); ++i) gain[i] -= before[i];
+        EXPECT_EQ(gain, c.gain);
+        u->ReleaseReference();
+    }
+    mPlayer->mAbilityFlags.Clear(8);
+    gUnitSetManager.Clear();
+    gUnitSetManager.SetClassTable(nullptr);
+    ZVGetTable(22)->Assign({});
+    ZVGetTable(34)->Assign({});
+}
+
+// The owner's off-map entry of a unit taken in names where it went: any
+// transport 1, a transport of set 305 6, a category-1 building 5, a
+// garrison 7; another building leaves the entry as it was.
+TEST_F(Production, AUnitTakenInGivesItsOffMapEntryTheHoldersReason)
+{
+    ZVUnitClass* cart = MakeClass(300, 16);
+    ZVUnitClass* ferry = MakeClass(301, 16);
+    ZVUnitClass* hall = MakeClass(302, 2);
+    hall->mCategory = 1;
+    hall->mGarrisonCapacity = 5;
+    mSoldier->mOccupancy = 1;
+    RefundClasses classes;
+    std::vector<ZVTableRecord> sets(306, ZVTableRecord(ZVFindTableInfo(22)->mLayout));
+    sets[305].SetInt(104, 305);
+    sets[305].SetInt(168, 301);
+    ZVGetTable(22)->Assign(sets);
+    gUnitSetManager.SetClassTable(&classes);
+    ASSERT_EQ(gUnitSetManager.Load(), 0);
+    gUnitSetManager.SetBitsReady(false);
+
+    struct Case {
+        const char* name;
+        ZVUnitClass* holder;
+        bool garrison;
+        uint32_t reason;
+    };
+    const Case cases[] = {
+        {"transport", cart, false, 1},  {"transport of set 305", ferry, false, 6},
+        {"category-1 building", hall, false, 5}, {"other building", mBarracks, false, 9},
+        {"garrison", hall, true, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVComplexUnit* holder = ZVComplexUnit::Create(c.holder, GETransformation(), mPlayer.get(), 1);
+        ZVComplexUnit* rider = ZVComplexUnit::Create(mSoldier, GETransformation(), mPlayer.get(), 1);
+        holder->mHitPoints = rider->mHitPoints = 10;
+        mPlayer->AddOffMapRecord(rider);
+        ZVWUnitsOffMapInfo* entry = mPlayer->FindUnitEntry(rider);
+        ASSERT_NE(entry, nullptr);
+        entry->mReason = 9;
+        if (c.garrison)
+            EXPECT_TRUE(holder->LoadIntoGarrison(rider));
+        else
+            EXPECT_EQ(holder->LoadUnit(rider, true, false), 0);
+        EXPECT_EQ(entry->mReason, c.reason);
+        if (!c.garrison) holder->UnloadCargoUnit(0, GETransformation(), GEOrientation(1, 0, 0));
+        entry->SetUnit(nullptr);
+        rider->ReleaseReference();
+        holder->ReleaseReference();
+    }
+    gUnitSetManager.Clear();
+    gUnitSetManager.SetClassTable(nullptr);
+    ZVGetTable(22)->Assign({});
 }
