@@ -90,6 +90,9 @@ TEST_F(MovieGraph, FramesArriveTopRowFirstInBlueGreenRedOrderThenTheEndIsAnEvent
     g.SetNotify([&] { ++notified; });
     ASSERT_TRUE(g.Run());
     ASSERT_TRUE(WaitComplete(g, 5000));
+    // The worker tells of the event after queueing it: the event can be
+    // read a moment before the call has run.
+    for (int i = 0; i < 500 && notified.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(notified.load(), 1);
     ASSERT_EQ(sink.Count(), 3u);
     for (int f = 0; f < 3; ++f) {
