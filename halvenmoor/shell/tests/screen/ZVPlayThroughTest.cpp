@@ -583,6 +583,41 @@ bool OpenInGameMenu(const Player& hands)
     return menu;
 }
 
+// From the main menu through the single-player screen and the lobby into a
+// game, until the top bar shows the start's buildings.
+template <typename Step>
+bool EnterASkirmish(Player& hands, Step& step, const std::string& trace, TopBar& start)
+{
+    if (!step(WaitForForm(kMainMenu, 90), "main menu")) return false;
+    hands.Focus();
+    if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return false;
+    if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "lobby")) return false;
+    Sleep(500);
+    if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) return false;
+    Sleep(1500);
+    return step(WaitForTopBar(trace, 20, [&](const TopBar& bar) { return (start = bar).mBuildings >= 1; }),
+                "top bar");
+}
+
+// Leaves the game through the in-game menu and the program through the
+// main menu's Exit.
+template <typename Step>
+void LeaveToTheDesktop(const Player& hands, Step& step)
+{
+    if (!step(OpenInGameMenu(hands), "in-game menu")) return;
+    if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "leave question")) return;
+    if (!step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
+    step(ClickControl(hands, 3), "exit");
+}
+
+// Every line the program logged is a notice ('!'), none an error.
+void ExpectNoErrorInTheLog(const std::string& log)
+{
+    std::istringstream lines(ReadAll(log));
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] != '!') ADD_FAILURE() << "the program reported: " << line;
+}
+
 // A left click on the town centre, which fills the middle of the first
 // view, selects it: the status box names it. Its name is given back.
 bool SelectTheTownCentre(const Player& hands, const std::string& trace, std::string& name)
@@ -1279,16 +1314,7 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
             if (ok) reached.push_back(what);
             return ok;
         };
-        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
-        hands.Focus();
-        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
-        if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "lobby")) return;
-        Sleep(500);
-        if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) return;
-        Sleep(1500);
-        if (!step(WaitForTopBar(trace, 20, [&](const TopBar& bar) { return (start = bar).mBuildings >= 1; }),
-                  "top bar"))
-            return;
+        if (!EnterASkirmish(hands, step, trace, start)) return;
         if (!step(SelectByBand(hands, trace), "band selection")) return;
         if (!step(PlaceAHouse(hands, trace), "house placed")) return;
         if (!step(WaitForTopBar(trace, 150,
@@ -1308,10 +1334,7 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
             hiddenBuilder = std::to_string(builderX) + " " + std::to_string(builderY);
         if (!step(SelectTheTownCentre(hands, trace, townCentre), "town centre selected again")) return;
         if (!step(TrainTwoVillagers(hands, trace), "two villagers trained")) return;
-        if (!step(OpenInGameMenu(hands), "in-game menu")) return;
-        if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "leave question")) return;
-        if (!step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
-        step(ClickControl(hands, 3), "exit");
+        LeaveToTheDesktop(hands, step);
     });
     const std::string log = profile + "/program-log.txt";
     const int result = RunStagedProgram(game, log, 270, stop, driver);
@@ -1320,9 +1343,7 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
     std::error_code kept;
     std::filesystem::copy_file(trace, std::filesystem::current_path() / "play-through-town-trace.txt",
                                std::filesystem::copy_options::overwrite_existing, kept);
-    std::istringstream lines(ReadAll(log));
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line[0] != '!') ADD_FAILURE() << "the program reported: " << line;
+    ExpectNoErrorInTheLog(log);
     EXPECT_EQ(failure, "") << ReadAll(trace);
     EXPECT_EQ(result, 0);
     const std::vector<std::string> expected = {"main menu",
@@ -1375,16 +1396,7 @@ TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
             if (ok) reached.push_back(what);
             return ok;
         };
-        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
-        hands.Focus();
-        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
-        if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "lobby")) return;
-        Sleep(500);
-        if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) return;
-        Sleep(1500);
-        if (!step(WaitForTopBar(trace, 20, [&](const TopBar& bar) { return (start = bar).mBuildings >= 1; }),
-                  "top bar"))
-            return;
+        if (!EnterASkirmish(hands, step, trace, start)) return;
         startEpoch = LastEpoch(trace);
         if (!step(SelectByBand(hands, trace), "band selection")) return;
         float fromX = 0, fromY = 0;
@@ -1429,10 +1441,7 @@ TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
             return;
         if (!step(WaitUntil([&] { return LastEpoch(trace) > startEpoch; }, 90), "epoch advanced")) return;
         SaveInGameScreenshot(hands, colours, purple, "play-through-epoch.bmp");
-        if (!step(OpenInGameMenu(hands), "in-game menu")) return;
-        if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "leave question")) return;
-        if (!step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
-        step(ClickControl(hands, 3), "exit");
+        LeaveToTheDesktop(hands, step);
     });
     const std::string log = profile + "/program-log.txt";
     const int result = RunStagedProgram(game, log, 300, stop, driver);
@@ -1440,9 +1449,7 @@ TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
     std::error_code kept;
     std::filesystem::copy_file(trace, std::filesystem::current_path() / "play-through-economy-trace.txt",
                                std::filesystem::copy_options::overwrite_existing, kept);
-    std::istringstream lines(ReadAll(log));
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty() && line[0] != '!') ADD_FAILURE() << "the program reported: " << line;
+    ExpectNoErrorInTheLog(log);
     EXPECT_EQ(failure, "") << ReadAll(trace);
     EXPECT_EQ(result, 0);
     const std::vector<std::string> expected = {
