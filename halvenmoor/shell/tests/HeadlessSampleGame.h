@@ -186,13 +186,20 @@ protected:
     {
         auto* owner = dynamic_cast<ZVPlayer*>(unit.GetOwner());
         ASSERT_NE(owner, nullptr);
-        ZVMessage* select = new ZVMSelectUnits({unit.GetID()}, uint8_t(owner->GetPlayerNumber()), 0);
-        ZVMessage* attack = new ZVMAttackUnit(target.GetID(), 0, 0);
-        select->SetOriginatingSlot(owner->GetControllingSlot());
-        attack->SetOriginatingSlot(owner->GetControllingSlot());
-        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 2, 10, false, false));
-        mPhysics->QueueMessageLocked(select);
-        mPhysics->QueueMessageLocked(attack);
+        Send({new ZVMSelectUnits({unit.GetID()}, uint8_t(owner->GetPlayerNumber()), 0),
+              new ZVMAttackUnit(target.GetID(), 0, 0)},
+             owner);
+    }
+    // The messages, in one tick, from the slot of the player named (the
+    // first town's when none is).
+    void Send(const std::vector<ZVMessage*>& messages, const ZVPlayer* from = nullptr)
+    {
+        if (from == nullptr) from = mPlayer;
+        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, uint32_t(messages.size()), 10, false, false));
+        for (ZVMessage* m : messages) {
+            m->SetOriginatingSlot(from->GetControllingSlot());
+            mPhysics->QueueMessageLocked(m);
+        }
         mPhysics->RunReleasedSteps();
     }
     // Runs empty ticks until done or the most, giving each tick's checksum.

@@ -66,18 +66,9 @@ protected:
         gWorld.mCheatCodesAllowed = 1;
     }
     // The messages run in one tick, sent from the owner's slot.
-    void Send(const ZVPlayer& from, const std::vector<ZVMessage*>& messages)
-    {
-        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, uint32_t(messages.size()), 10, false, false));
-        for (ZVMessage* message : messages) {
-            message->SetOriginatingSlot(from.GetControllingSlot());
-            mPhysics->QueueMessageLocked(message);
-        }
-        mPhysics->RunReleasedSteps();
-    }
     void Cheat(const ZVPlayer& from, uint32_t id, uint32_t argument = 0)
     {
-        Send(from, {new ZVMCheatCode(id, argument)});
+        Send({new ZVMCheatCode(id, argument)}, &from);
     }
     // What the chat line makes of a typed text: the cheat id, 0 for none.
     static int32_t Typed(const char* text, int32_t* argument = nullptr)
@@ -213,7 +204,7 @@ TEST_F(HeadlessCheats, DestroyingAPlayersUnitsCanSpareTheSendersSelection)
     ASSERT_NE(kept, nullptr);
     ASSERT_NE(lost, nullptr);
     const uint32_t keptId = kept->GetID();
-    Send(*mPlayer, {new ZVMSelectUnits({keptId}, uint8_t(mPlayer->GetPlayerNumber()), 0)});
+    Send({new ZVMSelectUnits({keptId}, uint8_t(mPlayer->GetPlayerNumber()), 0)}, mPlayer);
     ASSERT_TRUE(mPlayer->GetOrders().GetSelection().ContainsUnit(kept));
 
     // Argument 10 + own number: every own unit but the selected one.

@@ -23,15 +23,6 @@ protected:
         ZVUGExplore::Register();
         HeadlessSampleGame::SetUp();
     }
-    void Send(std::vector<ZVMessage*> messages)
-    {
-        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 2, 10, false, false));
-        for (ZVMessage* m : messages) {
-            m->SetOriginatingSlot(mPlayer->GetControllingSlot());
-            mPhysics->QueueMessageLocked(m);
-        }
-        mPhysics->RunReleasedSteps();
-    }
 };
 
 } // namespace

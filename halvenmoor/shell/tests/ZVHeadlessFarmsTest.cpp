@@ -19,15 +19,6 @@ constexpr int32_t kShallowKind = 10, kDeepKind = 1;
 
 class HeadlessFarms : public HeadlessSampleGame {
 protected:
-    void Send(const std::vector<ZVMessage*>& messages)
-    {
-        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, uint32_t(messages.size()), 10, false, false));
-        for (ZVMessage* message : messages) {
-            message->SetOriginatingSlot(mPlayer->GetControllingSlot());
-            mPhysics->QueueMessageLocked(message);
-        }
-        mPhysics->RunReleasedSteps();
-    }
     ZVComplexUnit* Centre() const
     {
         const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);

@@ -32,15 +32,6 @@ protected:
         HeadlessSampleGame::SetUp();
     }
     void Begin(uint32_t seed) { BeginTwoTowns(seed, {{40.0f, 44.0f}, {100.0f, 100.0f}}); }
-    void Send(std::vector<ZVMessage*> messages)
-    {
-        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 2, 10, false, false));
-        for (ZVMessage* m : messages) {
-            m->SetOriginatingSlot(mPlayer->GetControllingSlot());
-            mPhysics->QueueMessageLocked(m);
-        }
-        mPhysics->RunReleasedSteps();
-    }
     ZVMessage* Select(const std::vector<uint32_t>& ids)
     {
         return new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0);

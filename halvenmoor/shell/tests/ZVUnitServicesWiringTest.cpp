@@ -77,16 +77,6 @@ protected:
                 return full;
         return nullptr;
     }
-    void Send(const std::vector<ZVMessage*>& messages)
-    {
-        const uint8_t slot = mPlayer->GetControllingSlot();
-        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, uint32_t(messages.size()), 10, false, false));
-        for (ZVMessage* message : messages) {
-            message->SetOriginatingSlot(slot);
-            mPhysics->QueueMessageLocked(message);
-        }
-        mPhysics->RunReleasedSteps();
-    }
     ZVMessage* Select(const std::vector<uint32_t>& ids) const
     {
         return new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0);
