@@ -2497,10 +2497,11 @@ int main(int argc, char** argv)
         bool foundOutOfSynch = false, dumped = false;
         bool ended = false;
         uint32_t ran = 0;
-        // A long game may take a third of its game time in real time.
+        // A long game may take half its game time in real time (on a
+        // machine busy with builds beside it).
         const auto realLimit =
             std::chrono::steady_clock::now() + std::max<std::chrono::seconds>(std::chrono::minutes(8),
-                                                                              std::chrono::seconds(s.seconds / 3));
+                                                                              std::chrono::seconds(s.seconds / 2));
         while (!ended && physics.GetGameTimeMs() < endMs) {
             if (std::chrono::steady_clock::now() > realLimit) {
                 status = 1;

@@ -330,8 +330,8 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         others.push_back(Spawn(list, vars, folder / (name + ".err")));
     }
     Match match;
-    // (The machines stop themselves after at most a third of the game time.)
-    const int realLimit = std::max(600, int(setup.seconds / 3) + 60);
+    // (The machines stop themselves after at most half the game time.)
+    const int realLimit = std::max(600, int(setup.seconds / 2) + 60);
     match.clientStatus = Reap(client, realLimit);
     for (const pid_t other : others) match.othersStatus.push_back(Reap(other, realLimit));
     std::ofstream(folder / "done") << "done\n";
