@@ -641,7 +641,9 @@ public:
 private:
     static constexpr int32_t kTownCentreClass = 3, kTowerClass = 4, kHouseClass = 26, kBarracksClass = 27,
                              kDockClass = 28, kFarmClass = 1597;
-    static constexpr uint32_t kFarmSecond = 600; // farming starts
+    // Farming starts when the wild food near a town runs out (earlier, the
+    // farmers are missed on the gold, the stone and the epochs).
+    static constexpr uint32_t kFarmSecond = 1500;
     static constexpr size_t kFarms = 8;          // the places around the town centre
     static constexpr int32_t kCitizenKind = 6;
     static constexpr uint32_t kTrainVillager = 6101, kTrainSpearman = 6102, kTrainArcher = 6103, kBuildHouse = 6110,
@@ -808,7 +810,7 @@ private:
                                  r != nullptr ? std::to_string(r->GetClass()->mId).c_str() : "none");
                 }
         }
-        // Farms: from minute ten the town centre replants the free places
+        // Farms: from minute 25 the town centre replants the free places
         // around it (by then the wild food near the town runs short), and
         // every farm that nobody builds or works gets a villager: an idle
         // one first, else one that gathers wild food, else one from the
