@@ -40,10 +40,14 @@ bench: deps
 	cmake --build build/release -j $(JOBS)
 	scripts/run-benchmarks build/release
 
+# The Release and Clang builds build every library, program, benchmark and
+# fuzz target, but of the test programs (which the sanitizer build of `make
+# test` builds and runs) only the ones they run here.
+CHECK_TESTS = -DCORVANE_TEST_PROGRAMS='^test_platform_rmap$$'
 check-builds: deps
-	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS)
 	cmake --build build/release -j $(JOBS)
-	cmake -S . -B build/clang -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release \
+	cmake -S . -B build/clang -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS) \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON -DCORVANE_FUZZ=ON
 	scripts/in-background build/whole-match $(MAKE) --no-print-directory check-whole-match
 	cmake --build build/clang -j $(JOBS)

@@ -21,8 +21,18 @@ set(CORVANE_TEST_ENV
 # corvane_gtest(<target> SOURCES ... LIBS ... [DISPLAY])
 # DISPLAY: the program opens the game's window; such programs take turns on
 # the one display of the test run.
+#
+# A build that runs only a few of the programs (the Release and Clang builds
+# of `make check-builds`) names them in CORVANE_TEST_PROGRAMS, a regular
+# expression over the target names; the others stay out of `all` and out of
+# CTest.
+set(CORVANE_TEST_PROGRAMS "" CACHE STRING "Regular expression of the test programs to build (empty: every one)")
 function(corvane_gtest target)
   cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  set(built TRUE)
+  if(CORVANE_TEST_PROGRAMS AND NOT target MATCHES "${CORVANE_TEST_PROGRAMS}")
+    set(built FALSE)
+  endif()
   set(display_lock)
   if(T_DISPLAY)
     set(display_lock RESOURCE_LOCK game_display)
@@ -35,6 +45,10 @@ function(corvane_gtest target)
       # Every test (and the discovery run) starts through `cmake -E env`, so the
       # whole environment list reaches it.
       CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${CORVANE_TEST_ENV}")
+  if(NOT built)
+    set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    return()
+  endif()
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CORVANE_TEST_DIR}
