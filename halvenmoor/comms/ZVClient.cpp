@@ -256,10 +256,14 @@ void ZVClient::OnPlayerDropped(uint8_t slot, bool outOfSynch, bool quiet)
         HostLost();
     } else if (slot == GetPlayerNumber()) {
         mDropHandled = 1;
-        if (!quiet) {
+        if (quiet) {
+            mGame.LeaveDroppedGame(0);
+        } else {
             mBooted = 1;
             mOwnDropShown = 1;
-            mGame.Notify(outOfSynch ? kTextOwnOutOfSynch : kTextOwnDropped, {});
+            const int32_t text = outOfSynch ? kTextOwnOutOfSynch : kTextOwnDropped;
+            mGame.Notify(text, {});
+            mGame.LeaveDroppedGame(text);
         }
     } else {
         mGame.Notify(outOfSynch ? kTextOtherOutOfSynch : kTextOtherDropped, mGame.GetPlayerName(slot));

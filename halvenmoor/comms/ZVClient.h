@@ -57,6 +57,10 @@ public:
     // front end's boot action: a string-table text, none for 0, and the
     // quiet flag).
     virtual void BootFromCanceledGame(int32_t, uint8_t) {}
+    // The host dropped this machine from the running game: it leaves to the
+    // post-game form (25), at once for 0, else when the error box with that
+    // string-table text is closed.
+    virtual void LeaveDroppedGame(int32_t) {}
     // The forms go back to the first and an error box shows a string-table
     // text (with the host's and this program's version texts). The box's
     // button calls back: 0 nothing, 1 ZVClient::BootFromCanceledGame, 2

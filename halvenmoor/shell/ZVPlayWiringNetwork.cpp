@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 #include <string>
+#include <utility>
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/network/NEEngineMessages.h"
@@ -143,6 +144,22 @@ void RunOnInterface(std::function<void()> run)
     step->Dereference();
 }
 
+// A string-table text of the interface (its number when it has none).
+UWideString InterfaceText(int32_t id)
+{
+    UWideString text;
+    if (gUIManager == nullptr || gUIManager->GetStringTable() == nullptr ||
+        gUIManager->GetStringTable()->GetString(id, text) != 0 || text.GetLength() == 0)
+        text = UWideString(std::to_string(id).c_str());
+    return text;
+}
+
+// The running game ends for this machine: the post-game form opens.
+void LeaveToPostGame(void* = nullptr)
+{
+    if (gUserInterface != nullptr) gUserInterface->PostLeaveGame(kzvPostGameFormID);
+}
+
 ZVClient* WaitingClient()
 {
     ZVCommunications& c = ZVGetCommunications();
@@ -203,6 +220,7 @@ public:
         ZVQueueBootFromCanceledGame(text, quiet != 0);
     }
     void ShowConnectionError(int32_t text, const UWideString& hostVersion, int callback) override;
+    void LeaveDroppedGame(int32_t text) override;
     // The wait for the host opens on the interface thread, unless the
     // answer came first.
     void ShowWaitForHost() override
@@ -272,11 +290,7 @@ public:
         ZVPlayTrace("connection refused " + std::to_string(mText));
         if (gUIManager == nullptr) return 0;
         if (sLobbyShowing.load()) gUIManager->Pop(true);
-        UWideString text;
-        if (gUIManager->GetStringTable() == nullptr || gUIManager->GetStringTable()->GetString(mText, text) != 0 ||
-            text.GetLength() == 0)
-            text = UWideString(std::to_string(mText).c_str());
-        text = ZVFillTextArguments(text, {mHostVersion, ZVServer::GetVersionText()});
+        const UWideString text = ZVFillTextArguments(InterfaceText(mText), {mHostVersion, ZVServer::GetVersionText()});
         void (*onClose)(void*) = nullptr;
         if (mCallback == 1) onClose = &BootLoudly;
         if (mCallback == 2) onClose = &BootQuietly;
@@ -304,6 +318,33 @@ void PlayClientGame::ShowConnectionError(int32_t text, const UWideString& hostVe
     auto* action = new ConnectionErrorAction(text, hostVersion, callback);
     ZVActionQueue::Add(action);
     action->Dereference();
+}
+
+void PlayClientGame::LeaveDroppedGame(int32_t text)
+{
+    ZVPlayTrace("dropped from the game " + std::to_string(text));
+    if (text == 0) {
+        LeaveToPostGame();
+        return;
+    }
+    // The box opens on the interface thread; its button leaves the game.
+    RunOnInterface([text] {
+        if (gUIManager == nullptr) {
+            LeaveToPostGame();
+            return;
+        }
+        gUIManager->OpenErrorForm(InterfaceText(text), 2, nullptr, &LeaveToPostGame, true, nullptr);
+    });
+}
+
+// The host's own error box: what its closing runs (one box at a time).
+std::function<void()> sHostErrorDismissed;
+
+void RunHostErrorDismissed(void*)
+{
+    std::function<void()> dismissed = std::move(sHostErrorDismissed);
+    sHostErrorDismissed = nullptr;
+    if (dismissed) dismissed();
 }
 
 // The boot action's pop: back to the screen under the lobby; the
@@ -510,6 +551,28 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t s
     host->mQueueForSimulation = ZVQueueForPlaySimulation;
     host->mPlayAlertSound = PlayNamedSound;
     host->mPlayRemovalSound = PlayNamedSound;
+    // The host's posts to the interface thread: back to the menus by the
+    // post-game form (25), the others as they are.
+    host->mPostToInterface = [](uint32_t id, uintptr_t value1, uintptr_t value2) {
+        if (gUserInterface == nullptr) return;
+        if (id == kzvPostGameFormID)
+            LeaveToPostGame();
+        else
+            gUserInterface->Post(id, value1, value2);
+    };
+    // The host's own removal from its game (out of synch, dropped): the box
+    // tells why, and its closing goes on as the host says.
+    host->mOpenErrorForm = [](long stringId, std::function<void()> dismissed) {
+        RunOnInterface([stringId, dismissed = std::move(dismissed)]() mutable {
+            if (gUIManager == nullptr) {
+                if (dismissed) dismissed();
+                return;
+            }
+            sHostErrorDismissed = std::move(dismissed);
+            gUIManager->OpenErrorForm(InterfaceText(static_cast<int32_t>(stringId)), 2, nullptr,
+                                      &RunHostErrorDismissed, true, nullptr);
+        });
+    };
     // A playback's way out (from the simulation thread): the interface keeps
     // its controls' state, then loops or asks.
     host->mLeavePlayback = [] {
@@ -743,15 +806,24 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
         // A player's removal reaches every machine's simulation in the same
         // tick: each drops the player from its world there; the host also
         // lets the player's machine go and counts one human fewer. (The
-        // host's own removal ends the game by the leave that sent it; in a
-        // playback it is the recording's end, which leaves the playback.)
+        // host's own leave ends the game by the leave that sent it; in a
+        // playback the removal is the recording's end, which leaves the
+        // playback; any other removal of the host is told in a box whose
+        // closing goes back to the menus.)
         session->GetServices().mPlayerRemoved = [](uint8_t index, bool unregistered, bool outOfSync, bool left) {
             ZVGameSession* current = ZVGetPlaySession();
             auto* host = current != nullptr ? dynamic_cast<ZVServer*>(current->GetServices().GetCommunications())
                                              : nullptr;
             if (index == kHostSlot) {
-                if (host == nullptr || !host->GetIsHostPlayingBack()) return;
-                ZVPlayTrace("recording over");
+                if (host == nullptr) return;
+                if (host->GetIsHostPlayingBack()) {
+                    ZVPlayTrace("recording over");
+                } else if (left) {
+                    return;
+                } else {
+                    // Not of its own will: the host's box tells why.
+                    ZVPlayTrace("host removed");
+                }
                 host->PlayerRemoved(index, unregistered, outOfSync, left);
                 return;
             }

@@ -40,6 +40,7 @@ public:
     void PlaySoundFile(const char* file) override { mSounds.emplace_back(file); }
     bool IsLobbyShowing() const override { return mLobby; }
     void BootFromCanceledGame(int32_t text, uint8_t quiet) override { mBoots.push_back({text, quiet}); }
+    void LeaveDroppedGame(int32_t text) override { mLeaves.push_back(text); }
     void ShowConnectionError(int32_t text, const UWideString&, int callback) override
     {
         mErrors.push_back({text, callback});
@@ -63,6 +64,7 @@ public:
     int mWaitShown = 0;
     std::vector<uint32_t> mProgress;
     std::vector<std::string> mSounds;
+    std::vector<int32_t> mLeaves;
 };
 
 // A game message of a type the factory makes; selection or not as asked.
@@ -219,6 +221,40 @@ TEST_F(ClientTest, DropsAreHeardUnlessQuiet)
         mGame.mSounds.clear();
         mClient->OnPlayerDropped(c.slot, c.outOfSynch, c.quiet);
         EXPECT_EQ(mGame.mSounds, c.heard) << int(c.slot) << " " << c.outOfSynch << c.quiet;
+    }
+}
+
+// This machine dropped by the host leaves the game for the post-game form:
+// a quiet drop at once, any other after the box that says why; the leave
+// comes once however often the drop is told. Other machines' drops and the
+// host's loss leave nothing.
+TEST_F(ClientTest, ItsOwnDropLeavesTheGameOnceAfterTheBoxThatSaysWhy)
+{
+    struct Case {
+        bool outOfSynch, quiet;
+        int32_t leave;
+        bool booted;
+    };
+    const Case cases[] = {
+        {true, false, 31710, true},
+        {false, false, 31711, true},
+        {false, true, 0, false},
+        {true, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        FakeGame game;
+        ZVClient client(game);
+        client.SetCurrentPhysicsTick(10);
+        client.SetPlayerNumber(3);
+        client.OnPlayerDropped(4, c.outOfSynch, false);
+        EXPECT_TRUE(game.mLeaves.empty());
+        client.OnPlayerDropped(3, c.outOfSynch, c.quiet);
+        client.OnPlayerDropped(3, c.outOfSynch, c.quiet);
+        EXPECT_EQ(game.mLeaves, std::vector<int32_t>{c.leave}) << c.outOfSynch << c.quiet;
+        EXPECT_EQ(client.GetIsBooted(), c.booted);
+        client.OnPlayerDropped(254, false, false);
+        EXPECT_EQ(game.mLeaves.size(), 1u);
+        EXPECT_EQ(game.mMigrations, 0);
     }
 }
 
