@@ -31,6 +31,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -327,20 +328,58 @@ int32_t QueueLength(const ZVComplexUnit& unit)
 // qualifying producer.
 bool IsOneBuildingItem(int32_t kind) { return kind == 0 || kind == 2 || kind == 7 || kind == 8; }
 
+// The civilisation powers whose items replace what a building makes.
+constexpr int32_t kReplacingPowers[] = {51, 77};
+
+bool TiedToPower(const ZVTechTreeNodeData& item, int32_t powerId)
+{
+    ZVCivPowerRecord power;
+    return item.mKind == kzvTechKindRepeatable && ZVCivPowersManager::GetPower(powerId, power) &&
+           item.ListsItemValue(power.mTechnologyID);
+}
+
 } // namespace
 
 ZVOneShotEffect ZVGraphOfResearchItem(const ZVTechTreeNodeData& item)
 {
-    if (item.mKind != kzvTechKindRepeatable) return ZVOneShotEffect::None;
-    ZVCivPowerRecord power;
-    if (ZVCivPowersManager::GetPower(kzvArmyGraphPower, power) && item.ListsItemValue(power.mTechnologyID))
-        return ZVOneShotEffect::ArmyGraph;
-    if (ZVCivPowersManager::GetPower(kzvEconomyGraphPower, power) && item.ListsItemValue(power.mTechnologyID))
-        return ZVOneShotEffect::EconomyGraph;
+    if (TiedToPower(item, kzvArmyGraphPower)) return ZVOneShotEffect::ArmyGraph;
+    if (TiedToPower(item, kzvEconomyGraphPower)) return ZVOneShotEffect::EconomyGraph;
     return ZVOneShotEffect::None;
 }
 
+ZVResearchItemUse ZVUseOfResearchItem(const ZVTechTreeNodeData& item, bool specialUnitLimitLifted)
+{
+    ZVResearchItemUse use;
+    const ZVUnitClass* made = item.HasFlag(0) ? ZVGetUnitClass(item.mUnitClass) : nullptr;
+    if (made != nullptr && made->mCategory == kzvSpecialUnitCategory) {
+        // A special unit is made in one building while its limit holds.
+        use.mOneBuilding = !specialUnitLimitLifted;
+        return use;
+    }
+    use.mOneBuilding = IsOneBuildingItem(item.mKind);
+    for (int32_t power : kReplacingPowers)
+        if (TiedToPower(item, power)) use.mReplacing = true;
+    if (item.mSubKind == kzvModeSwitchOnCode || item.mSubKind == kzvModeSwitchOffCode) use.mModeSwitch = item.mSubKind;
+    return use;
+}
+
 namespace {
+
+// A replacing item takes a building only once the unit it makes is gone:
+// the unit in work of a living producer stops (refunded) and the producer
+// goes idle; the item is queued when nothing is left in the queue.
+void QueueReplacing(ZVComplexUnit& member, ZVTechTree& tree, int32_t itemId)
+{
+    if (member.mProductionItemId != kzvNoProduction && member.mHitPoints > 0) {
+        const ZVTechTreeNode* work = tree.GetNode(member.mProductionItemId);
+        if (work != nullptr && work->Data().HasFlag(0)) {
+            member.CancelCurrentProductionItem();
+            member.SetState(kStateIdle);
+            member.RunStateHandler();
+        }
+    }
+    if (QueueLength(member) == 0) member.QueueProductionItem(itemId, false, true);
+}
 
 void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
 {
@@ -357,39 +396,60 @@ void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
     }
     ZVPlayerOrders* orders = OrdersOf(call);
     if (orders == nullptr || node == nullptr || building->GetClass() == nullptr) return;
+    const bool local = call.mExecution.GetIsLocalPlayer(static_cast<int>(call.mSenderNumber));
+    const ZVResearchItemUse use = ZVUseOfResearchItem(node->Data(), ZVGetProductionServices().mNoSpecialUnitLimit);
+    if (use.mModeSwitch != 0) {
+        // The switch is heard on the sender's machine; nothing is queued.
+        if (local && call.mExecution.mPlaySound)
+            call.mExecution.mPlaySound(use.mModeSwitch == kzvModeSwitchOnCode ? kzvModeSwitchOnSound
+                                                                              : kzvModeSwitchOffSound);
+        zvorders::PostInvalidateMainGame();
+        return;
+    }
     // The graph items only open a graph on the sender's own screen: no
     // machine's simulation changes.
     if (const ZVOneShotEffect graph = ZVGraphOfResearchItem(node->Data()); graph != ZVOneShotEffect::None) {
         const ZVOneShotInterface& hooks = ZVGetOneShotInterface();
-        if (call.mExecution.GetIsLocalPlayer(static_cast<int>(call.mSenderNumber)) && hooks.mShowGraph != nullptr)
-            hooks.mShowGraph(graph);
+        if (local && hooks.mShowGraph != nullptr) hooks.mShowGraph(graph);
         return;
     }
     const int32_t buildingClass = building->GetClass()->mId;
     const int repeats = order.mFiveTimes != 0 ? 5 : 1;
-    const bool oneBuilding = IsOneBuildingItem(node->Data().mKind);
     const ZVSelectedGroup& selection = orders->GetSelection();
     ZVComplexUnit* chosen = nullptr;
     int32_t best = 10000;
+    bool queued = false;
     for (size_t i = 0; i < selection.GetUnitCount(); ++i) {
         ZVComplexUnit* member = selection.GetUnit(i);
         if (!orders->IsOrderable(member) || member->mHitPoints <= 0 || member->mConstructionComplete == 0 ||
             member->GetClass() == nullptr || !SameProducerClass(member->GetClass()->mId, buildingClass))
             continue;
         for (int r = 0; r < repeats; ++r) {
-            if (oneBuilding) {
+            if (use.mOneBuilding) {
                 const int32_t length = QueueLength(*member);
                 if (length < best) {
                     best = length;
                     chosen = member;
                 }
+            } else if (use.mReplacing) {
+                QueueReplacing(*member, *tree, itemId);
+                queued = true;
             } else {
                 member->QueueProductionItem(itemId, false, true);
+                queued = true;
             }
         }
     }
-    if (chosen != nullptr)
-        for (int r = 0; r < repeats; ++r) chosen->QueueProductionItem(itemId, false, true);
+    if (chosen != nullptr) {
+        for (int r = 0; r < repeats; ++r) {
+            if (use.mReplacing)
+                QueueReplacing(*chosen, *tree, itemId);
+            else
+                chosen->QueueProductionItem(itemId, false, true);
+        }
+        queued = true;
+    }
+    if (queued) zvorders::PostInvalidateMainGame();
 }
 
 // Without its building the player's own research of the item stops. With a

@@ -24,6 +24,25 @@ struct ZVTechTreeNodeData;
 inline constexpr int32_t kzvEconomyGraphPower = 61;
 inline constexpr int32_t kzvArmyGraphPower = 62;
 ZVOneShotEffect ZVGraphOfResearchItem(const ZVTechTreeNodeData& item);
+
+// How the research order treats an item in the selected buildings.
+// One-building items (kinds 0, 2, 7 and 8, and the special units, class
+// category 27, unless the game lifts their limit) go to the one selected
+// building with the shortest queue; others to every selected building.
+// A replacing item (an ability item tied to civilisation power 51 or 77)
+// stops the unit a building makes and waits for its queue to empty. The
+// mode switch (secondary code 49 on, 50 off) queues nothing: the sender's
+// machine hears its sound (1082, 134).
+inline constexpr int32_t kzvModeSwitchOnCode = 49;
+inline constexpr int32_t kzvModeSwitchOffCode = 50;
+inline constexpr int32_t kzvModeSwitchOnSound = 1082;
+inline constexpr int32_t kzvModeSwitchOffSound = 134;
+struct ZVResearchItemUse {
+    bool mOneBuilding = false;
+    bool mReplacing = false;
+    int32_t mModeSwitch = 0; // 49, 50 or 0
+};
+ZVResearchItemUse ZVUseOfResearchItem(const ZVTechTreeNodeData& item, bool specialUnitLimitLifted);
 void ZVRegisterGatherOrderHandlers();
 
 // A random member of the group answers the order: the draw happens on every

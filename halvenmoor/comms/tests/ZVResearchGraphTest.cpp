@@ -1,6 +1,7 @@
 // The graph items of the research order: an ability item tied to
 // civilisation power 62 opens the army graph, one tied to power 61 the
-// economy graph, only on the sender's machine.
+// economy graph, only on the sender's machine. And how the order spreads
+// the other items over the selected buildings.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,6 +10,10 @@
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVProduction.h"
 
 namespace {
 
@@ -64,6 +69,73 @@ TEST_F(ResearchGraph, APowerThatNamesNoTechnologyTiesNothing)
     ZVTechTreeNodeData item;
     item.mKind = kzvTechKindRepeatable;
     EXPECT_EQ(ZVGraphOfResearchItem(item), ZVOneShotEffect::None);
+}
+
+// Power 51 names technology 9451, power 77 technology 9477; class 1700 is
+// a special unit (category 27), class 1701 an ordinary one.
+class ResearchItemUse : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::vector<ZVTableRecord> powers(40, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+        powers[13].SetInt(4, 51);
+        powers[13].SetInt(20, 9451);
+        powers[39].SetInt(4, 77);
+        powers[39].SetInt(20, 9477);
+        ZVGetTable(34)->Assign(powers);
+        for (int32_t id : {1700, 1701}) {
+            ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, 2, "unit" + std::to_string(id)), mSources);
+            ASSERT_NE(c, nullptr);
+            c->mCategory = id == 1700 ? kzvSpecialUnitCategory : 3;
+            ASSERT_TRUE(ZVRegisterUnitClass(c));
+            c->Dereference();
+        }
+    }
+    void TearDown() override
+    {
+        ZVGetTable(34)->Assign({});
+        ZVReleaseUnitClasses();
+    }
+    FixtureSources mSources;
+};
+
+TEST_F(ResearchItemUse, OneBuildingReplacingAndModeSwitchItemsByKindPowerAndCode)
+{
+    struct Case {
+        const char* what;
+        int32_t kind, unitClass, word, code;
+        bool lifted;
+        ZVResearchItemUse use;
+    };
+    const Case cases[] = {
+        {"a unit of an ordinary class", 0, 1701, 0, 0, false, {true, false, 0}},
+        {"an improvement (kind 1)", 1, 0, 0, 0, false, {false, false, 0}},
+        {"an epoch advance", kzvTechKindAdvance, 0, 0, 0, false, {true, false, 0}},
+        {"an upgrade", kzvTechKindUpgrade, 0, 0, 0, false, {true, false, 0}},
+        {"a counted item", kzvTechKindCounted, 0, 0, 0, false, {true, false, 0}},
+        {"a special unit of an item kind shared out", 1, 1700, 0, 0, false, {true, false, 0}},
+        {"a special unit without its limit", 0, 1700, 0, 0, true, {false, false, 0}},
+        {"a special unit is never a mode switch", 3, 1700, 9451, 49, false, {true, false, 0}},
+        {"tied to power 51", kzvTechKindRepeatable, 0, 9451, 0, false, {false, true, 0}},
+        {"tied to power 77", kzvTechKindRepeatable, 0, 9477, 0, false, {false, true, 0}},
+        {"a power's technology on an item of another kind", kzvTechKindUnique, 0, 9451, 0, false, {false, false, 0}},
+        {"the mode switched on", kzvTechKindRepeatable, 0, 0, kzvModeSwitchOnCode, false, {false, false, 49}},
+        {"the mode switched off", kzvTechKindRepeatable, 0, 0, kzvModeSwitchOffCode, false, {false, false, 50}},
+        {"another secondary code", kzvTechKindRepeatable, 0, 0, 48, false, {false, false, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVTechTreeNodeData item;
+        item.mKind = c.kind;
+        item.mUnitClass = c.unitClass;
+        if (c.unitClass != 0) item.mFlags |= 1u; // the item makes a unit
+        item.mBlock236 = c.word;
+        item.mSubKind = c.code;
+        const ZVResearchItemUse use = ZVUseOfResearchItem(item, c.lifted);
+        EXPECT_EQ(use.mOneBuilding, c.use.mOneBuilding);
+        EXPECT_EQ(use.mReplacing, c.use.mReplacing);
+        EXPECT_EQ(use.mModeSwitch, c.use.mModeSwitch);
+    }
 }
 
 } // namespace
