@@ -16,6 +16,7 @@
 #include "corvane/util/URandom.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
+#include "halvenmoor/comms/ZVWorkOrders.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
@@ -36,6 +37,7 @@
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -870,6 +872,122 @@ TEST_F(CalamityCasts, APlayersPowerSpendsAChargeAndADeadTargetStopsTheOrder)
     ASSERT_TRUE(w.Send(atDead, 1));
     EXPECT_EQ(GoalIn<ZVUGCastCalamity>(caster, 0), nullptr);
     EXPECT_EQ(caster->mAbilityPoints, 20);
+}
+
+// Research in the selected buildings: a unit is made in the one with the
+// shortest queue, a repeatable item in every one; an item tied to power 51
+// takes a building only once the unit it makes has stopped and its queue is
+// empty; the mode switch queues nothing and is heard on the sender's machine.
+class ResearchOrders : public OrderFamilies {
+protected:
+    static constexpr int32_t kUnitItem = 1710;    // makes a soldier
+    static constexpr int32_t kImprovement = 1711; // repeatable, tied to no power
+    static constexpr int32_t kReplacing = 1712;   // tied to power 51
+    static constexpr int32_t kModeOn = 1713;      // secondary code 49
+    void SetUp() override
+    {
+        OrderFamilies::SetUp();
+        auto epochs = techtest::Epochs();
+        ZVTechRecord unit = techtest::Tech(kUnitItem), improvement = techtest::Tech(kImprovement, kzvTechKindRepeatable);
+        unit.SetInt(164, classes->soldier->mId);
+        unit.mBlock[172] = 1;
+        ZVTechRecord replacing = techtest::Tech(kReplacing, kzvTechKindRepeatable);
+        replacing.SetInt(228, 9451);
+        ZVTechRecord modeOn = techtest::Tech(kModeOn, kzvTechKindRepeatable);
+        modeOn.SetInt(208, kzvModeSwitchOnCode);
+        epochs[0].mNodes = {unit, improvement, replacing, modeOn};
+        ASSERT_EQ(mTemplate.LoadDatabase(epochs), 0);
+        ZVSetTechTreeTemplate(&mTemplate);
+        std::vector<ZVTableRecord> powers(14, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+        powers[13].SetInt(4, 51);
+        powers[13].SetInt(20, 9451);
+        ZVGetTable(34)->Assign(powers);
+    }
+    void TearDown() override
+    {
+        ZVGetTable(34)->Assign({});
+        ZVSetTechTreeTemplate(nullptr);
+        OrderFamilies::TearDown();
+    }
+    void Prepare(FamilyWorld& w)
+    {
+        ZVPlayer& p = w.Player(1);
+        p.Initialise(mTemplate);
+        p.mTechTree->SetEpochRange(0, 13);
+        p.mTechTree->Initialise(false, true, true, false);
+        w.execution.mPlaySound = [this](int32_t sound) { mSounds.push_back(sound); };
+    }
+    // What a building makes and has queued, in order.
+    static std::vector<int32_t> Work(const ZVComplexUnit* b)
+    {
+        std::vector<int32_t> ids;
+        if (b->mProductionItemId != kzvNoProduction) ids.push_back(b->mProductionItemId);
+        for (const ZVProductionItem& item : b->mProductionQueue) ids.push_back(int32_t(item.mItemId));
+        return ids;
+    }
+
+    ZVTechTree mTemplate;
+    std::vector<int32_t> mSounds;
+};
+
+TEST_F(ResearchOrders, ItemsGoToTheShortestQueueToEveryBuildingOrWaitForTheUnitInWork)
+{
+    using Ids = std::vector<int32_t>;
+    struct Case {
+        const char* what;
+        int32_t item;
+        Ids first, second; // before: the item in work (when any) and the queue
+        Ids firstAfter, secondAfter;
+    };
+    const Case cases[] = {
+        {"a unit: the shorter queue", kUnitItem, {kImprovement, kImprovement}, {kImprovement},
+         {kImprovement, kImprovement}, {kImprovement, kUnitItem}},
+        {"a repeatable item: every building", kImprovement, {kUnitItem}, {}, {kUnitItem, kImprovement}, {kImprovement}},
+        {"replacing: the unit in work stops", kReplacing, {kUnitItem}, {kImprovement}, {kReplacing},
+         {kImprovement}},
+        {"replacing: a queue left after the stop", kReplacing, {}, {kUnitItem, kUnitItem}, {kReplacing},
+         {kUnitItem}},
+        {"the mode switch queues nothing", kModeOn, {}, {kUnitItem}, {}, {kUnitItem}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FamilyWorld w;
+        Prepare(w);
+        ZVComplexUnit* first = w.Add(classes->barracks, 1, 0.0f, 0.0f);
+        ZVComplexUnit* second = w.Add(classes->barracks, 1, 4.0f, 0.0f);
+        for (auto [b, work] : {std::pair{first, &c.first}, std::pair{second, &c.second}}) {
+            b->mConstructionComplete = 1;
+            for (size_t i = 0; i < work->size(); ++i) {
+                if (i == 0)
+                    b->mProductionItemId = (*work)[0];
+                else
+                    b->mProductionQueue.push_back({uint32_t((*work)[i]), {}});
+            }
+        }
+        w.Select({first, second}, 1);
+        ZVMResearchTechnology order(first->GetID(), uint32_t(c.item), 0);
+        ASSERT_TRUE(w.Send(order, 1));
+        EXPECT_EQ(Work(first), c.firstAfter);
+        EXPECT_EQ(Work(second), c.secondAfter);
+    }
+}
+
+TEST_F(ResearchOrders, TheModeSwitchIsHeardOnlyOnTheSendersMachine)
+{
+    for (uint32_t local : {1u, 2u}) {
+        SCOPED_TRACE(local);
+        FamilyWorld w;
+        Prepare(w);
+        w.world.mLocalPlayer = local;
+        mSounds.clear();
+        ZVComplexUnit* barracks = w.Add(classes->barracks, 1, 0.0f, 0.0f);
+        barracks->mConstructionComplete = 1;
+        w.Select({barracks}, 1);
+        ZVMResearchTechnology order(barracks->GetID(), uint32_t(kModeOn), 0);
+        ASSERT_TRUE(w.Send(order, 1));
+        EXPECT_EQ(mSounds, local == 1 ? std::vector<int32_t>{kzvModeSwitchOnSound} : std::vector<int32_t>{});
+        EXPECT_TRUE(Work(barracks).empty());
+    }
 }
 
 // A computer player that resigns leaves; while two or more players go on
