@@ -337,14 +337,14 @@ void PlayClientGame::LeaveDroppedGame(int32_t text)
     });
 }
 
-// The host's own error box: what its closing runs (one box at a time).
-std::function<void()> sHostErrorDismissed;
-
+// The host's own error box closes: the host that is still there goes back
+// to the menus its way (a playback asks first); without one the game ends.
 void RunHostErrorDismissed(void*)
 {
-    std::function<void()> dismissed = std::move(sHostErrorDismissed);
-    sHostErrorDismissed = nullptr;
-    if (dismissed) dismissed();
+    if (ZVServer* host = CurrentHost())
+        host->ReturnToMenus();
+    else
+        LeaveToPostGame();
 }
 
 // The boot action's pop: back to the screen under the lobby; the
@@ -561,14 +561,15 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t s
             gUserInterface->Post(id, value1, value2);
     };
     // The host's own removal from its game (out of synch, dropped): the box
-    // tells why, and its closing goes on as the host says.
-    host->mOpenErrorForm = [](long stringId, std::function<void()> dismissed) {
-        RunOnInterface([stringId, dismissed = std::move(dismissed)]() mutable {
+    // tells why; its closing goes back to the menus as the host's own step
+    // does, through the host still current then (the box may outlive this
+    // one).
+    host->mOpenErrorForm = [](long stringId, const std::function<void()>&) {
+        RunOnInterface([stringId] {
             if (gUIManager == nullptr) {
-                if (dismissed) dismissed();
+                RunHostErrorDismissed(nullptr);
                 return;
             }
-            sHostErrorDismissed = std::move(dismissed);
             gUIManager->OpenErrorForm(InterfaceText(static_cast<int32_t>(stringId)), 2, nullptr,
                                       &RunHostErrorDismissed, true, nullptr);
         });
