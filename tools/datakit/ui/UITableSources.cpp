@@ -420,6 +420,23 @@ bool UIReadControlSources(const std::string& file, std::vector<UIDbControl>& con
     try {
         const toml::table document = Parse(file);
         const toml::array& list = List(document, "control", file);
+        // Forms whose controls grow with the window: a control placed by
+        // `at` is given in the form's designed size and kept as fractions of
+        // the window, so the panels keep their places at every resolution.
+        std::map<int32_t, std::pair<float, float>> scaled;
+        if (const toml::node* forms = document.get("scaled_forms")) {
+            const toml::array* array = forms->as_array();
+            if (array == nullptr) Fail(file + ": scaled_forms is a list of {form, designed}");
+            for (const toml::node& e : *array) {
+                const toml::table* t = e.as_table();
+                if (t == nullptr || !t->contains("form") || !t->contains("designed"))
+                    Fail(Where(file, e) + ": a scaled form is {form = ..., designed = [width, height]}");
+                const std::vector<uint32_t> size = Wholes<uint32_t>(*t->get("designed"), Where(file, e), "designed", 2);
+                if (size[0] == 0 || size[1] == 0) Fail(Where(file, e) + ": a scaled form's designed size is not empty");
+                scaled[Whole<int32_t>(*t->get("form"), Where(file, e), "form")] = {static_cast<float>(size[0]),
+                                                                                  static_cast<float>(size[1])};
+            }
+        }
         // Menus name other records by their names; they are resolved once
         // every record has its place.
         std::map<std::string, uint32_t> positions;
@@ -449,6 +466,15 @@ bool UIReadControlSources(const std::string& file, std::vector<UIDbControl>& con
                 }
                 return true;
             });
+            if (const auto form = scaled.find(control.mFormID); form != scaled.end() && control.mLeftType == 0 &&
+                control.mTopType == 0 && control.mRightType == 5 && control.mBottomType == 5) {
+                const auto [width, height] = form->second;
+                control.mLayoutRight = (control.mLayoutLeft + control.mLayoutRight) / width;
+                control.mLayoutBottom = (control.mLayoutTop + control.mLayoutBottom) / height;
+                control.mLayoutLeft /= width;
+                control.mLayoutTop /= height;
+                control.mLeftType = control.mTopType = control.mRightType = control.mBottomType = 4;
+            }
             if (control.Encode().empty()) Fail(Where(file, node) + ": a name or file name is too long");
             if (!control.mName.empty() && !positions.emplace(control.mName, position).second)
                 Fail(Where(file, node) + ": a second control named '" + control.mName + "'");

@@ -39,6 +39,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -112,6 +113,52 @@ constexpr unsigned long kReplayPlayerBox = 317;
 // The message boxes have no id of their own.
 constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 
+// The screenshots kept at named points are compared with their reference
+// pictures, made from a build by scripts/make-reference-shots and looked at
+// before they were checked in. A reference has a quarter of the window's
+// pixels; a shot passes when at most kShotShare of the averaged pixels differ
+// from it by more than kShotLargest in a channel: room for the rasterizer,
+// the scenes' and units' own motion and the light, not for a missing panel,
+// a black view or the wrong screen. A shot without a reference, or any shot
+// while the references are being remade (ZV_SHOTS_UNCHECKED), is not
+// compared.
+constexpr int kShotLargest = 48;
+constexpr double kShotShare = 0.30;
+std::mutex gShotLock;
+std::vector<std::string> gShotFaults;
+
+void CompareWithReference(const std::filesystem::path& kept)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    if (std::getenv("ZV_SHOTS_UNCHECKED") != nullptr || source == nullptr) return;
+    const std::filesystem::path folder = std::filesystem::path(source) / "halvenmoor" / "shell" / "tests" / "screen";
+    const std::filesystem::path reference = folder / "reference" / (kept.stem().string() + ".png");
+    if (!std::filesystem::exists(reference)) return;
+    const std::string command = "/usr/bin/python3 '" + (folder / "shots.py").string() + "' compare '" +
+                                reference.string() + "' '" + kept.string() + "' " + std::to_string(kShotLargest) +
+                                " " + std::to_string(kShotShare) + " 2>&1";
+    std::string said;
+    int status = -1;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
+        status = ::pclose(pipe);
+    }
+    std::fprintf(stderr, "%s against its reference: %s", kept.filename().c_str(), said.c_str());
+    if (status != 0) {
+        const std::lock_guard<std::mutex> lock(gShotLock);
+        gShotFaults.push_back(kept.filename().string() + " is not like " + reference.filename().string() + ": " + said);
+    }
+}
+
+// Each play-through ends with the faults of its shots.
+void ExpectTheShotsLikeTheirReferences()
+{
+    const std::lock_guard<std::mutex> lock(gShotLock);
+    for (const std::string& fault : gShotFaults) ADD_FAILURE() << fault;
+    gShotFaults.clear();
+}
+
 // The in-game view as the game's own screenshot key takes it (the F8 key
 // pressed by the player's hands, with the setting that allows screenshots),
 // kept in the build folder (the working folder of the test run) under
@@ -119,7 +166,7 @@ constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 // it shows, and the share of its pixels in purples and magentas (red and
 // blue both well above green: no ground of the sample data looks so).
 std::string SaveInGameScreenshot(const Player& hands, size_t& colours, double& purpleShare,
-                                 const char* keptName = "play-through-in-game.bmp")
+                                 const char* keptName = "play-through-in-game.bmp", bool compare = true)
 {
     colours = 0;
     purpleShare = 0.0;
@@ -144,6 +191,7 @@ std::string SaveInGameScreenshot(const Player& hands, size_t& colours, double& p
     const std::filesystem::path kept = folder / keptName;
     std::filesystem::rename(shot, kept, code);
     if (code) return "";
+    if (compare) CompareWithReference(kept);
     // An uncompressed picture: its pixels from the offset in the header.
     const std::string bytes = ReadAll(kept);
     if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return "";
@@ -307,11 +355,12 @@ bool TwoNumbers(const std::string& text, float& x, float& y)
 }
 
 // The world view of a 1024 x 768 window lies above the bottom panels
-// (three quarters of the height down) and below the top bar.
+// (three quarters of the height down) and below the top bar and the error
+// log's lines under it.
 bool SelectByBand(const Player& hands, const std::string& trace)
 {
     const size_t from = TraceLineCount(trace);
-    if (!hands.Drag(120.0f, 60.0f, 900.0f, 560.0f)) return false;
+    if (!hands.Drag(120.0f, 76.0f, 900.0f, 560.0f)) return false;
     // The unit picker, which knows what the frame drew, answers the band.
     return WaitForTrace(trace, "band answered by the picker ", from, 20,
                         [](const std::string& n) { return std::stoul(n) >= 1; }) &&
@@ -951,11 +1000,12 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         Sleep(1500);
         // The view fades in as the game begins: a later picture once the
         // first shows little more than the interface.
-        screenshot = SaveInGameScreenshot(hands, screenshotColours, screenshotPurple);
+        screenshot = SaveInGameScreenshot(hands, screenshotColours, screenshotPurple, "play-through-in-game.bmp", false);
         for (int attempt = 0; attempt < 4 && screenshotColours < 16; ++attempt) {
             Sleep(1000);
-            screenshot = SaveInGameScreenshot(hands, screenshotColours, screenshotPurple);
+            screenshot = SaveInGameScreenshot(hands, screenshotColours, screenshotPurple, "play-through-in-game.bmp", false);
         }
+        if (!screenshot.empty()) CompareWithReference(screenshot);
         miniMapGround = MiniMapGroundShare(screenshot);
         // The start units by mouse: a band, their commands, a move, the minimap.
         if (!step(SelectByBand(hands, trace), "band selection")) return;
@@ -1283,6 +1333,7 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
         if (entry.is_regular_file() && entry.path() != trace && entry.path() != log) stored += ReadAll(entry.path());
     EXPECT_NE(stored.find("Player Name"), std::string::npos) << stored.substr(0, 400);
     std::filesystem::remove_all(profile);
+    ExpectTheShotsLikeTheirReferences();
 }
 
 
@@ -1364,6 +1415,7 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
                                                "exit"};
     EXPECT_EQ(reached, expected);
     std::filesystem::remove_all(profile);
+    ExpectTheShotsLikeTheirReferences();
 }
 
 
@@ -1460,6 +1512,7 @@ TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
     EXPECT_EQ(reached, expected);
     EXPECT_GE(startEpoch, 0);
     std::filesystem::remove_all(profile);
+    ExpectTheShotsLikeTheirReferences();
 }
 
 } // namespace

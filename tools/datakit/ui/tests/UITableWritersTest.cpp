@@ -275,6 +275,33 @@ TEST(UITableSources, ControlsAndFormsCompileOrNameTheirFault)
         EXPECT_NE(error.find(c.fault), std::string::npos) << error;
     }
 
+    // A scaled form's controls placed by `at` keep their places as fractions
+    // of its designed size; edges written out and other forms' controls stay
+    // as written.
+    ASSERT_TRUE(compile("scaled_forms = [{ form = 11, designed = [800, 600] }]\n"
+                        "[[control]]\nform = 11\nat = [400, 300, 80, 60]\n"
+                        "[[control]]\nform = 11\nleft = [3, 10]\ntop = [0, 4]\nright = [5, 8]\nbottom = [5, 8]\n"
+                        "[[control]]\nform = 10\nat = [400, 300, 80, 60]\n",
+                        controls, events, error))
+        << error;
+    ASSERT_EQ(controls.size(), 3u);
+    EXPECT_EQ(controls[0].mLeftType, 4u);
+    EXPECT_EQ(controls[0].mBottomType, 4u);
+    EXPECT_FLOAT_EQ(controls[0].mLayoutLeft, 0.5f);
+    EXPECT_FLOAT_EQ(controls[0].mLayoutTop, 0.5f);
+    EXPECT_FLOAT_EQ(controls[0].mLayoutRight, 0.6f);
+    EXPECT_FLOAT_EQ(controls[0].mLayoutBottom, 0.6f);
+    EXPECT_EQ(controls[1].mLeftType, 3u);
+    EXPECT_FLOAT_EQ(controls[1].mLayoutLeft, 10.0f);
+    EXPECT_EQ(controls[1].mRightType, 5u);
+    EXPECT_EQ(controls[2].mLeftType, 0u);
+    EXPECT_FLOAT_EQ(controls[2].mLayoutRight, 80.0f);
+    for (const char* text : {"scaled_forms = 3\n[[control]]\n", "scaled_forms = [{ form = 11 }]\n[[control]]\n",
+                             "scaled_forms = [{ form = 11, designed = [0, 600] }]\n[[control]]\n"}) {
+        EXPECT_FALSE(compile(text, controls, events, error)) << text;
+        EXPECT_NE(error.find("scaled"), std::string::npos) << error;
+    }
+
     // Backgrounds and fonts the program finds by number say where they lie:
     // the places before are free (no form, no face); a place already taken
     // is refused.
