@@ -843,6 +843,36 @@ std::uint16_t ZVAIContinentManager::GetLargestContinentID(std::uint8_t kind) con
     return best;
 }
 
+namespace {
+
+// Element floor(r x count + 0.5) of a list, r the generator's next value; the
+// value count falls on the last element.
+template <typename T>
+T* PickDrawn(const std::vector<T*>& found, URandom& random)
+{
+    if (found.empty()) return nullptr;
+    const double r = random.Generate();
+    std::size_t i = static_cast<std::size_t>(std::floor(r * static_cast<double>(found.size()) + 0.5));
+    if (i >= found.size()) i = found.size() - 1;
+    return found[i];
+}
+
+} // namespace
+
+ZVAIArea* ZVAIContinentManager::GetRandomRegionOfKind(std::uint32_t areaKind, URandom& random, std::uint16_t continentID) const
+{
+    std::vector<ZVAIArea*> found;
+    for (const auto& [serial, area] : mAreaRegistry) {
+        if (area == nullptr || area->GetKind() != areaKind) continue;
+        if (continentID != 0) {
+            const U2DPoint<long>& centre = area->GetHull().GetCenter();
+            if (GetRegionIDAt(centre.x, centre.y) != continentID) continue;
+        }
+        found.push_back(area);
+    }
+    return PickDrawn(found, random);
+}
+
 ZVAIContinent* ZVAIContinentManager::GetRandomContinentOfKind(std::uint8_t kind, URandom& random,
                                                               std::uint32_t minimumSize) const
 {
@@ -854,11 +884,7 @@ ZVAIContinent* ZVAIContinentManager::GetRandomContinentOfKind(std::uint8_t kind,
         if (minimumSize != 0 && c->GetTileCount() < minimumSize) continue;
         found.push_back(c);
     }
-    if (found.empty()) return nullptr;
-    const double r = random.Generate();
-    std::size_t i = static_cast<std::size_t>(std::floor(r * static_cast<double>(found.size()) + 0.5));
-    if (i >= found.size()) i = found.size() - 1;
-    return found[i];
+    return PickDrawn(found, random);
 }
 
 void ZVAIContinentManager::GetRegionsOverlappingBox(const U2DRectangle<long>& box, std::vector<ZVAIArea*>& regions) const

@@ -255,6 +255,10 @@ public:
     // A continent of the kind (0: any but the edge band) with at least
     // minimumSize tiles, drawn from the generator; null when none.
     ZVAIContinent* GetRandomContinentOfKind(std::uint8_t kind, URandom& random, std::uint32_t minimumSize) const;
+    // A region of the kind code (a hill: kzvAreaHill), of those whose hull
+    // centre lies on the continent (any for 0), in serial order, drawn from
+    // the generator; null when none (no draw then).
+    ZVAIArea* GetRandomRegionOfKind(std::uint32_t areaKind, URandom& random, std::uint16_t continentID) const;
     // Regions whose hull bounds overlap the rectangle, by serial.
     void GetRegionsOverlappingBox(const U2DRectangle<long>& box, std::vector<ZVAIArea*>& regions) const;
     ZVAIHill* GetHillAt(long x, long y) const;
