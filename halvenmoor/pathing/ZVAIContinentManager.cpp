@@ -142,6 +142,28 @@ ZVAIPathSubSector* ZVAIContinentManager::GetPathSubSectorAt(long x, long y) cons
 {
     if (!OnMap(x, y)) return nullptr;
     if (!mSubSectorIDGrid.empty()) return GetPathSubSector(mSubSectorIDGrid[static_cast<std::size_t>(x * mWidth + y)]);
+    return FindPathSubSectorAt(x, y);
+}
+
+std::uint16_t ZVAIContinentManager::GetPathSubSectorIDAt(long x, long y) const
+{
+    if (!OnMap(x, y)) return 0;
+    if (!mSubSectorIDGrid.empty()) return mSubSectorIDGrid[static_cast<std::size_t>(x * mWidth + y)];
+    return FindPathSubSectorIDAt(x, y);
+}
+
+ZVAIContinent* ZVAIContinentManager::FindContinentAt(long x, long y) const
+{
+    const ZVAIPathSector* sector = GetPathSectorAt(x, y);
+    if (sector == nullptr) return nullptr;
+    const U2DPoint<long> p(x, y);
+    for (auto c = sector->mContinents.rbegin(); c != sector->mContinents.rend(); ++c)
+        if (*c != nullptr && (*c)->ContainsTile(p)) return *c;
+    return nullptr;
+}
+
+ZVAIPathSubSector* ZVAIContinentManager::FindPathSubSectorAt(long x, long y) const
+{
     const ZVAIPathSector* sector = GetPathSectorAt(x, y);
     if (sector == nullptr) return nullptr;
     for (const auto& [id, sub] : sector->mSubSectors)
@@ -494,6 +516,12 @@ void ZVAIContinentManager::Analyze(const ZVAITerrainView& map)
     CollectCrossingTiles(map);
     mShoreValueGrid.clear();
     mShoreValueGrid.shrink_to_fit();
+    // A small game gives its continent id grid back: the queries search the
+    // path sectors' continents from here on.
+    if (map.IsSmallGame() && !mPathSectors.empty()) {
+        mContinentIDGrid.clear();
+        mContinentIDGrid.shrink_to_fit();
+    }
     mChecksum = 0;
     ZVAIAStarNode::ReleasePool();
     ZVAIAStarGraphNode::ReleasePool();
@@ -561,7 +589,8 @@ void ZVAIContinentManager::BuildHills(const ZVAITerrainView& map)
 
 std::uint16_t ZVAIContinentManager::GetRegionIDAt(long x, long y) const
 {
-    if (!OnMap(x, y) || mContinentIDGrid.empty()) return 0;
+    if (!OnMap(x, y)) return 0;
+    if (mContinentIDGrid.empty()) return FindRegionIDAt(x, y);
     return mContinentIDGrid[static_cast<std::size_t>(x * mWidth + y)];
 }
 
@@ -814,6 +843,36 @@ std::uint16_t ZVAIContinentManager::GetLargestContinentID(std::uint8_t kind) con
     return best;
 }
 
+namespace {
+
+// Element floor(r x count + 0.5) of a list, r the generator's next value; the
+// value count falls on the last element.
+template <typename T>
+T* PickDrawn(const std::vector<T*>& found, URandom& random)
+{
+    if (found.empty()) return nullptr;
+    const double r = random.Generate();
+    std::size_t i = static_cast<std::size_t>(std::floor(r * static_cast<double>(found.size()) + 0.5));
+    if (i >= found.size()) i = found.size() - 1;
+    return found[i];
+}
+
+} // namespace
+
+ZVAIArea* ZVAIContinentManager::GetRandomRegionOfKind(std::uint32_t areaKind, URandom& random, std::uint16_t continentID) const
+{
+    std::vector<ZVAIArea*> found;
+    for (const auto& [serial, area] : mAreaRegistry) {
+        if (area == nullptr || area->GetKind() != areaKind) continue;
+        if (continentID != 0) {
+            const U2DPoint<long>& centre = area->GetHull().GetCenter();
+            if (GetRegionIDAt(centre.x, centre.y) != continentID) continue;
+        }
+        found.push_back(area);
+    }
+    return PickDrawn(found, random);
+}
+
 ZVAIContinent* ZVAIContinentManager::GetRandomContinentOfKind(std::uint8_t kind, URandom& random,
                                                               std::uint32_t minimumSize) const
 {
@@ -825,11 +884,7 @@ ZVAIContinent* ZVAIContinentManager::GetRandomContinentOfKind(std::uint8_t kind,
         if (minimumSize != 0 && c->GetTileCount() < minimumSize) continue;
         found.push_back(c);
     }
-    if (found.empty()) return nullptr;
-    const double r = random.Generate();
-    std::size_t i = static_cast<std::size_t>(std::floor(r * static_cast<double>(found.size()) + 0.5));
-    if (i >= found.size()) i = found.size() - 1;
-    return found[i];
+    return PickDrawn(found, random);
 }
 
 void ZVAIContinentManager::GetRegionsOverlappingBox(const U2DRectangle<long>& box, std::vector<ZVAIArea*>& regions) const

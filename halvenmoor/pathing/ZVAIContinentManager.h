@@ -76,7 +76,17 @@ public:
     {
         return id < mPathSubSectors.size() ? mPathSubSectors[id] : nullptr;
     }
+    // Through the sub-sector id grid while it exists, else by search.
     ZVAIPathSubSector* GetPathSubSectorAt(long x, long y) const;
+    std::uint16_t GetPathSubSectorIDAt(long x, long y) const;
+    // The search without the grid: the first sub-sector of the tile's sector
+    // (by id) that holds the tile; null (0) when none.
+    ZVAIPathSubSector* FindPathSubSectorAt(long x, long y) const;
+    std::uint16_t FindPathSubSectorIDAt(long x, long y) const
+    {
+        const ZVAIPathSubSector* sub = FindPathSubSectorAt(x, y);
+        return sub == nullptr ? 0 : sub->mID;
+    }
     std::size_t GetPathSubSectorTableSize() const { return mPathSubSectors.size(); }
     const ZVAIPathSectorRegionInformation& GetSectorInfo() const { return mSectorInfo; }
     // The tile distance under which a unit's remaining path counts as short;
@@ -174,8 +184,22 @@ public:
         return ZVAIContinent::AreConnected(GetContinentAt(x1, y1), GetContinentAt(x2, y2), mask);
     }
 
-    // Continent id at a tile; 0 off the map or before an analysis.
+    // Continent id at a tile; 0 off the map or before an analysis. One read
+    // of the id grid while it exists, else the search through the tile's
+    // path sector.
     std::uint16_t GetRegionIDAt(long x, long y) const;
+    // The search used without the id grid: of the continents the tile's path
+    // sector lists, the last that holds the tile; null (0) when none or
+    // before sectors exist.
+    ZVAIContinent* FindContinentAt(long x, long y) const;
+    std::uint16_t FindRegionIDAt(long x, long y) const
+    {
+        const ZVAIContinent* c = FindContinentAt(x, y);
+        return c == nullptr ? 0 : c->GetContinentID();
+    }
+    // Whether the continent id grid is kept (small games give it back at
+    // the end of the full analysis and search instead).
+    bool HasContinentIDGrid() const { return !mContinentIDGrid.empty(); }
     ZVAIContinent* GetContinentAt(long x, long y) const { return GetContinent(GetRegionIDAt(x, y)); }
     ZVAIContinent* GetContinent(std::uint32_t id) const
     {
@@ -231,6 +255,10 @@ public:
     // A continent of the kind (0: any but the edge band) with at least
     // minimumSize tiles, drawn from the generator; null when none.
     ZVAIContinent* GetRandomContinentOfKind(std::uint8_t kind, URandom& random, std::uint32_t minimumSize) const;
+    // A region of the kind code (a hill: kzvAreaHill), of those whose hull
+    // centre lies on the continent (any for 0), in serial order, drawn from
+    // the generator; null when none (no draw then).
+    ZVAIArea* GetRandomRegionOfKind(std::uint32_t areaKind, URandom& random, std::uint16_t continentID) const;
     // Regions whose hull bounds overlap the rectangle, by serial.
     void GetRegionsOverlappingBox(const U2DRectangle<long>& box, std::vector<ZVAIArea*>& regions) const;
     ZVAIHill* GetHillAt(long x, long y) const;

@@ -36,6 +36,13 @@ public:
     }
     float GetTileSize() const override { return mMap.GetHeightUnit(); }
     long GetSizeValue() const override { return static_cast<long>(mMap.GetSizeY()); }
+    // The world's player count and total unit limit, for IsSmallGame (a
+    // view never told counts as a large game).
+    void SetGame(std::uint32_t playerCount, std::uint32_t totalUnitLimit)
+    {
+        mSmallGame = GetSizeValue() < 76 && playerCount < 5 && totalUnitLimit < 1000;
+    }
+    bool IsSmallGame() const override { return mSmallGame; }
 
     // The unit goals' tile test without a unit: the tile exists, is no edge
     // tile and its terrain suits the movement kind.
@@ -66,4 +73,5 @@ private:
     // The game map's footprint index; null for a map without one.
     const ZVFootprintIndex* mFootprints = nullptr;
     Movement mMovement;
+    bool mSmallGame = false;
 };

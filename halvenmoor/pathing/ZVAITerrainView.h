@@ -38,6 +38,11 @@ public:
     // The map's size value (the second creation dimension, even), which
     // chooses the path sector size.
     virtual long GetSizeValue() const { return GetWidth(); }
+    // Whether the game is small enough (a map of size value below 76, fewer
+    // than 5 players and a total unit limit below 1000) for the full
+    // analysis to give back its continent id grid: the continent queries
+    // then search the path sectors' continents instead.
+    virtual bool IsSmallGame() const { return false; }
 
     // The unit searches' tile test without a unit: the tile exists, is no
     // edge tile and a land unit may cross its terrain.

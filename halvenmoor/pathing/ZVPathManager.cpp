@@ -788,7 +788,10 @@ std::vector<std::uint32_t> ZVPathManager::ReportStuckUnits()
     ClearRepeatTable();
     const UnitLookup lookup = mUnitLookup != nullptr ? mUnitLookup : &WorldUnit;
     for (auto it = stuck.rbegin(); it != stuck.rend(); ++it)
-        if (ZVComplexUnit* unit = lookup(*it)) CancelUnitRequests(unit, true);
+        if (ZVComplexUnit* unit = lookup(*it)) {
+            CancelUnitRequests(unit, true);
+            if (auto* owner = dynamic_cast<ZVPlayer*>(unit->GetOwner())) owner->OnUnitStuck(*unit);
+        }
     return stuck;
 }
 

@@ -269,7 +269,8 @@ public:
     const RepeatTable& GetRepeatTable() const { return mRepeatTable; }
     void CountRepeatedRequests(std::uint32_t nowMs);
     // Cancels the searches of units counted 8 or more times on one
-    // destination and empties the table; the ids of those units.
+    // destination, tells each one's owner that it is stuck and empties the
+    // table; the ids of those units.
     std::vector<std::uint32_t> ReportStuckUnits();
     // The world suspends the history passes while this is set.
     void SetHistorySuspended(bool suspended) { mHistorySuspended = suspended; }

@@ -128,6 +128,10 @@ public:
     // The unit has become idle (its class entered the idle state): the
     // strategy layer's cue to find it work; nothing for a player without one.
     virtual void OnUnitIdle(ZVComplexUnit& unit) { (void)unit; }
+    // The path manager gave up the unit's searches: it kept asking for one
+    // destination. The strategy layer's cue to send it elsewhere; a human
+    // player ignores it.
+    virtual void OnUnitStuck(ZVComplexUnit& unit) { (void)unit; }
     // The living units of the detector set (unit set 286) the player owns.
     int32_t CountDetectors() const;
     // Whether another player of the table (index 1 up, nature aside) that

@@ -701,6 +701,7 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     gPathManager.SetTerrainView(nullptr);
     if (map != nullptr) {
         auto* view = new ZVAIMapTerrainView(*map);
+        view->SetGame(GetPlayerCount(), GetGameUnitLimit());
         mTerrainView.Set(view);
         // The terrain's continents, hills and shores first: the full
         // analysis builds its path areas and sectors on them.

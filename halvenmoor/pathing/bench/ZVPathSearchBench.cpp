@@ -153,18 +153,15 @@ void BM_AnalyzeContinents(benchmark::State& state)
 }
 BENCHMARK(BM_AnalyzeContinents)->Unit(benchmark::kMillisecond);
 
-// The island asked for as a land unit's request would be: start and goal on
-// different continents, so the node cap is the distance times 40 and the
-// search ends on the fallback (the nearest reached tile) long before the
-// raw flood would.
-void BM_IslandFromTheContinents(benchmark::State& state)
+// A search as a land unit's request runs it: the node cap from the trip
+// (distance times 375, 140 or 145, or 40 between continents), read from the
+// map analysis.
+void RunAsRequest(benchmark::State& state, const Grid& g, const P& from, const P& to)
 {
-    const Grid g = Island();
     const BenchTerrain terrain(g);
     ZVAIContinentManager analysis;
     analysis.AnalyzeTerrainOnly(terrain);
     analysis.Analyze(terrain);
-    const P from(1, 1), to(128, 128);
     const bool across = analysis.GetRegionIDAt(from.x, from.y) != analysis.GetRegionIDAt(to.x, to.y);
     const long cap = ZVPathManager::ComputeTileSearchCap(from, to, across, 1.0f);
     UnitMachine m(1, &g);
@@ -183,10 +180,42 @@ void BM_IslandFromTheContinents(benchmark::State& state)
     state.counters["cap"] = static_cast<double>(cap);
     state.counters["ns_per_node"] =
         benchmark::Counter(nodes * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["pool"] = static_cast<double>(ZVAIAStarNode::GetPoolSize());
     state.counters["path"] = static_cast<double>(path.size());
     state.counters["across"] = across ? 1.0 : 0.0;
 }
+
+// The island asked for as a land unit's request would be: start and goal on
+// different continents, so the node cap is the distance times 40 and the
+// search ends on the fallback (the nearest reached tile) long before the
+// raw flood would.
+void BM_IslandFromTheContinents(benchmark::State& state) { RunAsRequest(state, Island(), P(1, 1), P(128, 128)); }
 BENCHMARK(BM_IslandFromTheContinents);
+
+void BM_OpenField24AsARequest(benchmark::State& state) { RunAsRequest(state, OpenField(), P(100, 100), P(124, 100)); }
+BENCHMARK(BM_OpenField24AsARequest);
+
+void BM_SerpentineAsARequest(benchmark::State& state) { RunAsRequest(state, Serpentine(), P(0, 0), P(255, 255)); }
+BENCHMARK(BM_SerpentineAsARequest);
+
+// The open field through the path manager's search at once (its bounded
+// machine, the square around the start).
+void BM_OpenField24FindPathNow(benchmark::State& state)
+{
+    const Grid g = OpenField();
+    const BenchTerrain terrain(g);
+    ZVPathManager manager;
+    std::vector<P> path;
+    bool reached = false;
+    for (auto _ : state) {
+        reached = manager.FindPathNow(terrain, P(100, 100), P(124, 100), path);
+        benchmark::DoNotOptimize(path.data());
+    }
+    state.counters["path"] = static_cast<double>(path.size());
+    state.counters["reached"] = reached ? 1.0 : 0.0;
+    state.counters["pool"] = static_cast<double>(ZVAIAStarNode::GetPoolSize());
+}
+BENCHMARK(BM_OpenField24FindPathNow);
 
 // 32 units ask for paths in one tick: searched at once (the time of the
 // tick), or queued (the ticks until every path is delivered).

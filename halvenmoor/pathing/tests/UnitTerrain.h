@@ -82,6 +82,7 @@ public:
     }
 
     long GetSizeValue() const override { return mSizeValue < 0 ? mWidth : mSizeValue; }
+    bool IsSmallGame() const override { return mSmallGame; }
     // For unit searches over the same tiles: land without buildings.
     bool IsTileOpen(std::uint32_t x, std::uint32_t y) const override
     {
@@ -96,6 +97,7 @@ public:
 
     long mWidth = 0;
     long mSizeValue = -1;
+    bool mSmallGame = false;
     std::vector<char> mCells;
 };
 

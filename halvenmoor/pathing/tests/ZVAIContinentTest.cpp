@@ -12,6 +12,7 @@
 #include "corvane/util/URandom.h"
 #include "halvenmoor/pathing/ZVAIAStarGraphGoals.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIHill.h"
 
 namespace {
 
@@ -443,6 +444,49 @@ TEST(ZVAIContinentManager, HillsAreHighGroundOfOneContinent)
     EXPECT_EQ(land->mHillIDs, (std::vector<std::uint16_t>{1, 2}));
     EXPECT_EQ(m.GetHill(first)->mContinentID, land->GetContinentID());
     EXPECT_EQ(m.FindArea(m.GetHill(second)->GetSerial()), m.GetHill(second));
+}
+
+// A random hill: drawn among the hills in serial order, one draw per pick
+// (none when nothing qualifies); only those centred on the continent asked.
+TEST(ZVAIContinentManager, RandomHillsOfAContinent)
+{
+    TestTerrain t = TestTerrain::FromRows({
+        "...~~~",
+        "...~..",
+        "...~..",
+        "...~..",
+        "...~..",
+        "...~..",
+    });
+    t.mHeights.assign(36, 0.0f);
+    t.mHeights[t.Index(0, 0)] = 10.0f;
+    t.mHeights[t.Index(0, 5)] = 10.0f;
+    t.mHeights[t.Index(5, 0)] = 10.0f;
+    ZVAIContinentManager m;
+    m.AnalyzeTerrainOnly(t);
+    ASSERT_EQ(m.GetHillCount(), 3u);
+    const std::uint16_t left = m.GetRegionIDAt(0, 0);
+    const std::uint16_t right = m.GetRegionIDAt(5, 0);
+    ASSERT_NE(left, right);
+    URandom random, copy;
+    random.SetSeed(9);
+    copy.SetSeed(9);
+    std::map<std::uint16_t, int> seen;
+    for (int k = 0; k < 40; ++k) {
+        const auto* hill = static_cast<const ZVAIHill*>(m.GetRandomRegionOfKind(kzvAreaHill, random, left));
+        ASSERT_NE(hill, nullptr);
+        EXPECT_EQ(hill->mContinentID, left);
+        ++seen[hill->mHillID];
+        copy.Generate();
+        EXPECT_EQ(static_cast<const ZVAIHill*>(m.GetRandomRegionOfKind(kzvAreaHill, random, right))->mContinentID, right);
+        copy.Generate();
+    }
+    EXPECT_EQ(seen.size(), 2u) << "both hills of the left land";
+    EXPECT_NE(m.GetRandomRegionOfKind(kzvAreaHill, random, 0), nullptr);
+    copy.Generate();
+    EXPECT_EQ(m.GetRandomRegionOfKind(kzvAreaHill, random, m.GetRegionIDAt(3, 3)), nullptr) << "no hill on the water";
+    EXPECT_EQ(m.GetRandomRegionOfKind(kzvAreaChokePoint, random, 0), nullptr);
+    EXPECT_EQ(random.Generate(), copy.Generate()) << "no draw without a candidate";
 }
 
 // Two land masses of 8 and 4 tiles split by water, an edge band round it.

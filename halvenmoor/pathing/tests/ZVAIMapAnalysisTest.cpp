@@ -58,6 +58,45 @@ TEST_F(ZVAIMapAnalysisTest, ContinentsOfAGameMap)
         }
 }
 
+// A small game gives the continent id grid back after the full analysis;
+// its continent queries then search the path sectors and answer as the grid
+// did on every tile, missing and edge tiles included.
+TEST_F(ZVAIMapAnalysisTest, SmallGamesAnswerWithoutTheContinentGrid)
+{
+    struct Case {
+        long side;
+        std::uint32_t players;
+        std::uint32_t unitLimit;
+        bool gridKept;
+    } const cases[] = {{20, 4, 999, false}, {20, 5, 999, true}, {20, 4, 1000, true}, {76, 2, 200, true}, {74, 2, 200, false}};
+    for (const Case& k : cases) {
+        ZVMap map(k.side, k.side, 2, kMeadow);
+        const long c = static_cast<long>(map.GetWidth()) / 2;
+        for (long y = c - 3; y <= c + 3; ++y)
+            map.GetTileAt(static_cast<unsigned long>(c), static_cast<unsigned long>(y))
+                ->SetTerrainKind(krtsKindDeepWater, static_cast<int32_t>(c), static_cast<int32_t>(y), &map);
+        const ZVAIMapTerrainView large(map);
+        ZVAIMapTerrainView view(map);
+        view.SetGame(k.players, k.unitLimit);
+        EXPECT_EQ(view.IsSmallGame(), !k.gridKept) << k.side << " " << k.players << " " << k.unitLimit;
+        ZVAIContinentManager kept, searched;
+        kept.AnalyzeTerrainOnly(large);
+        kept.Analyze(large);
+        searched.AnalyzeTerrainOnly(view);
+        searched.Analyze(view);
+        ASSERT_TRUE(kept.HasContinentIDGrid());
+        EXPECT_EQ(searched.HasContinentIDGrid(), k.gridKept) << k.side << " " << k.players << " " << k.unitLimit;
+        const long w = view.GetWidth();
+        for (long x = -1; x <= w; ++x)
+            for (long y = -1; y <= w; ++y) {
+                const std::uint16_t id = kept.GetRegionIDAt(x, y);
+                ASSERT_EQ(searched.GetRegionIDAt(x, y), id) << x << "," << y;
+                ASSERT_EQ(kept.FindRegionIDAt(x, y), id) << x << "," << y;
+                ASSERT_EQ(searched.GetPathAreaIDAt(x, y), kept.GetPathAreaIDAt(x, y)) << x << "," << y;
+            }
+    }
+}
+
 // A land unit's search goes round the lake and never onto edge tiles.
 TEST_F(ZVAIMapAnalysisTest, LandSearchGoesRoundWater)
 {

@@ -205,6 +205,38 @@ TEST(ZVAIPathAreas, AreasAndGroupsAreConnectedComponents)
     }
 }
 
+// Without the id grids the continent and sub-sector queries search the
+// tile's path sector, and answer as the grids do on every tile.
+TEST(ZVAIPathSectors, SearchesAnswerAsTheGridsDo)
+{
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        UnitTerrain t = UnitTerrain::Random(seed == 3 ? 96 : 48, seed + 20);
+        ZVAIContinentManager kept;
+        Analyzed(kept, t);
+        t.mSmallGame = true;
+        ZVAIContinentManager searched;
+        Analyzed(searched, t);
+        ASSERT_FALSE(searched.HasContinentIDGrid());
+        const long w = t.GetWidth();
+        for (long x = -1; x <= w; ++x)
+            for (long y = -1; y <= w; ++y) {
+                const std::uint16_t id = kept.GetRegionIDAt(x, y);
+                ASSERT_EQ(kept.FindRegionIDAt(x, y), id) << x << "," << y;
+                ASSERT_EQ(searched.GetRegionIDAt(x, y), id) << x << "," << y;
+                ASSERT_EQ(searched.GetContinentAt(x, y) == nullptr, id == 0) << x << "," << y;
+                const std::uint16_t sub = kept.GetPathSubSectorIDAt(x, y);
+                ASSERT_EQ(kept.FindPathSubSectorIDAt(x, y), sub) << x << "," << y;
+                ASSERT_EQ(searched.GetPathSubSectorIDAt(x, y), sub) << x << "," << y;
+                ASSERT_EQ(searched.GetPathAreaIDAt(x, y), kept.GetPathAreaIDAt(x, y)) << x << "," << y;
+                ASSERT_EQ(searched.GetForestAt(x, y) == nullptr, kept.GetForestAt(x, y) == nullptr) << x << "," << y;
+            }
+    }
+    // Before any analysis there are no sectors to search.
+    ZVAIContinentManager none;
+    EXPECT_EQ(none.FindRegionIDAt(0, 0), 0);
+    EXPECT_EQ(none.GetPathSubSectorIDAt(0, 0), 0);
+}
+
 TEST(ZVAIPathSectors, SectorSizeByMapSize)
 {
     struct Case {

@@ -611,10 +611,21 @@ TEST(ZVPathRoutes, GraphSearchCaps)
     }
 }
 
+// A player that notes the units it is told are stuck.
+class StuckNotes : public ZVPlayer {
+public:
+    StuckNotes() : ZVPlayer(UWideString("s"), 1) { SetHuman(false); }
+    void OnUnitStuck(ZVComplexUnit& unit) override { mStuck.push_back(unit.GetID()); }
+    std::vector<std::uint32_t> mStuck;
+};
+
 TEST_F(Delivery, HistoryCountsRepeatsAndStopsStuckUnits)
 {
     ZVComplexUnit* u = Unit(2, 2, 7);
     ZVComplexUnit* v = Unit(3, 3, 8);
+    StuckNotes owner;
+    u->SetOwner(&owner);
+    v->SetOwner(&owner);
     static std::vector<ZVComplexUnit*>* sUnits;
     sUnits = &mUnits;
     mManager.SetUnitLookup([](std::uint32_t id) -> ZVComplexUnit* {
@@ -640,15 +651,19 @@ TEST_F(Delivery, HistoryCountsRepeatsAndStopsStuckUnits)
     for (int pass = 0; pass < 4; ++pass) mManager.CountRepeatedRequests(10000);
     EXPECT_EQ(mManager.GetRepeatTable().at(7).at(P(50, 50)), 7u);
     EXPECT_TRUE(mManager.ReportStuckUnits().empty());
+    EXPECT_TRUE(owner.mStuck.empty());
     EXPECT_TRUE(mManager.GetRepeatTable().empty()) << "the stuck pass empties the table";
     for (int pass = 0; pass < 6; ++pass) mManager.CountRepeatedRequests(10000);
     EXPECT_EQ(mManager.GetRepeatTable().at(7).at(P(50, 50)), 8u);
     ASSERT_FALSE(mManager.HasNoQueuedTileSearch(u));
     EXPECT_EQ(mManager.ReportStuckUnits(), std::vector<std::uint32_t>{7});
     EXPECT_TRUE(mManager.HasNoQueuedTileSearch(u)) << "the stuck unit's search is cancelled";
+    EXPECT_EQ(owner.mStuck, std::vector<std::uint32_t>{7}) << "and its owner told";
     EXPECT_FALSE(mManager.HasNoQueuedTileSearch(v));
     mManager.CountRepeatedRequests(20000);
     EXPECT_TRUE(mManager.GetRecentRequests().empty());
+    u->SetOwner(nullptr);
+    v->SetOwner(nullptr);
 }
 
 TEST_F(Delivery, SavedSearchesAreAskedForAgainAfterALoad)
