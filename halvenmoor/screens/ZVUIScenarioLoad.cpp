@@ -258,8 +258,17 @@ long ZVUIESIEOpen::ProcessEvent(UIForm* form, UIEntity*)
 long ZVUIESIEMovie::ProcessEvent(UIForm*, UIEntity*)
 {
     ZVUISCIFormManager* briefing = ZVGetScenarioBriefingManager();
-    // A movie would play here; the briefing goes on without one.
-    if (briefing != nullptr && briefing->mMovieFile.empty()) Post(new ZVUIESIESoundOver);
+    if (briefing == nullptr) return 0;
+    if (!briefing->mMovieFile.empty()) {
+        // The narration would talk over the movie; it starts again after it.
+        StopNarration();
+        const ZVScenarioServices& services = ZVGetScenarioServices();
+        if (services.playMovie) services.playMovie(briefing->mMovieFile);
+    }
+    // Whether the movie played, was skipped or could not be played, the
+    // briefing's buttons come on and its first page shows: nothing else
+    // would ever enable them.
+    Post(new ZVUIESIESoundOver);
     return 0;
 }
 

@@ -75,6 +75,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVPlayWiringCamera.h"
 #include "halvenmoor/shell/ZVPlayWiringPause.h"
@@ -965,6 +966,15 @@ void InstallScenarioServices()
         if (gSoundManager == nullptr) return;
         gSoundManager->Stop(static_cast<uint32_t>(handle), false);
         gSoundManager->SetLatency(200);
+    };
+    // The briefing's movie plays full screen while the interface's drawing
+    // waits; the forms are drawn again afterwards.
+    s.playMovie = [](const std::string& path) {
+        if (gUserInterface != nullptr) gUserInterface->PauseRenderingAndWait();
+        const bool played = ZVPlayMovieFile(FSFileSpec(UWideString(path.c_str())));
+        ZVPlayTrace(std::string("movie ") + path + (played ? " played" : " not played"));
+        if (gUserInterface != nullptr) gUserInterface->ResumeRenderingAndWait();
+        return played;
     };
     s.sessionStarted = [] {
         NESynchronousCommunications* c = ZVGetCommunications().mObject;
