@@ -9,6 +9,7 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/hud/ZVUIBMapBackground.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
@@ -338,6 +339,9 @@ long ZVUIESIEBack::ProcessEvent(UIForm* form, UIEntity*)
 
 long ZVUIESIEClose::ProcessEvent(UIForm* form, UIEntity*)
 {
+    // The briefing was read: the in-game form's notice stops.
+    if (auto* inGame = dynamic_cast<ZVUIFMainGame*>(gUIManager != nullptr ? gUIManager->mInGameForm : nullptr))
+        inGame->SetBriefingBlink(false);
     if (ZVUISCIFormManager* briefing = ZVGetScenarioBriefingManager()) {
         briefing->mViewedDuringGame = false;
         briefing->mRestartInPlace = false;
