@@ -1141,6 +1141,10 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallScreens(ui);
     ZVGetScreenServices().hostLocalGame = HostLocalGame;
     ZVGetScreenServices().isGameRunning = [] { return gUserInterface != nullptr && gUserInterface->mGameRunning; };
+    // The dump keys write into the start-up folder.
+    ZVGetScreenServices().dumpLoadedMedia = [](bool newFile, bool detailed) {
+        ZVDumpLoadedMedia(FSFileSpec(), newFile, detailed);
+    };
     InstallLobbyServices();
     InstallMenuServices();
     InstallLoadingSeams();
@@ -1234,6 +1238,7 @@ void ZVRemovePlayWiring()
     sClickScene.reset();
     ZVGetHUDServices().sendMessage = nullptr;
     ZVGetScreenServices().hostLocalGame = nullptr;
+    ZVGetScreenServices().dumpLoadedMedia = nullptr;
     ZVGetGameStartSeams().generateRandomMap = nullptr;
     ZVGetMenuEventServices().openOptions = nullptr;
     ZVGetOptionsServices() = ZVOptionsServices();
