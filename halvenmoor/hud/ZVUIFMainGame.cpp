@@ -6,6 +6,7 @@
 #include "corvane/thread/TMPoll.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIBackground.h"
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIFormRecord.h"
 #include "corvane/ui/UIInput.h"
@@ -406,6 +407,8 @@ void ZVUIFMainGame::OpenAfterTransition()
         event->Dereference();
     }
     ComputeHudLayout();
+    for (unsigned long index : {kzvMainGameBriefingControl, kzvMainGameBriefingNoticeControl})
+        if (UIControl* control = GetControl(index)) control->SetDisplayMode(0);
     RefreshObjectives();
     if (mMouseClickAction != nullptr) mMouseClickAction->LoadMarkerEffects();
     // The error log starts as its 36 lines, empty or as last written.
@@ -442,6 +445,18 @@ void ZVUIFMainGame::RefreshObjectives()
             list->AddObjective(objective.mText, objective.mObjective, false, objective.mCompleted);
     list->SetDisplayMode(1);
     list->AddObjective(line(kzvObjectivesFootingText), -1, true, false);
+}
+
+void ZVUIFMainGame::SetBriefingBlink(bool blinking)
+{
+    mNewBriefing = blinking;
+    auto* button = dynamic_cast<UIBlinkingButton*>(GetControl(kzvMainGameBriefingControl));
+    if (button == nullptr) return;
+    button->SetIsBlinking(blinking);
+    if (auto* notice = dynamic_cast<UIBlinkingButton*>(GetControl(kzvMainGameBriefingNoticeControl))) {
+        notice->SetIsBlinking(blinking);
+        notice->SetDisplayMode(blinking ? 1 : 0);
+    }
 }
 
 void ZVUIFMainGame::ToggleObjectives()

@@ -67,6 +67,9 @@ enum : unsigned long {
     kzvMainGameIdleCitizensControl = 206,
     kzvMainGameSelectUnitsControl = 398,
     kzvMainGameCommandUnitsControl = 399,
+    // The briefing button and the new-briefing notice (blinking buttons).
+    kzvMainGameBriefingControl = 109,
+    kzvMainGameBriefingNoticeControl = 235,
 };
 
 // Process-wide flags of the dispatch.
@@ -301,6 +304,11 @@ public:
     void RefreshObjectives();
     void ToggleObjectives();
     bool GetShowObjectives() const { return mShowObjectives; }
+    // A new briefing to read: the flag, and the briefing button and the
+    // notice blinking, the notice shown only while it blinks. Both are
+    // hidden as the form opens.
+    void SetBriefingBlink(bool blinking);
+    bool GetHasNewBriefing() const { return mNewBriefing; }
 
     // One byte that travels with saved games.
     uint8_t GetSavedFlag() const { return mSavedFlag; }
@@ -364,6 +372,7 @@ private:
     bool mInvalid = true;
     uint8_t mSavedFlag = 0;
     bool mShowObjectives = true;
+    bool mNewBriefing = false;
     bool mShowGameClock = false;
 };
 

@@ -34,7 +34,8 @@ ZVPlayer* LocalPlayer() { return dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(gWorld
 float RateOf(const ZVPlayer& player)
 {
     const auto& services = ZVGetDiplomacyServices();
-    return services.tributeRate ? services.tributeRate(player) : 0.0f;
+    // The player's own fee rate (0.4 until a technology changes it).
+    return services.tributeRate ? services.tributeRate(player) : player.mValues.mRateD;
 }
 
 bool IsObserver(const ZVPlayer& player)

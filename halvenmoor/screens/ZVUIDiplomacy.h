@@ -65,8 +65,8 @@ ZVDiplomacyIcon ZVDiplomacyIconOf(bool hasPlayer, int32_t quitState, bool human,
 void ZVShowDiplomacyIcon(UIControl* control, const ZVDiplomacyIcon& icon);
 
 // What the form needs of the players beyond their records (set by the
-// program; unset: rate 0, nobody observes, everyone holds a slot, no custom
-// chat, diplomacy not fixed).
+// program; unset: the player's own tribute fee rate, nobody observes,
+// everyone holds a slot, no custom chat, diplomacy not fixed).
 struct ZVDiplomacyServices {
     std::function<float(const ZVPlayer&)> tributeRate;
     std::function<bool(const ZVPlayer&)> isObserver;

@@ -3,6 +3,8 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 
@@ -17,7 +19,13 @@ long ZVUIEFormationChange::ProcessEvent(UIForm*, UIEntity*)
     if (mKind >= kzvFormationKinds) return 0;
     ZVInGameCommandServices& services = ZVGetInGameCommandServices();
     if (services.send) services.send(ZVMChangeFormation(mKind, 1));
-    if (services.closeFormationPanel) services.closeFormationPanel();
+    if (services.closeFormationPanel) {
+        services.closeFormationPanel();
+    } else if (UIForm* inGame = gUIManager != nullptr ? gUIManager->mInGameForm : nullptr) {
+        // The choice is made: the in-game form's formation panel closes.
+        ZVClosePopupPanel(inGame, kzvFormationPanel);
+        ZVHUDInvalidate(inGame);
+    }
     return 0;
 }
 

@@ -13,7 +13,7 @@ struct ZVInGameCommandServices {
     // To every machine.
     std::function<void(const ZVMessage&)> send;
     // Hides the in-game form's formation group and background and asks for
-    // its refresh.
+    // its refresh (unset: the interface's in-game form's panel closes).
     std::function<void()> closeFormationPanel;
 };
 ZVInGameCommandServices& ZVGetInGameCommandServices();

@@ -6,6 +6,7 @@
 
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 
 namespace {
@@ -44,6 +45,8 @@ ZVLobbyLoadServices& ZVGetLobbyLoadServices()
 
 void ZVLobbyApplyLoadedOptions(const ZVGameOptions& file, ZVGameOptions& lobby)
 {
+    size_t type = 0;
+    lobby.mSavedMapType = ZVRandomMap::FindMapType(file.mMapType, type) == 0 ? file.mMapType : UWideString();
     lobby.mMapSize = file.mMapSize;
     lobby.mStartingResources = file.mStartingResources;
     lobby.SetStartingEpoch(file.mStartingEpoch, true);

@@ -185,6 +185,11 @@ UWideString ZVLobbyMapPictureName(const UWideString& mapType)
     return type.GetPictureName();
 }
 
+UWideString ZVLobbyShownMapType(const ZVGameOptions& options)
+{
+    return options.mGameKind == 2 && options.mSavedMapType.GetLength() > 0 ? options.mSavedMapType : options.mMapType;
+}
+
 int32_t ZVLobbyDifficultyShown(int32_t slider, int32_t level)
 {
     if (slider >= 1 && slider <= 10) return slider;
@@ -348,20 +353,27 @@ GEBitmap* PictureOver(const UIControl& control, GETexture* texture)
     return bitmap;
 }
 
+// The picture of the random-map type a text names: the type's own, else
+// the default picture, else none.
+GETexture* MapPicture(UIDisplay* display, const UWideString& mapType)
+{
+    const UWideString picture = ZVLobbyMapPictureName(mapType);
+    if (display == nullptr || picture.GetLength() == 0) return nullptr;
+    GETexture* texture = display->GetTexture(static_cast<const char*>(UWideString("textures\\") + picture));
+    if (texture == nullptr)
+        texture = display->GetTexture(static_cast<const char*>(UWideString("textures\\") + UWideString(kRMDefaultPictureName)));
+    if (texture != nullptr) UITextureBackground::ApplyInterfaceStages(*texture, -1.0f);
+    return texture;
+}
+
 // The map's picture on the map type button and on the picture shown in its
-// place: the type's own, else the default picture, else none.
+// place; for a saved game the shown picture is that of its own random-map
+// type.
 void ShowMapPicture(UIForm* form, const ZVGameOptions& o)
 {
     if (form == nullptr) return;
     UIDisplay* display = form->GetManager() != nullptr ? form->GetManager()->GetDisplay() : nullptr;
-    GETexture* texture = nullptr;
-    const UWideString picture = ZVLobbyMapPictureName(o.mMapType);
-    if (display != nullptr && picture.GetLength() > 0) {
-        texture = display->GetTexture(static_cast<const char*>(UWideString("textures\\") + picture));
-        if (texture == nullptr)
-            texture = display->GetTexture(static_cast<const char*>(UWideString("textures\\") + UWideString(kRMDefaultPictureName)));
-    }
-    if (texture != nullptr) UITextureBackground::ApplyInterfaceStages(*texture, -1.0f);
+    GETexture* texture = MapPicture(display, o.mMapType);
     if (auto* button = dynamic_cast<UIButton*>(Control(form, kzvLobbyMapTypeButton))) {
         GEBitmap* bitmap = PictureOver(*button, texture);
         button->SetNormalBitmap(bitmap);
@@ -370,7 +382,8 @@ void ShowMapPicture(UIForm* form, const ZVGameOptions& o)
         bitmap->Dereference();
     }
     if (auto* shown = dynamic_cast<UIBitmap*>(Control(form, kzvLobbyMapPicture))) {
-        GEBitmap* bitmap = PictureOver(*shown, texture);
+        GETexture* own = o.mGameKind == 2 ? MapPicture(display, ZVLobbyShownMapType(o)) : texture;
+        GEBitmap* bitmap = PictureOver(*shown, own);
         shown->SetBitmap(bitmap);
         bitmap->Dereference();
     }

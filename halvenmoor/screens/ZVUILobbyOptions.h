@@ -8,6 +8,8 @@
 #include "corvane/ui/UIEvent.h"
 #include "corvane/util/UWideString.h"
 
+class ZVGameOptions;
+
 class UIControl;
 class UIForm;
 
@@ -76,6 +78,9 @@ public:
 // The picture name of the random-map type that a map type text names, else
 // of the type named "Random"; empty when neither is known.
 UWideString ZVLobbyMapPictureName(const UWideString& mapType);
+// The map type whose picture the lobby shows beside its map button: a saved
+// game's own random-map type, else the map type text.
+UWideString ZVLobbyShownMapType(const ZVGameOptions& options);
 
 // Binds the panel's events (the host, in a new game).
 void ZVLobbyBindOptionEvents(UIForm* form);

@@ -18,6 +18,7 @@
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVGameSummary.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -636,7 +637,10 @@ long ZVUIEPGSEExit::ProcessEvent(UIForm*, UIEntity*)
 {
     if (gUserInterface == nullptr) return 0;
     const auto& services = ZVGetPostGameServices();
-    if (services.quitAfterGame && services.quitAfterGame()) return gUserInterface->PostQuit();
+    // A game the command line started (host or join) ends the program.
+    const bool quit = services.quitAfterGame ? services.quitAfterGame()
+                                             : gUIManager != nullptr && gUIManager->mStartedFromCommandLine;
+    if (quit) return gUserInterface->PostQuit();
     return gUserInterface->PostPopForm(nullptr, true);
 }
 

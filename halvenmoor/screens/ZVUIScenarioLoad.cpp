@@ -9,6 +9,7 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/hud/ZVUIBMapBackground.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
@@ -258,8 +259,17 @@ long ZVUIESIEOpen::ProcessEvent(UIForm* form, UIEntity*)
 long ZVUIESIEMovie::ProcessEvent(UIForm*, UIEntity*)
 {
     ZVUISCIFormManager* briefing = ZVGetScenarioBriefingManager();
-    // A movie would play here; the briefing goes on without one.
-    if (briefing != nullptr && briefing->mMovieFile.empty()) Post(new ZVUIESIESoundOver);
+    if (briefing == nullptr) return 0;
+    if (!briefing->mMovieFile.empty()) {
+        // The narration would talk over the movie; it starts again after it.
+        StopNarration();
+        const ZVScenarioServices& services = ZVGetScenarioServices();
+        if (services.playMovie) services.playMovie(briefing->mMovieFile);
+    }
+    // Whether the movie played, was skipped or could not be played, the
+    // briefing's buttons come on and its first page shows: nothing else
+    // would ever enable them.
+    Post(new ZVUIESIESoundOver);
     return 0;
 }
 
@@ -329,6 +339,9 @@ long ZVUIESIEBack::ProcessEvent(UIForm* form, UIEntity*)
 
 long ZVUIESIEClose::ProcessEvent(UIForm* form, UIEntity*)
 {
+    // The briefing was read: the in-game form's notice stops.
+    if (auto* inGame = dynamic_cast<ZVUIFMainGame*>(gUIManager != nullptr ? gUIManager->mInGameForm : nullptr))
+        inGame->SetBriefingBlink(false);
     if (ZVUISCIFormManager* briefing = ZVGetScenarioBriefingManager()) {
         briefing->mViewedDuringGame = false;
         briefing->mRestartInPlace = false;

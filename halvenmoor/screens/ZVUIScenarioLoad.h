@@ -93,6 +93,9 @@ struct ZVScenarioServices {
     // stopped.
     std::function<long(const std::string& path)> playNarration;
     std::function<void(long handle)> stopNarration;
+    // The movie: played full screen until it ends or the player skips it;
+    // false when it could not be played.
+    std::function<bool(const std::string& path)> playMovie;
     // Loads the scenario in place of the running game.
     std::function<void(const std::string& path)> loadInPlace;
     // Whether the session has run a tick (the briefing during a game waits
@@ -165,6 +168,8 @@ class ZVUIESIEMap : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
+// The movie plays (at the briefing's opening and from its movie button),
+// then the briefing goes on as after a scenario without one.
 class ZVUIESIEMovie : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;

@@ -115,7 +115,7 @@ ZVGameOptions& ZVGameOptions::operator=(const ZVGameOptions& other)
     mCampaignScenarioName = other.mCampaignScenarioName;
     mCampaignScenarioFile = other.mCampaignScenarioFile;
     mCampaignPassword = other.mCampaignPassword;
-    mLobbyText = other.mLobbyText;
+    mSavedMapType = other.mSavedMapType;
     mCampaignScenarioNumber = other.mCampaignScenarioNumber;
     mVictoryAllowed = other.mVictoryAllowed;
     mLockTeams = other.mLockTeams;
@@ -147,7 +147,7 @@ void ZVGameOptions::ResetToDefaults()
     mCampaignName = "";
     mCampaignScenarioName = "";
     mCampaignScenarioFile = "";
-    mLobbyText = "";
+    mSavedMapType = "";
     mMapSize = 1;
     mUnitLimit = ZVWorldTable::GetInteger(27);
     mWondersForVictory = 1;

@@ -45,7 +45,10 @@ public:
     std::array<ZVPlayerOptions, kzvMaxPlayers> mPlayerOptions;
     UWideString mCampaignName;
     UWideString mCampaignScenarioName;
-    UWideString mLobbyText;
+    // The random-map type of the saved game loaded into the lobby (its map
+    // type text is the file's name then); empty for any other game. Neither
+    // saved nor sent: the host's lobby shows it.
+    UWideString mSavedMapType;
     UWideString mMapType;
     UWideString mCampaignScenarioFile;
     UWideString mCampaignPassword;

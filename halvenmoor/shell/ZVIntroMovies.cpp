@@ -50,10 +50,12 @@ void ReceiveOne(GEMovie* movie)
     if (id == kzvMovieEventMessage && movie != nullptr) movie->ProcessEvent();
 }
 
-void PlayOne(GEMovie* movie)
+// Plays a movie to its end or until skipped; readQueue: the calling
+// thread's messages are read as well (the intro's thread has no others).
+bool PlayOne(GEMovie* movie, bool readQueue)
 {
     ZVSetMousePointer(6);
-    movie->Play();
+    if (movie->Play() != 0) return false;
     for (;;) {
         if (gRasterizer->TestIfScreenIsLost(ScreenID()) != 0) break;
         bool rendered = false;
@@ -64,7 +66,7 @@ void PlayOne(GEMovie* movie)
             gRasterizer->EndScene(ScreenID());
             if (rendered) gRasterizer->ShowScene(ScreenID());
         }
-        ReceiveOne(movie);
+        if (readQueue) ReceiveOne(movie);
         // The movie's events reach this loop as window messages, which the
         // window procedure would take: its queue is read here as well.
         movie->ProcessEvent();
@@ -75,6 +77,7 @@ void PlayOne(GEMovie* movie)
         TSThread::Yield(1);
     }
     movie->Stop();
+    return true;
 }
 
 } // namespace
@@ -96,6 +99,19 @@ void ZVSetMousePointer(unsigned long n)
         gRasterizer->SetMousePointerStyle(pointer->mStyleID);
 }
 
+bool ZVPlayMovieFile(const FSFileSpec& file)
+{
+    if (gRasterizer == nullptr) return false;
+    // No window: the movie's events are read by the loop, not posted.
+    GEMovie* movie = gRasterizer->CreateMovie(file, nullptr, kzvMovieEventMessage, ScreenID());
+    if (movie == nullptr) return false;
+    const bool played = movie->GetIsValidFile() && PlayOne(movie, false);
+    movie->Dereference();
+    ClearToBlack();
+    ZVSetMousePointer(0);
+    return played;
+}
+
 int ZVPlayIntroMovies(bool skip)
 {
     if (gRasterizer == nullptr) return 0;
@@ -110,7 +126,7 @@ int ZVPlayIntroMovies(bool skip)
         GEMovie* movie = gRasterizer->CreateMovie(*file, gGameWindow, kzvMovieEventMessage, ScreenID());
         delete file;
         if (movie == nullptr) continue;
-        PlayOne(movie);
+        PlayOne(movie, true);
         movie->Dereference();
         ++played;
         ClearToBlack();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class FSFileSpec;
+
 // The intro movies in playing order.
 const std::vector<std::string>& ZVGetIntroMovieNames();
 // The thread message a movie posts on its events.
@@ -20,6 +22,12 @@ extern std::function<bool()> gIntroMovieSkipPressed;
 // made is passed over), then clears the screen and switches to the
 // configured game mode. Returns how many movies played.
 int ZVPlayIntroMovies(bool skip);
+
+// Plays one movie full screen on the calling thread until it ends or is
+// skipped (the interface's drawing must be paused meanwhile), then clears
+// the screen. The thread's message queue is left alone. False when the
+// movie cannot be made or played.
+bool ZVPlayMovieFile(const FSFileSpec& file);
 
 // Shows the mouse pointer of record n of the pointer table (nothing for a
 // record that is not registered).

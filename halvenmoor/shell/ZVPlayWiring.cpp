@@ -75,6 +75,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVPlayWiringCamera.h"
 #include "halvenmoor/shell/ZVPlayWiringPause.h"
@@ -966,6 +967,15 @@ void InstallScenarioServices()
         gSoundManager->Stop(static_cast<uint32_t>(handle), false);
         gSoundManager->SetLatency(200);
     };
+    // The briefing's movie plays full screen while the interface's drawing
+    // waits; the forms are drawn again afterwards.
+    s.playMovie = [](const std::string& path) {
+        if (gUserInterface != nullptr) gUserInterface->PauseRenderingAndWait();
+        const bool played = ZVPlayMovieFile(FSFileSpec(UWideString(path.c_str())));
+        ZVPlayTrace(std::string("movie ") + path + (played ? " played" : " not played"));
+        if (gUserInterface != nullptr) gUserInterface->ResumeRenderingAndWait();
+        return played;
+    };
     s.sessionStarted = [] {
         NESynchronousCommunications* c = ZVGetCommunications().mObject;
         return c != nullptr && c->GetNumberOfCTsProcessedInPhysics() > 0;
@@ -1131,6 +1141,10 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallScreens(ui);
     ZVGetScreenServices().hostLocalGame = HostLocalGame;
     ZVGetScreenServices().isGameRunning = [] { return gUserInterface != nullptr && gUserInterface->mGameRunning; };
+    // The dump keys write into the start-up folder.
+    ZVGetScreenServices().dumpLoadedMedia = [](bool newFile, bool detailed) {
+        ZVDumpLoadedMedia(FSFileSpec(), newFile, detailed);
+    };
     InstallLobbyServices();
     InstallMenuServices();
     InstallLoadingSeams();
@@ -1224,6 +1238,7 @@ void ZVRemovePlayWiring()
     sClickScene.reset();
     ZVGetHUDServices().sendMessage = nullptr;
     ZVGetScreenServices().hostLocalGame = nullptr;
+    ZVGetScreenServices().dumpLoadedMedia = nullptr;
     ZVGetGameStartSeams().generateRandomMap = nullptr;
     ZVGetMenuEventServices().openOptions = nullptr;
     ZVGetOptionsServices() = ZVOptionsServices();

@@ -12,6 +12,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
+#include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
@@ -159,6 +160,9 @@ void ZVInstallPlayWiringPause(ZVUserInterface& ui)
     // The pause button reads "Resume" over a game the player paused.
     m.isPaused = [] { return gWorld.mPausedByUser != 0; };
     ZVGetSaveServices().pauseForFileScreen = [] { gWorld.PauseGame(); };
+    // The briefing over a game of this machine alone holds it as the menu
+    // does; back over the game, the menus' resume lets it go on.
+    ZVGetScenarioServices().pauseForDialog = [] { gWorld.PauseGameForMenu(); };
 
     if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
         // Back over the game, a pause of the menus ends.
@@ -185,6 +189,7 @@ void ZVRemovePlayWiringPause()
     m.pauseForMenu = nullptr;
     m.requestPause = nullptr;
     ZVGetSaveServices().pauseForFileScreen = nullptr;
+    ZVGetScenarioServices().pauseForDialog = nullptr;
     if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
         form->GetHooks().resumeFromMenu = nullptr;
         form->GetHooks().pauseGame = nullptr;

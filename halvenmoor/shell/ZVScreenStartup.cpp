@@ -176,6 +176,9 @@ void CreateScreenObjects()
     gUIManager = new ZVUIManager(o.mDisplay.get(), nullptr,
                                  static_cast<unsigned long>(std::max<int32_t>(0, gRegistrySettings.mScreenSetupValue) + 1),
                                  static_cast<unsigned long>(gRegistrySettings.mTextureBitDepth), gResource, ScreenID());
+    // A network game the command line starts: its forms skip their
+    // transitions, and leaving the lobby or the summary ends the program.
+    gUIManager->mStartedFromCommandLine = ZVGetCommandLineNetworkStart();
     if (gUIManager->LoadDatabase(gDataPath, UWideString()) != 0) ESReportMessage("the interface tables could not be loaded");
     gUIManager->CreateBackgrounds();
     gRasterizer->ShowMousePointer(true);
@@ -343,6 +346,7 @@ void StartNetworkFromCommandLine(uint32_t mode, const UWideString& playerName, c
     gRegistrySettings.mPlayerName = playerName;
     ZVRegistrySettings::WriteAll();
     ZVSetCommandLineNetworkStart(true);
+    if (gUIManager != nullptr) gUIManager->mStartedFromCommandLine = true;
     // The queue keeps a reference of its own.
     auto* action = new ZVAJoinOrHostAGame(mode, playerName, target, UWideString(), true);
     ZVActionQueue::Add(action);

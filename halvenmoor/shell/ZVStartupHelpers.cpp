@@ -3,16 +3,20 @@
 #include <cctype>
 #include <string>
 
+#include "corvane/error/ESError.h"
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/sound/SESample.h"
 #include "corvane/sound/SESoundManager.h"
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
@@ -148,4 +152,19 @@ void ZVStopAllSounds()
         gAmbientSoundManager->SetEnabled(false, !gRegistrySettings.mUseHighQualitySounds);
     }
     if (gSoundManager != nullptr) gSoundManager->StopAllOneShotSounds();
+}
+
+long ZVDumpLoadedMedia(const FSFileSpec& folder, bool newFile, bool detailed)
+{
+    FSFileSpec file(folder);
+    file.SetFile(UWideString(kzvMediaDumpFile));
+    if (newFile) file.Delete();
+    if (file.FOpen("a+") != 0) return 1;
+    {
+        ZVReadHold hold(gWorld.GetLock());
+        gWorld.DumpLoadedMedia(file, detailed);
+    }
+    file.Close();
+    ESReportMessage("Dumped Media Information.");
+    return 0;
 }

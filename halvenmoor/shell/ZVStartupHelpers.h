@@ -8,8 +8,16 @@
 
 #include "corvane/util/UWideString.h"
 
+class FSFileSpec;
 class SESoundManager;
 class ZVStartupNode;
+
+// The main screen's dump keys: the world's loaded media written into
+// "Media Dump.txt" of the folder (appended, or a new file), with the pool's
+// counts and the references still held when detailed. 0, or 1 when the file
+// could not be opened.
+inline constexpr const char* kzvMediaDumpFile = "Media Dump.txt";
+long ZVDumpLoadedMedia(const FSFileSpec& folder, bool newFile, bool detailed);
 
 inline constexpr uint32_t kzvNoSound = 0xFFFFFFFFu;
 

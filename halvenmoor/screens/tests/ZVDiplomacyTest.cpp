@@ -152,6 +152,19 @@ TEST_F(DiplomacyTest, ATributeOfHundredAtRateZeroPointFourCostsHundredAndForty)
     EXPECT_EQ(others, 0); // boxes unchanged: no stance or chat messages
 }
 
+TEST_F(DiplomacyTest, ThePayersOwnFeeRateIsChargedAsItsTechnologiesLeaveIt)
+{
+    // No rate given by the program: the local player's own, 0.4 at first.
+    ZVGetDiplomacyServices().tributeRate = nullptr;
+    EXPECT_FLOAT_EQ(players[1]->mValues.mRateD, 0.4f);
+    Click(2, 6, true);
+    EXPECT_EQ(stock[2], -140);
+    // A technology lowers the fee: the next raise costs 125 for 100.
+    players[1]->mValues.mRateD = 0.25f;
+    Click(3, 6, true);
+    EXPECT_EQ(stock[2], -265);
+}
+
 TEST_F(DiplomacyTest, CancelClearAndClosingGiveBackExactlyWhatWasTaken)
 {
     // At rate 0.33 a raise of 100 takes 133 and lowering by 50 gives back

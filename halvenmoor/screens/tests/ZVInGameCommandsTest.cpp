@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "ScreenFixture.h"
+#include "corvane/ui/UIEntityGroup.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/screens/ZVUIInGameCommands.h"
 
 namespace {
@@ -30,6 +33,28 @@ TEST_F(InGameCommandsTest, AFormationTravelsAsAMessageOnly)
     odd->ProcessEvent(form, nullptr);
     odd->Dereference();
     EXPECT_EQ(sent.size(), 8u);
+    ZVGetInGameCommandServices() = ZVInGameCommandServices();
+}
+
+TEST_F(InGameCommandsTest, AChosenFormationClosesTheInGameFormsFormationPanel)
+{
+    ZVGetInGameCommandServices().send = [](const ZVMessage&) {};
+    auto* inGame = new UIForm(16, 12, manager, kzvFormInGame, false);
+    manager->AddForm(inGame);
+    manager->mInGameForm = inGame;
+    UIEntityGroup* panel = inGame->GetEntityGroup(kzvFormationPanel.mGroup);
+    ASSERT_NE(panel, nullptr);
+    panel->Enable();
+    ASSERT_TRUE(panel->GetIsEnabled());
+    std::vector<UIForm*> invalidated;
+    ZVHUDServices hud = ZVGetHUDServices();
+    ZVGetHUDServices().invalidateForm = [&](UIForm* form) { invalidated.push_back(form); };
+    Fire(inGame, 243);
+    Cycles(1);
+    EXPECT_FALSE(panel->GetIsEnabled());
+    EXPECT_EQ(invalidated, (std::vector<UIForm*>{inGame}));
+    ZVGetHUDServices() = hud;
+    manager->mInGameForm = nullptr;
     ZVGetInGameCommandServices() = ZVInGameCommandServices();
 }
 

@@ -9,6 +9,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/screens/ZVUILobbyLoad.h"
 #include "halvenmoor/screens/ZVUILobbyOptions.h"
 #include "halvenmoor/screens/ZVUILobbySlots.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
@@ -62,6 +63,46 @@ TEST(LobbyMapPicture, TheNamedTypesPictureElseRandomsElseNone)
     EXPECT_EQ(std::string(static_cast<const char*>(ZVLobbyMapPictureName("Atlantis"))), "RandomMapRandom");
     ZVRandomMap::SetMapTypes({ZVRandomMapType("Islands", 27001)});
     EXPECT_EQ(ZVLobbyMapPictureName("Atlantis").GetLength(), 0u);
+    ZVRandomMap::ClearMapTypes();
+}
+
+TEST(LobbyMapPicture, ASavedGameShowsThePictureOfItsOwnRandomMapType)
+{
+    ZVRandomMap::SetMapTypes({ZVRandomMapType("Islands", 27001), ZVRandomMapType("Random", 27007)});
+    // The file's map type text: a random-map type is kept as the saved
+    // game's own; anything else (a scenario's name) keeps none, also over an
+    // earlier load's.
+    const struct {
+        const char* fileMapType;
+        int32_t lobbyKind;
+        const char* kept;
+        const char* shown;
+    } cases[] = {
+        {"Islands", 2, "Islands", "Islands"},
+        {"Ford", 2, "", "Ages.sav"},
+        {"Islands", 0, "Islands", "Ages.sav"}, // another game type shows the map type text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileMapType);
+        ZVGameOptions file;
+        file.mMapType = c.fileMapType;
+        ZVGameOptions lobby;
+        lobby.mSavedMapType = "Islands";
+        ZVLobbyApplyLoadedOptions(file, lobby);
+        EXPECT_EQ(std::string(static_cast<const char*>(lobby.mSavedMapType)), c.kept);
+        lobby.mGameKind = c.lobbyKind;
+        lobby.mMapType = "Ages.sav";
+        EXPECT_EQ(std::string(static_cast<const char*>(ZVLobbyShownMapType(lobby))), c.shown);
+    }
+    // The button's picture for a saved game's file name falls back to
+    // "Random"'s; the one shown beside it is the saved game's type's.
+    ZVGameOptions lobby;
+    lobby.mGameKind = 2;
+    lobby.mMapType = "Ages.sav";
+    lobby.mSavedMapType = "Islands";
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVLobbyMapPictureName(lobby.mMapType))), "RandomMapRandom");
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVLobbyMapPictureName(ZVLobbyShownMapType(lobby)))),
+              "RandomMapIslands");
     ZVRandomMap::ClearMapTypes();
 }
 

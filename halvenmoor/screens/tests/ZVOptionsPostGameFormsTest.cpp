@@ -31,6 +31,7 @@
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIPGSLineGraph.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIInGameGraphs.h"
@@ -38,6 +39,7 @@
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
+#include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
@@ -690,6 +692,40 @@ TEST_F(BuiltForms, TheInGameFormsGraphPanelIsHiddenUntilAGraphOpens)
     EXPECT_EQ(Text(inGame->GetControl(kzvInGameGraphFirstName)), "Anna");
     EXPECT_EQ(graph->GetCurrentStatistic(), kzvResourceGraphStatistic);
     ZVGetInGameGraphServices() = ZVInGameGraphServices();
+}
+
+TEST_F(BuiltForms, TheInGameFormsBriefingNoticeBlinksUntilTheBriefingIsClosed)
+{
+    auto* inGame = dynamic_cast<ZVUIFMainGame*>(manager->GetFormByID(kzvFormInGame));
+    ASSERT_NE(inGame, nullptr);
+    manager->mInGameForm = inGame;
+    inGame->SetSkipTransition(true);
+    manager->Push(inGame, false);
+    Cycles(2);
+    // Both open the running scenario's briefing; both are hidden at first.
+    for (unsigned long index : {kzvMainGameBriefingControl, kzvMainGameBriefingNoticeControl}) {
+        auto* button = dynamic_cast<UIBlinkingButton*>(inGame->GetControl(index));
+        ASSERT_NE(button, nullptr) << index;
+        EXPECT_EQ(button->GetDisplayMode(), 0u) << index;
+        EXPECT_FALSE(button->GetIsBlinking()) << index;
+        EXPECT_NE(dynamic_cast<ZVUIEMGDisplayScenarioIntro*>(button->GetTriggerEvent(1008)), nullptr) << index;
+    }
+    auto* button = static_cast<UIBlinkingButton*>(inGame->GetControl(kzvMainGameBriefingControl));
+    auto* notice = static_cast<UIBlinkingButton*>(inGame->GetControl(kzvMainGameBriefingNoticeControl));
+    inGame->SetBriefingBlink(true);
+    EXPECT_TRUE(inGame->GetHasNewBriefing());
+    EXPECT_TRUE(button->GetIsBlinking());
+    EXPECT_TRUE(notice->GetIsBlinking());
+    EXPECT_EQ(notice->GetDisplayMode(), 1u);
+    // Closing the briefing, however it was left, stops the notice.
+    UIEvent* close = new ZVUIESIEClose;
+    close->ProcessEvent(nullptr, nullptr);
+    close->Dereference();
+    EXPECT_FALSE(inGame->GetHasNewBriefing());
+    EXPECT_FALSE(button->GetIsBlinking());
+    EXPECT_FALSE(notice->GetIsBlinking());
+    EXPECT_EQ(notice->GetDisplayMode(), 0u);
+    manager->mInGameForm = nullptr;
 }
 
 TEST_F(OptionsDisplayForms, ShadowsOfferFourLinesWhereTheScreenHasTheBetterOnes)

@@ -308,15 +308,26 @@ TEST_F(PostGameScreenTest, TabsAreRememberedAndNextGraphCyclesFromTheCombinedGra
 
 TEST_F(PostGameScreenTest, ExitPopsOrQuitsAfterACommandLineGame)
 {
-    for (bool quitAfter : {false, true}) {
+    // The program's answer, else the interface's command-line start.
+    const struct {
+        bool service;
+        bool quitAfter;
+        bool commandLine;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}, {false, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.service << c.quitAfter << c.commandLine);
+        const bool quits = c.service ? c.quitAfter : c.commandLine;
         std::vector<uint32_t> posted;
         ui->RegisterHandler(kzvuiPopForm, [&](ZVUserInterface&, const ZVUIMessage&) { posted.push_back(kzvuiPopForm); });
         ui->RegisterHandler(kzvuiQuit, [&](ZVUserInterface&, const ZVUIMessage&) { posted.push_back(kzvuiQuit); });
-        ZVGetPostGameServices().quitAfterGame = [quitAfter] { return quitAfter; };
+        ZVGetPostGameServices().quitAfterGame = nullptr;
+        if (c.service) ZVGetPostGameServices().quitAfterGame = [c] { return c.quitAfter; };
+        manager->mStartedFromCommandLine = c.commandLine;
         Fire(form, 151);
         Cycles(3);
-        EXPECT_EQ(posted, (std::vector<uint32_t>{quitAfter ? kzvuiQuit : kzvuiPopForm}));
+        EXPECT_EQ(posted, (std::vector<uint32_t>{quits ? kzvuiQuit : kzvuiPopForm}));
     }
+    manager->mStartedFromCommandLine = false;
 }
 
 } // namespace

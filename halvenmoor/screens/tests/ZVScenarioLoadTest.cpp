@@ -9,6 +9,7 @@
 #include "ScreenFixture.h"
 #include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UIBackgroundKinds.h"
+#include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
@@ -321,6 +322,62 @@ TEST_F(ScenarioLoadTest, TheNarrationPlaysAndClosingStopsIt)
     Cycles(4);
     EXPECT_EQ(stopped, (std::vector<long>{7}));
     EXPECT_EQ(ZVGetBriefingNarration(), -1);
+}
+
+TEST_F(ScenarioLoadTest, TheMoviePlaysBeforeTheNarrationAndTheBriefingGoesOnAfterIt)
+{
+    // Played to its end, skipped or impossible to play (no player, or one
+    // that fails): the buttons come on, the narration starts after the movie
+    // and the first page shows.
+    const struct {
+        const char* how;
+        bool service;
+        bool plays;
+    } cases[] = {{"played", true, true}, {"unplayable", true, false}, {"no player", false, false}};
+    files = {"Movies\\siege.bik", "Sounds\\tale.mp3"};
+    ZVUISCIFormManager* m = PrepareBriefing(
+        {{kzvScenarioMovie, "siege"}, {kzvScenarioNarration, "tale"}, {kzvScenarioInstructions, "Hold."}});
+    EXPECT_EQ(m->mMovieFile, "data\\Movies\\siege.bik");
+    const ZVSMMediaStrings media = m->mMediaStrings;
+    UIEntityGroup* group = briefing->GetEntityGroup(0);
+    ASSERT_NE(group, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        m->SetMedia(media);
+        playing.clear();
+        stopped.clear();
+        std::vector<std::string> movies;
+        size_t narrationsAtMovie = 99;
+        ZVGetScenarioServices().playMovie = nullptr;
+        if (c.service) {
+            ZVGetScenarioServices().playMovie = [&, c](const std::string& path) {
+                movies.push_back(path);
+                narrationsAtMovie = playing.size() - stopped.size();
+                return c.plays;
+            };
+        }
+        OpenBriefing();
+        EXPECT_TRUE(Shown(kzvBriefingMovieButton));
+        if (c.service) {
+            EXPECT_EQ(movies, (std::vector<std::string>{"data\\Movies\\siege.bik"}));
+            EXPECT_EQ(narrationsAtMovie, 0u);
+        }
+        EXPECT_TRUE(group->GetIsEnabled());
+        EXPECT_EQ(playing, (std::vector<std::string>{"data\\Sounds\\tale.mp3"}));
+        EXPECT_EQ(LabelText(textBox), "Hold.");
+        // The movie button plays it again: the narration stops for it and
+        // starts once more afterwards.
+        Fire(briefing, 99);
+        Cycles(3);
+        if (c.service) {
+            EXPECT_EQ(movies.size(), 2u);
+            EXPECT_EQ(narrationsAtMovie, 0u);
+        }
+        EXPECT_EQ(stopped, (std::vector<long>{7}));
+        EXPECT_EQ(playing.size(), 2u);
+        manager->Pop(false);
+        Cycles(4);
+    }
 }
 
 TEST_F(ScenarioLoadTest, BackAndStartFollowWhereTheBriefingWasOpened)

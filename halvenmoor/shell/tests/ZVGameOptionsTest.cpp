@@ -75,7 +75,7 @@ TEST_F(GameOptionsTest, AssignmentValidatesEveryMember)
     source.mUnitLimit = 1001;
     source.mRuleFlag15 = true;
     source.mRuleFlag18 = true;
-    source.mLobbyText = "lobby";
+    source.mSavedMapType = "lobby";
 
     ZVGameOptions target;
     target = source;
@@ -91,7 +91,7 @@ TEST_F(GameOptionsTest, AssignmentValidatesEveryMember)
     EXPECT_EQ(target.mUnitLimit, 200);
     EXPECT_FALSE(target.mRuleFlag15);
     EXPECT_TRUE(target.mRuleFlag18);
-    EXPECT_STREQ(target.mLobbyText, "lobby");
+    EXPECT_STREQ(target.mSavedMapType, "lobby");
     EXPECT_NE(target.GetLock(), source.GetLock());
 
     source.mGameKind = 7;
@@ -296,7 +296,7 @@ TEST_F(GameOptionsTest, ResetToDefaultsStartsANewSinglePlayerSetUp)
     options.mGameKind = 2;
     options.mMapSize = 4;
     options.mCampaignName = "North";
-    options.mLobbyText = "hello";
+    options.mSavedMapType = "hello";
     options.mRevealMap = true;
     options.mPlayerOptions[2].mPlayerType = 1;
     options.ResetToDefaults();
@@ -306,7 +306,7 @@ TEST_F(GameOptionsTest, ResetToDefaultsStartsANewSinglePlayerSetUp)
     EXPECT_EQ(options.mEndingEpoch, 9);
     EXPECT_STREQ(options.mMapType, "Continents");
     EXPECT_STREQ(options.mCampaignName, "");
-    EXPECT_STREQ(options.mLobbyText, "");
+    EXPECT_STREQ(options.mSavedMapType, "");
     EXPECT_EQ(options.mMapSize, 1);
     EXPECT_EQ(options.mUnitLimit, 150);
     EXPECT_EQ(options.mGameSpeed, 1);

@@ -2,10 +2,15 @@
 // and what a sound that does not play leaves behind.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVStartupHelpers.h"
 
@@ -105,6 +110,33 @@ TEST(OneShotSound, TheNarrationPlaysOnceByItsFileName)
 
 // The end of a scenario's game: which of its three ways it takes and what
 // each sends, by the interface's mode, the network and the campaign.
+TEST(MediaDump, AppendsOrStartsANewFileInTheFolder)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("media-dump-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const FSFileSpec spec(UWideString((folder.string() + "/").c_str()));
+    auto pools = [&] {
+        std::ifstream in(folder / kzvMediaDumpFile);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t count = 0;
+        for (size_t at = text.find("Unit pool:"); at != std::string::npos; at = text.find("Unit pool:", at + 1)) ++count;
+        return count;
+    };
+    // The detailed list carries the pool's counts; each key press adds one,
+    // the new-file key starts again; the plain list has none.
+    const struct {
+        bool newFile;
+        bool detailed;
+        size_t pools;
+    } presses[] = {{true, true, 1}, {false, true, 2}, {false, false, 2}, {true, true, 1}, {true, false, 0}};
+    for (const auto& press : presses) {
+        EXPECT_EQ(ZVDumpLoadedMedia(spec, press.newFile, press.detailed), 0);
+        EXPECT_EQ(pools(), press.pools) << press.newFile << press.detailed;
+    }
+    std::filesystem::remove_all(folder);
+}
+
 TEST(EndScenarioGame, ANetworkGameACampaignOrAnOrdinaryEnd)
 {
     struct Case {
