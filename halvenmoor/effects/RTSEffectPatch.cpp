@@ -167,6 +167,12 @@ void RTSEffectInstance::BuildGeometry()
                 ring.swap(clipped);
             }
             if (empty || ring.size() < 3) continue;
+            // What lies only along an edge of the square (tiles beside it)
+            // covers nothing.
+            float twiceArea = 0.0f;
+            for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+                twiceArea += ring[j].GetX() * ring[i].GetY() - ring[i].GetX() * ring[j].GetY();
+            if (!(std::fabs(twiceArea) > 1.0e-6f * h * h)) continue;
             mVertexCount += uint32_t(ring.size());
             mPrimitiveCount += uint32_t(ring.size()) - 2;
             counted += uint32_t(ring.size());
