@@ -138,6 +138,11 @@ TEST_F(EffectLayersReferenceGl, EveryLayersKindsDrawAsTheReferenceDoes)
     rasterizer->SetLighting(1, 0);
     rasterizer->SetAmbientColor(GEColor(1.0f, 1.0f, 1.0f), 0);
     rasterizer->SetAmbientIntensity(1.0f, 0);
+    // Fog far behind the effects (the layers turn fog on).
+    rasterizer->SetFogColor(GEColor(0.0f, 0.0f, 0.0f), 0);
+    rasterizer->SetFogRange(1000.0f, 2000.0f, 0);
+    rasterizer->SetFogType(1, 0);
+    rasterizer->SetFogValue(1.0f, 0);
     rasterizer->SetZBuffer(1, 0);
     rasterizer->SetZCompare(2, 0);
     ASSERT_EQ(rasterizer->Clear(GEColor(0.25f, 0.25f, 0.25f), nullptr, 0), 0);
@@ -170,6 +175,28 @@ TEST_F(EffectLayersReferenceGl, EveryLayersKindsDrawAsTheReferenceDoes)
     }
     EXPECT_EQ(apart, 0) << report;
     EXPECT_GT(drawn, 200) << "the effects are in view";
+
+    // Each kind shows in its own colour: the patches as they are, the quads
+    // blended over what lies behind them (the grey background 0.25, the
+    // blue patch, the yellow one).
+    struct Seen {
+        const char* kind;
+        int r, g, b;
+    } seen[] = {
+        {"moving patch", 51, 77, 230},          // 0.2, 0.3, 0.9
+        {"fixed patch", 230, 204, 26},          // 0.9, 0.8, 0.1
+        {"alpha quad over the blue patch", 194, 56, 87}, // 0.8 red + 0.2 blue
+        {"added quad over the yellow patch", 248, 255, 62},
+        {"quad below the water", 77, 230, 230},
+        {"placed quad over the background", 133, 133, 133}, // 0.5 x 0.8 + 0.5 x 0.25
+    };
+    for (const Seen& k : seen) {
+        int found = 0;
+        for (size_t i = 0; 4 * i + 3 < gl.size(); ++i)
+            found += std::abs(int(gl[4 * i + 2]) - k.r) <= 3 && std::abs(int(gl[4 * i + 1]) - k.g) <= 3 &&
+                     std::abs(int(gl[4 * i]) - k.b) <= 3;
+        EXPECT_GE(found, 4) << k.kind;
+    }
 }
 
 } // namespace
