@@ -224,6 +224,32 @@ TEST(EffectPatchTest, ATerrainChangeOverThePatchBuildsItAgain)
     i->Release();
 }
 
+// The game's manager hands a terrain change to its filed patches.
+TEST(EffectPatchTest, TheManagerHandsATerrainChangeToItsPatches)
+{
+    ZVFXManager manager;
+    manager.SetVisibleArea(0, 0, 20, 20);
+    PatchClass scorch(2, 2.0f);
+    manager.CreateEffect(scorch.effect, GE3DPoint(5.0f, 5.0f, 1.0f), 1.0f, 1.0f);
+    manager.AddPendingEffectInstances();
+    manager.BuildDrawSets();
+    struct All : RTSEIMFindEffectInstanceFOBase {
+        bool TestInstance(RTSEffectInstance*) override { return true; }
+    } all;
+    std::vector<RTSEffectInstance*> found;
+    manager.FindEffectInstances(all, found);
+    ASSERT_EQ(found.size(), 1u);
+    RTSEffectInstance& patch = *found[0];
+    ASSERT_EQ(patch.mGeometryBuilt, 1);
+    manager.InvalidateGeometryInRect(12, 12, 14, 14); // elsewhere
+    EXPECT_EQ(patch.mGeometryBuilt, 1);
+    manager.InvalidateGeometryInRect(5, 5, 6, 6);
+    EXPECT_EQ(patch.mGeometryBuilt, 0);
+    manager.BuildDrawSets();
+    EXPECT_EQ(patch.mGeometryBuilt, 1);
+    RTSEffectReleaseSharedBuffers();
+}
+
 // Huge, non-finite or misplaced patches give nothing to draw and never
 // walk more tiles than one batch holds.
 TEST(EffectPatchTest, PatchesWiderThanABatchOrOffAnyNumberAreNotDrawn)
