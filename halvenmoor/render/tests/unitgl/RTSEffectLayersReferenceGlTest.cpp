@@ -1,9 +1,9 @@
 // The effect layers through the display plug-in on OpenGL (Mesa under Xvfb)
 // and, call for call, on the display layer's CPU reference: every kind a
 // layer draws (quads blended by alpha, added and modulated, below and above
-// the water, placed over the screen; ground patches built once, laid over
-// moving tiles and on the ground layer) comes out of the game's effect
-// manager and its drawer, and the two pictures agree within one step.
+// the water, placed over the screen; ground patches built once and laid over
+// moving tiles; a model) comes out of the game's effect manager and its
+// drawer, each in its colour, and the two pictures agree within one step.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +40,7 @@ protected:
         RTSEffectReleaseSharedBuffers();
         for (RTSEffect* c : classes) {
             c->mTexture = nullptr;
+            c->mModel = nullptr;
             c->Release();
         }
         classes.clear();
@@ -124,10 +125,15 @@ TEST_F(EffectLayersReferenceGl, EveryLayersKindsDrawAsTheReferenceDoes)
         {Class(0, 0.8f, 0.8f, 0.8f, 0.5f, 0.8f), GE3DPoint(10.5f, 8.0f, 1.0f), 5},   // placed
     };
     made[6].effect->mPlacement = 1;
+    // A model-drawing class (layer 7): a unit cube of one frame, orange.
+    RTSEffect* box = Class(0, 1.0f, 0.5f, 0.0f, 1.0f, 0.6f);
+    box->mDrawModel = 1;
+    box->mModel = Keep(MakeModelCube(manager, 1));
+    fx.CreateEffect(box, GE3DPoint(7.5f, 9.0f, 1.5f), 1.0f, 1.0f);
     for (const Made& m : made) fx.CreateEffect(m.effect, m.at, 1.0f, 1.0f);
     fx.AddPendingEffectInstances();
     fx.BuildDrawSets();
-    ASSERT_EQ(fx.GetDrawnCount(), 7u);
+    ASSERT_EQ(fx.GetDrawnCount(), 8u);
 
     const GEViewport viewport = LookingAlongY(float(kSize), float(kSize), Camera());
     const d3d::test::ReferenceBackend::Counts before = mTee->Reference().GetCounts();
@@ -152,6 +158,7 @@ TEST_F(EffectLayersReferenceGl, EveryLayersKindsDrawAsTheReferenceDoes)
     ASSERT_EQ(rasterizer->EndScene(0), 0);
     EXPECT_EQ(drawer.GetPatchesDrawn(), 2u);
     EXPECT_EQ(drawer.GetQuadsDrawn(), 5u);
+    EXPECT_EQ(drawer.GetModelsDrawn(), 1u);
 
     const d3d::test::ReferenceBackend::Counts after = mTee->Reference().GetCounts();
     EXPECT_GE(after.draws - before.draws, 5u);
@@ -197,6 +204,12 @@ TEST_F(EffectLayersReferenceGl, EveryLayersKindsDrawAsTheReferenceDoes)
                      std::abs(int(gl[4 * i]) - k.b) <= 3;
         EXPECT_GE(found, 4) << k.kind;
     }
+    // The model in the orange of its class (red twice the green, no blue),
+    // shaded by the light it gets.
+    int orange = 0;
+    for (size_t i = 0; 4 * i + 3 < gl.size(); ++i)
+        orange += gl[4 * i] <= 1 && std::abs(int(gl[4 * i + 2]) - 2 * int(gl[4 * i + 1])) <= 3 && gl[4 * i + 2] > 15;
+    EXPECT_GE(orange, 4) << "the model";
 }
 
 } // namespace
