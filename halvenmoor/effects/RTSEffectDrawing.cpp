@@ -10,6 +10,7 @@
 #include "corvane/graphics/GEMaterial.h"
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GEVertexArray.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectInstance.h"
@@ -28,11 +29,12 @@ float Clamp01(float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0
 void RTSEffectSetMapDiagonal(float tiles) { gMapDiagonal = std::isfinite(tiles) && tiles > 0.0f ? tiles : 1.0f; }
 float RTSEffectGetMapDiagonal() { return gMapDiagonal; }
 
-bool RTSEffectComputeDrawData(const RTSEffectInstance& instance, const GETransformation& view, RTSEffectDrawData& out)
+namespace {
+
+// The colour, opacity and size of an instance at its life fraction.
+void ComputeLook(const RTSEffectInstance& instance, RTSEffectDrawData& out)
 {
-    const RTSEffect* effect = instance.GetEffect();
-    if (effect == nullptr || effect->mGeometryKind != 0) return false;
-    const RTSEffect& c = *effect;
+    const RTSEffect& c = *instance.GetEffect();
     const float t = instance.mLifeFraction;
     const float colour[3] = {
         RTSEffectInstance::Blend(instance.mStartColor.GetRed(), instance.mEndColor.GetRed(), c.mColorCurve, t),
@@ -45,6 +47,17 @@ bool RTSEffectComputeDrawData(const RTSEffectInstance& instance, const GETransfo
     out.mSize = size;
     const float factor = c.mBlendMode == 1 ? out.mOpacity : c.mBlendMode == 2 ? 1.0f - out.mOpacity : 1.0f;
     for (int i = 0; i < 3; ++i) out.mColor[i] = Clamp01(colour[i]) * factor;
+}
+
+} // namespace
+
+bool RTSEffectComputeDrawData(const RTSEffectInstance& instance, const GETransformation& view, RTSEffectDrawData& out)
+{
+    const RTSEffect* effect = instance.GetEffect();
+    if (effect == nullptr || effect->mGeometryKind != 0) return false;
+    const RTSEffect& c = *effect;
+    ComputeLook(instance, out);
+    const float size = out.mSize;
 
     const GEOrientation& a = instance.mAngles;
     if (c.mBillboardMode == 2) {
@@ -118,9 +131,28 @@ void RTSEffectRasterizerDrawer::BeginBatch(GETexture* texture, uint32_t layer, u
     RTSEffectVertexBuffers::Bind(texture, layer, vertices);
 }
 
+bool RTSEffectComputePatchLook(const RTSEffectInstance& instance, RTSEffectDrawData& out)
+{
+    const RTSEffect* effect = instance.GetEffect();
+    if (effect == nullptr || effect->mGeometryKind == 0) return false;
+    ComputeLook(instance, out);
+    return true;
+}
+
 void RTSEffectRasterizerDrawer::DrawInstance(RTSEffectInstance& instance, uint32_t layer)
 {
     RTSEffectDrawData data;
+    if (RTSEffectComputePatchLook(instance, data)) {
+        const uint32_t screen = static_cast<uint32_t>(mScreen);
+        if (instance.GetEffect()->mMovingGeometry) {
+            instance.WriteTileGeometry(mRasterizer, layer, data.mColor, data.mOpacity, screen);
+        } else if (const GEVertexArray* vertices = instance.GetPatchVertices()) {
+            instance.RefreshPatch(data.mColor, data.mOpacity, data.mSize);
+            RTSEffectVertexBuffers::WriteVertices(mRasterizer, *vertices, instance.mVertexCount, layer, screen);
+        }
+        ++mPatchesDrawn;
+        return;
+    }
     if (!RTSEffectComputeDrawData(instance, mView, data)) return;
     const RTSEffect& c = *instance.GetEffect();
     if (c.mDrawModel && instance.GetEffectModel() != nullptr) {

@@ -4,8 +4,9 @@
 // draws at its draw position with the colour, opacity and size of its life
 // fraction, turned by its billboard mode against the view it is given: the
 // world camera for the game's layers, a menu scene's own camera for its
-// effects. Ground patches (the other geometry kinds) are not drawn by this
-// drawer.
+// effects. A ground patch (the other geometry kinds) draws its built
+// vertices, recoloured for the moment, or for a moving patch the tiles under
+// it.
 
 #include <cstdint>
 
@@ -34,6 +35,10 @@ float RTSEffectGetMapDiagonal();
 bool RTSEffectComputeDrawData(const RTSEffectInstance& instance, const GETransformation& view,
                               RTSEffectDrawData& out);
 
+// The colour, opacity and size of a prepared ground patch at its life
+// fraction; false for an instance without a class or of geometry kind 0.
+bool RTSEffectComputePatchLook(const RTSEffectInstance& instance, RTSEffectDrawData& out);
+
 // Gives the shared vertex buffers back (graphics thread, or once nothing draws).
 void RTSEffectReleaseSharedBuffers();
 
@@ -61,6 +66,7 @@ public:
     // Quads and models handed to the rasterizer since the drawer was made.
     uint32_t GetQuadsDrawn() const { return mQuadsDrawn; }
     uint32_t GetModelsDrawn() const { return mModelsDrawn; }
+    uint32_t GetPatchesDrawn() const { return mPatchesDrawn; }
 
 private:
     long DrawModel(RTSEffectInstance& instance, const RTSEffectDrawData& data);
@@ -71,4 +77,5 @@ private:
     const RTSEnvironment* mEnvironment = nullptr;
     uint32_t mQuadsDrawn = 0;
     uint32_t mModelsDrawn = 0;
+    uint32_t mPatchesDrawn = 0;
 };

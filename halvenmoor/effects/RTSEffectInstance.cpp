@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GEVertexArray.h"
 #include "corvane/graphics/GEViewport.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectInstanceManager.h"
@@ -167,6 +168,10 @@ const GEVector* RTSEffectInstance::GetWind()
 
 void RTSEffectInstance::ReleaseResources()
 {
+    delete mVertexArray;
+    mVertexArray = nullptr;
+    mPrimitiveCount = mVertexCount = 0;
+    mDecalOutline.clear();
     DropPackage();
     if (mEffect == nullptr) return;
     if (mEffect->mLoopingSound && mSoundHandle != kNoSound) StopSound();
@@ -558,6 +563,10 @@ long RTSEffectInstance::PrepareDrawing(uint32_t& primitives, uint32_t& vertices)
         vertices = 6;
         return 0;
     }
+    if (c.mMovingGeometry)
+        UpdateGeometry();
+    else if (!mGeometryBuilt)
+        BuildGeometry();
     primitives = mPrimitiveCount;
     vertices = mVertexCount;
     return primitives != 0 && vertices != 0 ? 0 : 9;

@@ -13,6 +13,8 @@
 // the effects' own generator.
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "corvane/graphics/GE3DPoint.h"
 #include "corvane/graphics/GEColor.h"
@@ -24,6 +26,8 @@
 #include "corvane/util/UWideString.h"
 
 class FSFile;
+class GERasterizer;
+class GEVertexArray;
 class GEViewport;
 class GEModel;
 class RTSEffect;
@@ -133,6 +137,49 @@ public:
     virtual void PlaySound(uint32_t) {}
     virtual void StopSound() {}
 
+    // Ground patches (the non-zero geometry kinds). The terrain answers
+    // here are flat ground at height 0 with no tiles under a fixed patch;
+    // the game's instance answers them from the map.
+    virtual void GetTileBounds(const GE3DPoint& point, float radius, int32_t& x0, int32_t& y0, int32_t& x1,
+                               int32_t& y1);
+    virtual void CollectTiles(const GE3DPoint&, float, std::vector<std::pair<int32_t, int32_t>>&) {}
+    virtual void GetTerrainNormal(const GE3DPoint&, GEVector& out) { out = GEVector(0.0f, 0.0f, 1.0f); }
+    virtual bool GetTileHeight(int32_t, int32_t, float& height)
+    {
+        height = 0.0f;
+        return true;
+    }
+    virtual void GetTileNormal(int32_t, int32_t, GEVector& out) { out = GEVector(0.0f, 0.0f, 1.0f); }
+    virtual bool GetGroundPoint(const GE3DPoint& point, GE3DPoint& out)
+    {
+        out = GE3DPoint(point.GetX(), point.GetY(), 0.0f);
+        return true;
+    }
+    // A fixed patch: the terrain under the square cut to it, once.
+    virtual void BuildGeometry();
+    // A moving patch: its frame, tiles and counts at the current size.
+    virtual void UpdateGeometry();
+    // A moving patch written tile by tile into the batch of a draw layer.
+    virtual void WriteTileGeometry(GERasterizer& rasterizer, uint32_t layer, const float colour[3], float opacity,
+                                   uint32_t screen);
+    // Texture coordinates of a point of the patch (0 to 1 across it).
+    void ComputeDecalCoordinates(const GE3DPoint& origin, const GE3DPoint& point, float scale, float uv[2]) const;
+    // The terrain of a tile rectangle changed: a fixed patch over it is
+    // built again at its next drawing.
+    virtual void InvalidateGeometryInRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    // A built fixed patch recoloured, faded and re-mapped in place for the
+    // colour, opacity and size of the moment.
+    void RefreshPatch(const float colour[3], float opacity, float size);
+    // The tiles under a square about a point by the game's rule: floor(p - r)
+    // to floor(p + r + 0.5) on each axis, a negative lower bound raised to 0
+    // (and an upper bound below 1 to 0); nothing for a non-finite point or
+    // a span wider than a patch may be.
+    static void CollectTilesAround(const GE3DPoint& point, float radius,
+                                   std::vector<std::pair<int32_t, int32_t>>& tiles);
+    // The most tiles one patch covers (one vertex batch's worth).
+    static constexpr uint32_t kMostPatchTiles = 5120;
+    const GEVertexArray* GetPatchVertices() const { return mVertexArray; }
+
     // The saved form (always the newest format).
     virtual long Save(FSFile& file) const;
     // Reads a saved instance into a fresh one; the class is found again by
@@ -196,6 +243,22 @@ public:
     uint32_t mSoundHandle = kNoSound;
     uint32_t mPrimitiveCount = 0;
     uint32_t mVertexCount = 0;
+    // The patch of a non-zero geometry kind: its centre on the ground and
+    // frame, half side, half diagonal, texture scale, height limits and
+    // tiles (moving patches), change flags, and the built vertices with
+    // their positions (fixed patches).
+    GE3DPoint mDecalCentre;
+    GEVector mDecalNormal{0.0f, 0.0f, 1.0f};
+    GEVector mDecalAxisU{1.0f, 0.0f, 0.0f};
+    GEVector mDecalAxisV{0.0f, 1.0f, 0.0f};
+    float mHalfSize = 0.001f;
+    float mPatchRadius = 0.0f;
+    float mTextureScale = 1.0f;
+    float mMaxHeight = 100.0f;
+    float mMinHeight = -100.0f;
+    int32_t mTileX0 = 0, mTileY0 = 0, mTileX1 = -1, mTileY1 = -1;
+    uint8_t mColorChanges = 0, mOpacityChanges = 0, mSizeChanges = 0, mAnyChanges = 0;
+    std::vector<GE3DPoint> mDecalOutline;
     uint8_t mGroundLayer = 0;
     uint8_t mGeometryBuilt = 0;
     uint8_t mFrozen = 0;
@@ -213,6 +276,8 @@ protected:
     ~RTSEffectInstance() override;
 
 private:
+    void SetPatchFrame(float halfSize);
+    GEVertexArray* mVertexArray = nullptr;
     RTSEffectInstancePackage* mPackage = nullptr;
     uint32_t Advance(float dt);
     void Emit(float dt, float t, bool inView, bool impact);

@@ -284,6 +284,24 @@ RTSEffectInstancePackage* RTSEffectInstanceManager::FindEffectInstance(uint32_t 
     return nullptr;
 }
 
+void RTSEffectInstanceManager::InvalidateGeometryInRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    struct Invalidator : RTSEIMFindEffectInstanceFOBase {
+        bool TestInstance(RTSEffectInstance* instance) override
+        {
+            instance->InvalidateGeometryInRect(x0, y0, x1, y1);
+            return false;
+        }
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    } invalidator;
+    invalidator.x0 = x0;
+    invalidator.y0 = y0;
+    invalidator.x1 = x1;
+    invalidator.y1 = y1;
+    std::vector<RTSEffectInstance*> none;
+    FindEffectInstances(invalidator, none);
+}
+
 void RTSEffectInstanceManager::FindEffectInstances(RTSEIMFindEffectInstanceFOBase& finder,
                                                    std::vector<RTSEffectInstance*>& out)
 {

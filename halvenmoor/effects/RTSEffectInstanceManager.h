@@ -112,6 +112,9 @@ public:
     // Copies of the queued entries of that id (no lock, no references:
     // callers outside the lock take it).
     void FindPendingEffectInstances(uint32_t id, std::vector<RTSEINewEffectInstanceInformation>& out) const;
+    // The terrain of a tile rectangle changed: every filed fixed ground
+    // patch over it is built again at its next drawing.
+    void InvalidateGeometryInRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     // The limit from the frames per second and the "Graphics Quality".
     void SetInstanceLimitFromFrameRate(float framesPerSecond, uint32_t graphicsQuality);
     virtual uint32_t GetEffectInstanceCount() const;

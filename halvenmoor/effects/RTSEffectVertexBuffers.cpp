@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "corvane/graphics/GEColor.h"
 #include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GEVertexArray.h"
 #include "corvane/graphics/GETexture.h"
 #include "corvane/graphics/GETextureCoordinate.h"
 #include "corvane/graphics/GETransformation.h"
@@ -198,6 +200,47 @@ void RTSEffectVertexBuffers::WriteQuad(GERasterizer& rasterizer, const GETransfo
     r.mBatchVertices += 6;
     r.mWantedVertices = r.mWantedVertices > 6 ? r.mWantedVertices - 6 : 0;
     r.mConstantBlocks += 1;
+}
+
+void RTSEffectVertexBuffers::WriteTileQuad(GERasterizer& rasterizer, const TileCorner corners[4],
+                                           const float colour[3], float opacity, uint32_t layer, uint32_t screen)
+{
+    if (layer >= kLayerCount || kLayers[layer].format != 3) return;
+    if (!EnsureRoom(rasterizer, layer, 6, 2, screen)) return;
+    Record& r = *RecordOf(layer);
+    const uint32_t packed = Channel(opacity) << 24 | Channel(colour[0]) << 16 | Channel(colour[1]) << 8 |
+                            Channel(colour[2]);
+    static constexpr int kOrder[6] = {0, 1, 2, 0, 2, 3};
+    for (int v = 0; v < 6; ++v) {
+        const TileCorner& c = corners[kOrder[v]];
+        r.mVertexBuffer->SetVertex(GEColor(), c.mPoint, c.mNormal, GETextureCoordinate(c.mUV[0], c.mUV[1]), opacity,
+                                   r.mBatchVertices + uint32_t(v), packed);
+    }
+    r.mBatchPrimitives += 2;
+    r.mBatchVertices += 6;
+    r.mWantedVertices = r.mWantedVertices > 6 ? r.mWantedVertices - 6 : 0;
+}
+
+void RTSEffectVertexBuffers::WriteVertices(GERasterizer& rasterizer, const GEVertexArray& vertices, uint32_t count,
+                                           uint32_t layer, uint32_t screen)
+{
+    count = std::min<uint32_t>(count, uint32_t(vertices.GetCount())) / 3 * 3;
+    if (count == 0 || layer >= kLayerCount || kLayers[layer].format != 3) return;
+    if (!EnsureRoom(rasterizer, layer, count, count / 3, screen)) return;
+    Record& r = *RecordOf(layer);
+    for (uint32_t i = 0; i < count; ++i) {
+        GE3DPoint p;
+        GEVector n;
+        GETextureCoordinate t;
+        vertices.GetPoint(p, i);
+        vertices.GetNormal(n, i);
+        vertices.GetTextureCoordinate(t, i);
+        r.mVertexBuffer->SetVertex(GEColor(), p, n, t, vertices.GetOpacity(i), r.mBatchVertices + i,
+                                   vertices.GetPackedColor(i));
+    }
+    r.mBatchPrimitives += count / 3;
+    r.mBatchVertices += count;
+    r.mWantedVertices = r.mWantedVertices > count ? r.mWantedVertices - count : 0;
 }
 
 void RTSEffectVertexBuffers::ResetCounters()

@@ -9,9 +9,13 @@
 
 #include <cstdint>
 
+#include "corvane/graphics/GE3DPoint.h"
+#include "corvane/graphics/GEVector.h"
+
 class GERasterizer;
 class GETexture;
 class GETransformation;
+class GEVertexArray;
 class GEVertexBuffer;
 
 class RTSEffectVertexBuffers {
@@ -54,6 +58,21 @@ public:
     // One quad (six vertices) of the unit quad under the transformation.
     static void WriteQuad(GERasterizer& rasterizer, const GETransformation& transformation, const float colour[3],
                           float opacity, uint32_t layer, uint32_t screen);
+    // One corner of a ground patch's tile: position, normal, texture
+    // coordinates.
+    struct TileCorner {
+        GE3DPoint mPoint;
+        GEVector mNormal{0.0f, 0.0f, 1.0f};
+        float mUV[2] = {0.0f, 0.0f};
+    };
+    // One tile of a moving patch: the corners (x, y), (x, y + 1),
+    // (x + 1, y + 1), (x + 1, y) as two triangles, all of one colour.
+    static void WriteTileQuad(GERasterizer& rasterizer, const TileCorner corners[4], const float colour[3],
+                              float opacity, uint32_t layer, uint32_t screen);
+    // A fixed patch's first count built vertices (a triangle list), as they
+    // are; nothing when they do not fit in one batch.
+    static void WriteVertices(GERasterizer& rasterizer, const GEVertexArray& vertices, uint32_t count,
+                              uint32_t layer, uint32_t screen);
     static void ResetCounters();
     static const Record& GetRecord(uint32_t format);
 };

@@ -135,6 +135,66 @@ void ZVEffectInstance::SnapToGround(GE3DPoint& point, float height)
     point.SetZ(mesh != nullptr ? mesh->GetMeshZ(point.GetX(), point.GetY()) + height : height);
 }
 
+void ZVEffectInstance::CollectTiles(const GE3DPoint& point, float radius,
+                                    std::vector<std::pair<int32_t, int32_t>>& tiles)
+{
+    CollectTilesAround(point, radius, tiles);
+}
+
+namespace {
+
+// The map's mesh where it has a height at (x, y).
+const GETerrainMesh* MeshWithHeightAt(float x, float y)
+{
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr || !std::isfinite(x) || !std::isfinite(y)) return nullptr;
+    const GETerrainMesh* mesh = map->GetTerrainMesh();
+    return mesh->GetIsValidMeshZPoint(x, y) ? mesh : nullptr;
+}
+
+const GETMVertex* GridCorner(int32_t x, int32_t y)
+{
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr || x < 0 || y < 0) return nullptr;
+    return map->GetTerrainMesh()->GetVertex((unsigned long)x, (unsigned long)y);
+}
+
+} // namespace
+
+bool ZVEffectInstance::GetGroundPoint(const GE3DPoint& point, GE3DPoint& out)
+{
+    out = point;
+    const GETerrainMesh* mesh = MeshWithHeightAt(point.GetX(), point.GetY());
+    if (mesh == nullptr) return false;
+    out.SetZ(mesh->GetMeshZ(point.GetX(), point.GetY()));
+    return true;
+}
+
+void ZVEffectInstance::GetTerrainNormal(const GE3DPoint& point, GEVector& out)
+{
+    out = GEVector(0.0f, 0.0f, 1.0f);
+    if (const GETerrainMesh* mesh = MeshWithHeightAt(point.GetX(), point.GetY()))
+        mesh->GetMeshNormal(point.GetX(), point.GetY(), out);
+}
+
+bool ZVEffectInstance::GetTileHeight(int32_t x, int32_t y, float& height)
+{
+    const GETMVertex* corner = GridCorner(x, y);
+    if (corner == nullptr) return false;
+    height = corner->mZ;
+    return true;
+}
+
+void ZVEffectInstance::GetTileNormal(int32_t x, int32_t y, GEVector& out)
+{
+    const GETMVertex* corner = GridCorner(x, y);
+    if (corner == nullptr) {
+        out = GEVector(0.0f, 0.0f, 1.0f);
+        return;
+    }
+    out = corner->mNormalIndex == 0xFFFF ? GEVector::sZeroVector : *GEVector::GetQuantizedVector(corner->mNormalIndex);
+}
+
 bool ZVEffectInstance::CollideWithTerrain(GE3DPoint& point, float height)
 {
     const GETerrainMesh* mesh = GroundUnder(point);

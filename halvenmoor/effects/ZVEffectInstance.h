@@ -57,6 +57,16 @@ public:
     void SnapToGround(GE3DPoint& point, float height) override;
     bool CollideWithTerrain(GE3DPoint& point, float height) override;
     const GEVector* GetWind() override;
+    // The map's terrain under a ground patch: the tiles of a square about a
+    // point (from tile 0 up), the mesh height and normal at a point (false,
+    // the point unchanged and straight up where the mesh has no height),
+    // and the height and normal of a corner of the tile grid (false, and
+    // straight up, off the grid).
+    void CollectTiles(const GE3DPoint& point, float radius, std::vector<std::pair<int32_t, int32_t>>& tiles) override;
+    bool GetGroundPoint(const GE3DPoint& point, GE3DPoint& out) override;
+    void GetTerrainNormal(const GE3DPoint& point, GEVector& out) override;
+    bool GetTileHeight(int32_t x, int32_t y, float& height) override;
+    void GetTileNormal(int32_t x, int32_t y, GEVector& out) override;
     // Drawn from back to front: for the ground layers 0 to 2 by height, else
     // by the squared distance from the camera of the view.
     float GetSortDistance(uint32_t kind) override;

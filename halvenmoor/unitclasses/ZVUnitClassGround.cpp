@@ -13,6 +13,7 @@
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -21,6 +22,7 @@
 #include "corvane/util/URandom.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -36,7 +38,8 @@ void BrushTile(ZVMap& map, long x, long y, float height)
 }
 
 // After heights changed: the shore lines around the rectangle are made
-// again and the renderer rebuilds its terrain.
+// again, the renderer rebuilds its terrain and the effects their ground
+// marks there.
 void TerrainChanged(ZVMap& map, long x0, long y0, long x1, long y1)
 {
     GETerrainMesh* mesh = map.GetTerrainMesh();
@@ -47,6 +50,9 @@ void TerrainChanged(ZVMap& map, long x0, long y0, long x1, long y1)
         mesh->ComputeShoreLines(U2DPoint<long>(ax, ay), U2DPoint<long>(bx, by));
     }
     gTerrainPrepared.store(false);
+    // Ground marks of effects over the rectangle lie on the new heights.
+    if (ZVFXManager* fx = gWorld.GetFXManager())
+        fx->InvalidateGeometryInRect(int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1));
 }
 
 // The lowest mesh height not below 0 over the points of the square from

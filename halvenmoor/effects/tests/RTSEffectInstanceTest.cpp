@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "corvane/graphics/GE2DPoint.h"
+#include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/graphics/GEViewport.h"
 #include "halvenmoor/effects/RTSEffect.h"
@@ -188,6 +190,91 @@ TEST(EffectInstanceTest, AnAnimatedClassWithoutAModelPlaysNoFrames)
     EXPECT_EQ(i->mFrame, 0u);
     EXPECT_EQ(i->mFrameBlend, 0.0f);
     i->Release();
+}
+
+// An instance whose class draws a model of four frames, each 100 ms long.
+class ModelInstance : public TestInstance {
+public:
+    GEModel* GetEffectModel() const override { return mModel; }
+    GEModel* mModel = nullptr;
+};
+
+TEST(EffectInstanceTest, ModelFramesAdvanceWithTheClockAndWrapAfterTheCycle)
+{
+    struct FourFrames : GEModel {
+        explicit FourFrames(GEModelManager* m) : GEModel(0, 0, 0, 0, 0, 4, 0, UWideString("flag"), m) {}
+    };
+    GEModelManager models(nullptr);
+    GEModel* model = new FourFrames(&models);
+    ASSERT_EQ(model->GetFrameCount(), 4u);
+    struct Case {
+        uint8_t interpolate;
+        std::vector<float> steps;
+        uint32_t frame;
+        float blend;
+    } cases[] = {
+        {1, {250.0f}, 2, 0.5f},
+        {0, {250.0f}, 2, 0.0f},
+        {1, {250.0f, 150.0f}, 0, 0.0f}, // 400 ms: the clock wraps to 0
+        {1, {375.0f, 50.0f}, 0, 0.25f}, // 425 ms
+    };
+    for (const Case& k : cases) {
+        Class c;
+        c->mDrawModel = 1;
+        c->mAnimateModel = 1;
+        c->mFrameTime = 100;
+        c->mInterpolateFrames = k.interpolate;
+        c->mLifetime = {10000, 0};
+        auto* i = new ModelInstance();
+        i->mModel = model;
+        i->Initialize(1, c.effect, GE3DPoint(), GEVector(), 1.0f, 1.0f);
+        for (float dt : k.steps) i->Update(dt);
+        EXPECT_EQ(i->mFrame, k.frame) << int(k.interpolate) << " " << k.steps.size();
+        EXPECT_FLOAT_EQ(i->mFrameBlend, k.blend) << int(k.interpolate) << " " << k.steps.size();
+        i->Release();
+    }
+    model->Dereference();
+}
+
+// The shake handed to the camera: (1 - t) (1 - d^2 / r^2) cos(pi/2 - 3 pi t)
+// times the strength, only within the radius.
+class ShakingInstance : public TestInstance {
+public:
+    float GetSortDistance(uint32_t) override { return mDistanceSquared; }
+    void AddCameraShake(float amount) override { mShakes.push_back(amount); }
+    float mDistanceSquared = 0.0f;
+    std::vector<float> mShakes;
+};
+
+TEST(EffectInstanceTest, TheCameraShakesByLifeAndDistanceWithinTheRadius)
+{
+    struct Case {
+        float distance, scale;
+        size_t shakes;
+        float amount;
+    } cases[] = {
+        {5.0f, 1.0f, 1, 5.0f / 6.0f * 0.75f * 4.0f},
+        {0.0f, 1.0f, 1, 5.0f / 6.0f * 4.0f},
+        {10.0f, 1.0f, 0, 0.0f},                    // on the radius: nothing
+        {12.0f, 2.0f, 1, 5.0f / 6.0f * 0.28f * 8.0f}, // the scale widens r^2 once and doubles the strength
+    };
+    for (const Case& k : cases) {
+        Class c;
+        c->mShakeAmplitude = {4.0f, 0.0f};
+        c->mShakeRadius = {10.0f, 0.0f};
+        c->mLifetime = {600, 0};
+        auto* i = new ShakingInstance();
+        i->mDistanceSquared = k.distance * k.distance;
+        i->Initialize(1, c.effect, GE3DPoint(), GEVector(), k.scale, 1.0f);
+        i->Update(100.0f); // t = 1/6: the cosine is 1
+        uint32_t primitives = 0, vertices = 0;
+        i->PrepareDrawing(primitives, vertices);
+        ASSERT_EQ(i->mShakes.size(), k.shakes) << k.distance;
+        if (k.shakes != 0) {
+            EXPECT_NEAR(i->mShakes[0], k.amount, 1e-4f) << k.distance;
+        }
+        i->Release();
+    }
 }
 
 TEST(EffectInstanceTest, MotionFollowsGravityAndVelocity)

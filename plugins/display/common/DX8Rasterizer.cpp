@@ -1480,11 +1480,16 @@ void DX8Rasterizer::PrepareVertexBuffer(GEVertexBuffer& buffer, unsigned long sc
     if (buffer.GetType() != 7) return;
     Screen* r = Record(screen);
     std::memcpy(r->mSavedVertexShaderConstants, r->mVertexShaderConstants, sizeof r->mVertexShaderConstants);
+    // The quads lie in world space: their shader takes the view-projection
+    // in c4 to c7 (whatever a model drawn before left there).
+    Set3DMode(screen);
+    GERasterizer::SetVertexShaderConstant(4, DX(screen).mViewProjection, screen, false);
     float* data = nullptr;
     unsigned long first = 0, end = 0;
     buffer.GetConstants(data, first, end);
     if (data != nullptr && end <= kgeRasterizerVertexShaderConstants)
         GERasterizer::SetVertexShaderConstant(first, data, end - first, screen);
+    UpdateVertexShaderConstants(screen);
 }
 
 void DX8Rasterizer::UnprepareVertexBuffer(GEVertexBuffer& buffer, unsigned long screen)
@@ -1492,6 +1497,10 @@ void DX8Rasterizer::UnprepareVertexBuffer(GEVertexBuffer& buffer, unsigned long 
     if (buffer.GetType() != 7) return;
     Screen* r = Record(screen);
     std::memcpy(r->mVertexShaderConstants, r->mSavedVertexShaderConstants, sizeof r->mVertexShaderConstants);
+    // The device holds the quad's constants: the kept ones go again with
+    // the next update.
+    r->mVertexShaderConstantsFirst = 0;
+    r->mVertexShaderConstantsEnd = kgeRasterizerVertexShaderConstants;
 }
 
 void DX8Rasterizer::ResetDeviceTransforms(unsigned long screen)
