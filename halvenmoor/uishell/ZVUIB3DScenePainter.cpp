@@ -14,6 +14,8 @@
 #include "corvane/graphics/GETextureDescription.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/uishell/ZVAnimation.h"
+#include "halvenmoor/units/RTSAnimatedParts.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 
 namespace {
@@ -22,6 +24,7 @@ struct Cache {
     std::mutex mLock;
     std::map<std::string, GEModel*> mModels;     // one reference each (null: did not load)
     std::map<std::string, GETexture*> mTextures; // one reference each (null: did not load)
+    std::map<const GEModel*, RTSModelParts> mParts; // the moving parts of each loaded model
     bool mOpen = false;
 };
 
@@ -64,11 +67,85 @@ GETexture* FindTexture(Cache& c, const UWideString& name)
     return texture;
 }
 
+// A turn by `angle` about the axis (0 x, 1 y, 2 z) through `centre`, as a
+// transformation applied to a sub-model's points before its own.
+GETransformation TurnAbout(const GE3DPoint& centre, int axis, float angle)
+{
+    const float c = std::cos(angle), s = std::sin(angle);
+    const int a = (axis + 1) % 3, b = (axis + 2) % 3; // the plane turned in
+    float e[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    e[a][a] = c;
+    e[a][b] = s;
+    e[b][a] = -s;
+    e[b][b] = c;
+    const float p[3] = {centre.GetX(), centre.GetY(), centre.GetZ()};
+    // Points are rows: p' = (p - centre) R + centre.
+    for (int k = 0; k < 3; ++k) e[3][k] = p[k] - (p[0] * e[0][k] + p[1] * e[1][k] + p[2] * e[2][k]);
+    return GETransformation(e);
+}
+
+// The axis of a part's first-frame box along which it is thinnest: a wheel
+// rolls, and a sail or a star spins, about it.
+int ThinnestAxis(const GEBoundingBox& box)
+{
+    const float w = box.GetWidth(), d = box.GetDepth(), h = box.GetHeight();
+    if (d <= w && d <= h) return 1;
+    return h < w ? 2 : 0;
+}
+
+// The moving parts of a loaded model turned by the animation's values:
+// orbitals and wheels about their thinnest axis through their box's centre,
+// turrets about the up axis through their own origin. Parts the animation
+// has no value for, or a model painted without an animation, stand as
+// built. (Treads keep their texture.)
+void PoseParts(Cache& c, GEModel& model, const ZVAnimation* animation)
+{
+    auto found = c.mParts.find(&model);
+    if (found == c.mParts.end()) {
+        // The walk the descriptor makes of its model, so the indices agree.
+        RTSModelParts parts;
+        parts.Build(&model, GETransformation());
+        found = c.mParts.emplace(&model, std::move(parts)).first;
+    }
+    const RTSModelParts& parts = found->second;
+    auto pose = [](GEModel* part, bool turned, const GETransformation& turn) {
+        if (part != nullptr) part->SetGraphicsPreModelTransform(turned ? turn : GETransformation());
+    };
+    auto centre = [](const GEModel& part) {
+        GE3DPoint at;
+        if (part.GetFrameCount() > 0) part.GetBoundingBox(0).GetCenterPoint(at);
+        return at;
+    };
+    auto thinnest = [](const GEModel& part) { return part.GetFrameCount() > 0 ? ThinnestAxis(part.GetBoundingBox(0)) : 1; };
+    for (size_t i = 0; i < parts.mOrbitals.size(); ++i) {
+        GEModel* part = parts.mOrbitals[i].mModel;
+        const bool turned = part != nullptr && animation != nullptr && i < animation->GetOrbitalCount() &&
+                            std::isfinite(animation->GetOrbitalAngle(uint32_t(i)));
+        pose(part, turned, turned ? TurnAbout(centre(*part), thinnest(*part), animation->GetOrbitalAngle(uint32_t(i)))
+                                  : GETransformation());
+    }
+    for (size_t i = 0; i < parts.mWheels.size(); ++i) {
+        GEModel* part = parts.mWheels[i].mModel;
+        const bool turned = part != nullptr && animation != nullptr && i < animation->GetWheelCount() &&
+                            std::isfinite(animation->GetWheelAngle(uint32_t(i)));
+        pose(part, turned, turned ? TurnAbout(centre(*part), thinnest(*part), animation->GetWheelAngle(uint32_t(i)))
+                                  : GETransformation());
+    }
+    for (size_t i = 0; i < parts.mTurrets.size(); ++i) {
+        GEModel* part = parts.mTurrets[i].mModel;
+        const bool turned = part != nullptr && animation != nullptr && i < animation->GetTurretCount() &&
+                            std::isfinite(animation->GetTurretAngle(uint32_t(i)));
+        pose(part, turned, turned ? TurnAbout(GE3DPoint(), 2, animation->GetTurretAngle(uint32_t(i)))
+                                  : GETransformation());
+    }
+}
+
 // One model of a descriptor's animation at its frames, scaled, faded and
-// placed; false when nothing was drawn.
+// placed, its moving parts turned by the animation's values when it has
+// one; false when nothing was drawn.
 bool PaintAnimated(const RTSUnitDescriptor* d, uint32_t index, bool hasFrames, uint32_t current, uint32_t next,
                    float blend, float scale, float opacity, GETransformation world, bool centred,
-                   GERasterizer& rasterizer, unsigned long screen)
+                   GERasterizer& rasterizer, unsigned long screen, const ZVAnimation* parts = nullptr)
 {
     if (d == nullptr || !(opacity > 0.0f)) return false;
     if (index >= krtsAnimationCount || d->GetMedia(index).mModelName.GetLength() == 0) index = 0;
@@ -98,6 +175,7 @@ bool PaintAnimated(const RTSUnitDescriptor* d, uint32_t index, bool hasFrames, u
         if (std::isfinite(x) && std::isfinite(z)) world.SetPosition(x, at.GetY(), z);
     }
     m->SetGraphicsPostModelTransform(world);
+    PoseParts(c, *m, parts);
     m->PrepareTransforms();
     rasterizer.Draw(m, screen, false, nullptr);
     ++gPainted;
@@ -113,7 +191,7 @@ void Paint(ZVUIB3DScene&, const ZVUIB3DModel& model, GERasterizer& rasterizer, u
                   animation != nullptr, animation != nullptr ? animation->GetCurrentFrame() : 0,
                   animation != nullptr ? animation->GetNextFrame() : 0,
                   animation != nullptr ? animation->GetFrameBlend() : 0.0f, model.mScale, model.mOpacity, world,
-                  false, rasterizer, screen);
+                  false, rasterizer, screen, animation);
 }
 
 } // namespace
@@ -169,6 +247,7 @@ void ZVReleaseSceneModelPainter()
         if (texture != nullptr) texture->Dereference();
     c.mModels.clear();
     c.mTextures.clear();
+    c.mParts.clear();
     c.mOpen = false;
 }
 
