@@ -98,7 +98,7 @@ int ThinnestAxis(const GEBoundingBox& box)
 // turrets about the up axis through their own origin. Parts the animation
 // has no value for, or a model painted without an animation, stand as
 // built. (Treads keep their texture.)
-void PoseParts(Cache& c, GEModel& model, const ZVAnimation* animation)
+void PoseParts(Cache& c, GEModel& model, const ZVModelPartValues* values)
 {
     auto found = c.mParts.find(&model);
     if (found == c.mParts.end()) {
@@ -108,36 +108,32 @@ void PoseParts(Cache& c, GEModel& model, const ZVAnimation* animation)
         found = c.mParts.emplace(&model, std::move(parts)).first;
     }
     const RTSModelParts& parts = found->second;
-    auto pose = [](GEModel* part, bool turned, const GETransformation& turn) {
-        if (part != nullptr) part->SetGraphicsPreModelTransform(turned ? turn : GETransformation());
-    };
     auto centre = [](const GEModel& part) {
         GE3DPoint at;
         if (part.GetFrameCount() > 0) part.GetBoundingBox(0).GetCenterPoint(at);
         return at;
     };
     auto thinnest = [](const GEModel& part) { return part.GetFrameCount() > 0 ? ThinnestAxis(part.GetBoundingBox(0)) : 1; };
-    for (size_t i = 0; i < parts.mOrbitals.size(); ++i) {
-        GEModel* part = parts.mOrbitals[i].mModel;
-        const bool turned = part != nullptr && animation != nullptr && i < animation->GetOrbitalCount() &&
-                            std::isfinite(animation->GetOrbitalAngle(uint32_t(i)));
-        pose(part, turned, turned ? TurnAbout(centre(*part), thinnest(*part), animation->GetOrbitalAngle(uint32_t(i)))
-                                  : GETransformation());
-    }
-    for (size_t i = 0; i < parts.mWheels.size(); ++i) {
-        GEModel* part = parts.mWheels[i].mModel;
-        const bool turned = part != nullptr && animation != nullptr && i < animation->GetWheelCount() &&
-                            std::isfinite(animation->GetWheelAngle(uint32_t(i)));
-        pose(part, turned, turned ? TurnAbout(centre(*part), thinnest(*part), animation->GetWheelAngle(uint32_t(i)))
-                                  : GETransformation());
-    }
-    for (size_t i = 0; i < parts.mTurrets.size(); ++i) {
-        GEModel* part = parts.mTurrets[i].mModel;
-        const bool turned = part != nullptr && animation != nullptr && i < animation->GetTurretCount() &&
-                            std::isfinite(animation->GetTurretAngle(uint32_t(i)));
-        pose(part, turned, turned ? TurnAbout(GE3DPoint(), 2, animation->GetTurretAngle(uint32_t(i)))
-                                  : GETransformation());
-    }
+    // Each part of a kind with its value, turned about its centre's axis or
+    // the up axis through its origin; without a value it stands as built.
+    auto pose = [&](GEModel* part, size_t i, const std::array<float, ZVModelPartValues::kMaxParts>* angles,
+                    size_t count, bool aboutCentre) {
+        if (part == nullptr) return;
+        const bool turned = angles != nullptr && i < count && std::isfinite((*angles)[i]);
+        part->SetGraphicsPreModelTransform(
+            !turned ? GETransformation()
+                    : aboutCentre ? TurnAbout(centre(*part), thinnest(*part), (*angles)[i])
+                                  : TurnAbout(GE3DPoint(), 2, (*angles)[i]));
+    };
+    for (size_t i = 0; i < parts.mOrbitals.size(); ++i)
+        pose(parts.mOrbitals[i].mModel, i, values != nullptr ? &values->mOrbitals : nullptr,
+             values != nullptr ? values->mOrbitalCount : 0, true);
+    for (size_t i = 0; i < parts.mWheels.size(); ++i)
+        pose(parts.mWheels[i].mModel, i, values != nullptr ? &values->mWheels : nullptr,
+             values != nullptr ? values->mWheelCount : 0, true);
+    for (size_t i = 0; i < parts.mTurrets.size(); ++i)
+        pose(parts.mTurrets[i].mModel, i, values != nullptr ? &values->mTurrets : nullptr,
+             values != nullptr ? values->mTurretCount : 0, false);
 }
 
 // One model of a descriptor's animation at its frames, scaled, faded and
@@ -145,7 +141,7 @@ void PoseParts(Cache& c, GEModel& model, const ZVAnimation* animation)
 // one; false when nothing was drawn.
 bool PaintAnimated(const RTSUnitDescriptor* d, uint32_t index, bool hasFrames, uint32_t current, uint32_t next,
                    float blend, float scale, float opacity, GETransformation world, bool centred,
-                   GERasterizer& rasterizer, unsigned long screen, const ZVAnimation* parts = nullptr)
+                   GERasterizer& rasterizer, unsigned long screen, const ZVModelPartValues* parts)
 {
     if (d == nullptr || !(opacity > 0.0f)) return false;
     if (index >= krtsAnimationCount || d->GetMedia(index).mModelName.GetLength() == 0) index = 0;
@@ -187,11 +183,13 @@ void Paint(ZVUIB3DScene&, const ZVUIB3DModel& model, GERasterizer& rasterizer, u
     const ZVAnimation* animation = model.mAnimation.get();
     GETransformation world = model.mTransformation;
     if (reflected) world.Scale(1.0f, 1.0f, -1.0f);
+    ZVModelPartValues parts;
+    if (animation != nullptr) parts.CopyFrom(*animation);
     PaintAnimated(model.mUnitDescriptor, animation != nullptr ? animation->GetCurrentAnimation() : 0,
                   animation != nullptr, animation != nullptr ? animation->GetCurrentFrame() : 0,
                   animation != nullptr ? animation->GetNextFrame() : 0,
                   animation != nullptr ? animation->GetFrameBlend() : 0.0f, model.mScale, model.mOpacity, world,
-                  false, rasterizer, screen, animation);
+                  false, rasterizer, screen, animation != nullptr ? &parts : nullptr);
 }
 
 } // namespace
@@ -227,7 +225,7 @@ ZVSceneModelPainter ZVMakeSceneModelPainter() { return Paint; }
 void ZVPaintUIPlaneModel(const ZVUIPlaneModel& model, GERasterizer& rasterizer, unsigned long screen)
 {
     PaintAnimated(model.mDescriptor, model.mAnimation, true, model.mCurrentFrame, model.mNextFrame, model.mBlend,
-                  model.mSize, 1.0f, model.mTransformation, true, rasterizer, screen);
+                  model.mSize, 1.0f, model.mTransformation, true, rasterizer, screen, &model.mParts);
 }
 
 void ZVOpenSceneModelPainter()
@@ -249,6 +247,66 @@ void ZVReleaseSceneModelPainter()
     c.mTextures.clear();
     c.mParts.clear();
     c.mOpen = false;
+}
+
+namespace {
+
+// The parts built for descriptors shown outside the world: the model they
+// were built from (one reference) and the holds.
+struct HeldParts {
+    GEModel* mModel = nullptr;
+    int mHolds = 0;
+};
+struct PartHolds {
+    std::mutex mLock;
+    std::map<const RTSUnitDescriptor*, HeldParts> mHeld;
+};
+PartHolds& Holds()
+{
+    static PartHolds holds;
+    return holds;
+}
+
+bool HasParts(const RTSModelParts& p)
+{
+    return !p.mOrbitals.empty() || !p.mWheels.empty() || !p.mTurrets.empty() || !p.mTreads.empty();
+}
+
+} // namespace
+
+void ZVHoldModelParts(RTSUnitDescriptor* d)
+{
+    if (d == nullptr) return;
+    PartHolds& h = Holds();
+    std::lock_guard<std::mutex> lock(h.mLock);
+    auto held = h.mHeld.find(d);
+    if (held != h.mHeld.end()) {
+        ++held->second.mHolds;
+        return;
+    }
+    HeldParts entry;
+    entry.mHolds = 1;
+    // Parts the descriptor already has (its own media built them) stay its own.
+    if (!HasParts(d->mParts[0]) && gModelManager != nullptr && d->GetMedia(0).mModelName.GetLength() != 0) {
+        std::map<unsigned long, long> skipped;
+        entry.mModel = gModelManager->LoadModel(UWideString("Models\\") + d->GetMedia(0).mModelName, skipped, false, true);
+        if (entry.mModel != nullptr) d->BuildParts(entry.mModel, GETransformation(), 0);
+    }
+    h.mHeld.emplace(d, entry);
+}
+
+void ZVReleaseModelParts(RTSUnitDescriptor* d)
+{
+    if (d == nullptr) return;
+    PartHolds& h = Holds();
+    std::lock_guard<std::mutex> lock(h.mLock);
+    auto held = h.mHeld.find(d);
+    if (held == h.mHeld.end() || --held->second.mHolds > 0) return;
+    if (held->second.mModel != nullptr) {
+        d->mParts[0].Clear();
+        held->second.mModel->Dereference();
+    }
+    h.mHeld.erase(held);
 }
 
 unsigned long ZVGetScenePaintCount() { return gPainted; }

@@ -356,3 +356,42 @@ TEST_F(SceneOnScreen, AModelsOrbitalPartTurnsAboutItsOwnCentreAsTheSceneRuns)
     EXPECT_LT(Covered(pictures[4], tip), 0.05);
     EXPECT_GT(Covered(pictures[4], above), 0.9);
 }
+
+TEST(SceneModelParts, HeldPartsComeFromTheModelAndGoWithTheLastHold)
+{
+    const char* dir = std::getenv("CORVANE_GAME_DIR");
+    ASSERT_NE(dir, nullptr) << "CORVANE_GAME_DIR is not set";
+    const std::string game = dir;
+    ASSERT_TRUE(std::filesystem::exists(game + "/data/models/Windmill.cem")) << "the data set is not built";
+    FSPath* path = new FSPath();
+    path->AddDirectory(FSFileSpec(UWideString((game + "/data/").c_str())), true);
+    GEModelManager models(path);
+    GEModelManager* saved = gModelManager;
+    gModelManager = &models;
+    auto* mill = new RTSUnitDescriptor();
+    for (auto& media : mill->mAnimationMedia) media.mModelName = UWideString("Windmill");
+    ZVHoldModelParts(mill);
+    ZVHoldModelParts(mill);
+    ASSERT_EQ(mill->mParts[0].mOrbitals.size(), 1u);
+    EXPECT_NEAR(mill->mParts[0].mOrbitals[0].mAngularSpeed, 45.0f * 0.017453292f, 1e-6f); // "orbital_ccw_45_sails"
+    ZVReleaseModelParts(mill);
+    EXPECT_EQ(mill->mParts[0].mOrbitals.size(), 1u) << "one hold is left";
+    ZVReleaseModelParts(mill);
+    EXPECT_TRUE(mill->mParts[0].mOrbitals.empty());
+    ZVReleaseModelParts(mill); // a release too many changes nothing
+    // Parts a descriptor has of its own are left to it.
+    mill->mParts[0].mOrbitals.emplace_back("orbital_cw_10_", nullptr);
+    ZVHoldModelParts(mill);
+    ZVReleaseModelParts(mill);
+    EXPECT_EQ(mill->mParts[0].mOrbitals.size(), 1u);
+    // A model that is not there builds nothing.
+    auto* missing = new RTSUnitDescriptor();
+    missing->mAnimationMedia[0].mModelName = UWideString("NoSuchModel");
+    ZVHoldModelParts(missing);
+    EXPECT_TRUE(missing->mParts[0].mOrbitals.empty());
+    ZVReleaseModelParts(missing);
+    missing->Dereference();
+    mill->Dereference();
+    gModelManager = saved;
+    path->Dereference();
+}
