@@ -36,6 +36,9 @@ Cache& Loaded()
 
 std::atomic<unsigned long> gPainted{0};
 
+// Gives back the models of the parts held for descriptors (below).
+void ReleaseHeldModelParts();
+
 std::string Key(const UWideString& name) { return static_cast<const char*>(name); }
 
 GEModel* FindModel(Cache& c, const UWideString& name)
@@ -238,7 +241,7 @@ void ZVOpenSceneModelPainter()
 void ZVReleaseSceneModelPainter()
 {
     Cache& c = Loaded();
-    std::lock_guard<std::mutex> lock(c.mLock);
+    std::unique_lock<std::mutex> lock(c.mLock);
     for (auto& [name, model] : c.mModels)
         if (model != nullptr) model->Dereference();
     for (auto& [name, texture] : c.mTextures)
@@ -247,7 +250,10 @@ void ZVReleaseSceneModelPainter()
     c.mTextures.clear();
     c.mParts.clear();
     c.mOpen = false;
+    lock.unlock();
+    ReleaseHeldModelParts();
 }
+
 
 namespace {
 
@@ -259,7 +265,7 @@ struct HeldParts {
 };
 struct PartHolds {
     std::mutex mLock;
-    std::map<const RTSUnitDescriptor*, HeldParts> mHeld;
+    std::map<RTSUnitDescriptor*, HeldParts> mHeld;
 };
 PartHolds& Holds()
 {
@@ -272,11 +278,31 @@ bool HasParts(const RTSModelParts& p)
     return !p.mOrbitals.empty() || !p.mWheels.empty() || !p.mTurrets.empty() || !p.mTreads.empty();
 }
 
+void ReleaseHeldModelParts()
+{
+    // The models go back while their manager exists; the holds stay and
+    // end later without them.
+    PartHolds& h = Holds();
+    std::lock_guard<std::mutex> lock(h.mLock);
+    for (auto& [descriptor, held] : h.mHeld) {
+        if (held.mModel == nullptr) continue;
+        descriptor->mParts[0].Clear();
+        held.mModel->Dereference();
+        held.mModel = nullptr;
+    }
+}
+
 } // namespace
 
 void ZVHoldModelParts(RTSUnitDescriptor* d)
 {
     if (d == nullptr) return;
+    bool open = false;
+    {
+        Cache& c = Loaded();
+        std::lock_guard<std::mutex> lock(c.mLock);
+        open = c.mOpen;
+    }
     PartHolds& h = Holds();
     std::lock_guard<std::mutex> lock(h.mLock);
     auto held = h.mHeld.find(d);
@@ -287,7 +313,7 @@ void ZVHoldModelParts(RTSUnitDescriptor* d)
     HeldParts entry;
     entry.mHolds = 1;
     // Parts the descriptor already has (its own media built them) stay its own.
-    if (!HasParts(d->mParts[0]) && gModelManager != nullptr && d->GetMedia(0).mModelName.GetLength() != 0) {
+    if (open && !HasParts(d->mParts[0]) && gModelManager != nullptr && d->GetMedia(0).mModelName.GetLength() != 0) {
         std::map<unsigned long, long> skipped;
         entry.mModel = gModelManager->LoadModel(UWideString("Models\\") + d->GetMedia(0).mModelName, skipped, false, true);
         if (entry.mModel != nullptr) d->BuildParts(entry.mModel, GETransformation(), 0);

@@ -370,6 +370,11 @@ TEST(SceneModelParts, HeldPartsComeFromTheModelAndGoWithTheLastHold)
     gModelManager = &models;
     auto* mill = new RTSUnitDescriptor();
     for (auto& media : mill->mAnimationMedia) media.mModelName = UWideString("Windmill");
+    // Before the painters open (and after they end) nothing is built.
+    ZVHoldModelParts(mill);
+    EXPECT_TRUE(mill->mParts[0].mOrbitals.empty());
+    ZVReleaseModelParts(mill);
+    ZVOpenSceneModelPainter();
     ZVHoldModelParts(mill);
     ZVHoldModelParts(mill);
     ASSERT_EQ(mill->mParts[0].mOrbitals.size(), 1u);
@@ -390,6 +395,14 @@ TEST(SceneModelParts, HeldPartsComeFromTheModelAndGoWithTheLastHold)
     ZVHoldModelParts(missing);
     EXPECT_TRUE(missing->mParts[0].mOrbitals.empty());
     ZVReleaseModelParts(missing);
+    // The painters' end gives the models back while their manager exists;
+    // the hold's end later touches nothing.
+    mill->mParts[0].Clear();
+    ZVHoldModelParts(mill);
+    ASSERT_EQ(mill->mParts[0].mOrbitals.size(), 1u);
+    ZVReleaseSceneModelPainter();
+    EXPECT_TRUE(mill->mParts[0].mOrbitals.empty());
+    ZVReleaseModelParts(mill);
     missing->Dereference();
     mill->Dereference();
     gModelManager = saved;
