@@ -771,6 +771,9 @@ void UIManager::RemoveAllEventsForForm(UIForm* form)
 void UIManager::LockUIForCopyData() { mCriticalSection->Enter(); }
 void UIManager::UnlockUIForCopyData() { mCriticalSection->Leave(); }
 bool UIManager::GetDoesMyThreadHaveThisLocked() const { return mCriticalSection->GetDoesMyThreadHaveThisLocked(); }
+void UIManager::LockDraw() { mDrawCriticalSection->Enter(); }
+void UIManager::UnlockDraw() { mDrawCriticalSection->Leave(); }
+bool UIManager::GetDoesMyThreadHoldTheDrawLock() const { return mDrawCriticalSection->GetDoesMyThreadHaveThisLocked(); }
 
 void UIManager::AddIMEResultString(const UWideString& text)
 {

@@ -195,6 +195,12 @@ public:
     void LockUIForCopyData();
     void UnlockUIForCopyData();
     bool GetDoesMyThreadHaveThisLocked() const;
+    // The draw lock (recursive): the drawing thread holds it through a
+    // frame's forms, Push and Pop while forms open and close; a background
+    // that changes what it draws at another time takes it.
+    void LockDraw();
+    void UnlockDraw();
+    bool GetDoesMyThreadHoldTheDrawLock() const;
 
     // IME: forwarded to the current form. The candidate window is optional.
     void AddIMEResultString(const UWideString& text);

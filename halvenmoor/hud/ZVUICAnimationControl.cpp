@@ -10,6 +10,7 @@
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/uishell/ZVUIB3DScenePainter.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
@@ -45,6 +46,7 @@ void CopyDrawn(const ZVAnimation& animation, const float* position, float size, 
     out.mNextFrame = animation.GetNextFrame();
     out.mBlend = animation.GetFrameBlend();
     out.mSize = size;
+    out.mParts.CopyFrom(animation);
     out.mTransformation.SetFastOrientationYPR(yaw, 0.0f, 0.0f);
     out.mTransformation.SetPosition(position[0], position[1], position[2]);
 }
@@ -80,6 +82,7 @@ long ZVGraphicEffectMedia::LoadMedia()
     RTSUnitManager* cache = RTSUnitManager::GetCurrent();
     if (cache != nullptr) {
         mDescriptor = cache->GetUnitDescriptor(UWideString(object.mName.c_str()), false, true);
+        ZVHoldModelParts(mDescriptor);
     }
     return 0;
 }
@@ -87,6 +90,7 @@ long ZVGraphicEffectMedia::LoadMedia()
 long ZVGraphicEffectMedia::UnloadMedia()
 {
     if (mDescriptor != nullptr) {
+        ZVReleaseModelParts(mDescriptor);
         mDescriptor->Release();
         mDescriptor = nullptr;
         ZVGraphicEffectUses::Unload(static_cast<size_t>(mGraphicEffect));

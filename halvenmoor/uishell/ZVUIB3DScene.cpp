@@ -29,6 +29,25 @@ constexpr uint32_t kMaxElapsed = 500;
 ZVUIB3DSceneServices* gSceneServices = nullptr;
 ZVUIB3DSceneDrawer* gSceneDrawer = nullptr;
 bool gParserAvailable = true;
+
+// Holds the draw lock of the form's manager (when the scene's form has one)
+// while the scene changes what it draws: the frames are drawn under it.
+class DrawHold {
+public:
+    explicit DrawHold(const UIForm* form) : mManager(form != nullptr ? form->GetManager() : nullptr)
+    {
+        if (mManager != nullptr) mManager->LockDraw();
+    }
+    ~DrawHold()
+    {
+        if (mManager != nullptr) mManager->UnlockDraw();
+    }
+    DrawHold(const DrawHold&) = delete;
+    DrawHold& operator=(const DrawHold&) = delete;
+
+private:
+    UIManager* mManager;
+};
 GEViewport gSceneViewport;
 std::map<std::string, std::unique_ptr<ZVUIB3DRecordData>> gRecordedData;
 
@@ -325,6 +344,7 @@ void ZVUIB3DScene::SetDefaultView()
 
 long ZVUIB3DScene::LoadBackground()
 {
+    const DrawHold hold(mForm);
     if (!gParserAvailable || GetIsLoaded()) {
         return 0;
     }
@@ -366,6 +386,7 @@ bool ZVUIB3DScene::LoadFromBytes(const void* data, size_t size, std::string& err
 
 long ZVUIB3DScene::UnloadBackground()
 {
+    const DrawHold hold(mForm);
     if (!GetIsLoaded()) {
         return 0;
     }
@@ -396,6 +417,7 @@ long ZVUIB3DScene::UnloadBackground()
 void ZVUIB3DScene::ChangeScene(const UWideString& name)
 {
     std::string path = std::string("User Interface\\") + static_cast<const char*>(name) + ".xml";
+    const DrawHold hold(mForm);
     if (GetIsLoaded() && path != mFileName) {
         UnloadBackground();
         mFileName = path;

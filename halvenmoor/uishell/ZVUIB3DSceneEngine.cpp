@@ -20,6 +20,7 @@
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/uishell/ZVUIB3DFXManager.h"
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
+#include "halvenmoor/uishell/ZVUIB3DScenePainter.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 
@@ -84,11 +85,13 @@ public:
             cache->GetUnitDescriptor(UWideString(name.c_str()), showBlood, !showBlood && gRegistrySettings.mIsBloodAllowed);
         if (d != nullptr) {
             d->LoadMedia(nullptr, false);
+            ZVHoldModelParts(d);
         }
         return d;
     }
     void ReleaseUnitDescriptor(RTSUnitDescriptor* d) override
     {
+        ZVReleaseModelParts(d);
         d->UnloadMedia(nullptr);
         d->Release();
     }

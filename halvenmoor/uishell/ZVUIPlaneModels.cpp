@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "corvane/graphics/GERasterizer.h"
+#include "halvenmoor/uishell/ZVAnimation.h"
 
 namespace {
 
@@ -23,6 +24,17 @@ PainterSlot& Slot()
 }
 
 } // namespace
+
+void ZVModelPartValues::CopyFrom(const ZVAnimation& animation)
+{
+    auto copy = [](uint32_t count, auto value, std::array<float, kMaxParts>& out, uint8_t& outCount) {
+        outCount = static_cast<uint8_t>(std::min<uint32_t>(count, kMaxParts));
+        for (uint32_t i = 0; i < outCount; ++i) out[i] = value(i);
+    };
+    copy(animation.GetOrbitalCount(), [&](uint32_t i) { return animation.GetOrbitalAngle(i); }, mOrbitals, mOrbitalCount);
+    copy(animation.GetWheelCount(), [&](uint32_t i) { return animation.GetWheelAngle(i); }, mWheels, mWheelCount);
+    copy(animation.GetTurretCount(), [&](uint32_t i) { return animation.GetTurretAngle(i); }, mTurrets, mTurretCount);
+}
 
 void ZVUIPlaneModels::Queue(const void* owner, const ZVUIPlaneModel& model)
 {

@@ -7,6 +7,8 @@
 // through a camera that shows the plane y = 0 pixel for pixel, then empties
 // it. Graphics thread, under the UI manager's draw lock.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -16,6 +18,20 @@
 
 class GERasterizer;
 class RTSUnitDescriptor;
+class ZVAnimation;
+
+// The values of a model's moving parts as its animation turned them (the
+// first ones of each kind), for whoever draws the model.
+struct ZVModelPartValues {
+    static constexpr size_t kMaxParts = 8;
+    std::array<float, kMaxParts> mOrbitals{};
+    std::array<float, kMaxParts> mWheels{};
+    std::array<float, kMaxParts> mTurrets{};
+    uint8_t mOrbitalCount = 0;
+    uint8_t mWheelCount = 0;
+    uint8_t mTurretCount = 0;
+    void CopyFrom(const ZVAnimation& animation);
+};
 
 // What a drawn model needs, copied at the copy phase.
 struct ZVUIPlaneModel {
@@ -26,6 +42,7 @@ struct ZVUIPlaneModel {
     uint32_t mNextFrame = 0;
     float mBlend = 0.0f;
     float mSize = 1.0f;
+    ZVModelPartValues mParts;
 };
 
 // Paints one model (its transformation already in the plane).

@@ -157,13 +157,36 @@ private:
 
     void Cylinder(const toml::table& t, MaterialSource& m)
     {
-        const auto base = Vector(t, "base", {0, 0, 0});
         const float radius = static_cast<float>(Number(t, "radius", 0.5));
         const float height = static_cast<float>(Number(t, "height", 1.0));
         const int sides = static_cast<int>(Whole(t, "sides", 8, 3, 64));
         if (!(radius > 0.0f) || !(height > 0.0f)) Fail(Where(t) + ": a cylinder needs a positive radius and height");
+        // It stands along z unless `axis` names x or y (a wheel on its axle).
+        const std::string axisName = Text(t, "axis", false);
+        if (!axisName.empty() && axisName != "x" && axisName != "y" && axisName != "z")
+            Fail(Where(t) + ": a cylinder's axis must be \"x\", \"y\" or \"z\"");
+        const int axis = axisName == "x" ? 0 : axisName == "y" ? 1 : 2;
+        // Built standing along z about the origin, then its axes turned in
+        // cycle (which keeps the faces' winding) and moved to its base.
+        const auto base = Vector(t, "base", {0, 0, 0});
         std::vector<Vertex> vertices;
         std::vector<std::array<uint16_t, 3>> triangles;
+        BuildCylinder(radius, height, sides, vertices, triangles);
+        for (Vertex& v : vertices) {
+            const float local[3] = {v.x, v.y, v.z};
+            float world[3];
+            for (int k = 0; k < 3; ++k) world[(axis + 1 + k) % 3] = local[k];
+            v.x = base[0] + world[0];
+            v.y = base[1] + world[1];
+            v.z = base[2] + world[2];
+        }
+        Add(m, Vector(t, "motion", {0, 0, 0}), vertices, triangles);
+    }
+
+    static void BuildCylinder(float radius, float height, int sides, std::vector<Vertex>& vertices,
+                              std::vector<std::array<uint16_t, 3>>& triangles)
+    {
+        const std::array<float, 3> base{0, 0, 0};
         // The wall: two rings (the seam vertex repeated for the texture).
         for (int i = 0; i <= sides; ++i) {
             const double a = 2.0 * M_PI * i / sides;
@@ -197,7 +220,6 @@ private:
                     triangles.push_back({centre, p, q});
             }
         }
-        Add(m, Vector(t, "motion", {0, 0, 0}), vertices, triangles);
     }
 
     // A half sphere seen from inside (the sky): rings of vertices from the

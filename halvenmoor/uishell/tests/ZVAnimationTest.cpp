@@ -12,6 +12,19 @@
 
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZV_ALLOCATIONS_SEEN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZV_ALLOCATIONS_SEEN 1
+#endif
+#endif
+#ifdef ZV_ALLOCATIONS_SEEN
+// The sanitizer runtime's allocation hooks (its allocator interface).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
+
 namespace {
 
 struct DescriptorDeleter {
@@ -392,4 +405,47 @@ TEST_F(AnimationTest, DegeneratePartsEndAtOnceWithFiniteAngles)
     }
     EXPECT_NEAR(ZVWrapAngle(3.5f), -2.7831855f, 1e-6f);
     EXPECT_EQ(ZVWrapAngle(inf), 0.0f);
+}
+
+#ifdef ZV_ALLOCATIONS_SEEN
+namespace {
+// Allocations made by this thread while counting is on (the sanitizer's
+// allocator tells of each one).
+thread_local bool tCounting = false;
+thread_local size_t tAllocations = 0;
+void CountAllocation(const volatile void*, size_t)
+{
+    if (tCounting) ++tAllocations;
+}
+void IgnoreFree(const volatile void*) {}
+} // namespace
+#endif
+
+TEST_F(AnimationTest, UpdatesAllocateNothing)
+{
+#ifndef ZV_ALLOCATIONS_SEEN
+    GTEST_SKIP() << "allocations are seen only in the sanitizer build";
+#else
+    static const int installed = __sanitizer_install_malloc_and_free_hooks(CountAllocation, IgnoreFree);
+    ASSERT_NE(installed, 0);
+    AddParts(*descriptor, 2.5f, 0.7f, 0.35f, 2);
+    services.effects.reserve(4096);
+    services.sizes.reserve(4096);
+    ZVAnimation a(nullptr, nullptr);
+    a.SetDescriptor(descriptor.get());
+    a.AllocatePartArrays();
+    a.Play(0, position, 1.0f, ZVAnimation::kFirstFrame, false, false);
+    bool finished = false;
+    // Frames stepped, wrapped and cued, parts turned, a change of animation
+    // with its transition, and stalls.
+    tAllocations = 0;
+    for (uint32_t animation : {0u, 1u}) {
+        if (animation != 0) a.Play(animation, position, 1.0f, ZVAnimation::kFirstFrame, false, false);
+        tCounting = true;
+        for (uint32_t i = 0; i < 300; ++i) a.Update(i % 50 == 49 ? 500u : 16u + i % 7, position, 1.0f, &finished);
+        tCounting = false;
+    }
+    EXPECT_EQ(tAllocations, 0u);
+    EXPECT_FALSE(services.effects.empty());
+#endif
 }

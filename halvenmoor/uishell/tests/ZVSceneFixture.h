@@ -3,6 +3,7 @@
 // tag-point models and unit descriptors made on request, effect classes
 // counted, and a drawer that records each frame's calls.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -27,9 +28,12 @@ struct ZVFakeSceneServices : ZVUIB3DSceneServices {
     int32_t shadowQuality = 2;
     bool reflections = true;
     std::vector<std::unique_ptr<std::string>> classNames;
+    // Called with the call's name as files are read and descriptors released.
+    std::function<void(const char*)> watch;
 
     bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) override
     {
+        if (watch) watch("read");
         requested.push_back(path);
         auto it = files.find(path);
         if (it == files.end()) {
@@ -75,6 +79,7 @@ struct ZVFakeSceneServices : ZVUIB3DSceneServices {
     }
     void ReleaseUnitDescriptor(RTSUnitDescriptor* d) override
     {
+        if (watch) watch("release");
         --liveDescriptors;
         d->Dereference();
     }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "corvane/thread/TMTime.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIManager.h"
 #include "halvenmoor/uishell/tests/ZVSceneFixture.h"
 #include "platform/xml/XmlDocument.h"
 #include "halvenmoor/world/ZVCameraControl.h"
@@ -472,6 +474,24 @@ TEST_F(SceneTest, ChangeSceneReloadsOnlyALoadedSceneWithANewName)
     s->ChangeScene(UWideString("loop"));
     EXPECT_EQ(s->GetModels().size(), 2u);
     EXPECT_EQ(s->GetSceneTime(), -1); // a new run
+}
+
+TEST_F(SceneTest, LoadingChangingAndUnloadingHoldTheFormsDrawLock)
+{
+    UIManager manager(nullptr, nullptr, 1, 32, nullptr, 0);
+    UIForm form(1, 1, &manager, 12, false);
+    std::vector<std::string> calls;
+    services.watch = [&](const char* call) {
+        calls.push_back(std::string(call) + (manager.GetDoesMyThreadHoldTheDrawLock() ? " held" : " free"));
+    };
+    ZVUIB3DScene scene(7, UWideString("loop"), UILayoutUtility(), &form, 1, true);
+    scene.LoadBackground();
+    EXPECT_FALSE(manager.GetDoesMyThreadHoldTheDrawLock());
+    scene.ChangeScene(UWideString("reading"));
+    scene.UnloadBackground();
+    services.watch = nullptr;
+    EXPECT_FALSE(manager.GetDoesMyThreadHoldTheDrawLock());
+    EXPECT_EQ(calls, (std::vector<std::string>{"read held", "release held", "release held", "read held", "release held"}));
 }
 
 TEST_F(SceneTest, DamagedFilesLoadWhatTheyCanAndNeverReadOutside)

@@ -76,6 +76,19 @@ TEST_F(DataKitModels, TheSampleModelsLoadThroughTheModelManager)
     EXPECT_EQ(figure->GetTagPointName(2), "smoke");
     EXPECT_GT(figure->GetModelHeight(), 1.9f);
     figure->Dereference();
+
+    // The cart's wheels stand on their axle across the cart (along y), on
+    // the ground, their centre at their radius.
+    GEModel* cart = manager.LoadModel("Cart", none, false);
+    ASSERT_NE(cart, nullptr);
+    ASSERT_EQ(cart->GetSubModelCount(), 2u);
+    for (unsigned long i = 0; i < 2; ++i) {
+        const GEBoundingBox& wheel = cart->GetSubModel(i)->GetBoundingBox(0);
+        EXPECT_NEAR(wheel.GetDepth(), 0.1f, 1e-5f) << i;
+        EXPECT_NEAR(wheel.GetHeight(), 0.8f, 1e-5f) << i;
+        EXPECT_NEAR(wheel.GetBottomLeftFront().GetZ(), 0.0f, 1e-5f) << i;
+    }
+    cart->Dereference();
 }
 
 TEST_F(DataKitModels, TheStagedArchiveServesTheModelsToo)
@@ -133,6 +146,7 @@ TEST_F(DataKitModels, BadSourcesAreRefusedWithTheirFileAndLine)
         {"name = \"x\"\nframes = 2\n[[material]]\nname = \"m\"\n[[material.box]]\n[[submodel]]\nname = \"s\"\n"
          "[[submodel.material]]\nname = \"n\"\n[[submodel.material.box]]\n",
          "frame count of its parent"},
+        {"name = \"x\"\n[[material]]\nname = \"m\"\n[[material.cylinder]]\naxis = \"w\"\n", "axis must be"},
         {"name = [\n", "models/bad.toml:"},
     };
     for (const Case& c : cases) {

@@ -110,6 +110,29 @@ double DifferingShare(const std::vector<char>& a, const std::vector<char>& b)
     return double(differing) / double(a.size() - 54);
 }
 
+// The share of the pixels where the scene's models show in `shown` (they
+// differ there from `bare`, the scene drawn without them) that have changed
+// in `later`, a picture taken some time after `shown`.
+double MovingShare(const std::vector<char>& shown, const std::vector<char>& bare, const std::vector<char>& later)
+{
+    if (shown.size() != bare.size() || shown.size() != later.size() || shown.size() <= 54) return 0.0;
+    auto apart = [](char a, char b) { return std::abs(int(static_cast<unsigned char>(a)) - int(static_cast<unsigned char>(b))) > 8; };
+    size_t models = 0, moved = 0;
+    for (size_t i = 54; i < shown.size(); ++i) {
+        if (!apart(shown[i], bare[i])) continue;
+        ++models;
+        moved += apart(shown[i], later[i]);
+    }
+    return models > 0 ? double(moved) / double(models) : 0.0;
+}
+
+// Keeps a picture in the build folder (the working folder of the test run).
+void Keep(const std::vector<char>& picture, const char* name)
+{
+    std::ofstream(std::filesystem::current_path() / name, std::ios::binary)
+        .write(picture.data(), std::streamsize(picture.size()));
+}
+
 uint32_t MusicState() { return gMusicManager != nullptr ? gMusicManager->GetState() : 99u; }
 
 // What the driver saw, read after the program ended.
@@ -119,6 +142,8 @@ struct Seen {
     unsigned long scenePaints = 0;
     size_t shotBytes = 0;
     double sceneShare = 0.0;
+    double wholeMoved = 0.0;
+    double modelsMoved = 0.0;
     uint32_t sceneEffectDraws = 0;
     size_t scores = 0;
     uint32_t musicWakes = 0;
@@ -165,6 +190,8 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
         Eventually(8000, [] { return ZVGetScenePaintCount() > 0 && ZVUIB3DFXManager::GetDrawnByAllScenes() > 0; });
         seen.scenePaints = ZVGetScenePaintCount();
         seen.sceneEffectDraws = ZVUIB3DFXManager::GetDrawnByAllScenes();
+        // The camera's fly-through into the scene is over.
+        Sleep(2500);
         // The picture with the scene's models, then without them: they
         // make a visible part of it.
         ZVGraphics::sScreenshotFolder = UWideString((profile + "/").c_str());
@@ -175,6 +202,16 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
         ZVOpenSceneModelPainter();
         seen.shotBytes = withModels.size();
         seen.sceneShare = DifferingShare(withModels, withoutModels);
+        // The scene plays on: a second later the picture has moved, also
+        // where the models are (the mill's sails turn, the cart's wheels
+        // roll, the ship rocks).
+        Sleep(1000);
+        const std::vector<char> later = Screenshot(profile, 2);
+        seen.wholeMoved = DifferingShare(withModels, later);
+        seen.modelsMoved = MovingShare(withModels, withoutModels, later);
+        Keep(withModels, "menu-scene.bmp");
+        Keep(later, "menu-scene-later.bmp");
+        Keep(withoutModels, "menu-scene-without-models.bmp");
         Eventually(5000, [] { return MusicState() == ZVMusicManager::kStatePlaying; });
         seen.menuMusicState = MusicState();
         seen.scores = ZVMusicObjectMedia::GetCount();
@@ -253,6 +290,9 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
     EXPECT_GT(seen.sceneEffectDraws, 0u);
     EXPECT_GT(seen.shotBytes, 54u);
     EXPECT_GT(seen.sceneShare, 0.01);
+    std::printf("the scene: %.4f of the picture, %.4f moved, %.4f of the models moved\n", seen.sceneShare, seen.wholeMoved, seen.modelsMoved);
+    EXPECT_GT(seen.wholeMoved, 0.002);
+    EXPECT_GT(seen.modelsMoved, 0.02);
     // The music plays in the menus and in the game when the data has
     // scores; without any the thread runs and stays stopped.
     const uint32_t music = seen.scores > 0 ? ZVMusicManager::kStatePlaying : ZVMusicManager::kStateStopped;
