@@ -177,7 +177,7 @@ void CreateScreenObjects()
                                  static_cast<unsigned long>(std::max<int32_t>(0, gRegistrySettings.mScreenSetupValue) + 1),
                                  static_cast<unsigned long>(gRegistrySettings.mTextureBitDepth), gResource, ScreenID());
     if (gUIManager->LoadDatabase(gDataPath, UWideString()) != 0) ESReportMessage("the interface tables could not be loaded");
-    gUIManager->CreateBackgrounds();
+    // The backgrounds are made when the user folders are prepared.
     gRasterizer->ShowMousePointer(true);
     ZVInitFonts(gUIManager);
     ZVSetGameViewRectangle(ZVPlayViewRectangle());
