@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
+
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -92,6 +95,15 @@ protected:
         EXPECT_GE(ZVStartingResources::GetCount(), 6u);
         EXPECT_GT(ZVWorldTable::GetInteger(26), 0);
         EXPECT_EQ(ZVTerrainColorTable::GetCount(), 256u);
+        // Every one of the sixteen start positions has a colour of its own.
+        ASSERT_EQ(ZVColorTable::GetCount(), 16u);
+        std::set<std::array<float, 3>> colours;
+        for (size_t i = 0; i < 16; ++i) {
+            ZVPlayerColors entry;
+            ASSERT_TRUE(ZVColorTable::GetEntry(i, entry)) << i;
+            colours.insert({entry.mColors[0][0], entry.mColors[0][1], entry.mColors[0][2]});
+        }
+        EXPECT_EQ(colours.size(), 16u);
         // The unit sets are built as their table loads.
         ASSERT_NE(gUnitSetManager.GetUnitSet(1), nullptr);
         EXPECT_STREQ(gUnitSetManager.GetUnitSet(1)->mName, "All units");
