@@ -23,6 +23,7 @@
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVDataPath.h"
@@ -255,6 +256,8 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
     error = UWideString();
     // Whatever an earlier start left goes first.
     Clear();
+    // Unit classes flagged for it are larger in every variant but the first.
+    gUnitSizeFactor = given.mGameVariant == 1 ? 1.0f : 1.3f;
     const int32_t kind = given.mGameKind;
     if (kind == 1 || kind == 2 || kind == 4 || kind == 5) {
         // The name comes from the set-up: one plain file name only.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "corvane/util/URandom.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
@@ -253,6 +254,25 @@ TEST_F(GameStartTest, AHumanWithoutAValidStartPositionTakesAFreeOne)
     std::set<uint32_t> positions;
     for (size_t i = 0; i < 4; ++i) positions.insert(mState.mGameOptions.mPlayerOptions[i].mColor);
     EXPECT_EQ(positions, (std::set<uint32_t>{0, 1, 2, 3}));
+}
+
+// The start sets the size factor of the unit classes flagged for it from
+// the game variant.
+TEST_F(GameStartTest, TheVariantSetsTheUnitSizeFactor)
+{
+    const struct {
+        int32_t variant;
+        float factor;
+    } cases[] = {{1, 1.0f}, {0, 1.3f}, {2, 1.3f}, {1, 1.0f}};
+    for (const auto& c : cases) {
+        ZVGameOptions options = FourPlayers();
+        options.mGameVariant = c.variant;
+        UWideString error;
+        ASSERT_TRUE(mState.StartGame(options, error)) << c.variant;
+        EXPECT_EQ(gUnitSizeFactor, c.factor) << c.variant;
+        mState.Clear();
+    }
+    gUnitSizeFactor = 1.0f;
 }
 
 // The players of one team are allied with each other from the start (both
