@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "corvane/util/URandom.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
@@ -20,6 +22,7 @@
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "TestFiles.h"
+#include "corvane/util/tests/URandomOracle.h"
 
 namespace {
 
@@ -254,6 +257,43 @@ TEST_F(GameStartTest, AHumanWithoutAValidStartPositionTakesAFreeOne)
     std::set<uint32_t> positions;
     for (size_t i = 0; i < 4; ++i) positions.insert(mState.mGameOptions.mPlayerOptions[i].mColor);
     EXPECT_EQ(positions, (std::set<uint32_t>{0, 1, 2, 3}));
+}
+
+// The Python model of the generator predicts the start's first draws: the
+// epoch of a game that starts in any epoch, the human's civilisation, the
+// second civilisation of the pool and each computer's choice from it.
+TEST_F(GameStartTest, TheGeneratorsModelPredictsTheEpochAndTheCivilisations)
+{
+    ZVGameOptions options = FourPlayers();
+    options.mStartingEpoch = 10;
+    options.mEndingEpoch = 9;
+    UWideString error;
+    ASSERT_TRUE(mState.StartGame(options, error)) << static_cast<const char*>(error);
+    // The k-th draw of seed 12345 over low .. high (each draw is one step).
+    auto draw = [](int k, long low, long high) {
+        const std::vector<long long> numbers =
+            RunRandomOracle("integers 12345 " + std::to_string(k) + " " + std::to_string(low) + " " +
+                            std::to_string(high));
+        return numbers.size() == size_t(k) ? numbers.back() : -1;
+    };
+    const int32_t epoch = static_cast<int32_t>(draw(1, 5, 9));
+    EXPECT_EQ(mState.mStartEpoch, epoch);
+    std::set<int32_t> offeredSet;
+    ZVCollectCivilizationIds(epoch, offeredSet, false);
+    const std::vector<int32_t> offered(offeredSet.begin(), offeredSet.end());
+    ASSERT_GE(offered.size(), 2u);
+    const int32_t human = offered[size_t(draw(2, 0, long(offered.size()) - 1))];
+    std::vector<int32_t> rest;
+    for (const int32_t id : offered)
+        if (id != human) rest.push_back(id);
+    const int32_t second = rest[size_t(draw(3, 0, long(rest.size()) - 1))];
+    const std::vector<int32_t> pool = {std::min(human, second), std::max(human, second)};
+    // Player 1 is the human's entry, players 2 to 4 the computers'.
+    const std::vector<int32_t>& given = mState.mPlayerCivilizations;
+    ASSERT_EQ(given.size(), 5u);
+    EXPECT_EQ(given[1], human);
+    for (int computer = 1; computer <= 3; ++computer)
+        EXPECT_EQ(given[size_t(computer) + 1], pool[size_t(draw(3 + computer, 0, 1))]) << computer;
 }
 
 // The start sets the size factor of the unit classes flagged for it from
