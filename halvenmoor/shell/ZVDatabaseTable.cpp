@@ -103,6 +103,17 @@ std::vector<uint32_t> FloatOffsets(int32_t taskId)
 {
     switch (taskId) {
     case 39: return {312, 316, 320, 324, 328}; // the civilisation choices' resource factors
+    case 31: {
+        // Every float of a game variant: the hit-point bonuses, the resource
+        // and speed factors and the attack and flight factors.
+        std::vector<uint32_t> offsets;
+        for (uint32_t o = 108; o <= 180; o += 8) offsets.push_back(o);
+        for (uint32_t o = 188; o <= 208; o += 4) offsets.push_back(o);
+        for (uint32_t o = 224; o <= 232; o += 4) offsets.push_back(o);
+        for (uint32_t o = 240; o <= 276; o += 4) offsets.push_back(o);
+        for (const uint32_t o : {284u, 296u, 300u}) offsets.push_back(o);
+        return offsets;
+    }
     default: return {};
     }
 }
