@@ -415,11 +415,14 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
                 player->SetStance(other, 0, 1);
         }
 
-    // Game speed from the world table's entries 81 and 82.
-    static const std::array<size_t, 4> kSpeedEntries = {81, 81, 82, 82};
-    mGameSpeedFactor = ZVWorldTable::GetFloat(options.mGameSpeed >= 0 && options.mGameSpeed < 4
-                                                  ? kSpeedEntries[size_t(options.mGameSpeed)]
-                                                  : 81);
+    // Game speed from the world table's entries 81 and 82: speeds 0 and 2
+    // take an entry's first float, 1 and 3 its second; any other speed is 1.
+    switch (options.mGameSpeed) {
+    case 0: mGameSpeedFactor = ZVWorldTable::GetFloat(81); break;
+    case 2: mGameSpeedFactor = ZVWorldTable::GetFloat(82); break;
+    case 3: mGameSpeedFactor = ZVWorldTable::GetSecondFloat(82); break;
+    default: mGameSpeedFactor = ZVWorldTable::GetSecondFloat(81); break;
+    }
 
     int32_t width = 0, height = 0;
     options.GetMapSizeInTiles(width, height);

@@ -296,6 +296,29 @@ TEST_F(GameStartTest, TheGeneratorsModelPredictsTheEpochAndTheCivilisations)
         EXPECT_EQ(given[size_t(computer) + 1], pool[size_t(draw(3 + computer, 0, 1))]) << computer;
 }
 
+// The game speed picks one of the two floats of world entry 81 or 82.
+TEST_F(GameStartTest, TheGameSpeedTakesItsFloatOfTheWorldTable)
+{
+    std::vector<ZVTableRecord> rows(83, ZVTableRecord(ZVFindTableInfo(15)->mLayout));
+    rows[81].SetFloat(0, 0.75f);
+    rows[81].SetFloat(4, 1.0f);
+    rows[82].SetFloat(0, 1.5f);
+    rows[82].SetFloat(4, 2.0f);
+    ZVGetTable(15)->Assign(rows);
+    const struct {
+        int32_t speed;
+        float factor;
+    } cases[] = {{0, 0.75f}, {1, 1.0f}, {2, 1.5f}, {3, 2.0f}, {4, 1.0f}, {-1, 1.0f}};
+    for (const auto& c : cases) {
+        ZVGameOptions options = FourPlayers();
+        options.mGameSpeed = c.speed;
+        UWideString error;
+        ASSERT_TRUE(mState.StartGame(options, error)) << c.speed;
+        EXPECT_EQ(mState.mGameSpeedFactor, c.factor) << c.speed;
+        mState.Clear();
+    }
+}
+
 // The start sets the size factor of the unit classes flagged for it from
 // the game variant.
 TEST_F(GameStartTest, TheVariantSetsTheUnitSizeFactor)
