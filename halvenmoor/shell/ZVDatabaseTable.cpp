@@ -97,9 +97,9 @@ std::vector<ZVTableEntry> Place(const ZVTableInfo& info, std::vector<ZVTableReco
     return entries;
 }
 
-// The float fields of the tables whose floats go into whole-number
-// arithmetic: a non-finite value there refuses the table.
-std::vector<uint32_t> FloatOffsets(int32_t taskId)
+} // namespace
+
+std::vector<uint32_t> ZVTableFloatOffsets(int32_t taskId)
 {
     switch (taskId) {
     case 39: return {312, 316, 320, 324, 328}; // the civilisation choices' resource factors
@@ -118,9 +118,11 @@ std::vector<uint32_t> FloatOffsets(int32_t taskId)
     }
 }
 
+namespace {
+
 bool CheckFloats(const ZVTableInfo& info, const std::vector<ZVTableRecord>& records, std::string& error)
 {
-    const std::vector<uint32_t> offsets = FloatOffsets(info.mTaskId);
+    const std::vector<uint32_t> offsets = ZVTableFloatOffsets(info.mTaskId);
     for (size_t i = 0; i < records.size(); ++i) {
         for (const uint32_t offset : offsets) {
             if (!std::isfinite(records[i].GetFloat(offset))) {

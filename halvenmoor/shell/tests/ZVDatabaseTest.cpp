@@ -3,6 +3,7 @@
 #include <array>
 #include <set>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -243,6 +244,9 @@ TEST(DatabaseTables, EveryTableRoundTripsAndRefusesDamage)
                 if (info.mMakesEntry != nullptr && !info.mMakesEntry(records[i])) records[i].SetInt(offset, 1 + int32_t(i));
             }
             if (info.mTaskId == 41) records[i].SetText(8, 100, "command");
+            // Float fields the table checks hold numbers.
+            for (const uint32_t offset : ZVTableFloatOffsets(info.mTaskId))
+                if (!std::isfinite(records[i].GetFloat(offset))) records[i].SetFloat(offset, 1.5f + float(i));
             ASSERT_TRUE(info.mMakesEntry == nullptr || info.mMakesEntry(records[i])) << "record " << i;
         }
         std::vector<uint8_t> bytes;
