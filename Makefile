@@ -1,5 +1,5 @@
 # make test  - install what is missing, build Debug with ASan/UBSan, run every test
-# make play  - install what is missing, build Release, stage the program folder, start the game
+# make play  - install what is missing, build the Release program folder alone (no test programs), start the game
 # make bench - build Release and run the benchmark programs
 # make check-builds - build everything as GCC Release and with Clang (warnings are errors);
 #                     the Clang build has the fuzz targets and runs each 30 s from its seeds;
@@ -32,7 +32,7 @@ test: deps
 
 play: deps
 	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
-	cmake --build build/release -j $(JOBS)
+	cmake --build build/release -j $(JOBS) --target program
 	scripts/play build/release
 
 bench: deps

@@ -7,6 +7,7 @@
 #include "corvane/file/FSPath.h"
 #include "corvane/graphics/GELODReduction.h"
 #include "corvane/util/UList.h"
+#include "corvane/ui/UILayoutUtility.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/players/ZVPPlayerEventList.h"
 #include "halvenmoor/players/ZVTechTables.h"
@@ -22,6 +23,7 @@
 #include "halvenmoor/world/ZVTile.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/uishell/ZVMousePointers.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
 
 namespace {
 
@@ -194,7 +196,10 @@ bool ZVDatabase::RunStartupTask(ZVStartupNode* node)
     return result == 0;
 }
 
-void ZVRegisterDatabaseTables()
+namespace {
+
+// The table nodes of the list, in the program's order.
+void RegisterTableNodes()
 {
     AddTable(30, {31});
     AddTable(2);
@@ -233,9 +238,41 @@ void ZVRegisterDatabaseTables()
     for (const int32_t id : {14, 33, 34, 17, 16, 15, 20, 21, 22, 23, 25, 26}) AddTable(id);
     AddTable(52, {26});
     for (const int32_t id : {31, 32, 35, 39, 40, 27}) AddTable(id);
+}
+
+// The plain nodes that follow the tables: the effects' grouping, the memory
+// pools and the civilisations' specialisation.
+void RegisterPlainNodes()
+{
     gStartupManager.AddNode(new ZVStartupNode(43, {3, 18, 38, 35}, &ZVTaskInitEffects));
     gStartupManager.AddNode(new ZVStartupNode(45, {}, &ZVTaskInitMemoryPools));
     gStartupManager.AddNode(new ZVStartupNode(46, {6}, &ZVTaskInitCivilizationSpecialization));
+}
+
+} // namespace
+
+void ZVRegisterDatabaseTables()
+{
+    RegisterTableNodes();
+    RegisterPlainNodes();
+}
+
+bool ZVPrepareUserFolders()
+{
+    RegisterTableNodes();
+    bool ok = true;
+    if (UIInitialize() != 0) {
+        ZVReportStartupProblem("ZVPrepareUserFolders: the interface toolkit could not be set up");
+        ok = false;
+    }
+    ZVCreateUserFolders();
+    RegisterPlainNodes();
+    // The graphic objects are needed by everything drawn from here on (the
+    // sound table, their prerequisite, runs first).
+    gStartupManager.RunNode(3);
+    if (gUIManager != nullptr) gUIManager->CreateBackgrounds();
+    if (ZVRegisterDatabaseShutdown() != 0) ok = false;
+    return ok;
 }
 
 void ZVAddDatabaseTableTask(int32_t taskId, std::vector<int32_t> prerequisites)

@@ -43,6 +43,13 @@ public:
 // the program's order (the events node with its effects file), then the
 // grouping of the graphic objects by effect kind (task 43).
 void ZVRegisterDatabaseTables();
+// The start-up step that prepares the user folders: the table nodes, the
+// interface toolkit, the folders below the start-up folder (campaigns, saved
+// games, scenarios, users), the plain nodes that follow the tables, the
+// graphic objects at once, the interface's backgrounds when its manager
+// exists, and the database's shutdown. False when a step failed (the nodes
+// stay registered).
+bool ZVPrepareUserFolders();
 // Adds the node of one table task of the list (its file found on the data
 // path): the sound table (4), the colour table (10) and the mouse pointers
 // (51) are added by the steps that need them.

@@ -97,19 +97,32 @@ std::vector<ZVTableEntry> Place(const ZVTableInfo& info, std::vector<ZVTableReco
     return entries;
 }
 
-// The float fields of the tables whose floats go into whole-number
-// arithmetic: a non-finite value there refuses the table.
-std::vector<uint32_t> FloatOffsets(int32_t taskId)
+} // namespace
+
+std::vector<uint32_t> ZVTableFloatOffsets(int32_t taskId)
 {
     switch (taskId) {
     case 39: return {312, 316, 320, 324, 328}; // the civilisation choices' resource factors
+    case 31: {
+        // Every float of a game variant: the hit-point bonuses, the resource
+        // and speed factors and the attack and flight factors.
+        std::vector<uint32_t> offsets;
+        for (uint32_t o = 108; o <= 180; o += 8) offsets.push_back(o);
+        for (uint32_t o = 188; o <= 208; o += 4) offsets.push_back(o);
+        for (uint32_t o = 224; o <= 232; o += 4) offsets.push_back(o);
+        for (uint32_t o = 240; o <= 276; o += 4) offsets.push_back(o);
+        for (const uint32_t o : {284u, 296u, 300u}) offsets.push_back(o);
+        return offsets;
+    }
     default: return {};
     }
 }
 
+namespace {
+
 bool CheckFloats(const ZVTableInfo& info, const std::vector<ZVTableRecord>& records, std::string& error)
 {
-    const std::vector<uint32_t> offsets = FloatOffsets(info.mTaskId);
+    const std::vector<uint32_t> offsets = ZVTableFloatOffsets(info.mTaskId);
     for (size_t i = 0; i < records.size(); ++i) {
         for (const uint32_t offset : offsets) {
             if (!std::isfinite(records[i].GetFloat(offset))) {

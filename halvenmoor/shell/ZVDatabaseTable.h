@@ -48,6 +48,9 @@ struct ZVTableInfo {
 // Every table of the task list that is a plain table file, by task id.
 const std::vector<ZVTableInfo>& ZVTableInfos();
 const ZVTableInfo* ZVFindTableInfo(int32_t taskId);
+// The record offsets of a table's float fields that must hold finite numbers
+// (a load refuses a record where one does not); empty for most tables.
+std::vector<uint32_t> ZVTableFloatOffsets(int32_t taskId);
 
 using ZVTableEntry = std::shared_ptr<const ZVTableRecord>;
 

@@ -13,16 +13,20 @@
 #include <utility>
 #include <vector>
 
+#include "corvane/file/FSArchive.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSMemoryFile.h"
+#include "corvane/file/FSPath.h"
 #include "corvane/graphics/GEColor.h"
 #include "corvane/util/URandom.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/ZVDataPath.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVRecordedGamePlayback.h"
@@ -62,6 +66,66 @@ bool Draw(URandomIntegers& random, size_t count, size_t& out)
 
 // The position paired with p in a random-map game (eight apart).
 size_t Pair(size_t p) { return p < 8 ? p + 8 : p - 8; }
+
+// A name the campaign code hands back: folders and a file below the data
+// path, each part a plain name.
+bool IsDataPathName(const UWideString& name)
+{
+    const std::string text = static_cast<const char*>(name);
+    if (text.empty() || text.size() > 256) return false;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\\', start), text.size());
+        if (!ZVIsPlainFileName(UWideString(text.substr(start, end - start).c_str()))) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Whether two specifications name the same file (case ignored).
+bool SameName(const FSFileSpec& a, const FSFileSpec& b)
+{
+    UWideString first = a.GetVolume() + a.GetDirectory() + a.GetFile();
+    UWideString second = b.GetVolume() + b.GetDirectory() + b.GetFile();
+    first.ToLower();
+    second.ToLower();
+    return first == second;
+}
+
+// The file of that name on the data path, or null.
+std::unique_ptr<FSFileSpec> FindOnDataPath(const UWideString& name)
+{
+    FSFileSpec* found = nullptr;
+    if (gDataPath == nullptr || gDataPath->FindFile(name, found) != 0) return nullptr;
+    return std::unique_ptr<FSFileSpec>(found);
+}
+
+// The campaign's archive joins the data path (once): the campaign code names
+// it from "Campaigns\" + the campaign's name + ".vkd". False with the error
+// text when the campaign code fails or its archive is not on the path.
+bool PrepareCampaign(const UWideString& campaignName, UWideString& error)
+{
+    UWideString archiveName;
+    const auto open = ZVGetGameStartSeams().openCampaignScenario;
+    bool ok = ZVIsPlainFileName(campaignName) && open != nullptr &&
+              open(UWideString("Campaigns\\") + campaignName + ".vkd", archiveName) == 0 &&
+              IsDataPathName(archiveName);
+    std::unique_ptr<FSFileSpec> file = ok ? FindOnDataPath(archiveName) : nullptr;
+    // A member of another archive cannot be opened as an archive itself.
+    ok = file != nullptr && !gDataPath->GetIsArchiveFile(*file);
+    if (ok) {
+        for (uint32_t i = 0; i < gDataPath->GetArchiveCount(); ++i) {
+            const FSArchive* held = gDataPath->GetArchive(i);
+            if (held != nullptr && SameName(held->GetArchiveFile(), *file)) return true;
+        }
+        auto* archive = new FSArchive(*file);
+        ok = archive->Open() == 0;
+        if (ok) gDataPath->AddArchive(archive, false);
+        archive->Dereference();
+    }
+    if (!ok) error = Text(kCouldNotOpenText) + "\n\"" + archiveName + "\"";
+    return ok;
+}
 
 } // namespace
 
@@ -192,6 +256,8 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
     error = UWideString();
     // Whatever an earlier start left goes first.
     Clear();
+    // Unit classes flagged for it are larger in every variant but the first.
+    gUnitSizeFactor = given.mGameVariant == 1 ? 1.0f : 1.3f;
     const int32_t kind = given.mGameKind;
     if (kind == 1 || kind == 2 || kind == 4 || kind == 5) {
         // The name comes from the set-up: one plain file name only.
@@ -204,17 +270,49 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
         file.SetDirectory(gStartupDirectory + (kind == 2 || kind == 5 ? kzvSavedGamesFolder : kzvScenariosFolder));
         file.SetFile(given.mMapType);
         if (kind == 5) return StartRecordedGame(file, error);
-        if (!ZVCheckSavedGameFile(file, error)) return false;
-        if (ZVLoadGameIntoState(*this, file) != 0) {
+        std::unique_ptr<FSFileSpec> campaignFile;
+        if (kind == 4) {
+            // A campaign's scenario is on the data path, or in the campaign's
+            // archive, which then joins the path.
+            campaignFile = FindOnDataPath(given.mMapType);
+            if (campaignFile == nullptr) {
+                if (!PrepareCampaign(given.mCampaignName, error)) return false;
+                campaignFile = FindOnDataPath(given.mMapType);
+                if (campaignFile == nullptr) {
+                    error = Text(kCouldNotOpenText);
+                    return false;
+                }
+            }
+        }
+        FSFileSpec& source = campaignFile != nullptr ? *campaignFile : file;
+        if (!ZVCheckSavedGameFile(source, error)) return false;
+        if (ZVLoadGameIntoState(*this, source) != 0) {
             error = Text(kzvslSaveGameInvalid);
             return false;
         }
-        if (kind != 2 && kind != 5) {
+        if (kind == 2 && mGameOptions.mCampaignName.GetLength() != 0 && mGameOptions.mCampaignScenarioNumber > 0) {
+            // A saved campaign game needs its campaign's data again.
+            if (!PrepareCampaign(mGameOptions.mCampaignName, error)) return false;
+        } else if (kind == 4) {
+            UWideString scenario;
+            given.GetCampaignScenarioFile(scenario);
+            mGameOptions.mCampaignScenarioNumber = given.mCampaignScenarioNumber;
+            mGameOptions.mCampaignName = given.mCampaignName;
+            mGameOptions.mCampaignPassword = given.mCampaignPassword;
+            mGameOptions.mCampaignScenarioName = given.mCampaignScenarioName;
+            mGameOptions.mCampaignScenarioFile = scenario;
+            mGameOptions.mDifficultyLevel = given.mDifficultyLevel;
+            mGameOptions.mDifficultySlider = given.mDifficultySlider;
+            mGameOptions.mScenarioGame = true;
+        } else if (kind != 2) {
             // A scenario: the given entries take the scenario's players in
             // order, never past the players the scenario has.
             mGameOptions.mScenarioGame = true;
             mGameOptions.mCampaignName = UWideString();
             mGameOptions.mCampaignScenarioNumber = 0;
+            mGameOptions.mCampaignScenarioName = UWideString();
+            mGameOptions.mCampaignPassword = UWideString();
+            mGameOptions.mCampaignScenarioFile = UWideString();
             uint32_t candidate = 0;
             for (size_t i = 0; i < kzvMaxPlayers; ++i) {
                 const ZVPlayerOptions& entry = given.mPlayerOptions[i];
@@ -229,6 +327,8 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
                 mGameOptions.mPlayerOptions[i].mPlayerName = entry.mPlayerName;
             }
         }
+        gLastLoadedGameName = source.GetFile();
+        gLastLoadedGameDate = ZVGetDateTimeText(true);
         return true;
     }
 
@@ -315,11 +415,14 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
                 player->SetStance(other, 0, 1);
         }
 
-    // Game speed from the world table's entries 81 and 82.
-    static const std::array<size_t, 4> kSpeedEntries = {81, 81, 82, 82};
-    mGameSpeedFactor = ZVWorldTable::GetFloat(options.mGameSpeed >= 0 && options.mGameSpeed < 4
-                                                  ? kSpeedEntries[size_t(options.mGameSpeed)]
-                                                  : 81);
+    // Game speed from the world table's entries 81 and 82: speeds 0 and 2
+    // take an entry's first float, 1 and 3 its second; any other speed is 1.
+    switch (options.mGameSpeed) {
+    case 0: mGameSpeedFactor = ZVWorldTable::GetFloat(81); break;
+    case 2: mGameSpeedFactor = ZVWorldTable::GetFloat(82); break;
+    case 3: mGameSpeedFactor = ZVWorldTable::GetSecondFloat(82); break;
+    default: mGameSpeedFactor = ZVWorldTable::GetSecondFloat(81); break;
+    }
 
     int32_t width = 0, height = 0;
     options.GetMapSizeInTiles(width, height);

@@ -162,6 +162,10 @@ struct ZVGameStartSeams {
     long (*generateRandomMap)(ZVGameState&, const UWideString& mapType, uint32_t seed, GE3DPoint& start) = nullptr;
     // The random seed held by the user interface (unset: the world's).
     uint32_t (*getRandomSeed)() = nullptr;
+    // The campaign code: given "Campaigns\" + a campaign's name + ".vkd", 0
+    // and the name on the data path of the archive that holds the campaign's
+    // scenarios. Unset: no campaign can be played.
+    long (*openCampaignScenario)(const UWideString& campaignFile, UWideString& archiveName) = nullptr;
 };
 ZVGameStartSeams& ZVGetGameStartSeams();
 

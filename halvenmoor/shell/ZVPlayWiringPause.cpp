@@ -6,14 +6,18 @@
 #include "corvane/network/NESynchronousClient.h"
 #include "corvane/network/NESynchronousServer.h"
 #include "corvane/network/NEWire.h"
+#include "corvane/sound/SESoundManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -84,6 +88,48 @@ public:
 private:
     uint8_t mSlot;
 };
+
+// What a save or a load does around itself: the sound muted, the host's
+// forms, the local selection.
+void InstallSaveLoadOperations()
+{
+    ZVSaveLoadOperationSeams& seams = ZVGetSaveLoadOperationSeams();
+    seams.getMasterVolume = [] { return gSoundManager != nullptr ? gSoundManager->GetMasterVolume() : 1.0f; };
+    seams.setMasterVolume = [](float volume) {
+        if (gSoundManager != nullptr) gSoundManager->SetMasterVolume(volume);
+    };
+    seams.isHost = [] {
+        NESynchronousCommunications* c = Communications();
+        return c != nullptr && c->IsServer();
+    };
+    seams.showLoadingForm = [] {
+        if (gUIManager == nullptr) return;
+        gUIManager->LockUIForCopyData();
+        if (UIForm* form = gUIManager->GetFormByID(kzvLoadingFormID)) gUIManager->SwapForm(form, true);
+        gUIManager->UnlockUIForCopyData();
+    };
+    // Posted, not waited for: the load may run on the interface's own thread,
+    // which makes the swap only once it goes back to its messages.
+    seams.showMainGameForm = [] {
+        if (gUIManager == nullptr || gUserInterface == nullptr) return;
+        if (UIForm* form = gUIManager->GetFormByID(kzvMainGameFormID)) gUserInterface->PostSwapForm(form, true);
+    };
+    seams.refreshSelection = [] {
+        ZVPlayer* local = PlayerAt(gWorld.mLocalPlayer);
+        if (local != nullptr && local->GetLocalSelection() != nullptr) local->GetLocalSelection()->RemoveInvalidUnits();
+    };
+}
+
+void RemoveSaveLoadOperations()
+{
+    ZVSaveLoadOperationSeams& seams = ZVGetSaveLoadOperationSeams();
+    seams.getMasterVolume = nullptr;
+    seams.setMasterVolume = nullptr;
+    seams.isHost = nullptr;
+    seams.showLoadingForm = nullptr;
+    seams.showMainGameForm = nullptr;
+    seams.refreshSelection = nullptr;
+}
 
 } // namespace
 
@@ -175,6 +221,7 @@ void ZVInstallPlayWiringPause(ZVUserInterface& ui)
     s.userPausedGame = [] { return gWorld.mPausedByUser != 0; };
     s.pauseHostedGame = [] { return gWorld.PauseGame() == 0; };
     s.unpauseHostedGame = [] { gWorld.UnpauseGame(); };
+    InstallSaveLoadOperations();
 }
 
 void ZVRemovePlayWiringPause()
@@ -185,6 +232,7 @@ void ZVRemovePlayWiringPause()
     w.mPostSetGamePaused = nullptr;
     w.mIsNetworkSession = nullptr;
     ZVGetPauseServices() = ZVPauseServices();
+    RemoveSaveLoadOperations();
     ZVInGameMenuServices& m = ZVGetInGameMenuServices();
     m.pauseForMenu = nullptr;
     m.requestPause = nullptr;

@@ -11,8 +11,15 @@
 #include "corvane/util/UResourceFile.h"
 #include "platform/registry/Registry.h"
 
-ZVRegistrySettings gDefaultRegistrySettings;
 ZVLiveRegistrySettings gRegistrySettings;
+
+ZVRegistrySettings& ZVGetDefaultRegistrySettings()
+{
+    // Built on first use: no object of static storage elsewhere depends on
+    // the order in which the files' objects are built.
+    static ZVRegistrySettings gDefaultRegistrySettings;
+    return gDefaultRegistrySettings;
+}
 
 namespace {
 
@@ -90,11 +97,11 @@ void ReadInt(const char* name, int32_t S::*member, Missing missing = Missing::Wr
         if (rule != nullptr) value = rule(value);
         gRegistrySettings.*member = value >= low && value <= high ? value
                                     : fallback != nullptr        ? *fallback
-                                                                 : gDefaultRegistrySettings.*member;
+                                                                 : ZVGetDefaultRegistrySettings().*member;
         return;
     }
     if (missing == Missing::Keep) return;
-    gRegistrySettings.*member = fallback != nullptr ? *fallback : gDefaultRegistrySettings.*member;
+    gRegistrySettings.*member = fallback != nullptr ? *fallback : ZVGetDefaultRegistrySettings().*member;
     if (missing == Missing::WriteDefault) PutNumber(kzvSettingsKey, name, gRegistrySettings.*member);
 }
 
@@ -105,7 +112,7 @@ void ReadPercent(const char* name, float S::*member)
         gRegistrySettings.*member = float(value) * 0.01f;
         return;
     }
-    gRegistrySettings.*member = gDefaultRegistrySettings.*member;
+    gRegistrySettings.*member = ZVGetDefaultRegistrySettings().*member;
     PutNumber(kzvSettingsKey, name, ToPercent(gRegistrySettings.*member));
 }
 
@@ -118,7 +125,7 @@ void ReadFlag(const char* name, bool S::*member, bool positiveTest, Missing miss
         return;
     }
     if (missing == Missing::Keep) return;
-    gRegistrySettings.*member = gDefaultRegistrySettings.*member;
+    gRegistrySettings.*member = ZVGetDefaultRegistrySettings().*member;
     if (missing == Missing::WriteDefault) PutNumber(kzvSettingsKey, name, gRegistrySettings.*member ? 1 : 0);
 }
 
@@ -130,7 +137,7 @@ void ReadString(const char* name, UWideString S::*member, Missing missing = Miss
         return;
     }
     if (missing == Missing::Keep) return;
-    gRegistrySettings.*member = gDefaultRegistrySettings.*member;
+    gRegistrySettings.*member = ZVGetDefaultRegistrySettings().*member;
     if (missing == Missing::WriteDefault) PutText(kzvSettingsKey, name, gRegistrySettings.*member);
 }
 
@@ -340,18 +347,18 @@ void ZVRegistrySettings::SetDefaultNames(const UResourceFile* resources)
     UWideString text;
     if (resources != nullptr && resources->GetString(kzvDefaultNameString, text) == 0) name = text;
     if (resources != nullptr && resources->GetString(kzvDefaultGameTitleString, text) == 0) title = text;
-    gDefaultRegistrySettings.mHostGameName = name;
-    gDefaultRegistrySettings.mPlayerName = name;
-    gDefaultRegistrySettings.mOnlineAccountName = name;
-    gDefaultRegistrySettings.mMatchMakingGameName = name;
-    gDefaultRegistrySettings.mOnlineLastGameCreated = title;
-    gDefaultRegistrySettings.mOnlinePassword = "";
+    ZVGetDefaultRegistrySettings().mHostGameName = name;
+    ZVGetDefaultRegistrySettings().mPlayerName = name;
+    ZVGetDefaultRegistrySettings().mOnlineAccountName = name;
+    ZVGetDefaultRegistrySettings().mMatchMakingGameName = name;
+    ZVGetDefaultRegistrySettings().mOnlineLastGameCreated = title;
+    ZVGetDefaultRegistrySettings().mOnlinePassword = "";
 }
 
 long ZVRegistrySettings::ReadAll()
 {
     ZVLiveRegistrySettings& s = gRegistrySettings;
-    const ZVRegistrySettings& d = gDefaultRegistrySettings;
+    const ZVRegistrySettings& d = ZVGetDefaultRegistrySettings();
     URegistry& registry = s.mRegistry;
 
     // The install markers of the machine.

@@ -2,8 +2,9 @@
 // Every user setting that survives between runs, kept in the registry under
 // "Software\Tavik\Velmora" (and its "Game Options" subkey) of the current
 // user. gRegistrySettings holds the live settings and the registry accessor
-// all reads and writes go through; gDefaultRegistrySettings holds the values
-// a missing registry value falls back to.
+// all reads and writes go through; the defaults record
+// (ZVGetDefaultRegistrySettings) holds the values a missing registry value
+// falls back to.
 //
 // Every numeric and flag value is a 32-bit number in the registry, every text
 // a text value; fractions are stored as whole percentages. A value of the
@@ -32,7 +33,7 @@ public:
     ZVRegistrySettings& operator=(const ZVRegistrySettings& other);
     virtual ~ZVRegistrySettings();
 
-    // Sets the default names of gDefaultRegistrySettings from the program's
+    // Sets the default names of the defaults record from the program's
     // string table (fixed texts when there is none or it lacks them).
     static void SetDefaultNames(const UResourceFile* resources);
     // Reads every value into gRegistrySettings, writing back the defaults of
@@ -165,5 +166,6 @@ public:
     URegistry mRegistry;
 };
 
-extern ZVRegistrySettings gDefaultRegistrySettings;
+// The defaults record (built on its first use).
+ZVRegistrySettings& ZVGetDefaultRegistrySettings();
 extern ZVLiveRegistrySettings gRegistrySettings;

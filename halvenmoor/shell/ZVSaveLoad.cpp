@@ -180,7 +180,17 @@ long ZVSaveGame(const UWideString& fileName, uint32_t stamp, bool quiet, UWideSt
     return result;
 }
 
-long ZVBeginSaveLoad(int mode, bool)
+namespace {
+
+bool HostShowsForms(int mode, bool quiet)
+{
+    const ZVSaveLoadOperationSeams& seams = ZVGetSaveLoadOperationSeams();
+    return !quiet && mode == 1 && seams.isHost != nullptr && seams.isHost();
+}
+
+} // namespace
+
+long ZVBeginSaveLoad(int mode, bool quiet)
 {
     // A save starts from a map without update rectangles still waiting.
     if (mode == 0) {
@@ -192,13 +202,16 @@ long ZVBeginSaveLoad(int mode, bool)
         seams.setMasterVolume(0.0f);
         TSThread::Yield(10);
     }
+    if (HostShowsForms(mode, quiet) && seams.showLoadingForm) seams.showLoadingForm();
     return 0;
 }
 
-long ZVEndSaveLoad(int, bool)
+long ZVEndSaveLoad(int mode, bool quiet)
 {
     const ZVSaveLoadOperationSeams& seams = ZVGetSaveLoadOperationSeams();
+    if (mode == 0 && seams.refreshSelection) seams.refreshSelection();
     if (seams.setMasterVolume) seams.setMasterVolume(sSavedMasterVolume);
+    if (HostShowsForms(mode, quiet) && seams.showMainGameForm) seams.showMainGameForm();
     return 0;
 }
 

@@ -63,6 +63,9 @@ long ZVWriteSavedGame(FSFileSpec& file, uint32_t stamp, bool synchronous);
 long ZVOpenSaveFile(FSFileSpec& file, bool forReading, const UWideString& fileName, const UWideString& folder);
 
 // Mode 0: saves and a menu load's first step; mode 1: the end of a load.
+// The sound is muted between the two; a save's end refreshes the local
+// selection; a load of mode 1 that is not quiet shows the host's loading
+// form and then hands back the main game form.
 long ZVBeginSaveLoad(int mode, bool quiet);
 long ZVEndSaveLoad(int mode, bool quiet);
 
@@ -94,5 +97,13 @@ struct ZVSaveLoadOperationSeams {
     // state). Unset: the state keeps it.
     long (*startLoadedGame)(ZVGameState&) = nullptr;
     void (*resumeRendering)() = nullptr;
+    // Whether this machine hosts a game of several machines (unset: no).
+    bool (*isHost)() = nullptr;
+    // The host shows the loading form while a game loads and hands the
+    // main game form back to the interface after it.
+    void (*showLoadingForm)() = nullptr;
+    void (*showMainGameForm)() = nullptr;
+    // The local player's selection drops what a save left invalid.
+    void (*refreshSelection)() = nullptr;
 };
 ZVSaveLoadOperationSeams& ZVGetSaveLoadOperationSeams();

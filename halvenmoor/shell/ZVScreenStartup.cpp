@@ -180,7 +180,7 @@ void CreateScreenObjects()
     // transitions, and leaving the lobby or the summary ends the program.
     gUIManager->mStartedFromCommandLine = ZVGetCommandLineNetworkStart();
     if (gUIManager->LoadDatabase(gDataPath, UWideString()) != 0) ESReportMessage("the interface tables could not be loaded");
-    gUIManager->CreateBackgrounds();
+    // The backgrounds are made when the user folders are prepared.
     gRasterizer->ShowMousePointer(true);
     ZVInitFonts(gUIManager);
     ZVSetGameViewRectangle(ZVPlayViewRectangle());

@@ -270,12 +270,7 @@ bool StepMessages()
     return true;
 }
 
-bool StepUserFolders()
-{
-    ZVCreateUserFolders();
-    ZVRegisterDatabaseTables();
-    return ZVRegisterDatabaseShutdown() == 0;
-}
+bool StepUserFolders() { return ZVPrepareUserFolders(); }
 
 bool StepGameObjects()
 {

@@ -203,9 +203,9 @@ long ZVUIEMSOpenMultiplayerScreen::ProcessEvent(UIForm* form, UIEntity*)
         Show(form, index, false);
     ZVBindFormCloseEvent(form, new ZVUIEMSCloseMultiplayerScreen);
     ZVBindFormUpdateEvent(form, new ZVUIEMSFormUpdate);
-    SetBoxText(form, kzvMPPlayerNameBox, Remembered(gRegistrySettings.mPlayerName, gDefaultRegistrySettings.mPlayerName));
+    SetBoxText(form, kzvMPPlayerNameBox, Remembered(gRegistrySettings.mPlayerName, ZVGetDefaultRegistrySettings().mPlayerName));
     SetBoxText(form, kzvMPGameNameBox,
-               Remembered(gRegistrySettings.mHostGameName, gDefaultRegistrySettings.mHostGameName));
+               Remembered(gRegistrySettings.mHostGameName, ZVGetDefaultRegistrySettings().mHostGameName));
 
     // A session left from before is quietened; a host gives way to a client.
     ZVCommunications& c = ZVGetCommunications();
@@ -271,12 +271,12 @@ long ZVUIEMSStartGame::ProcessEvent(UIForm* form, UIEntity*)
     if (mRepeatGuard.GetIsRunning() && mRepeatGuard.Poll() == 0) return 0;
     mRepeatGuard.Start();
     const UWideString player =
-        NameIn(form, kzvMPPlayerNameBox, gRegistrySettings.mPlayerName, gDefaultRegistrySettings.mPlayerName);
+        NameIn(form, kzvMPPlayerNameBox, gRegistrySettings.mPlayerName, ZVGetDefaultRegistrySettings().mPlayerName);
     if (IsChecked(form, kzvMPHostRadio)) {
         DisableOnlineButton(form);
         ZVQueueJoinOrHost(0, player,
                           NameIn(form, kzvMPGameNameBox, gRegistrySettings.mHostGameName,
-                                 gDefaultRegistrySettings.mHostGameName));
+                                 ZVGetDefaultRegistrySettings().mHostGameName));
     } else if (IsChecked(form, kzvMPJoinListedRadio)) {
         // The list shows names only: the game is found again by its name.
         UILBString* list = GamesList(form);

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tools/datakit/DKKit.h"
+#include "tools/datakit/DKLoadingPicture.h"
 #include "tools/datakit/DKScenarios.h"
 
 int main(int argc, char** argv)
@@ -30,6 +31,11 @@ int main(int argc, char** argv)
     const std::filesystem::path output = std::filesystem::absolute(argv[2]).lexically_normal();
     const std::filesystem::path out = output.filename().empty() ? output.parent_path() : output;
     if (out.filename() == "data" && !DKWriteScenarios(argv[1], out.parent_path().string(), error)) {
+        std::fprintf(stderr, "datakit: %s\n", error.c_str());
+        return 1;
+    }
+    // The loading picture lies beside the program itself.
+    if (out.filename() == "data" && !DKWriteLoadingPicture(argv[1], out.parent_path().string(), error)) {
         std::fprintf(stderr, "datakit: %s\n", error.c_str());
         return 1;
     }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
+
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -92,6 +96,15 @@ protected:
         EXPECT_GE(ZVStartingResources::GetCount(), 6u);
         EXPECT_GT(ZVWorldTable::GetInteger(26), 0);
         EXPECT_EQ(ZVTerrainColorTable::GetCount(), 256u);
+        // Every one of the sixteen start positions has a colour of its own.
+        ASSERT_EQ(ZVColorTable::GetCount(), 16u);
+        std::set<std::array<float, 3>> colours;
+        for (size_t i = 0; i < 16; ++i) {
+            ZVPlayerColors entry;
+            ASSERT_TRUE(ZVColorTable::GetEntry(i, entry)) << i;
+            colours.insert({entry.mColors[0][0], entry.mColors[0][1], entry.mColors[0][2]});
+        }
+        EXPECT_EQ(colours.size(), 16u);
         // The unit sets are built as their table loads.
         ASSERT_NE(gUnitSetManager.GetUnitSet(1), nullptr);
         EXPECT_STREQ(gUnitSetManager.GetUnitSet(1)->mName, "All units");
@@ -231,6 +244,9 @@ TEST(DatabaseTables, EveryTableRoundTripsAndRefusesDamage)
                 if (info.mMakesEntry != nullptr && !info.mMakesEntry(records[i])) records[i].SetInt(offset, 1 + int32_t(i));
             }
             if (info.mTaskId == 41) records[i].SetText(8, 100, "command");
+            // Float fields the table checks hold numbers.
+            for (const uint32_t offset : ZVTableFloatOffsets(info.mTaskId))
+                if (!std::isfinite(records[i].GetFloat(offset))) records[i].SetFloat(offset, 1.5f + float(i));
             ASSERT_TRUE(info.mMakesEntry == nullptr || info.mMakesEntry(records[i])) << "record " << i;
         }
         std::vector<uint8_t> bytes;

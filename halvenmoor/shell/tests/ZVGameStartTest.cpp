@@ -10,15 +10,19 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "corvane/util/URandom.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "TestFiles.h"
+#include "corvane/util/tests/URandomOracle.h"
 
 namespace {
 
@@ -253,6 +257,85 @@ TEST_F(GameStartTest, AHumanWithoutAValidStartPositionTakesAFreeOne)
     std::set<uint32_t> positions;
     for (size_t i = 0; i < 4; ++i) positions.insert(mState.mGameOptions.mPlayerOptions[i].mColor);
     EXPECT_EQ(positions, (std::set<uint32_t>{0, 1, 2, 3}));
+}
+
+// The Python model of the generator predicts the start's first draws: the
+// epoch of a game that starts in any epoch, the human's civilisation, the
+// second civilisation of the pool and each computer's choice from it.
+TEST_F(GameStartTest, TheGeneratorsModelPredictsTheEpochAndTheCivilisations)
+{
+    ZVGameOptions options = FourPlayers();
+    options.mStartingEpoch = 10;
+    options.mEndingEpoch = 9;
+    UWideString error;
+    ASSERT_TRUE(mState.StartGame(options, error)) << static_cast<const char*>(error);
+    // The k-th draw of seed 12345 over low .. high (each draw is one step).
+    auto draw = [](int k, long low, long high) {
+        const std::vector<long long> numbers =
+            RunRandomOracle("integers 12345 " + std::to_string(k) + " " + std::to_string(low) + " " +
+                            std::to_string(high));
+        return numbers.size() == size_t(k) ? numbers.back() : -1;
+    };
+    const int32_t epoch = static_cast<int32_t>(draw(1, 5, 9));
+    EXPECT_EQ(mState.mStartEpoch, epoch);
+    std::set<int32_t> offeredSet;
+    ZVCollectCivilizationIds(epoch, offeredSet, false);
+    const std::vector<int32_t> offered(offeredSet.begin(), offeredSet.end());
+    ASSERT_GE(offered.size(), 2u);
+    const int32_t human = offered[size_t(draw(2, 0, long(offered.size()) - 1))];
+    std::vector<int32_t> rest;
+    for (const int32_t id : offered)
+        if (id != human) rest.push_back(id);
+    const int32_t second = rest[size_t(draw(3, 0, long(rest.size()) - 1))];
+    const std::vector<int32_t> pool = {std::min(human, second), std::max(human, second)};
+    // Player 1 is the human's entry, players 2 to 4 the computers'.
+    const std::vector<int32_t>& given = mState.mPlayerCivilizations;
+    ASSERT_EQ(given.size(), 5u);
+    EXPECT_EQ(given[1], human);
+    for (int computer = 1; computer <= 3; ++computer)
+        EXPECT_EQ(given[size_t(computer) + 1], pool[size_t(draw(3 + computer, 0, 1))]) << computer;
+}
+
+// The game speed picks one of the two floats of world entry 81 or 82.
+TEST_F(GameStartTest, TheGameSpeedTakesItsFloatOfTheWorldTable)
+{
+    std::vector<ZVTableRecord> rows(83, ZVTableRecord(ZVFindTableInfo(15)->mLayout));
+    rows[81].SetFloat(0, 0.75f);
+    rows[81].SetFloat(4, 1.0f);
+    rows[82].SetFloat(0, 1.5f);
+    rows[82].SetFloat(4, 2.0f);
+    ZVGetTable(15)->Assign(rows);
+    const struct {
+        int32_t speed;
+        float factor;
+    } cases[] = {{0, 0.75f}, {1, 1.0f}, {2, 1.5f}, {3, 2.0f}, {4, 1.0f}, {-1, 1.0f}};
+    for (const auto& c : cases) {
+        ZVGameOptions options = FourPlayers();
+        options.mGameSpeed = c.speed;
+        UWideString error;
+        ASSERT_TRUE(mState.StartGame(options, error)) << c.speed;
+        EXPECT_EQ(mState.mGameSpeedFactor, c.factor) << c.speed;
+        mState.Clear();
+    }
+}
+
+// The start sets the size factor of the unit classes flagged for it from
+// the game variant.
+TEST_F(GameStartTest, TheVariantSetsTheUnitSizeFactor)
+{
+    const struct {
+        int32_t variant;
+        float factor;
+    } cases[] = {{1, 1.0f}, {0, 1.3f}, {2, 1.3f}, {1, 1.0f}};
+    for (const auto& c : cases) {
+        ZVGameOptions options = FourPlayers();
+        options.mGameVariant = c.variant;
+        UWideString error;
+        ASSERT_TRUE(mState.StartGame(options, error)) << c.variant;
+        EXPECT_EQ(gUnitSizeFactor, c.factor) << c.variant;
+        mState.Clear();
+    }
+    gUnitSizeFactor = 1.0f;
 }
 
 // The players of one team are allied with each other from the start (both

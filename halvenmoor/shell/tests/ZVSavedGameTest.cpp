@@ -822,6 +822,39 @@ TEST_F(SavedGameTest, TheSoundComesBackAfterAFailedLoad)
     ZVGetSaveLoadOperationSeams() = ZVSaveLoadOperationSeams();
 }
 
+TEST_F(SavedGameTest, TheHostShowsTheLoadingFormOnlyAroundALoudLoad)
+{
+    static std::string sCalls;
+    static bool sHost = false;
+    ZVSaveLoadOperationSeams& seams = ZVGetSaveLoadOperationSeams();
+    seams.isHost = [] { return sHost; };
+    seams.showLoadingForm = [] { sCalls += "L"; };
+    seams.showMainGameForm = [] { sCalls += "M"; };
+    seams.refreshSelection = [] { sCalls += "S"; };
+    struct Case {
+        int mode;
+        bool quiet;
+        bool host;
+        const char* calls; // begin's, then end's
+    } const cases[] = {
+        {1, false, true, "LM"}, {1, true, true, ""}, {1, false, false, ""},
+        {0, false, true, "S"},  {0, true, false, "S"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.quiet ? " quiet" : " loud") + (c.host ? " host" : ""));
+        sCalls.clear();
+        sHost = c.host;
+        EXPECT_EQ(ZVBeginSaveLoad(c.mode, c.quiet), 0);
+        EXPECT_EQ(ZVEndSaveLoad(c.mode, c.quiet), 0);
+        EXPECT_EQ(sCalls, c.calls);
+    }
+    // A save refreshes the selection once, when it ends.
+    sCalls.clear();
+    ASSERT_EQ(Save("selection.zvs"), 0);
+    EXPECT_EQ(sCalls, "S");
+    seams = ZVSaveLoadOperationSeams();
+}
+
 TEST_F(SavedGameTest, SavesThatCannotReplaceTheFileSayWhy)
 {
     mFolder.Put("data/Saved Games/locked.zvs", {1, 2, 3});

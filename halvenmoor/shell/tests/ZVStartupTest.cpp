@@ -80,6 +80,13 @@ TEST_F(ShellStartTest, HeadlessStartRunsEveryTaskOnceAndStopsCleanly)
     UWideString error;
     ASSERT_TRUE(ZVInitialize(error));
     ASSERT_NE(gStartupManager.GetThread(), nullptr);
+    // Preparing the user folders ran the graphic objects at once, after the
+    // sound table they need, and left the saved-games folder in place.
+    for (const int32_t id : {3, 4}) {
+        ASSERT_NE(gStartupManager.GetNode(id), nullptr) << id;
+        EXPECT_TRUE(gStartupManager.GetNode(id)->GetHasRun()) << id;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(GameFolder() + "/data/Saved Games")) << GameFolder();
     EXPECT_TRUE(gSaveLoadThreadManager.GetIsRunning());
     EXPECT_NE(gDataPreLoading, nullptr);
     gStartupManager.RunAllNodes();

@@ -58,4 +58,50 @@ TEST(TableFloatCheckTest, ANonFiniteResourceFactorRefusesTheTableByName)
     table->Clear();
 }
 
+// A game variant whose factor is not a finite number is refused by name; the
+// integer fields (ids, name string id) take any bits.
+TEST(TableFloatCheckTest, EveryFloatOfAGameVariantIsCheckedAndItsIntegersAreNot)
+{
+    ZVDatabaseTable* table = ZVGetTable(31);
+    ASSERT_NE(table, nullptr);
+    const ZVTableInfo* info = ZVFindTableInfo(31);
+    auto variants = [info](uint32_t offset, float value) {
+        std::vector<ZVTableRecord> records(2, ZVTableRecord(info->mLayout));
+        for (ZVTableRecord& record : records) record.SetInt(104, 0);
+        records[1].SetFloat(offset, value);
+        std::vector<uint8_t> bytes;
+        std::string error;
+        EXPECT_TRUE(ZVEncodeTable(info->mLayout, records, bytes, error)) << error;
+        return bytes;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        uint32_t offset;
+        bool refused;
+    } cases[] = {
+        {108, true},  // the first hit-point bonus
+        {180, true},  // the last one
+        {196, true},  // the first resource factor
+        {208, true},  // the last one
+        {244, true},  // the angular-speed factor
+        {276, true},  // factor A
+        {284, true},  // factor B
+        {300, true},
+        {112, false}, // a unit-set id
+        {220, false}, // the name's string id
+        {292, false},
+    };
+    for (const auto& c : cases) {
+        auto file = MemoryOf(variants(c.offset, nan));
+        const long result = table->Load(*file);
+        if (c.refused) {
+            EXPECT_EQ(result, kzvTableDamaged) << c.offset;
+            EXPECT_NE(table->GetLastError().find("dbGameVariant.dat"), std::string::npos) << table->GetLastError();
+        } else {
+            EXPECT_EQ(result, 0) << c.offset << " " << table->GetLastError();
+        }
+    }
+    table->Clear();
+}
+
 } // namespace
