@@ -8,12 +8,16 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUAttackApproach.h"
+#include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -343,9 +347,21 @@ void ZVUGAttackUnit::GetDestination(ZVComplexUnit* unit, GE3DPoint& point)
         mReposition = 0;
         const float range = unit->GetRange() + 2.5f;
         unit->mLocation.Apply(GE3DPoint(0.0f, range, 0.0f), point);
-    } else {
-        // The target's position: where an approach or an intercept starts.
+        const RTSMap* map = gWorld.GetMap();
+        if (map == nullptr || !(point.GetX() >= 0.0f) || !(point.GetY() >= 0.0f) ||
+            map->GetTileAt(static_cast<unsigned long>(point.GetX()), static_cast<unsigned long>(point.GetY())) ==
+                nullptr)
+            point = mTarget->GetPosition3D();
+    } else if (unit == nullptr) {
         point = mTarget->GetPosition3D();
+    } else if (mTarget->mVelocity > 0.0f) {
+        // A moving target is met on its course; a standing one is
+        // approached to a place the attacker reaches it from.
+        point = mTarget->GetPosition3D();
+        ZVUUComputeInterceptPoint(unit, mTarget, point, false);
+    } else {
+        point = mTarget->GetPosition3D();
+        ZVUUComputeAttackApproachPoint(*unit, *mTarget, point);
     }
     SetCurrentDestination(point);
     mLastTargetTileX = mTarget->GetTileX();
