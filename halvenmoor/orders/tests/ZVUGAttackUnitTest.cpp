@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -164,4 +165,46 @@ TEST_F(AttackGoals, SavedBodiesRoundTripAndAMissingTargetResolvesToThree)
     ASSERT_EQ(orphan.Load(0, 0, in4), 0);
     EXPECT_EQ(orphan.ResolveUnitReferences(0, 0), 3);
     EXPECT_EQ(orphan.GetAttacker(), nullptr);
+}
+
+// The place an attack order walks its unit to: the approach point of a
+// standing target (where the unit stands when it already reaches it; the
+// ring search beyond is the approach tests'), and where a moving target is
+// met (with no course ahead of it, where it stands).
+TEST_F(AttackGoals, TheDestinationIsTheApproachPointOrWhereAMovingTargetIsMet)
+{
+    ZVUnitClass* archer = MakeClass(11, 5);
+    archer->mRange = 4.0f;
+    mStats->mRangeFactor = 1.0f;
+    mStats->mRangeBonus = 0.0f;
+    struct Case {
+        const char* name;
+        int32_t targetX;
+        float targetSpeed;
+        enum { kOwn, kTarget } expect;
+    };
+    const Case cases[] = {
+        {"in reach: where it stands", 4, 0.0f, Case::kOwn},
+        {"a moving target with no course: where it stands", 12, 1.5f, Case::kTarget},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVComplexUnit* a = Make(archer, 2, 2, 1);
+        ZVComplexUnit* t = Make(mSoldier, c.targetX, 2, 2);
+        t->mVelocity = c.targetSpeed;
+        ZVUGAttackUnit goal(a, t, true);
+        GE3DPoint point(-1.0f, -1.0f, 0.0f);
+        goal.GetDestination(a, point);
+        const float toTarget = std::hypot(point.GetX() - t->mPosition.GetX(), point.GetY() - t->mPosition.GetY());
+        switch (c.expect) {
+        case Case::kOwn:
+            EXPECT_EQ(point.GetX(), a->mPosition.GetX());
+            EXPECT_EQ(point.GetY(), a->mPosition.GetY());
+            break;
+        case Case::kTarget: EXPECT_FLOAT_EQ(toTarget, 0.0f); break;
+        }
+        // The order remembers where it sent the unit and the target's tile.
+        EXPECT_EQ(goal.GetCurrentDestination().GetX(), point.GetX());
+        t->mVelocity = 0.0f;
+    }
 }
