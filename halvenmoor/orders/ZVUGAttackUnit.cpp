@@ -10,6 +10,7 @@
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
+#include "halvenmoor/orders/ZVUUCombatHelpers.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -131,6 +132,37 @@ bool TargetMoved(ZVComplexUnit*, ZVUnitGoal* goal)
     if (t == nullptr) return false;
     return t->GetTileX() != a->mLastTargetTileX || t->GetTileY() != a->mLastTargetTileY;
 }
+// The unit is turned toward its target: by the class's facing test, within
+// its firing arch when wide.
+bool FacesTarget(ZVComplexUnit* unit, ZVUnitGoal* goal, bool wide)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    const ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    return unit != nullptr && t != nullptr && unit->GetClass() != nullptr &&
+           unit->GetClass()->IsFacingUnit(*unit, *t, wide);
+}
+bool FacingTarget(ZVComplexUnit* unit, ZVUnitGoal* goal) { return FacesTarget(unit, goal, false); }
+bool TargetInsideFiringArch(ZVComplexUnit* unit, ZVUnitGoal* goal) { return FacesTarget(unit, goal, true); }
+bool TargetMoving(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    const ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    return t != nullptr && t->mVelocity > 0.0f && !FacesTarget(unit, goal, true);
+}
+bool TargetIsBuilding(ZVComplexUnit*, ZVUnitGoal* goal)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    const ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    return t != nullptr && t->GetClass() != nullptr && t->GetClass()->mCategory == 3;
+}
+// A target that fights only at arm's length and cannot move.
+bool TargetIsNotDefensiveBuilding(ZVComplexUnit*, ZVUnitGoal* goal)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    const ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    return t != nullptr && ZVUUIsMeleeUnit(*t) && t->GetMaxVelocity() == 0.0f;
+}
+bool EnemyInSight(ZVComplexUnit* unit, ZVUnitGoal*) { return unit != nullptr && ZVUUIsEnemyInLineOfSight(*unit); }
 bool TargetStayed(ZVComplexUnit* unit, ZVUnitGoal* goal)
 {
     const ZVUGAttackUnit* a = AttackOf(goal);
@@ -422,6 +454,12 @@ ZVUnitGoal::ConditionTest ZVUGAttackUnit::GetConditionTest(uint32_t code) const
     case kzvConditionEnemyUnitHasNotMovedOneTile: return &TargetStayed;
     case kzvConditionAttackerIsMeleeUnit: return &Melee;
     case kzvConditionEnemyUnitReachable: return &Reachable;
+    case kzvConditionEnemyUnitMoving: return &TargetMoving;
+    case kzvConditionFacingEnemyUnit: return &FacingTarget;
+    case kzvConditionEnemyUnitInsideFiringArch: return &TargetInsideFiringArch;
+    case kzvConditionEnemyIsBuilding: return &TargetIsBuilding;
+    case kzvConditionTargetIsNotDefensiveBuilding: return &TargetIsNotDefensiveBuilding;
+    case kzvConditionEnemyUnitInLOS: return &EnemyInSight;
     default: return ZVUnitGoal::GetConditionTest(code);
     }
 }
