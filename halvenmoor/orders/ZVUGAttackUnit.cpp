@@ -8,12 +8,17 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUAttackApproach.h"
+#include "halvenmoor/orders/ZVUUBallistics.h"
+#include "halvenmoor/orders/ZVUUCombatHelpers.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -127,6 +132,37 @@ bool TargetMoved(ZVComplexUnit*, ZVUnitGoal* goal)
     if (t == nullptr) return false;
     return t->GetTileX() != a->mLastTargetTileX || t->GetTileY() != a->mLastTargetTileY;
 }
+// The unit is turned toward its target: by the class's facing test, within
+// its firing arch when wide.
+bool FacesTarget(ZVComplexUnit* unit, ZVUnitGoal* goal, bool wide)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    const ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    return unit != nullptr && t != nullptr && unit->GetClass() != nullptr &&
+           unit->GetClass()->IsFacingUnit(*unit, *t, wide);
+}
+bool FacingTarget(ZVComplexUnit* unit, ZVUnitGoal* goal) { return FacesTarget(unit, goal, false); }
+bool TargetInsideFiringArch(ZVComplexUnit* unit, ZVUnitGoal* goal) { return FacesTarget(unit, goal, true); }
+bool TargetMoving(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    const ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    return t != nullptr && t->mVelocity > 0.0f && !FacesTarget(unit, goal, true);
+}
+bool TargetIsBuilding(ZVComplexUnit*, ZVUnitGoal* goal)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    const ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    return t != nullptr && t->GetClass() != nullptr && t->GetClass()->mCategory == 3;
+}
+// A target that fights only at arm's length and cannot move.
+bool TargetIsNotDefensiveBuilding(ZVComplexUnit*, ZVUnitGoal* goal)
+{
+    const ZVUGAttackUnit* a = AttackOf(goal);
+    const ZVComplexUnit* t = a != nullptr ? a->GetTarget() : nullptr;
+    return t != nullptr && ZVUUIsMeleeUnit(*t) && t->GetMaxVelocity() == 0.0f;
+}
+bool EnemyInSight(ZVComplexUnit* unit, ZVUnitGoal*) { return unit != nullptr && ZVUUIsEnemyInLineOfSight(*unit); }
 bool TargetStayed(ZVComplexUnit* unit, ZVUnitGoal* goal)
 {
     const ZVUGAttackUnit* a = AttackOf(goal);
@@ -343,9 +379,21 @@ void ZVUGAttackUnit::GetDestination(ZVComplexUnit* unit, GE3DPoint& point)
         mReposition = 0;
         const float range = unit->GetRange() + 2.5f;
         unit->mLocation.Apply(GE3DPoint(0.0f, range, 0.0f), point);
-    } else {
-        // The target's position: where an approach or an intercept starts.
+        const RTSMap* map = gWorld.GetMap();
+        if (map == nullptr || !(point.GetX() >= 0.0f) || !(point.GetY() >= 0.0f) ||
+            map->GetTileAt(static_cast<unsigned long>(point.GetX()), static_cast<unsigned long>(point.GetY())) ==
+                nullptr)
+            point = mTarget->GetPosition3D();
+    } else if (unit == nullptr) {
         point = mTarget->GetPosition3D();
+    } else if (mTarget->mVelocity > 0.0f) {
+        // A moving target is met on its course; a standing one is
+        // approached to a place the attacker reaches it from.
+        point = mTarget->GetPosition3D();
+        ZVUUComputeInterceptPoint(unit, mTarget, point, false);
+    } else {
+        point = mTarget->GetPosition3D();
+        ZVUUComputeAttackApproachPoint(*unit, *mTarget, point);
     }
     SetCurrentDestination(point);
     mLastTargetTileX = mTarget->GetTileX();
@@ -406,6 +454,12 @@ ZVUnitGoal::ConditionTest ZVUGAttackUnit::GetConditionTest(uint32_t code) const
     case kzvConditionEnemyUnitHasNotMovedOneTile: return &TargetStayed;
     case kzvConditionAttackerIsMeleeUnit: return &Melee;
     case kzvConditionEnemyUnitReachable: return &Reachable;
+    case kzvConditionEnemyUnitMoving: return &TargetMoving;
+    case kzvConditionFacingEnemyUnit: return &FacingTarget;
+    case kzvConditionEnemyUnitInsideFiringArch: return &TargetInsideFiringArch;
+    case kzvConditionEnemyIsBuilding: return &TargetIsBuilding;
+    case kzvConditionTargetIsNotDefensiveBuilding: return &TargetIsNotDefensiveBuilding;
+    case kzvConditionEnemyUnitInLOS: return &EnemyInSight;
     default: return ZVUnitGoal::GetConditionTest(code);
     }
 }

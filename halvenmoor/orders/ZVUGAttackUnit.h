@@ -38,6 +38,12 @@ enum : uint32_t {
     kzvConditionAttackerIsMeleeUnit = 2064,
     kzvConditionEnemyUnitReachable = 5005,
     kzvConditionArrivedAtLocation = 8001,
+    kzvConditionEnemyUnitMoving = 2025,
+    kzvConditionFacingEnemyUnit = 2027,
+    kzvConditionEnemyUnitInsideFiringArch = 2028,
+    kzvConditionEnemyIsBuilding = 2038,
+    kzvConditionTargetIsNotDefensiveBuilding = 2046,
+    kzvConditionEnemyUnitInLOS = 5015,
 };
 
 enum : uint32_t {

@@ -2,6 +2,9 @@
 // lock-step generator's draws and the engine's trigonometry tables, so that
 // the trace exercises the generator, float arithmetic and the tables.
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +16,9 @@
 #include "halvenmoor/simulation/ZVSeaScene.h"
 #include "halvenmoor/simulation/ZVStepTrace.h"
 #include "halvenmoor/simulation/ZVWalkScene.h"
+#include "halvenmoor/shell/ZVGameSessionCombat.h"
+#include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
+#include "halvenmoor/units/RTSUnitManager.h"
 
 namespace {
 
@@ -72,6 +78,78 @@ private:
     std::vector<Walker> mWalkers;
 };
 
+
+// The program folder: CORVANE_GAME_DIR when set, else the folder this
+// program lies in (the staged game folder).
+std::string ProgramFolder()
+{
+    const std::string set = HeadlessSampleWorld::GameFolder();
+    if (!set.empty()) return set;
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    std::string exe(path, size_t(n));
+    const size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string() : exe.substr(0, slash);
+}
+
+// The fight: a line of five archers and a line of five spearmen of two
+// players at war, idle eight tiles apart on the sample data's open ground.
+// The archers see the spearmen first and shoot, the spearmen answer and
+// close in; every step's checksum is printed until one side has no one
+// standing, then who stands. False when the sample data is not there.
+bool RunFightScene(std::FILE* out)
+{
+    constexpr int32_t kSpearman = 20, kArcher = 21;
+    HeadlessSampleWorld world;
+    const std::string folder = ProgramFolder();
+    if (folder.empty()) return false;
+    for (const std::string& problem : world.Start(folder)) std::fprintf(stderr, "fight scene: %s\n", problem.c_str());
+    bool ran = false;
+    {
+        RTSUnitManager cache(world.mPath);
+        const std::string error = world.StartTwoTowns(97, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+        const std::vector<ZVComplexUnit*> centres =
+            error.empty() ? world.Units(world.mPlayer, HeadlessSampleWorld::kTownCentreClass)
+                          : std::vector<ZVComplexUnit*>();
+        if (!error.empty()) std::fprintf(stderr, "fight scene: %s\n", error.c_str());
+        std::vector<ZVComplexUnit*> archers, spearmen;
+        if (!centres.empty()) {
+            const int32_t x = centres.front()->GetTileX() - 14, y = centres.front()->GetTileY() - 12;
+            for (int32_t i = 0; i < 5; ++i) {
+                ZVComplexUnit* a = HeadlessSampleWorld::Place(world.mPlayer, kArcher, x, y + i);
+                ZVComplexUnit* s = HeadlessSampleWorld::Place(world.mEnemy, kSpearman, x + 8, y + i);
+                if (a == nullptr || s == nullptr) break;
+                a->Reference();
+                s->Reference();
+                archers.push_back(a);
+                spearmen.push_back(s);
+            }
+        }
+        auto standing = [](const std::vector<ZVComplexUnit*>& side) {
+            return int(std::count_if(side.begin(), side.end(), [](const ZVComplexUnit* u) { return u->mHitPoints > 0; }));
+        };
+        if (archers.size() == 5) {
+            ran = true;
+            const std::vector<uint32_t> sums = world.RunUntil(
+                [&] { return standing(archers) == 0 || standing(spearmen) == 0; }, 4000);
+            for (size_t i = 0; i < sums.size(); ++i) std::fprintf(out, "fight step %zu checksum %u\n", i, sums[i]);
+            std::fprintf(out, "fight scene: %d archers and %d spearmen standing after %zu steps\n", standing(archers),
+                         standing(spearmen), sums.size());
+            for (const auto* side : {&archers, &spearmen})
+                for (const ZVComplexUnit* u : *side)
+                    std::fprintf(out, "fight unit %08x hp %d at (%d, %d)\n", u->GetID(), int(u->mHitPoints),
+                                 int(u->GetTileX()), int(u->GetTileY()));
+        }
+        for (ZVComplexUnit* u : archers) u->ReleaseReference();
+        for (ZVComplexUnit* u : spearmen) u->ReleaseReference();
+        world.End();
+        ZVReleaseSimulationDescriptors();
+    }
+    world.Stop();
+    return ran;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -114,6 +192,13 @@ int main(int argc, char** argv)
         std::fprintf(stdout, "sea scene: %u units\n", sea.GetUnitCount());
         const uint32_t sailed = ZVRunStepTrace(sail, seaScript, stdout, scratch != nullptr ? scratch : "/tmp");
         std::fprintf(stdout, "sea scene arrived %u final checksum %u\n", sea.CountArrived(), sailed);
+    }
+
+    // A fight of the sample game's soldiers, through the whole game: their
+    // scripts, attack orders, shots and deaths.
+    if (!RunFightScene(stdout)) {
+        std::fprintf(stderr, "steptrace: the fight scene needs the staged sample data beside the program\n");
+        return 1;
     }
     return 0;
 }

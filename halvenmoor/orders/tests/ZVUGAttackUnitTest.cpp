@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -164,4 +165,95 @@ TEST_F(AttackGoals, SavedBodiesRoundTripAndAMissingTargetResolvesToThree)
     ASSERT_EQ(orphan.Load(0, 0, in4), 0);
     EXPECT_EQ(orphan.ResolveUnitReferences(0, 0), 3);
     EXPECT_EQ(orphan.GetAttacker(), nullptr);
+}
+
+// The place an attack order walks its unit to: the approach point of a
+// standing target (where the unit stands when it already reaches it; the
+// ring search beyond is the approach tests'), and where a moving target is
+// met (with no course ahead of it, where it stands).
+TEST_F(AttackGoals, TheDestinationIsTheApproachPointOrWhereAMovingTargetIsMet)
+{
+    ZVUnitClass* archer = MakeClass(11, 5);
+    archer->mRange = 4.0f;
+    mStats->mRangeFactor = 1.0f;
+    mStats->mRangeBonus = 0.0f;
+    struct Case {
+        const char* name;
+        int32_t targetX;
+        float targetSpeed;
+        enum { kOwn, kTarget } expect;
+    };
+    const Case cases[] = {
+        {"in reach: where it stands", 4, 0.0f, Case::kOwn},
+        {"a moving target with no course: where it stands", 12, 1.5f, Case::kTarget},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVComplexUnit* a = Make(archer, 2, 2, 1);
+        ZVComplexUnit* t = Make(mSoldier, c.targetX, 2, 2);
+        t->mVelocity = c.targetSpeed;
+        ZVUGAttackUnit goal(a, t, true);
+        GE3DPoint point(-1.0f, -1.0f, 0.0f);
+        goal.GetDestination(a, point);
+        const float toTarget = std::hypot(point.GetX() - t->mPosition.GetX(), point.GetY() - t->mPosition.GetY());
+        switch (c.expect) {
+        case Case::kOwn:
+            EXPECT_EQ(point.GetX(), a->mPosition.GetX());
+            EXPECT_EQ(point.GetY(), a->mPosition.GetY());
+            break;
+        case Case::kTarget: EXPECT_FLOAT_EQ(toTarget, 0.0f); break;
+        }
+        // The order remembers where it sent the unit and the target's tile.
+        EXPECT_EQ(goal.GetCurrentDestination().GetX(), point.GetX());
+        t->mVelocity = 0.0f;
+    }
+}
+
+// The attack order's facing and target-kind conditions. The attacker stands
+// at (1, 1) facing north (+y).
+TEST_F(AttackGoals, FacingMovingAndTargetKindConditionsTable)
+{
+    ZVUnitClass* building = MakeClass(12, 2);
+    building->mCategory = 3;
+    struct Case {
+        const char* name;
+        float x, y;          // the target's place
+        bool building;       // a category 3 class (else a soldier)
+        float speed, maxVelocity;
+        bool facing, inArch, moving, isBuilding, notDefensive;
+    };
+    const Case cases[] = {
+        {"ahead, standing", 1, 6, false, 0.0f, 2.0f, true, true, false, false, false},
+        {"ahead, walking: inside the arch it is not 'moving'", 1, 6, false, 1.0f, 2.0f, true, true, false, false, false},
+        {"to the side, walking", 6, 1, false, 1.0f, 2.0f, false, false, true, false, false},
+        {"to the side, standing", 6, 1, false, 0.0f, 2.0f, false, false, false, false, false},
+        {"a building ahead", 1, 6, true, 0.0f, 2.0f, true, true, false, true, false},
+        {"a soldier that cannot move", 1, 6, false, 0.0f, 0.0f, true, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mStats->mMaxVelocity = c.maxVelocity;
+        ZVComplexUnit* a = Make(mSoldier, 1, 1, 1);
+        ZVComplexUnit* t = Make(c.building ? building : mSoldier, c.x, c.y, 2);
+        t->mVelocity = c.speed;
+        ZVUGAttackUnit goal(a, t, true);
+        auto test = [&](uint32_t code) {
+            const ZVUnitGoal::ConditionTest f = goal.GetConditionTest(code);
+            EXPECT_NE(f, nullptr) << code;
+            return f != nullptr && f(a, &goal);
+        };
+        EXPECT_EQ(test(kzvConditionFacingEnemyUnit), c.facing);
+        EXPECT_EQ(test(kzvConditionEnemyUnitInsideFiringArch), c.inArch);
+        EXPECT_EQ(test(kzvConditionEnemyUnitMoving), c.moving);
+        EXPECT_EQ(test(kzvConditionEnemyIsBuilding), c.isBuilding);
+        EXPECT_EQ(test(kzvConditionTargetIsNotDefensiveBuilding), c.notDefensive);
+        t->mVelocity = 0.0f;
+    }
+    // Without a target every one of them is false.
+    ZVComplexUnit* a = Make(mSoldier, 1, 1, 1);
+    ZVUGAttackUnit none(a, nullptr, true);
+    for (uint32_t code : {kzvConditionFacingEnemyUnit, kzvConditionEnemyUnitInsideFiringArch,
+                          kzvConditionEnemyUnitMoving, kzvConditionEnemyIsBuilding,
+                          kzvConditionTargetIsNotDefensiveBuilding})
+        EXPECT_FALSE(none.GetConditionTest(code)(a, &none)) << code;
 }

@@ -2836,7 +2836,10 @@ protected:
     struct Squads {
         std::vector<ZVComplexUnit*> mMine, mTheirs;
     };
-    Squads PlaceSquads(const std::array<int32_t, 5>& mine, const std::array<int32_t, 5>& theirs, int32_t gap)
+    // With inLine the opponent's stand in a line too, each across from one
+    // of the player's at the gap.
+    Squads PlaceSquads(const std::array<int32_t, 5>& mine, const std::array<int32_t, 5>& theirs, int32_t gap,
+                       bool inLine = false)
     {
         Squads squads;
         RTSPlayer* enemy = gWorld.GetPlayer(2);
@@ -2849,7 +2852,8 @@ protected:
             // The opponent's in a block of two files, three and two, across
             // from the middle of the player's line: the ends of the line
             // meet the block's front two against one.
-            ZVComplexUnit* b = Place(enemy, theirs[size_t(i)], x + gap + i / 3, y + 1 + i % 3);
+            ZVComplexUnit* b = inLine ? Place(enemy, theirs[size_t(i)], x + gap, y + i)
+                                      : Place(enemy, theirs[size_t(i)], x + gap + i / 3, y + 1 + i % 3);
             EXPECT_NE(a, nullptr);
             EXPECT_NE(b, nullptr);
             if (a == nullptr || b == nullptr) return squads;
@@ -2930,6 +2934,7 @@ TEST_F(HeadlessFight, TwoSquadsFightUntilOneSideIsDead)
         bool ordered;    // both sides ordered on each other (else both idle)
         int32_t gap;     // tiles between the squads
         Outcome outcome; // who loses soldiers on the way
+        bool inLine = false; // the opponent's in a line across (else a block)
     };
     const Case cases[] = {
         {"spearmen ordered on spearmen", {S, S, S, S, S}, {S, S, S, S, S}, true, 5, kBothLose},
@@ -2940,6 +2945,10 @@ TEST_F(HeadlessFight, TwoSquadsFightUntilOneSideIsDead)
         {"spearmen ordered on horsemen", {S, S, S, S, S}, {H, H, H, H, H}, true, 5, kTheyLose},
         {"idle spearmen and archers in sight of horsemen and spearmen", {S, A, S, A, S}, {H, S, H, S, H}, false, 3,
          kBothLose},
+        // Two lines at the edge of the archers' sight: they open the fight,
+        // the spearmen answer the arrows and close in.
+        {"idle archers eight tiles from idle spearmen", {A, A, A, A, A}, {S, S, S, S, S}, false, 8, kEitherLoses,
+         true},
     };
     RTSUnitManager cache(mPath);
     for (const Case& c : cases) {
@@ -2950,7 +2959,7 @@ TEST_F(HeadlessFight, TwoSquadsFightUntilOneSideIsDead)
             Begin(97, 1);
             RTSPlayer* enemy = gWorld.GetPlayer(2);
             ASSERT_NE(enemy, nullptr);
-            Squads s = PlaceSquads(c.mine, c.theirs, c.gap);
+            Squads s = PlaceSquads(c.mine, c.theirs, c.gap, c.inLine);
             ASSERT_EQ(s.mMine.size(), 5u);
             const int64_t fullMine = FullHitPoints(s.mMine), fullTheirs = FullHitPoints(s.mTheirs);
             RunUntil([] { return false; }, 1);
@@ -2986,6 +2995,46 @@ TEST_F(HeadlessFight, TwoSquadsFightUntilOneSideIsDead)
     ZVReleaseSimulationDescriptors();
 }
 
+// An archer out of range walks under its attack order only until the target
+// is in range, and shoots from there: when its first arrow strikes it stands
+// within its range of the target and well clear of the target's reach,
+// whether it took up the fight itself or was ordered.
+TEST_F(HeadlessFight, AnArcherShootsFromWithinItsRangeNotFromTheTargetsSide)
+{
+    constexpr int32_t S = kSpearmanClass, A = kArcherClass;
+    struct Case {
+        const char* name;
+        bool ordered;
+    };
+    const Case cases[] = {{"idle in sight", false}, {"ordered through the game's messages", true}};
+    RTSUnitManager cache(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(97, 1);
+        Squads s = PlaceSquads({A, A, A, A, A}, {S, S, S, S, S}, 8, true);
+        ASSERT_EQ(s.mMine.size(), 5u);
+        const GE3DPoint start = s.mMine[0]->GetPosition3D();
+        RunUntil([] { return false; }, 1);
+        if (c.ordered) OrderAttacks(s.mMine, s.mTheirs);
+        const int64_t full = FullHitPoints(s.mTheirs);
+        RunUntil([&] { return HitPoints(s.mTheirs) < full; }, 600);
+        ASSERT_LT(HitPoints(s.mTheirs), full) << "no arrow struck";
+        for (size_t i = 0; i < 5; ++i) {
+            const ZVComplexUnit* a = s.mMine[i];
+            const ZVComplexUnit* t = s.mTheirs[i];
+            const float dx = a->mPosition.GetX() - t->mPosition.GetX(), dy = a->mPosition.GetY() - t->mPosition.GetY();
+            const float d = std::sqrt(dx * dx + dy * dy);
+            EXPECT_LE(d, a->GetRange() + 0.5f) << i;
+            EXPECT_GT(d, 3.0f) << i << ": the archer walked up to the spearman";
+        }
+        // It moved towards its target to get there.
+        EXPECT_GT(s.mMine[0]->mPosition.GetX(), start.GetX() + 1.0f);
+        Release(s);
+        End();
+    }
+    ZVReleaseSimulationDescriptors();
+}
+
 // A game saved in the middle of a fight goes on like the unbroken run: the
 // soldiers walking into reach, striking and falling (with their attack and
 // approach orders, the pending reloads and the kill counts) come back from
@@ -2994,12 +3043,15 @@ TEST_F(HeadlessFight, TwoSquadsFightUntilOneSideIsDead)
 // the squads close in and once after the first fall.
 TEST_F(HeadlessFight, AFightSavedMidwayGoesOnAsTheUnbrokenRun)
 {
-    constexpr int32_t S = kSpearmanClass, H = kHorsemanClass;
+    constexpr int32_t S = kSpearmanClass, H = kHorsemanClass, A = kArcherClass;
     struct Case {
         const char* name;
         bool afterFirstFall;  // else while the squads walk into reach
+        bool idle;            // the squads start the fight themselves
     };
-    const Case cases[] = {{"saved while closing in", false}, {"saved after the first fall", true}};
+    const Case cases[] = {{"saved while closing in", false, false},
+                          {"saved after the first fall", true, false},
+                          {"idle archers and spearmen saved after the first hit", false, true}};
     ScratchFolder folder;
     FSInitialize(UWideString(folder.Path().c_str()));
     std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
@@ -3008,20 +3060,26 @@ TEST_F(HeadlessFight, AFightSavedMidwayGoesOnAsTheUnbrokenRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Begin(97, 1);
-        Squads s = PlaceSquads({S, H, S, H, S}, {H, S, H, S, S}, 4);
+        Squads s = c.idle ? PlaceSquads({A, A, A, A, A}, {S, S, S, S, S}, 8, true)
+                          : PlaceSquads({S, H, S, H, S}, {H, S, H, S, S}, 4);
         ASSERT_EQ(s.mMine.size(), 5u);
         std::vector<uint32_t> ids;
         for (auto* side : {&s.mMine, &s.mTheirs})
             for (ZVComplexUnit* u : *side) ids.push_back(u->GetID());
         RunUntil([] { return false; }, 1);
-        OrderAttacks(s.mMine, s.mTheirs);
+        if (!c.idle) OrderAttacks(s.mMine, s.mTheirs);
         if (c.afterFirstFall) {
             RunUntil([&] { return Alive(s.mMine) + Alive(s.mTheirs) < 10; }, 3000);
             ASSERT_LT(Alive(s.mMine) + Alive(s.mTheirs), 10) << "no one fell";
+        } else if (c.idle) {
+            // The idle lines fall alike, file by file: saved at the first hit.
+            const int64_t full = FullHitPoints(s.mMine) + FullHitPoints(s.mTheirs);
+            RunUntil([&] { return HitPoints(s.mMine) + HitPoints(s.mTheirs) < full; }, 3000);
+            ASSERT_LT(HitPoints(s.mMine) + HitPoints(s.mTheirs), full) << "no one was hit";
         } else {
             RunUntil([] { return false; }, 8);
         }
-        ASSERT_FALSE(Over(s));
+        ASSERT_FALSE(Over(s)) << Alive(s.mMine) << " against " << Alive(s.mTheirs);
         ASSERT_EQ(ZVSaveGame(UWideString("fight.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
             << static_cast<const char*>(gLoadSaveErrorMessage);
         const std::vector<uint32_t> unbroken = RunUntil([&] { return Over(s); }, 4000);

@@ -5,12 +5,24 @@
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <cstdio>
 #include <vector>
 
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVSavedGroup.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -346,4 +358,83 @@ TEST_F(HeadlessTransport, AFishingBoatBringsItsCatchToTheDock)
     }
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// Twelve selected units, nine soldiers on land and three war galleys on a
+// lake beside them, ordered to a point on the shore facing a quarter turn
+// (west) go as two groups, land and sea, each member given its place by its
+// group. The soldiers end within half a tile of their places; the galleys
+// sail to the water's edge before theirs (a group's places do not look at
+// the ground); everyone ends facing the order's heading. A hot-key group
+// made of the twelve comes back from a saved game with the same ids in
+// their order.
+TEST_F(HeadlessTransport, TwelveUnitsMovedFacingAQuarterTurnEndOnTheirPlacesInTwoGroups)
+{
+    constexpr int32_t kSoldierClass = 20, kGalleyClass = 24;
+    constexpr float kQuarterTurn = 1.5707964f;
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    Begin(29);
+    MakePond(8, 20, 29, 52);
+    std::vector<ZVComplexUnit*> units;
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 9; ++i) units.push_back(Place(mPlayer, kSoldierClass, 36 + 2 * (i % 3), 30 + 2 * (i / 3)));
+    for (int i = 0; i < 3; ++i) units.push_back(Place(mPlayer, kGalleyClass, 24, 26 + 4 * i));
+    for (ZVComplexUnit* u : units) {
+        ASSERT_NE(u, nullptr);
+        u->Reference();
+        ids.push_back(u->GetID());
+    }
+    RunUntil([] { return false; }, 2);
+    Send({Select(ids), new ZVMSavedGroupCreate(3), new ZVMPathTo(31.0f, 40.0f, 0, 1, kQuarterTurn, 1)});
+    ZVPlayerOrders* orders = mSession->GetExecution().GetPlayerOrders(mPlayer->GetPlayerNumber());
+    ASSERT_NE(orders, nullptr);
+    ASSERT_EQ(orders->GetActiveGroupCount(), 2u);
+    std::vector<GE3DPoint> places;
+    for (size_t i = 0; i < units.size(); ++i) {
+        auto* move = dynamic_cast<ZVUGLocation*>(units[i]->GetCurrentGoal());
+        ASSERT_NE(move, nullptr) << i;
+        EXPECT_EQ(move->mYaw, kQuarterTurn);
+        places.push_back(move->mPoint);
+        // The soldiers make one group, the galleys the other.
+        EXPECT_EQ(units[i]->GetActiveGroup(), units[i < 9 ? 0 : 9]->GetActiveGroup()) << i;
+    }
+    EXPECT_NE(units[0]->GetActiveGroup(), units[9]->GetActiveGroup());
+    auto resting = [&] {
+        return std::all_of(units.begin(), units.end(), [](const ZVComplexUnit* u) { return u->GetCurrentGoal() == nullptr; });
+    };
+    ASSERT_LT(RunUntil(resting, 3000).size(), 3000u) << "everyone arrives";
+    for (size_t i = 0; i < units.size(); ++i) {
+        const ZVComplexUnit* u = units[i];
+        const float d = std::hypot(u->mPosition.GetX() - places[i].GetX(), u->mPosition.GetY() - places[i].GetY());
+        EXPECT_LT(d, i < 9 ? 0.5f : 2.5f) << i;
+        GE3DPoint forward;
+        u->mLocation.ApplyWithoutTranslation(GE3DPoint(0.0f, 1.0f, 0.0f), forward);
+        EXPECT_NEAR(std::atan2(-forward.GetX(), forward.GetY()), kQuarterTurn, 0.2f) << i;
+    }
+    for (ZVComplexUnit* u : units) u->ReleaseReference();
+
+    ASSERT_NE(mPlayer->mSavedGroups[3], nullptr);
+    auto hotKeyIds = [](const ZVPlayer* player) {
+        std::vector<uint32_t> out;
+        const ZVSavedGroup* group = player->mSavedGroups[3];
+        for (size_t i = 0; group != nullptr && i < group->GetUnitCount(); ++i) out.push_back(group->GetUnit(i)->GetID());
+        return out;
+    };
+    const std::vector<uint32_t> hotKey = hotKeyIds(mPlayer);
+    EXPECT_EQ(hotKey.size(), 12u);
+    ASSERT_EQ(ZVSaveGame(UWideString("twelve.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    End();
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("twelve.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    EXPECT_EQ(hotKeyIds(mPlayer), hotKey);
+    End();
+    gSaveLoadThreadManager.Stop();
 }
