@@ -211,6 +211,14 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     mRottingDurationMs = Whole(r.GetFloat(428) * 1000.0f);
     mDb436 = r.GetUInt(436);
     mGarrisonCapacity = r.GetInt(836);
+    {
+        const float gain = r.GetFloat(652);
+        mGarrisonAttackFactor = std::isfinite(gain) && gain > 0.0f ? gain : 0.0f;
+        // An empty (or unusable) factor is no promotion.
+        const float promotion = r.GetFloat(656);
+        mPromotionHitPointFactor = std::isfinite(promotion) && promotion > 0.0f ? promotion : 1.0f;
+        mPromotable = r.GetByte(660) != 0 ? 1 : 0;
+    }
     mRepairRate = r.GetInt(364);
     mOccupancy = r.GetInt(432);
     mPopulation = r.GetInt(812);

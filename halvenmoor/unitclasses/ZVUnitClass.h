@@ -751,6 +751,15 @@ public:
     int32_t mFlightTimeMs = 0, mDb452 = 0, mMaxObjectCarry = 0, mInfluenceWeight = 0, mRottingDurationMs = 0;
     uint32_t mDb436 = 0;
     int32_t mGarrisonCapacity = 0, mRepairRate = 0, mOccupancy = 0, mPopulation = 0, mMaxHitPoints = 0;
+    // A tower's attack gain per share of its garrison (a full tower attacks
+    // with 1 + this factor); 0: the garrison adds nothing.
+    float mGarrisonAttackFactor = 0.0f;
+    // Promotion: the factor on maximum hit points a promoted unit gets (1.0:
+    // promotion gives nothing and kills are not counted toward it), and
+    // whether units of the class are promoted without the owner's
+    // technology.
+    float mPromotionHitPointFactor = 1.0f;
+    uint8_t mPromotable = 0;
     int32_t mNameTextId = 0, mTargetScanIntervalMs = 0, mResourceType = 0, mResourceAmount = 0;
     int32_t mCarryAmount = 0, mHealingPoints = 0, mDb488 = 0, mConversionAbility = 0, mMaxMana = 0;
     uint32_t mDb552 = 0;

@@ -270,6 +270,8 @@ void ZVUnitClassUpgrade::ResetFromClass()
     mCarriedCalamityId = c.mCarriedCalamityId;
     mMaxMana = c.mMaxMana;
     mHasClassFlag41 = c.mClassFlags.Test(41) ? 1 : 0;
+    mPromotionHitPointFactor = c.mPromotionHitPointFactor;
+    mPromotable = c.mPromotable;
     RecomputeInverses();
 
     mImprovement.ReapplyLevels(c, *this);

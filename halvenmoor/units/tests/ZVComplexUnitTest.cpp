@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <set>
 
 #include <map>
@@ -36,6 +38,14 @@ ZVComplexUnit* FindById(uint32_t id, void*)
 {
     auto it = gById.find(id);
     return it != gById.end() ? it->second : nullptr;
+}
+
+// A class ability record whose factor (block offset 108) is the given one.
+std::array<uint8_t, kzvSpecialAbilitySize> AbilityWithFactor(float factor)
+{
+    std::array<uint8_t, kzvSpecialAbilitySize> block{};
+    std::memcpy(block.data() + 108, &factor, 4);
+    return block;
 }
 
 class FullUnits : public ::testing::Test {
@@ -1099,10 +1109,11 @@ TEST_F(FullUnits, SpeedSightAndAttackAttributes)
     u->mSpeedBonus = 0.0f;
     u->mSpeedFactorC = 0.3f;
     u->mSpeedBoost = 1;
-    ZVComplexUnit::sSpeedBoostFactor = 0.8f;
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 1.2f) << "a class without an ability record sets no floor";
+    mSoldier->mSpecialAbility = AbilityWithFactor(0.8f);
     EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 3.2f);
     EXPECT_FLOAT_EQ(u->GetDisplayedMaxVelocity(), 1.2f);
-    ZVComplexUnit::sSpeedBoostFactor = 1.0f;
+    mSoldier->mSpecialAbility.reset();
     u->mSpeedBoost = 0;
     u->mSpeedFactorC = 1.0f;
     for (uint8_t* stop : {&u->mImmobilised, &u->mHaltA, &u->mHaltB}) {
@@ -1142,13 +1153,12 @@ TEST_F(FullUnits, SpeedSightAndAttackAttributes)
     towerClass->mGarrisonCapacity = 4;
     ZVComplexUnit* tower = Make(towerClass, 0, 0, 0, 4);
     mUpgrades.back()->mAttack = 10.0f;
-    ZVComplexUnit::sGarrisonAttackFactor = 0.5f;
+    towerClass->mGarrisonAttackFactor = 0.5f;
     EXPECT_FLOAT_EQ(tower->GetAttack(), 10.0f); // empty
     tower->mFreeCapacity = 0;
     EXPECT_FLOAT_EQ(tower->GetAttack(), 15.0f); // full
     towerClass->mGarrisonCapacity = 0;
     EXPECT_FLOAT_EQ(tower->GetAttack(), 10.0f); // no capacity: factor 1
-    ZVComplexUnit::sGarrisonAttackFactor = 0.0f;
     for (ZVComplexUnit* x : {u, charge, wagon, tower}) x->ReleaseReference();
     mobile->Dereference();
     towerClass->Dereference();
@@ -1326,7 +1336,7 @@ TEST_F(FullUnits, AttackRangeWeaponNodesAndMeleeReach)
 TEST_F(FullUnits, PromotionAtTheThresholdOnce)
 {
     ZVComplexUnit::sPromotionThreshold = 3;
-    ZVComplexUnit::sPromotionHitPointFactor = 1.25f;
+    mUpgrades[0]->mPromotionHitPointFactor = 1.25f;
     ZVComplexUnit::sPromotionScaleFactor = 1.1f;
     ZVComplexUnit* u = Make(mSoldier, 0, 0, 0, 1);
     u->mHitPoints = 100;
@@ -1343,8 +1353,8 @@ TEST_F(FullUnits, PromotionAtTheThresholdOnce)
     u->mHitPoints = 0;
     u->SetKillCount(9); // no hit points: not even stored
     EXPECT_EQ(u->mKillCount, 4);
-    ZVComplexUnit::sPromotionThreshold = 0xFFFF;
-    ZVComplexUnit::sPromotionHitPointFactor = 1.0f;
+    ZVComplexUnit::sPromotionThreshold = 0xFFFFFFFFu;
+    mUpgrades[0]->mPromotionHitPointFactor = 1.0f;
     ZVComplexUnit::sPromotionScaleFactor = 1.0f;
     u->ReleaseReference();
 }

@@ -506,16 +506,16 @@ TEST_F(UnitZones, TimedStatusesCarryOneZoneEachAndEndWithIt)
     EXPECT_EQ(count(20), 1) << "the halt lasts longer";
 
     // Kills count toward promotion only where promotion gives something.
-    const float factor = ZVComplexUnit::sPromotionHitPointFactor;
+    ASSERT_EQ(u->GetStats(), mStats.get());
     u->SetTotalKills(3);
     EXPECT_EQ(u->mTotalKills, 3);
     EXPECT_EQ(u->mKillCount, 0);
-    ZVComplexUnit::sPromotionHitPointFactor = 1.5f;
-    ZVComplexUnit::sPromotable = true;
+    mStats->mPromotionHitPointFactor = 1.5f;
+    mStats->mPromotable = 1;
     u->SetTotalKills(4);
     EXPECT_EQ(u->mKillCount, 1);
-    ZVComplexUnit::sPromotable = false;
-    ZVComplexUnit::sPromotionHitPointFactor = factor;
+    mStats->mPromotable = 0;
+    mStats->mPromotionHitPointFactor = 1.0f;
 }
 
 TEST_F(UnitZones, UnitsLeaveCapturableZonesUnlessTheirOwnerKeepsThem)
@@ -881,10 +881,10 @@ TEST_F(UnitZones, AUnitIsPromotedOnceAndNotWhenDead)
 {
     EventLog log;
     ZVComplexUnit* u = Place(*mOwner, 10, 10);
-    const uint16_t threshold = ZVComplexUnit::sPromotionThreshold;
-    const float factor = ZVComplexUnit::sPromotionHitPointFactor, scale = ZVComplexUnit::sPromotionScaleFactor;
+    const uint32_t threshold = ZVComplexUnit::sPromotionThreshold;
+    const float scale = ZVComplexUnit::sPromotionScaleFactor;
     ZVComplexUnit::sPromotionThreshold = 2;
-    ZVComplexUnit::sPromotionHitPointFactor = 1.5f;
+    mStats->mPromotionHitPointFactor = 1.5f;
     ZVComplexUnit::sPromotionScaleFactor = 1.25f;
     const float modelScale = u->mModelScale;
     u->SetKillCount(1);
@@ -901,7 +901,7 @@ TEST_F(UnitZones, AUnitIsPromotedOnceAndNotWhenDead)
     u->SetKillCount(9);
     EXPECT_EQ(u->mKillCount, 3) << "a dead unit's count stays";
     ZVComplexUnit::sPromotionThreshold = threshold;
-    ZVComplexUnit::sPromotionHitPointFactor = factor;
+    mStats->mPromotionHitPointFactor = 1.0f;
     ZVComplexUnit::sPromotionScaleFactor = scale;
 }
 
