@@ -218,6 +218,8 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
         const float promotion = r.GetFloat(656);
         mPromotionHitPointFactor = std::isfinite(promotion) && promotion > 0.0f ? promotion : 1.0f;
         mPromotable = r.GetByte(660) != 0 ? 1 : 0;
+        mNoDeathSpawn = r.GetByte(688) != 0 ? 1 : 0;
+        mOptions = r.GetByte(696);
     }
     mRepairRate = r.GetInt(364);
     mOccupancy = r.GetInt(432);
@@ -419,7 +421,7 @@ ZVUnitClass::~ZVUnitClass() { ReleaseLinks(); }
 void ZVUnitClass::ReleaseLinks()
 {
     for (ZVUnitClass** link : {&mProjectileClass, &mCompletedClass, &mFoundationClass, &mAuxiliaryClass,
-                               &mRemainsClass, &mAlternativeClass, &mPackUnpackClass}) {
+                               &mRemainsClass, &mAlternativeClass, &mPackUnpackClass, &mDeathSpawnClass}) {
         if (*link != nullptr) (*link)->Dereference();
         *link = nullptr;
     }
@@ -469,6 +471,7 @@ void ZVUnitClass::ResolveLinks(const ZVTableRecord& r, ZVUnitClass* const* table
     link(mRemainsClass, 820);
     link(mAlternativeClass, 912);
     link(mPackUnpackClass, 964);
+    link(mDeathSpawnClass, 684);
     AddRelatedClass(lookUp(r.GetInt(968)));
     link(mCompletedClass, 716);
     if (mCompletedClass != nullptr) mCompletedClass->SetFoundationClass(this);

@@ -272,6 +272,7 @@ void ZVUnitClassUpgrade::ResetFromClass()
     mHasClassFlag41 = c.mClassFlags.Test(41) ? 1 : 0;
     mPromotionHitPointFactor = c.mPromotionHitPointFactor;
     mPromotable = c.mPromotable;
+    mDeathSpawnClass = c.mDeathSpawnClass;
     RecomputeInverses();
 
     mImprovement.ReapplyLevels(c, *this);

@@ -1696,6 +1696,11 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
         child->Die(cause, false, false, false, 0);
         child->ReleaseReference();
     }
+    // A body (not a unit removed or replaced) of a finished unit may leave
+    // units alive where it fell; not while the world is being cleared.
+    if (!removed && !replaced && !noSpawn && c != nullptr && c->mNoDeathSpawn == 0 && mConstructionComplete != 0 &&
+        gWorld.mClearing.load() == 0)
+        SpawnOnDeath();
     if (ZVComplexUnit* holder = mHolder.Get()) holder->UnloadDeadCargoUnit(this);
     SetWorkTarget(nullptr);
     SetObjectRef(nullptr);

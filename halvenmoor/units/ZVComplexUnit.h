@@ -451,6 +451,16 @@ public:
     // power's technology flag) the power's share of its class's price back,
     // a building only once it was finished; true when something was paid.
     bool RefundOnDeath();
+    // What a dying unit leaves alive: the first of the spawning powers
+    // (52, 75, 76, 54) its owner has the technology of and whose set holds
+    // its class decides; units of the current stats' death-spawn class come
+    // out where it stood, as many as the power's draw (or, for a class with
+    // option bit 0, its ability record's count, each drawn for alone). The
+    // number of units made.
+    int32_t SpawnOnDeath();
+    // The class an option-bit-0 spawn that misses its draw leaves instead
+    // (world table entry 95; none without it).
+    static ZVUnitClass* GetDefaultSpawnClass();
     // Ids 1074 and 1451 name the same technology.
     static bool IsSameTechnology(int32_t a, int32_t b);
     void EnableAutoCast(int32_t abilityId);
