@@ -162,7 +162,7 @@ int32_t ZVComplexUnit::SpawnOnDeath()
     bool found = false;
     for (const auto& [id, flag] : kSpawnPowers) {
         if (!player->HasAbilityFlag(flag) || !ZVCivPowersManager::GetPower(id, power)) continue;
-        if (power.mUnitSetID > 0 && ZVIsUnitInUnitSet(uint32_t(mClass->mId), uint32_t(power.mUnitSetID))) {
+        if (power.mUnitSetID > 0 && mClass->IsInUnitSet(uint32_t(power.mUnitSetID))) {
             found = true;
             break;
         }

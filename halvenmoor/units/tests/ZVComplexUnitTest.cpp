@@ -13,6 +13,7 @@
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/tests/TestGoals.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -605,6 +606,38 @@ TEST_F(FullUnits, DeathOfATransportKillsItsCargoAndDropsEveryReference)
         EXPECT_EQ(u->GetReferenceCount(), 1u);
     for (ZVComplexUnit* u : {transport, child, escort, attached, cargo[0], cargo[1], cargo[2]})
         u->ReleaseReference();
+}
+
+// The timed damage status (zone type 27) scales the damage a unit takes by
+// civilisation power 68's factor; without the power's record it does not.
+TEST_F(FullUnits, TheTimedDamageStatusTakesPowerSixtyEightsFactor)
+{
+    ZVComplexUnit* u = Make(mSoldier, 0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        bool record, status;
+        float factor;
+        int32_t damage, want;
+    } cases[] = {
+        {"no record", false, true, 0.5f, 10, 10},
+        {"status off", true, false, 0.5f, 10, 10},
+        {"halved, rounded", true, true, 0.5f, 11, 6},
+        {"raised", true, true, 1.5f, 10, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ZVTableRecord> powers(31, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+        if (c.record) {
+            powers[30].SetInt(4, 68);
+            powers[30].SetFloat(36, c.factor);
+        }
+        ZVGetTable(34)->Assign(powers);
+        u->mFlagR = c.status ? 1 : 0;
+        EXPECT_EQ(u->ModifyIncomingDamage(c.damage), c.want);
+    }
+    ZVGetTable(34)->Assign({});
+    u->mFlagR = 0;
+    u->ReleaseReference();
 }
 
 TEST_F(FullUnits, MutualCargoDiesOnceAndDamageCountersApply)

@@ -23,6 +23,8 @@
 #include "halvenmoor/players/ZVClassZoneEffects.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -875,6 +877,80 @@ TEST_F(UnitZones, CarriedCalamitiesAreStoredAndPaidForByKind)
         EXPECT_EQ(mOwner->GetResourceStatistics()->GetStatistic(6), before + 1);
     }
     calamities.ClearCalamityClasses();
+}
+
+namespace {
+
+// The units the class spawns, as made through the economy's creation seam.
+std::vector<ZVComplexUnit*> gSpawned;
+ZVComplexUnit* RecordSpawn(ZVUnitClass& unitClass, const GETransformation& where, RTSPlayer* owner, ZVComplexUnit*)
+{
+    ZVComplexUnit* u = ZVComplexUnit::Create(&unitClass, where, owner, 1);
+    gSpawned.push_back(u);
+    return u;
+}
+
+} // namespace
+
+// A dying unit leaves units alive only under a spawning power whose
+// technology its owner has and whose set holds its class; the power's draw
+// decides, a class with flag 52 always spawns; a unit removed without a
+// body or dying without spawns leaves nothing.
+TEST_F(UnitZones, ADyingUnitLeavesTheSpawnsOfTheFirstPowerItsOwnerHas)
+{
+    constexpr int32_t kSet = 7;
+    struct Case {
+        const char* what;
+        bool flag, inSet, certain, removed, noSpawn;
+        float probability;
+        size_t spawned;
+    } cases[] = {
+        {"power applies", true, true, false, false, false, 1.0f, 2},
+        {"no technology", false, true, false, false, false, 1.0f, 0},
+        {"class not in the set", true, false, false, false, false, 1.0f, 0},
+        {"draw misses", true, true, false, false, false, 0.0f, 0},
+        {"flag 52 spawns anyway", true, true, true, false, false, 0.0f, 2},
+        {"removed", true, true, false, true, false, 1.0f, 0},
+        {"no spawns asked", true, true, false, false, true, 1.0f, 0},
+    };
+    ZVTableRecord spawnRecord = MakeClassRecord(42, 5, "wolf");
+    ZVUnitClass* wolf = ZVCreateUnitClass(spawnRecord, mSources);
+    ASSERT_NE(wolf, nullptr);
+    // Power 52 (technology flag 14): two units of the set's classes.
+    std::vector<ZVTableRecord> powers(15, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+    powers[14].SetInt(4, 52);
+    powers[14].SetInt(12, kSet);
+    powers[14].SetInt(24, 2);
+    powers[14].SetInt(28, 2);
+    URandom random(11);
+    ZVGetUnitServices().mRandom = &random;
+    ZVGetEconomyServices().mCreateUnit = &RecordSpawn;
+    mStats->mDeathSpawnClass = wolf;
+    if (mClass->mUnitSetBits.GetBitCount() <= uint32_t(kSet)) mClass->mUnitSetBits.Resize(kSet + 1, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        powers[14].SetFloat(36, c.probability);
+        ZVGetTable(34)->Assign(powers);
+        mOwner->mAbilityFlags.Assign(14, c.flag);
+        mClass->mUnitSetBits.Assign(uint32_t(kSet), c.inSet);
+        mClass->mClassFlags.Assign(52, c.certain);
+        ZVComplexUnit* u = Place(*mOwner, 10, 10);
+        u->Die(!c.removed, c.removed, false, c.noSpawn, 0);
+        EXPECT_EQ(gSpawned.size(), c.spawned);
+        for (ZVComplexUnit* s : gSpawned) {
+            EXPECT_EQ(s->GetClass(), wolf);
+            EXPECT_EQ(s->GetOwner(), mOwner.get());
+            s->ReleaseReference();
+        }
+        gSpawned.clear();
+    }
+    mClass->mClassFlags.Clear(52);
+    mOwner->mAbilityFlags.Clear(14);
+    mStats->mDeathSpawnClass = nullptr;
+    ZVGetTable(34)->Assign({});
+    ZVGetEconomyServices().mCreateUnit = nullptr;
+    ZVGetUnitServices().mRandom = nullptr;
+    wolf->Dereference();
 }
 
 TEST_F(UnitZones, AUnitIsPromotedOnceAndNotWhenDead)
