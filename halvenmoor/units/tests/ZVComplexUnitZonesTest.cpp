@@ -1018,31 +1018,23 @@ TEST_F(UnitLinks, EscortsListEachFollowerOnceAndMoveToANewLeader)
 // A building that draws on its owner's shared pool (class flag 37) counts
 // down its held units' ejection timers in its own tick and lets each out
 // when its timer runs out; another building leaves the timers alone.
+// A holder that draws on its owner's shared pool (class flag 37) counts
+// down its held units' ejection timers in its tick's ejection step and lets
+// each out when its timer runs out; another holder leaves the timers alone.
 TEST_F(UnitLinks, ASharedPoolHolderEjectsHeldUnitsInItsTick)
 {
     for (const bool shared : {true, false}) {
         SCOPED_TRACE(shared ? "flag 37" : "no flag 37");
-        ZVTableRecord record = MakeClassRecord(41, 2, "hall");
-        ZVUnitClass* hall = ZVCreateUnitClass(record, mSources);
-        ASSERT_NE(hall, nullptr);
-        hall->mClassFlags.Assign(37, shared);
-        GETransformation at;
-        at.SetPosition(kOrigin + 20, kOrigin + 20, 0.0f);
-        ZVComplexUnit* holder = ZVComplexUnit::Create(hall, at, mOwner.get(), 1);
-        holder->SetID(uint32_t(mOwner->GetPlayerIndex()) << 24 | 0x800u);
-        holder->mHitPoints = 50;
-        holder->mConstructionComplete = 1;
-        holder->SetTilePosition(krtsOffMap, krtsOffMap);
-        holder->SetTile(nullptr);
-        Move(holder, 20, 20);
+        mClass->mClassFlags.Assign(37, shared);
+        ZVComplexUnit* holder = Place(*mOwner, 20, 20);
         holder->mFreeCapacity = 2;
         ZVComplexUnit* rider = Place(*mOwner, 21, 20);
-        ASSERT_EQ(holder->LoadUnit(rider, true, false), 0);
+        ASSERT_EQ(holder->LoadUnit(rider, false, false), 0);
         rider->mCargoEjectTimer = 150;
-        hall->Update(*holder, 100);
+        mClass->CountDownCargoEjection(*holder, 100);
         EXPECT_EQ(rider->mCargoEjectTimer, shared ? 50 : 150);
         EXPECT_EQ(rider->mHolder.Get(), holder);
-        hall->Update(*holder, 100);
+        mClass->CountDownCargoEjection(*holder, 100);
         if (shared) {
             EXPECT_EQ(rider->mCargoEjectTimer, -1);
             EXPECT_TRUE(holder->mCargo.empty());
@@ -1051,11 +1043,11 @@ TEST_F(UnitLinks, ASharedPoolHolderEjectsHeldUnitsInItsTick)
         } else {
             EXPECT_EQ(rider->mCargoEjectTimer, 150);
             EXPECT_EQ(holder->mCargo, std::vector<ZVComplexUnit*>{rider});
+            EXPECT_TRUE(holder->UnloadCargoUnitByPointer(rider));
         }
-        holder->UnloadAll(holder->GetTileX(), holder->GetTileY());
-        holder->ReleaseReference();
-        hall->Dereference();
+        ASSERT_TRUE(holder->mCargo.empty());
     }
+    mClass->mClassFlags.Clear(37);
 }
 
 TEST_F(UnitLinks, PairsAndAttachmentsKeepBothSidesAndTheGrowthOrder)
