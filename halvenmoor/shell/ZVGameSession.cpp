@@ -329,6 +329,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVSetReloadCounterReader(&ReloadCounter);
     ZVComplexUnit::SetStateHandler(&EnterClassState);
     ZVComplexUnit::SetStateNamer(&ZVGetStateCodeName);
+    ZVComplexUnit::LoadPromotionRecord();
     ZVUnitServices& units = ZVGetUnitServices();
     units.mGetUpgrade = &OwnersUpgrade;
     units.mAcquireClassMedia = &AcquireClassMedia;

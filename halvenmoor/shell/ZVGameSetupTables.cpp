@@ -38,6 +38,8 @@ uint32_t FloatBits(float value)
 
 size_t ZVWorldTable::GetCount() { return Count(kWorld); }
 
+bool ZVWorldTable::HasEntry(size_t index) { return Entry(kWorld, index) != nullptr; }
+
 float ZVWorldTable::GetFloat(size_t index)
 {
     const ZVTableEntry entry = Entry(kWorld, index);

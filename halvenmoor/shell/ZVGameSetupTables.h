@@ -18,6 +18,8 @@
 class ZVWorldTable {
 public:
     static size_t GetCount();
+    // Whether the table holds a record at the position.
+    static bool HasEntry(size_t index);
     static float GetFloat(size_t index);
     // The record's second float (in the place of its first value).
     static float GetSecondFloat(size_t index);

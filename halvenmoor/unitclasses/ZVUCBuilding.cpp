@@ -174,6 +174,7 @@ void ZVUCBuilding::EnterState(ZVComplexUnit& u)
 
 void ZVUCBuilding::Update(ZVComplexUnit& u, uint32_t tickMs)
 {
+    CountDownCargoEjection(u, tickMs);
     const bool armed = mAttack != 0 && mId != 507;
     if (mInUnitSet108 != 0) {
         UpdateBuilding(u, tickMs);

@@ -263,6 +263,7 @@ void ZVUCTransport::Update(ZVComplexUnit& u, uint32_t tickMs)
         if (state == 6002) CountDownRotting(u, tickMs);
         return;
     }
+    CountDownCargoEjection(u, tickMs);
     if (mMovementModel != nullptr && onMap) {
         FollowPreparedPath(u, false);
         mMovementModel->Update(u);

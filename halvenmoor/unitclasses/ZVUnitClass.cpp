@@ -211,6 +211,16 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     mRottingDurationMs = Whole(r.GetFloat(428) * 1000.0f);
     mDb436 = r.GetUInt(436);
     mGarrisonCapacity = r.GetInt(836);
+    {
+        const float gain = r.GetFloat(652);
+        mGarrisonAttackFactor = std::isfinite(gain) && gain > 0.0f ? gain : 0.0f;
+        // An empty (or unusable) factor is no promotion.
+        const float promotion = r.GetFloat(656);
+        mPromotionHitPointFactor = std::isfinite(promotion) && promotion > 0.0f ? promotion : 1.0f;
+        mPromotable = r.GetByte(660) != 0 ? 1 : 0;
+        mNoDeathSpawn = r.GetByte(688) != 0 ? 1 : 0;
+        mOptions = r.GetByte(696);
+    }
     mRepairRate = r.GetInt(364);
     mOccupancy = r.GetInt(432);
     mPopulation = r.GetInt(812);
@@ -411,7 +421,7 @@ ZVUnitClass::~ZVUnitClass() { ReleaseLinks(); }
 void ZVUnitClass::ReleaseLinks()
 {
     for (ZVUnitClass** link : {&mProjectileClass, &mCompletedClass, &mFoundationClass, &mAuxiliaryClass,
-                               &mRemainsClass, &mAlternativeClass, &mPackUnpackClass}) {
+                               &mRemainsClass, &mAlternativeClass, &mPackUnpackClass, &mDeathSpawnClass}) {
         if (*link != nullptr) (*link)->Dereference();
         *link = nullptr;
     }
@@ -461,6 +471,7 @@ void ZVUnitClass::ResolveLinks(const ZVTableRecord& r, ZVUnitClass* const* table
     link(mRemainsClass, 820);
     link(mAlternativeClass, 912);
     link(mPackUnpackClass, 964);
+    link(mDeathSpawnClass, 684);
     AddRelatedClass(lookUp(r.GetInt(968)));
     link(mCompletedClass, 716);
     if (mCompletedClass != nullptr) mCompletedClass->SetFoundationClass(this);

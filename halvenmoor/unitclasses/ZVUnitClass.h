@@ -371,6 +371,9 @@ public:
     // least 0.3 high) with class flag 36, that sets off at once toward that
     // point. The explosion made, or null.
     static ZVComplexUnit* SpawnDeathExplosion(ZVComplexUnit& unit);
+    // Units of the class for the unit's owner where the unit stands (as its
+    // remains are placed); the number made.
+    static int32_t SpawnUnitsAt(ZVComplexUnit& unit, ZVUnitClass& spawn, int32_t count);
     // Whether the unit (each of its turrets, when it has them) is turned
     // toward the point or unit: within 2.5 degrees, or half the firing arc
     // with wide; a class that fires backwards also faces straight behind.
@@ -469,6 +472,10 @@ public:
     // The weapon's cooldown runs down by the tick times the unit's time
     // factor (truncated), not below 0.
     static void CountDownCooldown(ZVComplexUnit& unit, uint32_t tickMs);
+    // A holder of class flag 37 (its capacity counted against its owner's
+    // shared pool) counts down the ejection timers of the units it holds;
+    // each whose timer runs out is put out, in loading order.
+    void CountDownCargoEjection(ZVComplexUnit& holder, uint32_t tickMs) const;
     // A healer's countdown to its next search for a unit to heal runs down
     // by the tick in seconds, not below 0 (classes with flag 28; the heal
     // goal's work step is the citizen's work of the tick).
@@ -707,6 +714,13 @@ public:
     ZVUnitClass* mProjectileClass = nullptr;
     ZVUnitClass* mAuxiliaryClass = nullptr;
     ZVUnitClass* mRemainsClass = nullptr;
+    // What a dying unit of the class may leave alive (the spawns on death
+    // that some civilisation powers grant), and the byte that bars them.
+    ZVUnitClass* mDeathSpawnClass = nullptr;
+    uint8_t mNoDeathSpawn = 0;
+    // The option byte: bit 0 spawns the ability record's count of units,
+    // each drawn for on its own.
+    uint8_t mOptions = 0;
     ZVUnitClass* mAlternativeClass = nullptr;
     ZVUnitClass* mPackUnpackClass = nullptr;
     ZVUnitClass* mCompletedClass = nullptr;
@@ -751,6 +765,15 @@ public:
     int32_t mFlightTimeMs = 0, mDb452 = 0, mMaxObjectCarry = 0, mInfluenceWeight = 0, mRottingDurationMs = 0;
     uint32_t mDb436 = 0;
     int32_t mGarrisonCapacity = 0, mRepairRate = 0, mOccupancy = 0, mPopulation = 0, mMaxHitPoints = 0;
+    // A tower's attack gain per share of its garrison (a full tower attacks
+    // with 1 + this factor); 0: the garrison adds nothing.
+    float mGarrisonAttackFactor = 0.0f;
+    // Promotion: the factor on maximum hit points a promoted unit gets (1.0:
+    // promotion gives nothing and kills are not counted toward it), and
+    // whether units of the class are promoted without the owner's
+    // technology.
+    float mPromotionHitPointFactor = 1.0f;
+    uint8_t mPromotable = 0;
     int32_t mNameTextId = 0, mTargetScanIntervalMs = 0, mResourceType = 0, mResourceAmount = 0;
     int32_t mCarryAmount = 0, mHealingPoints = 0, mDb488 = 0, mConversionAbility = 0, mMaxMana = 0;
     uint32_t mDb552 = 0;

@@ -54,10 +54,12 @@ bool IsEnemyKill(const ZVComplexUnit& target, const RTSPlayer* by)
            !target.GetClass()->IsInUnitSet(176);
 }
 
+// The kill goes to the attacker's total (or its holder's: a garrison's
+// shot is the building's), which counts it toward promotion.
 void CreditKill(ZVComplexUnit& attacker)
 {
     ZVComplexUnit* credited = attacker.mHolder.Get() != nullptr ? attacker.mHolder.Get() : &attacker;
-    credited->SetKillCount(uint16_t(credited->mKillCount + 1));
+    if (credited->mTotalKills < 0xFFFF) credited->SetTotalKills(uint16_t(credited->mTotalKills + 1));
 }
 
 void KnockBackIfThrown(const ZVUnitClass& shooter, ZVComplexUnit& target, const GE3DPoint& from, float strength)

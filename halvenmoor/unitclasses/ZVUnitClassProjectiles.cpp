@@ -95,6 +95,14 @@ ZVComplexUnit* ZVUnitClass::SpawnRemains(ZVComplexUnit& unit, ZVUnitClass* remai
     return MakeUnit(*remains, where, owner, &unit);
 }
 
+int32_t ZVUnitClass::SpawnUnitsAt(ZVComplexUnit& unit, ZVUnitClass& spawn, int32_t count)
+{
+    int32_t made = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (SpawnRemains(unit, &spawn) != nullptr) ++made;
+    return made;
+}
+
 ZVComplexUnit* ZVUnitClass::SpawnDeathExplosion(ZVComplexUnit& unit)
 {
     const ZVUnitClass* c = unit.GetClass();

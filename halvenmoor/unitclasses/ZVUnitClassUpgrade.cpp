@@ -270,6 +270,9 @@ void ZVUnitClassUpgrade::ResetFromClass()
     mCarriedCalamityId = c.mCarriedCalamityId;
     mMaxMana = c.mMaxMana;
     mHasClassFlag41 = c.mClassFlags.Test(41) ? 1 : 0;
+    mPromotionHitPointFactor = c.mPromotionHitPointFactor;
+    mPromotable = c.mPromotable;
+    mDeathSpawnClass = c.mDeathSpawnClass;
     RecomputeInverses();
 
     mImprovement.ReapplyLevels(c, *this);

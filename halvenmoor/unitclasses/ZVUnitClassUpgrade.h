@@ -226,6 +226,11 @@ public:
     uint8_t mSecondAttackHold = 0, mBuildOnElevation = 0, mConvertBuildings = 0, mConvertPriests = 0;
     uint8_t mSlotFlag7255 = 0, mOneFlag = 1, mSlotFlag9407 = 0, mSlotFlag10177 = 0, mSlotFlag10179 = 0;
     uint8_t mTechFlagA = 0, mSlotFlag9408 = 0, mTechFlagB = 0, mHasClassFlag41 = 0, mSecondOneFlag = 1;
+    // The class a dying unit may leave alive (see ZVUnitClass).
+    ZVUnitClass* mDeathSpawnClass = nullptr;
+    // The class's promotion values (see ZVUnitClass).
+    float mPromotionHitPointFactor = 1.0f;
+    uint8_t mPromotable = 0;
     // Construction: the unit builds itself (and nobody repairs it), the
     // factor on a builder's work estimate and the pause between two work
     // steps of a builder (ms).

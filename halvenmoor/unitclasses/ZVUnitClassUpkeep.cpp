@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "corvane/util/URandom.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -216,6 +217,17 @@ void ZVUnitClass::Update(ZVComplexUnit& unit, uint32_t tickMs)
 {
     (void)unit;
     (void)tickMs;
+}
+
+void ZVUnitClass::CountDownCargoEjection(ZVComplexUnit& holder, uint32_t tickMs) const
+{
+    if (!mClassFlags.Test(37) || holder.mCargo.empty()) return;
+    // An ejected unit leaves the cargo: walk a held copy.
+    std::vector<ZVComplexUnit*> cargo = holder.mCargo;
+    for (ZVComplexUnit* unit : cargo) unit->Reference();
+    for (ZVComplexUnit* unit : cargo)
+        if (unit->mHolder.Get() == &holder) unit->UpdateEjectTimer(tickMs);
+    for (ZVComplexUnit* unit : cargo) unit->ReleaseReference();
 }
 
 

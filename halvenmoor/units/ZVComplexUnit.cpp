@@ -20,6 +20,7 @@
 #include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVSpecialAbility.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/ZVWeaponServices.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
@@ -28,6 +29,7 @@
 #include "halvenmoor/effects/RTSSound.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -1694,6 +1696,11 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
         child->Die(cause, false, false, false, 0);
         child->ReleaseReference();
     }
+    // A body (not a unit removed or replaced) of a finished unit may leave
+    // units alive where it fell; not while the world is being cleared.
+    if (!removed && !replaced && !noSpawn && c != nullptr && c->mNoDeathSpawn == 0 && mConstructionComplete != 0 &&
+        gWorld.mClearing.load() == 0)
+        SpawnOnDeath();
     if (ZVComplexUnit* holder = mHolder.Get()) holder->UnloadDeadCargoUnit(this);
     SetWorkTarget(nullptr);
     SetObjectRef(nullptr);
@@ -1776,7 +1783,10 @@ int32_t ZVComplexUnit::ModifyIncomingDamage(int32_t damage) const
     double result = d;
     if (int32_t(mWordAC) > 0) result -= std::floor(d * 0.1 + 0.5);
     if (int32_t(mWordAD) > 0) result += std::floor(d * 0.6 + 0.5);
-    if (mFlagR != 0) result = std::floor(result * double(sDamageStatusFactor) + 0.5);
+    // The status's factor is civilisation power 68's (none without its record).
+    ZVCivPowerRecord power;
+    if (mFlagR != 0 && ZVCivPowersManager::GetPower(68, power))
+        result = std::floor(result * double(power.mFactor1) + 0.5);
     return int32_t(result);
 }
 
@@ -2454,6 +2464,15 @@ float Factored(const ZVComplexUnit& u, float base)
     return float(v);
 }
 
+// A boosted unit is not slowed below this share of its base speed: the
+// factor of its class's ability record (nothing without a record).
+float SpeedBoostFloor(const ZVUnitClass* c)
+{
+    if (c == nullptr) return 0.0f;
+    const float f = ZVSpecialAbility(*c).GetFactor();
+    return std::isfinite(f) && f > 0.0f ? f : 0.0f;
+}
+
 } // namespace
 
 float ZVComplexUnit::GetMaxVelocity() const
@@ -2464,7 +2483,7 @@ float ZVComplexUnit::GetMaxVelocity() const
     CommonSpeeds common;
     const float base = GetCommonSpeeds(common) ? common.mMaxVelocity : BaseSpeed(*this);
     float v = Factored(*this, base);
-    if (mSpeedBoost != 0) v = std::max(v, base * sSpeedBoostFactor);
+    if (mSpeedBoost != 0) v = std::max(v, base * SpeedBoostFloor(mClass));
     if (const ZVComplexUnit* limit = mSpeedLimitUnit.Get(); limit != nullptr && !(limit->mVelocity > v))
         v = limit->mVelocity;
     if (const ZVComplexUnit* led = mFollowedUnit.Get(); led != nullptr && led->mIsCitizen != 0) {
@@ -2477,7 +2496,7 @@ float ZVComplexUnit::GetMaxVelocity() const
 float ZVComplexUnit::GetDisplayedMaxVelocity() const
 {
     const float v = Factored(*this, BaseSpeed(*this));
-    return mSpeedBoost != 0 ? std::max(v, v * sSpeedBoostFactor) : v;
+    return mSpeedBoost != 0 ? std::max(v, v * SpeedBoostFloor(mClass)) : v;
 }
 
 float ZVComplexUnit::GetLineOfSight() const
@@ -2507,7 +2526,7 @@ float ZVComplexUnit::GetAttack() const
         const int32_t capacity = mClass->mGarrisonCapacity;
         // A tower of capacity 0 attacks with factor 1.
         if (capacity > 0)
-            attack *= 1.0f + float(capacity - mFreeCapacity) / float(capacity) * sGarrisonAttackFactor;
+            attack *= 1.0f + float(capacity - mFreeCapacity) / float(capacity) * mClass->mGarrisonAttackFactor;
     }
     return attack * mAttackFactor;
 }
@@ -2516,7 +2535,33 @@ int32_t ZVComplexUnit::GetMaxHitPoints() const
 {
     const int32_t base = ZVUnit::GetMaxHitPoints();
     if (mPromoted == 0) return base;
-    return int32_t(std::floor(double(base) * double(sPromotionHitPointFactor) + 0.5));
+    return int32_t(std::floor(double(base) * double(GetPromotionHitPointFactor()) + 0.5));
+}
+
+float ZVComplexUnit::GetPromotionHitPointFactor() const
+{
+    if (const ZVUnitClassUpgrade* stats = GetStats()) return stats->mPromotionHitPointFactor;
+    return mClass != nullptr ? mClass->mPromotionHitPointFactor : 1.0f;
+}
+
+bool ZVComplexUnit::IsPromotable() const
+{
+    if (const ZVUnitClassUpgrade* stats = GetStats()) return stats->mPromotable != 0;
+    return mClass != nullptr && mClass->mPromotable != 0;
+}
+
+void ZVComplexUnit::LoadPromotionRecord()
+{
+    constexpr size_t kPromotionEntry = 63;
+    sPromotionThreshold = 0xFFFFFFFFu;
+    sPromotionScaleFactor = 1.0f;
+    sPromotionSound = -1;
+    if (!ZVWorldTable::HasEntry(kPromotionEntry)) return;
+    sPromotionThreshold = uint32_t(ZVWorldTable::GetInteger(kPromotionEntry));
+    const float scale = ZVWorldTable::GetFloat(kPromotionEntry);
+    sPromotionScaleFactor = std::isfinite(scale) && scale > 0.0f ? scale : 1.0f;
+    const int32_t sound = ZVWorldTable::GetIntegerUpperBound(kPromotionEntry);
+    sPromotionSound = sound > 0 ? sound : -1;
 }
 
 void ZVComplexUnit::GetFootprintCentre(float& x, float& y) const
@@ -2771,7 +2816,7 @@ void ZVComplexUnit::SetKillCount(uint16_t count)
     if (count < sPromotionThreshold || mPromoted != 0) return;
     CreateEvent(90, 0, nullptr, false, true);
     // The maximum before promotion, times the factor's gain.
-    const double gain = double(GetMaxHitPoints()) * (double(sPromotionHitPointFactor) - 1.0);
+    const double gain = double(GetMaxHitPoints()) * (double(GetPromotionHitPointFactor()) - 1.0);
     mHitPoints += int32_t(gain);
     mModelScale *= sPromotionScaleFactor;
     PlayPromotionSound();

@@ -402,9 +402,6 @@ public:
     void UnloadDeadCargoUnit(ZVComplexUnit* unit);
     // Leaves the unit it is attached to, or lets go of its attached units.
     void Detach();
-    // Factor of the timed damage status (zone type 27), 1 until the
-    // civilisation powers supply it.
-    static inline float sDamageStatusFactor = 1.0f;
 
     // ---- taking over a replaced unit ----
     // The new unit (made at the old one's place) takes what survives the
@@ -454,6 +451,16 @@ public:
     // power's technology flag) the power's share of its class's price back,
     // a building only once it was finished; true when something was paid.
     bool RefundOnDeath();
+    // What a dying unit leaves alive: the first of the spawning powers
+    // (52, 75, 76, 54) its owner has the technology of and whose set holds
+    // its class decides; units of the current stats' death-spawn class come
+    // out where it stood, as many as the power's draw (or, for a class with
+    // option bit 0, its ability record's count, each drawn for alone). The
+    // number of units made.
+    int32_t SpawnOnDeath();
+    // The class an option-bit-0 spawn that misses its draw leaves instead
+    // (world table entry 95; none without it).
+    static ZVUnitClass* GetDefaultSpawnClass();
     // Ids 1074 and 1451 name the same technology.
     static bool IsSameTechnology(int32_t a, int32_t b);
     void EnableAutoCast(int32_t abilityId);
@@ -506,11 +513,10 @@ public:
     float GetAttack() const override;
     int32_t GetMaxHitPoints() const override;
     void GetFootprintCentre(float& x, float& y) const;
-    // The boost's floor as a share of the base speed, and a tower's attack
-    // gain per share of its garrison: the class ability records supply them.
-    static inline float sSpeedBoostFactor = 1.0f;
-    static inline float sGarrisonAttackFactor = 0.0f;
-    static inline float sPromotionHitPointFactor = 1.0f;
+    // The promotion values of the unit's current stats (of its class when
+    // it has none): the hit-point factor (1.0: none) and the promotable byte.
+    float GetPromotionHitPointFactor() const;
+    bool IsPromotable() const;
 
     // ---- timed statuses and promotion ----
     // Stores the kills counted toward promotion; at the threshold the unit
@@ -546,7 +552,6 @@ public:
     // promotion raises hit points and the unit may be promoted (its class
     // values, or the owner's technology flag 25).
     void SetTotalKills(uint16_t total);
-    static inline bool sPromotable = false;
     // The timed statuses: each on-switch makes a timed zone of its type
     // that the unit carries; the zone's end switches the byte off again.
     // The boost needs sSpeedBoostCost ability points and spends them.
@@ -575,11 +580,16 @@ public:
     static inline int32_t sSpeedBoostCost = 0;
     void DisableAutoCast(int32_t abilityId);
     uint32_t GetEventTime(uint32_t event) const { return event < mEventTimes.size() ? mEventTimes[event] : 0; }
-    // The promotion record's values (threshold, scale), until the record
-    // table supplies them.
-    static inline uint16_t sPromotionThreshold = 0xFFFF;
+    // The game's promotion record (the kills a promotion takes, the model's
+    // growth, the sound object played; -1 none). Until the record is read
+    // no unit is promoted.
+    static inline uint32_t sPromotionThreshold = 0xFFFFFFFFu;
     static inline float sPromotionScaleFactor = 1.0f;
     static inline int32_t sPromotionSound = -1;
+    // Reads the promotion record from the world table (entry 63: integer the
+    // threshold, float the scale, sound the sound object); without the
+    // entry promotion stays off.
+    static void LoadPromotionRecord();
 
     // ---- attack range ----
     // Whether the target is in reach of the unit's weapon. A class with a

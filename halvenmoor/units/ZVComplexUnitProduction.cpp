@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "corvane/util/URandom.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVSpecialAbility.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVProduction.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 
 ZVProductionServices& ZVGetProductionServices()
@@ -117,6 +121,77 @@ bool ZVComplexUnit::RefundOnDeath()
     player->AddObjectCost(node, 0, factor);
     CreateEvent(kRefundStatus, 0, nullptr, false, true);
     return true;
+}
+
+namespace {
+
+// The lock-step generator's next number in [0, 1); 0 without one.
+double DrawShare()
+{
+    URandom* random = ZVGetUnitServices().mRandom;
+    return random != nullptr ? random->Generate() : 0.0;
+}
+
+// A whole number from low to high, both included (low when high is less).
+int32_t DrawBetween(int32_t low, int32_t high)
+{
+    if (high <= low) return low;
+    const double span = double(high) - double(low) + 1.0;
+    const double step = std::floor(DrawShare() * span);
+    return int32_t(std::min(double(low) + step, double(high)));
+}
+
+} // namespace
+
+ZVUnitClass* ZVComplexUnit::GetDefaultSpawnClass()
+{
+    constexpr size_t kDefaultSpawnEntry = 95;
+    if (!ZVWorldTable::HasEntry(kDefaultSpawnEntry)) return nullptr;
+    return ZVGetUnitClass(ZVWorldTable::GetInteger(kDefaultSpawnEntry));
+}
+
+int32_t ZVComplexUnit::SpawnOnDeath()
+{
+    // The spawning powers in the order they are tried, each with the
+    // technology flag its owner needs.
+    static constexpr std::pair<int32_t, uint32_t> kSpawnPowers[] = {{52, 14}, {75, 37}, {76, 38}, {54, 16}};
+    ZVPlayer* player = AsPlayer(GetOwner());
+    const ZVUnitClassUpgrade* stats = GetStats();
+    if (mClass == nullptr || player == nullptr || stats == nullptr || stats->mDeathSpawnClass == nullptr) return 0;
+    ZVCivPowerRecord power;
+    bool found = false;
+    for (const auto& [id, flag] : kSpawnPowers) {
+        if (!player->HasAbilityFlag(flag) || !ZVCivPowersManager::GetPower(id, power)) continue;
+        if (power.mUnitSetID > 0 && mClass->IsInUnitSet(uint32_t(power.mUnitSetID))) {
+            found = true;
+            break;
+        }
+    }
+    if (!found) return 0;
+    // Only from a tile of the map.
+    const GE3DPoint at = GetPosition3D();
+    const int32_t tileX = int32_t(std::floor(at.GetX() + 0.5f)), tileY = int32_t(std::floor(at.GetY() + 0.5f));
+    ZVMap* map = ZVGetUnitServices().mMap;
+    if (map == nullptr || tileX < 0 || tileY < 0 ||
+        map->GetTileAt(static_cast<unsigned long>(tileX), static_cast<unsigned long>(tileY)) == nullptr)
+        return 0;
+    ZVUnitClass& spawn = *stats->mDeathSpawnClass;
+    const bool certain = mClass->mClassFlags.Test(52);
+    const float probability = std::isfinite(power.mFactor1) ? power.mFactor1 : 0.0f;
+    if ((mClass->mOptions & 1) == 0) {
+        if (DrawShare() > double(probability) && !certain) return 0;
+        return ZVUnitClass::SpawnUnitsAt(*this, spawn, DrawBetween(power.mValue1, power.mValue2));
+    }
+    const ZVSpecialAbility ability(*mClass);
+    const int32_t count = ability.IsPresent() ? std::max(ability.GetCount(), 0) : 1;
+    mWordBD = uint32_t(count);
+    int32_t made = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        ZVUnitClass* kind = &spawn;
+        if (!certain && DrawShare() > double(probability)) kind = GetDefaultSpawnClass();
+        if (kind != nullptr) made += ZVUnitClass::SpawnUnitsAt(*this, *kind, 1);
+    }
+    return made;
 }
 
 float ZVComplexUnit::GetProductionCostFactor(const ZVTechTreeNode& node) const

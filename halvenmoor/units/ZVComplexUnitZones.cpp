@@ -477,6 +477,6 @@ void ZVComplexUnit::SetTotalKills(uint16_t total)
 {
     mTotalKills = total;
     const auto* owner = dynamic_cast<const ZVPlayer*>(GetOwner());
-    if (sPromotionHitPointFactor != 1.0f && (sPromotable || (owner != nullptr && owner->HasAbilityFlag(25))))
+    if (GetPromotionHitPointFactor() != 1.0f && (IsPromotable() || (owner != nullptr && owner->HasAbilityFlag(25))))
         SetKillCount(uint16_t(mKillCount + 1));
 }

@@ -378,15 +378,19 @@ private:
             if (r.GetInt(228) < 0 || r.GetInt(228) >= 76) Fail(where + ": ammunition_type is 0 to 75");
             if (!(r.GetFloat(600) >= 0.0f && r.GetFloat(600) <= 1.0f))
                 Fail(where + ": conversion_resistance is 0.0 to 1.0");
-            for (uint32_t flag : {604u, 605u, 606u})
+            for (uint32_t flag : {604u, 605u, 606u, 660u, 688u})
                 if (r.GetByte(flag) > 1) Fail(where + ": " + FieldName(*source.schema, flag) + " is 0 or 1");
+            if (!(r.GetFloat(652) >= 0.0f && r.GetFloat(652) <= 10.0f))
+                Fail(where + ": garrison_attack_factor is 0.0 to 10.0");
+            if (!(r.GetFloat(656) >= 1.0f && r.GetFloat(656) <= 10.0f))
+                Fail(where + ": promotion_hit_points is 1.0 to 10.0");
             if (r.GetInt(628) < 0) Fail(where + ": ranged_attacks is not below 0");
             if (!(r.GetFloat(636) >= 0.0f && r.GetFloat(636) <= 100.0f))
                 Fail(where + ": model_height is 0.0 to 100.0");
             const std::string script = r.GetText(240, 52);
             if (!script.empty() && !fs::exists(fs::path(mFolder) / "unitai" / (script + ".tai")))
                 Fail(where + ": script '" + script + "' is not in unitai/ (as " + script + ".tai)");
-            for (uint32_t link : {224u, 716u, 816u, 820u, 912u, 964u, 968u}) {
+            for (uint32_t link : {224u, 684u, 716u, 816u, 820u, 912u, 964u, 968u}) {
                 const int32_t id = r.GetInt(link);
                 if (id <= 0) continue;
                 if (size_t(id) >= records.size() || records[size_t(id)].GetInt(116) != id ||

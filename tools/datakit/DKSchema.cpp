@@ -113,9 +113,15 @@ std::vector<DKSchema> Make()
                          {"special_fire", 548, T::Byte},
                          {"type_code", 560, T::Int},
                          {"population_capacity", 644, T::Int},
+                         {"garrison_attack_factor", 652, T::Float},
+                         {"promotion_hit_points", 656, T::Float, 0, 1.0},
+                         {"promotable", 660, T::Byte},
                          {"weapon_node", 664, T::Floats, 3},
                          {"has_weapon_node", 676, T::Byte},
                          {"self_destruct", 680, T::Int, 0, 0, kUnitObjects},
+                         {"death_spawn", 684, T::Int, 0, 0, kUnitObjects},
+                         {"no_death_spawn", 688, T::Byte},
+                         {"options", 696, T::Byte},
                          {"timer_duration", 648, T::Int},
                          {"random_yaw", 712, T::Int},
                          {"conversion_resistance", 600, T::Float},
@@ -183,6 +189,7 @@ std::vector<DKSchema> Make()
                          {"free_moving", 985, T::Byte},
                          // The special-ability block (988 to 1135): its kind, node and unit set.
                          {"special_kind", 1092, T::Int},
+                         {"special_factor", 1096, T::Float},
                          {"special_tech_node", 1108, T::Int},
                          {"special_unit_set", 1120, T::Int}}));
     // The record's position is its unit class id.
@@ -247,6 +254,7 @@ std::vector<DKSchema> Make()
                          {"second_float", 4, T::Float},
                          {"integer", 20, T::Int},
                          {"integer_bound", 24, T::Int},
+                         {"sound", 24, T::Int},
                          {"last", 28, T::Int}}));
 
     all.push_back(Table(16, "db/dbrandommap.toml", "db\\dbrandommap.dat", {0, 132}, {{"title", 0, T::Text, 100}}));

@@ -129,11 +129,22 @@ TEST_F(WeaponFire, KillsAreCreditedToTheShooterOrTheUnitItFiresFor)
     Stats(mSoldier).mAttack = 2000.0f;
     ZVComplexUnit* a = Make(mSoldier, 5, 5, 0);
     ZVComplexUnit* victim = Make(mTarget, 6, 5, 1);
+    // The kill goes to the shooter's total; it counts toward promotion only
+    // for stats that gain from it and may be promoted.
+    Stats(mSoldier).mPromotionHitPointFactor = 1.25f;
+    Stats(mSoldier).mPromotable = 1;
     a->GetClass()->ApplyHit(*a, victim);
     EXPECT_EQ(victim->mHitPoints, 0);
+    EXPECT_EQ(a->mTotalKills, 1);
     EXPECT_EQ(a->mKillCount, 1);
     a->GetClass()->ApplyHit(*a, Make(mTarget, 6, 6, 0)); // an own unit (not alerted: no damage)
+    EXPECT_EQ(a->mTotalKills, 1);
     EXPECT_EQ(a->mKillCount, 1);
+    Stats(mSoldier).mPromotionHitPointFactor = 1.0f;
+    a->GetClass()->ApplyHit(*a, Make(mTarget, 6, 4, 1));
+    EXPECT_EQ(a->mTotalKills, 2);
+    EXPECT_EQ(a->mKillCount, 1) << "no gain from promotion: not counted toward it";
+    Stats(mSoldier).mPromotable = 0;
 }
 
 TEST_F(WeaponFire, SuicideWeaponOnAnInvulnerableBearerReturns)

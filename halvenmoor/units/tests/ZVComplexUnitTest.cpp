@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <set>
 
 #include <map>
@@ -11,6 +13,7 @@
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/tests/TestGoals.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -36,6 +39,14 @@ ZVComplexUnit* FindById(uint32_t id, void*)
 {
     auto it = gById.find(id);
     return it != gById.end() ? it->second : nullptr;
+}
+
+// A class ability record whose factor (block offset 108) is the given one.
+std::array<uint8_t, kzvSpecialAbilitySize> AbilityWithFactor(float factor)
+{
+    std::array<uint8_t, kzvSpecialAbilitySize> block{};
+    std::memcpy(block.data() + 108, &factor, 4);
+    return block;
 }
 
 class FullUnits : public ::testing::Test {
@@ -597,6 +608,38 @@ TEST_F(FullUnits, DeathOfATransportKillsItsCargoAndDropsEveryReference)
         u->ReleaseReference();
 }
 
+// The timed damage status (zone type 27) scales the damage a unit takes by
+// civilisation power 68's factor; without the power's record it does not.
+TEST_F(FullUnits, TheTimedDamageStatusTakesPowerSixtyEightsFactor)
+{
+    ZVComplexUnit* u = Make(mSoldier, 0, 0, 0, 1);
+    struct Case {
+        const char* what;
+        bool record, status;
+        float factor;
+        int32_t damage, want;
+    } cases[] = {
+        {"no record", false, true, 0.5f, 10, 10},
+        {"status off", true, false, 0.5f, 10, 10},
+        {"halved, rounded", true, true, 0.5f, 11, 6},
+        {"raised", true, true, 1.5f, 10, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<ZVTableRecord> powers(31, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+        if (c.record) {
+            powers[30].SetInt(4, 68);
+            powers[30].SetFloat(36, c.factor);
+        }
+        ZVGetTable(34)->Assign(powers);
+        u->mFlagR = c.status ? 1 : 0;
+        EXPECT_EQ(u->ModifyIncomingDamage(c.damage), c.want);
+    }
+    ZVGetTable(34)->Assign({});
+    u->mFlagR = 0;
+    u->ReleaseReference();
+}
+
 TEST_F(FullUnits, MutualCargoDiesOnceAndDamageCountersApply)
 {
     ZVComplexUnit* a = Make(mBuilding, 0, 0, 0, 1);
@@ -1099,10 +1142,11 @@ TEST_F(FullUnits, SpeedSightAndAttackAttributes)
     u->mSpeedBonus = 0.0f;
     u->mSpeedFactorC = 0.3f;
     u->mSpeedBoost = 1;
-    ZVComplexUnit::sSpeedBoostFactor = 0.8f;
+    EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 1.2f) << "a class without an ability record sets no floor";
+    mSoldier->mSpecialAbility = AbilityWithFactor(0.8f);
     EXPECT_FLOAT_EQ(u->GetMaxVelocity(), 3.2f);
     EXPECT_FLOAT_EQ(u->GetDisplayedMaxVelocity(), 1.2f);
-    ZVComplexUnit::sSpeedBoostFactor = 1.0f;
+    mSoldier->mSpecialAbility.reset();
     u->mSpeedBoost = 0;
     u->mSpeedFactorC = 1.0f;
     for (uint8_t* stop : {&u->mImmobilised, &u->mHaltA, &u->mHaltB}) {
@@ -1142,13 +1186,12 @@ TEST_F(FullUnits, SpeedSightAndAttackAttributes)
     towerClass->mGarrisonCapacity = 4;
     ZVComplexUnit* tower = Make(towerClass, 0, 0, 0, 4);
     mUpgrades.back()->mAttack = 10.0f;
-    ZVComplexUnit::sGarrisonAttackFactor = 0.5f;
+    towerClass->mGarrisonAttackFactor = 0.5f;
     EXPECT_FLOAT_EQ(tower->GetAttack(), 10.0f); // empty
     tower->mFreeCapacity = 0;
     EXPECT_FLOAT_EQ(tower->GetAttack(), 15.0f); // full
     towerClass->mGarrisonCapacity = 0;
     EXPECT_FLOAT_EQ(tower->GetAttack(), 10.0f); // no capacity: factor 1
-    ZVComplexUnit::sGarrisonAttackFactor = 0.0f;
     for (ZVComplexUnit* x : {u, charge, wagon, tower}) x->ReleaseReference();
     mobile->Dereference();
     towerClass->Dereference();
@@ -1326,7 +1369,7 @@ TEST_F(FullUnits, AttackRangeWeaponNodesAndMeleeReach)
 TEST_F(FullUnits, PromotionAtTheThresholdOnce)
 {
     ZVComplexUnit::sPromotionThreshold = 3;
-    ZVComplexUnit::sPromotionHitPointFactor = 1.25f;
+    mUpgrades[0]->mPromotionHitPointFactor = 1.25f;
     ZVComplexUnit::sPromotionScaleFactor = 1.1f;
     ZVComplexUnit* u = Make(mSoldier, 0, 0, 0, 1);
     u->mHitPoints = 100;
@@ -1343,8 +1386,8 @@ TEST_F(FullUnits, PromotionAtTheThresholdOnce)
     u->mHitPoints = 0;
     u->SetKillCount(9); // no hit points: not even stored
     EXPECT_EQ(u->mKillCount, 4);
-    ZVComplexUnit::sPromotionThreshold = 0xFFFF;
-    ZVComplexUnit::sPromotionHitPointFactor = 1.0f;
+    ZVComplexUnit::sPromotionThreshold = 0xFFFFFFFFu;
+    mUpgrades[0]->mPromotionHitPointFactor = 1.0f;
     ZVComplexUnit::sPromotionScaleFactor = 1.0f;
     u->ReleaseReference();
 }

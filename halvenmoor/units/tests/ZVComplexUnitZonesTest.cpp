@@ -23,6 +23,8 @@
 #include "halvenmoor/players/ZVClassZoneEffects.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -506,16 +508,16 @@ TEST_F(UnitZones, TimedStatusesCarryOneZoneEachAndEndWithIt)
     EXPECT_EQ(count(20), 1) << "the halt lasts longer";
 
     // Kills count toward promotion only where promotion gives something.
-    const float factor = ZVComplexUnit::sPromotionHitPointFactor;
+    ASSERT_EQ(u->GetStats(), mStats.get());
     u->SetTotalKills(3);
     EXPECT_EQ(u->mTotalKills, 3);
     EXPECT_EQ(u->mKillCount, 0);
-    ZVComplexUnit::sPromotionHitPointFactor = 1.5f;
-    ZVComplexUnit::sPromotable = true;
+    mStats->mPromotionHitPointFactor = 1.5f;
+    mStats->mPromotable = 1;
     u->SetTotalKills(4);
     EXPECT_EQ(u->mKillCount, 1);
-    ZVComplexUnit::sPromotable = false;
-    ZVComplexUnit::sPromotionHitPointFactor = factor;
+    mStats->mPromotable = 0;
+    mStats->mPromotionHitPointFactor = 1.0f;
 }
 
 TEST_F(UnitZones, UnitsLeaveCapturableZonesUnlessTheirOwnerKeepsThem)
@@ -877,14 +879,88 @@ TEST_F(UnitZones, CarriedCalamitiesAreStoredAndPaidForByKind)
     calamities.ClearCalamityClasses();
 }
 
+namespace {
+
+// The units the class spawns, as made through the economy's creation seam.
+std::vector<ZVComplexUnit*> gSpawned;
+ZVComplexUnit* RecordSpawn(ZVUnitClass& unitClass, const GETransformation& where, RTSPlayer* owner, ZVComplexUnit*)
+{
+    ZVComplexUnit* u = ZVComplexUnit::Create(&unitClass, where, owner, 1);
+    gSpawned.push_back(u);
+    return u;
+}
+
+} // namespace
+
+// A dying unit leaves units alive only under a spawning power whose
+// technology its owner has and whose set holds its class; the power's draw
+// decides, a class with flag 52 always spawns; a unit removed without a
+// body or dying without spawns leaves nothing.
+TEST_F(UnitZones, ADyingUnitLeavesTheSpawnsOfTheFirstPowerItsOwnerHas)
+{
+    constexpr int32_t kSet = 7;
+    struct Case {
+        const char* what;
+        bool flag, inSet, certain, removed, noSpawn;
+        float probability;
+        size_t spawned;
+    } cases[] = {
+        {"power applies", true, true, false, false, false, 1.0f, 2},
+        {"no technology", false, true, false, false, false, 1.0f, 0},
+        {"class not in the set", true, false, false, false, false, 1.0f, 0},
+        {"draw misses", true, true, false, false, false, 0.0f, 0},
+        {"flag 52 spawns anyway", true, true, true, false, false, 0.0f, 2},
+        {"removed", true, true, false, true, false, 1.0f, 0},
+        {"no spawns asked", true, true, false, false, true, 1.0f, 0},
+    };
+    ZVTableRecord spawnRecord = MakeClassRecord(42, 5, "wolf");
+    ZVUnitClass* wolf = ZVCreateUnitClass(spawnRecord, mSources);
+    ASSERT_NE(wolf, nullptr);
+    // Power 52 (technology flag 14): two units of the set's classes.
+    std::vector<ZVTableRecord> powers(15, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+    powers[14].SetInt(4, 52);
+    powers[14].SetInt(12, kSet);
+    powers[14].SetInt(24, 2);
+    powers[14].SetInt(28, 2);
+    URandom random(11);
+    ZVGetUnitServices().mRandom = &random;
+    ZVGetEconomyServices().mCreateUnit = &RecordSpawn;
+    mStats->mDeathSpawnClass = wolf;
+    if (mClass->mUnitSetBits.GetBitCount() <= uint32_t(kSet)) mClass->mUnitSetBits.Resize(kSet + 1, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        powers[14].SetFloat(36, c.probability);
+        ZVGetTable(34)->Assign(powers);
+        mOwner->mAbilityFlags.Assign(14, c.flag);
+        mClass->mUnitSetBits.Assign(uint32_t(kSet), c.inSet);
+        mClass->mClassFlags.Assign(52, c.certain);
+        ZVComplexUnit* u = Place(*mOwner, 10, 10);
+        u->Die(!c.removed, c.removed, false, c.noSpawn, 0);
+        EXPECT_EQ(gSpawned.size(), c.spawned);
+        for (ZVComplexUnit* s : gSpawned) {
+            EXPECT_EQ(s->GetClass(), wolf);
+            EXPECT_EQ(s->GetOwner(), mOwner.get());
+            s->ReleaseReference();
+        }
+        gSpawned.clear();
+    }
+    mClass->mClassFlags.Clear(52);
+    mOwner->mAbilityFlags.Clear(14);
+    mStats->mDeathSpawnClass = nullptr;
+    ZVGetTable(34)->Assign({});
+    ZVGetEconomyServices().mCreateUnit = nullptr;
+    ZVGetUnitServices().mRandom = nullptr;
+    wolf->Dereference();
+}
+
 TEST_F(UnitZones, AUnitIsPromotedOnceAndNotWhenDead)
 {
     EventLog log;
     ZVComplexUnit* u = Place(*mOwner, 10, 10);
-    const uint16_t threshold = ZVComplexUnit::sPromotionThreshold;
-    const float factor = ZVComplexUnit::sPromotionHitPointFactor, scale = ZVComplexUnit::sPromotionScaleFactor;
+    const uint32_t threshold = ZVComplexUnit::sPromotionThreshold;
+    const float scale = ZVComplexUnit::sPromotionScaleFactor;
     ZVComplexUnit::sPromotionThreshold = 2;
-    ZVComplexUnit::sPromotionHitPointFactor = 1.5f;
+    mStats->mPromotionHitPointFactor = 1.5f;
     ZVComplexUnit::sPromotionScaleFactor = 1.25f;
     const float modelScale = u->mModelScale;
     u->SetKillCount(1);
@@ -901,7 +977,7 @@ TEST_F(UnitZones, AUnitIsPromotedOnceAndNotWhenDead)
     u->SetKillCount(9);
     EXPECT_EQ(u->mKillCount, 3) << "a dead unit's count stays";
     ZVComplexUnit::sPromotionThreshold = threshold;
-    ZVComplexUnit::sPromotionHitPointFactor = factor;
+    mStats->mPromotionHitPointFactor = 1.0f;
     ZVComplexUnit::sPromotionScaleFactor = scale;
 }
 
@@ -937,6 +1013,41 @@ TEST_F(UnitLinks, EscortsListEachFollowerOnceAndMoveToANewLeader)
     EXPECT_TRUE(first->mFollowers.empty());
     second->MoveFollowersTo(nullptr);
     EXPECT_EQ(a->GetReferenceCount(), refsA);
+}
+
+// A building that draws on its owner's shared pool (class flag 37) counts
+// down its held units' ejection timers in its own tick and lets each out
+// when its timer runs out; another building leaves the timers alone.
+// A holder that draws on its owner's shared pool (class flag 37) counts
+// down its held units' ejection timers in its tick's ejection step and lets
+// each out when its timer runs out; another holder leaves the timers alone.
+TEST_F(UnitLinks, ASharedPoolHolderEjectsHeldUnitsInItsTick)
+{
+    for (const bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "flag 37" : "no flag 37");
+        mClass->mClassFlags.Assign(37, shared);
+        ZVComplexUnit* holder = Place(*mOwner, 20, 20);
+        holder->mFreeCapacity = 2;
+        ZVComplexUnit* rider = Place(*mOwner, 21, 20);
+        ASSERT_EQ(holder->LoadUnit(rider, false, false), 0);
+        rider->mCargoEjectTimer = 150;
+        mClass->CountDownCargoEjection(*holder, 100);
+        EXPECT_EQ(rider->mCargoEjectTimer, shared ? 50 : 150);
+        EXPECT_EQ(rider->mHolder.Get(), holder);
+        mClass->CountDownCargoEjection(*holder, 100);
+        if (shared) {
+            EXPECT_EQ(rider->mCargoEjectTimer, -1);
+            EXPECT_TRUE(holder->mCargo.empty());
+            EXPECT_EQ(rider->mHolder.Get(), nullptr);
+            EXPECT_NE(rider->GetTileX(), krtsOffMap) << "out on the map again";
+        } else {
+            EXPECT_EQ(rider->mCargoEjectTimer, 150);
+            EXPECT_EQ(holder->mCargo, std::vector<ZVComplexUnit*>{rider});
+            EXPECT_TRUE(holder->UnloadCargoUnitByPointer(rider));
+        }
+        ASSERT_TRUE(holder->mCargo.empty());
+    }
+    mClass->mClassFlags.Clear(37);
 }
 
 TEST_F(UnitLinks, PairsAndAttachmentsKeepBothSidesAndTheGrowthOrder)

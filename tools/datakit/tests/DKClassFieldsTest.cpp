@@ -66,6 +66,12 @@ TEST_F(ClassFieldsTest, TheSampleClassesCarryTheirResistanceAndHeights)
     // A row that sets none of them leaves them 0.
     EXPECT_EQ(objects[6].GetFloat(600), 0.0f);
     EXPECT_EQ(objects[6].GetByte(604), 0);
+    // Soldiers gain from promotion without technology; a villager does not
+    // (its factor is the default 1.0).
+    EXPECT_EQ(objects[20].GetFloat(656), 1.25f);
+    EXPECT_EQ(objects[20].GetByte(660), 1);
+    EXPECT_EQ(objects[2].GetFloat(656), 1.0f);
+    EXPECT_EQ(objects[2].GetByte(660), 0);
 }
 
 TEST_F(ClassFieldsTest, BadValuesAreRefusedNamingTheFileAndTheRow)
@@ -84,6 +90,11 @@ TEST_F(ClassFieldsTest, BadValuesAreRefusedNamingTheFileAndTheRow)
         {"model_height = -1.0", "model_height is 0.0 to 100.0"},
         {"model_height = inf", "takes a number"},
         {"conversion_resistance = \"high\"", "'conversion_resistance'"},
+        {"promotable = 2", "promotable is 0 or 1"},
+        {"no_death_spawn = 3", "no_death_spawn is 0 or 1"},
+        {"promotion_hit_points = 0.5", "promotion_hit_points is 1.0 to 10.0"},
+        {"garrison_attack_factor = -0.5", "garrison_attack_factor is 0.0 to 10.0"},
+        {"death_spawn = 12", "takes the name of a row"},
     };
     for (const Case& c : cases) {
         TearDown();
