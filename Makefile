@@ -42,8 +42,10 @@ bench: deps
 
 # The Release and Clang builds build every library, program, benchmark and
 # fuzz target, but of the test programs (which the sanitizer build of `make
-# test` builds and runs) only the ones they run here.
-CHECK_TESTS = -DCORVANE_TEST_PROGRAMS='^test_platform_rmap$$'
+# test` builds and runs) only the ones they run here: the random-map sample
+# matrix, and in the Release build the play-throughs of a skirmish and of a
+# LAN game through the real window.
+CHECK_TESTS = -DCORVANE_TEST_PROGRAMS='^test_(platform_rmap|halvenmoor_play_through|halvenmoor_lan_play)$$'
 check-builds: deps
 	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS)
 	cmake --build build/release -j $(JOBS)
@@ -53,6 +55,7 @@ check-builds: deps
 	cmake --build build/clang -j $(JOBS)
 	ctest --test-dir build/clang -L fuzz -j $(JOBS) --output-on-failure
 	ctest --test-dir build/release -R SampleMatrix --output-on-failure
+	JOBS=1 scripts/run-tests build/release -R '^(PlayThrough|LanPlay)\.'
 	ctest --test-dir build/clang -R SampleMatrix --output-on-failure
 	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
 	cmake --build build/debug -j $(JOBS) --target steptrace

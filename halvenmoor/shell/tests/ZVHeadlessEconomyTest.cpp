@@ -91,6 +91,7 @@
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
 #include "TestFiles.h"
 #include <cstring>
 #include <filesystem>
@@ -243,37 +244,12 @@ std::vector<std::string> Differences(const SavedGameParts& a, const SavedGamePar
     return out;
 }
 
-class HeadlessEconomy : public ::testing::Test {
+class HeadlessEconomy : public ::testing::Test, protected HeadlessSampleWorld {
 protected:
     void SetUp() override
     {
         ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
-        FSInitialize(UWideString(GameFolder().c_str()));
-        ZVClearDatabase();
-        gStartupManager.DeleteAllNodes();
-        gStartupManager.SetEnabled(true);
-        ZVTakeStartupProblems();
-        mPath = new FSPath();
-        mPath->AddDirectory(FSFileSpec(UWideString((GameFolder() + "/data/").c_str())), true);
-        ZVSetDataPath(mPath);
-        // The behaviour scripts are read through the program's data path.
-        mOldDataPath = gDataPath;
-        gDataPath = mPath;
-        ZVRegisterDatabaseTables();
-        gStartupManager.RunAllNodes();
-        for (const std::string& problem : ZVTakeStartupProblems()) ADD_FAILURE() << problem;
-        // The program's start makes the movement models before the classes
-        // take theirs.
-        AllocatePhysicalModels(0.0f);
-        // As the program's start: the goal kinds and the group hooks before
-        // the classes, whose scripts bind the goals' conditions.
-        ZVInstallActiveGroupHooks();
-        ZVUGAttackUnit::Register();
-        ZVUGBuildRepair::Register();
-        ZVUGGather::Register();
-        ZVLoadUnitClasses();
-        ZVGetSimulationClock() = ZVSimulationClock();
-        mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
+        for (const std::string& problem : Start(GameFolder())) ADD_FAILURE() << problem;
         mUnitsOutAtStart = ZVComplexUnit::GetPool().GetLiveCount();
     }
     void TearDown() override
@@ -281,31 +257,9 @@ protected:
         End();
         // The cleared world gives every unit of its games back to the pool.
         EXPECT_EQ(ZVComplexUnit::GetPool().GetLiveCount(), mUnitsOutAtStart);
-        mSession.reset();
-        gGameState.Clear();
-        ZVGetSimulationClock() = ZVSimulationClock();
-        ZVReleaseUnitClasses();
-        FreePhysicalModels();
-        gStartupManager.DeleteAllNodes();
-        ZVSetDataPath(nullptr);
-        gDataPath = mOldDataPath;
-        ZVClearDatabase();
-        ZVTakeStartupProblems();
-        if (mPath != nullptr) mPath->Dereference();
-        FSInitialize(UWideString());
+        Stop();
     }
-    static void ClearWorld()
-    {
-        gWorld.GetLock()->WriteLock();
-        gWorld.Clear();
-        gWorld.GetLock()->WriteUnlock();
-    }
-    void End()
-    {
-        ClearWorld();
-        if (mSession) mSession->AttachSimulation(nullptr);
-        mPhysics.reset();
-    }
+    using HeadlessSampleWorld::Units;
 
     // One human player with `centres` finished town centres and a computer
 // opponent with one, started from
@@ -378,40 +332,9 @@ protected:
         }
         return n;
     }
-    // Steps until the test holds (or `most` steps); the checksums on the way.
-    template <class Done> std::vector<uint32_t> RunUntil(Done done, uint32_t most)
-    {
-        std::vector<uint32_t> sums;
-        for (uint32_t step = 0; step < most && !done(); ++step) {
-            mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, 0, 10, false, false));
-            mPhysics->RunReleasedSteps();
-            sums.push_back(mPhysics->GenerateChecksum(false, 0xFFFFFFFFu));
-        }
-        return sums;
-    }
-    // The messages run in one tick, sent from the player's slot.
-    void Send(const std::vector<ZVMessage*>& messages)
-    {
-        const uint8_t slot = mPlayer->GetControllingSlot();
-        mPhysics->QueueMessageLocked(new NEMPhysicsTick(1, uint32_t(messages.size()), 10, false, false));
-        for (ZVMessage* message : messages) {
-            message->SetOriginatingSlot(slot);
-            mPhysics->QueueMessageLocked(message);
-        }
-        mPhysics->RunReleasedSteps();
-    }
     ZVMessage* Select(const std::vector<uint32_t>& ids) const
     {
         return new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0);
-    }
-    // A finished unit of the class at the tile for the owner.
-    static ZVComplexUnit* Place(RTSPlayer* owner, int32_t classId, int32_t x, int32_t y)
-    {
-        ZVComplexUnit* unit = ZVUUCreateUnit(owner, classId, x, y, true, 0.0f);
-        if (unit == nullptr) return nullptr;
-        unit->mConstructionComplete = 1;
-        unit->SetHitPoints(unit->GetMaxHitPoints(), true);
-        return unit;
     }
     int32_t Epoch() const { return mPlayer->mTechTree->mCurrentEpoch; }
     // Each tile's list of units, by tile.
@@ -428,12 +351,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<ZVGameSession> mSession;
-    ZVSelectionSequence mSequence;
-    std::unique_ptr<ZVPhysics> mPhysics;
-    ZVPlayer* mPlayer = nullptr;
-    FSPath* mPath = nullptr;
-    FSPath* mOldDataPath = nullptr;
     uint32_t mUnitsOutAtStart = 0;
 };
 
