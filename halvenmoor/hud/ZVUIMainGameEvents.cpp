@@ -79,6 +79,16 @@ void ZVRegisterMainGameHandlers(ZVUserInterface& ui)
         if (ZVUIFMainGame* form = InGameForm()) form->Invalidate();
     };
     ui.RegisterHandler(kzvuiInvalidateMainGame, invalidate);
+    // The local player's unit classes or displayed technology changed: the
+    // form takes its interface skin again, under the UI lock, reading the
+    // tech tree under the world read lock.
+    ui.RegisterHandler(kzvuiRefreshMainGame, [](ZVUserInterface&, const ZVUIMessage&) {
+        ZVUIFMainGame* form = InGameForm();
+        if (form == nullptr) return;
+        gUIManager->LockUIForCopyData();
+        form->ApplyInterfaceSkin(true);
+        gUIManager->UnlockUIForCopyData();
+    });
     ui.RegisterHandler(kzvuiInvalidateMainGameLocked, invalidate);
     // The local player's timed effects changed: the form's panels show
     // them again, under the UI lock (the panels take the world read lock).

@@ -40,6 +40,7 @@
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVFonts.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
+#include "halvenmoor/shell/ZVInterfaceSkins.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
@@ -177,6 +178,9 @@ void CreateScreenObjects()
                                  static_cast<unsigned long>(std::max<int32_t>(0, gRegistrySettings.mScreenSetupValue) + 1),
                                  static_cast<unsigned long>(gRegistrySettings.mTextureBitDepth), gResource, ScreenID());
     if (gUIManager->LoadDatabase(gDataPath, UWideString()) != 0) ESReportMessage("the interface tables could not be loaded");
+    // Without its skins the in-game form keeps the pictures its table names.
+    if (std::string skinError; ZVLoadInterfaceSkins(skinError) != 0)
+        ESReportMessage("the interface skins could not be loaded: %s", skinError.c_str());
     gUIManager->CreateBackgrounds();
     gRasterizer->ShowMousePointer(true);
     ZVInitFonts(gUIManager);
