@@ -510,8 +510,8 @@ void ZVUIFMainGame::ShowErrorLine(uint32_t line, const UWideString& text)
 
 void ZVUIFMainGame::Close()
 {
-    if (mPanels) mPanels->Close();
     ApplyInterfaceSkin(false);
+    if (mPanels) mPanels->Close();
     if (mMouseClickAction != nullptr) mMouseClickAction->UnloadMarkerEffects();
     mPlacementTool.reset();
     UIForm::Close();
