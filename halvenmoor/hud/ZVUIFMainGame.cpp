@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "corvane/graphics/GETexture.h"
 #include "corvane/thread/TMPoll.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIBackground.h"
+#include "corvane/ui/UIBackgroundKinds.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIFormRecord.h"
@@ -15,6 +17,7 @@
 #include "corvane/ui/UIControlsTable.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/hud/ZVUIBuildPlacement.h"
+#include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUICMainScreenOutput.h"
 #include "halvenmoor/hud/ZVUICameraEvents.h"
 #include "halvenmoor/hud/ZVUIMainGameEvents.h"
@@ -23,6 +26,7 @@
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/hud/ZVUIWorldViewControls.h"
 #include "halvenmoor/screens/ZVUIHotKeys.h"
+#include "halvenmoor/shell/ZVInterfaceSkins.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
 #include "halvenmoor/uishell/ZVAScroll.h"
 #include "halvenmoor/uishell/ZVClickScene.h"
@@ -288,6 +292,46 @@ void ZVUIFMainGame::ShowHudBackgrounds(bool shown)
         if (UIBackground* background = GetBackgroundByID(id)) background->SetVisibility(shown);
 }
 
+void ZVUIFMainGame::PutSkinTexture(const std::string& texture, bool frames)
+{
+    // The texture is loaded the way background 100 loads its own (the
+    // interface's stage settings); a missing texture leaves every picture
+    // as it was.
+    auto* first = dynamic_cast<UIBitmapBackground*>(GetBackgroundByID(100));
+    for (unsigned long id = 100; first == nullptr && id <= 119; ++id)
+        first = dynamic_cast<UIBitmapBackground*>(GetBackgroundByID(id));
+    if (first == nullptr) return;
+    GETexture* loaded = first->LoadTexture(UWideString(texture.c_str()));
+    if (loaded == nullptr) return;
+    for (unsigned long id = 100; id <= 119; ++id) {
+        if ((id == 115 || id == 116) != frames) continue;
+        if (auto* picture = dynamic_cast<UIBitmapBackground*>(GetBackgroundByID(id))) picture->SetBitmapTexture(loaded);
+    }
+    loaded->Dereference();
+}
+
+void ZVUIFMainGame::ApplyInterfaceSkin(bool lockWorld)
+{
+    int32_t skin = -1;
+    bool darkText = false;
+    if (!mHooks.localInterfaceSkin || !mHooks.localInterfaceSkin(lockWorld, skin, darkText)) return;
+    UIManager* manager = GetManager();
+    if (manager == nullptr || !manager->IsFormVisible(this)) return;
+    mInterfaceSkin = skin;
+    const std::string base = ZVGetInterfaceSkinTexture(skin);
+    if (!base.empty()) {
+        PutSkinTexture(base + "a", false);
+        PutSkinTexture(base + "b", true);
+    }
+    if (manager->GetCurrentForm() == this) {
+        SetAllControlsDirty(true);
+        const float width = static_cast<float>(manager->GetWindowWidth());
+        const float height = static_cast<float>(manager->GetWindowHeight());
+        manager->AddDirtyRectangle(GERectangle(0.0f, 0.0f, width - 1.0f, height - 1.0f), this);
+    }
+    if (mPanels) mPanels->SetTextColor(darkText ? GEColor(0.0f, 0.0f, 0.0f) : GEColor(1.0f, 1.0f, 1.0f));
+}
+
 void ZVUIFMainGame::EnterCinematicLayout()
 {
     ShowHudBackgrounds(false);
@@ -390,6 +434,7 @@ void ZVUIFMainGame::OpenAfterTransition()
     mMainScreenOutput->Reset();
     if (!mPlacementTool) mPlacementTool = std::make_unique<ZVUnitPlacementTool>(this);
     mPlacementTool->FillClassList();
+    ApplyInterfaceSkin(false);
     // The cancel button ends any targeting mode, pressed or released.
     if (UIControl* cancel = GetControl(kzvMainGameCancelControl)) {
         for (unsigned long trigger : {1008ul, 1014ul}) {
@@ -406,6 +451,8 @@ void ZVUIFMainGame::OpenAfterTransition()
         idle->SetTriggerEvent(1008ul, event);
         event->Dereference();
     }
+    // The pop-up panels start closed, their frames hidden.
+    ZVCloseAllPopupPanels(this);
     ComputeHudLayout();
     for (unsigned long index : {kzvMainGameBriefingControl, kzvMainGameBriefingNoticeControl})
         if (UIControl* control = GetControl(index)) control->SetDisplayMode(0);
@@ -478,6 +525,7 @@ void ZVUIFMainGame::ShowErrorLine(uint32_t line, const UWideString& text)
 
 void ZVUIFMainGame::Close()
 {
+    ApplyInterfaceSkin(false);
     if (mPanels) mPanels->Close();
     if (mMouseClickAction != nullptr) mMouseClickAction->UnloadMarkerEffects();
     mPlacementTool.reset();

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "corvane/graphics/GE2DPoint.h"
+#include "corvane/graphics/GEColor.h"
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/UWideString.h"
@@ -96,6 +97,8 @@ public:
     virtual void Close() {}
     // A stance chosen for the shown unit (0, 1, 2 or 5).
     virtual void SetUnitBehavior(int32_t /*behaviour*/) {}
+    // The colour of the main group's texts (the interface skin's).
+    virtual void SetTextColor(const GEColor& /*colour*/) {}
 };
 
 // The world view's controls (the band selection at control 398, the
@@ -165,6 +168,10 @@ struct ZVUIMainGameHooks {
     std::function<bool()> editorGame;
     // Outside wall and gate placement the placement ghosts follow the mouse.
     std::function<void(const GE2DPoint& mouse)> ghostsFollowMouse;
+    // The local player's interface skin index and skin text flag from its
+    // tech tree, read under the world read lock when lockWorld; false when
+    // there is no local player with a tech tree.
+    std::function<bool(bool lockWorld, int32_t& skin, bool& darkText)> localInterfaceSkin;
 };
 
 class ZVUIFMainGame : public UIForm, public ZVMainGameModes {
@@ -291,6 +298,17 @@ public:
     // The unit set an improvement technology's target record names (0 any).
     std::function<int32_t(int32_t technologyId)> mImprovementUnitSet;
 
+    // The local player's interface skin on the HUD's pictures: while the
+    // form is visible, the skin's texture base + "a" goes on backgrounds 100
+    // to 119 but 115 and 116, base + "b" on those two (a picture whose
+    // texture is missing keeps the one it has), the form is redrawn whole
+    // when it is the current one, and the main group's text turns black for
+    // a skin with dark text, else white. Nothing changes without a local
+    // player with a tech tree or while the form is not shown.
+    void ApplyInterfaceSkin(bool lockWorld);
+    // The skin last applied, -1 before the first.
+    int32_t GetInterfaceSkin() const { return mInterfaceSkin; }
+
     // The scroll action's edges from the main window's size.
     void ResetScrollEdges();
 
@@ -331,6 +349,7 @@ private:
     static bool CinematicKeys(ZVUIFMainGame& form);
     void StartBandAt(const GE2DPoint& mouse);
     void ShowHudBackgrounds(bool shown);
+    void PutSkinTexture(const std::string& texture, bool frames);
     uint32_t PointerOverWorld() const;
     void LeaveModeObject(int32_t mode);
     void PlaceGhosts();
@@ -366,6 +385,7 @@ private:
     bool mHasGameWindowRect = false;
     int32_t mMode = kzvModeNormal;
     int32_t mImprovementTechnology = 100000;
+    int32_t mInterfaceSkin = -1;
     uint32_t mHoveredUnitID = 0xFFFFFFFFu;
     uint32_t mSlowTicks = 0;
     std::unique_ptr<TMPoll> mSlowPoll;

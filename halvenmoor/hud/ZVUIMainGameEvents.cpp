@@ -7,6 +7,7 @@
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -79,6 +80,20 @@ void ZVRegisterMainGameHandlers(ZVUserInterface& ui)
         if (ZVUIFMainGame* form = InGameForm()) form->Invalidate();
     };
     ui.RegisterHandler(kzvuiInvalidateMainGame, invalidate);
+    // The local player's unit classes or displayed technology changed: the
+    // form takes its interface skin again, under the UI lock, reading the
+    // tech tree under the world read lock. A message naming a class then
+    // drops the use of its media that its post took.
+    ui.RegisterHandler(kzvuiRefreshMainGame, [](ZVUserInterface&, const ZVUIMessage& message) {
+        if (ZVUIFMainGame* form = InGameForm()) {
+            gUIManager->LockUIForCopyData();
+            form->ApplyInterfaceSkin(true);
+            gUIManager->UnlockUIForCopyData();
+        }
+        const auto unitClass = static_cast<uint32_t>(message.mParameter2);
+        if (unitClass != kzvNoUnitClass && gDataPreLoading != nullptr)
+            gDataPreLoading->PostUnloadTechNode(static_cast<uint32_t>(message.mParameter1), unitClass);
+    });
     ui.RegisterHandler(kzvuiInvalidateMainGameLocked, invalidate);
     // The local player's timed effects changed: the form's panels show
     // them again, under the UI lock (the panels take the world read lock).

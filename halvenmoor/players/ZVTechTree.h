@@ -302,8 +302,15 @@ public:
     int32_t mStartEpoch = 0;
     int32_t mEndEpoch = 13;
     int32_t mMinEpochsForUnique = 1;
+    // Set by a technology's display effect and read by the in-game form:
+    // the interface skin index (a record of the interface skin table) and,
+    // beside it, the skin's text flag (not 0: the HUD's text is black).
+    // Neither is saved: a loaded tree gets them back from the replay of its
+    // technologies' effects that apply on load.
     int32_t mEffectDisplayID = 0;
     int32_t mEffectDisplayAmount = 0;
+    int32_t GetInterfaceSkin() const { return mEffectDisplayID; }
+    bool GetDarkSkinText() const { return mEffectDisplayAmount != 0; }
     int32_t mEpochNameTextID = 30145;
     uint8_t mLoaded = 0;
     uint8_t mAllCivilisations = 0;

@@ -13,6 +13,7 @@
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVInterfaceSkins.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
@@ -300,6 +301,7 @@ void ZVCreateUserFolders()
 void ZVClearDatabase()
 {
     ZVClearAllTables();
+    ZVInterfaceSkinTable().Clear();
     gTechTables.Clear();
     ZVTerrainColorTable::Clear();
 }

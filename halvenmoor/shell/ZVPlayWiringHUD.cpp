@@ -343,6 +343,24 @@ std::string Point(float x, float y)
 // unit then (the world frees its units' memory as the game is cleared).
 std::atomic<bool> sGameEnding{false};
 
+// The local player's interface skin and its text flag, from its tech tree.
+bool ReadInterfaceSkin(int32_t& skin, bool& darkText)
+{
+    auto* player = sGameEnding ? nullptr : dynamic_cast<ZVPlayer*>(LocalPlayer());
+    const ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
+    if (tree == nullptr) return false;
+    skin = tree->GetInterfaceSkin();
+    darkText = tree->GetDarkSkinText();
+    return true;
+}
+
+bool LocalInterfaceSkin(bool lockWorld, int32_t& skin, bool& darkText)
+{
+    if (!lockWorld) return ReadInterfaceSkin(skin, darkText);
+    ZVReadHold world(gWorld.GetLock());
+    return ReadInterfaceSkin(skin, darkText);
+}
+
 class PlayPanels : public ZVUIMainGamePanels {
 public:
     PlayPanels(ZVUIFMainGame& form, ZVUserInterface& ui)
@@ -396,6 +414,11 @@ public:
         std::vector<GE2DPoint> points;
         if (!sGameEnding) points = ZVMiniMapMarkerPoints(LocalSelection());
         ZVStoreMiniMapMarkers(points, gMiniMap->GetHudMarkers());
+    }
+    void SetTextColor(const GEColor& colour) override
+    {
+        std::lock_guard hold(mLock);
+        mGroup.SetTextColor(colour);
     }
     void SetUnitBehavior(int32_t behaviour) override
     {
@@ -883,6 +906,7 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         form->GetHooks().ghostsFollowMouse = PreviewsFollowMouse;
         form->GetHooks().setMousePointer = ZVSetGameMousePointer;
         form->GetHooks().playSound = PlayTableSound;
+        form->GetHooks().localInterfaceSkin = LocalInterfaceSkin;
         // A command click shows its marker on the ground and is counted.
         if (ZVAMouseClick* click = form->GetMouseClickAction()) ZVInstallClickMarkers(*click);
     }
@@ -903,6 +927,7 @@ void ZVRemovePlayWiringHUD()
         form->GetHooks().ghostsFollowMouse = nullptr;
         form->GetHooks().setMousePointer = nullptr;
         form->GetHooks().playSound = nullptr;
+        form->GetHooks().localInterfaceSkin = nullptr;
         if (ZVAMouseClick* click = form->GetMouseClickAction()) ZVRemoveClickMarkers(*click);
     }
     ZVGetHUDServices().playSound = nullptr;

@@ -40,6 +40,7 @@
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVFonts.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
+#include "halvenmoor/shell/ZVInterfaceSkins.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
@@ -180,6 +181,9 @@ void CreateScreenObjects()
     // transitions, and leaving the lobby or the summary ends the program.
     gUIManager->mStartedFromCommandLine = ZVGetCommandLineNetworkStart();
     if (gUIManager->LoadDatabase(gDataPath, UWideString()) != 0) ESReportMessage("the interface tables could not be loaded");
+    // Without its skins the in-game form keeps the pictures its table names.
+    if (std::string skinError; ZVLoadInterfaceSkins(skinError) != 0)
+        ESReportMessage("the interface skins could not be loaded: %s", skinError.c_str());
     // The backgrounds are made when the user folders are prepared.
     gRasterizer->ShowMousePointer(true);
     ZVInitFonts(gUIManager);

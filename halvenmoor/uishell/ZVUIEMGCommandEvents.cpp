@@ -81,12 +81,13 @@ void FixPointer(UIForm* form, int32_t pointer)
     }
 }
 
-// Opens a pop-up panel: its group enabled, its background hidden.
+// Opens a pop-up panel: its group enabled and its frame shown under it (the
+// frame goes again when the panel closes).
 void OpenPanel(UIForm* form, const ZVPopupPanel& panel)
 {
     if (form == nullptr) return;
     if (UIEntityGroup* group = form->GetEntityGroup(panel.mGroup)) group->Enable();
-    if (UIBackground* background = form->GetBackgroundByID(panel.mBackground)) background->SetVisibility(false);
+    if (UIBackground* background = form->GetBackgroundByID(panel.mBackground)) background->SetVisibility(true);
     if (ZVMainGameModes* modes = ZVGetMainGameModes(form)) modes->SetInvalid();
 }
 

@@ -24,6 +24,7 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIHotKeyManager.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/uishell/ZVAction.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -418,7 +419,13 @@ long ZVUserInterface::PostFromGame(uint32_t id, int32_t value, uint32_t localPla
 
 long ZVUserInterface::PostRefreshMainGame(uint32_t localPlayer, uint32_t unitClassID)
 {
-    return Post(kzvuiRefreshMainGame, localPlayer, unitClassID);
+    // The message holds a use of the class's media until its handler drops
+    // it; a message that cannot be posted drops it at once.
+    const bool holdsMedia = unitClassID != kzvNoUnitClass && gDataPreLoading != nullptr;
+    if (holdsMedia) gDataPreLoading->PostLoadTechNode(localPlayer, unitClassID);
+    const long result = Post(kzvuiRefreshMainGame, localPlayer, unitClassID);
+    if (result != 0 && holdsMedia) gDataPreLoading->PostUnloadTechNode(localPlayer, unitClassID);
+    return result;
 }
 
 long ZVUserInterface::PostStartLoading()

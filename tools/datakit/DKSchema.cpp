@@ -1,5 +1,7 @@
 #include "tools/datakit/DKSchema.h"
 
+#include "halvenmoor/shell/ZVInterfaceSkins.h"
+
 namespace {
 
 using T = DKType;
@@ -471,6 +473,12 @@ std::vector<DKSchema> Make()
                          {"hot_spot", 208, T::Ints, 2},
                          {"text_id", 216, T::Int},
                          {"second_text_id", 220, T::Int}}));
+
+    // The interface skins by index: a title and the base name of the skin's
+    // textures.
+    all.push_back(Table(kzvInterfaceSkinTableID, "db/dbinterfaceskin.toml", "db\\dbinterfaceskin.dat", {0, 204},
+                        {{"title", kzvSkinTitleOffset, T::Text, kzvSkinTitleWidth},
+                         {"texture", kzvSkinTextureOffset, T::Text, kzvSkinTextureWidth}}));
 
     all.push_back(Table(52, "db/dbcivspecai.toml", "DB\\dbcivspecai.dat", {0, 196},
                         {{"value", 104, T::Int}, {"index", 108, T::Int}, {"pairs", 112, T::Floats, 16, 1.0}}));

@@ -17,6 +17,8 @@
 #include "TestFiles.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/hud/ZVUIMainGameEvents.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -178,6 +180,34 @@ TEST_F(DataPreLoadingTest, ASavedGameStartsFromItsFile)
     gGameState.Clear();
     gWorld.mGameOptions.ResetToDefaults();
     FSInitialize(UWideString());
+}
+
+// A refresh of the in-game form that names a class holds a use of the
+// class's media from its post until its handler; a refresh that cannot be
+// posted gives the use back at once, and one without a class takes none.
+TEST_F(DataPreLoadingTest, ARefreshOfTheInGameFormHoldsItsClassMediaUntilItIsHandled)
+{
+    static std::vector<std::pair<uint32_t, bool>> uses;
+    uses.clear();
+    ZVGetPreLoadSeams().techNodeMedia = [](uint32_t player, uint32_t node, bool load) {
+        std::lock_guard lock(sLock);
+        uses.emplace_back(player * 1000 + node, load);
+    };
+    ZVDataPreLoading loader(0);
+    gDataPreLoading = &loader;
+    ZVUserInterface ui; // no thread: every post is refused
+    ZVRegisterMainGameHandlers(ui);
+    EXPECT_NE(ui.PostRefreshMainGame(3, 42), 0);
+    EXPECT_NE(ui.PostRefreshMainGame(3, kzvNoUnitClass), 0);
+    loader.Synchronize();
+    EXPECT_EQ(uses, (std::vector<std::pair<uint32_t, bool>>{{3042, true}, {3042, false}}));
+    uses.clear();
+    ui.ProcessMessage(ZVUIMessage{kzvuiRefreshMainGame, 3, 42});
+    ui.ProcessMessage(ZVUIMessage{kzvuiRefreshMainGame, 3, kzvNoUnitClass});
+    loader.Synchronize();
+    EXPECT_EQ(uses, (std::vector<std::pair<uint32_t, bool>>{{3042, false}}));
+    gDataPreLoading = nullptr;
+    loader.Stop();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/ui/UIBackground.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIForm.h"
@@ -536,6 +537,33 @@ TEST_F(EventFixture, PanelsOpenAndBehavioursSend)
     Fire(new ZVUIEMGUnitBehavior(2));
     EXPECT_EQ(form->mode, kzvModeGuardEscort);
     EXPECT_EQ(sent.size(), 1u);
+}
+
+// A pop-up panel's frame shows while the panel is open and goes with it.
+TEST_F(EventFixture, PopupFramesShowWhileTheirPanelsAreOpen)
+{
+    struct Frame : UIBackground {
+        Frame(unsigned long id, UIForm* form) : UIBackground(id, UILayoutUtility(), form, 0, false) {}
+        long LoadBackground() override { return 0; }
+        long UnloadBackground() override { return 0; }
+        long DrawBackground(const GERectangle&) override { return 0; }
+    };
+    struct Case {
+        int32_t action;
+        ZVPopupPanel panel;
+    };
+    for (const Case& c : {Case{kzvaSetFormation, kzvFormationPanel}, Case{kzvaSetUnitBehavior, kzvBehaviourPanel}}) {
+        SCOPED_TRACE(c.panel.mBackground);
+        if (form->GetBackgroundByID(c.panel.mBackground) == nullptr)
+            form->AddBackground(new Frame(c.panel.mBackground, form.get()));
+        UIBackground* frame = form->GetBackgroundByID(c.panel.mBackground);
+        ASSERT_NE(frame, nullptr);
+        Fire(c.action);
+        EXPECT_TRUE(form->GetEntityGroup(c.panel.mGroup)->GetIsEnabled());
+        EXPECT_TRUE(frame->GetIsVisible());
+        EXPECT_TRUE(ZVCloseAllPopupPanels(form.get()));
+        EXPECT_FALSE(frame->GetIsVisible());
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/shell/ZVInterfaceSkins.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "corvane/graphics/GEImageFile.h"
 #include "tools/datakit/DKKit.h"
@@ -62,6 +63,25 @@ TEST_F(DataKitTest, TheShippedSourcesBuildEveryFile)
     for (const char* name : {"db\\dbevents.dat", "db\\dbeffects.dat", "db\\dbtechtree.dat", "textures\\ColorPalette.tga",
                              "DB\\dbuifonts.dat", "DB\\dbuiback.dat"})
         EXPECT_EQ(files.count(name), 1u) << name;
+}
+
+// Every shipped interface skin makes an entry, and the art draws both of
+// its textures.
+TEST_F(DataKitTest, TheInterfaceSkinsNameTexturesTheArtDraws)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    const ZVTableInfo& info = ZVInterfaceSkinTableInfo();
+    ASSERT_EQ(files.count(info.mFile), 1u);
+    std::vector<ZVTableRecord> records;
+    ASSERT_EQ(ZVParseTable(files.at(info.mFile), info.mLayout, records, error, info.mFile), 0) << error;
+    ASSERT_GE(records.size(), 2u);
+    for (const ZVTableRecord& record : records) {
+        const std::string base = record.GetText(kzvSkinTextureOffset, kzvSkinTextureWidth);
+        EXPECT_TRUE(info.mMakesEntry(record)) << base;
+        for (const char* part : {"a.tga", "b.tga"}) EXPECT_EQ(files.count(base + part), 1u) << base << part;
+    }
 }
 
 TEST_F(DataKitTest, FixedSizeTablesAreFilled)

@@ -1,7 +1,8 @@
 // The game-setup lobby as the data kit builds it: its eight player rows,
 // the options panel, the chat and start and cancel at the indexes the lobby
-// addresses, of the kinds it works with; and every control event id the
-// game's forms carry is one the game makes an event for.
+// addresses, of the kinds it works with; every control event id the game's
+// forms carry is one the game makes an event for; and the in-game form's
+// skin pictures and pop-up frames.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/ui/UIBackgroundKinds.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIComboBox.h"
@@ -149,6 +151,32 @@ TEST_F(LobbyForm, EveryControlEventIdOfTheGamesFormsMakesAnEvent)
         ++checked;
     }
     EXPECT_GT(checked, 10u);
+}
+
+// The in-game form as built: the skin's pictures ("a" on the panels, "b" on
+// the frames 115 and 116) are plain pictures the skin can replace, shown; the
+// pop-up panels' frames start hidden.
+TEST_F(LobbyForm, TheInGameFormHasItsSkinPicturesAndHiddenPopupFrames)
+{
+    manager->CreateBackgrounds();
+    UIForm* game = manager->GetFormByID(11);
+    ASSERT_NE(game, nullptr);
+    struct Case {
+        unsigned long id;
+        const char* texture;
+        bool visible;
+    };
+    const Case cases[] = {
+        {100, "textures\\hudskin0a", true}, {102, "textures\\hudskin0a", true}, {103, "textures\\hudskin0a", true},
+        {106, "textures\\hudskin0a", true}, {115, "textures\\hudskin0b", true}, {116, "textures\\hudskin0b", true},
+        {151, "textures\\hudpopup", false}, {152, "textures\\hudpopup", false}, {168, "textures\\hudpopup", false},
+    };
+    for (const Case& c : cases) {
+        auto* picture = dynamic_cast<UIBitmapBackground*>(game->GetBackgroundByID(c.id));
+        ASSERT_NE(picture, nullptr) << c.id;
+        EXPECT_EQ(std::string(static_cast<const char*>(picture->GetTextureFileName())), c.texture) << c.id;
+        EXPECT_EQ(picture->GetIsVisible(), c.visible) << c.id;
+    }
 }
 
 } // namespace
