@@ -123,12 +123,6 @@ constexpr int32_t kFood = 2, kWood = 3, kGold = 5;
 constexpr int32_t kHouseClass = 26, kBarracksClass = 27, kOakClass = 6, kBerryClass = 15, kDeerClass = 10;
 constexpr int32_t kBuildHouse = 6110, kBuildBarracks = 6111;
 
-std::string GameFolder()
-{
-    const char* dir = std::getenv("CORVANE_GAME_DIR");
-    return dir != nullptr ? dir : "";
-}
-
 // ---------------------------------------------------------------------------
 // A saved game taken apart: the header without its date (the moment of the
 // save, which a later save of the same game cannot share) and each chunk's
