@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "corvane/graphics/GECachedRenderData.h"
+#include "corvane/graphics/GEMaterial.h"
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GETexture.h"
@@ -34,6 +35,18 @@ void ApplyPartList(const RTSUnitPartList& list, bool pitch)
         else local.SetOrientationYPR(list.mValues[i], 0.0f, 0.0f);
         local.SetPosition(0.0f, 0.0f, 0.0f);
         part->SetGraphicsPreModelTransform(local);
+    }
+}
+
+// The value list: each value is the texture offset along the length of
+// every material of its part (a tread's texture scrolls by it).
+void ApplyValueList(const RTSUnitPartList& list)
+{
+    for (size_t i = 0; i < list.mValues.size() && i < list.mModels.size(); ++i) {
+        GEModel* part = list.mModels[i];
+        if (part == nullptr || !std::isfinite(list.mValues[i])) continue;
+        for (unsigned long m = 0; m < part->GetMaterialCount(); ++m)
+            if (GEMaterial* material = part->GetMaterial(m)) material->SetVOffset(list.mValues[i], 0);
     }
 }
 
@@ -119,6 +132,7 @@ void RTSPoseUnitModel(RTSUnitParameters& p, GEModel& model, float opacity)
     ApplyPartList(p.mParts[0], false);
     ApplyPartList(p.mParts[1], false);
     ApplyPartList(p.mParts[2], true);
+    ApplyValueList(p.mParts[3]);
 }
 
 void RTSPrepareModelTransforms(GEModel& model, GECachedRenderData* cache)
@@ -236,6 +250,7 @@ long RTSUnitTechnique::Draw(GETechniqueParameters* parameters, GERasterizer* ras
         ApplyPartList(p.mParts[0], false);
         ApplyPartList(p.mParts[1], false);
         ApplyPartList(p.mParts[2], true);
+        ApplyValueList(p.mParts[3]);
     }
 
     model->SetGraphicsCurrentFrame(p.mCurrentFrame);

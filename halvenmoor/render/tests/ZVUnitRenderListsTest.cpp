@@ -333,7 +333,7 @@ TEST_F(RenderLists, TheTrackedUnitComesFirstWhereverItIsAndNeverTwice)
     EXPECT_EQ(UnitIds(), (std::vector<uint32_t>{near->GetID(), a->GetID()}));
 }
 
-TEST_F(RenderLists, LinkCyclesEndAfterSixteenLinks)
+TEST_F(RenderLists, LinkCyclesEndAfterSixtyFourLinks)
 {
     ZVComplexUnit* a = FullUnit(mSoldier, 3, 3);
     ZVComplexUnit* b = FullUnit(mSoldier, 3, 4, 2, false);
@@ -348,6 +348,33 @@ TEST_F(RenderLists, LinkCyclesEndAfterSixteenLinks)
     Build();
     // Each is listed once; the walk stopped on its own.
     EXPECT_EQ(Lists().GetUnitCount(), 2u);
+}
+
+TEST_F(RenderLists, StraightChainsAreWalkedToSixtyFourLinksAndNoFurther)
+{
+    // A line of parts, each the next one's parent: the walks follow it whole
+    // up to the bound and stop there on a longer one.
+    static_assert(kzvMaxChainLinks == 64);
+    struct Case {
+        uint32_t links;
+        size_t parents;  // entries of the parent walk from the last part
+        uint32_t reached; // how far down the attached walk gets from the first
+    };
+    const Case cases[] = {{1, 2, 1}, {63, 64, 63}, {64, 65, 64}, {65, 65, 64}, {80, 65, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.links);
+        std::vector<ZVComplexUnit*> line;
+        for (uint32_t i = 0; i <= c.links; ++i) line.push_back(FullUnit(mSoldier, 5, 5, 2, false));
+        for (uint32_t i = 0; i < c.links; ++i) {
+            line[i]->mLinkedChild.Set(line[i + 1]);
+            line[i + 1]->mLinkedParent.Set(line[i]);
+        }
+        ZVUnit* chain[kzvMaxChainLinks + 1];
+        const size_t n = ZVGetParentChain(line.back(), chain);
+        EXPECT_EQ(n, c.parents);
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(chain[i], line[c.links - i]);
+        EXPECT_EQ(ZVGetLastAttachedPart(line.front()), line[c.reached]);
+    }
 }
 
 TEST(ZVCullUnit, EachReasonFromATable)
