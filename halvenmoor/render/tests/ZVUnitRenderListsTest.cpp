@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GETechnique.h"
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GETMVisibleRegion.h"
 #include "corvane/graphics/tests/GEModelTestSupport.h"
@@ -417,6 +418,8 @@ TEST_F(RenderLists, AMovingUnitsPartsTurnAndItsTreadsScrollByTheWayItGoes)
     look.mParts.mWheels.emplace_back(wheel, 0.25f);
     look.mParts.mTreads.emplace_back("tread_left_2", belt, 8.0f);
     RTSUnitTechnique::sMedia = &look;
+    GETechniqueManager none; // no techniques: the records are filed without any
+    RTSBuildUnitTechniqueTable(none, nullptr, 0, 30);
     auto* descriptor = new RTSUnitDescriptor();
     PartsHooks hooks;
     hooks.mDescriptor = descriptor;
