@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "corvane/graphics/GECachedRenderData.h"
-#include "corvane/graphics/GEMaterial.h"
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GETexture.h"
@@ -42,12 +41,8 @@ void ApplyPartList(const RTSUnitPartList& list, bool pitch)
 // every material of its part (a tread's texture scrolls by it).
 void ApplyValueList(const RTSUnitPartList& list)
 {
-    for (size_t i = 0; i < list.mValues.size() && i < list.mModels.size(); ++i) {
-        GEModel* part = list.mModels[i];
-        if (part == nullptr || !std::isfinite(list.mValues[i])) continue;
-        for (unsigned long m = 0; m < part->GetMaterialCount(); ++m)
-            if (GEMaterial* material = part->GetMaterial(m)) material->SetVOffset(list.mValues[i], 0);
-    }
+    for (size_t i = 0; i < list.mValues.size() && i < list.mModels.size(); ++i)
+        RTSTread::ScrollTexture(list.mModels[i], list.mValues[i]);
 }
 
 // Moves the gate part by minus the part offset times its frame-0
