@@ -143,7 +143,12 @@ void ZVUnitMediaLibrary::Load(const RTSUnitDescriptor& descriptor, Entry& entry)
     // The effect attachments on the lowest-detail models.
     std::array<GEModel*, krtsAnimationCount> lowest{};
     for (size_t a = 0; a < krtsAnimationCount; ++a) lowest[a] = entry.mStates[a].mModels[kSlotCount - 1];
-    entry.mPlacements.Place(descriptor, lowest, &descriptor.mParts[kSlotCount - 1]);
+    // The moving part carrying each attachment: the descriptor's own parts
+    // of the lowest slot when it has them, else those walked here on
+    // animation 0's lowest-detail model.
+    const RTSModelParts& own = descriptor.mParts[kSlotCount - 1];
+    const bool hasOwn = !own.mTurrets.empty() || !own.mOrbitals.empty() || !own.mWheels.empty() || !own.mTreads.empty();
+    entry.mPlacements.Place(descriptor, lowest, hasOwn ? &own : &entry.mStates[0].mParts[kSlotCount - 1]);
 
     // Textures: main, shadow, bump (only with pixel shaders), fourth, fifth.
     std::map<std::string, GETexture*> loadedTextures;

@@ -368,6 +368,9 @@ texture = "hull.tga"
 [[submodel]]
 name = "turret_top"
 frames = 1
+  [[submodel.tag]]
+  name = "muzzle"
+  at = [0.0, 0.4, 1.25]
   [[submodel.material]]
   name = "top"
   texture = "hull.tga"
@@ -405,6 +408,8 @@ frames = 1
     std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fclose(out);
     Descriptor d = MakeDescriptor("rover", "rover", 0);
+    d->mEffectAttachments.emplace_back();
+    d->mEffectAttachments.back().mTagName = "muzzle";
     Library();
     RTSUnitStateMedia media;
     ASSERT_TRUE(mLibrary->GetStateMedia(*d, 0, 0, media));
@@ -423,6 +428,11 @@ frames = 1
         EXPECT_NEAR(parts->mTreads[0].mLength, 2.0f, 1e-4f);
     }
     EXPECT_EQ(mLibrary->GetStateParts(*d, 40, 0), nullptr); // no such state
+    // The attachment on the turret is carried by it (it turns with it).
+    uint32_t kind = 99, index = 99;
+    mLibrary->GetAttachmentPart(*d, 0, 0, kind, index);
+    EXPECT_EQ(kind, uint32_t(ZVAttachmentPlacements::kTurret));
+    EXPECT_EQ(index, 0u);
     // What the simulation reads of the descriptor is left as it was.
     for (const RTSModelParts& own : d->mParts)
         EXPECT_TRUE(own.mTurrets.empty() && own.mWheels.empty() && own.mTreads.empty() && own.mOrbitals.empty());
