@@ -114,5 +114,8 @@ public:
     // Filled in the copy step from the unit and the map, so that the shadow
     // layer never asks the live unit: its shadow volume may be cached.
     uint8_t mShadowCacheable = 0;
+    // How far the unit has gone along its facing (backwards negative) since
+    // it was first drawn: its wheels roll and its treads scroll by it.
+    double mTravel = 0.0;
     GETexture* mTextures[4] = {nullptr, nullptr, nullptr, nullptr};
 };

@@ -37,6 +37,14 @@ void ApplyPartList(const RTSUnitPartList& list, bool pitch)
     }
 }
 
+// The value list: each value is the texture offset along the length of
+// every material of its part (a tread's texture scrolls by it).
+void ApplyValueList(const RTSUnitPartList& list)
+{
+    for (size_t i = 0; i < list.mValues.size() && i < list.mModels.size(); ++i)
+        RTSTread::ScrollTexture(list.mModels[i], list.mValues[i]);
+}
+
 // Moves the gate part by minus the part offset times its frame-0
 // translation (0 without the offset-enable flag).
 void OffsetGatePart(RTSUnitParameters& p, GEModel* model, bool useOffset)
@@ -119,6 +127,7 @@ void RTSPoseUnitModel(RTSUnitParameters& p, GEModel& model, float opacity)
     ApplyPartList(p.mParts[0], false);
     ApplyPartList(p.mParts[1], false);
     ApplyPartList(p.mParts[2], true);
+    ApplyValueList(p.mParts[3]);
 }
 
 void RTSPrepareModelTransforms(GEModel& model, GECachedRenderData* cache)
@@ -236,6 +245,7 @@ long RTSUnitTechnique::Draw(GETechniqueParameters* parameters, GERasterizer* ras
         ApplyPartList(p.mParts[0], false);
         ApplyPartList(p.mParts[1], false);
         ApplyPartList(p.mParts[2], true);
+        ApplyValueList(p.mParts[3]);
     }
 
     model->SetGraphicsCurrentFrame(p.mCurrentFrame);

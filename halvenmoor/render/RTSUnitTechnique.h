@@ -25,6 +25,7 @@ class GERasterizer;
 class GETexture;
 class RTSUnitDescriptor;
 class RTSUnitParameters;
+struct RTSModelParts;
 
 // The media of one state and variant of a descriptor, as loaded for drawing.
 struct RTSUnitStateMedia {
@@ -60,6 +61,12 @@ public:
                              GE3DPoint& /*out*/)
     {
         return false;
+    }
+    // The moving parts of the state's model for a variant, in the order the
+    // descriptor's part walk gives them; null when there are none.
+    virtual const RTSModelParts* GetStateParts(const RTSUnitDescriptor&, uint32_t /*state*/, uint32_t /*variant*/)
+    {
+        return nullptr;
     }
 };
 

@@ -99,6 +99,9 @@ ZVROSavedFade ZVMakeSavedFadeBlock(const RTSUnitParameters& record)
     block.mBrightness = record.mBrightness;
     block.mFirstSeenTime = record.mFirstSeenTime;
     block.mHeightValid = 1;
+    block.mPlaceX = record.mTransformation.GetPosition().GetX();
+    block.mPlaceY = record.mTransformation.GetPosition().GetY();
+    block.mTravel = record.mTravel;
     return block;
 }
 

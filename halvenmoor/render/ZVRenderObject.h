@@ -30,13 +30,16 @@ class ZVUnitClass;
 
 // What a record keeps of a unit or tree between the frame that releases it
 // and the next frame that builds it again: how high it had risen, its
-// smoothed brightness and when it was first seen.
+// smoothed brightness and when it was first seen; and where it stood and
+// how far it had gone, by which its wheels roll and its treads scroll.
 struct ZVROSavedFade {
     float mHeightReached = 0.0f;
     float mUnadjustedHeight = 0.0f;
     float mBrightness = 0.0f;
     uint32_t mFirstSeenTime = 0;
     uint8_t mHeightValid = 1;
+    float mPlaceX = 0.0f, mPlaceY = 0.0f;
+    double mTravel = 0.0;
 };
 
 // Saved fades of units and trees drawn without a copy node, by unit id.

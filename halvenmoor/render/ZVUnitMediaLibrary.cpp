@@ -115,6 +115,11 @@ void ZVUnitMediaLibrary::Load(const RTSUnitDescriptor& descriptor, Entry& entry)
         // Tag points and no-burn parts, posed at the animation's first frame.
         for (uint32_t s = 0; s < kSlotCount; ++s)
             if (state.mModels[s] != nullptr) state.mTags[s].Walk(*state.mModels[s], descriptor.GetTiming(a).mFirstFrame);
+        // The moving parts (turrets, orbitals, wheels, treads) of each slot's model.
+        for (uint32_t s = 0; s < kSlotCount; ++s) {
+            state.mParts[s].Clear();
+            if (state.mModels[s] != nullptr) state.mParts[s].Build(state.mModels[s], GETransformation());
+        }
         // The player-colour materials: the first kind found decides the mode.
         for (uint32_t s = 0; s < kSlotCount; ++s) {
             WalkModel(state.mModels[s], [&](GEModel& m) {
@@ -138,7 +143,12 @@ void ZVUnitMediaLibrary::Load(const RTSUnitDescriptor& descriptor, Entry& entry)
     // The effect attachments on the lowest-detail models.
     std::array<GEModel*, krtsAnimationCount> lowest{};
     for (size_t a = 0; a < krtsAnimationCount; ++a) lowest[a] = entry.mStates[a].mModels[kSlotCount - 1];
-    entry.mPlacements.Place(descriptor, lowest, &descriptor.mParts[kSlotCount - 1]);
+    // The moving part carrying each attachment: the descriptor's own parts
+    // of the lowest slot when it has them, else those walked here on
+    // animation 0's lowest-detail model.
+    const RTSModelParts& own = descriptor.mParts[kSlotCount - 1];
+    const bool hasOwn = !own.mTurrets.empty() || !own.mOrbitals.empty() || !own.mWheels.empty() || !own.mTreads.empty();
+    entry.mPlacements.Place(descriptor, lowest, hasOwn ? &own : &entry.mStates[0].mParts[kSlotCount - 1]);
 
     // Textures: main, shadow, bump (only with pixel shaders), fourth, fifth.
     std::map<std::string, GETexture*> loadedTextures;
@@ -197,6 +207,14 @@ bool ZVUnitMediaLibrary::GetStateMedia(const RTSUnitDescriptor& descriptor, uint
     out.mSecondTexture = s->mTextures[3];
     out.mBurnTexture = s->mTextures[4];
     return out.mModel != nullptr;
+}
+
+const RTSModelParts* ZVUnitMediaLibrary::GetStateParts(const RTSUnitDescriptor& descriptor, uint32_t state,
+                                                      uint32_t variant)
+{
+    std::lock_guard<std::recursive_mutex> hold(mLock);
+    const State* s = StateOf(descriptor, state);
+    return s != nullptr ? &s->mParts[std::min(variant, kSlotCount - 1)] : nullptr;
 }
 
 void ZVUnitMediaLibrary::ColorPlayerMaterials(const RTSUnitDescriptor& descriptor, uint32_t state, uint32_t variant,

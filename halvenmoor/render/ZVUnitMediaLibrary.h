@@ -29,6 +29,7 @@
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/render/RTSUnitTechnique.h"
 #include "halvenmoor/render/ZVModelTagWalk.h"
+#include "halvenmoor/units/RTSAnimatedParts.h"
 
 class GEModelManager;
 class GETexture;
@@ -68,6 +69,9 @@ public:
     // frame.
     bool GetTagPoint(const RTSUnitDescriptor& descriptor, uint32_t state, uint32_t variant, uint32_t key,
                      GE3DPoint& out) override;
+    // The moving parts of the state's model of the variant (walked once when
+    // the media are loaded; the descriptor's own parts are left as they are).
+    const RTSModelParts* GetStateParts(const RTSUnitDescriptor& descriptor, uint32_t state, uint32_t variant) override;
 
     // Releases every model and texture (the game's render data go).
     void Clear();
@@ -106,6 +110,7 @@ private:
         std::array<std::vector<PlayerMaterial>, kSlotCount> mPlayerMaterials;
         std::array<std::vector<PlayerMaterial>, kSlotCount> mOtherMaterials;
         std::array<ZVModelTagWalk, kSlotCount> mTags;
+        std::array<RTSModelParts, kSlotCount> mParts; // the moving parts of each slot's model
     };
     struct Entry {
         std::array<State, 34> mStates;

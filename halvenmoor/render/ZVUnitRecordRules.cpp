@@ -6,6 +6,7 @@
 #include "halvenmoor/render/RTSUnitParameters.h"
 #include "halvenmoor/render/ZVRenderObject.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
+#include "halvenmoor/units/RTSAnimatedParts.h"
 
 float ZVApproach(float current, float target, uint32_t elapsedMs)
 {
@@ -166,4 +167,73 @@ void ZVFileRecord(RTSUnitParameters& record, const ZVRecordFiling& filing, GETex
         ZVAddToTechniqueBucket(kzvBucketGroundShadow, shadowTexture, &record, depth, presentedFrames);
     else if (filing.mShadowBucket == int32_t(kzvBucketShadowVolume))
         ZVAddToTechniqueBucket(kzvBucketShadowVolume, nullptr, &record, depth, presentedFrames);
+}
+
+double ZVAdvanceTravel(const ZVROSavedFade* saved, float x, float y, float forwardX, float forwardY)
+{
+    if (saved == nullptr) return 0.0;
+    const double dx = double(x) - double(saved->mPlaceX), dy = double(y) - double(saved->mPlaceY);
+    const double step = std::sqrt(dx * dx + dy * dy);
+    if (!std::isfinite(step) || step > double(kzvLongestPartStep)) return saved->mTravel;
+    const double along = dx * double(forwardX) + dy * double(forwardY);
+    const double travel = saved->mTravel + (std::isfinite(along) ? along : 0.0);
+    return std::isfinite(travel) ? travel : 0.0;
+}
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// An angle in [-pi, pi); 0 when it is not finite.
+float WrappedAngle(double a)
+{
+    if (!std::isfinite(a)) return 0.0f;
+    a = std::fmod(a + kTwoPi / 2.0, kTwoPi);
+    if (a < 0.0) a += kTwoPi;
+    const float out = float(a - kTwoPi / 2.0);
+    return out < float(kTwoPi / 2.0) ? out : -float(kTwoPi / 2.0);
+}
+
+// The fraction in [0, 1); 0 when it is not finite.
+float Fraction(double v)
+{
+    if (!std::isfinite(v)) return 0.0f;
+    const double f = v - std::floor(v);
+    const float out = float(f);
+    return out < 1.0f ? out : 0.0f;
+}
+
+} // namespace
+
+void ZVFillRecordParts(RTSUnitParameters& record, const RTSModelParts& parts, const std::vector<float>& turretYaws,
+                       uint32_t timeMs, float drawnScale)
+{
+    for (RTSUnitPartList& list : record.mParts) {
+        list.mValues.clear();
+        list.mModels.clear();
+    }
+    const double seconds = double(timeMs) * 0.001;
+    const double scale = std::isfinite(drawnScale) ? double(drawnScale) : 0.0;
+    RTSUnitPartList& turrets = record.mParts[0];
+    for (size_t i = 0; i < parts.mTurrets.size(); ++i) {
+        turrets.mModels.push_back(parts.mTurrets[i].mModel);
+        turrets.mValues.push_back(i < turretYaws.size() ? WrappedAngle(double(turretYaws[i])) : 0.0f);
+    }
+    RTSUnitPartList& orbitals = record.mParts[1];
+    for (const RTSOrbital& o : parts.mOrbitals) {
+        orbitals.mModels.push_back(o.mModel);
+        orbitals.mValues.push_back(WrappedAngle(double(o.mAngularSpeed) * seconds));
+    }
+    RTSUnitPartList& wheels = record.mParts[2];
+    for (const RTSWheel& w : parts.mWheels) {
+        const double radius = double(w.mRadius) * scale;
+        wheels.mModels.push_back(w.mModel);
+        wheels.mValues.push_back(radius > 0.0 ? WrappedAngle(-record.mTravel / radius) : 0.0f);
+    }
+    RTSUnitPartList& treads = record.mParts[3];
+    for (const RTSTread& t : parts.mTreads) {
+        const double length = double(t.mLength) * scale;
+        treads.mModels.push_back(t.mModel);
+        treads.mValues.push_back(length > 0.0 ? Fraction(record.mTravel * double(t.mScrollSpeed) / length) : 0.0f);
+    }
 }

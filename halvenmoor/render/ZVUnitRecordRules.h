@@ -8,8 +8,11 @@
 
 #include <cstdint>
 
+#include <vector>
+
 class GETexture;
 class RTSUnitParameters;
+struct RTSModelParts;
 struct ZVROSavedFade;
 
 // Moves current towards target by at most elapsedMs / 1000.
@@ -120,3 +123,20 @@ ZVRecordFiling ZVChooseRecordFiling(float fadeAlpha, float seeThroughOpacity, bo
 // depth, the shadow bucket with the shadow texture (mode 1) or none.
 void ZVFileRecord(RTSUnitParameters& record, const ZVRecordFiling& filing, GETexture* modelTexture,
                   GETexture* shadowTexture, float depth, uint32_t presentedFrames);
+
+// How far a unit at (x, y) facing along (forwardX, forwardY) has gone: the
+// saved distance plus the step from the saved place along the facing
+// (backwards negative). Without a saved state, or after a step longer than
+// kzvLongestPartStep (the unit was placed, not moved), the distance stays.
+inline constexpr float kzvLongestPartStep = 4.0f;
+double ZVAdvanceTravel(const ZVROSavedFade* saved, float x, float y, float forwardX, float forwardY);
+
+// The record's moving parts from the parts of the model it is drawn with:
+// list 0 the turrets at the unit's turret yaws (0 past their end), list 1
+// the orbitals at their angular speed (radians a second) times the time,
+// list 2 the wheels rolled back by the distance over their radius at the
+// drawn scale, list 3 the treads' texture offset in [0, 1): the distance
+// times the scroll speed over the drawn length. Angles lie in [-pi, pi);
+// a part with no size, or a value that is not finite, stands at 0.
+void ZVFillRecordParts(RTSUnitParameters& record, const RTSModelParts& parts, const std::vector<float>& turretYaws,
+                       uint32_t timeMs, float drawnScale);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "corvane/graphics/GECachedRenderData.h"
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GEVector.h"
 #include "corvane/util/UMFastMath.h"
@@ -27,6 +28,7 @@
 #include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/render/ZVUnitRecordRules.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/RTSAnimatedParts.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
@@ -398,6 +400,49 @@ void ZVRenderListHooks::FillOverlayCopy(const ZVUnit& unit, const RTSUnitParamet
     }
 }
 
+namespace {
+
+// A full unit's moving parts from the model it is drawn with: its turret
+// yaws, the frame's time and how far it has gone along its facing since it
+// was last drawn. A record that poses parts draws from its own transforms,
+// not from the cached ones of the frame before.
+void FillMovingParts(const ZVComplexUnit* full, RTSUnitParameters& record, uint32_t timeMs)
+{
+    const RTSModelParts* parts = nullptr;
+    if (full != nullptr && record.mDescriptor != nullptr && RTSUnitTechnique::sMedia != nullptr)
+        parts = RTSUnitTechnique::sMedia->GetStateParts(*record.mDescriptor, record.mAnimation, record.mLevelOfDetail);
+    if (parts == nullptr || (parts->mTurrets.empty() && parts->mOrbitals.empty() && parts->mWheels.empty() &&
+                             parts->mTreads.empty())) {
+        for (RTSUnitPartList& list : record.mParts) {
+            list.mValues.clear();
+            list.mModels.clear();
+        }
+        record.mTravel = 0.0;
+        return;
+    }
+    GEVector forward(0.0f, 1.0f, 0.0f), turned(0.0f, 0.0f, 0.0f);
+    record.mTransformation.Apply(forward, turned);
+    float fx = turned.GetX(), fy = turned.GetY();
+    const float length = std::sqrt(fx * fx + fy * fy);
+    if (length > 0.0f && std::isfinite(length)) {
+        fx /= length;
+        fy /= length;
+    } else {
+        fx = fy = 0.0f;
+    }
+    const GE3DPoint& at = record.mTransformation.GetPosition();
+    record.mTravel = ZVAdvanceTravel(ZVGetSavedUnitState(record), at.GetX(), at.GetY(), fx, fy);
+    ZVFillRecordParts(record, *parts, full->mTurretYaws, timeMs, record.mModelScale);
+    if (record.mCopyNode != nullptr) {
+        GECachedRenderData& node = *record.mCopyNode;
+        node.mUseCache = node.mCacheValid = 0;
+        node.mTransformsCached = node.mTransformsPrepared = false;
+        node.mUseCachedTransform = node.mStoreTransform = false;
+    }
+}
+
+} // namespace
+
 void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& record, ZVRenderListContext& context,
                                        const ZVRenderListFrame& frame, uint32_t elapsedMs)
 {
@@ -540,6 +585,7 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
                               : 0.0f;
     GETexture* texture = ZVPrepareRecordTechniques(record, true, record.mGroundHeight,
                                                    ZVGetCommandFlashStart(&unit, frame.mFrameTime));
+    FillMovingParts(full != nullptr && !full->IsDisguised() ? full : nullptr, record, frame.mFrameTime);
     {
         const ZVUnitLayerServices& services = ZVGetUnitLayerServices();
         record.mShadowCacheable = services.mShadowMayBeCached && services.mShadowMayBeCached(unit) ? 1 : 0;

@@ -12,8 +12,9 @@
 // current scale and height test, how its record is filled) comes through
 // ZVRenderListHooks, whose defaults read the unit itself.
 //
-// Link walks (down the attached parts, up the parents) stop after 16 links,
-// so a cycle in a damaged saved game cannot hang the graphics thread.
+// Link walks (down the attached parts, up the parents) stop after 64 links,
+// the same bound the picker's walks keep, so a cycle in a damaged saved game
+// cannot hang the graphics thread.
 
 #include <cstdint>
 #include <functional>
@@ -38,13 +39,13 @@ class ZVGhostList;
 class ZVUnitPicker;
 class ZVROUnitCopyingManager;
 
-inline constexpr uint32_t kzvMaxChainLinks = 16;
+inline constexpr uint32_t kzvMaxChainLinks = 64;
 // The unit set whose classes show no bars when hovered.
 inline constexpr uint32_t kzvNeverHoveredUnitSet = 462;
 
 // The last part down a unit's attached-part links.
 ZVUnit* ZVGetLastAttachedPart(ZVUnit* unit);
-// The unit and its parents up the parent links, at most 17 entries.
+// The unit and its parents up the parent links, at most 65 entries.
 size_t ZVGetParentChain(ZVUnit* unit, ZVUnit* out[kzvMaxChainLinks + 1]);
 
 // Cull reasons (0 draws).

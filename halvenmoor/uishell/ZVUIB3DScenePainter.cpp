@@ -100,7 +100,7 @@ int ThinnestAxis(const GEBoundingBox& box)
 // orbitals and wheels about their thinnest axis through their box's centre,
 // turrets about the up axis through their own origin. Parts the animation
 // has no value for, or a model painted without an animation, stand as
-// built. (Treads keep their texture.)
+// built; treads scroll their texture by the animation's offset.
 void PoseParts(Cache& c, GEModel& model, const ZVModelPartValues* values)
 {
     auto found = c.mParts.find(&model);
@@ -137,6 +137,10 @@ void PoseParts(Cache& c, GEModel& model, const ZVModelPartValues* values)
     for (size_t i = 0; i < parts.mTurrets.size(); ++i)
         pose(parts.mTurrets[i].mModel, i, values != nullptr ? &values->mTurrets : nullptr,
              values != nullptr ? values->mTurretCount : 0, false);
+    // Treads scroll their texture by the animation's offset.
+    for (size_t i = 0; i < parts.mTreads.size(); ++i)
+        RTSTread::ScrollTexture(parts.mTreads[i].mModel,
+                                values != nullptr && i < values->mTreadCount ? values->mTreads[i] : 0.0f);
 }
 
 // One model of a descriptor's animation at its frames, scaled, faded and

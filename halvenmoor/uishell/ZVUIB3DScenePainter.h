@@ -4,7 +4,8 @@
 // animation has none), at the animation's frames, with the animation's
 // main texture, its moving parts turned by the animation's values (orbitals
 // and wheels about the axis along which they are thinnest, through their
-// centre; turrets about the up axis through their origin), placed, scaled
+// centre; turrets about the up axis through their origin; treads scrolled
+// along their length), placed, scaled
 // and faded as the scene file says. In the
 // reflection pass the model is mirrored in the ground plane (z = 0).
 // Models and textures are loaded once through the engine's managers and

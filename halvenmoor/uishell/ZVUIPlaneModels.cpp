@@ -34,6 +34,7 @@ void ZVModelPartValues::CopyFrom(const ZVAnimation& animation)
     copy(animation.GetOrbitalCount(), [&](uint32_t i) { return animation.GetOrbitalAngle(i); }, mOrbitals, mOrbitalCount);
     copy(animation.GetWheelCount(), [&](uint32_t i) { return animation.GetWheelAngle(i); }, mWheels, mWheelCount);
     copy(animation.GetTurretCount(), [&](uint32_t i) { return animation.GetTurretAngle(i); }, mTurrets, mTurretCount);
+    copy(animation.GetTreadCount(), [&](uint32_t i) { return animation.GetTreadOffset(i); }, mTreads, mTreadCount);
 }
 
 void ZVUIPlaneModels::Queue(const void* owner, const ZVUIPlaneModel& model)

@@ -27,9 +27,11 @@ struct ZVModelPartValues {
     std::array<float, kMaxParts> mOrbitals{};
     std::array<float, kMaxParts> mWheels{};
     std::array<float, kMaxParts> mTurrets{};
+    std::array<float, kMaxParts> mTreads{}; // texture offsets
     uint8_t mOrbitalCount = 0;
     uint8_t mWheelCount = 0;
     uint8_t mTurretCount = 0;
+    uint8_t mTreadCount = 0;
     void CopyFrom(const ZVAnimation& animation);
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "corvane/graphics/GEBoundingBox.h"
+#include "corvane/graphics/GEMaterial.h"
 #include "corvane/graphics/GEModel.h"
 
 namespace {
@@ -143,4 +144,11 @@ int32_t RTSModelParts::FindTurret(const GEModel* model) const
     for (size_t i = 0; i < mTurrets.size(); ++i)
         if (mTurrets[i].mModel == model) return int32_t(i);
     return -1;
+}
+
+void RTSTread::ScrollTexture(GEModel* model, float offset)
+{
+    if (model == nullptr || !std::isfinite(offset)) return;
+    for (unsigned long m = 0; m < model->GetMaterialCount(); ++m)
+        if (GEMaterial* material = model->GetMaterial(m)) material->SetVOffset(offset, 0);
 }

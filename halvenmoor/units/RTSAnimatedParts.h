@@ -66,6 +66,9 @@ public:
     RTSTread(const std::string& name, GEModel* model, float length);
     // Named by the model, as long as its first-frame box is deep.
     explicit RTSTread(GEModel* model);
+    // Shifts the texture of every material of the tread's model by offset
+    // along its length (stage 0); a non-finite offset changes nothing.
+    static void ScrollTexture(GEModel* model, float offset);
     virtual ~RTSTread() = default;
     GEModel* mModel;
     float mScrollSpeed;

@@ -316,6 +316,9 @@ protected:
     {
         gTerrainParameters.mTextures.clear();
         ZVDeleteDepthLists();
+        // The table must not outlive the techniques it points at.
+        GETechniqueManager none;
+        RTSBuildUnitTechniqueTable(none, nullptr, 0, 30);
         ShadowLayerTest::TearDown();
     }
     GETechniqueManager mManager;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GETechnique.h"
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GETMVisibleRegion.h"
 #include "corvane/graphics/tests/GEModelTestSupport.h"
@@ -19,6 +21,9 @@
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
+#include "corvane/graphics/GEVector.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/render/ZVUnitRecordRules.h"
 #include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -333,7 +338,7 @@ TEST_F(RenderLists, TheTrackedUnitComesFirstWhereverItIsAndNeverTwice)
     EXPECT_EQ(UnitIds(), (std::vector<uint32_t>{near->GetID(), a->GetID()}));
 }
 
-TEST_F(RenderLists, LinkCyclesEndAfterSixteenLinks)
+TEST_F(RenderLists, LinkCyclesEndAfterSixtyFourLinks)
 {
     ZVComplexUnit* a = FullUnit(mSoldier, 3, 3);
     ZVComplexUnit* b = FullUnit(mSoldier, 3, 4, 2, false);
@@ -348,6 +353,190 @@ TEST_F(RenderLists, LinkCyclesEndAfterSixteenLinks)
     Build();
     // Each is listed once; the walk stopped on its own.
     EXPECT_EQ(Lists().GetUnitCount(), 2u);
+}
+
+TEST_F(RenderLists, StraightChainsAreWalkedToSixtyFourLinksAndNoFurther)
+{
+    // A line of parts, each the next one's parent: the walks follow it whole
+    // up to the bound and stop there on a longer one.
+    static_assert(kzvMaxChainLinks == 64);
+    struct Case {
+        uint32_t links;
+        size_t parents;  // entries of the parent walk from the last part
+        uint32_t reached; // how far down the attached walk gets from the first
+    };
+    const Case cases[] = {{1, 2, 1}, {63, 64, 63}, {64, 65, 64}, {65, 65, 64}, {80, 65, 64}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.links);
+        std::vector<ZVComplexUnit*> line;
+        for (uint32_t i = 0; i <= c.links; ++i) line.push_back(FullUnit(mSoldier, 5, 5, 2, false));
+        for (uint32_t i = 0; i < c.links; ++i) {
+            line[i]->mLinkedChild.Set(line[i + 1]);
+            line[i + 1]->mLinkedParent.Set(line[i]);
+        }
+        ZVUnit* chain[kzvMaxChainLinks + 1];
+        const size_t n = ZVGetParentChain(line.back(), chain);
+        EXPECT_EQ(n, c.parents);
+        for (size_t i = 0; i < n; ++i) EXPECT_EQ(chain[i], line[c.links - i]);
+        EXPECT_EQ(ZVGetLastAttachedPart(line.front()), line[c.reached]);
+    }
+}
+
+namespace {
+
+// A media source whose every state is drawn with one set of moving parts.
+class PartsLook : public RTSUnitMediaSource {
+public:
+    bool GetStateMedia(const RTSUnitDescriptor&, uint32_t, uint32_t, RTSUnitStateMedia&) override { return false; }
+    void ColorPlayerMaterials(const RTSUnitDescriptor&, uint32_t, uint32_t, const GEColor&, float, bool) override {}
+    void RestoreMaterials(const RTSUnitDescriptor&, uint32_t, uint32_t) override {}
+    const RTSModelParts* GetStateParts(const RTSUnitDescriptor&, uint32_t, uint32_t) override { return &mParts; }
+    RTSModelParts mParts;
+};
+
+class PartsHooks : public FixtureHooks {
+public:
+    RTSUnitDescriptor* GetDescriptor(const ZVUnit&) const override { return mDescriptor; }
+    RTSUnitDescriptor* mDescriptor = nullptr;
+};
+
+} // namespace
+
+TEST_F(RenderLists, AMovingUnitsPartsTurnAndItsTreadsScrollByTheWayItGoes)
+{
+    constexpr float kDegree = 0.017453292f;
+    GEModelManager models(nullptr);
+    GEModel* gun = models.CreateModel(0, 0, 0, 0, 0, 1, 0, "turret_gun");
+    GEModel* radar = models.CreateModel(0, 0, 0, 0, 0, 1, 0, "orbital_ccw_90_radar");
+    GEModel* wheel = models.CreateModel(0, 0, 0, 0, 0, 1, 0, "wheel_left");
+    GEModel* belt = models.CreateModel(0, 0, 0, 0, 0, 1, 0, "tread_left_2");
+    PartsLook look;
+    const float pivot[3] = {0.0f, 0.0f, 1.0f};
+    look.mParts.mTurrets.emplace_back(pivot, gun);
+    look.mParts.mTurrets.emplace_back(pivot, gun); // a second turret the unit has no yaw for
+    look.mParts.mOrbitals.emplace_back("orbital_ccw_90_radar", radar);
+    look.mParts.mWheels.emplace_back(wheel, 0.25f);
+    look.mParts.mTreads.emplace_back("tread_left_2", belt, 8.0f);
+    RTSUnitTechnique::sMedia = &look;
+    GETechniqueManager none; // no techniques: the records are filed without any
+    RTSBuildUnitTechniqueTable(none, nullptr, 0, 30);
+    auto* descriptor = new RTSUnitDescriptor();
+    PartsHooks hooks;
+    hooks.mDescriptor = descriptor;
+
+    ZVComplexUnit* tank = FullUnit(mSoldier, 5, 5);
+    tank->mModelScale = 2.0f; // wheel radius 0.5, tread length 16 as drawn
+    tank->mTurretYaws = {0.5f};
+    const float x = tank->mLocation.GetX(), y = tank->mLocation.GetY();
+    auto build = [&](uint32_t time) {
+        mFrame.mFrameTime = time;
+        Lists().ResetFrame();
+        ZVRenderListContext context;
+        Lists().Build(mFrame, hooks, context);
+        EXPECT_EQ(Lists().GetUnitCount(), 1u);
+        return ZVGetUnitRecords()[0];
+    };
+    // The yaw list of turrets, the orbital's angle by the time, the wheel
+    // rolled back by the distance over its drawn radius, the tread's offset
+    // by the distance times its speed over its drawn length.
+    struct Step {
+        float forward;  // the unit's place along its facing (+y)
+        float turret;   // its first turret's yaw
+        uint32_t time;  // the frame time, ms
+        double travel;  // how far it has gone
+    };
+    const Step steps[] = {
+        {0.0f, 0.5f, 1000, 0.0},   // first drawn: nothing gone yet
+        {1.0f, 0.75f, 2000, 1.0},  // one forward
+        {1.5f, 4.0f, 3000, 1.5},   // half more; the yaw wraps into [-pi, pi)
+        {1.25f, -1.0f, 4000, 1.25}, // backwards a quarter
+        {11.25f, -1.0f, 5000, 1.25}, // put ten away: no roll
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.time);
+        tank->mLocation.SetPosition(x, y + step.forward, 0.0f);
+        tank->mTurretYaws[0] = step.turret;
+        const ZVRenderObject::ZVROUnit r = build(step.time);
+        EXPECT_DOUBLE_EQ(r.mTravel, step.travel);
+        ASSERT_EQ(r.mParts[0].mModels, (std::vector<GEModel*>{gun, gun}));
+        // Angles are compared the way round (pi and -pi are one angle).
+        auto turn = [](double a, double b) { return std::remainder(a - b, 2.0 * M_PI); };
+        EXPECT_NEAR(turn(r.mParts[0].mValues[0], step.turret), 0.0, 1e-5);
+        EXPECT_TRUE(r.mParts[0].mValues[0] >= -float(M_PI) && r.mParts[0].mValues[0] < float(M_PI));
+        EXPECT_EQ(r.mParts[0].mValues[1], 0.0f);
+        ASSERT_EQ(r.mParts[1].mModels, (std::vector<GEModel*>{radar}));
+        EXPECT_NEAR(turn(r.mParts[1].mValues[0], 90.0 * kDegree * step.time * 0.001), 0.0, 1e-5);
+        ASSERT_EQ(r.mParts[2].mModels, (std::vector<GEModel*>{wheel}));
+        EXPECT_NEAR(turn(r.mParts[2].mValues[0], -step.travel / 0.5), 0.0, 1e-5);
+        ASSERT_EQ(r.mParts[3].mModels, (std::vector<GEModel*>{belt}));
+        const double scrolled = step.travel * 2.0 / 16.0;
+        EXPECT_NEAR(r.mParts[3].mValues[0], scrolled - std::floor(scrolled), 1e-6);
+    }
+    // A turned unit goes along its own facing: a quarter turn left faces -x.
+    GETransformation turned;
+    turned.SetOrientationYPR(float(M_PI / 2), 0.0f, 0.0f);
+    turned.SetPosition(x, y + 11.25f, 0.0f);
+    GEVector ahead(0.0f, 1.0f, 0.0f), along(0.0f, 0.0f, 0.0f);
+    turned.Apply(ahead, along);
+    turned.SetPosition(x + 2.0f * along.GetX(), y + 11.25f + 2.0f * along.GetY(), 0.0f);
+    tank->mLocation = turned;
+    EXPECT_NEAR(build(6000).mTravel, 3.25, 1e-5);
+    // A unit drawn without parts poses none.
+    look.mParts.Clear();
+    const ZVRenderObject::ZVROUnit bare = build(7000);
+    for (const RTSUnitPartList& list : bare.mParts) EXPECT_TRUE(list.mModels.empty() && list.mValues.empty());
+    EXPECT_EQ(bare.mTravel, 0.0);
+
+    Lists().ReleaseRecords();
+    Lists().ResetFrame();
+    RTSUnitTechnique::sMedia = nullptr;
+    descriptor->Release();
+}
+
+TEST(ZVRecordParts, TravelAndPartValuesStayFiniteAndInRange)
+{
+    // The step rule from a table: along the facing, backwards, sideways,
+    // too long a step, a non-finite place, no saved state.
+    ZVROSavedFade saved;
+    saved.mPlaceX = 10.0f;
+    saved.mPlaceY = 20.0f;
+    saved.mTravel = 5.0;
+    struct Case {
+        float x, y, fx, fy;
+        bool hasSaved;
+        double travel;
+    };
+    const Case cases[] = {
+        {10.0f, 21.0f, 0.0f, 1.0f, true, 6.0},  {10.0f, 19.0f, 0.0f, 1.0f, true, 4.0},
+        {13.0f, 20.0f, 0.0f, 1.0f, true, 5.0},  {10.0f, 24.5f, 0.0f, 1.0f, true, 5.0},
+        {11.0f, 20.0f, 1.0f, 0.0f, true, 6.0},  {NAN, 20.0f, 0.0f, 1.0f, true, 5.0},
+        {10.0f, 21.0f, 0.0f, 1.0f, false, 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ZVAdvanceTravel(c.hasSaved ? &saved : nullptr, c.x, c.y, c.fx, c.fy), c.travel)
+            << c.x << "," << c.y;
+
+    // Parts of no size and huge or non-finite values stand in range.
+    RTSModelParts parts;
+    parts.mWheels.emplace_back(nullptr, 0.0f);
+    parts.mWheels.emplace_back(nullptr, 1.0f);
+    parts.mTreads.emplace_back("tread_a_1", nullptr, 0.0f);
+    parts.mTreads.emplace_back("tread_b_1", nullptr, 1.0f);
+    parts.mOrbitals.emplace_back("orbital_cw_1e30_x", nullptr);
+    RTSUnitParameters record;
+    for (double travel : {0.0, -0.25, 1e12, -1e12}) {
+        record.mTravel = travel;
+        ZVFillRecordParts(record, parts, {NAN}, 4000000000u, 1.0f);
+        EXPECT_EQ(record.mParts[0].mValues.size(), 0u);
+        EXPECT_EQ(record.mParts[2].mValues[0], 0.0f);
+        EXPECT_EQ(record.mParts[3].mValues[0], 0.0f);
+        for (int list = 1; list <= 2; ++list)
+            for (float v : record.mParts[list].mValues) EXPECT_TRUE(v >= -float(M_PI) && v < float(M_PI)) << v;
+        for (float v : record.mParts[3].mValues) EXPECT_TRUE(v >= 0.0f && v < 1.0f) << v;
+    }
+    record.mTravel = -0.25;
+    ZVFillRecordParts(record, parts, {}, 0, 1.0f);
+    EXPECT_FLOAT_EQ(record.mParts[3].mValues[1], 0.75f); // backwards scrolls back
 }
 
 TEST(ZVCullUnit, EachReasonFromATable)

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "halvenmoor/uishell/ZVUIPlaneModels.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -366,6 +367,32 @@ TEST_F(AnimationTest, PartsTurnLikeFloat32Arithmetic)
     ASSERT_EQ(theirs.size(), ours.size());
     for (size_t i = 0; i < ours.size(); ++i) {
         EXPECT_EQ(ours[i], theirs[i]) << "value " << i;
+    }
+}
+
+TEST_F(AnimationTest, ThePaintedCopyCarriesEveryKindOfPartTreadsIncluded)
+{
+    // Ten of each kind: the copy keeps the first eight, in order.
+    for (int i = 0; i < 10; ++i) AddParts(*descriptor, 1.0f + float(i), 0.05f * float(i + 1), 0.5f, 1);
+    ZVAnimation a(nullptr, nullptr);
+    a.SetDescriptor(descriptor.get());
+    a.AllocatePartArrays();
+    a.UpdateOrbitals(100);
+    a.UpdateTreads(1000);
+    a.UpdateWheels(100, 1.0f);
+    a.UpdateTurrets(100);
+    ZVModelPartValues copy;
+    copy.CopyFrom(a);
+    ASSERT_EQ(copy.mTreadCount, ZVModelPartValues::kMaxParts);
+    ASSERT_EQ(copy.mOrbitalCount, ZVModelPartValues::kMaxParts);
+    ASSERT_EQ(copy.mWheelCount, ZVModelPartValues::kMaxParts);
+    ASSERT_EQ(copy.mTurretCount, ZVModelPartValues::kMaxParts);
+    for (uint32_t i = 0; i < ZVModelPartValues::kMaxParts; ++i) {
+        EXPECT_EQ(copy.mTreads[i], a.GetTreadOffset(i)) << i;
+        EXPECT_GT(copy.mTreads[i], 0.0f) << i; // they have scrolled
+        EXPECT_EQ(copy.mOrbitals[i], a.GetOrbitalAngle(i)) << i;
+        EXPECT_EQ(copy.mWheels[i], a.GetWheelAngle(i)) << i;
+        EXPECT_EQ(copy.mTurrets[i], a.GetTurretAngle(i)) << i;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "corvane/graphics/GEBoundingBox.h"
+#include "corvane/graphics/GEMaterial.h"
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GEModelManager.h"
 #include "halvenmoor/units/RTSAnimatedParts.h"
@@ -157,4 +158,23 @@ TEST(AnimatedParts, HalvedAnimationsKeepEverySecondFramePerModelGroup)
                          Case{2, 23, 22}, Case{2, 24, 24}, Case{4, 1, 1}, Case{7, 3, 3}, Case{40, 3, 3}})
         EXPECT_EQ(d->GetKeptFrame(k.animation, k.frame), k.kept) << k.animation << " " << k.frame;
     d->Release();
+}
+
+TEST(AnimatedParts, ATreadScrollsTheTextureOfEveryMaterialAlongItsLength)
+{
+    GEModelManager models(nullptr);
+    GEModel* belt = models.CreateModel(0, 0, 0, 3, 0, 1, 0, "tread_belt_1");
+    for (float offset : {0.25f, 0.0f, 0.875f}) {
+        RTSTread::ScrollTexture(belt, offset);
+        for (unsigned long m = 0; m < 3; ++m) {
+            EXPECT_EQ(belt->GetMaterial(m)->GetVOffset(0), offset) << m;
+            EXPECT_EQ(belt->GetMaterial(m)->GetUOffset(0), 0.0f) << m;
+            EXPECT_EQ(belt->GetMaterial(m)->GetVOffset(1), 0.0f) << m; // stage 0 only
+        }
+    }
+    // Nothing that is not a number, and no model, change nothing.
+    RTSTread::ScrollTexture(belt, std::nanf(""));
+    RTSTread::ScrollTexture(belt, INFINITY);
+    RTSTread::ScrollTexture(nullptr, 0.5f);
+    EXPECT_EQ(belt->GetMaterial(0)->GetVOffset(0), 0.875f);
 }

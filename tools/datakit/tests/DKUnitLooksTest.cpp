@@ -18,6 +18,7 @@
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GEModelManager.h"
 #include "halvenmoor/render/ZVUnitMediaLibrary.h"
+#include "halvenmoor/units/RTSAnimatedParts.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "tools/datakit/DKModels.h"
 #include "tools/datakit/DKUnitDescriptors.h"
@@ -351,6 +352,90 @@ TEST_F(UnitLooks, EverySampleDescriptorLoadsItsModelsAndTextures)
         ASSERT_TRUE(mLibrary->GetStateMedia(*d, 0, 0, media)) << name;
         EXPECT_EQ(d->mPlayerColorMode, mode) << name;
     }
+}
+
+TEST_F(UnitLooks, TheMovingPartsOfEachDrawnModelAreWalkedOnceAndTheDescriptorKeepsItsOwn)
+{
+    // A body with a turret, a wheel standing on its axle and a tread.
+    const std::string source = R"(name = "rover"
+frames = 1
+[[material]]
+name = "hull"
+texture = "hull.tga"
+  [[material.box]]
+  min = [-1.0, -1.0, 0.0]
+  max = [1.0, 1.0, 1.0]
+[[submodel]]
+name = "turret_top"
+frames = 1
+  [[submodel.tag]]
+  name = "muzzle"
+  at = [0.0, 0.4, 1.25]
+  [[submodel.material]]
+  name = "top"
+  texture = "hull.tga"
+    [[submodel.material.box]]
+    min = [-0.4, -0.4, 1.0]
+    max = [0.4, 0.4, 1.5]
+[[submodel]]
+name = "Wheel_front"
+frames = 1
+  [[submodel.material]]
+  name = "wheel"
+  texture = "hull.tga"
+    [[submodel.material.cylinder]]
+    axis = "x"
+    base = [1.0, 0.5, 0.3]
+    radius = 0.3
+    height = 0.1
+    sides = 8
+[[submodel]]
+name = "tread_belt_2"
+frames = 1
+  [[submodel.material]]
+  name = "belt"
+  texture = "hull.tga"
+    [[submodel.material.box]]
+    min = [-1.2, -1.0, 0.0]
+    max = [-1.0, 1.0, 0.3]
+)";
+    std::vector<uint8_t> bytes;
+    std::map<std::string, uint32_t> textures;
+    std::string error;
+    ASSERT_TRUE(DKBuildModel(source, "rover", bytes, textures, error)) << error;
+    FILE* out = std::fopen((mFolder / "models" / "rover.cem").string().c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    Descriptor d = MakeDescriptor("rover", "rover", 0);
+    d->mEffectAttachments.emplace_back();
+    d->mEffectAttachments.back().mTagName = "muzzle";
+    Library();
+    RTSUnitStateMedia media;
+    ASSERT_TRUE(mLibrary->GetStateMedia(*d, 0, 0, media));
+    for (uint32_t slot = 0; slot < 3; ++slot) {
+        SCOPED_TRACE(slot);
+        const RTSModelParts* parts = mLibrary->GetStateParts(*d, 0, slot);
+        ASSERT_NE(parts, nullptr);
+        ASSERT_EQ(parts->mTurrets.size(), 1u);
+        ASSERT_EQ(parts->mWheels.size(), 1u);
+        ASSERT_EQ(parts->mTreads.size(), 1u);
+        EXPECT_TRUE(parts->mOrbitals.empty());
+        EXPECT_EQ(std::string(static_cast<const char*>(parts->mTurrets[0].mModel->GetName())), "turret_top");
+        EXPECT_EQ(parts->mTurrets[0].mModel->GetParentModel(), media.mModel);
+        EXPECT_NEAR(parts->mWheels[0].mRadius, 0.3f, 0.03f);
+        EXPECT_FLOAT_EQ(parts->mTreads[0].mScrollSpeed, 2.0f);
+        EXPECT_NEAR(parts->mTreads[0].mLength, 2.0f, 1e-4f);
+    }
+    EXPECT_EQ(mLibrary->GetStateParts(*d, 40, 0), nullptr); // no such state
+    // The attachment on the turret is carried by it (it turns with it).
+    uint32_t kind = 99, index = 99;
+    mLibrary->GetAttachmentPart(*d, 0, 0, kind, index);
+    EXPECT_EQ(kind, uint32_t(ZVAttachmentPlacements::kTurret));
+    EXPECT_EQ(index, 0u);
+    // What the simulation reads of the descriptor is left as it was.
+    for (const RTSModelParts& own : d->mParts)
+        EXPECT_TRUE(own.mTurrets.empty() && own.mWheels.empty() && own.mTreads.empty() && own.mOrbitals.empty());
 }
 
 TEST_F(UnitLooks, ALooksFileFaultIsReportedWithItsPlace)

@@ -14,6 +14,8 @@
 #include "halvenmoor/render/RTSTechniqueRegistry.h"
 #include "halvenmoor/render/RTSUnitParameters.h"
 #include "halvenmoor/render/RTSUnitTechnique.h"
+#include "halvenmoor/render/ZVUnitRecordRules.h"
+#include "halvenmoor/units/RTSAnimatedParts.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "platform/d3d/tests/GlFixture.h"
 
@@ -165,6 +167,63 @@ TEST_F(RTSUnitTechniquesGl, TheTreeTechniquesDrawTheTree)
         EXPECT_GT(Count(Covered(t, p)), 100) << "class " << c.classId;
     }
     descriptor->mIsTree = 0;
+}
+
+TEST_F(RTSUnitTechniquesGl, AUnitsTurretTurnsOnScreenWithItsRecordsYaw)
+{
+    // A body cube with a turret cube on top, its parts walked as the media
+    // library walks them and posed as the record fill poses them.
+    GEModel* body = Keep(manager.CreateModel(12, 8, 8, 1, 0, 1, 2, "body"));
+    FillModelCube(body, 1);
+    GEModel* turret = manager.CreateSubModel(12, 8, 8, 1, 0, 1, 0, 0, body);
+    manager.RenameModel(turret, "turret_gun");
+    FillModelCube(turret, 1);
+    turret->SetInternalTransform(0, Moved(0.0f, 0.0f, 1.0f));
+    GEModel* belt = manager.CreateSubModel(12, 8, 8, 1, 0, 1, 0, 1, body);
+    manager.RenameModel(belt, "tread_belt_2");
+    FillModelCube(belt, 1);
+    for (GEModel* m : {turret, belt, body}) {
+        m->ComputeModelNormals();
+        m->ComputeBoundingVolumes();
+    }
+    look.model = body;
+    RTSModelParts parts;
+    parts.Build(body, GETransformation());
+    ASSERT_EQ(parts.mTurrets.size(), 1u);
+    ASSERT_EQ(parts.mTreads.size(), 1u);
+    RTSUnitParameters record;
+    record.mDescriptor = descriptor;
+    record.mFrameTime = 5000;
+    record.mHighlightStartTime = 5000;
+    record.mTravel = 0.125; // the tread scrolls by a quarter of its length
+    RTSUnitTechnique* normal = RTSGetUnitTechnique(RTSUnitTechnique::kNormalUnit);
+    // The lit pixels and their mean column.
+    auto draw = [&](float yaw, double& column) {
+        ZVFillRecordParts(record, parts, {yaw}, 0, 1.0f);
+        const std::vector<bool> lit = Covered(normal, record);
+        double sum = 0.0;
+        int n = 0;
+        for (size_t i = 0; i < lit.size(); ++i)
+            if (lit[i]) {
+                sum += double(i % kSize);
+                ++n;
+            }
+        column = n > 0 ? sum / n : 0.0;
+        return lit;
+    };
+    double ahead = 0.0, left = 0.0, again = 0.0;
+    const std::vector<bool> first = draw(0.0f, ahead);
+    ASSERT_GT(Count(first), 100) << "the unit is in view";
+    EXPECT_FLOAT_EQ(belt->GetMaterial(0)->GetVOffset(0), 0.25f);
+    // A quarter turn to the left swings the turret off the body to the left.
+    const std::vector<bool> turned = draw(1.5707964f, left);
+    int differ = 0;
+    for (size_t i = 0; i < first.size(); ++i) differ += first[i] != turned[i];
+    EXPECT_GT(differ, Count(first) / 10) << "the turret moved on screen";
+    EXPECT_LT(left, ahead - 1.0) << "it swung to the left";
+    // Back at yaw 0 the picture is the first one again.
+    EXPECT_EQ(draw(0.0f, again), first);
+    EXPECT_DOUBLE_EQ(again, ahead);
 }
 
 } // namespace
