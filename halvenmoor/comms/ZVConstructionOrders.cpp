@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
@@ -360,6 +361,17 @@ ZVResearchItemUse ZVUseOfResearchItem(const ZVTechTreeNodeData& item, bool speci
     for (int32_t power : kReplacingPowers)
         if (TiedToPower(item, power)) use.mReplacing = true;
     if (item.mSubKind == kzvModeSwitchOnCode || item.mSubKind == kzvModeSwitchOffCode) use.mModeSwitch = item.mSubKind;
+    // The first command that fits.
+    if (TiedToPower(item, kzvCommandModePower))
+        use.mCommand = ZVResearchUnitCommand::CommandMode;
+    else if (TiedToPower(item, kzvSecondCommandPower))
+        use.mCommand = ZVResearchUnitCommand::SecondCommand;
+    else if (TiedToPower(item, kzvSpecialModePower))
+        use.mCommand = ZVResearchUnitCommand::SpecialMode;
+    else if (item.mSubKind == kzvWorkingModeCode)
+        use.mCommand = ZVResearchUnitCommand::WorkingMode;
+    else if (item.mSubKind == kzvManaZoneCode)
+        use.mCommand = ZVResearchUnitCommand::ManaZone;
     return use;
 }
 
@@ -381,6 +393,61 @@ void QueueReplacing(ZVComplexUnit& member, ZVTechTree& tree, int32_t itemId)
     if (QueueLength(member) == 0) member.QueueProductionItem(itemId, false, true);
 }
 
+// Whether the civilisation's house define covers the unit's class.
+bool SwitchesMode(const ZVComplexUnit& unit)
+{
+    if (unit.GetClass() == nullptr) return false;
+    std::set<int32_t> defines;
+    ZVFindCivSpecificUnitDefines(unit.GetClass()->mId, defines, 0, false);
+    return defines.count(kzvModeSwitchDefine) != 0;
+}
+
+// The working mode the command gives: the one fewer of the units have; on
+// a tie, the first selected unit's mode changes over to all.
+uint8_t NewWorkingMode(const std::vector<ZVComplexUnit*>& members, const ZVSelectedGroup& selection)
+{
+    size_t on = 0;
+    for (const ZVComplexUnit* member : members)
+        if (member->mModes.mWorkingMode != 0) ++on;
+    const size_t off = members.size() - on;
+    if (on != off) return off > on ? 1 : 0;
+    const ZVComplexUnit* first = selection.GetUnitCount() > 0 ? selection.GetUnit(0) : nullptr;
+    return first != nullptr ? first->mModes.mWorkingMode : 0;
+}
+
+// The unit the command mode is told about: the target of the unit's
+// current order, else its work target.
+ZVComplexUnit* CurrentTarget(ZVComplexUnit& unit)
+{
+    const ZVUnitGoal* goal = unit.GetCurrentGoal();
+    ZVComplexUnit* target = goal != nullptr ? goal->GetWorkTarget() : nullptr;
+    return target != nullptr ? target : unit.mWorkTarget.Get();
+}
+
+// A unit command on one member; false when the member takes the item the
+// general way instead (a mana-paid zone already active).
+bool RunUnitCommand(ZVResearchUnitCommand command, ZVComplexUnit& member, uint8_t workingMode)
+{
+    switch (command) {
+    case ZVResearchUnitCommand::CommandMode:
+        member.ToggleEventEffect94(member.mEventEffectOn == 0 ? CurrentTarget(member) : nullptr);
+        return true;
+    case ZVResearchUnitCommand::SecondCommand: member.ToggleCivPowerBonus(); return true;
+    case ZVResearchUnitCommand::SpecialMode: {
+        ZVCivPowerRecord power;
+        if (ZVCivPowersManager::GetPower(kzvSpecialModePower, power)) member.ToggleSpecialMode(power.mValue3);
+        return true;
+    }
+    case ZVResearchUnitCommand::WorkingMode: member.SetWorkingMode(workingMode); return true;
+    case ZVResearchUnitCommand::ManaZone:
+        if (member.mSpeedBoost != 0) return false;
+        member.SetSpeedBoost(true);
+        return true;
+    case ZVResearchUnitCommand::None: break;
+    }
+    return false;
+}
+
 void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
 {
     auto& order = static_cast<ZVMResearchTechnology&>(message);
@@ -398,11 +465,18 @@ void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
     if (orders == nullptr || node == nullptr || building->GetClass() == nullptr) return;
     const bool local = call.mExecution.GetIsLocalPlayer(static_cast<int>(call.mSenderNumber));
     const ZVResearchItemUse use = ZVUseOfResearchItem(node->Data(), ZVGetProductionServices().mNoSpecialUnitLimit);
+    const ZVSelectedGroup& selection = orders->GetSelection();
     if (use.mModeSwitch != 0) {
-        // The switch is heard on the sender's machine; nothing is queued.
+        // The switch is heard on the sender's machine; the selected units
+        // of the house define switch; nothing is queued.
         if (local && call.mExecution.mPlaySound)
             call.mExecution.mPlaySound(use.mModeSwitch == kzvModeSwitchOnCode ? kzvModeSwitchOnSound
                                                                               : kzvModeSwitchOffSound);
+        for (size_t i = 0; i < selection.GetUnitCount(); ++i) {
+            ZVComplexUnit* member = selection.GetUnit(i);
+            if (orders->IsOrderable(member) && SwitchesMode(*member))
+                member->SetModeOn(use.mModeSwitch == kzvModeSwitchOnCode);
+        }
         zvorders::PostInvalidateMainGame();
         return;
     }
@@ -415,15 +489,23 @@ void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
     }
     const int32_t buildingClass = building->GetClass()->mId;
     const int repeats = order.mFiveTimes != 0 ? 5 : 1;
-    const ZVSelectedGroup& selection = orders->GetSelection();
+    std::vector<ZVComplexUnit*> members;
+    for (size_t i = 0; i < selection.GetUnitCount(); ++i) {
+        ZVComplexUnit* member = selection.GetUnit(i);
+        if (orders->IsOrderable(member) && member->mHitPoints > 0 && member->mConstructionComplete != 0 &&
+            member->GetClass() != nullptr && SameProducerClass(member->GetClass()->mId, buildingClass))
+            members.push_back(member);
+    }
+    const uint8_t workingMode =
+        use.mCommand == ZVResearchUnitCommand::WorkingMode ? NewWorkingMode(members, selection) : 0;
     ZVComplexUnit* chosen = nullptr;
     int32_t best = 10000;
     bool queued = false;
-    for (size_t i = 0; i < selection.GetUnitCount(); ++i) {
-        ZVComplexUnit* member = selection.GetUnit(i);
-        if (!orders->IsOrderable(member) || member->mHitPoints <= 0 || member->mConstructionComplete == 0 ||
-            member->GetClass() == nullptr || !SameProducerClass(member->GetClass()->mId, buildingClass))
+    for (ZVComplexUnit* member : members) {
+        if (RunUnitCommand(use.mCommand, *member, workingMode)) {
+            zvorders::PostInvalidateMainGame();
             continue;
+        }
         for (int r = 0; r < repeats; ++r) {
             if (use.mOneBuilding) {
                 const int32_t length = QueueLength(*member);

@@ -31,16 +31,30 @@ ZVOneShotEffect ZVGraphOfResearchItem(const ZVTechTreeNodeData& item);
 // building with the shortest queue; others to every selected building.
 // A replacing item (an ability item tied to civilisation power 51 or 77)
 // stops the unit a building makes and waits for its queue to empty. The
-// mode switch (secondary code 49 on, 50 off) queues nothing: the sender's
-// machine hears its sound (1082, 134).
+// mode switch (secondary code 49 on, 50 off) queues nothing: the selected
+// units of the classes the civilisation's house define (28) covers switch
+// their mode, and the sender's machine hears its sound (1082, 134).
+// The unit commands switch a mode of every selected building instead of
+// queueing: the command mode (an ability item tied to power 67), the second
+// command (power 78), the special mode paid with mana (power 81; the cost is
+// the power's third value), the working mode (secondary code 48) and the
+// mana-paid zone (code 57; a unit whose zone is active queues the item).
 inline constexpr int32_t kzvModeSwitchOnCode = 49;
 inline constexpr int32_t kzvModeSwitchOffCode = 50;
 inline constexpr int32_t kzvModeSwitchOnSound = 1082;
 inline constexpr int32_t kzvModeSwitchOffSound = 134;
+inline constexpr int32_t kzvModeSwitchDefine = 28;
+inline constexpr int32_t kzvCommandModePower = 67;
+inline constexpr int32_t kzvSecondCommandPower = 78;
+inline constexpr int32_t kzvSpecialModePower = 81;
+inline constexpr int32_t kzvWorkingModeCode = 48;
+inline constexpr int32_t kzvManaZoneCode = 57;
+enum class ZVResearchUnitCommand { None, CommandMode, SecondCommand, SpecialMode, WorkingMode, ManaZone };
 struct ZVResearchItemUse {
     bool mOneBuilding = false;
     bool mReplacing = false;
     int32_t mModeSwitch = 0; // 49, 50 or 0
+    ZVResearchUnitCommand mCommand = ZVResearchUnitCommand::None;
 };
 ZVResearchItemUse ZVUseOfResearchItem(const ZVTechTreeNodeData& item, bool specialUnitLimitLifted);
 void ZVRegisterGatherOrderHandlers();

@@ -366,6 +366,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mCombat = ZVCombatState{};
     mEconomy = ZVEconomyState{};
     mModifiers.clear();
+    mModes = ZVUnitModes{};
     // A pooled unit that last stood on a map gone since lists nowhere.
     mFootprintEntry = FootprintEntry{};
     mPathRequestCount = 0;
@@ -1195,6 +1196,10 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         VisitModifiers(a);
     else if (reading)
         mModifiers.clear();
+    if (AtLeast(major, minor, 2, 42))
+        mModes.Visit(a);
+    else if (reading)
+        mModes = ZVUnitModes{};
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1421,6 +1426,10 @@ uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
         ZVArchive m = ZVArchive::Summer(modifiers);
         const_cast<ZVComplexUnit&>(r).VisitModifiers(m);
         sum += uint32_t(modifiers.GetTotalChecksum());
+        ESChecksum modes(false);
+        ZVArchive o = ZVArchive::Summer(modes);
+        const_cast<ZVUnitModes&>(r.mModes).Visit(o);
+        sum += uint32_t(modes.GetTotalChecksum());
     }
     if ((mask & 32) != 0)
         for (const auto& queue : r.mGoalQueues)

@@ -38,6 +38,7 @@
 #include "halvenmoor/units/ZVEconomyState.h"
 #include "halvenmoor/units/ZVFlagSet.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/units/ZVUnitModes.h"
 
 class ESChecksum;
 class GEModel;
@@ -133,9 +134,10 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // 2.24 the movement block (contacts, push, blocking unit, reached flag),
 // 2.25 the economy block (construction marks, stock, airport, gate), 2.28
 // the unit's place in its group's formation, 2.29 the hull's phases, 2.30
-// the next idle evaluation, 2.33 the timed modifiers.
+// the next idle evaluation, 2.33 the timed modifiers, 2.42 the commanded
+// modes.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
-inline constexpr uint32_t kzvUnitRecordMinor = 33;
+inline constexpr uint32_t kzvUnitRecordMinor = 42;
 // A modifier that lasts until it is removed.
 inline constexpr int32_t kzvModifierLasting = -1;
 // The most modifiers a saved unit holds (one per kind).
@@ -565,11 +567,20 @@ public:
     void SetHaltA(bool on, uint32_t zoneArgument = 0);
     // The attack-unit goal's timed zone (type 28).
     void StartAttackZone();
-    // Event effect 94 on, or off again.
-    void ToggleEventEffect94();
+    // Event effect 94 on (told the unit's target, when it has one), or off
+    // again: the command mode.
+    void ToggleEventEffect94(ZVUnit* target = nullptr);
     // The civilisation power's sight and range bonus (status 53) on or off;
     // the sight follows, and an attack on ground no longer seen stops.
     void ToggleCivPowerBonus();
+    // The commanded modes (mModes). The house mode goes on or off. The
+    // special mode flips when the unit has at least the cost in ability
+    // points, which it then spends (true); otherwise nothing changes. A new
+    // working mode shows in the work animation: on, the unit runs it; off,
+    // a unit running it turns back to its idle animation.
+    void SetModeOn(bool on) { mModes.mModeOn = on ? 1 : 0; }
+    bool ToggleSpecialMode(int32_t cost);
+    void SetWorkingMode(uint8_t mode);
     // Blinded units see one tile, are tinted and cry out.
     void SetBlinded(uint8_t blinded);
     static inline GEColor sBlindedTint{0.45f, 0.45f, 0.55f};
@@ -961,6 +972,8 @@ public:
 
     // Weapon timers, damage switches and counters (saved from 2.23).
     ZVCombatState mCombat;
+    // The commanded modes (saved from 2.42).
+    ZVUnitModes mModes;
     // Construction, stock, airport and gate state (saved from 2.25).
     ZVEconomyState mEconomy;
 

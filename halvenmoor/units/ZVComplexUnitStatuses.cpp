@@ -20,6 +20,9 @@ namespace {
 constexpr size_t kBlindedSound = 1102;
 // The owner's statistic of calamities carried.
 constexpr uint32_t kCarriedCalamityStatistic = 6;
+// The animation kinds of work (looping) and of standing idle.
+constexpr int32_t kWorkAnimation = 1;
+constexpr int32_t kIdleAnimation = 7;
 
 // The map's tile at (x, y), or null off the map.
 const RTSTile* TileAt(int32_t tileX, int32_t tileY)
@@ -46,15 +49,34 @@ void ZVComplexUnit::PlayPromotionSound() const
     if (sPromotionSound >= 0) PlaySoundAt(size_t(sPromotionSound), GetPosition3D(), 1.0f);
 }
 
-void ZVComplexUnit::ToggleEventEffect94()
+void ZVComplexUnit::ToggleEventEffect94(ZVUnit* target)
 {
     if (mEventEffectOn != 0) {
         RemoveStatus(94);
         mEventEffectOn = 0;
     } else {
-        CreateEvent(94, 0, nullptr, false, true);
+        CreateEvent(94, 0, target, false, true);
         mEventEffectOn = 1;
     }
+}
+
+bool ZVComplexUnit::ToggleSpecialMode(int32_t cost)
+{
+    if (mAbilityPoints < cost) return false;
+    mModes.mSpecialMode = mModes.mSpecialMode != 0 ? 0 : 1;
+    mAbilityPoints -= cost;
+    return true;
+}
+
+void ZVComplexUnit::SetWorkingMode(uint8_t mode)
+{
+    mode = mode != 0 ? 1 : 0;
+    if (mode == mModes.mWorkingMode) return;
+    mModes.mWorkingMode = mode;
+    if (mode != 0)
+        SetAnimation(kWorkAnimation, -1, 1, false);
+    else if (mAnimation == kWorkAnimation)
+        SetAnimation(kIdleAnimation, -1, 1, false);
 }
 
 void ZVComplexUnit::ToggleCivPowerBonus()

@@ -884,6 +884,13 @@ protected:
     static constexpr int32_t kImprovement = 1711; // repeatable, tied to no power
     static constexpr int32_t kReplacing = 1712;   // tied to power 51
     static constexpr int32_t kModeOn = 1713;      // secondary code 49
+    static constexpr int32_t kModeOff = 1714;     // secondary code 50
+    static constexpr int32_t kCommandMode = 1715; // tied to power 67
+    static constexpr int32_t kSecondCommand = 1716; // tied to power 78
+    static constexpr int32_t kSpecialMode = 1717; // tied to power 81
+    static constexpr int32_t kWorkingMode = 1718; // secondary code 48
+    static constexpr int32_t kManaZone = 1719;    // secondary code 57
+    static constexpr int32_t kSpecialModeCost = 5; // power 81's third value
     void SetUp() override
     {
         OrderFamilies::SetUp();
@@ -893,18 +900,38 @@ protected:
         unit.mBlock[172] = 1;
         ZVTechRecord replacing = techtest::Tech(kReplacing, kzvTechKindRepeatable);
         replacing.SetInt(228, 9451);
-        ZVTechRecord modeOn = techtest::Tech(kModeOn, kzvTechKindRepeatable);
-        modeOn.SetInt(208, kzvModeSwitchOnCode);
-        epochs[0].mNodes = {unit, improvement, replacing, modeOn};
+        epochs[0].mNodes = {unit, improvement, replacing};
+        for (auto [id, code] : {std::pair{kModeOn, kzvModeSwitchOnCode}, std::pair{kModeOff, kzvModeSwitchOffCode},
+                                std::pair{kWorkingMode, kzvWorkingModeCode}, std::pair{kManaZone, kzvManaZoneCode}}) {
+            ZVTechRecord item = techtest::Tech(id, kzvTechKindRepeatable);
+            item.SetInt(208, code);
+            epochs[0].mNodes.push_back(item);
+        }
+        for (auto [id, power] : {std::pair{kCommandMode, 67}, std::pair{kSecondCommand, 78},
+                                 std::pair{kSpecialMode, 81}}) {
+            ZVTechRecord item = techtest::Tech(id, kzvTechKindRepeatable);
+            item.SetInt(228, 9400 + power);
+            epochs[0].mNodes.push_back(item);
+        }
         ASSERT_EQ(mTemplate.LoadDatabase(epochs), 0);
         ZVSetTechTreeTemplate(&mTemplate);
-        std::vector<ZVTableRecord> powers(14, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
-        powers[13].SetInt(4, 51);
-        powers[13].SetInt(20, 9451);
+        std::vector<ZVTableRecord> powers(44, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+        for (int32_t power : {51, 67, 78, 81}) {
+            powers[size_t(power - 38)].SetInt(4, power);
+            powers[size_t(power - 38)].SetInt(20, 9400 + power);
+        }
+        powers[81 - 38].SetInt(32, kSpecialModeCost);
         ZVGetTable(34)->Assign(powers);
+        // The house define covers the barracks' class.
+        ZVTableRecord house(ZVFindTableInfo(40)->mLayout);
+        house.SetInt(4, kzvModeSwitchDefine);
+        house.SetInt(108, classes->barracks->mId);
+        ZVGetTable(40)->Assign({house});
     }
     void TearDown() override
     {
+        ZVComplexUnit::sSpeedBoostCost = 0;
+        ZVGetTable(40)->Assign({});
         ZVGetTable(34)->Assign({});
         ZVSetTechTreeTemplate(nullptr);
         OrderFamilies::TearDown();
@@ -987,6 +1014,115 @@ TEST_F(ResearchOrders, TheModeSwitchIsHeardOnlyOnTheSendersMachine)
         ASSERT_TRUE(w.Send(order, 1));
         EXPECT_EQ(mSounds, local == 1 ? std::vector<int32_t>{kzvModeSwitchOnSound} : std::vector<int32_t>{});
         EXPECT_TRUE(Work(barracks).empty());
+    }
+}
+
+// The mode switch reaches every selected unit of a class the house define
+// covers, whatever the building named; other units keep their mode.
+TEST_F(ResearchOrders, TheModeSwitchTurnsTheHouseDefinesUnitsOnAndOff)
+{
+    FamilyWorld w;
+    Prepare(w);
+    ZVComplexUnit* house = w.Add(classes->barracks, 1, 0.0f, 0.0f);
+    ZVComplexUnit* unfinished = w.Add(classes->barracks, 1, 4.0f, 0.0f);
+    ZVComplexUnit* soldier = w.Add(classes->soldier, 1, 8.0f, 0.0f);
+    ZVComplexUnit* others = w.Add(classes->barracks, 2, 12.0f, 0.0f);
+    house->mConstructionComplete = 1;
+    unfinished->mConstructionComplete = 0;
+    w.Select({house, unfinished, soldier}, 1);
+    w.Select({others}, 2);
+    for (auto [item, on] : {std::pair{kModeOn, 1}, std::pair{kModeOff, 0}, std::pair{kModeOn, 1}}) {
+        ZVMResearchTechnology order(soldier->GetID(), uint32_t(item), 0);
+        ASSERT_TRUE(w.Send(order, 1));
+        EXPECT_EQ(house->mModes.mModeOn, on);
+        EXPECT_EQ(unfinished->mModes.mModeOn, on);
+        EXPECT_EQ(soldier->mModes.mModeOn, 0);
+        EXPECT_EQ(others->mModes.mModeOn, 0);
+        EXPECT_TRUE(Work(house).empty());
+    }
+}
+
+// The unit commands switch a mode of each selected building of the named
+// building's class once (the five-times flag repeats nothing) instead of
+// queueing the item.
+TEST_F(ResearchOrders, UnitCommandsSwitchEachSelectedBuildingsModeInsteadOfQueueing)
+{
+    struct Member {
+        uint8_t command, second, special, working, zone;
+        int32_t mana;
+    };
+    using Members = std::vector<Member>;
+    struct Case {
+        const char* what;
+        int32_t item;
+        Members before, after;
+        std::vector<size_t> queued; // members that took the item instead
+    };
+    const Case cases[] = {
+        {"power 67: the command mode on", kCommandMode, {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+         {{1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}}, {}},
+        {"power 67: and off again", kCommandMode, {{1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+         {{0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}}, {}},
+        {"power 78: the second command", kSecondCommand, {{0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0}},
+         {{0, 1, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}, {}},
+        {"power 81: paid with mana either way", kSpecialMode, {{0, 0, 0, 0, 0, 7}, {0, 0, 1, 0, 0, 5}},
+         {{0, 0, 1, 0, 0, 2}, {0, 0, 0, 0, 0, 0}}, {}},
+        {"power 81: too little mana changes nothing", kSpecialMode, {{0, 0, 0, 0, 0, 4}, {0, 0, 1, 0, 0, 4}},
+         {{0, 0, 0, 0, 0, 4}, {0, 0, 1, 0, 0, 4}}, {}},
+        {"code 48: more off, all on", kWorkingMode, {{0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+         {{0, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 0, 0}}, {}},
+        {"code 48: more on, all off", kWorkingMode, {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 0, 0}},
+         {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}, {}},
+        {"code 48: all off, on", kWorkingMode, {{0, 0, 0, 0, 0, 0}}, {{0, 0, 0, 1, 0, 0}}, {}},
+        {"code 48: a tie takes the first's", kWorkingMode, {{0, 0, 0, 1, 0, 0}, {0, 0, 0, 0, 0, 0}},
+         {{0, 0, 0, 1, 0, 0}, {0, 0, 0, 1, 0, 0}}, {}},
+        {"code 48: a tie the other way", kWorkingMode, {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 1, 0, 0}},
+         {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}}, {}},
+        {"code 57: paid, or too little mana", kManaZone, {{0, 0, 0, 0, 0, 6}, {0, 0, 0, 0, 0, 3}},
+         {{0, 0, 0, 0, 1, 2}, {0, 0, 0, 0, 0, 3}}, {}},
+        {"code 57: an active zone takes the item", kManaZone, {{0, 0, 0, 0, 1, 9}, {0, 0, 0, 0, 0, 9}},
+         {{0, 0, 0, 0, 1, 9}, {0, 0, 0, 0, 1, 5}}, {0}},
+    };
+    ZVComplexUnit::sSpeedBoostCost = 4;
+    for (const Case& c : cases) {
+        for (uint32_t fiveTimes : {0u, 1u}) {
+            SCOPED_TRACE(std::string(c.what) + (fiveTimes != 0 ? ", five times" : ""));
+            FamilyWorld w;
+            Prepare(w);
+            std::vector<ZVComplexUnit*> members;
+            for (size_t i = 0; i < c.before.size(); ++i)
+                members.push_back(w.Add(classes->barracks, 1, 4.0f * float(i), 0.0f));
+            w.Select(members, 1);
+            // The rows follow the selection's order.
+            const ZVSelectedGroup& selection = w.Orders(1).GetSelection();
+            ASSERT_EQ(selection.GetUnitCount(), members.size());
+            for (size_t i = 0; i < members.size(); ++i) {
+                ZVComplexUnit* b = members[i] = selection.GetUnit(i);
+                const Member& m = c.before[i];
+                b->mConstructionComplete = 1;
+                b->mEventEffectOn = m.command;
+                b->mCivPowerBonus = m.second;
+                b->mModes.mSpecialMode = m.special;
+                b->mModes.mWorkingMode = m.working;
+                b->mSpeedBoost = m.zone;
+                b->mAbilityPoints = m.mana;
+            }
+            ZVMResearchTechnology order(members[0]->GetID(), uint32_t(c.item), fiveTimes);
+            ASSERT_TRUE(w.Send(order, 1));
+            for (size_t i = 0; i < members.size(); ++i) {
+                SCOPED_TRACE(i);
+                const ZVComplexUnit* b = members[i];
+                const Member& m = c.after[i];
+                EXPECT_EQ(b->mEventEffectOn, m.command);
+                EXPECT_EQ(b->mCivPowerBonus, m.second);
+                EXPECT_EQ(b->mModes.mSpecialMode, m.special);
+                EXPECT_EQ(b->mModes.mWorkingMode, m.working);
+                EXPECT_EQ(b->mSpeedBoost, m.zone);
+                EXPECT_EQ(b->mAbilityPoints, m.mana);
+                const bool queued = std::find(c.queued.begin(), c.queued.end(), i) != c.queued.end();
+                EXPECT_EQ(Work(b).size(), queued ? (fiveTimes != 0 ? 5u : 1u) : 0u);
+            }
+        }
     }
 }
 

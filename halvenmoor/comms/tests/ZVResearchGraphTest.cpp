@@ -77,11 +77,11 @@ class ResearchItemUse : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::vector<ZVTableRecord> powers(40, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
-        powers[13].SetInt(4, 51);
-        powers[13].SetInt(20, 9451);
-        powers[39].SetInt(4, 77);
-        powers[39].SetInt(20, 9477);
+        std::vector<ZVTableRecord> powers(44, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+        for (int32_t power : {51, 67, 77, 78, 81}) {
+            powers[size_t(power - 38)].SetInt(4, power);
+            powers[size_t(power - 38)].SetInt(20, 9400 + power);
+        }
         ZVGetTable(34)->Assign(powers);
         for (int32_t id : {1700, 1701}) {
             ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, 2, "unit" + std::to_string(id)), mSources);
@@ -139,3 +139,42 @@ TEST_F(ResearchItemUse, OneBuildingReplacingAndModeSwitchItemsByKindPowerAndCode
 }
 
 } // namespace
+
+// The unit commands: an ability item tied to power 67, 78 or 81, or an item
+// of secondary code 48 or 57; a power comes before a code, and the special
+// units and the other kinds command nothing.
+TEST_F(ResearchItemUse, UnitCommandsByPowerAndCode)
+{
+    using C = ZVResearchUnitCommand;
+    struct Case {
+        const char* what;
+        int32_t kind, unitClass, word, code;
+        C command;
+        bool oneBuilding;
+    };
+    const Case cases[] = {
+        {"power 67", kzvTechKindRepeatable, 0, 9467, 0, C::CommandMode, false},
+        {"power 78", kzvTechKindRepeatable, 0, 9478, 0, C::SecondCommand, false},
+        {"power 81", kzvTechKindRepeatable, 0, 9481, 0, C::SpecialMode, false},
+        {"code 48", kzvTechKindRepeatable, 0, 0, kzvWorkingModeCode, C::WorkingMode, false},
+        {"code 57", kzvTechKindRepeatable, 0, 0, kzvManaZoneCode, C::ManaZone, false},
+        {"code 57 on a unit item", 0, 1701, 0, kzvManaZoneCode, C::ManaZone, true},
+        {"a power before a code", kzvTechKindRepeatable, 0, 9481, kzvWorkingModeCode, C::SpecialMode, false},
+        {"power 67's technology on another kind", kzvTechKindUnique, 0, 9467, 0, C::None, false},
+        {"a replacing item", kzvTechKindRepeatable, 0, 9451, 0, C::None, false},
+        {"a special unit", 0, 1700, 9467, kzvWorkingModeCode, C::None, true},
+        {"another code", kzvTechKindRepeatable, 0, 0, 47, C::None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVTechTreeNodeData item;
+        item.mKind = c.kind;
+        item.mUnitClass = c.unitClass;
+        if (c.unitClass != 0) item.mFlags |= 1u;
+        item.mBlock236 = c.word;
+        item.mSubKind = c.code;
+        const ZVResearchItemUse use = ZVUseOfResearchItem(item, false);
+        EXPECT_EQ(use.mCommand, c.command);
+        EXPECT_EQ(use.mOneBuilding, c.oneBuilding);
+    }
+}

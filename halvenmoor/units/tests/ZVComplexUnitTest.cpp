@@ -1590,8 +1590,10 @@ TEST_F(FullUnits, TimedModifiersRenewExpireAndTravelWithTheUnitFrom233)
     // A kind held twice, a time of 0, or a value that is no number.
     u->AddModifier(4, 0.0f, 1000);
     u->AddModifier(8, 6.5f, 2000);
+    // (At 2.33 the modifiers end the record.)
+    constexpr uint32_t kModifiersMinor = 33;
     std::vector<uint8_t> record;
-    ASSERT_EQ(u->SaveRecord(2, kzvUnitRecordMinor, record), 0);
+    ASSERT_EQ(u->SaveRecord(2, kModifiersMinor, record), 0);
     const size_t second = record.size() - 12;
     for (int bad = 0; bad < 3; ++bad) {
         std::vector<uint8_t> odd = record;
@@ -1599,13 +1601,69 @@ TEST_F(FullUnits, TimedModifiersRenewExpireAndTravelWithTheUnitFrom233)
         if (bad == 1) std::fill(odd.begin() + long(second) + 8, odd.end(), uint8_t(0));
         if (bad == 2) std::fill(odd.begin() + long(second) + 4, odd.begin() + long(second) + 8, uint8_t(0xFF));
         ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
-        EXPECT_NE(blank->LoadRecord(2, kzvUnitRecordMinor, odd.data(), odd.size()), 0) << bad;
+        EXPECT_NE(blank->LoadRecord(2, kModifiersMinor, odd.data(), odd.size()), 0) << bad;
         EXPECT_TRUE(blank->mModifiers.empty()) << bad;
         blank->ReleaseReference();
     }
     // A pooled unit starts again without them.
     u->ResetFields(1, false);
     EXPECT_TRUE(u->mModifiers.empty());
+    ReleaseAll(units);
+}
+
+// The commanded modes: the special mode flips only when paid for, a new
+// working mode shows in the work animation; the modes weigh in the checksum
+// and travel with the unit from 2.42 (an older record has none of them).
+TEST_F(FullUnits, CommandedModesArePaidForShowAndTravelWithTheUnitFrom242)
+{
+    ZVComplexUnit* u = Make(mSoldier, 1, 1, 0, 1);
+    u->mAbilityPoints = 7;
+    EXPECT_FALSE(u->ToggleSpecialMode(8));
+    EXPECT_EQ(u->mModes.mSpecialMode, 0);
+    EXPECT_EQ(u->mAbilityPoints, 7);
+    EXPECT_TRUE(u->ToggleSpecialMode(5));
+    EXPECT_EQ(u->mModes.mSpecialMode, 1);
+    EXPECT_EQ(u->mAbilityPoints, 2);
+
+    u->SetAnimation(7, -1, 1, true);
+    u->SetWorkingMode(1);
+    EXPECT_EQ(u->mModes.mWorkingMode, 1);
+    EXPECT_EQ(u->mAnimation, 1);
+    u->SetWorkingMode(0);
+    EXPECT_EQ(u->mAnimation, 7);
+    u->SetAnimation(3, -1, 1, true);
+    u->SetWorkingMode(0); // no change: the animation stays
+    EXPECT_EQ(u->mAnimation, 3);
+
+    const uint32_t before = u->GetChecksum(2);
+    u->SetModeOn(true);
+    u->SetWorkingMode(1);
+    EXPECT_NE(u->GetChecksum(2), before);
+    std::vector<ZVComplexUnit*> units = {u};
+    std::vector<ZVComplexUnit*> loaded = SaveAndReload(units, kzvUnitRecordMinor);
+    EXPECT_EQ(loaded[0]->mModes.mModeOn, 1);
+    EXPECT_EQ(loaded[0]->mModes.mSpecialMode, 1);
+    EXPECT_EQ(loaded[0]->mModes.mWorkingMode, 1);
+    EXPECT_EQ(loaded[0]->DumpFields(), u->DumpFields());
+    EXPECT_NE(u->DumpFields().find("Working Mode 1"), std::string::npos);
+    EXPECT_EQ(loaded[0]->GetChecksum(2), u->GetChecksum(2));
+    std::vector<ZVComplexUnit*> older = SaveAndReload(units, 33);
+    EXPECT_EQ(older[0]->mModes.mModeOn, 0);
+    EXPECT_EQ(older[0]->mModes.mWorkingMode, 0);
+    ReleaseAll(older);
+    ReleaseAll(loaded);
+
+    // A mode byte other than 0 or 1 refuses the record.
+    std::vector<uint8_t> record;
+    ASSERT_EQ(u->SaveRecord(2, kzvUnitRecordMinor, record), 0);
+    record.back() = 2;
+    ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+    EXPECT_NE(blank->LoadRecord(2, kzvUnitRecordMinor, record.data(), record.size()), 0);
+    blank->ReleaseReference();
+    // A pooled unit starts again without them.
+    u->ResetFields(1, false);
+    EXPECT_EQ(u->mModes.mSpecialMode, 0);
+    EXPECT_EQ(u->mModes.mWorkingMode, 0);
     ReleaseAll(units);
 }
 
