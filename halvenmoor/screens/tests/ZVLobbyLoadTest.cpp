@@ -168,6 +168,8 @@ TEST_F(LobbyLoadTest, ALoadThatLeavesAHumanWithoutAPlaceChangesNothing)
         return 0;
     };
     EXPECT_EQ(ZVLobbyLoadFile("Scenarios\\", ".scn", "s1", 1), 9);
+    CloseBox();
+    EXPECT_EQ(boxText, "Bert\n"); // the human without a place is named
     ZVReadHold hold(gGameOptions.GetLock());
     EXPECT_EQ(gGameOptions.mGameKind, before.mGameKind);
     EXPECT_EQ(gGameOptions.mMapSize, before.mMapSize);
