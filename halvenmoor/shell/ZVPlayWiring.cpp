@@ -354,28 +354,6 @@ void OpenInGameMenu()
 
 // ---- the services ---------------------------------------------------------------
 
-// A saved game or scenario of the data path as the lobby reads it: its
-// header, checked against the value the file's last four bytes repeat.
-// 0, 10019 when it is not found, 10036 when it cannot be read or does not
-// end with its header's value.
-long ReadLobbyFile(const UWideString& folder, const UWideString& file, ZVPSaveGameHeader& header, FSFileSpec& found)
-{
-    if (!ZVIsPlainFileName(file) || ZVFindFileInDataPath(file, folder, found) != 0) return 10019;
-    if (ZVLoadSavedGameHeader(found, header) != 0) return 10036;
-    std::string native;
-    const UWideString joined = found.GetVolume() + found.GetDirectory() + found.GetFile();
-    if (!PFPath::ToNative(static_cast<const char*>(joined), native)) return 10036;
-    std::ifstream in(native, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size < 4) return 10036;
-    unsigned char last[4] = {};
-    in.seekg(size - 4);
-    if (!in.read(reinterpret_cast<char*>(last), 4)) return 10036;
-    const uint32_t value = static_cast<uint32_t>(last[0]) | static_cast<uint32_t>(last[1]) << 8 |
-                           static_cast<uint32_t>(last[2]) << 16 | static_cast<uint32_t>(last[3]) << 24;
-    return value == header.mSaveStamp ? 0 : 10036;
-}
-
 // The number of the file's players the match counts (its header's count
 // less the host's own entry).
 uint32_t MatchedSlots(uint32_t playerCount) { return playerCount > 0 ? playerCount - 1 : 0; }
@@ -391,7 +369,7 @@ void InstallLobbyLoadServices()
                     uint32_t& playerCount) -> long {
         ZVPSaveGameHeader header;
         FSFileSpec found;
-        const long result = ReadLobbyFile(folder, file, header, found);
+        const long result = ZVReadLobbyGameFile(folder, file, header, found);
         ZVPlayTrace("lobby load " + std::string(static_cast<const char*>(file)) + " " + std::to_string(result));
         if (result != 0) return result;
         options = header.mGameOptions;
@@ -429,7 +407,7 @@ void InstallLobbyLoadServices()
         ZVPSaveGameHeader header;
         FSFileSpec found;
         const long result =
-            ReadLobbyFile(UWideString(gameType == 1 ? "Scenarios\\" : "Saved Games\\"), file, header, found);
+            ZVReadLobbyGameFile(UWideString(gameType == 1 ? "Scenarios\\" : "Saved Games\\"), file, header, found);
         if (result != 0) return result;
         header.mGameOptions.mGameKind = gameType;
         return ZVCheckSavedGamePlayers(header.mGameOptions.mPlayerOptions.data(), gGameOptions, true, why,
