@@ -171,7 +171,8 @@ long ZVLobbyLoadFile(const UWideString& folder, const UWideString& extension, co
         std::vector<UWideString> names;
         if (services.matchPlayers && !services.matchPlayers(fileOptions, lobby, playerCount, names)) {
             std::string text;
-            for (const UWideString& name : names) text += std::string(static_cast<const char*>(name)) + "\n";
+            for (const UWideString& name : names)
+                text += std::string(static_cast<const char*>(ZVLiteralText(name))) + "\n";
             hold.Release();
             ZVShowMessage(UWideString(text.c_str()));
             return kNoPlace;
@@ -184,7 +185,8 @@ long ZVLobbyLoadFile(const UWideString& folder, const UWideString& extension, co
             // Nothing was changed: the lobby's humans without a place, one
             // a line.
             std::string text;
-            for (const UWideString& name : unplaced) text += std::string(static_cast<const char*>(name)) + "\n";
+            for (const UWideString& name : unplaced)
+                text += std::string(static_cast<const char*>(ZVLiteralText(name))) + "\n";
             hold.Release();
             ZVShowMessage(UWideString(text.c_str()));
             return kNoPlace;
