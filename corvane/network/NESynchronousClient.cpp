@@ -693,7 +693,13 @@ void NESynchronousClient::ProcessXferMessage(NEMessage* message)
             reportFailure(kMissingTransfer);
         }
         return;
-    case knexmEnd: CloseXferFile(false); return;
+    case knexmEnd:
+        if (mXferFile != nullptr) {
+            mXferFile->Close();
+            XferFileComplete(*mXferFile);
+        }
+        CloseXferFile(false);
+        return;
     case knexmAbort:
     case knexmConnectionClosed: CloseXferFile(true); return;
     default: return;

@@ -59,6 +59,10 @@ public:
 
     // Filled by the game.
     virtual FSFileSpec* OpenXferFile(const UWideString& fileName, uint32_t tag) = 0;
+    // The file opened for a transfer has arrived whole and is closed; the
+    // game may move it into place (a file that does not arrive whole is
+    // deleted instead).
+    virtual void XferFileComplete(FSFileSpec& file) { (void)file; }
     virtual bool GetOnlyReconnectionAllowed() = 0;
     virtual uint32_t GetConnectParameter() = 0;
     virtual uint8_t GetXferClientSlot() = 0;

@@ -361,12 +361,23 @@ FSFileSpec* ZVClient::OpenXferFile(const UWideString& fileName, uint32_t)
     const std::string folder = TransferFolder(name);
     if (folder.empty()) return nullptr;
     const std::string path = mDataFolder + "\\" + folder + "\\" + name;
-    auto* file = new FSFileSpec(path.c_str());
+    auto* file = new FSFileSpec((path + ".part").c_str());
+    file->Delete(); // a part left by an earlier transfer starts afresh
     if (file->Create() != 0 || file->Open(2) != 0) {
         delete file;
         return nullptr;
     }
+    mXferDestination = path;
     return file;
+}
+
+void ZVClient::XferFileComplete(FSFileSpec& file)
+{
+    // The copy replaces the old file at once (it is written beside it and
+    // renamed); the part is not kept either way.
+    if (!mXferDestination.empty()) file.Copy(UWideString(mXferDestination.c_str()), false, false);
+    file.Delete();
+    mXferDestination.clear();
 }
 
 long ZVClient::PrepareLoadedGameFile(const std::string& path, const std::string& versionText)

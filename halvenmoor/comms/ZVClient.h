@@ -96,7 +96,11 @@ public:
     void HandlePlayerRemoval() override {}
     bool IsClient() override { return true; }
     bool IsServer() override { return false; }
+    // A transferred file is written beside its place (".part") and takes
+    // the place only once it has arrived whole: a transfer that fails or is
+    // aborted leaves the machine's own file of that name as it was.
     FSFileSpec* OpenXferFile(const UWideString& fileName, uint32_t tag) override;
+    void XferFileComplete(FSFileSpec& file) override;
     // While migrating, nothing but the reconnection request leaves.
     bool GetOnlyReconnectionAllowed() override { return mSelection.GetIsMigrating(); }
     uint32_t GetConnectParameter() override { return 0; }
@@ -183,6 +187,8 @@ private:
     ZVClientGame& mGame;
     ZVSelectionSequence mSelection;
     std::string mPreparedGameFile;
+    // Where the file being received goes once it is whole.
+    std::string mXferDestination;
     uint8_t mDropHandled = 0;
     uint8_t mAssignedSlot = 255;
     uint8_t mAssignedRecord = 255;

@@ -4,10 +4,19 @@
 #include <memory>
 #include <string>
 
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIManager.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/screens/ZVLobbyLists.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
 
 namespace {
 
@@ -65,7 +74,7 @@ void ZVLobbyApplyLoadedOptions(const ZVGameOptions& file, ZVGameOptions& lobby)
 }
 
 long ZVLobbyAssignLoadedPlayers(const ZVGameOptions& file, uint32_t filePlayerCount, int32_t gameType,
-                                std::array<ZVPlayerOptions, kzvMaxPlayers>& slots)
+                                std::array<ZVPlayerOptions, kzvMaxPlayers>& slots, std::vector<UWideString>* unplaced)
 {
     // The lobby's humans and everyone else (closed), lowest slot first.
     std::deque<size_t> humans;
@@ -129,6 +138,8 @@ long ZVLobbyAssignLoadedPlayers(const ZVGameOptions& file, uint32_t filePlayerCo
             }
         }
     }
+    if (unplaced != nullptr)
+        for (size_t slot : humans) unplaced->push_back(slots[slot].mPlayerName);
     return humans.empty() ? 0 : kNoPlace;
 }
 
@@ -137,6 +148,11 @@ long ZVLobbyLoadFile(const UWideString& folder, const UWideString& extension, co
 {
     if (line.GetLength() == 0) return 1;
     ZVLobbyLoadServices& services = ZVGetLobbyLoadServices();
+    // A listed name that is not one plain file name is never read.
+    if (!ZVIsPlainFileName(line)) {
+        ZVShowMessage(ZVScreenText(kNotFound));
+        return kNotFound;
+    }
     const UWideString file((std::string(static_cast<const char*>(line)) + static_cast<const char*>(extension)).c_str());
     ZVGameOptions fileOptions;
     uint32_t playerCount = 0;
@@ -151,10 +167,12 @@ long ZVLobbyLoadFile(const UWideString& folder, const UWideString& extension, co
         // Everything is worked out on a copy first.
         ZVGameOptions lobby(gGameOptions);
         lobby.mGameKind = gameType;
+        fileOptions.mGameKind = gameType;
         std::vector<UWideString> names;
         if (services.matchPlayers && !services.matchPlayers(fileOptions, lobby, playerCount, names)) {
             std::string text;
-            for (const UWideString& name : names) text += std::string(static_cast<const char*>(name)) + "\n";
+            for (const UWideString& name : names)
+                text += std::string(static_cast<const char*>(ZVLiteralText(name))) + "\n";
             hold.Release();
             ZVShowMessage(UWideString(text.c_str()));
             return kNoPlace;
@@ -162,7 +180,17 @@ long ZVLobbyLoadFile(const UWideString& folder, const UWideString& extension, co
         lobby.SetMapType(file);
         ZVLobbyApplyLoadedOptions(fileOptions, lobby);
         std::array<ZVPlayerOptions, kzvMaxPlayers> slots = lobby.mPlayerOptions;
-        if (ZVLobbyAssignLoadedPlayers(fileOptions, playerCount, gameType, slots) != 0) return kNoPlace;
+        std::vector<UWideString> unplaced;
+        if (ZVLobbyAssignLoadedPlayers(fileOptions, playerCount, gameType, slots, &unplaced) != 0) {
+            // Nothing was changed: the lobby's humans without a place, one
+            // a line.
+            std::string text;
+            for (const UWideString& name : unplaced)
+                text += std::string(static_cast<const char*>(ZVLiteralText(name))) + "\n";
+            hold.Release();
+            ZVShowMessage(UWideString(text.c_str()));
+            return kNoPlace;
+        }
         lobby.mPlayerOptions = slots;
         // Only now: the transfers, the lobby's record and the messages.
         for (uint32_t slot = 1; slot < kzvMaxPlayers; ++slot) {
@@ -182,5 +210,120 @@ long ZVLobbyLoadFile(const UWideString& folder, const UWideString& extension, co
         if (services.sendGuaranteed) services.sendGuaranteed(*message);
         message->Dereference();
     }
+    return 0;
+}
+
+namespace {
+
+UIForm* LobbyForm() { return ZVGetForm(kzvFormLobby); }
+
+// The lobby drawn again once the load form is gone.
+void CloseLoadForm(UIForm* load)
+{
+    ZVBindFormOpenEvent(load, nullptr);
+    if (gUIManager != nullptr && load != nullptr && gUIManager->GetCurrentForm() == load) gUIManager->Pop(true);
+    ZVLobbyRefresh(LobbyForm());
+}
+
+struct LoadKind {
+    const char* folder;    // below "data\" of the start-up folder
+    const char* listed;    // the list's folder
+    const char* extension;
+};
+LoadKind KindOf(int32_t gameType)
+{
+    if (gameType == 1) return {"Scenarios\\", "data\\Scenarios\\", ".scn"};
+    return {"Saved Games\\", "data\\Saved Games\\", ".zvs"};
+}
+
+} // namespace
+
+long ZVUIELEGameType::ProcessEvent(UIForm*, UIEntity* entity)
+{
+    unsigned long line = 0;
+    if (!ZVLobbyListSelection(entity, line)) return 0;
+    int32_t before = 0;
+    UWideString mapType;
+    {
+        ZVReadHold hold(gGameOptions.GetLock());
+        before = gGameOptions.mGameKind;
+        mapType = gGameOptions.mMapType;
+    }
+    if (line == 1 || line == 2) {
+        // The list's order: new game, saved game, scenario.
+        UIForm* load = ZVGetForm(kzvFormLoadList);
+        if (load == nullptr || gUIManager == nullptr || gUIManager->IsFormOnStack(load)) return 0;
+        ZVBindFormOpenEvent(load, line == 1 ? static_cast<UIEvent*>(new ZVUIELEOpenLoadSavedGame(before))
+                                            : static_cast<UIEvent*>(new ZVUIELEOpenLoadScenarioGame(before)));
+        gUIManager->Push(load, true);
+        return 0;
+    }
+    if (line != 0 || before == 0) return 0;
+    // Back to a new game: every other option is kept.
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions.mGameKind = 0;
+    }
+    ZVLobbyServices& services = ZVGetLobbyServices();
+    if (services.sendGuaranteed) {
+        size_t index = 0;
+        if (ZVRandomMap::FindMapType(mapType, index) != 0) index = 0;
+        services.sendGuaranteed(ZVMGameOptions(0, 0));
+        services.sendGuaranteed(ZVMGameOptions(2, static_cast<uint32_t>(index), mapType));
+    }
+    ZVLobbyRefresh(LobbyForm());
+    return 0;
+}
+
+long ZVUIELEOpenLoadGame::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    const LoadKind kind = KindOf(mGameType);
+    const bool savedGames = mGameType != 1;
+    ZVShowLoadFormFor(form, true);
+    ZVBindControlTrigger(form, kzvSaveFileList, kzvTriggerSelectionChanged,
+                         new ZVUIESPLEGetInfo(kind.extension, kind.folder, form));
+    ZVBindControlTrigger(form, kzvSaveFileList, kzvTriggerDoubleClick,
+                         savedGames ? static_cast<UIEvent*>(new ZVUIELELoadSavedGame)
+                                    : static_cast<UIEvent*>(new ZVUIELELoadScenarioGame));
+    ZVBindControlTrigger(form, kzvLoadFormLobbyLoad, kzvTriggerReleased,
+                         savedGames ? static_cast<UIEvent*>(new ZVUIELELoadSavedGame)
+                                    : static_cast<UIEvent*>(new ZVUIELELoadScenarioGame));
+    ZVBindControlTrigger(form, kzvLoadFormLobbyCancel, kzvTriggerReleased, new ZVUIELECancelLoad(mTypeBefore));
+    if (UIControl* information = form->GetControl(kzvLoadFormLobbyInformation))
+        information->SetDisplayMode(savedGames ? 1 : 0);
+    if (auto* title = dynamic_cast<UITextLabel*>(form->GetControl(kzvLoadFormLobbyTitle)))
+        title->SetText(ZVScreenText(savedGames ? kzvLobbyLoadSavedGameTitle : kzvLobbyLoadScenarioTitle));
+    ZVFillFileList(form, kind.listed, kind.extension,
+                   savedGames ? gRegistrySettings.mLastGameFile : gRegistrySettings.mLastScenarioFile);
+    return 0;
+}
+
+long ZVUIELELoadGame::ProcessEvent(UIForm* form, UIEntity*)
+{
+    UIForm* load = form != nullptr ? form : ZVGetForm(kzvFormLoadList);
+    auto* list = dynamic_cast<UILBString*>(load != nullptr ? load->GetControl(kzvSaveFileList) : nullptr);
+    unsigned long line = 0;
+    if (list == nullptr || list->GetCurrentSelection(line) != 0) return 0; // nothing selected: nothing shown
+    UWideString picked;
+    list->GetData(picked, line);
+    const LoadKind kind = KindOf(mGameType);
+    if (ZVLobbyLoadFile(kind.folder, kind.extension, picked, mGameType) != 0) return 0;
+    if (mGameType == 1)
+        gRegistrySettings.mLastScenarioFile = picked;
+    else
+        gRegistrySettings.mLastGameFile = picked;
+    CloseLoadForm(load);
+    return 0;
+}
+
+long ZVUIELECancelLoad::ProcessEvent(UIForm* form, UIEntity*)
+{
+    UIForm* load = form != nullptr ? form : ZVGetForm(kzvFormLoadList);
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions.mGameKind = mTypeBefore;
+    }
+    CloseLoadForm(load);
     return 0;
 }

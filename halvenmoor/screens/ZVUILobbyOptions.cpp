@@ -21,6 +21,7 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVLobbyLists.h"
 #include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/screens/ZVUILobbyLoad.h"
 #include "halvenmoor/screens/ZVUILobbySlots.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
@@ -232,6 +233,8 @@ void ZVLobbyBindOptionEvents(UIForm* form)
             texts->AddString(static_cast<float>(value), ZVScreenText(kzvLobbyFirstDifficultyText + value - 1));
         ZVBindControlTrigger(form, kzvLobbyDifficultySlider, kSliderMoved, texts);
     }
+    // The game type: a saved game or a scenario opens the load form.
+    ZVBindControlTrigger(form, kzvLobbyGameTypeList, kzvTriggerSelectionChanged, new ZVUIELEGameType);
     // The map picture and the map name button open the map-type form.
     for (unsigned long control : {179ul, 28ul})
         ZVBindControlTrigger(form, control, kzvTriggerReleased, new ZVUIELEGameMapType);

@@ -101,6 +101,13 @@ void PasswordTyped(void* typed)
 // the last one used selected (else the first).
 void FillFileList(UIForm* form, const UWideString& folder, const UWideString& extension, const UWideString& last)
 {
+    ZVFillFileList(form, folder, extension, last);
+}
+
+} // namespace
+
+void ZVFillFileList(UIForm* form, const UWideString& folder, const UWideString& extension, const UWideString& last)
+{
     auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvSaveFileList) : nullptr);
     if (list == nullptr) return;
     list->DeleteAllEntries();
@@ -115,7 +122,16 @@ void FillFileList(UIForm* form, const UWideString& folder, const UWideString& ex
     }
 }
 
-} // namespace
+void ZVShowLoadFormFor(UIForm* form, bool lobby)
+{
+    if (form == nullptr) return;
+    for (unsigned long index : {kzvLoadFormGameTitle, kzvLoadFormGameLoad, kzvLoadFormGameCancel})
+        if (UIControl* control = form->GetControl(index)) control->SetDisplayMode(lobby ? 0 : 1);
+    for (unsigned long index :
+         {kzvLoadFormLobbyLoad, kzvLoadFormLobbyCancel, kzvLoadFormLobbyTitle, kzvLoadFormLobbyInformation})
+        if (UIControl* control = form->GetControl(index)) control->SetDisplayMode(lobby ? 1 : 0);
+    if (!lobby) ZVBindControlTrigger(form, kzvSaveFileList, kzvTriggerDoubleClick, nullptr);
+}
 
 namespace {
 
@@ -339,6 +355,8 @@ long ZVUIESLScreen::ProcessEvent(UIForm*, UIEntity*)
     UIForm* target = ZVGetForm(mSave ? kzvFormSaveLoad : kzvFormLoadList);
     if (manager == nullptr || target == nullptr) return 0;
     const bool inEditor = gUIManager->mInEditor;
+    // The lobby's open event of the shared load form is not the in-game one.
+    if (!mSave) ZVBindFormOpenEvent(target, nullptr);
     UIForm* current = manager->GetCurrentForm();
     if (!inEditor && current != nullptr && current->GetFormID() == kzvFormInGameMenu) {
         manager->SwapForm(target, true);
@@ -349,6 +367,7 @@ long ZVUIESLScreen::ProcessEvent(UIForm*, UIEntity*)
     // The load screen tells about the file picked (a scenario's on request
     // in the editor).
     if (!mSave) {
+        ZVShowLoadFormFor(target, false);
         ZVBindControlTrigger(target, kzvSaveFileList, kzvTriggerSelectionChanged,
                              new ZVUIESPLEGetInfo(".zvs", "Saved Games\\", target));
         if (inEditor)

@@ -241,3 +241,19 @@ public:
 };
 
 void ZVEnterSaveLoadRows();
+
+// A file screen's list (control 4) filled with the folder's files of the
+// extension, the last one used selected (else the first line).
+void ZVFillFileList(UIForm* form, const UWideString& folder, const UWideString& extension, const UWideString& last);
+
+// The load form (form 4) serves the in-game menu and the network lobby.
+// Each shows its own title and buttons and hides the other's; the lobby's
+// double click on the list is dropped for the in-game screen.
+inline constexpr unsigned long kzvLoadFormGameTitle = 0;
+inline constexpr unsigned long kzvLoadFormGameLoad = 13;
+inline constexpr unsigned long kzvLoadFormGameCancel = 15;
+inline constexpr unsigned long kzvLoadFormLobbyLoad = 1;
+inline constexpr unsigned long kzvLoadFormLobbyCancel = 2;
+inline constexpr unsigned long kzvLoadFormLobbyTitle = 6;
+inline constexpr unsigned long kzvLoadFormLobbyInformation = 8;
+void ZVShowLoadFormFor(UIForm* form, bool lobby);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -67,6 +68,7 @@
 #include "corvane/sound/SEMixer.h"
 #include "corvane/sound/SESoundManager.h"
 #include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/screens/ZVUILobbyLoad.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
@@ -352,8 +354,72 @@ void OpenInGameMenu()
 
 // ---- the services ---------------------------------------------------------------
 
+// The number of the file's players the match counts (its header's count
+// less the host's own entry).
+uint32_t MatchedSlots(uint32_t playerCount) { return playerCount > 0 ? playerCount - 1 : 0; }
+
+// The file the lobby took over last, sent to each joined machine.
+FSFileSpec sLobbyFile;
+uint32_t sLobbyFileValue = 0;
+
+void InstallLobbyLoadServices()
+{
+    ZVLobbyLoadServices& l = ZVGetLobbyLoadServices();
+    l.loadFile = [](const UWideString& folder, const UWideString& file, ZVGameOptions& options,
+                    uint32_t& playerCount) -> long {
+        ZVPSaveGameHeader header;
+        FSFileSpec found;
+        const long result = ZVReadLobbyGameFile(folder, file, header, found);
+        ZVPlayTrace("lobby load " + std::string(static_cast<const char*>(file)) + " " + std::to_string(result));
+        if (result != 0) return result;
+        options = header.mGameOptions;
+        playerCount = header.mPlayerCount;
+        sLobbyFile = found;
+        sLobbyFileValue = header.mSaveStamp;
+        return 0;
+    };
+    l.matchPlayers = [](const ZVGameOptions& file, const ZVGameOptions& lobby, uint32_t playerCount,
+                        std::vector<UWideString>& names) {
+        return ZVCheckSavedGamePlayers(file.mPlayerOptions.data(), lobby, false, names, MatchedSlots(playerCount));
+    };
+    l.abortTransfer = [](uint32_t handle) {
+        if (ZVServer* host = Host()) host->AbortXfer(handle);
+    };
+    // The file goes to the machine that holds the lobby slot (0: none
+    // started).
+    l.startTransfer = [](uint32_t slot) -> uint32_t {
+        ZVServer* host = Host();
+        if (host == nullptr || slot >= kzvMaxPlayers) return 0;
+        const uint8_t machine = host->GetSlotOfRecord(static_cast<uint8_t>(slot));
+        uint32_t handle = 0;
+        if (machine == kneSlotAll || machine == kneSlotHost ||
+            host->XferFileToClient(sLobbyFile, sLobbyFileValue, machine, handle, false) != 0)
+            return 0;
+        ZVPlayTrace("lobby transfer to " + std::to_string(slot) + " " + std::to_string(handle));
+        return handle;
+    };
+    l.sendGuaranteed = [](const ZVMessage& message) { SendCopy(message, kAllSlots); };
+    // The start of a loaded game reads and matches its file once more (the
+    // caller holds the options' read lock); names that do not match come
+    // back with -1.
+    ZVGetLobbyServices().checkLoadedGame = [](int32_t gameType, const UWideString& file,
+                                              std::vector<UWideString>& why) -> long {
+        ZVPSaveGameHeader header;
+        FSFileSpec found;
+        const long result =
+            ZVReadLobbyGameFile(UWideString(gameType == 1 ? "Scenarios\\" : "Saved Games\\"), file, header, found);
+        if (result != 0) return result;
+        header.mGameOptions.mGameKind = gameType;
+        return ZVCheckSavedGamePlayers(header.mGameOptions.mPlayerOptions.data(), gGameOptions, true, why,
+                                       MatchedSlots(header.mPlayerCount))
+                   ? 0
+                   : -1;
+    };
+}
+
 void InstallLobbyServices()
 {
+    InstallLobbyLoadServices();
     ZVLobbyServices& s = ZVGetLobbyServices();
     s.isHost = [] { return Host() != nullptr; };
     s.send = [](const ZVMessage& message) { SendCopy(message, kAllSlots); };

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -408,4 +409,26 @@ bool ZVCheckSavedGamePlayers(const ZVPlayerOptions* saved, const ZVGameOptions& 
                 Format(kzvslPlayersMissing, {std::to_string(savedHumans.size()), std::to_string(matched)}));
     }
     return messages.empty();
+}
+
+// A saved game or scenario of the data path as the lobby reads it: its
+// header, checked against the value the file's last four bytes repeat.
+// 0, 10019 when it is not found, 10036 when it cannot be read or does not
+// end with its header's value.
+long ZVReadLobbyGameFile(const UWideString& folder, const UWideString& file, ZVPSaveGameHeader& header, FSFileSpec& found)
+{
+    if (!ZVIsPlainFileName(file) || ZVFindFileInDataPath(file, folder, found) != 0) return 10019;
+    if (ZVLoadSavedGameHeader(found, header) != 0) return 10036;
+    std::string native;
+    const UWideString joined = found.GetVolume() + found.GetDirectory() + found.GetFile();
+    if (!PFPath::ToNative(static_cast<const char*>(joined), native)) return 10036;
+    std::ifstream in(native, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 4) return 10036;
+    unsigned char last[4] = {};
+    in.seekg(size - 4);
+    if (!in.read(reinterpret_cast<char*>(last), 4)) return 10036;
+    const uint32_t value = static_cast<uint32_t>(last[0]) | static_cast<uint32_t>(last[1]) << 8 |
+                           static_cast<uint32_t>(last[2]) << 16 | static_cast<uint32_t>(last[3]) << 24;
+    return value == header.mSaveStamp ? 0 : 10036;
 }

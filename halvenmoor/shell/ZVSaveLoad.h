@@ -17,6 +17,7 @@ class FSFileSpec;
 class FSMemoryFile;
 class ZVGameOptions;
 class ZVGameState;
+class ZVPSaveGameHeader;
 class ZVPlayerOptions;
 
 // The folders of saved games and scenarios under the start-up folder.
@@ -83,6 +84,13 @@ UWideString ZVGetDateTimeText(bool oneLine);
 // scenario game) the scenario exists. The file is left after the version
 // text, where the saved game starts.
 bool ZVLoadGameFileHeader(FSFileSpec& file, UWideString& message, uint32_t& leadingValue);
+
+// A saved game or scenario of the data path (folder below "data\\", one
+// plain file name) as a network lobby reads it: 0 with its header, 10019
+// when it is not found, 10036 when it cannot be read or its last four bytes
+// differ from the header's recorded value.
+long ZVReadLobbyGameFile(const UWideString& folder, const UWideString& file, ZVPSaveGameHeader& header,
+                         FSFileSpec& found);
 
 // True when the lobby's players fit the saved game's 16 entries; messages
 // say why not.

@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEInitialize.h"
 #include "corvane/network/NEMPlayerInput.h"
@@ -397,3 +398,38 @@ TEST_F(ClientTest, APreparedGameFileGetsTheVersionInFrontAndAFailureKeepsTheOldF
 }
 
 } // namespace
+
+// A received file takes the place of the machine's own file of that name
+// only once it has arrived whole; an aborted or failed transfer (its part
+// deleted, as the engine does) leaves the old file as it was.
+TEST_F(ClientTest, AReceivedFileReplacesTheOldOneOnlyWhenWhole)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("client-files-" + std::to_string(::getpid()));
+    fs::create_directories(root / "Saved Games");
+    const fs::path saved = root / "Saved Games" / "t1.zvs";
+    std::ofstream(saved, std::ios::binary) << "old";
+    auto text = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    ZVClient& client = *mClient;
+    client.mDataFolder = root.string();
+    for (bool whole : {false, true}) {
+        FSFileSpec* file = client.OpenXferFile("t1.zvs", 0);
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->Write("new file", 8), 0);
+        EXPECT_EQ(text(saved), "old") << whole; // the old one stays while the new one arrives
+        file->Close();
+        if (whole)
+            client.XferFileComplete(*file);
+        else
+            file->Delete();
+        delete file;
+        EXPECT_EQ(text(saved), whole ? "new file" : "old");
+        EXPECT_FALSE(fs::exists(root / "Saved Games" / "t1.zvs.part"));
+    }
+    EXPECT_EQ(client.OpenXferFile("notes.txt", 0), nullptr); // no folder for it
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}

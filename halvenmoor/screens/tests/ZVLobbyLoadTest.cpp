@@ -168,6 +168,8 @@ TEST_F(LobbyLoadTest, ALoadThatLeavesAHumanWithoutAPlaceChangesNothing)
         return 0;
     };
     EXPECT_EQ(ZVLobbyLoadFile("Scenarios\\", ".scn", "s1", 1), 9);
+    CloseBox();
+    EXPECT_EQ(boxText, "Bert\n"); // the human without a place is named
     ZVReadHold hold(gGameOptions.GetLock());
     EXPECT_EQ(gGameOptions.mGameKind, before.mGameKind);
     EXPECT_EQ(gGameOptions.mMapSize, before.mMapSize);
@@ -191,12 +193,12 @@ TEST_F(LobbyLoadTest, FilesThatAreMissingUnreadableOrUnmatchedAreRefused)
     ZVGetLobbyLoadServices().matchPlayers = [](const ZVGameOptions&, const ZVGameOptions& lobby, uint32_t,
                                                std::vector<UWideString>& names) {
         EXPECT_EQ(lobby.mGameKind, 2); // matched as the game it becomes
-        names = {UWideString("Bert")};
+        names = {UWideString("Bert"), UWideString("a/b")};
         return false;
     };
     EXPECT_EQ(ZVLobbyLoadFile("Saved Games\\", ".zvs", "t1", 2), 9);
     CloseBox();
-    EXPECT_EQ(boxText, "Bert\n");
+    EXPECT_EQ(boxText, "Bert\na//b\n"); // names show literally
     EXPECT_EQ(ZVLobbyLoadFile("Saved Games\\", ".zvs", "", 2), 1); // no line selected: nothing shown
     EXPECT_EQ(manager->GetCurrentForm(), nullptr);
     EXPECT_TRUE(log.empty());

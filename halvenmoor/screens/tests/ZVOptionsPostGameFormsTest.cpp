@@ -39,6 +39,8 @@
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
+#include "halvenmoor/screens/ZVUILobbyLoad.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
@@ -726,6 +728,51 @@ TEST_F(BuiltForms, TheInGameFormsBriefingNoticeBlinksUntilTheBriefingIsClosed)
     EXPECT_FALSE(notice->GetIsBlinking());
     EXPECT_EQ(notice->GetDisplayMode(), 0u);
     manager->mInGameForm = nullptr;
+}
+
+TEST_F(BuiltForms, TheLoadFormShowsTheLobbysTitleAndButtonsOnlyWhenTheLobbyOpensIt)
+{
+    UIForm* load = manager->GetFormByID(kzvFormLoadList);
+    ASSERT_NE(load, nullptr);
+    const unsigned long game[] = {kzvLoadFormGameTitle, kzvLoadFormGameLoad, kzvLoadFormGameCancel};
+    const unsigned long lobby[] = {kzvLoadFormLobbyLoad, kzvLoadFormLobbyCancel, kzvLoadFormLobbyTitle,
+                                   kzvLoadFormLobbyInformation};
+    auto shown = [&](unsigned long index) {
+        UIControl* control = load->GetControl(index);
+        EXPECT_NE(control, nullptr) << index;
+        return control != nullptr && control->GetDisplayMode() != 0;
+    };
+    // As the data lays it out: the in-game screen's.
+    manager->Push(load, false);
+    Cycles(2);
+    for (unsigned long index : game) EXPECT_TRUE(shown(index)) << index;
+    for (unsigned long index : lobby) EXPECT_FALSE(shown(index)) << index;
+    EXPECT_NE(dynamic_cast<UIButton*>(load->GetControl(kzvLoadFormLobbyLoad)), nullptr);
+    EXPECT_NE(dynamic_cast<UIButton*>(load->GetControl(kzvLoadFormLobbyCancel)), nullptr);
+    EXPECT_NE(dynamic_cast<UITextLabel*>(load->GetControl(kzvLoadFormLobbyTitle)), nullptr);
+    manager->Pop(false);
+    Cycles(2);
+    // As the lobby opens it.
+    ZVBindFormOpenEvent(load, new ZVUIELEOpenLoadSavedGame(0));
+    manager->Push(load, false);
+    Cycles(2);
+    for (unsigned long index : game) EXPECT_FALSE(shown(index)) << index;
+    for (unsigned long index : lobby) EXPECT_TRUE(shown(index)) << index;
+    ASSERT_NE(load->GetControl(kzvLoadFormLobbyLoad), nullptr);
+    EXPECT_NE(dynamic_cast<ZVUIELELoadSavedGame*>(load->GetControl(kzvLoadFormLobbyLoad)->GetTriggerEvent(1008)),
+              nullptr);
+    EXPECT_NE(dynamic_cast<ZVUIELECancelLoad*>(load->GetControl(kzvLoadFormLobbyCancel)->GetTriggerEvent(1008)),
+              nullptr);
+    // The in-game screen's own buttons keep the events of their rows.
+    EXPECT_NE(load->GetControl(kzvLoadFormGameLoad)->GetTriggerEvent(1008), nullptr);
+    EXPECT_NE(load->GetControl(kzvLoadFormGameCancel)->GetTriggerEvent(1008), nullptr);
+    // The in-game screen's turn: its own again.
+    ZVShowLoadFormFor(load, false);
+    for (unsigned long index : game) EXPECT_TRUE(shown(index)) << index;
+    for (unsigned long index : lobby) EXPECT_FALSE(shown(index)) << index;
+    manager->Pop(false);
+    Cycles(2);
+    ZVBindFormOpenEvent(load, nullptr);
 }
 
 TEST_F(OptionsDisplayForms, ShadowsOfferFourLinesWhereTheScreenHasTheBetterOnes)

@@ -1,0 +1,94 @@
+// A saved game or scenario read for a network lobby: found in the data
+// path by one plain name, its header read, and its last four bytes checked
+// against the header's recorded value (a file cut short or changed at its
+// end is refused).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LobbyGameFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* game = std::getenv("CORVANE_GAME_DIR");
+        ASSERT_NE(game, nullptr) << "CORVANE_GAME_DIR is not set";
+        const fs::path scenario = fs::path(game) / "data" / "Scenarios" / "Ford.scn";
+        ASSERT_TRUE(fs::exists(scenario)) << "the data set is not built";
+        root = fs::temp_directory_path() / ("lobby-file-" + std::to_string(::getpid()));
+        const fs::path folder = root / "data" / "Saved Games";
+        fs::create_directories(folder);
+        std::ifstream in(scenario, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 8u);
+        auto write = [&](const char* name, std::vector<char> content) {
+            std::ofstream(folder / name, std::ios::binary).write(content.data(), std::streamsize(content.size()));
+        };
+        write("whole.zvs", bytes);
+        write("short.zvs", std::vector<char>(bytes.begin(), bytes.end() - 1));
+        std::vector<char> bent = bytes;
+        bent.back() = static_cast<char>(bent.back() ^ 0x5a);
+        write("bent.zvs", bent);
+        write("tiny.zvs", std::vector<char>(bytes.begin(), bytes.begin() + 3));
+        FSInitialize(UWideString(root.string().c_str()));
+        path = new FSPath();
+        path->AddDirectory(FSFileSpec(UWideString((root.string() + "/data/").c_str())), true);
+        before = gDataPath;
+        gDataPath = path;
+    }
+    void TearDown() override
+    {
+        gDataPath = before;
+        if (path != nullptr) path->Dereference();
+        FSInitialize(UWideString());
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    fs::path root;
+    FSPath* path = nullptr;
+    FSPath* before = nullptr;
+};
+
+TEST_F(LobbyGameFile, OnlyAWholeFileOfThePathIsTakenOver)
+{
+    struct Case {
+        const char* name;
+        long result;
+    };
+    const Case cases[] = {
+        {"whole.zvs", 0},
+        {"short.zvs", 10036},      // cut short by one byte
+        {"bent.zvs", 10036},       // its last bytes are not its recorded value
+        {"tiny.zvs", 10036},       // no header at all
+        {"gone.zvs", 10019},       // not in the path
+        {"..\\whole.zvs", 10019},  // not one plain name
+    };
+    for (const Case& c : cases) {
+        ZVPSaveGameHeader header;
+        FSFileSpec found;
+        EXPECT_EQ(ZVReadLobbyGameFile(UWideString("Saved Games\\"), UWideString(c.name), header, found), c.result)
+            << c.name;
+        if (c.result == 0) {
+            EXPECT_EQ(std::string(found.GetFile()), "whole.zvs");
+            EXPECT_GT(header.mPlayerCount, 0u);
+        }
+    }
+}
+
+} // namespace
