@@ -26,6 +26,10 @@ struct ZVAIAStarNode {
     // Gives the arena's memory back when every node is on the free list; nodes
     // still held by a storage keep theirs.
     static void ReleasePool();
+    // Nodes handed out and not given back, and all of them given back at
+    // once (for a storage that holds every one of them).
+    static inline std::uint32_t GetLiveCount();
+    static inline void ReleaseAllLive();
 
     static inline ZVAIAStarNode& At(std::uint32_t node);
 
@@ -73,6 +77,15 @@ public:
             for (std::size_t k = 0; k < mFree.size(); ++k) mFree[k] = mCount - 1 - static_cast<std::uint32_t>(k);
     }
 
+    // Every node is free again at once, lowest index first to be reused;
+    // only for a caller that holds every node not yet free.
+    void GiveAll()
+    {
+        if (mCount <= 1) return;
+        mFree.resize(mCount - 1);
+        for (std::size_t k = 0; k < mFree.size(); ++k) mFree[k] = mCount - 1 - static_cast<std::uint32_t>(k);
+    }
+
     void ReleaseAll()
     {
         if (mCount <= 1 || mFree.size() + 1 != mCount) return;
@@ -84,6 +97,7 @@ public:
 
     std::uint32_t GetSize() const { return mCount == 0 ? 0 : mCount - 1; }
     std::uint32_t GetFreeCount() const { return static_cast<std::uint32_t>(mFree.size()); }
+    std::uint32_t GetLiveCount() const { return GetSize() - GetFreeCount(); }
 
 private:
     std::vector<std::unique_ptr<Node[]>> mBlocks;
@@ -113,3 +127,7 @@ inline std::uint32_t ZVAIAStarNode::Allocate(std::uint32_t x, std::uint32_t y)
 }
 
 inline void ZVAIAStarNode::Release(std::uint32_t node) { ZVAIAStarNodeArena().Give(node); }
+
+inline std::uint32_t ZVAIAStarNode::GetLiveCount() { return ZVAIAStarNodeArena().GetLiveCount(); }
+
+inline void ZVAIAStarNode::ReleaseAllLive() { ZVAIAStarNodeArena().GiveAll(); }

@@ -1,6 +1,7 @@
 #include "halvenmoor/pathing/ZVAIAStarStorage.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 
 #include "halvenmoor/pathing/ZVAIAStarLists.h"
@@ -42,18 +43,46 @@ void ZVAIAStarStorage::ReleaseChain(std::uint32_t& head)
     head = 0;
 }
 
+std::uint32_t ZVAIAStarStorage::CountChainNodes() const
+{
+    std::uint32_t count = 0;
+    auto walk = [&count](std::uint32_t head) {
+        for (std::uint32_t n = head; n != 0; n = N(n).mNext) ++count;
+    };
+    for (std::uint32_t head : mClosedBuckets) walk(head);
+    walk(mClosedList);
+    walk(mOpenHead);
+    for (std::uint32_t head : mOverflowBuckets) walk(head);
+    walk(mOpenStack);
+    walk(mDiscardedList);
+    return count;
+}
+
 void ZVAIAStarStorage::Clear()
 {
-    // The current node (a finished search's end node) is in no set.
-    ZVAIAStarNode::Release(mCurrentNode);
-    mCurrentNode = 0;
-    for (std::uint32_t& head : mClosedBuckets) ReleaseChain(head);
-    ReleaseChain(mClosedList);
-    ReleaseChain(mOpenHead);
+    // When this storage holds every node handed out (one search at a time,
+    // as a rule), they all go back at once without walking the chains.
+    const std::uint32_t held = mHeld + (mCurrentNode != 0 ? 1u : 0u);
+    if (held != 0 && ZVAIAStarNode::GetLiveCount() == held) {
+        assert(CountChainNodes() + (mCurrentNode != 0 ? 1u : 0u) == held);
+        ZVAIAStarNode::ReleaseAllLive();
+        mCurrentNode = 0;
+        std::fill(mClosedBuckets.begin(), mClosedBuckets.end(), 0u);
+        std::fill(mOverflowBuckets.begin(), mOverflowBuckets.end(), 0u);
+        mClosedList = mOpenHead = mOpenStack = mDiscardedList = 0;
+    } else {
+        // The current node (a finished search's end node) is in no set.
+        ZVAIAStarNode::Release(mCurrentNode);
+        mCurrentNode = 0;
+        for (std::uint32_t& head : mClosedBuckets) ReleaseChain(head);
+        ReleaseChain(mClosedList);
+        ReleaseChain(mOpenHead);
+        for (std::uint32_t& head : mOverflowBuckets) ReleaseChain(head);
+        ReleaseChain(mOpenStack);
+        ReleaseChain(mDiscardedList);
+    }
+    mHeld = 0;
     mFrontFirst.clear();
-    for (std::uint32_t& head : mOverflowBuckets) ReleaseChain(head);
-    ReleaseChain(mOpenStack);
-    ReleaseChain(mDiscardedList);
     // The bucket arrays go; Reset makes new ones.
     mClosedBuckets.clear();
     mClosedBuckets.shrink_to_fit();
@@ -226,6 +255,7 @@ void ZVAIAStarStorage::PushOpen(std::uint32_t node)
     PushFront(node, mOpenStack);
     mTileFlags[Cell(n.x, n.y)] |= kTileOpen;
     SetTileNode(n, node);
+    ++mHeld;
 }
 
 std::uint32_t ZVAIAStarStorage::PopOpen()
@@ -236,6 +266,7 @@ std::uint32_t ZVAIAStarStorage::PopOpen()
     ZVAIAStarNode& n = N(node);
     mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileOpen);
     SetTileNode(n, 0);
+    --mHeld;
     return node;
 }
 
@@ -261,6 +292,7 @@ std::uint32_t ZVAIAStarStorage::TakeNearestOpen(const U2DPoint<long>& p)
         Unlink(best, mOverflowBuckets[Bucket(n.x, n.y)]);
     mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileOpen);
     SetTileNode(n, 0);
+    --mHeld;
     return best;
 }
 
@@ -281,7 +313,9 @@ std::uint32_t ZVAIAStarStorage::TakeNearestClosed(const U2DPoint<long>& p)
 
 void ZVAIAStarStorage::Discard(std::uint32_t node)
 {
-    if (node != 0) PushFront(node, mDiscardedList);
+    if (node == 0) return;
+    PushFront(node, mDiscardedList);
+    ++mHeld;
 }
 
 bool ZVAIAStarStorage::IsOpenSetEmpty() const

@@ -93,6 +93,8 @@ protected:
     bool InFront(std::uint32_t node) const;
     void RefillFrontList();
     void ReleaseChain(std::uint32_t& head);
+    // The nodes of every chain, counted by walking them.
+    std::uint32_t CountChainNodes() const;
     // Clears the x-major span between two cells of the grids; with whole set
     // the grids are cleared entirely.
     void ClearSpan(const U2DRectangle<long>& rect, long margin, bool withTileNodes);
@@ -121,6 +123,8 @@ protected:
     std::vector<std::uint32_t> mTileNodes;
     std::uint32_t mWidth = 0;
     std::uint32_t mHeight = 0;
+    // Nodes in the sets and the discarded list (the current node aside).
+    std::uint32_t mHeld = 0;
     bool mTouched = false;
     bool mFast = false;
 };
@@ -230,6 +234,7 @@ inline void ZVAIAStarStorage::InsertOpen(std::uint32_t node)
         PushFront(node, mOverflowBuckets[Bucket(n.x, n.y)]);
     mTileFlags[Cell(n.x, n.y)] |= kTileOpen;
     SetTileNode(n, node);
+    ++mHeld;
 }
 
 inline std::uint32_t ZVAIAStarStorage::PopBestOpen()
@@ -241,6 +246,7 @@ inline std::uint32_t ZVAIAStarStorage::PopBestOpen()
     ZVAIAStarNode& n = ZVAIAStarNode::At(node);
     mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileOpen);
     SetTileNode(n, 0);
+    --mHeld;
     return node;
 }
 
@@ -253,6 +259,7 @@ inline void ZVAIAStarStorage::InsertClosed(std::uint32_t node)
         PushFront(node, mClosedBuckets[Bucket(n.x, n.y)]);
     mTileFlags[Cell(n.x, n.y)] |= kTileClosed;
     SetTileNode(n, node);
+    ++mHeld;
 }
 
 inline void ZVAIAStarStorage::RemoveClosed(std::uint32_t node)
@@ -264,6 +271,7 @@ inline void ZVAIAStarStorage::RemoveClosed(std::uint32_t node)
         Unlink(node, mClosedBuckets[Bucket(n.x, n.y)]);
     mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileClosed);
     SetTileNode(n, 0);
+    --mHeld;
 }
 
 inline std::uint32_t ZVAIAStarStorage::FindOpen(std::uint32_t x, std::uint32_t y) const
