@@ -70,21 +70,39 @@ struct ZVAIAStarLists {
     template <typename BucketOf>
     static void Refill(std::vector<std::uint32_t>& buckets, std::uint32_t& head, std::uint32_t& tail, BucketOf bucketOf)
     {
+        // The selection's costs are kept beside it, so that a scanned node is
+        // read once: most nodes only meet the worst cost and move on.
         std::uint32_t selection[kRefillCount];
+        std::uint32_t costs[kRefillCount];
         std::uint32_t count = 0;
         std::uint32_t worst = 0;
+        std::uint32_t worstCost = 0;
         for (std::size_t b = buckets.size(); b-- > 0;) {
-            for (std::uint32_t i = buckets[b]; i != 0; i = Node::At(i).mNext) {
+            std::uint32_t i = buckets[b];
+            // Filling: every node is taken, the last of the greatest cost
+            // is the worst.
+            for (; i != 0 && count < kRefillCount; i = Node::At(i).mNext) {
                 const std::uint32_t cost = Node::At(i).mTotalCost;
-                if (count < kRefillCount) {
-                    if (count == 0 || cost >= Node::At(selection[worst]).mTotalCost) worst = count;
-                    selection[count++] = i;
-                } else if (cost < Node::At(selection[worst]).mTotalCost) {
+                if (count == 0 || cost >= worstCost) {
+                    worst = count;
+                    worstCost = cost;
+                }
+                selection[count] = i;
+                costs[count++] = cost;
+            }
+            // Full: a cheaper node replaces the worst, and the first of the
+            // greatest cost becomes the worst.
+            while (i != 0) {
+                const Node& n = Node::At(i);
+                if (n.mTotalCost < worstCost) {
                     selection[worst] = i;
+                    costs[worst] = n.mTotalCost;
                     worst = 0;
                     for (std::uint32_t k = 1; k < kRefillCount; ++k)
-                        if (Node::At(selection[k]).mTotalCost > Node::At(selection[worst]).mTotalCost) worst = k;
+                        if (costs[k] > costs[worst]) worst = k;
+                    worstCost = costs[worst];
                 }
+                i = n.mNext;
             }
         }
         for (std::uint32_t k = 0; k < count; ++k) Unlink(selection[k], buckets[bucketOf(selection[k])]);

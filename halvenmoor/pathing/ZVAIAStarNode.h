@@ -20,12 +20,16 @@ struct ZVAIAStarNode {
 
     // A node at (x, y) with parent, links and costs zeroed; from the free list
     // when it holds one.
-    static std::uint32_t Allocate(std::uint32_t x, std::uint32_t y);
+    static inline std::uint32_t Allocate(std::uint32_t x, std::uint32_t y);
     // Pushes the node on the free list. Index 0 is ignored.
-    static void Release(std::uint32_t node);
+    static inline void Release(std::uint32_t node);
     // Gives the arena's memory back when every node is on the free list; nodes
     // still held by a storage keep theirs.
     static void ReleasePool();
+    // Nodes handed out and not given back, and all of them given back at
+    // once (for a storage that holds every one of them).
+    static inline std::uint32_t GetLiveCount();
+    static inline void ReleaseAllLive();
 
     static inline ZVAIAStarNode& At(std::uint32_t node);
 
@@ -47,12 +51,14 @@ public:
 
     Node& At(std::uint32_t i) { return mBlocks[i >> kBlockShift][i & (kBlockSize - 1)]; }
 
+    // Free nodes are reused last given first (lowest index first once all
+    // are free); their indices wait in an array of their own, so taking one
+    // does not read the node.
     std::uint32_t Take()
     {
-        if (mFreeHead != 0) {
-            const std::uint32_t i = mFreeHead;
-            mFreeHead = At(i).mNext;
-            --mFreeCount;
+        if (!mFree.empty()) {
+            const std::uint32_t i = mFree.back();
+            mFree.pop_back();
             return i;
         }
         if ((mCount & (kBlockSize - 1)) == 0 && (mCount >> kBlockShift) == mBlocks.size())
@@ -64,28 +70,39 @@ public:
     void Give(std::uint32_t i)
     {
         if (i == 0) return;
-        At(i).mNext = mFreeHead;
-        mFreeHead = i;
-        ++mFreeCount;
+        mFree.push_back(i);
+        // Every node is back: the next ones are handed out in index order
+        // again, so that a search's nodes lie together in memory.
+        if (mFree.size() + 1 == mCount)
+            for (std::size_t k = 0; k < mFree.size(); ++k) mFree[k] = mCount - 1 - static_cast<std::uint32_t>(k);
+    }
+
+    // Every node is free again at once, lowest index first to be reused;
+    // only for a caller that holds every node not yet free.
+    void GiveAll()
+    {
+        if (mCount <= 1) return;
+        mFree.resize(mCount - 1);
+        for (std::size_t k = 0; k < mFree.size(); ++k) mFree[k] = mCount - 1 - static_cast<std::uint32_t>(k);
     }
 
     void ReleaseAll()
     {
-        if (mCount <= 1 || mFreeCount + 1 != mCount) return;
+        if (mCount <= 1 || mFree.size() + 1 != mCount) return;
         mBlocks.clear();
-        mFreeHead = 0;
-        mFreeCount = 0;
+        mFree.clear();
+        mFree.shrink_to_fit();
         mCount = 0;
     }
 
     std::uint32_t GetSize() const { return mCount == 0 ? 0 : mCount - 1; }
-    std::uint32_t GetFreeCount() const { return mFreeCount; }
+    std::uint32_t GetFreeCount() const { return static_cast<std::uint32_t>(mFree.size()); }
+    std::uint32_t GetLiveCount() const { return GetSize() - GetFreeCount(); }
 
 private:
     std::vector<std::unique_ptr<Node[]>> mBlocks;
+    std::vector<std::uint32_t> mFree;
     std::uint32_t mCount = 0;
-    std::uint32_t mFreeHead = 0;
-    std::uint32_t mFreeCount = 0;
 };
 
 // The one arena of tile nodes. It is never destroyed, so that machines held
@@ -97,3 +114,20 @@ inline ZVAIAStarArena<ZVAIAStarNode>& ZVAIAStarNodeArena()
 }
 
 inline ZVAIAStarNode& ZVAIAStarNode::At(std::uint32_t node) { return ZVAIAStarNodeArena().At(node); }
+
+inline std::uint32_t ZVAIAStarNode::Allocate(std::uint32_t x, std::uint32_t y)
+{
+    ZVAIAStarArena<ZVAIAStarNode>& arena = ZVAIAStarNodeArena();
+    const std::uint32_t i = arena.Take();
+    ZVAIAStarNode& n = arena.At(i);
+    n = ZVAIAStarNode{};
+    n.x = x;
+    n.y = y;
+    return i;
+}
+
+inline void ZVAIAStarNode::Release(std::uint32_t node) { ZVAIAStarNodeArena().Give(node); }
+
+inline std::uint32_t ZVAIAStarNode::GetLiveCount() { return ZVAIAStarNodeArena().GetLiveCount(); }
+
+inline void ZVAIAStarNode::ReleaseAllLive() { ZVAIAStarNodeArena().GiveAll(); }

@@ -1,8 +1,8 @@
 #include "halvenmoor/pathing/ZVAIAStarStorage.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
-#include <map>
 
 #include "halvenmoor/pathing/ZVAIAStarLists.h"
 
@@ -11,6 +11,15 @@ namespace {
 using Lists = ZVAIAStarLists<ZVAIAStarNode>;
 
 ZVAIAStarNode& N(std::uint32_t i) { return ZVAIAStarNode::At(i); }
+
+using FrontIndex = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
+// The entry of the first cost not below the given one.
+FrontIndex::iterator LowerBound(FrontIndex& index, std::uint32_t cost)
+{
+    return std::lower_bound(index.begin(), index.end(), cost,
+                            [](const std::pair<std::uint32_t, std::uint32_t>& e, std::uint32_t c) { return e.first < c; });
+}
 
 std::uint32_t Manhattan(const ZVAIAStarNode& n, const U2DPoint<long>& p)
 {
@@ -34,18 +43,46 @@ void ZVAIAStarStorage::ReleaseChain(std::uint32_t& head)
     head = 0;
 }
 
+std::uint32_t ZVAIAStarStorage::CountChainNodes() const
+{
+    std::uint32_t count = 0;
+    auto walk = [&count](std::uint32_t head) {
+        for (std::uint32_t n = head; n != 0; n = N(n).mNext) ++count;
+    };
+    for (std::uint32_t head : mClosedBuckets) walk(head);
+    walk(mClosedList);
+    walk(mOpenHead);
+    for (std::uint32_t head : mOverflowBuckets) walk(head);
+    walk(mOpenStack);
+    walk(mDiscardedList);
+    return count;
+}
+
 void ZVAIAStarStorage::Clear()
 {
-    // The current node (a finished search's end node) is in no set.
-    ZVAIAStarNode::Release(mCurrentNode);
-    mCurrentNode = 0;
-    for (std::uint32_t& head : mClosedBuckets) ReleaseChain(head);
-    ReleaseChain(mClosedList);
-    ReleaseChain(mOpenHead);
+    // When this storage holds every node handed out (one search at a time,
+    // as a rule), they all go back at once without walking the chains.
+    const std::uint32_t held = mHeld + (mCurrentNode != 0 ? 1u : 0u);
+    if (held != 0 && ZVAIAStarNode::GetLiveCount() == held) {
+        assert(CountChainNodes() + (mCurrentNode != 0 ? 1u : 0u) == held);
+        ZVAIAStarNode::ReleaseAllLive();
+        mCurrentNode = 0;
+        std::fill(mClosedBuckets.begin(), mClosedBuckets.end(), 0u);
+        std::fill(mOverflowBuckets.begin(), mOverflowBuckets.end(), 0u);
+        mClosedList = mOpenHead = mOpenStack = mDiscardedList = 0;
+    } else {
+        // The current node (a finished search's end node) is in no set.
+        ZVAIAStarNode::Release(mCurrentNode);
+        mCurrentNode = 0;
+        for (std::uint32_t& head : mClosedBuckets) ReleaseChain(head);
+        ReleaseChain(mClosedList);
+        ReleaseChain(mOpenHead);
+        for (std::uint32_t& head : mOverflowBuckets) ReleaseChain(head);
+        ReleaseChain(mOpenStack);
+        ReleaseChain(mDiscardedList);
+    }
+    mHeld = 0;
     mFrontFirst.clear();
-    for (std::uint32_t& head : mOverflowBuckets) ReleaseChain(head);
-    ReleaseChain(mOpenStack);
-    ReleaseChain(mDiscardedList);
     // The bucket arrays go; Reset makes new ones.
     mClosedBuckets.clear();
     mClosedBuckets.shrink_to_fit();
@@ -138,23 +175,17 @@ void ZVAIAStarBoundedStorage::AllocateGrids(std::uint32_t width, std::uint32_t h
     mTouchedRect = U2DRectangle<long>();
 }
 
-void ZVAIAStarStorage::Unlink(std::uint32_t node, std::uint32_t& head)
-{
-    Lists::Unlink(node, head, &head == &mOpenHead ? &mOpenTail : nullptr);
-}
-
-void ZVAIAStarStorage::PushFront(std::uint32_t node, std::uint32_t& head)
-{
-    Lists::PushFront(node, head, &head == &mOpenHead ? &mOpenTail : nullptr);
-}
-
 void ZVAIAStarStorage::InsertIntoFrontList(std::uint32_t node)
 {
     // Before the first node of greater or equal cost, found through the
     // index of each cost's first node instead of a walk.
     ZVAIAStarNode& n = N(node);
-    const auto next = mFrontFirst.lower_bound(n.mTotalCost);
+    const auto next = LowerBound(mFrontFirst, n.mTotalCost);
     const std::uint32_t at = next == mFrontFirst.end() ? 0 : next->second;
+    if (next != mFrontFirst.end() && next->first == n.mTotalCost)
+        next->second = node;
+    else
+        mFrontFirst.insert(next, {n.mTotalCost, node});
     if (at == 0) {
         n.mNext = 0;
         n.mPrevious = mOpenTail;
@@ -173,15 +204,14 @@ void ZVAIAStarStorage::InsertIntoFrontList(std::uint32_t node)
             mOpenHead = node;
         a.mPrevious = node;
     }
-    mFrontFirst[n.mTotalCost] = node;
     mTileFlags[Cell(n.x, n.y)] |= kTileInFront;
 }
 
 void ZVAIAStarStorage::UnlinkFromFront(std::uint32_t node)
 {
     const ZVAIAStarNode& n = N(node);
-    const auto first = mFrontFirst.find(n.mTotalCost);
-    if (first != mFrontFirst.end() && first->second == node) {
+    const auto first = LowerBound(mFrontFirst, n.mTotalCost);
+    if (first != mFrontFirst.end() && first->first == n.mTotalCost && first->second == node) {
         if (n.mNext != 0 && N(n.mNext).mTotalCost == n.mTotalCost)
             first->second = n.mNext;
         else
@@ -189,12 +219,6 @@ void ZVAIAStarStorage::UnlinkFromFront(std::uint32_t node)
     }
     Unlink(node, mOpenHead);
     mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileInFront);
-}
-
-bool ZVAIAStarStorage::InFront(std::uint32_t node) const
-{
-    const ZVAIAStarNode& n = N(node);
-    return (mTileFlags[Cell(n.x, n.y)] & kTileInFront) != 0;
 }
 
 void ZVAIAStarStorage::RefillFrontList()
@@ -207,31 +231,8 @@ void ZVAIAStarStorage::RefillFrontList()
     mFrontFirst.clear();
     for (std::uint32_t i = mOpenHead; i != 0; i = N(i).mNext) {
         mTileFlags[Cell(N(i).x, N(i).y)] |= kTileInFront;
-        mFrontFirst.emplace(N(i).mTotalCost, i);
+        if (mFrontFirst.empty() || mFrontFirst.back().first != N(i).mTotalCost) mFrontFirst.emplace_back(N(i).mTotalCost, i);
     }
-}
-
-void ZVAIAStarStorage::InsertOpen(std::uint32_t node)
-{
-    ZVAIAStarNode& n = N(node);
-    if (mOpenHead != 0 && n.mTotalCost <= N(mOpenTail).mTotalCost)
-        InsertIntoFrontList(node);
-    else
-        PushFront(node, mOverflowBuckets[Bucket(n.x, n.y)]);
-    mTileFlags[Cell(n.x, n.y)] |= kTileOpen;
-    SetTileNode(n, node);
-}
-
-std::uint32_t ZVAIAStarStorage::PopBestOpen()
-{
-    if (mOpenHead == 0 && !mOverflowBuckets.empty()) RefillFrontList();
-    const std::uint32_t node = mOpenHead;
-    if (node == 0) return 0;
-    UnlinkFromFront(node);
-    ZVAIAStarNode& n = N(node);
-    mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileOpen);
-    SetTileNode(n, 0);
-    return node;
 }
 
 void ZVAIAStarStorage::RepositionOpen(std::uint32_t node, std::uint32_t totalCost)
@@ -254,6 +255,7 @@ void ZVAIAStarStorage::PushOpen(std::uint32_t node)
     PushFront(node, mOpenStack);
     mTileFlags[Cell(n.x, n.y)] |= kTileOpen;
     SetTileNode(n, node);
+    ++mHeld;
 }
 
 std::uint32_t ZVAIAStarStorage::PopOpen()
@@ -264,41 +266,8 @@ std::uint32_t ZVAIAStarStorage::PopOpen()
     ZVAIAStarNode& n = N(node);
     mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileOpen);
     SetTileNode(n, 0);
+    --mHeld;
     return node;
-}
-
-void ZVAIAStarStorage::InsertClosed(std::uint32_t node)
-{
-    ZVAIAStarNode& n = N(node);
-    if (mFast)
-        PushFront(node, mClosedList);
-    else
-        PushFront(node, mClosedBuckets[Bucket(n.x, n.y)]);
-    mTileFlags[Cell(n.x, n.y)] |= kTileClosed;
-    SetTileNode(n, node);
-}
-
-void ZVAIAStarStorage::RemoveClosed(std::uint32_t node)
-{
-    ZVAIAStarNode& n = N(node);
-    if (mFast)
-        Unlink(node, mClosedList);
-    else
-        Unlink(node, mClosedBuckets[Bucket(n.x, n.y)]);
-    mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileClosed);
-    SetTileNode(n, 0);
-}
-
-std::uint32_t ZVAIAStarStorage::FindOpen(std::uint32_t x, std::uint32_t y) const
-{
-    if ((mTileFlags[Cell(x, y)] & kTileOpen) == 0) return 0;
-    return mTileNodes[Cell(x, y)];
-}
-
-std::uint32_t ZVAIAStarStorage::FindClosed(std::uint32_t x, std::uint32_t y) const
-{
-    if ((mTileFlags[Cell(x, y)] & kTileClosed) == 0) return 0;
-    return mTileNodes[Cell(x, y)];
 }
 
 std::uint32_t ZVAIAStarStorage::TakeNearestOpen(const U2DPoint<long>& p)
@@ -323,6 +292,7 @@ std::uint32_t ZVAIAStarStorage::TakeNearestOpen(const U2DPoint<long>& p)
         Unlink(best, mOverflowBuckets[Bucket(n.x, n.y)]);
     mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileOpen);
     SetTileNode(n, 0);
+    --mHeld;
     return best;
 }
 
@@ -343,7 +313,9 @@ std::uint32_t ZVAIAStarStorage::TakeNearestClosed(const U2DPoint<long>& p)
 
 void ZVAIAStarStorage::Discard(std::uint32_t node)
 {
-    if (node != 0) PushFront(node, mDiscardedList);
+    if (node == 0) return;
+    PushFront(node, mDiscardedList);
+    ++mHeld;
 }
 
 bool ZVAIAStarStorage::IsOpenSetEmpty() const
@@ -352,17 +324,6 @@ bool ZVAIAStarStorage::IsOpenSetEmpty() const
     for (std::uint32_t head : mOverflowBuckets)
         if (head != 0) return false;
     return true;
-}
-
-void ZVAIAStarStorage::Touch(std::uint32_t x, std::uint32_t y)
-{
-    const U2DPoint<long> p(static_cast<long>(x), static_cast<long>(y));
-    if (!mTouched) {
-        mTouchedRect = U2DRectangle<long>(p);
-        mTouched = true;
-    } else {
-        mTouchedRect.ExpandToInclude(p);
-    }
 }
 
 void ZVAIAStarStorage::MarkTile(std::uint32_t x, std::uint32_t y, bool passable)

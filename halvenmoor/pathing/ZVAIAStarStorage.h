@@ -6,10 +6,11 @@
 // x-major: x * width + y. Each machine derives from its storage.
 
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 #include "corvane/graphics/U2DPolygon.h"
+#include "halvenmoor/pathing/ZVAIAStarLists.h"
 #include "halvenmoor/pathing/ZVAIAStarNode.h"
 
 class ZVAIAStarStorage {
@@ -92,6 +93,8 @@ protected:
     bool InFront(std::uint32_t node) const;
     void RefillFrontList();
     void ReleaseChain(std::uint32_t& head);
+    // The nodes of every chain, counted by walking them.
+    std::uint32_t CountChainNodes() const;
     // Clears the x-major span between two cells of the grids; with whole set
     // the grids are cleared entirely.
     void ClearSpan(const U2DRectangle<long>& rect, long margin, bool withTileNodes);
@@ -108,8 +111,9 @@ protected:
     std::uint32_t mOpenStack = 0;
     std::uint32_t mOpenHead = 0;
     std::uint32_t mOpenTail = 0;
-    // The first front-list node of each cost in it.
-    std::map<std::uint32_t, std::uint32_t> mFrontFirst;
+    // The first front-list node of each cost in it, by ascending cost (the
+    // front list holds few costs: a sorted array beats a tree).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> mFrontFirst;
     std::uint32_t mResultNode = 0;
     std::uint32_t mPathCursor = 0;
     std::uint32_t mCurrentNode = 0;
@@ -119,6 +123,8 @@ protected:
     std::vector<std::uint32_t> mTileNodes;
     std::uint32_t mWidth = 0;
     std::uint32_t mHeight = 0;
+    // Nodes in the sets and the discarded list (the current node aside).
+    std::uint32_t mHeld = 0;
     bool mTouched = false;
     bool mFast = false;
 };
@@ -199,4 +205,94 @@ void ZVAIAStarStorage::ForEachClosed(F f) const
     for (std::uint32_t n = mClosedList; n != 0; n = ZVAIAStarNode::At(n).mNext) f(n);
     for (std::size_t b = mClosedBuckets.size(); b-- > 0;)
         for (std::uint32_t n = mClosedBuckets[b]; n != 0; n = ZVAIAStarNode::At(n).mNext) f(n);
+}
+
+// The steps every expanded node takes, inline.
+
+inline void ZVAIAStarStorage::Unlink(std::uint32_t node, std::uint32_t& head)
+{
+    ZVAIAStarLists<ZVAIAStarNode>::Unlink(node, head, &head == &mOpenHead ? &mOpenTail : nullptr);
+}
+
+inline void ZVAIAStarStorage::PushFront(std::uint32_t node, std::uint32_t& head)
+{
+    ZVAIAStarLists<ZVAIAStarNode>::PushFront(node, head, &head == &mOpenHead ? &mOpenTail : nullptr);
+}
+
+inline bool ZVAIAStarStorage::InFront(std::uint32_t node) const
+{
+    const ZVAIAStarNode& n = ZVAIAStarNode::At(node);
+    return (mTileFlags[Cell(n.x, n.y)] & kTileInFront) != 0;
+}
+
+inline void ZVAIAStarStorage::InsertOpen(std::uint32_t node)
+{
+    ZVAIAStarNode& n = ZVAIAStarNode::At(node);
+    if (mOpenHead != 0 && n.mTotalCost <= ZVAIAStarNode::At(mOpenTail).mTotalCost)
+        InsertIntoFrontList(node);
+    else
+        PushFront(node, mOverflowBuckets[Bucket(n.x, n.y)]);
+    mTileFlags[Cell(n.x, n.y)] |= kTileOpen;
+    SetTileNode(n, node);
+    ++mHeld;
+}
+
+inline std::uint32_t ZVAIAStarStorage::PopBestOpen()
+{
+    if (mOpenHead == 0 && !mOverflowBuckets.empty()) RefillFrontList();
+    const std::uint32_t node = mOpenHead;
+    if (node == 0) return 0;
+    UnlinkFromFront(node);
+    ZVAIAStarNode& n = ZVAIAStarNode::At(node);
+    mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileOpen);
+    SetTileNode(n, 0);
+    --mHeld;
+    return node;
+}
+
+inline void ZVAIAStarStorage::InsertClosed(std::uint32_t node)
+{
+    ZVAIAStarNode& n = ZVAIAStarNode::At(node);
+    if (mFast)
+        PushFront(node, mClosedList);
+    else
+        PushFront(node, mClosedBuckets[Bucket(n.x, n.y)]);
+    mTileFlags[Cell(n.x, n.y)] |= kTileClosed;
+    SetTileNode(n, node);
+    ++mHeld;
+}
+
+inline void ZVAIAStarStorage::RemoveClosed(std::uint32_t node)
+{
+    ZVAIAStarNode& n = ZVAIAStarNode::At(node);
+    if (mFast)
+        Unlink(node, mClosedList);
+    else
+        Unlink(node, mClosedBuckets[Bucket(n.x, n.y)]);
+    mTileFlags[Cell(n.x, n.y)] &= static_cast<std::uint8_t>(~kTileClosed);
+    SetTileNode(n, 0);
+    --mHeld;
+}
+
+inline std::uint32_t ZVAIAStarStorage::FindOpen(std::uint32_t x, std::uint32_t y) const
+{
+    if ((mTileFlags[Cell(x, y)] & kTileOpen) == 0) return 0;
+    return mTileNodes[Cell(x, y)];
+}
+
+inline std::uint32_t ZVAIAStarStorage::FindClosed(std::uint32_t x, std::uint32_t y) const
+{
+    if ((mTileFlags[Cell(x, y)] & kTileClosed) == 0) return 0;
+    return mTileNodes[Cell(x, y)];
+}
+
+inline void ZVAIAStarStorage::Touch(std::uint32_t x, std::uint32_t y)
+{
+    const U2DPoint<long> p(static_cast<long>(x), static_cast<long>(y));
+    if (!mTouched) {
+        mTouchedRect = U2DRectangle<long>(p);
+        mTouched = true;
+    } else {
+        mTouchedRect.ExpandToInclude(p);
+    }
 }

@@ -10,6 +10,7 @@
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/pathing/ZVAIAStarGraphGoals.h"
 #include "halvenmoor/pathing/ZVAIAStarRegionGoals.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -92,13 +93,13 @@ ZVAIForest* ZVAIContinentManager::GetForestAt(long x, long y) const
     return nullptr;
 }
 
-void ZVAIContinentManager::OnTreeRemoved(const U2DPoint<long>& p, std::uint32_t treeKind)
+bool ZVAIContinentManager::OnTreeRemoved(const U2DPoint<long>& p, std::uint32_t treeKind)
 {
-    if (mMap == nullptr || !OnMap(p.x, p.y)) return;
+    if (mMap == nullptr || !OnMap(p.x, p.y)) return false;
     ZVAIForest* forest = GetForestAt(p.x, p.y);
     const bool cleared = mMap->GetForestKind(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y)) == 0 ||
                          mMap->GetTreeCount(static_cast<std::uint32_t>(p.x), static_cast<std::uint32_t>(p.y)) == 0;
-    if (forest == nullptr || !cleared) return;
+    if (forest == nullptr || !cleared) return false;
     forest->RemoveTreeTile(p, treeKind);
     for (long x = p.x - 1; x <= p.x + 1; ++x)
         for (long y = p.y - 1; y <= p.y + 1; ++y) {
@@ -110,7 +111,9 @@ void ZVAIContinentManager::OnTreeRemoved(const U2DPoint<long>& p, std::uint32_t 
         if (ZVAIContinent* c = GetContinent(forest->mContinentID)) c->RemoveForestID(forest->mForestID);
         mAreaRegistry.erase(forest->GetSerial());
         mForests[forest->mForestID].reset();
+        return false;
     }
+    return true;
 }
 
 std::uint16_t ZVAIContinentManager::AllocateSubSectorID()
@@ -956,20 +959,53 @@ void ZVAIContinentManager::CollectCrossingTiles(const ZVAITerrainView& map)
     std::sort(mCrossingTiles.begin(), mCrossingTiles.end());
 }
 
-std::function<std::uint32_t()> ZVAIContinentManager::sEffectsDetailLevel;
+std::function<std::uint32_t()> ZVAIContinentManager::sEffectsDetailLevel = [] {
+    const ZVFXManager* fx = gWorld.GetFXManager();
+    return fx != nullptr ? ZVFXManager::GetDetailLevel(fx->GetSettings().mGraphicsQuality) : 0u;
+};
+std::function<void(ZVUnit&, const std::vector<std::uint32_t>&)> ZVAIContinentManager::sStopStandingEffects;
+std::function<void(ZVUnit&)> ZVAIContinentManager::sStartStandingEffects;
+
+namespace {
+
+// Calls f for every unit listed on the world map's tile.
+template <typename F>
+void ForEachUnitOnWorldTile(long x, long y, F f)
+{
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr || x < 0 || y < 0) return;
+    const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
+    if (tile == nullptr) return;
+    for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext)
+        if (auto* unit = dynamic_cast<ZVUnit*>(node->mUnit)) f(*unit);
+}
+
+} // namespace
+
 std::function<void(long, long, const std::vector<std::uint32_t>&)> ZVAIContinentManager::sStopTileEffects =
     [](long x, long y, const std::vector<std::uint32_t>& kinds) {
-        const RTSMap* map = gWorld.GetMap();
-        if (map == nullptr || x < 0 || y < 0) return;
-        const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-        if (tile == nullptr) return;
-        for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
-            auto* unit = dynamic_cast<ZVUnit*>(node->mUnit);
-            if (unit == nullptr) continue;
-            for (std::uint32_t kind : kinds)
-                while (unit->HasEffect(kind)) unit->RemoveEventEffect(kind);
-        }
+        if (!sStopStandingEffects) return;
+        ForEachUnitOnWorldTile(x, y, [&kinds](ZVUnit& unit) {
+            if (HasSurroundingsEffects(unit)) sStopStandingEffects(unit, kinds);
+        });
     };
+
+bool ZVAIContinentManager::HasSurroundingsEffects(const ZVUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && c->mIsWood != 0;
+}
+
+void ZVAIContinentManager::RefreshUnitsAround(const ZVUnit* except, const U2DPoint<long>& p) const
+{
+    if (!sStartStandingEffects) return;
+    for (long x = p.x - 1; x <= p.x + 1; ++x)
+        for (long y = p.y - 1; y <= p.y + 1; ++y)
+            ForEachUnitOnWorldTile(x, y, [except](ZVUnit& unit) {
+                if (&unit == except || !HasSurroundingsEffects(unit) || unit.mHitPoints < 1) return;
+                sStartStandingEffects(unit);
+            });
+}
 
 void ZVAIContinentManager::CollectForestRefreshTiles(const ZVAIForest& forest, std::uint32_t detailLevel,
                                                      std::vector<U2DPoint<long>>& tiles)

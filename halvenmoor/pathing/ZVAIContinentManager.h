@@ -20,6 +20,7 @@
 
 class URandom;
 class ZVComplexUnit;
+class ZVUnit;
 
 class ZVAIAStarPathAreaStorage;
 class ZVAIAStarPathSectorStorage;
@@ -126,8 +127,8 @@ public:
     std::uint16_t AllocatePathAreaID();
     // A tree on the tile was felled (its wood is gone): the tile leaves its
     // forest when no tree with wood is left on it; the forest goes with its
-    // last tile.
-    void OnTreeRemoved(const U2DPoint<long>& tile, std::uint32_t treeKind);
+    // last tile. True when the tile left a forest that still stands.
+    bool OnTreeRemoved(const U2DPoint<long>& tile, std::uint32_t treeKind);
     // A unit's owner reports it coming into or leaving the game. A solid
     // unit or gate marks the sectors under its footprint for repair and
     // asks the path manager to schedule one (at once when immediate); the
@@ -135,8 +136,16 @@ public:
     // change nothing.
     void OnBlockingUnitChanged(const ZVComplexUnit& unit, bool immediate);
     // A tree that left the game (its wood already set to 0) shrinks its
-    // forest at once.
+    // forest at once; at effects detail level 0 the trees around it, now at
+    // the forest's edge, take back their standing effects.
     void OnTreeRemoved(const ZVComplexUnit& tree);
+    // The units with surroundings effects (the trees) on the 3 x 3 tiles
+    // around the point (x ascending outer, y inner), other than the given
+    // one and with hit points left, take back their standing effects (events
+    // 6, then 29) when they show neither. The effects are the drawing side's
+    // (sStartStandingEffects): what the simulation saves or checksums of the
+    // units does not change.
+    void RefreshUnitsAround(const ZVUnit* except, const U2DPoint<long>& p) const;
     // For a unit of a ship-passable class: the first tile of its footprint
     // (x outer, y inner) of water or shallows whose own unit list does not
     // hold the unit; false (the point unchanged) when there is none or the
@@ -147,18 +156,30 @@ public:
     // of kinds 29 and 6) where the forest closes around them: on its
     // interior tiles (all four sides and at least three corners in the
     // forest), or on every tile at effects detail level 2. Nothing for no
-    // forest. Only what is drawn changes: no simulation state.
+    // forest. Which trees stand inside is the forest's (simulation state,
+    // alike on every machine); the effects are the drawing side's, made and
+    // stopped on each machine for its own detail level, so nothing the
+    // units save or checksum changes.
     void RefreshForest(const ZVAIForest* forest) const;
     // Every forest, last first.
     void RefreshAllForests() const;
     // The tiles RefreshForest works on, in the order it visits them.
     static void CollectForestRefreshTiles(const ZVAIForest& forest, std::uint32_t detailLevel,
                                           std::vector<U2DPoint<long>>& tiles);
-    // The effects detail level (0 without a reader) and what stops the
-    // effects of the given kinds of the units on a tile (by default the
-    // world map's units on it).
+    // Whether the units of a class have standing effects that depend on
+    // their neighbourhood (the trees).
+    static bool HasSurroundingsEffects(const ZVUnit& unit);
+    // The effects detail level (by default the world's effect manager's, 0
+    // without one) and what stops the effects of the given kinds of the
+    // units on a tile (by default: of each unit there with surroundings
+    // effects, through sStopStandingEffects).
     static std::function<std::uint32_t()> sEffectsDetailLevel;
     static std::function<void(long x, long y, const std::vector<std::uint32_t>& kinds)> sStopTileEffects;
+    // The drawing side's standing effects of a unit: stopping those of the
+    // given kinds, and making events 6 and 29 again when it shows neither.
+    // Without them (a game with no effects shown) nothing is done.
+    static std::function<void(ZVUnit& unit, const std::vector<std::uint32_t>& kinds)> sStopStandingEffects;
+    static std::function<void(ZVUnit& unit)> sStartStandingEffects;
 
     // The shallow tiles where two water continents meet within 7 tiles
     // (the last pass of the full analysis), sorted.

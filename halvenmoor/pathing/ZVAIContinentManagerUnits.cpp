@@ -27,8 +27,11 @@ void ZVAIContinentManager::OnBlockingUnitChanged(const ZVComplexUnit& unit, bool
 void ZVAIContinentManager::OnTreeRemoved(const ZVComplexUnit& tree)
 {
     if (mMap == nullptr || tree.GetTileX() == krtsNoTile) return;
-    OnTreeRemoved(U2DPoint<long>(static_cast<long>(tree.GetTileX()), static_cast<long>(tree.GetTileY())),
-                  ZVAIGetClassForestKind(tree.GetClass()));
+    const U2DPoint<long> p(static_cast<long>(tree.GetTileX()), static_cast<long>(tree.GetTileY()));
+    if (!OnTreeRemoved(p, ZVAIGetClassForestKind(tree.GetClass()))) return;
+    // The neighbours now at the forest's edge show their standing effects
+    // again; only what is drawn changes.
+    if ((sEffectsDetailLevel ? sEffectsDetailLevel() : 0) == 0) RefreshUnitsAround(&tree, p);
 }
 
 bool ZVAIContinentManager::FindWaterTileUnderUnit(const ZVComplexUnit& unit, U2DPoint<long>& out) const

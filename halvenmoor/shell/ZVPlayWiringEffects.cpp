@@ -27,6 +27,7 @@
 #include "halvenmoor/effects/ZVEffectInstance.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/render/ZVFrameView.h"
 #include "halvenmoor/render/ZVGraphics.h"
@@ -78,6 +79,8 @@ namespace {
 void RemoveEffect(uint32_t id);
 bool WorldEffectExists(int32_t id);
 void ForgetStandingEffects();
+void StopStandingEffects(ZVUnit& unit, const std::vector<uint32_t>& kinds);
+void StartStandingEffects(ZVUnit& unit);
 // The units' looping sounds (below): in view, and played again after a load.
 bool UnitInView(const ZVComplexUnit& unit);
 void RestartLoopingSound(ZVComplexUnit& unit, RTSSound& sound);
@@ -659,6 +662,10 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
         if (id >= 0) RemoveEffect(uint32_t(id));
     };
     ZVFXManager::sRebuildUnitEffects = ZVFXRebuildStandingUnitEffects;
+    // The forests' trees stop and make their standing effects here, where
+    // they are noted, for this machine's detail level.
+    ZVAIContinentManager::sStopStandingEffects = StopStandingEffects;
+    ZVAIContinentManager::sStartStandingEffects = StartStandingEffects;
     // The units' looping sounds: started by their events, stopped by their
     // animations and statuses, placed as the listener hears them.
     ZVComplexUnit::sLoopingSoundEngine = gSoundManager;
@@ -730,6 +737,8 @@ void ZVRemoveEffectsAndSound()
     ZVTerrainEffectManager::sFindEffectInstance = nullptr;
     ZVTerrainEffectManager::sRemoveEffectInstance = nullptr;
     ZVFXManager::sRebuildUnitEffects = nullptr;
+    ZVAIContinentManager::sStopStandingEffects = nullptr;
+    ZVAIContinentManager::sStartStandingEffects = nullptr;
     ForgetStandingEffects();
     layers.mCollectEffects = p.mCollectEffects;
     p.mCollectEffects = nullptr;
@@ -1057,6 +1066,44 @@ void ForgetStandingEffects()
     standing.mByUnit.clear();
 }
 
+void StopStandingEffects(ZVUnit& unit, const std::vector<uint32_t>& kinds)
+{
+    std::vector<uint32_t> ids;
+    {
+        StandingEffects& standing = Standing();
+        std::lock_guard<std::mutex> lock(standing.mLock);
+        auto it = standing.mByUnit.find(unit.GetID());
+        if (it == standing.mByUnit.end()) return;
+        for (uint32_t kind : kinds) {
+            auto noted = it->second.find(kind);
+            if (noted == it->second.end()) continue;
+            ids.insert(ids.end(), noted->second.begin(), noted->second.end());
+            it->second.erase(noted);
+        }
+        if (it->second.empty()) standing.mByUnit.erase(it);
+    }
+    for (uint32_t id : ids) RemoveEffect(id);
+}
+
+void StartStandingEffects(ZVUnit& unit)
+{
+    {
+        StandingEffects& standing = Standing();
+        std::lock_guard<std::mutex> lock(standing.mLock);
+        auto it = standing.mByUnit.find(unit.GetID());
+        if (it != standing.mByUnit.end())
+            for (uint32_t event : {6u, 29u}) {
+                auto noted = it->second.find(event);
+                if (noted != it->second.end() && !noted->second.empty()) return;
+            }
+    }
+    for (uint32_t event : {6u, 29u}) {
+        ZVEventCall call;
+        call.mEvent = event;
+        MakeEventEffects(unit, call);
+    }
+}
+
 } // namespace
 
 std::vector<uint32_t> ZVFXCreateUnitEvent(ZVUnit& unit, const ZVEventCall& call)
@@ -1083,16 +1130,14 @@ void ZVFXRebuildStandingUnitEffects()
                     standing.mByUnit.erase(it);
                 }
             }
-            for (uint32_t event : {29u, 6u}) {
+            // The effects are noted here only: the unit's own (saved) record
+            // of its events stays as the simulation left it.
+            for (uint32_t event : {29u, 6u})
                 for (uint32_t id : noted[event]) RemoveEffect(id);
-                unit->RemoveEventEffectInstances(event);
-            }
             for (uint32_t event : {6u, 29u}) {
                 ZVEventCall call;
                 call.mEvent = event;
-                std::vector<uint32_t> ids = MakeEventEffects(*unit, call);
-                auto entry = unit->mEventEffects.find(event);
-                if (entry != unit->mEventEffects.end()) entry->second.mInstanceIds = std::move(ids);
+                MakeEventEffects(*unit, call);
             }
         }
     }

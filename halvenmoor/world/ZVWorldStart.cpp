@@ -835,6 +835,9 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     if (!loaded || state.mFillEmptySlots != 0) {
         if (loaded && GetEffectManager() != nullptr) GetEffectManager()->RemoveAllEffects();
         StartIdleEffects(*this);
+        // The trees inside the forests stop the standing effects just made
+        // (on screen only).
+        gAIContinentManager.RefreshAllForests();
     }
     StartOwnerMarks(*this);
 

@@ -264,6 +264,35 @@ TEST(ZVAIAStarMachine, ThousandReusesKeepThePoolSteady)
     EXPECT_EQ(ZVAIAStarNode::GetPoolSize(), 0u);
 }
 
+// Machines sharing the pool: a reset gives back its own nodes only, and a
+// search after it finds what a machine alone finds; once every machine is
+// reset the whole pool is free. Each machine's nodes are counted as they
+// enter and leave its sets (the debug build checks the count against its
+// lists when all go back at once).
+TEST(ZVAIAStarMachine, MachinesSharingThePoolGiveBackOnlyTheirOwnNodes)
+{
+    Grid g = Grid::Random(32, 5, 25);
+    UnitMachine a(1, &g), b(1, &g), alone(1, &g);
+    const std::vector<std::pair<P, P>> trips = {{P(0, 0), P(31, 31)}, {P(31, 0), P(0, 31)}, {P(5, 20), P(28, 3)}};
+    for (const auto& [from, to] : trips) {
+        const std::vector<P> expected = Search(alone, from, to);
+        alone.Reset();
+        const std::vector<P> held = Search(b, to, from);
+        const std::uint32_t heldByB = ZVAIAStarNode::GetLiveCount();
+        ASSERT_GT(heldByB, 0u);
+        EXPECT_EQ(Search(a, from, to), expected);
+        a.Reset();
+        EXPECT_EQ(ZVAIAStarNode::GetLiveCount(), heldByB) << "b's nodes stay b's";
+        std::vector<P> again;
+        b.GetPathTiles(again);
+        EXPECT_EQ(again, held);
+        EXPECT_EQ(Search(a, from, to), expected) << "a search after the other's reset";
+        a.Reset();
+        b.Reset();
+        EXPECT_EQ(ZVAIAStarNode::GetFreeCount(), ZVAIAStarNode::GetPoolSize());
+    }
+}
+
 // The fallback discards nodes that fail the destination test; they go back
 // to the pool with the next clear.
 TEST(ZVAIAStarMachine, NodesDiscardedByTheFallbackAreReleased)

@@ -77,6 +77,7 @@
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/pathing/ZVHerd.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
@@ -1955,6 +1956,111 @@ TEST_F(HeadlessEconomy, AFelledTreeLeavesItsForest)
     EXPECT_EQ(forest->GetTileCount(), 3u);
     for (size_t i = 2; i < trees.size(); ++i) fell(trees[i]);
     EXPECT_EQ(gAIContinentManager.GetForest(forestID), nullptr) << "the last tree takes the forest";
+}
+
+// The trees' standing effects are the drawing side's: a run at effects
+// detail level 0 and one at level 2 refresh a 3 x 3 wood differently (at 2
+// every tree stops its effects, at 0 only the one inside, and only at 0 do
+// the felled tree's neighbours take theirs back), yet both step with the
+// same checksums and save the same game, the trees' own records of their
+// events (a kept event 6 on each) untouched.
+TEST_F(HeadlessEconomy, ForestEffectsAtAnyDetailLevelSaveTheSameGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const std::string path = folder.Path() + "/data/Saved Games/forest.zvs";
+
+    struct Run {
+        std::vector<uint32_t> sums;
+        std::vector<uint8_t> file;
+        std::set<std::pair<int32_t, int32_t>> stopped, started;
+    };
+    // The drawing side, noting which trees it was asked about by tile.
+    struct Hooks {
+        explicit Hooks(Run& run)
+        {
+            const auto tile = [](const ZVUnit& u) { return std::pair<int32_t, int32_t>(u.GetTileX(), u.GetTileY()); };
+            ZVAIContinentManager::sStopStandingEffects = [&run, tile](ZVUnit& u, const std::vector<uint32_t>& kinds) {
+                EXPECT_EQ(kinds, (std::vector<uint32_t>{29, 6}));
+                run.stopped.insert(tile(u));
+            };
+            ZVAIContinentManager::sStartStandingEffects = [&run, tile](ZVUnit& u) { run.started.insert(tile(u)); };
+        }
+        ~Hooks()
+        {
+            ZVAIContinentManager::sStopStandingEffects = nullptr;
+            ZVAIContinentManager::sStartStandingEffects = nullptr;
+        }
+    };
+    std::vector<Run> runs;
+    int32_t x0 = 0, y0 = 0;
+    for (int32_t quality : {1, 100}) {
+        SCOPED_TRACE(quality);
+        Run run;
+        Hooks hooks(run);
+        Begin(77, 1);
+        ZVFXManager* fx = gWorld.GetFXManager();
+        ASSERT_NE(fx, nullptr);
+        ZVFXManager::Settings settings = fx->GetSettings();
+        settings.mGraphicsQuality = quality;
+        fx->SetSettings(settings);
+        ASSERT_EQ(ZVAIContinentManager::sEffectsDetailLevel(), quality == 1 ? 0u : 2u);
+
+        const ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        x0 = centre->GetTileX() - 10;
+        y0 = centre->GetTileY() - 10;
+        RTSPlayer* nature = gWorld.GetPlayer(0);
+        std::map<std::pair<int32_t, int32_t>, ZVComplexUnit*> trees;
+        for (int32_t dx = 0; dx < 3; ++dx)
+            for (int32_t dy = 0; dy < 3; ++dy) {
+                ZVComplexUnit* tree = Place(nature, kOakClass, x0 + dx, y0 + dy);
+                ASSERT_NE(tree, nullptr);
+                tree->mResourceAmount = 100;
+                tree->AddEventEffect({}, 6);
+                trees[{x0 + dx, y0 + dy}] = tree;
+            }
+        ASSERT_NE(gWorld.GetTerrainView(), nullptr);
+        gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
+        gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+        ASSERT_NE(gAIContinentManager.GetForestAt(x0, y0), nullptr);
+        gAIContinentManager.RefreshAllForests();
+
+        // The middle tree of the wood's first column goes.
+        nature->QueueUnitRemoval(*trees.at({x0 + 1, y0}), false);
+        run.sums = RunUntil([] { return false; }, 40);
+        ASSERT_EQ(gAIContinentManager.GetForestAt(x0 + 1, y0), nullptr);
+        for (const auto& [at, tree] : trees) {
+            if (at == std::pair<int32_t, int32_t>(x0 + 1, y0)) continue;
+            EXPECT_TRUE(tree->HasEffect(6)) << at.first << "," << at.second;
+        }
+        ASSERT_EQ(ZVSaveGame(UWideString("forest.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        run.file = ReadWholeFile(path);
+        End();
+        runs.push_back(std::move(run));
+    }
+    ASSERT_EQ(runs.size(), 2u);
+    using T = std::pair<int32_t, int32_t>;
+    EXPECT_EQ(runs[0].stopped, (std::set<T>{{x0 + 1, y0 + 1}})) << "level 0: the tree inside";
+    EXPECT_EQ(runs[0].started, (std::set<T>{{x0, y0}, {x0 + 2, y0}, {x0, y0 + 1}, {x0 + 1, y0 + 1}, {x0 + 2, y0 + 1}}))
+        << "level 0: the felled tree's neighbours";
+    EXPECT_EQ(runs[1].stopped.size(), 9u) << "level 2: every tree";
+    EXPECT_TRUE(runs[1].started.empty());
+    EXPECT_GE(runs[0].sums.size(), 40u);
+    EXPECT_EQ(runs[0].sums, runs[1].sums);
+    SavedGameParts a = TakeApart(runs[0].file), b = TakeApart(runs[1].file);
+    ASSERT_EQ(a.mError, "");
+    ASSERT_EQ(b.mError, "");
+    // The multiplayer chunk is the session's: its readings of the machine's
+    // clock and its timings differ between any two runs, at one detail level
+    // or two. It is left out; every chunk of the world is compared.
+    for (SavedGameParts* parts : {&a, &b})
+        for (auto& [tag, data] : parts->mChunks)
+            if (tag == kzvcidMultiplayer) data.clear();
+    for (const std::string& difference : Differences(a, b)) ADD_FAILURE() << difference;
+    gSaveLoadThreadManager.Stop();
 }
 
 // Units of one column listed as no sorting lists them (one made beside the
