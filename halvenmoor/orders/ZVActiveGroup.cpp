@@ -663,8 +663,9 @@ void ZVActiveGroup::IssueGoal()
     case kzvActionAttackUnit:
     case kzvActionAttackLocation:
         // The self-destroying kind (11) is ordered by its own command,
-        // whose members attack as any other group's.
-        if (mCategory >= 5 && mCategory <= 13 && mCategory != 11 && mGoal != nullptr) {
+        // whose members attack as any other group's; priests (13) each
+        // work on the target, as their conversion needs no mana here.
+        if (mCategory >= 5 && mCategory <= 12 && mCategory != 11 && mGoal != nullptr) {
             ZVComplexUnit* target = mAction == kzvActionAttackUnit ? ZVGetGoalTargetUnit(mGoal) : nullptr;
             GE3DPoint p(0, 0, 0);
             if (target != nullptr)
