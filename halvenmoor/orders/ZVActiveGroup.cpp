@@ -8,7 +8,10 @@
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
@@ -484,18 +487,153 @@ void ZVActiveGroup::SortMembersByVelocity() { ZVStableMergeSort(mUnits, ZVAGIncr
 
 // ---- orders ----
 
+void ZVActiveGroup::GiveCloneTo(ZVComplexUnit& unit)
+{
+    ZVUnitGoal* goal = mGoal->Clone();
+    goal->SetUnit(&unit);
+    if (!Deliver(unit, goal, mQueueOrder != 0)) return;
+    // The unit starts the goal in the goal's first state.
+    if (const uint32_t first = goal->GetInitialState(); first != 0) unit.SetState(int32_t(first));
+    unit.RunStateHandler();
+}
+
 void ZVActiveGroup::GiveCloneToMembers()
 {
     if (mGoal == nullptr) return;
-    for (size_t i = 0; i < GetUnitCount(); ++i) {
-        ZVComplexUnit* u = GetUnit(i);
-        ZVUnitGoal* goal = mGoal->Clone();
-        goal->SetUnit(u);
-        if (!Deliver(*u, goal, mQueueOrder != 0)) continue;
-        // The member starts the goal in the goal's first state.
-        if (const uint32_t first = goal->GetInitialState(); first != 0) u->SetState(int32_t(first));
-        u->RunStateHandler();
+    const std::vector<ZVComplexUnit*> members = mUnits;
+    for (ZVComplexUnit* u : members) {
+        GiveCloneTo(*u);
+        // A holder whose class lets its passengers fight (class flag 42)
+        // has those of unit set 407 join its attack on a unit.
+        const ZVUnitClass* c = u->GetClass();
+        if (mAction != kzvActionAttackUnit || c == nullptr || !c->mClassFlags.Test(42) || u->mCargo.empty())
+            continue;
+        const std::vector<ZVComplexUnit*> held = u->mCargo;
+        for (ZVComplexUnit* h : held)
+            if (h != nullptr && h->mHitPoints > 0 && h->GetClass() != nullptr && h->GetClass()->IsInUnitSet(407))
+                GiveCloneTo(*h);
     }
+}
+
+namespace {
+
+// How a special group carries out an attack: the goal its chosen member
+// gets (by the goal type that tells a member already busy with such an
+// order), the calamity and technology of a cast, and whether the cast test
+// asks the first member.
+struct ZVSpecialAttackRow {
+    uint32_t mCategory;
+    uint8_t mGoalType;      // 11 cast, 3 attack ground, 2 attack unit, 0 the member dies
+    uint32_t mCalamityType; // 0 none
+    uint32_t mTechId;
+};
+constexpr ZVSpecialAttackRow kSpecialAttacks[] = {
+    {5, kzvGoalCastCalamity, 36, 1013}, {6, kzvGoalCastCalamity, 78, 1504}, {7, kzvGoalCastCalamity, 76, 1811},
+    {8, kzvGoalAttackGround, 0, 0},     {9, kzvGoalCastCalamity, 5, 1982},  {10, kzvGoalCastCalamity, 12, 1984},
+    {11, 0, 0, 0},                      {12, kzvGoalAttackUnit, 0, 0},      {13, kzvGoalAttackUnit, 0, 0},
+    {14, kzvGoalCastCalamity, 27, 27},
+};
+
+const ZVSpecialAttackRow* SpecialAttackOf(uint32_t category)
+{
+    for (const ZVSpecialAttackRow& row : kSpecialAttacks)
+        if (row.mCategory == category) return &row;
+    return nullptr;
+}
+
+bool BusyWith(const ZVComplexUnit& unit, uint8_t goalType)
+{
+    const ZVUnitGoal* first = unit.GetFirstRealGoal();
+    return first != nullptr && goalType != 0 && first->GetType() == goalType;
+}
+
+// Stops the unit's first queue and starts it on the goal.
+void StartGoal(ZVComplexUnit& unit, ZVUnitGoal* goal)
+{
+    StopQueue(unit, 0);
+    unit.AssignGoal(goal, false, 0);
+    unit.SetState(int32_t(kzvStatePrepareToMove));
+    unit.RunStateHandler();
+}
+
+} // namespace
+
+void ZVActiveGroup::IssueSpecialUnitAttack(ZVComplexUnit* target, const GE3DPoint& point)
+{
+    Reference();
+    int32_t tileX = 0, tileY = 0;
+    GE3DPoint p = point;
+    if (target != nullptr) {
+        tileX = target->GetTileX();
+        tileY = target->GetTileY();
+        p = GE3DPoint(float(tileX), float(tileY), 0.0f);
+    } else {
+        tileX = Round(point.GetX());
+        tileY = Round(point.GetY());
+    }
+    const ZVSpecialAttackRow* row = SpecialAttackOf(mCategory);
+    bool possible = row != nullptr && GetUnitCount() > 0;
+    int32_t required = 0;
+    if (possible && row->mCalamityType != 0) {
+        // The cast must be possible at the tile; the first member stands
+        // in as the caster of the test.
+        const ZVCalamityClass* calamity = ZVCalamityManager::GetSingleton().GetCalamityClass(row->mCalamityType);
+        const auto canCast = ZVGetAutoCastServices().mCanCastAt;
+        possible = calamity != nullptr && canCast != nullptr &&
+                   canCast(*calamity, *GetUnit(0), tileX, tileY, target) == 0;
+        if (possible) required = calamity->mCost;
+    }
+    if (possible && (mCategory == 12 || mCategory == 13) && target == nullptr) possible = false;
+    if (possible && mCategory == 8) required = ZVUnitClass::GetCappedUpgradeValue(*GetUnit(0));
+
+    if (possible) {
+        std::vector<ZVComplexUnit*> candidates;
+        for (ZVComplexUnit* m : mUnits) {
+            const int32_t need = mCategory == 13 ? ZVUnitClass::GetCappedUpgradeValue(*m) : required;
+            if (need == 0 || (m->mAbilityPoints >= need && !BusyWith(*m, row->mGoalType))) candidates.push_back(m);
+        }
+        if (!candidates.empty()) {
+            ZVStableMergeSort(candidates, ZVAGIncreasingDistanceUnitSorter{p});
+            ZVComplexUnit* chosen = candidates.front();
+            ZVUnitGoal* goal = nullptr;
+            if (row->mGoalType == kzvGoalCastCalamity) {
+                goal = new ZVUGCastCalamity(chosen, target, tileX, tileY, row->mTechId, true, row->mCalamityType);
+            } else if (mCategory == 8) {
+                goal = new ZVUGAttackGround(p, true);
+            } else if (mCategory == 12 || mCategory == 13) {
+                auto* attack = new ZVUGAttackUnit(chosen, target, true);
+                attack->mIsMarkedTarget = mCategory == 13 ? 1 : 0;
+                goal = attack;
+            }
+            if (goal != nullptr) {
+                chosen->Reference();
+                StartGoal(*chosen, goal);
+                RemoveUnit(chosen);
+                chosen->ReleaseReference();
+            } else {
+                // The member destroys itself on its target; the others
+                // have nothing left to do.
+                RemoveAllUnits();
+                chosen->Die(true, false, false, false, 0);
+            }
+        }
+        // The others walk until the target tile is just in their range.
+        const std::vector<ZVComplexUnit*> rest = mUnits;
+        for (ZVComplexUnit* m : rest) {
+            const GE3DPoint& s = m->GetPosition3D();
+            const float dx = float(tileX) - s.GetX(), dy = float(tileY) - s.GetY();
+            const float range = m->GetRange();
+            if (range >= std::sqrt(dx * dx + dy * dy) || BusyWith(*m, row->mGoalType)) continue;
+            const float vx = p.GetX() - s.GetX(), vy = p.GetY() - s.GetY(), vz = p.GetZ() - s.GetZ();
+            const float length = std::sqrt(vx * vx + vy * vy + vz * vz);
+            if (!(length > 0.0f)) continue;
+            const float t = 1.0f - range / length;
+            const GE3DPoint to(s.GetX() + vx * t, s.GetY() + vy * t, s.GetZ() + vz * t);
+            StartGoal(*m, new ZVUGLocation(to, true, true, false, 0.0f, false, 0, false, false, false));
+        }
+    }
+    RemoveAllUnits();
+    Dereference();
 }
 
 void ZVActiveGroup::IssueGoal()
@@ -524,6 +662,24 @@ void ZVActiveGroup::IssueGoal()
         break;
     case kzvActionAttackUnit:
     case kzvActionAttackLocation:
+        // The self-destroying kind (11) is ordered by its own command,
+        // whose members attack as any other group's; priests (13) each
+        // work on the target, as their conversion needs no mana here.
+        if (mCategory >= 5 && mCategory <= 12 && mCategory != 11 && mGoal != nullptr) {
+            ZVComplexUnit* target = mAction == kzvActionAttackUnit ? ZVGetGoalTargetUnit(mGoal) : nullptr;
+            GE3DPoint p(0, 0, 0);
+            if (target != nullptr)
+                p = target->GetPosition3D();
+            else
+                mGoal->GetTargetPoint(p);
+            IssueSpecialUnitAttack(target, p);
+        } else {
+            GiveCloneToMembers();
+        }
+        // The group's attack keeps no attacker: each clone has its own.
+        if (auto* attack = dynamic_cast<ZVUGAttackUnit*>(mGoal); attack != nullptr && mAction == kzvActionAttackUnit)
+            attack->SetUnit(nullptr);
+        break;
     case kzvActionGather:
     case kzvActionDropoff:
     case kzvActionExplore:

@@ -95,6 +95,11 @@ public:
     // One goal per member, by the action.
     void IssueGoal();
     void IssueMoveGoal();
+    // An attack order to a group of one special kind (categories 5 to 13):
+    // the nearest able member carries it out alone (a cast, a shot at the
+    // ground, an attack, or it destroys itself), the others only walk into
+    // range, and the group is emptied.
+    void IssueSpecialUnitAttack(ZVComplexUnit* target, const GE3DPoint& point);
     void FollowUnit(ZVComplexUnit& leader);
     void QueueForDisband();
     static bool AcceptsUnit(const ZVComplexUnit& unit, uint32_t category, uint8_t goalType);
@@ -159,6 +164,8 @@ protected:
 
 private:
     void GiveCloneToMembers();
+    // The member (or a unit it holds) takes a clone of the group's goal.
+    void GiveCloneTo(ZVComplexUnit& unit);
     // N to (x, y) facing from its first member, queued like this group.
     void SendSplitOff(ZVActiveGroup* split, float x, float y);
 

@@ -1,5 +1,6 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -9,15 +10,20 @@
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUAttackApproach.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/orders/ZVUUCombatHelpers.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -187,6 +193,223 @@ bool Reachable(ZVComplexUnit* unit, ZVUnitGoal* goal)
     const bool reach = s.mCanReachFiringPosition == nullptr || s.mCanReachFiringPosition(*unit, *t);
     return reach && a->GetRetryCount() < 26;
 }
+
+ZVComplexUnit* TargetOf(ZVUnitGoal* goal)
+{
+    ZVUGAttackUnit* a = AttackOf(goal);
+    return a != nullptr ? a->GetTarget() : nullptr;
+}
+
+// A fixed-wing flyer: it cannot hover and turn in place, so it attacks in
+// strafing runs and has to come round again when it overshoots.
+bool IsStrafingFlyer(const ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && (c->mMovementDomain & kzvDomainAir) != 0 && !c->IsHelicopter();
+}
+
+// The angle (0 to pi) between the unit's forward direction and the line
+// from tile (x0, y0) to tile (x1, y1); 0 when the tiles coincide.
+float HeadingOffset(const ZVComplexUnit& unit, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    GEVector forward(0, 0, 0);
+    unit.mLocation.Apply(GEVector(0.0f, 1.0f, 0.0f), forward);
+    const float fx = forward.GetX(), fy = forward.GetY();
+    const float tx = float(x1 - x0), ty = float(y1 - y0);
+    const float lf = fx * fx + fy * fy, lt = tx * tx + ty * ty;
+    if (!(lf > 0.0f) || !(lt > 0.0f)) return 0.0f;
+    const float cosine = (fx * tx + fy * ty) / std::sqrt(lf * lt);
+    return std::acos(std::clamp(cosine, -1.0f, 1.0f));
+}
+
+constexpr float kStrafeTurn = 1.335177f;
+
+float SquaredTileDistance(const ZVComplexUnit& a, const ZVComplexUnit& b)
+{
+    const float dx = float(a.GetTileX() - b.GetTileX()), dy = float(a.GetTileY() - b.GetTileY());
+    return dx * dx + dy * dy;
+}
+
+// The in-range attack test: the unit may attack the target and has it in
+// reach while the extra condition holds, or watches its health and keeps on.
+bool CanHitTarget(ZVComplexUnit& unit, const ZVComplexUnit& target, bool extra)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    const bool may = (c != nullptr && c->mId == 1385) || ZVUUCanTargetClass(&unit, target.GetClass());
+    return may && ((extra && unit.IsInAttackRange(target, false)) || unit.mFlags.Test(9));
+}
+
+bool IsKind4(const ZVComplexUnit& unit) { return unit.GetClass() != nullptr && unit.GetClass()->mKind == 4; }
+
+// The heading of a flyer is off its target by a strafing turn or more and
+// the target is outside its firing arch.
+bool TurnedAwayFrom(const ZVComplexUnit& unit, const ZVComplexUnit& target)
+{
+    return HeadingOffset(unit, unit.GetTileX(), unit.GetTileY(), target.GetTileX(), target.GetTileY()) >= kStrafeTurn &&
+           !unit.GetClass()->IsFacingUnit(unit, target, true);
+}
+
+bool ShouldReposition(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    ZVUGAttackUnit* a = AttackOf(goal);
+    ZVComplexUnit* t = TargetOf(goal);
+    if (unit == nullptr || t == nullptr || !IsStrafingFlyer(*unit) || !unit->mWaypoints.empty()) return false;
+    if (SquaredTileDistance(*unit, *t) > 8.0f || !TurnedAwayFrom(*unit, *t)) return false;
+    // A target fighting it face to face is fought where it is.
+    const auto* its = dynamic_cast<const ZVUGAttackUnit*>(t->GetFrontGoal(0));
+    const bool faceToFace = its != nullptr && its->GetTarget() == unit && t->GetClass() != nullptr &&
+                            (HeadingOffset(*t, t->GetTileX(), t->GetTileY(), unit->GetTileX(), unit->GetTileY()) <
+                                 kStrafeTurn ||
+                             t->GetClass()->IsFacingUnit(*t, *unit, true));
+    if (faceToFace) return false;
+    a->mReposition = 1;
+    return true;
+}
+
+// The unit's player no longer sees the target (or the top of the chain of
+// parts it belongs to): while it is in reach that decides; otherwise a
+// target that is seen, or still stands on its tile, is not lost.
+bool TargetNoLongerVisible(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    ZVComplexUnit* t = TargetOf(goal);
+    if (unit == nullptr || t == nullptr) return true;
+    const ZVComplexUnit* v = t;
+    for (int guard = 0; guard < 64 && v->mLinkedParent.Get() != nullptr; ++guard) v = v->mLinkedParent.Get();
+    const bool seen = ZVUUIsUnitVisibleToPlayer(*v, unit->GetOwner(), 1);
+    if (TargetInRange(unit, goal)) return !seen;
+    if (seen) return false;
+    const RTSMap* map = gWorld.GetMap();
+    const int32_t x = v->GetTileX(), y = v->GetTileY();
+    const RTSTile* tile = map != nullptr && x >= 0 && y >= 0 ? map->GetTileAt((unsigned long)x, (unsigned long)y)
+                                                           : nullptr;
+    for (RTSTUnitList* node = tile != nullptr ? tile->GetUnitList() : nullptr; node != nullptr; node = node->mNext) {
+        const auto* simple = dynamic_cast<const ZVUnit*>(node->mUnit);
+        if (simple != nullptr && simple->GetComplexUnit() == v) return false;
+    }
+    return true;
+}
+
+// A melee unit stands on its target's tile or on the ring of tiles around
+// the target's footprint.
+bool OnTileBorderingTarget(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVComplexUnit* t = TargetOf(goal);
+    if (unit == nullptr || t == nullptr || unit->GetRange() != 1.0f || t->GetClass() == nullptr) return false;
+    const int32_t x = unit->GetTileX(), y = unit->GetTileY();
+    if (x == t->GetTileX() && y == t->GetTileY()) return true;
+    std::vector<std::pair<int32_t, int32_t>> ring;
+    t->GetClass()->GetFootprintBorderTiles(t->GetTileX(), t->GetTileY(), ring, false);
+    return std::find(ring.begin(), ring.end(), std::make_pair(x, y)) != ring.end();
+}
+
+// A wall or high ground stands in the line of a direct shot.
+bool BlockedByWall(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVComplexUnit* t = TargetOf(goal);
+    if (unit == nullptr || t == nullptr || unit->GetClass() == nullptr || unit->GetClass()->mShootsHigh != 0)
+        return false;
+    ZVUnit* wall = nullptr;
+    int32_t x = 0, y = 0;
+    return ZVUUFindLineOfFireBlock(*unit, *t, wall, x, y);
+}
+
+// A closed gate part the attacker should trade for the part it can hit.
+bool TargetIsSpecialEnemy(ZVComplexUnit*, ZVUnitGoal* goal)
+{
+    const ZVComplexUnit* t = TargetOf(goal);
+    if (t == nullptr || t->GetClass() == nullptr || t->GetClass()->mKind != 25) return false;
+    if (ZVUCGate::IsPassableGatePart(*t)) return false;
+    const ZVComplexUnit* top = t;
+    for (int guard = 0; guard < 64 && top->mLinkedParent.Get() != nullptr; ++guard) top = top->mLinkedParent.Get();
+    return top->GetStateCode() != 15001;
+}
+
+bool NotMovingToBetterStrafePosition(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    ZVComplexUnit* t = TargetOf(goal);
+    if (unit == nullptr || t == nullptr || !IsStrafingFlyer(*unit) || unit->mWaypoints.empty()) return true;
+    return !(unit->IsInAttackRange(*t, false) && TurnedAwayFrom(*unit, *t));
+}
+
+bool InGoodStrafePosition(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVComplexUnit* t = TargetOf(goal);
+    if (unit == nullptr || t == nullptr || !IsStrafingFlyer(*unit)) return true;
+    return !TurnedAwayFrom(*unit, *t);
+}
+
+// Too close for a good run: within 0.85 of the range (squared tiles).
+bool TooCloseForStrafe(const ZVComplexUnit& unit, const ZVComplexUnit& target)
+{
+    const float range = unit.GetRange();
+    return SquaredTileDistance(unit, target) < 0.85f * range * range;
+}
+bool EnoughRangeForStrafe(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVComplexUnit* t = TargetOf(goal);
+    if (unit == nullptr || t == nullptr || !IsStrafingFlyer(*unit)) return true;
+    return !TooCloseForStrafe(*unit, *t);
+}
+bool NotEnoughRangeForStrafe(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVComplexUnit* t = TargetOf(goal);
+    return unit != nullptr && t != nullptr && IsStrafingFlyer(*unit) && TooCloseForStrafe(*unit, *t);
+}
+
+// The range check turns a ship (kind 4) toward its target once in reach
+// (the move into range asks it too: a ship stops there).
+bool CheckRangeShouldFace(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVComplexUnit* t = TargetOf(goal);
+    return unit != nullptr && t != nullptr && CanHitTarget(*unit, *t, IsKind4(*unit));
+}
+
+bool NextWaypointShouldFace(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVComplexUnit* t = TargetOf(goal);
+    if (unit == nullptr || t == nullptr) return false;
+    if (unit->GetRange() <= 1.0f) return TargetInRange(unit, goal);
+    return CanHitTarget(*unit, *t, IsKind4(*unit));
+}
+
+// A melee unit on an automatic attack that bumps into enemies switches to
+// the nearest of them around it; between searches it waits a third of the
+// class's search interval.
+bool ShouldAttackNewUnitDueToCollision(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    ZVUGAttackUnit* a = AttackOf(goal);
+    ZVComplexUnit* t = TargetOf(goal);
+    if (unit == nullptr || a == nullptr || t == nullptr || !unit->mFlags.Test(20) || a->IsCommanded()) return false;
+    const uint32_t now = ZVGetSimulationClock().mNowMs;
+    if (now < unit->mCombat.mNextTargetScan) return false;
+    if (t->GetTileX() != krtsNoTile) {
+        ZVFOFindNewTargetInMeleeRangeForCollisionAttack screen(*unit, *t);
+        const bool chained = t->GetClass() != nullptr && t->GetClass()->mClassFlags.Test(26);
+        if (ZVUUFindNewTargetWithScreen(screen, *a, *unit, unit->GetTileX(), unit->GetTileY(), 1, chained, false))
+            return true;
+    }
+    const ZVUnitClass* c = unit->GetClass();
+    unit->mCombat.mNextTargetScan = now + uint32_t(std::max(0, c != nullptr ? c->mTargetScanIntervalMs : 0) / 3);
+    return false;
+}
+
+// A ground unit standing still within its range of a target it cannot hit
+// from there (a wall, the ground) hands over to the move into range.
+bool ShouldTransferToMoveInRange(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVComplexUnit* t = TargetOf(goal);
+    if (unit == nullptr || t == nullptr || unit->GetClass() == nullptr) return false;
+    const uint8_t domain = unit->GetClass()->mMovementDomain;
+    if (!unit->mWaypoints.empty() || unit->mHolder.Get() != nullptr || unit->GetMaxVelocity() == 0.0f) return false;
+    if ((domain & kzvDomainAir) != 0 || (domain & kzvDomainLand) == 0) return false;
+    const float range = unit->GetRange();
+    if (SquaredDistance(*unit, *t) > range * range || range * range < 3.0f) return false;
+    return Reachable(unit, goal) && !TargetInRange(unit, goal);
+}
+
+// Only a pursuing class follows its target's own destination; none of the
+// classes here pursues, so the target's course never changes the attack.
+bool TargetsGoalPositionChanged(ZVComplexUnit*, ZVUnitGoal*) { return false; }
 
 ZVComplexUnit* TargetOfGoal(const ZVUnitGoal* goal)
 {
@@ -460,6 +683,20 @@ ZVUnitGoal::ConditionTest ZVUGAttackUnit::GetConditionTest(uint32_t code) const
     case kzvConditionEnemyIsBuilding: return &TargetIsBuilding;
     case kzvConditionTargetIsNotDefensiveBuilding: return &TargetIsNotDefensiveBuilding;
     case kzvConditionEnemyUnitInLOS: return &EnemyInSight;
+    case kzvConditionShouldRepositionForCombat: return &ShouldReposition;
+    case kzvConditionEnemyUnitNoLongerVisible: return &TargetNoLongerVisible;
+    case kzvConditionUnitOnTileBorderingTarget: return &OnTileBorderingTarget;
+    case kzvConditionBlockedByWall: return &BlockedByWall;
+    case kzvConditionTargetIsSpecialEnemy: return &TargetIsSpecialEnemy;
+    case kzvConditionIsNotMovingToBetterStrafePosition: return &NotMovingToBetterStrafePosition;
+    case kzvConditionIsInGoodStrafePosition: return &InGoodStrafePosition;
+    case kzvConditionHasEnoughRangeForGoodStrafeAttack: return &EnoughRangeForStrafe;
+    case kzvConditionHasNotEnoughRangeForGoodStrafeAttack: return &NotEnoughRangeForStrafe;
+    case kzvConditionCheckRangeShouldFaceEnemyUnit: return &CheckRangeShouldFace;
+    case kzvConditionNextWaypointShouldFaceEnemyUnit: return &NextWaypointShouldFace;
+    case kzvConditionShouldAttackNewUnitDueToCollision: return &ShouldAttackNewUnitDueToCollision;
+    case kzvConditionShouldTransferToMoveInRangeGoal: return &ShouldTransferToMoveInRange;
+    case kzvConditionTargetsCurrentGoalPositionHasChanged: return &TargetsGoalPositionChanged;
     default: return ZVUnitGoal::GetConditionTest(code);
     }
 }

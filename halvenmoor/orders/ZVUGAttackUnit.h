@@ -44,6 +44,19 @@ enum : uint32_t {
     kzvConditionEnemyIsBuilding = 2038,
     kzvConditionTargetIsNotDefensiveBuilding = 2046,
     kzvConditionEnemyUnitInLOS = 5015,
+    kzvConditionShouldRepositionForCombat = 1010,
+    kzvConditionEnemyUnitNoLongerVisible = 2026,
+    kzvConditionUnitOnTileBorderingTarget = 2032,
+    kzvConditionBlockedByWall = 2042,
+    kzvConditionTargetIsSpecialEnemy = 2055,
+    kzvConditionIsNotMovingToBetterStrafePosition = 2060,
+    kzvConditionIsInGoodStrafePosition = 2061,
+    kzvConditionHasEnoughRangeForGoodStrafeAttack = 2062,
+    kzvConditionHasNotEnoughRangeForGoodStrafeAttack = 2063,
+    kzvConditionNextWaypointShouldFaceEnemyUnit = 2066,
+    kzvConditionShouldAttackNewUnitDueToCollision = 2067,
+    kzvConditionShouldTransferToMoveInRangeGoal = 2070,
+    kzvConditionTargetsCurrentGoalPositionHasChanged = 2071,
 };
 
 enum : uint32_t {

@@ -6,6 +6,7 @@
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -13,6 +14,9 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
+
+// The animation a unit plays while it turns in place.
+constexpr int32_t kTurnAnimation = 13;
 
 ZVUGHealUnit* HealOf(ZVUnitGoal* goal) { return dynamic_cast<ZVUGHealUnit*>(goal); }
 
@@ -160,6 +164,20 @@ void ZVUGHealUnit::DoWork(ZVComplexUnit* unit)
     if (mElapsed <= 1000) return;
     mHealee->mHitPoints = std::min(mHealee->mHitPoints + HealAmount(*unit), mHealee->GetMaxHitPoints());
     mElapsed -= 1000;
+}
+
+void ZVUGHealUnit::PerformState(ZVComplexUnit* unit)
+{
+    if (unit == nullptr) return;
+    if (unit->GetStateCode() != int32_t(kzvStateTurnToFaceHealee)) {
+        ZVUGLocation::PerformState(unit);
+        return;
+    }
+    unit->mCurrentPhysicsAction = kzvPhysicsFaceTarget;
+    const ZVUnitClass* c = unit->GetClass();
+    const bool facing = mHealee != nullptr && c != nullptr && c->IsFacingUnit(*unit, *mHealee, false);
+    if (!facing && unit->mAnimation != kTurnAnimation) unit->SetAnimation(kTurnAnimation, -1, 0, false);
+    unit->ClearWaypoints();
 }
 
 ZVUnitGoal::ConditionTest ZVUGHealUnit::GetConditionTest(uint32_t code) const

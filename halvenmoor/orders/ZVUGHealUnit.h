@@ -41,6 +41,10 @@ public:
     void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, bool) override;
     long ResolveUnitReferences(uint32_t major, uint32_t minor) override;
     void DoWork(ZVComplexUnit* unit) override;
+    // Turning to the healee the healer stands and faces it (the movement
+    // models' face-target action) with its turning animation; every other
+    // state is the move goal's.
+    void PerformState(ZVComplexUnit* unit) override;
     ConditionTest GetConditionTest(uint32_t code) const override;
     uint32_t GetChecksum() const override;
     void DumpOOSInformation(std::FILE* out) const override;

@@ -14,6 +14,7 @@
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/world/ZVMap.h"
 
@@ -276,6 +277,11 @@ void ZVUnitClass::UpdateLandUnit(ZVComplexUnit& u, uint32_t tickMs)
         u.mCombat.mRottingTimeChanged = 1;
     }
     if (state == 2001 || state == 2002 || state == 2021 || state == 2027) FireAttackAtAnimationFrame(u, steps, before);
+    // A healer's work step while it heals (citizens run their goals' work
+    // steps in their own update).
+    if (state == 16001 && u.mIsCitizen == 0)
+        if (ZVUnitGoal* goal = u.GetCurrentGoal(); goal != nullptr && goal->GetType() == kzvGoalHealUnit)
+            goal->DoWork(&u);
     CountDownHealSearch(u, tickMs);
     if (SelfHealAmount(u) > 0) {
         if (state == 5000)

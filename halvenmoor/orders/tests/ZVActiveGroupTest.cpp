@@ -415,3 +415,112 @@ TEST_F(ActiveGroups, AttackOrdersSplitOffNonAttackersAndCountCombatOnce)
     ZVGetUnitServices() = ZVUnitServices();
     ZVResetCombatCounts();
 }
+
+// A holder whose class lets its passengers fight (class flag 42) has the
+// ones of unit set 407 join its attack; other passengers, and those of a
+// holder without the flag, keep what they were doing.
+TEST_F(ActiveGroups, HeldUnitsOfTheirSetJoinTheirHoldersAttack)
+{
+    ZVUnitClass* tower = MakeMover(20, 1);
+    tower->mClassFlags.Resize(kzvClassFlagCount, false);
+    tower->mClassFlags.Set(42);
+    ZVUnitClass* cart = MakeMover(21, 1);
+    ZVUnitClass* archer = MakeMover(22, 2);
+    archer->mUnitSetBits.Resize(512, false);
+    archer->mUnitSetBits.Set(407);
+    ZVUnitClass* villager = MakeMover(23, 2);
+    ZVComplexUnit* enemy = Make(archer, 30, 30, 2);
+    ZVComplexUnit* fighting = Make(tower, 1, 1);
+    ZVComplexUnit* plain = Make(cart, 3, 1);
+    ZVComplexUnit* shooter = Make(archer, 1, 1);
+    ZVComplexUnit* rider = Make(villager, 1, 1);
+    ZVComplexUnit* passenger = Make(archer, 3, 1);
+    fighting->AddCargo(shooter);
+    fighting->AddCargo(rider);
+    plain->AddCargo(passenger);
+
+    ZVActiveGroup* g = NewGroup();
+    g->AddUnit(fighting);
+    g->AddUnit(plain);
+    auto* order = new ZVUGAttackUnit(nullptr, enemy, true);
+    g->SetGoal(order, false);
+    g->SetAction(kzvActionAttackUnit);
+    g->IssueGoal();
+    for (ZVComplexUnit* u : {fighting, plain, shooter}) {
+        const auto* goal = dynamic_cast<ZVUGAttackUnit*>(u->GetCurrentGoal());
+        ASSERT_NE(goal, nullptr);
+        EXPECT_EQ(goal->GetTarget(), enemy);
+        EXPECT_EQ(goal->GetAttacker(), u);
+    }
+    EXPECT_EQ(rider->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(passenger->GetCurrentGoal(), nullptr);
+    // The group's own goal keeps no attacker.
+    EXPECT_EQ(order->GetAttacker(), nullptr);
+    for (ZVComplexUnit* u : {fighting, plain}) u->RemoveCargo(u == fighting ? shooter : passenger);
+    fighting->RemoveCargo(rider);
+}
+
+// An attack order to a group of one special kind: the member nearest the
+// target carries it out alone, the others walk until the target is just in
+// their range, and the group is emptied. Members stand at x = 2, 10 and 20
+// on row 1, range 4; the target stands at (30, 1).
+TEST_F(ActiveGroups, SpecialGroupsSendTheNearestMemberAndBringTheOthersIntoRange)
+{
+    struct Case {
+        const char* name;
+        int32_t classId;   // the object type of the category
+        uint32_t category;
+        bool onUnit;       // an attack on the unit, else on the ground there
+        uint8_t expectedType; // the goal of the nearest member, 0 none
+    };
+    const Case cases[] = {
+        {"attack by one (category 12)", 1055, 12, true, kzvGoalAttackUnit},
+        {"a shot at the ground (category 8)", 797, 8, false, kzvGoalAttackGround},
+        {"category 12 needs a target unit", 1055, 12, false, 0},
+        {"a cast whose calamity is unknown", 779, 5, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVUnitClass* kind = MakeMover(c.classId, 2);
+        kind->mRange = 4.0f;
+        ZVComplexUnit* enemy = Make(kind, 30, 1, 2);
+        std::vector<ZVComplexUnit*> members{Make(kind, 2, 1), Make(kind, 10, 1), Make(kind, 20, 1)};
+        ZVGroup* source = new ZVGroup(mPlayers[1].get());
+        for (ZVComplexUnit* u : members) source->ZVGroup::AddUnit(u);
+        ZVActiveGroup* g = NewGroup();
+        g->AssignUnits(*source, 2, c.category, c.onUnit ? kzvGoalAttackUnit : kzvGoalAttackGround);
+        source->RemoveAllUnits();
+        source->Dereference();
+        ASSERT_EQ(g->GetUnitCount(), 3u);
+        if (c.onUnit) {
+            g->SetGoal(new ZVUGAttackUnit(nullptr, enemy, true), false);
+            g->SetAction(kzvActionAttackUnit);
+        } else {
+            g->SetGoal(new ZVUGAttackGround(GE3DPoint(30, 1, 0), true), false);
+            g->SetAction(kzvActionAttackLocation);
+        }
+        g->IssueGoal();
+        EXPECT_EQ(g->GetUnitCount(), 0u);
+        const ZVUnitGoal* nearest = members[2]->GetCurrentGoal();
+        if (c.expectedType == 0) {
+            for (ZVComplexUnit* u : members) EXPECT_EQ(u->GetCurrentGoal(), nullptr);
+        } else {
+            ASSERT_NE(nearest, nullptr);
+            EXPECT_EQ(nearest->GetType(), c.expectedType);
+            if (const auto* attack = dynamic_cast<const ZVUGAttackUnit*>(nearest)) {
+                EXPECT_EQ(attack->GetTarget(), enemy);
+            }
+            // The others walk to where the target's tile is 4 away.
+            for (ZVComplexUnit* u : {members[0], members[1]}) {
+                const auto* move = dynamic_cast<const ZVUGLocation*>(u->GetCurrentGoal());
+                ASSERT_NE(move, nullptr);
+                GE3DPoint to(0, 0, 0);
+                move->GetTargetPoint(to);
+                EXPECT_FLOAT_EQ(to.GetX(), 26.0f);
+                EXPECT_FLOAT_EQ(to.GetY(), 1.0f);
+                EXPECT_NE(move->mIsForcedMove, 0u);
+            }
+        }
+        for (ZVComplexUnit* u : members) u->StopAllGoals();
+    }
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/tests/GroupFixture.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -256,4 +257,152 @@ TEST_F(AttackGoals, FacingMovingAndTargetKindConditionsTable)
                           kzvConditionEnemyUnitMoving, kzvConditionEnemyIsBuilding,
                           kzvConditionTargetIsNotDefensiveBuilding})
         EXPECT_FALSE(none.GetConditionTest(code)(a, &none)) << code;
+}
+
+// The strafing conditions of fixed-wing flyers, against a ground soldier
+// that answers them as any class that need not strafe. The attacker stands
+// at (5, 5) facing north (+y), range 4.
+TEST_F(AttackGoals, StrafingConditionsOfFlyersTable)
+{
+    ZVUnitClass* flyer = MakeClass(13, 3);
+    flyer->mMovementDomain = kzvDomainAir;
+    flyer->mRange = 4.0f;
+    ZVUnitClass* archer = MakeClass(14, 5);
+    archer->mMovementDomain = kzvDomainLand;
+    archer->mRange = 4.0f;
+    mStats->mRangeFactor = 1.0f;
+    mStats->mRangeBonus = 0.0f;
+    struct Case {
+        const char* name;
+        bool flying;
+        float x, y;      // the target's place
+        bool waypoints;  // the attacker is on its way somewhere
+        bool faceToFace; // the target attacks the attacker, turned to it
+        bool reposition, notMovingToBetter, goodPosition, enoughRange, notEnoughRange;
+    };
+    const Case cases[] = {
+        {"a flyer with its target ahead at its range", true, 5, 9, false, false, false, true, true, true, false},
+        {"a flyer that overshot: the target close behind", true, 5, 3, false, false, true, true, false, false, true},
+        {"a flyer on its way, turned away from a target in reach", true, 5, 2, true, false, false, false, false,
+         false, true},
+        {"a flyer that overshot a target fighting it face to face", true, 5, 3, false, true, false, true, false,
+         false, true},
+        {"a ground archer with the target close behind", false, 5, 3, false, false, false, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVComplexUnit* a = Make(c.flying ? flyer : archer, 5, 5, 1);
+        ZVComplexUnit* t = Make(mSoldier, c.x, c.y, 2);
+        if (c.waypoints) a->mWaypoints.push_back(ZVWaypoint{GE3DPoint(5, 20, 0), 0, 0});
+        if (c.faceToFace) t->AssignGoal(new ZVUGAttackUnit(t, a, true), false, 0);
+        ZVUGAttackUnit goal(a, t, true);
+        auto test = [&](uint32_t code) {
+            const ZVUnitGoal::ConditionTest f = goal.GetConditionTest(code);
+            EXPECT_NE(f, nullptr) << code;
+            return f != nullptr && f(a, &goal);
+        };
+        EXPECT_EQ(test(kzvConditionShouldRepositionForCombat), c.reposition);
+        EXPECT_EQ(goal.mReposition != 0, c.reposition);
+        EXPECT_EQ(test(kzvConditionIsNotMovingToBetterStrafePosition), c.notMovingToBetter);
+        EXPECT_EQ(test(kzvConditionIsInGoodStrafePosition), c.goodPosition);
+        EXPECT_EQ(test(kzvConditionHasEnoughRangeForGoodStrafeAttack), c.enoughRange);
+        EXPECT_EQ(test(kzvConditionHasNotEnoughRangeForGoodStrafeAttack), c.notEnoughRange);
+        // The reposition point is asked for once; here it lies off any map
+        // (the fixture has none), so the flyer turns back to the target.
+        if (c.reposition) {
+            GE3DPoint point(0, 0, 0);
+            goal.GetDestination(a, point);
+            EXPECT_FLOAT_EQ(point.GetY(), c.y);
+            EXPECT_EQ(goal.mReposition, 0u);
+        }
+        a->ClearWaypoints();
+        t->ClearGoalQueue(0);
+    }
+}
+
+// The range, reach and course conditions of ground attackers. The attacker
+// stands at (5, 5).
+TEST_F(AttackGoals, RangeReachAndCourseConditionsTable)
+{
+    ZVUnitClass* archer = MakeClass(15, 5);
+    archer->mMovementDomain = kzvDomainLand;
+    archer->mRange = 4.0f;
+    ZVUnitClass* pikeman = MakeClass(16, 5);
+    pikeman->mMovementDomain = kzvDomainLand;
+    pikeman->mRange = 2.0f;
+    pikeman->mContactWeapon = 1;
+    mSoldier->mMovementDomain = kzvDomainLand;
+    mStats->mRangeFactor = 1.0f;
+    mStats->mRangeBonus = 0.0f;
+    mStats->mMaxVelocity = 2.0f;
+    ZVUnitClass* galley = MakeClass(17, 4);
+    galley->mMovementDomain = kzvDomainWater;
+    galley->mRange = 4.0f;
+    enum Who { kMelee, kArcher, kPikeman, kShip };
+    struct Case {
+        const char* name;
+        Who who;
+        float x, y; // the target's place
+        bool waypoints;
+        bool bordering, checkRangeFaces, nextWaypointFaces, transfer;
+    };
+    const Case cases[] = {
+        {"a swordsman beside its target", kMelee, 6, 5, false, true, false, true, false},
+        {"a swordsman a diagonal away", kMelee, 6, 6, false, true, false, false, false},
+        {"a swordsman three tiles off", kMelee, 8, 5, false, false, false, false, false},
+        {"an archer in reach: only a ship turns to face from the range check", kArcher, 8, 5, false, false, false,
+         false, false},
+        {"a ship in reach", kShip, 8, 5, false, false, true, true, false},
+        {"a ship out of reach", kShip, 10, 5, false, false, false, false, false},
+        {"an archer out of reach", kArcher, 10, 5, false, false, false, false, false},
+        {"a pikeman within its range, not touching: it moves into range", kPikeman, 6.9f, 5, false, false, false,
+         false, true},
+        {"a pikeman on its way does not hand over", kPikeman, 6.9f, 5, true, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVUnitClass* cls = c.who == kMelee ? mSoldier : c.who == kArcher ? archer : c.who == kPikeman ? pikeman : galley;
+        ZVComplexUnit* a = Make(cls, 5, 5, 1);
+        ZVComplexUnit* t = Make(mSoldier, c.x, c.y, 2);
+        if (c.waypoints) a->mWaypoints.push_back(ZVWaypoint{GE3DPoint(5, 20, 0), 0, 0});
+        ZVUGAttackUnit goal(a, t, true);
+        auto test = [&](uint32_t code) {
+            const ZVUnitGoal::ConditionTest f = goal.GetConditionTest(code);
+            EXPECT_NE(f, nullptr) << code;
+            return f != nullptr && f(a, &goal);
+        };
+        EXPECT_EQ(test(kzvConditionUnitOnTileBorderingTarget), c.bordering);
+        EXPECT_EQ(test(kzvConditionCheckRangeShouldFaceEnemyUnit), c.checkRangeFaces);
+        EXPECT_EQ(test(kzvConditionNextWaypointShouldFaceEnemyUnit), c.nextWaypointFaces);
+        EXPECT_EQ(test(kzvConditionShouldTransferToMoveInRangeGoal), c.transfer);
+        // No class here pursues its target's course, none is a gate, and a
+        // shot needs a map to be blocked.
+        EXPECT_FALSE(test(kzvConditionTargetsCurrentGoalPositionHasChanged));
+        EXPECT_FALSE(test(kzvConditionTargetIsSpecialEnemy));
+        EXPECT_FALSE(test(kzvConditionBlockedByWall));
+        a->ClearWaypoints();
+    }
+}
+
+// An automatic melee attack looks around for enemies it bumps into no more
+// often than a third of its class's search interval; an ordered one never.
+TEST_F(AttackGoals, ACollisionSearchWaitsAThirdOfTheSearchInterval)
+{
+    mSoldier->mTargetScanIntervalMs = 900;
+    ZVComplexUnit* a = Make(mSoldier, 5, 5, 1);
+    ZVComplexUnit* t = Make(mSoldier, 6, 5, 2);
+    ZVUGAttackUnit automatic(a, t, false), ordered(a, t, true);
+    const auto collide = automatic.GetConditionTest(kzvConditionShouldAttackNewUnitDueToCollision);
+    ASSERT_NE(collide, nullptr);
+    EXPECT_FALSE(collide(a, &automatic)) << "without flag 20 nothing is searched";
+    EXPECT_EQ(a->mCombat.mNextTargetScan, 0u);
+    a->mFlags.Set(20);
+    ZVGetSimulationClock().mNowMs = 1000;
+    EXPECT_FALSE(collide(a, &ordered));
+    EXPECT_EQ(a->mCombat.mNextTargetScan, 0u);
+    EXPECT_FALSE(collide(a, &automatic)); // nobody else around (no map)
+    EXPECT_EQ(a->mCombat.mNextTargetScan, 1300u);
+    ZVGetSimulationClock().mNowMs = 1200;
+    EXPECT_FALSE(collide(a, &automatic));
+    EXPECT_EQ(a->mCombat.mNextTargetScan, 1300u);
 }

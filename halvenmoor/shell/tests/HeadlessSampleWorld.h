@@ -20,6 +20,7 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDataPath.h"
@@ -68,6 +69,7 @@ public:
         AllocatePhysicalModels(0.0f);
         ZVInstallActiveGroupHooks();
         ZVUGAttackUnit::Register();
+        ZVUGHealUnit::Register();
         ZVUGBuildRepair::Register();
         ZVUGGather::Register();
         ZVLoadUnitClasses();

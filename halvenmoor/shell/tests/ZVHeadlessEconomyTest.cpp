@@ -40,6 +40,7 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUReplace.h"
@@ -3909,4 +3910,60 @@ TEST_F(HeadlessEconomy, NaturesFullUnitsComeBackFromASavedGame)
     ASSERT_EQ(b.mError, "");
     for (const std::string& difference : Differences(a, b)) ADD_FAILURE() << difference;
     gSaveLoadThreadManager.Stop();
+}
+
+// The sample healer, ordered through the game's messages on a wounded
+// spearman three tiles off, walks up, turns to it and gives it back hit
+// points until it is whole (never beyond); ordered on a wounded enemy it
+// heals nothing.
+TEST_F(HeadlessFight, AHealerOrderedOnAWoundedAllyHealsItWhole)
+{
+    constexpr int32_t kHealerClass = 37;
+    struct Case {
+        const char* name;
+        bool ally;
+    };
+    const Case cases[] = {{"a wounded spearman of its own", true}, {"a wounded enemy spearman", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(97, 1);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() - 14, y = centre->GetTileY() - 12;
+        ZVComplexUnit* healer = Place(mPlayer, kHealerClass, x, y);
+        ASSERT_NE(healer, nullptr) << "the sample data have no healer";
+        EXPECT_GT(healer->GetStats()->mHealingPoints, 0);
+        ZVComplexUnit* patient = Place(c.ally ? mPlayer : gWorld.GetPlayer(2), kSpearmanClass, x + 3, y);
+        ASSERT_NE(patient, nullptr);
+        healer->Reference();
+        patient->Reference();
+        // The player sees the whole map (the game's option): what the
+        // healer's sight shows is not the question here.
+        mPlayer->SetRevealMap(true);
+        const int32_t most = patient->GetMaxHitPoints();
+        patient->SetHitPoints(most / 2, true);
+        RunUntil([] { return false; }, 1);
+        auto* select = new ZVMSelectUnits({healer->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0);
+        Send({select, new ZVMHealUnit(patient->GetID())});
+        int32_t highest = patient->mHitPoints;
+        RunUntil(
+            [&] {
+                highest = std::max(highest, patient->mHitPoints);
+                return patient->mHitPoints >= most;
+            },
+            3000);
+        if (c.ally) {
+            EXPECT_EQ(patient->mHitPoints, most) << "the healer did not heal its friend whole";
+            EXPECT_LE(highest, most);
+            float hx = 0, hy = 0, px = 0, py = 0;
+            healer->GetPosition2D(hx, hy);
+            patient->GetPosition2D(px, py);
+            EXPECT_LE(std::hypot(hx - px, hy - py), healer->GetClass()->mHealingRange + 0.5f);
+        } else {
+            EXPECT_EQ(patient->mHitPoints, most / 2);
+        }
+        healer->ReleaseReference();
+        patient->ReleaseReference();
+        End();
+    }
+    ZVReleaseSimulationDescriptors();
 }
