@@ -62,12 +62,6 @@ namespace {
 
 using namespace screenhands;
 
-constexpr unsigned long kMainMenu = 12;
-constexpr unsigned long kSinglePlayer = 6;
-constexpr unsigned long kLobby = 26;
-constexpr unsigned long kInGame = 11;
-constexpr unsigned long kInGameMenu = 28;
-constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 constexpr int kUnits = 200;
 constexpr int kFires = 6;
 constexpr int kBlocks = 6;        // alternating with and without the effect layer

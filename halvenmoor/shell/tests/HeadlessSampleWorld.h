@@ -128,21 +128,8 @@ public:
         ZVGetUnitServices().mMap = gGameState.mMap;
         ZVUnitClass* centre = ZVGetUnitClass(kTownCentreClass);
         if (centre == nullptr) return "the sample data has no town centre";
-        for (int i = 0; i < 2; ++i) {
-            RTSPlayer* owner = gGameState.GetPlayer(i + 1);
-            GETransformation t;
-            t.MakeIdentity();
-            const float x = at[i][0], y = at[i][1];
-            t.SetPosition(x, y, 0.0f);
-            ZVComplexUnit* u = ZVComplexUnit::Create(centre, t, owner, ZVComplexUnit::GetGoalQueueCountFor(centre));
-            u->mPosition = GE3DPoint(x, y, 0.0f);
-            if (u->GetTile() != nullptr) centre->AddToTile(*u);
-            owner->AppendPendingUnit(*u);
-        }
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
-        ZVGetPreLoadSeams().adoptGame(gGameState);
-        gGameState.ReleaseManagers();
+        for (int i = 0; i < 2; ++i) AddPendingTownCentre(*centre, gGameState.GetPlayer(i + 1), at[i][0], at[i][1]);
+        AdoptTheGame();
         mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
         mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
         if (mPlayer == nullptr || mEnemy == nullptr) return "the game has not two players";
@@ -152,6 +139,27 @@ public:
                 u->SetHitPoints(u->GetMaxHitPoints(), true);
             }
         return "";
+    }
+    // A town centre of the class for the owner at the point, joining the
+    // world when the started game is adopted.
+    static void AddPendingTownCentre(ZVUnitClass& centre, RTSPlayer* owner, float x, float y)
+    {
+        GETransformation t;
+        t.MakeIdentity();
+        t.SetPosition(x, y, 0.0f);
+        ZVComplexUnit* u = ZVComplexUnit::Create(&centre, t, owner, ZVComplexUnit::GetGoalQueueCountFor(&centre));
+        u->mPosition = GE3DPoint(x, y, 0.0f);
+        if (u->GetTile() != nullptr) centre.AddToTile(*u);
+        owner->AppendPendingUnit(*u);
+    }
+    // The game the options started, adopted through the pre-loading seam
+    // and run by a simulation of its own.
+    void AdoptTheGame()
+    {
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ZVGetPreLoadSeams().adoptGame(gGameState);
+        gGameState.ReleaseManagers();
     }
     // A finished, whole unit of the class at the tile, or null.
     static ZVComplexUnit* Place(RTSPlayer* owner, int32_t classId, int32_t x, int32_t y)

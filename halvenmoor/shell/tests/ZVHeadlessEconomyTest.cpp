@@ -282,21 +282,10 @@ protected:
         ASSERT_NE(centre, nullptr);
         // Around the middle of the map (a diamond in its square): the
         // player's centres in a row, the opponent's one away from them.
-        for (int i = 0; i <= centres; ++i) {
-            RTSPlayer* owner = gGameState.GetPlayer(i < centres ? 1 : 2);
-            GETransformation t;
-            t.MakeIdentity();
-            const float x = 40.0f + 10.0f * float(i), y = i < centres ? 44.0f : 60.0f;
-            t.SetPosition(x, y, 0.0f);
-            ZVComplexUnit* u = ZVComplexUnit::Create(centre, t, owner, ZVComplexUnit::GetGoalQueueCountFor(centre));
-            u->mPosition = GE3DPoint(x, y, 0.0f);
-            if (u->GetTile() != nullptr) centre->AddToTile(*u);
-            owner->AppendPendingUnit(*u);
-        }
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
-        ZVGetPreLoadSeams().adoptGame(gGameState);
-        gGameState.ReleaseManagers();
+        for (int i = 0; i <= centres; ++i)
+            AddPendingTownCentre(*centre, gGameState.GetPlayer(i < centres ? 1 : 2), 40.0f + 10.0f * float(i),
+                                 i < centres ? 44.0f : 60.0f);
+        AdoptTheGame();
         mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
         ASSERT_NE(mPlayer, nullptr);
         ASSERT_NE(mPlayer->mTechTree, nullptr);

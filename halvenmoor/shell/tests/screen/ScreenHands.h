@@ -39,6 +39,15 @@
 
 namespace screenhands {
 
+// The forms a player passes on the way into a game and out of it; the
+// message boxes have no id of their own.
+constexpr unsigned long kMainMenu = 12;
+constexpr unsigned long kSinglePlayer = 6;
+constexpr unsigned long kLobby = 26;
+constexpr unsigned long kInGame = 11;
+constexpr unsigned long kInGameMenu = 28;
+constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
+
 using Clock = std::chrono::steady_clock;
 
 inline void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

@@ -55,12 +55,6 @@ namespace {
 
 using namespace screenhands;
 
-constexpr unsigned long kMainMenu = 12;
-constexpr unsigned long kSinglePlayer = 6;
-constexpr unsigned long kLobby = 26;
-constexpr unsigned long kInGame = 11;
-constexpr unsigned long kInGameMenu = 28;
-constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 
 // The player's hands: SDL events for the game's window.
 const Player kHands;

@@ -52,12 +52,7 @@ using namespace screenhands;
 
 namespace {
 
-constexpr unsigned long kMainMenu = 12;
 constexpr unsigned long kMultiplayer = 30;
-constexpr unsigned long kLobby = 26;
-constexpr unsigned long kInGame = 11;
-constexpr unsigned long kInGameMenu = 28;
-constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 // The controls the script uses.
 constexpr unsigned long kMainMultiplayerButton = 1;
 constexpr unsigned long kMainExitButton = 3;

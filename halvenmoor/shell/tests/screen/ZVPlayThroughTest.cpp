@@ -77,12 +77,7 @@ namespace {
 
 using namespace screenhands;
 
-// The forms of the way through.
-constexpr unsigned long kMainMenu = 12;
-constexpr unsigned long kSinglePlayer = 6;
-constexpr unsigned long kLobby = 26;
-constexpr unsigned long kInGame = 11;
-constexpr unsigned long kInGameMenu = 28;
+// The forms of the way through (and those of the hands).
 constexpr unsigned long kSaveScreen = 3;
 constexpr unsigned long kLoadScreen = 13;
 // The in-game menu's save and leave buttons, the save screen's name box and
@@ -110,8 +105,6 @@ constexpr unsigned long kReplayControlsButton = 316;
 constexpr unsigned long kReplayPauseButton = 310;
 constexpr unsigned long kReplayFastButton = 313;
 constexpr unsigned long kReplayPlayerBox = 317;
-// The message boxes have no id of their own.
-constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 
 // The screenshots kept at named points are compared with their reference
 // pictures, made from a build by scripts/make-reference-shots and looked at

@@ -63,10 +63,6 @@ namespace {
 using namespace screenhands;
 using d3d::detail::Backend;
 
-constexpr unsigned long kMainMenu = 12;
-constexpr unsigned long kSinglePlayer = 6;
-constexpr unsigned long kLobby = 26;
-constexpr unsigned long kInGame = 11;
 
 // Draws every call on OpenGL; the resources also go to the CPU reference,
 // and while a frame is taken so do its clears and draws. The frame taken
