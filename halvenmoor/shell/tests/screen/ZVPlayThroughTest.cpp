@@ -137,7 +137,6 @@ void CompareWithReference(const std::filesystem::path& kept)
         while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
         status = ::pclose(pipe);
     }
-    std::fprintf(stderr, "%s against its reference: %s", kept.filename().c_str(), said.c_str());
     if (status != 0) {
         const std::lock_guard<std::mutex> lock(gShotLock);
         gShotFaults.push_back(kept.filename().string() + " is not like " + reference.filename().string() + ": " + said);

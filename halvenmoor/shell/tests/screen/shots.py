@@ -23,6 +23,9 @@ from PIL import Image
 # rasterizer.
 REFERENCE_SCALE = 2
 README_SHOT = "play-through-selected.bmp"
+# Shots that get no reference: the view of the nearest food follows where
+# the arrow keys have scrolled it, which depends on how long they were held.
+NO_REFERENCE = {"play-through-berries.bmp"}
 
 
 def load(path):
@@ -50,6 +53,8 @@ def make(shots, references, readme):
     references.mkdir(parents=True, exist_ok=True)
     made = 0
     for shot in sorted(shots.glob("play-through-*.bmp")):
+        if shot.name in NO_REFERENCE:
+            continue
         picture = load(shot)
         size = (picture.width // REFERENCE_SCALE, picture.height // REFERENCE_SCALE)
         picture.resize(size, Image.BOX).save(references / (shot.stem + ".png"), optimize=True)
