@@ -91,7 +91,8 @@ long ZVRecordedGame::CheckStream(const unsigned char* data, uint32_t size, uint3
         NETimestampedMessage record;
         if (record.ImportMessage(data + at, 8 + length) != 0) return kneMalformed;
         at += 8 + length;
-        ++records;
+        // An idle tick is read over by the playback, not played.
+        if (record.GetTimeStamp() != knerpIdleStamp) ++records;
     }
     return 0;
 }

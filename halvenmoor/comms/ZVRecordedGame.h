@@ -50,7 +50,8 @@ public:
     static long CheckSlots(const std::vector<uint8_t>& slots);
     // The stream from `offset` to the end: a start time, then whole
     // records, each holding exactly one message. 0 with the number of
-    // records, or kneMalformed; nothing is played, so a damaged recording
+    // records the playback plays (idle ticks, which it reads over, are not
+    // counted), or kneMalformed; nothing is played, so a damaged recording
     // is refused before any of it runs.
     static long CheckStream(const unsigned char* data, uint32_t size, uint32_t offset, uint32_t& records);
 };

@@ -119,6 +119,9 @@ TEST(RecordedGameTest, AStreamOfWholeRecordsIsCountedAndADamagedOneRefused)
         const Bytes one = record(new NEMCommunicationsTick(i, 2, 20, false, false), 100 * i);
         stream.insert(stream.end(), one.begin(), one.end());
     }
+    // An idle tick the host sent while it waited: the playback reads over it.
+    const Bytes idle = record(new NEMCommunicationsTick(3, 0, 20, false, false), knerpIdleStamp);
+    stream.insert(stream.end(), idle.begin(), idle.end());
     const Bytes file = Recording("v1", {7, 7}, {254, 2}, stream);
     const auto size = static_cast<uint32_t>(file.size());
     ZVRecordedGame::Contents contents;
