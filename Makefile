@@ -28,6 +28,7 @@ deps:
 test: deps
 	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
 	cmake --build build/debug -j $(JOBS)
+	@echo "test: the tests from $$(date +%T)"
 	JOBS=$(JOBS) scripts/run-tests build/debug
 
 play: deps
@@ -44,18 +45,21 @@ bench: deps
 # fuzz target, but of the test programs (which the sanitizer build of `make
 # test` builds and runs) only the ones they run here: the random-map sample
 # matrix, and in the Release build the play-throughs of a skirmish and of a
-# LAN game through the real window.
+# LAN game through the real window, played beside the Clang build.
 CHECK_TESTS = -DCORVANE_TEST_PROGRAMS='^test_(platform_rmap|halvenmoor_play_through|halvenmoor_lan_play)$$'
 check-builds: deps
+	@echo "check-builds: the Release build from $$(date +%T)"
 	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS)
 	cmake --build build/release -j $(JOBS)
 	cmake -S . -B build/clang -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS) \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON -DCORVANE_FUZZ=ON
 	scripts/in-background build/whole-match $(MAKE) --no-print-directory check-whole-match
+	scripts/in-background build/play-throughs env JOBS=1 scripts/run-tests build/release -R '^(PlayThrough|LanPlay)\.'
+	@echo "check-builds: the Clang build from $$(date +%T)"
 	cmake --build build/clang -j $(JOBS)
+	@echo "check-builds: the checks from $$(date +%T)"
 	ctest --test-dir build/clang -L fuzz -j $(JOBS) --output-on-failure
 	ctest --test-dir build/release -R SampleMatrix --output-on-failure
-	JOBS=1 scripts/run-tests build/release -R '^(PlayThrough|LanPlay)\.'
 	ctest --test-dir build/clang -R SampleMatrix --output-on-failure
 	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
 	cmake --build build/debug -j $(JOBS) --target steptrace
@@ -65,6 +69,8 @@ check-builds: deps
 	cmp build/steptrace-gcc-debug.txt build/steptrace-gcc-release.txt
 	cmp build/steptrace-gcc-debug.txt build/steptrace-clang.txt
 	$(MAKE) --no-print-directory check-match-builds
+	@echo "check-builds: waiting for the play-throughs and the whole match from $$(date +%T)"
+	scripts/in-background --wait build/play-throughs
 	scripts/in-background --wait build/whole-match
 
 # The end of check-builds: a ten-game-minute two-machine match in the GCC
