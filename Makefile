@@ -92,15 +92,24 @@ check-match-builds:
 	    ctest --test-dir build/release -R "Match.AnotherBuildsRecordingPlaysBackToItsChecksums" --output-on-failure
 
 # The whole match of thirty game minutes, whose figures only a game of that
-# length reaches, on the Release build; with the four-player game played to
-# its end besides.
+# length reaches, on the Release build; check-long-matches plays the
+# four-player game to its end besides.
+# It prints the game's own summary of the match whether or not it passes.
 check-whole-match:
-	ZV_MATCH_SECONDS=1800 ctest --test-dir build/release \
-	    -R "Match\.AWholeMatchGathersBuildsTrainsAdvancesAndFights" --output-on-failure
+	@ZV_MATCH_SECONDS=1800 ctest --test-dir build/release \
+	    -R "Match\.AWholeMatchGathersBuildsTrainsAdvancesAndFights" -V > build/whole-match-run.log 2>&1; \
+	    status=$$?; \
+	    if [ $$status -ne 0 ]; then tail -n 300 build/whole-match-run.log; fi; \
+	    grep -E "summary: |tests passed|Total Test time" build/whole-match-run.log; \
+	    exit $$status
 check-long-matches:
-	ZV_MATCH_SECONDS=1800 ctest --test-dir build/release \
+	@ZV_MATCH_SECONDS=1800 ctest --test-dir build/release \
 	    -R "Match\.(AWholeMatchGathersBuildsTrainsAdvancesAndFights|FourPlayersInTwoTeamsPlayUntilTheVictoryTestEndsTheGame)" \
-	    --output-on-failure
+	    -V > build/long-matches-run.log 2>&1; \
+	    status=$$?; \
+	    if [ $$status -ne 0 ]; then tail -n 300 build/long-matches-run.log; fi; \
+	    grep -E "summary: |Test #|tests passed|Total Test time" build/long-matches-run.log; \
+	    exit $$status
 
 clean:
 	rm -rf build
