@@ -53,7 +53,8 @@ def make(shots, references, readme):
     references.mkdir(parents=True, exist_ok=True)
     made = 0
     for shot in sorted(shots.glob("play-through-*.bmp")):
-        if shot.name in NO_REFERENCE:
+        # A first take the play-through took again is kept for a look only.
+        if shot.name in NO_REFERENCE or shot.stem.endswith("-first"):
             continue
         picture = load(shot)
         size = (picture.width // REFERENCE_SCALE, picture.height // REFERENCE_SCALE)
