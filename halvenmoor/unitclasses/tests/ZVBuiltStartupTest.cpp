@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
@@ -273,4 +274,34 @@ TEST_F(BuiltStartup, TheTablesGiveWhatTheirSourcesSay)
         if (have.count(line) == 0) ADD_FAILURE() << "the game lacks: " << line;
     for (const std::string& line : have)
         if (want.count(line) == 0) ADD_FAILURE() << "the sources lack: " << line;
+}
+
+// The simulation, the interface and the pre-loading thread load and give
+// back graphic effects at once: every count ends where it began.
+TEST_F(BuiltStartup, ThreadsLoadingAndGivingBackGraphicEffectsEndAtZero)
+{
+    ZVGraphicObjectMedia::LoadTable();
+    ZVGraphicEffectUses::Clear();
+    std::vector<size_t> effects;
+    for (size_t i = 0; i < ZVGraphicEffect::GetCount(); ++i) {
+        ZVGraphicEffectEntry e;
+        if (ZVGraphicEffect::GetGraphicEffect(i, e)) effects.push_back(i);
+    }
+    ASSERT_GE(effects.size(), 8u);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&effects, t] {
+            for (size_t n = 0; n < 1000; ++n) {
+                const size_t index = effects[(n * 7 + t * 3) % effects.size()];
+                ZVGraphicEffectUses::Load(index, n % 2 == 0);
+                ZVGraphicEffectUses::Unload(index);
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (size_t index : effects) EXPECT_EQ(ZVGraphicEffectUses::GetUseCount(index), 0) << index;
+    for (size_t i = 0; i < ZVGraphicObjectMedia::GetCount(); ++i)
+        if (const ZVGraphicObjectMedia* media = ZVGraphicObjectMedia::Get(i)) {
+            EXPECT_EQ(media->GetUseCount(), 0) << i;
+        }
+    ZVGraphicEffectUses::Clear();
 }
