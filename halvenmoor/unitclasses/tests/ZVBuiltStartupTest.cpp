@@ -129,6 +129,12 @@ std::vector<std::string> GameLines()
                            std::to_string(e.mFirstChild) + "\t" + std::to_string(e.mSecondChild) + "\t" +
                            std::to_string(e.mNext) + "\t";
         for (size_t p = 0; p < e.mParameters.size(); ++p) line += (p ? " " : "") + std::to_string(e.mParameters[p]);
+        line += "\t" + std::to_string(e.mValueA) + " " + std::to_string(e.mValueB) + " " + std::to_string(e.mValueC) +
+                " " + std::to_string(e.mValueD);
+        for (int32_t v : e.mValuesE) line += " " + std::to_string(v);
+        for (int32_t v : e.mValuesF) line += " " + std::to_string(v);
+        line += " " + std::to_string(e.mValueG) + " " + std::to_string(e.mValueI) + "\t";
+        for (uint8_t f : e.mFlags) line += std::to_string(f);
         out.push_back(line);
     }
     EXPECT_EQ(ZVSoundObjectMedia::GetCount(), ZVSoundObject::GetCount());
@@ -158,8 +164,10 @@ std::vector<std::string> GameLines()
         std::string stages, levels;
         for (int32_t s = 0; s < 14; ++s) stages += media->FitsStage(s) ? "1" : "0";
         for (int32_t l = 1; l <= 11; ++l) levels += media->FitsLevel(l) ? "1" : "0";
+        std::string values;
+        for (size_t v = 0; v < m.mValues.size(); ++v) values += (v ? " " : "") + std::to_string(m.mValues[v]);
         out.push_back("music\t" + std::to_string(m.mId) + "\t" + m.mName + "\t" + m.mScript + "\t" + stages + "\t" +
-                      levels);
+                      levels + "\t" + values);
     }
     for (const std::string& name : ZVDNewGfxEffects::GetNames()) out.push_back("effectname\t" + name);
 

@@ -72,8 +72,15 @@ for position, row in effects:
         return target if 0 <= target < effect_count else -1
 
     parameters = " ".join(str(v) for v in ints(row, "parameters", 12))
+    b, a, c = ints(row, "values_bac", 3)
+    values = [a, b, c, row.get("value_d", 0)] + ints(row, "values_e", 3) + ints(row, "values_f", 3)
+    values += [row.get("value_g", 0), row.get("value_i", 0)]
+    # The flag bytes lie as flags 1, 2, 4, 5, 3.
+    stored = ints(row, "flags", 5)
+    flags = [stored[0], stored[1], stored[4], stored[2], stored[3]]
     out.append(f"effect\t{position}\t{row['id']}\t{row.get('effect_kind', 0)}\t{graphic}\t"
-               f"{link('first_child')}\t{link('second_child')}\t{link('next')}\t{parameters}")
+               f"{link('first_child')}\t{link('second_child')}\t{link('next')}\t{parameters}\t"
+               f"{' '.join(str(v) for v in values)}\t{''.join(str(f) for f in flags)}")
 
 # Sound objects by position: the name is the path after its first backslash;
 # positions naming no sound are only counted.
@@ -96,7 +103,9 @@ for _, row in rows("dbmusic", by_position=False):
         continue
     stages = "".join(str(v) for v in ints(row, "stages", 14))
     levels = "1" * 11 if row.get("all_levels", 0) != 0 else "".join(str(v) for v in ints(row, "levels", 11))
-    out.append(f"music\t{row.get('id', 0)}\t{row.get('title', '')}\t{row.get('script', '')}\t{stages}\t{levels}")
+    values = " ".join(str(v) for v in ints(row, "values", 4))
+    out.append(f"music\t{row.get('id', 0)}\t{row.get('title', '')}\t{row.get('script', '')}\t{stages}\t{levels}\t"
+               f"{values}")
 
 # Effect names in order, those of id 0 or more.
 for _, row in rows("dbnewgfxeffecttable", by_position=False):
