@@ -346,3 +346,21 @@ TEST_F(SimpleUnits, TheDisguiseSlotsAskForTheClassMediaOneWayOrTheOther)
     full->SetDisguised(0);
     full->ReleaseReference();
 }
+
+// A replacement takes the replaced unit's share of hit points; a maximum of
+// 0 has no share to give and leaves it at 0.
+TEST_F(SimpleUnits, ACopiedStateCarriesTheShareOfHitPointsAndNoneFromAMaximumOfZero)
+{
+    ZVUnit* old = ZVUnit::CreateSimpleUnit(mClass, 3, 3, nullptr);
+    ZVUnit* made = ZVUnit::CreateSimpleUnit(mClass, 5, 5, nullptr);
+    mUpgrade->mMaxHitPoints = 60;
+    old->mHitPoints = 30;
+    made->CopyStateFrom(*old, 0);
+    EXPECT_EQ(made->mHitPoints, 30);
+    mUpgrade->mMaxHitPoints = 0;
+    made->mHitPoints = 7;
+    made->CopyStateFrom(*old, 0);
+    EXPECT_EQ(made->mHitPoints, 0);
+    old->ReleaseReference();
+    made->ReleaseReference();
+}
