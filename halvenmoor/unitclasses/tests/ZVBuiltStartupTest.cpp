@@ -5,6 +5,7 @@
 // the kit built them from.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -179,6 +180,19 @@ std::vector<std::string> GameLines()
                       Format("%.3f", c->mRange) + "\t" + Format("%.3f", c->mMaxVelocity) + "\t" +
                       std::to_string(c->mUnitType) + "\t" + std::to_string(c->mTileSize) + "\t" +
                       std::to_string(c->mGraphicEffect));
+    }
+    // Percentages as the tables hold them (the views give them x 0.01).
+    auto percent = [](float factor) { return std::to_string(int32_t(std::lround(factor * 100.0f))); };
+    for (size_t row = 0; row < ZVFamilyTable::GetRowCount(); ++row) {
+        std::string line = "family\t" + std::to_string(row) + "\t";
+        for (size_t c = 0; c < ZVFamilyTable::kColumns; ++c) line += (c ? " " : "") + percent(ZVFamilyTable::Get(row, c));
+        out.push_back(line);
+    }
+    EXPECT_TRUE(ZVToHitTable::IsLoaded());
+    for (size_t row = 0; row < 6; ++row) {
+        std::string line = "tohit\t" + std::to_string(row) + "\t";
+        for (size_t c = 0; c < 6; ++c) line += (c ? " " : "") + percent(ZVToHitTable::Get(row, c));
+        out.push_back(line);
     }
     std::set<int32_t> animalClasses;
     for (size_t i = 0; i < ZVAnimal::GetCount(); ++i) {

@@ -128,6 +128,19 @@ for _, row in rows("dbAnimals"):
 for class_id in sorted(animals):
     out.append(f"animal\t{class_id}\t{animals[class_id]}\t{int(class_id in classes)}")
 
+# The family matrix (rows by position, 76 percentages, 100 unless given) and
+# the weapon-to-hit matrix (exactly six rows of six, padded the same way).
+family = rows("dbfamily")
+family_at = {position: row for position, row in family}
+for position in range(count(family)):
+    row = family_at.get(position, {})
+    out.append(f"family\t{position}\t{' '.join(str(v) for v in ints(row, 'percent', 76, 100))}")
+to_hit = rows("dbweapontohit")
+to_hit_at = {position: row for position, row in to_hit}
+for position in range(6):
+    row = to_hit_at.get(position, {})
+    out.append(f"tohit\t{position}\t{' '.join(str(v) for v in ints(row, 'percent', 6, 100))}")
+
 # Civilisation-specific defines: pair p holds civilisation 1 to 9, 11, 10.
 CIVILISATION_OF_PAIR = [1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 10]
 defines = []
