@@ -27,6 +27,11 @@ std::vector<std::unique_ptr<ZVSoundObjectMedia>> gSounds;
 std::vector<std::unique_ptr<ZVMusicObjectMedia>> gMusic;
 std::vector<ZVMusicObjectMedia*> gPlayList;
 
+// Graphic effects are loaded from the simulation, the interface and the
+// pre-loading thread at once: their counts and the unpreloaded set live in
+// shared containers, so they change only under this lock (never held while
+// a graphic object loads).
+std::mutex gEffectUsesLock;
 std::map<size_t, int32_t> gEffectUses;
 std::set<int32_t> gUnpreloaded;
 
@@ -406,12 +411,18 @@ void LoadEffect(size_t index, bool inPlay, int depth)
     for (size_t chain = index, steps = 0; steps < 256; ++steps) {
         ZVGraphicEffectEntry e;
         if (!ZVGraphicEffect::GetGraphicEffect(chain, e)) return;
-        ++gEffectUses[chain];
+        {
+            std::lock_guard<std::mutex> lock(gEffectUsesLock);
+            ++gEffectUses[chain];
+        }
         if (e.mGraphicObject < 0) {
             for (size_t object : ZVGraphicObject::GetObjectsOfKind(e.mEffectKind))
                 if (ZVGraphicObjectMedia* media = ZVGraphicObjectMedia::Get(object)) media->Load();
         } else if (ZVGraphicObjectMedia* media = ZVGraphicObjectMedia::Get(size_t(e.mGraphicObject))) {
-            if (inPlay && media->GetUseCount() == 0) gUnpreloaded.insert(e.mId);
+            if (inPlay && media->GetUseCount() == 0) {
+                std::lock_guard<std::mutex> lock(gEffectUsesLock);
+                gUnpreloaded.insert(e.mId);
+            }
             media->Load();
         }
         if (e.mFirstChild >= 0) LoadEffect(size_t(e.mFirstChild), inPlay, depth + 1);
@@ -427,9 +438,12 @@ void UnloadEffect(size_t index, int depth)
     for (size_t chain = index, steps = 0; steps < 256; ++steps) {
         ZVGraphicEffectEntry e;
         if (!ZVGraphicEffect::GetGraphicEffect(chain, e)) return;
-        auto it = gEffectUses.find(chain);
-        if (it == gEffectUses.end() || it->second <= 0) return; // never loaded: nothing to give back
-        --it->second;
+        {
+            std::lock_guard<std::mutex> lock(gEffectUsesLock);
+            auto it = gEffectUses.find(chain);
+            if (it == gEffectUses.end() || it->second <= 0) return; // never loaded: nothing to give back
+            --it->second;
+        }
         if (e.mGraphicObject < 0) {
             for (size_t object : ZVGraphicObject::GetObjectsOfKind(e.mEffectKind))
                 if (ZVGraphicObjectMedia* media = ZVGraphicObjectMedia::Get(object)) media->Unload();
@@ -450,20 +464,27 @@ void ZVGraphicEffectUses::Unload(size_t index) { UnloadEffect(index, 0); }
 
 int32_t ZVGraphicEffectUses::GetUseCount(size_t index)
 {
+    std::lock_guard<std::mutex> lock(gEffectUsesLock);
     auto it = gEffectUses.find(index);
     return it != gEffectUses.end() ? it->second : 0;
 }
 
-const std::set<int32_t>& ZVGraphicEffectUses::GetUnpreloaded() { return gUnpreloaded; }
+std::set<int32_t> ZVGraphicEffectUses::GetUnpreloaded()
+{
+    std::lock_guard<std::mutex> lock(gEffectUsesLock);
+    return gUnpreloaded;
+}
 
 void ZVGraphicEffectUses::Clear()
 {
+    std::lock_guard<std::mutex> lock(gEffectUsesLock);
     gEffectUses.clear();
     gUnpreloaded.clear();
 }
 
 void ZVGraphicEffectUses::DumpUnpreloaded(std::FILE* out)
 {
+    std::lock_guard<std::mutex> lock(gEffectUsesLock);
     std::fprintf(out, "\n\nMEDIA DUMP OF ALL GRAPHIC EFFECTS THAT WERE NOT LOADED CORRECTLY\n\n");
     for (int32_t id : gUnpreloaded)
         std::fprintf(out,

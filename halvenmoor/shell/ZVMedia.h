@@ -151,7 +151,8 @@ private:
     uint8_t mLevels[12];
 };
 
-// Graphic effects: uses counted without a lock, graphic objects loaded.
+// Graphic effects: uses counted (under a lock of their own, as several
+// threads load effects), graphic objects loaded.
 class ZVGraphicEffectUses {
 public:
     // This effect and its next-effect chain, their graphic objects (or the
@@ -160,7 +161,7 @@ public:
     static void Load(size_t index, bool inPlay);
     static void Unload(size_t index);
     static int32_t GetUseCount(size_t index);
-    static const std::set<int32_t>& GetUnpreloaded();
+    static std::set<int32_t> GetUnpreloaded();
     static void Clear();
     static void DumpUnpreloaded(std::FILE* out);
 };

@@ -86,6 +86,22 @@ bool ZVGraphicEffect::GetGraphicEffect(size_t index, ZVGraphicEffectEntry& out)
     out.mSecondChild = Link(entry->GetInt(160), count);
     out.mNext = Link(entry->GetInt(164), count);
     for (size_t i = 0; i < 12; ++i) out.mParameters[i] = entry->GetInt(uint32_t(172 + 4 * i));
+    out.mValueD = entry->GetInt(112);
+    out.mValueB = entry->GetInt(120);
+    out.mValueA = entry->GetInt(124);
+    out.mValueC = entry->GetInt(128);
+    for (size_t i = 0; i < 3; ++i) {
+        out.mValuesF[i] = entry->GetInt(uint32_t(132 + 4 * i));
+        out.mValuesE[i] = entry->GetInt(uint32_t(144 + 4 * i));
+    }
+    out.mValueG = entry->GetInt(168);
+    out.mValueI = entry->GetInt(228);
+    // Flags 1 and 2 at 220 and 221, flag 4 at 222, flag 5 at 223, flag 3 at 224.
+    out.mFlags[0] = entry->GetByte(220);
+    out.mFlags[1] = entry->GetByte(221);
+    out.mFlags[3] = entry->GetByte(222);
+    out.mFlags[4] = entry->GetByte(223);
+    out.mFlags[2] = entry->GetByte(224);
     return true;
 }
 
@@ -128,6 +144,7 @@ bool ZVMusicObject::GetMusicObject(size_t index, ZVMusicObjectEntry& out)
     for (size_t i = 0; i < 14; ++i) out.mStages[i] = entry->GetByte(uint32_t(181 + i));
     const bool all = entry->GetByte(195) != 0;
     for (size_t level = 1; level <= 11; ++level) out.mLevels[level] = all ? 1 : entry->GetByte(uint32_t(195 + level));
+    for (size_t i = 0; i < 4; ++i) out.mValues[i] = entry->GetInt(uint32_t(160 + 4 * i));
     return true;
 }
 

@@ -49,6 +49,11 @@ struct ZVGraphicEffectEntry {
     int32_t mSecondChild = -1;
     int32_t mNext = -1;
     std::array<int32_t, 12> mParameters{};
+    // The record's further values, kept as read: A, B, C, D, the three
+    // values E and F, G and I, and the five flag bytes (flag k at k - 1).
+    int32_t mValueA = 0, mValueB = 0, mValueC = 0, mValueD = 0, mValueG = 0, mValueI = 0;
+    std::array<int32_t, 3> mValuesE{}, mValuesF{};
+    std::array<uint8_t, 5> mFlags{};
 };
 
 class ZVGraphicEffect {
@@ -79,6 +84,7 @@ struct ZVMusicObjectEntry {
     std::string mScript;
     std::array<uint8_t, 14> mStages{};
     std::array<uint8_t, 12> mLevels{}; // levels 1 to 11
+    std::array<int32_t, 4> mValues{};  // values 1 to 4
 };
 
 class ZVMusicObject {

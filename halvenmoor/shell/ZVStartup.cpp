@@ -102,6 +102,7 @@ void ShutdownNetwork(bool) { NEDeleteAllProtocols(); }
 
 void ShutdownGameObjects(bool)
 {
+    ZVRemoveMediaDumpWriters();
     delete gCheatCodes;
     gCheatCodes = nullptr;
     ZVReleaseUnitClasses();
@@ -282,6 +283,7 @@ bool StepGameObjects()
     gStartupManager.AddNode(new ZVStartupNode(47, {15, 2}, &ZVTaskAllocatePhysicalModels));
     gStartupManager.AddNode(new ZVStartupNode(42, {2, 22}, &ZVTaskLoadUnitClasses));
     gStartupManager.AddNode(new ZVStartupNode(50, {7, 2, 6}, &ZVTaskCreateTechEffectPreLoadTable));
+    ZVInstallMediaDumpWriters();
     URegisterShutdown(ShutdownGameObjects);
     gCheatCodes = new ZVCheatCodes(gResource);
     gCheatCodes->SetWorld(&gWorld);

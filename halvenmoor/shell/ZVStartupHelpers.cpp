@@ -9,10 +9,13 @@
 #include "corvane/sound/SESoundManager.h"
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
+#include "halvenmoor/shell/ZVButtonMedia.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVMedia.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
@@ -152,6 +155,30 @@ void ZVStopAllSounds()
         gAmbientSoundManager->SetEnabled(false, !gRegistrySettings.mUseHighQualitySounds);
     }
     if (gSoundManager != nullptr) gSoundManager->StopAllOneShotSounds();
+}
+
+void ZVInstallMediaDumpWriters()
+{
+    ZVWorld::sWritePlayerMedia = [](RTSPlayer& player, std::FILE* out) {
+        const auto* game = dynamic_cast<const ZVPlayer*>(&player);
+        if (game == nullptr) return;
+        std::string report;
+        game->WriteMediaReport(report);
+        std::fputs(report.c_str(), out);
+    };
+    ZVWorld::sWriteMediaTables = [](std::FILE* out) {
+        ZVButtonObjectMedia::DumpTable(out);
+        ZVGraphicEffectUses::DumpUnpreloaded(out);
+        ZVGraphicObjectMedia::DumpReferences(out);
+        ZVSoundObjectMedia::DumpTable(out);
+        ZVTerrainTable::DumpTable(out);
+    };
+}
+
+void ZVRemoveMediaDumpWriters()
+{
+    ZVWorld::sWritePlayerMedia = nullptr;
+    ZVWorld::sWriteMediaTables = nullptr;
 }
 
 long ZVDumpLoadedMedia(const FSFileSpec& folder, bool newFile, bool detailed)

@@ -18,6 +18,13 @@ class ZVStartupNode;
 // could not be opened.
 inline constexpr const char* kzvMediaDumpFile = "Media Dump.txt";
 long ZVDumpLoadedMedia(const FSFileSpec& folder, bool newFile, bool detailed);
+// What the world's media dump writes besides the textures and models: each
+// player's media report, then the media tables in their order (buttons,
+// graphic effects used without being pre-loaded, graphic-object references,
+// sound objects, terrain). The game object step installs them, its shutdown
+// takes them away.
+void ZVInstallMediaDumpWriters();
+void ZVRemoveMediaDumpWriters();
 
 inline constexpr uint32_t kzvNoSound = 0xFFFFFFFFu;
 

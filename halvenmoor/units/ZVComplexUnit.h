@@ -180,7 +180,7 @@ public:
     static std::vector<ZVComplexUnit*> GetLiveUnits();
 
     // ---- small operations of the record ----
-    bool IsDisguised() const { return mDisguised != 0; }
+    bool IsDisguised() const override { return mDisguised != 0; }
     void SetDisguised(uint8_t disguised) { mDisguised = disguised; }
     void ResizeWeaponNodeArray(uint32_t count);
     void SetNavalClass(bool byTile);

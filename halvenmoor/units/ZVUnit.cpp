@@ -206,11 +206,11 @@ int32_t ZVUnit::GetMaxHitPoints() const
 
 float ZVUnit::GetAttack() const { return mStats != nullptr ? mStats->mAttack : 0.0f; }
 
-void ZVUnit::AcquireClassMedia(bool viaPreloader)
+void ZVUnit::ChangeDisguise(uint8_t disguise)
 {
     ZVUnitServices& services = ZVGetUnitServices();
     if (mClass != nullptr && services.mAcquireClassMedia != nullptr)
-        services.mAcquireClassMedia(GetOwner(), mClass->mId, viaPreloader);
+        services.mAcquireClassMedia(GetOwner(), mClass->mId, disguise != 0);
 }
 
 void ZVUnit::CopyStateFrom(RTSUnit& otherUnit, uint32_t argument)

@@ -107,7 +107,8 @@ public:
     }
     virtual uint32_t ComputeChecksum(uint32_t) const { return 0; }
     virtual float GetAttack() const;
-    virtual bool UsesPreloadedMedia() const { return false; }
+    // Whether the unit shows as another class; a simple unit never does.
+    virtual bool IsDisguised() const { return false; }
     virtual void GetPosition2D(float& x, float& y) const
     {
         x = mPosition.GetX();
@@ -115,7 +116,13 @@ public:
     }
     virtual const GE3DPoint& GetPosition3D() const { return mPosition; }
     virtual int32_t GetMaxHitPoints() const;
-    virtual void AcquireClassMedia(bool viaPreloader);
+    // The disguise change of the base unit: with the byte set the data
+    // pre-loading thread is asked to load the class's media for the owner,
+    // without it the owner takes its media reference on the class at once.
+    virtual void ChangeDisguise(uint8_t disguise);
+    // The same change by the name a new unit's creation uses: the owner's
+    // reference on the class's media, through the pre-loading thread or not.
+    void AcquireClassMedia(bool viaPreloader) { ChangeDisguise(viaPreloader ? 1 : 0); }
     virtual void RemoveEventEffect(uint32_t key);
     virtual void RemoveSightAt(int32_t, int32_t) {}
     virtual long RestoreHitPoints();

@@ -137,6 +137,36 @@ TEST(MediaDump, AppendsOrStartsANewFileInTheFolder)
     std::filesystem::remove_all(folder);
 }
 
+// The game's dump writes the media tables after the players, in their order,
+// and nothing of them once the game objects are gone.
+TEST(MediaDump, TheMediaTablesFollowInTheirOrder)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("media-tables-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const FSFileSpec spec(UWideString((folder.string() + "/").c_str()));
+    auto text = [&] {
+        std::ifstream in(folder / kzvMediaDumpFile);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const char* const headers[] = {"Button Database Table", "GRAPHIC EFFECTS THAT WERE NOT LOADED CORRECTLY",
+                                   "Graphic Object Table REFERNECES", "Sound Object Table", "Terrain Table"};
+    ZVInstallMediaDumpWriters();
+    ASSERT_EQ(ZVDumpLoadedMedia(spec, true, false), 0);
+    const std::string written = text();
+    size_t at = 0;
+    for (const char* header : headers) {
+        const size_t found = written.find(header);
+        ASSERT_NE(found, std::string::npos) << header;
+        EXPECT_GT(found, at) << header;
+        at = found;
+    }
+    ZVRemoveMediaDumpWriters();
+    ASSERT_EQ(ZVDumpLoadedMedia(spec, true, false), 0);
+    for (const char* header : headers) EXPECT_EQ(text().find(header), std::string::npos) << header;
+    std::filesystem::remove_all(folder);
+}
+
 TEST(EndScenarioGame, ANetworkGameACampaignOrAnOrdinaryEnd)
 {
     struct Case {

@@ -8,6 +8,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/units/tests/TestUnits.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -316,4 +317,50 @@ TEST_F(SimpleUnits, TheTileInAnAreaIsSearchedOverTheWidenedFootprint)
         u->ReleaseReference();
     }
     big->Dereference();
+}
+
+// The disguise slots: a simple unit is never disguised, and its disguise
+// change asks for its class's media, through the pre-loading thread when the
+// byte is set; a full unit answers its own disguise through the same slot.
+TEST_F(SimpleUnits, TheDisguiseSlotsAskForTheClassMediaOneWayOrTheOther)
+{
+    static std::vector<std::pair<int32_t, bool>> asked;
+    asked.clear();
+    ZVGetUnitServices().mAcquireClassMedia = [](RTSPlayer*, int32_t classId, bool viaPreloader) {
+        asked.emplace_back(classId, viaPreloader);
+    };
+    ZVUnit* u = ZVUnit::CreateSimpleUnit(mClass, 3.0f, 4.0f, nullptr);
+    EXPECT_FALSE(u->IsDisguised());
+    u->ChangeDisguise(1);
+    u->ChangeDisguise(0);
+    u->AcquireClassMedia(true);
+    EXPECT_EQ(asked, (std::vector<std::pair<int32_t, bool>>{{55, true}, {55, false}, {55, true}}));
+    u->ReleaseReference();
+
+    ZVComplexUnit* full = ZVComplexUnit::CreateBlank();
+    ASSERT_NE(full, nullptr);
+    ZVUnit& asUnit = *full;
+    EXPECT_FALSE(asUnit.IsDisguised());
+    full->SetDisguised(1);
+    EXPECT_TRUE(asUnit.IsDisguised());
+    full->SetDisguised(0);
+    full->ReleaseReference();
+}
+
+// A replacement takes the replaced unit's share of hit points; a maximum of
+// 0 has no share to give and leaves it at 0.
+TEST_F(SimpleUnits, ACopiedStateCarriesTheShareOfHitPointsAndNoneFromAMaximumOfZero)
+{
+    ZVUnit* old = ZVUnit::CreateSimpleUnit(mClass, 3, 3, nullptr);
+    ZVUnit* made = ZVUnit::CreateSimpleUnit(mClass, 5, 5, nullptr);
+    mUpgrade->mMaxHitPoints = 60;
+    old->mHitPoints = 30;
+    made->CopyStateFrom(*old, 0);
+    EXPECT_EQ(made->mHitPoints, 30);
+    mUpgrade->mMaxHitPoints = 0;
+    made->mHitPoints = 7;
+    made->CopyStateFrom(*old, 0);
+    EXPECT_EQ(made->mHitPoints, 0);
+    old->ReleaseReference();
+    made->ReleaseReference();
 }

@@ -9,6 +9,7 @@
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVInterfaceSkins.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "corvane/graphics/GEImageFile.h"
 #include "tools/datakit/DKKit.h"
@@ -177,6 +178,59 @@ offerings = [7, 8])");
     const auto objects = Records(files, 2);
     ASSERT_GT(objects.size(), 60u);
     EXPECT_EQ(objects[60].GetInt(680), 1);
+}
+
+// The values the media tables keep of a graphic effect and a music row, as
+// the game's table views read what the kit wrote from them.
+TEST_F(DataKitTest, EffectAndMusicValuesComeBackThroughTheTableViews)
+{
+    Append("db/dbgfxeffects.toml", R"([[row]]
+name = "glow"
+index = 210
+id = 510
+effect_kind = 7
+value_d = 4
+values_bac = [22, 11, 33]
+values_f = [61, 62, 63]
+values_e = [51, 52, 53]
+value_g = 70
+value_i = 90
+flags = [1, 2, 4, 5, 3])");
+    Append("db/dbmusic.toml", R"([[row]]
+name = "music_test"
+id = 7
+title = "Test"
+script = "music.txt"
+values = [5, 6, 7, 8])");
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    ZVGetTable(18)->Assign(Records(files, 18));
+    ZVGetTable(1)->Assign(Records(files, 1));
+    ZVGraphicEffectEntry e;
+    ASSERT_TRUE(ZVGraphicEffect::GetGraphicEffect(210, e));
+    EXPECT_EQ(e.mId, 510);
+    EXPECT_EQ(e.mEffectKind, 7);
+    EXPECT_EQ(e.mValueA, 11);
+    EXPECT_EQ(e.mValueB, 22);
+    EXPECT_EQ(e.mValueC, 33);
+    EXPECT_EQ(e.mValueD, 4);
+    EXPECT_EQ(e.mValuesE, (std::array<int32_t, 3>{51, 52, 53}));
+    EXPECT_EQ(e.mValuesF, (std::array<int32_t, 3>{61, 62, 63}));
+    EXPECT_EQ(e.mValueG, 70);
+    EXPECT_EQ(e.mValueI, 90);
+    // The flag bytes lie as flags 1, 2, 4, 5, 3.
+    EXPECT_EQ(e.mFlags, (std::array<uint8_t, 5>{1, 2, 3, 4, 5}));
+    bool found = false;
+    for (size_t i = 0; i < ZVMusicObject::GetCount(); ++i) {
+        ZVMusicObjectEntry m;
+        if (!ZVMusicObject::GetMusicObject(i, m) || m.mId != 7) continue;
+        found = true;
+        EXPECT_EQ(m.mName, "Test");
+        EXPECT_EQ(m.mValues, (std::array<int32_t, 4>{5, 6, 7, 8}));
+    }
+    EXPECT_TRUE(found);
+    ZVClearAllTables();
 }
 
 TEST_F(DataKitTest, FaultsAreRefusedNamingTheFileAndTheRow)
