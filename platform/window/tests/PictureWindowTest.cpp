@@ -26,9 +26,30 @@ std::string WritePicture(const std::string& name, int width, int height)
     return path;
 }
 
-TEST(PictureWindow, ShowsThePictureAtItsSizeAndLeavesTheMainWindowAlone)
+// SDL's display-less driver, for the tests of this file only: X11's shared
+// memory pictures leave allocations behind in libraries SDL unloads.
+class PictureWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* old = std::getenv("SDL_VIDEODRIVER");
+        mHadOld = old != nullptr;
+        if (mHadOld) mOld = old;
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
+    void TearDown() override
+    {
+        if (mHadOld)
+            setenv("SDL_VIDEODRIVER", mOld.c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+    }
+    bool mHadOld = false;
+    std::string mOld;
+};
+
+TEST_F(PictureWindowTest, ShowsThePictureAtItsSizeAndLeavesTheMainWindowAlone)
 {
-    setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "dummy", 0);
     const std::string path = WritePicture("picturewindow-test.bmp", 40, 30);
     PictureWindow window;
     int32_t width = 0, height = 0;
@@ -49,9 +70,8 @@ TEST(PictureWindow, ShowsThePictureAtItsSizeAndLeavesTheMainWindowAlone)
     std::filesystem::remove(path);
 }
 
-TEST(PictureWindow, NoPictureNoWindow)
+TEST_F(PictureWindowTest, NoPictureNoWindow)
 {
-    setenv("SDL_VIDEODRIVER", std::getenv("DISPLAY") ? "x11" : "dummy", 0);
     const std::string broken = (std::filesystem::temp_directory_path() / "picturewindow-broken.bmp").string();
     {
         FILE* f = std::fopen(broken.c_str(), "wb");
