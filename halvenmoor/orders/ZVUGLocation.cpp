@@ -175,15 +175,16 @@ long ZVUGLocation::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
     a.U8("Use Group Movement", mUseGroupMovement);
     a.U8("Patrol", mIsPatrol);
     a.U8("Moving Into Range", mIsMovingIntoRange);
-    // Games before 2.6 end the body here; the flag stays 0.
-    const bool hasRetaliation = !a.IsReading() || major > 2 || (major == 2 && minor >= 6);
+    // Games before 2.6 end the body here; the flag stays 0. (A writer of an
+    // older version writes that version's fields only.)
+    const bool hasRetaliation = major > 2 || (major == 2 && minor >= 6);
     if (hasRetaliation) a.U8("Retaliation", mIsRetaliation);
     // From 2.26 the group path state goes with the goal: a member whose
     // group path was not asked for yet still asks for it after a load.
     // Older games restore it as 0.
-    if (!a.IsReading() || major > 2 || (major == 2 && minor >= 26))
+    if (major > 2 || (major == 2 && minor >= 26))
         a.U8("Group Path State", mGroupPathState);
-    else
+    else if (a.IsReading())
         mGroupPathState = 0;
     return a.Result();
 }

@@ -258,6 +258,7 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
     Clear();
     // Unit classes flagged for it are larger in every variant but the first.
     gUnitSizeFactor = given.mGameVariant == 1 ? 1.0f : 1.3f;
+    if (ZVGetGameStartSeams().clearMessageLine) ZVGetGameStartSeams().clearMessageLine();
     const int32_t kind = given.mGameKind;
     if (kind == 1 || kind == 2 || kind == 4 || kind == 5) {
         // The name comes from the set-up: one plain file name only.
@@ -390,6 +391,11 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
         ZVPlayerColors colors;
         if (ZVColorTable::GetEntry(position, colors))
             player->SetColor(GEColor(colors.mColors[0][0], colors.mColors[0][1], colors.mColors[0][2]));
+        // The budget of civilisation powers (world entry 76; a negative
+        // value gives none), but not in a game of kind 3 or to a flagged
+        // player.
+        if (kind != 3 && entry.mPlayerType != kFlagged)
+            player->SetCustomCivilizationPoints(static_cast<uint32_t>(std::max(0, ZVWorldTable::GetInteger(76))));
         // Starting resources by kind (2 to 6), scaled by the variant.
         ZVStartingResourcesEntry chosen = level;
         if (haveLevel && options.mStartingResources == 1 && computer && ZVStartingResources::GetCount() > 2)

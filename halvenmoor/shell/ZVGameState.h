@@ -166,6 +166,9 @@ struct ZVGameStartSeams {
     // and the name on the data path of the archive that holds the campaign's
     // scenarios. Unset: no campaign can be played.
     long (*openCampaignScenario)(const UWideString& campaignFile, UWideString& archiveName) = nullptr;
+    // Empties the in-game form's message line (line 0), which still holds
+    // what the last game wrote there. Unset: there is no in-game form.
+    void (*clearMessageLine)() = nullptr;
 };
 ZVGameStartSeams& ZVGetGameStartSeams();
 

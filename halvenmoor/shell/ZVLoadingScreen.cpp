@@ -10,6 +10,10 @@
 
 namespace {
 
+// How often Start, painting on its caller's thread, tries for the first
+// paint (a millisecond apart).
+constexpr int kPassesForTheFirstPaint = 200;
+
 int32_t Half(int32_t v) { return static_cast<int32_t>(std::floor(double(v) * 0.5 + 0.5)); }
 
 } // namespace
@@ -27,7 +31,8 @@ void ZVLoadingScreenPosition(int32_t desktopWidth, int32_t desktopHeight, int32_
     y = Half(desktopHeight) - Half(pictureHeight);
 }
 
-ZVLoadingScreen::ZVLoadingScreen(bool fullScreen) : mFullScreen(fullScreen)
+ZVLoadingScreen::ZVLoadingScreen(bool fullScreen, ZVLoadingScreenPainting painting)
+    : mFullScreen(fullScreen), mPainting(painting)
 {
     ES_VERIFY(TSScheduler::CreateEvent(mEndThreadEvent, true) == 0);
 }
@@ -40,7 +45,23 @@ ZVLoadingScreen::~ZVLoadingScreen()
 
 void ZVLoadingScreen::Start()
 {
-    if (!mFullScreen || mThread != nullptr) return;
+    if (!mFullScreen || GetIsRunning()) return;
+    if (mPainting == ZVLoadingScreenPainting::CallerThread) {
+        mPainted = false;
+        mShownByCaller = OpenWindow();
+        if (!mShownByCaller) return;
+        // The first paint may need a few passes of the window system (the
+        // window must be mapped first); a window that never paints does not
+        // hold start-up for long.
+        const ZVLoadingScreenSeams& seams = ZVGetLoadingScreenSeams();
+        for (int pass = 0; pass < kPassesForTheFirstPaint && !mPainted.load(); ++pass) {
+            if (seams.pumpWindow && seams.pumpWindow())
+                mPainted = true;
+            else
+                TSThread::Yield(1);
+        }
+        return;
+    }
     mPainted = false;
     mEnded = false;
     mStop = false;
@@ -55,8 +76,20 @@ void ZVLoadingScreen::Start()
     while (!mPainted.load() && !mEnded.load()) TSThread::Yield(1);
 }
 
+void ZVLoadingScreen::Refresh()
+{
+    if (!mShownByCaller) return;
+    const ZVLoadingScreenSeams& seams = ZVGetLoadingScreenSeams();
+    if (seams.pumpWindow && seams.pumpWindow()) mPainted = true;
+}
+
 void ZVLoadingScreen::Stop()
 {
+    if (mShownByCaller) {
+        mShownByCaller = false;
+        if (ZVGetLoadingScreenSeams().closeWindow) ZVGetLoadingScreenSeams().closeWindow();
+        return;
+    }
     if (!mFullScreen || mThread == nullptr) return;
     mStop = true;
     mEndThreadEvent->Wait(0xFFFFFFFFul);
@@ -64,9 +97,8 @@ void ZVLoadingScreen::Stop()
     mThread = nullptr;
 }
 
-uint32_t ZVLoadingScreen::ThreadMain(void* argument)
+bool ZVLoadingScreen::OpenWindow()
 {
-    auto* self = static_cast<ZVLoadingScreen*>(argument);
     const ZVLoadingScreenSeams& seams = ZVGetLoadingScreenSeams();
     int32_t width = 0, height = 0;
     bool open = false;
@@ -76,8 +108,17 @@ uint32_t ZVLoadingScreen::ThreadMain(void* argument)
         int32_t x = 0, y = 0;
         ZVLoadingScreenPosition(desktopWidth, desktopHeight, width, height, x, y);
         open = seams.openWindow(x, y, width, height);
-        if (!open && seams.closeWindow) seams.closeWindow();
     }
+    // A picture read without a window (or the other way round) is let go.
+    if (!open && seams.closeWindow) seams.closeWindow();
+    return open;
+}
+
+uint32_t ZVLoadingScreen::ThreadMain(void* argument)
+{
+    auto* self = static_cast<ZVLoadingScreen*>(argument);
+    const ZVLoadingScreenSeams& seams = ZVGetLoadingScreenSeams();
+    const bool open = OpenWindow();
     if (open) {
         while (!self->mStop.load()) {
             UMSetFloatingPointPrecision(kumFPPrecision53);

@@ -1,13 +1,18 @@
 #pragma once
 // The picture shown while the program initialises in full-screen mode: a
-// thread of its own opens a borderless window with "loadscreen.bmp" in the
-// middle of the desktop and keeps it painted until the main thread, done
-// initialising, asks it to stop. The main thread waits for the first paint
-// before it goes on, or for the thread's end when the picture or the window
-// cannot be had (then nothing is shown and start-up goes on).
+// borderless window with "loadscreen.bmp" in the middle of the desktop, kept
+// painted until initialising is done. Start returns once the picture was
+// painted once, or at once when the picture or the window cannot be had
+// (then nothing is shown and start-up goes on).
 //
-// The window itself belongs to the display layer: the thread reaches it
-// through ZVLoadingScreenSeams (unset: there is no window to show).
+// Two ways to keep it painted: a thread of its own, which the main thread
+// asks to stop and waits for; or the thread that started it, which calls
+// Refresh between its steps. The program uses the second: the window system
+// is then only ever touched by the main thread, which also opens the game's
+// window meanwhile.
+//
+// The window itself belongs to the display layer, reached through
+// ZVLoadingScreenSeams (unset: there is no window to show).
 
 #include <atomic>
 #include <cstdint>
@@ -40,11 +45,17 @@ ZVLoadingScreenSeams& ZVGetLoadingScreenSeams();
 
 inline constexpr const char* kzvLoadingScreenPicture = "loadscreen.bmp";
 
+enum class ZVLoadingScreenPainting {
+    OwnThread,    // a thread of its own opens, paints and closes the window
+    CallerThread, // the thread that calls Start, Refresh and Stop does
+};
+
 class ZVLoadingScreen {
 public:
     // fullScreen: the setting "Full Screen Mode"; in windowed mode nothing
     // is ever shown.
-    explicit ZVLoadingScreen(bool fullScreen);
+    explicit ZVLoadingScreen(bool fullScreen,
+                             ZVLoadingScreenPainting painting = ZVLoadingScreenPainting::OwnThread);
     ZVLoadingScreen(const ZVLoadingScreen&) = delete;
     ZVLoadingScreen& operator=(const ZVLoadingScreen&) = delete;
     ~ZVLoadingScreen();
@@ -52,16 +63,25 @@ public:
     // Starts the thread and returns once the picture was painted once, or
     // once the thread ended without painting.
     void Start();
-    // Asks the thread to end and waits for it.
+    // Painted by the caller: paints the picture again (the window system's
+    // own events are handled there too). Nothing with a thread of its own.
+    void Refresh();
+    // Closes the window: asks the thread to end and waits for it, or closes
+    // it on the caller's thread.
     void Stop();
 
     bool GetWasPainted() const { return mPainted.load(); }
-    bool GetIsRunning() const { return mThread != nullptr; }
+    bool GetIsRunning() const { return mThread != nullptr || mShownByCaller; }
 
 private:
     static uint32_t ThreadMain(void* argument);
+    // Loads the picture and opens the centred window: false when nothing
+    // can be shown (and nothing is left open).
+    static bool OpenWindow();
 
     bool mFullScreen;
+    ZVLoadingScreenPainting mPainting;
+    bool mShownByCaller = false;
     TSThread* mThread = nullptr;
     TSEvent* mEndThreadEvent = nullptr;
     std::atomic<bool> mStop{false};

@@ -1,4 +1,5 @@
 #include "halvenmoor/shell/ZVPlayWiringHUD.h"
+#include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 
@@ -778,6 +779,10 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         if (ZVUIFMainGame* form = ZVPlayInGameForm()) form->SetMessageText(text, 28);
         ZVPlayTrace(std::string("message line 28 ") + static_cast<const char*>(text));
     };
+    // A game's start empties the message line the last game wrote.
+    ZVGetGameStartSeams().clearMessageLine = [] {
+        if (ZVUIFMainGame* form = ZVPlayInGameForm()) form->SetMessageText(UWideString(), 0);
+    };
     ZVStatusSubjectHook() = DescribeStatusSubject;
     // A lag status reaches the interface thread (its notice, message 1090).
     ZVSetLagStatusListener([](uint16_t lag, bool flag) {
@@ -933,6 +938,7 @@ void ZVRemovePlayWiringHUD()
     ZVGetHUDServices().playSound = nullptr;
     ZVRemoveLocalPlayerSounds();
     ZVGetWorldStartHooks().mReportGameState = nullptr;
+    ZVGetGameStartSeams().clearMessageLine = nullptr;
     ZVFreeAttributeBitmaps();
     ZVFreeMiniMapFlareTexture();
     ZVGetUnitIconBarSources() = ZVUnitIconBarSources();

@@ -140,7 +140,7 @@ long ZVSaveGameToFile(const UWideString& name, uint32_t stamp, FSMemoryFile* bod
     ZVCollectSavePersistents(objects);
     ZVFillSaveGameHeader(name, header, objects);
     header.mSaveStamp = stamp;
-    long result = header.Save(kzvSaveVersionMajor, kzvSaveVersionMinor, *body);
+    long result = header.Save(kzvSaveVersionMajor, ZVGetSaveWriterMinor(), *body);
     if (result == 0)
         result = ZVQueueSaveChunks(objects, body, outputPath, stamp, synchronous);
     else

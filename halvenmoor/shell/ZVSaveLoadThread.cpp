@@ -270,7 +270,7 @@ long ZVQueueSaveChunks(std::vector<FSPersistent*>& objects, FSMemoryFile* body, 
     std::vector<FSChunk*> chunks;
     for (FSPersistent* object : objects) {
         auto* chunk = new FSChunk();
-        const long result = chunk->SavePersistentToChunk(kzvSaveVersionMajor, kzvSaveVersionMinor, *object);
+        const long result = chunk->SavePersistentToChunk(kzvSaveVersionMajor, ZVGetSaveWriterMinor(), *object);
         if (result != 0) {
             delete chunk;
             for (FSChunk* made : chunks) delete made;

@@ -185,7 +185,7 @@ void ZVFillSaveGameHeader(const UWideString& name, ZVPSaveGameHeader& header, co
     header.mName = name;
     header.mDescription = UWideString("No game description provided.");
     header.mMajor = kzvSaveVersionMajor;
-    header.mMinor = kzvSaveVersionMinor;
+    header.mMinor = ZVGetSaveWriterMinor();
     UWideString names;
     for (uint32_t i = 1; i < gWorld.GetPlayerCount(); ++i) {
         if (RTSPlayer* player = gWorld.GetPlayer(i)) {

@@ -1,6 +1,7 @@
 #include "halvenmoor/shell/ZVSavedGameChecks.h"
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -26,6 +27,21 @@ bool ZVIsScenarioFileName(const UWideString& name)
         if (std::tolower(static_cast<unsigned char>(tail[i])) != kExtension[i]) return false;
     return true;
 }
+
+namespace {
+
+std::atomic<uint32_t> sWriterMinor{kzvSaveVersionMinor};
+
+} // namespace
+
+uint32_t ZVGetSaveWriterMinor() { return sWriterMinor.load(); }
+
+ZVOlderSaveFormat::ZVOlderSaveFormat(uint32_t minor) : mPrevious(sWriterMinor.load())
+{
+    sWriterMinor = minor < kzvSaveVersionMinor ? minor : kzvSaveVersionMinor;
+}
+
+ZVOlderSaveFormat::~ZVOlderSaveFormat() { sWriterMinor = mPrevious; }
 
 long ZVCheckHeaderVersion(uint32_t major, uint32_t minor)
 {

@@ -27,6 +27,24 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // mode, the special mode and the working mode).
 inline constexpr uint32_t kzvSaveVersionMinor = 42;
 
+// The minor version saves are written with: kzvSaveVersionMinor, except
+// while a ZVOlderSaveFormat lives. Every object then writes the fields of
+// that version only, as a program of that version wrote them; the tests of
+// the conversion make their older saved games so.
+uint32_t ZVGetSaveWriterMinor();
+
+class ZVOlderSaveFormat {
+public:
+    // A minor above the current one writes the current format.
+    explicit ZVOlderSaveFormat(uint32_t minor);
+    ZVOlderSaveFormat(const ZVOlderSaveFormat&) = delete;
+    ZVOlderSaveFormat& operator=(const ZVOlderSaveFormat&) = delete;
+    ~ZVOlderSaveFormat();
+
+private:
+    uint32_t mPrevious;
+};
+
 // The chunks of a saved game, by the tag of the object each holds.
 enum ZVChunkID : uint32_t {
     kzvcidInvalid = 0,

@@ -42,6 +42,7 @@
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVInterfaceSkins.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
+#include "halvenmoor/shell/ZVLoadingScreen.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
@@ -55,6 +56,8 @@
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "platform/paths/PFPath.h"
+#include "platform/window/PictureWindow.h"
 
 extern UResourceFile* gResource;
 
@@ -384,8 +387,37 @@ unsigned long ZVFirstFrontEndForm(const UIManager& manager)
     return first;
 }
 
+namespace {
+
+// The loading picture's window, painted by the main thread between the
+// start-up steps.
+platform::window::PictureWindow& LoadingWindow()
+{
+    static platform::window::PictureWindow window;
+    return window;
+}
+
+void InstallLoadingScreenSeams()
+{
+    ZVLoadingScreenSeams& s = ZVGetLoadingScreenSeams();
+    // The picture lies beside the program.
+    s.loadPicture = [](const std::string& fileName, int32_t& width, int32_t& height) {
+        std::string native;
+        const UWideString path = gStartupVolume + gStartupDirectory + UWideString(fileName.c_str());
+        return PFPath::ToNative(static_cast<const char*>(path), native) &&
+               LoadingWindow().LoadPicture(native, width, height);
+    };
+    s.getDesktopSize = [](int32_t& width, int32_t& height) { LoadingWindow().GetDesktopSize(width, height); };
+    s.openWindow = [](int32_t x, int32_t y, int32_t, int32_t) { return LoadingWindow().Open(x, y); };
+    s.pumpWindow = [] { return LoadingWindow().Paint(); };
+    s.closeWindow = [] { LoadingWindow().Close(); };
+}
+
+} // namespace
+
 void ZVInstallScreenSeams()
 {
+    InstallLoadingScreenSeams();
     ZVStartupSeams& seams = ZVGetStartupSeams();
     seams.initializeGraphics = InitializeGraphics;
     seams.initializeSounds = ZVInitSounds;

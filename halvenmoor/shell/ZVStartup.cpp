@@ -4,12 +4,14 @@
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVHeadlessInterface.h"
+#include "halvenmoor/shell/ZVLoadingScreen.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/uishell/ZVMainWindow.h"
 
 #include <clocale>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "corvane/error/ESError.h"
@@ -396,13 +398,26 @@ bool ZVInitialize(UWideString& errorText)
     errorText = UWideString();
     sFailureText = 0;
     UMSetFloatingPointPrecision(kumFPPrecision53);
+    // The loading picture shows from the moment the settings and the data
+    // are known until the start ends, success or not. This thread paints it
+    // between the steps: it also opens the game's window meanwhile, and the
+    // window system is only ever used from here.
+    std::unique_ptr<ZVLoadingScreen> loadingScreen;
     for (const Step& step : kSteps) {
         const bool ok = sInjectedFailure != step.name && step.run();
         ReassertFloatingPointMode();
         if (!ok) {
+            loadingScreen.reset();
             ZVReportStartupProblem(std::string("start-up step failed: ") + step.name);
             if (sFailureText != 0 && gResource != nullptr) gResource->GetString(sFailureText, errorText);
             return false;
+        }
+        if (loadingScreen != nullptr) {
+            loadingScreen->Refresh();
+        } else if (step.run == StepDataPath) {
+            loadingScreen = std::make_unique<ZVLoadingScreen>(gRegistrySettings.mFullScreenMode,
+                                                              ZVLoadingScreenPainting::CallerThread);
+            loadingScreen->Start();
         }
     }
     return true;

@@ -1162,15 +1162,15 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     VisitStatusBit(a, "Status 24", mFlags, 24);
     VisitOrientation(a, "Appearance Orientation", mAppearanceOrientation); // 110
     a.U32("Word BE", mWordBE);                                         // 111
-    if (!reading || AtLeast(major, minor, 2, 2)) VisitStatusBit(a, "Status 25", mFlags, 25); // 112
-    if (!reading || AtLeast(major, minor, 2, 3)) {                     // 113
+    if (AtLeast(major, minor, 2, 2)) VisitStatusBit(a, "Status 25", mFlags, 25);            // 112
+    if (AtLeast(major, minor, 2, 3)) {                                 // 113
         a.F32("Speed Factor A", mSpeedFactorA);
         a.F32("Factor B", mFactorB);
     }
-    if (!reading || AtLeast(major, minor, 2, 9)) VisitStatusBit(a, "Status 26", mFlags, 26); // 114
-    if (!reading || AtLeast(major, minor, 2, 14)) a.U32("Word BH", mWordBH);                 // 115
-    if (!reading || AtLeast(major, minor, 2, 15)) a.F32("Speed Factor E", mSpeedFactorE);    // 116
-    if (!reading || AtLeast(major, minor, 2, 22)) VisitStatusBit(a, "Status 27", mFlags, 27); // 117
+    if (AtLeast(major, minor, 2, 9)) VisitStatusBit(a, "Status 26", mFlags, 26);            // 114
+    if (AtLeast(major, minor, 2, 14)) a.U32("Word BH", mWordBH);                            // 115
+    if (AtLeast(major, minor, 2, 15)) a.F32("Speed Factor E", mSpeedFactorE);               // 116
+    if (AtLeast(major, minor, 2, 22)) VisitStatusBit(a, "Status 27", mFlags, 27);           // 117
     if (AtLeast(major, minor, 2, 23)) mCombat.Visit(a);
     if (AtLeast(major, minor, 2, 24)) VisitMovement(a, saved);
     if (AtLeast(major, minor, 2, 25)) mEconomy.Visit(a);

@@ -502,7 +502,7 @@ std::vector<char> SavedMap(ZVMap& map)
     return std::vector<char>(file.GetData(), file.GetData() + length);
 }
 
-// Both sample scripts at every map size, with one to sixteen players alone
+// The sample scripts at every map size, with one to sixteen players alone
 // or in teams: a playable map within the attempts; the same seed twice
 // gives byte-identical map saves and the same units in the same places.
 TEST_F(DriverTest, TheSampleScriptsGivePlayableMapsAlikeFromOneSeed)
@@ -516,7 +516,8 @@ TEST_F(DriverTest, TheSampleScriptsGivePlayableMapsAlikeFromOneSeed)
         {"Continental", 48, 1, {}},  {"Continental", 58, 16, {}}, {"Continental", 76, 4, {{1, 3}, {2, 4}}},
         {"Continental", 106, 7, {}}, {"Continental", 160, 2, {}}, {"Islands", 48, 16, {}},
         {"Islands", 58, 3, {}},      {"Islands", 76, 8, {{1, 2}, {3, 4}, {5, 6}, {7, 8}}},
-        {"Islands", 106, 5, {}},     {"Islands", 160, 12, {}},
+        {"Islands", 106, 5, {}},     {"Islands", 160, 12, {}},    {"Plains", 48, 2, {}},
+        {"Plains", 76, 6, {{1, 2}, {3, 4}}}, {"Plains", 106, 10, {}},
     };
     ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
     ZVGetRandomMapUnitServices().mCreateUnit = RecordPlacedUnit;

@@ -161,7 +161,7 @@ TEST(SampleMapTypes, TheProgramFolderListsTheSampleScripts)
     std::vector<std::string> shown;
     for (size_t i = 0; i < ZVRandomMap::GetMapTypeCount(); ++i)
         shown.push_back(static_cast<const char*>(ZVRandomMap::GetMapTypeDisplayName(i)));
-    EXPECT_EQ(shown, (std::vector<std::string>{"Continental", "Islands", "Random", "Tourney"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Continental", "Islands", "Plains", "Random", "Tourney"}));
     ZVRandomMapType type;
     ASSERT_TRUE(ZVRandomMap::GetMapType(1, type));
     EXPECT_EQ(type.mStringID, 27102);

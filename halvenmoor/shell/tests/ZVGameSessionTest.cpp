@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "corvane/ui/UIForm.h"
 #include "halvenmoor/shell/ZVGameState.h"
@@ -817,6 +819,9 @@ TEST_F(GameSessionRun, TheConversionRewritesEverySavedGameOnce)
     Steps(5);
     for (const char* name : {"alpha.zvs", "beta.zvs"})
         ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0);
+    setenv("ZVOLD", "1", 1);
+    ASSERT_EQ(ZVSaveGame(UWideString("old22.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0);
+    unsetenv("ZVOLD");
     End();
     folder.Put("data/Saved Games/broken.zvs", {9, 0, 0, 0, 1, 2, 3});
     mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
@@ -832,6 +837,7 @@ TEST_F(GameSessionRun, TheConversionRewritesEverySavedGameOnce)
     EXPECT_NE(first.find("Beginning conversion of file alpha.zvs... success!\n"), std::string::npos) << first;
     EXPECT_NE(first.find("Beginning conversion of file beta.zvs... success!\n"), std::string::npos) << first;
     EXPECT_NE(first.find("Beginning conversion of file broken.zvs... failed!\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("Beginning conversion of file old22.zvs... success!\n"), std::string::npos) << first;
     EXPECT_EQ(first.substr(first.size() - 22), "Conversion completed!\n");
     EXPECT_FALSE(std::filesystem::exists(saved + "alpha.zvs"));
     EXPECT_TRUE(std::filesystem::exists(saved + "broken.zvs"));
@@ -857,6 +863,84 @@ TEST_F(GameSessionRun, TheConversionRewritesEverySavedGameOnce)
 }
 
 
+
+// Saved games of the older formats 2.17 and 2.22, made by this program's
+// writer restricted to the fields those versions had, are converted: each is
+// written again in the current format, checks valid, and holds the game
+// that was saved (its units, where they stood, their hit points and goals).
+TEST_F(GameSessionRun, OlderSavedGamesAreConvertedToTheCurrentFormat)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    const std::string saved = folder.Path() + "/data/Saved Games/";
+    std::filesystem::create_directories(saved);
+    std::filesystem::create_directories(folder.Path() + "/data/Scenarios");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    ASSERT_TRUE(ZVRegisterUnitClass(mKind));
+    auto digest = [] {
+        std::ostringstream out;
+        for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) {
+            auto* unit = dynamic_cast<ZVUnit*>(u);
+            out << u->GetID() << " " << (unit != nullptr ? unit->GetPosition3D().GetX() : -1.0f) << " "
+                << (unit != nullptr ? unit->GetPosition3D().GetY() : -1.0f) << " "
+                << (unit != nullptr ? unit->mHitPoints : -1);
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(u))
+                for (uint32_t q = 0; q < full->GetGoalQueueCount(); ++q)
+                    out << " queue " << full->GetGoalQueue(q)->GetSize();
+            out << "\n";
+        }
+        return out.str();
+    };
+    for (const uint32_t minor : {17u, 22u}) {
+        SCOPED_TRACE(minor);
+        const std::string name = "older " + std::to_string(minor) + ".zvs";
+        Begin(12345, true);
+        // The first side's units are on their way somewhere when saved.
+        for (RTSUnit* u = gWorld.GetPlayer(1)->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            if (auto* full = dynamic_cast<ZVComplexUnit*>(u))
+                full->AppendGoal(new ZVUGLocation(GE3DPoint(30, 12, 0), true, true, false, 0.0f, false, 0, false,
+                                                  false, false),
+                                 0);
+        Steps(8);
+        const std::string before = digest();
+        EXPECT_NE(before.find("queue 1"), std::string::npos) << before;
+        {
+            const ZVOlderSaveFormat older(minor);
+            ASSERT_EQ(ZVSaveGame(UWideString(name.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true), 0);
+        }
+        End();
+        {
+            // Stamped with the older version, header and chunks alike.
+            FSFileSpec file(UWideString((saved + name).c_str()));
+            ZVPSaveGameHeader header;
+            ASSERT_EQ(ZVLoadSavedGameHeader(file, header), 0);
+            EXPECT_EQ(header.mMinor, minor);
+            file.Close();
+        }
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ZVConvertSavedGames();
+        std::ifstream in(folder.Path() + "/" + kzvConversionLogName);
+        const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(log.find("Beginning conversion of file " + name + "... success!\n"), std::string::npos) << log;
+        EXPECT_FALSE(std::filesystem::exists(saved + name));
+        EXPECT_EQ(digest(), before);
+        FSFileSpec file(UWideString((saved + kzvConvertedPrefix + name).c_str()));
+        UWideString message;
+        EXPECT_TRUE(ZVCheckSavedGameFile(file, message)) << static_cast<const char*>(message);
+        file.Close();
+        ZVPSaveGameHeader header;
+        ASSERT_EQ(ZVLoadSavedGameHeader(file, header), 0);
+        EXPECT_EQ(header.mMinor, kzvSaveVersionMinor);
+        file.Close();
+        End();
+    }
+    // Without the scope the current format is written again.
+    EXPECT_EQ(ZVGetSaveWriterMinor(), kzvSaveVersionMinor);
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseUnitClasses();
+    FSInitialize(UWideString());
+}
 
 // A single-player game of real play: the session of play made as the
 // program on screen makes it, the game's start through the interface

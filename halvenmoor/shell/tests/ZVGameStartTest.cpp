@@ -319,6 +319,64 @@ TEST_F(GameStartTest, TheGameSpeedTakesItsFloatOfTheWorldTable)
     }
 }
 
+// Every start, a new game or one from a file and whether it succeeds or
+// not, first empties the in-game form's message line.
+TEST_F(GameStartTest, EveryStartEmptiesTheMessageLineFirst)
+{
+    static int sCleared = 0;
+    static size_t sPlayersWhenCleared = 99;
+    static ZVGameState* sState = nullptr;
+    sCleared = 0;
+    sState = &mState;
+    ZVGetGameStartSeams().clearMessageLine = [] {
+        ++sCleared;
+        sPlayersWhenCleared = sState->GetPlayerCount();
+    };
+    UWideString error;
+    EXPECT_TRUE(mState.StartGame(FourPlayers(), error));
+    EXPECT_EQ(sCleared, 1);
+    EXPECT_EQ(sPlayersWhenCleared, 0u);
+    ZVGameOptions missing = FourPlayers();
+    missing.mGameKind = 2;
+    missing.mMapType = UWideString("no such saved game.zvs");
+    EXPECT_FALSE(mState.StartGame(missing, error));
+    EXPECT_EQ(sCleared, 2);
+    ZVGetGameStartSeams().clearMessageLine = nullptr;
+}
+
+// Each player of a new game gets world entry 76 as its budget of
+// civilisation powers; a game of kind 3 and a flagged player get none, and
+// a negative entry gives none.
+TEST_F(GameStartTest, PlayersGetTheirCivilisationPointsFromTheWorldTable)
+{
+    const struct {
+        int32_t entry;
+        int32_t kind;
+        uint32_t points;
+        uint32_t flaggedPoints;
+    } cases[] = {{100, 0, 100, 0}, {35, 0, 35, 0}, {100, 3, 0, 0}, {-5, 0, 0, 0}};
+    for (const auto& c : cases) {
+        std::vector<ZVTableRecord> rows(77, ZVTableRecord(ZVFindTableInfo(15)->mLayout));
+        rows[76].SetInt(20, c.entry);
+        ZVGetTable(15)->Assign(rows);
+        ZVGameOptions options = FourPlayers();
+        options.mGameKind = c.kind;
+        Set(options, 4, 2, 0); // a flagged player
+        UWideString error;
+        ASSERT_TRUE(mState.StartGame(options, error)) << c.entry << " " << c.kind;
+        ASSERT_EQ(mState.GetPlayerCount(), 6u);
+        for (uint32_t i = 1; i < mState.GetPlayerCount(); ++i) {
+            const auto* player = dynamic_cast<const ZVPlayer*>(mState.GetPlayer(i));
+            const uint32_t expected = i == 5 ? c.flaggedPoints : c.points;
+            EXPECT_EQ(player->mCustomCivilization.mPointsLeft, expected) << c.entry << " " << c.kind << " " << i;
+            EXPECT_EQ(player->mCustomCivilization.mTotalPoints, expected) << c.entry << " " << c.kind << " " << i;
+        }
+        // The world player takes part in nothing.
+        EXPECT_EQ(dynamic_cast<const ZVPlayer*>(mState.GetPlayer(0))->mCustomCivilization.mTotalPoints, 0u);
+        mState.Clear();
+    }
+}
+
 // The start sets the size factor of the unit classes flagged for it from
 // the game variant.
 TEST_F(GameStartTest, TheVariantSetsTheUnitSizeFactor)

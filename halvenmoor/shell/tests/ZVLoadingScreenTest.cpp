@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 
 #include "halvenmoor/shell/ZVLoadingScreen.h"
 
@@ -96,6 +97,54 @@ TEST_F(LoadingScreen, WindowedModeShowsNothing)
     EXPECT_FALSE(screen.GetIsRunning());
     EXPECT_EQ(gPaints.load(), 0);
     screen.Stop();
+}
+
+TEST_F(LoadingScreen, PaintedByTheCallerBetweenItsStepsAndClosedByStop)
+{
+    static std::thread::id sPainter;
+    ZVGetLoadingScreenSeams().pumpWindow = [] {
+        sPainter = std::this_thread::get_id();
+        return ++gPaints >= 3;
+    };
+    {
+        ZVLoadingScreen screen(true, ZVLoadingScreenPainting::CallerThread);
+        screen.Start();
+        // Start tried until the window painted, on this thread.
+        EXPECT_TRUE(screen.GetWasPainted());
+        EXPECT_EQ(gPaints.load(), 3);
+        EXPECT_EQ(sPainter, std::this_thread::get_id());
+        EXPECT_TRUE(screen.GetIsRunning());
+        EXPECT_EQ(gX, 362);
+        screen.Refresh();
+        screen.Refresh();
+        EXPECT_EQ(gPaints.load(), 5);
+        screen.Stop();
+        EXPECT_FALSE(gOpen.load());
+        EXPECT_FALSE(screen.GetIsRunning());
+        screen.Refresh(); // closed: paints nothing
+        EXPECT_EQ(gPaints.load(), 5);
+    }
+    // A window that never paints holds the start only for a bounded while;
+    // one that cannot open, and windowed mode, not at all.
+    ZVGetLoadingScreenSeams().pumpWindow = [] { return ++gPaints < 0; };
+    gPaints = 0;
+    {
+        ZVLoadingScreen screen(true, ZVLoadingScreenPainting::CallerThread);
+        screen.Start();
+        EXPECT_FALSE(screen.GetWasPainted());
+        EXPECT_GT(gPaints.load(), 0);
+        EXPECT_LE(gPaints.load(), 1000);
+    } // the destructor closes it
+    EXPECT_FALSE(gOpen.load());
+    gPaints = 0;
+    gCanOpen = false;
+    for (const bool fullScreen : {true, false}) {
+        ZVLoadingScreen screen(fullScreen, ZVLoadingScreenPainting::CallerThread);
+        screen.Start();
+        screen.Refresh();
+        EXPECT_FALSE(screen.GetIsRunning()) << fullScreen;
+        EXPECT_EQ(gPaints.load(), 0) << fullScreen;
+    }
 }
 
 } // namespace

@@ -12,15 +12,19 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
 #include "halvenmoor/shell/ZVDatabase.h"
+#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/shell/ZVLoadingScreen.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
@@ -182,6 +186,85 @@ TEST_F(ShellStartTest, AFailureAtAnyStepLeavesNoThreadAndTheSettingsWritten)
             EXPECT_TRUE(SettingsWritten());
         }
         if (step == "settings") afterSettings = true;
+        ZVTakeStartupProblems();
+    }
+}
+
+// What the loading picture's window saw during a start.
+struct LoadingWindowLog {
+    std::thread::id starter;
+    bool otherThread = false;
+    bool dataPathAtOpen = false;
+    bool startupThreadAtOpen = true;
+    int opened = 0, paints = 0, closed = 0;
+    bool open = false;
+};
+LoadingWindowLog gLoadingLog;
+
+void InstallLoadingWindowLog()
+{
+    gLoadingLog = LoadingWindowLog();
+    gLoadingLog.starter = std::this_thread::get_id();
+    ZVLoadingScreenSeams& s = ZVGetLoadingScreenSeams();
+    s.loadPicture = [](const std::string&, int32_t& w, int32_t& h) {
+        w = 64;
+        h = 48;
+        return true;
+    };
+    s.getDesktopSize = [](int32_t& w, int32_t& h) {
+        w = 640;
+        h = 480;
+    };
+    s.openWindow = [](int32_t, int32_t, int32_t, int32_t) {
+        gLoadingLog.otherThread |= std::this_thread::get_id() != gLoadingLog.starter;
+        gLoadingLog.dataPathAtOpen = gDataPath != nullptr;
+        gLoadingLog.startupThreadAtOpen = gStartupManager.GetThread() != nullptr;
+        ++gLoadingLog.opened;
+        gLoadingLog.open = true;
+        return true;
+    };
+    s.pumpWindow = [] {
+        gLoadingLog.otherThread |= std::this_thread::get_id() != gLoadingLog.starter;
+        ++gLoadingLog.paints;
+        return gLoadingLog.open;
+    };
+    s.closeWindow = [] {
+        gLoadingLog.otherThread |= std::this_thread::get_id() != gLoadingLog.starter;
+        if (gLoadingLog.open) ++gLoadingLog.closed;
+        gLoadingLog.open = false;
+    };
+}
+
+TEST_F(ShellStartTest, TheLoadingPictureShowsFromTheDataPathUntilTheStartEnds)
+{
+    const std::vector<std::string>& steps = ZVGetStartupStepNames();
+    const size_t dataPath = static_cast<size_t>(std::find(steps.begin(), steps.end(), "data path") - steps.begin());
+    ASSERT_LT(dataPath, steps.size());
+    // A start that succeeds, then one that fails late: the window opens once
+    // the data is known, before the services start, is painted after every
+    // later step by the starting thread alone, and is gone when the start
+    // returns.
+    for (const char* failing : {"", "game objects"}) {
+        SCOPED_TRACE(failing);
+        InstallLoadingWindowLog();
+        ZVInjectStartupFailure(failing);
+        UWideString error;
+        EXPECT_EQ(ZVInitialize(error), failing[0] == 0);
+        EXPECT_EQ(gLoadingLog.opened, 1);
+        EXPECT_TRUE(gLoadingLog.dataPathAtOpen);
+        EXPECT_FALSE(gLoadingLog.startupThreadAtOpen);
+        EXPECT_FALSE(gLoadingLog.otherThread);
+        EXPECT_EQ(gLoadingLog.closed, 1);
+        EXPECT_FALSE(gLoadingLog.open);
+        const size_t ran = failing[0] == 0 ? steps.size()
+                                           : static_cast<size_t>(std::find(steps.begin(), steps.end(), failing) -
+                                                                 steps.begin());
+        // The first paint, then one after each step that ended well.
+        EXPECT_EQ(gLoadingLog.paints, static_cast<int>(ran - dataPath));
+        ZVGetLoadingScreenSeams() = ZVLoadingScreenSeams();
+        if (failing[0] == 0) ZVShutdown();
+        UShutdown(failing[0] == 0, false);
+        EXPECT_EQ(ThreadCount(), mThreadsBefore);
         ZVTakeStartupProblems();
     }
 }

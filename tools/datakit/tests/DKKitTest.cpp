@@ -433,7 +433,8 @@ TEST_F(DataKitTest, MapPicturesOfTheRandomMapTypes)
     ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
     std::vector<uint32_t> firstPixels;
     for (const char* name : {"textures\\RandomMapContinental.tga", "textures\\RandomMapIslands.tga",
-                             "textures\\RandomMapRandom.tga", "textures\\DefaultRandomMap.tga"}) {
+                             "textures\\RandomMapPlains.tga", "textures\\RandomMapRandom.tga",
+                             "textures\\DefaultRandomMap.tga"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(files.count(name), 1u);
         const std::vector<uint8_t>& bytes = files.at(name);

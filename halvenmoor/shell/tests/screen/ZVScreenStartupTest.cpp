@@ -24,6 +24,7 @@
 #include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/render/RTSGraphics.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
+#include "halvenmoor/shell/ZVLoadingScreen.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -31,6 +32,11 @@
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
+
+// The loading picture's window as the program paints it.
+bool (*sPaintLoadingPicture)() = nullptr;
+std::atomic<int> sLoadingPicturePaints{0};
+std::atomic<bool> sLoadingPictureAfterGameWindow{false};
 
 TEST(ProgramOnScreen, OpensItsWindowShowsTheFirstFormAndQuits)
 {
@@ -104,10 +110,22 @@ TEST(ProgramOnScreen, OpensItsWindowShowsTheFirstFormAndQuits)
     ESInitialize(nullptr);
     FSInitialize(UWideString(game));
     ZVInstallScreenSeams();
+    sPaintLoadingPicture = ZVGetLoadingScreenSeams().pumpWindow;
+    ZVGetLoadingScreenSeams().pumpWindow = [] {
+        const bool painted = sPaintLoadingPicture != nullptr && sPaintLoadingPicture();
+        if (painted) ++sLoadingPicturePaints;
+        if (painted && gGameWindow != nullptr) sLoadingPictureAfterGameWindow = true;
+        return painted;
+    };
     const int result = ZVRunProgram(UWideString(""));
     stop = true;
     watcher.join();
     EXPECT_EQ(result, 0);
+    // Full screen (the settings' default): the loading picture (staged by
+    // the data kit) showed from before the game's window until the start
+    // was done.
+    EXPECT_GT(sLoadingPicturePaints.load(), 1);
+    EXPECT_TRUE(sLoadingPictureAfterGameWindow.load());
     // The sample data's main menu opens first.
     EXPECT_EQ(shownForm.load(), kzvMainMenuFormID);
     EXPECT_TRUE(drew.load());
