@@ -461,3 +461,42 @@ TEST_F(CreationTest, AnItemOfEffect48IsFoundInTheAbilitiesOrTheCommandItems)
 }
 
 } // namespace
+
+// The grid of a game's map has no tiles outside its playable diamond: a
+// unit made there is off the map (no tile, no tile coordinates), as a saved
+// game loads it, and comes onto the map by a move to a tile.
+TEST_F(CreationTest, AUnitMadeWhereTheMapHasNoTileIsOffTheMapAsASavedGameLoadsIt)
+{
+    // The first missing tile, walking the grid by row, with a tile beside it.
+    const int32_t side = int32_t(mMap->GetWidth());
+    int32_t mx = -1, my = -1;
+    auto at = [&](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && x < side && y < side ? mMap->GetTileAt((unsigned long)x, (unsigned long)y) : nullptr;
+    };
+    for (int32_t y = 1; y + 1 < side && mx < 0; ++y)
+        for (int32_t x = 1; x + 1 < side && mx < 0; ++x)
+            if (at(x, y) == nullptr && at(x + 1, y) != nullptr) {
+                mx = x;
+                my = y;
+            }
+    ASSERT_GE(mx, 0) << "the fixture's map has no missing tile beside a tile";
+    ZVUnit* made = mSoldier->CreateUnit(mx, my, 1, false, nullptr, 0.0f);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetTile(), nullptr);
+    EXPECT_EQ(made->GetTileX(), krtsNoTile);
+    EXPECT_EQ(made->GetTileY(), krtsNoTile);
+    EXPECT_FLOAT_EQ(made->mPosition.GetX(), float(mx)) << "the position is kept as asked";
+    // What loading does to the unit changes nothing.
+    made->RepairTilePointer(*mMap);
+    EXPECT_EQ(made->GetTileX(), krtsNoTile);
+    EXPECT_EQ(made->GetTile(), nullptr);
+    made->MoveOnMap(mx + 1, my, float(mx + 1), float(my), 0.0f, false);
+    EXPECT_EQ(made->GetTile(), at(mx + 1, my));
+    EXPECT_EQ(made->GetTileX(), mx + 1);
+    // Beside it, on the tile the map has, the unit stands as asked.
+    const ZVUnit* inside = mSoldier->CreateUnit(mx + 1, my, 1, false, nullptr, 0.0f);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->GetTile(), at(mx + 1, my));
+    EXPECT_EQ(inside->GetTileX(), mx + 1);
+    EXPECT_EQ(inside->GetTileY(), my);
+}
