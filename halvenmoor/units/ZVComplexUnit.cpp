@@ -568,11 +568,6 @@ void ZVComplexUnit::Initialize(ZVUnitClass* unitClass, const GETransformation& w
                          map->GetTileAt((unsigned long)tileX, (unsigned long)tileY) == nullptr)) {
             tileX = std::clamp<int32_t>(tileX, 0, int32_t(side - 1));
             tileY = std::clamp<int32_t>(tileY, 0, int32_t(side - 1));
-            // Outside the playable part of the grid there is no tile: the
-            // unit is made off the map. Tile coordinates without a tile
-            // would not survive a save (the unit loads off the map), and
-            // the loaded game would part from the running one.
-            if (map->GetTileAt((unsigned long)tileX, (unsigned long)tileY) == nullptr) tileX = tileY = krtsNoTile;
         }
     }
     MoveOnMap(tileX, tileY, x, y, location.GetZ(), false);
