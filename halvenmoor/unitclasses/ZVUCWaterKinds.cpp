@@ -194,7 +194,7 @@ void ZVUCNaval::Update(ZVComplexUnit& u, uint32_t tickMs)
     const int32_t state = u.GetStateCode();
     if (state == 6001) {
         u.mCombat.mRotTime += int32_t(tickMs);
-        if (u.mCombat.mRotTime > 4000) {
+        if (u.mCombat.mRotTime >= 4000) {
             u.mResourceAmount = std::max(0, u.mResourceAmount - u.mCombat.mRotTime / 4000);
             u.mCombat.mRotTime %= 4000;
         }

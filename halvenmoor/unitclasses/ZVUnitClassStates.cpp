@@ -6,6 +6,7 @@
 #include "corvane/util/UMFastMath.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUOctants.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
@@ -258,6 +259,17 @@ void ZVUnitClass::EnterState(ZVComplexUnit& u)
             break;
         case 11001: MoveToSafeLocation(u); break;
         case 16000: {
+            // The nearest hurt friend in sight becomes the healer's patient:
+            // its goal goes first, in place of a move or an exploration.
+            ZVComplexUnit* patient = nullptr;
+            if (FindUnitToHeal(u, 0.0f, patient)) {
+                const ZVUnitGoal* current = u.GetCurrentGoal();
+                const bool replace = current != nullptr && (current->GetType() == kzvGoalLocation ||
+                                                            current->GetType() == kzvGoalExplore);
+                u.AssignGoal(new ZVUGHealUnit(patient, false), !replace, 0);
+                const ZVUnitClassUpgrade* stats = u.GetStats();
+                patient->mHealingRate = stats != nullptr ? stats->mHealingPoints : 0;
+            }
             if (c.mHealSearchCountdown != mHealSearchInterval) c.mHealSearchCountdown = mHealSearchInterval;
             break;
         }

@@ -17,9 +17,9 @@ protected:
         for (const std::string& problem : Start(GameFolder())) ADD_FAILURE() << problem;
     }
     void TearDown() override { Stop(); }
-    void BeginTwoTowns(uint32_t seed, const float (&at)[2][2])
+    void BeginTwoTowns(uint32_t seed, const float (&at)[2][2], int32_t mapSize = 0)
     {
-        const std::string error = StartTwoTowns(seed, at);
+        const std::string error = StartTwoTowns(seed, at, mapSize);
         ASSERT_TRUE(error.empty()) << error;
     }
     // A tile of open ground beside the player's town centre (as the fights

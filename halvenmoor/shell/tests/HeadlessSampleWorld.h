@@ -108,15 +108,16 @@ public:
     }
     // A human player (1) and a computer opponent (2), each with a town
     // centre at its point, adopted through the pre-loading seam; every unit
-    // finished and whole. Empty, or what went wrong.
-    std::string StartTwoTowns(uint32_t seed, const float (&at)[2][2])
+    // finished and whole, on a map of the size (0: the smallest). Empty, or
+    // what went wrong.
+    std::string StartTwoTowns(uint32_t seed, const float (&at)[2][2], int32_t mapSize = 0)
     {
         ClearWorld();
         gWorld.SetRandomSeed(seed);
         ZVGameOptions options;
         for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
         options.mGameKind = 3;
-        options.mMapSize = 0;
+        options.mMapSize = mapSize;
         options.mStartingEpoch = 5;
         options.mEndingEpoch = 13;
         options.mPlayerOptions[0].mPlayerType = 1;

@@ -3956,3 +3956,41 @@ TEST_F(HeadlessFight, AHealerOrderedOnAWoundedAllyHealsItWhole)
     }
     ZVReleaseSimulationDescriptors();
 }
+
+// Unordered, an idle healer looks for hurt friends in its sight every few
+// seconds (its script's search), walks up to the one it finds and heals it
+// whole; two runs step alike.
+TEST_F(HeadlessFight, AnIdleHealerHealsAWoundedFriendInItsSightByItself)
+{
+    constexpr int32_t kHealerClass = 37;
+    std::vector<std::vector<uint32_t>> runs;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Begin(97, 1);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x = centre->GetTileX() - 14, y = centre->GetTileY() - 12;
+        ZVComplexUnit* healer = Place(mPlayer, kHealerClass, x, y);
+        ASSERT_NE(healer, nullptr) << "the sample data have no healer";
+        ASSERT_GT(healer->GetClass()->mHealSearchInterval, 0.0f);
+        ZVComplexUnit* patient = Place(mPlayer, kSpearmanClass, x + 3, y);
+        ASSERT_NE(patient, nullptr);
+        healer->Reference();
+        patient->Reference();
+        // The player sees the whole map (the game's option), as in the
+        // ordered healing: what the healer's sight shows is not the question.
+        mPlayer->SetRevealMap(true);
+        const int32_t most = patient->GetMaxHitPoints();
+        patient->SetHitPoints(most / 2, true);
+        runs.push_back(RunUntil([&] { return patient->mHitPoints >= most; }, 3000));
+        EXPECT_EQ(patient->mHitPoints, most) << "the healer did not heal its friend whole";
+        float hx = 0, hy = 0, px = 0, py = 0;
+        healer->GetPosition2D(hx, hy);
+        patient->GetPosition2D(px, py);
+        EXPECT_LE(std::hypot(hx - px, hy - py), healer->GetClass()->mHealingRange + 0.5f);
+        healer->ReleaseReference();
+        patient->ReleaseReference();
+        End();
+    }
+    EXPECT_EQ(runs[0], runs[1]);
+    ZVReleaseSimulationDescriptors();
+}

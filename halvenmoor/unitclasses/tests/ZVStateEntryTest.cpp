@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/tests/TestGoals.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
@@ -157,4 +158,43 @@ TEST_F(StateEntry, RottingSpreadsAlongTheAttachedUnits)
     EXPECT_EQ(b->mRottingAwayTime, 0);
     EXPECT_TRUE(gCombatLog.Shown(b, 121));
     a->SetLinkedChild(nullptr);
+}
+
+// "LookForHealee": a hurt friend in the healer's sight becomes its patient
+// (a heal goal first in the queue, in place of a move; before any other
+// goal, which is kept), the patient is healed at the healer's rate, and the
+// search waits its interval again, patient or not.
+TEST_F(StateEntry, LookingForAPatientGivesTheHealerAHurtFriendInSight)
+{
+    mClass->mHealSearchInterval = 3.0f;
+    Stats(mClass).mLineOfSight = 4.0f;
+    Stats(mClass).mHealingPoints = 6;
+    ZVComplexUnit* healer = Make(mClass, 1, 1, 0);
+    Make(mClass, 2, 1, 1)->mHitPoints = 40; // an enemy
+    Make(mClass, 9, 1, 0)->mHitPoints = 40; // out of sight
+    ZVUnitClass::GoToState(*healer, 16000);
+    EXPECT_EQ(healer->GetCurrentGoal(), nullptr) << "no one to heal";
+    EXPECT_FLOAT_EQ(healer->mCombat.mHealSearchCountdown, 3.0f);
+
+    ZVComplexUnit* hurt = Make(mClass, 1, 2, 0);
+    hurt->mHitPoints = 40;
+    struct Case {
+        uint8_t before;  // the goal the healer had
+        uint32_t goals;  // goals in its queue after
+    } cases[] = {{kzvGoalLocation, 1}, {kzvGoalExplore, 1}, {kzvGoalAttackUnit, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.before));
+        healer->ClearGoalQueue(0);
+        healer->AssignGoal(new TestGoal(c.before), false, 0);
+        healer->mCombat.mHealSearchCountdown = 0.0f;
+        hurt->mHealingRate = 0;
+        ZVUnitClass::GoToState(*healer, 16000);
+        const auto* heal = dynamic_cast<const ZVUGHealUnit*>(healer->GetCurrentGoal());
+        ASSERT_NE(heal, nullptr);
+        EXPECT_EQ(heal->GetHealee(), hurt);
+        EXPECT_EQ(healer->GetGoalQueue(0)->CountNonWaypointGoals(), c.goals);
+        EXPECT_EQ(hurt->mHealingRate, 6);
+        EXPECT_FLOAT_EQ(healer->mCombat.mHealSearchCountdown, 3.0f);
+    }
+    healer->ClearGoalQueue(0);
 }

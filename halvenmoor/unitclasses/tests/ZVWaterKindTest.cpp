@@ -156,3 +156,27 @@ TEST_F(WaterKinds, ADyingShipStopsAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A dead fish's resource rots one unit each full 4000 ms, a rot time of
+// exactly 4000 included, as every other rotting resource does; the
+// remainder is kept.
+TEST_F(WaterKinds, AFishRotsOneUnitForEachFullFourSecondsExactlyFourIncluded)
+{
+    auto* fish = static_cast<ZVUCNaval*>(MakeClass(315, 4));
+    ZVComplexUnit* u = Make(fish, 0, 0, 0);
+    u->SetState(6001);
+    u->mResourceAmount = 10;
+    const struct Step {
+        uint32_t ms;
+        int32_t resource, rot;
+    } steps[] = {{4000, 9, 0}, {3999, 9, 3999}, {1, 8, 0}, {9000, 6, 1000}};
+    for (const Step& s : steps) {
+        fish->Update(*u, s.ms);
+        EXPECT_EQ(u->mResourceAmount, s.resource) << s.ms;
+        EXPECT_EQ(u->mCombat.mRotTime, s.rot) << s.ms;
+    }
+}
+
+} // namespace
