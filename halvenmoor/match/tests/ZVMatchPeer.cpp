@@ -37,8 +37,11 @@
 //                 every player is a human one, each on its own machine)
 //     machine=K   client: which joining machine this is (1..peers-1); it
 //                 plays player K+1 and joins under that player's name
-//     economy=N   1: the scripted players also train, build and gather;
-//                 2: they play a whole game (and resign once beaten)
+//     economy=N   1: the scripted players also train, build and gather,
+//                 set their town centre's rally point and pay tribute (each
+//                 machine writes what it sees of these once a game second
+//                 to LOG.errands); 2: they play a whole game (and resign
+//                 once beaten)
 //
 // The environment names the game folder (CORVANE_GAME_DIR), the profile
 // folder (CORVANE_REGISTRY_DIR), the shared clock (ZV_MATCH_CLOCK), the
@@ -597,6 +600,7 @@ public:
             mobile.erase(std::remove_if(mobile.begin(), mobile.end(),
                                         [](const ZVComplexUnit* u) { return u->GetClass()->mKind == kCitizenKind; }),
                          mobile.end());
+            if (Errand(*me, gameSecond)) return;
             // One second in two goes to the economy.
             if (mRandom.Generate() < 0.5 && EconomyOrder(*me, villagers, gameSecond)) return;
         }
@@ -638,7 +642,84 @@ public:
         }
     }
 
+    // Errands at fixed game seconds of the economy script, each an order
+    // whose result every machine can see: the town centre's rally point,
+    // then tribute of food to the other player.
+    static constexpr uint32_t kRallySecond = 30, kTributeSecond = 90;
+    static constexpr int32_t kTributeFood = 10;
+    static constexpr float kRallyOffset = 4.5f; // the rally point lies this far from the centre on both axes
+    static ZVComplexUnit* TownCentre(RTSPlayer& player)
+    {
+        for (RTSUnit* u = player.GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            ZVComplexUnit* full = AsFull(u);
+            if (full != nullptr && IsAlive(*full) && full->mConstructionComplete != 0 && full->GetClass() != nullptr &&
+                full->GetClass()->mId == kTownCentreClass)
+                return full;
+        }
+        return nullptr;
+    }
+    // The rally point: a little from the centre towards the map's middle.
+    static std::pair<float, float> RallyPoint(const ZVComplexUnit& centre)
+    {
+        const float half = MapSide() * 0.5f, x = centre.mPosition.GetX(), y = centre.mPosition.GetY();
+        return {std::floor(x) + (x < half ? kRallyOffset : -kRallyOffset),
+                std::floor(y) + (y < half ? kRallyOffset : -kRallyOffset)};
+    }
+    // Per player, as the simulation has it: its town centre's place and the
+    // point its rally queue leads to ("- -" for none), and the food it has
+    // given, received and set aside in tribute.
+    static std::string ErrandLine()
+    {
+        std::string line;
+        char text[160];
+        for (uint32_t number = 1; number < gWorld.GetPlayerCount(); ++number) {
+            auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(number));
+            if (player == nullptr) continue;
+            ZVComplexUnit* centre = TownCentre(*player);
+            std::string rally = "- -", at = "- -";
+            if (centre != nullptr) {
+                std::snprintf(text, sizeof text, "%.2f %.2f", double(centre->mPosition.GetX()),
+                              double(centre->mPosition.GetY()));
+                at = text;
+                const ZVGoalQueueContainer* queue = centre->GetGoalQueue(kCentreRallyQueue);
+                if (const ZVUnitGoal* goal = queue != nullptr ? queue->GetFront() : nullptr) {
+                    GE3DPoint point;
+                    goal->GetTargetPoint(point);
+                    std::snprintf(text, sizeof text, "%.2f %.2f", double(point.GetX()), double(point.GetY()));
+                    rally = text;
+                }
+            }
+            std::snprintf(text, sizeof text, " p%u %s %s %u %u %d", number, at.c_str(), rally.c_str(),
+                          player->mTributeGiven[size_t(kFood)], player->mTributeReceived[size_t(kFood)],
+                          player->mHeldTribute[size_t(kFood)]);
+            line += text;
+        }
+        return line;
+    }
+
 private:
+    static constexpr uint32_t kCentreRallyQueue = 1; // the goal queue a producer's rally goal waits in
+    bool Errand(ZVPlayer& me, uint32_t gameSecond)
+    {
+        if (gameSecond == kRallySecond) {
+            ZVComplexUnit* centre = TownCentre(me);
+            if (centre == nullptr) return false;
+            const auto [x, y] = RallyPoint(*centre);
+            Order({centre}, new ZVMSetRallyGoal(centre->GetID(), x, y));
+            return true;
+        }
+        if (gameSecond == kTributeSecond) {
+            // The tribute screen's way: the amount is set aside first, then paid.
+            const uint32_t other = mMe == 1 ? 2 : 1;
+            mSend(new ZVMAddRemoveResources(uint32_t(kTributeFood), mMe, uint32_t(kFood), 0));
+            auto* tribute = new ZVMPayTribute;
+            tribute->mResource2 = uint32_t(kTributeFood);
+            tribute->mRecipient = static_cast<uint8_t>(other);
+            mSend(tribute);
+            return true;
+        }
+        return false;
+    }
     static constexpr int32_t kTownCentreClass = 3, kTowerClass = 4, kHouseClass = 26, kBarracksClass = 27,
                              kDockClass = 28, kFarmClass = 1597;
     // Farming starts when the wild food near a town runs out (earlier, the
@@ -2495,6 +2576,7 @@ int main(int argc, char** argv)
         if (!s.dumps.empty() && std::getenv("ZV_MATCH_TRACE") != nullptr) trace.open(s.dumps + "/inputs.txt");
         const uint32_t endMs = s.seconds * 1000u;
         uint32_t lastSecond = 0;
+        std::vector<std::string> errands; // the errands' state, once a game second
         uint32_t checksumTicks = 0;
         bool foundOutOfSynch = false, dumped = false;
         bool ended = false;
@@ -2580,6 +2662,7 @@ int main(int argc, char** argv)
             const uint32_t second = physics.GetGameTimeMs() / 1000u;
             if (second != lastSecond) {
                 lastSecond = second;
+                if (s.economy == 1) errands.push_back(std::to_string(second) + ScriptedPlayer::ErrandLine());
                 player.Decide(second);
                 if (s.hostile && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);
                 if (!host && s.leaveAt != 0 && second >= s.leaveAt && !leaveSent) {
@@ -2613,6 +2696,8 @@ int main(int argc, char** argv)
         std::ofstream out(s.log);
         for (const std::string& line : physics.mLines) out << line << "\n";
         if (!out) status = 1;
+        std::ofstream errandLog(s.log + ".errands");
+        for (const std::string& line : errands) errandLog << line << "\n";
         std::ofstream economy(s.log + ".economy");
         for (const std::string& line : physics.mEconomy) economy << line << "\n";
         std::ofstream summary(s.log + ".summary");

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
@@ -49,6 +50,10 @@ struct Match {
     // At the end: "steps N ms M over 0|1", then one line a player.
     std::vector<std::string> hostSummary;
     std::vector<std::string> clientSummary;
+    // Once a game second, each machine's view of the errands: per player
+    // its town centre's place, its rally point and its food tribute.
+    std::map<uint32_t, std::string> hostErrands;
+    std::map<uint32_t, std::string> clientErrands;
     // The removals each machine ran: "player P removed after step S".
     std::vector<std::string> hostRemovals;
     std::vector<std::string> clientRemovals;
@@ -354,6 +359,8 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     match.client = ReadLog(folder / "client.log");
     match.hostEconomy = ReadLog(folder / "host.log.economy");
     match.clientEconomy = ReadLog(folder / "client.log.economy");
+    match.hostErrands = ReadLog(folder / "host.log.errands");
+    match.clientErrands = ReadLog(folder / "client.log.errands");
     match.hostSummary = ReadLines(folder / "host.log.summary");
     match.clientSummary = ReadLines(folder / "client.log.summary");
     match.hostRemovals = ReadLines(folder / "host.log.removals");
@@ -433,6 +440,79 @@ void ExpectTheEconomyGrew(const Match& match)
     }
 }
 
+// One player's record of an errand line ("second p1 cx cy rx ry given
+// received held p2 ..."): "-" where there is no centre or no rally point.
+struct Errands {
+    std::string centreX, centreY, rallyX, rallyY;
+    uint32_t given = 0, received = 0;
+    int32_t held = 0;
+};
+
+std::map<std::string, Errands> ParseErrands(const std::string& line)
+{
+    std::map<std::string, Errands> players;
+    std::istringstream fields(line);
+    uint32_t second = 0;
+    fields >> second;
+    std::string name;
+    Errands e;
+    while (fields >> name >> e.centreX >> e.centreY >> e.rallyX >> e.rallyY >> e.given >> e.received >> e.held)
+        players[name] = e;
+    return players;
+}
+
+// The scripted players' errands did what each order does, alike on both
+// machines: at second 30 each set its town centre's rally point a little
+// off the centre (4.5 on both axes), which the centre keeps; at second 90
+// each set 10 food aside and paid it to the other, so that each has given
+// and received 10 and holds nothing back.
+void ExpectTheErrandsRan(const Match& match, uint32_t seconds)
+{
+    constexpr uint32_t kRallySecond = 30, kTributeSecond = 90, kLatest = 4;
+    constexpr uint32_t kFood = 10;
+    uint32_t compared = 0;
+    for (const auto& [second, line] : match.clientErrands) {
+        auto other = match.hostErrands.find(second);
+        if (other == match.hostErrands.end()) continue;
+        ++compared;
+        EXPECT_EQ(other->second, line) << "second " << second;
+    }
+    ASSERT_GT(compared, seconds / 2);
+    std::map<std::string, uint32_t> rallied, paid;
+    for (const auto& [second, line] : match.hostErrands) {
+        for (const auto& [player, e] : ParseErrands(line)) {
+            SCOPED_TRACE(player + " at second " + std::to_string(second));
+            if (second <= kRallySecond && e.centreX != "-") {
+                EXPECT_EQ(e.rallyX, "-");
+            }
+            if (e.centreX != "-" && e.rallyX != "-") {
+                if (rallied.count(player) == 0) rallied[player] = second;
+                EXPECT_DOUBLE_EQ(std::abs(std::stod(e.rallyX) - std::floor(std::stod(e.centreX))), 4.5);
+                EXPECT_DOUBLE_EQ(std::abs(std::stod(e.rallyY) - std::floor(std::stod(e.centreY))), 4.5);
+            } else if (e.centreX != "-" && rallied.count(player) != 0) {
+                ADD_FAILURE() << "the rally point went";
+            }
+            if (second <= kTributeSecond) {
+                EXPECT_EQ(e.given, 0u);
+                EXPECT_EQ(e.received, 0u);
+            } else if (e.given != 0 || e.received != 0) {
+                if (paid.count(player) == 0) paid[player] = second;
+                EXPECT_EQ(e.given, kFood);
+                EXPECT_EQ(e.received, kFood);
+            }
+            EXPECT_EQ(e.held, 0);
+        }
+    }
+    for (const char* player : {"p1", "p2"}) {
+        SCOPED_TRACE(player);
+        ASSERT_EQ(rallied.count(player), 1u);
+        EXPECT_LE(rallied.at(player), kRallySecond + kLatest);
+        if (seconds <= kTributeSecond + kLatest) continue;
+        ASSERT_EQ(paid.count(player), 1u);
+        EXPECT_LE(paid.at(player), kTributeSecond + kLatest);
+    }
+}
+
 // Where ZV_MATCH_LOGS names a folder, the host also records the match and
 // the recording is kept there as "plain.zvr" beside the logs: another build
 // plays it back to this build's checksums.
@@ -450,6 +530,7 @@ TEST(Match, TwoMachinesPlayTheSameMatch)
     EXPECT_EQ(match.hostStatus, 0); // the vote found no difference
     ExpectSteps(match, seconds);
     ExpectTheEconomyGrew(match);
+    ExpectTheErrandsRan(match, seconds);
     if (keepRecording) {
         std::error_code failed;
         fs::copy_file(saves / recording, fs::path(logs) / "plain.zvr", fs::copy_options::overwrite_existing, failed);
