@@ -22,7 +22,13 @@
 //     dumps=DIR   where out-of-synch dumps go (default: the current folder)
 //     corrupt=N   at step N this machine alone changes one unit's hit points
 //     lagloss=1   20 % loss and 50-150 ms lag on the client's traffic
-//     hostile=1   the client also sends malformed and foreign orders
+//     hostile=N   1: the client also sends malformed and foreign orders;
+//                 2: this joining machine plays nothing but sends, every
+//                 seven seconds, one broken message per kind of check; 3:
+//                 the same messages made valid
+//     errands=1   each machine writes once a game second to LOG.errands
+//                 what it sees of rally points and tribute (as
+//                 with economy=1)
 //     netsave=N   host: after step N every machine saves the game by the
 //                 load-or-save message, between ticks, as "<savename>-net-
 //                 <host|client>.zvs" (the two share one folder here)
@@ -153,7 +159,9 @@ struct Settings {
     std::string dumps;
     uint32_t corruptAt = 0;
     bool lagLoss = false;
-    bool hostile = false;
+    bool errands = false;          // the errands' log without the economy script
+    uint32_t hostile = 0;          // 1: the client also sends broken orders; 2, 3: this machine sends only the
+                                   // orders of SendOnePerCheck, broken (2) or made valid (3)
     std::vector<uint32_t> saveAt;  // the host saves after the tick that reaches each step
     std::string saveName;          // saved games are "<name>-<step>.zvs"
     std::string inputs;            // every tick's messages, written (host) or read (replay)
@@ -189,7 +197,8 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "dumps") s.dumps = value;
         else if (key == "corrupt") s.corruptAt = number();
         else if (key == "lagloss") s.lagLoss = value == "1";
-        else if (key == "hostile") s.hostile = value == "1";
+        else if (key == "hostile") s.hostile = number();
+        else if (key == "errands") s.errands = value == "1";
         else if (key == "save") {
             for (size_t at = 0; at < value.size();) {
                 const size_t colon = std::min(value.find(':', at), value.size());
@@ -1827,6 +1836,53 @@ void SendHostileOrders(ZVClient& client, uint32_t me, URandom& random)
     for (ZVMessage* order : orders) client.ProcessLocalUserInput(order, kneSlotAll);
 }
 
+// One message for each kind of check the execution makes, broken: every
+// machine drops them alike and nothing changes. Made valid (where a joining
+// machine may send the message at all), each runs: the sender's food set
+// aside and paid to player 1, its town centre's rally point, its unit's walk.
+void SendOnePerCheck(ZVClient& client, uint32_t me, bool valid)
+{
+    constexpr uint32_t kFoodSetAside = 25, kFood = 2;
+    auto* mine = gWorld.GetPlayer(me);
+    auto* first = gWorld.GetPlayer(1);
+    if (mine == nullptr || first == nullptr) return;
+    const auto send = [&](ZVMessage* m) { client.ProcessLocalUserInput(m, kneSlotAll); };
+    ZVComplexUnit* ownCentre = ScriptedPlayer::TownCentre(*mine);
+    ZVComplexUnit* otherCentre = ScriptedPlayer::TownCentre(*first);
+    ZVComplexUnit* walker = nullptr;
+    for (RTSUnit* u = mine->GetFirstUnit(); u != nullptr && walker == nullptr; u = u->GetNextInPlayer())
+        if (ZVComplexUnit* full = AsFull(u); full != nullptr && IsAlive(*full) && full->GetClass() != nullptr &&
+                                             !full->GetClass()->IsBuilding() && full->GetMaxVelocity() > 0.0f)
+            walker = full;
+    // The origin: a message only the host sends.
+    if (!valid) send(new ZVMNewEdictEnacted);
+    // The acting player: another player's food set aside for tribute.
+    send(new ZVMAddRemoveResources(kFoodSetAside, valid ? me : 1, kFood, 0));
+    // An existing player: tribute to a player the world does not have.
+    auto* tribute = new ZVMPayTribute;
+    tribute->mResource2 = kFoodSetAside;
+    tribute->mRecipient = valid ? 1 : 9;
+    send(tribute);
+    // The acting player's unit: another player's town centre given a rally point.
+    if (ownCentre != nullptr && otherCentre != nullptr) {
+        send(new ZVMSelectUnits({ownCentre->GetID()}, static_cast<uint8_t>(me), 0));
+        const auto [x, y] = ScriptedPlayer::RallyPoint(*ownCentre);
+        send(new ZVMSetRallyGoal(valid ? ownCentre->GetID() : otherCentre->GetID(), x, y));
+    }
+    if (walker != nullptr) {
+        send(new ZVMSelectUnits({walker->GetID()}, static_cast<uint8_t>(me), 0));
+        // A point on the map, and finite numbers.
+        const float x = walker->mPosition.GetX(), y = walker->mPosition.GetY();
+        send(new ZVMPathTo(valid ? std::max(1.0f, x - 2.0f) : -50.0f, valid ? y : 1e9f));
+        if (!valid) send(new ZVMPathTo(std::nanf(""), 3.0f));
+    }
+    if (valid) return;
+    // Cheat codes, off in this game.
+    send(new ZVMCheatCode(1, me));
+    // The game speed: beyond the range the world allows.
+    send(new ZVMGameSpeed(1000.0f));
+}
+
 // The recorded ticks: per tick the step count before it, its
 // communications tick, its two flags and its messages in their wire form.
 void PutU32(std::ostream& out, uint32_t v)
@@ -2662,9 +2718,11 @@ int main(int argc, char** argv)
             const uint32_t second = physics.GetGameTimeMs() / 1000u;
             if (second != lastSecond) {
                 lastSecond = second;
-                if (s.economy == 1) errands.push_back(std::to_string(second) + ScriptedPlayer::ErrandLine());
-                player.Decide(second);
-                if (s.hostile && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);
+                if (s.economy == 1 || s.errands)
+                    errands.push_back(std::to_string(second) + ScriptedPlayer::ErrandLine());
+                if (s.hostile < 2) player.Decide(second);
+                if (s.hostile == 1 && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);
+                if (s.hostile >= 2 && !host && second % 7 == 3) SendOnePerCheck(*client, me, s.hostile == 3);
                 if (!host && s.leaveAt != 0 && second >= s.leaveAt && !leaveSent) {
                     leaveSent = true;
                     std::fprintf(stderr, "halvenmoor_match_peer client: leaves after step %u\n", physics.GetStepCount());

@@ -62,6 +62,7 @@ struct Match {
     std::vector<int> othersStatus;
     std::vector<std::map<uint32_t, std::string>> others;
     std::vector<std::vector<std::string>> othersSummary;
+    std::vector<std::map<uint32_t, std::string>> othersErrands;
 };
 
 // One player's line of a match's summary.
@@ -190,6 +191,7 @@ struct Setup {
     std::vector<std::string> host;   // for the host alone
     bool keep = false;               // the folder stays for the caller
     uint32_t peers = 2;              // the machines, the host and the joining ones
+    std::vector<std::string> third = {}; // for the third machine alone
 };
 
 fs::path MatchFolder(const std::string& name)
@@ -330,6 +332,7 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
                                       "seed=" + std::to_string(11 * (k + 1)), "log=" + (folder / (name + ".log")).string()};
         list.insert(list.end(), setup.both.begin(), setup.both.end());
         list.push_back("peers=" + std::to_string(setup.peers));
+        if (k == 2) list.insert(list.end(), setup.third.begin(), setup.third.end());
         auto vars = env("client");
         vars["CORVANE_REGISTRY_DIR"] = (folder / (name + "-profile")).string();
         others.push_back(Spawn(list, vars, folder / (name + ".err")));
@@ -368,6 +371,7 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     for (uint32_t k = 2; k < setup.peers; ++k) {
         match.others.push_back(ReadLog(folder / ("client" + std::to_string(k) + ".log")));
         match.othersSummary.push_back(ReadLines(folder / ("client" + std::to_string(k) + ".log.summary")));
+        match.othersErrands.push_back(ReadLog(folder / ("client" + std::to_string(k) + ".log.errands")));
     }
     match.hostDumps = FirstDump(folder / "host-dumps");
     match.clientDumps = FirstDump(folder / "client-dumps");
@@ -717,6 +721,91 @@ TEST(Match, AHostileClientsOrdersAreDroppedOnEveryMachine)
     EXPECT_EQ(match.clientStatus, 0);
     EXPECT_EQ(match.hostStatus, 0);
     ExpectSteps(match, seconds);
+}
+
+// A third machine plays nothing and sends, every seven seconds, one broken
+// message for each kind of check the execution makes (the origin, the acting
+// player, an existing player, the acting player's unit, a point on the map,
+// finite numbers, cheat codes, the game speed): the three machines keep one
+// checksum and every machine sees nothing come of them. Made valid, the
+// messages that a joining machine may send run alike on every machine: the
+// sender's food set aside and paid to player 1, its town centre's rally
+// point.
+struct ThirdsView {
+    uint32_t lines = 0;
+    uint32_t paidToFirst = 0, thirdGave = 0;
+    bool thirdRallied = false, anyRallied = false, anyHeld = false, anyTribute = false;
+};
+
+ThirdsView ExpectThreeMachinesAlike(const Match& match)
+{
+    ThirdsView view;
+    EXPECT_EQ(match.clientStatus, 0);
+    EXPECT_EQ(match.hostStatus, 0);
+    EXPECT_GT(ExpectSameLogs(match), 0u);
+    if (match.others.size() != 1 || match.othersErrands.size() != 1) {
+        ADD_FAILURE() << "no third machine";
+        return view;
+    }
+    EXPECT_EQ(match.othersStatus.at(0), 0);
+    uint32_t compared = 0;
+    for (const auto& [step, line] : match.others[0]) {
+        const auto host = match.host.find(step);
+        if (host == match.host.end()) continue;
+        ++compared;
+        if (host->second != line) {
+            ADD_FAILURE() << "host " << host->second << ", third " << line;
+            break;
+        }
+    }
+    EXPECT_GT(compared, 0u);
+    for (const auto* errands : {&match.clientErrands, &match.othersErrands[0]})
+        for (const auto& [second, line] : *errands) {
+            const auto host = match.hostErrands.find(second);
+            if (host != match.hostErrands.end()) {
+                EXPECT_EQ(host->second, line) << "second " << second;
+            }
+        }
+    for (const auto& [second, line] : match.hostErrands) {
+        ++view.lines;
+        for (const auto& [player, e] : ParseErrands(line)) {
+            view.anyRallied = view.anyRallied || e.rallyX != "-";
+            view.anyHeld = view.anyHeld || e.held != 0;
+            view.anyTribute = view.anyTribute || e.given != 0 || e.received != 0;
+            if (player == "p1") view.paidToFirst = e.received;
+            if (player == "p3") {
+                view.thirdGave = e.given;
+                view.thirdRallied = view.thirdRallied || e.rallyX != "-";
+            }
+        }
+    }
+    return view;
+}
+
+TEST(Match, AThirdMachinesBrokenMessagesAreDroppedAlikeAndMadeValidRun)
+{
+    const uint32_t seconds = std::max(30u, Seconds(300) / 10);
+    const std::vector<std::string> both{"players=4", "errands=1"};
+    struct Setup setup{"third", seconds, both, {}, 8, {}, false};
+    setup.peers = 3;
+    {
+        SCOPED_TRACE("broken");
+        setup.third = {"hostile=2"};
+        const ThirdsView view = ExpectThreeMachinesAlike(Play(setup));
+        EXPECT_GT(view.lines, seconds / 2);
+        EXPECT_FALSE(view.anyRallied);
+        EXPECT_FALSE(view.anyHeld);
+        EXPECT_FALSE(view.anyTribute);
+    }
+    {
+        SCOPED_TRACE("made valid");
+        setup.third = {"hostile=3"};
+        const ThirdsView view = ExpectThreeMachinesAlike(Play(setup));
+        EXPECT_TRUE(view.thirdRallied);
+        EXPECT_GT(view.thirdGave, 0u);
+        EXPECT_EQ(view.paidToFirst, view.thirdGave);
+        EXPECT_FALSE(view.anyHeld);
+    }
 }
 
 // The joining machine leaves the running game: both machines run its
