@@ -44,9 +44,10 @@
 //     machine=K   client: which joining machine this is (1..peers-1); it
 //                 plays player K+1 and joins under that player's name
 //     economy=N   1: the scripted players also train, build and gather,
-//                 set their town centre's rally point and pay tribute (each
-//                 machine writes what it sees of these once a game second
-//                 to LOG.errands); 2: they play a whole game (and resign
+//                 set their town centre's rally point, send five villagers
+//                 against two animals and pay tribute (each machine writes
+//                 what it sees of these once a game second to LOG.errands,
+//                 and of the attack to LOG.attack); 2: they play a whole game (and resign
 //                 once beaten)
 //
 // The environment names the game folder (CORVANE_GAME_DIR), the profile
@@ -654,7 +655,8 @@ public:
     // Errands at fixed game seconds of the economy script, each an order
     // whose result every machine can see: the town centre's rally point,
     // then tribute of food to the other player.
-    static constexpr uint32_t kRallySecond = 30, kTributeSecond = 90;
+    static constexpr uint32_t kRallySecond = 30, kAttackSecond = 60, kTributeSecond = 90;
+    static constexpr size_t kAttackers = 5;
     static constexpr int32_t kTributeFood = 10;
     static constexpr float kRallyOffset = 4.5f; // the rally point lies this far from the centre on both axes
     static ZVComplexUnit* TownCentre(RTSPlayer& player)
@@ -706,6 +708,64 @@ public:
         return line;
     }
 
+    // The attack errand, as every machine can work it out from the world at
+    // its second: the player's first five villagers (in its list's order)
+    // attack two of nature's animals, the one nearest the town centre and the
+    // one farthest from it; empty when there are not five villagers, a
+    // centre and two animals.
+    struct AttackPick {
+        std::vector<ZVComplexUnit*> attackers;
+        ZVComplexUnit* nearest = nullptr;
+        ZVComplexUnit* farthest = nullptr;
+    };
+    static AttackPick PickAttack(RTSPlayer& player)
+    {
+        AttackPick pick;
+        ZVComplexUnit* centre = TownCentre(player);
+        RTSPlayer* nature = gWorld.GetPlayer(0);
+        if (centre == nullptr || nature == nullptr) return pick;
+        for (RTSUnit* u = player.GetFirstUnit(); u != nullptr && pick.attackers.size() < kAttackers; u = u->GetNextInPlayer()) {
+            ZVComplexUnit* v = AsFull(u);
+            if (v != nullptr && IsAlive(*v) && v->GetClass() != nullptr && v->GetClass()->mKind == kCitizenKind)
+                pick.attackers.push_back(v);
+        }
+        float nearest = 1e12f, farthest = -1.0f;
+        for (RTSUnit* u = nature->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            ZVComplexUnit* animal = AsFull(u);
+            if (animal == nullptr || !IsAlive(*animal) || animal->GetClass() == nullptr ||
+                animal->GetClass()->IsBuilding() || animal->GetMaxVelocity() <= 0.0f)
+                continue;
+            const float d = Distance2(*animal, *centre);
+            if (d < nearest) {
+                nearest = d;
+                pick.nearest = animal;
+            }
+            if (d > farthest) {
+                farthest = d;
+                pick.farthest = animal;
+            }
+        }
+        if (pick.attackers.size() < kAttackers || pick.nearest == nullptr || pick.nearest == pick.farthest) pick = {};
+        return pick;
+    }
+    // Per player picked: the target of each attacker's first goal (in the
+    // order they were selected), then the farthest and the nearest animal.
+    static std::string AttackLine(const std::map<uint32_t, std::vector<uint32_t>>& picks)
+    {
+        std::string line;
+        for (const auto& [number, ids] : picks) {
+            line += " p" + std::to_string(number);
+            for (size_t i = 0; i < ids.size(); ++i) {
+                ZVComplexUnit* unit = i < kAttackers ? AsFull(gWorld.GetUnit(ids[i])) : nullptr;
+                const ZVGoalQueueContainer* queue = unit != nullptr ? unit->GetGoalQueue(0) : nullptr;
+                const ZVComplexUnit* target =
+                    i >= kAttackers ? nullptr : queue != nullptr ? ZVGetGoalTargetUnit(queue->GetFront()) : nullptr;
+                line += " " + std::to_string(i >= kAttackers ? ids[i] : target != nullptr ? target->GetID() : 0u);
+            }
+        }
+        return line;
+    }
+
 private:
     static constexpr uint32_t kCentreRallyQueue = 1; // the goal queue a producer's rally goal waits in
     bool Errand(ZVPlayer& me, uint32_t gameSecond)
@@ -715,6 +775,28 @@ private:
             if (centre == nullptr) return false;
             const auto [x, y] = RallyPoint(*centre);
             Order({centre}, new ZVMSetRallyGoal(centre->GetID(), x, y));
+            return true;
+        }
+        if (gameSecond == kAttackSecond) {
+            const AttackPick pick = PickAttack(me);
+            if (pick.attackers.empty()) return false;
+            Select(pick.attackers);
+            auto* attack = new ZVMAttackUnits;
+            attack->AddTarget(pick.nearest->GetID());
+            attack->AddTarget(pick.farthest->GetID());
+            mSend(attack);
+            mAttacking.clear();
+            for (const ZVComplexUnit* a : pick.attackers) mAttacking.push_back(a->GetID());
+            return true;
+        }
+        if (gameSecond == kAttackSecond + 2 && !mAttacking.empty()) {
+            // Back to work: halted, the villagers are idle for the economy.
+            std::vector<ZVComplexUnit*> back;
+            for (uint32_t id : mAttacking)
+                if (ZVComplexUnit* v = AsFull(gWorld.GetUnit(id)); v != nullptr && IsAlive(*v)) back.push_back(v);
+            mAttacking.clear();
+            if (back.empty()) return false;
+            Order(back, new ZVMHaltSelectedGroup);
             return true;
         }
         if (gameSecond == kTributeSecond) {
@@ -729,6 +811,7 @@ private:
         }
         return false;
     }
+    std::vector<uint32_t> mAttacking; // the attack errand's villagers, until they are sent back to work
     static constexpr int32_t kTownCentreClass = 3, kTowerClass = 4, kHouseClass = 26, kBarracksClass = 27,
                              kDockClass = 28, kFarmClass = 1597;
     // Farming starts when the wild food near a town runs out (earlier, the
@@ -2633,6 +2716,8 @@ int main(int argc, char** argv)
         const uint32_t endMs = s.seconds * 1000u;
         uint32_t lastSecond = 0;
         std::vector<std::string> errands; // the errands' state, once a game second
+        std::map<uint32_t, std::vector<uint32_t>> attackPicks; // per player its attackers, then the far and near target
+        std::string attackLine;
         uint32_t checksumTicks = 0;
         bool foundOutOfSynch = false, dumped = false;
         bool ended = false;
@@ -2718,8 +2803,22 @@ int main(int argc, char** argv)
             const uint32_t second = physics.GetGameTimeMs() / 1000u;
             if (second != lastSecond) {
                 lastSecond = second;
-                if (s.economy == 1 || s.errands)
+                if (s.economy == 1 || s.errands) {
                     errands.push_back(std::to_string(second) + ScriptedPlayer::ErrandLine());
+                    // The attack errand's picks, as this machine works them
+                    // out, and a second later what the attackers went for.
+                    if (second == ScriptedPlayer::kAttackSecond)
+                        for (uint32_t number = 1; number <= 2 && number < gWorld.GetPlayerCount(); ++number) {
+                            const ScriptedPlayer::AttackPick pick = ScriptedPlayer::PickAttack(*gWorld.GetPlayer(number));
+                            if (pick.attackers.empty()) continue;
+                            std::vector<uint32_t>& ids = attackPicks[number];
+                            for (const ZVComplexUnit* a : pick.attackers) ids.push_back(a->GetID());
+                            ids.push_back(pick.farthest->GetID());
+                            ids.push_back(pick.nearest->GetID());
+                        }
+                    if (second == ScriptedPlayer::kAttackSecond + 1)
+                        attackLine = std::to_string(second) + ScriptedPlayer::AttackLine(attackPicks);
+                }
                 if (s.hostile < 2) player.Decide(second);
                 if (s.hostile == 1 && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);
                 if (s.hostile >= 2 && !host && second % 7 == 3) SendOnePerCheck(*client, me, s.hostile == 3);
@@ -2756,6 +2855,7 @@ int main(int argc, char** argv)
         if (!out) status = 1;
         std::ofstream errandLog(s.log + ".errands");
         for (const std::string& line : errands) errandLog << line << "\n";
+        std::ofstream(s.log + ".attack") << attackLine << "\n";
         std::ofstream economy(s.log + ".economy");
         for (const std::string& line : physics.mEconomy) economy << line << "\n";
         std::ofstream summary(s.log + ".summary");

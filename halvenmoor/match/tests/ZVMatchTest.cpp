@@ -54,6 +54,10 @@ struct Match {
     // its town centre's place, its rally point and its food tribute.
     std::map<uint32_t, std::string> hostErrands;
     std::map<uint32_t, std::string> clientErrands;
+    // The attack errand: "second p1 t1 t2 t3 t4 t5 far near p2 ...", the
+    // target each attacker went for a second after the order.
+    std::vector<std::string> hostAttack;
+    std::vector<std::string> clientAttack;
     // The removals each machine ran: "player P removed after step S".
     std::vector<std::string> hostRemovals;
     std::vector<std::string> clientRemovals;
@@ -364,6 +368,8 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     match.clientEconomy = ReadLog(folder / "client.log.economy");
     match.hostErrands = ReadLog(folder / "host.log.errands");
     match.clientErrands = ReadLog(folder / "client.log.errands");
+    match.hostAttack = ReadLines(folder / "host.log.attack");
+    match.clientAttack = ReadLines(folder / "client.log.attack");
     match.hostSummary = ReadLines(folder / "host.log.summary");
     match.clientSummary = ReadLines(folder / "client.log.summary");
     match.hostRemovals = ReadLines(folder / "host.log.removals");
@@ -517,6 +523,38 @@ void ExpectTheErrandsRan(const Match& match, uint32_t seconds)
     }
 }
 
+// At second 60 each scripted player sent its first five villagers against
+// two animals at once (one message, two targets): attackers 1, 3 and 5 of
+// the selection went for the farther one, 2 and 4 for the nearer, alike on
+// both machines.
+void ExpectTheAttackDealtItsTargets(const Match& match, uint32_t seconds)
+{
+    if (seconds < 62) return;
+    ASSERT_EQ(match.hostAttack.size(), 1u);
+    EXPECT_EQ(match.clientAttack, match.hostAttack);
+    std::istringstream fields(match.hostAttack.front());
+    uint32_t second = 0;
+    fields >> second;
+    EXPECT_EQ(second, 61u);
+    std::string name;
+    uint32_t players = 0;
+    while (fields >> name) {
+        SCOPED_TRACE(name);
+        uint32_t t[5] = {}, farther = 0, nearer = 0;
+        for (uint32_t& target : t) fields >> target;
+        fields >> farther >> nearer;
+        ASSERT_TRUE(fields || fields.eof());
+        ++players;
+        EXPECT_NE(farther, nearer);
+        EXPECT_EQ(t[0], farther);
+        EXPECT_EQ(t[2], farther);
+        EXPECT_EQ(t[4], farther);
+        EXPECT_EQ(t[1], nearer);
+        EXPECT_EQ(t[3], nearer);
+    }
+    EXPECT_EQ(players, 2u);
+}
+
 // Where ZV_MATCH_LOGS names a folder, the host also records the match and
 // the recording is kept there as "plain.zvr" beside the logs: another build
 // plays it back to this build's checksums.
@@ -535,6 +573,7 @@ TEST(Match, TwoMachinesPlayTheSameMatch)
     ExpectSteps(match, seconds);
     ExpectTheEconomyGrew(match);
     ExpectTheErrandsRan(match, seconds);
+    ExpectTheAttackDealtItsTargets(match, seconds);
     if (keepRecording) {
         std::error_code failed;
         fs::copy_file(saves / recording, fs::path(logs) / "plain.zvr", fs::copy_options::overwrite_existing, failed);
