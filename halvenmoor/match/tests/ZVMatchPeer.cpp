@@ -25,7 +25,8 @@
 //     hostile=N   1: the client also sends malformed and foreign orders;
 //                 2: this joining machine plays nothing but sends, every
 //                 seven seconds, one broken message per kind of check; 3:
-//                 the same messages made valid
+//                 the same messages made valid; 4: only the selections
+//                 the broken ones go with
 //     errands=1   each machine writes once a game second to LOG.errands
 //                 what it sees of rally points and tribute (as
 //                 with economy=1)
@@ -161,8 +162,8 @@ struct Settings {
     uint32_t corruptAt = 0;
     bool lagLoss = false;
     bool errands = false;          // the errands' log without the economy script
-    uint32_t hostile = 0;          // 1: the client also sends broken orders; 2, 3: this machine sends only the
-                                   // orders of SendOnePerCheck, broken (2) or made valid (3)
+    uint32_t hostile = 0;          // 1: the client also sends broken orders; 2, 3, 4: this machine sends only the
+                                   // orders of SendOnePerCheck, broken (2), made valid (3) or their selections (4)
     std::vector<uint32_t> saveAt;  // the host saves after the tick that reaches each step
     std::string saveName;          // saved games are "<name>-<step>.zvs"
     std::string inputs;            // every tick's messages, written (host) or read (replay)
@@ -1923,13 +1924,24 @@ void SendHostileOrders(ZVClient& client, uint32_t me, URandom& random)
 // machine drops them alike and nothing changes. Made valid (where a joining
 // machine may send the message at all), each runs: the sender's food set
 // aside and paid to player 1, its town centre's rally point, its unit's walk.
-void SendOnePerCheck(ZVClient& client, uint32_t me, bool valid)
+// Or only the selections the broken ones go with: the game the broken ones
+// leave as it is.
+enum class OnePerCheck { kBroken, kValid, kSelectionsOnly };
+
+void SendOnePerCheck(ZVClient& client, uint32_t me, OnePerCheck kind)
 {
     constexpr uint32_t kFoodSetAside = 25, kFood = 2;
+    const bool valid = kind == OnePerCheck::kValid, orders = kind != OnePerCheck::kSelectionsOnly;
     auto* mine = gWorld.GetPlayer(me);
     auto* first = gWorld.GetPlayer(1);
     if (mine == nullptr || first == nullptr) return;
     const auto send = [&](ZVMessage* m) { client.ProcessLocalUserInput(m, kneSlotAll); };
+    const auto order = [&](ZVMessage* m) {
+        if (orders)
+            send(m);
+        else
+            m->Dereference();
+    };
     ZVComplexUnit* ownCentre = ScriptedPlayer::TownCentre(*mine);
     ZVComplexUnit* otherCentre = ScriptedPlayer::TownCentre(*first);
     ZVComplexUnit* walker = nullptr;
@@ -1938,32 +1950,34 @@ void SendOnePerCheck(ZVClient& client, uint32_t me, bool valid)
                                              !full->GetClass()->IsBuilding() && full->GetMaxVelocity() > 0.0f)
             walker = full;
     // The origin: a message only the host sends.
-    if (!valid) send(new ZVMNewEdictEnacted);
+    if (!valid) order(new ZVMNewEdictEnacted);
     // The acting player: another player's food set aside for tribute.
-    send(new ZVMAddRemoveResources(kFoodSetAside, valid ? me : 1, kFood, 0));
+    order(new ZVMAddRemoveResources(kFoodSetAside, valid ? me : 1, kFood, 0));
     // An existing player: tribute to a player the world does not have.
     auto* tribute = new ZVMPayTribute;
     tribute->mResource2 = kFoodSetAside;
     tribute->mRecipient = valid ? 1 : 9;
-    send(tribute);
+    order(tribute);
     // The acting player's unit: another player's town centre given a rally point.
     if (ownCentre != nullptr && otherCentre != nullptr) {
         send(new ZVMSelectUnits({ownCentre->GetID()}, static_cast<uint8_t>(me), 0));
         const auto [x, y] = ScriptedPlayer::RallyPoint(*ownCentre);
-        send(new ZVMSetRallyGoal(valid ? ownCentre->GetID() : otherCentre->GetID(), x, y));
+        order(new ZVMSetRallyGoal(valid ? ownCentre->GetID() : otherCentre->GetID(), x, y));
+        // A point on the map: the own centre's rally point off it.
+        if (!valid) order(new ZVMSetRallyGoal(ownCentre->GetID(), -50.0f, 1e9f));
     }
     if (walker != nullptr) {
+        // Finite numbers: a walk to a point that is not a number (a walk
+        // off the map is no fault: it ends at the map's nearest tile).
         send(new ZVMSelectUnits({walker->GetID()}, static_cast<uint8_t>(me), 0));
-        // A point on the map, and finite numbers.
         const float x = walker->mPosition.GetX(), y = walker->mPosition.GetY();
-        send(new ZVMPathTo(valid ? std::max(1.0f, x - 2.0f) : -50.0f, valid ? y : 1e9f));
-        if (!valid) send(new ZVMPathTo(std::nanf(""), 3.0f));
+        order(valid ? new ZVMPathTo(std::max(1.0f, x - 2.0f), y) : new ZVMPathTo(std::nanf(""), 3.0f));
     }
     if (valid) return;
     // Cheat codes, off in this game.
-    send(new ZVMCheatCode(1, me));
+    order(new ZVMCheatCode(1, me));
     // The game speed: beyond the range the world allows.
-    send(new ZVMGameSpeed(1000.0f));
+    order(new ZVMGameSpeed(1000.0f));
 }
 
 // The recorded ticks: per tick the step count before it, its
@@ -2821,7 +2835,11 @@ int main(int argc, char** argv)
                 }
                 if (s.hostile < 2) player.Decide(second);
                 if (s.hostile == 1 && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);
-                if (s.hostile >= 2 && !host && second % 7 == 3) SendOnePerCheck(*client, me, s.hostile == 3);
+                if (s.hostile >= 2 && !host && second % 7 == 3)
+                    SendOnePerCheck(*client, me,
+                                    s.hostile == 2   ? OnePerCheck::kBroken
+                                    : s.hostile == 3 ? OnePerCheck::kValid
+                                                     : OnePerCheck::kSelectionsOnly);
                 if (!host && s.leaveAt != 0 && second >= s.leaveAt && !leaveSent) {
                     leaveSent = true;
                     std::fprintf(stderr, "halvenmoor_match_peer client: leaves after step %u\n", physics.GetStepCount());

@@ -766,7 +766,9 @@ TEST(Match, AHostileClientsOrdersAreDroppedOnEveryMachine)
 // message for each kind of check the execution makes (the origin, the acting
 // player, an existing player, the acting player's unit, a point on the map,
 // finite numbers, cheat codes, the game speed): the three machines keep one
-// checksum and every machine sees nothing come of them. Made valid, the
+// checksum and every machine sees nothing come of them; the game goes step
+// for step as one where the third machine sends only the selections the
+// broken messages go with. Made valid, the
 // messages that a joining machine may send run alike on every machine: the
 // sender's food set aside and paid to player 1, its town centre's rally
 // point.
@@ -830,11 +832,26 @@ TEST(Match, AThirdMachinesBrokenMessagesAreDroppedAlikeAndMadeValidRun)
     {
         SCOPED_TRACE("broken");
         setup.third = {"hostile=2"};
-        const ThirdsView view = ExpectThreeMachinesAlike(Play(setup));
+        const Match match = Play(setup);
+        const ThirdsView view = ExpectThreeMachinesAlike(match);
         EXPECT_GT(view.lines, seconds / 2);
         EXPECT_FALSE(view.anyRallied);
         EXPECT_FALSE(view.anyHeld);
         EXPECT_FALSE(view.anyTribute);
+        // The same game with only the selections the broken messages went
+        // with: step for step the same checksums, so nothing came of them.
+        setup.third = {"hostile=4"};
+        const Match selections = Play(setup);
+        ExpectThreeMachinesAlike(selections);
+        ASSERT_FALSE(selections.host.empty());
+        EXPECT_EQ(selections.host.size(), match.host.size());
+        uint32_t differing = 0;
+        for (const auto& [step, line] : selections.host) {
+            const auto other = match.host.find(step);
+            if (other != match.host.end() && other->second != line && ++differing <= 3)
+                ADD_FAILURE() << "with the broken messages " << other->second << ", without " << line;
+        }
+        EXPECT_EQ(differing, 0u);
     }
     {
         SCOPED_TRACE("made valid");
