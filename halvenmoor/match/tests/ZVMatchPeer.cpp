@@ -1912,7 +1912,8 @@ void SendHostileOrders(ZVClient& client, uint32_t me, URandom& random)
         orders.push_back(new ZVMPathTo(5.0f, 5.0f));
         orders.push_back(new ZVMKillUnit(1));
     }
-    // Off the map and not finite.
+    // Off the map (no fault: the walk ends at the map's nearest tile) and
+    // not finite.
     orders.push_back(new ZVMPathTo(-50.0f, 1e9f));
     orders.push_back(new ZVMPathTo(std::nanf(""), 3.0f));
     // Types only the host may send.
