@@ -453,7 +453,7 @@ void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
     auto& order = static_cast<ZVMResearchTechnology&>(message);
     ZVPlayer& player = call.mSender;
     ZVTechTree* tree = player.GetTechTree();
-    const ZVComplexUnit* building = FindUnit(call.mWorld, order.mUnitID);
+    ZVComplexUnit* building = FindUnit(call.mWorld, order.mUnitID);
     const int32_t itemId = static_cast<int32_t>(order.mItemID);
     ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(itemId) : nullptr;
     if (building == nullptr || building->mHitPoints <= 0) {
@@ -498,7 +498,11 @@ void ResearchTechnology(ZVMessage& message, ZVMessageCall& call)
     }
     const uint8_t workingMode =
         use.mCommand == ZVResearchUnitCommand::WorkingMode ? NewWorkingMode(members, selection) : 0;
-    ZVComplexUnit* chosen = nullptr;
+    // A computer player names the building it wants: that building makes a
+    // one-building item unless a selected one has a shorter queue. A human
+    // player's item goes to a selected building only.
+    const auto* owner = dynamic_cast<const ZVPlayer*>(building->GetOwner());
+    ZVComplexUnit* chosen = use.mOneBuilding && owner != nullptr && !owner->IsHuman() ? building : nullptr;
     int32_t best = 10000;
     bool queued = false;
     for (ZVComplexUnit* member : members) {

@@ -2,6 +2,7 @@
 // joining, the lock-step tick stream, pause and resume, tuning and booting,
 // host migration and file transfer.
 
+#include <algorithm>
 #include <fstream>
 #include <numeric>
 
@@ -184,6 +185,37 @@ TEST_F(SessionTest, ASlowClientIsTunedForAndBootedWhenItStopsAnswering)
     EXPECT_FALSE(Host().GetMessageManager()->IsRegistered(slowSlot));
     SendInput(mClients[0].get(), 9, true);
     EXPECT_TRUE(WaitForValues({9}, {&Host().mSimulation, &mClients[0]->mSimulation}));
+}
+
+// A wait for every machine's answer that ends by booting the machine that
+// never answers gives the ticks back the send interval from before the
+// wait, not the default one (the network tuning may move it a step or two
+// from there as the ticks go on).
+TEST_F(SessionTest, AWaitEndedByBootingTheSilentMachineRestoresTheIntervalFromBeforeIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSession(2));
+    const uint8_t silentSlot = mClients[1]->GetMySendToSlot();
+    const uint32_t defaultInterval = Host().GetSendInterval();
+    const uint32_t before = defaultInterval + 300;
+    Host().SetSendInterval(before);
+    ASSERT_TRUE(WaitFor([&] { return Host().GetSendInterval() == before; }));
+    const FilterReset filterReset{mNetwork};
+    mNetwork.SetFilter([&](const UWideString&, NEMemoryNetwork::Direction direction, uint32_t client,
+                           std::vector<unsigned char>&) {
+        return !(direction == NEMemoryNetwork::Direction::kToHost && client == silentSlot);
+    });
+    NEMessageRef<> pause(new NEMPauseGame(1, kneSlotHost));
+    pause->SetOriginatingSlot(kneSlotHost);
+    Host().SendToAllAndWait(pause.Get(), 200, 2);
+    // While it waits, the host ticks slowly.
+    ASSERT_TRUE(WaitFor([&] { return Host().GetProcessingSendToAllAndWait(); }));
+    EXPECT_NE(Host().GetSendInterval(), before);
+    ASSERT_TRUE(WaitFor([&] { return !Host().Booted().empty(); }, 40000));
+    EXPECT_EQ(Host().Booted(), std::vector<uint8_t>{silentSlot});
+    ASSERT_TRUE(WaitFor([&] { return !Host().GetProcessingSendToAllAndWait(); }, 40000));
+    const uint32_t after = Host().GetSendInterval();
+    EXPECT_LE(std::max(after, before) - std::min(after, before), 40u) << after;
+    EXPECT_GT(after, defaultInterval + 200) << after;
 }
 
 TEST_F(SessionTest, ALostHostIsReplacedByMigration)

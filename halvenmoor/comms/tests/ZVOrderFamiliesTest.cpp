@@ -999,6 +999,44 @@ TEST_F(ResearchOrders, ItemsGoToTheShortestQueueToEveryBuildingOrWaitForTheUnitI
     }
 }
 
+// The building the order names: a computer player's makes a one-building
+// item unless a selected building has a shorter queue; a human player's item
+// goes only to a selected building. An item for every building goes only to
+// the selected ones, whoever sends it.
+TEST_F(ResearchOrders, AComputerPlayersNamedBuildingMakesTheItemWhenNoSelectedOneIsShorter)
+{
+    using Ids = std::vector<int32_t>;
+    struct Case {
+        const char* what;
+        bool human;
+        int32_t item;
+        bool selectOther; // the other building is selected (the named one never is)
+        Ids namedAfter, otherAfter;
+    };
+    const Case cases[] = {
+        {"computer, nothing selected: the named building", false, kUnitItem, false, {kImprovement, kUnitItem}, {}},
+        {"human, nothing selected: nothing", true, kUnitItem, false, {kImprovement}, {}},
+        {"computer, a shorter selected queue takes it", false, kUnitItem, true, {kImprovement}, {kUnitItem}},
+        {"human, a selected building takes it", true, kUnitItem, true, {kImprovement}, {kUnitItem}},
+        {"computer, an item for every building: the selected only", false, kImprovement, false, {kImprovement}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FamilyWorld w;
+        Prepare(w);
+        w.Player(1).SetHuman(c.human);
+        ZVComplexUnit* named = w.Add(classes->barracks, 1, 0.0f, 0.0f);
+        ZVComplexUnit* other = w.Add(classes->barracks, 1, 4.0f, 0.0f);
+        named->mConstructionComplete = other->mConstructionComplete = 1;
+        named->mProductionItemId = kImprovement;
+        w.Select(c.selectOther ? std::vector<ZVComplexUnit*>{other} : std::vector<ZVComplexUnit*>{}, 1);
+        ZVMResearchTechnology order(named->GetID(), uint32_t(c.item), 0);
+        ASSERT_TRUE(w.Send(order, 1));
+        EXPECT_EQ(Work(named), c.namedAfter);
+        EXPECT_EQ(Work(other), c.otherAfter);
+    }
+}
+
 TEST_F(ResearchOrders, TheModeSwitchIsHeardOnlyOnTheSendersMachine)
 {
     for (uint32_t local : {1u, 2u}) {

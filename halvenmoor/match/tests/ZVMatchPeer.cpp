@@ -22,7 +22,14 @@
 //     dumps=DIR   where out-of-synch dumps go (default: the current folder)
 //     corrupt=N   at step N this machine alone changes one unit's hit points
 //     lagloss=1   20 % loss and 50-150 ms lag on the client's traffic
-//     hostile=1   the client also sends malformed and foreign orders
+//     hostile=N   1: the client also sends malformed and foreign orders;
+//                 2: this joining machine plays nothing but sends, every
+//                 seven seconds, one broken message per kind of check; 3:
+//                 the same messages made valid; 4: only the selections
+//                 the broken ones go with
+//     errands=1   each machine writes once a game second to LOG.errands
+//                 what it sees of rally points and tribute (as
+//                 with economy=1)
 //     netsave=N   host: after step N every machine saves the game by the
 //                 load-or-save message, between ticks, as "<savename>-net-
 //                 <host|client>.zvs" (the two share one folder here)
@@ -37,8 +44,12 @@
 //                 every player is a human one, each on its own machine)
 //     machine=K   client: which joining machine this is (1..peers-1); it
 //                 plays player K+1 and joins under that player's name
-//     economy=N   1: the scripted players also train, build and gather;
-//                 2: they play a whole game (and resign once beaten)
+//     economy=N   1: the scripted players also train, build and gather,
+//                 set their town centre's rally point, send five villagers
+//                 against two animals and pay tribute (each machine writes
+//                 what it sees of these once a game second to LOG.errands,
+//                 and of the attack to LOG.attack); 2: they play a whole game (and resign
+//                 once beaten)
 //
 // The environment names the game folder (CORVANE_GAME_DIR), the profile
 // folder (CORVANE_REGISTRY_DIR), the shared clock (ZV_MATCH_CLOCK), the
@@ -150,7 +161,9 @@ struct Settings {
     std::string dumps;
     uint32_t corruptAt = 0;
     bool lagLoss = false;
-    bool hostile = false;
+    bool errands = false;          // the errands' log without the economy script
+    uint32_t hostile = 0;          // 1: the client also sends broken orders; 2, 3, 4: this machine sends only the
+                                   // orders of SendOnePerCheck, broken (2), made valid (3) or their selections (4)
     std::vector<uint32_t> saveAt;  // the host saves after the tick that reaches each step
     std::string saveName;          // saved games are "<name>-<step>.zvs"
     std::string inputs;            // every tick's messages, written (host) or read (replay)
@@ -186,7 +199,8 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "dumps") s.dumps = value;
         else if (key == "corrupt") s.corruptAt = number();
         else if (key == "lagloss") s.lagLoss = value == "1";
-        else if (key == "hostile") s.hostile = value == "1";
+        else if (key == "hostile") s.hostile = number();
+        else if (key == "errands") s.errands = value == "1";
         else if (key == "save") {
             for (size_t at = 0; at < value.size();) {
                 const size_t colon = std::min(value.find(':', at), value.size());
@@ -597,6 +611,7 @@ public:
             mobile.erase(std::remove_if(mobile.begin(), mobile.end(),
                                         [](const ZVComplexUnit* u) { return u->GetClass()->mKind == kCitizenKind; }),
                          mobile.end());
+            if (Errand(*me, gameSecond)) return;
             // One second in two goes to the economy.
             if (mRandom.Generate() < 0.5 && EconomyOrder(*me, villagers, gameSecond)) return;
         }
@@ -638,7 +653,166 @@ public:
         }
     }
 
+    // Errands at fixed game seconds of the economy script, each an order
+    // whose result every machine can see: the town centre's rally point,
+    // then tribute of food to the other player.
+    static constexpr uint32_t kRallySecond = 30, kAttackSecond = 60, kTributeSecond = 90;
+    static constexpr size_t kAttackers = 5;
+    static constexpr int32_t kTributeFood = 10;
+    static constexpr float kRallyOffset = 4.5f; // the rally point lies this far from the centre on both axes
+    static ZVComplexUnit* TownCentre(RTSPlayer& player)
+    {
+        for (RTSUnit* u = player.GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            ZVComplexUnit* full = AsFull(u);
+            if (full != nullptr && IsAlive(*full) && full->mConstructionComplete != 0 && full->GetClass() != nullptr &&
+                full->GetClass()->mId == kTownCentreClass)
+                return full;
+        }
+        return nullptr;
+    }
+    // The rally point: a little from the centre towards the map's middle.
+    static std::pair<float, float> RallyPoint(const ZVComplexUnit& centre)
+    {
+        const float half = MapSide() * 0.5f, x = centre.mPosition.GetX(), y = centre.mPosition.GetY();
+        return {std::floor(x) + (x < half ? kRallyOffset : -kRallyOffset),
+                std::floor(y) + (y < half ? kRallyOffset : -kRallyOffset)};
+    }
+    // Per player, as the simulation has it: its town centre's place and the
+    // point its rally queue leads to ("- -" for none), and the food it has
+    // given, received and set aside in tribute.
+    static std::string ErrandLine()
+    {
+        std::string line;
+        char text[160];
+        for (uint32_t number = 1; number < gWorld.GetPlayerCount(); ++number) {
+            auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(number));
+            if (player == nullptr) continue;
+            ZVComplexUnit* centre = TownCentre(*player);
+            std::string rally = "- -", at = "- -";
+            if (centre != nullptr) {
+                std::snprintf(text, sizeof text, "%.2f %.2f", double(centre->mPosition.GetX()),
+                              double(centre->mPosition.GetY()));
+                at = text;
+                const ZVGoalQueueContainer* queue = centre->GetGoalQueue(kCentreRallyQueue);
+                if (const ZVUnitGoal* goal = queue != nullptr ? queue->GetFront() : nullptr) {
+                    GE3DPoint point;
+                    goal->GetTargetPoint(point);
+                    std::snprintf(text, sizeof text, "%.2f %.2f", double(point.GetX()), double(point.GetY()));
+                    rally = text;
+                }
+            }
+            std::snprintf(text, sizeof text, " p%u %s %s %u %u %d", number, at.c_str(), rally.c_str(),
+                          player->mTributeGiven[size_t(kFood)], player->mTributeReceived[size_t(kFood)],
+                          player->mHeldTribute[size_t(kFood)]);
+            line += text;
+        }
+        return line;
+    }
+
+    // The attack errand, as every machine can work it out from the world at
+    // its second: the player's first five villagers (in its list's order)
+    // attack two of nature's animals, the one nearest the town centre and the
+    // one farthest from it; empty when there are not five villagers, a
+    // centre and two animals.
+    struct AttackPick {
+        std::vector<ZVComplexUnit*> attackers;
+        ZVComplexUnit* nearest = nullptr;
+        ZVComplexUnit* farthest = nullptr;
+    };
+    static AttackPick PickAttack(RTSPlayer& player)
+    {
+        AttackPick pick;
+        ZVComplexUnit* centre = TownCentre(player);
+        RTSPlayer* nature = gWorld.GetPlayer(0);
+        if (centre == nullptr || nature == nullptr) return pick;
+        for (RTSUnit* u = player.GetFirstUnit(); u != nullptr && pick.attackers.size() < kAttackers; u = u->GetNextInPlayer()) {
+            ZVComplexUnit* v = AsFull(u);
+            if (v != nullptr && IsAlive(*v) && v->GetClass() != nullptr && v->GetClass()->mKind == kCitizenKind)
+                pick.attackers.push_back(v);
+        }
+        float nearest = 1e12f, farthest = -1.0f;
+        for (RTSUnit* u = nature->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+            ZVComplexUnit* animal = AsFull(u);
+            if (animal == nullptr || !IsAlive(*animal) || animal->GetClass() == nullptr ||
+                animal->GetClass()->IsBuilding() || animal->GetMaxVelocity() <= 0.0f)
+                continue;
+            const float d = Distance2(*animal, *centre);
+            if (d < nearest) {
+                nearest = d;
+                pick.nearest = animal;
+            }
+            if (d > farthest) {
+                farthest = d;
+                pick.farthest = animal;
+            }
+        }
+        if (pick.attackers.size() < kAttackers || pick.nearest == nullptr || pick.nearest == pick.farthest) pick = {};
+        return pick;
+    }
+    // Per player picked: the target of each attacker's first goal (in the
+    // order they were selected), then the farthest and the nearest animal.
+    static std::string AttackLine(const std::map<uint32_t, std::vector<uint32_t>>& picks)
+    {
+        std::string line;
+        for (const auto& [number, ids] : picks) {
+            line += " p" + std::to_string(number);
+            for (size_t i = 0; i < ids.size(); ++i) {
+                ZVComplexUnit* unit = i < kAttackers ? AsFull(gWorld.GetUnit(ids[i])) : nullptr;
+                const ZVGoalQueueContainer* queue = unit != nullptr ? unit->GetGoalQueue(0) : nullptr;
+                const ZVComplexUnit* target =
+                    i >= kAttackers ? nullptr : queue != nullptr ? ZVGetGoalTargetUnit(queue->GetFront()) : nullptr;
+                line += " " + std::to_string(i >= kAttackers ? ids[i] : target != nullptr ? target->GetID() : 0u);
+            }
+        }
+        return line;
+    }
+
 private:
+    static constexpr uint32_t kCentreRallyQueue = 1; // the goal queue a producer's rally goal waits in
+    bool Errand(ZVPlayer& me, uint32_t gameSecond)
+    {
+        if (gameSecond == kRallySecond) {
+            ZVComplexUnit* centre = TownCentre(me);
+            if (centre == nullptr) return false;
+            const auto [x, y] = RallyPoint(*centre);
+            Order({centre}, new ZVMSetRallyGoal(centre->GetID(), x, y));
+            return true;
+        }
+        if (gameSecond == kAttackSecond) {
+            const AttackPick pick = PickAttack(me);
+            if (pick.attackers.empty()) return false;
+            Select(pick.attackers);
+            auto* attack = new ZVMAttackUnits;
+            attack->AddTarget(pick.nearest->GetID());
+            attack->AddTarget(pick.farthest->GetID());
+            mSend(attack);
+            mAttacking.clear();
+            for (const ZVComplexUnit* a : pick.attackers) mAttacking.push_back(a->GetID());
+            return true;
+        }
+        if (gameSecond == kAttackSecond + 2 && !mAttacking.empty()) {
+            // Back to work: halted, the villagers are idle for the economy.
+            std::vector<ZVComplexUnit*> back;
+            for (uint32_t id : mAttacking)
+                if (ZVComplexUnit* v = AsFull(gWorld.GetUnit(id)); v != nullptr && IsAlive(*v)) back.push_back(v);
+            mAttacking.clear();
+            if (back.empty()) return false;
+            Order(back, new ZVMHaltSelectedGroup);
+            return true;
+        }
+        if (gameSecond == kTributeSecond) {
+            // The tribute screen's way: the amount is set aside first, then paid.
+            const uint32_t other = mMe == 1 ? 2 : 1;
+            mSend(new ZVMAddRemoveResources(uint32_t(kTributeFood), mMe, uint32_t(kFood), 0));
+            auto* tribute = new ZVMPayTribute;
+            tribute->mResource2 = uint32_t(kTributeFood);
+            tribute->mRecipient = static_cast<uint8_t>(other);
+            mSend(tribute);
+            return true;
+        }
+        return false;
+    }
+    std::vector<uint32_t> mAttacking; // the attack errand's villagers, until they are sent back to work
     static constexpr int32_t kTownCentreClass = 3, kTowerClass = 4, kHouseClass = 26, kBarracksClass = 27,
                              kDockClass = 28, kFarmClass = 1597;
     // Farming starts when the wild food near a town runs out (earlier, the
@@ -1738,12 +1912,73 @@ void SendHostileOrders(ZVClient& client, uint32_t me, URandom& random)
         orders.push_back(new ZVMPathTo(5.0f, 5.0f));
         orders.push_back(new ZVMKillUnit(1));
     }
-    // Off the map and not finite.
+    // Off the map (no fault: the walk ends at the map's nearest tile) and
+    // not finite.
     orders.push_back(new ZVMPathTo(-50.0f, 1e9f));
     orders.push_back(new ZVMPathTo(std::nanf(""), 3.0f));
     // Types only the host may send.
     orders.push_back(new ZVMAddRemoveResources(1000, 1, 2, 0));
     for (ZVMessage* order : orders) client.ProcessLocalUserInput(order, kneSlotAll);
+}
+
+// One message for each kind of check the execution makes, broken: every
+// machine drops them alike and nothing changes. Made valid (where a joining
+// machine may send the message at all), each runs: the sender's food set
+// aside and paid to player 1, its town centre's rally point, its unit's walk.
+// Or only the selections the broken ones go with: the game the broken ones
+// leave as it is.
+enum class OnePerCheck { kBroken, kValid, kSelectionsOnly };
+
+void SendOnePerCheck(ZVClient& client, uint32_t me, OnePerCheck kind)
+{
+    constexpr uint32_t kFoodSetAside = 25, kFood = 2;
+    const bool valid = kind == OnePerCheck::kValid, orders = kind != OnePerCheck::kSelectionsOnly;
+    auto* mine = gWorld.GetPlayer(me);
+    auto* first = gWorld.GetPlayer(1);
+    if (mine == nullptr || first == nullptr) return;
+    const auto send = [&](ZVMessage* m) { client.ProcessLocalUserInput(m, kneSlotAll); };
+    const auto order = [&](ZVMessage* m) {
+        if (orders)
+            send(m);
+        else
+            m->Dereference();
+    };
+    ZVComplexUnit* ownCentre = ScriptedPlayer::TownCentre(*mine);
+    ZVComplexUnit* otherCentre = ScriptedPlayer::TownCentre(*first);
+    ZVComplexUnit* walker = nullptr;
+    for (RTSUnit* u = mine->GetFirstUnit(); u != nullptr && walker == nullptr; u = u->GetNextInPlayer())
+        if (ZVComplexUnit* full = AsFull(u); full != nullptr && IsAlive(*full) && full->GetClass() != nullptr &&
+                                             !full->GetClass()->IsBuilding() && full->GetMaxVelocity() > 0.0f)
+            walker = full;
+    // The origin: a message only the host sends.
+    if (!valid) order(new ZVMNewEdictEnacted);
+    // The acting player: another player's food set aside for tribute.
+    order(new ZVMAddRemoveResources(kFoodSetAside, valid ? me : 1, kFood, 0));
+    // An existing player: tribute to a player the world does not have.
+    auto* tribute = new ZVMPayTribute;
+    tribute->mResource2 = kFoodSetAside;
+    tribute->mRecipient = valid ? 1 : 9;
+    order(tribute);
+    // The acting player's unit: another player's town centre given a rally point.
+    if (ownCentre != nullptr && otherCentre != nullptr) {
+        send(new ZVMSelectUnits({ownCentre->GetID()}, static_cast<uint8_t>(me), 0));
+        const auto [x, y] = ScriptedPlayer::RallyPoint(*ownCentre);
+        order(new ZVMSetRallyGoal(valid ? ownCentre->GetID() : otherCentre->GetID(), x, y));
+        // A point on the map: the own centre's rally point off it.
+        if (!valid) order(new ZVMSetRallyGoal(ownCentre->GetID(), -50.0f, 1e9f));
+    }
+    if (walker != nullptr) {
+        // Finite numbers: a walk to a point that is not a number (a walk
+        // off the map is no fault: it ends at the map's nearest tile).
+        send(new ZVMSelectUnits({walker->GetID()}, static_cast<uint8_t>(me), 0));
+        const float x = walker->mPosition.GetX(), y = walker->mPosition.GetY();
+        order(valid ? new ZVMPathTo(std::max(1.0f, x - 2.0f), y) : new ZVMPathTo(std::nanf(""), 3.0f));
+    }
+    if (valid) return;
+    // Cheat codes, off in this game.
+    order(new ZVMCheatCode(1, me));
+    // The game speed: beyond the range the world allows.
+    order(new ZVMGameSpeed(1000.0f));
 }
 
 // The recorded ticks: per tick the step count before it, its
@@ -2495,6 +2730,9 @@ int main(int argc, char** argv)
         if (!s.dumps.empty() && std::getenv("ZV_MATCH_TRACE") != nullptr) trace.open(s.dumps + "/inputs.txt");
         const uint32_t endMs = s.seconds * 1000u;
         uint32_t lastSecond = 0;
+        std::vector<std::string> errands; // the errands' state, once a game second
+        std::map<uint32_t, std::vector<uint32_t>> attackPicks; // per player its attackers, then the far and near target
+        std::string attackLine;
         uint32_t checksumTicks = 0;
         bool foundOutOfSynch = false, dumped = false;
         bool ended = false;
@@ -2580,8 +2818,29 @@ int main(int argc, char** argv)
             const uint32_t second = physics.GetGameTimeMs() / 1000u;
             if (second != lastSecond) {
                 lastSecond = second;
-                player.Decide(second);
-                if (s.hostile && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);
+                if (s.economy == 1 || s.errands) {
+                    errands.push_back(std::to_string(second) + ScriptedPlayer::ErrandLine());
+                    // The attack errand's picks, as this machine works them
+                    // out, and a second later what the attackers went for.
+                    if (second == ScriptedPlayer::kAttackSecond)
+                        for (uint32_t number = 1; number <= 2 && number < gWorld.GetPlayerCount(); ++number) {
+                            const ScriptedPlayer::AttackPick pick = ScriptedPlayer::PickAttack(*gWorld.GetPlayer(number));
+                            if (pick.attackers.empty()) continue;
+                            std::vector<uint32_t>& ids = attackPicks[number];
+                            for (const ZVComplexUnit* a : pick.attackers) ids.push_back(a->GetID());
+                            ids.push_back(pick.farthest->GetID());
+                            ids.push_back(pick.nearest->GetID());
+                        }
+                    if (second == ScriptedPlayer::kAttackSecond + 1)
+                        attackLine = std::to_string(second) + ScriptedPlayer::AttackLine(attackPicks);
+                }
+                if (s.hostile < 2) player.Decide(second);
+                if (s.hostile == 1 && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);
+                if (s.hostile >= 2 && !host && second % 7 == 3)
+                    SendOnePerCheck(*client, me,
+                                    s.hostile == 2   ? OnePerCheck::kBroken
+                                    : s.hostile == 3 ? OnePerCheck::kValid
+                                                     : OnePerCheck::kSelectionsOnly);
                 if (!host && s.leaveAt != 0 && second >= s.leaveAt && !leaveSent) {
                     leaveSent = true;
                     std::fprintf(stderr, "halvenmoor_match_peer client: leaves after step %u\n", physics.GetStepCount());
@@ -2613,6 +2872,9 @@ int main(int argc, char** argv)
         std::ofstream out(s.log);
         for (const std::string& line : physics.mLines) out << line << "\n";
         if (!out) status = 1;
+        std::ofstream errandLog(s.log + ".errands");
+        for (const std::string& line : errands) errandLog << line << "\n";
+        std::ofstream(s.log + ".attack") << attackLine << "\n";
         std::ofstream economy(s.log + ".economy");
         for (const std::string& line : physics.mEconomy) economy << line << "\n";
         std::ofstream summary(s.log + ".summary");

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
@@ -49,6 +50,14 @@ struct Match {
     // At the end: "steps N ms M over 0|1", then one line a player.
     std::vector<std::string> hostSummary;
     std::vector<std::string> clientSummary;
+    // Once a game second, each machine's view of the errands: per player
+    // its town centre's place, its rally point and its food tribute.
+    std::map<uint32_t, std::string> hostErrands;
+    std::map<uint32_t, std::string> clientErrands;
+    // The attack errand: "second p1 t1 t2 t3 t4 t5 far near p2 ...", the
+    // target each attacker went for a second after the order.
+    std::vector<std::string> hostAttack;
+    std::vector<std::string> clientAttack;
     // The removals each machine ran: "player P removed after step S".
     std::vector<std::string> hostRemovals;
     std::vector<std::string> clientRemovals;
@@ -57,6 +66,7 @@ struct Match {
     std::vector<int> othersStatus;
     std::vector<std::map<uint32_t, std::string>> others;
     std::vector<std::vector<std::string>> othersSummary;
+    std::vector<std::map<uint32_t, std::string>> othersErrands;
 };
 
 // One player's line of a match's summary.
@@ -185,6 +195,7 @@ struct Setup {
     std::vector<std::string> host;   // for the host alone
     bool keep = false;               // the folder stays for the caller
     uint32_t peers = 2;              // the machines, the host and the joining ones
+    std::vector<std::string> third = {}; // for the third machine alone
 };
 
 fs::path MatchFolder(const std::string& name)
@@ -325,6 +336,7 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
                                       "seed=" + std::to_string(11 * (k + 1)), "log=" + (folder / (name + ".log")).string()};
         list.insert(list.end(), setup.both.begin(), setup.both.end());
         list.push_back("peers=" + std::to_string(setup.peers));
+        if (k == 2) list.insert(list.end(), setup.third.begin(), setup.third.end());
         auto vars = env("client");
         vars["CORVANE_REGISTRY_DIR"] = (folder / (name + "-profile")).string();
         others.push_back(Spawn(list, vars, folder / (name + ".err")));
@@ -354,6 +366,10 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     match.client = ReadLog(folder / "client.log");
     match.hostEconomy = ReadLog(folder / "host.log.economy");
     match.clientEconomy = ReadLog(folder / "client.log.economy");
+    match.hostErrands = ReadLog(folder / "host.log.errands");
+    match.clientErrands = ReadLog(folder / "client.log.errands");
+    match.hostAttack = ReadLines(folder / "host.log.attack");
+    match.clientAttack = ReadLines(folder / "client.log.attack");
     match.hostSummary = ReadLines(folder / "host.log.summary");
     match.clientSummary = ReadLines(folder / "client.log.summary");
     match.hostRemovals = ReadLines(folder / "host.log.removals");
@@ -361,6 +377,7 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     for (uint32_t k = 2; k < setup.peers; ++k) {
         match.others.push_back(ReadLog(folder / ("client" + std::to_string(k) + ".log")));
         match.othersSummary.push_back(ReadLines(folder / ("client" + std::to_string(k) + ".log.summary")));
+        match.othersErrands.push_back(ReadLog(folder / ("client" + std::to_string(k) + ".log.errands")));
     }
     match.hostDumps = FirstDump(folder / "host-dumps");
     match.clientDumps = FirstDump(folder / "client-dumps");
@@ -433,6 +450,111 @@ void ExpectTheEconomyGrew(const Match& match)
     }
 }
 
+// One player's record of an errand line ("second p1 cx cy rx ry given
+// received held p2 ..."): "-" where there is no centre or no rally point.
+struct Errands {
+    std::string centreX, centreY, rallyX, rallyY;
+    uint32_t given = 0, received = 0;
+    int32_t held = 0;
+};
+
+std::map<std::string, Errands> ParseErrands(const std::string& line)
+{
+    std::map<std::string, Errands> players;
+    std::istringstream fields(line);
+    uint32_t second = 0;
+    fields >> second;
+    std::string name;
+    Errands e;
+    while (fields >> name >> e.centreX >> e.centreY >> e.rallyX >> e.rallyY >> e.given >> e.received >> e.held)
+        players[name] = e;
+    return players;
+}
+
+// The scripted players' errands did what each order does, alike on both
+// machines: at second 30 each set its town centre's rally point a little
+// off the centre (4.5 on both axes), which the centre keeps; at second 90
+// each set 10 food aside and paid it to the other, so that each has given
+// and received 10 and holds nothing back.
+void ExpectTheErrandsRan(const Match& match, uint32_t seconds)
+{
+    constexpr uint32_t kRallySecond = 30, kTributeSecond = 90, kLatest = 4;
+    constexpr uint32_t kFood = 10;
+    uint32_t compared = 0;
+    for (const auto& [second, line] : match.clientErrands) {
+        auto other = match.hostErrands.find(second);
+        if (other == match.hostErrands.end()) continue;
+        ++compared;
+        EXPECT_EQ(other->second, line) << "second " << second;
+    }
+    ASSERT_GT(compared, seconds / 2);
+    std::map<std::string, uint32_t> rallied, paid;
+    for (const auto& [second, line] : match.hostErrands) {
+        for (const auto& [player, e] : ParseErrands(line)) {
+            SCOPED_TRACE(player + " at second " + std::to_string(second));
+            if (second <= kRallySecond && e.centreX != "-") {
+                EXPECT_EQ(e.rallyX, "-");
+            }
+            if (e.centreX != "-" && e.rallyX != "-") {
+                if (rallied.count(player) == 0) rallied[player] = second;
+                EXPECT_DOUBLE_EQ(std::abs(std::stod(e.rallyX) - std::floor(std::stod(e.centreX))), 4.5);
+                EXPECT_DOUBLE_EQ(std::abs(std::stod(e.rallyY) - std::floor(std::stod(e.centreY))), 4.5);
+            } else if (e.centreX != "-" && rallied.count(player) != 0) {
+                ADD_FAILURE() << "the rally point went";
+            }
+            if (second <= kTributeSecond) {
+                EXPECT_EQ(e.given, 0u);
+                EXPECT_EQ(e.received, 0u);
+            } else if (e.given != 0 || e.received != 0) {
+                if (paid.count(player) == 0) paid[player] = second;
+                EXPECT_EQ(e.given, kFood);
+                EXPECT_EQ(e.received, kFood);
+            }
+            EXPECT_EQ(e.held, 0);
+        }
+    }
+    for (const char* player : {"p1", "p2"}) {
+        SCOPED_TRACE(player);
+        ASSERT_EQ(rallied.count(player), 1u);
+        EXPECT_LE(rallied.at(player), kRallySecond + kLatest);
+        if (seconds <= kTributeSecond + kLatest) continue;
+        ASSERT_EQ(paid.count(player), 1u);
+        EXPECT_LE(paid.at(player), kTributeSecond + kLatest);
+    }
+}
+
+// At second 60 each scripted player sent its first five villagers against
+// two animals at once (one message, two targets): attackers 1, 3 and 5 of
+// the selection went for the farther one, 2 and 4 for the nearer, alike on
+// both machines.
+void ExpectTheAttackDealtItsTargets(const Match& match, uint32_t seconds)
+{
+    if (seconds < 62) return;
+    ASSERT_EQ(match.hostAttack.size(), 1u);
+    EXPECT_EQ(match.clientAttack, match.hostAttack);
+    std::istringstream fields(match.hostAttack.front());
+    uint32_t second = 0;
+    fields >> second;
+    EXPECT_EQ(second, 61u);
+    std::string name;
+    uint32_t players = 0;
+    while (fields >> name) {
+        SCOPED_TRACE(name);
+        uint32_t t[5] = {}, farther = 0, nearer = 0;
+        for (uint32_t& target : t) fields >> target;
+        fields >> farther >> nearer;
+        ASSERT_TRUE(fields || fields.eof());
+        ++players;
+        EXPECT_NE(farther, nearer);
+        EXPECT_EQ(t[0], farther);
+        EXPECT_EQ(t[2], farther);
+        EXPECT_EQ(t[4], farther);
+        EXPECT_EQ(t[1], nearer);
+        EXPECT_EQ(t[3], nearer);
+    }
+    EXPECT_EQ(players, 2u);
+}
+
 // Where ZV_MATCH_LOGS names a folder, the host also records the match and
 // the recording is kept there as "plain.zvr" beside the logs: another build
 // plays it back to this build's checksums.
@@ -450,6 +572,8 @@ TEST(Match, TwoMachinesPlayTheSameMatch)
     EXPECT_EQ(match.hostStatus, 0); // the vote found no difference
     ExpectSteps(match, seconds);
     ExpectTheEconomyGrew(match);
+    ExpectTheErrandsRan(match, seconds);
+    ExpectTheAttackDealtItsTargets(match, seconds);
     if (keepRecording) {
         std::error_code failed;
         fs::copy_file(saves / recording, fs::path(logs) / "plain.zvr", fs::copy_options::overwrite_existing, failed);
@@ -636,6 +760,108 @@ TEST(Match, AHostileClientsOrdersAreDroppedOnEveryMachine)
     EXPECT_EQ(match.clientStatus, 0);
     EXPECT_EQ(match.hostStatus, 0);
     ExpectSteps(match, seconds);
+}
+
+// A third machine plays nothing and sends, every seven seconds, one broken
+// message for each kind of check the execution makes (the origin, the acting
+// player, an existing player, the acting player's unit, a point on the map,
+// finite numbers, cheat codes, the game speed): the three machines keep one
+// checksum and every machine sees nothing come of them; the game goes step
+// for step as one where the third machine sends only the selections the
+// broken messages go with. Made valid, the
+// messages that a joining machine may send run alike on every machine: the
+// sender's food set aside and paid to player 1, its town centre's rally
+// point.
+struct ThirdsView {
+    uint32_t lines = 0;
+    uint32_t paidToFirst = 0, thirdGave = 0;
+    bool thirdRallied = false, anyRallied = false, anyHeld = false, anyTribute = false;
+};
+
+ThirdsView ExpectThreeMachinesAlike(const Match& match)
+{
+    ThirdsView view;
+    EXPECT_EQ(match.clientStatus, 0);
+    EXPECT_EQ(match.hostStatus, 0);
+    EXPECT_GT(ExpectSameLogs(match), 0u);
+    if (match.others.size() != 1 || match.othersErrands.size() != 1) {
+        ADD_FAILURE() << "no third machine";
+        return view;
+    }
+    EXPECT_EQ(match.othersStatus.at(0), 0);
+    uint32_t compared = 0;
+    for (const auto& [step, line] : match.others[0]) {
+        const auto host = match.host.find(step);
+        if (host == match.host.end()) continue;
+        ++compared;
+        if (host->second != line) {
+            ADD_FAILURE() << "host " << host->second << ", third " << line;
+            break;
+        }
+    }
+    EXPECT_GT(compared, 0u);
+    for (const auto* errands : {&match.clientErrands, &match.othersErrands[0]})
+        for (const auto& [second, line] : *errands) {
+            const auto host = match.hostErrands.find(second);
+            if (host != match.hostErrands.end()) {
+                EXPECT_EQ(host->second, line) << "second " << second;
+            }
+        }
+    for (const auto& [second, line] : match.hostErrands) {
+        ++view.lines;
+        for (const auto& [player, e] : ParseErrands(line)) {
+            view.anyRallied = view.anyRallied || e.rallyX != "-";
+            view.anyHeld = view.anyHeld || e.held != 0;
+            view.anyTribute = view.anyTribute || e.given != 0 || e.received != 0;
+            if (player == "p1") view.paidToFirst = e.received;
+            if (player == "p3") {
+                view.thirdGave = e.given;
+                view.thirdRallied = view.thirdRallied || e.rallyX != "-";
+            }
+        }
+    }
+    return view;
+}
+
+TEST(Match, AThirdMachinesBrokenMessagesAreDroppedAlikeAndMadeValidRun)
+{
+    const uint32_t seconds = std::max(30u, Seconds(300) / 10);
+    const std::vector<std::string> both{"players=4", "errands=1"};
+    struct Setup setup{"third", seconds, both, {}, 8, {}, false};
+    setup.peers = 3;
+    {
+        SCOPED_TRACE("broken");
+        setup.third = {"hostile=2"};
+        const Match match = Play(setup);
+        const ThirdsView view = ExpectThreeMachinesAlike(match);
+        EXPECT_GT(view.lines, seconds / 2);
+        EXPECT_FALSE(view.anyRallied);
+        EXPECT_FALSE(view.anyHeld);
+        EXPECT_FALSE(view.anyTribute);
+        // The same game with only the selections the broken messages went
+        // with: step for step the same checksums, so nothing came of them.
+        setup.third = {"hostile=4"};
+        const Match selections = Play(setup);
+        ExpectThreeMachinesAlike(selections);
+        ASSERT_FALSE(selections.host.empty());
+        EXPECT_EQ(selections.host.size(), match.host.size());
+        uint32_t differing = 0;
+        for (const auto& [step, line] : selections.host) {
+            const auto other = match.host.find(step);
+            if (other != match.host.end() && other->second != line && ++differing <= 3)
+                ADD_FAILURE() << "with the broken messages " << other->second << ", without " << line;
+        }
+        EXPECT_EQ(differing, 0u);
+    }
+    {
+        SCOPED_TRACE("made valid");
+        setup.third = {"hostile=3"};
+        const ThirdsView view = ExpectThreeMachinesAlike(Play(setup));
+        EXPECT_TRUE(view.thirdRallied);
+        EXPECT_GT(view.thirdGave, 0u);
+        EXPECT_EQ(view.paidToFirst, view.thirdGave);
+        EXPECT_FALSE(view.anyHeld);
+    }
 }
 
 // The joining machine leaves the running game: both machines run its
