@@ -6,6 +6,7 @@
 #include "corvane/util/UMFastMath.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUOctants.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
@@ -258,6 +259,16 @@ void ZVUnitClass::EnterState(ZVComplexUnit& u)
             break;
         case 11001: MoveToSafeLocation(u); break;
         case 16000: {
+            // The healer looks for a hurt friend within its sight and, with
+            // one found, takes the heal goal for it in place of a move or
+            // an exploration it was on.
+            ZVComplexUnit* patient = nullptr;
+            if (FindUnitToHeal(u, 0.0f, patient) && patient != nullptr) {
+                const ZVUnitGoal* current = u.GetCurrentGoal();
+                const bool replace = current != nullptr && (current->GetType() == kzvGoalLocation ||
+                                                            current->GetType() == kzvGoalExplore);
+                u.AssignGoal(new ZVUGHealUnit(patient, false), !replace, 0);
+            }
             if (c.mHealSearchCountdown != mHealSearchInterval) c.mHealSearchCountdown = mHealSearchInterval;
             break;
         }

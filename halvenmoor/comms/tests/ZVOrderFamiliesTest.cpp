@@ -1951,3 +1951,107 @@ TEST_F(OrderFamilies, AnAirportCommandOnAPatrolWaypointTakesThePatrolRoute)
 }
 
 } // namespace
+
+// An attack on a unit reaches each member by its kind: an airport fills the
+// queues of the aircraft it launches and opens, a landed airplane takes off
+// with the attack, a unit in super-siege mode attacks the ground under the
+// target, and any other unit takes the attack itself.
+TEST_F(OrderFamilies, AttacksReachAirportsLandedAircraftAndSiegeUnitsByTheirKind)
+{
+    FamilyWorld w;
+    ZVComplexUnit* enemy = w.Add(classes->soldier, 2, 20.0f, 20.0f);
+    ZVComplexUnit* airport = w.Add(classes->airport, 1, 0.0f, 0.0f);
+    ZVComplexUnit* plane = w.Add(classes->airplane, 1, 4.0f, 0.0f);
+    ZVComplexUnit* siege = w.Add(classes->soldier, 1, 6.0f, 0.0f);
+    siege->mCivPowerBonus = 1; // super-siege mode
+    ZVComplexUnit* plain = w.Add(classes->soldier, 1, 8.0f, 0.0f);
+    w.Select({airport, plane, siege, plain}, 1);
+    ZVMAttackUnit attack(enemy->GetID(), 0, 1);
+    ASSERT_TRUE(w.Send(attack, 1));
+
+    for (uint32_t q = 1; q <= 4; ++q) {
+        auto* launch = GoalIn<ZVUGAttackUnit>(airport, q);
+        ASSERT_NE(launch, nullptr) << q;
+        EXPECT_EQ(launch->GetTarget(), enemy);
+    }
+    EXPECT_EQ(airport->GetStateCode(), 13000);
+    ASSERT_NE(GoalIn<ZVUGAttackUnit>(plane, 0), nullptr);
+    EXPECT_EQ(plane->GetStateCode(), 1000);
+    auto* ground = GoalIn<ZVUGAttackGround>(siege, 0);
+    ASSERT_NE(ground, nullptr);
+    GE3DPoint at(0, 0, 0);
+    ground->GetTargetPoint(at);
+    EXPECT_EQ(at.GetX(), enemy->GetPosition3D().GetX());
+    EXPECT_EQ(at.GetY(), enemy->GetPosition3D().GetY());
+    EXPECT_GE(at.GetZ(), 0.0f);
+    auto* own = GoalIn<ZVUGAttackUnit>(plain, 0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetTarget(), enemy);
+    EXPECT_EQ(own->mIsMarkedTarget, 0u) << "members take the attack unmarked";
+    for (ZVComplexUnit* u : {airport, plane, siege, plain}) u->StopAllGoals();
+    for (uint32_t q = 1; q <= 4; ++q) airport->GetGoalQueue(q)->Clear();
+
+    // Only the members that may attack the ground, undeployed, take an
+    // attack on the ground.
+    classes->soldier->mCanAttackGround = 1;
+    ZVComplexUnit* deployed = w.Add(classes->soldier, 1, 10.0f, 0.0f);
+    deployed->mDeployed = 1;
+    siege->mCivPowerBonus = 0;
+    w.Select({plane, plain, deployed}, 1);
+    ZVMAttackGround shell(kO + 20.0f, kO + 20.0f);
+    ASSERT_TRUE(w.Send(shell, 1));
+    EXPECT_NE(GoalIn<ZVUGAttackGround>(plain, 0), nullptr);
+    EXPECT_EQ(plane->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(deployed->GetCurrentGoal(), nullptr);
+    classes->soldier->mCanAttackGround = 0;
+
+    // An explore order opens the airport with one exploration from its own
+    // tile in each launch queue.
+    plain->StopAllGoals();
+    w.Select({airport}, 1);
+    ZVMExplore explore;
+    ASSERT_TRUE(w.Send(explore, 1));
+    for (uint32_t q = 1; q <= 4; ++q) {
+        auto* out = GoalIn<ZVUGExplore>(airport, q);
+        ASSERT_NE(out, nullptr) << q;
+        EXPECT_EQ(out->GetTile(), ZVUGExplore::Tile(airport->GetTileX(), airport->GetTileY()));
+    }
+    EXPECT_EQ(airport->GetStateCode(), 13000);
+    for (uint32_t q = 1; q <= 4; ++q) airport->GetGoalQueue(q)->Clear();
+}
+
+// Units that cannot unload walk to the unload tile, or, when a building of
+// more than one tile stands there, to its tile nearest to them.
+TEST_F(OrderFamilies, UnitsSentToABuildingsTileWalkToItsNearestTile)
+{
+    FamilyWorld w;
+    ZVComplexUnit* cart = w.Add(classes->cart, 1, 0.0f, 0.0f);
+    ZVComplexUnit* walker = w.Add(classes->soldier, 1, 2.0f, 2.0f);
+    const int32_t tx = kOTile + 10, ty = kOTile + 10;
+    const int32_t side = classes->fort->mTileSize;
+    struct Case {
+        const char* what;
+        int32_t side; // of the building standing over the tile, 0 none
+        int32_t expected;
+    };
+    for (const Case& c : {Case{"an open tile", 0, tx}, Case{"a large building", 3, tx - 2}}) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* hall = nullptr;
+        if (c.side > 0) {
+            classes->fort->mTileSize = c.side;
+            hall = w.Add(classes->fort, 2, float(tx - kOTile - 2), float(ty - kOTile - 2));
+            w.world.GetMap()->GetTileAt(unsigned(tx), unsigned(ty))->AddUnit(hall);
+        }
+        walker->StopAllGoals();
+        walker->SetActiveGroup(nullptr);
+        w.Select({cart, walker}, 1);
+        ZVMUnloadTransport unload(cart->GetID(), tx, ty);
+        ASSERT_TRUE(w.Send(unload, 1));
+        auto* walk = GoalIn<ZVUGLocation>(walker, 0);
+        ASSERT_NE(walk, nullptr);
+        EXPECT_EQ(walk->mPoint.GetX(), float(c.expected));
+        EXPECT_EQ(walk->mPoint.GetY(), float(c.expected));
+        if (hall != nullptr) w.world.GetMap()->GetTileAt(unsigned(tx), unsigned(ty))->RemoveUnit(hall);
+        classes->fort->mTileSize = side;
+    }
+}

@@ -524,3 +524,70 @@ TEST_F(ActiveGroups, SpecialGroupsSendTheNearestMemberAndBringTheOthersIntoRange
         for (ZVComplexUnit* u : members) u->StopAllGoals();
     }
 }
+
+// The filters of the ground-attack and explore orders, and the deployed
+// units the move filter keeps although they cannot move.
+TEST_F(ActiveGroups, GroundAttackAndExploreFiltersTable)
+{
+    ZVUnitClass* thrower = MakeMover(30, 1);
+    thrower->mCanAttackGround = 1;
+    ZVUnitClass* soldier = MakeMover(31, 1);
+    ZVUnitClass* landForm = MakeMover(32, 1);
+    ZVUnitClass* seaForm = MakeClass(33, 4);
+    seaForm->mMovementDomain = kzvDomainWater;
+    ZVUnitClass* packsForLand = MakeMover(34, 1);
+    packsForLand->mPackUnpackClass = landForm;
+    ZVUnitClass* packsForSea = MakeMover(35, 1);
+    packsForSea->mPackUnpackClass = seaForm;
+    ZVUnitClass* explorer = MakeMover(36, 1);
+    explorer->mPackUnpackClass = landForm;
+    explorer->mExploresInEitherForm = 1;
+    ZVComplexUnit* throws = Make(thrower, 1, 1);
+    ZVComplexUnit* deployed = Make(thrower, 2, 1);
+    deployed->mDeployed = 1;
+    ZVComplexUnit* plain = Make(soldier, 3, 1);
+    ZVComplexUnit* land = Make(packsForLand, 4, 1);
+    ZVComplexUnit* sea = Make(packsForSea, 5, 1);
+    ZVComplexUnit* either = Make(explorer, 6, 1);
+    const std::vector<ZVComplexUnit*> all{throws, deployed, plain, land, sea, either};
+    struct Case {
+        const char* filter;
+        void (ZVActiveGroup::*apply)();
+        std::vector<ZVComplexUnit*> kept;
+    };
+    const Case cases[] = {
+        {"attack ground", &ZVActiveGroup::RemoveMembersUnableToAttackGround, {throws}},
+        {"explore", &ZVActiveGroup::RemoveNonExplorers, {throws, deployed, plain, sea, either}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ZVActiveGroup* g = NewGroup();
+        for (ZVComplexUnit* u : all) g->TakeUnit(u, true);
+        (g->*c.apply)();
+        std::vector<ZVComplexUnit*> kept;
+        for (size_t i = 0; i < g->GetUnitCount(); ++i) kept.push_back(g->GetUnit(i));
+        EXPECT_EQ(kept, c.kept);
+        for (ZVComplexUnit* u : all) EXPECT_EQ(u->GetActiveGroup() == g, g->ContainsUnit(u));
+        g->RemoveAllUnits();
+    }
+    // A deployed unit that cannot move stays fit for the order; another
+    // unit that cannot move leaves.
+    thrower->mMaxVelocity = 0.0f;
+    ZVActiveGroup* g = NewGroup();
+    ZVComplexUnit* still = Make(thrower, 7, 1);
+    for (ZVComplexUnit* u : {deployed, still, plain}) g->TakeUnit(u, true);
+    g->RemoveUnfitMembers(true);
+    EXPECT_TRUE(g->ContainsUnit(deployed));
+    EXPECT_FALSE(g->ContainsUnit(still));
+    EXPECT_TRUE(g->ContainsUnit(plain));
+    // The ground-attack filter of the combatants keeps a non-combatant only
+    // when it may attack the ground and stands undeployed.
+    g->RemoveAllUnits();
+    thrower->mMaxVelocity = 1.0f;
+    for (ZVComplexUnit* u : {throws, deployed}) g->TakeUnit(u, true);
+    g->RemoveNonCombatants(true);
+    EXPECT_TRUE(g->ContainsUnit(throws));
+    EXPECT_FALSE(g->ContainsUnit(deployed));
+    // The links hold no references here.
+    for (ZVUnitClass* c : {packsForLand, packsForSea, explorer}) c->mPackUnpackClass = nullptr;
+}
