@@ -127,6 +127,8 @@ void BuildUnit(ZVMessage& message, ZVMessageCall& call)
     const int32_t tx = TileOf(order.mX), ty = TileOf(order.mY);
     const int32_t nodeId = static_cast<int32_t>(order.mNodeID);
     ZVTechTreeNode* node = tree->GetNode(nodeId);
+    // An order that names no node of the tree moves nobody.
+    if (node == nullptr) return;
 
     ZVActiveGroup* group = StartBuildersGroup(*orders);
     KeepBuildersOf(*orders, *group, nodeId, tx, ty);

@@ -69,6 +69,11 @@ float SquaredDistance3(const GE3DPoint& a, const GE3DPoint& b)
 
 int32_t Round(float v) { return int32_t(std::floor(v + 0.5f)); }
 
+// The state of an airport that launches its aircraft, and the class role
+// of an aircraft carrier (its type code).
+constexpr int32_t kStateAirportOpen = 13000;
+constexpr int32_t kRoleCarrier = 15;
+
 // Ends and drops the goals of one queue.
 void StopQueue(ZVComplexUnit& unit, uint32_t queue)
 {
@@ -537,11 +542,8 @@ void ZVActiveGroup::GiveCloneToMembers()
 namespace {
 
 constexpr int32_t kStateTakeoff = 1000;
-constexpr int32_t kStateAirportOpen = 13000;
 // Unit flag 26: an airplane holds its heading on a bombing run.
 constexpr uint32_t kFlagBombingRun = 26;
-// The class role of an aircraft carrier (its type code).
-constexpr int32_t kRoleCarrier = 15;
 // The class that always attacks the ground under its target.
 constexpr int32_t kGroundOnlyAttacker = 797;
 
@@ -997,8 +999,57 @@ void ZVActiveGroup::IssueMoveGoal()
             if (mQueueOrder != 0) queuedNow.push_back(u);
         }
         if (u->GetClass() != nullptr && u->GetClass()->IsBuildingOfCategory1()) {
+            // An airport sends the order out with its aircraft, from each
+            // of its four launch queues.
+            for (uint32_t q = 1; q <= 4; ++q) {
+                if (u->GetGoalQueue(q) == nullptr) continue;
+                ZVUnitGoal* copy = given->Clone();
+                if (mQueueOrder == 0) {
+                    u->ClearGoalQueue(q);
+                    StopQueue(*u, q);
+                } else if (u->GetFrontGoal(q) != nullptr) {
+                    u->AppendGoal(copy, q);
+                    continue;
+                }
+                u->AssignGoal(copy, false, q);
+            }
             delete given;
+            if (mQueueOrder == 0) {
+                u->SetState(kStateAirportOpen);
+                u->RunStateHandler();
+            }
             takenOut.push_back(u);
+            continue;
+        }
+        if (u->GetClass() != nullptr && u->GetClass()->mTypeCode == kRoleCarrier &&
+            u->GetGoalQueue(1) != nullptr) {
+            // A carrier ordered over land sends its aircraft; over water it
+            // sails there itself.
+            GE3DPoint t(0, 0, 0);
+            given->GetTargetPoint(t);
+            const ZVMap* map = ZVGetUnitServices().mMap;
+            const RTSTile* tile = map != nullptr ? map->GetTileAt((unsigned long)std::floor(std::fabs(t.GetX()) + 0.5f),
+                                                                  (unsigned long)std::floor(std::fabs(t.GetY()) + 0.5f))
+                                                 : nullptr;
+            const bool land = tile != nullptr && tile->GetElevation() >= 0.0f;
+            const uint32_t queue = land ? 1 : 0;
+            const int32_t state = land ? kStateAirportOpen : int32_t(kzvStatePrepareToMove);
+            bool enter = true;
+            if (mQueueOrder != 0) {
+                enter = u->GetFrontGoal(queue) == nullptr;
+                u->AppendGoal(given, queue);
+            } else {
+                if (queue == 0) u->ClearGoalQueue(0);
+                StopQueue(*u, queue);
+                u->AssignGoal(given, false, queue);
+            }
+            if (enter) {
+                u->SetState(state);
+                u->RunStateHandler();
+            }
+            for (ZVComplexUnit* follower : leaders) follower->SetFollowedUnit(u);
+            for (ZVComplexUnit* follower : leaders) follower->ReleaseReference();
+            leaders.clear();
             continue;
         }
         if (move != nullptr && move->mIsPatrol != 0 && u->GetCurrentGoal() != nullptr &&

@@ -2055,3 +2055,60 @@ TEST_F(OrderFamilies, UnitsSentToABuildingsTileWalkToItsNearestTile)
         classes->fort->mTileSize = side;
     }
 }
+
+// A move order to an airport fills its four launch queues and opens it; a
+// carrier sends its aircraft to a point over land and sails to one over
+// water itself.
+TEST_F(OrderFamilies, MoveOrdersReachAirportsAndCarriersByTheGround)
+{
+    FamilyWorld w;
+    ZVComplexUnit* airport = w.Add(classes->airport, 1, 0.0f, 0.0f);
+    w.Select({airport}, 1);
+    ZVMPathTo move(kO + 12.0f, kO + 12.0f, 1, 0, 0.0f, 0);
+    ASSERT_TRUE(w.Send(move, 1));
+    for (uint32_t q = 1; q <= 4; ++q) EXPECT_NE(GoalIn<ZVUGLocation>(airport, q), nullptr) << q;
+    EXPECT_EQ(GoalIn<ZVUGLocation>(airport, 0), nullptr);
+    EXPECT_EQ(airport->GetStateCode(), 13000);
+    EXPECT_EQ(airport->GetActiveGroup(), nullptr) << "the airport leaves the moving group";
+    for (uint32_t q = 1; q <= 4; ++q) airport->GetGoalQueue(q)->Clear();
+
+    // A moving naval building of the carrier's role.
+    FixtureSources sources;
+    ZVUnitClass* carrierClass = ZVCreateUnitClass(MakeClassRecord(40, 21, "carrier"), sources);
+    ASSERT_NE(carrierClass, nullptr);
+    carrierClass->mMaxHitPoints = 100;
+    carrierClass->mMaxVelocity = 2.0f;
+    carrierClass->mAcceleration = 1.0f;
+    carrierClass->mMaxAngularVelocity = 1.0f;
+    carrierClass->mMovementDomain = kzvDomainLand;
+    carrierClass->mTypeCode = 15;
+    carrierClass->mCategoryFlags.Resize(kzvCategoryFlagCount, false);
+    FamilyClasses::sStats.push_back(std::make_unique<ZVUnitClassUpgrade>(*carrierClass));
+    FamilyClasses::sStats.back()->mMaxVelocity = 2.0f;
+    ZVComplexUnit* carrier = w.Add(carrierClass, 1, 4.0f, 4.0f);
+    ASSERT_GE(carrier->GetGoalQueueCount(), 2u);
+    RTSTile* wet = w.world.GetMap()->GetTileAt(unsigned(kOTile + 20), unsigned(kOTile + 20));
+    ASSERT_NE(wet, nullptr);
+    const float height = wet->GetElevation();
+    struct Case {
+        const char* ground;
+        float elevation;
+        uint32_t queue;
+        int32_t state;
+    };
+    for (const Case& c : {Case{"land", 0.0f, 1, 13000}, Case{"water", -1.0f, 0, 8000}}) {
+        SCOPED_TRACE(c.ground);
+        wet->SetElevation(c.elevation);
+        carrier->StopAllGoals();
+        carrier->GetGoalQueue(1)->Clear();
+        w.Select({carrier}, 1);
+        ZVMPathTo there(kO + 20.0f, kO + 20.0f, 1, 0, 0.0f, 0);
+        ASSERT_TRUE(w.Send(there, 1));
+        EXPECT_NE(GoalIn<ZVUGLocation>(carrier, c.queue), nullptr);
+        EXPECT_EQ(GoalIn<ZVUGLocation>(carrier, 1 - c.queue), nullptr);
+        EXPECT_EQ(carrier->GetStateCode(), c.state);
+    }
+    wet->SetElevation(height);
+    carrier->GetGoalQueue(1)->Clear();
+    carrierClass->Dereference();
+}
