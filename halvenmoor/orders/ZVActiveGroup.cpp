@@ -74,6 +74,13 @@ int32_t Round(float v) { return int32_t(std::floor(v + 0.5f)); }
 constexpr int32_t kStateAirportOpen = 13000;
 constexpr int32_t kRoleCarrier = 15;
 
+// An airport-like building that has the four queues of the aircraft it
+// launches (a building of that category without them launches nothing).
+bool LaunchesAircraft(const ZVComplexUnit& unit)
+{
+    return unit.GetClass() != nullptr && unit.GetClass()->IsBuildingOfCategory1() && unit.GetGoalQueueCount() >= 5;
+}
+
 // Ends and drops the goals of one queue.
 void StopQueue(ZVComplexUnit& unit, uint32_t queue)
 {
@@ -618,6 +625,7 @@ void ZVActiveGroup::IssueExploreToMember(ZVComplexUnit& u)
         GiveToBasedAirplane(u, *mGoal, false);
         return;
     }
+    if (c->IsBuildingOfCategory1() && !LaunchesAircraft(u)) return;
     if (!c->IsBuildingOfCategory1()) {
         GiveCloneTo(u);
         return;
@@ -644,7 +652,7 @@ void ZVActiveGroup::IssueAttackUnitToMember(ZVComplexUnit& u, const ZVUnitGoal& 
     const bool queue = mQueueOrder != 0;
     const bool busy = u.GetCurrentGoal() != nullptr;
     u.Reference();
-    if (c->IsBuildingOfCategory1()) {
+    if (LaunchesAircraft(u)) {
         // The airport's four launch queues take the order.
         for (uint32_t q = 1; q <= 4; ++q) {
             if (u.GetGoalQueue(q) == nullptr) continue;
@@ -998,7 +1006,12 @@ void ZVActiveGroup::IssueMoveGoal()
             given->SetPathDone(true);
             if (mQueueOrder != 0) queuedNow.push_back(u);
         }
-        if (u->GetClass() != nullptr && u->GetClass()->IsBuildingOfCategory1()) {
+        if (u->GetClass() != nullptr && u->GetClass()->IsBuildingOfCategory1() && !LaunchesAircraft(*u)) {
+            delete given;
+            takenOut.push_back(u);
+            continue;
+        }
+        if (LaunchesAircraft(*u)) {
             // An airport sends the order out with its aircraft, from each
             // of its four launch queues.
             for (uint32_t q = 1; q <= 4; ++q) {

@@ -2072,6 +2072,30 @@ TEST_F(OrderFamilies, MoveOrdersReachAirportsAndCarriersByTheGround)
     EXPECT_EQ(airport->GetActiveGroup(), nullptr) << "the airport leaves the moving group";
     for (uint32_t q = 1; q <= 4; ++q) airport->GetGoalQueue(q)->Clear();
 
+    // A building of the airport's category without launch queues takes no
+    // part in a move, an exploration or an attack by its queues: it stays
+    // as it is, or takes the attack itself.
+    ZVComplexUnit* hall = w.Add(classes->barracks, 1, 8.0f, 0.0f);
+    ZVComplexUnit* enemy = w.Add(classes->soldier, 2, 12.0f, 0.0f);
+    classes->barracks->mCategory = 1;
+    ASSERT_LT(hall->GetGoalQueueCount(), 5u);
+    const int32_t before = hall->GetStateCode();
+    w.Select({hall}, 1);
+    ZVMPathTo walk(kO + 12.0f, kO + 12.0f, 1, 0, 0.0f, 0);
+    ASSERT_TRUE(w.Send(walk, 1));
+    ZVMExplore explore;
+    ASSERT_TRUE(w.Send(explore, 1));
+    EXPECT_EQ(hall->GetStateCode(), before);
+    EXPECT_EQ(hall->GetCurrentGoal(), nullptr);
+    FamilyClasses::Stats(nullptr, classes->barracks->mId)->mAttack = 5.0f;
+    ZVMAttackUnit attack(enemy->GetID(), 0, 0);
+    ASSERT_TRUE(w.Send(attack, 1));
+    EXPECT_NE(GoalIn<ZVUGAttackUnit>(hall, 0), nullptr);
+    EXPECT_NE(hall->GetStateCode(), 13000);
+    hall->StopAllGoals();
+    FamilyClasses::Stats(nullptr, classes->barracks->mId)->mAttack = 0.0f;
+    classes->barracks->mCategory = 0;
+
     // A moving naval building of the carrier's role.
     FixtureSources sources;
     ZVUnitClass* carrierClass = ZVCreateUnitClass(MakeClassRecord(40, 21, "carrier"), sources);
