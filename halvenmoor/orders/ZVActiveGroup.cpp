@@ -14,6 +14,8 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUGExplore.h"
+#include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
@@ -533,6 +535,10 @@ void ZVActiveGroup::GiveCloneToMembers()
             IssueAttackGroundToMember(*u);
         else if (mAction == kzvActionExplore)
             IssueExploreToMember(*u);
+        else if (mAction == kzvActionGather || mAction == kzvActionDropoff)
+            IssueGatherToMember(*u);
+        else if (mAction == kzvActionHeal)
+            IssueHealToMember(*u);
         else
             GiveCloneTo(*u);
         // A holder whose class lets its passengers fight (class flag 42)
@@ -643,6 +649,79 @@ void ZVActiveGroup::IssueExploreToMember(ZVComplexUnit& u)
     u.SetState(kStateAirportOpen);
     u.RunStateHandler();
     u.ReleaseReference();
+}
+
+void ZVActiveGroup::IssueGatherToMember(ZVComplexUnit& u)
+{
+    const auto* g = dynamic_cast<const ZVUGGather*>(mGoal);
+    if (g == nullptr) {
+        GiveCloneTo(u);
+        return;
+    }
+    const bool queued = mQueueOrder != 0 && u.GetCurrentGoal() != nullptr;
+    const auto* current = dynamic_cast<const ZVUGGather*>(u.GetCurrentGoal());
+    // Where a member goes that cannot carry the order out.
+    auto walk = [&](int32_t x, int32_t y) {
+        auto* move = new ZVUGLocation(float(x), float(y), 0.0f, true, true, false, 0.0f, false, 0, false, false, false);
+        move->SetUnit(&u);
+        GiveGoalTo(u, move);
+    };
+    if (mAction == kzvActionGather) {
+        const ZVUnit* resource = g->GetResource();
+        if (resource == nullptr) return;
+        const auto reach = ZVGetGatherServices().mCanReach;
+        if (reach != nullptr && !reach(u, resource->GetTileX(), resource->GetTileY())) {
+            // No way leads there: the member walks toward it instead.
+            walk(resource->GetTileX(), resource->GetTileY());
+            return;
+        }
+        // A citizen already at work on that very resource keeps at it.
+        if (current != nullptr && current->GetResource() == resource) return;
+        GiveCloneTo(u);
+        return;
+    }
+    // A drop-off: a member that carries a load the storage takes delivers
+    // it; any other walks next to the storage.
+    const ZVComplexUnit* storage = g->GetStorage();
+    if (storage == nullptr) return;
+    const ZVUnitClass* sc = storage->GetClass();
+    const bool carries = u.mResourceAmount > 0 || current != nullptr;
+    const bool takes = sc != nullptr && (sc->mResourceType == 1 || sc->mResourceType == u.mResourceType);
+    if (queued || (carries && takes)) {
+        GiveCloneTo(u);
+        return;
+    }
+    int32_t x = storage->GetTileX(), y = storage->GetTileY();
+    if (sc != nullptr && sc->mTileSize > 1) {
+        int32_t nx = 0, ny = 0;
+        u.GetDistanceToUnit(*storage, nx, ny);
+        const ZVMap* map = ZVGetUnitServices().mMap;
+        if (map != nullptr && nx >= 0 && ny >= 0 && map->GetTileAt((unsigned long)nx, (unsigned long)ny) != nullptr) {
+            x = nx;
+            y = ny;
+        }
+    }
+    walk(x, y);
+}
+
+void ZVActiveGroup::IssueHealToMember(ZVComplexUnit& u)
+{
+    auto* g = dynamic_cast<ZVUGHealUnit*>(mGoal);
+    ZVComplexUnit* healee = g != nullptr ? g->GetHealee() : nullptr;
+    if (healee == nullptr) return;
+    if (IsBasedAirplane(u)) {
+        // A based aircraft flies to the healee when its base launches it.
+        StopQueue(u, 0);
+        StopQueue(u, 1);
+        const GE3DPoint& p = healee->GetPosition3D();
+        for (uint32_t q = 0; q < 2; ++q)
+            u.AppendGoal(new ZVUGLocation(p, false, true, false, 0.0f, false, 0, false, false, false), q);
+        if (ZVGoalQueueContainer* q1 = u.GetGoalQueue(1)) q1->AddTime(1);
+        return;
+    }
+    // A member that may not heal the healee keeps what it does.
+    if (!g->CanStart(&u)) return;
+    GiveCloneTo(u);
 }
 
 void ZVActiveGroup::IssueAttackUnitToMember(ZVComplexUnit& u, const ZVUnitGoal& goal, ZVComplexUnit* target)

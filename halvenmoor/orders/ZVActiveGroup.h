@@ -192,6 +192,12 @@ private:
     // order (an airport sends its aircraft from its own tile).
     void IssueAttackGroundToMember(ZVComplexUnit& unit);
     void IssueExploreToMember(ZVComplexUnit& unit);
+    // The gather and drop-off orders: a member that cannot reach the
+    // resource, or whose load the storage does not take, walks there
+    // instead; one already gathering the resource keeps at it. The heal
+    // order: only to members that may heal the healee.
+    void IssueGatherToMember(ZVComplexUnit& unit);
+    void IssueHealToMember(ZVComplexUnit& unit);
     // N to the destination, facing from its first member toward (x, y),
     // queued like this group.
     void SendSplitOff(ZVActiveGroup* split, float x, float y, const GE3DPoint& destination);

@@ -625,11 +625,13 @@ TEST_F(OrderFamilies, ExploreAndHealFormOneGroupPerCategoryAlikeOnTwoMachines)
         ZVMExplore explore;
         ASSERT_TRUE(w->Send(explore, 1));
         for (ZVComplexUnit* u : units) EXPECT_NE(dynamic_cast<ZVUGExplore*>(u->GetCurrentGoal()), nullptr);
+        // Members that may not heal the patient (these heal nobody) keep
+        // what they do.
         ZVMHealUnit heal(hurt->GetID());
         ASSERT_TRUE(w->Send(heal, 1));
         for (ZVComplexUnit* u : units) {
-            auto* goal = dynamic_cast<ZVUGHealUnit*>(u->GetCurrentGoal());
-            ASSERT_NE(goal, nullptr);
+            EXPECT_EQ(dynamic_cast<ZVUGHealUnit*>(u->GetCurrentGoal()), nullptr);
+            EXPECT_NE(dynamic_cast<ZVUGExplore*>(u->GetCurrentGoal()), nullptr);
         }
     }
     // Land and air: two groups each time, two draws per order.
