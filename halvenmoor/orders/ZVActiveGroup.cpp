@@ -632,6 +632,16 @@ void ZVActiveGroup::IssueExploreToMember(ZVComplexUnit& u)
         return;
     }
     if (c->IsBuildingOfCategory1() && !LaunchesAircraft(u)) return;
+    if (c->mKind == 3 && IsLanded(u)) {
+        // A landed airplane takes off to explore.
+        u.Reference();
+        u.ClearGoalQueue(0);
+        u.AssignGoal(CloneFor(*mGoal, u), false, 0);
+        u.SetState(kStateTakeoff);
+        u.RunStateHandler();
+        u.ReleaseReference();
+        return;
+    }
     if (!c->IsBuildingOfCategory1()) {
         GiveCloneTo(u);
         return;

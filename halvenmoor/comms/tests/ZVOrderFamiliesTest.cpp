@@ -625,6 +625,7 @@ TEST_F(OrderFamilies, ExploreAndHealFormOneGroupPerCategoryAlikeOnTwoMachines)
         ZVMExplore explore;
         ASSERT_TRUE(w->Send(explore, 1));
         for (ZVComplexUnit* u : units) EXPECT_NE(dynamic_cast<ZVUGExplore*>(u->GetCurrentGoal()), nullptr);
+        EXPECT_EQ(units[3]->GetStateCode(), 1000) << "the landed airplane takes off to explore";
         // Members that may not heal the patient (these heal nobody) keep
         // what they do.
         ZVMHealUnit heal(hurt->GetID());
