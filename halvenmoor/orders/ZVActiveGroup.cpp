@@ -589,10 +589,6 @@ GE3DPoint GroundUnder(const ZVComplexUnit& target)
     return p;
 }
 
-} // namespace
-
-namespace {
-
 // A based airplane keeps an order in its first two queues until its base
 // launches it (unless the order is queued behind its own).
 void GiveToBasedAirplane(ZVComplexUnit& u, const ZVUnitGoal& goal, bool keepOwn)
