@@ -74,15 +74,10 @@ ZVActiveGroup* StartBuildersGroup(ZVPlayerOrders& orders)
 
 // The group keeps the citizens that the node lets build; the others that
 // can move walk to the place as a group of their own.
-void KeepBuildersOf(ZVPlayerOrders& orders, ZVActiveGroup& group, const ZVTechTreeNode* node, int32_t tx, int32_t ty)
+void KeepBuildersOf(ZVPlayerOrders& orders, ZVActiveGroup& group, int32_t nodeId, int32_t tx, int32_t ty)
 {
-    group.SplitOffNonCitizens(tx, ty);
+    group.SplitOffNonBuilders(nodeId, tx, ty);
     orders.AdoptNewGroups();
-    for (size_t i = group.GetUnitCount(); i-- > 0;) {
-        ZVComplexUnit* unit = group.GetUnit(i);
-        if (node == nullptr || unit->GetClass() == nullptr || !node->ListsUnitClass(unit->GetClass()->mId))
-            group.RemoveUnit(unit);
-    }
 }
 
 // The widest building footprint, in tiles: a building standing this far
@@ -132,9 +127,11 @@ void BuildUnit(ZVMessage& message, ZVMessageCall& call)
     const int32_t tx = TileOf(order.mX), ty = TileOf(order.mY);
     const int32_t nodeId = static_cast<int32_t>(order.mNodeID);
     ZVTechTreeNode* node = tree->GetNode(nodeId);
+    // An order that names no node of the tree moves nobody.
+    if (node == nullptr) return;
 
     ZVActiveGroup* group = StartBuildersGroup(*orders);
-    KeepBuildersOf(*orders, *group, node, tx, ty);
+    KeepBuildersOf(*orders, *group, nodeId, tx, ty);
     if (group->GetUnitCount() == 0 || node == nullptr) return;
     ZVComplexUnit* first = group->GetUnit(0);
     const int32_t classId = node->Data().mUnitClass;
@@ -218,8 +215,7 @@ void RepairUnit(ZVMessage& message, ZVMessageCall& call)
     }
     if (building->mHitPoints <= 0 || building->GetClass() == nullptr) return;
     ZVActiveGroup* group = StartBuildersGroup(*orders);
-    KeepBuildersOf(*orders, *group, tree->GetNode(building->GetClass()->mTechNodeId), building->GetTileX(),
-                   building->GetTileY());
+    KeepBuildersOf(*orders, *group, building->GetClass()->mTechNodeId, building->GetTileX(), building->GetTileY());
     if (group->GetUnitCount() == 0) return;
     const std::vector<ZVComplexUnit*> members = MembersOf(*group);
     std::vector<ZVComplexUnit*> left;

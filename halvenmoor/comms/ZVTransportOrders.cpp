@@ -169,31 +169,16 @@ void LoadTransport(ZVMessage& message, ZVMessageCall& call)
     AcknowledgeUnit(call, *transport);
 }
 
-// Members that carry nothing leave the group; those that can move go to
-// the tile as a moving group of their own.
+// Members that are no transports leave the group; those that can move go
+// to the tile as a moving group of their own, which is acknowledged.
 void SplitOffNonTransports(ZVMessageCall& call, ZVPlayerOrders& orders, ZVActiveGroup& group, int32_t tileX,
                            int32_t tileY)
 {
-    std::vector<ZVComplexUnit*> walkers;
-    for (size_t i = 0; i < group.GetUnitCount();) {
-        ZVComplexUnit* unit = group.GetUnit(i);
-        if (orders.IsOrderable(unit) && TransportClassOf(*unit) != nullptr) {
-            ++i;
-            continue;
-        }
-        if (orders.IsOrderable(unit) && CanMove(*unit)) walkers.push_back(unit);
-        group.RemoveUnit(unit);
-    }
-    if (walkers.empty()) return;
-    auto* split = new ZVActiveGroup(orders.GetOwner());
-    orders.AdoptGroup(split);
-    for (ZVComplexUnit* unit : walkers) split->TakeUnit(unit, true);
-    split->SetGoal(new ZVUGLocation(float(tileX), float(tileY), 0.0f, true, true, false, 0.0f, false, 0, false, false,
-                                    false),
-                   false);
-    split->SetAction(kzvActionMove);
-    split->IssueGoal();
-    Acknowledge(call, *split);
+    const size_t before = ZVGetNewGroupList().size();
+    group.SplitOffNonTransports(tileX, tileY);
+    const std::vector<ZVActiveGroup*>& made = ZVGetNewGroupList();
+    for (size_t i = before; i < made.size(); ++i) Acknowledge(call, *made[i]);
+    orders.AdoptNewGroups();
 }
 
 void UnloadTransport(ZVMessage& message, ZVMessageCall& call)

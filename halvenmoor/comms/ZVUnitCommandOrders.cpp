@@ -32,17 +32,15 @@ constexpr uint32_t kFlagBarrage = 11;
 
 // ---- movement -------------------------------------------------------------
 
-// Explorers are the members that can walk off on their own.
+// Explorers are the members that can walk off on their own (and the
+// airports, which send their aircraft).
 void Explore(ZVMessage&, ZVMessageCall& call)
 {
     ZVPlayerOrders* orders = OrdersOf(call);
     if (orders == nullptr || orders->GetSelection().GetUnitCount() == 0) return;
     OrderByCategory(*orders, 1, 10, 0, [&](ZVActiveGroup& group) {
         group.RemoveUnfitMembers(true);
-        for (size_t i = group.GetUnitCount(); i-- > 0;) {
-            ZVComplexUnit* unit = group.GetUnit(i);
-            if (IsBuilding(*unit) || !CanMove(*unit)) group.RemoveUnit(unit);
-        }
+        group.RemoveNonExplorers();
         if (group.GetUnitCount() == 0) return;
         group.SetGoal(new ZVUGExplore(true), false);
         group.SetAction(kzvActionExplore);

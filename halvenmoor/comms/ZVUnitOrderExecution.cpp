@@ -418,7 +418,7 @@ void AttackGround(ZVMessage& message, ZVMessageCall& call)
     float x = attack.mX, y = attack.mY, z = 0.0f;
     if (!MoveTarget(call.mWorld, x, y, z)) return;
     OrderByCategory(*orders, 0, kzvGoalAttackGround, 0, [&](ZVActiveGroup& group) {
-        group.RemoveNonCombatants(true);
+        group.RemoveMembersUnableToAttackGround();
         if (group.GetUnitCount() == 0) return;
         group.SetGoal(new ZVUGAttackGround(GE3DPoint(x, y, z), true), false);
         group.SetAction(kzvActionAttackLocation);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "corvane/file/FSFieldArchive.h"
+#include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
@@ -12,6 +13,9 @@
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
+#include "halvenmoor/orders/ZVUGExplore.h"
+#include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
@@ -19,11 +23,15 @@
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVFormation.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 
 namespace {
@@ -62,6 +70,18 @@ float SquaredDistance3(const GE3DPoint& a, const GE3DPoint& b)
 }
 
 int32_t Round(float v) { return int32_t(std::floor(v + 0.5f)); }
+
+// The state of an airport that launches its aircraft, and the class role
+// of an aircraft carrier (its type code).
+constexpr int32_t kStateAirportOpen = 13000;
+constexpr int32_t kRoleCarrier = 15;
+
+// An airport-like building that has the four queues of the aircraft it
+// launches (a building of that category without them launches nothing).
+bool LaunchesAircraft(const ZVComplexUnit& unit)
+{
+    return unit.GetClass() != nullptr && unit.GetClass()->IsBuildingOfCategory1() && unit.GetGoalQueueCount() >= 5;
+}
 
 // Ends and drops the goals of one queue.
 void StopQueue(ZVComplexUnit& unit, uint32_t queue)
@@ -491,6 +511,11 @@ void ZVActiveGroup::GiveCloneTo(ZVComplexUnit& unit)
 {
     ZVUnitGoal* goal = mGoal->Clone();
     goal->SetUnit(&unit);
+    GiveGoalTo(unit, goal);
+}
+
+void ZVActiveGroup::GiveGoalTo(ZVComplexUnit& unit, ZVUnitGoal* goal)
+{
     if (!Deliver(unit, goal, mQueueOrder != 0)) return;
     // The unit starts the goal in the goal's first state.
     if (const uint32_t first = goal->GetInitialState(); first != 0) unit.SetState(int32_t(first));
@@ -501,18 +526,275 @@ void ZVActiveGroup::GiveCloneToMembers()
 {
     if (mGoal == nullptr) return;
     const std::vector<ZVComplexUnit*> members = mUnits;
+    const bool attack = mAction == kzvActionAttackUnit;
+    ZVComplexUnit* target = attack ? ZVGetGoalTargetUnit(mGoal) : nullptr;
     for (ZVComplexUnit* u : members) {
-        GiveCloneTo(*u);
+        if (attack)
+            IssueAttackUnitToMember(*u, *mGoal, target);
+        else if (mAction == kzvActionAttackLocation)
+            IssueAttackGroundToMember(*u);
+        else if (mAction == kzvActionExplore)
+            IssueExploreToMember(*u);
+        else if (mAction == kzvActionGather || mAction == kzvActionDropoff)
+            IssueGatherToMember(*u);
+        else if (mAction == kzvActionHeal)
+            IssueHealToMember(*u);
+        else
+            GiveCloneTo(*u);
         // A holder whose class lets its passengers fight (class flag 42)
         // has those of unit set 407 join its attack on a unit.
         const ZVUnitClass* c = u->GetClass();
-        if (mAction != kzvActionAttackUnit || c == nullptr || !c->mClassFlags.Test(42) || u->mCargo.empty())
-            continue;
+        if (!attack || c == nullptr || !c->mClassFlags.Test(42) || u->mCargo.empty()) continue;
         const std::vector<ZVComplexUnit*> held = u->mCargo;
         for (ZVComplexUnit* h : held)
             if (h != nullptr && h->mHitPoints > 0 && h->GetClass() != nullptr && h->GetClass()->IsInUnitSet(407))
-                GiveCloneTo(*h);
+                IssueAttackUnitToMember(*h, *mGoal, target);
     }
+}
+
+namespace {
+
+constexpr int32_t kStateTakeoff = 1000;
+// Unit flag 26: an airplane holds its heading on a bombing run.
+constexpr uint32_t kFlagBombingRun = 26;
+// The class that always attacks the ground under its target.
+constexpr int32_t kGroundOnlyAttacker = 797;
+
+ZVUnitGoal* CloneFor(const ZVUnitGoal& goal, ZVComplexUnit& unit)
+{
+    ZVUnitGoal* copy = goal.Clone();
+    copy->SetUnit(&unit);
+    return copy;
+}
+
+// An airplane stands on the ground: it does not move, or it is as high as
+// the ground of its tile.
+bool IsLanded(const ZVComplexUnit& unit)
+{
+    if (unit.mVelocity == 0.0f) return true;
+    const RTSTile* tile = unit.GetTile();
+    return tile != nullptr && unit.GetPosition3D().GetZ() == tile->GetElevation();
+}
+
+// The ground under the target: its position at the terrain's height there,
+// not below 0.
+GE3DPoint GroundUnder(const ZVComplexUnit& target)
+{
+    GE3DPoint p = target.GetPosition3D();
+    float z = 0.0f;
+    if (const ZVMap* map = ZVGetUnitServices().mMap; map != nullptr && map->GetTerrainMesh() != nullptr &&
+                                                      map->GetTerrainMesh()->GetIsValidMeshZPoint(p.GetX(), p.GetY()))
+        z = map->GetTerrainMesh()->GetMeshZ(p.GetX(), p.GetY());
+    p.SetZ(z < 0.0f ? 0.0f : z);
+    return p;
+}
+
+// A based airplane keeps an order in its first two queues until its base
+// launches it (unless the order is queued behind its own).
+void GiveToBasedAirplane(ZVComplexUnit& u, const ZVUnitGoal& goal, bool keepOwn)
+{
+    if (!keepOwn) {
+        StopQueue(u, 0);
+        StopQueue(u, 1);
+    }
+    u.AppendGoal(CloneFor(goal, u), 0);
+    u.AppendGoal(CloneFor(goal, u), 1);
+    if (ZVGoalQueueContainer* q1 = u.GetGoalQueue(1)) q1->AddTime(1);
+}
+
+bool IsBasedAirplane(const ZVComplexUnit& u)
+{
+    return u.GetClass() != nullptr && u.GetClass()->mKind == 3 && u.mHolder.Get() != nullptr;
+}
+
+} // namespace
+
+void ZVActiveGroup::IssueAttackGroundToMember(ZVComplexUnit& u)
+{
+    const ZVUnitClass* c = u.GetClass();
+    if (c == nullptr || c->mCanAttackGround == 0 || mGoal == nullptr) return;
+    if (IsBasedAirplane(u))
+        GiveToBasedAirplane(u, *mGoal, mQueueOrder != 0 && u.GetCurrentGoal() != nullptr);
+    else
+        GiveCloneTo(u);
+}
+
+void ZVActiveGroup::IssueExploreToMember(ZVComplexUnit& u)
+{
+    const ZVUnitClass* c = u.GetClass();
+    if (c == nullptr || mGoal == nullptr || ZVGroupUnitKind(u) == 31) return;
+    if (IsBasedAirplane(u)) {
+        GiveToBasedAirplane(u, *mGoal, false);
+        return;
+    }
+    if (c->IsBuildingOfCategory1() && !LaunchesAircraft(u)) return;
+    if (c->mKind == 3 && IsLanded(u)) {
+        // A landed airplane takes off to explore.
+        u.Reference();
+        u.ClearGoalQueue(0);
+        u.AssignGoal(CloneFor(*mGoal, u), false, 0);
+        u.SetState(kStateTakeoff);
+        u.RunStateHandler();
+        u.ReleaseReference();
+        return;
+    }
+    if (!c->IsBuildingOfCategory1()) {
+        GiveCloneTo(u);
+        return;
+    }
+    // An airport sends its aircraft out from its own tile, queue by queue.
+    u.Reference();
+    for (uint32_t q : {3u, 2u, 4u, 1u}) {
+        if (u.GetGoalQueue(q) == nullptr) continue;
+        u.ClearGoalQueue(q);
+        StopQueue(u, q);
+        ZVUnitGoal* copy = CloneFor(*mGoal, u);
+        if (auto* explore = dynamic_cast<ZVUGExplore*>(copy)) explore->SetTile({u.GetTileX(), u.GetTileY()});
+        u.AssignGoal(copy, false, q);
+    }
+    u.SetState(kStateAirportOpen);
+    u.RunStateHandler();
+    u.ReleaseReference();
+}
+
+void ZVActiveGroup::IssueGatherToMember(ZVComplexUnit& u)
+{
+    const auto* g = dynamic_cast<const ZVUGGather*>(mGoal);
+    if (g == nullptr) {
+        GiveCloneTo(u);
+        return;
+    }
+    const bool queued = mQueueOrder != 0 && u.GetCurrentGoal() != nullptr;
+    const auto* current = dynamic_cast<const ZVUGGather*>(u.GetCurrentGoal());
+    // Where a member goes that cannot carry the order out.
+    auto walk = [&](int32_t x, int32_t y) {
+        auto* move = new ZVUGLocation(float(x), float(y), 0.0f, true, true, false, 0.0f, false, 0, false, false, false);
+        move->SetUnit(&u);
+        GiveGoalTo(u, move);
+    };
+    if (mAction == kzvActionGather) {
+        const ZVUnit* resource = g->GetResource();
+        if (resource == nullptr) return;
+        const auto reach = ZVGetGatherServices().mCanReach;
+        if (reach != nullptr && !reach(u, resource->GetTileX(), resource->GetTileY())) {
+            // No way leads there: the member walks toward it instead.
+            walk(resource->GetTileX(), resource->GetTileY());
+            return;
+        }
+        // A citizen already at work on that very resource keeps at it.
+        if (current != nullptr && current->GetResource() == resource) return;
+        GiveCloneTo(u);
+        return;
+    }
+    // A drop-off: a member that carries a load the storage takes delivers
+    // it; any other walks next to the storage.
+    const ZVComplexUnit* storage = g->GetStorage();
+    if (storage == nullptr) return;
+    const ZVUnitClass* sc = storage->GetClass();
+    const bool carries = u.mResourceAmount > 0 || current != nullptr;
+    const bool takes = sc != nullptr && (sc->mResourceType == 1 || sc->mResourceType == u.mResourceType);
+    if (queued || (carries && takes)) {
+        GiveCloneTo(u);
+        return;
+    }
+    int32_t x = storage->GetTileX(), y = storage->GetTileY();
+    if (sc != nullptr && sc->mTileSize > 1) {
+        int32_t nx = 0, ny = 0;
+        u.GetDistanceToUnit(*storage, nx, ny);
+        const ZVMap* map = ZVGetUnitServices().mMap;
+        if (map != nullptr && nx >= 0 && ny >= 0 && map->GetTileAt((unsigned long)nx, (unsigned long)ny) != nullptr) {
+            x = nx;
+            y = ny;
+        }
+    }
+    walk(x, y);
+}
+
+void ZVActiveGroup::IssueHealToMember(ZVComplexUnit& u)
+{
+    auto* g = dynamic_cast<ZVUGHealUnit*>(mGoal);
+    ZVComplexUnit* healee = g != nullptr ? g->GetHealee() : nullptr;
+    if (healee == nullptr) return;
+    if (IsBasedAirplane(u)) {
+        // A based aircraft flies to the healee when its base launches it.
+        StopQueue(u, 0);
+        StopQueue(u, 1);
+        const GE3DPoint& p = healee->GetPosition3D();
+        for (uint32_t q = 0; q < 2; ++q)
+            u.AppendGoal(new ZVUGLocation(p, false, true, false, 0.0f, false, 0, false, false, false), q);
+        if (ZVGoalQueueContainer* q1 = u.GetGoalQueue(1)) q1->AddTime(1);
+        return;
+    }
+    // A member that may not heal the healee keeps what it does.
+    if (!g->CanStart(&u)) return;
+    GiveCloneTo(u);
+}
+
+void ZVActiveGroup::IssueAttackUnitToMember(ZVComplexUnit& u, const ZVUnitGoal& goal, ZVComplexUnit* target)
+{
+    const ZVUnitClass* c = u.GetClass();
+    if (c == nullptr || u.mFlags.Test(kFlagBombingRun)) return;
+    const bool queue = mQueueOrder != 0;
+    const bool busy = u.GetCurrentGoal() != nullptr;
+    u.Reference();
+    if (LaunchesAircraft(u)) {
+        // The airport's four launch queues take the order.
+        for (uint32_t q = 1; q <= 4; ++q) {
+            if (u.GetGoalQueue(q) == nullptr) continue;
+            if (queue && u.GetFrontGoal(q) != nullptr) {
+                u.AppendGoal(CloneFor(goal, u), q);
+            } else {
+                if (!queue) {
+                    u.ClearGoalQueue(q);
+                    StopQueue(u, q);
+                }
+                u.AssignGoal(CloneFor(goal, u), false, q);
+            }
+        }
+        if (!queue) {
+            u.SetState(kStateAirportOpen);
+            u.RunStateHandler();
+        }
+    } else if (c->mKind == 3 && u.mHolder.Get() != nullptr) {
+        // A based airplane keeps the order in its first two queues until
+        // it is launched.
+        GiveToBasedAirplane(u, goal, queue && busy);
+    } else if (c->mKind == 3 && IsLanded(u)) {
+        if (queue && busy) {
+            u.AppendGoal(CloneFor(goal, u), 0);
+        } else {
+            StopQueue(u, 0);
+            u.AssignGoal(CloneFor(goal, u), false, 0);
+            u.SetState(kStateTakeoff);
+            u.RunStateHandler();
+        }
+    } else if (c->mTypeCode == kRoleCarrier && u.GetGoalQueue(1) != nullptr) {
+        // A carrier hands the order to the aircraft it launches.
+        if (queue && u.GetFrontGoal(1) != nullptr) {
+            u.AppendGoal(CloneFor(goal, u), 1);
+        } else {
+            StopQueue(u, 1);
+            u.AssignGoal(CloneFor(goal, u), false, 1);
+            u.SetState(kStateAirportOpen);
+            u.RunStateHandler();
+        }
+    } else if ((u.mCivPowerBonus != 0 || c->mId == kGroundOnlyAttacker) && target != nullptr) {
+        // In super-siege mode the unit bombards the ground under the target.
+        auto* ground = new ZVUGAttackGround(GroundUnder(*target), goal.IsCommanded());
+        if (queue && busy) {
+            u.AppendGoal(ground, 0);
+        } else {
+            u.AssignGoal(ground, false, 0);
+            u.SetState(int32_t(kzvStatePrepareToMove));
+            u.RunStateHandler();
+        }
+    } else {
+        // Any other unit: the attack goal's own tests decide.
+        ZVUnitGoal* copy = CloneFor(goal, u);
+        if (auto* attack = dynamic_cast<ZVUGAttackUnit*>(copy)) attack->mIsMarkedTarget = 0;
+        GiveGoalTo(u, copy);
+    }
+    u.ReleaseReference();
 }
 
 namespace {
@@ -809,9 +1091,63 @@ void ZVActiveGroup::IssueMoveGoal()
             given->SetPathDone(true);
             if (mQueueOrder != 0) queuedNow.push_back(u);
         }
-        if (u->GetClass() != nullptr && u->GetClass()->IsBuildingOfCategory1()) {
+        if (u->GetClass() != nullptr && u->GetClass()->IsBuildingOfCategory1() && !LaunchesAircraft(*u)) {
             delete given;
             takenOut.push_back(u);
+            continue;
+        }
+        if (LaunchesAircraft(*u)) {
+            // An airport sends the order out with its aircraft, from each
+            // of its four launch queues.
+            for (uint32_t q = 1; q <= 4; ++q) {
+                if (u->GetGoalQueue(q) == nullptr) continue;
+                ZVUnitGoal* copy = given->Clone();
+                if (mQueueOrder == 0) {
+                    u->ClearGoalQueue(q);
+                    StopQueue(*u, q);
+                } else if (u->GetFrontGoal(q) != nullptr) {
+                    u->AppendGoal(copy, q);
+                    continue;
+                }
+                u->AssignGoal(copy, false, q);
+            }
+            delete given;
+            if (mQueueOrder == 0) {
+                u->SetState(kStateAirportOpen);
+                u->RunStateHandler();
+            }
+            takenOut.push_back(u);
+            continue;
+        }
+        if (u->GetClass() != nullptr && u->GetClass()->mTypeCode == kRoleCarrier &&
+            u->GetGoalQueue(1) != nullptr) {
+            // A carrier ordered over land sends its aircraft; over water it
+            // sails there itself.
+            GE3DPoint t(0, 0, 0);
+            given->GetTargetPoint(t);
+            const ZVMap* map = ZVGetUnitServices().mMap;
+            const RTSTile* tile = map != nullptr ? map->GetTileAt((unsigned long)std::floor(std::fabs(t.GetX()) + 0.5f),
+                                                                  (unsigned long)std::floor(std::fabs(t.GetY()) + 0.5f))
+                                                 : nullptr;
+            const bool land = tile != nullptr && tile->GetElevation() >= 0.0f;
+            const uint32_t queue = land ? 1 : 0;
+            const int32_t state = land ? kStateAirportOpen : int32_t(kzvStatePrepareToMove);
+            bool enter = true;
+            if (mQueueOrder != 0) {
+                enter = u->GetFrontGoal(queue) == nullptr;
+                u->AppendGoal(given, queue);
+            } else {
+                if (queue == 0) u->ClearGoalQueue(0);
+                StopQueue(*u, queue);
+                u->AssignGoal(given, false, queue);
+            }
+            if (enter) {
+                u->SetState(state);
+                u->RunStateHandler();
+            }
+            for (ZVComplexUnit* follower : leaders) follower->SetFollowedUnit(u);
+            for (ZVComplexUnit* follower : leaders) follower->ReleaseReference();
+            leaders.clear();
             continue;
         }
         if (move != nullptr && move->mIsPatrol != 0 && u->GetCurrentGoal() != nullptr &&
@@ -995,6 +1331,30 @@ bool IsWorkingCitizen(const ZVComplexUnit& u)
     return u.mHitPoints > 0 && c != nullptr && !c->mClassFlags.Test(61) && IsCitizenKind(u);
 }
 
+// Where a member sent to a tile goes: the tile, or, when a unit of more
+// than one tile that the member may not pass stands there, the tile of
+// that unit nearest to the member (the first such unit the tile lists
+// whose nearest tile is on the map).
+GE3DPoint SiteDestination(const ZVComplexUnit& member, int32_t x, int32_t y)
+{
+    GE3DPoint d(float(x), float(y), 0.0f);
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    if (map == nullptr || x < 0 || y < 0 || member.GetTileX() == krtsNoTile) return d;
+    const RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
+    if (tile == nullptr) return d;
+    for (const RTSTUnitList* e = tile->GetUnitList(); e != nullptr; e = e->mNext) {
+        const auto* w = dynamic_cast<const ZVComplexUnit*>(e->mUnit);
+        if (w == nullptr || w == &member || w->GetClass() == nullptr || w->GetClass()->mTileSize <= 1 ||
+            w->IsPassableFor(&member))
+            continue;
+        int32_t nx = 0, ny = 0;
+        member.GetDistanceToUnit(*w, nx, ny);
+        if (nx < 0 || ny < 0 || map->GetTileAt((unsigned long)nx, (unsigned long)ny) == nullptr) continue;
+        return GE3DPoint(float(nx), float(ny), 0.0f);
+    }
+    return d;
+}
+
 bool IsCombatant(const ZVComplexUnit& u, uint32_t category)
 {
     const ZVUnitClass* c = u.GetClass();
@@ -1004,7 +1364,9 @@ bool IsCombatant(const ZVComplexUnit& u, uint32_t category)
     if (u.GetAttack() != 0.0f) return true;
     for (int32_t special : {1385, 1463, 1561, 507, 182, 660, 957, 1503, 1502, 781, 615})
         if (type == special) return true;
-    return c->mClassFlags.Test(42) || IsPriest(*c);
+    // Buildings of a category (airports among them) take attack orders for
+    // what they launch.
+    return c->mClassFlags.Test(42) || IsPriest(*c) || (c->IsBuilding() && c->mCategory != 0);
 }
 
 } // namespace
@@ -1018,8 +1380,40 @@ void ZVActiveGroup::RemoveNonCombatants(bool keepGroundAttackers)
         ZVComplexUnit* u = GetUnit(i);
         const bool unable = u->mHitPoints <= 0 || u->mConstructionComplete == 0;
         const bool combatant = IsCombatant(*u, mCategory);
-        if (unable || (!combatant && !keepGroundAttackers)) RemoveUnit(u);
+        // A non-combatant stays for an attack on the ground only when it
+        // may attack the ground.
+        const bool groundAttacker = keepGroundAttackers && u->GetClass() != nullptr &&
+                                    u->GetClass()->mCanAttackGround != 0 && u->mDeployed == 0;
+        if (unable || (!combatant && !groundAttacker)) RemoveUnit(u);
         else ++i;
+    }
+    Dereference();
+}
+
+void ZVActiveGroup::RemoveMembersUnableToAttackGround()
+{
+    Reference();
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const ZVUnitClass* c = u->GetClass();
+        if (c != nullptr && c->mCanAttackGround != 0 && u->mDeployed == 0) ++i;
+        else RemoveUnit(u);
+    }
+    Dereference();
+}
+
+void ZVActiveGroup::RemoveNonExplorers()
+{
+    Reference();
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const ZVUnitClass* c = u->GetClass();
+        const ZVUnitClass* other = c != nullptr ? c->mPackUnpackClass : nullptr;
+        if (c != nullptr && c->mExploresInEitherForm == 0 && other != nullptr &&
+            (other->mMovementDomain & kzvDomainWater) == 0)
+            RemoveUnit(u);
+        else
+            ++i;
     }
     Dereference();
 }
@@ -1042,7 +1436,9 @@ void ZVActiveGroup::RemoveUnfitMembers(bool allowMobileBuildings)
         ZVComplexUnit* u = GetUnit(i);
         const ZVUnitClass* c = u->GetClass();
         bool unfit = u->mHitPoints <= 0;
-        if (!unfit && u->GetMaxVelocity() == 0.0f && !(c != nullptr && c->IsBuildingOfCategory1())) unfit = true;
+        if (!unfit && u->GetMaxVelocity() == 0.0f && !(c != nullptr && c->IsBuildingOfCategory1()) &&
+            u->mDeployed == 0)
+            unfit = true;
         if (!unfit && !allowMobileBuildings && ZVGroupUnitKind(*u) == 31) unfit = true;
         if (!unfit && u->mHolder.Get() != nullptr && ZVGroupUnitKind(*u) != 3) unfit = true;
         if (unfit) RemoveUnit(u);
@@ -1051,13 +1447,14 @@ void ZVActiveGroup::RemoveUnfitMembers(bool allowMobileBuildings)
     Dereference();
 }
 
-void ZVActiveGroup::SendSplitOff(ZVActiveGroup* split, float x, float y)
+void ZVActiveGroup::SendSplitOff(ZVActiveGroup* split, float x, float y, const GE3DPoint& destination)
 {
     split->SetFormation(mFormation);
     float fx = 0, fy = 0;
     split->GetUnit(0)->GetPosition2D(fx, fy);
     const float yaw = UMArcTan2(-(x - fx), y - fy);
-    split->SetGoal(new ZVUGLocation(x, y, 0.0f, true, true, true, yaw, false, 0, false, false, false),
+    split->SetGoal(new ZVUGLocation(destination.GetX(), destination.GetY(), 0.0f, true, true, true, yaw, false, 0,
+                                    false, false, false),
                    mQueueOrder != 0);
     split->SetAction(kzvActionMove);
     gNewGroups.push_back(split);
@@ -1115,6 +1512,7 @@ void ZVActiveGroup::SplitOffNonCitizens(int32_t tileX, int32_t tileY)
 {
     Reference();
     ZVActiveGroup* split = nullptr;
+    GE3DPoint to(float(tileX), float(tileY), 0.0f);
     for (size_t i = 0; i < GetUnitCount();) {
         ZVComplexUnit* u = GetUnit(i);
         if (IsWorkingCitizen(*u)) {
@@ -1126,10 +1524,69 @@ void ZVActiveGroup::SplitOffNonCitizens(int32_t tileX, int32_t tileY)
         if (u->mHitPoints > 0 && u->GetMaxVelocity() > 0.0f && ZVGroupUnitKind(*u) != 31) {
             if (split == nullptr) split = new ZVActiveGroup(GetOwner());
             split->AddUnit(u);
+            to = SiteDestination(*u, tileX, tileY);
         }
         u->ReleaseReference();
     }
-    if (split != nullptr) SendSplitOff(split, float(tileX), float(tileY));
+    if (split != nullptr) SendSplitOff(split, float(tileX), float(tileY), to);
+    Dereference();
+}
+
+void ZVActiveGroup::SplitOffNonBuilders(int32_t techNodeId, int32_t tileX, int32_t tileY)
+{
+    Reference();
+    auto* player = dynamic_cast<ZVPlayer*>(GetOwner());
+    ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(techNodeId) : nullptr;
+    const ZVUnitClass* building = node != nullptr ? ZVGetUnitClass(node->Data().mUnitClass) : nullptr;
+    const bool gate = building != nullptr && building->mKind == 25;
+    ZVActiveGroup* split = nullptr;
+    GE3DPoint to(float(tileX), float(tileY), 0.0f);
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const ZVUnitClass* c = u->GetClass();
+        const bool builds = c != nullptr && ((node != nullptr && node->ListsUnitClass(c->mId)) ||
+                                             (gate && ZVGroupUnitKind(*u) == 6));
+        if (u->mHitPoints > 0 && IsCitizenKind(*u) && builds) {
+            ++i;
+            continue;
+        }
+        u->Reference();
+        RemoveUnit(u);
+        if (u->mHitPoints > 0 && u->GetMaxVelocity() > 0.0f && ZVGroupUnitKind(*u) != 31) {
+            if (split == nullptr) split = new ZVActiveGroup(GetOwner());
+            split->AddUnit(u);
+            to = SiteDestination(*u, tileX, tileY);
+        }
+        u->ReleaseReference();
+    }
+    if (split != nullptr) SendSplitOff(split, float(tileX), float(tileY), to);
+    Dereference();
+}
+
+void ZVActiveGroup::SplitOffNonTransports(int32_t tileX, int32_t tileY)
+{
+    Reference();
+    ZVActiveGroup* split = nullptr;
+    GE3DPoint to(float(tileX), float(tileY), 0.0f);
+    for (size_t i = 0; i < GetUnitCount();) {
+        ZVComplexUnit* u = GetUnit(i);
+        const ZVUnitClass* c = u->GetClass();
+        if (u->mHitPoints > 0 && c != nullptr && c->mIsTransportKind != 0) {
+            ++i;
+            continue;
+        }
+        u->Reference();
+        RemoveUnit(u);
+        // A mobile building goes along as well.
+        if (u->mHitPoints > 0 && u->GetMaxVelocity() > 0.0f) {
+            if (split == nullptr) split = new ZVActiveGroup(GetOwner());
+            split->AddUnit(u);
+            to = SiteDestination(*u, tileX, tileY);
+        }
+        u->ReleaseReference();
+    }
+    if (split != nullptr) SendSplitOff(split, float(tileX), float(tileY), to);
     Dereference();
 }
 

@@ -100,6 +100,12 @@ public:
     // ground, an attack, or it destroys itself), the others only walk into
     // range, and the group is emptied.
     void IssueSpecialUnitAttack(ZVComplexUnit* target, const GE3DPoint& point);
+    // Hands the attack on the target to one member by its kind: airports
+    // and carriers to the queues of the aircraft they launch, based aircraft
+    // to their base's queues, landed aircraft take off, a unit in
+    // super-siege mode attacks the ground under the target, any other unit
+    // takes a clone.
+    void IssueAttackUnitToMember(ZVComplexUnit& unit, const ZVUnitGoal& goal, ZVComplexUnit* target);
     void FollowUnit(ZVComplexUnit& leader);
     void QueueForDisband();
     static bool AcceptsUnit(const ZVComplexUnit& unit, uint32_t category, uint8_t goalType);
@@ -129,10 +135,23 @@ public:
     // carry it out; split-offs send the others that can move to the order's
     // place as a second group (in the new-group list, its move given).
     void RemoveNonCombatants(bool keepGroundAttackers);
+    // Keeps the members whose class may attack the ground and that do not
+    // stand deployed.
+    void RemoveMembersUnableToAttackGround();
     void KeepOnlyCitizens();
+    // Drops the members whose class has a counterpart form that does not
+    // move on water, unless the class explores in either form.
+    void RemoveNonExplorers();
     void RemoveUnfitMembers(bool allowMobileBuildings);
     void SplitOffNonAttackers(ZVComplexUnit* target, int32_t tileX, int32_t tileY);
     void SplitOffNonCitizens(int32_t tileX, int32_t tileY);
+    // Keeps the living citizens that the owner's tech-tree node lets build
+    // (a land citizen any gate); the others that can walk go to the site,
+    // or next to a large building standing on it.
+    void SplitOffNonBuilders(int32_t techNodeId, int32_t tileX, int32_t tileY);
+    // Keeps the living transports; the others that can move go to the
+    // unload tile, or next to a large building standing on it.
+    void SplitOffNonTransports(int32_t tileX, int32_t tileY);
     // Keeps the living citizens that gather; of the others, a hunting group
     // attacks a hunted resource and the rest walk to the resource.
     void SplitOffNonGatherers(ZVUnit& resource);
@@ -166,8 +185,23 @@ private:
     void GiveCloneToMembers();
     // The member (or a unit it holds) takes a clone of the group's goal.
     void GiveCloneTo(ZVComplexUnit& unit);
-    // N to (x, y) facing from its first member, queued like this group.
-    void SendSplitOff(ZVActiveGroup* split, float x, float y);
+    // The member takes the goal (it owns it from now on) and starts it in
+    // the goal's first state, or queues it behind its orders.
+    void GiveGoalTo(ZVComplexUnit& unit, ZVUnitGoal* goal);
+    // The attack on the ground for members that may attack it; the explore
+    // order (an airport sends its aircraft from its own tile).
+    void IssueAttackGroundToMember(ZVComplexUnit& unit);
+    void IssueExploreToMember(ZVComplexUnit& unit);
+    // The gather and drop-off orders: a member that cannot reach the
+    // resource, or whose load the storage does not take, walks there
+    // instead; one already gathering the resource keeps at it. The heal
+    // order: only to members that may heal the healee.
+    void IssueGatherToMember(ZVComplexUnit& unit);
+    void IssueHealToMember(ZVComplexUnit& unit);
+    // N to the destination, facing from its first member toward (x, y),
+    // queued like this group.
+    void SendSplitOff(ZVActiveGroup* split, float x, float y, const GE3DPoint& destination);
+    void SendSplitOff(ZVActiveGroup* split, float x, float y) { SendSplitOff(split, x, y, GE3DPoint(x, y, 0.0f)); }
 
     std::map<uint32_t, GE3DPoint> mMemberDestinations;
     ZVUnitGoal* mGoal = nullptr; // owned

@@ -277,6 +277,8 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
 
     mUsesAmmunition = r.GetByte(544);
     mShootsHigh = r.GetByte(547);
+    mCanAttackGround = r.GetByte(761) != 0 ? 1 : 0;
+    mExploresInEitherForm = r.GetByte(762) != 0 ? 1 : 0;
     mFollowsTerrainPitch = r.GetByte(460);
     mFollowsTerrainRoll = r.GetByte(461);
     mCanFireBackwards = r.GetByte(188);

@@ -807,6 +807,10 @@ public:
     // The class a unit of this class turns into when it destroys itself on
     // its owner's order (record int 680); 0: the class does not.
     int32_t mSelfDestructClassId = 0;
+    // Whether units of the class may be ordered to attack the ground, and
+    // whether they explore in the form they have although they have a
+    // counterpart form (mPackUnpackClass) that moves on land only.
+    uint8_t mCanAttackGround = 0, mExploresInEitherForm = 0;
     uint8_t mMovementDomain = 0;
     std::array<uint8_t, 17> mTerrainPassable{};
     uint8_t mUsesAmmunition = 0, mShootsHigh = 0, mFollowsTerrainPitch = 0, mFollowsTerrainRoll = 0;

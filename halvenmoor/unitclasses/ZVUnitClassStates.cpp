@@ -262,7 +262,7 @@ void ZVUnitClass::EnterState(ZVComplexUnit& u)
             // The nearest hurt friend in sight becomes the healer's patient:
             // its goal goes first, in place of a move or an exploration.
             ZVComplexUnit* patient = nullptr;
-            if (FindUnitToHeal(u, 0.0f, patient)) {
+            if (FindUnitToHeal(u, 0.0f, patient) && patient != nullptr) {
                 const ZVUnitGoal* current = u.GetCurrentGoal();
                 const bool replace = current != nullptr && (current->GetType() == kzvGoalLocation ||
                                                             current->GetType() == kzvGoalExplore);

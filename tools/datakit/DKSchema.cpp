@@ -148,6 +148,8 @@ std::vector<DKSchema> Make()
                          {"drop_off", 757, T::Byte},
                          {"flag_759", 759, T::Byte},
                          {"flag_760", 760, T::Byte},
+                         {"attacks_ground", 761, T::Byte},
+                         {"explores_in_either_form", 762, T::Byte},
                          {"area_effects", 764, T::Ints, 4},
                          {"life_steal", 784, T::Float},
                          {"finishing_threshold", 788, T::Float},

@@ -625,11 +625,14 @@ TEST_F(OrderFamilies, ExploreAndHealFormOneGroupPerCategoryAlikeOnTwoMachines)
         ZVMExplore explore;
         ASSERT_TRUE(w->Send(explore, 1));
         for (ZVComplexUnit* u : units) EXPECT_NE(dynamic_cast<ZVUGExplore*>(u->GetCurrentGoal()), nullptr);
+        EXPECT_EQ(units[3]->GetStateCode(), 1000) << "the landed airplane takes off to explore";
+        // Members that may not heal the patient (these heal nobody) keep
+        // what they do.
         ZVMHealUnit heal(hurt->GetID());
         ASSERT_TRUE(w->Send(heal, 1));
         for (ZVComplexUnit* u : units) {
-            auto* goal = dynamic_cast<ZVUGHealUnit*>(u->GetCurrentGoal());
-            ASSERT_NE(goal, nullptr);
+            EXPECT_EQ(dynamic_cast<ZVUGHealUnit*>(u->GetCurrentGoal()), nullptr);
+            EXPECT_NE(dynamic_cast<ZVUGExplore*>(u->GetCurrentGoal()), nullptr);
         }
     }
     // Land and air: two groups each time, two draws per order.
@@ -1989,3 +1992,188 @@ TEST_F(OrderFamilies, AnAirportCommandOnAPatrolWaypointTakesThePatrolRoute)
 }
 
 } // namespace
+
+// An attack on a unit reaches each member by its kind: an airport fills the
+// queues of the aircraft it launches and opens, a landed airplane takes off
+// with the attack, a unit in super-siege mode attacks the ground under the
+// target, and any other unit takes the attack itself.
+TEST_F(OrderFamilies, AttacksReachAirportsLandedAircraftAndSiegeUnitsByTheirKind)
+{
+    FamilyWorld w;
+    ZVComplexUnit* enemy = w.Add(classes->soldier, 2, 20.0f, 20.0f);
+    ZVComplexUnit* airport = w.Add(classes->airport, 1, 0.0f, 0.0f);
+    ZVComplexUnit* plane = w.Add(classes->airplane, 1, 4.0f, 0.0f);
+    ZVComplexUnit* siege = w.Add(classes->soldier, 1, 6.0f, 0.0f);
+    siege->mCivPowerBonus = 1; // super-siege mode
+    ZVComplexUnit* plain = w.Add(classes->soldier, 1, 8.0f, 0.0f);
+    w.Select({airport, plane, siege, plain}, 1);
+    ZVMAttackUnit attack(enemy->GetID(), 0, 1);
+    ASSERT_TRUE(w.Send(attack, 1));
+
+    for (uint32_t q = 1; q <= 4; ++q) {
+        auto* launch = GoalIn<ZVUGAttackUnit>(airport, q);
+        ASSERT_NE(launch, nullptr) << q;
+        EXPECT_EQ(launch->GetTarget(), enemy);
+    }
+    EXPECT_EQ(airport->GetStateCode(), 13000);
+    ASSERT_NE(GoalIn<ZVUGAttackUnit>(plane, 0), nullptr);
+    EXPECT_EQ(plane->GetStateCode(), 1000);
+    auto* ground = GoalIn<ZVUGAttackGround>(siege, 0);
+    ASSERT_NE(ground, nullptr);
+    GE3DPoint at(0, 0, 0);
+    ground->GetTargetPoint(at);
+    EXPECT_EQ(at.GetX(), enemy->GetPosition3D().GetX());
+    EXPECT_EQ(at.GetY(), enemy->GetPosition3D().GetY());
+    EXPECT_GE(at.GetZ(), 0.0f);
+    auto* own = GoalIn<ZVUGAttackUnit>(plain, 0);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetTarget(), enemy);
+    EXPECT_EQ(own->mIsMarkedTarget, 0u) << "members take the attack unmarked";
+    for (ZVComplexUnit* u : {airport, plane, siege, plain}) u->StopAllGoals();
+    for (uint32_t q = 1; q <= 4; ++q) airport->GetGoalQueue(q)->Clear();
+
+    // Only the members that may attack the ground, undeployed, take an
+    // attack on the ground.
+    classes->soldier->mCanAttackGround = 1;
+    ZVComplexUnit* deployed = w.Add(classes->soldier, 1, 10.0f, 0.0f);
+    deployed->mDeployed = 1;
+    siege->mCivPowerBonus = 0;
+    w.Select({plane, plain, deployed}, 1);
+    ZVMAttackGround shell(kO + 20.0f, kO + 20.0f);
+    ASSERT_TRUE(w.Send(shell, 1));
+    EXPECT_NE(GoalIn<ZVUGAttackGround>(plain, 0), nullptr);
+    EXPECT_EQ(plane->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(deployed->GetCurrentGoal(), nullptr);
+    classes->soldier->mCanAttackGround = 0;
+
+    // An explore order opens the airport with one exploration from its own
+    // tile in each launch queue.
+    plain->StopAllGoals();
+    w.Select({airport}, 1);
+    ZVMExplore explore;
+    ASSERT_TRUE(w.Send(explore, 1));
+    for (uint32_t q = 1; q <= 4; ++q) {
+        auto* out = GoalIn<ZVUGExplore>(airport, q);
+        ASSERT_NE(out, nullptr) << q;
+        EXPECT_EQ(out->GetTile(), ZVUGExplore::Tile(airport->GetTileX(), airport->GetTileY()));
+    }
+    EXPECT_EQ(airport->GetStateCode(), 13000);
+    for (uint32_t q = 1; q <= 4; ++q) airport->GetGoalQueue(q)->Clear();
+}
+
+// Units that cannot unload walk to the unload tile, or, when a building of
+// more than one tile stands there, to its tile nearest to them.
+TEST_F(OrderFamilies, UnitsSentToABuildingsTileWalkToItsNearestTile)
+{
+    FamilyWorld w;
+    ZVComplexUnit* cart = w.Add(classes->cart, 1, 0.0f, 0.0f);
+    ZVComplexUnit* walker = w.Add(classes->soldier, 1, 2.0f, 2.0f);
+    const int32_t tx = kOTile + 10, ty = kOTile + 10;
+    const int32_t side = classes->fort->mTileSize;
+    struct Case {
+        const char* what;
+        int32_t side; // of the building standing over the tile, 0 none
+        int32_t expected;
+    };
+    for (const Case& c : {Case{"an open tile", 0, tx}, Case{"a large building", 3, tx - 2}}) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* hall = nullptr;
+        if (c.side > 0) {
+            classes->fort->mTileSize = c.side;
+            hall = w.Add(classes->fort, 2, float(tx - kOTile - 2), float(ty - kOTile - 2));
+            w.world.GetMap()->GetTileAt(unsigned(tx), unsigned(ty))->AddUnit(hall);
+        }
+        walker->StopAllGoals();
+        walker->SetActiveGroup(nullptr);
+        w.Select({cart, walker}, 1);
+        ZVMUnloadTransport unload(cart->GetID(), tx, ty);
+        ASSERT_TRUE(w.Send(unload, 1));
+        auto* walk = GoalIn<ZVUGLocation>(walker, 0);
+        ASSERT_NE(walk, nullptr);
+        EXPECT_EQ(walk->mPoint.GetX(), float(c.expected));
+        EXPECT_EQ(walk->mPoint.GetY(), float(c.expected));
+        if (hall != nullptr) w.world.GetMap()->GetTileAt(unsigned(tx), unsigned(ty))->RemoveUnit(hall);
+        classes->fort->mTileSize = side;
+    }
+}
+
+// A move order to an airport fills its four launch queues and opens it; a
+// carrier sends its aircraft to a point over land and sails to one over
+// water itself.
+TEST_F(OrderFamilies, MoveOrdersReachAirportsAndCarriersByTheGround)
+{
+    FamilyWorld w;
+    ZVComplexUnit* airport = w.Add(classes->airport, 1, 0.0f, 0.0f);
+    w.Select({airport}, 1);
+    ZVMPathTo move(kO + 12.0f, kO + 12.0f, 1, 0, 0.0f, 0);
+    ASSERT_TRUE(w.Send(move, 1));
+    for (uint32_t q = 1; q <= 4; ++q) EXPECT_NE(GoalIn<ZVUGLocation>(airport, q), nullptr) << q;
+    EXPECT_EQ(GoalIn<ZVUGLocation>(airport, 0), nullptr);
+    EXPECT_EQ(airport->GetStateCode(), 13000);
+    EXPECT_EQ(airport->GetActiveGroup(), nullptr) << "the airport leaves the moving group";
+    for (uint32_t q = 1; q <= 4; ++q) airport->GetGoalQueue(q)->Clear();
+
+    // A building of the airport's category without launch queues takes no
+    // part in a move, an exploration or an attack by its queues: it stays
+    // as it is, or takes the attack itself.
+    ZVComplexUnit* hall = w.Add(classes->barracks, 1, 8.0f, 0.0f);
+    ZVComplexUnit* enemy = w.Add(classes->soldier, 2, 12.0f, 0.0f);
+    classes->barracks->mCategory = 1;
+    ASSERT_LT(hall->GetGoalQueueCount(), 5u);
+    const int32_t before = hall->GetStateCode();
+    w.Select({hall}, 1);
+    ZVMPathTo walk(kO + 12.0f, kO + 12.0f, 1, 0, 0.0f, 0);
+    ASSERT_TRUE(w.Send(walk, 1));
+    ZVMExplore explore;
+    ASSERT_TRUE(w.Send(explore, 1));
+    EXPECT_EQ(hall->GetStateCode(), before);
+    EXPECT_EQ(hall->GetCurrentGoal(), nullptr);
+    FamilyClasses::Stats(nullptr, classes->barracks->mId)->mAttack = 5.0f;
+    ZVMAttackUnit attack(enemy->GetID(), 0, 0);
+    ASSERT_TRUE(w.Send(attack, 1));
+    EXPECT_NE(GoalIn<ZVUGAttackUnit>(hall, 0), nullptr);
+    EXPECT_NE(hall->GetStateCode(), 13000);
+    hall->StopAllGoals();
+    FamilyClasses::Stats(nullptr, classes->barracks->mId)->mAttack = 0.0f;
+    classes->barracks->mCategory = 0;
+
+    // A moving naval building of the carrier's role.
+    FixtureSources sources;
+    ZVUnitClass* carrierClass = ZVCreateUnitClass(MakeClassRecord(40, 21, "carrier"), sources);
+    ASSERT_NE(carrierClass, nullptr);
+    carrierClass->mMaxHitPoints = 100;
+    carrierClass->mMaxVelocity = 2.0f;
+    carrierClass->mAcceleration = 1.0f;
+    carrierClass->mMaxAngularVelocity = 1.0f;
+    carrierClass->mMovementDomain = kzvDomainLand;
+    carrierClass->mTypeCode = 15;
+    carrierClass->mCategoryFlags.Resize(kzvCategoryFlagCount, false);
+    FamilyClasses::sStats.push_back(std::make_unique<ZVUnitClassUpgrade>(*carrierClass));
+    FamilyClasses::sStats.back()->mMaxVelocity = 2.0f;
+    ZVComplexUnit* carrier = w.Add(carrierClass, 1, 4.0f, 4.0f);
+    ASSERT_GE(carrier->GetGoalQueueCount(), 2u);
+    RTSTile* wet = w.world.GetMap()->GetTileAt(unsigned(kOTile + 20), unsigned(kOTile + 20));
+    ASSERT_NE(wet, nullptr);
+    const float height = wet->GetElevation();
+    struct Case {
+        const char* ground;
+        float elevation;
+        uint32_t queue;
+        int32_t state;
+    };
+    for (const Case& c : {Case{"land", 0.0f, 1, 13000}, Case{"water", -1.0f, 0, 8000}}) {
+        SCOPED_TRACE(c.ground);
+        wet->SetElevation(c.elevation);
+        carrier->StopAllGoals();
+        carrier->GetGoalQueue(1)->Clear();
+        w.Select({carrier}, 1);
+        ZVMPathTo there(kO + 20.0f, kO + 20.0f, 1, 0, 0.0f, 0);
+        ASSERT_TRUE(w.Send(there, 1));
+        EXPECT_NE(GoalIn<ZVUGLocation>(carrier, c.queue), nullptr);
+        EXPECT_EQ(GoalIn<ZVUGLocation>(carrier, 1 - c.queue), nullptr);
+        EXPECT_EQ(carrier->GetStateCode(), c.state);
+    }
+    wet->SetElevation(height);
+    carrier->GetGoalQueue(1)->Clear();
+    carrierClass->Dereference();
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -523,4 +524,149 @@ TEST_F(ActiveGroups, SpecialGroupsSendTheNearestMemberAndBringTheOthersIntoRange
         }
         for (ZVComplexUnit* u : members) u->StopAllGoals();
     }
+}
+
+// The filters of the ground-attack and explore orders, and the deployed
+// units the move filter keeps although they cannot move.
+TEST_F(ActiveGroups, GroundAttackAndExploreFiltersTable)
+{
+    ZVUnitClass* thrower = MakeMover(30, 1);
+    thrower->mCanAttackGround = 1;
+    ZVUnitClass* soldier = MakeMover(31, 1);
+    ZVUnitClass* landForm = MakeMover(32, 1);
+    ZVUnitClass* seaForm = MakeClass(33, 4);
+    seaForm->mMovementDomain = kzvDomainWater;
+    ZVUnitClass* packsForLand = MakeMover(34, 1);
+    packsForLand->mPackUnpackClass = landForm;
+    ZVUnitClass* packsForSea = MakeMover(35, 1);
+    packsForSea->mPackUnpackClass = seaForm;
+    ZVUnitClass* explorer = MakeMover(36, 1);
+    explorer->mPackUnpackClass = landForm;
+    explorer->mExploresInEitherForm = 1;
+    // The thrower's stats let it stand only; the soldier's let it walk.
+    ZVGetUnitServices().mGetUpgrade = &PrepStats;
+    std::vector<std::unique_ptr<ZVUnitClassUpgrade>> stats;
+    for (ZVUnitClass* c : {thrower, soldier}) {
+        stats.push_back(std::make_unique<ZVUnitClassUpgrade>(*c));
+        stats.back()->mMaxVelocity = c == soldier ? 1.0f : 0.0f;
+        gPrepStats[c->mId] = stats.back().get();
+    }
+    ZVComplexUnit* throws = Make(thrower, 1, 1);
+    ZVComplexUnit* deployed = Make(thrower, 2, 1);
+    deployed->mDeployed = 1;
+    ZVComplexUnit* plain = Make(soldier, 3, 1);
+    ZVComplexUnit* land = Make(packsForLand, 4, 1);
+    ZVComplexUnit* sea = Make(packsForSea, 5, 1);
+    ZVComplexUnit* either = Make(explorer, 6, 1);
+    const std::vector<ZVComplexUnit*> all{throws, deployed, plain, land, sea, either};
+    struct Case {
+        const char* filter;
+        void (ZVActiveGroup::*apply)();
+        std::vector<ZVComplexUnit*> kept;
+    };
+    const Case cases[] = {
+        {"attack ground", &ZVActiveGroup::RemoveMembersUnableToAttackGround, {throws}},
+        {"explore", &ZVActiveGroup::RemoveNonExplorers, {throws, deployed, plain, sea, either}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        ZVActiveGroup* g = NewGroup();
+        for (ZVComplexUnit* u : all) g->TakeUnit(u, true);
+        (g->*c.apply)();
+        std::vector<ZVComplexUnit*> kept;
+        for (size_t i = 0; i < g->GetUnitCount(); ++i) kept.push_back(g->GetUnit(i));
+        EXPECT_EQ(kept, c.kept);
+        for (ZVComplexUnit* u : all) EXPECT_EQ(u->GetActiveGroup() == g, g->ContainsUnit(u));
+        g->RemoveAllUnits();
+    }
+    // A deployed unit that cannot move stays fit for the order; another
+    // unit that cannot move leaves.
+    ZVActiveGroup* g = NewGroup();
+    ZVComplexUnit* still = Make(thrower, 7, 1);
+    for (ZVComplexUnit* u : {deployed, still, plain}) g->TakeUnit(u, true);
+    g->RemoveUnfitMembers(true);
+    EXPECT_TRUE(g->ContainsUnit(deployed));
+    EXPECT_FALSE(g->ContainsUnit(still));
+    EXPECT_TRUE(g->ContainsUnit(plain));
+    // The ground-attack filter of the combatants keeps a non-combatant only
+    // when it may attack the ground and stands undeployed.
+    g->RemoveAllUnits();
+    for (ZVComplexUnit* u : {throws, deployed}) g->TakeUnit(u, true);
+    g->RemoveNonCombatants(true);
+    EXPECT_TRUE(g->ContainsUnit(throws));
+    EXPECT_FALSE(g->ContainsUnit(deployed));
+    // The links hold no references here.
+    for (ZVUnitClass* c : {packsForLand, packsForSea, explorer}) c->mPackUnpackClass = nullptr;
+    gPrepStats.clear();
+    ZVGetUnitServices() = ZVUnitServices();
+}
+
+// The split-offs keep who can carry the order out and send the others that
+// can move to the place as a group of their own: a mobile building goes
+// along with the members an unload leaves behind, but not with those of a
+// build or drop-off order; the dead go nowhere.
+TEST_F(ActiveGroups, SplitOffsSendTheOthersAlongButMobileBuildingsOnlyFromAnUnload)
+{
+    ZVUnitClass* citizen = MakeClass(40, 6);
+    citizen->mMovementDomain = kzvDomainLand;
+    citizen->mMaxVelocity = 1;
+    ZVUnitClass* ship = MakeClass(41, 18);
+    ship->mMovementDomain = kzvDomainWater;
+    ship->mMaxVelocity = 1;
+    ZVUnitClass* soldier = MakeMover(42, 1);
+    ZVUnitClass* hall = MakeClass(43, 31);
+    hall->mMovementDomain = kzvDomainLand;
+    hall->mMaxVelocity = 1;
+    ZVGetUnitServices().mGetUpgrade = &PrepStats;
+    std::vector<std::unique_ptr<ZVUnitClassUpgrade>> stats;
+    for (ZVUnitClass* c : {citizen, ship, soldier, hall}) {
+        stats.push_back(std::make_unique<ZVUnitClassUpgrade>(*c));
+        stats.back()->mMaxVelocity = 1.0f;
+        gPrepStats[c->mId] = stats.back().get();
+    }
+    ZVComplexUnit* worker = Make(citizen, 1, 1);
+    ZVComplexUnit* transport = Make(ship, 2, 1);
+    ZVComplexUnit* fighter = Make(soldier, 3, 1);
+    ZVComplexUnit* mobile = Make(hall, 4, 1);
+    ZVComplexUnit* dead = Make(soldier, 5, 1, 1, 0);
+    struct Case {
+        const char* order;
+        std::function<void(ZVActiveGroup&)> split;
+        std::vector<ZVComplexUnit*> kept, sent;
+    };
+    const Case cases[] = {
+        {"unload", [](ZVActiveGroup& g) { g.SplitOffNonTransports(20, 20); }, {transport}, {worker, fighter, mobile}},
+        {"drop off", [](ZVActiveGroup& g) { g.SplitOffNonCitizens(20, 20); }, {worker}, {transport, fighter}},
+        // No tech tree names a builder here: every member walks.
+        {"build", [](ZVActiveGroup& g) { g.SplitOffNonBuilders(6101, 20, 20); }, {}, {worker, transport, fighter}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        ZVActiveGroup* g = NewGroup();
+        for (ZVComplexUnit* u : {worker, transport, fighter, mobile}) g->TakeUnit(u, true);
+        g->ZVGroup::AddUnit(dead);
+        c.split(*g);
+        std::vector<ZVComplexUnit*> kept, sent;
+        for (size_t i = 0; i < g->GetUnitCount(); ++i) kept.push_back(g->GetUnit(i));
+        EXPECT_EQ(kept, c.kept);
+        ASSERT_EQ(ZVGetNewGroupList().size(), 1u);
+        ZVActiveGroup* n = ZVGetNewGroupList()[0];
+        ZVGetNewGroupList().clear();
+        mGroups.push_back(n);
+        for (size_t i = 0; i < n->GetUnitCount(); ++i) sent.push_back(n->GetUnit(i));
+        EXPECT_EQ(sent, c.sent);
+        // They walk to the tile, facing it from the first of them.
+        const auto* move = dynamic_cast<const ZVUGLocation*>(n->GetGoal());
+        ASSERT_NE(move, nullptr);
+        EXPECT_EQ(move->mPoint.GetX(), 20.0f);
+        EXPECT_NE(move->mShouldFace, 0u);
+        EXPECT_NE(move->mIsForcedMove, 0u);
+        EXPECT_EQ(n->GetAction(), uint32_t(kzvActionMove));
+        EXPECT_EQ(dead->GetActiveGroup(), nullptr);
+        for (ZVComplexUnit* u : sent) u->StopAllGoals();
+        n->RemoveAllUnits();
+        g->RemoveAllUnits();
+    }
+    gPrepStats.clear();
+    ZVGetUnitServices() = ZVUnitServices();
 }

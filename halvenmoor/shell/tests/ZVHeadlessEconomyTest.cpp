@@ -3904,15 +3904,19 @@ TEST_F(HeadlessEconomy, NaturesFullUnitsComeBackFromASavedGame)
 // The sample healer, ordered through the game's messages on a wounded
 // spearman three tiles off, walks up, turns to it and gives it back hit
 // points until it is whole (never beyond); ordered on a wounded enemy it
-// heals nothing.
+// heals nothing. Left idle, it finds the wounded friend in its sight by
+// itself, and leaves the enemy alone.
 TEST_F(HeadlessFight, AHealerOrderedOnAWoundedAllyHealsItWhole)
 {
     constexpr int32_t kHealerClass = 37;
     struct Case {
         const char* name;
-        bool ally;
+        bool ally, ordered;
     };
-    const Case cases[] = {{"a wounded spearman of its own", true}, {"a wounded enemy spearman", false}};
+    const Case cases[] = {{"a wounded spearman of its own", true, true},
+                          {"a wounded enemy spearman", false, true},
+                          {"an idle healer beside a wounded spearman of its own", true, false},
+                          {"an idle healer beside a wounded enemy spearman", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Begin(97, 1);
@@ -3931,8 +3935,10 @@ TEST_F(HeadlessFight, AHealerOrderedOnAWoundedAllyHealsItWhole)
         const int32_t most = patient->GetMaxHitPoints();
         patient->SetHitPoints(most / 2, true);
         RunUntil([] { return false; }, 1);
-        auto* select = new ZVMSelectUnits({healer->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0);
-        Send({select, new ZVMHealUnit(patient->GetID())});
+        if (c.ordered) {
+            auto* select = new ZVMSelectUnits({healer->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0);
+            Send({select, new ZVMHealUnit(patient->GetID())});
+        }
         int32_t highest = patient->mHitPoints;
         RunUntil(
             [&] {

@@ -102,6 +102,11 @@ TEST_F(BuiltData, EveryClassRowBecomesItsClass)
     for (int32_t id : {4, 21, 23, 24}) EXPECT_EQ(ZVGetUnitClass(id)->mHasWeaponNode, 1) << id;
     for (int32_t id : {2, 20, 22, 30}) EXPECT_EQ(ZVGetUnitClass(id)->mHasWeaponNode, 0) << id;
     EXPECT_FLOAT_EQ(ZVGetUnitClass(21)->mWeaponNode[2], 0.62f);
+    // The shooters may be ordered to attack the ground; the others not.
+    for (int32_t id : {21, 23, 24}) EXPECT_EQ(ZVGetUnitClass(id)->mCanAttackGround, 1) << id;
+    for (int32_t id : {2, 20, 22, 4}) EXPECT_EQ(ZVGetUnitClass(id)->mCanAttackGround, 0) << id;
+    // The healer is in the healers' set: it looks for hurt friends itself.
+    EXPECT_TRUE(ZVGetUnitClass(37)->mClassFlags.Test(28));
     EXPECT_EQ(ZVGetUnitClass(6)->mRemainsClass, ZVGetUnitClass(33));     // trees leave stumps
     EXPECT_TRUE(ZVGetUnitClass(5)->mClassFlags.Test(26));                // the wall is in set 9
     EXPECT_FALSE(ZVGetUnitClass(5)->IsNotWallPart());
