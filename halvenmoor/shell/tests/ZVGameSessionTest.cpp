@@ -984,37 +984,14 @@ TEST_F(GameSession, AGuidedWeaponRunsIntoALivingEnemyAtItsNose)
 
 } // namespace
 
-#include "corvane/network/NESynchronousCommunications.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUUPlacementBlockers.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/shell/ZVGameSessionOrders.h"
+#include "halvenmoor/shell/tests/SentOrders.h"
 
 namespace {
-
-// What this machine sends: the unit ids of its replanting orders.
-class SentOrders : public NESynchronousCommunications {
-public:
-    SentOrders() : NESynchronousCommunications(0) {}
-    void HandlePlayerRemoval() override {}
-    uint32_t GetCurrentCommunicationsTick() override { return 0; }
-    bool IsClient() override { return true; }
-    bool IsServer() override { return false; }
-    long ProcessGuaranteedLocalUserInput(NEMessage* message, uint8_t slot) override
-    {
-        return ProcessLocalUserInput(message, slot);
-    }
-    long ProcessLocalUserInput(NEMessage* message, uint8_t) override
-    {
-        if (const auto* replant = dynamic_cast<const ZVMReplantFarms*>(message)) mReplants.push_back(replant->mUnitID);
-        message->Dereference();
-        return 0;
-    }
-    long SearchForGame(bool) override { return 0; }
-    void SetCurrentCommunicationsTick(uint32_t) override {}
-    std::vector<uint32_t> mReplants;
-};
 
 // The orders a step asks for leave only the machine of the player they
 // are for, and the orders' tests read the players' stance tables.
