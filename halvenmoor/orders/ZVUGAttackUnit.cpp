@@ -426,6 +426,13 @@ void TargetTile(const ZVUnitGoal* goal, int32_t& x, int32_t& y)
     y = a != nullptr ? a->mLastTargetTileY : krtsNoTile;
 }
 
+// An attack-move looks for enemies at once: its unit's next automatic
+// target scan is due now.
+void ResetTargetSearch(ZVComplexUnit* unit)
+{
+    if (unit != nullptr) unit->mCombat.mNextTargetScan = 0;
+}
+
 } // namespace
 
 ZVCombatCounts& ZVGetCombatCounts(const RTSPlayer* player) { return Counts()[player]; }
@@ -832,6 +839,7 @@ void ZVUGAttackUnit::Register()
     ZVGetMoveGoalHooks().mAttackTarget = &TargetOfGoal;
     ZVGetMoveGoalHooks().mAttackTargetGone = &TargetGone;
     ZVGetMoveGoalHooks().mAttackTargetTile = &TargetTile;
+    ZVGetMoveGoalHooks().mResetTargetSearch = &ResetTargetSearch;
 }
 
 namespace {

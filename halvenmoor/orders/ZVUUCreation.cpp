@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUUCombatHelpers.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
@@ -39,6 +40,8 @@ bool LineClear(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, const ZVC
 // number of steps and at the first repeat of the start.
 constexpr int kMostParents = 1000;
 constexpr uint32_t kAlternativeFiringFlag = 411;
+// Buildings that plant farms around themselves.
+constexpr uint32_t kFarmGrowingFlag = 55;
 
 } // namespace
 
@@ -84,6 +87,15 @@ ZVComplexUnit* ZVUUCreateUnit(RTSPlayer* player, int32_t classIndex, int32_t til
     unit->RevealAtOwnTile();
     const bool quiet = c->mClassFlags.Test(53);
     if (auto created = ZVGetCreationHooks().mUnitCreated) created(*unit, recordStatistics && !quiet);
+    // A farm-growing building its owner sees asks for the farms around it.
+    // Every machine creates the site in the same step; the order goes out
+    // only from the machine that gives the owner its orders, so it runs
+    // once, in a later step, everywhere.
+    const ZVBuildRepairServices& services = ZVGetBuildRepairServices();
+    if (c->mClassFlags.Test(kFarmGrowingFlag) && services.mSendReplantFarms != nullptr &&
+        services.mControlsPlayer != nullptr && services.mControlsPlayer(player) &&
+        ZVUUIsUnitVisibleToPlayer(*unit, player, 1))
+        services.mSendReplantFarms(unit->GetID());
     return unit;
 }
 

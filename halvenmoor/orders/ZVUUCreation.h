@@ -52,7 +52,9 @@ ZVComplexUnit* ZVUUPlaceNewUnit(ZVUnitClass& unitClass, const GE3DPoint& at, flo
 // A new construction site of the class (table index) for the player at the
 // tile, facing `angle`: 1 hit point, and so for every unit up its parent
 // chain when the class is a building of category 1. Null when there is no
-// such class.
+// such class. A farm-growing building (class flag 55) its owner sees sends
+// the replanting of the farms around it, from the machine that gives the
+// owner its orders only (ZVBuildRepairServices).
 ZVComplexUnit* ZVUUCreateUnit(RTSPlayer* player, int32_t classIndex, int32_t tileX, int32_t tileY,
                               bool recordStatistics, float angle);
 

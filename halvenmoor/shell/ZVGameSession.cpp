@@ -29,6 +29,7 @@
 #include "halvenmoor/shell/ZVGameSessionCheats.h"
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
+#include "halvenmoor/shell/ZVGameSessionOrders.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
@@ -341,6 +342,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallEconomyHooks(world);
     ZVInstallGroupPathRequests(gPathManager);
     ZVInstallCombatHooks();
+    ZVInstallOrderHooks(world);
     if (gCheatCodes != nullptr) ZVInstallCheatHooks(*gCheatCodes);
     // The players' times (eliminations, statistics, herds, grants) are the
     // simulation's.
@@ -415,6 +417,7 @@ ZVGameSession::~ZVGameSession()
     ZVRemoveEconomyHooks();
     ZVRemoveGroupPathRequests();
     ZVRemoveCombatHooks();
+    ZVRemoveOrderHooks();
     if (gCheatCodes != nullptr) ZVRemoveCheatHooks(*gCheatCodes);
     gPlayerServices.mGameTime = nullptr;
     gPlayerServices.mTickLength = nullptr;

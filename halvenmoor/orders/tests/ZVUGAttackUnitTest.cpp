@@ -406,3 +406,23 @@ TEST_F(AttackGoals, ACollisionSearchWaitsAThirdOfTheSearchInterval)
     EXPECT_FALSE(collide(a, &automatic));
     EXPECT_EQ(a->mCombat.mNextTargetScan, 1300u);
 }
+
+// A move that may fight on the way (an attack-move) makes its unit scan
+// for enemies at once; a forced move leaves the next scan where it was.
+TEST_F(AttackGoals, AnAttackMoveScansForEnemiesAtOnce)
+{
+    ZVUGAttackUnit::Register();
+    struct Case {
+        const char* what;
+        bool forced;
+        uint32_t scanAfter;
+    } cases[] = {{"an attack-move", false, 0u}, {"a forced move", true, 5000u}};
+    for (const Case& c : cases) {
+        ZVComplexUnit* u = Make(mSoldier, 1, 1, 1);
+        u->mCombat.mNextTargetScan = 5000u;
+        std::unique_ptr<ZVUGLocation> move(
+            new ZVUGLocation(4.0f, 4.0f, 0.0f, true, c.forced, false, 0.5f, false, 0, false, false, false));
+        move->Begin(u);
+        EXPECT_EQ(u->mCombat.mNextTargetScan, c.scanAfter) << c.what;
+    }
+}

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -101,6 +102,55 @@ TEST_F(Creation, NewSitesStartWithOneHitPointAndTellTheWorld)
     EXPECT_EQ(ZVUUCreateUnit(mScene->GetPlayer(1), 999, mX, mY, true, 0.0f), nullptr);
     EXPECT_EQ(ZVUUCreateUnit(nullptr, 101, mX, mY, true, 0.0f), nullptr);
     EXPECT_EQ(told, 1);
+}
+
+// Every machine creates a site in the same step: a farm-growing building
+// asks for its farms from the machine that gives its owner the orders only,
+// and only while the owner sees it.
+TEST_F(Creation, AFarmGrowingSiteAsksForItsFarmsFromItsOwnersMachineOnly)
+{
+    static std::vector<uint32_t> sent;
+    static const RTSPlayer* controlled = nullptr;
+    sent.clear();
+    ZVBuildRepairServices& services = ZVGetBuildRepairServices();
+    const ZVBuildRepairServices saved = services;
+    services.mControlsPlayer = [](const RTSPlayer* player) { return player == controlled; };
+    services.mSendReplantFarms = [](uint32_t id) { sent.push_back(id); };
+    ZVUnitClass& site = *ZVGetUnitClass(101);
+    struct Case {
+        const char* what;
+        bool farmGrowing;
+        uint32_t controlledPlayer;
+        bool seen;
+        size_t sends;
+    } cases[] = {
+        {"the owner's machine", true, 1, true, 1},
+        {"another machine", true, 0, true, 0},
+        {"a building that grows no farms", false, 1, true, 0},
+        {"a site its owner does not see", true, 1, false, 0},
+    };
+    int32_t x = mX;
+    for (const Case& c : cases) {
+        sent.clear();
+        controlled = mScene->GetPlayer(c.controlledPlayer);
+        mScene->GetPlayer(1)->SetRevealMap(c.seen);
+        if (c.farmGrowing) {
+            site.mClassFlags.Set(55);
+        } else {
+            site.mClassFlags.Clear(55);
+        }
+        ZVComplexUnit* made = ZVUUCreateUnit(mScene->GetPlayer(1), 101, x, mY, true, 0.0f);
+        ASSERT_NE(made, nullptr) << c.what;
+        mMade.push_back(made);
+        x += 3;
+        ASSERT_EQ(sent.size(), c.sends) << c.what;
+        if (c.sends == 1) {
+            EXPECT_EQ(sent[0], made->GetID()) << c.what;
+        }
+    }
+    site.mClassFlags.Clear(55);
+    mScene->GetPlayer(1)->SetRevealMap(false);
+    services = saved;
 }
 
 TEST_F(Creation, TilesAroundAUnitComeNearestFirstThenItsOwnTile)

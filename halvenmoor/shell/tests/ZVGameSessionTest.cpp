@@ -1067,3 +1067,114 @@ TEST_F(GameSession, AGuidedWeaponRunsIntoALivingEnemyAtItsNose)
 }
 
 } // namespace
+
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUUPlacementBlockers.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/shell/ZVGameSessionOrders.h"
+#include "halvenmoor/shell/tests/SentOrders.h"
+
+namespace {
+
+// The orders a step asks for leave only the machine of the player they
+// are for, and the orders' tests read the players' stance tables.
+TEST_F(GameSession, OrdersGoOutFromTheirPlayersMachineAndReadItsStances)
+{
+    ZVGameState state;
+    Prepare(state, 4);
+    gWorld.StartGame(state, false);
+    state.ReleaseManagers();
+    gWorld.mLocalPlayer = 1;
+    auto* local = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    auto* other = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    auto* computer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(3));
+    ASSERT_TRUE(local != nullptr && other != nullptr && computer != nullptr);
+    computer->SetHuman(false);
+
+    EXPECT_FALSE(ZVGivesOrdersHere(local)) << "nothing to send through";
+    SentOrders sent;
+    mSession->GetServices().SetCommunications(&sent);
+    struct Case {
+        const char* what;
+        const RTSPlayer* player;
+        bool here;
+    } cases[] = {
+        {"this machine's player", local, true},
+        {"another machine's player", other, false},
+        {"a computer player", computer, false},
+        {"nature", gWorld.GetPlayer(0), false},
+        {"no player", nullptr, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZVGivesOrdersHere(c.player), c.here) << c.what;
+    const ZVBuildRepairServices& build = ZVGetBuildRepairServices();
+    ASSERT_EQ(build.mControlsPlayer, &ZVGivesOrdersHere);
+    ASSERT_NE(build.mSendReplantFarms, nullptr);
+    build.mSendReplantFarms(77);
+    EXPECT_EQ(sent.mReplants, std::vector<uint32_t>{77});
+
+    const ZVTargetingHooks& targeting = ZVGetTargetingHooks();
+    ASSERT_NE(targeting.mStance, nullptr);
+    local->SetDiplomaticStance(2, 0);
+    EXPECT_EQ(targeting.mStance(local, 2), 0u) << "allied";
+    local->SetDiplomaticStance(2, 1);
+    EXPECT_EQ(targeting.mStance(local, 2), 1u) << "enemy";
+    EXPECT_EQ(targeting.mStance(local, 1), 0u) << "itself";
+    EXPECT_EQ(targeting.mStance(local, 40), 1u) << "a number outside its table";
+    ASSERT_NE(targeting.mWeaponToHit, nullptr);
+    EXPECT_EQ(targeting.mWeaponToHit(0, 76), 0.0f) << "a column outside the table";
+    EXPECT_EQ(targeting.mWeaponToHit(-1, 0), 0.0f) << "no armour row";
+    const ZVPlacementBlockHooks& blocking = ZVGetPlacementBlockHooks();
+    ASSERT_NE(blocking.mPlayerCount, nullptr);
+    EXPECT_EQ(blocking.mPlayerCount(), gWorld.GetPlayerCount());
+    EXPECT_EQ(blocking.mPlayerAt(2), other);
+    EXPECT_EQ(blocking.mPlayerAt(200), nullptr);
+
+    mSession->GetServices().SetCommunications(nullptr);
+    ClearWorld();
+    mSession.reset();
+    EXPECT_EQ(ZVGetBuildRepairServices().mControlsPlayer, nullptr);
+    EXPECT_EQ(ZVGetTargetingHooks().mStance, nullptr);
+    EXPECT_EQ(ZVGetPlacementBlockHooks().mPlayerAt, nullptr);
+}
+
+// A unit makes room for a placement only while it can move and neither
+// fights nor works.
+TEST_F(GameSession, OnlyAnIdleOrMovingUnitCanMakeRoom)
+{
+    ZVGetUnitServices().mMap = mMap.get();
+    // The fixture's players keep their classes' values in the fixture.
+    ZVGetUnitServices().mGetUpgrade = [](RTSPlayer*, int32_t id) -> ZVUnitClassUpgrade* {
+        auto it = gCombatUpgrades.find(id);
+        return it != gCombatUpgrades.end() ? it->second : nullptr;
+    };
+    const auto activity = ZVGetPlacementBlockHooks().mActivity;
+    ASSERT_NE(activity, nullptr);
+    ZVUnitClass* walker = MakeClass(40, 5);
+    walker->mMaxVelocity = 2.0f;
+    Stats(walker).mMaxVelocity = 2.0f;
+    ZVUnitClass* post = MakeClass(41, 5);
+    Stats(post).mMaxVelocity = 0.0f;
+    ZVComplexUnit* idle = Make(walker, 0.0f, 0.0f, 0);
+    ZVComplexUnit* moving = Make(walker, 2.0f, 0.0f, 0);
+    ZVComplexUnit* fighting = Make(walker, 4.0f, 0.0f, 0);
+    ZVComplexUnit* standing = Make(post, 6.0f, 0.0f, 0);
+    moving->mCurrentGoal = CreateUnitGoal(kzvGoalLocation);
+    fighting->mCurrentGoal = CreateUnitGoal(kzvGoalAttackUnit);
+    ASSERT_TRUE(moving->mCurrentGoal != nullptr && fighting->mCurrentGoal != nullptr);
+    EXPECT_EQ(activity(*idle), 0u);
+    EXPECT_EQ(activity(*moving), 0u);
+    EXPECT_EQ(activity(*fighting), 1u);
+    EXPECT_EQ(activity(*standing), 1u) << "it cannot move";
+    for (ZVComplexUnit* u : {moving, fighting}) {
+        delete u->mCurrentGoal;
+        u->mCurrentGoal = nullptr;
+    }
+    for (ZVComplexUnit* u : mUnits) {
+        u->RemoveFromWorld(0);
+        u->ReleaseReference();
+    }
+    mUnits.clear();
+}
+
+} // namespace

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/shell/tests/SentOrders.h"
 
 namespace {
 
@@ -72,6 +74,48 @@ TEST_F(HeadlessFarms, TheTownCentreReplantsFarmsForItsOwnersWood)
     EXPECT_LE(planted, 8u);
     EXPECT_LT(mPlayer->GetResource(kWood), 1000);
     for (ZVComplexUnit* farm : Units(mPlayer, farmId)) EXPECT_EQ(farm->GetOwner(), mPlayer);
+}
+
+// A town centre begun where its owner sees it asks for its farms: the
+// order leaves this machine only for this machine's own player, and once
+// it has run the farms stand around the new site.
+TEST_F(HeadlessFarms, ANewTownCentreSiteAsksForItsFarmsFromItsOwnersMachine)
+{
+    BeginTwoTowns(7, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+    ZVComplexUnit* centre = Centre();
+    ASSERT_NE(centre, nullptr);
+    gWorld.mLocalPlayer = 1;
+    SentOrders sent;
+    mSession->GetServices().SetCommunications(&sent);
+    ZVComplexUnit* ours =
+        ZVUUCreateUnit(mPlayer, kTownCentreClass, centre->GetTileX() + 8, centre->GetTileY(), true, 0.0f);
+    ASSERT_NE(ours, nullptr);
+    ZVComplexUnit* theirs = ZVUUCreateUnit(mEnemy, kTownCentreClass, 62, 68, true, 0.0f);
+    ASSERT_NE(theirs, nullptr);
+    mSession->GetServices().SetCommunications(nullptr);
+    ASSERT_EQ(sent.mReplants, std::vector<uint32_t>{ours->GetID()});
+
+    const int32_t farmId = mPlayer->GetCivSpecificUnitClassID(kFarmPlotDefine);
+    const size_t before = Units(mPlayer, farmId).size();
+    mPlayer->SetResource(kWood, 1000);
+    Send({new ZVMReplantFarms(sent.mReplants[0])});
+    EXPECT_GT(Units(mPlayer, farmId).size(), before);
+}
+
+// No class of the sample data is kept from being a target by the sets of
+// untargetable units: those sets hold no class.
+TEST_F(HeadlessFarms, TheSampleClassesMayAllBeTargeted)
+{
+    int32_t classes = 0;
+    for (int32_t id = 0; id < 4096; ++id) {
+        const ZVUnitClass* c = ZVGetUnitClass(id);
+        if (c == nullptr) continue;
+        ++classes;
+        EXPECT_FALSE(c->IsInUnitSet(357)) << id;
+        EXPECT_FALSE(c->IsInUnitSet(464)) << id;
+        EXPECT_TRUE(c->IsInUnitSet(2)) << id;
+    }
+    EXPECT_GT(classes, 20);
 }
 
 TEST_F(HeadlessFarms, AVillagerBringsAFinishedFarmsFoodHome)

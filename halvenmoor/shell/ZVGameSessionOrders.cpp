@@ -1,0 +1,127 @@
+#include "halvenmoor/shell/ZVGameSessionOrders.h"
+
+#include <cstdint>
+
+#include "corvane/network/NESynchronousCommunications.h"
+#include "corvane/network/NEWire.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUUPlacementBlockers.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVUnitTables.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+ZVWorld* gOrdersWorld = nullptr;
+
+NESynchronousCommunications* Communications()
+{
+    ZVGameSession* session = ZVGameSession::GetCurrent();
+    return session != nullptr ? session->GetServices().GetCommunications() : nullptr;
+}
+
+void SendReplantFarms(uint32_t unitId)
+{
+    if (NESynchronousCommunications* communications = Communications())
+        communications->ProcessLocalUserInput(new ZVMReplantFarms(unitId), kneSlotAll);
+}
+
+// The player's stance entry for the player number: 0 at peace; a player
+// is at peace with itself, and a number its table does not hold reads as
+// enemy (as the combat rules read it).
+uint32_t Stance(const RTSPlayer* of, uint32_t number)
+{
+    const auto* player = dynamic_cast<const ZVPlayer*>(of);
+    if (player == nullptr || player->GetPlayerNumber() == number) return 0;
+    return player->GetStance(number) != 0 ? static_cast<uint32_t>(player->GetStance(number)) : 0u;
+}
+
+bool InUnitSet(const ZVUnitClass& unitClass, uint32_t set) { return unitClass.IsInUnitSet(set); }
+
+// The weapon-to-hit table's factor; nothing outside it.
+float WeaponToHit(int32_t armourType, int32_t weaponType)
+{
+    if (armourType < 0 || weaponType < 0) return 0.0f;
+    return ZVFamilyTable::Get(static_cast<size_t>(armourType), static_cast<size_t>(weaponType));
+}
+
+const ZVUnitClass* ClassOf(int32_t classId) { return ZVGetUnitClass(classId); }
+
+uint32_t PlayerCount() { return gOrdersWorld != nullptr ? gOrdersWorld->GetPlayerCount() : 0; }
+
+RTSPlayer* PlayerAt(uint32_t number)
+{
+    return gOrdersWorld != nullptr && number <= krtsMaxPlayerIndex
+               ? gOrdersWorld->FindPlayerByNumber(static_cast<int8_t>(number))
+               : nullptr;
+}
+
+// A unit's activity for the placement rule: 0 while a unit that can move
+// neither fights nor works (no order, or only a move or a scouting trip);
+// a unit that cannot move never makes room, so it always counts as busy.
+uint32_t Activity(const ZVComplexUnit& unit)
+{
+    if (!(unit.GetMaxVelocity() > 0.0f)) return 1;
+    const ZVUnitGoal* goal = unit.GetCurrentGoal();
+    if (goal == nullptr) return 0;
+    const uint8_t type = goal->GetType();
+    return type == kzvGoalLocation || type == kzvGoalExplore || type == kzvGoalNone ? 0u : 1u;
+}
+
+} // namespace
+
+bool ZVGivesOrdersHere(const RTSPlayer* player)
+{
+    ZVGameSession* session = ZVGameSession::GetCurrent();
+    const auto* own = dynamic_cast<const ZVPlayer*>(player);
+    if (session == nullptr || own == nullptr || !own->IsHuman()) return false;
+    NESynchronousCommunications* communications = session->GetServices().GetCommunications();
+    if (communications == nullptr) return false;
+    const auto* host = dynamic_cast<const ZVServer*>(communications);
+    if (host != nullptr && host->GetIsHostPlayingBack()) return false;
+    ZVWorld& world = session->GetWorld();
+    return world.mLocalPlayer < world.GetPlayerCount() && world.GetPlayer(world.mLocalPlayer) == player;
+}
+
+void ZVInstallOrderHooks(ZVWorld& world)
+{
+    gOrdersWorld = &world;
+    ZVBuildRepairServices& build = ZVGetBuildRepairServices();
+    build.mControlsPlayer = &ZVGivesOrdersHere;
+    build.mSendReplantFarms = &SendReplantFarms;
+    ZVTargetingHooks& targeting = ZVGetTargetingHooks();
+    targeting.mStance = &Stance;
+    targeting.mInUnitSet = &InUnitSet;
+    targeting.mWeaponToHit = &WeaponToHit;
+    ZVPlacementBlockHooks& blocking = ZVGetPlacementBlockHooks();
+    blocking.mActivity = &Activity;
+    blocking.mClassOf = &ClassOf;
+    blocking.mPlayerCount = &PlayerCount;
+    blocking.mPlayerAt = &PlayerAt;
+}
+
+void ZVRemoveOrderHooks()
+{
+    ZVBuildRepairServices& build = ZVGetBuildRepairServices();
+    build.mControlsPlayer = nullptr;
+    build.mSendReplantFarms = nullptr;
+    ZVTargetingHooks& targeting = ZVGetTargetingHooks();
+    targeting.mStance = nullptr;
+    targeting.mInUnitSet = nullptr;
+    targeting.mWeaponToHit = nullptr;
+    ZVPlacementBlockHooks& blocking = ZVGetPlacementBlockHooks();
+    blocking.mActivity = nullptr;
+    blocking.mClassOf = nullptr;
+    blocking.mPlayerCount = nullptr;
+    blocking.mPlayerAt = nullptr;
+    gOrdersWorld = nullptr;
+}
