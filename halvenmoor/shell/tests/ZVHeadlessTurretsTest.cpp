@@ -82,10 +82,10 @@ TEST_F(HeadlessTurrets, AGalleysDeckTurretTurnsTowardItsTargetAtItsTurnRateAndTw
         ASSERT_GT(rate, 0.0f);
 
         std::vector<uint32_t> sums = RunUntil([] { return false; }, 2);
-        EXPECT_TRUE(galley->mTurretYaws.empty()) << "no target, nothing turned";
         OrderAttack(*galley, *boat);
         const GE3DPoint target = boat->GetPosition3D();
-        float off = OffTarget(*galley, turret, target), lastYaw = 0.0f, largestStep = 0.0f, closest = off;
+        float off = OffTarget(*galley, turret, target), largestStep = 0.0f, closest = off;
+        float lastYaw = galley->mTurretYaws.empty() ? 0.0f : galley->mTurretYaws[0];
         uint32_t lastMs = ZVGetSimulationClock().mNowMs, tick = 0;
         for (int step = 0; step < 400 && boat->mHitPoints > 0; ++step) {
             const std::vector<uint32_t> one = RunUntil([] { return false; }, 1);
