@@ -83,6 +83,9 @@ const RTSUnitDescriptor* ZVGetSimulationDescriptor(const ZVComplexUnit& unit)
     if (!slot.mTried) {
         slot.mTried = true;
         slot.mDescriptor = LookUp(*cache, effect);
+        // The turrets the unit aims come from its model file, read here on
+        // every machine alike.
+        if (slot.mDescriptor != nullptr) slot.mDescriptor->ReadTurretLayout(cache->GetPath());
     }
     return slot.mDescriptor;
 }

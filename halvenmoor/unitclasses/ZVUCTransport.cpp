@@ -269,6 +269,7 @@ void ZVUCTransport::Update(ZVComplexUnit& u, uint32_t tickMs)
         mMovementModel->Update(u);
         FollowPreparedPath(u, true);
     }
+    if (armed) AimTurrets(u, tickMs);
     if (armed) CountDownCooldown(u, tickMs);
     const uint32_t before = u.mGraphicsFrame;
     const uint32_t steps = AdvanceAnimation(u, tickMs);

@@ -480,9 +480,11 @@ public:
     // by the tick in seconds, not below 0 (classes with flag 28; the heal
     // goal's work step is the citizen's work of the tick).
     void CountDownHealSearch(ZVComplexUnit& unit, uint32_t tickMs) const;
-    // Turns the unit's turrets toward the target of its goal at the turret
-    // turn rate, the shorter way round; without a target a unit that has
-    // prepared a move turns them back to yaw 0.
+    // Turns the unit's turrets (its descriptor's turret layout, at most
+    // kzvMaxUnitTurrets) toward the target of its goal at the turret turn
+    // rate, the shorter way round; without a target a unit that has
+    // prepared a move turns them back to yaw 0. Nothing for a unit without
+    // turrets.
     void AimTurrets(ZVComplexUnit& unit, uint32_t tickMs) const;
     void RelaxTurrets(ZVComplexUnit& unit, uint32_t tickMs) const;
     // Keeps the looping sound placed for the listener: a third of the units

@@ -287,7 +287,7 @@ bool ZVUnitClass::AreTurretsFacingPoint(const ZVComplexUnit& unit, const GE3DPoi
     const auto lookup = ZVGetWeaponServices().mGetDescriptor;
     const RTSUnitDescriptor* descriptor = lookup != nullptr ? lookup(unit) : nullptr;
     if (descriptor == nullptr) return true;
-    const std::vector<RTSTurret>& turrets = descriptor->mParts[0].mTurrets;
+    const std::vector<RTSTurret>& turrets = descriptor->mTurretLayout;
     const float arc = mFiringArc == 0.0f ? kDefaultFiringArc : mFiringArc;
     const float t = wide ? arc * 0.5f : kNarrowFacing;
     const float scale = SizeScale(unit);

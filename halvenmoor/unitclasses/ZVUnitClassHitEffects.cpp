@@ -123,7 +123,7 @@ void ZVUnitClass::GetLaunchPointAndDirection(const ZVComplexUnit& unit, GE3DPoin
     point = node;
     const GEVector forward(0.0f, 1.0f, 0.0f);
     const RTSUnitDescriptor* descriptor = w.mGetDescriptor != nullptr ? w.mGetDescriptor(unit) : nullptr;
-    const std::vector<RTSTurret>* turrets = descriptor != nullptr ? &descriptor->mParts[0].mTurrets : nullptr;
+    const std::vector<RTSTurret>* turrets = descriptor != nullptr ? &descriptor->mTurretLayout : nullptr;
     if (turret >= 0 && turrets != nullptr && size_t(turret) < turrets->size()) {
         GETransformation yaw;
         yaw.SetOrientationYPR(size_t(turret) < unit.mTurretYaws.size() ? unit.mTurretYaws[size_t(turret)] : 0.0f,

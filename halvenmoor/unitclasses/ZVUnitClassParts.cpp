@@ -102,7 +102,7 @@ void ZVUnitClass::AimTurrets(ZVComplexUnit& u, uint32_t tickMs) const
 {
     const auto lookup = ZVGetWeaponServices().mGetDescriptor;
     const RTSUnitDescriptor* d = lookup != nullptr ? lookup(u) : nullptr;
-    if (d == nullptr || d->mParts[0].mTurrets.empty()) return;
+    if (d == nullptr || d->mTurretLayout.empty()) return;
     const int32_t state = u.GetStateCode();
     const ZVUnitGoal* goal = u.GetCurrentGoal();
     if (goal != nullptr && goal->GetType() == kzvGoalAttackUnit && (state == 2013 || state == 2020 || state == 2025))
@@ -112,11 +112,14 @@ void ZVUnitClass::AimTurrets(ZVComplexUnit& u, uint32_t tickMs) const
         if (u.mFlags.Test(22)) RelaxTurrets(u, tickMs);
         return;
     }
-    const std::vector<RTSTurret>& turrets = d->mParts[0].mTurrets;
-    u.mTurretYaws.resize(turrets.size(), 0.0f);
+    const std::vector<RTSTurret>& turrets = d->mTurretLayout;
+    // A unit aims at most its record's number of turrets; any further ones
+    // stand forward.
+    const size_t count = std::min<size_t>(turrets.size(), kzvMaxUnitTurrets);
+    u.mTurretYaws.resize(count, 0.0f);
     const float limit = StepLimit(u, tickMs);
     const GETransformation& body = u.mLocation;
-    for (size_t i = 0; i < turrets.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         const RTSTurret& t = turrets[i];
         GE3DPoint pivot(t.mPivot[0] * u.mModelScale, t.mPivot[1] * u.mModelScale, t.mPivot[2] * u.mModelScale);
         GE3DPoint p(0.0f, 0.0f, 0.0f);

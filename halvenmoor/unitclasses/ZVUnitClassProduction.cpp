@@ -222,6 +222,7 @@ void ZVUnitClass::UpdateBuilding(ZVComplexUnit& u, uint32_t tickMs)
     uint32_t steps = 0;
     const uint32_t frameBefore = u.mGraphicsFrame;
     if (u.mConstructionComplete != 0) {
+        AimTurrets(u, tickMs);
         RegenerateMana(u, tickMs);
         CountDownCooldown(u, tickMs);
         steps = AdvanceAnimation(u, tickMs);

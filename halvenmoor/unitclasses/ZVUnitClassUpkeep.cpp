@@ -265,6 +265,9 @@ void ZVUnitClass::UpdateLandUnit(ZVComplexUnit& u, uint32_t tickMs)
         mMovementModel->Update(u);
         FollowPreparedPath(u, true);
     }
+    // The turrets turn toward the target (nothing for a unit without any;
+    // orbitals, treads and wheels move on screen only).
+    AimTurrets(u, tickMs);
     CountDownCooldown(u, tickMs);
     const uint32_t before = u.mGraphicsFrame;
     const uint32_t steps = AdvanceAnimation(u, tickMs);
@@ -299,6 +302,7 @@ void ZVUnitClass::UpdateNavalUnit(ZVComplexUnit& u, uint32_t tickMs, bool healSe
         mMovementModel->Update(u);
         FollowPreparedPath(u, true);
     }
+    AimTurrets(u, tickMs);
     CountDownCooldown(u, tickMs);
     UpdateCamouflage(u, tickMs);
     const ZVUnitClassUpgrade* stats = u.GetStats();

@@ -36,7 +36,8 @@ struct ZVWeaponServices {
     // The owner's bonus to the elevation factor.
     float (*mGetElevationBonus)(const ZVComplexUnit& shooter) = nullptr;
 
-    // The descriptor whose animation table the unit plays (null: none).
+    // The descriptor whose animation table the unit plays and whose turret
+    // layout it aims (null: none).
     const RTSUnitDescriptor* (*mGetDescriptor)(const ZVComplexUnit& unit) = nullptr;
     // The animation kind of the unit's ordinary attack (0 when not given).
     int32_t (*mGetAttackAnimationKind)(const ZVComplexUnit& unit) = nullptr;

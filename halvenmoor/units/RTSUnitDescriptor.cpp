@@ -1,10 +1,12 @@
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 
 #include "corvane/file/FSFile.h"
 #include "corvane/graphics/GEModel.h"
+#include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "halvenmoor/units/RTSUnitManager.h"
@@ -69,6 +71,8 @@ void RTSUnitDescriptor::Reset()
     mEffectAttachments.clear();
     mSoundAttachments.clear();
     for (RTSModelParts& parts : mParts) parts.Clear();
+    mTurretLayout.clear();
+    mTurretLayoutRead = 0;
     for (auto& frames : mKeptFrames) frames.clear();
     ForgetNoBurnModels();
     mAnimation0Choices.clear();
@@ -452,6 +456,26 @@ uint32_t RTSUnitDescriptor::GetKeptFrame(uint32_t animation, uint32_t frame) con
 void RTSUnitDescriptor::BuildParts(GEModel* model, const GETransformation& parent, uint32_t slot)
 {
     if (slot < mParts.size()) mParts[slot].Build(model, parent);
+}
+
+long RTSUnitDescriptor::ReadTurretLayout(FSPath* path)
+{
+    if (mTurretLayoutRead != 0) return mTurretLayoutRead == 1 ? 0 : 3;
+    mTurretLayoutRead = 2;
+    mTurretLayout.clear();
+    const std::string name = static_cast<const char*>(GetMedia(0).mModelName);
+    if (path == nullptr || name.empty() || !ZVIsSafeDataName(name.c_str())) return 3;
+    GEModelManager models(path);
+    std::map<unsigned long, long> keptFrames;
+    GEModel* model = models.LoadModel(UWideString(("models\\" + name).c_str()), keptFrames, false, false, 0, nullptr);
+    if (model == nullptr) model = models.LoadModel(UWideString(name.c_str()), keptFrames, false, false, 0, nullptr);
+    if (model == nullptr) return 3;
+    RTSModelParts parts;
+    parts.Build(model, GETransformation());
+    for (const RTSTurret& t : parts.mTurrets) mTurretLayout.emplace_back(t.mTransformation, nullptr);
+    model->Dereference();
+    mTurretLayoutRead = 1;
+    return 0;
 }
 
 long RTSUnitDescriptor::FindTurret(const GEModel* model, uint32_t& index) const

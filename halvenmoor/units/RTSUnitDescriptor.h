@@ -49,6 +49,7 @@
 #include "halvenmoor/units/RTSAnimatedParts.h"
 
 class FSFile;
+class FSPath;
 class GEModel;
 class GETransformation;
 class GEViewport;
@@ -138,6 +139,14 @@ public:
     // The parts of a detail slot (0 to 2) from its model tree (the slot's
     // model of animation 0, placed at the parent transformation).
     void BuildParts(GEModel* model, const GETransformation& parent, uint32_t slot);
+    // Reads the turrets the simulation aims (mTurretLayout) from animation
+    // 0's model file ("models\\NAME.cem", else "NAME.cem", on the path),
+    // through a model manager of its own so that nothing drawn or cached
+    // elsewhere changes what it finds. Only the first call reads; later
+    // ones keep its result. 0 when the model was read (a model without
+    // turret parts leaves the layout empty), 3 when there is no model to
+    // read (empty too: the unit has no turrets).
+    long ReadTurretLayout(FSPath* path);
     // 0 and the turret's index within its slot (slots 0, 1, 2 searched in
     // order) for a turret of that model, else 3.
     long FindTurret(const GEModel* model, uint32_t& index) const;
@@ -168,6 +177,13 @@ public:
     std::vector<EffectAttachment> mEffectAttachments;
     std::vector<SoundAttachment> mSoundAttachments;
     std::array<RTSModelParts, 3> mParts; // per detail slot
+    // The turrets of animation 0's model as the simulation knows them, in
+    // the order the model's tree is walked (the order of a unit's turret
+    // yaws and of the drawn model's turret parts), placed in the model's
+    // coordinates by their first-frame transformations, without models.
+    // The same on every machine, drawing or not: ReadTurretLayout fills it.
+    std::vector<RTSTurret> mTurretLayout;
+    uint8_t mTurretLayoutRead = 0; // 0 not yet, 1 read, 2 no model to read
     NumberList mAnimation0Choices, mAnimation21Choices, mAnimation4FollowUps, mAnimation4Choices;
     std::vector<std::unique_ptr<NumberList>> mFirstEffectsByFrame, mSecondEffectsByFrame;
     std::vector<std::unique_ptr<NumberList>> mFirstSoundsByFrame, mSecondSoundsByFrame;

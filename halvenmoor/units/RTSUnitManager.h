@@ -41,6 +41,10 @@ public:
     // How many descriptor files have been read (for diagnostics).
     uint32_t GetFilesRead() const;
 
+    // The data search path the descriptors are read from (the models
+    // they name are found on it too).
+    FSPath* GetPath() const { return mPath; }
+
     // The instance the game uses (the last one made), or null.
     static RTSUnitManager* GetCurrent() { return sCurrent; }
 

@@ -1200,6 +1200,10 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         mModes.Visit(a);
     else if (reading)
         mModes = ZVUnitModes{};
+    if (AtLeast(major, minor, 2, 47))
+        VisitTurretYaws(a);
+    else if (reading)
+        mTurretYaws.clear();
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1283,6 +1287,22 @@ void ZVComplexUnit::VisitModifiers(ZVArchive& a)
             return;
         }
     }
+}
+
+void ZVComplexUnit::VisitTurretYaws(ZVArchive& a)
+{
+    uint32_t count = uint32_t(mTurretYaws.size());
+    if (!a.Count("Turret Count", count, kzvMaxUnitTurrets, 4)) return;
+    if (a.IsReading()) mTurretYaws.assign(count, 0.0f);
+    for (float& yaw : mTurretYaws) a.F32("Turret Yaw", yaw);
+    if (!a.IsReading() || a.Failed()) return;
+    // Aiming keeps every yaw a finite angle in [-pi, pi).
+    for (const float yaw : mTurretYaws)
+        if (!(yaw >= -3.14159265f && yaw < 3.14159265f)) {
+            mTurretYaws.clear();
+            a.Fail();
+            return;
+        }
 }
 
 void ZVComplexUnit::VisitMovement(ZVArchive& a, ZVSavedUnitRefs& saved)
@@ -1430,6 +1450,10 @@ uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
         ZVArchive o = ZVArchive::Summer(modes);
         const_cast<ZVUnitModes&>(r.mModes).Visit(o);
         sum += uint32_t(modes.GetTotalChecksum());
+        ESChecksum turrets(false);
+        ZVArchive t = ZVArchive::Summer(turrets);
+        const_cast<ZVComplexUnit&>(r).VisitTurretYaws(t);
+        sum += uint32_t(turrets.GetTotalChecksum());
     }
     if ((mask & 32) != 0)
         for (const auto& queue : r.mGoalQueues)

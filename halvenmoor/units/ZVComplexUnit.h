@@ -135,9 +135,11 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // 2.25 the economy block (construction marks, stock, airport, gate), 2.28
 // the unit's place in its group's formation, 2.29 the hull's phases, 2.30
 // the next idle evaluation, 2.33 the timed modifiers, 2.42 the commanded
-// modes.
+// modes, 2.47 the turrets' yaws.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
-inline constexpr uint32_t kzvUnitRecordMinor = 42;
+inline constexpr uint32_t kzvUnitRecordMinor = 47;
+// The most turrets a unit aims (and a record may hold yaws for).
+inline constexpr uint32_t kzvMaxUnitTurrets = 16;
 // A modifier that lasts until it is removed.
 inline constexpr int32_t kzvModifierLasting = -1;
 // The most modifiers a saved unit holds (one per kind).
@@ -993,9 +995,11 @@ public:
     // bay, and the bomb bay's countdown (ms).
     float mCountdownTimeFactor = 1.0f;
     int32_t mBombBayCountdown = 0;
-    // The turrets' yaws (radians, one per turret part of the descriptor):
-    // how the turrets are drawn.
+    // The turrets' yaws (radians in [-pi, pi), one per turret of the
+    // descriptor's turret layout): where the turrets point, for their
+    // shots and facing, and how they are drawn (saved from 2.47).
     std::vector<float> mTurretYaws;
+    void VisitTurretYaws(ZVArchive& a);
     // Camouflage: what the unit needs to hide (value 1 a camouflage zone's
     // area effect, 2 area effect 21, 4 asks the modifier service),
     // whether it is hidden now, and how opaque it is drawn (0.4 to 1.0).

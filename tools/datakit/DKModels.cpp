@@ -55,6 +55,10 @@ struct ModelSource {
     std::vector<MaterialSource> materials;
     std::vector<TagSource> tags;
     std::vector<ModelSource> subModels;
+    // A sub-model's pivot, in the top model's coordinates: the sub-model is
+    // placed there by its transformation and its points are kept about it
+    // (a part that turns, turns about it).
+    std::array<float, 3> origin{};
 };
 
 class Reader {
@@ -68,6 +72,8 @@ public:
         m.name = Text(t, "name", true);
         m.frames = static_cast<uint32_t>(Whole(t, "frames", 1, 1, 1000));
         m.lods = static_cast<uint32_t>(Whole(t, "lods", 1, 1, 9));
+        if (depth == 0 && t.get("origin") != nullptr) Fail(Where(t) + ": only a sub-model has an origin");
+        m.origin = Vector(t, "origin", {0, 0, 0});
         for (const toml::table* mt : Tables(t, "material")) m.materials.push_back(Material(*mt, m.frames));
         if (m.materials.empty()) Fail(Where(t) + ": model '" + m.name + "' needs at least one [[material]]");
         for (const toml::table* tt : Tables(t, "tag")) {
@@ -376,7 +382,9 @@ void Counts(const ModelSource& s, unsigned long& polygons, unsigned long& vertic
     }
 }
 
-void Fill(GEModel* model, const ModelSource& s, GEModelManager& manager, const std::string& file)
+// base: where the model's own coordinates start, in the top model's.
+void Fill(GEModel* model, const ModelSource& s, GEModelManager& manager, const std::string& file,
+          const std::array<float, 3>& base)
 {
     unsigned long firstTriangle = 0, firstVertex = 0;
     for (unsigned long i = 0; i < s.materials.size(); ++i) {
@@ -400,8 +408,9 @@ void Fill(GEModel* model, const ModelSource& s, GEModelManager& manager, const s
             for (unsigned long f = 0; f < s.frames; ++f) {
                 const unsigned long point = f * model->GetVertexCount() + at;
                 const auto& mv = src.motion[v];
-                model->SetPoint(point, GE3DPoint(vx.x + mv[0] * static_cast<float>(f), vx.y + mv[1] * static_cast<float>(f),
-                                                 vx.z + mv[2] * static_cast<float>(f)));
+                model->SetPoint(point, GE3DPoint(vx.x - base[0] + mv[0] * static_cast<float>(f),
+                                                 vx.y - base[1] + mv[1] * static_cast<float>(f),
+                                                 vx.z - base[2] + mv[2] * static_cast<float>(f)));
                 model->GetFrameData(f)->SetPointIndex(at, static_cast<unsigned short>(point));
             }
         }
@@ -412,9 +421,9 @@ void Fill(GEModel* model, const ModelSource& s, GEModelManager& manager, const s
         model->SetTagPointName(s.tags[t].name.c_str(), t);
         for (unsigned long f = 0; f < s.frames; ++f) {
             const TagSource& tag = s.tags[t];
-            model->SetTagPoint(f, t, GE3DPoint(tag.at[0] + tag.motion[0] * static_cast<float>(f),
-                                               tag.at[1] + tag.motion[1] * static_cast<float>(f),
-                                               tag.at[2] + tag.motion[2] * static_cast<float>(f)));
+            model->SetTagPoint(f, t, GE3DPoint(tag.at[0] - base[0] + tag.motion[0] * static_cast<float>(f),
+                                               tag.at[1] - base[1] + tag.motion[1] * static_cast<float>(f),
+                                               tag.at[2] - base[2] + tag.motion[2] * static_cast<float>(f)));
         }
     }
     for (unsigned long i = 0; i < s.subModels.size(); ++i) {
@@ -426,7 +435,11 @@ void Fill(GEModel* model, const ModelSource& s, GEModelManager& manager, const s
         if (child == nullptr) Fail(file + ": sub-model '" + sub.name + "' could not be made");
         // A sub-model is not listed by the manager: this only renames it.
         manager.RenameModel(child, sub.name.c_str());
-        Fill(child, sub, manager, file);
+        // Placed at its origin within its parent, in every frame.
+        GETransformation placed;
+        placed.SetPosition(sub.origin[0] - base[0], sub.origin[1] - base[1], sub.origin[2] - base[2]);
+        for (unsigned long f = 0; f < sub.frames; ++f) child->SetInternalTransform(f, placed);
+        Fill(child, sub, manager, file, sub.origin);
     }
 }
 
@@ -463,7 +476,7 @@ bool DKBuildModel(const std::string& text, const std::string& file, std::vector<
                                              source.name.c_str());
         long result = 0;
         try {
-            Fill(model, source, manager, file);
+            Fill(model, source, manager, file, {0.0f, 0.0f, 0.0f});
             // Saved under the source's own name, not the manager's key.
             manager.RenameModel(model, source.name.c_str());
             if (source.lods > 1) {

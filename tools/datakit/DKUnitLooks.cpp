@@ -102,6 +102,14 @@ bool DKLookModelSource(const std::string& model, const std::string& shape, const
         error = "model '" + model + "': only a building carries a banner";
         return false;
     }
+    if (options.turret && shape != "ship" && shape != "boat") {
+        error = "model '" + model + "': only a ship or a boat carries a deck turret";
+        return false;
+    }
+    if (options.wheels && shape != "machine") {
+        error = "model '" + model + "': only a machine stands on wheels";
+        return false;
+    }
     Source s(options.colourByAlpha);
     if (shape == "figure") {
         s.Material("player color", t + "_team", white);
@@ -193,6 +201,36 @@ bool DKLookModelSource(const std::string& model, const std::string& shape, const
                << "]\n";
         text += banner.str();
     }
+    if (options.turret) {
+        // A bolt thrower on the fore deck: a foot and a barrel along the
+        // ship's length, turning about the foot's centre.
+        const float deck = (shape == "ship" ? 0.3f : 0.4f) * h, y = 0.6f * d, r = std::max(0.06f, 0.25f * w);
+        std::ostringstream turret;
+        turret << "\n[[submodel]]\nname = \"turret_deck\"\nframes = " << frames << "\norigin = [0.0, " << y << ", "
+               << deck << "]\n  [[submodel.material]]\n  name = \"weapon\"\n  texture = \"" << t
+               << ".tga\"\n  colour = \"" << shade << "\"\n    [[submodel.material.cylinder]]\n    base = [0.0, " << y
+               << ", " << deck << "]\n    radius = " << r << "\n    height = " << 0.5f * r << "\n    sides = 8\n"
+               << "    [[submodel.material.box]]\n    min = [" << -0.25f * r << ", " << y - 0.5f * r << ", "
+               << deck + 0.5f * r << "]\n    max = [" << 0.25f * r << ", " << y + 2.5f * r << ", " << deck + r
+               << "]\n";
+        text += turret.str();
+    }
+    if (options.wheels) {
+        // Four wheels on axles across the body, each about its hub.
+        const float r = 0.18f * h, width = std::max(0.03f, 0.12f * w);
+        const float xs[2] = {-w - width, w}, ys[2] = {-0.6f * d, 0.6f * d};
+        const char* names[2][2] = {{"wheel_back_left", "wheel_front_left"}, {"wheel_back_right", "wheel_front_right"}};
+        std::ostringstream wheels;
+        for (int side = 0; side < 2; ++side)
+            for (int end = 0; end < 2; ++end)
+                wheels << "\n[[submodel]]\nname = \"" << names[side][end] << "\"\nframes = " << frames << "\norigin = ["
+                       << xs[side] + 0.5f * width << ", " << ys[end] << ", " << r
+                       << "]\n  [[submodel.material]]\n  name = \"wheel\"\n  texture = \"" << t
+                       << ".tga\"\n  colour = \"#6a5030\"\n    [[submodel.material.cylinder]]\n    axis = \"x\"\n"
+                       << "    base = [" << xs[side] << ", " << ys[end] << ", " << r << "]\n    radius = " << r
+                       << "\n    height = " << width << "\n    sides = 10\n";
+        text += wheels.str();
+    }
     return true;
 }
 
@@ -233,6 +271,8 @@ bool DKBuildUnitLooks(const std::string& sourceFolder, DKFiles& files, std::stri
                     Fail(where + ": player_colour is \"whole\" or \"alpha\", not \"" + owner + "\"");
                 look.options.colourByAlpha = owner == "alpha";
                 look.options.banner = (*row)["banner"].value_or(false);
+                look.options.turret = (*row)["turret"].value_or(false);
+                look.options.wheels = (*row)["wheels"].value_or(false);
                 if (!looks.emplace(Lower(*model), look).second) Fail(where + ": model '" + *model + "' has a look already");
             }
         }

@@ -17,15 +17,20 @@ bool DKBuildUnitLooks(const std::string& sourceFolder, DKFiles& files, std::stri
 // What a look may add to its shape: the owner's parts blended by alpha
 // ("player color alpha", drawn over the model in a second pass) in place of
 // coloured whole ("player color"); a building's banner on a pole above the
-// roof, a sub-model named "banner_noburn" that burning leaves out.
+// roof, a sub-model named "banner_noburn" that burning leaves out; a
+// ship's or boat's deck weapon on a turret ("turret_deck", turning about its
+// foot on the deck toward what the ship attacks); a machine's four wheels
+// ("wheel_..." sub-models about their hubs, rolling as it goes).
 struct DKLookOptions {
     bool colourByAlpha = false;
     bool banner = false;
+    bool turret = false;
+    bool wheels = false;
 };
 
 // The model source text of one look (the form of data/models/*.toml).
-// False with error set for an unknown shape or a banner on a shape that is
-// not a building.
+// False with error set for an unknown shape, or a banner, turret or wheels
+// on a shape that has none.
 bool DKLookModelSource(const std::string& model, const std::string& shape, const float size[3],
                        const std::string& texture, uint32_t frames, std::string& text, std::string& error,
                        const DKLookOptions& options = {});

@@ -258,7 +258,7 @@ TEST_F(HitEffects, TheLaunchDirectionFollowsTheBodyOrTheTurret)
     // A turret node: the turret's yaw turns the direction further.
     gTurretDescriptor = new RTSUnitDescriptor();
     const float pivot[3] = {0, 0, 0};
-    gTurretDescriptor->mParts[0].mTurrets.emplace_back(pivot, nullptr);
+    gTurretDescriptor->mTurretLayout.emplace_back(pivot, nullptr);
     ZVGetWeaponServices().mGetDescriptor = [](const ZVComplexUnit&) -> const RTSUnitDescriptor* {
         return gTurretDescriptor;
     };

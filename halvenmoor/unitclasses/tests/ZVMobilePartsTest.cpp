@@ -32,8 +32,8 @@ protected:
         gInView = gDetected = false;
         gTurretDescriptor = new RTSUnitDescriptor();
         const float pivot[3] = {0.0f, 0.0f, 1.0f};
-        gTurretDescriptor->mParts[0].mTurrets.emplace_back(pivot, nullptr);
-        gTurretDescriptor->mParts[0].mTurrets.emplace_back(pivot, nullptr);
+        gTurretDescriptor->mTurretLayout.emplace_back(pivot, nullptr);
+        gTurretDescriptor->mTurretLayout.emplace_back(pivot, nullptr);
         ZVWeaponServices& w = ZVGetWeaponServices();
         w.mGetDescriptor = [](const ZVComplexUnit&) -> const RTSUnitDescriptor* { return gTurretDescriptor; };
         w.mLoopingSoundPlaying = [](const ZVComplexUnit&) { return true; };

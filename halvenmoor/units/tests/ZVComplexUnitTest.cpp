@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -1653,17 +1654,62 @@ TEST_F(FullUnits, CommandedModesArePaidForShowAndTravelWithTheUnitFrom242)
     ReleaseAll(older);
     ReleaseAll(loaded);
 
-    // A mode byte other than 0 or 1 refuses the record.
+    // A mode byte other than 0 or 1 refuses the record (at 2.42 the modes
+    // end it).
+    constexpr uint32_t kModesMinor = 42;
     std::vector<uint8_t> record;
-    ASSERT_EQ(u->SaveRecord(2, kzvUnitRecordMinor, record), 0);
+    ASSERT_EQ(u->SaveRecord(2, kModesMinor, record), 0);
     record.back() = 2;
     ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
-    EXPECT_NE(blank->LoadRecord(2, kzvUnitRecordMinor, record.data(), record.size()), 0);
+    EXPECT_NE(blank->LoadRecord(2, kModesMinor, record.data(), record.size()), 0);
     blank->ReleaseReference();
     // A pooled unit starts again without them.
     u->ResetFields(1, false);
     EXPECT_EQ(u->mModes.mSpecialMode, 0);
     EXPECT_EQ(u->mModes.mWorkingMode, 0);
+    ReleaseAll(units);
+}
+
+// The turrets' yaws weigh in the checksum and travel with the unit from
+// 2.47 (an older record has none: its turrets stand forward); a count above
+// the most turrets or a yaw outside [-pi, pi) refuses the record.
+TEST_F(FullUnits, TurretYawsWeighInTheChecksumAndTravelWithTheUnitFrom247)
+{
+    ZVComplexUnit* u = Make(mSoldier, 1, 1, 0, 1);
+    const uint32_t plain = u->GetChecksum(2);
+    u->mTurretYaws = {0.5f, -3.14159265f, 3.1f};
+    EXPECT_NE(u->GetChecksum(2), plain);
+    std::vector<ZVComplexUnit*> units = {u};
+    std::vector<ZVComplexUnit*> loaded = SaveAndReload(units, kzvUnitRecordMinor);
+    EXPECT_EQ(loaded[0]->mTurretYaws, u->mTurretYaws);
+    EXPECT_EQ(loaded[0]->GetChecksum(2), u->GetChecksum(2));
+    EXPECT_EQ(loaded[0]->DumpFields(), u->DumpFields());
+    EXPECT_NE(u->DumpFields().find("Turret Yaw"), std::string::npos);
+    std::vector<ZVComplexUnit*> older = SaveAndReload(units, 42);
+    EXPECT_TRUE(older[0]->mTurretYaws.empty());
+    ReleaseAll(older);
+    ReleaseAll(loaded);
+
+    // The yaws end the record: the count, then one f32 each.
+    std::vector<uint8_t> record;
+    ASSERT_EQ(u->SaveRecord(2, kzvUnitRecordMinor, record), 0);
+    const size_t count = record.size() - 16;
+    const float outside[] = {3.14159265f, -3.2f, std::nanf(""), INFINITY};
+    for (size_t bad = 0; bad < 5; ++bad) {
+        std::vector<uint8_t> odd = record;
+        if (bad == 0) {
+            odd[count] = uint8_t(kzvMaxUnitTurrets + 1);
+        } else {
+            std::memcpy(odd.data() + count + 4, &outside[bad - 1], 4);
+        }
+        ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+        EXPECT_NE(blank->LoadRecord(2, kzvUnitRecordMinor, odd.data(), odd.size()), 0) << bad;
+        EXPECT_TRUE(blank->mTurretYaws.empty()) << bad;
+        blank->ReleaseReference();
+    }
+    // A pooled unit starts again without them.
+    u->ResetFields(1, false);
+    EXPECT_TRUE(u->mTurretYaws.empty());
     ReleaseAll(units);
 }
 

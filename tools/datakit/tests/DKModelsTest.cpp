@@ -147,6 +147,11 @@ TEST_F(DataKitModels, BadSourcesAreRefusedWithTheirFileAndLine)
          "[[submodel.material]]\nname = \"n\"\n[[submodel.material.box]]\n",
          "frame count of its parent"},
         {"name = \"x\"\n[[material]]\nname = \"m\"\n[[material.cylinder]]\naxis = \"w\"\n", "axis must be"},
+        {"name = \"x\"\norigin = [0, 0, 1]\n[[material]]\nname = \"m\"\n[[material.box]]\n",
+         "only a sub-model has an origin"},
+        {"name = \"x\"\n[[material]]\nname = \"m\"\n[[material.box]]\n[[submodel]]\nname = \"s\"\norigin = [0, 1]\n"
+         "[[submodel.material]]\nname = \"n\"\n[[submodel.material.box]]\n",
+         "takes [x, y, z]"},
         {"name = [\n", "models/bad.toml:"},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 // player-colour materials; and every sample descriptor's media loading.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,7 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
+#include "corvane/graphics/GEBoundingBox.h"
 #include "corvane/graphics/GEMaterial.h"
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GEModelManager.h"
@@ -67,15 +69,15 @@ protected:
         std::string pattern = (fs::temp_directory_path() / "dklooks.XXXXXX").string();
         mFolder = ::mkdtemp(pattern.data());
         fs::create_directories(mFolder / "models");
-        auto* path = new FSPath();
-        path->AddDirectory(FSFileSpec(UWideString((mFolder.string() + "/models/").c_str())), true);
-        mModels = std::make_unique<GEModelManager>(path);
-        path->Dereference();
+        mPath = new FSPath();
+        mPath->AddDirectory(FSFileSpec(UWideString((mFolder.string() + "/models/").c_str())), true);
+        mModels = std::make_unique<GEModelManager>(mPath);
     }
     void TearDown() override
     {
         mLibrary.reset();
         mModels.reset();
+        mPath->Dereference();
         std::error_code code;
         fs::remove_all(mFolder, code);
     }
@@ -116,6 +118,7 @@ protected:
     }
 
     fs::path mFolder;
+    FSPath* mPath = nullptr; // the models folder
     std::unique_ptr<GEModelManager> mModels;
     std::unique_ptr<ZVUnitMediaLibrary> mLibrary;
     TextureLog mTextures;
@@ -438,6 +441,90 @@ frames = 1
         EXPECT_TRUE(own.mTurrets.empty() && own.mWheels.empty() && own.mTreads.empty() && own.mOrbitals.empty());
 }
 
+// A machine's wheels and a ship's deck turret stand about their own hubs
+// and foot (a part turns about its own origin), where the look drew them;
+// the turret layout the simulation reads comes from the model file alone,
+// equal to the drawn turrets' placement, and holds no model.
+TEST_F(UnitLooks, WheelsAndDeckTurretsTurnAboutTheirHubsAndTheSimulationReadsTheLayoutFromTheFile)
+{
+    const float size[3] = {1.0f, 2.0f, 1.0f};
+    for (const char* shape : {"machine", "ship"}) {
+        SCOPED_TRACE(shape);
+        DKLookOptions options;
+        options.wheels = std::string(shape) == "machine";
+        options.turret = !options.wheels;
+        std::string text, error;
+        ASSERT_TRUE(DKLookModelSource(shape, shape, size, "tex", 3, text, error, options)) << error;
+        std::vector<uint8_t> bytes;
+        std::map<std::string, uint32_t> textures;
+        ASSERT_TRUE(DKBuildModel(text, shape, bytes, textures, error)) << error;
+        FILE* out = std::fopen((mFolder / "models" / (std::string(shape) + ".cem")).string().c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    Library();
+    RTSUnitStateMedia media;
+
+    // Four wheels, each at its hub (radius 0.18 of the height, outside the
+    // body's sides, 0.6 of the half depth fore and aft), rolling about it.
+    Descriptor cart = MakeDescriptor("machine", "machine", 2);
+    ASSERT_TRUE(mLibrary->GetStateMedia(*cart, 0, 0, media));
+    const RTSModelParts* parts = mLibrary->GetStateParts(*cart, 0, 0);
+    ASSERT_NE(parts, nullptr);
+    ASSERT_EQ(parts->mWheels.size(), 4u);
+    EXPECT_TRUE(parts->mTurrets.empty());
+    for (const RTSWheel& wheel : parts->mWheels) {
+        EXPECT_NEAR(wheel.mRadius, 0.18f, 0.01f);
+        const GETransformation& at = wheel.mModel->GetInternalTransform(2);
+        EXPECT_NEAR(std::fabs(at.GetY()), 0.6f, 1e-5f);
+        EXPECT_NEAR(at.GetZ(), 0.18f, 1e-5f);
+        EXPECT_GT(std::fabs(at.GetX()), 0.5f);
+        // Its points lie about the hub: its own box is centred on its origin.
+        const GEBoundingBox& box = wheel.mModel->GetBoundingBox(0);
+        EXPECT_NEAR(box.GetHeight(), 0.36f, 0.02f);
+        GE3DPoint centre(0, 0, 0);
+        box.GetCenterPoint(centre);
+        EXPECT_NEAR(centre.GetY(), 0.0f, 1e-4f);
+        EXPECT_NEAR(centre.GetZ(), 0.0f, 1e-4f);
+    }
+    EXPECT_EQ(cart->ReadTurretLayout(mPath), 0) << "read: no turrets, an empty layout";
+    EXPECT_TRUE(cart->mTurretLayout.empty());
+
+    // The ship's deck turret: its foot on the fore deck.
+    Descriptor ship = MakeDescriptor("ship", "ship", 2);
+    ASSERT_TRUE(mLibrary->GetStateMedia(*ship, 0, 0, media));
+    parts = mLibrary->GetStateParts(*ship, 0, 0);
+    ASSERT_NE(parts, nullptr);
+    ASSERT_EQ(parts->mTurrets.size(), 1u);
+    const RTSTurret& drawn = parts->mTurrets[0];
+    EXPECT_NEAR(drawn.mPivot[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(drawn.mPivot[1], 0.6f, 1e-5f);
+    EXPECT_NEAR(drawn.mPivot[2], 0.3f, 1e-5f);
+
+    // The simulation's reading: from the file through a model manager of
+    // its own, the same placement, no model; read once.
+    EXPECT_EQ(ship->ReadTurretLayout(mPath), 0);
+    ASSERT_EQ(ship->mTurretLayout.size(), 1u);
+    EXPECT_EQ(ship->mTurretLayout[0].mModel, nullptr);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ship->mTurretLayout[0].mPivot[i], drawn.mPivot[i]) << i;
+    for (unsigned long c = 0; c < 4; ++c)
+        for (unsigned long r = 0; r < 4; ++r)
+            EXPECT_EQ(ship->mTurretLayout[0].mTransformation.GetElement(c, r), drawn.mTransformation.GetElement(c, r));
+    for (const RTSModelParts& own : ship->mParts) EXPECT_TRUE(own.mTurrets.empty());
+    std::filesystem::remove(mFolder / "models" / "ship.cem");
+    EXPECT_EQ(ship->ReadTurretLayout(mPath), 0) << "the first reading stays";
+    EXPECT_EQ(ship->mTurretLayout.size(), 1u);
+    // No model, a name that would leave the data folders, or no path: none.
+    for (const char* model : {"ship", "../models/machine", ""}) {
+        Descriptor other = MakeDescriptor("other", model, 0);
+        EXPECT_EQ(other->ReadTurretLayout(mPath), 3) << model;
+        EXPECT_TRUE(other->mTurretLayout.empty()) << model;
+    }
+    Descriptor noPath = MakeDescriptor("ship", "machine", 0);
+    EXPECT_EQ(noPath->ReadTurretLayout(nullptr), 3);
+}
+
 TEST_F(UnitLooks, ALooksFileFaultIsReportedWithItsPlace)
 {
     struct Case {
@@ -453,6 +540,10 @@ TEST_F(UnitLooks, ALooksFileFaultIsReportedWithItsPlace)
          "units.toml:1: player_colour is \"whole\" or \"alpha\""},
         {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\nsize = [1, 1, 1]\nbanner = true\n",
          "only a building carries a banner"},
+        {"[[look]]\nmodel = \"thing\"\nshape = \"figure\"\nsize = [1, 1, 1]\nturret = true\n",
+         "only a ship or a boat carries a deck turret"},
+        {"[[look]]\nmodel = \"thing\"\nshape = \"ship\"\nsize = [1, 1, 1]\nwheels = true\n",
+         "only a machine stands on wheels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.looks);

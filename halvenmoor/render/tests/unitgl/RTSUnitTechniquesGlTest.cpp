@@ -1,16 +1,23 @@
 // The unit techniques drawn through the plain display plug-in on OpenGL
 // (Mesa under Xvfb) with the game's own shader files: the damaged, burning,
 // cloaked and highlighted ones cover the pixels the normal technique covers
-// (their shaders place the model alike), and the tree techniques draw the
-// tree.
+// (their shaders place the model alike), the tree techniques draw the
+// tree, and units' moving parts (the sample war galley's deck turret, the
+// sample catapult's wheels) move on screen as their records pose them.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "DX8ModelTestSupport.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "corvane/graphics/GEModelManager.h"
 #include "halvenmoor/render/RTSTechniqueRegistry.h"
 #include "halvenmoor/render/RTSUnitParameters.h"
 #include "halvenmoor/render/RTSUnitTechnique.h"
@@ -224,6 +231,106 @@ TEST_F(RTSUnitTechniquesGl, AUnitsTurretTurnsOnScreenWithItsRecordsYaw)
     // Back at yaw 0 the picture is the first one again.
     EXPECT_EQ(draw(0.0f, again), first);
     EXPECT_DOUBLE_EQ(again, ahead);
+}
+
+// The staged sample models, drawn as the game draws them: the war galley's
+// deck turret swings its barrel round when the record's turret yaw turns;
+// the catapult's wheels roll about their own hubs (the wheels' pixels
+// change, their middle stays where it was).
+TEST_F(RTSUnitTechniquesGl, TheSampleGalleysDeckTurretTurnsAndTheCatapultsWheelsRollAboutTheirHubs)
+{
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    if (game == nullptr || !std::filesystem::exists(std::filesystem::path(game) / "data" / "models" / "war_galley.cem"))
+        GTEST_SKIP() << "the staged program folder is not built (target gamedata)";
+    auto* path = new FSPath();
+    path->AddDirectory(FSFileSpec(UWideString((std::string(game) + "/data/models/").c_str())), true);
+    GEModelManager models(path);
+    path->Dereference();
+    std::map<unsigned long, long> kept;
+    RTSUnitTechnique* normal = RTSGetUnitTechnique(RTSUnitTechnique::kNormalUnit);
+    auto middle = [](const std::vector<bool>& lit, double& column, double& row) {
+        double sx = 0.0, sy = 0.0;
+        int n = 0;
+        for (size_t i = 0; i < lit.size(); ++i)
+            if (lit[i]) {
+                sx += double(i % kSize);
+                sy += double(i / kSize);
+                ++n;
+            }
+        column = n > 0 ? sx / n : 0.0;
+        row = n > 0 ? sy / n : 0.0;
+        return n;
+    };
+
+    GEModel* galley = models.LoadModel(UWideString("war_galley"), kept, false, false, 0, nullptr);
+    ASSERT_NE(galley, nullptr);
+    RTSModelParts parts;
+    parts.Build(galley, GETransformation());
+    ASSERT_EQ(parts.mTurrets.size(), 1u);
+    // The turret drawn alone (placed at its foot by its own transformation),
+    // brought before the camera where the fixture's cube stands.
+    look.model = parts.mTurrets[0].mModel;
+    RTSUnitParameters record;
+    record.mDescriptor = descriptor;
+    record.mFrameTime = 5000;
+    record.mHighlightStartTime = 5000;
+    record.mModelScale = 2.0f;
+    const float* pivot = parts.mTurrets[0].mPivot;
+    record.mTransformation.SetPosition(0.5f - pivot[0], 0.5f - pivot[1], 0.2f - pivot[2]);
+    auto drawTurret = [&](float yaw) {
+        ZVFillRecordParts(record, parts, {yaw}, 0, record.mModelScale);
+        return Covered(normal, record);
+    };
+    const std::vector<bool> ahead = drawTurret(0.0f);
+    double aheadColumn = 0.0, aheadRow = 0.0, leftColumn = 0.0, leftRow = 0.0;
+    ASSERT_GT(middle(ahead, aheadColumn, aheadRow), 20) << "the turret is in view";
+    const std::vector<bool> left = drawTurret(1.5707964f);
+    middle(left, leftColumn, leftRow);
+    int differ = 0;
+    for (size_t i = 0; i < ahead.size(); ++i) differ += ahead[i] != left[i];
+    EXPECT_GT(differ, Count(ahead) / 10) << "the barrel swung round";
+    EXPECT_LT(leftColumn, aheadColumn - 0.5) << "to the left";
+    EXPECT_EQ(drawTurret(0.0f), ahead);
+    galley->Dereference();
+
+    GEModel* catapult = models.LoadModel(UWideString("catapult"), kept, false, false, 0, nullptr);
+    ASSERT_NE(catapult, nullptr);
+    RTSModelParts wheels;
+    wheels.Build(catapult, GETransformation());
+    ASSERT_EQ(wheels.mWheels.size(), 4u);
+    // One wheel alone (at its hub by its own transformation), seen from its
+    // side.
+    look.model = wheels.mWheels[0].mModel;
+    RTSUnitParameters side;
+    side.mDescriptor = descriptor;
+    side.mFrameTime = 5000;
+    side.mHighlightStartTime = 5000;
+    side.mModelScale = 4.0f;
+    const GETransformation& hub = wheels.mWheels[0].mModel->GetInternalTransform(0);
+    // Turned a quarter so that the wheel's face looks at the camera.
+    side.mTransformation.SetOrientationYPR(1.5707964f, 0.0f, 0.0f);
+    GE3DPoint turnedHub(0, 0, 0);
+    side.mTransformation.Apply(GE3DPoint(hub.GetX(), hub.GetY(), hub.GetZ()), turnedHub);
+    side.mTransformation.SetPosition(0.5f - turnedHub.GetX(), 0.5f - turnedHub.GetY(), 0.5f - turnedHub.GetZ());
+    auto drawWheel = [&](double travel) {
+        side.mTravel = travel;
+        ZVFillRecordParts(side, wheels, {}, 0, side.mModelScale);
+        return Covered(normal, side);
+    };
+    const std::vector<bool> still = drawWheel(0.0);
+    double stillColumn = 0.0, stillRow = 0.0, rolledColumn = 0.0, rolledRow = 0.0;
+    ASSERT_GT(middle(still, stillColumn, stillRow), 50) << "the wheel is in view";
+    // A fifth of a side's turn: the ten-sided wheel's rim shows it.
+    const double radius = wheels.mWheels[0].mRadius * side.mModelScale;
+    const std::vector<bool> rolled = drawWheel(radius * 0.3);
+    middle(rolled, rolledColumn, rolledRow);
+    int moved = 0;
+    for (size_t i = 0; i < still.size(); ++i) moved += still[i] != rolled[i];
+    EXPECT_GT(moved, 0) << "the wheel turned";
+    EXPECT_NEAR(rolledColumn, stillColumn, 0.75) << "about its hub";
+    EXPECT_NEAR(rolledRow, stillRow, 0.75) << "about its hub";
+    catapult->Dereference();
+    look.model = nullptr;
 }
 
 } // namespace
