@@ -24,9 +24,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // special-unit limit, the damage taken by player, the class templates and
 // the values carried for the computer player and the slot) and the full
 // units' timed modifiers; 2.42: the full units' commanded modes (the house
-// mode, the special mode and the working mode); 2.47: the full units'
+// mode, the special mode and the working mode); 2.43: the full units'
 // turret yaws.
-inline constexpr uint32_t kzvSaveVersionMinor = 47;
+inline constexpr uint32_t kzvSaveVersionMinor = 43;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -1200,7 +1200,7 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         mModes.Visit(a);
     else if (reading)
         mModes = ZVUnitModes{};
-    if (AtLeast(major, minor, 2, 47))
+    if (AtLeast(major, minor, 2, 43))
         VisitTurretYaws(a);
     else if (reading)
         mTurretYaws.clear();

@@ -135,9 +135,9 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // 2.25 the economy block (construction marks, stock, airport, gate), 2.28
 // the unit's place in its group's formation, 2.29 the hull's phases, 2.30
 // the next idle evaluation, 2.33 the timed modifiers, 2.42 the commanded
-// modes, 2.47 the turrets' yaws.
+// modes, 2.43 the turrets' yaws.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
-inline constexpr uint32_t kzvUnitRecordMinor = 47;
+inline constexpr uint32_t kzvUnitRecordMinor = 43;
 // The most turrets a unit aims (and a record may hold yaws for).
 inline constexpr uint32_t kzvMaxUnitTurrets = 16;
 // A modifier that lasts until it is removed.
@@ -997,7 +997,7 @@ public:
     int32_t mBombBayCountdown = 0;
     // The turrets' yaws (radians in [-pi, pi), one per turret of the
     // descriptor's turret layout): where the turrets point, for their
-    // shots and facing, and how they are drawn (saved from 2.47).
+    // shots and facing, and how they are drawn (saved from 2.43).
     std::vector<float> mTurretYaws;
     void VisitTurretYaws(ZVArchive& a);
     // Camouflage: what the unit needs to hide (value 1 a camouflage zone's

@@ -1671,9 +1671,9 @@ TEST_F(FullUnits, CommandedModesArePaidForShowAndTravelWithTheUnitFrom242)
 }
 
 // The turrets' yaws weigh in the checksum and travel with the unit from
-// 2.47 (an older record has none: its turrets stand forward); a count above
+// 2.43 (an older record has none: its turrets stand forward); a count above
 // the most turrets or a yaw outside [-pi, pi) refuses the record.
-TEST_F(FullUnits, TurretYawsWeighInTheChecksumAndTravelWithTheUnitFrom247)
+TEST_F(FullUnits, TurretYawsWeighInTheChecksumAndTravelWithTheUnitFrom243)
 {
     ZVComplexUnit* u = Make(mSoldier, 1, 1, 0, 1);
     const uint32_t plain = u->GetChecksum(2);
