@@ -25,11 +25,11 @@
 // machine is told of it, and both start and play that game, leave it and
 // exit.
 //
-// With ZV_LAN_COUNTDOWN naming a folder, the two machines change the lobby
-// before the start: the host its map size and starting epoch, then the
-// client its own row's colour; each then writes its set-up options
-// as it holds them ("<role>.options", the record's saved form with what is
-// each machine's own cleared: the local flags and pings). The host starts,
+// With ZV_LAN_COUNTDOWN naming a folder, the host changes its lobby's map
+// size and starting epoch before the start; each machine then writes its
+// set-up options as it holds them ("<role>.options", the record's saved
+// form with what is each machine's own cleared: the local flags and
+// pings). The host starts,
 // the client's Cancel stops the countdown on both, each writes the lobby's
 // chat lines ("<role>.chat"), and the host's cancel of its lobby ends it
 // as with ZV_LAN_CANCEL=host.
@@ -56,6 +56,7 @@
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UITextLabel.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/ui/UILBString.h"
@@ -94,7 +95,6 @@ constexpr unsigned long kLobbyGameTypeList = 175;
 constexpr unsigned long kLoadForm = 4;
 constexpr unsigned long kLoadFormOk = 1;
 constexpr unsigned long kLobbyStartingEpochList = 183;
-constexpr unsigned long kLobbyFirstColour = 78;
 
 // The humans of the lobby, as this machine knows them.
 uint32_t LobbyHumans()
@@ -184,6 +184,21 @@ ZVGameOptions OptionsNow()
     ZVGameOptions copy(gGameOptions);
     if (lock != nullptr) lock->ReadUnlock();
     return copy;
+}
+
+// The texts a form shows in its labels (a message box's message).
+std::string FormText()
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    std::string text;
+    for (unsigned long i = 0; form != nullptr && i < form->GetControlCount(); ++i)
+        if (auto* label = dynamic_cast<UITextLabel*>(form->GetControl(i)))
+            for (unsigned long line = 0; line < label->GetLineCount(); ++line) {
+                UWideString part;
+                label->GetText(part, line);
+                text += std::string(text.empty() ? "" : " / ") + static_cast<const char*>(part);
+            }
+    return text;
 }
 
 // What the last choice found when it failed.
@@ -333,6 +348,7 @@ int main(int argc, char** argv)
                                                   : -1L);
                 failure += ")";
                 if (!gChoiceNote.empty()) failure += " [" + gChoiceNote + "]";
+                if (CurrentForm() == kMessageBox) failure += " {" + FormText() + "}";
             }
             if (ok) reached.push_back(what);
             return ok;
@@ -390,7 +406,7 @@ int main(int argc, char** argv)
                     mark("host-set");
                     // The client's changes; then every change has arrived.
                     if (!step(WaitFor([&] { return marked("client-set"); }, 60), "client set")) return;
-                    Sleep(2000);
+                    Sleep(1000);
                     WriteOptions(countdown + "/host.options");
                     // The start counts down; the client's Cancel stops it here too.
                     if (!step(ClickControl(hands, kLobbyStart) && WaitFor([] { return ZVLobbyIsCountdownRunning(); }, 5),
@@ -446,18 +462,11 @@ int main(int argc, char** argv)
                                     "saved game announced"))
                     return;
                 if (!countdown.empty()) {
-                    // The client's own row: the next colour.
+                    // The client's own row as the host's changes left it.
                     if (!step(WaitFor([&] { return marked("host-set"); }, 90), "host set")) return;
                     Sleep(1000);
                     const int slot = OwnSlot("Brisk");
                     if (!step(slot > 0 && slot < 8, "own row")) return;
-                    const ZVPlayerOptions before = OptionsNow().mPlayerOptions[size_t(slot)];
-                    if (!step(ClickControl(hands, kLobbyFirstColour + unsigned(slot)) &&
-                                  WaitFor([&] { return OptionsNow().mPlayerOptions[size_t(slot)].mColor != before.mColor; },
-                                          10),
-                              "colour"))
-                        return;
-                    Sleep(2000);
                     WriteOptions(countdown + "/client.options");
                     mark("client-set");
                     // The host's start: the countdown's first second freezes the

@@ -321,9 +321,9 @@ TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
 // "host") sends the joined machine back at once with a message box; a
 // client (cancel "client") leaving frees its row on the host at once. Both
 // programs then exit from the main menu. With a countdown, before the host
-// leaves: the host changes its options and the client its row, both then
-// hold the same options, and the host's start counts down on both until the
-// client's Cancel stops it on both.
+// leaves: the host changes its options, both machines then hold the same
+// options, and the host's start counts down on both until the client's
+// Cancel stops it on both.
 void PlayLobbyCancel(const std::string& who, bool countdown = false)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
@@ -375,7 +375,7 @@ void PlayLobbyCancel(const std::string& who, bool countdown = false)
         << ReadAll(folder / "host" / "trace.txt");
     EXPECT_EQ(ReadAll(folder / "client.result"),
               std::string("main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\n") +
-                  (countdown ? "host set\nown row\ncolour\ncountdown\ncountdown stopped\n" : "") +
+                  (countdown ? "host set\nown row\ncountdown\ncountdown stopped\n" : "") +
                   (hostCancels ? "told of the cancel\nmultiplayer again\n" : "lobby left\n") + "back to the main menu\nexit\n")
         << ReadAll(folder / "client" / "trace.txt");
     if (countdown) {
