@@ -388,7 +388,19 @@ int main(int argc, char** argv)
                                   WaitFor([&] { return OptionsNow().mGameKind == 2; }, 10),
                               "saved game taken over"))
                         return;
-                    Sleep(3000);
+                    // The start waits until the file has reached the other
+                    // machine (the host's record forgets its transfer then).
+                    if (!step(WaitFor(
+                                  [] {
+                                      const ZVGameOptions o = OptionsNow();
+                                      for (size_t i = 1; i < o.mPlayerOptions.size(); ++i)
+                                          if (o.mPlayerOptions[i].mTransientValue != 0) return false;
+                                      return true;
+                                  },
+                                  90),
+                              "file sent"))
+                        return;
+                    Sleep(1000);
                 }
                 if (!countdown.empty()) {
                     // The host's options: another map size and starting epoch.

@@ -266,7 +266,7 @@ TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
     EXPECT_EQ(ReadAll(folder / "host.result"),
               "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstart\nin game\n"
               "in-game menu to save\nsave screen\nsave name\nsaved everywhere\nplayed\n" +
-                  leave + "multiplayer\nhost mode\nlobby\njoined\nload form\nsaved game taken over\nstart\nin game\nplayed\n" +
+                  leave + "multiplayer\nhost mode\nlobby\njoined\nload form\nsaved game taken over\nfile sent\nstart\nin game\nplayed\n" +
                   leave + "exit\n")
         << ReadAll(folder / "host" / "trace.txt");
     EXPECT_EQ(ReadAll(folder / "client.result"),
