@@ -28,8 +28,8 @@
 // With ZV_LAN_COUNTDOWN naming a folder, the host changes its lobby's map
 // size and starting epoch before the start; each machine then writes its
 // set-up options as it holds them ("<role>.options", the record's saved
-// form with what is each machine's own cleared: the local flags and
-// pings). The host starts,
+// form with what is each machine's own cleared: the local flags, pings and
+// the host's entries). The host starts,
 // the client's Cancel stops the countdown on both, each writes the lobby's
 // chat lines ("<role>.chat"), and the host's cancel of its lobby ends it
 // as with ZV_LAN_CANCEL=host.
@@ -243,14 +243,17 @@ bool ChooseLine(const Player& hands, unsigned long control, unsigned long line)
 }
 
 // The set-up options as every machine should hold them alike: their saved
-// form, without the local flags (each machine's own player) and the pings
-// (each machine measures its own), as hexadecimal bytes.
+// form, without the local flags (each machine's own player), the pings
+// (each machine measures its own) and the entries the host copies its
+// records into at the start (its own bookkeeping, which the record messages
+// do not carry), as hexadecimal bytes.
 void WriteOptions(const std::string& path)
 {
     ZVGameOptions options = OptionsNow();
     for (ZVPlayerOptions& record : options.mPlayerOptions) {
         record.mLocalFlag = 0;
         record.mPing = 0.0f;
+        record.mEntryValue = 0;
     }
     FSMemoryFile file;
     std::ofstream out(path);
