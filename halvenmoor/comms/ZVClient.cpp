@@ -229,7 +229,7 @@ void ZVClient::ProcessPreStartInput(NEMessage& input)
         SetIsMultiplayerSession(true);
         mGame.StartGame(static_cast<NEMStartGame&>(input).GetOffsetStartTime());
         return;
-    case knemtXferStatus: return;
+    case knemtXferStatus: mGame.Execute(input); return; // the lobby shows the transfer's progress
     case kTypeFullPlayerInformation:
     case kTypeGameOptions:
     case kTypePlayerInformation:

@@ -171,9 +171,10 @@ bool ZVMessage::IsSelectionType(uint8_t type)
 bool ZVMessage::IsHostOnlyType(uint8_t type)
 {
     switch (type) {
-    // Sent by the host alone.
+    // Sent by the host alone. The countdown's cancel (189) is not among them:
+    // any machine's Cancel stops the lobby's countdown for everyone.
     case 67: case 91: case 93: case 96: case 100: case 106: case 122: case 124: case 145:
-    case 151: case 168: case 169: case 181: case 188: case 189:
+    case 151: case 168: case 169: case 181: case 188:
     // Sent by nobody.
     case 65: case 66: case 70: case 71: case 84: case 98: case 99: case 101: case 108:
     case 109: case 110: case 111: case 113: case 150: case 182: case 190:

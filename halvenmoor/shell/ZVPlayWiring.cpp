@@ -15,6 +15,7 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/network/NEEngineMessages.h"
+#include "corvane/network/NEFileTransfer.h"
 #include "corvane/network/NEMessage.h"
 #include "corvane/network/NEProtocol.h"
 #include "corvane/network/NERecordPlayback.h"
@@ -1181,6 +1182,18 @@ void ZVExecutePreGameInput(NEMessage& message)
         break;
     }
     case kzvmtCancelCountdownTimer: post(kzvuiLobbyCountdownCancelled, 0, 0); break;
+    case knemtXferStatus: {
+        // A loaded game's file on its way to a lobby slot: its row's bar.
+        // Done, the host's record forgets the transfer (the start waits for
+        // it); failed, the bar goes and the transfer is kept, so the start
+        // stays refused until the file is loaded again.
+        const auto& m = static_cast<const NEMXferStatus&>(message);
+        const bool failed = m.GetStatusID() == knexsClientFailed || m.GetStatusID() == knexsHostFailed;
+        ZVPlayTrace("transfer status " + std::to_string(m.GetClientSlot()) + " " + std::to_string(m.GetPercentDone()) +
+                    " " + std::to_string(m.GetStatusID()));
+        post(kzvuiLobbyStatus, m.GetClientSlot(), failed ? 0 : m.GetPercentDone());
+        break;
+    }
     case kzvmtChat: {
         // Another machine's line goes to the lobby's lines on the interface
         // thread; this machine's own showed when it was typed.

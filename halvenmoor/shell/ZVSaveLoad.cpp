@@ -369,12 +369,15 @@ bool ZVCheckSavedGamePlayers(const ZVPlayerOptions* saved, const ZVGameOptions& 
     messages.clear();
     std::vector<std::string> savedHumans, savedFlagged, lobbyPlayers;
     uint32_t savedComputers = 0;
+    // Entries of nobody: a scenario's entries past its own players.
+    uint32_t savedUnused = 0;
     uint32_t openSlots = 1;
     for (uint32_t i = 0; i < kzvMaxPlayers; ++i) {
         const ZVPlayerOptions& entry = saved[i];
         const std::string name(static_cast<const char*>(entry.mPlayerName));
         if (entry.mPlayerType == 1) savedHumans.push_back(name);
         if (entry.mPlayerType == 2) savedFlagged.push_back(name);
+        if (entry.mPlayerType == 3) ++savedUnused;
         if (entry.mPlayerType == 0) {
             ++savedComputers;
             if (entry.mOpenFlag == 0 && i < slotLimit) ++openSlots;
@@ -389,7 +392,11 @@ bool ZVCheckSavedGamePlayers(const ZVPlayerOptions* saved, const ZVGameOptions& 
         return false;
     };
     if (lobby.mGameKind == 1) {
-        if (savedHumans.size() != 1 || savedComputers != 15) messages.push_back(Format(kzvslScenarioPlayersWrong, {}));
+        // One human; every other entry a computer, or nobody where the
+        // scenario has fewer players than entries (a scenario written from a
+        // fresh set-up leaves those entries as they were).
+        if (savedHumans.size() != 1 || savedComputers + savedUnused != kzvMaxPlayers - 1)
+            messages.push_back(Format(kzvslScenarioPlayersWrong, {}));
         if (lobbyPlayers.size() > openSlots)
             messages.push_back(Format(kzvslTooFewOpenSlots, {std::to_string(openSlots)}));
     } else if (lobbyPlayers.size() > savedHumans.size() + savedFlagged.size()) {

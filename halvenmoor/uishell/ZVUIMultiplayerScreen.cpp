@@ -310,8 +310,12 @@ long ZVUIEMSCloseMultiplayerScreen::ProcessEvent(UIForm* form, UIEntity*)
 {
     SetListRefresh(form, false);
     if (ZVGetCommunications().mObject != nullptr) Search(false);
-    gRegistrySettings.mPlayerName = FirstLine(form, kzvMPPlayerNameBox);
-    gRegistrySettings.mHostGameName = FirstLine(form, kzvMPGameNameBox);
+    // A box left empty keeps the name it offered (the screen is closed
+    // again when a network game ends, its boxes emptied by then).
+    gRegistrySettings.mPlayerName =
+        NameIn(form, kzvMPPlayerNameBox, gRegistrySettings.mPlayerName, ZVGetDefaultRegistrySettings().mPlayerName);
+    gRegistrySettings.mHostGameName =
+        NameIn(form, kzvMPGameNameBox, gRegistrySettings.mHostGameName, ZVGetDefaultRegistrySettings().mHostGameName);
     EnableOnlyGroup(form, 0);
     auto* keep = dynamic_cast<UISelectionButton*>(form != nullptr ? form->GetControl(kzvMPKeepSettingsCheck) : nullptr);
     if (keep == nullptr || !keep->GetIsChecked()) ZVRegistrySettings::WriteAll();

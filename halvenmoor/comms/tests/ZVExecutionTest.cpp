@@ -163,7 +163,7 @@ TEST(ExecutionTest, RestartAndMigrationSlotInfoRunEvenWhenStale)
 TEST(ExecutionTest, HostMessagesFromAClientChangeNothing)
 {
     FakeWorld world(1);
-    for (uint8_t type : {67, 91, 93, 96, 100, 106, 122, 124, 145, 151, 168, 169, 181, 188, 189, 65, 66, 70, 71, 84,
+    for (uint8_t type : {67, 91, 93, 96, 100, 106, 122, 124, 145, 151, 168, 169, 181, 188, 65, 66, 70, 71, 84,
                          98, 99, 101, 108, 109, 110, 111, 113, 150, 182, 190}) {
         NEMessageRef<ZVMessage> message(ZVMessage::CreateGameMessage(type));
         message->SetOriginatingSlot(1);
@@ -171,6 +171,14 @@ TEST(ExecutionTest, HostMessagesFromAClientChangeNothing)
     }
     EXPECT_TRUE(world.mExecuted.empty());
     EXPECT_TRUE(world.mCleared.empty());
+    // The lobby countdown's cancel is any machine's: a client's Cancel stops
+    // it for everyone.
+    {
+        FakeWorld lobby(1);
+        ZVMCancelCountdownTimer cancel;
+        cancel.SetOriginatingSlot(1);
+        EXPECT_TRUE(RunMessage(cancel, lobby));
+    }
     // A selection refused this way leaves the number where it was.
     EXPECT_EQ(world.mSequence.GetLastExecuted(3), 0);
 

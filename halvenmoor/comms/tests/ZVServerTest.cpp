@@ -300,13 +300,16 @@ TEST_F(ServerTest, TheHostDropsWhatOnlyItMaySendAndStampsItsOwnInputs)
     ann->ProcessLocalUserInput(new ZVMPlayerInformation(5, 3, 0, 2), kneSlotAll);
     ann->ProcessLocalUserInput(new ZVMPlayerInformation(5, 3, 0, 1), kneSlotAll);
     ann->ProcessLocalUserInput(new ZVMChat("Ann", "hello"), kneSlotAll);
+    // Its Cancel during the lobby's countdown stops it for everyone.
+    ann->ProcessLocalUserInput(new ZVMCancelCountdownTimer, kneSlotAll);
     // From the host: stamped, a selection advancing the number.
     mHost->ProcessLocalUserInput(new ZVMSelectUnit(0x01000001u), kneSlotAll);
     mHost->ProcessLocalUserInput(new ZVMPathTo(3, 4), kneSlotAll);
     ASSERT_TRUE(WaitFor([&] {
         int seen = 0;
-        for (const auto& bytes : HostInputs()) seen += bytes[1] == kzvmtChat || bytes[1] == kzvmtPathTo;
-        return seen == 2;
+        for (const auto& bytes : HostInputs())
+            seen += bytes[1] == kzvmtChat || bytes[1] == kzvmtPathTo || bytes[1] == kzvmtCancelCountdownTimer;
+        return seen == 3;
     }));
     std::vector<uint8_t> types;
     for (const auto& bytes : HostInputs()) {
@@ -323,6 +326,7 @@ TEST_F(ServerTest, TheHostDropsWhatOnlyItMaySendAndStampsItsOwnInputs)
     EXPECT_EQ(std::count(types.begin(), types.end(), kzvmtGameOptions), 0);
     EXPECT_EQ(std::count(types.begin(), types.end(), kzvmtPlayerInformation), 1);
     EXPECT_EQ(std::count(types.begin(), types.end(), kzvmtChat), 1);
+    EXPECT_EQ(std::count(types.begin(), types.end(), kzvmtCancelCountdownTimer), 1);
     EXPECT_EQ(mFastSelections.load(), 1);
 }
 

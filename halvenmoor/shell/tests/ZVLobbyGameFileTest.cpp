@@ -91,4 +91,33 @@ TEST_F(LobbyGameFile, OnlyAWholeFileOfThePathIsTakenOver)
     }
 }
 
+// The sample scenario, read as the network lobby reads it, has one human
+// place: its computer is the scenario's own and its other entries are
+// nobody. One lobby human fits; a second is refused for want of a place.
+TEST_F(LobbyGameFile, TheSampleScenarioFitsOneLobbyHuman)
+{
+    ZVPSaveGameHeader header;
+    FSFileSpec found;
+    ASSERT_EQ(ZVReadLobbyGameFile(UWideString("Saved Games\\"), UWideString("whole.zvs"), header, found), 0);
+    ASSERT_GT(header.mPlayerCount, 1u);
+    for (const size_t humans : {size_t(1), size_t(2)}) {
+        ZVGameOptions lobby;
+        lobby.mGameKind = 1;
+        for (ZVPlayerOptions& entry : lobby.mPlayerOptions) entry.mPlayerType = 3;
+        for (size_t i = 0; i < humans; ++i) {
+            lobby.mPlayerOptions[i].mPlayerType = 1;
+            lobby.mPlayerOptions[i].mPlayerName = UWideString(i == 0 ? "Host" : "Brisk");
+        }
+        std::vector<UWideString> why;
+        const bool fits = ZVCheckSavedGamePlayers(header.mGameOptions.mPlayerOptions.data(), lobby, true, why,
+                                                  header.mPlayerCount - 1);
+        EXPECT_EQ(fits, humans == 1) << humans;
+        ASSERT_EQ(why.size(), humans == 1 ? 0u : 1u) << humans;
+        // Without the string table the text is the id and its argument.
+        if (humans == 2) {
+            EXPECT_STREQ(static_cast<const char*>(why[0]), "10039 1");
+        }
+    }
+}
+
 } // namespace

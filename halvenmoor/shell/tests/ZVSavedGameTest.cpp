@@ -1137,6 +1137,12 @@ TEST(SavedGamePlayersTest, TheLobbyMustFitTheSavedPlayers)
         {"scenario, three fit", scenario, {"A", "B", "C"}, 1, true, 15, {}},
         {"scenario, four", scenario, {"A", "B", "C", "D"}, 1, true, 15, {kzvslTooFewOpenSlots}},
         {"scenario of two humans", entries({{1, "A"}, {1, "B"}}), {"A"}, 1, true, 15, {kzvslScenarioPlayersWrong}},
+        // Two players, the rest of the entries nobody: one human place.
+        {"scenario of two players, one", entries({{1, "Host"}, {0, "East"}}), {"A"}, 1, true, 2, {}},
+        {"scenario of two players, two", entries({{1, "Host"}, {0, "East"}}), {"A", "B"}, 1, true, 2,
+         {kzvslTooFewOpenSlots}},
+        {"scenario with a flagged human", entries({{1, "Host"}, {2, "F"}}), {"A"}, 1, true, 2,
+         {kzvslScenarioPlayersWrong}},
     };
     for (const Case& c : cases) {
         ZVGameOptions lobby;

@@ -156,6 +156,28 @@ public:
     }
 };
 
+// A key pressed with a modifier held (as Ctrl and a letter).
+inline void Chord(const Player& hands, SDL_Scancode modifier, SDL_Scancode code)
+{
+    hands.Focus();
+    const auto mod = Uint16(modifier == SDL_SCANCODE_LCTRL ? KMOD_LCTRL : modifier == SDL_SCANCODE_LSHIFT ? KMOD_LSHIFT : 0);
+    auto send = [&](SDL_Scancode key, bool down, Uint16 held) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = hands.Window();
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = key;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+        e.key.keysym.mod = held;
+        SDL_PushEvent(&e);
+        Sleep(120);
+    };
+    send(modifier, true, mod);
+    send(code, true, mod);
+    send(code, false, mod);
+    send(modifier, false, 0);
+}
+
 inline unsigned long CurrentForm()
 {
     ZVUIManager* manager = gUIManager;

@@ -18,6 +18,22 @@
 // through on every machine (ZV_LAN_SAVED_GAME), which the client plays on
 // after.
 //
+// With ZV_LAN_RELOAD set as well as ZV_LAN_SAVED_GAME, both go on from
+// the main menu into a second game: the host hosts again, and once the
+// other machine has joined takes the saved game over from the lobby's game
+// type list (its load form opens on the game saved last); the joined
+// machine is told of it, and both start and play that game, leave it and
+// exit.
+//
+// With ZV_LAN_COUNTDOWN naming a folder, the host changes its lobby's map
+// size and starting epoch before the start; each machine then writes its
+// set-up options as it holds them ("<role>.options", the record's saved
+// form with what is each machine's own cleared: the local flags, pings and
+// the host's entries). The host starts,
+// the client's Cancel stops the countdown on both, each writes the lobby's
+// chat lines ("<role>.chat"), and the host's cancel of its lobby ends it
+// as with ZV_LAN_CANCEL=host.
+//
 // With ZV_LAN_CANCEL set, the host cancels its lobby once the other machine
 // has joined instead of starting: the client is told so in a message box,
 // closes it and is back on the multiplayer screen; both then exit from the
@@ -31,12 +47,16 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "corvane/error/ESError.h"
+#include "corvane/file/FSMemoryFile.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UITextLabel.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/ui/UILBString.h"
@@ -70,6 +90,11 @@ constexpr unsigned long kSaveButton = 14;
 constexpr unsigned long kLobbyCancel = 11;
 constexpr unsigned long kMultiplayerMainMenu = 11;
 constexpr unsigned long kMessageOk = 1;
+constexpr unsigned long kLobbyMapSizeList = 177;
+constexpr unsigned long kLobbyGameTypeList = 175;
+constexpr unsigned long kLoadForm = 4;
+constexpr unsigned long kLoadFormOk = 1;
+constexpr unsigned long kLobbyStartingEpochList = 183;
 
 // The humans of the lobby, as this machine knows them.
 uint32_t LobbyHumans()
@@ -126,6 +151,139 @@ bool SelectFirstGame(const Player& hands)
     return false;
 }
 
+// The lobby slot of this machine's player, by name (-1: none).
+int OwnSlot(const char* name)
+{
+    TSReadWriteLock* lock = gGameOptions.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    int slot = -1;
+    for (size_t i = 0; i < gGameOptions.mPlayerOptions.size() && slot < 0; ++i)
+        if (std::string(static_cast<const char*>(gGameOptions.mPlayerOptions[i].mPlayerName)) == name)
+            slot = static_cast<int>(i);
+    if (lock != nullptr) lock->ReadUnlock();
+    return slot;
+}
+
+// The lobby slot of this machine's own player (-1: none).
+int LocalSlot()
+{
+    TSReadWriteLock* lock = gGameOptions.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    int slot = -1;
+    for (size_t i = 0; i < gGameOptions.mPlayerOptions.size() && slot < 0; ++i)
+        if (gGameOptions.mPlayerOptions[i].mLocalFlag != 0) slot = static_cast<int>(i);
+    if (lock != nullptr) lock->ReadUnlock();
+    return slot;
+}
+
+// A copy of the set-up options, under their lock.
+ZVGameOptions OptionsNow()
+{
+    TSReadWriteLock* lock = gGameOptions.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    ZVGameOptions copy(gGameOptions);
+    if (lock != nullptr) lock->ReadUnlock();
+    return copy;
+}
+
+// The texts a form shows in its labels (a message box's message).
+std::string FormText()
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    std::string text;
+    for (unsigned long i = 0; form != nullptr && i < form->GetControlCount(); ++i)
+        if (auto* label = dynamic_cast<UITextLabel*>(form->GetControl(i)))
+            for (unsigned long line = 0; line < label->GetLineCount(); ++line) {
+                UWideString part;
+                label->GetText(part, line);
+                text += std::string(text.empty() ? "" : " / ") + static_cast<const char*>(part);
+            }
+    return text;
+}
+
+// What the last choice found when it failed.
+std::string gChoiceNote;
+
+// Chooses a line of a combo box of the current form as a hand does it in
+// one stroke: pressed on the box, the list opens; the pointer is carried
+// down to the line and let go there.
+bool ChooseLine(const Player& hands, unsigned long control, unsigned long line)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    auto* combo = form != nullptr ? dynamic_cast<UIComboBox*>(form->GetControl(control)) : nullptr;
+    gChoiceNote = "no combo box " + std::to_string(control);
+    if (combo == nullptr || combo->GetListBox() == nullptr) return false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        float x = 0, y = 0;
+        if (!ControlCentre(control, x, y)) break;
+        hands.Focus();
+        if (!hands.MoveTo(x, y)) continue;
+        Sleep(100);
+        hands.Button(SDL_BUTTON_LEFT, true);
+        for (int waited = 0; waited < 20 && !combo->GetIsListBoxOpen(); ++waited) Sleep(100);
+        gChoiceNote = "box " + std::to_string(control) + " shown " + std::to_string(combo->GetDisplayMode()) +
+                      " enabled " + std::to_string(combo->GetEnabled()) + " open " +
+                      std::to_string(combo->GetIsListBoxOpen()) + " lines " +
+                      std::to_string(combo->GetListBox()->GetLineCount());
+        if (!combo->GetIsListBoxOpen() || combo->GetListBox()->GetLineCount() <= line) {
+            hands.Button(SDL_BUTTON_LEFT, false);
+            Sleep(300);
+            continue;
+        }
+        const GERectangle r = combo->GetListBox()->GetRectangle();
+        const float height = static_cast<float>(combo->GetListBox()->GetLineHeight());
+        const float lineY = r.GetTop() + height * (static_cast<float>(line) + 0.5f) + 1.0f;
+        const bool there = hands.MoveTo((r.GetLeft() + r.GetRight()) * 0.5f, lineY);
+        Sleep(200);
+        hands.Button(SDL_BUTTON_LEFT, false);
+        Sleep(300);
+        if (there) return true;
+    }
+    return false;
+}
+
+// The set-up options as every machine should hold them alike: their saved
+// form, without the local flags (each machine's own player), the pings
+// (each machine measures its own) and the entries the host copies its
+// records into at the start (its own bookkeeping, which the record messages
+// do not carry), as hexadecimal bytes.
+void WriteOptions(const std::string& path)
+{
+    ZVGameOptions options = OptionsNow();
+    for (ZVPlayerOptions& record : options.mPlayerOptions) {
+        record.mLocalFlag = 0;
+        record.mPing = 0.0f;
+        record.mEntryValue = 0;
+    }
+    FSMemoryFile file;
+    std::ofstream out(path);
+    if (options.Save(file) != 0) {
+        out << "not saved\n";
+        return;
+    }
+    uint32_t length = 0;
+    file.GetLength(length);
+    static const char* const kDigits = "0123456789abcdef";
+    for (uint32_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(file.GetData()[i]);
+        out << kDigits[byte >> 4] << kDigits[byte & 15] << ((i + 1) % 32 == 0 ? "\n" : "");
+    }
+    out << "\n";
+}
+
+void WriteChat(const std::string& path)
+{
+    std::ofstream out(path);
+    for (const std::string& line : ZVLobbyGetChatLines()) out << line << "\n";
+}
+
+bool ChatHas(const std::string& text)
+{
+    for (const std::string& line : ZVLobbyGetChatLines())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,8 +300,15 @@ int main(int argc, char** argv)
     const char* clientLeft = std::getenv("ZV_LAN_CLIENT_LEFT");
     // The game the host saves on every machine (none: no save).
     const char* savedGame = std::getenv("ZV_LAN_SAVED_GAME");
+    const std::string savedName = savedGame != nullptr ? std::filesystem::path(savedGame).stem().string() : "";
+    // After the first game, a second continues its saved game.
+    const bool reload = std::getenv("ZV_LAN_RELOAD") != nullptr && savedGame != nullptr;
     const bool cancel = std::getenv("ZV_LAN_CANCEL") != nullptr;
     const bool clientCancels = cancel && std::string(std::getenv("ZV_LAN_CANCEL")) == "client";
+    // The folder of the countdown's exchange (none: no countdown play).
+    const std::string countdown = std::getenv("ZV_LAN_COUNTDOWN") != nullptr ? std::getenv("ZV_LAN_COUNTDOWN") : "";
+    auto marked = [&](const char* name) { return std::ifstream(countdown + "/" + name).good(); };
+    auto mark = [&](const char* name) { std::ofstream(countdown + "/" + name) << name << "\n"; };
 
     std::vector<std::string> reached;
     std::string failure;
@@ -185,6 +350,8 @@ int main(int argc, char** argv)
                                                   ? long(dynamic_cast<ZVUIELEUpdate*>(form->GetFormUpdateEvent())->GetRemaining())
                                                   : -1L);
                 failure += ")";
+                if (!gChoiceNote.empty()) failure += " [" + gChoiceNote + "]";
+                if (CurrentForm() == kMessageBox) failure += " {" + FormText() + "}";
             }
             if (ok) reached.push_back(what);
             return ok;
@@ -192,124 +359,229 @@ int main(int argc, char** argv)
         if (!step(WaitForForm(kMainMenu, 120), "main menu")) return;
         hands.Focus();
         keepFocus = true;
-        if (!step(ClickInto(hands, kMainMultiplayerButton, kMultiplayer, 40), "multiplayer")) return;
-        if (host) {
-            bool hosting = false;
-            for (int attempt = 0; attempt < 4 && !hosting; ++attempt) {
-                ClickControl(hands, kHostRadio);
-                UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
-                hosting = form != nullptr && form->GetControl(kHostRadio) != nullptr &&
-                          form->GetControl(kHostRadio)->GetIsChecked();
-            }
-            if (!step(hosting, "host mode")) return;
-            if (!step(ClickInto(hands, kStartButton, kLobby, 60), "lobby")) return;
-            if (const char* opened = std::getenv("ZV_LAN_HOSTING")) std::ofstream(opened) << "hosting\n";
-            // The other machine joins; then the countdown and the start.
-            if (!step(WaitFor([] { return LobbyHumans() >= 2; }, 120), "joined")) return;
-            Sleep(1500);
-            if (clientCancels && !step(WaitFor([] { return LobbyHumans() == 1; }, 20), "row freed")) return;
-            if (cancel) {
-                if (!step(ClickInto(hands, kLobbyCancel, kMultiplayer, 30), "lobby cancelled")) return;
-                if (clientLeft != nullptr) WaitFor([&] { return std::ifstream(clientLeft).good(); }, 120);
-                if (!step(ClickInto(hands, kMultiplayerMainMenu, kMainMenu, 30), "back to the main menu")) return;
-                keepFocus = false;
-                Sleep(300);
-                step(ClickControl(hands, kMainExitButton), "exit");
-                return;
-            }
-            // The start begins the countdown (two humans), or the loading.
-            bool started = false;
-            std::string seen;
-            for (int attempt = 0; attempt < 4 && !started; ++attempt) {
-                UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
-                UIControl* button = form != nullptr ? form->GetControl(kLobbyStart) : nullptr;
-                seen += " button " + std::to_string(button != nullptr ? long(button->GetDisplayMode()) : -1L) + "/" +
-                        std::to_string(button != nullptr && button->GetEnabled());
-                ClickControl(hands, kLobbyStart);
-                started = WaitFor([] { return ZVLobbyIsCountdownRunning() || CurrentForm() != kLobby; }, 3);
-            }
-            if (!started) failure = "start:" + seen;
-            if (!step(started, "start")) return;
-        } else {
-            // Another name than the host's default one: typed into the box.
-            if (!step(ClickControl(hands, kPlayerNameBox), "name box")) return;
-            hands.Type("2");
-            if (!step(WaitFor([] { return ListOfGames() != nullptr && ListOfGames()->GetLineCount() > 0; }, 120),
-                      "game found"))
-                return;
-            if (!step(SelectFirstGame(hands), "game selected")) return;
-            if (!step(ClickInto(hands, kStartButton, kLobby, 60), "lobby")) return;
-            if (clientCancels) {
+        // One round: into a lobby, a game and back to the main menu. The
+        // second round (ZV_LAN_RELOAD) continues the first round's saved
+        // game: the host takes it over in a new lobby and both play it.
+        auto playRound = [&](int n) {
+            const std::string leftName = clientLeft != nullptr ? std::string(clientLeft) + (n == 0 ? "" : "2") : "";
+            const char* left = clientLeft != nullptr ? leftName.c_str() : nullptr;
+            if (!step(ClickInto(hands, kMainMultiplayerButton, kMultiplayer, 40), "multiplayer")) return;
+            if (host) {
+                bool hosting = false;
+                for (int attempt = 0; attempt < 4 && !hosting; ++attempt) {
+                    ClickControl(hands, kHostRadio);
+                    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+                    hosting = form != nullptr && form->GetControl(kHostRadio) != nullptr &&
+                              form->GetControl(kHostRadio)->GetIsChecked();
+                }
+                if (!step(hosting, "host mode")) return;
+                if (!step(ClickInto(hands, kStartButton, kLobby, 60), "lobby")) return;
+                if (const char* opened = std::getenv("ZV_LAN_HOSTING")) std::ofstream(opened) << "hosting\n";
+                // The other machine joins; then the countdown and the start.
+                if (!step(WaitFor([] { return LobbyHumans() >= 2; }, 120), "joined")) return;
                 Sleep(1500);
-                if (!step(ClickInto(hands, kLobbyCancel, kMultiplayer, 30), "lobby left")) return;
-            } else if (cancel) {
-                // The host's cancel shows in a box over the multiplayer screen.
-                if (!step(WaitForForm(kMessageBox, 60), "told of the cancel")) return;
+                if (clientCancels && !step(WaitFor([] { return LobbyHumans() == 1; }, 20), "row freed")) return;
+                if (n == 1) {
+                    // The game type list's saved game opens the load form on
+                    // the game saved last; its OK takes the game over and
+                    // sends the file to the other machine.
+                    if (!step(ChooseLine(hands, kLobbyGameTypeList, 1) && WaitForForm(kLoadForm, 20), "load form"))
+                        return;
+                    if (!step(ClickControl(hands, kLoadFormOk) && WaitForForm(kLobby, 20) &&
+                                  WaitFor([&] { return OptionsNow().mGameKind == 2; }, 10),
+                              "saved game taken over"))
+                        return;
+                    // The start waits until the file has reached the other
+                    // machine (the host's record forgets its transfer then).
+                    if (!step(WaitFor(
+                                  [] {
+                                      const ZVGameOptions o = OptionsNow();
+                                      for (size_t i = 1; i < o.mPlayerOptions.size(); ++i)
+                                          if (o.mPlayerOptions[i].mTransientValue != 0) return false;
+                                      return true;
+                                  },
+                                  90),
+                              "file sent"))
+                        return;
+                    Sleep(1000);
+                }
+                if (!countdown.empty()) {
+                    // The host's options: another map size and starting epoch.
+                    const ZVGameOptions before = OptionsNow();
+                    const unsigned long size = before.mMapSize == 2 ? 1 : 2;
+                    if (!step(ChooseLine(hands, kLobbyMapSizeList, size) &&
+                                  WaitFor([&] { return OptionsNow().mMapSize != before.mMapSize; }, 10),
+                              "map size"))
+                        return;
+                    Sleep(500);
+                    if (!step(ChooseLine(hands, kLobbyStartingEpochList, 2) &&
+                                  WaitFor([&] { return OptionsNow().mStartingEpoch != before.mStartingEpoch; }, 10),
+                              "starting epoch"))
+                        return;
+                    mark("host-set");
+                    // The client's changes; then every change has arrived.
+                    if (!step(WaitFor([&] { return marked("client-set"); }, 60), "client set")) return;
+                    Sleep(1000);
+                    WriteOptions(countdown + "/host.options");
+                    // The start counts down; the client's Cancel stops it here too.
+                    if (!step(ClickControl(hands, kLobbyStart) && WaitFor([] { return ZVLobbyIsCountdownRunning(); }, 5),
+                              "countdown"))
+                        return;
+                    if (!step(WaitFor([] { return !ZVLobbyIsCountdownRunning() && ChatHas("The countdown was stopped."); },
+                                      20) &&
+                                  CurrentForm() == kLobby,
+                              "countdown stopped"))
+                        return;
+                    Sleep(1500);
+                    WriteChat(countdown + "/host.chat");
+                    mark("host-chat");
+                    if (!step(WaitFor([&] { return marked("client-chat"); }, 30), "client chat")) return;
+                }
+                if (cancel || !countdown.empty()) {
+                    if (!step(ClickInto(hands, kLobbyCancel, kMultiplayer, 30), "lobby cancelled")) return;
+                    if (left != nullptr) WaitFor([&] { return std::ifstream(left).good(); }, 120);
+                    if (!step(ClickInto(hands, kMultiplayerMainMenu, kMainMenu, 30), "back to the main menu")) return;
+                    return;
+                }
+                // The start begins the countdown (two humans), or the loading.
+                bool started = false;
+                std::string seen;
+                for (int attempt = 0; attempt < 4 && !started; ++attempt) {
+                    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+                    UIControl* button = form != nullptr ? form->GetControl(kLobbyStart) : nullptr;
+                    seen += " button " + std::to_string(button != nullptr ? long(button->GetDisplayMode()) : -1L) + "/" +
+                            std::to_string(button != nullptr && button->GetEnabled());
+                    ClickControl(hands, kLobbyStart);
+                    started = WaitFor([] { return ZVLobbyIsCountdownRunning() || CurrentForm() != kLobby; }, 3);
+                }
+                if (!started) failure = "start:" + seen;
+                if (!step(started, "start")) return;
+            } else {
+                // Another name than the host's default one: typed into the box
+                // (it stays for the second round).
+                if (n == 0) {
+                    if (!step(ClickControl(hands, kPlayerNameBox), "name box")) return;
+                    hands.Type("2");
+                }
+                if (!step(WaitFor([] { return ListOfGames() != nullptr && ListOfGames()->GetLineCount() > 0; }, 120),
+                          "game found"))
+                    return;
+                if (!step(SelectFirstGame(hands), "game selected")) return;
+                if (!step(ClickInto(hands, kStartButton, kLobby, 60), "lobby")) return;
+                if (n == 1 && !step(WaitFor([&] {
+                                        const ZVGameOptions o = OptionsNow();
+                                        return o.mGameKind == 2 && std::string(static_cast<const char*>(o.mMapType)) ==
+                                                                       savedName + ".zvs";
+                                    },
+                                            90),
+                                    "saved game announced"))
+                    return;
+                if (!countdown.empty()) {
+                    // The client's own row as the host's changes left it.
+                    if (!step(WaitFor([&] { return marked("host-set"); }, 90), "host set")) return;
+                    Sleep(1000);
+                    const int slot = OwnSlot("Brisk");
+                    if (!step(slot > 0 && slot < 8, "own row")) return;
+                    WriteOptions(countdown + "/client.options");
+                    mark("client-set");
+                    // The host's start: the countdown's first second freezes the
+                    // lobby here; this machine's Cancel stops it everywhere.
+                    if (!step(WaitFor([] { return ZVLobbyIsCountdownRunning(); }, 30), "countdown")) return;
+                    Sleep(800);
+                    if (!step(ClickControl(hands, kLobbyCancel) &&
+                                  WaitFor([] { return !ZVLobbyIsCountdownRunning() && ChatHas("The countdown was stopped."); },
+                                          10) &&
+                                  CurrentForm() == kLobby,
+                              "countdown stopped"))
+                        return;
+                    Sleep(1500);
+                    WriteChat(countdown + "/client.chat");
+                    mark("client-chat");
+                }
+                if (clientCancels) {
+                    Sleep(1500);
+                    if (!step(ClickInto(hands, kLobbyCancel, kMultiplayer, 30), "lobby left")) return;
+                } else if (cancel || !countdown.empty()) {
+                    // The host's cancel shows in a box over the multiplayer screen.
+                    if (!step(WaitForForm(kMessageBox, 60), "told of the cancel")) return;
+                    Sleep(500);
+                    if (!step(ClickInto(hands, kMessageOk, kMultiplayer, 30), "multiplayer again")) return;
+                }
+                if (cancel || !countdown.empty()) {
+                    if (left != nullptr) std::ofstream(left) << "left\n";
+                    if (!step(ClickInto(hands, kMultiplayerMainMenu, kMainMenu, 30), "back to the main menu")) return;
+                    return;
+                }
+            }
+            if (!step(WaitForForm(kInGame, 150), "in game")) return;
+            // The lobby slot this machine's player plays in, a line a game.
+            if (const char* slots = std::getenv("ZV_LAN_SLOTS")) std::ofstream(slots, std::ios::app) << LocalSlot() << "\n";
+            // The game runs; now and then the player looks around and uses the
+            // selection hot keys: the town centre (Ctrl+C), the next idle
+            // citizen (F3), one more of them (Shift+F3) and all of them
+            // (Ctrl+F3). Their selections travel as game messages.
+            int press = 0;
+            auto play = [&](int forSeconds) {
+                const auto playEnd = Clock::now() + std::chrono::seconds(forSeconds);
+                while (Clock::now() < playEnd) {
+                    hands.Key(host ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT);
+                    switch (press++ % 4) {
+                    case 0: Chord(hands, SDL_SCANCODE_LCTRL, SDL_SCANCODE_C); break;
+                    case 1: hands.Key(SDL_SCANCODE_F3); break;
+                    case 2: Chord(hands, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_F3); break;
+                    default: Chord(hands, SDL_SCANCODE_LCTRL, SDL_SCANCODE_F3); break;
+                    }
+                    Sleep(700);
+                }
+            };
+            auto openMenu = [&] {
+                bool menu = false;
+                for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+                    hands.Key(SDL_SCANCODE_ESCAPE);
+                    menu = WaitForForm(kInGameMenu, 10);
+                }
+                return menu;
+            };
+            if (host && savedGame != nullptr && n == 0) {
+                // Halfway the host saves the game on every machine from the
+                // in-game menu's save screen, which holds the game for everyone
+                // while it is open; the game goes on after it.
+                play(seconds / 2);
+                if (!step(openMenu(), "in-game menu to save")) return;
+                if (!step(ClickControl(hands, kMenuSave) && WaitForForm(kSaveScreen, 30), "save screen")) return;
                 Sleep(500);
-                if (!step(ClickInto(hands, kMessageOk, kMultiplayer, 30), "multiplayer again")) return;
-            }
-            if (cancel) {
-                if (clientLeft != nullptr) std::ofstream(clientLeft) << "left\n";
-                if (!step(ClickInto(hands, kMultiplayerMainMenu, kMainMenu, 30), "back to the main menu")) return;
-                keepFocus = false;
+                if (!step(ClickControl(hands, kSaveNameBox), "save name")) return;
                 Sleep(300);
-                step(ClickControl(hands, kMainExitButton), "exit");
-                return;
+                hands.Type(savedName.c_str());
+                if (!step(ClickControl(hands, kSaveButton) && WaitForForm(kInGame, 30) &&
+                              WaitFor([&] { return std::ifstream(savedGame).good(); }, 60),
+                          "saved everywhere"))
+                    return;
+                play(seconds - seconds / 2);
+            } else {
+                play(seconds);
+                // The client plays on a while after the save.
+                if (savedGame != nullptr && n == 0) {
+                    WaitFor([&] { return std::ifstream(savedGame).good(); }, 120);
+                    play(8);
+                }
             }
-        }
-        if (!step(WaitForForm(kInGame, 150), "in game")) return;
-        // The game runs; now and then the player looks around.
-        auto play = [&](int forSeconds) {
-            const auto playEnd = Clock::now() + std::chrono::seconds(forSeconds);
-            while (Clock::now() < playEnd) {
-                hands.Key(host ? SDL_SCANCODE_LEFT : SDL_SCANCODE_RIGHT);
-                Sleep(1000);
-            }
+            reached.push_back("played");
+            if (host && left != nullptr)
+                WaitFor([&] { return std::ifstream(left).good(); }, 120);
+            if (!step(openMenu(), "in-game menu")) return;
+            if (!step(ClickControl(hands, kLeaveGame) && WaitForForm(kMessageBox, 30), "leave question")) return;
+            if (!step(ClickControl(hands, kLeaveYes) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
+            if (!host && left != nullptr) std::ofstream(left) << "left\n";
         };
-        auto openMenu = [&] {
-            bool menu = false;
-            for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
-                hands.Key(SDL_SCANCODE_ESCAPE);
-                menu = WaitForForm(kInGameMenu, 10);
-            }
-            return menu;
-        };
-        if (host && savedGame != nullptr) {
-            // Halfway the host saves the game on every machine from the
-            // in-game menu's save screen, which holds the game for everyone
-            // while it is open; the game goes on after it.
-            play(seconds / 2);
-            if (!step(openMenu(), "in-game menu to save")) return;
-            if (!step(ClickControl(hands, kMenuSave) && WaitForForm(kSaveScreen, 30), "save screen")) return;
-            Sleep(500);
-            if (!step(ClickControl(hands, kSaveNameBox), "save name")) return;
-            Sleep(300);
-            hands.Type("lan1");
-            if (!step(ClickControl(hands, kSaveButton) && WaitForForm(kInGame, 30) &&
-                          WaitFor([&] { return std::ifstream(savedGame).good(); }, 60),
-                      "saved everywhere"))
-                return;
-            play(seconds - seconds / 2);
-        } else {
-            play(seconds);
-            // The client plays on a while after the save.
-            if (savedGame != nullptr) {
-                WaitFor([&] { return std::ifstream(savedGame).good(); }, 120);
-                play(8);
-            }
-        }
-        reached.push_back("played");
-        if (host && clientLeft != nullptr)
-            WaitFor([&] { return std::ifstream(clientLeft).good(); }, 120);
-        if (!step(openMenu(), "in-game menu")) return;
-        if (!step(ClickControl(hands, kLeaveGame) && WaitForForm(kMessageBox, 30), "leave question")) return;
-        if (!step(ClickControl(hands, kLeaveYes) && WaitForForm(kMainMenu, 60), "back to the main menu")) return;
-        if (!host && clientLeft != nullptr) std::ofstream(clientLeft) << "left\n";
+        playRound(0);
+        if (failure.empty() && reload) playRound(1);
+        if (!failure.empty()) return;
         keepFocus = false;
         Sleep(300);
         step(ClickControl(hands, kMainExitButton), "exit");
     });
-    const int result = RunStagedProgram(game, "", 230, stop, driver, {&focus});
+    const int result = RunStagedProgram(game, "", reload ? 420 : 230, stop, driver, {&focus});
     std::ofstream out(argv[2]);
     for (const std::string& line : reached) out << line << "\n";
     if (!failure.empty()) out << "failed: " << failure << "\n";

@@ -178,6 +178,9 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     }
     EXPECT_GE(comparedAfter, 5u) << "after the save: host " << afterSave.size();
     EXPECT_TRUE(fs::exists(savedGame));
+    // Both machines used the selection hot keys while the sums above agreed;
+    // on the host the town centre's key showed it in the status box.
+    EXPECT_NE(hostTrace.find("status Town Centre "), std::string::npos);
     // The host's settings save the game every ten seconds of play, on every
     // machine, under the automatic saves' name and time.
     const size_t autosave = hostTrace.find("autosave Autosave 20");
@@ -194,11 +197,23 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
         if (entry.path().filename().string().rfind("Autosave", 0) == 0) fs::remove(entry.path(), gone);
 }
 
-// One machine leaves the lobby after the other joined: the host (cancel
-// "host") sends the joined machine back at once with a message box; a
-// client (cancel "client") leaving frees its row on the host at once. Both
-// programs then exit from the main menu.
-void PlayLobbyCancel(const std::string& who)
+// The trace from the nth line that is exactly `line` on (empty: none).
+std::string FromNth(const std::string& trace, const std::string& line, int nth)
+{
+    size_t at = std::string::npos;
+    for (size_t from = 0; nth > 0; --nth) {
+        at = trace.find("\n" + line + "\n", from);
+        if (at == std::string::npos) return "";
+        from = at + 1;
+    }
+    return trace.substr(at + 1);
+}
+
+// A game saved on both machines is continued in a new network lobby: the
+// host takes it over from the lobby's game type list, the file goes to the
+// joined machine, and both play the loaded game in step, each human in the
+// slot it played in before.
+TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = std::getenv("CORVANE_GAME_DIR");
@@ -206,10 +221,12 @@ void PlayLobbyCancel(const std::string& who)
         if (game == nullptr || !fs::exists(std::string(game) + part)) GTEST_SKIP() << "the program folder is not staged whole";
     const fs::path peer = fs::path(game) / ".." / "tests" / "halvenmoor_lan_peer";
     ASSERT_TRUE(fs::exists(peer)) << peer;
-    const fs::path folder = fs::temp_directory_path() / ("lan-cancel-" + who + "-" + std::to_string(getpid()));
+    const fs::path folder = fs::temp_directory_path() / ("lan-reload-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    const uint16_t port =
-        static_cast<uint16_t>((who == "host" ? 30003 : 30002) + (static_cast<unsigned>(getpid()) % 8000u) * 4u);
+    const uint16_t port = static_cast<uint16_t>(62003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    const fs::path savedGame = fs::path(game) / "data" / "Saved Games" / "lan2.zvs";
+    std::error_code gone;
+    fs::remove(savedGame, gone);
     auto env = [&](const std::string& role) {
         const fs::path profile = folder / role;
         fs::create_directories(profile);
@@ -226,10 +243,119 @@ void PlayLobbyCancel(const std::string& who)
             {"CORVANE_LANWARD_BROADCAST", "127.255.255.255"},
             {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
             {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
+            {"ZV_LAN_SECONDS", "10"},
             {"ZV_LAN_CLIENT_LEFT", (folder / "client-left").string()},
             {"ZV_LAN_HOSTING", (folder / "hosting").string()},
-            {"ZV_LAN_CANCEL", who},
+            {"ZV_LAN_SAVED_GAME", savedGame.string()},
+            {"ZV_LAN_RELOAD", "1"},
+            {"ZV_LAN_SLOTS", (folder / (role + ".slots")).string()},
         };
+    };
+    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
+    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t client =
+        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
+    const int clientStatus = Reap(client, 430);
+    const int hostStatus = Reap(host, 60);
+
+    const std::string leave = "in-game menu\nleave question\nback to the main menu\n";
+    EXPECT_EQ(ReadAll(folder / "host.result"),
+              "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstart\nin game\n"
+              "in-game menu to save\nsave screen\nsave name\nsaved everywhere\nplayed\n" +
+                  leave + "multiplayer\nhost mode\nlobby\njoined\nload form\nsaved game taken over\nfile sent\nstart\nin game\nplayed\n" +
+                  leave + "exit\n")
+        << ReadAll(folder / "host" / "trace.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"),
+              "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\nin game\nplayed\n" + leave +
+                  "multiplayer\ngame found\ngame selected\nlobby\nsaved game announced\nin game\nplayed\n" + leave +
+                  "exit\n")
+        << ReadAll(folder / "client" / "trace.txt");
+    EXPECT_EQ(hostStatus, 0);
+    EXPECT_EQ(clientStatus, 0);
+    for (const char* role : {"host", "client"}) {
+        std::istringstream lines(ReadAll(folder / (std::string(role) + ".log")));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != '!') ADD_FAILURE() << role << " reported: " << line;
+    }
+    // The host took the file over and sent it to the joined machine.
+    const std::string hostTrace = ReadAll(folder / "host" / "trace.txt");
+    EXPECT_NE(hostTrace.find("lobby load lan2.zvs 0\n"), std::string::npos) << hostTrace;
+    EXPECT_NE(hostTrace.find("lobby transfer to "), std::string::npos) << hostTrace;
+    // Each human played the loaded game in the slot it had played in.
+    auto slotsOf = [&](const char* role) {
+        std::vector<std::string> slots;
+        std::istringstream lines(ReadAll(folder / (std::string(role) + ".slots")));
+        for (std::string line; std::getline(lines, line);) slots.push_back(line);
+        return slots;
+    };
+    const std::vector<std::string> hostSlots = slotsOf("host"), clientSlots = slotsOf("client");
+    ASSERT_EQ(hostSlots.size(), 2u);
+    ASSERT_EQ(clientSlots.size(), 2u);
+    EXPECT_EQ(hostSlots[1], hostSlots[0]);
+    EXPECT_EQ(clientSlots[1], clientSlots[0]);
+    EXPECT_NE(hostSlots[0], clientSlots[0]);
+    // The loaded game ran in step on both machines.
+    const std::map<uint32_t, std::string> hostSums = Checksums(FromNth(hostTrace, "in game", 2));
+    const std::map<uint32_t, std::string> clientSums = Checksums(FromNth(ReadAll(folder / "client" / "trace.txt"), "in game", 2));
+    uint32_t compared = 0, differing = 0;
+    for (const auto& [tick, sum] : clientSums) {
+        const auto other = hostSums.find(tick);
+        if (other == hostSums.end()) continue;
+        ++compared;
+        if (other->second != sum && ++differing <= 5)
+            ADD_FAILURE() << "tick " << tick << ": host " << other->second << ", client " << sum;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GE(compared, 5u) << "host " << hostSums.size() << ", client " << clientSums.size();
+    if (!HasFailure()) {
+        fs::remove_all(folder);
+        fs::remove(savedGame, gone);
+    }
+}
+
+// One machine leaves the lobby after the other joined: the host (cancel
+// "host") sends the joined machine back at once with a message box; a
+// client (cancel "client") leaving frees its row on the host at once. Both
+// programs then exit from the main menu. With a countdown, before the host
+// leaves: the host changes its options, both machines then hold the same
+// options, and the host's start counts down on both until the client's
+// Cancel stops it on both.
+void PlayLobbyCancel(const std::string& who, bool countdown = false)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
+        if (game == nullptr || !fs::exists(std::string(game) + part)) GTEST_SKIP() << "the program folder is not staged whole";
+    const fs::path peer = fs::path(game) / ".." / "tests" / "halvenmoor_lan_peer";
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const fs::path folder = fs::temp_directory_path() /
+                            ((countdown ? "lan-countdown-" : "lan-cancel-") + who + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    // Each test of a run on ports of its own (a socket just closed may linger).
+    const uint16_t port = static_cast<uint16_t>((countdown ? 62001 : who == "host" ? 30003 : 30002) +
+                                                (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    auto env = [&](const std::string& role) {
+        const fs::path profile = folder / role;
+        fs::create_directories(profile);
+        std::ofstream(profile / "current-user.reg")
+            << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
+               "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
+               "dword\tFull Screen Mode\t0\n"
+            << (role == "client" ? "string\tPlayer Name\tBrisk\nend\t3\t2\n" : "end\t3\t1\n");
+        std::map<std::string, std::string> env{
+            {"CORVANE_REGISTRY_DIR", profile.string()},
+            {"XDG_CONFIG_HOME", profile.string()},
+            {"HALVENMOOR_PLAY_TRACE", (profile / "trace.txt").string()},
+            {"SDL_AUDIODRIVER", "dummy"},
+            {"CORVANE_LANWARD_BROADCAST", "127.255.255.255"},
+            {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
+            {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
+            {"ZV_LAN_CLIENT_LEFT", (folder / "client-left").string()},
+            {"ZV_LAN_HOSTING", (folder / "hosting").string()},
+        };
+        env[countdown ? "ZV_LAN_COUNTDOWN" : "ZV_LAN_CANCEL"] = countdown ? folder.string() : who;
+        return env;
     };
     const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
     for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
@@ -239,14 +365,31 @@ void PlayLobbyCancel(const std::string& who)
     const int clientStatus = Reap(client, 200);
     const int hostStatus = Reap(host, 45);
     const bool hostCancels = who == "host";
-    EXPECT_EQ(ReadAll(folder / "host.result"), std::string("main menu\nmultiplayer\nhost mode\nlobby\njoined\n") +
-                                                   (hostCancels ? "" : "row freed\n") +
-                                                   "lobby cancelled\nback to the main menu\nexit\n")
+    EXPECT_EQ(ReadAll(folder / "host.result"),
+              std::string("main menu\nmultiplayer\nhost mode\nlobby\njoined\n") + (hostCancels ? "" : "row freed\n") +
+                  (countdown ? "map size\nstarting epoch\nclient set\ncountdown\ncountdown stopped\nclient chat\n" : "") +
+                  "lobby cancelled\nback to the main menu\nexit\n")
         << ReadAll(folder / "host" / "trace.txt");
     EXPECT_EQ(ReadAll(folder / "client.result"),
               std::string("main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\n") +
+                  (countdown ? "host set\nown row\ncountdown\ncountdown stopped\n" : "") +
                   (hostCancels ? "told of the cancel\nmultiplayer again\n" : "lobby left\n") + "back to the main menu\nexit\n")
         << ReadAll(folder / "client" / "trace.txt");
+    if (countdown) {
+        // The options both changed are the same on both machines, byte for byte.
+        const std::string hostOptions = ReadAll(folder / "host.options");
+        EXPECT_GT(hostOptions.size(), 64u);
+        EXPECT_EQ(hostOptions, ReadAll(folder / "client.options"));
+        // Both lobbies counted down from five and told of the stop; the
+        // countdown never ran out.
+        for (const char* role : {"host", "client"}) {
+            const std::string chat = ReadAll(folder / (std::string(role) + ".chat"));
+            const size_t five = chat.find("The game starts in 5.");
+            EXPECT_NE(five, std::string::npos) << role << ":\n" << chat;
+            EXPECT_NE(chat.find("The countdown was stopped.", five), std::string::npos) << role << ":\n" << chat;
+            EXPECT_EQ(chat.find("The game starts in 1."), std::string::npos) << role << ":\n" << chat;
+        }
+    }
     EXPECT_EQ(ReadAll(folder / "client" / "trace.txt").find("booted from the game 10011") != std::string::npos, hostCancels);
     EXPECT_EQ(hostStatus, 0);
     EXPECT_EQ(clientStatus, 0);
@@ -261,5 +404,10 @@ void PlayLobbyCancel(const std::string& who)
 TEST(LanPlay, AHostCancellingItsLobbySendsTheJoinedMachineBack) { PlayLobbyCancel("host"); }
 
 TEST(LanPlay, AClientLeavingTheLobbyFreesItsRowOnTheHost) { PlayLobbyCancel("client"); }
+
+TEST(LanPlay, BothLobbiesHoldTheSameOptionsAndAClientsCancelStopsTheCountdownOnBoth)
+{
+    PlayLobbyCancel("host", true);
+}
 
 } // namespace

@@ -761,28 +761,6 @@ int LastEpoch(const std::string& trace)
     return at == std::string::npos ? -1 : std::atoi(lines.back().c_str() + at + 7);
 }
 
-// A key pressed with a modifier held (as Ctrl and a letter).
-void Chord(const Player& hands, SDL_Scancode modifier, SDL_Scancode code)
-{
-    hands.Focus();
-    const auto mod = Uint16(modifier == SDL_SCANCODE_LCTRL ? KMOD_LCTRL : modifier == SDL_SCANCODE_LSHIFT ? KMOD_LSHIFT : 0);
-    auto send = [&](SDL_Scancode key, bool down, Uint16 held) {
-        SDL_Event e{};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.windowID = hands.Window();
-        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-        e.key.keysym.scancode = key;
-        e.key.keysym.sym = SDL_GetKeyFromScancode(key);
-        e.key.keysym.mod = held;
-        SDL_PushEvent(&e);
-        Sleep(120);
-    };
-    send(modifier, true, mod);
-    send(code, true, mod);
-    send(code, false, mod);
-    send(modifier, false, 0);
-}
-
 // An arrow key held for a while.
 void HoldKey(const Player& hands, SDL_Scancode code, int milliseconds)
 {
@@ -1282,6 +1260,24 @@ TEST(PlayThrough, FromTheMainMenuIntoAGameAndBackToTheDesktop)
     // The world's start reported a new and a loaded game on the error log.
     EXPECT_NE(played.find("message line 28 Game initialized.\n"), std::string::npos) << played;
     EXPECT_NE(played.find("message line 28 Game loaded. Game state checksum: "), std::string::npos) << played;
+    // Both loads of "t1" (from the load screen and from the in-game menu)
+    // found the world the save recorded: the loaded world's checksum is the
+    // one the saved game holds, the same both times. So did the replay's
+    // loads of the recording's starting state.
+    {
+        const std::string loadedLine = "message line 28 Game loaded. Game state checksum: ";
+        auto lineAt = [&](size_t at) { return played.substr(at, played.find('\n', at) - at); };
+        for (size_t at = played.find(loadedLine); at != std::string::npos; at = played.find(loadedLine, at + 1))
+            EXPECT_NE(lineAt(at).find("(checksum OK)"), std::string::npos) << lineAt(at);
+        std::vector<std::string> loadsOfT1;
+        for (size_t at = played.find("load t1.zvs type 2\n"); at != std::string::npos;
+             at = played.find("load t1.zvs type 2\n", at + 1)) {
+            const size_t loaded = played.find(loadedLine, at);
+            if (loaded != std::string::npos) loadsOfT1.push_back(lineAt(loaded));
+        }
+        ASSERT_EQ(loadsOfT1.size(), 2u) << played;
+        EXPECT_EQ(loadsOfT1[0], loadsOfT1[1]);
+    }
     // The top bar shows the local player's resources and population
     // ("resources A B C D E population N/L"): the start gives some.
     const size_t resources = played.find("resources ");

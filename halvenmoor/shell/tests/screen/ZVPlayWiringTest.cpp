@@ -1,6 +1,7 @@
 // The host machine's lobby messages before the game: one option, every
 // option and one field of a player-setup record change the set-up options;
-// the countdown's tick reaches the interface with its first-tick flag.
+// the countdown's tick reaches the interface with its first-tick flag, and a
+// file transfer's progress reaches its lobby row.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "corvane/network/NEEngineMessages.h"
+#include "corvane/network/NEFileTransfer.h"
 #include "corvane/network/NEMessage.h"
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/thread/TSThread.h"
@@ -40,7 +43,7 @@ protected:
         mUI = std::make_unique<ZVUserInterface>();
         gUserInterface = mUI.get();
         for (uint32_t id : {kzvuiLobbyCountdownTick, kzvuiLobbyCountdownCancelled, kzvuiLobbyRefreshSlot,
-                            kzvuiLobbyApplyRoles})
+                            kzvuiLobbyApplyRoles, kzvuiLobbyStatus})
             mUI->RegisterHandler(id, [this](ZVUserInterface&, const ZVUIMessage& m) { mPosts.push_back(m); });
     }
     void TearDown() override
@@ -174,6 +177,29 @@ TEST_F(PreGameInput, TheCountdownTickCarriesItsFirstTickFlag)
     const std::vector<ZVUIMessage> cancelled = Run(ZVMCancelCountdownTimer());
     ASSERT_EQ(cancelled.size(), 1u);
     EXPECT_EQ(cancelled[0].mId, kzvuiLobbyCountdownCancelled);
+}
+
+// A loaded game's file on its way to a lobby slot: its progress reaches the
+// lobby's row (at 100 the host's record forgets the transfer, so the start
+// may go on); a failed transfer only hides the bar, the start still waits.
+TEST_F(PreGameInput, AFileTransfersProgressReachesItsLobbyRow)
+{
+    struct Case {
+        uint8_t percent;
+        uint8_t status;
+        uint32_t shown;
+    };
+    const Case cases[] = {
+        {0, knexsStarted, 0}, {40, knexsStarted, 40}, {100, knexsComplete, 100},
+        {100, knexsClientFailed, 0}, {100, knexsHostFailed, 0},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ZVUIMessage> posts = Run(NEMXferStatus(3, c.percent, 7, c.status));
+        ASSERT_EQ(posts.size(), 1u) << int(c.status);
+        EXPECT_EQ(posts[0].mId, kzvuiLobbyStatus);
+        EXPECT_EQ(posts[0].mParameter1, 3u);
+        EXPECT_EQ(posts[0].mParameter2, c.shown) << int(c.percent) << " " << int(c.status);
+    }
 }
 
 // The draws of the pseudo map types, modelled here from their rule: a
