@@ -1508,20 +1508,24 @@ void ZVActiveGroup::SplitOffNonAttackers(ZVComplexUnit* target, int32_t tileX, i
     Dereference();
 }
 
-void ZVActiveGroup::SplitOffNonCitizens(int32_t tileX, int32_t tileY)
+// The members `keep` refuses leave the group; the living movers among them
+// (not kind 31, unless `buildingsGoAlong`: a mobile building) walk to the
+// site as a group of their own.
+void ZVActiveGroup::SplitOffToSite(const std::function<bool(ZVComplexUnit&)>& keep, int32_t tileX, int32_t tileY,
+                                   bool buildingsGoAlong)
 {
     Reference();
     ZVActiveGroup* split = nullptr;
     GE3DPoint to(float(tileX), float(tileY), 0.0f);
     for (size_t i = 0; i < GetUnitCount();) {
         ZVComplexUnit* u = GetUnit(i);
-        if (IsWorkingCitizen(*u)) {
+        if (keep(*u)) {
             ++i;
             continue;
         }
         u->Reference();
         RemoveUnit(u);
-        if (u->mHitPoints > 0 && u->GetMaxVelocity() > 0.0f && ZVGroupUnitKind(*u) != 31) {
+        if (u->mHitPoints > 0 && u->GetMaxVelocity() > 0.0f && (buildingsGoAlong || ZVGroupUnitKind(*u) != 31)) {
             if (split == nullptr) split = new ZVActiveGroup(GetOwner());
             split->AddUnit(u);
             to = SiteDestination(*u, tileX, tileY);
@@ -1532,62 +1536,34 @@ void ZVActiveGroup::SplitOffNonCitizens(int32_t tileX, int32_t tileY)
     Dereference();
 }
 
+void ZVActiveGroup::SplitOffNonCitizens(int32_t tileX, int32_t tileY)
+{
+    SplitOffToSite([](ZVComplexUnit& u) { return IsWorkingCitizen(u); }, tileX, tileY, false);
+}
+
 void ZVActiveGroup::SplitOffNonBuilders(int32_t techNodeId, int32_t tileX, int32_t tileY)
 {
-    Reference();
     auto* player = dynamic_cast<ZVPlayer*>(GetOwner());
     ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
     const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(techNodeId) : nullptr;
     const ZVUnitClass* building = node != nullptr ? ZVGetUnitClass(node->Data().mUnitClass) : nullptr;
     const bool gate = building != nullptr && building->mKind == 25;
-    ZVActiveGroup* split = nullptr;
-    GE3DPoint to(float(tileX), float(tileY), 0.0f);
-    for (size_t i = 0; i < GetUnitCount();) {
-        ZVComplexUnit* u = GetUnit(i);
-        const ZVUnitClass* c = u->GetClass();
+    auto keep = [&](ZVComplexUnit& u) {
+        const ZVUnitClass* c = u.GetClass();
         const bool builds = c != nullptr && ((node != nullptr && node->ListsUnitClass(c->mId)) ||
-                                             (gate && ZVGroupUnitKind(*u) == 6));
-        if (u->mHitPoints > 0 && IsCitizenKind(*u) && builds) {
-            ++i;
-            continue;
-        }
-        u->Reference();
-        RemoveUnit(u);
-        if (u->mHitPoints > 0 && u->GetMaxVelocity() > 0.0f && ZVGroupUnitKind(*u) != 31) {
-            if (split == nullptr) split = new ZVActiveGroup(GetOwner());
-            split->AddUnit(u);
-            to = SiteDestination(*u, tileX, tileY);
-        }
-        u->ReleaseReference();
-    }
-    if (split != nullptr) SendSplitOff(split, float(tileX), float(tileY), to);
-    Dereference();
+                                             (gate && ZVGroupUnitKind(u) == 6));
+        return u.mHitPoints > 0 && IsCitizenKind(u) && builds;
+    };
+    SplitOffToSite(keep, tileX, tileY, false);
 }
 
 void ZVActiveGroup::SplitOffNonTransports(int32_t tileX, int32_t tileY)
 {
-    Reference();
-    ZVActiveGroup* split = nullptr;
-    GE3DPoint to(float(tileX), float(tileY), 0.0f);
-    for (size_t i = 0; i < GetUnitCount();) {
-        ZVComplexUnit* u = GetUnit(i);
-        const ZVUnitClass* c = u->GetClass();
-        if (u->mHitPoints > 0 && c != nullptr && c->mIsTransportKind != 0) {
-            ++i;
-            continue;
-        }
-        u->Reference();
-        RemoveUnit(u);
-        // A mobile building goes along as well.
-        if (u->mHitPoints > 0 && u->GetMaxVelocity() > 0.0f) {
-            if (split == nullptr) split = new ZVActiveGroup(GetOwner());
-            split->AddUnit(u);
-            to = SiteDestination(*u, tileX, tileY);
-        }
-        u->ReleaseReference();
-    }
-    if (split != nullptr) SendSplitOff(split, float(tileX), float(tileY), to);
-    Dereference();
+    auto keep = [](ZVComplexUnit& u) {
+        const ZVUnitClass* c = u.GetClass();
+        return u.mHitPoints > 0 && c != nullptr && c->mIsTransportKind != 0;
+    };
+    SplitOffToSite(keep, tileX, tileY, true);
 }
 
 void ZVActiveGroup::SplitOffNonGatherers(ZVUnit& resource)

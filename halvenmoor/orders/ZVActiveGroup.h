@@ -13,6 +13,7 @@
 // group path, who ask for it again at the group's next upkeep.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -202,6 +203,10 @@ private:
     // queued like this group.
     void SendSplitOff(ZVActiveGroup* split, float x, float y, const GE3DPoint& destination);
     void SendSplitOff(ZVActiveGroup* split, float x, float y) { SendSplitOff(split, x, y, GE3DPoint(x, y, 0.0f)); }
+    // The members `keep` refuses leave; the living movers among them go to
+    // the site as a split-off.
+    void SplitOffToSite(const std::function<bool(ZVComplexUnit&)>& keep, int32_t tileX, int32_t tileY,
+                        bool buildingsGoAlong);
 
     std::map<uint32_t, GE3DPoint> mMemberDestinations;
     ZVUnitGoal* mGoal = nullptr; // owned
