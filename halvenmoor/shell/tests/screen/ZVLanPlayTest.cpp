@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -80,14 +81,106 @@ std::map<uint32_t, std::string> Checksums(const std::string& trace)
     return sums;
 }
 
-TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
+// The peer program of the staged program folder; empty, with `why`, when
+// there is no display or the folder is not staged whole.
+fs::path StagedPeer(std::string& why)
 {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    if (std::getenv("DISPLAY") == nullptr) {
+        why = "no display";
+        return {};
+    }
     const char* game = std::getenv("CORVANE_GAME_DIR");
     for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
-        if (game == nullptr || !fs::exists(std::string(game) + part)) GTEST_SKIP() << "the program folder is not staged whole";
-    const fs::path peer = fs::path(game) / ".." / "tests" / "halvenmoor_lan_peer";
+        if (game == nullptr || !fs::exists(std::string(game) + part)) {
+            why = "the program folder is not staged whole";
+            return {};
+        }
+    return fs::path(game) / ".." / "tests" / "halvenmoor_lan_peer";
+}
+
+// What one of the two programs starts with: a profile of its own whose
+// settings play in a window (two full-screen programs would take the one
+// display from each other) and end with `settings` (the joining player has
+// a name of its own: a host refuses a second player of its own name), its
+// trace, discovery on the loopback network on ports of the test's own, and
+// the files the two peers tell each other their progress by.
+std::map<std::string, std::string> PeerEnvironment(const fs::path& folder, const std::string& role, uint16_t port,
+                                                   const std::string& settings)
+{
+    const fs::path profile = folder / role;
+    fs::create_directories(profile);
+    std::ofstream(profile / "current-user.reg")
+        << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
+           "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
+           "dword\tFull Screen Mode\t0\n"
+        << settings;
+    return {
+        {"CORVANE_REGISTRY_DIR", profile.string()},
+        {"XDG_CONFIG_HOME", profile.string()},
+        {"HALVENMOOR_PLAY_TRACE", (profile / "trace.txt").string()},
+        {"SDL_AUDIODRIVER", "dummy"},
+        // Discovery stays on the loopback network, as the plug-in's own tests keep it.
+        {"CORVANE_LANWARD_BROADCAST", "127.255.255.255"},
+        {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
+        {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
+        {"ZV_LAN_CLIENT_LEFT", (folder / "client-left").string()},
+        {"ZV_LAN_HOSTING", (folder / "hosting").string()},
+    };
+}
+
+const char* const kClientSettings = "string\tPlayer Name\tBrisk\nend\t3\t2\n";
+
+// The host's program, then the client's once the host's game is open (one
+// program's window coming up takes the pointer from the other's); their
+// exit statuses, the client's first.
+std::pair<int, int> PlayHostAndClient(const fs::path& peer, const fs::path& folder,
+                                      const std::function<std::map<std::string, std::string>(const std::string&)>& env,
+                                      int clientSeconds, int hostSeconds)
+{
+    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
+    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t client =
+        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
+    const int clientStatus = Reap(client, clientSeconds);
+    return {clientStatus, Reap(host, hostSeconds)};
+}
+
+// Notes start with "!"; any other line of a program's log is an error it
+// reported.
+void ExpectNothingReported(const fs::path& folder)
+{
+    for (const char* role : {"host", "client"}) {
+        std::istringstream lines(ReadAll(folder / (std::string(role) + ".log")));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty() && line[0] != '!') ADD_FAILURE() << role << " reported: " << line;
+    }
+}
+
+// Both machines reported the same checksum for every tick both reached, and
+// at least `fewest` such ticks.
+void ExpectTheSameChecksums(const std::map<uint32_t, std::string>& hostSums,
+                            const std::map<uint32_t, std::string>& clientSums, uint32_t fewest)
+{
+    uint32_t compared = 0, differing = 0;
+    for (const auto& [tick, sum] : clientSums) {
+        const auto other = hostSums.find(tick);
+        if (other == hostSums.end()) continue;
+        ++compared;
+        if (other->second != sum && ++differing <= 5)
+            ADD_FAILURE() << "tick " << tick << ": host " << other->second << ", client " << sum;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GE(compared, fewest) << "host " << hostSums.size() << ", client " << clientSums.size();
+}
+
+TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(fs::exists(peer)) << peer;
+    const char* game = std::getenv("CORVANE_GAME_DIR");
     const fs::path folder = fs::temp_directory_path() / ("lan-play-" + std::to_string(getpid()));
     fs::remove_all(folder);
     const uint16_t port = static_cast<uint16_t>(30001 + (static_cast<unsigned>(getpid()) % 8000u) * 4u);
@@ -96,41 +189,14 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     std::error_code gone;
     fs::remove(savedGame, gone);
     auto env = [&](const std::string& role) {
-        const fs::path profile = folder / role;
-        fs::create_directories(profile);
-        // Each program plays in a window (two full-screen programs would take
-        // the one display from each other), and the joining player has a
-        // name of its own: a host refuses a second player of its own name.
-        std::ofstream(profile / "current-user.reg")
-            << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
-               "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
-               "dword\tFull Screen Mode\t0\n"
-            << (role == "client" ? "string\tPlayer Name\tBrisk\nend\t3\t2\n"
-                                 : "dword\tAutoSave In Milliseconds\t10000\nend\t3\t2\n");
-        return std::map<std::string, std::string>{
-            {"CORVANE_REGISTRY_DIR", profile.string()},
-            {"XDG_CONFIG_HOME", profile.string()},
-            {"HALVENMOOR_PLAY_TRACE", (profile / "trace.txt").string()},
-            {"SDL_AUDIODRIVER", "dummy"},
-            // Discovery stays on the loopback network, as the plug-in's own tests keep it.
-            {"CORVANE_LANWARD_BROADCAST", "127.255.255.255"},
-            {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
-            {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
-            {"ZV_LAN_SECONDS", "30"},
-            {"ZV_LAN_CLIENT_LEFT", (folder / "client-left").string()},
-            {"ZV_LAN_HOSTING", (folder / "hosting").string()},
-            {"ZV_LAN_SAVED_GAME", savedGame.string()},
-        };
+        auto env = PeerEnvironment(folder, role, port,
+                                   role == "client" ? kClientSettings
+                                                    : "dword\tAutoSave In Milliseconds\t10000\nend\t3\t2\n");
+        env["ZV_LAN_SECONDS"] = "30";
+        env["ZV_LAN_SAVED_GAME"] = savedGame.string();
+        return env;
     };
-    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
-    // The client's program starts once the host's game is open (one
-    // program's window coming up takes the pointer from the other's).
-    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const pid_t client =
-        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
-    const int clientStatus = Reap(client, 240);
-    const int hostStatus = Reap(host, 45);
+    const auto [clientStatus, hostStatus] = PlayHostAndClient(peer, folder, env, 240, 45);
 
     const std::string expectedHost = "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstart\nin game\n"
                                      "in-game menu to save\nsave screen\nsave name\nsaved everywhere\nplayed\n"
@@ -141,27 +207,13 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     EXPECT_EQ(ReadAll(folder / "client.result"), expectedClient) << ReadAll(folder / "client" / "trace.txt");
     EXPECT_EQ(hostStatus, 0);
     EXPECT_EQ(clientStatus, 0);
-    // Notes start with "!"; any other line is an error the program reported.
-    for (const char* role : {"host", "client"}) {
-        std::istringstream lines(ReadAll(folder / (std::string(role) + ".log")));
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty() && line[0] != '!') ADD_FAILURE() << role << " reported: " << line;
-    }
+    ExpectNothingReported(folder);
 
     // Both machines reported the same checksum for every tick both reached,
     // and the game ran long enough for many of them.
     const std::map<uint32_t, std::string> hostSums = Checksums(ReadAll(folder / "host" / "trace.txt"));
     const std::map<uint32_t, std::string> clientSums = Checksums(ReadAll(folder / "client" / "trace.txt"));
-    uint32_t compared = 0, differing = 0;
-    for (const auto& [tick, sum] : clientSums) {
-        const auto other = hostSums.find(tick);
-        if (other == hostSums.end()) continue;
-        ++compared;
-        if (other->second != sum && ++differing <= 5)
-            ADD_FAILURE() << "tick " << tick << ": host " << other->second << ", client " << sum;
-    }
-    EXPECT_EQ(differing, 0u);
-    EXPECT_GE(compared, 10u) << "host " << hostSums.size() << ", client " << clientSums.size();
+    ExpectTheSameChecksums(hostSums, clientSums, 10);
     // The save held the game for everyone and let it go on: both machines
     // saved (each answered, so the host's wait ended) and stepped on in
     // step after it.
@@ -215,12 +267,11 @@ std::string FromNth(const std::string& trace, const std::string& line, int nth)
 // slot it played in before.
 TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
 {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const char* game = std::getenv("CORVANE_GAME_DIR");
-    for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
-        if (game == nullptr || !fs::exists(std::string(game) + part)) GTEST_SKIP() << "the program folder is not staged whole";
-    const fs::path peer = fs::path(game) / ".." / "tests" / "halvenmoor_lan_peer";
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(fs::exists(peer)) << peer;
+    const char* game = std::getenv("CORVANE_GAME_DIR");
     const fs::path folder = fs::temp_directory_path() / ("lan-reload-" + std::to_string(getpid()));
     fs::remove_all(folder);
     const uint16_t port = static_cast<uint16_t>(62003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
@@ -228,36 +279,14 @@ TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
     std::error_code gone;
     fs::remove(savedGame, gone);
     auto env = [&](const std::string& role) {
-        const fs::path profile = folder / role;
-        fs::create_directories(profile);
-        std::ofstream(profile / "current-user.reg")
-            << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
-               "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
-               "dword\tFull Screen Mode\t0\n"
-            << (role == "client" ? "string\tPlayer Name\tBrisk\nend\t3\t2\n" : "end\t3\t1\n");
-        return std::map<std::string, std::string>{
-            {"CORVANE_REGISTRY_DIR", profile.string()},
-            {"XDG_CONFIG_HOME", profile.string()},
-            {"HALVENMOOR_PLAY_TRACE", (profile / "trace.txt").string()},
-            {"SDL_AUDIODRIVER", "dummy"},
-            {"CORVANE_LANWARD_BROADCAST", "127.255.255.255"},
-            {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
-            {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
-            {"ZV_LAN_SECONDS", "10"},
-            {"ZV_LAN_CLIENT_LEFT", (folder / "client-left").string()},
-            {"ZV_LAN_HOSTING", (folder / "hosting").string()},
-            {"ZV_LAN_SAVED_GAME", savedGame.string()},
-            {"ZV_LAN_RELOAD", "1"},
-            {"ZV_LAN_SLOTS", (folder / (role + ".slots")).string()},
-        };
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        env["ZV_LAN_SECONDS"] = "10";
+        env["ZV_LAN_SAVED_GAME"] = savedGame.string();
+        env["ZV_LAN_RELOAD"] = "1";
+        env["ZV_LAN_SLOTS"] = (folder / (role + ".slots")).string();
+        return env;
     };
-    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
-    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const pid_t client =
-        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
-    const int clientStatus = Reap(client, 430);
-    const int hostStatus = Reap(host, 60);
+    const auto [clientStatus, hostStatus] = PlayHostAndClient(peer, folder, env, 430, 60);
 
     const std::string leave = "in-game menu\nleave question\nback to the main menu\n";
     EXPECT_EQ(ReadAll(folder / "host.result"),
@@ -273,11 +302,7 @@ TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
         << ReadAll(folder / "client" / "trace.txt");
     EXPECT_EQ(hostStatus, 0);
     EXPECT_EQ(clientStatus, 0);
-    for (const char* role : {"host", "client"}) {
-        std::istringstream lines(ReadAll(folder / (std::string(role) + ".log")));
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty() && line[0] != '!') ADD_FAILURE() << role << " reported: " << line;
-    }
+    ExpectNothingReported(folder);
     // The host took the file over and sent it to the joined machine.
     const std::string hostTrace = ReadAll(folder / "host" / "trace.txt");
     EXPECT_NE(hostTrace.find("lobby load lan2.zvs 0\n"), std::string::npos) << hostTrace;
@@ -298,16 +323,7 @@ TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
     // The loaded game ran in step on both machines.
     const std::map<uint32_t, std::string> hostSums = Checksums(FromNth(hostTrace, "in game", 2));
     const std::map<uint32_t, std::string> clientSums = Checksums(FromNth(ReadAll(folder / "client" / "trace.txt"), "in game", 2));
-    uint32_t compared = 0, differing = 0;
-    for (const auto& [tick, sum] : clientSums) {
-        const auto other = hostSums.find(tick);
-        if (other == hostSums.end()) continue;
-        ++compared;
-        if (other->second != sum && ++differing <= 5)
-            ADD_FAILURE() << "tick " << tick << ": host " << other->second << ", client " << sum;
-    }
-    EXPECT_EQ(differing, 0u);
-    EXPECT_GE(compared, 5u) << "host " << hostSums.size() << ", client " << clientSums.size();
+    ExpectTheSameChecksums(hostSums, clientSums, 5);
     if (!HasFailure()) {
         fs::remove_all(folder);
         fs::remove(savedGame, gone);
@@ -323,11 +339,9 @@ TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
 // Cancel stops it on both.
 void PlayLobbyCancel(const std::string& who, bool countdown = false)
 {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const char* game = std::getenv("CORVANE_GAME_DIR");
-    for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
-        if (game == nullptr || !fs::exists(std::string(game) + part)) GTEST_SKIP() << "the program folder is not staged whole";
-    const fs::path peer = fs::path(game) / ".." / "tests" / "halvenmoor_lan_peer";
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
     ASSERT_TRUE(fs::exists(peer)) << peer;
     const fs::path folder = fs::temp_directory_path() /
                             ((countdown ? "lan-countdown-" : "lan-cancel-") + who + "-" + std::to_string(getpid()));
@@ -336,34 +350,11 @@ void PlayLobbyCancel(const std::string& who, bool countdown = false)
     const uint16_t port = static_cast<uint16_t>((countdown ? 62001 : who == "host" ? 30003 : 30002) +
                                                 (static_cast<unsigned>(getpid()) % 800u) * 4u);
     auto env = [&](const std::string& role) {
-        const fs::path profile = folder / role;
-        fs::create_directories(profile);
-        std::ofstream(profile / "current-user.reg")
-            << "# Settings of Velmora, one registry root. Written by the program.\nvelmora-registry\t1\n"
-               "key\tSoftware\nkey\tSoftware\\Tavik\nkey\tSoftware\\Tavik\\Velmora\n"
-               "dword\tFull Screen Mode\t0\n"
-            << (role == "client" ? "string\tPlayer Name\tBrisk\nend\t3\t2\n" : "end\t3\t1\n");
-        std::map<std::string, std::string> env{
-            {"CORVANE_REGISTRY_DIR", profile.string()},
-            {"XDG_CONFIG_HOME", profile.string()},
-            {"HALVENMOOR_PLAY_TRACE", (profile / "trace.txt").string()},
-            {"SDL_AUDIODRIVER", "dummy"},
-            {"CORVANE_LANWARD_BROADCAST", "127.255.255.255"},
-            {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
-            {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)},
-            {"ZV_LAN_CLIENT_LEFT", (folder / "client-left").string()},
-            {"ZV_LAN_HOSTING", (folder / "hosting").string()},
-        };
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
         env[countdown ? "ZV_LAN_COUNTDOWN" : "ZV_LAN_CANCEL"] = countdown ? folder.string() : who;
         return env;
     };
-    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
-    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const pid_t client =
-        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
-    const int clientStatus = Reap(client, 200);
-    const int hostStatus = Reap(host, 45);
+    const auto [clientStatus, hostStatus] = PlayHostAndClient(peer, folder, env, 200, 45);
     const bool hostCancels = who == "host";
     EXPECT_EQ(ReadAll(folder / "host.result"),
               std::string("main menu\nmultiplayer\nhost mode\nlobby\njoined\n") + (hostCancels ? "" : "row freed\n") +
@@ -393,11 +384,7 @@ void PlayLobbyCancel(const std::string& who, bool countdown = false)
     EXPECT_EQ(ReadAll(folder / "client" / "trace.txt").find("booted from the game 10011") != std::string::npos, hostCancels);
     EXPECT_EQ(hostStatus, 0);
     EXPECT_EQ(clientStatus, 0);
-    for (const char* role : {"host", "client"}) {
-        std::istringstream lines(ReadAll(folder / (std::string(role) + ".log")));
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty() && line[0] != '!') ADD_FAILURE() << role << " reported: " << line;
-    }
+    ExpectNothingReported(folder);
     if (!::testing::Test::HasFailure()) fs::remove_all(folder);
 }
 
