@@ -92,9 +92,14 @@ TEST(ProgramOnScreen, OpensItsWindowShowsTheFirstFormAndQuits)
                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     switched = gRasterizer == GERasterizer::GetRasterizer(other);
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    // A new frame comes (on a loaded machine it may take a
+                    // while: the plug-in loads its shaders first).
                     const uint32_t before = gGraphics != nullptr ? gGraphics->GetFrameStartTime() : 0;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                    drewAfterSwitch = gGraphics != nullptr && gGraphics->GetFrameStartTime() != before;
+                    const auto drawnBy = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+                    while (!drewAfterSwitch && std::chrono::steady_clock::now() < drawnBy) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        drewAfterSwitch = gGraphics != nullptr && gGraphics->GetFrameStartTime() != before;
+                    }
                     switchedName = std::string(static_cast<const char*>(gRegistrySettings.mRasterizerName));
                     expectedName = std::string(static_cast<const char*>(GERasterizer::GetRasterizer(other)->GetName()));
                 }
