@@ -657,6 +657,12 @@ public:
     // whose result every machine can see: the town centre's rally point,
     // then tribute of food to the other player.
     static constexpr uint32_t kRallySecond = 30, kAttackSecond = 60, kTributeSecond = 90;
+    // The attack errand's order (a selection and an attack of some three
+    // hundred bytes) is too big for two of them to share one tick's
+    // datagram: the players take turns, two seconds apart, so that which
+    // one a tick carries never depends on whose arrives first (a match
+    // another build plays must step alike).
+    static uint32_t AttackSecond(uint32_t player) { return kAttackSecond + 2 * (player > 0 ? player - 1 : 0); }
     static constexpr size_t kAttackers = 5;
     static constexpr int32_t kTributeFood = 10;
     static constexpr float kRallyOffset = 4.5f; // the rally point lies this far from the centre on both axes
@@ -778,7 +784,7 @@ private:
             Order({centre}, new ZVMSetRallyGoal(centre->GetID(), x, y));
             return true;
         }
-        if (gameSecond == kAttackSecond) {
+        if (gameSecond == AttackSecond(mMe)) {
             const AttackPick pick = PickAttack(me);
             if (pick.attackers.empty()) return false;
             Select(pick.attackers);
@@ -790,7 +796,7 @@ private:
             for (const ZVComplexUnit* a : pick.attackers) mAttacking.push_back(a->GetID());
             return true;
         }
-        if (gameSecond == kAttackSecond + 2 && !mAttacking.empty()) {
+        if (gameSecond == AttackSecond(mMe) + 2 && !mAttacking.empty()) {
             // Back to work: halted, the villagers are idle for the economy.
             std::vector<ZVComplexUnit*> back;
             for (uint32_t id : mAttacking)
@@ -2820,10 +2826,11 @@ int main(int argc, char** argv)
                 lastSecond = second;
                 if (s.economy == 1 || s.errands) {
                     errands.push_back(std::to_string(second) + ScriptedPlayer::ErrandLine());
-                    // The attack errand's picks, as this machine works them
-                    // out, and a second later what the attackers went for.
-                    if (second == ScriptedPlayer::kAttackSecond)
-                        for (uint32_t number = 1; number <= 2 && number < gWorld.GetPlayerCount(); ++number) {
+                    // Each player's attack errand's picks, as this machine
+                    // works them out at the player's second, and a second
+                    // later what the attackers went for.
+                    for (uint32_t number = 1; number <= 2 && number < gWorld.GetPlayerCount(); ++number) {
+                        if (second == ScriptedPlayer::AttackSecond(number)) {
                             const ScriptedPlayer::AttackPick pick = ScriptedPlayer::PickAttack(*gWorld.GetPlayer(number));
                             if (pick.attackers.empty()) continue;
                             std::vector<uint32_t>& ids = attackPicks[number];
@@ -2831,8 +2838,11 @@ int main(int argc, char** argv)
                             ids.push_back(pick.farthest->GetID());
                             ids.push_back(pick.nearest->GetID());
                         }
-                    if (second == ScriptedPlayer::kAttackSecond + 1)
-                        attackLine = std::to_string(second) + ScriptedPlayer::AttackLine(attackPicks);
+                        if (second == ScriptedPlayer::AttackSecond(number) + 1 && attackPicks.count(number) != 0) {
+                            if (attackLine.empty()) attackLine = std::to_string(second);
+                            attackLine += ScriptedPlayer::AttackLine({{number, attackPicks[number]}});
+                        }
+                    }
                 }
                 if (s.hostile < 2) player.Decide(second);
                 if (s.hostile == 1 && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);

@@ -523,13 +523,14 @@ void ExpectTheErrandsRan(const Match& match, uint32_t seconds)
     }
 }
 
-// At second 60 each scripted player sent its first five villagers against
-// two animals at once (one message, two targets): attackers 1, 3 and 5 of
-// the selection went for the farther one, 2 and 4 for the nearer, alike on
-// both machines.
+// At second 60 (player 1) and 62 (player 2) each scripted player sent its
+// first five villagers against two animals at once (one message, two
+// targets): attackers 1, 3 and 5 of the selection went for the farther one,
+// 2 and 4 for the nearer, alike on both machines. The line is "61 p1 ... p2
+// ...", each player's part a second after its order.
 void ExpectTheAttackDealtItsTargets(const Match& match, uint32_t seconds)
 {
-    if (seconds < 62) return;
+    if (seconds < 64) return;
     ASSERT_EQ(match.hostAttack.size(), 1u);
     EXPECT_EQ(match.clientAttack, match.hostAttack);
     std::istringstream fields(match.hostAttack.front());
