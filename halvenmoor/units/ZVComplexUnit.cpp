@@ -568,6 +568,11 @@ void ZVComplexUnit::Initialize(ZVUnitClass* unitClass, const GETransformation& w
                          map->GetTileAt((unsigned long)tileX, (unsigned long)tileY) == nullptr)) {
             tileX = std::clamp<int32_t>(tileX, 0, int32_t(side - 1));
             tileY = std::clamp<int32_t>(tileY, 0, int32_t(side - 1));
+            // The grid holds tiles only in the playable area: a unit made
+            // where there is none is made off the map, as loading it would
+            // leave it, rather than keeping coordinates no tile answers to.
+            if (map->GetTileAt((unsigned long)tileX, (unsigned long)tileY) == nullptr)
+                tileX = tileY = krtsNoTile;
         }
     }
     MoveOnMap(tileX, tileY, x, y, location.GetZ(), false);

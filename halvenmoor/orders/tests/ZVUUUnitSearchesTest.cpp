@@ -121,7 +121,7 @@ protected:
     void SetUp() override
     {
         CombatFixture::SetUp();
-        ZVGetUnitGrid().Reset(32, 32, 8);
+        ZVGetUnitGrid().Reset(int32_t(mMap->GetWidth()), int32_t(mMap->GetWidth()), 8);
         ZVGetTargetingHooks().mFollowsVisibilityRules = [](const RTSPlayer*) { return false; };
         mSoldier = MakeClass(400, 5);
         mAttacker = At(mSoldier, 10, 10, 1);
@@ -136,18 +136,20 @@ protected:
     }
     ZVComplexUnit* At(ZVUnitClass* c, int32_t x, int32_t y, uint32_t player)
     {
-        ZVComplexUnit* u = Make(c, float(x) - kOrigin, float(y) - kOrigin, player);
+        ZVComplexUnit* u = Make(c, float(x), float(y), player);
         ZVGetUnitGrid().AddUnit(*u);
         return u;
     }
-    // The target the goal holds after a search around (11, 10), radius 1.
+    // The target the goal holds after a search around (11, 10), radius 1
+    // (tiles counted, as At counts them, from the map's middle region).
     const ZVComplexUnit* Search(bool expectFound, bool skipKindTest = false)
     {
         ZVUGAttackUnit goal(mAttacker, mOldTarget, false);
         AcceptAll screen;
-        EXPECT_EQ(ZVUUSearchUnitsAroundTile(screen, goal, *mAttacker, 11, 10, 1, skipKindTest, false), expectFound);
+        EXPECT_EQ(ZVUUSearchUnitsAroundTile(screen, goal, *mAttacker, kTile + 11, kTile + 10, 1, skipKindTest, false), expectFound);
         return goal.GetTarget();
     }
+    static constexpr int32_t kTile = int32_t(kOrigin);
     struct AcceptAll : ZVUUUnitFilter {
         bool Accepts(const ZVComplexUnit&) const override { return true; }
     };

@@ -5,20 +5,50 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
+#include <memory>
 #include <set>
 
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
+#include "halvenmoor/world/ZVTile.h"
 
 namespace {
+
+// The fixture's map with a tile at every place of the grid's 32 x 32 tiles,
+// corners and edges too: a game map holds tiles only in its playable diamond,
+// and a unit made where there is none stands off the map.
+class SquareMap : public ZVMap {
+public:
+    SquareMap() : ZVMap(32, 32, 2, 0)
+    {
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x)
+                if (GetTileAt(x, y) == nullptr) {
+                    mExtraTiles.emplace_back();
+                    TileSlot(x, y) = &mExtraTiles.back();
+                    mExtraSlots.emplace_back(x, y);
+                }
+    }
+    ~SquareMap() override
+    {
+        for (auto [x, y] : mExtraSlots) TileSlot(x, y) = nullptr;
+    }
+
+private:
+    std::deque<ZVTile> mExtraTiles;
+    std::vector<std::pair<uint32_t, uint32_t>> mExtraSlots;
+};
 
 class UnitGrid : public CombatFixture {
 protected:
     void SetUp() override
     {
         CombatFixture::SetUp();
+        mMap = std::make_unique<SquareMap>();
+        ZVGetUnitServices().mMap = mMap.get();
         ZVGetUnitGrid().Reset(32, 32, 8);
     }
     void TearDown() override

@@ -54,8 +54,10 @@ protected:
     // The two towns on the second size of map (58 tiles a side) and the two
     // armies on open ground beside the player's town centre: each side's
     // horsemen, archers and spearmen in rows ten tiles wide, the spearmen in
-    // front, three open rows between the fronts. Gives the ids of each
-    // side's units.
+    // front, three open rows between the fronts. The first archer of the
+    // player's side falls just outside the map's playable diamond, where the
+    // grid has no tile: it is made off the map. Gives the ids of each side's
+    // units.
     Armies Begin(uint32_t seed)
     {
         Armies ids;
@@ -72,7 +74,7 @@ protected:
                 for (int32_t i = 0; i < row.count; ++i) {
                     // The second side mirrors the first across the gap.
                     const int32_t ty = side == 0 ? y + row.offset : y + 8 - row.offset;
-                    const int32_t tx = x + 2 + i + (row.count < 10 ? 3 : 0);
+                    const int32_t tx = x + i + (row.count < 10 ? 3 : 0);
                     ZVComplexUnit* u = Place(side == 0 ? mPlayer : mEnemy, row.classId, tx, ty);
                     EXPECT_NE(u, nullptr) << "side " << side << " class " << row.classId << " at " << tx << ", " << ty;
                     if (u != nullptr) ids[size_t(side)].push_back(u->GetID());
@@ -88,6 +90,17 @@ protected:
                 if (u != nullptr && u->mHitPoints > 0 && !u->GetIsQueuedForRemoval()) ++standing[side];
             }
         return standing;
+    }
+    // How many of the units stand off the map.
+    static int32_t OffTheMap(const Armies& ids)
+    {
+        int32_t off = 0;
+        for (const auto& side : ids)
+            for (uint32_t id : side) {
+                auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+                if (u != nullptr && u->GetTileX() == krtsNoTile && u->GetTile() == nullptr) ++off;
+            }
+        return off;
     }
     static bool Over(const Armies& ids)
     {
@@ -128,6 +141,8 @@ TEST_F(HeadlessSkirmish, TheSameSeedFightsTheSameBattleAndASaveGoesOnAsTheUnbrok
     Armies ids = Begin(4242);
     ASSERT_EQ(ids[0].size(), 24u);
     ASSERT_EQ(ids[1].size(), 24u);
+    const int32_t offTheMap = OffTheMap(ids);
+    EXPECT_GE(offTheMap, 1) << "the armies no longer reach past the playable diamond";
     first.mSums = RunUntil([] { return false; }, kSavedAt);
     ASSERT_FALSE(Over(ids)) << "the battle was over before the save";
     const std::array<int32_t, 2> beforeSave = Standing(ids);
@@ -158,6 +173,7 @@ TEST_F(HeadlessSkirmish, TheSameSeedFightsTheSameBattleAndASaveGoesOnAsTheUnbrok
     ASSERT_EQ(ZVLoadGame(UWideString("skirmish.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     EXPECT_EQ(Standing(ids), beforeSave);
+    EXPECT_EQ(OffTheMap(ids), offTheMap);
     const std::vector<uint32_t> resumed = Fight(ids, uint32_t(first.mSums.size()) - kSavedAt);
     const std::vector<uint32_t> rest(first.mSums.begin() + kSavedAt, first.mSums.end());
     EXPECT_EQ(resumed, rest) << Parting(resumed, rest);

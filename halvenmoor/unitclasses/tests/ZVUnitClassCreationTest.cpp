@@ -281,6 +281,48 @@ TEST_F(CreationTest, ATerrainFittedUnitStandsAtItsFootprintsMiddleHeight)
     EXPECT_FLOAT_EQ(u->mLocation.GetZ(), before);
 }
 
+TEST_F(CreationTest, AUnitMadeWhereTheMapHasNoTileIsMadeOffTheMapAsALoadLeavesIt)
+{
+    // The grid holds tiles only in the map's playable diamond; a position
+    // past the grid is first brought onto its edge, where this map has none.
+    const struct {
+        const char* what;
+        float x, y;
+        bool onTile;
+    } cases[] = {
+        {"in the diamond", 32.0f, 31.0f, true},
+        {"on the grid outside the diamond", 2.0f, 3.0f, false},
+        {"at the diamond's low edge", 17.0f, 17.0f, true},
+        {"just past it", 16.0f, 17.0f, false},
+        {"past the grid's low edges", -5.0f, -7.0f, false},
+        {"past the grid's high edge", 100.0f, 32.0f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* u = Make(mSoldier, c.x - kOrigin, c.y - kOrigin, 0);
+        float x = 0, y = 0;
+        u->GetModelPosition2D(x, y);
+        EXPECT_FLOAT_EQ(x, c.x);
+        EXPECT_FLOAT_EQ(y, c.y);
+        if (c.onTile) {
+            EXPECT_EQ(u->GetTileX(), int32_t(c.x));
+            EXPECT_EQ(u->GetTileY(), int32_t(c.y));
+            EXPECT_NE(u->GetTile(), nullptr);
+        } else {
+            EXPECT_EQ(u->GetTileX(), krtsNoTile);
+            EXPECT_EQ(u->GetTileY(), krtsNoTile);
+            EXPECT_EQ(u->GetTile(), nullptr);
+        }
+        // What a load rebuilds from the coordinates is what the unit has.
+        const int32_t tileX = u->GetTileX(), tileY = u->GetTileY();
+        const RTSTile* tile = u->GetTile();
+        u->RepairTilePointer(*mMap);
+        EXPECT_EQ(u->GetTileX(), tileX);
+        EXPECT_EQ(u->GetTileY(), tileY);
+        EXPECT_EQ(u->GetTile(), tile);
+    }
+}
+
 TEST_F(CreationTest, ANewFullUnitTakesItsClassesFirstValues)
 {
     mSoldier->mMaxMana = 90;
