@@ -13,6 +13,8 @@
 
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEFileTransfer.h"
+#include "corvane/network/NEInitialize.h"
+#include "corvane/network/NEMemoryProtocol.h"
 #include "corvane/network/NEMessage.h"
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/thread/TSThread.h"
@@ -211,15 +213,23 @@ TEST_F(PreGameInput, AFileTransfersProgressReachesItsLobbyRow)
 // it no machine ran a joined machine's orders.
 TEST_F(PreGameInput, TheStartTellsTheCommunicationsItsHumans)
 {
+    // A client needs a transport to be made; it sends nothing here.
+    NEMemoryNetwork network;
+    const bool ownProtocol = NEProtocol::GetCount() == 0;
+    long activation = -1;
+    if (ownProtocol) {
+        ASSERT_NE(NEMemoryNetwork::CreateProtocol(activation), nullptr);
+    }
     ZVClientGame game;
     for (uint8_t humans : {uint8_t(2), uint8_t(3), uint8_t(1)}) {
         ZVClient client(game);
         ZVGetCommunications().mObject = &client;
         Run(ZVMStartLoading(humans, 7, nullptr));
         ZVGetCommunications().mObject = nullptr;
-        EXPECT_EQ(client.GetNumHumanPlayers(), humans);
+        EXPECT_EQ(unsigned(client.GetNumHumanPlayers()), unsigned(humans));
         EXPECT_EQ(client.GetIsMultiplayerSession(), humans > 1) << int(humans);
     }
+    if (ownProtocol) NEDeleteAllProtocols();
 }
 
 // The draws of the pseudo map types, modelled here from their rule: a
