@@ -238,6 +238,8 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     EXPECT_NE(hostTrace.find("status Town Centre "), std::string::npos);
     EXPECT_NE(clientTrace.find("status Town Centre "), std::string::npos) << clientTrace;
     for (const std::string* trace : {&hostTrace, &clientTrace}) {
+        // Each machine's simulation ran the other's selections.
+        EXPECT_NE(trace->find("another player selected "), std::string::npos) << *trace;
         EXPECT_NE(trace->find("player 1 controlled from slot 254\n"), std::string::npos) << *trace;
         EXPECT_NE(trace->find("player 2 controlled from slot 0\n"), std::string::npos) << *trace;
     }
