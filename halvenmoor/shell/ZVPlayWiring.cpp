@@ -225,7 +225,16 @@ void BeginLoading(const ZVMStartLoading& start)
         if (to != nullptr) to->WriteUnlock();
     }
     gWorld.SetRandomSeed(start.mRandomSeed);
+    // The session's humans, as the start counted them: the host tells every
+    // machine which slot controls each human player only when there are
+    // two or more (without it no machine runs a joined player's orders),
+    // and compares the machines' checksums and counts removals by it.
+    if (NESynchronousCommunications* c = ZVGetCommunications().mObject) {
+        c->SetNumHumanPlayers(start.mHumanPlayers);
+        if (start.mHumanPlayers > 1) c->SetIsMultiplayerSession(true);
+    }
     ZVAwaitFirstPlayTick();
+    ZVPlayTrace("humans " + std::to_string(start.mHumanPlayers));
     ZVPlayTrace("loading");
     if (gUserInterface != nullptr) gUserInterface->PostStartLoading();
     if (gDataPreLoading != nullptr) gDataPreLoading->PostPreload(nullptr, false);
@@ -1137,7 +1146,12 @@ void ZVExecutePreGameInput(NEMessage& message)
     switch (message.GetType()) {
     case kzvmtStartLoading: BeginLoading(static_cast<const ZVMStartLoading&>(message)); break;
     case kzvmtLoadMainScreen: ShowLoadedGame(); break;
-    case kzvmtPlayerSlotInfo: ZVServer::ApplyPlayerSlotInfo(gWorld, static_cast<const ZVMPlayerSlotInfo&>(message)); break;
+    case kzvmtPlayerSlotInfo: {
+        const auto& info = static_cast<const ZVMPlayerSlotInfo&>(message);
+        ZVPlayTrace("player " + std::to_string(info.mPlayerNumber) + " controlled from slot " + std::to_string(info.mSlot));
+        ZVServer::ApplyPlayerSlotInfo(gWorld, info);
+        break;
+    }
     case kzvmtMigrationSlotInfo:
     case kzvmtGameRestarting:
         // The migrated game's restart, in a tick of no steps: as the

@@ -44,6 +44,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -61,11 +62,18 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "ScreenHands.h"
 
 using namespace screenhands;
@@ -174,6 +182,22 @@ int LocalSlot()
         if (gGameOptions.mPlayerOptions[i].mLocalFlag != 0) slot = static_cast<int>(i);
     if (lock != nullptr) lock->ReadUnlock();
     return slot;
+}
+
+// The largest selection of a player other than this machine's, as this
+// machine's simulation made it from that player's messages.
+size_t OthersSelection()
+{
+    ZVGameSession* session = ZVGameSession::GetCurrent();
+    if (session == nullptr) return 0;
+    ZVWorld& world = session->GetWorld();
+    ZVReadHold hold(world.GetLock());
+    size_t most = 0;
+    for (uint32_t p = 1; p < world.GetPlayerCount(); ++p) {
+        const ZVPlayerOrders* orders = p != world.mLocalPlayer ? session->GetExecution().GetPlayerOrders(p) : nullptr;
+        if (orders != nullptr) most = std::max(most, orders->GetSelection().GetUnitCount());
+    }
+    return most;
 }
 
 // A copy of the set-up options, under their lock.
@@ -521,6 +545,7 @@ int main(int argc, char** argv)
             // citizen (F3), one more of them (Shift+F3) and all of them
             // (Ctrl+F3). Their selections travel as game messages.
             int press = 0;
+            bool othersSeen = false;
             auto play = [&](int forSeconds) {
                 const auto playEnd = Clock::now() + std::chrono::seconds(forSeconds);
                 while (Clock::now() < playEnd) {
@@ -532,6 +557,11 @@ int main(int argc, char** argv)
                     default: Chord(hands, SDL_SCANCODE_LCTRL, SDL_SCANCODE_F3); break;
                     }
                     Sleep(700);
+                    // The other machine's keys select on this machine too.
+                    if (const size_t others = othersSeen ? 0 : OthersSelection(); others > 0) {
+                        othersSeen = true;
+                        ZVPlayTrace("another player selected " + std::to_string(others));
+                    }
                 }
             };
             auto openMenu = [&] {

@@ -231,8 +231,18 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     EXPECT_GE(comparedAfter, 5u) << "after the save: host " << afterSave.size();
     EXPECT_TRUE(fs::exists(savedGame));
     // Both machines used the selection hot keys while the sums above agreed;
-    // on the host the town centre's key showed it in the status box.
+    // on each the town centre's key showed its own town centre in the
+    // status box: the joined machine's selections are its player's, as the
+    // host told every machine which slot controls which human.
+    const std::string clientTrace = ReadAll(folder / "client" / "trace.txt");
     EXPECT_NE(hostTrace.find("status Town Centre "), std::string::npos);
+    EXPECT_NE(clientTrace.find("status Town Centre "), std::string::npos) << clientTrace;
+    for (const std::string* trace : {&hostTrace, &clientTrace}) {
+        // Each machine's simulation ran the other's selections.
+        EXPECT_NE(trace->find("another player selected "), std::string::npos) << *trace;
+        EXPECT_NE(trace->find("player 1 controlled from slot 254\n"), std::string::npos) << *trace;
+        EXPECT_NE(trace->find("player 2 controlled from slot 0\n"), std::string::npos) << *trace;
+    }
     // The host's settings save the game every ten seconds of play, on every
     // machine, under the automatic saves' name and time.
     const size_t autosave = hostTrace.find("autosave Autosave 20");

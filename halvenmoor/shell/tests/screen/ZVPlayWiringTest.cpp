@@ -1,7 +1,8 @@
 // The host machine's lobby messages before the game: one option, every
 // option and one field of a player-setup record change the set-up options;
-// the countdown's tick reaches the interface with its first-tick flag, and a
-// file transfer's progress reaches its lobby row.
+// the countdown's tick reaches the interface with its first-tick flag, a
+// file transfer's progress reaches its lobby row, and the start's count of
+// humans reaches the communications object.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,16 +13,20 @@
 
 #include "corvane/network/NEEngineMessages.h"
 #include "corvane/network/NEFileTransfer.h"
+#include "corvane/network/NEInitialize.h"
+#include "corvane/network/NEMemoryProtocol.h"
 #include "corvane/network/NEMessage.h"
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/thread/TSThread.h"
 #include "platform/sync/PSThread.h"
+#include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -200,6 +205,31 @@ TEST_F(PreGameInput, AFileTransfersProgressReachesItsLobbyRow)
         EXPECT_EQ(posts[0].mParameter1, 3u);
         EXPECT_EQ(posts[0].mParameter2, c.shown) << int(c.percent) << " " << int(c.status);
     }
+}
+
+// The start's count of humans reaches the communications object on every
+// machine: the host tells the machines which slot controls each human only
+// when there are two or more, and compares their checksums by it; without
+// it no machine ran a joined machine's orders.
+TEST_F(PreGameInput, TheStartTellsTheCommunicationsItsHumans)
+{
+    // A client needs a transport to be made; it sends nothing here.
+    NEMemoryNetwork network;
+    const bool ownProtocol = NEProtocol::GetCount() == 0;
+    long activation = -1;
+    if (ownProtocol) {
+        ASSERT_NE(NEMemoryNetwork::CreateProtocol(activation), nullptr);
+    }
+    ZVClientGame game;
+    for (uint8_t humans : {uint8_t(2), uint8_t(3), uint8_t(1)}) {
+        ZVClient client(game);
+        ZVGetCommunications().mObject = &client;
+        Run(ZVMStartLoading(humans, 7, nullptr));
+        ZVGetCommunications().mObject = nullptr;
+        EXPECT_EQ(unsigned(client.GetNumHumanPlayers()), unsigned(humans));
+        EXPECT_EQ(client.GetIsMultiplayerSession(), humans > 1) << int(humans);
+    }
+    if (ownProtocol) NEDeleteAllProtocols();
 }
 
 // The draws of the pseudo map types, modelled here from their rule: a
