@@ -78,8 +78,10 @@ void ZVROUnitCopyingManager::ResetAllRecords(bool all)
     if (all) {
         for (uint32_t i = 0; i < kRecordCount; ++i) FreeRecord(i);
     } else {
-        for (uint32_t i = mLowestUsed; i <= mHighestUsed && i < kRecordCount; ++i)
-            if (mRecords[i].mStamp != 0) FreeRecord(i);
+        // A record is held while it names a unit: its stamp may be any
+        // generation, the first (0) among them.
+        for (uint32_t i = 0; i < kRecordCount; ++i)
+            if (mRecords[i].mUnitID != ZVROUnitCopyNode::kFree) FreeRecord(i);
     }
     RefillFreeStack();
 }
@@ -89,7 +91,7 @@ void ZVROUnitCopyingManager::FreeStaleRecords(uint32_t g)
     for (uint32_t i = mHighestUsed + 1; i-- > mLowestUsed;) {
         if (i >= kRecordCount) continue;
         ZVROUnitCopyNode& r = mRecords[i];
-        if (r.mStamp == 0 || g - r.mStamp < 2) continue;
+        if (r.mUnitID == ZVROUnitCopyNode::kFree || g - r.mStamp < 2) continue;
         FreeRecord(i);
         if (mFreeTop < kRecordCount) mFree[mFreeTop++] = i;
         if (i == mHighestUsed) {

@@ -33,8 +33,27 @@ void RefreshLayerServices()
 
 } // namespace
 
+uint32_t ZVPresentedFrameCount::Advance(unsigned long counted)
+{
+    if (!mHasCounted) {
+        mHasCounted = true;
+        mLastCounted = counted;
+        return mCount;
+    }
+    // Fewer than twelve frames are shown between two gatherings; a value
+    // out of the statistics' range counts as one frame when it changed.
+    unsigned long shown = counted != mLastCounted ? 1 : 0;
+    if (counted < kStatisticsFrames && mLastCounted < kStatisticsFrames)
+        shown = (counted + kStatisticsFrames - mLastCounted) % kStatisticsFrames;
+    mLastCounted = counted;
+    mCount += uint32_t(shown);
+    return mCount;
+}
+
 void ZVGatherDefaultRenderListFrame(ZVRenderListFrame& frame)
 {
+    // Read on the graphics thread only.
+    static ZVPresentedFrameCount sPresented;
     ZVGraphics* graphics = gGraphicsThread;
     if (graphics != nullptr) {
         frame.mFrameTime = graphics->GetFrameStartTime();
@@ -45,7 +64,7 @@ void ZVGatherDefaultRenderListFrame(ZVRenderListFrame& frame)
         }
         if (GERasterizer* r = graphics->GetRasterizer())
             if (GERasterizer::Screen* screen = r->GetCurrentScreen(graphics->GetScreenIndex()))
-                frame.mPresentedFrames = uint32_t(screen->mFramesCounted);
+                frame.mPresentedFrames = sPresented.Advance(screen->mFramesCounted);
     }
     frame.mMap = dynamic_cast<ZVMap*>(gWorld.GetMap());
     // Brightness eases and new units fade in only while the frames run on

@@ -74,6 +74,42 @@ TEST_F(ZVROUnitCopyingManagerTest, RecordsAreHandedOutFromTheTopAndKeptWhileDraw
     EXPECT_EQ(mManager->GetFreeCount(), 2047u);
 }
 
+// The first generation (0) is one like any other: a unit drawn then and
+// not since loses its record two frames later, and when the count starts
+// over (a full reset) no record goes to two units.
+TEST_F(ZVROUnitCopyingManagerTest, RecordsOfTheFirstGenerationAreReleasedLikeAnyOther)
+{
+    ZVUnit& a = Unit(1);
+    ZVUnit& b = Unit(2);
+    Frame(0);
+    ZVROUnitCopyNode* ra = mManager->AcquireRecordForUnit(a, false);
+    ASSERT_NE(ra, nullptr);
+    Frame(1);
+    Frame(2);
+    EXPECT_EQ(ra->mUnitID, ZVROUnitCopyNode::kFree);
+    EXPECT_EQ(mManager->GetFreeCount(), ZVROUnitCopyingManager::kRecordCount);
+
+    // Drawn on 0, unseen until the count starts over at 0 again.
+    Frame(3);
+    Frame(4);
+    a.mRenderSlot = -1;
+    Frame(0);
+    ASSERT_TRUE(mManager->GetFullResetThisFrame());
+    ra = mManager->AcquireRecordForUnit(a, false);
+    for (uint32_t g = 1; g < 12; ++g) Frame(g);
+    Frame(0);
+    ASSERT_TRUE(mManager->GetFullResetThisFrame());
+    ZVROUnitCopyNode* again = mManager->AcquireRecordForUnit(a, false);
+    ZVROUnitCopyNode* other = mManager->AcquireRecordForUnit(b, false);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(again, other);
+    EXPECT_NE(a.mRenderSlot, b.mRenderSlot);
+    EXPECT_EQ(again->mUnitID, 1u);
+    EXPECT_EQ(other->mUnitID, 2u);
+    EXPECT_EQ(mManager->GetFreeCount(), ZVROUnitCopyingManager::kRecordCount - 2);
+}
+
 TEST_F(ZVROUnitCopyingManagerTest, AnyChangeOfViewReleasesEveryRecord)
 {
     struct Case {
