@@ -18,7 +18,7 @@
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
 
-.PHONY: test play bench check-builds check-match-builds check-whole-match check-long-matches deps clean
+.PHONY: test play bench check-builds check-match-builds check-match-release check-match-clang check-whole-match check-long-matches deps clean
 
 deps:
 	scripts/install-deps
@@ -55,6 +55,7 @@ check-builds: deps
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON -DCORVANE_FUZZ=ON
 	scripts/in-background build/whole-match $(MAKE) --no-print-directory check-whole-match
 	scripts/in-background build/play-throughs env JOBS=1 scripts/run-tests build/release -R '^(PlayThrough|LanPlay)\.'
+	scripts/in-background build/match-release $(MAKE) --no-print-directory check-match-release
 	@echo "check-builds: the Clang build from $$(date +%T)"
 	cmake --build build/clang -j $(JOBS)
 	@echo "check-builds: the checks from $$(date +%T)"
@@ -68,7 +69,8 @@ check-builds: deps
 	build/clang/game/steptrace > build/steptrace-clang.txt
 	cmp build/steptrace-gcc-debug.txt build/steptrace-gcc-release.txt
 	cmp build/steptrace-gcc-debug.txt build/steptrace-clang.txt
-	$(MAKE) --no-print-directory check-match-builds
+	scripts/in-background --wait build/match-release
+	$(MAKE) --no-print-directory check-match-clang
 	@echo "check-builds: waiting for the play-throughs and the whole match from $$(date +%T)"
 	scripts/in-background --wait build/play-throughs
 	scripts/in-background --wait build/whole-match
@@ -77,19 +79,28 @@ check-builds: deps
 # Release and the Clang build, whose host checksum logs must be the same; the
 # host records it (both builds under one version text, which otherwise
 # carries a sum of each build's own files), and each build plays the other's
-# recording back to the other's checksums.
+# recording back to the other's checksums. check-builds plays the Release
+# match beside the Clang build; the Clang build plays the Release recording
+# back while it plays its own match.
 MATCH_ENV = ZV_MATCH_VERSION=v1.0.builds ZV_MATCH_SECONDS=600
 check-match-builds:
-	rm -rf build/match-logs-release build/match-logs-clang
+	$(MAKE) --no-print-directory check-match-release
+	$(MAKE) --no-print-directory check-match-clang
+check-match-release:
+	rm -rf build/match-logs-release
 	$(MATCH_ENV) ZV_MATCH_LOGS=$(CURDIR)/build/match-logs-release \
 	    ctest --test-dir build/release -R "Match.TwoMachinesPlayTheSameMatch" --output-on-failure
+check-match-clang:
+	rm -rf build/match-logs-clang
+	scripts/in-background build/match-playback-clang env $(MATCH_ENV) \
+	    ZV_MATCH_PLAYBACK=$(CURDIR)/build/match-logs-release ZV_MATCH_BUILD=clang \
+	    ctest --test-dir build/clang -R "Match.AnotherBuildsRecordingPlaysBackToItsChecksums" --output-on-failure
 	$(MATCH_ENV) ZV_MATCH_LOGS=$(CURDIR)/build/match-logs-clang \
 	    ctest --test-dir build/clang -R "Match.TwoMachinesPlayTheSameMatch" --output-on-failure
 	cmp build/match-logs-release/plain-host.log build/match-logs-clang/plain-host.log
-	$(MATCH_ENV) ZV_MATCH_PLAYBACK=$(CURDIR)/build/match-logs-release ZV_MATCH_BUILD=clang \
-	    ctest --test-dir build/clang -R "Match.AnotherBuildsRecordingPlaysBackToItsChecksums" --output-on-failure
 	$(MATCH_ENV) ZV_MATCH_PLAYBACK=$(CURDIR)/build/match-logs-clang ZV_MATCH_BUILD=release \
 	    ctest --test-dir build/release -R "Match.AnotherBuildsRecordingPlaysBackToItsChecksums" --output-on-failure
+	scripts/in-background --wait build/match-playback-clang
 
 # The whole match of thirty game minutes, whose figures only a game of that
 # length reaches, on the Release build; check-long-matches plays the
