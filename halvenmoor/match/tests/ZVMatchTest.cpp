@@ -240,23 +240,31 @@ ClockStep StepOfTheClock(const std::atomic<uint32_t>* now, uint32_t peers)
 }
 
 // Moves the clock by speed game milliseconds every real one as the step
-// above says; a machine that holds it for seconds of real time (stopped, or
-// gone) no longer does, so the other can find it gone by its own timeouts.
+// above says. The waits are measured from the machines' last progress (a
+// tick queued or run on any of them): while they go on working, however
+// slowly and however long one trails the other, the clock never moves
+// under a tick not yet run; a machine that makes no progress for seconds
+// of real time (stopped, or gone) no longer holds it, so the other can find
+// it gone by its own timeouts.
 void PumpTheClock(std::atomic<uint32_t>* now, uint32_t peers, uint32_t speed, const std::atomic<bool>& pumping)
 {
     constexpr auto kArrival = std::chrono::milliseconds(25);
     constexpr auto kLongestHold = std::chrono::seconds(5);
     auto since = std::chrono::steady_clock::now();
+    std::vector<uint32_t> seen(2 * size_t(peers), 0), words(seen.size());
     bool reported = false;
     while (pumping) {
         const auto real = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < words.size(); ++i) words[i] = now[1 + i].load();
+        if (words != seen) {
+            seen = words;
+            since = real;
+        }
         const ClockStep step = StepOfTheClock(now, peers);
         bool move = step == ClockStep::kMove;
-        if (move) {
-            since = real;
-        } else if (step == ClockStep::kWaitForArrival) {
+        if (step == ClockStep::kWaitForArrival) {
             move = real - since > kArrival;
-        } else if (real - since > kLongestHold) {
+        } else if (step == ClockStep::kHold && real - since > kLongestHold) {
             if (!reported)
                 std::fprintf(stderr, "the clock was held for 5 s: it moves on (host %u/%u, client %u/%u)\n",
                              now[1 + peers].load(), now[1].load(), now[2 + peers].load(), now[2].load());
