@@ -26,23 +26,27 @@ struct Vec {
 // The tile of a point counts by the absolute values of its coordinates, so
 // a line leaving through the low side walks until it is as far out as the
 // map is wide.
-bool OnMap(const Vec& p, uint32_t width, uint32_t height)
+using TileTest = std::function<bool(uint32_t x, uint32_t y)>;
+
+bool OnMap(const Vec& p, uint32_t width, uint32_t height, const TileTest& tileExists)
 {
     const double x = std::floor(std::fabs(p.x) + 0.5);
     const double y = std::floor(std::fabs(p.y) + 0.5);
-    return x < double(width) && y < double(height);
+    if (!(x < double(width) && y < double(height))) return false;
+    return !tileExists || tileExists(uint32_t(x), uint32_t(y));
 }
 
 // The first point off the map walking from "from" through "to" and beyond,
 // one world unit at a time starting just past "to"; false when none is
 // found within the bound.
-bool WalkOut(const Vec& from, const Vec& to, double length, uint32_t width, uint32_t height, uint32_t bound, Vec& out)
+bool WalkOut(const Vec& from, const Vec& to, double length, uint32_t width, uint32_t height,
+             const TileTest& tileExists, uint32_t bound, Vec& out)
 {
     const double step = 1.0 / length;
     for (uint32_t i = 1; i <= bound; ++i) {
         const double t = 1.0 + step * double(i);
         out = Vec{from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)};
-        if (!OnMap(out, width, height)) return true;
+        if (!OnMap(out, width, height, tileExists)) return true;
     }
     return false;
 }
@@ -60,18 +64,25 @@ Vec Turn(const Vec& v, double angle)
 bool ZVUUPlanAirStrike(const GE3DPoint& launcher, const GE3DPoint& target, int32_t count, uint32_t width,
                        uint32_t height, ZVAirStrikePlan& plan)
 {
+    return ZVUUPlanAirStrike(launcher, target, count, width, height, TileTest(), plan);
+}
+
+bool ZVUUPlanAirStrike(const GE3DPoint& launcher, const GE3DPoint& target, int32_t count, uint32_t width,
+                       uint32_t height, const TileTest& tileExists, ZVAirStrikePlan& plan)
+{
     plan = ZVAirStrikePlan{};
     if (count <= 0 || width == 0 || height == 0) return false;
     const Vec s{launcher.GetX(), launcher.GetY()};
     Vec t{target.GetX(), target.GetY()};
     if (!std::isfinite(t.x) || !std::isfinite(t.y) || !std::isfinite(s.x) || !std::isfinite(s.y)) return false;
     if (t.x < 0 || t.y < 0 || t.x >= double(width) || t.y >= double(height)) return false;
+    if (tileExists && !OnMap(t, width, height, tileExists)) return false;
     const double length = Distance(s, t);
     if (!(length >= 1e-3)) return false;
     // Every walk ends within twice the diagonal of the map.
     const uint32_t bound = uint32_t(2.0 * std::hypot(double(width), double(height))) + 4;
     Vec exit{};
-    if (!WalkOut(s, t, length, width, height, bound, exit)) return false;
+    if (!WalkOut(s, t, length, width, height, tileExists, bound, exit)) return false;
     // A target next to the exit is pulled back toward the launcher.
     const Vec back{(t.x - s.x) / length, (t.y - s.y) / length};
     for (uint32_t i = 1; Distance(exit, t) <= 10.0; ++i) {
@@ -82,7 +93,7 @@ bool ZVUUPlanAirStrike(const GE3DPoint& launcher, const GE3DPoint& target, int32
     const double pulled = Distance(s, t);
     if (!(pulled >= 1e-3)) return false;
     Vec entry{};
-    if (!WalkOut(t, s, pulled, width, height, bound, entry)) return false;
+    if (!WalkOut(t, s, pulled, width, height, tileExists, bound, entry)) return false;
 
     // Chevrons of five, tips leading toward the target, each row three
     // world units farther out than the one before.
@@ -135,17 +146,19 @@ bool ZVUULaunchParatrooperAirStrike(ZVPlayer& player, ZVComplexUnit* launcher, f
     if (aircraftClass == nullptr) return false;
 
     uint32_t width = 0, height = 0;
+    TileTest tileExists = services.mTileExists;
     if (services.mMapSize) {
         if (!services.mMapSize(width, height)) return false;
     } else if (const ZVMap* map = gWorld.GetGameMap()) {
-        width = map->GetSizeX();
-        height = map->GetSizeY();
+        // The tile grid, of which the map's tiles fill a diamond.
+        width = height = map->GetWidth();
+        if (!tileExists) tileExists = [map](uint32_t x, uint32_t y) { return map->GetTileAt(x, y) != nullptr; };
     }
     GE3DPoint from;
     launcher->GetPosition(from);
     from.SetZ(0.0f);
     ZVAirStrikePlan plan;
-    if (!ZVUUPlanAirStrike(from, GE3DPoint(x, y, 0.0f), count, width, height, plan)) return false;
+    if (!ZVUUPlanAirStrike(from, GE3DPoint(x, y, 0.0f), count, width, height, tileExists, plan)) return false;
 
     const float flyingHeight = services.mFlyingHeight ? services.mFlyingHeight(kzvAirStrikeAircraftClass) : 0.0f;
     const uint32_t queues = ZVComplexUnit::GetGoalQueueCountFor(aircraftClass);

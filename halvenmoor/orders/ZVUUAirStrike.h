@@ -33,10 +33,15 @@ struct ZVAirStrikePlan {
 };
 
 // The plan for count aircraft from the launcher's position to the target
-// over a map of width by height tiles (a tile (x, y) exists for x below
-// width and y below height). False, with nothing planned, when refused.
+// over a map within width by height tiles: a tile (x, y) exists for x below
+// width and y below height and, with a tile test, when the test holds (a
+// map's tiles fill only a diamond of its grid). False, with nothing
+// planned, when refused; a target on no tile is refused.
 bool ZVUUPlanAirStrike(const GE3DPoint& launcher, const GE3DPoint& target, int32_t count, uint32_t width,
                        uint32_t height, ZVAirStrikePlan& plan);
+bool ZVUUPlanAirStrike(const GE3DPoint& launcher, const GE3DPoint& target, int32_t count, uint32_t width,
+                       uint32_t height, const std::function<bool(uint32_t x, uint32_t y)>& tileExists,
+                       ZVAirStrikePlan& plan);
 
 // What the strike reads of the launcher and the world; the building classes
 // and the map install them.
@@ -46,8 +51,10 @@ struct ZVAirStrikeServices {
     std::function<bool(const ZVComplexUnit& launcher, int32_t& cost, int32_t& count)> mRecord;
     // The launcher's accumulated charge (null: none).
     std::function<int32_t*(ZVComplexUnit& launcher)> mCharge;
-    // The map's size in tiles; unset, the world's map.
+    // The extent of the map's tile grid; unset, the world's map.
     std::function<bool(uint32_t& width, uint32_t& height)> mMapSize;
+    // Whether the map has the tile; unset, every tile of the extent.
+    std::function<bool(uint32_t x, uint32_t y)> mTileExists;
     // The aircraft class's flying height.
     std::function<float(int32_t unitClass)> mFlyingHeight;
 };

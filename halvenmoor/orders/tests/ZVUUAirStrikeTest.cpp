@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "halvenmoor/orders/ZVUUAirStrike.h"
@@ -41,6 +42,25 @@ TEST(AirStrikePlan, ATargetNearTheExitIsPulledInward)
     ASSERT_TRUE(ZVUUPlanAirStrike(GE3DPoint(20, 40, 0), GE3DPoint(95, 40, 0), 5, 100, 100, plan));
     EXPECT_NEAR(plan.mTarget.GetX(), 89.0f, 1e-3);
     EXPECT_GT(std::hypot(plan.mExit.GetX() - plan.mTarget.GetX(), plan.mExit.GetY() - plan.mTarget.GetY()), 10.0f);
+}
+
+TEST(AirStrikePlan, TheFlightLineLeavesWhereTheTilesEnd)
+{
+    // The tiles of a 100 x 100 grid fill the diamond |x - 50| + |y - 50| <= 40:
+    // from (30, 50) over (60, 50) the line leaves at x 91 ahead and x 9
+    // behind, not at the grid's edges.
+    const auto diamond = [](uint32_t x, uint32_t y) {
+        return std::abs(int32_t(x) - 50) + std::abs(int32_t(y) - 50) <= 40;
+    };
+    ZVAirStrikePlan plan;
+    ASSERT_TRUE(ZVUUPlanAirStrike(GE3DPoint(30, 50, 0), GE3DPoint(60, 50, 0), 5, 100, 100, diamond, plan));
+    EXPECT_NEAR(plan.mExit.GetX(), 91.0f, 1e-3);
+    EXPECT_NEAR(plan.mEntry.GetX(), 9.0f, 1e-3);
+    EXPECT_NEAR(plan.mTarget.GetX(), 60.0f, 1e-3);
+    // A target in the grid's corner, off the diamond, is on no tile.
+    EXPECT_TRUE(ZVUUPlanAirStrike(GE3DPoint(30, 50, 0), GE3DPoint(5, 5, 0), 5, 100, 100, plan));
+    EXPECT_FALSE(ZVUUPlanAirStrike(GE3DPoint(30, 50, 0), GE3DPoint(5, 5, 0), 5, 100, 100, diamond, plan));
+    EXPECT_TRUE(plan.mFormation.empty());
 }
 
 TEST(AirStrikePlan, TargetsThatAreNotFiniteOnMapPointsAwayFromTheLauncherAreRefused)
