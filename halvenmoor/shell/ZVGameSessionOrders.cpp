@@ -12,6 +12,7 @@
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVGameSessionWorkHooks.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -107,6 +108,7 @@ void ZVInstallOrderHooks(ZVWorld& world)
     blocking.mClassOf = &ClassOf;
     blocking.mPlayerCount = &PlayerCount;
     blocking.mPlayerAt = &PlayerAt;
+    ZVInstallWorkOrderHooks(world);
 }
 
 void ZVRemoveOrderHooks()
@@ -123,5 +125,6 @@ void ZVRemoveOrderHooks()
     blocking.mClassOf = nullptr;
     blocking.mPlayerCount = nullptr;
     blocking.mPlayerAt = nullptr;
+    ZVRemoveWorkOrderHooks();
     gOrdersWorld = nullptr;
 }
