@@ -6,10 +6,12 @@
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUWalls.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
@@ -22,6 +24,7 @@
 namespace {
 
 constexpr int32_t kVillagerClass = 2, kWallClass = 5;
+constexpr uint32_t kBuildWall = 6114;
 constexpr int32_t kWood = 3, kGold = 5;
 constexpr int32_t kSharedDeliveryPower = 97;
 
@@ -113,6 +116,34 @@ TEST_F(HeadlessWorkHooks, AWallIsPaidOnlyForThePiecesThatStand)
             EXPECT_LT(pieces.size(), size_t(cx + 6 - x + 1)) << "the centre's tiles take no piece";
         }
         End();
+    }
+}
+
+// The build-wall order of the player's villager lays paid sites that join
+// the player's walls laid and the villager's build list.
+TEST_F(HeadlessWorkHooks, TheBuildWallOrderLaysPaidSitesForItsBuilder)
+{
+    Begin();
+    const ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).at(0);
+    const int32_t x = centre->GetTileX() - 5, y = centre->GetTileY() - 3;
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x - 1, y);
+    ASSERT_NE(villager, nullptr);
+    RunUntil([] { return false; }, 2);
+    for (int32_t r = 2; r <= 6; ++r) mPlayer->SetResource(r, 5000);
+    const size_t laid = mPlayer->mUnitsB.size();
+    Send({new ZVMSelectUnits({villager->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0),
+          new ZVMBuildWall(float(x), float(y), float(x), float(y + 4), kBuildWall, mPlayer->GetPlayerNumber())});
+    const std::vector<ZVComplexUnit*> sites = Units(mPlayer, kWallClass);
+    ASSERT_EQ(sites.size(), 5u);
+    EXPECT_EQ(mPlayer->mUnitsB.size(), laid + 5);
+    EXPECT_LT(Wealth(), 5 * 5000) << "the pieces are paid for";
+    for (const ZVComplexUnit* site : sites) {
+        EXPECT_TRUE(InWallsLaid(site));
+        EXPECT_EQ(site->mConstructionComplete, 0);
+        const bool listed = villager->mWorkTarget.Get() == site ||
+                            std::find(villager->mBuilderQueue.begin(), villager->mBuilderQueue.end(), site) !=
+                                villager->mBuilderQueue.end();
+        EXPECT_TRUE(listed) << "the villager builds every piece";
     }
 }
 
