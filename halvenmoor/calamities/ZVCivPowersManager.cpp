@@ -22,6 +22,7 @@ bool ZVCivPowersManager::GetPower(int32_t powerId, ZVCivPowerRecord& out)
     out.mValue3 = entry->GetInt(32);
     out.mFactor1 = entry->GetFloat(36);
     out.mFactor2 = entry->GetFloat(40);
+    out.mFactor3 = entry->GetFloat(44);
     return true;
 }
 

@@ -19,6 +19,7 @@ struct ZVCivPowerRecord {
     int32_t mValue3 = 0;
     float mFactor1 = 0.0f;
     float mFactor2 = 0.0f;
+    float mFactor3 = 0.0f;
 };
 
 class ZVCivPowersManager {

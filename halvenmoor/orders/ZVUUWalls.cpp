@@ -285,7 +285,8 @@ void ZVUUPlaceWall(const GE3DPoint& first, const GE3DPoint& second, ZVUnitClass&
     for (const ZVWallPiece& piece : pieces) {
         const int32_t x = TileOf(piece.mX), y = TileOf(piece.mY);
         GETransformation where;
-        const bool build = (!pay || s.mCanPay == nullptr || s.mCanPay(player, wallClass)) && canPlace(x, y);
+        // The tile first: a piece that may not stand is never paid for.
+        const bool build = canPlace(x, y) && (!pay || s.mCanPay == nullptr || s.mCanPay(player, wallClass));
         if (build) {
             ZVComplexUnit* unit = ZVUUCreateUnit(player, wallClass.mId, x, y, asSite && recordStatistics, piece.mHeading);
             if (unit == nullptr) continue;

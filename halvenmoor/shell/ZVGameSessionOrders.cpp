@@ -13,6 +13,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameSessionCombatHooks.h"
+#include "halvenmoor/shell/ZVGameSessionWorkHooks.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -109,6 +110,7 @@ void ZVInstallOrderHooks(ZVWorld& world)
     blocking.mPlayerCount = &PlayerCount;
     blocking.mPlayerAt = &PlayerAt;
     ZVInstallCombatOrderHooks(world);
+    ZVInstallWorkOrderHooks(world);
 }
 
 void ZVRemoveOrderHooks()
@@ -126,5 +128,6 @@ void ZVRemoveOrderHooks()
     blocking.mPlayerCount = nullptr;
     blocking.mPlayerAt = nullptr;
     ZVRemoveCombatOrderHooks();
+    ZVRemoveWorkOrderHooks();
     gOrdersWorld = nullptr;
 }

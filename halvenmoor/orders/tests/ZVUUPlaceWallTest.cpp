@@ -21,6 +21,7 @@
 namespace {
 
 int32_t gSites = 0;
+int32_t gPayments = 0;
 int32_t gBlockedX = -1;
 
 class PlaceWall : public ::testing::Test {
@@ -31,6 +32,7 @@ protected:
         ZVGetCreationHooks() = ZVCreationHooks();
         ZVGetWallPlacementServices() = ZVWallPlacementServices();
         gSites = 0;
+        gPayments = 0;
         gBlockedX = -1;
         mScene = std::make_unique<ZVWalkScene>(ZVWalkSceneOptions{24, 0, false});
         mX = float(mScene->GetOrigin() + 8);
@@ -111,6 +113,22 @@ TEST_F(PlaceWall, SitesStartAtOneHitPointAndUnpaidOrBlockedPiecesAreLeftOut)
                                                       uint32_t) { return !(x == gBlockedX && (y & 1) == 0); };
     const auto gaps = Lay(GE3DPoint(mX + 8, mY, 0), GE3DPoint(mX + 8, mY + 3, 0), false);
     EXPECT_EQ(gaps.size(), 2u) << "the blocked tiles get no piece";
+}
+
+// The price of a piece is asked only once its tile has passed: a blocked
+// tile costs nothing.
+TEST_F(PlaceWall, OnlyPiecesThatMayStandArePaidFor)
+{
+    ZVGetWallPlacementServices().mCanPay = [](RTSPlayer*, const ZVUnitClass&) {
+        ++gPayments;
+        return true;
+    };
+    gBlockedX = int32_t(mX) + 3;
+    ZVGetWallPlacementServices().mCanPlaceOnTile = [](RTSPlayer*, const ZVUnitClass&, int32_t x, int32_t y,
+                                                      uint32_t) { return !(x == gBlockedX && (y & 1) == 0); };
+    const auto pieces = Lay(GE3DPoint(mX + 3, mY, 0), GE3DPoint(mX + 3, mY + 3, 0), false, true);
+    EXPECT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(gPayments, 2) << "one payment per piece that stands";
 }
 
 TEST_F(PlaceWall, AWallAcrossAnotherMergesItsJoinsIntoThePieceThere)

@@ -27,6 +27,9 @@
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUShoreSpots.h"
+#include "halvenmoor/orders/ZVUUWalls.h"
+#include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "corvane/ui/UIForm.h"
 #include "halvenmoor/shell/ZVGameState.h"
@@ -1136,6 +1139,94 @@ TEST_F(GameSession, OrdersGoOutFromTheirPlayersMachineAndReadItsStances)
     EXPECT_EQ(ZVGetBuildRepairServices().mControlsPlayer, nullptr);
     EXPECT_EQ(ZVGetTargetingHooks().mStance, nullptr);
     EXPECT_EQ(ZVGetPlacementBlockHooks().mPlayerAt, nullptr);
+}
+
+// The work orders' tables answer from the started game: who plays, the
+// shared-delivery power, the world's release of its units and the players'
+// walls; after the game every field is empty again.
+TEST_F(GameSession, TheWorkOrdersReadTheStartedGame)
+{
+    ZVGameState state;
+    Prepare(state, 4);
+    gWorld.StartGame(state, false);
+    state.ReleaseManagers();
+    auto* human = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    auto* sharer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    auto* computer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(3));
+    ASSERT_TRUE(human != nullptr && sharer != nullptr && computer != nullptr);
+    computer->SetHuman(false);
+    // Power 97 in its place of the power table, held by one player.
+    constexpr int32_t kShared = 97;
+    std::vector<ZVTableRecord> powers;
+    for (int32_t id = 38; id <= kShared; ++id) {
+        ZVTableRecord r(ZVFindTableInfo(34)->mLayout);
+        r.SetInt(4, id);
+        if (id == kShared) {
+            r.SetFloat(36, 0.25f);
+            r.SetFloat(40, 0.5f);
+            r.SetFloat(44, 0.75f);
+        }
+        powers.push_back(r);
+    }
+    ZVGetTable(34)->Assign(powers);
+    sharer->mAbilityFlags.Set(uint32_t(kShared - 38));
+
+    const ZVDropOffHooks& dropOff = ZVGetDropOffHooks();
+    struct Case {
+        const char* what;
+        const RTSPlayer* player;
+        bool computer, shares;
+    } cases[] = {
+        {"a human player", human, false, false},
+        {"a human player with the power", sharer, false, true},
+        {"a computer player", computer, true, false},
+        {"nature", gWorld.GetPlayer(0), false, false},
+        {"no player", nullptr, false, false},
+    };
+    ASSERT_NE(dropOff.mIsComputerPlayer, nullptr);
+    ASSERT_NE(dropOff.mDeliveryShares, nullptr);
+    for (const Case& c : cases) {
+        EXPECT_EQ(dropOff.mIsComputerPlayer(c.player), c.computer) << c.what;
+        float shares[3] = {9, 9, 9};
+        EXPECT_EQ(dropOff.mDeliveryShares(c.player, shares), c.shares) << c.what;
+        if (c.shares) {
+            EXPECT_EQ(shares[0], 0.25f);
+            EXPECT_EQ(shares[1], 0.5f);
+            EXPECT_EQ(shares[2], 0.75f);
+        }
+    }
+    ZVGetTable(34)->Assign(std::vector<ZVTableRecord>());
+    float shares[3] = {};
+    EXPECT_FALSE(dropOff.mDeliveryShares(sharer, shares)) << "a power the table lacks";
+
+    const ZVWaitingGathererHooks& waiting = ZVGetWaitingGathererHooks();
+    ASSERT_NE(waiting.mSuspended, nullptr);
+    EXPECT_FALSE(waiting.mSuspended());
+    gWorld.mClearing = 1;
+    EXPECT_TRUE(waiting.mSuspended()) << "while the world releases its units";
+    gWorld.mClearing = 0;
+
+    const ZVWallPlacementServices& walls = ZVGetWallPlacementServices();
+    ASSERT_NE(walls.mCanPay, nullptr);
+    ASSERT_NE(walls.mCanPlaceOnTile, nullptr);
+    ASSERT_NE(walls.mSiteCreated, nullptr);
+    ZVUnitClass* wall = MakeClass(400, 1);
+    human->SetResource(2, 500);
+    EXPECT_FALSE(walls.mCanPay(human, *wall)) << "no node of the class in the player's tree";
+    EXPECT_EQ(human->GetResource(2), 500);
+    EXPECT_FALSE(walls.mCanPay(nullptr, *wall));
+    EXPECT_FALSE(walls.mCanPlaceOnTile(human, *wall, -1, 3, 0)) << "off the map";
+    EXPECT_FALSE(walls.mCanPlaceOnTile(human, *wall, 3, 400, 0)) << "off the map";
+    EXPECT_EQ(ZVGetShoreServices().mPathAreaGroup, nullptr) << "the map analysis answers";
+
+    ClearWorld();
+    mSession.reset();
+    EXPECT_EQ(ZVGetDropOffHooks().mIsComputerPlayer, nullptr);
+    EXPECT_EQ(ZVGetDropOffHooks().mDeliveryShares, nullptr);
+    EXPECT_EQ(ZVGetWaitingGathererHooks().mSuspended, nullptr);
+    EXPECT_EQ(ZVGetWallPlacementServices().mCanPay, nullptr);
+    EXPECT_EQ(ZVGetWallPlacementServices().mCanPlaceOnTile, nullptr);
+    EXPECT_EQ(ZVGetWallPlacementServices().mSiteCreated, nullptr);
 }
 
 // A unit makes room for a placement only while it can move and neither
