@@ -33,9 +33,12 @@ function(corvane_gtest target)
   if(CORVANE_TEST_PROGRAMS AND NOT target MATCHES "${CORVANE_TEST_PROGRAMS}")
     set(built FALSE)
   endif()
+  # The programs on the display are also the longest: a high cost starts them
+  # first, so that their one-at-a-time chain runs beside the short tests
+  # rather than after them.
   set(display_lock)
   if(T_DISPLAY)
-    set(display_lock RESOURCE_LOCK game_display)
+    set(display_lock RESOURCE_LOCK game_display COST 1000)
   endif()
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE corvane GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
