@@ -364,13 +364,11 @@ void ZVRenderListHooks::FillOverlayCopy(const ZVUnit& unit, const RTSUnitParamet
 {
     copy = ZVRecordOverlayCopy();
     const ZVUnitClass* c = unit.GetClass();
-    const bool building = c != nullptr && c->IsBuilding();
     const int32_t kind = c != nullptr ? c->mKind : 0;
-    // Circles: buildings the widest ring, citizens the narrow one, others
-    // the middle one; water-borne units follow their hull.
-    copy.mCircle = building ? 0 : (IsCitizenKind(kind) ? 2 : 1);
-    copy.mElongated = ZVIsWaterBorneKind(kind) && !building;
-    copy.mSilhouette = !building && (IsCitizenKind(kind) || (c != nullptr && c->mAttack > 0));
+    // The circle, its stretch and the silhouette are the class's.
+    copy.mCircle = c != nullptr ? c->mSelectionCircleIndex : 0;
+    copy.mElongated = c != nullptr && c->mElongatedCircle != 0;
+    copy.mSilhouette = c != nullptr && c->mSilhouette != 0;
     copy.mHideBars = HasHiddenClass(unit);
     const ZVComplexUnit* full = Full(unit);
     const GEModel* model = full != nullptr ? full->mModel : nullptr;
@@ -388,9 +386,10 @@ void ZVRenderListHooks::FillOverlayCopy(const ZVUnit& unit, const RTSUnitParamet
         copy.mTagPoint = tag;
     else
         copy.mTagPoint = ZVGetBarTagPoint(model, record.mCurrentFrame);
-    // The circle follows the ground under the unit unless a finished
-    // building keeps its own height; water is not followed.
-    const bool keepHeight = building && constructionComplete;
+    // The circle follows the ground under the unit unless a finished unit
+    // of a class that keeps its circle's height stands where it is drawn;
+    // water is not followed.
+    const bool keepHeight = constructionComplete && c != nullptr && c->mKeepCircleHeight != 0;
     if (!keepHeight && frame.mMap != nullptr && unit.GetTileX() >= 0 && unit.GetTileY() >= 0) {
         const RTSTile* tile = frame.mMap->GetTileAt((unsigned long)unit.GetTileX(), (unsigned long)unit.GetTileY());
         if (tile != nullptr && tile->GetTerrainKind() != krtsKindDeepWater) {
@@ -461,6 +460,7 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     record.mClassKind = c != nullptr ? uint32_t(c->mKind) : 0;
     record.mClassId = c != nullptr ? uint32_t(c->mId) : 0;
     record.mFootprint = c != nullptr ? uint32_t(std::max(c->mTileSize, 1)) : 1;
+    record.mMainPass = c != nullptr && c->mSeparatePass != 0 ? 0 : 1;
     record.mMarkerValue = ZVRenderObject::ZVROUnit::kNoMarker;
     record.mHoverName = UWideString();
     record.mFadeAlpha = 1.0f;
@@ -644,7 +644,7 @@ void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& r
     if (index >= 0 && index < ptrdiff_t(ZVRenderObject::kTreeRecordCount)) {
         ZVRecordOverlayCopy& copy = ZVGetTreeOverlayCopies()[index];
         copy = ZVRecordOverlayCopy();
-        copy.mCircle = 0;
+        copy.mCircle = unit.GetClass() != nullptr ? unit.GetClass()->mSelectionCircleIndex : 0;
     }
     if (Contains(frame.mLassoCandidates, unit.GetID())) {
         record.mSelectionRadius = unit.GetClass() != nullptr ? unit.GetClass()->mOuterRadius : 0.0f;
@@ -680,7 +680,8 @@ void ZVRenderListHooks::FillRememberedRecord(const ZVDoppelganger& image, RTSUni
     record.mBurning = 0;
     record.mFadeAlpha = 1.0f;
     record.mSeeThroughOpacity = 1.0f;
-    record.mMainPass = tree ? 0 : 1;
+    // A unit's image is drawn in the pass of its class.
+    record.mMainPass = !tree && (unit.GetClass() == nullptr || unit.GetClass()->mSeparatePass == 0) ? 1 : 0;
     record.mModelScale = GetCurrentScale(unit);
     record.mOwnerIndex = OwnerNumber(unit);
     if (image.GetPlayer() != nullptr && unit.GetOwner() != nullptr) record.mPlayerColor = unit.GetOwner()->GetColor();
@@ -697,7 +698,7 @@ void ZVRenderListHooks::FillRememberedRecord(const ZVDoppelganger& image, RTSUni
     if (tree) {
         ZVAddToTechniqueBucket(kzvBucketTrees, texture, &record, depth, frame.mPresentedFrames);
     } else {
-        ZVFileRecord(record, ZVChooseRecordFiling(1.0f, 1.0f, true, false, 0), texture, nullptr, depth,
+        ZVFileRecord(record, ZVChooseRecordFiling(1.0f, 1.0f, record.mMainPass != 0, false, 0), texture, nullptr, depth,
                      frame.mPresentedFrames);
     }
 }

@@ -101,14 +101,13 @@ public:
         if (media->GetDescriptor() == nullptr && mHeld.insert(size_t(object)).second) media->Load();
         return media->GetDescriptor();
     }
-    // Ships and trees are mirrored in the water they stand in or beside.
     // A unit descriptor carries no mirror setting of its own, so every
     // drawn model may be mirrored and the class decides (a record without a
     // model leaves nothing in the water).
     bool Reflects(const ZVUnit& unit, const RTSUnitParameters&) const override
     {
         const ZVUnitClass* c = unit.GetClass();
-        return c != nullptr && (ZVIsWaterBorneKind(c->mKind) || IsTree(unit));
+        return c != nullptr && c->mReflects != 0;
     }
     // Zoomed far out only tiles the reflection mask marks (water and the
     // shore around it) show mirror images; none before the mask is built.

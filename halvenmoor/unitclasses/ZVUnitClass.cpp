@@ -273,6 +273,22 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     const int32_t selfDestruct = r.GetInt(680);
     mSelfDestructClassId = selfDestruct > 0 && selfDestruct <= kzvMaxUnitClassId ? selfDestruct : 0;
     mDb692 = r.GetUInt(692);
+    // Drawing: -1 is the first circle too; anything else outside the six
+    // models is reported and drawn with the first.
+    mSelectionCircleIndex = r.GetInt(340);
+    if (mSelectionCircleIndex < -1 || mSelectionCircleIndex >= kzvSelectionCircleCount) {
+        char text[160];
+        std::snprintf(text, sizeof text, "ZVUnitClass::ZVUnitClass: unit %s has selection circle %d.\n",
+                      r.GetText(0, 104).c_str(), int(mSelectionCircleIndex));
+        sources.Report(text);
+        mSelectionCircleIndex = 0;
+    }
+    if (mSelectionCircleIndex < 0) mSelectionCircleIndex = 0;
+    mElongatedCircle = r.GetByte(344) != 0 ? 1 : 0;
+    mKeepCircleHeight = r.GetByte(345) != 0 ? 1 : 0;
+    mSilhouette = r.GetByte(346) != 0 ? 1 : 0;
+    mSeparatePass = r.GetByte(347) != 0 ? 1 : 0;
+    mReflects = r.GetByte(348) != 0 ? 1 : 0;
     for (size_t i = 0; i < 4; ++i) mDb764[i] = r.GetInt(uint32_t(764 + 4 * i));
 
     mUsesAmmunition = r.GetByte(544);

@@ -96,6 +96,8 @@ inline constexpr uint32_t kzvClassFlagCount = 65;
 inline constexpr uint32_t kzvCategoryFlagCount = 21;
 inline constexpr size_t kzvSpecialAbilitySize = 148;
 inline constexpr float kzvMaxLineOfSight = 32.0f;
+// The selection circle models a class may name (0 to 5).
+inline constexpr int32_t kzvSelectionCircleCount = 6;
 
 enum ZVMovementDomain : uint8_t {
     kzvDomainAir = 1,
@@ -809,6 +811,16 @@ public:
     // The class a unit of this class turns into when it destroys itself on
     // its owner's order (record int 680); 0: the class does not.
     int32_t mSelfDestructClassId = 0;
+    // How the class's units are drawn (record 340 to 348): the selection
+    // circle model (0 to 5; 3 and 4 are squares), whether its ground circle
+    // is stretched along the model's length, whether a finished unit keeps
+    // its circle at its own height instead of the ground's, whether a unit
+    // hidden behind trees and separately drawn classes shows its
+    // silhouette, whether the class is drawn in the separate pass (the
+    // units behind it then show their silhouettes through it), and whether
+    // its units are mirrored in the water they stand in or beside.
+    int32_t mSelectionCircleIndex = 0;
+    uint8_t mElongatedCircle = 0, mKeepCircleHeight = 0, mSilhouette = 0, mSeparatePass = 0, mReflects = 0;
     // Whether units of the class may be ordered to attack the ground, and
     // whether they explore in the form they have although they have a
     // counterpart form (mPackUnpackClass) that moves on land only.

@@ -266,6 +266,32 @@ TEST_F(UnitFrame, CircleHeightsOfFlyingRaisedWaterAndTransportUnits)
     }
 }
 
+// The circle drawn is the model the copy names, squares 3 and 4 too, for
+// ground and raised circles and for trees; a number past the six models
+// draws the first.
+TEST_F(UnitFrame, EachRecordsCircleIsTheModelItsClassNames)
+{
+    ZVRenderObject::ZVROTree& tree = ZVGetTreeRecords()[0];
+    tree = ZVRenderObject::ZVROTree();
+    tree.mSelectionRadius = 1.0f;
+    ZVGetFrameRecordVectors().mSelectedTrees.push_back(&tree);
+    struct Case {
+        int32_t circle;
+        uint32_t model;
+    };
+    for (const bool flying : {false, true})
+        for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{4, 4}, Case{5, 5}, Case{6, 0}}) {
+            ZVGetUnitOverlayCopies()[0].mCircle = c.circle;
+            ZVGetUnitOverlayCopies()[0].mFlying = flying;
+            ZVGetTreeOverlayCopies()[0] = ZVRecordOverlayCopy();
+            ZVGetTreeOverlayCopies()[0].mCircle = c.circle;
+            Frame();
+            ASSERT_EQ(mRasterizer.circles.size(), 2u) << c.circle;
+            for (const FrameRasterizer::Circle& drawn : mRasterizer.circles)
+                EXPECT_EQ(drawn.model, c.model) << c.circle << (flying ? " flying" : "");
+        }
+}
+
 TEST_F(UnitFrame, BarsOfExtraEntriesRowsAndTheHoveredUnitLast)
 {
     ZVRenderObject::ZVROUnit& r = ZVGetUnitRecords()[0];

@@ -829,6 +829,85 @@ TEST_F(RenderLists, SelectedUnitsRadiusByDisplayModeAndBuildingsUnderConstructio
     cube->Dereference();
 }
 
+// The circle, its stretch and height, the silhouette and the pass are the
+// class's: a square-ringed building of the separate pass is filed into
+// bucket 2 (its remembered image too) and keeps its circle at its own
+// height once finished; a soldier with the silhouette flag in bucket 0
+// follows the ground; a tree takes its class's circle.
+TEST_F(RenderLists, TheClassDecidesTheCircleTheSilhouetteAndThePass)
+{
+    mSoldier->mSelectionCircleIndex = 1;
+    mSoldier->mSilhouette = 1;
+    mBuilding->mSelectionCircleIndex = 3;
+    mBuilding->mKeepCircleHeight = 1;
+    mBuilding->mSeparatePass = 1;
+    ZVUnitClass* ship = MakeClass(40, 4, 1, false);
+    ship->mSelectionCircleIndex = 2;
+    ship->mElongatedCircle = 1;
+    mTree->mSelectionCircleIndex = 5;
+    ZVComplexUnit* soldier = FullUnit(mSoldier, 2, 2, 1);
+    ZVComplexUnit* hall = FullUnit(mBuilding, 6, 6, 1);
+    hall->mConstructionComplete = 1;
+    ZVComplexUnit* boat = FullUnit(ship, 12, 2, 1);
+    ZVUnit* oak = Simple(mTree, 14, 14, 0);
+    mFrame.mLassoCandidates = {oak->GetID()};
+    auto copyOf = [&](uint32_t id) -> const ZVRecordOverlayCopy* {
+        for (uint32_t i = 0; i < Lists().GetUnitCount(); ++i)
+            if (ZVGetUnitRecords()[i].mUnitID == id) return &ZVGetUnitOverlayCopies()[i];
+        return nullptr;
+    };
+    auto recordOf = [&](uint32_t id) -> const ZVRenderObject::ZVROUnit* {
+        for (uint32_t i = 0; i < Lists().GetUnitCount(); ++i)
+            if (ZVGetUnitRecords()[i].mUnitID == id) return &ZVGetUnitRecords()[i];
+        return nullptr;
+    };
+    Build();
+    ASSERT_NE(copyOf(soldier->GetID()), nullptr);
+    ASSERT_NE(copyOf(hall->GetID()), nullptr);
+    ASSERT_NE(copyOf(boat->GetID()), nullptr);
+    EXPECT_EQ(copyOf(soldier->GetID())->mCircle, 1);
+    EXPECT_TRUE(copyOf(soldier->GetID())->mSilhouette);
+    EXPECT_TRUE(copyOf(soldier->GetID())->mHasGroundZ);
+    EXPECT_FALSE(copyOf(soldier->GetID())->mElongated);
+    EXPECT_EQ(recordOf(soldier->GetID())->mMainPass, 1);
+    EXPECT_EQ(copyOf(hall->GetID())->mCircle, 3);
+    EXPECT_FALSE(copyOf(hall->GetID())->mSilhouette);
+    EXPECT_FALSE(copyOf(hall->GetID())->mHasGroundZ);
+    EXPECT_EQ(recordOf(hall->GetID())->mMainPass, 0);
+    EXPECT_EQ(copyOf(boat->GetID())->mCircle, 2);
+    EXPECT_TRUE(copyOf(boat->GetID())->mElongated);
+    EXPECT_FALSE(copyOf(boat->GetID())->mSilhouette);
+    EXPECT_EQ(Filed(kzvBucketOpaque), 2u);
+    EXPECT_EQ(Filed(kzvBucketSeparate), 1u);
+    ASSERT_EQ(ZVGetFrameRecordVectors().mSelectedTrees.size(), 1u);
+    EXPECT_EQ(ZVGetTreeOverlayCopies()[0].mCircle, 5);
+
+    // Unfinished, the building's circle follows the ground; without the
+    // flag, a finished one's does too.
+    hall->mConstructionComplete = 0;
+    Build();
+    EXPECT_TRUE(copyOf(hall->GetID())->mHasGroundZ);
+    hall->mConstructionComplete = 1;
+    mBuilding->mKeepCircleHeight = 0;
+    Build();
+    EXPECT_TRUE(copyOf(hall->GetID())->mHasGroundZ);
+
+    // Its remembered image on an explored tile is drawn in the same pass.
+    Tile(6, 6)->ClearUnits();
+    auto* image = new TestImage(hall, mPlayers[1].get());
+    static_cast<ZVTile*>(Tile(6, 6))->AddDoppelganger(image);
+    Tile(6, 6)->SetVisibilityCount(1, 1);
+    mFrame.mLassoCandidates.clear();
+    Build();
+    const ZVRenderObject::ZVROUnit* remembered = recordOf(hall->GetID());
+    ASSERT_NE(remembered, nullptr);
+    EXPECT_EQ(remembered->mRemembered, 1);
+    EXPECT_EQ(remembered->mMainPass, 0);
+    EXPECT_EQ(Filed(kzvBucketSeparate), 1u);
+    static_cast<ZVTile*>(Tile(6, 6))->RemoveDoppelganger(image);
+    image->ReleaseReference();
+}
+
 TEST_F(RenderLists, UnitsTheLocalPlayerDoesNotSeeAreDimmed)
 {
     ZVUnit* own = Simple(mSoldier, 3, 3, 1);

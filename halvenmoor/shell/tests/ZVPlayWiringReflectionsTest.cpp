@@ -136,9 +136,12 @@ protected:
         gReflectionMask.Release();
         gReflectionMask.Prepare(in, true, 100);
 
-        mShip = MakeClass(40, 4, false);    // naval
+        // Ships and trees are of classes that are mirrored; soldiers not.
+        mShip = MakeClass(40, 4, false); // naval
+        mShip->mReflects = 1;
         mSoldier = MakeClass(41, 5, false);
         mTree = MakeClass(42, 1, true);
+        mTree->mReflects = 1;
 
         mInterface = new WaterInterface(mMap->GetTerrainMesh(), &mRasterizer, mFirst);
         mInterface->SetWaterInView(0.3f);

@@ -180,6 +180,10 @@ std::vector<std::string> GameLines()
                       Format("%.3f", c->mRange) + "\t" + Format("%.3f", c->mMaxVelocity) + "\t" +
                       std::to_string(c->mUnitType) + "\t" + std::to_string(c->mTileSize) + "\t" +
                       std::to_string(c->mGraphicEffect));
+        out.push_back("classlook\t" + std::to_string(id) + "\t" + std::to_string(c->mSelectionCircleIndex) + "\t" +
+                      std::to_string(c->mElongatedCircle) + "\t" + std::to_string(c->mKeepCircleHeight) + "\t" +
+                      std::to_string(c->mSilhouette) + "\t" + std::to_string(c->mSeparatePass) + "\t" +
+                      std::to_string(c->mReflects));
     }
     // Percentages as the tables hold them (the views give them x 0.01).
     auto percent = [](float factor) { return std::to_string(int32_t(std::lround(factor * 100.0f))); };

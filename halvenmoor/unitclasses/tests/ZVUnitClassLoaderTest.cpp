@@ -215,6 +215,39 @@ TEST(UnitClassRecord, TheSelfDestructClassIsAnIdOrNone)
     }
 }
 
+// The drawing values come from the record: the circle model (-1 and any
+// value outside the six models give the first, the latter reported) and the
+// five flags, any byte but 0 setting them.
+TEST(UnitClassRecord, TheCircleAndPassValuesAreTheRecords)
+{
+    struct Case {
+        int32_t circle;
+        uint8_t flags;
+        int32_t expectedCircle;
+        bool reported;
+    };
+    for (const Case c : {Case{0, 0, 0, false}, Case{3, 1, 3, false}, Case{5, 2, 5, false}, Case{-1, 0, 0, false},
+                         Case{6, 255, 0, true}, Case{-2, 1, 0, true}, Case{INT_MAX, 0, 0, true}}) {
+        FixtureSources sources;
+        ZVTableRecord record = MakeClassRecord(40, 2, "Hall");
+        record.SetInt(340, c.circle);
+        for (uint32_t offset = 344; offset <= 348; ++offset) record.SetByte(offset, c.flags);
+        ZVUnitClass* made = ZVCreateUnitClass(record, sources);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->mSelectionCircleIndex, c.expectedCircle) << c.circle;
+        const uint8_t set = c.flags != 0 ? 1 : 0;
+        EXPECT_EQ(made->mElongatedCircle, set) << int(c.flags);
+        EXPECT_EQ(made->mKeepCircleHeight, set) << int(c.flags);
+        EXPECT_EQ(made->mSilhouette, set) << int(c.flags);
+        EXPECT_EQ(made->mSeparatePass, set) << int(c.flags);
+        EXPECT_EQ(made->mReflects, set) << int(c.flags);
+        const std::string said = "unit Hall has selection circle " + std::to_string(c.circle);
+        EXPECT_EQ(sources.mReports.size() == 1 && sources.mReports[0].find(said) != std::string::npos, c.reported)
+            << c.circle;
+        made->Dereference();
+    }
+}
+
 TEST_F(UnitClassLoader, LinksHoldReferencesAndDanglingLinksGiveNone)
 {
     Load();

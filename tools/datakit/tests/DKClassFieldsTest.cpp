@@ -74,6 +74,39 @@ TEST_F(ClassFieldsTest, TheSampleClassesCarryTheirResistanceAndHeights)
     EXPECT_EQ(objects[2].GetByte(660), 0);
 }
 
+TEST_F(ClassFieldsTest, TheSampleClassesCarryTheirCirclesAndPasses)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    const ZVTableInfo* info = ZVFindTableInfo(2);
+    std::vector<ZVTableRecord> objects;
+    ASSERT_EQ(ZVParseTable(files.at(info->mFile), info->mLayout, objects, error, info->mFile), 0) << error;
+    ASSERT_GT(objects.size(), 28u);
+    struct Case {
+        size_t row;
+        const char* name;
+        int32_t circle;
+        uint8_t elongated, keepHeight, silhouette, separatePass, reflects;
+    };
+    const Case cases[] = {
+        {2, "villager", 2, 0, 0, 1, 0, 0},    {20, "spearman", 1, 0, 0, 1, 0, 0},
+        {3, "town centre", 0, 0, 1, 0, 1, 0}, {27, "barracks", 3, 0, 1, 0, 1, 0},
+        {28, "dock", 3, 0, 1, 0, 1, 0},       {26, "house", 4, 0, 1, 0, 0, 0},
+        {24, "war galley", 1, 1, 0, 0, 0, 1}, {19, "fishing boat", 2, 1, 0, 0, 0, 1},
+        {6, "oak tree", 0, 0, 0, 0, 0, 1},    {13, "herring shoal", 1, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ZVTableRecord& r = objects[c.row];
+        EXPECT_EQ(r.GetInt(340), c.circle) << c.name;
+        EXPECT_EQ(r.GetByte(344), c.elongated) << c.name;
+        EXPECT_EQ(r.GetByte(345), c.keepHeight) << c.name;
+        EXPECT_EQ(r.GetByte(346), c.silhouette) << c.name;
+        EXPECT_EQ(r.GetByte(347), c.separatePass) << c.name;
+        EXPECT_EQ(r.GetByte(348), c.reflects) << c.name;
+    }
+}
+
 TEST_F(ClassFieldsTest, BadValuesAreRefusedNamingTheFileAndTheRow)
 {
     struct Case {
@@ -95,6 +128,13 @@ TEST_F(ClassFieldsTest, BadValuesAreRefusedNamingTheFileAndTheRow)
         {"promotion_hit_points = 0.5", "promotion_hit_points is 1.0 to 10.0"},
         {"garrison_attack_factor = -0.5", "garrison_attack_factor is 0.0 to 10.0"},
         {"death_spawn = 12", "takes the name of a row"},
+        {"selection_circle = 6", "selection_circle is -1 to 5"},
+        {"selection_circle = -2", "selection_circle is -1 to 5"},
+        {"elongated_circle = 2", "elongated_circle is 0 or 1"},
+        {"keep_circle_height = 9", "keep_circle_height is 0 or 1"},
+        {"silhouette = 2", "silhouette is 0 or 1"},
+        {"separate_pass = 255", "separate_pass is 0 or 1"},
+        {"reflects = 3", "reflects is 0 or 1"},
     };
     for (const Case& c : cases) {
         TearDown();

@@ -106,4 +106,80 @@ TEST_F(ZVUnitFrameGl, HalfHealthShowsTwelveGreenAndTwelveRedPixelsAcross)
     ZVROUnits::FreeStaticResources(); // before the model manager goes
 }
 
+// A selected unit's ground circle as its class names it, seen from above
+// and behind: ring 0 lights the x axis from 0.46 to 0.65 units out (1.3 x
+// the selection radius of 1 times the model's 0.35 to 0.5); square 3 lights
+// it from 0.37 to 0.46 only, and reaches 0.65 out on the diagonal, where
+// its corners are.
+TEST_F(ZVUnitFrameGl, ASquareCircleLightsItsSidesAndCornersARingItsRound)
+{
+    GEViewport viewport;
+    viewport.SetViewRectangle(GERectangle(0.0f, 0.0f, float(kWidth), float(kHeight)));
+    viewport.SetFieldOfView(1.0f);
+    viewport.SetFrontClippingDistance(1.0f);
+    viewport.SetRearClippingDistance(500.0f);
+    GETransformation camera;
+    camera.MakeLookAtTransform(GE3DPoint(0.0f, -4.0f, 12.0f), GE3DPoint(0.0f, 0.0f, 0.0f));
+    viewport.SetCamera(camera);
+    rasterizer->SetViewport(viewport, 0);
+    rasterizer->SetAlphaTestingCompareState(5, 0);
+    ZVUnitLayerServices& services = ZVGetUnitLayerServices();
+    services.mRasterizer = rasterizer.get();
+    ZVROUnits::sFrameFacts = [](ZVUnitFrameFacts& f) {
+        f.mQuality = 66;
+        f.mScreenWidth = kWidth;
+        f.mScreenHeight = kHeight;
+    };
+    GEModelManager models(nullptr);
+    ZVROUnits::LoadStaticResources(models);
+
+    ZVRenderObject::ZVROUnit& r = ZVGetUnitRecords()[0];
+    r = ZVRenderObject::ZVROUnit();
+    r.mModelScale = 1.0f;
+    r.mFootprint = 1;
+    r.mSelectionRadius = 1.0f;
+    r.mPlayerColor = GEColor(1.0f, 0.0f, 0.0f);
+    r.mBars.assign(1, 1.0f);
+    ZVGetFrameRecordVectors().mSelected.push_back(&r);
+    // Bars and banners hidden: only the circle is drawn.
+    auto lit = [&](uint32_t circle) {
+        ZVGetUnitOverlayCopies()[0] = ZVRecordOverlayCopy();
+        ZVGetUnitOverlayCopies()[0].mCircle = int32_t(circle);
+        ZVGetUnitOverlayCopies()[0].mHideBars = true;
+        ZVROUnits layer;
+        layer.CopyData();
+        EXPECT_EQ(rasterizer->BeginScene(0), 0);
+        rasterizer->Clear(GEColor(0.0f, 0.0f, 0.0f), nullptr, 0);
+        rasterizer->ClearDepthStencilBuffer(1.0f, 0, nullptr, 0);
+        layer.Render();
+        EXPECT_EQ(rasterizer->EndScene(0), 0);
+        std::vector<uint8_t> pixels;
+        unsigned long w = 0, h = 0;
+        EXPECT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+        return [pixels, w, h, &viewport](float x, float y) {
+            GE2DPoint p;
+            viewport.ConvertWorldToPixel(GE3DPoint(x, y, 0.06f), p);
+            const long px = long(p.GetX()), py = long(p.GetY());
+            if (px < 0 || py < 0 || px >= long(w) || py >= long(h)) return false;
+            const uint8_t* c = &pixels[(size_t(py) * w + size_t(px)) * 4];
+            return c[0] != 0 || c[1] != 0 || c[2] != 0;
+        };
+    };
+    struct Case {
+        uint32_t circle;
+        bool side, corner, round; // lit at (0.415, 0), (0.42, 0.42) and (0.55, 0)
+    };
+    for (const Case c : {Case{0, false, true, true}, Case{3, true, true, false}}) {
+        const auto at = lit(c.circle);
+        EXPECT_EQ(at(0.415f, 0.0f), c.side) << c.circle;
+        EXPECT_EQ(at(-0.415f, 0.0f), c.side) << c.circle;
+        EXPECT_EQ(at(0.42f, 0.42f), c.corner) << c.circle;
+        EXPECT_EQ(at(-0.42f, 0.42f), c.corner) << c.circle;
+        EXPECT_EQ(at(0.55f, 0.0f), c.round) << c.circle;
+        EXPECT_EQ(at(0.0f, -0.55f), c.round) << c.circle;
+        EXPECT_FALSE(at(0.0f, 0.0f)) << c.circle; // the middle stays bare
+    }
+    ZVROUnits::FreeStaticResources();
+}
+
 } // namespace

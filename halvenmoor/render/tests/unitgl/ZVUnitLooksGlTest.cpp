@@ -288,8 +288,9 @@ TEST_F(ZVUnitLooksGl, RefusedPreviewsAndBurningUnitsAreTintedByTheirShare)
 }
 
 // Hidden-unit silhouettes at quality 33: an owner-3 villager behind a tree
-// shows through it in its player colour at alpha 0xA6 on exactly the pixels
-// the tree covers; behind another unit of the opaque bucket it does not. A
+// or behind a town centre (a class drawn in the separate pass) shows through
+// it in its player colour at alpha 0xA6 on exactly the pixels the cover
+// hides; behind another unit of the opaque bucket it does not. A
 // see-through villager (half faded, drawn in the main pass from the
 // see-through list) shows it on the covered pixels only as well: where it is
 // drawn it overwrites its own marking.
@@ -297,6 +298,7 @@ TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
 {
     RTSUnitDescriptor* villager = Load("villager");
     RTSUnitDescriptor* oak = Load("oak_tree");
+    RTSUnitDescriptor* townCentre = Load("town_centre");
     ZVUnitLayerServices& services = ZVGetUnitLayerServices();
     services = ZVUnitLayerServices();
     services.mRasterizer = rasterizer.get();
@@ -310,7 +312,7 @@ TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
     ZVCreateDepthLists();
     rasterizer->SetAlphaTestingCompareState(5, 0);
     ZVROUnits::PrepareSharedVertexBuffers(true);
-    for (RTSUnitDescriptor* d : {villager, oak}) {
+    for (RTSUnitDescriptor* d : {villager, oak, townCentre}) {
         RTSUnitStateMedia media;
         ASSERT_TRUE(mLibrary->GetStateMedia(*d, 0, 0, media));
         mDrawn.push_back(media.mModel);
@@ -338,7 +340,11 @@ TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
     tree.mHighlightStartTime = 1800;
     tree.mTransformation.SetPosition(0.15f, -1.5f, 0.0f);
     tree.mTechniques = {RTSGetUnitTechnique(RTSUnitTechnique::kNormalTree)};
-    enum Front { kNothing, kTree, kUnit };
+    // The town centre, shrunk to a tile and a quarter wide, stands where the
+    // tree does.
+    const GEBoundingBox hallBox = mDrawn.back()->GetBoundingBox(0);
+    const float hallScale = 1.25f / hallBox.GetWidth();
+    enum Front { kNothing, kTree, kUnit, kTownCentre };
     bool seeThrough = false;
     auto frame = [&](bool hidden, Front front) {
         if (hidden) {
@@ -360,6 +366,14 @@ TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
             unitRecord(ZVGetUnitRecords()[1], 0.05f, -1.5f, 1, false, 1);
             EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketOpaque, nullptr, &ZVGetUnitRecords()[1], 2.5f, 1));
         }
+        if (front == kTownCentre) {
+            ZVRenderObject::ZVROUnit& hall = ZVGetUnitRecords()[1];
+            unitRecord(hall, 0.15f, -1.5f, 1, false, 1);
+            hall.mDescriptor = townCentre;
+            hall.mModelScale = hallScale;
+            hall.mMainPass = 0;
+            EXPECT_TRUE(ZVAddToTechniqueBucket(kzvBucketSeparate, nullptr, &hall, 2.5f, 1));
+        }
         ZVROUnits layer;
         layer.CopyData();
         const std::vector<uint32_t> pixels = Scene([&] { layer.Render(); });
@@ -374,11 +388,12 @@ TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
         bool faded;
         Front front;
     };
-    for (const Case c : {Case{false, kTree}, Case{false, kUnit}, Case{true, kTree}}) {
+    for (const Case c : {Case{false, kTree}, Case{false, kUnit}, Case{true, kTree}, Case{false, kTownCentre},
+                         Case{true, kTownCentre}}) {
         const Front front = c.front;
         seeThrough = c.faded;
         SCOPED_TRACE(c.faded ? "see-through" : "opaque");
-        SCOPED_TRACE(front == kTree ? "behind a tree" : "behind a unit");
+        SCOPED_TRACE(front == kTree ? "behind a tree" : front == kUnit ? "behind a unit" : "behind a town centre");
         const std::vector<uint32_t> unitAlone = frame(true, kNothing);
         ASSERT_GE(Lit(unitAlone), 20u);
         // Seen whole, the unit shows no silhouette over itself: as drawn
@@ -404,7 +419,7 @@ TEST_F(ZVUnitLooksGl, AUnitBehindATreeShowsItsSilhouetteOnTheCoveredPixelsOnly)
             EXPECT_NEAR(channel(both[i], 8), (1.0 - a) * channel(cover[i], 8), 2.0) << i;
             EXPECT_NEAR(channel(both[i], 16), (1.0 - a) * channel(cover[i], 16) + a * 255.0, 2.0) << i;
         }
-        if (front == kTree) {
+        if (front != kUnit) {
             EXPECT_GE(covered, 10u);
         }
     }
