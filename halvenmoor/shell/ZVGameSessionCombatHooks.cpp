@@ -59,14 +59,6 @@ float FlyingHeight(int32_t classId)
 
 // ---- packing and unpacking ----
 
-// The game's site test of a building: every footprint tile on the map and
-// placeable for the player (terrain, slope, exploration, blocking units,
-// no-build zones).
-bool BuildingPlaceable(const ZVUnitClass& unitClass, const RTSPlayer* player, int32_t tileX, int32_t tileY)
-{
-    return ZVUUIsBuildingPlaceable(unitClass, player, tileX, tileY);
-}
-
 // A building that has just deployed asks every unit on its footprint to
 // move away (strict: any owner's, idle or not).
 void ClearFootprint(ZVComplexUnit& building)
@@ -128,7 +120,10 @@ void ZVInstallCombatOrderHooks(ZVWorld& world)
     // refusal, and its regions split the map by the terrain a unit stands
     // on, which is the unset test of the tile's terrain.
     ZVPackUnpackServices& pack = ZVGetPackUnpackServices();
-    pack.mBuildingPlaceable = &BuildingPlaceable;
+    // The game's site test of a building: every footprint tile on the map
+    // and placeable for the player (terrain, slope, exploration, blocking
+    // units, no-build zones).
+    pack.mBuildingPlaceable = &ZVUUIsBuildingPlaceable;
     pack.mClearFootprint = &ClearFootprint;
     ZVUUStealHooks& steal = ZVGetStealHooks();
     steal.mAnnounce = &AnnounceSteal;
@@ -140,21 +135,10 @@ void ZVInstallCombatOrderHooks(ZVWorld& world)
 
 void ZVRemoveCombatOrderHooks()
 {
-    ZVAirStrikeServices& strike = ZVGetAirStrikeServices();
-    strike.mRecord = nullptr;
-    strike.mCharge = nullptr;
-    strike.mMapSize = nullptr;
-    strike.mTileExists = nullptr;
-    strike.mFlyingHeight = nullptr;
-    ZVGetBonusUnitServices().mIsBonusClass = nullptr;
-    ZVPackUnpackServices& pack = ZVGetPackUnpackServices();
-    pack.mRecord = nullptr;
-    pack.mBuildingPlaceable = nullptr;
-    pack.mRegionRefuses = nullptr;
-    pack.mClearFootprint = nullptr;
-    ZVUUStealHooks& steal = ZVGetStealHooks();
-    steal.mAnnounce = nullptr;
-    steal.mRefreshMainGame = nullptr;
-    ZVGetReachHooks().mValues = nullptr;
+    ZVGetAirStrikeServices() = ZVAirStrikeServices();
+    ZVGetBonusUnitServices() = ZVBonusUnitServices();
+    ZVGetPackUnpackServices() = ZVPackUnpackServices();
+    ZVGetStealHooks() = ZVUUStealHooks();
+    ZVGetReachHooks() = ZVReachHooks();
     gCombatOrdersWorld = nullptr;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 
 class HeadlessSampleGame : public ::testing::Test, protected HeadlessSampleWorld {
 protected:
@@ -42,4 +43,24 @@ protected:
               new ZVMAttackUnit(target.GetID(), 0, 0)},
              owner);
     }
+};
+
+// The same game, whose end is checked too: the cleared world gives every
+// unit of its games back to the pool.
+class HeadlessSampleGameGivingUnitsBack : public HeadlessSampleGame {
+protected:
+    void SetUp() override
+    {
+        HeadlessSampleGame::SetUp();
+        mUnitsOutAtStart = ZVComplexUnit::GetPool().GetLiveCount();
+    }
+    void TearDown() override
+    {
+        End();
+        EXPECT_EQ(ZVComplexUnit::GetPool().GetLiveCount(), mUnitsOutAtStart);
+        HeadlessSampleGame::TearDown();
+    }
+
+private:
+    uint32_t mUnitsOutAtStart = 0;
 };

@@ -49,23 +49,10 @@ namespace {
 constexpr int32_t kVillagerClass = 2, kSpearmanClass = 20, kPriestClass = 36;
 constexpr uint32_t kStatUnitsLost = 4, kStatUnitsConverted = 5;
 
-class HeadlessCombatHooks : public HeadlessSampleGame {
+class HeadlessCombatHooks : public HeadlessSampleGameGivingUnitsBack {
 protected:
-    void SetUp() override
-    {
-        HeadlessSampleGame::SetUp();
-        mUnitsOutAtStart = ZVComplexUnit::GetPool().GetLiveCount();
-    }
-    void TearDown() override
-    {
-        End();
-        EXPECT_EQ(ZVComplexUnit::GetPool().GetLiveCount(), mUnitsOutAtStart);
-        HeadlessSampleGame::TearDown();
-    }
     // A human player and a computer opponent at war, a town centre each.
     void Begin(uint32_t seed) { BeginTwoTowns(seed, {{40.0f, 44.0f}, {60.0f, 60.0f}}); }
-
-    uint32_t mUnitsOutAtStart = 0;
 };
 
 } // namespace

@@ -31,25 +31,13 @@ namespace {
 constexpr int32_t kSpearmanClass = 20, kArcherClass = 21, kHorsemanClass = 22;
 constexpr uint32_t kSavedAt = 300, kMostTicks = 1500;
 
-class HeadlessSkirmish : public HeadlessSampleGame {
+class HeadlessSkirmish : public HeadlessSampleGameGivingUnitsBack {
 protected:
     using Armies = std::array<std::vector<uint32_t>, 2>;
     struct Battle {
         std::vector<uint32_t> mSums;     // every tick's checksum
         std::array<int32_t, 2> mStanding{}; // survivors of each side
     };
-
-    void SetUp() override
-    {
-        HeadlessSampleGame::SetUp();
-        mUnitsOutAtStart = ZVComplexUnit::GetPool().GetLiveCount();
-    }
-    void TearDown() override
-    {
-        End();
-        EXPECT_EQ(ZVComplexUnit::GetPool().GetLiveCount(), mUnitsOutAtStart);
-        HeadlessSampleGame::TearDown();
-    }
 
     // The two towns on the second size of map (58 tiles a side) and the two
     // armies on open ground beside the player's town centre: each side's
@@ -122,8 +110,6 @@ protected:
         return "they part at tick " + std::to_string(split.first - a.begin()) + " of " + std::to_string(a.size()) +
                " and " + std::to_string(b.size());
     }
-
-    uint32_t mUnitsOutAtStart = 0;
 };
 
 } // namespace

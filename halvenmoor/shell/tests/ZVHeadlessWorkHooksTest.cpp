@@ -28,19 +28,8 @@ constexpr uint32_t kBuildWall = 6114;
 constexpr int32_t kWood = 3, kGold = 5;
 constexpr int32_t kSharedDeliveryPower = 97;
 
-class HeadlessWorkHooks : public HeadlessSampleGame {
+class HeadlessWorkHooks : public HeadlessSampleGameGivingUnitsBack {
 protected:
-    void SetUp() override
-    {
-        HeadlessSampleGame::SetUp();
-        mUnitsOutAtStart = ZVComplexUnit::GetPool().GetLiveCount();
-    }
-    void TearDown() override
-    {
-        End();
-        EXPECT_EQ(ZVComplexUnit::GetPool().GetLiveCount(), mUnitsOutAtStart);
-        HeadlessSampleGame::TearDown();
-    }
     void Begin() { BeginTwoTowns(7, {{40.0f, 44.0f}, {60.0f, 60.0f}}); }
 
     int32_t Wealth() const
@@ -55,8 +44,6 @@ protected:
             if (u == site) return true;
         return false;
     }
-
-    uint32_t mUnitsOutAtStart = 0;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
-// The unit layer's bars on OpenGL at 1024 x 768: a selected unit at half
-// health shows 12 x 2 green pixels and 12 x 2 red ones above its anchor,
-// and nothing else of the frame is coloured.
+// The unit layer's bars and circles on OpenGL at 1024 x 768: a selected
+// unit at half health shows 12 x 2 green pixels and 12 x 2 red ones above
+// its anchor, and nothing else of the frame is coloured; a ring and a
+// square ground circle light their own shapes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -34,29 +35,33 @@ protected:
         ZVGetUnitLayerServices() = ZVUnitLayerServices();
         dx8test::DX8Fixture::TearDown();
     }
+    // The whole window's view of the origin from the eye, and the unit
+    // layer drawing on this rasterizer at quality 66.
+    void LookFrom(GEViewport& viewport, const GE3DPoint& eye)
+    {
+        viewport.SetViewRectangle(GERectangle(0.0f, 0.0f, float(kWidth), float(kHeight)));
+        viewport.SetFieldOfView(1.0f);
+        viewport.SetFrontClippingDistance(1.0f);
+        viewport.SetRearClippingDistance(500.0f);
+        GETransformation camera;
+        camera.MakeLookAtTransform(eye, GE3DPoint(0.0f, 0.0f, 0.0f));
+        viewport.SetCamera(camera);
+        rasterizer->SetViewport(viewport, 0);
+        // The unit techniques leave the alpha test comparing greater-or-equal.
+        rasterizer->SetAlphaTestingCompareState(5, 0);
+        ZVGetUnitLayerServices().mRasterizer = rasterizer.get();
+        ZVROUnits::sFrameFacts = [](ZVUnitFrameFacts& f) {
+            f.mQuality = 66;
+            f.mScreenWidth = kWidth;
+            f.mScreenHeight = kHeight;
+        };
+    }
 };
 
 TEST_F(ZVUnitFrameGl, HalfHealthShowsTwelveGreenAndTwelveRedPixelsAcross)
 {
     GEViewport viewport;
-    viewport.SetViewRectangle(GERectangle(0.0f, 0.0f, float(kWidth), float(kHeight)));
-    viewport.SetFieldOfView(1.0f);
-    viewport.SetFrontClippingDistance(1.0f);
-    viewport.SetRearClippingDistance(500.0f);
-    GETransformation camera;
-    camera.MakeLookAtTransform(GE3DPoint(0.0f, -20.0f, 30.0f), GE3DPoint(0.0f, 0.0f, 0.0f));
-    viewport.SetCamera(camera);
-    rasterizer->SetViewport(viewport, 0);
-    // The unit techniques leave the alpha test comparing greater-or-equal.
-    rasterizer->SetAlphaTestingCompareState(5, 0);
-
-    ZVUnitLayerServices& services = ZVGetUnitLayerServices();
-    services.mRasterizer = rasterizer.get();
-    ZVROUnits::sFrameFacts = [](ZVUnitFrameFacts& f) {
-        f.mQuality = 66;
-        f.mScreenWidth = kWidth;
-        f.mScreenHeight = kHeight;
-    };
+    LookFrom(viewport, GE3DPoint(0.0f, -20.0f, 30.0f));
     GEModelManager models(nullptr);
     ZVROUnits::LoadStaticResources(models);
 
@@ -114,22 +119,7 @@ TEST_F(ZVUnitFrameGl, HalfHealthShowsTwelveGreenAndTwelveRedPixelsAcross)
 TEST_F(ZVUnitFrameGl, ASquareCircleLightsItsSidesAndCornersARingItsRound)
 {
     GEViewport viewport;
-    viewport.SetViewRectangle(GERectangle(0.0f, 0.0f, float(kWidth), float(kHeight)));
-    viewport.SetFieldOfView(1.0f);
-    viewport.SetFrontClippingDistance(1.0f);
-    viewport.SetRearClippingDistance(500.0f);
-    GETransformation camera;
-    camera.MakeLookAtTransform(GE3DPoint(0.0f, -4.0f, 12.0f), GE3DPoint(0.0f, 0.0f, 0.0f));
-    viewport.SetCamera(camera);
-    rasterizer->SetViewport(viewport, 0);
-    rasterizer->SetAlphaTestingCompareState(5, 0);
-    ZVUnitLayerServices& services = ZVGetUnitLayerServices();
-    services.mRasterizer = rasterizer.get();
-    ZVROUnits::sFrameFacts = [](ZVUnitFrameFacts& f) {
-        f.mQuality = 66;
-        f.mScreenWidth = kWidth;
-        f.mScreenHeight = kHeight;
-    };
+    LookFrom(viewport, GE3DPoint(0.0f, -4.0f, 12.0f));
     GEModelManager models(nullptr);
     ZVROUnits::LoadStaticResources(models);
 
