@@ -20,7 +20,7 @@ set(CORVANE_TEST_ENV
 
 # corvane_gtest(<target> SOURCES ... LIBS ... [DISPLAY])
 # DISPLAY: the program opens the game's window; such programs take turns on
-# the one display of the test run.
+# the display the test run keeps for them (scripts/run-tests starts it).
 #
 # A build that runs only a few of the programs (the Release and Clang builds
 # of `make check-builds`) names them in CORVANE_TEST_PROGRAMS, a regular
@@ -37,8 +37,10 @@ function(corvane_gtest target)
   # first, so that their one-at-a-time chain runs beside the short tests
   # rather than after them.
   set(display_lock)
+  set(emulator "${CMAKE_COMMAND};-E;env;${CORVANE_TEST_ENV}")
   if(T_DISPLAY)
     set(display_lock RESOURCE_LOCK game_display COST 1000)
+    list(APPEND emulator "${CMAKE_SOURCE_DIR}/scripts/on-game-display")
   endif()
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE corvane GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
@@ -47,7 +49,7 @@ function(corvane_gtest target)
       INSTALL_RPATH "$ORIGIN/../game;$ORIGIN"
       # Every test (and the discovery run) starts through `cmake -E env`, so the
       # whole environment list reaches it.
-      CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${CORVANE_TEST_ENV}")
+      CROSSCOMPILING_EMULATOR "${emulator}")
   if(NOT built)
     set_target_properties(${target} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     return()
