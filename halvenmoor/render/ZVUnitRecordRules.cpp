@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "corvane/graphics/GETransformation.h"
+#include "corvane/graphics/GEVector.h"
 #include "halvenmoor/render/RTSUnitParameters.h"
 #include "halvenmoor/render/ZVRenderObject.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
@@ -38,6 +40,21 @@ float ZVComputeFadeInFactor(uint32_t frameTime, uint32_t firstSeen, bool noFadeC
     if (age > 500 || noFadeClass) return 1.0f;
     if (!simple && hasCompletionTime && gameTimeMs - completionTimeMs <= 1500) return 1.0f;
     return float(age) / 500.0f;
+}
+
+void ZVTurnToCamera(GETransformation& transformation, float cameraHeading, bool tilt)
+{
+    float pitch = 0.0f;
+    if (tilt) {
+        GEVector forward(0.0f, 0.0f, 0.0f);
+        transformation.Apply(GEVector(0.0f, 1.0f, 0.0f), forward);
+        const float x = forward.GetX(), y = forward.GetY(), z = forward.GetZ();
+        const float length = std::sqrt(x * x + y * y + z * z);
+        // A scaled transformation must not take the climb past straight up.
+        const float up = length > 0.0f && std::isfinite(length) ? std::clamp(z / length, -1.0f, 1.0f) : 0.0f;
+        pitch = std::acos(-up) - 1.5707964f;
+    }
+    transformation.SetOrientationYPR(cameraHeading, pitch, 0.0f);
 }
 
 float ZVComputeDimmedAlpha(const ZVDimmingFacts& f)

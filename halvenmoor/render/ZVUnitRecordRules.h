@@ -11,6 +11,7 @@
 #include <vector>
 
 class GETexture;
+class GETransformation;
 class RTSUnitParameters;
 struct RTSModelParts;
 struct ZVROSavedFade;
@@ -32,6 +33,12 @@ void ZVSmoothRecordBrightness(RTSUnitParameters& record, float target, bool incr
 // construction was completed within the last 1500 ms of game time; else 1.
 float ZVComputeFadeInFactor(uint32_t frameTime, uint32_t firstSeen, bool noFadeClass, bool simple,
                             bool hasCompletionTime, int64_t gameTimeMs, int64_t completionTimeMs);
+
+// Turns a camera-facing unit's transformation to the camera's heading with
+// no roll. With tilt (full units) it keeps the climb of its own forward
+// direction (0, 1, 0): pitch = arccos(-z) - pi/2, z being the up share of
+// that direction; without it the pitch is 0. The position is kept.
+void ZVTurnToCamera(GETransformation& transformation, float cameraHeading, bool tilt);
 
 // The alpha of a full unit dimmed for the local player (not visible to
 // it): see-through units the local player may not see through fade to

@@ -318,6 +318,14 @@ bool ZVRenderListHooks::MeetsHeightRange(const ZVUnit& unit, float lowest, float
     return ZVHeightRangeMeets(z, radius, GetCurrentScale(unit), lowest, highest);
 }
 
+// The class's family code is its unit type.
+bool ZVRenderListHooks::IsSkippedAtHighDetail(const ZVUnit& unit, const ZVRenderListFrame& frame) const
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && ZVIsSkippedAtHighDetail(frame.mQuality, Full(unit) == nullptr, uint32_t(c->mUnitType),
+                                                   c->mKeepAtHighDetail != 0, frame.mMovieMode);
+}
+
 bool ZVRenderListHooks::IsAnimal(const ZVUnit& unit) const
 {
     return unit.GetClass() != nullptr && unit.GetClass()->mAnimalValue != 1000;
@@ -498,6 +506,12 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
         record.mCurrentFrame = record.mNextFrame = 0;
         record.mBlend = 0.0f;
     }
+    // A camera-facing class's units turn to the camera; full units keep the
+    // climb of their own forward direction.
+    if (c != nullptr && c->mFacesCamera != 0) {
+        ZVTurnToCamera(record.mTransformation, context.mCameraHeading, full != nullptr);
+        if (full != nullptr) record.mFacing = context.mCameraHeading;
+    }
     record.mUnadjustedHeight = record.mTransformation.GetZ();
     record.mDimmedForLocal = 0;
     record.mFirstExtraBar = record.mSecondExtraBar = -1.0f;
@@ -509,8 +523,9 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     const float target = (frame.mEditor || frame.mFogOff || fog >= 2 || frame.mSeesWholeMap) ? 1.0f : 0.5f;
     ZVSmoothRecordBrightness(record, target, frame.mIncremental, ZVGetSavedUnitState(record), frame.mFrameTime,
                              elapsedMs);
-    record.mFadeAlpha *= ZVComputeFadeInFactor(frame.mFrameTime, record.mFirstSeenTime, false, full == nullptr, false,
-                                               0, 0);
+    // Units of a no-fade class appear at once.
+    record.mFadeAlpha *= ZVComputeFadeInFactor(frame.mFrameTime, record.mFirstSeenTime, c != nullptr && c->mNoFade != 0,
+                                               full == nullptr, false, 0, 0);
 
     // Not seen by the local player (outside the editor): dimmed unless it
     // is in the local player's selection.
@@ -562,7 +577,7 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
         vectors.mLastSelected = &record;
         vectors.mSelected.push_back(&record);
     } else if (frame.mAltOnly && record.mOwnerIndex != 0 && unit.mHitPoints > 0 && c != nullptr &&
-               c->IsTargetable() && fog >= 2) {
+               c->IsTargetable() && c->mNoFade == 0 && fog >= 2) {
         record.mBars.assign(1, record.mHitPointFraction);
         vectors.mAllBars.push_back(&record);
     }
@@ -664,7 +679,8 @@ void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& r
 }
 
 void ZVRenderListHooks::FillRememberedRecord(const ZVDoppelganger& image, RTSUnitParameters& record, bool tree,
-                                             const ZVRenderListFrame& frame, uint32_t elapsedMs)
+                                             const ZVRenderListContext& context, const ZVRenderListFrame& frame,
+                                             uint32_t elapsedMs)
 {
     const ZVUnit& unit = *image.GetUnit();
     record.mUnitID = unit.GetID();
@@ -672,6 +688,9 @@ void ZVRenderListHooks::FillRememberedRecord(const ZVDoppelganger& image, RTSUni
     const ZVComplexUnit* full = Full(unit);
     if (full != nullptr) record.mTransformation = full->mLocation;
     else record.mTransformation.SetPosition(unit.GetPosition3D());
+    // The image of a camera-facing class turns to the camera as its unit does.
+    if (!tree && unit.GetClass() != nullptr && unit.GetClass()->mFacesCamera != 0)
+        ZVTurnToCamera(record.mTransformation, context.mCameraHeading, full != nullptr);
     record.mUnadjustedHeight = record.mTransformation.GetZ();
     record.mFrameTime = frame.mFrameTime;
     record.mRemembered = 1;
@@ -843,7 +862,7 @@ void ZVUnitRenderLists::AddRememberedImage(ZVDoppelganger& image, float lowest, 
     if (mHooks->IsDisguised(*unit) && OwnerNumber(*unit) != mFrame->mLocalPlayerSlot) return;
     const ZVUnitClass* c = unit->GetClass();
     if (c != nullptr && c->mTileSize > 1 && !mRemembered.insert(&image).second) return;
-    if (mHooks->IsSkippedAtHighDetail(*unit, mFrame->mQuality)) return;
+    if (mHooks->IsSkippedAtHighDetail(*unit, *mFrame)) return;
     const bool tree = mHooks->IsTree(*unit);
     if (!tree && !mHooks->IsDrawable(*unit)) return;
     // Cull: room left and the height range.
@@ -852,7 +871,7 @@ void ZVUnitRenderLists::AddRememberedImage(ZVDoppelganger& image, float lowest, 
     if (tree) {
         ZVRenderObject::ZVROTree& record = ZVGetTreeRecords()[mTreeCount];
         record.mCopyNode = mFrame->mCopying != nullptr ? mFrame->mCopying->AcquireRecordForImage(image) : nullptr;
-        mHooks->FillRememberedRecord(image, record, true, *mFrame, mElapsed);
+        mHooks->FillRememberedRecord(image, record, true, *mContext, *mFrame, mElapsed);
         ++mTreeCount;
     } else {
         ZVRenderObject::ZVROUnit& record = ZVGetUnitRecords()[mUnitCount];
@@ -860,7 +879,7 @@ void ZVUnitRenderLists::AddRememberedImage(ZVDoppelganger& image, float lowest, 
         record.mUnitClass = const_cast<ZVUnitClass*>(c);
         record.mClassId = c != nullptr ? uint32_t(c->mId) : 0;
         record.mClassKind = c != nullptr ? uint32_t(c->mKind) : 0;
-        mHooks->FillRememberedRecord(image, record, false, *mFrame, mElapsed);
+        mHooks->FillRememberedRecord(image, record, false, *mContext, *mFrame, mElapsed);
         ZVGetUnitOverlayCopies()[mUnitCount] = ZVRecordOverlayCopy();
         ++mUnitCount;
     }
@@ -922,7 +941,7 @@ void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks&
                     if (unit == nullptr) continue;
                     ZVUnit* last = ZVGetLastAttachedPart(unit);
                     if (last == nullptr || last == tracked) continue;
-                    if (!frame.mEditor && hooks.IsSkippedAtHighDetail(*last, frame.mQuality)) continue;
+                    if (!frame.mEditor && hooks.IsSkippedAtHighDetail(*last, frame)) continue;
                     AddUnitChain(*last, fog, cell.mMinZ, cell.mMaxZ);
                 }
             }

@@ -91,7 +91,8 @@ struct ZVCullFacts {
 // the listed-units set once it is drawn.
 uint32_t ZVCullUnit(const ZVCullFacts& facts, bool& mark);
 
-// Objects of family 35 (small ground clutter) left out at high quality.
+// Simple objects of family 35 (small ground clutter) left out at quality 75
+// and up, unless their class keeps them at high detail or movie mode is on.
 bool ZVIsSkippedAtHighDetail(uint32_t quality, bool simple, uint32_t familyCode, bool keepAtHighDetail,
                              bool movieMode);
 
@@ -191,7 +192,9 @@ public:
     virtual bool HasHiddenClass(const ZVUnit& unit) const; // class flag 29
     virtual float GetCurrentScale(const ZVUnit& unit) const;
     virtual bool MeetsHeightRange(const ZVUnit& unit, float lowest, float highest) const;
-    virtual bool IsSkippedAtHighDetail(const ZVUnit&, uint32_t /*quality*/) const { return false; }
+    // Small ground clutter left out at high quality (ZVIsSkippedAtHighDetail
+    // over the unit, its class and the frame's quality and movie mode).
+    virtual bool IsSkippedAtHighDetail(const ZVUnit& unit, const ZVRenderListFrame& frame) const;
     virtual bool IsAnimal(const ZVUnit& unit) const;
     // The bar list of a selected or hovered unit.
     virtual void FillBars(const ZVUnit& unit, RTSUnitParameters& record, const ZVRenderListFrame& frame) const;
@@ -225,9 +228,11 @@ public:
     virtual void FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& record, ZVRenderListContext& context,
                                 const ZVRenderListFrame& frame, uint32_t elapsedMs);
     // A remembered image of a unit or a tree on an explored tile: drawn at
-    // half brightness, marked remembered, filed like its kind.
+    // half brightness, marked remembered, filed like its kind; the image of
+    // a camera-facing class turns to the context's camera heading.
     virtual void FillRememberedRecord(const ZVDoppelganger& image, RTSUnitParameters& record, bool tree,
-                                      const ZVRenderListFrame& frame, uint32_t elapsedMs);
+                                      const ZVRenderListContext& context, const ZVRenderListFrame& frame,
+                                      uint32_t elapsedMs);
 };
 
 class ZVUnitRenderLists {

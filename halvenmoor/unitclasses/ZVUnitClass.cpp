@@ -289,6 +289,9 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     mSilhouette = r.GetByte(346) != 0 ? 1 : 0;
     mSeparatePass = r.GetByte(347) != 0 ? 1 : 0;
     mReflects = r.GetByte(348) != 0 ? 1 : 0;
+    mNoFade = r.GetByte(349) != 0 ? 1 : 0;
+    mFacesCamera = r.GetByte(350) != 0 ? 1 : 0;
+    mKeepAtHighDetail = r.GetByte(351) != 0 ? 1 : 0;
     for (size_t i = 0; i < 4; ++i) mDb764[i] = r.GetInt(uint32_t(764 + 4 * i));
 
     mUsesAmmunition = r.GetByte(544);

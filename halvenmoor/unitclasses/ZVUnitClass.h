@@ -821,6 +821,11 @@ public:
     // its units are mirrored in the water they stand in or beside.
     int32_t mSelectionCircleIndex = 0;
     uint8_t mElongatedCircle = 0, mKeepCircleHeight = 0, mSilhouette = 0, mSeparatePass = 0, mReflects = 0;
+    // Record 349 to 351: a unit of the class appears at once instead of
+    // fading in when it comes into view (such classes show no health bar
+    // with Alt either); it is drawn turned toward the camera; and, for small
+    // ground clutter (family 35) that high quality leaves out, it stays drawn.
+    uint8_t mNoFade = 0, mFacesCamera = 0, mKeepAtHighDetail = 0;
     // Whether units of the class may be ordered to attack the ground, and
     // whether they explore in the form they have although they have a
     // counterpart form (mPackUnpackClass) that moves on land only.

@@ -379,7 +379,7 @@ private:
             if (!(r.GetFloat(600) >= 0.0f && r.GetFloat(600) <= 1.0f))
                 Fail(where + ": conversion_resistance is 0.0 to 1.0");
             if (r.GetInt(340) < -1 || r.GetInt(340) > 5) Fail(where + ": selection_circle is -1 to 5");
-            for (uint32_t flag : {344u, 345u, 346u, 347u, 348u, 604u, 605u, 606u, 660u, 688u})
+            for (uint32_t flag : {344u, 345u, 346u, 347u, 348u, 349u, 350u, 351u, 604u, 605u, 606u, 660u, 688u})
                 if (r.GetByte(flag) > 1) Fail(where + ": " + FieldName(*source.schema, flag) + " is 0 or 1");
             if (!(r.GetFloat(652) >= 0.0f && r.GetFloat(652) <= 10.0f))
                 Fail(where + ": garrison_attack_factor is 0.0 to 10.0");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/render/ZVRenderObject.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 
@@ -76,6 +77,46 @@ TEST(ZVRecordRules, FadeInOfNewlySeenUnits)
             << c.age << " " << c.noFade << " " << c.hasCompletion << " " << c.sinceCompletion;
     // Without the incremental-frame flag the first-seen time is 0: no fade.
     EXPECT_FLOAT_EQ(ZVComputeFadeInFactor(100000, 0, false, true, false, 0, 0), 1.0f);
+}
+
+// A camera-facing unit takes the camera's heading and no roll wherever it
+// looked; a full unit keeps the climb of its forward direction, a simple
+// one stands level; the position stays.
+TEST(ZVRecordRules, TurningToTheCamera)
+{
+    struct Case {
+        float yaw, pitch, roll, heading;
+        bool tilt;
+        float expectedPitch;
+    };
+    const Case cases[] = {
+        {2.0f, 0.0f, 0.0f, 0.5f, true, 0.0f},   {2.0f, 0.3f, 0.4f, -1.0f, true, 0.3f},
+        {-1.2f, -0.6f, 0.0f, 3.0f, true, -0.6f}, {2.0f, 0.3f, 0.4f, 0.5f, false, 0.0f},
+        {0.0f, 0.0f, 0.0f, 0.0f, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        GETransformation t;
+        t.SetOrientationYPR(c.yaw, c.pitch, c.roll);
+        t.SetPosition(4.0f, 5.0f, 1.5f);
+        ZVTurnToCamera(t, c.heading, c.tilt);
+        GETransformation expected;
+        expected.SetOrientationYPR(c.heading, c.expectedPitch, 0.0f);
+        for (uint32_t row = 0; row < 3; ++row)
+            for (uint32_t col = 0; col < 3; ++col)
+                EXPECT_NEAR(t.GetElement(col, row), expected.GetElement(col, row), 2e-3f)
+                    << c.yaw << " " << c.pitch << " " << c.roll << " to " << c.heading << (c.tilt ? " tilted" : "");
+        EXPECT_EQ(t.GetPosition().GetX(), 4.0f);
+        EXPECT_EQ(t.GetPosition().GetY(), 5.0f);
+        EXPECT_EQ(t.GetPosition().GetZ(), 1.5f);
+    }
+    // A transformation that is not a turn (here a zero matrix) stays finite.
+    GETransformation flat;
+    flat.SetOrientationYPR(0.0f, 0.0f, 0.0f);
+    for (uint32_t r = 0; r < 3; ++r)
+        for (uint32_t col = 0; col < 3; ++col) flat.SetElement(r, col, 0.0f);
+    ZVTurnToCamera(flat, 1.0f, true);
+    EXPECT_TRUE(std::isfinite(flat.GetPitch()));
+    EXPECT_NEAR(flat.GetYaw(), 1.0f, 2e-3f);
 }
 
 TEST(ZVRecordRules, DimmedSeeThroughUnits)

@@ -196,6 +196,7 @@ protected:
     {
         Lists().ResetFrame();
         ZVRenderListContext context;
+        context.mCameraHeading = mCameraHeading;
         Lists().Build(mFrame, mHooks, context);
         mContext = context;
     }
@@ -234,6 +235,7 @@ protected:
     ZVRenderListFrame mFrame;
     FixtureHooks mHooks;
     ZVRenderListContext mContext;
+    float mCameraHeading = 0.0f; // the heading each Build's context gets
     std::vector<ZVUnit*> mUnits;
     std::vector<ZVComplexUnit*> mFull;
     uint32_t mNextId = 0;
@@ -906,6 +908,123 @@ TEST_F(RenderLists, TheClassDecidesTheCircleTheSilhouetteAndThePass)
     EXPECT_EQ(Filed(kzvBucketSeparate), 1u);
     static_cast<ZVTile*>(Tile(6, 6))->RemoveDoppelganger(image);
     image->ReleaseReference();
+}
+
+// The class's no-fade and face-camera flags, each on and off, for a full
+// and a simple unit first seen this frame while Alt is held: a no-fade
+// unit is drawn whole at once and lists no Alt bar; a fading one starts
+// invisible and lists its bar. A camera-facing unit turns to the camera's
+// heading (a full one keeping its climb and facing the heading), the others
+// keep their own yaw; a remembered image turns as its live unit would.
+TEST_F(RenderLists, TheClassDecidesFadeInAltBarsAndTurningToTheCamera)
+{
+    struct Case {
+        bool noFade, facesCamera, full;
+        float alpha;
+        bool altBar;
+        float yaw, pitch;
+    };
+    const float heading = 1.1f;
+    const Case cases[] = {
+        {false, false, true, 0.0f, true, 2.0f, 0.25f},   {true, false, true, 1.0f, false, 2.0f, 0.25f},
+        {false, true, true, 0.0f, true, heading, 0.25f}, {true, true, true, 1.0f, false, heading, 0.25f},
+        {false, false, false, 0.0f, true, 0.0f, 0.0f},   {true, false, false, 1.0f, false, 0.0f, 0.0f},
+        {false, true, false, 0.0f, true, heading, 0.0f}, {true, true, false, 1.0f, false, heading, 0.0f},
+    };
+    mFrame.mIncremental = true; // listed for the first time now
+    mFrame.mAltOnly = true;
+    mCameraHeading = heading;
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.noFade ? "no-fade " : "") + (c.facesCamera ? "facing " : "") +
+                                 (c.full ? "full" : "simple");
+        mSoldier->mNoFade = c.noFade ? 1 : 0;
+        mSoldier->mFacesCamera = c.facesCamera ? 1 : 0;
+        for (uint32_t y = 0; y < mMap.GetWidth(); ++y)
+            for (uint32_t x = 0; x < mMap.GetWidth(); ++x)
+                if (RTSTile* t = mMap.GetTileAt(x, y)) t->ClearUnits();
+        ZVUnit* unit = nullptr;
+        if (c.full) {
+            ZVComplexUnit* full = FullUnit(mSoldier, 3, 3, 2);
+            full->mLocation.SetOrientationYPR(2.0f, 0.25f, 0.0f);
+            unit = full;
+        } else {
+            unit = Simple(mSoldier, 3, 3, 2);
+        }
+        Build();
+        ASSERT_EQ(UnitIds(), std::vector<uint32_t>{unit->GetID()}) << what;
+        const ZVRenderObject::ZVROUnit& r = ZVGetUnitRecords()[0];
+        EXPECT_FLOAT_EQ(r.mFadeAlpha, c.alpha) << what;
+        EXPECT_EQ(ZVGetFrameRecordVectors().mAllBars.size(), c.altBar ? 1u : 0u) << what;
+        EXPECT_NEAR(r.mTransformation.GetYaw(), c.yaw, 2e-3f) << what;
+        EXPECT_NEAR(r.mTransformation.GetPitch(), c.pitch, 2e-3f) << what;
+        if (c.full) {
+            EXPECT_NEAR(r.mFacing, c.yaw, 2e-3f) << what;
+        }
+    }
+
+    // Remembered on an explored tile, the image of a camera-facing class
+    // turns to the camera; another class's keeps the unit's yaw.
+    Tile(3, 3)->ClearUnits();
+    ZVComplexUnit* seen = FullUnit(mSoldier, 5, 5, 2, false);
+    seen->mLocation.SetOrientationYPR(2.0f, 0.0f, 0.0f);
+    auto* image = new TestImage(seen, mPlayers[1].get());
+    static_cast<ZVTile*>(Tile(5, 5))->AddDoppelganger(image);
+    SetFog(1);
+    for (const bool facing : {true, false}) {
+        mSoldier->mFacesCamera = facing ? 1 : 0;
+        Build();
+        ASSERT_EQ(UnitIds(), std::vector<uint32_t>{seen->GetID()});
+        EXPECT_EQ(ZVGetUnitRecords()[0].mRemembered, 1);
+        EXPECT_NEAR(ZVGetUnitRecords()[0].mTransformation.GetYaw(), facing ? heading : 2.0f, 2e-3f) << facing;
+    }
+    static_cast<ZVTile*>(Tile(5, 5))->RemoveDoppelganger(image);
+    image->ReleaseReference();
+}
+
+// Small ground clutter (family 35) of simple units is left out at quality
+// 75 and up, also as a remembered image, unless its class keeps it at high
+// detail, movie mode is on or the editor is open; full units of the family
+// and other families always stay.
+TEST_F(RenderLists, HighQualityLeavesOutSmallClutterUnlessItsClassKeepsIt)
+{
+    struct Case {
+        uint32_t quality;
+        int32_t family;
+        bool keep, full, movie, editor, listed;
+    };
+    const Case cases[] = {
+        {75, 35, false, false, false, false, false}, {100, 35, false, false, false, false, false},
+        {74, 35, false, false, false, false, true},  {75, 35, true, false, false, false, true},
+        {75, 35, false, false, true, false, true},   {75, 35, false, false, false, true, true},
+        {75, 35, false, true, false, false, true},   {75, 34, false, false, false, false, true},
+    };
+    ZVUnitClass* clutter = MakeClass(45, 0, 1, false);
+    for (const Case& c : cases) {
+        const std::string what = "quality " + std::to_string(c.quality) + " family " + std::to_string(c.family) +
+                                 (c.keep ? " kept" : "") + (c.full ? " full" : "") + (c.movie ? " movie" : "") +
+                                 (c.editor ? " editor" : "");
+        clutter->mUnitType = c.family;
+        clutter->mKeepAtHighDetail = c.keep ? 1 : 0;
+        mFrame.mQuality = c.quality;
+        mFrame.mMovieMode = c.movie;
+        mFrame.mEditor = c.editor;
+        Tile(4, 4)->ClearUnits();
+        ZVUnit* unit = c.full ? static_cast<ZVUnit*>(FullUnit(clutter, 4, 4, 0)) : Simple(clutter, 4, 4, 0);
+        SetFog(2);
+        Build();
+        EXPECT_EQ(UnitIds(), c.listed ? std::vector<uint32_t>{unit->GetID()} : std::vector<uint32_t>{}) << what;
+        if (c.editor) continue; // the editor lists no remembered images
+        // Remembered on an explored tile.
+        Tile(4, 4)->ClearUnits();
+        auto* image = new TestImage(unit, mPlayers[1].get());
+        static_cast<ZVTile*>(Tile(4, 4))->AddDoppelganger(image);
+        SetFog(1);
+        Build();
+        EXPECT_EQ(UnitIds(), c.listed ? std::vector<uint32_t>{unit->GetID()} : std::vector<uint32_t>{})
+            << what << " remembered";
+        static_cast<ZVTile*>(Tile(4, 4))->RemoveDoppelganger(image);
+        image->ReleaseReference();
+    }
 }
 
 TEST_F(RenderLists, UnitsTheLocalPlayerDoesNotSeeAreDimmed)

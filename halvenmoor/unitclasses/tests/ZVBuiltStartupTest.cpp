@@ -183,7 +183,8 @@ std::vector<std::string> GameLines()
         out.push_back("classlook\t" + std::to_string(id) + "\t" + std::to_string(c->mSelectionCircleIndex) + "\t" +
                       std::to_string(c->mElongatedCircle) + "\t" + std::to_string(c->mKeepCircleHeight) + "\t" +
                       std::to_string(c->mSilhouette) + "\t" + std::to_string(c->mSeparatePass) + "\t" +
-                      std::to_string(c->mReflects));
+                      std::to_string(c->mReflects) + "\t" + std::to_string(c->mNoFade) + "\t" +
+                      std::to_string(c->mFacesCamera) + "\t" + std::to_string(c->mKeepAtHighDetail));
     }
     // Percentages as the tables hold them (the views give them x 0.01).
     auto percent = [](float factor) { return std::to_string(int32_t(std::lround(factor * 100.0f))); };

@@ -248,6 +248,31 @@ TEST(UnitClassRecord, TheCircleAndPassValuesAreTheRecords)
     }
 }
 
+// The three display flags are the record's bytes 349 to 351, each on its
+// own: any byte but 0 sets it, and a flag set leaves its neighbours clear.
+TEST(UnitClassRecord, TheFadeCameraAndDetailFlagsAreTheRecords)
+{
+    struct Case {
+        uint8_t noFade, facesCamera, keepAtHighDetail;
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{1, 0, 0}, Case{0, 1, 0}, Case{0, 0, 1}, Case{255, 2, 7}}) {
+        FixtureSources sources;
+        ZVTableRecord record = MakeClassRecord(41, 5, "Banner");
+        record.SetByte(349, c.noFade);
+        record.SetByte(350, c.facesCamera);
+        record.SetByte(351, c.keepAtHighDetail);
+        ZVUnitClass* made = ZVCreateUnitClass(record, sources);
+        ASSERT_NE(made, nullptr);
+        const auto flag = [](uint8_t b) { return uint8_t(b != 0 ? 1 : 0); };
+        EXPECT_EQ(made->mNoFade, flag(c.noFade)) << int(c.noFade);
+        EXPECT_EQ(made->mFacesCamera, flag(c.facesCamera)) << int(c.facesCamera);
+        EXPECT_EQ(made->mKeepAtHighDetail, flag(c.keepAtHighDetail)) << int(c.keepAtHighDetail);
+        EXPECT_EQ(made->mReflects, 0);
+        EXPECT_TRUE(sources.mReports.empty());
+        made->Dereference();
+    }
+}
+
 TEST_F(UnitClassLoader, LinksHoldReferencesAndDanglingLinksGiveNone)
 {
     Load();

@@ -120,10 +120,11 @@ for class_id in sorted(classes):
     out.append(f"class\t{class_id}\t{row.get('internal_name', '')}\t{row.get('hit_points', 0)}\t"
                f"{row.get('line_of_sight', 0.0):.3f}\t{row.get('range', 0.0):.3f}\t"
                f"{row.get('maximum_velocity', 0.0):.3f}\t{row.get('unit_type', 0)}\t{row.get('tile_size', 1)}\t{graphic}")
-    # How the class is drawn: its circle (-1 is the first) and five flags.
+    # How the class is drawn: its circle (-1 is the first) and eight flags.
     out.append(f"classlook\t{class_id}\t{max(row.get('selection_circle', 0), 0)}\t{row.get('elongated_circle', 0)}\t"
                f"{row.get('keep_circle_height', 0)}\t{row.get('silhouette', 0)}\t{row.get('separate_pass', 0)}\t"
-               f"{row.get('reflects', 0)}")
+               f"{row.get('reflects', 0)}\t{row.get('no_fade', 0)}\t{row.get('faces_camera', 0)}\t"
+               f"{row.get('keep_at_high_detail', 0)}")
 
 # Animals: the last row of a class names its kind and the class.
 animals = {}

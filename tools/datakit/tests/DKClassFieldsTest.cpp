@@ -107,6 +107,26 @@ TEST_F(ClassFieldsTest, TheSampleClassesCarryTheirCirclesAndPasses)
     }
 }
 
+// The shots appear at once; no sample class faces the camera or is small
+// clutter kept at high detail.
+TEST_F(ClassFieldsTest, TheSampleShotsAppearAtOnceAndNoClassFacesTheCamera)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    const ZVTableInfo* info = ZVFindTableInfo(2);
+    std::vector<ZVTableRecord> objects;
+    ASSERT_EQ(ZVParseTable(files.at(info->mFile), info->mLayout, objects, error, info->mFile), 0) << error;
+    ASSERT_GT(objects.size(), 31u);
+    for (size_t row = 0; row < objects.size(); ++row) {
+        const ZVTableRecord& r = objects[row];
+        const bool shot = row == 30 || row == 31; // arrow, stone shot
+        EXPECT_EQ(r.GetByte(349), shot ? 1 : 0) << row;
+        EXPECT_EQ(r.GetByte(350), 0) << row;
+        EXPECT_EQ(r.GetByte(351), 0) << row;
+    }
+}
+
 TEST_F(ClassFieldsTest, BadValuesAreRefusedNamingTheFileAndTheRow)
 {
     struct Case {
@@ -135,6 +155,9 @@ TEST_F(ClassFieldsTest, BadValuesAreRefusedNamingTheFileAndTheRow)
         {"silhouette = 2", "silhouette is 0 or 1"},
         {"separate_pass = 255", "separate_pass is 0 or 1"},
         {"reflects = 3", "reflects is 0 or 1"},
+        {"no_fade = 2", "no_fade is 0 or 1"},
+        {"faces_camera = 255", "faces_camera is 0 or 1"},
+        {"keep_at_high_detail = 9", "keep_at_high_detail is 0 or 1"},
     };
     for (const Case& c : cases) {
         TearDown();
