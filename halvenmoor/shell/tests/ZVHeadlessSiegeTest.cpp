@@ -13,6 +13,7 @@
 
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
+#include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -22,6 +23,14 @@ namespace {
 
 constexpr int32_t kHouseClass = 26, kTowerClass = 4, kSpearmanClass = 20, kArcherClass = 21, kHorsemanClass = 22,
                   kCatapultClass = 23, kBarracksClass = 27;
+
+// The unit descriptors the attack timing comes from, for as long as it
+// stands; the simulation's references to them go back with it.
+struct Descriptors {
+    explicit Descriptors(FSPath* path) : mCache(path) {}
+    ~Descriptors() { ZVReleaseSimulationDescriptors(); }
+    RTSUnitManager mCache;
+};
 
 class HeadlessSiege : public HeadlessSampleGameGivingUnitsBack {
 protected:
@@ -65,7 +74,7 @@ TEST_F(HeadlessSiege, AMeleeSoldierReachesABuildingFromEverySide)
         const char* what;
         int32_t dx, dy;
     } sides[] = {{"south-west", -6, 6}, {"east", 7, 0}, {"north", 0, -7}, {"south", 0, 7}, {"north-east", 6, -6}};
-    RTSUnitManager cache(mPath);
+    const Descriptors descriptors(mPath);
     for (const Case& c : cases)
         for (const Side& side : sides) {
             SCOPED_TRACE(std::string(c.what) + " from the " + side.what);
@@ -96,8 +105,7 @@ TEST_F(HeadlessSiege, SoldiersOrderedOnAnEnemyBuildingDestroyIt)
         {"a catapult on a house", kCatapultClass, 1, kHouseClass},
         {"spearmen on a tower", kSpearmanClass, 8, kTowerClass},
     };
-    // The attack timing comes from the unit descriptors.
-    RTSUnitManager cache(mPath);
+    const Descriptors descriptors(mPath);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Begin();
@@ -123,7 +131,7 @@ TEST_F(HeadlessSiege, SoldiersOrderedOnAnEnemyBuildingDestroyIt)
 // enemy out and the player's side in as the winner.
 TEST_F(HeadlessSiege, ASideWhoseLastBuildingFallsToSoldiersLosesTheGame)
 {
-    RTSUnitManager cache(mPath);
+    const Descriptors descriptors(mPath);
     Begin();
     if (HasFatalFailure()) return;
     const std::vector<ZVComplexUnit*> centres = Units(mEnemy, kTownCentreClass);
