@@ -828,8 +828,21 @@ private:
     static constexpr int32_t kCitizenKind = 6;
     static constexpr uint32_t kTrainVillager = 6101, kTrainSpearman = 6102, kTrainArcher = 6103, kBuildHouse = 6110,
                               kBuildBarracks = 6111, kBuildDock = 6112, kBuildTower = 6113, kBetterGathering = 6150,
-                              kSharperSpears = 6151;
+                              kSharperSpears = 6151, kTrainHorseman = 6104, kTrainCatapult = 7101;
+    static constexpr int32_t kCatapultClass = 23, kCatapultEpoch = 6;
+    static constexpr size_t kCatapults = 4; // the catapults a team's town keeps
     static constexpr uint32_t kAdvances[] = {6190, 7190, 8190};
+    // The soldier the barracks trains next. Alone, spearmen and archers by
+    // turns. A team's town, which has towns to take, trains horsemen half
+    // the time: the arrows of towers and town centres hardly hurt them, and
+    // they hit buildings hardest (an archer's arrow hardly scratches a
+    // wall), with spearmen and archers for the enemy's soldiers.
+    uint32_t SoldierToTrain(uint32_t gameSecond, int32_t spareFood, int32_t spareGold) const
+    {
+        if (!mHasTeam) return gameSecond % 2 == 0 ? kTrainSpearman : kTrainArcher;
+        if (gameSecond % 2 == 1 && spareFood >= 60 && spareGold >= 40) return kTrainHorseman;
+        return gameSecond % 4 == 2 ? kTrainArcher : kTrainSpearman;
+    }
     static constexpr int32_t kFood = 2, kWood = 3, kStone = 4, kGold = 5;
 
     // A whole game, decided once a game second: the town centre trains
@@ -841,6 +854,7 @@ private:
     // side of the map and attacks what it sees there.
     void PlayWholeGame(ZVPlayer& me, const std::vector<ZVComplexUnit*>& mobile, uint32_t gameSecond)
     {
+        if (!Allies().empty()) mHasTeam = true;
         std::vector<ZVComplexUnit*> villagers, soldiers, idle;
         for (ZVComplexUnit* unit : mobile) {
             if (unit->GetClass()->mKind != kCitizenKind) {
@@ -868,12 +882,15 @@ private:
         const int32_t food = me.GetResource(kFood), wood = me.GetResource(kWood), stone = me.GetResource(kStone),
                       gold = me.GetResource(kGold);
         const int32_t room = me.GetPopulationLimit(false) - me.mPopulation;
+        const int32_t epoch = me.mTechTree != nullptr ? me.mTechTree->mCurrentEpoch : 0;
+        const size_t catapults = size_t(std::count_if(soldiers.begin(), soldiers.end(), [](const ZVComplexUnit* s) {
+            return s->GetClass()->mId == kCatapultClass;
+        }));
 
         // The town centre: an epoch when it can be paid, villagers otherwise.
         if (centre != nullptr && centre->mProductionQueue.size() < 2) {
             // The advance out of the present epoch (the game may start in
             // any), asked again when a first order did not take.
-            const int32_t epoch = me.mTechTree != nullptr ? me.mTechTree->mCurrentEpoch : 0;
             const int32_t step = epoch - 5;
             const uint32_t advance = step >= 0 && step < int32_t(std::size(kAdvances)) ? kAdvances[step] : 0;
             const int32_t needFood = 400 + 200 * step, needGold = 100 + 100 * step;
@@ -909,10 +926,15 @@ private:
             const int32_t spareGold = mSavingForAdvance ? gold - mAdvanceGold : gold;
             if (gameSecond % 40 == 7 && spare >= 250 && spareGold >= 100)
                 Order({barracks}, new ZVMResearchTechnology(barracks->GetID(), kSharperSpears, 0));
+            // A team's town from the second epoch on also keeps a few
+            // catapults (paid in wood and gold, with the wood of a soldier
+            // left over).
+            else if (mHasTeam && epoch >= kCatapultEpoch && catapults < kCatapults && wood >= 150 + 40 &&
+                     spareGold >= 100 && soldiers.size() < kTeamArmy)
+                Order({barracks}, new ZVMResearchTechnology(barracks->GetID(), kTrainCatapult, 0));
             else if (spare >= 40 && wood >= 40 && soldiers.size() < (mMarching ? kTeamArmy : 18u) &&
                      (villagers.size() + 4 >= kVillagersBeforeSaving || soldiers.size() < 2 || gameSecond >= 900))
-                Order({barracks},
-                      new ZVMResearchTechnology(barracks->GetID(), gameSecond % 2 == 0 ? kTrainSpearman : kTrainArcher, 0));
+                Order({barracks}, new ZVMResearchTechnology(barracks->GetID(), SoldierToTrain(gameSecond, spare, spareGold), 0));
         }
         if (centre != nullptr && gameSecond % 60 == 30 && wood >= 150 &&
             (mSavingForAdvance ? food - mAdvanceFood : food) >= 300)
@@ -940,7 +962,9 @@ private:
             if (room < 4 && wood >= 30) node = kBuildHouse;
             else if (built[kBarracksClass].empty() && rising[kBarracksClass].empty() && wood >= 125) node = kBuildBarracks;
             else if (built[kTowerClass].empty() && rising[kTowerClass].empty() && wood >= 75 && stone >= 75) node = kBuildTower;
-            else if (built[kDockClass].empty() && rising[kDockClass].empty() && wood >= 100 && gameSecond % 3 == 0) node = kBuildDock;
+            else if (!mHasTeam && built[kDockClass].empty() && rising[kDockClass].empty() && wood >= 100 &&
+                     gameSecond % 3 == 0)
+                node = kBuildDock;
             else if (houses < 12 && wood >= 150) node = kBuildHouse;
             if (node != 0) {
                 ZVComplexUnit* builder = builders.back();
@@ -993,9 +1017,14 @@ private:
         // Farms: from minute 25 the town centre replants the free places
         // around it (by then the wild food near the town runs short), and
         // every farm that nobody builds or works gets a villager: an idle
-        // one first, else one that gathers wild food, else one from the
-        // most crowded work.
-        if (centre != nullptr && gameSecond >= kFarmSecond) {
+        // one first, else one that gathers wild food, else (in a team game)
+        // one from the most crowded work. A team's town, whose hunters do
+        // not go over to the enemy's side, farms as soon as its own side has
+        // no wild food left.
+        if (mHasTeam && !mFarming && gameSecond % 10 == 9 && !villagers.empty() &&
+            NearestResource(*villagers.front(), kFood) == nullptr)
+            mFarming = true;
+        if (centre != nullptr && (gameSecond >= kFarmSecond || mFarming)) {
             std::vector<ZVComplexUnit*> farms = built[kFarmClass];
             farms.insert(farms.end(), rising[kFarmClass].begin(), rising[kFarmClass].end());
             if (gameSecond % 20 == 11 && farms.size() < kFarms && wood >= 200)
@@ -1022,6 +1051,11 @@ private:
                         r->GetClass()->mResourceType == kFood && v->mBuilderQueue.empty() && v->mResourceAmount == 0)
                         farmer = v;
                 }
+                if (farmer == nullptr && mHasTeam)
+                    for (ZVComplexUnit* v : villagers)
+                        if (farmer == nullptr && v->mBuilderQueue.empty() && v->mResourceAmount == 0 &&
+                            GatheredType(*v) != kFood && GatheredType(*v) != 0)
+                            farmer = v;
                 if (farmer == nullptr) break;
                 idle.erase(std::remove(idle.begin(), idle.end(), farmer), idle.end());
                 tended.insert(farm);
@@ -1086,8 +1120,11 @@ private:
         // The army: at home until minute eighteen (the town grows in
         // peace), then on the enemy's side.
         // Beaten (its town centre gone, no army left and too few villagers
-        // to start again), the player resigns.
-        if (centre == nullptr && soldiers.empty() && villagers.size() < 5 && !mResigned && gameSecond > 300) {
+        // to start again), the player resigns. In a team game a town
+        // without its centre is beaten once its army is gone: nothing takes
+        // its villagers' loads in and nothing trains new ones.
+        if (centre == nullptr && soldiers.empty() && (villagers.size() < 5 || mHasTeam) && !mResigned &&
+            gameSecond > 300) {
             mResigned = true;
             mSend(new ZVMResign);
             return;
@@ -1571,6 +1608,7 @@ private:
     static constexpr float kCoreRadius = 8.0f, kFightRadius = 12.0f;
     static constexpr size_t kTeamArmy = 30; // the soldiers a team's town keeps at war
     bool mHasTeam = false;  // the player had allies (the game is a team game)
+    bool mFarming = false;  // a team's town farms (its side has no wild food left)
     bool mMarching = false; // the team's army is out for the enemy's towns
     // The army goes towards the enemy in legs of a few tiles along the
     // ground it can walk; the game's own path search takes each leg.
@@ -1816,7 +1854,8 @@ private:
         // the town first: the hunters go as far as the game goes, and
         // across the map once their own half has nothing left.
         for (const bool ownHalf : {true, false}) {
-            if (!ownHalf && type != kFood) break;
+            // (A team's hunters keep to their own side.)
+            if (!ownHalf && (type != kFood || mHasTeam)) break;
             ZVUnit* best = nullptr;
             float bestDistance = type == kFood ? 1e12f : 32.0f * 32.0f;
             // Nature's units: the trees, mines and bushes are simple units,
