@@ -95,6 +95,9 @@ void ZVWorld::Clear()
         gUnitPicker->Reset();
         gUnitPicker->ReleaseCachedPicks();
     }
+    // So does the camera, for the units it follows and looks at.
+    mCameraControl.ReleaseTrackedUnit();
+    mCameraControl.ReleaseLookUnit();
 
     // A game that ends leaves its summary.
     if (!UShutdownInProgress() && mMap != nullptr) ComputeGameSummary();
