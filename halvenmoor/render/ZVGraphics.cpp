@@ -388,7 +388,12 @@ void ZVGraphics::ReleaseWorldRendering()
         ZVFrameRecordVectors& v = ZVGetFrameRecordVectors();
         v.Clear();
         v.mLastSelected = nullptr;
-        if (gUnitPicker != nullptr) gUnitPicker->ClearCandidates();
+        // The picker's candidates and its cached picks hold the units the
+        // last frames drew: they let go before the world frees its units.
+        if (gUnitPicker != nullptr) {
+            gUnitPicker->Reset();
+            gUnitPicker->ReleaseCachedPicks();
+        }
         if (mMeshInterface != nullptr) mMeshInterface->Dereference();
         mMeshInterface = nullptr;
         mWorldRenderingInitialized = false;

@@ -78,14 +78,26 @@ ZVWorld::~ZVWorld()
 
 void ZVWorld::Clear()
 {
-    // Clearing; the game rate goes back to normal. (The unit picker, the
-    // user interface's selection, the minimap and the sounds are reset here
-    // once those services exist; until then their globals are null.)
+    // Clearing; the game rate goes back to normal. (The user interface's
+    // selection and the sounds are reset here once those services exist;
+    // until then their globals are null.)
     mClearing = 1;
     mGameRunning = 0;
     mPausedByPlayer = 0;
     mPausedByUser = 0;
     gGameRateFactor = 1.0f;
+    // The units the last frame drew and the picker's cached picks hold
+    // references: they let go before the units are released (under the
+    // picker's lock, so that no pick is taken again in between), and the
+    // picker takes the current viewport.
+    if (gUnitPicker != nullptr) {
+        SectionScope hold(gUnitPicker->GetLock());
+        gUnitPicker->Reset();
+        gUnitPicker->ReleaseCachedPicks();
+    }
+    // So does the camera, for the units it follows and looks at.
+    mCameraControl.ReleaseTrackedUnit();
+    mCameraControl.ReleaseLookUnit();
 
     // A game that ends leaves its summary.
     if (!UShutdownInProgress() && mMap != nullptr) ComputeGameSummary();

@@ -8,6 +8,7 @@
 
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/tests/GEModelTestSupport.h"
+#include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/ui/UIDisplay.h"
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/render/RTSGraphics.h"
@@ -343,6 +344,40 @@ TEST_F(UnitPickerTest, PickingWhileAnotherThreadResetsAndDropsPicks)
     }
     frames.join();
     SUCCEED() << hits << " picks";
+}
+
+// The world cleared: the picker lets go of its cached picks and of the
+// units the last frame drew, so that every unit can go back to its pool.
+TEST_F(UnitPickerTest, ClearingTheWorldLetsGoOfTheDrawnUnitsAndTheCachedPicks)
+{
+    ZVComplexUnit* drawn = Make(mMobile, 0.0f, 0.0f);
+    ZVComplexUnit* beside = Make(mMobile, 3.0f, 0.0f);
+    const unsigned long before = drawn->GetReferenceCount();
+    mPicker.Reset(mViewport);
+    for (ZVComplexUnit* u : {drawn, beside}) Add(u);
+    ZVUPCPSMouseOver scheme;
+    ZVUnit* picked = mPicker.GetPickedUnit(PixelOf(0.5f, 0.5f, 1.0f), false, false, scheme, true);
+    ASSERT_EQ(picked, drawn);
+    picked->ReleaseReference();
+    ASSERT_EQ(drawn->GetReferenceCount(), before + 3) << "the candidate's and the two cached picks'";
+    ASSERT_EQ(beside->GetReferenceCount(), before + 1);
+
+    ZVUnitPicker* const gamePicker = gUnitPicker;
+    gUnitPicker = &mPicker;
+    gWorld.GetLock()->WriteLock();
+    gWorld.Clear();
+    gWorld.GetLock()->WriteUnlock();
+    gUnitPicker = gamePicker;
+    EXPECT_EQ(drawn->GetReferenceCount(), before);
+    EXPECT_EQ(beside->GetReferenceCount(), before);
+    EXPECT_EQ(mPicker.GetCandidateCount(), 0u);
+    EXPECT_EQ(StatusByte(drawn) & 4, 0) << "no longer a candidate";
+    // The picker still answers for the next game's frames.
+    mPicker.Reset(mViewport);
+    Add(beside);
+    picked = mPicker.GetPickedUnit(PixelOf(3.5f, 0.5f, 1.0f), false, false, scheme, true);
+    EXPECT_EQ(picked, beside);
+    if (picked != nullptr) picked->ReleaseReference();
 }
 
 // ------------------------------------------------------------ a frame

@@ -15,12 +15,15 @@
 #include "halvenmoor/effects/ZVMusicManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/render/ZVFrameView.h"
+#include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "corvane/graphics/tests/GERecordingRasterizer.h"
 #include "halvenmoor/render/RTSUnitTechnique.h"
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
+#include "halvenmoor/render/tests/RenderTestSupport.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "corvane/graphics/GEVector.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/render/ZVUnitRecordRules.h"
@@ -1455,6 +1458,91 @@ TEST_F(RenderLists, TheGatheredHoverPickReachesTheNextFramesListsAndIsGivenBack)
     picker.ReleaseCachedPicks();
     EXPECT_EQ(enemy->GetReferenceCount(), before);
     for (ZVComplexUnit* u : {enemy, own}) u->mModel = nullptr;
+    cube->Dereference();
+}
+
+// Frame after frame the drawn units and the hover pick hold the same
+// references (each frame gives back what the last one took), and the
+// release of the world's rendering gives back the rest: the picker's
+// candidates and its cached picks.
+TEST_F(RenderLists, UnitsDrawnFrameAfterFrameHoldNoMoreAndTheWorldsRenderingReleaseGivesEveryReferenceBack)
+{
+    GEModelManager models{nullptr};
+    GEModel* cube = GEModelTest::MakeCube(models, 1);
+    ZVComplexUnit* enemy = FullUnit(mSoldier, 10, 10, 2);
+    ZVUnit* tree = Simple(mTree, 12, 10, 0);
+    enemy->mModel = cube;
+    enemy->mModelScale = 1.0f;
+    enemy->mPhysicsFrame = 0;
+    const GE3DPoint at = enemy->mLocation.GetPosition();
+    GETransformation camera;
+    camera.MakeLookAtTransform(GE3DPoint(at.GetX(), at.GetY() - 20.0f, 30.0f), at);
+    gFrameViewport.SetViewRectangle(GERectangle(0.0f, 0.0f, 640.0f, 480.0f));
+    gFrameViewport.SetFieldOfView(1.0f);
+    gFrameViewport.SetFrontClippingDistance(1.0f);
+    gFrameViewport.SetCamera(camera);
+    GE2DPoint overEnemy;
+    gFrameViewport.ConvertWorldToPixel(GE3DPoint(at.GetX(), at.GetY(), 0.5f), overEnemy);
+
+    // The game's picker is the one the release lets go of.
+    ZVUnitPicker picker(64);
+    picker.SetIsInactive(false);
+    ZVUnitPicker* const gamePicker = gUnitPicker;
+    gUnitPicker = &picker;
+    uint32_t now = 1000;
+    ZVUnitPicker::sGameFacts = [&](ZVUPGameFacts& facts) {
+        facts.mDisplayWidth = 640.0f;
+        facts.mFrameStartTime = now;
+    };
+    ZVHoverPickFacts hover;
+    hover.mLocalPlayer = 1;
+    hover.mPointer = overEnemy;
+    ZVRenderListServices& services = ZVGetRenderListServices();
+    services.mHooks = &mHooks;
+    services.mGatherFrame = [&](ZVRenderListFrame& frame, ZVRenderListContext& context) {
+        frame = mFrame;
+        frame.mPicker = gUnitPicker;
+        context.mHoveredUnit = ZVPickHoveredUnit(gUnitPicker, hover);
+    };
+    FrameLog log;
+    FrameRasterizer rasterizer(log);
+    auto graphics = std::make_unique<ZVGraphics>(&rasterizer, 0, nullptr);
+    graphics->PostInitializeWorldRendering();
+    graphics->SynchronizeWithGraphicsThread(false);
+
+    const unsigned long enemyBefore = enemy->GetReferenceCount();
+    const unsigned long treeBefore = tree->GetReferenceCount();
+    std::vector<unsigned long> enemyCounts, treeCounts;
+    for (int i = 0; i < 6; ++i) {
+        now += 250; // past the picker's cached pick: every frame picks again
+        gViewUpdatedThisFrame.store(true);
+        gRenderListsBuiltThisFrame.store(false);
+        ZVPrepareUnitFrame();
+        ASSERT_NE(RecordOf(enemy), nullptr);
+        enemyCounts.push_back(enemy->GetReferenceCount());
+        treeCounts.push_back(tree->GetReferenceCount());
+    }
+    EXPECT_EQ(RecordOf(enemy)->mHighlightMode, 2u) << "the hover pick took";
+    // From the second frame on: the candidate's reference and the two
+    // cached picks' on the enemy, the candidate's on the tree; no more.
+    EXPECT_EQ(enemyCounts.front(), enemyBefore + 1);
+    EXPECT_EQ(std::vector<unsigned long>(enemyCounts.begin() + 1, enemyCounts.end()),
+              std::vector<unsigned long>(5, enemyBefore + 3));
+    EXPECT_EQ(treeCounts, std::vector<unsigned long>(6, treeBefore + 1));
+
+    graphics->PostReleaseWorldRendering();
+    graphics->SynchronizeWithGraphicsThread(false);
+    EXPECT_EQ(enemy->GetReferenceCount(), enemyBefore);
+    EXPECT_EQ(tree->GetReferenceCount(), treeBefore);
+    EXPECT_EQ(picker.GetCandidateCount(), 0u);
+
+    graphics->StopThread();
+    graphics.reset();
+    services = ZVRenderListServices();
+    ZVUnitPicker::sGameFacts = nullptr;
+    gUnitPicker = gamePicker;
+    ZVCreateDepthLists(); // the fixture's own, which the release deleted
+    enemy->mModel = nullptr;
     cube->Dereference();
 }
 

@@ -149,16 +149,18 @@ protected:
         gGraphicsThread = mGraphics.get();
         ZVROTerrain::sGameView = [](ZVTerrainView&) {}; // the map's grounds stay unloaded
         gTerrainPrepared.store(false);
-        ZVCreateDepthLists();
-        ZVGetUnitRenderLists().ReleaseRecords();
         ZVInstallUnitDrawing();
+        mGraphics->PostInitializeWorldRendering();
         mGraphics->PostAddRenderObject(&mTerrain);
         mGraphics->PostAddRenderObject(&mLists);
     }
     void TearDown() override
     {
+        // As the game leaves a map: the layers go, then the world's
+        // rendering is released with everything the frames still hold.
         if (mGraphics != nullptr) {
             mGraphics->PostRemoveAllRenderObjects();
+            mGraphics->PostReleaseWorldRendering();
             mGraphics->SynchronizeWithGraphicsThread(false);
             mGraphics->StopThread();
             mGraphics.reset();
@@ -168,18 +170,18 @@ protected:
         ZVROTerrain::sGameView = nullptr;
         ZVRemoveUnitDrawing();
         ZVGetRenderListServices() = ZVRenderListServices();
-        ZVGetUnitRenderLists().ReleaseRecords();
-        ZVPruneTechniqueBuckets(ZVTechniqueBucket::kDropAll);
-        ZVDeleteDepthLists();
-        ZVGetFrameRecordVectors().Clear();
-        gReflectionMask.Release();
         TMFixTimeForTesting(false);
-        gWorld.mCameraControl.mTrackedUnit = nullptr;
+        gWorld.mCameraControl.ReleaseTrackedUnit();
         gWorld.mCameraControl.mZoom = 0.5f;
         for (int32_t y = 0; y < mSize; ++y)
             for (int32_t x = 0; x < mSize; ++x)
                 if (RTSTile* t = mMap->GetTileAt(x, y)) t->ClearUnits();
-        for (ZVUnit* u : mUnits) u->ReleaseReference();
+        // Nothing the frames took is left: each unit holds the test's own
+        // reference alone, and goes back to the pool with it.
+        for (ZVUnit* u : mUnits) {
+            EXPECT_EQ(u->GetReferenceCount(), 1u) << "unit " << (u->GetID() & 0xFFFFFFu);
+            u->ReleaseReference();
+        }
         for (ZVUnitClass* c : mClasses) c->Dereference();
         gWorld.mLocalPlayer = mLocalBefore;
         gWorld.SetPlayer(1, nullptr);
@@ -296,6 +298,7 @@ TEST_F(PlayReflections, ShipsAndTreesByTheWaterAreMirroredAndZoomedFarOutOnlyWhe
 TEST_F(PlayReflections, ATrackedUnitWalkingIntoTheFogEasesToHalfBrightnessUnlessAFrameIsDisturbed)
 {
     ZVUnit* scout = Place(mSoldier, 2, 2);
+    scout->Reference(); // the camera's hold
     gWorld.mCameraControl.mTrackedUnit = scout; // drawn wherever it goes
     Frame(1000);
     Frame(1016);

@@ -377,8 +377,14 @@ TEST_F(WorldTest, ClearLeavesNoUnitManagerOrMap)
     gPendingDeletion = 1;
     mWorld.mLeaveGameFlag = 0;
     mWorld.GetGhosts().Create(1, &Player(1), 0.0f, false); // a preview holds its player
+    // The camera follows one unit and looks at another, holding each.
+    for (RTSUnit* held : {Order()[3], Order()[4]}) held->Reference();
+    mWorld.mCameraControl.mTrackedUnit = Order()[3];
+    mWorld.mCameraControl.mLookUnit = Order()[4];
 
     mWorld.Clear();
+    EXPECT_EQ(mWorld.mCameraControl.mTrackedUnit, nullptr);
+    EXPECT_EQ(mWorld.mCameraControl.mLookUnit, nullptr);
     EXPECT_EQ(mWorld.GetGhosts().GetCount(), 0u);
     EXPECT_EQ(TestUnit::sAlive, mAlive);
     EXPECT_EQ(mWorld.GetFirstUnit(), nullptr);
