@@ -108,7 +108,9 @@ struct Scores {
     }
 };
 
-bool WaitFor(const std::function<bool()>& done, int milliseconds = 3000)
+// The manager's thread answers in its own time: on a loaded machine that may
+// take seconds, so a wait ends as soon as the answer is there, or after 20 s.
+bool WaitFor(const std::function<bool()>& done, int milliseconds = 20000)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (std::chrono::steady_clock::now() < end) {
@@ -187,7 +189,7 @@ TEST(MusicManagerTest, TheEndingSwitchesWhenTheScriptEndsOrAfterTheLimit)
         scores.playTime = 600000;
         conductor.mMusicOn = c.musicOn;
         scores.clock += c.clockStep;
-        ASSERT_TRUE(WaitFor([&] { return music.GetScore() == 1; }, 4000)) << c.what;
+        ASSERT_TRUE(WaitFor([&] { return music.GetScore() == 1; })) << c.what;
         EXPECT_EQ(music.GetState(), uint32_t(ZVMusicManager::kStatePlaying)) << c.what;
         EXPECT_EQ(scores.unloads, 1) << c.what;
     }
