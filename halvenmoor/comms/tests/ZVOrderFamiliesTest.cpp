@@ -1861,6 +1861,7 @@ protected:
         ZVSetTechTreeTemplate(&mTemplate);
         mFarmClass = ZVCreateUnitClass(MakeClassRecord(kFarmClass, 2, "plot"), mSources);
         mFarmClass->mTileSize = 1;
+        mFarmClass->mTerrainPassable[0] = 1; // a plot on land
         mFarmClass->mTechNodeId = kFarmNode;
         mFarmClass->mClassFlags.Set(53);
         gUnitClassTable[kFarmClass] = mFarmClass;
