@@ -1910,6 +1910,12 @@ TEST_F(Replanting, NewFarmsFillTheFreePlacesAroundTheBuilding)
         u->mConstructionComplete = 1;
         u->GetTile()->AddUnit(u);
     }
+    // The owner has seen the ground around its building.
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            w.world.GetMap()
+                ->GetTileAt(uint32_t(kOTile + dx), uint32_t(kOTile + dy))
+                ->SetVisibilityCount(1, w.world.GetPlayer(1));
     w.Select({granary}, 1);
     ZVMReplantFarms one(granary->GetID());
     ASSERT_TRUE(w.Send(one, 1));
