@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -252,39 +251,4 @@ void ZVUUClearFootprint(ZVComplexUnit* unit, const ZVUnitClass& unitClass, const
         if (c->mKind == 3 && other->mPosition.GetZ() > 0.0f) continue; // an aircraft in the air
         if (gMoveAway != nullptr) gMoveAway(*other, player, unitClass, tileX, tileY, strict);
     }
-}
-
-bool ZVUUIsBuildingSiteFree(const RTSMap* map, const ZVUnitClass& c, int32_t tx, int32_t ty)
-{
-    constexpr int32_t kWidestFootprint = ZVFootprintIndex::kWidestFootprint;
-    if (map == nullptr || tx < 0 || ty < 0) return false;
-    const int32_t side = std::max(c.mTileSize, 1);
-    for (int32_t y = ty; y < ty + side; ++y)
-        for (int32_t x = tx; x < tx + side; ++x) {
-            const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-            if (tile == nullptr) return false;
-            if (!MayStandOn(c, *tile)) return false;
-            for (const RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
-                const auto* unit = static_cast<const ZVUnit*>(node->mUnit);
-                if (unit == nullptr || unit->mHitPoints <= 0) continue;
-                const ZVComplexUnit* full = unit->GetComplexUnit();
-                if (full != nullptr && full->GetMaxVelocity() > 0.0f) continue;
-                return false;
-            }
-        }
-    for (int32_t y = std::max(ty - kWidestFootprint + 1, 0); y < ty + side; ++y)
-        for (int32_t x = std::max(tx - kWidestFootprint + 1, 0); x < tx + side; ++x) {
-            if (x >= tx && y >= ty) continue; // on the footprint: looked at above
-            const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-            if (tile == nullptr) continue;
-            for (const RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
-                const auto* unit = static_cast<const ZVUnit*>(node->mUnit);
-                if (unit == nullptr || unit->mHitPoints <= 0 || unit->GetClass() == nullptr) continue;
-                const ZVComplexUnit* full = unit->GetComplexUnit();
-                if (full != nullptr && full->GetMaxVelocity() > 0.0f) continue;
-                const int32_t other = std::clamp(unit->GetClass()->mTileSize, 1, kWidestFootprint);
-                if (x + other > tx && y + other > ty) return false;
-            }
-        }
-    return true;
 }
