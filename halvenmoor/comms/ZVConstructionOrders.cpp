@@ -140,7 +140,9 @@ void BuildUnit(ZVMessage& message, ZVMessageCall& call)
 
     int32_t missing = 0;
     const bool canBuild = player.CanUseTechNode(nodeId, firstClass, 1, true, 3, false, true, nullptr, nullptr);
-    if (canBuild && buildingClass != nullptr && ZVUUIsBuildingSiteFree(call.mWorld.GetMap(), *buildingClass, tx, ty)) {
+    // Every tile of the footprint passes the per-tile building test for the
+    // player: explored, of the class's terrain, flat and free.
+    if (canBuild && buildingClass != nullptr && ZVUUIsBuildingPlaceable(*buildingClass, &player, tx, ty)) {
         ZVComplexUnit* building = ZVUUCreateUnit(&player, classId, tx, ty, true, order.mYaw);
         if (building == nullptr) return;
         player.PayForTechnology(node, 0, 1.0f);

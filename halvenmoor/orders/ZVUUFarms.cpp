@@ -60,7 +60,8 @@ int ZVUUReplantFarmsAround(ZVComplexUnit& building, ZVPlayer& player, std::vecto
         for (int32_t dx = -1; dx <= 1; ++dx) {
             if (dx == 0 && dy == 0) continue;
             const int32_t tx = building.GetTileX() + dx * side, ty = building.GetTileY() + dy * side;
-            if (!ZVUUIsBuildingSiteFree(ZVGetUnitServices().mMap, *farmClass, tx, ty)) continue;
+            const int32_t plot = std::max(farmClass->mTileSize, 1);
+            if (!ZVUUIsRectPlaceable(&player, farmId, tx, ty, plot, plot, false, 0, true)) continue;
             if (node == nullptr ||
                 !player.CanUseTechNode(farmClass->mTechNodeId, own->mId, 1, true, 3, false, true, nullptr, nullptr))
                 return count;

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -65,10 +64,16 @@ bool IsFlat(int32_t x, int32_t y, float tolerance)
     return Map()->IsFlatOrOneStep(static_cast<unsigned long>(x), static_cast<unsigned long>(y), tolerance);
 }
 
-bool Blocked(const RTSPlayer* player, int32_t classId, const RTSTile& tile, int32_t option)
+// A unit on the tile blocks the class, or a wider one whose footprint
+// covers the tile from a corner elsewhere (the tile does not list it).
+bool Blocked(const RTSPlayer* player, int32_t classId, const RTSTile& tile, int32_t x, int32_t y, int32_t option)
 {
     std::vector<ZVComplexUnit*> blocking;
-    return ZVUUCollectBlockingUnitsOnTile(player, classId, tile, option != 0, blocking, false);
+    if (ZVUUCollectBlockingUnitsOnTile(player, classId, tile, option != 0, blocking, false)) return true;
+    for (const ZVFootprintIndex::Entry& e : Map()->GetFootprintIndex().At(x, y))
+        if (e.mUnit != nullptr && ZVUUGetPlacementBlockVerdict(*e.mUnit, player, classId, option != 0, false) == 2)
+            return true;
+    return false;
 }
 
 // The builder reaches the tile: its continent and its second path-area
@@ -111,7 +116,7 @@ bool ZVUUCheckTilePlacement(const RTSPlayer* player, const ZVComplexUnit* builde
         return false;
     if (!NeighboursExist(x, y) || !MayStandOn(*c, *tile)) return false;
     if (!IsFlat(x, y, slopeTolerance)) return false;
-    if (Blocked(player, classId, *tile, occupancyOption)) return false;
+    if (Blocked(player, classId, *tile, x, y, occupancyOption)) return false;
     if (const auto* own = dynamic_cast<const ZVPlayer*>(player); own != nullptr && own->IsInNoBuildZone(nullptr, x, y))
         return false;
     if (occupied != nullptr) {
@@ -145,7 +150,7 @@ bool ZVUUCheckTilePlacementFree(const RTSPlayer* player, int32_t classId, const 
         const ZVUnitClass* c = ZVGetUnitClass(classId);
         RTSTile* tile = TileAt(x, y);
         if (c == nullptr || tile == nullptr || !MayStandOn(*c, *tile) || !IsFlat(x, y, 0.0f)) return false;
-        if (classId != kIgnoresOccupantsClass && Blocked(player, classId, *tile, 0)) return false;
+        if (classId != kIgnoresOccupantsClass && Blocked(player, classId, *tile, x, y, 0)) return false;
     }
     return NeighboursExist(x, y);
 }
@@ -246,40 +251,4 @@ void ZVUUClearFootprint(ZVComplexUnit* unit, const ZVUnitClass& unitClass, const
         if (c->mKind == 3 && other->mPosition.GetZ() > 0.0f) continue; // an aircraft in the air
         if (gMoveAway != nullptr) gMoveAway(*other, player, unitClass, tileX, tileY, strict);
     }
-}
-
-bool ZVUUIsBuildingSiteFree(const RTSMap* map, const ZVUnitClass& c, int32_t tx, int32_t ty)
-{
-    constexpr int32_t kWidestFootprint = ZVFootprintIndex::kWidestFootprint;
-    if (map == nullptr || tx < 0 || ty < 0) return false;
-    const int32_t side = std::max(c.mTileSize, 1);
-    for (int32_t y = ty; y < ty + side; ++y)
-        for (int32_t x = tx; x < tx + side; ++x) {
-            const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-            if (tile == nullptr) return false;
-            const int32_t terrain = tile->GetTerrainKind();
-            if (terrain == 1 || terrain == 9 || terrain == 10) return false;
-            for (const RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
-                const auto* unit = static_cast<const ZVUnit*>(node->mUnit);
-                if (unit == nullptr || unit->mHitPoints <= 0) continue;
-                const ZVComplexUnit* full = unit->GetComplexUnit();
-                if (full != nullptr && full->GetMaxVelocity() > 0.0f) continue;
-                return false;
-            }
-        }
-    for (int32_t y = std::max(ty - kWidestFootprint + 1, 0); y < ty + side; ++y)
-        for (int32_t x = std::max(tx - kWidestFootprint + 1, 0); x < tx + side; ++x) {
-            if (x >= tx && y >= ty) continue; // on the footprint: looked at above
-            const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-            if (tile == nullptr) continue;
-            for (const RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
-                const auto* unit = static_cast<const ZVUnit*>(node->mUnit);
-                if (unit == nullptr || unit->mHitPoints <= 0 || unit->GetClass() == nullptr) continue;
-                const ZVComplexUnit* full = unit->GetComplexUnit();
-                if (full != nullptr && full->GetMaxVelocity() > 0.0f) continue;
-                const int32_t other = std::clamp(unit->GetClass()->mTileSize, 1, kWidestFootprint);
-                if (x + other > tx && y + other > ty) return false;
-            }
-        }
-    return true;
 }

@@ -7,7 +7,6 @@
 
 #include "corvane/graphics/GE3DPoint.h"
 
-class RTSMap;
 class RTSPlayer;
 class ZVComplexUnit;
 class ZVUnitClass;
@@ -74,10 +73,3 @@ void ZVUUSetMoveAwayHandler(ZVMoveAwayHandler handler);
 // the units of category 17; an aircraft in the air stays.
 void ZVUUClearFootprint(ZVComplexUnit* unit, const ZVUnitClass& unitClass, const RTSPlayer* player, int32_t x,
                         int32_t y, bool strict);
-
-// Whether a building of the class may stand with its corner at the tile:
-// every footprint tile on the map, on land, and free of standing units
-// (units that can walk away do not count), and no other building's
-// footprint reaching into it (a building, a mine, is listed on its corner
-// tile only, so one whose corner lies before the site is looked for there).
-bool ZVUUIsBuildingSiteFree(const RTSMap* map, const ZVUnitClass& c, int32_t tx, int32_t ty);

@@ -278,8 +278,18 @@ void ZVUUPlaceWall(const GE3DPoint& first, const GE3DPoint& second, ZVUnitClass&
         if (!onMap(x, y)) return false;
         return s.mCanPlaceOnTile == nullptr || s.mCanPlaceOnTile(player, wallClass, x, y, placementFlags);
     };
+    // A living wall piece of the player's, of this class and no gate, that
+    // a new piece merges into rather than replaces.
+    const auto ownPiece = [&](int32_t x, int32_t y) -> ZVComplexUnit* {
+        ZVComplexUnit* existing = ZVUUFindPlayerUnitOfClassOnTile(ZVTilePoint(x, y), player, wallClass.mId);
+        const ZVUnitClass* c = existing != nullptr ? existing->GetClass() : nullptr;
+        if (c == nullptr || existing->mHitPoints < 1 || !c->mClassFlags.Test(kWallPieceFlag) || c->mKind == kGateKind)
+            return nullptr;
+        return existing;
+    };
+    // The line joins up with the player's own wall where it crosses one.
     ZVWallTerrain terrain = ZVUUGetMapWallTerrain();
-    terrain.mCanPlace = canPlace;
+    terrain.mCanPlace = [&](int32_t x, int32_t y) { return canPlace(x, y) || (onMap(x, y) && ownPiece(x, y)); };
     std::vector<ZVWallPiece> pieces;
     ZVUUComputeWallPieces(first, second, terrain, wallClass.mClassFlags.Test(kWallPieceFlag), true, pieces);
     for (const ZVWallPiece& piece : pieces) {
@@ -306,10 +316,8 @@ void ZVUUPlaceWall(const GE3DPoint& first, const GE3DPoint& second, ZVUnitClass&
             continue;
         }
         if (!onMap(x, y)) continue;
-        ZVComplexUnit* existing = ZVUUFindPlayerUnitOfClassOnTile(ZVTilePoint(x, y), player, wallClass.mId);
-        const ZVUnitClass* c = existing != nullptr ? existing->GetClass() : nullptr;
-        if (c == nullptr || existing->mHitPoints < 1 || !c->mClassFlags.Test(kWallPieceFlag) || c->mKind == kGateKind)
-            continue;
+        ZVComplexUnit* existing = ownPiece(x, y);
+        if (existing == nullptr) continue;
         existing->SetAnimation(0, -1, 0, true);
         existing->mWordBG |= piece.mJoins;
         where.SetPosition(piece.mX, piece.mY, piece.mZ);

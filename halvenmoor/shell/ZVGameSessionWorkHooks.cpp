@@ -71,13 +71,15 @@ bool PayForWallPiece(RTSPlayer* owner, const ZVUnitClass& wallClass)
     return true;
 }
 
-// The site test of the building orders (the same a building placed by a
-// villager passes): land that is no water or cliff, and nothing standing
-// there that cannot make room. Units that can move always make room, so the
-// placement flags ask nothing more of it.
-bool CanPlaceWallOnTile(RTSPlayer*, const ZVUnitClass& wallClass, int32_t x, int32_t y, uint32_t)
+// The per-tile building test, strict: the player must have explored the
+// tile (outside free placement), the wall class may stand on its terrain,
+// the ground is flat enough and no unit blocks it; the placement flags ask
+// for the player checks to be skipped (bit 0).
+bool CanPlaceWallOnTile(RTSPlayer* player, const ZVUnitClass& wallClass, int32_t x, int32_t y,
+                        uint32_t placementFlags)
 {
-    return ZVUUIsBuildingSiteFree(gWorkWorld != nullptr ? gWorkWorld->GetGameMap() : nullptr, wallClass, x, y);
+    return ZVUUIsTilePlaceable(player, wallClass.mId, x, y, (placementFlags & 1u) != 0, 0,
+                               ZVUUFreePlacementMode() != 1);
 }
 
 // A new wall site: the owner that sees its tile only through the site

@@ -46,6 +46,12 @@ struct Fault {
 
 [[noreturn]] void Fail(const std::string& text) { throw Fault{text}; }
 
+// The unit-class bytes that say on which kinds of tile a class may stand
+// (land, deep water, road, kind 4, cliff, shallow water, kind 14), and the
+// technology value of a class no technology makes.
+constexpr uint32_t kTerrainFlags[] = {744u, 745u, 746u, 750u, 755u, 756u, 952u};
+constexpr int32_t kNoTechNode = 100000;
+
 std::string Where(const std::string& file, const toml::node& node)
 {
     return file + ":" + std::to_string(node.source().begin.line);
@@ -381,6 +387,16 @@ private:
             if (r.GetInt(340) < -1 || r.GetInt(340) > 5) Fail(where + ": selection_circle is -1 to 5");
             for (uint32_t flag : {344u, 345u, 346u, 347u, 348u, 349u, 350u, 351u, 604u, 605u, 606u, 660u, 688u})
                 if (r.GetByte(flag) > 1) Fail(where + ": " + FieldName(*source.schema, flag) + " is 0 or 1");
+            // The terrain a class may stand on: a technology's building that
+            // stands on none could never be placed.
+            bool standsSomewhere = false;
+            for (uint32_t terrain : kTerrainFlags) {
+                if (r.GetByte(terrain) > 1) Fail(where + ": " + FieldName(*source.schema, terrain) + " is 0 or 1");
+                standsSomewhere = standsSomewhere || r.GetByte(terrain) != 0;
+            }
+            if (!standsSomewhere && r.GetInt(900) != kNoTechNode && r.GetByte(232) != 0)
+                Fail(where + ": a class that a technology makes names the terrain it stands on (terrain_land, "
+                             "terrain_shallow, terrain_1, ...)");
             if (!(r.GetFloat(652) >= 0.0f && r.GetFloat(652) <= 10.0f))
                 Fail(where + ": garrison_attack_factor is 0.0 to 10.0");
             if (!(r.GetFloat(656) >= 1.0f && r.GetFloat(656) <= 10.0f))

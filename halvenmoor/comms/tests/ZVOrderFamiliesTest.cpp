@@ -1861,6 +1861,7 @@ protected:
         ZVSetTechTreeTemplate(&mTemplate);
         mFarmClass = ZVCreateUnitClass(MakeClassRecord(kFarmClass, 2, "plot"), mSources);
         mFarmClass->mTileSize = 1;
+        mFarmClass->mTerrainPassable[0] = 1; // a plot on land
         mFarmClass->mTechNodeId = kFarmNode;
         mFarmClass->mClassFlags.Set(53);
         gUnitClassTable[kFarmClass] = mFarmClass;
@@ -1909,6 +1910,12 @@ TEST_F(Replanting, NewFarmsFillTheFreePlacesAroundTheBuilding)
         u->mConstructionComplete = 1;
         u->GetTile()->AddUnit(u);
     }
+    // The owner has seen the ground around its building.
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            w.world.GetMap()
+                ->GetTileAt(uint32_t(kOTile + dx), uint32_t(kOTile + dy))
+                ->SetVisibilityCount(1, w.world.GetPlayer(1));
     w.Select({granary}, 1);
     ZVMReplantFarms one(granary->GetID());
     ASSERT_TRUE(w.Send(one, 1));

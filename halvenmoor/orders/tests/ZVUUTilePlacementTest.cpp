@@ -215,3 +215,23 @@ TEST_F(TilePlacement, RectanglesPassTileByTile)
             << c.what;
     }
 }
+
+// A building wider than a tile is listed on its corner tile only, yet every
+// tile of its square refuses another building, and the tile beside it does
+// not.
+TEST_F(TilePlacement, EveryTileOfAWiderBuildingsSquareIsTaken)
+{
+    Make(mHouse, 0.0f, 0.0f, 0);
+    struct Case {
+        int32_t dx, dy;
+        bool placeable;
+    };
+    const Case cases[] = {{0, 0, false}, {1, 0, false}, {0, 1, false}, {1, 1, false},
+                          {2, 0, true},  {0, 2, true},  {-1, -1, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(ZVUUIsTilePlaceable(Player(0), 61, kX + c.dx, kY + c.dy, true, 0, false), c.placeable)
+            << c.dx << ", " << c.dy;
+        EXPECT_EQ(ZVUUIsTilePlaceable(Player(1), 62, kX + c.dx, kY + c.dy, true, 0, false), c.placeable)
+            << "another player's unit, " << c.dx << ", " << c.dy;
+    }
+}

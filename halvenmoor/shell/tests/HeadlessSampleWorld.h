@@ -37,6 +37,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVSight.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 class HeadlessSampleWorld {
@@ -73,6 +74,9 @@ public:
         ZVUGBuildRepair::Register();
         ZVUGGather::Register();
         ZVLoadUnitClasses();
+        // The program's start lays out the sight circles once: the players
+        // see from their units, as in a game.
+        ZVSightBuildRings();
         ZVGetSimulationClock() = ZVSimulationClock();
         mSession = std::make_unique<ZVGameSession>(gWorld, mSequence);
         return problems;

@@ -69,6 +69,7 @@
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVSight.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
@@ -256,6 +257,20 @@ protected:
         Stop();
     }
     using HeadlessSampleWorld::Units;
+
+    // The player has looked over the square of the side from (x, y), as a
+    // player has seen the ground it builds on.
+    void Explore(int32_t x, int32_t y, int32_t side) const
+    {
+        RTSMap* map = gWorld.GetMap();
+        for (int32_t ty = y; ty < y + side; ++ty)
+            for (int32_t tx = x; tx < x + side; ++tx) {
+                RTSTile* tile = map != nullptr && tx >= 0 && ty >= 0 ? map->GetTileAt(uint32_t(tx), uint32_t(ty))
+                                                                   : nullptr;
+                if (tile != nullptr && tile->GetVisibilityCount(RTSPlayerSlot(mPlayer)) == 0)
+                    tile->SetVisibilityCount(1, mPlayer);
+            }
+    }
 
     // One human player with `centres` finished town centres and a computer
 // opponent with one, started from
@@ -1003,6 +1018,7 @@ TEST_F(HeadlessEconomy, SightCountsComeBackFromASavedGame)
         ZVComplexUnit* builder = Place(mPlayer, kVillagerClass, x0, y0);
         ASSERT_NE(builder, nullptr);
         RunUntil([] { return false; }, 2);
+        Explore(x0 - 6, y0, 2);
         Send({Select({builder->GetID()}), new ZVMBuildUnit(float(x0 - 6), float(y0), kBuildHouse, 0, 0.0f)});
         ASSERT_EQ(Units(kHouseClass).size(), 1u);
         ZVComplexUnit* house = Units(kHouseClass).at(0);
@@ -1087,6 +1103,7 @@ TEST_F(HeadlessEconomy, VillagersSavedOnTheirWayToBuildGoOnAsTheUnbrokenRun)
     ASSERT_TRUE(a != nullptr && b != nullptr);
     const uint32_t ids[2] = {a->GetID(), b->GetID()};
     RunUntil([] { return false; }, 2);
+    Explore(x0 - 8, y0, 2);
     Send({Select({ids[0], ids[1]}), new ZVMBuildUnit(float(x0 - 8), float(y0), kBuildHouse, 0, 0.0f)});
     RunUntil([] { return false; }, 20);
     const int32_t walking = a->GetStateCode();
@@ -1135,6 +1152,7 @@ TEST_F(HeadlessEconomy, VillagersOrderedToBuildFinishTheirBuildings)
         ASSERT_TRUE(a != nullptr && b != nullptr);
         RunUntil([] { return false; }, 2);
         const float hx = float(x0 - 6), hy = float(y0);
+        Explore(x0 - 6, y0, 8);
         Send({Select({a->GetID(), b->GetID()}), new ZVMBuildUnit(hx, hy, kBuildHouse, 0, 0.0f),
               new ZVMBuildUnit(hx, hy + 5.0f, kBuildBarracks, 1, 0.0f)});
         ASSERT_EQ(Units(kHouseClass).size(), 1u);
@@ -1187,6 +1205,7 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToBuildABarracksNearByFinishesIt)
         ASSERT_NE(v, nullptr);
         v->SetPosition2D(vx, vy, true);
         RunUntil([] { return false; }, 2);
+        Explore(sx, sy, 3);
         Send({Select({v->GetID()}), new ZVMBuildUnit(float(sx), float(sy), c.node, 0, 0.0f)});
         ASSERT_EQ(Units(c.buildingClass).size(), 1u);
         ZVComplexUnit* site = Units(c.buildingClass).at(0);
@@ -1235,6 +1254,7 @@ TEST_F(HeadlessEconomy, ABuildingIsNotPlacedIntoAnotherBuildingsFootprint)
         ZVComplexUnit* v = Place(mPlayer, kVillagerClass, bx - 5, by + 6);
         ASSERT_NE(v, nullptr);
         RunUntil([] { return false; }, 2);
+        Explore(bx - 4, by - 4, 11);
         Send({Select({v->GetID()}), new ZVMBuildUnit(float(bx + c.dx), float(by + c.dy), kBuildHouse, 0, 0.0f)});
         EXPECT_EQ(Units(kHouseClass).size(), c.placed ? 1u : 0u);
         EXPECT_EQ(mPlayer->GetResource(kWood), c.placed ? 500 - 30 : 500);
@@ -1352,6 +1372,7 @@ TEST_F(HeadlessEconomy, ASelectedTownCentreTrainsFromTheMessage)
 // 13: short of wood) to the player.
 TEST_F(HeadlessEconomy, RefusedConstructionAndGatheringOrdersChangeNothing)
 {
+    enum class Ground { Seen, Unseen, Water };
     struct Case {
         const char* name;
         int32_t wood;
@@ -1361,14 +1382,17 @@ TEST_F(HeadlessEconomy, RefusedConstructionAndGatheringOrdersChangeNothing)
         bool gather;
         bool wallOfAnother;
         int32_t eventKind;    // 0: no event
+        Ground ground;        // what the place's far tile is
     };
     const Case cases[] = {
-        {"too little wood for a house", 10, -6, 0, kBuildHouse, false, false, false, 13},
-        {"a house on the town centre", 500, 2, 2, kBuildHouse, false, false, false, 0},
-        {"a house off the map", 500, -500, 0, kBuildHouse, false, false, false, 0},
-        {"a node that is no building", 500, -6, 0, 999999, false, false, false, 0},
-        {"a tree that holds nothing", 500, 0, 0, 0, true, true, false, 0},
-        {"a wall named for another player", 500, -6, 0, kBuildWall, false, false, true, 0},
+        {"too little wood for a house", 10, -6, 0, kBuildHouse, false, false, false, 13, Ground::Seen},
+        {"a house on the town centre", 500, 2, 2, kBuildHouse, false, false, false, 0, Ground::Seen},
+        {"a house off the map", 500, -500, 0, kBuildHouse, false, false, false, 0, Ground::Seen},
+        {"a node that is no building", 500, -6, 0, 999999, false, false, false, 0, Ground::Seen},
+        {"a tree that holds nothing", 500, 0, 0, 0, true, true, false, 0, Ground::Seen},
+        {"a wall named for another player", 500, -6, 0, kBuildWall, false, false, true, 0, Ground::Seen},
+        {"a house reaching onto ground never seen", 500, -6, 0, kBuildHouse, false, false, false, 0, Ground::Unseen},
+        {"a house reaching into the water", 500, -6, 0, kBuildHouse, false, false, false, 0, Ground::Water},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1384,6 +1408,14 @@ TEST_F(HeadlessEconomy, RefusedConstructionAndGatheringOrdersChangeNothing)
         const size_t events = mPlayer->mEvents.mEvents.size();
         const size_t units = UnitsInWorldList(kHouseClass) + UnitsInWorldList(kWallClass);
         const float x = float(x0) + c.dx, y = float(y0) + c.dy;
+        if (c.ground != Ground::Seen) {
+            // The far tile of the house's square.
+            const int32_t fx = int32_t(x) + 1, fy = int32_t(y) + 1;
+            RTSTile* far = gWorld.GetMap()->GetTileAt(uint32_t(fx), uint32_t(fy));
+            ASSERT_NE(far, nullptr);
+            if (c.ground == Ground::Unseen) far->SetVisibilityCount(0, mPlayer);
+            else far->SetTerrainKind(krtsKindDeepWater, fx, fy, gWorld.GetMap());
+        }
         ZVMessage* order = nullptr;
         if (c.gather) order = new ZVMGatherResource(tree->GetID(), 0);
         else if (c.wallOfAnother) order = new ZVMBuildWall(x, y, x, y + 4.0f, uint32_t(c.node), 2);
@@ -2285,6 +2317,7 @@ protected:
         RunUntil([&] { return Units(kVillagerClass).size() >= 4; }, 400);
         ASSERT_EQ(Units(kVillagerClass).size(), 4u) << "one villager trained";
         if (withSite) {
+            Explore(x0 - 7, y0, 3);
             Send({Select({a->GetID(), b->GetID()}), new ZVMBuildUnit(float(x0 - 7), float(y0), kBuildBarracks, 0, 0.0f)});
             ASSERT_EQ(Units(kBarracksClass).size(), 1u);
             ZVComplexUnit* site = Units(kBarracksClass).at(0);

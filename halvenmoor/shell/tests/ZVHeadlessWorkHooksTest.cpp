@@ -19,6 +19,9 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVSight.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -30,7 +33,13 @@ constexpr int32_t kSharedDeliveryPower = 97;
 
 class HeadlessWorkHooks : public HeadlessSampleGameGivingUnitsBack {
 protected:
-    void Begin() { BeginTwoTowns(7, {{40.0f, 44.0f}, {60.0f, 60.0f}}); }
+    // The program's start lays out the sight circles: the player's units see
+    // the ground a wall must stand on.
+    void Begin()
+    {
+        ZVSightBuildRings();
+        BeginTwoTowns(7, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+    }
 
     int32_t Wealth() const
     {
@@ -102,6 +111,54 @@ TEST_F(HeadlessWorkHooks, AWallIsPaidOnlyForThePiecesThatStand)
         if (c.acrossTheCentre) {
             EXPECT_LT(pieces.size(), size_t(cx + 6 - x + 1)) << "the centre's tiles take no piece";
         }
+        End();
+    }
+}
+
+// A piece stands only where the per-tile building test lets the wall
+// class stand: on land the player has explored, clear of other buildings'
+// footprints (the town centre's inner tiles too), not in the water nor on
+// a cliff.
+TEST_F(HeadlessWorkHooks, AWallPieceStandsOnlyWhereTheTileTestLetsIt)
+{
+    enum class Spot { Ground, DeepWater, ShallowWater, Cliff, Unexplored, InsideTheCentre };
+    struct Case {
+        const char* what;
+        Spot spot;
+        bool laid;
+    } cases[] = {
+        {"open ground", Spot::Ground, true},
+        {"deep water", Spot::DeepWater, false},
+        {"shallow water", Spot::ShallowWater, false},
+        {"a cliff", Spot::Cliff, false},
+        {"ground the player never saw", Spot::Unexplored, false},
+        {"the far corner of the town centre", Spot::InsideTheCentre, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        ZVUnitClass* wallClass = ZVGetUnitClass(kWallClass);
+        ASSERT_NE(wallClass, nullptr);
+        const ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).at(0);
+        const int32_t cx = centre->GetTileX(), cy = centre->GetTileY();
+        int32_t x = cx - 5, y = cy - 6;
+        if (c.spot == Spot::InsideTheCentre) x = cx + 3, y = cy + 3;
+        // A villager beside the spot sees it.
+        ASSERT_NE(Place(mPlayer, kVillagerClass, x + 1, y), nullptr);
+        RunUntil([] { return false; }, 2);
+        ZVMap* map = gWorld.GetGameMap();
+        ASSERT_NE(map, nullptr);
+        RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
+        ASSERT_NE(tile, nullptr);
+        ASSERT_GE(tile->GetVisibilityCount(RTSPlayerSlot(mPlayer)), 1) << "the player has seen the spot";
+        if (c.spot == Spot::DeepWater) tile->SetTerrainKind(krtsKindDeepWater, x, y, map);
+        if (c.spot == Spot::ShallowWater) tile->SetTerrainKind(krtsKindShallowWater, x, y, map);
+        if (c.spot == Spot::Cliff) tile->SetTerrainKind(krtsKindCliff, x, y, map);
+        if (c.spot == Spot::Unexplored) tile->SetVisibilityCount(0, mPlayer);
+        std::vector<ZVComplexUnit*> pieces;
+        const GE3DPoint at(float(x), float(y), 0.0f);
+        ZVUUPlaceWall(at, at, *wallClass, mPlayer, false, 0, false, false, pieces);
+        EXPECT_EQ(pieces.size(), c.laid ? 1u : 0u);
         End();
     }
 }

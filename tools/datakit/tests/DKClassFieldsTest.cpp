@@ -127,6 +127,38 @@ TEST_F(ClassFieldsTest, TheSampleShotsAppearAtOnceAndNoClassFacesTheCamera)
     }
 }
 
+// Every sample building stands on land and roads and never in the water,
+// but for the dock, which reaches out over both waters.
+TEST_F(ClassFieldsTest, TheSampleBuildingsNameTheTerrainTheyStandOn)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    const ZVTableInfo* info = ZVFindTableInfo(2);
+    std::vector<ZVTableRecord> objects;
+    ASSERT_EQ(ZVParseTable(files.at(info->mFile), info->mLayout, objects, error, info->mFile), 0) << error;
+    ASSERT_GT(objects.size(), 1597u);
+    struct Case {
+        size_t row;
+        const char* name;
+        uint8_t land, road, deep, shallow, cliff;
+    };
+    const Case cases[] = {
+        {3, "town centre", 1, 1, 0, 0, 0}, {4, "watch tower", 1, 1, 0, 0, 0}, {39, "garrison tower", 1, 1, 0, 0, 0},
+        {5, "stone wall", 1, 1, 0, 0, 0},  {29, "gate", 1, 1, 0, 0, 0},       {26, "house", 1, 1, 0, 0, 0},
+        {27, "barracks", 1, 1, 0, 0, 0},   {35, "shrine", 1, 1, 0, 0, 0},     {1597, "farm", 1, 1, 0, 0, 0},
+        {28, "dock", 1, 1, 1, 1, 0},       {19, "fishing boat", 0, 0, 1, 1, 0}, {2, "villager", 1, 1, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const ZVTableRecord& r = objects[c.row];
+        EXPECT_EQ(r.GetByte(744), c.land) << c.name;
+        EXPECT_EQ(r.GetByte(746), c.road) << c.name;
+        EXPECT_EQ(r.GetByte(745), c.deep) << c.name;
+        EXPECT_EQ(r.GetByte(756), c.shallow) << c.name;
+        EXPECT_EQ(r.GetByte(755), c.cliff) << c.name;
+    }
+}
+
 TEST_F(ClassFieldsTest, BadValuesAreRefusedNamingTheFileAndTheRow)
 {
     struct Case {
@@ -158,6 +190,11 @@ TEST_F(ClassFieldsTest, BadValuesAreRefusedNamingTheFileAndTheRow)
         {"no_fade = 2", "no_fade is 0 or 1"},
         {"faces_camera = 255", "faces_camera is 0 or 1"},
         {"keep_at_high_detail = 9", "keep_at_high_detail is 0 or 1"},
+        {"terrain_land = 2", "terrain_land is 0 or 1"},
+        {"terrain_shallow = 1\nterrain_1 = 9", "terrain_1 is 0 or 1"},
+        {"terrain_water = 1", "has no field 'terrain_water'"},
+        {"in_use = 1\ntech_node = 6110", "names the terrain it stands on"},
+        {"in_use = 1\ntech_node = 6110\nterrain_land = 0\nterrain_shallow = 0", "names the terrain it stands on"},
     };
     for (const Case& c : cases) {
         TearDown();
