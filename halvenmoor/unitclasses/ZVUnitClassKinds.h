@@ -736,6 +736,9 @@ public:
     ZVUCLandTransport(const ZVTableRecord& record, ZVMovementModelId model, const ZVUnitClassSources& sources)
         : ZVUCTransport(record, model, sources) {}
     ZV_KIND_NAME(ZVUCLandTransport)
+    // Dying, it lets every living unit it holds out beside it (where the
+    // unit went in when there is no room), the last first.
+    void ReleaseCargo(ZVComplexUnit& holder) const override;
 
     // The tiles on the line between two tiles at a step (the from tile
     // first, the to tile last).

@@ -1708,6 +1708,11 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     // other both ways, so a pair kept past death would never be freed.
     ReleaseContacts();
     mWordAG = 0;
+    // A holder destroyed (or replaced by another unit) lets out what its
+    // class lets leave, a fortress only when replaced; the rest dies with
+    // it, as does every unit held by one that goes without a cause (the
+    // world's clearing).
+    if (c != nullptr && !mCargo.empty() && (replaced || (cause && c->mKind != 29))) c->ReleaseCargo(*this);
     // Each victim takes itself out of the cargo: walk a copy.
     const std::vector<ZVComplexUnit*> cargo = mCargo;
     for (ZVComplexUnit* unit : cargo) {

@@ -7,11 +7,17 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/world/RTSTile.h"
 
@@ -176,4 +182,92 @@ TEST_F(HeadlessGarrison, AFullGarrisonRefusesOneMore)
     EXPECT_EQ(mCentre->mFreeCapacity, 0);
     Release(late);
     Release(inside);
+}
+
+// A garrison tower that falls lets its garrison out beside it, alive; the
+// town centre's garrison falls with it.
+TEST_F(HeadlessGarrison, AFallenTowerLetsItsGarrisonOutAndAFallenTownCentreDoesNot)
+{
+    constexpr int32_t kGarrisonTowerClass = 39;
+    ZVComplexUnit* tower = Place(mPlayer, kGarrisonTowerClass, mCentre->GetTileX() - 10, mCentre->GetTileY() + 8);
+    ASSERT_NE(tower, nullptr);
+    tower->Reference();
+    std::vector<ZVComplexUnit*> inTower = PlaceWest({kSpearmanClass, kArcherClass}, 7);
+    std::vector<ZVComplexUnit*> inCentre = PlaceWest({kVillagerClass}, 5);
+    ASSERT_EQ(inTower.size(), 2u);
+    ASSERT_EQ(inCentre.size(), 1u);
+    RunUntil([] { return false; }, 1);
+    for (ZVComplexUnit* u : inTower) ASSERT_EQ(tower->LoadUnit(u, false, false), 0);
+    ASSERT_EQ(mCentre->LoadUnit(inCentre[0], false, false), 0);
+
+    tower->Die(true, false, false, false, 0);
+    RunUntil([] { return false; }, 2);
+    for (ZVComplexUnit* u : inTower) {
+        EXPECT_GT(u->mHitPoints, 0);
+        ASSERT_NE(u->GetTile(), nullptr) << "out on the map";
+        EXPECT_EQ(u->mHolder.Get(), nullptr);
+        EXPECT_LE(std::abs(u->GetTileX() - tower->GetTileX()), 2);
+        EXPECT_LE(std::abs(u->GetTileY() - tower->GetTileY()), 2);
+    }
+    EXPECT_TRUE(tower->mCargo.empty());
+
+    mCentre->Die(true, false, false, false, 0);
+    RunUntil([] { return false; }, 2);
+    EXPECT_LE(inCentre[0]->mHitPoints, 0);
+    EXPECT_TRUE(mCentre->mCargo.empty());
+    Release(inTower);
+    Release(inCentre);
+    tower->ReleaseReference();
+}
+
+// Saved with two units inside and one on its way in, the game loads with
+// the same garrison held off the map and the walker still going in; the
+// garrison then comes out as before.
+TEST_F(HeadlessGarrison, AGarrisonIsSavedAndLoaded)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    std::vector<ZVComplexUnit*> units = PlaceWest({kVillagerClass, kSpearmanClass, kArcherClass}, 12);
+    ASSERT_EQ(units.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) ASSERT_EQ(mCentre->LoadUnit(units[i], false, false), 0);
+    RunUntil([] { return false; }, 2);
+    OrderIn({units[2]});
+    RunUntil([] { return false; }, 5);
+    ASSERT_NE(units[2]->GetTile(), nullptr) << "still on its way";
+    std::vector<uint32_t> held;
+    for (ZVComplexUnit* u : mCentre->mCargo) held.push_back(u->GetID());
+    const uint32_t walker = units[2]->GetID(), centre = mCentre->GetID();
+    Release(units);
+    ASSERT_EQ(ZVSaveGame(UWideString("garrison.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    End();
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("garrison.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    mCentre = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centre));
+    ASSERT_NE(mCentre, nullptr);
+    std::vector<uint32_t> loaded;
+    for (ZVComplexUnit* u : mCentre->mCargo) {
+        loaded.push_back(u->GetID());
+        EXPECT_EQ(u->GetTile(), nullptr);
+        EXPECT_EQ(u->mHolder.Get(), mCentre);
+    }
+    EXPECT_EQ(loaded, held);
+    EXPECT_EQ(mCentre->mFreeCapacity, 13);
+    auto* in = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(walker));
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(in->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(in->GetCurrentGoal()->GetType(), kzvGoalLoadTransport);
+    RunUntil([&] { return mCentre->mCargo.size() == 3; }, 1500);
+    EXPECT_EQ(mCentre->mCargo.size(), 3u) << "the walker went in after the load";
+    EXPECT_EQ(mCentre->mFreeCapacity, 12);
+    Send({Select({mCentre}), new ZVMImmediateCargoUnload(kzvNoUnit, kzvNoUnit, 1)});
+    EXPECT_TRUE(mCentre->mCargo.empty());
+    End();
+    gSaveLoadThreadManager.Stop();
 }
