@@ -188,6 +188,8 @@ public:
         (void)holder;
         (void)unit;
     }
+    // How far a town building's bell is heard: as far as it sees.
+    float GetTownBellReach() const { return mLineOfSight; }
     // A dying holder lets its cargo go (slot 48): by default nothing comes
     // out, and the held units die with it.
     virtual void ReleaseCargo(ZVComplexUnit& holder) const { (void)holder; }

@@ -271,3 +271,56 @@ TEST_F(HeadlessGarrison, AGarrisonIsSavedAndLoaded)
     End();
     gSaveLoadThreadManager.Stop();
 }
+
+// Rung with room for three, the town bell calls in the three nearest free
+// villagers within its reach; one farther within reach and one out of it
+// stay at what they do. Silenced, everyone inside comes out beside the
+// walls again.
+TEST_F(HeadlessGarrison, TheTownBellCallsTheNearestVillagersInAndLetsThemOut)
+{
+    std::vector<ZVComplexUnit*> soldiers;
+    for (int32_t i = 0; i < 12; ++i) {
+        ZVComplexUnit* s = Place(mPlayer, kSpearmanClass, mCentre->GetTileX() + 8, mCentre->GetTileY() - 6 + i);
+        ASSERT_NE(s, nullptr);
+        s->Reference();
+        soldiers.push_back(s);
+        ASSERT_EQ(mCentre->LoadUnit(s, false, false), 0);
+    }
+    ASSERT_EQ(mCentre->mFreeCapacity, 3);
+    // Tiles west of the town centre's tile: 3, 4, 5 and 6 near, 20 far.
+    std::vector<ZVComplexUnit*> villagers;
+    for (int32_t d : {4, 3, 6, 5, 20}) {
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, mCentre->GetTileX() - d, mCentre->GetTileY());
+        ASSERT_NE(v, nullptr);
+        v->Reference();
+        villagers.push_back(v);
+    }
+    RunUntil([] { return false; }, 2);
+    mCentre->RingTownBell(true);
+    EXPECT_EQ(mCentre->mTownBellRung, 1);
+    const auto called = [](const ZVComplexUnit* v) {
+        return v->GetCurrentGoal() != nullptr && v->GetCurrentGoal()->GetType() == kzvGoalLoadTransport;
+    };
+    const std::vector<bool> expected{true, true, false, true, false};
+    for (size_t i = 0; i < villagers.size(); ++i) EXPECT_EQ(called(villagers[i]), expected[i]) << i;
+    RunUntil([&] { return mCentre->mCargo.size() == 15; }, 1500);
+    ASSERT_EQ(mCentre->mCargo.size(), 15u);
+    for (size_t i = 0; i < villagers.size(); ++i)
+        EXPECT_EQ(villagers[i]->mHolder.Get() == mCentre, expected[i]) << i;
+    // Rung again while full, it calls no one more.
+    mCentre->RingTownBell(true);
+    EXPECT_FALSE(called(villagers[2]));
+
+    mCentre->RingTownBell(false);
+    EXPECT_EQ(mCentre->mTownBellRung, 0);
+    EXPECT_TRUE(mCentre->mCargo.empty());
+    EXPECT_EQ(mCentre->mFreeCapacity, 15);
+    RunUntil([] { return false; }, 2);
+    for (ZVComplexUnit* u : villagers) {
+        ASSERT_NE(u->GetTile(), nullptr);
+        EXPECT_GE(TilesFromCentre(*u), 1);
+    }
+    for (ZVComplexUnit* u : soldiers) EXPECT_NE(u->GetTile(), nullptr);
+    Release(villagers);
+    Release(soldiers);
+}
