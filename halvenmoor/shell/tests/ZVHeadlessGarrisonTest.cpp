@@ -324,3 +324,30 @@ TEST_F(HeadlessGarrison, TheTownBellCallsTheNearestVillagersInAndLetsThemOut)
     Release(villagers);
     Release(soldiers);
 }
+
+// A villager picking berries, ordered into the town centre and let out
+// again, goes back to the bush it left.
+TEST_F(HeadlessGarrison, AVillagerLetOutGoesBackToItsWork)
+{
+    constexpr int32_t kBerryClass = 15;
+    const int32_t x0 = mCentre->GetTileX() - 3, y0 = mCentre->GetTileY() - 2;
+    ZVComplexUnit* bush = Place(gWorld.GetPlayer(0), kBerryClass, x0 - 6, y0 - 3);
+    std::vector<ZVComplexUnit*> units = PlaceWest({kVillagerClass}, 3);
+    ASSERT_TRUE(bush != nullptr && units.size() == 1u);
+    ZVComplexUnit* villager = units[0];
+    bush->mResourceAmount = 100;
+    RunUntil([] { return false; }, 2);
+    Send({Select({villager}), new ZVMGatherResource(bush->GetID(), 0)});
+    RunUntil([&] { return villager->mResourceAmount > 0; }, 600);
+    ASSERT_GT(villager->mResourceAmount, 0) << "it went to work";
+    OrderIn({villager});
+    EXPECT_EQ(villager->mLastWorkTarget.Get(), bush) << "the work it left";
+    RunUntil([&] { return villager->mHolder.Get() == mCentre; }, 1500);
+    ASSERT_EQ(villager->mHolder.Get(), mCentre);
+    Send({Select({mCentre}), new ZVMImmediateCargoUnload(kzvNoUnit, kzvNoUnit, 1)});
+    ASSERT_NE(villager->GetTile(), nullptr);
+    ASSERT_NE(villager->GetCurrentGoal(), nullptr) << "state " << villager->GetStateCode();
+    EXPECT_EQ(villager->GetCurrentGoal()->GetType(), kzvGoalGather);
+    EXPECT_EQ(villager->GetCurrentGoal()->GetWorkTarget(), bush);
+    Release(units);
+}
