@@ -2689,7 +2689,7 @@ ZVComplexUnit* ZVComplexUnit::UnloadCargoUnit(size_t index, const GETransformati
 
 bool ZVComplexUnit::UnloadCargoUnitByPointer(ZVComplexUnit* unit)
 {
-    // From the back: the last boarded copy of the unit is the one let out.
+    // Searched from the back, the latest boarded first.
     auto it = std::find(mCargo.rbegin(), mCargo.rend(), unit);
     if (it == mCargo.rend()) return false;
     if (unit->mHitPoints <= 0) {
