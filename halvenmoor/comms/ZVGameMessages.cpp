@@ -285,7 +285,9 @@ bool ZVMReplantFarms::CheckExecution(const ZVExecutionContext& context, int acti
 
 bool ZVMImmediateCargoUnload::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const
 {
-    return OwnsUnit(context, mCarrierID, actingPlayer);
+    // The order for every selected carrier names none: it acts on the
+    // sender's own selection only.
+    return mAll != 0 || OwnsUnit(context, mCarrierID, actingPlayer);
 }
 
 bool ZVMScrambleAircraft::CheckExecution(const ZVExecutionContext& context, int actingPlayer) const

@@ -211,12 +211,20 @@ void AddMinedResource(RTSPlayer* owner, int32_t type, int32_t amount)
 }
 
 // A unit put down from a transport: a free spot on the tile or around it.
+// A building that lets its garrison out at its own ground puts them around
+// its walls, never inside them.
 bool FindUnloadSpot(ZVComplexUnit& transport, ZVComplexUnit& unit, int32_t tileX, int32_t tileY,
                     GETransformation& out)
 {
     GEOrientation angles;
     GE3DPoint reference;
     transport.GetPosition(reference);
+    const ZVUnitClass* own = transport.GetClass();
+    const int32_t side = own != nullptr && own->IsBuilding() ? std::max(own->mTileSize, 1) : 0;
+    const int32_t x0 = transport.GetTileX(), y0 = transport.GetTileY();
+    if (side > 0 && tileX >= x0 && tileX < x0 + side && tileY >= y0 && tileY < y0 + side)
+        return ZVUUFindPlacementForUnit(reference, &unit, unit.GetClass(), x0, y0, side, kPlacementRings, true, false,
+                                        false, false, out, angles, &transport, nullptr);
     return ZVUUFindPlacementForUnit(reference, &unit, unit.GetClass(), tileX, tileY, 1, kPlacementRings, true, true,
                                     false, false, out, angles, nullptr, nullptr);
 }

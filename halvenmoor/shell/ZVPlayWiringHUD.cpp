@@ -675,6 +675,8 @@ void DescribeStatusSubject(const ZVHUDStatusRequest& request, ZVHUDStatusSubject
     out.mCurrentSpeed = out.mSpeed.mUpgraded;
     out.mMaxVelocity = out.mSpeed.mUpgraded;
     out.mFirstCapacity = unitClass->mGarrisonCapacity;
+    // The room its held units take (the box shows what is left of it).
+    if (out.mFirstCapacity > 0) out.mUsedCapacity = std::max(out.mFirstCapacity - unit->mFreeCapacity, 0);
     // The carried resource and what a citizen can carry.
     out.mResourceType = static_cast<uint32_t>(std::max(0, unit->mResourceType));
     out.mResourceAmount = static_cast<float>(unit->mResourceAmount);

@@ -82,6 +82,11 @@ float SnappedGroundHeight(float x, float y)
 float ZVUCBuilding::SnapPlacementAngle(float a) const
 {
     if (mClassFlags.Test(26) || mKind == 25) return 0.0f;
+    return SnapToQuarterTurn(a);
+}
+
+float ZVUCBuilding::SnapToQuarterTurn(float a)
+{
     if (a > -kPi / 4 && a <= kPi / 4) return 0.0f;
     if (a > kPi / 4 && a <= 3 * kPi / 4) return kPi / 2;
     if (a > 3 * kPi / 4) return kPi;
@@ -140,7 +145,9 @@ ZVComplexUnit* ZVUCBuilding::FindSecondaryTarget(int32_t x, int32_t y)
     return nullptr;
 }
 
-void ZVUCBuilding::EnterState(ZVComplexUnit& u)
+void ZVUCBuilding::EnterState(ZVComplexUnit& u) { EnterBuildingState(*this, u); }
+
+void ZVUCBuilding::EnterBuildingState(ZVUnitClass& c, ZVComplexUnit& u)
 {
     switch (u.GetStateCode()) {
     case 13000: u.mEconomy.mNextLaunchId = kNoLaunch; return;
@@ -159,16 +166,16 @@ void ZVUCBuilding::EnterState(ZVComplexUnit& u)
             parent->SetState(kStateDying);
             parent->GetClass()->EnterState(*parent);
         }
-        ZVUnitClass::EnterState(u);
+        c.ZVUnitClass::EnterState(u);
         return;
     case 6001:
         u.mResourceAmount = 0;
-        ZVUnitClass::EnterState(u);
+        c.ZVUnitClass::EnterState(u);
         return;
     case 8000:
-        if (mTypeCode == 15) ZVUnitClass::EnterState(u);
+        if (c.mTypeCode == 15) c.ZVUnitClass::EnterState(u);
         return;
-    default: ZVUnitClass::EnterState(u); return;
+    default: c.ZVUnitClass::EnterState(u); return;
     }
 }
 
@@ -578,4 +585,23 @@ void ZVRegisterBuildingConditions()
 {
     ZVSetKindConditionFinder(2, [](uint32_t code) -> ZVConditionTest { return ZVUCBuilding::GetBuildingConditionTest(code); });
     ZVSetKindConditionFinder(25, [](uint32_t code) -> ZVConditionTest { return ZVUCGate::GetGateConditionTest(code); });
+}
+
+// ---- the fortress: a building that holds a garrison ----
+
+float ZVUCFortress::SnapPlacementAngle(float angle) const { return ZVUCBuilding::SnapToQuarterTurn(angle); }
+
+bool ZVUCFortress::AcquireTarget(ZVComplexUnit& u, ZVUnitGoal* goal)
+{
+    if (u.mConstructionComplete == 0) return false;
+    return ZVUnitClass::AcquireTarget(u, goal);
+}
+
+void ZVUCFortress::EnterState(ZVComplexUnit& u) { ZVUCBuilding::EnterBuildingState(*this, u); }
+
+void ZVUCFortress::Update(ZVComplexUnit& u, uint32_t tickMs)
+{
+    CountDownCargoEjection(u, tickMs);
+    UpdateProducingBuilding(u, tickMs);
+    if (mAttack != 0) UpdateBuildingAttack(u, tickMs);
 }

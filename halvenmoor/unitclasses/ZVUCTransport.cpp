@@ -653,3 +653,15 @@ void ZVUCNavalTransport::GetUnloadPoints(const ZVComplexUnit& transport, Tile ta
         passengersTo = at;
     }
 }
+
+void ZVUCLandTransport::ReleaseCargo(ZVComplexUnit& holder) const
+{
+    for (size_t i = holder.mCargo.size(); i-- > 0;) {
+        if (i >= holder.mCargo.size()) continue;
+        ZVComplexUnit* unit = holder.mCargo[i];
+        if (unit->mHitPoints <= 0 || holder.UnloadCargoUnitByPointer(unit)) continue;
+        GETransformation where = unit->mLocation;
+        where.SetPosition(unit->mPointC.GetX(), unit->mPointC.GetY(), unit->mPointC.GetZ());
+        holder.UnloadCargoUnit(i, where, unit->mOrientation);
+    }
+}

@@ -188,6 +188,11 @@ public:
         (void)holder;
         (void)unit;
     }
+    // How far a town building's bell is heard: as far as it sees.
+    float GetTownBellReach() const { return mLineOfSight; }
+    // A dying holder lets its cargo go (slot 48): by default nothing comes
+    // out, and the held units die with it.
+    virtual void ReleaseCargo(ZVComplexUnit& holder) const { (void)holder; }
     // Whether the unit reached its front waypoint at a remaining distance
     // (slot 45): 1 yes, 0 no, -1 the movement model's own rule decides.
     virtual int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const

@@ -318,6 +318,7 @@ public:
 
     // Walls and gates face 0; other buildings snap to a quarter turn.
     float SnapPlacementAngle(float angle) const override;
+    static float SnapToQuarterTurn(float angle);
     // The facing of a new building of the class at a tile that looks toward
     // the map's centre (the map's width given), snapped.
     static float GetFacingTowardsMapCentre(const ZVUnitClass& unitClass, int32_t tileX, int32_t tileY,
@@ -328,6 +329,8 @@ public:
     // An unfinished building acquires nothing.
     bool AcquireTarget(ZVComplexUnit& unit, ZVUnitGoal* goal) override;
     void EnterState(ZVComplexUnit& unit) override;
+    // The states of a building, for any class that is one.
+    static void EnterBuildingState(ZVUnitClass& unitClass, ZVComplexUnit& unit);
     void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
     // The first living, targetable building on the rings 1 to 19 around a
     // tile, or null.
@@ -733,6 +736,9 @@ public:
     ZVUCLandTransport(const ZVTableRecord& record, ZVMovementModelId model, const ZVUnitClassSources& sources)
         : ZVUCTransport(record, model, sources) {}
     ZV_KIND_NAME(ZVUCLandTransport)
+    // Dying, it lets every living unit it holds out beside it (where the
+    // unit went in when there is no room), the last first.
+    void ReleaseCargo(ZVComplexUnit& holder) const override;
 
     // The tiles on the line between two tiles at a step (the from tile
     // first, the to tile last).
@@ -809,6 +815,9 @@ public:
     static std::vector<Tile> CollectNeighbourTiles(Tile tile);
 };
 
+// A building that holds a garrison (a town centre among them): it carries
+// units as a transport does, and otherwise is a building, which trains,
+// shoots, builds itself and is selected and placed as the others.
 class ZVUCFortress : public ZVUCLandTransport {
 public:
     ZVUCFortress(const ZVTableRecord& record, const ZVUnitClassSources& sources)
@@ -816,6 +825,18 @@ public:
     ZV_KIND_NAME(ZVUCFortress)
     bool IsBuilding() const override { return true; }
     int32_t GetUnloadBlockedTextID() const override { return 31801; }
+    bool IsNotWallPart() const override { return !mClassFlags.Test(26); }
+    bool LevelsGroundOnPlacement() const override { return !mClassFlags.Test(53); }
+    bool CanBeSelectedInRectangle(bool editorOpen) const override
+    {
+        return editorOpen ? !mClassFlags.Test(63) : !(mClassFlags.Test(29) || mClassFlags.Test(63));
+    }
+    bool CanBeSelected() const override { return !mClassFlags.Test(29); }
+    float SnapPlacementAngle(float angle) const override;
+    bool AcquireTarget(ZVComplexUnit& unit, ZVUnitGoal* goal) override;
+    void EnterState(ZVComplexUnit& unit) override;
+    // The held units' stay timers, then the building's own step.
+    void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
 };
 
 class ZVUCTowerTransport : public ZVUCLandTransport {

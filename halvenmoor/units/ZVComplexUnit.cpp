@@ -15,6 +15,7 @@
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUUPathClearance.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/pathing/ZVPathQueries.h"
@@ -1707,6 +1708,11 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     // other both ways, so a pair kept past death would never be freed.
     ReleaseContacts();
     mWordAG = 0;
+    // A holder destroyed (or replaced by another unit) lets out what its
+    // class lets leave, a fortress only when replaced; the rest dies with
+    // it, as does every unit held by one that goes without a cause (the
+    // world's clearing).
+    if (c != nullptr && !mCargo.empty() && (replaced || (cause && c->mKind != 29))) c->ReleaseCargo(*this);
     // Each victim takes itself out of the cargo: walk a copy.
     const std::vector<ZVComplexUnit*> cargo = mCargo;
     for (ZVComplexUnit* unit : cargo) {
@@ -2683,11 +2689,23 @@ ZVComplexUnit* ZVComplexUnit::UnloadCargoUnit(size_t index, const GETransformati
 
 bool ZVComplexUnit::UnloadCargoUnitByPointer(ZVComplexUnit* unit)
 {
-    auto it = std::find(mCargo.begin(), mCargo.end(), unit);
-    if (it == mCargo.end()) return false;
+    // Searched from the back, the latest boarded first.
+    auto it = std::find(mCargo.rbegin(), mCargo.rend(), unit);
+    if (it == mCargo.rend()) return false;
+    if (unit->mHitPoints <= 0) {
+        UnloadDeadCargoUnit(unit);
+        return true;
+    }
+    // A free place around the holder (never inside its walls); without one
+    // the unit stays in and the caller may try again later.
+    constexpr int32_t kRings = 8;
     GETransformation where;
-    where.SetPosition(float(GetTileX()), float(GetTileY()), mPosition.GetZ());
-    UnloadCargoUnit(size_t(it - mCargo.begin()), where, mOrientation);
+    GEOrientation facing;
+    const int32_t side = mClass != nullptr ? std::max(mClass->mTileSize, 1) : 1;
+    if (!ZVUUFindPlacementForUnit(GetPosition3D(), unit, unit->GetClass(), GetTileX(), GetTileY(), side, kRings, true,
+                                  false, false, false, where, facing, this, nullptr))
+        return false;
+    UnloadCargoUnit(size_t(std::distance(it, mCargo.rend()) - 1), where, facing);
     return true;
 }
 

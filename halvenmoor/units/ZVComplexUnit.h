@@ -325,7 +325,13 @@ public:
     // first free place within its range of the tile and lets a dead one go.
     // The number that came out.
     size_t UnloadAll(int32_t tileX, int32_t tileY);
-    void RingTownBell(bool on) { mTownBellRung = on ? 1 : 0; }
+    // The town bell of a town building. Rung, the owner's citizens that are
+    // free (alive, not held, not already boarding), stand on ground that
+    // reaches the building and are within its bell's reach are sent in,
+    // the nearest first, as many as it has room for. Silenced, everyone
+    // inside comes out, and those still on their way in, go back to the work
+    // they left (or idle without one).
+    void RingTownBell(bool on);
 
     // ---- unit references ----
     // Escorts: the followed unit lists its followers, each once and counted.

@@ -11,6 +11,9 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/orders/ZVUUTileCollectors.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -426,4 +429,110 @@ void ZVComplexUnit::ReplaceUnitReferences(const std::vector<std::pair<ZVComplexU
     }
     for (ZVComplexUnit* building : buildings)
         if (building != nullptr) QueueBuilding(building);
+}
+
+// ---- the town bell ----
+
+namespace {
+
+constexpr uint32_t kCitizenDefine = 0;
+constexpr int32_t kStateIdle = 5000, kStatePrepareToMove = 8000, kStatePickedUpLoadableUnits = 12003,
+                  kStateMoveToWaitingArea = 4023;
+
+// A citizen back to the work it left: the work goal for its last site, or
+// idle without one.
+void BackToWorkOrIdle(ZVComplexUnit& unit)
+{
+    ZVComplexUnit* site = unit.mLastWorkTarget.Get();
+    ZVUnitGoal* goal = site != nullptr && ZVUUCanWorkAt(unit, *site) ? ZVUUCreateWorkGoal(unit, *site) : nullptr;
+    if (goal == nullptr) {
+        unit.SetState(kStateIdle);
+        unit.RunStateHandler();
+        return;
+    }
+    const uint32_t type = goal->GetType();
+    unit.AssignGoal(goal, false, 0);
+    if (type == kzvGoalBuildRepair)
+        unit.SetState(kStatePrepareToMove);
+    else if (type == kzvGoalGather)
+        unit.SetState(kStateMoveToWaitingArea);
+    unit.RunStateHandler();
+}
+
+} // namespace
+
+void ZVComplexUnit::RingTownBell(bool on)
+{
+    mTownBellRung = on ? 1 : 0;
+    const auto* owner = dynamic_cast<const ZVPlayer*>(GetOwner());
+    if (!on) {
+        UnloadAll(GetTileX(), GetTileY());
+        // Those still walking in turn back.
+        if (auto* load = dynamic_cast<ZVUGLoadTransport*>(GetCurrentGoal())) {
+            std::vector<ZVComplexUnit*> walking = load->GetLoadableUnits();
+            for (ZVComplexUnit* u : walking) u->Reference();
+            for (ZVComplexUnit* u : walking)
+                if (u->mHitPoints > 0) BackToWorkOrIdle(*u);
+            for (ZVComplexUnit* u : walking) u->ReleaseReference();
+        }
+        SetState(kStateIdle);
+        RunStateHandler();
+        return;
+    }
+    if (owner == nullptr || mClass == nullptr || mHitPoints <= 0 || GetTileX() == krtsNoTile) return;
+
+    // The free citizens.
+    ZVUnitList citizens;
+    ZVUUFindPlayerUnitsOfClass(owner->GetCivSpecificUnitClassID(kCitizenDefine), *owner, citizens, false, false);
+    std::erase_if(citizens, [](const ZVComplexUnit* u) {
+        return u->mHitPoints <= 0 || u->mHolder.Get() != nullptr || u->GetTileX() == krtsNoTile ||
+               (u->GetCurrentGoal() != nullptr && u->GetCurrentGoal()->GetType() == kzvGoalLoadTransport);
+    });
+    // Only those on ground that reaches the building: the path areas of the
+    // ring around its tile (every one before the map is analysed).
+    ZVTileList ring;
+    ZVUUCollectTileRing(GetTileX(), GetTileY(), 1, ring);
+    std::vector<const ZVAIPathArea*> areas;
+    for (const ZVTilePoint& t : ring)
+        if (const ZVAIPathArea* a = gAIContinentManager.GetPathAreaAt(t.x, t.y)) areas.push_back(a);
+    if (!areas.empty())
+        std::erase_if(citizens, [&](const ZVComplexUnit* u) {
+            const ZVAIPathArea* a = gAIContinentManager.GetPathAreaAt(u->GetTileX(), u->GetTileY());
+            return std::find(areas.begin(), areas.end(), a) == areas.end();
+        });
+    // The nearest first (by id between equals), while there is room and
+    // they are within the bell's reach.
+    const auto distance = [&](const ZVComplexUnit* u) {
+        const int64_t dx = u->GetTileX() - GetTileX(), dy = u->GetTileY() - GetTileY();
+        return dx * dx + dy * dy;
+    };
+    std::sort(citizens.begin(), citizens.end(), [&](const ZVComplexUnit* a, const ZVComplexUnit* b) {
+        const int64_t da = distance(a), db = distance(b);
+        return da != db ? da < db : a->GetID() < b->GetID();
+    });
+    const float reach = mClass->GetTownBellReach();
+    int32_t room = mFreeCapacity;
+    std::vector<ZVComplexUnit*> chosen;
+    for (ZVComplexUnit* u : citizens) {
+        if (room < 1 || float(distance(u)) > reach * reach) break;
+        const int32_t size = GetCargoSizeIn(*u);
+        if (size > room) continue;
+        chosen.push_back(u);
+        room -= size;
+    }
+    if (chosen.empty()) return;
+    auto* load = dynamic_cast<ZVUGLoadTransport*>(GetCurrentGoal());
+    if (load == nullptr) {
+        load = new ZVUGLoadTransport(this, chosen, false);
+        AssignGoal(load, false, 0);
+        SetState(kStatePickedUpLoadableUnits);
+        RunStateHandler();
+    } else {
+        for (ZVComplexUnit* u : chosen) load->AddUnit(u);
+    }
+    for (ZVComplexUnit* u : chosen) {
+        u->AssignGoal(load->Clone(), false, 0);
+        u->SetState(kStatePrepareToMove);
+        u->RunStateHandler();
+    }
 }

@@ -63,6 +63,9 @@ public:
     {
         soldier = Make(20, 5, kzvDomainLand, 5.0f);
         soldier->mCategoryFlags.Set(11); // carried by land transports
+        // It stands on the meadow: a carrier lets it out onto it.
+        soldier->mTerrainPassable[0] = 1;
+        sStats.back()->mMovementMask |= 1u;
         soldier->mCommandItemIds = {kAbility};
         cart = Make(21, 16, kzvDomainLand, 0.0f);
         cart->mCategoryFlags.Set(8);
@@ -453,7 +456,7 @@ TEST_F(OrderFamilies, UnitsBoardATransportAndLoadedTransportsUnloadAtATile)
     ZVMImmediateCargoUnload notAboard(cart->GetID(), plane->GetID(), 0);
     ASSERT_TRUE(w.Send(notAboard, 1));
     EXPECT_EQ(cart->mCargo.size(), 2u);
-    while (!cart->mCargo.empty()) cart->UnloadCargoUnitByPointer(cart->mCargo.front());
+    while (!cart->mCargo.empty()) cart->UnloadCargoUnit(0, cart->mLocation, cart->mOrientation);
 }
 
 TEST_F(OrderFamilies, RallyPointsGoToTheSelectedProducersOfTheKind)

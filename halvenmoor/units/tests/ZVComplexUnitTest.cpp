@@ -1229,8 +1229,12 @@ TEST_F(FullUnits, CargoLoadsWithinCapacityAndUnloadsWhereAsked)
     ZVComplexUnit* other = Make(mBuilding, 0, 0, 0, 4);
     EXPECT_TRUE(transport->TransferCargoUnit(other, b));
     EXPECT_EQ(b->mHolder.Get(), other);
-    EXPECT_TRUE(other->UnloadCargoUnitByPointer(b));
+    // Let out by itself a unit needs a free place around its holder: with no
+    // ground here there is none, and it stays in.
     EXPECT_FALSE(other->UnloadCargoUnitByPointer(b));
+    EXPECT_EQ(b->mHolder.Get(), other);
+    EXPECT_EQ(other->UnloadCargoUnit(0, where, GEOrientation(1, 0, 0)), b);
+    EXPECT_FALSE(other->UnloadCargoUnitByPointer(b)); // no longer inside
     for (ZVComplexUnit* u : {transport, a, b, other}) {
         EXPECT_EQ(u->GetReferenceCount(), 1u);
         u->ReleaseReference();

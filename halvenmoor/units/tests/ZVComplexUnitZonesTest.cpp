@@ -1023,6 +1023,9 @@ TEST_F(UnitLinks, EscortsListEachFollowerOnceAndMoveToANewLeader)
 // each out when its timer runs out; another holder leaves the timers alone.
 TEST_F(UnitLinks, ASharedPoolHolderEjectsHeldUnitsInItsTick)
 {
+    // Ground the units may stand on, for a place to come out at.
+    const uint32_t mask = mStats->mMovementMask;
+    mStats->mMovementMask = ~0u;
     for (const bool shared : {true, false}) {
         SCOPED_TRACE(shared ? "flag 37" : "no flag 37");
         mClass->mClassFlags.Assign(37, shared);
@@ -1048,6 +1051,7 @@ TEST_F(UnitLinks, ASharedPoolHolderEjectsHeldUnitsInItsTick)
         ASSERT_TRUE(holder->mCargo.empty());
     }
     mClass->mClassFlags.Clear(37);
+    mStats->mMovementMask = mask;
 }
 
 TEST_F(UnitLinks, PairsAndAttachmentsKeepBothSidesAndTheGrowthOrder)
@@ -1256,10 +1260,21 @@ TEST_F(UnitLinks, HeldUnitsComeOutByIdAreReplacedInPlaceAndEjectedOnTime)
     EXPECT_EQ(holder->mCargo, std::vector<ZVComplexUnit*>{b});
     EXPECT_EQ(c->GetTileX(), int32_t(kOrigin + 9));
 
+    // Without a place around the holder the unit stays in at 0 and is let
+    // out at the next call that finds one.
+    const uint32_t ground = mStats->mMovementMask;
+    mStats->mMovementMask = 0u;
     b->mCargoEjectTimer = 250;
     EXPECT_FALSE(b->UpdateEjectTimer(100));
     EXPECT_EQ(b->mCargoEjectTimer, 150);
-    EXPECT_TRUE(b->UpdateEjectTimer(1000));
+    EXPECT_FALSE(b->UpdateEjectTimer(1000));
+    EXPECT_EQ(b->mCargoEjectTimer, 0);
+    EXPECT_EQ(b->mHolder.Get(), holder);
+    mStats->mMovementMask = ~0u;
+    EXPECT_TRUE(b->UpdateEjectTimer(100));
+    mStats->mMovementMask = ground;
+    EXPECT_NE(b->GetTileX(), krtsOffMap);
+    EXPECT_NE(b->GetTile(), holder->GetTile()) << "beside the holder, not on it";
     EXPECT_EQ(b->mCargoEjectTimer, -1);
     EXPECT_TRUE(holder->mCargo.empty());
     EXPECT_FALSE(b->UpdateEjectTimer(1000)) << "no timer, nothing happens";

@@ -1,0 +1,353 @@
+// A headless game on the built data: villagers and soldiers ordered into
+// their town centre (the order a right-click on it sends) walk there, go in
+// and are off the map, held by it; let out, they stand around it again.
+#include <gtest/gtest.h>
+
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUGUnloadTransport.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/world/RTSTile.h"
+
+namespace {
+
+constexpr int32_t kVillagerClass = 2, kSpearmanClass = 20, kArcherClass = 21;
+
+class HeadlessGarrison : public HeadlessSampleGameGivingUnitsBack {
+protected:
+    void SetUp() override
+    {
+        ZVUGLoadTransport::Register();
+        ZVUGLoadGarrison::Register();
+        ZVUGUnloadTransport::Register();
+        HeadlessSampleGameGivingUnitsBack::SetUp();
+        if (HasFatalFailure()) return;
+        BeginTwoTowns(17, {{40.0f, 44.0f}, {100.0f, 100.0f}});
+        if (HasFatalFailure()) return;
+        const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+        ASSERT_EQ(centres.size(), 1u);
+        mCentre = centres.front();
+    }
+    ZVMessage* Select(const std::vector<ZVComplexUnit*>& units)
+    {
+        std::vector<uint32_t> ids;
+        for (const ZVComplexUnit* u : units) ids.push_back(u->GetID());
+        return new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0);
+    }
+    // Units of the classes on a line of tiles west of the town centre, held
+    // by the test.
+    std::vector<ZVComplexUnit*> PlaceWest(const std::vector<int32_t>& classes, int32_t distance)
+    {
+        std::vector<ZVComplexUnit*> out;
+        for (size_t i = 0; i < classes.size(); ++i) {
+            ZVComplexUnit* u = Place(mPlayer, classes[i], mCentre->GetTileX() - distance,
+                                     mCentre->GetTileY() - 3 + int32_t(2 * i));
+            EXPECT_NE(u, nullptr) << i;
+            if (u == nullptr) continue;
+            u->Reference();
+            out.push_back(u);
+        }
+        return out;
+    }
+    static void Release(std::vector<ZVComplexUnit*>& units)
+    {
+        for (ZVComplexUnit* u : units) u->ReleaseReference();
+        units.clear();
+    }
+    // Tiles between the unit's tile and the town centre's square (0 on it).
+    int32_t TilesFromCentre(const ZVComplexUnit& u) const
+    {
+        const int32_t side = mCentre->GetClass()->mTileSize, x0 = mCentre->GetTileX(), y0 = mCentre->GetTileY();
+        const int32_t dx = std::max({x0 - u.GetTileX(), u.GetTileX() - (x0 + side - 1), 0});
+        const int32_t dy = std::max({y0 - u.GetTileY(), u.GetTileY() - (y0 + side - 1), 0});
+        return std::max(dx, dy);
+    }
+    void OrderIn(const std::vector<ZVComplexUnit*>& units)
+    {
+        Send({Select(units), new ZVMLoadTransport(mCentre->GetID())});
+    }
+
+    ZVComplexUnit* mCentre = nullptr;
+};
+
+} // namespace
+
+TEST_F(HeadlessGarrison, TheSampleTownCentreHoldsAGarrison)
+{
+    const ZVUnitClass* c = mCentre->GetClass();
+    ASSERT_NE(dynamic_cast<const ZVUCFortress*>(c), nullptr);
+    EXPECT_TRUE(c->IsBuilding());
+    EXPECT_EQ(mCentre->mFreeCapacity, 15);
+    EXPECT_EQ(mPlayer->GetCivSpecificUnitClassID(28), kTownCentreClass) << "the town's own building";
+}
+
+// A villager, a spearman and an archer ordered in walk to the town centre,
+// go in and are off the map, counted in its room; let out, each stands on
+// the ground beside its walls, idle, whole, and the room is free again.
+TEST_F(HeadlessGarrison, AGarrisonFillsAndEmpties)
+{
+    std::vector<ZVComplexUnit*> units = PlaceWest({kVillagerClass, kSpearmanClass, kArcherClass}, 9);
+    ASSERT_EQ(units.size(), 3u);
+    RunUntil([] { return false; }, 2);
+    OrderIn(units);
+    for (ZVComplexUnit* u : units) {
+        ASSERT_NE(u->GetCurrentGoal(), nullptr);
+        EXPECT_EQ(u->GetCurrentGoal()->GetType(), kzvGoalLoadTransport);
+    }
+    const size_t ticks = RunUntil([&] { return mCentre->mCargo.size() == 3; }, 1500).size();
+    EXPECT_GT(ticks, 20u) << "they walked in";
+    ASSERT_EQ(mCentre->mCargo.size(), 3u);
+    EXPECT_EQ(mCentre->mFreeCapacity, 12);
+    for (ZVComplexUnit* u : units) {
+        EXPECT_EQ(u->GetTile(), nullptr) << "inside, a unit is off the map";
+        EXPECT_EQ(u->mHolder.Get(), mCentre);
+        EXPECT_NE(std::find(mCentre->mCargo.begin(), mCentre->mCargo.end(), u), mCentre->mCargo.end());
+    }
+    // With every unit in, the town centre is back on its watch.
+    RunUntil([&] { return mCentre->GetStateCode() == int32_t(kzvStateIdle); }, 50);
+    EXPECT_EQ(mCentre->GetStateCode(), int32_t(kzvStateIdle));
+
+    // The town's "let everyone out" order.
+    Send({Select({mCentre}), new ZVMImmediateCargoUnload(kzvNoUnit, kzvNoUnit, 1)});
+    EXPECT_TRUE(mCentre->mCargo.empty());
+    EXPECT_EQ(mCentre->mFreeCapacity, 15);
+    RunUntil([] { return false; }, 5);
+    for (ZVComplexUnit* u : units) {
+        ASSERT_NE(u->GetTile(), nullptr) << "out, the unit is on the map";
+        EXPECT_EQ(u->mHolder.Get(), nullptr);
+        const int32_t away = TilesFromCentre(*u);
+        EXPECT_GE(away, 1) << "not inside the walls";
+        EXPECT_LE(away, 3) << "beside them";
+        EXPECT_EQ(u->mHitPoints, u->GetMaxHitPoints());
+        EXPECT_EQ(u->GetStateCode(), int32_t(kzvStateIdle));
+    }
+    Release(units);
+}
+
+// One unit let out through the garrison's list comes out beside the walls,
+// the others stay in; a unit that is not inside is no order at all.
+TEST_F(HeadlessGarrison, OneUnitLetOutStandsBesideTheWalls)
+{
+    std::vector<ZVComplexUnit*> units = PlaceWest({kVillagerClass, kSpearmanClass}, 6);
+    ASSERT_EQ(units.size(), 2u);
+    for (ZVComplexUnit* u : units) ASSERT_EQ(mCentre->LoadUnit(u, false, false), 0);
+    RunUntil([] { return false; }, 1);
+    Send({new ZVMImmediateCargoUnload(mCentre->GetID(), units[1]->GetID(), 0)});
+    ASSERT_EQ(mCentre->mCargo.size(), 1u);
+    EXPECT_EQ(mCentre->mCargo.front(), units[0]);
+    ASSERT_NE(units[1]->GetTile(), nullptr);
+    EXPECT_GE(TilesFromCentre(*units[1]), 1);
+    EXPECT_LE(TilesFromCentre(*units[1]), 3);
+    Send({new ZVMImmediateCargoUnload(mCentre->GetID(), units[1]->GetID(), 0)});
+    EXPECT_EQ(mCentre->mCargo.size(), 1u);
+    EXPECT_EQ(mCentre->mFreeCapacity, 14);
+    Release(units);
+}
+
+// A full town centre takes no one more: the unit ordered in goes idle where
+// its way ended, on the map, and the garrison is as it was.
+TEST_F(HeadlessGarrison, AFullGarrisonRefusesOneMore)
+{
+    std::vector<ZVComplexUnit*> inside;
+    for (int32_t i = 0; i < 15; ++i) {
+        ZVComplexUnit* u = Place(mPlayer, kVillagerClass, mCentre->GetTileX() - 6 - i / 5, mCentre->GetTileY() + i % 5);
+        ASSERT_NE(u, nullptr);
+        u->Reference();
+        inside.push_back(u);
+        ASSERT_EQ(mCentre->LoadUnit(u, false, false), 0) << i;
+    }
+    EXPECT_EQ(mCentre->mFreeCapacity, 0);
+    std::vector<ZVComplexUnit*> late = PlaceWest({kSpearmanClass}, 8);
+    ASSERT_EQ(late.size(), 1u);
+    RunUntil([] { return false; }, 2);
+    OrderIn(late);
+    const size_t ticks = RunUntil([&] { return late[0]->GetCurrentGoal() == nullptr; }, 1500).size();
+    EXPECT_GT(ticks, 20u) << "it walked to the walls";
+    EXPECT_EQ(late[0]->GetCurrentGoal(), nullptr);
+    EXPECT_NE(late[0]->GetTile(), nullptr) << "left outside";
+    EXPECT_EQ(late[0]->mHolder.Get(), nullptr);
+    EXPECT_EQ(mCentre->mCargo.size(), 15u);
+    EXPECT_EQ(mCentre->mFreeCapacity, 0);
+    Release(late);
+    Release(inside);
+}
+
+// A garrison tower that falls lets its garrison out beside it, alive; the
+// town centre's garrison falls with it.
+TEST_F(HeadlessGarrison, AFallenTowerLetsItsGarrisonOutAndAFallenTownCentreDoesNot)
+{
+    constexpr int32_t kGarrisonTowerClass = 39;
+    ZVComplexUnit* tower = Place(mPlayer, kGarrisonTowerClass, mCentre->GetTileX() - 10, mCentre->GetTileY() + 8);
+    ASSERT_NE(tower, nullptr);
+    tower->Reference();
+    std::vector<ZVComplexUnit*> inTower = PlaceWest({kSpearmanClass, kArcherClass}, 7);
+    std::vector<ZVComplexUnit*> inCentre = PlaceWest({kVillagerClass}, 5);
+    ASSERT_EQ(inTower.size(), 2u);
+    ASSERT_EQ(inCentre.size(), 1u);
+    RunUntil([] { return false; }, 1);
+    for (ZVComplexUnit* u : inTower) ASSERT_EQ(tower->LoadUnit(u, false, false), 0);
+    ASSERT_EQ(mCentre->LoadUnit(inCentre[0], false, false), 0);
+
+    tower->Die(true, false, false, false, 0);
+    RunUntil([] { return false; }, 2);
+    for (ZVComplexUnit* u : inTower) {
+        EXPECT_GT(u->mHitPoints, 0);
+        ASSERT_NE(u->GetTile(), nullptr) << "out on the map";
+        EXPECT_EQ(u->mHolder.Get(), nullptr);
+        EXPECT_LE(std::abs(u->GetTileX() - tower->GetTileX()), 2);
+        EXPECT_LE(std::abs(u->GetTileY() - tower->GetTileY()), 2);
+    }
+    EXPECT_TRUE(tower->mCargo.empty());
+
+    mCentre->Die(true, false, false, false, 0);
+    RunUntil([] { return false; }, 2);
+    EXPECT_LE(inCentre[0]->mHitPoints, 0);
+    EXPECT_TRUE(mCentre->mCargo.empty());
+    Release(inTower);
+    Release(inCentre);
+    tower->ReleaseReference();
+}
+
+// Saved with two units inside and one on its way in, the game loads with
+// the same garrison held off the map and the walker still going in; the
+// garrison then comes out as before.
+TEST_F(HeadlessGarrison, AGarrisonIsSavedAndLoaded)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    std::vector<ZVComplexUnit*> units = PlaceWest({kVillagerClass, kSpearmanClass, kArcherClass}, 12);
+    ASSERT_EQ(units.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) ASSERT_EQ(mCentre->LoadUnit(units[i], false, false), 0);
+    RunUntil([] { return false; }, 2);
+    OrderIn({units[2]});
+    RunUntil([] { return false; }, 5);
+    ASSERT_NE(units[2]->GetTile(), nullptr) << "still on its way";
+    std::vector<uint32_t> held;
+    for (ZVComplexUnit* u : mCentre->mCargo) held.push_back(u->GetID());
+    const uint32_t walker = units[2]->GetID(), centre = mCentre->GetID();
+    Release(units);
+    ASSERT_EQ(ZVSaveGame(UWideString("garrison.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    End();
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("garrison.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    mCentre = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centre));
+    ASSERT_NE(mCentre, nullptr);
+    std::vector<uint32_t> loaded;
+    for (ZVComplexUnit* u : mCentre->mCargo) {
+        loaded.push_back(u->GetID());
+        EXPECT_EQ(u->GetTile(), nullptr);
+        EXPECT_EQ(u->mHolder.Get(), mCentre);
+    }
+    EXPECT_EQ(loaded, held);
+    EXPECT_EQ(mCentre->mFreeCapacity, 13);
+    auto* in = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(walker));
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(in->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(in->GetCurrentGoal()->GetType(), kzvGoalLoadTransport);
+    RunUntil([&] { return mCentre->mCargo.size() == 3; }, 1500);
+    EXPECT_EQ(mCentre->mCargo.size(), 3u) << "the walker went in after the load";
+    EXPECT_EQ(mCentre->mFreeCapacity, 12);
+    Send({Select({mCentre}), new ZVMImmediateCargoUnload(kzvNoUnit, kzvNoUnit, 1)});
+    EXPECT_TRUE(mCentre->mCargo.empty());
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// Rung with room for three, the town bell calls in the three nearest free
+// villagers within its reach; one farther within reach and one out of it
+// stay at what they do. Silenced, everyone inside comes out beside the
+// walls again.
+TEST_F(HeadlessGarrison, TheTownBellCallsTheNearestVillagersInAndLetsThemOut)
+{
+    std::vector<ZVComplexUnit*> soldiers;
+    for (int32_t i = 0; i < 12; ++i) {
+        ZVComplexUnit* s = Place(mPlayer, kSpearmanClass, mCentre->GetTileX() + 8, mCentre->GetTileY() - 6 + i);
+        ASSERT_NE(s, nullptr);
+        s->Reference();
+        soldiers.push_back(s);
+        ASSERT_EQ(mCentre->LoadUnit(s, false, false), 0);
+    }
+    ASSERT_EQ(mCentre->mFreeCapacity, 3);
+    // Tiles west of the town centre's tile: 3, 4, 5 and 6 near, 20 far.
+    std::vector<ZVComplexUnit*> villagers;
+    for (int32_t d : {4, 3, 6, 5, 20}) {
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, mCentre->GetTileX() - d, mCentre->GetTileY());
+        ASSERT_NE(v, nullptr);
+        v->Reference();
+        villagers.push_back(v);
+    }
+    RunUntil([] { return false; }, 2);
+    mCentre->RingTownBell(true);
+    EXPECT_EQ(mCentre->mTownBellRung, 1);
+    const auto called = [](const ZVComplexUnit* v) {
+        return v->GetCurrentGoal() != nullptr && v->GetCurrentGoal()->GetType() == kzvGoalLoadTransport;
+    };
+    const std::vector<bool> expected{true, true, false, true, false};
+    for (size_t i = 0; i < villagers.size(); ++i) EXPECT_EQ(called(villagers[i]), expected[i]) << i;
+    RunUntil([&] { return mCentre->mCargo.size() == 15; }, 1500);
+    ASSERT_EQ(mCentre->mCargo.size(), 15u);
+    for (size_t i = 0; i < villagers.size(); ++i)
+        EXPECT_EQ(villagers[i]->mHolder.Get() == mCentre, expected[i]) << i;
+    // Rung again while full, it calls no one more.
+    mCentre->RingTownBell(true);
+    EXPECT_FALSE(called(villagers[2]));
+
+    mCentre->RingTownBell(false);
+    EXPECT_EQ(mCentre->mTownBellRung, 0);
+    EXPECT_TRUE(mCentre->mCargo.empty());
+    EXPECT_EQ(mCentre->mFreeCapacity, 15);
+    RunUntil([] { return false; }, 2);
+    for (ZVComplexUnit* u : villagers) {
+        ASSERT_NE(u->GetTile(), nullptr);
+        EXPECT_GE(TilesFromCentre(*u), 1);
+    }
+    for (ZVComplexUnit* u : soldiers) EXPECT_NE(u->GetTile(), nullptr);
+    Release(villagers);
+    Release(soldiers);
+}
+
+// A villager picking berries, ordered into the town centre and let out
+// again, goes back to the bush it left.
+TEST_F(HeadlessGarrison, AVillagerLetOutGoesBackToItsWork)
+{
+    constexpr int32_t kBerryClass = 15;
+    const int32_t x0 = mCentre->GetTileX() - 3, y0 = mCentre->GetTileY() - 2;
+    ZVComplexUnit* bush = Place(gWorld.GetPlayer(0), kBerryClass, x0 - 6, y0 - 3);
+    std::vector<ZVComplexUnit*> units = PlaceWest({kVillagerClass}, 3);
+    ASSERT_TRUE(bush != nullptr && units.size() == 1u);
+    ZVComplexUnit* villager = units[0];
+    bush->mResourceAmount = 100;
+    RunUntil([] { return false; }, 2);
+    Send({Select({villager}), new ZVMGatherResource(bush->GetID(), 0)});
+    RunUntil([&] { return villager->mResourceAmount > 0; }, 600);
+    ASSERT_GT(villager->mResourceAmount, 0) << "it went to work";
+    OrderIn({villager});
+    EXPECT_EQ(villager->mLastWorkTarget.Get(), bush) << "the work it left";
+    RunUntil([&] { return villager->mHolder.Get() == mCentre; }, 1500);
+    ASSERT_EQ(villager->mHolder.Get(), mCentre);
+    Send({Select({mCentre}), new ZVMImmediateCargoUnload(kzvNoUnit, kzvNoUnit, 1)});
+    ASSERT_NE(villager->GetTile(), nullptr);
+    ASSERT_NE(villager->GetCurrentGoal(), nullptr) << "state " << villager->GetStateCode();
+    EXPECT_EQ(villager->GetCurrentGoal()->GetType(), kzvGoalGather);
+    EXPECT_EQ(villager->GetCurrentGoal()->GetWorkTarget(), bush);
+    Release(units);
+}
