@@ -10,6 +10,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -82,6 +83,15 @@ bool CanPlaceWallOnTile(RTSPlayer* player, const ZVUnitClass& wallClass, int32_t
                                ZVUUFreePlacementMode() != 1);
 }
 
+// The placement preview asks each tile what the build order asks of it:
+// the player explored it (outside free placement), the class may stand on
+// its terrain, it is flat enough, and no unit on it is in the way.
+bool CanPlaceBuildingOnTile(const RTSPlayer* player, const ZVUnitClass& unitClass, int32_t x, int32_t y)
+{
+    return ZVUUIsTilePlaceableInMode(player, unitClass.mId, GE3DPoint(float(x), float(y), 0.0f), x, y, false, 1,
+                                     true);
+}
+
 // A new wall site: the owner that sees its tile only through the site
 // keeps an image of it, and a wall piece joins the owner's walls laid (one
 // reference, given back when the unfinished piece goes).
@@ -127,6 +137,7 @@ void ZVInstallWorkOrderHooks(ZVWorld& world)
     walls.mCanPay = &PayForWallPiece;
     walls.mCanPlaceOnTile = &CanPlaceWallOnTile;
     walls.mSiteCreated = &WallSiteCreated;
+    ZVGhostUnit::SetTileTest(&CanPlaceBuildingOnTile);
     // The shore search reads the map analysis's water groups itself
     // (ZVShoreServices::mPathAreaGroup stays empty).
 }
@@ -137,5 +148,6 @@ void ZVRemoveWorkOrderHooks()
     ZVGetWaitingGathererHooks() = ZVWaitingGathererHooks();
     ZVGetWallPlacementServices() = ZVWallPlacementServices();
     ZVGetShoreServices() = ZVShoreServices();
+    ZVGhostUnit::SetTileTest(nullptr);
     gWorkWorld = nullptr;
 }

@@ -45,6 +45,7 @@
 #include "halvenmoor/hud/ZVUIPlacementPreview.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -269,6 +270,14 @@ public:
         x = (left + right) * 0.5f;
         y = (top + bottom) * 0.5f;
         return true;
+    }
+    ZVGarrisonVerdict Garrison(const ZVClickUnit& member, const ZVClickUnit& target, bool& garrisonClass) const override
+    {
+        garrisonClass = false;
+        const auto* unit = static_cast<const ZVComplexUnit*>(member.mSource);
+        const auto* holder = static_cast<const ZVComplexUnit*>(target.mSource);
+        if (unit == nullptr || holder == nullptr) return ZVGarrisonVerdict::kInvalid;
+        return ZVPlayGarrisonVerdict(*unit, *holder, garrisonClass);
     }
     // The building placement's previews are the world's ghosts.
     ZVPendingPlacement GetPendingPlacement() const override { return ZVGetPlacementPreview(); }
@@ -758,6 +767,36 @@ void InstallTextServices(ZVUserInterface& ui)
 }
 
 } // namespace
+
+ZVGarrisonVerdict ZVPlayGarrisonVerdict(const ZVComplexUnit& unit, const ZVComplexUnit& holder, bool& garrisonClass)
+{
+    garrisonClass = false;
+    const ZVUnitClass* holderClass = holder.GetClass();
+    if (holderClass == nullptr || unit.GetClass() == nullptr || &unit == &holder || !unit.IsAlive() ||
+        !holder.IsAlive() || holder.mConstructionComplete == 0 || holder.GetOwner() != unit.GetOwner())
+        return ZVGarrisonVerdict::kInvalid;
+    // The local civilisation's garrison building takes the garrison order,
+    // which lets in the units that may garrison, as many as its room holds.
+    const auto* local = dynamic_cast<const ZVPlayer*>(LocalPlayer());
+    const int32_t garrisonBuilding = local != nullptr ? local->GetCivSpecificUnitClassID(5) : 0;
+    if (garrisonBuilding > 0 && holderClass->mId == garrisonBuilding) {
+        garrisonClass = true;
+        if (!ZVUGLoadGarrison::MayGarrison(unit) || holderClass->mGarrisonCapacity <= 0)
+            return ZVGarrisonVerdict::kInvalid;
+        const int32_t room = holderClass->mGarrisonCapacity - holder.mGarrisonPoints;
+        const int32_t cost = std::max(unit.GetClass()->mOccupancy, 0);
+        return room <= 0 || room < cost ? ZVGarrisonVerdict::kFull : ZVGarrisonVerdict::kAccepts;
+    }
+    // Any other holder (a town centre, a tower, a transport) takes the load
+    // order: the unit must pass the holder's own boarding test and fit in
+    // the room left.
+    const auto* carrier = dynamic_cast<const ZVUCTransport*>(holderClass);
+    if (carrier == nullptr) return ZVGarrisonVerdict::kInvalid;
+    std::vector<ZVComplexUnit*> boarding{const_cast<ZVComplexUnit*>(&unit)}, refused;
+    carrier->FilterLoadableUnits(boarding, holder, refused);
+    if (boarding.empty()) return ZVGarrisonVerdict::kInvalid;
+    return holder.mFreeCapacity < holder.GetCargoSizeIn(unit) ? ZVGarrisonVerdict::kFull : ZVGarrisonVerdict::kAccepts;
+}
 
 void ZVInstallLocalPlayerSounds()
 {

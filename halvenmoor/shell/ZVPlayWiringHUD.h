@@ -7,6 +7,9 @@
 // player sees change to the play trace: the selection's size, where the
 // selection stands and where the camera looks.
 
+#include "halvenmoor/hud/ZVUIMainGameTargeting.h"
+
+class ZVComplexUnit;
 class ZVUserInterface;
 
 // After ZVInstallPlayWiring (the in-game form and the click scene exist).
@@ -21,3 +24,11 @@ void ZVRemovePlayWiringHUD();
 // removed with it (then nothing plays).
 void ZVInstallLocalPlayerSounds();
 void ZVRemoveLocalPlayerSounds();
+
+// What a garrison click of the unit on the holder would do (the targeting
+// modes' answer): the holder must be the unit's owner's, alive and built,
+// and take the unit in by the test of the order the click sends: the
+// garrison order for the local civilisation's garrison building
+// (garrisonClass set), the load order for any other holder. Full when the
+// unit would not fit in the room left.
+ZVGarrisonVerdict ZVPlayGarrisonVerdict(const ZVComplexUnit& unit, const ZVComplexUnit& holder, bool& garrisonClass);
