@@ -105,7 +105,8 @@ TEST_F(HeadlessGhostPlacement, TheGhostAcceptsOnlyTilesTheBuildOrderAccepts)
 }
 
 // A larger building's preview says yes over open seen ground and no as soon
-// as one of its tiles is water.
+// as one of its tiles is water, as the build order says of the square it is
+// sent (the corner tile, one before the preview's reference tile).
 TEST_F(HeadlessGhostPlacement, AHousePreviewNeedsEveryTileOfItsFootprint)
 {
     Begin();
@@ -122,6 +123,7 @@ TEST_F(HeadlessGhostPlacement, AHousePreviewNeedsEveryTileOfItsFootprint)
     ASSERT_EQ(ghost.GetTileX(), x);
     ASSERT_EQ(ghost.GetTileY(), y);
     EXPECT_TRUE(ghost.IsValid()) << "open ground";
+    EXPECT_TRUE(ZVUUIsBuildingPlaceable(*house, mPlayer, x - 1, y - 1));
 
     // One tile of the footprint (the one before the reference tile) flooded.
     ZVMap* map = gWorld.GetGameMap();
@@ -132,6 +134,7 @@ TEST_F(HeadlessGhostPlacement, AHousePreviewNeedsEveryTileOfItsFootprint)
     EXPECT_FALSE(ghost.IsValid());
     EXPECT_EQ(ghost.GetCellValidity(0, 0), 0);
     EXPECT_EQ(ghost.GetCellValidity(1, 1), 1);
+    EXPECT_FALSE(ZVUUIsBuildingPlaceable(*house, mPlayer, x - 1, y - 1));
     End();
 }
 
