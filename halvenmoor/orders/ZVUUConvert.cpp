@@ -92,6 +92,9 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
     made->RevealAtOwnTile();
     gWorld.QueueNewUnit(*made, unit);
     gWorld.ProcessNewUnits();
+    // The old unit leaves without dying: what it holds comes out (or dies
+    // with it) as when a holder is replaced, still its old owner's.
+    unit->SettleCargo(true);
     oldOwner->QueueUnitRemoval(*unit, false);
 
     if (countStatistics) {

@@ -7,6 +7,7 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/ZVCollision.h"
 #include "halvenmoor/simulation/ZVPhysicsModelMath.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -105,7 +106,10 @@ void ZVPhysicsModel::TakeDamage(ZVComplexUnit& unit, ZVComplexUnit* source, int3
         gDamage(unit, source, amount);
         return;
     }
-    unit.mHitPoints = unit.mHitPoints > amount ? unit.mHitPoints - amount : 0;
+    // Through the unit's damage operation, so a unit brought to no hit
+    // points dies (and a holder lets its cargo go).
+    const RTSPlayer* owner = source != nullptr ? source->GetOwner() : nullptr;
+    unit.TakeDamage(source, amount, owner != nullptr ? uint32_t(owner->GetPlayerNumber()) : 0u, true, true);
 }
 
 void ZVPhysicsModel::UpdateUnitState(ZVComplexUnit& unit)

@@ -1712,15 +1712,7 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     // class lets leave, a fortress only when replaced; the rest dies with
     // it, as does every unit held by one that goes without a cause (the
     // world's clearing).
-    if (c != nullptr && !mCargo.empty() && (replaced || (cause && c->mKind != 29))) c->ReleaseCargo(*this);
-    // Each victim takes itself out of the cargo: walk a copy.
-    const std::vector<ZVComplexUnit*> cargo = mCargo;
-    for (ZVComplexUnit* unit : cargo) {
-        unit->Reference();
-        unit->Die(false, false, false, false, 0);
-        if (std::find(mCargo.begin(), mCargo.end(), unit) != mCargo.end()) RemoveCargo(unit);
-        unit->ReleaseReference();
-    }
+    SettleCargo(c != nullptr && (replaced || (cause && c->mKind != 29)));
     mGarrisonPoints = 0;
     Detach();
     // A route asked for the unit is not searched for a body.
@@ -1774,8 +1766,25 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
         owner->OnUnitDeparted(*this, removed ? 1 : 0, replaced ? 1 : 0, cause ? extra : krtsNoUnitID);
 }
 
+void ZVComplexUnit::SettleCargo(bool letOut)
+{
+    if (mCargo.empty()) return;
+    if (letOut && mClass != nullptr) mClass->ReleaseCargo(*this);
+    // Each victim takes itself out of the cargo: walk a copy.
+    const std::vector<ZVComplexUnit*> cargo = mCargo;
+    for (ZVComplexUnit* unit : cargo) {
+        unit->Reference();
+        unit->Die(false, false, false, false, 0);
+        if (std::find(mCargo.begin(), mCargo.end(), unit) != mCargo.end()) RemoveCargo(unit);
+        unit->ReleaseReference();
+    }
+}
+
 void ZVComplexUnit::RemoveFromMap()
 {
+    // A holder taken out of the world still holding units (removed without
+    // dying) takes them with it, as a holder removed by its death does.
+    SettleCargo(false);
     CancelProduction();
     mWaypoints.clear();
     // Fading out, unless the whole world goes.

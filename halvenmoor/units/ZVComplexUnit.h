@@ -386,6 +386,11 @@ public:
     // or replaced (Dead, no body). A unit with no hit points left, or one
     // already dying (status bit 28), is left alone.
     void Die(bool cause, bool removed, bool replaced, bool noSpawn, uint32_t extra) override;
+    // Empties the cargo the way the holder's death does: with letOut the
+    // class lets out what it lets leave; every unit still held dies. For a
+    // holder that leaves play without dying, so nothing stays off the map
+    // with no holder.
+    void SettleCargo(bool letOut);
     // Off the map: production, goals and every unit reference dropped.
     virtual void RemoveFromMap();
     // Moves the unit, and the units linked behind it, off the map (tile

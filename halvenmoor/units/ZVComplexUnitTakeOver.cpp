@@ -158,6 +158,8 @@ void ZVComplexUnit::TakeOverUnit(RTSUnit* oldUnit, uint8_t flag)
     // Cargo moves into the new unit.
     const std::vector<ZVComplexUnit*> cargo = old->mCargo;
     for (ZVComplexUnit* carried : cargo) old->TransferCargoUnit(this, carried);
+    // What the new unit has no room for is let out, not left in the old one.
+    old->SettleCargo(true);
     mGarrisonPoints = old->mGarrisonPoints;
     mWordS = old->mWordS;
 

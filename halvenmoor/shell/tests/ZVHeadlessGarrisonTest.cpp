@@ -13,6 +13,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
+#include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
@@ -218,6 +219,74 @@ TEST_F(HeadlessGarrison, AFallenTowerLetsItsGarrisonOutAndAFallenTownCentreDoesN
     Release(inTower);
     Release(inCentre);
     tower->ReleaseReference();
+}
+
+// Every way a holder leaves play lets its units out beside it or kills them,
+// as its fall would: none stays off the map alive with no holder.
+TEST_F(HeadlessGarrison, AHolderLeavingPlayLeavesNoUnitOffTheMap)
+{
+    constexpr int32_t kGarrisonTowerClass = 39;
+    enum class Path { Deleted, NoHitPoints, LethalHit, Converted, Removed };
+    struct Case {
+        const char* name;
+        int32_t holderClass;
+        Path path;
+        bool cargoLives;
+    };
+    const Case cases[] = {
+        {"a tower deleted by its owner", kGarrisonTowerClass, Path::Deleted, true},
+        {"a tower set to no hit points", kGarrisonTowerClass, Path::NoHitPoints, true},
+        {"a tower's lethal hit", kGarrisonTowerClass, Path::LethalHit, true},
+        {"a tower converted", kGarrisonTowerClass, Path::Converted, true},
+        {"a tower taken out of the world", kGarrisonTowerClass, Path::Removed, false},
+        {"a town centre deleted by its owner", kTownCentreClass, Path::Deleted, false},
+        {"a town centre set to no hit points", kTownCentreClass, Path::NoHitPoints, false},
+        {"a town centre's lethal hit", kTownCentreClass, Path::LethalHit, false},
+        {"a town centre converted", kTownCentreClass, Path::Converted, true},
+    };
+    int32_t row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t x = mCentre->GetTileX() - 12 + 7 * (row % 3), y = mCentre->GetTileY() + 8 + 7 * (row / 3);
+        ++row;
+        ZVComplexUnit* holder = Place(mPlayer, c.holderClass, x, y);
+        ASSERT_NE(holder, nullptr);
+        holder->Reference();
+        std::vector<ZVComplexUnit*> held;
+        for (int32_t i = 0; i < 2; ++i) {
+            ZVComplexUnit* u = Place(mPlayer, i == 0 ? kSpearmanClass : kVillagerClass, x - 2, y + 2 * i);
+            ASSERT_NE(u, nullptr);
+            u->Reference();
+            held.push_back(u);
+        }
+        RunUntil([] { return false; }, 1);
+        for (ZVComplexUnit* u : held) ASSERT_EQ(holder->LoadUnit(u, false, false), 0);
+        ASSERT_EQ(holder->mCargo.size(), 2u);
+
+        switch (c.path) {
+        case Path::Deleted: Send({Select({holder}), new ZVMKillUnit(0)}); break;
+        case Path::NoHitPoints: holder->SetHitPoints(0, true); break;
+        case Path::LethalHit: holder->TakeDamage(nullptr, 100000, 0, false, false); break;
+        case Path::Converted:
+            ASSERT_NE(ZVUUConvertUnit(holder, mEnemy->GetPlayerNumber(), true, 1, 0), nullptr);
+            break;
+        case Path::Removed: mPlayer->QueueUnitRemoval(*holder, false); break;
+        }
+        RunUntil([] { return false; }, 2);
+
+        EXPECT_TRUE(holder->mCargo.empty());
+        for (ZVComplexUnit* u : held) {
+            EXPECT_EQ(u->mHolder.Get(), nullptr);
+            EXPECT_EQ(u->mHitPoints > 0, c.cargoLives);
+            EXPECT_EQ(u->GetOwner(), mPlayer);
+            if (u->mHitPoints <= 0) continue;
+            ASSERT_NE(u->GetTile(), nullptr) << "out on the map";
+            EXPECT_LE(std::abs(u->GetTileX() - x), 3);
+            EXPECT_LE(std::abs(u->GetTileY() - y), 3);
+        }
+        Release(held);
+        holder->ReleaseReference();
+    }
 }
 
 // Saved with two units inside and one on its way in, the game loads with
