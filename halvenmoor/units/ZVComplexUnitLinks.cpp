@@ -309,14 +309,13 @@ void ZVComplexUnit::NoteBoardingReason(const ZVComplexUnit& unit) const
         entry->mReason = kReasonBuilding;
 }
 
-bool ZVComplexUnit::SendBackToWork(ZVComplexUnit& unit) const
+namespace {
+
+// A citizen given the work goal for the site it worked at last, when it may
+// still work there: it sets out at once. False when there is no such work.
+bool ResumeLastWork(ZVComplexUnit& unit)
 {
-    constexpr uint32_t kTownBuildingDefine = 28;
     constexpr int32_t kStatePrepareToMove = 8000, kStateMoveToWaitingArea = 4023;
-    const auto* player = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
-    if (player == nullptr || mClass == nullptr || unit.mIsCitizen == 0 || unit.mHitPoints <= 0 || mHitPoints <= 0)
-        return false;
-    if (player->GetCivSpecificUnitClassID(kTownBuildingDefine) != mClass->mId) return false;
     ZVComplexUnit* site = unit.mLastWorkTarget.Get();
     if (site == nullptr || !ZVUUCanWorkAt(unit, *site)) return false;
     ZVUnitGoal* goal = ZVUUCreateWorkGoal(unit, *site);
@@ -329,6 +328,18 @@ bool ZVComplexUnit::SendBackToWork(ZVComplexUnit& unit) const
         unit.SetState(kStateMoveToWaitingArea);
     unit.RunStateHandler();
     return true;
+}
+
+} // namespace
+
+bool ZVComplexUnit::SendBackToWork(ZVComplexUnit& unit) const
+{
+    constexpr uint32_t kTownBuildingDefine = 28;
+    const auto* player = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    if (player == nullptr || mClass == nullptr || unit.mIsCitizen == 0 || unit.mHitPoints <= 0 || mHitPoints <= 0)
+        return false;
+    if (player->GetCivSpecificUnitClassID(kTownBuildingDefine) != mClass->mId) return false;
+    return ResumeLastWork(unit);
 }
 
 bool ZVComplexUnit::AddGarrisonPoints(int32_t points, uint32_t strength)
@@ -436,26 +447,14 @@ void ZVComplexUnit::ReplaceUnitReferences(const std::vector<std::pair<ZVComplexU
 namespace {
 
 constexpr uint32_t kCitizenDefine = 0;
-constexpr int32_t kStateIdle = 5000, kStatePrepareToMove = 8000, kStatePickedUpLoadableUnits = 12003,
-                  kStateMoveToWaitingArea = 4023;
+constexpr int32_t kStateIdle = 5000, kStatePrepareToMove = 8000, kStatePickedUpLoadableUnits = 12003;
 
 // A citizen back to the work it left: the work goal for its last site, or
 // idle without one.
 void BackToWorkOrIdle(ZVComplexUnit& unit)
 {
-    ZVComplexUnit* site = unit.mLastWorkTarget.Get();
-    ZVUnitGoal* goal = site != nullptr && ZVUUCanWorkAt(unit, *site) ? ZVUUCreateWorkGoal(unit, *site) : nullptr;
-    if (goal == nullptr) {
-        unit.SetState(kStateIdle);
-        unit.RunStateHandler();
-        return;
-    }
-    const uint32_t type = goal->GetType();
-    unit.AssignGoal(goal, false, 0);
-    if (type == kzvGoalBuildRepair)
-        unit.SetState(kStatePrepareToMove);
-    else if (type == kzvGoalGather)
-        unit.SetState(kStateMoveToWaitingArea);
+    if (ResumeLastWork(unit)) return;
+    unit.SetState(kStateIdle);
     unit.RunStateHandler();
 }
 

@@ -81,6 +81,16 @@ public:
 // rows 0 to 19, columns 0 to 19.
 class RenderLists : public ::testing::Test {
 protected:
+    // The frame's view from above and behind a point, 640 x 480.
+    static void LookFromAboveAndBehind(const GE3DPoint& at)
+    {
+        GETransformation camera;
+        camera.MakeLookAtTransform(GE3DPoint(at.GetX(), at.GetY() - 20.0f, 30.0f), at);
+        gFrameViewport.SetViewRectangle(GERectangle(0.0f, 0.0f, 640.0f, 480.0f));
+        gFrameViewport.SetFieldOfView(1.0f);
+        gFrameViewport.SetFrontClippingDistance(1.0f);
+        gFrameViewport.SetCamera(camera);
+    }
     void SetUp() override
     {
         mSoldier = MakeClass(10, 5, 1, false);
@@ -1397,12 +1407,7 @@ TEST_F(RenderLists, TheGatheredHoverPickReachesTheNextFramesListsAndIsGivenBack)
     }
     // A view from above and behind the enemy, 640 x 480.
     const GE3DPoint at = enemy->mLocation.GetPosition();
-    GETransformation camera;
-    camera.MakeLookAtTransform(GE3DPoint(at.GetX(), at.GetY() - 20.0f, 30.0f), at);
-    gFrameViewport.SetViewRectangle(GERectangle(0.0f, 0.0f, 640.0f, 480.0f));
-    gFrameViewport.SetFieldOfView(1.0f);
-    gFrameViewport.SetFrontClippingDistance(1.0f);
-    gFrameViewport.SetCamera(camera);
+    LookFromAboveAndBehind(at);
     GE2DPoint overEnemy, overOwn;
     gFrameViewport.ConvertWorldToPixel(GE3DPoint(at.GetX(), at.GetY(), 0.5f), overEnemy);
     gFrameViewport.ConvertWorldToPixel(GE3DPoint(at.GetX() + 4.0f, at.GetY(), 0.5f), overOwn);
@@ -1475,12 +1480,7 @@ TEST_F(RenderLists, UnitsDrawnFrameAfterFrameHoldNoMoreAndTheWorldsRenderingRele
     enemy->mModelScale = 1.0f;
     enemy->mPhysicsFrame = 0;
     const GE3DPoint at = enemy->mLocation.GetPosition();
-    GETransformation camera;
-    camera.MakeLookAtTransform(GE3DPoint(at.GetX(), at.GetY() - 20.0f, 30.0f), at);
-    gFrameViewport.SetViewRectangle(GERectangle(0.0f, 0.0f, 640.0f, 480.0f));
-    gFrameViewport.SetFieldOfView(1.0f);
-    gFrameViewport.SetFrontClippingDistance(1.0f);
-    gFrameViewport.SetCamera(camera);
+    LookFromAboveAndBehind(at);
     GE2DPoint overEnemy;
     gFrameViewport.ConvertWorldToPixel(GE3DPoint(at.GetX(), at.GetY(), 0.5f), overEnemy);
 

@@ -9,6 +9,9 @@
 
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 class HeadlessSampleGame : public ::testing::Test, protected HeadlessSampleWorld {
 protected:
@@ -32,6 +35,31 @@ protected:
         ASSERT_FALSE(centres.empty());
         x = centres.front()->GetTileX() - 14;
         y = centres.front()->GetTileY() - 12;
+    }
+    // What a placing test asks about: a tile beside the player's town centre
+    // that the player has seen, made into one of these (for the last, the
+    // town centre's own far corner).
+    enum class Spot { Ground, DeepWater, ShallowWater, Cliff, Unexplored, InsideTheTownCentre };
+    // That tile (in x and y), with one of the player's villagers beside it
+    // (at x + 1, y) to see it.
+    void PrepareSpot(Spot spot, int32_t& x, int32_t& y)
+    {
+        constexpr int32_t kVillager = 2;
+        const ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).at(0);
+        const int32_t cx = centre->GetTileX(), cy = centre->GetTileY();
+        x = cx - 5, y = cy - 6;
+        if (spot == Spot::InsideTheTownCentre) x = cx + 3, y = cy + 3;
+        ASSERT_NE(Place(mPlayer, kVillager, x + 1, y), nullptr);
+        RunUntil([] { return false; }, 2);
+        ZVMap* map = gWorld.GetGameMap();
+        ASSERT_NE(map, nullptr);
+        RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
+        ASSERT_NE(tile, nullptr);
+        ASSERT_GE(tile->GetVisibilityCount(RTSPlayerSlot(mPlayer)), 1) << "the player has seen the spot";
+        if (spot == Spot::DeepWater) tile->SetTerrainKind(krtsKindDeepWater, x, y, map);
+        if (spot == Spot::ShallowWater) tile->SetTerrainKind(krtsKindShallowWater, x, y, map);
+        if (spot == Spot::Cliff) tile->SetTerrainKind(krtsKindCliff, x, y, map);
+        if (spot == Spot::Unexplored) tile->SetVisibilityCount(0, mPlayer);
     }
     // The unit, through the game's messages from its owner's slot, ordered
     // to attack the target.

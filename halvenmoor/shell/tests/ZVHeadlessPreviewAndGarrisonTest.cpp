@@ -57,7 +57,6 @@ protected:
 // water, a cliff, ground never seen or a building it says no.
 TEST_F(HeadlessGhostPlacement, TheGhostAcceptsOnlyTilesTheBuildOrderAccepts)
 {
-    enum class Spot { Ground, DeepWater, ShallowWater, Cliff, Unexplored, OnTheTownCentre };
     struct Case {
         const char* what;
         Spot spot;
@@ -68,7 +67,7 @@ TEST_F(HeadlessGhostPlacement, TheGhostAcceptsOnlyTilesTheBuildOrderAccepts)
         {"shallow water", Spot::ShallowWater, false},
         {"a cliff", Spot::Cliff, false},
         {"ground the player never saw", Spot::Unexplored, false},
-        {"the far corner of the town centre", Spot::OnTheTownCentre, false},
+        {"the far corner of the town centre", Spot::InsideTheTownCentre, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,22 +75,9 @@ TEST_F(HeadlessGhostPlacement, TheGhostAcceptsOnlyTilesTheBuildOrderAccepts)
         const ZVUnitClass* tower = ZVGetUnitClass(kWatchTowerClass);
         ASSERT_NE(tower, nullptr);
         ASSERT_EQ(tower->mTileSize, 1);
-        const ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).at(0);
-        const int32_t cx = centre->GetTileX(), cy = centre->GetTileY();
-        int32_t x = cx - 5, y = cy - 6;
-        if (c.spot == Spot::OnTheTownCentre) x = cx + 3, y = cy + 3;
-        // A villager beside the spot sees it.
-        ASSERT_NE(Place(mPlayer, kVillagerClass, x + 1, y), nullptr);
-        RunUntil([] { return false; }, 2);
-        ZVMap* map = gWorld.GetGameMap();
-        ASSERT_NE(map, nullptr);
-        RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
-        ASSERT_NE(tile, nullptr);
-        ASSERT_GE(tile->GetVisibilityCount(RTSPlayerSlot(mPlayer)), 1) << "the player has seen the spot";
-        if (c.spot == Spot::DeepWater) tile->SetTerrainKind(krtsKindDeepWater, x, y, map);
-        if (c.spot == Spot::ShallowWater) tile->SetTerrainKind(krtsKindShallowWater, x, y, map);
-        if (c.spot == Spot::Cliff) tile->SetTerrainKind(krtsKindCliff, x, y, map);
-        if (c.spot == Spot::Unexplored) tile->SetVisibilityCount(0, mPlayer);
+        int32_t x = 0, y = 0;
+        PrepareSpot(c.spot, x, y);
+        if (HasFatalFailure()) return;
 
         ZVGhostUnit ghost(kWatchTowerClass, mPlayer);
         ghost.MoveTo(float(x), float(y));

@@ -121,7 +121,6 @@ TEST_F(HeadlessWorkHooks, AWallIsPaidOnlyForThePiecesThatStand)
 // a cliff.
 TEST_F(HeadlessWorkHooks, AWallPieceStandsOnlyWhereTheTileTestLetsIt)
 {
-    enum class Spot { Ground, DeepWater, ShallowWater, Cliff, Unexplored, InsideTheCentre };
     struct Case {
         const char* what;
         Spot spot;
@@ -132,29 +131,16 @@ TEST_F(HeadlessWorkHooks, AWallPieceStandsOnlyWhereTheTileTestLetsIt)
         {"shallow water", Spot::ShallowWater, false},
         {"a cliff", Spot::Cliff, false},
         {"ground the player never saw", Spot::Unexplored, false},
-        {"the far corner of the town centre", Spot::InsideTheCentre, false},
+        {"the far corner of the town centre", Spot::InsideTheTownCentre, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Begin();
         ZVUnitClass* wallClass = ZVGetUnitClass(kWallClass);
         ASSERT_NE(wallClass, nullptr);
-        const ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).at(0);
-        const int32_t cx = centre->GetTileX(), cy = centre->GetTileY();
-        int32_t x = cx - 5, y = cy - 6;
-        if (c.spot == Spot::InsideTheCentre) x = cx + 3, y = cy + 3;
-        // A villager beside the spot sees it.
-        ASSERT_NE(Place(mPlayer, kVillagerClass, x + 1, y), nullptr);
-        RunUntil([] { return false; }, 2);
-        ZVMap* map = gWorld.GetGameMap();
-        ASSERT_NE(map, nullptr);
-        RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
-        ASSERT_NE(tile, nullptr);
-        ASSERT_GE(tile->GetVisibilityCount(RTSPlayerSlot(mPlayer)), 1) << "the player has seen the spot";
-        if (c.spot == Spot::DeepWater) tile->SetTerrainKind(krtsKindDeepWater, x, y, map);
-        if (c.spot == Spot::ShallowWater) tile->SetTerrainKind(krtsKindShallowWater, x, y, map);
-        if (c.spot == Spot::Cliff) tile->SetTerrainKind(krtsKindCliff, x, y, map);
-        if (c.spot == Spot::Unexplored) tile->SetVisibilityCount(0, mPlayer);
+        int32_t x = 0, y = 0;
+        PrepareSpot(c.spot, x, y);
+        if (HasFatalFailure()) return;
         std::vector<ZVComplexUnit*> pieces;
         const GE3DPoint at(float(x), float(y), 0.0f);
         ZVUUPlaceWall(at, at, *wallClass, mPlayer, false, 0, false, false, pieces);

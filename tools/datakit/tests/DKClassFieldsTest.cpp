@@ -35,6 +35,15 @@ protected:
         std::ofstream out(fs::path(mFolder) / "db/dbobjects.toml", std::ios::app);
         out << "\n" << text << "\n";
     }
+    // The unit objects' rows as the data kit builds them from the folder.
+    void BuildObjects(std::vector<ZVTableRecord>& objects)
+    {
+        DKFiles files;
+        std::string error;
+        ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+        const ZVTableInfo* info = ZVFindTableInfo(2);
+        ASSERT_EQ(ZVParseTable(files.at(info->mFile), info->mLayout, objects, error, info->mFile), 0) << error;
+    }
     std::string mFolder;
 };
 
@@ -44,12 +53,9 @@ TEST_F(ClassFieldsTest, TheSampleClassesCarryTheirResistanceAndHeights)
 {
     Append("[[row]]\nname = \"tester\"\nindex = 60\nclass_id = 60\nconversion_resistance = 0.75\n"
            "conversion_immune = 1\ncontact_weapon = 1\nheight_check = 1\nmodel_height = 2.5");
-    DKFiles files;
-    std::string error;
-    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
-    const ZVTableInfo* info = ZVFindTableInfo(2);
     std::vector<ZVTableRecord> objects;
-    ASSERT_EQ(ZVParseTable(files.at(info->mFile), info->mLayout, objects, error, info->mFile), 0) << error;
+    BuildObjects(objects);
+    if (HasFatalFailure()) return;
     ASSERT_GT(objects.size(), 60u);
     const ZVTableRecord& t = objects[60];
     EXPECT_EQ(t.GetFloat(600), 0.75f);
@@ -76,12 +82,9 @@ TEST_F(ClassFieldsTest, TheSampleClassesCarryTheirResistanceAndHeights)
 
 TEST_F(ClassFieldsTest, TheSampleClassesCarryTheirCirclesAndPasses)
 {
-    DKFiles files;
-    std::string error;
-    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
-    const ZVTableInfo* info = ZVFindTableInfo(2);
     std::vector<ZVTableRecord> objects;
-    ASSERT_EQ(ZVParseTable(files.at(info->mFile), info->mLayout, objects, error, info->mFile), 0) << error;
+    BuildObjects(objects);
+    if (HasFatalFailure()) return;
     ASSERT_GT(objects.size(), 28u);
     struct Case {
         size_t row;
@@ -111,12 +114,9 @@ TEST_F(ClassFieldsTest, TheSampleClassesCarryTheirCirclesAndPasses)
 // clutter kept at high detail.
 TEST_F(ClassFieldsTest, TheSampleShotsAppearAtOnceAndNoClassFacesTheCamera)
 {
-    DKFiles files;
-    std::string error;
-    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
-    const ZVTableInfo* info = ZVFindTableInfo(2);
     std::vector<ZVTableRecord> objects;
-    ASSERT_EQ(ZVParseTable(files.at(info->mFile), info->mLayout, objects, error, info->mFile), 0) << error;
+    BuildObjects(objects);
+    if (HasFatalFailure()) return;
     ASSERT_GT(objects.size(), 31u);
     for (size_t row = 0; row < objects.size(); ++row) {
         const ZVTableRecord& r = objects[row];
@@ -131,12 +131,9 @@ TEST_F(ClassFieldsTest, TheSampleShotsAppearAtOnceAndNoClassFacesTheCamera)
 // but for the dock, which reaches out over both waters.
 TEST_F(ClassFieldsTest, TheSampleBuildingsNameTheTerrainTheyStandOn)
 {
-    DKFiles files;
-    std::string error;
-    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
-    const ZVTableInfo* info = ZVFindTableInfo(2);
     std::vector<ZVTableRecord> objects;
-    ASSERT_EQ(ZVParseTable(files.at(info->mFile), info->mLayout, objects, error, info->mFile), 0) << error;
+    BuildObjects(objects);
+    if (HasFatalFailure()) return;
     ASSERT_GT(objects.size(), 1597u);
     struct Case {
         size_t row;
