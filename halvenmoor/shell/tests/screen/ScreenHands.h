@@ -94,7 +94,11 @@ public:
         Sleep(150);
     }
     // The pointer is moved as a hand moves it, by relative motion, until it
-    // is over the point.
+    // is over the point. One motion is pushed at a time and taken by the
+    // program (the pointer moves) before the next is measured: on a loaded
+    // machine a frame can take longer than a push, and motions pushed on top
+    // of ones not yet read would carry the pointer past the point, even after
+    // it was seen there (and the click with it).
     bool MoveTo(float x, float y) const
     {
         for (int attempt = 0; attempt < 60; ++attempt) {
@@ -110,7 +114,13 @@ public:
             e.motion.x = static_cast<Sint32>(x);
             e.motion.y = static_cast<Sint32>(y);
             SDL_PushEvent(&e);
-            Sleep(60);
+            const auto end = Clock::now() + std::chrono::seconds(3);
+            do {
+                Sleep(20);
+                if (gRasterizer == nullptr) return false;
+                const GE2DPoint now = gRasterizer->GetMouseScreenLocation();
+                if (now.GetX() != at.GetX() || now.GetY() != at.GetY()) break;
+            } while (Clock::now() < end);
         }
         return false;
     }
