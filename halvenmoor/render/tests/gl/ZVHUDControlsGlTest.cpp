@@ -10,23 +10,34 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "DX8Fixture.h"
 #include "UIReferenceComparison.h"
+#include "corvane/file/FSPath.h"
 #include "corvane/graphics/GEFont.h"
+#include "corvane/graphics/GEImageFile.h"
+#include "corvane/graphics/GETexture.h"
+#include "corvane/graphics/GETextureFile.h"
+#include "corvane/graphics/GETextureManager.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIGEFontService.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIRasterizerDisplay.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/hud/ZVUIFMGCivTechButton.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/hud/ZVUIWorldViewControls.h"
+#include "halvenmoor/shell/ZVButtonMedia.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/units/RTSUnit.h"
 #include "platform/d3d/tests/GlFixture.h"
@@ -247,6 +258,232 @@ TEST_F(ZVHUDControlsGl, TheBandAndPanelBarsDrawAsTheReferenceDoes)
             ExpectColour(p->pixels, 155, 150, Half(0), Half(255), Half(0), who + " researched part");
             ExpectColour(p->pixels, 175, 150, Half(255), Half(0), Half(0), who + " part to research");
         }
+    }
+}
+
+// The command panel's buttons: one entry of the button table in the square
+// border style, drawn as it stands, held down, disabled, auto-casting and
+// with a queue of 2. The icon is blue with one red texel column (32), the
+// frames a white ring when up and a black one when down, the dither black
+// over the upper half, the auto-cast mark a yellow square in the middle.
+// The textures are sampled at the nearest texel: the pictures compare what
+// the buttons draw, not two ways of filtering.
+class ZVPanelButtonsGl : public dx8test::DX8Fixture {
+protected:
+    std::filesystem::path folder;
+
+    void SetUp() override
+    {
+        D3D_REQUIRE_DISPLAY();
+        std::string name = (std::filesystem::temp_directory_path() / "hud-gl-buttons-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(name.data()), nullptr);
+        folder = name;
+        Write("icon_a", 64, [](uint32_t x, uint32_t) {
+            return x == 32 ? GEImagePixel(255, 0, 0, 255) : GEImagePixel(0, 0, 255, 255);
+        });
+        auto ring = [](uint32_t r, uint32_t g, uint32_t b) {
+            return [=](uint32_t x, uint32_t y) {
+                const bool edge = x == 0 || y == 0 || x == 15 || y == 15;
+                return edge ? GEImagePixel(r, g, b, 255) : GEImagePixel(0, 0, 0, 0);
+            };
+        };
+        const std::string border = "textures/square_xborder";
+        Write(border + "_up", 16, ring(255, 255, 255));
+        Write(border + "_down", 16, ring(0, 0, 0));
+        Write(border + "_dither", 16,
+              [](uint32_t, uint32_t y) { return y < 8 ? GEImagePixel(0, 0, 0, 255) : GEImagePixel(0, 0, 0, 0); });
+        Write(border + "_Embargo", 16, [](uint32_t, uint32_t) { return GEImagePixel(0, 0, 0, 0); });
+        Write(border + "_Autocast", 16, [](uint32_t x, uint32_t y) {
+            const bool middle = x >= 6 && x <= 9 && y >= 6 && y <= 9;
+            return middle ? GEImagePixel(255, 255, 0, 255) : GEImagePixel(0, 0, 0, 0);
+        });
+        ZVTableRecord entry(ZVTableLayout{0, 228});
+        entry.SetText(100, 104, "icon_a");
+        entry.SetInt(204, 4);
+        entry.SetInt(216, 1);
+        entry.SetInt(224, 0); // the square border
+        ZVGetTable(5)->Assign({entry});
+        ZVButtonObjectMedia::LoadTable();
+        ZVGetHUDServices().describeCommand = [](int32_t, uint32_t, ZVHUDCommandView& v) { v.mAutoCastOn = true; };
+    }
+    void TearDown() override
+    {
+        ZVButtonObjectMedia::ClearTable();
+        ZVGetTable(5)->Clear();
+        ZVButtonObjectMedia::SetTextureSource(nullptr, GETextureDescription(), 1024);
+        ZVResetHUDServices();
+        dx8test::DX8Fixture::TearDown();
+        std::error_code code;
+        if (!folder.empty()) std::filesystem::remove_all(folder, code);
+    }
+
+    void Write(const std::string& name, uint32_t size, const std::function<uint32_t(uint32_t, uint32_t)>& texel)
+    {
+        GEImage image(size, size, true);
+        for (uint32_t y = 0; y < size; ++y)
+            for (uint32_t x = 0; x < size; ++x) image.At(x, y) = texel(x, y);
+        std::filesystem::create_directories((folder / name).parent_path());
+        FSFileSpec file((folder / (name + ".vkx")).string().c_str());
+        ASSERT_EQ(GEWriteTextureFile(file, 0, {image}, kgeImageTGA), 0);
+    }
+
+    Picture Draw(bool reference)
+    {
+        Picture picture;
+        if (reference)
+            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Fake, true,
+                  d3d::test::ReferenceBackend::MakeFactory());
+        else
+            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Gl);
+        if (HasFatalFailure()) return picture;
+        auto* path = new FSPath();
+        path->AddDirectory(FSFileSpec((folder.string() + "/").c_str()), true);
+        manager->SetTexturePath(path);
+        path->Dereference();
+        ZVButtonObjectMedia::SetTextureSource(manager.get(), GETextureDescription(), 1024);
+        DrawButtons(picture.pixels);
+        ZVButtonObjectMedia::SetTextureSource(nullptr, GETextureDescription(), 1024);
+        if (reference) {
+            const d3d::test::ReferenceBackend* backend = d3d::test::ReferenceBackend::Last();
+            picture.lines = backend->LinePixels();
+            picture.counts = backend->GetCounts();
+        }
+        dx8test::DX8Fixture::TearDown();
+        rasterizer.reset();
+        window = nullptr;
+        return picture;
+    }
+
+    void DrawButtons(std::vector<uint8_t>& pixels)
+    {
+        UIRasterizerDisplay display(rasterizer.get(), 0, kWidth, kHeight, nullptr);
+        UIGEFontService fonts;
+        UISetFontService(&fonts);
+        UIFont* font = fonts.FindOrCreateFont(UWideString("DejaVu Sans"), 12, 0, 0);
+        ASSERT_NE(font, nullptr);
+        {
+            UIManager ui(&display, nullptr, 1, 32, nullptr, 0);
+            UIForm form(11, 1, &ui, 1, true);
+            form.GetEntityGroup(0)->Enable();
+            auto at = [](float x, float y) { return GERectangle(x, y, x + 63.0f, y + 63.0f); };
+            ZVUIFMGButtonObjectButton normal(1, at(8, 8), &form, 0, font);
+            ZVUIFMGButtonObjectButton pressed(2, at(92, 8), &form, 1, font);
+            ZVUIFMGButtonObjectButton disabled(3, at(176, 8), &form, 2, font);
+            ZVUIFMGActionButton autoCast(4, at(8, 100), &form, 3, font);
+            ZVUIFMGButtonObjectButton counted(5, at(92, 100), &form, 4, font);
+            const std::vector<ZVUIFMGButtonObjectButton*> buttons = {&normal, &pressed, &disabled, &autoCast,
+                                                                     &counted};
+            for (ZVUIFMGButtonObjectButton* b : buttons) {
+                form.AddControl(b, 0);
+                b->SetButtonObject(ZVButtonObjectMedia::Get(0));
+            }
+            for (uint32_t t = ZVButtonObjectMedia::kIcon; t < ZVButtonObjectMedia::kTextureCount; ++t) {
+                GETexture* texture = ZVButtonObjectMedia::Get(0)->GetTexture(ZVButtonObjectMedia::Texture(t));
+                ASSERT_NE(texture, nullptr) << t;
+                texture->SetStageMinFilterMode(1, 0);
+                texture->SetStageMagFilterMode(1, 0);
+                texture->SetStageMipFilterMode(0, 0);
+            }
+            ui.Push(&form, false);
+            form.SetOpacityModifier(1.0f);
+            pressed.ButtonDown();
+            disabled.SetIsDisabled(true);
+            counted.SetQueueCount(2);
+
+            ASSERT_EQ(rasterizer->BeginScene(0), 0);
+            rasterizer->SetBlending(4, 5, 0); // source alpha over the rest, as the interface layer draws
+            const float grey = float(kGrey) / 255.0f;
+            ASSERT_EQ(rasterizer->Clear(GEColor(grey, grey, grey), nullptr, 0), 0);
+            ui.LockUIForCopyData();
+            ui.CopyData();
+            ui.UnlockUIForCopyData();
+            EXPECT_TRUE(autoCast.GetShowAutocast());
+            EXPECT_TRUE(counted.GetShowQueueCount());
+            ui.DrawPolygons();
+            ui.DrawTextA();
+            ASSERT_EQ(rasterizer->EndScene(0), 0);
+            unsigned long w = 0, h = 0;
+            ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+            ASSERT_EQ(w, kWidth);
+            ASSERT_EQ(h, kHeight);
+            EXPECT_EQ(rasterizer->ShowScene(0), 0);
+            ui.PopAll();
+            for (ZVUIFMGButtonObjectButton* b : buttons) {
+                b->ReleaseButtonObject();
+                form.RemoveControl(b, 0);
+            }
+        }
+        font->Dereference();
+        UISetFontService(nullptr);
+        GEFont::GetInterfaceManager()->ReleaseAll();
+    }
+};
+
+// The columns of a button (from its left edge) whose pixels on row y are red.
+std::vector<unsigned long> RedColumns(const std::vector<uint8_t>& pixels, unsigned long x0, unsigned long y)
+{
+    std::vector<unsigned long> columns;
+    for (unsigned long x = x0; x < x0 + 64; ++x) {
+        const uint8_t* p = At(pixels, x, y);
+        if (p[2] > 200 && p[0] < 60) columns.push_back(x - x0);
+    }
+    return columns;
+}
+
+// How many pixels of the square (dx, dy)-(dx + 16, dy + 16) of two buttons
+// differ by more than a step.
+int Differing(const std::vector<uint8_t>& pixels, unsigned long ax, unsigned long ay, unsigned long bx,
+              unsigned long by, unsigned long dx, unsigned long dy)
+{
+    int n = 0;
+    for (unsigned long y = dy; y < dy + 16; ++y)
+        for (unsigned long x = dx; x < dx + 16; ++x) {
+            const uint8_t* a = At(pixels, ax + x, ay + y);
+            const uint8_t* b = At(pixels, bx + x, by + y);
+            int worst = 0;
+            for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(a[k]) - int(b[k])));
+            n += worst > 1;
+        }
+    return n;
+}
+
+TEST_F(ZVPanelButtonsGl, ButtonsDrawTheirLooksAsTheReferenceDoes)
+{
+    const Picture gl = Draw(false);
+    if (HasFatalFailure() || IsSkipped()) return;
+    const Picture ref = Draw(true);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(gl.pixels.size(), size_t(kWidth) * kHeight * 4);
+    ASSERT_EQ(ref.pixels.size(), gl.pixels.size());
+    EXPECT_EQ(ref.counts.skipped, 0u) << "every call lay within what the reference draws: " << ref.counts.firstSkip;
+    uitest::SavePicture(gl.pixels, kWidth, kHeight, "halvenmoor_hud_buttons_screenshot.ppm");
+    uitest::SavePicture(ref.pixels, kWidth, kHeight, "halvenmoor_hud_buttons_reference.ppm");
+    const uitest::Comparison cmp = uitest::ComparePictures(gl.pixels, ref.pixels, ref.lines, kWidth, kHeight);
+    EXPECT_EQ(cmp.mismatches, 0) << cmp.report;
+
+    for (const Picture* p : {&gl, &ref}) {
+        const std::string who = p == &gl ? "OpenGL" : "reference";
+        // The icon fills the button; its red column is texel 32, one to
+        // the left when the button is held down (the icon one texel over).
+        const std::vector<unsigned long> standing = RedColumns(p->pixels, 8, 40);
+        ASSERT_EQ(standing.size(), 1u) << who;
+        EXPECT_NEAR(double(standing[0]), 32.0, 1.0) << who;
+        EXPECT_EQ(RedColumns(p->pixels, 92, 40), std::vector<unsigned long>{standing[0] - 1}) << who << " held down";
+        ExpectColour(p->pixels, 8 + 16, 40, 0, 0, 255, who + " the icon");
+        // The frames: white around the standing button, black around the
+        // held one.
+        ExpectColour(p->pixels, 8 + 1, 40, 255, 255, 255, who + " the frame up");
+        ExpectColour(p->pixels, 92 + 1, 40, 0, 0, 0, who + " the frame down");
+        // Disabled: the dither over the icon.
+        ExpectColour(p->pixels, 176 + 16, 8 + 16, 0, 0, 0, who + " dithered");
+        ExpectColour(p->pixels, 176 + 16, 8 + 48, 0, 0, 255, who + " under the dither's clear half");
+        // Auto-cast: the yellow mark in the middle of the icon.
+        ExpectColour(p->pixels, 8 + 32, 100 + 32, 255, 255, 0, who + " the auto-cast mark");
+        ExpectColour(p->pixels, 8 + 16, 100 + 40, 0, 0, 255, who + " around the mark");
+        // The queue's "2" is written in the top-left corner: there the
+        // button differs from the standing one, and elsewhere it does not.
+        EXPECT_GT(Differing(p->pixels, 92, 100, 8, 8, 2, 2), 10) << who;
+        EXPECT_EQ(Differing(p->pixels, 92, 100, 8, 8, 40, 40), 0) << who;
     }
 }
 
