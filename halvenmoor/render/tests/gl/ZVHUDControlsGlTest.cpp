@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include "DX8Fixture.h"
+#include "SceneProgram.h"
 #include "UIReferenceComparison.h"
 #include "corvane/file/FSPath.h"
 #include "corvane/graphics/GEFont.h"
@@ -35,6 +37,7 @@
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/hud/ZVUIFMGCivTechButton.h"
+#include "halvenmoor/hud/ZVUIMiniMap.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/hud/ZVUIWorldViewControls.h"
 #include "halvenmoor/shell/ZVButtonMedia.h"
@@ -484,6 +487,132 @@ TEST_F(ZVPanelButtonsGl, ButtonsDrawTheirLooksAsTheReferenceDoes)
         // button differs from the standing one, and elsewhere it does not.
         EXPECT_GT(Differing(p->pixels, 92, 100, 8, 8, 2, 2), 10) << who;
         EXPECT_EQ(Differing(p->pixels, 92, 100, 8, 8, 40, 40), 0) << who;
+    }
+}
+
+// The minimap (60, 40)-(195, 175) with a border of 2: the world minimap's
+// terrain image (the 4 x 4 checker) stretched inside the border, a flare in
+// its first frame's colour, and the camera outline reaching past the right
+// edge, cut at the image's edge. The window is 256 pixels wide: a reference
+// pixel is 0.32 screen pixels.
+class ZVMiniMapGl : public dx8test::DX8Fixture {
+protected:
+    GETexture* terrain = nullptr;
+
+    void SetUp() override
+    {
+        D3D_REQUIRE_DISPLAY();
+        ZVUIMiniMapSource& s = ZVGetMiniMapSource();
+        s.toMinimap = [](float x, float y) { return GE2DPoint(x, y); };
+        s.outline = [] {
+            return std::array<GE2DPoint, 4>{GE2DPoint(10, 10), GE2DPoint(600, 10), GE2DPoint(10, 200),
+                                            GE2DPoint(600, 200)};
+        };
+        s.flares = [] { return std::vector<ZVUIMiniMapFlare>{{150.0f, 300.0f, true}}; };
+        s.terrainTexture = [this] { return terrain; };
+    }
+    void TearDown() override
+    {
+        ZVGetMiniMapSource() = ZVUIMiniMapSource();
+        dx8test::DX8Fixture::TearDown();
+    }
+
+    Picture Draw(bool reference)
+    {
+        Picture picture;
+        if (reference)
+            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Fake, true,
+                  d3d::test::ReferenceBackend::MakeFactory());
+        else
+            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Gl);
+        if (HasFatalFailure()) return picture;
+        terrain = scene::MakeChecker(screen, *manager);
+        EXPECT_NE(terrain, nullptr);
+        DrawMap(picture.pixels);
+        if (terrain != nullptr) terrain->Dereference();
+        terrain = nullptr;
+        if (reference) {
+            const d3d::test::ReferenceBackend* backend = d3d::test::ReferenceBackend::Last();
+            picture.lines = backend->LinePixels();
+            picture.counts = backend->GetCounts();
+        }
+        dx8test::DX8Fixture::TearDown();
+        rasterizer.reset();
+        window = nullptr;
+        return picture;
+    }
+
+    void DrawMap(std::vector<uint8_t>& pixels)
+    {
+        UIRasterizerDisplay display(rasterizer.get(), 0, kWidth, kHeight, nullptr);
+        UIManager ui(&display, nullptr, 1, 32, nullptr, 0);
+        UIForm form(11, 1, &ui, 1, true);
+        form.GetEntityGroup(0)->Enable();
+        ZVUIMiniMap map(&form, GERectangle(60.0f, 40.0f, 195.0f, 175.0f), 26, 0, 2);
+        form.AddControl(&map, 0);
+        ui.Push(&form, false);
+        form.SetOpacityModifier(1.0f);
+        ASSERT_EQ(rasterizer->BeginScene(0), 0);
+        rasterizer->SetBlending(4, 5, 0); // source alpha over the rest, as the interface layer draws
+        const float grey = float(kGrey) / 255.0f;
+        ASSERT_EQ(rasterizer->Clear(GEColor(grey, grey, grey), nullptr, 0), 0);
+        ui.LockUIForCopyData();
+        ui.CopyData();
+        ui.UnlockUIForCopyData();
+        EXPECT_TRUE(map.IsFlareShown(0));
+        ui.DrawPolygons();
+        ui.DrawTextA();
+        ASSERT_EQ(rasterizer->EndScene(0), 0);
+        unsigned long w = 0, h = 0;
+        ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+        ASSERT_EQ(w, kWidth);
+        ASSERT_EQ(h, kHeight);
+        EXPECT_EQ(rasterizer->ShowScene(0), 0);
+        ui.PopAll();
+        form.RemoveControl(&map, 0);
+    }
+};
+
+TEST_F(ZVMiniMapGl, TheImageFlareAndClippedOutlineDrawAsTheReferenceDoes)
+{
+    const Picture gl = Draw(false);
+    if (HasFatalFailure() || IsSkipped()) return;
+    const Picture ref = Draw(true);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(gl.pixels.size(), size_t(kWidth) * kHeight * 4);
+    ASSERT_EQ(ref.pixels.size(), gl.pixels.size());
+    EXPECT_EQ(ref.counts.skipped, 0u) << "every call lay within what the reference draws: " << ref.counts.firstSkip;
+    EXPECT_EQ(ref.counts.lines, 3u) << "A-C, C-D and B-A cut at the right edge; D-B lies beyond it";
+    uitest::SavePicture(gl.pixels, kWidth, kHeight, "halvenmoor_hud_minimap_screenshot.ppm");
+    uitest::SavePicture(ref.pixels, kWidth, kHeight, "halvenmoor_hud_minimap_reference.ppm");
+    const uitest::Comparison cmp = uitest::ComparePictures(gl.pixels, ref.pixels, ref.lines, kWidth, kHeight);
+    EXPECT_EQ(cmp.mismatches, 0) << cmp.report;
+    EXPECT_LE(cmp.lineMismatches, int(ref.counts.lines) * 2 + 8);
+
+    auto texel = [](unsigned x, unsigned y) {
+        const uint32_t t = scene::Texel(x, y);
+        return std::array<int, 3>{int(t >> 16 & 0xFF), int(t >> 8 & 0xFF), int(t & 0xFF)};
+    };
+    for (const Picture* p : {&gl, &ref}) {
+        const std::string who = p == &gl ? "OpenGL" : "reference";
+        // The terrain image: 132 pixels from (62, 42), 33 a texel.
+        for (auto [x, y, tx, ty] : {std::array<unsigned, 4>{80, 160, 0, 3}, {180, 160, 3, 3}, {140, 60, 2, 0}}) {
+            const auto c = texel(tx, ty);
+            ExpectColour(p->pixels, x, y, c[0], c[1], c[2], who + " the terrain image");
+        }
+        // The scene around the control is left as it was.
+        ExpectColour(p->pixels, 57, 100, kGrey, kGrey, kGrey, who + " left of the control");
+        ExpectColour(p->pixels, 220, 100, kGrey, kGrey, kGrey, who + " right of the control");
+        // The flare at reference (150, 300): screen (110, 138), white in its
+        // first frame.
+        ExpectColour(p->pixels, 110, 138, 255, 255, 255, who + " the flare");
+        // The outline's top edge (row 45) runs to the image's right edge and
+        // stops there.
+        EXPECT_GE(CountInColumn(p->pixels, 120, 43, 48, true), 1) << who;
+        EXPECT_GE(CountInColumn(p->pixels, 192, 43, 48, true), 1) << who;
+        EXPECT_EQ(CountInColumn(p->pixels, 200, 43, 48, true), 0) << who;
+        // Its left edge (column 65) from row 45 to row 106.
+        EXPECT_EQ(CountInColumn(p->pixels, 66, 80, 80, true) + CountInColumn(p->pixels, 65, 80, 80, true), 1) << who;
     }
 }
 
