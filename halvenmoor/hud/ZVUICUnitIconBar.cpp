@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GERhombus.h"
+#include "corvane/graphics/GETexture.h"
 #include "corvane/ui/UIControlsTable.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
@@ -10,6 +14,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
+#include "halvenmoor/orders/ZVSavedGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -26,11 +31,26 @@ namespace {
 
 ZVSavedGroupHasUnits sGroupHasUnits = nullptr;
 
+RTSPlayer* LocalPlayer()
+{
+    const ZVUnitIconBarSources& s = ZVGetUnitIconBarSources();
+    return s.localPlayer ? s.localPlayer() : nullptr;
+}
+
+// The local player's saved group (0 to 9), if it exists; read under the
+// world read lock.
+const ZVSavedGroup* LocalSavedGroup(uint8_t group)
+{
+    RTSPlayer* player = LocalPlayer();
+    return player != nullptr ? ZVFindSavedGroup(player, group) : nullptr;
+}
+
 bool GroupHasUnits(uint8_t group)
 {
-    if (sGroupHasUnits == nullptr) return false;
     ZVHUDWorldRead read;
-    return sGroupHasUnits(group);
+    if (sGroupHasUnits != nullptr) return sGroupHasUnits(group);
+    const ZVSavedGroup* saved = LocalSavedGroup(group);
+    return saved != nullptr && saved->GetUnitCount() > 0;
 }
 
 // The inner width in whole pixels (the layout's edges are whole pixels).
@@ -46,14 +66,31 @@ constexpr uint32_t kAircraftBaseFlag = 37;
 
 ZVButtonObjectMedia* ButtonOf(int32_t index) { return index >= 0 ? ZVButtonObjectMedia::Get(size_t(index)) : nullptr; }
 
+// The icon of a unit's current stats (its class's without them).
+ZVButtonObjectMedia* UnitButton(const ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    return ButtonOf(stats != nullptr ? stats->mButton : (c != nullptr ? c->mButton : -1));
+}
+
+void Load(ZVButtonObjectMedia* icon)
+{
+    if (icon != nullptr) icon->LoadTextures();
+}
+
+void Unload(ZVButtonObjectMedia* icon)
+{
+    if (icon != nullptr) icon->UnloadTextures();
+}
+
 ZVUICUIBSelectData UnitEntry(const ZVComplexUnit& unit)
 {
     ZVUICUIBSelectData d;
     d.mUnitId = unit.GetID();
     const ZVUnitClass* c = unit.GetClass();
     d.mTypeId = c != nullptr ? uint32_t(c->mId) : 0;
-    const ZVUnitClassUpgrade* stats = unit.GetStats();
-    d.mButtonObject = ButtonOf(stats != nullptr ? stats->mButton : (c != nullptr ? c->mButton : -1));
+    d.mButtonObject = UnitButton(unit);
     const int32_t most = unit.GetMaxHitPoints();
     d.mHealth = most > 0 ? std::min(1.0f, float(unit.mHitPoints) / float(most)) : 0.0f;
     return d;
@@ -127,19 +164,29 @@ void ZVUICUnitIconBar::Refresh()
     {
         ZVHUDWorldRead read;
         const ZVSelectedGroup* selection = LocalSelection();
+        SyncGroupIcons();
         mMode = ComputeMode(selection);
-        std::vector<ZVUICUIBSelectData> entries = RebuildEntries(mMode, selection, mDividerSlot);
-        bool same = entries.size() == mEntries.size();
-        for (size_t i = 0; same && i < entries.size(); ++i) same = mEntries[i] == entries[i];
-        if (!same) {
-            mEntries = std::move(entries);
-            SetDirty(true);
-        }
+        ReplaceEntries(RebuildEntries(mMode, selection, mDividerSlot));
     }
-    if (mMode == kzvIconBarSelection || mMode == kzvIconBarCargo || mMode == kzvIconBarAircraft)
+    if (mMode == kzvIconBarSelection || mMode == kzvIconBarCargo) {
         mShowHealth = true;
-    else if (mMode == kzvIconBarProduction)
-        mShowHealth = false;
+        mShowProgress = false;
+    } else if (mMode == kzvIconBarAircraft) {
+        mShowHealth = mShowProgress = true;
+    } else if (mMode == kzvIconBarProduction) {
+        mShowHealth = mShowProgress = false;
+    }
+    const auto wb = static_cast<float>(mWidthBorderThickness), hb = static_cast<float>(mHeightBorderThickness);
+    if (mShowHealth) {
+        mHealthBarBottom = mRectangle.GetBottom() - hb;
+        const float h = std::floor((mRectangle.GetBottom() - mRectangle.GetTop() - 2.0f * hb) * 0.15f);
+        mHealthBarTop = mHealthBarBottom - h;
+        mHealthBarInset = wb;
+    }
+    mDrawnDividerSlot = mDividerSlot;
+    mInnerRect = GERectangle(mRectangle.GetLeft() + wb, mRectangle.GetTop() + hb, mRectangle.GetRight() - wb,
+                             mRectangle.GetBottom() - hb);
+    mDrawnPressedSlot = GetHasMouseCapture() ? mPressedSlot : kzvNoSlot;
     mRefreshPending = 0;
     SetDirty(true);
     if (mMode != oldMode && mForm != nullptr) mForm->UpdateHelpString();
@@ -259,10 +306,18 @@ uint32_t ZVUICUnitIconBar::SlotAtX(float left, float right, unsigned long widthB
     return slot < kzvIconBarSlots ? static_cast<uint32_t>(slot) : kzvNoSlot;
 }
 
-ZVUICUnitIconBar::ZVUICUnitIconBar(const GERectangle& rectangle, UIForm* form, unsigned long id, unsigned long index)
-    : UIControl(0, id, rectangle, form, index, 0, 0)
+ZVUICUnitIconBar::ZVUICUnitIconBar(const GERectangle& rectangle, UIForm* form, unsigned long id, unsigned long index,
+                                   const Frames& frames)
+    : UIControl(0, id, rectangle, form, index, 0, 0), mNormalFrame(frames.normal), mPressedFrame(frames.pressed),
+      mGripBitmap(new GEBitmap()), mIconBitmap(new GEBitmap()), mNormalTextureRect(frames.normalRect),
+      mPressedTextureRect(frames.pressedRect), mInnerRect(rectangle)
 {
+    if (mNormalFrame != nullptr) mNormalFrame->Reference();
+    if (mPressedFrame != nullptr) mPressedFrame->Reference();
+    mGrip = ZVButtonObjectMedia::Get(kzvIconBarGripButton);
+    Load(mGrip);
     mDividerSlot = ClampStoredDivider(gRegistrySettings.mUnitIconBarSeparatorIndex);
+    mDrawnDividerSlot = mDividerSlot;
     int32_t from19 = 0, unused = 0, to29 = 0;
     const bool haveSlots = SlotEdges(rectangle.GetLeft(), rectangle.GetRight(), 0, kzvFirstDividerSlot, from19, unused) &&
                            SlotEdges(rectangle.GetLeft(), rectangle.GetRight(), 0, kzvLastDividerSlot, unused, to29);
@@ -271,7 +326,168 @@ ZVUICUnitIconBar::ZVUICUnitIconBar(const GERectangle& rectangle, UIForm* form, u
                                   rectangle.GetBottom());
 }
 
-ZVUICUnitIconBar::~ZVUICUnitIconBar() = default;
+ZVUICUnitIconBar::~ZVUICUnitIconBar()
+{
+    for (const ZVUICUIBSelectData& e : mEntries) Unload(e.mButtonObject);
+    for (ZVButtonObjectMedia* icon : mGroupIcons) Unload(icon);
+    Unload(mGrip);
+    for (GEBitmap* b : {mNormalFrame, mPressedFrame, mGripBitmap, mIconBitmap})
+        if (b != nullptr) b->Dereference();
+}
+
+void ZVUICUnitIconBar::ReplaceEntries(std::vector<ZVUICUIBSelectData> entries)
+{
+    bool changed = false;
+    if (entries.size() != mEntries.size()) {
+        for (const ZVUICUIBSelectData& e : mEntries) Unload(e.mButtonObject);
+        mEntries.assign(entries.size(), ZVUICUIBSelectData());
+        changed = true;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (mEntries[i] == entries[i]) continue;
+        // The new icon is loaded before the old one lets go: an icon that
+        // stays loads nothing again.
+        Load(entries[i].mButtonObject);
+        Unload(mEntries[i].mButtonObject);
+        mEntries[i] = entries[i];
+        changed = true;
+    }
+    if (changed) SetDirty(true);
+}
+
+void ZVUICUnitIconBar::SyncGroupIcons()
+{
+    const uint32_t groups = GroupCount(mDividerSlot);
+    if (mGroupIcons.size() != groups) {
+        for (ZVButtonObjectMedia* icon : mGroupIcons) Unload(icon);
+        mGroupIcons.assign(groups, nullptr);
+        SetDirty(true);
+    }
+    for (uint32_t i = 0; i < groups; ++i) {
+        const ZVSavedGroup* group = LocalSavedGroup(static_cast<uint8_t>(i));
+        const ZVComplexUnit* first = group != nullptr ? group->GetFirstUnit() : nullptr;
+        ZVButtonObjectMedia* icon = first != nullptr ? UnitButton(*first) : nullptr;
+        if (icon == mGroupIcons[i]) continue;
+        Load(icon);
+        Unload(mGroupIcons[i]);
+        mGroupIcons[i] = icon;
+        SetDirty(true);
+    }
+}
+
+bool ZVUICUnitIconBar::SlotRectangle(uint32_t slot, GERectangle& out) const
+{
+    int32_t from = 0, to = 0;
+    if (!SlotEdges(mRectangle.GetLeft(), mRectangle.GetRight(), mWidthBorderThickness, slot, from, to)) return false;
+    out = GERectangle(static_cast<float>(from), mInnerRect.GetTop(), static_cast<float>(to), mInnerRect.GetBottom());
+    return true;
+}
+
+void ZVUICUnitIconBar::BarParts(float x0, float x1, float inset, float top, float bottom, float fraction,
+                                GERectangle& filled, GERectangle& rest)
+{
+    const float left = x0 + inset, right = x1 - inset;
+    const float width = std::floor((x1 - x0 - 2.0f * inset) * fraction);
+    filled = width > 0.0f ? GERectangle(left, top, left + width, bottom) : GERectangle(0, 0, 0, 0);
+    const float restLeft = left + std::max(width, 0.0f);
+    rest = right - restLeft > 0.0f ? GERectangle(restLeft, top, right, bottom) : GERectangle(0, 0, 0, 0);
+}
+
+void ZVUICUnitIconBar::DrawIcon(ZVButtonObjectMedia* icon, GEBitmap& bitmap, const GERectangle& slot, bool pressed)
+{
+    GETexture* texture = icon != nullptr ? icon->GetTexture(ZVButtonObjectMedia::kIcon) : nullptr;
+    if (texture == nullptr || mForm == nullptr) return;
+    const float from = pressed ? 1.0f : 0.0f;
+    bitmap.SetTexture(texture);
+    bitmap.SetColor(GEColor(1.0f, 1.0f, 1.0f));
+    bitmap.ComputeStretchedCoordsAndScale(slot, slot, GERectangle(from, from, from + 64.0f, from + 64.0f));
+    bitmap.SetLocation(GE2DPoint(slot.GetLeft(), slot.GetTop()));
+    mForm->Draw(bitmap, !mIsNotAffectedByTransition);
+}
+
+void ZVUICUnitIconBar::DrawFrame(const GERectangle& slot, bool pressed)
+{
+    GEBitmap* frame = pressed ? mPressedFrame : mNormalFrame;
+    if (frame == nullptr || frame->GetTexture() == nullptr || mForm == nullptr) return;
+    frame->ComputeStretchedCoordsAndScale(slot, slot, pressed ? mPressedTextureRect : mNormalTextureRect);
+    frame->SetLocation(GE2DPoint(slot.GetLeft(), slot.GetTop()));
+    mForm->Draw(*frame, !mIsNotAffectedByTransition);
+}
+
+void ZVUICUnitIconBar::DrawBar(const GERectangle& slot, float top, float bottom, float fraction,
+                               const GEColor& filledColour, const GEColor& restColour)
+{
+    GERectangle filled, rest;
+    BarParts(slot.GetLeft(), slot.GetRight(), mHealthBarInset, top, bottom, fraction, filled, rest);
+    for (const auto& [part, colour] : {std::pair{filled, filledColour}, std::pair{rest, restColour}}) {
+        if (part.GetRight() <= part.GetLeft()) continue;
+        GERhombus rhombus;
+        rhombus.SetRectangle(part);
+        rhombus.SetColor(colour);
+        rhombus.SetOpacity(1.0f);
+        mForm->Draw(rhombus, !mIsNotAffectedByTransition);
+    }
+}
+
+long ZVUICUnitIconBar::DrawPolygons()
+{
+    UIControl::DrawPolygons();
+    if (mForm == nullptr) return 0;
+    GERasterizer* rasterizer = GetRasterizer();
+    const unsigned long screen = GetScreenIndex();
+    unsigned long source = 1, destination = 0;
+    auto opaque = [&](bool on) {
+        if (rasterizer == nullptr) return;
+        if (on) {
+            rasterizer->GetBlending(source, destination, screen);
+            rasterizer->SetBlending(1, 0, screen);
+        } else {
+            rasterizer->SetBlending(source, destination, screen);
+        }
+    };
+    GERectangle slot;
+    // The icons left of the divider, opaque, then their frames and bars.
+    opaque(true);
+    for (uint32_t i = 0; i < mEntries.size() && i < kzvIconBarSlots; ++i)
+        if (SlotRectangle(i, slot)) DrawIcon(mEntries[i].mButtonObject, *mIconBitmap, slot, i == mDrawnPressedSlot);
+    opaque(false);
+    const float barHeight = mHealthBarBottom - mHealthBarTop;
+    for (uint32_t i = 0; i < mEntries.size() && i < kzvIconBarSlots; ++i) {
+        if (!SlotRectangle(i, slot)) continue;
+        DrawFrame(slot, i == mDrawnPressedSlot);
+        if (mShowHealth)
+            DrawBar(slot, mHealthBarTop, mHealthBarBottom, mEntries[i].mHealth, GEColor(0.0f, 1.0f, 0.0f),
+                    GEColor(1.0f, 0.0f, 0.0f));
+        if (mShowProgress && mEntries[i].mProgress > 0.0f)
+            DrawBar(slot, mHealthBarTop - barHeight, mHealthBarTop, mEntries[i].mProgress, GEColor(0.0f, 0.0f, 1.0f),
+                    GEColor(0.5f, 0.5f, 0.5f));
+    }
+    // The group buttons right of the divider.
+    opaque(true);
+    for (uint32_t j = 0; j < mGroupIcons.size(); ++j) {
+        const uint32_t s = mDrawnDividerSlot + 1 + j;
+        if (SlotRectangle(s, slot)) DrawIcon(mGroupIcons[j], *mIconBitmap, slot, s == mDrawnPressedSlot);
+    }
+    opaque(false);
+    for (uint32_t j = 0; j < GroupCount(mDrawnDividerSlot); ++j) {
+        const uint32_t s = mDrawnDividerSlot + 1 + j;
+        if (SlotRectangle(s, slot)) DrawFrame(slot, s == mDrawnPressedSlot);
+    }
+    // The grip, where the divider is or where it is being dragged.
+    if (mDrawnPressedSlot != mDrawnDividerSlot) {
+        if (SlotRectangle(mDrawnDividerSlot, slot)) {
+            DrawIcon(mGrip, *mGripBitmap, slot, false);
+            DrawFrame(slot, false);
+        }
+    } else {
+        float x0 = 0.0f, x1 = 0.0f;
+        GetDraggedGripSpan(x0, x1);
+        const GERectangle span(x0, mInnerRect.GetTop(), x1, mInnerRect.GetBottom());
+        DrawIcon(mGrip, *mGripBitmap, span, true);
+        DrawFrame(span, true);
+    }
+    return 0;
+}
 
 bool ZVUICUnitIconBar::IsDragging() const { return GetHasMouseCapture() && mPressedSlot == mDividerSlot; }
 
@@ -421,7 +637,17 @@ void ZVEnterUnitIconBarKind()
 {
     ZVEnterControlKind(1014, [](ZVUIManager& manager, UIControlsTable& row) -> UIControl* {
         UIForm* form = manager.GetFormByID(static_cast<unsigned long>(row.GetFormID()));
-        return new ZVUICUnitIconBar(ZVRowRectangle(manager, row), form, static_cast<unsigned long>(row.GetID()),
-                                    static_cast<unsigned long>(row.GetFormIndex()));
+        const GERectangle rectangle = ZVRowRectangle(manager, row);
+        // The row's two images are the slots' frames.
+        ZVUICUnitIconBar::Frames frames;
+        frames.normal = row.CreateNormalBitmap(&manager, rectangle);
+        frames.pressed = row.CreatePressedBitmap(&manager, rectangle);
+        frames.normalRect = row.GetNormalTextureRect();
+        frames.pressedRect = row.GetPressedTextureRect();
+        auto* bar = new ZVUICUnitIconBar(rectangle, form, static_cast<unsigned long>(row.GetID()),
+                                         static_cast<unsigned long>(row.GetFormIndex()), frames);
+        for (GEBitmap* b : {frames.normal, frames.pressed})
+            if (b != nullptr) b->Dereference();
+        return bar;
     });
 }

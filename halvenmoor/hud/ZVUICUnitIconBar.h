@@ -16,6 +16,7 @@
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/ui/UIControl.h"
 
+class GEBitmap;
 class RTSPlayer;
 class ZVButtonObjectMedia;
 class ZVComplexUnit;
@@ -26,6 +27,10 @@ inline constexpr uint32_t kzvNoSlot = 30;
 inline constexpr uint32_t kzvFirstDividerSlot = 19;
 inline constexpr uint32_t kzvLastDividerSlot = 29;
 inline constexpr uint32_t kzvIconBarClickSound = 519;
+// The button-table entry whose icon is the divider grip.
+inline constexpr size_t kzvIconBarGripButton = 2026;
+// The icon bar's control on the in-game form.
+inline constexpr unsigned long kzvUnitIconBarControl = 222;
 
 // One icon left of the divider.
 struct ZVUICUIBSelectData {
@@ -58,12 +63,29 @@ struct ZVUnitIconBarSources {
 };
 ZVUnitIconBarSources& ZVGetUnitIconBarSources();
 
+// The frames drawn over each slot, normal and pressed, with their texture
+// rectangles (null: none); the bar takes a reference to each.
+struct ZVUnitIconBarFrames {
+    GEBitmap* normal = nullptr;
+    GEBitmap* pressed = nullptr;
+    GERectangle normalRect;
+    GERectangle pressedRect;
+};
+
 class ZVUICUnitIconBar : public UIControl {
 public:
-    ZVUICUnitIconBar(const GERectangle& rectangle, UIForm* form, unsigned long id, unsigned long index);
+    using Frames = ZVUnitIconBarFrames;
+    ZVUICUnitIconBar(const GERectangle& rectangle, UIForm* form, unsigned long id, unsigned long index,
+                     const Frames& frames = Frames());
     ~ZVUICUnitIconBar() override;
+    ZVUICUnitIconBar(const ZVUICUnitIconBar&) = delete;
+    ZVUICUnitIconBar& operator=(const ZVUICUnitIconBar&) = delete;
 
     long CopyData() override;
+    // The icons (opaque), each slot's frame and bars, the group buttons'
+    // icons and frames, and the divider grip where it is, or where it is
+    // dragged to.
+    long DrawPolygons() override;
     long MouseLButtonDown() override;
     long MouseLButtonUp() override;
     long MouseLButtonDoublePressed() override;
@@ -101,8 +123,9 @@ public:
     // health is hit points over their maximum, capped at 1.
     static std::vector<ZVUICUIBSelectData> RebuildEntries(uint32_t mode, const ZVSelectedGroup* selection,
                                                           size_t most);
-    // Rebuilds the shown entries and mode from the local player's selection
-    // (nothing changes for entries that stay equal).
+    // Rebuilds the shown entries, mode and group buttons from the local
+    // player's selection and saved groups (nothing changes for entries that
+    // stay equal); each icon shown holds one load of its button entry.
     void Refresh();
     // A click on an icon left of the divider: the selection's unit is
     // selected (Ctrl: taken out of the selection), a production item is
@@ -112,13 +135,25 @@ public:
     void ClickUnitSlot(uint32_t slot, bool shift, bool control);
     uint32_t GetMode() const { return mMode; }
     bool GetShowHealth() const { return mShowHealth; }
+    bool GetShowProgress() const { return mShowProgress; }
     const ZVUICUIBSelectData& GetEntry(size_t i) const { return mEntries[i]; }
+    // The group buttons' icons (null: an empty group), one per group slot.
+    const std::vector<ZVButtonObjectMedia*>& GetGroupIcons() const { return mGroupIcons; }
+    // The health bar's band and inset, set by the refresh.
+    float GetHealthBarTop() const { return mHealthBarTop; }
+    float GetHealthBarBottom() const { return mHealthBarBottom; }
+    // The parts of a slot's bar (health, or the aircraft's turnaround) for
+    // a slot from x0 to x1: the filled part from x0 + inset, floor of the
+    // fraction of the width between the insets, then the rest up to
+    // x1 - inset; a part without width is left out (zero rectangle).
+    static void BarParts(float x0, float x1, float inset, float top, float bottom, float fraction, GERectangle& filled,
+                         GERectangle& rest);
 
     uint32_t GetDividerSlot() const { return mDividerSlot; }
     uint32_t GetPressedSlot() const { return mPressedSlot; }
     uint32_t GetHoverSlot() const { return mHoverSlot; }
     size_t GetEntryCount() const { return mEntries.size(); }
-    void SetEntries(std::vector<ZVUICUIBSelectData> entries) { mEntries = std::move(entries); }
+    void SetEntries(std::vector<ZVUICUIBSelectData> entries) { ReplaceEntries(std::move(entries)); }
     // The drawn span of the dragged grip, kept within slots 19 to 29.
     void GetDraggedGripSpan(float& x0, float& x1) const;
     bool GetRefreshPending() const { return mRefreshPending != 0; }
@@ -128,8 +163,31 @@ private:
     uint32_t DividerSlotAt(const GE2DPoint& at) const;
     bool IsDragging() const;
     void ClickGroupSlot();
+    void SyncGroupIcons();
+    void ReplaceEntries(std::vector<ZVUICUIBSelectData> entries);
+    // Slot i's rectangle on the inner rectangle's rows (false: no slot).
+    bool SlotRectangle(uint32_t slot, GERectangle& out) const;
+    void DrawIcon(ZVButtonObjectMedia* icon, GEBitmap& bitmap, const GERectangle& slot, bool pressed);
+    void DrawFrame(const GERectangle& slot, bool pressed);
+    void DrawBar(const GERectangle& slot, float top, float bottom, float fraction, const GEColor& filled,
+                 const GEColor& rest);
 
     std::vector<ZVUICUIBSelectData> mEntries;
+    std::vector<ZVButtonObjectMedia*> mGroupIcons;
+    ZVButtonObjectMedia* mGrip = nullptr;
+    GEBitmap* mNormalFrame = nullptr;
+    GEBitmap* mPressedFrame = nullptr;
+    GEBitmap* mGripBitmap = nullptr;
+    GEBitmap* mIconBitmap = nullptr;
+    GERectangle mNormalTextureRect;
+    GERectangle mPressedTextureRect;
+    GERectangle mInnerRect;
+    float mHealthBarTop = 0.0f;
+    float mHealthBarBottom = 0.0f;
+    float mHealthBarInset = 0.0f;
+    uint32_t mDrawnDividerSlot = kzvFirstDividerSlot;
+    uint32_t mDrawnPressedSlot = kzvNoSlot;
+    bool mShowProgress = false;
     GERectangle mDragLimits;
     GE2DPoint mDragPoint;
     float mDragOffset = 0.0f;

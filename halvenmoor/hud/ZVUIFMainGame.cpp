@@ -1,3 +1,4 @@
+#include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 
 #include <algorithm>
@@ -556,6 +557,7 @@ long ZVUIFMainGame::CopyData()
     if (UIManager* manager = GetManager()) manager->RedrawAll();
     const uint32_t beats = mSlowPoll ? mSlowPoll->Poll() : 0;
     if (beats > 0) mSlowTicks += beats;
+    bool refreshed = false;
     if (mInvalid) {
         if (mPanels) {
             mPanels->RequestRebuild();
@@ -564,13 +566,18 @@ long ZVUIFMainGame::CopyData()
         }
         UpdateHoveredUnit();
         mInvalid = false;
+        refreshed = true;
     } else if ((mPanels && mPanels->GetSelectionChanged()) || beats > 0) {
         if (mPanels) {
             mPanels->Update();
             mPanels->RefreshPanels();
         }
         UpdateHoveredUnit();
+        refreshed = true;
     }
+    // The unit icon bar follows the selection with the panels.
+    if (refreshed)
+        if (auto* bar = dynamic_cast<ZVUICUnitIconBar*>(GetControl(kzvUnitIconBarControl))) bar->Refresh();
     if (beats > 0 && mPanels) mPanels->RefreshMinimapMarkers();
     if (mHooks.editorGame && mHooks.editorGame()) mMainScreenOutput->RefreshIfNeeded(false);
     PlaceGhosts();

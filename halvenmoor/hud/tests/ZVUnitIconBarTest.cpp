@@ -1,6 +1,7 @@
 // The unit icon bar: slot edges against an independent floor model, the
 // hit test landing in the drawn slot, the divider's stored value and its
-// drag within slots 19 to 29, and the saved-group buttons' messages.
+// drag within slots 19 to 29, the saved-group buttons' messages, and what
+// it draws: icons, frames, health bars, group slots and the grip.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "corvane/graphics/GEBitmap.h"
+#include "corvane/graphics/GETexture.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
@@ -206,6 +209,183 @@ TEST_F(IconBarFixture, GroupButtonsCreateSelectAndClear)
     Left(false);
     ASSERT_EQ(record.SentTypes(), (std::vector<int>{kzvmtSavedGroupSelect, kzvmtSavedGroupSelect}));
     EXPECT_EQ(static_cast<ZVMSavedGroupSelect*>(record.sent[1])->mCentreCamera, 1) << "a double press centres";
+}
+
+// A bar's health band and its parts: the filled part from the inset, a
+// floor of the fraction of the width between the insets, the rest up to
+// the far inset; parts without width are left out.
+TEST(IconBarBars, PartsFillTheFloorOfTheFractionAndTheRest)
+{
+    const struct {
+        float x0, x1, inset, fraction;
+        GERectangle filled, rest;
+    } cases[] = {
+        {0, 19, 0, 1.0f, {0, 0, 19, 6}, {0, 0, 0, 0}},      // full: all filled
+        {20, 39, 0, 0.5f, {20, 0, 29, 6}, {29, 0, 39, 6}},  // floor(9.5)
+        {40, 59, 2, 0.25f, {42, 0, 45, 6}, {45, 0, 57, 6}}, // floor(15 * 0.25), insets both sides
+        {60, 79, 0, 0.0f, {0, 0, 0, 0}, {60, 0, 79, 6}},    // empty: all rest
+        {80, 83, 2, 1.0f, {0, 0, 0, 0}, {0, 0, 0, 0}},      // no room between the insets
+    };
+    for (const auto& c : cases) {
+        GERectangle filled, rest;
+        ZVUICUnitIconBar::BarParts(c.x0, c.x1, c.inset, 0.0f, 6.0f, c.fraction, filled, rest);
+        EXPECT_EQ(filled, c.filled) << c.x0;
+        EXPECT_EQ(rest, c.rest) << c.x0;
+    }
+}
+
+// Button entries 0 and 1 (two icons) and 2026 (the grip).
+struct IconBarDrawFixture : IconBarFixture {
+    hudtest::ButtonTextures textures;
+    GEBitmap* frameUp = nullptr;
+    GEBitmap* frameDown = nullptr;
+    void SetUp() override
+    {
+        IconBarFixture::SetUp();
+        textures.Load();
+        std::vector<ZVTableRecord> records(2027, ZVTableRecord(ZVTableLayout{0, 228}));
+        records[0] = hudtest::ButtonTextures::Button("icon_a", 1);
+        records[1] = hudtest::ButtonTextures::Button("icon_b", 6);
+        records[2026] = hudtest::ButtonTextures::Button("icon_b", 6);
+        ZVGetTable(5)->Assign(records);
+        ZVButtonObjectMedia::LoadTable();
+        // The slots' frames: any two textures will do.
+        frameUp = new GEBitmap();
+        frameDown = new GEBitmap();
+        ZVButtonObjectMedia* e = ZVButtonObjectMedia::Get(0);
+        e->LoadTextures();
+        frameUp->SetTexture(e->GetTexture(ZVButtonObjectMedia::kUp));
+        frameDown->SetTexture(e->GetTexture(ZVButtonObjectMedia::kDown));
+        e->UnloadTextures();
+    }
+    void TearDown() override
+    {
+        frameUp->Dereference();
+        frameDown->Dereference();
+        IconBarFixture::TearDown();
+    }
+    ZVUICUnitIconBar& FramedBar()
+    {
+        ZVUICUnitIconBar::Frames frames{frameUp, frameDown, GERectangle(0, 0, 16, 16), GERectangle(0, 0, 16, 16)};
+        auto& bar = Make<ZVUICUnitIconBar>(GERectangle(0.0f, 500.0f, 600.0f, 540.0f), form.get(), 1, 0, frames);
+        Add(bar);
+        return bar;
+    }
+    static ZVUICUIBSelectData Entry(uint32_t unit, uint32_t type, size_t button, float health)
+    {
+        ZVUICUIBSelectData d;
+        d.mUnitId = unit;
+        d.mTypeId = type;
+        d.mButtonObject = ZVButtonObjectMedia::Get(button);
+        d.mHealth = health;
+        return d;
+    }
+    // The left edges of the drawn bitmaps with the given texture (the
+    // corners lie on pixel centres, half a pixel before the pixel).
+    std::vector<float> Drawn(GETexture* texture) const
+    {
+        std::vector<float> lefts;
+        for (const auto& d : display.bitmaps)
+            if (d.texture == texture) lefts.push_back(d.corners[0].GetX() + 0.5f);
+        return lefts;
+    }
+};
+
+TEST_F(IconBarDrawFixture, EachShownIconHoldsOneLoadOfItsEntryUntilItGoes)
+{
+    gRegistrySettings.mUnitIconBarSeparatorIndex = 21;
+    Open();
+    auto& bar = FramedBar();
+    Show();
+    ZVButtonObjectMedia* a = ZVButtonObjectMedia::Get(0);
+    ZVButtonObjectMedia* b = ZVButtonObjectMedia::Get(1);
+    EXPECT_EQ(ZVButtonObjectMedia::Get(2026)->GetUseCount(), 1) << "the grip, from the start";
+    bar.SetEntries({Entry(1, 5, 0, 1.0f), Entry(2, 5, 0, 0.5f), Entry(3, 6, 1, 0.25f)});
+    EXPECT_EQ(a->GetUseCount(), 2);
+    EXPECT_EQ(b->GetUseCount(), 1);
+    bar.SetEntries({Entry(1, 5, 0, 1.0f), Entry(3, 6, 1, 0.25f)});
+    EXPECT_EQ(a->GetUseCount(), 1) << "a new length loads the new icons once each";
+    EXPECT_EQ(b->GetUseCount(), 1);
+    bar.SetEntries({Entry(1, 5, 0, 0.9f), Entry(3, 6, 1, 0.25f)});
+    EXPECT_EQ(a->GetUseCount(), 1) << "a changed entry keeps its icon loaded once";
+    bar.SetEntries({});
+    EXPECT_EQ(a->GetUseCount(), 0);
+    EXPECT_EQ(b->GetUseCount(), 0);
+    {
+        ZVUICUnitIconBar second(GERectangle(0.0f, 0.0f, 600.0f, 40.0f), form.get(), 2, 1);
+        second.SetEntries({Entry(4, 6, 1, 1.0f)});
+        EXPECT_EQ(ZVButtonObjectMedia::Get(2026)->GetUseCount(), 2);
+        EXPECT_EQ(b->GetUseCount(), 1);
+    }
+    EXPECT_EQ(ZVButtonObjectMedia::Get(2026)->GetUseCount(), 1) << "a bar lets go of its grip and icons";
+    EXPECT_EQ(b->GetUseCount(), 0);
+}
+
+TEST_F(IconBarDrawFixture, IconsFramesHealthGroupSlotsAndTheGripAreDrawnInTheirSlots)
+{
+    gRegistrySettings.mUnitIconBarSeparatorIndex = 21;
+    Open();
+    auto& bar = FramedBar();
+    Show();
+    bar.Refresh(); // no selection: the selection's mode, with health bars
+    EXPECT_TRUE(bar.GetShowHealth());
+    EXPECT_FALSE(bar.GetShowProgress());
+    EXPECT_EQ(bar.GetHealthBarBottom(), 540.0f);
+    EXPECT_EQ(bar.GetHealthBarTop(), 534.0f) << "floor(40 x 0.15) above the bottom";
+    EXPECT_EQ(bar.GetGroupIcons().size(), 8u) << "29 - 21 group slots, none with units";
+    bar.SetEntries({Entry(1, 5, 0, 1.0f), Entry(2, 5, 0, 0.5f), Entry(3, 6, 1, 0.25f)});
+    GETexture* iconA = ZVButtonObjectMedia::Get(0)->GetTexture(ZVButtonObjectMedia::kIcon);
+    GETexture* iconB = ZVButtonObjectMedia::Get(1)->GetTexture(ZVButtonObjectMedia::kIcon);
+    ASSERT_NE(iconA, nullptr);
+    ASSERT_NE(iconB, nullptr);
+
+    display.ClearDrawn();
+    bar.DrawPolygons();
+    // Slots of 20 pixels: the icons in slots 0 to 2, the grip's icon (entry
+    // 2026's, icon_b) in slot 21.
+    EXPECT_EQ(Drawn(iconA), (std::vector<float>{0.0f, 20.0f}));
+    EXPECT_EQ(Drawn(iconB), (std::vector<float>{40.0f, 420.0f}));
+    // A frame over each icon, each of the eight group slots and the grip.
+    std::vector<float> frames = {0, 20, 40};
+    for (int s = 22; s < 30; ++s) frames.push_back(20.0f * float(s));
+    frames.push_back(420.0f);
+    EXPECT_EQ(Drawn(frameUp->GetTexture()), frames);
+    EXPECT_TRUE(Drawn(frameDown->GetTexture()).empty());
+    // Health: all green, half, a quarter (floors of 19 pixels' fractions).
+    EXPECT_EQ(display.rhombuses, (std::vector<GERectangle>{{0, 534, 19, 540},
+                                                          {20, 534, 29, 540},
+                                                          {29, 534, 39, 540},
+                                                          {40, 534, 44, 540},
+                                                          {44, 534, 59, 540}}));
+    // The icon's texture rectangle is the whole 64-texel icon.
+    for (const auto& d : display.bitmaps) {
+        if (d.texture == iconA) {
+            EXPECT_FLOAT_EQ(d.u[0], 0.0f);
+        }
+    }
+
+    // While the grip is dragged it follows the mouse, pressed: its icon one
+    // texel over, its frame the pressed one.
+    MoveTo(430.0f, 520.0f);
+    Left(true);
+    MoveTo(433.0f, 520.0f);
+    bar.CopyData();
+    bar.Refresh();
+    display.ClearDrawn();
+    bar.DrawPolygons();
+    float x0 = 0.0f, x1 = 0.0f;
+    bar.GetDraggedGripSpan(x0, x1);
+    EXPECT_EQ(x0, 423.0f);
+    EXPECT_EQ(Drawn(frameDown->GetTexture()), std::vector<float>{x0});
+    // (The refresh found no selection: the icons are gone, the grip alone
+    // is drawn with icon_b.)
+    EXPECT_EQ(Drawn(iconB), std::vector<float>{x0});
+    for (const auto& d : display.bitmaps) {
+        if (d.texture == iconB) {
+            EXPECT_FLOAT_EQ(d.u[0], 1.0f / 64.0f);
+        }
+    }
+    Left(false);
 }
 
 } // namespace
