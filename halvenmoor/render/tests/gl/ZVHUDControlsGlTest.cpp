@@ -37,7 +37,9 @@
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/hud/ZVUIFMGCivTechButton.h"
+#include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/hud/ZVUIMiniMap.h"
+#include "halvenmoor/shell/ZVRegistrySettings.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/hud/ZVUIWorldViewControls.h"
 #include "halvenmoor/shell/ZVButtonMedia.h"
@@ -300,12 +302,7 @@ protected:
             const bool middle = x >= 6 && x <= 9 && y >= 6 && y <= 9;
             return middle ? GEImagePixel(255, 255, 0, 255) : GEImagePixel(0, 0, 0, 0);
         });
-        ZVTableRecord entry(ZVTableLayout{0, 228});
-        entry.SetText(100, 104, "icon_a");
-        entry.SetInt(204, 4);
-        entry.SetInt(216, 1);
-        entry.SetInt(224, 0); // the square border
-        ZVGetTable(5)->Assign({entry});
+        ZVGetTable(5)->Assign({ButtonEntry("icon_a")});
         ZVButtonObjectMedia::LoadTable();
         ZVGetHUDServices().describeCommand = [](int32_t, uint32_t, ZVHUDCommandView& v) { v.mAutoCastOn = true; };
     }
@@ -318,6 +315,17 @@ protected:
         dx8test::DX8Fixture::TearDown();
         std::error_code code;
         if (!folder.empty()) std::filesystem::remove_all(folder, code);
+    }
+
+    // A button-table row of an icon in the square border style.
+    static ZVTableRecord ButtonEntry(const char* icon)
+    {
+        ZVTableRecord entry(ZVTableLayout{0, 228});
+        entry.SetText(100, 104, icon);
+        entry.SetInt(204, 4);
+        entry.SetInt(216, 1);
+        entry.SetInt(224, 0); // the square border
+        return entry;
     }
 
     void Write(const std::string& name, uint32_t size, const std::function<uint32_t(uint32_t, uint32_t)>& texel)
@@ -344,7 +352,7 @@ protected:
         manager->SetTexturePath(path);
         path->Dereference();
         ZVButtonObjectMedia::SetTextureSource(manager.get(), GETextureDescription(), 1024);
-        DrawButtons(picture.pixels);
+        DrawContent(picture.pixels);
         ZVButtonObjectMedia::SetTextureSource(nullptr, GETextureDescription(), 1024);
         if (reference) {
             const d3d::test::ReferenceBackend* backend = d3d::test::ReferenceBackend::Last();
@@ -355,6 +363,29 @@ protected:
         rasterizer.reset();
         window = nullptr;
         return picture;
+    }
+
+    virtual void DrawContent(std::vector<uint8_t>& pixels) { DrawButtons(pixels); }
+
+    // Begins the frame over the grey scene, has the interface copy and draw
+    // it, and reads it back.
+    void DrawFrame(UIManager& ui, std::vector<uint8_t>& pixels)
+    {
+        ASSERT_EQ(rasterizer->BeginScene(0), 0);
+        rasterizer->SetBlending(4, 5, 0); // source alpha over the rest, as the interface layer draws
+        const float grey = float(kGrey) / 255.0f;
+        ASSERT_EQ(rasterizer->Clear(GEColor(grey, grey, grey), nullptr, 0), 0);
+        ui.LockUIForCopyData();
+        ui.CopyData();
+        ui.UnlockUIForCopyData();
+        ui.DrawPolygons();
+        ui.DrawTextA();
+        ASSERT_EQ(rasterizer->EndScene(0), 0);
+        unsigned long w = 0, h = 0;
+        ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+        ASSERT_EQ(w, kWidth);
+        ASSERT_EQ(h, kHeight);
+        EXPECT_EQ(rasterizer->ShowScene(0), 0);
     }
 
     void DrawButtons(std::vector<uint8_t>& pixels)
@@ -613,6 +644,100 @@ TEST_F(ZVMiniMapGl, TheImageFlareAndClippedOutlineDrawAsTheReferenceDoes)
         EXPECT_EQ(CountInColumn(p->pixels, 200, 43, 48, true), 0) << who;
         // Its left edge (column 65) from row 45 to row 106.
         EXPECT_EQ(CountInColumn(p->pixels, 66, 80, 80, true) + CountInColumn(p->pixels, 65, 80, 80, true), 1) << who;
+    }
+}
+
+// The unit icon bar (8, 100)-(248, 140): slots of 8 pixels, two icons of a
+// plain blue picture with their health bars (full, and half), and the grip
+// (the same picture, entry 2026) in the divider's slot 21.
+class ZVIconBarGl : public ZVPanelButtonsGl {
+protected:
+    void SetUp() override
+    {
+        ZVPanelButtonsGl::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        Write("icon_c", 64, [](uint32_t, uint32_t) { return GEImagePixel(0, 0, 255, 255); });
+        std::vector<ZVTableRecord> records(2027, ZVTableRecord(ZVTableLayout{0, 228}));
+        records[0] = ButtonEntry("icon_a");
+        records[1] = ButtonEntry("icon_c");
+        records[kzvIconBarGripButton] = ButtonEntry("icon_c");
+        ZVGetTable(5)->Assign(records);
+        ZVButtonObjectMedia::LoadTable();
+        saved = gRegistrySettings.mUnitIconBarSeparatorIndex;
+        gRegistrySettings.mUnitIconBarSeparatorIndex = 21;
+    }
+    void TearDown() override
+    {
+        gRegistrySettings.mUnitIconBarSeparatorIndex = saved;
+        ZVPanelButtonsGl::TearDown();
+    }
+    void DrawContent(std::vector<uint8_t>& pixels) override
+    {
+        UIRasterizerDisplay display(rasterizer.get(), 0, kWidth, kHeight, nullptr);
+        UIManager ui(&display, nullptr, 1, 32, nullptr, 0);
+        UIForm form(11, 1, &ui, 1, true);
+        form.GetEntityGroup(0)->Enable();
+        {
+            ZVUICUnitIconBar bar(GERectangle(8.0f, 100.0f, 248.0f, 140.0f), &form, 222, 0);
+            form.AddControl(&bar, 0);
+            ui.Push(&form, false);
+            form.SetOpacityModifier(1.0f);
+            bar.Refresh(); // no selection: the selection's look, with health bars
+            auto entry = [](uint32_t unit, float health) {
+                ZVUICUIBSelectData d;
+                d.mUnitId = unit;
+                d.mTypeId = 5;
+                d.mButtonObject = ZVButtonObjectMedia::Get(1);
+                d.mHealth = health;
+                return d;
+            };
+            bar.SetEntries({entry(1, 1.0f), entry(2, 0.5f)});
+            DrawFrame(ui, pixels);
+            ui.PopAll();
+            form.RemoveControl(&bar, 0);
+        }
+    }
+
+    int32_t saved = 0;
+};
+
+TEST_F(ZVIconBarGl, IconsTheirHealthBarsAndTheGripDrawAsTheReferenceDoes)
+{
+    const Picture gl = Draw(false);
+    if (HasFatalFailure() || IsSkipped()) return;
+    const Picture ref = Draw(true);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(gl.pixels.size(), size_t(kWidth) * kHeight * 4);
+    ASSERT_EQ(ref.pixels.size(), gl.pixels.size());
+    EXPECT_EQ(ref.counts.skipped, 0u) << "every call lay within what the reference draws: " << ref.counts.firstSkip;
+    uitest::SavePicture(gl.pixels, kWidth, kHeight, "halvenmoor_hud_icon_bar_screenshot.ppm");
+    uitest::SavePicture(ref.pixels, kWidth, kHeight, "halvenmoor_hud_icon_bar_reference.ppm");
+    const uitest::Comparison cmp = uitest::ComparePictures(gl.pixels, ref.pixels, ref.lines, kWidth, kHeight);
+    EXPECT_EQ(cmp.mismatches, 0) << cmp.report;
+
+    for (const Picture* p : {&gl, &ref}) {
+        const std::string who = p == &gl ? "OpenGL" : "reference";
+        // Slot 0 (8-15) and slot 1 (16-23): the icon above the health band
+        // (rows 134-139, floor(40 x 0.15) high).
+        // (The icon is shrunk to an eighth: its texture, loaded as the game
+        // loads it, keeps blue within a few steps.)
+        auto blue = [&](unsigned long x, unsigned long y, const std::string& what) {
+            const uint8_t* q = At(p->pixels, x, y);
+            EXPECT_TRUE(q[0] >= 240 && q[1] <= 16 && q[2] <= 16)
+                << who << " " << what << ": " << int(q[2]) << "," << int(q[1]) << "," << int(q[0]);
+        };
+        blue(11, 120, "the first icon");
+        blue(19, 120, "the second icon");
+        // Full health: green across the seven pixels between the insets.
+        ExpectColour(p->pixels, 8, 137, 0, 255, 0, who + " full health, first pixel");
+        ExpectColour(p->pixels, 14, 137, 0, 255, 0, who + " full health, last pixel");
+        // Half: floor(3.5) green pixels, red to the slot's last pixel.
+        ExpectColour(p->pixels, 18, 137, 0, 255, 0, who + " half health, green");
+        ExpectColour(p->pixels, 19, 137, 255, 0, 0, who + " half health, red");
+        ExpectColour(p->pixels, 22, 137, 255, 0, 0, who + " half health, red's end");
+        // The grip in slot 21 (176-183): its icon, with no health bar.
+        blue(180, 120, "the grip");
+        blue(180, 137, "no bar under the grip");
     }
 }
 
