@@ -41,8 +41,8 @@ RTSPlayer* LocalPlayer()
 // world read lock.
 const ZVSavedGroup* LocalSavedGroup(uint8_t group)
 {
-    RTSPlayer* player = LocalPlayer();
-    return player != nullptr ? ZVFindSavedGroup(player, group) : nullptr;
+    const auto* player = dynamic_cast<const ZVPlayer*>(LocalPlayer());
+    return player != nullptr && group < player->mSavedGroups.size() ? player->mSavedGroups[group] : nullptr;
 }
 
 bool GroupHasUnits(uint8_t group)
