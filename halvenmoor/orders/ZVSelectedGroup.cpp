@@ -16,7 +16,14 @@
 
 namespace {
 
-ZVSavedGroupLookup gSavedGroupLookup = nullptr;
+// The owner's own saved groups, unless a lookup of another is installed.
+ZVSavedGroup* OwnersSavedGroup(RTSPlayer* owner, int32_t index)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(owner);
+    return player != nullptr ? player->mSavedGroups[size_t(index)] : nullptr;
+}
+
+ZVSavedGroupLookup gSavedGroupLookup = &OwnersSavedGroup;
 
 float HitRatio(const ZVComplexUnit& unit)
 {
@@ -29,7 +36,7 @@ int32_t ClassId(const ZVComplexUnit* unit) { return unit->GetClass() != nullptr 
 
 } // namespace
 
-void ZVSetSavedGroupLookup(ZVSavedGroupLookup lookup) { gSavedGroupLookup = lookup; }
+void ZVSetSavedGroupLookup(ZVSavedGroupLookup lookup) { gSavedGroupLookup = lookup != nullptr ? lookup : &OwnersSavedGroup; }
 
 ZVSavedGroup* ZVFindSavedGroup(RTSPlayer* owner, int32_t index)
 {

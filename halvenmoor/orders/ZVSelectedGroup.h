@@ -17,7 +17,8 @@
 
 class ZVSavedGroup;
 
-// The owner's hot-key group of an index 0 to 9 (installed by the players).
+// The owner's hot-key group of an index 0 to 9: the player's own saved
+// groups, unless another lookup is installed (none puts the player's back).
 using ZVSavedGroupLookup = ZVSavedGroup* (*)(RTSPlayer* owner, int32_t index);
 void ZVSetSavedGroupLookup(ZVSavedGroupLookup lookup);
 ZVSavedGroup* ZVFindSavedGroup(RTSPlayer* owner, int32_t index);

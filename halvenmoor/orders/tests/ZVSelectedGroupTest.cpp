@@ -5,6 +5,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/orders/ZVSavedGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/orders/tests/GroupFixture.h"
 
 namespace {
@@ -229,4 +230,25 @@ TEST_F(Selections, SavedFormsRoundTrip)
         EXPECT_EQ(loaded->GetSourceSavedGroup(), c.expected) << c.index;
         loaded->Dereference();
     }
+}
+
+// With no other lookup installed, a loaded selection finds the group it came
+// from among its owner's own saved groups.
+TEST_F(Selections, ALoadedSelectionFindsItsSourceAmongItsOwnersSavedGroups)
+{
+    ZVSetSavedGroupLookup(nullptr);
+    ZVPlayer owner(UWideString("Ada"), 1);
+    ZVSavedGroup* own = owner.mSavedGroups[4];
+    ASSERT_NE(own, nullptr);
+    auto* selection = new ZVSelectedGroup(&owner);
+    selection->SetSourceSavedGroup(own);
+    FSMemoryFile f;
+    ASSERT_EQ(selection->Save(f), 0);
+    auto* loaded = new ZVSelectedGroup(&owner);
+    f.SetPosition(0, 0, false);
+    ASSERT_EQ(loaded->Load(f), 0);
+    loaded->ResolveLoadedUnits(&f);
+    EXPECT_EQ(loaded->GetSourceSavedGroup(), own);
+    loaded->Dereference();
+    selection->Dereference();
 }
