@@ -176,7 +176,9 @@ protected:
         world[50].SetFloat(0, 0.2f);
         ZVGetTable(15)->Assign(world);
         gWorld.mGameOptions.mGameVariant = -1; // no rules: no bonus of their own
-        gPlayerServices.mUnitSetMembers = [](int32_t set) { return set == 5 ? std::vector<int32_t>{10, 11} : std::vector<int32_t>{}; };
+        gPlayerServices.mUnitSetMembers = [](int32_t set) {
+            return set == 5 ? std::vector<int32_t>{10, 11} : std::vector<int32_t>{};
+        };
         ZVGetPowerServices().mTraits = [](const ZVUnitClass& c) {
             return c.mId == 12 ? ZVPowerTraits{2, 5, 0} : ZVPowerTraits{};
         };
