@@ -1,5 +1,6 @@
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 
+#include "halvenmoor/players/ZVCustomCivilization.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -32,4 +33,61 @@ void ZVCivPowersManager::ApplyGrantSight(ZVPlayer& player, int32_t powerId)
     ZVCivPowerRecord power;
     if (!GetPower(powerId, power)) return;
     player.RevealResourcesAroundUnitSet(power.mFactor1, kResourceFinderSet);
+}
+
+bool ZVCivPowersManager::ApplyPower(ZVPlayer& player, int32_t powerId)
+{
+    if (powerId < kFirstPower || powerId > kLastPower) return false;
+    player.mAbilityFlags.Set(uint32_t(powerId - kFirstPower));
+    ApplyGrantSight(player, powerId);
+    return true;
+}
+
+void ZVCivPowersManager::WithdrawPower(ZVPlayer& player, int32_t powerId)
+{
+    if (powerId < kFirstPower || powerId > kLastPower) return;
+    player.mAbilityFlags.Clear(uint32_t(powerId - kFirstPower));
+}
+
+namespace {
+
+ZVPlayer* PlayerByNumber(uint32_t number)
+{
+    if (number > krtsMaxPlayerIndex) return nullptr;
+    return dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(number)));
+}
+
+ZVPlayer* PlayerByIndex(uint32_t index)
+{
+    return index < krtsPlayerTableSize ? dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(index)) : nullptr;
+}
+
+bool ApplyByIndex(uint16_t id, uint32_t index)
+{
+    ZVPlayer* player = PlayerByIndex(index);
+    return player != nullptr && ZVCivPowersManager::ApplyPower(*player, id);
+}
+
+} // namespace
+
+void ZVCivPowersManager::InstallPowerServices()
+{
+    gPlayerServices.mGrantPower = [](uint32_t number, int32_t power) {
+        if (ZVPlayer* player = PlayerByNumber(number)) ApplyPower(*player, power);
+    };
+    gPlayerServices.mWithdrawPower = [](uint32_t number, int32_t power) {
+        if (ZVPlayer* player = PlayerByNumber(number)) WithdrawPower(*player, power);
+    };
+    ZVCivilizationServices& civilisations = ZVGetCivilizationServices();
+    civilisations.applyPower = &ApplyByIndex;
+    if (civilisations.getPlayer == nullptr) civilisations.getPlayer = &PlayerByIndex;
+}
+
+void ZVCivPowersManager::RemovePowerServices()
+{
+    gPlayerServices.mGrantPower = nullptr;
+    gPlayerServices.mWithdrawPower = nullptr;
+    ZVCivilizationServices& civilisations = ZVGetCivilizationServices();
+    civilisations.applyPower = nullptr;
+    if (civilisations.getPlayer == &PlayerByIndex) civilisations.getPlayer = nullptr;
 }

@@ -39,4 +39,17 @@ public:
     // while a game is saved or loaded. Other powers change no sight; a
     // power the table lacks does nothing.
     static void ApplyGrantSight(ZVPlayer& player, int32_t powerId);
+    // A power handed to the player: power 38 + n sets the player's ability
+    // flag n, which the rules that depend on the power test, and the power's
+    // sight is granted. False, changing nothing, for an id outside 38 to 97.
+    static bool ApplyPower(ZVPlayer& player, int32_t powerId);
+    // The power taken back: its ability flag is cleared (ids outside 38 to
+    // 97 do nothing).
+    static void WithdrawPower(ZVPlayer& player, int32_t powerId);
+    // The players' and the custom civilisations' hands for powers, which
+    // find the player by its number (the player services) or its table
+    // index (the custom civilisations) in the game's world; and their
+    // removal.
+    static void InstallPowerServices();
+    static void RemovePowerServices();
 };

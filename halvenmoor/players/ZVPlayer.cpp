@@ -482,8 +482,14 @@ void ZVPlayer::UpdateResearchQueue(float elapsed)
                 for (size_t k = i + 1; k < mResearchQueue.size(); ++k)
                     if (const ZVTechTreeNode* node = mTechTree->GetNode(mResearchQueue[k].mTechID))
                         mResearchQueue[k].mRemaining = float(node->GetResearchTime()) * mValues.mResearchTimeFactor;
-            (void)done;
-            mResearchQueue.erase(mResearchQueue.begin() + long(i));
+            // A civilisation or an advance grants the civilisation's powers
+            // again.
+            if (done != nullptr && (done->Data().mKind == kzvTechKindCivilisation ||
+                                    done->Data().mKind == kzvTechKindAdvance) &&
+                done->Data().mCivilisation >= 1 && done->Data().mCivilisation <= 11)
+                ApplyCivilizationPowers();
+            if (i < mResearchQueue.size()) mResearchQueue.erase(mResearchQueue.begin() + long(i));
+            if (mLocal) gPlayerServices.PostToUI(1046, 0);
         } else {
             ++i;
         }

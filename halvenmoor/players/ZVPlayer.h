@@ -341,6 +341,17 @@ public:
     // reference) when the housing left takes its population cost; 7 (and
     // no change) when it does not.
     long AddHousedUnit(RTSUnit& unit);
+    // The unit leaves the units held in the fortresses (its reference goes)
+    // and gives its population cost back to the housing left; false when it
+    // was not there.
+    bool RemoveHousedUnit(RTSUnit& unit);
+    bool IsInUnitsB(const RTSUnit* unit) const;
+    // The housing of the player's finished buildings counted afresh, in
+    // unit-list order (twice with ability 52), after a housing change.
+    void RecomputePopulationCapacity();
+    // How long a unit let out of a fortress waits before it may enter
+    // again: 100 ms for every tile of the map's width.
+    uint32_t GetReentryDelay() const;
     // The unit of mUnitsB nearest the unit's tile within a squared distance
     // below 100, the earlier among equals; null for none.
     RTSUnit* FindNearbyUnitB(const RTSUnit& unit) const;
@@ -463,6 +474,8 @@ public:
     // The off-map records (newest last).
     void AddOffMapRecord(RTSUnit* unit);
     ZVWUnitsOffMapInfo* FindUnitEntry(const RTSUnit* unit) const;
+    // The unit is back on the map: its newest record goes.
+    void RemoveUnitsOffMapRecord(const RTSUnit* unit);
     void GetChecksum(ESChecksum& checksum) override;
     void Update() override;
 
@@ -585,6 +598,10 @@ public:
     // empty the list.
     void AddNoBuildZoneValue(uint32_t area, int32_t value);
     bool IsInNoBuildZone(const RTSUnit* unit, int32_t x, int32_t y) const;
+    // A value leaves the area's list, and a list left empty takes the area
+    // with it; a value of 0 opens the area at once. Nothing for an area or
+    // a value not there.
+    void RemoveNoBuildZoneValue(uint32_t area, int32_t value);
     // The current epoch is world-table integer 95 (96) epochs past the
     // start, or the game spans one epoch.
     bool HasReachedEpochLimit() const;
@@ -661,6 +678,9 @@ public:
     void ChangeCivilization(int32_t civilisation, int32_t argument, bool withdraw, bool reapply) override;
     void RemoveCivilizationPowers();
     void ApplyCivilizationPowers();
+    // A power the tree grants (its civilisation's, when it is set up again):
+    // handed on through the custom civilisation without paying.
+    void BuyPower(int32_t power) override;
     void SetCustomCivilizationPoints(uint32_t points) { mCustomCivilization.SetPoints(points); }
     // With 1, the current epoch's civilisation nodes are offered again.
     void SetEpochRestriction(int32_t flag) override;

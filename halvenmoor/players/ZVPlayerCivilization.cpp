@@ -85,6 +85,12 @@ void ZVPlayer::ApplyCivilizationPowers()
     for (int32_t index : powers) gPlayerServices.mGrantPower(GetPlayerNumber(), index + kFirstCivilisationPower);
 }
 
+void ZVPlayer::BuyPower(int32_t power)
+{
+    if (power < 0 || power > 0xFFFF) return;
+    mCustomCivilization.BuyPower(uint16_t(power), GetPlayerIndex(), false);
+}
+
 void ZVPlayer::ChangeCivilization(int32_t civilisation, int32_t argument, bool withdraw, bool reapply)
 {
     if (mTechTree == nullptr) return;

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvenmoor/orders/ZVUUClassValues.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -53,6 +55,33 @@ bool EraseOne(std::vector<int32_t>& kinds, int32_t kind)
     return true;
 }
 
+// The game variant's hit-point bonus of the class (0 without rules).
+float VariantHitPointBonus(int32_t unitClass)
+{
+    const int32_t variant = gWorld.mGameOptions.mGameVariant;
+    ZVGameVariantEntry rules;
+    if (variant < 0 || !ZVDbGetRulesRecord(size_t(variant), rules)) return 0.0f;
+    return ZVGameVariant::GetHitPointBonus(rules, unitClass, [](int32_t set, int32_t id) {
+        return set > 0 && gPlayerServices.UnitSetHas(set, id);
+    });
+}
+
+// Power kind 2: every class of the unit set the player holds values of
+// gains (sign 1) or gives back (sign -1) the variant's bonus for the class
+// plus one, times world constant 50, of its base hit points; its units
+// keep their share.
+void RaiseSetHitPoints(ZVPlayer& player, int32_t unitSet, float sign)
+{
+    if (unitSet < 0) return;
+    const float step = ZVWorldTable::GetFloat(50);
+    for (int32_t id : gPlayerServices.UnitSetMembers(unitSet)) {
+        ZVUnitClassUpgrade* record = player.GetUnitClassUpgrade(id);
+        if (record == nullptr) continue;
+        const float factor = sign * (VariantHitPointBonus(id) + 1.0f) * step;
+        if (factor != 0.0f && std::isfinite(factor)) ZVUUUpgradeHitPoints(*record, id, factor, player);
+    }
+}
+
 } // namespace
 
 uint32_t ZVPlayer::GetPowerUnitTime(size_t index) const
@@ -97,10 +126,9 @@ void ZVPlayer::ActivatePowerKind(RTSUnit& unit)
         mActivePowerKinds.push_back(6);
         return;
     }
-    // Kind 2 raises hit points through the class values of its unit set,
-    // which the game-setup table scales; it is granted by no class yet.
     if (traits.mKind == 2) {
         mActivePowerKinds.push_back(2);
+        RaiseSetHitPoints(*this, traits.mUnitSet, 1.0f);
         return;
     }
     GrantPowerKind(traits.mKind);
@@ -169,6 +197,7 @@ void ZVPlayer::RemovePowerKindOfUnit(RTSUnit& unit)
     }
     if (traits.mKind == 2) {
         EraseOne(mActivePowerKinds, 2);
+        RaiseSetHitPoints(*this, traits.mUnitSet, -1.0f);
         return;
     }
     RemovePowerKind(traits.mKind);

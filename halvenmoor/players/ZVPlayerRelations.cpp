@@ -12,7 +12,9 @@
 #include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -368,5 +370,7 @@ void ZVPlayer::SetStance(ZVPlayer* other, int32_t stance, int32_t mutual)
         }
     }
     slot = stance;
+    // What allies share shows: the minimap draws itself again.
+    if (gMiniMap != nullptr) gMiniMap->RebuildTexture();
     gPlayerServices.PostToUI(1114, 0);
 }

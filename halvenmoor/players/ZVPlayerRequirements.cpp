@@ -138,6 +138,20 @@ void ZVPlayer::AddNoBuildZoneValue(uint32_t area, int32_t value)
         objects.push_back(uint32_t(value));
 }
 
+void ZVPlayer::RemoveNoBuildZoneValue(uint32_t area, int32_t value)
+{
+    const auto found = mNoBuildZones.find(area);
+    if (found == mNoBuildZones.end()) return;
+    if (value != 0) {
+        std::vector<uint32_t>& objects = found->second;
+        const auto listed = std::find(objects.begin(), objects.end(), uint32_t(value));
+        if (listed == objects.end()) return;
+        objects.erase(listed);
+        if (!objects.empty()) return;
+    }
+    mNoBuildZones.erase(found);
+}
+
 bool ZVPlayer::IsInNoBuildZone(const RTSUnit* unit, int32_t x, int32_t y) const
 {
     if (!gPlayerServices.mScenarioAreaHolds) return false;

@@ -960,6 +960,16 @@ void ZVPlayer::AddOffMapRecord(RTSUnit* unit)
         std::make_unique<ZVWUnitsOffMapInfo>(unit, unit->GetTileX(), unit->GetTileY(), gPlayerServices.GameTime()));
 }
 
+void ZVPlayer::RemoveUnitsOffMapRecord(const RTSUnit* unit)
+{
+    if (unit == nullptr) return;
+    for (size_t i = mUnitsOffMap.size(); i-- > 0;) {
+        if (mUnitsOffMap[i]->GetUnit() != unit) continue;
+        mUnitsOffMap.erase(mUnitsOffMap.begin() + long(i));
+        return;
+    }
+}
+
 ZVWUnitsOffMapInfo* ZVPlayer::FindUnitEntry(const RTSUnit* unit) const
 {
     if (unit == nullptr) return nullptr;

@@ -237,6 +237,41 @@ long ZVPlayer::AddHousedUnit(RTSUnit& unit)
     return 0;
 }
 
+bool ZVPlayer::RemoveHousedUnit(RTSUnit& unit)
+{
+    const auto listed = std::find(mUnitsC.begin(), mUnitsC.end(), &unit);
+    if (listed == mUnitsC.end()) return false;
+    mUnitsC.erase(listed);
+    mValues.mHousedPopulation += PopulationCost(unit);
+    unit.ReleaseReference();
+    return true;
+}
+
+bool ZVPlayer::IsInUnitsB(const RTSUnit* unit) const
+{
+    return unit != nullptr && std::find(mUnitsB.begin(), mUnitsB.end(), unit) != mUnitsB.end();
+}
+
+uint32_t ZVPlayer::GetReentryDelay() const
+{
+    const RTSMap* map = gWorld.GetMap();
+    return map != nullptr ? 100u * map->GetWidth() : 0u;
+}
+
+void ZVPlayer::RecomputePopulationCapacity()
+{
+    mPopulationCapacity = 0;
+    for (RTSUnit* unit = GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+        const auto* simple = dynamic_cast<const ZVUnit*>(unit);
+        const ZVUnitClass* unitClass = simple != nullptr ? simple->GetClass() : nullptr;
+        const ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+        if (unitClass == nullptr || !unitClass->IsBuilding() || unitClass->mPopulationCapacity < 1) continue;
+        if (full == nullptr || full->mConstructionComplete == 0) continue;
+        const uint32_t capacity = uint32_t(unitClass->mPopulationCapacity);
+        mPopulationCapacity += mAbilityFlags.Test(52) ? 2u * capacity : capacity;
+    }
+}
+
 RTSUnit* ZVPlayer::FindNearbyUnitB(const RTSUnit& unit) const
 {
     const U2DPoint<long> here(unit.GetTileX(), unit.GetTileY());

@@ -8,6 +8,7 @@
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
@@ -343,6 +344,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallGroupPathRequests(gPathManager);
     ZVInstallCombatHooks();
     ZVInstallOrderHooks(world);
+    ZVCivPowersManager::InstallPowerServices();
     if (gCheatCodes != nullptr) ZVInstallCheatHooks(*gCheatCodes);
     // The players' times (eliminations, statistics, herds, grants) are the
     // simulation's.
@@ -418,6 +420,7 @@ ZVGameSession::~ZVGameSession()
     ZVRemoveGroupPathRequests();
     ZVRemoveCombatHooks();
     ZVRemoveOrderHooks();
+    ZVCivPowersManager::RemovePowerServices();
     if (gCheatCodes != nullptr) ZVRemoveCheatHooks(*gCheatCodes);
     gPlayerServices.mGameTime = nullptr;
     gPlayerServices.mTickLength = nullptr;

@@ -609,9 +609,15 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     }
     PostStep(21);
     SetPlayerCount(StartCount(state));
-    // The civilisations' powers.
-    for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
-        if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->RegisterCivilizationPowers();
+    // The civilisations' powers: those their records name and those bought
+    // for a custom civilisation (neither is saved: a loaded game grants
+    // them again).
+    for (uint32_t i = 0; i < krtsPlayerTableSize; ++i) {
+        auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i));
+        if (player == nullptr) continue;
+        player->ApplyCivilizationPowers();
+        player->RegisterCivilizationPowers();
+    }
     PostStep(22);
 
     // 11: teams; saved members that name no player are dropped.

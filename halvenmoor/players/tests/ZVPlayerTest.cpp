@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "corvane/util/ESChecksum.h"
@@ -693,6 +694,31 @@ TEST_F(PlayerTest, NoBuildZonesKeepTheirFirstRule)
     EXPECT_TRUE(mPlayer->IsInNoBuildZone(someUnit, 5, 0));
     EXPECT_FALSE(mPlayer->IsInNoBuildZone(someUnit, 15, 0));
     EXPECT_TRUE(mPlayer->IsInNoBuildZone(someUnit, 25, 0)); // an empty list: everyone
+}
+
+TEST_F(PlayerTest, ANoBuildZoneOpensWhenItsLastValueGoesOrAtOnceWithZero)
+{
+    struct Case {
+        uint32_t area;
+        int32_t value;
+        std::map<uint32_t, std::vector<uint32_t>> left;
+    };
+    const Case cases[] = {
+        {9, 5, {{1, {5, 6}}, {2, {}}}},  // no such area
+        {1, 7, {{1, {5, 6}}, {2, {}}}},  // no such value
+        {1, 5, {{1, {6}}, {2, {}}}},
+        {1, 6, {{2, {}}}},               // the last value takes the area
+        {2, 4, {{2, {}}}},               // closed to everyone: no value to take
+        {2, 0, {}},                      // 0 opens it at once
+    };
+    mPlayer->mNoBuildZones = {{1, {5, 6}}, {2, {}}};
+    for (const Case& c : cases) {
+        mPlayer->RemoveNoBuildZoneValue(c.area, c.value);
+        EXPECT_EQ(mPlayer->mNoBuildZones, c.left) << c.area << " " << c.value;
+    }
+    mPlayer->mNoBuildZones = {{3, {5, 6}}};
+    mPlayer->RemoveNoBuildZoneValue(3, 0);
+    EXPECT_TRUE(mPlayer->mNoBuildZones.empty());
 }
 
 TEST_F(PlayerTest, EpochLimitsAndRequirements)

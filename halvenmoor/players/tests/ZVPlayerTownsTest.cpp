@@ -438,6 +438,74 @@ TEST_F(TownsAndHerds, AHousedUnitNeedsRoomForItsWholePopulationCost)
     owner.mUnitsC.clear();
 }
 
+TEST_F(TownsAndHerds, AHousedUnitGivesItsRoomBackAndLaidUnitsAreKnown)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    ZVGetUnitClass(kDeer)->mPopulation = 2;
+    owner.mValues.mHousedPopulation = 5;
+    ZVComplexUnit* deer = Add(owner, kDeer, 10, 10);
+    ZVComplexUnit* other = Add(owner, kDeer, 11, 10);
+    ASSERT_EQ(owner.AddHousedUnit(*deer), 0);
+    EXPECT_EQ(owner.mValues.mHousedPopulation, 3);
+    EXPECT_FALSE(owner.RemoveHousedUnit(*other));
+    EXPECT_EQ(owner.mValues.mHousedPopulation, 3);
+    EXPECT_TRUE(owner.RemoveHousedUnit(*deer));
+    EXPECT_EQ(owner.mValues.mHousedPopulation, 5);
+    EXPECT_TRUE(owner.mUnitsC.empty());
+    EXPECT_FALSE(owner.RemoveHousedUnit(*deer));
+
+    EXPECT_FALSE(owner.IsInUnitsB(deer));
+    EXPECT_FALSE(owner.IsInUnitsB(nullptr));
+    deer->Reference();
+    owner.mUnitsB.push_back(deer);
+    EXPECT_TRUE(owner.IsInUnitsB(deer));
+    EXPECT_FALSE(owner.IsInUnitsB(other));
+    deer->ReleaseReference();
+    owner.mUnitsB.clear();
+}
+
+TEST_F(TownsAndHerds, TheHousingIsCountedAfreshFromFinishedBuildings)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    ZVGetUnitClass(kHall)->mPopulationCapacity = 5;
+    ZVGetUnitClass(kWall)->mPopulationCapacity = 0;
+    ZVGetUnitClass(kDeer)->mPopulationCapacity = 4; // no building: houses nobody
+    ZVComplexUnit* finished = Add(owner, kHall, 10, 10);
+    ZVComplexUnit* second = Add(owner, kHall, 14, 10);
+    ZVComplexUnit* unfinished = Add(owner, kHall, 18, 10);
+    Add(owner, kWall, 22, 10)->mConstructionComplete = 1;
+    Add(owner, kDeer, 26, 10)->mConstructionComplete = 1;
+    finished->mConstructionComplete = second->mConstructionComplete = 1;
+    unfinished->mConstructionComplete = 0;
+    owner.mPopulationCapacity = 999;
+    owner.RecomputePopulationCapacity();
+    EXPECT_EQ(owner.mPopulationCapacity, 10u);
+    owner.mAbilityFlags.Set(52);
+    owner.RecomputePopulationCapacity();
+    EXPECT_EQ(owner.mPopulationCapacity, 20u);
+}
+
+TEST_F(TownsAndHerds, AUnitBackOnTheMapLosesItsNewestOffMapRecord)
+{
+    ZVPlayer& owner = *mPlayers[1];
+    ZVComplexUnit* deer = Add(owner, kDeer, 10, 10);
+    ZVComplexUnit* goat = Add(owner, kGoat, 12, 10);
+    owner.AddOffMapRecord(deer);
+    owner.AddOffMapRecord(goat);
+    owner.AddOffMapRecord(deer);
+    owner.mUnitsOffMap[0]->mReason = 1;
+    owner.mUnitsOffMap[2]->mReason = 3;
+    owner.RemoveUnitsOffMapRecord(deer);
+    ASSERT_EQ(owner.mUnitsOffMap.size(), 2u);
+    EXPECT_EQ(owner.mUnitsOffMap[0]->mReason, 1u); // the older one stays
+    EXPECT_EQ(owner.mUnitsOffMap[1]->GetUnit(), goat);
+    owner.RemoveUnitsOffMapRecord(nullptr);
+    owner.RemoveUnitsOffMapRecord(deer);
+    owner.RemoveUnitsOffMapRecord(deer); // none left: nothing
+    ASSERT_EQ(owner.mUnitsOffMap.size(), 1u);
+    EXPECT_EQ(owner.mUnitsOffMap[0]->GetUnit(), goat);
+}
+
 TEST_F(TownsAndHerds, TheNearestUnitLaidIsFoundWithinASquaredDistanceBelowHundred)
 {
     ZVPlayer& owner = *mPlayers[1];

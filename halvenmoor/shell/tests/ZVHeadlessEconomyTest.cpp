@@ -864,6 +864,37 @@ TEST_F(HeadlessEconomy, ALoadedGameKeepsTheRulesHitPointBonus)
     gSaveLoadThreadManager.Stop();
 }
 
+// The powers of a player's custom civilisation are not saved as granted: a
+// loaded game hands them to their player again, and to no other.
+TEST_F(HeadlessEconomy, ABoughtPowerReachesItsPlayerAgainInALoadedGame)
+{
+    constexpr int32_t kSharedDelivery = 97; // ability flag 97 - 38
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(43, 1);
+    EXPECT_FALSE(mPlayer->HasAbilityFlag(kSharedDelivery - 38));
+    mPlayer->mCustomCivilization.mBoughtPowers = {uint16_t(kSharedDelivery)};
+    ASSERT_EQ(ZVSaveGame(UWideString("bought.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("bought.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    const auto* opponent = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(mPlayer, nullptr);
+    ASSERT_NE(opponent, nullptr);
+    EXPECT_TRUE(mPlayer->HasAbilityFlag(kSharedDelivery - 38));
+    EXPECT_FALSE(opponent->HasAbilityFlag(kSharedDelivery - 38));
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
 // A game saved, loaded into the emptied world and saved again under the
 // same name gives the same file, but for the date of the save: at the
 // start, with units walking, with production and research under way, and

@@ -12,6 +12,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/units/RTSUnit.h"
 #include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/tests/MapFixture.h"
 
 namespace {
@@ -292,6 +293,23 @@ TEST_F(MiniMapTest, RebuildTakesTheFogFromTheTiles)
     EXPECT_EQ(Alpha(PixelOfTile(13, 17)), 128u);
     EXPECT_EQ(Alpha(PixelOfTile(19, 15)), 0u);
     EXPECT_EQ(Alpha(PixelOfTile(22, 18)), 255u);
+}
+
+TEST_F(MiniMapTest, AStanceChangeRedrawsTheWholeMap)
+{
+    Activate();
+    mMiniMap->Flush(true);
+    ASSERT_FALSE(mMiniMap->IsRebuildRequested());
+    ZVMiniMap* shown = gMiniMap;
+    gMiniMap = mMiniMap.get();
+    mLocal->SetStance(mEnemy.get(), 1, 1); // already the stance: nothing
+    EXPECT_FALSE(mMiniMap->IsRebuildRequested());
+    mLocal->SetStance(mEnemy.get(), 0, 1);
+    EXPECT_TRUE(mMiniMap->IsRebuildRequested());
+    mMiniMap->Flush(true);
+    mLocal->SetStance(mEnemy.get(), 2, 1);
+    EXPECT_TRUE(mMiniMap->IsRebuildRequested());
+    gMiniMap = shown;
 }
 
 TEST_F(MiniMapTest, TheRedrawQueueNeverOverflows)
