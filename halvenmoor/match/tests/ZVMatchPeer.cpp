@@ -965,7 +965,13 @@ private:
             else if (!mHasTeam && built[kDockClass].empty() && rising[kDockClass].empty() && wood >= 100 &&
                      gameSecond % 3 == 0)
                 node = kBuildDock;
-            else if (houses < 12 && wood >= 150) node = kBuildHouse;
+            // Alone, a town with stone to spare puts up more towers from
+            // minute ten (its stone has no other use but the epochs), and
+            // more houses with less wood in store.
+            else if (!mHasTeam && gameSecond >= 600 && built[kTowerClass].size() + rising[kTowerClass].size() < 3 &&
+                     wood >= 75 && stone >= 250)
+                node = kBuildTower;
+            else if (houses < 12 && wood >= (mHasTeam || gameSecond < 600 ? 150 : 100)) node = kBuildHouse;
             if (node != 0) {
                 ZVComplexUnit* builder = builders.back();
                 if (!idle.empty() && idle.back() == builder) idle.pop_back();
