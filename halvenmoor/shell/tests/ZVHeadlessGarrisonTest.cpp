@@ -94,6 +94,35 @@ TEST_F(HeadlessGarrison, TheSampleTownCentreHoldsAGarrison)
     EXPECT_EQ(mPlayer->GetCivSpecificUnitClassID(28), kTownCentreClass) << "the town's own building";
 }
 
+// Units ordered in from any side go in: the reach is measured from the
+// walls, not from the corner the building stands on.
+TEST_F(HeadlessGarrison, UnitsOrderedInFromAnySideGoIn)
+{
+    const int32_t side = mCentre->GetClass()->mTileSize, x0 = mCentre->GetTileX(), y0 = mCentre->GetTileY();
+    struct Case {
+        const char* side;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {"east", x0 + side + 5, y0 + 1},
+        {"south", x0 + 1, y0 + side + 5},
+        {"west", x0 - 6, y0 + 1},
+    };
+    size_t inside = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        ZVComplexUnit* u = Place(mPlayer, kVillagerClass, c.x, c.y);
+        ASSERT_NE(u, nullptr);
+        RunUntil([] { return false; }, 2);
+        OrderIn({u});
+        ++inside;
+        RunUntil([&] { return mCentre->mCargo.size() == inside; }, 1500);
+        EXPECT_EQ(mCentre->mCargo.size(), inside);
+        EXPECT_EQ(u->GetTile(), nullptr);
+        inside = mCentre->mCargo.size();
+    }
+}
+
 // A villager, a spearman and an archer ordered in walk to the town centre,
 // go in and are off the map, counted in its room; let out, each stands on
 // the ground beside its walls, idle, whole, and the room is free again.
