@@ -237,6 +237,13 @@ void NESynchronousServer::RemovePlayerFromGameInProgress(uint8_t slot, bool wasB
         }
         if (!found) return;
         if (wasBooted) {
+            // The machine no longer gets the ticks, so it would never see
+            // the removal they carry: it is told on its own first, and can
+            // leave the game instead of waiting for a host gone silent.
+            NEMessageRef<> told(new NEMRemovePlayer(playerIndex, wasBooted, isOutOfSynch, gameIsExiting));
+            told->SetOriginatingSlot(kneSlotHost);
+            told->SetForSpecificSlot(slot);
+            SendMessageTo(told.Get(), slot, false);
             UnregisterSlot(slot);
             const uint8_t humans = GetNumHumanPlayers();
             if (humans > 0) SetNumHumanPlayers(static_cast<uint8_t>(humans - 1));

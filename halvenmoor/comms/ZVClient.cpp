@@ -137,6 +137,12 @@ void ZVClient::ProcessReceivedMessage(NEMessage* message)
                 mGame.Notify(kTextMigrationOff, {});
             }
         }
+    } else if (type == knemtRemovePlayer) {
+        // A removal on its own, outside the ticks: the host dropped this
+        // machine and sends it no more ticks (the others get the removal in
+        // one).
+        const auto& removal = static_cast<const NEMRemovePlayer&>(*message);
+        if (GetCurrentPhysicsTick() != 0) LeaveAsDropped(removal.GetPlayerIsOOS(), removal.GetGameIsExiting());
     } else if (type == knemtStartGame) {
         // The engine has answered the host; the game starts as from a tick.
         ProcessPreStartInput(*message);
@@ -251,30 +257,43 @@ void ZVClient::OnPlayerDropped(uint8_t slot, bool outOfSynch, bool quiet)
 {
     if (mOwnDropShown || mDropHandled) return;
     if (slot == 254) {
-        if (outOfSynch) mGame.Notify(kTextHostOutOfSynch, mGame.GetPlayerName(0));
+        if (outOfSynch) mGame.Notify(kTextHostOutOfSynch, mGame.GetWorldPlayerName(kneSlotHost));
         if (mMigrationAllowed == 0) mHostLossFinal = 1;
         HostLost();
     } else if (slot == GetPlayerNumber()) {
-        mDropHandled = 1;
-        if (quiet) {
-            mGame.LeaveDroppedGame(0);
-        } else {
-            mBooted = 1;
-            mOwnDropShown = 1;
-            const int32_t text = outOfSynch ? kTextOwnOutOfSynch : kTextOwnDropped;
-            mGame.Notify(text, {});
-            mGame.LeaveDroppedGame(text);
-        }
+        LeaveAsDropped(outOfSynch, quiet);
+        return;
     } else {
-        mGame.Notify(outOfSynch ? kTextOtherOutOfSynch : kTextOtherDropped, mGame.GetPlayerName(slot));
+        mGame.Notify(outOfSynch ? kTextOtherOutOfSynch : kTextOtherDropped, mGame.GetWorldPlayerName(slot));
         mGame.DropPlayer(slot);
     }
     // Whoever left, this machine hears it unless the drop is a quiet one.
     if (!quiet) mGame.PlaySoundFile(outOfSynch ? "OutOfSynch.wav" : "Booted.wav");
 }
 
+void ZVClient::LeaveAsDropped(bool outOfSynch, bool quiet)
+{
+    if (mOwnDropShown || mDropHandled) return;
+    mDropHandled = 1;
+    // The host is gone for this machine now: its silence that follows
+    // starts no migration.
+    MarkGameEnded();
+    if (quiet) {
+        mGame.LeaveDroppedGame(0);
+        return;
+    }
+    mBooted = 1;
+    mOwnDropShown = 1;
+    const int32_t text = outOfSynch ? kTextOwnOutOfSynch : kTextOwnDropped;
+    mGame.Notify(text, {});
+    mGame.LeaveDroppedGame(text);
+    mGame.PlaySoundFile(outOfSynch ? "OutOfSynch.wav" : "Booted.wav");
+}
+
 void ZVClient::HostLost()
 {
+    // This machine was dropped and is on its way out of the game.
+    if (mDropHandled && GetCurrentPhysicsTick() != 0) return;
     if (GetCurrentPhysicsTick() != 0) {
         if (mMigrationAllowed == 0) {
             mGame.Notify(kTextMigrationOff, {});
@@ -342,6 +361,8 @@ uint32_t ZVClient::StartGameAt(uint32_t) { return 0; }
 
 void ZVClient::HostSilent(uint32_t millisecondsLeft)
 {
+    // A dropped machine hears no more of its host.
+    if (mDropHandled && GetCurrentPhysicsTick() != 0) return;
     mGame.Notify(kTextMigrating, std::to_string(millisecondsLeft / 1000));
 }
 

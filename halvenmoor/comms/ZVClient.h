@@ -45,6 +45,9 @@ public:
     // "Booted.wav").
     virtual void PlaySoundFile(const char*) {}
     virtual std::string GetPlayerName(uint8_t) const { return {}; }
+    // The name of the world's player of that table index (254: the
+    // player the host's own machine controls), for the drop notices.
+    virtual std::string GetWorldPlayerName(uint8_t) const { return {}; }
     // Starts host migration (once per game).
     virtual void StartMigration() {}
     // The connection to the new host failed while migrating: the migration
@@ -115,7 +118,9 @@ public:
     void StopGameRequested() override {}
     void HostSilent(uint32_t millisecondsLeft) override;
 
-    // A machine left the game: the host (254), this machine or another.
+    // A machine left the game: the host (254), this machine or another
+    // (the player's table index; this machine's is the engine's player
+    // number). The simulation calls it with each removal in a tick.
     void OnPlayerDropped(uint8_t slot, bool outOfSynch, bool quiet);
     void ProcessPreStartInput(NEMessage& input);
     void ResetFastSelection() { mSelection.Reset(); }
@@ -184,6 +189,10 @@ public:
     std::string mDataFolder = "data";
 
 private:
+    // The host dropped this machine: the box that says why (none when
+    // quiet), then the leave to the post-game form; once.
+    void LeaveAsDropped(bool outOfSynch, bool quiet);
+
     ZVClientGame& mGame;
     ZVSelectionSequence mSelection;
     std::string mPreparedGameFile;

@@ -55,6 +55,21 @@ float DistanceSquared2D(const ZVComplexUnit& a, const ZVComplexUnit& b)
     return dx * dx + dy * dy;
 }
 
+// From a unit to a container; a building on the map is reached from the
+// middle of its footprint, whichever point of it the building stands on (a
+// building placed at its first tile would otherwise be in reach from two
+// sides only).
+float DistanceToContainerSquared(const ZVComplexUnit& unit, const ZVComplexUnit& container)
+{
+    const ZVUnitClass* c = container.GetClass();
+    if (c == nullptr || !c->IsBuilding() || c->mTileSize <= 1 || container.GetTile() == nullptr)
+        return DistanceSquared2D(unit, container);
+    const float half = 0.5f * float(c->mTileSize - 1);
+    const float dx = unit.mLocation.GetX() - (float(container.GetTileX()) + half);
+    const float dy = unit.mLocation.GetY() - (float(container.GetTileY()) + half);
+    return dx * dx + dy * dy;
+}
+
 // ---- conditions shared by the load goals ----
 bool ContainerIsFull(ZVComplexUnit*, ZVUnitGoal* g) { return LoadOf(g) != nullptr && LoadOf(g)->GetFreeCapacity() <= 0; }
 bool ContainerIsDead(ZVComplexUnit*, ZVUnitGoal* g) { return LoadOf(g) == nullptr || !Lives(LoadOf(g)->GetContainer()); }
@@ -203,7 +218,7 @@ const ZVUGLoadContainer::Tile& ZVUGLoadContainer::MeetingTileFor(const ZVComplex
 bool ZVUGLoadContainer::CanLoadNow(const ZVComplexUnit* unit) const
 {
     if (unit == nullptr || mContainer == nullptr || !IsListed(unit)) return false;
-    return DistanceSquared2D(*unit, *mContainer) <= mMinLoadingDistanceSquared;
+    return DistanceToContainerSquared(*unit, *mContainer) <= mMinLoadingDistanceSquared;
 }
 
 void ZVUGLoadContainer::GetDestination(ZVComplexUnit* unit, GE3DPoint& point)

@@ -71,8 +71,39 @@ void PlayNamedSound(const char* file)
 constexpr uint8_t kHostSlot = 254;
 constexpr uint8_t kAllSlots = 255;
 constexpr int32_t kConnectionLostText = 10012;
+constexpr int32_t kOtherDroppedText = 30612;
+constexpr int32_t kOtherOutOfSynchText = 31708;
+constexpr int32_t kHostOutOfSynchText = 31709;
+constexpr int32_t kMigratingText = 30621;
+constexpr int32_t kMigrationOffText = 10088;
 // A physics tick's step count before the game starts.
 constexpr uint8_t kNotStarted = 255;
+
+// A system chat line of a string-table text whose one "%s" is a player's
+// name (the name itself is never a format).
+void PostNamedChatLine(long stringId, const std::string& name)
+{
+    if (gUserInterface == nullptr) return;
+    UWideString format;
+    if (gResource == nullptr || gResource->GetString(stringId, format) != 0) return;
+    std::string line = static_cast<const char*>(format);
+    if (const size_t at = line.find("%s"); at != std::string::npos) line.replace(at, 2, name);
+    gUserInterface->PostSystemChatLine(UWideString(line.c_str()), 0);
+}
+
+// The name of the world's player of a table index; 254 names the player
+// the host's own machine controls.
+std::string WorldPlayerName(uint8_t index)
+{
+    const RTSPlayer* player = nullptr;
+    if (index == kHostSlot) {
+        for (uint32_t i = 1; i < gWorld.GetPlayerCount() && player == nullptr; ++i)
+            if (const RTSPlayer* p = gWorld.GetPlayer(i); p != nullptr && p->GetControllingSlot() == kHostSlot) player = p;
+    } else if (index < gWorld.GetPlayerCount()) {
+        player = gWorld.GetPlayer(index);
+    }
+    return player != nullptr ? std::string(static_cast<const char*>(player->GetName())) : std::string();
+}
 
 std::atomic<bool> sAwaitingFirstTick{false};
 // The game-setup lobby is open on this machine (the client's threads ask).
@@ -206,7 +237,16 @@ public:
         if (text == 0 && argument == "connected") RunOnInterface(OpenJoinedLobby);
         // The host could not be reached or was lost while the game loaded.
         if (text == kConnectionLostText) ZVQueueBootFromCanceledGame(kConnectionLostText, true);
+        // Who left the game, and the host's loss, in the chat lines (this
+        // machine's own drop has its box instead; the host's silence its
+        // count-down).
+        const bool named = text == kOtherDroppedText || text == kOtherOutOfSynchText || text == kHostOutOfSynchText;
+        if (named || ((text == kMigratingText || text == kMigrationOffText) && argument.empty()))
+            PostNamedChatLine(text, argument);
     }
+    // On the simulation thread, in the tick of the removal.
+    void DropPlayer(uint8_t index) override { gWorld.DropPlayer(index); }
+    std::string GetWorldPlayerName(uint8_t index) const override { return WorldPlayerName(index); }
     // By the sound of the file's name, as the host's alert sounds.
     void PlaySoundFile(const char* file) override { PlayNamedSound(file); }
     bool IsLobbyShowing() const override { return sLobbyShowing.load(); }
@@ -584,19 +624,7 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t s
     };
     // A player's removal in the running game, on the simulation thread.
     host->mDropPlayer = [](uint8_t index) { gWorld.DropPlayer(index); };
-    host->mPostRemovalChatLine = [](long stringId, uint8_t index) {
-        if (gUserInterface == nullptr) return;
-        UWideString format;
-        if (gResource == nullptr || gResource->GetString(stringId, format) != 0) return;
-        UWideString name;
-        if (RTSPlayer* player = index < gWorld.GetPlayerCount() ? gWorld.GetPlayer(index) : nullptr)
-            name = player->GetName();
-        // The text's one "%s" is the name; the name itself is never a format.
-        std::string line = static_cast<const char*>(format);
-        if (const size_t at = line.find("%s"); at != std::string::npos)
-            line.replace(at, 2, static_cast<const char*>(name));
-        gUserInterface->PostSystemChatLine(UWideString(line.c_str()), 0);
-    };
+    host->mPostRemovalChatLine = [](long stringId, uint8_t index) { PostNamedChatLine(stringId, WorldPlayerName(index)); };
     // A recording played back waits while the simulation has work queued.
     host->mQueuedMessageCount = []() -> uint32_t {
         ZVPhysics* physics = ZVGetPlaySimulation();
@@ -813,8 +841,18 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
         // closing goes back to the menus.)
         session->GetServices().mPlayerRemoved = [](uint8_t index, bool unregistered, bool outOfSync, bool left) {
             ZVGameSession* current = ZVGetPlaySession();
-            auto* host = current != nullptr ? dynamic_cast<ZVServer*>(current->GetServices().GetCommunications())
-                                             : nullptr;
+            NESynchronousCommunications* communications =
+                current != nullptr ? current->GetServices().GetCommunications() : nullptr;
+            auto* host = dynamic_cast<ZVServer*>(communications);
+            // A joined machine: the client tells who left (the host: its
+            // loss), drops another's player from the world, or leaves the
+            // game when it is its own player.
+            if (auto* client = dynamic_cast<ZVClient*>(communications)) {
+                ZVPlayTrace("player removed " + std::to_string(index));
+                client->SetPlayerNumber(gWorld.mLocalPlayer);
+                client->OnPlayerDropped(index, outOfSync, left);
+                return;
+            }
             if (index == kHostSlot) {
                 if (host == nullptr) return;
                 if (host->GetIsHostPlayingBack()) {

@@ -185,6 +185,11 @@ TEST_F(SessionTest, ASlowClientIsTunedForAndBootedWhenItStopsAnswering)
     EXPECT_FALSE(Host().GetMessageManager()->IsRegistered(slowSlot));
     SendInput(mClients[0].get(), 9, true);
     EXPECT_TRUE(WaitForValues({9}, {&Host().mSimulation, &mClients[0]->mSimulation}));
+    // The booted machine, which gets no more ticks, was told of its own
+    // removal (player 2, the second to join); the other machine was not.
+    EXPECT_TRUE(WaitFor([&] { return slow.mRemovedAs.load() != 255; }));
+    EXPECT_EQ(slow.mRemovedAs.load(), 2);
+    EXPECT_EQ(mClients[0]->mRemovedAs.load(), 255);
 }
 
 // A wait for every machine's answer that ends by booting the machine that

@@ -351,6 +351,11 @@ public:
             return;
         case knemtPauseGame:
         case knemtUnPauseGame: ++mPauseMessages; return;
+        case knemtRemovePlayer:
+            // A removal outside the ticks: the host dropped this machine.
+            mRemovedAs = static_cast<NEMRemovePlayer*>(message)->GetPlayerIndex();
+            message->Dereference();
+            return;
         default: message->Dereference(); return;
         }
     }
@@ -394,6 +399,8 @@ public:
     std::atomic<long> mReconnectionError{0};
     std::atomic<int> mHostLost{0};
     std::atomic<int> mPauseMessages{0};
+    // The player index of the removal the host told this machine on its own (255: none).
+    std::atomic<int> mRemovedAs{255};
     std::atomic<int> mOnlinePackets{0};
     std::atomic<uint32_t> mLastTag{0};
     std::atomic<int> mPrepared{0};

@@ -36,7 +36,13 @@ public:
     void Execute(NEMessage& message) override { mExecuted.push_back(message.GetType()); }
     void ApplyFastSelection(ZVMessage& message) override { mApplied.push_back(message.GetType()); }
     void StartGame(uint32_t value) override { mStarted.push_back(value); }
-    void Notify(int32_t text, const std::string&) override { mTexts.push_back(text); }
+    void Notify(int32_t text, const std::string& argument) override
+    {
+        mTexts.push_back(text);
+        mArguments.push_back(argument);
+    }
+    std::string GetWorldPlayerName(uint8_t index) const override { return "player " + std::to_string(index); }
+    void DropPlayer(uint8_t index) override { mDropped.push_back(index); }
     void StartMigration() override { ++mMigrations; }
     void PlaySoundFile(const char* file) override { mSounds.emplace_back(file); }
     bool IsLobbyShowing() const override { return mLobby; }
@@ -59,6 +65,8 @@ public:
     std::vector<uint8_t> mExecuted, mApplied;
     std::vector<uint32_t> mStarted;
     std::vector<int32_t> mTexts;
+    std::vector<std::string> mArguments;
+    std::vector<uint8_t> mDropped;
     int mMigrations = 0;
     bool mLobby = false;
     std::vector<std::pair<int32_t, int>> mBoots, mErrors;
@@ -256,6 +264,60 @@ TEST_F(ClientTest, ItsOwnDropLeavesTheGameOnceAfterTheBoxThatSaysWhy)
         client.OnPlayerDropped(254, false, false);
         EXPECT_EQ(game.mLeaves.size(), 1u);
         EXPECT_EQ(game.mMigrations, 0);
+    }
+}
+
+// Another machine's removal in a tick names its world player (the host's
+// too, when it went out of synch) and drops that player from this world.
+TEST_F(ClientTest, OtherMachinesDropsNameTheirWorldPlayerAndDropIt)
+{
+    mClient->SetCurrentPhysicsTick(10);
+    mClient->SetPlayerNumber(2);
+    mClient->OnPlayerDropped(4, false, true);
+    mClient->OnPlayerDropped(5, true, false);
+    EXPECT_EQ(mGame.mTexts, (std::vector<int32_t>{30612, 31708}));
+    EXPECT_EQ(mGame.mArguments, (std::vector<std::string>{"player 4", "player 5"}));
+    EXPECT_EQ(mGame.mDropped, (std::vector<uint8_t>{4, 5}));
+    mClient->OnPlayerDropped(254, true, false);
+    EXPECT_EQ(mGame.mTexts.at(2), 31709);
+    EXPECT_EQ(mGame.mArguments.at(2), "player 254");
+    EXPECT_EQ(mGame.mDropped.size(), 2u);
+}
+
+// A host that boots a machine sends it no more ticks, so it tells that
+// machine of its removal on its own: the machine leaves as if the removal
+// had come in a tick, once, and the host's silence after starts no
+// migration. Before the game such a message changes nothing.
+TEST_F(ClientTest, ARemovalOutsideTheTicksIsThisMachinesOwnDrop)
+{
+    struct Case {
+        bool outOfSynch, quiet;
+        int32_t leave;
+        std::vector<std::string> heard;
+    };
+    const Case cases[] = {
+        {false, false, 31711, {"Booted.wav"}},
+        {true, false, 31710, {"OutOfSynch.wav"}},
+        {false, true, 0, {}},
+    };
+    for (const Case& c : cases) {
+        FakeGame game;
+        ZVClient client(game);
+        client.ProcessReceivedMessage(new NEMRemovePlayer(3, true, c.outOfSynch, c.quiet));
+        EXPECT_TRUE(game.mLeaves.empty());
+        client.SetCurrentPhysicsTick(10);
+        client.ProcessReceivedMessage(new NEMRemovePlayer(3, true, c.outOfSynch, c.quiet));
+        client.ProcessReceivedMessage(new NEMRemovePlayer(3, true, c.outOfSynch, c.quiet));
+        EXPECT_EQ(game.mLeaves, std::vector<int32_t>{c.leave}) << c.outOfSynch << c.quiet;
+        EXPECT_EQ(game.mSounds, c.heard);
+        EXPECT_EQ(client.GetIsBooted(), !c.quiet);
+        EXPECT_TRUE(game.mDropped.empty());
+        const size_t told = game.mTexts.size();
+        client.HostSilent(25000);
+        client.HostLost();
+        EXPECT_EQ(game.mMigrations, 0);
+        EXPECT_EQ(game.mTexts.size(), told) << "no count-down, no migration notice";
+        EXPECT_EQ(game.mLeaves.size(), 1u);
     }
 }
 

@@ -556,7 +556,9 @@ public:
         std::vector<ZVComplexUnit*> mobile;
         for (RTSUnit* u = me->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
             ZVComplexUnit* full = AsFull(u);
-            if (full != nullptr && IsAlive(*full) && full->GetClass() != nullptr && !full->GetClass()->IsBuilding())
+            // A unit held inside another (off the map) takes no orders.
+            if (full != nullptr && IsAlive(*full) && full->GetClass() != nullptr && !full->GetClass()->IsBuilding() &&
+                full->mHolder.Get() == nullptr)
                 mobile.push_back(full);
         }
         if (mEconomy >= 2) {
@@ -655,8 +657,11 @@ public:
 
     // Errands at fixed game seconds of the economy script, each an order
     // whose result every machine can see: the town centre's rally point,
-    // then tribute of food to the other player.
-    static constexpr uint32_t kRallySecond = 30, kAttackSecond = 60, kTributeSecond = 90;
+    // tribute of food to the other player, then two villagers into the town
+    // centre and out again.
+    static constexpr uint32_t kRallySecond = 30, kAttackSecond = 60, kTributeSecond = 90, kGarrisonSecond = 100,
+                              kReleaseSecond = 120;
+    static constexpr size_t kGarrisoned = 2; // the villagers that go into the town centre
     // The attack errand's order (a selection and an attack of some three
     // hundred bytes) is too big for two of them to share one tick's
     // datagram: the players take turns, two seconds apart, so that which
@@ -684,8 +689,9 @@ public:
                 std::floor(y) + (y < half ? kRallyOffset : -kRallyOffset)};
     }
     // Per player, as the simulation has it: its town centre's place and the
-    // point its rally queue leads to ("- -" for none), and the food it has
-    // given, received and set aside in tribute.
+    // point its rally queue leads to ("- -" for none), the food it has
+    // given, received and set aside in tribute, and the units its town
+    // centre holds.
     static std::string ErrandLine()
     {
         std::string line;
@@ -707,9 +713,9 @@ public:
                     rally = text;
                 }
             }
-            std::snprintf(text, sizeof text, " p%u %s %s %u %u %d", number, at.c_str(), rally.c_str(),
+            std::snprintf(text, sizeof text, " p%u %s %s %u %u %d %zu", number, at.c_str(), rally.c_str(),
                           player->mTributeGiven[size_t(kFood)], player->mTributeReceived[size_t(kFood)],
-                          player->mHeldTribute[size_t(kFood)]);
+                          player->mHeldTribute[size_t(kFood)], centre != nullptr ? centre->mCargo.size() : size_t(0));
             line += text;
         }
         return line;
@@ -804,6 +810,32 @@ private:
             mAttacking.clear();
             if (back.empty()) return false;
             Order(back, new ZVMHaltSelectedGroup);
+            return true;
+        }
+        if (gameSecond == kGarrisonSecond) {
+            // The two villagers nearest the town centre go into it (nearest
+            // first, the lower id on a tie)...
+            ZVComplexUnit* centre = TownCentre(me);
+            if (centre == nullptr) return false;
+            std::vector<ZVComplexUnit*> villagers;
+            for (RTSUnit* u = me.GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+                if (ZVComplexUnit* v = AsFull(u); v != nullptr && IsAlive(*v) && v->GetTile() != nullptr &&
+                                                  v->GetClass() != nullptr && v->GetClass()->mKind == kCitizenKind)
+                    villagers.push_back(v);
+            if (villagers.size() < kGarrisoned) return false;
+            std::stable_sort(villagers.begin(), villagers.end(), [&](const ZVComplexUnit* a, const ZVComplexUnit* b) {
+                const float da = Distance2(*a, *centre), db = Distance2(*b, *centre);
+                return da != db ? da < db : a->GetID() < b->GetID();
+            });
+            villagers.resize(kGarrisoned);
+            Order(villagers, new ZVMLoadTransport(centre->GetID()));
+            return true;
+        }
+        if (gameSecond == kReleaseSecond) {
+            // ... and the town's "let everyone out" sends them back to work.
+            ZVComplexUnit* centre = TownCentre(me);
+            if (centre == nullptr) return false;
+            Order({centre}, new ZVMImmediateCargoUnload(kzvNoUnit, kzvNoUnit, 1));
             return true;
         }
         if (gameSecond == kTributeSecond) {

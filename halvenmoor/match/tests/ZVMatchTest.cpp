@@ -459,11 +459,13 @@ void ExpectTheEconomyGrew(const Match& match)
 }
 
 // One player's record of an errand line ("second p1 cx cy rx ry given
-// received held p2 ..."): "-" where there is no centre or no rally point.
+// received held inside p2 ..."): "-" where there is no centre or no rally
+// point; inside counts the units the town centre holds.
 struct Errands {
     std::string centreX, centreY, rallyX, rallyY;
     uint32_t given = 0, received = 0;
     int32_t held = 0;
+    uint32_t inside = 0;
 };
 
 std::map<std::string, Errands> ParseErrands(const std::string& line)
@@ -474,7 +476,8 @@ std::map<std::string, Errands> ParseErrands(const std::string& line)
     fields >> second;
     std::string name;
     Errands e;
-    while (fields >> name >> e.centreX >> e.centreY >> e.rallyX >> e.rallyY >> e.given >> e.received >> e.held)
+    while (fields >> name >> e.centreX >> e.centreY >> e.rallyX >> e.rallyY >> e.given >> e.received >> e.held >>
+           e.inside)
         players[name] = e;
     return players;
 }
@@ -483,11 +486,14 @@ std::map<std::string, Errands> ParseErrands(const std::string& line)
 // machines: at second 30 each set its town centre's rally point a little
 // off the centre (4.5 on both axes), which the centre keeps; at second 90
 // each set 10 food aside and paid it to the other, so that each has given
-// and received 10 and holds nothing back.
+// and received 10 and holds nothing back; at second 100 each sent its two
+// villagers nearest the town centre into it, where both were held (and
+// nobody else) until the town let everyone out at second 120.
 void ExpectTheErrandsRan(const Match& match, uint32_t seconds)
 {
-    constexpr uint32_t kRallySecond = 30, kTributeSecond = 90, kLatest = 4;
-    constexpr uint32_t kFood = 10;
+    constexpr uint32_t kRallySecond = 30, kTributeSecond = 90, kGarrisonSecond = 100, kReleaseSecond = 120,
+                       kLatest = 4;
+    constexpr uint32_t kFood = 10, kGarrisoned = 2;
     uint32_t compared = 0;
     for (const auto& [second, line] : match.clientErrands) {
         auto other = match.hostErrands.find(second);
@@ -496,7 +502,7 @@ void ExpectTheErrandsRan(const Match& match, uint32_t seconds)
         EXPECT_EQ(other->second, line) << "second " << second;
     }
     ASSERT_GT(compared, seconds / 2);
-    std::map<std::string, uint32_t> rallied, paid;
+    std::map<std::string, uint32_t> rallied, paid, filled;
     for (const auto& [second, line] : match.hostErrands) {
         for (const auto& [player, e] : ParseErrands(line)) {
             SCOPED_TRACE(player + " at second " + std::to_string(second));
@@ -519,6 +525,12 @@ void ExpectTheErrandsRan(const Match& match, uint32_t seconds)
                 EXPECT_EQ(e.received, kFood);
             }
             EXPECT_EQ(e.held, 0);
+            if (second <= kGarrisonSecond || second > kReleaseSecond + 1) {
+                EXPECT_EQ(e.inside, 0u);
+            } else {
+                EXPECT_LE(e.inside, kGarrisoned);
+                if (e.inside == kGarrisoned && filled.count(player) == 0) filled[player] = second;
+            }
         }
     }
     for (const char* player : {"p1", "p2"}) {
@@ -528,6 +540,11 @@ void ExpectTheErrandsRan(const Match& match, uint32_t seconds)
         if (seconds <= kTributeSecond + kLatest) continue;
         ASSERT_EQ(paid.count(player), 1u);
         EXPECT_LE(paid.at(player), kTributeSecond + kLatest);
+        if (seconds <= kReleaseSecond + kLatest) continue;
+        std::string window;
+        for (const auto& [second, line] : match.hostErrands)
+            if (second >= kGarrisonSecond && second <= kReleaseSecond + kLatest) window += "\n" + line;
+        EXPECT_EQ(filled.count(player), 1u) << "both villagers were held at once:" << window;
     }
 }
 

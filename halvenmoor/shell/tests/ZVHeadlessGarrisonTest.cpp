@@ -94,6 +94,39 @@ TEST_F(HeadlessGarrison, TheSampleTownCentreHoldsAGarrison)
     EXPECT_EQ(mPlayer->GetCivSpecificUnitClassID(28), kTownCentreClass) << "the town's own building";
 }
 
+// Units ordered in from any side go in, into the town's own centre and
+// into one placed as a new building (as the random map and the builders
+// place them, standing on its first tile): the reach is measured from the
+// middle of the footprint.
+TEST_F(HeadlessGarrison, UnitsOrderedInFromAnySideGoIn)
+{
+    ZVComplexUnit* placed = Place(mPlayer, kTownCentreClass, mCentre->GetTileX() + 16, mCentre->GetTileY());
+    ASSERT_NE(placed, nullptr);
+    for (ZVComplexUnit* holder : {mCentre, placed}) {
+        const int32_t side = holder->GetClass()->mTileSize, x0 = holder->GetTileX(), y0 = holder->GetTileY();
+        struct Case {
+            const char* side;
+            int32_t x, y;
+        };
+        const Case cases[] = {
+            {"east", x0 + side + 4, y0 + 1},
+            {"south", x0 + 1, y0 + side + 4},
+            {"west", x0 - 5, y0 + 1},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.side) + (holder == mCentre ? " of the town's centre" : " of the placed one"));
+            const size_t before = holder->mCargo.size();
+            ZVComplexUnit* u = Place(mPlayer, kVillagerClass, c.x, c.y);
+            ASSERT_NE(u, nullptr);
+            RunUntil([] { return false; }, 2);
+            Send({Select({u}), new ZVMLoadTransport(holder->GetID())});
+            RunUntil([&] { return holder->mCargo.size() > before; }, 1500);
+            EXPECT_EQ(holder->mCargo.size(), before + 1);
+            EXPECT_EQ(u->GetTile(), nullptr);
+        }
+    }
+}
+
 // A villager, a spearman and an archer ordered in walk to the town centre,
 // go in and are off the map, counted in its room; let out, each stands on
 // the ground beside its walls, idle, whole, and the room is free again.

@@ -34,6 +34,12 @@
 // chat lines ("<role>.chat"), and the host's cancel of its lobby ends it
 // as with ZV_LAN_CANCEL=host.
 //
+// With ZV_LAN_DROPPED naming a file, the client writes it once in the
+// game, and the test holds the client's program still until the host has
+// dropped it from the game; the client is then told so in a message box,
+// closes it, is back on the multiplayer screen, goes on to the main menu
+// and exits. The host plays on alone.
+//
 // With ZV_LAN_CANCEL set, the host cancels its lobby once the other machine
 // has joined instead of starting: the client is told so in a message box,
 // closes it and is back on the multiplayer screen; both then exit from the
@@ -328,6 +334,9 @@ int main(int argc, char** argv)
     // After the first game, a second continues its saved game.
     const bool reload = std::getenv("ZV_LAN_RELOAD") != nullptr && savedGame != nullptr;
     const bool cancel = std::getenv("ZV_LAN_CANCEL") != nullptr;
+    // The file the client writes once in the game, where the test drops it
+    // from the host's game (none: no drop).
+    const char* dropped = std::getenv("ZV_LAN_DROPPED");
     const bool clientCancels = cancel && std::string(std::getenv("ZV_LAN_CANCEL")) == "client";
     // The folder of the countdown's exchange (none: no countdown play).
     const std::string countdown = std::getenv("ZV_LAN_COUNTDOWN") != nullptr ? std::getenv("ZV_LAN_COUNTDOWN") : "";
@@ -538,6 +547,20 @@ int main(int argc, char** argv)
                 }
             }
             if (!step(WaitForForm(kInGame, 150), "in game")) return;
+            if (dropped != nullptr && !host) {
+                // The test holds this program still until the host has
+                // dropped it; let go, it is told so in a box whose button
+                // leaves the game for the main menu.
+                std::ofstream(dropped) << "playing\n";
+                if (!step(WaitForForm(kMessageBox, 240), "told of the drop")) return;
+                if (!step(FormText().find("lost the game's connection") != std::string::npos, "the drop's text"))
+                    return;
+                Sleep(500);
+                if (!step(ClickInto(hands, kMessageOk, kMultiplayer, 60), "multiplayer again")) return;
+                if (left != nullptr) std::ofstream(left) << "left\n";
+                if (!step(ClickInto(hands, kMultiplayerMainMenu, kMainMenu, 30), "back to the main menu")) return;
+                return;
+            }
             // The lobby slot this machine's player plays in, a line a game.
             if (const char* slots = std::getenv("ZV_LAN_SLOTS")) std::ofstream(slots, std::ios::app) << LocalSlot() << "\n";
             // The game runs; now and then the player looks around and uses the

@@ -407,4 +407,61 @@ TEST(LanPlay, BothLobbiesHoldTheSameOptionsAndAClientsCancelStopsTheCountdownOnB
     PlayLobbyCancel("host", true);
 }
 
+// A machine that stops answering in the game is dropped by its host, which
+// plays on alone; the dropped machine, which gets no more ticks, is told so
+// in a box when it comes back, and its button leaves the game for the
+// multiplayer screen (no wait for a host gone silent, no migration).
+TEST(LanPlay, AMachineTheHostDropsIsToldSoAndLeavesTheGame)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const fs::path folder = fs::temp_directory_path() / ("lan-drop-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    // Below the other tests' ports.
+    const uint16_t port = static_cast<uint16_t>(20001 + (static_cast<unsigned>(getpid()) % 2000u) * 4u);
+    auto env = [&](const std::string& role) {
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        env["ZV_LAN_SECONDS"] = "20";
+        env["ZV_LAN_DROPPED"] = (folder / "client-playing").string();
+        return env;
+    };
+    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
+    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t client =
+        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
+    // In the game, the client's program is held still until the host's
+    // trace says the player was removed.
+    for (int waited = 0; waited < 1800 && !fs::exists(folder / "client-playing"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(client, SIGSTOP);
+    bool removed = false;
+    for (int waited = 0; waited < 1200 && !removed; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        removed = ReadAll(folder / "host" / "trace.txt").find("player removed 2\n") != std::string::npos;
+    }
+    kill(client, SIGCONT);
+    const int clientStatus = Reap(client, 120);
+    const int hostStatus = Reap(host, 120);
+    EXPECT_TRUE(removed) << ReadAll(folder / "host" / "trace.txt");
+
+    EXPECT_EQ(ReadAll(folder / "client.result"), "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\n"
+                                                 "in game\ntold of the drop\nthe drop's text\nmultiplayer again\nback to the main menu\n"
+                                                 "exit\n")
+        << ReadAll(folder / "client" / "trace.txt");
+    EXPECT_EQ(ReadAll(folder / "host.result"), "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstart\nin game\n"
+                                               "played\nin-game menu\nleave question\nback to the main menu\nexit\n")
+        << ReadAll(folder / "host" / "trace.txt");
+    EXPECT_EQ(clientStatus, 0);
+    EXPECT_EQ(hostStatus, 0);
+    ExpectNothingReported(folder);
+    const std::string clientTrace = ReadAll(folder / "client" / "trace.txt");
+    EXPECT_NE(clientTrace.find("dropped from the game 31711\n"), std::string::npos) << clientTrace;
+    EXPECT_EQ(clientTrace.find("client notice 30621"), std::string::npos) << "no migration: " << clientTrace;
+    if (!::testing::Test::HasFailure()) fs::remove_all(folder);
+}
+
 } // namespace
