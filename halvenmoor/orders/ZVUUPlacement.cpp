@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -267,6 +269,9 @@ bool ZVUUFindPlacementForUnit(const GE3DPoint& reference, const ZVComplexUnit* u
     ZVMap* map = Map();
     if (c == nullptr || map == nullptr) return false;
     const int32_t size = std::max(centreSize, 1);
+    const bool lineMustBeClear =
+        !corners && (maxRing > 1 || (anchor != nullptr && anchor->GetClass() != nullptr &&
+                                     anchor->GetClass()->mId == kzvLineCheckedAnchorClass));
     bool found = false;
     GE3DPoint point;
     ZVTileList ring;
@@ -292,6 +297,16 @@ bool ZVUUFindPlacementForUnit(const GE3DPoint& reference, const ZVComplexUnit* u
             if (tile == nullptr || map->GetTerrainMesh()->GetIsEdgeTile(t.x, t.y)) continue;
             if (!c->CanTraverseTerrainType(unit, int32_t(tile->GetTerrainKind()))) continue;
             if (gContinentTest != nullptr && !gContinentTest(centreX, centreY, t.x, t.y, *c, crossContinent)) continue;
+            if (lineMustBeClear) {
+                // Nothing placed behind a wall: the straight line from the
+                // anchor's nearest footprint tile (the centre without one)
+                // must pass no wall.
+                int32_t fx = centreX, fy = centreY;
+                if (anchor != nullptr) ZVUUGetNearestFootprintTile(*anchor, t.x, t.y, fx, fy);
+                ZVUnit* wall = nullptr;
+                int32_t wx = 0, wy = 0;
+                if (ZVUUFindWallBetweenTiles(fx, fy, t.x, t.y, wall, wx, wy)) continue;
+            }
             const int32_t sx = startAtCentre ? t.x : centreX, sy = startAtCentre ? t.y : centreY;
             if (ZVUUFindFreeSpotInTile(unit, *c, sx, sy, size, t.x, t.y, startAtCentre, point, avoid, 0.0f)) {
                 found = true;
