@@ -63,8 +63,9 @@ inline constexpr int32_t kzvLineCheckedAnchorClass = 606;
 // centre square; the first tile that is enterable, reachable and has a free
 // spot wins. Without corners, a search past the first ring (or around an
 // anchor of the line-checked class) also skips a tile that a wall hides from
-// the anchor's nearest footprint tile (from the centre without an anchor). The unit faces away from the anchor, toward the reference
-// point with ringOrder, else pi. False (outputs unchanged) when none fits.
+// the anchor's nearest footprint tile (from the centre without an anchor).
+// The unit faces away from the anchor, toward the reference point with
+// ringOrder, else pi. False (outputs unchanged) when none fits.
 bool ZVUUFindPlacementForUnit(const GE3DPoint& reference, const ZVComplexUnit* unit, const ZVUnitClass* unitClass,
                               int32_t centreX, int32_t centreY, int32_t centreSize, int32_t maxRing, bool corners,
                               bool startAtCentre, bool ringOrder, bool crossContinent, GETransformation& out,
