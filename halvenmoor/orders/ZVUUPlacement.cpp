@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
@@ -40,6 +41,13 @@ bool AnalysisContinentTest(int32_t fromX, int32_t fromY, int32_t toX, int32_t to
 ZVContinentTest gContinentTest = &AnalysisContinentTest;
 
 ZVMap* Map() { return ZVGetUnitServices().mMap; }
+
+// Whether another member of the unit's moving group is bound for the point.
+bool ClaimedByGroup(const ZVComplexUnit* unit, const GE3DPoint& point)
+{
+    const auto* group = unit != nullptr ? dynamic_cast<const ZVActiveGroup*>(unit->GetActiveGroup()) : nullptr;
+    return group != nullptr && group->IsDestinationClaimed(point, unit);
+}
 
 RTSTile* TileAt(int32_t x, int32_t y)
 {
@@ -204,6 +212,7 @@ bool ZVUUFindFreeSpotInTile(const ZVComplexUnit* unit, const ZVUnitClass& unitCl
         const GE3DPoint point(float(targetX) + ox, float(targetY) + oy, 0.0f);
         bool fits = true;
         for (const ZVComplexUnit* o : occupants) fits = fits && ZVUUOccupantLeavesRoom(unit, unitClass, *o, point);
+        fits = fits && !ClaimedByGroup(unit, point);
         if (avoid != nullptr)
             for (const ZVComplexUnit* o : *avoid) fits = fits && ZVUUOccupantLeavesRoom(unit, unitClass, *o, point);
         if (fits) {
@@ -250,6 +259,7 @@ bool ZVUUIsPointPlaceable(const GE3DPoint& point, const ZVComplexUnit* unit, con
                 if (dx * dx + dy * dy <= 1.0f && !ZVUUOccupantLeavesRoom(unit, unitClass, *o, point)) return false;
             }
         }
+    if (ClaimedByGroup(unit, point)) return false;
     if (avoid != nullptr)
         for (const ZVComplexUnit* o : *avoid)
             if (!ZVUUOccupantLeavesRoom(unit, unitClass, *o, point)) return false;

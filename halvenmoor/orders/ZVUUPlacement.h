@@ -39,7 +39,8 @@ bool ZVUUOccupantLeavesRoom(const ZVComplexUnit* placer, const ZVUnitClass& unit
                             const GE3DPoint& point);
 // A free point in the target tile for a unit of the class; radius 0 takes
 // the class's radius. The pattern is at least 0.05 wide, so a class without
-// a radius still ends its scan.
+// a radius still ends its scan. Here and in the point test below, a point
+// another member of the unit's moving group is bound for is not free.
 bool ZVUUFindFreeSpotInTile(const ZVComplexUnit* unit, const ZVUnitClass& unitClass, int32_t sourceX, int32_t sourceY,
                             int32_t size, int32_t targetX, int32_t targetY, bool startAtCentre, GE3DPoint& out,
                             const std::vector<ZVComplexUnit*>* avoid, float radius);

@@ -11,6 +11,7 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/orders/tests/GroupFixture.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
@@ -358,6 +359,41 @@ TEST_F(ActiveGroups, PlacesWhereMembersCannotStandMoveToTheNearestGroundTheyMay)
         g->RemoveAllUnits();
         g->Dereference();
     }
+}
+
+// A free point for a member is never where another member of its group is
+// bound: the spot search steps past it and the point test refuses it. The
+// member's own destination and a unit without a group do not count.
+TEST_F(ActiveGroups, APointAnotherMemberIsBoundForIsNotFreeForTheGroup)
+{
+    ZVWalkScene scene(ZVWalkSceneOptions{24, 0, false});
+    const int32_t x = scene.GetOrigin() + 6, y = scene.GetOrigin() + 6;
+    ZVComplexUnit* a = scene.AddUnit(0, 0, float(x - 3), float(y), 0);
+    ZVComplexUnit* b = scene.AddUnit(0, 0, float(x - 3), float(y + 2), 0);
+    ZVComplexUnit* loner = scene.AddUnit(0, 0, float(x - 3), float(y + 4), 0);
+    ZVActiveGroup* g = new ZVActiveGroup(scene.GetPlayer(0));
+    g->TakeUnit(a, true);
+    g->TakeUnit(b, true);
+    const ZVUnitClass& c = *scene.GetClass(0);
+    // The first point a spot search in the tile tries (small steps, so that
+    // more points follow).
+    GE3DPoint first;
+    ASSERT_TRUE(ZVUUFindFreeSpotInTile(loner, c, x, y, 1, x, y, true, first, nullptr, 0.25f));
+    g->SetMemberDestination(*a, first);
+    struct Case {
+        const ZVComplexUnit* mUnit;
+        bool mClaimed;
+    };
+    const Case cases[] = {{b, true}, {a, false}, {loner, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.mUnit->GetID());
+        GE3DPoint found;
+        ASSERT_TRUE(ZVUUFindFreeSpotInTile(k.mUnit, c, x, y, 1, x, y, true, found, nullptr, 0.25f));
+        EXPECT_EQ(found.GetX() != first.GetX() || found.GetY() != first.GetY(), k.mClaimed);
+        EXPECT_EQ(ZVUUIsPointPlaceable(first, k.mUnit, c, nullptr), !k.mClaimed);
+    }
+    g->RemoveAllUnits();
+    g->Dereference();
 }
 
 TEST_F(ActiveGroups, QueuedOrdersLeaveBusyMembersGoalsInFront)
