@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <set>
+#include <utility>
 
 #include "corvane/file/FSFieldArchive.h"
 #include "corvane/graphics/GETerrainMesh.h"
@@ -20,6 +22,7 @@
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
+#include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -971,6 +974,72 @@ void ZVActiveGroup::IssueGoal()
     Dereference();
 }
 
+namespace {
+
+// The tile (x, y) of the map when it exists and is no edge tile of the
+// terrain mesh; null otherwise.
+const RTSTile* InnerTile(const ZVMap& map, int32_t x, int32_t y)
+{
+    if (x < 0 || y < 0) return nullptr;
+    const RTSTile* tile = map.GetTileAt((unsigned long)x, (unsigned long)y);
+    return tile != nullptr && !map.GetTerrainMesh()->GetIsEdgeTile(x, y) ? tile : nullptr;
+}
+
+bool Crosses(const ZVComplexUnit& unit, const RTSTile& tile)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return c == nullptr || c->CanTraverseTerrainType(&unit, int32_t(tile.GetTerrainKind()));
+}
+
+// The formation lays its places out without looking at the ground. A member
+// whose place lies on ground of a terrain it cannot cross (a ship's place on
+// the shore, a soldier's in a lake) would stop at the water's edge, short of
+// it and crowding the others there: it takes instead the nearest tile centre,
+// within eight rings, of a terrain it crosses that no other place of the
+// group lies on. Without one it keeps its place. A place off the map or on
+// its edge is left to the path as before, and whether the member can get to
+// its new place is its path's question, as for any place.
+constexpr int32_t kPlaceSearchRings = 8;
+
+void MovePlacesOntoTheirGround(std::vector<ZVGroupPlace>& places)
+{
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    if (map == nullptr) return;
+    std::set<std::pair<int32_t, int32_t>> taken;
+    for (const ZVGroupPlace& place : places) taken.insert({Round(place.mX), Round(place.mY)});
+    ZVTileList ring;
+    for (ZVGroupPlace& place : places) {
+        const ZVComplexUnit* u = place.mUnit;
+        const int32_t px = Round(place.mX), py = Round(place.mY);
+        const RTSTile* here = InnerTile(*map, px, py);
+        if (u == nullptr || u->GetClass() == nullptr || u->GetTileX() < 0 || here == nullptr || Crosses(*u, *here))
+            continue;
+        bool found = false;
+        int32_t bx = 0, by = 0;
+        for (int32_t r = 1; r <= kPlaceSearchRings && !found; ++r) {
+            ZVUUCollectTileRing(px, py, r, ring);
+            float best = FLT_MAX;
+            for (const ZVTilePoint& t : ring) {
+                const RTSTile* tile = InnerTile(*map, t.x, t.y);
+                if (tile == nullptr || taken.count({t.x, t.y}) != 0 || !Crosses(*u, *tile)) continue;
+                const float dx = float(t.x) - place.mX, dy = float(t.y) - place.mY;
+                if (const float d = dx * dx + dy * dy; d < best) {
+                    best = d;
+                    bx = t.x;
+                    by = t.y;
+                    found = true;
+                }
+            }
+        }
+        if (!found) continue;
+        place.mX = float(bx);
+        place.mY = float(by);
+        taken.insert({bx, by});
+    }
+}
+
+} // namespace
+
 void ZVActiveGroup::IssueMoveGoal()
 {
     auto* move = mGoal != nullptr && mGoal->GetType() == kzvGoalLocation ? dynamic_cast<ZVUGLocation*>(mGoal)
@@ -1053,6 +1122,7 @@ void ZVActiveGroup::IssueMoveGoal()
             places.push_back(ZVGroupPlace{p.GetX(), p.GetY(), p.GetZ(), GetUnit(i), f});
     }
     AssignUnitsToPlaces(places);
+    if (move != nullptr) MovePlacesOntoTheirGround(places);
 
     const size_t n = GetUnitCount();
     if (n < 2) mFinalPathDone = 1;

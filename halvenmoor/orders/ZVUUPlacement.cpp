@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/orders/ZVActiveGroup.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -38,6 +41,13 @@ bool AnalysisContinentTest(int32_t fromX, int32_t fromY, int32_t toX, int32_t to
 ZVContinentTest gContinentTest = &AnalysisContinentTest;
 
 ZVMap* Map() { return ZVGetUnitServices().mMap; }
+
+// Whether another member of the unit's moving group is bound for the point.
+bool ClaimedByGroup(const ZVComplexUnit* unit, const GE3DPoint& point)
+{
+    const auto* group = unit != nullptr ? dynamic_cast<const ZVActiveGroup*>(unit->GetActiveGroup()) : nullptr;
+    return group != nullptr && group->IsDestinationClaimed(point, unit);
+}
 
 RTSTile* TileAt(int32_t x, int32_t y)
 {
@@ -202,6 +212,7 @@ bool ZVUUFindFreeSpotInTile(const ZVComplexUnit* unit, const ZVUnitClass& unitCl
         const GE3DPoint point(float(targetX) + ox, float(targetY) + oy, 0.0f);
         bool fits = true;
         for (const ZVComplexUnit* o : occupants) fits = fits && ZVUUOccupantLeavesRoom(unit, unitClass, *o, point);
+        fits = fits && !ClaimedByGroup(unit, point);
         if (avoid != nullptr)
             for (const ZVComplexUnit* o : *avoid) fits = fits && ZVUUOccupantLeavesRoom(unit, unitClass, *o, point);
         if (fits) {
@@ -248,6 +259,7 @@ bool ZVUUIsPointPlaceable(const GE3DPoint& point, const ZVComplexUnit* unit, con
                 if (dx * dx + dy * dy <= 1.0f && !ZVUUOccupantLeavesRoom(unit, unitClass, *o, point)) return false;
             }
         }
+    if (ClaimedByGroup(unit, point)) return false;
     if (avoid != nullptr)
         for (const ZVComplexUnit* o : *avoid)
             if (!ZVUUOccupantLeavesRoom(unit, unitClass, *o, point)) return false;
@@ -267,6 +279,9 @@ bool ZVUUFindPlacementForUnit(const GE3DPoint& reference, const ZVComplexUnit* u
     ZVMap* map = Map();
     if (c == nullptr || map == nullptr) return false;
     const int32_t size = std::max(centreSize, 1);
+    const bool lineMustBeClear =
+        !corners && (maxRing > 1 || (anchor != nullptr && anchor->GetClass() != nullptr &&
+                                     anchor->GetClass()->mId == kzvLineCheckedAnchorClass));
     bool found = false;
     GE3DPoint point;
     ZVTileList ring;
@@ -292,6 +307,16 @@ bool ZVUUFindPlacementForUnit(const GE3DPoint& reference, const ZVComplexUnit* u
             if (tile == nullptr || map->GetTerrainMesh()->GetIsEdgeTile(t.x, t.y)) continue;
             if (!c->CanTraverseTerrainType(unit, int32_t(tile->GetTerrainKind()))) continue;
             if (gContinentTest != nullptr && !gContinentTest(centreX, centreY, t.x, t.y, *c, crossContinent)) continue;
+            if (lineMustBeClear) {
+                // Nothing placed behind a wall: the straight line from the
+                // anchor's nearest footprint tile (the centre without one)
+                // must pass no wall.
+                int32_t fx = centreX, fy = centreY;
+                if (anchor != nullptr) ZVUUGetNearestFootprintTile(*anchor, t.x, t.y, fx, fy);
+                ZVUnit* wall = nullptr;
+                int32_t wx = 0, wy = 0;
+                if (ZVUUFindWallBetweenTiles(fx, fy, t.x, t.y, wall, wx, wy)) continue;
+            }
             const int32_t sx = startAtCentre ? t.x : centreX, sy = startAtCentre ? t.y : centreY;
             if (ZVUUFindFreeSpotInTile(unit, *c, sx, sy, size, t.x, t.y, startAtCentre, point, avoid, 0.0f)) {
                 found = true;

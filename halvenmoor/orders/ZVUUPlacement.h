@@ -39,7 +39,8 @@ bool ZVUUOccupantLeavesRoom(const ZVComplexUnit* placer, const ZVUnitClass& unit
                             const GE3DPoint& point);
 // A free point in the target tile for a unit of the class; radius 0 takes
 // the class's radius. The pattern is at least 0.05 wide, so a class without
-// a radius still ends its scan.
+// a radius still ends its scan. Here and in the point test below, a point
+// another member of the unit's moving group is bound for is not free.
 bool ZVUUFindFreeSpotInTile(const ZVComplexUnit* unit, const ZVUnitClass& unitClass, int32_t sourceX, int32_t sourceY,
                             int32_t size, int32_t targetX, int32_t targetY, bool startAtCentre, GE3DPoint& out,
                             const std::vector<ZVComplexUnit*>* avoid, float radius);
@@ -56,10 +57,16 @@ using ZVContinentTest = bool (*)(int32_t fromX, int32_t fromY, int32_t toX, int3
 void ZVUUSetContinentTest(ZVContinentTest test);
 ZVContinentTest ZVUUGetContinentTest();
 
+// The class of an anchor whose first ring is line-checked too.
+inline constexpr int32_t kzvLineCheckedAnchorClass = 606;
+
 // The ring search: rings 1 (0 with startAtCentre) to maxRing around the
 // centre square; the first tile that is enterable, reachable and has a free
-// spot wins. The unit faces away from the anchor, toward the reference
-// point with ringOrder, else pi. False (outputs unchanged) when none fits.
+// spot wins. Without corners, a search past the first ring (or around an
+// anchor of the line-checked class) also skips a tile that a wall hides from
+// the anchor's nearest footprint tile (from the centre without an anchor).
+// The unit faces away from the anchor, toward the reference point with
+// ringOrder, else pi. False (outputs unchanged) when none fits.
 bool ZVUUFindPlacementForUnit(const GE3DPoint& reference, const ZVComplexUnit* unit, const ZVUnitClass* unitClass,
                               int32_t centreX, int32_t centreY, int32_t centreSize, int32_t maxRing, bool corners,
                               bool startAtCentre, bool ringOrder, bool crossContinent, GETransformation& out,

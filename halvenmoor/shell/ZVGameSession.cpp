@@ -170,6 +170,11 @@ void UnitIdle(RTSPlayer* owner, ZVComplexUnit& unit)
     if (auto* player = dynamic_cast<ZVPlayer*>(owner)) player->OnUnitIdle(unit);
 }
 
+void UnitGoalsFinished(RTSPlayer* owner, ZVComplexUnit& unit)
+{
+    if (auto* player = dynamic_cast<ZVPlayer*>(owner)) player->OnUnitGoalsFinished(unit);
+}
+
 // The bonus units of a one-shot technology gather at the player's class of
 // define 4 for its epoch.
 int32_t BonusAnchorClass(const RTSPlayer& owner)
@@ -324,6 +329,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     combat.mMakeAttackGoal = &MakeAttackGoal;
     combat.mDeferStateChange = &DeferStateChange;
     combat.mUnitIdle = &UnitIdle;
+    combat.mUnitGoalsFinished = &UnitGoalsFinished;
     combat.mSeenByDetector = &ZVPlayer::IsSeenByDetector;
     ZVGetOneShotInterface().mBonusAnchorClass = &BonusAnchorClass;
     combat.mCountStatistic = &CountStatistic;
@@ -401,6 +407,7 @@ ZVGameSession::~ZVGameSession()
     combat.mMakeAttackGoal = nullptr;
     combat.mDeferStateChange = nullptr;
     combat.mUnitIdle = nullptr;
+    combat.mUnitGoalsFinished = nullptr;
     combat.mSeenByDetector = nullptr;
     ZVGetOneShotInterface().mBonusAnchorClass = nullptr;
     combat.mCountStatistic = nullptr;

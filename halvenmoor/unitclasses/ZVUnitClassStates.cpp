@@ -167,6 +167,9 @@ void ZVUnitClass::EnterState(ZVComplexUnit& u)
             const bool keep = (mKind == 6 || mKind == 22) && u.mHolder.Get() != nullptr && queue != nullptr &&
                               queue->GetGoals().size() > 1;
             if (!keep) u.ClearGoalQueue(0);
+            // Told only now: before the clearing the finished goal is still
+            // the unit's current one, and the unit would never leave its group.
+            if (cs.mUnitGoalsFinished != nullptr) cs.mUnitGoalsFinished(u.GetOwner(), u);
             c.mInitialContactHeading = -10000.0f;
             if (u.GetCurrentGoal() == nullptr && cs.mCancelPathRequests != nullptr) cs.mCancelPathRequests(u);
             c.mConversionStart = 0;

@@ -50,6 +50,9 @@ struct ZVCombatServices {
 
     // The owner's idle-unit operation, deselection and watched units.
     void (*mUnitIdle)(RTSPlayer* owner, ZVComplexUnit& unit) = nullptr;
+    // The unit's orders have run out (it went idle and nothing was left
+    // queued): the owner lets it leave its moving group.
+    void (*mUnitGoalsFinished)(RTSPlayer* owner, ZVComplexUnit& unit) = nullptr;
     void (*mDeselectUnit)(RTSPlayer* owner, ZVComplexUnit& unit) = nullptr;
     // The path manager drops a unit's queued requests.
     void (*mCancelPathRequests)(ZVComplexUnit& unit) = nullptr;

@@ -11,9 +11,13 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/orders/tests/GroupFixture.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
+#include "halvenmoor/simulation/ZVWalkScene.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVFormation.h"
 
 namespace {
@@ -299,6 +303,97 @@ TEST_F(ActiveGroups, MoveOrderHandsOutFormationPlaces)
     one->SetAction(kzvActionFinalRepath);
     one->IssueGoal();
     EXPECT_TRUE(one->IsFinalPathDone());
+}
+
+// A member whose place lies where it cannot stand (here walkers sent into a
+// lake) is given the nearest tile it may stand on that no other place takes;
+// a place on its member's own ground stays where the formation put it.
+TEST_F(ActiveGroups, PlacesWhereMembersCannotStandMoveToTheNearestGroundTheyMay)
+{
+    ZVWalkScene scene(ZVWalkSceneOptions{24, 0, true});
+    const int32_t water = scene.GetWaterColumn(), row = scene.GetOrigin() + 3;
+    const int32_t west = scene.GetOrigin() + 2;
+    auto standsOnWater = [&](int32_t x, int32_t y) {
+        return scene.GetMap().GetTileAt((unsigned long)x, (unsigned long)y)->GetTerrainKind() == krtsKindDeepWater;
+    };
+    ASSERT_TRUE(standsOnWater(water, row));
+    ASSERT_FALSE(standsOnWater(west + 1, row));
+    struct Case {
+        float mX;       // the order's point (no formation: every place is the point)
+        size_t mCount;  // members
+        bool mMoved;    // the places leave the point
+    };
+    const Case cases[] = {
+        {float(water), 3, true},      // in the lake: three tiles of the shore, one each
+        {float(water + 1), 1, true},  // the lake's far column: its own shore, across
+        {float(west + 4), 2, false},  // dry ground: both keep the point itself
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.mX);
+        ZVActiveGroup* g = new ZVActiveGroup(scene.GetPlayer(0));
+        g->SetFormation(nullptr);
+        for (size_t i = 0; i < k.mCount; ++i)
+            g->TakeUnit(scene.AddUnit(0, 0, float(west), float(row + 2 * int32_t(i)), 0), true);
+        const GE3DPoint point(k.mX, float(row), 0);
+        g->SetGoal(new ZVUGLocation(point, true, true, false, 0, false, 0, false, false, false), false);
+        g->SetAction(kzvActionMove);
+        g->IssueGoal();
+        std::vector<std::pair<int32_t, int32_t>> tiles;
+        for (size_t i = 0; i < g->GetUnitCount(); ++i) {
+            const auto* goal = dynamic_cast<const ZVUGLocation*>(g->GetUnit(i)->GetCurrentGoal());
+            ASSERT_NE(goal, nullptr);
+            const GE3DPoint& q = goal->mPoint;
+            if (!k.mMoved) {
+                EXPECT_EQ(q.GetX(), point.GetX());
+                EXPECT_EQ(q.GetY(), point.GetY());
+                continue;
+            }
+            const int32_t x = int32_t(std::floor(q.GetX() + 0.5f)), y = int32_t(std::floor(q.GetY() + 0.5f));
+            EXPECT_FALSE(standsOnWater(x, y)) << x << "," << y;
+            EXPECT_EQ(q.GetX(), float(x)); // a tile's centre
+            EXPECT_LE(std::max(std::abs(x - int32_t(k.mX)), std::abs(y - row)), 2);
+            tiles.emplace_back(x, y);
+        }
+        std::sort(tiles.begin(), tiles.end());
+        EXPECT_EQ(std::unique(tiles.begin(), tiles.end()), tiles.end());
+        g->RemoveAllUnits();
+        g->Dereference();
+    }
+}
+
+// A free point for a member is never where another member of its group is
+// bound: the spot search steps past it and the point test refuses it. The
+// member's own destination and a unit without a group do not count.
+TEST_F(ActiveGroups, APointAnotherMemberIsBoundForIsNotFreeForTheGroup)
+{
+    ZVWalkScene scene(ZVWalkSceneOptions{24, 0, false});
+    const int32_t x = scene.GetOrigin() + 6, y = scene.GetOrigin() + 6;
+    ZVComplexUnit* a = scene.AddUnit(0, 0, float(x - 3), float(y), 0);
+    ZVComplexUnit* b = scene.AddUnit(0, 0, float(x - 3), float(y + 2), 0);
+    ZVComplexUnit* loner = scene.AddUnit(0, 0, float(x - 3), float(y + 4), 0);
+    ZVActiveGroup* g = new ZVActiveGroup(scene.GetPlayer(0));
+    g->TakeUnit(a, true);
+    g->TakeUnit(b, true);
+    const ZVUnitClass& c = *scene.GetClass(0);
+    // The first point a spot search in the tile tries (small steps, so that
+    // more points follow).
+    GE3DPoint first;
+    ASSERT_TRUE(ZVUUFindFreeSpotInTile(loner, c, x, y, 1, x, y, true, first, nullptr, 0.25f));
+    g->SetMemberDestination(*a, first);
+    struct Case {
+        const ZVComplexUnit* mUnit;
+        bool mClaimed;
+    };
+    const Case cases[] = {{b, true}, {a, false}, {loner, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.mUnit->GetID());
+        GE3DPoint found;
+        ASSERT_TRUE(ZVUUFindFreeSpotInTile(k.mUnit, c, x, y, 1, x, y, true, found, nullptr, 0.25f));
+        EXPECT_EQ(found.GetX() != first.GetX() || found.GetY() != first.GetY(), k.mClaimed);
+        EXPECT_EQ(ZVUUIsPointPlaceable(first, k.mUnit, c, nullptr), !k.mClaimed);
+    }
+    g->RemoveAllUnits();
+    g->Dereference();
 }
 
 TEST_F(ActiveGroups, QueuedOrdersLeaveBusyMembersGoalsInFront)

@@ -9,6 +9,7 @@
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -79,6 +80,48 @@ TEST_F(LineOfFire, WallsBetweenTilesBlockStraightAndCornerToCornerLines)
     // A tile off the map: nothing is blocked, at (0, 0).
     EXPECT_FALSE(ZVUUFindWallBetweenTiles(T(0), T(0), 5000, T(0), wall, x, y));
     EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 0));
+}
+
+// A ring search past its first ring places nothing behind a wall. Walled in
+// on every side but the east, where the tile is water (no place there, but
+// the line runs free over it), the place found is beyond that gap. Walled in
+// all round, no place is found within two rings, unless the search takes
+// the corner tiles, which skips the line test and lands behind the walls.
+TEST_F(LineOfFire, APlacementPastTheFirstRingIsNeverBehindAWall)
+{
+    ZVUUSetContinentTest([](int32_t, int32_t, int32_t, int32_t, const ZVUnitClass&, bool) { return true; });
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            if ((dx != 0 || dy != 0) && (dx != 1 || dy != 0)) Wall(dx, dy);
+    mSoldier->mTerrainPassable.fill(0);
+    mSoldier->mTerrainPassable[0] = 1; // land only
+    mMap->GetTileAt(T(1), T(0))->SetTerrainKind(1, T(1), T(0), mMap.get());
+    struct Case {
+        bool mEastWalled;
+        bool mCorners;
+        bool mFound;
+    };
+    const Case cases[] = {{false, false, true}, {true, false, false}, {true, true, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.mEastWalled << k.mCorners);
+        if (k.mEastWalled && mMap->GetTileAt(T(1), T(0))->GetUnitList() == nullptr) Wall(1, 0);
+        GETransformation where;
+        GEOrientation angles;
+        const bool found = ZVUUFindPlacementForUnit(GE3DPoint(float(T(0)), float(T(0)), 0.0f), nullptr, mSoldier,
+                                                    T(0), T(0), 1, 2, k.mCorners, false, false, false, where, angles,
+                                                    nullptr, nullptr);
+        ASSERT_EQ(found, k.mFound);
+        if (!found) continue;
+        const int32_t x = ZVComplexUnit::TileOf(where.GetX()) - T(0), y = ZVComplexUnit::TileOf(where.GetY()) - T(0);
+        EXPECT_EQ(std::max(std::abs(x), std::abs(y)), 2) << x << "," << y;
+        ZVUnit* wall = nullptr;
+        int32_t wx = 0, wy = 0;
+        EXPECT_EQ(ZVUUFindWallBetweenTiles(T(0), T(0), T(x), T(y), wall, wx, wy), k.mCorners) << x << "," << y;
+        if (!k.mEastWalled) {
+            EXPECT_EQ(x, 2);
+        }
+    }
+    ZVUUSetContinentTest(nullptr);
 }
 
 TEST_F(LineOfFire, AttackersAreBlockedByWallsAndHighGroundButNotNextToTheirTarget)

@@ -363,11 +363,11 @@ TEST_F(HeadlessTransport, AFishingBoatBringsItsCatchToTheDock)
 // Twelve selected units, nine soldiers on land and three war galleys on a
 // lake beside them, ordered to a point on the shore facing a quarter turn
 // (west) go as two groups, land and sea, each member given its place by its
-// group. The soldiers end within half a tile of their places; the galleys
-// sail to the water's edge before theirs (a group's places do not look at
-// the ground); everyone ends facing the order's heading. A hot-key group
+// group. The galleys' places, laid out on the shore, move onto the water
+// nearest them; everyone ends within half a tile of its place, on its own
+// ground, facing the order's heading. A hot-key group
 // made of the twelve comes back from a saved game with the same ids in
-// their order.
+// their order. Both groups are disbanded once everyone has arrived.
 TEST_F(HeadlessTransport, TwelveUnitsMovedFacingAQuarterTurnEndOnTheirPlacesInTwoGroups)
 {
     constexpr int32_t kSoldierClass = 20, kGalleyClass = 24;
@@ -406,10 +406,16 @@ TEST_F(HeadlessTransport, TwelveUnitsMovedFacingAQuarterTurnEndOnTheirPlacesInTw
         return std::all_of(units.begin(), units.end(), [](const ZVComplexUnit* u) { return u->GetCurrentGoal() == nullptr; });
     };
     ASSERT_LT(RunUntil(resting, 3000).size(), 3000u) << "everyone arrives";
+    // Each member leaves its group as its orders run out; the emptied
+    // groups are disbanded by the player's next update.
+    RunUntil([] { return false; }, 2);
+    EXPECT_EQ(orders->GetActiveGroupCount(), 0u);
+    for (const ZVComplexUnit* u : units) EXPECT_EQ(u->GetActiveGroup(), nullptr);
     for (size_t i = 0; i < units.size(); ++i) {
         const ZVComplexUnit* u = units[i];
         const float d = std::hypot(u->mPosition.GetX() - places[i].GetX(), u->mPosition.GetY() - places[i].GetY());
-        EXPECT_LT(d, i < 9 ? 0.5f : 2.5f) << i;
+        EXPECT_LT(d, 0.5f) << i;
+        EXPECT_EQ(u->GetTile()->GetTerrainKind(), i < 9 ? 0u : 1u) << i;
         GE3DPoint forward;
         u->mLocation.ApplyWithoutTranslation(GE3DPoint(0.0f, 1.0f, 0.0f), forward);
         EXPECT_NEAR(std::atan2(-forward.GetX(), forward.GetY()), kQuarterTurn, 0.2f) << i;

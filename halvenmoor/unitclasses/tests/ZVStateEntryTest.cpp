@@ -87,6 +87,45 @@ TEST_F(StateEntry, EveryCodeOfTheTable)
     }
 }
 
+namespace {
+// What the owner saw when it was told the unit's orders had run out.
+struct GoalsFinishedSeen {
+    int mCalls = 0;
+    ZVUnitGoal* mCurrent = nullptr;
+    size_t mQueued = 0;
+};
+GoalsFinishedSeen gGoalsFinishedSeen;
+} // namespace
+
+// Going idle ends the finished goal first, so the owner is told with the
+// queue as it is left: empty, or led by the next order that could start.
+TEST_F(StateEntry, IdleTellsTheOwnerTheOrdersRanOutOnceTheFinishedGoalIsGone)
+{
+    ZVCombatServices& cs = ZVGetCombatServices();
+    const auto kept = cs.mUnitGoalsFinished;
+    cs.mUnitGoalsFinished = [](RTSPlayer*, ZVComplexUnit& u) {
+        ++gGoalsFinishedSeen.mCalls;
+        gGoalsFinishedSeen.mCurrent = u.GetCurrentGoal();
+        gGoalsFinishedSeen.mQueued = u.GetGoalQueue(0)->GetGoals().size();
+    };
+    for (const bool queuedNext : {false, true}) {
+        SCOPED_TRACE(queuedNext);
+        gGoalsFinishedSeen = GoalsFinishedSeen();
+        ZVComplexUnit* u = Make(mClass, 1, 1, 0);
+        u->AssignGoal(new StateGoal(kzvGoalLocation), false, 0);
+        StateGoal* next = queuedNext ? new StateGoal(kzvGoalLocation) : nullptr;
+        if (next != nullptr) u->AppendGoal(next, 0);
+        ZVUnitClass::GoToState(*u, 5000);
+        EXPECT_EQ(gGoalsFinishedSeen.mCalls, 1);
+        EXPECT_EQ(gGoalsFinishedSeen.mCurrent, next);
+        EXPECT_EQ(gGoalsFinishedSeen.mQueued, queuedNext ? 1u : 0u);
+        // Other states do not tell it.
+        ZVUnitClass::GoToState(*u, 8001);
+        EXPECT_EQ(gGoalsFinishedSeen.mCalls, 1);
+    }
+    cs.mUnitGoalsFinished = kept;
+}
+
 TEST_F(StateEntry, TheInitialContactIsRecordedOnceUntilIdle)
 {
     StateGoal* goal = nullptr;
