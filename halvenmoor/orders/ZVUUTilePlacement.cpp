@@ -185,7 +185,39 @@ bool ZVUUIsBuildingPlaceable(const ZVUnitClass& unitClass, const RTSPlayer* play
             if (TileAt(tx, ty) == nullptr ||
                 !ZVUUIsTilePlaceableInMode(player, unitClass.mId, corner, tx, ty, false, 1, true))
                 return false;
-    return true;
+    return ZVUUIsOnShore(unitClass, x, y);
+}
+
+int32_t ZVUUCountLandTilesOnBorder(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (x1 < x0 || y1 < y0) return 0;
+    int32_t land = 0;
+    const auto count = [&](int32_t x, int32_t y) {
+        const RTSTile* tile = TileAt(x, y);
+        if (tile == nullptr) return;
+        const uint32_t kind = tile->GetTerrainKind();
+        if (kind != krtsKindDeepWater && kind != krtsKindShallowWater && kind != krtsKindCliff) ++land;
+    };
+    // Wide loop bounds: a rectangle reaching the top of the 32-bit range
+    // ends there.
+    for (int64_t x = x0; x <= x1; ++x) {
+        count(int32_t(x), y0);
+        if (y1 != y0) count(int32_t(x), y1);
+    }
+    for (int64_t y = int64_t(y0) + 1; y < y1; ++y) {
+        count(x0, int32_t(y));
+        if (x1 != x0) count(x1, int32_t(y));
+    }
+    return land;
+}
+
+bool ZVUUIsOnShore(const ZVUnitClass& unitClass, int32_t x, int32_t y)
+{
+    constexpr uint32_t kShoreBuildingFlag = 44;
+    if (!unitClass.mClassFlags.Test(kShoreBuildingFlag)) return true;
+    const int64_t side = unitClass.mTileSize > 0 ? unitClass.mTileSize : 1;
+    if (int64_t(x) + side > INT32_MAX || int64_t(y) + side > INT32_MAX) return false;
+    return ZVUUCountLandTilesOnBorder(x, y, x + int32_t(side), y + int32_t(side)) >= kzvShoreLandTiles;
 }
 
 namespace {

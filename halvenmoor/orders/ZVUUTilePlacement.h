@@ -48,8 +48,22 @@ bool ZVUUIsTilePlaceableInMode(const RTSPlayer* player, int32_t classId, const G
 // it in the way); the class that must see where it goes needs the tile
 // explored by the player first.
 bool ZVUUAreTileUnitsPassable(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y);
-// Every tile of the footprint [x, x + L) x [y, y + L) exists and passes.
+// Every tile of the footprint [x, x + L) x [y, y + L) exists and passes;
+// a class that stands on the shore (a dock) also finds the land it needs
+// around it (ZVUUIsOnShore).
 bool ZVUUIsBuildingPlaceable(const ZVUnitClass& unitClass, const RTSPlayer* player, int32_t x, int32_t y);
+// A building of the shore (class flag 44, the dock's define) touches land:
+// at least this many tiles on the border of its tested rectangle are
+// ground, neither water nor cliff.
+inline constexpr int32_t kzvShoreLandTiles = 3;
+// The tiles on the border of the rectangle [x0, x1] x [y0, y1] (both ends
+// included) that exist and are ground: of no terrain kind of deep or
+// shallow water or cliff.
+int32_t ZVUUCountLandTilesOnBorder(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// True for a class that does not stand on the shore; for one that does,
+// whether its footprint [x, x + L) x [y, y + L) with the row and column
+// after it has kzvShoreLandTiles of ground on its border.
+bool ZVUUIsOnShore(const ZVUnitClass& unitClass, int32_t x, int32_t y);
 // Every tile of the rectangle x..x+width-1, y..y+height-1 passes the tile
 // test without a builder (ZVUUIsTilePlaceable); a rectangle without tiles
 // (a side below 1) is refused.

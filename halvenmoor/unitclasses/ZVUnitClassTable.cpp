@@ -148,10 +148,20 @@ void CompleteClass(ZVUnitClass& c, const ZVTableRecord& record, const ZVUnitClas
 
     DeriveSetFlags(c);
     if (record.GetByte(905) != 0) c.mClassFlags.Set(41);
-    static constexpr std::pair<uint32_t, size_t> kCivFlags[] = {{44, 11}, {45, 6}, {46, 9}, {47, 8},
-                                                                {48, 7},  {49, 10}, {50, 4}};
-    for (const auto& [bit, entry] : kCivFlags)
-        if (entry < defines && covers(entry)) c.mClassFlags.Set(bit);
+    // The flags name defines by their number, which a table listing only
+    // some of them (the sample data's) does not hold at that position: the
+    // entry of that id decides.
+    auto coversDefine = [&](int32_t define) {
+        for (size_t i = 0; i < defines; ++i) {
+            ZVCivSpecificUnitDefinesEntry entry;
+            if (sources.GetCivDefine(i, entry) && entry.mId == define) return entry.Covers(c.mId, 0, holding);
+        }
+        return false;
+    };
+    static constexpr std::pair<uint32_t, int32_t> kCivFlags[] = {{44, 11}, {45, 6}, {46, 9}, {47, 8},
+                                                                 {48, 7},  {49, 10}, {50, 4}};
+    for (const auto& [bit, define] : kCivFlags)
+        if (coversDefine(define)) c.mClassFlags.Set(bit);
 
     c.mMovementDomain = MovementDomain(c);
     if ((c.mMovementDomain & kzvDomainAir) != 0 && !c.mIsTransportKind && c.mAttack == 0) c.mClassFlags.Set(38);

@@ -14,9 +14,11 @@
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUAttackApproach.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/orders/ZVUUPathClearance.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/pathing/ZVPathQueries.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -2088,6 +2090,33 @@ void ZVComplexUnit::GetDisplayName(UWideString& text, bool includeEmpty) const
         return;
     }
     if (mClass != nullptr) text = mClass->GetName();
+}
+
+bool ZVComplexUnit::IsTileNextToFootprint(int32_t x, int32_t y) const
+{
+    const int32_t tx = GetTileX(), ty = GetTileY();
+    if (x == tx && y == ty) return true;
+    const int32_t side = mClass != nullptr && mClass->mTileSize > 1 ? mClass->mTileSize : 1;
+    ZVTileList ring;
+    ZVUUCollectTilesAroundSquare(tx, ty, side, ring);
+    for (const ZVTilePoint& t : ring)
+        if (t.x == x && t.y == y) return true;
+    ZVUUListTilesAroundSquareWithCorners(false, tx, ty, side, ring);
+    for (const ZVTilePoint& t : ring)
+        if (t.x == x && t.y == y) return true;
+    return false;
+}
+
+bool ZVComplexUnit::CanGuardOrEscort(const ZVComplexUnit& target) const
+{
+    constexpr int32_t kNavalCitizenKind = 22, kMobileBuildingKind = 31;
+    constexpr uint32_t kWallPieceFlag = 26;
+    if (&target == this || IsHostile(target.GetOwner(), GetOwner())) return false;
+    const ZVUnitClass* c = mClass;
+    const ZVUnitClass* tc = target.GetClass();
+    if (c == nullptr || tc == nullptr || (c->mOptions & 1) != 0 || (tc->mOptions & 1) != 0) return false;
+    if (target.mHitPoints <= 0 || tc->mClassFlags.Test(kWallPieceFlag) || tc->mKind == kNavalCitizenKind) return false;
+    return !tc->IsBuilding() || tc->mKind == kMobileBuildingKind;
 }
 
 void ZVComplexUnit::RememberUnreachable(const ZVComplexUnit& target)

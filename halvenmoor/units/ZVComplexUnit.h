@@ -658,6 +658,14 @@ public:
         return mCurrentGoal != nullptr && mCurrentGoal->GetType() == kzvGoalLocation && mCurrentGoal->IsAutoWaypoint();
     }
     void GetDisplayName(UWideString& text, bool includeEmpty) const;
+    // Whether the tile is the unit's own or on the one-tile ring around its
+    // footprint: its sides, then the corners that walls do not close.
+    virtual bool IsTileNextToFootprint(int32_t x, int32_t y) const;
+    // Whether the unit may guard or escort the target: not itself, not a
+    // hostile owner's unit, neither class with the first option bit, a
+    // living target that is no wall piece, no naval citizen and no building
+    // but a mobile one.
+    bool CanGuardOrEscort(const ZVComplexUnit& target) const;
     void RememberUnreachable(const ZVComplexUnit& target);
     bool IsRememberedUnreachable(const ZVComplexUnit& target, bool refresh);
     // "act %s:coll %d / tile(%d,%d):vel %.4f:" and the current goal's text.

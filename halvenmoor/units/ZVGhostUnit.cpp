@@ -2,11 +2,13 @@
 // form and the world's list of ghosts.
 #include "halvenmoor/units/ZVGhostUnit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "corvane/file/FSFieldArchive.h"
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -210,6 +212,15 @@ bool ZVGhostUnit::UpdatePlacementValidity()
             mValidity[cell] = ok ? 1 : 0;
             if (!ok && counts) valid = false;
         }
+    // A building of the shore must touch land as well: without enough ground
+    // on the rectangle's border none of its own tiles shows as good.
+    constexpr uint32_t kShoreBuildingFlag = 44;
+    if (mClass->mClassFlags.Test(kShoreBuildingFlag) &&
+        ZVUUCountLandTilesOnBorder(x0, y0, x1, y1) < kzvShoreLandTiles) {
+        for (int32_t i = 0; i < std::min(x1 - x0, kGridSide); ++i)
+            for (int32_t j = 0; j < std::min(y1 - y0, kGridSide); ++j) mValidity[size_t(i * kGridSide + j)] = 0;
+        valid = false;
+    }
     mValid = valid;
     return mValid;
 }

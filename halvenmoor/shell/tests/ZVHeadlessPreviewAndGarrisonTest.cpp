@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int32_t kVillagerClass = 2, kWatchTowerClass = 4, kHouseClass = 26;
+constexpr int32_t kVillagerClass = 2, kWatchTowerClass = 4, kHouseClass = 26, kDockClass = 28;
 
 class HeadlessGhostPlacement : public HeadlessSampleGameGivingUnitsBack {
 protected:
@@ -122,6 +122,73 @@ TEST_F(HeadlessGhostPlacement, AHousePreviewNeedsEveryTileOfItsFootprint)
     EXPECT_EQ(ghost.GetCellValidity(1, 1), 1);
     EXPECT_FALSE(ZVUUIsBuildingPlaceable(*house, mPlayer, x - 1, y - 1));
     End();
+}
+
+// A dock reaches out over the water from the shore: its preview and the
+// build order take it where at least three tiles on the border of its tested
+// square (its three by three tiles and the row and column after them) are
+// ground, and refuse it wholly out on the water.
+TEST_F(HeadlessGhostPlacement, ADockStandsOnlyWhereItTouchesTheShore)
+{
+    struct Case {
+        const char* what;
+        uint32_t water;        // laid over the footprint and the outer border tiles not left
+        int32_t outerGround;   // of the seven tiles of the row and column after the footprint
+        bool cornerGround;     // the footprint's first tile stays ground
+        int32_t groundOnBorder;
+        bool placeable;
+    } cases[] = {
+        {"out from the shore, over deep water", krtsKindDeepWater, 7, false, 7, true},
+        {"out from the shore, over shallow water", krtsKindShallowWater, 7, false, 7, true},
+        {"with three tiles of ground on its border", krtsKindDeepWater, 2, true, 3, true},
+        {"with two tiles of ground on its border", krtsKindDeepWater, 2, false, 2, false},
+        {"wholly on deep water", krtsKindDeepWater, 0, false, 0, false},
+        {"wholly on shallow water", krtsKindShallowWater, 0, false, 0, false},
+    };
+    // The outer border tiles, flooded in this order.
+    const int32_t outer[7][2] = {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {0, 3}, {1, 3}, {2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        const ZVUnitClass* dock = ZVGetUnitClass(kDockClass);
+        ASSERT_NE(dock, nullptr);
+        ASSERT_EQ(dock->mTileSize, 3);
+        ASSERT_TRUE(dock->mClassFlags.Test(44)) << "the dock's define makes it a building of the shore";
+        const ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).at(0);
+        // The footprint's first tile, on open ground the player has explored.
+        const int32_t x0 = centre->GetTileX() - 9, y0 = centre->GetTileY() - 7;
+        ZVMap* map = gWorld.GetGameMap();
+        ASSERT_NE(map, nullptr);
+        for (int32_t x = x0; x <= x0 + 3; ++x)
+            for (int32_t y = y0; y <= y0 + 3; ++y) {
+                RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
+                ASSERT_NE(tile, nullptr);
+                if (tile->GetVisibilityCount(RTSPlayerSlot(mPlayer)) == 0) tile->SetVisibilityCount(1, mPlayer);
+            }
+        const auto flood = [&](int32_t x, int32_t y) {
+            map->GetTileAt((unsigned long)x, (unsigned long)y)->SetTerrainKind(c.water, x, y, map);
+        };
+        for (int32_t i = 0; i < 3; ++i)
+            for (int32_t j = 0; j < 3; ++j)
+                if (!(c.cornerGround && i == 0 && j == 0)) flood(x0 + i, y0 + j);
+        for (int32_t k = 0; k < 7 - c.outerGround; ++k) flood(x0 + outer[k][0], y0 + outer[k][1]);
+        ASSERT_EQ(ZVUUCountLandTilesOnBorder(x0, y0, x0 + 3, y0 + 3), c.groundOnBorder);
+
+        // The preview stands on the footprint's middle tile; the build order
+        // is sent its first.
+        ZVGhostUnit ghost(kDockClass, mPlayer);
+        ghost.MoveTo(float(x0 + 1), float(y0 + 1));
+        ASSERT_EQ(ghost.GetTileX(), x0 + 1);
+        ASSERT_EQ(ghost.GetTileY(), y0 + 1);
+        EXPECT_EQ(ghost.IsValid(), c.placeable);
+        // Every tile of the footprint may take the dock's terrain; on the
+        // open water none shows as good.
+        for (int32_t i = 0; i < 3; ++i)
+            for (int32_t j = 0; j < 3; ++j)
+                EXPECT_EQ(ghost.GetCellValidity(i, j) != 0, c.placeable) << "cell " << i << ", " << j;
+        EXPECT_EQ(ZVUUIsBuildingPlaceable(*dock, mPlayer, x0, y0), c.placeable) << "the build order agrees";
+        End();
+    }
 }
 
 // The garrison mode's verdict for a villager: its own finished town centre

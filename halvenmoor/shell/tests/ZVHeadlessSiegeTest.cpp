@@ -8,6 +8,7 @@
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,8 @@
 namespace {
 
 constexpr int32_t kHouseClass = 26, kTowerClass = 4, kSpearmanClass = 20, kArcherClass = 21, kHorsemanClass = 22,
-                  kCatapultClass = 23, kBarracksClass = 27;
+                  kCatapultClass = 23, kBarracksClass = 27, kGarrisonTowerClass = 39, kVillagerClass = 2,
+                  kArrowClass = 30;
 
 // The unit descriptors the attack timing comes from, for as long as it
 // stands; the simulation's references to them go back with it.
@@ -152,4 +154,48 @@ TEST_F(HeadlessSiege, ASideWhoseLastBuildingFallsToSoldiersLosesTheGame)
     EXPECT_EQ(mPlayer->GetQuitState(), 1);
     EXPECT_EQ(Units(mPlayer, kHorsemanClass).size(), 6u) << "the centre's arrows killed a horseman";
     End();
+}
+
+// An armed building shoots at an enemy in its range once a reload, its
+// attack played through once a shot: over twenty seconds a building with a
+// reload of two seconds looses ten arrows or so, never twice as many, and
+// each of them strikes the enemy.
+TEST_F(HeadlessSiege, AnArmedBuildingShootsOnceAReload)
+{
+    const struct Case {
+        const char* what;
+        int32_t building;
+    } cases[] = {{"a watch tower", kTowerClass},
+                 {"a garrison tower", kGarrisonTowerClass},
+                 {"a town centre", kTownCentreClass}};
+    const Descriptors descriptors(mPath);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        if (HasFatalFailure()) return;
+        ZVComplexUnit* building = Place(mEnemy, c.building, kSiteX, kSiteY);
+        ASSERT_NE(building, nullptr);
+        const ZVUnitClass* bc = building->GetClass();
+        ASSERT_EQ(bc->mReloadTimeMs, 2000);
+        // A villager in its range that lives through every arrow.
+        ZVComplexUnit* target = Place(mPlayer, kVillagerClass, kSiteX, kSiteY + 5);
+        ASSERT_NE(target, nullptr);
+        target->SetHitPoints(100000, true);
+        std::set<uint32_t> arrows;
+        int32_t hits = 0, last = target->mHitPoints;
+        const uint32_t start = mPhysics->GetGameTimeMs();
+        RunUntil(
+            [&] {
+                if (target->mHitPoints < last) ++hits;
+                last = target->mHitPoints;
+                for (const ZVComplexUnit* arrow : Units(mEnemy, kArrowClass)) arrows.insert(arrow->GetID());
+                return mPhysics->GetGameTimeMs() - start >= 20000;
+            },
+            5000);
+        EXPECT_GE(arrows.size(), 9u);
+        EXPECT_LE(arrows.size(), 11u);
+        EXPECT_GE(hits, int32_t(arrows.size()) - 1) << "every arrow but one still in flight strikes";
+        EXPECT_LE(hits, int32_t(arrows.size()));
+        End();
+    }
 }

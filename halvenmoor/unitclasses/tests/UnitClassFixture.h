@@ -51,8 +51,15 @@ public:
         auto it = mSets.find(set);
         return it == mSets.end() ? std::vector<int32_t>{} : std::vector<int32_t>(it->second.begin(), it->second.end());
     }
-    size_t GetCivDefineCount() const override { return 0; }
-    bool GetCivDefine(size_t, ZVCivSpecificUnitDefinesEntry&) const override { return false; }
+    // The civilisation-specific defines, in table order.
+    std::vector<ZVCivSpecificUnitDefinesEntry> mCivDefines;
+    size_t GetCivDefineCount() const override { return mCivDefines.size(); }
+    bool GetCivDefine(size_t index, ZVCivSpecificUnitDefinesEntry& out) const override
+    {
+        if (index >= mCivDefines.size()) return false;
+        out = mCivDefines[index];
+        return true;
+    }
     int32_t GetAnimalValue(int32_t classId) const override
     {
         auto it = mAnimals.find(classId);

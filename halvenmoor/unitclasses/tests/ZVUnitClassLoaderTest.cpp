@@ -4,6 +4,7 @@
 #include <climits>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -429,6 +430,54 @@ TEST(UnitClassKinds, SmallOverridesFollowFlagsAndIds)
     EXPECT_EQ(converter->mIsPriestKind, 1);
     converter->Dereference();
     ZVReleaseUnitClasses();
+}
+
+// The flags a class takes from the civilisation-specific defines (44 the
+// dock's define 11, 45 the barracks' 6, 49 the temple's 10, 50 the town
+// centre's 4) follow the define's number, wherever the table lists it: a
+// table that lists only some defines holds them at other positions.
+TEST(UnitClassKinds, CivilisationDefinesGiveTheirFlagsByTheirNumber)
+{
+    const auto define = [](int32_t id, int32_t classId) {
+        ZVCivSpecificUnitDefinesEntry entry;
+        entry.mId = id;
+        for (size_t c = 1; c <= 11; ++c) entry.mValues[c] = classId;
+        return entry;
+    };
+    struct Case {
+        const char* what;
+        std::vector<ZVCivSpecificUnitDefinesEntry> table;
+    } cases[] = {
+        {"every define at its number",
+         {define(0, 2), define(1, 0), define(2, 0), define(3, 0), define(4, 3), define(5, 0), define(6, 27),
+          define(7, 0), define(8, 0), define(9, 0), define(10, 35), define(11, 28)}},
+        {"only some defines, in order", {define(0, 2), define(4, 3), define(6, 27), define(10, 35), define(11, 28)}},
+        {"only some defines, out of order",
+         {define(11, 28), define(10, 35), define(6, 27), define(4, 3), define(0, 2)}},
+    };
+    const struct Expected {
+        int32_t classId;
+        uint32_t flag;
+    } expected[] = {{28, 44}, {27, 45}, {35, 49}, {3, 50}};
+    const uint32_t civFlags[] = {44, 45, 46, 47, 48, 49, 50};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureSources sources;
+        sources.mCivDefines = c.table;
+        std::vector<ZVTableRecord> records = {MakeClassRecord(2, 6, "Villager"), MakeClassRecord(3, 2, "Centre"),
+                                              MakeClassRecord(27, 2, "Barracks"), MakeClassRecord(28, 2, "Dock"),
+                                              MakeClassRecord(35, 2, "Temple")};
+        std::vector<const ZVTableRecord*> pointers;
+        for (const ZVTableRecord& r : records) pointers.push_back(&r);
+        ASSERT_EQ(ZVLoadUnitClassesFrom(pointers, sources), records.size());
+        for (const Expected& e : expected)
+            for (uint32_t flag : civFlags)
+                EXPECT_EQ(gUnitClassTable[size_t(e.classId)]->mClassFlags.Test(flag), flag == e.flag)
+                    << "class " << e.classId << " flag " << flag;
+        for (uint32_t flag : civFlags)
+            EXPECT_FALSE(gUnitClassTable[2]->mClassFlags.Test(flag)) << "the citizen's define gives none";
+        ZVReleaseUnitClasses();
+    }
 }
 
 // Times and rates out of a bad record: a value past the 32-bit range keeps

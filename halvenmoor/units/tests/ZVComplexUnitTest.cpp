@@ -1371,6 +1371,73 @@ TEST_F(FullUnits, AttackRangeWeaponNodesAndMeleeReach)
     shell->Dereference();
 }
 
+// The tiles next to a unit's footprint are its own tile and the ring
+// around the footprint, sides and corners; the rest of a larger footprint
+// and anything farther are not.
+TEST_F(FullUnits, TheTilesNextToAFootprintAreItsOwnTileAndTheRingAroundIt)
+{
+    ZVComplexUnit* barracks = Make(mBuilding, 10, 10, 0, 1); // two by two, tiles 10 and 11
+    ZVComplexUnit* soldier = Make(mSoldier, 4, 4, 0, 2);
+    const struct Case {
+        const ZVComplexUnit* unit;
+        int32_t x, y;
+        bool next;
+    } cases[] = {
+        {barracks, 10, 10, true},  {barracks, 11, 11, false}, {barracks, 11, 10, false}, {barracks, 9, 10, true},
+        {barracks, 12, 11, true},  {barracks, 10, 12, true},  {barracks, 11, 9, true},   {barracks, 9, 9, true},
+        {barracks, 12, 12, true},  {barracks, 9, 12, true},   {barracks, 13, 10, false}, {barracks, 10, 13, false},
+        {barracks, 8, 8, false},   {soldier, 4, 4, true},     {soldier, 5, 5, true},     {soldier, 3, 4, true},
+        {soldier, 6, 4, false},    {soldier, 4, 2, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.unit->IsTileNextToFootprint(c.x, c.y), c.next)
+            << c.unit->GetClass()->GetName() << " " << c.x << ", " << c.y;
+    for (ZVComplexUnit* u : {barracks, soldier}) u->ReleaseReference();
+}
+
+// Whom a unit may guard or escort: a living unit of its own side that is
+// neither itself, a wall piece, a naval citizen nor a standing building.
+TEST_F(FullUnits, AUnitGuardsOrEscortsOnlyLivingFriendsThatMove)
+{
+    ZVUnitClass* cart = MakeClass(310, 31, "Mobile Hall");
+    ZVUnitClass* wall = MakeClass(320, 5, "Wall Piece");
+    wall->mClassFlags.Set(26);
+    ZVUnitClass* boat = MakeClass(330, 22, "Fishing Boat");
+    ZVUnitClass* loner = MakeClass(340, 5, "Loner");
+    loner->mOptions = 1;
+    ZVComplexUnit* guard = Make(mSoldier, 1, 1, 0, 1);
+    const struct Case {
+        const char* what;
+        ZVUnitClass* unitClass;
+        uint32_t player;
+        bool dead;
+        bool may;
+    } cases[] = {
+        {"a soldier of its own", mSoldier, 0, false, true},
+        {"a mobile building of its own", cart, 0, false, true},
+        {"an enemy soldier", mSoldier, 1, false, false},
+        {"a fallen soldier of its own", mSoldier, 0, true, false},
+        {"a building of its own", mBuilding, 0, false, false},
+        {"a wall piece of its own", wall, 0, false, false},
+        {"a naval citizen of its own", boat, 0, false, false},
+        {"a unit whose class keeps to itself", loner, 0, false, false},
+    };
+    uint32_t id = 10;
+    for (const Case& c : cases) {
+        ZVComplexUnit* target = Make(c.unitClass, 3, 3, c.player, id++);
+        if (c.dead) target->mHitPoints = 0;
+        EXPECT_EQ(guard->CanGuardOrEscort(*target), c.may) << c.what;
+        target->ReleaseReference();
+    }
+    EXPECT_FALSE(guard->CanGuardOrEscort(*guard)) << "itself";
+    mSoldier->mOptions = 1;
+    ZVComplexUnit* friendly = Make(mSoldier, 2, 2, 0, 2);
+    EXPECT_FALSE(guard->CanGuardOrEscort(*friendly)) << "its own class keeps to itself";
+    mSoldier->mOptions = 0;
+    for (ZVComplexUnit* u : {guard, friendly}) u->ReleaseReference();
+    for (ZVUnitClass* c : {cart, wall, boat, loner}) c->Dereference();
+}
+
 TEST_F(FullUnits, PromotionAtTheThresholdOnce)
 {
     ZVComplexUnit::sPromotionThreshold = 3;
