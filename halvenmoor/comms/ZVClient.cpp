@@ -238,8 +238,13 @@ void ZVClient::ProcessPreStartInput(NEMessage& input)
     case knemtXferStatus: mGame.Execute(input); return; // the lobby shows the transfer's progress
     case kTypeFullPlayerInformation:
     case kTypeGameOptions:
-    case kTypePlayerInformation:
         if (own) return;
+        mGame.Execute(input);
+        return;
+    case kTypePlayerInformation:
+        // A row change is made by its message alone, in the host's order, on
+        // every machine: this machine's own too, or its row would keep the
+        // old value here while every other machine shows the new one.
         mGame.Execute(input);
         return;
     default: mGame.Execute(input); return;

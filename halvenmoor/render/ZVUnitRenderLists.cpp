@@ -228,6 +228,23 @@ uint32_t ZVGetCommandFlashStart(const ZVUnit* unit, uint32_t frameTime)
     return commanded != 0 ? commanded : frameTime - 0x80000000u;
 }
 
+uint32_t ZVChooseRecordDetail(const RTSUnitParameters& record, bool movieMode)
+{
+    const RTSUnitDescriptor* descriptor = record.mDescriptor;
+    RTSUnitMediaSource* source = RTSUnitTechnique::sMedia;
+    // Without a switch size nothing is ever small enough for the far models.
+    if (descriptor == nullptr || source == nullptr || movieMode || !(descriptor->mDetailSwitchSize > 0.0f)) return 0;
+    RTSUnitStateMedia nearMedia, farMedia, lowestMedia;
+    if (!source->GetStateMedia(*descriptor, record.mAnimation, 0, nearMedia) ||
+        !source->GetStateMedia(*descriptor, record.mAnimation, 1, farMedia))
+        return 0;
+    source->GetStateMedia(*descriptor, record.mAnimation, 2, lowestMedia);
+    GEModel* measured = lowestMedia.mModel != nullptr ? lowestMedia.mModel : farMedia.mModel;
+    GETransformation placement = record.mTransformation;
+    return descriptor->SelectDetailSlot(nearMedia.mModel, farMedia.mModel, measured, &gFrameViewport, placement,
+                                        record.mModelScale, false);
+}
+
 GETexture* ZVPrepareRecordTechniques(RTSUnitParameters& record, bool animate, float groundHeight,
                                      uint32_t highlightStart)
 {
@@ -468,6 +485,7 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     record.mClassKind = c != nullptr ? uint32_t(c->mKind) : 0;
     record.mClassId = c != nullptr ? uint32_t(c->mId) : 0;
     record.mFootprint = c != nullptr ? uint32_t(std::max(c->mTileSize, 1)) : 1;
+    record.mFamilyCode = c != nullptr ? uint32_t(c->mUnitType) : 0;
     record.mMainPass = c != nullptr && c->mSeparatePass != 0 ? 0 : 1;
     record.mMarkerValue = ZVRenderObject::ZVROUnit::kNoMarker;
     record.mHoverName = UWideString();
@@ -490,6 +508,7 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
         record.mCurrentFrame = full->mGraphicsFrame;
         record.mNextFrame = full->mNextGraphicsFrame;
         record.mAnimation = uint32_t(std::max(full->mAnimation, 0));
+        record.mFamily44 = record.mFamilyCode == 44 && record.mAnimation == 0 ? 1 : 0;
         if (full->IsDisguised()) {
             record.mCurrentFrame = record.mNextFrame = 0;
             record.mBlend = 0.0f;
@@ -503,6 +522,7 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
         record.mStateCode = 0;
         record.mConstructionComplete = 0;
         record.mAnimation = 0;
+        record.mFamily44 = 0;
         record.mCurrentFrame = record.mNextFrame = 0;
         record.mBlend = 0.0f;
     }
@@ -595,6 +615,7 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     }
 
     record.mDescriptor = GetDescriptor(unit);
+    record.mLevelOfDetail = ZVChooseRecordDetail(record, frame.mMovieMode);
     record.mShadowScale = unit.mHitPoints > 0 && (full == nullptr || full->mConstructionComplete != 0)
                               ? record.mModelScale * (record.mDescriptor != nullptr ? record.mDescriptor->mModelScale : 1.0f)
                               : 0.0f;
@@ -666,6 +687,7 @@ void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& r
         ZVGetFrameRecordVectors().mSelectedTrees.push_back(&record);
     }
     record.mDescriptor = GetDescriptor(unit);
+    record.mLevelOfDetail = ZVChooseRecordDetail(record, frame.mMovieMode);
     record.mReflected = ZVStandsReflected(TerrainKindUnder(unit, frame), Reflects(unit, record), false, 1.0f) ? 1 : 0;
     GETexture* texture = ZVPrepareRecordTechniques(record, true, record.mGroundHeight,
                                                    ZVGetCommandFlashStart(&unit, frame.mFrameTime));
@@ -708,6 +730,7 @@ void ZVRenderListHooks::FillRememberedRecord(const ZVDoppelganger& image, RTSUni
     const ZVROSavedFade* saved = tree ? ZVGetSavedTreeState(record) : ZVGetSavedUnitState(record);
     if (frame.mIncremental && saved != nullptr) record.mBrightness = ZVApproach(saved->mBrightness, 0.5f, elapsedMs);
     record.mDescriptor = GetDescriptor(unit);
+    record.mLevelOfDetail = ZVChooseRecordDetail(record, frame.mMovieMode);
     // As for trees: the model's reflection where the image stands in water.
     record.mReflected = ZVStandsReflected(TerrainKindUnder(unit, frame), Reflects(unit, record), false, 1.0f) ? 1 : 0;
     // A remembered image is not the unit: it does not flash.
@@ -1091,6 +1114,7 @@ void ZVAddGhostUnitRecords(const ZVGhostList& ghosts, const ZVRenderListFrame& f
         r.mTransformation.SetZ(r.mTransformation.GetZ() + 0.001f);
         // Drawn as a still image of its owner's kind of unit.
         r.mDescriptor = hooks.GetObjectDescriptor(ZVGetGhostGraphicObject(ghost));
+        r.mLevelOfDetail = ZVChooseRecordDetail(r, frame.mMovieMode);
         ZVPrepareRecordTechniques(r, false, r.mTransformation.GetZ(),
                                   ZVGetCommandFlashStart(nullptr, frame.mFrameTime));
         records.push_back(r);

@@ -324,6 +324,11 @@ size_t ZVGetGhostCount(const ZVGhostList* ghosts);
 // The graphic-object row a unit is shown as (its current stats' or its
 // class's graphic effect), or -1.
 int32_t ZVGetUnitGraphicObject(const ZVUnit& unit);
+// The detail slot a filled record is drawn at: 1 (the far models) when its
+// animation's near and far models differ, movie mode is off and the model
+// covers fewer pixels in the frame's view than its descriptor's switch size;
+// else 0.
+uint32_t ZVChooseRecordDetail(const RTSUnitParameters& record, bool movieMode);
 // The technique parameters, the lighting and the techniques of a filled
 // record (unit mode animates tree states; image mode does not), and the
 // texture its model entry files it under.

@@ -186,6 +186,14 @@ void UnitLeftMap(ZVComplexUnit& unit, bool queueRemoval)
         if (player != nullptr && player->GetSelectedObject() == &unit) player->SetSelectedObject(nullptr, false);
     }
     if (queueRemoval) gWorld.QueueActiveUnitRemoval(&unit, false);
+    // A camera that followed the unit lets go of it at once and goes back to
+    // its default view, unless a cinematic holds the camera.
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    if (camera.GetTrackedUnit() == &unit && gWorld.mCinematicMode.load() == 0) {
+        camera.ReleaseTrackedUnit();
+        camera.ReleaseLookUnit();
+        camera.ResetView();
+    }
 }
 
 // Owners are hostile unless both are one player or the first is allied to

@@ -13,6 +13,7 @@
 #include "corvane/network/NEMemoryProtocol.h"
 #include "corvane/network/NEProtocol.h"
 #include "halvenmoor/comms/ZVClient.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
 
 namespace {
@@ -164,6 +165,40 @@ TEST_F(ClientTest, BeforeTheStartInputsGoThroughThePreStartHandler)
     tick->Dereference();
     EXPECT_EQ(mGame.mStarted, (std::vector<uint32_t>{1234}));
     EXPECT_TRUE(mClient->GetIsMultiplayerSession());
+}
+
+// Before the start a row change runs here whoever sent it, this machine
+// too: its own colour or team shows here as on every other machine. The
+// host's whole records and options from this machine's own slot do not.
+TEST_F(ClientTest, ARowChangeRunsHereAlsoWhenThisMachineSentIt)
+{
+    mClient->SetAssignedSlot(3);
+    struct Case {
+        const char* what;
+        NEMessage* message;
+        uint8_t from;
+        bool executed;
+    };
+    const Case cases[] = {
+        {"own row change", new ZVMPlayerInformation(4, 2, 0.0f, 1), 3, true},
+        {"another's row change", new ZVMPlayerInformation(5, 2, 0.0f, 2), 7, true},
+        {"own whole record", new ZVMFullPlayerInformation(), 3, false},
+        {"another's whole record", new ZVMFullPlayerInformation(), 7, true},
+        {"own options", new ZVMGameOptions(3, 1), 3, false},
+        {"the host's options", new ZVMGameOptions(3, 1), 254, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint8_t type = c.message->GetType();
+        auto* tick = new NEMCommunicationsTick(7, 255, 10, false, false);
+        c.message->SetForSpecificSlot(255);
+        c.message->SetOriginatingSlot(c.from);
+        ASSERT_EQ(tick->AddPlayerInput(c.message), 0);
+        mGame.mExecuted.clear();
+        mClient->ProcessReceivedMessage(tick);
+        tick->Dereference();
+        EXPECT_EQ(mGame.mExecuted, c.executed ? std::vector<uint8_t>{type} : std::vector<uint8_t>{});
+    }
 }
 
 TEST_F(ClientTest, FastSelectionShowsAtOnceAndNumbersEveryGameMessage)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -505,6 +506,86 @@ TEST_F(RenderLists, AMovingUnitsPartsTurnAndItsTreadsScrollByTheWayItGoes)
     Lists().ReleaseRecords();
     Lists().ResetFrame();
     RTSUnitTechnique::sMedia = nullptr;
+    descriptor->Release();
+}
+
+namespace {
+
+// A media source whose every state has its own model in each detail slot.
+class DetailLook : public PartsLook {
+public:
+    bool GetStateMedia(const RTSUnitDescriptor&, uint32_t, uint32_t slot, RTSUnitStateMedia& out) override
+    {
+        out = RTSUnitStateMedia();
+        out.mModel = mSlots[std::min<uint32_t>(slot, 2)];
+        return out.mModel != nullptr;
+    }
+    std::array<GEModel*, 3> mSlots{};
+};
+
+} // namespace
+
+TEST_F(RenderLists, RecordsTakeTheFarModelsWhenTheyCoverFewerPixelsThanTheSwitchSize)
+{
+    GEModelManager models(nullptr);
+    GEModel* nearModel = GEModelTest::MakeCube(models, 1, "near");
+    GEModel* farModel = GEModelTest::MakeCube(models, 1, "far");
+    DetailLook look;
+    RTSUnitTechnique::sMedia = &look;
+    GETechniqueManager none;
+    RTSBuildUnitTechniqueTable(none, nullptr, 0, 30);
+    auto* descriptor = new RTSUnitDescriptor();
+    PartsHooks hooks;
+    hooks.mDescriptor = descriptor;
+    ZVComplexUnit* unit = FullUnit(mSoldier, 5, 5);
+    Simple(mTree, 6, 5);
+    // Seen from about 36 units away at 640 x 480 the unit cube covers some
+    // 30 pixels across.
+    LookFromAboveAndBehind(unit->mLocation.GetPosition());
+    struct Case {
+        const char* what;
+        float switchSize;
+        float scale;
+        bool movie;
+        bool oneModel; // the near and far slots hold the same model
+        uint32_t slot;
+    };
+    const Case cases[] = {
+        {"larger than the switch", 1.0f, 1.0f, false, false, 0},
+        {"smaller than the switch", 100000.0f, 1.0f, false, false, 1},
+        {"shrunk below the switch", 1.0f, 0.01f, false, false, 1},
+        {"no switch size", 0.0f, 0.01f, false, false, 0},
+        {"movie mode", 100000.0f, 1.0f, true, false, 0},
+        {"one model for both", 100000.0f, 1.0f, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        descriptor->mDetailSwitchSize = c.switchSize;
+        unit->mModelScale = c.scale;
+        mFrame.mMovieMode = c.movie;
+        look.mSlots = {nearModel, c.oneModel ? nearModel : farModel, farModel};
+        Lists().ResetFrame();
+        ZVRenderListContext context;
+        Lists().Build(mFrame, hooks, context);
+        ASSERT_EQ(Lists().GetUnitCount(), 1u);
+        EXPECT_EQ(ZVGetUnitRecords()[0].mLevelOfDetail, c.slot);
+        // The tree is drawn at its own scale of 1: only the switch size,
+        // the movie mode and its models decide.
+        ASSERT_EQ(Lists().GetTreeCount(), 1u);
+        EXPECT_EQ(ZVGetTreeRecords()[0].mLevelOfDetail, c.scale == 1.0f ? c.slot : 0u);
+    }
+    // Without media nothing but the near models is drawn.
+    RTSUnitTechnique::sMedia = nullptr;
+    descriptor->mDetailSwitchSize = 100000.0f;
+    mFrame.mMovieMode = false;
+    Lists().ResetFrame();
+    ZVRenderListContext context;
+    Lists().Build(mFrame, hooks, context);
+    ASSERT_EQ(Lists().GetUnitCount(), 1u);
+    EXPECT_EQ(ZVGetUnitRecords()[0].mLevelOfDetail, 0u);
+
+    Lists().ReleaseRecords();
+    Lists().ResetFrame();
     descriptor->Release();
 }
 
@@ -1229,6 +1310,15 @@ TEST_F(RenderLists, ShadowCastersAreFiledByTheShadowQuality)
         EXPECT_EQ(Filed(kzvBucketShadowVolume), c.volumes) << c.quality << " " << c.stencil;
         EXPECT_EQ(Filed(kzvBucketGroundShadow), 0u) << c.quality;
     }
+    // The record carries its class's family code; family 18 casts no shadow volume.
+    mBuilding->mUnitType = 18;
+    mFrame.mShadowQuality = 3;
+    mFrame.mCanStencil = true;
+    Build();
+    ASSERT_EQ(Lists().GetUnitCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(ZVGetUnitRecords()[i].mFamilyCode, ZVGetUnitRecords()[i].mUnitClass == mBuilding ? 18u : 0u);
+    EXPECT_EQ(Filed(kzvBucketShadowVolume), 0u);
 }
 
 TEST_F(RenderLists, DrawnUnitsAndTreesBecomeThisFramesPickerCandidates)

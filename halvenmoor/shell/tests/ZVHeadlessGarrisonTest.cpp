@@ -170,6 +170,35 @@ TEST_F(HeadlessGarrison, AGarrisonFillsAndEmpties)
     Release(units);
 }
 
+// A camera that follows a villager and turns with it follows it all the way
+// to the town centre and lets go of it the moment it goes inside, not at its
+// next update.
+TEST_F(HeadlessGarrison, TheCameraLetsGoOfAUnitTheMomentItGoesInside)
+{
+    std::vector<ZVComplexUnit*> units = PlaceWest({kVillagerClass}, 6);
+    ASSERT_EQ(units.size(), 1u);
+    ZVComplexUnit* villager = units[0];
+    RunUntil([] { return false; }, 2);
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    camera.TrackUnit(villager, true, 0.0f, 0.0f, 0.0f);
+    ASSERT_TRUE(camera.GetTrackedUnit() == villager);
+    OrderIn(units);
+    size_t followed = 0, lost = 0;
+    RunUntil(
+        [&] {
+            if (villager->mHolder.Get() != nullptr) return true;
+            (camera.GetTrackedUnit() == villager ? followed : lost) += 1;
+            return false;
+        },
+        1500);
+    ASSERT_EQ(villager->mHolder.Get(), mCentre);
+    EXPECT_GT(followed, 5u) << "it walked there";
+    EXPECT_EQ(lost, 0u);
+    EXPECT_TRUE(camera.GetTrackedUnit() == nullptr);
+    EXPECT_FALSE(camera.FollowsUnit());
+    Release(units);
+}
+
 // One unit let out through the garrison's list comes out beside the walls,
 // the others stay in; a unit that is not inside is no order at all.
 TEST_F(HeadlessGarrison, OneUnitLetOutStandsBesideTheWalls)

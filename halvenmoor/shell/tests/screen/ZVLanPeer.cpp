@@ -26,11 +26,11 @@
 // exit.
 //
 // With ZV_LAN_COUNTDOWN naming a folder, the host changes its lobby's map
-// size and starting epoch before the start; each machine then writes its
-// set-up options as it holds them ("<role>.options", the record's saved
-// form with what is each machine's own cleared: the local flags, pings and
-// the host's entries). The host starts,
-// the client's Cancel stops the countdown on both, each writes the lobby's
+// size and starting epoch before the start and the client its colour and
+// team; each machine then writes its set-up options as it holds them
+// ("<role>.options", the record's saved form with what is each machine's
+// own cleared: the local flags, pings and the host's entries). The host
+// starts, the client's Cancel stops the countdown on both, each writes the lobby's
 // chat lines ("<role>.chat"), and the host's cancel of its lobby ends it
 // as with ZV_LAN_CANCEL=host.
 //
@@ -39,6 +39,14 @@
 // dropped it from the game; the client is then told so in a message box,
 // closes it, is back on the multiplayer screen, goes on to the main menu
 // and exits. The host plays on alone.
+//
+// With ZV_LAN_SAME_COLOUR naming a folder, the client takes the host's
+// colour with its row's colour button once it has joined; the host's start
+// is refused with one message and counts down on neither machine. Once the
+// client has taken a colour of its own again the host's start counts down
+// on both, the host's Cancel stops it, each writes the lobby's chat lines
+// ("<role>.chat") and the host's cancel of its lobby ends it as with
+// ZV_LAN_CANCEL=host.
 //
 // With ZV_LAN_CANCEL set, the host cancels its lobby once the other machine
 // has joined instead of starting: the client is told so in a message box,
@@ -73,6 +81,7 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/screens/ZVUILobbySlots.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
@@ -301,6 +310,17 @@ void WriteOptions(const std::string& path)
     out << "\n";
 }
 
+// Whether two human players of the set-up hold one colour.
+bool HumansShareAColour(const ZVGameOptions& options)
+{
+    const auto& records = options.mPlayerOptions;
+    for (size_t i = 0; i < records.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (records[i].mPlayerType == 1 && records[j].mPlayerType == 1 && records[i].mColor == records[j].mColor)
+                return true;
+    return false;
+}
+
 void WriteChat(const std::string& path)
 {
     std::ofstream out(path);
@@ -340,8 +360,12 @@ int main(int argc, char** argv)
     const bool clientCancels = cancel && std::string(std::getenv("ZV_LAN_CANCEL")) == "client";
     // The folder of the countdown's exchange (none: no countdown play).
     const std::string countdown = std::getenv("ZV_LAN_COUNTDOWN") != nullptr ? std::getenv("ZV_LAN_COUNTDOWN") : "";
-    auto marked = [&](const char* name) { return std::ifstream(countdown + "/" + name).good(); };
-    auto mark = [&](const char* name) { std::ofstream(countdown + "/" + name) << name << "\n"; };
+    // The folder of the refused start's exchange (none: no such play).
+    const std::string sameColour = std::getenv("ZV_LAN_SAME_COLOUR") != nullptr ? std::getenv("ZV_LAN_SAME_COLOUR") : "";
+    const std::string exchange = !countdown.empty() ? countdown : sameColour;
+    auto marked = [&](const char* name) { return std::ifstream(exchange + "/" + name).good(); };
+    auto mark = [&](const char* name) { std::ofstream(exchange + "/" + name) << name << "\n"; };
+    const bool leavesTheLobby = cancel || !countdown.empty() || !sameColour.empty();
 
     std::vector<std::string> reached;
     std::string failure;
@@ -414,6 +438,47 @@ int main(int argc, char** argv)
                 if (!step(WaitFor([] { return LobbyHumans() >= 2; }, 120), "joined")) return;
                 Sleep(1500);
                 if (clientCancels && !step(WaitFor([] { return LobbyHumans() == 1; }, 20), "row freed")) return;
+                if (!sameColour.empty()) {
+                    // The other machine's player takes this one's colour: the
+                    // start is refused with one message and nothing counts down.
+                    if (!step(WaitFor([&] { return marked("client-colour"); }, 90) &&
+                                  WaitFor([] { return HumansShareAColour(OptionsNow()); }, 10),
+                              "same colour"))
+                        return;
+                    Sleep(1000);
+                    if (!step(ClickControl(hands, kLobbyStart) && WaitForForm(kMessageBox, 10) &&
+                                  FormText().find("Two human players have the same colour.") != std::string::npos,
+                              "start refused"))
+                        return;
+                    Sleep(2000);
+                    if (!step(CurrentForm() == kMessageBox && !ZVLobbyIsCountdownRunning() && !ChatHas("The game starts in"),
+                              "refused once"))
+                        return;
+                    // Closed, the message leaves the lobby: no second one under it.
+                    if (!step(ClickInto(hands, kMessageOk, kLobby, 20), "message closed")) return;
+                    Sleep(1000);
+                    if (!step(CurrentForm() == kLobby && !ZVLobbyIsCountdownRunning(), "lobby again")) return;
+                    mark("host-refused");
+                    if (!step(WaitFor([&] { return marked("client-fixed"); }, 60) &&
+                                  WaitFor([] { return !HumansShareAColour(OptionsNow()); }, 10),
+                              "colour changed"))
+                        return;
+                    Sleep(1000);
+                    if (!step(ClickControl(hands, kLobbyStart) && WaitFor([] { return ZVLobbyIsCountdownRunning(); }, 5),
+                              "countdown"))
+                        return;
+                    Sleep(1500);
+                    if (!step(ClickControl(hands, kLobbyCancel) &&
+                                  WaitFor([] { return !ZVLobbyIsCountdownRunning() && ChatHas("The countdown was stopped."); },
+                                          10) &&
+                                  CurrentForm() == kLobby,
+                              "countdown stopped"))
+                        return;
+                    Sleep(1500);
+                    WriteChat(sameColour + "/host.chat");
+                    mark("host-chat");
+                    if (!step(WaitFor([&] { return marked("client-chat"); }, 30), "client chat")) return;
+                }
                 if (n == 1) {
                     // The game type list's saved game opens the load form on
                     // the game saved last; its OK takes the game over and
@@ -470,7 +535,7 @@ int main(int argc, char** argv)
                     mark("host-chat");
                     if (!step(WaitFor([&] { return marked("client-chat"); }, 30), "client chat")) return;
                 }
-                if (cancel || !countdown.empty()) {
+                if (leavesTheLobby) {
                     if (!step(ClickInto(hands, kLobbyCancel, kMultiplayer, 30), "lobby cancelled")) return;
                     if (left != nullptr) WaitFor([&] { return std::ifstream(left).good(); }, 120);
                     if (!step(ClickInto(hands, kMultiplayerMainMenu, kMainMenu, 30), "back to the main menu")) return;
@@ -515,6 +580,19 @@ int main(int argc, char** argv)
                     Sleep(1000);
                     const int slot = OwnSlot("Brisk");
                     if (!step(slot > 0 && slot < 8, "own row")) return;
+                    // This machine's player takes the next colour and team 2.
+                    const ZVPlayerOptions before = OptionsNow().mPlayerOptions[size_t(slot)];
+                    if (!step(ClickControl(hands, kzvLobbyFirstColour + unsigned(slot)) &&
+                                  WaitFor([&] { return OptionsNow().mPlayerOptions[size_t(slot)].mColor != before.mColor; },
+                                          10),
+                              "own colour"))
+                        return;
+                    Sleep(500);
+                    if (!step(ChooseLine(hands, kzvLobbyFirstTeamList + unsigned(slot), 2) &&
+                                  WaitFor([&] { return OptionsNow().mPlayerOptions[size_t(slot)].mTeam == 2; }, 10),
+                              "own team"))
+                        return;
+                    Sleep(1000);
                     WriteOptions(countdown + "/client.options");
                     mark("client-set");
                     // The host's start: the countdown's first second freezes the
@@ -531,16 +609,63 @@ int main(int argc, char** argv)
                     WriteChat(countdown + "/client.chat");
                     mark("client-chat");
                 }
+                if (!sameColour.empty()) {
+                    // This machine's player takes the host's colour, then one of
+                    // its own once the host's start was refused.
+                    Sleep(1500);
+                    const int slot = OwnSlot("Brisk");
+                    if (!step(slot > 0 && slot < 8, "own row")) return;
+                    auto colour = [slot] { return OptionsNow().mPlayerOptions[size_t(slot)].mColor; };
+                    std::string clicks;
+                    for (int click = 0; click < 8 && !HumansShareAColour(OptionsNow()); ++click) {
+                        const uint32_t before = colour();
+                        const bool clicked = ClickControl(hands, kzvLobbyFirstColour + unsigned(slot));
+                        WaitFor([&] { return colour() != before; }, 5);
+                        clicks += std::string(clicked ? " " : " missed ") + std::to_string(before) + ">" +
+                                  std::to_string(colour());
+                        Sleep(300);
+                    }
+                    gChoiceNote = "slot " + std::to_string(slot) + ", colours" + clicks + ", humans";
+                    if (UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr)
+                        if (UIControl* button = form->GetControl(kzvLobbyFirstColour + unsigned(slot)))
+                            gChoiceNote += std::string(", button shown ") + std::to_string(button->GetDisplayMode()) +
+                                           " enabled " + std::to_string(button->GetEnabled()) + " bound " +
+                                           std::to_string(button->GetTriggerEvent(kzvTriggerReleased) != nullptr) +
+                                           " local " + std::to_string(OptionsNow().mPlayerOptions[size_t(slot)].mLocalFlag);
+                    for (const ZVPlayerOptions& record : OptionsNow().mPlayerOptions)
+                        if (record.mPlayerType == 1) gChoiceNote += " " + std::to_string(record.mColor);
+                    if (!step(HumansShareAColour(OptionsNow()), "host's colour taken")) return;
+                    mark("client-colour");
+                    if (!step(WaitFor([&] { return marked("host-refused"); }, 60), "host refused")) return;
+                    if (!step(CurrentForm() == kLobby && !ZVLobbyIsCountdownRunning() && !ChatHas("The game starts in"),
+                              "no countdown here"))
+                        return;
+                    const uint32_t taken = colour();
+                    if (!step(ClickControl(hands, kzvLobbyFirstColour + unsigned(slot)) &&
+                                  WaitFor([&] { return colour() != taken; }, 10),
+                              "own colour again"))
+                        return;
+                    mark("client-fixed");
+                    if (!step(WaitFor([] { return ZVLobbyIsCountdownRunning(); }, 30), "countdown")) return;
+                    if (!step(WaitFor([] { return !ZVLobbyIsCountdownRunning() && ChatHas("The countdown was stopped."); },
+                                      20) &&
+                                  CurrentForm() == kLobby,
+                              "countdown stopped"))
+                        return;
+                    Sleep(1500);
+                    WriteChat(sameColour + "/client.chat");
+                    mark("client-chat");
+                }
                 if (clientCancels) {
                     Sleep(1500);
                     if (!step(ClickInto(hands, kLobbyCancel, kMultiplayer, 30), "lobby left")) return;
-                } else if (cancel || !countdown.empty()) {
+                } else if (leavesTheLobby) {
                     // The host's cancel shows in a box over the multiplayer screen.
                     if (!step(WaitForForm(kMessageBox, 60), "told of the cancel")) return;
                     Sleep(500);
                     if (!step(ClickInto(hands, kMessageOk, kMultiplayer, 30), "multiplayer again")) return;
                 }
-                if (cancel || !countdown.empty()) {
+                if (leavesTheLobby) {
                     if (left != nullptr) std::ofstream(left) << "left\n";
                     if (!step(ClickInto(hands, kMultiplayerMainMenu, kMainMenu, 30), "back to the main menu")) return;
                     return;

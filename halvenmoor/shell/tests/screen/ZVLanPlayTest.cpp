@@ -344,9 +344,9 @@ TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
 // "host") sends the joined machine back at once with a message box; a
 // client (cancel "client") leaving frees its row on the host at once. Both
 // programs then exit from the main menu. With a countdown, before the host
-// leaves: the host changes its options, both machines then hold the same
-// options, and the host's start counts down on both until the client's
-// Cancel stops it on both.
+// leaves: the host changes its options and the client its colour and team,
+// both machines then hold the same options, and the host's start counts
+// down on both until the client's Cancel stops it on both.
 void PlayLobbyCancel(const std::string& who, bool countdown = false)
 {
     std::string why;
@@ -373,7 +373,7 @@ void PlayLobbyCancel(const std::string& who, bool countdown = false)
         << ReadAll(folder / "host" / "trace.txt");
     EXPECT_EQ(ReadAll(folder / "client.result"),
               std::string("main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\n") +
-                  (countdown ? "host set\nown row\ncountdown\ncountdown stopped\n" : "") +
+                  (countdown ? "host set\nown row\nown colour\nown team\ncountdown\ncountdown stopped\n" : "") +
                   (hostCancels ? "told of the cancel\nmultiplayer again\n" : "lobby left\n") + "back to the main menu\nexit\n")
         << ReadAll(folder / "client" / "trace.txt");
     if (countdown) {
@@ -401,6 +401,50 @@ void PlayLobbyCancel(const std::string& who, bool countdown = false)
 TEST(LanPlay, AHostCancellingItsLobbySendsTheJoinedMachineBack) { PlayLobbyCancel("host"); }
 
 TEST(LanPlay, AClientLeavingTheLobbyFreesItsRowOnTheHost) { PlayLobbyCancel("client"); }
+
+// The joined machine's player takes the host's colour: the host's start is
+// refused once, with the one message, and counts down on neither machine.
+// With a colour of its own again the next start counts down on both until
+// the host's Cancel stops it; then the host leaves its lobby.
+TEST(LanPlay, AColourTakenOnTheOtherMachineStopsTheStartOnceAndNothingCountsDown)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const fs::path folder = fs::temp_directory_path() / ("lan-colour-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const uint16_t port = static_cast<uint16_t>(31003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    auto env = [&](const std::string& role) {
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        env["ZV_LAN_SAME_COLOUR"] = folder.string();
+        return env;
+    };
+    const auto [clientStatus, hostStatus] = PlayHostAndClient(peer, folder, env, 200, 45);
+    EXPECT_EQ(ReadAll(folder / "host.result"),
+              "main menu\nmultiplayer\nhost mode\nlobby\njoined\nsame colour\nstart refused\nrefused once\n"
+              "message closed\nlobby again\ncolour changed\ncountdown\ncountdown stopped\nclient chat\n"
+              "lobby cancelled\nback to the main menu\nexit\n")
+        << ReadAll(folder / "host" / "trace.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"),
+              "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\nown row\nhost's colour taken\n"
+              "host refused\nno countdown here\nown colour again\ncountdown\ncountdown stopped\n"
+              "told of the cancel\nmultiplayer again\nback to the main menu\nexit\n")
+        << ReadAll(folder / "client" / "trace.txt");
+    // One countdown on each machine, the second start's, stopped before its end.
+    for (const char* role : {"host", "client"}) {
+        const std::string chat = ReadAll(folder / (std::string(role) + ".chat"));
+        const size_t five = chat.find("The game starts in 5.");
+        EXPECT_NE(five, std::string::npos) << role << ":\n" << chat;
+        EXPECT_EQ(chat.find("The game starts in 5.", five + 1), std::string::npos) << role << ":\n" << chat;
+        EXPECT_NE(chat.find("The countdown was stopped.", five), std::string::npos) << role << ":\n" << chat;
+        EXPECT_EQ(chat.find("The game starts in 1."), std::string::npos) << role << ":\n" << chat;
+    }
+    EXPECT_EQ(hostStatus, 0);
+    EXPECT_EQ(clientStatus, 0);
+    ExpectNothingReported(folder);
+    if (!HasFailure()) fs::remove_all(folder);
+}
 
 TEST(LanPlay, BothLobbiesHoldTheSameOptionsAndAClientsCancelStopsTheCountdownOnBoth)
 {
