@@ -215,6 +215,56 @@ TEST_F(HostUnitTest, TheSendIntervalFollowsTheSlowestRoundTrip)
     EXPECT_EQ(intervals.back(), 360u);
 }
 
+// A tick the client does not answer is waited for over two rounds, each
+// two late passes, a resend, five passes that resend once more, and a hold
+// (five sendings in all): the client goes at the nineteenth pass of silence
+// and not before; an answer before it keeps the client in the game, and the
+// ticks go on from there.
+TEST_F(HostUnitTest, AClientIsBootedOnlyAfterTwoRoundsOfResendsOfOneTickGoUnanswered)
+{
+    struct Case {
+        uint32_t answerAt; // the pass before which the client answers, and then every tick (0: never)
+        uint32_t bootedAt; // 0: never
+    } cases[] = {{1, 0}, {3, 0}, {9, 0}, {12, 0}, {18, 0}, {19, 0}, {20, 19}, {0, 19}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("answer before pass " + std::to_string(c.answerAt));
+        // (One game of that name at a time on the network.)
+        mHost.reset();
+        mHost = std::make_unique<TestHost>();
+        ASSERT_TRUE(mHost->GetGameWasPublished());
+        mManager = mHost->GetMessageManager();
+        ASSERT_EQ(mHost->RegisterSlot(0), 0);
+        mHost->AddPlayer(1, 0);
+        mHost->SetGameState(knessRunning);
+        mHost->SetSendInterval(350);
+        mHost->SendCommunicationsTick(false, false);
+        uint32_t waitedFor = mHost->GetCurrentCommunicationsTick() - 1;
+        uint32_t bootedAt = 0, ticksAfterTheAnswer = 0;
+        bool answering = false;
+        for (uint32_t pass = 1; pass <= 30 && bootedAt == 0; ++pass) {
+            if (pass == c.answerAt) answering = true;
+            if (answering) Answer(0, waitedFor);
+            const uint32_t before = mHost->GetCurrentCommunicationsTick();
+            mHost->SendCommunicationsTick(false, true);
+            if (mHost->GetCurrentCommunicationsTick() != before) {
+                waitedFor = before;
+                if (answering) ++ticksAfterTheAnswer;
+            }
+            if (!mHost->Booted().empty()) bootedAt = pass;
+        }
+        EXPECT_EQ(bootedAt, c.bootedAt);
+        if (c.bootedAt == 0) {
+            EXPECT_TRUE(mManager->IsRegistered(0));
+            // Answered, the ticks go on: every pass sends the next one, but
+            // for at most two that finish the hold the answer came into.
+            EXPECT_GE(ticksAfterTheAnswer, 29 - c.answerAt);
+        } else {
+            EXPECT_EQ(mHost->Booted(), std::vector<uint8_t>{0});
+            EXPECT_FALSE(mManager->IsRegistered(0));
+        }
+    }
+}
+
 TEST_F(HostUnitTest, TheClientThrottlePassesTenInputsASecond)
 {
     TestClient client;

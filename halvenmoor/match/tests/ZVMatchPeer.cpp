@@ -21,7 +21,7 @@
 //     log=PATH    the per-step log
 //     dumps=DIR   where out-of-synch dumps go (default: the current folder)
 //     corrupt=N   at step N this machine alone changes one unit's hit points
-//     lagloss=1   20 % loss and 50-150 ms lag on the client's traffic
+//     lagloss=1   5 % loss each way and 50-150 ms lag on the client's traffic
 //     hostile=N   1: the client also sends malformed and foreign orders;
 //                 2: this joining machine plays nothing but sends, every
 //                 seven seconds, one broken message per kind of check; 3:
@@ -2691,8 +2691,14 @@ int main(int argc, char** argv)
             NELagLossSimulator* simulator = client->GetLagLossSimulator();
             simulator->SetSeed(s.seed);
             simulator->EnableLag(50, 150);
-            simulator->EnableReceiveLoss(20);
-            simulator->EnableSendLoss(20);
+            // The host boots a machine once five sendings of one tick have
+            // gone unanswered (the tick and four resends, some twenty
+            // passes). At 20 % each way a round trip fails more than one
+            // time in three, and a match of a hundred ticks would lose its
+            // client about one time in three; at 5 % each way one tick in
+            // ten still needs a resend, and a boot is out of reach.
+            simulator->EnableReceiveLoss(5);
+            simulator->EnableSendLoss(5);
         }
     }
     ZVSelectionSequence& sequence = host ? server->GetSelectionSequence() : client->GetSelectionSequence();

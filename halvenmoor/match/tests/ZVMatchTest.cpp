@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -15,10 +16,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <cstdio>
 #include <fstream>
@@ -239,6 +242,71 @@ ClockStep StepOfTheClock(const std::atomic<uint32_t>* now, uint32_t peers)
     return ClockStep::kMove;
 }
 
+// The machines' processes, as they are started (0 for none yet).
+using Machines = std::array<std::atomic<pid_t>, 8>;
+
+// Watches the machines' processes: whether one has a thread running or
+// waiting for a processor (or in an uninterruptible wait), a machine with
+// work it has not done yet. One that has ended has none. The threads' state
+// files stay open and are read again from their start; the thread lists
+// are taken again every tenth of a second.
+class MachineWatch {
+public:
+    explicit MachineWatch(const Machines& machines) : mMachines(machines) {}
+    ~MachineWatch() { CloseAll(); }
+    MachineWatch(const MachineWatch&) = delete;
+    MachineWatch& operator=(const MachineWatch&) = delete;
+
+    bool AnyBusy()
+    {
+        const auto real = std::chrono::steady_clock::now();
+        if (real - mListed > std::chrono::milliseconds(100)) List(real);
+        for (const int file : mFiles)
+            if (Busy(file)) return true;
+        return false;
+    }
+
+private:
+    static bool Busy(int file)
+    {
+        char text[512];
+        const ssize_t got = pread(file, text, sizeof text - 1, 0);
+        if (got <= 0) return false;
+        text[got] = 0;
+        // "pid (name) state ...": the name may hold anything but the last ')'.
+        const char* end = std::strrchr(text, ')');
+        if (end == nullptr || end[1] == 0 || end[2] == 0) return false;
+        return end[2] == 'R' || end[2] == 'D';
+    }
+    void CloseAll()
+    {
+        for (const int file : mFiles) close(file);
+        mFiles.clear();
+    }
+    void List(std::chrono::steady_clock::time_point real)
+    {
+        CloseAll();
+        mListed = real;
+        for (const std::atomic<pid_t>& machine : mMachines) {
+            const pid_t pid = machine.load();
+            if (pid <= 0) continue;
+            const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+            DIR* dir = opendir(tasks.c_str());
+            if (dir == nullptr) continue;
+            while (const dirent* entry = readdir(dir)) {
+                if (entry->d_name[0] == '.') continue;
+                const int file = open((tasks + "/" + entry->d_name + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+                if (file >= 0) mFiles.push_back(file);
+            }
+            closedir(dir);
+        }
+    }
+
+    const Machines& mMachines;
+    std::vector<int> mFiles;
+    std::chrono::steady_clock::time_point mListed{};
+};
+
 // Moves the clock by speed game milliseconds every real one as the step
 // above says. The waits are measured from the machines' last progress (a
 // tick queued or run on any of them): while they go on working, however
@@ -246,13 +314,23 @@ ClockStep StepOfTheClock(const std::atomic<uint32_t>* now, uint32_t peers)
 // under a tick not yet run; a machine that makes no progress for seconds
 // of real time (stopped, or gone) no longer holds it, so the other can find
 // it gone by its own timeouts.
-void PumpTheClock(std::atomic<uint32_t>* now, uint32_t peers, uint32_t speed, const std::atomic<bool>& pumping)
+// Nor does it move while a machine has a thread at work or waiting for a
+// processor: on a loaded host a machine may get no processor for a while,
+// and game time passing meanwhile would be a silence its peers measure (a
+// tick on its way, an input not yet sent). A machine that stays busy for a
+// second lets the clock go on at real speed, so that one that never rests
+// cannot stop the match.
+void PumpTheClock(std::atomic<uint32_t>* now, uint32_t peers, uint32_t speed, const std::atomic<bool>& pumping,
+                  const Machines& machines)
 {
     constexpr auto kArrival = std::chrono::milliseconds(25);
     constexpr auto kLongestHold = std::chrono::seconds(5);
+    constexpr auto kLongestBusy = std::chrono::seconds(1);
     auto since = std::chrono::steady_clock::now();
+    auto idle = since;
     std::vector<uint32_t> seen(2 * size_t(peers), 0), words(seen.size());
-    bool reported = false;
+    bool reported = false, reportedBusy = false;
+    MachineWatch watch(machines);
     while (pumping) {
         const auto real = std::chrono::steady_clock::now();
         for (size_t i = 0; i < words.size(); ++i) words[i] = now[1 + i].load();
@@ -262,6 +340,7 @@ void PumpTheClock(std::atomic<uint32_t>* now, uint32_t peers, uint32_t speed, co
         }
         const ClockStep step = StepOfTheClock(now, peers);
         bool move = step == ClockStep::kMove;
+        uint32_t by = speed;
         if (step == ClockStep::kWaitForArrival) {
             move = real - since > kArrival;
         } else if (step == ClockStep::kHold && real - since > kLongestHold) {
@@ -271,7 +350,18 @@ void PumpTheClock(std::atomic<uint32_t>* now, uint32_t peers, uint32_t speed, co
             reported = true;
             move = true;
         }
-        if (move) now[0].fetch_add(speed);
+        if (move && step != ClockStep::kHold) {
+            if (!watch.AnyBusy()) {
+                idle = real;
+            } else if (real - idle > kLongestBusy) {
+                if (!reportedBusy) std::fprintf(stderr, "a machine was busy for 1 s: the clock moves at real speed\n");
+                reportedBusy = true;
+                by = 1;
+            } else {
+                move = false;
+            }
+        }
+        if (move) now[0].fetch_add(by);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -313,7 +403,8 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     close(clockFd);
     now[0].store(1000);
     std::atomic<bool> pumping{true};
-    std::thread pump([&] { PumpTheClock(now, setup.peers, setup.speed, pumping); });
+    Machines machines{};
+    std::thread pump([&] { PumpTheClock(now, setup.peers, setup.speed, pumping, machines); });
     auto env = [&](const char* role) {
         return std::map<std::string, std::string>{
             {"ZV_MATCH_CLOCK", clockPath.string()},
@@ -335,6 +426,8 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     };
     const pid_t host = Spawn(args("host", 11), env("host"), folder / "host.err");
     const pid_t client = Spawn(args("client", 22), env("client"), folder / "client.err");
+    machines[0] = host;
+    machines[1] = client;
     // The further joining machines, each with its own player and log.
     std::vector<pid_t> others;
     for (uint32_t k = 2; k < setup.peers; ++k) {
@@ -348,14 +441,21 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         auto vars = env("client");
         vars["CORVANE_REGISTRY_DIR"] = (folder / (name + "-profile")).string();
         others.push_back(Spawn(list, vars, folder / (name + ".err")));
+        if (k < machines.size()) machines[k] = others.back();
     }
     Match match;
     // (The machines stop themselves after at most half the game time.)
     const int realLimit = std::max(600, int(setup.seconds / 2) + 60);
+    // (A machine reaped is no longer watched: its number may be given again.)
     match.clientStatus = Reap(client, realLimit);
-    for (const pid_t other : others) match.othersStatus.push_back(Reap(other, realLimit));
+    machines[1] = 0;
+    for (size_t k = 0; k < others.size(); ++k) {
+        match.othersStatus.push_back(Reap(others[k], realLimit));
+        if (k + 2 < machines.size()) machines[k + 2] = 0;
+    }
     std::ofstream(folder / "done") << "done\n";
     match.hostStatus = Reap(host, 120);
+    machines[0] = 0;
     toolFailed = false;
     std::vector<std::pair<std::string, int>> roles{{"host", match.hostStatus}, {"client", match.clientStatus}};
     for (uint32_t k = 2; k < setup.peers; ++k) roles.emplace_back("client" + std::to_string(k), match.othersStatus[k - 2]);
