@@ -237,16 +237,19 @@ void ShowAgain(UIForm& form, ZVUIHotKeyManager* live, const ZVCustomHotKeysCopyR
     ZVCustomHotKeysCopy& state = *copy;
     state.mCovered = false;
     UILBString* groups = List(form, kzvCHKGroupList);
-    const bool rebuilt = groups == nullptr || groups->GetLineCount() == 0;
-    if (rebuilt) {
-        if (auto* radio = dynamic_cast<UIRadioButton*>(form.GetControl(state.mRadio)); radio != nullptr)
-            radio->Check();
+    UILBString* keys = List(form, kzvCHKCommandList);
+    auto* radio = dynamic_cast<UIRadioButton*>(form.GetControl(state.mRadio));
+    unsigned long line = 0;
+    const bool kept = radio != nullptr && radio->GetIsChecked() && groups != nullptr &&
+                      groups->GetCurrentSelection(line) == 0 && keys != nullptr && keys->GetLineCount() > 0;
+    if (!kept) {
+        if (radio != nullptr) radio->Check();
         const uint32_t civilisation = ZVCustomHotKeyCivilisation(state.mRadio);
         if (groups != nullptr) {
             ZVFillHotKeyGroupList(*state.mTable, civilisation, *groups, false);
             groups->ChangeSelectionIndex(state.mGroup, false, false);
         }
-        if (UILBString* keys = List(form, kzvCHKCommandList)) {
+        if (keys != nullptr) {
             ZVFillHotKeyList(*state.mTable, civilisation, state.mGroup, *keys, false);
             if (state.mCommand < keys->GetLineCount()) keys->ChangeSelectionIndex(state.mCommand, false, true);
         }
