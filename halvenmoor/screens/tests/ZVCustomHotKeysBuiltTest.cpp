@@ -12,8 +12,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIHotKey.h"
 #include "corvane/ui/UIInput.h"
@@ -120,6 +122,16 @@ TEST_F(BuiltCustomHotKeys, TheOptionsButtonOpensTheFormAndAQuestionOverItKeepsIt
     const std::vector<std::string> groups = Lines(List(form, kzvCHKGroupList));
     ASSERT_EQ(groups.size(), 18u);
     EXPECT_EQ(groups[0], "Game Commands");
+    const std::pair<unsigned long, const char*> captions[] = {
+        {kzvCHKReset, "Reset"}, {kzvCHKApply, "Apply"}, {kzvCHKCancel, "Cancel"}, {kzvCHKOK, "OK"}};
+    for (const auto& [index, caption] : captions) {
+        auto* button = dynamic_cast<UIButton*>(form->GetControl(index));
+        ASSERT_NE(button, nullptr) << index;
+        UWideString text;
+        ASSERT_NE(button->GetTextObject(), nullptr) << index;
+        button->GetTextObject()->GetUnparsedText(text);
+        EXPECT_EQ(std::string(static_cast<const char*>(text)), caption) << index;
+    }
 
     List(form, kzvCHKGroupList)->ChangeSelectionIndex(12, true, false);
     Cycles(2);
