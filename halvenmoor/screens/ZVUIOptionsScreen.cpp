@@ -22,6 +22,7 @@
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/uishell/ZVAction.h"
 #include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/screens/ZVUICustomHotKeysForm.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
@@ -462,8 +463,8 @@ long ZVUIEGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
         if (UIControl* control = form->GetControl(button)) control->SetEnabled(true);
     ZVOptionsFill(*form, gRegistrySettings, mInGame);
     Show(*form, kzvOptionsCredits, !mInGame);
-    // There is no custom hot-key screen to open yet: its button stays hidden.
-    Show(*form, kzvOptionsCustomHotKeys, false);
+    Show(*form, kzvOptionsCustomHotKeys, true);
+    ZVBindControlTrigger(form, kzvOptionsCustomHotKeys, kzvTriggerReleased, new ZVUIEGSECustomHotKeysEvent);
     ZVBindControlTrigger(form, kzvOptionsAutoSave, kzvTriggerSliderMoved, new ZVUIEGSEAutoSaveSlider);
     ZVBindControlTrigger(form, kzvOptionsAutoSaveCount, kzvTriggerSliderMoved, new ZVUIEGSEAutoSaveSlider);
     ZVBindControlTrigger(form, kzvOptionsOK, kzvTriggerReleased, new ZVUIEGSEOk);
@@ -475,6 +476,17 @@ long ZVUIEGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
         ZVBindControlTrigger(form, kzvOptionsVideoTab + page, kzvTriggerReleased, new ZVUIEGSETab(page));
     ZVUIEGSETab video(0);
     video.ProcessEvent(form, nullptr);
+    return 0;
+}
+
+long ZVUIEGSECustomHotKeysEvent::ProcessEvent(UIForm* form, UIEntity*)
+{
+    UIManager* manager = form != nullptr ? form->GetManager() : gUIManager;
+    UIForm* keys = ZVGetForm(manager, kzvFormCustomHotKeys);
+    if (keys == nullptr) return 0;
+    ZVBindFormOpenEvent(keys, new ZVUIECHKEOpenCustomHotKeys(gUserInterface != nullptr ? gUserInterface->GetHotKeys()
+                                                                                        : nullptr));
+    manager->Push(keys, true);
     return 0;
 }
 

@@ -225,6 +225,11 @@ class ZVUIEGSECancel : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
+// Opens the custom hot-keys form over the live hot-key table.
+class ZVUIEGSECustomHotKeysEvent : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
 // Shows one page (0 video, 1 audio, 2 interface) and hides the others.
 class ZVUIEGSETab : public UIEvent {
 public:

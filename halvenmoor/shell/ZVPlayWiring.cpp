@@ -56,6 +56,7 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIChatBox.h"
 #include "halvenmoor/screens/ZVUICredits.h"
+#include "halvenmoor/screens/ZVUICustomHotKeysForm.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/screens/ZVUIDiplomacy.h"
 #include "halvenmoor/screens/ZVUIInGameGraphs.h"
@@ -717,6 +718,8 @@ void InstallMenuServices()
     options.playSound = [](uint32_t entry) {
         if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(entry)) sound->PlayDefault();
     };
+    // The custom hot-keys form's sound before a refused or contested key.
+    ZVGetCustomHotKeysServices().playSound = options.playSound;
     // A new quality chooses and prepares the techniques again (the
     // graphics thread reloads its shaders); another sound quality reorders
     // the sound folders; restore defaults asks the machine.
