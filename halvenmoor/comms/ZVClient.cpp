@@ -142,7 +142,7 @@ void ZVClient::ProcessReceivedMessage(NEMessage* message)
         // machine and sends it no more ticks (the others get the removal in
         // one).
         const auto& removal = static_cast<const NEMRemovePlayer&>(*message);
-        if (GetCurrentPhysicsTick() != 0) LeaveAsDropped(removal.GetPlayerIsOOS(), removal.GetGameIsExiting());
+        if (GetCurrentPhysicsTick() != 0) LeaveAsDropped(removal.GetPlayerIsOOS(), removal.GetGameIsExiting(), false);
     } else if (type == knemtStartGame) {
         // The engine has answered the host; the game starts as from a tick.
         ProcessPreStartInput(*message);
@@ -266,7 +266,7 @@ void ZVClient::OnPlayerDropped(uint8_t slot, bool outOfSynch, bool quiet)
         if (mMigrationAllowed == 0) mHostLossFinal = 1;
         HostLost();
     } else if (slot == GetPlayerNumber()) {
-        LeaveAsDropped(outOfSynch, quiet);
+        LeaveAsDropped(outOfSynch, quiet, true);
         return;
     } else {
         mGame.Notify(outOfSynch ? kTextOtherOutOfSynch : kTextOtherDropped, mGame.GetWorldPlayerName(slot));
@@ -276,7 +276,7 @@ void ZVClient::OnPlayerDropped(uint8_t slot, bool outOfSynch, bool quiet)
     if (!quiet) mGame.PlaySoundFile(outOfSynch ? "OutOfSynch.wav" : "Booted.wav");
 }
 
-void ZVClient::LeaveAsDropped(bool outOfSynch, bool quiet)
+void ZVClient::LeaveAsDropped(bool outOfSynch, bool quiet, bool inATick)
 {
     if (mOwnDropShown || mDropHandled) return;
     mDropHandled = 1;
@@ -287,7 +287,7 @@ void ZVClient::LeaveAsDropped(bool outOfSynch, bool quiet)
         mGame.LeaveDroppedGame(0);
         return;
     }
-    mBooted = 1;
+    if (inATick) mBooted = 1;
     mOwnDropShown = 1;
     const int32_t text = outOfSynch ? kTextOwnOutOfSynch : kTextOwnDropped;
     mGame.Notify(text, {});

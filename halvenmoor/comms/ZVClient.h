@@ -190,8 +190,11 @@ public:
 
 private:
     // The host dropped this machine: the box that says why (none when
-    // quiet), then the leave to the post-game form; once.
-    void LeaveAsDropped(bool outOfSynch, bool quiet);
+    // quiet), then the leave to the post-game form; once. inATick: the
+    // simulation ran the removal; a removal told on its own comes ahead of
+    // ticks already received (the one that has an out-of-synch machine
+    // write its dump among them), which still run as they are.
+    void LeaveAsDropped(bool outOfSynch, bool quiet, bool inATick);
 
     ZVClientGame& mGame;
     ZVSelectionSequence mSelection;

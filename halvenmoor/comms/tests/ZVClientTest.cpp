@@ -322,7 +322,8 @@ TEST_F(ClientTest, OtherMachinesDropsNameTheirWorldPlayerAndDropIt)
 // A host that boots a machine sends it no more ticks, so it tells that
 // machine of its removal on its own: the machine leaves as if the removal
 // had come in a tick, once, and the host's silence after starts no
-// migration. Before the game such a message changes nothing.
+// migration; the ticks it had already received still run. Before the game
+// such a message changes nothing.
 TEST_F(ClientTest, ARemovalOutsideTheTicksIsThisMachinesOwnDrop)
 {
     struct Case {
@@ -345,7 +346,9 @@ TEST_F(ClientTest, ARemovalOutsideTheTicksIsThisMachinesOwnDrop)
         client.ProcessReceivedMessage(new NEMRemovePlayer(3, true, c.outOfSynch, c.quiet));
         EXPECT_EQ(game.mLeaves, std::vector<int32_t>{c.leave}) << c.outOfSynch << c.quiet;
         EXPECT_EQ(game.mSounds, c.heard);
-        EXPECT_EQ(client.GetIsBooted(), !c.quiet);
+        // The ticks received before it still run as they are: the one that
+        // has an out-of-synch machine write its dump comes just ahead.
+        EXPECT_FALSE(client.GetIsBooted());
         EXPECT_TRUE(game.mDropped.empty());
         const size_t told = game.mTexts.size();
         client.HostSilent(25000);
