@@ -85,7 +85,73 @@ int CountInColumn(const std::vector<uint8_t>& pixels, unsigned long x, unsigned 
     return n;
 }
 
-class ZVHUDControlsGl : public dx8test::DX8Fixture {
+// The OpenGL picture beside the reference's: both the window's size, every
+// call within what the reference draws, both saved under the name given
+// ("<name>_screenshot.ppm", "<name>_reference.ppm"), and compared. False
+// (with a failure) when the pictures cannot be compared.
+bool CompareWithTheReference(const Picture& gl, const Picture& ref, const std::string& name, uitest::Comparison& cmp)
+{
+    if (gl.pixels.size() != size_t(kWidth) * kHeight * 4 || ref.pixels.size() != gl.pixels.size()) {
+        ADD_FAILURE() << "pictures of " << gl.pixels.size() << " and " << ref.pixels.size() << " bytes";
+        return false;
+    }
+    EXPECT_EQ(ref.counts.skipped, 0u) << "every call lay within what the reference draws: " << ref.counts.firstSkip;
+    uitest::SavePicture(gl.pixels, kWidth, kHeight, (name + "_screenshot.ppm").c_str());
+    uitest::SavePicture(ref.pixels, kWidth, kHeight, (name + "_reference.ppm").c_str());
+    cmp = uitest::ComparePictures(gl.pixels, ref.pixels, ref.lines, kWidth, kHeight);
+    return true;
+}
+
+// The window these tests draw in, on OpenGL or on the CPU reference: a
+// picture is drawn by `draw` between the device's start and its end, and the
+// reference's line pixels and call counts kept with it.
+class HUDPictureFixture : public dx8test::DX8Fixture {
+protected:
+    Picture DrawPicture(bool reference, const std::function<void(std::vector<uint8_t>&)>& draw)
+    {
+        Picture picture;
+        if (reference)
+            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Fake, true,
+                  d3d::test::ReferenceBackend::MakeFactory());
+        else
+            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Gl);
+        if (HasFatalFailure()) return picture;
+        draw(picture.pixels);
+        if (reference) {
+            const d3d::test::ReferenceBackend* backend = d3d::test::ReferenceBackend::Last();
+            picture.lines = backend->LinePixels();
+            picture.counts = backend->GetCounts();
+        }
+        dx8test::DX8Fixture::TearDown();
+        rasterizer.reset();
+        window = nullptr;
+        return picture;
+    }
+
+    // Begins the frame over the grey scene, has the interface copy and draw
+    // it (`copied` looks at the controls in between), and reads it back.
+    void DrawFrame(UIManager& ui, std::vector<uint8_t>& pixels, const std::function<void()>& copied = {})
+    {
+        ASSERT_EQ(rasterizer->BeginScene(0), 0);
+        rasterizer->SetBlending(4, 5, 0); // source alpha over the rest, as the interface layer draws
+        const float grey = float(kGrey) / 255.0f;
+        ASSERT_EQ(rasterizer->Clear(GEColor(grey, grey, grey), nullptr, 0), 0);
+        ui.LockUIForCopyData();
+        ui.CopyData();
+        ui.UnlockUIForCopyData();
+        if (copied) copied();
+        ui.DrawPolygons();
+        ui.DrawTextA();
+        ASSERT_EQ(rasterizer->EndScene(0), 0);
+        unsigned long w = 0, h = 0;
+        ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
+        ASSERT_EQ(w, kWidth);
+        ASSERT_EQ(h, kHeight);
+        EXPECT_EQ(rasterizer->ShowScene(0), 0);
+    }
+};
+
+class ZVHUDControlsGl : public HUDPictureFixture {
 protected:
     void SetUp() override
     {
@@ -126,23 +192,7 @@ protected:
     // The band dragged from (20, 20) to `corner`.
     Picture Draw(bool reference, const GE2DPoint& corner)
     {
-        Picture picture;
-        if (reference)
-            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Fake, true,
-                  d3d::test::ReferenceBackend::MakeFactory());
-        else
-            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Gl);
-        if (HasFatalFailure()) return picture;
-        DrawForm(corner, picture.pixels);
-        if (reference) {
-            const d3d::test::ReferenceBackend* backend = d3d::test::ReferenceBackend::Last();
-            picture.lines = backend->LinePixels();
-            picture.counts = backend->GetCounts();
-        }
-        dx8test::DX8Fixture::TearDown();
-        rasterizer.reset();
-        window = nullptr;
-        return picture;
+        return DrawPicture(reference, [&](std::vector<uint8_t>& pixels) { DrawForm(corner, pixels); });
     }
 
     void DrawForm(const GE2DPoint& corner, std::vector<uint8_t>& pixels)
@@ -167,22 +217,7 @@ protected:
             portrait.SetUnit(unit);
             band.BeginBand(GE2DPoint(20.0f, 20.0f));
             band.MouseMove(corner);
-
-            ASSERT_EQ(rasterizer->BeginScene(0), 0);
-            rasterizer->SetBlending(4, 5, 0); // source alpha over the rest, as the interface layer draws
-            const float grey = float(kGrey) / 255.0f;
-            ASSERT_EQ(rasterizer->Clear(GEColor(grey, grey, grey), nullptr, 0), 0);
-            ui.LockUIForCopyData();
-            ui.CopyData();
-            ui.UnlockUIForCopyData();
-            ui.DrawPolygons();
-            ui.DrawTextA();
-            ASSERT_EQ(rasterizer->EndScene(0), 0);
-            unsigned long w = 0, h = 0;
-            ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
-            ASSERT_EQ(w, kWidth);
-            ASSERT_EQ(h, kHeight);
-            EXPECT_EQ(rasterizer->ShowScene(0), 0);
+            DrawFrame(ui, pixels);
             band.ReleaseCapturedMouse();
             portrait.SetUnit(nullptr);
             ui.PopAll();
@@ -220,19 +255,14 @@ TEST_F(ZVHUDControlsGl, TheBandAndPanelBarsDrawAsTheReferenceDoes)
         if (HasFatalFailure() || IsSkipped()) return;
         const Picture ref = Draw(true, c.corner);
         if (HasFatalFailure()) return;
-        ASSERT_EQ(gl.pixels.size(), size_t(kWidth) * kHeight * 4);
-        ASSERT_EQ(ref.pixels.size(), gl.pixels.size());
-        EXPECT_EQ(ref.counts.skipped, 0u) << "every call lay within what the reference draws: " << ref.counts.firstSkip;
+        uitest::Comparison cmp;
+        ASSERT_TRUE(CompareWithTheReference(gl, ref, std::string("halvenmoor_hud_") + c.name, cmp));
         // A flat band's second line is a single point, which a rasterizer
         // may leave out.
         if (c.flat)
             EXPECT_GE(ref.counts.lines, 1u);
         else
             EXPECT_EQ(ref.counts.lines, 8u) << "the band's outline and its shadow";
-        const std::string name = std::string("halvenmoor_hud_") + c.name;
-        uitest::SavePicture(gl.pixels, kWidth, kHeight, (name + "_screenshot.ppm").c_str());
-        uitest::SavePicture(ref.pixels, kWidth, kHeight, (name + "_reference.ppm").c_str());
-        const uitest::Comparison cmp = uitest::ComparePictures(gl.pixels, ref.pixels, ref.lines, kWidth, kHeight);
         EXPECT_EQ(cmp.mismatches, 0) << cmp.report;
         EXPECT_LE(cmp.lineMismatches, int(ref.counts.lines) * 2 + 8);
 
@@ -273,7 +303,7 @@ TEST_F(ZVHUDControlsGl, TheBandAndPanelBarsDrawAsTheReferenceDoes)
 // over the upper half, the auto-cast mark a yellow square in the middle.
 // The textures are sampled at the nearest texel: the pictures compare what
 // the buttons draw, not two ways of filtering.
-class ZVPanelButtonsGl : public dx8test::DX8Fixture {
+class ZVPanelButtonsGl : public HUDPictureFixture {
 protected:
     std::filesystem::path folder;
 
@@ -340,53 +370,18 @@ protected:
 
     Picture Draw(bool reference)
     {
-        Picture picture;
-        if (reference)
-            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Fake, true,
-                  d3d::test::ReferenceBackend::MakeFactory());
-        else
-            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Gl);
-        if (HasFatalFailure()) return picture;
-        auto* path = new FSPath();
-        path->AddDirectory(FSFileSpec((folder.string() + "/").c_str()), true);
-        manager->SetTexturePath(path);
-        path->Dereference();
-        ZVButtonObjectMedia::SetTextureSource(manager.get(), GETextureDescription(), 1024);
-        DrawContent(picture.pixels);
-        ZVButtonObjectMedia::SetTextureSource(nullptr, GETextureDescription(), 1024);
-        if (reference) {
-            const d3d::test::ReferenceBackend* backend = d3d::test::ReferenceBackend::Last();
-            picture.lines = backend->LinePixels();
-            picture.counts = backend->GetCounts();
-        }
-        dx8test::DX8Fixture::TearDown();
-        rasterizer.reset();
-        window = nullptr;
-        return picture;
+        return DrawPicture(reference, [&](std::vector<uint8_t>& pixels) {
+            auto* path = new FSPath();
+            path->AddDirectory(FSFileSpec((folder.string() + "/").c_str()), true);
+            manager->SetTexturePath(path);
+            path->Dereference();
+            ZVButtonObjectMedia::SetTextureSource(manager.get(), GETextureDescription(), 1024);
+            DrawContent(pixels);
+            ZVButtonObjectMedia::SetTextureSource(nullptr, GETextureDescription(), 1024);
+        });
     }
 
     virtual void DrawContent(std::vector<uint8_t>& pixels) { DrawButtons(pixels); }
-
-    // Begins the frame over the grey scene, has the interface copy and draw
-    // it, and reads it back.
-    void DrawFrame(UIManager& ui, std::vector<uint8_t>& pixels)
-    {
-        ASSERT_EQ(rasterizer->BeginScene(0), 0);
-        rasterizer->SetBlending(4, 5, 0); // source alpha over the rest, as the interface layer draws
-        const float grey = float(kGrey) / 255.0f;
-        ASSERT_EQ(rasterizer->Clear(GEColor(grey, grey, grey), nullptr, 0), 0);
-        ui.LockUIForCopyData();
-        ui.CopyData();
-        ui.UnlockUIForCopyData();
-        ui.DrawPolygons();
-        ui.DrawTextA();
-        ASSERT_EQ(rasterizer->EndScene(0), 0);
-        unsigned long w = 0, h = 0;
-        ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
-        ASSERT_EQ(w, kWidth);
-        ASSERT_EQ(h, kHeight);
-        EXPECT_EQ(rasterizer->ShowScene(0), 0);
-    }
 
     void DrawButtons(std::vector<uint8_t>& pixels)
     {
@@ -423,24 +418,10 @@ protected:
             pressed.ButtonDown();
             disabled.SetIsDisabled(true);
             counted.SetQueueCount(2);
-
-            ASSERT_EQ(rasterizer->BeginScene(0), 0);
-            rasterizer->SetBlending(4, 5, 0); // source alpha over the rest, as the interface layer draws
-            const float grey = float(kGrey) / 255.0f;
-            ASSERT_EQ(rasterizer->Clear(GEColor(grey, grey, grey), nullptr, 0), 0);
-            ui.LockUIForCopyData();
-            ui.CopyData();
-            ui.UnlockUIForCopyData();
-            EXPECT_TRUE(autoCast.GetShowAutocast());
-            EXPECT_TRUE(counted.GetShowQueueCount());
-            ui.DrawPolygons();
-            ui.DrawTextA();
-            ASSERT_EQ(rasterizer->EndScene(0), 0);
-            unsigned long w = 0, h = 0;
-            ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
-            ASSERT_EQ(w, kWidth);
-            ASSERT_EQ(h, kHeight);
-            EXPECT_EQ(rasterizer->ShowScene(0), 0);
+            DrawFrame(ui, pixels, [&] {
+                EXPECT_TRUE(autoCast.GetShowAutocast());
+                EXPECT_TRUE(counted.GetShowQueueCount());
+            });
             ui.PopAll();
             for (ZVUIFMGButtonObjectButton* b : buttons) {
                 b->ReleaseButtonObject();
@@ -487,12 +468,8 @@ TEST_F(ZVPanelButtonsGl, ButtonsDrawTheirLooksAsTheReferenceDoes)
     if (HasFatalFailure() || IsSkipped()) return;
     const Picture ref = Draw(true);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(gl.pixels.size(), size_t(kWidth) * kHeight * 4);
-    ASSERT_EQ(ref.pixels.size(), gl.pixels.size());
-    EXPECT_EQ(ref.counts.skipped, 0u) << "every call lay within what the reference draws: " << ref.counts.firstSkip;
-    uitest::SavePicture(gl.pixels, kWidth, kHeight, "halvenmoor_hud_buttons_screenshot.ppm");
-    uitest::SavePicture(ref.pixels, kWidth, kHeight, "halvenmoor_hud_buttons_reference.ppm");
-    const uitest::Comparison cmp = uitest::ComparePictures(gl.pixels, ref.pixels, ref.lines, kWidth, kHeight);
+    uitest::Comparison cmp;
+    ASSERT_TRUE(CompareWithTheReference(gl, ref, "halvenmoor_hud_buttons", cmp));
     EXPECT_EQ(cmp.mismatches, 0) << cmp.report;
 
     for (const Picture* p : {&gl, &ref}) {
@@ -526,7 +503,7 @@ TEST_F(ZVPanelButtonsGl, ButtonsDrawTheirLooksAsTheReferenceDoes)
 // its first frame's colour, and the camera outline reaching past the right
 // edge, cut at the image's edge. The window is 256 pixels wide: a reference
 // pixel is 0.32 screen pixels.
-class ZVMiniMapGl : public dx8test::DX8Fixture {
+class ZVMiniMapGl : public HUDPictureFixture {
 protected:
     GETexture* terrain = nullptr;
 
@@ -550,27 +527,13 @@ protected:
 
     Picture Draw(bool reference)
     {
-        Picture picture;
-        if (reference)
-            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Fake, true,
-                  d3d::test::ReferenceBackend::MakeFactory());
-        else
-            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Gl);
-        if (HasFatalFailure()) return picture;
-        terrain = scene::MakeChecker(screen, *manager);
-        EXPECT_NE(terrain, nullptr);
-        DrawMap(picture.pixels);
-        if (terrain != nullptr) terrain->Dereference();
-        terrain = nullptr;
-        if (reference) {
-            const d3d::test::ReferenceBackend* backend = d3d::test::ReferenceBackend::Last();
-            picture.lines = backend->LinePixels();
-            picture.counts = backend->GetCounts();
-        }
-        dx8test::DX8Fixture::TearDown();
-        rasterizer.reset();
-        window = nullptr;
-        return picture;
+        return DrawPicture(reference, [&](std::vector<uint8_t>& pixels) {
+            terrain = scene::MakeChecker(screen, *manager);
+            EXPECT_NE(terrain, nullptr);
+            DrawMap(pixels);
+            if (terrain != nullptr) terrain->Dereference();
+            terrain = nullptr;
+        });
     }
 
     void DrawMap(std::vector<uint8_t>& pixels)
@@ -583,22 +546,7 @@ protected:
         form.AddControl(&map, 0);
         ui.Push(&form, false);
         form.SetOpacityModifier(1.0f);
-        ASSERT_EQ(rasterizer->BeginScene(0), 0);
-        rasterizer->SetBlending(4, 5, 0); // source alpha over the rest, as the interface layer draws
-        const float grey = float(kGrey) / 255.0f;
-        ASSERT_EQ(rasterizer->Clear(GEColor(grey, grey, grey), nullptr, 0), 0);
-        ui.LockUIForCopyData();
-        ui.CopyData();
-        ui.UnlockUIForCopyData();
-        EXPECT_TRUE(map.IsFlareShown(0));
-        ui.DrawPolygons();
-        ui.DrawTextA();
-        ASSERT_EQ(rasterizer->EndScene(0), 0);
-        unsigned long w = 0, h = 0;
-        ASSERT_EQ(rasterizer->ReadBackBuffer(0, pixels, w, h), 0);
-        ASSERT_EQ(w, kWidth);
-        ASSERT_EQ(h, kHeight);
-        EXPECT_EQ(rasterizer->ShowScene(0), 0);
+        DrawFrame(ui, pixels, [&] { EXPECT_TRUE(map.IsFlareShown(0)); });
         ui.PopAll();
         form.RemoveControl(&map, 0);
     }
@@ -610,13 +558,9 @@ TEST_F(ZVMiniMapGl, TheImageFlareAndClippedOutlineDrawAsTheReferenceDoes)
     if (HasFatalFailure() || IsSkipped()) return;
     const Picture ref = Draw(true);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(gl.pixels.size(), size_t(kWidth) * kHeight * 4);
-    ASSERT_EQ(ref.pixels.size(), gl.pixels.size());
-    EXPECT_EQ(ref.counts.skipped, 0u) << "every call lay within what the reference draws: " << ref.counts.firstSkip;
+    uitest::Comparison cmp;
+    ASSERT_TRUE(CompareWithTheReference(gl, ref, "halvenmoor_hud_minimap", cmp));
     EXPECT_EQ(ref.counts.lines, 3u) << "A-C, C-D and B-A cut at the right edge; D-B lies beyond it";
-    uitest::SavePicture(gl.pixels, kWidth, kHeight, "halvenmoor_hud_minimap_screenshot.ppm");
-    uitest::SavePicture(ref.pixels, kWidth, kHeight, "halvenmoor_hud_minimap_reference.ppm");
-    const uitest::Comparison cmp = uitest::ComparePictures(gl.pixels, ref.pixels, ref.lines, kWidth, kHeight);
     EXPECT_EQ(cmp.mismatches, 0) << cmp.report;
     EXPECT_LE(cmp.lineMismatches, int(ref.counts.lines) * 2 + 8);
 
@@ -707,12 +651,8 @@ TEST_F(ZVIconBarGl, IconsTheirHealthBarsAndTheGripDrawAsTheReferenceDoes)
     if (HasFatalFailure() || IsSkipped()) return;
     const Picture ref = Draw(true);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(gl.pixels.size(), size_t(kWidth) * kHeight * 4);
-    ASSERT_EQ(ref.pixels.size(), gl.pixels.size());
-    EXPECT_EQ(ref.counts.skipped, 0u) << "every call lay within what the reference draws: " << ref.counts.firstSkip;
-    uitest::SavePicture(gl.pixels, kWidth, kHeight, "halvenmoor_hud_icon_bar_screenshot.ppm");
-    uitest::SavePicture(ref.pixels, kWidth, kHeight, "halvenmoor_hud_icon_bar_reference.ppm");
-    const uitest::Comparison cmp = uitest::ComparePictures(gl.pixels, ref.pixels, ref.lines, kWidth, kHeight);
+    uitest::Comparison cmp;
+    ASSERT_TRUE(CompareWithTheReference(gl, ref, "halvenmoor_hud_icon_bar", cmp));
     EXPECT_EQ(cmp.mismatches, 0) << cmp.report;
 
     for (const Picture* p : {&gl, &ref}) {
