@@ -64,9 +64,9 @@ float DistanceToContainerSquared(const ZVComplexUnit& unit, const ZVComplexUnit&
     const ZVUnitClass* c = container.GetClass();
     if (c == nullptr || !c->IsBuilding() || c->mTileSize <= 1 || container.GetTile() == nullptr)
         return DistanceSquared2D(unit, container);
-    const float half = 0.5f * float(c->mTileSize - 1);
-    const float dx = unit.mLocation.GetX() - (float(container.GetTileX()) + half);
-    const float dy = unit.mLocation.GetY() - (float(container.GetTileY()) + half);
+    float cx = 0.0f, cy = 0.0f;
+    container.GetFootprintCentre(cx, cy);
+    const float dx = unit.mLocation.GetX() - cx, dy = unit.mLocation.GetY() - cy;
     return dx * dx + dy * dy;
 }
 

@@ -20,6 +20,7 @@
 #include "corvane/ui/UIHotKey.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UILBString.h"
+#include "halvenmoor/screens/tests/HotKeyFormTestHelpers.h"
 #include "halvenmoor/screens/ZVUICustomHotKeysForm.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
@@ -74,27 +75,8 @@ protected:
     {
         return dynamic_cast<UILBString*>(form->GetControl(index));
     }
-    static std::vector<std::string> Lines(UILBString* list)
-    {
-        std::vector<std::string> lines;
-        if (list == nullptr) return lines;
-        std::vector<UWideString> data;
-        list->GetDataArray(data);
-        for (const UWideString& line : data) lines.emplace_back(static_cast<const char*>(line));
-        return lines;
-    }
-    std::map<std::string, std::string> RegistryFiles() const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            files[entry.path().string()] = bytes.str();
-        }
-        return files;
-    }
+    static std::vector<std::string> Lines(UILBString* list) { return hotkeyform::Lines(list); }
+    std::map<std::string, std::string> RegistryFiles() const { return hotkeyform::FilesBelow(folder); }
 
     std::string folder;
     ZVUIHotKeyManager* live = nullptr;

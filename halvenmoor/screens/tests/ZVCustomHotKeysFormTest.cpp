@@ -17,6 +17,7 @@
 #include "corvane/ui/UIHotKey.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UILBString.h"
+#include "halvenmoor/screens/tests/HotKeyFormTestHelpers.h"
 #include "corvane/ui/UIStyledText.h"
 #include "corvane/ui/UITOLine.h"
 #include "halvenmoor/screens/ZVUICustomHotKeysForm.h"
@@ -114,14 +115,7 @@ protected:
         manager->Push(form, false);
         Cycles(3);
     }
-    static std::vector<std::string> Lines(UILBString* list)
-    {
-        std::vector<UWideString> data;
-        list->GetDataArray(data);
-        std::vector<std::string> lines;
-        for (const UWideString& line : data) lines.emplace_back(static_cast<const char*>(line));
-        return lines;
-    }
+    static std::vector<std::string> Lines(UILBString* list) { return hotkeyform::Lines(list); }
     // Each line's text drawn in red ("" for none).
     static std::vector<std::string> RedParts(UILBString* list)
     {
@@ -192,18 +186,7 @@ protected:
         return table.GetEntryKey(civ, group, UWideString(name), key) ? key.GetCombination() : 0;
     }
     // Every file of the registry folder with its bytes.
-    std::map<std::string, std::string> RegistryFiles() const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-            if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            files[entry.path().string()] = bytes.str();
-        }
-        return files;
-    }
+    std::map<std::string, std::string> RegistryFiles() const { return hotkeyform::FilesBelow(folder); }
     std::map<std::string, uint32_t> Stored() const
     {
         std::map<std::string, uint32_t> values;

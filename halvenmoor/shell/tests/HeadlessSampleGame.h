@@ -40,6 +40,21 @@ protected:
     // that the player has seen, made into one of these (for the last, the
     // town centre's own far corner).
     enum class Spot { Ground, DeepWater, ShallowWater, Cliff, Unexplored, InsideTheTownCentre };
+    // Each spot, named, with whether a building may stand there: open
+    // ground only.
+    struct SpotCase {
+        const char* what;
+        Spot spot;
+        bool standable;
+    };
+    static constexpr SpotCase kSpotCases[] = {
+        {"open ground", Spot::Ground, true},
+        {"deep water", Spot::DeepWater, false},
+        {"shallow water", Spot::ShallowWater, false},
+        {"a cliff", Spot::Cliff, false},
+        {"ground the player never saw", Spot::Unexplored, false},
+        {"the far corner of the town centre", Spot::InsideTheTownCentre, false},
+    };
     // That tile (in x and y), with one of the player's villagers beside it
     // (at x + 1, y) to see it.
     void PrepareSpot(Spot spot, int32_t& x, int32_t& y)

@@ -57,19 +57,7 @@ protected:
 // water, a cliff, ground never seen or a building it says no.
 TEST_F(HeadlessGhostPlacement, TheGhostAcceptsOnlyTilesTheBuildOrderAccepts)
 {
-    struct Case {
-        const char* what;
-        Spot spot;
-        bool placeable;
-    } cases[] = {
-        {"open ground", Spot::Ground, true},
-        {"deep water", Spot::DeepWater, false},
-        {"shallow water", Spot::ShallowWater, false},
-        {"a cliff", Spot::Cliff, false},
-        {"ground the player never saw", Spot::Unexplored, false},
-        {"the far corner of the town centre", Spot::InsideTheTownCentre, false},
-    };
-    for (const Case& c : cases) {
+    for (const SpotCase& c : kSpotCases) {
         SCOPED_TRACE(c.what);
         Begin();
         const ZVUnitClass* tower = ZVGetUnitClass(kWatchTowerClass);
@@ -83,9 +71,9 @@ TEST_F(HeadlessGhostPlacement, TheGhostAcceptsOnlyTilesTheBuildOrderAccepts)
         ghost.MoveTo(float(x), float(y));
         EXPECT_EQ(ghost.GetTileX(), x);
         EXPECT_EQ(ghost.GetTileY(), y);
-        EXPECT_EQ(ghost.IsValid(), c.placeable);
-        EXPECT_EQ(ghost.GetCellValidity(0, 0) != 0, c.placeable);
-        EXPECT_EQ(ZVUUIsBuildingPlaceable(*tower, mPlayer, x, y), c.placeable) << "the build order agrees";
+        EXPECT_EQ(ghost.IsValid(), c.standable);
+        EXPECT_EQ(ghost.GetCellValidity(0, 0) != 0, c.standable);
+        EXPECT_EQ(ZVUUIsBuildingPlaceable(*tower, mPlayer, x, y), c.standable) << "the build order agrees";
         End();
     }
 }

@@ -121,19 +121,7 @@ TEST_F(HeadlessWorkHooks, AWallIsPaidOnlyForThePiecesThatStand)
 // a cliff.
 TEST_F(HeadlessWorkHooks, AWallPieceStandsOnlyWhereTheTileTestLetsIt)
 {
-    struct Case {
-        const char* what;
-        Spot spot;
-        bool laid;
-    } cases[] = {
-        {"open ground", Spot::Ground, true},
-        {"deep water", Spot::DeepWater, false},
-        {"shallow water", Spot::ShallowWater, false},
-        {"a cliff", Spot::Cliff, false},
-        {"ground the player never saw", Spot::Unexplored, false},
-        {"the far corner of the town centre", Spot::InsideTheTownCentre, false},
-    };
-    for (const Case& c : cases) {
+    for (const SpotCase& c : kSpotCases) {
         SCOPED_TRACE(c.what);
         Begin();
         ZVUnitClass* wallClass = ZVGetUnitClass(kWallClass);
@@ -144,7 +132,7 @@ TEST_F(HeadlessWorkHooks, AWallPieceStandsOnlyWhereTheTileTestLetsIt)
         std::vector<ZVComplexUnit*> pieces;
         const GE3DPoint at(float(x), float(y), 0.0f);
         ZVUUPlaceWall(at, at, *wallClass, mPlayer, false, 0, false, false, pieces);
-        EXPECT_EQ(pieces.size(), c.laid ? 1u : 0u);
+        EXPECT_EQ(pieces.size(), c.standable ? 1u : 0u);
         End();
     }
 }

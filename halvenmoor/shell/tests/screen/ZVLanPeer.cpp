@@ -334,6 +334,14 @@ bool ChatHas(const std::string& text)
     return false;
 }
 
+// Within the seconds given the countdown stops, the chat says so and the
+// lobby is still the current form.
+bool CountdownStoppedInTheLobby(int seconds)
+{
+    return WaitFor([] { return !ZVLobbyIsCountdownRunning() && ChatHas("The countdown was stopped."); }, seconds) &&
+           CurrentForm() == kLobby;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -468,11 +476,7 @@ int main(int argc, char** argv)
                               "countdown"))
                         return;
                     Sleep(1500);
-                    if (!step(ClickControl(hands, kLobbyCancel) &&
-                                  WaitFor([] { return !ZVLobbyIsCountdownRunning() && ChatHas("The countdown was stopped."); },
-                                          10) &&
-                                  CurrentForm() == kLobby,
-                              "countdown stopped"))
+                    if (!step(ClickControl(hands, kLobbyCancel) && CountdownStoppedInTheLobby(10), "countdown stopped"))
                         return;
                     Sleep(1500);
                     WriteChat(sameColour + "/host.chat");
@@ -525,11 +529,7 @@ int main(int argc, char** argv)
                     if (!step(ClickControl(hands, kLobbyStart) && WaitFor([] { return ZVLobbyIsCountdownRunning(); }, 5),
                               "countdown"))
                         return;
-                    if (!step(WaitFor([] { return !ZVLobbyIsCountdownRunning() && ChatHas("The countdown was stopped."); },
-                                      20) &&
-                                  CurrentForm() == kLobby,
-                              "countdown stopped"))
-                        return;
+                    if (!step(CountdownStoppedInTheLobby(20), "countdown stopped")) return;
                     Sleep(1500);
                     WriteChat(countdown + "/host.chat");
                     mark("host-chat");
@@ -599,11 +599,7 @@ int main(int argc, char** argv)
                     // lobby here; this machine's Cancel stops it everywhere.
                     if (!step(WaitFor([] { return ZVLobbyIsCountdownRunning(); }, 30), "countdown")) return;
                     Sleep(800);
-                    if (!step(ClickControl(hands, kLobbyCancel) &&
-                                  WaitFor([] { return !ZVLobbyIsCountdownRunning() && ChatHas("The countdown was stopped."); },
-                                          10) &&
-                                  CurrentForm() == kLobby,
-                              "countdown stopped"))
+                    if (!step(ClickControl(hands, kLobbyCancel) && CountdownStoppedInTheLobby(10), "countdown stopped"))
                         return;
                     Sleep(1500);
                     WriteChat(countdown + "/client.chat");
@@ -647,11 +643,7 @@ int main(int argc, char** argv)
                         return;
                     mark("client-fixed");
                     if (!step(WaitFor([] { return ZVLobbyIsCountdownRunning(); }, 30), "countdown")) return;
-                    if (!step(WaitFor([] { return !ZVLobbyIsCountdownRunning() && ChatHas("The countdown was stopped."); },
-                                      20) &&
-                                  CurrentForm() == kLobby,
-                              "countdown stopped"))
-                        return;
+                    if (!step(CountdownStoppedInTheLobby(20), "countdown stopped")) return;
                     Sleep(1500);
                     WriteChat(sameColour + "/client.chat");
                     mark("client-chat");
