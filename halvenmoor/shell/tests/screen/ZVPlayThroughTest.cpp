@@ -68,6 +68,7 @@
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -777,12 +778,14 @@ void HoldKey(const Player& hands, SDL_Scancode code, int milliseconds)
     }
 }
 
-// The food nearest a place of the map (berries, which every start has
-// within fourteen tiles): where it stands, read under the world's read hold
-// as the frame reads it. A player finds it by looking; the test needs its
-// place to point at it.
+// The berries nearest a place of the map (every start has a bush within
+// fourteen tiles): where they stand, read under the world's read hold as
+// the frame reads it. A player finds them by looking; the test needs their
+// place to point at them. Other food is no aim for a click: animals walk
+// off, fish lie in the water.
 bool NearestFood(float fromX, float fromY, GE3DPoint& at)
 {
+    constexpr int32_t kBerryBush = 15, kBushBerries = 55;
     TSReadWriteLock* lock = gWorld.GetLock();
     if (lock != nullptr) lock->ReadLock();
     bool found = false;
@@ -790,7 +793,9 @@ bool NearestFood(float fromX, float fromY, GE3DPoint& at)
     if (RTSPlayer* nature = gWorld.GetPlayer(0)) {
         for (RTSUnit* u = nature->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
             const auto* unit = dynamic_cast<const ZVUnit*>(u);
-            if (unit == nullptr || unit->mResourceType != 2 || unit->mResourceAmount <= 0) continue;
+            if (unit == nullptr || unit->mResourceType != 2 || unit->mResourceAmount <= 0 || unit->GetClass() == nullptr ||
+                (unit->GetClass()->mId != kBerryBush && unit->GetClass()->mId != kBushBerries))
+                continue;
             const GE3DPoint& p = unit->GetPosition3D();
             const float d = std::hypot(p.GetX() - fromX, p.GetY() - fromY);
             if (found && d >= best) continue;
@@ -834,17 +839,37 @@ bool ScrollToward(const Player& hands, const GE3DPoint& at)
 }
 
 // A right click on the food with the villagers selected: the interface
-// sends a gather order (another than the move, 77).
-bool RightClickGathers(const Player& hands, const std::string& trace, const GE3DPoint& food)
+// sends a gather order (another than the move, 77). What each try saw goes
+// to tries, for the failure's message.
+bool RightClickGathers(const Player& hands, const std::string& trace, const GE3DPoint& food, std::string& tries)
 {
+    char place[64];
+    std::snprintf(place, sizeof place, ": berries at %.1f %.1f", food.GetX(), food.GetY());
+    tries += place;
     // The picture of the bush stands a little above its foot.
     for (const float lift : {0.3f, 0.0f, 0.7f, 1.2f, 1.7f, 2.3f, 3.0f}) {
         float x = 0, y = 0;
-        if (!InTheView(GE3DPoint(food.GetX(), food.GetY(), food.GetZ() + lift), x, y)) continue;
+        char at[96];
+        const bool seen = InTheView(GE3DPoint(food.GetX(), food.GetY(), food.GetZ() + lift), x, y);
+        std::snprintf(at, sizeof at, "; lift %.1f at %.0f %.0f: ", lift, x, y);
+        tries += at;
+        if (!seen) {
+            tries += "out of view";
+            continue;
+        }
         const size_t from = TraceLineCount(trace);
-        if (!hands.Click(x, y, SDL_BUTTON_RIGHT)) return false;
-        if (!WaitForTrace(trace, "order ", from, 10, [](const std::string&) { return true; })) continue;
+        if (!hands.Click(x, y, SDL_BUTTON_RIGHT)) {
+            const GE2DPoint pointer = gRasterizer != nullptr ? gRasterizer->GetMouseScreenLocation() : GE2DPoint();
+            std::snprintf(at, sizeof at, "the pointer stayed at %.0f %.0f", pointer.GetX(), pointer.GetY());
+            tries += at;
+            return false;
+        }
+        if (!WaitForTrace(trace, "order ", from, 10, [](const std::string&) { return true; })) {
+            tries += "no order";
+            continue;
+        }
         if (WaitForTrace(trace, "order ", from, 1, [](const std::string& type) { return type != "77"; })) return true;
+        tries += "a move";
     }
     return false;
 }
@@ -1465,7 +1490,11 @@ TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
         size_t colours = 0;
         double purple = 0.0;
         SaveInGameScreenshot(hands, colours, purple, "play-through-berries.bmp");
-        if (!step(RightClickGathers(hands, trace, food), "gather order")) return;
+        std::string tries;
+        if (!step(RightClickGathers(hands, trace, food, tries), "gather order")) {
+            failure += tries;
+            return;
+        }
         if (!step(TownCentreKeySelectsIt(hands, trace), "town centre key")) return;
         if (!step(ResearchByButton(hands, trace, 6150), "research queued")) return;
         // The epoch's price (400 food, 100 gold) is in the store: the
