@@ -4,7 +4,6 @@
 #include "halvenmoor/comms/ZVWorldExecution.h"
 
 #include <algorithm>
-
 #include <array>
 #include <cmath>
 #include <cstdint>
