@@ -3,6 +3,7 @@
 
 #include "halvenmoor/comms/ZVWorldExecution.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -72,7 +73,10 @@ void EdictProposal(ZVMessage& message, ZVMessageCall& call)
 
 // Tribute only credits the recipient out of what the sender's tribute
 // screen set aside: never more than the sender holds in tribute, so no
-// message makes resources out of nothing.
+// message makes resources out of nothing. The screen set aside each
+// amount's cost, the sender's fee on top; the fee is spent with the
+// tribute (as far as it is still held), so nothing stays set aside for a
+// tribute that was paid.
 void PayTribute(ZVMessage& message, ZVMessageCall& call)
 {
     auto& tribute = static_cast<ZVMPayTribute&>(message);
@@ -96,7 +100,10 @@ void PayTribute(ZVMessage& message, ZVMessageCall& call)
         const int32_t held = sender.mHeldTribute[size_t(resource)];
         const uint32_t amount = held > 0 ? std::min<uint32_t>(wanted, static_cast<uint32_t>(held)) : 0;
         if (amount == 0) continue;
-        sender.mHeldTribute[size_t(resource)] -= static_cast<int32_t>(amount);
+        int32_t& rest = sender.mHeldTribute[size_t(resource)];
+        rest -= static_cast<int32_t>(amount);
+        const int32_t fee = ZVTributeCost(static_cast<int32_t>(amount), sender.mValues.mRateD) - static_cast<int32_t>(amount);
+        rest -= std::clamp(fee, 0, rest);
         sender.mTributeGiven[size_t(resource)] += amount;
         sender.mStatistics.IncreaseStatistic(kzvStatTributeSent, amount);
         recipient->AddResource(resource, static_cast<int32_t>(amount));

@@ -11,6 +11,13 @@
 class ZVPlayerStatistics;
 class ZVTechTreeNode;
 
+// What a tribute of an amount costs its payer: the amount and the payer's
+// tribute rate on top, trunc((amount + 0.0001) x (rate + 1.0001)).
+inline int32_t ZVTributeCost(int32_t amount, float rate)
+{
+    return static_cast<int32_t>((static_cast<double>(amount) + 0.0001) * (static_cast<double>(rate) + 1.0001));
+}
+
 // The ability bit that lets resources 5 and 6 stand in for each other.
 inline constexpr uint32_t kzvAbilityPooledMetals = 9;
 

@@ -166,11 +166,6 @@ void ZVShowDiplomacyIcon(UIControl* control, const ZVDiplomacyIcon& icon)
     control->SetDisplayMode(1);
 }
 
-int32_t ZVTributeCost(int32_t amount, float rate)
-{
-    return static_cast<int32_t>(std::trunc((static_cast<double>(amount) + 0.0001) * (static_cast<double>(rate) + 1.0001)));
-}
-
 int32_t ZVAffordableTribute(int32_t stock, float rate)
 {
     const double f = (static_cast<double>(stock) + 0.0001) / (static_cast<double>(rate) + 1.0001);

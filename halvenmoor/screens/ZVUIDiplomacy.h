@@ -15,6 +15,7 @@
 #include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/players/ZVPlayerResources.h"
 
 class UIControl;
 class ZVMessage;
@@ -46,10 +47,7 @@ inline constexpr unsigned long ZVDiplomacyControl(unsigned long row, unsigned lo
     return kzvDiplomacyFirstRow + kzvDiplomacyRowWidth * row + column;
 }
 
-// The tribute arithmetic. Every amount costs its own value and the tribute
-// rate on top: cost = trunc((amount + 0.0001) x (rate + 1.0001)).
-int32_t ZVTributeCost(int32_t amount, float rate);
-// The largest amount the stock pays for.
+// The largest amount the stock pays for, at ZVTributeCost's price.
 int32_t ZVAffordableTribute(int32_t stock, float rate);
 // The resource (2 to 6) of a tribute button by control index, else 0.
 int32_t ZVUIEDSResourceOfColumn(unsigned long index);

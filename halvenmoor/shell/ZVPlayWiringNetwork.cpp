@@ -9,6 +9,7 @@
 #include <ctime>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 #include <string>
@@ -29,6 +30,7 @@
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUICredits.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
@@ -542,6 +544,32 @@ void Publish(NESynchronousCommunications* current)
     session->GetServices().SetCommunications(current);
 }
 
+// Each player's stock of resources 2 to 5 and what it holds for tribute,
+// traced at a checksum's tick whenever it changed (the simulation thread,
+// the only one that changes them, reads them here).
+void TraceStocks(uint32_t tick)
+{
+    static std::map<uint32_t, std::string> last;
+    static uint32_t lastTick = 0;
+    if (!ZVPlayTracing()) return;
+    ZVGameSession* session = ZVGetPlaySession();
+    if (session == nullptr) return;
+    if (tick < lastTick) last.clear(); // another game
+    lastTick = tick;
+    ZVWorld& world = session->GetWorld();
+    for (uint32_t number = 1; number < world.GetPlayerCount(); ++number) {
+        const auto* player = dynamic_cast<const ZVPlayer*>(world.GetPlayer(number));
+        if (player == nullptr) continue;
+        std::string line = std::to_string(number);
+        for (int32_t resource = 2; resource <= 5; ++resource) line += " " + std::to_string(player->GetResource(resource));
+        line += " held";
+        for (size_t resource = 2; resource <= 5; ++resource) line += " " + std::to_string(player->mHeldTribute[resource]);
+        if (last[number] == line) continue;
+        last[number] = line;
+        ZVPlayTrace("stock " + std::to_string(tick) + " " + line);
+    }
+}
+
 void ShowNetworkError(const UWideString& text, void (*onClose)(void*))
 {
     ZVPlayTrace(std::string("network message: ") + static_cast<const char*>(text));
@@ -819,6 +847,7 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
     if (ZVGameSession* session = ZVGetPlaySession()) {
         session->GetServices().mChecksumObserver = [](uint32_t tick, uint32_t sum) {
             ZVPlayTrace("checksum " + std::to_string(tick) + " " + std::to_string(sum));
+            TraceStocks(tick);
         };
         session->GetServices().SetCommunications(c.mObject);
         // The local player's statistics reports go to every machine.

@@ -97,6 +97,47 @@ TEST_F(ExecutionWorld, TributeMovesOnlyWhatWasSetAside)
     EXPECT_EQ(lines[0], "<31602 player2 player3>100 <30116 %s %s> ");
 }
 
+// The tribute screen sets aside each amount's cost (rate 0.4: 100 costs
+// 140); a paid tribute spends the fee with it, and two tributes paid from
+// one set-aside each take their own share.
+TEST_F(ExecutionWorld, ATributeSpendsItsFeeAndLeavesNothingSetAside)
+{
+    struct Case {
+        const char* what;
+        uint32_t setAside;
+        std::vector<uint32_t> tributes; // 100 food each to players 3, 1, ...
+        int32_t stock, held;           // the payer's after
+    };
+    const Case cases[] = {
+        {"one tribute and its fee", 140, {100}, 860, 0},
+        {"two tributes from one set-aside", 280, {100, 100}, 720, 0},
+        {"less set aside than the fee", 100, {100}, 900, 0},
+        {"a fee beyond what is left stays within it", 120, {100}, 880, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t i = 1; i < 4; ++i) {
+            P(i).SetResource(2, 1000);
+            P(i).mHeldTribute[2] = 0;
+        }
+        P(2).mValues.mRateD = 0.4f;
+        ZVMAddRemoveResources setAside(c.setAside, 2, 2, 0);
+        ASSERT_TRUE(Run(setAside, 2));
+        const uint8_t recipients[] = {3, 1};
+        int32_t given = 0;
+        for (size_t i = 0; i < c.tributes.size(); ++i) {
+            ZVMPayTribute tribute;
+            tribute.mResource2 = c.tributes[i];
+            tribute.mRecipient = recipients[i];
+            EXPECT_TRUE(Run(tribute, 2));
+            given += P(recipients[i]).GetResource(2) - 1000;
+        }
+        EXPECT_EQ(P(2).GetResource(2), c.stock);
+        EXPECT_EQ(P(2).mHeldTribute[2], c.held);
+        EXPECT_EQ(given, std::min<int32_t>(int32_t(c.setAside), int32_t(100 * c.tributes.size())));
+    }
+}
+
 TEST_F(ExecutionWorld, ResourceChangesWithinWhatIsHeld)
 {
     struct Case {

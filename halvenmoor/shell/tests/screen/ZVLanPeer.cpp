@@ -48,6 +48,23 @@
 // ("<role>.chat") and the host's cancel of its lobby ends it as with
 // ZV_LAN_CANCEL=host.
 //
+// With ZV_LAN_NO_PLACE naming a folder, the host writes the saved game
+// ZV_LAN_SAVED_GAME names as a game of its own against a computer (its
+// header, which is all a lobby reads before it matches the players; the
+// host's settings name it as the game loaded last) once the other machine
+// has joined. It takes the file over from the lobby's game type list, is
+// refused in a message box, which it writes ("host.refusal"), closes it
+// onto the load form still open and cancels that. Each machine writes its
+// set-up options before and after ("<role>.before", "<role>.after"); then
+// the host's cancel of its lobby ends it as with ZV_LAN_CANCEL=host.
+//
+// With ZV_LAN_TRIBUTE naming a folder, the host opens the diplomacy screen
+// (F12) a few seconds into the game (its lobby's death-match box checked,
+// for the starting resources of a death match), enters a wood tribute to the other
+// player with the mouse and cancels it, then opens the screen again and
+// pays a food tribute of 100 with its OK; the client waits until its food
+// has grown by the 100. Both then play on and leave as usual.
+//
 // With ZV_LAN_CANCEL set, the host cancels its lobby once the other machine
 // has joined instead of starting: the client is told so in a message box,
 // closes it and is back on the multiplayer screen; both then exit from the
@@ -72,6 +89,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UITextObject.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/ui/UILBString.h"
@@ -79,12 +97,18 @@
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUILobby.h"
+#include "halvenmoor/screens/ZVUIDiplomacy.h"
+#include "halvenmoor/screens/ZVUILobbyOptions.h"
 #include "halvenmoor/screens/ZVUILobbySlots.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -118,6 +142,8 @@ constexpr unsigned long kLobbyGameTypeList = 175;
 constexpr unsigned long kLoadForm = 4;
 constexpr unsigned long kLoadFormOk = 1;
 constexpr unsigned long kLobbyStartingEpochList = 183;
+constexpr unsigned long kLoadFormCancel = 2;
+constexpr unsigned long kDiplomacy = 27;
 
 // The humans of the lobby, as this machine knows them.
 uint32_t LobbyHumans()
@@ -342,6 +368,86 @@ bool CountdownStoppedInTheLobby(int seconds)
            CurrentForm() == kLobby;
 }
 
+// The lobby's set-up as a saved game of the host against a computer: the
+// header alone, as the saved-game container frames it (the body's length,
+// the body, the stamp), since a lobby reads no more before it matches the
+// players.
+bool WriteSavedGameOfOneHuman(const std::string& path)
+{
+    ZVPSaveGameHeader header;
+    header.mName = std::filesystem::path(path).stem().string().c_str();
+    header.mMajor = kzvSaveVersionMajor;
+    header.mMinor = kzvSaveVersionMinor;
+    header.mGameOptions = OptionsNow();
+    for (size_t i = 0; i < header.mGameOptions.mPlayerOptions.size(); ++i) {
+        ZVPlayerOptions& record = header.mGameOptions.mPlayerOptions[i];
+        record.mLocalFlag = 0;
+        record.mTransientValue = 0;
+        if (i > 0 && (record.mPlayerType == 1 || record.mPlayerType == 2)) {
+            record.mPlayerType = 0;
+            record.mSavedPlayerType = 0;
+            record.mPlayerName = "Computer";
+        }
+    }
+    header.mPlayerCount = 3; // nature, the host and the computer
+    header.mSaveStamp = 0x5a17c0deu;
+    FSMemoryFile body;
+    if (header.Save(kzvSaveVersionMajor, kzvSaveVersionMinor, body) != 0) return false;
+    uint32_t length = 0;
+    body.GetLength(length);
+    auto word = [](std::ofstream& out, uint32_t value) {
+        for (int i = 0; i < 4; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    word(out, length);
+    out.write(body.GetData(), static_cast<std::streamsize>(length));
+    word(out, header.mSaveStamp);
+    return static_cast<bool>(out);
+}
+
+// The line the current form's file list has selected (empty: none).
+std::string SelectedFile()
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    auto* list = form != nullptr ? dynamic_cast<UILBString*>(form->GetControl(kzvSaveFileList)) : nullptr;
+    unsigned long line = 0;
+    if (list == nullptr || list->GetCurrentSelection(line) != 0) return "";
+    UWideString text;
+    list->GetData(text, line);
+    return static_cast<const char*>(text);
+}
+
+// A number a label of the current form shows (-1: no such label).
+long LabelNumber(unsigned long index)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    auto* label = form != nullptr ? dynamic_cast<UITextLabel*>(form->GetControl(index)) : nullptr;
+    if (label == nullptr || label->GetTextObject() == nullptr) return -1;
+    UWideString text;
+    label->GetTextObject()->GetUnparsedText(text);
+    return std::strtol(static_cast<const char*>(text), nullptr, 10);
+}
+
+// The amount a tribute button of the diplomacy screen shows (-1: not open).
+long TributeAmount(unsigned long index)
+{
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    return form != nullptr && form->GetFormID() == kDiplomacy ? ZVUIEDSGetAmount(*form, index) : -1;
+}
+
+// This machine's player's stock of a resource and what it holds for
+// tribute, as its simulation has them.
+std::pair<int32_t, int32_t> LocalStock(int32_t resource)
+{
+    ZVGameSession* session = ZVGameSession::GetCurrent();
+    if (session == nullptr) return {-1, -1};
+    ZVWorld& world = session->GetWorld();
+    ZVReadHold hold(world.GetLock());
+    const auto* player = dynamic_cast<const ZVPlayer*>(world.GetPlayer(world.mLocalPlayer));
+    if (player == nullptr) return {-1, -1};
+    return {player->GetResource(resource), player->mHeldTribute[size_t(resource)]};
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -370,10 +476,17 @@ int main(int argc, char** argv)
     const std::string countdown = std::getenv("ZV_LAN_COUNTDOWN") != nullptr ? std::getenv("ZV_LAN_COUNTDOWN") : "";
     // The folder of the refused start's exchange (none: no such play).
     const std::string sameColour = std::getenv("ZV_LAN_SAME_COLOUR") != nullptr ? std::getenv("ZV_LAN_SAME_COLOUR") : "";
-    const std::string exchange = !countdown.empty() ? countdown : sameColour;
+    // The folder of the refused saved game's exchange (none: no such play).
+    const std::string noPlace = std::getenv("ZV_LAN_NO_PLACE") != nullptr ? std::getenv("ZV_LAN_NO_PLACE") : "";
+    // The folder of the tribute's exchange (none: no tribute).
+    const std::string tribute = std::getenv("ZV_LAN_TRIBUTE") != nullptr ? std::getenv("ZV_LAN_TRIBUTE") : "";
+    const std::string exchange = !countdown.empty()   ? countdown
+                                 : !sameColour.empty() ? sameColour
+                                 : !noPlace.empty()    ? noPlace
+                                                       : tribute;
     auto marked = [&](const char* name) { return std::ifstream(exchange + "/" + name).good(); };
     auto mark = [&](const char* name) { std::ofstream(exchange + "/" + name) << name << "\n"; };
-    const bool leavesTheLobby = cancel || !countdown.empty() || !sameColour.empty();
+    const bool leavesTheLobby = cancel || !countdown.empty() || !sameColour.empty() || !noPlace.empty();
 
     std::vector<std::string> reached;
     std::string failure;
@@ -483,6 +596,36 @@ int main(int argc, char** argv)
                     mark("host-chat");
                     if (!step(WaitFor([&] { return marked("client-chat"); }, 30), "client chat")) return;
                 }
+                if (!noPlace.empty()) {
+                    // A saved game of this machine's player alone: the lobby
+                    // refuses it, and nothing changes on either machine.
+                    if (!step(savedGame != nullptr && WriteSavedGameOfOneHuman(savedGame), "saved game of one human"))
+                        return;
+                    WriteOptions(noPlace + "/host.before");
+                    mark("host-before");
+                    if (!step(WaitFor([&] { return marked("client-before"); }, 60), "client before")) return;
+                    if (!step(ChooseLine(hands, kLobbyGameTypeList, 1) && WaitForForm(kLoadForm, 20), "load form"))
+                        return;
+                    gChoiceNote = "selected " + SelectedFile();
+                    if (!step(SelectedFile() == savedName, "saved game selected")) return;
+                    if (!step(ClickControl(hands, kLoadFormOk) && WaitForForm(kMessageBox, 20), "refused")) return;
+                    std::ofstream(noPlace + "/host.refusal") << FormText() << "\n";
+                    Sleep(500);
+                    if (!step(ClickInto(hands, kMessageOk, kLoadForm, 20), "load form still open")) return;
+                    if (!step(ClickInto(hands, kLoadFormCancel, kLobby, 20) &&
+                                  WaitFor([] { return OptionsNow().mGameKind == 0; }, 5),
+                              "load cancelled"))
+                        return;
+                    Sleep(1000);
+                    WriteOptions(noPlace + "/host.after");
+                    mark("host-after");
+                    if (!step(WaitFor([&] { return marked("client-after"); }, 60), "client after")) return;
+                }
+                if (!tribute.empty() &&
+                    !step(ClickControl(hands, kzvLobbyDeathMatchBox) &&
+                              WaitFor([] { return OptionsNow().mStartingResources == 1; }, 10),
+                          "starting resources"))
+                    return;
                 if (n == 1) {
                     // The game type list's saved game opens the load form on
                     // the game saved last; its OK takes the game over and
@@ -605,6 +748,18 @@ int main(int argc, char** argv)
                     WriteChat(countdown + "/client.chat");
                     mark("client-chat");
                 }
+                if (!noPlace.empty()) {
+                    // The host's refused saved game changes nothing here.
+                    if (!step(WaitFor([&] { return marked("host-before"); }, 90), "host before")) return;
+                    Sleep(1000);
+                    WriteOptions(noPlace + "/client.before");
+                    mark("client-before");
+                    if (!step(WaitFor([&] { return marked("host-after"); }, 120), "host refused the file")) return;
+                    Sleep(1500);
+                    if (!step(CurrentForm() == kLobby, "still in the lobby")) return;
+                    WriteOptions(noPlace + "/client.after");
+                    mark("client-after");
+                }
                 if (!sameColour.empty()) {
                     // This machine's player takes the host's colour, then one of
                     // its own once the host's start was refused.
@@ -712,7 +867,61 @@ int main(int argc, char** argv)
                 }
                 return menu;
             };
-            if (host && savedGame != nullptr && n == 0) {
+            // What this machine's player had of food as the game began.
+            const int32_t foodAtStart = LocalStock(2).first;
+            if (!tribute.empty() && host) {
+                // The one other player's row: wood entered and cancelled, then
+                // food of 100 paid; each click takes its cost at once.
+                const unsigned long food = ZVDiplomacyControl(0, kzvDiplomacyFirstTributeColumn);
+                const unsigned long wood = food + 1;
+                auto openDiplomacy = [&] {
+                    bool open = false;
+                    for (int attempt = 0; attempt < 3 && !open; ++attempt) {
+                        hands.Key(SDL_SCANCODE_F12);
+                        open = WaitForForm(kDiplomacy, 10);
+                    }
+                    return open;
+                };
+                play(4);
+                if (!step(openDiplomacy(), "diplomacy")) return;
+                const long woodStock = LabelNumber(kzvDiplomacyFirstStock + 1);
+                if (!step(woodStock >= 140 && ClickControl(hands, wood) &&
+                              WaitFor([&] {
+                                  return TributeAmount(wood) == 100 && LabelNumber(kzvDiplomacyFirstStock + 1) == woodStock - 140;
+                              },
+                                      5),
+                          "wood entered"))
+                    return;
+                if (!step(WaitFor([&] { return LocalStock(3) == std::pair<int32_t, int32_t>(int32_t(woodStock - 140), 140); }, 20),
+                          "wood held"))
+                    return;
+                if (!step(ClickInto(hands, kzvDiplomacyCancel, kInGame, 20), "tribute cancelled")) return;
+                if (!step(WaitFor([&] { return LocalStock(3) == std::pair<int32_t, int32_t>(int32_t(woodStock), 0); }, 20),
+                          "wood given back"))
+                    return;
+                if (!step(openDiplomacy(), "diplomacy again")) return;
+                const long foodStock = LabelNumber(kzvDiplomacyFirstStock);
+                if (!step(foodStock >= 140 && ClickControl(hands, food) &&
+                              WaitFor([&] {
+                                  return TributeAmount(food) == 100 && LabelNumber(kzvDiplomacyFirstStock) == foodStock - 140;
+                              },
+                                      5),
+                          "food entered"))
+                    return;
+                if (!step(ClickInto(hands, kzvDiplomacyOK, kInGame, 20), "tribute sent")) return;
+                mark("tributed");
+                if (!step(WaitFor([&] { return LocalStock(2) == std::pair<int32_t, int32_t>(int32_t(foodStock - 140), 0); }, 20),
+                          "tribute paid"))
+                    return;
+                play(seconds);
+            } else if (!tribute.empty()) {
+                play(4);
+                if (!step(WaitFor([&] { return marked("tributed"); }, 120) &&
+                              WaitFor([&] { return LocalStock(2).first == foodAtStart + 100; }, 30),
+                          "tribute received"))
+                    return;
+                play(seconds);
+            } else if (host && savedGame != nullptr && n == 0) {
                 // Halfway the host saves the game on every machine from the
                 // in-game menu's save screen, which holds the game for everyone
                 // while it is open; the game goes on after it.

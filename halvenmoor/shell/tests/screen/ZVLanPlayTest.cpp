@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -449,6 +450,166 @@ TEST(LanPlay, AColourTakenOnTheOtherMachineStopsTheStartOnceAndNothingCountsDown
 TEST(LanPlay, BothLobbiesHoldTheSameOptionsAndAClientsCancelStopsTheCountdownOnBoth)
 {
     PlayLobbyCancel("host", true);
+}
+
+// The host's lobby is given a saved game the host played alone against a
+// computer: it has no place for the joined machine's human. The load form's
+// OK is refused with the match's text, the form stays open under the box,
+// and its Cancel leaves the lobby as it was: both machines hold the options
+// they held before, byte for byte, and no file went anywhere.
+TEST(LanPlay, ASavedGameWithoutAPlaceForTheJoinedHumanIsRefusedAndChangesNothingOnEither)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    const fs::path folder = fs::temp_directory_path() / ("lan-no-place-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const uint16_t port = static_cast<uint16_t>(12001 + (static_cast<unsigned>(getpid()) % 1000u) * 4u);
+    const fs::path savedGame = fs::path(game) / "data" / "Saved Games" / "lan3.zvs";
+    std::error_code gone;
+    fs::remove(savedGame, gone);
+    auto env = [&](const std::string& role) {
+        auto env = PeerEnvironment(folder, role, port,
+                                   role == "client" ? kClientSettings : "string\tLast Game File\tlan3\nend\t3\t2\n");
+        env["ZV_LAN_NO_PLACE"] = folder.string();
+        env["ZV_LAN_SAVED_GAME"] = savedGame.string();
+        return env;
+    };
+    const auto [clientStatus, hostStatus] = PlayHostAndClient(peer, folder, env, 200, 45);
+    EXPECT_EQ(ReadAll(folder / "host.result"),
+              "main menu\nmultiplayer\nhost mode\nlobby\njoined\nsaved game of one human\nclient before\nload form\n"
+              "saved game selected\nrefused\nload form still open\nload cancelled\nclient after\n"
+              "lobby cancelled\nback to the main menu\nexit\n")
+        << ReadAll(folder / "host" / "trace.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"),
+              "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\nhost before\n"
+              "host refused the file\nstill in the lobby\ntold of the cancel\nmultiplayer again\n"
+              "back to the main menu\nexit\n")
+        << ReadAll(folder / "client" / "trace.txt");
+    EXPECT_NE(ReadAll(folder / "host.refusal").find("More players are in this game than the saved game has places for."),
+              std::string::npos)
+        << ReadAll(folder / "host.refusal");
+    // The options as both machines held them before and after the refusal.
+    const std::string before = ReadAll(folder / "host.before");
+    EXPECT_GT(before.size(), 64u);
+    for (const char* file : {"host.after", "client.before", "client.after"})
+        EXPECT_EQ(ReadAll(folder / file), before) << file;
+    // The host read the file and sent it nowhere.
+    const std::string hostTrace = ReadAll(folder / "host" / "trace.txt");
+    EXPECT_NE(hostTrace.find("lobby load lan3.zvs 0\n"), std::string::npos) << hostTrace;
+    EXPECT_EQ(hostTrace.find("lobby transfer to "), std::string::npos) << hostTrace;
+    EXPECT_EQ(hostStatus, 0);
+    EXPECT_EQ(clientStatus, 0);
+    ExpectNothingReported(folder);
+    fs::remove(savedGame, gone);
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
+// A "stock TICK PLAYER R2 R3 R4 R5 held H2 H3 H4 H5" line of a trace.
+struct Stock {
+    uint32_t tick = 0;
+    uint32_t player = 0;
+    std::vector<int64_t> values; // resources 2 to 5, then what is held of each
+};
+
+std::vector<Stock> Stocks(const std::string& trace, uint32_t upToTick)
+{
+    std::vector<Stock> stocks;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("stock ", 0) != 0) continue;
+        std::istringstream fields(line.substr(6));
+        Stock stock;
+        std::string word;
+        fields >> stock.tick >> stock.player;
+        for (int64_t value = 0; fields >> word;)
+            if (word != "held" && (std::istringstream(word) >> value)) stock.values.push_back(value);
+        if (stock.values.size() == 8 && stock.tick <= upToTick) stocks.push_back(stock);
+    }
+    return stocks;
+}
+
+std::string Describe(const std::vector<Stock>& stocks)
+{
+    std::string text;
+    for (const Stock& s : stocks) {
+        text += std::to_string(s.tick) + " " + std::to_string(s.player) + ":";
+        for (int64_t v : s.values) text += " " + std::to_string(v);
+        text += "\n";
+    }
+    return text;
+}
+
+// The host pays the joined player a tribute through the diplomacy screen
+// with the mouse (the lobby's death-match box gives both players the
+// resources for it): a wood tribute entered and cancelled gives back what its
+// click took, and a food tribute of 100 at the fee rate 0.4 costs the host
+// 140 and gives the other player 100. Both machines' simulations made the
+// same changes at the same ticks and their checksums agree throughout.
+TEST(LanPlay, ATributePaidThroughTheDiplomacyScreenChangesBothMachinesStocksAlike)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const fs::path folder = fs::temp_directory_path() / ("lan-tribute-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const uint16_t port = static_cast<uint16_t>(16003 + (static_cast<unsigned>(getpid()) % 1000u) * 4u);
+    auto env = [&](const std::string& role) {
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        env["ZV_LAN_SECONDS"] = "6";
+        env["ZV_LAN_TRIBUTE"] = folder.string();
+        return env;
+    };
+    const auto [clientStatus, hostStatus] = PlayHostAndClient(peer, folder, env, 240, 60);
+    const std::string leave = "played\nin-game menu\nleave question\nback to the main menu\nexit\n";
+    EXPECT_EQ(ReadAll(folder / "host.result"),
+              "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstarting resources\nstart\nin game\ndiplomacy\n"
+              "wood entered\n"
+              "wood held\ntribute cancelled\nwood given back\ndiplomacy again\nfood entered\ntribute sent\n"
+              "tribute paid\n" + leave)
+        << ReadAll(folder / "host" / "trace.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"),
+              "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\nin game\ntribute received\n" +
+                  leave)
+        << ReadAll(folder / "client" / "trace.txt");
+    EXPECT_EQ(hostStatus, 0);
+    EXPECT_EQ(clientStatus, 0);
+    ExpectNothingReported(folder);
+
+    const std::string hostTrace = ReadAll(folder / "host" / "trace.txt");
+    const std::string clientTrace = ReadAll(folder / "client" / "trace.txt");
+    const std::map<uint32_t, std::string> hostSums = Checksums(hostTrace), clientSums = Checksums(clientTrace);
+    ExpectTheSameChecksums(hostSums, clientSums, 10);
+    ASSERT_FALSE(hostSums.empty());
+    ASSERT_FALSE(clientSums.empty());
+    // Both machines' stocks changed alike, tick for tick, as far as both ran.
+    const uint32_t last = std::min(hostSums.rbegin()->first, clientSums.rbegin()->first);
+    const std::vector<Stock> host = Stocks(hostTrace, last), client = Stocks(clientTrace, last);
+    EXPECT_EQ(Describe(host), Describe(client));
+    // On the host's machine: the payer (player 1) held 140 of wood for a
+    // moment and got it back; in the end it has 140 food less, holds
+    // nothing, and the other player (2) has 100 food more.
+    std::map<uint32_t, std::vector<const Stock*>> byPlayer;
+    for (const Stock& s : host) byPlayer[s.player].push_back(&s);
+    ASSERT_GE(byPlayer[1].size(), 3u) << Describe(host);
+    ASSERT_GE(byPlayer[2].size(), 2u) << Describe(host);
+    const std::vector<int64_t>& payerFirst = byPlayer[1].front()->values;
+    const std::vector<int64_t>& payerLast = byPlayer[1].back()->values;
+    const std::vector<int64_t>& receiverFirst = byPlayer[2].front()->values;
+    const std::vector<int64_t>& receiverLast = byPlayer[2].back()->values;
+    bool woodHeld = false;
+    for (const Stock* s : byPlayer[1])
+        woodHeld = woodHeld || (s->values[1] == payerFirst[1] - 140 && s->values[5] == 140);
+    EXPECT_TRUE(woodHeld) << Describe(host);
+    std::vector<int64_t> expectedPayer = payerFirst, expectedReceiver = receiverFirst;
+    expectedPayer[0] -= 140;
+    expectedReceiver[0] += 100;
+    EXPECT_EQ(payerLast, expectedPayer) << Describe(host);
+    EXPECT_EQ(receiverLast, expectedReceiver) << Describe(host);
+    if (!HasFailure()) fs::remove_all(folder);
 }
 
 // A machine that stops answering in the game is dropped by its host, which
