@@ -45,7 +45,8 @@ protected:
     }
     // The attackers of the class in a row at the tile, each ordered on the
     // target.
-    std::vector<ZVComplexUnit*> Attack(int32_t classId, int32_t count, int32_t x, int32_t y, const ZVComplexUnit& target)
+    std::vector<ZVComplexUnit*> Attack(int32_t classId, int32_t count, int32_t x, int32_t y,
+                                       const ZVComplexUnit& target)
     {
         std::vector<ZVComplexUnit*> attackers;
         for (int32_t i = 0; i < count; ++i) {
