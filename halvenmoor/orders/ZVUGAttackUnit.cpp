@@ -13,6 +13,7 @@
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/orders/ZVUUCombatHelpers.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -433,6 +434,25 @@ void ResetTargetSearch(ZVComplexUnit* unit)
     if (unit != nullptr) unit->mCombat.mNextTargetScan = 0;
 }
 
+// A unit too near what it fires at steps away from it: along the heading
+// from the aimed-at tile to its own, by its size rounded up and one tile
+// more, from its own tile (stepped from the aimed-at tile, a unit farther
+// than that step would walk nearer, or not at all); it moves there in front
+// of the attack, which takes over again once the move is done.
+void StepOutOfMinimumRange(ZVComplexUnit& unit, const GE3DPoint& from)
+{
+    const int32_t fromX = int32_t(std::floor(from.GetX() + 0.5f)), fromY = int32_t(std::floor(from.GetY() + 0.5f));
+    const int32_t direction = ZVUUGetDirectionCode(fromX, fromY, unit.GetTileX(), unit.GetTileY());
+    const ZVUnitClass* c = unit.GetClass();
+    const int32_t step = int32_t(std::ceil(c != nullptr ? c->GetRadius() : 0.0f)) + 1;
+    int32_t x = 0, y = 0;
+    ZVUUStepTile(unit.GetTileX(), unit.GetTileY(), x, y, direction, step);
+    unit.AssignGoal(new ZVUGLocation(float(x), float(y), 0.0f, true, true, false, 0.0f, false, 0, false, false, false),
+                    true, 0);
+    unit.SetState(int32_t(kzvStatePrepareToMove));
+    unit.RunStateHandler();
+}
+
 } // namespace
 
 ZVCombatCounts& ZVGetCombatCounts(const RTSPlayer* player) { return Counts()[player]; }
@@ -459,6 +479,12 @@ void ZVUGAttackGround::Begin(ZVComplexUnit* unit)
     if (unit == nullptr) return;
     unit->SetState(int32_t(kzvStateInitialAttackState));
     unit->RunStateHandler();
+}
+
+void ZVUGAttackGround::PerformState(ZVComplexUnit* unit)
+{
+    if (unit != nullptr && unit->GetStateCode() == int32_t(kzvStateMoveOutOfMinimumRange))
+        StepOutOfMinimumRange(*unit, mPoint);
 }
 
 ZVUnitGoal::ConditionTest ZVUGAttackGround::GetConditionTest(uint32_t code) const
@@ -653,6 +679,10 @@ void ZVUGAttackUnit::Begin(ZVComplexUnit* unit)
 void ZVUGAttackUnit::PerformState(ZVComplexUnit* unit)
 {
     if (unit == nullptr) return;
+    if (unit->GetStateCode() == int32_t(kzvStateMoveOutOfMinimumRange)) {
+        if (mTarget != nullptr) StepOutOfMinimumRange(*unit, mTarget->GetPosition3D());
+        return;
+    }
     if (unit->GetStateCode() == 2001 || unit->GetStateCode() == 2012) unit->ClearWaypoints();
     if (unit->GetStateCode() != 2001) return;
     SetRetryCount(0);

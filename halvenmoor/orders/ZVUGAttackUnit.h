@@ -62,6 +62,7 @@ enum : uint32_t {
 enum : uint32_t {
     kzvStateInitialAttackState = 2016,
     kzvStateCheckRange = 2013,
+    kzvStateMoveOutOfMinimumRange = 8023,
 };
 
 // A player's attack bookkeeping: live attack-unit goals and the combat state
@@ -92,6 +93,7 @@ public:
     uint32_t GetInitialState() const override { return kzvStateCheckRange; }
     bool IsSameAs(const ZVComplexUnit*, const ZVComplexUnit*, const ZVUnitGoal* other) const override;
     void Begin(ZVComplexUnit* unit) override;
+    void PerformState(ZVComplexUnit* unit) override;
     ConditionTest GetConditionTest(uint32_t code) const override;
     void ReplaceUnit(ZVComplexUnit*, ZVComplexUnit*, bool) override {}
     bool CanStart(ZVComplexUnit* unit) override;

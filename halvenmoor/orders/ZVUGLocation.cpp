@@ -13,6 +13,8 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 constexpr float kOneDegree = 0.017453292f;
+// The attack goal's in-reach test.
+constexpr uint32_t kConditionUnitInWeaponRange = 2013;
 
 uint32_t Bits(float value)
 {
@@ -247,6 +249,15 @@ bool ZVUGLocation::HasMovedIntoAttackRange(ZVComplexUnit* unit, ZVUnitGoal* goal
         const float d2 = dx * dx + dy * dy;
         if (d2 <= r * r && r * r >= 3.0f) {
             if (ConditionTest test = attack->GetConditionTest(kzvConditionCheckRangeShouldFaceEnemyUnit);
+                test != nullptr && test(unit, attack))
+                return true;
+        }
+        // A melee attacker walks to where its target stood: one that reaches
+        // a target on the move before that (a unit backing away from it)
+        // stops there and strikes, rather than walking on and finding the
+        // target gone again each time it stops.
+        if (r > 0.0f && r <= 1.0f && d2 <= 3.0f) {
+            if (ConditionTest test = attack->GetConditionTest(kConditionUnitInWeaponRange);
                 test != nullptr && test(unit, attack))
                 return true;
         }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUUCombatHelpers.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/orders/ZVUnitScript.h"
@@ -225,8 +226,9 @@ bool AimWithinMinimumRange(U* u, G*)
         g->GetTargetPoint(aim);
         return Distance3D2(u->GetPosition3D(), aim) < min2;
     }
+    // Measured in the plane to the aim point, as the weapon's reach is.
     if (g->GetType() == kzvGoalAttackUnit && g->GetWorkTarget() != nullptr)
-        return Distance3D2(u->GetPosition3D(), g->GetWorkTarget()->GetPosition3D()) < min2;
+        return ZVUUGetDistanceToTargetSquared(*u, *g->GetWorkTarget()) < min2;
     return false;
 }
 

@@ -140,11 +140,18 @@ void ZVUnitClass::EnterState(ZVComplexUnit& u)
         case 2039: {
             // The range approach: a move to where the target stands now, in
             // front of the attack (which stays behind it and takes over when
-            // the move ends or the unit has come into range).
+            // the move ends or the unit has come into range). The attack
+            // notes the tile the move aims at: the move ends early only when
+            // the target leaves it, not at once for a target that left the
+            // tile it stood on when the order was given.
             ZVUnitGoal* goal = u.GetCurrentGoal();
             if (goal == nullptr || goal->GetType() != kzvGoalAttackUnit || cs.mDeferStateChange == nullptr) break;
             const ZVComplexUnit* target = ZVGetGoalTargetUnit(goal);
             if (target == nullptr) break;
+            if (auto* attack = dynamic_cast<ZVUGAttackUnit*>(goal)) {
+                attack->mLastTargetTileX = target->GetTileX();
+                attack->mLastTargetTileY = target->GetTileY();
+            }
             auto* approach = new ZVUGLocation(target->GetPosition3D(), false, false, false, 0.0f, false,
                                               0, false, true, false);
             cs.mDeferStateChange(u.GetOwner(), u, 8000, approach);

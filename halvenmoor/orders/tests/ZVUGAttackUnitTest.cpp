@@ -426,3 +426,76 @@ TEST_F(AttackGoals, AnAttackMoveScansForEnemiesAtOnce)
         EXPECT_EQ(u->mCombat.mNextTargetScan, c.scanAfter) << c.what;
     }
 }
+
+// A move into range in front of an attack ends once the target is in reach
+// of a melee attacker, though the target still stands on the tile the move
+// noted; a ranged unit's walk is decided by its own range rule, and a
+// melee attacker out of reach walks on.
+TEST_F(AttackGoals, AMeleeApproachEndsOnceTheTargetIsInReach)
+{
+    ZVUGAttackUnit::Register();
+    ZVUnitClass* archer = MakeClass(15, 5);
+    archer->mRange = 4.0f;
+    mStats->mRangeFactor = 1.0f;
+    mStats->mRangeBonus = 0.0f;
+    const struct Case {
+        const char* what;
+        bool melee;
+        float targetX;
+        bool ends;
+    } cases[] = {{"a swordsman in reach", true, 5.9f, true},
+                 {"a swordsman out of reach", true, 6.4f, false},
+                 {"an archer in range", false, 6.4f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* a = Make(c.melee ? mSoldier : archer, 5, 5, 1);
+        ZVComplexUnit* t = Make(mSoldier, c.targetX, 5, 2);
+        auto* attack = new ZVUGAttackUnit(a, t, true);
+        a->AssignGoal(attack, false, 0);
+        auto* approach =
+            new ZVUGLocation(t->GetPosition3D(), false, false, false, 0.0f, false, 0, false, true, false);
+        a->AssignGoal(approach, true, 0);
+        ASSERT_EQ(attack->mLastTargetTileX, t->GetTileX());
+        EXPECT_EQ(ZVUGLocation::HasMovedIntoAttackRange(a, approach), c.ends);
+    }
+}
+
+// An attacker inside its minimum range steps back: a move, in front of its
+// attack, its size rounded up and one tile more away from what it aims at;
+// then it prepares to move.
+TEST_F(AttackGoals, TooNearItsTargetAnAttackerStepsBackInFrontOfTheAttack)
+{
+    mSoldier->mInnerRadius = 0.5f;
+    const struct Case {
+        const char* what;
+        bool ground;
+        float targetX, targetY;
+        float toX, toY;
+    } cases[] = {{"an attack on a unit to the east", false, 6, 5, 3, 5},
+                 {"an attack on a unit to the north-east", false, 6, 6, 3, 3},
+                 {"an attack on the ground to the south", true, 5, 3, 5, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* a = Make(mSoldier, 5, 5, 1);
+        ZVUnitGoal* goal = nullptr;
+        if (c.ground) {
+            goal = new ZVUGAttackGround(GE3DPoint(c.targetX, c.targetY, 0.0f), true);
+        } else {
+            goal = new ZVUGAttackUnit(a, Make(mSoldier, c.targetX, c.targetY, 2), true);
+        }
+        a->AssignGoal(goal, false, 0);
+        a->SetState(8023);
+        goal->PerformState(a);
+        auto* step = dynamic_cast<ZVUGLocation*>(a->GetCurrentGoal());
+        ASSERT_NE(step, nullptr);
+        GE3DPoint to;
+        step->GetTargetPoint(to);
+        EXPECT_EQ(to.GetX(), c.toX);
+        EXPECT_EQ(to.GetY(), c.toY);
+        EXPECT_EQ(step->mIsForcedMove, 1);
+        EXPECT_EQ(a->GetGoalQueue(0)->GetSize(), 2u) << "the attack stays behind the step";
+        EXPECT_EQ(a->GetStateCode(), 8000);
+        a->ClearGoalQueue(0);
+        a->ClearGoalQueue(0);
+    }
+}

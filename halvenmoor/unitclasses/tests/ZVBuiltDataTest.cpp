@@ -201,7 +201,9 @@ TEST_F(BuiltData, TheSimulationFindsEachFightersDescriptorByNameWithItsFiringFra
     ZVInstallCombatHooks();
     EXPECT_EQ(ZVGetWeaponServices().mGetDescriptor, &ZVGetSimulationDescriptor);
     std::vector<ZVComplexUnit*> units;
-    for (int32_t id : {20, 21, 22, 23, 24}) {
+    // The soldiers, the war galley and the villager (which fights when it
+    // is ordered to).
+    for (int32_t id : {20, 21, 22, 23, 24, 2}) {
         ZVUnitClass* c = ZVGetUnitClass(id);
         ASSERT_NE(c, nullptr) << id;
         units.push_back(ZVComplexUnit::Create(c, GETransformation(), nullptr, ZVComplexUnit::GetGoalQueueCountFor(c)));

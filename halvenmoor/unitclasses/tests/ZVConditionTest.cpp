@@ -201,3 +201,32 @@ TEST_F(Conditions, TargetScansKeepTheirIntervalUnlessAnAttackMoveForcesThem)
     EXPECT_EQ(other->mCombat.mNextTargetScan, 11000u);
     other->mHolder.Set(nullptr);
 }
+
+// "EnemyWithinMinimumRange" measures an attack on a unit in the plane, as
+// the weapon's reach is measured: a target on a rise counts by its place on
+// the ground; an attack on the ground measures to the point in space.
+TEST_F(Conditions, EnemyWithinMinimumRangeOfAnAttack)
+{
+    mSoldier->mMinRange = 3.0f;
+    struct Case {
+        const char* what;
+        uint8_t order;
+        float dx, dz;
+        bool within;
+    } cases[] = {
+        {"a unit 2.9 off on a rise of 2", kzvGoalAttackUnit, 2.9f, 2.0f, true},
+        {"a unit 3.1 off", kzvGoalAttackUnit, 3.1f, 0.0f, false},
+        {"a point 2.5 off and 2 up", kzvGoalAttackGround, 2.5f, 2.0f, false},
+        {"a point 2.5 off", kzvGoalAttackGround, 2.5f, 0.0f, true},
+        {"a move", kzvGoalLocation, 1.0f, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* u = Make(mSoldier, 5, 5, 0);
+        ZVComplexUnit* t = Make(mSoldier, 5 + c.dx, 5, 1, c.dz);
+        auto* goal = new TargetGoal(c.order, t);
+        goal->mPoint = GE3DPoint(u->GetPosition3D().GetX() + c.dx, u->GetPosition3D().GetY(), c.dz);
+        u->AssignGoal(goal, false, 0);
+        EXPECT_EQ(Test(2035, u), c.within);
+    }
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/tests/TestGoals.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -236,4 +237,21 @@ TEST_F(StateEntry, LookingForAPatientGivesTheHealerAHurtFriendInSight)
         EXPECT_FLOAT_EQ(healer->mCombat.mHealSearchCountdown, 3.0f);
     }
     healer->ClearGoalQueue(0);
+}
+
+// The range approach notes where the target stands now: the move it hands
+// the owner ends early only once the target leaves that tile, not at once
+// because the target left the tile it stood on when the order was given.
+TEST_F(StateEntry, TheRangeApproachNotesTheTargetsTile)
+{
+    ZVComplexUnit* u = Make(mClass, 1, 1, 0);
+    ZVComplexUnit* target = Make(mClass, 4, 1, 1);
+    auto* attack = new ZVUGAttackUnit(u, target, true);
+    attack->mLastTargetTileX = target->GetTileX() - 2;
+    u->AssignGoal(attack, false, 0);
+    gCombatLog.mDeferred.clear();
+    ZVUnitClass::GoToState(*u, 2039);
+    EXPECT_EQ(gCombatLog.mDeferred, std::vector<int32_t>{8000});
+    EXPECT_EQ(attack->mLastTargetTileX, target->GetTileX());
+    EXPECT_EQ(attack->mLastTargetTileY, target->GetTileY());
 }
