@@ -279,3 +279,26 @@ TEST(GateSites, TheMiddleOfAListIsCountOverTwoAndOneLessForAnEvenCount)
         EXPECT_EQ(ZVUCGate::GetMiddleUnit(units), entry(expected[n - 1])) << n;
     }
 }
+
+// Three lines of five crossing in one segment (along x, along y and along
+// the diagonal of direction 4): three directions pass there, so it is
+// marked with the first of them; no other segment centres a line.
+TEST_F(GateTest, ThreePassingDirectionsMarkTheFirstOfThem)
+{
+    std::vector<ZVComplexUnit*> walls{Make(mWall, 0.0f, 0.0f, 0)};
+    for (int32_t i : {-2, -1, 1, 2}) {
+        walls.push_back(Make(mWall, float(i), 0.0f, 0));
+        walls.push_back(Make(mWall, 0.0f, float(i), 0));
+        walls.push_back(Make(mWall, float(i), float(i), 0));
+    }
+    for (ZVComplexUnit* u : walls) mPlayers[0]->AddUnit(*u, true);
+    ZVUCGate::MarkGateSites(*mPlayers[0], kWallId);
+    for (const ZVComplexUnit* u : walls) {
+        const bool centre = u == walls[0];
+        EXPECT_EQ(u->mGateSiteMark.mSite, centre ? 1 : 0) << u->GetTileX() << "," << u->GetTileY();
+        EXPECT_EQ(u->mGateSiteMark.mDirection, centre ? 1 : 0);
+    }
+    for (RTSUnit* u = mPlayers[0]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        mPlayers[0]->QueueUnitRemoval(*u, false);
+    mPlayers[0]->RemoveQueuedUnits();
+}
