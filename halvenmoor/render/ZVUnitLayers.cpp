@@ -12,6 +12,7 @@
 #include "halvenmoor/render/ZVUnitLayerServices.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/render/ZVVisibleEffects.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -67,6 +68,7 @@ void ZVGatherDefaultRenderListFrame(ZVRenderListFrame& frame)
                 frame.mPresentedFrames = sPresented.Advance(screen->mFramesCounted);
     }
     frame.mMap = dynamic_cast<ZVMap*>(gWorld.GetMap());
+    frame.mGameTimeMs = ZVGetSimulationClock().mNowMs;
     // Brightness eases and new units fade in only while the frames run on
     // undisturbed (the terrain layer's copy step, earlier in the frame,
     // tells).

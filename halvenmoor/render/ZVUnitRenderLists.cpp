@@ -50,6 +50,10 @@ GEModel* DrawnModel(const RTSUnitParameters& record)
 
 ZVComplexUnit* Full(const ZVUnit& unit) { return unit.GetComplexUnit(); }
 
+// The yaw a simple unit or tree is drawn with: its saved facing (a loaded
+// value that is no finite angle draws as 0).
+float SavedFacing(const ZVUnit& unit) { return std::isfinite(unit.mHeading) ? unit.mHeading : 0.0f; }
+
 uint32_t OwnerNumber(const ZVUnit& unit)
 {
     return unit.GetOwner() != nullptr ? unit.GetOwner()->GetPlayerNumber() : 0;
@@ -517,7 +521,9 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
             ZVGetCyclicAnimationFrame(unit, record.mCurrentFrame, record.mNextFrame, record.mBlend, record.mAnimation);
         }
     } else {
+        // A simple unit stands level, turned to its own facing.
         record.mTransformation.MakeIdentity();
+        record.mTransformation.SetOrientationYPR(SavedFacing(unit), 0.0f, 0.0f);
         record.mTransformation.SetPosition(unit.GetPosition3D());
         record.mStateCode = 0;
         record.mConstructionComplete = 0;
@@ -543,9 +549,13 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     const float target = (frame.mEditor || frame.mFogOff || fog >= 2 || frame.mSeesWholeMap) ? 1.0f : 0.5f;
     ZVSmoothRecordBrightness(record, target, frame.mIncremental, ZVGetSavedUnitState(record), frame.mFrameTime,
                              elapsedMs);
-    // Units of a no-fade class appear at once.
+    // Units of a no-fade class appear at once, and so does a building
+    // finished within the last 1.5 s of game time (a finished building that
+    // becomes a unit of its completed class is a new record).
     record.mFadeAlpha *= ZVComputeFadeInFactor(frame.mFrameTime, record.mFirstSeenTime, c != nullptr && c->mNoFade != 0,
-                                               full == nullptr, false, 0, 0);
+                                               full == nullptr, full != nullptr && full->mHasCompletionTime != 0,
+                                               int64_t(frame.mGameTimeMs),
+                                               full != nullptr ? int64_t(full->mCompletionTime) : 0);
 
     // Not seen by the local player (outside the editor): dimmed unless it
     // is in the local player's selection.
@@ -661,7 +671,9 @@ void ZVRenderListHooks::FillTreeRecord(ZVUnit& unit, ZVRenderObject::ZVROTree& r
         if (ZVAmbientSoundManager* ambient = ZVGetRenderListServices().mAmbient)
             ambient->AddTree(unit.GetClass(), unit.GetPosition3D().GetX(), unit.GetPosition3D().GetY());
     record.mUnitID = unit.GetID();
+    // A tree stands level, turned to its own facing.
     record.mTransformation.MakeIdentity();
+    record.mTransformation.SetOrientationYPR(SavedFacing(unit), 0.0f, 0.0f);
     record.mTransformation.SetPosition(unit.GetPosition3D());
     record.mSeeThroughOpacity = 1.0f;
     record.mFadeAlpha = 1.0f;
@@ -708,8 +720,12 @@ void ZVRenderListHooks::FillRememberedRecord(const ZVDoppelganger& image, RTSUni
     record.mUnitID = unit.GetID();
     record.mTransformation.MakeIdentity();
     const ZVComplexUnit* full = Full(unit);
-    if (full != nullptr) record.mTransformation = full->mLocation;
-    else record.mTransformation.SetPosition(unit.GetPosition3D());
+    if (full != nullptr) {
+        record.mTransformation = full->mLocation;
+    } else {
+        record.mTransformation.SetOrientationYPR(SavedFacing(unit), 0.0f, 0.0f);
+        record.mTransformation.SetPosition(unit.GetPosition3D());
+    }
     // The image of a camera-facing class turns to the camera as its unit does.
     if (!tree && unit.GetClass() != nullptr && unit.GetClass()->mFacesCamera != 0)
         ZVTurnToCamera(record.mTransformation, context.mCameraHeading, full != nullptr);

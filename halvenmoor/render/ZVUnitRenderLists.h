@@ -148,6 +148,9 @@ ZVUnit* ZVPickHoveredUnit(ZVUnitPicker* picker, const ZVHoverPickFacts& facts);
 // the local player before it runs.
 struct ZVRenderListFrame {
     uint32_t mFrameTime = 0;
+    // The simulation's game time (ms) the frame shows: buildings finished
+    // within the last 1.5 s of it appear without fading in.
+    uint32_t mGameTimeMs = 0;
     uint32_t mPresentedFrames = 0;
     const GETMVisibleRegion* mRegion = nullptr;
     ZVMap* mMap = nullptr;

@@ -66,12 +66,19 @@ bool WallSegmentUnder(const GE2DPoint& point, int32_t& tileX, int32_t& tileY)
     return true;
 }
 
-// A gate fits on the tile in the first direction whose line of the
-// player's walls takes one (the direction is the line the order names).
+// A gate fits on the tile along the line of its gate-site mark, or else in
+// the first direction whose line of the player's walls takes one (the
+// direction is the line the order names). The mark is checked again: the
+// walls may have changed since they were marked.
 bool FindWallAt(uint32_t player, int32_t tileX, int32_t tileY, uint32_t& line)
 {
     const RTSPlayer* owner = PlayerAt(player);
     if (owner == nullptr) return false;
+    if (int32_t marked = 0; ZVUCGate::FindWallAt(tileX, tileY, marked) &&
+                            ZVUCGate::CanPlaceGateAt(tileX, tileY, marked, owner)) {
+        line = static_cast<uint32_t>(marked);
+        return true;
+    }
     for (int32_t direction = 1; direction <= 4; ++direction)
         if (ZVUCGate::CanPlaceGateAt(tileX, tileY, direction, owner)) {
             line = static_cast<uint32_t>(direction);
@@ -152,6 +159,15 @@ void ZVInstallWallPlacement()
     world.tileUnder = TileUnder;
     world.wallSegmentUnder = WallSegmentUnder;
     world.findWallAt = FindWallAt;
+    // The gate-site marks of the player's walls while a gate is placed (the
+    // interface holds the world lock for reading: the simulation does not
+    // tick meanwhile, and it never reads the marks).
+    world.markWallLines = [](uint32_t player, uint32_t wallClassID) {
+        if (const RTSPlayer* owner = PlayerAt(player)) ZVUCGate::MarkGateSites(*owner, static_cast<int32_t>(wallClassID));
+    };
+    world.resetWallLines = [](uint32_t player, uint32_t wallClassID) {
+        if (const RTSPlayer* owner = PlayerAt(player)) ZVUCGate::ResetWallLines(*owner, static_cast<int32_t>(wallClassID));
+    };
     world.wallGhosts = WallGhosts;
     world.gateGhosts = GateGhosts;
     world.deleteGhosts = DeleteGhosts;

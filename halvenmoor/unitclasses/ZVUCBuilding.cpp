@@ -8,6 +8,7 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
@@ -366,6 +367,60 @@ bool ZVUCGate::CanPlaceGateAt(int32_t x, int32_t y, int32_t direction, const RTS
     if (wall == nullptr || wall->GetOwner() != player) return false;
     std::vector<ZVComplexUnit*> line;
     return CanPlaceGateAlong(*wall, direction, wall->GetClass()->mId, line);
+}
+
+ZVComplexUnit* ZVUCGate::GetMiddleUnit(const std::vector<ZVComplexUnit*>& units)
+{
+    if (units.empty()) return nullptr;
+    size_t middle = units.size() / 2;
+    if (units.size() % 2 == 0) --middle;
+    return units[middle];
+}
+
+void ZVUCGate::ResetWallLines(const RTSPlayer& player, int32_t classId)
+{
+    ZVUnitList walls;
+    ZVUUFindPlayerUnitsOfClass(classId, player, walls, false, false);
+    for (U* wall : walls) wall->mGateSiteMark = ZVGateSiteMark{};
+}
+
+void ZVUCGate::MarkGateSites(const RTSPlayer& player, int32_t wallClassId)
+{
+    ResetWallLines(player, wallClassId);
+    ZVUnitList walls;
+    ZVUUFindPlayerUnitsOfClass(wallClassId, player, walls, false, false);
+    for (U* wall : walls) {
+        int32_t passing = 0, first = 0;
+        std::vector<ZVComplexUnit*> firstLine;
+        for (int32_t direction = 1; direction <= 4; ++direction) {
+            std::vector<ZVComplexUnit*> line;
+            if (!CanPlaceGateAlong(*wall, direction, wallClassId, line)) continue;
+            if (passing++ == 0) {
+                first = direction;
+                firstLine = std::move(line);
+            }
+        }
+        if (passing % 2 == 0) continue;
+        U* middle = GetMiddleUnit(firstLine);
+        if (middle == nullptr || middle->mGateSiteMark.mSite != 0) continue;
+        middle->mGateSiteMark.mSite = 1;
+        middle->mGateSiteMark.mDirection = first;
+        middle->mGateSiteMark.mHighlight = GEColor(0.0f, 1.0f, 0.0f);
+    }
+}
+
+bool ZVUCGate::FindWallAt(int32_t x, int32_t y, int32_t& direction)
+{
+    bool found = false;
+    ForEachUnitOnTile(x, y, [&](U& u) {
+        if (IsWallSegment(u) && u.mHitPoints >= 1 && u.GetIsValid() && u.mGateSiteMark.mSite != 0) {
+            direction = u.mGateSiteMark.mDirection;
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    return found;
 }
 
 int32_t ZVUCGate::OrientPart(GETransformation& t, int32_t direction, int32_t part)

@@ -372,6 +372,23 @@ public:
     // and names a gate class, five finished walls of that player on a flat
     // line); nothing changes unless all pass. True when placed.
     static bool PlaceGate(int32_t tileX, int32_t tileY, uint32_t playerNumber, int32_t nodeId, int32_t direction);
+    // Gate sites, shown while this machine's player places a gate on walls
+    // of a class: the player's walls of the class are reset first; then,
+    // for each of them on whose lines an odd number of directions pass the
+    // site test, the middle segment of the first passing line is marked
+    // (flag, that direction, green) unless it is marked already. Two or
+    // four passing directions mark nothing. The marks are display state of
+    // this machine only (the simulation never reads them).
+    static void MarkGateSites(const RTSPlayer& player, int32_t wallClassId);
+    // The player's walls of the class lose their marks (flag, direction 0,
+    // white).
+    static void ResetWallLines(const RTSPlayer& player, int32_t classId);
+    // The tile holds a living, valid wall segment (not a gate) marked as a
+    // gate site; direction receives its line.
+    static bool FindWallAt(int32_t tileX, int32_t tileY, int32_t& direction);
+    // The middle of a list of segments: count / 2, one less for an even
+    // count; null for none.
+    static ZVComplexUnit* GetMiddleUnit(const std::vector<ZVComplexUnit*>& units);
     // The yaw of a part of a gate line; the animation kind it plays.
     static int32_t OrientPart(GETransformation& transformation, int32_t direction, int32_t part);
     // The parts of the gate addressed by its middle unit (0 to 4; null

@@ -446,6 +446,9 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mCountdownTimeFactor = 1.0f;
     mBombBayCountdown = 0;
     mTurretYaws.clear();
+    mCompletionTime = 0;
+    mHasCompletionTime = 0;
+    mGateSiteMark = ZVGateSiteMark{};
     mCamouflageCapability = 0;
     mCamouflaged = 0;
     mOpacity = 1.0f;
@@ -1212,6 +1215,14 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         VisitTurretYaws(a);
     else if (reading)
         mTurretYaws.clear();
+    if (AtLeast(major, minor, 2, 44)) {
+        VisitCompletionTime(a);
+        mGateSiteMark.Visit(a);
+    } else if (reading) {
+        mCompletionTime = 0;
+        mHasCompletionTime = 0;
+        mGateSiteMark = ZVGateSiteMark{};
+    }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1295,6 +1306,14 @@ void ZVComplexUnit::VisitModifiers(ZVArchive& a)
             return;
         }
     }
+}
+
+void ZVComplexUnit::VisitCompletionTime(ZVArchive& a)
+{
+    a.Bool("Has Completion Time", mHasCompletionTime);
+    a.U32("Completion Time", mCompletionTime);
+    // A unit never completed keeps no time.
+    if (a.IsReading() && mHasCompletionTime == 0 && mCompletionTime != 0) a.Fail();
 }
 
 void ZVComplexUnit::VisitTurretYaws(ZVArchive& a)
@@ -1462,6 +1481,10 @@ uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
         ZVArchive t = ZVArchive::Summer(turrets);
         const_cast<ZVComplexUnit&>(r).VisitTurretYaws(t);
         sum += uint32_t(turrets.GetTotalChecksum());
+        ESChecksum completion(false);
+        ZVArchive c = ZVArchive::Summer(completion);
+        const_cast<ZVComplexUnit&>(r).VisitCompletionTime(c);
+        sum += uint32_t(completion.GetTotalChecksum());
     }
     if ((mask & 32) != 0)
         for (const auto& queue : r.mGoalQueues)

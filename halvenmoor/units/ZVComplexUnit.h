@@ -135,9 +135,10 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // 2.25 the economy block (construction marks, stock, airport, gate), 2.28
 // the unit's place in its group's formation, 2.29 the hull's phases, 2.30
 // the next idle evaluation, 2.33 the timed modifiers, 2.42 the commanded
-// modes, 2.43 the turrets' yaws.
+// modes, 2.43 the turrets' yaws, 2.44 the completion time and the gate-site
+// mark.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
-inline constexpr uint32_t kzvUnitRecordMinor = 43;
+inline constexpr uint32_t kzvUnitRecordMinor = 44;
 // The most turrets a unit aims (and a record may hold yaws for).
 inline constexpr uint32_t kzvMaxUnitTurrets = 16;
 // A modifier that lasts until it is removed.
@@ -997,6 +998,17 @@ public:
     ZVUnitModes mModes;
     // Construction, stock, airport and gate state (saved from 2.25).
     ZVEconomyState mEconomy;
+    // When the construction was set complete (simulation time, ms), and
+    // whether it ever was: a unit made finished has none. The renderer lets
+    // a building finished a moment ago appear without fading in (saved from
+    // 2.44).
+    uint32_t mCompletionTime = 0;
+    uint8_t mHasCompletionTime = 0;
+    void VisitCompletionTime(ZVArchive& a);
+    // A wall segment marked as a gate site while this machine's player
+    // places a gate (saved from 2.44; display state only, never
+    // checksummed: no other machine marks it).
+    ZVGateSiteMark mGateSiteMark;
 
     // Movement and collision state.
     ZVPForceSet mForceObjects;

@@ -6,6 +6,7 @@
 
 #include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVSight.h"
@@ -158,6 +159,8 @@ void ZVComplexUnit::CompleteOwnConstruction(uint8_t complete, bool moveSight)
         // The sight changes from the unfinished footprint to the full one.
         if (moveSight) ConcealAtOwnTile();
         mConstructionComplete = complete;
+        mCompletionTime = ZVGetSimulationClock().mNowMs;
+        mHasCompletionTime = 1;
         if (moveSight) RevealAtOwnTile();
         // A finished gathering building starts gathering at once.
         if (mClass != nullptr && mClass->mKind == 24 && mHitPoints > 0) {
@@ -166,6 +169,11 @@ void ZVComplexUnit::CompleteOwnConstruction(uint8_t complete, bool moveSight)
         }
     } else {
         mConstructionComplete = complete;
+        // Set unfinished again, it is completed anew later.
+        if (complete == 0) {
+            mCompletionTime = 0;
+            mHasCompletionTime = 0;
+        }
     }
     if (complete != 0) mCompletionCounted = 1;
     ReevaluateZones(true);

@@ -122,6 +122,9 @@ void ZVComplexUnit::TakeOverUnit(RTSUnit* oldUnit, uint8_t flag)
     mSelectable = old->mSelectable;
     mClearanceGranted = old->mClearanceGranted;
     mConstructionComplete = old->mConstructionComplete;
+    // A building that replaces one just finished appears as finished then.
+    mCompletionTime = old->mCompletionTime;
+    mHasCompletionTime = old->mHasCompletionTime;
     mStealthed = old->mStealthed;
     mWordAQ = old->mWordAQ;
     mWordAW = old->mWordAW;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GETechnique.h"
 #include "corvane/graphics/GEModelManager.h"
@@ -1071,6 +1072,100 @@ TEST_F(RenderLists, TheClassDecidesFadeInAltBarsAndTurningToTheCamera)
         EXPECT_EQ(ZVGetUnitRecords()[0].mRemembered, 1);
         EXPECT_NEAR(ZVGetUnitRecords()[0].mTransformation.GetYaw(), facing ? heading : 2.0f, 2e-3f) << facing;
     }
+    static_cast<ZVTile*>(Tile(5, 5))->RemoveDoppelganger(image);
+    image->ReleaseReference();
+}
+
+// A full unit whose construction was set complete within the last 1.5 s
+// of game time appears at once (a finished building that becomes a unit of
+// its completed class is a new record); one finished longer ago, one made
+// finished (no completion time) and a simple unit fade in from 0 as any new
+// record does.
+TEST_F(RenderLists, AUnitFinishedWithinTheLastSecondAndAHalfDoesNotFadeIn)
+{
+    struct Case {
+        const char* what;
+        bool full, hasTime;
+        uint32_t finishedAt;
+        float alpha;
+    };
+    const Case cases[] = {
+        {"finished this moment", true, true, 20000, 1.0f}, {"finished 1.5 s ago", true, true, 18500, 1.0f},
+        {"finished 1.501 s ago", true, true, 18499, 0.0f}, {"made finished", true, false, 0, 0.0f},
+        {"simple", false, false, 0, 0.0f},
+    };
+    mFrame.mIncremental = true; // listed for the first time now
+    mFrame.mGameTimeMs = 20000;
+    for (const Case& c : cases) {
+        Tile(3, 3)->ClearUnits();
+        ZVUnit* unit = nullptr;
+        if (c.full) {
+            ZVComplexUnit* full = FullUnit(mBuilding, 3, 3);
+            full->mHasCompletionTime = c.hasTime ? 1 : 0;
+            full->mCompletionTime = c.finishedAt;
+            unit = full;
+        } else {
+            unit = Simple(mBuilding, 3, 3);
+        }
+        Build();
+        ASSERT_EQ(UnitIds(), std::vector<uint32_t>{unit->GetID()}) << c.what;
+        EXPECT_FLOAT_EQ(ZVGetUnitRecords()[0].mFadeAlpha, c.alpha) << c.what;
+    }
+}
+
+// Simple units and trees stand level, turned to their saved facing (as
+// their remembered images are); a facing that is no number draws as 0. A
+// tree saved and loaded is drawn as before.
+TEST_F(RenderLists, SimpleUnitsAndTreesAreDrawnTurnedToTheirSavedFacing)
+{
+    struct Case {
+        bool tree;
+        float facing, yaw;
+    };
+    const Case cases[] = {{true, 0.75f, 0.75f}, {true, -2.5f, -2.5f}, {false, 1.25f, 1.25f},
+                          {false, -0.5f, -0.5f}, {true, NAN, 0.0f},   {false, INFINITY, 0.0f}};
+    for (const Case& c : cases) {
+        Tile(3, 3)->ClearUnits();
+        ZVUnit* unit = Simple(c.tree ? mTree : mSoldier, 3, 3);
+        unit->mHeading = c.facing;
+        Build();
+        const RTSUnitParameters& r = c.tree ? static_cast<const RTSUnitParameters&>(ZVGetTreeRecords()[0])
+                                            : static_cast<const RTSUnitParameters&>(ZVGetUnitRecords()[0]);
+        ASSERT_EQ(c.tree ? TreeIds() : UnitIds(), std::vector<uint32_t>{unit->GetID()}) << c.facing;
+        // Level and turned by the yaw alone, where the unit stands.
+        GETransformation expected;
+        expected.SetOrientationYPR(c.yaw, 0.0f, 0.0f);
+        expected.SetPosition(unit->mPosition);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(r.mTransformation.GetData()[i], expected.GetData()[i], 1e-5f) << c.facing << " " << i;
+    }
+
+    Tile(3, 3)->ClearUnits();
+    ZVUnit* saved = Simple(mTree, 3, 3);
+    saved->mHeading = 2.25f;
+    FSMemoryFile file;
+    ASSERT_EQ(saved->Save(2, 44, file), 0);
+    Tile(3, 3)->ClearUnits();
+    ZVUnit* loaded = Simple(mTree, 3, 3);
+    file.SetPosition(0, 0, false);
+    ASSERT_EQ(loaded->Load(2, 44, file), 0);
+    EXPECT_FLOAT_EQ(loaded->mHeading, 2.25f);
+    Build();
+    ASSERT_EQ(TreeIds().size(), 1u);
+    EXPECT_NEAR(ZVGetTreeRecords()[0].mTransformation.GetYaw(), 2.25f, 2e-3f);
+
+    // The remembered image of a simple unit keeps its facing too.
+    Tile(3, 3)->ClearUnits();
+    ZVUnit* seen = Simple(mSoldier, 5, 5);
+    Tile(5, 5)->ClearUnits();
+    seen->mHeading = -1.0f;
+    auto* image = new TestImage(seen, mPlayers[1].get());
+    static_cast<ZVTile*>(Tile(5, 5))->AddDoppelganger(image);
+    SetFog(1);
+    Build();
+    ASSERT_EQ(UnitIds(), std::vector<uint32_t>{seen->GetID()});
+    EXPECT_EQ(ZVGetUnitRecords()[0].mRemembered, 1);
+    EXPECT_NEAR(ZVGetUnitRecords()[0].mTransformation.GetYaw(), -1.0f, 2e-3f);
     static_cast<ZVTile*>(Tile(5, 5))->RemoveDoppelganger(image);
     image->ReleaseReference();
 }

@@ -3892,6 +3892,24 @@ TEST_F(HeadlessEconomy, WallPlacementLaysOutItsGhostWallAndFindsTheGatesWallLine
     EXPECT_EQ(line, 1u);
     EXPECT_FALSE(world.findWallAt(player, x, y + 3, line)) << "beside the wall";
     EXPECT_FALSE(world.findWallAt(2, x, y, line)) << "another player's gate";
+    // Placing a gate marks the middle of the line (this machine's display
+    // state: the game's checksum stays as it was); ending it takes the mark off.
+    ASSERT_TRUE(world.markWallLines && world.resetWallLines);
+    auto wallAt = [&](int32_t tx) {
+        for (ZVComplexUnit* wall : Units(kWallClass))
+            if (wall->GetTileX() == tx && wall->GetTileY() == y) return wall;
+        return static_cast<ZVComplexUnit*>(nullptr);
+    };
+    ASSERT_NE(wallAt(x), nullptr);
+    const auto sum = mPhysics->GenerateChecksum(false, 0xFFFFFFFFu);
+    world.markWallLines(player, kWallClass);
+    for (int32_t tx = x - 2; tx <= x + 2; ++tx) EXPECT_EQ(wallAt(tx)->mGateSiteMark.mSite, tx == x ? 1 : 0) << tx;
+    EXPECT_EQ(wallAt(x)->mGateSiteMark.mDirection, 1);
+    ASSERT_TRUE(world.findWallAt(player, x, y, line));
+    EXPECT_EQ(line, 1u);
+    EXPECT_EQ(mPhysics->GenerateChecksum(false, 0xFFFFFFFFu), sum);
+    world.resetWallLines(player, kWallClass);
+    EXPECT_EQ(wallAt(x)->mGateSiteMark.mSite, 0);
     ZVRemoveWallPlacement();
     EXPECT_FALSE(ZVGetPlacementWorld().wallGhosts);
 }

@@ -42,7 +42,7 @@ TEST(SavedGameChecksTest, VersionsOlderThanTheHeaderAllowsOrNewerThanOursAreRefu
         long header, newer;
     } const cases[] = {
         {0, 50, 9, 0},    {1, 181, 9, 0},   {1, 182, 0, 0},          {2, 17, 0, 0},
-        {2, 22, 0, 0},    {2, 23, 0, 0},    {2, 25, 0, 0}, {2, 26, 0, 0}, {2, 27, 0, 0}, {2, 28, 0, 0}, {2, 29, 0, 0}, {2, 30, 0, 0}, {2, 31, 0, 0}, {2, 32, 0, 0}, {2, 33, 0, 0}, {2, 34, 0, 0}, {2, 42, 0, 0}, {2, 43, 0, 0}, {2, 44, 0, kzvslSaveGameTooNew},
+        {2, 22, 0, 0},    {2, 23, 0, 0},    {2, 25, 0, 0}, {2, 26, 0, 0}, {2, 27, 0, 0}, {2, 28, 0, 0}, {2, 29, 0, 0}, {2, 30, 0, 0}, {2, 31, 0, 0}, {2, 32, 0, 0}, {2, 33, 0, 0}, {2, 34, 0, 0}, {2, 42, 0, 0}, {2, 43, 0, 0}, {2, 44, 0, 0}, {2, 45, 0, kzvslSaveGameTooNew},
         {3, 0, 0, kzvslSaveGameTooNew},
         {0xFFFFFFFFu, 0, 0, kzvslSaveGameTooNew},
     };

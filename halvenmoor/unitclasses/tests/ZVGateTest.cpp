@@ -201,3 +201,104 @@ TEST_F(GateTest, TheLineMustBeFlatWithinSixTenths)
 }
 
 } // namespace
+
+// While a gate is placed on walls, the middle segment of every line of five
+// on which an odd number of directions pass is marked green with the first
+// passing direction; a segment on which two directions pass is not (the
+// crossing below). Only the player's walls of the class are marked, the
+// reset takes the player's marks off, FindWallAt sees only marked living
+// segments, and no mark weighs in the units' checksums.
+TEST_F(GateTest, GateSitesMarkTheMiddlesOfLinesAndTheResetClearsThem)
+{
+    // Seven segments along x through the centre, five along y crossing them
+    // there, and the other player's five along x further up.
+    std::vector<ZVComplexUnit*> mine;
+    for (int32_t x = -3; x <= 3; ++x) mine.push_back(Make(mWall, float(x), 0.0f, 0));
+    for (int32_t y : {-2, -1, 1, 2}) mine.push_back(Make(mWall, 0.0f, float(y), 0));
+    std::vector<ZVComplexUnit*> theirs;
+    for (int32_t x = -2; x <= 2; ++x) theirs.push_back(Make(mWall, float(x), 5.0f, 1));
+    for (ZVComplexUnit* u : mine) mPlayers[0]->AddUnit(*u, true);
+    for (ZVComplexUnit* u : theirs) mPlayers[1]->AddUnit(*u, true);
+    const uint32_t before = WorldSum();
+
+    auto marked = [](const std::vector<ZVComplexUnit*>& walls) {
+        std::vector<std::pair<int32_t, int32_t>> at;
+        for (const ZVComplexUnit* u : walls)
+            if (u->mGateSiteMark.mSite != 0) {
+                EXPECT_EQ(u->mGateSiteMark.mDirection, 1);
+                EXPECT_TRUE(u->mGateSiteMark.mHighlight == GEColor(0.0f, 1.0f, 0.0f));
+                at.emplace_back(u->GetTileX() - kCentre, u->GetTileY() - kCentre);
+            } else {
+                EXPECT_EQ(u->mGateSiteMark.mDirection, 0);
+                EXPECT_TRUE(u->mGateSiteMark.mHighlight == GEColor(1.0f, 1.0f, 1.0f));
+            }
+        return at;
+    };
+    using Tiles = std::vector<std::pair<int32_t, int32_t>>;
+    for (int round = 0; round < 2; ++round) { // marking again marks the same
+        ZVUCGate::MarkGateSites(*mPlayers[0], kWallId);
+        EXPECT_EQ(marked(mine), (Tiles{{-1, 0}, {1, 0}}));
+        EXPECT_TRUE(marked(theirs).empty());
+    }
+    ZVUCGate::MarkGateSites(*mPlayers[0], kTowerId); // another class: the walls keep theirs
+    EXPECT_EQ(marked(mine), (Tiles{{-1, 0}, {1, 0}}));
+    ZVUCGate::MarkGateSites(*mPlayers[1], kWallId);
+    EXPECT_EQ(marked(theirs), (Tiles{{0, 5}}));
+    EXPECT_EQ(WorldSum(), before);
+
+    int32_t direction = 0;
+    EXPECT_TRUE(ZVUCGate::FindWallAt(kCentre - 1, kCentre, direction));
+    EXPECT_EQ(direction, 1);
+    for (const auto& [x, y] : Tiles{{0, 0}, {-2, 0}, {0, 1}, {4, 0}})
+        EXPECT_FALSE(ZVUCGate::FindWallAt(kCentre + x, kCentre + y, direction)) << x << "," << y;
+    mine[4]->mHitPoints = 0; // (1, 0) dies
+    EXPECT_FALSE(ZVUCGate::FindWallAt(kCentre + 1, kCentre, direction));
+    mine[4]->mHitPoints = 200;
+
+    ZVUCGate::ResetWallLines(*mPlayers[0], kWallId);
+    EXPECT_TRUE(marked(mine).empty());
+    EXPECT_EQ(marked(theirs), (Tiles{{0, 5}}));
+    EXPECT_FALSE(ZVUCGate::FindWallAt(kCentre - 1, kCentre, direction));
+
+    for (auto& player : mPlayers) {
+        for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            player->QueueUnitRemoval(*u, false);
+        player->RemoveQueuedUnits();
+    }
+}
+
+TEST(GateSites, TheMiddleOfAListIsCountOverTwoAndOneLessForAnEvenCount)
+{
+    // Stand-ins, never dereferenced: the i-th entry is address 64 (i + 1).
+    auto entry = [](size_t i) { return reinterpret_cast<ZVComplexUnit*>(uintptr_t(64 * (i + 1))); };
+    std::vector<ZVComplexUnit*> units;
+    EXPECT_EQ(ZVUCGate::GetMiddleUnit(units), nullptr);
+    const size_t expected[] = {0, 0, 1, 1, 2, 2};
+    for (size_t n = 1; n <= 6; ++n) {
+        units.push_back(entry(n - 1));
+        EXPECT_EQ(ZVUCGate::GetMiddleUnit(units), entry(expected[n - 1])) << n;
+    }
+}
+
+// Three lines of five crossing in one segment (along x, along y and along
+// the diagonal of direction 4): three directions pass there, so it is
+// marked with the first of them; no other segment centres a line.
+TEST_F(GateTest, ThreePassingDirectionsMarkTheFirstOfThem)
+{
+    std::vector<ZVComplexUnit*> walls{Make(mWall, 0.0f, 0.0f, 0)};
+    for (int32_t i : {-2, -1, 1, 2}) {
+        walls.push_back(Make(mWall, float(i), 0.0f, 0));
+        walls.push_back(Make(mWall, 0.0f, float(i), 0));
+        walls.push_back(Make(mWall, float(i), float(i), 0));
+    }
+    for (ZVComplexUnit* u : walls) mPlayers[0]->AddUnit(*u, true);
+    ZVUCGate::MarkGateSites(*mPlayers[0], kWallId);
+    for (const ZVComplexUnit* u : walls) {
+        const bool centre = u == walls[0];
+        EXPECT_EQ(u->mGateSiteMark.mSite, centre ? 1 : 0) << u->GetTileX() << "," << u->GetTileY();
+        EXPECT_EQ(u->mGateSiteMark.mDirection, centre ? 1 : 0);
+    }
+    for (RTSUnit* u = mPlayers[0]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        mPlayers[0]->QueueUnitRemoval(*u, false);
+    mPlayers[0]->RemoveQueuedUnits();
+}

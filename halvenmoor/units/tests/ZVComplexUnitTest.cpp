@@ -1761,9 +1761,9 @@ TEST_F(FullUnits, TurretYawsWeighInTheChecksumAndTravelWithTheUnitFrom243)
     ReleaseAll(older);
     ReleaseAll(loaded);
 
-    // The yaws end the record: the count, then one f32 each.
+    // The yaws end the 2.43 record: the count, then one f32 each.
     std::vector<uint8_t> record;
-    ASSERT_EQ(u->SaveRecord(2, kzvUnitRecordMinor, record), 0);
+    ASSERT_EQ(u->SaveRecord(2, 43, record), 0);
     const size_t count = record.size() - 16;
     const float outside[] = {3.14159265f, -3.2f, std::nanf(""), INFINITY};
     for (size_t bad = 0; bad < 5; ++bad) {
@@ -1774,13 +1774,123 @@ TEST_F(FullUnits, TurretYawsWeighInTheChecksumAndTravelWithTheUnitFrom243)
             std::memcpy(odd.data() + count + 4, &outside[bad - 1], 4);
         }
         ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
-        EXPECT_NE(blank->LoadRecord(2, kzvUnitRecordMinor, odd.data(), odd.size()), 0) << bad;
+        EXPECT_NE(blank->LoadRecord(2, 43, odd.data(), odd.size()), 0) << bad;
         EXPECT_TRUE(blank->mTurretYaws.empty()) << bad;
         blank->ReleaseReference();
     }
     // A pooled unit starts again without them.
     u->ResetFields(1, false);
     EXPECT_TRUE(u->mTurretYaws.empty());
+    ReleaseAll(units);
+}
+
+// A unit takes the game time at which its construction is set complete;
+// one made finished has none, one set unfinished loses it, and the unit of
+// another class that replaces it keeps it. The time weighs in the checksum
+// and travels with the unit from 2.44 (an older record has none).
+TEST_F(FullUnits, TheCompletionTimeIsTheGameTimeTheBuildingWasFinished)
+{
+    ZVComplexUnit* u = Make(mBuilding, 4, 4, 0, 1);
+    EXPECT_EQ(u->mHasCompletionTime, 0);
+    const uint32_t plain = u->GetChecksum(2);
+    u->SetConstructionComplete(0, false);
+    ZVGetSimulationClock().mNowMs = 41250;
+    u->SetConstructionComplete(1, false);
+    EXPECT_EQ(u->mHasCompletionTime, 1);
+    EXPECT_EQ(u->mCompletionTime, 41250u);
+    EXPECT_NE(u->GetChecksum(2), plain);
+    // Completing a finished unit again keeps the first time.
+    ZVGetSimulationClock().mNowMs = 50000;
+    u->SetConstructionComplete(1, false);
+    EXPECT_EQ(u->mCompletionTime, 41250u);
+
+    std::vector<ZVComplexUnit*> units = {u};
+    std::vector<ZVComplexUnit*> loaded = SaveAndReload(units, kzvUnitRecordMinor);
+    EXPECT_EQ(loaded[0]->mHasCompletionTime, 1);
+    EXPECT_EQ(loaded[0]->mCompletionTime, 41250u);
+    EXPECT_EQ(loaded[0]->GetChecksum(2), u->GetChecksum(2));
+    EXPECT_EQ(loaded[0]->DumpFields(), u->DumpFields());
+    EXPECT_NE(u->DumpFields().find("Completion Time"), std::string::npos);
+    std::vector<ZVComplexUnit*> older = SaveAndReload(units, 43);
+    EXPECT_EQ(older[0]->mHasCompletionTime, 0);
+    EXPECT_EQ(older[0]->mCompletionTime, 0u);
+    ReleaseAll(older);
+    ReleaseAll(loaded);
+
+    // The unit that takes its place (another class) keeps the time.
+    ZVComplexUnit* next = Make(mFortress, 4, 4, 0, 2);
+    next->TakeOverUnit(u, 0);
+    EXPECT_EQ(next->mHasCompletionTime, 1);
+    EXPECT_EQ(next->mCompletionTime, 41250u);
+    std::vector<ZVComplexUnit*> taken = {next};
+    ReleaseAll(taken);
+
+    u->SetConstructionComplete(0, false);
+    EXPECT_EQ(u->mHasCompletionTime, 0);
+    EXPECT_EQ(u->mCompletionTime, 0u);
+    u->mHasCompletionTime = 1;
+    u->mCompletionTime = 7;
+    u->ResetFields(1, false);
+    EXPECT_EQ(u->mHasCompletionTime, 0);
+    ReleaseAll(units);
+}
+
+// A gate-site mark travels with the unit from 2.44 and shows in the dump,
+// but stays out of the checksum: only this machine's interface marks walls.
+// A direction outside 0 to 4, a colour outside [0, 1] or a time without its
+// flag refuses the record.
+TEST_F(FullUnits, GateSiteMarksTravelWithTheUnitButNotInTheChecksum)
+{
+    ZVComplexUnit* u = Make(mBuilding, 4, 4, 0, 1);
+    const uint32_t plain = u->GetChecksum(2);
+    const std::string plainDump = u->DumpFields();
+    u->mGateSiteMark.mSite = 1;
+    u->mGateSiteMark.mDirection = 3;
+    u->mGateSiteMark.mHighlight = GEColor(0.0f, 1.0f, 0.0f);
+    EXPECT_EQ(u->GetChecksum(2), plain);
+    EXPECT_NE(u->DumpFields(), plainDump);
+    std::vector<ZVComplexUnit*> units = {u};
+    std::vector<ZVComplexUnit*> loaded = SaveAndReload(units, kzvUnitRecordMinor);
+    EXPECT_EQ(loaded[0]->mGateSiteMark.mSite, 1);
+    EXPECT_EQ(loaded[0]->mGateSiteMark.mDirection, 3);
+    EXPECT_TRUE(loaded[0]->mGateSiteMark.mHighlight == GEColor(0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(loaded[0]->DumpFields(), u->DumpFields());
+    std::vector<ZVComplexUnit*> older = SaveAndReload(units, 43);
+    EXPECT_EQ(older[0]->mGateSiteMark.mSite, 0);
+    EXPECT_EQ(older[0]->mGateSiteMark.mDirection, 0);
+    ReleaseAll(older);
+    ReleaseAll(loaded);
+
+    // The 2.44 record ends: has-time u8, time u32, site u8, direction i32,
+    // three f32.
+    std::vector<uint8_t> record;
+    ASSERT_EQ(u->SaveRecord(2, kzvUnitRecordMinor, record), 0);
+    const size_t tail = record.size() - 22;
+    const float outside = 1.5f;
+    struct Bad {
+        size_t at;
+        std::vector<uint8_t> bytes;
+    } const cases[] = {
+        {tail + 1, {7, 0, 0, 0}},                 // a time without its flag
+        {tail, {2}},                              // a flag that is no bool
+        {tail + 5, {2}},                          // the site flag, likewise
+        {tail + 6, {5, 0, 0, 0}},                 // direction 5
+        {tail + 6, {0xFF, 0xFF, 0xFF, 0xFF}},     // direction -1
+        {tail + 14, {0, 0, 0, 0}},                // (in range: loads)
+    };
+    for (const Bad& c : cases) {
+        std::vector<uint8_t> odd = record;
+        std::memcpy(odd.data() + c.at, c.bytes.data(), c.bytes.size());
+        ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+        const bool good = c.at == tail + 14;
+        EXPECT_EQ(blank->LoadRecord(2, kzvUnitRecordMinor, odd.data(), odd.size()) == 0, good) << c.at;
+        blank->ReleaseReference();
+    }
+    std::vector<uint8_t> odd = record;
+    std::memcpy(odd.data() + tail + 18, &outside, 4);
+    ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+    EXPECT_NE(blank->LoadRecord(2, kzvUnitRecordMinor, odd.data(), odd.size()), 0);
+    blank->ReleaseReference();
     ReleaseAll(units);
 }
 
