@@ -2807,6 +2807,7 @@ int main(int argc, char** argv)
         std::vector<std::string> migrationLog;
         int waitingAtLoss = -1;
         bool restartLogged = false;
+        uint32_t hostedAt = 0; // the game clock when this machine took the game over
         ZVMigrationServices migration;
         if (s.migrate && !host) {
             // Only steps already released run: with none, nothing waits.
@@ -2961,7 +2962,10 @@ int main(int argc, char** argv)
                         status = 1;
                         break;
                     }
-                    if (hosting) migrationLog.push_back("waiting for " + std::to_string(others) + " machines");
+                    if (hosting) {
+                        hostedAt = NEGetTime();
+                        migrationLog.push_back("waiting for " + std::to_string(others) + " machines");
+                    }
                     continue;
                 }
             }
@@ -2975,7 +2979,8 @@ int main(int argc, char** argv)
                 uint32_t back = 0;
                 for (uint32_t p = 2; p <= s.peers; ++p)
                     if (p != me && server->GetReconnectedSlot(static_cast<uint8_t>(p)) != kneSlotAll) ++back;
-                migrationLog.push_back("restarted with " + std::to_string(back) + " reconnected");
+                migrationLog.push_back("restarted with " + std::to_string(back) + " reconnected after " +
+                                       std::to_string(NEGetTime() - hostedAt) + " ms");
             }
             // Left: this machine stops once its own removal has run here.
             if (leaveSent && ownRemovalRun) break;

@@ -1296,6 +1296,18 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& start)
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
 }
 
+// The new host's restart came with one machine back, before the engine's
+// window for reconnections (30 s of game time) was out: it waited for no
+// machine that was not coming.
+void ExpectARestartOnOneReconnection(const std::vector<std::string>& lines)
+{
+    constexpr const char* kRestart = "restarted with 1 reconnected after ";
+    const auto restart =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(kRestart, 0) == 0; });
+    ASSERT_NE(restart, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_LT(std::strtoul(restart->c_str() + std::strlen(kRestart), nullptr, 10), 30000u) << *restart;
+}
+
 // Three machines, each its own process, the host's killed mid-game: the
 // first human left hosts the game on, the other reconnects to it, and the
 // two keep one checksum to the end.
@@ -1314,7 +1326,7 @@ TEST(Match, TheHostKilledTheNextHumanHostsAndTheOtherReconnects)
     const auto& second = match.migrations[1];
     EXPECT_TRUE(HasLine(first, "migration 0 hosting")) << ::testing::PrintToString(first);
     EXPECT_TRUE(HasLine(first, "waiting for 1 machines")) << ::testing::PrintToString(first);
-    EXPECT_TRUE(HasLine(first, "restarted with 1 reconnected")) << ::testing::PrintToString(first);
+    ExpectARestartOnOneReconnection(first);
     EXPECT_TRUE(HasLine(second, "migration 0 joining")) << ::testing::PrintToString(second);
     EXPECT_TRUE(HasLine(second, "rejoined on slot ")) << ::testing::PrintToString(second);
     // The host went between ticks: neither machine had a step left to run,
@@ -1347,8 +1359,7 @@ TEST(Match, WithFourMachinesAndOneGoneTheGameResumesOnOneReconnection)
     EXPECT_EQ(match.othersStatus[0], 0);
     EXPECT_EQ(match.othersStatus[1], 0);
     EXPECT_TRUE(HasLine(match.migrations[0], "waiting for 1 machines")) << ::testing::PrintToString(match.migrations[0]);
-    EXPECT_TRUE(HasLine(match.migrations[0], "restarted with 1 reconnected"))
-        << ::testing::PrintToString(match.migrations[0]);
+    ExpectARestartOnOneReconnection(match.migrations[0]);
     EXPECT_TRUE(HasLine(match.migrations[1], "rejoined on slot ")) << ::testing::PrintToString(match.migrations[1]);
     // The machine that had left took no part.
     EXPECT_TRUE(match.migrations[2].empty()) << ::testing::PrintToString(match.migrations[2]);
