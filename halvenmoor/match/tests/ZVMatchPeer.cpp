@@ -130,6 +130,8 @@
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
+#include "halvenmoor/uishell/ZVServerMigration.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -2846,6 +2848,8 @@ int main(int argc, char** argv)
                 if (next != nullptr) hosting = true;
                 comms = next;
                 session.GetServices().SetCommunications(next);
+                // (The program's global names the object; this program owns it.)
+                ZVGetCommunications().mObject = next;
             };
             // The new host listens where the old one did: this machine tries
             // for a while, the new host starting as it does.
@@ -2864,6 +2868,11 @@ int main(int argc, char** argv)
             clientGame->mMigrationMessage = [&](NEMessage& message) {
                 ZVMessage::ExecuteGameMessage(static_cast<ZVMessage&>(message), session.GetExecution());
             };
+            ZVServerMigrationHooks& hooks = ZVGetServerMigrationHooks();
+            hooks.world = []() -> ZVWorld* { return &gWorld; };
+            hooks.localPlayer = [me] { return me; };
+            hooks.steps = migration;
+            ZVGetCommunications().mObject = client.get();
         }
 
         // Recording: the starting state saved into the recording's file,
@@ -2954,7 +2963,10 @@ int main(int argc, char** argv)
                             slot != kzvMigrationHostSlot)
                             ++others;
                     }
-                    const long result = ZVRunHostMigration(*client, rejoin, gWorld, me, migration);
+                    // The program's own migration action, as the interface
+                    // thread runs it.
+                    ZVAServerMigration action(rejoin ? 1 : 0);
+                    const long result = action.Execute();
                     migrationLog.push_back("migration " + std::to_string(result) + (hosting ? " hosting" : " joining") +
                                            " after step " + std::to_string(physics.GetStepCount()));
                     std::fprintf(stderr, "halvenmoor_match_peer %s: %s\n", s.role.c_str(), migrationLog.back().c_str());
@@ -3127,6 +3139,8 @@ int main(int argc, char** argv)
         if (s.migrate && !host) {
             if (server) server->StopThreads();
             client->StopThreads();
+            ZVGetServerMigrationHooks() = ZVServerMigrationHooks();
+            ZVGetCommunications().mObject = nullptr;
         }
         ClearWorld();
         session.AttachSimulation(nullptr);
