@@ -213,8 +213,12 @@ bool HostLocalGame(const UWideString& playerName)
 
 // ---- starting the game --------------------------------------------------------
 
+// The seed of the game last begun: a restart begins the same game again.
+std::atomic<uint32_t> sLastStartSeed{0};
+
 void BeginLoading(const ZVMStartLoading& start)
 {
+    sLastStartSeed = start.mRandomSeed;
     {
         TSReadWriteLock* from = gGameOptions.GetLock();
         TSReadWriteLock* to = gWorld.mGameOptions.GetLock();
@@ -1281,7 +1285,18 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
         PrepareRecording();
         ZVSendLoadMainScreenAnswer();
     };
-    life.makeLocalHost = [] { ReplaceCommunications(MakeLocalHost(UWideString("ZVName"))); };
+    life.makeLocalHost = [] { ReplaceWithLocalHost(UWideString("ZVName")); };
+    // The restart's host begins the game the last start began, with its
+    // seed: the same game from its first tick (a loaded game keeps the
+    // file's own).
+    life.sendStartLoading = [] {
+        ZVServer* host = Host();
+        if (host == nullptr) return;
+        host->SetStarting(true);
+        host->StartLoading();
+        ZVPlayTrace("restart");
+        SendCopy(ZVMStartLoading(1, sLastStartSeed.load(), nullptr), kAllSlots);
+    };
     life.makeClient = [] { ReplaceCommunications(nullptr); };
     ui.RegisterHandler(kzvuiGameStarted, [](ZVUserInterface& self, const ZVUIMessage&) {
         self.ReleaseRenderingHold();

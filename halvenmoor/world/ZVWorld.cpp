@@ -45,6 +45,13 @@ uint32_t KeyOf(const RTSUnit* unit) { return unit != nullptr ? unit->GetID() : 0
 
 using SectionScope = TSSectionHold;
 
+// The map the units find their tiles on, when it is the one going.
+void ForgetUnitsMap(const RTSMap* going)
+{
+    ZVUnitServices& units = ZVGetUnitServices();
+    if (going != nullptr && units.mMap == going) units.mMap = nullptr;
+}
+
 }  // namespace
 
 ZVWorld::ZVWorld()
@@ -150,7 +157,9 @@ void ZVWorld::Clear()
     if (mZoneManager) mZoneManager->ReleaseZones();
     mZoneManager.Reset();
 
-    // Players and map.
+    // Players and map (the units' map goes with it: the next game's units
+    // must not find their tiles on this one).
+    ForgetUnitsMap(mMap);
     RTSWorld::Clear();
 
     // The local player is no longer defeated.
@@ -368,6 +377,7 @@ void ZVWorld::SetCameraTransformationEx(const GETransformation& transformation, 
 void ZVWorld::SetMap(RTSMap* map)
 {
     if (map == mMap) return;
+    ForgetUnitsMap(mMap);
     DestroyMap();
     RTSWorld::SetMap(map);
 }

@@ -50,6 +50,10 @@
 //                 what it sees of these once a game second to LOG.errands,
 //                 and of the attack to LOG.attack); 2: they play a whole game (and resign
 //                 once beaten)
+//     migrate=1   client: when the host is lost, the machines left migrate
+//                 the game to a new host as the program does (the first
+//                 human left hosts, the others reconnect to it) and play on;
+//                 each writes what it did to LOG.migration
 //
 // The environment names the game folder (CORVANE_GAME_DIR), the profile
 // folder (CORVANE_REGISTRY_DIR), the shared clock (ZV_MATCH_CLOCK), the
@@ -100,7 +104,9 @@
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVHostMigration.h"
 #include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -124,6 +130,8 @@
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
+#include "halvenmoor/uishell/ZVServerMigration.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -177,6 +185,7 @@ struct Settings {
     uint32_t leaveAt = 0;          // client: leaves the running game after this game second (0: never)
     uint32_t peers = 2;            // the machines of the match, one a human player (2, or 4 with players=4)
     uint32_t machine = 0;          // this one: 0 the host, 1.. the joining ones (its player is machine + 1)
+    bool migrate = false;          // client: a lost host is replaced by migration
 };
 
 bool Parse(int argc, char** argv, Settings& s)
@@ -220,6 +229,7 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "leave") s.leaveAt = number();
         else if (key == "peers") s.peers = number();
         else if (key == "machine") s.machine = number();
+        else if (key == "migrate") s.migrate = value == "1";
         else return false;
     }
     // ZV_MATCH_MAPSEED and ZV_MATCH_SIZE try the match on another map, for
@@ -318,7 +328,8 @@ private:
 
 class MatchHost : public ZVServer {
 public:
-    MatchHost(ZVGameOptions& options, TickQueue& queue) : ZVServer(options, UWideString("Match")), mQueue(queue)
+    MatchHost(ZVGameOptions& options, TickQueue& queue, const char* name = "Match", uint32_t ct = 0, uint32_t pt = 0)
+        : ZVServer(options, UWideString(name), ct, pt), mQueue(queue)
     {
         mQueueForSimulation = [this](NEMessage* message) { mQueue.Append(message); };
         mExecuteLoadOrSave = [this](NEMessage& message) {
@@ -353,16 +364,25 @@ public:
     void UnlockQueue() override { mQueue.End(); }
     void AppendToQueue(NEMessage* message) override { mQueue.Append(message); }
     // The driver's lobby is set up by hand: of the program's pre-game
-    // handling only the players' slots run (nothing here opens screens).
+    // handling only the players' slots run (nothing here opens screens),
+    // and a migrated game's restart where it comes outside a tick.
     void Execute(NEMessage& message) override
     {
         if (message.GetType() == kzvmtPlayerSlotInfo) ZVExecutePreGameInput(message);
+        if ((message.GetType() == kzvmtMigrationSlotInfo || message.GetType() == kzvmtGameRestarting) && mMigrationMessage)
+            mMigrationMessage(message);
         if (message.GetType() == kzvmtStartLoading) mLoadingAsked = true;
         if (message.GetType() == kzvmtLoadOrSaveGame && mCommunications != nullptr)
             ZVExecuteLoadOrSaveGame(message, *mCommunications, [this](NEMessage* request) { mQueue.AppendRequest(request); });
     }
     NESynchronousCommunications* mCommunications = nullptr;
     void StartGame(uint32_t) override { mStarted = true; }
+    // The host was lost (1), or the new host could not be reached (2): the
+    // main loop runs the migration between ticks.
+    void StartMigration() override { mMigration = 1; }
+    void RetryMigration() override { mMigration = 2; }
+    std::atomic<int> mMigration{0};
+    std::function<void(NEMessage&)> mMigrationMessage;
     std::atomic<bool> mLoadingAsked{false};
     uint32_t mCT = 0;
     bool mChecksum = false;
@@ -2634,6 +2654,8 @@ int main(int argc, char** argv)
 
     TickQueue queue;
     ZVGameOptions lobby = MatchOptions(s, true);
+    // The options of a host this machine may become.
+    ZVGameOptions migrated = MatchOptions(s, false);
     std::unique_ptr<MatchHost> server;
     std::unique_ptr<MatchClientGame> clientGame;
     std::unique_ptr<MatchClient> client;
@@ -2740,11 +2762,14 @@ int main(int argc, char** argv)
                 }
             };
         }
-        NESynchronousCommunications& comms = host ? static_cast<NESynchronousCommunications&>(*server)
-                                                  : static_cast<NESynchronousCommunications&>(*client);
+        // (A migration makes a joining machine the host: the object
+        // changes, between ticks.)
+        NESynchronousCommunications* comms = host ? static_cast<NESynchronousCommunications*>(server.get())
+                                                  : static_cast<NESynchronousCommunications*>(client.get());
+        bool hosting = host;
         // The simulation counts the ticks it takes and reports its checksums
         // through the communications object: the program's own vote.
-        session.GetServices().SetCommunications(&comms);
+        session.GetServices().SetCommunications(comms);
         // The two machines share one saved-games folder: each keeps its own file.
         session.GetServices().mLoadOrSave = [&](NEMessage& request, bool isHost) {
             const auto& save = static_cast<const ZVMLoadOrSaveGame&>(request);
@@ -2760,22 +2785,95 @@ int main(int argc, char** argv)
         // machine go and counts one human fewer.
         std::vector<std::string> removals;
         bool ownRemovalRun = false;
-        if (host) server->mDropPlayer = [](uint8_t index) { gWorld.DropPlayer(index); };
+        const auto dropPlayer = [](uint8_t index) { gWorld.DropPlayer(index); };
+        if (host) server->mDropPlayer = dropPlayer;
         session.GetServices().mPlayerRemoved = [&](uint8_t index, bool unregistered, bool outOfSync, bool left) {
             removals.push_back("player " + std::to_string(index) + " removed after step " +
                                std::to_string(physics.GetStepCount()));
             std::fprintf(stderr, "halvenmoor_match_peer %s: %s\n", s.role.c_str(), removals.back().c_str());
             if (index == kneSlotHost) return;
             if (index == me) ownRemovalRun = true;
-            if (host)
+            if (hosting)
                 server->PlayerRemoved(index, unregistered, outOfSync, left);
             else
                 gWorld.DropPlayer(index);
         };
         bool leaveSent = false;
         ScriptedPlayer player(
-            me, s.seed, [&](ZVMessage* message) { comms.ProcessLocalUserInput(message, kneSlotAll); }, s.economy);
+            me, s.seed, [&](ZVMessage* message) { comms->ProcessLocalUserInput(message, kneSlotAll); }, s.economy);
         URandom hostileRandom(s.seed + 99);
+
+        // The migration as the program runs it, the main loop standing in
+        // for the interface thread: it begins once every tick given has
+        // been taken, so at most released steps are left to run.
+        std::vector<std::string> migrationLog;
+        int waitingAtLoss = -1;
+        bool restartLogged = false;
+        uint32_t hostedAt = 0; // the game clock when this machine took the game over
+        ZVMigrationServices migration;
+        if (s.migrate && !host) {
+            // Only steps already released run: with none, nothing waits.
+            migration.finishReceivedSteps = [&] { physics.RunReleasedSteps(); };
+            migration.clearSelections = [&] {
+                for (uint32_t p = 1; p < gWorld.GetPlayerCount(); ++p) session.GetExecution().ClearSelection(int(p));
+            };
+            migration.clearSimulationQueue = [&] {
+                physics.ClearQueue();
+                TickEntry dropped;
+                while (queue.Take(dropped)) {
+                    for (NEMessage* m : dropped.mMessages) m->Dereference();
+                    if (dropped.mRequest != nullptr) dropped.mRequest->Dereference();
+                    dropped = TickEntry{};
+                }
+            };
+            migration.systemLine = [&](long id, const UWideString& argument) {
+                migrationLog.push_back("line " + std::to_string(id) + " " + static_cast<const char*>(argument));
+            };
+            migration.makeHost = [&](uint32_t ct, uint32_t pt) -> ZVServer* {
+                server = std::make_unique<MatchHost>(migrated, queue, "Migrated Server", ct, pt);
+                server->mDropPlayer = dropPlayer;
+                server->mExecutePreGameInput = [&](NEMessage& message) {
+                    if (message.GetType() == kzvmtPlayerSlotInfo) ZVExecutePreGameInput(message);
+                    if (message.GetType() == kzvmtMigrationSlotInfo || message.GetType() == kzvmtGameRestarting)
+                        ZVMessage::ExecuteGameMessage(static_cast<ZVMessage&>(message), session.GetExecution());
+                };
+                server->SetSlotInfoWorld(&gWorld);
+                server->StartThreads();
+                return server.get();
+            };
+            // The client is kept (stopped): the session's selection numbers
+            // are its own.
+            migration.replace = [&](NESynchronousCommunications* next) {
+                if (next == nullptr) client->StopThreads();
+                if (next != nullptr) hosting = true;
+                comms = next;
+                session.GetServices().SetCommunications(next);
+                // (The program's global names the object; this program owns it.)
+                ZVGetCommunications().mObject = next;
+            };
+            // The new host listens where the old one did: this machine tries
+            // for a while, the new host starting as it does.
+            migration.connect = [&](ZVClient& c, const ZVMigrationElection&) -> long {
+                long result = 1;
+                for (int attempt = 0; attempt < 200 && result != 0; ++attempt) {
+                    result = c.Connect(Loopback(), UWideString("ZVService"), UWideString("Migrated Server"));
+                    if (result != 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                }
+                return result;
+            };
+            session.GetExecution().mEndMigration = [&] {
+                if (hosting) server->EndMigration();
+                else client->EndMigration();
+            };
+            clientGame->mMigrationMessage = [&](NEMessage& message) {
+                ZVMessage::ExecuteGameMessage(static_cast<ZVMessage&>(message), session.GetExecution());
+            };
+            ZVServerMigrationHooks& hooks = ZVGetServerMigrationHooks();
+            hooks.world = []() -> ZVWorld* { return &gWorld; };
+            hooks.localPlayer = [me] { return me; };
+            hooks.steps = migration;
+            ZVGetCommunications().mObject = client.get();
+        }
 
         // Recording: the starting state saved into the recording's file,
         // which the host makes the recording's first part; the slot block
@@ -2803,7 +2901,7 @@ int main(int argc, char** argv)
         }
         const uint8_t mySlot = host ? kneSlotHost : guestSlot;
         // The answers are guaranteed: a lost one would hold the start for ever.
-        comms.ProcessGuaranteedLocalUserInput(new ZVMStartLoadingResponse(mySlot, static_cast<uint8_t>(me), 0),
+        comms->ProcessGuaranteedLocalUserInput(new ZVMStartLoadingResponse(mySlot, static_cast<uint8_t>(me), 0),
                                               kneSlotAll);
         const auto everySlotCame = [&] {
             for (uint32_t p = 2; p <= s.peers; ++p)
@@ -2814,7 +2912,7 @@ int main(int argc, char** argv)
             return Fail("the players' slots never came");
         std::fprintf(stderr, "halvenmoor_match_peer %s: players controlled from slots %u and %u\n", s.role.c_str(),
                      unsigned(gWorld.GetPlayer(1)->GetControllingSlot()), unsigned(gWorld.GetPlayer(2)->GetControllingSlot()));
-        comms.ProcessGuaranteedLocalUserInput(new ZVMLoadMainScreenResponse(mySlot, static_cast<uint8_t>(me)), kneSlotAll);
+        comms->ProcessGuaranteedLocalUserInput(new ZVMLoadMainScreenResponse(mySlot, static_cast<uint8_t>(me)), kneSlotAll);
         std::ofstream recording;
         if (host && !s.inputs.empty()) recording.open(s.inputs, std::ios::binary);
         size_t nextSave = 0;
@@ -2842,9 +2940,60 @@ int main(int argc, char** argv)
             }
             // Found out of synch: the machines play on to the tick that has
             // every machine write its dump.
-            if (host && server->GetIsOOS()) foundOutOfSynch = true;
+            if (hosting && server->GetIsOOS()) foundOutOfSynch = true;
             if (dumped) break;
-            if (!host && client->mHostLost) break;
+            if (!host && client->mHostLost && !s.migrate) break;
+            // The migration runs once every tick this machine was given has
+            // run (no more come from a lost host).
+            if (!hosting && s.migrate && clientGame->mMigration.load() != 0) {
+                if (waitingAtLoss < 0) {
+                    waitingAtLoss = static_cast<int>(queue.Size());
+                    migrationLog.push_back("host lost after step " + std::to_string(physics.GetStepCount()) + " with " +
+                                           std::to_string(waitingAtLoss) + " ticks waiting");
+                }
+                if (queue.Size() == 0) {
+                    const bool rejoin = clientGame->mMigration.exchange(0) == 1;
+                    // The other human players whose machines were still in
+                    // the game: the ones a new host here waits for.
+                    uint32_t others = 0;
+                    for (uint32_t p = 1; p < gWorld.GetPlayerCount(); ++p) {
+                        auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(p));
+                        const uint8_t slot = player != nullptr ? player->GetControllingSlot() : kzvMigrationNoSlot;
+                        if (p != me && player != nullptr && player->IsHuman() && slot != kzvMigrationNoSlot &&
+                            slot != kzvMigrationHostSlot)
+                            ++others;
+                    }
+                    // The program's own migration action, as the interface
+                    // thread runs it.
+                    ZVAServerMigration action(rejoin ? 1 : 0);
+                    const long result = action.Execute();
+                    migrationLog.push_back("migration " + std::to_string(result) + (hosting ? " hosting" : " joining") +
+                                           " after step " + std::to_string(physics.GetStepCount()));
+                    std::fprintf(stderr, "halvenmoor_match_peer %s: %s\n", s.role.c_str(), migrationLog.back().c_str());
+                    if (result != 0) {
+                        status = 1;
+                        break;
+                    }
+                    if (hosting) {
+                        hostedAt = NEGetTime();
+                        migrationLog.push_back("waiting for " + std::to_string(others) + " machines");
+                    }
+                    continue;
+                }
+            }
+            if (!hosting && !restartLogged && client->GetWasMigrated() && !client->GetIsMigrating()) {
+                restartLogged = true;
+                migrationLog.push_back("rejoined on slot " + std::to_string(client->GetAssignedSlot()));
+            }
+            if (hosting && !host && !restartLogged && server->GetGameState() == knessRunning &&
+                !server->GetSelectionSequence().GetIsMigrating()) {
+                restartLogged = true;
+                uint32_t back = 0;
+                for (uint32_t p = 2; p <= s.peers; ++p)
+                    if (p != me && server->GetReconnectedSlot(static_cast<uint8_t>(p)) != kneSlotAll) ++back;
+                migrationLog.push_back("restarted with " + std::to_string(back) + " reconnected after " +
+                                       std::to_string(NEGetTime() - hostedAt) + " ms");
+            }
             // Left: this machine stops once its own removal has run here.
             if (leaveSent && ownRemovalRun) break;
             // The tick taken last counts as not run until the loop comes
@@ -2881,9 +3030,9 @@ int main(int argc, char** argv)
             for (NEMessage* message : entry.mMessages) physics.QueueMessageLocked(message);
             physics.RunReleasedSteps();
             ran = entry.mCT + 1;
-            if (comms.GetNumberOfCTsProcessedInPhysics() != entry.mCT + 1) {
+            if (comms->GetNumberOfCTsProcessedInPhysics() != entry.mCT + 1) {
                 std::fprintf(stderr, "halvenmoor_match_peer %s: the simulation counted %u ticks at tick %u\n",
-                             s.role.c_str(), comms.GetNumberOfCTsProcessedInPhysics(), entry.mCT);
+                             s.role.c_str(), comms->GetNumberOfCTsProcessedInPhysics(), entry.mCT);
                 status = 1;
                 break;
             }
@@ -2948,18 +3097,22 @@ int main(int argc, char** argv)
         queue.Report(nullptr);
         ranTicks.store(kPlayedOut);
         backlog.store(0);
-        if (host) {
+        if (hosting) {
             // Ticks go on until the client has its steps too (and its last
             // checksum reports are in).
             const char* done = std::getenv("ZV_MATCH_DONE");
             waitFor([&] { return done == nullptr || std::ifstream(done).good(); }, 240000);
             // A dump tick goes out only after the vote found a difference.
             if (foundOutOfSynch || dumped || server->GetIsOOS()) status = 2;
-        } else if (client->mHostLost && physics.GetGameTimeMs() < endMs && !leaveSent) {
+        } else if (client->mHostLost && physics.GetGameTimeMs() < endMs && !leaveSent && !s.migrate) {
             status = 1;
         } else if (leaveSent && !ownRemovalRun) {
             std::fprintf(stderr, "halvenmoor_match_peer client: left, but its removal never came\n");
             status = 1;
+        }
+        if (s.migrate) {
+            std::ofstream migrated(s.log + ".migration");
+            for (const std::string& line : migrationLog) migrated << line << "\n";
         }
         std::ofstream removed(s.log + ".removals");
         for (const std::string& line : removals) removed << line << "\n";
@@ -2979,8 +3132,16 @@ int main(int argc, char** argv)
         for (const std::string& line : physics.SummaryLines()) summary << line << "\n";
         std::fprintf(stderr, "halvenmoor_match_peer %s: %zu steps, %u ms of game time, %u checksum ticks, %u humans\n",
                      s.role.c_str(), physics.mLines.size(), physics.GetGameTimeMs(), checksumTicks,
-                     unsigned(comms.GetNumHumanPlayers()));
+                     unsigned(comms->GetNumHumanPlayers()));
 
+        // What the migration's seams reach goes with the session: the
+        // network threads stop first.
+        if (s.migrate && !host) {
+            if (server) server->StopThreads();
+            client->StopThreads();
+            ZVGetServerMigrationHooks() = ZVServerMigrationHooks();
+            ZVGetCommunications().mObject = nullptr;
+        }
         ClearWorld();
         session.AttachSimulation(nullptr);
     }

@@ -70,6 +70,8 @@ struct Match {
     std::vector<std::map<uint32_t, std::string>> others;
     std::vector<std::vector<std::string>> othersSummary;
     std::vector<std::map<uint32_t, std::string>> othersErrands;
+    // With a migration, what each joining machine did (the client's first).
+    std::vector<std::vector<std::string>> migrations;
 };
 
 // One player's line of a match's summary.
@@ -199,6 +201,8 @@ struct Setup {
     bool keep = false;               // the folder stays for the caller
     uint32_t peers = 2;              // the machines, the host and the joining ones
     std::vector<std::string> third = {}; // for the third machine alone
+    std::vector<std::string> fourth = {}; // for the fourth machine alone
+    uint32_t killHostAt = 0;         // the host is killed once it has run this tick (0: never)
 };
 
 fs::path MatchFolder(const std::string& name)
@@ -438,24 +442,47 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         list.insert(list.end(), setup.both.begin(), setup.both.end());
         list.push_back("peers=" + std::to_string(setup.peers));
         if (k == 2) list.insert(list.end(), setup.third.begin(), setup.third.end());
+        if (k == 3) list.insert(list.end(), setup.fourth.begin(), setup.fourth.end());
         auto vars = env("client");
         vars["CORVANE_REGISTRY_DIR"] = (folder / (name + "-profile")).string();
         others.push_back(Spawn(list, vars, folder / (name + ".err")));
         if (k < machines.size()) machines[k] = others.back();
     }
+    // The host's machine dies once it has run the tick: it neither holds
+    // the clock nor waits for it any more.
+    std::atomic<bool> killing{setup.killHostAt != 0};
+    std::thread killer([&] {
+        while (killing && now[1 + setup.peers].load() < setup.killHostAt)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!killing) return;
+        kill(host, SIGKILL);
+        now[1 + setup.peers].store(kPlayedOut);
+        now[1].store(0);
+        std::fprintf(stderr, "the host was killed after tick %u\n", setup.killHostAt);
+    });
     Match match;
     // (The machines stop themselves after at most half the game time.)
     const int realLimit = std::max(600, int(setup.seconds / 2) + 60);
     // (A machine reaped is no longer watched: its number may be given again.)
-    match.clientStatus = Reap(client, realLimit);
-    machines[1] = 0;
+    // Without the host, the client hosts in its place and waits to be let
+    // go like the host.
+    if (setup.killHostAt == 0) {
+        match.clientStatus = Reap(client, realLimit);
+        machines[1] = 0;
+    }
     for (size_t k = 0; k < others.size(); ++k) {
         match.othersStatus.push_back(Reap(others[k], realLimit));
         if (k + 2 < machines.size()) machines[k + 2] = 0;
     }
     std::ofstream(folder / "done") << "done\n";
-    match.hostStatus = Reap(host, 120);
+    if (setup.killHostAt != 0) {
+        match.clientStatus = Reap(client, 120);
+        machines[1] = 0;
+    }
+    match.hostStatus = Reap(host, setup.killHostAt != 0 ? realLimit : 120);
     machines[0] = 0;
+    killing = false;
+    killer.join();
     toolFailed = false;
     std::vector<std::pair<std::string, int>> roles{{"host", match.hostStatus}, {"client", match.clientStatus}};
     for (uint32_t k = 2; k < setup.peers; ++k) roles.emplace_back("client" + std::to_string(k), match.othersStatus[k - 2]);
@@ -487,6 +514,9 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         match.othersSummary.push_back(ReadLines(folder / ("client" + std::to_string(k) + ".log.summary")));
         match.othersErrands.push_back(ReadLog(folder / ("client" + std::to_string(k) + ".log.errands")));
     }
+    for (uint32_t k = 1; k < setup.peers; ++k)
+        match.migrations.push_back(
+            ReadLines(folder / ((k == 1 ? std::string("client") : "client" + std::to_string(k)) + ".log.migration")));
     match.hostDumps = FirstDump(folder / "host-dumps");
     match.clientDumps = FirstDump(folder / "client-dumps");
     // ZV_MATCH_LOGS keeps each machine's step log as "<name>-host.log" and
@@ -1218,6 +1248,121 @@ TEST(Match, OneUnitsHitPointsChangedOnOneMachineAreFoundAndDumped)
     EXPECT_EQ(records.size(), 1u);
     EXPECT_TRUE(std::any_of(differing.begin(), differing.end(),
                             [](const std::string& l) { return l.find("Hit Points:") != std::string::npos; }));
+}
+
+// The machines left after the host's were killed, side by side: the client
+// (which hosts in its place) and every further machine ran the same
+// checksums at every common step, well past the loss (those that had left
+// before, up to their leave); the step of the loss is returned (0: none
+// found).
+uint32_t ExpectTheSurvivorsAlike(const Match& match, uint32_t killedAt, size_t leftBefore = 0)
+{
+    EXPECT_EQ(match.hostStatus, -1) << "the host was not killed";
+    EXPECT_EQ(match.clientStatus, 0);
+    uint32_t lostAt = 0;
+    if (match.migrations.empty()) {
+        ADD_FAILURE() << "no migration logs";
+        return lostAt;
+    }
+    for (const std::string& line : match.migrations[0])
+        if (line.rfind("host lost after step ", 0) == 0)
+            lostAt = uint32_t(std::strtoul(line.c_str() + std::strlen("host lost after step "), nullptr, 10));
+    EXPECT_GT(lostAt, 0u);
+    EXPECT_GE(lostAt + 1, killedAt) << "the client saw the host go before it was killed";
+    EXPECT_FALSE(match.client.empty());
+    if (match.client.empty()) return lostAt;
+    EXPECT_GT(match.client.rbegin()->first, lostAt + 400) << "the game did not go on after the loss";
+    for (size_t k = 0; k < match.others.size(); ++k) {
+        SCOPED_TRACE("machine " + std::to_string(k + 2));
+        uint32_t compared = 0, after = 0, differing = 0;
+        for (const auto& [step, line] : match.others[k]) {
+            const auto first = match.client.find(step);
+            if (first == match.client.end()) continue;
+            ++compared;
+            if (step > lostAt) ++after;
+            if (first->second != line && ++differing <= 3) ADD_FAILURE() << "client " << first->second << ", other " << line;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_GT(compared, 0u);
+        if (k + leftBefore < match.others.size()) {
+            EXPECT_GT(after, 0u);
+        }
+    }
+    return lostAt;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& start)
+{
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+
+// The new host's restart came with one machine back, before the engine's
+// window for reconnections (30 s of game time) was out: it waited for no
+// machine that was not coming.
+void ExpectARestartOnOneReconnection(const std::vector<std::string>& lines)
+{
+    constexpr const char* kRestart = "restarted with 1 reconnected after ";
+    const auto restart =
+        std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(kRestart, 0) == 0; });
+    ASSERT_NE(restart, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_LT(std::strtoul(restart->c_str() + std::strlen(kRestart), nullptr, 10), 30000u) << *restart;
+}
+
+// Three machines, each its own process, the host's killed mid-game: the
+// first human left hosts the game on, the other reconnects to it, and the
+// two keep one checksum to the end.
+TEST(Match, TheHostKilledTheNextHumanHostsAndTheOtherReconnects)
+{
+    const uint32_t seconds = std::max(40u, Seconds(300) / 6);
+    struct Setup setup{"migration", seconds, {"players=4", "migrate=1"}, {}, 8, {}, false};
+    setup.peers = 3;
+    setup.killHostAt = 60;
+    const Match match = Play(setup);
+    ExpectTheSurvivorsAlike(match, setup.killHostAt);
+    ASSERT_EQ(match.migrations.size(), 2u);
+    ASSERT_EQ(match.othersStatus.size(), 1u);
+    EXPECT_EQ(match.othersStatus[0], 0);
+    const auto& first = match.migrations[0];
+    const auto& second = match.migrations[1];
+    EXPECT_TRUE(HasLine(first, "migration 0 hosting")) << ::testing::PrintToString(first);
+    EXPECT_TRUE(HasLine(first, "waiting for 1 machines")) << ::testing::PrintToString(first);
+    ExpectARestartOnOneReconnection(first);
+    EXPECT_TRUE(HasLine(second, "migration 0 joining")) << ::testing::PrintToString(second);
+    EXPECT_TRUE(HasLine(second, "rejoined on slot ")) << ::testing::PrintToString(second);
+    // The host went between ticks: neither machine had a step left to run,
+    // and both went through the migration.
+    for (const auto* lines : {&first, &second})
+        EXPECT_TRUE(HasLine(*lines, "host lost after step ") &&
+                    std::any_of(lines->begin(), lines->end(),
+                                [](const std::string& l) { return l.find(" with 0 ticks waiting") != std::string::npos; }))
+            << ::testing::PrintToString(*lines);
+    // Each told of the old host's loss and of who hosts now.
+    EXPECT_TRUE(HasLine(first, "line 30608 Ardent"));
+    EXPECT_TRUE(HasLine(first, "line 30610"));
+    EXPECT_TRUE(HasLine(second, "line 30611 Brisk"));
+}
+
+// Four machines, one of which left the game before the host was killed:
+// the new host waits for the one machine still in the game, and the game
+// goes on as soon as it is back.
+TEST(Match, WithFourMachinesAndOneGoneTheGameResumesOnOneReconnection)
+{
+    const uint32_t seconds = std::max(40u, Seconds(300) / 6);
+    struct Setup setup{"migration4", seconds, {"players=4", "migrate=1"}, {}, 8, {}, false};
+    setup.peers = 4;
+    setup.fourth = {"leave=2"};
+    setup.killHostAt = 60;
+    const Match match = Play(setup);
+    ExpectTheSurvivorsAlike(match, setup.killHostAt, 1);
+    ASSERT_EQ(match.migrations.size(), 3u);
+    ASSERT_EQ(match.othersStatus.size(), 2u);
+    EXPECT_EQ(match.othersStatus[0], 0);
+    EXPECT_EQ(match.othersStatus[1], 0);
+    EXPECT_TRUE(HasLine(match.migrations[0], "waiting for 1 machines")) << ::testing::PrintToString(match.migrations[0]);
+    ExpectARestartOnOneReconnection(match.migrations[0]);
+    EXPECT_TRUE(HasLine(match.migrations[1], "rejoined on slot ")) << ::testing::PrintToString(match.migrations[1]);
+    // The machine that had left took no part.
+    EXPECT_TRUE(match.migrations[2].empty()) << ::testing::PrintToString(match.migrations[2]);
 }
 
 } // namespace

@@ -448,6 +448,33 @@ TEST_F(WorldTest, InstallersDestroyWhatTheyReplace)
     EXPECT_EQ(mWorld.GetGameMap(), static_cast<ZVMap*>(mWorld.GetMap()));
 }
 
+// The units find their tiles on the game's map: a map that goes (the game
+// cleared, or another map installed) is no longer theirs, while another
+// map the units use stays.
+TEST_F(WorldTest, TheUnitsMapGoesWithTheWorldsMap)
+{
+    ZVUnitServices& units = ZVGetUnitServices();
+    ZVMap* const before = units.mMap;
+    ZVMap other(4, 4, 1, kMeadow);
+    struct Case {
+        const char* name;
+        bool unitsOnTheWorldsMap;
+        bool clear;  // else another map is installed
+    } cases[] = {{"cleared", true, true}, {"replaced", true, false}, {"another map kept", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(2);
+        units.mMap = c.unitsOnTheWorldsMap ? mWorld.GetGameMap() : &other;
+        if (c.clear)
+            mWorld.Clear();
+        else
+            mWorld.SetMap(new ZVMap(8, 8, 2, kSand));
+        EXPECT_EQ(units.mMap, c.unitsOnTheWorldsMap ? nullptr : &other);
+        mWorld.Clear();
+    }
+    units.mMap = before;
+}
+
 TEST_F(WorldTest, DeletionQueueDestroysLastFirst)
 {
     std::vector<int> deleted;

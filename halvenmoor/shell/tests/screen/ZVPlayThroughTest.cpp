@@ -1550,4 +1550,125 @@ TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
     ExpectTheShotsLikeTheirReferences();
 }
 
+
+// Each start's "checksum TICK SUM" lines, by tick: the trace's text is cut
+// at every "loading" line (the start of a game's loading).
+std::vector<std::map<uint32_t, std::string>> ChecksumsOfEachStart(const std::string& trace)
+{
+    std::vector<std::map<uint32_t, std::string>> starts;
+    std::istringstream lines(ReadAll(trace));
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "loading") starts.emplace_back();
+        if (line.rfind("checksum ", 0) != 0 || starts.empty()) continue;
+        std::istringstream fields(line.substr(9));
+        uint32_t tick = 0;
+        std::string sum;
+        if (fields >> tick >> sum) starts.back()[tick] = sum;
+    }
+    return starts;
+}
+
+// A single-player game restarted (the "play again" of a lost game's box)
+// is the first start again: the same checksums, one after the other. (The
+// game is recorded: a recorded game's ticks ask for checksums. The ticks
+// before a game's first step, in the lobby and the loading, are as many as
+// they take, so the two starts' tick numbers stand a few apart.)
+TEST(PlayThrough, ARestartedSinglePlayerGameGivesTheFirstStartsChecksums)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedGame();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = PrepareStagedRun();
+    ASSERT_NE(profile, "");
+    const std::string trace = profile + "/play-trace.txt";
+    constexpr size_t kTicks = 60;
+    constexpr int kFarthestApart = 30;
+    const std::filesystem::path savedGames = std::filesystem::path(game) / "data" / "Saved Games";
+    const std::vector<std::filesystem::path> before = Recordings(savedGames);
+
+    std::vector<std::string> reached;
+    std::string failure;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const QuitOnFailure quit{failure};
+        auto step = [&](bool ok, const char* what) {
+            if (!ok && failure.empty()) failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
+            if (ok) reached.push_back(what);
+            return ok;
+        };
+        const auto ticksOfStart = [&](size_t n) {
+            const auto starts = ChecksumsOfEachStart(trace);
+            return starts.size() > n ? starts[n].size() : 0;
+        };
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
+        if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "lobby")) return;
+        Sleep(500);
+        if (!step(ClickControl(hands, kRecordGameBox), "record game")) return;
+        Sleep(500);
+        if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) return;
+        if (!step(WaitUntil([&] { return ticksOfStart(0) >= kTicks; }, 60), "first start's checksums")) return;
+        if (!step(gUserInterface != nullptr && gUserInterface->PostRestartGame() == 0, "restart asked")) return;
+        if (!step(WaitUntil([&] { return TraceCount(trace, "in game\n") >= 2; }, 120) && WaitForForm(kInGame, 30),
+                  "in game again"))
+            return;
+        if (!step(WaitUntil([&] { return ticksOfStart(1) >= kTicks; }, 60), "second start's checksums")) return;
+        LeaveToTheDesktop(hands, step);
+    });
+    const std::string log = profile + "/program-log.txt";
+    const int result = RunStagedProgram(game, log, 300, stop, driver);
+    std::error_code removed;
+    for (const std::filesystem::path& made : Recordings(savedGames))
+        if (std::find(before.begin(), before.end(), made) == before.end()) std::filesystem::remove(made, removed);
+    ASSERT_GE(result, 0) << "no program log";
+    std::error_code kept;
+    std::filesystem::copy_file(trace, std::filesystem::current_path() / "play-through-restart-trace.txt",
+                               std::filesystem::copy_options::overwrite_existing, kept);
+    ExpectNoErrorInTheLog(log);
+    EXPECT_EQ(failure, "") << ReadAll(trace);
+    EXPECT_EQ(result, 0);
+    const auto starts = ChecksumsOfEachStart(trace);
+    ASSERT_EQ(starts.size(), 2u);
+    // The restart's ticks laid on the first start's at the distance where
+    // most sums meet: there every tick both ran has one sum.
+    int apart = 0;
+    size_t best = 0;
+    for (int d = -kFarthestApart; d <= kFarthestApart; ++d) {
+        size_t met = 0;
+        for (const auto& [tick, sum] : starts[1]) {
+            const auto first = starts[0].find(uint32_t(int64_t(tick) + d));
+            met += first != starts[0].end() && first->second == sum ? 1 : 0;
+        }
+        if (met > best) {
+            best = met;
+            apart = d;
+        }
+    }
+    size_t compared = 0, differing = 0;
+    for (const auto& [tick, sum] : starts[1]) {
+        const auto first = starts[0].find(uint32_t(int64_t(tick) + apart));
+        if (first == starts[0].end()) continue;
+        ++compared;
+        if (first->second != sum && ++differing <= 3)
+            ADD_FAILURE() << "restart tick " << tick << " " << sum << ", first start's tick " << first->first << " "
+                          << first->second;
+    }
+    RecordProperty("ticks_apart", apart);
+    EXPECT_GE(compared, kTicks - kFarthestApart);
+    EXPECT_EQ(differing, 0u);
+    // The checksums move as the game goes (a frozen world would pass too).
+    std::set<std::string> sums;
+    for (const auto& [tick, sum] : starts[0]) sums.insert(sum);
+    EXPECT_GT(sums.size(), 1u);
+    const std::vector<std::string> expected = {"main menu",     "single player",           "lobby",
+                                               "record game",   "in game",                 "first start's checksums",
+                                               "restart asked", "in game again",           "second start's checksums",
+                                               "in-game menu",  "leave question",          "back to the main menu",
+                                               "exit"};
+    EXPECT_EQ(reached, expected);
+    std::filesystem::remove_all(profile);
+}
+
 } // namespace
