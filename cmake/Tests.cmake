@@ -22,8 +22,7 @@ set(CORVANE_TEST_ENV
 # DISPLAY: the program opens the game's window; such programs take turns on
 # the display the test run keeps for them (scripts/run-tests starts it).
 # SECOND_DISPLAY: the same on the run's second such display, so that two
-# chains of them run side by side; each of its tests counts for two
-# processors (it runs two programs).
+# chains of them run side by side.
 #
 # A build that runs only a few of the programs (the Release and Clang builds
 # of `make check-builds`) names them in CORVANE_TEST_PROGRAMS, a regular
@@ -45,7 +44,7 @@ function(corvane_gtest target)
     set(display_lock RESOURCE_LOCK game_display COST 1000)
     list(APPEND emulator "${CMAKE_SOURCE_DIR}/scripts/on-game-display")
   elseif(T_SECOND_DISPLAY)
-    set(display_lock RESOURCE_LOCK game_display_2 COST 1000 PROCESSORS 2)
+    set(display_lock RESOURCE_LOCK game_display_2 COST 1000)
     list(APPEND emulator "${CMAKE_SOURCE_DIR}/scripts/on-game-display" "--second")
   endif()
   add_executable(${target} ${T_SOURCES})
