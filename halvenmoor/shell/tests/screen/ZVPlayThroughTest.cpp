@@ -636,9 +636,12 @@ struct QuitOnFailure {
 bool OpenInGameMenu(const Player& hands)
 {
     bool menu = false;
+    // Escape opens and closes the menu: a second press before a slow first
+    // one has shown the menu would close it again, so each press is given
+    // long enough on a loaded machine.
     for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
         hands.Key(SDL_SCANCODE_ESCAPE);
-        menu = WaitForForm(kInGameMenu, 10);
+        menu = WaitForForm(kInGameMenu, 30);
     }
     return menu;
 }
