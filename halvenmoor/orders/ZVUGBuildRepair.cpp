@@ -8,7 +8,9 @@
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUApproach.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -17,6 +19,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -53,6 +56,47 @@ bool IsComplete(const ZVComplexUnit& u) { return u.mConstructionComplete != 0; }
 bool IsFoundation(const ZVComplexUnit& u) { return !IsComplete(u) && u.mHitPoints <= 1; }
 
 GE3DPoint PositionOf(const ZVComplexUnit& u) { return GE3DPoint(u.mLocation.GetX(), u.mLocation.GetY(), 0.0f); }
+
+// Class flags of what a citizen does once its building stands.
+constexpr uint32_t kWorkedFarmFlag = 53, kDropOffFlag = 39, kWallPieceFlag = 26;
+// Unit flag: the building is not to be worked on by citizens.
+constexpr uint32_t kNoBuildersFlag = 53;
+// The gate wall's special builders: a marked wall section takes only its
+// own builder class, and that class builds only such sections.
+constexpr uint32_t kMarkedSectionFlag = 61, kSectionBuilderFlag = 61;
+constexpr int32_t kSectionClass = 1365, kSectionBuilderClass = 1364;
+constexpr float kNextSiteReach = 4.0f;
+constexpr int32_t kStateMoveToResource = 8008;
+
+int32_t ClassIdOf(const ZVComplexUnit& u) { return u.GetClass() != nullptr ? u.GetClass()->mId : -1; }
+
+// The unfinished building of the worker's player within reach of the one
+// just finished that the worker may take up next, in the world's order.
+ZVComplexUnit* NextSiteNear(const ZVComplexUnit& worker, const ZVComplexUnit& finished)
+{
+    ZVUnitList near;
+    ZVUUCollectUnitsInRadius(float(finished.GetTileX()), float(finished.GetTileY()), kNextSiteReach, near);
+    const bool sectionBuilder = worker.GetClass() != nullptr && worker.GetClass()->mClassFlags.Test(kSectionBuilderFlag);
+    for (ZVComplexUnit* u : near) {
+        if (u == nullptr || u == &finished || !u->IsAlive() || IsComplete(*u) || u->GetClass() == nullptr ||
+            !u->GetClass()->IsBuilding() || u->mFlags.Test(kNoBuildersFlag) || u->GetOwner() != worker.GetOwner())
+            continue;
+        const int32_t id = ClassIdOf(*u);
+        if (id == kSectionClass && u->mFlags.Test(kMarkedSectionFlag) && ClassIdOf(worker) != kSectionBuilderClass)
+            continue;
+        if (sectionBuilder && id != kSectionClass) continue;
+        return u;
+    }
+    return nullptr;
+}
+
+// Replaces the worker's order by `goal` and starts it in `state`.
+void Reassign(ZVComplexUnit& worker, ZVUnitGoal* goal, int32_t state)
+{
+    worker.AssignGoal(goal, false, 0);
+    worker.SetState(state);
+    worker.RunStateHandler();
+}
 
 } // namespace
 
@@ -252,8 +296,31 @@ void ZVUGBuildRepair::PerformState(ZVComplexUnit* unit)
     case kzvStateDropoffResourcesAfterConstruction:
         if (mTarget != nullptr) ZVUUDropOffResources(*unit, *mTarget);
         break;
+    case kzvStateTaskSmartCitizen: TaskSmartCitizen(*unit); return; // this goal may be gone
     default: break;
     }
+}
+
+void ZVUGBuildRepair::TaskSmartCitizen(ZVComplexUnit& unit)
+{
+    ZVComplexUnit* building = TopOf(mTarget);
+    if (building == nullptr || !building->IsAlive() || !IsComplete(*building) || building->GetClass() == nullptr)
+        return;
+    const ZVUnitClass& c = *building->GetClass();
+    // Every branch below ends here: a new order deletes this goal.
+    if (c.mClassFlags.Test(kWorkedFarmFlag)) {
+        if (gWorld.GetGathererCount(building) == 0)
+            Reassign(unit, new ZVUGGather(building, nullptr, false, false), kStateMoveToResource);
+        return;
+    }
+    if (c.mClassFlags.Test(kFarmFlag) || c.mClassFlags.Test(kDropOffFlag)) {
+        if (ZVUUIsDropOffForLoad(*building, unit)) ZVUUDropOffResources(unit, *building);
+        return;
+    }
+    // A wall piece's builder goes on along the line it was given.
+    if (c.mClassFlags.Test(kWallPieceFlag)) return;
+    if (ZVComplexUnit* next = NextSiteNear(unit, *building))
+        Reassign(unit, new ZVUGBuildRepair(unit.GetOwner(), next, false), kzvStateMoveToRepairSite);
 }
 
 bool ZVUGBuildRepair::BuildingDestroyed(ZVComplexUnit*, ZVUnitGoal* goal)
@@ -320,9 +387,12 @@ bool ZVUGBuildRepair::RepairSiteInRange(ZVComplexUnit* unit, ZVUnitGoal* goal)
     const ZVUGBuildRepair* g = Of(goal);
     if (g == nullptr || g->mTarget == nullptr || unit == nullptr || g->mTarget->mVelocity != 0.0f) return false;
     if (ZVUUIsWithinWorkReach(*unit, *g->mTarget)) return true;
-    // A building with a footprint is worked from the tiles around it.
-    return g->mTarget->GetClass() != nullptr && g->mTarget->GetClass()->mTileSize > 1 &&
-           unit->mWaypoints.size() < 2 && BesideFootprint(*unit, *g->mTarget);
+    // A building is worked from the tiles around its footprint, a
+    // one-tile building's diagonal neighbours among them (they lie beyond
+    // the contact reach).
+    const ZVUnitClass* c = g->mTarget->GetClass();
+    return c != nullptr && (c->mTileSize > 1 || c->IsBuilding()) && unit->mWaypoints.size() < 2 &&
+           BesideFootprint(*unit, *g->mTarget);
 }
 
 bool ZVUGBuildRepair::RepairSiteNotInRange(ZVComplexUnit* unit, ZVUnitGoal* goal)

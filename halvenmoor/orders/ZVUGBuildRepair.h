@@ -23,6 +23,7 @@ enum : uint32_t {
     kzvStateRepairBuilding = 4002,
     kzvStateWaitForBuildSiteToClear = 4012,
     kzvStateDropoffResourcesAfterConstruction = 4032,
+    kzvStateTaskSmartCitizen = 4028,
     kzvStateMoveToRepairSite = 8017,
     kzvConditionBuildingDestroyed = 2001,
     kzvConditionBuildingRepaired = 4001,
@@ -100,6 +101,13 @@ public:
     static bool RepairSiteInRange(ZVComplexUnit* unit, ZVUnitGoal* goal);
     // Out of reach with at most its last waypoint left to walk.
     static bool RepairSiteNotInRange(ZVComplexUnit* unit, ZVUnitGoal* goal);
+
+    // A human player's citizen that finished its building finds its next
+    // work by the building's kind: a farm nobody works yet is worked, a
+    // drop-off building takes the carried load, and otherwise the next
+    // unfinished building of the player close by is built. A new order
+    // replaces this goal, which is then gone.
+    void TaskSmartCitizen(ZVComplexUnit& unit);
 
     static ZVUnitGoal* MakeDefault() { return new ZVUGBuildRepair(); }
     static void Register();

@@ -1515,6 +1515,63 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToRepairMendsTheHouse)
     EXPECT_EQ(villager->GetStateCode(), int32_t(kzvStateIdle));
 }
 
+// A villager that finished building looks for its next work there: it
+// works the farm it built, or builds the player's next site close by; a site
+// too far off or one already finished is left alone, and the villager
+// rests. The farm is approached from its diagonal neighbour.
+TEST_F(HeadlessEconomy, AVillagerThatFinishedBuildingTakesUpTheNextWorkThere)
+{
+    constexpr int32_t kFarmClass = 1597;
+    struct Case {
+        const char* name;
+        int32_t siteClass;
+        int32_t nextDx;    // the second site's tile from the first (0: none)
+        bool nextFinished;
+        bool takesNext;    // the second site is built unordered
+        bool farms;        // the villager works the site it built
+    } cases[] = {
+        {"a farm nobody works yet", kFarmClass, 0, false, false, true},
+        {"a house with the next site three tiles off", kHouseClass, 3, false, true, false},
+        {"a house with the next site six tiles off", kHouseClass, 6, false, false, false},
+        {"a house beside a finished one", kHouseClass, 3, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(31, 1);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x0 = centre->GetTileX() - 8, y0 = centre->GetTileY() - 6;
+        Explore(x0 - 4, y0 - 4, 16);
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0 + 2, y0 + 3);
+        ZVComplexUnit* site = ZVUUCreateUnit(mPlayer, c.siteClass, x0, y0, true, 0.0f);
+        ZVComplexUnit* next = c.nextDx == 0        ? nullptr
+                              : c.nextFinished ? Place(mPlayer, kHouseClass, x0 - c.nextDx, y0)
+                                               : ZVUUCreateUnit(mPlayer, kHouseClass, x0 - c.nextDx, y0, true, 0.0f);
+        ASSERT_TRUE(villager != nullptr && site != nullptr && (c.nextDx == 0 || next != nullptr));
+        RunUntil([] { return false; }, 2);
+        Send({Select({villager->GetID()}), new ZVMRepairUnit(site->GetID(), 0)});
+        RunUntil([&] { return site->mConstructionComplete != 0; }, 6000);
+        ASSERT_EQ(site->mConstructionComplete, 1) << "villager state " << villager->GetStateCode();
+        RunUntil([] { return false; }, 40);
+        const auto* gather = dynamic_cast<const ZVUGGather*>(villager->GetCurrentGoal());
+        EXPECT_EQ(gather != nullptr && gather->GetResource() == site, c.farms)
+            << "villager state " << villager->GetStateCode();
+        if (c.farms) {
+            const int32_t food = mPlayer->GetResource(kFood);
+            RunUntil([&] { return mPlayer->GetResource(kFood) > food; }, 6000);
+            EXPECT_GT(mPlayer->GetResource(kFood), food) << "villager state " << villager->GetStateCode();
+        }
+        if (next != nullptr && !c.nextFinished) {
+            RunUntil([&] { return next->mConstructionComplete != 0; }, 6000);
+            EXPECT_EQ(next->mConstructionComplete != 0, c.takesNext) << "villager state " << villager->GetStateCode();
+        }
+        if (!c.farms) {
+            RunUntil([] { return false; }, 40);
+            EXPECT_EQ(villager->GetStateCode(), int32_t(kzvStateIdle));
+        }
+        End();
+    }
+}
+
 // The in-game form's command slots and production grid on a form of the
 // toolkit's recording display.
 struct PanelForm {
