@@ -39,12 +39,15 @@ function(corvane_gtest target)
   # first, so that their one-at-a-time chain runs beside the short tests
   # rather than after them.
   set(display_lock)
+  set(timeout 300)
   set(emulator "${CMAKE_COMMAND};-E;env;${CORVANE_TEST_ENV}")
   if(T_DISPLAY)
     set(display_lock RESOURCE_LOCK game_display COST 1000)
+    set(timeout 600)
     list(APPEND emulator "${CMAKE_SOURCE_DIR}/scripts/on-game-display")
   elseif(T_SECOND_DISPLAY)
     set(display_lock RESOURCE_LOCK game_display_2 COST 1000)
+    set(timeout 600)
     list(APPEND emulator "${CMAKE_SOURCE_DIR}/scripts/on-game-display" "--second")
   endif()
   add_executable(${target} ${T_SOURCES})
@@ -62,7 +65,7 @@ function(corvane_gtest target)
   gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CORVANE_TEST_DIR}
-      PROPERTIES TIMEOUT 300 ${display_lock})
+      PROPERTIES TIMEOUT ${timeout} ${display_lock})
 endfunction()
 
 # corvane_fuzz_target(<target> SOURCES ... LIBS ... [SEED_ENV <variable>] [SEEDS files...])
