@@ -35,8 +35,9 @@ function(corvane_gtest target)
   if(CORVANE_TEST_PROGRAMS AND NOT target MATCHES "${CORVANE_TEST_PROGRAMS}")
     set(built FALSE)
   endif()
-  # The programs on the display are also the longest: a high cost starts them
-  # first, so that their one-at-a-time chain runs beside the short tests
+  # The programs on the display are also the longest (a play-through takes
+  # two minutes, twice that on a loaded machine): a high cost starts them
+  # first, so that their two one-at-a-time chains run beside the short tests
   # rather than after them.
   set(display_lock)
   set(timeout 300)
