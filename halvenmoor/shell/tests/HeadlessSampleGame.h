@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -85,6 +87,27 @@ protected:
         Send({new ZVMSelectUnits({unit.GetID()}, uint8_t(owner->GetPlayerNumber()), 0),
               new ZVMAttackUnit(target.GetID(), 0, 0)},
              owner);
+    }
+    // Attackers of the class for the player, in a row from the tile (one
+    // step of dx, dy apart), each ordered on the target once they stand.
+    std::vector<ZVComplexUnit*> Attack(int32_t classId, int32_t count, int32_t x, int32_t y,
+                                       const ZVComplexUnit& target, int32_t dx, int32_t dy)
+    {
+        std::vector<ZVComplexUnit*> attackers;
+        for (int32_t i = 0; i < count; ++i) {
+            ZVComplexUnit* u = Place(mPlayer, classId, x + i * dx, y + i * dy);
+            EXPECT_NE(u, nullptr) << "class " << classId << " at " << x + i * dx << ", " << y + i * dy;
+            if (u != nullptr) attackers.push_back(u);
+        }
+        RunUntil([] { return false; }, 1);
+        for (ZVComplexUnit* u : attackers) OrderAttack(*u, target);
+        return attackers;
+    }
+    // Whether the unit still stands: there, alive, not on its way out.
+    static bool Standing(uint32_t id)
+    {
+        auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+        return u != nullptr && u->mHitPoints > 0 && !u->GetIsQueuedForRemoval();
     }
 };
 

@@ -39,24 +39,10 @@ protected:
     void Begin() { BeginTwoTowns(4242, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1); }
     // The enemy building's tile: open ground between the two towns.
     static constexpr int32_t kSiteX = 48, kSiteY = 46;
-    // The attackers of the class in a row below the tile, each ordered on
-    // the target.
+    // The attackers in a row from the tile.
     std::vector<ZVComplexUnit*> Attack(int32_t classId, int32_t count, int32_t x, int32_t y, const ZVComplexUnit& target)
     {
-        std::vector<ZVComplexUnit*> attackers;
-        for (int32_t i = 0; i < count; ++i) {
-            ZVComplexUnit* u = Place(mPlayer, classId, x + i, y);
-            EXPECT_NE(u, nullptr) << "class " << classId << " at " << x + i << ", " << y;
-            if (u != nullptr) attackers.push_back(u);
-        }
-        RunUntil([] { return false; }, 1);
-        for (ZVComplexUnit* u : attackers) OrderAttack(*u, target);
-        return attackers;
-    }
-    static bool Standing(uint32_t id)
-    {
-        auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
-        return u != nullptr && u->mHitPoints > 0 && !u->GetIsQueuedForRemoval();
+        return HeadlessSampleGameGivingUnitsBack::Attack(classId, count, x, y, target, 1, 0);
     }
 };
 

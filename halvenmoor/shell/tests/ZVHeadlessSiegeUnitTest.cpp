@@ -43,25 +43,11 @@ protected:
         EXPECT_NE(catapult, nullptr);
         return catapult;
     }
-    // The attackers of the class in a row at the tile, each ordered on the
-    // target.
+    // The attackers in a column from the tile.
     std::vector<ZVComplexUnit*> Attack(int32_t classId, int32_t count, int32_t x, int32_t y,
                                        const ZVComplexUnit& target)
     {
-        std::vector<ZVComplexUnit*> attackers;
-        for (int32_t i = 0; i < count; ++i) {
-            ZVComplexUnit* u = Place(mPlayer, classId, x, y + i);
-            EXPECT_NE(u, nullptr) << "class " << classId << " at " << x << ", " << y + i;
-            if (u != nullptr) attackers.push_back(u);
-        }
-        RunUntil([] { return false; }, 1);
-        for (ZVComplexUnit* u : attackers) OrderAttack(*u, target);
-        return attackers;
-    }
-    static bool Standing(uint32_t id)
-    {
-        auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
-        return u != nullptr && u->mHitPoints > 0 && !u->GetIsQueuedForRemoval();
+        return HeadlessSampleGameGivingUnitsBack::Attack(classId, count, x, y, target, 0, 1);
     }
 };
 
