@@ -340,11 +340,19 @@ public:
     // The unit joins the units held in the player's fortresses (one
     // reference) when the housing left takes its population cost; 7 (and
     // no change) when it does not.
-    long AddHousedUnit(RTSUnit& unit);
+    long AddToSharedGarrison(RTSUnit& unit);
     // The unit leaves the units held in the fortresses (its reference goes)
     // and gives its population cost back to the housing left; false when it
     // was not there.
-    bool RemoveHousedUnit(RTSUnit& unit);
+    bool RemoveFromSharedGarrison(RTSUnit& unit);
+    // The population room left in the shared garrison.
+    int32_t GetSharedGarrisonRoom() const { return mValues.mHousedPopulation; }
+    const std::vector<RTSUnit*>& GetSharedGarrison() const { return mUnitsC; }
+    // A unit of the shared garrison moves into the first of the player's
+    // garrison buildings (classes of unit set 223), other than the building
+    // given, that stands (1 hit point or more) and has room for the unit. The buildings are collected into the list when it is
+    // empty, so that one list serves a run of units. True when it moved.
+    bool MoveToGarrisonBuilding(ZVComplexUnit& building, ZVComplexUnit& unit, std::vector<ZVComplexUnit*>& buildings);
     bool IsInUnitsB(const RTSUnit* unit) const;
     // The housing of the player's finished buildings counted afresh, in
     // unit-list order (twice with ability 52), after a housing change.

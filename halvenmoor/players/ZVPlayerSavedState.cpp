@@ -829,10 +829,16 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     // 3.
     mDroppedUnitIds.clear();
     // 4 and 13. The unit lists: own units still on the map.
-    auto resolve = [this](std::vector<uint32_t>& pending, std::vector<RTSUnit*>& live) {
+    // The shared garrison's units are held in fortresses, off the map: they
+    // stay while a holder has them.
+    auto resolve = [this](std::vector<uint32_t>& pending, std::vector<RTSUnit*>& live, bool held = false) {
         for (uint32_t id : pending) {
             RTSUnit* unit = FindUnit(id);
-            if (unit == nullptr || unit->GetTileX() < 0 || unit->GetTileY() < 0) continue;
+            if (unit == nullptr) continue;
+            const auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
+            const bool kept = held ? full != nullptr && full->mHolder.Get() != nullptr
+                                   : unit->GetTileX() >= 0 && unit->GetTileY() >= 0;
+            if (!kept) continue;
             unit->Reference();
             live.push_back(unit);
         }
@@ -888,7 +894,7 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
     });
     for (const ZVPResearchNode& entry : mResearchQueue) node(entry.mTechID)->mMayQueue = 0;
     // 13.
-    resolve(mPendingReferences.mUnitsC, mUnitsC);
+    resolve(mPendingReferences.mUnitsC, mUnitsC, true);
     resolve(mPendingReferences.mWatchedUnits, mWatchedUnits);
     // 14. The viewers by player number.
     auto players = [](std::vector<uint32_t>& pending, std::vector<ZVPlayer*>& live) {

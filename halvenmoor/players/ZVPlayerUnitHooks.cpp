@@ -227,8 +227,10 @@ void ZVPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, 
     }
 }
 
-long ZVPlayer::AddHousedUnit(RTSUnit& unit)
+long ZVPlayer::AddToSharedGarrison(RTSUnit& unit)
 {
+    // A unit moved between two buildings of the garrison is listed once.
+    if (std::find(mUnitsC.begin(), mUnitsC.end(), &unit) != mUnitsC.end()) return 0;
     const int32_t cost = PopulationCost(unit);
     if (int64_t(mValues.mHousedPopulation) - cost < 0) return kzvNoHousingRoom;
     unit.Reference();
@@ -237,7 +239,7 @@ long ZVPlayer::AddHousedUnit(RTSUnit& unit)
     return 0;
 }
 
-bool ZVPlayer::RemoveHousedUnit(RTSUnit& unit)
+bool ZVPlayer::RemoveFromSharedGarrison(RTSUnit& unit)
 {
     const auto listed = std::find(mUnitsC.begin(), mUnitsC.end(), &unit);
     if (listed == mUnitsC.end()) return false;
@@ -245,6 +247,25 @@ bool ZVPlayer::RemoveHousedUnit(RTSUnit& unit)
     mValues.mHousedPopulation += PopulationCost(unit);
     unit.ReleaseReference();
     return true;
+}
+
+bool ZVPlayer::MoveToGarrisonBuilding(ZVComplexUnit& building, ZVComplexUnit& unit,
+                                      std::vector<ZVComplexUnit*>& buildings)
+{
+    constexpr uint32_t kGarrisonBuildings = 223;
+    if (buildings.empty()) ZVUUFindPlayerUnitsInUnitSet(kGarrisonBuildings, *this, buildings);
+    for (ZVComplexUnit* target : buildings) {
+        // The room the unit takes there (a unit of no occupancy still takes
+        // a place in the town's own building): a full building takes none.
+        if (target == &building || target == &unit || target->mHitPoints < 1 ||
+            target->mFreeCapacity < std::max(target->GetCargoSizeIn(unit), 0))
+            continue;
+        ZVComplexUnit* holder = unit.mHolder.Get();
+        if (holder == target) return true;
+        if (holder != nullptr ? holder->TransferCargoUnit(target, &unit) : target->LoadUnit(&unit, true, false) == 0)
+            return true;
+    }
+    return false;
 }
 
 bool ZVPlayer::IsInUnitsB(const RTSUnit* unit) const

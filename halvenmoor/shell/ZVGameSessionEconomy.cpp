@@ -229,6 +229,14 @@ bool FindUnloadSpot(ZVComplexUnit& transport, ZVComplexUnit& unit, int32_t tileX
                                     false, false, out, angles, nullptr, nullptr);
 }
 
+// A located event for the player at the tile (a transport or garrison that
+// could not let every unit out, among others).
+void AddLocatedEvent(RTSPlayer* owner, int32_t type, int32_t textId, int32_t tileX, int32_t tileY)
+{
+    if (ZVPlayer* player = AsPlayer(owner))
+        player->mEvents.AddLocatedEventByTextID(ZVTilePosition{tileX, tileY}, type, textId, false, 0);
+}
+
 // The unit a guided weapon runs into: on the nose's tile, the first unit
 // (in the tile's order) that a shot of the weapon's owner may hit and whose
 // body (its class's outer radius, at least half a tile) holds the nose.
@@ -334,6 +342,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     ZVGetCitizenServices().mContinent = &CitizenContinent;
     ZVGetMiningServices().mAddResource = &AddMinedResource;
     ZVGetTransportServices().mFindUnloadSpot = &FindUnloadSpot;
+    ZVGetTransportServices().mAddLocatedEvent = &AddLocatedEvent;
     ZVGetMissileServices().mFindHitUnit = &FindMissileHit;
     ZVGetMissileServices().mCastCarriedCalamity = &ZVUnitClass::CastCarriedCalamity;
     ZVPowerServices& powers = ZVGetPowerServices();
@@ -372,6 +381,7 @@ void ZVRemoveEconomyHooks()
     ZVGetCitizenServices().mContinent = nullptr;
     ZVGetMiningServices().mAddResource = nullptr;
     ZVGetTransportServices().mFindUnloadSpot = nullptr;
+    ZVGetTransportServices().mAddLocatedEvent = nullptr;
     ZVGetMissileServices().mFindHitUnit = nullptr;
     ZVGetMissileServices().mCastCarriedCalamity = nullptr;
     ZVGetPowerServices() = ZVPowerServices();

@@ -11,6 +11,7 @@
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -659,4 +660,72 @@ void ZVUCFortress::Update(ZVComplexUnit& u, uint32_t tickMs)
     CountDownCargoEjection(u, tickMs);
     UpdateProducingBuilding(u, tickMs);
     if (mAttack != 0) UpdateBuildingAttack(u, tickMs);
+}
+
+// ---- the shared garrison ----
+
+namespace {
+
+ZVPlayer* SharedGarrisonOwner(const ZVComplexUnit& holder) { return dynamic_cast<ZVPlayer*>(holder.GetOwner()); }
+
+} // namespace
+
+void ZVUCFortress::OnCargoRemoved(ZVComplexUnit& holder, ZVComplexUnit& unit) const
+{
+    if (!SharesGarrison()) {
+        ZVUCLandTransport::OnCargoRemoved(holder, unit);
+        return;
+    }
+    if (ZVPlayer* owner = SharedGarrisonOwner(holder)) owner->RemoveFromSharedGarrison(unit);
+}
+
+void ZVUCFortress::OnUnitLoaded(ZVComplexUnit& holder, ZVComplexUnit& unit) const
+{
+    if (SharesGarrison())
+        if (ZVPlayer* owner = SharedGarrisonOwner(holder)) owner->AddToSharedGarrison(unit);
+    ZVUCLandTransport::OnUnitLoaded(holder, unit);
+}
+
+void ZVUCFortress::OnUnitUnloaded(ZVComplexUnit& holder, ZVComplexUnit& unit) const
+{
+    if (SharesGarrison())
+        if (ZVPlayer* owner = SharedGarrisonOwner(holder)) owner->RemoveFromSharedGarrison(unit);
+    ZVUCLandTransport::OnUnitUnloaded(holder, unit);
+}
+
+void ZVUCFortress::ReleaseCargo(ZVComplexUnit& holder) const
+{
+    ZVPlayer* owner = SharedGarrisonOwner(holder);
+    if (!SharesGarrison() || owner == nullptr) {
+        ZVUCLandTransport::ReleaseCargo(holder);
+        return;
+    }
+    std::vector<ZVComplexUnit*> buildings;
+    // A moved unit leaves the cargo: walk a held copy.
+    std::vector<ZVComplexUnit*> cargo = holder.mCargo;
+    for (ZVComplexUnit* unit : cargo) unit->Reference();
+    for (ZVComplexUnit* unit : cargo)
+        if (unit->mHolder.Get() == &holder && unit->mHitPoints > 0)
+            owner->MoveToGarrisonBuilding(holder, *unit, buildings);
+    for (ZVComplexUnit* unit : cargo) unit->ReleaseReference();
+    // The rest comes out at the fortress.
+    if (!holder.mCargo.empty()) ZVUCLandTransport::ReleaseCargo(holder);
+}
+
+size_t ZVUCFortress::UnloadAll(ZVComplexUnit& transport, int32_t tileX, int32_t tileY) const
+{
+    ZVPlayer* owner = SharedGarrisonOwner(transport);
+    if (!SharesGarrison() || owner == nullptr) return ZVUCTransport::UnloadAll(transport, tileX, tileY);
+    std::vector<ZVComplexUnit*> buildings;
+    std::vector<ZVComplexUnit*> held = transport.mCargo;
+    for (ZVComplexUnit* unit : held) unit->Reference();
+    bool allPlaced = true;
+    for (ZVComplexUnit* unit : held) {
+        if (unit->mHolder.Get() != &transport || unit->mHitPoints <= 0) continue;
+        if (!owner->MoveToGarrisonBuilding(transport, *unit, buildings)) allPlaced = false;
+    }
+    for (ZVComplexUnit* unit : held) unit->ReleaseReference();
+    if (const ZVTransportServices& services = ZVGetTransportServices(); !allPlaced && services.mAddLocatedEvent != nullptr)
+        services.mAddLocatedEvent(owner, 2, GetUnloadBlockedTextID(), transport.GetTileX(), transport.GetTileY());
+    return transport.mCargo.size();
 }

@@ -193,6 +193,10 @@ public:
     // A dying holder lets its cargo go (slot 48): by default nothing comes
     // out, and the held units die with it.
     virtual void ReleaseCargo(ZVComplexUnit& holder) const { (void)holder; }
+    // Whether a holder of the class that falls lets its cargo go at all: a
+    // fortress's garrison falls with it, unless it shares the owner's
+    // garrison (attribute flag 37), which hands its units on.
+    bool LetsCargoOutWhenFalling() const { return mKind != 29 || mClassFlags.Test(37); }
     // Whether the unit reached its front waypoint at a remaining distance
     // (slot 45): 1 yes, 0 no, -1 the movement model's own rule decides.
     virtual int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const

@@ -854,6 +854,24 @@ public:
     void EnterState(ZVComplexUnit& unit) override;
     // The held units' stay timers, then the building's own step.
     void Update(ZVComplexUnit& unit, uint32_t tickMs) override;
+
+    // With attribute flag 37 the owner's fortresses share one garrison: a
+    // unit going in joins the owner's shared garrison when its room takes
+    // the unit's population, and leaves it (giving the population back) when
+    // it comes out or is taken out. Loading and unloading also keep the
+    // loaded-state effect, a removal does not.
+    void OnCargoRemoved(ZVComplexUnit& holder, ZVComplexUnit& unit) const override;
+    void OnUnitLoaded(ZVComplexUnit& holder, ZVComplexUnit& unit) const override;
+    void OnUnitUnloaded(ZVComplexUnit& holder, ZVComplexUnit& unit) const override;
+    // The fortress falls. A shared garrison moves into the owner's other
+    // garrison buildings with room; what finds none comes out at the
+    // fortress. Otherwise as any land transport.
+    void ReleaseCargo(ZVComplexUnit& holder) const override;
+    // A shared garrison is handed on to the owner's other garrison
+    // buildings (a located event tells the owner when some found no room);
+    // otherwise the units come out near the tile as from any transport.
+    size_t UnloadAll(ZVComplexUnit& transport, int32_t tileX, int32_t tileY) const override;
+    bool SharesGarrison() const { return mClassFlags.Test(37); }
 };
 
 class ZVUCTowerTransport : public ZVUCLandTransport {

@@ -32,6 +32,7 @@
 #include "halvenmoor/effects/RTSSound.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVUnitTables.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -1734,10 +1735,11 @@ void ZVComplexUnit::Die(bool cause, bool removed, bool replaced, bool noSpawn, u
     ReleaseContacts();
     mWordAG = 0;
     // A holder destroyed (or replaced by another unit) lets out what its
-    // class lets leave, a fortress only when replaced; the rest dies with
+    // class lets leave, a fortress only when replaced or when it shares the
+    // owner's garrison; the rest dies with
     // it, as does every unit held by one that goes without a cause (the
     // world's clearing).
-    SettleCargo(c != nullptr && (replaced || (cause && c->mKind != 29)));
+    SettleCargo(c != nullptr && (replaced || (cause && c->LetsCargoOutWhenFalling())));
     mGarrisonPoints = 0;
     Detach();
     // A route asked for the unit is not searched for a body.
@@ -2696,7 +2698,12 @@ long ZVComplexUnit::LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queu
     for (const ZVComplexUnit* up = this; up != nullptr; up = up->mHolder.Get())
         if (up == unit) return 7;
     const int32_t size = GetCargoSizeIn(*unit);
-    if (mFreeCapacity < size && !ignoreCapacity) return 7;
+    // A building of a shared garrison asks the owner's shared room instead
+    // of its own; its own room still goes down by the size.
+    int32_t room = mFreeCapacity;
+    if (mClass != nullptr && mClass->mClassFlags.Test(37))
+        if (const auto* owner = dynamic_cast<const ZVPlayer*>(GetOwner())) room = owner->GetSharedGarrisonRoom();
+    if (room < size && !ignoreCapacity) return 7;
     if (unit->mHitPoints <= 0) return 7;
     mFreeCapacity -= size;
     unit->Reference();
@@ -2783,6 +2790,9 @@ bool ZVComplexUnit::TransferCargoUnit(ZVComplexUnit* newHolder, ZVComplexUnit* u
     auto it = std::find(mCargo.begin(), mCargo.end(), unit);
     if (it == mCargo.end()) return false;
     unit->Reference();
+    // Leaving this holder as a removal does (a shared garrison lets go of
+    // it; the new holder's load takes it up again).
+    if (mClass != nullptr) mClass->OnCargoRemoved(*this, *unit);
     mCargo.erase(it);
     mFreeCapacity += GetCargoSizeIn(*unit);
     unit->mHolder.Set(nullptr);

@@ -245,6 +245,8 @@ void ZVComplexUnit::ReplaceCargoUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newU
     oldUnit->ReleaseReference();
     mFreeCapacity = std::max(mFreeCapacity - GetCargoSizeIn(*newUnit), 0);
     if (newUnit->mHolder.Get() != this) newUnit->mHolder.Set(this);
+    if (mClass != nullptr && mClass->mClassFlags.Test(37))
+        if (auto* owner = dynamic_cast<ZVPlayer*>(GetOwner())) owner->ReplaceInUnitsC(oldUnit, newUnit);
 }
 
 bool ZVComplexUnit::UpdateEjectTimer(uint32_t tickMs)

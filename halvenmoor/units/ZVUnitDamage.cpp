@@ -327,7 +327,7 @@ void ZVUnit::SetHitPoints(int32_t hitPoints, bool withEffects)
     // A holder brought to no hit points without its death still lets its
     // cargo go as a fallen holder does (a fortress's dies with it).
     if (full != nullptr && hitPoints <= 0 && mHitPoints > 0)
-        full->SettleCargo(mClass != nullptr && mClass->mKind != 29);
+        full->SettleCargo(mClass != nullptr && mClass->LetsCargoOutWhenFalling());
     if (hitPoints != mHitPoints) {
         if (withEffects && hitPoints > mHitPoints && full != nullptr && full->mConstructionComplete != 0 &&
             mClass != nullptr && mClass->IsBuilding()) {

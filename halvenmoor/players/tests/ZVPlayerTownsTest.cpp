@@ -430,7 +430,7 @@ TEST_F(TownsAndHerds, AHousedUnitNeedsRoomForItsWholePopulationCost)
         ZVGetUnitClass(kDeer)->mPopulation = c.cost;
         owner.mValues.mHousedPopulation = c.room;
         ZVComplexUnit* unit = Add(owner, kDeer, 10, 10);
-        EXPECT_EQ(owner.AddHousedUnit(*unit), c.result) << c.room << " " << c.cost;
+        EXPECT_EQ(owner.AddToSharedGarrison(*unit), c.result) << c.room << " " << c.cost;
         EXPECT_EQ(owner.mValues.mHousedPopulation, c.left);
         EXPECT_EQ(owner.mUnitsC.size(), c.held);
     }
@@ -445,14 +445,14 @@ TEST_F(TownsAndHerds, AHousedUnitGivesItsRoomBackAndLaidUnitsAreKnown)
     owner.mValues.mHousedPopulation = 5;
     ZVComplexUnit* deer = Add(owner, kDeer, 10, 10);
     ZVComplexUnit* other = Add(owner, kDeer, 11, 10);
-    ASSERT_EQ(owner.AddHousedUnit(*deer), 0);
+    ASSERT_EQ(owner.AddToSharedGarrison(*deer), 0);
     EXPECT_EQ(owner.mValues.mHousedPopulation, 3);
-    EXPECT_FALSE(owner.RemoveHousedUnit(*other));
+    EXPECT_FALSE(owner.RemoveFromSharedGarrison(*other));
     EXPECT_EQ(owner.mValues.mHousedPopulation, 3);
-    EXPECT_TRUE(owner.RemoveHousedUnit(*deer));
+    EXPECT_TRUE(owner.RemoveFromSharedGarrison(*deer));
     EXPECT_EQ(owner.mValues.mHousedPopulation, 5);
     EXPECT_TRUE(owner.mUnitsC.empty());
-    EXPECT_FALSE(owner.RemoveHousedUnit(*deer));
+    EXPECT_FALSE(owner.RemoveFromSharedGarrison(*deer));
 
     EXPECT_FALSE(owner.IsInUnitsB(deer));
     EXPECT_FALSE(owner.IsInUnitsB(nullptr));

@@ -14,6 +14,9 @@
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/players/ZVPPlayerEventList.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
@@ -481,4 +484,244 @@ TEST_F(HeadlessGarrison, AVillagerLetOutGoesBackToItsWork)
     EXPECT_EQ(villager->GetCurrentGoal()->GetType(), kzvGoalGather);
     EXPECT_EQ(villager->GetCurrentGoal()->GetWorkTarget(), bush);
     Release(units);
+}
+
+// ---- the shared garrison of linked fortresses ----
+
+namespace {
+
+// The town centre's class made a fortress of a shared garrison for the
+// test (the sample data has none), a second one placed beside the first,
+// and the owner's shared room set.
+class HeadlessSharedGarrison : public HeadlessGarrison {
+protected:
+    void SetUp() override
+    {
+        HeadlessGarrison::SetUp();
+        if (HasFatalFailure()) return;
+        mClass = const_cast<ZVUnitClass*>(mCentre->GetClass());
+        mClass->mClassFlags.Set(37);
+        mWasGarrisonBuilding = mClass->IsInUnitSet(223);
+        mClass->mUnitSetBits.Set(223);
+        ASSERT_TRUE(mClass->IsInUnitSet(223)) << "a garrison building";
+        mPlayer->mValues.mHousedPopulation = kRoom;
+        mSecond = Place(mPlayer, kTownCentreClass, mCentre->GetTileX() + 16, mCentre->GetTileY());
+        ASSERT_NE(mSecond, nullptr);
+        mSecond->Reference();
+        RunUntil([] { return false; }, 1);
+    }
+    void TearDown() override
+    {
+        if (mSecond != nullptr) mSecond->ReleaseReference();
+        if (mClass != nullptr) {
+            mClass->mClassFlags.Clear(37);
+            if (!mWasGarrisonBuilding) mClass->mUnitSetBits.Clear(223);
+        }
+        HeadlessGarrison::TearDown();
+    }
+    static int32_t PopulationOf(const ZVComplexUnit& u) { return u.GetStats()->mPopulation; }
+    bool Listed(const ZVComplexUnit* u) const
+    {
+        const std::vector<RTSUnit*>& list = mPlayer->GetSharedGarrison();
+        return std::find(list.begin(), list.end(), u) != list.end();
+    }
+    // Units west of the second fortress, loaded into it.
+    std::vector<ZVComplexUnit*> LoadIntoSecond(const std::vector<int32_t>& classes)
+    {
+        std::vector<ZVComplexUnit*> out;
+        for (size_t i = 0; i < classes.size(); ++i) {
+            ZVComplexUnit* u = Place(mPlayer, classes[i], mSecond->GetTileX() - 3, mSecond->GetTileY() + int32_t(2 * i));
+            EXPECT_NE(u, nullptr);
+            if (u == nullptr) continue;
+            u->Reference();
+            out.push_back(u);
+        }
+        RunUntil([] { return false; }, 1);
+        for (ZVComplexUnit* u : out) EXPECT_EQ(mSecond->LoadUnit(u, false, false), 0);
+        return out;
+    }
+    const ZVPPlayerEvent* LocatedEvent(int32_t textId) const
+    {
+        const UWideString text = ZVPlayerText(textId);
+        for (const ZVPPlayerEvent* e : mPlayer->mEvents.mLocatedEvents)
+            if (e->mType == 2 && e->mText == text) return e;
+        return nullptr;
+    }
+
+    static constexpr int32_t kRoom = 10;
+    ZVUnitClass* mClass = nullptr;
+    bool mWasGarrisonBuilding = false;
+    ZVComplexUnit* mSecond = nullptr;
+};
+
+} // namespace
+
+// Going in, a unit joins the owner's shared garrison and takes its
+// population from the shared room; coming out or dying inside gives it
+// back. A unit whose room the shared garrison lacks stays out, whatever
+// room the fortress itself has.
+TEST_F(HeadlessSharedGarrison, AUnitGoingInJoinsTheSharedGarrisonAndLeavingGivesTheRoomBack)
+{
+    std::vector<ZVComplexUnit*> units = LoadIntoSecond({kSpearmanClass, kArcherClass});
+    ASSERT_EQ(units.size(), 2u);
+    const int32_t taken = PopulationOf(*units[0]) + PopulationOf(*units[1]);
+    ASSERT_GT(taken, 0);
+    EXPECT_EQ(mPlayer->GetSharedGarrisonRoom(), kRoom - taken);
+    EXPECT_TRUE(Listed(units[0]) && Listed(units[1]));
+
+    ASSERT_TRUE(mSecond->UnloadCargoUnitByPointer(units[0]));
+    EXPECT_FALSE(Listed(units[0]));
+    EXPECT_EQ(mPlayer->GetSharedGarrisonRoom(), kRoom - PopulationOf(*units[1]));
+    units[1]->Die(true, false, false, false, 0);
+    RunUntil([] { return false; }, 2);
+    EXPECT_FALSE(Listed(units[1])) << "a unit dying inside leaves the list";
+    EXPECT_EQ(mPlayer->GetSharedGarrisonRoom(), kRoom);
+
+    mPlayer->mValues.mHousedPopulation = 0;
+    EXPECT_GT(mSecond->mFreeCapacity, 0);
+    EXPECT_EQ(mSecond->LoadUnit(units[0], false, false), 7) << "the shared room is asked";
+    EXPECT_EQ(units[0]->mHolder.Get(), nullptr);
+    EXPECT_FALSE(Listed(units[0]));
+    Release(units);
+}
+
+// A held unit's stay timer runs down with the ticks; at 0 the unit comes
+// out beside the walls and leaves the shared garrison.
+TEST_F(HeadlessSharedGarrison, TheStayTimerLetsTheUnitOutAtZero)
+{
+    std::vector<ZVComplexUnit*> units = LoadIntoSecond({kSpearmanClass});
+    ASSERT_EQ(units.size(), 1u);
+    ZVComplexUnit* u = units[0];
+    u->mCargoEjectTimer = 500;
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(u->mHolder.Get(), mSecond) << "still inside";
+    EXPECT_GT(u->mCargoEjectTimer, 0);
+    EXPECT_LT(u->mCargoEjectTimer, 500);
+    RunUntil([&] { return u->mHolder.Get() == nullptr; }, 100);
+    EXPECT_EQ(u->mHolder.Get(), nullptr);
+    ASSERT_NE(u->GetTile(), nullptr);
+    EXPECT_EQ(u->mCargoEjectTimer, -1);
+    EXPECT_FALSE(Listed(u));
+    EXPECT_EQ(mPlayer->GetSharedGarrisonRoom(), kRoom);
+    Release(units);
+}
+
+// A falling fortress hands its units to the owner's other garrison building
+// when it has room; when it has none they come out alive beside the fallen
+// walls. Either way the shared garrison keeps count.
+TEST_F(HeadlessSharedGarrison, AFallingFortressMovesItsUnitsOnOrLetsThemOut)
+{
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room ? "the town centre has room" : "the town centre is full");
+        ZVComplexUnit* fortress =
+            Place(mPlayer, kTownCentreClass, mCentre->GetTileX() - 14, mCentre->GetTileY() + (room ? 8 : 16));
+        ASSERT_NE(fortress, nullptr);
+        fortress->Reference();
+        std::swap(fortress, mSecond);
+        std::vector<ZVComplexUnit*> units = LoadIntoSecond({kSpearmanClass, kArcherClass});
+        std::swap(fortress, mSecond);
+        ASSERT_EQ(units.size(), 2u);
+        const int32_t free = mCentre->mFreeCapacity;
+        // The other one placed is full in both cases: only the town's own
+        // centre may take them.
+        mSecond->mFreeCapacity = 0;
+        if (!room) mCentre->mFreeCapacity = 0;
+
+        fortress->Die(true, false, false, false, 0);
+        RunUntil([] { return false; }, 2);
+        EXPECT_TRUE(fortress->mCargo.empty());
+        for (ZVComplexUnit* u : units) {
+            EXPECT_GT(u->mHitPoints, 0);
+            EXPECT_EQ(u->GetOwner(), mPlayer);
+            if (room) {
+                EXPECT_EQ(u->mHolder.Get(), mCentre);
+                EXPECT_EQ(u->GetTile(), nullptr);
+                EXPECT_TRUE(Listed(u));
+            } else {
+                EXPECT_EQ(u->mHolder.Get(), nullptr);
+                ASSERT_NE(u->GetTile(), nullptr) << "out on the map";
+                EXPECT_LE(std::abs(u->GetTileX() - fortress->GetTileX()), 6);
+                EXPECT_LE(std::abs(u->GetTileY() - fortress->GetTileY()), 6);
+                EXPECT_FALSE(Listed(u));
+            }
+        }
+        if (room) {
+            EXPECT_EQ(mCentre->mFreeCapacity, free - mCentre->GetCargoSizeIn(*units[0]) - mCentre->GetCargoSizeIn(*units[1]));
+            for (ZVComplexUnit* u : units) ASSERT_TRUE(mCentre->UnloadCargoUnitByPointer(u));
+        }
+        mCentre->mFreeCapacity = free;
+        mSecond->mFreeCapacity = 15;
+        EXPECT_EQ(mPlayer->GetSharedGarrisonRoom(), kRoom);
+        Release(units);
+        fortress->ReleaseReference();
+    }
+}
+
+// Unloading all from a fortress of the shared garrison offers each unit to
+// the owner's other garrison buildings; when one finds no room it stays, and
+// the owner is told at the fortress's tile.
+TEST_F(HeadlessSharedGarrison, UnloadingAllHandsTheUnitsToTheOtherGarrisonBuildings)
+{
+    std::vector<ZVComplexUnit*> units = LoadIntoSecond({kSpearmanClass, kArcherClass});
+    ASSERT_EQ(units.size(), 2u);
+    const int32_t free = mCentre->mFreeCapacity;
+    mCentre->mFreeCapacity = mCentre->GetCargoSizeIn(*units[0]); // room for the first only
+    mSecond->UnloadAll(mSecond->GetTileX(), mSecond->GetTileY());
+    EXPECT_EQ(units[0]->mHolder.Get(), mCentre);
+    EXPECT_EQ(units[1]->mHolder.Get(), mSecond) << "no room for it";
+    EXPECT_TRUE(Listed(units[0]) && Listed(units[1]));
+    const ZVPPlayerEvent* told = LocatedEvent(31801);
+    EXPECT_NE(told, nullptr);
+    if (told != nullptr) {
+        EXPECT_EQ(told->mTile1, (ZVTilePosition{mSecond->GetTileX(), mSecond->GetTileY()}));
+    }
+
+    mPlayer->mEvents.Clear();
+    mCentre->mFreeCapacity = free;
+    mSecond->UnloadAll(mSecond->GetTileX(), mSecond->GetTileY());
+    EXPECT_TRUE(mSecond->mCargo.empty());
+    EXPECT_EQ(units[1]->mHolder.Get(), mCentre);
+    EXPECT_EQ(LocatedEvent(31801), nullptr) << "all were placed";
+    Send({Select({mCentre}), new ZVMImmediateCargoUnload(kzvNoUnit, kzvNoUnit, 1)});
+    Release(units);
+}
+
+// Saved with units in two fortresses of the shared garrison, the game
+// loads with the same shared list and room.
+TEST_F(HeadlessSharedGarrison, TheSharedGarrisonIsSavedAndLoaded)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    std::vector<ZVComplexUnit*> units = LoadIntoSecond({kSpearmanClass, kArcherClass});
+    std::vector<ZVComplexUnit*> inCentre = PlaceWest({kVillagerClass}, 6);
+    ASSERT_EQ(units.size(), 2u);
+    ASSERT_EQ(inCentre.size(), 1u);
+    ASSERT_EQ(mCentre->LoadUnit(inCentre[0], false, false), 0);
+    std::vector<uint32_t> listed;
+    for (const RTSUnit* u : mPlayer->GetSharedGarrison()) listed.push_back(u->GetID());
+    ASSERT_EQ(listed.size(), 3u);
+    const int32_t room = mPlayer->GetSharedGarrisonRoom();
+    Release(units);
+    Release(inCentre);
+    ASSERT_EQ(ZVSaveGame(UWideString("shared.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mSecond->ReleaseReference();
+    mSecond = nullptr;
+    End();
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("shared.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    std::vector<uint32_t> loaded;
+    for (const RTSUnit* u : mPlayer->GetSharedGarrison()) loaded.push_back(u->GetID());
+    EXPECT_EQ(loaded, listed);
+    EXPECT_EQ(mPlayer->GetSharedGarrisonRoom(), room);
+    for (const RTSUnit* u : mPlayer->GetSharedGarrison())
+        EXPECT_NE(dynamic_cast<const ZVComplexUnit*>(u)->mHolder.Get(), nullptr);
+    End();
+    gSaveLoadThreadManager.Stop();
 }

@@ -1031,6 +1031,7 @@ TEST_F(UnitLinks, ASharedPoolHolderEjectsHeldUnitsInItsTick)
         mClass->mClassFlags.Assign(37, shared);
         ZVComplexUnit* holder = Place(*mOwner, 20, 20);
         holder->mFreeCapacity = 2;
+        mOwner->mValues.mHousedPopulation = 2; // the shared pool's room is the owner's
         ZVComplexUnit* rider = Place(*mOwner, 21, 20);
         ASSERT_EQ(holder->LoadUnit(rider, false, false), 0);
         rider->mCargoEjectTimer = 150;
