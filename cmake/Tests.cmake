@@ -18,11 +18,9 @@ set(CORVANE_TEST_ENV
     "CORVANE_GAME_DIR=${CORVANE_GAME_DIR}"
     "CORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
-# corvane_gtest(<target> SOURCES ... LIBS ... [DISPLAY | SECOND_DISPLAY])
+# corvane_gtest(<target> SOURCES ... LIBS ... [DISPLAY])
 # DISPLAY: the program opens the game's window; such programs take turns on
 # the display the test run keeps for them (scripts/run-tests starts it).
-# SECOND_DISPLAY: the same on the run's second such display, so that two
-# chains of them run side by side.
 #
 # A build that runs only a few of the programs (the Release and Clang builds
 # of `make check-builds`) names them in CORVANE_TEST_PROGRAMS, a regular
@@ -30,15 +28,17 @@ set(CORVANE_TEST_ENV
 # CTest.
 set(CORVANE_TEST_PROGRAMS "" CACHE STRING "Regular expression of the test programs to build (empty: every one)")
 function(corvane_gtest target)
-  cmake_parse_arguments(T "DISPLAY;SECOND_DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   set(built TRUE)
   if(CORVANE_TEST_PROGRAMS AND NOT target MATCHES "${CORVANE_TEST_PROGRAMS}")
     set(built FALSE)
   endif()
   # The programs on the display are also the longest (a play-through takes
   # two minutes, twice that on a loaded machine): a high cost starts them
-  # first, so that their two one-at-a-time chains run beside the short tests
-  # rather than after them.
+  # first, so that their one-at-a-time chain runs beside the short tests
+  # rather than after them. (Two chains, on two displays, made the first
+  # play-through fail now and then beside a LAN play, for a reason not
+  # found: they stay one chain.)
   set(display_lock)
   set(timeout 300)
   set(emulator "${CMAKE_COMMAND};-E;env;${CORVANE_TEST_ENV}")
@@ -46,10 +46,6 @@ function(corvane_gtest target)
     set(display_lock RESOURCE_LOCK game_display COST 1000)
     set(timeout 600)
     list(APPEND emulator "${CMAKE_SOURCE_DIR}/scripts/on-game-display")
-  elseif(T_SECOND_DISPLAY)
-    set(display_lock RESOURCE_LOCK game_display_2 COST 1000)
-    set(timeout 600)
-    list(APPEND emulator "${CMAKE_SOURCE_DIR}/scripts/on-game-display" "--second")
   endif()
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE corvane GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
