@@ -182,7 +182,8 @@ TEST_F(SessionTest, ASlowClientIsTunedForAndBootedWhenItStopsAnswering)
     });
     ASSERT_TRUE(WaitFor([&] { return !Host().Booted().empty(); }, 40000));
     EXPECT_EQ(Host().Booted(), std::vector<uint8_t>{slowSlot});
-    EXPECT_FALSE(Host().GetMessageManager()->IsRegistered(slowSlot));
+    // The booting is recorded as it starts; the slot is freed just after.
+    EXPECT_TRUE(WaitFor([&] { return !Host().GetMessageManager()->IsRegistered(slowSlot); }));
     SendInput(mClients[0].get(), 9, true);
     EXPECT_TRUE(WaitForValues({9}, {&Host().mSimulation, &mClients[0]->mSimulation}));
     // The booted machine, which gets no more ticks, was told of its own

@@ -2672,9 +2672,12 @@ int main(int argc, char** argv)
         client->SetIsMultiplayerSession(true);
         client->StartThreads();
         bool joined = false;
-        // The host may take a while to start on a loaded machine.
+        // The host may take a while to start, or to answer, on a loaded
+        // machine: once connected the request is sent again on the same
+        // connection (the host answers a repeat with its first answer).
         for (int attempt = 0; attempt < 600 && !joined; ++attempt) {
-            if (client->Connect(Loopback(), UWideString("ZVService"), UWideString("Match")) != 0) {
+            const long connected = client->Connect(Loopback(), UWideString("ZVService"), UWideString("Match"));
+            if (connected != 0 && connected != keseAlready) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 continue;
             }

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 
+#include "corvane/error/ESError.h"
 #include "corvane/network/NEInitialize.h"
 #include "corvane/network/NELagLossSimulator.h"
 #include "corvane/network/tests/NETestGame.h"
@@ -228,7 +229,9 @@ int main(int argc, char** argv)
         client.StartThreads();
         bool joined = false;
         for (int attempt = 0; attempt < 50 && !joined; ++attempt) {
-            if (client.Connect(Loopback(), "ZVService", "Harbour") != 0) {
+            // Once connected the request goes again on the same connection.
+            const long connected = client.Connect(Loopback(), "ZVService", "Harbour");
+            if (connected != 0 && connected != keseAlready) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 continue;
             }
