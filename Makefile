@@ -11,6 +11,9 @@
 # make check-whole-match - the thirty-game-minute whole match and its summary's
 #                     figures, on the Release build (check-builds runs it beside
 #                     the Clang build)
+# make check-release-suite - every test program built as GCC Release, in a
+#                     folder of its own, and the whole suite run on it (not in
+#                     check-builds: it would take CI past its time)
 # make check-long-matches - that match and the four-player game in two teams
 #                     played until the victory test ends it (up to an hour of
 #                     game time, some twenty minutes), on the Release build
@@ -18,7 +21,7 @@
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
 
-.PHONY: test play bench check-builds check-match-builds check-match-release check-match-clang check-whole-match check-long-matches deps clean
+.PHONY: test play bench check-release-suite check-builds check-match-builds check-match-release check-match-clang check-whole-match check-long-matches deps clean
 
 deps:
 	scripts/install-deps
@@ -40,6 +43,11 @@ bench: deps
 	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS)
 	scripts/run-benchmarks build/release
+
+check-release-suite: deps
+	cmake -S . -B build/release-suite -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DCORVANE_BENCH=OFF
+	cmake --build build/release-suite -j $(JOBS)
+	JOBS=$(JOBS) scripts/run-tests build/release-suite
 
 # The Release and Clang builds build every library, program, benchmark and
 # fuzz target, but of the test programs (which the sanitizer build of `make
