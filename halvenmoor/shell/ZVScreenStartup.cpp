@@ -29,9 +29,11 @@
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/util/UResourceFile.h"
 #include "corvane/util/UShutdown.h"
+#include "halvenmoor/effects/RTSEffectDrawing.h"
 #include "halvenmoor/render/RTSGraphics.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVGraphicsSetup.h"
+#include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
@@ -251,6 +253,21 @@ void InstallInterfaceServices(ZVUserInterface& ui)
     s.testScreenLost = [] { return gRasterizer != nullptr ? gRasterizer->TestIfScreenIsLost(ScreenID()) : 0L; };
     s.restoreScreen = [] { return gRasterizer != nullptr ? gRasterizer->RestoreScreen(ScreenID()) : 0L; };
     s.screenRestored = [] { ZVRestoreGraphicsState(); };
+    // The graphics thread stops drawing on a lost screen until it is told
+    // that the screen is back; the shared buffers are let go while the
+    // device is reset and made again with the next frame.
+    s.graphicsScreenLost = [](bool lost) {
+        RTSGraphics* graphics = gGraphics;
+        if (graphics == nullptr) return;
+        graphics->PostSetScreenLost(lost);
+        if (lost) {
+            if (ZVGraphics* game = gGraphicsThread) game->SynchronizeWithGraphicsThread(false);
+            ZVROUnits::ReleaseSharedVertexBuffers();
+            RTSEffectReleaseSharedBuffers();
+        } else {
+            ZVROUnits::RequestSharedVertexBufferRebuild();
+        }
+    };
     s.isFullScreen = [] { return gGameWindow != nullptr && gGameWindow->GetIsFullScreen(); };
     s.hasGraphicsThread = [] { return gGraphics != nullptr; };
     // Sound and music stop while the application is away, and one-shot

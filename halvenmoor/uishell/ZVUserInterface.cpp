@@ -357,11 +357,15 @@ void ZVUserInterface::CheckScreenLost()
             if (mUIManager != nullptr) mUIManager->RedrawAll();
         }
         if (mServices.screenRestored) mServices.screenRestored();
+        if (mServices.graphicsScreenLost) mServices.graphicsScreenLost(false);
         return;
     }
     if (now - mLastScreenCheck < 1001) return;
     mLastScreenCheck = now;
-    if (mServices.testScreenLost && mServices.testScreenLost() == 7) mScreenLost = true;
+    if (mServices.testScreenLost && mServices.testScreenLost() == 7) {
+        mScreenLost = true;
+        if (mServices.graphicsScreenLost) mServices.graphicsScreenLost(true);
+    }
 }
 
 // ---- synchronisation ------------------------------------------------------

@@ -177,6 +177,10 @@ struct ZVUIServices {
     std::function<long()> testScreenLost;
     std::function<long()> restoreScreen;
     std::function<void()> screenRestored;
+    // Tells the graphics thread that the screen is lost (it stops drawing;
+    // the call returns once it has stopped and the renderers' shared
+    // buffers are released) or back (it draws again).
+    std::function<void(bool lost)> graphicsScreenLost;
     // Window and session.
     std::function<bool()> isFullScreen;
     std::function<bool()> hasGraphicsThread;

@@ -500,3 +500,34 @@ TEST_F(UserInterfaceTest, TheGamesPostsKeepTheirOnceRuleAndNameTheLocalPlayer)
 }
 
 } // namespace
+
+TEST_F(UserInterfaceTest, ALostScreenStopsTheDrawingUntilItIsRestored)
+{
+    // The screen is found lost at a check; the restore fails twice before
+    // the device is back.
+    bool lost = false;
+    int restoreFailures = 2;
+    std::vector<std::string> seen;
+    auto& s = ui->GetServices();
+    s.testScreenLost = [&] { return lost ? 7L : 0L; };
+    s.restoreScreen = [&] {
+        seen.push_back("restore");
+        return restoreFailures-- > 0 ? 13L : 0L;
+    };
+    s.screenRestored = [&] { seen.push_back("restored"); };
+    s.graphicsScreenLost = [&](bool nowLost) { seen.push_back(nowLost ? "drawing stops" : "drawing resumes"); };
+
+    ui->CheckScreenLost(); // the first call only notes the time
+    lost = true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ui->GetScreenLost() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ui->CheckScreenLost();
+    }
+    ASSERT_TRUE(ui->GetScreenLost());
+    EXPECT_EQ(seen, std::vector<std::string>{"drawing stops"});
+    for (int i = 0; i < 3; ++i) ui->CheckScreenLost();
+    EXPECT_FALSE(ui->GetScreenLost());
+    EXPECT_EQ(seen, (std::vector<std::string>{"drawing stops", "restore", "restore", "restore", "restored",
+                                              "drawing resumes"}));
+}

@@ -1,7 +1,8 @@
 // The program started on screen as halvenmoor starts it, from the staged
 // program folder: the display plug-in's window opens, the intro movies are
 // passed, the interface thread shows the first front-end form and draws it,
-// the other display plug-in takes over and draws, and a quit ends the
+// a lost and restored full screen draws again, the other display plug-in
+// takes over and draws, and a quit ends the
 // program normally. Needs a display (Xvfb in the test
 // run) and the staged program folder.
 #include <gtest/gtest.h>
@@ -15,10 +16,13 @@
 #include <string>
 #include <thread>
 
+#include <SDL.h>
+
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/graphics/GERasterizer.h"
+#include "corvane/graphics/GEWindow.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
@@ -62,7 +66,7 @@ TEST(ProgramOnScreen, OpensItsWindowShowsTheFirstFormAndQuits)
     std::atomic<unsigned long> shownForm{0};
     std::atomic<bool> drew{false};
     std::atomic<bool> stop{false};
-    std::atomic<bool> switched{false}, drewAfterSwitch{false};
+    std::atomic<bool> switched{false}, drewAfterSwitch{false}, drewAfterFocus{false};
     std::string switchedName, expectedName;
     std::atomic<unsigned long> rasterizers{0};
     std::atomic<int> sessionForms{0};
@@ -80,6 +84,25 @@ TEST(ProgramOnScreen, OpensItsWindowShowsTheFirstFormAndQuits)
                     if (manager->GetFormByID(id) != nullptr) ++sessionForms;
                 std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 drew = gGraphics != nullptr && gGraphics->GetFrameStartTime() != 0;
+                // Another window takes the focus and gives it back: the full
+                // screen's device is lost meanwhile, and drawing comes back
+                // once it is restored.
+                for (auto event : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+                    SDL_Event e{};
+                    e.type = SDL_WINDOWEVENT;
+                    e.window.event = static_cast<Uint8>(event);
+                    e.window.windowID = gGameWindow != nullptr ? SDL_GetWindowID(gGameWindow->GetOSRepresentation()) : 0;
+                    SDL_PushEvent(&e);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                }
+                {
+                    const uint32_t before = gGraphics != nullptr ? gGraphics->GetFrameStartTime() : 0;
+                    const auto drawnBy = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+                    while (!drewAfterFocus && std::chrono::steady_clock::now() < drawnBy) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                        drewAfterFocus = gGraphics != nullptr && gGraphics->GetFrameStartTime() != before;
+                    }
+                }
                 // The other display plug-in takes over, and draws.
                 unsigned long other = 0;
                 for (unsigned long i = 0; i < GERasterizer::GetRasterizerCount(); ++i)
@@ -134,6 +157,7 @@ TEST(ProgramOnScreen, OpensItsWindowShowsTheFirstFormAndQuits)
     // The sample data's main menu opens first.
     EXPECT_EQ(shownForm.load(), kzvMainMenuFormID);
     EXPECT_TRUE(drew.load());
+    EXPECT_TRUE(drewAfterFocus.load());
     EXPECT_EQ(sessionForms.load(), 3);
     EXPECT_EQ(rasterizers.load(), 2u);
     EXPECT_TRUE(switched.load());
