@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "DX8Fixture.h"
+#include "PictureFixture.h"
 #include "SceneProgram.h"
 #include "UIReferenceComparison.h"
 #include "corvane/file/FSPath.h"
@@ -61,11 +62,7 @@ struct ShownUnit : RTSUnit {
     void OnRemovedFromPlayer() override {}
 };
 
-struct Picture {
-    std::vector<uint8_t> pixels; // B, G, R, X per pixel
-    std::vector<uint8_t> lines;  // reference only: pixels lines touched
-    d3d::test::ReferenceBackend::Counts counts;
-};
+using rendergltest::Picture;
 
 const uint8_t* At(const std::vector<uint8_t>& pixels, unsigned long x, unsigned long y)
 {
@@ -85,47 +82,18 @@ int CountInColumn(const std::vector<uint8_t>& pixels, unsigned long x, unsigned 
     return n;
 }
 
-// The OpenGL picture beside the reference's: both the window's size, every
-// call within what the reference draws, both saved under the name given
-// ("<name>_screenshot.ppm", "<name>_reference.ppm"), and compared. False
-// (with a failure) when the pictures cannot be compared.
+// The pictures of these tests: the window's size, the grey scene under the
+// controls.
 bool CompareWithTheReference(const Picture& gl, const Picture& ref, const std::string& name, uitest::Comparison& cmp)
 {
-    if (gl.pixels.size() != size_t(kWidth) * kHeight * 4 || ref.pixels.size() != gl.pixels.size()) {
-        ADD_FAILURE() << "pictures of " << gl.pixels.size() << " and " << ref.pixels.size() << " bytes";
-        return false;
-    }
-    EXPECT_EQ(ref.counts.skipped, 0u) << "every call lay within what the reference draws: " << ref.counts.firstSkip;
-    uitest::SavePicture(gl.pixels, kWidth, kHeight, (name + "_screenshot.ppm").c_str());
-    uitest::SavePicture(ref.pixels, kWidth, kHeight, (name + "_reference.ppm").c_str());
-    cmp = uitest::ComparePictures(gl.pixels, ref.pixels, ref.lines, kWidth, kHeight);
-    return true;
+    return rendergltest::CompareWithTheReference(gl, ref, kWidth, kHeight, name, cmp);
 }
 
-// The window these tests draw in, on OpenGL or on the CPU reference: a
-// picture is drawn by `draw` between the device's start and its end, and the
-// reference's line pixels and call counts kept with it.
-class HUDPictureFixture : public dx8test::DX8Fixture {
+class HUDPictureFixture : public rendergltest::PictureFixture {
 protected:
     Picture DrawPicture(bool reference, const std::function<void(std::vector<uint8_t>&)>& draw)
     {
-        Picture picture;
-        if (reference)
-            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Fake, true,
-                  d3d::test::ReferenceBackend::MakeFactory());
-        else
-            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Gl);
-        if (HasFatalFailure()) return picture;
-        draw(picture.pixels);
-        if (reference) {
-            const d3d::test::ReferenceBackend* backend = d3d::test::ReferenceBackend::Last();
-            picture.lines = backend->LinePixels();
-            picture.counts = backend->GetCounts();
-        }
-        dx8test::DX8Fixture::TearDown();
-        rasterizer.reset();
-        window = nullptr;
-        return picture;
+        return rendergltest::PictureFixture::DrawPicture(reference, kWidth, kHeight, draw);
     }
 
     // Begins the frame over the grey scene, has the interface copy and draw

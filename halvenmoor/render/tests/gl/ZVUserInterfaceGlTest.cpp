@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DX8Fixture.h"
+#include "PictureFixture.h"
 #include "SceneProgram.h"
 #include "UIReferenceComparison.h"
 #include "corvane/graphics/GEBitmap.h"
@@ -56,13 +57,9 @@ private:
     GERasterizer* mR;
 };
 
-struct Picture {
-    std::vector<uint8_t> pixels; // B, G, R, X per pixel
-    std::vector<uint8_t> lines;  // reference only: pixels lines touched
-    d3d::test::ReferenceBackend::Counts counts;
-};
+using rendergltest::Picture;
 
-class ZVUserInterfaceGl : public dx8test::DX8Fixture {
+class ZVUserInterfaceGl : public rendergltest::PictureFixture {
 protected:
     void SetUp() override { D3D_REQUIRE_DISPLAY(); }
     void TearDown() override
@@ -75,23 +72,7 @@ protected:
 
     Picture Draw(bool reference)
     {
-        Picture picture;
-        if (reference)
-            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Fake, true,
-                  d3d::test::ReferenceBackend::MakeFactory());
-        else
-            Start(dx8test::Adapter("hardware_tnl=0"), kWidth, kHeight, d3d::BackendKind::Gl);
-        if (HasFatalFailure()) return picture;
-        DrawFrame(picture.pixels);
-        if (reference) {
-            const d3d::test::ReferenceBackend* backend = d3d::test::ReferenceBackend::Last();
-            picture.lines = backend->LinePixels();
-            picture.counts = backend->GetCounts();
-        }
-        TearDown();
-        rasterizer.reset();
-        window = nullptr;
-        return picture;
+        return DrawPicture(reference, kWidth, kHeight, [&](std::vector<uint8_t>& pixels) { DrawFrame(pixels); });
     }
 
     // One frame of the graphics thread's, drawn here on the thread that owns
@@ -185,13 +166,9 @@ TEST_F(ZVUserInterfaceGl, TheInterfaceOverAHalfFadedSceneDrawsAsTheReferenceDoes
     if (HasFatalFailure() || IsSkipped()) return;
     const Picture ref = Draw(true);
     if (HasFatalFailure()) return;
-    ASSERT_EQ(gl.pixels.size(), size_t(kWidth) * kHeight * 4);
-    ASSERT_EQ(ref.pixels.size(), gl.pixels.size());
     EXPECT_GT(ref.counts.draws, 3u) << "the veil and the form were drawn on the reference";
-    EXPECT_EQ(ref.counts.skipped, 0u) << "every call lay within what the reference draws: " << ref.counts.firstSkip;
-    uitest::SavePicture(gl.pixels, kWidth, kHeight, "halvenmoor_ui_layer_screenshot.ppm");
-    uitest::SavePicture(ref.pixels, kWidth, kHeight, "halvenmoor_ui_layer_reference.ppm");
-    const uitest::Comparison c = uitest::ComparePictures(gl.pixels, ref.pixels, ref.lines, kWidth, kHeight);
+    uitest::Comparison c;
+    ASSERT_TRUE(rendergltest::CompareWithTheReference(gl, ref, kWidth, kHeight, "halvenmoor_ui_layer", c));
     EXPECT_EQ(c.mismatches, 0) << c.report;
     EXPECT_LE(c.lineMismatches, int(ref.counts.lines) * 2 + 8);
 
