@@ -195,6 +195,20 @@ inline unsigned long CurrentForm()
     return form != nullptr ? form->GetFormID() : 0;
 }
 
+// The steps of a play: a step that failed first is kept with the form then
+// current ("what (form N)"), and every step that succeeded is listed when
+// a list is given. Returns the step's outcome.
+struct StepLog {
+    std::string& failure;
+    std::vector<std::string>* reached = nullptr;
+    bool operator()(bool ok, const char* what) const
+    {
+        if (!ok && failure.empty()) failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
+        if (ok && reached != nullptr) reached->push_back(what);
+        return ok;
+    }
+};
+
 // Waits until the form is current and has been drawn for a moment.
 inline bool WaitForForm(unsigned long id, int seconds, const std::function<void()>& meanwhile = {})
 {

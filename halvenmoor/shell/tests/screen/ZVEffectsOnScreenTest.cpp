@@ -174,11 +174,7 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
                 if (gUserInterface != nullptr) gUserInterface->PostQuit();
             }
         } quit;
-        auto step = [&](bool ok, const char* what) {
-            if (!ok && seen.failure.empty()) seen.failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
-            if (ok) seen.reached.push_back(what);
-            return ok;
-        };
+        const StepLog step{seen.failure, &seen.reached};
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         // The scene's models are painted and its smoke drawn.
         Eventually(8000, [] { return ZVGetScenePaintCount() > 0 && ZVUIB3DFXManager::GetDrawnByAllScenes() > 0; });

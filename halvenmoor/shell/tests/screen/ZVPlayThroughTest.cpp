@@ -1394,11 +1394,7 @@ TEST(PlayThrough, AVillagerPlacesAndBuildsAHouseByMouse)
     std::thread driver([&] {
         Player hands;
         const QuitOnFailure quit{failure};
-        auto step = [&](bool ok, const char* what) {
-            if (!ok && failure.empty()) failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
-            if (ok) reached.push_back(what);
-            return ok;
-        };
+        const StepLog step{failure, &reached};
         if (!EnterASkirmish(hands, step, trace, start)) return;
         if (!step(SelectByBand(hands, trace), "band selection")) return;
         if (!step(PlaceAHouse(hands, trace), "house placed")) return;
@@ -1477,11 +1473,7 @@ TEST(PlayThrough, VillagersGatherAndTheTownResearchesAndAdvancesAnEpoch)
     std::thread driver([&] {
         Player hands;
         const QuitOnFailure quit{failure};
-        auto step = [&](bool ok, const char* what) {
-            if (!ok && failure.empty()) failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
-            if (ok) reached.push_back(what);
-            return ok;
-        };
+        const StepLog step{failure, &reached};
         if (!EnterASkirmish(hands, step, trace, start)) return;
         startEpoch = LastEpoch(trace);
         if (!step(SelectByBand(hands, trace), "band selection")) return;
@@ -1595,11 +1587,7 @@ TEST(PlayThrough, ARestartedSinglePlayerGameGivesTheFirstStartsChecksums)
     std::thread driver([&] {
         Player hands;
         const QuitOnFailure quit{failure};
-        auto step = [&](bool ok, const char* what) {
-            if (!ok && failure.empty()) failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
-            if (ok) reached.push_back(what);
-            return ok;
-        };
+        const StepLog step{failure, &reached};
         const auto ticksOfStart = [&](size_t n) {
             const auto starts = ChecksumsOfEachStart(trace);
             return starts.size() > n ? starts[n].size() : 0;

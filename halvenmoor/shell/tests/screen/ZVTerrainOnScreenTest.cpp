@@ -424,10 +424,7 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
                 if (gUserInterface != nullptr) gUserInterface->PostQuit();
             }
         } quit;
-        auto step = [&](bool ok, const char* what) {
-            if (!ok && failure.empty()) failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
-            return ok;
-        };
+        const StepLog step{failure};
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
         if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
