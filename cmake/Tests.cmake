@@ -18,9 +18,12 @@ set(CORVANE_TEST_ENV
     "CORVANE_GAME_DIR=${CORVANE_GAME_DIR}"
     "CORVANE_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
-# corvane_gtest(<target> SOURCES ... LIBS ... [DISPLAY])
+# corvane_gtest(<target> SOURCES ... LIBS ... [DISPLAY | SECOND_DISPLAY])
 # DISPLAY: the program opens the game's window; such programs take turns on
 # the display the test run keeps for them (scripts/run-tests starts it).
+# SECOND_DISPLAY: the same on the run's second such display, so that two
+# chains of them run side by side; each of its tests counts for two
+# processors (it runs two programs).
 #
 # A build that runs only a few of the programs (the Release and Clang builds
 # of `make check-builds`) names them in CORVANE_TEST_PROGRAMS, a regular
@@ -28,7 +31,7 @@ set(CORVANE_TEST_ENV
 # CTest.
 set(CORVANE_TEST_PROGRAMS "" CACHE STRING "Regular expression of the test programs to build (empty: every one)")
 function(corvane_gtest target)
-  cmake_parse_arguments(T "DISPLAY" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;SECOND_DISPLAY" "" "SOURCES;LIBS" ${ARGN})
   set(built TRUE)
   if(CORVANE_TEST_PROGRAMS AND NOT target MATCHES "${CORVANE_TEST_PROGRAMS}")
     set(built FALSE)
@@ -46,6 +49,9 @@ function(corvane_gtest target)
     set(display_lock RESOURCE_LOCK game_display COST 1000)
     set(timeout 600)
     list(APPEND emulator "${CMAKE_SOURCE_DIR}/scripts/on-game-display")
+  elseif(T_SECOND_DISPLAY)
+    set(display_lock RESOURCE_LOCK game_display_2 COST 1000 PROCESSORS 2)
+    list(APPEND emulator "${CMAKE_SOURCE_DIR}/scripts/on-game-display" "--second")
   endif()
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE corvane GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads ${T_LIBS})
