@@ -9,7 +9,9 @@
 
 #include <vector>
 
+#include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
+#include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -109,6 +111,14 @@ protected:
         auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
         return u != nullptr && u->mHitPoints > 0 && !u->GetIsQueuedForRemoval();
     }
+};
+
+// The unit descriptors the attack timing comes from, for as long as it
+// stands; the simulation's references to them go back with it.
+struct HeadlessDescriptors {
+    explicit HeadlessDescriptors(FSPath* path) : mCache(path) {}
+    ~HeadlessDescriptors() { ZVReleaseSimulationDescriptors(); }
+    RTSUnitManager mCache;
 };
 
 // The same game, whose end is checked too: the cleared world gives every

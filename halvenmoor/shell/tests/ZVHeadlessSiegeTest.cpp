@@ -26,13 +26,7 @@ constexpr int32_t kHouseClass = 26, kTowerClass = 4, kSpearmanClass = 20, kArche
                   kCatapultClass = 23, kBarracksClass = 27, kGarrisonTowerClass = 39, kVillagerClass = 2,
                   kArrowClass = 30;
 
-// The unit descriptors the attack timing comes from, for as long as it
-// stands; the simulation's references to them go back with it.
-struct Descriptors {
-    explicit Descriptors(FSPath* path) : mCache(path) {}
-    ~Descriptors() { ZVReleaseSimulationDescriptors(); }
-    RTSUnitManager mCache;
-};
+using Descriptors = HeadlessDescriptors;
 
 class HeadlessSiege : public HeadlessSampleGameGivingUnitsBack {
 protected:

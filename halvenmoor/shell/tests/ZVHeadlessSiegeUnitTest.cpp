@@ -21,13 +21,7 @@ namespace {
 constexpr int32_t kVillagerClass = 2, kSpearmanClass = 20, kArcherClass = 21, kHorsemanClass = 22,
                   kCatapultClass = 23;
 
-// The unit descriptors the attack timing comes from, for as long as it
-// stands.
-struct Descriptors {
-    explicit Descriptors(FSPath* path) : mCache(path) {}
-    ~Descriptors() { ZVReleaseSimulationDescriptors(); }
-    RTSUnitManager mCache;
-};
+using Descriptors = HeadlessDescriptors;
 
 class HeadlessSiegeUnit : public HeadlessSampleGameGivingUnitsBack {
 protected:
