@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr int32_t kVillagerClass = 2, kHouseClass = 26, kOakClass = 6;
-constexpr int32_t kFood = 2, kWood = 3;
+constexpr int32_t kVillagerClass = 2, kWatchTowerClass = 4, kHouseClass = 26, kOakClass = 6;
+constexpr int32_t kFood = 2, kWood = 3, kStone = 4;
 
 class HeadlessBuildSite : public HeadlessSampleGame {
 protected:
@@ -33,8 +33,10 @@ protected:
         HeadlessSampleGame::TearDown();
     }
     // A game with the player's villager a few tiles from an unfinished
-    // house site (x, y) beside the town centre, both seen.
-    void BeginWithSite(ZVComplexUnit*& villager, ZVComplexUnit*& site, int32_t& x, int32_t& y)
+    // site of the class (a house unless named) at (x, y) beside the town
+    // centre.
+    void BeginWithSite(ZVComplexUnit*& villager, ZVComplexUnit*& site, int32_t& x, int32_t& y,
+                       int32_t siteClass = kHouseClass)
     {
         BeginTwoTowns(31, {{40.0f, 44.0f}, {60.0f, 60.0f}});
         mPlayer->SetResource(kWood, 500);
@@ -43,7 +45,7 @@ protected:
         x = centre->GetTileX() - 8;
         y = centre->GetTileY() - 6;
         villager = Place(mPlayer, kVillagerClass, x + 3, y + 3);
-        site = ZVUUCreateUnit(mPlayer, kHouseClass, x, y, true, 0.0f);
+        site = ZVUUCreateUnit(mPlayer, siteClass, x, y, true, 0.0f);
         ASSERT_TRUE(villager != nullptr && site != nullptr);
         ASSERT_EQ(site->mConstructionComplete, 0);
         RunUntil([] { return false; }, 2);
@@ -164,19 +166,31 @@ TEST_F(HeadlessBuildSite, ABuilderWhoseBuildingWentStopsThere)
 }
 
 // Work the player cannot pay for waits with its worker, and the player is
-// told once which resource is short (wood, for a house): a site whose
-// price was never taken, and the repair of a damaged house. Given the wood,
-// the work goes on to the end.
+// told once which resource is short (or that several are): a site whose
+// price was never taken, and the repair of a damaged house. Given the
+// resources, the work goes on to the end.
 TEST_F(HeadlessBuildSite, WorkThePlayerCannotPayForWaitsForThePrice)
 {
     static uint32_t sUnpaid = 0;
-    for (const bool repair : {false, true}) {
-        SCOPED_TRACE(repair ? "a repair" : "an unpaid site");
+    struct Case {
+        const char* name;
+        int32_t siteClass;
+        bool repair;
+        int32_t wood, stone;
+        int32_t eventKind;
+    } cases[] = {
+        {"an unpaid house without wood", kHouseClass, false, 0, 500, 13},
+        {"an unpaid watch tower without stone", kWatchTowerClass, false, 500, 0, 12},
+        {"an unpaid watch tower without wood or stone", kWatchTowerClass, false, 0, 0, 8},
+        {"the repair of a house without wood", kHouseClass, true, 0, 500, 13},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ZVComplexUnit* villager = nullptr;
         ZVComplexUnit* site = nullptr;
         int32_t x = 0, y = 0;
-        BeginWithSite(villager, site, x, y);
-        if (repair) {
+        BeginWithSite(villager, site, x, y, c.siteClass);
+        if (c.repair) {
             site->mConstructionComplete = 1;
             site->SetHitPoints(site->GetMaxHitPoints() / 2, true);
             ZVGetBuildRepairServices().mIsPaidFor = nullptr;
@@ -185,17 +199,20 @@ TEST_F(HeadlessBuildSite, WorkThePlayerCannotPayForWaitsForThePrice)
             ZVGetBuildRepairServices().mIsPaidFor = [](const ZVComplexUnit& b) { return b.GetID() != sUnpaid; };
         }
         const int32_t hitPoints = site->mHitPoints;
-        mPlayer->SetResource(kWood, 0);
-        const size_t shortOfWood = EventsOfKind(13);
+        mPlayer->SetResource(kWood, c.wood);
+        mPlayer->SetResource(kStone, c.stone);
+        const size_t told = EventsOfKind(c.eventKind);
         OrderToBuild(*villager, *site);
         RunUntil([&] { return villager->GetStateCode() == int32_t(kzvStateInsufficientResources); }, 2000);
         ASSERT_EQ(villager->GetStateCode(), int32_t(kzvStateInsufficientResources));
         RunUntil([] { return false; }, 200);
         EXPECT_EQ(villager->GetStateCode(), int32_t(kzvStateInsufficientResources)) << "it waits";
         EXPECT_EQ(site->mHitPoints, hitPoints) << "no work was done";
-        EXPECT_EQ(EventsOfKind(13), shortOfWood + 1) << "told once that wood is short";
-        mPlayer->SetResource(kWood, 100);
-        RunUntil([&] { return site->mHitPoints == site->GetMaxHitPoints() && site->mConstructionComplete != 0; }, 6000);
+        EXPECT_EQ(EventsOfKind(c.eventKind), told + 1) << "told once";
+        mPlayer->SetResource(kWood, 500);
+        mPlayer->SetResource(kStone, 500);
+        RunUntil([&] { return site->mHitPoints == site->GetMaxHitPoints() && site->mConstructionComplete != 0; },
+                 9000);
         EXPECT_EQ(site->mHitPoints, site->GetMaxHitPoints()) << "builder state " << villager->GetStateCode();
         EXPECT_EQ(site->mConstructionComplete, 1);
         End();
