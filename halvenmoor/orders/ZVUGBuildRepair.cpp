@@ -9,6 +9,10 @@
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUUApproach.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUCombatHelpers.h"
+#include "halvenmoor/orders/ZVUUPlacementBlockers.h"
+#include "halvenmoor/orders/ZVUUUnitTiles.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
@@ -16,6 +20,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -96,6 +101,64 @@ void Reassign(ZVComplexUnit& worker, ZVUnitGoal* goal, int32_t state)
     worker.AssignGoal(goal, false, 0);
     worker.SetState(state);
     worker.RunStateHandler();
+}
+
+constexpr int32_t kGateKind = 25;
+constexpr int32_t kStateGateClosed = 15001;
+constexpr int32_t kStatePrepareToMove = 8000;
+
+// Whether a site of the class is kept free of units while it is built: a
+// building whose ground is not walked on (farms are).
+bool KeepsSiteFree(const ZVUnitClass* c) { return c != nullptr && c->IsBuilding() && !c->mClassFlags.Test(kWorkedFarmFlag); }
+
+// The building and its attached parts (a looped chain is walked once).
+std::vector<const ZVComplexUnit*> ChainOf(const ZVComplexUnit& top)
+{
+    std::vector<const ZVComplexUnit*> chain{&top};
+    for (const ZVComplexUnit* u = top.mLinkedChild.Get(); u != nullptr && chain.size() < 64; u = u->mLinkedChild.Get()) {
+        if (std::find(chain.begin(), chain.end(), u) != chain.end()) break;
+        chain.push_back(u);
+    }
+    return chain;
+}
+
+// The units standing on the building's footprint that are not the
+// building, one of its parts or one of the player's wall pieces.
+std::vector<ZVComplexUnit*> OthersOnSite(const ZVComplexUnit& building, const RTSPlayer* player)
+{
+    const std::vector<const ZVComplexUnit*> chain = ChainOf(building);
+    ZVTileList tiles;
+    ZVUUCollectOccupiedTiles(building, tiles);
+    ZVUnitList standing;
+    ZVUUCollectUnitsOnTilesUnique(tiles, standing);
+    std::vector<ZVComplexUnit*> out;
+    for (ZVComplexUnit* u : standing) {
+        if (u == nullptr || std::find(chain.begin(), chain.end(), u) != chain.end()) continue;
+        const ZVUnitClass* c = u->GetClass();
+        if (c != nullptr && c->mClassFlags.Test(kWallPieceFlag) && u->GetOwner() == player) continue;
+        out.push_back(u);
+    }
+    return out;
+}
+
+// The event kind that names the first resource the player lacks.
+int32_t ShortageEventKind(int32_t resource)
+{
+    switch (resource) {
+    case 2: return 9;
+    case 3: return 13;
+    case 4: return 12;
+    case 5: return 10;
+    case 8: return 14;
+    default: return 8;
+    }
+}
+
+const ZVTechTreeNode* ClassNode(const RTSPlayer* player, const ZVComplexUnit& building)
+{
+    const auto* p = dynamic_cast<const ZVPlayer*>(player);
+    const ZVUnitClass* c = building.GetClass();
+    return p != nullptr && p->mTechTree != nullptr && c != nullptr ? p->mTechTree->GetNode(c->mTechNodeId) : nullptr;
 }
 
 } // namespace
@@ -292,11 +355,19 @@ void ZVUGBuildRepair::PerformState(ZVComplexUnit* unit)
     case kzvStateWaitForBuildSiteToClear:
         unit->SetVelocity(0.0f);
         unit->SetAnimation(7, -1, 1, false);
+        if (!IsBuildSiteFree(*unit)) ClearBuildSite();
         break;
     case kzvStateDropoffResourcesAfterConstruction:
         if (mTarget != nullptr) ZVUUDropOffResources(*unit, *mTarget);
         break;
     case kzvStateTaskSmartCitizen: TaskSmartCitizen(*unit); return; // this goal may be gone
+    case kzvStateConvertToLocationGoal: ConvertToLocationGoal(*unit); return; // this goal is gone
+    case kzvStateInsufficientResources:
+        unit->SetVelocity(0.0f);
+        unit->SetAnimation(7, -1, 1, false);
+        ReportInsufficientResources(*unit);
+        break;
+    case kzvStateChangeTargetForSpecialRepair: ChangeTargetForSpecialRepair(*unit); break;
     default: break;
     }
 }
@@ -321,6 +392,139 @@ void ZVUGBuildRepair::TaskSmartCitizen(ZVComplexUnit& unit)
     if (c.mClassFlags.Test(kWallPieceFlag)) return;
     if (ZVComplexUnit* next = NextSiteNear(unit, *building))
         Reassign(unit, new ZVUGBuildRepair(unit.GetOwner(), next, false), kzvStateMoveToRepairSite);
+}
+
+bool ZVUGBuildRepair::IsBuildSiteFree(const ZVComplexUnit& unit) const
+{
+    (void)unit;
+    const ZVComplexUnit* building = TopOf(mTarget);
+    if (mIsRepair != 0 || building == nullptr || building->mFlags.Test(kNoBuildersFlag) ||
+        !KeepsSiteFree(building->GetClass()))
+        return true;
+    const int32_t classId = ClassIdOf(*building);
+    for (const ZVComplexUnit* other : OthersOnSite(*building, mPlayer))
+        if (ZVUUGetPlacementBlockVerdict(*other, mPlayer, classId, false, false) != 0) return false;
+    return true;
+}
+
+void ZVUGBuildRepair::ClearBuildSite()
+{
+    ZVComplexUnit* building = TopOf(mTarget);
+    if (building == nullptr || building->mFlags.Test(kNoBuildersFlag) || !KeepsSiteFree(building->GetClass())) return;
+    for (ZVComplexUnit* other : OthersOnSite(*building, mPlayer))
+        other->MakeRoom(mPlayer, building->GetClass(), building->GetTileX(), building->GetTileY(), false);
+}
+
+bool ZVUGBuildRepair::IsBuildSiteClear(ZVComplexUnit& unit)
+{
+    if (!IsBuildSiteFree(unit)) {
+        ClearBuildSite();
+        return false;
+    }
+    ZVComplexUnit* building = TopOf(mTarget);
+    if (mTarget != nullptr && IsFoundation(*mTarget) && mTarget->IsAlive()) {
+        // Construction begins: the site and its parts are no longer bare
+        // foundations.
+        for (const ZVComplexUnit* part : ChainOf(*building)) {
+            auto* p = const_cast<ZVComplexUnit*>(part);
+            if (IsFoundation(*p) && p->mHitPoints > 0) p->SetHitPoints(std::min(2, p->GetMaxHitPoints()), true);
+        }
+        if (IsFoundation(*mTarget)) mTarget->SetHitPoints(std::min(2, mTarget->GetMaxHitPoints()), true);
+    }
+    return true;
+}
+
+bool ZVUGBuildRepair::IsBuildSiteValid(const ZVComplexUnit&) const
+{
+    const ZVComplexUnit* building = TopOf(mTarget);
+    if (mIsRepair != 0 || building == nullptr) return true;
+    const int32_t classId = ClassIdOf(*building);
+    for (const ZVComplexUnit* other : OthersOnSite(*building, mPlayer)) {
+        const ZVUnitClass* c = other->GetClass();
+        const bool begunSite = c != nullptr && c->IsBuilding() && !IsComplete(*other) && other->mHitPoints > 1;
+        if (begunSite || ZVUUGetPlacementBlockVerdict(*other, mPlayer, classId, false, false) == 2) return false;
+    }
+    return true;
+}
+
+void ZVUGBuildRepair::ConvertToLocationGoal(ZVComplexUnit& unit)
+{
+    ZVComplexUnit* building = TopOf(mTarget);
+    GE3DPoint to = mLocation;
+    if (!(to.GetX() > 0.0f) && building != nullptr) to = PositionOf(*building);
+    if (building != nullptr && building->IsAlive() && IsFoundation(*building)) {
+        // Nothing was built yet: the site goes and its price comes back.
+        if (auto* player = dynamic_cast<ZVPlayer*>(mPlayer)) player->AddObjectCost(ClassNode(player, *building), 0, 1.0f);
+        building->Die(true, false, false, true, 0);
+    }
+    Reassign(unit, new ZVUGLocation(to, false, true, false, 0.0f, false, 0, false, false, false), kStatePrepareToMove);
+}
+
+void ZVUGBuildRepair::ReportInsufficientResources(ZVComplexUnit& unit)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(mPlayer);
+    ZVComplexUnit* building = TopOf(mTarget);
+    if (player == nullptr || building == nullptr) return;
+    int32_t missing = 0;
+    int32_t text = kzvTextCannotAfford;
+    if (mIsRepair == 0) {
+        player->CanAfford(ClassNode(player, *building), 0, 1.0f, 1, &missing);
+    } else {
+        text = kzvTextCannotAffordRepair;
+        player->CanAffordShare(*building, &unit, uint32_t(std::max(ComputeWork(unit, true), 0)), &missing);
+    }
+    // One report per building while it stands unpaid.
+    player->mEvents.AddEventByTextID(ShortageEventKind(missing), text, building->GetID(), false, 1);
+}
+
+void ZVUGBuildRepair::ChangeTargetForSpecialRepair(ZVComplexUnit& unit)
+{
+    if (mTarget == nullptr || mTarget->GetClass() == nullptr || mTarget->GetClass()->mKind != kGateKind) return;
+    ZVComplexUnit* part = ZVUUChooseTargetPart(unit, *mTarget);
+    if (part != nullptr && part != mTarget) ReplaceUnit(mTarget, part, false);
+}
+
+bool ZVUGBuildRepair::BuildSiteClear(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    ZVUGBuildRepair* g = Of(goal);
+    return g != nullptr && unit != nullptr && g->mTarget != nullptr && g->IsBuildSiteClear(*unit);
+}
+
+bool ZVUGBuildRepair::BuildSiteValid(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    const ZVUGBuildRepair* g = Of(goal);
+    return g != nullptr && unit != nullptr && g->IsBuildSiteValid(*unit);
+}
+
+bool ZVUGBuildRepair::BuildingNotPaidFor(ZVComplexUnit*, ZVUnitGoal* goal)
+{
+    const ZVUGBuildRepair* g = Of(goal);
+    if (g == nullptr || g->mTarget == nullptr) return false;
+    if (gServices.mIsPaidFor == nullptr || gServices.mIsPaidFor(*g->mTarget)) return false;
+    const ZVComplexUnit* building = TopOf(g->mTarget);
+    const auto* owner = dynamic_cast<const ZVPlayer*>(building->GetOwner());
+    return owner != nullptr && !owner->CanAfford(ClassNode(owner, *building), 0, 1.0f, 1, nullptr);
+}
+
+bool ZVUGBuildRepair::CannotAffordRepair(ZVComplexUnit* unit, ZVUnitGoal* goal)
+{
+    ZVUGBuildRepair* g = Of(goal);
+    if (g == nullptr || unit == nullptr || g->mIsRepair == 0 || g->mTarget == nullptr) return false;
+    const auto* player = dynamic_cast<const ZVPlayer*>(unit->GetOwner());
+    if (player == nullptr) return false;
+    const int32_t w = g->ComputeWork(*unit, true);
+    return !player->CanAffordShare(*TopOf(g->mTarget), unit, uint32_t(std::max(w, 0)), nullptr);
+}
+
+bool ZVUGBuildRepair::RepairIsSpecialUnit(ZVComplexUnit*, ZVUnitGoal* goal)
+{
+    const ZVUGBuildRepair* g = Of(goal);
+    const ZVComplexUnit* t = g != nullptr ? g->mTarget : nullptr;
+    if (t == nullptr || t->GetClass() == nullptr || t->GetClass()->mKind != kGateKind) return false;
+    // Only the whole gate: once the worker has its part, it mends that.
+    const ZVComplexUnit* top = TopOf(const_cast<ZVComplexUnit*>(t));
+    return top == t && t->mLinkedChild.Get() != nullptr && !ZVUCGate::IsPassableGatePart(*t) &&
+           top->GetStateCode() != kStateGateClosed;
 }
 
 bool ZVUGBuildRepair::BuildingDestroyed(ZVComplexUnit*, ZVUnitGoal* goal)
@@ -410,6 +614,11 @@ ZVUnitGoal::ConditionTest ZVUGBuildRepair::GetConditionTest(uint32_t code) const
     case kzvConditionBuildingRepaired: return &BuildingRepaired;
     case kzvConditionBuildSiteVisible: return &BuildSiteVisible;
     case kzvConditionGoalIsBuild: return &GoalIsBuild;
+    case kzvConditionBuildSiteClear: return &BuildSiteClear;
+    case kzvConditionBuildSiteValid: return &BuildSiteValid;
+    case kzvConditionBuildingNotPaidFor: return &BuildingNotPaidFor;
+    case kzvConditionCannotAffordRepair: return &CannotAffordRepair;
+    case kzvConditionRepairIsSpecialUnit: return &RepairIsSpecialUnit;
     case kzvConditionBetterRepairSiteFound: return &BetterRepairSiteFound;
     case kzvConditionBuildingIsDropoffForMyResource:
         return [](ZVComplexUnit* u, ZVUnitGoal* g) {

@@ -22,6 +22,9 @@ class ZVUnitClass;
 enum : uint32_t {
     kzvStateRepairBuilding = 4002,
     kzvStateWaitForBuildSiteToClear = 4012,
+    kzvStateConvertToLocationGoal = 4019,
+    kzvStateInsufficientResources = 4030,
+    kzvStateChangeTargetForSpecialRepair = 4031,
     kzvStateDropoffResourcesAfterConstruction = 4032,
     kzvStateTaskSmartCitizen = 4028,
     kzvStateMoveToRepairSite = 8017,
@@ -29,8 +32,13 @@ enum : uint32_t {
     kzvConditionBuildingRepaired = 4001,
     kzvConditionRepairSiteInRange = 4014,
     kzvConditionRepairSiteNotInRange = 4040,
+    kzvConditionBuildSiteClear = 4021,
     kzvConditionBuildSiteVisible = 4022,
+    kzvConditionBuildSiteValid = 4023,
+    kzvConditionBuildingNotPaidFor = 4030,
     kzvConditionGoalIsBuild = 4031,
+    kzvConditionCannotAffordRepair = 4036,
+    kzvConditionRepairIsSpecialUnit = 4037,
     kzvConditionBetterRepairSiteFound = 4041,
     kzvConditionBuildingIsDropoffForMyResource = 4043,
 };
@@ -46,7 +54,12 @@ struct ZVBuildRepairServices {
     void (*mSendReplantFarms)(uint32_t farmUnitId) = nullptr;
     // Whether the player builds and repairs in one step.
     bool (*mInstantBuild)(const RTSPlayer* player) = nullptr;
+    // Whether the building's price was taken. Unset, every building was:
+    // the build order pays when it places the site.
+    bool (*mIsPaidFor)(const ZVComplexUnit& building) = nullptr;
 };
+// The event text of a repair the player cannot pay for.
+inline constexpr int32_t kzvTextCannotAffordRepair = 36400;
 ZVBuildRepairServices& ZVGetBuildRepairServices();
 
 // The hit points one builder adds to `building` in a step: n builders at
@@ -97,6 +110,19 @@ public:
     static bool BuildSiteVisible(ZVComplexUnit* unit, ZVUnitGoal* goal);
     static bool GoalIsBuild(ZVComplexUnit* unit, ZVUnitGoal* goal);
     static bool BetterRepairSiteFound(ZVComplexUnit* unit, ZVUnitGoal* goal);
+    // The site can take the building now; a foundation starts its
+    // construction. While it cannot, the units in the way are asked to
+    // leave.
+    static bool BuildSiteClear(ZVComplexUnit* unit, ZVUnitGoal* goal);
+    // Nothing that cannot leave stands on the site.
+    static bool BuildSiteValid(ZVComplexUnit* unit, ZVUnitGoal* goal);
+    // The site was never paid for and the player cannot pay for it now.
+    static bool BuildingNotPaidFor(ZVComplexUnit* unit, ZVUnitGoal* goal);
+    // A repair whose next step the player cannot pay for.
+    static bool CannotAffordRepair(ZVComplexUnit* unit, ZVUnitGoal* goal);
+    // A gate whose parts are mended one by one: the worker takes the part
+    // it should work on first.
+    static bool RepairIsSpecialUnit(ZVComplexUnit* unit, ZVUnitGoal* goal);
     // The worker can reach the building (it stands still) from where it is.
     static bool RepairSiteInRange(ZVComplexUnit* unit, ZVUnitGoal* goal);
     // Out of reach with at most its last waypoint left to walk.
@@ -108,6 +134,23 @@ public:
     // unfinished building of the player close by is built. A new order
     // replaces this goal, which is then gone.
     void TaskSmartCitizen(ZVComplexUnit& unit);
+    // No unit but the building (its parts, own wall pieces) stands on the
+    // footprint; always for a repair and for buildings whose ground is
+    // walked on (farms).
+    bool IsBuildSiteFree(const ZVComplexUnit& unit) const;
+    bool IsBuildSiteClear(ZVComplexUnit& unit);
+    bool IsBuildSiteValid(const ZVComplexUnit& unit) const;
+    // Asks the idle units on the footprint to make room.
+    void ClearBuildSite();
+    // The site cannot be built: a foundation not yet begun is taken down
+    // and its price given back, and the worker walks to the place instead.
+    // This goal is then gone.
+    void ConvertToLocationGoal(ZVComplexUnit& unit);
+    // The player hears which resource it lacks for the building or for the
+    // next repair step.
+    void ReportInsufficientResources(ZVComplexUnit& unit);
+    // A gate's worker turns to the part it should mend.
+    void ChangeTargetForSpecialRepair(ZVComplexUnit& unit);
 
     static ZVUnitGoal* MakeDefault() { return new ZVUGBuildRepair(); }
     static void Register();

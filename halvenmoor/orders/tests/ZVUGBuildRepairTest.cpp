@@ -282,3 +282,44 @@ TEST_F(BuildRepair, BuildingGoesOnAlikeAfterASaveAndReloadMidWay)
     }
     EXPECT_EQ(rises[0], rises[1]);
 }
+
+// An open gate is mended part by part: the worker ordered on any part works
+// on the whole gate until it turns to the part nearest to it, which it then
+// mends as an ordinary building. A closed gate is mended whole.
+TEST_F(BuildRepair, AnOpenGateIsMendedPartByPart)
+{
+    ZVUnitClass* gate = Class(992, 25);
+    gate->mMaxHitPoints = 100;
+    gate->mTechNodeId = 78;
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "open");
+        ZVComplexUnit* parts[3];
+        for (int i = 0; i < 3; ++i) {
+            parts[i] = Unit(gate, GE3DPoint(mX + float(i), mY, 0.0f));
+            parts[i]->GetStats()->mMaxHitPoints = 100;
+            parts[i]->mHitPoints = 50;
+            parts[i]->mConstructionComplete = 1;
+        }
+        for (int i = 0; i < 2; ++i) {
+            parts[i]->mLinkedChild.Set(parts[i + 1]);
+            parts[i + 1]->mLinkedParent.Set(parts[i]);
+        }
+        if (closed) parts[0]->SetState(15001);
+        ZVComplexUnit* u = Builder(2.0f);
+        auto* goal = new ZVUGBuildRepair(mScene->GetPlayer(0), parts[2], true);
+        u->AssignGoal(goal, false, 0);
+        ASSERT_EQ(goal->GetWorkTarget(), parts[0]) << "the goal takes the whole gate";
+        EXPECT_EQ(ZVUGBuildRepair::RepairIsSpecialUnit(u, goal), !closed);
+        if (!closed) {
+            u->SetState(int32_t(kzvStateChangeTargetForSpecialRepair));
+            goal->PerformState(u);
+            EXPECT_EQ(goal->GetWorkTarget(), parts[2]) << "the nearest part";
+            EXPECT_FALSE(ZVUGBuildRepair::RepairIsSpecialUnit(u, goal));
+        }
+        u->ClearGoalQueue(0);
+        for (int i = 0; i < 2; ++i) {
+            parts[i]->mLinkedChild.Set(nullptr);
+            parts[i + 1]->mLinkedParent.Set(nullptr);
+        }
+    }
+}
