@@ -90,19 +90,6 @@ std::vector<ZVComplexUnit*> MembersOf(const ZVGroup& group)
     return members;
 }
 
-// The event kind of a refused build order, by the resource that was short.
-int32_t RefusalEventKind(int32_t missing)
-{
-    switch (missing) {
-    case 2: return 9;
-    case 3: return 13;
-    case 4: return 12;
-    case 5: return 10;
-    case 8: return 14;
-    default: return 8;
-    }
-}
-
 // The builder starts on the building now: it leaves what it does (a
 // building it was working on goes back into its list) and goes idle, from
 // where its list sends it on.
@@ -195,7 +182,7 @@ void BuildUnit(ZVMessage& message, ZVMessageCall& call)
     int32_t reason = 0;
     if (player.CanUseTechNode(nodeId, firstClass, 1, true, 3, false, true, &reason, &missing)) return;
     UWideString text = call.mExecution.Text(reason);
-    player.mEvents.AddEvent(RefusalEventKind(missing), text, first->GetID(), false, 1);
+    player.mEvents.AddEvent(ZVShortResourceEventKind(missing), text, first->GetID(), false, 1);
 }
 
 void RepairUnit(ZVMessage& message, ZVMessageCall& call)

@@ -141,8 +141,16 @@ std::vector<ZVComplexUnit*> OthersOnSite(const ZVComplexUnit& building, const RT
     return out;
 }
 
-// The event kind that names the first resource the player lacks.
-int32_t ShortageEventKind(int32_t resource)
+const ZVTechTreeNode* ClassNode(const RTSPlayer* player, const ZVComplexUnit& building)
+{
+    const auto* p = dynamic_cast<const ZVPlayer*>(player);
+    const ZVUnitClass* c = building.GetClass();
+    return p != nullptr && p->mTechTree != nullptr && c != nullptr ? p->mTechTree->GetNode(c->mTechNodeId) : nullptr;
+}
+
+} // namespace
+
+int32_t ZVShortResourceEventKind(int32_t resource)
 {
     switch (resource) {
     case 2: return 9;
@@ -153,15 +161,6 @@ int32_t ShortageEventKind(int32_t resource)
     default: return 8;
     }
 }
-
-const ZVTechTreeNode* ClassNode(const RTSPlayer* player, const ZVComplexUnit& building)
-{
-    const auto* p = dynamic_cast<const ZVPlayer*>(player);
-    const ZVUnitClass* c = building.GetClass();
-    return p != nullptr && p->mTechTree != nullptr && c != nullptr ? p->mTechTree->GetNode(c->mTechNodeId) : nullptr;
-}
-
-} // namespace
 
 ZVBuildRepairServices& ZVGetBuildRepairServices() { return gServices; }
 
@@ -474,7 +473,7 @@ void ZVUGBuildRepair::ReportInsufficientResources(ZVComplexUnit& unit)
         player->CanAffordShare(*building, &unit, uint32_t(std::max(ComputeWork(unit, true), 0)), &missing);
     }
     // One report per building while it stands unpaid.
-    player->mEvents.AddEventByTextID(ShortageEventKind(missing), text, building->GetID(), false, 1);
+    player->mEvents.AddEventByTextID(ZVShortResourceEventKind(missing), text, building->GetID(), false, 1);
 }
 
 void ZVUGBuildRepair::ChangeTargetForSpecialRepair(ZVComplexUnit& unit)

@@ -43,6 +43,10 @@ enum : uint32_t {
     kzvConditionBuildingIsDropoffForMyResource = 4043,
 };
 
+// The player's event kind that names a short resource (a refused build
+// order, work the player cannot pay for).
+int32_t ZVShortResourceEventKind(int32_t resource);
+
 // What the goal asks of the rest of the game.
 struct ZVBuildRepairServices {
     // The building's build time in seconds (0: done in one step).
