@@ -17,6 +17,7 @@
 #include "halvenmoor/orders/ZVUUClassValues.h"
 #include "halvenmoor/orders/ZVUUPackUnpack.h"
 #include "halvenmoor/orders/ZVUUPatrolRoute.h"
+#include "halvenmoor/orders/ZVUUReplace.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -85,20 +86,29 @@ void ReturnToBase(ZVMessage& message, ZVMessageCall& call)
     if (last != nullptr) AcknowledgeUnit(call, *last);
 }
 
-// The flagship: no class of this game's data names a flagship class to
-// become, so every candidate is refused; a player with a flagship is told
-// so first.
+// The flagship: a player has at most one. Of the sender's own selected
+// ships that could become one, the soundest (the earlier on equal hit
+// points) is made the flagship; a refusal is told to the sender.
 constexpr long kTextHasFlagship = 8631;
-constexpr long kTextNoFlagshipCandidate = 8632;
 
 void DesignateFlagShip(ZVMessage&, ZVMessageCall& call)
 {
     ZVPlayerOrders* orders = OrdersOf(call);
     if (orders == nullptr || orders->GetSelection().GetUnitCount() == 0) {
-        TellSender(call, kTextNoFlagshipCandidate);
+        TellSender(call, kzvTextNoFlagshipCandidate);
         return;
     }
-    TellSender(call, call.mSender.mFlagshipCount > 0 ? kTextHasFlagship : kTextNoFlagshipCandidate);
+    if (call.mSender.mFlagshipCount > 0) {
+        TellSender(call, kTextHasFlagship);
+        return;
+    }
+    ZVComplexUnit* chosen = nullptr;
+    OrderedUnits units(*orders);
+    for (ZVComplexUnit* unit : units.Get())
+        if (ZVUUIsFlagshipCandidate(unit) && (chosen == nullptr || unit->mHitPoints > chosen->mHitPoints))
+            chosen = unit;
+    const int32_t text = chosen != nullptr ? ZVUUDesignateFlagship(chosen) : kzvTextNoFlagshipCandidate;
+    if (text != 0) TellSender(call, text);
 }
 
 // ---- combat and healing -----------------------------------------------------

@@ -13,7 +13,59 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+constexpr int32_t kShipAbilityKind = 26;
+constexpr size_t kAbilityKindAt = 104, kAbilityUnitSetAt = 132;
+constexpr uint32_t kFlagshipMark = 15;
+constexpr uint32_t kFlagshipEvent = 138;
+constexpr int32_t kStateIdle = 5000;
+
+int32_t AbilityInt(const ZVUnitClass& c, size_t offset)
+{
+    const auto& b = *c.mSpecialAbility;
+    return int32_t(uint32_t(b[offset]) | uint32_t(b[offset + 1]) << 8 | uint32_t(b[offset + 2]) << 16 |
+                   uint32_t(b[offset + 3]) << 24);
+}
+
+} // namespace
+
+bool ZVUUIsShipClass(const ZVUnitClass* c)
+{
+    return c != nullptr && c->mSpecialAbility && AbilityInt(*c, kAbilityKindAt) == kShipAbilityKind;
+}
+
+bool ZVUUIsFlagshipCandidate(const ZVComplexUnit* unit)
+{
+    if (unit == nullptr) return false;
+    const ZVUnitClass* c = unit->GetClass();
+    if (!ZVUUIsShipClass(c)) return false;
+    const int32_t set = AbilityInt(*c, kAbilityUnitSetAt);
+    return set >= 0 && c->IsInUnitSet(uint32_t(set)) && !unit->mFlags.Test(kFlagshipMark);
+}
+
+int32_t ZVUUDesignateFlagship(ZVComplexUnit* unit)
+{
+    if (!ZVUUIsFlagshipCandidate(unit) || unit->GetOwner() == nullptr) return kzvTextNoFlagshipCandidate;
+    ZVUnitClass* flagshipClass = unit->GetClass()->mAlternativeClass;
+    if (flagshipClass == nullptr) return kzvTextNoFlagshipCandidate;
+    ZVComplexUnit* made = ZVUUReplaceUnit(unit, unit->GetOwner()->GetPlayerNumber(), flagshipClass);
+    if (made == nullptr) return kzvTextNoFlagshipCandidate;
+    made->Stop();
+    made->SetState(kStateIdle);
+    made->SetVelocity(0.0f);
+    made->CreateEvent(kFlagshipEvent, 0, nullptr, false, true);
+    GE3DPoint at;
+    made->GetPosition(at);
+    if (const ZVMap* map = ZVGetUnitServices().mMap) map->SnapPointToTerrain(at);
+    made->SetPosition(at, true);
+    made->mFlags.Set(kFlagshipMark);
+    if (auto* player = dynamic_cast<ZVPlayer*>(made->GetOwner())) ++player->mFlagshipCount;
+    return 0;
+}
 
 ZVComplexUnit* ZVUUReplaceUnit(ZVComplexUnit* old, uint32_t playerNumber, ZVUnitClass* newClass)
 {
@@ -32,6 +84,12 @@ ZVComplexUnit* ZVUUReplaceUnit(ZVComplexUnit* old, uint32_t playerNumber, ZVUnit
     if (made == nullptr) {
         old->ReleaseReference();
         return nullptr;
+    }
+    // Only a ship stays the flagship; the old unit then leaves uncounted.
+    if (old->mFlags.Test(kFlagshipMark) && old->GetTile() != nullptr && !ZVUUIsShipClass(newClass)) {
+        old->mFlags.Clear(kFlagshipMark);
+        if (auto* player = dynamic_cast<ZVPlayer*>(oldOwner); player != nullptr && player->mFlagshipCount > 0)
+            --player->mFlagshipCount;
     }
     made->TakeOverUnit(old, 0);
     // Hit points follow in proportion to the new maximum; a living unit

@@ -13,7 +13,26 @@ class ZVUnitClass;
 // The new unit, or null (nothing changes) when the old unit is missing or
 // already leaving, the class is missing, or the number names no player of
 // the world (the old owner's own number always does).
+// A flagship replaced by a class that is no ship loses the flagship mark
+// (and its owner counts one flagship less).
 ZVComplexUnit* ZVUUReplaceUnit(ZVComplexUnit* old, uint32_t playerNumber, ZVUnitClass* newClass);
+
+// Whether the class's special-ability block is a ship's (kind 26).
+bool ZVUUIsShipClass(const ZVUnitClass* unitClass);
+// Whether the unit could be made its player's flagship: a ship whose class
+// belongs to the unit set its ship block names (block offset 132) and that
+// is no flagship yet.
+bool ZVUUIsFlagshipCandidate(const ZVComplexUnit* unit);
+
+// The text shown when a unit cannot become a flagship.
+inline constexpr int32_t kzvTextNoFlagshipCandidate = 8632;
+
+// Makes the ship its player's flagship: a candidate whose class names an
+// alternative (flagship) class is replaced by a unit of that class, which
+// stops, shows the flagship effect, is set down on the terrain, carries the
+// flagship mark (unit flag 15) and adds one to its player's flagship count.
+// 0 on success; kzvTextNoFlagshipCandidate, with nothing changed, otherwise.
+int32_t ZVUUDesignateFlagship(ZVComplexUnit* unit);
 
 class ZVPlayer;
 

@@ -31,6 +31,7 @@ constexpr int32_t kSteerAtPoint = 5;
 constexpr int32_t kCircleFalling = 0;
 constexpr uint32_t kHoldHeadingFlag = 26;
 constexpr uint32_t kManeuverEnd = 1, kManeuverRoll = 4;
+constexpr int32_t kAirplaneKind = 3;
 
 ZVPMAirplane::BasingKindReader gBasingKind = nullptr;
 ZVPMAirplane::DeckReader gDeck = nullptr;
@@ -109,7 +110,11 @@ double ZVPMAirplane::Draw()
 
 int32_t ZVPMAirplane::GetBasingKind(const ZVComplexUnit& u)
 {
-    return gBasingKind != nullptr && u.GetClass() != nullptr ? gBasingKind(*u.GetClass()) : 0;
+    const ZVUnitClass* c = u.GetClass();
+    if (c == nullptr) return 0;
+    if (gBasingKind != nullptr) return gBasingKind(*c);
+    // An airplane's category names the airports it uses (2: carriers).
+    return c->mKind == kAirplaneKind ? c->mCategory : 0;
 }
 
 void ZVPMAirplane::SetUnitTransformation(ZVComplexUnit& u, const GETransformation& t) { u.SetTransformation(t, true); }
@@ -152,34 +157,66 @@ void ZVPMAirplane::ApplyAltitudeScale(ZVComplexUnit& u)
     if (scale != u.mModelScale) u.mModelScale = scale;
 }
 
-bool ZVPMAirplane::FollowHomeDeck(ZVComplexUnit& u)
+const ZVComplexUnit* ZVPMAirplane::GetDeckHome(const ZVComplexUnit& u)
 {
-    if (GetBasingKind(u) != kBasingCarrier || u.mClearanceGranted != 1 || u.mWaypoints.empty()) return false;
+    if (GetBasingKind(u) != kBasingCarrier || u.mClearanceGranted != 1) return nullptr;
     const int32_t state = u.GetStateCode();
-    if (state != ZVPMAirplaneStates::kTaxi && state != ZVPMAirplaneStates::kBrake) return false;
+    if (state != ZVPMAirplaneStates::kTaxi && state != ZVPMAirplaneStates::kBrake) return nullptr;
     const ZVComplexUnit* home = u.mRefC.Get();
-    if (home == nullptr) return false;
-    GE3DPoint start, end;
-    if (gDeck == nullptr || !gDeck(*home, start, end)) {
-        end = GE3DPoint(home->mLocation.GetX(), home->mLocation.GetY(), 1.0f);
-        start = end;
-    }
+    return home != nullptr && home->GetIsValid() ? home : nullptr;
+}
+
+void ZVPMAirplane::GetDeck(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end)
+{
+    if (gDeck != nullptr && gDeck(home, start, end)) return;
+    end = GE3DPoint(home.mLocation.GetX(), home.mLocation.GetY(), 1.0f);
+    start = end;
+}
+
+bool ZVPMAirplane::HasDeckPointMoved(const ZVComplexUnit& u, const GE3DPoint& end)
+{
+    if (u.mWaypoints.empty()) return false;
     const GE3DPoint& last = u.mWaypoints.back().mPoint;
     const bool planar = last.GetX() != end.GetX() || last.GetY() != end.GetY();
-    const bool moved = state == ZVPMAirplaneStates::kBrake ? planar || std::fabs(last.GetZ() - end.GetZ()) >= 1.0f
-                                                         : planar || last.GetZ() != end.GetZ();
-    if (!moved) return false;
+    // Braking, the deck's small rise and fall is no move.
+    if (u.GetStateCode() == ZVPMAirplaneStates::kBrake) return planar || std::fabs(last.GetZ() - end.GetZ()) >= 1.0f;
+    return planar || last.GetZ() != end.GetZ();
+}
+
+void ZVPMAirplane::PlaceOnDeck(ZVComplexUnit& u, const ZVComplexUnit& home, const GE3DPoint& start,
+                               const GE3DPoint& end)
+{
     u.SetOrientation(GEOrientation(u.mOrientation.GetYaw(), u.mOrientation.GetPitch(),
                                    u.mAppearanceOrientation.GetRoll()),
                      false);
+    // As far short of the deck's end as the airplane was of its path's end.
+    const GE3DPoint last = u.mWaypoints.empty() ? end : u.mWaypoints.back().mPoint;
     const float r = u.mLocation.DistanceTo(last);
-    GETransformation pose = home->mLocation;
+    GETransformation pose = home.mLocation;
     pose.SetPosition(0.0f, 0.0f, 0.0f);
     GEVector along;
     pose.Apply(GEVector(0.0f, Distance3D(start, end) - r, 0.0f), along);
     pose.SetPosition(start.GetX() + along.GetX(), start.GetY() + along.GetY(), start.GetZ() + along.GetZ());
     SetUnitTransformation(u, pose);
     u.SetOrientation(GEOrientation(ZVPMForwardYaw(pose), u.mOrientation.GetPitch(), u.mOrientation.GetRoll()), false);
+    // The path rides along with the deck, so that its end is the deck's end
+    // again and the next step measures from there.
+    const float dx = end.GetX() - last.GetX(), dy = end.GetY() - last.GetY(), dz = end.GetZ() - last.GetZ();
+    for (auto& waypoint : u.mWaypoints) {
+        const GE3DPoint& p = waypoint.mPoint;
+        waypoint.mPoint = GE3DPoint(p.GetX() + dx, p.GetY() + dy, p.GetZ() + dz);
+    }
+    if (!u.mWaypoints.empty()) u.mWaypoints.back().mPoint = end;
+}
+
+bool ZVPMAirplane::FollowHomeDeck(ZVComplexUnit& u)
+{
+    const ZVComplexUnit* home = GetDeckHome(u);
+    if (home == nullptr) return false;
+    GE3DPoint start, end;
+    GetDeck(*home, start, end);
+    if (!HasDeckPointMoved(u, end)) return false;
+    PlaceOnDeck(u, *home, start, end);
     return true;
 }
 

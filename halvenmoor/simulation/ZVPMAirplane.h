@@ -82,7 +82,8 @@ public:
     static inline float sAltitudeScalePercent = 0.0f;
     // Basing kinds; 2 is carrier-borne.
     static constexpr int32_t kBasingCarrier = 2;
-    // The class's basing kind (0 until the class data supplies one).
+    // The class's basing kind: an airplane class's category (1 airports, 2
+    // carriers; 0 for other kinds) unless a reader is installed.
     using BasingKindReader = int32_t (*)(const ZVUnitClass& unitClass);
     static void SetBasingKindReader(BasingKindReader reader);
     static int32_t GetBasingKind(const ZVComplexUnit& unit);
@@ -91,6 +92,24 @@ public:
     // then (home x, home y, 1.0) and the start the same point.
     using DeckReader = bool (*)(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end);
     static void SetDeckReader(DeckReader reader);
+
+    // ---- deck following ----
+    // A carrier-borne airplane taxiing or braking on its deck, cleared by
+    // its valid home base, rides along with that base: the home (null when
+    // the airplane does not follow a deck).
+    static const ZVComplexUnit* GetDeckHome(const ZVComplexUnit& unit);
+    // The home's deck start and end in the world (see SetDeckReader).
+    static void GetDeck(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end);
+    // Whether the deck's end has left the end of the airplane's path (when
+    // braking, a rise or fall below 1.0 does not count); false without a
+    // path.
+    static bool HasDeckPointMoved(const ZVComplexUnit& unit, const GE3DPoint& end);
+    // Puts the airplane on the deck line as far short of the deck's end as
+    // it was of its path's end, turned with the home, its flight roll
+    // restored, and moves its path along with the deck.
+    void PlaceOnDeck(ZVComplexUnit& unit, const ZVComplexUnit& home, const GE3DPoint& start, const GE3DPoint& end);
+    // Both: true when the airplane was put back on its deck.
+    bool FollowHomeDeck(ZVComplexUnit& unit);
     // The crash animation for a random value in [0, 1) (without one the
     // unit keeps its animation; the value is drawn all the same).
     using CrashAnimationPicker = int32_t (*)(const ZVComplexUnit& unit, double draw);
@@ -102,8 +121,6 @@ public:
 protected:
     // Step s = v·dt along (yaw, pitch) from the pose's position.
     static void MoveForward(GETransformation& t, float yaw, float pitch, float speed);
-    // Deck following: true when the unit was placed back on its deck line.
-    bool FollowHomeDeck(ZVComplexUnit& unit);
     // The approach condition of the speed rules.
     bool IsApproaching(const ZVComplexUnit& unit) const;
     // The impact on the ground: the crash animation and events.

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,16 +15,19 @@
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/ZVUUBonusUnits.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUReplace.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWalkScene.h"
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 TEST(BonusUnits, ReplacementKeepsTheShareOfHitPoints)
@@ -260,4 +265,121 @@ TEST_F(UnitChanges, TheStatRefreshTechnologyGivesLivingUnitsTheirPlayersRecord)
     EXPECT_EQ(gSounds, (std::vector<int32_t>{1301}));
     dead->SetStats(record);
     hooks = saved;
+}
+
+namespace {
+
+std::vector<std::pair<ZVUnit*, uint32_t>> gUnitEvents;
+
+// A ship block of the kind (26: a ship) naming unit set 7.
+std::array<uint8_t, kzvSpecialAbilitySize> ShipBlock(int32_t kind)
+{
+    std::array<uint8_t, kzvSpecialAbilitySize> block{};
+    const int32_t set = 7;
+    std::memcpy(block.data() + 104, &kind, 4);
+    std::memcpy(block.data() + 132, &set, 4);
+    return block;
+}
+
+} // namespace
+
+// The scene's class 0 is a ship in its unit set 7 whose alternative class
+// (class 1, a ship as well) is the flagship.
+TEST_F(UnitChanges, AShipBecomesItsPlayersFlagshipOnce)
+{
+    ZVUnitClass& ship = *mScene->GetClass(0);
+    ZVUnitClass& flagship = *mScene->GetClass(1);
+    auto& events = ZVGetCombatServices().mCreateEvent;
+    // The classes and the event hook are as they were however the test ends.
+    struct Restore {
+        ZVUnitClass &ship, &flagship;
+        decltype(ZVGetCombatServices().mCreateEvent) events;
+        ~Restore()
+        {
+            ZVGetCombatServices().mCreateEvent = events;
+            ship.mAlternativeClass = nullptr;
+            ship.mSpecialAbility.reset();
+            flagship.mSpecialAbility.reset();
+        }
+    } restore{ship, flagship, events};
+    events = [](ZVUnit& unit, const ZVEventCall& call) {
+        gUnitEvents.emplace_back(&unit, call.mEvent);
+        return std::vector<uint32_t>{};
+    };
+    struct Case {
+        const char* what;
+        bool block;
+        int32_t kind;
+        bool inSet, alternative, marked;
+    };
+    const Case refusals[] = {
+        {"no ship block", false, 26, true, true, false},
+        {"a block of another kind", true, 30, true, true, false},
+        {"outside the set its block names", true, 26, false, true, false},
+        {"no flagship class", true, 26, true, false, false},
+        {"a flagship already", true, 26, true, true, true},
+    };
+    for (const Case& c : refusals) {
+        SCOPED_TRACE(c.what);
+        ship.mSpecialAbility.reset();
+        if (c.block) ship.mSpecialAbility = ShipBlock(c.kind);
+        ship.mUnitSetBits.Resize(512, false);
+        ship.mUnitSetBits.Assign(7, c.inSet);
+        ship.mAlternativeClass = c.alternative ? &flagship : nullptr;
+        ZVComplexUnit* u = Place(ship.mId, mX, mY);
+        ASSERT_NE(u, nullptr);
+        u->mFlags.Assign(15, c.marked);
+        EXPECT_EQ(ZVUUDesignateFlagship(u), kzvTextNoFlagshipCandidate);
+        EXPECT_FALSE(u->GetIsQueuedForRemoval());
+        EXPECT_EQ(u->GetClass(), &ship);
+        EXPECT_EQ(mPlayer->mFlagshipCount, 0u);
+        u->mFlags.Clear(15);
+        mPlayer->QueueUnitRemoval(*u, false);
+    }
+    EXPECT_EQ(ZVUUDesignateFlagship(nullptr), kzvTextNoFlagshipCandidate);
+
+    ship.mSpecialAbility = ShipBlock(26);
+    ship.mUnitSetBits.Set(7);
+    ship.mAlternativeClass = &flagship;
+    flagship.mSpecialAbility = ShipBlock(26);
+    ZVComplexUnit* u = Place(ship.mId, mX + 4, mY);
+    ASSERT_NE(u, nullptr);
+    // Under way and afloat above the terrain.
+    GETransformation t = u->mLocation;
+    t.SetZ(t.GetZ() + 2.0f);
+    u->SetTransformation(t, true);
+    u->SetVelocity(1.5f);
+    u->SetHitPoints(ship.mMaxHitPoints / 2, false);
+    // An order for the designation to end.
+    u->AssignGoal(new ZVUGLocation(float(mX + 9), float(mY), 0.0f, false, true, false, 0.0f, false, 0, false, false,
+                                   false),
+                  false, 0);
+    ASSERT_NE(u->GetCurrentGoal(), nullptr);
+    gUnitEvents.clear();
+    ASSERT_EQ(ZVUUDesignateFlagship(u), 0);
+    EXPECT_TRUE(u->GetIsQueuedForRemoval());
+    ZVComplexUnit* made = nullptr;
+    for (RTSUnit* r = mPlayer->GetFirstUnit(); r != nullptr; r = r->GetNextInPlayer())
+        if (!r->GetIsQueuedForRemoval()) made = static_cast<ZVComplexUnit*>(r);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetClass(), &flagship);
+    EXPECT_TRUE(made->mFlags.Test(15));
+    EXPECT_EQ(mPlayer->mFlagshipCount, 1u);
+    EXPECT_EQ(made->GetStateCode(), 5000);
+    EXPECT_EQ(made->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(made->mVelocity, 0.0f);
+    EXPECT_NEAR(made->mLocation.GetZ(), t.GetZ() - 2.0f, 1e-4f) << "set down on the terrain";
+    EXPECT_EQ(made->mHitPoints, (flagship.mMaxHitPoints + 1) / 2);
+    EXPECT_NE(std::find(gUnitEvents.begin(), gUnitEvents.end(), std::pair<ZVUnit*, uint32_t>{made, 138}),
+              gUnitEvents.end());
+    // The flagship is no candidate again.
+    EXPECT_FALSE(ZVUUIsFlagshipCandidate(made));
+    EXPECT_EQ(ZVUUDesignateFlagship(made), kzvTextNoFlagshipCandidate);
+    EXPECT_EQ(mPlayer->mFlagshipCount, 1u);
+
+    // Replaced by a class that is no ship, it is the flagship no more.
+    ZVComplexUnit* landed = ZVUUReplaceUnit(made, mPlayer->GetPlayerNumber(), ZVGetUnitClass(41));
+    ASSERT_NE(landed, nullptr);
+    EXPECT_FALSE(landed->mFlags.Test(15));
+    EXPECT_EQ(mPlayer->mFlagshipCount, 0u);
 }

@@ -6,7 +6,9 @@
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <cstdio>
 #include <vector>
@@ -25,6 +27,9 @@
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/RTSTile.h"
 
@@ -443,4 +448,100 @@ TEST_F(HeadlessTransport, TwelveUnitsMovedFacingAQuarterTurnEndOnTheirPlacesInTw
     EXPECT_EQ(hotKeyIds(mPlayer), hotKey);
     End();
     gSaveLoadThreadManager.Stop();
+}
+
+// The flagship order on three transports made ships that may each become a
+// flagship of their own class: the soundest selected ship (the earlier of
+// two alike) becomes the player's one flagship; while it floats the order
+// makes no second one, and once it is gone the order makes another.
+TEST_F(HeadlessTransport, TheFlagshipOrderTakesTheSoundestSelectedShipOnce)
+{
+    Begin(17);
+    MakePond(20, 28, 31, 40);
+    ZVUnitClass* transport = ZVGetUnitClass(kTransportClass);
+    ASSERT_NE(transport, nullptr);
+    uint32_t set = 0;
+    while (set < transport->mUnitSetBits.GetBitCount() && !transport->mUnitSetBits.Test(set)) ++set;
+    ASSERT_LT(set, transport->mUnitSetBits.GetBitCount()) << "the class belongs to some unit set";
+    {
+        // The class is itself again before the world is cleared (its
+        // alternative class is also what a dying unit of it leaves).
+        struct Restore {
+            ZVUnitClass& c;
+            decltype(ZVUnitClass::mSpecialAbility) block;
+            ZVUnitClass* alternative;
+            ~Restore()
+            {
+                c.mSpecialAbility = block;
+                if (c.mAlternativeClass != nullptr) c.mAlternativeClass->Dereference();
+                c.mAlternativeClass = alternative;
+            }
+        } restore{*transport, transport->mSpecialAbility, transport->mAlternativeClass};
+        std::array<uint8_t, kzvSpecialAbilitySize> block{};
+        const int32_t kind = 26, named = int32_t(set);
+        std::memcpy(block.data() + 104, &kind, 4);
+        std::memcpy(block.data() + 132, &named, 4);
+        transport->mSpecialAbility = block;
+        transport->Reference();
+        transport->mAlternativeClass = transport;
+
+        std::vector<ZVComplexUnit*> ships;
+        for (int32_t i = 0; i < 3; ++i) {
+            ships.push_back(Place(mPlayer, kTransportClass, 22 + 3 * i, 34));
+            ASSERT_NE(ships.back(), nullptr);
+        }
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, 37, 32);
+        ASSERT_NE(villager, nullptr);
+        const int32_t full = ships[0]->GetMaxHitPoints();
+        ships[0]->SetHitPoints(full / 2, true);
+        ships[1]->SetHitPoints(full - 1, true);
+        ships[2]->SetHitPoints(full - 1, true);
+        const std::vector<uint32_t> ids = {villager->GetID(), ships[0]->GetID(), ships[1]->GetID(),
+                                           ships[2]->GetID()};
+        RunUntil([] { return false; }, 2);
+        const auto flagships = [this] {
+            std::vector<ZVComplexUnit*> out;
+            for (ZVComplexUnit* u : Units(mPlayer, kTransportClass))
+                if (u->mFlags.Test(15) && !u->GetIsQueuedForRemoval()) out.push_back(u);
+            return out;
+        };
+
+        // Of the two soundest, the one the selection lists first.
+        Send({Select(ids)});
+        const ZVSelectedGroup& selection = mPlayer->GetOrders().GetSelection();
+        ASSERT_EQ(selection.GetUnitCount(), 4u);
+        ZVComplexUnit* first = nullptr;
+        for (size_t i = 0; i < selection.GetUnitCount() && first == nullptr; ++i)
+            if (selection.GetUnit(i) == ships[1] || selection.GetUnit(i) == ships[2]) first = selection.GetUnit(i);
+        ZVComplexUnit* second = first == ships[1] ? ships[2] : ships[1];
+        const int32_t firstX = first->GetTileX(), secondX = second->GetTileX();
+        const uint32_t firstId = first->GetID(), secondId = second->GetID();
+        Send({new ZVMDesignateFlagShip()});
+        RunUntil([] { return false; }, 2);
+        std::vector<ZVComplexUnit*> marked = flagships();
+        ASSERT_EQ(marked.size(), 1u);
+        EXPECT_EQ(mPlayer->mFlagshipCount, 1u);
+        EXPECT_EQ(marked[0]->mHitPoints, full - 1);
+        EXPECT_EQ(marked[0]->GetTileX(), firstX);
+        EXPECT_EQ(gWorld.GetUnit(firstId), nullptr) << "the ship made way for the flagship";
+        EXPECT_NE(gWorld.GetUnit(secondId), nullptr);
+
+        // No second flagship while the first floats.
+        Send({Select({ids[1], secondId}), new ZVMDesignateFlagShip()});
+        RunUntil([] { return false; }, 2);
+        EXPECT_EQ(flagships().size(), 1u);
+        EXPECT_EQ(mPlayer->mFlagshipCount, 1u);
+
+        // Gone, it makes room for another.
+        mPlayer->QueueUnitRemoval(*marked[0], false);
+        RunUntil([] { return false; }, 2);
+        EXPECT_EQ(mPlayer->mFlagshipCount, 0u);
+        Send({Select({ids[1], secondId}), new ZVMDesignateFlagShip()});
+        RunUntil([] { return false; }, 2);
+        marked = flagships();
+        ASSERT_EQ(marked.size(), 1u);
+        EXPECT_EQ(marked[0]->GetTileX(), secondX);
+        EXPECT_EQ(mPlayer->mFlagshipCount, 1u);
+    }
+    End();
 }

@@ -38,6 +38,7 @@ protected:
     {
         ZVGetCombatServices().mCreateEvent = mSavedEvent;
         ZVPMAirplane::SetBasingKindReader(nullptr);
+        ZVPMAirplane::SetDeckReader(nullptr);
         ModelScene::TearDown();
     }
     ZVComplexUnit* Flyer(int32_t kind, float z, int32_t id)
@@ -220,6 +221,144 @@ TEST_F(AirModels, ACarrierPlaneDrawsLargerWithHeightUpToTheRulesShare)
         EXPECT_NEAR(u->mModelScale, scale, 1e-5f) << z;
     }
     ZVPMAirplane::sAltitudeScalePercent = saved;
+}
+
+namespace {
+
+// A deck 6 long along the ship's axis, 1 above its waterline.
+bool TestDeck(const ZVComplexUnit& home, GE3DPoint& start, GE3DPoint& end)
+{
+    const GETransformation& t = home.mLocation;
+    GEVector a, b;
+    t.Apply(GEVector(0.0f, -3.0f, 1.0f), a);
+    t.Apply(GEVector(0.0f, 3.0f, 1.0f), b);
+    start = GE3DPoint(t.GetX() + a.GetX(), t.GetY() + a.GetY(), t.GetZ() + a.GetZ());
+    end = GE3DPoint(t.GetX() + b.GetX(), t.GetY() + b.GetY(), t.GetZ() + b.GetZ());
+    return true;
+}
+
+// How far the point lies off the line through the deck's ends.
+float OffDeckLine(const GE3DPoint& p, const GE3DPoint& s, const GE3DPoint& e)
+{
+    const float lx = e.GetX() - s.GetX(), ly = e.GetY() - s.GetY(), lz = e.GetZ() - s.GetZ();
+    const float px = p.GetX() - s.GetX(), py = p.GetY() - s.GetY(), pz = p.GetZ() - s.GetZ();
+    const float cx = py * lz - pz * ly, cy = pz * lx - px * lz, cz = px * ly - py * lx;
+    return std::sqrt(cx * cx + cy * cy + cz * cz) / std::sqrt(lx * lx + ly * ly + lz * lz);
+}
+
+} // namespace
+
+TEST_F(AirModels, APlaneOnASailingCarrierKeepsItsPlaceOnTheDeck)
+{
+    struct Case {
+        const char* what;
+        bool modelDeck;   // the carrier's model has a deck
+        int32_t category; // of the airplane's class: 2 carrier-borne
+        int32_t state;
+        uint32_t action;
+        float speed;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"parked after braking", true, 2, 1014, kzvPhysicsStop, 0.0f, true},
+        {"braking after the touchdown", true, 2, 1014, kzvPhysicsStop, 0.6f, true},
+        {"taxiing toward the bow", true, 2, 1002, kzvPhysicsFollowPath, 0.3f, true},
+        {"parked on a carrier without a deck model", false, 2, 1014, kzvPhysicsStop, 0.0f, true},
+        {"an airport's airplane", true, 1, 1014, kzvPhysicsStop, 0.0f, false},
+        {"climbing away", true, 2, 1004, kzvPhysicsFollowPath, 0.3f, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ZVPMAirplane::SetDeckReader(k.modelDeck ? TestDeck : nullptr);
+        // The same airplane on a carrier that lies still, to compare with.
+        auto onDeck = [&](ZVComplexUnit* carrier) {
+            GE3DPoint s, e;
+            ZVPMAirplane::GetDeck(*carrier, s, e);
+            ZVComplexUnit* u = Airplane(e.GetZ());
+            u->GetClass()->mCategory = k.category;
+            u->mRefC.Set(carrier);
+            u->mClearanceGranted = 1;
+            u->mStateCode = k.state;
+            u->mCurrentPhysicsAction = k.action;
+            u->mCurrentPhysicsOrder = 5;
+            u->SetVelocity(k.speed);
+            // Two short of the deck's end, facing it, with the path ending
+            // there.
+            GETransformation t = carrier->mLocation;
+            t.SetPosition(e.GetX(), e.GetY() - 2.0f, e.GetZ());
+            u->SetTransformation(t, true);
+            u->AddWaypoint(e, true);
+            return u;
+        };
+        ZVComplexUnit* carrier = Unit(Class(1451, 21), GE3DPoint(mX, mY + 10.0f, 0.0f));
+        ZVComplexUnit* still = Unit(Class(1452, 21), GE3DPoint(mX - 8.0f, mY + 10.0f, 0.0f));
+        ZVComplexUnit* u = onDeck(carrier);
+        ZVComplexUnit* twin = onDeck(still);
+        GE3DPoint s, e;
+        float remaining = 2.0f;
+        for (int i = 0; i < 60; ++i) {
+            // The carrier sails ahead and turns to port.
+            GETransformation sail = carrier->mLocation;
+            GEVector ahead;
+            sail.Apply(GEVector(0.0f, 0.05f, 0.0f), ahead);
+            const float yaw = ZVPMForwardYaw(sail) + 0.01f;
+            sail.SetOrientationYPR(yaw, 0.0f, 0.0f);
+            sail.SetPosition(sail.GetX() + ahead.GetX(), sail.GetY() + ahead.GetY(), sail.GetZ());
+            carrier->SetTransformation(sail, true);
+            mPlane.Update(*u);
+            mPlane.Update(*twin);
+            if (!k.follows) continue;
+            ZVPMAirplane::GetDeck(*carrier, s, e);
+            const GE3DPoint at = u->mLocation.GetPosition();
+            if (k.modelDeck) {
+                EXPECT_LT(OffDeckLine(at, s, e), 0.02f) << i;
+            }
+            const float d = u->mLocation.DistanceTo(e);
+            if (k.speed == 0.0f) {
+                EXPECT_NEAR(d, 2.0f, 1e-3f) << i;
+                EXPECT_NEAR(ZVPMForwardYaw(u->mLocation), ZVPMForwardYaw(carrier->mLocation), 1e-4f) << i;
+            } else {
+                EXPECT_LE(d, remaining + 1e-4f) << "never falls back along the deck, tick " << i;
+            }
+            remaining = d;
+            ASSERT_FALSE(u->mWaypoints.empty());
+            EXPECT_EQ(u->mWaypoints.back().mPoint.GetX(), e.GetX()) << "the path ends at the deck's end";
+        }
+        if (!k.follows) {
+            // What the carrier did made no difference.
+            const GE3DPoint a = u->mLocation.GetPosition(), b = twin->mLocation.GetPosition();
+            EXPECT_NEAR(a.GetX() - b.GetX(), 8.0f, 1e-3f);
+            EXPECT_NEAR(a.GetY(), b.GetY(), 1e-3f);
+            EXPECT_NEAR(a.GetZ(), b.GetZ(), 1e-3f);
+        }
+        for (ZVComplexUnit* plane : {u, twin}) {
+            plane->mWaypoints.clear();
+            plane->mRefC.Set(nullptr);
+            if (plane->GetTile() != nullptr) plane->GetClass()->RemoveFromTile(*plane);
+        }
+    }
+}
+
+TEST_F(AirModels, OnlyAFarEnoughMoveOfTheDeckEndCountsWhileBraking)
+{
+    ZVComplexUnit* u = Airplane(1.0f);
+    const GE3DPoint end(mX, mY + 5.0f, 1.0f);
+    EXPECT_FALSE(ZVPMAirplane::HasDeckPointMoved(*u, end)) << "without a path";
+    struct Case {
+        int32_t state;
+        float dx, dz;
+        bool moved;
+    };
+    const Case cases[] = {
+        {1014, 0.0f, 0.0f, false}, {1014, 0.0f, 0.5f, false}, {1014, 0.0f, 1.0f, true}, {1014, 0.01f, 0.0f, true},
+        {1002, 0.0f, 0.0f, false}, {1002, 0.0f, 0.5f, true},  {1002, 0.01f, 0.0f, true},
+    };
+    for (const Case& k : cases) {
+        u->mWaypoints.clear();
+        u->AddWaypoint(GE3DPoint(end.GetX() + k.dx, end.GetY(), end.GetZ() + k.dz), true);
+        u->mStateCode = k.state;
+        EXPECT_EQ(ZVPMAirplane::HasDeckPointMoved(*u, end), k.moved) << k.state << " " << k.dx << " " << k.dz;
+    }
 }
 
 TEST_F(AirModels, ARollManeuverEndsAndTheRollReturnsToTheFlightRoll)
