@@ -61,7 +61,10 @@ ZVComplexUnit* ZVUUPlaceNewUnit(ZVUnitClass& unitClass, const GE3DPoint& at, flo
     unit->ReleaseReference(); // the owner's reference keeps it
     if (Map() != nullptr) {
         unitClass.AddToTile(*unit);
-        unit->PlaceOnTerrain(at);
+        // The asked point is the unit's tile; a unit wider than one tile
+        // stands on the corner tile of its footprint with its
+        // transformation at the footprint's middle, as the unit put it.
+        unit->PlaceOnTerrain(unit->mLocation.GetPosition());
         unit->FindContacts();
     }
     return unit;

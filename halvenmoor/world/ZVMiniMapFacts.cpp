@@ -38,12 +38,10 @@ bool ZVMiniMapDefaultFacts(const RTSUnit& unit, const RTSPlayer* localPlayer, ZV
         // The classes carry no minimap colour of their own yet: units of the
         // players are marked in their colour, nature's are not.
         out.mColorIndex = 0;
-        if (out.mOnTile) {
-            float cx = 0.0f, cy = 0.0f;
-            c->GetFootprintCenter(out.mTileX, out.mTileY, cx, cy);
-            out.mCentreX = cx - float(out.mTileX);
-            out.mCentreY = cy - float(out.mTileY);
-        }
+        // A unit wider than one tile stands on the corner tile of its
+        // footprint and is marked at the footprint's middle (a tile's point
+        // is its centre).
+        if (out.mOnTile && c->mTileSize > 1) out.mCentreX = out.mCentreY = float(c->mTileSize) * 0.5f - 0.5f;
         out.mResourceWithAmount = c->mKind == 1 && c->mResourceAmount > 0;
     }
     if (const ZVComplexUnit* full = dynamic_cast<const ZVComplexUnit*>(&unit)) {

@@ -134,6 +134,11 @@ public:
         ZVUnitClass* centre = ZVGetUnitClass(kTownCentreClass);
         if (centre == nullptr) return "the sample data has no town centre";
         for (int i = 0; i < 2; ++i) AddPendingTownCentre(*centre, gGameState.GetPlayer(i + 1), at[i][0], at[i][1]);
+        for (const StartBuilding& b : mStartBuildings) {
+            ZVUnitClass* c = ZVGetUnitClass(b.classId);
+            if (c == nullptr) return "the sample data has no class " + std::to_string(b.classId);
+            AddPendingTownCentre(*c, gGameState.GetPlayer(1), float(b.x), float(b.y));
+        }
         AdoptTheGame();
         mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
         mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
@@ -210,6 +215,13 @@ public:
         }
         return sums;
     }
+
+    // Further buildings of the first town the start puts up, as it puts
+    // up the town centres: each class at its tile.
+    struct StartBuilding {
+        int32_t classId, x, y;
+    };
+    std::vector<StartBuilding> mStartBuildings;
 
     std::unique_ptr<ZVGameSession> mSession;
     ZVSelectionSequence mSequence;

@@ -196,7 +196,8 @@ std::string SaveInGameScreenshot(const Player& hands, size_t& colours, double& p
     const std::filesystem::path kept = folder / keptName;
     std::filesystem::rename(shot, kept, code);
     if (code) return "";
-    if (compare && !CompareWithReference(kept, !firstTake)) {
+    // The second take is the last: unlike as well, it stands as the fault.
+    if (compare && !CompareWithReference(kept, !firstTake) && firstTake) {
         std::filesystem::path first = kept;
         first.replace_filename(kept.stem().string() + "-first.bmp");
         std::filesystem::rename(kept, first, code);
