@@ -119,6 +119,8 @@ private:
 
 ZVGoalMarkerSource& ZVGetWorldGoalMarkerSource()
 {
-    static WorldGoalMarkerSource source;
-    return source;
+    // Never destroyed: the simulation thread may still tick while a program
+    // that lost its display runs its exit.
+    static auto* source = new WorldGoalMarkerSource;
+    return *source;
 }

@@ -347,7 +347,9 @@ long RunInterfaceLoop(const UWideString&)
     // A game still running when the program quits ends as a game left does:
     // nothing of it outlives the tables it uses.
     if (gUserInterface->mGameRunning) gUserInterface->LeaveGame(0);
-    if (gGraphics != nullptr) gGraphics->PauseRendering();
+    // The graphics thread finishes the frame it draws before the wiring its
+    // layers and the in-game form's panels read goes away.
+    if (gGraphics != nullptr) gUserInterface->PauseRenderingAndWait();
     ZVRemovePlayWiring();
     ZVStopPlaySession();
     if (made) {
