@@ -7,14 +7,26 @@
 #include <vector>
 
 #include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/orders/ZVUUTileCollectors.h"
+#include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIForest.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -23,7 +35,57 @@ namespace {
 constexpr uint32_t kNoUnit = 0xFFFFFFFFu;
 constexpr float kPi = 3.14159265f;
 constexpr int32_t kLandCitizenKind = 6, kNavalCitizenKind = 22, kMiningBuildingKind = 24;
-constexpr int32_t kHuntedAnimalCategory = 17;
+constexpr int32_t kHuntedAnimalCategory = 17, kHerdAnimalCategory = 18;
+constexpr uint32_t kFarmAttribute = 53, kDropOffAttribute = 39;
+// The civilisation's two storage classes (its unit defines).
+constexpr uint32_t kStorageDefineA = 5, kStorageDefineB = 4;
+
+bool IsFarm(const ZVUnit& u) { return u.GetClass() != nullptr && u.GetClass()->mClassFlags.Test(kFarmAttribute); }
+
+int32_t CategoryOf(const ZVUnit& u) { return u.GetClass() != nullptr ? u.GetClass()->mUnitType : 0; }
+
+int32_t FootprintOf(const ZVUnit& u) { return std::max(u.GetClass() != nullptr ? u.GetClass()->mTileSize : 1, 1); }
+
+const RTSTile* TileAt(int32_t x, int32_t y)
+{
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    if (map == nullptr || x < 0 || y < 0) return nullptr;
+    return map->GetTileAt((unsigned long)x, (unsigned long)y);
+}
+
+// The id of the forest a tile belongs to (0 outside forests).
+uint32_t ZVGetForestIdAt(int32_t x, int32_t y)
+{
+    const ZVAIForest* forest = gAIContinentManager.GetForestAt(x, y);
+    return forest != nullptr ? forest->mForestID : 0;
+}
+
+// Whether the two units' tiles lie in the same map region.
+bool ZVIsInSameRegion(const ZVUnit& a, const ZVUnit& b)
+{
+    return gAIContinentManager.GetRegionIDAt(a.GetTileX(), a.GetTileY()) ==
+           gAIContinentManager.GetRegionIDAt(b.GetTileX(), b.GetTileY());
+}
+
+// Beyond this squared distance a gatherer bound for a resource goes to its
+// waiting place first when that place is on its way.
+constexpr float kFarFromResource = 36.0f;
+
+bool IsHuntedAnimal(const ZVUnit& u)
+{
+    return u.GetClass() != nullptr && u.GetClass()->mUnitType == kHuntedAnimalCategory;
+}
+
+bool IsCitizenClass(const ZVUnitClass* c)
+{
+    return c != nullptr && (c->mKind == kLandCitizenKind || c->mKind == kNavalCitizenKind);
+}
+
+float SquaredDistance2D(const GE3DPoint& a, const GE3DPoint& b)
+{
+    const float dx = a.GetX() - b.GetX(), dy = a.GetY() - b.GetY();
+    return dx * dx + dy * dy;
+}
 
 ZVGatherServices gServices;
 
@@ -44,10 +106,14 @@ GE3DPoint TilePointOf(const ZVUnit& u)
 
 void QueueState(ZVComplexUnit& u, uint32_t state)
 {
-    if (gServices.mQueueState != nullptr)
+    if (gServices.mQueueState != nullptr) {
         gServices.mQueueState(u, state);
-    else
-        u.SetState(int32_t(state));
+        return;
+    }
+    // Entered at once, its action run as the script's own changes run it
+    // (a full gatherer leaves its place at the resource there).
+    u.SetState(int32_t(state));
+    u.RunStateHandler();
 }
 
 uint32_t IdOf(const ZVUnit* u) { return u != nullptr ? u->GetID() : kNoUnit; }
@@ -68,6 +134,86 @@ bool WalkDone(const ZVComplexUnit& u, const GE3DPoint& destination)
     const float dx = u.mLocation.GetX() - destination.GetX(), dy = u.mLocation.GetY() - destination.GetY();
     return dx * dx + dy * dy < 0.25f;
 }
+
+// Whether the gatherer may work at the resource: an own building to finish
+// or mend, else something with its resource left.
+bool MayWorkAt(const ZVComplexUnit& unit, const ZVUnit& resource)
+{
+    if (const ZVComplexUnit* full = resource.GetComplexUnit()) return ZVUUCanWorkAt(unit, *full);
+    return resource.mResourceAmount > 0;
+}
+
+// A working point at the resource: the class's search found one off the
+// resource's own tile (a point on it means every place around is taken).
+// Without the search every resource has one.
+bool HasWorkingPoint(const ZVComplexUnit& unit, const ZVUnit& resource)
+{
+    if (gServices.mFindApproachPoint == nullptr) return true;
+    GE3DPoint point;
+    if (!gServices.mFindApproachPoint(unit, resource, point)) return false;
+    return ZVComplexUnit::TileOf(point.GetX()) != resource.GetTileX() ||
+           ZVComplexUnit::TileOf(point.GetY()) != resource.GetTileY();
+}
+
+bool AcceptsWood(const ZVComplexUnit& storage)
+{
+    const ZVUnitClass* c = storage.GetClass();
+    return c != nullptr && c->mClassFlags.Test(kDropOffAttribute) &&
+           (c->mResourceType == 1 || c->mResourceType == kzvResourceWood);
+}
+
+// A tree of the forest on the way from the resource toward the unit's
+// nearest wood store (or toward the unit), that the unit sees and may cut:
+// the first one along the line, or null.
+ZVUnit* FindTreeOfTheSameForest(const ZVComplexUnit& unit, const ZVUnit& resource)
+{
+    const int32_t rx = resource.GetTileX(), ry = resource.GetTileY();
+    const uint32_t forestId = ZVGetForestIdAt(rx, ry);
+    const ZVAIForest* forest = gAIContinentManager.GetForestAt(rx, ry);
+    if (forestId == 0 || forest == nullptr) return nullptr;
+    const uint32_t trees = forest->mKindCounts[0] + forest->mKindCounts[1] + forest->mKindCounts[2];
+    if (trees <= 1 && forest->GetTileCount() <= 1) return nullptr;
+    const float sight = unit.GetLineOfSight();
+    ZVUnitList around;
+    ZVUUCollectUnitsInArea(float(ry) + sight, float(rx) - sight, float(rx) + sight, float(ry) - sight, around);
+    int32_t tx = unit.GetTileX(), ty = unit.GetTileY();
+    for (auto it = around.rbegin(); it != around.rend(); ++it) {
+        const ZVComplexUnit* s = *it;
+        if (s != nullptr && s->GetOwner() == unit.GetOwner() && AcceptsWood(*s)) {
+            tx = s->GetTileX();
+            ty = s->GetTileY();
+            break;
+        }
+    }
+    if (tx == rx && ty == ry) return nullptr;
+    ZVTileList line;
+    ZVUUCollectTilesOnLine(rx, ry, tx, ty, line, true, true);
+    const uint32_t slot = RTSPlayerSlot(unit.GetOwner());
+    for (const ZVTilePoint& t : line) {
+        const RTSTile* tile = TileAt(t.x, t.y);
+        if (tile == nullptr || unit.GetOwner() == nullptr || tile->GetVisibilityCount(slot) == 0) continue;
+        if (ZVGetForestIdAt(t.x, t.y) != forestId) continue;
+        for (const RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
+            auto* tree = static_cast<ZVUnit*>(node->mUnit);
+            if (tree == nullptr || tree == &resource || ResourceTypeOf(*tree) != kzvResourceWood) continue;
+            if (MayWorkAt(unit, *tree)) return tree;
+        }
+    }
+    return nullptr;
+}
+
+// The goal's way to hand the unit another goal in front of itself (kept
+// behind it) and enter that goal's first state.
+void HandBuildGoal(ZVComplexUnit& unit, ZVComplexUnit& storage, bool commanded)
+{
+    ZVUnitGoal* build = new ZVUGBuildRepair(unit.GetOwner(), &storage, commanded);
+    const uint32_t state = build->GetInitialState();
+    unit.AssignGoal(build, true, 0);
+    unit.SetState(int32_t(state));
+    unit.RunStateHandler();
+}
+
+bool UnderConstruction(const ZVComplexUnit& u) { return u.mHitPoints > 0 && u.mConstructionComplete == 0; }
 
 } // namespace
 
@@ -102,7 +248,9 @@ void ZVUGGather::SetResource(ZVUnit* resource)
 
 ZVComplexUnit* ZVUGGather::GetWorkTarget() const
 {
-    return mIsGathering != 0 ? (mResource != nullptr ? mResource->GetComplexUnit() : nullptr) : mStorage;
+    // A gatherer waiting for a place works at the resource it waits for.
+    const bool atResource = mIsGathering != 0 || mIsWaiting != 0;
+    return atResource ? (mResource != nullptr ? mResource->GetComplexUnit() : nullptr) : mStorage;
 }
 
 void ZVUGGather::SetStorage(ZVComplexUnit* storage)
@@ -255,7 +403,13 @@ void ZVUGGather::DoWork(ZVComplexUnit* unit)
             unit->mResourceType = ResourceTypeOf(r);
             unit->mResourceAmount += 1;
         }
-        if (unit->mResourceAmount >= Capacity(*unit)) QueueState(*unit, kzvStateNotifyWaitingCitizen);
+        if (unit->mResourceAmount >= Capacity(*unit)) {
+            // The full gatherer leaves its place in that state, which may
+            // be entered at once: it must not take the place again after.
+            if (unit->mWorkTarget.Get() != r.GetComplexUnit()) unit->SetWorkTarget(r.GetComplexUnit());
+            QueueState(*unit, kzvStateNotifyWaitingCitizen);
+            return;
+        }
     }
     if (unit->mWorkTarget.Get() != r.GetComplexUnit()) unit->SetWorkTarget(r.GetComplexUnit());
 }
@@ -296,33 +450,188 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         SetRetryCount(0);
         mIsGathering = 0;
         break;
-    case kzvStateMoveToWaitingArea:
-        // Straight to the resource (no crowd to wait for).
+    case kzvStateMoveToWaitingArea: {
+        // Trees and hunted animals take everyone who comes; at any other
+        // resource a gatherer waits beside it while every place is taken,
+        // and one from far off goes to its waiting place first when that
+        // is on its way.
+        int32_t next = int32_t(kzvStateMoveToResource);
+        if (mResource == nullptr) {
+            next = int32_t(kzvStateIdle);
+        } else if (ResourceTypeOf(*mResource) != kzvResourceWood && !IsHuntedAnimal(*mResource)) {
+            if (!FindWaitingArea(*unit)) {
+                next = int32_t(kzvStateIdle);
+            } else {
+                const GE3DPoint at(mResource->mPosition.GetX(), mResource->mPosition.GetY(), 0.0f);
+                const GE3DPoint here(unit->mLocation.GetX(), unit->mLocation.GetY(), 0.0f);
+                const float d = SquaredDistance2D(here, at);
+                const float w = SquaredDistance2D(mWaitingArea, at);
+                if (!IsOpenPositionAvailable(*unit) || (d > kFarFromResource && w <= d)) {
+                    mIsGathering = 0;
+                    mIsWaiting = 1;
+                    WalkToDestination(*unit);
+                    break;
+                }
+            }
+        }
+        unit->SetState(next);
+        unit->RunStateHandler();
+        break;
+    }
+    case kzvStateWaitForOpenPosition:
         if (mResource == nullptr) {
             unit->SetState(int32_t(kzvStateIdle));
-        } else {
-            unit->SetState(int32_t(kzvStateMoveToResource));
+            unit->RunStateHandler();
+            break;
         }
-        unit->RunStateHandler();
+        mIsGathering = 0;
+        unit->ClearWaypoints();
+        unit->SetVelocity(0.0f);
         break;
     case kzvStateMoveToResource:
         if (mResource != nullptr && unit->mResourceAmount > 0 && unit->mResourceType != ResourceTypeOf(*mResource))
             unit->mResourceAmount = 0;
+        if (mResource != nullptr && ResourceTypeOf(*mResource) == kzvResourceWood && !HasWorkingPoint(*unit, *mResource)) {
+            // Every place at the tree is taken: a tree of the same forest on
+            // the way home is cut instead.
+            if (ZVUnit* tree = FindTreeOfTheSameForest(*unit, *mResource)) SetResource(tree);
+        } else if (mResource != nullptr && CategoryOf(*mResource) != kHuntedAnimalCategory) {
+            // The place at the resource is taken from here on, so that
+            // those who come after wait while it is walked to.
+            ZVComplexUnit* full = mResource->GetComplexUnit();
+            if (full != nullptr && unit->mWorkTarget.Get() != full) unit->SetWorkTarget(full);
+        }
         mIsWaiting = 0;
         mIsGathering = 1;
         if (mResource != nullptr && !ZVUUIsWithinGatherReach(*unit, *mResource)) WalkToDestination(*unit);
         break;
+    case kzvStateFindFarm: {
+        // The farm-growing buildings beside the spent farm are asked in turn
+        // for a free farm of the player around them; the first one found
+        // becomes the farmer's work (this goal ends there).
+        if (mResource == nullptr || mResource->GetComplexUnit() == nullptr) break;
+        ZVComplexUnit* spent = mResource->GetComplexUnit();
+        std::vector<ZVComplexUnit*> around;
+        ZVUUScanSurroundingTiles(*spent, around);
+        ZVComplexUnit* found = nullptr;
+        for (ZVComplexUnit* site : around) {
+            for (int32_t step = 1; found == nullptr && step <= ZVUUGetSearchStepCount();) {
+                ZVComplexUnit* farm = ZVUUFindFarmNear(*site, true, step);
+                if (farm == nullptr) break;
+                // A finished farm with nothing left is no work.
+                if (farm != spent && (farm->mConstructionComplete == 0 || farm->mResourceAmount > 0)) found = farm;
+            }
+            if (found != nullptr) break;
+        }
+        if (found != nullptr) ZVUUSendToWork(found, unit, false);
+        return; // the goal may be gone
+    }
     case kzvStateFindStorage:
         if (mStorage == nullptr || mStorage->mHitPoints <= 0)
             SetStorage(gServices.mNextStorage != nullptr ? gServices.mNextStorage(*unit, nullptr) : nullptr);
         break;
-    case kzvStateMoveToStorage:
+    case kzvStateMoveToStorage: {
         mIsGathering = 0;
         mIsWaiting = 0;
+        // On the way home a gatherer helps finish a storage of its own
+        // player going up near by (the nearest it sees, when nearer than the
+        // present storage); it carries its load there once it stands.
+        const ZVUnitClass* own = unit->GetClass();
+        const bool naval = own != nullptr && own->mKind == kNavalCitizenKind;
+        auto* player = dynamic_cast<ZVPlayer*>(unit->GetOwner());
+        if (!naval && player != nullptr && (mResource == nullptr || !IsFarm(*mResource))) {
+            const int32_t classA = player->GetCivSpecificUnitClassID(kStorageDefineA);
+            const int32_t classB = player->GetCivSpecificUnitClassID(kStorageDefineB);
+            const GE3DPoint here(unit->mLocation.GetX(), unit->mLocation.GetY(), 0.0f);
+            const auto distance = [&](const ZVComplexUnit& s) {
+                const float dx = s.GetPosition3D().GetX() - here.GetX(), dy = s.GetPosition3D().GetY() - here.GetY();
+                return dx * dx + dy * dy;
+            };
+            ZVUnitList seen;
+            ZVUUCollectUnitsInRadiusByTiles(here.GetX(), here.GetY(), unit->GetLineOfSight(), seen);
+            for (auto it = seen.rbegin(); it != seen.rend(); ++it) {
+                ZVComplexUnit* s = *it;
+                const ZVUnitClass* c = s != nullptr ? s->GetClass() : nullptr;
+                if (c == nullptr || (c->mId != classA && c->mId != classB) || s->GetOwner() != unit->GetOwner() ||
+                    !UnderConstruction(*s))
+                    continue;
+                if (mStorage != nullptr && s != mStorage && distance(*s) >= distance(*mStorage)) continue;
+                SetStorage(s);
+                HandBuildGoal(*unit, *s, IsCommanded());
+                return;
+            }
+        }
+        if (mStorage != nullptr && UnderConstruction(*mStorage)) {
+            HandBuildGoal(*unit, *mStorage, IsCommanded());
+            return;
+        }
         if (mStorage != nullptr && !ZVUUIsWithinWorkReach(*unit, *mStorage)) WalkToDestination(*unit);
         break;
+    }
     default: break;
     }
+}
+
+bool ZVUGGather::IsOpenPositionAvailable(const ZVComplexUnit& unit) const
+{
+    if (mResource == nullptr) return false;
+    int32_t limit = 1;
+    if (!IsFarm(*mResource)) {
+        const ZVUnitClass* c = unit.GetClass();
+        const float radius = c != nullptr ? std::fabs(c->GetRadius()) : 0.0f;
+        // A gatherer without a size takes a tile of its own.
+        const int32_t perTile = radius > 0.0f ? std::max(int32_t(std::floor(1.0f / radius + 0.5f)), 1) : 1;
+        const int32_t x = mResource->GetTileX(), y = mResource->GetTileY(), size = FootprintOf(*mResource);
+        ZVTileList sides, corners;
+        ZVUUCollectTilesAroundSquare(x, y, size, sides);
+        ZVUUListTilesAroundSquareWithCorners(true, x, y, size, corners);
+        limit = int32_t(sides.size()) * perTile + int32_t(corners.size());
+        const ZVMap* map = ZVGetUnitServices().mMap;
+        for (const ZVTileList* list : {&sides, &corners})
+            for (const ZVTilePoint& t : *list) {
+                if (map == nullptr || t.x < 0 || t.y < 0 || map->GetGameTileAt((unsigned long)t.x, (unsigned long)t.y) == nullptr) {
+                    --limit;
+                    continue;
+                }
+                ZVUnitList on;
+                ZVUUCollectUnitsOnTile(t.x, t.y, on, true);
+                for (const ZVComplexUnit* u : on)
+                    if (u != nullptr && u != &unit && !IsCitizenClass(u->GetClass())) --limit;
+            }
+    }
+    if (const auto most = ZVGetWaitingGathererHooks().mGatherersPerResource) limit = std::min(limit, most(unit.GetOwner()));
+    // A gatherer that holds a place there already keeps it.
+    const ZVComplexUnit* full = mResource->GetComplexUnit();
+    const int32_t others = gWorld.GetGathererCount(mResource) - (full != nullptr && unit.mWorkTarget.Get() == full ? 1 : 0);
+    return others < limit;
+}
+
+bool ZVUGGather::FindWaitingArea(ZVComplexUnit& unit)
+{
+    if (mResource == nullptr || unit.GetClass() == nullptr) return false;
+    ZVTileList tiles;
+    ZVUUAppendTilesAroundSquareWithCorners(true, mResource->GetTileX(), mResource->GetTileY(), FootprintOf(*mResource),
+                                           tiles, false);
+    const float ux = unit.mLocation.GetX(), uy = unit.mLocation.GetY();
+    const auto far = [&](const ZVTilePoint& t) {
+        const float dx = float(t.x) - ux, dy = float(t.y) - uy;
+        return dx * dx + dy * dy;
+    };
+    std::stable_sort(tiles.begin(), tiles.end(),
+                     [&](const ZVTilePoint& a, const ZVTilePoint& b) { return far(a) < far(b); });
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    for (const ZVTilePoint& t : tiles) {
+        if (map == nullptr || t.x < 0 || t.y < 0 || map->GetGameTileAt((unsigned long)t.x, (unsigned long)t.y) == nullptr) continue;
+        GE3DPoint spot;
+        if (!ZVUUFindFreeSpotInTile(&unit, *unit.GetClass(), unit.GetTileX(), unit.GetTileY(), 1, t.x, t.y, true, spot,
+                                    nullptr, 0.0f))
+            continue;
+        GE3DPoint ground;
+        if (map->GetTilePoint((unsigned long)t.x, (unsigned long)t.y, ground)) spot.SetZ(ground.GetZ());
+        mWaitingArea = spot;
+        return true;
+    }
+    return false;
 }
 
 namespace {
@@ -371,6 +680,14 @@ bool StorageInReach(ZVComplexUnit* u, ZVUnitGoal* g)
 bool ToResource(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->IsGathering(); }
 bool ToStorage(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && !Of(g)->IsGathering() && !Of(g)->IsWaiting(); }
 bool ToWaitingArea(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->IsWaiting(); }
+bool AtWaitingArea(ZVComplexUnit* u, ZVUnitGoal* g)
+{
+    if (u == nullptr || Of(g) == nullptr) return false;
+    const GE3DPoint& place = Of(g)->GetWaitingArea();
+    return u->GetTileX() == int32_t(std::floor(place.GetX() + 0.5f)) &&
+           u->GetTileY() == int32_t(std::floor(place.GetY() + 0.5f));
+}
+bool OpenPosition(ZVComplexUnit* u, ZVUnitGoal* g) { return u != nullptr && Of(g) != nullptr && Of(g)->IsOpenPositionAvailable(*u); }
 // No way leads to the goal's target: the resource while gathering, else the
 // storage, else the waiting place while waiting. The script then gives the
 // target up (a gatherer would otherwise stand before it for ever).
@@ -391,6 +708,67 @@ bool CannotPath(ZVComplexUnit* u, ZVUnitGoal* g)
         return false;
     }
     return !gServices.mCanReach(*u, x, y);
+}
+
+// The target of the leg: the resource while gathering, else the storage.
+const ZVUnit* LegTarget(const ZVUGGather& g)
+{
+    return g.IsGathering() ? g.GetResource() : static_cast<const ZVUnit*>(g.GetStorage());
+}
+bool WallInTheWay(ZVComplexUnit* u, ZVUnitGoal* g)
+{
+    const ZVUnit* target = u != nullptr && Of(g) != nullptr ? LegTarget(*Of(g)) : nullptr;
+    if (target == nullptr) return false;
+    ZVUnit* wall = nullptr;
+    int32_t x = 0, y = 0;
+    return ZVUUFindWallBetweenTiles(u->GetTileX(), u->GetTileY(), target->GetTileX(), target->GetTileY(), wall, x, y);
+}
+// A land citizen's resource stands on land, a naval citizen's on deep
+// water; either way in the citizen's region and still to be worked at.
+bool Accessible(ZVComplexUnit* u, ZVUnitGoal* g)
+{
+    const ZVUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
+    const ZVUnitClass* c = u != nullptr ? u->GetClass() : nullptr;
+    if (r == nullptr || c == nullptr || (c->mKind != kLandCitizenKind && c->mKind != kNavalCitizenKind)) return false;
+    const RTSTile* tile = TileAt(r->GetTileX(), r->GetTileY());
+    if (tile == nullptr) return false;
+    const bool water = tile->GetTerrainKind() == krtsKindDeepWater;
+    if (water != (c->mKind == kNavalCitizenKind)) return false;
+    return ZVIsInSameRegion(*u, *r) && MayWorkAt(*u, *r);
+}
+bool Farmer(ZVComplexUnit*, ZVUnitGoal* g)
+{
+    const ZVUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
+    return r != nullptr && IsFarm(*r);
+}
+// Where the unit stands will do to wait: near the resource, on a tile
+// beside it, with room for the unit on its tile.
+bool CanWaitHere(ZVComplexUnit* u, ZVUnitGoal* g)
+{
+    const ZVUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
+    if (u == nullptr || r == nullptr || u->GetClass() == nullptr) return false;
+    const float dx = u->mLocation.GetX() - r->GetPosition3D().GetX(), dy = u->mLocation.GetY() - r->GetPosition3D().GetY();
+    if (dx * dx + dy * dy >= 16.0f) return false;
+    ZVTileList around;
+    ZVUUAppendTilesAroundSquareWithCorners(true, r->GetTileX(), r->GetTileY(), FootprintOf(*r), around, false);
+    const auto beside = std::find_if(around.begin(), around.end(), [&](const ZVTilePoint& t) {
+        return t.x == u->GetTileX() && t.y == u->GetTileY();
+    });
+    if (beside == around.end()) return false;
+    GE3DPoint spot;
+    return ZVUUFindFreeSpotInTile(u, *u->GetClass(), u->GetTileX(), u->GetTileY(), 1, u->GetTileX(), u->GetTileY(), true,
+                                  spot, nullptr, 0.0f);
+}
+// Whether a spent resource is replaced by another of its kind near by:
+// trees, moving resources and herd animals are; farms, mines and bushes are
+// not (none, too: there is nothing to go on from).
+bool SearchAgain(ZVComplexUnit*, ZVUnitGoal* g)
+{
+    const ZVUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
+    if (r == nullptr) return true;
+    const ZVUnitClass* c = r->GetClass();
+    return ResourceTypeOf(*r) == kzvResourceWood ||
+           (c != nullptr && (c->mMaxVelocity > 0.0f || c->mUnitType == kHerdAnimalCategory));
 }
 
 } // namespace
@@ -414,7 +792,15 @@ ZVUnitGoal::ConditionTest ZVUGGather::GetConditionTest(uint32_t code) const
     case kzvConditionGoalIsResource: return &ToResource;
     case kzvConditionGoalIsStorage: return &ToStorage;
     case kzvConditionGoalIsWaitingArea: return &ToWaitingArea;
+    case kzvConditionWaitingAreaInRange: return &AtWaitingArea;
+    case kzvConditionOpenPositionAvailable: return &OpenPosition;
     case kzvConditionCannotPathToTarget: return &CannotPath;
+    case kzvConditionGatherBlockedByWall: return &WallInTheWay;
+    case kzvConditionResourceAccessible: return &Accessible;
+    case kzvConditionImAFarmer: return &Farmer;
+    case kzvConditionFarmNotFound: return [](ZVComplexUnit*, ZVUnitGoal*) { return true; };
+    case kzvConditionCanUseThisTileAsWaitingArea: return &CanWaitHere;
+    case kzvConditionSearchForNewSourceOfCurrentResource: return &SearchAgain;
     default: return ZVUnitGoal::GetConditionTest(code);
     }
 }

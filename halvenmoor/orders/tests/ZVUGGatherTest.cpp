@@ -11,6 +11,7 @@
 #include "halvenmoor/orders/tests/GoalBodyRoundTrip.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -322,4 +323,158 @@ TEST_F(Gather, ATargetNoWayLeadsToIsReportedCutOff)
     EXPECT_FALSE(cutOff(u, goal));
     ZVUGGather neither(nullptr, nullptr, false, false);
     EXPECT_FALSE(cutOff(u, &neither));
+}
+
+// A farmer whose farm is spent asks the farm-growing buildings beside it for
+// a free farm of its player around them: a finished one with food left is
+// worked at, one still to build is built; busy and spent farms are passed
+// over, and without such a building or farm the goal stays as it was.
+TEST_F(Gather, AFarmerOfASpentFarmIsSentToAFreeFarmBesideItsBuilding)
+{
+    ZVUnitClass* farmClass = Class(994, 2);
+    farmClass->mClassFlags.Resize(kzvClassFlagCount, false);
+    farmClass->mClassFlags.Set(53);
+    farmClass->mResourceType = 2;
+    farmClass->mTileSize = 1;
+    ZVUnitClass* grower = Class(995, 2);
+    grower->mClassFlags.Resize(kzvClassFlagCount, false);
+    grower->mClassFlags.Set(55);
+    grower->mTileSize = 1;
+    enum class Other { None, Busy, Spent, Free, Unfinished };
+    struct Case {
+        const char* what;
+        bool building;
+        Other other;
+        uint32_t state;
+        uint8_t goalType;
+    } cases[] = {
+        {"no building beside the farm", false, Other::Free, kzvStateFindFarm, kzvGoalGather},
+        {"no other farm", true, Other::None, kzvStateFindFarm, kzvGoalGather},
+        {"a farm with its farmer", true, Other::Busy, kzvStateFindFarm, kzvGoalGather},
+        {"a spent farm", true, Other::Spent, kzvStateFindFarm, kzvGoalGather},
+        {"a free farm", true, Other::Free, kzvStateMoveToResource, kzvGoalGather},
+        {"a farm still to build", true, Other::Unfinished, 8017, kzvGoalBuildRepair},
+    };
+    float y = mY;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto place = [&](ZVUnitClass* k, float dx, float dy) {
+            ZVComplexUnit* u = Unit(k, GE3DPoint(mX + dx, y + dy, 0.0f));
+            k->AddToTile(*u);
+            u->mConstructionComplete = 1;
+            return u;
+        };
+        // The spent farm, its building to the east and the other farm
+        // beyond, on the building's ring.
+        ZVComplexUnit* spent = place(farmClass, 0.0f, 0.0f);
+        spent->mResourceAmount = 0;
+        if (c.building) place(grower, 1.0f, 0.0f);
+        ZVComplexUnit* other = nullptr;
+        if (c.other != Other::None) {
+            other = place(farmClass, 2.0f, 1.0f);
+            other->mResourceAmount = c.other == Other::Spent ? 0 : 50;
+            if (c.other == Other::Unfinished) other->mConstructionComplete = 0;
+            if (c.other == Other::Busy) gWorld.AddGatherer(other);
+        }
+        ZVComplexUnit* farmer = Citizen(-1.0f, 10);
+        farmer->SetPosition(GE3DPoint(mX - 1.0f, y, 0.0f), false);
+        farmer->AssignGoal(new ZVUGGather(spent, nullptr, true, false), false, 0);
+        farmer->SetWorkTarget(spent);
+        farmer->SetState(int32_t(kzvStateFindFarm));
+        farmer->GetCurrentGoal()->PerformState(farmer);
+        EXPECT_EQ(uint32_t(farmer->GetStateCode()), c.state);
+        ASSERT_NE(farmer->GetCurrentGoal(), nullptr);
+        EXPECT_EQ(farmer->GetCurrentGoal()->GetType(), c.goalType);
+        const ZVComplexUnit* target = farmer->GetCurrentGoal()->GetType() == kzvGoalGather
+                                          ? dynamic_cast<ZVUGGather*>(farmer->GetCurrentGoal())->GetResource()->GetComplexUnit()
+                                          : farmer->GetCurrentGoal()->GetWorkTarget();
+        const bool sent = c.state != kzvStateFindFarm;
+        EXPECT_EQ(target, sent ? other : spent);
+        if (c.other == Other::Busy) gWorld.RemoveGatherer(other);
+        farmer->SetWorkTarget(nullptr);
+        y += 3.0f;
+    }
+}
+
+// What the script asks the goal about its resource: whether it is a farm,
+// whether a spent one is replaced by a search near by (trees, moving and
+// herd resources, or none at all), and whether the gatherer may wait where
+// it stands (near the resource, beside it, with room).
+TEST_F(Gather, TheGoalTellsFarmsAndResourcesToSearchAgainFromTheRest)
+{
+    ZVUnitClass* farmClass = Class(994, 2);
+    farmClass->mClassFlags.Resize(kzvClassFlagCount, false);
+    farmClass->mClassFlags.Set(53);
+    farmClass->mResourceType = 2;
+    ZVUnitClass* bush = Class(996, 1);
+    bush->mResourceType = 2;
+    ZVUnitClass* herd = Class(997, 5);
+    herd->mResourceType = 2;
+    herd->mUnitType = 18;
+    ZVUnitClass* fish = Class(998, 4);
+    fish->mResourceType = 2;
+    fish->mMaxVelocity = 1.0f;
+    ZVComplexUnit* u = Citizen(0.0f, 10);
+    struct Case {
+        const char* what;
+        ZVUnitClass* resource;
+        bool farm, searchAgain;
+    } cases[] = {
+        {"none", nullptr, false, true},          {"a tree", mTreeClass, false, true},
+        {"a farm", farmClass, true, false},      {"a bush", bush, false, false},
+        {"a herd animal", herd, false, true},    {"a moving resource", fish, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* r = c.resource != nullptr ? Unit(c.resource, GE3DPoint(mX + 3.0f, mY, 0.0f)) : nullptr;
+        ZVUGGather goal(r, nullptr, false, false);
+        EXPECT_EQ(goal.GetConditionTest(kzvConditionImAFarmer)(u, &goal), c.farm);
+        EXPECT_EQ(goal.GetConditionTest(kzvConditionSearchForNewSourceOfCurrentResource)(u, &goal), c.searchAgain);
+        EXPECT_TRUE(goal.GetConditionTest(kzvConditionFarmNotFound)(u, &goal));
+    }
+
+    ZVComplexUnit* tree = Tree(0.0f, 10);
+    tree->SetPosition(GE3DPoint(mX + 0.5f, mY + 0.5f, 0.0f), false);
+    ZVUGGather goal(tree, nullptr, false, false);
+    const ZVUnitGoal::ConditionTest waitHere = goal.GetConditionTest(kzvConditionCanUseThisTileAsWaitingArea);
+    struct Spot {
+        const char* what;
+        float dx, dy;
+        bool usable;
+    } spots[] = {
+        {"beside the tree", 1.5f, 0.5f, true},
+        {"on a corner beside it", -0.5f, -0.5f, true},
+        {"two tiles off", 2.5f, 0.5f, false},
+        {"on the tree's own tile", 0.5f, 0.5f, false},
+    };
+    for (const Spot& s : spots) {
+        u->SetPosition(GE3DPoint(mX + s.dx, mY + s.dy, 0.0f), false);
+        EXPECT_EQ(waitHere(u, &goal), s.usable) << s.what;
+    }
+    ZVUGGather none(nullptr, nullptr, false, false);
+    EXPECT_FALSE(waitHere(u, &none));
+}
+
+// A farm takes one farmer: another one finds no place there until the
+// first leaves, while the farmer that holds the place (sent back to the
+// farm it works at) keeps it.
+TEST_F(Gather, AFarmTakesOneFarmerWhoKeepsItsPlace)
+{
+    ZVUnitClass* farmClass = Class(994, 2);
+    farmClass->mClassFlags.Resize(kzvClassFlagCount, false);
+    farmClass->mClassFlags.Set(53);
+    farmClass->mResourceType = 2;
+    ZVComplexUnit* farm = Unit(farmClass, GE3DPoint(mX + 3.0f, mY, 0.0f));
+    farm->mResourceAmount = 50;
+    ZVComplexUnit* holder = Citizen(0.0f, 10);
+    ZVComplexUnit* newcomer = Citizen(1.0f, 10);
+    ZVUGGather goal(farm, nullptr, false, false);
+    const ZVUnitGoal::ConditionTest open = goal.GetConditionTest(kzvConditionOpenPositionAvailable);
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open(newcomer, &goal)) << "nobody at the farm";
+    holder->SetWorkTarget(farm);
+    EXPECT_TRUE(open(holder, &goal)) << "the farmer's own place";
+    EXPECT_FALSE(open(newcomer, &goal)) << "the place is taken";
+    holder->SetWorkTarget(nullptr);
+    EXPECT_TRUE(open(newcomer, &goal)) << "the farmer left";
 }

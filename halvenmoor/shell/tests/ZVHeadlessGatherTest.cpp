@@ -1,0 +1,214 @@
+// Gatherers on the sample data: a woodcutter whose tree has no free place
+// takes a tree of the same forest on its way, a gatherer bound home helps
+// build its player's town centre going up near by, and the goal tells the
+// script about walls and resources out of reach.
+#include <gtest/gtest.h>
+
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+
+namespace {
+
+constexpr int32_t kVillagerClass = 2, kOakClass = 6, kWallClass = 5;
+constexpr int32_t kWood = 3;
+
+class HeadlessGather : public HeadlessSampleGame {
+protected:
+    void SetUp() override
+    {
+        HeadlessSampleGame::SetUp();
+        BeginTwoTowns(7, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+        ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).at(0);
+        mX = centre->GetTileX();
+        mY = centre->GetTileY();
+    }
+    // A standing tree with wood as the random maps make them (no full unit).
+    static ZVUnit* Tree(int32_t x, int32_t y)
+    {
+        ZVUnit* tree = ZVGetUnitClass(kOakClass)->CreateUnit(x, y, 0, false, nullptr, 0.0f);
+        if (tree != nullptr) tree->mResourceAmount = 100;
+        return tree;
+    }
+    // The map analysed as at the start of a game (forests and regions).
+    static void Analyse()
+    {
+        gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
+        gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+    }
+    void Gather(const ZVComplexUnit& villager, const ZVUnit& resource)
+    {
+        Send({new ZVMSelectUnits({villager.GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0),
+              new ZVMGatherResource(resource.GetID(), 0)});
+    }
+    static ZVUGGather* GatherGoal(const ZVComplexUnit& u) { return dynamic_cast<ZVUGGather*>(u.GetCurrentGoal()); }
+
+    int32_t mX = 0, mY = 0;
+};
+
+} // namespace
+
+// A tree with trees on every side has no place to cut it from: the
+// woodcutter takes the first tree of the same forest on the line toward
+// itself, and cuts that one. With one side open it cuts the tree it was
+// sent to.
+TEST_F(HeadlessGather, AWoodcutterAtAHemmedInTreeTakesTheNextTreeOfTheForest)
+{
+    struct Case {
+        const char* what;
+        bool hemmedIn;
+    } cases[] = {{"trees on every side", true}, {"the side toward the woodcutter open", false}};
+    int32_t x0 = mX - 12, y0 = mY - 12;
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A square forest of nine trees (eight with one side open), the one
+        // in its middle ordered. The trees around it stand in undergrowth
+        // of small trees, which leaves no room to stand.
+        std::map<std::pair<int32_t, int32_t>, std::vector<ZVUnit*>> wood;
+        for (int32_t dy = 0; dy < 3; ++dy)
+            for (int32_t dx = 0; dx < 3; ++dx) {
+                if (!c.hemmedIn && dx == 2 && dy == 1) continue;
+                ZVComplexUnit* tree = Place(nature, kOakClass, x0 + dx, y0 + dy);
+                ASSERT_NE(tree, nullptr);
+                tree->mResourceAmount = 100;
+                wood[{dx, dy}].push_back(tree);
+                if (dx == 1 && dy == 1) continue;
+                ZVUnit* small = Tree(x0 + dx, y0 + dy);
+                ASSERT_NE(small, nullptr);
+                small->Reference();
+                wood[{dx, dy}].push_back(small);
+            }
+        Analyse();
+        ZVUnit* middle = wood.at({1, 1}).front();
+        ASSERT_NE(gAIContinentManager.GetForestAt(x0 + 1, y0 + 1), nullptr) << "the wood is a forest";
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0 + 5, y0 + 1);
+        ASSERT_NE(villager, nullptr);
+        RunUntil([] { return false; }, 2);
+        Gather(*villager, *middle);
+        ASSERT_NE(GatherGoal(*villager), nullptr);
+        ZVUnit* cut = GatherGoal(*villager)->GetResource();
+        ASSERT_NE(cut, nullptr);
+        if (c.hemmedIn) {
+            EXPECT_EQ(cut->GetTileX(), x0 + 2) << "the next tree toward the woodcutter";
+            EXPECT_EQ(cut->GetTileY(), y0 + 1);
+        } else {
+            EXPECT_EQ(cut, middle);
+        }
+        RunUntil([&] { return cut->mResourceAmount < 100; }, 3000);
+        EXPECT_LT(cut->mResourceAmount, 100) << "villager state " << villager->GetStateCode();
+        for (const auto& [at, trees] : wood)
+            for (ZVUnit* tree : trees) {
+                if (tree != cut) {
+                    EXPECT_EQ(tree->mResourceAmount, 100) << at.first << "," << at.second;
+                }
+                if (tree->GetComplexUnit() == nullptr) tree->ReleaseReference();
+            }
+        x0 += 8;
+    }
+}
+
+// A villager bound home with its load goes to help build its own player's
+// town centre going up within its sight and nearer than its storage; the
+// gathering waits behind the building. Another player's site, or none,
+// sends it home.
+TEST_F(HeadlessGather, AGathererOnItsWayHomeHelpsBuildItsTownCentreGoingUp)
+{
+    struct Case {
+        const char* what;
+        bool site, own;
+    } cases[] = {{"its own site", true, true}, {"another player's site", true, false}, {"no site", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginTwoTowns(7, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+        mPlayer->SetResource(kWood, 0);
+        const int32_t x0 = mX - 12, y0 = mY;
+        ZVUnit* tree = Tree(x0, y0);
+        ASSERT_NE(tree, nullptr);
+        tree->Reference();
+        ZVComplexUnit* site = nullptr;
+        if (c.site) {
+            site = ZVUUCreateUnit(c.own ? mPlayer : mEnemy, kTownCentreClass, x0 + 3, y0 - 3, true, 0.0f);
+            ASSERT_NE(site, nullptr);
+            ASSERT_EQ(site->mConstructionComplete, 0);
+            site->Reference();
+        }
+        const int32_t siteHitPoints = site != nullptr ? site->mHitPoints : 0;
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0 + 1, y0);
+        ASSERT_NE(villager, nullptr);
+        RunUntil([] { return false; }, 2);
+        Gather(*villager, *tree);
+        const auto building = [&] {
+            const ZVUnitGoal* goal = villager->GetCurrentGoal();
+            return goal != nullptr && goal->GetType() == kzvGoalBuildRepair && goal->GetWorkTarget() == site;
+        };
+        RunUntil([&] { return building() || mPlayer->GetResource(kWood) > 0; }, 4000);
+        EXPECT_EQ(building(), c.own);
+        if (c.own) {
+            EXPECT_EQ(villager->mResourceAmount, 10) << "the load is kept";
+            const ZVGoalQueueContainer* queue = villager->GetGoalQueue(0);
+            ASSERT_NE(queue, nullptr);
+            ASSERT_EQ(queue->GetGoals().size(), 2u);
+            EXPECT_EQ(queue->GetGoals()[1]->GetType(), kzvGoalGather);
+            RunUntil([&] { return site->mHitPoints > siteHitPoints; }, 2000);
+            EXPECT_GT(site->mHitPoints, siteHitPoints);
+        } else {
+            EXPECT_EQ(mPlayer->GetResource(kWood), 10);
+        }
+        tree->ReleaseReference();
+        if (site != nullptr) site->ReleaseReference();
+        End();
+    }
+}
+
+// The script asks whether a wall stands between the gatherer and its
+// resource, and whether the resource can be reached at all: on land, in the
+// gatherer's region, with something left.
+TEST_F(HeadlessGather, TheGoalTellsWallsAndResourcesOutOfReach)
+{
+    const int32_t x0 = mX - 12, y0 = mY - 8;
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0, y0);
+    ASSERT_NE(villager, nullptr);
+    struct Case {
+        const char* what;
+        int32_t dx;
+        bool wall, water, spent, blocked, accessible;
+    } cases[] = {
+        {"open ground", 4, false, false, false, false, true},
+        {"behind a wall", 4, true, false, false, true, true},
+        {"on deep water", 4, false, true, false, false, false},
+        {"with nothing left", 4, false, false, true, false, false},
+    };
+    int32_t y = y0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        villager->SetPosition(GE3DPoint(float(x0), float(y), villager->mLocation.GetZ()), false);
+        ZVUnit* tree = Tree(x0 + c.dx, y);
+        ASSERT_NE(tree, nullptr);
+        if (c.spent) tree->mResourceAmount = 0;
+        if (c.wall) {
+            ASSERT_NE(Place(mPlayer, kWallClass, x0 + 2, y), nullptr);
+        }
+        if (c.water) {
+            ZVMap* map = gWorld.GetGameMap();
+            map->GetTileAt((unsigned long)(x0 + c.dx), (unsigned long)y)->SetTerrainKind(krtsKindDeepWater, x0 + c.dx, y, map);
+        }
+        Analyse();
+        ZVUGGather goal(tree, nullptr, false, false);
+        villager->SetState(int32_t(kzvStateMoveToResource));
+        goal.PerformState(villager);
+        EXPECT_EQ(goal.GetConditionTest(kzvConditionGatherBlockedByWall)(villager, &goal), c.blocked);
+        EXPECT_EQ(goal.GetConditionTest(kzvConditionResourceAccessible)(villager, &goal), c.accessible);
+        y += 3;
+    }
+    ZVUGGather none(nullptr, nullptr, false, false);
+    EXPECT_FALSE(none.GetConditionTest(kzvConditionGatherBlockedByWall)(villager, &none));
+    EXPECT_FALSE(none.GetConditionTest(kzvConditionResourceAccessible)(villager, &none));
+}
