@@ -27,6 +27,7 @@ public:
         mUseCache = 0;
         mCacheValid = 0;
         mNeedsClipping = 0;
+        mTransformStored = false;
     }
 
     std::vector<GECachedRenderData> mChildren;
@@ -48,7 +49,12 @@ public:
     GETransformation mTransform;
     bool mUseCachedTransform = false;
     bool mStoreTransform = false;
-    // The game's flags: transforms cached for this frame, prepared.
+    // Set by PrepareTransforms whenever it stores mTransform; the owner
+    // clears it when it wants to know whether a new one was stored.
+    bool mTransformStored = false;
+    // The game's flags: the model's transform goes through this record
+    // (cached), and the stored one is taken as it is, so that the model need
+    // not be placed (prepared).
     bool mTransformsCached = false;
     bool mTransformsPrepared = false;
     // Eight corners of the drawn bounds and a further transformation that the

@@ -395,7 +395,10 @@ void GEModel::PrepareTransforms(GECachedRenderData* cache)
         return;
     }
     PrepareTransforms();
-    if (cache != nullptr && cache->mStoreTransform) cache->mTransform = mGraphicsTransform;
+    if (cache != nullptr && cache->mStoreTransform) {
+        cache->mTransform = mGraphicsTransform;
+        cache->mTransformStored = true;
+    }
 }
 
 namespace {

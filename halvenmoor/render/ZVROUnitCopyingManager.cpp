@@ -27,20 +27,26 @@ bool SameView(const ZVROViewKey& a, const ZVROViewKey& b)
     return true;
 }
 
-// The transform pair follows use cache: store on the first reusable frame,
-// take the stored transform on the unbroken frames after.
+// The transform pair follows use cache. On the first reusable frame the
+// model is placed as on any other and the transform it computes is stored
+// (cached, not prepared); on the unbroken frames after, the stored transform
+// is taken as it is (cached and prepared: the model need not be placed). A
+// storing frame that drew nothing (the model not there yet, the unit fully
+// faded) stored nothing, so the next frame stores again: a transform never
+// stored would put the unit at the world's origin.
 void StampTransformFlags(ZVROUnitCopyNode& r)
 {
     if (r.mUseCache == 0) {
         r.mTransformsCached = r.mTransformsPrepared = false;
-    } else if (r.mTransformsPrepared || r.mTransformsCached) {
+    } else if (r.mTransformsCached && r.mTransformStored) {
+        r.mTransformsCached = r.mTransformsPrepared = true;
+    } else {
         r.mTransformsCached = true;
         r.mTransformsPrepared = false;
-    } else {
-        r.mTransformsPrepared = true;
+        r.mTransformStored = false;
     }
-    r.mUseCachedTransform = r.mTransformsCached;
-    r.mStoreTransform = r.mTransformsPrepared;
+    r.mUseCachedTransform = r.mTransformsPrepared;
+    r.mStoreTransform = r.mTransformsCached && !r.mTransformsPrepared;
 }
 } // namespace
 

@@ -72,8 +72,10 @@ TEST_F(ComputeTest, PrepareTransformsInterpolatesOnlyWhenFlaggedAndBetweenFrames
     // From and into a cache.
     GECachedRenderData cache;
     cache.mStoreTransform = true;
+    EXPECT_FALSE(cache.mTransformStored);
     m->PrepareTransforms(&cache);
     EXPECT_TRUE(cache.mTransform == m->GetGraphicsTransform());
+    EXPECT_TRUE(cache.mTransformStored); // the owner learns that one was stored
     cache.mTransform = At(9, 9, 9);
     cache.mUseCachedTransform = true;
     m->PrepareTransforms(&cache);

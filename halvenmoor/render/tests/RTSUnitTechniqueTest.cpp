@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GERasterizer.h"
@@ -11,9 +12,11 @@
 #include "halvenmoor/render/RTSNormalUnitTechnique.h"
 #include "halvenmoor/render/RTSTechniqueRegistry.h"
 #include "halvenmoor/render/RTSUnitParameters.h"
+#include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/render/tests/RenderTestSupport.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/units/ZVUnit.h"
 
 namespace {
 
@@ -41,15 +44,17 @@ public:
 class DrawCounter : public FrameRasterizer {
 public:
     explicit DrawCounter(FrameLog& log) : FrameRasterizer(log) {}
-    long Draw(GEModel*, unsigned long s, bool, GECachedRenderData*) override
+    long Draw(GEModel* model, unsigned long s, bool, GECachedRenderData*) override
     {
         unsigned long a = 0, b = 0;
         GetBlending(a, b, s);
         blendings.push_back({a, b});
+        if (model != nullptr) places.push_back(model->GetGraphicsTransform().GetPosition());
         return 0;
     }
     using FrameRasterizer::Draw;
     std::vector<std::pair<unsigned long, unsigned long>> blendings;
+    std::vector<GE3DPoint> places; // where each drawn model stood
 };
 
 struct DescriptorHold {
@@ -98,6 +103,58 @@ TEST_F(UnitTechniqueTest, NothingIsDrawnWithoutAModelAtScaleZeroOrFullyFaded)
         mRasterizer.blendings.clear();
         EXPECT_EQ(technique.Draw(&mParameters, &mRasterizer, 0), 0);
         EXPECT_EQ(mRasterizer.blendings.size(), c.draws) << c.model << " " << c.scale << " " << c.opacity;
+    }
+}
+
+// Two units of one model standing still under an unmoved camera, frame
+// after frame through their records of the unit render cache: whatever the
+// first frames draw (the unit fully faded as it is first seen, its model not
+// there yet), each unit is drawn where it stands, never where the other one
+// last left the shared model nor at the world's origin.
+TEST_F(UnitTechniqueTest, UnitsStandingStillAreDrawnWhereTheyStandThroughTheirCachedTransforms)
+{
+    RTSNormalUnitTechnique technique(100);
+    struct Case {
+        const char* what;
+        float fade[4];   // the first unit's opacity on each frame
+        bool model[4];   // whether the model is there on each frame
+    } cases[] = {
+        {"seen for the first time", {0.0f, 0.3f, 0.6f, 1.0f}, {true, true, true, true}},
+        {"fully faded on the storing frame", {1.0f, 0.0f, 1.0f, 1.0f}, {true, true, true, true}},
+        {"model not there at first", {1.0f, 1.0f, 1.0f, 1.0f}, {false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        auto copying = std::make_unique<ZVROUnitCopyingManager>();
+        ZVUnit units[2];
+        const GE3DPoint places[2] = {GE3DPoint(44.0f, 49.0f, 1.2f), GE3DPoint(36.0f, 53.0f, 1.5f)};
+        RTSUnitParameters records[2];
+        for (int u = 0; u < 2; ++u) {
+            units[u].SetID(uint32_t(u + 1));
+            records[u].mDescriptor = mDescriptor.d;
+            records[u].mTransformation.SetPosition(places[u]);
+        }
+        const ZVROViewKey view;
+        for (uint32_t frame = 0; frame < 4; ++frame) {
+            copying->BeginFrame(frame + 1, view);
+            for (int u = 0; u < 2; ++u) {
+                records[u].mCopyNode = copying->AcquireRecordForUnit(units[u], false);
+                ASSERT_NE(records[u].mCopyNode, nullptr);
+            }
+            records[0].mFadeAlpha = c.fade[frame];
+            for (int u = 0; u < 2; ++u) {
+                mLook.media.mModel = u == 1 || c.model[frame] ? mCube : nullptr;
+                mRasterizer.places.clear();
+                technique.Draw(&records[u], &mRasterizer, 0);
+                const bool drawn = u == 1 || (c.model[frame] && c.fade[frame] > 0.0f);
+                ASSERT_EQ(mRasterizer.places.size(), drawn ? 1u : 0u) << c.what << " frame " << frame << " unit " << u;
+                if (!drawn) continue;
+                EXPECT_FLOAT_EQ(mRasterizer.places[0].GetX(), places[u].GetX()) << c.what << " frame " << frame << " unit " << u;
+                EXPECT_FLOAT_EQ(mRasterizer.places[0].GetY(), places[u].GetY()) << c.what << " frame " << frame << " unit " << u;
+                EXPECT_FLOAT_EQ(mRasterizer.places[0].GetZ(), places[u].GetZ()) << c.what << " frame " << frame << " unit " << u;
+            }
+        }
+        // From the second frame on the second unit's transform came from its record.
+        EXPECT_TRUE(records[1].mCopyNode->mUseCachedTransform) << c.what;
     }
 }
 

@@ -57,21 +57,56 @@ TEST_F(ZVROUnitCopyingManagerTest, RecordsAreHandedOutFromTheTopAndKeptWhileDraw
     EXPECT_EQ(mManager->GetHighestUsed(), 2047u);
 
     // Frame 11, view unchanged: a keeps its record and may reuse it; the
-    // transform pair stores on this first reusable frame, then is used.
+    // transform pair stores on this first reusable frame (the model is
+    // placed as on any other), then, once the drawing stored one, is used
+    // as it is.
     Frame(11);
     EXPECT_TRUE(mManager->GetCachingAllowed());
     EXPECT_EQ(mManager->AcquireRecordForUnit(a, false), ra);
     EXPECT_EQ(ra->mUseCache, 1);
     EXPECT_TRUE(ra->mStoreTransform && !ra->mUseCachedTransform);
+    EXPECT_TRUE(ra->mTransformsCached && !ra->mTransformsPrepared);
+    ra->mTransformStored = true; // as the frame's drawing does
     Frame(12);
     EXPECT_EQ(mManager->AcquireRecordForUnit(a, false), ra);
     EXPECT_TRUE(ra->mUseCachedTransform && !ra->mStoreTransform);
-    EXPECT_TRUE(ra->mTransformsCached && !ra->mTransformsPrepared);
+    EXPECT_TRUE(ra->mTransformsCached && ra->mTransformsPrepared);
     // b was last drawn on 10: frame 12 took its record back.
     EXPECT_EQ(rb->mUnitID, ZVROUnitCopyNode::kFree);
     EXPECT_EQ(rb->mStamp, 0u);
     EXPECT_EQ(mManager->GetLowestUsed(), 2047u);
     EXPECT_EQ(mManager->GetFreeCount(), 2047u);
+}
+
+// A storing frame whose drawing stored nothing (no model yet, fully faded)
+// leaves nothing to use: the next frames store again until one did. A frame
+// without reuse starts the pair over, whatever was stored before it.
+TEST_F(ZVROUnitCopyingManagerTest, ATransformIsUsedOnlyOnceOneWasStored)
+{
+    ZVUnit& a = Unit(1);
+    Frame(1);
+    ZVROUnitCopyNode* r = mManager->AcquireRecordForUnit(a, false);
+    ASSERT_NE(r, nullptr);
+    struct Step {
+        bool reusable; // false: the unit is in a timed phase, so not reused
+        bool stores;   // the frame's drawing stores a transform
+        bool use, store;
+    } steps[] = {
+        {true, false, false, true}, {true, true, false, true},  {true, false, true, false},
+        {true, false, true, false}, {false, false, false, false}, {true, false, false, true},
+        {true, true, false, true},  {true, false, true, false},
+    };
+    uint32_t g = 2;
+    for (const Step& s : steps) {
+        a.mDecayState = s.reusable ? 0 : 1;
+        Frame(g);
+        EXPECT_EQ(mManager->AcquireRecordForUnit(a, false), r) << g;
+        EXPECT_EQ(r->mUseCachedTransform, s.use) << g;
+        EXPECT_EQ(r->mStoreTransform, s.store) << g;
+        EXPECT_EQ(r->mTransformsPrepared, s.use) << g;
+        if (s.stores) r->mTransformStored = true;
+        ++g;
+    }
 }
 
 // The first generation (0) is one like any other: a unit drawn then and
