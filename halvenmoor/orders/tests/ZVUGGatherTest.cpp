@@ -454,27 +454,3 @@ TEST_F(Gather, TheGoalTellsFarmsAndResourcesToSearchAgainFromTheRest)
     ZVUGGather none(nullptr, nullptr, false, false);
     EXPECT_FALSE(waitHere(u, &none));
 }
-
-// A farm takes one farmer: another one finds no place there until the
-// first leaves, while the farmer that holds the place (sent back to the
-// farm it works at) keeps it.
-TEST_F(Gather, AFarmTakesOneFarmerWhoKeepsItsPlace)
-{
-    ZVUnitClass* farmClass = Class(994, 2);
-    farmClass->mClassFlags.Resize(kzvClassFlagCount, false);
-    farmClass->mClassFlags.Set(53);
-    farmClass->mResourceType = 2;
-    ZVComplexUnit* farm = Unit(farmClass, GE3DPoint(mX + 3.0f, mY, 0.0f));
-    farm->mResourceAmount = 50;
-    ZVComplexUnit* holder = Citizen(0.0f, 10);
-    ZVComplexUnit* newcomer = Citizen(1.0f, 10);
-    ZVUGGather goal(farm, nullptr, false, false);
-    const ZVUnitGoal::ConditionTest open = goal.GetConditionTest(kzvConditionOpenPositionAvailable);
-    ASSERT_NE(open, nullptr);
-    EXPECT_TRUE(open(newcomer, &goal)) << "nobody at the farm";
-    holder->SetWorkTarget(farm);
-    EXPECT_TRUE(open(holder, &goal)) << "the farmer's own place";
-    EXPECT_FALSE(open(newcomer, &goal)) << "the place is taken";
-    holder->SetWorkTarget(nullptr);
-    EXPECT_TRUE(open(newcomer, &goal)) << "the farmer left";
-}

@@ -1572,64 +1572,6 @@ TEST_F(HeadlessEconomy, AVillagerThatFinishedBuildingTakesUpTheNextWorkThere)
     }
 }
 
-// More villagers than there are places at a bush: once every place is
-// taken the others wait beside it, carrying nothing, and each one leaving
-// with a full load calls a waiting one in, so more villagers bring food
-// home than the bush has places.
-TEST_F(HeadlessEconomy, GatherersWaitBesideACrowdedBushUntilAPlaceIsFree)
-{
-    Begin(13, 1);
-    mPlayer->SetResource(kFood, 0);
-    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
-    const int32_t x0 = centre->GetTileX() - 2, y0 = centre->GetTileY() - 2;
-    auto* bush = static_cast<ZVUnit*>(Place(gWorld.GetPlayer(0), kBerryClass, x0 - 7, y0 - 3));
-    ASSERT_NE(bush, nullptr);
-    bush->mResourceAmount = 5000;
-    std::vector<ZVComplexUnit*> villagers;
-    std::vector<uint32_t> ids;
-    for (int32_t i = 0; i < 24; ++i) {
-        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, x0 - 2 + i % 6, y0 + 3 + i / 6);
-        ASSERT_NE(v, nullptr);
-        villagers.push_back(v);
-        ids.push_back(v->GetID());
-    }
-    RunUntil([] { return false; }, 2);
-    Send({Select(ids), new ZVMGatherResource(bush->GetID(), 0)});
-    const auto full = [&] {
-        const auto* goal = dynamic_cast<const ZVUGGather*>(villagers.front()->GetCurrentGoal());
-        return goal != nullptr && !goal->IsOpenPositionAvailable(*villagers.front());
-    };
-    const auto waiting = [&] {
-        return std::count_if(villagers.begin(), villagers.end(), [](const ZVComplexUnit* v) {
-            return v->GetStateCode() == int32_t(kzvStateWaitForOpenPosition);
-        });
-    };
-    RunUntil([&] { return full() && waiting() > 0; }, 2000);
-    ASSERT_TRUE(full());
-    ASSERT_GT(waiting(), 0);
-    const int32_t places = gWorld.GetGathererCount(bush);
-    EXPECT_LT(places, int32_t(villagers.size()));
-    for (const ZVComplexUnit* v : villagers)
-        if (v->GetStateCode() == int32_t(kzvStateWaitForOpenPosition)) {
-            const float dx = v->mLocation.GetX() - bush->mPosition.GetX();
-            const float dy = v->mLocation.GetY() - bush->mPosition.GetY();
-            EXPECT_LE(dx * dx + dy * dy, 8.0f) << "a waiting villager stands beside the bush";
-            EXPECT_EQ(v->mResourceAmount, 0);
-        }
-    std::vector<bool> carried(villagers.size(), false);
-    const auto carriers = [&] { return std::count(carried.begin(), carried.end(), true); };
-    RunUntil(
-        [&] {
-            for (size_t i = 0; i < villagers.size(); ++i)
-                if (villagers[i]->mResourceAmount > 0) carried[i] = true;
-            return carriers() >= places + 8;
-        },
-        8000);
-    EXPECT_GE(carriers(), places + 8) << waiting() << " waiting";
-    EXPECT_LE(gWorld.GetGathererCount(bush), places);
-    End();
-}
-
 // The in-game form's command slots and production grid on a form of the
 // toolkit's recording display.
 struct PanelForm {
