@@ -9,6 +9,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/network/NEMessage.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/uishell/ZVClickScene.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -44,14 +45,7 @@ long ZVAPendingMessage::Execute()
 
 uint32_t ZVPlacementEventType(uint32_t failureCode)
 {
-    switch (failureCode) {
-    case 2: return 9;
-    case 3: return 13;
-    case 4: return 12;
-    case 5: return 10;
-    case 8: return 14;
-    default: return 8;
-    }
+    return uint32_t(ZVShortResourceEventKind(int32_t(failureCode)));
 }
 
 void ZVABuild::BuildUnitAt(const float* point, float facing)

@@ -14,6 +14,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUIFMGResearchButton.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/uishell/ZVMainGameModes.h"
 #include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
@@ -548,17 +549,7 @@ long ZVUIEMGCommand::ProcessEvent(UIForm* form, UIEntity* entity)
 
 // ====================================================================== production
 
-int32_t ZVUIEMGResearch::EventKindOfReason(int32_t reason)
-{
-    switch (reason) {
-    case 2: return 9;
-    case 3: return 13;
-    case 4: return 12;
-    case 5: return 10;
-    case 8: return 14;
-    default: return 8;
-    }
-}
+int32_t ZVUIEMGResearch::EventKindOfReason(int32_t reason) { return ZVShortResourceEventKind(reason); }
 
 long ZVUIEMGResearch::ProcessEvent(UIForm* form, UIEntity*)
 {
