@@ -814,23 +814,26 @@ bool NearestFood(float fromX, float fromY, GE3DPoint& at)
 
 // Where a place of the map lies in the window through the main view's
 // camera; true when inside the world view (below the top bar, above the
-// bottom panels, away from the edges that scroll).
-bool InTheView(const GE3DPoint& at, float& x, float& y)
+// bottom panels, away from the edges that scroll), by `margin` pixels more.
+bool InTheView(const GE3DPoint& at, float& x, float& y, float margin = 0.0f)
 {
     GE2DPoint pixel;
     gMainViewport.ConvertWorldToPixel(at, pixel);
     x = pixel.GetX();
     y = pixel.GetY();
-    return x > 80.0f && x < 940.0f && y > 80.0f && y < 540.0f;
+    return x > 80.0f + margin && x < 940.0f - margin && y > 80.0f + margin && y < 540.0f - margin;
 }
 
-// The arrow keys bring a place of the map into the view: each press goes
-// the way the place lies from the view's middle.
+// The arrow keys bring a place of the map well into the view (a scroll
+// goes farther or less far with the frames a loaded machine draws, and a
+// place just inside the edge may stand under the top bar with its picture):
+// each press goes the way the place lies from the view's middle.
 bool ScrollToward(const Player& hands, const GE3DPoint& at)
 {
+    constexpr float kMargin = 80.0f;
     for (int step = 0; step < 30; ++step) {
         float x = 0, y = 0;
-        if (InTheView(at, x, y)) return true;
+        if (InTheView(at, x, y, kMargin)) return true;
         const float dx = x - 512.0f, dy = y - 310.0f;
         if (std::fabs(dx) > std::fabs(dy))
             HoldKey(hands, dx > 0 ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_LEFT, 250);
