@@ -393,9 +393,8 @@ void ZVUGBuildRepair::TaskSmartCitizen(ZVComplexUnit& unit)
         Reassign(unit, new ZVUGBuildRepair(unit.GetOwner(), next, false), kzvStateMoveToRepairSite);
 }
 
-bool ZVUGBuildRepair::IsBuildSiteFree(const ZVComplexUnit& unit) const
+bool ZVUGBuildRepair::IsBuildSiteFree(const ZVComplexUnit&) const
 {
-    (void)unit;
     const ZVComplexUnit* building = TopOf(mTarget);
     if (mIsRepair != 0 || building == nullptr || building->mFlags.Test(kNoBuildersFlag) ||
         !KeepsSiteFree(building->GetClass()))

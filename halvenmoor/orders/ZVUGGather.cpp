@@ -143,9 +143,9 @@ bool AcceptsWood(const ZVComplexUnit& storage)
 ZVUnit* FindTreeOfTheSameForest(const ZVComplexUnit& unit, const ZVUnit& resource)
 {
     const int32_t rx = resource.GetTileX(), ry = resource.GetTileY();
-    const uint32_t forestId = ZVGetForestIdAt(rx, ry);
     const ZVAIForest* forest = gAIContinentManager.GetForestAt(rx, ry);
-    if (forestId == 0 || forest == nullptr) return nullptr;
+    if (forest == nullptr || forest->mForestID == 0) return nullptr;
+    const uint32_t forestId = forest->mForestID;
     const uint32_t trees = forest->mKindCounts[0] + forest->mKindCounts[1] + forest->mKindCounts[2];
     if (trees <= 1 && forest->GetTileCount() <= 1) return nullptr;
     const float sight = unit.GetLineOfSight();
@@ -663,6 +663,9 @@ ZVUnitGoal::ConditionTest ZVUGGather::GetConditionTest(uint32_t code) const
     case kzvConditionGatherBlockedByWall: return &WallInTheWay;
     case kzvConditionResourceAccessible: return &Accessible;
     case kzvConditionImAFarmer: return &Farmer;
+    // Asked only after the farm search: one that found a farm gave the
+    // farmer its new work, and this goal with it, so any goal still asking
+    // found none.
     case kzvConditionFarmNotFound: return [](ZVComplexUnit*, ZVUnitGoal*) { return true; };
     case kzvConditionCanUseThisTileAsWaitingArea: return &CanWaitHere;
     case kzvConditionSearchForNewSourceOfCurrentResource: return &SearchAgain;
