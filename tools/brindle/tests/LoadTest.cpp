@@ -29,11 +29,20 @@ class LoadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "brindle-load-XXXXXX").string();
+        // A death test's child runs the test again up to its death and
+        // never reaches TearDown: it makes its folder inside the parent's,
+        // which the parent removes with its own.
+        const char* parent = std::getenv(kParentVariable);
+        const fs::path base = parent != nullptr ? fs::path(parent) : fs::temp_directory_path();
+        std::string pattern = (base / "brindle-load-XXXXXX").string();
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         ASSERT_NE(mkdtemp(buffer.data()), nullptr);
         folder_ = buffer.data();
+        if (parent == nullptr) {
+            ASSERT_EQ(setenv(kParentVariable, folder_.c_str(), 1), 0);
+            ownsVariable_ = true;
+        }
         savedVolume_ = gStartupVolume;
         savedDirectory_ = gStartupDirectory;
     }
@@ -41,6 +50,7 @@ protected:
     {
         gStartupVolume = savedVolume_;
         gStartupDirectory = savedDirectory_;
+        if (ownsVariable_) unsetenv(kParentVariable);
         fs::remove_all(folder_);
     }
 
@@ -57,7 +67,9 @@ protected:
     const std::vector<BrindleNamedRow> kTerrains = {{"Green Meadow", 0}, {"Gone", -1}, {"   ", 4}, {"Dry Sand", 7}};
     const std::vector<BrindleNamedRow> kCliffs = {{"Grey Rock", 0}, {"Unused", -1}, {"Red  Rock", 5}};
 
+    static constexpr const char* kParentVariable = "BRINDLE_LOAD_TEST_FOLDER";
     fs::path folder_;
+    bool ownsVariable_ = false;
     UWideString savedVolume_, savedDirectory_;
 };
 
