@@ -133,6 +133,8 @@ void BuildUnit(ZVMessage& message, ZVMessageCall& call)
         ZVComplexUnit* building = ZVUUCreateUnit(&player, classId, tx, ty, true, order.mYaw);
         if (building == nullptr) return;
         player.PayForTechnology(node, 0, 1.0f);
+        // Paid as it is placed: its first hit point charges nothing.
+        building->mEconomy.mFirstHitMark = 1;
         std::vector<ZVComplexUnit*> farms;
         if (classId == player.GetCivSpecificUnitClassID(kFarmDefine) || classId == kFarmClass)
             {

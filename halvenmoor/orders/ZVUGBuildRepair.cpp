@@ -319,7 +319,10 @@ void ZVUGBuildRepair::DoWork(ZVComplexUnit* unit)
     if (mWorkerCounted == 0) ++mTarget->mWorkersAtWork;
     const int32_t w = ComputeWork(*unit, false);
     ZVComplexUnit& r = const_cast<ZVComplexUnit&>(LastPart(*top));
-    r.mHitPoints = std::min(r.mHitPoints + w, r.GetMaxHitPoints());
+    // The unit class applies the step: construction progress, or a repair
+    // whose share of the building's price the owner pays (a repair the owner
+    // cannot pay for adds nothing).
+    ZVUnitClass::BuildOrRepairStep(*unit, r, w, mIsRepair != 0);
 }
 
 bool ZVUGBuildRepair::IsRepairDone(ZVComplexUnit& unit)

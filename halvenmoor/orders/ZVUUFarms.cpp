@@ -68,6 +68,8 @@ int ZVUUReplantFarmsAround(ZVComplexUnit& building, ZVPlayer& player, std::vecto
             ZVComplexUnit* farm = ZVUUCreateUnit(&player, farmId, tx, ty, true, 0.0f);
             if (farm == nullptr) return count;
             player.PayForTechnology(node, 0, 1.0f);
+            // Paid as it is planted: its first hit point charges nothing.
+            farm->mEconomy.mFirstHitMark = 1;
             if (planted != nullptr) planted->push_back(farm);
             ++count;
         }

@@ -31,6 +31,8 @@ ZVWorld* gEconomyWorld = nullptr;
 constexpr int32_t kPlacementRings = 8;
 // The special set whose enemy units open gates.
 constexpr uint32_t kGateOpenerSet = 98;
+// The price level a share of a construction is charged at.
+constexpr int32_t kConstructionPriceLevel = 32;
 
 ZVPlayer* AsPlayer(RTSPlayer* owner) { return dynamic_cast<ZVPlayer*>(owner); }
 const ZVPlayer* AsPlayer(const RTSPlayer* owner) { return dynamic_cast<const ZVPlayer*>(owner); }
@@ -297,6 +299,22 @@ int32_t CitizenPathArea(int32_t x, int32_t y, int32_t& kind)
 int32_t CitizenContinent(int32_t x, int32_t y) { return gAIContinentManager.GetRegionIDAt(x, y); }
 
 // The builder's place beside a building it is sent to.
+// A work step the builder's owner pays its share of: the owner can afford
+// the amount's share of the building's price (its hit points the whole).
+bool PayConstruction(RTSPlayer* owner, ZVComplexUnit& target, ZVComplexUnit& builder, int32_t amount)
+{
+    const ZVPlayer* player = AsPlayer(owner);
+    return player == nullptr || player->CanAffordShare(target, &builder, uint32_t(std::max(amount, 0)), nullptr);
+}
+
+// The owner is charged a share of a node's price.
+void ChargeConstruction(RTSPlayer* owner, int32_t nodeId, float fraction)
+{
+    ZVPlayer* player = AsPlayer(owner);
+    if (const ZVTechTreeNode* node = NodeOf(owner, nodeId); player != nullptr && node != nullptr)
+        player->PayForTechnology(node, kConstructionPriceLevel, fraction);
+}
+
 bool FindWorkSpot(ZVComplexUnit& unit, ZVComplexUnit& building, GE3DPoint& out, bool)
 {
     return ZVUUFindWorkApproachPoint(unit, building, out);
@@ -325,6 +343,8 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     economy.mGetUnit = &UnitOfId;
     economy.mGetPlayer = &PlayerOfNumber;
     economy.mInstantBuild = &BuildsInstantly;
+    economy.mPayConstruction = &PayConstruction;
+    economy.mChargeConstruction = &ChargeConstruction;
     ZVGetBuildRepairServices().mInstantBuild = &BuildsInstantly;
     economy.mCompleteConstruction = &CompleteConstruction;
     economy.mCollectUnitsInRadius = &CollectUnitsInRadius;
@@ -364,6 +384,8 @@ void ZVRemoveEconomyHooks()
     economy.mGetUnit = nullptr;
     economy.mGetPlayer = nullptr;
     economy.mInstantBuild = nullptr;
+    economy.mPayConstruction = nullptr;
+    economy.mChargeConstruction = nullptr;
     ZVGetBuildRepairServices().mInstantBuild = nullptr;
     economy.mCompleteConstruction = nullptr;
     economy.mCollectUnitsInRadius = nullptr;

@@ -93,6 +93,8 @@ inline constexpr int32_t kzvEmptyTechSlot = 100000;
 inline constexpr int32_t kzvMaxUnitClassId = 2048;
 inline constexpr int32_t kzvMaxCommandItems = 200;
 inline constexpr uint32_t kzvClassFlagCount = 65;
+// The class flag of a holder whose garrison is its owner's shared garrison.
+inline constexpr uint32_t kzvSharedGarrisonFlag = 37;
 inline constexpr uint32_t kzvCategoryFlagCount = 21;
 inline constexpr size_t kzvSpecialAbilitySize = 148;
 inline constexpr float kzvMaxLineOfSight = 32.0f;
@@ -196,7 +198,7 @@ public:
     // Whether a holder of the class that falls lets its cargo go at all: a
     // fortress's garrison falls with it, unless it shares the owner's
     // garrison (attribute flag 37), which hands its units on.
-    bool LetsCargoOutWhenFalling() const { return mKind != 29 || mClassFlags.Test(37); }
+    bool LetsCargoOutWhenFalling() const { return mKind != 29 || mClassFlags.Test(kzvSharedGarrisonFlag); }
     // Whether the unit reached its front waypoint at a remaining distance
     // (slot 45): 1 yes, 0 no, -1 the movement model's own rule decides.
     virtual int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const

@@ -222,7 +222,7 @@ void ZVUnitClass::Update(ZVComplexUnit& unit, uint32_t tickMs)
 
 void ZVUnitClass::CountDownCargoEjection(ZVComplexUnit& holder, uint32_t tickMs) const
 {
-    if (!mClassFlags.Test(37) || holder.mCargo.empty()) return;
+    if (!mClassFlags.Test(kzvSharedGarrisonFlag) || holder.mCargo.empty()) return;
     // An ejected unit leaves the cargo: walk a held copy.
     std::vector<ZVComplexUnit*> cargo = holder.mCargo;
     for (ZVComplexUnit* unit : cargo) unit->Reference();

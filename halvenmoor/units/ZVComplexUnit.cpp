@@ -2701,7 +2701,7 @@ long ZVComplexUnit::LoadUnit(ZVComplexUnit* unit, bool ignoreCapacity, bool queu
     // A building of a shared garrison asks the owner's shared room instead
     // of its own; its own room still goes down by the size.
     int32_t room = mFreeCapacity;
-    if (mClass != nullptr && mClass->mClassFlags.Test(37))
+    if (mClass != nullptr && mClass->mClassFlags.Test(kzvSharedGarrisonFlag))
         if (const auto* owner = dynamic_cast<const ZVPlayer*>(GetOwner())) room = owner->GetSharedGarrisonRoom();
     if (room < size && !ignoreCapacity) return 7;
     if (unit->mHitPoints <= 0) return 7;

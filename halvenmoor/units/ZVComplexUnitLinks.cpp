@@ -245,7 +245,7 @@ void ZVComplexUnit::ReplaceCargoUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newU
     oldUnit->ReleaseReference();
     mFreeCapacity = std::max(mFreeCapacity - GetCargoSizeIn(*newUnit), 0);
     if (newUnit->mHolder.Get() != this) newUnit->mHolder.Set(this);
-    if (mClass != nullptr && mClass->mClassFlags.Test(37))
+    if (mClass != nullptr && mClass->mClassFlags.Test(kzvSharedGarrisonFlag))
         if (auto* owner = dynamic_cast<ZVPlayer*>(GetOwner())) owner->ReplaceInUnitsC(oldUnit, newUnit);
 }
 

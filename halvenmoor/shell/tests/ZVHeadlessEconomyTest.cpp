@@ -48,6 +48,7 @@
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVGroupPathRequests.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/shell/ZVDataPath.h"
@@ -1206,6 +1207,41 @@ TEST_F(HeadlessEconomy, VillagersOrderedToBuildFinishTheirBuildings)
     EXPECT_EQ(runs[0], runs[1]);
 }
 
+// A building is paid for once, when it is placed: the villager raising it
+// spends nothing more, whether it is a house or a farm (a farm's first hit
+// point would otherwise be charged again).
+TEST_F(HeadlessEconomy, ABuildingPaidAtItsPlacementCostsNothingMoreToRaise)
+{
+    constexpr int32_t kPlantFarm = 6117, kFarmClass = 1597;
+    const struct Case {
+        const char* name;
+        int32_t node, siteClass, price;
+    } cases[] = {
+        {"a house", kBuildHouse, kHouseClass, 30},
+        {"a farm", kPlantFarm, kFarmClass, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin(77, 1);
+        mPlayer->SetResource(kWood, 500);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t x0 = centre->GetTileX() - 4, y0 = centre->GetTileY() - 4;
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0, y0);
+        ASSERT_NE(villager, nullptr);
+        RunUntil([] { return false; }, 2);
+        Explore(x0 - 6, y0, 8);
+        const size_t before = Units(c.siteClass).size();
+        Send({Select({villager->GetID()}), new ZVMBuildUnit(float(x0 - 6), float(y0), c.node, 0, 0.0f)});
+        ASSERT_EQ(Units(c.siteClass).size(), before + 1);
+        EXPECT_EQ(mPlayer->GetResource(kWood), 500 - c.price);
+        ZVComplexUnit* site = Units(c.siteClass).back();
+        RunUntil([&] { return site->mConstructionComplete != 0; }, 6000);
+        EXPECT_EQ(site->mConstructionComplete, 1) << "villager state " << villager->GetStateCode();
+        EXPECT_EQ(mPlayer->GetResource(kWood), 500 - c.price);
+        End();
+    }
+}
+
 // A villager that stands a short walk from the site it is ordered to
 // build (beside it, two tiles away on each side, or a little off its tile's
 // centre) walks up and finishes the building: a barracks and a house.
@@ -1490,7 +1526,8 @@ TEST_F(HeadlessEconomy, AnotherPlayersVillagerCannotBeOrderedToBuild)
 
 
 // A villager ordered to repair a damaged house walks to it and brings it
-// back to full hit points; queued behind, a second repair waits its turn.
+// back to full hit points, paying its share of the price; queued behind, a
+// second repair waits its turn.
 TEST_F(HeadlessEconomy, AVillagerOrderedToRepairMendsTheHouse)
 {
     Begin(31, 1);
@@ -1509,6 +1546,14 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToRepairMendsTheHouse)
     RunUntil([&] { return far->mHitPoints == far->GetMaxHitPoints(); }, 8000);
     EXPECT_EQ(near->mHitPoints, near->GetMaxHitPoints()) << "villager state " << villager->GetStateCode();
     EXPECT_EQ(far->mHitPoints, far->GetMaxHitPoints()) << "villager state " << villager->GetStateCode();
+    // The repairs were paid their share of the house's price: some wood,
+    // never more than the mended share (half a house and 20 hit points).
+    const ZVTechTreeNode* node = mPlayer->GetTechTree()->GetNode(near->GetClass()->mTechNodeId);
+    ASSERT_NE(node, nullptr);
+    const int32_t price = node->GetCost(kWood, 0, 1.0f), most = near->GetMaxHitPoints();
+    const int32_t mended = (most - most / 2) + 20;
+    EXPECT_LT(mPlayer->GetResource(kWood), 500);
+    EXPECT_GE(mPlayer->GetResource(kWood), 500 - price * mended / most);
     // Both mended, the list empties and the villager rests.
     RunUntil([] { return false; }, 100);
     EXPECT_TRUE(villager->mBuilderQueue.empty());
