@@ -104,6 +104,9 @@ public:
     uint32_t mStateDuration = 0;
     float mFallDirection = 0.0f;
     uint32_t mHighlightStartTime = 0;
+    // The colour the whole unit is tinted with: every material of its model
+    // is multiplied by it while the unit is drawn. White leaves it as it is.
+    GEColor mHighlightColor{1.0f, 1.0f, 1.0f};
     uint16_t mWallMask = 0; // eight 2-bit connection fields
     float mFogValue = 1.0f;
     float mBurnDivisor = 1.0f; // the burn period divisor

@@ -1,8 +1,12 @@
 #include "halvenmoor/render/RTSUnitTechnique.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "corvane/graphics/GECachedRenderData.h"
+#include "corvane/graphics/GEMaterial.h"
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GETexture.h"
@@ -58,6 +62,44 @@ void OffsetGatePart(RTSUnitParameters& p, GEModel* model, bool useOffset)
     placement.SetPosition(frame0.GetX() * factor, frame0.GetY() * factor, frame0.GetZ() * factor);
     swing->SetGraphicsPostModelTransform(placement);
 }
+
+// Multiplies the colour of every material of the models and of their parts
+// by a unit's highlight colour while the unit is drawn, and puts the colours
+// back when it goes. The models are shared by every unit of a descriptor, so
+// nothing of the tint outlives the draw. White changes nothing.
+class TintedMaterials {
+public:
+    TintedMaterials(const GEColor& tint, GEModel* model, GEModel* wallPieces)
+    {
+        if (tint == GEColor(1.0f, 1.0f, 1.0f)) return;
+        Tint(model, tint);
+        if (wallPieces != model) Tint(wallPieces, tint);
+    }
+    ~TintedMaterials()
+    {
+        for (auto it = mSaved.rbegin(); it != mSaved.rend(); ++it) it->first->SetColor(it->second);
+    }
+    TintedMaterials(const TintedMaterials&) = delete;
+    TintedMaterials& operator=(const TintedMaterials&) = delete;
+
+private:
+    void Tint(GEModel* model, const GEColor& tint)
+    {
+        if (model == nullptr) return;
+        for (unsigned long i = 0; i < model->GetMaterialCount(); ++i) {
+            GEMaterial* m = model->GetMaterial(i);
+            // A material shared by two parts is tinted once.
+            if (m == nullptr || std::any_of(mSaved.begin(), mSaved.end(), [m](const auto& s) { return s.first == m; }))
+                continue;
+            const GEColor c = m->GetColor();
+            mSaved.emplace_back(m, c);
+            m->SetColor(GEColor(c.GetRed() * tint.GetRed(), c.GetGreen() * tint.GetGreen(), c.GetBlue() * tint.GetBlue()));
+        }
+        for (unsigned long i = 0; i < model->GetSubModelCount(); ++i) Tint(model->GetSubModel(i), tint);
+    }
+
+    std::vector<std::pair<GEMaterial*, GEColor>> mSaved;
+};
 
 } // namespace
 
@@ -272,23 +314,27 @@ long RTSUnitTechnique::Draw(GETechniqueParameters* parameters, GERasterizer* ras
     }
     mRenderStates->PrepareRenderStates(p, r, s, colorMode, 0, mPassIndex);
     PrepareUnitSpecular(p, r, s);
-    if (colorMode == 2) {
+    // The highlight tint covers the model and the wall pieces, which come
+    // from the descriptor's own model.
+    const auto drawTinted = [&] {
+        TintedMaterials tint(p.mHighlightColor, model, media.mModel != nullptr ? media.mModel : p.mModelOverride);
         r.Draw(model, s, false, cache);
         RTSDrawWallPiecesAfter(p, model, r, s);
+    };
+    if (colorMode == 2) {
+        drawTinted();
         if (mSecondPassRenderStates != 0) mRenderStates->PrepareRenderStates(p, r, s, colorMode, 1, mPassIndex);
         r.SetBlending(4, 5, s);
         if (mTextures != nullptr) mTextures->PrepareTextures(p, 2, 1, mPassIndex);
         if (sMedia != nullptr && p.mDescriptor != nullptr)
             sMedia->ColorPlayerMaterials(*p.mDescriptor, p.mAnimation, p.mLevelOfDetail, p.mPlayerColor, 1.0f, true);
-        r.Draw(model, s, false, cache);
-        RTSDrawWallPiecesAfter(p, model, r, s);
+        drawTinted();
         if (sMedia != nullptr && p.mDescriptor != nullptr)
             sMedia->RestoreMaterials(*p.mDescriptor, p.mAnimation, p.mLevelOfDetail);
     } else {
         if (sMedia != nullptr && p.mDescriptor != nullptr)
             sMedia->ColorPlayerMaterials(*p.mDescriptor, p.mAnimation, p.mLevelOfDetail, p.mPlayerColor, 1.0f, false);
-        r.Draw(model, s, false, cache);
-        RTSDrawWallPiecesAfter(p, model, r, s);
+        drawTinted();
     }
     RestoreUnitSpecular(p, r, s);
     mRenderStates->RestoreRenderStates(p, r, s);

@@ -499,6 +499,8 @@ void ZVRenderListHooks::FillUnitRecord(ZVUnit& unit, ZVRenderObject::ZVROUnit& r
     const int32_t maxHp = unit.GetMaxHitPoints();
     record.mHitPointFraction = maxHp > 0 ? float(unit.mHitPoints) / float(maxHp) : 0.0f;
     if (unit.GetOwner() != nullptr) record.mPlayerColor = unit.GetOwner()->GetColor();
+    // A wall segment marked as a gate site is drawn in its highlight colour.
+    record.mHighlightColor = full != nullptr ? full->mGateSiteMark.mHighlight : GEColor(1.0f, 1.0f, 1.0f);
     if (full != nullptr) {
         record.mTransformation = full->mLocation;
         record.mStateCode = uint32_t(full->GetStateCode());
@@ -734,6 +736,7 @@ void ZVRenderListHooks::FillRememberedRecord(const ZVDoppelganger& image, RTSUni
     record.mRemembered = 1;
     record.mHitPointFraction = 1.0f;
     record.mHighlightMode = 0;
+    record.mHighlightColor = GEColor(1.0f, 1.0f, 1.0f);
     record.mBurning = 0;
     record.mFadeAlpha = 1.0f;
     record.mSeeThroughOpacity = 1.0f;

@@ -48,9 +48,10 @@ struct ZVEconomyState {
 // A wall segment that can become the middle of a gate, marked while this
 // machine's player places a gate: the flag, the direction of the gate line
 // it would centre (1 to 4, 0 none) and the colour it is tinted with (green
-// while marked, else white). Only the user interface writes it and only the
-// placement cursor reads it, so it stays out of the checksum; it is saved
-// and dumped with the unit.
+// while marked, else white). Only the user interface writes it, and only
+// the placement cursor and the render lists (which copy the colour into the
+// unit's record) read it, so it stays out of the checksum; it is saved and
+// dumped with the unit.
 struct ZVGateSiteMark {
     uint8_t mSite = 0;
     int32_t mDirection = 0;

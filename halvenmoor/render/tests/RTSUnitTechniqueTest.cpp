@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "corvane/graphics/GEMaterial.h"
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/tests/GEModelTestSupport.h"
@@ -174,6 +177,259 @@ TEST_F(UnitTechniqueTest, ColourModeTwoDrawsASecondBlendedPassOfThePlayerColour)
     technique.Draw(&mParameters, &mRasterizer, 0);
     EXPECT_EQ(mRasterizer.blendings.size(), 1u);
     EXPECT_EQ(mLook.colorCalls, 1);
+}
+
+// ----------------------------------------------------------- tint
+
+// What a draw saw of a material: its colour and the brightness-factored
+// colour the rasterizer reads.
+struct SeenMaterial {
+    GEMaterial* material;
+    GEColor color, factored;
+};
+
+// A rasterizer that keeps, for every model draw, each material it would put
+// on the screen: those of the drawn model and of its parts (the parts are
+// walked whether or not their parent is shown), when both the model and the
+// material are shown.
+class MaterialRecorder : public FrameRasterizer {
+public:
+    explicit MaterialRecorder(FrameLog& log) : FrameRasterizer(log) {}
+    long Draw(GEModel* model, unsigned long, bool, GECachedRenderData*) override
+    {
+        draws.emplace_back();
+        if (model != nullptr) Collect(*model, draws.back());
+        return 0;
+    }
+    using FrameRasterizer::Draw;
+    std::vector<std::vector<SeenMaterial>> draws;
+
+private:
+    static void Collect(GEModel& model, std::vector<SeenMaterial>& out)
+    {
+        if (model.GetShouldDraw())
+            for (unsigned long i = 0; i < model.GetMaterialCount(); ++i)
+                if (GEMaterial* m = model.GetMaterial(i); m != nullptr && m->GetShouldDraw())
+                    out.push_back({m, m->GetColor(), m->GetBrightnessFactoredColor()});
+        for (unsigned long i = 0; i < model.GetSubModelCount(); ++i)
+            if (GEModel* part = model.GetSubModel(i)) Collect(*part, out);
+    }
+};
+
+// The descriptor's model for every state, with one player-colour material
+// (or none) coloured and shown alone as the media library does.
+class PlayerColourLook : public RTSUnitMediaSource {
+public:
+    bool GetStateMedia(const RTSUnitDescriptor&, uint32_t, uint32_t, RTSUnitStateMedia& out) override
+    {
+        out = RTSUnitStateMedia();
+        out.mModel = model;
+        return true;
+    }
+    void ColorPlayerMaterials(const RTSUnitDescriptor&, uint32_t, uint32_t, const GEColor& c, float brightness,
+                              bool onlyPlayerColor) override
+    {
+        if (player == nullptr) return;
+        player->SetColor(GEColor(c.GetRed() * brightness, c.GetGreen() * brightness, c.GetBlue() * brightness));
+        if (onlyPlayerColor) Show(*model, false);
+        player->SetShouldDraw(true);
+    }
+    void RestoreMaterials(const RTSUnitDescriptor&, uint32_t, uint32_t) override
+    {
+        if (player == nullptr) return;
+        player->SetColor(GEColor(1.0f, 1.0f, 1.0f));
+        Show(*model, true);
+    }
+    GEModel* model = nullptr;
+    GEMaterial* player = nullptr;
+
+private:
+    static void Show(GEModel& m, bool show)
+    {
+        for (unsigned long i = 0; i < m.GetMaterialCount(); ++i) m.GetMaterial(i)->SetShouldDraw(show);
+        for (unsigned long i = 0; i < m.GetSubModelCount(); ++i) Show(*m.GetSubModel(i), show);
+    }
+};
+
+GEColor Times(const GEColor& a, const GEColor& b)
+{
+    return GEColor(a.GetRed() * b.GetRed(), a.GetGreen() * b.GetGreen(), a.GetBlue() * b.GetBlue());
+}
+
+void ExpectColour(const GEColor& got, const GEColor& want, const std::string& what)
+{
+    EXPECT_FLOAT_EQ(got.GetRed(), want.GetRed()) << what;
+    EXPECT_FLOAT_EQ(got.GetGreen(), want.GetGreen()) << what;
+    EXPECT_FLOAT_EQ(got.GetBlue(), want.GetBlue()) << what;
+}
+
+// A wall segment's model: a body with the six corner pieces as its parts,
+// each with one material of its own colour; the body's material is at half
+// brightness.
+class TintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mWall = mModels.CreateModel(12, 8, 8, 1, 2, 1, 6, "wall");
+        GEModelTest::FillCube(mWall, 1);
+        mWall->GetMaterial(0)->SetColor(GEColor(0.8f, 0.6f, 0.4f));
+        mWall->GetMaterial(0)->SetBrightness(0.5f);
+        for (unsigned long i = 0; i < 6; ++i) {
+            GEModel* piece = mModels.CreateSubModel(12, 8, 8, 1, 2, 1, 0, i, mWall);
+            GEModelTest::FillCube(piece, 1, float(i + 1));
+            piece->GetMaterial(0)->SetColor(GEColor(0.1f * float(i + 1), 0.9f - 0.1f * float(i), 0.5f));
+        }
+        mWall->ComputeBoundingVolumes();
+        mMaterials = {mWall->GetMaterial(0)};
+        for (unsigned long i = 0; i < 6; ++i) mMaterials.push_back(mWall->GetSubModel(i)->GetMaterial(0));
+        for (GEMaterial* m : mMaterials) mBefore.push_back({m, m->GetColor(), m->GetBrightnessFactoredColor()});
+        mLook.model = mWall;
+        RTSUnitTechnique::sMedia = &mLook;
+        mParameters.mDescriptor = mDescriptor.d;
+    }
+    void TearDown() override
+    {
+        RTSUnitTechnique::sMedia = nullptr;
+        mWall->Dereference();
+    }
+    // The colour a material held before the test drew anything.
+    const SeenMaterial& Before(const GEMaterial* m) const
+    {
+        for (const SeenMaterial& s : mBefore)
+            if (s.material == m) return s;
+        static const SeenMaterial none{nullptr, {}, {}};
+        ADD_FAILURE() << "not a material of the wall";
+        return none;
+    }
+    // Every material holds exactly the colours it held before.
+    void ExpectUntouched(const std::string& what) const
+    {
+        for (const SeenMaterial& s : mBefore) {
+            EXPECT_TRUE(s.material->GetColor() == s.color) << what;
+            EXPECT_TRUE(s.material->GetBrightnessFactoredColor() == s.factored) << what;
+        }
+    }
+
+    GEModelManager mModels{nullptr};
+    GEModel* mWall = nullptr;
+    std::vector<GEMaterial*> mMaterials; // the body's, then the six pieces'
+    std::vector<SeenMaterial> mBefore;
+    PlayerColourLook mLook;
+    DescriptorHold mDescriptor;
+    RTSUnitParameters mParameters;
+    FrameLog mLog;
+    MaterialRecorder mRasterizer{mLog};
+};
+
+// The body and three corner pieces (the wall mask's fields 0, 1 and 2 hold
+// 2, 1 and 3: pieces 1, 3 and 2) are drawn, in both colour modes and in the
+// plain one; every material the screen would show carries its colour times
+// the tint, and once the unit is drawn every material is exactly as it was.
+// White draws the colours as they are.
+TEST_F(TintTest, EveryDrawnMaterialOfTheModelAndItsWallPiecesIsTintedForTheDrawOnly)
+{
+    mParameters.mWall = 1;
+    mParameters.mWallMask = 2u | (1u << 2) | (3u << 4);
+    const GEColor tints[] = {GEColor(0.5f, 1.0f, 0.25f), GEColor(0.0f, 1.0f, 0.0f), GEColor(1.0f, 1.0f, 1.0f)};
+    for (uint32_t mode : {0u, 1u, 2u})
+        for (const GEColor& tint : tints) {
+            const std::string what = "colour mode " + std::to_string(mode) + ", tint " +
+                                     std::to_string(tint.GetRed()) + " " + std::to_string(tint.GetGreen()) + " " +
+                                     std::to_string(tint.GetBlue());
+            mDescriptor.d->mPlayerColorMode = mode;
+            mParameters.mHighlightColor = tint;
+            mRasterizer.draws.clear();
+            RTSNormalUnitTechnique technique(100);
+            technique.Draw(&mParameters, &mRasterizer, 0);
+            // The body, then one draw per piece; colour mode 2 draws it all twice.
+            ASSERT_EQ(mRasterizer.draws.size(), mode == 2 ? 8u : 4u) << what;
+            std::vector<GEMaterial*> shown;
+            for (const auto& draw : mRasterizer.draws) {
+                ASSERT_EQ(draw.size(), 1u) << what << ": the body or one piece at a time";
+                const SeenMaterial& seen = draw[0];
+                const SeenMaterial& before = Before(seen.material);
+                ExpectColour(seen.color, Times(before.color, tint), what);
+                ExpectColour(seen.factored, Times(before.factored, tint), what);
+                shown.push_back(seen.material);
+            }
+            const std::vector<GEMaterial*> once = {mMaterials[0], mMaterials[2], mMaterials[3], mMaterials[4]};
+            EXPECT_EQ(std::vector<GEMaterial*>(shown.begin(), shown.begin() + 4), once) << what;
+            if (mode == 2) {
+                EXPECT_EQ(std::vector<GEMaterial*>(shown.begin() + 4, shown.end()), once) << what;
+            }
+            ExpectUntouched(what);
+        }
+}
+
+// The player-colour material is tinted over the colour the descriptor gave
+// it for the pass: colour mode 1 shows the player colour times the tint and
+// leaves the player colour on the material, as the descriptor does; colour
+// mode 2 shows the material's own colour times the tint first, then the
+// player colour times the tint alone, and ends white.
+TEST_F(TintTest, ThePlayerColourIsTintedInTheDrawsThatShowIt)
+{
+    const GEColor tint(0.5f, 1.0f, 0.25f);
+    const GEColor player(0.75f, 0.5f, 1.0f);
+    GEMaterial* body = mMaterials[0];
+    mLook.player = body;
+    mParameters.mHighlightColor = tint;
+    mParameters.mPlayerColor = player;
+    const GEColor white(1.0f, 1.0f, 1.0f);
+    struct Case {
+        uint32_t mode;
+        std::vector<GEColor> bodyDrawn; // per draw
+        GEColor bodyAfter;
+        std::vector<size_t> shownPerDraw;
+    };
+    const Case cases[] = {
+        {1, {Times(player, tint)}, player, {7}},
+        {2, {tint, Times(player, tint)}, white, {7, 1}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = "colour mode " + std::to_string(c.mode);
+        body->SetColor(white);
+        mDescriptor.d->mPlayerColorMode = c.mode;
+        mRasterizer.draws.clear();
+        RTSNormalUnitTechnique technique(100);
+        technique.Draw(&mParameters, &mRasterizer, 0);
+        ASSERT_EQ(mRasterizer.draws.size(), c.bodyDrawn.size()) << what;
+        for (size_t d = 0; d < c.bodyDrawn.size(); ++d) {
+            const auto& draw = mRasterizer.draws[d];
+            ASSERT_EQ(draw.size(), c.shownPerDraw[d]) << what << " draw " << d;
+            for (const SeenMaterial& seen : draw) {
+                if (seen.material == body) {
+                    ExpectColour(seen.color, c.bodyDrawn[d], what + " body");
+                    ExpectColour(seen.factored, Times(c.bodyDrawn[d], GEColor(0.5f, 0.5f, 0.5f)), what + " body");
+                } else {
+                    ExpectColour(seen.color, Times(Before(seen.material).color, tint), what + " piece");
+                }
+            }
+        }
+        EXPECT_TRUE(body->GetColor() == c.bodyAfter) << what;
+        for (size_t i = 1; i < mMaterials.size(); ++i) {
+            EXPECT_TRUE(mMaterials[i]->GetColor() == Before(mMaterials[i]).color) << what;
+            EXPECT_TRUE(mMaterials[i]->GetShouldDraw()) << what;
+        }
+    }
+}
+
+// A model reached twice in one draw (the unit's model override is a part of
+// its descriptor's model, whose wall pieces the draw takes) has its material
+// tinted once, and the material is given back its own colour.
+TEST_F(TintTest, AMaterialReachedTwiceIsTintedOnceAndRestored)
+{
+    GEModel* piece = mWall->GetSubModel(0);
+    GEMaterial* shared = piece->GetMaterial(0);
+    mParameters.mModelOverride = piece;
+    const GEColor tint(0.5f, 1.0f, 0.25f);
+    mParameters.mHighlightColor = tint;
+    RTSNormalUnitTechnique technique(100);
+    technique.Draw(&mParameters, &mRasterizer, 0);
+    ASSERT_EQ(mRasterizer.draws.size(), 1u);
+    ASSERT_EQ(mRasterizer.draws[0].size(), 1u);
+    EXPECT_EQ(mRasterizer.draws[0][0].material, shared);
+    ExpectColour(mRasterizer.draws[0][0].color, Times(Before(shared).color, tint), "the override's material");
+    ExpectUntouched("after the draw");
 }
 
 TEST_F(UnitTechniqueTest, NormalRenderStatesFollowOpacityBlendingAndFrames)

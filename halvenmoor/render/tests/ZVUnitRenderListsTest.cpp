@@ -870,6 +870,37 @@ TEST_F(RenderLists, ExploredTilesListTheLocalPlayersRememberedImagesOnce)
     for (TestImage* i : images) i->ReleaseReference();
 }
 
+// A wall segment marked as a gate site is drawn in its mark's green; an
+// unmarked one, a simple unit and the remembered image of the marked
+// segment (in the record the live segment had the frame before) in white.
+TEST_F(RenderLists, AMarkedGateSiteIsTintedInItsHighlightAndEverythingElseWhite)
+{
+    const GEColor green(0.0f, 1.0f, 0.0f), white(1.0f, 1.0f, 1.0f);
+    ZVComplexUnit* marked = FullUnit(mBuilding, 3, 3, 2);
+    ZVComplexUnit* plain = FullUnit(mBuilding, 6, 3, 2);
+    ZVUnit* simple = Simple(mSoldier, 9, 3, 2);
+    marked->mGateSiteMark.mSite = 1;
+    marked->mGateSiteMark.mDirection = 1;
+    marked->mGateSiteMark.mHighlight = green;
+    Build();
+    ASSERT_EQ(UnitIds(), (std::vector<uint32_t>{marked->GetID(), plain->GetID(), simple->GetID()}));
+    EXPECT_TRUE(ZVGetUnitRecords()[0].mHighlightColor == green);
+    EXPECT_TRUE(ZVGetUnitRecords()[1].mHighlightColor == white);
+    EXPECT_TRUE(ZVGetUnitRecords()[2].mHighlightColor == white);
+
+    // Only the marked segment's image is left, on a tile out of sight.
+    for (int32_t x : {3, 6, 9}) Tile(x, 3)->ClearUnits();
+    auto* image = new TestImage(marked, mPlayers[1].get());
+    static_cast<ZVTile*>(Tile(3, 3))->AddDoppelganger(image);
+    SetFog(1);
+    Build();
+    ASSERT_EQ(UnitIds(), std::vector<uint32_t>{marked->GetID()});
+    EXPECT_EQ(ZVGetUnitRecords()[0].mRemembered, 1);
+    EXPECT_TRUE(ZVGetUnitRecords()[0].mHighlightColor == white);
+    static_cast<ZVTile*>(Tile(3, 3))->RemoveDoppelganger(image);
+    image->ReleaseReference();
+}
+
 TEST_F(RenderLists, ATreeRightInFrontOfTheCameraIsSeeThrough)
 {
     ZVUnit* near = Simple(mTree, 2, 2);
