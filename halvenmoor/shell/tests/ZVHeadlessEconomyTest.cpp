@@ -1208,8 +1208,7 @@ TEST_F(HeadlessEconomy, VillagersOrderedToBuildFinishTheirBuildings)
 }
 
 // A building is paid for once, when it is placed: the villager raising it
-// spends nothing more, whether it is a house or a farm (a farm's first hit
-// point would otherwise be charged again).
+// spends nothing more, whether it is a house or a farm.
 TEST_F(HeadlessEconomy, ABuildingPaidAtItsPlacementCostsNothingMoreToRaise)
 {
     constexpr int32_t kPlantFarm = 6117, kFarmClass = 1597;
