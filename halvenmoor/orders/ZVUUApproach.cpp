@@ -41,6 +41,10 @@ const RTSTile* TileAt(int32_t x, int32_t y)
     return map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
 }
 
+// Where a unit stands: its model location, the middle of the footprint of a
+// building wider than one tile (its tile is the footprint's corner).
+void Where(const ZVComplexUnit& unit, float& x, float& y) { unit.GetModelPosition2D(x, y); }
+
 // The full units standing on the tiles whose centres lie within the radius
 // of the point and whose own position does too, each once, in tile order.
 std::vector<ZVComplexUnit*> UnitsNear(const GE3DPoint& p, float radius)
@@ -55,7 +59,9 @@ std::vector<ZVComplexUnit*> UnitsNear(const GE3DPoint& p, float radius)
             auto* simple = dynamic_cast<ZVUnit*>(node->mUnit);
             ZVComplexUnit* u = simple != nullptr ? simple->GetComplexUnit() : nullptr;
             if (u == nullptr || std::find(found.begin(), found.end(), u) != found.end()) continue;
-            const float dx = u->GetPosition3D().GetX() - p.GetX(), dy = u->GetPosition3D().GetY() - p.GetY();
+            float ux = 0, uy = 0;
+            Where(*u, ux, uy);
+            const float dx = ux - p.GetX(), dy = uy - p.GetY();
             if (dx * dx + dy * dy <= radius * radius) found.push_back(u);
         }
     }
@@ -67,18 +73,30 @@ std::vector<ZVComplexUnit*> UnitsNear(const GE3DPoint& p, float radius)
 bool ZVUUFindApproachPointAround(ZVComplexUnit& unit, const ZVComplexUnit& target, GE3DPoint& out)
 {
     const float su = Size(unit), d = su * 0.5f + Size(target) * 0.5f;
-    const GE3DPoint p = target.GetPosition3D();
+    GE3DPoint p;
+    target.GetPosition(p);
     struct Candidate {
         float x, y, distance;
+        bool corner;
     };
     const float offsets[8][2] = {{0, d}, {d, 0}, {0, -d}, {-d, 0}, {d, d}, {d, -d}, {-d, -d}, {-d, d}};
     std::vector<Candidate> candidates;
-    const float ux = unit.GetPosition3D().GetX(), uy = unit.GetPosition3D().GetY();
+    float ux = 0, uy = 0;
+    Where(unit, ux, uy);
     for (const auto& o : offsets) {
         const float x = p.GetX() + o[0], y = p.GetY() + o[1];
-        candidates.push_back({x, y, (x - ux) * (x - ux) + (y - uy) * (y - uy)});
+        candidates.push_back({x, y, (x - ux) * (x - ux) + (y - uy) * (y - uy), o[0] != 0.0f && o[1] != 0.0f});
     }
-    ZVStableMergeSort(candidates, [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+    // A weapon's reach on a building is taken from the middle of its
+    // footprint, less half the building's size: the middles of its sides lie
+    // within it, the corners of a building wider than one tile beyond it. Such
+    // a building is met at a side first, the nearest free one.
+    const ZVUnitClass* tc = target.GetClass();
+    const bool sidesFirst = tc != nullptr && tc->IsBuilding() && tc->mTileSize > 1;
+    ZVStableMergeSort(candidates, [sidesFirst](const Candidate& a, const Candidate& b) {
+        if (sidesFirst && a.corner != b.corner) return b.corner;
+        return a.distance < b.distance;
+    });
     const std::vector<ZVComplexUnit*> blockers = UnitsNear(p, d + 2.0f);
     const auto* group = dynamic_cast<const ZVActiveGroup*>(unit.GetActiveGroup());
     for (const Candidate& c : candidates) {
@@ -95,7 +113,9 @@ bool ZVUUFindApproachPointAround(ZVComplexUnit& unit, const ZVComplexUnit& targe
                 break;
             }
             if (b->mHitPoints <= 0 || b->IsPassableFor(&unit)) continue;
-            const float dx = c.x - b->GetPosition3D().GetX(), dy = c.y - b->GetPosition3D().GetY();
+            float bx = 0, by = 0;
+            Where(*b, bx, by);
+            const float dx = c.x - bx, dy = c.y - by;
             const float reach = (Size(*b) + su) * 0.5f;
             if (0.1f * su + (dx * dx + dy * dy) < reach * reach) {
                 blocked = true;

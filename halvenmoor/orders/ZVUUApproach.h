@@ -12,9 +12,11 @@
 class ZVComplexUnit;
 class ZVUnitClass;
 
-// The eight points at the two units' summed half sizes from the target,
-// nearest to the unit first; the first the unit may take is written out
-// (x and y only) and true returned. A point is refused when another member
+// The eight points at the two units' summed half sizes from the target's
+// position (the middle of a building's footprint), nearest to the unit
+// first (around a building wider than one tile the four at the middles of
+// its sides before the four at its corners); the first the unit may take is
+// written out (x and y only) and true returned. A point is refused when another member
 // of the unit's moving group claimed it, when the unit may not enter its
 // tile, when a wall stands on its tile, or when a living unit that does not
 // let the unit pass stands too close. With none left the out point is the

@@ -93,16 +93,20 @@ bool ZVFOFindNewTargetNearOldTarget::Test(const ZVComplexUnit& candidate) const
     return Distance2D(candidate, mOldTarget) < mRadiusSquared;
 }
 
+// Between model locations: a building wider than one tile stands on the
+// corner tile of its footprint with its model location at the footprint's
+// middle, and is reached alike from each of its sides.
 float ZVUUGetDistanceToTargetSquared(ZVComplexUnit& unit, ZVComplexUnit& target)
 {
     const ZVComplexUnit* from = unit.mHolder.Get() != nullptr ? unit.mHolder.Get() : &unit;
-    GE3DPoint aim = target.GetPosition3D();
+    GE3DPoint aim;
+    target.GetPosition(aim);
     if (const auto aimAt = ZVGetWeaponServices().mGetAimPoint) {
         ZVComplexUnit* t = &target;
         aimAt(unit, t, aim, false);
     }
-    const float dx = from->GetPosition3D().GetX() - aim.GetX();
-    const float dy = from->GetPosition3D().GetY() - aim.GetY();
+    const float dx = from->mLocation.GetX() - aim.GetX();
+    const float dy = from->mLocation.GetY() - aim.GetY();
     return dx * dx + dy * dy;
 }
 

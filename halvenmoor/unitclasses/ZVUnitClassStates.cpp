@@ -8,8 +8,10 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUApproach.h"
 #include "halvenmoor/orders/ZVUUOctants.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -152,8 +154,17 @@ void ZVUnitClass::EnterState(ZVComplexUnit& u)
                 attack->mLastTargetTileX = target->GetTileX();
                 attack->mLastTargetTileY = target->GetTileY();
             }
-            auto* approach = new ZVUGLocation(target->GetPosition3D(), false, false, false, 0.0f, false,
-                                              0, false, true, false);
+            // A building wider than one tile is aimed at its footprint's
+            // middle; a short weapon reaches it only touching a side, so a
+            // melee unit walks to the nearest free middle of a side.
+            GE3DPoint at;
+            target->GetPosition(at);
+            const ZVUnitClass* tc = target->GetClass();
+            if (ZVUUIsMeleeUnit(u) && tc != nullptr && tc->IsBuilding() && tc->mTileSize > 1) {
+                GE3DPoint touch = at;
+                if (ZVUUFindApproachPointAround(u, *target, touch)) at = touch;
+            }
+            auto* approach = new ZVUGLocation(at, false, false, false, 0.0f, false, 0, false, true, false);
             cs.mDeferStateChange(u.GetOwner(), u, 8000, approach);
             break;
         }

@@ -1318,11 +1318,14 @@ TEST_F(FullUnits, AttackRangeWeaponNodesAndMeleeReach)
     ZVComplexUnit* gun = Make(mSoldier, 0, 0, 0, 1);
     ZVComplexUnit* target = Make(mBuilding, 5, 0, 1, 2);
     gun->mInnerCollisionRadius = 1.0f;
-    target->mPosition = GE3DPoint(5, 0, 0); // exactly range + inner radius
+    // The reach is measured to the building's model location (the middle of
+    // its footprint), not to the point it was placed at.
+    target->mPosition = GE3DPoint(0, 0, 0);
+    target->mLocation.SetPosition(5, 0, 0); // exactly range + inner radius
     EXPECT_TRUE(gun->IsInAttackRange(*target, false));
-    target->mPosition = GE3DPoint(5.01f, 0, 0);
+    target->mLocation.SetPosition(5.01f, 0, 0);
     EXPECT_FALSE(gun->IsInAttackRange(*target, false));
-    target->mPosition = GE3DPoint(3, 0, 0);
+    target->mLocation.SetPosition(3, 0, 0);
 
     // Three weapon nodes: the second is blocked, the third free.
     static std::vector<int32_t> sTried;
