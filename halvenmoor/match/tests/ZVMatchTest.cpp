@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tests/ChildProcess.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -146,43 +148,6 @@ std::vector<std::string> FirstDump(const fs::path& folder)
     if (fs::exists(folder))
         for (const auto& entry : fs::directory_iterator(folder)) dumps.insert(entry.path());
     return dumps.empty() ? std::vector<std::string>{} : ReadLines(*dumps.begin());
-}
-
-pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-            const fs::path& errors = {})
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
-        // The standard error kept in a file when one is named.
-        if (!errors.empty()) {
-            const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (file >= 0) {
-                dup2(file, 2);
-                close(file);
-            }
-        }
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
-}
-
-// Waits for a child for at most the given real time, then kills it.
-int Reap(pid_t child, int seconds)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < until) {
-        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return -2;
 }
 
 uint32_t Seconds(uint32_t fallback)
@@ -428,8 +393,8 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         if (std::string(role) == "host") list.insert(list.end(), setup.host.begin(), setup.host.end());
         return list;
     };
-    const pid_t host = Spawn(args("host", 11), env("host"), folder / "host.err");
-    const pid_t client = Spawn(args("client", 22), env("client"), folder / "client.err");
+    const pid_t host = SpawnChildProcess(args("host", 11), env("host"), folder / "host.err");
+    const pid_t client = SpawnChildProcess(args("client", 22), env("client"), folder / "client.err");
     machines[0] = host;
     machines[1] = client;
     // The further joining machines, each with its own player and log.
@@ -445,7 +410,7 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         if (k == 3) list.insert(list.end(), setup.fourth.begin(), setup.fourth.end());
         auto vars = env("client");
         vars["CORVANE_REGISTRY_DIR"] = (folder / (name + "-profile")).string();
-        others.push_back(Spawn(list, vars, folder / (name + ".err")));
+        others.push_back(SpawnChildProcess(list, vars, folder / (name + ".err")));
         if (k < machines.size()) machines[k] = others.back();
     }
     // The host's machine dies once it has run the tick: it neither holds
@@ -467,19 +432,19 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     // Without the host, the client hosts in its place and waits to be let
     // go like the host.
     if (setup.killHostAt == 0) {
-        match.clientStatus = Reap(client, realLimit);
+        match.clientStatus = ReapChildProcess(client, realLimit);
         machines[1] = 0;
     }
     for (size_t k = 0; k < others.size(); ++k) {
-        match.othersStatus.push_back(Reap(others[k], realLimit));
+        match.othersStatus.push_back(ReapChildProcess(others[k], realLimit));
         if (k + 2 < machines.size()) machines[k + 2] = 0;
     }
     std::ofstream(folder / "done") << "done\n";
     if (setup.killHostAt != 0) {
-        match.clientStatus = Reap(client, 120);
+        match.clientStatus = ReapChildProcess(client, 120);
         machines[1] = 0;
     }
-    match.hostStatus = Reap(host, setup.killHostAt != 0 ? realLimit : 120);
+    match.hostStatus = ReapChildProcess(host, setup.killHostAt != 0 ? realLimit : 120);
     machines[0] = 0;
     killing = false;
     killer.join();
@@ -763,7 +728,7 @@ TEST(Match, AnotherBuildsRecordingPlaysBackToItsChecksums)
     const fs::path log = folder / ("played-" + std::string(build != nullptr && *build != 0 ? build : "other") + ".log");
     fs::remove(log);
     const std::vector<std::string> args{PeerProgram().string(), "replay", "record=" + name, "log=" + log.string()};
-    EXPECT_EQ(Reap(Spawn(args, {{"CORVANE_REGISTRY_DIR", (work / "profile").string()}}, work / "replay.err"), 900), 0);
+    EXPECT_EQ(ReapChildProcess(SpawnChildProcess(args, {{"CORVANE_REGISTRY_DIR", (work / "profile").string()}}, work / "replay.err"), 900), 0);
     fs::remove(saves / name);
     {
         std::ifstream in(work / "replay.err");
@@ -1053,8 +1018,8 @@ std::map<uint32_t, std::string> Continue(const fs::path& folder, const std::stri
     std::vector<std::string> args{PeerProgram().string(), "replay", "load=" + save,
                                   "inputs=" + (folder / "inputs.bin").string(), "log=" + (folder / (name + ".log")).string()};
     if (!resave.empty()) args.push_back("resave=" + resave);
-    const pid_t replay = Spawn(args, {{"CORVANE_REGISTRY_DIR", (folder / (name + "-profile")).string()}});
-    EXPECT_EQ(Reap(replay, 300), 0) << name;
+    const pid_t replay = SpawnChildProcess(args, {{"CORVANE_REGISTRY_DIR", (folder / (name + "-profile")).string()}});
+    EXPECT_EQ(ReapChildProcess(replay, 300), 0) << name;
     return ReadLog(folder / (name + ".log"));
 }
 
@@ -1065,10 +1030,10 @@ std::map<uint32_t, std::string> Continue(const fs::path& folder, const std::stri
 int CompareSavedGames(const fs::path& folder, const std::string& a, const std::string& b)
 {
     fs::create_directories(folder / "compare-profile");
-    const pid_t compare = Spawn({PeerProgram().string(), "compare", "load=" + a, "resave=" + b, "machines=1",
+    const pid_t compare = SpawnChildProcess({PeerProgram().string(), "compare", "load=" + a, "resave=" + b, "machines=1",
                                  "log=" + (folder / "compare.log").string()},
                                 {{"CORVANE_REGISTRY_DIR", (folder / "compare-profile").string()}});
-    return Reap(compare, 300);
+    return ReapChildProcess(compare, 300);
 }
 
 // The host saves twice; fresh machines load the saves and go on with the
@@ -1166,7 +1131,7 @@ TEST(Match, ARecordedGamePlaysBackToTheSameChecksums)
         fs::create_directories(folder / (label + "-profile"));
         const std::vector<std::string> args{PeerProgram().string(), "replay", "record=" + recording,
                                             "log=" + (folder / (label + ".log")).string()};
-        status = Reap(Spawn(args, {{"CORVANE_REGISTRY_DIR", (folder / (label + "-profile")).string()}}), 300);
+        status = ReapChildProcess(SpawnChildProcess(args, {{"CORVANE_REGISTRY_DIR", (folder / (label + "-profile")).string()}}), 300);
         return ReadLog(folder / (label + ".log"));
     };
     int status = -1;

@@ -23,6 +23,7 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "TestFiles.h"
 #include "corvane/util/tests/URandomOracle.h"
+#include "platform/tests/ChildProcess.h"
 
 namespace {
 
@@ -180,19 +181,9 @@ TEST_F(GameStartTest, TheSameSeedAssemblesTheSameGame)
     // Another process (this program started again) assembles it alike.
     ScratchFolder folder;
     const std::string output = folder.Path() + "/digest.txt";
-    const pid_t child = ::fork();
+    const pid_t child = SpawnChildProcess({"/proc/self/exe", "--gtest_filter=GameStartTest.WritesItsDigest"},
+                                          {{"ZV_GAME_START_DIGEST", output}}, "/dev/null", true);
     ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("ZV_GAME_START_DIGEST", output.c_str(), 1);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        char filter[] = "--gtest_filter=GameStartTest.WritesItsDigest";
-        char name[] = "digest";
-        char* arguments[] = {name, filter, nullptr};
-        ::execv("/proc/self/exe", arguments);
-        ::_exit(127);
-    }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));

@@ -43,6 +43,7 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "TestFiles.h"
 #include "corvane/util/tests/StormPeer.h"
+#include "platform/tests/ChildProcess.h"
 
 namespace {
 
@@ -918,19 +919,9 @@ TEST_F(SavedGameTest, AWriterKilledAtAnyMomentLeavesAValidFile)
     uint32_t draw = 12345;
     for (int round = 0; round < 50; ++round) {
         std::filesystem::remove(started);
-        const pid_t child = ::fork();
+        const pid_t child = SpawnChildProcess({"/proc/self/exe", "--gtest_filter=SavedGameWriterProcess.*"},
+                                              {{kWriterFolderVariable, mFolder.Path()}}, "/dev/null", true);
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::setenv(kWriterFolderVariable, mFolder.Path().c_str(), 1);
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-            char filter[] = "--gtest_filter=SavedGameWriterProcess.*";
-            char name[] = "writer";
-            char* arguments[] = {name, filter, nullptr};
-            ::execv("/proc/self/exe", arguments);
-            ::_exit(127);
-        }
         for (int wait = 0; wait < 2000 && !std::filesystem::exists(started); ++wait) ::usleep(5000);
         draw = draw * 214013u + 2531011u;
         ::usleep((draw >> 16) % 4000);

@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tests/ChildProcess.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -50,33 +52,10 @@ std::map<uint32_t, std::string> ReadLog(const fs::path& path)
 
 pid_t Spawn(const std::vector<std::string>& args, uint16_t port, const fs::path& done, const fs::path& clock)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("LANWARD_PEER_CLOCK", clock.c_str(), 1);
-        setenv("LANWARD_PEER_DONE", done.c_str(), 1);
-        setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
-        setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
-}
-
-// Waits for a child for at most the given real time, then kills it.
-int Reap(pid_t child, int seconds)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < until) {
-        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return -2;
+    return SpawnChildProcess(args, {{"LANWARD_PEER_CLOCK", clock.string()},
+                                    {"LANWARD_PEER_DONE", done.string()},
+                                    {"CORVANE_LANWARD_GAME_PORT", std::to_string(port)},
+                                    {"CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1)}});
 }
 
 // speed: game milliseconds per real one. Under lag and loss the game runs
@@ -109,9 +88,9 @@ PlayResult Play(const std::string& name, uint32_t ticks, uint32_t corruptAt, boo
                                 lagLoss ? "1" : "0"},
                                port, folder / "done", folder / "clock");
     PlayResult run;
-    run.clientStatus = Reap(client, 240);
+    run.clientStatus = ReapChildProcess(client, 240);
     std::ofstream(folder / "done") << "done\n";
-    run.hostStatus = Reap(host, 60);
+    run.hostStatus = ReapChildProcess(host, 60);
     pumping = false;
     pump.join();
     munmap(now, sizeof(uint32_t));

@@ -25,40 +25,19 @@
 #include <thread>
 #include <vector>
 
+#include "platform/tests/ChildProcess.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& args, const std::map<std::string, std::string>& env, const fs::path& log)
+pid_t Spawn(const std::vector<std::string>& args, std::map<std::string, std::string> env, const fs::path& log)
 {
-    const pid_t child = fork();
-    if (child == 0) {
-        for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
-        // The leak checker's tracer trips over the unloaded plug-ins'
-        // thread-local blocks at exit (the play-through checks leaks).
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(), 1);
-        if (FILE* out = std::freopen(log.c_str(), "w", stderr); out == nullptr) _exit(126);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return child;
-}
-
-int Reap(pid_t child, int seconds)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < until) {
-        if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(child, SIGKILL);
-    waitpid(child, &status, 0);
-    return -2;
+    // The leak checker's tracer trips over the unloaded plug-ins'
+    // thread-local blocks at exit (the play-through checks leaks).
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    return SpawnChildProcess(args, env, log.string());
 }
 
 std::string ReadAll(const fs::path& path)
@@ -143,8 +122,8 @@ std::pair<int, int> PlayHostAndClient(const fs::path& peer, const fs::path& fold
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const pid_t client =
         Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
-    const int clientStatus = Reap(client, clientSeconds);
-    return {clientStatus, Reap(host, hostSeconds)};
+    const int clientStatus = ReapChildProcess(client, clientSeconds);
+    return {clientStatus, ReapChildProcess(host, hostSeconds)};
 }
 
 // Notes start with "!"; any other line of a program's log is an error it
@@ -649,8 +628,8 @@ TEST(LanPlay, AMachineTheHostDropsIsToldSoAndLeavesTheGame)
         removed = ReadAll(folder / "host" / "trace.txt").find("player removed 2\n") != std::string::npos;
     }
     kill(client, SIGCONT);
-    const int clientStatus = Reap(client, 120);
-    const int hostStatus = Reap(host, 120);
+    const int clientStatus = ReapChildProcess(client, 120);
+    const int hostStatus = ReapChildProcess(host, 120);
     EXPECT_TRUE(removed) << ReadAll(folder / "host" / "trace.txt");
 
     EXPECT_EQ(ReadAll(folder / "client.result"), "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\n"
