@@ -10,6 +10,7 @@
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
@@ -66,6 +67,16 @@ bool ZVIsInSameRegion(const ZVUnit& a, const ZVUnit& b)
            gAIContinentManager.GetRegionIDAt(b.GetTileX(), b.GetTileY());
 }
 
+bool IsHuntedAnimal(const ZVUnit& u)
+{
+    return u.GetClass() != nullptr && u.GetClass()->mUnitType == kHuntedAnimalCategory;
+}
+
+bool IsCitizenClass(const ZVUnitClass* c)
+{
+    return c != nullptr && (c->mKind == kLandCitizenKind || c->mKind == kNavalCitizenKind);
+}
+
 ZVGatherServices gServices;
 
 ZVUGGather* Of(ZVUnitGoal* goal) { return dynamic_cast<ZVUGGather*>(goal); }
@@ -85,10 +96,14 @@ GE3DPoint TilePointOf(const ZVUnit& u)
 
 void QueueState(ZVComplexUnit& u, uint32_t state)
 {
-    if (gServices.mQueueState != nullptr)
+    if (gServices.mQueueState != nullptr) {
         gServices.mQueueState(u, state);
-    else
-        u.SetState(int32_t(state));
+        return;
+    }
+    // Entered at once, its action run as the script's own changes run it
+    // (a full gatherer leaves its place at the resource there).
+    u.SetState(int32_t(state));
+    u.RunStateHandler();
 }
 
 uint32_t IdOf(const ZVUnit* u) { return u != nullptr ? u->GetID() : kNoUnit; }
@@ -223,7 +238,9 @@ void ZVUGGather::SetResource(ZVUnit* resource)
 
 ZVComplexUnit* ZVUGGather::GetWorkTarget() const
 {
-    return mIsGathering != 0 ? (mResource != nullptr ? mResource->GetComplexUnit() : nullptr) : mStorage;
+    // A gatherer waiting for a place works at the resource it waits for.
+    const bool atResource = mIsGathering != 0 || mIsWaiting != 0;
+    return atResource ? (mResource != nullptr ? mResource->GetComplexUnit() : nullptr) : mStorage;
 }
 
 void ZVUGGather::SetStorage(ZVComplexUnit* storage)
@@ -376,7 +393,13 @@ void ZVUGGather::DoWork(ZVComplexUnit* unit)
             unit->mResourceType = ResourceTypeOf(r);
             unit->mResourceAmount += 1;
         }
-        if (unit->mResourceAmount >= Capacity(*unit)) QueueState(*unit, kzvStateNotifyWaitingCitizen);
+        if (unit->mResourceAmount >= Capacity(*unit)) {
+            // The full gatherer leaves its place in that state, which may
+            // be entered at once: it must not take the place again after.
+            if (unit->mWorkTarget.Get() != r.GetComplexUnit()) unit->SetWorkTarget(r.GetComplexUnit());
+            QueueState(*unit, kzvStateNotifyWaitingCitizen);
+            return;
+        }
     }
     if (unit->mWorkTarget.Get() != r.GetComplexUnit()) unit->SetWorkTarget(r.GetComplexUnit());
 }
@@ -417,15 +440,44 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         SetRetryCount(0);
         mIsGathering = 0;
         break;
-    case kzvStateMoveToWaitingArea:
-        // Straight to the resource (no crowd to wait for).
+    case kzvStateMoveToWaitingArea: {
+        // Trees and hunted animals take everyone who comes; at any other
+        // resource a gatherer waits beside it while every place is taken.
+        // One from far off walks straight to a free place: a stop at the
+        // waiting place on the way costs every trip a halt and a second
+        // way asked for, which starves a town whose bushes and mines lie
+        // far from its storage.
+        int32_t next = int32_t(kzvStateMoveToResource);
         if (mResource == nullptr) {
-            unit->SetState(int32_t(kzvStateIdle));
-        } else {
-            unit->SetState(int32_t(kzvStateMoveToResource));
+            next = int32_t(kzvStateIdle);
+        } else if (ResourceTypeOf(*mResource) != kzvResourceWood && !IsHuntedAnimal(*mResource)) {
+            if (!FindWaitingArea(*unit)) {
+                next = int32_t(kzvStateIdle);
+            } else if (!IsOpenPositionAvailable(*unit)) {
+                mIsGathering = 0;
+                mIsWaiting = 1;
+                WalkToDestination(*unit);
+                break;
+            }
         }
+        unit->SetState(next);
         unit->RunStateHandler();
         break;
+    }
+    case kzvStateWaitForOpenPosition: {
+        // A computer player's farmer does not wait for a farm another one
+        // works: idle, it is given other work by its player.
+        const auto computer = ZVGetDropOffHooks().mIsComputerPlayer;
+        if (mResource == nullptr || (IsFarm(*mResource) && computer != nullptr && computer(unit->GetOwner()))) {
+            unit->SetState(int32_t(kzvStateIdle));
+            unit->RunStateHandler();
+            break;
+        }
+        mIsGathering = 0;
+        unit->ClearWaypoints();
+        unit->SetVelocity(0.0f);
+        break;
+    }
     case kzvStateMoveToResource:
         if (mResource != nullptr && unit->mResourceAmount > 0 && unit->mResourceType != ResourceTypeOf(*mResource))
             unit->mResourceAmount = 0;
@@ -434,7 +486,8 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
             // the way home is cut instead.
             if (ZVUnit* tree = FindTreeOfTheSameForest(*unit, *mResource)) SetResource(tree);
         } else if (mResource != nullptr && CategoryOf(*mResource) != kHuntedAnimalCategory) {
-            // The place at the resource is taken from here on.
+            // The place at the resource is taken from here on, so that
+            // those who come after wait while it is walked to.
             ZVComplexUnit* full = mResource->GetComplexUnit();
             if (full != nullptr && unit->mWorkTarget.Get() != full) unit->SetWorkTarget(full);
         }
@@ -509,6 +562,68 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
     }
 }
 
+bool ZVUGGather::IsOpenPositionAvailable(const ZVComplexUnit& unit) const
+{
+    if (mResource == nullptr) return false;
+    int32_t limit = 1;
+    if (!IsFarm(*mResource)) {
+        const ZVUnitClass* c = unit.GetClass();
+        const float radius = c != nullptr ? std::fabs(c->GetRadius()) : 0.0f;
+        // A gatherer without a size takes a tile of its own.
+        const int32_t perTile = radius > 0.0f ? std::max(int32_t(std::floor(1.0f / radius + 0.5f)), 1) : 1;
+        const int32_t x = mResource->GetTileX(), y = mResource->GetTileY(), size = FootprintOf(*mResource);
+        ZVTileList sides, corners;
+        ZVUUCollectTilesAroundSquare(x, y, size, sides);
+        ZVUUListTilesAroundSquareWithCorners(true, x, y, size, corners);
+        limit = int32_t(sides.size()) * perTile + int32_t(corners.size());
+        const ZVMap* map = ZVGetUnitServices().mMap;
+        for (const ZVTileList* list : {&sides, &corners})
+            for (const ZVTilePoint& t : *list) {
+                if (map == nullptr || t.x < 0 || t.y < 0 || map->GetGameTileAt((unsigned long)t.x, (unsigned long)t.y) == nullptr) {
+                    --limit;
+                    continue;
+                }
+                ZVUnitList on;
+                ZVUUCollectUnitsOnTile(t.x, t.y, on, true);
+                for (const ZVComplexUnit* u : on)
+                    if (u != nullptr && u != &unit && !IsCitizenClass(u->GetClass())) --limit;
+            }
+    }
+    if (const auto most = ZVGetWaitingGathererHooks().mGatherersPerResource) limit = std::min(limit, most(unit.GetOwner()));
+    // A gatherer that holds a place there already keeps it.
+    const ZVComplexUnit* full = mResource->GetComplexUnit();
+    const int32_t others = gWorld.GetGathererCount(mResource) - (full != nullptr && unit.mWorkTarget.Get() == full ? 1 : 0);
+    return others < limit;
+}
+
+bool ZVUGGather::FindWaitingArea(ZVComplexUnit& unit)
+{
+    if (mResource == nullptr || unit.GetClass() == nullptr) return false;
+    ZVTileList tiles;
+    ZVUUAppendTilesAroundSquareWithCorners(true, mResource->GetTileX(), mResource->GetTileY(), FootprintOf(*mResource),
+                                           tiles, false);
+    const float ux = unit.mLocation.GetX(), uy = unit.mLocation.GetY();
+    const auto far = [&](const ZVTilePoint& t) {
+        const float dx = float(t.x) - ux, dy = float(t.y) - uy;
+        return dx * dx + dy * dy;
+    };
+    std::stable_sort(tiles.begin(), tiles.end(),
+                     [&](const ZVTilePoint& a, const ZVTilePoint& b) { return far(a) < far(b); });
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    for (const ZVTilePoint& t : tiles) {
+        if (map == nullptr || t.x < 0 || t.y < 0 || map->GetGameTileAt((unsigned long)t.x, (unsigned long)t.y) == nullptr) continue;
+        GE3DPoint spot;
+        if (!ZVUUFindFreeSpotInTile(&unit, *unit.GetClass(), unit.GetTileX(), unit.GetTileY(), 1, t.x, t.y, true, spot,
+                                    nullptr, 0.0f))
+            continue;
+        GE3DPoint ground;
+        if (map->GetTilePoint((unsigned long)t.x, (unsigned long)t.y, ground)) spot.SetZ(ground.GetZ());
+        mWaitingArea = spot;
+        return true;
+    }
+    return false;
+}
+
 namespace {
 
 bool Filled(ZVComplexUnit* u, ZVUnitGoal*) { return u != nullptr && u->mResourceAmount >= Capacity(*u); }
@@ -530,6 +645,9 @@ bool IsTree(ZVComplexUnit*, ZVUnitGoal* g)
     const ZVUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
     return r != nullptr && ResourceTypeOf(*r) == kzvResourceWood;
 }
+// Within this squared distance of its resource a gatherer may wait where
+// it stands.
+constexpr float kNearTheResource = 16.0f;
 bool AtResource(ZVComplexUnit* u, ZVUnitGoal* g)
 {
     const ZVUGGather* gather = Of(g);
@@ -555,6 +673,27 @@ bool StorageInReach(ZVComplexUnit* u, ZVUnitGoal* g)
 bool ToResource(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->IsGathering(); }
 bool ToStorage(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && !Of(g)->IsGathering() && !Of(g)->IsWaiting(); }
 bool ToWaitingArea(ZVComplexUnit*, ZVUnitGoal* g) { return Of(g) != nullptr && Of(g)->IsWaiting(); }
+// On the waiting place's tile, or at the end of the walk there close to
+// the resource: the place may lie on the edge of its tile, where a walk
+// from that side ends just short of it, or other gatherers waiting there
+// may hold the walk off it. Either would leave the gatherer standing beside
+// the place for ever, never asking for a free place at the resource. (A
+// walk not yet given its way has no waypoints either: far off, the
+// gatherer is still on its way.)
+bool AtWaitingArea(ZVComplexUnit* u, ZVUnitGoal* g)
+{
+    const ZVUGGather* gather = Of(g);
+    if (u == nullptr || gather == nullptr) return false;
+    const GE3DPoint& place = gather->GetWaitingArea();
+    if (u->GetTileX() == int32_t(std::floor(place.GetX() + 0.5f)) &&
+        u->GetTileY() == int32_t(std::floor(place.GetY() + 0.5f)))
+        return true;
+    const ZVUnit* r = gather->GetResource();
+    if (!gather->IsWaiting() || r == nullptr || !WalkDone(*u, place)) return false;
+    const float dx = u->mLocation.GetX() - r->GetPosition3D().GetX(), dy = u->mLocation.GetY() - r->GetPosition3D().GetY();
+    return dx * dx + dy * dy < kNearTheResource;
+}
+bool OpenPosition(ZVComplexUnit* u, ZVUnitGoal* g) { return u != nullptr && Of(g) != nullptr && Of(g)->IsOpenPositionAvailable(*u); }
 // No way leads to the goal's target: the resource while gathering, else the
 // storage, else the waiting place while waiting. The script then gives the
 // target up (a gatherer would otherwise stand before it for ever).
@@ -615,7 +754,7 @@ bool CanWaitHere(ZVComplexUnit* u, ZVUnitGoal* g)
     const ZVUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
     if (u == nullptr || r == nullptr || u->GetClass() == nullptr) return false;
     const float dx = u->mLocation.GetX() - r->GetPosition3D().GetX(), dy = u->mLocation.GetY() - r->GetPosition3D().GetY();
-    if (dx * dx + dy * dy >= 16.0f) return false;
+    if (dx * dx + dy * dy >= kNearTheResource) return false;
     ZVTileList around;
     ZVUUAppendTilesAroundSquareWithCorners(true, r->GetTileX(), r->GetTileY(), FootprintOf(*r), around, false);
     const auto beside = std::find_if(around.begin(), around.end(), [&](const ZVTilePoint& t) {
@@ -659,6 +798,8 @@ ZVUnitGoal::ConditionTest ZVUGGather::GetConditionTest(uint32_t code) const
     case kzvConditionGoalIsResource: return &ToResource;
     case kzvConditionGoalIsStorage: return &ToStorage;
     case kzvConditionGoalIsWaitingArea: return &ToWaitingArea;
+    case kzvConditionWaitingAreaInRange: return &AtWaitingArea;
+    case kzvConditionOpenPositionAvailable: return &OpenPosition;
     case kzvConditionCannotPathToTarget: return &CannotPath;
     case kzvConditionGatherBlockedByWall: return &WallInTheWay;
     case kzvConditionResourceAccessible: return &Accessible;

@@ -28,6 +28,7 @@ enum : uint32_t {
     kzvStateFindStorage = 4021,
     kzvStateMoveToWaitingArea = 4023,
     kzvStateNotifyWaitingCitizen = 4024,
+    kzvStateWaitForOpenPosition = 4026,
     kzvStateFindFarm = 4029,
     kzvStateMoveToResource = 8008,
     kzvStateMoveToStorage = 8009,
@@ -43,7 +44,9 @@ enum : uint32_t {
     kzvConditionStorageFound = 4011,
     kzvConditionStorageDestroyed = 4020,
     kzvConditionResourceAccessible = 4026,
+    kzvConditionWaitingAreaInRange = 4027,
     kzvConditionResourceTargetIsTree = 4028,
+    kzvConditionOpenPositionAvailable = 4029,
     kzvConditionImAFarmer = 4034,
     kzvConditionFarmNotFound = 4035,
     kzvConditionCanUseThisTileAsWaitingArea = 4038,
@@ -68,7 +71,8 @@ struct ZVGatherServices {
     // Takes a delivered load in place of the unit utilities' delivery
     // (ZVUUDropOffResources), which is used without it.
     void (*mDeliver)(ZVComplexUnit& unit, ZVComplexUnit& storage, int32_t type, int32_t amount) = nullptr;
-    // Queues a state change for the unit (without it the state is set).
+    // Queues a state change for the unit (without it the state is entered
+    // at once).
     void (*mQueueState)(ZVComplexUnit& unit, uint32_t state) = nullptr;
     // Whether the unit can walk (or sail) to the tile (without it every
     // tile counts as reachable).
@@ -109,6 +113,16 @@ public:
     bool IsWaiting() const { return mIsWaiting != 0; }
     const GE3DPoint& GetActualDestination() const { return mDestination; }
     const GE3DPoint& GetWaitingArea() const { return mWaitingArea; }
+
+    // Whether another gatherer fits at the resource: one at a farm;
+    // elsewhere as many as stand on the tiles along its sides (each takes
+    // as many as the gatherer's size lets) and one on each corner, less a
+    // place for every tile off the map and every other unit on them, and no
+    // more than the player lets work at one resource.
+    bool IsOpenPositionAvailable(const ZVComplexUnit& unit) const;
+    // A free place on the tiles around the resource, nearest the unit
+    // first, becomes the waiting place. False when there is none.
+    bool FindWaitingArea(ZVComplexUnit& unit);
 
     static ZVUnitGoal* MakeDefault() { return new ZVUGGather(); }
     static void Register();

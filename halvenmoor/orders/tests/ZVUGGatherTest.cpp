@@ -7,6 +7,7 @@
 
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/simulation/tests/ModelSceneFixture.h"
 #include "halvenmoor/orders/tests/GoalBodyRoundTrip.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -453,4 +454,57 @@ TEST_F(Gather, TheGoalTellsFarmsAndResourcesToSearchAgainFromTheRest)
     }
     ZVUGGather none(nullptr, nullptr, false, false);
     EXPECT_FALSE(waitHere(u, &none));
+}
+
+// A farm takes one farmer: another one finds no place there until the
+// first leaves, while the farmer that holds the place (sent back to the
+// farm it works at) keeps it.
+TEST_F(Gather, AFarmTakesOneFarmerWhoKeepsItsPlace)
+{
+    ZVUnitClass* farmClass = Class(994, 2);
+    farmClass->mClassFlags.Resize(kzvClassFlagCount, false);
+    farmClass->mClassFlags.Set(53);
+    farmClass->mResourceType = 2;
+    ZVComplexUnit* farm = Unit(farmClass, GE3DPoint(mX + 3.0f, mY, 0.0f));
+    farm->mResourceAmount = 50;
+    ZVComplexUnit* holder = Citizen(0.0f, 10);
+    ZVComplexUnit* newcomer = Citizen(1.0f, 10);
+    ZVUGGather goal(farm, nullptr, false, false);
+    const ZVUnitGoal::ConditionTest open = goal.GetConditionTest(kzvConditionOpenPositionAvailable);
+    ASSERT_NE(open, nullptr);
+    EXPECT_TRUE(open(newcomer, &goal)) << "nobody at the farm";
+    holder->SetWorkTarget(farm);
+    EXPECT_TRUE(open(holder, &goal)) << "the farmer's own place";
+    EXPECT_FALSE(open(newcomer, &goal)) << "the place is taken";
+    holder->SetWorkTarget(nullptr);
+    EXPECT_TRUE(open(newcomer, &goal)) << "the farmer left";
+}
+
+// Every place at a farm taken, a human player's farmer waits beside it for
+// the place; a computer player's goes idle, to be given other work.
+TEST_F(Gather, OnlyAHumanPlayersFarmerWaitsForATakenFarm)
+{
+    static bool computer = false;
+    const ZVDropOffHooks saved = ZVGetDropOffHooks();
+    ZVGetDropOffHooks().mIsComputerPlayer = [](const RTSPlayer*) { return computer; };
+    ZVUnitClass* farmClass = Class(994, 2);
+    farmClass->mClassFlags.Resize(kzvClassFlagCount, false);
+    farmClass->mClassFlags.Set(53);
+    farmClass->mResourceType = 2;
+    ZVComplexUnit* farm = Unit(farmClass, GE3DPoint(mX + 3.0f, mY, 0.0f));
+    farm->mResourceAmount = 50;
+    ZVComplexUnit* holder = Citizen(0.0f, 10);
+    holder->SetWorkTarget(farm);
+    for (const bool isComputer : {false, true}) {
+        SCOPED_TRACE(isComputer ? "a computer player's farmer" : "a human player's farmer");
+        computer = isComputer;
+        ZVComplexUnit* farmer = Citizen(1.0f, 10);
+        ZVUGGather goal(farm, nullptr, false, false);
+        ASSERT_FALSE(goal.IsOpenPositionAvailable(*farmer));
+        farmer->SetState(int32_t(kzvStateWaitForOpenPosition));
+        goal.PerformState(farmer);
+        EXPECT_EQ(farmer->GetStateCode(), isComputer ? int32_t(kzvStateIdle) : int32_t(kzvStateWaitForOpenPosition));
+    }
+    holder->SetWorkTarget(nullptr);
+    ZVGetDropOffHooks() = saved;
 }

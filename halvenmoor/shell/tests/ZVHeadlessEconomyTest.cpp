@@ -45,6 +45,7 @@
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUReplace.h"
 #include "halvenmoor/orders/ZVUUUnitTiles.h"
+#include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVGroupPathRequests.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -1612,6 +1613,124 @@ TEST_F(HeadlessEconomy, AVillagerThatFinishedBuildingTakesUpTheNextWorkThere)
             RunUntil([] { return false; }, 40);
             EXPECT_EQ(villager->GetStateCode(), int32_t(kzvStateIdle));
         }
+        End();
+    }
+}
+
+// More villagers than there are places at a bush: once every place is
+// taken the others wait beside it, carrying nothing, and each one leaving
+// with a full load calls a waiting one in, so more villagers bring food
+// home than the bush has places.
+TEST_F(HeadlessEconomy, GatherersWaitBesideACrowdedBushUntilAPlaceIsFree)
+{
+    Begin(13, 1);
+    mPlayer->SetResource(kFood, 0);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x0 = centre->GetTileX() - 2, y0 = centre->GetTileY() - 2;
+    auto* bush = static_cast<ZVUnit*>(Place(gWorld.GetPlayer(0), kBerryClass, x0 - 7, y0 - 3));
+    ASSERT_NE(bush, nullptr);
+    bush->mResourceAmount = 5000;
+    std::vector<ZVComplexUnit*> villagers;
+    std::vector<uint32_t> ids;
+    for (int32_t i = 0; i < 24; ++i) {
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, x0 - 2 + i % 6, y0 + 3 + i / 6);
+        ASSERT_NE(v, nullptr);
+        villagers.push_back(v);
+        ids.push_back(v->GetID());
+    }
+    RunUntil([] { return false; }, 2);
+    Send({Select(ids), new ZVMGatherResource(bush->GetID(), 0)});
+    const auto full = [&] {
+        const auto* goal = dynamic_cast<const ZVUGGather*>(villagers.front()->GetCurrentGoal());
+        return goal != nullptr && !goal->IsOpenPositionAvailable(*villagers.front());
+    };
+    const auto waiting = [&] {
+        return std::count_if(villagers.begin(), villagers.end(), [](const ZVComplexUnit* v) {
+            return v->GetStateCode() == int32_t(kzvStateWaitForOpenPosition);
+        });
+    };
+    RunUntil([&] { return full() && waiting() > 0; }, 2000);
+    ASSERT_TRUE(full());
+    ASSERT_GT(waiting(), 0);
+    const int32_t places = gWorld.GetGathererCount(bush);
+    EXPECT_LT(places, int32_t(villagers.size()));
+    for (const ZVComplexUnit* v : villagers)
+        if (v->GetStateCode() == int32_t(kzvStateWaitForOpenPosition)) {
+            const float dx = v->mLocation.GetX() - bush->mPosition.GetX();
+            const float dy = v->mLocation.GetY() - bush->mPosition.GetY();
+            EXPECT_LE(dx * dx + dy * dy, 8.0f) << "a waiting villager stands beside the bush";
+            EXPECT_EQ(v->mResourceAmount, 0);
+        }
+    std::vector<bool> carried(villagers.size(), false);
+    const auto carriers = [&] { return std::count(carried.begin(), carried.end(), true); };
+    RunUntil(
+        [&] {
+            for (size_t i = 0; i < villagers.size(); ++i)
+                if (villagers[i]->mResourceAmount > 0) carried[i] = true;
+            return carriers() >= places + 8;
+        },
+        8000);
+    EXPECT_GE(carriers(), places + 8) << waiting() << " waiting";
+    EXPECT_LE(gWorld.GetGathererCount(bush), places);
+    End();
+}
+
+// With one place at a bush, villagers sent to it together take turns: the
+// first one gathers, the others walk to their waiting place beside it and
+// wait there, from whichever side they come. The free spot a waiting place
+// takes may lie on the edge of its tile, where a walk from that side ends
+// just short of the tile, and the villagers sent at once crowd round the
+// one place they chose: each must still be found waiting and be called in.
+// Every one of them picks food, and none is left on the way to its place.
+TEST_F(HeadlessEconomy, VillagersWaitingForTheOnePlaceAtABushTakeTurnsFromAnySide)
+{
+    struct Case {
+        const char* name;
+        int32_t dx, dy; // where the villagers start, from the bush
+    };
+    for (const Case& c : {Case{"from the west", -10, 0}, Case{"from the north", 0, -9}, Case{"from the south-east", 7, 6}}) {
+        SCOPED_TRACE(c.name);
+        Begin(13, 1);
+        const ZVWaitingGathererHooks saved = ZVGetWaitingGathererHooks();
+        ZVGetWaitingGathererHooks().mGatherersPerResource = [](const RTSPlayer*) { return 1; };
+        mPlayer->SetResource(kFood, 0);
+        ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        const int32_t bx = centre->GetTileX() - 9, by = centre->GetTileY() - 5;
+        auto* bush = static_cast<ZVUnit*>(Place(gWorld.GetPlayer(0), kBerryClass, bx, by));
+        ASSERT_NE(bush, nullptr);
+        bush->mResourceAmount = 1000;
+        std::vector<ZVComplexUnit*> villagers;
+        std::vector<uint32_t> ids;
+        for (int32_t i = 0; i < 3; ++i) {
+            ZVComplexUnit* v = Place(mPlayer, kVillagerClass, bx + c.dx - i % 2, by + c.dy + i / 2);
+            ASSERT_NE(v, nullptr);
+            villagers.push_back(v);
+            ids.push_back(v->GetID());
+        }
+        RunUntil([] { return false; }, 2);
+        Send({Select(ids), new ZVMGatherResource(bush->GetID(), 0)});
+        std::vector<bool> picked(villagers.size(), false);
+        bool waited = false;
+        int32_t most = 0;
+        RunUntil(
+            [&] {
+                for (size_t i = 0; i < villagers.size(); ++i) {
+                    if (villagers[i]->mResourceAmount > 0) picked[i] = true;
+                    waited = waited || villagers[i]->GetStateCode() == int32_t(kzvStateWaitForOpenPosition);
+                }
+                most = std::max(most, gWorld.GetGathererCount(bush));
+                return std::count(picked.begin(), picked.end(), true) == 3;
+            },
+            6000);
+        EXPECT_TRUE(waited);
+        EXPECT_EQ(most, 1) << "one place";
+        for (size_t i = 0; i < villagers.size(); ++i) {
+            const ZVComplexUnit& v = *villagers[i];
+            EXPECT_TRUE(picked[i]) << "villager " << i << " in state " << v.GetStateCode() << " at "
+                                   << v.mLocation.GetX() << " " << v.mLocation.GetY();
+            EXPECT_NE(v.GetStateCode(), int32_t(kzvStateMoveToWaitingArea)) << "villager " << i;
+        }
+        ZVGetWaitingGathererHooks() = saved;
         End();
     }
 }
