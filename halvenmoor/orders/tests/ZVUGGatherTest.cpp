@@ -65,6 +65,15 @@ protected:
         s->mHitPoints = 100;
         return s;
     }
+    // A farm class: a kind-2 class with the farm attribute, giving food.
+    ZVUnitClass* FarmClass()
+    {
+        ZVUnitClass* c = Class(994, 2);
+        c->mClassFlags.Resize(kzvClassFlagCount, false);
+        c->mClassFlags.Set(53);
+        c->mResourceType = 2;
+        return c;
+    }
     ZVComplexUnit* Citizen(float dx, int32_t capacity)
     {
         ZVComplexUnit* u = Unit(mCitizen, GE3DPoint(mX + dx, mY, 0.0f));
@@ -332,10 +341,7 @@ TEST_F(Gather, ATargetNoWayLeadsToIsReportedCutOff)
 // over, and without such a building or farm the goal stays as it was.
 TEST_F(Gather, AFarmerOfASpentFarmIsSentToAFreeFarmBesideItsBuilding)
 {
-    ZVUnitClass* farmClass = Class(994, 2);
-    farmClass->mClassFlags.Resize(kzvClassFlagCount, false);
-    farmClass->mClassFlags.Set(53);
-    farmClass->mResourceType = 2;
+    ZVUnitClass* farmClass = FarmClass();
     farmClass->mTileSize = 1;
     ZVUnitClass* grower = Class(995, 2);
     grower->mClassFlags.Resize(kzvClassFlagCount, false);
@@ -403,10 +409,7 @@ TEST_F(Gather, AFarmerOfASpentFarmIsSentToAFreeFarmBesideItsBuilding)
 // it stands (near the resource, beside it, with room).
 TEST_F(Gather, TheGoalTellsFarmsAndResourcesToSearchAgainFromTheRest)
 {
-    ZVUnitClass* farmClass = Class(994, 2);
-    farmClass->mClassFlags.Resize(kzvClassFlagCount, false);
-    farmClass->mClassFlags.Set(53);
-    farmClass->mResourceType = 2;
+    ZVUnitClass* farmClass = FarmClass();
     ZVUnitClass* bush = Class(996, 1);
     bush->mResourceType = 2;
     ZVUnitClass* herd = Class(997, 5);
@@ -461,10 +464,7 @@ TEST_F(Gather, TheGoalTellsFarmsAndResourcesToSearchAgainFromTheRest)
 // farm it works at) keeps it.
 TEST_F(Gather, AFarmTakesOneFarmerWhoKeepsItsPlace)
 {
-    ZVUnitClass* farmClass = Class(994, 2);
-    farmClass->mClassFlags.Resize(kzvClassFlagCount, false);
-    farmClass->mClassFlags.Set(53);
-    farmClass->mResourceType = 2;
+    ZVUnitClass* farmClass = FarmClass();
     ZVComplexUnit* farm = Unit(farmClass, GE3DPoint(mX + 3.0f, mY, 0.0f));
     farm->mResourceAmount = 50;
     ZVComplexUnit* holder = Citizen(0.0f, 10);
@@ -487,10 +487,7 @@ TEST_F(Gather, OnlyAHumanPlayersFarmerWaitsForATakenFarm)
     static bool computer = false;
     const ZVDropOffHooks saved = ZVGetDropOffHooks();
     ZVGetDropOffHooks().mIsComputerPlayer = [](const RTSPlayer*) { return computer; };
-    ZVUnitClass* farmClass = Class(994, 2);
-    farmClass->mClassFlags.Resize(kzvClassFlagCount, false);
-    farmClass->mClassFlags.Set(53);
-    farmClass->mResourceType = 2;
+    ZVUnitClass* farmClass = FarmClass();
     ZVComplexUnit* farm = Unit(farmClass, GE3DPoint(mX + 3.0f, mY, 0.0f));
     farm->mResourceAmount = 50;
     ZVComplexUnit* holder = Citizen(0.0f, 10);
