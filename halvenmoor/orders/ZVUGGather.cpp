@@ -645,9 +645,12 @@ bool IsTree(ZVComplexUnit*, ZVUnitGoal* g)
     const ZVUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
     return r != nullptr && ResourceTypeOf(*r) == kzvResourceWood;
 }
-// Within this squared distance of its resource a gatherer may wait where
-// it stands.
-constexpr float kNearTheResource = 16.0f;
+// Within four tiles of its resource a gatherer may wait where it stands.
+bool NearTheResource(const ZVComplexUnit& u, const ZVUnit& r)
+{
+    const float dx = u.mLocation.GetX() - r.GetPosition3D().GetX(), dy = u.mLocation.GetY() - r.GetPosition3D().GetY();
+    return dx * dx + dy * dy < 16.0f;
+}
 bool AtResource(ZVComplexUnit* u, ZVUnitGoal* g)
 {
     const ZVUGGather* gather = Of(g);
@@ -689,9 +692,7 @@ bool AtWaitingArea(ZVComplexUnit* u, ZVUnitGoal* g)
         u->GetTileY() == int32_t(std::floor(place.GetY() + 0.5f)))
         return true;
     const ZVUnit* r = gather->GetResource();
-    if (!gather->IsWaiting() || r == nullptr || !WalkDone(*u, place)) return false;
-    const float dx = u->mLocation.GetX() - r->GetPosition3D().GetX(), dy = u->mLocation.GetY() - r->GetPosition3D().GetY();
-    return dx * dx + dy * dy < kNearTheResource;
+    return gather->IsWaiting() && r != nullptr && WalkDone(*u, place) && NearTheResource(*u, *r);
 }
 bool OpenPosition(ZVComplexUnit* u, ZVUnitGoal* g) { return u != nullptr && Of(g) != nullptr && Of(g)->IsOpenPositionAvailable(*u); }
 // No way leads to the goal's target: the resource while gathering, else the
@@ -753,8 +754,7 @@ bool CanWaitHere(ZVComplexUnit* u, ZVUnitGoal* g)
 {
     const ZVUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
     if (u == nullptr || r == nullptr || u->GetClass() == nullptr) return false;
-    const float dx = u->mLocation.GetX() - r->GetPosition3D().GetX(), dy = u->mLocation.GetY() - r->GetPosition3D().GetY();
-    if (dx * dx + dy * dy >= kNearTheResource) return false;
+    if (!NearTheResource(*u, *r)) return false;
     ZVTileList around;
     ZVUUAppendTilesAroundSquareWithCorners(true, r->GetTileX(), r->GetTileY(), FootprintOf(*r), around, false);
     const auto beside = std::find_if(around.begin(), around.end(), [&](const ZVTilePoint& t) {

@@ -298,7 +298,6 @@ int32_t CitizenPathArea(int32_t x, int32_t y, int32_t& kind)
 
 int32_t CitizenContinent(int32_t x, int32_t y) { return gAIContinentManager.GetRegionIDAt(x, y); }
 
-// The builder's place beside a building it is sent to.
 // A work step the builder's owner pays its share of: the owner can afford
 // the amount's share of the building's price (its hit points the whole).
 bool PayConstruction(RTSPlayer* owner, ZVComplexUnit& target, ZVComplexUnit& builder, int32_t amount)
@@ -315,6 +314,7 @@ void ChargeConstruction(RTSPlayer* owner, int32_t nodeId, float fraction)
         player->PayForTechnology(node, kConstructionPriceLevel, fraction);
 }
 
+// The builder's place beside a building it is sent to.
 bool FindWorkSpot(ZVComplexUnit& unit, ZVComplexUnit& building, GE3DPoint& out, bool)
 {
     return ZVUUFindWorkApproachPoint(unit, building, out);
