@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
@@ -18,8 +19,10 @@
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
+#include "halvenmoor/pathing/ZVAIAStarGraphGoals.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAIForest.h"
+#include "halvenmoor/pathing/ZVAIPathSector.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -67,9 +70,11 @@ bool ZVIsInSameRegion(const ZVUnit& a, const ZVUnit& b)
            gAIContinentManager.GetRegionIDAt(b.GetTileX(), b.GetTileY());
 }
 
-bool IsHuntedAnimal(const ZVUnit& u)
+// Animals hunted (category 17) or herded (18) for their food.
+bool IsGameAnimal(const ZVUnit& u)
 {
-    return u.GetClass() != nullptr && u.GetClass()->mUnitType == kHuntedAnimalCategory;
+    const int32_t category = CategoryOf(u);
+    return category == kHuntedAnimalCategory || category == kHerdAnimalCategory;
 }
 
 bool IsCitizenClass(const ZVUnitClass* c)
@@ -441,8 +446,8 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         mIsGathering = 0;
         break;
     case kzvStateMoveToWaitingArea: {
-        // Trees and hunted animals take everyone who comes; at any other
-        // resource a gatherer waits beside it while every place is taken.
+        // Trees and animals killed for food take everyone who comes; at any
+        // other resource a gatherer waits beside it while every place is taken.
         // One from far off walks straight to a free place: a stop at the
         // waiting place on the way costs every trip a halt and a second
         // way asked for, which starves a town whose bushes and mines lie
@@ -450,7 +455,19 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         int32_t next = int32_t(kzvStateMoveToResource);
         if (mResource == nullptr) {
             next = int32_t(kzvStateIdle);
-        } else if (ResourceTypeOf(*mResource) != kzvResourceWood && !IsHuntedAnimal(*mResource)) {
+        } else if (IsGameAnimal(*mResource)) {
+            // A live hunted or herd animal is killed first, by a gatherer
+            // that can fight; this goal resumes here once it lies dead.
+            ZVComplexUnit* prey = mResource->GetComplexUnit();
+            const ZVUnitClass* own = unit->GetClass();
+            if (prey != nullptr && prey->mHitPoints > 0 && own != nullptr &&
+                own->GetStateByCode(int32_t(kzvStateInitialAttackState)) != nullptr) {
+                unit->AssignGoal(new ZVUGAttackUnit(unit, prey, IsCommanded()), true, 0);
+                unit->SetState(int32_t(kzvStatePrepareToMove));
+                unit->RunStateHandler();
+                return; // the goal waits beneath the attack
+            }
+        } else if (ResourceTypeOf(*mResource) != kzvResourceWood) {
             if (!FindWaitingArea(*unit)) {
                 next = int32_t(kzvStateIdle);
             } else if (!IsOpenPositionAvailable(*unit)) {
@@ -585,8 +602,9 @@ bool ZVUGGather::IsOpenPositionAvailable(const ZVComplexUnit& unit) const
                 }
                 ZVUnitList on;
                 ZVUUCollectUnitsOnTile(t.x, t.y, on, true);
+                // A unit that is not a gatherer and bars the way takes a place.
                 for (const ZVComplexUnit* u : on)
-                    if (u != nullptr && u != &unit && !IsCitizenClass(u->GetClass())) --limit;
+                    if (u != nullptr && u != &unit && !IsCitizenClass(u->GetClass()) && !u->IsPassableFor(&unit)) --limit;
             }
     }
     if (const auto most = ZVGetWaitingGathererHooks().mGatherersPerResource) limit = std::min(limit, most(unit.GetOwner()));
@@ -609,18 +627,43 @@ bool ZVUGGather::FindWaitingArea(ZVComplexUnit& unit)
     };
     std::stable_sort(tiles.begin(), tiles.end(),
                      [&](const ZVTilePoint& a, const ZVTilePoint& b) { return far(a) < far(b); });
+    // A tile is taken first when it lies on the resource's side of the map
+    // analysis: in its sub-sector, under the gatherer, or in a neighbouring
+    // sub-sector of a kind the gatherer may cross. The others (beyond a
+    // cliff, a wall or water) are tried only when none of these has room.
+    const ZVAIPathSubSector* home = gAIContinentManager.GetPathSubSectorAt(mResource->GetTileX(), mResource->GetTileY());
+    uint8_t kinds[ZVAIAStarPathGraphGoal::kKindCount] = {};
+    ZVAIAStarPathGraphGoal::sFillAllowedKinds(unit, kinds);
+    const auto candidate = [&](const ZVTilePoint& t) {
+        if (t.x == unit.GetTileX() && t.y == unit.GetTileY()) return true;
+        const ZVAIPathSubSector* sub = gAIContinentManager.GetPathSubSectorAt(t.x, t.y);
+        if (sub == home) return true;
+        return sub != nullptr && home != nullptr && home->IsNeighbour(sub) && sub->mKind >= 0 &&
+               sub->mKind < int32_t(ZVAIAStarPathGraphGoal::kKindCount) && kinds[sub->mKind] != 0;
+    };
     const ZVMap* map = ZVGetUnitServices().mMap;
-    for (const ZVTilePoint& t : tiles) {
-        if (map == nullptr || t.x < 0 || t.y < 0 || map->GetGameTileAt((unsigned long)t.x, (unsigned long)t.y) == nullptr) continue;
+    const auto tryTile = [&](const ZVTilePoint& t) {
+        if (map == nullptr || t.x < 0 || t.y < 0 || map->GetGameTileAt((unsigned long)t.x, (unsigned long)t.y) == nullptr)
+            return false;
         GE3DPoint spot;
         if (!ZVUUFindFreeSpotInTile(&unit, *unit.GetClass(), unit.GetTileX(), unit.GetTileY(), 1, t.x, t.y, true, spot,
                                     nullptr, 0.0f))
-            continue;
+            return false;
         GE3DPoint ground;
         if (map->GetTilePoint((unsigned long)t.x, (unsigned long)t.y, ground)) spot.SetZ(ground.GetZ());
         mWaitingArea = spot;
         return true;
+    };
+    ZVTileList setAside;
+    for (const ZVTilePoint& t : tiles) {
+        if (!candidate(t)) {
+            setAside.push_back(t);
+            continue;
+        }
+        if (tryTile(t)) return true;
     }
+    for (const ZVTilePoint& t : setAside)
+        if (tryTile(t)) return true;
     return false;
 }
 

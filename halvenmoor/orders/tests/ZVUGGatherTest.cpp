@@ -3,11 +3,14 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
+#include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/simulation/tests/ModelSceneFixture.h"
 #include "halvenmoor/orders/tests/GoalBodyRoundTrip.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -19,6 +22,17 @@ namespace {
 std::map<int32_t, int32_t> gDelivered;
 std::vector<ZVComplexUnit*> gTrees, gStores;
 std::vector<ZVComplexUnit*>* gKnown = nullptr;
+
+// A behaviour script that holds the given states, each an empty record.
+class ScriptStates : public ZVBehaviorStateMap {
+public:
+    explicit ScriptStates(std::set<int32_t> codes) : mCodes(std::move(codes)) {}
+    const ZVBehaviorState* FindState(int32_t code) const override { return mCodes.count(code) != 0 ? &mRecord : nullptr; }
+
+private:
+    std::set<int32_t> mCodes;
+    ZVBehaviorState mRecord;
+};
 
 class Gather : public ModelScene {
 protected:
@@ -504,4 +518,124 @@ TEST_F(Gather, OnlyAHumanPlayersFarmerWaitsForATakenFarm)
     }
     holder->SetWorkTarget(nullptr);
     ZVGetDropOffHooks() = saved;
+}
+
+// A live hunted or herd animal is killed before it is gathered, by a
+// gatherer whose script can fight: the attack goes in front and the gather
+// goal waits beneath it, to go on where it stood. A dead animal, or a
+// gatherer that cannot fight, walks straight to the resource.
+TEST_F(Gather, ALiveAnimalIsKilledBeforeItIsGathered)
+{
+    const ScriptStates fights({int32_t(kzvStateMoveToWaitingArea), int32_t(kzvStateMoveToResource),
+                               int32_t(kzvStatePrepareToMove), int32_t(kzvStateInitialAttackState)});
+    const ScriptStates gathersOnly({int32_t(kzvStateMoveToWaitingArea), int32_t(kzvStateMoveToResource),
+                                    int32_t(kzvStatePrepareToMove)});
+    struct Case {
+        const char* what;
+        int32_t category, hitPoints;
+        const ScriptStates* script;
+        bool attacks;
+    } cases[] = {
+        {"a live hunted animal", 17, 20, &fights, true},
+        {"a live herd animal", 18, 20, &fights, true},
+        {"a dead hunted animal", 17, 0, &fights, false},
+        {"a gatherer that cannot fight", 17, 20, &gathersOnly, false},
+    };
+    ZVUnitClass* animal = Class(995, 5);
+    animal->mResourceType = 2;
+    float y = mY;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        animal->mUnitType = c.category;
+        mCitizen->mBehaviourStates = c.script;
+        ZVComplexUnit* prey = Unit(animal, GE3DPoint(mX + 4.0f, y, 0.0f));
+        prey->mHitPoints = c.hitPoints;
+        prey->mResourceAmount = 100;
+        ZVComplexUnit* u = Citizen(0.0f, 10);
+        u->SetPosition(GE3DPoint(mX, y, 0.0f), false);
+        auto* gather = new ZVUGGather(prey, nullptr, true, false);
+        u->AssignGoal(gather, false, 0);
+        u->SetState(int32_t(kzvStateMoveToWaitingArea));
+        gather->PerformState(u);
+        const auto& goals = u->GetGoalQueue(0)->GetGoals();
+        if (c.attacks) {
+            EXPECT_EQ(u->GetStateCode(), int32_t(kzvStatePrepareToMove));
+            const auto* attack = dynamic_cast<const ZVUGAttackUnit*>(u->GetCurrentGoal());
+            ASSERT_NE(attack, nullptr);
+            EXPECT_EQ(attack->GetTarget(), prey);
+            EXPECT_TRUE(attack->IsCommanded());
+            ASSERT_EQ(goals.size(), 2u);
+            EXPECT_EQ(goals[1], gather);
+            EXPECT_EQ(gather->GetResumeState(), uint32_t(kzvStateMoveToWaitingArea));
+        } else {
+            EXPECT_EQ(u->GetStateCode(), int32_t(kzvStateMoveToResource));
+            EXPECT_EQ(u->GetCurrentGoal(), gather);
+            EXPECT_EQ(goals.size(), 1u);
+        }
+        u->ClearGoalQueue(0);
+        y += 3.0f;
+    }
+    mCitizen->mBehaviourStates = nullptr;
+}
+
+// The places at a resource: as many gatherers as fit on a tile on each tile
+// along its sides, one on each corner, less one for each of those tiles off
+// the map (a side's tile off the map keeps the rest of its count) and for each unit beside it that bars the way. A unit that lets
+// the gatherer through takes no place.
+TEST_F(Gather, APlaceIsLostBesideTheResourceOnlyToWhatBarsTheWay)
+{
+    mCitizen->mInnerRadius = 0.5f; // two to a tile
+    ZVUnitClass* bushClass = Class(996, 1);
+    bushClass->mResourceType = 2;
+    ZVUnitClass* soldier = Class(997, 5);
+    ZVComplexUnit* u = Citizen(0.0f, 10);
+    const ZVMap& map = mScene->GetMap();
+    const auto onMap = [&](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && map.GetGameTileAt((unsigned long)x, (unsigned long)y) != nullptr;
+    };
+    struct Case {
+        const char* what;
+        bool atEdge; // on the first column of its row, else inland
+        ZVUnitClass* beside;
+        int32_t places;
+    } cases[] = {
+        {"on open ground", false, nullptr, 12},
+        {"a building on one side", false, mStoreClass, 11},
+        {"a soldier on one side", false, soldier, 12},
+        {"on the map's first column", true, nullptr, -1},
+    };
+    float y = mY;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t x = int32_t(mX) + 6;
+        int32_t expected = c.places;
+        if (c.atEdge) {
+            const int32_t row = int32_t(y);
+            for (x = 0; x < 1000 && !onMap(x, row); ++x) {
+            }
+            // The west side's tile is off the map, and whatever else of the
+            // ring the map's edge leaves out: each costs one place.
+            ASSERT_FALSE(onMap(x - 1, row));
+            expected = 12;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    if ((dx != 0 || dy != 0) && !onMap(x + dx, row + dy)) --expected;
+            ASSERT_LT(expected, 12);
+        }
+        ZVComplexUnit* bush = Unit(bushClass, GE3DPoint(float(x), y, 0.0f));
+        bushClass->AddToTile(*bush);
+        ASSERT_EQ(bush->GetTileX(), x);
+        bush->mResourceAmount = 100;
+        if (c.beside != nullptr) {
+            ZVComplexUnit* b = Unit(c.beside, GE3DPoint(float(x) + 1.0f, y, 0.0f));
+            b->mHitPoints = 10;
+            c.beside->AddToTile(*b);
+        }
+        ZVUGGather goal(bush, nullptr, false, false);
+        int32_t taken = 0;
+        for (; taken < 40 && goal.IsOpenPositionAvailable(*u); ++taken) gWorld.AddGatherer(bush);
+        EXPECT_EQ(taken, expected);
+        for (int32_t i = 0; i < taken; ++i) gWorld.RemoveGatherer(bush);
+        y += 4.0f;
+    }
 }

@@ -1334,7 +1334,7 @@ TEST_F(HeadlessEconomy, ABuildingIsNotPlacedIntoAnotherBuildingsFootprint)
 // risen by several loads; nothing is lost on the way, and two runs step
 // alike.
 // The resource is a full unit, or a simple one as the random maps and the
-// classes' own creation make trees and bushes.
+// classes' own creation make trees and bushes. A deer is killed first.
 TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
 {
     struct Case {
@@ -1347,6 +1347,8 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
                           Case{"food of a simple bush", kBerryClass, kFood, true},
                           Case{"food of a deer", kDeerClass, kFood, false}}) {
         SCOPED_TRACE(c.name);
+        // The descriptor cache times the strikes that kill the deer first.
+        RTSUnitManager cache(mPath);
         std::vector<std::vector<uint32_t>> runs;
         for (int run = 0; run < 2; ++run) {
             SCOPED_TRACE(run);
@@ -1370,6 +1372,9 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
             EXPECT_GE(mPlayer->GetResource(c.resource), 30)
                 << "villager state " << villager->GetStateCode() << " carrying " << villager->mResourceAmount;
             EXPECT_EQ(source->mResourceAmount + mPlayer->GetResource(c.resource) + villager->mResourceAmount, 100);
+            if (c.resourceClass == kDeerClass) {
+                EXPECT_LE(source->mHitPoints, 0) << "the deer was killed before it was gathered";
+            }
             runs.push_back(sums);
             End();
         }
