@@ -40,6 +40,8 @@ constexpr float kPi = 3.14159265f;
 constexpr int32_t kLandCitizenKind = 6, kNavalCitizenKind = 22, kMiningBuildingKind = 24;
 constexpr int32_t kHuntedAnimalCategory = 17, kHerdAnimalCategory = 18;
 constexpr uint32_t kFarmAttribute = 53, kDropOffAttribute = 39;
+// The unit's activity codes this goal sets (0 on the way to or from work).
+constexpr int32_t kWorkingActivity = 6, kWaitingActivity = 4;
 // The civilisation's two storage classes (its unit defines).
 constexpr uint32_t kStorageDefineA = 5, kStorageDefineB = 4;
 
@@ -415,6 +417,7 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
     switch (unit->GetStateCode()) {
     case kzvStateGatherResource:
         if (mResource != nullptr) unit->mResourceType = ResourceTypeOf(*mResource);
+        unit->mActivityCode = kWorkingActivity;
         unit->ClearWaypoints();
         unit->SetVelocity(0.0f);
         break;
@@ -452,6 +455,7 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         // waiting place on the way costs every trip a halt and a second
         // way asked for, which starves a town whose bushes and mines lie
         // far from its storage.
+        unit->mActivityCode = 0;
         int32_t next = int32_t(kzvStateMoveToResource);
         if (mResource == nullptr) {
             next = int32_t(kzvStateIdle);
@@ -491,6 +495,7 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
             break;
         }
         mIsGathering = 0;
+        if (unit->mAnimation != 7 && unit->mAnimation != 8) unit->mActivityCode = kWaitingActivity;
         unit->ClearWaypoints();
         unit->SetVelocity(0.0f);
         break;
@@ -508,6 +513,7 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
             ZVComplexUnit* full = mResource->GetComplexUnit();
             if (full != nullptr && unit->mWorkTarget.Get() != full) unit->SetWorkTarget(full);
         }
+        unit->mActivityCode = 0;
         mIsWaiting = 0;
         mIsGathering = 1;
         if (mResource != nullptr && !ZVUUIsWithinGatherReach(*unit, *mResource)) WalkToDestination(*unit);
@@ -538,6 +544,7 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
             SetStorage(gServices.mNextStorage != nullptr ? gServices.mNextStorage(*unit, nullptr) : nullptr);
         break;
     case kzvStateMoveToStorage: {
+        unit->mActivityCode = 0;
         mIsGathering = 0;
         mIsWaiting = 0;
         // On the way home a gatherer helps finish a storage of its own

@@ -16,6 +16,8 @@ namespace {
 
 constexpr uint32_t kNoId = 0xFFFFFFFFu;
 constexpr uint32_t kStateReacquireGoal = 5001;
+// The activity code of a unit waiting for its passengers or its transport.
+constexpr int32_t kWaitingForLoadActivity = 3;
 constexpr uint32_t kBoardSound = 387;
 constexpr uint32_t kConditionContainerIsFull = 12003, kConditionContainerIsDead = 12004,
                    kConditionContainerIsIdle = 12005, kConditionNoMoreToPickUp = 12006,
@@ -259,6 +261,7 @@ void ZVUGLoadContainer::PerformState(ZVComplexUnit* unit)
     case kStateReacquireGoal:
     case kzvStateWaitForPassengers:
     case kzvStateWaitForTransport:
+        unit->mActivityCode = kWaitingForLoadActivity;
         if (unit->GetClass() == nullptr || !unit->GetClass()->IsBuilding()) {
             unit->ClearWaypoints();
             unit->SetVelocity(0.0f);

@@ -67,16 +67,14 @@ RTSPlayer* PlayerAt(uint32_t number)
                : nullptr;
 }
 
-// A unit's activity for the placement rule: 0 while a unit that can move
-// neither fights nor works (no order, or only a move or a scouting trip);
-// a unit that cannot move never makes room, so it always counts as busy.
+// A unit's activity for the placement rule: the code its orders set (0
+// while it neither works at a resource nor waits there or for a transport).
+// A unit that cannot move never makes room, so it always counts as busy: an
+// idle building of another player would otherwise not be in the way.
 uint32_t Activity(const ZVComplexUnit& unit)
 {
     if (!(unit.GetMaxVelocity() > 0.0f)) return 1;
-    const ZVUnitGoal* goal = unit.GetCurrentGoal();
-    if (goal == nullptr) return 0;
-    const uint8_t type = goal->GetType();
-    return type == kzvGoalLocation || type == kzvGoalExplore || type == kzvGoalNone ? 0u : 1u;
+    return uint32_t(unit.mActivityCode);
 }
 
 } // namespace

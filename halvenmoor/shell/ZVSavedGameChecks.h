@@ -25,8 +25,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // the values carried for the computer player and the slot) and the full
 // units' timed modifiers; 2.42: the full units' commanded modes (the house
 // mode, the special mode and the working mode); 2.43: the full units'
-// turret yaws; 2.44: the full units' completion times and gate-site marks.
-inline constexpr uint32_t kzvSaveVersionMinor = 44;
+// turret yaws; 2.44: the full units' completion times and gate-site marks;
+// 2.45: the full units' activity codes.
+inline constexpr uint32_t kzvSaveVersionMinor = 45;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -450,6 +450,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mCompletionTime = 0;
     mHasCompletionTime = 0;
     mGateSiteMark = ZVGateSiteMark{};
+    mActivityCode = 0;
     mCamouflageCapability = 0;
     mCamouflaged = 0;
     mOpacity = 1.0f;
@@ -1224,6 +1225,10 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         mHasCompletionTime = 0;
         mGateSiteMark = ZVGateSiteMark{};
     }
+    if (AtLeast(major, minor, 2, 45))
+        VisitActivityCode(a);
+    else if (reading)
+        mActivityCode = 0;
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1486,6 +1491,10 @@ uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
         ZVArchive c = ZVArchive::Summer(completion);
         const_cast<ZVComplexUnit&>(r).VisitCompletionTime(c);
         sum += uint32_t(completion.GetTotalChecksum());
+        ESChecksum activity(false);
+        ZVArchive v = ZVArchive::Summer(activity);
+        const_cast<ZVComplexUnit&>(r).VisitActivityCode(v);
+        sum += uint32_t(activity.GetTotalChecksum());
     }
     if ((mask & 32) != 0)
         for (const auto& queue : r.mGoalQueues)

@@ -136,9 +136,9 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // the unit's place in its group's formation, 2.29 the hull's phases, 2.30
 // the next idle evaluation, 2.33 the timed modifiers, 2.42 the commanded
 // modes, 2.43 the turrets' yaws, 2.44 the completion time and the gate-site
-// mark.
+// mark, 2.45 the activity code.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
-inline constexpr uint32_t kzvUnitRecordMinor = 44;
+inline constexpr uint32_t kzvUnitRecordMinor = 45;
 // The most turrets a unit aims (and a record may hold yaws for).
 inline constexpr uint32_t kzvMaxUnitTurrets = 16;
 // A modifier that lasts until it is removed.
@@ -1005,6 +1005,12 @@ public:
     uint32_t mCompletionTime = 0;
     uint8_t mHasCompletionTime = 0;
     void VisitCompletionTime(ZVArchive& a);
+    // What the unit's orders have it doing, as the placement rule asks: 6
+    // while it works at a resource, 4 while it waits for a place there, 3
+    // while it waits for its passengers or its transport, 0 when it does
+    // none of these (saved from 2.45).
+    int32_t mActivityCode = 0;
+    void VisitActivityCode(ZVArchive& a) { a.I32("Activity Code", mActivityCode); }
     // A wall segment marked as a gate site while this machine's player
     // places a gate (saved from 2.44; display state only, never
     // checksummed: no other machine marks it).

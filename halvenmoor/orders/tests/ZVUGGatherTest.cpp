@@ -639,3 +639,34 @@ TEST_F(Gather, APlaceIsLostBesideTheResourceOnlyToWhatBarsTheWay)
         y += 4.0f;
     }
 }
+
+// The activity code the goal leaves on the gatherer, state by state: at
+// work 6; waiting for a place 4 when it comes walking (one already standing,
+// animation 7, keeps its code); and 0 on the way to the resource, to the
+// storage or to the choice between the resource and its waiting place.
+TEST_F(Gather, EachLegSetsTheGatherersActivityCode)
+{
+    ZVComplexUnit* tree = Tree(3.0f, 50);
+    ZVComplexUnit* store = Store(-3.0f);
+    ZVComplexUnit* u = Citizen(0.0f, 10);
+    auto* goal = new ZVUGGather(tree, store, false, false);
+    u->AssignGoal(goal, false, 0);
+    constexpr int32_t kWalking = 4, kStanding = 7;
+    const struct {
+        uint32_t state;
+        int32_t animation, before, after;
+    } steps[] = {
+        {kzvStateGatherResource, kWalking, 0, 6},      {kzvStateMoveToStorage, kWalking, 6, 0},
+        {kzvStateWaitForOpenPosition, kWalking, 0, 4}, {kzvStateMoveToResource, kWalking, 4, 0},
+        {kzvStateWaitForOpenPosition, kStanding, 0, 0}, {kzvStateGatherResource, kWalking, 0, 6},
+        {kzvStateMoveToWaitingArea, kWalking, 6, 0},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.state);
+        u->mActivityCode = s.before;
+        u->mAnimation = s.animation;
+        u->SetState(int32_t(s.state));
+        goal->PerformState(u);
+        EXPECT_EQ(u->mActivityCode, s.after);
+    }
+}

@@ -1867,7 +1867,7 @@ TEST_F(FullUnits, GateSiteMarksTravelWithTheUnitButNotInTheChecksum)
     // The 2.44 record ends: has-time u8, time u32, site u8, direction i32,
     // three f32.
     std::vector<uint8_t> record;
-    ASSERT_EQ(u->SaveRecord(2, kzvUnitRecordMinor, record), 0);
+    ASSERT_EQ(u->SaveRecord(2, 44, record), 0);
     const size_t tail = record.size() - 22;
     const float outside = 1.5f;
     struct Bad {
@@ -1886,14 +1886,43 @@ TEST_F(FullUnits, GateSiteMarksTravelWithTheUnitButNotInTheChecksum)
         std::memcpy(odd.data() + c.at, c.bytes.data(), c.bytes.size());
         ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
         const bool good = c.at == tail + 14;
-        EXPECT_EQ(blank->LoadRecord(2, kzvUnitRecordMinor, odd.data(), odd.size()) == 0, good) << c.at;
+        EXPECT_EQ(blank->LoadRecord(2, 44, odd.data(), odd.size()) == 0, good) << c.at;
         blank->ReleaseReference();
     }
     std::vector<uint8_t> odd = record;
     std::memcpy(odd.data() + tail + 18, &outside, 4);
     ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
-    EXPECT_NE(blank->LoadRecord(2, kzvUnitRecordMinor, odd.data(), odd.size()), 0);
+    EXPECT_NE(blank->LoadRecord(2, 44, odd.data(), odd.size()), 0);
     blank->ReleaseReference();
+    ReleaseAll(units);
+}
+
+// The activity code the unit's orders set travels with the unit and weighs
+// in the checksum from 2.45; an older record has none, and a fresh start of
+// the unit's fields clears it.
+TEST_F(FullUnits, TheActivityCodeTravelsWithTheUnitFrom245)
+{
+    ZVComplexUnit* u = Make(mBuilding, 4, 4, 0, 1);
+    const uint32_t plain = u->GetChecksum(2);
+    u->mActivityCode = 6;
+    EXPECT_NE(u->GetChecksum(2), plain);
+    std::vector<ZVComplexUnit*> units = {u};
+    std::vector<ZVComplexUnit*> loaded = SaveAndReload(units, kzvUnitRecordMinor);
+    EXPECT_EQ(loaded[0]->mActivityCode, 6);
+    EXPECT_EQ(loaded[0]->GetChecksum(2), u->GetChecksum(2));
+    EXPECT_EQ(loaded[0]->DumpFields(), u->DumpFields());
+    std::vector<ZVComplexUnit*> older = SaveAndReload(units, 44);
+    EXPECT_EQ(older[0]->mActivityCode, 0);
+    ReleaseAll(older);
+    ReleaseAll(loaded);
+    // The code ends the record; one cut short is refused.
+    std::vector<uint8_t> record;
+    ASSERT_EQ(u->SaveRecord(2, kzvUnitRecordMinor, record), 0);
+    ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+    EXPECT_NE(blank->LoadRecord(2, kzvUnitRecordMinor, record.data(), record.size() - 2), 0);
+    blank->ReleaseReference();
+    u->ResetFields(1, false);
+    EXPECT_EQ(u->mActivityCode, 0);
     ReleaseAll(units);
 }
 
