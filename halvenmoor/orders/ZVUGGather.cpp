@@ -403,12 +403,12 @@ void ZVUGGather::DoWork(ZVComplexUnit* unit)
         if (unit->mResourceAmount >= Capacity(*unit)) {
             // The full gatherer leaves its place in that state, which may
             // be entered at once: it must not take the place again after.
-            if (unit->mWorkTarget.Get() != r.GetComplexUnit()) unit->SetWorkTarget(r.GetComplexUnit());
+            unit->SetGatherPlace(&r);
             QueueState(*unit, kzvStateNotifyWaitingCitizen);
             return;
         }
     }
-    if (unit->mWorkTarget.Get() != r.GetComplexUnit()) unit->SetWorkTarget(r.GetComplexUnit());
+    unit->SetGatherPlace(&r);
 }
 
 void ZVUGGather::PerformState(ZVComplexUnit* unit)
@@ -510,8 +510,7 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         } else if (mResource != nullptr && CategoryOf(*mResource) != kHuntedAnimalCategory) {
             // The place at the resource is taken from here on, so that
             // those who come after wait while it is walked to.
-            ZVComplexUnit* full = mResource->GetComplexUnit();
-            if (full != nullptr && unit->mWorkTarget.Get() != full) unit->SetWorkTarget(full);
+            unit->SetGatherPlace(mResource);
         }
         unit->mActivityCode = 0;
         mIsWaiting = 0;
@@ -616,8 +615,7 @@ bool ZVUGGather::IsOpenPositionAvailable(const ZVComplexUnit& unit) const
     }
     if (const auto most = ZVGetWaitingGathererHooks().mGatherersPerResource) limit = std::min(limit, most(unit.GetOwner()));
     // A gatherer that holds a place there already keeps it.
-    const ZVComplexUnit* full = mResource->GetComplexUnit();
-    const int32_t others = gWorld.GetGathererCount(mResource) - (full != nullptr && unit.mWorkTarget.Get() == full ? 1 : 0);
+    const int32_t others = gWorld.GetGathererCount(mResource) - (unit.HoldsGatherPlaceAt(*mResource) ? 1 : 0);
     return others < limit;
 }
 

@@ -451,6 +451,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mHasCompletionTime = 0;
     mGateSiteMark = ZVGateSiteMark{};
     mActivityCode = 0;
+    mSimpleWorkTargetId = krtsNoUnitID;
     mCamouflageCapability = 0;
     mCamouflaged = 0;
     mOpacity = 1.0f;
@@ -1225,10 +1226,12 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         mHasCompletionTime = 0;
         mGateSiteMark = ZVGateSiteMark{};
     }
-    if (AtLeast(major, minor, 2, 45))
-        VisitActivityCode(a);
-    else if (reading)
+    if (AtLeast(major, minor, 2, 45)) {
+        VisitWorkPlace(a);
+    } else if (reading) {
         mActivityCode = 0;
+        mSimpleWorkTargetId = krtsNoUnitID;
+    }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1320,6 +1323,12 @@ void ZVComplexUnit::VisitCompletionTime(ZVArchive& a)
     a.U32("Completion Time", mCompletionTime);
     // A unit never completed keeps no time.
     if (a.IsReading() && mHasCompletionTime == 0 && mCompletionTime != 0) a.Fail();
+}
+
+void ZVComplexUnit::VisitWorkPlace(ZVArchive& a)
+{
+    a.I32("Activity Code", mActivityCode);
+    a.U32("Simple Work Target", mSimpleWorkTargetId);
 }
 
 void ZVComplexUnit::VisitTurretYaws(ZVArchive& a)
@@ -1493,7 +1502,7 @@ uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
         sum += uint32_t(completion.GetTotalChecksum());
         ESChecksum activity(false);
         ZVArchive v = ZVArchive::Summer(activity);
-        const_cast<ZVComplexUnit&>(r).VisitActivityCode(v);
+        const_cast<ZVComplexUnit&>(r).VisitWorkPlace(v);
         sum += uint32_t(activity.GetTotalChecksum());
     }
     if ((mask & 32) != 0)
@@ -1577,6 +1586,7 @@ long ZVComplexUnit::RepairUnitPointers(ZVUnitLookup lookup, void* context)
         p.ref->Set(find(p.id));
     // A loaded unit counts itself at its work site again.
     if (ZVComplexUnit* site = find(saved.mWorkTarget)) SetWorkTarget(site);
+    if (mSimpleWorkTargetId != krtsNoUnitID) gWorld.AddGathererById(mSimpleWorkTargetId);
 
     for (uint32_t id : saved.mBuilderQueue)
         if (ZVComplexUnit* unit = find(id)) {
@@ -2359,26 +2369,57 @@ void ZVComplexUnit::SnapPointToGoalTarget(GE3DPoint& point) const
     point = target;
 }
 
+namespace {
+
+// The place a gatherer leaves at a resource goes to one waiting for it.
+void CallInWaitingGatherer(const ZVComplexUnit& leaving, ZVUnit& resource)
+{
+    if (!resource.GetIsValid() || leaving.GetStateCode() == 4026) return;
+    ZVComplexUnit* waiting = ZVUUFindWaitingGatherer(resource);
+    if (waiting == nullptr) return;
+    const auto limit = ZVGetWaitingGathererHooks().mGatherersPerResource;
+    if (limit == nullptr || gWorld.GetGathererCount(&resource) < limit(leaving.GetOwner())) {
+        waiting->SetState(8008);
+        waiting->RunStateHandler();
+    }
+}
+
+} // namespace
+
 void ZVComplexUnit::SetWorkTarget(ZVComplexUnit* target)
 {
+    if (mSimpleWorkTargetId != krtsNoUnitID) {
+        const uint32_t id = mSimpleWorkTargetId;
+        mSimpleWorkTargetId = krtsNoUnitID;
+        gWorld.RemoveGathererById(id);
+        if (auto* old = dynamic_cast<ZVUnit*>(gWorld.GetUnit(id))) CallInWaitingGatherer(*this, *old);
+    }
     if (ZVComplexUnit* old = mWorkTarget.Get()) {
         gWorld.RemoveGatherer(old);
-        // The place this unit leaves goes to a gatherer waiting for one.
-        if (old->GetIsValid() && GetStateCode() != 4026) {
-            if (ZVComplexUnit* waiting = ZVUUFindWaitingGatherer(*old)) {
-                const auto limit = ZVGetWaitingGathererHooks().mGatherersPerResource;
-                if (limit == nullptr || gWorld.GetGathererCount(old) < limit(GetOwner())) {
-                    waiting->SetState(8008);
-                    waiting->RunStateHandler();
-                }
-            }
-        }
+        CallInWaitingGatherer(*this, *old);
         mWorkTarget.Set(nullptr);
     }
     if (target != nullptr) {
         mWorkTarget.Set(target);
         gWorld.AddGatherer(target);
     }
+}
+
+void ZVComplexUnit::SetGatherPlace(ZVUnit* resource)
+{
+    if (resource != nullptr && HoldsGatherPlaceAt(*resource)) return;
+    ZVComplexUnit* full = resource != nullptr ? resource->GetComplexUnit() : nullptr;
+    SetWorkTarget(full);
+    if (resource != nullptr && full == nullptr) {
+        mSimpleWorkTargetId = resource->GetID();
+        gWorld.AddGathererById(mSimpleWorkTargetId);
+    }
+}
+
+bool ZVComplexUnit::HoldsGatherPlaceAt(const ZVUnit& resource) const
+{
+    const ZVComplexUnit* full = resource.GetComplexUnit();
+    return full != nullptr ? mWorkTarget.Get() == full : mSimpleWorkTargetId == resource.GetID();
 }
 
 void ZVComplexUnit::QueueBuilding(ZVComplexUnit* building)

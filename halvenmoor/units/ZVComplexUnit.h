@@ -269,6 +269,11 @@ public:
     // ---- work sites and the builder queue ----
     // Counted in the world's gatherer counts while set.
     void SetWorkTarget(ZVComplexUnit* target);
+    // Holds a gatherer's place at a resource: a full unit as the work
+    // target, a simple unit by its id. Leaving a place (for another, or
+    // with null) calls in a gatherer waiting for it.
+    void SetGatherPlace(ZVUnit* resource);
+    bool HoldsGatherPlaceAt(const ZVUnit& resource) const;
     void QueueBuilding(ZVComplexUnit* building);
     // The building becomes the first of the list (moved there when listed).
     void QueueBuildingFirst(ZVComplexUnit* building);
@@ -1010,7 +1015,12 @@ public:
     // while it waits for its passengers or its transport, 0 when it does
     // none of these (saved from 2.45).
     int32_t mActivityCode = 0;
-    void VisitActivityCode(ZVArchive& a) { a.I32("Activity Code", mActivityCode); }
+    // The simple unit (a tree, bush or mine as the random maps put them
+    // down) at which this unit holds a gatherer's place, by id: a simple unit
+    // takes no references (saved from 2.45).
+    uint32_t mSimpleWorkTargetId = krtsNoUnitID;
+    // The activity code and the simple unit's place (from 2.45).
+    void VisitWorkPlace(ZVArchive& a);
     // A wall segment marked as a gate site while this machine's player
     // places a gate (saved from 2.44; display state only, never
     // checksummed: no other machine marks it).

@@ -592,11 +592,13 @@ void ZVWorld::ApplyActiveUnitChanges()
     for (RTSUnit* unit : removals) unit->ReleaseReference();
 }
 
-void ZVWorld::AddGatherer(const RTSUnit* unit) { ++mGatherCounts[KeyOf(unit)]; }
+void ZVWorld::AddGatherer(const RTSUnit* unit) { AddGathererById(KeyOf(unit)); }
 
-void ZVWorld::RemoveGatherer(const RTSUnit* unit)
+void ZVWorld::RemoveGatherer(const RTSUnit* unit) { RemoveGathererById(KeyOf(unit)); }
+
+void ZVWorld::RemoveGathererById(uint32_t id)
 {
-    auto found = mGatherCounts.find(KeyOf(unit));
+    auto found = mGatherCounts.find(id);
     if (found != mGatherCounts.end() && found->second > 0) --found->second;
 }
 

@@ -216,6 +216,9 @@ public:
     // Gatherers and rubble by unit id (a null unit counts under 0xFFFFFFFF).
     void AddGatherer(const RTSUnit* unit);
     void RemoveGatherer(const RTSUnit* unit);
+    // The same by id, for a simple unit that is held by its id alone.
+    void AddGathererById(uint32_t id) { ++mGatherCounts[id]; }
+    void RemoveGathererById(uint32_t id);
     int32_t GetGathererCount(const RTSUnit* unit);
     int32_t GetRubbleAmount(const RTSUnit* unit);
     // Setting an existing amount to 0 removes the unit's rubble status (76).

@@ -1740,6 +1740,83 @@ TEST_F(HeadlessEconomy, VillagersWaitingForTheOnePlaceAtABushTakeTurnsFromAnySid
     }
 }
 
+// A bush as the random maps put it down (a simple unit) counts the villagers
+// that hold its places as a full one does: with two places, the others
+// wait beside it and are called in by turns. A game saved while they wait
+// counts them again when it is loaded and goes on as the unbroken run.
+TEST_F(HeadlessEconomy, VillagersWaitAtACrowdedSimpleBushAlsoInALoadedGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const ZVWaitingGathererHooks saved = ZVGetWaitingGathererHooks();
+    ZVGetWaitingGathererHooks().mGatherersPerResource = [](const RTSPlayer*) { return 2; };
+
+    Begin(13, 1);
+    mPlayer->SetResource(kFood, 0);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t bx = centre->GetTileX() - 8, by = centre->GetTileY() - 5;
+    ZVUnit* bush = ZVGetUnitClass(kBerryClass)->CreateUnit(bx, by, 0, false, nullptr, 0.0f);
+    ASSERT_NE(bush, nullptr);
+    ASSERT_EQ(bush->GetComplexUnit(), nullptr);
+    bush->mResourceAmount = 1000;
+    std::vector<ZVComplexUnit*> villagers;
+    std::vector<uint32_t> ids;
+    for (int32_t i = 0; i < 5; ++i) {
+        ZVComplexUnit* v = Place(mPlayer, kVillagerClass, bx + 6 + i % 2, by + i / 2);
+        ASSERT_NE(v, nullptr);
+        villagers.push_back(v);
+        ids.push_back(v->GetID());
+    }
+    RunUntil([] { return false; }, 2);
+    // The world gives the bush its id as it takes it in.
+    const uint32_t bushId = bush->GetID();
+    Send({Select(ids), new ZVMGatherResource(bushId, 0)});
+    const auto waiting = [&] {
+        return std::count_if(villagers.begin(), villagers.end(), [](const ZVComplexUnit* v) {
+            return v->GetStateCode() == int32_t(kzvStateWaitForOpenPosition);
+        });
+    };
+    int32_t most = 0;
+    RunUntil(
+        [&] {
+            most = std::max(most, gWorld.GetGathererCount(bush));
+            return waiting() >= 2 && gWorld.GetGathererCount(bush) == 2;
+        },
+        3000);
+    ASSERT_GE(waiting(), 2);
+    ASSERT_EQ(gWorld.GetGathererCount(bush), 2);
+    ASSERT_EQ(ZVSaveGame(UWideString("bush.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    std::vector<bool> picked(villagers.size(), false);
+    const std::vector<uint32_t> unbroken = RunUntil(
+        [&] {
+            for (size_t i = 0; i < villagers.size(); ++i)
+                if (villagers[i]->mResourceAmount > 0) picked[i] = true;
+            most = std::max(most, gWorld.GetGathererCount(bush));
+            return false;
+        },
+        3000);
+    EXPECT_EQ(most, 2) << "two places";
+    EXPECT_EQ(std::count(picked.begin(), picked.end(), true), 5) << "each picks in turn";
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("bush.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    const auto* loadedBush = dynamic_cast<const ZVUnit*>(gWorld.GetUnit(bushId));
+    ASSERT_NE(loadedBush, nullptr);
+    EXPECT_EQ(gWorld.GetGathererCount(loadedBush), 2) << "the places are held again";
+    EXPECT_EQ(RunUntil([] { return false; }, 3000), unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+    ZVGetWaitingGathererHooks() = saved;
+}
+
 // The in-game form's command slots and production grid on a form of the
 // toolkit's recording display.
 struct PanelForm {

@@ -1897,30 +1897,37 @@ TEST_F(FullUnits, GateSiteMarksTravelWithTheUnitButNotInTheChecksum)
     ReleaseAll(units);
 }
 
-// The activity code the unit's orders set travels with the unit and weighs
-// in the checksum from 2.45; an older record has none, and a fresh start of
-// the unit's fields clears it.
-TEST_F(FullUnits, TheActivityCodeTravelsWithTheUnitFrom245)
+// The activity code the unit's orders set, and the place it holds at a
+// simple resource (by the resource's id), travel with the unit and weigh in
+// the checksum from 2.45; an older record has neither, and a fresh start of
+// the unit's fields clears them.
+TEST_F(FullUnits, TheActivityCodeAndASimpleGatherPlaceTravelWithTheUnitFrom245)
 {
     ZVComplexUnit* u = Make(mBuilding, 4, 4, 0, 1);
     const uint32_t plain = u->GetChecksum(2);
     u->mActivityCode = 6;
     EXPECT_NE(u->GetChecksum(2), plain);
+    const uint32_t working = u->GetChecksum(2);
+    u->mSimpleWorkTargetId = 77;
+    EXPECT_NE(u->GetChecksum(2), working);
     std::vector<ZVComplexUnit*> units = {u};
     std::vector<ZVComplexUnit*> loaded = SaveAndReload(units, kzvUnitRecordMinor);
     EXPECT_EQ(loaded[0]->mActivityCode, 6);
+    EXPECT_EQ(loaded[0]->mSimpleWorkTargetId, 77u);
     EXPECT_EQ(loaded[0]->GetChecksum(2), u->GetChecksum(2));
     EXPECT_EQ(loaded[0]->DumpFields(), u->DumpFields());
     std::vector<ZVComplexUnit*> older = SaveAndReload(units, 44);
     EXPECT_EQ(older[0]->mActivityCode, 0);
+    EXPECT_EQ(older[0]->mSimpleWorkTargetId, krtsNoUnitID);
     ReleaseAll(older);
     ReleaseAll(loaded);
-    // The code ends the record; one cut short is refused.
+    // The two end the record; one cut short is refused.
     std::vector<uint8_t> record;
     ASSERT_EQ(u->SaveRecord(2, kzvUnitRecordMinor, record), 0);
     ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
     EXPECT_NE(blank->LoadRecord(2, kzvUnitRecordMinor, record.data(), record.size() - 2), 0);
     blank->ReleaseReference();
+    u->mSimpleWorkTargetId = krtsNoUnitID;
     u->ResetFields(1, false);
     EXPECT_EQ(u->mActivityCode, 0);
     ReleaseAll(units);
