@@ -461,14 +461,16 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
             next = int32_t(kzvStateIdle);
         } else if (IsGameAnimal(*mResource)) {
             // A live hunted or herd animal is killed first, by a gatherer
-            // that can fight; this goal resumes here once it lies dead.
+            // that can fight; this goal resumes here once it lies dead. The
+            // attack begins as an attack order does, in its first attack
+            // state: the walk there is the attack's own.
             ZVComplexUnit* prey = mResource->GetComplexUnit();
             const ZVUnitClass* own = unit->GetClass();
             if (prey != nullptr && prey->mHitPoints > 0 && own != nullptr &&
                 own->GetStateByCode(int32_t(kzvStateInitialAttackState)) != nullptr) {
-                unit->AssignGoal(new ZVUGAttackUnit(unit, prey, IsCommanded()), true, 0);
-                unit->SetState(int32_t(kzvStatePrepareToMove));
-                unit->RunStateHandler();
+                auto* attack = new ZVUGAttackUnit(unit, prey, IsCommanded());
+                unit->AssignGoal(attack, true, 0);
+                attack->Begin(unit);
                 return; // the goal waits beneath the attack
             }
         } else if (ResourceTypeOf(*mResource) != kzvResourceWood) {

@@ -559,7 +559,7 @@ TEST_F(Gather, ALiveAnimalIsKilledBeforeItIsGathered)
         gather->PerformState(u);
         const auto& goals = u->GetGoalQueue(0)->GetGoals();
         if (c.attacks) {
-            EXPECT_EQ(u->GetStateCode(), int32_t(kzvStatePrepareToMove));
+            EXPECT_EQ(u->GetStateCode(), int32_t(kzvStateInitialAttackState));
             const auto* attack = dynamic_cast<const ZVUGAttackUnit*>(u->GetCurrentGoal());
             ASSERT_NE(attack, nullptr);
             EXPECT_EQ(attack->GetTarget(), prey);

@@ -1229,9 +1229,10 @@ TEST_F(GameSession, TheWorkOrdersReadTheStartedGame)
     EXPECT_EQ(ZVGetWallPlacementServices().mSiteCreated, nullptr);
 }
 
-// A unit makes room for a placement only while it can move and neither
-// fights nor works.
-TEST_F(GameSession, OnlyAnIdleOrMovingUnitCanMakeRoom)
+// The placement rule reads the activity code a unit's orders set: 0 for a
+// unit idle or on its way (an attack order sets none), the code itself for
+// a gatherer at work or waiting, and busy for a unit that cannot move.
+TEST_F(GameSession, APlacementAsksTheActivityCodeOfAUnitThatCanMove)
 {
     ZVGetUnitServices().mMap = mMap.get();
     // The fixture's players keep their classes' values in the fixture.
@@ -1249,13 +1250,19 @@ TEST_F(GameSession, OnlyAnIdleOrMovingUnitCanMakeRoom)
     ZVComplexUnit* idle = Make(walker, 0.0f, 0.0f, 0);
     ZVComplexUnit* moving = Make(walker, 2.0f, 0.0f, 0);
     ZVComplexUnit* fighting = Make(walker, 4.0f, 0.0f, 0);
-    ZVComplexUnit* standing = Make(post, 6.0f, 0.0f, 0);
+    ZVComplexUnit* working = Make(walker, 6.0f, 0.0f, 0);
+    ZVComplexUnit* waiting = Make(walker, 8.0f, 0.0f, 0);
+    ZVComplexUnit* standing = Make(post, 10.0f, 0.0f, 0);
     moving->mCurrentGoal = CreateUnitGoal(kzvGoalLocation);
     fighting->mCurrentGoal = CreateUnitGoal(kzvGoalAttackUnit);
     ASSERT_TRUE(moving->mCurrentGoal != nullptr && fighting->mCurrentGoal != nullptr);
+    working->mActivityCode = 6;
+    waiting->mActivityCode = 4;
     EXPECT_EQ(activity(*idle), 0u);
     EXPECT_EQ(activity(*moving), 0u);
-    EXPECT_EQ(activity(*fighting), 1u);
+    EXPECT_EQ(activity(*fighting), 0u);
+    EXPECT_EQ(activity(*working), 6u);
+    EXPECT_EQ(activity(*waiting), 4u);
     EXPECT_EQ(activity(*standing), 1u) << "it cannot move";
     for (ZVComplexUnit* u : {moving, fighting}) {
         delete u->mCurrentGoal;

@@ -1337,6 +1337,9 @@ TEST_F(HeadlessEconomy, ABuildingIsNotPlacedIntoAnotherBuildingsFootprint)
 // classes' own creation make trees and bushes. A deer is killed first.
 TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
 {
+    // The descriptor cache of the program's start: it times the strikes
+    // that kill the deer first.
+    RTSUnitManager cache(mPath);
     struct Case {
         const char* name;
         int32_t resourceClass, resource;
@@ -1347,8 +1350,6 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
                           Case{"food of a simple bush", kBerryClass, kFood, true},
                           Case{"food of a deer", kDeerClass, kFood, false}}) {
         SCOPED_TRACE(c.name);
-        // The descriptor cache times the strikes that kill the deer first.
-        RTSUnitManager cache(mPath);
         std::vector<std::vector<uint32_t>> runs;
         for (int run = 0; run < 2; ++run) {
             SCOPED_TRACE(run);
@@ -1381,6 +1382,7 @@ TEST_F(HeadlessEconomy, AVillagerOrderedToGatherBringsItHome)
         ASSERT_EQ(runs.size(), 2u);
         EXPECT_EQ(runs[0], runs[1]);
     }
+    ZVReleaseSimulationDescriptors();
 }
 
 // A villager whose resource runs out with no other of its kind in reach
