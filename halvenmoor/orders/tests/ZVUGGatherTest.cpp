@@ -580,8 +580,9 @@ TEST_F(Gather, ALiveAnimalIsKilledBeforeItIsGathered)
 
 // The places at a resource: as many gatherers as fit on a tile on each tile
 // along its sides, one on each corner, less one for each of those tiles off
-// the map (a side's tile off the map keeps the rest of its count) and for each unit beside it that bars the way. A unit that lets
-// the gatherer through takes no place.
+// the map (a side's tile off the map keeps the rest of its count) and for
+// each unit beside it that bars the way. A unit that lets the gatherer
+// through takes no place.
 TEST_F(Gather, APlaceIsLostBesideTheResourceOnlyToWhatBarsTheWay)
 {
     mCitizen->mInnerRadius = 0.5f; // two to a tile
