@@ -443,8 +443,8 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
         // Leaving the resource lets a gatherer waiting for a place in;
         // trees and hunted animals take everyone who comes.
         if (mResource != nullptr && ResourceTypeOf(*mResource) != kzvResourceWood &&
-            (mResource->GetClass() == nullptr || mResource->GetClass()->mUnitType != kHuntedAnimalCategory))
-            unit->SetWorkTarget(nullptr);
+            CategoryOf(*mResource) != kHuntedAnimalCategory)
+            unit->SetGatherPlace(nullptr);
         SetRetryCount(0);
         mIsGathering = 0;
         break;

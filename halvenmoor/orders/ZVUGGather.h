@@ -117,11 +117,13 @@ public:
     // Whether another gatherer fits at the resource: one at a farm;
     // elsewhere as many as stand on the tiles along its sides (each takes
     // as many as the gatherer's size lets) and one on each corner, less a
-    // place for every tile off the map and every other unit on them, and no
-    // more than the player lets work at one resource.
+    // place for every tile off the map and every unit on them that is no
+    // gatherer and bars the way, and no more than the player lets work at
+    // one resource.
     bool IsOpenPositionAvailable(const ZVComplexUnit& unit) const;
-    // A free place on the tiles around the resource, nearest the unit
-    // first, becomes the waiting place. False when there is none.
+    // A free place on the tiles around the resource, nearest the unit first
+    // and those on the resource's side of the map analysis before the rest,
+    // becomes the waiting place. False when there is none.
     bool FindWaitingArea(ZVComplexUnit& unit);
 
     static ZVUnitGoal* MakeDefault() { return new ZVUGGather(); }

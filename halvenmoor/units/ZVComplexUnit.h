@@ -136,7 +136,7 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // the unit's place in its group's formation, 2.29 the hull's phases, 2.30
 // the next idle evaluation, 2.33 the timed modifiers, 2.42 the commanded
 // modes, 2.43 the turrets' yaws, 2.44 the completion time and the gate-site
-// mark, 2.45 the activity code.
+// mark, 2.45 the activity code and the place held at a simple resource.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
 inline constexpr uint32_t kzvUnitRecordMinor = 45;
 // The most turrets a unit aims (and a record may hold yaws for).
