@@ -92,11 +92,12 @@ void NESynchronousServer::SendXferMessage(NEXferRecord* record, uint8_t id, cons
 bool NESynchronousServer::XferAwaitingAnswer(NEXferRecord* record)
 {
     if (record->mLastMessage == nullptr || record->mLastMessageNumber == kneNoMessageNumber) return false;
-    if (!mMessageManager->IsTracked(record->mLastMessageNumber)) {
+    const int32_t outstanding = mMessageManager->OutstandingOf(record->mLastMessageNumber);
+    if (outstanding < 0) {
         record->mLastMessageNumber = SendMessageTo(record->mLastMessage, record->mSlot, true);
-        if (record->mLastMessageNumber == kneNoMessageNumber) return false; // the slot is gone
+        return record->mLastMessageNumber != kneNoMessageNumber; // else the slot is gone
     }
-    return mMessageManager->CountOutstanding(record->mLastMessageNumber) > 0;
+    return outstanding > 0;
 }
 
 // True when the record is finished and to be dropped.

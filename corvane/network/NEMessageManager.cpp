@@ -1,5 +1,6 @@
 #include "corvane/network/NEMessageManager.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "corvane/error/ESError.h"
@@ -120,8 +121,11 @@ uint32_t NEMessageManager::SendToSlot(NEMessage* message, uint8_t slot, bool tra
 {
     if (!IsRegistered(slot)) return kneNoMessageNumber;
     if (slot != kneSlotHost) {
+        // A datagram the transport could not send is as one lost on the way:
+        // a tracked message is still tracked, and sent again. One that can
+        // never be sent is not.
         const long result = SendExported(message, slot);
-        if (result != 0) return static_cast<uint32_t>(result);
+        if (result == kneMalformed) return kneNoMessageNumber;
     } else {
         DeliverLocally(message);
     }
@@ -171,21 +175,20 @@ uint32_t NEMessageManager::GetSendTime(uint32_t messageNumber)
 
 uint8_t NEMessageManager::CountOutstanding(uint32_t messageNumber)
 {
+    return static_cast<uint8_t>(std::max<int32_t>(OutstandingOf(messageNumber), 0));
+}
+
+int32_t NEMessageManager::OutstandingOf(uint32_t messageNumber)
+{
     Guard guard(mRingLock);
     RingEntry* entry = GetEntry(messageNumber);
-    if (entry == nullptr) return 0;
+    if (entry == nullptr) return -1;
     uint8_t count = 0;
     for (const auto& [slot, answered] : entry->mResponses) {
         if (!answered) ++count;
     }
     entry->mOutstanding = count;
     return count;
-}
-
-bool NEMessageManager::IsTracked(uint32_t messageNumber)
-{
-    Guard guard(mRingLock);
-    return GetEntry(messageNumber) != nullptr;
 }
 
 long NEMessageManager::Resend(uint32_t messageNumber)

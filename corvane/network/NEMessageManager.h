@@ -62,8 +62,10 @@ public:
     uint32_t AddToRing(NEMessage* message, uint8_t slot, bool track);
 
     uint8_t CountOutstanding(uint32_t messageNumber);
-    // Whether the ring still holds the message of that number.
-    bool IsTracked(uint32_t messageNumber);
+    // The slots yet to answer the message of that number, -1 once the ring
+    // no longer holds it: one look, so a message forgotten in between is
+    // never taken for an answered one.
+    int32_t OutstandingOf(uint32_t messageNumber);
     long Resend(uint32_t messageNumber);
     uint8_t FirstUnanswered(uint32_t messageNumber);
     uint8_t NextUnanswered(uint8_t slot, uint32_t messageNumber);

@@ -110,9 +110,23 @@ TEST_F(HostUnitTest, TheRingForgetsAMessageFiftyMessagesLater)
     EXPECT_EQ(mManager->CountOutstanding(first), 1); // still the 50th back
     mManager->SendToSlot(stop.Get(), kneSlotHost, true);
     EXPECT_EQ(mManager->CountOutstanding(first), 0);
+    EXPECT_EQ(mManager->OutstandingOf(first), -1); // forgotten, not answered
     EXPECT_EQ(mManager->Resend(first), -1);
     EXPECT_EQ(mManager->CountOutstanding(first + 1000), 0); // never given
     EXPECT_EQ(mManager->SendToSlot(stop.Get(), 7, true), kneNoMessageNumber); // not registered
+}
+
+TEST_F(HostUnitTest, ATrackedMessageTheTransportCouldNotSendIsStillAwaited)
+{
+    // Slot 0 is registered but no peer stands behind it: every send fails.
+    ASSERT_EQ(mManager->RegisterSlot(0), 0);
+    NEMessageRef<> stop(new NEMStopGame);
+    const uint32_t before = mManager->GetCurrentMessageNumber();
+    const uint32_t number = mManager->SendToSlot(stop.Get(), 0, true);
+    EXPECT_EQ(number, before); // a message number, not the transport's error
+    EXPECT_EQ(mManager->OutstandingOf(number), 1);
+    EXPECT_EQ(mManager->Resend(number), 0);
+    EXPECT_EQ(mManager->OutstandingOf(number), 1);
 }
 
 TEST_F(HostUnitTest, ChecksumsAreComparedOnlyForTicksTheHostAskedAbout)
