@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
@@ -25,7 +26,9 @@
 #include "halvenmoor/pathing/ZVAIPathSector.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -42,6 +45,12 @@ constexpr int32_t kHuntedAnimalCategory = 17, kHerdAnimalCategory = 18;
 constexpr uint32_t kFarmAttribute = 53, kDropOffAttribute = 39;
 // The unit's activity codes this goal sets (0 on the way to or from work).
 constexpr int32_t kWorkingActivity = 6, kWaitingActivity = 4;
+// The event whose effects a naval gatherer shows while it works.
+constexpr uint32_t kNetsOutEvent = 161;
+// The gathering power: power 64 sets ability flag 26; power 48 (flag 10)
+// brings its own base count.
+constexpr uint32_t kGatheringPowerFlag = 26, kGatheringBasePowerFlag = 10;
+constexpr int32_t kGatheringPower = 64, kGatheringBasePower = 48;
 // The civilisation's two storage classes (its unit defines).
 constexpr uint32_t kStorageDefineA = 5, kStorageDefineB = 4;
 
@@ -212,6 +221,103 @@ void HandBuildGoal(ZVComplexUnit& unit, ZVComplexUnit& storage, bool commanded)
 
 bool UnderConstruction(const ZVComplexUnit& u) { return u.mHitPoints > 0 && u.mConstructionComplete == 0; }
 
+// A dead animal's remains are gathered by classes of these kinds.
+bool IsCarcassClass(const ZVUnit& u)
+{
+    const ZVUnitClass* c = u.GetClass();
+    return c != nullptr && (c->mKind == 5 || c->mKind == 6);
+}
+
+// Plays the work animation unless the unit plays it already.
+void PlayWorkAnimation(ZVComplexUnit& u, int32_t kind)
+{
+    if (u.mAnimation != kind || u.mAnimationRecordKind != kind) u.SetAnimation(kind, -1, 1, false);
+}
+
+// The animation a land gatherer works a resource with, -1 for none.
+int32_t WorkAnimationFor(const ZVUnit& r)
+{
+    if (IsCarcassClass(r)) return r.mHitPoints < 1 ? 10 : 11;
+    switch (ResourceTypeOf(r)) {
+    case kzvResourceFood: return IsFarm(r) ? 6 : 10;
+    case kzvResourceWood: return 3;
+    case 4:
+    case 5:
+    case 6: return 9;
+    default: return -1;
+    }
+}
+
+void Face(ZVComplexUnit& u, const ZVUnit& r)
+{
+    if (const ZVComplexUnit* full = r.GetComplexUnit()) {
+        u.FaceUnit(*full);
+        return;
+    }
+    const GE3DPoint& p = r.GetPosition3D();
+    u.FacePoint(p.GetX(), p.GetY(), p.GetZ());
+}
+
+// The index of the resource's gather rate in a gatherer's current stats:
+// food by a building (a farm) 6, by another full unit 4, else 5; wood 0;
+// the minerals 1 to 3; -1 for anything else.
+int32_t GatherClassOf(const ZVUnit& r)
+{
+    const int32_t type = ResourceTypeOf(r);
+    if (type == kzvResourceFood) {
+        const ZVUnitClass* c = r.GetClass();
+        if (c != nullptr && c->IsBuilding()) return 6;
+        return r.GetComplexUnit() != nullptr ? 4 : 5;
+    }
+    if (type == kzvResourceWood) return 0;
+    if (type >= 4 && type <= 6) return type - 3;
+    return -1;
+}
+
+// The gatherer's pause between two units: |the rules' rate for the carried
+// type × its current stats' rate for the resource|, rounded half up. The
+// pause starts now.
+void UpdateGatherRate(ZVComplexUnit& u, const ZVUnit& r)
+{
+    const int32_t index = GatherClassOf(r);
+    const ZVUnitClassUpgrade* stats = u.GetStats();
+    int32_t rate = 0;
+    if (stats != nullptr && index >= 0 && size_t(index) < stats->mResourceValues.size()) {
+        const auto factor = ZVGetMiningServices().mTimeFactor;
+        const float f = factor != nullptr ? factor(u.mResourceType) : 1.0f;
+        const float t = std::fabs(f * float(stats->mResourceValues[size_t(index)]));
+        // A factor that is no number, or a pause past the 32-bit range.
+        rate = std::isnan(t) ? 0 : t < 2.0e9f ? int32_t(std::floor(t + 0.5f)) : 2000000000;
+    }
+    if (rate != u.mGatherRate) u.mGatherRate = rate;
+    if (rate > 0) u.mCombat.mWorkPauseTimer = rate;
+}
+
+// The extra units a crowded resource loses under the gathering power (the
+// owner's power 64; power 48 gives its own base count and thresholds): the
+// gatherers at it beyond the base count drain 1 to 4 more, by the power's
+// three thresholds. Trees and herd animals lose nothing more.
+int32_t GatheringPowerDrain(const ZVComplexUnit& u, const ZVUnit& r)
+{
+    const auto* player = dynamic_cast<const ZVPlayerResources*>(u.GetOwner());
+    if (player == nullptr || !player->HasAbilityFlag(kGatheringPowerFlag)) return 0;
+    if (ResourceTypeOf(r) == kzvResourceWood || CategoryOf(r) == kHerdAnimalCategory) return 0;
+    const bool ownBase = player->HasAbilityFlag(kGatheringBasePowerFlag);
+    ZVCivPowerRecord base, thresholds;
+    ZVCivPowersManager::GetPower(kGatheringBasePower, base);
+    ZVCivPowersManager::GetPower(ownBase ? kGatheringBasePower : kGatheringPower, thresholds);
+    const int32_t b = ownBase ? base.mValue1 : gServices.mGatheringPowerBaseCount;
+    const int32_t n = gWorld.GetGathererCount(&r);
+    if (n <= b) return 0;
+    const int64_t e = int64_t(n) - b;
+    const auto round = [](float v) { return std::isfinite(v) ? int64_t(std::floor(v + 0.5f)) : 0; };
+    const int64_t t1 = round(thresholds.mFactor1), t2 = round(thresholds.mFactor2), t3 = round(thresholds.mFactor3);
+    if (e <= t1) return 1;
+    if (e <= t1 + t2) return 2;
+    if (e <= t1 + t2 + t3) return 3;
+    return 4;
+}
+
 } // namespace
 
 ZVGatherServices& ZVGetGatherServices() { return gServices; }
@@ -381,46 +487,66 @@ void ZVUGGather::DoWork(ZVComplexUnit* unit)
 {
     if (unit == nullptr || mResource == nullptr) return;
     ZVUnit& r = *mResource;
-    const ZVUnitClass* rc = r.GetClass();
-    const bool farm = rc != nullptr && rc->mClassFlags.Test(53);
-    if (r.mHitPoints > 0 && !farm) {
+    const bool carcass = IsCarcassClass(r);
+    bool full = false;
+    if (r.mHitPoints > 0 && !IsFarm(r)) {
         // A living resource (an animal, a standing tree) is brought down
         // first.
         r.mHitPoints = std::max(r.mHitPoints - int32_t(std::floor(unit->GetAttack() + 0.5f)), 0);
+        if (carcass) PlayWorkAnimation(*unit, r.mHitPoints > 0 ? 11 : 10);
     } else {
-        if (r.mResourceAmount <= 1) {
-            // The last of a tree falls away from its cutter.
-            float h = ZVUUHeadingToTile(unit->GetTileX(), unit->GetTileY(), r.GetTileX(), r.GetTileY()) + kPi * 0.5f;
-            if (h < 0.0f) h += 2.0f * kPi;
-            if (h > 2.0f * kPi) h -= 2.0f * kPi;
-            r.mHeading = h;
-        }
-        if (r.mResourceAmount > 0) {
-            r.mResourceAmount -= 1;
+        if (carcass) PlayWorkAnimation(*unit, 10);
+        // A resource the world holds back (a sabotaged mine) gives nothing
+        // for as many work steps as its delay count says.
+        const int32_t delay = gWorld.GetRubbleAmount(&r);
+        if (delay > 0) {
+            gWorld.SetRubbleAmount(&r, delay - 1);
+        } else if (r.mResourceAmount > 0) {
+            if (r.mResourceAmount <= 1) {
+                // The last of a tree falls away from its cutter.
+                float h = ZVUUHeadingToTile(unit->GetTileX(), unit->GetTileY(), r.GetTileX(), r.GetTileY()) + kPi * 0.5f;
+                if (h < 0.0f) h += 2.0f * kPi;
+                if (h > 2.0f * kPi) h -= 2.0f * kPi;
+                r.mHeading = h;
+            }
             unit->mResourceType = ResourceTypeOf(r);
             unit->mResourceAmount += 1;
-        }
-        if (unit->mResourceAmount >= Capacity(*unit)) {
-            // The full gatherer leaves its place in that state, which may
-            // be entered at once: it must not take the place again after.
-            unit->SetGatherPlace(&r);
-            QueueState(*unit, kzvStateNotifyWaitingCitizen);
-            return;
+            const int32_t extra = GatheringPowerDrain(*unit, r);
+            r.ConsumeResource(1 + extra);
+            full = unit->mResourceAmount >= Capacity(*unit);
         }
     }
     unit->SetGatherPlace(&r);
+    UpdateGatherRate(*unit, r);
+    // The full gatherer leaves its place in that state, which may be entered
+    // at once: nothing may take the place again after.
+    if (full) QueueState(*unit, kzvStateNotifyWaitingCitizen);
 }
 
 void ZVUGGather::PerformState(ZVComplexUnit* unit)
 {
     if (unit == nullptr) return;
     switch (unit->GetStateCode()) {
-    case kzvStateGatherResource:
-        if (mResource != nullptr) unit->mResourceType = ResourceTypeOf(*mResource);
-        unit->mActivityCode = kWorkingActivity;
+    case kzvStateGatherResource: {
+        const ZVUnitClass* own = unit->GetClass();
+        const bool naval = own != nullptr && own->mKind == kNavalCitizenKind;
+        if (naval) {
+            PlayWorkAnimation(*unit, 11);
+            unit->CreateEvent(kNetsOutEvent, 0, mResource, false, true);
+        } else if (mResource != nullptr) {
+            if (const int32_t kind = WorkAnimationFor(*mResource); kind >= 0) PlayWorkAnimation(*unit, kind);
+        }
+        if (mResource != nullptr) {
+            unit->mResourceType = ResourceTypeOf(*mResource);
+            if (!naval) Face(*unit, *mResource);
+            UpdateGatherRate(*unit, *mResource);
+        }
         unit->ClearWaypoints();
+        SetRetryCount(0);
+        unit->mActivityCode = kWorkingActivity;
         unit->SetVelocity(0.0f);
         break;
+    }
     case kzvStateAddResourceToStorage:
         if (mStorage != nullptr && unit->mResourceAmount > 0) {
             if (gServices.mDeliver != nullptr) {
@@ -497,9 +623,12 @@ void ZVUGGather::PerformState(ZVComplexUnit* unit)
             break;
         }
         mIsGathering = 0;
-        if (unit->mAnimation != 7 && unit->mAnimation != 8) unit->mActivityCode = kWaitingActivity;
-        unit->ClearWaypoints();
-        unit->SetVelocity(0.0f);
+        if (unit->mAnimation != 7 && unit->mAnimation != 8) {
+            unit->mActivityCode = kWaitingActivity;
+            Face(*unit, *mResource);
+            unit->ClearWaypoints();
+            unit->SetVelocity(0.0f);
+        }
         break;
     }
     case kzvStateMoveToResource:
@@ -707,10 +836,13 @@ bool AtResource(ZVComplexUnit* u, ZVUnitGoal* g)
     const ZVUnit* r = gather != nullptr ? gather->GetResource() : nullptr;
     return u != nullptr && r != nullptr && (ZVUUIsWithinGatherReach(*u, *r) || WalkDone(*u, gather->GetActualDestination()));
 }
+// On contact a land gatherer turns to the resource.
 bool ResourceInReach(ZVComplexUnit* u, ZVUnitGoal* g)
 {
     const ZVUnit* r = Of(g) != nullptr ? Of(g)->GetResource() : nullptr;
-    return u != nullptr && r != nullptr && ZVUUIsWithinGatherReach(*u, *r);
+    if (u == nullptr || r == nullptr || !ZVUUIsWithinGatherReach(*u, *r)) return false;
+    if (u->GetClass() == nullptr || u->GetClass()->mKind != kNavalCitizenKind) Face(*u, *r);
+    return true;
 }
 bool AtStorage(ZVComplexUnit* u, ZVUnitGoal* g)
 {

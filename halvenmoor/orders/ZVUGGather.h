@@ -58,7 +58,7 @@ enum : uint32_t {
     kzvConditionCannotPathToTarget = 8011,
 };
 
-inline constexpr int32_t kzvResourceWood = 3;
+inline constexpr int32_t kzvResourceFood = 2, kzvResourceWood = 3;
 
 // What the goal asks of the rest of the game (each may be left empty).
 struct ZVGatherServices {
@@ -77,6 +77,9 @@ struct ZVGatherServices {
     // Whether the unit can walk (or sail) to the tile (without it every
     // tile counts as reachable).
     bool (*mCanReach)(const ZVComplexUnit& unit, int32_t x, int32_t y) = nullptr;
+    // The rules' count of gatherers at a resource beyond which the
+    // gathering power drains it faster (power 48 brings its own).
+    int32_t mGatheringPowerBaseCount = 0;
 };
 ZVGatherServices& ZVGetGatherServices();
 

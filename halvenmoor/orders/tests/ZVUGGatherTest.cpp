@@ -13,6 +13,12 @@
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/simulation/tests/ModelSceneFixture.h"
 #include "halvenmoor/orders/tests/GoalBodyRoundTrip.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
+#include "halvenmoor/players/ZVPlayerResources.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/tests/TestUnits.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -22,6 +28,16 @@ namespace {
 std::map<int32_t, int32_t> gDelivered;
 std::vector<ZVComplexUnit*> gTrees, gStores;
 std::vector<ZVComplexUnit*>* gKnown = nullptr;
+
+// A player whose granted powers are the ability flags given.
+class Empowered : public TestPlayer, public ZVPlayerResources {
+public:
+    explicit Empowered(std::set<uint32_t> flags) : TestPlayer(UWideString("empowered"), 3), mFlags(std::move(flags)) {}
+    bool HasAbilityFlag(uint32_t bit) const override { return mFlags.count(bit) != 0; }
+
+private:
+    std::set<uint32_t> mFlags;
+};
 
 // A behaviour script that holds the given states, each an empty record.
 class ScriptStates : public ZVBehaviorStateMap {
@@ -670,4 +686,177 @@ TEST_F(Gather, EachLegSetsTheGatherersActivityCode)
         goal->PerformState(u);
         EXPECT_EQ(u->mActivityCode, s.after);
     }
+}
+
+// Starting work: the animation follows the resource (a carcass by whether
+// the animal still lives, food by farm or not, wood, the minerals; other
+// types keep the animation), a land gatherer turns to the resource, and the
+// goal's retries start again. A naval gatherer casts its nets (animation
+// 11) and keeps its heading.
+TEST_F(Gather, StartingWorkPlaysTheResourcesAnimationAndFacesIt)
+{
+    ZVUnitClass* carcass = Class(995, 5);
+    carcass->mResourceType = 2;
+    ZVUnitClass* bush = Class(996, 1);
+    bush->mResourceType = 2;
+    ZVUnitClass* mine = Class(997, 1);
+    ZVUnitClass* odd = Class(998, 1);
+    odd->mResourceType = 7;
+    ZVUnitClass* boat = Class(999, 22);
+    constexpr int32_t kBefore = 4;
+    struct Case {
+        const char* what;
+        ZVUnitClass* resource;
+        int32_t type, hitPoints;
+        ZVUnitClass* gatherer;
+        int32_t animation;
+        bool faces;
+    } cases[] = {
+        {"a dead animal", carcass, 2, 0, mCitizen, 10, true},
+        {"an animal still living", carcass, 2, 5, mCitizen, 11, true},
+        {"a bush", bush, 2, 0, mCitizen, 10, true},
+        {"a farm", FarmClass(), 2, 100, mCitizen, 6, true},
+        {"a tree", mTreeClass, 3, 0, mCitizen, 3, true},
+        {"stone", mine, 4, 0, mCitizen, 9, true},
+        {"gold", mine, 5, 0, mCitizen, 9, true},
+        {"iron", mine, 6, 0, mCitizen, 9, true},
+        {"another type", odd, 7, 0, mCitizen, kBefore, true},
+        {"fish for a boat", bush, 2, 0, boat, 11, false},
+    };
+    float y = mY;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.resource == mine) mine->mResourceType = c.type;
+        // The resource due north of the gatherer, which looks east.
+        ZVComplexUnit* r = Unit(c.resource, GE3DPoint(mX, y + 3.0f, 0.0f));
+        r->mHitPoints = c.hitPoints;
+        r->mResourceAmount = 50;
+        ZVComplexUnit* u = Unit(c.gatherer, GE3DPoint(mX, y, 0.0f), -1.5707964f);
+        auto* goal = new ZVUGGather(r, nullptr, false, false);
+        u->AssignGoal(goal, false, 0);
+        goal->SetRetryCount(3);
+        u->mAnimation = u->mAnimationRecordKind = kBefore;
+        u->SetState(int32_t(kzvStateGatherResource));
+        goal->PerformState(u);
+        EXPECT_EQ(u->mAnimation, c.animation);
+        EXPECT_EQ(u->mResourceType, c.type);
+        EXPECT_EQ(goal->GetRetryCount(), 0u);
+        EXPECT_NEAR(u->mOrientation.GetYaw(), c.faces ? 0.0f : -1.5707964f, 1e-4f);
+        u->ClearGoalQueue(0);
+        y += 6.0f;
+    }
+}
+
+// The world's delay count holds a resource back: each work step only
+// lowers it, and the gatherer takes from the resource again once it is 0.
+TEST_F(Gather, AResourceHeldBackByTheWorldGivesNothingUntilItsDelayIsOver)
+{
+    ZVComplexUnit* tree = Tree(1.0f, 20);
+    ZVComplexUnit* u = Citizen(0.0f, 10);
+    auto* goal = new ZVUGGather(tree, nullptr, false, false);
+    u->AssignGoal(goal, false, 0);
+    gWorld.SetRubbleAmount(tree, 2);
+    for (int32_t expected : {1, 0}) {
+        goal->DoWork(u);
+        EXPECT_EQ(gWorld.GetRubbleAmount(tree), expected);
+        EXPECT_EQ(tree->mResourceAmount, 20);
+        EXPECT_EQ(u->mResourceAmount, 0);
+    }
+    goal->DoWork(u);
+    EXPECT_EQ(tree->mResourceAmount, 19);
+    EXPECT_EQ(u->mResourceAmount, 1);
+    u->SetGatherPlace(nullptr);
+}
+
+// The pause between two units taken: |the rules' factor for the carried
+// type × the stats' rate for the resource's gather class|, rounded half up,
+// started by each work step; a gatherer without a rate takes a unit every
+// step.
+TEST_F(Gather, EachWorkStepPausesTheGathererByItsGatherRate)
+{
+    ZVGetMiningServices().mTimeFactor = [](int32_t type) { return type == kzvResourceWood ? -1.5f : 1.0f; };
+    struct Case {
+        const char* what;
+        int32_t woodRate, pause;
+    } cases[] = {{"no rate", 0, 0}, {"a rate", 301, 452}, {"a negative rate", -2, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* tree = Tree(1.0f, 20);
+        ZVComplexUnit* u = Citizen(0.0f, 10);
+        u->GetStats()->mResourceValues[0] = c.woodRate; // wood's gather class
+        auto* goal = new ZVUGGather(tree, nullptr, false, false);
+        u->AssignGoal(goal, false, 0);
+        u->mCombat.mWorkPauseTimer = 0;
+        goal->DoWork(u);
+        EXPECT_EQ(u->mGatherRate, c.pause);
+        EXPECT_EQ(u->mCombat.mWorkPauseTimer, c.pause);
+        EXPECT_EQ(u->mResourceAmount, 1);
+        u->ClearGoalQueue(0);
+        u->SetGatherPlace(nullptr);
+    }
+    ZVGetMiningServices().mTimeFactor = nullptr;
+}
+
+// Under the gathering power (power 64) the gatherers at a resource beyond
+// the base count drain it faster, by 1 to 4 more a unit taken as the excess
+// passes the power's thresholds; power 48 brings its own base count and
+// thresholds. Trees are spared, and without the power nothing more goes.
+TEST_F(Gather, TheGatheringPowerDrainsACrowdedResourceFaster)
+{
+    std::vector<ZVTableRecord> powers(65 - 38, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+    const auto power = [&](int32_t id, int32_t base, float t1, float t2, float t3) {
+        ZVTableRecord& r = powers[size_t(id - 38)];
+        r.SetInt(4, id);
+        r.SetInt(24, base);
+        r.SetFloat(36, t1);
+        r.SetFloat(40, t2);
+        r.SetFloat(44, t3);
+    };
+    power(64, 99, 1.0f, 1.6f, 2.4f); // thresholds 1, 2, 2
+    power(48, 4, 0.4f, 1.0f, 1.0f);  // base 4, thresholds 0, 1, 1
+    ZVGetTable(34)->Assign(powers);
+    ZVGetGatherServices().mGatheringPowerBaseCount = 2;
+    ZVUnitClass* bushClass = Class(996, 1);
+    bushClass->mResourceType = 2;
+    Empowered plain({}), gathering({26}), both({26, 10});
+    struct Case {
+        const char* what;
+        Empowered* owner;
+        bool tree;
+        int32_t others, lost;
+    } cases[] = {
+        // n gatherers at it (the others and this one), e = n - base.
+        {"without the power", &plain, false, 9, 1},
+        {"at the base count", &gathering, false, 1, 1},          // e = 0
+        {"within the first threshold", &gathering, false, 2, 2}, // e = 1
+        {"within the second", &gathering, false, 3, 3},          // e = 2
+        {"at the second's end", &gathering, false, 4, 3},        // e = 3
+        {"within the third", &gathering, false, 5, 4},           // e = 4
+        {"past all three", &gathering, false, 7, 5},             // e = 6
+        {"a tree", &gathering, true, 7, 1},
+        {"power 48's base", &both, false, 3, 1},       // e = 0
+        {"power 48's thresholds", &both, false, 4, 3}, // e = 1, past 0
+        {"beyond them", &both, false, 6, 5},           // e = 3, past 0 + 1 + 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* r = c.tree ? Tree(1.0f, 100) : Unit(bushClass, GE3DPoint(mX + 1.0f, mY, 0.0f));
+        r->mResourceAmount = 100;
+        r->mHitPoints = 0;
+        ZVComplexUnit* u = Citizen(0.0f, 10);
+        u->SetOwner(c.owner);
+        for (int32_t i = 0; i < c.others; ++i) gWorld.AddGatherer(r);
+        auto* goal = new ZVUGGather(r, nullptr, false, false);
+        u->AssignGoal(goal, false, 0);
+        u->SetGatherPlace(r); // as the walk there took it
+        goal->DoWork(u);
+        EXPECT_EQ(100 - r->mResourceAmount, c.lost);
+        EXPECT_EQ(u->mResourceAmount, 1);
+        u->ClearGoalQueue(0);
+        u->SetGatherPlace(nullptr);
+        for (int32_t i = 0; i < c.others; ++i) gWorld.RemoveGatherer(r);
+        u->SetOwner(mScene->GetPlayer(0));
+    }
+    ZVGetGatherServices().mGatheringPowerBaseCount = 0;
+    ZVGetTable(34)->Assign({});
 }
