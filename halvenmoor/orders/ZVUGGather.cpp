@@ -289,7 +289,7 @@ void UpdateGatherRate(ZVComplexUnit& u, const ZVUnit& r)
         // A factor that is no number, or a pause past the 32-bit range.
         rate = std::isnan(t) ? 0 : t < 2.0e9f ? int32_t(std::floor(t + 0.5f)) : 2000000000;
     }
-    if (rate != u.mGatherRate) u.mGatherRate = rate;
+    u.mGatherRate = rate;
     if (rate > 0) u.mCombat.mWorkPauseTimer = rate;
 }
 
@@ -310,7 +310,10 @@ int32_t GatheringPowerDrain(const ZVComplexUnit& u, const ZVUnit& r)
     const int32_t n = gWorld.GetGathererCount(&r);
     if (n <= b) return 0;
     const int64_t e = int64_t(n) - b;
-    const auto round = [](float v) { return std::isfinite(v) ? int64_t(std::floor(v + 0.5f)) : 0; };
+    // The table's thresholds may be anything: no number counts as 0.
+    const auto round = [](float v) {
+        return std::isfinite(v) ? int64_t(std::floor(std::clamp(v, -1.0e9f, 1.0e9f) + 0.5f)) : int64_t(0);
+    };
     const int64_t t1 = round(thresholds.mFactor1), t2 = round(thresholds.mFactor2), t3 = round(thresholds.mFactor3);
     if (e <= t1) return 1;
     if (e <= t1 + t2) return 2;

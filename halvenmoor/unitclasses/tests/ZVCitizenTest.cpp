@@ -58,7 +58,8 @@ protected:
     // The owners' removal pass takes their units off again.
     void ReleaseOwned()
     {
-        for (const auto& [p, u] : mOwned) mPlayers[p]->QueueUnitRemoval(*u, true);
+        for (const auto& [p, u] : mOwned)
+            if (!u->GetIsQueuedForRemoval()) mPlayers[p]->QueueUnitRemoval(*u, true);
         for (auto& p : mPlayers) p->RemoveQueuedUnits();
         mOwned.clear();
     }
@@ -327,7 +328,9 @@ protected:
         gStored.clear();
         ZVComplexUnit* store = Own(Make(k.mStore, -4, 0, 1));
         std::vector<ZVComplexUnit*> trees;
-        for (int i = 0; i < 3; ++i) trees.push_back(Resource(k.mResource, 2.0f + float(i), float(i % 2), 4));
+        // Nature owns the trees, as in a game: an emptied one is taken
+        // away through its owner.
+        for (int i = 0; i < 3; ++i) trees.push_back(Own(Resource(k.mResource, 2.0f + float(i), float(i % 2), 4), 0));
         std::vector<ZVComplexUnit*> citizens{Own(Make(k.mWorker, 0, 0, 1)), Own(Make(k.mWorker, 0, 2, 1))};
         for (ZVComplexUnit* c : citizens) {
             c->AssignGoal(new ZVUGGather(trees[0], store, true, false), false, 0);
