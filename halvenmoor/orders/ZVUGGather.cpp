@@ -274,23 +274,15 @@ int32_t GatherClassOf(const ZVUnit& r)
     return -1;
 }
 
-// The gatherer's pause between two units: |the rules' rate for the carried
-// type × its current stats' rate for the resource|, rounded half up. The
-// pause starts now.
+// The gatherer's gather rate, for the carried type at the resource, as the
+// pause between two units; the pause starts now.
 void UpdateGatherRate(ZVComplexUnit& u, const ZVUnit& r)
 {
     const int32_t index = GatherClassOf(r);
     const ZVUnitClassUpgrade* stats = u.GetStats();
-    int32_t rate = 0;
-    if (stats != nullptr && index >= 0 && size_t(index) < stats->mResourceValues.size()) {
-        const auto factor = ZVGetMiningServices().mTimeFactor;
-        const float f = factor != nullptr ? factor(u.mResourceType) : 1.0f;
-        const float t = std::fabs(f * float(stats->mResourceValues[size_t(index)]));
-        // A factor that is no number, or a pause past the 32-bit range.
-        rate = std::isnan(t) ? 0 : t < 2.0e9f ? int32_t(std::floor(t + 0.5f)) : 2000000000;
-    }
-    u.mGatherRate = rate;
-    if (rate > 0) u.mCombat.mWorkPauseTimer = rate;
+    if (stats == nullptr || index < 0 || size_t(index) >= stats->mResourceValues.size()) return;
+    const int32_t pause = ZVGetGatherWorkTime(u.mResourceType, stats->mResourceValues[size_t(index)]);
+    if (pause > 0) u.mCombat.mWorkPauseTimer = pause;
 }
 
 // The extra units a crowded resource loses under the gathering power (the
@@ -303,10 +295,9 @@ int32_t GatheringPowerDrain(const ZVComplexUnit& u, const ZVUnit& r)
     if (player == nullptr || !player->HasAbilityFlag(kGatheringPowerFlag)) return 0;
     if (ResourceTypeOf(r) == kzvResourceWood || CategoryOf(r) == kHerdAnimalCategory) return 0;
     const bool ownBase = player->HasAbilityFlag(kGatheringBasePowerFlag);
-    ZVCivPowerRecord base, thresholds;
-    ZVCivPowersManager::GetPower(kGatheringBasePower, base);
+    ZVCivPowerRecord thresholds;
     ZVCivPowersManager::GetPower(ownBase ? kGatheringBasePower : kGatheringPower, thresholds);
-    const int32_t b = ownBase ? base.mValue1 : gServices.mGatheringPowerBaseCount;
+    const int32_t b = ownBase ? thresholds.mValue1 : gServices.mGatheringPowerBaseCount;
     const int32_t n = gWorld.GetGathererCount(&r);
     if (n <= b) return 0;
     const int64_t e = int64_t(n) - b;
@@ -490,15 +481,12 @@ void ZVUGGather::DoWork(ZVComplexUnit* unit)
 {
     if (unit == nullptr || mResource == nullptr) return;
     ZVUnit& r = *mResource;
-    const bool carcass = IsCarcassClass(r);
     bool full = false;
     if (r.mHitPoints > 0 && !IsFarm(r)) {
         // A living resource (an animal, a standing tree) is brought down
         // first.
         r.mHitPoints = std::max(r.mHitPoints - int32_t(std::floor(unit->GetAttack() + 0.5f)), 0);
-        if (carcass) PlayWorkAnimation(*unit, r.mHitPoints > 0 ? 11 : 10);
     } else {
-        if (carcass) PlayWorkAnimation(*unit, 10);
         // A resource the world holds back (a sabotaged mine) gives nothing
         // for as many work steps as its delay count says.
         const int32_t delay = gWorld.GetRubbleAmount(&r);
@@ -519,6 +507,8 @@ void ZVUGGather::DoWork(ZVComplexUnit* unit)
             full = unit->mResourceAmount >= Capacity(*unit);
         }
     }
+    // An animal's remains are worked as it lives or lies dead.
+    if (IsCarcassClass(r)) PlayWorkAnimation(*unit, WorkAnimationFor(r));
     unit->SetGatherPlace(&r);
     UpdateGatherRate(*unit, r);
     // The full gatherer leaves its place in that state, which may be entered

@@ -131,14 +131,17 @@ void ZVUCMiningBuilding::AttachDeposit(ZVComplexUnit& u) const
 
 void ZVUCMiningBuilding::StartWork(ZVComplexUnit& u) { GoToState(u, kStateGatherResource); }
 
-int32_t ZVUCMiningBuilding::GetWorkTime(const ZVComplexUnit& u, const Yield& y) const
+int32_t ZVGetGatherWorkTime(int32_t resourceType, int32_t rate)
 {
-    const float factor = gMining.mTimeFactor != nullptr ? gMining.mTimeFactor(y.mType) : 1.0f;
-    // A factor read from the game variant's table may be anything: a time
-    // past the 32-bit range is held at its top, one that is no number is 0.
-    const float t = std::fabs(factor * float(GatherRate(u, y.mRateIndex)));
+    const float factor = gMining.mTimeFactor != nullptr ? gMining.mTimeFactor(resourceType) : 1.0f;
+    const float t = std::fabs(factor * float(rate));
     if (std::isnan(t)) return 0;
     return t < 2.0e9f ? int32_t(std::floor(t + 0.5f)) : 2000000000;
+}
+
+int32_t ZVUCMiningBuilding::GetWorkTime(const ZVComplexUnit& u, const Yield& y) const
+{
+    return ZVGetGatherWorkTime(y.mType, GatherRate(u, y.mRateIndex));
 }
 
 void ZVUCMiningBuilding::EnterState(ZVComplexUnit& u)

@@ -455,6 +455,12 @@ struct ZVMiningServices {
     void (*mAddResource)(RTSPlayer* owner, int32_t type, int32_t amount) = nullptr;
 };
 ZVMiningServices& ZVGetMiningServices();
+// The pause in milliseconds a gatherer or a mine takes per unit of a
+// resource type at a gather rate: |the rules' factor for the type × the
+// rate|, rounded half up. A factor read from the game variant's table may
+// be anything: a pause past the 32-bit range is held at its top, one that
+// is no number is 0.
+int32_t ZVGetGatherWorkTime(int32_t resourceType, int32_t rate);
 
 class ZVUCMobileBuilding : public ZVUCBuilding {
 public:

@@ -1021,11 +1021,6 @@ public:
     uint32_t mSimpleWorkTargetId = krtsNoUnitID;
     // The activity code and the simple unit's place (from 2.45).
     void VisitWorkPlace(ZVArchive& a);
-    // A gatherer's pause in milliseconds between two units it takes from
-    // its resource, as its last work step found it from the rules and its
-    // current stats (0: none). Each work step finds it again, so it is not
-    // saved.
-    int32_t mGatherRate = 0;
     // A wall segment marked as a gate site while this machine's player
     // places a gate (saved from 2.44; display state only, never
     // checksummed: no other machine marks it).

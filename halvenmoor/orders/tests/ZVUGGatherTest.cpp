@@ -788,7 +788,6 @@ TEST_F(Gather, EachWorkStepPausesTheGathererByItsGatherRate)
         u->AssignGoal(goal, false, 0);
         u->mCombat.mWorkPauseTimer = 0;
         goal->DoWork(u);
-        EXPECT_EQ(u->mGatherRate, c.pause);
         EXPECT_EQ(u->mCombat.mWorkPauseTimer, c.pause);
         EXPECT_EQ(u->mResourceAmount, 1);
         u->ClearGoalQueue(0);
