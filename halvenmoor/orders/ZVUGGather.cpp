@@ -484,8 +484,10 @@ void ZVUGGather::DoWork(ZVComplexUnit* unit)
     bool full = false;
     if (r.mHitPoints > 0 && !IsFarm(r)) {
         // A living resource (an animal, a standing tree) is brought down
-        // first.
-        r.mHitPoints = std::max(r.mHitPoints - int32_t(std::floor(unit->GetAttack() + 0.5f)), 0);
+        // first, blow by blow, as any hit would.
+        const RTSPlayer* owner = unit->GetOwner();
+        r.TakeDamage(unit, int32_t(std::floor(unit->GetAttack() + 0.5f)),
+                     owner != nullptr ? uint32_t(owner->GetPlayerNumber()) : 0u, false, false);
     } else {
         // A resource the world holds back (a sabotaged mine) gives nothing
         // for as many work steps as its delay count says.
@@ -510,6 +512,8 @@ void ZVUGGather::DoWork(ZVComplexUnit* unit)
     // An animal's remains are worked as it lives or lies dead.
     if (IsCarcassClass(r)) PlayWorkAnimation(*unit, WorkAnimationFor(r));
     unit->SetGatherPlace(&r);
+    // Cutting wood may startle creatures out of the forest.
+    if (ResourceTypeOf(r) == kzvResourceWood) r.UpdateForestAfterGathering(*unit);
     UpdateGatherRate(*unit, r);
     // The full gatherer leaves its place in that state, which may be entered
     // at once: nothing may take the place again after.

@@ -188,6 +188,11 @@ public:
 
     ZVAIForest* GetForest(std::uint32_t id) const { return id < mForests.size() ? mForests[id].get() : nullptr; }
     ZVAIForest* GetForestAt(long x, long y) const;
+    // The forests' next times for creatures that are set (in forest order),
+    // and their return to the forests of a new analysis: a forest found at
+    // several tiles keeps the latest time.
+    void CollectAmbientTimes(std::vector<ZVAIForestTime>& out) const;
+    void RestoreAmbientTimes(const std::vector<ZVAIForestTime>& times);
     std::size_t GetForestCount() const { return mForests.empty() ? 0 : mForests.size() - 1; }
     // Group 1 or 2 of the tile's path area; 0 without one.
     std::uint16_t GetPathAreaGroupAt(long x, long y, int which) const;

@@ -34,6 +34,23 @@ void ZVAIContinentManager::OnTreeRemoved(const ZVComplexUnit& tree)
     if ((sEffectsDetailLevel ? sEffectsDetailLevel() : 0) == 0) RefreshUnitsAround(&tree, p);
 }
 
+void ZVAIContinentManager::CollectAmbientTimes(std::vector<ZVAIForestTime>& out) const
+{
+    out.clear();
+    for (const std::unique_ptr<ZVAIForest>& forest : mForests) {
+        if (forest == nullptr || forest->mNextAmbientTime == 0 || forest->GetTileCount() == 0) continue;
+        const U2DPoint<long> tile = forest->GetTiles()[0];
+        out.push_back({static_cast<std::int32_t>(tile.x), static_cast<std::int32_t>(tile.y), forest->mNextAmbientTime});
+    }
+}
+
+void ZVAIContinentManager::RestoreAmbientTimes(const std::vector<ZVAIForestTime>& times)
+{
+    for (const ZVAIForestTime& t : times)
+        if (ZVAIForest* forest = GetForestAt(t.mX, t.mY))
+            forest->mNextAmbientTime = std::max(forest->mNextAmbientTime, t.mTime);
+}
+
 bool ZVAIContinentManager::FindWaterTileUnderUnit(const ZVComplexUnit& unit, U2DPoint<long>& out) const
 {
     const ZVUnitClass* c = unit.GetClass();

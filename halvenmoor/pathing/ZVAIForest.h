@@ -1,12 +1,26 @@
 #pragma once
 // A forest: the tiles of one kind-4 path area with the counts of its three
-// tree kinds and the dominant kind fixed when it was made.
+// tree kinds and the dominant kind fixed when it was made. Cutting its trees
+// now and then startles creatures out of it.
 
 #include <cstdint>
 
 #include "halvenmoor/pathing/ZVAIArea.h"
 
 class ZVAITerrainView;
+
+// A whole number from low to high (inclusive) from the simulation's
+// generator, drawn even when low equals high; low outside a game.
+std::int32_t ZVAIDrawBetween(std::int32_t low, std::int32_t high);
+
+// A forest's next time for creatures as a saved game keeps it: one of the
+// forest's tiles and the time. The analysis is made again when a game is
+// loaded; the tile finds the forest again.
+struct ZVAIForestTime {
+    std::int32_t mX = 0;
+    std::int32_t mY = 0;
+    std::uint32_t mTime = 0;
+};
 
 class ZVAIForest : public ZVAIArea {
 public:
@@ -33,7 +47,16 @@ public:
         return removed;
     }
 
+    // When the forest holds the point: count creatures of the unit class
+    // 327 come out of it among the trees within radius tiles of the point
+    // (each on a tree, raised to three quarters of its height, or on the
+    // tile drawn), drawing from the simulation's generator; true. False,
+    // and nothing drawn, when the point lies outside the forest.
+    bool ReleaseAmbientUnits(const Point& p, long radius, long count);
+
     std::uint32_t mKindCounts[3] = {0, 0, 0};
+    // Simulation time (ms) before which no creatures come out.
+    std::uint32_t mNextAmbientTime = 0;
     std::uint32_t mDominantKind = 0;
     std::uint16_t mContinentID = 0;
     std::uint16_t mForestID = 0;

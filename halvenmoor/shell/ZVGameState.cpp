@@ -44,6 +44,7 @@ void ZVGameState::ResetValues()
     mPairSet.clear();
     mPointMap.clear();
     mWorldUnitOrder.clear();
+    mForestTimes.clear();
     mSharedLoad = 0;
     mLoadSucceeded = 0;
     mWorldValuesApplied = 0;

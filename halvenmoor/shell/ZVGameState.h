@@ -15,6 +15,7 @@
 #include "corvane/graphics/GE3DPoint.h"
 #include "corvane/thread/TSLockable.h"
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/pathing/ZVAIForest.h"
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/world/ZVTeam.h"
 #include "halvenmoor/world/ZVVoting.h"
@@ -137,6 +138,8 @@ public:
     ZVPointMap mPointMap;
     // The world's units in list order (ids; empty from older saves).
     std::vector<uint32_t> mWorldUnitOrder;
+    // A loaded game's forests' next times for creatures.
+    std::vector<ZVAIForestTime> mForestTimes;
     std::vector<uint32_t> mChunkIds;
     uint8_t mSharedLoad = 0;
     uint8_t mLoadSucceeded = 0;

@@ -10,6 +10,7 @@
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 #include "halvenmoor/effects/RTSEffectManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
@@ -224,6 +225,7 @@ ZVPWorldHelper::ZVPWorldHelper(const ZVWorld& world)
     : FSPersistent(kPersistentTag), mTerrainEffects(world.GetTerrainEffectManager()), mEffects(world.GetFXManager()),
       mTeams(world.mTeams), mVoting(world.mVoting), mUnitOrder(world.CollectUnitOrder())
 {
+    gAIContinentManager.CollectAmbientTimes(mForestTimes);
     mValues.mCheatsEnabled = world.mCheatCodesAllowed.load();
     // The world's loose values a loaded game starts from again.
     mValues.mValueA = world.mNextTownId;
@@ -307,7 +309,11 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
     if (major < 2 || (major == 2 && minor < 28)) return result;
     if (result == 0) result = file.Write(static_cast<unsigned int>(mUnitOrder.size()));
     for (size_t i = 0; i < mUnitOrder.size() && result == 0; ++i) result = file.Write(static_cast<unsigned int>(mUnitOrder[i]));
-    return result;
+    if (result != 0 || !HasForestTimes(major, minor)) return result;
+    FSFieldWriter forests(file);
+    forests(static_cast<uint32_t>(mForestTimes.size()));
+    for (const ZVAIForestTime& t : mForestTimes) forests(t.mX)(t.mY)(t.mTime);
+    return forests.GetResult();
 }
 
 long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
@@ -401,7 +407,16 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
         if ((result = file.Read(id)) != 0) return result;
         mUnitOrder[i] = id;
     }
-    return 0;
+    mForestTimes.clear();
+    if (!HasForestTimes(major, minor)) return 0;
+    uint32_t forestCount = 0;
+    FSFieldReader forests(file);
+    forests(forestCount);
+    if ((result = forests.GetResult()) != 0) return result;
+    if (!Fits(file, forestCount, 12)) return kzvRecordOutOfRange;
+    mForestTimes.resize(forestCount);
+    for (ZVAIForestTime& t : mForestTimes) forests(t.mX)(t.mY)(t.mTime);
+    return forests.GetResult();
 }
 
 void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)
@@ -412,6 +427,7 @@ void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)
     state.mPairSet = helper.mPairs;
     state.mPointMap = helper.mPointMap;
     state.mWorldUnitOrder = helper.mUnitOrder;
+    state.mForestTimes = helper.mForestTimes;
     state.mWorldValuesApplied = 0;
     if (helper.mLoadedTerrainEffects) state.SetTerrainEffectManager(helper.mLoadedTerrainEffects.release());
     if (helper.mLoadedEffects) {

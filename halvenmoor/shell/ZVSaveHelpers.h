@@ -116,6 +116,8 @@ public:
     FSPersistent* CreateDefault() override { return new ZVPWorldHelper(); }
     // Whether the record of that version holds the effect managers.
     static bool HasEffectManagers(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 28); }
+    // Whether it holds the forests' next times for creatures.
+    static bool HasForestTimes(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 46); }
 
     // The world's effect managers: the capture's (the world's own, not
     // owned; a world without one saves an empty one), or the loaded ones,
@@ -132,6 +134,8 @@ public:
     ZVPointMap mPointMap;
     // The world's units in list order (ids), saved from 2.28 on.
     std::vector<uint32_t> mUnitOrder;
+    // The map analysis's forests' next times for creatures, from 2.46 on.
+    std::vector<ZVAIForestTime> mForestTimes;
     uint32_t mProgramValueK = 0;
     uint8_t mCampaignFlag = 0;
 };

@@ -144,6 +144,10 @@ public:
     void CreateDamageStageEffects(ZVUnit& stageUnit, float oldShare, float newShare);
     void RemoveDamageStageEffects(ZVUnit& stageUnit, float oldShare, float newShare);
     void ConsumeResource(int32_t amount);
+    // After a gatherer's work on this tree: when the forest round it is
+    // due, creatures come out of it (fewer, and nearer, for a citizen's
+    // work), and the forest waits 125 to 275 s before the next.
+    void UpdateForestAfterGathering(const ZVUnit& gatherer);
     void StartDecay(bool watch);
     // Runs the decay clock; false once the unit is gone (or not decaying).
     bool AdvanceDecay(float elapsedMs);

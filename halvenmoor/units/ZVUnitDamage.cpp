@@ -5,9 +5,12 @@
 #include <limits>
 
 #include "corvane/util/URandom.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIForest.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/unitclasses/ZVSpecialAbility.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -386,6 +389,22 @@ void ZVUnit::ConsumeResource(int32_t amount)
         if (mClass->mRemainsClass != nullptr && GetTile() != nullptr && services.mCreateRemains != nullptr)
             services.mCreateRemains(*mClass->mRemainsClass, mPosition, mHeading);
     }
+}
+
+void ZVUnit::UpdateForestAfterGathering(const ZVUnit& gatherer)
+{
+    if (GetTileX() == krtsNoTile || GetTileY() == krtsNoTile) return;
+    ZVAIForest* forest = gAIContinentManager.GetForestAt(GetTileX(), GetTileY());
+    const uint32_t now = ZVGetSimulationClock().mNowMs;
+    if (forest == nullptr || forest->mNextAmbientTime > now || forest->GetTileCount() < 2) return;
+    long radius = 3, count = 3;
+    const ZVUnitClass* g = gatherer.GetClass();
+    if (g != nullptr && (g->mKind == 6 || g->mKind == 22)) {
+        radius = ZVAIDrawBetween(0, 2);
+        count = ZVAIDrawBetween(1, 2);
+    }
+    forest->ReleaseAmbientUnits(ZVAIForest::Point(GetTileX(), GetTileY()), radius, count);
+    forest->mNextAmbientTime = now + uint32_t(ZVAIDrawBetween(125000, 275000));
 }
 
 void ZVUnit::StartDecay(bool watch)

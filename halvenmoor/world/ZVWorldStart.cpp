@@ -713,6 +713,8 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
         // analysis builds its path areas and sectors on them.
         gAIContinentManager.AnalyzeTerrainOnly(*view);
         gAIContinentManager.Analyze(*view);
+        // A loaded game's forests keep their times for creatures.
+        if (loaded) gAIContinentManager.RestoreAmbientTimes(state.mForestTimes);
         gAIContinentManager.RefreshAllForests();
         // Where units and effects may be mirrored follows the new water and
         // shores (rebuilt by the graphics thread's next copy step).

@@ -2315,6 +2315,146 @@ TEST_F(HeadlessEconomy, AFelledTreeLeavesItsForest)
     EXPECT_EQ(gAIContinentManager.GetForest(forestID), nullptr) << "the last tree takes the forest";
 }
 
+// A villager cutting a tree of a wood startles one or two creatures out of
+// the wood near the tree at its first blow, and the wood then waits 125 to
+// 275 s before it lets more out. Saved with that time running and loaded,
+// the wood still waits: the game goes on with the unbroken run's checksums
+// and no new creatures.
+TEST_F(HeadlessEconomy, CuttingAWoodStartlesCreaturesOutOfItAndTheWoodWaitsAcrossASave)
+{
+    constexpr int32_t kForestCreatureClass = 327;
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const auto creatures = [] {
+        std::vector<const ZVComplexUnit*> out;
+        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+            if (auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
+                full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == kForestCreatureClass)
+                out.push_back(full);
+        return out;
+    };
+
+    Begin(31, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x0 = centre->GetTileX() - 12, y0 = centre->GetTileY() - 4;
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ZVComplexUnit* tree = nullptr;
+    for (int32_t dx = 0; dx < 4; ++dx)
+        for (int32_t dy = 0; dy < 4; ++dy) {
+            ZVComplexUnit* t = Place(nature, kOakClass, x0 + dx, y0 + dy);
+            ASSERT_NE(t, nullptr);
+            t->mResourceAmount = 100;
+            if (dx == 3 && dy == 1) tree = t;
+        }
+    ASSERT_NE(gWorld.GetTerrainView(), nullptr);
+    gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
+    gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+    ZVAIForest* forest = gAIContinentManager.GetForestAt(tree->GetTileX(), tree->GetTileY());
+    ASSERT_NE(forest, nullptr);
+    EXPECT_EQ(forest->mNextAmbientTime, 0u) << "a new wood is due at once";
+    ASSERT_TRUE(creatures().empty());
+
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0 + 6, y0 + 1);
+    ASSERT_NE(villager, nullptr);
+    RunUntil([] { return false; }, 2);
+    Send({Select({villager->GetID()}), new ZVMGatherResource(tree->GetID(), 0)});
+    RunUntil([&] { return !creatures().empty(); }, 2000);
+    const uint32_t released = ZVGetSimulationClock().mNowMs;
+    const std::vector<const ZVComplexUnit*> first = creatures();
+    ASSERT_GE(first.size(), 1u) << "villager state " << villager->GetStateCode();
+    EXPECT_LE(first.size(), 2u);
+    for (const ZVComplexUnit* c : first) {
+        EXPECT_LE(std::abs(c->GetTileX() - tree->GetTileX()), 2);
+        EXPECT_LE(std::abs(c->GetTileY() - tree->GetTileY()), 2);
+        EXPECT_EQ(c->GetOwner(), nature);
+    }
+    EXPECT_GE(forest->mNextAmbientTime, released + 125000u);
+    EXPECT_LE(forest->mNextAmbientTime, released + 275000u);
+    const uint32_t due = forest->mNextAmbientTime;
+
+    RunUntil([] { return false; }, 100);
+    ASSERT_EQ(ZVSaveGame(UWideString("wood.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 300);
+    const size_t count = creatures().size();
+    EXPECT_EQ(count, first.size()) << "the wood waits while it is cut";
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("wood.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    ZVAIForest* loaded = gAIContinentManager.GetForestAt(x0 + 3, y0 + 1);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->mNextAmbientTime, due);
+    EXPECT_EQ(RunUntil([] { return false; }, 300), unbroken);
+    EXPECT_EQ(creatures().size(), count);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
+// A wood asked to let creatures out at a point outside it does nothing and
+// draws nothing; inside it, each creature comes out on the first tree drawn
+// (raised to three quarters of the tree's height), or at the point itself
+// when no draw lands in the wood.
+TEST_F(HeadlessEconomy, AWoodLetsCreaturesOutOnlyAmongItsTrees)
+{
+    constexpr int32_t kForestCreatureClass = 327;
+    Begin(31, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x0 = centre->GetTileX() - 12, y0 = centre->GetTileY() - 4;
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    for (int32_t dx = 0; dx < 3; ++dx)
+        for (int32_t dy = 0; dy < 3; ++dy) ASSERT_NE(Place(nature, kOakClass, x0 + dx, y0 + dy), nullptr);
+    gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
+    gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+    ZVAIForest* forest = gAIContinentManager.GetForestAt(x0, y0);
+    ASSERT_NE(forest, nullptr);
+    // The new units join the world's list at the next step.
+    const auto released = [&] {
+        RunUntil([] { return false; }, 1);
+        std::vector<const ZVComplexUnit*> out;
+        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+            if (auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
+                full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == kForestCreatureClass)
+                out.push_back(full);
+        return out;
+    };
+    URandom* random = ZVGetSimulationClock().mRandom;
+    ASSERT_NE(random, nullptr);
+
+    const unsigned long before = random->GetKCurrent();
+    EXPECT_FALSE(forest->ReleaseAmbientUnits(ZVAIForest::Point(x0 + 5, y0), 3, 3));
+    EXPECT_EQ(random->GetKCurrent(), before) << "nothing drawn";
+    EXPECT_TRUE(released().empty());
+
+
+    struct Case {
+        const char* name;
+        long radius, count;
+    };
+    for (const Case& c : {Case{"one on the point's own tree", 0, 1}, Case{"three among the trees", 3, 3}}) {
+        SCOPED_TRACE(c.name);
+        const size_t had = released().size();
+        EXPECT_TRUE(forest->ReleaseAmbientUnits(ZVAIForest::Point(x0 + 1, y0 + 1), c.radius, c.count));
+        const std::vector<const ZVComplexUnit*> now = released();
+        ASSERT_EQ(now.size(), had + size_t(c.count));
+        for (size_t i = had; i < now.size(); ++i) {
+            const GE3DPoint at = now[i]->mLocation.GetPosition();
+            EXPECT_TRUE(forest->ContainsTile(ZVAIForest::Point(long(std::floor(at.GetX())), long(std::floor(at.GetY())))))
+                << at.GetX() << "," << at.GetY();
+            if (c.radius == 0) {
+                EXPECT_EQ(long(std::floor(at.GetX())), x0 + 1);
+                EXPECT_EQ(long(std::floor(at.GetY())), y0 + 1);
+            }
+        }
+    }
+}
+
 // The trees' standing effects are the drawing side's: a run at effects
 // detail level 0 and one at level 2 refresh a 3 x 3 wood differently (at 2
 // every tree stops its effects, at 0 only the one inside, and only at 0 do

@@ -303,6 +303,47 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheUnitOrderFromItsVersionOn)
     }
 }
 
+// From 2.46 the record ends with the forests' next times for creatures
+// (a count, then tile x, tile y and time); a 2.45 record has none, and a
+// count past the record's end is refused.
+TEST(SaveHelpersTest, WorldHelperKeepsTheForestTimesFromItsVersionOn)
+{
+    ZVWorld world;
+    ZVPWorldHelper saved(world);
+    saved.mForestTimes = {{12, -3, 180000u}, {40, 41, 7u}};
+    for (const auto& [minor, kept] : {std::pair{45u, false}, {46u, true}}) {
+        SCOPED_TRACE(minor);
+        FSMemoryFile file;
+        ASSERT_EQ(saved.Save(2, minor, file), 0);
+        Bytes record = ContentOf(file);
+        ZVPWorldHelper loaded;
+        loaded.mForestTimes = {{1, 1, 1u}};
+        auto whole = MemoryOf(record);
+        ASSERT_EQ(loaded.Load(2, minor, *whole), 0);
+        ASSERT_EQ(loaded.mForestTimes.size(), kept ? 2u : 0u);
+        if (!kept) continue;
+        EXPECT_EQ(loaded.mForestTimes[0].mX, 12);
+        EXPECT_EQ(loaded.mForestTimes[0].mY, -3);
+        EXPECT_EQ(loaded.mForestTimes[0].mTime, 180000u);
+        EXPECT_EQ(loaded.mForestTimes[1].mTime, 7u);
+        int32_t at = 0;
+        uint32_t length = 0;
+        whole->GetPosition(at);
+        whole->GetLength(length);
+        EXPECT_EQ(uint32_t(at), length) << "the whole record is read";
+        // The count says a third entry the record does not hold, then far
+        // more than any record could.
+        for (uint8_t high : {uint8_t(0), uint8_t(0x7F)}) {
+            Bytes bad = record;
+            bad[bad.size() - 28] = 3;
+            bad[bad.size() - 25] = high;
+            ZVPWorldHelper cut;
+            auto shorter = MemoryOf(bad);
+            EXPECT_NE(cut.Load(2, minor, *shorter), 0);
+        }
+    }
+}
+
 // The world record carries the world's effect managers from 2.28 on: the
 // effect id counter and cursor id, and the units the terrain effects wait
 // for; the loaded managers go to the game state, and a 2.27 record holds none.
