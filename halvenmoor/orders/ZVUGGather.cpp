@@ -42,7 +42,7 @@ constexpr uint32_t kNoUnit = 0xFFFFFFFFu;
 constexpr float kPi = 3.14159265f;
 constexpr int32_t kLandCitizenKind = 6, kNavalCitizenKind = 22, kMiningBuildingKind = 24;
 constexpr int32_t kHuntedAnimalCategory = 17, kHerdAnimalCategory = 18;
-constexpr uint32_t kFarmAttribute = 53, kDropOffAttribute = 39;
+constexpr uint32_t kFarmAttribute = 53, kDropOffAttribute = 39, kStorageAttribute = 40;
 // The unit's activity codes this goal sets (0 on the way to or from work).
 constexpr int32_t kWorkingActivity = 6, kWaitingActivity = 4;
 // The event whose effects a naval gatherer shows while it works.
@@ -450,7 +450,15 @@ void ZVUGGather::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit, boo
 {
     if (oldUnit == nullptr) return;
     const bool samePlayer = newUnit != nullptr && newUnit->GetOwner() == oldUnit->GetOwner();
-    if (oldUnit == mStorage) SetStorage(samePlayer ? newUnit : nullptr);
+    if (oldUnit == mStorage) {
+        // A storage hands the goal on only to one of its own sort: both drop
+        // -off sites, or both of attribute 40.
+        const ZVUnitClass* was = oldUnit->GetClass();
+        const ZVUnitClass* now = samePlayer ? newUnit->GetClass() : nullptr;
+        const auto both = [&](uint32_t flag) { return was->mClassFlags.Test(flag) && now->mClassFlags.Test(flag); };
+        const bool alike = was != nullptr && now != nullptr && (both(kDropOffAttribute) || both(kStorageAttribute));
+        SetStorage(alike ? newUnit : nullptr);
+    }
     if (oldUnit == static_cast<ZVUnit*>(mResource)) SetResource(samePlayer ? newUnit : nullptr);
 }
 

@@ -285,6 +285,51 @@ TEST_F(Gather, SavedBodyRoundTripsAndALostResourceSavesNone)
     EXPECT_EQ(none.GetStorage(), store);
 }
 
+// A replaced storage hands the goal on to its replacement only when that is
+// of the same player and of the same sort (both of attribute 39, or both of
+// 40); a replaced resource only to one of the same player.
+TEST_F(Gather, AReplacedStorageHandsTheGoalOnOnlyToOneOfItsSort)
+{
+    TestPlayer other(UWideString("other"), 2);
+    const auto flagged = [&](int32_t id, std::vector<uint32_t> flags) {
+        ZVUnitClass* c = Class(id, 2);
+        c->mClassFlags.Resize(kzvClassFlagCount, false);
+        for (uint32_t f : flags) c->mClassFlags.Set(f);
+        return c;
+    };
+    ZVUnitClass* site = flagged(995, {39});
+    ZVUnitClass* site2 = flagged(996, {39, 12});
+    ZVUnitClass* depot = flagged(997, {40});
+    ZVUnitClass* plain = flagged(998, {});
+    struct Case {
+        const char* what;
+        ZVUnitClass *from, *to;
+        bool samePlayer, kept;
+    } cases[] = {
+        {"drop-off site to drop-off site", site, site2, true, true},
+        {"attribute 40 to attribute 40", depot, depot, true, true},
+        {"drop-off site to attribute 40", site, depot, true, false},
+        {"drop-off site to a plain building", site, plain, true, false},
+        {"to another player's drop-off site", site, site2, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZVComplexUnit* tree = Tree(2.0f, 50);
+        ZVComplexUnit* was = Unit(c.from, GE3DPoint(mX - 3.0f, mY, 0.0f));
+        ZVComplexUnit* now = Unit(c.to, GE3DPoint(mX - 3.0f, mY, 0.0f));
+        if (!c.samePlayer) now->SetOwner(&other);
+        ZVComplexUnit* newTree = Tree(2.0f, 50);
+        if (!c.samePlayer) newTree->SetOwner(&other);
+        ZVUGGather goal(tree, was, false, false);
+        goal.ReplaceUnit(was, now, false);
+        EXPECT_EQ(goal.GetStorage(), c.kept ? now : nullptr);
+        goal.ReplaceUnit(tree, newTree, false);
+        EXPECT_EQ(goal.GetResource(), c.samePlayer ? static_cast<ZVUnit*>(newTree) : nullptr);
+        now->SetOwner(mScene->GetPlayer(0));
+        newTree->SetOwner(mScene->GetPlayer(0));
+    }
+}
+
 TEST_F(Gather, GatheringGoesOnAlikeAfterASaveAndReloadMidWay)
 {
     // Two identical rounds; in the second the goal is saved and read back
