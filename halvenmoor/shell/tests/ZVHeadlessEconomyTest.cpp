@@ -334,6 +334,38 @@ protected:
         }
         return n;
     }
+    // The units of the class in the world's list, of any player.
+    static std::vector<const ZVComplexUnit*> WorldUnitsOf(int32_t classId)
+    {
+        std::vector<const ZVComplexUnit*> out;
+        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
+            if (auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
+                full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == classId)
+                out.push_back(full);
+        return out;
+    }
+    // A square wood of nature's oaks, side by side, west of the first town
+    // centre, analysed as a map is at the start of a game; its trees by
+    // column, then row. Null when the wood is no forest.
+    ZVAIForest* PlantWood(int32_t side, int32_t& x0, int32_t& y0, std::vector<ZVComplexUnit*>& trees)
+    {
+        const ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+        x0 = centre->GetTileX() - 12;
+        y0 = centre->GetTileY() - 4;
+        RTSPlayer* nature = gWorld.GetPlayer(0);
+        trees.clear();
+        for (int32_t dx = 0; dx < side; ++dx)
+            for (int32_t dy = 0; dy < side; ++dy) {
+                ZVComplexUnit* t = Place(nature, kOakClass, x0 + dx, y0 + dy);
+                if (t == nullptr) return nullptr;
+                t->mResourceAmount = 100;
+                trees.push_back(t);
+            }
+        if (gWorld.GetTerrainView() == nullptr) return nullptr;
+        gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
+        gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+        return gAIContinentManager.GetForestAt(x0, y0);
+    }
     ZVMessage* Select(const std::vector<uint32_t>& ids) const
     {
         return new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0);
@@ -2327,32 +2359,15 @@ TEST_F(HeadlessEconomy, CuttingAWoodStartlesCreaturesOutOfItAndTheWoodWaitsAcros
     FSInitialize(UWideString(folder.Path().c_str()));
     std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
     ASSERT_TRUE(ZVRegisterPersistentClasses());
-    const auto creatures = [] {
-        std::vector<const ZVComplexUnit*> out;
-        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
-            if (auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
-                full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == kForestCreatureClass)
-                out.push_back(full);
-        return out;
-    };
+    const auto creatures = [] { return WorldUnitsOf(kForestCreatureClass); };
 
     Begin(31, 1);
-    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
-    const int32_t x0 = centre->GetTileX() - 12, y0 = centre->GetTileY() - 4;
-    RTSPlayer* nature = gWorld.GetPlayer(0);
-    ZVComplexUnit* tree = nullptr;
-    for (int32_t dx = 0; dx < 4; ++dx)
-        for (int32_t dy = 0; dy < 4; ++dy) {
-            ZVComplexUnit* t = Place(nature, kOakClass, x0 + dx, y0 + dy);
-            ASSERT_NE(t, nullptr);
-            t->mResourceAmount = 100;
-            if (dx == 3 && dy == 1) tree = t;
-        }
-    ASSERT_NE(gWorld.GetTerrainView(), nullptr);
-    gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
-    gAIContinentManager.Analyze(*gWorld.GetTerrainView());
-    ZVAIForest* forest = gAIContinentManager.GetForestAt(tree->GetTileX(), tree->GetTileY());
+    int32_t x0 = 0, y0 = 0;
+    std::vector<ZVComplexUnit*> trees;
+    ZVAIForest* forest = PlantWood(4, x0, y0, trees);
     ASSERT_NE(forest, nullptr);
+    ZVComplexUnit* tree = trees.at(3 * 4 + 1); // (x0 + 3, y0 + 1): the wood's east side
+    RTSPlayer* nature = gWorld.GetPlayer(0);
     EXPECT_EQ(forest->mNextAmbientTime, 0u) << "a new wood is due at once";
     ASSERT_TRUE(creatures().empty());
 
@@ -2405,24 +2420,14 @@ TEST_F(HeadlessEconomy, AWoodLetsCreaturesOutOnlyAmongItsTrees)
 {
     constexpr int32_t kForestCreatureClass = 327;
     Begin(31, 1);
-    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
-    const int32_t x0 = centre->GetTileX() - 12, y0 = centre->GetTileY() - 4;
-    RTSPlayer* nature = gWorld.GetPlayer(0);
-    for (int32_t dx = 0; dx < 3; ++dx)
-        for (int32_t dy = 0; dy < 3; ++dy) ASSERT_NE(Place(nature, kOakClass, x0 + dx, y0 + dy), nullptr);
-    gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
-    gAIContinentManager.Analyze(*gWorld.GetTerrainView());
-    ZVAIForest* forest = gAIContinentManager.GetForestAt(x0, y0);
+    int32_t x0 = 0, y0 = 0;
+    std::vector<ZVComplexUnit*> trees;
+    ZVAIForest* forest = PlantWood(3, x0, y0, trees);
     ASSERT_NE(forest, nullptr);
     // The new units join the world's list at the next step.
     const auto released = [&] {
         RunUntil([] { return false; }, 1);
-        std::vector<const ZVComplexUnit*> out;
-        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
-            if (auto* full = dynamic_cast<const ZVComplexUnit*>(unit);
-                full != nullptr && full->GetClass() != nullptr && full->GetClass()->mId == kForestCreatureClass)
-                out.push_back(full);
-        return out;
+        return WorldUnitsOf(kForestCreatureClass);
     };
     URandom* random = ZVGetSimulationClock().mRandom;
     ASSERT_NE(random, nullptr);
