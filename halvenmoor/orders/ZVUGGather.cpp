@@ -496,6 +496,8 @@ void ZVUGGather::DoWork(ZVComplexUnit* unit)
         const RTSPlayer* owner = unit->GetOwner();
         r.TakeDamage(unit, int32_t(std::floor(unit->GetAttack() + 0.5f)),
                      owner != nullptr ? uint32_t(owner->GetPlayerNumber()) : 0u, false, false);
+        // A death that took the resource from the goal ends the step.
+        if (mResource != &r) return;
     } else {
         // A resource the world holds back (a sabotaged mine) gives nothing
         // for as many work steps as its delay count says.

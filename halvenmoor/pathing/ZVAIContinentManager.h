@@ -138,7 +138,7 @@ public:
     // A tree that left the game (its wood already set to 0) shrinks its
     // forest at once; at effects detail level 0 the trees around it, now at
     // the forest's edge, take back their standing effects.
-    void OnTreeRemoved(const ZVComplexUnit& tree);
+    void OnTreeRemoved(const ZVUnit& tree);
     // The units with surroundings effects (the trees) on the 3 x 3 tiles
     // around the point (x ascending outer, y inner), other than the given
     // one and with hit points left, take back their standing effects (events

@@ -24,7 +24,7 @@ void ZVAIContinentManager::OnBlockingUnitChanged(const ZVComplexUnit& unit, bool
     gPathManager.ScheduleContinentAnalysis(true, immediate, gWorld.GetGameSpeed());
 }
 
-void ZVAIContinentManager::OnTreeRemoved(const ZVComplexUnit& tree)
+void ZVAIContinentManager::OnTreeRemoved(const ZVUnit& tree)
 {
     if (mMap == nullptr || tree.GetTileX() == krtsNoTile) return;
     const U2DPoint<long> p(static_cast<long>(tree.GetTileX()), static_cast<long>(tree.GetTileY()));

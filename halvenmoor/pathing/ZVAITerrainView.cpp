@@ -103,25 +103,28 @@ ZVComplexUnit* ZVAIMapTerrainView::GetUnitOnTile(std::uint32_t x, std::uint32_t 
     return found;
 }
 
+// Trees stand on one tile and are listed there, simple ones (a random
+// map's) as well as full units.
 std::uint32_t ZVAIMapTerrainView::GetForestKind(std::uint32_t x, std::uint32_t y) const
 {
     const RTSTile* tile = mMap.GetTileAt(x, y);
     if (tile == nullptr || tile->GetTerrainKind() == kzvTerrainWater) return 0;
-    std::uint32_t kind = 0;
-    ForEachUnitOnTile(x, y, [&kind](const ZVComplexUnit& unit) {
-        kind = ZVAIGetClassForestKind(unit.GetClass());
-        return kind == 0;
-    });
-    return kind;
+    for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext)
+        if (const auto* unit = dynamic_cast<const ZVUnit*>(node->mUnit))
+            if (const std::uint32_t kind = ZVAIGetClassForestKind(unit->GetClass()); kind != 0) return kind;
+    return 0;
 }
 
 std::uint32_t ZVAIMapTerrainView::GetTreeCount(std::uint32_t x, std::uint32_t y) const
 {
+    const RTSTile* tile = mMap.GetTileAt(x, y);
+    if (tile == nullptr) return 0;
     std::uint32_t trees = 0;
-    ForEachUnitOnTile(x, y, [&trees](const ZVComplexUnit& unit) {
-        if (unit.GetClass() != nullptr && unit.GetClass()->mIsWood != 0 && unit.mResourceAmount > 0) ++trees;
-        return true;
-    });
+    for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
+        const auto* unit = dynamic_cast<const ZVUnit*>(node->mUnit);
+        if (unit != nullptr && unit->GetClass() != nullptr && unit->GetClass()->mIsWood != 0 && unit->mResourceAmount > 0)
+            ++trees;
+    }
     return trees;
 }
 

@@ -155,15 +155,18 @@ void ZVPlayer::OnUnitRemoving(RTSUnit& unit)
     // replaced unit's circle) off the map it stood on; a world being
     // cleared takes the whole map.
     ZVComplexUnit* full = FullOf(unit);
-    if (full != nullptr && gWorld.mClearing == 0 && gWorld.mSaveLoadInProgress == 0 && gWorld.GetMap() != nullptr &&
+    auto* simple = dynamic_cast<ZVUnit*>(&unit);
+    if (simple != nullptr && gWorld.mClearing == 0 && gWorld.mSaveLoadInProgress == 0 && gWorld.GetMap() != nullptr &&
         static_cast<RTSMap*>(ZVGetUnitServices().mMap) == gWorld.GetMap() && unit.GetTileX() != krtsNoTile) {
-        full->ConcealAtOwnTile();
         // The map analysis lets go of what stood in the way, and of a
-        // tree's place in its forest.
-        gAIContinentManager.OnBlockingUnitChanged(*full, true);
-        if (gWorld.mGameRunning != 0 && full->GetClass() != nullptr && full->GetClass()->mIsWood != 0) {
-            full->mResourceAmount = 0;
-            gAIContinentManager.OnTreeRemoved(*full);
+        // tree's place in its forest (a simple tree's as well).
+        if (full != nullptr) {
+            full->ConcealAtOwnTile();
+            gAIContinentManager.OnBlockingUnitChanged(*full, true);
+        }
+        if (gWorld.mGameRunning != 0 && simple->GetClass() != nullptr && simple->GetClass()->mIsWood != 0) {
+            simple->mResourceAmount = 0;
+            gAIContinentManager.OnTreeRemoved(*simple);
         }
     }
 }

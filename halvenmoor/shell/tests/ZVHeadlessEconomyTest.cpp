@@ -349,6 +349,15 @@ protected:
     // column, then row. Null when the wood is no forest.
     ZVAIForest* PlantWood(int32_t side, int32_t& x0, int32_t& y0, std::vector<ZVComplexUnit*>& trees)
     {
+        std::vector<ZVUnit*> all;
+        ZVAIForest* forest = PlantWood(side, false, x0, y0, all);
+        trees.clear();
+        for (ZVUnit* t : all) trees.push_back(t->GetComplexUnit());
+        return forest;
+    }
+    // The same with simple trees, as a random map plants them, when asked.
+    ZVAIForest* PlantWood(int32_t side, bool simple, int32_t& x0, int32_t& y0, std::vector<ZVUnit*>& trees)
+    {
         const ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
         x0 = centre->GetTileX() - 12;
         y0 = centre->GetTileY() - 4;
@@ -356,12 +365,15 @@ protected:
         trees.clear();
         for (int32_t dx = 0; dx < side; ++dx)
             for (int32_t dy = 0; dy < side; ++dy) {
-                ZVComplexUnit* t = Place(nature, kOakClass, x0 + dx, y0 + dy);
-                if (t == nullptr) return nullptr;
+                ZVUnit* t = simple ? ZVGetUnitClass(kOakClass)->CreateUnit(x0 + dx, y0 + dy, 0, false, nullptr, 0.0f)
+                                   : Place(nature, kOakClass, x0 + dx, y0 + dy);
+                if (t == nullptr || (t->GetComplexUnit() == nullptr) != simple) return nullptr;
                 t->mResourceAmount = 100;
                 trees.push_back(t);
             }
         if (gWorld.GetTerrainView() == nullptr) return nullptr;
+        // New simple units stand on their tiles from the next step on.
+        if (simple) RunUntil([] { return false; }, 1);
         gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
         gAIContinentManager.Analyze(*gWorld.GetTerrainView());
         return gAIContinentManager.GetForestAt(x0, y0);
@@ -2345,6 +2357,33 @@ TEST_F(HeadlessEconomy, AFelledTreeLeavesItsForest)
     EXPECT_EQ(forest->GetTileCount(), 3u);
     for (size_t i = 2; i < trees.size(); ++i) fell(trees[i]);
     EXPECT_EQ(gAIContinentManager.GetForest(forestID), nullptr) << "the last tree takes the forest";
+}
+
+// A random map plants its trees as simple units: a wood of them is a forest
+// as well, whose tiles leave it as their trees go, and whose cutting
+// startles creatures out of it.
+TEST_F(HeadlessEconomy, AWoodOfSimpleTreesIsAForestToo)
+{
+    Begin(31, 1);
+    int32_t x0 = 0, y0 = 0;
+    std::vector<ZVUnit*> trees;
+    ZVAIForest* forest = PlantWood(3, true, x0, y0, trees);
+    ASSERT_NE(forest, nullptr);
+    EXPECT_EQ(forest->GetTileCount(), 9u);
+    const uint32_t id = forest->mForestID;
+    gWorld.GetPlayer(0)->QueueUnitRemoval(*trees.at(0), false);
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(gAIContinentManager.GetForestAt(x0, y0), nullptr) << "the felled tree's tile left the wood";
+    ASSERT_EQ(gAIContinentManager.GetForest(id), forest);
+    EXPECT_EQ(forest->GetTileCount(), 8u);
+
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0 + 6, y0 + 1);
+    ASSERT_NE(villager, nullptr);
+    trees.at(2 * 3 + 1)->mResourceAmount = 100;
+    RunUntil([] { return false; }, 2);
+    Send({Select({villager->GetID()}), new ZVMGatherResource(trees.at(2 * 3 + 1)->GetID(), 0)});
+    RunUntil([] { return !WorldUnitsOf(327).empty(); }, 2000);
+    EXPECT_FALSE(WorldUnitsOf(327).empty()) << "villager state " << villager->GetStateCode();
 }
 
 // A villager cutting a tree of a wood startles one or two creatures out of
