@@ -10,6 +10,7 @@
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/pathing/ZVAIAStarGraphGoals.h"
 #include "halvenmoor/pathing/ZVAIAStarRegionGoals.h"
+#include "halvenmoor/pathing/ZVAIMapTerrainView.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSMap.h"
@@ -972,12 +973,10 @@ namespace {
 template <typename F>
 void ForEachUnitOnWorldTile(long x, long y, F f)
 {
-    const RTSMap* map = gWorld.GetMap();
-    if (map == nullptr || x < 0 || y < 0) return;
-    const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-    if (tile == nullptr) return;
-    for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext)
-        if (auto* unit = dynamic_cast<ZVUnit*>(node->mUnit)) f(*unit);
+    ZVAIVisitListedUnits(gWorld.GetMap(), x, y, [&f](ZVUnit& unit) {
+        f(unit);
+        return true;
+    });
 }
 
 } // namespace

@@ -2,12 +2,11 @@
 
 #include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/pathing/ZVAIMapTerrainView.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVUnit.h"
-#include "halvenmoor/world/RTSMap.h"
-#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -15,18 +14,16 @@ namespace {
 constexpr int32_t kForestCreatureClass = 327;
 constexpr int kDrawsPerCreature = 11;
 
-// The first tree standing on the tile, or null.
+// The first tree listed on the tile, or null.
 ZVUnit* FirstTreeOn(long x, long y)
 {
-    const RTSMap* map = gWorld.GetMap();
-    if (map == nullptr || x < 0 || y < 0) return nullptr;
-    const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
-    if (tile == nullptr) return nullptr;
-    for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
-        auto* unit = dynamic_cast<ZVUnit*>(node->mUnit);
-        if (unit != nullptr && unit->GetClass() != nullptr && unit->GetClass()->mIsWood != 0) return unit;
-    }
-    return nullptr;
+    ZVUnit* tree = nullptr;
+    ZVAIVisitListedUnits(gWorld.GetMap(), x, y, [&tree](ZVUnit& unit) {
+        if (unit.GetClass() == nullptr || unit.GetClass()->mIsWood == 0) return true;
+        tree = &unit;
+        return false;
+    });
+    return tree;
 }
 
 } // namespace

@@ -6,9 +6,25 @@
 #include <cstdint>
 
 #include "halvenmoor/pathing/ZVAITerrainView.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
 
 class ZVFootprintIndex;
+
+// Visits every unit listed on the map's tile, simple or full (a tree of a
+// random map is simple), until visit returns false: false then, else true
+// (also without a map or off it).
+template <typename F>
+bool ZVAIVisitListedUnits(const RTSMap* map, long x, long y, F&& visit)
+{
+    if (map == nullptr || x < 0 || y < 0) return true;
+    const RTSTile* tile = map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y));
+    if (tile == nullptr) return true;
+    for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext)
+        if (auto* unit = dynamic_cast<ZVUnit*>(node->mUnit); unit != nullptr && !visit(*unit)) return false;
+    return true;
+}
 
 class ZVAIMapTerrainView : public ZVAITerrainView {
 public:

@@ -109,22 +109,21 @@ std::uint32_t ZVAIMapTerrainView::GetForestKind(std::uint32_t x, std::uint32_t y
 {
     const RTSTile* tile = mMap.GetTileAt(x, y);
     if (tile == nullptr || tile->GetTerrainKind() == kzvTerrainWater) return 0;
-    for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext)
-        if (const auto* unit = dynamic_cast<const ZVUnit*>(node->mUnit))
-            if (const std::uint32_t kind = ZVAIGetClassForestKind(unit->GetClass()); kind != 0) return kind;
-    return 0;
+    std::uint32_t kind = 0;
+    ZVAIVisitListedUnits(&mMap, long(x), long(y), [&kind](const ZVUnit& unit) {
+        kind = ZVAIGetClassForestKind(unit.GetClass());
+        return kind == 0;
+    });
+    return kind;
 }
 
 std::uint32_t ZVAIMapTerrainView::GetTreeCount(std::uint32_t x, std::uint32_t y) const
 {
-    const RTSTile* tile = mMap.GetTileAt(x, y);
-    if (tile == nullptr) return 0;
     std::uint32_t trees = 0;
-    for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
-        const auto* unit = dynamic_cast<const ZVUnit*>(node->mUnit);
-        if (unit != nullptr && unit->GetClass() != nullptr && unit->GetClass()->mIsWood != 0 && unit->mResourceAmount > 0)
-            ++trees;
-    }
+    ZVAIVisitListedUnits(&mMap, long(x), long(y), [&trees](const ZVUnit& unit) {
+        if (unit.GetClass() != nullptr && unit.GetClass()->mIsWood != 0 && unit.mResourceAmount > 0) ++trees;
+        return true;
+    });
     return trees;
 }
 

@@ -155,8 +155,8 @@ void ZVPlayer::OnUnitRemoving(RTSUnit& unit)
     // replaced unit's circle) off the map it stood on; a world being
     // cleared takes the whole map.
     ZVComplexUnit* full = FullOf(unit);
-    auto* simple = dynamic_cast<ZVUnit*>(&unit);
-    if (simple != nullptr && gWorld.mClearing == 0 && gWorld.mSaveLoadInProgress == 0 && gWorld.GetMap() != nullptr &&
+    auto* placed = dynamic_cast<ZVUnit*>(&unit); // a simple or a full unit
+    if (placed != nullptr && gWorld.mClearing == 0 && gWorld.mSaveLoadInProgress == 0 && gWorld.GetMap() != nullptr &&
         static_cast<RTSMap*>(ZVGetUnitServices().mMap) == gWorld.GetMap() && unit.GetTileX() != krtsNoTile) {
         // The map analysis lets go of what stood in the way, and of a
         // tree's place in its forest (a simple tree's as well).
@@ -164,9 +164,9 @@ void ZVPlayer::OnUnitRemoving(RTSUnit& unit)
             full->ConcealAtOwnTile();
             gAIContinentManager.OnBlockingUnitChanged(*full, true);
         }
-        if (gWorld.mGameRunning != 0 && simple->GetClass() != nullptr && simple->GetClass()->mIsWood != 0) {
-            simple->mResourceAmount = 0;
-            gAIContinentManager.OnTreeRemoved(*simple);
+        if (gWorld.mGameRunning != 0 && placed->GetClass() != nullptr && placed->GetClass()->mIsWood != 0) {
+            placed->mResourceAmount = 0;
+            gAIContinentManager.OnTreeRemoved(*placed);
         }
     }
 }

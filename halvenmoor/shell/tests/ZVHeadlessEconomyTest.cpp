@@ -2452,9 +2452,8 @@ TEST_F(HeadlessEconomy, CuttingAWoodStartlesCreaturesOutOfItAndTheWoodWaitsAcros
 }
 
 // A wood asked to let creatures out at a point outside it does nothing and
-// draws nothing; inside it, each creature comes out on the first tree drawn
-// (raised to three quarters of the tree's height), or at the point itself
-// when no draw lands in the wood.
+// draws nothing; inside it, every creature comes out among its trees, one
+// asked for with no range on the point's own tree.
 TEST_F(HeadlessEconomy, AWoodLetsCreaturesOutOnlyAmongItsTrees)
 {
     constexpr int32_t kForestCreatureClass = 327;
