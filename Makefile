@@ -1,4 +1,4 @@
-# make test  - install what is missing, build Debug with ASan/UBSan, run every test
+# make test  - check the layers' includes, install what is missing, build Debug with ASan/UBSan, run every test
 # make play  - install what is missing, build the Release program folder alone (no test programs), start the game
 # make bench - build Release and run the benchmark programs
 # make check-builds - build everything as GCC Release and with Clang (warnings are errors);
@@ -29,6 +29,7 @@ deps:
 # The benchmarks are built by the Release builds of check-builds and bench,
 # not by the sanitizer build the tests run in.
 test: deps
+	scripts/check-layers
 	cmake -S . -B build/debug -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
 	cmake --build build/debug -j $(JOBS)
 	@echo "test: the tests from $$(date +%T)"

@@ -121,3 +121,13 @@ foreach(dir IN LISTS test_dirs)
     endif()
   endif()
 endforeach()
+
+# The layer check's own cases, on the small tree beside them (the check of
+# the whole tree runs before the build, in `make test`).
+if(NOT CORVANE_TEST_PROGRAMS)
+  find_package(Python3 COMPONENTS Interpreter)
+  if(Python3_Interpreter_FOUND)
+    add_test(NAME CheckLayers.Fixture COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/tests/check_layers_test.py)
+    set_tests_properties(CheckLayers.Fixture PROPERTIES TIMEOUT 120)
+  endif()
+endif()

@@ -1,6 +1,6 @@
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "halvenmoor/players/ZVCustomCivilization.h"
 #include "halvenmoor/players/ZVPlayer.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 bool ZVCivPowersManager::GetPower(int32_t powerId, ZVCivPowerRecord& out)

@@ -9,7 +9,7 @@
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/players/ZVPlayer.h"
-#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {

@@ -15,9 +15,9 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/world/RTSWorld.h"
 #include "halvenmoor/world/ZVWorld.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
-#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "corvane/network/NESynchronousServer.h"
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
-#include "halvenmoor/world/ZVPlayerOptions.h"
+#include "halvenmoor/tables/ZVPlayerOptions.h"
 
 class RTSWorld;
 class ZVGameOptions;

@@ -18,7 +18,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
-#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/units/ZVComplexUnit.h"

@@ -11,7 +11,7 @@
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/util/URandom.h"
 #include "halvenmoor/effects/RTSEffectManager.h"
-#include "halvenmoor/effects/RTSSound.h"
+#include "halvenmoor/tables/RTSSound.h"
 
 float RTSEffectCurveFactor(uint32_t curve, float t)
 {

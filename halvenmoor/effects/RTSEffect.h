@@ -19,7 +19,7 @@
 #include "corvane/graphics/GEOrientation.h"
 #include "corvane/util/UReferenceCounter.h"
 #include "corvane/util/UWideString.h"
-#include "halvenmoor/units/ZVUseCount.h"
+#include "halvenmoor/tables/ZVUseCount.h"
 
 class FSFile;
 class GEModel;

@@ -8,7 +8,7 @@
 #include "corvane/graphics/GEViewport.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectInstanceManager.h"
-#include "halvenmoor/effects/RTSSound.h"
+#include "halvenmoor/tables/RTSSound.h"
 
 URandom gEffectRandom(1);
 

@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "corvane/util/UWideString.h"
-#include "halvenmoor/effects/RTSRecordCache.h"
+#include "halvenmoor/tables/RTSRecordCache.h"
 
 class FSPath;
 class RTSEffect;

@@ -1,6 +1,6 @@
 #include "halvenmoor/effects/ZVAmbientSoundTable.h"
 
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 
 size_t ZVAmbientSoundTable::GetSlotCount()
 {

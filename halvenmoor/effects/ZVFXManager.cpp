@@ -9,7 +9,7 @@
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/effects/RTSEffectManager.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVMousePointers.h"
 #include "halvenmoor/uishell/ZVUIEffectInstance.h"
 #include "halvenmoor/units/ZVUnit.h"

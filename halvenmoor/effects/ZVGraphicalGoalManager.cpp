@@ -6,7 +6,7 @@
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectManager.h"
 #include "corvane/graphics/GEModelManager.h"
-#include "halvenmoor/effects/RTSSound.h"
+#include "halvenmoor/tables/RTSSound.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVSoundStart.h"

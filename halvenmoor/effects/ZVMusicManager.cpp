@@ -8,9 +8,9 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/sound/SEConductor.h"
-#include "halvenmoor/shell/ZVMedia.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVMedia.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "halvenmoor/hud/ZVUIBColor.h"
 
-#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 
 ZVUIBColor::ZVUIBColor(int32_t colorIndex, unsigned long id, const GE2DPoint& topLeft, UIForm* form,
                        unsigned long index)

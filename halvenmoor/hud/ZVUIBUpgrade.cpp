@@ -6,7 +6,7 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
-#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVUnit.h"
 

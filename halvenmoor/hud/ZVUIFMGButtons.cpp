@@ -15,7 +15,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVUIFMGResearchButton.h"
-#include "halvenmoor/shell/ZVButtonMedia.h"
+#include "halvenmoor/tables/ZVButtonMedia.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 

@@ -16,7 +16,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
-#include "halvenmoor/shell/ZVButtonMedia.h"
+#include "halvenmoor/tables/ZVButtonMedia.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"

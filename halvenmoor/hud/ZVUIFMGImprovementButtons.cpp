@@ -8,7 +8,7 @@
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
-#include "halvenmoor/shell/ZVButtonMedia.h"
+#include "halvenmoor/tables/ZVButtonMedia.h"
 #include "halvenmoor/uishell/ZVMainGameModes.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"

@@ -9,7 +9,7 @@
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
-#include "halvenmoor/shell/ZVButtonMedia.h"
+#include "halvenmoor/tables/ZVButtonMedia.h"
 
 namespace {
 

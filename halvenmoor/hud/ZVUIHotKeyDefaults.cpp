@@ -1,6 +1,6 @@
 #include "halvenmoor/hud/ZVUIHotKeyDefaults.h"
 
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 
 std::vector<ZVUIHKMDefault> ZVGetDefaultHotKeys()
 {

@@ -9,6 +9,7 @@
 #include "corvane/ui/UIEvent.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/hud/ZVUIHotKeyDefaults.h"
 
 extern UResourceFile* gResource;
@@ -384,4 +385,22 @@ bool ZVUIHotKeyManager::Register(uint32_t civilisation, uint32_t group, const UW
 const ZVUIHotKeyManager::Table* ZVUIHotKeyManager::GetTable(uint32_t civilisation, uint32_t group) const
 {
     return InRange(civilisation, group) ? &At(civilisation, group) : nullptr;
+}
+
+void ZVUIHotKeyManager::AddTechTreeEntries(const ZVTechTree& tree)
+{
+    std::vector<int32_t> ids;
+    tree.GetAllNodes(ids);
+    for (uint32_t c = 0; c < kzvHotKeyCivilisations; ++c) {
+        for (const int32_t id : ids) {
+            const ZVTechTreeNode* node = tree.GetNode(id);
+            if (node == nullptr || !node->IsOpenToCivilisation(static_cast<int32_t>(c))) continue;
+            const int32_t group = node->Data().mBlock220;
+            const std::string name = node->GetChainKeyName();
+            // Only nodes with a command name have a hot key.
+            if (name.empty() || group < 0 || group >= static_cast<int32_t>(kzvHotKeyGroups)) continue;
+            AddEntry(c, static_cast<uint32_t>(group), UWideString(name.c_str()), ZVUIHKMHotKeyData(),
+                     node->Data().mNameTextID, true);
+        }
+    }
 }

@@ -21,6 +21,7 @@
 
 class UIEvent;
 class UIForm;
+class ZVTechTree;
 
 struct ZVUIHKMHotKeyData {
     uint32_t mReserved = 0;
@@ -68,6 +69,9 @@ public:
     // Creates or overwrites the entry, in force; nothing out of range.
     void AddEntry(uint32_t civilisation, uint32_t group, const UWideString& name, const ZVUIHKMHotKeyData& key,
                   int32_t nameStringID, bool listed);
+    // Enters every node of the tree that has a hot-key group into the tables
+    // of each civilisation it is open to (no key yet, listed).
+    void AddTechTreeEntries(const ZVTechTree& tree);
     void ResetToDefaults();
     long LoadFromRegistry();
     // One write of the whole key: on failure the stored keys stay as they were.

@@ -8,9 +8,9 @@
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
+#include "halvenmoor/players/ZVClassMediaRequests.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
-#include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -89,8 +89,7 @@ void ZVUUChooseBonusUnitClasses(ZVPlayer& player, int32_t budget)
         ZVUUChooseBonusUnitIds(ZVUUCollectBonusCandidates(player), budget, [generator](int32_t low, int32_t high) {
             return generator != nullptr ? ZVUURandomIntegerBetween(low, high, *generator) : low;
         });
-    if (gDataPreLoading != nullptr)
-        for (const int32_t id : chosen) gDataPreLoading->PostLoadUnitClass(player.GetPlayerNumber(), uint32_t(id), false);
+    for (const int32_t id : chosen) ZVRequestClassMediaLoad(player.GetPlayerNumber(), uint32_t(id), false);
     player.QueueBonusUnitClasses(chosen);
 }
 
@@ -111,7 +110,7 @@ std::vector<ZVComplexUnit*> ZVUUSpawnBonusUnitsNear(ZVPlayer& player, int32_t ti
         ZVComplexUnit* unit = ZVUUPlaceNewUnit(*c, place.GetPosition(), place.GetYaw(), &player);
         if (unit == nullptr) continue;
         made.push_back(unit);
-        if (gDataPreLoading != nullptr) gDataPreLoading->PostUnloadUnitClass(player.GetPlayerNumber(), uint32_t(id));
+        ZVRequestClassMediaUnload(player.GetPlayerNumber(), uint32_t(id));
         player.AddStatistic(23, 1);
     }
     player.DropBonusUnitClasses();

@@ -18,7 +18,7 @@
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/players/RTSPlayer.h"
-#include "halvenmoor/shell/ZVUnitTables.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"

@@ -6,7 +6,7 @@
 
 #include "corvane/file/FSPath.h"
 #include "halvenmoor/orders/ZVUnitStateNames.h"
-#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 

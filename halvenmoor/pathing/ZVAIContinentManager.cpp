@@ -7,7 +7,6 @@
 #include "corvane/error/ESError.h"
 #include "corvane/util/URandom.h"
 
-#include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/pathing/ZVAIAStarGraphGoals.h"
 #include "halvenmoor/pathing/ZVAIAStarRegionGoals.h"
 #include "halvenmoor/pathing/ZVAIMapTerrainView.h"
@@ -16,6 +15,7 @@
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -961,8 +961,8 @@ void ZVAIContinentManager::CollectCrossingTiles(const ZVAITerrainView& map)
 }
 
 std::function<std::uint32_t()> ZVAIContinentManager::sEffectsDetailLevel = [] {
-    const ZVFXManager* fx = gWorld.GetFXManager();
-    return fx != nullptr ? ZVFXManager::GetDetailLevel(fx->GetSettings().mGraphicsQuality) : 0u;
+    const auto& level = ZVGetWorldPresentationHooks().mEffectsDetailLevel;
+    return level ? level() : 0u;
 };
 std::function<void(ZVUnit&, const std::vector<std::uint32_t>&)> ZVAIContinentManager::sStopStandingEffects;
 std::function<void(ZVUnit&)> ZVAIContinentManager::sStartStandingEffects;
@@ -1038,7 +1038,7 @@ void ZVAIContinentManager::RefreshForest(const ZVAIForest* forest) const
 void ZVAIContinentManager::RefreshAllForests() const
 {
     // Tree effects made this tick exist before they are refreshed.
-    if (ZVFXManager* effects = gWorld.GetFXManager()) effects->AddPendingEffectInstances();
+    if (const auto& add = ZVGetWorldPresentationHooks().mAddPendingEffects) add();
     for (std::size_t i = mForests.size(); i-- > 0;) RefreshForest(mForests[i].get());
 }
 

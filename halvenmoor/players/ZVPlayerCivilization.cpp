@@ -8,7 +8,6 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
-#include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -33,18 +32,22 @@ UWideString WithName(const UWideString& format, const UWideString& name)
     return UWideString(text.c_str());
 }
 
-void PostChatLine(const UWideString& text, uint32_t displayMs)
+} // namespace
+
+std::function<void(const UWideString& text, uint32_t displayMs)>& ZVGetInterfaceChatLine()
+{
+    static std::function<void(const UWideString&, uint32_t)> post;
+    return post;
+}
+
+void ZVPostChatLine(const UWideString& text, uint32_t displayMs)
 {
     if (gPlayerServices.mPostChatLine) {
         gPlayerServices.mPostChatLine(text, displayMs);
         return;
     }
-    if (gUserInterface == nullptr) return;
-    const float white[3] = {1.0f, 1.0f, 1.0f};
-    gUserInterface->PostChatLine(white, UWideString(""), text, displayMs, 0, 0);
+    if (const auto& post = ZVGetInterfaceChatLine()) post(text, displayMs);
 }
-
-} // namespace
 
 UWideString ZVPlayerText(int32_t id)
 {
@@ -61,7 +64,7 @@ void ZVPlayer::SetQuitState(int32_t state)
     if (announced && (state == 1 || state == 2) && state != mQuitState && !mLocal) {
         const int32_t display = gPlayerServices.WorldInteger(25, 0);
         const UWideString text = WithName(ZVPlayerText(state == 1 ? kTextPlayerWon : kTextPlayerLost), GetName());
-        PostChatLine(text, display > 0 ? uint32_t(display) * 2u : 0u);
+        ZVPostChatLine(text, display > 0 ? uint32_t(display) * 2u : 0u);
     }
     mQuitState = state;
     gPlayerServices.PostToUI(kRefreshPlayersForm, int32_t(GetPlayerNumber()));

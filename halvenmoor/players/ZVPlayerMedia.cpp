@@ -5,9 +5,9 @@
 #include <string>
 
 #include "halvenmoor/players/ZVPlayer.h"
-#include "halvenmoor/shell/ZVButtonMedia.h"
-#include "halvenmoor/shell/ZVMedia.h"
-#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/tables/ZVButtonMedia.h"
+#include "halvenmoor/tables/ZVMedia.h"
+#include "halvenmoor/players/ZVClassMediaRequests.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
@@ -193,7 +193,7 @@ void ZVPlayer::ReleasePreloadGroups(bool fromFront)
     const std::vector<int32_t> group = fromFront ? mPreloadGroups.front() : mPreloadGroups.back();
     for (int32_t id : group) {
         if (gWorld.mClearing == 0) {
-            if (gDataPreLoading != nullptr) gDataPreLoading->PostUnloadUnitClass(GetPlayerNumber(), uint32_t(id));
+            ZVRequestClassMediaUnload(GetPlayerNumber(), uint32_t(id));
         } else {
             ReleaseUnitClassMedia(id);
             ReleaseUnitClassData(id);
@@ -211,10 +211,8 @@ void ZVPlayer::ReplacePreloadedUnitClass(int32_t oldClass, int32_t newClass)
     for (std::vector<int32_t>& group : mPreloadGroups)
         for (int32_t& id : group) {
             if (id != oldClass) continue;
-            if (gDataPreLoading != nullptr) {
-                gDataPreLoading->PostUnloadUnitClass(GetPlayerNumber(), uint32_t(oldClass));
-                gDataPreLoading->PostLoadUnitClass(GetPlayerNumber(), uint32_t(newClass), false);
-            }
+            ZVRequestClassMediaUnload(GetPlayerNumber(), uint32_t(oldClass));
+            ZVRequestClassMediaLoad(GetPlayerNumber(), uint32_t(newClass), false);
             id = newClass;
         }
 }
@@ -232,4 +230,10 @@ void ZVPlayer::CheckUnitClassButtonsPreloaded(int32_t unitClass)
     if (upgrade != nullptr && upgrade->GetDataCount() == 0)
         Warn(*this, unitClass,
              "The unit %s BUTTONS might not have been preloaded for player %d - have a programmer verify this.");
+}
+
+ZVClassMediaRequests& ZVGetClassMediaRequests()
+{
+    static ZVClassMediaRequests requests;
+    return requests;
 }

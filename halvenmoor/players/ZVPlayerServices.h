@@ -212,3 +212,9 @@ extern ZVPlayerServices gPlayerServices;
 // A text of the string tables (the services' own when installed, else the
 // program's string resources; a missing one reads as its number).
 UWideString ZVPlayerText(int32_t id);
+
+// A white system line in the chat area: through the services' mPostChatLine
+// when set, else through the interface's chat line, which the shell installs
+// (none without an interface).
+void ZVPostChatLine(const UWideString& text, uint32_t displayMs);
+std::function<void(const UWideString& text, uint32_t displayMs)>& ZVGetInterfaceChatLine();

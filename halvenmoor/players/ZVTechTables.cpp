@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "corvane/file/FSFile.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 
 
 namespace {

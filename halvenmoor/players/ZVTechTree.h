@@ -221,7 +221,6 @@ protected:
     uint32_t mPlayerNumber = 0;
 };
 
-class ZVUIHotKeyManager;
 
 // One line of the technology-chain lists of the user interface.
 struct ZVTechChainEntry {
@@ -274,9 +273,6 @@ public:
     void PlayEpochSound() const;
     void RefreshUserInterface(bool showEpochName);
     void ReportResearch(int32_t id);
-    // Enters every node that has a hot-key group into the hot-key tables of
-    // each civilisation it is open to (no key yet, listed).
-    void AddHotKeyEntries(ZVUIHotKeyManager& manager) const;
     // A line for every chain root (a node whose chain id names no node)
     // with a key name, per civilisation 0 to 11 open to it, in node order.
     void FillChainList(std::vector<ZVTechChainEntry>& list) const;

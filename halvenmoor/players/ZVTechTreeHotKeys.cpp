@@ -1,23 +1,4 @@
-#include "halvenmoor/hud/ZVUIHotKeyManager.h"
 #include "halvenmoor/players/ZVTechTree.h"
-
-void ZVTechTree::AddHotKeyEntries(ZVUIHotKeyManager& manager) const
-{
-    std::vector<int32_t> ids;
-    GetAllNodes(ids);
-    for (uint32_t c = 0; c < kzvHotKeyCivilisations; ++c) {
-        for (const int32_t id : ids) {
-            const ZVTechTreeNode* node = GetNode(id);
-            if (node == nullptr || !node->IsOpenToCivilisation(static_cast<int32_t>(c))) continue;
-            const int32_t group = node->Data().mBlock220;
-            const std::string name = node->GetChainKeyName();
-            // Only nodes with a command name have a hot key.
-            if (name.empty() || group < 0 || group >= static_cast<int32_t>(kzvHotKeyGroups)) continue;
-            manager.AddEntry(c, static_cast<uint32_t>(group), UWideString(name.c_str()), ZVUIHKMHotKeyData(),
-                             node->Data().mNameTextID, true);
-        }
-    }
-}
 
 void ZVTechTree::FillChainList(std::vector<ZVTechChainEntry>& list) const
 {

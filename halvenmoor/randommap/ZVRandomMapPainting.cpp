@@ -14,7 +14,7 @@
 #include "corvane/util/U2DFractal.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 

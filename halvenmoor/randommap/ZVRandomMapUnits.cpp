@@ -12,7 +12,7 @@
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"

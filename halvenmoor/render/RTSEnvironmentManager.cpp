@@ -8,7 +8,7 @@
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSScheduler.h"
 #include "halvenmoor/render/RTSEnvironment.h"
-#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 
 RTSEnvironmentManager::RTSEnvironmentManager(FSPath* dataPath) : mDataPath(dataPath)
 {

@@ -1,6 +1,6 @@
 #include "halvenmoor/render/ZVGraphicsPreferences.h"
 
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 
 RTSPreferences* gGraphicsPreferences = nullptr;
 std::function<bool()> ZVGraphicsPreferences::sScenarioSequenceRunning;

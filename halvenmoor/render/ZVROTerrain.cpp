@@ -20,7 +20,7 @@
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/ZVMap.h"

@@ -2,7 +2,7 @@
 
 #include "corvane/graphics/GEMeshInterface.h"
 #include "halvenmoor/render/ZVGraphics.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"

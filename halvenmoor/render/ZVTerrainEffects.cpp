@@ -1,6 +1,6 @@
 #include "halvenmoor/render/ZVTerrainEffects.h"
 
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 
 size_t ZVTerrainEffects::GetCount()
 {

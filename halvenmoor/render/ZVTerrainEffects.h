@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 
 // One terrain-effect record as loaded: its keys and the graphic effects
 // they name.

@@ -1,5 +1,6 @@
 #include "halvenmoor/render/ZVUnitPicker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "corvane/error/ESError.h"
@@ -15,6 +16,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 std::function<void(ZVUPGameFacts&)> ZVUnitPicker::sGameFacts;
@@ -505,4 +507,31 @@ void ZVUnitPicker::CollectUnitsInRectangle(const GERectangle& rectangle, const G
         for (ZVUnit* u : mobiles) ids.push_back(u->GetID());
         for (ZVUnit* u : buildings) ids.push_back(u->GetID());
     }
+}
+
+void ZVPickUnits(const ZVWorld& world, const GERectangle& rectangle, const GE2DPoint& point, uint32_t mode,
+                 std::vector<uint32_t>& ids, uint32_t& player, uint32_t flags)
+{
+    ids.clear();
+    RTSPlayer* local = world.GetPlayer(world.mLocalPlayer);
+    player = local != nullptr ? local->GetPlayerIndex() : world.mLocalPlayer;
+    if (gUnitPicker == nullptr || local == nullptr) return;
+    const bool flyingOnly = (flags & kzvPickFlyingOnly) != 0;
+    gUnitPicker->SelectUnitsInRectangle(rectangle, point, local, mode, ids, flyingOnly);
+    if (!ids.empty()) {
+        std::sort(ids.begin(), ids.end());
+        return;
+    }
+    std::vector<uint32_t> candidates;
+    gUnitPicker->GetUnitsInRectangle(rectangle, mode, candidates, flyingOnly);
+    RTSUnit* taken = nullptr;
+    if (candidates.size() == 1) {
+        taken = world.GetUnit(candidates.front());
+    } else if (candidates.size() > 1) {
+        taken = world.FindNearestUnitOnScreen(point, candidates);
+    }
+    const auto* unit = dynamic_cast<const ZVUnit*>(taken);
+    if (unit == nullptr || unit->mHitPoints <= 0) return;
+    ids.push_back(unit->GetID());
+    if (unit->GetOwner() != nullptr) player = unit->GetOwner()->GetPlayerIndex();
 }

@@ -28,6 +28,7 @@ class GETransformation;
 class RTSPlayer;
 class TSCriticalSection;
 class ZVUnit;
+class ZVWorld;
 
 // How units are ranked against each other at one point.
 class ZVUPSelectCandidate {
@@ -155,3 +156,14 @@ private:
     uint32_t mPickExpiryTime = 0;
     std::atomic<bool> mIsInactive{true};
 };
+
+// What a click or a band on the screen picks of the world (through the unit
+// picker, which must hold the drawn units): the local player's units in the
+// rectangle that match the mode, by ascending id; when it holds none of
+// them, the one unit of any owner there (the one nearest to the point when
+// there are several), if it has hit points. The player becomes the owner's
+// table index (it starts as the local player's). Flag 1 asks for flying
+// units only. Nothing is picked without a picker.
+inline constexpr uint32_t kzvPickFlyingOnly = 1;
+void ZVPickUnits(const ZVWorld& world, const GERectangle& rectangle, const GE2DPoint& point, uint32_t mode,
+                 std::vector<uint32_t>& ids, uint32_t& player, uint32_t flags);

@@ -1,7 +1,7 @@
 #include "halvenmoor/scenario/ZVSMMediaStrings.h"
 
 #include "corvane/file/FSFile.h"
-#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 
 long ZVSMMediaStrings::Save(FSFile& file) const
 {

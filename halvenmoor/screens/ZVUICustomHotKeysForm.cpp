@@ -83,7 +83,7 @@ void AddTechTreeEntries(ZVUIHotKeyManager& table)
     if (ZVGetCustomHotKeysServices().addTechTreeEntries) {
         ZVGetCustomHotKeysServices().addTechTreeEntries(table);
     } else if (const ZVTechTree* tree = ZVGetTechTreeTemplate()) {
-        tree->AddHotKeyEntries(table);
+        table.AddTechTreeEntries(*tree);
     }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "corvane/ui/UIEvent.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 
 // The band of the civilisation emblems strip for a civilisation, or -1.
 int32_t ZVLoadingEmblemBand(uint32_t civilisation);

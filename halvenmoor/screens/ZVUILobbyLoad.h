@@ -13,7 +13,7 @@
 #include "corvane/ui/UIEvent.h"
 
 #include "corvane/util/UWideString.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 
 class ZVMessage;
 

@@ -26,7 +26,7 @@
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"

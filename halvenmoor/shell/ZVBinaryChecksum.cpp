@@ -9,7 +9,7 @@
 #include "corvane/file/FSArchive.h"
 #include "corvane/file/FSPath.h"
 #include "halvenmoor/comms/ZVServer.h"
-#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "platform/paths/PFPath.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/thread/TSReadWriteLock.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 

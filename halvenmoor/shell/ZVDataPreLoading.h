@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/tables/ZVMedia.h"
 
 class TSCriticalSection;
 class TSEvent;
@@ -33,17 +34,6 @@ inline constexpr uint32_t kzvPreUnloadTechNode = 1035;
 inline constexpr uint32_t kzvPreLoadSynchronize = 1036;
 inline constexpr uint32_t kzvPreLoadFormChange = 1037;
 
-// What one player's game needs, gathered before a game starts and released
-// after it.
-struct ZVMediaUsage {
-    std::set<int32_t> mAreaEffects;
-    std::set<int32_t> mEffectClasses;
-    std::set<int32_t> mGraphicEffects;
-    std::set<int32_t> mSoundObjects;
-    std::set<int32_t> mButtons;
-    std::set<int32_t> mGraphicObjects;
-};
-using ZVMediaUsageList = std::vector<ZVMediaUsage>;
 
 // What the loading of a game calls in subsystems that come later. Unset
 // entries do nothing (adoptGame: the state keeps what it assembled).

@@ -12,12 +12,12 @@
 #include "halvenmoor/players/ZVPPlayerEventList.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechTree.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVInterfaceSkins.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
-#include "halvenmoor/shell/ZVTerrainColorTable.h"
+#include "halvenmoor/tables/ZVTerrainColorTable.h"
 #include "halvenmoor/render/RTSUnitParameters.h"
 #include "halvenmoor/simulation/ZVPForceObject.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -45,37 +45,6 @@ const char* const kTaskNames[53] = {
     "MousePointers", "Civ Specific AI",
 };
 
-std::mutex sFinderLock;
-ZVDataFileFinder sFinder;
-FSPath* sPath = nullptr;
-
-// Reference counts are not interlocked: every change of the path's count is
-// made under the finder's lock.
-void DropPath(FSPath* path)
-{
-    if (path == nullptr) return;
-    std::lock_guard lock(sFinderLock);
-    path->Dereference();
-}
-
-long FindOnPath(FSPath* path, const UWideString& name, std::unique_ptr<FSFile>& file)
-{
-    FSFileSpec* found = nullptr;
-    const long result = path->FindFile(name, found);
-    if (result != 0 || found == nullptr) return result != 0 ? result : 3;
-    file.reset(found);
-    return 0;
-}
-
-long FindInProgramFolder(const UWideString& name, std::unique_ptr<FSFile>& file)
-{
-    auto spec = std::make_unique<FSFileSpec>(gStartupVolume + gStartupDirectory + "data\\" + name);
-    if (spec->Open(1) != 0) return 1;
-    spec->Close();
-    file = std::move(spec);
-    return 0;
-}
-
 void AddTable(int32_t taskId, std::vector<int32_t> prerequisites = {})
 {
     const ZVTableInfo* info = ZVFindTableInfo(taskId);
@@ -89,45 +58,6 @@ const char* ZVGetStartupTaskName(int32_t taskId)
 {
     if (taskId < 1 || taskId > 52 || kTaskNames[taskId] == nullptr) return "Unknown";
     return kTaskNames[taskId];
-}
-
-void ZVSetDataFileFinder(ZVDataFileFinder finder)
-{
-    std::lock_guard lock(sFinderLock);
-    sFinder = std::move(finder);
-}
-
-void ZVSetDataPath(FSPath* path)
-{
-    FSPath* old;
-    {
-        std::lock_guard lock(sFinderLock);
-        if (path != nullptr) path->Reference();
-        old = sPath;
-        sPath = path;
-    }
-    DropPath(old);
-}
-
-long ZVFindDataFile(const UWideString& name, std::unique_ptr<FSFile>& file)
-{
-    ZVDataFileFinder finder;
-    FSPath* path;
-    {
-        std::lock_guard lock(sFinderLock);
-        finder = sFinder;
-        path = sPath;
-        if (path != nullptr) path->Reference();
-    }
-    file.reset();
-    if (finder) {
-        DropPath(path);
-        return finder(name, file);
-    }
-    if (path == nullptr) return FindInProgramFolder(name, file);
-    const long result = FindOnPath(path, name, file);
-    DropPath(path);
-    return result;
 }
 
 void ZVAddDatabaseTableNode(const UWideString& fileName, int32_t taskId, std::vector<int32_t>& prerequisites,

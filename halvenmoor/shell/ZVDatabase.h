@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 
 class FSFile;
 class FSPath;
@@ -16,16 +17,6 @@ class ZVStartupNode;
 
 // The task's name for display and diagnostics; "Unknown" for an id without one.
 const char* ZVGetStartupTaskName(int32_t taskId);
-
-// Finds a file of the data set by its name ("db\dbobjects.dat"): 0 and the
-// file, or a non-zero result. The program uses the data search path; the
-// default looks in the program's folder.
-using ZVDataFileFinder = std::function<long(const UWideString& name, std::unique_ptr<FSFile>& file)>;
-void ZVSetDataFileFinder(ZVDataFileFinder finder);
-// The search path the default finder uses (the path gets a reference of the
-// database's own; null: the data folder below the start-up folder).
-void ZVSetDataPath(FSPath* path);
-long ZVFindDataFile(const UWideString& name, std::unique_ptr<FSFile>& file);
 
 // Finds the file and adds a table node for it to the start-up manager; a
 // file that is not found is reported and the node is added without one (its

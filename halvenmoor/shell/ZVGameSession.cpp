@@ -22,7 +22,7 @@
 #include "halvenmoor/pathing/ZVGroupPathRequests.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
-#include "halvenmoor/shell/ZVButtonMedia.h"
+#include "halvenmoor/tables/ZVButtonMedia.h"
 #include "halvenmoor/shell/ZVChatWiring.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"

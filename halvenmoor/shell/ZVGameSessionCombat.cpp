@@ -11,7 +11,7 @@
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"

@@ -14,7 +14,7 @@
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVGameSessionCombatHooks.h"
 #include "halvenmoor/shell/ZVGameSessionWorkHooks.h"
-#include "halvenmoor/shell/ZVUnitTables.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"

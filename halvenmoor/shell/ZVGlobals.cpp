@@ -95,16 +95,13 @@ std::atomic<uint8_t> gGameReady{0};
 ZVUIManager* gUIManager = nullptr;
 std::atomic<bool> gSuppressMouseOverPicking{false};
 
-// The display the game draws on (made by the start-up on screen) and the
-// game's sound manager (null without sound).
+// The display the game draws on (made by the start-up on screen).
 class GERasterizer;
 class GEWindow;
 class GETextureManager;
-class SESoundManager;
 GERasterizer* gRasterizer = nullptr;
 GEWindow* gGameWindow = nullptr;
 GETextureManager* gTextureManager = nullptr;
-SESoundManager* gSoundManager = nullptr;
 
 // The options of the game being set up in the lobby.
 ZVGameOptions gGameOptions;
@@ -117,3 +114,9 @@ ZVEffectsRenderList& ZVGetEffectsRenderList()
     static ZVEffectsRenderList sList;
     return sList;
 }
+
+// The simulation's hooks to the layers that show it, before the program entry.
+#include "halvenmoor/shell/ZVPlayWiringSimulation.h"
+namespace {
+const bool sSimulationPresentationInstalled = (ZVInstallSimulationPresentation(), true);
+} // namespace

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 
 // The table's number (beyond the start-up task ids; the data kit writes it
 // under the same number).

@@ -11,9 +11,9 @@
 #include "corvane/input/ISMouse.h"
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/thread/TSThread.h"
-#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVMousePointers.h"
 
 namespace {

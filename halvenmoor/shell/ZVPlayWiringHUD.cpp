@@ -1,6 +1,6 @@
 #include "halvenmoor/shell/ZVPlayWiringHUD.h"
 #include "halvenmoor/shell/ZVGameState.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 
 #include <algorithm>
@@ -57,7 +57,7 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
-#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/world/ZVWorldStart.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"

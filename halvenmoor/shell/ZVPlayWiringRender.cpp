@@ -13,7 +13,7 @@
 #include "halvenmoor/render/ZVROTerrain.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/units/ZVUnit.h"

@@ -13,7 +13,7 @@
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/shell/ZVReplaceFile.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
-#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "corvane/file/FSRestorable.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/scenario/ZVSMMediaStrings.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 
 class FSFile;
 class FSFileSpec;

@@ -4,9 +4,9 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSMemoryFile.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVReplaceFile.h"
-#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 
 long ZVPruneOldSavedGames(const UWideString& pattern, const FSFileSpec& folder, int32_t limit)
 {

@@ -13,9 +13,9 @@
 #include "corvane/sound/SEMixer.h"
 #include "corvane/sound/SESoundManager.h"
 #include "corvane/util/UShutdown.h"
-#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 
 extern GEModelManager* gModelManager;
 

@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
+#include "halvenmoor/tables/ZVSoundEngine.h"
+
 class FSArchive;
 class FSPath;
 class SEMixer;
 class SESoundManager;
-
-extern SESoundManager* gSoundManager;
 
 // The channels the sound manager may use: the mixer's maximum times the
 // setting's fraction, rounded, at least 8.

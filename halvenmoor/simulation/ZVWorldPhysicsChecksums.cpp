@@ -8,13 +8,12 @@
 #include "corvane/sound/SESoundManager.h"
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/UResourceFile.h"
-#include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
-#include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/simulation/ZVSimulationMessages.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
-#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/tables/ZVSoundEngine.h"
 #include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -109,13 +108,14 @@ bool ZVWorldPhysicsServices::GetIsMultiplayerSession() const
 
 bool ZVWorldPhysicsServices::GetIsRemovedFromGame() const
 {
-    const auto* client = dynamic_cast<const ZVClient*>(mCommunications);
-    return client != nullptr && client->GetIsBooted();
+    const ZVSimulationMessageHooks& hooks = ZVGetSimulationMessageHooks();
+    return mCommunications != nullptr && hooks.mIsRemovedClient && hooks.mIsRemovedClient(*mCommunications);
 }
 
 void ZVWorldPhysicsServices::OnOutOfSync(uint32_t sum)
 {
-    if (auto* client = dynamic_cast<ZVClient*>(mCommunications)) client->MarkGameEnded();
+    const ZVSimulationMessageHooks& hooks = ZVGetSimulationMessageHooks();
+    if (mCommunications != nullptr && hooks.mMarkClientGameEnded) hooks.mMarkClientGameEnded(*mCommunications);
     if (mDropPlayersOnOutOfSync) {
         for (uint32_t index = 1; index < mWorld.GetPlayerCount(); ++index) {
             auto* player = dynamic_cast<ZVPlayer*>(mWorld.GetPlayer(index));
@@ -132,12 +132,7 @@ void ZVWorldPhysicsServices::OnOutOfSync(uint32_t sum)
         mOutOfSyncNotice(text, displayMs, kOutOfSynchSound);
         return;
     }
-    if (gPlayerServices.mPostChatLine) {
-        gPlayerServices.mPostChatLine(text, displayMs);
-    } else if (gUserInterface != nullptr) {
-        const float white[3] = {1.0f, 1.0f, 1.0f};
-        gUserInterface->PostChatLine(white, UWideString(""), text, displayMs, 0, 0);
-    }
+    ZVPostChatLine(text, displayMs);
     if (gSoundManager != nullptr) {
         const uint32_t sample = gSoundManager->Load(UWideString(kOutOfSynchSound), 49, 1);
         if (sample != kseNone) gSoundManager->Play(SESoundDescription(sample));

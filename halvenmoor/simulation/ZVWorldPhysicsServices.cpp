@@ -8,16 +8,15 @@
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
-#include "halvenmoor/effects/ZVEffectManagers.h"
-#include "halvenmoor/comms/ZVGameMessages.h"
-#include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
+#include "halvenmoor/simulation/ZVSimulationMessages.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 void ZVWorldPhysicsServices::LockWorld()
 {
@@ -67,15 +66,8 @@ uint32_t ZVWorldPhysicsServices::GetZoneChecksum() const
 
 void ZVWorldPhysicsServices::UpdateEffects(float elapsedMs, uint32_t nowMs)
 {
-    ZVFXManager* effects = mWorld.GetFXManager();
-    const uint32_t tickMs = std::isfinite(elapsedMs) && elapsedMs > 0.0f && elapsedMs < 4.0e9f ? uint32_t(elapsedMs) : 0;
-    // Shown only: the markers of this machine's selection (no checksum or
-    // decision reads an effect or its id).
-    if (ZVEffectManager* kept = mWorld.GetEffectManager(); kept != nullptr && effects != nullptr)
-        kept->GetGoalMarkers().Update(*effects, ZVGetWorldGoalMarkerSource(), tickMs);
-    // The units' terrain effects turn and leave with their units.
-    if (ZVTerrainEffectManager* terrain = mWorld.GetTerrainEffectManager()) terrain->Update(tickMs);
-    if (effects != nullptr) effects->UpdateEffectInstances(elapsedMs, nowMs);
+    const ZVWorldPresentationHooks& presentation = ZVGetWorldPresentationHooks();
+    if (presentation.mUpdateEffects) presentation.mUpdateEffects(mWorld, elapsedMs, nowMs);
 }
 
 uint32_t ZVWorldPhysicsServices::GetPlayersChecksum(uint32_t) const
@@ -120,18 +112,16 @@ void ZVWorldPhysicsServices::ExecuteMessage(NEMessage& message)
                            removal.GetGameIsExiting());
         return;
     }
-    auto* game = dynamic_cast<ZVMessage*>(&message);
-    if (game == nullptr || mExecution == nullptr) return;
-    if (ZVMessage::IsSelectionType(game->GetType()))
-        ZVMessage::ExecuteSelectionMessage(*game, *mExecution);
-    else
-        ZVMessage::ExecuteGameMessage(*game, *mExecution);
+    const ZVSimulationMessageHooks& hooks = ZVGetSimulationMessageHooks();
+    if (mExecution != nullptr && hooks.mExecute) hooks.mExecute(message, *mExecution);
 }
 
 void ZVWorldPhysicsServices::PerformLoadOrSave(NEMessage& message, long& result)
 {
-    if (message.GetType() != kzvmtLoadOrSaveGame) return;
-    mLoadOrSaveRequest = static_cast<const ZVMLoadOrSaveGame&>(message).mRequestID;
+    const ZVSimulationMessageHooks& hooks = ZVGetSimulationMessageHooks();
+    uint32_t request = 0;
+    if (!hooks.mLoadOrSaveRequest || !hooks.mLoadOrSaveRequest(message, request)) return;
+    mLoadOrSaveRequest = request;
     // The first failure of the requests stands.
     const bool isHost = dynamic_cast<NESynchronousServer*>(mCommunications) != nullptr;
     const long own = mLoadOrSave ? mLoadOrSave(message, isHost) : 0;
@@ -140,12 +130,14 @@ void ZVWorldPhysicsServices::PerformLoadOrSave(NEMessage& message, long& result)
 
 void ZVWorldPhysicsServices::SendLoadOrSaveResponse(long result)
 {
-    if (auto* host = dynamic_cast<NESynchronousServer*>(mCommunications)) {
-        NEMessageRef<> own(new ZVMLoadOrSaveGameResponse(mLoadOrSaveRequest));
+    const ZVSimulationMessageHooks& hooks = ZVGetSimulationMessageHooks();
+    if (auto* host = dynamic_cast<NESynchronousServer*>(mCommunications); host != nullptr && hooks.mLoadOrSaveResponse) {
+        NEMessageRef<> own(hooks.mLoadOrSaveResponse(mLoadOrSaveRequest));
         own->SetOriginatingSlot(kneSlotHost);
         host->LogResponse(own.Get());
-    } else if (auto* client = dynamic_cast<NESynchronousClient*>(mCommunications)) {
-        client->ProcessGuaranteedLocalUserInput(new ZVMLoadOrSaveGameResponse(mLoadOrSaveRequest), kneSlotAll);
+    } else if (auto* client = dynamic_cast<NESynchronousClient*>(mCommunications);
+               client != nullptr && hooks.mLoadOrSaveResponse) {
+        client->ProcessGuaranteedLocalUserInput(hooks.mLoadOrSaveResponse(mLoadOrSaveRequest), kneSlotAll);
     }
     if (mLoadOrSaveDone) mLoadOrSaveDone(result);
 }
@@ -186,4 +178,10 @@ void ZVWorldPhysicsServices::ReportChecksum(uint32_t communicationsTick, uint32_
     } else if (auto* client = dynamic_cast<NESynchronousClient*>(mCommunications)) {
         client->SendAMessage(new NEMWorldDatabaseChecksumResponse(communicationsTick, sum));
     }
+}
+
+ZVSimulationMessageHooks& ZVGetSimulationMessageHooks()
+{
+    static ZVSimulationMessageHooks hooks;
+    return hooks;
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "corvane/graphics/GERasterizer.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 
 namespace {
 

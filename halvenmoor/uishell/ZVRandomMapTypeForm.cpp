@@ -7,7 +7,7 @@
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UITextLabel.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 

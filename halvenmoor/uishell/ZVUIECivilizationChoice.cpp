@@ -7,7 +7,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
-#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/uishell/ZVUIEMGCommandEvents.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"

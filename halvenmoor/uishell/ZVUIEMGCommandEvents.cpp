@@ -15,7 +15,7 @@
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUIFMGResearchButton.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
-#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/uishell/ZVMainGameModes.h"
 #include "halvenmoor/uishell/ZVUIEMGMenuEvents.h"
 #include "halvenmoor/uishell/ZVUIManager.h"

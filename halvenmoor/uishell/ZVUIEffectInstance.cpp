@@ -4,7 +4,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/effects/RTSEffect.h"
-#include "halvenmoor/effects/RTSSound.h"
+#include "halvenmoor/tables/RTSSound.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVSoundStart.h"

@@ -12,7 +12,7 @@
 #include "halvenmoor/hud/ZVUIHotKeyManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIEffects.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"

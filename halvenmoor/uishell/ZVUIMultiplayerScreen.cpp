@@ -14,7 +14,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"

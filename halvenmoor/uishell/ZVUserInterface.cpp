@@ -147,7 +147,7 @@ long ZVUserInterface::Initialize()
     gStartupManager.RunNode(6);
     if (ZVGetHotKeyDefaults().empty()) ZVLoadHotKeyDefaults();
     mHotKeys->Clear();
-    if (const ZVTechTree* tree = ZVGetTechTreeTemplate()) tree->AddHotKeyEntries(*mHotKeys);
+    if (const ZVTechTree* tree = ZVGetTechTreeTemplate()) mHotKeys->AddTechTreeEntries(*tree);
     mHotKeys->ResetToDefaults();
     const long result = mHotKeys->LoadFromRegistry();
     mInitialized = result == 0;

@@ -8,8 +8,8 @@
 
 #include "corvane/error/ESError.h"
 #include "halvenmoor/orders/ZVUnitScript.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"

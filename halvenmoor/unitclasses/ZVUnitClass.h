@@ -26,7 +26,7 @@
 #include "corvane/graphics/GEVector.h"
 #include "corvane/util/UReferenceCounter.h"
 #include "corvane/util/UWideString.h"
-#include "halvenmoor/shell/ZVUnitTables.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/units/ZVFlagSet.h"
 
 class ZVTableRecord;

@@ -11,7 +11,7 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/RTSPlayer.h"
-#include "halvenmoor/shell/ZVUnitTables.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/unitclasses/ZVSpecialAbility.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"

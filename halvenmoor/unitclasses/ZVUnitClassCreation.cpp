@@ -10,7 +10,7 @@
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
-#include "halvenmoor/render/ZVROUnitCopyingManager.h"
+#include "halvenmoor/unitclasses/ZVTerrainChangeHooks.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -412,7 +412,7 @@ void ZVUnitClass::CreateStripUnits(ZVComplexUnit& building, RTSPlayer* owner, fl
         leader->mLinkedChild.Set(follower);
         leader = follower;
     }
-    gTerrainPrepared.store(false);
+    if (const auto& changed = ZVGetTerrainChangeHooks().mTerrainChanged) changed();
 }
 
 void ZVUnitClass::CreateUnitTimerZone(ZVComplexUnit& unit) const

@@ -9,11 +9,10 @@
 
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/graphics/GETransformation.h"
-#include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
-#include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/unitclasses/ZVTerrainChangeHooks.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -49,10 +48,10 @@ void TerrainChanged(ZVMap& map, long x0, long y0, long x1, long y1)
         const long bx = std::clamp(x1, 0L, last), by = std::clamp(y1, 0L, last);
         mesh->ComputeShoreLines(U2DPoint<long>(ax, ay), U2DPoint<long>(bx, by));
     }
-    gTerrainPrepared.store(false);
+    const ZVTerrainChangeHooks& hooks = ZVGetTerrainChangeHooks();
+    if (hooks.mTerrainChanged) hooks.mTerrainChanged();
     // Ground marks of effects over the rectangle lie on the new heights.
-    if (ZVFXManager* fx = gWorld.GetFXManager())
-        fx->InvalidateGeometryInRect(int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1));
+    if (hooks.mGroundChanged) hooks.mGroundChanged(int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1));
 }
 
 // The lowest mesh height not below 0 over the points of the square from
@@ -389,4 +388,10 @@ bool ZVUnitClass::HasCivPowerItem(const ZVUnit* unit) const
             return true;
     }
     return false;
+}
+
+ZVTerrainChangeHooks& ZVGetTerrainChangeHooks()
+{
+    static ZVTerrainChangeHooks hooks;
+    return hooks;
 }

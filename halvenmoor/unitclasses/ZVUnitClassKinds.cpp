@@ -4,7 +4,7 @@
 #include <atomic>
 #include <new>
 
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"

@@ -3,8 +3,8 @@
 // of the class table at shutdown.
 
 #include "halvenmoor/orders/ZVGathererScreens.h"
-#include "halvenmoor/shell/ZVButtonMedia.h"
-#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/tables/ZVButtonMedia.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"

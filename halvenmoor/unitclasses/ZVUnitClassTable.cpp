@@ -6,9 +6,10 @@
 #include <string>
 
 #include "halvenmoor/orders/ZVUnitScript.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVTableFile.h"
-#include "halvenmoor/shell/ZVUnitTables.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVTableFile.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
+#include "halvenmoor/pathing/ZVHerdAnimals.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "corvane/file/FSFile.h"
-#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVUnit.h"

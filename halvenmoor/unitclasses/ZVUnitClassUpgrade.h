@@ -19,7 +19,7 @@
 
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/units/ZVArchive.h"
-#include "halvenmoor/units/ZVUseCount.h"
+#include "halvenmoor/tables/ZVUseCount.h"
 
 class FSFile;
 class ZVUnitClass;

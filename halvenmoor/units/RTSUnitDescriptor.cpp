@@ -8,10 +8,10 @@
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GEModelManager.h"
 #include "corvane/graphics/GERasterizer.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/units/RTSUnitManager.h"
 #include "halvenmoor/units/ZVArchive.h"
-#include "halvenmoor/units/ZVUseCount.h"
+#include "halvenmoor/tables/ZVUseCount.h"
 
 struct RTSDescriptorUse {
     ZVUseCount mCount;

@@ -5,31 +5,37 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 
 RTSUnitManager* RTSUnitManager::sCurrent = nullptr;
 
-bool ZVIsSafeDataName(const char* name)
+namespace {
+
+// The media tables' graphic objects load their descriptors from the current
+// cache, media and all.
+RTSUnitDescriptor* LoadGraphicObject(const std::string& name)
 {
-    if (name == nullptr || name[0] == 0) return false;
-    if (name[0] == '\\' || name[0] == '/') return false;
-    if (std::strchr(name, ':') != nullptr) return false;
-    // No component may be "..".
-    const char* part = name;
-    for (const char* c = name;; ++c) {
-        if (*c == '\\' || *c == '/' || *c == 0) {
-            if (c - part == 2 && part[0] == '.' && part[1] == '.') return false;
-            if (*c == 0) break;
-            part = c + 1;
-        }
-    }
-    return true;
+    RTSUnitManager* cache = RTSUnitManager::GetCurrent();
+    if (cache == nullptr) return nullptr;
+    RTSUnitDescriptor* descriptor = cache->GetUnitDescriptor(name.c_str(), false, true);
+    if (descriptor != nullptr) descriptor->LoadMedia(nullptr, false);
+    return descriptor;
 }
+
+void ReleaseGraphicObject(RTSUnitDescriptor* descriptor)
+{
+    descriptor->UnloadMedia(nullptr);
+    descriptor->Release();
+}
+
+} // namespace
 
 RTSUnitManager::RTSUnitManager(FSPath* path) : mPath(path)
 {
     if (mPath != nullptr) mPath->Reference();
     sCurrent = this;
+    ZVInstallGraphicObjectLoader({&LoadGraphicObject, &ReleaseGraphicObject});
 }
 
 RTSUnitManager::~RTSUnitManager()

@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 
 class FSPath;
 class RTSUnitDescriptor;
@@ -61,6 +62,3 @@ private:
     static RTSUnitManager* sCurrent;
 };
 
-// Whether a name from data may become part of a path: not empty, no ".."
-// component, no drive ("C:"), no leading separator.
-bool ZVIsSafeDataName(const char* name);

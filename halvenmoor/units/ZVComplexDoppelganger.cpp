@@ -5,7 +5,7 @@
 #include "corvane/file/FSFile.h"
 #include "corvane/graphics/GEVector.h"
 #include "corvane/util/UMFastMath.h"
-#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "halvenmoor/units/ZVComplexUnit.h"

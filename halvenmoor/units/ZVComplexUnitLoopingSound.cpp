@@ -6,7 +6,7 @@
 #include "corvane/sound/SESMInstanceNode.h"
 #include "corvane/sound/SESample.h"
 #include "corvane/sound/SESoundManager.h"
-#include "halvenmoor/effects/RTSSound.h"
+#include "halvenmoor/tables/RTSSound.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 

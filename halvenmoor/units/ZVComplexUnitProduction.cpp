@@ -8,7 +8,7 @@
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
-#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVSpecialAbility.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"

@@ -1,8 +1,8 @@
 #include "halvenmoor/units/ZVDoppelganger.h"
 
 #include "corvane/file/FSFile.h"
-#include "halvenmoor/shell/ZVMedia.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVMedia.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/players/RTSPlayer.h"

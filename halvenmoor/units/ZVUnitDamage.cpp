@@ -9,7 +9,7 @@
 #include "halvenmoor/pathing/ZVAIForest.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
-#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/unitclasses/ZVSpecialAbility.h"

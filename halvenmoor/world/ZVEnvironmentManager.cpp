@@ -6,7 +6,7 @@
 #include "corvane/file/FSFile.h"
 #include "corvane/util/URandom.h"
 #include "corvane/util/UReferenceCounter.h"
-#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/tables/ZVMedia.h"
 
 ZVEMStorm::ZVEMStorm(uint32_t type, ZVEnvironmentManager* owner)
     : mStormName(GetTypeName(type)), mStormOwner(owner), mStormType(type),

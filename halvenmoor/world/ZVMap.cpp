@@ -13,7 +13,7 @@
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/thread/TMTime.h"
 #include "corvane/util/UMFastMath.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/units/ZVSight.h"

@@ -8,7 +8,7 @@
 
 #include "corvane/graphics/GETextureSet.h"
 #include "corvane/util/URandom.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace {

@@ -27,7 +27,7 @@ long ZVTeam::Load(uint32_t major, uint32_t minor, FSFile& file)
 
 #include <algorithm>
 
-#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 

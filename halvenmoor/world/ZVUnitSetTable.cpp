@@ -1,6 +1,6 @@
 #include "halvenmoor/world/ZVUnitSetTable.h"
 
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 
 size_t ZVUnitSetTable::GetCount()
 {

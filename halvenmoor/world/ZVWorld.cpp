@@ -22,14 +22,11 @@
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
-#include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/pathing/ZVAITerrainView.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
-#include "halvenmoor/render/ZVUnitPicker.h"
-#include "halvenmoor/shell/ZVDataPath.h"
-#include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
@@ -37,7 +34,6 @@
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorldServices.h"
-#include "halvenmoor/render/ZVROUnitCopyingManager.h"
 
 namespace {
 
@@ -97,11 +93,8 @@ void ZVWorld::Clear()
     // references: they let go before the units are released (under the
     // picker's lock, so that no pick is taken again in between), and the
     // picker takes the current viewport.
-    if (gUnitPicker != nullptr) {
-        SectionScope hold(gUnitPicker->GetLock());
-        gUnitPicker->Reset();
-        gUnitPicker->ReleaseCachedPicks();
-    }
+    const ZVWorldPresentationHooks& presentation = ZVGetWorldPresentationHooks();
+    if (presentation.mReleaseFramePicks) presentation.mReleaseFramePicks();
     // So does the camera, for the units it follows and looks at.
     mCameraControl.ReleaseTrackedUnit();
     mCameraControl.ReleaseLookUnit();
@@ -131,18 +124,13 @@ void ZVWorld::Clear()
     mWindSystem.Reset();
     if (mEnvironmentManager) mEnvironmentManager->SetWeatherEnabled(false);
     mEnvironmentManager.Reset();
-    if (mEffectManager) {
-        mEffectManager->RemoveAllEffects();
-        mEffectManager->GetGoalMarkers().RemoveAllMarkers(mFXManager.Get());
-    }
+    if (presentation.mClearEffects) presentation.mClearEffects(*this);
 
     // A fresh effect-instance manager, except while the program ends.
-    mFXManager.Reset();
-    if (!UShutdownInProgress()) {
-        ZVFXManager* fx = new ZVFXManager();
-        fx->Register();
-        mFXManager.Set(fx);
-    }
+    if (presentation.mRenewEffectInstances)
+        presentation.mRenewEffectInstances(*this);
+    else
+        mFXManager.Reset();
 
     // The game's media and the players' shared class upgrades go.
     UnloadGameMedia();
@@ -169,7 +157,7 @@ void ZVWorld::Clear()
     ReleaseActiveUnits();
 
     // Terrain effects, calamity state and influence.
-    if (mTerrainEffectManager) mTerrainEffectManager->ReleaseEffects();
+    if (presentation.mReleaseTerrainEffects) presentation.mReleaseTerrainEffects(*this);
     mTerrainEffectManager.Reset();
     mCalamityHelper.Reset();
     mInfluenceTable.Reset();
@@ -184,7 +172,7 @@ void ZVWorld::Clear()
     mRubbleAmounts.clear();
 
     // The frame's unit render cache forgets the units that went.
-    if (gCopyingManager != nullptr) gCopyingManager->ClearCopyState();
+    if (presentation.mForgetDrawnUnits) presentation.mForgetDrawnUnits();
 
     // Done; the scenario settings return to their defaults.
     mClearing = 0;
@@ -207,8 +195,9 @@ void ZVWorld::ReleaseActiveUnits()
 
 void ZVWorld::ResetForEditing(bool deleteScenario)
 {
-    if (mEffectManager) mEffectManager->RemoveAllEffects();
-    if (mFXManager) mFXManager->RemoveAllEffectInstances();
+    const ZVWorldPresentationHooks& presentation = ZVGetWorldPresentationHooks();
+    if (presentation.mRemoveKeptEffects) presentation.mRemoveKeptEffects(*this);
+    if (presentation.mRemoveEffectInstances) presentation.mRemoveEffectInstances(*this);
     ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
     mCalamityHelper.Set(new ZVPCalamityHelper());
     ReleaseAllUnits();
@@ -412,33 +401,6 @@ RTSUnit* ZVWorld::FindNearestUnitOnScreen(const GE2DPoint& point, const std::vec
         }
     }
     return best;
-}
-
-void ZVWorld::PickUnits(const GERectangle& rectangle, const GE2DPoint& point, uint32_t mode,
-                        std::vector<uint32_t>& ids, uint32_t& player, uint32_t flags) const
-{
-    ids.clear();
-    RTSPlayer* local = mLocalPlayer < krtsPlayerTableSize ? mPlayers[mLocalPlayer] : nullptr;
-    player = local != nullptr ? local->GetPlayerIndex() : mLocalPlayer;
-    if (gUnitPicker == nullptr || local == nullptr) return;
-    const bool flyingOnly = (flags & kPickFlyingOnly) != 0;
-    gUnitPicker->SelectUnitsInRectangle(rectangle, point, local, mode, ids, flyingOnly);
-    if (!ids.empty()) {
-        std::sort(ids.begin(), ids.end());
-        return;
-    }
-    std::vector<uint32_t> candidates;
-    gUnitPicker->GetUnitsInRectangle(rectangle, mode, candidates, flyingOnly);
-    RTSUnit* taken = nullptr;
-    if (candidates.size() == 1) {
-        taken = GetUnit(candidates.front());
-    } else if (candidates.size() > 1) {
-        taken = FindNearestUnitOnScreen(point, candidates);
-    }
-    const auto* unit = dynamic_cast<const ZVUnit*>(taken);
-    if (unit == nullptr || unit->mHitPoints <= 0) return;
-    ids.push_back(unit->GetID());
-    if (unit->GetOwner() != nullptr) player = unit->GetOwner()->GetPlayerIndex();
 }
 
 std::function<void(RTSPlayer&, std::FILE*)> ZVWorld::sWritePlayerMedia;
@@ -717,4 +679,10 @@ UWideString ZVReportGameStateChecksum(const UWideString& prefix, bool takeLock, 
         ESDebugOut("%s", static_cast<const char*>(text));
     }
     return text;
+}
+
+ZVWorldPresentationHooks& ZVGetWorldPresentationHooks()
+{
+    static ZVWorldPresentationHooks hooks;
+    return hooks;
 }

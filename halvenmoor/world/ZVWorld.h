@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/world/RTSWorld.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVGameSummary.h"
@@ -48,7 +48,7 @@ class ZVContagionManager;
 class ZVAITerrainView;
 class ZVEffectManager;
 class ZVEnvironmentManager;
-class ZVGameState;
+class ZVGameStartState;
 class ZVGhostList;
 class ZVFXManager;
 class ZVInfluenceTable;
@@ -174,16 +174,6 @@ public:
     // name no placed unit are passed over). Null when none exists.
     RTSUnit* FindNearestUnitOnScreen(const GE2DPoint& point, const std::vector<uint32_t>& ids) const;
 
-    // What a click or a band on the screen picks (through the unit picker,
-    // which must hold the drawn units): the local player's units in the
-    // rectangle that match the mode, by ascending id; when it holds none of
-    // them, the one unit of any owner there (the one nearest to the point
-    // when there are several), if it has hit points. The player becomes the
-    // owner's table index (it starts as the local player's). Flag 1 asks
-    // for flying units only. Nothing is picked without a picker.
-    static constexpr uint32_t kPickFlyingOnly = 1;
-    void PickUnits(const GERectangle& rectangle, const GE2DPoint& point, uint32_t mode, std::vector<uint32_t>& ids,
-                   uint32_t& player, uint32_t flags) const;
 
     // The report of loaded media into an open text file: every player's
     // media list (two line breaks after each), the media tables', the
@@ -319,21 +309,21 @@ public:
     // or a loaded one, then a running world. Without skipLock the world
     // write lock and the state's read lock are taken here; with it the
     // caller (a load, which holds the state's write lock) runs alone.
-    void StartGame(ZVGameState& state, bool skipLock);
+    void StartGame(ZVGameStartState& state, bool skipLock);
     // Installs the state's players 0..16 (null entries skipped) with their
     // units; computerTakenOver is set for a loaded computer player that a
     // human took over.
-    void InstallPlayers(ZVGameState& state, bool& computerTakenOver);
+    void InstallPlayers(ZVGameStartState& state, bool& computerTakenOver);
     // Every empty slot from the state's player count up to 16 gets a
     // computer player with an unused colour and 999999 of each resource.
-    void AddComputerPlayers(ZVGameState& state);
+    void AddComputerPlayers(ZVGameStartState& state);
     // The player at the index becomes a human player with the same saved
     // state and units (its old units leave quietly: they spawn nothing).
     void ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t minor, ZVMap* map);
     // A new influence table for the map and the player count.
     void CreateInfluenceTable(ZVMap* map);
     // No minimap without a rasterizer screen (headless: none is made).
-    void CreateMiniMap(ZVGameState& state);
+    void CreateMiniMap(ZVGameStartState& state);
     void LoadGameMedia();
     void UnloadGameMedia();
     void CallPlayersLoadFixup(uint32_t major, uint32_t minor);

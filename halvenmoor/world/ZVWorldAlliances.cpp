@@ -14,7 +14,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
-#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The media the players of the current game use: gathered before a load
 // replaces the game and let go of after it.
 
-#include "halvenmoor/shell/ZVDataPreLoading.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/players/RTSPlayer.h"

@@ -16,10 +16,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
-#include "halvenmoor/effects/ZVEffectManagers.h"
-#include "halvenmoor/effects/RTSEffectManager.h"
-#include "halvenmoor/effects/ZVMusicManager.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/orders/ZVUUClassValues.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
@@ -28,10 +25,10 @@
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
-#include "halvenmoor/shell/ZVGameSetupTables.h"
-#include "halvenmoor/shell/ZVGameState.h"
-#include "halvenmoor/shell/ZVMedia.h"
-#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/world/ZVGameStartState.h"
+#include "halvenmoor/tables/ZVMedia.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
@@ -47,8 +44,6 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/ZVWorldStart.h"
-#include "halvenmoor/render/ZVGraphics.h"
-#include "halvenmoor/render/ZVROUnitCopyingManager.h"
 
 extern UResourceFile* gResource;
 
@@ -74,7 +69,7 @@ bool OlderThan(uint32_t major, uint32_t minor, uint32_t wantMajor, uint32_t want
 
 // The player count a start gives: 17 with the fill flag, else the state's
 // players (never past the table).
-uint32_t StartCount(const ZVGameState& state)
+uint32_t StartCount(const ZVGameStartState& state)
 {
     if (state.mFillEmptySlots != 0) return krtsPlayerTableSize;
     return std::min<uint32_t>(static_cast<uint32_t>(state.mPlayers.size()), krtsPlayerTableSize);
@@ -231,7 +226,7 @@ void ZVWorld::CreateInfluenceTable(ZVMap* map)
     SetInfluenceTable(new ZVInfluenceTable(map->GetWidth(), GetPlayerCount()));
 }
 
-void ZVWorld::CreateMiniMap(ZVGameState&)
+void ZVWorld::CreateMiniMap(ZVGameStartState&)
 {
     // The minimap draws on the rasterizer's screen; without one (headless)
     // there is none and gMiniMap stays null.
@@ -320,7 +315,7 @@ void ZVWorld::CallPlayersLoadFixup(uint32_t, uint32_t)
     // player of this version needs none.
 }
 
-void ZVWorld::AddComputerPlayers(ZVGameState& state)
+void ZVWorld::AddComputerPlayers(ZVGameStartState& state)
 {
     // The colours the state's players use (installed in the world by now).
     const size_t colourCount = std::min<size_t>(ZVColorTable::GetCount(), krtsPlayerTableSize);
@@ -421,7 +416,7 @@ void ZVWorld::ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t mi
     mReplacingPlayer = 0;
 }
 
-void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
+void ZVWorld::InstallPlayers(ZVGameStartState& state, bool& computerTakenOver)
 {
     computerTakenOver = false;
     const bool loaded = state.mLoadSucceeded != 0;
@@ -506,14 +501,15 @@ void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
     if (state.mFillEmptySlots != 0) AddComputerPlayers(state);
 }
 
-void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
+void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
 {
     const ZVWorldStartHooks& hooks = ZVGetWorldStartHooks();
+    const ZVWorldPresentationHooks& presentation = ZVGetWorldPresentationHooks();
     TSReadWriteLock* worldLock = skipLock ? nullptr : GetLock();
     if (worldLock != nullptr) worldLock->WriteLock();
 
     // The frame starts its caches over with the new world.
-    ZVROUnitCopyingManager::RequestReset();
+    if (presentation.mRequestFrameReset) presentation.mRequestFrameReset();
 
     // 2-3: rate, flags, options, seed.
     gGameRateFactor = state.mGameOptions.mGameVariant == 1 ? 1.0f : 1.3f;
@@ -531,27 +527,11 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     SetMap(state.mMap);
     ZVMap* map = GetGameMap();
     state.mMap = nullptr;
-    SetEffectManager(state.mEffectManager);
-    state.mEffectManager = nullptr;
-    if (state.mFXManager != nullptr) {
-        SetFXManager(state.mFXManager);
-        state.mFXManager = nullptr;
-    }
+    // The effect managers of the state, set up for the new map's side.
+    if (presentation.mAdoptEffects) presentation.mAdoptEffects(*this, state);
     const uint32_t side = map != nullptr ? map->GetWidth() : 0;
-    // The effects of the new map are filed by its cells.
-    if (ZVFXManager* fx = GetFXManager()) {
-        fx->SetMap(side);
-        fx->SetLimitEnabledFromSettings();
-    }
-    // Entry 25 of the effect names marks the selected units' goals.
-    if (ZVEffectManager* kept = GetEffectManager()) {
-        const std::vector<std::string> names = ZVDNewGfxEffects::GetNames();
-        if (names.size() > 25) kept->GetGoalMarkers().LoadDefaultMarker(gEffectClassManager, UWideString(names[25].c_str()));
-    }
     RTSWindParameters wind{6, state.mRandomMapSeed, 0.5f, 0.2f, 0.5f, -6.0f, 6.0f, 8.0f, 20.0f};
     SetWindSystem(side != 0 ? new RTSWindSystem(side, side, 4.5f, wind) : nullptr);
-    SetTerrainEffectManager(state.mTerrainEffectManager);
-    state.mTerrainEffectManager = nullptr;
     if (state.mZoneManager != nullptr)
         SetZoneManager(state.mZoneManager);
     else
@@ -718,7 +698,7 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
         gAIContinentManager.RefreshAllForests();
         // Where units and effects may be mirrored follows the new water and
         // shores (rebuilt by the graphics thread's next copy step).
-        ZVGraphics::PrepareReflectionMask();
+        if (presentation.mPrepareReflections) presentation.mPrepareReflections();
         // The players' herds and towns (a loaded game's) join the new
         // analysis's areas, nature's herds first.
         for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
@@ -752,11 +732,7 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
 
     // 22: the state is let go; the music starts.
     if (!skipLock) state.ReadUnlock();
-    if (!gInScenarioEditor && gMusicManager != nullptr) {
-        gMusicManager->SetAction(0);
-        gMusicManager->SetMood(0);
-        gMusicManager->Start();
-    }
+    if (!gInScenarioEditor && presentation.mStartMusic) presentation.mStartMusic();
     PostStep(27);
 
     // 23: the world is in place; the players start; the simulation starts.
@@ -841,7 +817,7 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     // 33-34: the units' idle effects (a loaded game keeps its own, a loaded
     // scenario starts them afresh).
     if (!loaded || state.mFillEmptySlots != 0) {
-        if (loaded && GetEffectManager() != nullptr) GetEffectManager()->RemoveAllEffects();
+        if (loaded && presentation.mRemoveKeptEffects) presentation.mRemoveKeptEffects(*this);
         StartIdleEffects(*this);
         // The trees inside the forests stop the standing effects just made
         // (on screen only).

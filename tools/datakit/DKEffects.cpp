@@ -16,7 +16,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GEImageFile.h"
 #include "halvenmoor/effects/RTSEffect.h"
-#include "halvenmoor/effects/RTSSound.h"
+#include "halvenmoor/tables/RTSSound.h"
 
 namespace fs = std::filesystem;
 

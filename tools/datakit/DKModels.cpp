@@ -12,7 +12,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GEModel.h"
 #include "corvane/graphics/GEModelManager.h"
-#include "halvenmoor/shell/ZVTerrainColorTable.h"
+#include "halvenmoor/tables/ZVTerrainColorTable.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
-#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/shell/ZVGameSession.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 
 enum class DKType : uint8_t {
     Int,    // 32-bit signed (a TOML integer or boolean)

@@ -10,7 +10,7 @@
 
 #include <toml++/toml.h>
 
-#include "halvenmoor/shell/ZVTerrainColorTable.h"
+#include "halvenmoor/tables/ZVTerrainColorTable.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
 #include "tools/datakit/DKModels.h"
 

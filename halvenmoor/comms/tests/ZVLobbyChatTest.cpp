@@ -15,7 +15,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVLobbyChat.h"
 #include "halvenmoor/comms/ZVServer.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 
 namespace {

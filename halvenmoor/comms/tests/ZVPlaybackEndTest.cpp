@@ -20,7 +20,7 @@
 #include "corvane/network/tests/NETestGame.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/comms/ZVServer.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/players/ZVPlayer.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "halvenmoor/comms/ZVWorkOrders.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/players/ZVTechTree.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"

@@ -17,7 +17,7 @@
 #include "corvane/network/tests/NETestGame.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 
 namespace {

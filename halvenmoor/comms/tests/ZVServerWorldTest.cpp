@@ -18,7 +18,7 @@
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/players/ZVPlayer.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {

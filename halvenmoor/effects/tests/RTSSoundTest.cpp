@@ -1,4 +1,4 @@
-#include "halvenmoor/effects/RTSSound.h"
+#include "halvenmoor/tables/RTSSound.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

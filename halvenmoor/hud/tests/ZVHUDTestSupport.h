@@ -21,9 +21,9 @@
 #include "corvane/ui/tests/UIControlFixture.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
-#include "halvenmoor/shell/ZVButtonMedia.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVButtonMedia.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/uishell/ZVAction.h"
 
 namespace hudtest {

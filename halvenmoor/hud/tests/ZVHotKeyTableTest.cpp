@@ -8,7 +8,7 @@
 
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/hud/ZVUIHotKeyManager.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 
 namespace {
 

@@ -29,7 +29,7 @@ TEST(TechTreeHotKeys, NodesWithAGroupEnterEveryCivilisationTheyAreOpenTo)
     ASSERT_EQ(tree.LoadDatabase(epochs), 0);
 
     ZVUIHotKeyManager keys;
-    tree.AddHotKeyEntries(keys);
+    keys.AddTechTreeEntries(tree);
     uint32_t barracks = 0;
     for (uint32_t c = 0; c < kzvHotKeyCivilisations; ++c) {
         const auto* table = keys.GetTable(c, 5);

@@ -13,7 +13,7 @@
 #include "corvane/graphics/GETexture.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/hud/ZVUICUnitIconBar.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "ZVHUDTestSupport.h"
 
 namespace {

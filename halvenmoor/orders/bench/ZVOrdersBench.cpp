@@ -18,7 +18,7 @@
 #include "corvane/util/URandom.h"
 #include <cmath>
 #include "halvenmoor/orders/ZVUnitScript.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"

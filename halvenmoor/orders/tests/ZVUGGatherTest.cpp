@@ -15,7 +15,7 @@
 #include "halvenmoor/orders/tests/GoalBodyRoundTrip.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/tests/TestUnits.h"

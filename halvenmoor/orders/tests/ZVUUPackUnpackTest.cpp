@@ -9,7 +9,7 @@
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUPackUnpack.h"
 #include "halvenmoor/players/RTSPlayer.h"
-#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWalkScene.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"

@@ -13,7 +13,7 @@
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/orders/ZVUnitStateNames.h"
 #include "halvenmoor/orders/tests/TestGoals.h"
-#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"

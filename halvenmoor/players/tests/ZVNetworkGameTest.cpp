@@ -21,7 +21,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "tools/datakit/DKKit.h"
 
 namespace {

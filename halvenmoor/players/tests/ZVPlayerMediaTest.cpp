@@ -6,7 +6,7 @@
 
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"

@@ -13,7 +13,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerPowers.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"

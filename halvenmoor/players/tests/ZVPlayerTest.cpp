@@ -1022,7 +1022,7 @@ TEST_F(ImprovementTest, TheClassOfDefineFourStandsOnceExceptForCivilisationThree
 
 } // namespace
 
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 
 namespace {
 

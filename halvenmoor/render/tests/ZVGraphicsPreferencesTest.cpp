@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 
 namespace {
 

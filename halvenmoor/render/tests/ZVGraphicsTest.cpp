@@ -25,7 +25,7 @@
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVTechniqueBuckets.h"
 #include "halvenmoor/render/tests/RenderTestSupport.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/tests/RenderTestSupport.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {

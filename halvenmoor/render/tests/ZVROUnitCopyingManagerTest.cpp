@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/units/ZVComplexUnit.h"

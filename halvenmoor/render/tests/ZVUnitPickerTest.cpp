@@ -279,12 +279,12 @@ TEST_F(UnitPickerTest, TheWorldPicksTheLocalPlayersUnitsFirst)
 
     std::vector<uint32_t> ids = {5};
     uint32_t player = 9;
-    world.PickUnits(GERectangle(0.0f, 0.0f, 639.0f, 479.0f), GE2DPoint(0, 0), 0, ids, player, 0);
+    ZVPickUnits(world, GERectangle(0.0f, 0.0f, 639.0f, 479.0f), GE2DPoint(0, 0), 0, ids, player, 0);
     EXPECT_TRUE(ids.empty()) << "no picker, no pick";
     EXPECT_EQ(player, 1u);
 
     gUnitPicker = &mPicker;
-    world.PickUnits(GERectangle(0.0f, 0.0f, 639.0f, 479.0f), PixelOf(7.0f, 0.0f, 0.0f), 0, ids, player, 0);
+    ZVPickUnits(world, GERectangle(0.0f, 0.0f, 639.0f, 479.0f), PixelOf(7.0f, 0.0f, 0.0f), 0, ids, player, 0);
     std::vector<uint32_t> mine = {mineA->GetID(), mineB->GetID()};
     std::sort(mine.begin(), mine.end());
     EXPECT_EQ(ids, mine) << "the local player's, by id, whatever the point";
@@ -295,7 +295,7 @@ TEST_F(UnitPickerTest, TheWorldPicksTheLocalPlayersUnitsFirst)
     const GERectangle right(from.GetX(), 0.0f, 639.0f, 479.0f);
     for (const auto& [x, expected] : {std::pair{4.0f, theirsNear}, std::pair{7.0f, theirsFar}}) {
         player = 9;
-        world.PickUnits(right, PixelOf(x, 0.0f, 0.0f), 0, ids, player, 0);
+        ZVPickUnits(world, right, PixelOf(x, 0.0f, 0.0f), 0, ids, player, 0);
         ASSERT_EQ(ids.size(), 1u) << x;
         EXPECT_EQ(ids[0], expected->GetID()) << x;
         EXPECT_EQ(player, 2u);
@@ -303,7 +303,7 @@ TEST_F(UnitPickerTest, TheWorldPicksTheLocalPlayersUnitsFirst)
     // A taken unit without hit points gives nothing.
     theirsNear->mHitPoints = 0;
     theirsFar->mHitPoints = 0;
-    world.PickUnits(right, PixelOf(4.0f, 0.0f, 0.0f), 0, ids, player, 0);
+    ZVPickUnits(world, right, PixelOf(4.0f, 0.0f, 0.0f), 0, ids, player, 0);
     EXPECT_TRUE(ids.empty());
     EXPECT_EQ(player, 1u);
 

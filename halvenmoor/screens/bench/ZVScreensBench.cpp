@@ -10,7 +10,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/screens/ZVUILobbySlots.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/world/ZVGameSummary.h"
 

@@ -18,7 +18,7 @@
 #include "corvane/ui/UITextObject.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"

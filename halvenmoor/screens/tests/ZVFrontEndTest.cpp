@@ -9,8 +9,8 @@
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUISinglePlayer.h"
 #include "halvenmoor/comms/ZVServer.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 
 namespace {

@@ -244,7 +244,7 @@ TEST_F(InGameMenuTest, ExitAsksItsQuestionAndSettingsOpenTheOptionsInGame)
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 
 namespace {
 

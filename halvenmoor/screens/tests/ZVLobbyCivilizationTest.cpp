@@ -9,9 +9,9 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUILobbySlots.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
-#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUILobbyOptions.h"
 #include "halvenmoor/screens/ZVUILobbySlots.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 
 namespace {

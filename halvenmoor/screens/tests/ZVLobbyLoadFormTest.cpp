@@ -12,7 +12,7 @@
 #include "halvenmoor/screens/ZVUILobbyLoad.h"
 #include "halvenmoor/screens/ZVUILobbyOptions.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUILobbyOptions.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 
 namespace {
 

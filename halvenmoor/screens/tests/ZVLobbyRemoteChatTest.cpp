@@ -16,7 +16,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/screens/ZVUILobby.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"

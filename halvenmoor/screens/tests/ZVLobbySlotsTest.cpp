@@ -8,7 +8,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUILobbySlots.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 
 namespace {

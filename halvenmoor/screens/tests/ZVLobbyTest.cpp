@@ -7,7 +7,7 @@
 #include "corvane/thread/TMTime.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVUILobby.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 
 namespace {

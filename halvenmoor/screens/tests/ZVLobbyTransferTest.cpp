@@ -6,7 +6,7 @@
 #include "ScreenFixture.h"
 #include "corvane/ui/UIStatusBar.h"
 #include "halvenmoor/screens/ZVUILobby.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 
 namespace {
 

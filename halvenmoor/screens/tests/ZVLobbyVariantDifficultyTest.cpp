@@ -12,8 +12,8 @@
 #include "halvenmoor/screens/ZVUILobbyLoad.h"
 #include "halvenmoor/screens/ZVUILobbyOptions.h"
 #include "halvenmoor/screens/ZVUILobbySlots.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 
 namespace {
 

@@ -42,7 +42,7 @@
 #include "halvenmoor/screens/ZVUILobbyLoad.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"

@@ -7,7 +7,7 @@
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UISlider.h"
 #include "halvenmoor/screens/ZVUIOptionsScreen.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "ScreenFixture.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/world/ZVGameSummary.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "corvane/ui/UICheckBox.h"
 #include "halvenmoor/hud/ZVUIPGSLineGraph.h"
 #include "halvenmoor/screens/ZVUIPostGame.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/world/ZVGameSummary.h"
 
 namespace {

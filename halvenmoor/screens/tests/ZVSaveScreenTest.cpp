@@ -159,7 +159,7 @@ TEST_F(SaveScreenTest, DuringAGameTheHostAsksEveryMachineToSave)
 
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIStyledText.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 
 namespace {
 

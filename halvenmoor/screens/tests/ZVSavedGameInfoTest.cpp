@@ -11,9 +11,9 @@
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
-#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 
 namespace {

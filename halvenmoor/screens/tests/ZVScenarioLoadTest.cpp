@@ -14,8 +14,8 @@
 #include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "corvane/file/FSPath.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVDatabase.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVTerrainColorTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVTerrainColorTable.h"
 
 namespace {
 

@@ -49,7 +49,7 @@
 #include "halvenmoor/render/ZVRenderObject.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"

@@ -8,7 +8,7 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/shell/ZVCommandLine.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "TestFiles.h"
 

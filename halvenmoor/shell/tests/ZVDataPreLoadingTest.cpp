@@ -15,7 +15,7 @@
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "TestFiles.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/hud/ZVUIMainGameEvents.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"

@@ -15,7 +15,7 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
-#include "halvenmoor/effects/RTSSound.h"
+#include "halvenmoor/tables/RTSSound.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"

@@ -14,7 +14,7 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
-#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 

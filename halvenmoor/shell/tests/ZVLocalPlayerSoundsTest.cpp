@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "halvenmoor/players/ZVPlayerServices.h"
-#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/shell/ZVPlayWiringHUD.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 

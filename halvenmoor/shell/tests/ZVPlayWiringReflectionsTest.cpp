@@ -25,7 +25,7 @@
 #include "halvenmoor/render/tests/RenderTestSupport.h"
 #include "halvenmoor/shell/ZVPlayWiringRender.h"
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"

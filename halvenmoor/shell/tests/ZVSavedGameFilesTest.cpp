@@ -13,7 +13,7 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
-#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/shell/ZVSavedGameFiles.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
 
@@ -88,7 +88,7 @@ TEST_F(PruneTest, AnAutomaticSaveMakesRoomAndIsNamedForItsMoment)
 
 } // namespace
 
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVReplaceFile.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVStartupHelpers.h"
 
 namespace {

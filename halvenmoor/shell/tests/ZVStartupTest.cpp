@@ -23,7 +23,7 @@
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
 #include "halvenmoor/shell/ZVDatabase.h"
-#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/shell/ZVLoadingScreen.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/shell/ZVStartupManager.h"

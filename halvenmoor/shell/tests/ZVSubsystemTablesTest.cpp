@@ -6,7 +6,7 @@
 #include "halvenmoor/effects/ZVAmbientSoundTable.h"
 #include "halvenmoor/hud/ZVUIHotKeyDefaults.h"
 #include "halvenmoor/render/ZVTerrainEffects.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/uishell/ZVMousePointers.h"
 #include "halvenmoor/world/ZVUnitSetTable.h"
 

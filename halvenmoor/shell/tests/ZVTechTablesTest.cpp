@@ -2,7 +2,7 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/players/ZVTechTables.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "corvane/graphics/GETextureDescription.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/graphics/GETextureSet.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 
 namespace {
 

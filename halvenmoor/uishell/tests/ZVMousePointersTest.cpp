@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/graphics/GERasterizer.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/uishell/ZVMousePointers.h"
 
 namespace {

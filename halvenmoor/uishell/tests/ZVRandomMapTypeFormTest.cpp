@@ -11,7 +11,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIStyledText.h"
 #include "corvane/ui/UITextLabel.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVRandomMapTypeForm.h"
 
 namespace {

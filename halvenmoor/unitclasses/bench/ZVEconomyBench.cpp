@@ -9,7 +9,7 @@
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/players/RTSPlayer.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "halvenmoor/players/RTSPlayer.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"

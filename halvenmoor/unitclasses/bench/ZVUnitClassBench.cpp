@@ -2,7 +2,7 @@
 // 50 ms a load).
 #include <benchmark/benchmark.h>
 
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 
 namespace {

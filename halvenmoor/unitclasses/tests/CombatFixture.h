@@ -12,7 +12,7 @@
 
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"

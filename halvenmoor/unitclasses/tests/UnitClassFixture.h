@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 
 inline ZVTableRecord MakeClassRecord(int32_t id, int32_t kind, const std::string& name, uint8_t enabled = 1)

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "halvenmoor/orders/ZVGathererScreens.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"

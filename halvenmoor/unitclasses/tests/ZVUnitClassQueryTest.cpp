@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "halvenmoor/players/ZVPlayer.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/simulation/ZVPhysicsModel.h"
 #include "halvenmoor/unitclasses/tests/CombatFixture.h"
 

@@ -14,7 +14,7 @@
 #include "corvane/util/URandom.h"
 #include "halvenmoor/orders/tests/TestGoals.h"
 #include "halvenmoor/players/ZVPlayerResources.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"

@@ -14,7 +14,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
 #include "corvane/sound/SESMInstanceNode.h"
-#include "halvenmoor/effects/RTSSound.h"
+#include "halvenmoor/tables/RTSSound.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"

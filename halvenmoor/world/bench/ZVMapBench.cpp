@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "corvane/file/FSMemoryFile.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "corvane/graphics/tests/GETestFile.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace maptest {

@@ -8,8 +8,8 @@
 
 #include "corvane/graphics/tests/GETestFile.h"
 #include "corvane/util/URandom.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
-#include "halvenmoor/world/ZVPlayerOptions.h"
+#include "halvenmoor/tables/ZVPlayerOptions.h"
 #include "halvenmoor/world/ZVTeam.h"
 
 namespace {

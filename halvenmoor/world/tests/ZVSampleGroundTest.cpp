@@ -11,8 +11,8 @@
 #include "corvane/file/FSPath.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/shell/ZVDatabase.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/world/ZVMap.h"
 

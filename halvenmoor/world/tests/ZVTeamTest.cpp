@@ -5,7 +5,7 @@
 
 #include "corvane/graphics/tests/GETestFile.h"
 #include "halvenmoor/players/RTSPlayer.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/world/ZVTeam.h"
 #include "halvenmoor/world/ZVWorld.h"
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "halvenmoor/calamities/ZVUnitSetFunctor.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "corvane/file/FSArchive.h"
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/randommap/ZVRMAttributes.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "tools/brindle/RMULoad.h"
 #include "tools/brindle/tests/TableWriters.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 
 struct BrindleObjectRow {
     std::string mName;

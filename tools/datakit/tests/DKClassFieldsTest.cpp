@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "tools/datakit/DKKit.h"
 
 // The conversion and melee columns of the unit objects: the sample classes

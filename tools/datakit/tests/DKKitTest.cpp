@@ -7,10 +7,10 @@
 #include <set>
 
 #include "halvenmoor/players/ZVTechTables.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/shell/ZVInterfaceSkins.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "corvane/graphics/GEImageFile.h"
 #include "tools/datakit/DKKit.h"
 #include "tools/datakit/DKSchema.h"

@@ -18,10 +18,10 @@
 #include "corvane/sound/SEMixer.h"
 #include "corvane/sound/SESoundManager.h"
 #include "halvenmoor/effects/ZVMusicManager.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVMedia.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
-#include "halvenmoor/shell/ZVTableFile.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVMedia.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "platform/music/MusicScript.h"
 
 namespace fs = std::filesystem;

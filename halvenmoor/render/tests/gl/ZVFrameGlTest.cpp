@@ -16,7 +16,7 @@
 #include "corvane/thread/TMTime.h"
 #include "corvane/thread/TSEvent.h"
 #include "corvane/thread/TSScheduler.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIRasterizerDisplay.h"
 #include "halvenmoor/render/ZVGraphics.h"

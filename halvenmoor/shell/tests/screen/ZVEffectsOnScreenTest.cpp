@@ -38,7 +38,7 @@
 #include "halvenmoor/render/RTSGraphics.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
-#include "halvenmoor/shell/ZVMedia.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"

@@ -62,7 +62,7 @@
 #include "halvenmoor/render/RTSGraphics.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"

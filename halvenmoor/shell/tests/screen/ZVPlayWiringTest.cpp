@@ -24,7 +24,7 @@
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/screens/ZVUILobby.h"
-#include "halvenmoor/shell/ZVGameOptions.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"

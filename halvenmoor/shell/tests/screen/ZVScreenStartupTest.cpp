@@ -25,7 +25,7 @@
 #include "corvane/graphics/GEWindow.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
-#include "halvenmoor/shell/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/render/RTSGraphics.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/shell/ZVLoadingScreen.h"

@@ -17,7 +17,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/network/NEMPlayerInput.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
-#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/simulation/ZVPForceObject.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/units/ZVArchive.h"

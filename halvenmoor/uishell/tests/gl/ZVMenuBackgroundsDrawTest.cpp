@@ -27,7 +27,7 @@
 #include "halvenmoor/hud/ZVUIBGenericBackground.h"
 #include "halvenmoor/hud/ZVUIBMapBackground.h"
 #include "halvenmoor/hud/ZVUICAnimationControl.h"
-#include "halvenmoor/shell/ZVDataPath.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/shell/ZVFonts.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/world/RTSWorld.h"
 #include "halvenmoor/world/ZVMap.h"

@@ -1,0 +1,111 @@
+#pragma once
+// The checks a saved game or scenario passes before anything of it is
+// loaded: the format version, the chunk list of its header (bounded by the
+// bytes the body still holds), and a walk over its chunks.
+
+#include <cstdint>
+#include <vector>
+
+#include "corvane/util/UWideString.h"
+
+class FSFile;
+
+// The bytes a file still holds after its position (files whose length is
+// unknown: no bound).
+uint64_t ZVBytesLeft(FSFile& file);
+// A count or index in a saved record beyond what the record can hold.
+inline constexpr long kzvRecordOutOfRange = 10;
+
+// The format this program writes.
+inline constexpr uint32_t kzvSaveVersionMajor = 2;
+// 2.23: player tribute and the unit combat block; 2.24: unit movement; 2.25:
+// the unit economy block; 2.26: a move goal's group path state; 2.27: the
+// zone manager's zones; 2.28: the world's effect managers (the units' terrain
+// effects and the running visual effects), its voting record and unit order;
+// 2.29: a full unit's rocking and bobbing phases and the players' moving
+// groups; 2.30: an attack goal's destination, a unit's next idle
+// evaluation, the players' herds and towns; 2.31: the players' chosen
+// recipients of custom-target chat; 2.32: the scenario manager's texts (its
+// briefing); 2.33: the players' further values (the default behaviour, the
+// special-unit limit, the damage taken by player, the class templates and
+// the values carried for the computer player and the slot) and the full
+// units' timed modifiers; 2.42: the full units' commanded modes (the house
+// mode, the special mode and the working mode); 2.43: the full units'
+// turret yaws; 2.44: the full units' completion times and gate-site marks;
+// 2.45: the full units' activity codes and places held at simple resources;
+// 2.46: the forests' next times for creatures.
+inline constexpr uint32_t kzvSaveVersionMinor = 46;
+
+// The minor version saves are written with: kzvSaveVersionMinor, except
+// while a ZVOlderSaveFormat lives. Every object then writes the fields of
+// that version only, as a program of that version wrote them; the tests of
+// the conversion make their older saved games so.
+uint32_t ZVGetSaveWriterMinor();
+
+class ZVOlderSaveFormat {
+public:
+    // A minor above the current one writes the current format.
+    explicit ZVOlderSaveFormat(uint32_t minor);
+    ZVOlderSaveFormat(const ZVOlderSaveFormat&) = delete;
+    ZVOlderSaveFormat& operator=(const ZVOlderSaveFormat&) = delete;
+    ~ZVOlderSaveFormat();
+
+private:
+    uint32_t mPrevious;
+};
+
+// The chunks of a saved game, by the tag of the object each holds.
+enum ZVChunkID : uint32_t {
+    kzvcidInvalid = 0,
+    kzvcidChecksum = 1,
+    kzvcidRandomMapSeed = 2,
+    kzvcidCamera = 3,
+    kzvcidMap = 4,
+    kzvcidPlayers = 5,
+    kzvcidScenarioManager = 6,
+    kzvcidWorld = 7,
+    kzvcidMultiplayer = 8,
+    kzvcidUnitUpgrades = 9,
+    kzvcidEffects = 10,
+    kzvcidCalamityList = 11,
+    kzvcidEnvironment = 12,
+    kzvcidZones = 13,
+};
+
+// The most chunks a header may list.
+inline constexpr uint32_t kzvMaxSavedChunks = 64;
+
+// String ids of the load and save messages.
+inline constexpr long kzvslCannotOpen = 7152;
+inline constexpr long kzvslSaveGameInvalid = 7153;
+inline constexpr long kzvslSaveGameTooNew = 7154;
+inline constexpr long kzvslInvalidChunk = 7156;
+inline constexpr long kzvslChunkMissingOrRepeated = 7157;
+
+// True for a name from outside (a file, a message) that may name a file:
+// one component of at most 64 bytes, without "\\", "/", ":" or "..".
+bool ZVIsPlainFileName(const UWideString& name);
+
+// True when the name, case ignored, ends in ".scn".
+bool ZVIsScenarioFileName(const UWideString& name);
+
+// The header's own version rule: 9 for major 0 and for major 1 below minor
+// 182, else 0.
+long ZVCheckHeaderVersion(uint32_t major, uint32_t minor);
+// 0, or kzvslSaveGameTooNew for a version above this program's.
+long ZVCheckVersionNotNewer(uint32_t major, uint32_t minor);
+
+// A header's chunk list: 0, kzvslInvalidChunk when id 0 occurs, or
+// kzvslChunkMissingOrRepeated unless each of 1-7, 10 and 11 occurs once.
+long ZVCheckChunkList(const std::vector<uint32_t>& ids);
+// True for the tags a saved game's chunk may carry (1-8, 10-13).
+bool ZVIsLoadableChunkTag(uint32_t tag);
+
+// Reads K and the K ids from the file: 9 when K is above the limit or the
+// ids need more than bytesLeft bytes (nothing is allocated for them), the
+// file's result when a read fails. ids is filled as they are read.
+long ZVReadChunkIdList(FSFile& file, uint64_t bytesLeft, std::vector<uint32_t>& ids);
+
+// Reads the header and skips the data of count chunks: 0, 3 when a header
+// cannot be read, 14 for a stored size above 0x7FFFFFFF, or the skip's result.
+long ZVSkipSavedChunks(FSFile& file, size_t count);

@@ -1,0 +1,3 @@
+#pragma once
+#include "halvenmoor/world/ZVFixtureWorld.h"
+#include "halvenmoor/tables/ZVFixtureTable.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "halvenmoor/hud/ZVUIFixtureBar.h"
+#include "plugins/lanward/LWFixture.h"

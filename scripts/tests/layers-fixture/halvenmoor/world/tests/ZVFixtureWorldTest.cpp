@@ -1,0 +1,3 @@
+// Tests may include across layers.
+#include "halvenmoor/shell/ZVFixtureSettings.h"
+#include "halvenmoor/hud/ZVUIFixtureBar.h"

@@ -1,0 +1,2 @@
+#pragma once
+#include "corvane/util/UFixture.h"
