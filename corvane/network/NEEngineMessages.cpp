@@ -138,47 +138,16 @@ NEMWorldDatabaseChecksumResponse::NEMWorldDatabaseChecksumResponse(uint32_t comm
 {
 }
 
-// 51, 52
-NEMPauseGame::NEMPauseGame(uint32_t uniqueID, uint8_t requestingSendToSlot)
-    : NEMessageFields(knemtPauseGame), mUniqueID(uniqueID), mRequestingSendToSlot(requestingSendToSlot)
-{
-}
-bool NEMPauseGame::GetSendToAllAndWaitMessageID(uint32_t& outID) const
+// 51 to 54
+bool NEMPauseChange::GetSendToAllAndWaitMessageID(uint32_t& outID) const
 {
     outID = mSendToAllAndWaitMessageID;
     return true;
 }
-bool NEMPauseGame::IsResponse(const NEMessage& other) const
+bool NEMPauseChange::IsResponse(const NEMessage& other) const
 {
-    return other.GetType() == knemtPauseGameResponse &&
-           static_cast<const NEMPauseGameResponse&>(other).GetUniqueID() == mUniqueID;
-}
-NEMPauseGameResponse::NEMPauseGameResponse(uint32_t uniqueID)
-    : NEMessageFields(knemtPauseGameResponse), mUniqueID(uniqueID)
-{
-}
-
-// 53, 54
-NEMUnPauseGame::NEMUnPauseGame(uint32_t uniqueID, uint8_t requestingSendToSlot, bool shouldNotifyPlayers)
-    : NEMessageFields(knemtUnPauseGame),
-      mUniqueID(uniqueID),
-      mRequestingSendToSlot(requestingSendToSlot),
-      mShouldNotifyPlayers(shouldNotifyPlayers)
-{
-}
-bool NEMUnPauseGame::GetSendToAllAndWaitMessageID(uint32_t& outID) const
-{
-    outID = mSendToAllAndWaitMessageID;
-    return true;
-}
-bool NEMUnPauseGame::IsResponse(const NEMessage& other) const
-{
-    return other.GetType() == knemtUnPauseGameResponse &&
-           static_cast<const NEMUnPauseGameResponse&>(other).GetUniqueID() == mUniqueID;
-}
-NEMUnPauseGameResponse::NEMUnPauseGameResponse(uint32_t uniqueID)
-    : NEMessageFields(knemtUnPauseGameResponse), mUniqueID(uniqueID)
-{
+    const uint8_t answer = GetType() == knemtPauseGame ? knemtPauseGameResponse : knemtUnPauseGameResponse;
+    return other.GetType() == answer && static_cast<const NEMPauseChangeResponse&>(other).GetUniqueID() == mUniqueID;
 }
 
 // 55

@@ -310,19 +310,21 @@ private:
     uint32_t mWorldDatabaseChecksum = 0;
 };
 
-// 51: u32 unique id; u32 send-to-all-and-wait message id; u8 requesting
-// send-to slot.
-class NEMPauseGame : public NEEngineMessageFields<NEMPauseGame> {
+// What a pause and an un-pause share: u32 unique id (their answer repeats
+// it); u32 send-to-all-and-wait message id; u8 requesting send-to slot.
+class NEMPauseChange : public NEEngineMessage {
 public:
-    NEMPauseGame() : NEMessageFields(knemtPauseGame) {}
-    NEMPauseGame(uint32_t uniqueID, uint8_t requestingSendToSlot);
+    NEMPauseChange(uint8_t type, uint32_t uniqueID, uint8_t requestingSendToSlot)
+        : NEEngineMessage(type), mUniqueID(uniqueID), mRequestingSendToSlot(requestingSendToSlot)
+    {
+    }
     uint32_t GetUniqueID() const { return mUniqueID; }
     uint8_t GetRequestingSendToSlot() const { return mRequestingSendToSlot; }
     bool GetSendToAllAndWaitMessageID(uint32_t& outID) const override;
     void SetSendToAllAndWaitMessageID(uint32_t id) override { mSendToAllAndWaitMessageID = id; }
-    // A 52 with the same unique id.
+    // The answer of its own kind (52 to a pause, 54 to an un-pause) with the
+    // same unique id.
     bool IsResponse(const NEMessage& other) const override;
-    const char* GetMessageLabel() const override { return "Pause Game"; }
 
     template <class A> void Fields(A& a)
     {
@@ -337,13 +339,11 @@ private:
     uint8_t mRequestingSendToSlot = 0;
 };
 
-// 52: u32 unique id.
-class NEMPauseGameResponse : public NEEngineMessageFields<NEMPauseGameResponse> {
+// The answer to a pause or an un-pause: u32 unique id.
+class NEMPauseChangeResponse : public NEEngineMessage {
 public:
-    NEMPauseGameResponse() : NEMessageFields(knemtPauseGameResponse) {}
-    explicit NEMPauseGameResponse(uint32_t uniqueID);
+    NEMPauseChangeResponse(uint8_t type, uint32_t uniqueID) : NEEngineMessage(type), mUniqueID(uniqueID) {}
     uint32_t GetUniqueID() const { return mUniqueID; }
-    const char* GetMessageLabel() const override { return "Pause Game Response"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
     template <class A> void Fields(A& a) { a.U32(mUniqueID); }
@@ -352,49 +352,52 @@ private:
     uint32_t mUniqueID = 0;
 };
 
-// 53: u32 unique id; u32 send-to-all-and-wait message id; u8 requesting
-// send-to slot; u8 should notify players.
-class NEMUnPauseGame : public NEEngineMessageFields<NEMUnPauseGame> {
+// 51: the shared fields.
+class NEMPauseGame : public NEMessageFields<NEMPauseGame, NEMPauseChange> {
 public:
-    NEMUnPauseGame() : NEMessageFields(knemtUnPauseGame) {}
-    NEMUnPauseGame(uint32_t uniqueID, uint8_t requestingSendToSlot, bool shouldNotifyPlayers);
-    uint32_t GetUniqueID() const { return mUniqueID; }
-    uint8_t GetRequestingSendToSlot() const { return mRequestingSendToSlot; }
+    NEMPauseGame() : NEMessageFields(knemtPauseGame, 0, 0) {}
+    NEMPauseGame(uint32_t uniqueID, uint8_t requestingSendToSlot)
+        : NEMessageFields(knemtPauseGame, uniqueID, requestingSendToSlot)
+    {
+    }
+    const char* GetMessageLabel() const override { return "Pause Game"; }
+};
+
+// 52
+class NEMPauseGameResponse : public NEMessageFields<NEMPauseGameResponse, NEMPauseChangeResponse> {
+public:
+    NEMPauseGameResponse() : NEMessageFields(knemtPauseGameResponse, 0) {}
+    explicit NEMPauseGameResponse(uint32_t uniqueID) : NEMessageFields(knemtPauseGameResponse, uniqueID) {}
+    const char* GetMessageLabel() const override { return "Pause Game Response"; }
+};
+
+// 53: the shared fields; u8 should notify players.
+class NEMUnPauseGame : public NEMessageFields<NEMUnPauseGame, NEMPauseChange> {
+public:
+    NEMUnPauseGame() : NEMessageFields(knemtUnPauseGame, 0, 0) {}
+    NEMUnPauseGame(uint32_t uniqueID, uint8_t requestingSendToSlot, bool shouldNotifyPlayers)
+        : NEMessageFields(knemtUnPauseGame, uniqueID, requestingSendToSlot), mShouldNotifyPlayers(shouldNotifyPlayers)
+    {
+    }
     bool GetShouldNotifyPlayers() const { return mShouldNotifyPlayers; }
-    bool GetSendToAllAndWaitMessageID(uint32_t& outID) const override;
-    void SetSendToAllAndWaitMessageID(uint32_t id) override { mSendToAllAndWaitMessageID = id; }
-    // A 54 with the same unique id.
-    bool IsResponse(const NEMessage& other) const override;
     const char* GetMessageLabel() const override { return "Un-Pause Game"; }
 
     template <class A> void Fields(A& a)
     {
-        a.U32(mUniqueID);
-        a.U32(mSendToAllAndWaitMessageID);
-        a.U8(mRequestingSendToSlot);
+        NEMPauseChange::Fields(a);
         a.Bool(mShouldNotifyPlayers);
     }
 
 private:
-    uint32_t mUniqueID = 0;
-    uint32_t mSendToAllAndWaitMessageID = 0;
-    uint8_t mRequestingSendToSlot = 0;
     bool mShouldNotifyPlayers = false;
 };
 
-// 54: u32 unique id.
-class NEMUnPauseGameResponse : public NEEngineMessageFields<NEMUnPauseGameResponse> {
+// 54
+class NEMUnPauseGameResponse : public NEMessageFields<NEMUnPauseGameResponse, NEMPauseChangeResponse> {
 public:
-    NEMUnPauseGameResponse() : NEMessageFields(knemtUnPauseGameResponse) {}
-    explicit NEMUnPauseGameResponse(uint32_t uniqueID);
-    uint32_t GetUniqueID() const { return mUniqueID; }
+    NEMUnPauseGameResponse() : NEMessageFields(knemtUnPauseGameResponse, 0) {}
+    explicit NEMUnPauseGameResponse(uint32_t uniqueID) : NEMessageFields(knemtUnPauseGameResponse, uniqueID) {}
     const char* GetMessageLabel() const override { return "Un-Pause Game Response"; }
-    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
-
-    template <class A> void Fields(A& a) { a.U32(mUniqueID); }
-
-private:
-    uint32_t mUniqueID = 0;
 };
 
 // 55: u32 current communications tick; u32 player number.
