@@ -6,37 +6,47 @@
 //
 // Every class takes its fields in its constructor and sets the header to
 // (type, 255, 255, 0); the default constructor is the import form that
-// BuildNEMessage fills. Payload fields follow the header in the order their
-// comments give; booleans travel as one byte, 0 or 1; strings in their export
-// form (u32 n = bytes + 2, the text, two zero bytes).
+// BuildNEMessage fills. Payload fields follow the header in the order of the
+// class's one field list, Fields (its comment gives the layout too); booleans
+// travel as one byte, 0 or 1; strings in their export form (u32 n = bytes + 2,
+// the text, two zero bytes).
 
 #include "corvane/network/NEMPlayerInput.h"
+#include "corvane/network/NEWireArchive.h"
 #include "corvane/util/UWideString.h"
 
 // The data area of a transfer message.
 inline constexpr uint32_t kneXferDataSize = 525;
 
-// Common defaults of an engine message: no response, nothing to execute.
+// Common defaults of an engine message: no response, nothing to execute,
+// no payload fields.
 class NEEngineMessage : public NEMessage {
 public:
     explicit NEEngineMessage(uint8_t type) : NEMessage(type, kneSlotAll, kneSlotAll, 0) {}
     bool IsResponse(const NEMessage&) const override { return false; }
     void Execute() override {}
+    template <class A> void Fields(A&) {}
 };
 
+// Each engine message derives this with itself and lists its payload once
+// in Fields.
+template <class Derived>
+using NEEngineMessageFields = NEMessageFields<Derived, NEEngineMessage>;
+
 // 32: u8 player index; str player name.
-class NEMAddPlayer : public NEEngineMessage {
+class NEMAddPlayer : public NEEngineMessageFields<NEMAddPlayer> {
 public:
-    NEMAddPlayer() : NEEngineMessage(knemtAddPlayer) {}
+    NEMAddPlayer() : NEMessageFields(knemtAddPlayer) {}
     NEMAddPlayer(uint8_t playerIndex, const UWideString& playerName);
     uint8_t GetPlayerIndex() const { return mPlayerIndex; }
     const UWideString& GetPlayerName() const { return mPlayerName; }
     const char* GetMessageLabel() const override { return "Add Player"; }
 
-protected:
-    uint32_t PayloadSize() const override;
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        a.U8(mPlayerIndex);
+        a.String(mPlayerName);
+    }
 
 private:
     uint8_t mPlayerIndex = 0;
@@ -44,24 +54,19 @@ private:
 };
 
 // 33: no payload.
-class NEMAddPlayerResponse : public NEEngineMessage {
+class NEMAddPlayerResponse : public NEEngineMessageFields<NEMAddPlayerResponse> {
 public:
-    NEMAddPlayerResponse() : NEEngineMessage(knemtAddPlayerResponse) {}
+    NEMAddPlayerResponse() : NEMessageFields(knemtAddPlayerResponse) {}
     const char* GetMessageLabel() const override { return "Add Player Response"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
-
-protected:
-    uint32_t PayloadSize() const override { return 0; }
-    void ExportPayload(NEWireWriter&) const override {}
-    bool ImportPayload(NEWireReader&) override { return true; }
 };
 
 // 34: u8 is behind firewall; str password; str version; str player name;
 // u32 binary checksum; i32 NAT negotiation cookie; u32 automatch
 // civilisation 1; u32 automatch civilisation 2.
-class NEMClientConnectionRequest : public NEEngineMessage {
+class NEMClientConnectionRequest : public NEEngineMessageFields<NEMClientConnectionRequest> {
 public:
-    NEMClientConnectionRequest() : NEEngineMessage(knemtClientConnectionRequest) {}
+    NEMClientConnectionRequest() : NEMessageFields(knemtClientConnectionRequest) {}
     NEMClientConnectionRequest(const UWideString& playerName, const UWideString& version, uint32_t binaryChecksum,
                                bool isBehindFirewall, const UWideString& password, int32_t natNegotiationCookie,
                                uint32_t automatchCiv1, uint32_t automatchCiv2);
@@ -75,10 +80,17 @@ public:
     uint32_t GetAutomatchCiv2() const { return mAutomatchCiv2; }
     const char* GetMessageLabel() const override { return "Client Connection Request"; }
 
-protected:
-    uint32_t PayloadSize() const override;
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        a.Bool(mIsBehindFirewall);
+        a.String(mPassword);
+        a.String(mVersion);
+        a.String(mPlayerName);
+        a.U32(mBinaryChecksum);
+        a.I32(mNATNegotiationCookie);
+        a.U32(mAutomatchCiv1);
+        a.U32(mAutomatchCiv2);
+    }
 
 private:
     bool mIsBehindFirewall = false;
@@ -93,9 +105,9 @@ private:
 
 // 35: i32 error; u8 UI slot number; u8 send-to slot; u32 current
 // communications tick; str version.
-class NEMClientConnectionRequestResponse : public NEEngineMessage {
+class NEMClientConnectionRequestResponse : public NEEngineMessageFields<NEMClientConnectionRequestResponse> {
 public:
-    NEMClientConnectionRequestResponse() : NEEngineMessage(knemtClientConnectionRequestResponse) {}
+    NEMClientConnectionRequestResponse() : NEMessageFields(knemtClientConnectionRequestResponse) {}
     NEMClientConnectionRequestResponse(long error, const UWideString& version, uint8_t sendToSlot,
                                        uint32_t currentCT, uint8_t uiSlotNumber);
     long GetError() const { return mError; }
@@ -106,10 +118,14 @@ public:
     const char* GetMessageLabel() const override { return "Client Connection Request Response"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override;
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        a.I32(mError);
+        a.U8(mUISlotNumber);
+        a.U8(mSendToSlot);
+        a.U32(mCurrentCT);
+        a.String(mVersion);
+    }
 
 private:
     int32_t mError = 0;
@@ -120,71 +136,60 @@ private:
 };
 
 // 36: u8 is exiting.
-class NEMClientDisconnectionNotification : public NEEngineMessage {
+class NEMClientDisconnectionNotification : public NEEngineMessageFields<NEMClientDisconnectionNotification> {
 public:
-    NEMClientDisconnectionNotification() : NEEngineMessage(knemtClientDisconnectionNotification) {}
+    NEMClientDisconnectionNotification() : NEMessageFields(knemtClientDisconnectionNotification) {}
     explicit NEMClientDisconnectionNotification(bool isExiting);
     bool GetIsExiting() const { return mIsExiting; }
     const char* GetMessageLabel() const override { return "Client Disconnection Notification"; }
 
-protected:
-    uint32_t PayloadSize() const override { return 1; }
-    void ExportPayload(NEWireWriter& out) const override { out.Bool(mIsExiting); }
-    bool ImportPayload(NEWireReader& in) override { return in.Bool(mIsExiting); }
+    template <class A> void Fields(A& a) { a.Bool(mIsExiting); }
 
 private:
     bool mIsExiting = false;
 };
 
 // 37: i32 error.
-class NEMClientDisconnectionNotificationResponse : public NEEngineMessage {
+class NEMClientDisconnectionNotificationResponse
+    : public NEEngineMessageFields<NEMClientDisconnectionNotificationResponse> {
 public:
-    NEMClientDisconnectionNotificationResponse() : NEEngineMessage(knemtClientDisconnectionNotificationResponse) {}
+    NEMClientDisconnectionNotificationResponse() : NEMessageFields(knemtClientDisconnectionNotificationResponse) {}
     explicit NEMClientDisconnectionNotificationResponse(long error);
     long GetError() const { return mError; }
     const char* GetMessageLabel() const override { return "Client Disconnection Notification Response"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 4; }
-    void ExportPayload(NEWireWriter& out) const override { out.I32(mError); }
-    bool ImportPayload(NEWireReader& in) override { return in.I32(mError); }
+    template <class A> void Fields(A& a) { a.I32(mError); }
 
 private:
     int32_t mError = 0;
 };
 
 // 41: u32 ping time start.
-class NEMPlayerConnectionCheck : public NEEngineMessage {
+class NEMPlayerConnectionCheck : public NEEngineMessageFields<NEMPlayerConnectionCheck> {
 public:
-    NEMPlayerConnectionCheck() : NEEngineMessage(knemtPlayerConnectionCheck) {}
+    NEMPlayerConnectionCheck() : NEMessageFields(knemtPlayerConnectionCheck) {}
     explicit NEMPlayerConnectionCheck(uint32_t pingTimeStart);
     uint32_t GetPingTimeStart() const { return mPingTimeStart; }
     const char* GetMessageLabel() const override { return "Player Connection Check"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 4; }
-    void ExportPayload(NEWireWriter& out) const override { out.U32(mPingTimeStart); }
-    bool ImportPayload(NEWireReader& in) override { return in.U32(mPingTimeStart); }
+    template <class A> void Fields(A& a) { a.U32(mPingTimeStart); }
 
 private:
     uint32_t mPingTimeStart = 0;
 };
 
 // 42: u32 ping time start.
-class NEMPlayerConnectionCheckResponse : public NEEngineMessage {
+class NEMPlayerConnectionCheckResponse : public NEEngineMessageFields<NEMPlayerConnectionCheckResponse> {
 public:
-    NEMPlayerConnectionCheckResponse() : NEEngineMessage(knemtPlayerConnectionCheckResponse) {}
+    NEMPlayerConnectionCheckResponse() : NEMessageFields(knemtPlayerConnectionCheckResponse) {}
     explicit NEMPlayerConnectionCheckResponse(uint32_t pingTimeStart);
     uint32_t GetPingTimeStart() const { return mPingTimeStart; }
     const char* GetMessageLabel() const override { return "Player Connection Check Response"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 4; }
-    void ExportPayload(NEWireWriter& out) const override { out.U32(mPingTimeStart); }
-    bool ImportPayload(NEWireReader& in) override { return in.U32(mPingTimeStart); }
+    template <class A> void Fields(A& a) { a.U32(mPingTimeStart); }
 
 private:
     uint32_t mPingTimeStart = 0;
@@ -192,9 +197,9 @@ private:
 
 // 43: u8 player index; u8 player is out of synch; u8 game is exiting;
 // u8 was booted. (The constructor takes them in another order.)
-class NEMRemovePlayer : public NEEngineMessage {
+class NEMRemovePlayer : public NEEngineMessageFields<NEMRemovePlayer> {
 public:
-    NEMRemovePlayer() : NEEngineMessage(knemtRemovePlayer) {}
+    NEMRemovePlayer() : NEMessageFields(knemtRemovePlayer) {}
     NEMRemovePlayer(uint8_t playerIndex, bool wasBooted, bool playerIsOOS, bool gameIsExiting);
     uint8_t GetPlayerIndex() const { return mPlayerIndex; }
     bool GetPlayerIsOOS() const { return mPlayerIsOOS; }
@@ -204,10 +209,13 @@ public:
     bool GetCanSendWhilePaused() const override { return true; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 4; }
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        a.U8(mPlayerIndex);
+        a.Bool(mPlayerIsOOS);
+        a.Bool(mGameIsExiting);
+        a.Bool(mWasBooted);
+    }
 
 private:
     uint8_t mPlayerIndex = 0;
@@ -217,80 +225,65 @@ private:
 };
 
 // 45: u32 offset start time.
-class NEMStartGame : public NEEngineMessage {
+class NEMStartGame : public NEEngineMessageFields<NEMStartGame> {
 public:
-    NEMStartGame() : NEEngineMessage(knemtStartGame) {}
+    NEMStartGame() : NEMessageFields(knemtStartGame) {}
     explicit NEMStartGame(uint32_t offsetStartTime);
     uint32_t GetOffsetStartTime() const { return mOffsetStartTime; }
     const char* GetMessageLabel() const override { return "Start Game"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 4; }
-    void ExportPayload(NEWireWriter& out) const override { out.U32(mOffsetStartTime); }
-    bool ImportPayload(NEWireReader& in) override { return in.U32(mOffsetStartTime); }
+    template <class A> void Fields(A& a) { a.U32(mOffsetStartTime); }
 
 private:
     uint32_t mOffsetStartTime = 0;
 };
 
 // 46: u32 application time at start.
-class NEMStartGameResponse : public NEEngineMessage {
+class NEMStartGameResponse : public NEEngineMessageFields<NEMStartGameResponse> {
 public:
-    NEMStartGameResponse() : NEEngineMessage(knemtStartGameResponse) {}
+    NEMStartGameResponse() : NEMessageFields(knemtStartGameResponse) {}
     explicit NEMStartGameResponse(uint32_t applicationTimeAtStart);
     uint32_t GetApplicationTimeAtStart() const { return mApplicationTimeAtStart; }
     const char* GetMessageLabel() const override { return "Start Game Response"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 4; }
-    void ExportPayload(NEWireWriter& out) const override { out.U32(mApplicationTimeAtStart); }
-    bool ImportPayload(NEWireReader& in) override { return in.U32(mApplicationTimeAtStart); }
+    template <class A> void Fields(A& a) { a.U32(mApplicationTimeAtStart); }
 
 private:
     uint32_t mApplicationTimeAtStart = 0;
 };
 
 // 47: no payload.
-class NEMStopGame : public NEEngineMessage {
+class NEMStopGame : public NEEngineMessageFields<NEMStopGame> {
 public:
-    NEMStopGame() : NEEngineMessage(knemtStopGame) {}
+    NEMStopGame() : NEMessageFields(knemtStopGame) {}
     const char* GetMessageLabel() const override { return "Stop Game"; }
-
-protected:
-    uint32_t PayloadSize() const override { return 0; }
-    void ExportPayload(NEWireWriter&) const override {}
-    bool ImportPayload(NEWireReader&) override { return true; }
 };
 
 // 48: no payload.
-class NEMStopGameResponse : public NEEngineMessage {
+class NEMStopGameResponse : public NEEngineMessageFields<NEMStopGameResponse> {
 public:
-    NEMStopGameResponse() : NEEngineMessage(knemtStopGameResponse) {}
+    NEMStopGameResponse() : NEMessageFields(knemtStopGameResponse) {}
     const char* GetMessageLabel() const override { return "Stop Game Response"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
-
-protected:
-    uint32_t PayloadSize() const override { return 0; }
-    void ExportPayload(NEWireWriter&) const override {}
-    bool ImportPayload(NEWireReader&) override { return true; }
 };
 
 // 49: u32 physics tick trigger; u8 dump world.
-class NEMWorldDatabaseChecksum : public NEEngineMessage {
+class NEMWorldDatabaseChecksum : public NEEngineMessageFields<NEMWorldDatabaseChecksum> {
 public:
-    NEMWorldDatabaseChecksum() : NEEngineMessage(knemtWorldDatabaseChecksum) {}
+    NEMWorldDatabaseChecksum() : NEMessageFields(knemtWorldDatabaseChecksum) {}
     NEMWorldDatabaseChecksum(uint32_t physicsTickTrigger, bool dumpWorld);
     uint32_t GetPhysicsTickTrigger() const { return mPhysicsTickTrigger; }
     bool GetDumpWorld() const { return mDumpWorld; }
     const char* GetMessageLabel() const override { return "World Database Checksum"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 5; }
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        a.U32(mPhysicsTickTrigger);
+        a.Bool(mDumpWorld);
+    }
 
 private:
     uint32_t mPhysicsTickTrigger = 0;
@@ -298,42 +291,47 @@ private:
 };
 
 // 50: u32 communications tick; u32 world database checksum.
-class NEMWorldDatabaseChecksumResponse : public NEEngineMessage {
+class NEMWorldDatabaseChecksumResponse : public NEEngineMessageFields<NEMWorldDatabaseChecksumResponse> {
 public:
-    NEMWorldDatabaseChecksumResponse() : NEEngineMessage(knemtWorldDatabaseChecksumResponse) {}
+    NEMWorldDatabaseChecksumResponse() : NEMessageFields(knemtWorldDatabaseChecksumResponse) {}
     NEMWorldDatabaseChecksumResponse(uint32_t communicationsTick, uint32_t worldDatabaseChecksum);
     uint32_t GetCommunicationsTick() const { return mCommunicationsTick; }
     uint32_t GetWorldDatabaseChecksum() const { return mWorldDatabaseChecksum; }
     const char* GetMessageLabel() const override { return "World Database Checksum Response"; }
 
-protected:
-    uint32_t PayloadSize() const override { return 8; }
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        a.U32(mCommunicationsTick);
+        a.U32(mWorldDatabaseChecksum);
+    }
 
 private:
     uint32_t mCommunicationsTick = 0;
     uint32_t mWorldDatabaseChecksum = 0;
 };
 
-// 51: u32 unique id; u32 send-to-all-and-wait message id; u8 requesting
-// send-to slot.
-class NEMPauseGame : public NEEngineMessage {
+// What a pause and an un-pause share: u32 unique id (their answer repeats
+// it); u32 send-to-all-and-wait message id; u8 requesting send-to slot.
+class NEMPauseChange : public NEEngineMessage {
 public:
-    NEMPauseGame() : NEEngineMessage(knemtPauseGame) {}
-    NEMPauseGame(uint32_t uniqueID, uint8_t requestingSendToSlot);
+    NEMPauseChange(uint8_t type, uint32_t uniqueID, uint8_t requestingSendToSlot)
+        : NEEngineMessage(type), mUniqueID(uniqueID), mRequestingSendToSlot(requestingSendToSlot)
+    {
+    }
     uint32_t GetUniqueID() const { return mUniqueID; }
     uint8_t GetRequestingSendToSlot() const { return mRequestingSendToSlot; }
     bool GetSendToAllAndWaitMessageID(uint32_t& outID) const override;
     void SetSendToAllAndWaitMessageID(uint32_t id) override { mSendToAllAndWaitMessageID = id; }
-    // A 52 with the same unique id.
+    // The answer of its own kind (52 to a pause, 54 to an un-pause) with the
+    // same unique id.
     bool IsResponse(const NEMessage& other) const override;
-    const char* GetMessageLabel() const override { return "Pause Game"; }
 
-protected:
-    uint32_t PayloadSize() const override { return 9; }
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        a.U32(mUniqueID);
+        a.U32(mSendToAllAndWaitMessageID);
+        a.U8(mRequestingSendToSlot);
+    }
 
 private:
     uint32_t mUniqueID = 0;
@@ -341,83 +339,82 @@ private:
     uint8_t mRequestingSendToSlot = 0;
 };
 
-// 52: u32 unique id.
-class NEMPauseGameResponse : public NEEngineMessage {
+// The answer to a pause or an un-pause: u32 unique id.
+class NEMPauseChangeResponse : public NEEngineMessage {
 public:
-    NEMPauseGameResponse() : NEEngineMessage(knemtPauseGameResponse) {}
-    explicit NEMPauseGameResponse(uint32_t uniqueID);
+    NEMPauseChangeResponse(uint8_t type, uint32_t uniqueID) : NEEngineMessage(type), mUniqueID(uniqueID) {}
     uint32_t GetUniqueID() const { return mUniqueID; }
-    const char* GetMessageLabel() const override { return "Pause Game Response"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 4; }
-    void ExportPayload(NEWireWriter& out) const override { out.U32(mUniqueID); }
-    bool ImportPayload(NEWireReader& in) override { return in.U32(mUniqueID); }
+    template <class A> void Fields(A& a) { a.U32(mUniqueID); }
 
 private:
     uint32_t mUniqueID = 0;
 };
 
-// 53: u32 unique id; u32 send-to-all-and-wait message id; u8 requesting
-// send-to slot; u8 should notify players.
-class NEMUnPauseGame : public NEEngineMessage {
+// 51: the shared fields.
+class NEMPauseGame : public NEMessageFields<NEMPauseGame, NEMPauseChange> {
 public:
-    NEMUnPauseGame() : NEEngineMessage(knemtUnPauseGame) {}
-    NEMUnPauseGame(uint32_t uniqueID, uint8_t requestingSendToSlot, bool shouldNotifyPlayers);
-    uint32_t GetUniqueID() const { return mUniqueID; }
-    uint8_t GetRequestingSendToSlot() const { return mRequestingSendToSlot; }
+    NEMPauseGame() : NEMessageFields(knemtPauseGame, 0, 0) {}
+    NEMPauseGame(uint32_t uniqueID, uint8_t requestingSendToSlot)
+        : NEMessageFields(knemtPauseGame, uniqueID, requestingSendToSlot)
+    {
+    }
+    const char* GetMessageLabel() const override { return "Pause Game"; }
+};
+
+// 52
+class NEMPauseGameResponse : public NEMessageFields<NEMPauseGameResponse, NEMPauseChangeResponse> {
+public:
+    NEMPauseGameResponse() : NEMessageFields(knemtPauseGameResponse, 0) {}
+    explicit NEMPauseGameResponse(uint32_t uniqueID) : NEMessageFields(knemtPauseGameResponse, uniqueID) {}
+    const char* GetMessageLabel() const override { return "Pause Game Response"; }
+};
+
+// 53: the shared fields; u8 should notify players.
+class NEMUnPauseGame : public NEMessageFields<NEMUnPauseGame, NEMPauseChange> {
+public:
+    NEMUnPauseGame() : NEMessageFields(knemtUnPauseGame, 0, 0) {}
+    NEMUnPauseGame(uint32_t uniqueID, uint8_t requestingSendToSlot, bool shouldNotifyPlayers)
+        : NEMessageFields(knemtUnPauseGame, uniqueID, requestingSendToSlot), mShouldNotifyPlayers(shouldNotifyPlayers)
+    {
+    }
     bool GetShouldNotifyPlayers() const { return mShouldNotifyPlayers; }
-    bool GetSendToAllAndWaitMessageID(uint32_t& outID) const override;
-    void SetSendToAllAndWaitMessageID(uint32_t id) override { mSendToAllAndWaitMessageID = id; }
-    // A 54 with the same unique id.
-    bool IsResponse(const NEMessage& other) const override;
     const char* GetMessageLabel() const override { return "Un-Pause Game"; }
 
-protected:
-    uint32_t PayloadSize() const override { return 10; }
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        NEMPauseChange::Fields(a);
+        a.Bool(mShouldNotifyPlayers);
+    }
 
 private:
-    uint32_t mUniqueID = 0;
-    uint32_t mSendToAllAndWaitMessageID = 0;
-    uint8_t mRequestingSendToSlot = 0;
     bool mShouldNotifyPlayers = false;
 };
 
-// 54: u32 unique id.
-class NEMUnPauseGameResponse : public NEEngineMessage {
+// 54
+class NEMUnPauseGameResponse : public NEMessageFields<NEMUnPauseGameResponse, NEMPauseChangeResponse> {
 public:
-    NEMUnPauseGameResponse() : NEEngineMessage(knemtUnPauseGameResponse) {}
-    explicit NEMUnPauseGameResponse(uint32_t uniqueID);
-    uint32_t GetUniqueID() const { return mUniqueID; }
+    NEMUnPauseGameResponse() : NEMessageFields(knemtUnPauseGameResponse, 0) {}
+    explicit NEMUnPauseGameResponse(uint32_t uniqueID) : NEMessageFields(knemtUnPauseGameResponse, uniqueID) {}
     const char* GetMessageLabel() const override { return "Un-Pause Game Response"; }
-    bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
-
-protected:
-    uint32_t PayloadSize() const override { return 4; }
-    void ExportPayload(NEWireWriter& out) const override { out.U32(mUniqueID); }
-    bool ImportPayload(NEWireReader& in) override { return in.U32(mUniqueID); }
-
-private:
-    uint32_t mUniqueID = 0;
 };
 
 // 55: u32 current communications tick; u32 player number.
-class NEMClientReconnectionRequest : public NEEngineMessage {
+class NEMClientReconnectionRequest : public NEEngineMessageFields<NEMClientReconnectionRequest> {
 public:
-    NEMClientReconnectionRequest() : NEEngineMessage(knemtClientReconnectionRequest) {}
+    NEMClientReconnectionRequest() : NEMessageFields(knemtClientReconnectionRequest) {}
     NEMClientReconnectionRequest(uint32_t currentCT, uint32_t playerNumber);
     uint32_t GetCurrentCT() const { return mCurrentCT; }
     uint32_t GetPlayerNumber() const { return mPlayerNumber; }
     const char* GetMessageLabel() const override { return "Client Reconnection Request"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 8; }
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        a.U32(mCurrentCT);
+        a.U32(mPlayerNumber);
+    }
 
 private:
     uint32_t mCurrentCT = 0;
@@ -425,9 +422,9 @@ private:
 };
 
 // 56: i32 error; u8 new send-to slot; u32 current communications tick.
-class NEMClientReconnectionRequestResponse : public NEEngineMessage {
+class NEMClientReconnectionRequestResponse : public NEEngineMessageFields<NEMClientReconnectionRequestResponse> {
 public:
-    NEMClientReconnectionRequestResponse() : NEEngineMessage(knemtClientReconnectionRequestResponse) {}
+    NEMClientReconnectionRequestResponse() : NEMessageFields(knemtClientReconnectionRequestResponse) {}
     NEMClientReconnectionRequestResponse(long error, uint8_t newSendToSlot, uint32_t currentCT);
     long GetError() const { return mError; }
     uint8_t GetNewSendToSlot() const { return mNewSendToSlot; }
@@ -435,10 +432,12 @@ public:
     const char* GetMessageLabel() const override { return "Client Reconnection Request Response"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 9; }
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        a.I32(mError);
+        a.U8(mNewSendToSlot);
+        a.U32(mCurrentCT);
+    }
 
 private:
     int32_t mError = 0;
@@ -447,35 +446,25 @@ private:
 };
 
 // 57: no payload.
-class NEMClientRequestPause : public NEEngineMessage {
+class NEMClientRequestPause : public NEEngineMessageFields<NEMClientRequestPause> {
 public:
-    NEMClientRequestPause() : NEEngineMessage(knemtClientRequestPause) {}
+    NEMClientRequestPause() : NEMessageFields(knemtClientRequestPause) {}
     const char* GetMessageLabel() const override { return "Client Request Pause"; }
-
-protected:
-    uint32_t PayloadSize() const override { return 0; }
-    void ExportPayload(NEWireWriter&) const override {}
-    bool ImportPayload(NEWireReader&) override { return true; }
 };
 
 // 58: no payload.
-class NEMServerIsAlive : public NEEngineMessage {
+class NEMServerIsAlive : public NEEngineMessageFields<NEMServerIsAlive> {
 public:
-    NEMServerIsAlive() : NEEngineMessage(knemtServerIsAlive) {}
+    NEMServerIsAlive() : NEMessageFields(knemtServerIsAlive) {}
     const char* GetMessageLabel() const override { return "Server Is Alive"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
-
-protected:
-    uint32_t PayloadSize() const override { return 0; }
-    void ExportPayload(NEWireWriter&) const override {}
-    bool ImportPayload(NEWireReader&) override { return true; }
 };
 
 // 59: u32 time stamp; u8 id; u32 data size; 525 bytes of data (the unused
 // rest zero). A received data size above 525 is malformed.
-class NEMXferMessage : public NEEngineMessage {
+class NEMXferMessage : public NEEngineMessageFields<NEMXferMessage> {
 public:
-    NEMXferMessage() : NEEngineMessage(knemtXferMessage) {}
+    NEMXferMessage() : NEMessageFields(knemtXferMessage) {}
     // Copies dataSize bytes (at most 525) into the cleared data area and
     // takes the next stamp of the process-wide counter, which starts at 1.
     NEMXferMessage(uint8_t id, const void* data, uint32_t dataSize);
@@ -489,10 +478,14 @@ public:
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
     static uint32_t StaticExportSize() { return kneHeaderSize + 9 + kneXferDataSize; }
 
-protected:
-    uint32_t PayloadSize() const override { return 9 + kneXferDataSize; }
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        a.U32(mTimeStamp);
+        a.U8(mID);
+        a.U32(mDataSize);
+        a.Check(mDataSize <= kneXferDataSize);
+        a.Bytes(mData, kneXferDataSize);
+    }
 
 private:
     uint32_t mTimeStamp = 0;
@@ -502,9 +495,9 @@ private:
 };
 
 // 60: u8 client slot; u8 percent done; u32 transfer id; u8 status id.
-class NEMXferStatus : public NEEngineMessage {
+class NEMXferStatus : public NEEngineMessageFields<NEMXferStatus> {
 public:
-    NEMXferStatus() : NEEngineMessage(knemtXferStatus) {}
+    NEMXferStatus() : NEMessageFields(knemtXferStatus) {}
     NEMXferStatus(uint8_t clientSlot, uint8_t percentDone, uint32_t xferID, uint8_t statusID);
     uint8_t GetClientSlot() const { return mClientSlot; }
     uint8_t GetPercentDone() const { return mPercentDone; }
@@ -513,10 +506,13 @@ public:
     const char* GetMessageLabel() const override { return "Xfer Status"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 7; }
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        a.U8(mClientSlot);
+        a.U8(mPercentDone);
+        a.U32(mXferID);
+        a.U8(mStatusID);
+    }
 
 private:
     uint8_t mClientSlot = 0;
@@ -526,18 +522,15 @@ private:
 };
 
 // 61: u32 time stamp.
-class NEMXferMessageResponse : public NEEngineMessage {
+class NEMXferMessageResponse : public NEEngineMessageFields<NEMXferMessageResponse> {
 public:
-    NEMXferMessageResponse() : NEEngineMessage(knemtXferMessageResponse) {}
+    NEMXferMessageResponse() : NEMessageFields(knemtXferMessageResponse) {}
     explicit NEMXferMessageResponse(uint32_t timeStamp);
     uint32_t GetTimeStamp() const { return mTimeStamp; }
     const char* GetMessageLabel() const override { return "Xfer Message Response"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 4; }
-    void ExportPayload(NEWireWriter& out) const override { out.U32(mTimeStamp); }
-    bool ImportPayload(NEWireReader& in) override { return in.U32(mTimeStamp); }
+    template <class A> void Fields(A& a) { a.U32(mTimeStamp); }
 
 private:
     uint32_t mTimeStamp = 0;

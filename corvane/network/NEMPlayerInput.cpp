@@ -102,12 +102,12 @@ bool NEMPlayerInput::ImportInputBlock(NEWireReader& in)
 
 // Communications tick.
 
-NEMCommunicationsTick::NEMCommunicationsTick() : NEMPlayerInput(knemtCommunicationsTick) {}
+NEMCommunicationsTick::NEMCommunicationsTick() : NEMPlayerInputFields(knemtCommunicationsTick) {}
 
 NEMCommunicationsTick::NEMCommunicationsTick(uint32_t communicationsTick, uint8_t physicsTicksToPerform,
                                              uint8_t physicsTicksPerSecond, bool generateChecksum,
                                              bool dumpTheWorld)
-    : NEMPlayerInput(knemtCommunicationsTick),
+    : NEMPlayerInputFields(knemtCommunicationsTick),
       mCurrentCommunicationsTick(communicationsTick),
       mPhysicsTicksPerSecond(physicsTicksPerSecond),
       mPhysicsTicksToPerform(physicsTicksToPerform),
@@ -123,85 +123,34 @@ bool NEMCommunicationsTick::IsResponse(const NEMessage& other) const
                mCurrentCommunicationsTick;
 }
 
-void NEMCommunicationsTick::ExportPayload(NEWireWriter& out) const
-{
-    out.U32(mCurrentCommunicationsTick);
-    out.U8(mPhysicsTicksToPerform);
-    out.U8(mPhysicsTicksPerSecond);
-    out.Bool(mGenerateChecksum);
-    out.Bool(mDumpTheWorld);
-    ExportInputBlock(out);
-}
-
-bool NEMCommunicationsTick::ImportPayload(NEWireReader& in)
-{
-    in.U32(mCurrentCommunicationsTick);
-    in.U8(mPhysicsTicksToPerform);
-    in.U8(mPhysicsTicksPerSecond);
-    in.Bool(mGenerateChecksum);
-    in.Bool(mDumpTheWorld);
-    return !in.GetFailed() && ImportInputBlock(in);
-}
-
 // Communications tick response.
 
-NEMCommunicationsTickResponse::NEMCommunicationsTickResponse() : NEMPlayerInput(knemtCommunicationsTickResponse) {}
+NEMCommunicationsTickResponse::NEMCommunicationsTickResponse()
+    : NEMPlayerInputFields(knemtCommunicationsTickResponse)
+{
+}
 
 NEMCommunicationsTickResponse::NEMCommunicationsTickResponse(uint32_t lastCommunicationsTickProcessed,
                                                              uint32_t serversCommunicationTick,
                                                              uint16_t averagePhysicsTickTime)
-    : NEMPlayerInput(knemtCommunicationsTickResponse),
+    : NEMPlayerInputFields(knemtCommunicationsTickResponse),
       mLastCommunicationsTickProcessed(lastCommunicationsTickProcessed),
       mServersCommunicationTick(serversCommunicationTick),
       mAveragePhysicsTickTime(averagePhysicsTickTime)
 {
 }
 
-void NEMCommunicationsTickResponse::ExportPayload(NEWireWriter& out) const
-{
-    out.U32(mLastCommunicationsTickProcessed);
-    out.U32(mServersCommunicationTick);
-    out.U16(mAveragePhysicsTickTime);
-    ExportInputBlock(out);
-}
-
-bool NEMCommunicationsTickResponse::ImportPayload(NEWireReader& in)
-{
-    in.U32(mLastCommunicationsTickProcessed);
-    in.U32(mServersCommunicationTick);
-    in.U16(mAveragePhysicsTickTime);
-    return !in.GetFailed() && ImportInputBlock(in);
-}
-
 // Physics tick.
 
-NEMPhysicsTick::NEMPhysicsTick() : NEMessage(knemtPhysicsTick, kneSlotAll, kneSlotAll, 0) {}
+NEMPhysicsTick::NEMPhysicsTick() : NEMessageFields(knemtPhysicsTick, kneSlotAll, kneSlotAll, 0) {}
 
 NEMPhysicsTick::NEMPhysicsTick(uint8_t physicsTicksToPerform, uint32_t numberOfPlayerInputs,
                                uint8_t physicsTicksPerSecond, bool generateChecksum, bool dumpTheWorld)
-    : NEMessage(knemtPhysicsTick, kneSlotAll, kneSlotAll, 0),
+    : NEMessageFields(knemtPhysicsTick, kneSlotAll, kneSlotAll, 0),
       mNumberOfPlayerInputs(numberOfPlayerInputs),
       mPhysicsTicksToPerform(physicsTicksToPerform),
       mPhysicsTicksPerSecond(physicsTicksPerSecond),
       mGenerateChecksum(generateChecksum),
       mDumpTheWorld(dumpTheWorld)
 {
-}
-
-void NEMPhysicsTick::ExportPayload(NEWireWriter& out) const
-{
-    out.U32(mNumberOfPlayerInputs);
-    out.U8(mPhysicsTicksToPerform);
-    out.Bool(mGenerateChecksum);
-    out.Bool(mDumpTheWorld);
-}
-
-bool NEMPhysicsTick::ImportPayload(NEWireReader& in)
-{
-    in.U32(mNumberOfPlayerInputs);
-    in.U8(mPhysicsTicksToPerform);
-    in.Bool(mGenerateChecksum);
-    in.Bool(mDumpTheWorld);
-    mPhysicsTicksPerSecond = 0;
-    return !in.GetFailed();
 }

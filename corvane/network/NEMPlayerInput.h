@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "corvane/network/NEMessage.h"
+#include "corvane/network/NEWireArchive.h"
 
 // Result codes of the input list.
 inline constexpr long knePlayerInputIndexOutOfRange = 10;
@@ -61,7 +62,24 @@ private:
     std::vector<NEMessage*> mPlayerInputs;
 };
 
-class NEMCommunicationsTick : public NEMPlayerInput {
+// A tick lists its own fields once in Fields; the input block follows them.
+template <class Derived>
+class NEMPlayerInputFields : public NEMessageFields<Derived, NEMPlayerInput> {
+    using Own = NEMessageFields<Derived, NEMPlayerInput>;
+
+protected:
+    using Own::Own;
+
+    uint32_t PayloadSize() const override { return Own::PayloadSize() + this->InputBlockSize(); }
+    void ExportPayload(NEWireWriter& out) const override
+    {
+        Own::ExportPayload(out);
+        this->ExportInputBlock(out);
+    }
+    bool ImportPayload(NEWireReader& in) override { return Own::ImportPayload(in) && this->ImportInputBlock(in); }
+};
+
+class NEMCommunicationsTick : public NEMPlayerInputFields<NEMCommunicationsTick> {
 public:
     NEMCommunicationsTick();
     NEMCommunicationsTick(uint32_t communicationsTick, uint8_t physicsTicksToPerform, uint8_t physicsTicksPerSecond,
@@ -81,10 +99,14 @@ public:
     const char* GetMessageLabel() const override { return "Communications Tick"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 8 + InputBlockSize(); }
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        a.U32(mCurrentCommunicationsTick);
+        a.U8(mPhysicsTicksToPerform);
+        a.U8(mPhysicsTicksPerSecond);
+        a.Bool(mGenerateChecksum);
+        a.Bool(mDumpTheWorld);
+    }
 
 private:
     uint32_t mCurrentCommunicationsTick = 0;
@@ -94,7 +116,7 @@ private:
     bool mDumpTheWorld = false;
 };
 
-class NEMCommunicationsTickResponse : public NEMPlayerInput {
+class NEMCommunicationsTickResponse : public NEMPlayerInputFields<NEMCommunicationsTickResponse> {
 public:
     NEMCommunicationsTickResponse();
     NEMCommunicationsTickResponse(uint32_t lastCommunicationsTickProcessed, uint32_t serversCommunicationTick,
@@ -109,10 +131,12 @@ public:
     const char* GetMessageLabel() const override { return "Communications Tick Response"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 10 + InputBlockSize(); }
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    template <class A> void Fields(A& a)
+    {
+        a.U32(mLastCommunicationsTickProcessed);
+        a.U32(mServersCommunicationTick);
+        a.U16(mAveragePhysicsTickTime);
+    }
 
 private:
     uint32_t mLastCommunicationsTickProcessed = 0;
@@ -120,7 +144,7 @@ private:
     uint16_t mAveragePhysicsTickTime = 0;
 };
 
-class NEMPhysicsTick : public NEMessage {
+class NEMPhysicsTick : public NEMessageFields<NEMPhysicsTick, NEMessage> {
 public:
     NEMPhysicsTick();
     NEMPhysicsTick(uint8_t physicsTicksToPerform, uint32_t numberOfPlayerInputs, uint8_t physicsTicksPerSecond,
@@ -138,10 +162,15 @@ public:
     const char* GetMessageLabel() const override { return "Physics Tick"; }
     bool GetCountsTowardsPlayerInputThrottle() const override { return false; }
 
-protected:
-    uint32_t PayloadSize() const override { return 7; }
-    void ExportPayload(NEWireWriter& out) const override;
-    bool ImportPayload(NEWireReader& in) override;
+    // The rate does not travel: a rebuilt physics tick has 0.
+    template <class A> void Fields(A& a)
+    {
+        a.U32(mNumberOfPlayerInputs);
+        a.U8(mPhysicsTicksToPerform);
+        a.Bool(mGenerateChecksum);
+        a.Bool(mDumpTheWorld);
+        if constexpr (A::kReading) mPhysicsTicksPerSecond = 0;
+    }
 
 private:
     uint32_t mNumberOfPlayerInputs = 0;

@@ -51,6 +51,9 @@ struct MessageCase {
     uint32_t size;
     // Checks the rebuilt message's fields against the values `make` used.
     std::function<void(const NEMessage&)> check;
+    // The export as recorded, in hex, with the header slots 7 and 254; the
+    // zero tail of a transfer's data area is left out.
+    const char* recorded;
 };
 
 template <typename T>
@@ -66,8 +69,10 @@ const std::vector<MessageCase>& Cases()
          [](const NEMessage& m) {
              EXPECT_EQ(As<NEMAddPlayer>(m).GetPlayerIndex(), 6);
              EXPECT_EQ(As<NEMAddPlayer>(m).GetPlayerName(), "Ann");
-         }},
-        {"AddPlayerResponse", [] { return new NEMAddPlayerResponse; }, 4, nullptr},
+         },
+         "002007fe0605000000416e6e0000"},
+        {"AddPlayerResponse", [] { return new NEMAddPlayerResponse; }, 4, nullptr,
+         "002107fe"},
         {"ClientConnectionRequest",
          [] { return new NEMClientConnectionRequest("Ann", "1.0a", 0xC0FFEE01u, true, "pw", -5, 7, 9); }, 48,
          [](const NEMessage& m) {
@@ -80,7 +85,8 @@ const std::vector<MessageCase>& Cases()
              EXPECT_EQ(r.GetGameSpyNATNegotiationCookie(), -5);
              EXPECT_EQ(r.GetAutomatchCiv1(), 7u);
              EXPECT_EQ(r.GetAutomatchCiv2(), 9u);
-         }},
+         },
+         "002207fe01040000007077000006000000312e3061000005000000416e6e000001eeffc0fbffffff0700000009000000"},
         {"ClientConnectionRequestResponse",
          [] { return new NEMClientConnectionRequestResponse(-3, "1.0a", 4, 123456, 2); }, 24,
          [](const NEMessage& m) {
@@ -90,12 +96,15 @@ const std::vector<MessageCase>& Cases()
              EXPECT_EQ(r.GetSendToSlot(), 4);
              EXPECT_EQ(r.GetCurrentCT(), 123456u);
              EXPECT_EQ(r.GetUISlotNumber(), 2);
-         }},
+         },
+         "002307fefdffffff020440e2010006000000312e30610000"},
         {"ClientDisconnectionNotification", [] { return new NEMClientDisconnectionNotification(true); }, 5,
-         [](const NEMessage& m) { EXPECT_TRUE(As<NEMClientDisconnectionNotification>(m).GetIsExiting()); }},
+         [](const NEMessage& m) { EXPECT_TRUE(As<NEMClientDisconnectionNotification>(m).GetIsExiting()); },
+         "002407fe01"},
         {"ClientDisconnectionNotificationResponse",
          [] { return new NEMClientDisconnectionNotificationResponse(-77); }, 8,
-         [](const NEMessage& m) { EXPECT_EQ(As<NEMClientDisconnectionNotificationResponse>(m).GetError(), -77); }},
+         [](const NEMessage& m) { EXPECT_EQ(As<NEMClientDisconnectionNotificationResponse>(m).GetError(), -77); },
+         "002507feb3ffffff"},
         {"CommunicationsTick", [] { return WithInputs(new NEMCommunicationsTick(900, 4, 20, true, false), {11, 12}); },
          45,
          [](const NEMessage& m) {
@@ -108,7 +117,8 @@ const std::vector<MessageCase>& Cases()
              ASSERT_EQ(t.GetNumberOfPlayerInputs(), 2u);
              EXPECT_EQ(InputValue(t, 0), 11u);
              EXPECT_EQ(InputValue(t, 1), 12u);
-         }},
+         },
+         "002607fe8403000004140100020064ffff0b00000004000000676f00000064ffff0c00000004000000676f0000"},
         {"CommunicationsTickResponse",
          [] { return WithInputs(new NEMCommunicationsTickResponse(898, 900, 0xBEEF), {21}); }, 31,
          [](const NEMessage& m) {
@@ -118,7 +128,8 @@ const std::vector<MessageCase>& Cases()
              EXPECT_EQ(r.GetAveragePhysicsTickTime(), 0xBEEF);
              ASSERT_EQ(r.GetNumberOfPlayerInputs(), 1u);
              EXPECT_EQ(InputValue(r, 0), 21u);
-         }},
+         },
+         "002707fe8203000084030000efbe010064ffff1500000004000000676f0000"},
         {"PhysicsTick", [] { return new NEMPhysicsTick(3, 70000, 20, false, true); }, 11,
          [](const NEMessage& m) {
              const auto& p = As<NEMPhysicsTick>(m);
@@ -127,11 +138,14 @@ const std::vector<MessageCase>& Cases()
              EXPECT_EQ(p.GetPhysicsTicksPerSecond(), 0); // not carried
              EXPECT_FALSE(p.GetGenerateChecksum());
              EXPECT_TRUE(p.GetDumpTheWorld());
-         }},
+         },
+         "002807fe70110100030001"},
         {"PlayerConnectionCheck", [] { return new NEMPlayerConnectionCheck(0x01020304); }, 8,
-         [](const NEMessage& m) { EXPECT_EQ(As<NEMPlayerConnectionCheck>(m).GetPingTimeStart(), 0x01020304u); }},
+         [](const NEMessage& m) { EXPECT_EQ(As<NEMPlayerConnectionCheck>(m).GetPingTimeStart(), 0x01020304u); },
+         "002907fe04030201"},
         {"PlayerConnectionCheckResponse", [] { return new NEMPlayerConnectionCheckResponse(55); }, 8,
-         [](const NEMessage& m) { EXPECT_EQ(As<NEMPlayerConnectionCheckResponse>(m).GetPingTimeStart(), 55u); }},
+         [](const NEMessage& m) { EXPECT_EQ(As<NEMPlayerConnectionCheckResponse>(m).GetPingTimeStart(), 55u); },
+         "002a07fe37000000"},
         {"RemovePlayer", [] { return new NEMRemovePlayer(3, false, true, false); }, 8,
          [](const NEMessage& m) {
              const auto& r = As<NEMRemovePlayer>(m);
@@ -139,23 +153,30 @@ const std::vector<MessageCase>& Cases()
              EXPECT_FALSE(r.GetWasBooted());
              EXPECT_TRUE(r.GetPlayerIsOOS());
              EXPECT_FALSE(r.GetGameIsExiting());
-         }},
+         },
+         "002b07fe03010000"},
         {"StartGame", [] { return new NEMStartGame(5000); }, 8,
-         [](const NEMessage& m) { EXPECT_EQ(As<NEMStartGame>(m).GetOffsetStartTime(), 5000u); }},
+         [](const NEMessage& m) { EXPECT_EQ(As<NEMStartGame>(m).GetOffsetStartTime(), 5000u); },
+         "002d07fe88130000"},
         {"StartGameResponse", [] { return new NEMStartGameResponse(777); }, 8,
-         [](const NEMessage& m) { EXPECT_EQ(As<NEMStartGameResponse>(m).GetApplicationTimeAtStart(), 777u); }},
-        {"StopGame", [] { return new NEMStopGame; }, 4, nullptr},
-        {"StopGameResponse", [] { return new NEMStopGameResponse; }, 4, nullptr},
+         [](const NEMessage& m) { EXPECT_EQ(As<NEMStartGameResponse>(m).GetApplicationTimeAtStart(), 777u); },
+         "002e07fe09030000"},
+        {"StopGame", [] { return new NEMStopGame; }, 4, nullptr,
+         "002f07fe"},
+        {"StopGameResponse", [] { return new NEMStopGameResponse; }, 4, nullptr,
+         "003007fe"},
         {"WorldDatabaseChecksum", [] { return new NEMWorldDatabaseChecksum(4321, true); }, 9,
          [](const NEMessage& m) {
              EXPECT_EQ(As<NEMWorldDatabaseChecksum>(m).GetPhysicsTickTrigger(), 4321u);
              EXPECT_TRUE(As<NEMWorldDatabaseChecksum>(m).GetDumpWorld());
-         }},
+         },
+         "003107fee110000001"},
         {"WorldDatabaseChecksumResponse", [] { return new NEMWorldDatabaseChecksumResponse(17, 0xFEEDFACEu); }, 12,
          [](const NEMessage& m) {
              EXPECT_EQ(As<NEMWorldDatabaseChecksumResponse>(m).GetCommunicationsTick(), 17u);
              EXPECT_EQ(As<NEMWorldDatabaseChecksumResponse>(m).GetWorldDatabaseChecksum(), 0xFEEDFACEu);
-         }},
+         },
+         "003207fe11000000cefaedfe"},
         {"PauseGame",
          [] {
              auto* p = new NEMPauseGame(42, 3);
@@ -169,9 +190,11 @@ const std::vector<MessageCase>& Cases()
              EXPECT_EQ(id, 99u);
              EXPECT_EQ(As<NEMPauseGame>(m).GetUniqueID(), 42u);
              EXPECT_EQ(As<NEMPauseGame>(m).GetRequestingSendToSlot(), 3);
-         }},
+         },
+         "003307fe2a0000006300000003"},
         {"PauseGameResponse", [] { return new NEMPauseGameResponse(42); }, 8,
-         [](const NEMessage& m) { EXPECT_EQ(As<NEMPauseGameResponse>(m).GetUniqueID(), 42u); }},
+         [](const NEMessage& m) { EXPECT_EQ(As<NEMPauseGameResponse>(m).GetUniqueID(), 42u); },
+         "003407fe2a000000"},
         {"UnPauseGame",
          [] {
              auto* p = new NEMUnPauseGame(43, 5, true);
@@ -186,22 +209,28 @@ const std::vector<MessageCase>& Cases()
              EXPECT_EQ(As<NEMUnPauseGame>(m).GetUniqueID(), 43u);
              EXPECT_EQ(As<NEMUnPauseGame>(m).GetRequestingSendToSlot(), 5);
              EXPECT_TRUE(As<NEMUnPauseGame>(m).GetShouldNotifyPlayers());
-         }},
+         },
+         "003507fe2b000000640000000501"},
         {"UnPauseGameResponse", [] { return new NEMUnPauseGameResponse(43); }, 8,
-         [](const NEMessage& m) { EXPECT_EQ(As<NEMUnPauseGameResponse>(m).GetUniqueID(), 43u); }},
+         [](const NEMessage& m) { EXPECT_EQ(As<NEMUnPauseGameResponse>(m).GetUniqueID(), 43u); },
+         "003607fe2b000000"},
         {"ClientReconnectionRequest", [] { return new NEMClientReconnectionRequest(800, 2); }, 12,
          [](const NEMessage& m) {
              EXPECT_EQ(As<NEMClientReconnectionRequest>(m).GetCurrentCT(), 800u);
              EXPECT_EQ(As<NEMClientReconnectionRequest>(m).GetPlayerNumber(), 2u);
-         }},
+         },
+         "003707fe2003000002000000"},
         {"ClientReconnectionRequestResponse", [] { return new NEMClientReconnectionRequestResponse(-1, 6, 801); }, 13,
          [](const NEMessage& m) {
              EXPECT_EQ(As<NEMClientReconnectionRequestResponse>(m).GetError(), -1);
              EXPECT_EQ(As<NEMClientReconnectionRequestResponse>(m).GetNewSendToSlot(), 6);
              EXPECT_EQ(As<NEMClientReconnectionRequestResponse>(m).GetCurrentCT(), 801u);
-         }},
-        {"ClientRequestPause", [] { return new NEMClientRequestPause; }, 4, nullptr},
-        {"ServerIsAlive", [] { return new NEMServerIsAlive; }, 4, nullptr},
+         },
+         "003807feffffffff0621030000"},
+        {"ClientRequestPause", [] { return new NEMClientRequestPause; }, 4, nullptr,
+         "003907fe"},
+        {"ServerIsAlive", [] { return new NEMServerIsAlive; }, 4, nullptr,
+         "003a07fe"},
         {"XferMessage", [] { return new NEMXferMessage(9, "abcdef", 6); }, 538,
          [](const NEMessage& m) {
              const auto& x = As<NEMXferMessage>(m);
@@ -209,7 +238,8 @@ const std::vector<MessageCase>& Cases()
              EXPECT_EQ(x.GetDataSize(), 6u);
              EXPECT_EQ(std::string(reinterpret_cast<const char*>(x.GetData()), 6), "abcdef");
              EXPECT_GE(x.GetTimeStamp(), 1u);
-         }},
+         },
+         "003b07fe010000000906000000616263646566"},
         {"XferStatus", [] { return new NEMXferStatus(3, 50, 0x0A0B0C0D, 2); }, 11,
          [](const NEMessage& m) {
              const auto& x = As<NEMXferStatus>(m);
@@ -217,9 +247,11 @@ const std::vector<MessageCase>& Cases()
              EXPECT_EQ(x.GetPercentDone(), 50);
              EXPECT_EQ(x.GetXferID(), 0x0A0B0C0Du);
              EXPECT_EQ(x.GetStatusID(), 2);
-         }},
+         },
+         "003c07fe03320d0c0b0a02"},
         {"XferMessageResponse", [] { return new NEMXferMessageResponse(31); }, 8,
-         [](const NEMessage& m) { EXPECT_EQ(As<NEMXferMessageResponse>(m).GetTimeStamp(), 31u); }},
+         [](const NEMessage& m) { EXPECT_EQ(As<NEMXferMessageResponse>(m).GetTimeStamp(), 31u); },
+         "003d07fe1f000000"},
     };
     return cases;
 }
@@ -260,6 +292,48 @@ TEST_P(EngineMessage, RoundTripKeepsHeaderFieldsAndSize)
     EXPECT_EQ(again[0], 0);
     again[0] = 0xA7;
     EXPECT_EQ(again, bytes);
+}
+
+std::string Hex(const Bytes& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+// The recorded bytes, with the left-out zeros put back up to `size`.
+Bytes FromHex(const std::string& hex, size_t size)
+{
+    Bytes bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<unsigned char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    if (bytes.size() < size) bytes.resize(size, 0);
+    return bytes;
+}
+
+// The wire form stays what it was: each message exports to the bytes
+// recorded for it, and those bytes rebuild its fields and export unchanged.
+TEST_P(EngineMessage, ExportIsTheRecordedBytes)
+{
+    const MessageCase& c = GetParam();
+    NEMessageRef<> original(c.make());
+    original->SetForSpecificSlot(7);
+    original->SetOriginatingSlot(kneSlotHost);
+    Bytes recorded = FromHex(c.recorded, c.size);
+    ASSERT_EQ(recorded.size(), c.size);
+    // A transfer is stamped with the next value of the process's counter.
+    if (original->GetType() == knemtXferMessage) NEPutU32(&recorded[4], As<NEMXferMessage>(*original).GetTimeStamp());
+    EXPECT_EQ(Hex(Export(*original)), Hex(recorded));
+
+    NEMessageRef<> rebuilt(Import(recorded));
+    ASSERT_TRUE(rebuilt);
+    EXPECT_EQ(rebuilt->GetType(), original->GetType());
+    if (c.check) c.check(*rebuilt);
+    EXPECT_EQ(Hex(Export(*rebuilt)), Hex(recorded));
 }
 
 TEST_P(EngineMessage, EveryShortenedOrLengthenedFormIsRefused)
