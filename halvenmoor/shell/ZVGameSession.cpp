@@ -306,6 +306,10 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     mServices->SetMessageExecution(mExecution.get());
     ZVInstallSelectionFollowing(*mExecution);
     ZVInstallChatOutlets(*mExecution);
+    // A cheat message runs the program's cheat table (none: nothing).
+    mExecution->mRunCheat = [](uint32_t cheat, uint32_t player, uint32_t argument) {
+        if (gCheatCodes != nullptr) gCheatCodes->Execute(cheat, player, argument);
+    };
     mExecution->mRebuildMinimap = [] {
         if (gMiniMap != nullptr) gMiniMap->RebuildTexture();
     };
