@@ -11,7 +11,7 @@
 #include "corvane/file/FSFile.h"
 #include "halvenmoor/render/ZVEffectTileCounts.h"
 #include "halvenmoor/shell/ZVMedia.h"
-#include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/render/ZVMediaManagers.h"
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/util/UMFastMath.h"

@@ -15,17 +15,16 @@
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/graphics/GEScreen.h"
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/render/ZVMediaManagers.h"
 
 class GERasterizer;
-class GETextureManager;
 class GEWindow;
 class ZVRegistrySettings;
 
-// The rasterizer the game draws with, its main window and its texture
-// manager (null before the display is up).
+// The rasterizer the game draws with and its main window (null before the
+// display is up); its texture manager is gTextureManager.
 extern GERasterizer* gRasterizer;
 extern GEWindow* gGameWindow;
-extern GETextureManager* gTextureManager;
 
 // The main window's class name and the title used before the string table
 // gives one.

@@ -6,12 +6,11 @@
 
 #include <cstdint>
 
+#include "halvenmoor/render/ZVMediaManagers.h" // gSoundManager
+
 class FSArchive;
 class FSPath;
 class SEMixer;
-class SESoundManager;
-
-extern SESoundManager* gSoundManager;
 
 // The channels the sound manager may use: the mixer's maximum times the
 // setting's fraction, rounded, at least 8.
