@@ -22,17 +22,6 @@
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
-uint64_t ZVBytesLeft(FSFile& file)
-{
-    auto* spec = dynamic_cast<FSFileSpec*>(&file);
-    if (spec == nullptr) return UINT64_MAX;
-    uint32_t length = 0;
-    int32_t position = 0;
-    if (spec->GetLength(length) != 0 || spec->GetPosition(position) != 0) return UINT64_MAX;
-    const uint64_t at = static_cast<uint32_t>(position);
-    return at >= length ? 0 : length - at;
-}
-
 namespace {
 
 // The smallest saved string: the count and the two closing zero bytes.

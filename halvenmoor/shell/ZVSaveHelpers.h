@@ -16,6 +16,7 @@
 
 #include "corvane/file/FSPersistent.h"
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/render/ZVRecordBounds.h" // ZVBytesLeft, kzvRecordOutOfRange
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/world/ZVTeam.h"
 
@@ -25,14 +26,9 @@ class ZVFXManager;
 class ZVTerrainEffectManager;
 class ZVWorld;
 
-// The bytes a file still holds after its position (files whose length is
-// unknown: no bound).
-uint64_t ZVBytesLeft(FSFile& file);
-
-// Load results of the helpers.
+// Load results of the helpers (a count beyond its record:
+// kzvRecordOutOfRange).
 inline constexpr long kzvHelperNotLoaded = 13;
-// A count or index in a saved record beyond what the record can hold.
-inline constexpr long kzvRecordOutOfRange = 10;
 
 // Tag 1: the world's game-state checksum.
 class ZVPChecksum : public ESChecksum, public FSPersistent {
