@@ -11,7 +11,7 @@
 #include "halvenmoor/shell/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVRegistrySettings.h"
-#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/uishell/ZVGameFolders.h"
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIReplay.h"

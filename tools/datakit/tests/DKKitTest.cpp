@@ -8,7 +8,7 @@
 
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVInterfaceSkins.h"
+#include "halvenmoor/hud/ZVInterfaceSkinTable.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVTableFile.h"
 #include "corvane/graphics/GEImageFile.h"
