@@ -28,6 +28,7 @@
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVFastSelection.h"
 #include "halvenmoor/shell/ZVGameSessionCheats.h"
+#include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
 #include "halvenmoor/shell/ZVGameSessionOrders.h"
@@ -302,6 +303,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
       mExecution(std::make_unique<ZVWorldExecution>(world, sequence))
 {
     gCurrentSession = this;
+    ZVUISetPlayedExecution(mExecution.get());
     ZVMessage::RegisterGameMessages();
     mServices->SetMessageExecution(mExecution.get());
     ZVInstallSelectionFollowing(*mExecution);
@@ -393,6 +395,7 @@ ZVGameSession::~ZVGameSession()
     if (gCurrentSession != this) return;
     AttachSimulation(nullptr);
     gCurrentSession = nullptr;
+    ZVUISetPlayedExecution(nullptr);
     ZVGetPreLoadSeams().adoptGame = nullptr;
     ZVGetPreLoadSeams().unitClassMedia = nullptr;
     ZVGetSaveLoadOperationSeams().startLoadedGame = nullptr;
