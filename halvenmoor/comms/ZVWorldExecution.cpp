@@ -17,7 +17,6 @@
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
-#include "halvenmoor/shell/ZVCheatCodes.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -249,9 +248,9 @@ void ToggleCollisionDetection(ZVMessage& message, ZVMessageCall& call)
 void CheatCode(ZVMessage& message, ZVMessageCall& call)
 {
     auto& cheat = static_cast<ZVMCheatCode&>(message);
-    if (gCheatCodes == nullptr || !call.mExecution.GetCheatCodesOn()) return;
+    if (!call.mExecution.mRunCheat || !call.mExecution.GetCheatCodesOn()) return;
     if (cheat.mCommand < 1 || cheat.mCommand > 31) return;
-    gCheatCodes->Execute(cheat.mCommand, call.mSenderNumber, cheat.mArgument);
+    call.mExecution.mRunCheat(cheat.mCommand, call.mSenderNumber, cheat.mArgument);
 }
 
 void UpdateCountdownTimer(ZVMessage& message, ZVMessageCall&)

@@ -181,6 +181,10 @@ public:
     {
         if (mApplyPendingChanges) mApplyPendingChanges();
     }
+    // The program's cheat table carries out a cheat (1 .. 31) for the
+    // sending player; the cheats themselves act on simulation state only.
+    // The game session installs it; unset, a cheat does nothing.
+    std::function<void(uint32_t cheat, uint32_t player, uint32_t argument)> mRunCheat;
     // The range of game speeds (world constant 43); unset 0.25 .. 4.
     float mMinimumSpeed = 0.25f;
     float mMaximumSpeed = 4.0f;

@@ -12,7 +12,7 @@
 #include "corvane/file/FSFile.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectManager.h"
-#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 
 namespace {
 

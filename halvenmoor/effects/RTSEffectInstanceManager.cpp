@@ -5,7 +5,7 @@
 
 #include "corvane/file/FSFile.h"
 #include "halvenmoor/effects/RTSEffect.h"
-#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 
 // ---------------------------------------------------------------- package
 

@@ -11,7 +11,7 @@
 #include "corvane/file/FSFile.h"
 #include "halvenmoor/render/ZVEffectTileCounts.h"
 #include "halvenmoor/tables/ZVMedia.h"
-#include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/graphics/GEViewport.h"
 #include "corvane/util/UMFastMath.h"

@@ -131,6 +131,14 @@ public:
     void CreateUIEffectChild(RTSEffectInstancePackage* package, uint32_t id, RTSEffect* effect,
                              const GE3DPoint& position, const GEVector& velocity, float scale, float timeScale,
                              void* first, void* second, uint32_t value);
+    // Makes the instance of an interface effect, the screens' own kind that
+    // follows a scene model's node (sceneModel, with the value as its node)
+    // or stays where it starts. The interface's effects install it with the
+    // effect classes; unset, no interface effect is made (kNoEffectID).
+    static inline ZVEffectInstance* (*sMakeInterfaceInstance)(ZVFXManager& manager, uint32_t id, RTSEffect* effect,
+                                                              const GE3DPoint& position, const GEVector& velocity,
+                                                              void* sceneModel, float scale, float timeScale,
+                                                              uint32_t value) = nullptr;
 
     // Whether an effect of the class may start at the point.
     bool CanPlaceEffect(const RTSEffect* effect, const GE3DPoint& position) const;

@@ -10,11 +10,10 @@
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/effects/RTSEffectManager.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
-#include "halvenmoor/uishell/ZVMousePointers.h"
-#include "halvenmoor/uishell/ZVUIEffectInstance.h"
+#include "halvenmoor/render/ZVMousePointerTable.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
-#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 
 ZVFXManager::ZVFXManager()
 {
@@ -438,12 +437,13 @@ uint32_t ZVFXManager::MakeUIEffect(RTSEffectInstancePackage* package, uint32_t i
     std::lock_guard<std::recursive_mutex> lock(mCriticalSection);
     if (effect == nullptr) return kNoEffectID;
     if (!mSettings.mShowBlood && effect->mOptional) return kNoEffectID;
+    if (sMakeInterfaceInstance == nullptr) return kNoEffectID;
     if (id == kNoEffectID) id = TakeID();
     // A scene model carries it (at its node), or it stays where it starts;
     // the scene or manager that asks keeps nothing of it.
     (void)second;
-    auto* instance = new ZVUIEffectInstance(*this, id, effect, position, velocity, static_cast<ZVUIB3DModel*>(first),
-                                            nullptr, scale, timeScale, value);
+    ZVEffectInstance* instance =
+        sMakeInterfaceInstance(*this, id, effect, position, velocity, first, scale, timeScale, value);
     QueueEffectInstance(instance, id, package, true);
     return id;
 }

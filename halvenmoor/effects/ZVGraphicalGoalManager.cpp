@@ -8,8 +8,7 @@
 #include "corvane/graphics/GEModelManager.h"
 #include "halvenmoor/tables/RTSSound.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
-#include "halvenmoor/shell/ZVDisplaySetup.h"
-#include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
 
 namespace {
 

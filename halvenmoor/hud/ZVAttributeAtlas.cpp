@@ -6,7 +6,7 @@
 #include "corvane/graphics/GETextureCoordinate.h"
 #include "corvane/graphics/GETexture.h"
 #include "corvane/graphics/GETextureManager.h"
-#include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
 
 namespace {
 

@@ -249,6 +249,9 @@ struct ZVHUDServices {
     // options forbid changing it.
     std::function<uint32_t()> currentTick;
     std::function<float()> gameSpeed;
+    // The speed the game was set up with (a cinematic's end restores it);
+    // unset, the normal speed 1.
+    std::function<float()> setupSpeed;
     std::function<bool()> speedLocked;
     // The world's player slots (index = slot number) and the value, per
     // resource 2 to 6, of the selected units that a tribute would give.

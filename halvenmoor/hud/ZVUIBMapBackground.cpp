@@ -5,6 +5,7 @@
 #include <string>
 
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
 #include "corvane/graphics/GEImageFile.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GEScreen.h"
@@ -16,10 +17,22 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/hud/ZVUIBGenericBackground.h"
-#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 
 namespace {
+
+// The picture's file on the data path (3 without a path).
+long FindDataFile(const UWideString& name, FSFileSpec& out)
+{
+    if (ZVUIBMapBackground::sFindDataFile != nullptr) return ZVUIBMapBackground::sFindDataFile(name, out);
+    if (gDataPath == nullptr) return 3;
+    FSFileSpec* found = nullptr;
+    const long result = gDataPath->FindFile(name, found);
+    if (result == 0 && found != nullptr) out = *found;
+    delete found;
+    return result != 0 ? result : (found == nullptr ? 3 : 0);
+}
 
 constexpr unsigned long kzvMapCellSide = 256;
 
@@ -116,7 +129,7 @@ long ZVUIBMapBackground::LoadBackground()
     UnloadBackground();
     const UWideString& name = GetTextureFileName();
     FSFileSpec file;
-    long result = ZVFindFileInDataPath(name, UWideString(""), file);
+    long result = FindDataFile(name, file);
     if (result != 0) {
         FSFileSpec startup(gStartupVolume + gStartupDirectory + name);
         if (startup.Open(1) != 0) {

@@ -7,6 +7,7 @@
 
 #include "corvane/ui/UIBackgroundKinds.h"
 
+class FSFileSpec;
 class GETexture;
 class GEScreen;
 class UIBackgroundTable;
@@ -28,6 +29,11 @@ public:
     // The screen the cells' textures are made on; null: the form's UI
     // manager's screen of the display's rasterizer.
     void SetScreen(GEScreen* screen) { mScreen = screen; }
+
+    // The program's finder of a file on the data path: 0 with the file, else
+    // its error. The start-up installs the one that lets the saves in
+    // progress finish first; unset, the data path is asked at once.
+    static inline long (*sFindDataFile)(const UWideString& name, FSFileSpec& out) = nullptr;
 
 private:
     GEScreen* FindScreen() const;

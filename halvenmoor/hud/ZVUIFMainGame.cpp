@@ -27,7 +27,7 @@
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/hud/ZVUIWorldViewControls.h"
 #include "halvenmoor/screens/ZVUIHotKeys.h"
-#include "halvenmoor/shell/ZVInterfaceSkins.h"
+#include "halvenmoor/hud/ZVInterfaceSkinTable.h"
 #include "halvenmoor/uishell/ZVAMouseClick.h"
 #include "halvenmoor/uishell/ZVAScroll.h"
 #include "halvenmoor/uishell/ZVClickScene.h"

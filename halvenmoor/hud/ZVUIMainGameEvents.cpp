@@ -7,13 +7,10 @@
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
-#include "halvenmoor/shell/ZVDataPreLoading.h"
-#include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVPreLoadRequests.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
-
-extern ZVGameState gGameState;
 
 namespace {
 
@@ -67,7 +64,8 @@ long ZVUIEndCinematicModeEvent::ProcessEvent(UIForm*, UIEntity*)
     ZVUIFMainGame* form = InGameForm();
     if (form == nullptr || !gUIManager->IsFormVisible(form)) return 0;
     // The speed travels as the bits of its float.
-    const float speed = gGameState.mGameSpeedFactor;
+    const ZVHUDServices& services = ZVGetHUDServices();
+    const float speed = services.setupSpeed ? services.setupSpeed() : 1.0f;
     uint32_t bits = 0;
     std::memcpy(&bits, &speed, sizeof bits);
     ZVUISendToAll(new ZVMEndCinematic(bits));
@@ -91,8 +89,7 @@ void ZVRegisterMainGameHandlers(ZVUserInterface& ui)
             gUIManager->UnlockUIForCopyData();
         }
         const auto unitClass = static_cast<uint32_t>(message.mParameter2);
-        if (unitClass != kzvNoUnitClass && gDataPreLoading != nullptr)
-            gDataPreLoading->PostUnloadTechNode(static_cast<uint32_t>(message.mParameter1), unitClass);
+        if (unitClass != kzvNoUnitClass) ZVReleaseTechNodeMedia(static_cast<uint32_t>(message.mParameter1), unitClass);
     });
     ui.RegisterHandler(kzvuiInvalidateMainGameLocked, invalidate);
     // The local player's timed effects changed: the form's panels show

@@ -19,7 +19,7 @@
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
-#include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
 #include "halvenmoor/uishell/ZVGameActions.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"

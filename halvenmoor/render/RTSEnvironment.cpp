@@ -16,7 +16,7 @@
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/render/RTSUnitParameters.h"
-#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 
 std::atomic<int32_t> RTSEnvironment::sGraphicsQuality{-1};
 

@@ -1,7 +1,7 @@
 #include "halvenmoor/render/ZVTerrainEffectManager.h"
 
 #include "corvane/file/FSFile.h"
-#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSWorld.h"
 

@@ -25,8 +25,8 @@
 #include "halvenmoor/screens/ZVUICustomHotKeysForm.h"
 #include "halvenmoor/screens/ZVUIInGameMenu.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
-#include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVPreLoadRequests.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -675,10 +675,7 @@ long ZVUIEGSEOk::ProcessEvent(UIForm* form, UIEntity*)
     if (UIControl* ok = form->GetControl(kzvOptionsOK)) ok->SetEnabled(false);
     if (UIControl* cancel = form->GetControl(kzvOptionsCancel)) cancel->SetEnabled(false);
     // The form goes after the media work already queued for the loader.
-    if (gDataPreLoading != nullptr)
-        gDataPreLoading->PostFormChange(flags, 0);
-    else
-        ZVOptionsFormChange(flags, 0);
+    if (!ZVRequestFormChange(flags, 0)) ZVOptionsFormChange(flags, 0);
     return 0;
 }
 
@@ -697,7 +694,6 @@ long ZVUIEGSECancel::ProcessEvent(UIForm*, UIEntity*)
 
 void ZVEnterOptionsRows()
 {
-    ZVGetPreLoadSeams().formChange = &ZVOptionsFormChange;
     ZVEnterControlEvent(ZVUIEventTable::Options, 46, [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSECancel; });
     ZVEnterControlEvent(ZVUIEventTable::Options, 47, [](UIForm*, unsigned long) -> UIEvent* { return new ZVUIEGSERestoreDefault; });
     ZVEnterControlEvent(ZVUIEventTable::Options, 72,

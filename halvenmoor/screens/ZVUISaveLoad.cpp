@@ -11,7 +11,7 @@
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
-#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/uishell/ZVGameFolders.h"
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIReplay.h"

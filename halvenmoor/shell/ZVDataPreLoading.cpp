@@ -9,6 +9,7 @@
 #include "corvane/thread/TSThread.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/uishell/ZVPreLoadRequests.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -287,3 +288,25 @@ uint32_t ZVDataPreLoading::Main(void* argument)
     self->mThreadDone->Set();
     return 0;
 }
+
+void ZVInstallPreLoadRequests()
+{
+    ZVPreLoadRequests& r = ZVGetPreLoadRequests();
+    r.loadTechNode = [](uint32_t player, uint32_t node) {
+        if (gDataPreLoading == nullptr) return false;
+        gDataPreLoading->PostLoadTechNode(player, node);
+        return true;
+    };
+    r.unloadTechNode = [](uint32_t player, uint32_t node) {
+        if (gDataPreLoading == nullptr) return false;
+        gDataPreLoading->PostUnloadTechNode(player, node);
+        return true;
+    };
+    r.formChange = [](uint32_t flags, uint32_t form) {
+        if (gDataPreLoading == nullptr) return false;
+        gDataPreLoading->PostFormChange(flags, form);
+        return true;
+    };
+}
+
+void ZVRemovePreLoadRequests() { ZVGetPreLoadRequests() = ZVPreLoadRequests(); }

@@ -123,3 +123,9 @@ private:
 
 // Made by the start-up step of the game threads; null before and after.
 extern ZVDataPreLoading* gDataPreLoading;
+
+// The interface's requests (uishell/ZVPreLoadRequests.h) over gDataPreLoading:
+// taken while it exists. The start-up installs them with the thread and
+// takes them out when it deletes it.
+void ZVInstallPreLoadRequests();
+void ZVRemovePreLoadRequests();

@@ -13,7 +13,7 @@
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVInterfaceSkins.h"
+#include "halvenmoor/hud/ZVInterfaceSkinTable.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
@@ -25,6 +25,7 @@
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/uishell/ZVMousePointers.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
 
 namespace {
 
@@ -169,6 +170,12 @@ void RegisterTableNodes()
     for (const int32_t id : {14, 33, 34, 17, 16, 15, 20, 21, 22, 23, 25, 26}) AddTable(id);
     AddTable(52, {26});
     for (const int32_t id : {31, 32, 35, 39, 40, 27}) AddTable(id);
+    // The interface's hot keys need the hot-key (41) and technology (6)
+    // tables first.
+    ZVUserInterface::sLoadHotKeyTables = [] {
+        gStartupManager.RunNode(41);
+        gStartupManager.RunNode(6);
+    };
 }
 
 // The plain nodes that follow the tables: the effects' grouping, the memory

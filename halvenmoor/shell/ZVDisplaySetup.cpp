@@ -23,7 +23,7 @@
 #include "halvenmoor/render/RTSGraphics.h"
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/tables/ZVDataPath.h"
-#include "halvenmoor/shell/ZVFonts.h"
+#include "halvenmoor/uishell/ZVFonts.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/uishell/ZVMousePointers.h"

@@ -15,14 +15,14 @@
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/graphics/GEScreen.h"
 #include "corvane/util/UWideString.h"
-#include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
 
 class GERasterizer;
 class GEWindow;
 class ZVRegistrySettings;
 
 // The rasterizer the game draws with and its main window (null before the
-// display is up); its texture manager is the world's services'.
+// display is up); its texture manager is gTextureManager.
 extern GERasterizer* gRasterizer;
 extern GEWindow* gGameWindow;
 

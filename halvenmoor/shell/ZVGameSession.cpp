@@ -28,6 +28,7 @@
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/shell/ZVFastSelection.h"
 #include "halvenmoor/shell/ZVGameSessionCheats.h"
+#include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
 #include "halvenmoor/shell/ZVGameSessionOrders.h"
@@ -302,10 +303,15 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
       mExecution(std::make_unique<ZVWorldExecution>(world, sequence))
 {
     gCurrentSession = this;
+    ZVUISetPlayedExecution(mExecution.get());
     ZVMessage::RegisterGameMessages();
     mServices->SetMessageExecution(mExecution.get());
     ZVInstallSelectionFollowing(*mExecution);
     ZVInstallChatOutlets(*mExecution);
+    // A cheat message runs the program's cheat table (none: nothing).
+    mExecution->mRunCheat = [](uint32_t cheat, uint32_t player, uint32_t argument) {
+        if (gCheatCodes != nullptr) gCheatCodes->Execute(cheat, player, argument);
+    };
     mExecution->mRebuildMinimap = [] {
         if (gMiniMap != nullptr) gMiniMap->RebuildTexture();
     };
@@ -389,6 +395,7 @@ ZVGameSession::~ZVGameSession()
     if (gCurrentSession != this) return;
     AttachSimulation(nullptr);
     gCurrentSession = nullptr;
+    ZVUISetPlayedExecution(nullptr);
     ZVGetPreLoadSeams().adoptGame = nullptr;
     ZVGetPreLoadSeams().unitClassMedia = nullptr;
     ZVGetSaveLoadOperationSeams().startLoadedGame = nullptr;

@@ -786,6 +786,8 @@ void InstallInGameInput()
         else
             message->Dereference();
     };
+    // A cinematic's end restores the speed the game was set up with.
+    ZVGetHUDServices().setupSpeed = [] { return gGameState.mGameSpeedFactor; };
     sClickScene = std::make_unique<ZVWorldClickScene>(gWorld);
     // Clicks pick at the pointer the hover pick reads: without it every
     // click picked at the window's corner and found nothing.
@@ -1102,7 +1104,13 @@ void InstallLoadingSeams()
 
 } // namespace
 
-void ZVEnterPlayRows() { ZVEnterScreenRows(); }
+// The screens' rows; the options screen closes once the media work queued
+// before it is done.
+void ZVEnterPlayRows()
+{
+    ZVEnterScreenRows();
+    ZVGetPreLoadSeams().formChange = &ZVOptionsFormChange;
+}
 
 void ZVApplyPlayerInformation(ZVPlayerOptions& record, uint32_t item, uint32_t value, float floatValue)
 {
@@ -1239,6 +1247,7 @@ void ZVExecutePreGameInput(NEMessage& message)
 void ZVInstallPlayWiring(ZVUserInterface& ui)
 {
     ZVInstallScreens(ui);
+    ZVGetPreLoadSeams().formChange = &ZVOptionsFormChange;
     ZVGetScreenServices().hostLocalGame = HostLocalGame;
     ZVGetScreenServices().isGameRunning = [] { return gUserInterface != nullptr && gUserInterface->mGameRunning; };
     // The dump keys write into the start-up folder.
@@ -1348,6 +1357,7 @@ void ZVRemovePlayWiring()
     ZVUISetClickScene(nullptr);
     sClickScene.reset();
     ZVGetHUDServices().sendMessage = nullptr;
+    ZVGetHUDServices().setupSpeed = nullptr;
     ZVGetScreenServices().hostLocalGame = nullptr;
     ZVGetScreenServices().dumpLoadedMedia = nullptr;
     ZVGetGameStartSeams().generateRandomMap = nullptr;

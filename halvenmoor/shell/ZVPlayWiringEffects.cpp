@@ -583,6 +583,7 @@ void ReleaseEffectClassesAndScenes(bool)
     }
     ZVUIB3DFXManager::RemoveAll();
     ZVUIEffectInstance::sModelNodePoint = nullptr;
+    ZVFXManager::sMakeInterfaceInstance = nullptr;
     ZVUIPlaneModels::SetPainter(nullptr);
     ZVReleaseSceneModelPainter();
     RTSEffectReleaseSharedBuffers();
@@ -620,6 +621,8 @@ void ZVInstallEffectClassesAndScenes()
     ZVUIPlaneModels::SetPainter(ZVPaintUIPlaneModel);
     // An effect on a scene model sits at its node as the model is drawn.
     ZVUIEffectInstance::sModelNodePoint = ZVSceneModelNodePoint;
+    // The effect manager makes the screens' own instances for them.
+    ZVFXManager::sMakeInterfaceInstance = &ZVUIEffectInstance::MakeInterfaceInstance;
     ZVInstallSceneServices();
     p.mSceneDrawer = std::make_unique<CurrentSceneDrawer>();
     ZVSetSceneDrawer(p.mSceneDrawer.get());

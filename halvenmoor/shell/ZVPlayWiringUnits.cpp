@@ -26,7 +26,7 @@
 #include "halvenmoor/render/ZVUnitRecordRules.h"
 #include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
-#include "halvenmoor/shell/ZVFonts.h"
+#include "halvenmoor/uishell/ZVFonts.h"
 #include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"

@@ -26,7 +26,8 @@ class ZVFXManager;
 class ZVTerrainEffectManager;
 class ZVWorld;
 
-// Load results of the helpers.
+// Load results of the helpers (a count beyond its record:
+// kzvRecordOutOfRange).
 inline constexpr long kzvHelperNotLoaded = 13;
 
 // Tag 1: the world's game-state checksum.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/uishell/ZVGameFolders.h" // kzvSavedGamesFolder, kzvScenariosFolder
 
 class FSFile;
 class FSFileSpec;
@@ -19,10 +20,6 @@ class ZVGameOptions;
 class ZVGameState;
 class ZVPSaveGameHeader;
 class ZVPlayerOptions;
-
-// The folders of saved games and scenarios under the start-up folder.
-inline constexpr const char* kzvSavedGamesFolder = "data\\Saved Games\\";
-inline constexpr const char* kzvScenariosFolder = "data\\Scenarios\\";
 
 // The string ids of the recording and lobby checks.
 inline constexpr long kzvslRecordingOtherVersion = 33112;

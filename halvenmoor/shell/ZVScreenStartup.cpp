@@ -7,6 +7,7 @@
 #include <string>
 
 #include "corvane/error/ESError.h"
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/graphics/GEFont.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GETexture.h"
@@ -35,12 +36,13 @@
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
+#include "halvenmoor/hud/ZVUIBMapBackground.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/shell/ZVCommandLine.h"
 #include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
-#include "halvenmoor/shell/ZVFonts.h"
+#include "halvenmoor/uishell/ZVFonts.h"
 #include "halvenmoor/shell/ZVGameSetup.h"
 #include "halvenmoor/shell/ZVInterfaceSkins.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
@@ -48,6 +50,7 @@
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/shell/ZVStartup.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
@@ -437,6 +440,11 @@ void InstallLoadingScreenSeams()
 void ZVInstallScreenSeams()
 {
     InstallLoadingScreenSeams();
+    // Pictures of the screens are found on the data path once the saves in
+    // progress are written.
+    ZVUIBMapBackground::sFindDataFile = [](const UWideString& name, FSFileSpec& out) {
+        return ZVFindFileInDataPath(name, UWideString(""), out);
+    };
     ZVStartupSeams& seams = ZVGetStartupSeams();
     seams.initializeGraphics = InitializeGraphics;
     seams.initializeSounds = ZVInitSounds;

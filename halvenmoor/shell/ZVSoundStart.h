@@ -6,12 +6,11 @@
 
 #include <cstdint>
 
-#include "halvenmoor/tables/ZVSoundEngine.h"
+#include "halvenmoor/tables/ZVMediaManagers.h" // gSoundManager
 
 class FSArchive;
 class FSPath;
 class SEMixer;
-class SESoundManager;
 
 // The channels the sound manager may use: the mixer's maximum times the
 // setting's fraction, rounded, at least 8.

@@ -130,6 +130,7 @@ void StopSaveLoadThread(bool) { ZVStopSaveLoadThread(); }
 void StopDataPreLoading(bool)
 {
     if (ZVGetStartupProfile() == ZVStartupProfile::Headless) gHeadlessInterface.Uninstall();
+    ZVRemovePreLoadRequests();
     if (gDataPreLoading == nullptr) return;
     gDataPreLoading->Synchronize();
     gDataPreLoading->Stop();
@@ -314,6 +315,7 @@ bool StepGameThreads()
 {
     URegisterShutdown(StopDataPreLoading);
     if (gDataPreLoading == nullptr) gDataPreLoading = new ZVDataPreLoading(0);
+    ZVInstallPreLoadRequests();
     // The drawing's preferences (quality, detail, movie mode) from the settings.
     ZVCreateGraphicsPreferences();
     URegisterShutdown([](bool) { ZVDeleteGraphicsPreferences(); });

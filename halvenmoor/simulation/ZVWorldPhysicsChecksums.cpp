@@ -13,7 +13,7 @@
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/simulation/ZVSimulationMessages.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
-#include "halvenmoor/tables/ZVSoundEngine.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
 #include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"

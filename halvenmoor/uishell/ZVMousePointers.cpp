@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "corvane/graphics/GERasterizer.h"
-#include "halvenmoor/tables/ZVDatabaseTable.h"
 
 namespace {
 
@@ -12,25 +11,6 @@ namespace {
 std::vector<std::unique_ptr<ZVDMousePointers>> gMousePointerTable;
 
 } // namespace
-
-size_t ZVGetMousePointerCount()
-{
-    ZVDatabaseTable* table = ZVGetTable(51);
-    return table != nullptr ? table->GetCount() : 0;
-}
-
-bool ZVGetMousePointerRecord(uint32_t n, ZVDMousePointers& out)
-{
-    ZVDatabaseTable* table = ZVGetTable(51);
-    const ZVTableEntry entry = table != nullptr ? table->Get(n) : nullptr;
-    if (!entry) return false;
-    out.mName = entry->GetText(100, 104);
-    out.mHotSpotX = entry->GetUInt(208);
-    out.mHotSpotY = entry->GetUInt(212);
-    out.mTextID = entry->GetInt(216);
-    out.mSecondTextID = entry->GetInt(220);
-    return true;
-}
 
 size_t ZVRegisterMousePointers()
 {

@@ -13,7 +13,7 @@
 #include "corvane/graphics/GETexture.h"
 #include "corvane/graphics/GETextureDescription.h"
 #include "corvane/graphics/GETextureManager.h"
-#include "halvenmoor/shell/ZVDisplaySetup.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
 #include "halvenmoor/uishell/ZVAnimation.h"
 #include "halvenmoor/units/RTSAnimatedParts.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"

@@ -6,8 +6,7 @@
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/tables/RTSSound.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
-#include "halvenmoor/shell/ZVDisplaySetup.h"
-#include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
 #include "halvenmoor/uishell/ZVUIB3DScene.h"
 
 ZVUIEffectInstance::ZVUIEffectInstance(ZVFXManager& manager, uint32_t id, RTSEffect* effect, const GE3DPoint& start,
@@ -39,6 +38,15 @@ ZVUIEffectInstance* ZVUIEffectInstance::Create(ZVFXManager& manager, uint32_t id
         new ZVUIEffectInstance(manager, id, effect, start, GEVector(), sceneObject, form, scale, 1.0f, node);
     manager.QueueEffectInstance(instance, id, nullptr, true);
     return instance;
+}
+
+ZVEffectInstance* ZVUIEffectInstance::MakeInterfaceInstance(ZVFXManager& manager, uint32_t id, RTSEffect* effect,
+                                                            const GE3DPoint& start, const GEVector& velocity,
+                                                            void* sceneModel, float scale, float timeScale,
+                                                            uint32_t node)
+{
+    return new ZVUIEffectInstance(manager, id, effect, start, velocity, static_cast<ZVUIB3DModel*>(sceneModel), nullptr,
+                                  scale, timeScale, node);
 }
 
 void ZVUIEffectInstance::GetCurrentPosition(bool useModel, GE3DPoint& out) const

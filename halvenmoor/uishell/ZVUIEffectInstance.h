@@ -27,6 +27,12 @@ public:
     // the reference). Null for no class.
     static ZVUIEffectInstance* Create(ZVFXManager& manager, uint32_t id, RTSEffect* effect, const GE3DPoint& start,
                                       ZVUIB3DModel* sceneObject, UIForm* form, float scale, uint32_t node);
+    // The effect manager's maker of interface instances
+    // (ZVFXManager::sMakeInterfaceInstance): one carried by the scene model
+    // (a ZVUIB3DModel, or null) at the node, following no form.
+    static ZVEffectInstance* MakeInterfaceInstance(ZVFXManager& manager, uint32_t id, RTSEffect* effect,
+                                                   const GE3DPoint& start, const GEVector& velocity, void* sceneModel,
+                                                   float scale, float timeScale, uint32_t node);
 
     // Where the attachment is now: a scene model's node (taken through the
     // model's transformation; unless useModel asks for the start point), the

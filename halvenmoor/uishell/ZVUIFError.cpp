@@ -13,7 +13,7 @@
 #include "corvane/ui/UIStyledText.h"
 #include "corvane/ui/UITextObject.h"
 #include "corvane/util/UResourceFile.h"
-#include "halvenmoor/shell/ZVFonts.h"
+#include "halvenmoor/uishell/ZVFonts.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 

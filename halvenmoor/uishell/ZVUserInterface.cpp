@@ -24,9 +24,8 @@
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIHotKeyManager.h"
 #include "halvenmoor/players/ZVTechTree.h"
-#include "halvenmoor/shell/ZVDataPreLoading.h"
-#include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/uishell/ZVAction.h"
+#include "halvenmoor/uishell/ZVPreLoadRequests.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "platform/sync/PSMessageQueue.h"
@@ -143,8 +142,7 @@ void ZVUserInterface::UnlockUI()
 long ZVUserInterface::Initialize()
 {
     // The hot-key and technology tables are needed before the hot keys.
-    gStartupManager.RunNode(41);
-    gStartupManager.RunNode(6);
+    if (sLoadHotKeyTables != nullptr) sLoadHotKeyTables();
     if (ZVGetHotKeyDefaults().empty()) ZVLoadHotKeyDefaults();
     mHotKeys->Clear();
     if (const ZVTechTree* tree = ZVGetTechTreeTemplate()) mHotKeys->AddTechTreeEntries(*tree);
@@ -425,10 +423,9 @@ long ZVUserInterface::PostRefreshMainGame(uint32_t localPlayer, uint32_t unitCla
 {
     // The message holds a use of the class's media until its handler drops
     // it; a message that cannot be posted drops it at once.
-    const bool holdsMedia = unitClassID != kzvNoUnitClass && gDataPreLoading != nullptr;
-    if (holdsMedia) gDataPreLoading->PostLoadTechNode(localPlayer, unitClassID);
+    const bool holdsMedia = unitClassID != kzvNoUnitClass && ZVRequestTechNodeMedia(localPlayer, unitClassID);
     const long result = Post(kzvuiRefreshMainGame, localPlayer, unitClassID);
-    if (result != 0 && holdsMedia) gDataPreLoading->PostUnloadTechNode(localPlayer, unitClassID);
+    if (result != 0 && holdsMedia) ZVReleaseTechNodeMedia(localPlayer, unitClassID);
     return result;
 }
 

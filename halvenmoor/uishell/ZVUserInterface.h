@@ -300,7 +300,12 @@ public:
     long Run();
     // Runs one cycle of the loop (the tests step the loop with it).
     void RunCycle();
+    // Sets up the hot keys from the hot-key and technology tables.
     long Initialize();
+    // Loads those tables when they are not yet (the database's start-up
+    // tasks install it with the tasks; unset, the tables are taken as they
+    // are).
+    static inline void (*sLoadHotKeyTables)() = nullptr;
     void ProcessMessage(const ZVUIMessage& message);
     void Update();
     void ExecuteActions();

@@ -8,7 +8,6 @@
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
-#include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/uishell/ZVUIPicking.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -48,12 +47,20 @@ GERectangle BandRectangle(const float band[4]) { return GERectangle(band[0], ban
 
 } // namespace
 
+namespace {
+
+ZVWorldExecution* sPlayedExecution = nullptr;
+
+} // namespace
+
+void ZVUISetPlayedExecution(ZVWorldExecution* execution) { sPlayedExecution = execution; }
+
 std::vector<ZVComplexUnit*> ZVUIGetLocalSelectionUnits()
 {
     std::vector<ZVComplexUnit*> units;
-    ZVGameSession* session = ZVGameSession::GetCurrent();
-    if (session == nullptr) return units;
-    ZVPlayerOrders* orders = session->GetExecution().GetPlayerOrders(session->GetWorld().mLocalPlayer);
+    ZVWorldExecution* execution = sPlayedExecution;
+    if (execution == nullptr) return units;
+    ZVPlayerOrders* orders = execution->GetPlayerOrders(execution->GetWorld().mLocalPlayer);
     if (orders == nullptr) return units;
     const ZVSelectedGroup& group = orders->GetSelection();
     for (size_t i = 0; i < group.GetUnitCount(); ++i) units.push_back(group.GetUnit(i));

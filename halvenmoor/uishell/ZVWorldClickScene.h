@@ -15,10 +15,15 @@ class RTSPlayer;
 class ZVComplexUnit;
 class ZVUnit;
 class ZVWorld;
+class ZVWorldExecution;
 
 // The local player's selection, first member first: the one place the
 // interface reads it (the session's message execution holds it).
 std::vector<ZVComplexUnit*> ZVUIGetLocalSelectionUnits();
+// The message execution of the game being played, which holds the players'
+// selections: the game session sets it while it is the current one (null:
+// no game, so no selection).
+void ZVUISetPlayedExecution(ZVWorldExecution* execution);
 
 class ZVWorldClickScene : public ZVClickScene {
 public:

@@ -27,6 +27,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVDataPath.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVGhostUnit.h"

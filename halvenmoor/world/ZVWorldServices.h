@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 
-class GETextureManager;
 class GEViewport;
 class ZVGraphics;
 class ZVMiniMap;
@@ -20,8 +19,6 @@ class ZVWorld;
 
 // The main viewport of the game screen.
 extern GEViewport gMainViewport;
-// The game's texture manager (made with the display; null before it).
-extern GETextureManager* gTextureManager;
 
 // The simulation's game-rate factor (1.0: normal).
 extern float gGameRateFactor;

@@ -1,6 +1,6 @@
 #include "tools/datakit/DKSchema.h"
 
-#include "halvenmoor/shell/ZVInterfaceSkins.h"
+#include "halvenmoor/hud/ZVInterfaceSkinTable.h"
 
 namespace {
 

@@ -260,3 +260,55 @@ TEST(FormatText, ArgumentsFillOnlyPercentS)
 }
 
 } // namespace
+
+namespace {
+
+// A cheat message reaches the program's cheat table through the execution's
+// runner, for the sending player and with its argument, only while the game
+// allows cheats and only for cheats 1 to 31; without a runner it does
+// nothing.
+TEST_F(ExecutionWorld, ACheatRunsThroughTheRunnerForItsSenderWhileCheatsAreOn)
+{
+    world.mGameOptions.mCheatCodes = true;
+    world.mCheatCodesAllowed = 1;
+    ZVMCheatCode unheard(2u, 12345u);
+    Run(unheard, 3); // no runner: nothing to reach, nothing breaks
+
+    struct Call {
+        uint32_t cheat, player, argument;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    execution.mRunCheat = [&calls](uint32_t cheat, uint32_t player, uint32_t argument) {
+        calls.push_back({cheat, player, argument});
+    };
+    struct Case {
+        const char* what;
+        bool optionOn, allowed;
+        uint32_t cheat, argument, from;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"cheats on", true, true, 2, 12345, 3, true},
+        {"from the host", true, true, 5, 0, 1, true},
+        {"the last cheat", true, true, 31, 4, 2, true},
+        {"the option off", false, true, 2, 12345, 3, false},
+        {"the game not allowing them", true, false, 2, 12345, 3, false},
+        {"cheat 0", true, true, 0, 0, 3, false},
+        {"past the last cheat", true, true, 32, 0, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        world.mGameOptions.mCheatCodes = c.optionOn;
+        world.mCheatCodesAllowed = c.allowed ? 1 : 0;
+        ZVMCheatCode cheat(c.cheat, c.argument);
+        Run(cheat, c.from);
+        if (c.runs)
+            EXPECT_EQ(calls, (std::vector<Call>{{c.cheat, c.from, c.argument}}));
+        else
+            EXPECT_TRUE(calls.empty());
+    }
+}
+
+} // namespace

@@ -298,8 +298,15 @@ TEST(FXQualityChangeTest, ANewDetailLevelRebuildsUnitEffectsUnderTheWorldsWriteL
 
 namespace {
 
+// The screens' maker of interface instances, installed for one test.
+struct InterfaceInstances {
+    InterfaceInstances() { ZVFXManager::sMakeInterfaceInstance = &ZVUIEffectInstance::MakeInterfaceInstance; }
+    ~InterfaceInstances() { ZVFXManager::sMakeInterfaceInstance = nullptr; }
+};
+
 TEST(FXUIEffectsTest, InterfaceEffectsAreMadeWithoutAViewAndTheirChildrenKeepTheirValues)
 {
+    InterfaceInstances installed;
     ZVFXManager manager; // no visible area: no world effect would be made
     RTSEffect* glow = new RTSEffect();
     glow->mLifetime = {100000, 0};
@@ -338,6 +345,25 @@ TEST(FXUIEffectsTest, InterfaceEffectsAreMadeWithoutAViewAndTheirChildrenKeepThe
     EXPECT_EQ(manager.CreateUIEffect(glow, GE3DPoint(), GEVector(1.0f, 0.0f, 0.0f), 1.0f, 1.0f, &scene),
               ZVFXManager::kNoEffectID);
     manager.RemoveAllEffectInstances();
+    glow->Release();
+}
+
+// Without the screens' maker (a game without its interface) no interface
+// effect is made and no id is used up.
+TEST(FXUIEffectsTest, WithoutTheScreensMakerNoInterfaceEffectIsMade)
+{
+    ASSERT_EQ(ZVFXManager::sMakeInterfaceInstance, nullptr);
+    ZVFXManager manager;
+    RTSEffect* glow = new RTSEffect();
+    glow->mLifetime = {100000, 0};
+    const uint32_t next = manager.GetNextEffectID();
+    int scene = 0;
+    EXPECT_EQ(manager.CreateUIEffect(glow, GE3DPoint(), 1.0f, 1.0f, &scene), ZVFXManager::kNoEffectID);
+    EXPECT_EQ(manager.CreateUIEffect(glow, GE3DPoint(), GEVector(1.0f, 0.0f, 0.0f), 1.0f, 1.0f, &scene),
+              ZVFXManager::kNoEffectID);
+    EXPECT_EQ(manager.GetNextEffectID(), next);
+    manager.UpdateEffectInstances(100.0f, 100);
+    EXPECT_EQ(manager.GetEffectInstanceCount(), 0u);
     glow->Release();
 }
 

@@ -13,7 +13,7 @@
 #include "corvane/ui/tests/UITestSupport.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/hud/ZVUIMainGameEvents.h"
-#include "halvenmoor/shell/ZVInterfaceSkins.h"
+#include "halvenmoor/hud/ZVInterfaceSkinTable.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/uishell/tests/ZVClickSceneFixture.h"

@@ -195,6 +195,7 @@ TEST_F(DataPreLoadingTest, ARefreshOfTheInGameFormHoldsItsClassMediaUntilItIsHan
     };
     ZVDataPreLoading loader(0);
     gDataPreLoading = &loader;
+    ZVInstallPreLoadRequests();
     ZVUserInterface ui; // no thread: every post is refused
     ZVRegisterMainGameHandlers(ui);
     EXPECT_NE(ui.PostRefreshMainGame(3, 42), 0);
@@ -206,6 +207,7 @@ TEST_F(DataPreLoadingTest, ARefreshOfTheInGameFormHoldsItsClassMediaUntilItIsHan
     ui.ProcessMessage(ZVUIMessage{kzvuiRefreshMainGame, 3, kzvNoUnitClass});
     loader.Synchronize();
     EXPECT_EQ(uses, (std::vector<std::pair<uint32_t, bool>>{{3042, false}}));
+    ZVRemovePreLoadRequests();
     gDataPreLoading = nullptr;
     loader.Stop();
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "halvenmoor/shell/ZVDisplaySetup.h"
-#include "halvenmoor/shell/ZVFonts.h"
+#include "halvenmoor/uishell/ZVFonts.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 

@@ -8,7 +8,7 @@
 
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
-#include "halvenmoor/shell/ZVInterfaceSkins.h"
+#include "halvenmoor/hud/ZVInterfaceSkinTable.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/tables/ZVTableFile.h"
 #include "corvane/graphics/GEImageFile.h"

@@ -28,7 +28,7 @@
 #include "halvenmoor/hud/ZVUIBMapBackground.h"
 #include "halvenmoor/hud/ZVUICAnimationControl.h"
 #include "halvenmoor/tables/ZVDataPath.h"
-#include "halvenmoor/shell/ZVFonts.h"
+#include "halvenmoor/uishell/ZVFonts.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"

@@ -22,7 +22,7 @@
 #include "corvane/ui/UIGEFontService.h"
 #include "corvane/ui/UIRasterizerDisplay.h"
 #include "corvane/util/UResourceFile.h"
-#include "halvenmoor/shell/ZVFonts.h"
+#include "halvenmoor/uishell/ZVFonts.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"

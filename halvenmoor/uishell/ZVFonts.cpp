@@ -1,4 +1,4 @@
-#include "halvenmoor/shell/ZVFonts.h"
+#include "halvenmoor/uishell/ZVFonts.h"
 
 #include <array>
 
