@@ -20,6 +20,7 @@
 
 #include "corvane/util/UReferenceCounter.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
+#include "halvenmoor/calamities/ZVZoneShapes.h"
 
 class ZVArchive;
 class ZVComplexUnit;
@@ -87,6 +88,12 @@ public:
     const std::vector<ZVComplexUnit*>& GetUnits() const { return mUnits; }
     const std::vector<ZVComplexUnit*>& GetPotentialUnits() const { return mPotentialUnits; }
     const ZVZoneShape& GetShape() const { return mShape; }
+    // Every tile the zone may cover (empty without a shape).
+    ZVTileRectangle GetTileRectangle() const
+    {
+        if (!mShape.Exists()) return ZVTileRectangle(-1, 0, -1, 0);
+        return ZVTileRectangle(mShape.mTop, mShape.mLeft, mShape.mRight, mShape.mBottom);
+    }
     bool IsOffMap() const { return mOffMap != 0; }
 
     // The unit comes under the zone (false when listed already); the unit
