@@ -1,5 +1,7 @@
 #include "halvenmoor/calamities/ZVZone.h"
 
+#include "halvenmoor/calamities/ZVZoneRegionTable.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -198,8 +200,23 @@ bool ZVZoneBase::Contains(const ZVComplexUnit& unit, float x, float y) const
 void ZVZoneBase::MoveTo(float x, float y)
 {
     if (mShape.mKind == 0) return;
+    const ZVTileRectangle old = GetTileRectangle();
     mShape.MoveTo(x, y, GetRadius());
+    ShapeMoved(old);
     RefreshMembers();
+}
+
+void ZVZoneBase::ShapeMoved(const ZVTileRectangle& oldTiles)
+{
+    if (IsListedInRegions()) mRegions->MoveZone(oldTiles, this);
+}
+
+void ZVZoneBase::SetRegionTable(ZVZoneRegionTable* table)
+{
+    if (table == mRegions) return;
+    if (IsListedInRegions()) mRegions->RemoveZone(this);
+    mRegions = table;
+    if (IsListedInRegions()) mRegions->AddZone(this);
 }
 
 void ZVZoneBase::RefreshMembers()
@@ -264,6 +281,7 @@ void ZVZoneBase::RefreshMembers()
 void ZVZoneBase::LeaveMap(bool removeUnits, bool notifyUnits)
 {
     if (mOffMap) return;
+    if (IsListedInRegions()) mRegions->RemoveZone(this);
     mOffMap = 1;
     mUnitWasOffMap = mSourceUnit != nullptr && mSourceUnit->GetTileX() == krtsOffMap ? 1 : 0;
     if (removeUnits) {
@@ -278,9 +296,14 @@ void ZVZoneBase::LeaveMap(bool removeUnits, bool notifyUnits)
 void ZVZoneBase::ReturnToMap()
 {
     if (!mOffMap || !mInRegionTable) return;
+    // Placed first, then listed in the cells of its new place.
+    ZVZoneRegionTable* regions = mRegions;
+    mRegions = nullptr;
     mOffMap = 0;
     mUnitWasOffMap = 0;
     Rebuild(true, true, false);
+    mRegions = regions;
+    if (IsListedInRegions()) mRegions->AddZone(this);
 }
 
 void ZVZoneBase::Rebuild(bool moveToSource, bool refresh, bool full)
@@ -293,7 +316,11 @@ void ZVZoneBase::Rebuild(bool moveToSource, bool refresh, bool full)
     if (moveToSource && mSourceUnit != nullptr && mSourceUnit->GetTileX() != krtsOffMap) {
         float x, y;
         mSourceUnit->GetModelPosition2D(x, y);
-        if (mShape.mKind != 0) mShape.MoveTo(x, y, GetRadius());
+        if (mShape.mKind != 0) {
+            const ZVTileRectangle old = GetTileRectangle();
+            mShape.MoveTo(x, y, GetRadius());
+            ShapeMoved(old);
+        }
     }
     if (refresh) RefreshMembers();
 }
@@ -450,8 +477,10 @@ ZVZoneAreaEffect::ZVZoneAreaEffect(uint32_t zoneID, const ZVAreaEffectTemplate& 
 
 void ZVZoneAreaEffect::SetTemplate(const ZVAreaEffectTemplate& areaEffect)
 {
+    const ZVTileRectangle old = GetTileRectangle();
     mTemplate = areaEffect;
     mShape.mKind = areaEffect.mShape == 1 ? 3 : areaEffect.mShape == 2 ? 1 : 0;
+    ShapeMoved(old);
 }
 
 float ZVZoneAreaEffect::GetRadius() const

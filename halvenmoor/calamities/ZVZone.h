@@ -25,6 +25,7 @@
 class ZVArchive;
 class ZVComplexUnit;
 class ZVZoneManager;
+class ZVZoneRegionTable;
 
 // Zone type codes.
 enum ZVZoneType : uint32_t {
@@ -117,6 +118,8 @@ public:
 
     // Whether the unit is inside the exact shape at (x, y) and acceptable.
     bool Contains(const ZVComplexUnit& unit, float x, float y) const;
+    // Whether the point lies in the zone's shape (never off the map).
+    bool ContainsPointBounded(float x, float y) const { return !IsOffMap() && mShape.Contains(x, y); }
     // The shape goes to (x, y) around the source; the members are re-tested.
     void MoveTo(float x, float y);
     // Suspended: no shape, no members (with removeUnits); the manager's
@@ -126,6 +129,13 @@ public:
     void ReturnToMap();
     // Rebuilds the shape at the source and re-tests the members.
     virtual void Rebuild(bool moveToSource, bool refresh, bool full);
+
+    // The region table that lists the zone while it is on the map (with
+    // mInRegionTable); the zone keeps its cells current as its shape moves.
+    // Null takes it out of the table.
+    void SetRegionTable(ZVZoneRegionTable* table);
+    ZVZoneRegionTable* GetRegionTable() const { return mRegions; }
+    bool IsListedInRegions() const { return mRegions != nullptr && !mOffMap && mInRegionTable; }
 
     // The calamity class the zone applies (0 none) and the value its table
     // record gives at offset 228.
@@ -176,6 +186,8 @@ protected:
     void RepairMembers(UnitLookup lookup, void* context);
     // Re-tests the listed units and gathers new ones from the map's tiles.
     void RefreshMembers();
+    // After the shape moved from oldTiles: the region cells follow it.
+    void ShapeMoved(const ZVTileRectangle& oldTiles);
 
     ZVZoneShape mShape;
     std::vector<ZVComplexUnit*> mUnits;          // one reference each
@@ -189,6 +201,7 @@ protected:
     uint8_t mOffMap = 0;
     int32_t mCalamityClassID = 0;
     int32_t mCalamityTableValue = 0;
+    ZVZoneRegionTable* mRegions = nullptr; // not owned
 };
 
 // A zone a unit carries because its class or a technology gives it an area
@@ -206,6 +219,12 @@ public:
     bool IsUnitValid(const ZVComplexUnit& unit) const override;
     float GetRadius() const override;
 
+    // Whether the area-effect point queries find the zone for the players
+    // its relation names: the immunity zones.
+    virtual bool IsActiveForQueries() const
+    {
+        return mZoneType == kzvZoneCalamityImmunity || mZoneType == kzvZoneConversionImmunity;
+    }
     virtual bool HasModifier(int32_t) const { return false; }
     // The template's first integer parameter (0 when below 0).
     virtual uint32_t GetStrength() const;

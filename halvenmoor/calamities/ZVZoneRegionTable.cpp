@@ -87,6 +87,8 @@ ZVZoneRegion* ZVZoneRegionTable::GetRegionOfTile(int32_t tileX, int32_t tileY) c
 
 ZVTileRectangle ZVZoneRegionTable::ToCells(const ZVTileRectangle& t) const
 {
+    // An empty rectangle (a zone without a shape) has no cells.
+    if (!t.IsProper()) return ZVTileRectangle(-1, 0, -1, 0);
     return ZVTileRectangle(t.top / mCellSize, t.left / mCellSize, t.right / mCellSize, t.bottom / mCellSize);
 }
 

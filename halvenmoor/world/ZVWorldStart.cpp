@@ -557,6 +557,8 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     else
         SetZoneManager(new ZVZoneManager());
     state.mZoneManager = nullptr;
+    // Zones are filed by 3-tile cells of the new map.
+    if (side != 0) GetZoneManager()->CreateRegionTable(side, 3);
 
     // 6-7.
     SetPlayerCount(StartCount(state));

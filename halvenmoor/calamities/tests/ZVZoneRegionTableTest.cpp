@@ -98,6 +98,7 @@ TEST(ZVZoneRegionTable, ZonesAreListedInTheCellsOfTheirTileRectangle)
     RectZone* negative = z.Make(1, -2, -2, -1, -1); // tiles -2..-1 truncate into cell 0
     RectZone* wide = z.Make(2, 2, 0, 7, 2);         // cells 0..2 along x
     RectZone* outside = z.Make(3, 40, 40, 50, 50);  // beyond the grid
+    RectZone* empty = z.Make(5, 0, 0, -1, -1); // no shape: in no cell, though -1 / 3 is 0
     RectZone* manual = z.Make(4, 0, 0, 0, 0);
     manual->mAutomaticAddRemoveUnit = 0;
     for (RectZone* zone : z.all) table.AddZone(zone);
@@ -112,6 +113,7 @@ TEST(ZVZoneRegionTable, ZonesAreListedInTheCellsOfTheirTileRectangle)
     EXPECT_EQ(Count(table.GetRegion(3, 0)->GetZones(), wide), 0u);
     EXPECT_EQ(Count(table.GetRegion(1, 1)->GetZones(), wide), 0u);
     EXPECT_EQ(outside->GetReferenceCount(), 1u);
+    EXPECT_EQ(empty->GetReferenceCount(), 1u);
     EXPECT_EQ(wide->GetReferenceCount(), 1u + 3u * 2u); // three cells, both lists
 
     // A zone added twice is there twice and goes with two removals.
