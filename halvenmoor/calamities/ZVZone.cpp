@@ -353,6 +353,12 @@ uint32_t ZVZoneBase::GetChecksum() const
     return sum;
 }
 
+uint32_t ZVZoneBase::GetQuickChecksum() const
+{
+    return mLastUpdateTime + mOwningPlayerID + mNextUpdateTime + mZoneType + uint32_t(mPotentialUnits.size()) +
+           uint32_t(mUnits.size());
+}
+
 void ZVZoneBase::OutOfSynchDump(std::FILE* out) const
 {
     if (out == nullptr) return;
@@ -481,6 +487,7 @@ void ZVZoneAreaEffect::SetTemplate(const ZVAreaEffectTemplate& areaEffect)
     mTemplate = areaEffect;
     mShape.mKind = areaEffect.mShape == 1 ? 3 : areaEffect.mShape == 2 ? 1 : 0;
     ShapeMoved(old);
+    TemplateChanged();
 }
 
 float ZVZoneAreaEffect::GetRadius() const
@@ -531,12 +538,32 @@ void ZVZoneAreaEffect::VisitKind(ZVArchive& a)
     if (a.IsReading() && (std::isnan(mTemplate.mRadius) || std::isnan(mTemplate.mFloats[0]))) a.Fail();
 }
 
-uint32_t ZVZGenericUnitAttribute::GetStrength() const
+uint32_t ZVZSpeedFunctor::GetIntegerStrength() const
 {
-    // The zone that changes the value most ranks first.
-    const float change = std::fabs(mTemplate.mFloats[0] - 1.0f) * 1000.0f;
-    if (!(change >= 0.0f)) return 0;
-    return change >= 4.0e9f ? 0xFFFFFFFFu : uint32_t(change);
+    const float magnitude = std::floor(std::fabs(mFactor) + 0.5f);
+    if (!(magnitude >= 0.0f)) return 0;
+    return magnitude >= 4.0e9f ? 0xFFFFFFFFu : uint32_t(magnitude);
+}
+
+ZVZGenericUnitAttribute::ZVZGenericUnitAttribute(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect,
+                                                 ZVComplexUnit* source, uint32_t type, uint32_t owningPlayerID)
+    : ZVZoneAreaEffect(zoneID, areaEffect, source, type, owningPlayerID)
+{
+    TemplateChanged();
+}
+
+void ZVZGenericUnitAttribute::TemplateChanged()
+{
+    if (mTemplate.mKind == 14)
+        mFunctor = std::make_unique<ZVZSpeedFunctor>(mTemplate.mFloats[0]);
+    else
+        mFunctor.reset();
+}
+
+void ZVZGenericUnitAttribute::VisitKind(ZVArchive& a)
+{
+    ZVZoneAreaEffect::VisitKind(a);
+    if (a.IsReading()) TemplateChanged();
 }
 
 bool ZVZGenericUnitAttribute::ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit*) const

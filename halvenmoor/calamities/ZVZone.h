@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "corvane/util/UReferenceCounter.h"
@@ -160,6 +161,9 @@ public:
     virtual bool Update(uint32_t nowMs);
 
     uint32_t GetChecksum() const;
+    // The sum (wrapping) of the zone type, the last and next update times,
+    // the owning player and the two member counts.
+    uint32_t GetQuickChecksum() const;
     void OutOfSynchDump(std::FILE* out) const;
 
     // The saved fields (the source as its id until RepairPointers).
@@ -236,6 +240,8 @@ public:
 
 protected:
     void VisitKind(ZVArchive& a) override;
+    // After the template was set or read.
+    virtual void TemplateChanged() {}
 
     ZVAreaEffectTemplate mTemplate;
 };
@@ -256,17 +262,55 @@ public:
     bool ExcludesUnit(const ZVComplexUnit* unit) const { return unit != nullptr && unit == mSourceUnit; }
 };
 
+// What a unit-attribute zone changes on the units in it, apart from the
+// zone: whether it affects a unit and the zone's strength.
+class ZVZUnitFunctor {
+public:
+    virtual ~ZVZUnitFunctor() = default;
+    virtual bool AffectsUnit(const ZVComplexUnit&) const { return true; }
+    virtual uint32_t GetIntegerStrength() const { return 0; }
+    virtual float GetFloatStrength() const { return 0.0f; }
+    virtual void ApplyToUnit(ZVComplexUnit&) = 0;
+    virtual void RemoveFromUnit(ZVComplexUnit&) = 0;
+};
+
+// A speed factor: the units' maximum velocity is multiplied by it (through
+// their zone containers); its strength is the factor's magnitude, rounded.
+class ZVZSpeedFunctor : public ZVZUnitFunctor {
+public:
+    explicit ZVZSpeedFunctor(float factor) : mFactor(factor) {}
+    uint32_t GetIntegerStrength() const override;
+    float GetFloatStrength() const override { return mFactor; }
+    void ApplyToUnit(ZVComplexUnit&) override {}
+    void RemoveFromUnit(ZVComplexUnit&) override {}
+
+private:
+    float mFactor;
+};
+
 // Changes one value of the units in it by a factor (the speed factor of the
-// units of a technology's area effect).
+// units of a technology's area effect). An area effect of kind 14 gives it
+// a speed functor with the template's first float parameter; any other
+// kind gives it none (strength 0).
 class ZVZGenericUnitAttribute : public ZVZoneAreaEffect {
 public:
-    using ZVZoneAreaEffect::ZVZoneAreaEffect;
-    // The template's first float parameter.
-    float GetFloatValue() const override { return mTemplate.mFloats[0]; }
-    uint32_t GetStrength() const override;
+    ZVZGenericUnitAttribute(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source,
+                            uint32_t type, uint32_t owningPlayerID);
+    explicit ZVZGenericUnitAttribute(uint32_t type) : ZVZoneAreaEffect(type) {}
+
+    float GetFloatValue() const override { return mFunctor ? mFunctor->GetFloatStrength() : 0.0f; }
+    uint32_t GetStrength() const override { return mFunctor ? mFunctor->GetIntegerStrength() : 0u; }
     bool HasModifier(int32_t kind) const override { return kind == kzvZoneUnitAttribute; }
     // The value times the factor, truncated.
     bool ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit* unit) const override;
+    const ZVZUnitFunctor* GetFunctor() const { return mFunctor.get(); }
+
+protected:
+    void TemplateChanged() override;
+    void VisitKind(ZVArchive& a) override;
+
+private:
+    std::unique_ptr<ZVZUnitFunctor> mFunctor;
 };
 
 // A timed status of the unit that carries it: acts on that unit alone and
