@@ -258,8 +258,9 @@ class ZVZoneMorale : public ZVZoneAreaEffect {
 public:
     using ZVZoneAreaEffect::ZVZoneAreaEffect;
     bool HasModifier(int32_t kind) const override { return kind == 1; }
-    // A morale zone does not lift the unit that carries it.
-    bool ExcludesUnit(const ZVComplexUnit* unit) const { return unit != nullptr && unit == mSourceUnit; }
+    // Whether the zone leaves the unit's morale alone although it stands in
+    // it: a plain morale zone lifts every unit it holds, its carrier too.
+    virtual bool ExcludesUnit(const ZVComplexUnit*) const { return false; }
 };
 
 // What a unit-attribute zone changes on the units in it, apart from the

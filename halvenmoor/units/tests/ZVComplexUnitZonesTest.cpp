@@ -235,10 +235,10 @@ TEST_F(UnitZones, DerivedValuesFollowTheMoraleAndSpeedHandlers)
     EXPECT_EQ(target->GetBestAreaEffectValue(), 2u);
     Aura(b, kMorale7);
     EXPECT_EQ(target->GetBestAreaEffectValue(), 7u);
-    // A morale zone lifts everybody but its carrier.
+    // A morale zone lifts every unit in it, its carrier too.
     auto* own = dynamic_cast<ZVZoneMoraleAreaEffectContainer*>(b->GetZoneContainer(kzvZoneMorale));
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->GetActiveStrength(), 2u) << "b is under a's zone (2) and its own (excluded)";
+    EXPECT_EQ(own->GetActiveStrength(), 7u) << "b is under a's zone (2) and its own (7)";
     Aura(c, kFast);
     EXPECT_FLOAT_EQ(target->mSpeedFactorE, 1.5f);
     int32_t result = 0;
