@@ -90,6 +90,12 @@ void ZVZoneManager::ReleaseZones()
     for (ZVComplexUnit* unit : queued) unit->ReleaseReference();
 }
 
+void ZVZoneManager::Start()
+{
+    mActive = 1;
+    PlaceQueuedUnits();
+}
+
 bool ZVZoneManager::HoldsZone(const ZVZoneBase* zone) const
 {
     return std::find(mZones.begin(), mZones.end(), zone) != mZones.end();

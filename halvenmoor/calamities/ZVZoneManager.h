@@ -29,8 +29,9 @@ public:
     ZVZoneManager& operator=(const ZVZoneManager&) = delete;
     virtual ~ZVZoneManager();
 
-    // Starts the manager for a game.
-    void Start() { mActive = 1; }
+    // Ends the start-up phase of a game: the units that asked for their
+    // zones meanwhile are placed in them at once.
+    void Start();
     // Releases every zone the manager holds and the units waiting for it.
     void ReleaseZones();
     bool IsActive() const { return mActive != 0; }

@@ -557,8 +557,6 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     else
         SetZoneManager(new ZVZoneManager());
     state.mZoneManager = nullptr;
-    // Zones are filed by 3-tile cells of the new map.
-    if (side != 0) GetZoneManager()->CreateRegionTable(side, 3);
 
     // 6-7.
     SetPlayerCount(StartCount(state));
@@ -597,6 +595,9 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
     // 9-10: players.
     PostStep(19);
     CreateMiniMap(state);
+    // Zones are filed by 3-tile cells of the map.
+    if (ZVZoneManager* zones = GetZoneManager(); zones != nullptr && map != nullptr)
+        zones->CreateRegionTable(map->GetWidth(), 3);
     PostStep(20);
     bool computerTakenOver = false;
     InstallPlayers(state, computerTakenOver);
@@ -839,6 +840,8 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
         mScenarioManager->PlaceObjects();
         mCinematicMode = cinematic;
     }
+    // The zones act from now on.
+    if (ZVZoneManager* zones = GetZoneManager()) zones->Start();
 
     // 33-34: the units' idle effects (a loaded game keeps its own, a loaded
     // scenario starts them afresh).

@@ -623,6 +623,7 @@ TEST_F(UnitZones, SavedZonesComeBackWithTheirUnitsAndChecksums)
     for (ZVComplexUnit* u : mUnits) u->ReevaluateZones(false);
     EXPECT_EQ(mZones->GetQueuedUnitCount(), mUnits.size());
     mZones->Start();
+    EXPECT_EQ(mZones->GetQueuedUnitCount(), 0u) << "placed as the manager starts";
     mZones->Update(500);
     EXPECT_EQ(mZones->GetZoneCount(), 3u) << "the class lists no zones: none is made twice";
     EXPECT_EQ(mZones->GetChecksum(), managerSum);
