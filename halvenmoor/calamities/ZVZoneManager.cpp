@@ -96,6 +96,14 @@ void ZVZoneManager::Start()
     PlaceQueuedUnits();
 }
 
+void ZVZoneManager::Reset()
+{
+    ReleaseZones();
+    DeleteRegionTable();
+    mNextZoneID = 1;
+    mNextUpdateTime = 30000;
+}
+
 bool ZVZoneManager::HoldsZone(const ZVZoneBase* zone) const
 {
     return std::find(mZones.begin(), mZones.end(), zone) != mZones.end();

@@ -34,6 +34,9 @@ public:
     void Start();
     // Releases every zone the manager holds and the units waiting for it.
     void ReleaseZones();
+    // Empties the manager for a new world: no zones, no region table, ids
+    // from 1 again, the next timed update at 30 s. Whether it runs stays.
+    void Reset();
     bool IsActive() const { return mActive != 0; }
     unsigned GetZoneCount() const { return unsigned(mZones.size()); }
     const std::vector<ZVZoneBase*>& GetZones() const { return mZones; }

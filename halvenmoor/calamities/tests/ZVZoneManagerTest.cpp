@@ -207,3 +207,20 @@ TEST_F(ZoneManagerUpdates, HeldZonesAreListedInTheRegionTable)
     mManager.DeleteRegionTable();
     EXPECT_EQ(after->GetReferenceCount(), 3u) << "the manager's two and the test's";
 }
+
+TEST_F(ZoneManagerUpdates, ResetEmptiesTheManagerForANewWorld)
+{
+    mManager.CreateRegionTable(30, 3);
+    Add(1, 0)->Place(0, 0, 2, 2);
+    Add(2, 0);
+    mManager.Update(100);
+    mManager.Reset();
+    EXPECT_EQ(mManager.GetZoneCount(), 0u);
+    EXPECT_TRUE(mManager.GetUpdateList().empty());
+    EXPECT_EQ(mManager.GetRegionTable(), nullptr);
+    EXPECT_EQ(mManager.GetNextUpdateTime(), 30000u);
+    EXPECT_TRUE(mManager.IsActive());
+    mLog.clear();
+    mManager.Update(29999);
+    EXPECT_TRUE(mLog.empty());
+}
