@@ -536,11 +536,29 @@ long ZVZoneManager::RepairPointers(uint32_t, uint32_t)
     return 0;
 }
 
-uint32_t ZVZoneManager::GetChecksum() const
+std::vector<ZVZoneBase*> ZVZoneManager::ZonesByID() const
 {
-    std::vector<const ZVZoneBase*> byID(mZones.begin(), mZones.end());
+    std::vector<ZVZoneBase*> byID = mZones;
     std::stable_sort(byID.begin(), byID.end(),
                      [](const ZVZoneBase* a, const ZVZoneBase* b) { return a->GetZoneID() < b->GetZoneID(); });
+    return byID;
+}
+
+void ZVZoneManager::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
+{
+    if (oldUnit == nullptr) return;
+    // Over a copy that holds each zone: a swap may end a zone's membership.
+    const std::vector<ZVZoneBase*> zones = ZonesByID();
+    for (ZVZoneBase* zone : zones) zone->Reference();
+    for (ZVZoneBase* zone : zones) {
+        zone->ReplaceUnit(oldUnit, newUnit);
+        zone->Dereference();
+    }
+}
+
+uint32_t ZVZoneManager::GetChecksum() const
+{
+    const std::vector<ZVZoneBase*> byID = ZonesByID();
     uint32_t sum = uint32_t(mZones.size()) + uint32_t(mUpdateList.size());
     for (const ZVZoneBase* zone : byID) sum += zone->GetChecksum();
     return sum;

@@ -87,6 +87,9 @@ public:
                               std::vector<ZVZoneBase*>& result, bool sortAndUnique, bool stopAtFirst) const;
 
     // ---- units ----
+    // A unit object replaced by another: every zone, in ascending id order,
+    // names the new one where it named the old.
+    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit);
     // The zones the unit carries move with it (or leave the map with it).
     void UpdateGeneratedZones(ZVComplexUnit& unit, float x, float y, bool tileChanged);
     // The unit enters the zones it now stands in and leaves the others.
@@ -147,6 +150,8 @@ public:
 private:
     void RemoveHeld(ZVZoneBase* zone);
     bool UpdateListHolds(const ZVZoneBase* zone) const;
+    // The zones held, in ascending id order (ties in the order added).
+    std::vector<ZVZoneBase*> ZonesByID() const;
     void PlaceQueuedUnits();
     // The held zones a unit at the tile may enter or leave: those of the
     // tile's cell and those that list it, in ascending id order.

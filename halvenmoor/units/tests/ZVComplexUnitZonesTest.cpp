@@ -343,6 +343,25 @@ TEST_F(UnitZones, AReplacingUnitTakesTheZonesOver)
     EXPECT_EQ(successor->mHealingRate, 0) << "the rate comes with the zone's next entry, not the transfer";
 }
 
+TEST_F(UnitZones, TheManagerHandsEveryZoneTheReplacingUnit)
+{
+    ZVComplexUnit* healer = Place(*mOwner, 10, 10);
+    ZVZoneBase* heal = Aura(healer, kHeal5);
+    ZVComplexUnit* old = Place(*mOwner, 11, 10);
+    ZVZoneBase* carried = Aura(old, kMorale2);
+    ZVComplexUnit* successor = Place(*mOwner, 25, 25);
+    ASSERT_TRUE(heal->HasUnit(old));
+    mZones->ReplaceUnit(nullptr, successor); // nothing to replace
+    EXPECT_TRUE(heal->HasUnit(old));
+    mZones->ReplaceUnit(old, successor);
+    EXPECT_TRUE(heal->HasUnit(successor));
+    EXPECT_FALSE(heal->HasUnit(old));
+    EXPECT_EQ(carried->GetSourceUnit(), successor);
+    // The unit side follows as the replacement hands its zones over.
+    successor->TransferZones(old, 1);
+    EXPECT_TRUE(Under(successor, heal));
+}
+
 TEST_F(UnitZones, AReplacedBuildingKeepsNoneOfItsZones)
 {
     ZVTableRecord record = MakeClassRecord(41, 19, "tower");
