@@ -1,5 +1,7 @@
 #include "halvenmoor/calamities/ZVZone.h"
 
+#include "halvenmoor/calamities/ZVZoneRegionTable.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -198,8 +200,23 @@ bool ZVZoneBase::Contains(const ZVComplexUnit& unit, float x, float y) const
 void ZVZoneBase::MoveTo(float x, float y)
 {
     if (mShape.mKind == 0) return;
+    const ZVTileRectangle old = GetTileRectangle();
     mShape.MoveTo(x, y, GetRadius());
+    ShapeMoved(old);
     RefreshMembers();
+}
+
+void ZVZoneBase::ShapeMoved(const ZVTileRectangle& oldTiles)
+{
+    if (IsListedInRegions()) mRegions->MoveZone(oldTiles, this);
+}
+
+void ZVZoneBase::SetRegionTable(ZVZoneRegionTable* table)
+{
+    if (table == mRegions) return;
+    if (IsListedInRegions()) mRegions->RemoveZone(this);
+    mRegions = table;
+    if (IsListedInRegions()) mRegions->AddZone(this);
 }
 
 void ZVZoneBase::RefreshMembers()
@@ -264,6 +281,7 @@ void ZVZoneBase::RefreshMembers()
 void ZVZoneBase::LeaveMap(bool removeUnits, bool notifyUnits)
 {
     if (mOffMap) return;
+    if (IsListedInRegions()) mRegions->RemoveZone(this);
     mOffMap = 1;
     mUnitWasOffMap = mSourceUnit != nullptr && mSourceUnit->GetTileX() == krtsOffMap ? 1 : 0;
     if (removeUnits) {
@@ -278,9 +296,14 @@ void ZVZoneBase::LeaveMap(bool removeUnits, bool notifyUnits)
 void ZVZoneBase::ReturnToMap()
 {
     if (!mOffMap || !mInRegionTable) return;
+    // Placed first, then listed in the cells of its new place.
+    ZVZoneRegionTable* regions = mRegions;
+    mRegions = nullptr;
     mOffMap = 0;
     mUnitWasOffMap = 0;
     Rebuild(true, true, false);
+    mRegions = regions;
+    if (IsListedInRegions()) mRegions->AddZone(this);
 }
 
 void ZVZoneBase::Rebuild(bool moveToSource, bool refresh, bool full)
@@ -293,7 +316,11 @@ void ZVZoneBase::Rebuild(bool moveToSource, bool refresh, bool full)
     if (moveToSource && mSourceUnit != nullptr && mSourceUnit->GetTileX() != krtsOffMap) {
         float x, y;
         mSourceUnit->GetModelPosition2D(x, y);
-        if (mShape.mKind != 0) mShape.MoveTo(x, y, GetRadius());
+        if (mShape.mKind != 0) {
+            const ZVTileRectangle old = GetTileRectangle();
+            mShape.MoveTo(x, y, GetRadius());
+            ShapeMoved(old);
+        }
     }
     if (refresh) RefreshMembers();
 }
@@ -324,6 +351,12 @@ uint32_t ZVZoneBase::GetChecksum() const
                uint32_t(mShape.mBottom);
     }
     return sum;
+}
+
+uint32_t ZVZoneBase::GetQuickChecksum() const
+{
+    return mLastUpdateTime + mOwningPlayerID + mNextUpdateTime + mZoneType + uint32_t(mPotentialUnits.size()) +
+           uint32_t(mUnits.size());
 }
 
 void ZVZoneBase::OutOfSynchDump(std::FILE* out) const
@@ -450,8 +483,11 @@ ZVZoneAreaEffect::ZVZoneAreaEffect(uint32_t zoneID, const ZVAreaEffectTemplate& 
 
 void ZVZoneAreaEffect::SetTemplate(const ZVAreaEffectTemplate& areaEffect)
 {
+    const ZVTileRectangle old = GetTileRectangle();
     mTemplate = areaEffect;
     mShape.mKind = areaEffect.mShape == 1 ? 3 : areaEffect.mShape == 2 ? 1 : 0;
+    ShapeMoved(old);
+    TemplateChanged();
 }
 
 float ZVZoneAreaEffect::GetRadius() const
@@ -502,12 +538,32 @@ void ZVZoneAreaEffect::VisitKind(ZVArchive& a)
     if (a.IsReading() && (std::isnan(mTemplate.mRadius) || std::isnan(mTemplate.mFloats[0]))) a.Fail();
 }
 
-uint32_t ZVZGenericUnitAttribute::GetStrength() const
+uint32_t ZVZSpeedFunctor::GetIntegerStrength() const
 {
-    // The zone that changes the value most ranks first.
-    const float change = std::fabs(mTemplate.mFloats[0] - 1.0f) * 1000.0f;
-    if (!(change >= 0.0f)) return 0;
-    return change >= 4.0e9f ? 0xFFFFFFFFu : uint32_t(change);
+    const float magnitude = std::floor(std::fabs(mFactor) + 0.5f);
+    if (!(magnitude >= 0.0f)) return 0;
+    return magnitude >= 4.0e9f ? 0xFFFFFFFFu : uint32_t(magnitude);
+}
+
+ZVZGenericUnitAttribute::ZVZGenericUnitAttribute(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect,
+                                                 ZVComplexUnit* source, uint32_t type, uint32_t owningPlayerID)
+    : ZVZoneAreaEffect(zoneID, areaEffect, source, type, owningPlayerID)
+{
+    TemplateChanged();
+}
+
+void ZVZGenericUnitAttribute::TemplateChanged()
+{
+    if (mTemplate.mKind == 14)
+        mFunctor = std::make_unique<ZVZSpeedFunctor>(mTemplate.mFloats[0]);
+    else
+        mFunctor.reset();
+}
+
+void ZVZGenericUnitAttribute::VisitKind(ZVArchive& a)
+{
+    ZVZoneAreaEffect::VisitKind(a);
+    if (a.IsReading()) TemplateChanged();
 }
 
 bool ZVZGenericUnitAttribute::ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit*) const

@@ -16,14 +16,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "corvane/util/UReferenceCounter.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
+#include "halvenmoor/calamities/ZVZoneShapes.h"
 
 class ZVArchive;
 class ZVComplexUnit;
 class ZVZoneManager;
+class ZVZoneRegionTable;
 
 // Zone type codes.
 enum ZVZoneType : uint32_t {
@@ -87,6 +90,12 @@ public:
     const std::vector<ZVComplexUnit*>& GetUnits() const { return mUnits; }
     const std::vector<ZVComplexUnit*>& GetPotentialUnits() const { return mPotentialUnits; }
     const ZVZoneShape& GetShape() const { return mShape; }
+    // Every tile the zone may cover (empty without a shape).
+    ZVTileRectangle GetTileRectangle() const
+    {
+        if (!mShape.Exists()) return ZVTileRectangle(-1, 0, -1, 0);
+        return ZVTileRectangle(mShape.mTop, mShape.mLeft, mShape.mRight, mShape.mBottom);
+    }
     bool IsOffMap() const { return mOffMap != 0; }
 
     // The unit comes under the zone (false when listed already); the unit
@@ -110,6 +119,8 @@ public:
 
     // Whether the unit is inside the exact shape at (x, y) and acceptable.
     bool Contains(const ZVComplexUnit& unit, float x, float y) const;
+    // Whether the point lies in the zone's shape (never off the map).
+    bool ContainsPointBounded(float x, float y) const { return !IsOffMap() && mShape.Contains(x, y); }
     // The shape goes to (x, y) around the source; the members are re-tested.
     void MoveTo(float x, float y);
     // Suspended: no shape, no members (with removeUnits); the manager's
@@ -119,6 +130,13 @@ public:
     void ReturnToMap();
     // Rebuilds the shape at the source and re-tests the members.
     virtual void Rebuild(bool moveToSource, bool refresh, bool full);
+
+    // The region table that lists the zone while it is on the map (with
+    // mInRegionTable); the zone keeps its cells current as its shape moves.
+    // Null takes it out of the table.
+    void SetRegionTable(ZVZoneRegionTable* table);
+    ZVZoneRegionTable* GetRegionTable() const { return mRegions; }
+    bool IsListedInRegions() const { return mRegions != nullptr && !mOffMap && mInRegionTable; }
 
     // The calamity class the zone applies (0 none) and the value its table
     // record gives at offset 228.
@@ -143,6 +161,9 @@ public:
     virtual bool Update(uint32_t nowMs);
 
     uint32_t GetChecksum() const;
+    // The sum (wrapping) of the zone type, the last and next update times,
+    // the owning player and the two member counts.
+    uint32_t GetQuickChecksum() const;
     void OutOfSynchDump(std::FILE* out) const;
 
     // The saved fields (the source as its id until RepairPointers).
@@ -169,6 +190,8 @@ protected:
     void RepairMembers(UnitLookup lookup, void* context);
     // Re-tests the listed units and gathers new ones from the map's tiles.
     void RefreshMembers();
+    // After the shape moved from oldTiles: the region cells follow it.
+    void ShapeMoved(const ZVTileRectangle& oldTiles);
 
     ZVZoneShape mShape;
     std::vector<ZVComplexUnit*> mUnits;          // one reference each
@@ -182,6 +205,7 @@ protected:
     uint8_t mOffMap = 0;
     int32_t mCalamityClassID = 0;
     int32_t mCalamityTableValue = 0;
+    ZVZoneRegionTable* mRegions = nullptr; // not owned
 };
 
 // A zone a unit carries because its class or a technology gives it an area
@@ -199,6 +223,12 @@ public:
     bool IsUnitValid(const ZVComplexUnit& unit) const override;
     float GetRadius() const override;
 
+    // Whether the area-effect point queries find the zone for the players
+    // its relation names: the immunity zones.
+    virtual bool IsActiveForQueries() const
+    {
+        return mZoneType == kzvZoneCalamityImmunity || mZoneType == kzvZoneConversionImmunity;
+    }
     virtual bool HasModifier(int32_t) const { return false; }
     // The template's first integer parameter (0 when below 0).
     virtual uint32_t GetStrength() const;
@@ -210,6 +240,8 @@ public:
 
 protected:
     void VisitKind(ZVArchive& a) override;
+    // After the template was set or read.
+    virtual void TemplateChanged() {}
 
     ZVAreaEffectTemplate mTemplate;
 };
@@ -226,21 +258,60 @@ class ZVZoneMorale : public ZVZoneAreaEffect {
 public:
     using ZVZoneAreaEffect::ZVZoneAreaEffect;
     bool HasModifier(int32_t kind) const override { return kind == 1; }
-    // A morale zone does not lift the unit that carries it.
-    bool ExcludesUnit(const ZVComplexUnit* unit) const { return unit != nullptr && unit == mSourceUnit; }
+    // Whether the zone leaves the unit's morale alone although it stands in
+    // it: a plain morale zone lifts every unit it holds, its carrier too.
+    virtual bool ExcludesUnit(const ZVComplexUnit*) const { return false; }
+};
+
+// What a unit-attribute zone changes on the units in it, apart from the
+// zone: whether it affects a unit and the zone's strength.
+class ZVZUnitFunctor {
+public:
+    virtual ~ZVZUnitFunctor() = default;
+    virtual bool AffectsUnit(const ZVComplexUnit&) const { return true; }
+    virtual uint32_t GetIntegerStrength() const { return 0; }
+    virtual float GetFloatStrength() const { return 0.0f; }
+    virtual void ApplyToUnit(ZVComplexUnit&) = 0;
+    virtual void RemoveFromUnit(ZVComplexUnit&) = 0;
+};
+
+// A speed factor: the units' maximum velocity is multiplied by it (through
+// their zone containers); its strength is the factor's magnitude, rounded.
+class ZVZSpeedFunctor : public ZVZUnitFunctor {
+public:
+    explicit ZVZSpeedFunctor(float factor) : mFactor(factor) {}
+    uint32_t GetIntegerStrength() const override;
+    float GetFloatStrength() const override { return mFactor; }
+    void ApplyToUnit(ZVComplexUnit&) override {}
+    void RemoveFromUnit(ZVComplexUnit&) override {}
+
+private:
+    float mFactor;
 };
 
 // Changes one value of the units in it by a factor (the speed factor of the
-// units of a technology's area effect).
+// units of a technology's area effect). An area effect of kind 14 gives it
+// a speed functor with the template's first float parameter; any other
+// kind gives it none (strength 0).
 class ZVZGenericUnitAttribute : public ZVZoneAreaEffect {
 public:
-    using ZVZoneAreaEffect::ZVZoneAreaEffect;
-    // The template's first float parameter.
-    float GetFloatValue() const override { return mTemplate.mFloats[0]; }
-    uint32_t GetStrength() const override;
+    ZVZGenericUnitAttribute(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source,
+                            uint32_t type, uint32_t owningPlayerID);
+    explicit ZVZGenericUnitAttribute(uint32_t type) : ZVZoneAreaEffect(type) {}
+
+    float GetFloatValue() const override { return mFunctor ? mFunctor->GetFloatStrength() : 0.0f; }
+    uint32_t GetStrength() const override { return mFunctor ? mFunctor->GetIntegerStrength() : 0u; }
     bool HasModifier(int32_t kind) const override { return kind == kzvZoneUnitAttribute; }
     // The value times the factor, truncated.
     bool ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit* unit) const override;
+    const ZVZUnitFunctor* GetFunctor() const { return mFunctor.get(); }
+
+protected:
+    void TemplateChanged() override;
+    void VisitKind(ZVArchive& a) override;
+
+private:
+    std::unique_ptr<ZVZUnitFunctor> mFunctor;
 };
 
 // A timed status of the unit that carries it: acts on that unit alone and

@@ -54,7 +54,6 @@ ZVComplexUnit* WorldLookup(uint32_t id, void*)
     return simple != nullptr ? simple->GetComplexUnit() : nullptr;
 }
 
-int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
 
 constexpr uint32_t kMostSavedZones = 100000;
 constexpr uint32_t kMostSavedBytes = 64u * 1024u * 1024u;
@@ -70,17 +69,39 @@ void ZVZoneManager::ReleaseZones()
     while (!mZones.empty()) {
         ZVZoneBase* zone = mZones.back();
         mZones.pop_back();
+        zone->SetRegionTable(nullptr);
         if (ZVComplexUnit* source = zone->GetSourceUnit()) source->RemoveGeneratedZone(zone, false, true, false);
         zone->RemoveAllUnits(true, true);
         zone->RemoveAllPotentialUnits(true);
         zone->SetSourceUnit(nullptr);
         zone->Dereference();
     }
+    for (auto* list : {&mUpdateList, &mDeferredRemovals})
+        while (!list->empty()) {
+            ZVZoneBase* zone = list->back();
+            list->pop_back();
+            zone->Dereference();
+        }
+    mNextUpdateTime = 0;
     for (ZVZoneBase* zone : mLoaded) zone->Dereference();
     mLoaded.clear();
     std::vector<ZVComplexUnit*> queued;
     queued.swap(mQueuedUnits);
     for (ZVComplexUnit* unit : queued) unit->ReleaseReference();
+}
+
+void ZVZoneManager::Start()
+{
+    mActive = 1;
+    PlaceQueuedUnits();
+}
+
+void ZVZoneManager::Reset()
+{
+    ReleaseZones();
+    DeleteRegionTable();
+    mNextZoneID = 1;
+    mNextUpdateTime = 30000;
 }
 
 bool ZVZoneManager::HoldsZone(const ZVZoneBase* zone) const
@@ -178,6 +199,8 @@ void ZVZoneManager::AddZone(ZVZoneBase* zone, bool updateNow)
     if (zone == nullptr || HoldsZone(zone)) return;
     zone->Reference();
     mZones.push_back(zone);
+    if (zone->mIsUpdateable) AddToUpdateList(zone);
+    zone->SetRegionTable(mRegionTable.get());
     if (updateNow && !zone->IsOffMap()) zone->Rebuild(true, true, false);
 }
 
@@ -190,8 +213,10 @@ void ZVZoneManager::DeleteZone(ZVZoneBase* zone)
 {
     if (zone == nullptr || !HoldsZone(zone)) return;
     RemoveHeld(zone);
+    zone->SetRegionTable(nullptr);
     zone->RemoveAllUnits(true, true);
     zone->RemoveAllPotentialUnits(true);
+    RemoveFromUpdateList(zone, false);
     zone->Dereference();
 }
 
@@ -215,12 +240,54 @@ void ZVZoneManager::UpdateGeneratedZones(ZVComplexUnit& unit, float x, float y, 
     }
 }
 
+void ZVZoneManager::CreateRegionTable(uint32_t mapWidthTiles, int32_t cellSize)
+{
+    DeleteRegionTable();
+    mRegionTable = std::make_unique<ZVZoneRegionTable>(mapWidthTiles, cellSize);
+    for (ZVZoneBase* zone : mZones) zone->SetRegionTable(mRegionTable.get());
+}
+
+void ZVZoneManager::DeleteRegionTable()
+{
+    if (!mRegionTable) return;
+    for (ZVZoneBase* zone : mZones) zone->SetRegionTable(nullptr);
+    mRegionTable.reset();
+}
+
+size_t ZVZoneManager::GatherZonesAtPoint(int32_t tileX, int32_t tileY, ZVZFOZoneGathererBase& gatherer,
+                                         std::vector<ZVZoneBase*>& result, bool sortAndUnique, bool stopAtFirst) const
+{
+    if (!mRegionTable) return result.size();
+    return mRegionTable->GatherZonesAtPoint(tileX, tileY, gatherer, result, sortAndUnique, stopAtFirst);
+}
+
+void ZVZoneManager::GatherZonesForUnit(const ZVComplexUnit& unit, bool offMap, int32_t tileX, int32_t tileY,
+                                       std::vector<ZVZoneBase*>& out) const
+{
+    if (!mRegionTable) {
+        out = mZones;
+        return;
+    }
+    // A held zone names the manager's table (off the map too).
+    const auto held = [this](const ZVZoneBase* zone) { return zone->GetRegionTable() == mRegionTable.get(); };
+    if (!offMap)
+        if (const ZVZoneRegion* region = mRegionTable->GetRegionOfTile(tileX, tileY))
+            out = region->GetZones();
+    for (const auto* list : {&unit.mZonesAffectedBy, &unit.mPotentialZones})
+        for (ZVZoneBase* zone : *list)
+            if (held(zone)) out.push_back(zone);
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ZVZoneBase* a, const ZVZoneBase* b) { return a->GetZoneID() < b->GetZoneID(); });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
 void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool)
 {
     const bool offMap = unit.GetTileX() == krtsOffMap || x == -10000.0f;
-    const int32_t tileX = TileOf(x), tileY = TileOf(y);
+    const int32_t tileX = ZVRoundToTile(x), tileY = ZVRoundToTile(y);
     unit.Reference();
-    std::vector<ZVZoneBase*> zones = mZones;
+    std::vector<ZVZoneBase*> zones;
+    GatherZonesForUnit(unit, offMap, tileX, tileY, zones);
     for (ZVZoneBase* zone : zones) zone->Reference();
     for (ZVZoneBase* zone : zones) {
         const bool inside = !offMap && zone->Contains(unit, x, y);
@@ -295,25 +362,83 @@ void ZVZoneManager::PlaceQueuedUnits()
     }
 }
 
+bool ZVZoneManager::UpdateListHolds(const ZVZoneBase* zone) const
+{
+    return std::find(mUpdateList.begin(), mUpdateList.end(), zone) != mUpdateList.end();
+}
+
+void ZVZoneManager::AddToUpdateList(ZVZoneBase* zone)
+{
+    if (zone == nullptr || UpdateListHolds(zone)) return;
+    mNextUpdateTime = std::min(mNextUpdateTime, zone->mNextUpdateTime);
+    zone->Reference();
+    mUpdateList.push_back(zone);
+}
+
+void ZVZoneManager::RemoveFromUpdateList(ZVZoneBase* zone, bool unordered)
+{
+    auto it = std::find(mUpdateList.begin(), mUpdateList.end(), zone);
+    if (it == mUpdateList.end()) return;
+    if (mIsUpdating) {
+        // The walk keeps its indices: the entry goes when it ends.
+        if (std::find(mDeferredRemovals.begin(), mDeferredRemovals.end(), zone) == mDeferredRemovals.end()) {
+            zone->Reference();
+            mDeferredRemovals.push_back(zone);
+        }
+        return;
+    }
+    if (unordered) {
+        *it = mUpdateList.back();
+        mUpdateList.pop_back();
+    } else {
+        mUpdateList.erase(it);
+    }
+    zone->Dereference();
+}
+
 void ZVZoneManager::Update(uint32_t nowMs)
 {
     mNowMs = nowMs;
     if (!mActive) return;
     PlaceQueuedUnits();
-    std::vector<ZVZoneBase*> zones = mZones;
-    for (ZVZoneBase* zone : zones) zone->Reference();
-    for (ZVZoneBase* zone : zones) {
-        if (HoldsZone(zone) && zone->mIsUpdateable && zone->mNextUpdateTime <= nowMs && !zone->Update(nowMs)) {
-            // The zone's end reaches its source, then the source forgets it.
-            zone->OnExpired(true);
-            if (ZVComplexUnit* source = zone->GetSourceUnit()) {
-                source->Reference();
-                source->RemoveGeneratedZone(zone, false, false, false);
-                source->ReleaseReference();
-            }
-            DeleteZone(zone);
+    if (nowMs < mNextUpdateTime || mIsUpdating) return;
+    mIsUpdating = 1;
+    uint32_t next = nowMs + 30000u;
+    for (size_t i = mUpdateList.size(); i-- > 0;) {
+        if (i >= mUpdateList.size()) continue;
+        ZVZoneBase* zone = mUpdateList[i];
+        // Removed earlier in this walk: its entry only waits for the end.
+        if (std::find(mDeferredRemovals.begin(), mDeferredRemovals.end(), zone) != mDeferredRemovals.end()) continue;
+        if (!zone->mIsUpdateable) continue;
+        if (zone->mNextUpdateTime > nowMs) {
+            next = std::min(next, zone->mNextUpdateTime);
+            continue;
         }
+        if (zone->Update(nowMs)) {
+            next = std::min(next, zone->mNextUpdateTime);
+            continue;
+        }
+        // Expired: out of the list at once (the list's reference is kept
+        // until the zone is gone everywhere). The zone's end reaches its
+        // source first, then the source lets go of it.
+        mUpdateList.erase(mUpdateList.begin() + long(i));
+        zone->OnExpired(true);
+        if (ZVComplexUnit* source = zone->GetSourceUnit()) {
+            source->Reference();
+            source->RemoveGeneratedZone(zone, false, false, false);
+            source->ReleaseReference();
+        }
+        // A zone whose end took its unit (and so the zone) is gone already.
+        DeleteZone(zone);
         zone->Dereference();
+    }
+    mIsUpdating = 0;
+    mNextUpdateTime = next;
+    std::vector<ZVZoneBase*> deferred;
+    deferred.swap(mDeferredRemovals);
+    for (size_t i = deferred.size(); i-- > 0;) {
+        RemoveFromUpdateList(deferred[i], true);
+        deferred[i]->Dereference();
     }
 }
 
@@ -411,10 +536,31 @@ long ZVZoneManager::RepairPointers(uint32_t, uint32_t)
     return 0;
 }
 
+std::vector<ZVZoneBase*> ZVZoneManager::ZonesByID() const
+{
+    std::vector<ZVZoneBase*> byID = mZones;
+    std::stable_sort(byID.begin(), byID.end(),
+                     [](const ZVZoneBase* a, const ZVZoneBase* b) { return a->GetZoneID() < b->GetZoneID(); });
+    return byID;
+}
+
+void ZVZoneManager::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
+{
+    if (oldUnit == nullptr) return;
+    // Over a copy that holds each zone: a swap may end a zone's membership.
+    const std::vector<ZVZoneBase*> zones = ZonesByID();
+    for (ZVZoneBase* zone : zones) zone->Reference();
+    for (ZVZoneBase* zone : zones) {
+        zone->ReplaceUnit(oldUnit, newUnit);
+        zone->Dereference();
+    }
+}
+
 uint32_t ZVZoneManager::GetChecksum() const
 {
-    uint32_t sum = 0;
-    for (const ZVZoneBase* zone : mZones) sum += zone->GetChecksum();
+    const std::vector<ZVZoneBase*> byID = ZonesByID();
+    uint32_t sum = uint32_t(mZones.size()) + uint32_t(mUpdateList.size());
+    for (const ZVZoneBase* zone : byID) sum += zone->GetChecksum();
     return sum;
 }
 

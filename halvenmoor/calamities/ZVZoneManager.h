@@ -10,9 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "halvenmoor/calamities/ZVZone.h"
+#include "halvenmoor/calamities/ZVZoneRegionTable.h"
 
 class ESChecksum;
 class FSFile;
@@ -27,10 +29,14 @@ public:
     ZVZoneManager& operator=(const ZVZoneManager&) = delete;
     virtual ~ZVZoneManager();
 
-    // Starts the manager for a game.
-    void Start() { mActive = 1; }
+    // Ends the start-up phase of a game: the units that asked for their
+    // zones meanwhile are placed in them at once.
+    void Start();
     // Releases every zone the manager holds and the units waiting for it.
     void ReleaseZones();
+    // Empties the manager for a new world: no zones, no region table, ids
+    // from 1 again, the next timed update at 30 s. Whether it runs stays.
+    void Reset();
     bool IsActive() const { return mActive != 0; }
     unsigned GetZoneCount() const { return unsigned(mZones.size()); }
     const std::vector<ZVZoneBase*>& GetZones() const { return mZones; }
@@ -69,7 +75,21 @@ public:
     // The zone no longer has the unit as its source.
     void UnbindZoneSource(ZVZoneBase* zone, ZVComplexUnit* unit);
 
+    // ---- the region table ----
+    // The spatial index for a map of the width (the world uses 3-tile
+    // cells); the zones held are listed in it at once. Without a table a
+    // moving unit tries every zone and a point query finds nothing.
+    void CreateRegionTable(uint32_t mapWidthTiles, int32_t cellSize);
+    void DeleteRegionTable();
+    ZVZoneRegionTable* GetRegionTable() const { return mRegionTable.get(); }
+    // The zones of the tile's cell the gatherer accepts (see the table).
+    size_t GatherZonesAtPoint(int32_t tileX, int32_t tileY, ZVZFOZoneGathererBase& gatherer,
+                              std::vector<ZVZoneBase*>& result, bool sortAndUnique, bool stopAtFirst) const;
+
     // ---- units ----
+    // A unit object replaced by another: every zone, in ascending id order,
+    // names the new one where it named the old.
+    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit);
     // The zones the unit carries move with it (or leave the map with it).
     void UpdateGeneratedZones(ZVComplexUnit& unit, float x, float y, bool tileChanged);
     // The unit enters the zones it now stands in and leaves the others.
@@ -85,10 +105,21 @@ public:
     void DetachUnitFromZones(ZVComplexUnit& unit, bool followReplacement);
 
     // ---- the simulation's step ----
-    // Places the waiting units, then lets every zone whose time has come
-    // update; a zone that ends is taken from its source and deleted.
+    // Places the waiting units; then, once the time has reached the next
+    // update time, walks the update list from its last entry to its first:
+    // every zone whose time has come updates, and a zone that ends is taken
+    // from its source and deleted in place. The next update time becomes
+    // the earliest time a remaining zone asks for, at most 30 s on.
+    // Removals asked for during the walk wait until it ends.
     void Update(uint32_t nowMs);
     uint32_t GetTime() const { return mNowMs; }
+    uint32_t GetNextUpdateTime() const { return mNextUpdateTime; }
+    // The zones that get timed updates (one reference each).
+    const std::vector<ZVZoneBase*>& GetUpdateList() const { return mUpdateList; }
+    // A zone that starts asking for timed updates; nothing when listed.
+    void AddToUpdateList(ZVZoneBase* zone);
+    // A zone that stops asking for them (after the walk, during one).
+    void RemoveFromUpdateList(ZVZoneBase* zone, bool unordered);
 
     // ---- saved game ----
     long Save(uint32_t major, uint32_t minor, FSFile& file);
@@ -97,6 +128,8 @@ public:
     // unit has gone is dropped.
     long RepairPointers(uint32_t major, uint32_t minor);
     void GetChecksum(ESChecksum& checksum) const;
+    // The number of zones, plus the number in the update list, plus every
+    // zone's checksum in ascending id order (wrapping).
     uint32_t GetChecksum() const;
     void OutOfSynchDump(std::FILE* out) const;
     // The zones' saved bytes (Save/Load use them inside the chunk).
@@ -116,15 +149,27 @@ public:
 
 private:
     void RemoveHeld(ZVZoneBase* zone);
+    bool UpdateListHolds(const ZVZoneBase* zone) const;
+    // The zones held, in ascending id order (ties in the order added).
+    std::vector<ZVZoneBase*> ZonesByID() const;
     void PlaceQueuedUnits();
+    // The held zones a unit at the tile may enter or leave: those of the
+    // tile's cell and those that list it, in ascending id order.
+    void GatherZonesForUnit(const ZVComplexUnit& unit, bool offMap, int32_t tileX, int32_t tileY,
+                            std::vector<ZVZoneBase*>& out) const;
 
     std::vector<ZVZoneBase*> mZones;         // one reference each
+    std::vector<ZVZoneBase*> mUpdateList;    // one reference each
+    std::vector<ZVZoneBase*> mDeferredRemovals; // one reference each, during Update
     std::vector<ZVComplexUnit*> mQueuedUnits; // one reference each
     std::vector<ZVZoneBase*> mLoaded;         // one reference each, until repaired
     std::map<int32_t, ZVAreaEffectTemplate> mTemplates;
     std::map<uint32_t, uint32_t> mTimerDurations;
+    std::unique_ptr<ZVZoneRegionTable> mRegionTable;
     uint32_t mNextZoneID = 1;
     uint32_t mNowMs = 0;
+    uint32_t mNextUpdateTime = 0;
+    unsigned char mIsUpdating = 0;
     UnitLookup mLookup = nullptr;
     void* mLookupContext = nullptr;
     unsigned char mActive = 0;

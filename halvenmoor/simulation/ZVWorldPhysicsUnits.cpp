@@ -103,13 +103,8 @@ void ZVWorldPhysicsServices::ReplaceUnitReferences(RTSUnit* oldUnit, RTSUnit* ne
     auto* newSimple = dynamic_cast<ZVUnit*>(newUnit);
     ZVComplexUnit* oldFull = oldSimple != nullptr ? oldSimple->GetComplexUnit() : nullptr;
     ZVComplexUnit* newFull = newSimple != nullptr ? newSimple->GetComplexUnit() : nullptr;
-    if (ZVZoneManager* zones = mWorld.GetZoneManager(); zones != nullptr && oldFull != nullptr) {
-        // Over a copy: a zone's swap may not change the manager's list, but
-        // the copy keeps the walk safe whatever it does.
-        const std::vector<ZVZoneBase*> held = zones->GetZones();
-        for (ZVZoneBase* zone : held)
-            if (zone != nullptr) zone->ReplaceUnit(oldFull, newFull);
-    }
+    if (ZVZoneManager* zones = mWorld.GetZoneManager(); zones != nullptr && oldFull != nullptr)
+        zones->ReplaceUnit(oldFull, newFull);
 }
 
 void ZVWorldPhysicsServices::SetEventEffectsEnabled(bool enabled) { ZVSetEventEffectsEnabled(enabled); }

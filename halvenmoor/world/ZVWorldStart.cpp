@@ -575,6 +575,9 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     // 9-10: players.
     PostStep(19);
     CreateMiniMap(state);
+    // Zones are filed by 3-tile cells of the map.
+    if (ZVZoneManager* zones = GetZoneManager(); zones != nullptr && map != nullptr)
+        zones->CreateRegionTable(map->GetWidth(), 3);
     PostStep(20);
     bool computerTakenOver = false;
     InstallPlayers(state, computerTakenOver);
@@ -813,6 +816,8 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
         mScenarioManager->PlaceObjects();
         mCinematicMode = cinematic;
     }
+    // The zones act from now on.
+    if (ZVZoneManager* zones = GetZoneManager()) zones->Start();
 
     // 33-34: the units' idle effects (a loaded game keeps its own, a loaded
     // scenario starts them afresh).

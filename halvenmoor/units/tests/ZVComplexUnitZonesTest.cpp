@@ -87,6 +87,9 @@ protected:
         gZoneStats = mStats.get();
         mZones = new ZVZoneManager();
         gWorld.SetZoneManager(mZones);
+        // As the world does: zones filed by 3-tile cells, over every tile the
+        // tests place units on.
+        mZones->CreateRegionTable(64, 3);
         mZones->Start();
         mZones->AddAreaEffectTemplate(Template(kHeal3, 1, 3.0f, 0, 3, 0.0f));
         mZones->AddAreaEffectTemplate(Template(kHeal5, 1, 3.0f, 0, 5, 0.0f));
@@ -232,10 +235,10 @@ TEST_F(UnitZones, DerivedValuesFollowTheMoraleAndSpeedHandlers)
     EXPECT_EQ(target->GetBestAreaEffectValue(), 2u);
     Aura(b, kMorale7);
     EXPECT_EQ(target->GetBestAreaEffectValue(), 7u);
-    // A morale zone lifts everybody but its carrier.
+    // A morale zone lifts every unit in it, its carrier too.
     auto* own = dynamic_cast<ZVZoneMoraleAreaEffectContainer*>(b->GetZoneContainer(kzvZoneMorale));
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(own->GetActiveStrength(), 2u) << "b is under a's zone (2) and its own (excluded)";
+    EXPECT_EQ(own->GetActiveStrength(), 7u) << "b is under a's zone (2) and its own (7)";
     Aura(c, kFast);
     EXPECT_FLOAT_EQ(target->mSpeedFactorE, 1.5f);
     int32_t result = 0;
@@ -338,6 +341,25 @@ TEST_F(UnitZones, AReplacingUnitTakesTheZonesOver)
     EXPECT_EQ(carried->GetOwningPlayerID(), mOther->GetPlayerNumber());
     EXPECT_NE(successor->GetZoneContainer(kzvZoneHealing), nullptr);
     EXPECT_EQ(successor->mHealingRate, 0) << "the rate comes with the zone's next entry, not the transfer";
+}
+
+TEST_F(UnitZones, TheManagerHandsEveryZoneTheReplacingUnit)
+{
+    ZVComplexUnit* healer = Place(*mOwner, 10, 10);
+    ZVZoneBase* heal = Aura(healer, kHeal5);
+    ZVComplexUnit* old = Place(*mOwner, 11, 10);
+    ZVZoneBase* carried = Aura(old, kMorale2);
+    ZVComplexUnit* successor = Place(*mOwner, 25, 25);
+    ASSERT_TRUE(heal->HasUnit(old));
+    mZones->ReplaceUnit(nullptr, successor); // nothing to replace
+    EXPECT_TRUE(heal->HasUnit(old));
+    mZones->ReplaceUnit(old, successor);
+    EXPECT_TRUE(heal->HasUnit(successor));
+    EXPECT_FALSE(heal->HasUnit(old));
+    EXPECT_EQ(carried->GetSourceUnit(), successor);
+    // The unit side follows as the replacement hands its zones over.
+    successor->TransferZones(old, 1);
+    EXPECT_TRUE(Under(successor, heal));
 }
 
 TEST_F(UnitZones, AReplacedBuildingKeepsNoneOfItsZones)
@@ -610,6 +632,7 @@ TEST_F(UnitZones, SavedZonesComeBackWithTheirUnitsAndChecksums)
     for (ZVComplexUnit* u : mUnits) EXPECT_TRUE(u->mZonesGeneratedBy.empty() && u->mZonesAffectedBy.empty());
     mZones = new ZVZoneManager();
     gWorld.SetZoneManager(mZones);
+    mZones->CreateRegionTable(64, 3);
     mZones->SetUnitLookup(&FindIn, &mUnits);
     file.SetPosition(0, 0, false);
     ASSERT_EQ(mZones->Load(2, ZVZoneManager::kSavedSinceMinor, file), 0);
@@ -619,6 +642,7 @@ TEST_F(UnitZones, SavedZonesComeBackWithTheirUnitsAndChecksums)
     for (ZVComplexUnit* u : mUnits) u->ReevaluateZones(false);
     EXPECT_EQ(mZones->GetQueuedUnitCount(), mUnits.size());
     mZones->Start();
+    EXPECT_EQ(mZones->GetQueuedUnitCount(), 0u) << "placed as the manager starts";
     mZones->Update(500);
     EXPECT_EQ(mZones->GetZoneCount(), 3u) << "the class lists no zones: none is made twice";
     EXPECT_EQ(mZones->GetChecksum(), managerSum);
@@ -714,6 +738,7 @@ TEST_F(UnitZones, TwoRunsOfOneScriptAgree)
     mUnits.clear();
     mZones = new ZVZoneManager();
     gWorld.SetZoneManager(mZones);
+    mZones->CreateRegionTable(64, 3);
     mZones->Start();
     mZones->AddAreaEffectTemplate(Template(kHeal5, 1, 3.0f, 0, 5, 0.0f));
     mZones->AddAreaEffectTemplate(Template(kMorale7, 2, 4.0f, 7, 0, 0.0f));
@@ -1357,3 +1382,74 @@ TEST_F(UnitLinks, AGarrisonTakesUnitsWhileTheirCostFits)
 }
 
 } // namespace
+
+// Membership against a brute force: units walk about among the auras of
+// standing carriers, jump across the map, leave it and come back; after
+// every step each zone lists exactly the walkers its shape holds or has
+// near, and each walker lists exactly the zones that list it. (A zone finds
+// the units of its tiles through the map's unit lists, which this fixture
+// does not fill: the carriers stand still, so what is checked is the way a
+// moving unit finds and leaves zones through the region cells.)
+TEST_F(UnitZones, MembershipMatchesABruteForceAfterEveryStep)
+{
+    uint32_t seed = 2024;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    // Test coordinates -30..10 keep every unit on the map's tiles.
+    auto spot = [&]() { return float(int32_t(next(41)) - 30); };
+    const int32_t auras[] = {kHeal3, kHeal5, kMorale2, kOwnOnly, kFast};
+    std::vector<ZVComplexUnit*> carriers, walkers;
+    std::vector<ZVZoneBase*> zones;
+    for (int i = 0; i < 30; ++i) {
+        ZVComplexUnit* u = Place(i % 2 == 0 ? *mOwner : *mOther, spot(), spot());
+        zones.push_back(Aura(u, auras[next(5)]));
+        carriers.push_back(u);
+    }
+    for (int i = 0; i < 100; ++i) walkers.push_back(Place(i % 3 == 0 ? *mOwner : *mOther, spot(), spot()));
+
+    auto has = [](const std::vector<ZVComplexUnit*>& list, const ZVComplexUnit* u) {
+        return std::count(list.begin(), list.end(), u);
+    };
+    auto lists = [](const std::vector<ZVZoneBase*>& list, const ZVZoneBase* z) {
+        return std::count(list.begin(), list.end(), z);
+    };
+    auto check = [&](int step) {
+        for (ZVZoneBase* z : zones)
+            for (ZVComplexUnit* u : walkers) {
+                float x, y;
+                u->GetModelPosition2D(x, y);
+                const bool onMap = u->GetTileX() != krtsOffMap && !z->IsOffMap();
+                const bool inside = onMap && z->Contains(*u, x, y);
+                const bool near = onMap && !inside && z->mAddPotentialUnits && z->AcceptsUnit(*u) &&
+                                  z->GetTileRectangle().Contains(u->GetTileX(), u->GetTileY());
+                SCOPED_TRACE(testing::Message() << "step " << step << " zone " << z->GetZoneID() << " unit "
+                                                << u->GetID() << " at " << x << "," << y);
+                ASSERT_EQ(has(z->GetUnits(), u), inside ? 1 : 0);
+                ASSERT_EQ(has(z->GetPotentialUnits(), u), near ? 1 : 0);
+                ASSERT_EQ(lists(u->mZonesAffectedBy, z), inside ? 1 : 0);
+                ASSERT_EQ(lists(u->mPotentialZones, z), near ? 1 : 0);
+            }
+        for (size_t i = 0; i < carriers.size(); ++i)
+            ASSERT_EQ(carriers[i]->mZonesGeneratedBy, std::vector<ZVZoneBase*>{zones[i]});
+    };
+    check(-1);
+    for (int step = 0; step < 60; ++step) {
+        for (int moves = 0; moves < 15; ++moves) {
+            ZVComplexUnit* u = walkers[next(uint32_t(walkers.size()))];
+            if (u->GetTileX() == krtsOffMap || next(8) != 0) {
+                // A step to a neighbouring tile, or a jump across the map.
+                float x, y;
+                u->GetModelPosition2D(x, y);
+                const bool jump = u->GetTileX() == krtsOffMap || next(4) == 0;
+                const float nx = jump ? spot() : std::clamp(x - kOrigin + float(int32_t(next(3)) - 1), -30.0f, 10.0f);
+                const float ny = jump ? spot() : std::clamp(y - kOrigin + float(int32_t(next(3)) - 1), -30.0f, 10.0f);
+                Move(u, nx, ny);
+            } else {
+                TakeOff(u);
+            }
+        }
+        check(step);
+    }
+}

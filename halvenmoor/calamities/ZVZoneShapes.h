@@ -1,0 +1,208 @@
+#pragma once
+// The area of a zone: which world points and which map tiles it covers.
+// Every shape keeps the tile rectangle it may cover and a float outer
+// rectangle for quick rejection; the kinds add their exact test:
+//   1 float circle, 2 integer circle (centre and radius truncated), 3
+//   rectangle (with a margin of whole tiles around it).
+// Shapes are placed from a placement record (centre, half sizes) and can
+// tell which tiles a move newly covers, so that a moving zone only looks at
+// the units of those tiles.
+//
+// Rectangles are inclusive; top is the greatest y. Rounding to a whole
+// number is floor(v + 0.5); conversions to integers saturate at the 32-bit
+// range (NaN gives 0), so no value from a saved game can overflow.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "corvane/graphics/U2DPolygon.h"
+
+class ZVArchive;
+
+using ZVTileRectangle = U2DRectangle<int32_t>;
+using ZVFloatRectangle = U2DRectangle<float>;
+using ZVTilePoint = U2DPoint<int32_t>;
+
+enum ZVZoneShapeKind : uint32_t {
+    kzvShapeFloatCircle = 1,
+    kzvShapeIntegerCircle = 2,
+    kzvShapeRectangle = 3,
+};
+
+// Where a shape goes: its centre and half sizes (a circle's radius is the
+// half width).
+struct ZVZoneShapeParameters {
+    float mX = 0.0f, mY = 0.0f;
+    int32_t mTileX = 0, mTileY = 0;
+    float mHalfWidth = 0.0f, mHalfHeight = 0.0f;
+    int32_t mHalfTilesX = 0, mHalfTilesY = 0;
+
+    // A record for a centre and half sizes, the tile fields filled.
+    static ZVZoneShapeParameters At(float x, float y, float halfWidth, float halfHeight);
+    // The float rectangle of the record (centre plus and minus the halves).
+    ZVFloatRectangle GetRectangle() const;
+};
+
+// floor(v + 0.5), saturated.
+int32_t ZVRoundToTile(float v);
+// Towards zero, saturated.
+int32_t ZVTruncateToInt(float v);
+
+class ZVZoneShapeBase {
+public:
+    explicit ZVZoneShapeBase(uint32_t kind) : mShapeKind(kind) {}
+    virtual ~ZVZoneShapeBase() = default;
+
+    // A copy of the same kind and placement.
+    virtual std::unique_ptr<ZVZoneShapeBase> Clone() const = 0;
+
+    virtual bool ContainsPoint(float x, float y) const = 0;
+    virtual bool ContainsPoint3D(float x, float y, float) const { return ContainsPoint(x, y); }
+    virtual bool ContainsTile(int32_t x, int32_t y) const = 0;
+    virtual bool ContainsPointExact(float x, float y) const { return ContainsPoint(x, y); }
+    virtual bool ContainsTileExact(int32_t x, int32_t y) const { return ContainsTile(x, y); }
+    virtual ZVFloatRectangle ComputeOuterRectangle(const ZVZoneShapeParameters& p) const = 0;
+    virtual ZVTileRectangle ComputeTileRectangle(const ZVZoneShapeParameters& p) const = 0;
+    virtual void SetFromParameters(const ZVZoneShapeParameters& p) { Place(p); }
+    // Appends the tiles the exact shape covers, in scan order (x outer,
+    // y inner, both ascending).
+    virtual void GetCoveredTiles(std::vector<ZVTilePoint>& tiles) const = 0;
+    // Whether the point lies at least margin inside the shape.
+    virtual bool ContainsPointInset(float x, float y, float margin) const = 0;
+    virtual bool ContainsTileInset(int32_t x, int32_t y, int32_t margin) const
+    {
+        return ContainsPointInset(float(x), float(y), float(margin));
+    }
+    virtual void Place(const ZVZoneShapeParameters& p) = 0;
+    // Places the shape; false when the placement is the current one. With
+    // listNewTiles, the tiles newly covered are appended (sorted, unique
+    // when the old and new tile rectangles overlap; every covered tile in
+    // scan order otherwise).
+    bool MoveTo(const ZVZoneShapeParameters& p, std::vector<ZVTilePoint>& tiles, bool listNewTiles);
+
+    // The point lies in the outer rectangle and the exact shape.
+    bool ContainsPointBounded(float x, float y) const
+    {
+        return mOuterRectangle.Contains(x, y) && ContainsPointExact(x, y);
+    }
+
+    uint32_t GetShapeKind() const { return mShapeKind; }
+    const ZVTileRectangle& GetTileRectangle() const { return mTileRectangle; }
+    const ZVFloatRectangle& GetOuterRectangle() const { return mOuterRectangle; }
+
+    // The saved form: kind, tile rectangle (left, bottom, right, top),
+    // outer rectangle, then the kind's fields. Reading fails on a kind other
+    // than this shape's, on a non-finite float or an inverted rectangle.
+    void Visit(ZVArchive& a);
+
+    // Appends the tiles of newRect outside oldRect (nothing when newRect
+    // lies inside oldRect); with sortUnique the list is sorted by the tile
+    // order and duplicates go. Answers the list's length.
+    static size_t AppendTilesInNewNotInOld(const ZVTileRectangle& newRect, const ZVTileRectangle& oldRect,
+                                           std::vector<ZVTilePoint>& tiles, bool sortUnique);
+    // Grows every side by v; with clamp, left and bottom do not fall below 0.
+    static void Inflate(ZVFloatRectangle& r, float v, bool clamp);
+
+protected:
+    // Whether the record names the current placement.
+    virtual bool IsCurrentPlacement(const ZVZoneShapeParameters& p) const = 0;
+    virtual void VisitKind(ZVArchive& a) = 0;
+    // The circles' outer rectangle: the centre grown by the radius + 1.
+    static ZVFloatRectangle CircleOuterRectangle(const ZVZoneShapeParameters& p);
+    static ZVTileRectangle RoundRectangle(const ZVFloatRectangle& r);
+
+    ZVTileRectangle mTileRectangle;
+    ZVFloatRectangle mOuterRectangle;
+    uint32_t mShapeKind;
+};
+
+class ZVZoneShapeFloatCircle : public ZVZoneShapeBase {
+public:
+    ZVZoneShapeFloatCircle() : ZVZoneShapeBase(kzvShapeFloatCircle) {}
+    std::unique_ptr<ZVZoneShapeBase> Clone() const override;
+
+    bool ContainsPoint(float x, float y) const override;
+    bool ContainsTile(int32_t x, int32_t y) const override { return ContainsPoint(float(x), float(y)); }
+    ZVFloatRectangle ComputeOuterRectangle(const ZVZoneShapeParameters& p) const override;
+    ZVTileRectangle ComputeTileRectangle(const ZVZoneShapeParameters& p) const override;
+    void GetCoveredTiles(std::vector<ZVTilePoint>& tiles) const override;
+    bool ContainsPointInset(float x, float y, float margin) const override;
+    void Place(const ZVZoneShapeParameters& p) override;
+
+    float GetCenterX() const { return mCenter.x; }
+    float GetCenterY() const { return mCenter.y; }
+    float GetRadius() const { return mRadius; }
+
+protected:
+    bool IsCurrentPlacement(const ZVZoneShapeParameters& p) const override;
+    void VisitKind(ZVArchive& a) override;
+
+private:
+    U2DPoint<float> mCenter;
+    float mRadius = 0.0f;
+};
+
+class ZVZoneShapeIntegerCircle : public ZVZoneShapeBase {
+public:
+    ZVZoneShapeIntegerCircle() : ZVZoneShapeBase(kzvShapeIntegerCircle) {}
+    std::unique_ptr<ZVZoneShapeBase> Clone() const override;
+
+    bool ContainsPoint(float x, float y) const override
+    {
+        return ContainsTile(ZVTruncateToInt(x), ZVTruncateToInt(y));
+    }
+    bool ContainsTile(int32_t x, int32_t y) const override;
+    ZVFloatRectangle ComputeOuterRectangle(const ZVZoneShapeParameters& p) const override;
+    ZVTileRectangle ComputeTileRectangle(const ZVZoneShapeParameters& p) const override;
+    void GetCoveredTiles(std::vector<ZVTilePoint>& tiles) const override;
+    bool ContainsPointInset(float x, float y, float margin) const override;
+    bool ContainsTileInset(int32_t x, int32_t y, int32_t margin) const override;
+    void Place(const ZVZoneShapeParameters& p) override;
+
+    const ZVTilePoint& GetCenter() const { return mCenter; }
+    int32_t GetRadius() const { return mRadius; }
+
+protected:
+    bool IsCurrentPlacement(const ZVZoneShapeParameters& p) const override;
+    void VisitKind(ZVArchive& a) override;
+
+private:
+    bool WithinSquared(int32_t x, int32_t y, int32_t radius) const;
+
+    ZVTilePoint mCenter;
+    int32_t mRadius = 0;
+};
+
+class ZVZoneShapeRectangle : public ZVZoneShapeBase {
+public:
+    ZVZoneShapeRectangle() : ZVZoneShapeBase(kzvShapeRectangle) {}
+    std::unique_ptr<ZVZoneShapeBase> Clone() const override;
+
+    bool ContainsPoint(float x, float y) const override { return mRectangle.Contains(x, y); }
+    bool ContainsTile(int32_t x, int32_t y) const override { return mRectangle.Contains(float(x), float(y)); }
+    ZVFloatRectangle ComputeOuterRectangle(const ZVZoneShapeParameters& p) const override;
+    ZVTileRectangle ComputeTileRectangle(const ZVZoneShapeParameters& p) const override;
+    void GetCoveredTiles(std::vector<ZVTilePoint>& tiles) const override;
+    bool ContainsPointInset(float x, float y, float margin) const override;
+    void Place(const ZVZoneShapeParameters& p) override;
+    // Both rectangles again from the record (after a margin change).
+    void RecomputeRectangles(const ZVZoneShapeParameters& p);
+
+    const ZVFloatRectangle& GetRectangle() const { return mRectangle; }
+    uint32_t GetMargin() const { return mMargin; }
+    void SetMargin(uint32_t margin) { mMargin = margin; }
+
+protected:
+    bool IsCurrentPlacement(const ZVZoneShapeParameters& p) const override { return p.GetRectangle() == mRectangle; }
+    void VisitKind(ZVArchive& a) override;
+
+private:
+    ZVFloatRectangle mRectangle;
+    uint32_t mMargin = 1;
+};
+
+// A new empty shape of a kind, or null for a kind without one.
+std::unique_ptr<ZVZoneShapeBase> ZVCreateShapeOfKind(uint32_t kind);
+// The same, placed from the record.
+std::unique_ptr<ZVZoneShapeBase> ZVCreateShapeOfKindFrom(uint32_t kind, const ZVZoneShapeParameters& p);
