@@ -1,0 +1,206 @@
+#include "tools/lobbyd/LobbyServer.h"
+
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace lobbyd {
+
+using platform::online::TlsStream;
+
+namespace {
+
+// Epoll tags beside the links' file descriptors.
+constexpr uint64_t kTagListen = 1ull << 62;
+constexpr uint64_t kTagStop = kTagListen + 1;
+constexpr uint64_t kTagHasher = kTagListen + 2;
+
+bool AddWatch(int epoll, int fd, uint64_t tag, uint32_t events)
+{
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.u64 = tag;
+    return epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &ev) == 0;
+}
+
+std::string AddressOnly(const std::string& peer)
+{
+    const size_t colon = peer.rfind(':');
+    return colon == std::string::npos ? peer : peer.substr(0, colon);
+}
+
+}  // namespace
+
+int64_t WallClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::unique_ptr<LobbyServer> LobbyServer::Start(const LobbyConfig& config, std::string* error)
+{
+    std::unique_ptr<LobbyServer> s(new LobbyServer());
+    s->mConfig = config;
+    s->mStore = LobbyStore::Open(config.databaseFile.empty() ? ":memory:" : config.databaseFile, error);
+    if (!s->mStore) return nullptr;
+    s->mChatPassword = s->mStore->Secret("chat_password", 16);
+    if (s->mChatPassword.empty()) {
+        *error = "cannot keep the chat password in the store";
+        return nullptr;
+    }
+    s->mCredentials = platform::online::TlsServerCredentials::FromFiles(config.certificateFile, config.keyFile, error);
+    if (!s->mCredentials) return nullptr;
+    s->mHasher = std::make_unique<PasswordHasher>(config.passwordCost, config.hashThreads);
+    s->mDispatcher = std::make_unique<LobbyDispatcher>(s->mConfig, *s->mStore, *s->mHasher, WallClockMs, s->mChatPassword);
+    s->mListen = platform::online::ListenTcp(config.listenAddress, config.controlPort, error);
+    if (s->mListen < 0) return nullptr;
+    s->mControlPort = platform::online::LocalPort(s->mListen);
+    s->mEpoll = epoll_create1(EPOLL_CLOEXEC);
+    s->mStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (s->mEpoll < 0 || s->mStopFd < 0 || !AddWatch(s->mEpoll, s->mListen, kTagListen, EPOLLIN) ||
+        !AddWatch(s->mEpoll, s->mStopFd, kTagStop, EPOLLIN) ||
+        (s->mHasher->EventFd() >= 0 && !AddWatch(s->mEpoll, s->mHasher->EventFd(), kTagHasher, EPOLLIN))) {
+        *error = "cannot watch the sockets";
+        return nullptr;
+    }
+    return s;
+}
+
+LobbyServer::~LobbyServer()
+{
+    mConnections.clear();
+    mDispatcher.reset();
+    mHasher.reset();
+    if (mListen >= 0) close(mListen);
+    if (mStopFd >= 0) close(mStopFd);
+    if (mEpoll >= 0) close(mEpoll);
+}
+
+void LobbyServer::Stop()
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t put = write(mStopFd, &one, sizeof one);
+}
+
+void LobbyServer::Run()
+{
+    epoll_event events[64];
+    bool running = true;
+    while (running) {
+        const int n = epoll_wait(mEpoll, events, 64, 100);
+        for (int i = 0; i < n; ++i) {
+            const uint64_t tag = events[i].data.u64;
+            if (tag == kTagStop) running = false;
+            else if (tag == kTagListen) Accept();
+            else if (tag == kTagHasher) mDispatcher->CollectHashResults();
+            else if (mConnections.count(tag) != 0) Pump(tag);
+        }
+        // Answers made by hash results and events for other links.
+        for (uint64_t id : mDispatcher->LinksWithOutput()) Flush(id);
+        const int64_t now = WallClockMs();
+        std::vector<uint64_t> late;
+        for (auto& [id, c] : mConnections) {
+            if (!c.stream->IsOpen() && c.stream->GetState() == TlsStream::State::Handshaking && now - c.startedMs > kHandshakeMs)
+                late.push_back(id);
+        }
+        for (uint64_t id : late) Drop(id);
+    }
+}
+
+void LobbyServer::Accept()
+{
+    while (true) {
+        const int fd = platform::online::AcceptTcp(mListen);
+        if (fd < 0) return;
+        std::string error;
+        auto stream = TlsStream::Accept(fd, mCredentials, &error);
+        if (!stream) {
+            close(fd);
+            continue;
+        }
+        const uint64_t id = mDispatcher->AddLink(AddressOnly(stream->PeerAddress()));
+        Connection& c = mConnections[id];
+        c.stream = std::move(stream);
+        c.startedMs = WallClockMs();
+        c.events = EPOLLIN;
+        AddWatch(mEpoll, fd, id, EPOLLIN);
+        Pump(id);
+    }
+}
+
+void LobbyServer::Watch(uint64_t id, Connection& c)
+{
+    const uint32_t want = EPOLLIN | (c.stream->WantsWrite() ? uint32_t(EPOLLOUT) : 0u);
+    if (want == c.events) return;
+    epoll_event ev{};
+    ev.events = want;
+    ev.data.u64 = id;
+    epoll_ctl(mEpoll, EPOLL_CTL_MOD, c.stream->GetFd(), &ev);
+    c.events = want;
+}
+
+void LobbyServer::Pump(uint64_t id)
+{
+    auto it = mConnections.find(id);
+    if (it == mConnections.end()) return;
+    Connection& c = it->second;
+    c.stream->Think();
+    std::string bytes = c.stream->Read();
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t lf = bytes.find('\n', start);
+        const size_t end = lf == std::string::npos ? bytes.size() : lf;
+        if (!c.skipping) c.partial.append(bytes, start, end - start);
+        if (c.partial.size() > platform::online::kLobbyMaxReportLineBytes) {
+            mDispatcher->HandleOverlongLine(id);
+            c.partial.clear();
+            c.skipping = true;
+        }
+        if (lf == std::string::npos) break;
+        if (!c.skipping) mDispatcher->HandleLine(id, c.partial);
+        c.partial.clear();
+        c.skipping = false;
+        start = lf + 1;
+        if (mDispatcher->ShouldClose(id)) break;
+    }
+    Flush(id);
+}
+
+void LobbyServer::Flush(uint64_t id)
+{
+    auto it = mConnections.find(id);
+    if (it == mConnections.end()) {
+        mDispatcher->TakeOutput(id);
+        return;
+    }
+    Connection& c = it->second;
+    for (const std::string& line : mDispatcher->TakeOutput(id)) {
+        if (!c.stream->Write(line)) {
+            // A reader that lets a megabyte wait is dropped.
+            Drop(id);
+            return;
+        }
+    }
+    if (mDispatcher->ShouldClose(id)) c.stream->Close();
+    c.stream->Think();
+    const auto state = c.stream->GetState();
+    if (state == TlsStream::State::Closed || state == TlsStream::State::Failed) {
+        Drop(id);
+        return;
+    }
+    Watch(id, c);
+}
+
+void LobbyServer::Drop(uint64_t id)
+{
+    auto it = mConnections.find(id);
+    if (it == mConnections.end()) return;
+    epoll_ctl(mEpoll, EPOLL_CTL_DEL, it->second.stream->GetFd(), nullptr);
+    mConnections.erase(it);
+    mDispatcher->RemoveLink(id);
+}
+
+}  // namespace lobbyd

@@ -1,0 +1,342 @@
+#include "tools/lobbyd/LobbyDispatcher.h"
+
+#include <gtest/gtest.h>
+
+using namespace lobbyd;
+using platform::online::Json;
+using platform::online::LobbyMessage;
+using platform::online::ParseLobbyLine;
+
+namespace {
+
+// A dispatcher over a store in memory, hashing at once at the least cost,
+// with a clock the test moves.
+class LobbyDispatcherTest : public ::testing::Test {
+protected:
+    LobbyDispatcherTest() : hasher(HashCost::Minimum, 0)
+    {
+        std::string error;
+        store = LobbyStore::Open(":memory:", &error);
+        dispatcher = std::make_unique<LobbyDispatcher>(config, *store, hasher, [this] { return nowMs; }, "chatpw");
+    }
+
+    struct Client {
+        uint64_t link = 0;
+        int64_t q = 0;
+    };
+    Client Connect(const std::string& address = "127.0.0.1", bool hello = true)
+    {
+        Client c{dispatcher->AddLink(address), 0};
+        if (hello) {
+            EXPECT_TRUE(Ask(c, "hello", {{"title", "velmora"}, {"key", kDefaultTitleKey}, {"version", "1"}}).IsOk());
+        }
+        return c;
+    }
+    // Sends a request and returns the answer to it; the events that came
+    // meanwhile go to events[link].
+    LobbyMessage Ask(Client& c, const std::string& kind, Json fields = Json::object())
+    {
+        const int64_t q = ++c.q;
+        dispatcher->HandleLine(c.link, Line(platform::online::MakeLobbyRequest(kind, q, std::move(fields))));
+        LobbyMessage answer;
+        for (const LobbyMessage& m : Drain(c)) {
+            if (m.q == q) answer = m;
+        }
+        return answer;
+    }
+    std::vector<LobbyMessage> Drain(const Client& c)
+    {
+        std::vector<LobbyMessage> out;
+        for (const std::string& line : dispatcher->TakeOutput(c.link)) {
+            auto parse = ParseLobbyLine(std::string_view(line).substr(0, line.size() - 1));
+            EXPECT_TRUE(parse.status.Ok()) << line;
+            if (!parse.message) continue;
+            if (parse.message->IsEvent()) {
+                EXPECT_TRUE(platform::online::CheckLobbyEvent(*parse.message).Ok()) << line;
+                events[c.link].push_back(*parse.message);
+            }
+            out.push_back(*parse.message);
+        }
+        return out;
+    }
+    static std::string Line(const LobbyMessage& m)
+    {
+        std::string s = platform::online::EncodeLobbyLine(m);
+        s.pop_back();
+        return s;
+    }
+    static std::string Code(const LobbyMessage& m) { return m.IsOk() ? "ok" : m.Text("code", "none"); }
+    int64_t CreateAccount(const std::string& email, const std::string& nick, const std::string& password = "secret")
+    {
+        Client c = Connect();
+        const LobbyMessage a = Ask(c, "account.create", {{"email", email}, {"password", password}, {"nick", nick}});
+        EXPECT_TRUE(a.IsOk()) << Code(a);
+        dispatcher->RemoveLink(c.link);
+        return a.Int("profile");
+    }
+    Client LogOn(const std::string& email, const std::string& nick, const std::string& password = "secret")
+    {
+        Client c = Connect();
+        const LobbyMessage a = Ask(c, "logon", {{"email", email}, {"password", password}, {"nick", nick}});
+        EXPECT_TRUE(a.IsOk()) << email << ": " << Code(a);
+        return c;
+    }
+    std::vector<LobbyMessage> Events(const Client& c, const std::string& kind)
+    {
+        Drain(c);
+        std::vector<LobbyMessage> out;
+        for (const LobbyMessage& m : events[c.link]) {
+            if (m.kind == kind) out.push_back(m);
+        }
+        return out;
+    }
+
+    LobbyConfig config;
+    PasswordHasher hasher;
+    std::unique_ptr<LobbyStore> store;
+    std::unique_ptr<LobbyDispatcher> dispatcher;
+    int64_t nowMs = 1'700'000'000'000;
+    std::map<uint64_t, std::vector<LobbyMessage>> events;
+};
+
+TEST_F(LobbyDispatcherTest, TheHelloChecksTitleAndKeyAndTheWelcomeNamesTheServers)
+{
+    Client c = Connect("127.0.0.1", false);
+    EXPECT_EQ(Code(Ask(c, "ping")), "no-hello");
+    const LobbyMessage welcome = Ask(c, "hello", {{"title", "velmora"}, {"key", kDefaultTitleKey}, {"version", "1"}});
+    ASSERT_TRUE(welcome.IsOk());
+    EXPECT_TRUE(platform::online::CheckLobbyAnswer(welcome, "hello").Ok());
+    EXPECT_EQ(welcome.Int("chat_port"), 29901);
+    EXPECT_EQ(welcome.Text("version_text"), "none");
+    EXPECT_EQ(welcome.Text("ladder_url"), config.ladderUrl);
+    EXPECT_EQ(Code(Ask(c, "logoff")), "not-logged-on");
+
+    for (const auto& [title, key] : std::vector<std::pair<std::string, std::string>>{
+             {"velmora", "vLm4rR"}, {"other", kDefaultTitleKey}}) {
+        Client bad = Connect("127.0.0.1", false);
+        EXPECT_EQ(Code(Ask(bad, "hello", {{"title", title}, {"key", key}, {"version", "1"}})), "bad-title");
+        EXPECT_TRUE(dispatcher->ShouldClose(bad.link));
+    }
+}
+
+TEST_F(LobbyDispatcherTest, AccountsLogOnAndStoreOnlyHashes)
+{
+    const int64_t bob = CreateAccount("bob@example.org", "Bob", "hunter2");
+    ASSERT_GT(bob, 0);
+    const auto account = store->FindAccount("bob@example.org");
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->hash.find("hunter2"), std::string::npos);
+    EXPECT_TRUE(account->hash.starts_with("$argon2id$"));
+
+    Client c = Connect();
+    EXPECT_EQ(Code(Ask(c, "account.create", {{"email", "BOB@example.org"}, {"password", "x"}, {"nick", "Other"}})),
+              "email-taken");
+    EXPECT_EQ(Code(Ask(c, "account.create", {{"email", "new@example.org"}, {"password", "x"}, {"nick", "bob"}})),
+              "nick-taken");
+    const LobbyMessage nicks = Ask(c, "account.nicks", {{"email", "bob@example.org"}, {"password", "hunter2"}});
+    ASSERT_TRUE(nicks.IsOk());
+    EXPECT_EQ(nicks.fields["nicks"], Json::array({"Bob"}));
+    EXPECT_EQ(Code(Ask(c, "logon", {{"email", "bob@example.org"}, {"password", "hunter2"}, {"nick", "Ann"}})),
+              "no-such-nick");
+    const LobbyMessage on = Ask(c, "logon", {{"email", "bob@example.org"}, {"password", "hunter2"}, {"nick", "Bob"}});
+    ASSERT_TRUE(on.IsOk()) << Code(on);
+    EXPECT_EQ(on.Int("profile"), bob);
+    EXPECT_EQ(on.Text("chat_password"), "chatpw");
+    EXPECT_EQ(Code(Ask(c, "logon", {{"email", "nobody@example.org"}, {"password", "x"}, {"nick", "Bob"}})),
+              "no-such-account");
+
+    // A second nickname, then the account's new password.
+    EXPECT_TRUE(Ask(c, "nick.create", {{"nick", "Bobby"}}).IsOk());
+    EXPECT_EQ(Code(Ask(c, "nick.delete", {{"nick", "Bob"}})), "not-yours") << "the nick in use stays";
+    EXPECT_EQ(Code(Ask(c, "account.update", {{"password", "wrong"}, {"new_password", "n3w"}})), "bad-password");
+    EXPECT_TRUE(Ask(c, "account.update", {{"password", "hunter2"}, {"new_password", "n3w"}}).IsOk());
+    Client d = Connect();
+    EXPECT_EQ(Code(Ask(d, "logon", {{"email", "bob@example.org"}, {"password", "hunter2"}, {"nick", "Bobby"}})),
+              "bad-password");
+    EXPECT_TRUE(Ask(d, "logon", {{"email", "bob@example.org"}, {"password", "n3w"}, {"nick", "Bobby"}}).IsOk());
+    // The older link of the account is told and closed.
+    const auto closed = Events(c, "ev.closed");
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].Text("code"), "logged-on-elsewhere");
+    EXPECT_TRUE(dispatcher->ShouldClose(c.link));
+}
+
+TEST_F(LobbyDispatcherTest, FiveWrongPasswordsLockTheAccountEvenForTheRightOne)
+{
+    CreateAccount("al@example.org", "Al");
+    Client c = Connect();
+    auto logon = [&](const char* password) {
+        return Code(Ask(c, "logon", {{"email", "al@example.org"}, {"password", password}, {"nick", "Al"}}));
+    };
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(logon("wrong"), "bad-password") << i;
+        nowMs += 3000;  // slower than the refused-line rule
+    }
+    EXPECT_EQ(logon("secret"), "locked");
+    nowMs += 14 * 60 * 1000;
+    EXPECT_EQ(logon("secret"), "locked");
+    nowMs += 60 * 1000;
+    EXPECT_EQ(logon("secret"), "ok");
+    EXPECT_EQ(store->FindAccount("al@example.org")->failures, 0);
+}
+
+TEST_F(LobbyDispatcherTest, ThirtyWrongPasswordsFromOneAddressRefuseIt)
+{
+    for (int i = 0; i < 7; ++i) CreateAccount("p" + std::to_string(i) + "@example.org", "P" + std::to_string(i));
+    Client c = Connect("10.1.1.1");
+    for (int i = 0; i < 30; ++i) {
+        // Spread over accounts, so no account locks.
+        const std::string email = "p" + std::to_string(i % 7) + "@example.org";
+        EXPECT_EQ(Code(Ask(c, "logon", {{"email", email}, {"password", "wrong"}, {"nick", "P0"}})), "bad-password");
+        nowMs += 20000;
+        if (i % 4 == 3) store->ClearFailures(store->FindAccount(email)->id);
+    }
+    EXPECT_EQ(Code(Ask(c, "logon", {{"email", "p1@example.org"}, {"password", "secret"}, {"nick", "P1"}})), "refused");
+    Client other = Connect("10.1.1.2");
+    EXPECT_TRUE(Ask(other, "logon", {{"email", "p1@example.org"}, {"password", "secret"}, {"nick", "P1"}}).IsOk());
+}
+
+TEST_F(LobbyDispatcherTest, RefusedLinesChangeNothingAndThreeCloseTheLink)
+{
+    Client c = Connect();
+    const std::vector<std::string> bad = {
+        R"({"k":"account.create","q":5,"email":"a@b.c","password":"p","nick":"Al","admin":1})",
+        R"({"k":"account.create","q":6,"email":"a@b.c","password":")" + std::string(65, 'p') + R"(","nick":"Al"})",
+        "not json",
+    };
+    for (size_t i = 0; i < bad.size(); ++i) {
+        dispatcher->HandleLine(c.link, bad[i]);
+        const auto out = Drain(c);
+        ASSERT_FALSE(out.empty());
+        EXPECT_TRUE(out[0].IsErr());
+        EXPECT_EQ(dispatcher->ShouldClose(c.link), i == 2) << i;
+    }
+    EXPECT_FALSE(store->FindAccount("a@b.c"));
+    EXPECT_EQ(Events(c, "ev.closed").size(), 1u);
+
+    // Spread over more than 10 s, refused lines never close the link.
+    Client d = Connect();
+    for (int i = 0; i < 6; ++i) {
+        dispatcher->HandleLine(d.link, "{}");
+        nowMs += 5100;
+    }
+    EXPECT_FALSE(dispatcher->ShouldClose(d.link));
+}
+
+TEST_F(LobbyDispatcherTest, FloodIsAnsweredThenClosed)
+{
+    Client c = Connect();  // the hello took one line
+    int flood = 0, ok = 0;
+    for (int i = 0; i < 60; ++i) {
+        const LobbyMessage a = Ask(c, "ping");
+        (a.IsOk() ? ok : flood) += 1;
+        if (!a.IsOk()) {
+            EXPECT_EQ(Code(a), "flood");
+        }
+    }
+    EXPECT_EQ(ok, 39);
+    EXPECT_EQ(flood, 21);
+    // 20 lines a second come back.
+    nowMs += 500;
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(Ask(c, "ping").IsOk()) << i;
+    EXPECT_EQ(Code(Ask(c, "ping")), "flood");
+    EXPECT_FALSE(dispatcher->ShouldClose(c.link));
+    // More than 200 lines in 10 s close it.
+    for (int i = 0; i < 140; ++i) Ask(c, "ping");
+    EXPECT_TRUE(dispatcher->ShouldClose(c.link));
+}
+
+TEST_F(LobbyDispatcherTest, NicknameClaimsAndLookups)
+{
+    const int64_t bob = CreateAccount("bob@example.org", "Bob");
+    CreateAccount("ann@example.org", "Ann");
+    Client b = LogOn("bob@example.org", "Bob");
+    Client a = LogOn("ann@example.org", "Ann");
+    EXPECT_TRUE(Ask(b, "nick.claim", {{"nick", "Bob{3}"}}).IsOk());
+    EXPECT_EQ(Code(Ask(a, "nick.claim", {{"nick", "Bob"}})), "not-yours");
+    EXPECT_EQ(Code(Ask(a, "nick.claim", {{"nick", "Bob{3}"}})), "not-yours");
+    const LobbyMessage who = Ask(a, "nick.profile", {{"nick", "bob{3}"}});
+    ASSERT_TRUE(who.IsOk());
+    EXPECT_EQ(who.Int("profile"), bob);
+    EXPECT_EQ(Code(Ask(a, "nick.profile", {{"nick", "Bob{4}"}})), "no-such-nick");
+    dispatcher->RemoveLink(b.link);
+    EXPECT_EQ(Code(Ask(a, "nick.profile", {{"nick", "Bob{3}"}})), "no-such-nick") << "claims end with the link";
+}
+
+TEST_F(LobbyDispatcherTest, ProfilesShowOnlyWhatTheirOwnerMadePublic)
+{
+    const int64_t bob = CreateAccount("bob@example.org", "Bob");
+    CreateAccount("ann@example.org", "Ann");
+    Client b = LogOn("bob@example.org", "Bob");
+    ASSERT_TRUE(Ask(b, "profile.update", {{"first", "Robert"}, {"zip", "12345"}, {"public_mask", 0x22}}).IsOk());
+    Client a = LogOn("ann@example.org", "Ann");
+    const LobbyMessage seen = Ask(a, "profile.info", {{"profile", bob}});
+    ASSERT_TRUE(seen.IsOk());
+    EXPECT_TRUE(platform::online::CheckLobbyAnswer(seen, "profile.info").Ok());
+    EXPECT_EQ(seen.Text("first"), "Robert");
+    EXPECT_EQ(seen.Text("zip"), "");
+    EXPECT_EQ(seen.Text("email"), "");
+    EXPECT_EQ(Ask(b, "profile.info", {{"profile", bob}}).Text("email"), "bob@example.org");
+    EXPECT_EQ(Code(Ask(a, "profile.info", {{"profile", 999}})), "no-such-profile");
+
+    const auto matches = Ask(a, "profile.search", {{"nick", "bo"}}).fields["matches"];
+    ASSERT_EQ(matches.size(), 1u);
+    EXPECT_EQ(matches[0]["email"], "");
+    EXPECT_EQ(Ask(a, "profile.search", {{"email", "bob@"}}).fields["matches"].size(), 0u) << "a hidden address is not found by a part";
+    EXPECT_EQ(Ask(a, "profile.search", {{"email", "bob@example.org"}}).fields["matches"].size(), 1u);
+    EXPECT_EQ(Ask(a, "profile.search", Json::object()).fields["matches"].size(), 0u);
+}
+
+TEST_F(LobbyDispatcherTest, BuddiesRequestsStatusAndMessages)
+{
+    const int64_t bob = CreateAccount("bob@example.org", "Bob");
+    const int64_t ann = CreateAccount("ann@example.org", "Ann");
+    Client a = LogOn("ann@example.org", "Ann");
+    // Ann asks for Bob while he is away: he gets it at log-on.
+    ASSERT_TRUE(Ask(a, "buddy.request", {{"profile", bob}, {"reason", "good game"}}).IsOk());
+    EXPECT_EQ(Code(Ask(a, "buddy.request", {{"profile", ann}, {"reason", ""}})), "no-such-profile");
+    Client b = LogOn("bob@example.org", "Bob");
+    auto requests = Events(b, "ev.buddy.request");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Int("profile"), ann);
+    EXPECT_EQ(requests[0].Text("reason"), "good game");
+    EXPECT_EQ(Code(Ask(b, "buddy.authorize", {{"profile", 12345}})), "no-such-profile");
+    ASSERT_TRUE(Ask(b, "buddy.authorize", {{"profile", ann}}).IsOk());
+    EXPECT_EQ(Code(Ask(b, "buddy.authorize", {{"profile", ann}})), "no-such-profile") << "a request is used once";
+    auto notices = Events(a, "ev.buddy.message");
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].Text("text"), "I have authorized your request to add me to your list");
+    auto status = Events(a, "ev.buddy.status");
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back().Int("status"), 1);
+
+    // Ann sees Bob's status changes; Bob's reverse list holds Ann.
+    ASSERT_TRUE(Ask(b, "status.set", {{"status", 2}, {"text", "Playing"}, {"location", "Unset IP"}}).IsOk());
+    EXPECT_EQ(Events(a, "ev.buddy.status").back().Int("status"), 2);
+    EXPECT_EQ(Ask(b, "buddy.reverse").fields["profiles"], Json::array({ann}));
+
+    // Messages: live, at most 4 in 5 s, then stored while away.
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Ask(a, "buddy.message", {{"profile", bob}, {"text", "hi"}}).IsOk());
+    EXPECT_EQ(Code(Ask(a, "buddy.message", {{"profile", bob}, {"text", "hi"}})), "flood");
+    EXPECT_EQ(Events(b, "ev.buddy.message").size(), 4u);
+    dispatcher->RemoveLink(b.link);
+    EXPECT_EQ(Events(a, "ev.buddy.status").back().Int("status"), 0) << "Bob went offline";
+    nowMs += 6000;
+    ASSERT_TRUE(Ask(a, "buddy.message", {{"profile", bob}, {"text", "see you"}}).IsOk());
+    const int64_t sent = nowMs / 1000;
+    nowMs += 3600 * 1000;
+    Client b2 = LogOn("bob@example.org", "Bob");
+    auto stored = Events(b2, "ev.buddy.message");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].Text("text"), "see you");
+    EXPECT_EQ(stored[0].Int("date"), sent);
+    EXPECT_TRUE(stored[0].Bool("stored"));
+
+    // Bob revokes Ann's listing of him.
+    ASSERT_TRUE(Ask(b2, "buddy.revoke", {{"profile", ann}}).IsOk());
+    EXPECT_EQ(Events(a, "ev.buddy.revoked").size(), 1u);
+    EXPECT_TRUE(Ask(b2, "buddy.reverse").fields["profiles"].empty());
+    EXPECT_EQ(Code(Ask(a, "buddy.remove", {{"profile", bob}})), "no-such-profile");
+}
+
+}  // namespace
