@@ -5,6 +5,8 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace lobbyd {
 
@@ -38,7 +40,7 @@ bool SameSecret(const std::string& a, const std::string& b)
 LobbyDispatcher::LobbyDispatcher(const LobbyConfig& config, LobbyStore& store, PasswordHasher& hasher,
                                  std::function<int64_t()> nowMs, std::string chatPassword, LobbyLimits limits)
     : mConfig(config), mStore(store), mHasher(hasher), mNowMs(std::move(nowMs)), mChatPassword(std::move(chatPassword)),
-      mLimits(limits)
+      mLimits(limits), mTrace(std::getenv("LOBBYD_TRACE") != nullptr)
 {
 }
 
@@ -101,6 +103,9 @@ std::vector<uint64_t> LobbyDispatcher::LinksWithOutput() const
 
 void LobbyDispatcher::Send(Link& link, const LobbyMessage& message)
 {
+    if (mTrace)
+        std::fprintf(stderr, "lobbyd: link %llu gets %s (%lld)%s\n", static_cast<unsigned long long>(link.id),
+                     message.kind.c_str(), static_cast<long long>(message.q), link.close ? " dropped" : "");
     if (link.close) return;
     link.output.push_back(platform::online::EncodeLobbyLine(message));
 }
@@ -165,6 +170,8 @@ void LobbyDispatcher::HandleLine(uint64_t id, std::string_view line)
         BadLine(link, parse.message->q, checked);
         return;
     }
+    if (mTrace) std::fprintf(stderr, "lobbyd: link %llu asks %s (%lld)\n", static_cast<unsigned long long>(link.id),
+                             parse.message->kind.c_str(), static_cast<long long>(parse.message->q));
     Dispatch(link, *parse.message);
 }
 

@@ -120,6 +120,9 @@ private:
     std::function<int64_t()> mNowMs;
     std::string mChatPassword;
     LobbyLimits mLimits;
+    // LOBBYD_TRACE set: each request's kind and each answer's code go to
+    // standard error (never a value of either).
+    bool mTrace = false;
     uint64_t mNextLink = 1;
     uint64_t mNextJob = 1;
     std::map<uint64_t, Link> mLinks;

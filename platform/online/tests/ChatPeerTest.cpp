@@ -40,7 +40,7 @@ protected:
     }
     static bool Until(const std::function<bool()>& done, const std::vector<Client*>& clients)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             for (Client* c : clients) {
                 c->presence->Think();

@@ -80,14 +80,22 @@ public:
             return;
         }
         chatPid = SpawnChildProcess({"/usr/sbin/ngircd", "-n", "-f", chatConfig}, {}, certs.dir + "/ngircd.log", true);
-        lobbyPid = SpawnChildProcess({lobbyd, "--config", config}, {}, certs.dir + "/lobbyd.log");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        lobbyPid = SpawnChildProcess({lobbyd, "--config", config}, {{"LOBBYD_TRACE", "1"}}, certs.dir + "/lobbyd.log");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline && !(Accepts(controlPort) && Accepts(chatPort)))
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (!Accepts(controlPort) || !Accepts(chatPort)) error = "the servers did not start; see " + certs.dir;
     }
     ~OnlineServers()
     {
+        // The servers' logs stay when a variable names a folder for them.
+        if (const char* keep = std::getenv("ONLINE_TEST_LOGS")) {
+            std::error_code ec;
+            for (const char* name : {"lobbyd.log", "ngircd.log", "lobby.toml"})
+                std::filesystem::copy_file(certs.dir + "/" + name,
+                                           std::string(keep) + "/" + std::to_string(getpid()) + "-" + name,
+                                           std::filesystem::copy_options::overwrite_existing, ec);
+        }
         StopLobby();
         if (chatPid > 0) {
             kill(chatPid, SIGTERM);

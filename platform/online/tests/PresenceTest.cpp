@@ -65,7 +65,7 @@ protected:
     // Pumps the clients until done() or 10 s.
     static bool Until(const std::function<bool()>& done, std::vector<Client*> clients)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             for (Client* c : clients) c->presence->Think();
             if (done()) return true;

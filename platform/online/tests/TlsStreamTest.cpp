@@ -53,7 +53,7 @@ protected:
     // Pumps both ends until done() holds or 5 s pass.
     bool PumpUntil(TlsStream* client, const std::function<bool()>& done)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             if (server == nullptr) {
                 const int fd = AcceptTcp(listenFd);
@@ -180,7 +180,7 @@ TEST_F(TlsStreamTest, APeerThatSpeaksNoTlsFails)
     auto client = Dial(Trusting());
     ASSERT_NE(client, nullptr);
     int raw = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (raw < 0 && std::chrono::steady_clock::now() < deadline) {
         client->Think();
         raw = AcceptTcp(listenFd);

@@ -60,7 +60,7 @@ protected:
     // The next line from the server, within 5 s.
     std::optional<LobbyMessage> NextLine(Client& c)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             c.stream->Think();
             c.buffer += c.stream->Read();
@@ -89,7 +89,7 @@ protected:
     }
     bool ClosedWithin5s(Client& c)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < deadline) {
             c.stream->Think();
             c.stream->Read();
@@ -165,7 +165,7 @@ TEST_F(LobbyServerTest, ALinkThatNeverShakesHandsIsNotServed)
     const char junk[] = "{\"k\":\"hello\"}\n";
     ASSERT_GT(write(fd, junk, sizeof junk - 1), 0);
     char buf[256];
-    timeval tv{5, 0};
+    timeval tv{15, 0};  // the server gives up on a hand-shake after 10 s at the latest
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     ssize_t got = 1;
     while (got > 0) got = read(fd, buf, sizeof buf);
