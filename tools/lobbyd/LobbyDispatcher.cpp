@@ -1,6 +1,7 @@
 #include "tools/lobbyd/LobbyDispatcher.h"
 
 #include "platform/online/IrcLine.h"
+#include "tools/lobbyd/Ratings.h"
 
 #include <sodium.h>
 
@@ -40,7 +41,7 @@ bool SameSecret(const std::string& a, const std::string& b)
 LobbyDispatcher::LobbyDispatcher(const LobbyConfig& config, LobbyStore& store, PasswordHasher& hasher,
                                  std::function<int64_t()> nowMs, std::string chatPassword, LobbyLimits limits)
     : mConfig(config), mStore(store), mHasher(hasher), mNowMs(std::move(nowMs)), mChatPassword(std::move(chatPassword)),
-      mLimits(limits), mTrace(std::getenv("LOBBYD_TRACE") != nullptr)
+      mLimits(limits), mTrace(std::getenv("LOBBYD_TRACE") != nullptr), mStatsSecret(mStore.Secret("stats", 32))
 {
 }
 
@@ -193,6 +194,7 @@ void LobbyDispatcher::Dispatch(Link& link, const LobbyMessage& m)
     if (k.starts_with("nick.")) return OnNick(link, m);
     if (k.starts_with("profile.") || k == "status.set") return OnProfile(link, m);
     if (k.starts_with("buddy.")) return OnBuddy(link, m);
+    if (k.starts_with("stats.") || k == "rating.get") return OnStats(link, m);
     Err(link, m.q, err::kServer, "this lobby does not serve \"" + k + "\" yet");
 }
 
@@ -599,6 +601,82 @@ void LobbyDispatcher::OnBuddy(Link& link, const LobbyMessage& m)
         return Ok(link, m.q);
     }
     Err(link, m.q, err::kUnknownKind);
+}
+
+}  // namespace lobbyd
+
+namespace lobbyd {
+
+void LobbyDispatcher::OnStats(Link& link, const LobbyMessage& m)
+{
+    if (m.kind == "rating.get") {
+        // Kind 2 is the rating; the other kinds hold nothing here.
+        const std::string data = m.Int("data_kind") == 2 ? "\\rating\\" + std::to_string(mStore.Rating(m.Int("profile"))) : "";
+        return Ok(link, m.q, {{"data", data}});
+    }
+    if (m.kind == "stats.open") {
+        const std::string channel = m.Text("channel");
+        if (!channel.starts_with("#vs-" + std::to_string(link.profile) + "-"))
+            return Err(link, m.q, err::kNotHost, "a game record is opened by the host of its staging room");
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            unsigned char raw[platform::online::kMatchKeyBytes / 2];
+            randombytes_buf(raw, sizeof raw);
+            char hex[platform::online::kMatchKeyBytes + 1];
+            sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
+            if (mStore.CreateGame(hex, link.profile, channel, NowSeconds())) return Ok(link, m.q, {{"match_key", hex}});
+        }
+        return Err(link, m.q, err::kServer);
+    }
+    const std::string key = m.Text("match_key");
+    const auto game = mStore.FindGame(key);
+    if (!game) return Err(link, m.q, err::kNoSuchGame);
+    if (m.kind == "stats.auth") return Ok(link, m.q, {{"auth", GameAuth(mStatsSecret, key, link.profile)}});
+    if (m.kind != "stats.report") return Err(link, m.q, err::kUnknownKind);
+    if (game->host != link.profile) return Err(link, m.q, err::kNotHost, "only the host reports its game");
+    if (game->reported) return Err(link, m.q, err::kDuplicate, "the game was reported");
+    const std::string report = m.Text("report");
+    const auto pairs = ParseReport(report);
+    if (!pairs) return Err(link, m.q, err::kBadText, "a report is \\key\\value pairs, each key once");
+    if (!m.Bool("final")) return Ok(link, m.q);
+    std::map<std::string, std::string> values(pairs->begin(), pairs->end());
+    auto value = [&](const std::string& name) {
+        const auto it = values.find(name);
+        return it == values.end() ? std::string() : it->second;
+    };
+    auto number = [](const std::string& text, int64_t fallback) {
+        if (text.empty() || text.size() > 10) return fallback;
+        for (char c : text) {
+            if (c < '0' || c > '9') return fallback;
+        }
+        return int64_t(std::stoll(text));
+    };
+    std::vector<LobbyStore::Result> results;
+    std::vector<RatedPlayer> rated;
+    std::vector<size_t> ratedIndex;
+    for (int i = 0; i < 16; ++i) {
+        const std::string n = std::to_string(i);
+        if (values.count("player_" + n) == 0) continue;
+        LobbyStore::Result r;
+        r.player = i;
+        r.howEnded = number(value("howended_" + n), 0);
+        const bool human = number(value("playertype_" + n), 1) == 0;
+        r.profile = number(value("pid_" + n), 0);
+        r.verified = human && r.profile > 0 && mStore.FindProfile(r.profile) &&
+                     SameSecret(value("auth_" + n), GameAuth(mStatsSecret, key, r.profile));
+        for (const auto& [k, v] : *pairs) {
+            if (k.ends_with("_" + n) && !k.starts_with("pid_") && !k.starts_with("auth_"))
+                r.figures += "\\" + k + "\\" + v;
+        }
+        if (r.verified && r.howEnded >= 1 && r.howEnded <= 3) {
+            rated.push_back({mStore.Rating(r.profile), r.howEnded == 1});
+            ratedIndex.push_back(results.size());
+        }
+        results.push_back(std::move(r));
+    }
+    const std::vector<int64_t> deltas = EloDeltas(rated);
+    for (size_t i = 0; i < deltas.size(); ++i) results[ratedIndex[i]].delta = deltas[i];
+    if (!mStore.StoreReport(key, report, results)) return Err(link, m.q, err::kDuplicate, "the game was reported");
+    Ok(link, m.q);
 }
 
 }  // namespace lobbyd

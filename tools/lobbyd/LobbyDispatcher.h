@@ -109,6 +109,7 @@ private:
     void OnNick(Link& link, const platform::online::LobbyMessage& m);
     void OnProfile(Link& link, const platform::online::LobbyMessage& m);
     void OnBuddy(Link& link, const platform::online::LobbyMessage& m);
+    void OnStats(Link& link, const platform::online::LobbyMessage& m);
     // Checks the password of an account for a request; runs then() with the
     // account when it matches, answers the error otherwise.
     void WithPassword(Link& link, int64_t q, const std::string& email, const std::string& password,
@@ -123,6 +124,7 @@ private:
     // LOBBYD_TRACE set: each request's kind and each answer's code go to
     // standard error (never a value of either).
     bool mTrace = false;
+    std::string mStatsSecret;
     uint64_t mNextLink = 1;
     uint64_t mNextJob = 1;
     std::map<uint64_t, Link> mLinks;

@@ -531,6 +531,65 @@ std::vector<StoredMessage> LobbyStore::TakeMessages(int64_t to, int64_t now, int
     return out;
 }
 
+bool LobbyStore::CreateGame(const std::string& matchKey, int64_t host, const std::string& channel, int64_t now)
+{
+    Statement s(mDb, "INSERT INTO games (match_key, host, channel, created) VALUES (?, ?, ?, ?)");
+    s.Bind(matchKey).Bind(host).Bind(channel).Bind(now);
+    return s.Run();
+}
+
+std::optional<LobbyStore::Game> LobbyStore::FindGame(const std::string& matchKey)
+{
+    Statement s(mDb, "SELECT match_key, host, channel, reported FROM games WHERE match_key = ?");
+    s.Bind(matchKey);
+    if (s.Step() != SQLITE_ROW) return std::nullopt;
+    return Game{s.Text(0), s.Int(1), s.Text(2), s.Int(3) != 0};
+}
+
+bool LobbyStore::StoreReport(const std::string& matchKey, const std::string& report, const std::vector<Result>& results)
+{
+    if (!Begin()) return false;
+    Statement mark(mDb, "UPDATE games SET report = ?, reported = 1 WHERE match_key = ? AND reported = 0");
+    mark.Bind(report).Bind(matchKey);
+    if (!mark.Run() || sqlite3_changes(mDb) != 1) {
+        Rollback();
+        return false;
+    }
+    for (const Result& r : results) {
+        Statement put(mDb, "INSERT INTO results (match_key, player, profile, how_ended, figures, verified, delta) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?)");
+        put.Bind(matchKey).Bind(r.player).Bind(r.profile).Bind(r.howEnded).Bind(r.figures).Bind(int64_t(r.verified));
+        put.Bind(r.delta);
+        bool ok = put.Run();
+        if (ok && r.delta != 0) {
+            Statement rate(mDb, "INSERT INTO ratings (profile, rating, games) VALUES (?, 1000 + ?, 1) "
+                                "ON CONFLICT(profile) DO UPDATE SET rating = rating + excluded.rating - 1000, "
+                                "games = games + 1");
+            rate.Bind(r.profile).Bind(r.delta);
+            ok = rate.Run();
+        }
+        if (!ok) {
+            Rollback();
+            return false;
+        }
+    }
+    if (!Commit()) {
+        Rollback();
+        return false;
+    }
+    return true;
+}
+
+std::vector<LobbyStore::Result> LobbyStore::ResultsOf(const std::string& matchKey)
+{
+    std::vector<Result> out;
+    Statement s(mDb, "SELECT player, profile, how_ended, figures, verified, delta FROM results WHERE match_key = ? "
+                     "ORDER BY player");
+    s.Bind(matchKey);
+    while (s.Step() == SQLITE_ROW) out.push_back({s.Int(0), s.Int(1), s.Int(2), s.Text(3), s.Int(4) != 0, s.Int(5)});
+    return out;
+}
+
 std::string LobbyStore::Secret(const std::string& name, size_t bytes)
 {
     const std::string key = "secret." + name;

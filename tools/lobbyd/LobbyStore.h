@@ -105,6 +105,28 @@ public:
     // Ratings (1000 when none is stored).
     int64_t Rating(int64_t profile);
 
+    // Game records of the statistics service.
+    struct Game {
+        std::string matchKey;
+        int64_t host = 0;
+        std::string channel;
+        bool reported = false;
+    };
+    struct Result {
+        int64_t player = 0;  // the report's player index
+        int64_t profile = 0;
+        int64_t howEnded = 0;
+        std::string figures;
+        bool verified = false;
+        int64_t delta = 0;
+    };
+    bool CreateGame(const std::string& matchKey, int64_t host, const std::string& channel, int64_t now);
+    std::optional<Game> FindGame(const std::string& matchKey);
+    // The final report with its results, and every rating change, in one
+    // transaction; false (nothing changed) when the game was reported.
+    bool StoreReport(const std::string& matchKey, const std::string& report, const std::vector<Result>& results);
+    std::vector<Result> ResultsOf(const std::string& matchKey);
+
     // A secret of the server kept in meta (made of random bytes, written as
     // hexadecimal, the first time it is asked for). Empty on failure.
     std::string Secret(const std::string& name, size_t bytes);

@@ -340,3 +340,59 @@ TEST_F(LobbyDispatcherTest, BuddiesRequestsStatusAndMessages)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LobbyDispatcherTest, AFinalReportRatesTheVerifiedHumansOnce)
+{
+    const int64_t host = CreateAccount("host@example.org", "Host");
+    const int64_t guest = CreateAccount("guest@example.org", "Guest");
+    const int64_t cheat = CreateAccount("cheat@example.org", "Cheat");
+    Client h = LogOn("host@example.org", "Host");
+    Client g = LogOn("guest@example.org", "Guest");
+    Client c = LogOn("cheat@example.org", "Cheat");
+    // The cheat asks for an auth of its own, which does not fit the forged one.
+    EXPECT_EQ(Ask(c, "stats.auth", {{"match_key", "ffffffff"}}).Text("code"), "no-such-game");
+    EXPECT_EQ(Code(Ask(g, "stats.open", {{"channel", "#vs-" + std::to_string(host) + "-1"}})), "not-host");
+    const LobbyMessage opened = Ask(h, "stats.open", {{"channel", "#vs-" + std::to_string(host) + "-1"}});
+    ASSERT_TRUE(opened.IsOk()) << Code(opened);
+    const std::string key = opened.Text("match_key");
+    ASSERT_EQ(key.size(), 8u);
+    const std::string hostAuth = Ask(h, "stats.auth", {{"match_key", key}}).Text("auth");
+    const std::string guestAuth = Ask(g, "stats.auth", {{"match_key", key}}).Text("auth");
+    EXPECT_EQ(hostAuth.size(), 64u);
+    EXPECT_NE(hostAuth, guestAuth);
+    EXPECT_EQ(Code(Ask(g, "stats.auth", {{"match_key", "ffffffff"}})), "no-such-game");
+
+    auto report = [&](const std::string& cheatAuth) {
+        return "\\gamevermaj\\2\\numplayers\\3"
+               "\\player_0\\Host\\howended_0\\1\\playertype_0\\0\\pid_0\\" + std::to_string(host) + "\\auth_0\\" + hostAuth +
+               "\\player_1\\Guest\\howended_1\\2\\playertype_1\\0\\pid_1\\" + std::to_string(guest) + "\\auth_1\\" + guestAuth +
+               "\\player_2\\Cheat\\howended_2\\1\\playertype_2\\0\\pid_2\\" + std::to_string(cheat) + "\\auth_2\\" + cheatAuth +
+               "\\player_3\\Computer\\howended_3\\2\\playertype_3\\1";
+    };
+    const std::string forged = std::string(64, 'a');
+    EXPECT_EQ(Code(Ask(g, "stats.report", {{"match_key", key}, {"report", report(forged)}, {"final", true}})), "not-host");
+    EXPECT_EQ(Code(Ask(h, "stats.report", {{"match_key", key}, {"report", "no pairs"}, {"final", true}})), "bad-text");
+    ASSERT_TRUE(Ask(h, "stats.report", {{"match_key", key}, {"report", report(forged)}, {"final", false}}).IsOk());
+    EXPECT_EQ(store->Rating(host), 1000) << "only the final report counts";
+    ASSERT_TRUE(Ask(h, "stats.report", {{"match_key", key}, {"report", report(forged)}, {"final", true}}).IsOk());
+    EXPECT_EQ(Code(Ask(h, "stats.report", {{"match_key", key}, {"report", report(forged)}, {"final", true}})), "duplicate");
+
+    // The host beat the guest; the forged auth and the computer count for
+    // nothing.
+    EXPECT_EQ(store->Rating(host), 1016);
+    EXPECT_EQ(store->Rating(guest), 984);
+    EXPECT_EQ(store->Rating(cheat), 1000);
+    const auto results = store->ResultsOf(key);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_TRUE(results[0].verified);
+    EXPECT_FALSE(results[2].verified);
+    EXPECT_FALSE(results[3].verified);
+    EXPECT_EQ(results[1].delta, -16);
+    EXPECT_EQ(results[0].figures, "\\player_0\\Host\\howended_0\\1\\playertype_0\\0");
+    EXPECT_EQ(Ask(g, "rating.get", {{"profile", host}, {"data_kind", 2}}).Text("data"), "\\rating\\1016");
+    EXPECT_EQ(Ask(g, "rating.get", {{"profile", host}, {"data_kind", 1}}).Text("data"), "");
+}
+
+}  // namespace
