@@ -1,4 +1,5 @@
 #include "platform/online/Presence.h"
+#include "platform/online/Stats.h"
 
 #include "platform/online/tests/OnlineServers.h"
 
@@ -214,6 +215,40 @@ TEST_F(PresenceTest, BuddiesBetweenManyClients)
               }),
               kPresenceOk);
     EXPECT_EQ(matches.size(), 4u);
+}
+
+TEST_F(PresenceTest, AReportedGameChangesTheRatings)
+{
+    auto host = Connect();
+    auto guest = Connect();
+    const uint32_t hostProfile = MakeAndLogOn(*host, "rated-host@example.org", "RatedHost");
+    const uint32_t guestProfile = MakeAndLogOn(*guest, "rated-guest@example.org", "RatedGuest");
+    Stats hostStats(host->link), guestStats(guest->link);
+    std::string key, hostAuth, guestAuth;
+    ASSERT_EQ(Wait(*host, [&](auto done) {
+                  hostStats.OpenGame("#vs-" + std::to_string(hostProfile) + "-1", [&, done](int r, const std::string& k) {
+                      key = k;
+                      done(r);
+                  });
+              }),
+              kPresenceOk);
+    ASSERT_EQ(Wait(*host, [&](auto done) { hostStats.GetAuth(key, [&, done](int r, const std::string& a) { hostAuth = a; done(r); }); }),
+              kPresenceOk);
+    ASSERT_EQ(Wait(*guest, [&](auto done) { guestStats.GetAuth(key, [&, done](int r, const std::string& a) { guestAuth = a; done(r); }); }),
+              kPresenceOk);
+    const std::string report = "\\gamevermaj\\2\\player_0\\RatedHost\\howended_0\\1\\playertype_0\\0\\pid_0\\" +
+                               std::to_string(hostProfile) + "\\auth_0\\" + hostAuth +
+                               "\\player_1\\RatedGuest\\howended_1\\2\\playertype_1\\0\\pid_1\\" +
+                               std::to_string(guestProfile) + "\\auth_1\\" + guestAuth;
+    EXPECT_EQ(Wait(*host, [&](auto done) { hostStats.SendReport(key, std::string(kMaxReportBytes + 1, 'x'), true, done); }),
+              kPresenceGeneral);
+    ASSERT_EQ(Wait(*host, [&](auto done) { hostStats.SendReport(key, report, true, done); }), kPresenceOk);
+    std::string data;
+    ASSERT_EQ(Wait(*guest, [&](auto done) {
+                  guestStats.GetPersistData(guestProfile, 2, [&, done](int r, const std::string& d) { data = d; done(r); });
+              }),
+              kPresenceOk);
+    EXPECT_EQ(data, "\\rating\\984");
 }
 
 // Last: it stops the lobby for the rest of the suite.
