@@ -389,7 +389,8 @@ LobbyStatus CheckValue(const std::string& name, const Field& f, const Json& v)
         for (const Json& e : v) {
             if (!e.is_object()) return WrongType(name, "a list of objects");
             for (const auto& [key, value] : e.items()) {
-                const auto it = std::find_if(match.begin(), match.end(), [&](const Field& m) { return key == m.name; });
+                const std::string& name = key;
+                const auto it = std::find_if(match.begin(), match.end(), [&](const Field& m) { return name == m.name; });
                 if (it == match.end()) return LobbyStatus::Fail(lobby_error::kUnknownField, "match field \"" + key + "\"");
                 LobbyStatus s = CheckValue(key, *it, value);
                 if (!s.Ok()) return s;
@@ -408,7 +409,8 @@ LobbyStatus CheckValue(const std::string& name, const Field& f, const Json& v)
 LobbyStatus CheckFields(const Json& fields, const std::vector<Field>& spec)
 {
     for (const auto& [key, value] : fields.items()) {
-        const auto it = std::find_if(spec.begin(), spec.end(), [&](const Field& f) { return key == f.name; });
+        const std::string& name = key;
+        const auto it = std::find_if(spec.begin(), spec.end(), [&](const Field& f) { return name == f.name; });
         if (it == spec.end()) return LobbyStatus::Fail(lobby_error::kUnknownField, "unknown field \"" + CutUtf8(key, 40) + "\"");
         LobbyStatus s = CheckValue(key, *it, value);
         if (!s.Ok()) return s;

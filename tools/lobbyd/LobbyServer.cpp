@@ -17,6 +17,7 @@ namespace {
 constexpr uint64_t kTagListen = 1ull << 62;
 constexpr uint64_t kTagStop = kTagListen + 1;
 constexpr uint64_t kTagHasher = kTagListen + 2;
+constexpr uint64_t kTagHttp = kTagListen + 3;
 
 bool AddWatch(int epoll, int fd, uint64_t tag, uint32_t events)
 {
@@ -58,11 +59,21 @@ std::unique_ptr<LobbyServer> LobbyServer::Start(const LobbyConfig& config, std::
     s->mListen = platform::online::ListenTcp(config.listenAddress, config.controlPort, error);
     if (s->mListen < 0) return nullptr;
     s->mControlPort = platform::online::LocalPort(s->mListen);
+    s->mHttp = std::make_unique<LobbyHttp>(s->mConfig, *s->mStore);
+    if (!s->mHttp->Ok()) {
+        *error = "cannot serve HTTP on " + config.listenAddress + ":" + std::to_string(config.httpPort);
+        return nullptr;
+    }
+    // The welcome names the ports as bound (a port 0 of the settings is a
+    // free one).
+    s->mConfig.controlPort = s->mControlPort;
+    s->mConfig.httpPort = s->mHttp->Port();
     s->mEpoll = epoll_create1(EPOLL_CLOEXEC);
     s->mStopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (s->mEpoll < 0 || s->mStopFd < 0 || !AddWatch(s->mEpoll, s->mListen, kTagListen, EPOLLIN) ||
         !AddWatch(s->mEpoll, s->mStopFd, kTagStop, EPOLLIN) ||
-        (s->mHasher->EventFd() >= 0 && !AddWatch(s->mEpoll, s->mHasher->EventFd(), kTagHasher, EPOLLIN))) {
+        (s->mHasher->EventFd() >= 0 && !AddWatch(s->mEpoll, s->mHasher->EventFd(), kTagHasher, EPOLLIN)) ||
+        !AddWatch(s->mEpoll, s->mHttp->EventFd(), kTagHttp, EPOLLIN)) {
         *error = "cannot watch the sockets";
         return nullptr;
     }
@@ -72,6 +83,7 @@ std::unique_ptr<LobbyServer> LobbyServer::Start(const LobbyConfig& config, std::
 LobbyServer::~LobbyServer()
 {
     mConnections.clear();
+    mHttp.reset();
     mDispatcher.reset();
     mHasher.reset();
     if (mListen >= 0) close(mListen);
@@ -96,6 +108,7 @@ void LobbyServer::Run()
             if (tag == kTagStop) running = false;
             else if (tag == kTagListen) Accept();
             else if (tag == kTagHasher) mDispatcher->CollectHashResults();
+            else if (tag == kTagHttp) mHttp->Run();
             else if (mConnections.count(tag) != 0) Pump(tag);
         }
         // Answers made by hash results and events for other links.

@@ -6,6 +6,7 @@
 #include "platform/online/TlsStream.h"
 #include "tools/lobbyd/LobbyConfig.h"
 #include "tools/lobbyd/LobbyDispatcher.h"
+#include "tools/lobbyd/LobbyHttp.h"
 #include "tools/lobbyd/LobbyStore.h"
 #include "tools/lobbyd/PasswordHasher.h"
 
@@ -26,6 +27,7 @@ public:
     void Run();
     void Stop();
     uint16_t ControlPort() const { return mControlPort; }
+    uint16_t HttpPort() const { return mHttp ? mHttp->Port() : 0; }
     // The chat server's password (what `--chat-config` writes).
     const std::string& ChatPassword() const { return mChatPassword; }
 
@@ -51,6 +53,7 @@ private:
     std::unique_ptr<LobbyStore> mStore;
     std::unique_ptr<PasswordHasher> mHasher;
     std::unique_ptr<LobbyDispatcher> mDispatcher;
+    std::unique_ptr<LobbyHttp> mHttp;
     std::shared_ptr<platform::online::TlsServerCredentials> mCredentials;
     std::string mChatPassword;
     int mEpoll = -1;

@@ -590,6 +590,16 @@ std::vector<LobbyStore::Result> LobbyStore::ResultsOf(const std::string& matchKe
     return out;
 }
 
+std::vector<std::tuple<std::string, int64_t, int64_t>> LobbyStore::Ladder(size_t limit)
+{
+    std::vector<std::tuple<std::string, int64_t, int64_t>> out;
+    Statement s(mDb, "SELECT p.nick, r.rating, r.games FROM ratings r JOIN profiles p ON p.id = r.profile "
+                     "ORDER BY r.rating DESC, p.id LIMIT ?");
+    s.Bind(int64_t(limit));
+    while (s.Step() == SQLITE_ROW) out.emplace_back(s.Text(0), s.Int(1), s.Int(2));
+    return out;
+}
+
 std::string LobbyStore::Secret(const std::string& name, size_t bytes)
 {
     const std::string key = "secret." + name;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 struct sqlite3;
@@ -126,6 +127,8 @@ public:
     // transaction; false (nothing changed) when the game was reported.
     bool StoreReport(const std::string& matchKey, const std::string& report, const std::vector<Result>& results);
     std::vector<Result> ResultsOf(const std::string& matchKey);
+    // The best rated profiles: nick, rating and rated games.
+    std::vector<std::tuple<std::string, int64_t, int64_t>> Ladder(size_t limit);
 
     // A secret of the server kept in meta (made of random bytes, written as
     // hexadecimal, the first time it is asked for). Empty on failure.

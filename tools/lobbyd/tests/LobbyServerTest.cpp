@@ -28,7 +28,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(certs.ok);
-        config.controlPort = 0;  // a free port
+        config.controlPort = 0;  // free ports
+        config.httpPort = 0;
+        config.versionText = "1.0.3";
         config.certificateFile = certs.serverCert;
         config.keyFile = certs.serverKey;
         config.passwordCost = HashCost::Minimum;
@@ -171,6 +173,57 @@ TEST_F(LobbyServerTest, ALinkThatNeverShakesHandsIsNotServed)
     while (got > 0) got = read(fd, buf, sizeof buf);
     EXPECT_EQ(got, 0) << "closed by the server";
     close(fd);
+    Client c = Dial();
+    EXPECT_TRUE(Ask(c, "hello", {{"title", "velmora"}, {"key", kDefaultTitleKey}, {"version", "1"}}));
+}
+
+// One HTTP exchange on 127.0.0.1: the status line and the body.
+std::pair<std::string, std::string> Fetch(uint16_t port, const std::string& request)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval tv{20, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return {};
+    }
+    [[maybe_unused]] const ssize_t put = write(fd, request.data(), request.size());
+    std::string reply;
+    char buf[4096];
+    ssize_t got;
+    while ((got = read(fd, buf, sizeof buf)) > 0) reply.append(buf, size_t(got));
+    close(fd);
+    const size_t eol = reply.find("\r\n");
+    const size_t body = reply.find("\r\n\r\n");
+    return {reply.substr(0, eol), body == std::string::npos ? std::string() : reply.substr(body + 4)};
+}
+
+TEST_F(LobbyServerTest, WebPages)
+{
+    ASSERT_NE(server->HttpPort(), 0);
+    struct Case {
+        std::string request;
+        std::string status;
+        std::string body;  // a part of it
+    };
+    const std::vector<Case> cases = {
+        {"GET /version HTTP/1.0\r\n\r\n", "200", "1.0.3"},
+        {"GET /ladder HTTP/1.0\r\n\r\n", "200", "rank\tnick\trating\tgames\n"},
+        {"GET / HTTP/1.0\r\n\r\n", "200", "<h1>velmora lobby</h1>"},
+        {"GET /../etc/passwd HTTP/1.0\r\n\r\n", "404", "not found"},
+        {"POST /version HTTP/1.0\r\nContent-Length: 2\r\n\r\nhi", "405", "only GET"},
+    };
+    for (const Case& c : cases) {
+        const auto [status, body] = Fetch(server->HttpPort(), c.request);
+        EXPECT_EQ(status.substr(0, 5), "HTTP/") << c.request;
+        EXPECT_EQ(status.substr(9, 3), c.status) << c.request;
+        EXPECT_NE(body.find(c.body), std::string::npos) << c.request << " -> " << body;
+    }
+    // The control port still serves while and after pages are fetched.
     Client c = Dial();
     EXPECT_TRUE(Ask(c, "hello", {{"title", "velmora"}, {"key", kDefaultTitleKey}, {"version", "1"}}));
 }
