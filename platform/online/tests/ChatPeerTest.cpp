@@ -8,21 +8,13 @@
 #include <functional>
 
 using namespace platform::online;
-using online_test::OnlineServers;
 
 namespace {
 
 // Chat clients on the chat server the test started, each with an account
 // of the lobby (which gives the chat password).
-class ChatPeerTest : public ::testing::Test {
+class ChatPeerTest : public online_test::OnlineSuite {
 protected:
-    static void SetUpTestSuite() { servers = new OnlineServers(); }
-    static void TearDownTestSuite()
-    {
-        delete servers;
-        servers = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(servers->Ok()) << servers->error; }
 
     struct Client {
         std::shared_ptr<LobbyConnection> link = std::make_shared<LobbyConnection>();
@@ -32,12 +24,6 @@ protected:
         int connected = -1;
         int nickError = -1;
     };
-    TlsClientSettings Trust() const
-    {
-        TlsClientSettings s;
-        s.authorityFile = servers->certs.caCert;
-        return s;
-    }
     static bool Until(const std::function<bool()>& done, const std::vector<Client*>& clients)
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -120,9 +106,7 @@ protected:
         return result;
     }
 
-    static OnlineServers* servers;
 };
-OnlineServers* ChatPeerTest::servers = nullptr;
 
 TEST_F(ChatPeerTest, OnlyTheLobbysPasswordLetsAClientIn)
 {

@@ -3,7 +3,10 @@
 // started from generated settings on free ports of 127.0.0.1 with a
 // certificate made by certtool, and stopped by their process ids.
 
+#include "platform/online/TlsStream.h"
 #include "platform/online/tests/TestCertificates.h"
+
+#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -116,6 +119,25 @@ public:
     std::string lobbyd, config, error;
     uint16_t controlPort = 0, chatPort = 0, httpPort = 0, rendezvousPort = 0, queryPort = 0;
     pid_t lobbyPid = -1, chatPid = -1;
+};
+
+// A suite whose tests share one set of servers (a suite at a time).
+class OnlineSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { servers = new OnlineServers(); }
+    static void TearDownTestSuite()
+    {
+        delete servers;
+        servers = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(servers->Ok()) << servers->error; }
+    static platform::online::TlsClientSettings Trust()
+    {
+        platform::online::TlsClientSettings s;
+        s.authorityFile = servers->certs.caCert;
+        return s;
+    }
+    static inline OnlineServers* servers = nullptr;
 };
 
 }  // namespace online_test

@@ -8,22 +8,14 @@
 #include <functional>
 
 using namespace platform::online;
-using online_test::OnlineServers;
 
 namespace {
 
 constexpr const char* kTitleKey = "vLm4rQ";
 
 // Kit clients against lobbyd started by the test.
-class PresenceTest : public ::testing::Test {
+class PresenceTest : public online_test::OnlineSuite {
 protected:
-    static void SetUpTestSuite() { servers = new OnlineServers(); }
-    static void TearDownTestSuite()
-    {
-        delete servers;
-        servers = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(servers->Ok()) << servers->error; }
 
     struct Client {
         std::shared_ptr<LobbyConnection> link = std::make_shared<LobbyConnection>();
@@ -46,8 +38,7 @@ protected:
             raw->log.push_back("message " + std::to_string(p) + " " + t + (stored ? " (stored)" : ""));
         };
         c->presence = std::make_unique<Presence>(c->link, cb);
-        TlsClientSettings s;
-        s.authorityFile = servers->certs.caCert;
+        const TlsClientSettings s = Trust();
         bool done = false, ok = false;
         std::string error;
         EXPECT_TRUE(c->link->Connect("127.0.0.1", servers->controlPort, s, "velmora", key, "1",
@@ -104,9 +95,7 @@ protected:
         return std::find(c.log.begin(), c.log.end(), line) != c.log.end();
     }
 
-    static OnlineServers* servers;
 };
-OnlineServers* PresenceTest::servers = nullptr;
 
 TEST_F(PresenceTest, AWrongTitleKeyIsRefused)
 {
