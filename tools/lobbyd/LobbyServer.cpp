@@ -113,6 +113,11 @@ void LobbyServer::Run()
         }
         // Answers made by hash results and events for other links.
         for (uint64_t id : mDispatcher->LinksWithOutput()) Flush(id);
+        std::vector<uint64_t> unread;
+        for (auto& [id, c] : mConnections) {
+            if (c.stream->Readable() > 0) unread.push_back(id);
+        }
+        for (uint64_t id : unread) Flush(id);
         const int64_t now = WallClockMs();
         std::vector<uint64_t> late;
         for (auto& [id, c] : mConnections) {
@@ -159,9 +164,13 @@ void LobbyServer::Pump(uint64_t id)
 {
     auto it = mConnections.find(id);
     if (it == mConnections.end()) return;
-    Connection& c = it->second;
-    c.stream->Think();
-    std::string bytes = c.stream->Read();
+    it->second.stream->Think();
+    Flush(id);
+}
+
+void LobbyServer::Drain(uint64_t id, Connection& c)
+{
+    const std::string bytes = c.stream->Read();
     size_t start = 0;
     while (start < bytes.size()) {
         const size_t lf = bytes.find('\n', start);
@@ -179,7 +188,6 @@ void LobbyServer::Pump(uint64_t id)
         start = lf + 1;
         if (mDispatcher->ShouldClose(id)) break;
     }
-    Flush(id);
 }
 
 void LobbyServer::Flush(uint64_t id)
@@ -190,19 +198,26 @@ void LobbyServer::Flush(uint64_t id)
         return;
     }
     Connection& c = it->second;
-    for (const std::string& line : mDispatcher->TakeOutput(id)) {
-        if (!c.stream->Write(line)) {
-            // A reader that lets a megabyte wait is dropped.
+    // Sending moves the link on, which may read what the client sent
+    // meanwhile: that is handled here too, or it would wait for the
+    // client's next line (the socket is read empty).
+    for (int round = 0; round < 64; ++round) {
+        if (c.stream->Readable() > 0 && !mDispatcher->ShouldClose(id)) Drain(id, c);
+        for (const std::string& line : mDispatcher->TakeOutput(id)) {
+            if (!c.stream->Write(line)) {
+                // A reader that lets a megabyte wait is dropped.
+                Drop(id);
+                return;
+            }
+        }
+        if (mDispatcher->ShouldClose(id)) c.stream->Close();
+        c.stream->Think();
+        const auto state = c.stream->GetState();
+        if (state == TlsStream::State::Closed || state == TlsStream::State::Failed) {
             Drop(id);
             return;
         }
-    }
-    if (mDispatcher->ShouldClose(id)) c.stream->Close();
-    c.stream->Think();
-    const auto state = c.stream->GetState();
-    if (state == TlsStream::State::Closed || state == TlsStream::State::Failed) {
-        Drop(id);
-        return;
+        if (c.stream->Readable() == 0 || mDispatcher->ShouldClose(id)) break;
     }
     Watch(id, c);
 }

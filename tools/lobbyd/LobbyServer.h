@@ -46,6 +46,7 @@ private:
     void Accept();
     void Pump(uint64_t id);
     void Flush(uint64_t id);
+    void Drain(uint64_t id, Connection& c);
     void Drop(uint64_t id);
     void Watch(uint64_t id, Connection& c);
 

@@ -229,3 +229,55 @@ TEST_F(LobbyServerTest, WebPages)
 }
 
 }  // namespace
+
+namespace {
+
+// A raw TLS client sends, for request kinds of every group, a field just
+// over its limit: each line is refused with the limit's code and changes
+// nothing; the link ends only after three refused lines in 10 s.
+TEST_F(LobbyServerTest, EachFieldOverItsLimitIsRefused)
+{
+    struct Case {
+        std::string kind;
+        Json fields;
+        const char* code;
+    };
+    const std::string over = std::string(65, 'p');
+    const std::vector<Case> cases = {
+        {"account.create", {{"email", std::string(45, 'e') + "@x.org"}, {"password", "p"}, {"nick", "Ann"}}, "bad-text"},
+        {"account.create", {{"email", "a@b.c"}, {"password", over}, {"nick", "Ann"}}, "over-limit"},
+        {"account.create", {{"email", "a@b.c"}, {"password", "p"}, {"nick", std::string(27, 'n')}}, "bad-text"},
+        {"logon", {{"email", "a@b.c"}, {"password", "p"}, {"nick", "Ann"}, {"extra", 1}}, "unknown-field"},
+        {"buddy.message", {{"profile", 1}, {"text", std::string(401, 't')}}, "over-limit"},
+        {"buddy.request", {{"profile", 1}, {"reason", std::string(256, 'r')}}, "over-limit"},
+        {"status.set", {{"status", 3}, {"text", ""}, {"location", ""}}, "over-limit"},
+        {"profile.update", {{"homepage", std::string(76, 'h')}}, "over-limit"},
+        {"automatch.start",
+         {{"filter", std::string(257, 'f')}, {"max_players", 2}, {"channel", "#vs-1-1"}, {"keys", Json::object()}},
+         "over-limit"},
+        {"game.register",
+         {{"room", 1}, {"channel", "#vs-1-1"}, {"port", 65536}, {"private_address", "10.0.0.1:1"}},
+         "over-limit"},
+        {"stats.report", {{"match_key", "0000abcd"}, {"report", std::string(32768, 'r')}, {"final", true}}, "over-limit"},
+    };
+    for (const Case& c : cases) {
+        // Two refused lines a link, then a good one, so none is closed.
+        Client link = Dial();
+        ASSERT_TRUE(Ask(link, "hello", {{"title", "velmora"}, {"key", kDefaultTitleKey}, {"version", "1"}}));
+        const auto answer = Ask(link, c.kind, c.fields);
+        ASSERT_TRUE(answer) << c.kind;
+        EXPECT_TRUE(answer->IsErr()) << c.kind;
+        EXPECT_EQ(answer->Text("code"), c.code) << c.kind << " " << answer->Text("detail");
+        const auto ping = Ask(link, "ping");
+        ASSERT_TRUE(ping);
+        EXPECT_TRUE(ping->IsOk());
+    }
+    // Nothing was made by the refused lines.
+    Client check = Dial();
+    ASSERT_TRUE(Ask(check, "hello", {{"title", "velmora"}, {"key", kDefaultTitleKey}, {"version", "1"}}));
+    const auto nicks = Ask(check, "account.nicks", {{"email", "a@b.c"}, {"password", "p"}});
+    ASSERT_TRUE(nicks);
+    EXPECT_EQ(nicks->Text("code"), "no-such-account");
+}
+
+}  // namespace
