@@ -206,3 +206,27 @@ TEST_F(ChatPeerTest, StagingRoomsHoldTheirLimitPasswordAndHost)
 }
 
 }  // namespace
+
+namespace {
+
+// A client that floods its room is slowed down by the chat server: its
+// lines reach the others at the server's pace, not at once.
+TEST_F(ChatPeerTest, TheChatServerThrottlesAFlood)
+{
+    auto flooder = Make("Flooder");
+    auto reader = Make("FloodReader");
+    std::vector<Client*> both = {flooder.get(), reader.get()};
+    ASSERT_EQ(Join(*flooder, "#vg-1", "", both), kJoinOk);
+    ASSERT_EQ(Join(*reader, "#vg-1", "", both), kJoinOk);
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(flooder->chat->SendRoomMessage("#vg-1", "flood " + std::to_string(i)));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    Until([&] { return std::chrono::steady_clock::now() > until; }, both);
+    size_t arrived = 0;
+    for (const std::string& line : reader->log) arrived += line.starts_with("room #vg-1 Flooder: flood ") ? 1 : 0;
+    EXPECT_GT(arrived, 0u);
+    EXPECT_LT(arrived, 60u);
+    // What arrives comes in order.
+    EXPECT_TRUE(Logged(*reader, "room #vg-1 Flooder: flood 0"));
+}
+
+}  // namespace
