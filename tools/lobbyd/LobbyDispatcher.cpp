@@ -195,6 +195,7 @@ void LobbyDispatcher::Dispatch(Link& link, const LobbyMessage& m)
     if (k.starts_with("profile.") || k == "status.set") return OnProfile(link, m);
     if (k.starts_with("buddy.")) return OnBuddy(link, m);
     if (k.starts_with("stats.") || k == "rating.get") return OnStats(link, m);
+    if (k.starts_with("game.")) return OnGame(link, m);
     Err(link, m.q, err::kServer, "this lobby does not serve \"" + k + "\" yet");
 }
 
@@ -388,6 +389,13 @@ void LobbyDispatcher::CompleteLogon(uint64_t linkId, int64_t q, int64_t account,
 
 void LobbyDispatcher::LogOff(Link& link)
 {
+    // A link's games and listing end with its log-on.
+    std::vector<std::string> games;
+    for (const auto& [token, game] : mGames) {
+        if (game.link == link.id) games.push_back(token);
+    }
+    for (const std::string& token : games) RemoveGame(token);
+    mListeners.erase(link.id);
     if (link.profile == 0) return;
     for (const std::string& claim : link.claims) mClaims.erase(claim);
     link.claims.clear();
@@ -677,6 +685,190 @@ void LobbyDispatcher::OnStats(Link& link, const LobbyMessage& m)
     for (size_t i = 0; i < deltas.size(); ++i) results[ratedIndex[i]].delta = deltas[i];
     if (!mStore.StoreReport(key, report, results)) return Err(link, m.q, err::kDuplicate, "the game was reported");
     Ok(link, m.q);
+}
+
+}  // namespace lobbyd
+
+namespace lobbyd {
+
+namespace {
+
+constexpr unsigned char kQueryMagic[2] = {0xFE, 0xFD};
+constexpr size_t kMaxDatagram = 1400;
+
+std::string TokenBytes(const std::string& hex)
+{
+    std::string raw(8, '\0');
+    for (size_t i = 0; i < 8; ++i) raw[i] = char(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+    return raw;
+}
+
+bool IsKeyName(std::string_view name)
+{
+    if (name.empty() || name.size() > 31) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; });
+}
+
+}  // namespace
+
+std::vector<LobbyDispatcher::Datagram> LobbyDispatcher::TakeDatagrams()
+{
+    std::vector<Datagram> out;
+    out.swap(mDatagrams);
+    return out;
+}
+
+void LobbyDispatcher::Query(ListedGame& game)
+{
+    game.request = mNextRequest++;
+    game.queriedMs = mNowMs();
+    std::string bytes(reinterpret_cast<const char*>(kQueryMagic), 2);
+    bytes += '\0';
+    bytes += TokenBytes(game.token);
+    for (int i = 0; i < 4; ++i) bytes += char((game.request >> (8 * i)) & 0xFF);
+    mDatagrams.push_back({game.address, bytes});
+}
+
+void LobbyDispatcher::Announce(const ListedGame& game, int op, uint64_t onlyLink)
+{
+    Json fields = {{"op", op}, {"room", game.room}, {"id", game.id}};
+    if (op != 2) {
+        fields["address"] = game.address;
+        fields["private_address"] = game.privateAddress;
+        fields["keys"] = game.keys;
+    }
+    const LobbyMessage event = platform::online::MakeLobbyEvent("ev.game", fields);
+    if (!platform::online::CheckLobbyEvent(event).Ok()) return;
+    for (const auto& [linkId, room] : mListeners) {
+        if (room != game.room || (onlyLink != 0 && linkId != onlyLink)) continue;
+        if (Link* l = Find(linkId)) Send(*l, event);
+    }
+}
+
+void LobbyDispatcher::RemoveGame(const std::string& token)
+{
+    const auto it = mGames.find(token);
+    if (it == mGames.end()) return;
+    if (it->second.answered) Announce(it->second, 2);
+    mGames.erase(it);
+}
+
+void LobbyDispatcher::Tick()
+{
+    const int64_t now = mNowMs();
+    std::vector<std::string> silent;
+    for (auto& [token, game] : mGames) {
+        if (now - game.queriedMs < mLimits.queryIntervalMs) continue;
+        if (game.request != 0 && ++game.unanswered >= mLimits.unansweredToDrop) {
+            silent.push_back(token);
+            continue;
+        }
+        Query(game);
+    }
+    for (const std::string& token : silent) RemoveGame(token);
+}
+
+void LobbyDispatcher::HandleDatagram(const std::string& from, std::string_view bytes)
+{
+    // FE FD 01, token, request, count, then count pairs of zero-ended
+    // texts. Anything else, or from anyone but the game's own address, is
+    // dropped unread.
+    if (bytes.size() < 16 || bytes.size() > kMaxDatagram || static_cast<unsigned char>(bytes[0]) != kQueryMagic[0] ||
+        static_cast<unsigned char>(bytes[1]) != kQueryMagic[1] || bytes[2] != 1)
+        return;
+    char hex[17];
+    sodium_bin2hex(hex, sizeof hex, reinterpret_cast<const unsigned char*>(bytes.data() + 3), 8);
+    const auto it = mGames.find(hex);
+    if (it == mGames.end()) return;
+    ListedGame& game = it->second;
+    uint32_t request = 0;
+    for (int i = 0; i < 4; ++i) request |= uint32_t(static_cast<unsigned char>(bytes[11 + i])) << (8 * i);
+    if (from != game.address || request != game.request || game.request == 0) return;
+    const size_t count = static_cast<unsigned char>(bytes[15]);
+    if (count > 16) return;
+    Json keys = Json::object();
+    size_t pos = 16;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t nameEnd = bytes.find('\0', pos);
+        if (nameEnd == std::string_view::npos) return;
+        const size_t valueEnd = bytes.find('\0', nameEnd + 1);
+        if (valueEnd == std::string_view::npos) return;
+        const std::string name(bytes.substr(pos, nameEnd - pos));
+        const std::string value(bytes.substr(nameEnd + 1, valueEnd - nameEnd - 1));
+        if (!IsKeyName(name) || keys.contains(name)) return;
+        keys[name] = value;
+        pos = valueEnd + 1;
+    }
+    if (pos != bytes.size()) return;
+    // The keys must pass the schema of a listing before they are used.
+    const LobbyMessage probe = platform::online::MakeLobbyEvent(
+        "ev.game", {{"op", 1}, {"room", game.room}, {"id", game.id}, {"keys", keys}});
+    if (!platform::online::CheckLobbyEvent(probe).Ok()) return;
+    game.request = 0;
+    game.unanswered = 0;
+    const bool first = !game.answered;
+    const bool changed = game.keys != keys;
+    game.keys = std::move(keys);
+    game.answered = true;
+    if (first) Announce(game, 0);
+    else if (changed) Announce(game, 1);
+}
+
+void LobbyDispatcher::OnGame(Link& link, const LobbyMessage& m)
+{
+    if (m.kind == "game.list") {
+        const uint32_t room = uint32_t(m.Int("room"));
+        mListeners[link.id] = room;
+        int64_t count = 0;
+        for (const auto& [token, game] : mGames) count += game.room == room && game.answered ? 1 : 0;
+        Ok(link, m.q, {{"count", count}});
+        for (const auto& [token, game] : mGames) {
+            if (game.room == room && game.answered) Announce(game, 0, link.id);
+        }
+        return;
+    }
+    if (m.kind == "game.list.stop") {
+        mListeners.erase(link.id);
+        return Ok(link, m.q);
+    }
+    if (m.kind == "game.register") {
+        const uint32_t room = uint32_t(m.Int("room"));
+        size_t inRoom = 0;
+        std::vector<std::string> older;
+        for (const auto& [token, game] : mGames) {
+            if (game.link == link.id) older.push_back(token);
+            else if (game.room == room) ++inRoom;
+        }
+        if (inRoom >= platform::online::kMaxGamesPerRoom) return Err(link, m.q, err::kLimit, "the room lists enough games");
+        for (const std::string& token : older) RemoveGame(token);
+        ListedGame game;
+        unsigned char raw[8];
+        randombytes_buf(raw, sizeof raw);
+        char hex[17];
+        sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
+        game.token = hex;
+        game.id = mNextGameId++;
+        game.link = link.id;
+        game.room = room;
+        game.channel = m.Text("channel");
+        game.address = link.address + ":" + std::to_string(m.Int("port"));
+        game.privateAddress = m.Text("private_address");
+        auto& stored = mGames[game.token] = std::move(game);
+        Ok(link, m.q, {{"token", stored.token}});
+        Query(stored);
+        return;
+    }
+    const auto it = mGames.find(m.Text("token"));
+    if (it == mGames.end() || it->second.link != link.id) return Err(link, m.q, err::kNoSuchGame);
+    if (m.kind == "game.update") {
+        Query(it->second);
+        return Ok(link, m.q);
+    }
+    if (m.kind == "game.unregister") {
+        RemoveGame(it->first);
+        return Ok(link, m.q);
+    }
+    Err(link, m.q, err::kUnknownKind);
 }
 
 }  // namespace lobbyd

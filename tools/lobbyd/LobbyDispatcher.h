@@ -39,6 +39,8 @@ struct LobbyLimits {
     size_t storedMessagesPerSender = 16;
     int64_t storedMessageMaxAge = 30 * 24 * 3600;
     size_t maxNicksPerAccount = platform::online::kMaxNicksPerAccount;
+    int64_t queryIntervalMs = 10000;  // a listed game is asked again after this
+    int unansweredToDrop = 3;
 };
 
 class LobbyDispatcher {
@@ -62,6 +64,17 @@ public:
     // The link must be closed once its output is sent.
     bool ShouldClose(uint64_t link) const;
     std::vector<uint64_t> LinksWithOutput() const;
+
+    // Game queries on the UDP query port: what to send, what came back,
+    // and the clock that sends them again and drops silent games.
+    struct Datagram {
+        std::string address;  // "a.b.c.d:port"
+        std::string bytes;
+    };
+    std::vector<Datagram> TakeDatagrams();
+    void HandleDatagram(const std::string& from, std::string_view bytes);
+    void Tick();
+    size_t ListedGameCount() const { return mGames.size(); }
     size_t LinkCount() const { return mLinks.size(); }
 
 private:
@@ -110,6 +123,22 @@ private:
     void OnProfile(Link& link, const platform::online::LobbyMessage& m);
     void OnBuddy(Link& link, const platform::online::LobbyMessage& m);
     void OnStats(Link& link, const platform::online::LobbyMessage& m);
+    void OnGame(Link& link, const platform::online::LobbyMessage& m);
+    struct ListedGame {
+        int64_t id = 0;
+        std::string token;  // 16 hexadecimal digits
+        uint64_t link = 0;
+        uint32_t room = 0;
+        std::string channel, address, privateAddress;
+        platform::online::Json keys = platform::online::Json::object();
+        bool answered = false;
+        int unanswered = 0;
+        uint32_t request = 0;
+        int64_t queriedMs = 0;
+    };
+    void Query(ListedGame& game);
+    void RemoveGame(const std::string& token);
+    void Announce(const ListedGame& game, int op, uint64_t onlyLink = 0);
     // Checks the password of an account for a request; runs then() with the
     // account when it matches, answers the error otherwise.
     void WithPassword(Link& link, int64_t q, const std::string& email, const std::string& password,
@@ -131,6 +160,11 @@ private:
     std::map<uint64_t, Continuation> mPending;
     std::map<std::string, std::deque<int64_t>> mAddressFailures;
     std::map<std::string, uint64_t> mClaims;  // case-folded chat nick -> link
+    std::map<std::string, ListedGame> mGames;  // by token
+    std::map<uint64_t, uint32_t> mListeners;   // link -> the room it lists
+    std::vector<Datagram> mDatagrams;
+    int64_t mNextGameId = 1;
+    uint32_t mNextRequest = 1;
 };
 
 }  // namespace lobbyd

@@ -1,6 +1,9 @@
 #include "tools/lobbyd/LobbyServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/socket.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -18,6 +21,7 @@ constexpr uint64_t kTagListen = 1ull << 62;
 constexpr uint64_t kTagStop = kTagListen + 1;
 constexpr uint64_t kTagHasher = kTagListen + 2;
 constexpr uint64_t kTagHttp = kTagListen + 3;
+constexpr uint64_t kTagQuery = kTagListen + 4;
 
 bool AddWatch(int epoll, int fd, uint64_t tag, uint32_t events)
 {
@@ -64,6 +68,18 @@ std::unique_ptr<LobbyServer> LobbyServer::Start(const LobbyConfig& config, std::
         *error = "cannot serve HTTP on " + config.listenAddress + ":" + std::to_string(config.httpPort);
         return nullptr;
     }
+    s->mQuery = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in query{};
+    query.sin_family = AF_INET;
+    query.sin_port = htons(config.queryPort);
+    inet_pton(AF_INET, config.listenAddress.c_str(), &query.sin_addr);
+    socklen_t queryLen = sizeof query;
+    if (s->mQuery < 0 || bind(s->mQuery, reinterpret_cast<sockaddr*>(&query), sizeof query) != 0 ||
+        getsockname(s->mQuery, reinterpret_cast<sockaddr*>(&query), &queryLen) != 0) {
+        *error = "cannot use the query port " + config.listenAddress + ":" + std::to_string(config.queryPort);
+        return nullptr;
+    }
+    s->mConfig.queryPort = ntohs(query.sin_port);
     // The welcome names the ports as bound (a port 0 of the settings is a
     // free one).
     s->mConfig.controlPort = s->mControlPort;
@@ -73,7 +89,8 @@ std::unique_ptr<LobbyServer> LobbyServer::Start(const LobbyConfig& config, std::
     if (s->mEpoll < 0 || s->mStopFd < 0 || !AddWatch(s->mEpoll, s->mListen, kTagListen, EPOLLIN) ||
         !AddWatch(s->mEpoll, s->mStopFd, kTagStop, EPOLLIN) ||
         (s->mHasher->EventFd() >= 0 && !AddWatch(s->mEpoll, s->mHasher->EventFd(), kTagHasher, EPOLLIN)) ||
-        !AddWatch(s->mEpoll, s->mHttp->EventFd(), kTagHttp, EPOLLIN)) {
+        !AddWatch(s->mEpoll, s->mHttp->EventFd(), kTagHttp, EPOLLIN) ||
+        !AddWatch(s->mEpoll, s->mQuery, kTagQuery, EPOLLIN)) {
         *error = "cannot watch the sockets";
         return nullptr;
     }
@@ -87,6 +104,7 @@ LobbyServer::~LobbyServer()
     mDispatcher.reset();
     mHasher.reset();
     if (mListen >= 0) close(mListen);
+    if (mQuery >= 0) close(mQuery);
     if (mStopFd >= 0) close(mStopFd);
     if (mEpoll >= 0) close(mEpoll);
 }
@@ -109,9 +127,12 @@ void LobbyServer::Run()
             else if (tag == kTagListen) Accept();
             else if (tag == kTagHasher) mDispatcher->CollectHashResults();
             else if (tag == kTagHttp) mHttp->Run();
+            else if (tag == kTagQuery) ReadQueries();
             else if (mConnections.count(tag) != 0) Pump(tag);
         }
         // Answers made by hash results and events for other links.
+        mDispatcher->Tick();
+        SendQueries();
         for (uint64_t id : mDispatcher->LinksWithOutput()) Flush(id);
         std::vector<uint64_t> unread;
         for (auto& [id, c] : mConnections) {
@@ -125,6 +146,35 @@ void LobbyServer::Run()
                 late.push_back(id);
         }
         for (uint64_t id : late) Drop(id);
+    }
+}
+
+void LobbyServer::ReadQueries()
+{
+    char buffer[2048];
+    for (int i = 0; i < 256; ++i) {
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t got = recvfrom(mQuery, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (got < 0) return;
+        if (from.sin_family != AF_INET) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+        mDispatcher->HandleDatagram(std::string(text) + ":" + std::to_string(ntohs(from.sin_port)),
+                                    std::string_view(buffer, size_t(got)));
+    }
+}
+
+void LobbyServer::SendQueries()
+{
+    for (const LobbyDispatcher::Datagram& d : mDispatcher->TakeDatagrams()) {
+        const size_t colon = d.address.rfind(':');
+        if (colon == std::string::npos) continue;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(uint16_t(std::atoi(d.address.c_str() + colon + 1)));
+        if (inet_pton(AF_INET, d.address.substr(0, colon).c_str(), &to.sin_addr) != 1) continue;
+        sendto(mQuery, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
 }
 

@@ -396,3 +396,99 @@ TEST_F(LobbyDispatcherTest, AFinalReportRatesTheVerifiedHumansOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// An answer to a query: FE FD 01, the query's token and request, then the
+// keys.
+std::string QueryAnswer(const std::string& query, const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    std::string out = "\xFE\xFD\x01" + query.substr(3, 12) + char(keys.size());
+    for (const auto& [k, v] : keys) out += k + '\0' + v + '\0';
+    return out;
+}
+
+TEST_F(LobbyDispatcherTest, ListedGamesAreQueriedAndOnlyTheirOwnAnswersCount)
+{
+    CreateAccount("host@example.org", "Host");
+    CreateAccount("look@example.org", "Look");
+    Client host = LogOn("host@example.org", "Host");
+    Client look = LogOn("look@example.org", "Look");
+    ASSERT_TRUE(Ask(look, "game.list", {{"room", 1}}).IsOk());
+    const LobbyMessage reg = Ask(host, "game.register",
+                                 {{"room", 1}, {"channel", "#vs-1-1"}, {"port", 2300}, {"private_address", "10.0.0.2:2300"}});
+    ASSERT_TRUE(reg.IsOk());
+    auto queries = dispatcher->TakeDatagrams();
+    ASSERT_EQ(queries.size(), 1u);
+    EXPECT_EQ(queries[0].address, "127.0.0.1:2300");
+    const std::string query = queries[0].bytes;
+    ASSERT_EQ(query.size(), 15u);
+    EXPECT_EQ(query.substr(0, 3), std::string("\xFE\xFD\x00", 3));
+
+    // Forged or broken answers change nothing.
+    const std::vector<std::pair<std::string, std::string>> keys = {{"hostname", "Host"}, {"numplayers", "1"},
+                                                                   {"zvtooltip", "Host\nAnn"}};
+    std::string otherToken = QueryAnswer(query, keys);
+    otherToken[5] ^= 1;
+    std::string otherRequest = QueryAnswer(query, keys);
+    otherRequest[12] ^= 1;
+    std::string cut = QueryAnswer(query, keys);
+    cut.pop_back();
+    const std::vector<std::pair<std::string, std::string>> forged = {
+        {"127.0.0.9:2300", QueryAnswer(query, keys)},
+        {"127.0.0.1:2301", QueryAnswer(query, keys)},
+        {"127.0.0.1:2300", otherToken},
+        {"127.0.0.1:2300", otherRequest},
+        {"127.0.0.1:2300", cut},
+        {"127.0.0.1:2300", QueryAnswer(query, {{"hostname", std::string(32, 'h')}})},
+        {"127.0.0.1:2300", QueryAnswer(query, {{"Bad Key", "1"}})},
+        {"127.0.0.1:2300", QueryAnswer(query, {{"a", "1"}, {"a", "2"}})},
+        {"127.0.0.1:2300", std::string("\xFE\xFD\x01", 3)},
+    };
+    for (const auto& [from, bytes] : forged) dispatcher->HandleDatagram(from, bytes);
+    EXPECT_TRUE(Events(look, "ev.game").empty());
+
+    dispatcher->HandleDatagram("127.0.0.1:2300", QueryAnswer(query, keys));
+    auto games = Events(look, "ev.game");
+    ASSERT_EQ(games.size(), 1u);
+    EXPECT_EQ(games[0].Int("op"), 0);
+    EXPECT_EQ(games[0].Text("address"), "127.0.0.1:2300");
+    EXPECT_EQ(games[0].fields["keys"]["zvtooltip"], "Host\nAnn");
+    // A replayed answer is not taken twice; a listing started now sees the game.
+    dispatcher->HandleDatagram("127.0.0.1:2300", QueryAnswer(query, {{"hostname", "Changed"}}));
+    EXPECT_EQ(Events(look, "ev.game").size(), 1u);
+    // The host logs on elsewhere: its first link closes and takes its game.
+    Client late = LogOn("host@example.org", "Host");
+    (void)late;
+    EXPECT_EQ(Events(look, "ev.game").back().Int("op"), 2);
+    Client look2 = LogOn("look@example.org", "Look");
+    const LobbyMessage listed = Ask(look2, "game.list", {{"room", 1}});
+    EXPECT_EQ(listed.Int("count"), 0) << "the host's link closed and took its game";
+}
+
+TEST_F(LobbyDispatcherTest, SilentGamesAreDroppedAfterThreeQueries)
+{
+    CreateAccount("host@example.org", "Host");
+    CreateAccount("look@example.org", "Look");
+    Client host = LogOn("host@example.org", "Host");
+    Client look = LogOn("look@example.org", "Look");
+    ASSERT_TRUE(Ask(look, "game.list", {{"room", 7}}).IsOk());
+    ASSERT_TRUE(Ask(host, "game.register", {{"room", 7}, {"channel", "#vs-1-1"}, {"port", 2300}, {"private_address", "10.0.0.2"}}).IsOk());
+    std::string query = dispatcher->TakeDatagrams().at(0).bytes;
+    dispatcher->HandleDatagram("127.0.0.1:2300", QueryAnswer(query, {{"hostname", "Host"}}));
+    ASSERT_EQ(Events(look, "ev.game").size(), 1u);
+    for (int i = 0; i < 3; ++i) {
+        nowMs += 10000;
+        dispatcher->Tick();
+        EXPECT_EQ(dispatcher->ListedGameCount(), 1u) << i;
+    }
+    EXPECT_EQ(dispatcher->TakeDatagrams().size(), 3u);
+    nowMs += 10000;
+    dispatcher->Tick();
+    EXPECT_EQ(dispatcher->ListedGameCount(), 0u);
+    const auto games = Events(look, "ev.game");
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(games[1].Int("op"), 2);
+}
+
+}  // namespace
