@@ -181,6 +181,8 @@ void Presence::OnEvent(const LobbyMessage& m)
         if (mCallbacks.onBuddyMessage) mCallbacks.onBuddyMessage(profile, m.Int("date"), m.Text("text"), m.Bool("stored"));
     } else if (m.kind == "ev.buddy.revoked") {
         if (mCallbacks.onBuddyRevoked) mCallbacks.onBuddyRevoked(profile);
+    } else if (mCallbacks.onOtherEvent) {
+        mCallbacks.onOtherEvent(m);
     }
 }
 

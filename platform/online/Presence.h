@@ -33,6 +33,8 @@ struct PresenceCallbacks {
     std::function<void(uint32_t profile, int status, const std::string& text, const std::string& location)> onBuddyStatus;
     std::function<void(uint32_t profile, int64_t date, const std::string& text, bool stored)> onBuddyMessage;
     std::function<void(uint32_t profile)> onBuddyRevoked;
+    // Every other event of the lobby (game listings, automatch).
+    std::function<void(const LobbyMessage& event)> onOtherEvent;
 };
 
 class Presence {
