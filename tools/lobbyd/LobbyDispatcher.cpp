@@ -3,6 +3,7 @@
 #include "platform/online/IrcLine.h"
 #include "tools/lobbyd/Ratings.h"
 
+#include <arpa/inet.h>
 #include <sodium.h>
 
 #include <algorithm>
@@ -196,6 +197,15 @@ void LobbyDispatcher::Dispatch(Link& link, const LobbyMessage& m)
     if (k.starts_with("buddy.")) return OnBuddy(link, m);
     if (k.starts_with("stats.") || k == "rating.get") return OnStats(link, m);
     if (k.starts_with("game.")) return OnGame(link, m);
+    if (k == "nat.register") {
+        const uint32_t cookie = uint32_t(m.Int("cookie"));
+        const int role = int(m.Int("role"));
+        auto& sides = mNat[cookie];
+        const auto it = sides.find(role);
+        if (it != sides.end() && it->second.link != link.id) return Err(link, m.q, err::kDuplicate);
+        sides[role] = NatSide{link.id, link.address, {}};
+        return Ok(link, m.q);
+    }
     Err(link, m.q, err::kServer, "this lobby does not serve \"" + k + "\" yet");
 }
 
@@ -396,6 +406,11 @@ void LobbyDispatcher::LogOff(Link& link)
     }
     for (const std::string& token : games) RemoveGame(token);
     mListeners.erase(link.id);
+    for (auto it = mNat.begin(); it != mNat.end();) {
+        for (auto side = it->second.begin(); side != it->second.end();)
+            side = side->second.link == link.id ? it->second.erase(side) : std::next(side);
+        it = it->second.empty() ? mNat.erase(it) : std::next(it);
+    }
     if (link.profile == 0) return;
     for (const std::string& claim : link.claims) mClaims.erase(claim);
     link.claims.clear();
@@ -869,6 +884,58 @@ void LobbyDispatcher::OnGame(Link& link, const LobbyMessage& m)
         return Ok(link, m.q);
     }
     Err(link, m.q, err::kUnknownKind);
+}
+
+}  // namespace lobbyd
+
+namespace lobbyd {
+
+namespace {
+constexpr unsigned char kNatMagic[6] = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2};
+constexpr unsigned char kNatVersion = 1;
+enum NatKind : unsigned char { kNatInit = 0, kNatConnect = 1 };
+
+std::string NatHeader(unsigned char kind, uint32_t cookie, int role)
+{
+    std::string out(reinterpret_cast<const char*>(kNatMagic), 6);
+    out += char(kNatVersion);
+    out += char(kind);
+    for (int i = 0; i < 4; ++i) out += char((cookie >> (8 * i)) & 0xFF);
+    out += char(role);
+    return out;
+}
+}  // namespace
+
+void LobbyDispatcher::HandleRendezvous(const std::string& from, std::string_view bytes)
+{
+    // An init: magic, version, kind 0, cookie, role; 13 bytes exactly.
+    if (bytes.size() != 13 || bytes.substr(0, 6) != std::string_view(reinterpret_cast<const char*>(kNatMagic), 6) ||
+        static_cast<unsigned char>(bytes[6]) != kNatVersion || bytes[7] != kNatInit)
+        return;
+    uint32_t cookie = 0;
+    for (int i = 0; i < 4; ++i) cookie |= uint32_t(static_cast<unsigned char>(bytes[8 + i])) << (8 * i);
+    const int role = static_cast<unsigned char>(bytes[12]);
+    const auto pair = mNat.find(cookie);
+    if (cookie == 0 || role > 1 || pair == mNat.end()) return;
+    const auto side = pair->second.find(role);
+    const size_t colon = from.rfind(':');
+    if (side == pair->second.end() || colon == std::string::npos || from.substr(0, colon) != side->second.ip) return;
+    side->second.address = from;
+    if (pair->second.size() != 2 || pair->second[0].address.empty() || pair->second[1].address.empty()) return;
+    // Both inits are in: each side learns where the other is.
+    for (int r = 0; r < 2; ++r) {
+        const std::string& partner = pair->second[1 - r].address;
+        const size_t c = partner.rfind(':');
+        in_addr ip{};
+        if (inet_pton(AF_INET, partner.substr(0, c).c_str(), &ip) != 1) return;
+        const uint16_t port = uint16_t(std::atoi(partner.c_str() + c + 1));
+        std::string connect = NatHeader(kNatConnect, cookie, r);
+        connect.append(reinterpret_cast<const char*>(&ip.s_addr), 4);
+        connect += char(port & 0xFF);
+        connect += char(port >> 8);
+        mDatagrams.push_back({pair->second[r].address, connect, true});
+    }
+    mNat.erase(pair);
 }
 
 }  // namespace lobbyd

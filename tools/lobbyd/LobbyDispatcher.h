@@ -70,9 +70,12 @@ public:
     struct Datagram {
         std::string address;  // "a.b.c.d:port"
         std::string bytes;
+        bool rendezvous = false;  // from or to the rendezvous port, else the query port
     };
     std::vector<Datagram> TakeDatagrams();
     void HandleDatagram(const std::string& from, std::string_view bytes);
+    // A datagram of NAT negotiation on the rendezvous port.
+    void HandleRendezvous(const std::string& from, std::string_view bytes);
     void Tick();
     size_t ListedGameCount() const { return mGames.size(); }
     size_t LinkCount() const { return mLinks.size(); }
@@ -124,6 +127,12 @@ private:
     void OnBuddy(Link& link, const platform::online::LobbyMessage& m);
     void OnStats(Link& link, const platform::online::LobbyMessage& m);
     void OnGame(Link& link, const platform::online::LobbyMessage& m);
+    struct NatSide {
+        uint64_t link = 0;
+        std::string ip;       // the link's address: inits come from there only
+        std::string address;  // where its init came from
+    };
+    std::map<uint32_t, std::map<int, NatSide>> mNat;  // cookie -> role -> side
     struct ListedGame {
         int64_t id = 0;
         std::string token;  // 16 hexadecimal digits

@@ -22,6 +22,26 @@ constexpr uint64_t kTagStop = kTagListen + 1;
 constexpr uint64_t kTagHasher = kTagListen + 2;
 constexpr uint64_t kTagHttp = kTagListen + 3;
 constexpr uint64_t kTagQuery = kTagListen + 4;
+constexpr uint64_t kTagRendezvous = kTagListen + 5;
+
+// A UDP socket bound to address:port (0: a free one); -1 on failure, else
+// its bound port in port.
+int BindUdp(const std::string& address, uint16_t& port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    socklen_t len = sizeof addr;
+    if (fd < 0 || inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1 ||
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
 
 bool AddWatch(int epoll, int fd, uint64_t tag, uint32_t events)
 {
@@ -68,18 +88,13 @@ std::unique_ptr<LobbyServer> LobbyServer::Start(const LobbyConfig& config, std::
         *error = "cannot serve HTTP on " + config.listenAddress + ":" + std::to_string(config.httpPort);
         return nullptr;
     }
-    s->mQuery = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in query{};
-    query.sin_family = AF_INET;
-    query.sin_port = htons(config.queryPort);
-    inet_pton(AF_INET, config.listenAddress.c_str(), &query.sin_addr);
-    socklen_t queryLen = sizeof query;
-    if (s->mQuery < 0 || bind(s->mQuery, reinterpret_cast<sockaddr*>(&query), sizeof query) != 0 ||
-        getsockname(s->mQuery, reinterpret_cast<sockaddr*>(&query), &queryLen) != 0) {
-        *error = "cannot use the query port " + config.listenAddress + ":" + std::to_string(config.queryPort);
+    s->mQuery = BindUdp(config.listenAddress, s->mConfig.queryPort);
+    s->mRendezvous = BindUdp(config.listenAddress, s->mConfig.rendezvousPort);
+    if (s->mQuery < 0 || s->mRendezvous < 0) {
+        *error = "cannot use the UDP ports " + std::to_string(config.queryPort) + " and " +
+                 std::to_string(config.rendezvousPort) + " of " + config.listenAddress;
         return nullptr;
     }
-    s->mConfig.queryPort = ntohs(query.sin_port);
     // The welcome names the ports as bound (a port 0 of the settings is a
     // free one).
     s->mConfig.controlPort = s->mControlPort;
@@ -90,7 +105,8 @@ std::unique_ptr<LobbyServer> LobbyServer::Start(const LobbyConfig& config, std::
         !AddWatch(s->mEpoll, s->mStopFd, kTagStop, EPOLLIN) ||
         (s->mHasher->EventFd() >= 0 && !AddWatch(s->mEpoll, s->mHasher->EventFd(), kTagHasher, EPOLLIN)) ||
         !AddWatch(s->mEpoll, s->mHttp->EventFd(), kTagHttp, EPOLLIN) ||
-        !AddWatch(s->mEpoll, s->mQuery, kTagQuery, EPOLLIN)) {
+        !AddWatch(s->mEpoll, s->mQuery, kTagQuery, EPOLLIN) ||
+        !AddWatch(s->mEpoll, s->mRendezvous, kTagRendezvous, EPOLLIN)) {
         *error = "cannot watch the sockets";
         return nullptr;
     }
@@ -105,6 +121,7 @@ LobbyServer::~LobbyServer()
     mHasher.reset();
     if (mListen >= 0) close(mListen);
     if (mQuery >= 0) close(mQuery);
+    if (mRendezvous >= 0) close(mRendezvous);
     if (mStopFd >= 0) close(mStopFd);
     if (mEpoll >= 0) close(mEpoll);
 }
@@ -127,7 +144,8 @@ void LobbyServer::Run()
             else if (tag == kTagListen) Accept();
             else if (tag == kTagHasher) mDispatcher->CollectHashResults();
             else if (tag == kTagHttp) mHttp->Run();
-            else if (tag == kTagQuery) ReadQueries();
+            else if (tag == kTagQuery) ReadDatagrams(mQuery, false);
+            else if (tag == kTagRendezvous) ReadDatagrams(mRendezvous, true);
             else if (mConnections.count(tag) != 0) Pump(tag);
         }
         // Answers made by hash results and events for other links.
@@ -149,19 +167,20 @@ void LobbyServer::Run()
     }
 }
 
-void LobbyServer::ReadQueries()
+void LobbyServer::ReadDatagrams(int fd, bool rendezvous)
 {
     char buffer[2048];
     for (int i = 0; i < 256; ++i) {
         sockaddr_in from{};
         socklen_t len = sizeof from;
-        const ssize_t got = recvfrom(mQuery, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        const ssize_t got = recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (got < 0) return;
         if (from.sin_family != AF_INET) continue;
         char text[INET_ADDRSTRLEN] = {};
         inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
-        mDispatcher->HandleDatagram(std::string(text) + ":" + std::to_string(ntohs(from.sin_port)),
-                                    std::string_view(buffer, size_t(got)));
+        const std::string sender = std::string(text) + ":" + std::to_string(ntohs(from.sin_port));
+        if (rendezvous) mDispatcher->HandleRendezvous(sender, std::string_view(buffer, size_t(got)));
+        else mDispatcher->HandleDatagram(sender, std::string_view(buffer, size_t(got)));
     }
 }
 
@@ -174,7 +193,7 @@ void LobbyServer::SendQueries()
         to.sin_family = AF_INET;
         to.sin_port = htons(uint16_t(std::atoi(d.address.c_str() + colon + 1)));
         if (inet_pton(AF_INET, d.address.substr(0, colon).c_str(), &to.sin_addr) != 1) continue;
-        sendto(mQuery, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        sendto(d.rendezvous ? mRendezvous : mQuery, d.bytes.data(), d.bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
 }
 

@@ -47,7 +47,7 @@ private:
     void Pump(uint64_t id);
     void Flush(uint64_t id);
     void Drain(uint64_t id, Connection& c);
-    void ReadQueries();
+    void ReadDatagrams(int fd, bool rendezvous);
     void SendQueries();
     void Drop(uint64_t id);
     void Watch(uint64_t id, Connection& c);
@@ -62,6 +62,7 @@ private:
     int mEpoll = -1;
     int mListen = -1;
     int mQuery = -1;
+    int mRendezvous = -1;
     int mStopFd = -1;
     uint16_t mControlPort = 0;
     std::map<uint64_t, Connection> mConnections;

@@ -492,3 +492,61 @@ TEST_F(LobbyDispatcherTest, SilentGamesAreDroppedAfterThreeQueries)
 }
 
 }  // namespace
+
+namespace {
+
+std::string NatInit(uint32_t cookie, int role)
+{
+    std::string out = "\xFD\xFC\x1E\x66\x6A\xB2\x01";
+    out += '\0';
+    for (int i = 0; i < 4; ++i) out += char((cookie >> (8 * i)) & 0xFF);
+    out += char(role);
+    return out;
+}
+
+TEST_F(LobbyDispatcherTest, RendezvousPairsTheInitsOfTheRegisteredLinks)
+{
+    CreateAccount("g@example.org", "Guest");
+    CreateAccount("h@example.org", "Host");
+    CreateAccount("x@example.org", "Other");
+    Client guest = Connect("127.0.0.2");
+    ASSERT_TRUE(Ask(guest, "logon", {{"email", "g@example.org"}, {"password", "secret"}, {"nick", "Guest"}}).IsOk());
+    Client host = Connect("127.0.0.3");
+    ASSERT_TRUE(Ask(host, "logon", {{"email", "h@example.org"}, {"password", "secret"}, {"nick", "Host"}}).IsOk());
+    Client other = Connect("127.0.0.4");
+    ASSERT_TRUE(Ask(other, "logon", {{"email", "x@example.org"}, {"password", "secret"}, {"nick", "Other"}}).IsOk());
+    const uint32_t cookie = 0xA1B2C3D4;
+    ASSERT_TRUE(Ask(guest, "nat.register", {{"cookie", cookie}, {"role", 0}}).IsOk());
+    ASSERT_TRUE(Ask(host, "nat.register", {{"cookie", cookie}, {"role", 1}}).IsOk());
+    EXPECT_EQ(Code(Ask(other, "nat.register", {{"cookie", cookie}, {"role", 1}})), "duplicate");
+
+    // Forged and broken inits change nothing.
+    dispatcher->HandleRendezvous("127.0.0.4:5000", NatInit(cookie, 0));
+    dispatcher->HandleRendezvous("127.0.0.2:5000", NatInit(cookie, 1));
+    dispatcher->HandleRendezvous("127.0.0.2:5000", NatInit(cookie + 1, 0));
+    dispatcher->HandleRendezvous("127.0.0.2:5000", NatInit(cookie, 0).substr(0, 12));
+    std::string badMagic = NatInit(cookie, 0);
+    badMagic[0] = 'x';
+    dispatcher->HandleRendezvous("127.0.0.2:5000", badMagic);
+    dispatcher->HandleRendezvous("127.0.0.3:6000", NatInit(cookie, 1));
+    EXPECT_TRUE(dispatcher->TakeDatagrams().empty()) << "the guest's init has not come";
+
+    dispatcher->HandleRendezvous("127.0.0.2:5000", NatInit(cookie, 0));
+    const auto connects = dispatcher->TakeDatagrams();
+    ASSERT_EQ(connects.size(), 2u);
+    EXPECT_TRUE(connects[0].rendezvous);
+    EXPECT_EQ(connects[0].address, "127.0.0.2:5000");
+    EXPECT_EQ(connects[1].address, "127.0.0.3:6000");
+    // The guest learns the host's address: 127.0.0.3, port 6000 little-endian.
+    const std::string& toGuest = connects[0].bytes;
+    ASSERT_EQ(toGuest.size(), 19u);
+    EXPECT_EQ(toGuest[7], 1);
+    EXPECT_EQ(toGuest.substr(13, 4), std::string("\x7F\x00\x00\x03", 4));
+    EXPECT_EQ(static_cast<unsigned char>(toGuest[17]) | static_cast<unsigned char>(toGuest[18]) << 8, 6000);
+    EXPECT_EQ(connects[1].bytes.substr(13, 4), std::string("\x7F\x00\x00\x02", 4));
+    // Paired once: a repeated init gets nothing.
+    dispatcher->HandleRendezvous("127.0.0.2:5000", NatInit(cookie, 0));
+    EXPECT_TRUE(dispatcher->TakeDatagrams().empty());
+}
+
+}  // namespace

@@ -31,6 +31,7 @@ protected:
         config.controlPort = 0;  // free ports
         config.httpPort = 0;
         config.queryPort = 0;
+        config.rendezvousPort = 0;
         config.versionText = "1.0.3";
         config.certificateFile = certs.serverCert;
         config.keyFile = certs.serverKey;
