@@ -102,6 +102,16 @@ std::unique_ptr<TlsStream> TlsStream::Connect(const std::string& host, uint16_t 
     }
     const int one = 1;
     setsockopt(s->mFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (!settings.sourceAddress.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (found->ai_family != AF_INET || inet_pton(AF_INET, settings.sourceAddress.c_str(), &local.sin_addr) != 1 ||
+            bind(s->mFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            if (error) *error = "cannot connect from \"" + settings.sourceAddress + "\"";
+            freeaddrinfo(found);
+            return nullptr;
+        }
+    }
     const int rc = connect(s->mFd, found->ai_addr, found->ai_addrlen);
     const int connectErrno = errno;
     freeaddrinfo(found);

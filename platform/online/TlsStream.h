@@ -25,6 +25,8 @@ struct TlsClientSettings {
     std::string expectedName;
     // The oldest protocol version: 12 for TLS 1.2 (the least accepted), 13.
     int minimumVersion = 12;
+    // The local address to connect from (empty: the system's choice).
+    std::string sourceAddress;
 };
 
 // The server's certificate chain and key, loaded once, shared by its links.

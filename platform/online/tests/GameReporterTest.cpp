@@ -1,4 +1,5 @@
 #include "platform/online/GameReporter.h"
+#include "platform/online/NatNegotiation.h"
 
 #include "platform/online/Presence.h"
 #include "platform/online/tests/OnlineServers.h"
@@ -20,7 +21,7 @@ protected:
         std::unique_ptr<GameList> list;
         std::vector<std::string> log;
     };
-    std::unique_ptr<Client> Make(const std::string& name)
+    std::unique_ptr<Client> Make(const std::string& name, const std::string& from = {})
     {
         auto c = std::make_unique<Client>();
         Client* raw = c.get();
@@ -31,7 +32,9 @@ protected:
         clients.push_back(raw);
         std::string error;
         bool welcomed = false;
-        EXPECT_TRUE(c->link->Connect("127.0.0.1", servers->controlPort, Trust(), "velmora", "vLm4rQ", "1",
+        TlsClientSettings settings = Trust();
+        settings.sourceAddress = from;
+        EXPECT_TRUE(c->link->Connect("127.0.0.1", servers->controlPort, settings, "velmora", "vLm4rQ", "1",
                                      [&](bool ok, const std::string&, const LobbyWelcome&) { welcomed = ok; }, &error));
         EXPECT_TRUE(Until([&] { return welcomed; }));
         int r = -1;
@@ -134,6 +137,39 @@ TEST_F(GameReporterTest, AHostedGameIsQueriedAndListed)
     reporter->Unregister();
     ASSERT_TRUE(Until([&] { return seen.size() >= 3; }));
     EXPECT_EQ(seen[2].first, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Two players on 127.0.0.2 and 127.0.0.3 meet through the rendezvous port.
+TEST_F(GameReporterTest, NatNegotiationConnectsTheTwoRegisteredSides)
+{
+    auto guest = Make("NatGuest", "127.0.0.2");
+    auto host = Make("NatHost", "127.0.0.3");
+    const uint32_t cookie = 0x5EED1234;
+    int registered = 0;
+    guest->link->Request("nat.register", {{"cookie", cookie}, {"role", 0}}, [&](const LobbyMessage& a) { registered += a.IsOk(); });
+    host->link->Request("nat.register", {{"cookie", cookie}, {"role", 1}}, [&](const LobbyMessage& a) { registered += a.IsOk(); });
+    ASSERT_TRUE(Until([&] { return registered == 2; }));
+
+    NatNegotiation a, b;
+    int resultA = -1, resultB = -1;
+    std::string partnerA, partnerB;
+    const uint16_t port = guest->link->Welcome().rendezvousPort;
+    ASSERT_TRUE(a.Start(cookie, 0, "127.0.0.1", port, "127.0.0.2", [&](int r, const std::string& p) { resultA = r; partnerA = p; }));
+    ASSERT_TRUE(b.Start(cookie, 1, "127.0.0.1", port, "127.0.0.3", [&](int r, const std::string& p) { resultB = r; partnerB = p; }));
+    ASSERT_TRUE(Until([&] {
+        a.Think();
+        b.Think();
+        return resultA != -1 && resultB != -1;
+    }));
+    EXPECT_EQ(resultA, NatNegotiation::kConnected);
+    EXPECT_EQ(resultB, NatNegotiation::kConnected);
+    EXPECT_EQ(partnerA, "127.0.0.3:" + std::to_string(b.LocalPort()));
+    EXPECT_EQ(partnerB, "127.0.0.2:" + std::to_string(a.LocalPort()));
+    EXPECT_FALSE(NatNegotiation().Start(0, 0, "127.0.0.1", port, "127.0.0.2", {})) << "a cookie is never 0";
 }
 
 }  // namespace
