@@ -1,5 +1,6 @@
 # make test  - check the layers' includes, install what is missing, build Debug with ASan/UBSan, run every test
 # make play  - install what is missing, build the Release program folder alone (no test programs), start the game
+# make lobby - build the lobby server (Release) and start the online service on 127.0.0.1 (scripts/online-lobby)
 # make bench - build Release and run the benchmark programs
 # make check-builds - build everything as GCC Release and with Clang (warnings are errors);
 #                     the Clang build has the fuzz targets and runs each 30 s from its seeds;
@@ -21,7 +22,7 @@
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
 
-.PHONY: test play bench check-release-suite check-builds check-match-builds check-match-release check-match-clang check-whole-match check-long-matches deps clean
+.PHONY: test play lobby bench check-release-suite check-builds check-match-builds check-match-release check-match-clang check-whole-match check-long-matches deps clean
 
 deps:
 	scripts/install-deps
@@ -39,6 +40,11 @@ play: deps
 	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS) --target program
 	scripts/play build/release
+
+lobby: deps
+	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS) --target lobbyd
+	scripts/online-lobby start --build build/release
 
 bench: deps
 	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release

@@ -1,0 +1,122 @@
+#include "platform/online/GameReporter.h"
+
+#include "platform/online/Presence.h"
+
+#include <algorithm>
+
+namespace platform::online {
+
+namespace {
+
+bool IsHex16(const std::string& t)
+{
+    return t.size() == 16 &&
+           std::all_of(t.begin(), t.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+constexpr size_t kMaxDatagram = 1400;
+
+}  // namespace
+
+GameReporter::GameReporter(std::shared_ptr<LobbyConnection> connection, KeyListFn keyList, KeyValueFn keyValue)
+    : mConnection(std::move(connection)), mKeyList(std::move(keyList)), mKeyValue(std::move(keyValue))
+{
+}
+
+void GameReporter::Register(uint32_t room, const std::string& stagingRoom, uint16_t gamePort,
+                            const std::string& privateAddress, std::function<void(int)> then)
+{
+    const int64_t q = mConnection->Request(
+        "game.register",
+        {{"room", room}, {"channel", stagingRoom}, {"port", gamePort}, {"private_address", privateAddress}},
+        [this, then](const LobbyMessage& a) {
+            int r = a.IsOk() ? kPresenceOk : PresenceResultOf(a.Text("code", "server"));
+            if (r == kPresenceOk && IsHex16(a.Text("token"))) {
+                mToken = a.Text("token");
+                mTokenBytes.clear();
+                for (size_t i = 0; i < 8; ++i) mTokenBytes += char(std::stoi(mToken.substr(2 * i, 2), nullptr, 16));
+                mAnswered = false;
+            } else if (r == kPresenceOk) {
+                r = kPresenceGeneral;
+            }
+            if (then) then(r);
+        });
+    if (q == 0 && then) then(kPresenceGeneral);
+}
+
+void GameReporter::StateChanged()
+{
+    if (IsRegistered()) mConnection->Request("game.update", {{"token", mToken}}, {});
+}
+
+void GameReporter::Unregister()
+{
+    if (IsRegistered()) mConnection->Request("game.unregister", {{"token", mToken}}, {});
+    mToken.clear();
+    mTokenBytes.clear();
+}
+
+std::optional<std::string> GameReporter::HandleDatagram(const std::string& from, std::string_view bytes)
+{
+    // FE FD 00, the token (8 bytes), the request (4): nothing more or less,
+    // from the lobby's query port.
+    if (!IsRegistered() || bytes.size() != 15 || static_cast<unsigned char>(bytes[0]) != 0xFE ||
+        static_cast<unsigned char>(bytes[1]) != 0xFD || bytes[2] != 0 || bytes.substr(3, 8) != mTokenBytes)
+        return std::nullopt;
+    const size_t colon = from.rfind(':');
+    if (colon == std::string::npos || from.substr(colon + 1) != std::to_string(mConnection->Welcome().queryPort))
+        return std::nullopt;
+    std::string out = "\xFE\xFD\x01";
+    out.append(bytes.substr(3, 12));
+    std::string pairs;
+    int count = 0;
+    for (const std::string& key : mKeyList ? mKeyList() : std::vector<std::string>()) {
+        if (count == 16 || key.empty() || key.size() > 31 || key.find('\0') != std::string::npos) break;
+        std::string value = mKeyValue ? mKeyValue(key) : std::string();
+        const size_t limit = key == "zvtooltip" ? kMaxToolTipBytes : kMaxKeyValueBytes;
+        value = CutUtf8(value.substr(0, value.find('\0')), limit);
+        if (out.size() + 1 + pairs.size() + key.size() + value.size() + 2 > kMaxDatagram) break;
+        pairs += key + '\0' + value + '\0';
+        ++count;
+    }
+    out += char(count);
+    out += pairs;
+    mAnswered = true;
+    return out;
+}
+
+void GameList::Start(uint32_t room, GameFn onGame, std::function<void(int)> then)
+{
+    mOnGame = std::move(onGame);
+    mRoom = room;
+    mRunning = true;
+    const int64_t q = mConnection->Request("game.list", {{"room", room}}, [then](const LobbyMessage& a) {
+        if (then) then(a.IsOk() ? kPresenceOk : PresenceResultOf(a.Text("code", "server")));
+    });
+    if (q == 0) {
+        mRunning = false;
+        if (then) then(kPresenceGeneral);
+    }
+}
+
+void GameList::Stop()
+{
+    if (mRunning) mConnection->Request("game.list.stop", Json::object(), {});
+    mRunning = false;
+    if (mOnGame) mOnGame(3, Game{});
+}
+
+bool GameList::HandleEvent(const LobbyMessage& m)
+{
+    if (m.kind != "ev.game") return false;
+    if (!mRunning || uint32_t(m.Int("room")) != mRoom) return true;
+    Game g;
+    g.id = m.Int("id");
+    g.address = m.Text("address");
+    g.privateAddress = m.Text("private_address");
+    if (m.fields.contains("keys")) g.keys = m.fields["keys"];
+    if (mOnGame) mOnGame(int(m.Int("op")), g);
+    return true;
+}
+
+}  // namespace platform::online

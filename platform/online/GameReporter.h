@@ -1,0 +1,75 @@
+#pragma once
+// Reporting and listing of hosted games. The host's reporter registers its
+// game with the lobby (room, staging room, game port, private address),
+// gets a token, and answers the lobby's queries on the game's own UDP
+// socket: only a query that carries its token and comes from the lobby's
+// query port is answered, with the keys the host's callbacks give (the key
+// list, then each key's value). The game's socket hands every datagram
+// that starts with FE FD to HandleDatagram; anything else stays the game's.
+//
+// GameList follows the games of a room as the lobby announces them.
+
+#include "platform/online/LobbyConnection.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform::online {
+
+class GameReporter {
+public:
+    using KeyListFn = std::function<std::vector<std::string>()>;
+    using KeyValueFn = std::function<std::string(const std::string& key)>;
+
+    GameReporter(std::shared_ptr<LobbyConnection> connection, KeyListFn keyList, KeyValueFn keyValue);
+
+    void Register(uint32_t room, const std::string& stagingRoom, uint16_t gamePort, const std::string& privateAddress,
+                  std::function<void(int result)> then);
+    // The keys changed: the lobby asks again.
+    void StateChanged();
+    void Unregister();
+    bool IsRegistered() const { return !mToken.empty(); }
+
+    // A datagram the game's socket received from "a.b.c.d:port": the
+    // answer to send back to it, or nullopt (not a query of ours).
+    std::optional<std::string> HandleDatagram(const std::string& from, std::string_view bytes);
+    // A query has been answered (the game is reachable).
+    bool Answered() const { return mAnswered; }
+
+private:
+    std::shared_ptr<LobbyConnection> mConnection;
+    KeyListFn mKeyList;
+    KeyValueFn mKeyValue;
+    std::string mToken;  // hexadecimal
+    std::string mTokenBytes;
+    bool mAnswered = false;
+};
+
+// The announcements of one room's games.
+class GameList {
+public:
+    struct Game {
+        int64_t id = 0;
+        std::string address, privateAddress;
+        Json keys = Json::object();
+    };
+    // op 0 new, 1 changed, 2 removed, 3 list cleared.
+    using GameFn = std::function<void(int op, const Game& game)>;
+
+    explicit GameList(std::shared_ptr<LobbyConnection> connection) : mConnection(std::move(connection)) {}
+    void Start(uint32_t room, GameFn onGame, std::function<void(int result)> then = {});
+    void Stop();
+    // For the owner's event handler: true when the event was a listing.
+    bool HandleEvent(const LobbyMessage& event);
+
+private:
+    std::shared_ptr<LobbyConnection> mConnection;
+    GameFn mOnGame;
+    uint32_t mRoom = 0;
+    bool mRunning = false;
+};
+
+}  // namespace platform::online
