@@ -1,4 +1,5 @@
 #include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVPlayWiringComputerPlayers.h"
 
 #include <map>
 #include <mutex>
@@ -352,6 +353,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallOrderHooks(world);
     ZVCivPowersManager::InstallPowerServices();
     if (gCheatCodes != nullptr) ZVInstallCheatHooks(*gCheatCodes);
+    ZVInstallComputerPlayerServices(world);
     // The players' times (eliminations, statistics, herds, grants) are the
     // simulation's.
     gPlayerServices.mGameTime = [] { return ZVGetSimulationClock().mNowMs; };
@@ -429,6 +431,7 @@ ZVGameSession::~ZVGameSession()
     ZVRemoveOrderHooks();
     ZVCivPowersManager::RemovePowerServices();
     if (gCheatCodes != nullptr) ZVRemoveCheatHooks(*gCheatCodes);
+    ZVRemoveComputerPlayerServices();
     gPlayerServices.mGameTime = nullptr;
     gPlayerServices.mTickLength = nullptr;
     gPlayerServices.mRandomBetween = nullptr;

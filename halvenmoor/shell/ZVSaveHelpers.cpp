@@ -11,6 +11,7 @@
 #include "halvenmoor/effects/RTSEffectManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
@@ -152,7 +153,7 @@ long ZVPPlayerHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
         // Only the two kinds are ever written alone; anything else (a
         // player marked as both is 3) cannot be re-created.
         if (kind != kHuman && kind != kComputer) return 9;
-        auto* player = new ZVPlayer(UWideString(), i);
+        ZVPlayer* player = kind == kHuman ? new ZVPlayer(UWideString(), i) : new ZVComputerPlayer(UWideString(), i);
         player->SetHuman(kind == kHuman);
         result = player->Load(major, minor, file);
         if (result != 0) {

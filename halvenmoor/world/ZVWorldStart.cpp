@@ -26,6 +26,8 @@
 #include "halvenmoor/pathing/ZVAIMapTerrainView.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
@@ -334,8 +336,7 @@ void ZVWorld::AddComputerPlayers(ZVGameState& state)
     const uint32_t first = std::min<uint32_t>(static_cast<uint32_t>(state.mPlayers.size()), krtsPlayerTableSize);
     for (uint32_t slot = first; slot < krtsPlayerTableSize; ++slot) {
         if (GetPlayer(slot) != nullptr) continue;
-        auto* computer = new ZVPlayer(Text(kzvComputerPlayerNameText), slot);
-        computer->SetHuman(false);
+        auto* computer = new ZVComputerPlayer(Text(kzvComputerPlayerNameText), slot);
         for (size_t c = 0; c < colourCount; ++c) {
             ZVPlayerColors colors;
             if (used[c] || !ZVColorTable::GetEntry(c, colors)) continue;
@@ -419,6 +420,7 @@ void ZVWorld::ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t mi
     human->RepairPointers(major, minor);
     human->mLocal = index == mLocalPlayer;
     mReplacingPlayer = 0;
+    if (gArtificialIntelligence != nullptr) gArtificialIntelligence->RebuildPlayerList(*this);
 }
 
 void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
@@ -767,6 +769,8 @@ void ZVWorld::StartGame(ZVGameState& state, bool skipLock)
             player->StartOfGame();
             player->FinishStartOfGame();
         }
+    // The computer players of the game take their turns from the first step.
+    if (gArtificialIntelligence != nullptr) gArtificialIntelligence->RebuildPlayerList(*this);
     ZVGetSimulationClock().mGameStarted = 1;
     // From here units that come and go do so in a running game.
     mGameRunning = 1;
