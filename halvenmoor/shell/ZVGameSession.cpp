@@ -306,6 +306,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVMessage::RegisterGameMessages();
     mServices->SetMessageExecution(mExecution.get());
     ZVInstallSelectionFollowing(*mExecution);
+    ZVInstallComputerPlayerExecution(*mExecution);
     ZVInstallChatOutlets(*mExecution);
     mExecution->mRebuildMinimap = [] {
         if (gMiniMap != nullptr) gMiniMap->RebuildTexture();

@@ -3,6 +3,11 @@
 // clock and its generator (installed with a game's session).
 
 class ZVWorld;
+class ZVWorldExecution;
 
 void ZVInstallComputerPlayerServices(ZVWorld& world);
 void ZVRemoveComputerPlayerServices();
+
+// The message execution asks the scheduler whether a player is an active
+// computer player, and a resignation switches it off.
+void ZVInstallComputerPlayerExecution(ZVWorldExecution& execution);
