@@ -44,6 +44,7 @@ class ZVActiveGroup;
 class ZVArchive;
 class ZVComplexUnit;
 class ZVComputerPlayer;
+class ZVUnit;
 class ZVSavedGroup;
 class ZVTeam;
 class ZVSelectedGroup;
@@ -414,6 +415,12 @@ public:
     // The combat state (0 no contact, 1 contact, 2 at war): the one setter.
     virtual void SetCombatState(uint32_t state) { mStateCode = state; }
     uint32_t GetCombatState() const { return mStateCode; }
+    // One of the player's units took damage from the attacking player (after
+    // the damage was counted); the computer player's cue to defend.
+    virtual void OnUnitAttacked(uint32_t attackerPlayer, int32_t damage, ZVUnit& unit)
+    {
+        (void)attackerPlayer, (void)damage, (void)unit;
+    }
 
     // ---- selection by id ----
     // One unit by id: the selected object goes (the group stays unless

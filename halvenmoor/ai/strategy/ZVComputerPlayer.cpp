@@ -10,7 +10,9 @@
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/shell/ZVGameSetupTables.h"
 #include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 ZVCPServices& ZVGetComputerPlayerServices()
@@ -32,6 +34,9 @@ constexpr uint32_t kMinute = 60000;
 constexpr int32_t kCivilizationColumns = 12;
 constexpr uint32_t kMaxFavoriteHistory = 10000;
 constexpr int32_t kMaxUnitClass = 2048;
+// Unit kinds of citizens.
+constexpr int32_t kzvcpKindLandCitizen = 6;
+constexpr int32_t kzvcpKindSeaCitizen = 22;
 
 int32_t Truncate(double value)
 {
@@ -669,6 +674,16 @@ void ZVComputerPlayer::SetCombatState(uint32_t state)
 {
     if (state != GetCombatState()) mParameters.mNextTimeForAdjustingSpendingDecisions = 0;
     ZVPlayer::SetCombatState(state);
+}
+
+void ZVComputerPlayer::OnUnitAttacked(uint32_t, int32_t, ZVUnit& unit)
+{
+    ZVCPParameters& p = mParameters;
+    p.mLastAttackTime = ZVGetComputerPlayerServices().GameTime();
+    const ZVUnitClass* unitClass = unit.GetClass();
+    if (unitClass == nullptr) return;
+    if (unitClass->IsBuilding()) p.mBuildingsUnderAttack = 1;
+    if (unitClass->mKind == kzvcpKindLandCitizen || unitClass->mKind == kzvcpKindSeaCitizen) p.mCitizensUnderAttack = 1;
 }
 
 void ZVComputerPlayer::FinishStartOfGame()

@@ -132,6 +132,9 @@ public:
 
     // ---- events ----
     void SetCombatState(uint32_t state) override;
+    // The time of the last attack; a building or a citizen attacked marks
+    // the buildings or the citizens as under attack.
+    void OnUnitAttacked(uint32_t attackerPlayer, int32_t damage, ZVUnit& unit) override;
     // The game's map type is known from the start of the game on.
     void FinishStartOfGame() override;
     void ChangeCivilization(int32_t civilization, int32_t argument, bool withdraw, bool reapply) override;

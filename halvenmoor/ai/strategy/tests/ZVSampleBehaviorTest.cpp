@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <cstring>
 #include <string>
 
@@ -13,6 +17,14 @@ namespace {
 
 // The behaviour and civilisation tables of the sample data, as the kit
 // builds them and the game loads them.
+void LoadTable(int32_t task, const std::vector<uint8_t>& bytes)
+{
+    char* block = FSMemoryFile::AllocateBlock(bytes.empty() ? 1 : bytes.size());
+    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+    FSMemoryFile file(block, bytes.size(), 64, true);
+    ASSERT_EQ(ZVGetTable(task)->Load(file), 0) << task;
+}
+
 class SampleBehavior : public ::testing::Test {
 protected:
     void SetUp() override
@@ -22,17 +34,10 @@ protected:
         DKFiles files;
         std::string error;
         ASSERT_TRUE(DKBuildFiles(std::string(source) + "/data", files, error)) << error;
-        Load(26, files.at("db\\dbcpbehavior.dat"));
-        Load(52, files.at("DB\\dbcivspecai.dat"));
+        LoadTable(26, files.at("db\\dbcpbehavior.dat"));
+        LoadTable(52, files.at("DB\\dbcivspecai.dat"));
     }
     void TearDown() override { ZVClearAllTables(); }
-    static void Load(int32_t task, const std::vector<uint8_t>& bytes)
-    {
-        char* block = FSMemoryFile::AllocateBlock(bytes.size());
-        std::memcpy(block, bytes.data(), bytes.size());
-        FSMemoryFile file(block, bytes.size(), 64, true);
-        ASSERT_EQ(ZVGetTable(task)->Load(file), 0) << task;
-    }
 };
 
 TEST_F(SampleBehavior, TheSampleRowsGiveEveryCivilisationItsParameters)
@@ -61,6 +66,54 @@ TEST_F(SampleBehavior, TheSampleRowsGiveEveryCivilisationItsParameters)
         EXPECT_EQ(p.mTargetBarracksCount, c.barracks) << c.civilization;
         EXPECT_EQ(p.mMaximumBarracksCount, c.maximumBarracks) << c.civilization;
     }
+}
+
+// The set-up against an independent model (cp_model.py): its tables, and
+// the dump lines it expects for a civilisation column.
+std::string Model(const std::string& arguments)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    const std::string command = "/usr/bin/python3 '" + std::string(source != nullptr ? source : ".") +
+                                "/halvenmoor/ai/strategy/tests/cp_model.py' " + arguments;
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+std::string Dump(ZVComputerPlayer& player)
+{
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    player.DumpParameters(out);
+    std::fclose(out);
+    std::string result(text, size);
+    std::free(text);
+    return result;
+}
+
+TEST(ModelBehavior, TheSetUpMatchesTheModelForEveryKindOfConversion)
+{
+    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+    const std::string table = Model("table"), civilizations = Model("civtable");
+    ASSERT_FALSE(table.empty());
+    LoadTable(26, std::vector<uint8_t>(table.begin(), table.end()));
+    LoadTable(52, std::vector<uint8_t>(civilizations.begin(), civilizations.end()));
+    ZVComputerPlayer player(UWideString("cp"), 1);
+    for (int32_t column : {0, 3, 5, 6, 9, 11, 12}) {
+        player.SetUpParameters(column);
+        const std::string dump = Dump(player);
+        std::istringstream expected(Model("expect " + std::to_string(column)));
+        size_t count = 0;
+        for (std::string line; std::getline(expected, line); ++count)
+            EXPECT_NE(dump.find(line + "\n"), std::string::npos) << "column " << column << ": " << line;
+        EXPECT_EQ(count, 29u);
+    }
+    ZVClearAllTables();
 }
 
 } // namespace
