@@ -550,38 +550,35 @@ void ZVComputerPlayer::AdjustSpendingDecisions(uint32_t t)
     const bool explore = CanAffordSpending(kzvcpCategoryExplorers, 2) && CanAffordSpending(kzvcpCategoryExplorers, 5);
     const bool research = CanAffordSpending(kzvcpCategoryTechResearch, 5);
 
+    // By combat state, the decisions tested in order, sure (A) or optional (B).
+    struct Entry {
+        int32_t mDecision;
+        bool mSure;
+    };
+    static const std::vector<Entry> kOrders[3] = {
+        {{kzvcpSpendCitizenPopulation, true}, {kzvcpSpendDropoffBuildings, true}, {kzvcpSpendGuardTroops, true},
+         {kzvcpSpendPopulationBuildings, true}, {kzvcpSpendExplorers, true}, {kzvcpSpendTechResearch, false}},
+        {{kzvcpSpendTechResearch, true}, {kzvcpSpendDropoffBuildings, true}, {kzvcpSpendCitizenPopulation, true},
+         {kzvcpSpendPopulationBuildings, true}, {kzvcpSpendGuardTroops, false}, {kzvcpSpendExplorers, false}},
+        {{kzvcpSpendGuardTroops, true}, {kzvcpSpendPopulationBuildings, true}, {kzvcpSpendCitizenPopulation, true},
+         {kzvcpSpendDropoffBuildings, true}, {kzvcpSpendTechResearch, false}, {kzvcpSpendExplorers, false}},
+    };
+    const auto holds = [&](int32_t decision) {
+        switch (decision) {
+        case kzvcpSpendDropoffBuildings: return dropoff;
+        case kzvcpSpendTechResearch: return research;
+        case kzvcpSpendCitizenPopulation: return citizens;
+        case kzvcpSpendPopulationBuildings: return housing;
+        case kzvcpSpendGuardTroops: return guard;
+        case kzvcpSpendExplorers: return explore;
+        default: return false;
+        }
+    };
     std::vector<int32_t> sure, optional;
     if (IsDeathMatchGame()) sure.push_back(kzvcpSpendTechResearch);
-    const auto add = [](std::vector<int32_t>& list, bool condition, int32_t decision) {
-        if (condition) list.push_back(decision);
-    };
-    switch (GetCombatState()) {
-    case 0:
-        add(sure, citizens, kzvcpSpendCitizenPopulation);
-        add(sure, dropoff, kzvcpSpendDropoffBuildings);
-        add(sure, guard, kzvcpSpendGuardTroops);
-        add(sure, housing, kzvcpSpendPopulationBuildings);
-        add(sure, explore, kzvcpSpendExplorers);
-        add(optional, research, kzvcpSpendTechResearch);
-        break;
-    case 1:
-        add(sure, research, kzvcpSpendTechResearch);
-        add(sure, dropoff, kzvcpSpendDropoffBuildings);
-        add(sure, citizens, kzvcpSpendCitizenPopulation);
-        add(sure, housing, kzvcpSpendPopulationBuildings);
-        add(optional, guard, kzvcpSpendGuardTroops);
-        add(optional, explore, kzvcpSpendExplorers);
-        break;
-    case 2:
-        add(sure, guard, kzvcpSpendGuardTroops);
-        add(sure, housing, kzvcpSpendPopulationBuildings);
-        add(sure, citizens, kzvcpSpendCitizenPopulation);
-        add(sure, dropoff, kzvcpSpendDropoffBuildings);
-        add(optional, research, kzvcpSpendTechResearch);
-        add(optional, explore, kzvcpSpendExplorers);
-        break;
-    default: break;
-    }
+    if (const uint32_t state = GetCombatState(); state < 3)
+        for (const Entry& entry : kOrders[state])
+            if (holds(entry.mDecision)) (entry.mSure ? sure : optional).push_back(entry.mDecision);
     if (!sure.empty() && !optional.empty()) {
         const ZVCPServices& services = ZVGetComputerPlayerServices();
         ZVShuffle(optional, [&](int32_t low, int32_t high) { return services.RandomBetween(low, high); });
@@ -689,9 +686,16 @@ void ZVComputerPlayer::OnUnitAttacked(uint32_t, int32_t, ZVUnit& unit)
 void ZVComputerPlayer::FinishStartOfGame()
 {
     ZVPlayer::FinishStartOfGame();
-    // A new game's player takes the parameters of its civilisation (a
-    // scenario's preset players keep theirs; a loaded one keeps its record).
-    if (!mRecordLoaded && !ZVGetComputerPlayerServices().GameOptions().mPresetFlag) SetUpParameters(CivilizationIndex());
+    // A new game's player takes the difficulty of the game's options (they
+    // are the world's from now on, not when the player was made) and the
+    // parameters of its civilisation (a scenario's preset players keep
+    // theirs); a loaded one keeps its record.
+    if (!mRecordLoaded) {
+        const ZVCPGameOptions options = ZVGetComputerPlayerServices().GameOptions();
+        mParameters.mDifficultyLevel = options.mDifficultyLevel;
+        SetDifficultySlider(options.mDifficultySlider);
+        if (!options.mPresetFlag) SetUpParameters(CivilizationIndex());
+    }
     if (mMapTypeStringID == 0)
         mMapTypeStringID = uint32_t(std::max(0, ZVGetComputerPlayerServices().GameOptions().mMapTypeStringID));
 }

@@ -8,23 +8,14 @@
 
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSavedGameChecks.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
-std::string Dump(ZVComputerPlayer& player)
-{
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    player.DumpParameters(out);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
-}
+std::string Dump(ZVComputerPlayer& player) { return DumpOf(player); }
 
 // A world of nature, a human and a computer player, through the saved
 // game's player section.
@@ -91,6 +82,19 @@ TEST_F(SavedComputerPlayers, AnOlderGamesComputerPlayerStartsAsANewOne)
     ASSERT_NE(computer->GetComputerPlayer(), nullptr);
     ZVComputerPlayer fresh(UWideString("fresh"), 2);
     EXPECT_EQ(Dump(*computer->GetComputerPlayer()), Dump(fresh));
+}
+
+TEST_F(SavedComputerPlayers, APlayerNoPersonPlaysWithoutAComputerPlayersStateStaysSo)
+{
+    dynamic_cast<ZVPlayer*>(mWorld.GetPlayer(1))->SetHuman(false);
+    std::vector<RTSPlayer*>& players = RoundTrip(kzvSaveVersionMinor);
+    ASSERT_EQ(players.size(), 3u);
+    auto* plain = dynamic_cast<ZVPlayer*>(players[1]);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->IsHuman());
+    EXPECT_EQ(plain->GetComputerPlayer(), nullptr);
+    ASSERT_NE(dynamic_cast<ZVPlayer*>(players[2])->GetComputerPlayer(), nullptr);
+    EXPECT_EQ(Dump(*dynamic_cast<ZVPlayer*>(players[2])->GetComputerPlayer()), Dump(*mComputer));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -59,17 +60,7 @@ struct CivRecord {
     }
 };
 
-std::string Dump(ZVComputerPlayer& player)
-{
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    player.DumpParameters(out);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
-}
+std::string Dump(ZVComputerPlayer& player) { return DumpOf(player); }
 
 class ComputerPlayer : public ::testing::Test {
 protected:

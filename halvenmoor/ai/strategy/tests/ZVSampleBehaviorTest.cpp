@@ -10,6 +10,7 @@
 
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/shell/ZVDatabaseTable.h"
 #include "tools/datakit/DKKit.h"
 
@@ -84,17 +85,7 @@ std::string Model(const std::string& arguments)
     return out;
 }
 
-std::string Dump(ZVComputerPlayer& player)
-{
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* out = open_memstream(&text, &size);
-    player.DumpParameters(out);
-    std::fclose(out);
-    std::string result(text, size);
-    std::free(text);
-    return result;
-}
+std::string Dump(ZVComputerPlayer& player) { return DumpOf(player); }
 
 TEST(ModelBehavior, TheSetUpMatchesTheModelForEveryKindOfConversion)
 {
