@@ -412,6 +412,8 @@ void ZVWorld::ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t mi
     if (mGameMediaLoaded == 0) SetSharedClassUpgrades(index, false);
 
     SetPlayer(index, human);
+    // The old player is gone: the scheduler lists the players left.
+    if (gArtificialIntelligence != nullptr) gArtificialIntelligence->RebuildPlayerList(*this);
     if (human->GetTechTree() != nullptr) human->GetTechTree()->SetOwner(human);
     PlacePendingUnits(*human, map, [this](RTSUnit& unit) { QueueNewUnit(unit, nullptr); });
     human->ReleasePendingUnits();
@@ -420,7 +422,6 @@ void ZVWorld::ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t mi
     human->RepairPointers(major, minor);
     human->mLocal = index == mLocalPlayer;
     mReplacingPlayer = 0;
-    if (gArtificialIntelligence != nullptr) gArtificialIntelligence->RebuildPlayerList(*this);
 }
 
 void ZVWorld::InstallPlayers(ZVGameState& state, bool& computerTakenOver)
