@@ -43,6 +43,8 @@ class RTSWorld;
 class ZVActiveGroup;
 class ZVArchive;
 class ZVComplexUnit;
+class ZVComputerPlayer;
+class ZVUnit;
 class ZVSavedGroup;
 class ZVTeam;
 class ZVSelectedGroup;
@@ -65,6 +67,11 @@ struct ZVPTimedMessage {
     int32_t mValue = 0;
     float mRemaining = 0.0f;
 };
+
+// A record kept in a ZVArchive, written to or read from the file in place
+// (reading checks every field against the bytes the file still holds).
+long ZVSaveArchivedRecord(FSFile& file, const std::function<long(ZVArchive&)>& save);
+long ZVLoadArchivedRecord(FSFile& file, const std::function<long(ZVArchive&)>& load);
 
 // The project's shuffle: for each position i from 1 up, the entries at i and
 // at draw(0, i) swap places (the draws come from the simulation's generator).
@@ -403,6 +410,17 @@ public:
     virtual void OnUnitStateChanged(ZVComplexUnit& unit) { (void)unit; }
     // The computer player's replanning; nothing for other players.
     virtual void Rethink() {}
+    // The player as a computer player; null for any other player.
+    virtual ZVComputerPlayer* GetComputerPlayer() { return nullptr; }
+    // The combat state (0 no contact, 1 contact, 2 at war): the one setter.
+    virtual void SetCombatState(uint32_t state) { mStateCode = state; }
+    uint32_t GetCombatState() const { return mStateCode; }
+    // One of the player's units took damage from the attacking player (after
+    // the damage was counted); the computer player's cue to defend.
+    virtual void OnUnitAttacked(uint32_t attackerPlayer, int32_t damage, ZVUnit& unit)
+    {
+        (void)attackerPlayer, (void)damage, (void)unit;
+    }
 
     // ---- selection by id ----
     // One unit by id: the selected object goes (the group stays unless

@@ -56,13 +56,13 @@ void ZVPlayer::AddDamageFromPlayer(uint32_t number, int32_t amount, int32_t)
 {
     if (number >= mDamageFromPlayer.size()) return;
     mDamageFromPlayer[number] += amount;
-    if (number != 0 && number != GetPlayerNumber() && GetStance(number) != 0) mStateCode = 2;
+    if (number != 0 && number != GetPlayerNumber() && GetStance(number) != 0) SetCombatState(2);
 }
 
 void ZVPlayer::MarkContacted(const RTSUnit& unit)
 {
     const RTSPlayer* owner = unit.GetOwner();
-    if (mStateCode == 0 && owner != nullptr && owner->GetPlayerNumber() != 0) mStateCode = 1;
+    if (mStateCode == 0 && owner != nullptr && owner->GetPlayerNumber() != 0) SetCombatState(1);
 }
 
 void ZVPlayer::SpawnFreeCitizen()

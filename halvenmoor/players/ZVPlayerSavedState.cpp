@@ -589,6 +589,9 @@ long PlayerRecord<A>::Visit()
 
 } // namespace
 
+long ZVSaveArchivedRecord(FSFile& file, const std::function<long(ZVArchive&)>& save) { return SaveArchived(file, save); }
+long ZVLoadArchivedRecord(FSFile& file, const std::function<long(ZVArchive&)>& load) { return LoadArchived(file, load); }
+
 // ---- the values added in 2.33 ----
 
 void ZVPlayer::ResetAddedFields()

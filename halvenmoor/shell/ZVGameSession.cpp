@@ -1,4 +1,5 @@
 #include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/shell/ZVPlayWiringComputerPlayers.h"
 
 #include <map>
 #include <mutex>
@@ -307,6 +308,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVMessage::RegisterGameMessages();
     mServices->SetMessageExecution(mExecution.get());
     ZVInstallSelectionFollowing(*mExecution);
+    ZVInstallComputerPlayerExecution(*mExecution);
     ZVInstallChatOutlets(*mExecution);
     // A cheat message runs the program's cheat table (none: nothing).
     mExecution->mRunCheat = [](uint32_t cheat, uint32_t player, uint32_t argument) {
@@ -358,6 +360,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallOrderHooks(world);
     ZVCivPowersManager::InstallPowerServices();
     if (gCheatCodes != nullptr) ZVInstallCheatHooks(*gCheatCodes);
+    ZVInstallComputerPlayerServices(world);
     // The players' times (eliminations, statistics, herds, grants) are the
     // simulation's.
     gPlayerServices.mGameTime = [] { return ZVGetSimulationClock().mNowMs; };
@@ -436,6 +439,7 @@ ZVGameSession::~ZVGameSession()
     ZVRemoveOrderHooks();
     ZVCivPowersManager::RemovePowerServices();
     if (gCheatCodes != nullptr) ZVRemoveCheatHooks(*gCheatCodes);
+    ZVRemoveComputerPlayerServices();
     gPlayerServices.mGameTime = nullptr;
     gPlayerServices.mTickLength = nullptr;
     gPlayerServices.mRandomBetween = nullptr;

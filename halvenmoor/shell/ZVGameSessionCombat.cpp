@@ -131,9 +131,12 @@ ZVPlayer* GamePlayer(RTSPlayer* player) { return dynamic_cast<ZVPlayer*>(player)
 
 // The owner counts the damage by the attacker's player (damage from a
 // player it is not allied with puts it at war).
-void UnitDamaged(RTSPlayer* owner, uint32_t attackerPlayer, int32_t damage, ZVUnit&)
+void UnitDamaged(RTSPlayer* owner, uint32_t attackerPlayer, int32_t damage, ZVUnit& unit)
 {
-    if (ZVPlayer* player = GamePlayer(owner)) player->AddDamageFromPlayer(attackerPlayer, damage, 0);
+    if (ZVPlayer* player = GamePlayer(owner)) {
+        player->AddDamageFromPlayer(attackerPlayer, damage, 0);
+        player->OnUnitAttacked(attackerPlayer, damage, unit);
+    }
 }
 
 // The owner's notice of a unit attacked by a player it is not allied with:

@@ -123,8 +123,9 @@ void ZVInstallWorkOrderHooks(ZVWorld& world)
     dropOff.mDeliveryShares = &DeliveryShares;
     // Left empty, each for its default: the game variants carry no
     // gather-rate factor, so a load is delivered as carried
-    // (mGatherRateFactor); no player keeps a gather bonus or a record of its
-    // gatherers' deliveries of its own (mGatherBonus, mNoteDropOff); no
+    // (mGatherRateFactor); the computer players' gather bonus comes with
+    // their services (mGatherBonus), and none keeps a record of its
+    // gatherers' deliveries yet (mNoteDropOff); no
     // building keeps a count of the bonus buildings around it, so no load
     // earns a delivery bonus and none is shown (mDeliveryBonus,
     // mBonusDeliveryEffect).

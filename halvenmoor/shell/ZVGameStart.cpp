@@ -24,6 +24,7 @@
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVDataPath.h"
@@ -384,7 +385,8 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
             entry.mColor = static_cast<uint32_t>(position);
         }
         const bool computer = entry.mPlayerType == kComputer;
-        auto* player = new ZVPlayer(computer ? Text(kComputerNameText) : entry.mPlayerName, nextId);
+        auto* player = computer ? new ZVComputerPlayer(Text(kComputerNameText), nextId)
+                                : new ZVPlayer(entry.mPlayerName, nextId);
         player->SetHuman(!computer);
         if (entry.mLocalFlag != 0) mLocalPlayer = nextId;
         if (entry.mPlayerType == kFlagged) entry.mTeam = 0;

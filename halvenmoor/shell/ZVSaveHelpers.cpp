@@ -11,6 +11,7 @@
 #include "halvenmoor/effects/RTSEffectManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
@@ -26,6 +27,11 @@ namespace {
 
 // The smallest saved string: the count and the two closing zero bytes.
 constexpr uint64_t kSmallestString = 6;
+
+bool HoldsComputerRecord(uint32_t major, uint32_t minor)
+{
+    return major > 2 || (major == 2 && minor >= kzvComputerPlayerRecordMinor);
+}
 
 bool Fits(FSFile& file, uint64_t count, uint64_t smallestRecord)
 {
@@ -110,6 +116,10 @@ long ZVPPlayerHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
         auto* player = dynamic_cast<ZVPlayer*>(mPlayers[i]);
         const bool human = player == nullptr || player->IsHuman();
         result = file.Write(static_cast<unsigned int>(human ? kHuman : kComputer));
+        // From 2.47 a byte says whether a computer player's own record
+        // follows the player's (a player no person plays may have none).
+        if (result == 0 && !human && HoldsComputerRecord(major, minor))
+            result = file.Write(static_cast<unsigned char>(player->GetComputerPlayer() != nullptr ? 1 : 0));
         if (result == 0) result = mPlayers[i]->Save(major, minor, file);
     }
     return result;
@@ -141,7 +151,15 @@ long ZVPPlayerHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
         // Only the two kinds are ever written alone; anything else (a
         // player marked as both is 3) cannot be re-created.
         if (kind != kHuman && kind != kComputer) return 9;
-        auto* player = new ZVPlayer(UWideString(), i);
+        // A computer player of an older game has no record of its own: it
+        // starts as a new one.
+        unsigned char computer = kind == kComputer ? 1 : 0;
+        if (kind == kComputer && HoldsComputerRecord(major, minor)) {
+            result = file.Read(computer);
+            if (result != 0) return result;
+            if (computer > 1) return 9;
+        }
+        ZVPlayer* player = computer != 0 ? new ZVComputerPlayer(UWideString(), i) : new ZVPlayer(UWideString(), i);
         player->SetHuman(kind == kHuman);
         result = player->Load(major, minor, file);
         if (result != 0) {

@@ -1,5 +1,6 @@
 #include "halvenmoor/shell/ZVStartup.h"
 
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
 #include "halvenmoor/render/ZVGraphicsPreferences.h"
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
@@ -107,6 +108,8 @@ void ShutdownGameObjects(bool)
     ZVRemoveMediaDumpWriters();
     delete gCheatCodes;
     gCheatCodes = nullptr;
+    delete gArtificialIntelligence;
+    gArtificialIntelligence = nullptr;
     ZVReleaseUnitClasses();
     delete gUnitManager;
     gUnitManager = nullptr;
@@ -288,6 +291,7 @@ bool StepGameObjects()
     gStartupManager.AddNode(new ZVStartupNode(50, {7, 2, 6}, &ZVTaskCreateTechEffectPreLoadTable));
     ZVInstallMediaDumpWriters();
     URegisterShutdown(ShutdownGameObjects);
+    gArtificialIntelligence = new ZVArtificialIntelligence();
     gCheatCodes = new ZVCheatCodes(gResource);
     gCheatCodes->SetWorld(&gWorld);
     return true;

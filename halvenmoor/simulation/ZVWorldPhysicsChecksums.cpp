@@ -9,6 +9,8 @@
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/simulation/ZVSimulationMessages.h"
@@ -166,6 +168,14 @@ void ZVWorldPhysicsServices::DumpPlayer(std::FILE* file, uint32_t index, uint32_
     for (const ESChecksumEntry& entry : checksum.GetEntries())
         std::fprintf(file, "OUT OF SYNCH DUMP: %s: %lu\n", static_cast<const char*>(entry.GetDescription()),
                      entry.GetChecksum());
+    // A computer player's parameters, one line each.
+    if (auto* game = dynamic_cast<ZVPlayer*>(player))
+        if (ZVComputerPlayer* computer = game->GetComputerPlayer()) computer->DumpParameters(file);
+}
+
+void ZVWorldPhysicsServices::UpdateComputerPlayers()
+{
+    if (gArtificialIntelligence != nullptr) gArtificialIntelligence->Update();
 }
 
 void ZVWorldPhysicsServices::DumpPathManager(std::FILE* file) const

@@ -33,6 +33,8 @@ public:
     // The world's running effects advance with the step (they read nothing
     // of the simulation and nothing of it reads them).
     void UpdateEffects(float elapsedMs, uint32_t nowMs) override;
+    // The scheduler's turn: at most one computer player thinks.
+    void UpdateComputerPlayers() override;
     uint32_t GetPlayersChecksum(uint32_t mask) const override;
     uint32_t GetWorldChecksum(uint32_t mask) const override;
     uint32_t GetContinentChecksum() const override;

@@ -605,3 +605,11 @@ bool ZVComputerPlayerBehaviorTable::GetFloat(size_t index, uint32_t offset, floa
     if (index == 48 && offset == 48) out *= out;
     return true;
 }
+
+bool ZVComputerPlayerBehaviorTable::GetInt(size_t index, uint32_t offset, int32_t& out)
+{
+    const ZVTableEntry entry = Entry(kBehavior, index);
+    if (!entry) return false;
+    out = entry->GetInt(offset);
+    return true;
+}

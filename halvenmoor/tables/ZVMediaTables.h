@@ -230,4 +230,6 @@ public:
 class ZVComputerPlayerBehaviorTable {
 public:
     static bool GetFloat(size_t index, uint32_t offset, float& out);
+    // A record's integer word at the byte offset.
+    static bool GetInt(size_t index, uint32_t offset, int32_t& out);
 };

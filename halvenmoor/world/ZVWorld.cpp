@@ -1,5 +1,6 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
 
 #include <algorithm>
 #include <set>
@@ -87,6 +88,8 @@ void ZVWorld::Clear()
     // until then their globals are null.)
     mClearing = 1;
     mGameRunning = 0;
+    // The scheduler lets go of the players before they go.
+    if (gArtificialIntelligence != nullptr) gArtificialIntelligence->Clear();
     mPausedByPlayer = 0;
     mPausedByUser = 0;
     gGameRateFactor = 1.0f;

@@ -23,6 +23,8 @@
 #include "halvenmoor/pathing/ZVAIMapTerrainView.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
@@ -329,8 +331,7 @@ void ZVWorld::AddComputerPlayers(ZVGameStartState& state)
     const uint32_t first = std::min<uint32_t>(static_cast<uint32_t>(state.mPlayers.size()), krtsPlayerTableSize);
     for (uint32_t slot = first; slot < krtsPlayerTableSize; ++slot) {
         if (GetPlayer(slot) != nullptr) continue;
-        auto* computer = new ZVPlayer(Text(kzvComputerPlayerNameText), slot);
-        computer->SetHuman(false);
+        auto* computer = new ZVComputerPlayer(Text(kzvComputerPlayerNameText), slot);
         for (size_t c = 0; c < colourCount; ++c) {
             ZVPlayerColors colors;
             if (used[c] || !ZVColorTable::GetEntry(c, colors)) continue;
@@ -406,6 +407,8 @@ void ZVWorld::ReplaceWithHumanPlayer(uint32_t index, uint32_t major, uint32_t mi
     if (mGameMediaLoaded == 0) SetSharedClassUpgrades(index, false);
 
     SetPlayer(index, human);
+    // The old player is gone: the scheduler lists the players left.
+    if (gArtificialIntelligence != nullptr) gArtificialIntelligence->RebuildPlayerList(*this);
     if (human->GetTechTree() != nullptr) human->GetTechTree()->SetOwner(human);
     PlacePendingUnits(*human, map, [this](RTSUnit& unit) { QueueNewUnit(unit, nullptr); });
     human->ReleasePendingUnits();
@@ -746,6 +749,8 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
             player->StartOfGame();
             player->FinishStartOfGame();
         }
+    // The computer players of the game take their turns from the first step.
+    if (gArtificialIntelligence != nullptr) gArtificialIntelligence->RebuildPlayerList(*this);
     ZVGetSimulationClock().mGameStarted = 1;
     // From here units that come and go do so in a running game.
     mGameRunning = 1;

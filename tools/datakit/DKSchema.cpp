@@ -338,7 +338,11 @@ std::vector<DKSchema> Make()
                          {"last", 216, T::Int}, {"kept", 224, T::Int}, {"flag", 236, T::Byte}}));
 
     all.push_back(Table(26, "db/dbcpbehavior.toml", "db\\dbcpbehavior.dat", {0, 56},
-                        {{"index", 4, T::Int}, {"values", 8, T::Floats, 12}}));
+                        {{"attribute", 4, T::Int},
+                         {"first", 16, T::Int},
+                         {"second", 28, T::Int},
+                         {"scale", 44, T::Float},
+                         {"real", 48, T::Float}}));
     all.back().mByPosition = false;
     all.back().mPositionField = 4;
     all.back().mFillKeyMin = 1;
@@ -492,7 +496,7 @@ std::vector<DKSchema> Make()
                          {"texture", kzvSkinTextureOffset, T::Text, kzvSkinTextureWidth}}));
 
     all.push_back(Table(52, "db/dbcivspecai.toml", "DB\\dbcivspecai.dat", {0, 196},
-                        {{"value", 104, T::Int}, {"index", 108, T::Int}, {"pairs", 112, T::Floats, 16, 1.0}}));
+                        {{"value", 104, T::Int}, {"attribute", 108, T::Int}, {"pairs", 112, T::Floats, 16, 1.0}}));
     all.back().mByPosition = false;
 
     // The effects: 2000 records of 88 bytes, the record's position its id,

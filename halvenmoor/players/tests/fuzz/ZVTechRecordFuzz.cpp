@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/players/ZVPPlayerEventList.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
@@ -114,6 +116,13 @@ void WriteSeeds(const std::string& folder)
     bytes = Bytes(playerFile);
     bytes.insert(bytes.begin(), 4);
     WriteSeed(folder, "player", bytes);
+    ZVComputerPlayer computer(UWideString("seed"), 2);
+    computer.GetParameters().mDifficultySlider = 5;
+    bytes.clear();
+    ZVArchive writer = ZVArchive::Writer(bytes);
+    computer.VisitRecord(writer);
+    bytes.insert(bytes.begin(), 5);
+    WriteSeed(folder, "computer", bytes);
 }
 
 } // namespace
@@ -128,7 +137,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0) return 0;
-    const uint8_t which = data[0] % 5;
+    const uint8_t which = data[0] % 6;
     ++data;
     --size;
     if (which == 0) {
@@ -175,6 +184,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         }
         delete file;
+    } else if (which == 5) {
+        // A computer player's record that reads writes back the same bytes.
+        ZVComputerPlayer player(UWideString("fuzz"), 2);
+        ZVArchive reader = ZVArchive::Reader(data, size);
+        player.VisitRecord(reader);
+        if (reader.Result() == 0) {
+            std::vector<uint8_t> again;
+            ZVArchive writer = ZVArchive::Writer(again);
+            player.VisitRecord(writer);
+            if (writer.Result() != 0 || again != std::vector<uint8_t>(data, data + reader.GetPosition())) std::abort();
+        }
     } else {
         ZVPPlayerEventList events;
         FSMemoryFile* file = Open(data, size);

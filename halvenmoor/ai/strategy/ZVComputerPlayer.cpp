@@ -1,0 +1,816 @@
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "corvane/util/ESChecksum.h"
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/shell/ZVGameSetupTables.h"
+#include "halvenmoor/shell/ZVMediaTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+ZVCPServices& ZVGetComputerPlayerServices()
+{
+    static ZVCPServices services;
+    return services;
+}
+
+namespace {
+
+// Byte offsets of a behaviour record's values.
+constexpr uint32_t kFirstOffset = 16;
+constexpr uint32_t kSecondOffset = 28;
+constexpr uint32_t kRealOffset = 48;
+// The records that weigh the opponents' and the own population.
+constexpr uint32_t kOpponentWeightRecord = 92;
+constexpr uint32_t kOwnWeightRecord = 93;
+constexpr uint32_t kMinute = 60000;
+constexpr int32_t kCivilizationColumns = 12;
+constexpr uint32_t kMaxFavoriteHistory = 10000;
+constexpr int32_t kMaxUnitClass = 2048;
+// Unit kinds of citizens.
+constexpr int32_t kzvcpKindLandCitizen = 6;
+constexpr int32_t kzvcpKindSeaCitizen = 22;
+
+int32_t Truncate(double value)
+{
+    if (!std::isfinite(value)) return 0;
+    return int32_t(std::clamp(std::trunc(value), -2147483648.0, 2147483647.0));
+}
+
+int32_t Scale(int32_t value, int64_t factor)
+{
+    return int32_t(std::clamp<int64_t>(int64_t(value) * factor, INT32_MIN, INT32_MAX));
+}
+
+int32_t Round(double value) { return Truncate(std::floor(value + 0.5)); }
+
+// The three values of a behaviour record; false when the table has none.
+struct RecordValues {
+    int32_t mFirst = 0;
+    int32_t mSecond = 0;
+    float mReal = 0.0f;
+};
+
+bool ReadRecord(uint32_t record, RecordValues& out)
+{
+    return ZVComputerPlayerBehaviorTable::GetInt(record, kFirstOffset, out.mFirst) &&
+           ZVComputerPlayerBehaviorTable::GetInt(record, kSecondOffset, out.mSecond) &&
+           ZVComputerPlayerBehaviorTable::GetFloat(record, kRealOffset, out.mReal);
+}
+
+// Fills the parameters with table sources from the table.
+struct SetUpVisitor {
+    int32_t mCivilization = 0;
+
+    bool Read(const ZVCPSource& source, RecordValues& values) const
+    {
+        return source.mValue != ZVCPSource::kNone && ReadRecord(source.mRecord, values);
+    }
+    void I32(const char*, int32_t& field, const ZVCPSource& source) const
+    {
+        RecordValues r;
+        if (!Read(source, r)) return;
+        int32_t value = source.mValue == ZVCPSource::kFirst    ? r.mFirst
+                        : source.mValue == ZVCPSource::kSecond ? r.mSecond
+                                                               : Truncate(r.mReal);
+        if (source.mConversion & ZVCPSource::kMinutesBefore) value = Scale(value, kMinute);
+        value = ZVComputerPlayer::ApplyCivilizationModifier(source.mRecord, mCivilization, value);
+        if (source.mConversion & ZVCPSource::kMinutes) value = Scale(value, kMinute);
+        field = value;
+    }
+    void F32(const char*, float& field, const ZVCPSource& source) const
+    {
+        RecordValues r;
+        if (!Read(source, r)) return;
+        float value = source.mValue == ZVCPSource::kFirst    ? float(r.mFirst)
+                      : source.mValue == ZVCPSource::kSecond ? float(r.mSecond)
+                                                             : r.mReal;
+        if (source.mConversion & ZVCPSource::kPercent) value *= 0.01f;
+        value = ZVComputerPlayer::ApplyCivilizationModifier(source.mRecord, mCivilization, value);
+        if (source.mConversion & ZVCPSource::kPercentAfter) value *= 0.01f;
+        field = value;
+    }
+    void I64(const char*, int64_t&) const {}
+    void U32(const char*, uint32_t&) const {}
+    void Time(const char*, uint32_t&) const {}
+    void Flag(const char*, uint8_t&) const {}
+    void SpecialUnit(ZVCPSpecialUnitInformation& info, uint16_t record, bool firstIsFraction, bool rounded) const
+    {
+        RecordValues r;
+        if (record == 0 || !ReadRecord(record, r)) return;
+        const float real = ZVComputerPlayer::ApplyCivilizationModifier(record, mCivilization, r.mReal);
+        info.mFraction = ZVComputerPlayer::ApplyCivilizationModifier(record, mCivilization, float(r.mSecond) * 0.01f);
+        if (firstIsFraction)
+            info.mSecondFraction =
+                ZVComputerPlayer::ApplyCivilizationModifier(record, mCivilization, float(r.mFirst) * 0.01f);
+        else
+            info.mCount = ZVComputerPlayer::ApplyCivilizationModifier(record, mCivilization, r.mFirst);
+        if (rounded)
+            info.mRoundedValue = Round(real);
+        else
+            info.mValue = real;
+    }
+};
+
+// The out-of-synch dump's lines.
+struct DumpVisitor {
+    std::FILE* mOut;
+    void I32(const char* name, int32_t& field, const ZVCPSource&) const
+    {
+        std::fprintf(mOut, "OUT OF SYNCH DUMP: %s: %d\n", name, field);
+    }
+    void F32(const char* name, float& field, const ZVCPSource&) const
+    {
+        std::fprintf(mOut, "OUT OF SYNCH DUMP: %s: %6.6f\n", name, double(field));
+    }
+    void I64(const char* name, int64_t& field) const
+    {
+        std::fprintf(mOut, "OUT OF SYNCH DUMP: %s: %" PRId64 "\n", name, field);
+    }
+    void U32(const char* name, uint32_t& field) const
+    {
+        std::fprintf(mOut, "OUT OF SYNCH DUMP: %s: %d\n", name, int32_t(field));
+    }
+    void Time(const char* name, uint32_t& field) const { U32(name, field); }
+    void Flag(const char* name, uint8_t& field) const
+    {
+        std::fprintf(mOut, "OUT OF SYNCH DUMP: %s: %d\n", name, field == 1 ? 1 : 0);
+    }
+};
+
+// The parameters' sum: every 32-bit word by its bits, both halves of the
+// 64-bit values, and the flags that are set.
+struct SumVisitor {
+    uint32_t mSum = 0;
+    void I32(const char*, int32_t& field, const ZVCPSource&) { mSum += uint32_t(field); }
+    void F32(const char*, float& field, const ZVCPSource&)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &field, 4);
+        mSum += bits;
+    }
+    void I64(const char*, int64_t& field)
+    {
+        const uint64_t bits = uint64_t(field);
+        mSum += uint32_t(bits) + uint32_t(bits >> 32);
+    }
+    void U32(const char*, uint32_t& field) { mSum += field; }
+    void Time(const char*, uint32_t& field) { mSum += field; }
+    void Flag(const char*, uint8_t& field) { mSum += field == 1 ? 1u : 0u; }
+};
+
+// The saved record's fields.
+struct ArchiveVisitor {
+    ZVArchive& a;
+    void I32(const char* name, int32_t& field, const ZVCPSource&) { a.I32(name, field); }
+    void F32(const char* name, float& field, const ZVCPSource&) { a.F32(name, field); }
+    void I64(const char* name, int64_t& field)
+    {
+        uint64_t bits = uint64_t(field);
+        uint32_t low = uint32_t(bits), high = uint32_t(bits >> 32);
+        a.U32(name, low);
+        a.U32(name, high);
+        field = int64_t((uint64_t(high) << 32) | low);
+    }
+    void U32(const char* name, uint32_t& field) { a.U32(name, field); }
+    void Time(const char* name, uint32_t& field) { a.U32(name, field); }
+    void Flag(const char* name, uint8_t& field) { a.Bool(name, field); }
+    void SpecialUnit(ZVCPSpecialUnitInformation& info, uint16_t, bool, bool)
+    {
+        a.F32("mSpecialUnitInformation.mValue", info.mValue);
+        a.F32("mSpecialUnitInformation.mFraction", info.mFraction);
+        a.F32("mSpecialUnitInformation.mSecondFraction", info.mSecondFraction);
+        a.I32("mSpecialUnitInformation.mCount", info.mCount);
+        a.I32("mSpecialUnitInformation.mRoundedValue", info.mRoundedValue);
+    }
+};
+
+template <class T>
+T ByLevel(int32_t level, T easy, T medium, T hard, T other)
+{
+    return level == 0 ? easy : level == 1 ? medium : level == 2 ? hard : other;
+}
+
+// The value of a difficulty getter: the slider's interpolation when a slider
+// is set (increasing when the points rise), else the level's point.
+template <class T>
+T ForDifficulty(int32_t slider, int32_t level, T easy, T medium, T hard, T other)
+{
+    if (slider == 0) return ByLevel(level, easy, medium, hard, other);
+    return easy <= medium && medium <= hard ? ZVComputerPlayer::InterpolateIncreasing(slider, easy, medium, hard)
+                                            : ZVComputerPlayer::InterpolateDecreasing(slider, easy, medium, hard);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+ZVComputerPlayer::ZVComputerPlayer(const UWideString& name, uint32_t number) : ZVPlayer(name, number)
+{
+    SetHuman(false);
+    Initialize();
+}
+
+ZVComputerPlayer::~ZVComputerPlayer() = default;
+
+void ZVComputerPlayer::Initialize()
+{
+    const ZVCPGameOptions options = ZVGetComputerPlayerServices().GameOptions();
+    ZVCPParameters& p = mParameters;
+    p = ZVCPParameters{};
+    p.mDifficultyLevel = options.mDifficultyLevel;
+    p.mPersonalityType = int32_t(GetPlayerNumber() % 10);
+    SetDifficultySlider(options.mDifficultySlider);
+    SetUpParameters(0);
+    p.mMilitaryAirPercent = p.mMilitaryLandPercent = p.mMilitarySeaPercent = -1;
+    mRandomFactorA = mRandomFactorB = 1.0f;
+    p.mDefenseFrequencyLevelOfDifficultyEasyModifier = p.mDefenseFrequencyLevelOfDifficultyHardModifier = 1;
+    p.mTownGuardUpdateTimeLevelOfDifficultyEasyModifier = p.mTownGuardUpdateTimeLevelOfDifficultyHardModifier = 1;
+    // The set-up took the table's squared distance to its root once; a
+    // second root would shrink every reach to a few tiles, so it stays.
+    p.mNextExpansionDistance = p.mExpansionAmount = 0;
+    mMapTypeStringID = 0;
+    mResignationCheckTime = 0;
+    mSpendingSwitches.fill(0);
+}
+
+// ---------------------------------------------------------------------------
+// Parameters
+
+void ZVComputerPlayer::SetUpParameters(int32_t civilization)
+{
+    SetUpVisitor visitor{civilization};
+    mParameters.VisitParameters(visitor);
+    mParameters.VisitSpecialUnits(visitor);
+    // The table holds a squared distance.
+    mParameters.mResourceToDropoffMaximumDistance =
+        Round(std::sqrt(double(std::max(0, mParameters.mResourceToDropoffMaximumDistance))));
+}
+
+float ZVComputerPlayer::ApplyCivilizationModifier(uint32_t record, int32_t civilization, float value)
+{
+    ZVCivSpecificAIEntry entry;
+    if (civilization < 0 || civilization >= kCivilizationColumns || !ZVCivSpecificAI::GetEntry(record, entry))
+        return value;
+    const float multiplier = entry.mFactors[size_t(civilization)];
+    const float override = entry.mLimits[size_t(civilization)];
+    if (override != -1.0f) return override;
+    return multiplier == 1.0f ? value : value * multiplier;
+}
+
+int32_t ZVComputerPlayer::ApplyCivilizationModifier(uint32_t record, int32_t civilization, int32_t value)
+{
+    ZVCivSpecificAIEntry entry;
+    if (civilization < 0 || civilization >= kCivilizationColumns || !ZVCivSpecificAI::GetEntry(record, entry))
+        return value;
+    const float multiplier = entry.mFactors[size_t(civilization)];
+    const float override = entry.mLimits[size_t(civilization)];
+    if (override != -1.0f) return Truncate(override);
+    return multiplier == 1.0f ? value : Truncate(double(float(value) * multiplier));
+}
+
+void ZVComputerPlayer::SetDifficultySlider(int32_t slider)
+{
+    mParameters.mDifficultySlider = slider;
+    if (slider != 0) mParameters.mDifficultyLevel = slider <= 4 ? 0 : slider <= 7 ? 1 : 2;
+}
+
+float ZVComputerPlayer::InterpolateIncreasing(int32_t s, float e, float m, float h)
+{
+    if (s == 0) return 0.0f;
+    if (s <= 3) return (1.0f - float(3 - s) * 0.2f) * e;
+    if (s < 6) return e + float(s - 3) * (1.0f / 3.0f) * (m - e);
+    if (s < 9) return m + float(s - 6) * (1.0f / 3.0f) * (h - m);
+    return (1.0f + float(s - 9) * 0.25f) * h;
+}
+
+float ZVComputerPlayer::InterpolateDecreasing(int32_t s, float e, float m, float h)
+{
+    if (s == 0) return 0.0f;
+    if (s <= 3) return (1.0f + float(3 - s) * 0.2f) * e;
+    if (s < 6) return e + float(s - 3) * (1.0f / 3.0f) * (m - e);
+    if (s < 9) return m + float(s - 6) * (1.0f / 3.0f) * (h - m);
+    return (1.0f - float(s - 9) * 0.25f) * h;
+}
+
+int32_t ZVComputerPlayer::InterpolateIncreasing(int32_t s, int32_t e, int32_t m, int32_t h)
+{
+    return Round(double(InterpolateIncreasing(s, float(e), float(m), float(h))));
+}
+
+int32_t ZVComputerPlayer::InterpolateDecreasing(int32_t s, int32_t e, int32_t m, int32_t h)
+{
+    return Round(double(InterpolateDecreasing(s, float(e), float(m), float(h))));
+}
+
+float ZVComputerPlayer::GetAttackDelayFactor() const
+{
+    const float e = float(mParameters.mAttackDelayLevelOfDifficultyEasyModifier);
+    const float h = float(mParameters.mAttackDelayLevelOfDifficultyHardModifier);
+    const float m = (e + h) / 2.0f;
+    const int32_t s = mParameters.mDifficultySlider;
+    return (e > h ? InterpolateDecreasing(s, e, m, h) : InterpolateIncreasing(s, e, m, h)) * 0.01f;
+}
+
+float ZVComputerPlayer::GetAttackFrequencyFactor() const
+{
+    const float e = float(mParameters.mAttackFrequencyLevelOfDifficultyEasyModifier) * 0.01f;
+    const float h = float(mParameters.mAttackFrequencyLevelOfDifficultyHardModifier) * 0.01f;
+    const int32_t s = mParameters.mDifficultySlider;
+    if (s == 0) return mParameters.mDifficultyLevel == 0 ? e : mParameters.mDifficultyLevel == 2 ? h : 1.0f;
+    return ForDifficulty(s, mParameters.mDifficultyLevel, e, 1.0f, h, 1.0f);
+}
+
+float ZVComputerPlayer::GetDeathMatchAttackFrequencyFactor() const
+{
+    const ZVCPParameters& p = mParameters;
+    return ForDifficulty(p.mDifficultySlider, p.mDifficultyLevel, p.mDeathMatchAttackFrequencyModifierEasy,
+                         p.mDeathMatchAttackFrequencyModifierMedium, p.mDeathMatchAttackFrequencyModifierHard, 1.0f);
+}
+
+float ZVComputerPlayer::GetDeathMatchInitialAttackFactor() const
+{
+    const ZVCPParameters& p = mParameters;
+    const float e = p.mDeathMatchInitialAttackModifierEasy, m = p.mDeathMatchInitialAttackModifierMedium,
+                h = p.mDeathMatchInitialAttackModifierHard;
+    return e <= h ? InterpolateIncreasing(p.mDifficultySlider, e, m, h)
+                  : InterpolateDecreasing(p.mDifficultySlider, e, m, h);
+}
+
+float ZVComputerPlayer::GetCostFactorForDifficulty() const
+{
+    const ZVCPParameters& p = mParameters;
+    const float e = float(p.mCostDiscountLevelOfDifficultyEasyModifier) * 0.01f;
+    const float m = p.mAICostPercentage * 0.01f;
+    const float h = float(p.mCostDiscountLevelOfDifficultyHardModifier) * 0.01f;
+    return ForDifficulty(p.mDifficultySlider, p.mDifficultyLevel, e, m, h, m);
+}
+
+float ZVComputerPlayer::GetPopLimitAdjustFactor() const
+{
+    const ZVCPParameters& p = mParameters;
+    const float e = float(p.mPopLimitAdjustLevelOfDifficultyEasyModifier) * 0.01f;
+    const float m = float(p.mPopLimitAdjustLevelOfDifficultyMediumModifier) * 0.01f;
+    const float h = float(p.mPopLimitAdjustLevelOfDifficultyHardModifier) * 0.01f;
+    return ForDifficulty(p.mDifficultySlider, p.mDifficultyLevel, e, m, h, m);
+}
+
+int32_t ZVComputerPlayer::GetExpansionInterval() const
+{
+    const ZVCPParameters& p = mParameters;
+    return ForDifficulty(p.mDifficultySlider, p.mDifficultyLevel, p.mExpansionIntervalEasy,
+                         p.mExpansionIntervalMedium, p.mExpansionIntervalHard, p.mExpansionIntervalHard);
+}
+
+int32_t ZVComputerPlayer::GetIslandExpansionInterval() const
+{
+    const ZVCPParameters& p = mParameters;
+    return ByLevel(p.mDifficultyLevel, p.mIslandExpansionIntervalEasy, p.mIslandExpansionIntervalMedium,
+                   p.mIslandExpansionIntervalHard, 60000);
+}
+
+int32_t ZVComputerPlayer::GetTargetTowerCount() const
+{
+    const int32_t m = mParameters.mTargetTowerCount;
+    if (mParameters.mDifficultySlider == 0) return m;
+    return std::max(1, InterpolateIncreasing(mParameters.mDifficultySlider, m / 2, m, 2 * m));
+}
+
+int32_t ZVComputerPlayer::GetMaximumTowerCount() const
+{
+    const int32_t m = mParameters.mMaximumTowerCount;
+    if (mParameters.mDifficultySlider == 0) return m;
+    return InterpolateIncreasing(mParameters.mDifficultySlider, m / 2, m, 2 * m);
+}
+
+int32_t ZVComputerPlayer::GetDropoffBonus(int32_t amount) const
+{
+    if (mParameters.mDropoffBonusApplies == 0) return 0;
+    const double share = std::min(double(ZVGetComputerPlayerServices().GameTime()) / double(kzvOpeningLength), 1.0);
+    return Truncate(std::floor(double(mParameters.mDifficultySlider) * double(amount) * share));
+}
+
+// ---------------------------------------------------------------------------
+// Game tests
+
+bool ZVComputerPlayer::IsDeathMatchGame() const
+{
+    const ZVCPGameOptions options = ZVGetComputerPlayerServices().GameOptions();
+    return options.mStartingResources == 1 && !options.mPresetFlag;
+}
+
+bool ZVComputerPlayer::IsOpeningOver() const { return ZVGetComputerPlayerServices().GameTime() > kzvOpeningLength; }
+
+bool ZVComputerPlayer::IsGameVariantOne() const { return ZVGetComputerPlayerServices().GameOptions().mGameVariant == 1; }
+
+bool ZVComputerPlayer::IsWaterMapType() const
+{
+    const uint32_t t = mMapTypeStringID;
+    return t == 27003 || t == 27004 || t == 27005 || t == 27008 || t == 27011;
+}
+
+bool ZVComputerPlayer::IsIslandMapType() const { return mMapTypeStringID == 27004 || mMapTypeStringID == 27011; }
+
+bool ZVComputerPlayer::MapTypeAllowsDocks() const
+{
+    const uint32_t t = mMapTypeStringID;
+    return t < 27001 || (t >= 27003 && t != 27010 && t != 27018);
+}
+
+bool ZVComputerPlayer::MapTypeAllowsWalls() const
+{
+    const uint32_t t = mMapTypeStringID;
+    return t < 27003 || (t >= 27006 && t != 27008 && t != 27011);
+}
+
+bool ZVComputerPlayer::IsIslandExpansionDue() const
+{
+    return IsIslandMapType() && ZVGetComputerPlayerServices().GameTime() >= mParameters.mNextTimeForIslandExpansion;
+}
+
+bool ZVComputerPlayer::CanAffordSpending(int32_t category, int32_t resource) const
+{
+    const ZVCPParameters& p = mParameters;
+    int32_t level = 0;
+    switch (category) {
+    case kzvcpCategoryEpochBuildings: level = p.mSpendingLevelEpochBuildings; break;
+    case kzvcpCategoryDropoffBuildings: level = p.mSpendingLevelDropoffBuildings; break;
+    case kzvcpCategoryTechResearch: level = p.mSpendingLevelTechResearch; break;
+    case kzvcpCategoryCitizenPopulation: level = p.mSpendingLevelCitizenPopulation; break;
+    case kzvcpCategoryPopulationBuildings:
+    case kzvcpCategoryPopulationBuildingsB: level = p.mSpendingLevelPopulationBuildings; break;
+    case kzvcpCategoryStandingArmy: level = p.mSpendingLevelStandingArmy; break;
+    case kzvcpCategoryGuardTroops: level = p.mSpendingLevelGuardTroops; break;
+    case kzvcpCategoryExplorers: level = p.mSpendingLevelExplorers; break;
+    case kzvcpCategoryTroopImprovements: level = p.mSpendingLevelTroopImprovements; break;
+    default: return false;
+    }
+    return GetResource(resource) >= level;
+}
+
+int32_t ZVComputerPlayer::GetLargestOpponentPopulation() const
+{
+    const int32_t full = GetPopulationLimit(true);
+    int32_t largest = 0;
+    for (uint32_t i = 1; i < krtsPlayerTableSize; ++i) {
+        auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i));
+        if (player == nullptr || player == this || !player->IsStillPlaying()) continue;
+        largest = std::max(largest, std::min(player->mPopulation, full));
+    }
+    return largest;
+}
+
+int32_t ZVComputerPlayer::CivilizationIndex() const { return mTechTree != nullptr ? mTechTree->mCivilisation : 0; }
+
+int32_t ZVComputerPlayer::EpochCount() const
+{
+    const ZVTechTree* tree = mTechTree.get();
+    return tree != nullptr ? tree->mEndEpoch - tree->mStartEpoch + 1 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// The think step
+
+void ZVComputerPlayer::Update(uint32_t t)
+{
+    ZVCPParameters& p = mParameters;
+    if (p.mInitialTimerSet == 0) FirstUpdate(t);
+    if (IsDefeated() || GetFirstUnit() == nullptr) return;
+    // The centres are planned again from the current units.
+    p.mUpdateResourceCenters = 0;
+    if (p.mSpendingDecisionTimerSet == 0) SetNextSpendingDecisionTime(t);
+    // Out of combat a minute after the last attack.
+    if (GetCombatState() == 2 && t - p.mLastAttackTime > 60000) {
+        SetCombatState(1);
+        p.mBuildingsUnderAttack = p.mCitizensUnderAttack = 0;
+    }
+    if (t >= p.mNextTimeForAdjustingSpendingDecisions) {
+        AdjustSpendingDecisions(t);
+        SetNextSpendingDecisionTime(t);
+    }
+    if (t >= p.mNextTimeForPopLimitAdjustment) {
+        AdjustPopulationLimit();
+        p.mNextTimeForPopLimitAdjustment = t + 60000;
+    }
+    if (t >= p.mNextTimeForExpansion) SetNextExpansionTime(t);
+    if (p.mResignationCheckEnabled == 0 && t >= mResignationCheckTime) {
+        mResignationCheckTime = 0xFFFFFFFFu;
+        p.mResignationCheckEnabled = 1;
+    }
+}
+
+void ZVComputerPlayer::FirstUpdate(uint32_t t)
+{
+    ZVCPParameters& p = mParameters;
+    const ZVCPServices& services = ZVGetComputerPlayerServices();
+    AdjustSpendingDecisions(t);
+    SetNextSpendingDecisionTime(t);
+    SetNextCombatTime(t);
+    SetNextExpansionTime(t);
+    SetNextIslandExpansionTime();
+    mRandomFactorA = float(0.4 + services.RandomUnit() * (1.1 - 0.4));
+    mRandomFactorB = float(0.85 + services.RandomUnit() * (1.1 - 0.85));
+    // What the player starts with counts as gathered.
+    AddStatistic(10, GetResource(4));
+    AddStatistic(9, GetResource(5));
+    AddStatistic(8, GetResource(3));
+    AddStatistic(7, GetResource(2));
+    SetStatistic(25, GetResource(2) + GetResource(3) + GetResource(4) + GetResource(5));
+    if (!IsDeathMatchGame())
+        for (int32_t resource : {5, 2, 4, 3})
+            SetResource(resource, int32_t(std::clamp<int64_t>(int64_t(p.mResourceBonus) + GetResource(resource),
+                                                              INT32_MIN, INT32_MAX)));
+    p.mInitialTimerSet = 1;
+}
+
+void ZVComputerPlayer::AdjustSpendingDecisions(uint32_t t)
+{
+    const ZVCPParameters& p = mParameters;
+    mSpendingSwitches.fill(0);
+    mSpendingSwitches[0] = 1;
+    const size_t allowed = size_t(std::max(0, p.mSpendingAllowedDecisions) + 1);
+    const uint32_t limitMs = uint32_t(std::max(0, p.mSpendingAttackTimerLimit)) * 1000u;
+    const uint32_t timeToCombat = p.mNextTimeForCombat > t ? p.mNextTimeForCombat - t : 0;
+    // The census that knows the citizen target comes with the economy's
+    // managers; until then no citizens are wanted.
+    const bool needCitizens = false;
+    const bool guard = (CanAffordSpending(kzvcpCategoryGuardTroops, 2) && CanAffordSpending(kzvcpCategoryGuardTroops, 5)) ||
+                       p.mBuildingsUnderAttack != 0 || p.mCitizensUnderAttack != 0;
+    const bool citizens = timeToCombat > limitMs && needCitizens && CanAffordSpending(kzvcpCategoryCitizenPopulation, 2);
+    const bool dropoff = CanAffordSpending(kzvcpCategoryDropoffBuildings, 3) && CivilizationIndex() != 7;
+    const bool housing = CanAffordSpending(kzvcpCategoryPopulationBuildings, 3);
+    const bool explore = CanAffordSpending(kzvcpCategoryExplorers, 2) && CanAffordSpending(kzvcpCategoryExplorers, 5);
+    const bool research = CanAffordSpending(kzvcpCategoryTechResearch, 5);
+
+    // By combat state, the decisions tested in order, sure (A) or optional (B).
+    struct Entry {
+        int32_t mDecision;
+        bool mSure;
+    };
+    static const std::vector<Entry> kOrders[3] = {
+        {{kzvcpSpendCitizenPopulation, true}, {kzvcpSpendDropoffBuildings, true}, {kzvcpSpendGuardTroops, true},
+         {kzvcpSpendPopulationBuildings, true}, {kzvcpSpendExplorers, true}, {kzvcpSpendTechResearch, false}},
+        {{kzvcpSpendTechResearch, true}, {kzvcpSpendDropoffBuildings, true}, {kzvcpSpendCitizenPopulation, true},
+         {kzvcpSpendPopulationBuildings, true}, {kzvcpSpendGuardTroops, false}, {kzvcpSpendExplorers, false}},
+        {{kzvcpSpendGuardTroops, true}, {kzvcpSpendPopulationBuildings, true}, {kzvcpSpendCitizenPopulation, true},
+         {kzvcpSpendDropoffBuildings, true}, {kzvcpSpendTechResearch, false}, {kzvcpSpendExplorers, false}},
+    };
+    const auto holds = [&](int32_t decision) {
+        switch (decision) {
+        case kzvcpSpendDropoffBuildings: return dropoff;
+        case kzvcpSpendTechResearch: return research;
+        case kzvcpSpendCitizenPopulation: return citizens;
+        case kzvcpSpendPopulationBuildings: return housing;
+        case kzvcpSpendGuardTroops: return guard;
+        case kzvcpSpendExplorers: return explore;
+        default: return false;
+        }
+    };
+    std::vector<int32_t> sure, optional;
+    if (IsDeathMatchGame()) sure.push_back(kzvcpSpendTechResearch);
+    if (const uint32_t state = GetCombatState(); state < 3)
+        for (const Entry& entry : kOrders[state])
+            if (holds(entry.mDecision)) (entry.mSure ? sure : optional).push_back(entry.mDecision);
+    if (!sure.empty() && !optional.empty()) {
+        const ZVCPServices& services = ZVGetComputerPlayerServices();
+        ZVShuffle(optional, [&](int32_t low, int32_t high) { return services.RandomBetween(low, high); });
+        sure.insert(sure.end(), optional.begin(), optional.end());
+    }
+    for (size_t i = 0; i < sure.size() && i < allowed; ++i) mSpendingSwitches[size_t(sure[i])] = 1;
+    if (CivilizationIndex() == 7) mSpendingSwitches[kzvcpSpendDropoffBuildings] = 1;
+}
+
+void ZVComputerPlayer::SetNextSpendingDecisionTime(uint32_t t)
+{
+    // The research manager's own timing takes over once it exists.
+    const float next = std::fabs(mParameters.mSpendingUpdateInterval * 1000.0f + float(t));
+    mParameters.mNextTimeForAdjustingSpendingDecisions =
+        uint32_t(std::clamp(std::floor(double(next) + 0.5), 0.0, 4294967295.0));
+    mParameters.mSpendingDecisionTimerSet = 1;
+}
+
+void ZVComputerPlayer::SetNextCombatTime(uint32_t t)
+{
+    ZVCPParameters& p = mParameters;
+    const ZVCPServices& services = ZVGetComputerPlayerServices();
+    const bool deathMatch = IsDeathMatchGame();
+    const int32_t epochs = EpochCount();
+    const auto clampMinutes = [](int32_t minutes, int32_t low, int32_t high) {
+        minutes = std::max(minutes, low);
+        return std::min(minutes, high);
+    };
+    const auto at = [t](int32_t minutes) {
+        return uint32_t(std::clamp<int64_t>(int64_t(minutes) * kMinute + t, 0, UINT32_MAX));
+    };
+    if (p.mInitialTimerSet == 0) {
+        const int32_t base = services.RandomBetween(p.mAttackDelayStartingMinimum, p.mAttackDelayStartingMaximum);
+        const double total = double(base) + double(p.mAttackDelayGameLengthModifier) * epochs;
+        const float factor = deathMatch ? GetDeathMatchInitialAttackFactor() : GetAttackDelayFactor();
+        const int32_t minutes =
+            clampMinutes(Round(double(factor) * total), p.mAttackDelayOverallMinimum, p.mAttackDelayOverallMaximum);
+        p.mNextTimeForCombat = at(minutes);
+        mResignationCheckTime = deathMatch ? std::max(p.mNextTimeForCombat, uint32_t(std::min<uint64_t>(
+                                                                               uint64_t(t) + 600000u, UINT32_MAX)))
+                                           : p.mNextTimeForCombat;
+        return;
+    }
+    const int32_t base = services.RandomBetween(p.mAttackFrequencyStartingMinimum, p.mAttackFrequencyStartingMaximum);
+    const double total = double(base) + Round(double(p.mAttackFrequencyGameLengthModifier) * epochs);
+    const float factor = deathMatch ? GetDeathMatchAttackFrequencyFactor() : GetAttackFrequencyFactor();
+    const int32_t minutes =
+        clampMinutes(Round(double(factor) * total), p.mAttackFrequencyOverallMinimum, p.mAttackFrequencyOverallMaximum);
+    p.mFirstAttackComplete = 1;
+    p.mNextTimeForCombat = at(minutes);
+}
+
+void ZVComputerPlayer::SetNextExpansionTime(uint32_t t)
+{
+    mParameters.mNextTimeForExpansion =
+        uint32_t(std::clamp<int64_t>(int64_t(GetExpansionInterval()) * 1000 + t, 0, UINT32_MAX));
+}
+
+void ZVComputerPlayer::SetNextIslandExpansionTime()
+{
+    const int64_t now = ZVGetComputerPlayerServices().GameTime();
+    mParameters.mNextTimeForIslandExpansion =
+        uint32_t(std::clamp<int64_t>(int64_t(GetIslandExpansionInterval()) * kMinute + now, 0, UINT32_MAX));
+}
+
+void ZVComputerPlayer::AdjustPopulationLimit()
+{
+    ZVCPParameters& p = mParameters;
+    float wOpp = 0.0f, wOwn = 0.0f;
+    ZVComputerPlayerBehaviorTable::GetFloat(kOpponentWeightRecord, kRealOffset, wOpp);
+    ZVComputerPlayerBehaviorTable::GetFloat(kOwnWeightRecord, kRealOffset, wOwn);
+    wOpp = ApplyCivilizationModifier(kOpponentWeightRecord, 0, wOpp);
+    wOwn = ApplyCivilizationModifier(kOwnWeightRecord, 0, wOwn);
+    const int32_t full = GetPopulationLimit(true);
+    if (p.mIgnoreHumanPlayers != 0 || p.mInitialTimerSet == 0) return;
+    const double weights = double(wOwn) + double(wOpp);
+    // Without weights the player allows itself its full limit.
+    if (IsDeathMatchGame() || weights == 0.0 || !std::isfinite(weights)) {
+        p.mAdjustedPopulationLimit = full;
+        return;
+    }
+    const int32_t x = Round((double(GetLargestOpponentPopulation()) * wOpp + double(full) * wOwn) / weights);
+    p.mAdjustedPopulationLimit = Round(double(GetPopLimitAdjustFactor()) * x);
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void ZVComputerPlayer::SetCombatState(uint32_t state)
+{
+    if (state != GetCombatState()) mParameters.mNextTimeForAdjustingSpendingDecisions = 0;
+    ZVPlayer::SetCombatState(state);
+}
+
+void ZVComputerPlayer::OnUnitAttacked(uint32_t, int32_t, ZVUnit& unit)
+{
+    ZVCPParameters& p = mParameters;
+    p.mLastAttackTime = ZVGetComputerPlayerServices().GameTime();
+    const ZVUnitClass* unitClass = unit.GetClass();
+    if (unitClass == nullptr) return;
+    if (unitClass->IsBuilding()) p.mBuildingsUnderAttack = 1;
+    if (unitClass->mKind == kzvcpKindLandCitizen || unitClass->mKind == kzvcpKindSeaCitizen) p.mCitizensUnderAttack = 1;
+}
+
+void ZVComputerPlayer::FinishStartOfGame()
+{
+    ZVPlayer::FinishStartOfGame();
+    // A new game's player takes the difficulty of the game's options (they
+    // are the world's from now on, not when the player was made) and the
+    // parameters of its civilisation (a scenario's preset players keep
+    // theirs); a loaded one keeps its record.
+    if (!mRecordLoaded) {
+        const ZVCPGameOptions options = ZVGetComputerPlayerServices().GameOptions();
+        mParameters.mDifficultyLevel = options.mDifficultyLevel;
+        SetDifficultySlider(options.mDifficultySlider);
+        if (!options.mPresetFlag) SetUpParameters(CivilizationIndex());
+    }
+    if (mMapTypeStringID == 0)
+        mMapTypeStringID = uint32_t(std::max(0, ZVGetComputerPlayerServices().GameOptions().mMapTypeStringID));
+}
+
+void ZVComputerPlayer::ChangeCivilization(int32_t civilization, int32_t argument, bool withdraw, bool reapply)
+{
+    ZVPlayer::ChangeCivilization(civilization, argument, withdraw, reapply);
+    if (!ZVGetComputerPlayerServices().GameOptions().mPresetFlag) SetUpParameters(civilization);
+}
+
+// ---------------------------------------------------------------------------
+// Saved state
+
+void ZVComputerPlayer::VisitRecord(ZVArchive& a)
+{
+    ArchiveVisitor visitor{a};
+    mParameters.VisitParameters(visitor);
+    mParameters.VisitSpecialUnits(visitor);
+    a.F32("mRandomFactorA", mRandomFactorA);
+    a.F32("mRandomFactorB", mRandomFactorB);
+    a.U32("mMapTypeStringID", mMapTypeStringID);
+    a.U32("mResignationCheckTime", mResignationCheckTime);
+    for (uint8_t& flag : mSpendingSwitches) a.Bool("mSpendingSwitches", flag);
+    uint32_t count = uint32_t(mFavoriteUnitHistory.size());
+    if (!a.Count("mFavoriteUnitHistory-Size", count, kMaxFavoriteHistory, 8)) return;
+    if (a.IsReading()) mFavoriteUnitHistory.assign(count, {0u, 0});
+    for (auto& [unitClass, epoch] : mFavoriteUnitHistory) {
+        a.U32("mFavoriteUnitHistory.mClass", unitClass);
+        a.I32("mFavoriteUnitHistory.mEpoch", epoch);
+        if (a.IsReading() && (unitClass > uint32_t(kMaxUnitClass) || epoch < -1 || epoch > 13)) a.Fail();
+    }
+    if (a.IsReading() && (mParameters.mDifficultyLevel < 0 || mParameters.mDifficultySlider < 0 ||
+                          mParameters.mDifficultySlider > 10))
+        a.Fail();
+}
+
+long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
+{
+    long result = ZVPlayer::Save(major, minor, file);
+    if (result != 0 || (major == 2 && minor < kzvComputerPlayerRecordMinor) || major < 2) return result;
+    return ZVSaveArchivedRecord(file, [this](ZVArchive& a) {
+        VisitRecord(a);
+        return a.Result();
+    });
+}
+
+long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
+{
+    long result = ZVPlayer::Load(major, minor, file);
+    if (result != 0 || (major == 2 && minor < kzvComputerPlayerRecordMinor) || major < 2) return result;
+    // Read into a copy: a refused record changes nothing of the player.
+    ZVComputerPlayer* self = this;
+    ZVCPParameters parameters = mParameters;
+    auto history = mFavoriteUnitHistory;
+    const float factorA = mRandomFactorA, factorB = mRandomFactorB;
+    const uint32_t mapType = mMapTypeStringID, resignation = mResignationCheckTime;
+    const auto switches = mSpendingSwitches;
+    result = ZVLoadArchivedRecord(file, [self](ZVArchive& a) {
+        self->VisitRecord(a);
+        return a.Result();
+    });
+    mRecordLoaded = result == 0;
+    if (result != 0) {
+        mParameters = parameters;
+        mFavoriteUnitHistory = std::move(history);
+        mRandomFactorA = factorA;
+        mRandomFactorB = factorB;
+        mMapTypeStringID = mapType;
+        mResignationCheckTime = resignation;
+        mSpendingSwitches = switches;
+    }
+    return result;
+}
+
+long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
+{
+    const long result = ZVPlayer::RepairPointers(major, minor);
+    ZVCPParameters& p = mParameters;
+    if (p.mAttackFrequencyStartingMinimum > p.mAttackFrequencyStartingMaximum)
+        std::swap(p.mAttackFrequencyStartingMinimum, p.mAttackFrequencyStartingMaximum);
+    if (p.mAttackFrequencyOverallMinimum > p.mAttackFrequencyOverallMaximum)
+        std::swap(p.mAttackFrequencyOverallMinimum, p.mAttackFrequencyOverallMaximum);
+    p.mUpdateResourceCenters = 1;
+    p.mPersonalityType = int32_t(GetPlayerNumber() % 10);
+    if (mMapTypeStringID == 0)
+        mMapTypeStringID = uint32_t(std::max(0, ZVGetComputerPlayerServices().GameOptions().mMapTypeStringID));
+    return result;
+}
+
+uint32_t ZVComputerPlayer::GetOwnChecksum()
+{
+    SumVisitor sum;
+    mParameters.VisitParameters(sum);
+    return sum.mSum;
+}
+
+void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
+{
+    ZVPlayer::GetChecksum(checksum);
+    checksum.AddChecksum("ZVComputerPlayer", GetOwnChecksum());
+    // What the parameters' sum leaves out, field by field.
+    ZVArchive summer = ZVArchive::Summer(checksum);
+    for (auto& info : mParameters.mSpecialUnitInformation) {
+        summer.F32("mSpecialUnitInformation.mValue", info.mValue);
+        summer.F32("mSpecialUnitInformation.mFraction", info.mFraction);
+        summer.F32("mSpecialUnitInformation.mSecondFraction", info.mSecondFraction);
+        summer.I32("mSpecialUnitInformation.mCount", info.mCount);
+    }
+    summer.U32("mMapTypeStringID", mMapTypeStringID);
+    summer.U32("mResignationCheckTime", mResignationCheckTime);
+    for (uint8_t& flag : mSpendingSwitches) summer.U8("mSpendingSwitches", flag);
+}
+
+void ZVComputerPlayer::DumpParameters(std::FILE* out)
+{
+    DumpVisitor dump{out};
+    mParameters.VisitParameters(dump);
+}

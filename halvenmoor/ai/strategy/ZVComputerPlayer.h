@@ -1,0 +1,179 @@
+#pragma once
+// The player of a computer opponent: a ZVPlayer that carries its behaviour
+// parameters (from the behaviour table, by civilisation and difficulty) and
+// thinks once per turn of the scheduler (Update (t)). Its per-tick
+// ZVPlayer::Update runs as any player's.
+//
+// Its saved record follows the base player's record from 2.47 on; a
+// computer player of an older game loads its base record and starts as in a
+// new game. Everything it holds is simulation state: saved, checksummed and
+// dumped alike.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "halvenmoor/ai/strategy/ZVCPParameters.h"
+#include "halvenmoor/players/ZVPlayer.h"
+
+class ZVArchive;
+
+// The first save minor that holds the computer player's record.
+inline constexpr uint32_t kzvComputerPlayerRecordMinor = 47;
+// The think step's opening phase ends at this game time (ms).
+inline constexpr uint32_t kzvOpeningLength = 510000;
+
+// The spending decisions the think step chooses from, as the switches in the
+// managers that follow them.
+enum ZVCPSpendingDecision : uint8_t {
+    kzvcpSpendDropoffBuildings = 1,
+    kzvcpSpendTechResearch = 2,
+    kzvcpSpendCitizenPopulation = 3,
+    kzvcpSpendPopulationBuildings = 4,
+    kzvcpSpendGuardTroops = 6,
+    kzvcpSpendExplorers = 7,
+};
+
+// Spending categories of CanAffordSpending.
+enum ZVCPSpendingCategory : int32_t {
+    kzvcpCategoryEpochBuildings = 0,
+    kzvcpCategoryDropoffBuildings = 1,
+    kzvcpCategoryTechResearch = 2,
+    kzvcpCategoryCitizenPopulation = 3,
+    kzvcpCategoryPopulationBuildings = 4,
+    kzvcpCategoryStandingArmy = 5,
+    kzvcpCategoryGuardTroops = 6,
+    kzvcpCategoryExplorers = 7,
+    kzvcpCategoryTroopImprovements = 8,
+    kzvcpCategoryPopulationBuildingsB = 9,
+};
+
+class ZVComputerPlayer : public ZVPlayer {
+public:
+    ZVComputerPlayer(const UWideString& name, uint32_t number);
+    ~ZVComputerPlayer() override;
+
+    bool IsComputerPlayer() const override { return true; }
+    ZVComputerPlayer* GetComputerPlayer() override { return this; }
+
+    // The per-tick update of every player stays; Update (t) is the think step.
+    using ZVPlayer::Update;
+    void Update(uint32_t gameTime);
+
+    bool IsActive() const { return mParameters.mActiveComputerPlayer != 0; }
+    void SetActive(bool active) { mParameters.mActiveComputerPlayer = active ? 1 : 0; }
+    bool IsConvertingToHuman() const { return mParameters.mConvertToHumanPlayer != 0; }
+    void SetConvertToHuman(bool convert) { mParameters.mConvertToHumanPlayer = convert ? 1 : 0; }
+
+    // ---- parameters ----
+    // Every parameter with a table source from the behaviour table, through
+    // the civilisation's modifier of its record for the civilisation's
+    // column (0 to 11; any other column changes nothing).
+    void SetUpParameters(int32_t civilization);
+    // A record's value through the civilisation's modifier: none, or the
+    // defaults (multiplier 1, override -1), leave it; an override other than
+    // -1 replaces it (truncated in the integer form); else it is multiplied.
+    static float ApplyCivilizationModifier(uint32_t record, int32_t civilization, float value);
+    static int32_t ApplyCivilizationModifier(uint32_t record, int32_t civilization, int32_t value);
+    void SetDifficultyLevel(int32_t level) { mParameters.mDifficultyLevel = level; }
+    // The slider (1 to 10; 0 none) and, with one, the level it falls in.
+    void SetDifficultySlider(int32_t slider);
+    // Three points (easy, medium, hard) read through the slider.
+    static float InterpolateIncreasing(int32_t slider, float easy, float medium, float hard);
+    static float InterpolateDecreasing(int32_t slider, float easy, float medium, float hard);
+    static int32_t InterpolateIncreasing(int32_t slider, int32_t easy, int32_t medium, int32_t hard);
+    static int32_t InterpolateDecreasing(int32_t slider, int32_t easy, int32_t medium, int32_t hard);
+    // The difficulty-dependent values the think step reads.
+    float GetAttackDelayFactor() const;
+    float GetAttackFrequencyFactor() const;
+    float GetDeathMatchAttackFrequencyFactor() const;
+    float GetDeathMatchInitialAttackFactor() const;
+    float GetCostFactorForDifficulty() const;
+    float GetPopLimitAdjustFactor() const;
+    int32_t GetExpansionInterval() const;
+    int32_t GetIslandExpansionInterval() const;
+    int32_t GetTargetTowerCount() const;
+    int32_t GetMaximumTowerCount() const;
+    // The extra a gatherer's drop-off of the amount brings: it grows with
+    // the slider over the opening.
+    int32_t GetDropoffBonus(int32_t amount) const;
+
+    // ---- the think step's timing ----
+    void AdjustSpendingDecisions(uint32_t gameTime);
+    void SetNextSpendingDecisionTime(uint32_t gameTime);
+    void SetNextCombatTime(uint32_t gameTime);
+    void SetNextExpansionTime(uint32_t gameTime);
+    void SetNextIslandExpansionTime();
+    void AdjustPopulationLimit();
+    bool IsCombatDue(uint32_t gameTime) const
+    {
+        return mParameters.mTimedAttacksEnabled != 0 && gameTime >= mParameters.mNextTimeForCombat;
+    }
+    bool IsDeathMatchGame() const;
+    bool IsOpeningOver() const;
+    bool IsGameVariantOne() const;
+    bool CanAffordSpending(int32_t category, int32_t resource) const;
+    // Over the world's players from slot 1 that are still playing: the
+    // largest population, capped at this player's full limit.
+    int32_t GetLargestOpponentPopulation() const;
+    // Whether the decision's switch is on until the next adjustment.
+    bool IsSpendingAllowed(ZVCPSpendingDecision decision) const { return mSpendingSwitches[decision] != 0; }
+
+    // ---- map types ----
+    uint32_t GetMapTypeStringID() const { return mMapTypeStringID; }
+    void SetMapTypeStringID(uint32_t id) { mMapTypeStringID = id; }
+    bool IsWaterMapType() const;
+    bool IsIslandMapType() const;
+    bool MapTypeAllowsDocks() const;
+    bool MapTypeAllowsWalls() const;
+    bool IsIslandExpansionDue() const;
+
+    // ---- events ----
+    void SetCombatState(uint32_t state) override;
+    // The time of the last attack; a building or a citizen attacked marks
+    // the buildings or the citizens as under attack.
+    void OnUnitAttacked(uint32_t attackerPlayer, int32_t damage, ZVUnit& unit) override;
+    // The game's map type is known from the start of the game on.
+    void FinishStartOfGame() override;
+    void ChangeCivilization(int32_t civilization, int32_t argument, bool withdraw, bool reapply) override;
+
+    // ---- saved state ----
+    long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    long RepairPointers(uint32_t major, uint32_t minor) override;
+    void GetChecksum(ESChecksum& checksum) override;
+    // The computer player's own sum (parameters, flags and state).
+    uint32_t GetOwnChecksum();
+    // One "OUT OF SYNCH DUMP: " line per parameter and flag, in member order.
+    void DumpParameters(std::FILE* out);
+    // The record after the base player's, in one field list.
+    void VisitRecord(ZVArchive& a);
+
+    ZVCPParameters& GetParameters() { return mParameters; }
+    const ZVCPParameters& GetParameters() const { return mParameters; }
+    float GetRandomFactorA() const { return mRandomFactorA; }
+    float GetRandomFactorB() const { return mRandomFactorB; }
+    uint32_t GetResignationCheckTime() const { return mResignationCheckTime; }
+    const std::vector<std::pair<uint32_t, int32_t>>& GetFavoriteUnitHistory() const { return mFavoriteUnitHistory; }
+
+private:
+    void Initialize();
+    // The opening block of the first think step.
+    void FirstUpdate(uint32_t gameTime);
+    int32_t EpochCount() const;
+    int32_t CivilizationIndex() const;
+
+    ZVCPParameters mParameters;
+    std::vector<std::pair<uint32_t, int32_t>> mFavoriteUnitHistory;
+    float mRandomFactorA = 1.0f;
+    float mRandomFactorB = 1.0f;
+    uint32_t mMapTypeStringID = 0;
+    uint32_t mResignationCheckTime = 0;
+    // Indexed by ZVCPSpendingDecision; entry 0 is the civilisation
+    // manager's spending switch.
+    std::array<uint8_t, 8> mSpendingSwitches{};
+    // The record was read from a saved game (not saved).
+    bool mRecordLoaded = false;
+};

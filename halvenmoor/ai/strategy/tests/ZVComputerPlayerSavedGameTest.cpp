@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSavedGameChecks.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+std::string Dump(ZVComputerPlayer& player) { return DumpOf(player); }
+
+// A world of nature, a human and a computer player, through the saved
+// game's player section.
+class SavedComputerPlayers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mWorld.SetPlayer(0, new ZVPlayer(UWideString("World"), 0));
+        mWorld.SetPlayer(1, new ZVPlayer(UWideString("human"), 1));
+        mComputer = new ZVComputerPlayer(UWideString("computer"), 2);
+        mWorld.SetPlayer(2, mComputer);
+        mWorld.SetPlayerCount(3);
+        ZVCPParameters& p = mComputer->GetParameters();
+        p.mDifficultySlider = 6;
+        p.mNextTimeForCombat = 420000;
+        p.mAdjustedPopulationLimit = 35;
+        p.mFirstAttackComplete = 1;
+    }
+    void TearDown() override
+    {
+        for (uint32_t i = 0; i < krtsPlayerTableSize; ++i) mWorld.SetPlayer(i, nullptr);
+        for (RTSPlayer* player : mLoaded) delete player;
+    }
+    // The section saved at the minor and read back: the players read.
+    std::vector<RTSPlayer*>& RoundTrip(uint32_t minor)
+    {
+        ZVPPlayerHelper capture(mWorld);
+        FSMemoryFile file;
+        EXPECT_EQ(capture.Save(2, minor, file), 0);
+        file.SetPosition(0, 0, false);
+        ZVPPlayerHelper loading;
+        EXPECT_EQ(loading.Load(2, minor, file), 0);
+        EXPECT_EQ(loading.TakePlayers(mLoaded), 0);
+        return mLoaded;
+    }
+
+    ZVWorld mWorld;
+    ZVComputerPlayer* mComputer = nullptr;
+    std::vector<RTSPlayer*> mLoaded;
+};
+
+TEST_F(SavedComputerPlayers, AComputerPlayerComesBackAsOneWithItsRecord)
+{
+    ASSERT_EQ(kzvSaveVersionMinor, kzvComputerPlayerRecordMinor);
+    std::vector<RTSPlayer*>& players = RoundTrip(kzvSaveVersionMinor);
+    ASSERT_EQ(players.size(), 3u);
+    auto* human = dynamic_cast<ZVPlayer*>(players[1]);
+    auto* computer = dynamic_cast<ZVPlayer*>(players[2]);
+    ASSERT_NE(human, nullptr);
+    ASSERT_NE(computer, nullptr);
+    EXPECT_EQ(human->GetComputerPlayer(), nullptr);
+    EXPECT_TRUE(human->IsHuman());
+    ASSERT_NE(computer->GetComputerPlayer(), nullptr);
+    EXPECT_FALSE(computer->IsHuman());
+    EXPECT_EQ(Dump(*computer->GetComputerPlayer()), Dump(*mComputer));
+}
+
+TEST_F(SavedComputerPlayers, AnOlderGamesComputerPlayerStartsAsANewOne)
+{
+    std::vector<RTSPlayer*>& players = RoundTrip(kzvComputerPlayerRecordMinor - 1);
+    ASSERT_EQ(players.size(), 3u);
+    auto* computer = dynamic_cast<ZVPlayer*>(players[2]);
+    ASSERT_NE(computer, nullptr);
+    ASSERT_NE(computer->GetComputerPlayer(), nullptr);
+    ZVComputerPlayer fresh(UWideString("fresh"), 2);
+    EXPECT_EQ(Dump(*computer->GetComputerPlayer()), Dump(fresh));
+}
+
+TEST_F(SavedComputerPlayers, APlayerNoPersonPlaysWithoutAComputerPlayersStateStaysSo)
+{
+    dynamic_cast<ZVPlayer*>(mWorld.GetPlayer(1))->SetHuman(false);
+    std::vector<RTSPlayer*>& players = RoundTrip(kzvSaveVersionMinor);
+    ASSERT_EQ(players.size(), 3u);
+    auto* plain = dynamic_cast<ZVPlayer*>(players[1]);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->IsHuman());
+    EXPECT_EQ(plain->GetComputerPlayer(), nullptr);
+    ASSERT_NE(dynamic_cast<ZVPlayer*>(players[2])->GetComputerPlayer(), nullptr);
+    EXPECT_EQ(Dump(*dynamic_cast<ZVPlayer*>(players[2])->GetComputerPlayer()), Dump(*mComputer));
+}
+
+} // namespace

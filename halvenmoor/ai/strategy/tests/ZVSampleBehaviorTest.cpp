@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <cstring>
+#include <string>
+
+#include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
+#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "tools/datakit/DKKit.h"
+
+namespace {
+
+// The behaviour and civilisation tables of the sample data, as the kit
+// builds them and the game loads them.
+void LoadTable(int32_t task, const std::vector<uint8_t>& bytes)
+{
+    char* block = FSMemoryFile::AllocateBlock(bytes.empty() ? 1 : bytes.size());
+    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+    FSMemoryFile file(block, bytes.size(), 64, true);
+    ASSERT_EQ(ZVGetTable(task)->Load(file), 0) << task;
+}
+
+class SampleBehavior : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* source = std::getenv("CORVANE_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        DKFiles files;
+        std::string error;
+        ASSERT_TRUE(DKBuildFiles(std::string(source) + "/data", files, error)) << error;
+        LoadTable(26, files.at("db\\dbcpbehavior.dat"));
+        LoadTable(52, files.at("DB\\dbcivspecai.dat"));
+    }
+    void TearDown() override { ZVClearAllTables(); }
+};
+
+TEST_F(SampleBehavior, TheSampleRowsGiveEveryCivilisationItsParameters)
+{
+    ZVComputerPlayer player(UWideString("cp"), 2);
+    const ZVCPParameters& p = player.GetParameters();
+    // Row 14 holds a squared distance, row 48 a range the reader squares.
+    EXPECT_EQ(p.mResourceToDropoffMaximumDistance, 20);
+    EXPECT_FLOAT_EQ(p.mMaxRetaliationRangeSquared, 400.0f);
+    EXPECT_EQ(p.mAttackDelayOverallMinimum, 10);
+    EXPECT_EQ(p.mAllyTimerHard, 5 * 60000);
+    EXPECT_FLOAT_EQ(p.mSpendingUpdateInterval, 30.0f);
+    EXPECT_EQ(p.mSpendingAllowedDecisions, 2);
+    EXPECT_EQ(p.mSpecialUnitInformation[13].mRoundedValue, 2);
+    EXPECT_EQ(p.mTargetBarracksCount, 1);
+    EXPECT_EQ(p.mResourceBonus, 50);
+    // Civilisation 4 doubles the bonus; 5 keeps two barracks at most and at
+    // least, 9 shares 5's column; the others keep the table's values.
+    struct Case {
+        int32_t civilization, bonus, barracks, maximumBarracks;
+    };
+    for (const Case c : {Case{0, 50, 1, 3}, Case{3, 50, 1, 3}, Case{4, 100, 1, 3}, Case{5, 50, 2, 2},
+                         Case{9, 50, 2, 2}, Case{11, 50, 1, 3}}) {
+        player.SetUpParameters(c.civilization);
+        EXPECT_EQ(p.mResourceBonus, c.bonus) << c.civilization;
+        EXPECT_EQ(p.mTargetBarracksCount, c.barracks) << c.civilization;
+        EXPECT_EQ(p.mMaximumBarracksCount, c.maximumBarracks) << c.civilization;
+    }
+}
+
+// The set-up against an independent model (cp_model.py): its tables, and
+// the dump lines it expects for a civilisation column.
+std::string Model(const std::string& arguments)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    const std::string command = "/usr/bin/python3 '" + std::string(source != nullptr ? source : ".") +
+                                "/halvenmoor/ai/strategy/tests/cp_model.py' " + arguments;
+    std::string out;
+    if (std::FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+std::string Dump(ZVComputerPlayer& player) { return DumpOf(player); }
+
+TEST(ModelBehavior, TheSetUpMatchesTheModelForEveryKindOfConversion)
+{
+    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+    const std::string table = Model("table"), civilizations = Model("civtable");
+    ASSERT_FALSE(table.empty());
+    LoadTable(26, std::vector<uint8_t>(table.begin(), table.end()));
+    LoadTable(52, std::vector<uint8_t>(civilizations.begin(), civilizations.end()));
+    ZVComputerPlayer player(UWideString("cp"), 1);
+    for (int32_t column : {0, 3, 5, 6, 9, 11, 12}) {
+        player.SetUpParameters(column);
+        const std::string dump = Dump(player);
+        std::istringstream expected(Model("expect " + std::to_string(column)));
+        size_t count = 0;
+        for (std::string line; std::getline(expected, line); ++count)
+            EXPECT_NE(dump.find(line + "\n"), std::string::npos) << "column " << column << ": " << line;
+        EXPECT_EQ(count, 29u);
+    }
+    ZVClearAllTables();
+}
+
+} // namespace

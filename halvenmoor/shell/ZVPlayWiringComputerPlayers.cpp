@@ -1,0 +1,66 @@
+#include "halvenmoor/shell/ZVPlayWiringComputerPlayers.h"
+
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVUUWorkHelpers.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+void ZVInstallComputerPlayerServices(ZVWorld& world)
+{
+    ZVCPServices& services = ZVGetComputerPlayerServices();
+    ZVWorld* game = &world;
+    services.mGameOptions = [game] {
+        const ZVGameOptions& options = game->mGameOptions;
+        ZVCPGameOptions out;
+        out.mDifficultyLevel = options.mDifficultyLevel;
+        out.mDifficultySlider = options.mDifficultySlider;
+        out.mStartingResources = options.mStartingResources;
+        out.mGameVariant = options.mGameVariant;
+        out.mMapTypeStringID = options.mMapTypeStringID;
+        out.mPresetFlag = options.mEditorFlag17;
+        return out;
+    };
+    services.mGameTime = [] { return ZVGetSimulationClock().mNowMs; };
+    services.mRandomBetween = [](int32_t low, int32_t high) {
+        return gPhysicsThread != nullptr ? gPhysicsThread->GetRandomIntegerBetween(low, high) : low;
+    };
+    services.mRandomUnit = [] {
+        return gPhysicsThread != nullptr ? gPhysicsThread->GetRandomNumberGenerator().Generate() : 0.0;
+    };
+    // A computer player's gatherers bring a bonus with each load.
+    ZVGetDropOffHooks().mGatherBonus = [](const RTSPlayer* owner, int32_t, int32_t amount) {
+        auto* player = dynamic_cast<ZVPlayer*>(const_cast<RTSPlayer*>(owner));
+        ZVComputerPlayer* computer = player != nullptr ? player->GetComputerPlayer() : nullptr;
+        return computer != nullptr ? computer->GetDropoffBonus(amount) : 0;
+    };
+}
+
+void ZVRemoveComputerPlayerServices()
+{
+    ZVGetComputerPlayerServices() = ZVCPServices{};
+    ZVGetDropOffHooks().mGatherBonus = nullptr;
+}
+
+void ZVInstallComputerPlayerExecution(ZVWorldExecution& execution)
+{
+    // Without a scheduler (a game run without the program's start-up) the
+    // computer players are those still in the game.
+    ZVWorld* world = &execution.GetWorld();
+    execution.mIsActiveComputerPlayer = [world](uint32_t number) {
+        if (gArtificialIntelligence == nullptr) {
+            const auto* player = dynamic_cast<const ZVPlayer*>(world->GetPlayer(number));
+            return player != nullptr && !player->IsDefeated();
+        }
+        const ZVComputerPlayer* player = gArtificialIntelligence->FindComputerPlayer(number);
+        return player != nullptr && player->IsActive();
+    };
+    execution.mDeactivateComputerPlayer = [](uint32_t number) {
+        if (ZVComputerPlayer* player =
+                gArtificialIntelligence != nullptr ? gArtificialIntelligence->FindComputerPlayer(number) : nullptr)
+            player->SetActive(false);
+    };
+}

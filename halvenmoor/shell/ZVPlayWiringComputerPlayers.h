@@ -1,0 +1,13 @@
+#pragma once
+// What the computer players read of the game: its options, the simulation's
+// clock and its generator (installed with a game's session).
+
+class ZVWorld;
+class ZVWorldExecution;
+
+void ZVInstallComputerPlayerServices(ZVWorld& world);
+void ZVRemoveComputerPlayerServices();
+
+// The message execution asks the scheduler whether a player is an active
+// computer player, and a resignation switches it off.
+void ZVInstallComputerPlayerExecution(ZVWorldExecution& execution);
