@@ -11,7 +11,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
-#include "halvenmoor/shell/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "tools/datakit/DKKit.h"
 
 namespace {
