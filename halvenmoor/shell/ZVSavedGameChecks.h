@@ -27,8 +27,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // mode, the special mode and the working mode); 2.43: the full units'
 // turret yaws; 2.44: the full units' completion times and gate-site marks;
 // 2.45: the full units' activity codes and places held at simple resources;
-// 2.46: the forests' next times for creatures.
-inline constexpr uint32_t kzvSaveVersionMinor = 46;
+// 2.46: the forests' next times for creatures; 2.47: the scenario texts as
+// named fields with the objectives, and the scenario manager's elements.
+inline constexpr uint32_t kzvSaveVersionMinor = 47;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of
