@@ -78,6 +78,16 @@ void ZVScenarioManager::Reset()
     mAnimationManager = std::make_unique<ZVSMAnimationManager>();
 }
 
+void ZVScenarioManager::StartCinematic()
+{
+    if (mCinematicPlaying != 0) return;
+    mCinematicPlaying = 1;
+    mCinematicFinishing = mCinematicEnding = 0;
+    mCinematicStartTime = mScenarioTime;
+    mSavedGameSpeed = GetWorld().GetGameSpeed();
+    GetWorld().mCinematicMode = 1;
+}
+
 bool ZVScenarioManager::FireEffect(uint32_t index)
 {
     ZVSMEffect* effect = GetEffect(index);

@@ -96,17 +96,52 @@ public:
     bool GetHoldsCamera() const { return mCameraLock != 0; }
     void SetHoldsCamera(bool holds) { mCameraLock = holds ? 1 : 0; }
     virtual void OnPlayerRemoved(uint32_t) {}
-    bool GetCinematicsLocked() const { return mCinematicsLocked != 0; }
-    void SetCinematicsLocked(bool locked) { mCinematicsLocked = locked ? 1 : 0; }
-    virtual void EndCinematic() {}
+    // Asks the running cinematic to end: it finishes 3 s of scenario time
+    // later, on every machine alike.
+    virtual void EndCinematic();
+    void StartCinematic();
+    void FinishCinematic();
     // Executes the effect of an index; false (nothing happens) past the list.
     virtual bool FireEffect(uint32_t index);
-    virtual void Start() {}
-    virtual void ResetCameraPath() {}
-    virtual void StartOpeningSequence() {}
-    virtual void PlaceObjects() {}
-    virtual const ZVScenarioTimer* GetTimer() const { return nullptr; }
+    // A game starts: the unit classes the scenario creates are prepared and
+    // the effects a saved game recorded are applied again.
+    virtual void Start()
+    {
+        PreloadUnitClasses();
+        FireReplayEffects();
+    }
+    virtual void ResetCameraPath() { mPathPlaysUntil = 0.0f; }
+    // A new game of a cinematic scenario opens with its cinematic.
+    virtual void StartOpeningSequence()
+    {
+        if (IsCinematicScenario()) StartCinematic();
+    }
+    virtual void PlaceObjects() { EvaluateAtStart(); }
+    virtual void PreloadUnitClasses() {}
+    // The game counter as the in-game display shows it (none: null).
+    virtual const ZVScenarioTimer* GetTimer() const;
     virtual bool GetShowScores() const { return false; }
+
+    // ---- play ----
+    // One simulation step of tickMs milliseconds.
+    void Update(float tickMs);
+    void EvaluateAtStart();
+    void FireReplayEffects();
+    void RemovePendingEffect(uint32_t i);
+    void RemovePendingEntriesOf(uint32_t effect);
+    void RearmPendingEffect(uint32_t effect, uint8_t fired);
+    void StartEnvironmentTransition(const UWideString& name, uint32_t durationMs);
+    // Forgets the areas' built tiles (after a load or save is answered).
+    void ResetAreaTimers();
+    // Shows the next dialogue message that may be shown now.
+    void ShowNextDialogMessage(float tickMs);
+    // The local message box closes; the simulation's state is untouched.
+    void CloseDialogBox();
+    // The world's environment and its blend toward it (the map's business).
+    virtual void ApplyEnvironment(const UWideString&, double) {}
+    virtual void SetEnvironmentBlend(double) {}
+    virtual float GetGameSpeed() const;
+    bool IsHumanInPlay() const;
 
     // ---- element access (null past a list's end) ----
     ZVSMTrigger* GetTrigger(uint32_t i) const { return i < mTriggers.size() ? mTriggers[i].get() : nullptr; }
@@ -334,10 +369,12 @@ private:
     template <class T>
     static std::vector<T*> Snapshot(const std::vector<std::unique_ptr<T>>& list);
     void RenameCameraEffect(ZVSMEffect& effect);
+    void FireDueEffects(const std::function<bool(const ZVSMPendingEffect&)>& due);
+    void AdvanceEnvironmentTransition(uint32_t ms);
     void EraseCondition(uint32_t i);
     void EraseEffect(uint32_t i);
 
     ZVWorld* mWorld = nullptr;
+    mutable ZVScenarioTimer mTimer;
     unsigned char mCameraLock = 0;
-    unsigned char mCinematicsLocked = 0;
 };

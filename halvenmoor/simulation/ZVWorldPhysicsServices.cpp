@@ -15,6 +15,7 @@
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -147,6 +148,8 @@ void ZVWorldPhysicsServices::SendLoadOrSaveResponse(long result)
     } else if (auto* client = dynamic_cast<NESynchronousClient*>(mCommunications)) {
         client->ProcessGuaranteedLocalUserInput(new ZVMLoadOrSaveGameResponse(mLoadOrSaveRequest), kneSlotAll);
     }
+    // The areas build their tiles afresh on every machine alike.
+    if (ZVScenarioManager* scenario = mWorld.GetScenarioManager()) scenario->ResetAreaTimers();
     if (mLoadOrSaveDone) mLoadOrSaveDone(result);
 }
 

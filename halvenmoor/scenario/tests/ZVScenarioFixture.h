@@ -25,7 +25,7 @@ protected:
     {
         for (uint32_t i = 0; i < 4; ++i) {
             auto* player = new ZVPlayer("p", i);
-            player->SetHuman(i != 2);
+            player->SetHuman(i == 1 || i == 3);
             for (uint32_t j = 0; j < 17; ++j) player->SetDiplomaticStance(j, 1);
             world.SetPlayer(i, player);
         }
