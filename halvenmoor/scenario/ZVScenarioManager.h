@@ -15,6 +15,7 @@
 // the scenario draws every random number from the simulation's generator.
 
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -184,6 +185,35 @@ public:
     static UWideString ObjectConditionName(const UWideString& objectName);
     // The text with its object and player markers replaced by live values.
     virtual UWideString ExpandMarkers(const UWideString& text) { return text; }
+
+    // ---- text file ----
+    // Writes the texts (0, or 9 after a failed write).
+    long ExportText(FILE* file);
+    // Reads a text file and applies it; with checkFirst a file with problems
+    // (listed in mImportProblems) changes nothing. 0, or 9.
+    long ImportText(FILE* file, uint32_t version, bool checkFirst);
+    long CheckImport(const std::vector<UWideString>& keys, const std::vector<UWideString>& texts);
+    long ApplyImport(const std::vector<UWideString>& keys, const std::vector<UWideString>& texts, bool keepGoing);
+    static bool IsImportKey(const UWideString& key);
+    static long ParseEffectKey(const UWideString& key, uint32_t& serial, uint32_t& number, UWideString& name);
+    static long ParseConditionKey(const UWideString& key, uint32_t& serial, uint32_t& number, UWideString& name);
+    static long ParsePlayerKey(const UWideString& key, uint32_t& player, UWideString& name);
+
+    // ---- objectives ----
+    // During play: a player's given objectives (a single one given later
+    // is unread; all at once none is).
+    void AddPlayerObjective(uint32_t player, int32_t objective, bool all);
+    void CompletePlayerObjective(uint32_t player, int32_t objective);
+    void RemovePlayerObjective(uint32_t player, int32_t objective);
+    // The help text was shown: true when an entry changed (the panel then
+    // refreshes).
+    bool MarkObjectiveRead(uint32_t player, int32_t objective);
+    // Editing the definitions; the effects naming them follow.
+    void AddObjective(const ZVSMObjective& objective);
+    void ChangeObjective(const ZVSMObjective& objective, uint32_t i);
+    void RemoveObjective(uint32_t i);
+    void MoveObjectiveDown(uint32_t i);
+    void MoveObjectiveUp(uint32_t i);
 
     // ---- renumbering ----
     virtual void RemapAreas(const ZVSMIndexTable& table);
@@ -369,6 +399,10 @@ private:
     template <class T>
     static std::vector<T*> Snapshot(const std::vector<std::unique_ptr<T>>& list);
     void RenameCameraEffect(ZVSMEffect& effect);
+    std::vector<ZVSMObjectiveState>* ObjectivesOf(uint32_t player);
+    // One entry of a text import: checked (problems listed) or applied.
+    long ApplyEntry(const UWideString& key, const UWideString& text, bool apply, std::vector<UWideString>* problems);
+    void SwapObjectiveReferences(uint32_t i, uint32_t j);
     void FireDueEffects(const std::function<bool(const ZVSMPendingEffect&)>& due);
     void AdvanceEnvironmentTransition(uint32_t ms);
     void EraseCondition(uint32_t i);

@@ -198,7 +198,8 @@ void ZVScenarioManager::CloseDialogBox()
 
 const ZVScenarioTimer* ZVScenarioManager::GetTimer() const
 {
-    if (mCounter == nullptr) return nullptr;
+    // A counter that ran out is no longer shown.
+    if (mCounter == nullptr || mCounter->HasRunOut()) return nullptr;
     mTimer.mLabel = mCounter->mText;
     mTimer.mTextOnly = mCounter->mCaptionOnly != 0;
     mTimer.mCountsDown = mCounter->mCountsDown == 1;
