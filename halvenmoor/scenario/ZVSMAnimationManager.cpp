@@ -8,14 +8,7 @@ long ZVSMAnimation::Visit(ZVArchive& a)
     if (!ZVSMCount(a, "Animation Units", count, 4)) return a.Result();
     if (a.IsReading()) mUnits.assign(count, 0);
     for (uint32_t& id : mUnits) a.U32("Animation Unit", id);
-    count = uint32_t(mSteps.size());
-    if (!ZVSMCount(a, "Animation Steps", count, 9)) return a.Result();
-    if (a.IsReading()) mSteps.assign(count, ZVSMEAnimationData());
-    for (ZVSMEAnimationData& step : mSteps) {
-        a.F32("Step Start", step.mStartTime);
-        a.I32("Step Animation", step.mAnimation);
-        ZVSMByte(a, "Step Loop", step.mLoop);
-    }
+    if (!ZVSMVisitSteps(a, mSteps)) return a.Result();
     ZVSMText(a, "Animation Sound", mSoundName);
     a.U32("Animation Sound Offset", mSoundOffset);
     a.U32("Animation Next Step", mNextStep);

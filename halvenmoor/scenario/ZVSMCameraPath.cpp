@@ -1,34 +1,35 @@
 #include "halvenmoor/scenario/ZVSMCameraPath.h"
 
 #include <cmath>
+#include <cstddef>
 
-std::vector<float> ZVSMCameraPath::SegmentLengths(const std::vector<std::pair<float, float>>& points, float& total)
+std::vector<float> ZVSMCameraPath::SegmentLengths(const std::vector<Point>& points, float& total)
 {
-    std::vector<float> lengths;
+    std::vector<float> lengths{0.0f};
     total = 0.0f;
+    // Only the points found count (a path whose units are gone has none).
     const size_t n = points.size();
     if (n == 0) return lengths;
-    lengths.push_back(0.0f);
-    constexpr int kSteps = 16;
-    auto at = [&](size_t i) { return points[std::min(i, n - 1)]; };
-    for (size_t i = 1; i < n; ++i) {
-        // The segment from point i-1 to i, its outer neighbours clamped.
-        const auto p0 = at(i >= 2 ? i - 2 : 0), p1 = at(i - 1), p2 = at(i), p3 = at(i + 1);
+    Point previous = points[0];
+    for (size_t i = 0; i + 1 < n; ++i) {
+        const Point& p0 = points[i == 0 ? 0 : i - 1];
+        const Point& p1 = points[i];
+        const Point& p2 = points[i + 1];
+        const Point& p3 = points[i + 2 < n ? i + 2 : i];
         float length = 0.0f;
-        float px = p1.first, py = p1.second;
-        for (int s = 1; s <= kSteps; ++s) {
-            const float t = float(s) / float(kSteps), t2 = t * t, t3 = t2 * t;
-            auto curve = [&](float a, float b, float c, float d) {
-                return 0.5f * (2.0f * b + (c - a) * t + (2.0f * a - 5.0f * b + 4.0f * c - d) * t2 + (3.0f * b - a - 3.0f * c + d) * t3);
-            };
-            const float x = curve(p0.first, p1.first, p2.first, p3.first);
-            const float y = curve(p0.second, p1.second, p2.second, p3.second);
-            length += std::sqrt((x - px) * (x - px) + (y - py) * (y - py));
-            px = x;
-            py = y;
+        for (float t = 0.0f; t <= 1.0f; t += 0.05f) {
+            const float t2 = t * t, t3 = t2 * t;
+            Point q;
+            for (int k = 0; k < 3; ++k)
+                q[k] = 0.5f * (2.0f * p1[k] + (p2[k] - p0[k]) * t + (2.0f * p0[k] - 5.0f * p1[k] + 4.0f * p2[k] - p3[k]) * t2 +
+                               (-p0[k] + 3.0f * p1[k] - 3.0f * p2[k] + p3[k]) * t3);
+            const float dx = q[0] - previous[0], dy = q[1] - previous[1], dz = q[2] - previous[2];
+            const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+            length += d;
+            total += d;
+            previous = q;
         }
         lengths.push_back(length);
-        total += length;
     }
     return lengths;
 }

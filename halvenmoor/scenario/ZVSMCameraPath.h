@@ -3,6 +3,7 @@
 // spline segment that ends at each) and the dialogue messages the manager
 // shows one at a time.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -15,11 +16,14 @@ class ZVSMCameraPath {
 public:
     virtual ~ZVSMCameraPath() = default;
 
-    // Playing time in hundredths of a second.
-    uint32_t GetDuration() const { return mDuration; }
-    // The lengths of the Catmull-Rom segments through the points (one per
-    // point: 0 for the first), and their sum.
-    static std::vector<float> SegmentLengths(const std::vector<std::pair<float, float>>& points, float& total);
+    using Point = std::array<float, 3>;
+    // Playing time in hundredths of a second (0 counts as 1).
+    uint32_t GetDuration() const { return mDuration == 0 ? 1 : mDuration; }
+    // The lengths of the Catmull-Rom segments through the camera units'
+    // points (one per point: 0 for the first; each sampled at t = 0, 0.05,
+    // ... 0.95, the samples running on from one segment to the next), and
+    // their sum.
+    static std::vector<float> SegmentLengths(const std::vector<Point>& points, float& total);
 
     long Visit(ZVArchive& a);
     virtual long Load(uint32_t major, uint32_t minor, FSFile& file);

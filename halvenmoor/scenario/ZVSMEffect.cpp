@@ -6,6 +6,19 @@
 
 std::function<void(const ZVSMEffect&, uint8_t)> ZVSMEffect::sExecuteHook;
 
+bool ZVSMVisitSteps(ZVArchive& a, std::vector<ZVSMEAnimationData>& steps)
+{
+    uint32_t count = uint32_t(steps.size());
+    if (!ZVSMCount(a, "Animation Steps", count, 9)) return false;
+    if (a.IsReading()) steps.assign(count, ZVSMEAnimationData());
+    for (ZVSMEAnimationData& step : steps) {
+        a.F32("Step Start", step.mStartTime);
+        a.I32("Step Animation", step.mAnimation);
+        ZVSMByte(a, "Step Loop", step.mLoop);
+    }
+    return !a.Failed();
+}
+
 ZVSMEffect& ZVSMEffect::operator=(const ZVSMEffect& other)
 {
     if (this == &other) return *this;
@@ -195,14 +208,7 @@ long ZVSMEffect::Visit(ZVArchive& a)
     a.U32("Serial Number", mSerialNumber);
     ZVSMByte(a, "Option 1", mOption1);
     ZVSMByte(a, "Option 2", mOption2);
-    count = uint32_t(mAnimationSteps.size());
-    if (!ZVSMCount(a, "Animation Steps", count, 9)) return a.Result();
-    if (a.IsReading()) mAnimationSteps.assign(count, ZVSMEAnimationData());
-    for (ZVSMEAnimationData& step : mAnimationSteps) {
-        a.F32("Step Start", step.mStartTime);
-        a.I32("Step Animation", step.mAnimation);
-        ZVSMByte(a, "Step Loop", step.mLoop);
-    }
+    if (!ZVSMVisitSteps(a, mAnimationSteps)) return a.Result();
     a.U32("Objective Action", mObjectiveAction);
     a.U32("Objective", mObjective);
     count = uint32_t(mAnswers.size());

@@ -30,6 +30,9 @@ struct ZVSMEAnimationData {
     bool operator==(const ZVSMEAnimationData&) const = default;
 };
 
+// The steps' stored form: a count, then 9 bytes a step.
+bool ZVSMVisitSteps(ZVArchive& a, std::vector<ZVSMEAnimationData>& steps);
+
 struct ZVSMEAnswer {
     UWideString mText;
     uint32_t mEffect = 0;

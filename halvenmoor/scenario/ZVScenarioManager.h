@@ -405,6 +405,7 @@ private:
     void SwapObjectiveReferences(uint32_t i, uint32_t j);
     void FireDueEffects(const std::function<bool(const ZVSMPendingEffect&)>& due);
     void AdvanceEnvironmentTransition(uint32_t ms);
+    void AddObjectCondition(const ZVSMObject& object);
     void EraseCondition(uint32_t i);
     void EraseEffect(uint32_t i);
 

@@ -130,17 +130,22 @@ ZVSMObject* ZVScenarioManager::NewObject(uint32_t p)
     p = std::max(kBuiltInObjects, p);
     InsertAt(mObjects, p, std::move(o));
     RemapObjects(TableOf(before, mObjects));
-    // Its object condition, at the same place in the object-condition block.
-    const uint32_t index = GetObjectIndex(made);
+    AddObjectCondition(*made);
+    return made;
+}
+
+void ZVScenarioManager::AddObjectCondition(const ZVSMObject& object)
+{
+    // At the object's own place in the object-condition block.
+    const uint32_t index = GetObjectIndex(&object);
     const auto conditions = Snapshot(mConditions);
     auto c = std::make_unique<ZVSMCondition>();
     c->mKind = ZVSMCondition::kObject;
     c->mObject = index;
-    c->mName = ObjectConditionName(made->mName);
+    c->mName = ObjectConditionName(object.mName);
     c->mSerialNumber = ++mNextConditionSerial;
     InsertAt(mConditions, GetObjectConditionBlockStart() + index - kBuiltInObjects, std::move(c));
     RemapConditions(TableOf(conditions, mConditions));
-    return made;
 }
 
 ZVSMArea* ZVScenarioManager::NewArea(uint32_t p)
@@ -235,15 +240,7 @@ ZVSMObject* ZVScenarioManager::DuplicateObject(uint32_t i)
     ZVSMObject* made = o.get();
     InsertAt(mObjects, i + 1, std::move(o));
     RemapObjects(TableOf(before, mObjects));
-    const uint32_t index = GetObjectIndex(made);
-    const auto conditions = Snapshot(mConditions);
-    auto c = std::make_unique<ZVSMCondition>();
-    c->mKind = ZVSMCondition::kObject;
-    c->mObject = index;
-    c->mName = ObjectConditionName(made->mName);
-    c->mSerialNumber = ++mNextConditionSerial;
-    InsertAt(mConditions, GetObjectConditionBlockStart() + index - kBuiltInObjects, std::move(c));
-    RemapConditions(TableOf(conditions, mConditions));
+    AddObjectCondition(*made);
     return made;
 }
 
