@@ -99,7 +99,9 @@ void ZVScenarioManager::EvaluateAtStart()
 
 void ZVScenarioManager::FireReplayEffects()
 {
-    mTimeSinceEvaluation = 500.0f;
+    // A new game evaluates its triggers on its first step; a loaded one goes
+    // on with the rhythm it was saved with, as the unbroken game does.
+    if (mScenarioTime == 0.0f) mTimeSinceEvaluation = 500.0f;
     for (size_t i = 0; i < mReplayEffects.size(); ++i) mReplayEffects[i]->Execute(0, *this);
     mBeforeStart = 0;
 }
