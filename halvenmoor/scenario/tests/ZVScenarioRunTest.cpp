@@ -181,6 +181,12 @@ TEST_F(RunTest, ReplayedEffectsRunAtTheStartAndRecordingBeginsAfter)
     manager.FireReplayEffects();
     EXPECT_EQ(executed.size(), 1u);
     EXPECT_FLOAT_EQ(manager.mTimeSinceEvaluation, 500.0f);
+    // A loaded game goes on with the rhythm it was saved with.
+    ZVScenarioManager loaded;
+    loaded.mScenarioTime = 2800.0f;
+    loaded.mTimeSinceEvaluation = 200.0f;
+    loaded.FireReplayEffects();
+    EXPECT_FLOAT_EQ(loaded.mTimeSinceEvaluation, 200.0f);
 }
 
 TEST_F(RunTest, TheTimerShowsTheCounter)
