@@ -532,16 +532,20 @@ void HackANewUnit(ZVMessage& message, ZVMessageCall& call)
 
 // ---- scenario -----------------------------------------------------------
 
+// A cinematic may be skipped while the game goes on.
 void EndCinematic(ZVMessage&, ZVMessageCall& call)
 {
     ZVScenarioManager* scenario = call.mWorld.GetScenarioManager();
-    if (scenario != nullptr && !scenario->GetCinematicsLocked()) scenario->EndCinematic();
+    if (scenario != nullptr && scenario->mGameOverState == 0) scenario->EndCinematic();
 }
 
+// An answer counts only for a question asked of the sender and still open:
+// every machine drops anything else alike.
 void FireScenarioEffect(ZVMessage& message, ZVMessageCall& call)
 {
-    if (ZVScenarioManager* scenario = call.mWorld.GetScenarioManager())
-        scenario->FireEffect(static_cast<ZVMFireScenarioEffect&>(message).mEffect);
+    ZVScenarioManager* scenario = call.mWorld.GetScenarioManager();
+    const uint32_t effect = static_cast<ZVMFireScenarioEffect&>(message).mEffect;
+    if (scenario != nullptr && scenario->TakeAnswer(call.mSenderNumber, effect)) scenario->FireEffect(effect);
 }
 
 } // namespace

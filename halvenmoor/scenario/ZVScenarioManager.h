@@ -1,17 +1,47 @@
 #pragma once
-// The scenario manager as the world sees it: owned by the world while a
-// scenario runs, it may hold the camera (scripted camera work). Triggers and
-// cinematics come with the scenario subsystem.
+// The scenario manager: everything a scenario adds to a game. It holds the
+// triggers, conditions, effects, objects and areas (each list starting with
+// its built-in elements), camera paths and camera units, objectives given to
+// each player, dialogue messages waiting to be shown, effects waiting for
+// their time, the scenario texts, one game counter and the scripted
+// animations, with the run-time state of play. The world owns one.
+//
+// Elements refer to each other by their position in the lists; every
+// change of a list is announced to the elements that hold such positions
+// (Replace: the swap of a and b, or the deletion of a when b is kzvSMNone;
+// Remap: old-to-new positions after an insertion or a sort).
+//
+// The simulation reaches the game only through the virtual services below;
+// the scenario draws every random number from the simulation's generator.
 
+#include <array>
+#include <cstdio>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/scenario/ZVSMArea.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
+#include "halvenmoor/scenario/ZVSMCondition.h"
+#include "halvenmoor/scenario/ZVSMCounter.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVSMMediaStrings.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
+#include "halvenmoor/scenario/ZVSMTrigger.h"
+
 class ESChecksum;
 class FSFile;
-#include "halvenmoor/scenario/ZVSMMediaStrings.h"
+class RTSUnit;
+class ZVSMAnimationManager;
+class ZVUnit;
+class ZVWorld;
 
-// The scenario's timer as its triggers set it: a label, whether only the
-// label is shown, whether it counts down, and its elapsed time and limit.
+// A text of the string resources, or its number when there is none.
+UWideString ZVSMString(long id);
+
+// The scenario's timer as the in-game display shows it.
 struct ZVScenarioTimer {
     UWideString mLabel;
     bool mTextOnly = false;
@@ -20,60 +50,366 @@ struct ZVScenarioTimer {
     uint32_t mLimitMs = 0;
 };
 
+struct ZVSMPendingEffect {
+    uint32_t mEffect = 0;
+    uint32_t mFireTime = 0;  // ms of scenario time
+    uint8_t mCinematic = 0;
+    uint8_t mFired = 0;
+};
+
+struct ZVSMObjectiveState {
+    int32_t mObjective = -1;
+    uint8_t mCompleted = 0;
+    uint8_t mUnread = 0;
+};
+
+struct ZVSMQuestion {
+    uint32_t mPlayer = 0;
+    uint32_t mSerial = 0;
+};
+
+struct ZVSMViewEffectState {
+    uint32_t mEffect = 0;
+    int32_t mViewEffect = -1;
+};
+
 class ZVScenarioManager {
 public:
-    ZVScenarioManager() = default;
-    ZVScenarioManager(const ZVScenarioManager&) = delete;
-    ZVScenarioManager& operator=(const ZVScenarioManager&) = delete;
-    virtual ~ZVScenarioManager() = default;
-
-    bool GetHoldsCamera() const { return mCameraLock != 0; }
-    void SetHoldsCamera(bool holds) { mCameraLock = holds ? 1 : 0; }
-    // A player left the game (defeated, resigned or gone); triggers that
-    // watch players hear of it here.
-    virtual void OnPlayerRemoved(uint32_t) {}
-    // Cinematics: while locked, a request to end the running one is ignored.
-    bool GetCinematicsLocked() const { return mCinematicsLocked != 0; }
-    void SetCinematicsLocked(bool locked) { mCinematicsLocked = locked ? 1 : 0; }
-    virtual void EndCinematic() {}
-    // Fires the scenario effect of an index; false (nothing happens) for an
-    // index past the effects.
-    virtual bool FireEffect(uint32_t) { return false; }
-
-    // A game start hands over to the scenario: its triggers begin to run
-    // (Start), its camera path starts from nothing, its opening sequence
-    // plays when the scenario has one, and the objects it places go onto
-    // the map. The scenario code overrides them; a scenario without
-    // triggers, cameras or objects does nothing.
-    virtual void Start() {}
-    virtual void ResetCameraPath() {}
-    virtual void StartOpeningSequence() {}
-    virtual void PlaceObjects() {}
-
-    // The timer the scenario's triggers run (none: no timer), and the
-    // scenario's option that shows the players' scores on the HUD.
-    virtual const ZVScenarioTimer* GetTimer() const { return nullptr; }
-    virtual bool GetShowScores() const { return false; }
-
-    // The scenario's texts and media names: the briefing during the game
-    // shows them, and a saved game's header copies them.
-    ZVSMMediaStrings mMediaStrings;
-
-    // ---- saved game ----
-    // The chunk holds the texts from 2.32 on; an older game's manager has
-    // none of its own (the loader gives it the header's copy).
-    long Save(uint32_t major, uint32_t minor, FSFile& file);
-    long Load(uint32_t major, uint32_t minor, FSFile& file);
-    // The texts take no part in the simulation: nothing is summed.
-    void GetChecksum(ESChecksum&) const {}
+    static constexpr uint32_t kPlayerSlots = 17;
+    static constexpr uint32_t kBuiltInConditions = 3, kBuiltInEffects = 1, kBuiltInObjects = 1, kBuiltInAreas = 2;
+    // The chunk holds the texts from 2.32 and every element from 2.47.
+    static constexpr uint32_t kMediaSinceMajor = 2;
+    static constexpr uint32_t kMediaSinceMinor = 32;
     static bool HoldsMediaStrings(uint32_t major, uint32_t minor)
     {
         return major > kMediaSinceMajor || (major == kMediaSinceMajor && minor >= kMediaSinceMinor);
     }
-    static constexpr uint32_t kMediaSinceMajor = 2;
-    static constexpr uint32_t kMediaSinceMinor = 32;
+    static bool HoldsElements(uint32_t major, uint32_t minor) { return ZVSMMediaStrings::StoresRecord(major, minor); }
+
+    ZVScenarioManager();
+    ZVScenarioManager(const ZVScenarioManager&) = delete;
+    ZVScenarioManager& operator=(const ZVScenarioManager&) = delete;
+    virtual ~ZVScenarioManager();
+
+    void Reset();
+
+    // ---- what the world asks ----
+    bool GetHoldsCamera() const { return mCameraLock != 0; }
+    void SetHoldsCamera(bool holds) { mCameraLock = holds ? 1 : 0; }
+    virtual void OnPlayerRemoved(uint32_t) {}
+    // Asks the running cinematic to end: it finishes 3 s of scenario time
+    // later, on every machine alike.
+    virtual void EndCinematic();
+    void StartCinematic();
+    void FinishCinematic();
+    // Executes the effect of an index; false (nothing happens) past the list.
+    virtual bool FireEffect(uint32_t index);
+    // A game starts: the unit classes the scenario creates are prepared and
+    // the effects a saved game recorded are applied again.
+    virtual void Start()
+    {
+        PreloadUnitClasses();
+        FireReplayEffects();
+    }
+    virtual void ResetCameraPath() { mPathPlaysUntil = 0.0f; }
+    // A new game of a cinematic scenario opens with its cinematic.
+    virtual void StartOpeningSequence()
+    {
+        if (IsCinematicScenario()) StartCinematic();
+    }
+    virtual void PlaceObjects() { EvaluateAtStart(); }
+    virtual void PreloadUnitClasses() {}
+    // The game counter as the in-game display shows it (none: null).
+    virtual const ZVScenarioTimer* GetTimer() const;
+    virtual bool GetShowScores() const { return false; }
+
+    // ---- play ----
+    // One simulation step of tickMs milliseconds.
+    void Update(float tickMs);
+    void EvaluateAtStart();
+    void FireReplayEffects();
+    void RemovePendingEffect(uint32_t i);
+    void RemovePendingEntriesOf(uint32_t effect);
+    void RearmPendingEffect(uint32_t effect, uint8_t fired);
+    void StartEnvironmentTransition(const UWideString& name, uint32_t durationMs);
+    // Forgets the areas' built tiles (after a load or save is answered).
+    void ResetAreaTimers();
+    // Shows the next dialogue message that may be shown now.
+    void ShowNextDialogMessage(float tickMs);
+    // The local message box closes; the simulation's state is untouched.
+    void CloseDialogBox();
+    // The world's environment and its blend toward it (the map's business).
+    virtual void ApplyEnvironment(const UWideString&, double) {}
+    virtual void SetEnvironmentBlend(double) {}
+    virtual float GetGameSpeed() const;
+    bool IsHumanInPlay() const;
+
+    // ---- element access (null past a list's end) ----
+    ZVSMTrigger* GetTrigger(uint32_t i) const { return i < mTriggers.size() ? mTriggers[i].get() : nullptr; }
+    ZVSMCondition* GetCondition(uint32_t i) const { return i < mConditions.size() ? mConditions[i].get() : nullptr; }
+    ZVSMEffect* GetEffect(uint32_t i) const { return i < mEffects.size() ? mEffects[i].get() : nullptr; }
+    ZVSMObject* GetObject(uint32_t i) const { return i < mObjects.size() ? mObjects[i].get() : nullptr; }
+    ZVSMArea* GetArea(uint32_t i) const { return i < mAreas.size() ? mAreas[i].get() : nullptr; }
+    ZVSMCameraPath* GetCameraPath(uint32_t i) const { return i < mCameraPaths.size() ? mCameraPaths[i].get() : nullptr; }
+    ZVSMEffect* GetPendingEffect(uint32_t i) const
+    {
+        return i < mPendingEffects.size() ? GetEffect(mPendingEffects[i].mEffect) : nullptr;
+    }
+    ZVSMCondition* GetConditionBySerial(uint32_t serial) const;
+    ZVSMEffect* GetEffectBySerial(uint32_t serial) const;
+    ZVSMObject* GetObjectBySerial(uint32_t serial) const;
+    uint32_t GetAreaIndex(const ZVSMArea* area) const;
+    uint32_t GetObjectIndex(const ZVSMObject* object) const;
+    uint32_t GetConditionIndex(const ZVSMCondition* condition) const;
+    uint32_t GetObjectConditionBlockStart() const;
+    uint32_t GetCameraEffectBlockStart() const;
+
+    // ---- services to conditions and effects ----
+    int32_t GetPlayersOfSelector(uint32_t selector, std::vector<int32_t>* list, bool reduce);
+    int32_t GetPlayersOfSelectorForDefeat(uint32_t selector, std::vector<int32_t>* list, bool reduce);
+    ZVSMCounter* StartCounter(const UWideString& text, uint32_t seconds, bool countsDown, bool captionOnly);
+    void RemoveCounter() { mCounter.reset(); }
+    void AddReplayEffect(const ZVSMEffect& effect);
+    void AddDialogMessage(const ZVSMDialogMessage& message) { mDialogMessages.push_back(message); }
+    uint32_t GetDialogMessageCount() const { return uint32_t(mDialogMessages.size()); }
+    // A Question effect: shown to the local player (by serial), and asked
+    // of its player on every machine until answered.
+    void AddQuestion(uint32_t serial);
+    void AskQuestion(uint32_t player, uint32_t serial);
+    // Whether the effect answers a question asked of the player and not yet
+    // answered; a true answer closes the question.
+    bool TakeAnswer(uint32_t player, uint32_t effect);
+    // Queues an effect for its time, after the entries due no later.
+    void AddPendingEffect(uint32_t effect, uint32_t fireTime, uint8_t cinematic);
+    // "<" name " " (text 13003) ">": the name of an object's condition.
+    static UWideString ObjectConditionName(const UWideString& objectName);
+    // The text with its object and player markers replaced by live values.
+    virtual UWideString ExpandMarkers(const UWideString& text) { return text; }
+
+    // ---- text file ----
+    // Writes the texts (0, or 9 after a failed write).
+    long ExportText(FILE* file);
+    // Reads a text file and applies it; with checkFirst a file with problems
+    // (listed in mImportProblems) changes nothing. 0, or 9.
+    long ImportText(FILE* file, uint32_t version, bool checkFirst);
+    long CheckImport(const std::vector<UWideString>& keys, const std::vector<UWideString>& texts);
+    long ApplyImport(const std::vector<UWideString>& keys, const std::vector<UWideString>& texts, bool keepGoing);
+    static bool IsImportKey(const UWideString& key);
+    static long ParseEffectKey(const UWideString& key, uint32_t& serial, uint32_t& number, UWideString& name);
+    static long ParseConditionKey(const UWideString& key, uint32_t& serial, uint32_t& number, UWideString& name);
+    static long ParsePlayerKey(const UWideString& key, uint32_t& player, UWideString& name);
+
+    // ---- objectives ----
+    // During play: a player's given objectives (a single one given later
+    // is unread; all at once none is).
+    void AddPlayerObjective(uint32_t player, int32_t objective, bool all);
+    void CompletePlayerObjective(uint32_t player, int32_t objective);
+    void RemovePlayerObjective(uint32_t player, int32_t objective);
+    // The help text was shown: true when an entry changed (the panel then
+    // refreshes).
+    bool MarkObjectiveRead(uint32_t player, int32_t objective);
+    // Editing the definitions; the effects naming them follow.
+    void AddObjective(const ZVSMObjective& objective);
+    void ChangeObjective(const ZVSMObjective& objective, uint32_t i);
+    void RemoveObjective(uint32_t i);
+    void MoveObjectiveDown(uint32_t i);
+    void MoveObjectiveUp(uint32_t i);
+
+    // ---- renumbering ----
+    virtual void RemapAreas(const ZVSMIndexTable& table);
+    virtual void ReplaceAreaReference(uint32_t a, uint32_t b);
+    virtual void RemapCameraPaths(const ZVSMIndexTable& table);
+    virtual void ReplaceCameraPathReference(uint32_t a, uint32_t b);
+    virtual void RemapConditions(const ZVSMIndexTable& table);
+    virtual void ReplaceConditionReference(uint32_t a, uint32_t b);
+    virtual void RemapEffects(const ZVSMIndexTable& table);
+    virtual void ReplaceEffectReference(uint32_t a, uint32_t b);
+    virtual void RemapObjects(const ZVSMIndexTable& table);
+    virtual void ReplaceObjectReference(uint32_t a, uint32_t b);
+    virtual void RemapTriggers(const ZVSMIndexTable& table);
+    virtual void ReplaceTriggerReference(uint32_t a, uint32_t b);
+    virtual void ReplaceUnit(uint32_t oldId, uint32_t newId);
+
+    // ---- editing the lists (positions from 0) ----
+    ZVSMTrigger* NewTrigger(uint32_t p);
+    ZVSMCondition* NewCondition(uint32_t p);
+    ZVSMEffect* NewEffect(uint32_t p);
+    ZVSMObject* NewObject(uint32_t p);
+    ZVSMArea* NewArea(uint32_t p);
+    ZVSMCameraPath* NewCameraPath(uint32_t p);
+    ZVSMTrigger* DuplicateTrigger(uint32_t i);
+    ZVSMCondition* DuplicateCondition(uint32_t i);
+    ZVSMEffect* DuplicateEffect(uint32_t i);
+    ZVSMObject* DuplicateObject(uint32_t i);
+    ZVSMArea* DuplicateArea(uint32_t i);
+    bool DeleteTrigger(uint32_t i);
+    bool DeleteCondition(uint32_t i);
+    bool DeleteEffect(uint32_t i);
+    bool DeleteObject(uint32_t i);
+    bool DeleteArea(uint32_t i);
+    bool DeleteCameraPath(uint32_t i);
+    void MoveTriggerUp(uint32_t i);
+    void MoveTriggerDown(uint32_t i);
+    void MoveConditionUp(uint32_t i);
+    void MoveConditionDown(uint32_t i);
+    void MoveEffectUp(uint32_t i);
+    void MoveEffectDown(uint32_t i);
+    void MoveObjectUp(uint32_t i);
+    void MoveObjectDown(uint32_t i);
+    void MoveAreaUp(uint32_t i);
+    void MoveAreaDown(uint32_t i);
+    void MoveCameraPathUp(uint32_t i);
+    void MoveCameraPathDown(uint32_t i);
+    void SortTriggers();
+    void SortConditions();
+    void SortEffects();
+    void SortObjects();
+    void SortAreas();
+    void SortCameraPaths();
+    std::vector<UWideString> GetTriggerNames() const;
+    std::vector<UWideString> GetConditionNames() const;
+    std::vector<UWideString> GetAllConditionNames() const;
+    std::vector<UWideString> GetEffectNames() const;
+    std::vector<UWideString> GetAllEffectNames() const;
+    std::vector<UWideString> GetViewEffectNames() const;
+    std::vector<UWideString> GetObjectNames() const;
+    std::vector<UWideString> GetAllObjectNames() const;
+    std::vector<UWideString> GetAreaNames() const;
+    std::vector<UWideString> GetAllAreaNames() const;
+    std::vector<UWideString> GetCameraPathNames() const;
+    uint32_t CountViewEffectsBefore(uint32_t n) const;
+    uint32_t GetNthViewEffectIndex(uint32_t k) const;
+
+    // ---- saved form ----
+    long Save(uint32_t major, uint32_t minor, FSFile& file);
+    long Load(uint32_t major, uint32_t minor, FSFile& file);
+    long RepairPointers(uint32_t major, uint32_t minor);
+    // The run-time state a game's checksum covers, once there is a trigger.
+    void GetChecksum(ESChecksum& checksum) const;
+    // Every reference a stored element holds lies inside its list.
+    bool CheckReferences() const;
+    // The whole chunk body (items and tail) over one visit.
+    long Visit(ZVArchive& a, uint32_t major, uint32_t minor);
+
+    // ---- the game as the scenario sees it ----
+    ZVWorld& GetWorld() const;
+    void SetWorld(ZVWorld* world) { mWorld = world; }
+    // A draw in [low, high] from the simulation's generator.
+    int32_t DrawBetween(int32_t low, int32_t high);
+    void Shuffle(std::vector<uint32_t>& ids);
+    void Shuffle(std::vector<int32_t>& ids);
+    // Tests give the scenario a generator of their own.
+    std::function<int32_t(int32_t, int32_t)> mDraw;
+    virtual bool IsCinematicPlaying() const { return mCinematicPlaying != 0; }
+    virtual bool IsCinematicScenario() const { return mCinematicScenario != 0; }
+    virtual uint32_t GetDifficultyLevel() const;
+    virtual uint32_t GetSimulationTimeMs() const;
+    virtual void GetMapSize(uint32_t& width, uint32_t& height) const;
+    virtual bool HasTile(int32_t x, int32_t y) const;
+    virtual bool IsPlayerInPlay(int32_t player) const;
+    virtual bool IsPlayerHuman(int32_t player) const;
+    virtual bool IsUnitOnItsHolder(const RTSUnit& unit) const;
+    virtual bool AreInOneRegion(ZVSMTile, ZVSMTile) const { return false; }
+    virtual void GetRegionTiles(ZVSMTile, std::vector<ZVSMTile>&) const {}
+    virtual void GetRegionCenter(ZVSMTile, ZVSMTile& out) const { out = {0, 0}; }
+    virtual bool IsInTownOf(ZVSMTile, ZVSMTile) const { return false; }
+    virtual void GetTownTiles(ZVSMTile, std::vector<ZVSMTile>&) const {}
+    virtual void GetTownCenter(ZVSMTile anchor, ZVSMTile& out) const { out = anchor; }
+    virtual bool CountsDeadUnit(const ZVUnit&) const { return false; }
+    virtual bool IsHolderBeingRemoved(const ZVUnit&) const { return false; }
+    virtual bool GetHolderState(const ZVUnit&, int32_t& state) const
+    {
+        state = 0;
+        return true;
+    }
+    virtual uint32_t GetUnitAttribute(uint32_t code, bool asPercent, const ZVUnit& unit) const;
+    virtual bool IsSelectedBy(const ZVUnit&, int32_t) const { return false; }
+    virtual bool IsVisibleTo(const ZVUnit&, int32_t) const { return false; }
+    virtual bool IsNearObject(ZVSMObject&, const ZVUnit&, uint32_t) { return false; }
+
+    // ---- lists ----
+    UWideString mTextFileName;
+    UWideString mEnvironmentName;
+    std::array<std::vector<UWideString>, kPlayerSlots> mChatLines;
+    std::vector<std::pair<uint32_t, uint32_t>> mLoadedUnitClasses;
+    std::vector<std::unique_ptr<ZVSMTrigger>> mTriggers;
+    std::vector<std::unique_ptr<ZVSMCondition>> mConditions;
+    std::vector<std::unique_ptr<ZVSMEffect>> mEffects;
+    std::vector<std::unique_ptr<ZVSMObject>> mObjects;
+    std::vector<std::unique_ptr<ZVSMArea>> mAreas;
+    std::vector<std::unique_ptr<ZVSMEffect>> mReplayEffects;
+    std::vector<ZVSMDialogMessage> mDialogMessages;
+    std::vector<UWideString> mImportProblems;
+    std::vector<ZVSMPendingEffect> mPendingEffects;
+    std::array<std::vector<ZVSMObjectiveState>, kPlayerSlots> mObjectiveStates;
+    std::vector<uint32_t> mGlobalCameras;
+    std::vector<std::unique_ptr<ZVSMCameraPath>> mCameraPaths;
+    std::vector<uint32_t> mQuestions;
+    std::vector<ZVSMQuestion> mAskedQuestions;
+    ZVSMMediaStrings mMediaStrings;
+    std::unique_ptr<ZVSMCounter> mCounter;
+    std::unique_ptr<ZVSMAnimationManager> mAnimationManager;
+
+    // ---- run-time state ----
+    uint32_t mGameOverState = 0;
+    float mPanTargetX = 0.0f, mPanTargetY = 0.0f;
+    float mScenarioTime = 0.0f;
+    float mTimeSinceEvaluation = 0.0f;
+    float mCinematicStartTime = 0.0f;
+    uint32_t mNextTriggerSerial = 0, mNextConditionSerial = 0, mNextEffectSerial = 0, mNextObjectSerial = 0,
+             mNextAreaSerial = 0;
+    uint32_t mNextGlobalCameraNumber = 0;
+    uint32_t mNextCameraPathNumber = 1;
+    uint32_t mEnvironmentTransitionTime = 0;
+    uint32_t mEnvironmentTransitionLeft = 0;
+    uint32_t mCinematicViewArea = 0;
+    uint8_t mBeforeStart = 1;
+    uint8_t mPanActive = 0;
+    uint8_t mShowSerialNumbers = 0;
+    uint8_t mDialogShowing = 0;
+    uint8_t mCinematicEnding = 0;
+    uint8_t mShowCameraUnits = 1;
+    uint8_t mCinematicUnitsActive = 0;
+    // The cinematic (saved with the game): playing, the game speed before
+    // it, its start, whether it is ending and when the ending finishes.
+    uint8_t mCinematicPlaying = 0;
+    float mSavedGameSpeed = 0.0f;
+    uint8_t mCinematicFinishing = 0;
+    float mCinematicFinishTime = 0.0f;
+    // Dialogue: the message on screen is shown until this time, to these
+    // players.
+    float mDialogShownUntil = 0.0f;
+    uint32_t mDialogShownRecipients = 0;
+    // The time until which a camera path plays, on every machine.
+    float mPathPlaysUntil = 0.0f;
+    // The views a dialogue effect named, by effect (not part of the effect's
+    // stored form).
+    std::vector<ZVSMViewEffectState> mViewEffects;
+    // True while a scenario file (not a saved game) is being read; the game
+    // installs it, none means a saved game.
+    static inline bool (*sIsLoadingScenarioFile)() = nullptr;
+    // The world's cinematic-scenario option as the game set it up.
+    uint8_t mCinematicScenario = 0;
 
 private:
+    void AddBuiltIns();
+    // Old-to-new positions of a list after a change, by identity.
+    template <class T>
+    static ZVSMIndexTable TableOf(const std::vector<T*>& before, const std::vector<std::unique_ptr<T>>& after);
+    template <class T>
+    static std::vector<T*> Snapshot(const std::vector<std::unique_ptr<T>>& list);
+    void RenameCameraEffect(ZVSMEffect& effect);
+    std::vector<ZVSMObjectiveState>* ObjectivesOf(uint32_t player);
+    // One entry of a text import: checked (problems listed) or applied.
+    long ApplyEntry(const UWideString& key, const UWideString& text, bool apply, std::vector<UWideString>* problems);
+    void SwapObjectiveReferences(uint32_t i, uint32_t j);
+    void FireDueEffects(const std::function<bool(const ZVSMPendingEffect&)>& due);
+    void AdvanceEnvironmentTransition(uint32_t ms);
+    void AddObjectCondition(const ZVSMObject& object);
+    void EraseCondition(uint32_t i);
+    void EraseEffect(uint32_t i);
+
+    ZVWorld* mWorld = nullptr;
+    mutable ZVScenarioTimer mTimer;
     unsigned char mCameraLock = 0;
-    unsigned char mCinematicsLocked = 0;
 };

@@ -106,7 +106,8 @@ void ZVUISCIFormManager::Reset() { *this = ZVUISCIFormManager(); }
 
 UWideString ZVUISCIFormManager::GetText(ZVScenarioText which) const
 {
-    return which < mMediaStrings.mStrings.size() ? mMediaStrings.mStrings[which] : UWideString();
+    const UWideString* text = mMediaStrings.GetText(uint32_t(which));
+    return text != nullptr ? *text : UWideString();
 }
 
 bool ZVUISCIFormManager::HasBriefingMedia() const

@@ -31,6 +31,8 @@
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
+#include "halvenmoor/hud/ZVUITLObjectives.h"
+#include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
 #include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
@@ -807,8 +809,41 @@ void ZVInstallLocalPlayerSounds()
 
 void ZVRemoveLocalPlayerSounds() { gPlayerServices.mPlaySound = nullptr; }
 
+// The local player's objectives and the scenario's shown texts, read from
+// the world's scenario manager.
+void InstallScenarioServices(ZVUserInterface& ui)
+{
+    ZVObjectiveServices& objectives = ZVGetObjectiveServices();
+    objectives.localObjectives = [](std::vector<ZVObjectiveEntry>& out) {
+        out.clear();
+        ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+        if (scenario == nullptr || gWorld.mLocalPlayer >= ZVScenarioManager::kPlayerSlots) return;
+        const auto& definitions = scenario->mMediaStrings.mObjectives;
+        for (const ZVSMObjectiveState& state : scenario->mObjectiveStates[gWorld.mLocalPlayer]) {
+            if (state.mObjective < 0 || size_t(state.mObjective) >= definitions.size()) continue;
+            out.push_back({state.mObjective, state.mCompleted != 0, definitions[size_t(state.mObjective)].mName});
+        }
+    };
+    objectives.objectiveCount = [] {
+        const ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+        return scenario != nullptr ? int32_t(scenario->mMediaStrings.mObjectives.size()) : 0;
+    };
+    objectives.helpText = [](int32_t objective) {
+        const ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+        if (scenario == nullptr || objective < 0 || size_t(objective) >= scenario->mMediaStrings.mObjectives.size())
+            return UWideString();
+        return scenario->mMediaStrings.mObjectives[size_t(objective)].mHelp;
+    };
+    objectives.markSeen = [&ui](int32_t objective) {
+        ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+        if (scenario != nullptr && scenario->MarkObjectiveRead(gWorld.mLocalPlayer, objective)) ui.PostRefreshObjectives();
+    };
+    ZVGetScenarioDisplay().localPlayer = [] { return int32_t(gWorld.mLocalPlayer); };
+}
+
 void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
 {
+    InstallScenarioServices(ui);
     ZVInstallHUDWorldViews({LocalPlayer, LocalSelection});
     ZVGetUnitIconBarSources() = {LocalPlayer, LocalSelection};
     InstallTextServices(ui);
@@ -961,6 +996,8 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
 
 void ZVRemovePlayWiringHUD()
 {
+    ZVGetObjectiveServices() = ZVObjectiveServices();
+    ZVGetScenarioDisplay() = ZVSMDisplay();
     ZVRemoveWallPlacement();
     if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
         form->SetPanels(nullptr);

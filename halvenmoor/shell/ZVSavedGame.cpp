@@ -86,6 +86,12 @@ void ZVSetLoadSaveError(long stringId) { ZVSetLoadSaveError(gLoadSaveErrorMessag
 
 bool ZVIsLoadingScenarioFile() { return sLoadingScenario.load() > 0; }
 
+namespace {
+// The scenario manager asks whether the chunk it reads comes from a
+// scenario file (which brings no effects to replay).
+const bool sScenarioFileTestInstalled = (ZVScenarioManager::sIsLoadingScenarioFile = &ZVIsLoadingScenarioFile, true);
+} // namespace
+
 // ---------------------------------------------------------------------------
 // Header
 
@@ -109,7 +115,7 @@ long ZVPSaveGameHeader::Save(uint32_t, uint32_t, FSFile& file)
     if (result == 0) result = file.Write(static_cast<unsigned int>(mChunkIds.size()));
     for (size_t i = 0; i < mChunkIds.size() && result == 0; ++i)
         result = file.Write(static_cast<unsigned int>(mChunkIds[i]));
-    if (result == 0) result = mMediaStrings.Save(file);
+    if (result == 0) result = mMediaStrings.Save(mMajor, mMinor, file);
     if (result == 0) result = file.Write(static_cast<unsigned int>(mSaveStamp));
     if (result == 0) result = file.Write(static_cast<unsigned int>(kEndMarker));
     return result;
@@ -375,7 +381,7 @@ long ZVLoadGameIntoState(ZVGameState& state, FSFile& file)
         // A game saved before its scenario manager kept the scenario's texts
         // has them in its header alone (the header copies the manager's):
         // the briefing during the game shows those.
-        if (result == 0 && state.mScenarioManager != nullptr && state.mScenarioManager->mMediaStrings.mStrings.empty())
+        if (result == 0 && state.mScenarioManager != nullptr && state.mScenarioManager->mMediaStrings.IsEmpty())
             state.mScenarioManager->mMediaStrings = header.mMediaStrings;
     }
     if (result != 0) {

@@ -12,6 +12,7 @@
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/simulation/ZVSimulationMessages.h"
 #include "halvenmoor/world/ZVCameraControl.h"
@@ -139,6 +140,8 @@ void ZVWorldPhysicsServices::SendLoadOrSaveResponse(long result)
                client != nullptr && hooks.mLoadOrSaveResponse) {
         client->ProcessGuaranteedLocalUserInput(hooks.mLoadOrSaveResponse(mLoadOrSaveRequest), kneSlotAll);
     }
+    // The areas build their tiles afresh on every machine alike.
+    if (ZVScenarioManager* scenario = mWorld.GetScenarioManager()) scenario->ResetAreaTimers();
     if (mLoadOrSaveDone) mLoadOrSaveDone(result);
 }
 

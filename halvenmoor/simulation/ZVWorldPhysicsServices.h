@@ -68,6 +68,12 @@ public:
     bool GetCameraFollowsUnit() const override;
     void RemovePlayersQueuedUnits() override;
     uint32_t TestVictory() override;
+    // The scenario: its step with the simulation's tick, its game-over state
+    // and its cinematic.
+    void UpdateScenario() override;
+    uint32_t GetScenarioGameOverCode() const override;
+    void SetScenarioGameOverCode(uint32_t code) override;
+    bool GetIsCinematic() const override;
     // The game is over: every player still playing (quit state 0) that has
     // not left takes the end's outcome, 1 when won, else 2. Players the
     // victory test already gave a result keep it, so a winning team stays

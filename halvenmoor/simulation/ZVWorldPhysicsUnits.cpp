@@ -13,6 +13,9 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -103,6 +106,8 @@ void ZVWorldPhysicsServices::ReplaceUnitReferences(RTSUnit* oldUnit, RTSUnit* ne
     auto* newSimple = dynamic_cast<ZVUnit*>(newUnit);
     ZVComplexUnit* oldFull = oldSimple != nullptr ? oldSimple->GetComplexUnit() : nullptr;
     ZVComplexUnit* newFull = newSimple != nullptr ? newSimple->GetComplexUnit() : nullptr;
+    if (ZVScenarioManager* scenario = mWorld.GetScenarioManager(); scenario != nullptr && newUnit != nullptr)
+        scenario->ReplaceUnit(oldUnit->GetID(), newUnit->GetID());
     if (ZVZoneManager* zones = mWorld.GetZoneManager(); zones != nullptr && oldFull != nullptr)
         zones->ReplaceUnit(oldFull, newFull);
 }
@@ -122,6 +127,31 @@ void ZVWorldPhysicsServices::RemovePlayersQueuedUnits()
 {
     for (uint32_t index = 0; index < krtsPlayerTableSize; ++index)
         if (RTSPlayer* player = mWorld.GetPlayer(index)) player->RemoveQueuedUnits();
+}
+
+void ZVWorldPhysicsServices::UpdateScenario()
+{
+    ZVScenarioManager* scenario = mWorld.GetScenarioManager();
+    if (scenario == nullptr) return;
+    const float tick = gPhysicsThread != nullptr ? gPhysicsThread->GetTickLengthSeconds() * 1000.0f : 100.0f;
+    scenario->Update(tick);
+}
+
+uint32_t ZVWorldPhysicsServices::GetScenarioGameOverCode() const
+{
+    const ZVScenarioManager* scenario = mWorld.GetScenarioManager();
+    return scenario != nullptr ? scenario->mGameOverState : 0;
+}
+
+void ZVWorldPhysicsServices::SetScenarioGameOverCode(uint32_t code)
+{
+    if (ZVScenarioManager* scenario = mWorld.GetScenarioManager()) scenario->mGameOverState = code;
+}
+
+bool ZVWorldPhysicsServices::GetIsCinematic() const
+{
+    const ZVScenarioManager* scenario = mWorld.GetScenarioManager();
+    return scenario != nullptr && scenario->IsCinematicPlaying();
 }
 
 uint32_t ZVWorldPhysicsServices::TestVictory()

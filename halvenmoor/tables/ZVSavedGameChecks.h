@@ -34,7 +34,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // turret yaws; 2.44: the full units' completion times and gate-site marks;
 // 2.45: the full units' activity codes and places held at simple resources;
 // 2.46: the forests' next times for creatures; 2.47: the computer players'
-// records.
+// records, the scenario texts as named fields with the objectives, and the
+// scenario manager's elements.
 inline constexpr uint32_t kzvSaveVersionMinor = 47;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

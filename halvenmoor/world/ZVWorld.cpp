@@ -218,6 +218,8 @@ void ZVWorld::GetChecksum(ESChecksum& checksum)
     // The voting record joins once a proposal was made (a game without one
     // sums as before).
     if (!mVoting.IsClear()) checksum.AddChecksum("ZVVoting", mVoting.GetChecksumValue());
+    // The scenario's run joins once it has a trigger.
+    if (ZVScenarioManager* scenario = mScenarioManager.Get()) scenario->GetChecksum(checksum);
 }
 
 void ZVWorld::RelinkUnit(RTSUnit& unit)

@@ -157,15 +157,10 @@ bool WriteScenario(const Scenario& scenario, std::string& error)
     gWorld.mScenarioPlayerCount = static_cast<uint32_t>(scenario.mPlayers.size() + 1);
     ZVScenarioManager* manager = gWorld.GetScenarioManager();
     if (manager == nullptr) return Fail(error, scenario.mFile + ": the game has no scenario manager");
-    // The media texts in their order in the record.
-    manager->mMediaStrings.mStrings = {UWideString(scenario.mName.c_str()),
-                                       UWideString(),
-                                       UWideString(scenario.mHints.c_str()),
-                                       UWideString(scenario.mHistory.c_str()),
-                                       UWideString(),
-                                       UWideString(),
-                                       UWideString(scenario.mInstructions.c_str()),
-                                       UWideString()};
+    manager->mMediaStrings.mScenarioName = UWideString(scenario.mName.c_str());
+    manager->mMediaStrings.mHints = UWideString(scenario.mHints.c_str());
+    manager->mMediaStrings.mHistory = UWideString(scenario.mHistory.c_str());
+    manager->mMediaStrings.mInstructions = UWideString(scenario.mInstructions.c_str());
     const UWideString file((scenario.mFile + ".scn").c_str());
     const long result = ZVSaveGame(file, scenario.mSeed, true, UWideString(kzvScenariosFolder), true);
     if (result != 0)

@@ -720,9 +720,20 @@ TEST_F(UnitOrders, ScenarioMessagesReachTheScenarioManager)
     w.world.SetScenarioManager(scenario);
     EXPECT_TRUE(w.RunWire(end, 2));
     EXPECT_EQ(scenario->ended, 1);
-    scenario->SetCinematicsLocked(true);
+    scenario->mGameOverState = 1;
     EXPECT_TRUE(w.Run(end, 2));
-    EXPECT_EQ(scenario->ended, 1);
+    EXPECT_EQ(scenario->ended, 1) << "the game is over";
+    // An answer to no open question is dropped; one to a question asked of
+    // the sender fires once.
+    EXPECT_TRUE(w.RunWire(effect, 1));
+    EXPECT_TRUE(scenario->fired.empty());
+    auto* question = scenario->NewEffect(1);
+    question->mAnswers = {{"Yes", 7}};
+    scenario->AskQuestion(2, question->mSerialNumber);
+    EXPECT_TRUE(w.RunWire(effect, 1));
+    EXPECT_TRUE(scenario->fired.empty()) << "asked of another player";
+    scenario->AskQuestion(1, question->mSerialNumber);
+    EXPECT_TRUE(w.RunWire(effect, 1));
     EXPECT_TRUE(w.RunWire(effect, 1));
     EXPECT_EQ(scenario->fired, std::vector<uint32_t>{7});
     w.world.SetScenarioManager(nullptr);

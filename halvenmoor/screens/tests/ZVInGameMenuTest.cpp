@@ -147,8 +147,7 @@ TEST_F(InGameMenuTest, TheBriefingButtonShowsTheRunningScenariosTexts)
     bool started = false;
     ZVGetScenarioServices().sessionStarted = [&started] { return started; };
     auto* scenario = new ZVScenarioManager;
-    scenario->mMediaStrings.mStrings.assign(8, UWideString());
-    scenario->mMediaStrings.mStrings[kzvScenarioInstructions] = "Hold the ford.";
+    scenario->mMediaStrings.mInstructions = "Hold the ford.";
     gWorld.SetScenarioManager(scenario);
     Open();
     Press(kzvMenuBriefing);

@@ -48,10 +48,10 @@ protected:
         };
         ZVScenarioServices& s = ZVGetScenarioServices();
         s.readScenario = [](const UWideString& file, ZVGameOptions&, ZVSMMediaStrings& media, std::string& where) -> long {
-            media.mStrings.assign(8, UWideString());
-            media.mStrings[kzvScenarioName] = file;
-            media.mStrings[kzvScenarioInstructions] = "Hold the pass.";
-            media.mStrings[kzvScenarioHints] = "Wall the ford.";
+            media = ZVSMMediaStrings();
+            media.mScenarioName = file;
+            media.mInstructions = "Hold the pass.";
+            media.mHints = "Wall the ford.";
             where = std::string("data\\Scenarios\\") + static_cast<const char*>(file);
             return 0;
         };
@@ -174,10 +174,9 @@ TEST(BuiltSampleScenario, TheFordIsASavedGameWithItsBriefing)
     FSFileSpec file(UWideString(path.c_str()));
     ZVPSaveGameHeader header;
     ASSERT_EQ(ZVLoadSavedGameHeader(file, header), 0);
-    ASSERT_EQ(header.mMediaStrings.mStrings.size(), 8u);
-    EXPECT_EQ(std::string(header.mMediaStrings.mStrings[kzvScenarioName]), "The Ford");
+    EXPECT_EQ(std::string(header.mMediaStrings.mScenarioName), "The Ford");
     for (ZVScenarioText text : {kzvScenarioInstructions, kzvScenarioHints, kzvScenarioHistory})
-        EXPECT_NE(header.mMediaStrings.mStrings[text].GetLength(), 0u) << text;
+        EXPECT_NE(header.mMediaStrings.GetText(uint32_t(text))->GetLength(), 0u) << text;
     EXPECT_EQ(header.mGameOptions.mCampaignPassword.GetLength(), 0u);
     EXPECT_EQ(header.mPlayerCount, 3u);
     UWideString why;

@@ -47,9 +47,9 @@ protected:
             read.push_back(static_cast<const char*>(file));
             if (file == "Gone.scn") return 7153;
             if (file == "Locked.scn") options.mCampaignPassword = "secret";
-            media.mStrings.assign(8, UWideString());
-            media.mStrings[kzvScenarioInstructions] = "Hold the pass.";
-            media.mStrings[kzvScenarioPicture] = "pass";
+            media = ZVSMMediaStrings();
+            media.mInstructions = "Hold the pass.";
+            media.mPicture = "pass";
             path = std::string("data\\Scenarios\\") + static_cast<const char*>(file);
             return 0;
         };
@@ -101,8 +101,7 @@ protected:
         ZVBindFormCloseEvent(briefing, manager->CreateFormEvent(kzvBriefingCloseEvent));
         ZVUISCIFormManager* m = ZVGetScenarioBriefingManager();
         ZVSMMediaStrings media;
-        media.mStrings.assign(8, UWideString());
-        for (const auto& [which, text] : texts) media.mStrings[which] = text;
+        for (const auto& [which, text] : texts) *media.GetText(uint32_t(which)) = text;
         m->SetMedia(media);
         m->mScenarioFile = "data\\Scenarios\\Pass.scn";
         return m;

@@ -786,17 +786,25 @@ TEST_F(SavedGameTest, DamagedFilesGiveTheirTextAndTheRunningGameStays)
 TEST_F(SavedGameTest, TheScenarioManagerKeepsTheBriefingTexts)
 {
     ZVSMMediaStrings media;
-    media.mStrings = {"The Ford", "", "Wall the ford.", "Two towns.", "", "", "Hold the ford.", ""};
+    media.mScenarioName = "The Ford";
+    media.mHints = "Wall the ford.";
+    media.mHistory = "Two towns.";
+    media.mInstructions = "Hold the ford.";
     auto* scenario = new ZVScenarioManager;
     scenario->mMediaStrings = media;
     gWorld.SetScenarioManager(scenario);
     ASSERT_EQ(Save("scenario.zvs"), 0);
+    {
+        // The last format that kept the texts as a list, patched below.
+        ZVOlderSaveFormat older(46);
+        ASSERT_EQ(Save("scenario46.zvs"), 0);
+    }
     gWorld.SetScenarioManager(nullptr);
     {
         ZVGameState state;
         ASSERT_EQ(LoadInto(state, "scenario.zvs"), 0);
         ASSERT_NE(state.mScenarioManager, nullptr);
-        EXPECT_EQ(state.mScenarioManager->mMediaStrings.mStrings, media.mStrings);
+        EXPECT_TRUE(state.mScenarioManager->mMediaStrings == media);
     }
     // The record by version: the texts from 2.32, nothing before.
     for (uint32_t minor : {31u, 32u}) {
@@ -809,23 +817,23 @@ TEST_F(SavedGameTest, TheScenarioManagerKeepsTheBriefingTexts)
         ZVScenarioManager loaded;
         auto memory = MemoryOf(record);
         ASSERT_EQ(loaded.Load(2, minor, *memory), 0);
-        EXPECT_EQ(loaded.mMediaStrings.mStrings.size(), minor < 32 ? 0u : 8u) << minor;
+        EXPECT_EQ(loaded.mMediaStrings == media, minor >= 32) << minor;
     }
     // The same game as a 2.31 file (its header's and its manager chunk's
     // version words 2.31): the manager's record is not read for texts, the
     // header's copy is taken.
-    Bytes bytes = ReadAll(PathOf("scenario.zvs"));
+    Bytes bytes = ReadAll(PathOf("scenario46.zvs"));
     auto setMinor = [&bytes](size_t at) {
         for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(31u >> (8 * i));
     };
     size_t header = 0;
     for (size_t i = 4; i + 8 <= bytes.size() && header == 0; ++i)
-        if (GetU32(bytes, i) == kzvSaveVersionMajor && GetU32(bytes, i + 4) == kzvSaveVersionMinor) header = i;
+        if (GetU32(bytes, i) == kzvSaveVersionMajor && GetU32(bytes, i + 4) == 46u) header = i;
     ASSERT_NE(header, 0u);
     setMinor(header + 4);
     size_t chunk = 0;
     for (size_t i = header + 8; i + 12 <= bytes.size() && chunk == 0; ++i)
-        if (GetU32(bytes, i) == kzvSaveVersionMajor && GetU32(bytes, i + 4) == kzvSaveVersionMinor &&
+        if (GetU32(bytes, i) == kzvSaveVersionMajor && GetU32(bytes, i + 4) == 46u &&
             GetU32(bytes, i + 8) == kzvcidScenarioManager)
             chunk = i;
     ASSERT_NE(chunk, 0u);
@@ -835,7 +843,7 @@ TEST_F(SavedGameTest, TheScenarioManagerKeepsTheBriefingTexts)
     ZVGameState state;
     ASSERT_EQ(LoadInto(state, "older.zvs"), 0);
     ASSERT_NE(state.mScenarioManager, nullptr);
-    EXPECT_EQ(state.mScenarioManager->mMediaStrings.mStrings, media.mStrings);
+    EXPECT_TRUE(state.mScenarioManager->mMediaStrings == media);
 }
 
 TEST_F(SavedGameTest, TheScenarioTestFollowsTheNameBeingLoaded)

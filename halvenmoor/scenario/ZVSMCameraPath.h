@@ -1,0 +1,56 @@
+#pragma once
+// Camera paths (camera units flown through in order, with the length of the
+// spline segment that ends at each) and the dialogue messages the manager
+// shows one at a time.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "corvane/util/UWideString.h"
+#include "halvenmoor/scenario/ZVSMStream.h"
+
+class FSFile;
+
+class ZVSMCameraPath {
+public:
+    virtual ~ZVSMCameraPath() = default;
+
+    using Point = std::array<float, 3>;
+    // Playing time in hundredths of a second (0 counts as 1).
+    uint32_t GetDuration() const { return mDuration == 0 ? 1 : mDuration; }
+    // The lengths of the Catmull-Rom segments through the camera units'
+    // points (one per point: 0 for the first; each sampled at t = 0, 0.05,
+    // ... 0.95, the samples running on from one segment to the next), and
+    // their sum.
+    static std::vector<float> SegmentLengths(const std::vector<Point>& points, float& total);
+
+    long Visit(ZVArchive& a);
+    virtual long Load(uint32_t major, uint32_t minor, FSFile& file);
+    virtual long Save(uint32_t major, uint32_t minor, FSFile& file);
+
+    std::vector<uint32_t> mUnits;
+    std::vector<float> mLengths;
+    UWideString mSoundName;
+    UWideString mName;
+    uint32_t mDuration = 500;
+    float mTotalLength = 0.0f;
+    uint8_t mSwitchA = 1;
+    uint8_t mSwitchB = 1;
+    uint8_t mUsesSound = 0;
+};
+
+struct ZVSMDialogMessage {
+    UWideString mText;
+    UWideString mVoice;
+    int32_t mPortrait = -1;  // 1000 and above: 1000 + a View effect's index
+    uint32_t mSpeakerClass = 0;
+    uint32_t mDuration = 0;  // ms
+    uint32_t mSpeakerUnit = 0;
+    uint8_t mCinematic = 0;
+    // The players who see it (bit p for player p); every machine queues
+    // every message.
+    uint32_t mRecipients = 0;
+
+    long Visit(ZVArchive& a);
+};

@@ -1,0 +1,21 @@
+#pragma once
+// What the scenario shows on the local machine: a dialogue message box
+// opened or closed, the camera moved to a speaker. The simulation decides
+// everything before it asks; the display changes nothing the simulation
+// reads. Installed once by the game's wiring; every entry may be null.
+
+#include <cstdint>
+#include <functional>
+
+struct ZVSMDialogMessage;
+
+struct ZVSMDisplay {
+    // The number of the local player (none: -1), to pick what it sees.
+    std::function<int32_t()> localPlayer;
+    std::function<void(const ZVSMDialogMessage&)> showDialog;
+    std::function<void()> closeDialog;
+    // The camera moves to the speaker unit (portrait 0: behind it).
+    std::function<void(uint32_t unit, int32_t portrait)> lookAtSpeaker;
+};
+
+ZVSMDisplay& ZVGetScenarioDisplay();

@@ -1,0 +1,374 @@
+#include "halvenmoor/scenario/ZVSMObject.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVSMArea.h"
+#include "halvenmoor/scenario/ZVSMCondition.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVUnitSet.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// Class kinds no object ever holds: projectiles, bombs, missiles, torpedoes.
+bool IsNeverHeld(const ZVUnitClass& c) { return c.mKind == 9 || c.mKind == 11 || c.mKind == 12 || c.mKind == 20; }
+constexpr uint32_t kHoldsUnitsClassFlag = 8;
+constexpr uint32_t kExcludedUnitSet = 121;
+constexpr uint32_t kLastClassId = 2048;
+
+// Removes entry i, the last entry moving into its place.
+void RemoveAt(std::vector<uint32_t>& list, size_t i)
+{
+    list[i] = list.back();
+    list.pop_back();
+}
+
+} // namespace
+
+ZVSMObject::ZVSMObject() : mName(ZVSMString(13001)) {}
+
+ZVSMObject& ZVSMObject::operator=(const ZVSMObject& other)
+{
+    if (this == &other) return *this;
+    mName = other.mName;
+    mResolved = other.mResolved;
+    if (mResolved != 0) mUnits = other.mUnits;
+    mOwners = other.mOwners;
+    mClassGroup = other.mClassGroup;
+    mUnitClass = other.mUnitClass;
+    mMinimumCount = other.mMinimumCount;
+    mMaximumCount = other.mMaximumCount;
+    mDynamic = other.mDynamic;
+    mAreaTest = other.mAreaTest;
+    mNearnessTest = other.mNearnessTest;
+    mAttributeTest = other.mAttributeTest;
+    mVisibilityTest = other.mVisibilityTest;
+    mStateTest = other.mStateTest;
+    mSelectionTest = other.mSelectionTest;
+    mArea = other.mArea;
+    mNearnessMode = other.mNearnessMode;
+    mRelatedObject = other.mRelatedObject;
+    mSourceObject = other.mSourceObject;
+    mAttribute = other.mAttribute;
+    mAttributeMinimum = other.mAttributeMinimum;
+    mAttributeMaximum = other.mAttributeMaximum;
+    mVisibilityPlayers = other.mVisibilityPlayers;
+    mStateCode = other.mStateCode;
+    mSelectionPlayers = other.mSelectionPlayers;
+    mSerialNumber = other.mSerialNumber;
+    mAttributeAsPercent = other.mAttributeAsPercent;
+    mExcludeClass = other.mExcludeClass;
+    mExcludeGroup = other.mExcludeGroup;
+    mExcludeSource = other.mExcludeSource;
+    mExcludeOwners = other.mExcludeOwners;
+    return *this;
+}
+
+int32_t ZVSMObject::GroupTest(const ZVUnitClass& c) const
+{
+    const uint32_t g = mClassGroup;
+    if (g == 0) return 1;
+    if (g <= 14) return c.mEpoch + 1 == int32_t(g) ? 1 : 0;
+    if (g <= 95) return c.mCategory == int32_t(g - 15) ? 1 : 0;
+    if (g <= 136) return int32_t(c.mCategoryBytes[0]) == int32_t(g - 96) ? 1 : 0;
+    return ZVIsUnitInUnitSet(uint32_t(c.mId), g - 137) ? 1 : 0;
+}
+
+bool ZVSMObject::MatchesClass(int32_t classId) const
+{
+    const ZVUnitClass* c = ZVGetUnitClass(classId);
+    bool match = false;
+    if (mUnitClass == 0) match = c != nullptr && c->mClassFlags.Test(kHoldsUnitsClassFlag) && mExcludeClass == 0;
+    else match = (uint32_t(classId) == mUnitClass) != (mExcludeClass != 0);
+    if (!match || c == nullptr) return false;
+    if (IsNeverHeld(*c) || ZVIsUnitInUnitSet(uint32_t(classId), kExcludedUnitSet)) return false;
+    if (mClassGroup >= 137 && gUnitSetManager.GetUnitSet(mClassGroup - 137) == nullptr) return true;
+    const bool group = GroupTest(*c) != 0;
+    return mExcludeGroup != 0 ? !group : group;
+}
+
+uint32_t ZVSMObject::GetMinimumCount(ZVScenarioManager& manager) const
+{
+    return uint32_t(std::atoi(static_cast<const char*>(manager.ExpandMarkers(mMinimumCount))));
+}
+
+uint32_t ZVSMObject::GetMaximumCount(ZVScenarioManager& manager) const
+{
+    return uint32_t(std::atoi(static_cast<const char*>(manager.ExpandMarkers(mMaximumCount))));
+}
+
+std::vector<int32_t> ZVSMObject::Owners(ZVScenarioManager& manager) const
+{
+    std::vector<int32_t> owners;
+    manager.GetPlayersOfSelector(mOwners, &owners, false);
+    if (mExcludeOwners == 0) return owners;
+    std::vector<int32_t> others;
+    for (int32_t p = 0; p < int32_t(manager.GetWorld().GetPlayerCount()); ++p)
+        if (std::find(owners.begin(), owners.end(), p) == owners.end()) others.push_back(p);
+    return others;
+}
+
+bool ZVSMObject::UpdateUnits(ZVScenarioManager& manager, bool keepDead, bool shuffle)
+{
+    // Entered again through a cycle of objects: the list as it stands.
+    if (mRefreshing) return !mUnits.empty();
+    mRefreshing = true;
+    const bool result = Refresh(manager, keepDead, shuffle);
+    mRefreshing = false;
+    return result;
+}
+
+bool ZVSMObject::Passes(ZVScenarioManager& manager, RTSUnit* unit, bool keepDead)
+{
+    auto* u = dynamic_cast<ZVUnit*>(unit);
+    if (u == nullptr) return false;
+    if (!keepDead && u->mHitPoints <= 0 && !manager.CountsDeadUnit(*u)) return false;
+    if (manager.IsHolderBeingRemoved(*u)) return false;
+    if (mStateTest != kNoTest) {
+        int32_t state = 0;
+        if (!manager.GetHolderState(*u, state)) return false;
+        if ((uint32_t(state) == mStateCode) != (mStateTest == kInside)) return false;
+    }
+    if (mAttributeTest != kNoTest) {
+        const int32_t v = int32_t(manager.GetUnitAttribute(mAttribute, mAttributeAsPercent != 0, *u));
+        const bool inside = mAttributeMinimum <= v && v <= mAttributeMaximum;
+        if (inside != (mAttributeTest == kInside)) return false;
+    }
+    if (mSelectionTest != kNoTest) {
+        std::vector<int32_t> players;
+        manager.GetPlayersOfSelector(mSelectionPlayers, &players, false);
+        for (int32_t p : players)
+            if (manager.IsSelectedBy(*u, p) != (mSelectionTest == kInside)) return false;
+    }
+    if (mVisibilityTest != kNoTest) {
+        std::vector<int32_t> players;
+        manager.GetPlayersOfSelector(mVisibilityPlayers, &players, false);
+        for (int32_t p : players)
+            if (manager.IsVisibleTo(*u, p) != (mVisibilityTest == kInside)) return false;
+    }
+    if (mAreaTest != kNoTest) {
+        ZVSMArea* area = manager.GetArea(mArea);
+        if (area == nullptr || area->ContainsUnit(manager, u) != (mAreaTest == kInside)) return false;
+    }
+    if (mNearnessTest != kNoTest) {
+        ZVSMObject* related = manager.GetObject(mRelatedObject);
+        if (related == nullptr || manager.IsNearObject(*related, *u, mNearnessMode) != (mNearnessTest == kInside))
+            return false;
+    }
+    return true;
+}
+
+bool ZVSMObject::Refresh(ZVScenarioManager& manager, bool keepDead, bool shuffle)
+{
+    ZVSMObject* source = manager.GetObject(mSourceObject);
+    keepDead = keepDead || (mStateCode >= 6001 && mStateCode <= 6004);
+    const RTSWorld& world = manager.GetWorld();
+    bool rebuild = false;
+    if (mResolved == 0) {
+        if (mDynamic != 0) mUnits.clear();
+        if (mUnits.empty()) {
+            rebuild = true;
+            const std::vector<int32_t> owners = Owners(manager);
+            auto owned = [&](const RTSUnit& u) {
+                const RTSPlayer* owner = u.GetOwner();
+                return owner != nullptr &&
+                       std::find(owners.begin(), owners.end(), int32_t(owner->GetPlayerNumber())) != owners.end();
+            };
+            auto classOf = [](const RTSUnit* u) {
+                const auto* z = dynamic_cast<const ZVUnit*>(u);
+                return z != nullptr && z->GetClass() != nullptr ? z->GetClass()->mId : -1;
+            };
+            if (mSourceObject != 0 && mExcludeSource == 0) {
+                if (source != nullptr) {
+                    source->UpdateUnits(manager, keepDead, shuffle);
+                    mUnits = source->mUnits;
+                }
+                for (size_t i = mUnits.size(); i-- > 0;) {
+                    const RTSUnit* u = world.GetUnit(mUnits[i]);
+                    if (u == nullptr || !MatchesClass(classOf(u)) || !owned(*u)) RemoveAt(mUnits, i);
+                }
+            } else {
+                std::set<uint32_t> excluded;
+                if (mExcludeSource != 0) {
+                    ZVSMObject* from = source != nullptr ? source : manager.GetObject(0);
+                    if (from != nullptr && from != this) {
+                        from->UpdateUnits(manager, keepDead, shuffle);
+                        excluded.insert(from->mUnits.begin(), from->mUnits.end());
+                    }
+                }
+                for (int32_t p : owners) {
+                    const RTSPlayer* player = world.GetPlayer(uint32_t(p));
+                    if (player == nullptr) continue;
+                    for (const RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+                        if (MatchesClass(classOf(u)) && excluded.count(u->GetID()) == 0) mUnits.push_back(u->GetID());
+                }
+            }
+            if (mUnits.size() < GetMinimumCount(manager)) mUnits.clear();
+        }
+    }
+    bool anyKept = false;
+    for (size_t i = mUnits.size(); i-- > 0;) {
+        if (!Passes(manager, world.GetUnit(mUnits[i]), keepDead)) {
+            if (rebuild) RemoveAt(mUnits, i);
+            continue;
+        }
+        anyKept = true;
+        if (!rebuild) break;
+    }
+    if (!rebuild) return anyKept;
+    if (mUnits.size() < GetMinimumCount(manager)) mUnits.clear();
+    else {
+        if (shuffle) manager.Shuffle(mUnits);
+        const uint32_t most = GetMaximumCount(manager);
+        if (most < mUnits.size()) mUnits.resize(most);
+    }
+    if (mUnits.empty()) return false;
+    if (mDynamic == 0) mResolved = 1;
+    return true;
+}
+
+int32_t ZVSMObject::ChooseUnitClass(ZVScenarioManager& manager)
+{
+    std::vector<int32_t> candidates;
+    bool invert = false;
+    if (ZVSMObject* source = mSourceObject != 0 ? manager.GetObject(mSourceObject) : nullptr; source != nullptr) {
+        invert = mExcludeSource != 0;
+        if (source->mResolved == 0) {
+            if (source != this && !mRefreshing) {
+                mRefreshing = true;
+                const int32_t c = source->ChooseUnitClass(manager);
+                mRefreshing = false;
+                if (c >= 0) candidates.push_back(c);
+            }
+        } else if (!source->mUnits.empty()) {
+            if (const auto* u = dynamic_cast<const ZVUnit*>(manager.GetWorld().GetUnit(source->mUnits[0])))
+                if (u->GetClass() != nullptr) candidates.push_back(u->GetClass()->mId);
+        }
+    } else if (mUnitClass == 0) {
+        invert = mExcludeGroup != 0;
+        for (uint32_t id = 0; id <= kLastClassId; ++id) {
+            const ZVUnitClass* c = ZVGetUnitClass(int32_t(id));
+            if (c == nullptr || IsNeverHeld(*c)) continue;
+            if (mClassGroup >= 137 && !ZVIsUnitInUnitSet(id, mClassGroup - 137)) continue;
+            if (GroupTest(*c) != 0) candidates.push_back(int32_t(id));
+        }
+    } else {
+        invert = mExcludeClass != 0;
+        candidates.push_back(int32_t(mUnitClass));
+    }
+    if (candidates.empty()) return -1;
+    std::vector<int32_t> final = candidates;
+    if (invert) {
+        final.clear();
+        for (uint32_t id = 0; id <= kLastClassId; ++id) {
+            const ZVUnitClass* c = ZVGetUnitClass(int32_t(id));
+            if (c != nullptr && !IsNeverHeld(*c) && std::find(candidates.begin(), candidates.end(), int32_t(id)) == candidates.end())
+                final.push_back(int32_t(id));
+        }
+    }
+    if (final.empty()) return -1;
+    return final[size_t(std::clamp(manager.DrawBetween(0, int32_t(final.size()) - 1), 0, int32_t(final.size()) - 1))];
+}
+
+void ZVSMObject::SetName(ZVScenarioManager& manager, const UWideString& name)
+{
+    mName = name;
+    const uint32_t self = manager.GetObjectIndex(this);
+    for (uint32_t i = 1; ZVSMCondition* c = manager.GetCondition(i); ++i)
+        if (c->mKind == ZVSMCondition::kObject && c->mObject == self) c->mName = manager.ObjectConditionName(name);
+}
+
+void ZVSMObject::SetChained(ZVScenarioManager& manager, uint32_t ZVSMObject::*field, uint32_t n)
+{
+    this->*field = n;
+    // A walk over both fields from this object: meeting an object that is
+    // still on the walk's path closes a cycle, and the new link goes.
+    std::map<const ZVSMObject*, int> state;  // 1 on the path, 2 done
+    std::function<bool(const ZVSMObject*)> cycles = [&](const ZVSMObject* o) {
+        int& s = state[o];
+        if (s == 1) return true;
+        if (s == 2) return false;
+        s = 1;
+        for (uint32_t next : {o->mSourceObject, o->mRelatedObject}) {
+            const ZVSMObject* to = next != 0 ? manager.GetObject(next) : nullptr;
+            if (to != nullptr && cycles(to)) return true;
+        }
+        state[o] = 2;
+        return false;
+    };
+    if (cycles(this)) this->*field = 0;
+}
+
+void ZVSMObject::SetRelatedObject(ZVScenarioManager& manager, uint32_t n) { SetChained(manager, &ZVSMObject::mRelatedObject, n); }
+void ZVSMObject::SetSourceObject(ZVScenarioManager& manager, uint32_t n) { SetChained(manager, &ZVSMObject::mSourceObject, n); }
+
+void ZVSMObject::RemapObjects(const ZVSMIndexTable& table)
+{
+    ZVSMRemap(mSourceObject, table);
+    ZVSMRemap(mRelatedObject, table);
+}
+
+void ZVSMObject::ReplaceObjectReference(uint32_t a, uint32_t b)
+{
+    ZVSMReplace(mSourceObject, a, b);
+    ZVSMReplace(mRelatedObject, a, b);
+}
+
+void ZVSMObject::ReplaceUnitId(uint32_t oldId, uint32_t newId) { std::replace(mUnits.begin(), mUnits.end(), oldId, newId); }
+
+long ZVSMObject::Visit(ZVArchive& a)
+{
+    ZVSMText(a, "Name", mName);
+    uint32_t count = uint32_t(mUnits.size());
+    if (!ZVSMCount(a, "Units", count, 4)) return a.Result();
+    if (a.IsReading()) mUnits.assign(count, 0);
+    for (uint32_t& id : mUnits) a.U32("Unit", id);
+    ZVSMByte(a, "Resolved", mResolved);
+    a.U32("Owners", mOwners);
+    a.U32("Class Group", mClassGroup);
+    a.U32("Unit Class", mUnitClass);
+    a.U32("Source Object", mSourceObject);
+    ZVSMText(a, "Minimum Count", mMinimumCount);
+    ZVSMText(a, "Maximum Count", mMaximumCount);
+    ZVSMByte(a, "Dynamic", mDynamic);
+    a.U32("Area Test", mAreaTest);
+    a.U32("Nearness Test", mNearnessTest);
+    a.U32("Attribute Test", mAttributeTest);
+    a.U32("Visibility Test", mVisibilityTest);
+    a.U32("State Test", mStateTest);
+    a.U32("Selection Test", mSelectionTest);
+    a.U32("Area", mArea);
+    a.U32("Nearness Mode", mNearnessMode);
+    a.U32("Related Object", mRelatedObject);
+    a.U32("Attribute", mAttribute);
+    a.I32("Attribute Minimum", mAttributeMinimum);
+    a.I32("Attribute Maximum", mAttributeMaximum);
+    a.U32("Visibility Players", mVisibilityPlayers);
+    a.U32("State Code", mStateCode);
+    a.U32("Selection Players", mSelectionPlayers);
+    ZVSMByte(a, "Attribute As Percent", mAttributeAsPercent);
+    a.U32("Serial Number", mSerialNumber);
+    ZVSMByte(a, "Exclude Class", mExcludeClass);
+    ZVSMByte(a, "Exclude Group", mExcludeGroup);
+    ZVSMByte(a, "Exclude Source", mExcludeSource);
+    ZVSMByte(a, "Exclude Owners", mExcludeOwners);
+    return a.Result();
+}
+
+long ZVSMObject::Load(uint32_t, uint32_t, FSFile& file)
+{
+    return ZVSMLoadVisited(file, [this](ZVArchive& a) { return Visit(a); });
+}
+
+long ZVSMObject::Save(uint32_t, uint32_t, FSFile& file)
+{
+    return ZVSMSaveVisited(file, [this](ZVArchive& a) { return Visit(a); });
+}

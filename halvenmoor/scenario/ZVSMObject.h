@@ -1,0 +1,103 @@
+#pragma once
+// A scenario object: a set of units for conditions and effects. The units
+// of chosen owners that match a unit-class rule (or another object's units)
+// pass filters of state, attribute, selection, visibility, area and nearness
+// and are bounded by a minimum and a maximum count. A resolved object keeps
+// its list; a dynamic one rebuilds it on every refresh.
+//
+// Objects name other objects (source, related) and their count texts may
+// name objects through markers: a refresh entered again while it runs (a
+// cycle a damaged or hand-made file holds) answers with the current list.
+
+#include <cstdint>
+#include <vector>
+
+#include "corvane/util/UWideString.h"
+#include "halvenmoor/scenario/ZVSMStream.h"
+
+class FSFile;
+class RTSUnit;
+class ZVScenarioManager;
+class ZVUnitClass;
+
+class ZVSMObject {
+public:
+    enum Test : uint32_t { kNoTest = 0, kInside = 1, kOutside = 2 };
+
+    ZVSMObject();
+    ZVSMObject(const ZVSMObject& other) : ZVSMObject() { *this = other; }
+    ZVSMObject& operator=(const ZVSMObject& other);
+    virtual ~ZVSMObject() = default;
+
+    // Refreshes the units and tells whether the object holds units.
+    bool UpdateUnits(ZVScenarioManager& manager, bool keepDead, bool shuffle);
+    bool MatchesClass(int32_t classId) const;
+    // The class-group test alone (no inversion): 1 when the group names a
+    // unit set that does not exist.
+    int32_t GroupTest(const ZVUnitClass& unitClass) const;
+    int32_t ChooseUnitClass(ZVScenarioManager& manager);
+
+    uint32_t GetMinimumCount(ZVScenarioManager& manager) const;
+    uint32_t GetMaximumCount(ZVScenarioManager& manager) const;
+
+    void GetUnits(std::vector<uint32_t>& out) const { out = mUnits; }
+    void SetUnits(const std::vector<uint32_t>& units) { mUnits = units; }
+    void SetName(ZVScenarioManager& manager, const UWideString& name);
+    // Set the field unless the chain through either field comes back.
+    void SetRelatedObject(ZVScenarioManager& manager, uint32_t n);
+    void SetSourceObject(ZVScenarioManager& manager, uint32_t n);
+
+    bool UsesObject(uint32_t n) const { return mSourceObject == n || (mNearnessTest != kNoTest && mRelatedObject == n); }
+    bool UsesArea(uint32_t n) const { return mAreaTest != kNoTest && mArea == n; }
+
+    virtual void RemapArea(const ZVSMIndexTable& table) { ZVSMRemap(mArea, table); }
+    virtual void ReplaceAreaReference(uint32_t a, uint32_t b) { ZVSMReplace(mArea, a, b); }
+    virtual void RemapObjects(const ZVSMIndexTable& table);
+    virtual void ReplaceObjectReference(uint32_t a, uint32_t b);
+    virtual void ReplaceUnitId(uint32_t oldId, uint32_t newId);
+
+    long Visit(ZVArchive& a);
+    virtual long Load(uint32_t major, uint32_t minor, FSFile& file);
+    virtual long Save(uint32_t major, uint32_t minor, FSFile& file);
+
+    UWideString mName;
+    std::vector<uint32_t> mUnits;
+    uint32_t mOwners = 7;
+    uint32_t mClassGroup = 0;
+    uint32_t mUnitClass = 0;
+    UWideString mMinimumCount{"1"};
+    UWideString mMaximumCount{"1"};
+    uint32_t mArea = 0;
+    uint32_t mNearnessMode = 0;
+    uint32_t mRelatedObject = 0;
+    uint32_t mSourceObject = 0;
+    uint32_t mAttribute = 0;
+    int32_t mAttributeMinimum = 0;
+    int32_t mAttributeMaximum = 0;
+    uint32_t mVisibilityPlayers = 0;
+    uint32_t mStateCode = 0;
+    uint32_t mSelectionPlayers = 7;
+    uint32_t mSerialNumber = 0;
+    uint32_t mAreaTest = kNoTest;
+    uint32_t mNearnessTest = kNoTest;
+    uint32_t mAttributeTest = kNoTest;
+    uint32_t mVisibilityTest = kNoTest;
+    uint32_t mStateTest = kNoTest;
+    uint32_t mSelectionTest = kNoTest;
+    uint8_t mResolved = 1;
+    uint8_t mDynamic = 1;
+    uint8_t mAttributeAsPercent = 0;
+    uint8_t mExcludeClass = 0;
+    uint8_t mExcludeGroup = 0;
+    uint8_t mExcludeSource = 0;
+    uint8_t mExcludeOwners = 0;
+
+private:
+    bool Refresh(ZVScenarioManager& manager, bool keepDead, bool shuffle);
+    bool Passes(ZVScenarioManager& manager, RTSUnit* unit, bool keepDead);
+    void SetChained(ZVScenarioManager& manager, uint32_t ZVSMObject::*field, uint32_t n);
+    std::vector<int32_t> Owners(ZVScenarioManager& manager) const;
+
+    // Set while the refresh runs (not stored).
+    bool mRefreshing = false;
+};
