@@ -754,13 +754,17 @@ long ZVGroup::LoadFormationState(FSFile& file)
 {
     FSFieldReader in(file);
     uint8_t present = 0, option = 1;
-    float heading = 0.0f;
     in(present);
     if (in.GetResult() != 0) return in.GetResult();
     if (present == 0) return 0;
-    in(option)(heading);
+    // A heading that is no number has always been taken as facing 0 rather
+    // than refused (the saving game may hold one): it is read as its bits.
+    uint32_t headingBits = 0;
+    in(option)(headingBits);
     if (in.GetResult() != 0) return in.GetResult();
-    if (!std::isfinite(heading)) heading = 0.0f;
+    float heading;
+    std::memcpy(&heading, &headingBits, sizeof heading);
+    if (FSCheckFloat(heading, kfsAnyFiniteFloat) != 0) heading = 0.0f;
     if (mFormation != nullptr) {
         mFormation->mOption = option;
         mFormation->mHeading = heading;
