@@ -475,7 +475,9 @@ void ZVGroup::PairUnitsWithPlaces(std::vector<ZVGroupPoint>& units, std::vector<
         for (size_t k = 0; k < bounds.size(); ++k) {
             const size_t s = start, e = bounds[k];
             start = e + 1;
-            if (places[e].mLateral - places[s].mLateral <= 0.14f) continue;
+            // One place cannot split, nor can a spread that is no number
+            // (points so far apart that their distances overflow).
+            if (e <= s || !(places[e].mLateral - places[s].mLateral > 0.14f)) continue;
             float best = 0.0f;
             size_t at = s + 1;
             for (size_t j = s + 1; j <= e; ++j)

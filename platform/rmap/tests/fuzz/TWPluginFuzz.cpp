@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include "corvane/file/FSFileSpec.h"
@@ -42,7 +43,6 @@ constexpr const char* kSteps[] = {
 };
 constexpr uint32_t kTiles[] = {40, 76, 120};
 
-PIMModule* sModule = nullptr;
 SetValues sSetValues = nullptr;
 std::vector<Entry> sSteps;
 ZVRMAttributes* sNames = nullptr;
@@ -68,14 +68,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     RMULoadUnitNames(*sNames);
     RMULoadTerrainNames(*sNames);
     RMULoadCliffTerrainNames(*sNames);
-    if (PIMModule::GetFirstModule(FSFileSpec(UWideString((std::string(game) + "/").c_str())), kpimTypeRandomMap,
-                                  sModule) != 0 ||
-        sModule == nullptr)
+    // The generator plug-in alone, opened once and kept to the end: the
+    // program folder's other plug-ins are not loaded (a plug-in unloaded
+    // while the fuzzer runs would take its coverage counters with it).
+    void* plugin = dlopen((std::string(game) + "/Tillwright.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (plugin == nullptr) {
+        std::fprintf(stderr, "fuzz_rmap_plugin: %s\n", dlerror());
         std::abort();
-    // The plug-in stays loaded while the inputs run, and goes at the end.
-    std::atexit([] { sModule->Unload(); });
-    sSetValues = reinterpret_cast<SetValues>(sModule->GetEntry("ZVRMPIMSetRandomMapValues"));
-    for (const char* name : kSteps) sSteps.push_back(reinterpret_cast<Entry>(sModule->GetEntry(name)));
+    }
+    using GetType = uint32_t (*)();
+    const auto type = reinterpret_cast<GetType>(dlsym(plugin, "PIMGetType"));
+    if (type == nullptr || type() != kpimTypeRandomMap) std::abort();
+    sSetValues = reinterpret_cast<SetValues>(dlsym(plugin, "ZVRMPIMSetRandomMapValues"));
+    for (const char* name : kSteps) sSteps.push_back(reinterpret_cast<Entry>(dlsym(plugin, name)));
     if (sSetValues == nullptr) std::abort();
     for (Entry e : sSteps)
         if (e == nullptr) std::abort();
