@@ -12,10 +12,14 @@
 //
 // The writer and the reader stop at the first non-zero result code: later
 // fields are neither written nor read, and GetResult returns that first code.
+// A float read from the file must be finite; Float(value, range) names the
+// range its field can take as well, and the reader refuses a value outside it
+// (kfsFloatOutOfRange).
 
 #include <cstdint>
 #include <type_traits>
 
+#include "corvane/file/FSCheckedFloat.h"
 #include "corvane/file/FSFile.h"
 
 template <class T>
@@ -41,6 +45,7 @@ public:
         if (mResult == 0) mResult = text.Save(mFile);
         return *this;
     }
+    FSFieldWriter& Float(const float& value, FSFloatRange) { return (*this)(value); }
     // Ends the visit with a code of the record's own (0 is ignored).
     void Fail(long code)
     {
@@ -62,7 +67,15 @@ public:
     FSFieldReader& operator()(T& value)
     {
         static_assert(kfsIsArchiveField<T>, "fixed-width field types only");
-        if (mResult == 0) mResult = mFile.Read(value);
+        if constexpr (std::is_same_v<T, float>)
+            return Float(value, kfsAnyFiniteFloat);
+        else if (mResult == 0)
+            mResult = mFile.Read(value);
+        return *this;
+    }
+    FSFieldReader& Float(float& value, FSFloatRange range)
+    {
+        if (mResult == 0) mResult = FSReadFloat(mFile, value, range);
         return *this;
     }
     FSFieldReader& operator()(UWideString& text)
@@ -97,6 +110,7 @@ public:
         mSize += static_cast<uint32_t>(text.GetBytesUsedToSave());
         return *this;
     }
+    FSFieldSizer& Float(const float& value, FSFloatRange) { return (*this)(value); }
     void Fail(long) {}
     long GetResult() const { return 0; }
     uint32_t GetSize() const { return mSize; }

@@ -126,6 +126,15 @@ long GE3DPoint::Load(FSFile& file)
     return 0;
 }
 
+long GE3DPoint::Load(FSFile& file, FSFloatRange range)
+{
+    long result = Load(file);
+    for (const float axis : {mX, mY, mZ})
+        if (result == 0) result = FSCheckFloat(axis, range);
+    if (result != 0) Clear();
+    return result;
+}
+
 long GE3DPoint::Save(FSFile& file) const
 {
     if (!file.GetIsOpen()) return 4;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "corvane/file/FSCheckedFloat.h"
 #include "corvane/graphics/GE2DPoint.h"
 
 class FSFile;
@@ -93,7 +94,11 @@ public:
 
     void InterpolateTo(const GE3DPoint& to, float step, std::vector<GE3DPoint>& out) const;
 
+    // The saved form, bit for bit (any float, as the point held it).
     long Load(FSFile& file);
+    // A point from outside that must be finite on every axis and within the
+    // range: one that is not is refused (kfsFloatOutOfRange) and cleared.
+    long Load(FSFile& file, FSFloatRange range);
     long Save(FSFile& file) const;
     // The two numbers are a chunk version pair that the point does not need.
     long Load(unsigned long, unsigned long, FSFile& file) { return Load(file); }

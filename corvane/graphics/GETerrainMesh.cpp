@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "corvane/file/FSCheckedFloat.h"
 #include "corvane/file/FSFile.h"
 #include "corvane/graphics/GETextureSet.h"
 #include "corvane/graphics/U2DPolygon.h"
@@ -381,7 +382,10 @@ long GETerrainMesh::Load(unsigned long version, unsigned long revision, FSFile& 
         if (result != 0) return result;
         const uint8_t* q = e;
         const uint32_t zBits = GetU32(q);
-        std::memcpy(&v->mZ, &zBits, 4);
+        float z;
+        std::memcpy(&z, &zBits, 4);
+        if (FSCheckFloat(z, {-kMaximumHeight, kMaximumHeight}) != 0) return kBadSavedMesh;
+        v->mZ = z;
         v->mSVectorIndex = GetU16(q);
         v->mTVectorIndex = GetU16(q);
         v->mNormalIndex = GetU16(q);

@@ -59,6 +59,13 @@ public:
     static constexpr long kBadSavedMesh = 9;
     // The largest number of point rows a saved mesh may have.
     static constexpr unsigned long kMaximumPointRows = 1024;
+    // The heights a point may have, above or below the water line: a saved
+    // point outside them is damaged.
+    static constexpr float kMaximumHeight = 4096.0f;
+    // No place of a world on a mesh (a unit, a point it heads for, the
+    // camera) lies further than this from the origin on any axis; a read
+    // position beyond it is damaged.
+    static constexpr float kMaximumCoordinate = 65536.0f;
 
     GETerrainMesh();
     // Only assignment to itself is supported (the mesh owns its points and

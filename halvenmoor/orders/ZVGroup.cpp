@@ -475,7 +475,9 @@ void ZVGroup::PairUnitsWithPlaces(std::vector<ZVGroupPoint>& units, std::vector<
         for (size_t k = 0; k < bounds.size(); ++k) {
             const size_t s = start, e = bounds[k];
             start = e + 1;
-            if (places[e].mLateral - places[s].mLateral <= 0.14f) continue;
+            // One place cannot split, nor can a spread that is no number
+            // (points so far apart that their distances overflow).
+            if (e <= s || !(places[e].mLateral - places[s].mLateral > 0.14f)) continue;
             float best = 0.0f;
             size_t at = s + 1;
             for (size_t j = s + 1; j <= e; ++j)
@@ -754,13 +756,17 @@ long ZVGroup::LoadFormationState(FSFile& file)
 {
     FSFieldReader in(file);
     uint8_t present = 0, option = 1;
-    float heading = 0.0f;
     in(present);
     if (in.GetResult() != 0) return in.GetResult();
     if (present == 0) return 0;
-    in(option)(heading);
+    // A heading that is no number has always been taken as facing 0 rather
+    // than refused (the saving game may hold one): it is read as its bits.
+    uint32_t headingBits = 0;
+    in(option)(headingBits);
     if (in.GetResult() != 0) return in.GetResult();
-    if (!std::isfinite(heading)) heading = 0.0f;
+    float heading;
+    std::memcpy(&heading, &headingBits, sizeof heading);
+    if (FSCheckFloat(heading, kfsAnyFiniteFloat) != 0) heading = 0.0f;
     if (mFormation != nullptr) {
         mFormation->mOption = option;
         mFormation->mHeading = heading;

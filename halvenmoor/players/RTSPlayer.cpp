@@ -91,9 +91,11 @@ void RTSPlayer::VisitHead(Archive& a)
     float red = mColor.GetRed();
     float green = mColor.GetGreen();
     float blue = mColor.GetBlue();
-    a(red);
-    a(green);
-    a(blue);
+    // A colour channel runs from none to full.
+    constexpr FSFloatRange channel{0.0f, 1.0f};
+    a.Float(red, channel);
+    a.Float(green, channel);
+    a.Float(blue, channel);
     if constexpr (Archive::kLoading) mColor = GEColor(red, green, blue);
 }
 

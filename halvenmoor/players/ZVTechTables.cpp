@@ -3,6 +3,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "corvane/file/FSCheckedFloat.h"
 #include "corvane/file/FSFile.h"
 #include "halvenmoor/tables/ZVTableFile.h"
 
@@ -66,6 +67,16 @@ bool ReadRecord(Cursor& cursor, ZVTechRecord& record)
            cursor.List(record.mDependents);
 }
 
+// The cost factors of a record's second to fifth offering classes (those it
+// has) scale its costs: from nothing to sixteen times.
+bool ClassFactorsInRange(const ZVTechRecord& record)
+{
+    constexpr FSFloatRange factorRange{0.0f, kzvTechMaxClassFactor};
+    for (size_t p = 1; p <= 4 && p < record.mOfferings.size(); ++p)
+        if (FSCheckFloat(ZVTechClassFactor(record, p), factorRange) != 0) return false;
+    return true;
+}
+
 void PutRecord(std::vector<uint8_t>& bytes, const ZVTechRecord& record)
 {
     bytes.insert(bytes.end(), record.mBlock.begin(), record.mBlock.end());
@@ -93,6 +104,14 @@ void ZVEffectRecord::SetFloat(size_t offset, float value)
     std::memcpy(&bits, &value, 4);
     SetAt(mBytes.data(), mBytes.size(), offset, bits);
 }
+float ZVTechClassFactor(const ZVTechRecord& record, size_t offering)
+{
+    const uint32_t bits = static_cast<uint32_t>(record.GetInt(244 + 4 * (offering - 1)));
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
 int32_t ZVTechRecord::GetInt(size_t offset) const { return GetAt(mBlock.data(), mBlock.size(), offset); }
 void ZVTechRecord::SetInt(size_t offset, int32_t value)
 {
@@ -148,6 +167,10 @@ long ZVParseTechTree(const std::vector<uint8_t>& bytes, std::vector<ZVTechEpoch>
             error = name + ": epoch " + std::to_string(e) + " is cut short";
             return e == 0 && bytes.size() < 4 ? 18 : kzvTableDamaged;
         }
+        if (!ClassFactorsInRange(epochs[e].mRecord)) {
+            error = name + ": epoch " + std::to_string(e) + " has a class cost factor out of range";
+            return kzvTableDamaged;
+        }
         // Every node record takes at least its block and two counts.
         if (uint64_t(count) * (kzvTechBlockSize + 8) > cursor.Left()) {
             error = name + ": epoch " + std::to_string(e) + " claims " + std::to_string(count) +
@@ -159,6 +182,11 @@ long ZVParseTechTree(const std::vector<uint8_t>& bytes, std::vector<ZVTechEpoch>
             if (!ReadRecord(cursor, epochs[e].mNodes[n])) {
                 error = name + ": technology " + std::to_string(n) + " of epoch " + std::to_string(e) +
                         " is cut short";
+                return kzvTableDamaged;
+            }
+            if (!ClassFactorsInRange(epochs[e].mNodes[n])) {
+                error = name + ": technology " + std::to_string(n) + " of epoch " + std::to_string(e) +
+                        " has a class cost factor out of range";
                 return kzvTableDamaged;
             }
         }

@@ -46,6 +46,11 @@ struct ZVTechRecord {
     void SetInt(size_t offset, int32_t value);
 };
 
+// The cost factor of a record's offering class 1 to 4 (the second to the
+// fifth): a read tree holds none outside 0 to kzvTechMaxClassFactor.
+inline constexpr float kzvTechMaxClassFactor = 16.0f;
+float ZVTechClassFactor(const ZVTechRecord& record, size_t offering);
+
 struct ZVTechEpoch {
     ZVTechRecord mRecord;
     std::vector<ZVTechRecord> mNodes;

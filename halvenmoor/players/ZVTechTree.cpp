@@ -21,7 +21,12 @@ namespace {
 
 ZVTechTree* gTemplate = nullptr;
 
-int32_t Trunc(double value) { return static_cast<int32_t>(value); }
+// Toward zero, held to the 32-bit range (a cost of the table's whole range
+// times its factor).
+int32_t Trunc(double value)
+{
+    return static_cast<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
+}
 int32_t Floor(double value) { return static_cast<int32_t>(std::floor(value)); }
 
 uint32_t BitLength(int32_t value)
@@ -31,13 +36,6 @@ uint32_t BitLength(int32_t value)
     return bits;
 }
 
-float FloatAt(const ZVTechRecord& record, size_t offset)
-{
-    const uint32_t bits = static_cast<uint32_t>(record.GetInt(offset));
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
 
 bool IsAdvanceKind(int32_t kind) { return kind == kzvTechKindAdvance || kind == kzvTechKindCivilisation; }
 
@@ -232,7 +230,7 @@ void ZVTechTreeNode::LoadRecord(const ZVTechRecord& record, ZVTechTree* tree, bo
     // The class cost table: the second to fifth offering classes take the
     // block's factors.
     for (size_t p = 0; p < d.mOfferingClasses.size(); ++p) {
-        const float factor = p >= 1 && p <= 4 ? FloatAt(record, 244 + 4 * (p - 1)) : 1.0f;
+        const float factor = p >= 1 && p <= 4 ? ZVTechClassFactor(record, p) : 1.0f;
         std::array<int32_t, 7> costs{};
         for (size_t r = 0; r < 7; ++r) costs[r] = Trunc(double(float(d.mCosts[r]) * factor));
         d.mClassCosts.emplace(d.mOfferingClasses[p], costs);

@@ -77,7 +77,7 @@ public:
 
     const T& GetValue() const { return mValue; }
 
-private:
+protected:
     T mValue;
 };
 

@@ -6,6 +6,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPersistentList.h"
 #include "corvane/graphics/GE3DPoint.h"
+#include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/util/UShutdown.h"
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 #include "halvenmoor/effects/RTSEffectManager.h"
@@ -493,6 +494,12 @@ long ZVPMultiplayerHelper::Load(uint32_t, uint32_t, FSFile& file)
     return result;
 }
 
+long ZVPCameraPoint::Load(uint32_t, uint32_t, FSFile& file)
+{
+    constexpr float limit = GETerrainMesh::kMaximumCoordinate;
+    return mValue.Load(file, {-limit, limit});
+}
+
 // ---------------------------------------------------------------------------
 // Registration
 
@@ -503,7 +510,7 @@ bool ZVRegisterPersistentClasses()
         new ZVPChecksum(true),
         new ZVPTGeneric<uint32_t>(kzvcidRandomMapSeed, 0),
         new ZVPTPRestorable<ZVMap>(nullptr, true, kzvcidMap),
-        new ZVPTRestorable<GE3DPoint>(GE3DPoint(0.0f, 0.0f, 0.0f), kzvcidCamera),
+        new ZVPCameraPoint(GE3DPoint(0.0f, 0.0f, 0.0f)),
         new ZVPPlayerHelper(),
         new ZVPTPRestorable<ZVScenarioManager>(nullptr, true, kzvcidScenarioManager),
         new ZVPWorldHelper(),

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "corvane/file/FSPersistent.h"
+#include "corvane/graphics/GE3DPoint.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVPersistenceTemplates.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/world/ZVTeam.h"
 
@@ -43,6 +45,14 @@ public:
     FSPersistent* CreateDefault() override { return new ZVPChecksum(true); }
 
     void SetVerbose(bool verbose) { mVerboseMode = verbose; }
+};
+
+// Tag 3: the point the camera looks at, which must lie within the world.
+class ZVPCameraPoint : public ZVPTRestorable<GE3DPoint> {
+public:
+    explicit ZVPCameraPoint(const GE3DPoint& point) : ZVPTRestorable<GE3DPoint>(point, kzvcidCamera) {}
+    long Load(uint32_t major, uint32_t minor, FSFile& file) override;
+    FSPersistent* CreateDefault() override { return new ZVPCameraPoint(GE3DPoint()); }
 };
 
 // Tag 5: the world's players. The capture form holds the world's players

@@ -23,6 +23,7 @@
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -167,8 +168,7 @@ void ZVCollectSavePersistents(std::vector<FSPersistent*>& list)
     // The point the camera looks at (not its eye, which sits back from it):
     // a loaded game looks at it again.
     const GEVector look = gWorld.mCameraControl.GetLookAtPoint();
-    list.push_back(
-        new ZVPTRestorable<GE3DPoint>(GE3DPoint(look.GetX(), look.GetY(), look.GetZ()), kzvcidCamera));
+    list.push_back(new ZVPCameraPoint(GE3DPoint(look.GetX(), look.GetY(), look.GetZ())));
     // Objects the world does not hold are saved in their default state, so
     // that every required chunk is present.
     auto wrap = [&list]<class T>(T* live, uint32_t tag) {
@@ -386,6 +386,9 @@ long ZVLoadGameIntoState(ZVGameState& state, FSFile& file)
     }
     if (result != 0) {
         ReportGameState(UWideString("Load game file is corrupt."));
+        // The map's tiles queued their remembered images for a repair that
+        // will not come.
+        gDoppelgangerManager.DiscardQueuedImages();
         state.Clear();
     }
     state.mLoadSucceeded = result == 0 ? 1 : 0;
@@ -471,6 +474,7 @@ long ZVLoadChunkFromSavedGame(const UWideString& fileName, uint32_t chunkId, FSP
         if (result != 0) {
             delete object;
             object = nullptr;
+            gDoppelgangerManager.DiscardQueuedImages();
         }
         return result;
     }

@@ -115,7 +115,7 @@ void ZVPhysics::Reset()
     mDayLengthSeconds = 600.0f;
     mStepMillisecondsRounded = 0;
     mLastStepStart = mPreviousStepStart = TMGetTime();
-    mReservedWord = mStepCount = mStepsToProcess = 0;
+    mStepCount = mStepsToProcess = 0;
     mIntervalSum = mIntervalCount = mWorkSum = mWorkCount = 0;
     mAutosaveAccumulator = mGameTimeMs = mAverageStepTime = mAverageStepInterval = 0;
     mDayNightCycle = mGameStarted = mGameOver = false;
@@ -617,7 +617,10 @@ void ZVPhysics::VisitGame(A& archive)
     archive.F32("reserved", mReservedFloat2);
     uint8_t gameOver = mGameOver ? 1 : 0;
     archive.U8("mGameOver", gameOver);
-    archive.U32("reserved", mReservedWord);
+    // The human inputs carried out so far weigh in every step's checksum:
+    // a loaded game goes on counting from the saved count (the word was
+    // reserved, and 0, before it held the count).
+    archive.U32("mUserInputsProcessed", mUserInputsProcessed);
     archive.F32("mDayLengthSeconds", mDayLengthSeconds);
     if (archive.IsReading()) {
         // One physics tick releases at most 255 steps: a larger debt comes

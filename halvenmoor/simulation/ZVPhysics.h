@@ -281,7 +281,6 @@ private:
     uint32_t mStepMillisecondsRounded = 0;
     uint32_t mLastStepStart = 0;
     uint32_t mPreviousStepStart = 0;
-    uint32_t mReservedWord = 0;
     uint32_t mStepCount = 0;
     uint32_t mStepsToProcess = 0;
     uint32_t mIntervalSum = 0;

@@ -9,6 +9,8 @@
 //   Size:     counts the bytes Write would give;
 //   Checksum: adds the field's bits to an ESChecksum under its name (the
 //             out-of-synch dump shows the names).
+// A float read must be finite; F32 with a range also refuses a value outside
+// the range its field can take (both fail the read: 9).
 // Counts of repeated fields go through Count, which on Read refuses a count
 // above its cap or one whose items cannot fit in the bytes left, before
 // anything is allocated.
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/file/FSCheckedFloat.h"
 #include "corvane/util/ESChecksum.h"
 #include "corvane/util/UWideString.h"
 
@@ -55,12 +58,18 @@ public:
         Field(name, bits, 4);
         value = int32_t(bits);
     }
-    void F32(const char* name, float& value)
+    void F32(const char* name, float& value, FSFloatRange range = kfsAnyFiniteFloat)
     {
         uint32_t bits;
         std::memcpy(&bits, &value, 4);
         Field(name, bits, 4);
-        std::memcpy(&value, &bits, 4);
+        if (!IsReading() || Failed()) return;
+        float read;
+        std::memcpy(&read, &bits, 4);
+        if (FSCheckFloat(read, range) != 0)
+            Fail();
+        else
+            value = read;
     }
     // The engine string form: u32 byte count, the bytes, two zero bytes.
     void Text(const char* name, UWideString& text, uint32_t maxBytes);

@@ -55,12 +55,19 @@ bool AtLeast(uint32_t major, uint32_t minor, uint32_t wantMajor, uint32_t wantMi
 
 uint32_t IdOf(const ZVComplexUnit* unit) { return unit != nullptr ? unit->GetID() : krtsNoUnitID; }
 
+// The ranges a read unit's values can take: every place, distance and
+// speed lies within the world; a speed factor at most multiplies eightfold,
+// a speed bonus adds at most the world's size a second.
+constexpr FSFloatRange kWorldRange{-GETerrainMesh::kMaximumCoordinate, GETerrainMesh::kMaximumCoordinate};
+constexpr FSFloatRange kSpeedFactorRange{0.0f, 8.0f};
+constexpr FSFloatRange kSpeedBonusRange{-1024.0f, 1024.0f};
+
 void VisitPoint(ZVArchive& a, const char* name, GE3DPoint& p)
 {
     float x = p.GetX(), y = p.GetY(), z = p.GetZ();
-    a.F32(name, x);
-    a.F32(name, y);
-    a.F32(name, z);
+    a.F32(name, x, kWorldRange);
+    a.F32(name, y, kWorldRange);
+    a.F32(name, z, kWorldRange);
     p.SetXYZ(x, y, z);
 }
 
@@ -76,9 +83,9 @@ void VisitOrientation(ZVArchive& a, const char* name, GEOrientation& o)
 void VisitVector(ZVArchive& a, const char* name, GEVector& v)
 {
     float x = v.GetX(), y = v.GetY(), z = v.GetZ();
-    a.F32(name, x);
-    a.F32(name, y);
-    a.F32(name, z);
+    a.F32(name, x, kWorldRange);
+    a.F32(name, y, kWorldRange);
+    a.F32(name, z, kWorldRange);
     v = GEVector(x, y, z);
 }
 
@@ -104,7 +111,7 @@ void VisitQuaternion(ZVArchive& a, const char* name, GEQuaternion& q)
 void VisitTransformation(ZVArchive& a, const char* name, GETransformation& t)
 {
     GETransformation read = t;
-    for (int i = 0; i < 16; ++i) a.F32(name, read.GetData()[i]);
+    for (int i = 0; i < 16; ++i) a.F32(name, read.GetData()[i], kWorldRange);
     t = read;
 }
 
@@ -851,8 +858,8 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         if (reading) mWaypoints.assign(count, ZVWaypoint{});
         for (ZVWaypoint& w : mWaypoints) {
             VisitPoint(a, "Waypoint", w.mPoint);
-            a.F32("Path Length", w.mPathLength);
-            a.F32("Previous Path Length", w.mPreviousPathLength);
+            a.F32("Path Length", w.mPathLength, kWorldRange);
+            a.F32("Previous Path Length", w.mPreviousPathLength, kWorldRange);
         }
     }
     VisitPoint(a, "ProjectileStart", mProjectileStart);                // 8
@@ -898,10 +905,10 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         }
         for (uint32_t i = 0; i < count; ++i) a.F32("Weapon Node", mNodeArrays[2][i]);
     }
-    a.F32("Cruise Altitude", mCruiseAltitude);                         // 21
-    a.F32("Velocity", mVelocity);
+    a.F32("Cruise Altitude", mCruiseAltitude, kWorldRange);                         // 21
+    a.F32("Velocity", mVelocity, kWorldRange);
     a.F32("Angle A", mAngleA);
-    a.F32("Effective Speed", mEffectiveSpeed);
+    a.F32("Effective Speed", mEffectiveSpeed, kWorldRange);
     a.I32("Production Item", mProductionItemId);
     a.I32("Animation", mAnimation);
     a.I32("CurrentPhysicsAction", mCurrentPhysicsAction);
@@ -1097,7 +1104,7 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     VisitReserved(a, 4);                                               // 75
     a.Bool("Flag M", mFlagM);                                          // 76
     a.Bool("Halt B", mHaltB);
-    a.F32("Speed Factor C", mSpeedFactorC);
+    a.F32("Speed Factor C", mSpeedFactorC, kSpeedFactorRange);
     a.Bool("Alternate Animations", mAlternateAnimations);
     VisitWords(a, "Auto Cast Calamities", mAutoCastCalamityIds);       // 77
     VisitIdList(a, "Unit Ref List B", mUnitRefListB, saved.mUnitRefListB); // 78
@@ -1105,7 +1112,7 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     VisitStatusBit(a, "Status 3", mFlags, 3);
     a.F32("Attack Factor", mAttackFactor);                             // 80
     VisitId(a, "Speed Limit Unit", mSpeedLimitUnit, saved.mSpeedLimitUnit);
-    a.F32("Speed Factor D", mSpeedFactorD);
+    a.F32("Speed Factor D", mSpeedFactorD, kSpeedFactorRange);
     a.Bool("Flag O", mFlagO);
     VisitWords(a, "Production Costs", mProductionCosts);               // 81
     if (reading && mProductionCosts.size() > 5) mProductionCosts.resize(5);
@@ -1158,7 +1165,7 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     VisitStatusBit(a, "Status 22", mFlags, 22);
     a.U32("Word BK", mWordBK);                                         // 99
     VisitWords(a, "Int List B", mIntListB);                            // 100
-    a.F32("Speed Bonus", mSpeedBonus);                                 // 101
+    a.F32("Speed Bonus", mSpeedBonus, kSpeedBonusRange);                                 // 101
     a.F32("Attack Bonus", mAttackBonus);
     {                                                                  // 102
         const long forces = reading ? mForceObjects.Load(a) : mForceObjects.Save(a);
@@ -1178,12 +1185,12 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     a.U32("Word BE", mWordBE);                                         // 111
     if (AtLeast(major, minor, 2, 2)) VisitStatusBit(a, "Status 25", mFlags, 25);            // 112
     if (AtLeast(major, minor, 2, 3)) {                                 // 113
-        a.F32("Speed Factor A", mSpeedFactorA);
+        a.F32("Speed Factor A", mSpeedFactorA, kSpeedFactorRange);
         a.F32("Factor B", mFactorB);
     }
     if (AtLeast(major, minor, 2, 9)) VisitStatusBit(a, "Status 26", mFlags, 26);            // 114
     if (AtLeast(major, minor, 2, 14)) a.U32("Word BH", mWordBH);                            // 115
-    if (AtLeast(major, minor, 2, 15)) a.F32("Speed Factor E", mSpeedFactorE);               // 116
+    if (AtLeast(major, minor, 2, 15)) a.F32("Speed Factor E", mSpeedFactorE, kSpeedFactorRange);               // 116
     if (AtLeast(major, minor, 2, 22)) VisitStatusBit(a, "Status 27", mFlags, 27);           // 117
     if (AtLeast(major, minor, 2, 23)) mCombat.Visit(a);
     if (AtLeast(major, minor, 2, 24)) VisitMovement(a, saved);
@@ -1302,7 +1309,12 @@ void ZVComplexUnit::VisitModifiers(ZVArchive& a)
         a.F32("Modifier Value", m.mValue);
         a.I32("Modifier Time Left", m.mRemaining);
     }
-    if (!a.IsReading() || a.Failed()) return;
+    if (!a.IsReading()) return;
+    // A record that failed part-way (a value that is no number) keeps none.
+    if (a.Failed()) {
+        mModifiers.clear();
+        return;
+    }
     // A stored entry that could never have been made, or a kind held twice,
     // makes the record malformed.
     for (size_t i = 0; i < mModifiers.size(); ++i) {
@@ -1337,7 +1349,11 @@ void ZVComplexUnit::VisitTurretYaws(ZVArchive& a)
     if (!a.Count("Turret Count", count, kzvMaxUnitTurrets, 4)) return;
     if (a.IsReading()) mTurretYaws.assign(count, 0.0f);
     for (float& yaw : mTurretYaws) a.F32("Turret Yaw", yaw);
-    if (!a.IsReading() || a.Failed()) return;
+    if (!a.IsReading()) return;
+    if (a.Failed()) {
+        mTurretYaws.clear();
+        return;
+    }
     // Aiming keeps every yaw a finite angle in [-pi, pi).
     for (const float yaw : mTurretYaws)
         if (!(yaw >= -3.14159265f && yaw < 3.14159265f)) {

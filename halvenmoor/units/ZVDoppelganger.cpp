@@ -319,6 +319,14 @@ long ZVDoppelgangerManager::LoadTileImages(ZVTile& tile, FSFile& file)
     return result;
 }
 
+uint32_t ZVDoppelgangerManager::DiscardQueuedImages()
+{
+    std::vector<ZVDoppelganger*> queue;
+    queue.swap(mRepairQueue);
+    for (ZVDoppelganger* image : queue) image->ReleaseReference();
+    return static_cast<uint32_t>(queue.size());
+}
+
 uint32_t ZVDoppelgangerManager::RepairImages(ZVMap& map, RTSWorld& world)
 {
     uint32_t dropped = 0;

@@ -120,6 +120,10 @@ public:
     long SaveTileImages(const ZVTile& tile, FSFile& file) const;
     long LoadTileImages(ZVTile& tile, FSFile& file);
     uint32_t RepairImages(ZVMap& map, RTSWorld& world);
+    // A load that failed releases the images it queued, unrepaired; returns
+    // their number.
+    uint32_t DiscardQueuedImages();
+    size_t GetQueuedImageCount() const { return mRepairQueue.size(); }
 
 private:
     std::vector<ZVDoppelganger*> mRepairQueue;

@@ -441,7 +441,9 @@ long ZVUnit::VisitSaved(Archive& a, uint32_t major, uint32_t minor)
         const int32_t maximum = mStats != nullptr ? mStats->mMaxHitPoints : mClass != nullptr ? mClass->mMaxHitPoints : 0;
         fraction = maximum != 0 ? float(mHitPoints) / float(maximum) : 0.0f;
     }
-    a(fraction);
+    // The share of the maximum the unit had: none to a few times over (a
+    // unit above its class's maximum), never one the maximum cannot take.
+    a.Float(fraction, FSFloatRange{-16.0f, 16.0f});
     if (Archive::kLoading) {
         mSavedHitPointFraction = fraction;
         mHitPointsPending = true;

@@ -544,7 +544,12 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
 {
     ReleaseTerrainUses();
     long result = RTSMap::Load(version, subversion, file);
-    if (result != 0) return result;
+    if (result != 0) {
+        // The tiles read before the failure queued their remembered images;
+        // no repair will come for them.
+        gDoppelgangerManager.DiscardQueuedImages();
+        return result;
+    }
     FSFieldReader reader(file);
     reader(mDefaultTerrain);
     if (!ZVTerrainTable::Exists(mDefaultTerrain)) mDefaultTerrain = GlobalDefaultTerrain();
@@ -612,5 +617,6 @@ long ZVMap::Load(uint32_t version, uint32_t subversion, FSFile& file)
         mKind2TerrainHeld = 1;
     }
     MakeRegionTables();
+    if (reader.GetResult() != 0) gDoppelgangerManager.DiscardQueuedImages();
     return reader.GetResult();
 }

@@ -319,6 +319,12 @@ TEST_F(Groups, PairingTable)
         g->PairUnitsWithPlaces(u, p);
         EXPECT_EQ(Pairs(u, p), c.pairs) << c.what;
     }
+    // Places so far off that the distances overflow: the pairing ends, and
+    // every unit still has a place.
+    std::vector<ZVGroupPoint> u = Points({{0, 0}, {1, 0}, {0, 1}}), p = Points({{3e38f, 0}, {3.4e38f, 1}, {3.2e38f, 2}});
+    g->PairUnitsWithPlaces(u, p);
+    EXPECT_EQ(u.size(), 3u);
+    EXPECT_EQ(p.size(), 3u);
 }
 
 TEST_F(Groups, AssignUnitsToPlacesSwapsUnitsOnly)

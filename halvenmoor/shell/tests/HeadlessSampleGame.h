@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
@@ -104,6 +106,13 @@ protected:
         RunUntil([] { return false; }, 1);
         for (ZVComplexUnit* u : attackers) OrderAttack(*u, target);
         return attackers;
+    }
+    // Where two runs' checksums part, for a failure's message.
+    static std::string Parting(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+    {
+        const auto split = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+        return "they part at tick " + std::to_string(split.first - a.begin()) + " of " + std::to_string(a.size()) +
+               " and " + std::to_string(b.size());
     }
     // Whether the unit still stands: there, alive, not on its way out.
     static bool Standing(uint32_t id)

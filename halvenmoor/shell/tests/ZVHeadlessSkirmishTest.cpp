@@ -104,12 +104,6 @@ protected:
     {
         to.insert(to.end(), more.begin(), more.end());
     }
-    static std::string Parting(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-    {
-        const auto split = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-        return "they part at tick " + std::to_string(split.first - a.begin()) + " of " + std::to_string(a.size()) +
-               " and " + std::to_string(b.size());
-    }
 };
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -39,9 +40,11 @@
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "TestFiles.h"
+#include "corvane/file/tests/FloatBytes.h"
 #include "corvane/util/tests/StormPeer.h"
 #include "platform/tests/ChildProcess.h"
 
@@ -516,6 +519,7 @@ struct FileParts {
     std::vector<std::pair<uint32_t, Bytes>> chunks;  // tag, data
     std::vector<uint32_t> sizes;                     // stored sizes (empty: the data's)
     std::function<void(Bytes&)> changeBody;
+    uint32_t chunkMinor = 22;  // the version each chunk's header names (2.x)
 
     Bytes Build() const
     {
@@ -528,7 +532,7 @@ struct FileParts {
         Bytes body = ContentOf(headerFile);
         for (size_t i = 0; i < chunks.size(); ++i) {
             PutU32(body, 2);
-            PutU32(body, 22);
+            PutU32(body, chunkMinor);
             PutU32(body, chunks[i].first);
             PutU32(body, i < sizes.size() ? sizes[i] : uint32_t(chunks[i].second.size()));
             body.insert(body.end(), chunks[i].second.begin(), chunks[i].second.end());
@@ -777,6 +781,112 @@ TEST_F(SavedGameTest, DamagedFilesGiveTheirTextAndTheRunningGameStays)
         gWorld.GetChecksum(after);
         EXPECT_EQ(after.GetTotalChecksum(), before.GetTotalChecksum());
         EXPECT_EQ(gWorld.GetPlayer(1)->GetName(), UWideString("Anna"));
+    }
+}
+
+// A map record whose first tile remembers the image of a unit of player 1,
+// as a tile the player lost sight of does.
+Bytes WithRememberedImage(Bytes map, uint32_t playerCount)
+{
+    size_t at = 12;  // the sizes and the player count
+    while (at < map.size() && map[at] == 0) ++at;
+    EXPECT_LT(at, map.size());
+    EXPECT_EQ(map[at], 1u) << "a tile";
+    at += 1 + 4 + 4 * ((playerCount + 1) / 2);  // present, kind, sight counts
+    EXPECT_EQ(GetU32(map, at), 0u) << "no images yet";
+    Bytes image = {1, 0, 0, 0, 0};  // one image, of a simple unit
+    PutU32(image, 5001);            // the unit's id
+    PutU32(image, 1);               // its player
+    map.erase(map.begin() + long(at), map.begin() + long(at) + 4);
+    map.insert(map.begin() + long(at), image.begin(), image.end());
+    return map;
+}
+
+// A float a saved game supplies outside what its field can take (not
+// finite, or beyond its range) fails the load where it is read, with the
+// file's text, and whatever the load queued before it (the remembered images
+// of the map's tiles) is released.
+TEST_F(SavedGameTest, FloatsOutOfTheirRangeFailTheLoadAndReleaseWhatItQueued)
+{
+    constexpr float kRed = 0.3125f, kHeight = 7.8125f;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    gWorld.GetPlayer(1)->SetColor(GEColor(kRed, 0.5f, 0.5f));
+    auto* map = new ZVMap(8, 8, 3, 0);
+    map->GetTerrainMesh()->SetZ(4, 4, kHeight);
+    gWorld.SetMap(map);
+    const std::map<uint32_t, Bytes> records = Records();
+    gWorld.SetMap(nullptr);
+
+    auto camera = [](float x, float y, float z) {
+        Bytes bytes;
+        for (float v : {x, y, z}) {
+            const Bytes one = floatbytes::BytesOf(v);
+            bytes.insert(bytes.end(), one.begin(), one.end());
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        uint32_t tag;  // the record damaged (0: none)
+        std::function<void(Bytes&)> damage;
+        bool loads;
+    };
+    auto red = [&](float to) { return [=](Bytes& b) { ASSERT_EQ(floatbytes::Replace(b, kRed, to), 1u); }; };
+    auto height = [&](float to) { return [=](Bytes& b) { ASSERT_EQ(floatbytes::Replace(b, kHeight, to), 1u); }; };
+    auto look = [&](float x, float y, float z) { return [=](Bytes& b) { b = camera(x, y, z); }; };
+    const Case cases[] = {
+        {"the records as written", 0, nullptr, true},
+        {"a camera point on the map's far edge", kzvcidCamera, look(8.0f, 8.0f, 3.0f), true},
+        {"a camera point that is not a number", kzvcidCamera, look(nan, 4.0f, 0.0f), false},
+        {"a camera point at infinity", kzvcidCamera, look(4.0f, -inf, 0.0f), false},
+        {"a camera point far beyond any map", kzvcidCamera, look(1.5e11f, 4.0f, 0.0f), false},
+        {"a player's colour channel that is not a number", kzvcidPlayers, red(nan), false},
+        {"a player's colour channel beyond full", kzvcidPlayers, red(1.5f), false},
+        {"a player's colour channel of 1e30", kzvcidPlayers, red(1e30f), false},
+        {"a player's colour channel below none", kzvcidPlayers, red(-0.25f), false},
+        {"a tile elevation of 1e29", kzvcidMap, height(1e29f), false},
+        {"a tile elevation of -1e29", kzvcidMap, height(-1e29f), false},
+        {"a tile elevation that is not a number", kzvcidMap, height(nan), false},
+    };
+    static std::vector<std::string>* sTexts = nullptr;
+    std::vector<std::string> texts;
+    sTexts = &texts;
+    ZVGetSavedGameSeams().reportGameState = [](const UWideString& text) {
+        sTexts->push_back(static_cast<const char*>(text));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileParts parts;
+        parts.chunkMinor = kzvSaveVersionMinor;
+        for (uint32_t tag : parts.listed) {
+            Bytes data = records.at(tag);
+            if (tag == kzvcidMap) data = WithRememberedImage(data, 3);
+            if (tag == c.tag) c.damage(data);
+            parts.chunks.push_back({tag, data});
+        }
+        const Bytes bytes = parts.Build();
+        {
+            std::ofstream out(PathOf("floats.zvs"), std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        }
+        texts.clear();
+        ZVGameState state;
+        const long result = LoadInto(state, "floats.zvs");
+        if (c.loads) {
+            EXPECT_EQ(result, 0);
+            EXPECT_NE(state.mMap, nullptr);
+            // The image waits for the world's start to repair it.
+            EXPECT_EQ(gDoppelgangerManager.GetQueuedImageCount(), 1u);
+            gDoppelgangerManager.DiscardQueuedImages();
+            continue;
+        }
+        EXPECT_EQ(result, 9);
+        EXPECT_EQ(state.mLoadSucceeded, 0);
+        EXPECT_EQ(state.mMap, nullptr);
+        EXPECT_EQ(state.GetPlayerCount(), 0u);
+        EXPECT_EQ(texts, (std::vector<std::string>{"Load game file is corrupt."}));
+        EXPECT_EQ(gDoppelgangerManager.GetQueuedImageCount(), 0u) << "the failed load released its images";
+        gDoppelgangerManager.DiscardQueuedImages();
     }
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/tables/ZVTableFile.h"
@@ -43,6 +46,57 @@ TEST(TechTables, TheTreeRoundTripsAndKeepsTheFirstOfAnId)
     EXPECT_EQ(nodes.at(41).mKeyName, "");
     EXPECT_EQ(nodes.at(41).mPrerequisiteMask, 4u + 8u + 16u);
     gTechTables.Clear();
+}
+
+// The cost factors of a technology's second to fifth offering classes are
+// read as floats: one that is not finite or lies outside nothing to sixteen
+// times refuses the file, with its name, where it is read; the bytes of a
+// class the technology does not offer are not factors and stay unread.
+TEST(TechTables, ClassCostFactorsOutsideTheirRangeRefuseTheTree)
+{
+    struct Case {
+        const char* name;
+        size_t offering;  // the class whose factor is set (1 to 4)
+        float factor;
+        bool read;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"a half", 1, 0.5f, true},
+        {"sixteen times", 4, 16.0f, true},
+        {"nothing", 2, 0.0f, true},
+        {"not a number", 1, nan, false},
+        {"infinity", 3, inf, false},
+        {"1e30", 2, 1e30f, false},
+        {"just over sixteen", 4, 16.5f, false},
+        {"below nothing", 1, -1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool epochRecord : {false, true}) {
+            std::vector<ZVTechEpoch> epochs(14);
+            epochs[2].mNodes = {Technology(20, 1)};
+            ZVTechRecord& record = epochRecord ? epochs[2].mRecord : epochs[2].mNodes[0];
+            record.mOfferings = {5, 6, 7, 8, 9};
+            uint32_t bits;
+            std::memcpy(&bits, &c.factor, 4);
+            record.SetInt(244 + 4 * (c.offering - 1), int32_t(bits));
+            std::vector<ZVTechEpoch> out;
+            std::string error;
+            const long result = ZVParseTechTree(ZVEncodeTechTree(epochs), out, error, "db\\dbtechtree.dat");
+            if (c.read) {
+                EXPECT_EQ(result, 0) << error;
+                continue;
+            }
+            EXPECT_EQ(result, kzvTableDamaged);
+            EXPECT_NE(error.find("db\\dbtechtree.dat"), std::string::npos) << error;
+            EXPECT_NE(error.find("class cost factor"), std::string::npos) << error;
+            EXPECT_TRUE(out.empty());
+            // With one class fewer the damaged bytes are no factor.
+            record.mOfferings.resize(c.offering);
+            EXPECT_EQ(ZVParseTechTree(ZVEncodeTechTree(epochs), out, error, "db\\dbtechtree.dat"), 0) << error;
+        }
+    }
 }
 
 TEST(TechTables, DamagedTechnologyFilesAreRefused)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "corvane/file/tests/FloatBytes.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GEModel.h"
 #include "corvane/util/URandom.h"
@@ -491,6 +494,60 @@ TEST_F(FullUnits, DeterministicFromOneSeed)
         return dumps;
     };
     EXPECT_EQ(run(), run());
+}
+
+// A unit record's places, speeds and speed factors are checked where they
+// are read: a value that is not finite or lies outside what its field can
+// take (beyond the world, a factor over eightfold) fails the record, so that
+// no step after a load moves a unit by it.
+TEST_F(FullUnits, FloatsOutsideTheirRangeFailTheUnitRecord)
+{
+    constexpr float kX = 12.375f, kVelocity = 1.71875f, kFactor = 1.40625f, kBonus = 2.59375f, kWaypoint = 9.15625f;
+    ZVComplexUnit* unit = Make(mSoldier, kX, 4.0f, 0, 1);
+    unit->mVelocity = kVelocity;
+    unit->mSpeedFactorC = kFactor;
+    unit->mSpeedBonus = kBonus;
+    ZVWaypoint waypoint;
+    waypoint.mPoint = GE3DPoint(kWaypoint, 6.0f, 0.0f);
+    unit->mWaypoints.push_back(waypoint);
+    std::vector<uint8_t> good;
+    ASSERT_EQ(unit->SaveRecord(2, kzvUnitRecordMinor, good), 0);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float from, to;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"a place on the map", kX, 300.0f, true},
+        {"a place of 1.5e11", kX, 1.5e11f, false},
+        {"a place that is not a number", kX, nan, false},
+        {"a velocity of 1e30", kVelocity, 1e30f, false},
+        {"a velocity at infinity", kVelocity, -inf, false},
+        {"a waypoint beyond the world", kWaypoint, 1e9f, false},
+        {"a speed factor of 4", kFactor, 4.0f, true},
+        {"a speed factor of 1e20", kFactor, 1e20f, false},
+        {"a negative speed factor", kFactor, -2.0f, false},
+        {"a speed bonus of 1e30", kBonus, 1e30f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = good;
+        ASSERT_GE(floatbytes::Replace(bytes, c.from, c.to), 1u);
+        ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+        const long result = blank->LoadRecord(2, kzvUnitRecordMinor, bytes.data(), bytes.size());
+        if (c.loads)
+            EXPECT_EQ(result, 0);
+        else
+            EXPECT_EQ(result, kzvArchiveBadData);
+        blank->RepairUnitPointers(FindById, nullptr);
+        blank->ReleaseUnitReferences();
+        blank->ReleaseReference();
+    }
+    unit->ReleaseUnitReferences();
+    unit->ReleaseReference();
+    gById.clear();
 }
 
 TEST_F(FullUnits, HostileRecordsFailOrRepairWithoutLoops)

@@ -150,8 +150,12 @@ TEST_F(SimpleUnits, HostileSavedFormsGiveNineBeforeAllocating)
         for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
         return bytes;
     };
+    // Counts beyond what the record can hold; a share of hit points that is
+    // no number, 1e30 or 17 times the maximum.
+    const size_t shareAt = 19 + 4;
     for (const auto& bytes : {patched(effectsAt, 0x7fffffff), patched(effectsAt, 5000), patched(idsAt, 0x40000000),
-                              patched(idsAt, 4097)}) {
+                              patched(idsAt, 4097), patched(shareAt, 0x7fc00000u), patched(shareAt, 0x7149f2cau),
+                              patched(shareAt, 0x41880000u)}) {
         FSMemoryFile in;
         in.Write(bytes.data(), (unsigned long)bytes.size());
         in.SetPosition(0, 0, false);

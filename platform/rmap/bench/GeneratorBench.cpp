@@ -24,13 +24,23 @@ const ZVRMAttributes& Names()
     return *names;
 }
 
+// A run that generates nothing measures nothing: it fails, with the reason.
 void Attempt(benchmark::State& state, const char* script, uint32_t tiles, uint32_t players)
 {
+    if (std::getenv("CORVANE_GAME_DIR") == nullptr) {
+        state.SkipWithError("CORVANE_GAME_DIR is not set (the program folder with the sample data)");
+        return;
+    }
     const ZVRMAttributes& names = Names();
     uint32_t seed = 1;
     for (auto _ : state) {
         std::string message;
-        benchmark::DoNotOptimize(TWSampleAttempt(names, script, tiles, players, seed++, message));
+        const uint64_t digest = TWSampleAttempt(names, script, tiles, players, seed++, message);
+        if (digest == 0) {
+            state.SkipWithError(("the generation failed: " + message).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(digest);
     }
 }
 

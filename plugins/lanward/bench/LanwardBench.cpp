@@ -22,14 +22,43 @@
 
 namespace {
 
-constexpr uint16_t kPort = 47311;
-constexpr uint16_t kXferPort = 47312;
 constexpr uint32_t kSize = 64;
+
+// A port of 127.0.0.1 that nothing holds now, of the socket type asked
+// (the system's choice for port 0); 0 when none can be had.
+uint16_t FreePort(int type)
+{
+    const int fd = socket(AF_INET, type, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+        port = ntohs(a.sin_port);
+    close(fd);
+    return port;
+}
+
+// The game's datagram port and the transfer port, chosen once, before the
+// echo is forked, so that both processes use them.
+uint16_t GamePort()
+{
+    static const uint16_t port = FreePort(SOCK_DGRAM);
+    return port;
+}
+uint16_t XferPort()
+{
+    static const uint16_t port = FreePort(SOCK_STREAM);
+    return port;
+}
 
 NEProtocol* LoadPlugin()
 {
-    setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(kPort).c_str(), 1);
-    setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(kXferPort).c_str(), 1);
+    setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(GamePort()).c_str(), 1);
+    setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(XferPort()).c_str(), 1);
     static NEProtocol* protocol = nullptr;
     if (protocol != nullptr) return protocol;
     std::string folder = "game/";
@@ -80,7 +109,7 @@ NEAddress Loopback(uint16_t port)
 [[noreturn]] void PlainEcho(int ready)
 {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    NEAddress a = Loopback(kPort);
+    NEAddress a = Loopback(GamePort());
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(1);
@@ -96,6 +125,7 @@ NEAddress Loopback(uint16_t port)
 
 pid_t StartEcho(bool plugin)
 {
+    if (GamePort() == 0 || XferPort() == 0) return -1;
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return -1;
     const pid_t child = fork();
@@ -129,7 +159,7 @@ void BM_PluginRoundTrip(benchmark::State& state)
     TSScheduler::CreateEvent(event, false);
     NEConnection* connection = nullptr;
     if (child < 0 || protocol == nullptr ||
-        protocol->Connect(Loopback(kPort), "Bench", "Echo", kneModeDatagram, event, connection, 0) != 0) {
+        protocol->Connect(Loopback(GamePort()), "Bench", "Echo", kneModeDatagram, event, connection, 0) != 0) {
         state.SkipWithError("the echo did not start");
         if (child > 0) StopEcho(child);
         return;
@@ -154,8 +184,12 @@ BENCHMARK(BM_PluginRoundTrip)->UseRealTime();
 void BM_PlainUdpRoundTrip(benchmark::State& state)
 {
     const pid_t child = StartEcho(false);
+    if (child < 0) {
+        state.SkipWithError("the echo did not start");
+        return;
+    }
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    NEAddress to = Loopback(kPort);
+    NEAddress to = Loopback(GamePort());
     unsigned char buffer[576];
     for (auto _ : state) {
         unsigned char message[kSize] = {0, 34};

@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes handed to the game map's loader end in a result
-// code, never in a crash, a leak or a texture use left behind.
+// code, never in a crash, a leak or a texture use left behind; a load that
+// fails leaves no remembered image queued for repair.
 //
 // With MAP_FUZZ_WRITE_SEEDS set to a folder, the saved forms of a few small
 // maps (plain, raised, painted, many players) are written there first.
@@ -101,9 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FSMemoryFile file(copy, static_cast<unsigned long>(size), 1000, true);
         ZVMap map;
         const long result = map.Load(2, 8, file);
-        EmptyWorld world;
-        gDoppelgangerManager.RepairImages(map, world);
+        // A failed load released what it queued itself (a leak otherwise);
+        // a map that loaded hands its images to the repair, which drops
+        // them all in a world without players.
+        if (result != 0 && gDoppelgangerManager.GetQueuedImageCount() != 0) std::abort();
         if (result == 0) {
+            EmptyWorld world;
+            gDoppelgangerManager.RepairImages(map, world);
             // A map that loads saves again.
             FSMemoryFile out;
             if (map.Save(2, 8, out) != 0) std::abort();
