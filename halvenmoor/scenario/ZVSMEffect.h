@@ -124,6 +124,7 @@ public:
 
     ZVSMEffect() = default;
     ZVSMEffect(const ZVSMEffect& other) : ZVSMEffectRecord() { *this = other; }
+    virtual ~ZVSMEffect() = default;
     // Copies every stored field but the two options mOption1 and mOption2;
     // the view effect a dialogue named is not copied either.
     ZVSMEffect& operator=(const ZVSMEffect& other);
