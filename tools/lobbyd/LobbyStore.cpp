@@ -204,6 +204,13 @@ bool LobbyStore::Exec(const std::string& sql)
     return sqlite3_exec(mDb, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+bool LobbyStore::NickTaken(const std::string& nick)
+{
+    Statement taken(mDb, "SELECT 1 FROM profiles WHERE nick_key = ?");
+    taken.Bind(NickKey(nick));
+    return taken.Step() == SQLITE_ROW;
+}
+
 bool LobbyStore::Begin() { return Exec("BEGIN IMMEDIATE"); }
 bool LobbyStore::Commit() { return Exec("COMMIT"); }
 void LobbyStore::Rollback()
@@ -226,9 +233,7 @@ int64_t LobbyStore::CreateAccount(const std::string& email, const std::string& h
             *reason = "email-taken";
             return 0;
         }
-        Statement n(mDb, "SELECT 1 FROM profiles WHERE nick_key = ?");
-        n.Bind(NickKey(nick));
-        if (n.Step() == SQLITE_ROW) {
+        if (NickTaken(nick)) {
             Rollback();
             *reason = "nick-taken";
             return 0;
@@ -348,9 +353,7 @@ int64_t LobbyStore::AddProfile(int64_t account, const std::string& nick, size_t 
         *reason = "limit";
         return 0;
     }
-    Statement taken(mDb, "SELECT 1 FROM profiles WHERE nick_key = ?");
-    taken.Bind(NickKey(nick));
-    if (taken.Step() == SQLITE_ROW) {
+    if (NickTaken(nick)) {
         Rollback();
         *reason = "nick-taken";
         return 0;

@@ -143,6 +143,8 @@ private:
     bool Begin();
     bool Commit();
     void Rollback();
+    // Whether a profile already has the nickname (letter case as IRC folds it).
+    bool NickTaken(const std::string& nick);
 
     sqlite3* mDb = nullptr;
 };

@@ -778,8 +778,13 @@ long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
         std::swap(p.mAttackFrequencyStartingMinimum, p.mAttackFrequencyStartingMaximum);
     if (p.mAttackFrequencyOverallMinimum > p.mAttackFrequencyOverallMaximum)
         std::swap(p.mAttackFrequencyOverallMinimum, p.mAttackFrequencyOverallMaximum);
-    p.mUpdateResourceCenters = 1;
-    p.mPersonalityType = int32_t(GetPlayerNumber() % 10);
+    // A loaded record holds what the saved game had, so that the loaded game
+    // goes on as the saved one would; a player loaded without one plans its
+    // centres afresh.
+    if (!mRecordLoaded) {
+        p.mUpdateResourceCenters = 1;
+        p.mPersonalityType = int32_t(GetPlayerNumber() % 10);
+    }
     if (mMapTypeStringID == 0)
         mMapTypeStringID = uint32_t(std::max(0, ZVGetComputerPlayerServices().GameOptions().mMapTypeStringID));
     return result;

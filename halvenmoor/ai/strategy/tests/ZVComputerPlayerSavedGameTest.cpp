@@ -97,4 +97,20 @@ TEST_F(SavedComputerPlayers, APlayerNoPersonPlaysWithoutAComputerPlayersStateSta
     EXPECT_EQ(Dump(*dynamic_cast<ZVPlayer*>(players[2])->GetComputerPlayer()), Dump(*mComputer));
 }
 
+TEST_F(SavedComputerPlayers, ALoadedRecordIsRepairedWithoutChangingWhatTheSaveHeld)
+{
+    // What the unbroken game had at the save: its centres planned, another
+    // personality than a new player of the slot would get.
+    ZVCPParameters& p = mComputer->GetParameters();
+    p.mUpdateResourceCenters = 0;
+    p.mPersonalityType = 7;
+    std::vector<RTSPlayer*>& players = RoundTrip(kzvSaveVersionMinor);
+    ASSERT_EQ(players.size(), 3u);
+    ZVComputerPlayer* loaded = dynamic_cast<ZVPlayer*>(players[2])->GetComputerPlayer();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->RepairPointers(2, kzvSaveVersionMinor), 0);
+    EXPECT_EQ(Dump(*loaded), Dump(*mComputer));
+    EXPECT_EQ(loaded->GetOwnChecksum(), mComputer->GetOwnChecksum());
+}
+
 } // namespace
