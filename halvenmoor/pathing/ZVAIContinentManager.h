@@ -270,6 +270,13 @@ public:
     // Queries over the continents and regions.
     U2DPoint<long> GetContinentCentre(std::uint16_t id) const;
     void GetContinentTiles(std::uint16_t id, std::vector<U2DPoint<long>>& tiles) const;
+    // A map region as the scenarios name it: its centre tile ((0, 0) for no
+    // region) and its tiles (appended; none for no region).
+    void GetRegionCenter(std::uint16_t id, U2DPoint<long>& out) const
+    {
+        out = GetContinent(id) != nullptr ? GetContinentCentre(id) : U2DPoint<long>();
+    }
+    void GetRegionTiles(std::uint16_t id, std::vector<U2DPoint<long>>& tiles) const { GetContinentTiles(id, tiles); }
     // The ids adjacent to id, from the highest down (with id itself for the
     // AndSelf form); empty for an id without a continent slot.
     void GetAdjacentContinentIDs(std::uint16_t id, std::vector<std::uint16_t>& ids) const;

@@ -12,6 +12,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -29,6 +30,21 @@ void RemoveAt(std::vector<uint32_t>& list, size_t i)
 {
     list[i] = list.back();
     list.pop_back();
+}
+
+// The full unit that stands for a unit on the map: its carrier, else itself.
+ZVComplexUnit* HolderOf(const ZVUnit& unit)
+{
+    ZVComplexUnit* full = unit.GetComplexUnit();
+    if (full == nullptr) return nullptr;
+    ZVComplexUnit* carrier = full->mHolder.Get();
+    return carrier != nullptr ? carrier : full;
+}
+
+float SightOf(const ZVUnit& unit)
+{
+    const ZVComplexUnit* holder = HolderOf(unit);
+    return holder != nullptr ? holder->GetLineOfSight() : 0.0f;
 }
 
 } // namespace
@@ -276,6 +292,58 @@ int32_t ZVSMObject::ChooseUnitClass(ZVScenarioManager& manager)
     }
     if (final.empty()) return -1;
     return final[size_t(std::clamp(manager.DrawBetween(0, int32_t(final.size()) - 1), 0, int32_t(final.size()) - 1))];
+}
+
+bool ZVSMObject::IsNearUnit(ZVScenarioManager& manager, const ZVUnit& u, uint32_t mode, bool reverse)
+{
+    if (u.GetTileX() == ZVSMArea::kOffMap) return false;
+    UpdateUnits(manager, false, true);
+    const RTSWorld& world = manager.GetWorld();
+    for (uint32_t id : std::vector<uint32_t>(mUnits)) {
+        const auto* v = dynamic_cast<const ZVUnit*>(world.GetUnit(id));
+        if (v == nullptr || v == &u || v->GetTileX() == ZVSMArea::kOffMap) continue;
+        int32_t ux = 0, uy = 0, vx = 0, vy = 0;
+        u.GetDistanceToUnit(*v, vx, vy);
+        v->GetDistanceToUnit(u, ux, uy);
+        const int32_t dx = ux - vx, dy = uy - vy;
+        const float d = float(int64_t(dx) * dx + int64_t(dy) * dy);
+        switch (mode) {
+        case 0: {
+            const float r = SightOf(reverse ? u : *v);
+            if (d <= r * r) return true;
+            break;
+        }
+        case 1: {
+            ZVComplexUnit* attacker = HolderOf(reverse ? u : *v);
+            const ZVComplexUnit* target = (reverse ? *v : u).GetComplexUnit();
+            if (attacker != nullptr && target != nullptr && attacker->IsInAttackRange(*target, false)) return true;
+            break;
+        }
+        case 2:
+            if (d <= 2.0f) return true;
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
+
+bool ZVSMObject::IsNearPoint(ZVScenarioManager& manager, float x, float y, uint32_t mode, bool refresh)
+{
+    if (refresh) UpdateUnits(manager, false, true);
+    const RTSWorld& world = manager.GetWorld();
+    for (uint32_t id : mUnits) {
+        const auto* v = dynamic_cast<const ZVUnit*>(world.GetUnit(id));
+        if (v == nullptr) continue;
+        const float d = ZVGetUnitDistanceToPoint(*v, x, y);
+        if (mode == 0 && d <= SightOf(*v) * SightOf(*v)) return true;
+        if (mode == 1) {
+            const ZVComplexUnit* holder = HolderOf(*v);
+            if (holder != nullptr && d <= holder->GetRange() * holder->GetRange()) return true;
+        }
+        if (mode == 2 && d <= 2.0f) return true;
+    }
+    return false;
 }
 
 void ZVSMObject::SetName(ZVScenarioManager& manager, const UWideString& name)

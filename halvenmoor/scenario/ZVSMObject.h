@@ -18,6 +18,7 @@
 class FSFile;
 class RTSUnit;
 class ZVScenarioManager;
+class ZVUnit;
 class ZVUnitClass;
 
 class ZVSMObject {
@@ -36,6 +37,13 @@ public:
     // unit set that does not exist.
     int32_t GroupTest(const ZVUnitClass& unitClass) const;
     int32_t ChooseUnitClass(ZVScenarioManager& manager);
+    // Whether one of the object's units is near the unit: mode 0 within
+    // sight (the unit's own with reverse, else the object unit's), 1 within
+    // attack range (of the object unit, or of the unit with reverse), 2
+    // adjacent. The object is refreshed (shuffled) first.
+    bool IsNearUnit(ZVScenarioManager& manager, const ZVUnit& unit, uint32_t mode, bool reverse);
+    // Whether one of the object's units is near the tile, by the same modes.
+    bool IsNearPoint(ZVScenarioManager& manager, float x, float y, uint32_t mode, bool refresh);
 
     uint32_t GetMinimumCount(ZVScenarioManager& manager) const;
     uint32_t GetMaximumCount(ZVScenarioManager& manager) const;

@@ -209,12 +209,6 @@ bool ZVScenarioManager::IsPlayerHuman(int32_t number) const
     return p != nullptr && p->IsHuman();
 }
 
-bool ZVScenarioManager::IsUnitOnItsHolder(const RTSUnit& unit) const
-{
-    // A unit on the map stands for itself; one carried stands at its carrier.
-    return unit.GetTileX() != ZVSMArea::kOffMap;
-}
-
 uint32_t ZVScenarioManager::GetUnitAttribute(uint32_t code, bool asPercent, const ZVUnit& unit) const
 {
     auto percent = [](int64_t v, int64_t base) -> uint32_t {

@@ -35,6 +35,7 @@ class ESChecksum;
 class FSFile;
 class RTSUnit;
 class ZVSMAnimationManager;
+class ZVTown;
 class ZVUnit;
 class ZVWorld;
 
@@ -309,23 +310,34 @@ public:
     virtual bool IsPlayerInPlay(int32_t player) const;
     virtual bool IsPlayerHuman(int32_t player) const;
     virtual bool IsUnitOnItsHolder(const RTSUnit& unit) const;
-    virtual bool AreInOneRegion(ZVSMTile, ZVSMTile) const { return false; }
-    virtual void GetRegionTiles(ZVSMTile, std::vector<ZVSMTile>&) const {}
-    virtual void GetRegionCenter(ZVSMTile, ZVSMTile& out) const { out = {0, 0}; }
-    virtual bool IsInTownOf(ZVSMTile, ZVSMTile) const { return false; }
-    virtual void GetTownTiles(ZVSMTile, std::vector<ZVSMTile>&) const {}
-    virtual void GetTownCenter(ZVSMTile anchor, ZVSMTile& out) const { out = anchor; }
-    virtual bool CountsDeadUnit(const ZVUnit&) const { return false; }
-    virtual bool IsHolderBeingRemoved(const ZVUnit&) const { return false; }
-    virtual bool GetHolderState(const ZVUnit&, int32_t& state) const
-    {
-        state = 0;
-        return true;
-    }
+    // The map region of a tile (the analysis's continents): both tiles in
+    // one region, its tiles and its centre ((0, 0) without a region).
+    virtual bool AreInOneRegion(ZVSMTile a, ZVSMTile b) const;
+    virtual void GetRegionTiles(ZVSMTile anchor, std::vector<ZVSMTile>& out) const;
+    virtual void GetRegionCenter(ZVSMTile anchor, ZVSMTile& out) const;
+    // The towns whose territory holds the anchor (players from the highest
+    // down to 1, each player's towns from the last): whether one of them
+    // holds the tile, their tiles, and the first one's centre (the anchor
+    // when none).
+    virtual bool IsInTownOf(ZVSMTile anchor, ZVSMTile tile) const;
+    virtual void GetTownTiles(ZVSMTile anchor, std::vector<ZVSMTile>& out) const;
+    virtual void GetTownCenter(ZVSMTile anchor, ZVSMTile& out) const;
+    // A dead unit an object keeps: its class counts dead units, or it is a
+    // category-1 unit still holding a resource.
+    virtual bool CountsDeadUnit(const ZVUnit& unit) const;
+    // The unit's holder (itself, or the unit carrying it) is on its way out.
+    virtual bool IsHolderBeingRemoved(const ZVUnit& unit) const;
+    // The state code of the holder's state record; false without a holder.
+    virtual bool GetHolderState(const ZVUnit& unit, int32_t& state) const;
     virtual uint32_t GetUnitAttribute(uint32_t code, bool asPercent, const ZVUnit& unit) const;
-    virtual bool IsSelectedBy(const ZVUnit&, int32_t) const { return false; }
-    virtual bool IsVisibleTo(const ZVUnit&, int32_t) const { return false; }
-    virtual bool IsNearObject(ZVSMObject&, const ZVUnit&, uint32_t) { return false; }
+    // The player's lock-step selection holds the unit's holder, or the unit
+    // is the player's selected object.
+    virtual bool IsSelectedBy(const ZVUnit& unit, int32_t player) const;
+    virtual bool IsVisibleTo(const ZVUnit& unit, int32_t player) const;
+    virtual bool IsNearObject(ZVSMObject& object, const ZVUnit& unit, uint32_t mode)
+    {
+        return object.IsNearUnit(*this, unit, mode, false);
+    }
 
     // ---- lists ----
     UWideString mTextFileName;
@@ -408,6 +420,7 @@ private:
     void AddObjectCondition(const ZVSMObject& object);
     void EraseCondition(uint32_t i);
     void EraseEffect(uint32_t i);
+    std::vector<const ZVTown*> TownsAt(ZVSMTile anchor) const;
 
     ZVWorld* mWorld = nullptr;
     mutable ZVScenarioTimer mTimer;

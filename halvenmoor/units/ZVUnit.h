@@ -253,3 +253,11 @@ private:
     void AddIcon(int32_t calamityId, int32_t templateId);
     void RemoveIcon(int32_t calamityId, int32_t templateId);
 };
+
+// The squared distance from the unit's map position to a point (tile units).
+inline float ZVGetUnitDistanceToPoint(const ZVUnit& unit, float x, float y)
+{
+    float ux = 0.0f, uy = 0.0f;
+    unit.GetPosition2D(ux, uy);
+    return (ux - x) * (ux - x) + (uy - y) * (uy - y);
+}

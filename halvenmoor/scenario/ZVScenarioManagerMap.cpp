@@ -1,0 +1,146 @@
+// The scenario manager's view of the map and the units: regions and towns
+// for the areas, the unit tests the objects filter with.
+
+#include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVPlayerOrders.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVTown.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+U2DPoint<long> PointOf(ZVSMTile t) { return U2DPoint<long>(long(t.x), long(t.y)); }
+ZVSMTile TileOf(const U2DPoint<long>& p) { return {int32_t(p.x), int32_t(p.y)}; }
+
+uint16_t RegionAt(ZVSMTile t)
+{
+    if (t.x < 0 || t.y < 0) return 0;
+    return gAIContinentManager.GetRegionIDAt(long(t.x), long(t.y));
+}
+
+// The unit that stands for this one on the map: its carrier, else itself.
+const ZVComplexUnit* HolderOf(const ZVUnit& unit)
+{
+    const ZVComplexUnit* full = unit.GetComplexUnit();
+    if (full == nullptr) full = dynamic_cast<const ZVComplexUnit*>(&unit);
+    if (full == nullptr) return nullptr;
+    const ZVComplexUnit* carrier = full->mHolder.Get();
+    return carrier != nullptr ? carrier : full;
+}
+
+} // namespace
+
+bool ZVScenarioManager::AreInOneRegion(ZVSMTile a, ZVSMTile b) const
+{
+    // Region 0 is no region (off the map, or no analysis yet): it holds
+    // no tile.
+    const uint16_t id = RegionAt(a);
+    return id != 0 && id == RegionAt(b);
+}
+
+void ZVScenarioManager::GetRegionTiles(ZVSMTile anchor, std::vector<ZVSMTile>& out) const
+{
+    const uint16_t id = RegionAt(anchor);
+    if (id == 0) return;
+    std::vector<U2DPoint<long>> tiles;
+    gAIContinentManager.GetRegionTiles(id, tiles);
+    out.reserve(out.size() + tiles.size());
+    for (const U2DPoint<long>& p : tiles) out.push_back(TileOf(p));
+}
+
+void ZVScenarioManager::GetRegionCenter(ZVSMTile anchor, ZVSMTile& out) const
+{
+    U2DPoint<long> centre;
+    gAIContinentManager.GetRegionCenter(RegionAt(anchor), centre);
+    out = TileOf(centre);
+}
+
+std::vector<const ZVTown*> ZVScenarioManager::TownsAt(ZVSMTile anchor) const
+{
+    std::vector<const ZVTown*> towns;
+    const ZVWorld& world = GetWorld();
+    for (uint32_t p = world.GetPlayerCount(); p-- > 1;) {
+        const auto* player = dynamic_cast<const ZVPlayer*>(world.GetPlayer(p));
+        if (player == nullptr) continue;
+        for (size_t i = player->mTowns.size(); i-- > 0;) {
+            const ZVTown* town = player->mTowns[i].get();
+            if (town != nullptr && town->GetHull().Contains(PointOf(anchor))) towns.push_back(town);
+        }
+    }
+    return towns;
+}
+
+bool ZVScenarioManager::IsInTownOf(ZVSMTile anchor, ZVSMTile tile) const
+{
+    const std::vector<const ZVTown*> towns = TownsAt(anchor);
+    for (size_t i = towns.size(); i-- > 0;)
+        if (towns[i]->GetHull().Contains(PointOf(tile))) return true;
+    return false;
+}
+
+void ZVScenarioManager::GetTownTiles(ZVSMTile anchor, std::vector<ZVSMTile>& out) const
+{
+    const std::vector<const ZVTown*> towns = TownsAt(anchor);
+    for (size_t i = towns.size(); i-- > 0;) {
+        std::vector<U2DPoint<long>> tiles;
+        towns[i]->GetTiles().BuildPointList(tiles, 1);
+        for (const U2DPoint<long>& p : tiles) out.push_back(TileOf(p));
+    }
+}
+
+void ZVScenarioManager::GetTownCenter(ZVSMTile anchor, ZVSMTile& out) const
+{
+    const std::vector<const ZVTown*> towns = TownsAt(anchor);
+    out = towns.empty() ? anchor : TileOf(towns.front()->GetHull().GetCenter());
+}
+
+bool ZVScenarioManager::IsUnitOnItsHolder(const RTSUnit& unit) const
+{
+    const auto* u = dynamic_cast<const ZVUnit*>(&unit);
+    const ZVComplexUnit* holder = u != nullptr ? HolderOf(*u) : nullptr;
+    if (holder == nullptr) return true;
+    return unit.GetTileX() == holder->GetTileX() && unit.GetTileY() == holder->GetTileY();
+}
+
+bool ZVScenarioManager::CountsDeadUnit(const ZVUnit& unit) const
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && c->mCategory == 1 && unit.mResourceType != 0;
+}
+
+bool ZVScenarioManager::IsHolderBeingRemoved(const ZVUnit& unit) const
+{
+    const ZVComplexUnit* holder = HolderOf(unit);
+    return holder != nullptr && holder->GetIsQueuedForRemoval();
+}
+
+bool ZVScenarioManager::GetHolderState(const ZVUnit& unit, int32_t& state) const
+{
+    // The behaviour records carry no state code of their own: a unit with a
+    // holder is in state 0.
+    state = 0;
+    return HolderOf(unit) != nullptr;
+}
+
+bool ZVScenarioManager::IsSelectedBy(const ZVUnit& unit, int32_t number) const
+{
+    const auto* player = number < 0 ? nullptr : dynamic_cast<const ZVPlayer*>(GetWorld().GetPlayer(uint32_t(number)));
+    if (player == nullptr) return false;
+    if (player->GetSelectedObject() == &unit) return true;
+    const ZVComplexUnit* holder = HolderOf(unit);
+    return holder != nullptr && player->HasOrders() && player->GetOrders().GetSelection().ContainsUnit(holder);
+}
+
+bool ZVScenarioManager::IsVisibleTo(const ZVUnit& unit, int32_t number) const
+{
+    const RTSPlayer* player = number < 0 ? nullptr : GetWorld().GetPlayer(uint32_t(number));
+    const ZVComplexUnit* full = unit.GetComplexUnit();
+    if (full == nullptr) full = dynamic_cast<const ZVComplexUnit*>(&unit);
+    return player != nullptr && full != nullptr && ZVUUIsUnitVisibleToPlayer(*full, player, 0);
+}
