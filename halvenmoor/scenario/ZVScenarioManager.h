@@ -185,7 +185,7 @@ public:
     // "<" name " " (text 13003) ">": the name of an object's condition.
     static UWideString ObjectConditionName(const UWideString& objectName);
     // The text with its object and player markers replaced by live values.
-    virtual UWideString ExpandMarkers(const UWideString& text) { return text; }
+    virtual UWideString ExpandMarkers(const UWideString& text);
 
     // ---- text file ----
     // Writes the texts (0, or 9 after a failed write).

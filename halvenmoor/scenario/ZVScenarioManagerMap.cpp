@@ -8,6 +8,7 @@
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVSMMarkers.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -122,10 +123,9 @@ bool ZVScenarioManager::IsHolderBeingRemoved(const ZVUnit& unit) const
 
 bool ZVScenarioManager::GetHolderState(const ZVUnit& unit, int32_t& state) const
 {
-    // The behaviour records carry no state code of their own: a unit with a
-    // holder is in state 0.
-    state = 0;
-    return HolderOf(unit) != nullptr;
+    const ZVComplexUnit* holder = HolderOf(unit);
+    state = holder != nullptr ? int32_t(ZVSMStateCodeOf(*holder)) : 0;
+    return holder != nullptr;
 }
 
 bool ZVScenarioManager::IsSelectedBy(const ZVUnit& unit, int32_t number) const
