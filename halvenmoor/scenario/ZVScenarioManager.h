@@ -119,7 +119,17 @@ public:
         if (IsCinematicScenario()) StartCinematic();
     }
     virtual void PlaceObjects() { EvaluateAtStart(); }
-    virtual void PreloadUnitClasses() {}
+    // Every unit class a Create effect of a trigger makes for one known
+    // player (an unresolved object of a single owner) is loaded for that
+    // player before play; a second call first lets the earlier ones go.
+    virtual void PreloadUnitClasses();
+    // True while the scenario editor is open (the game installs it): a
+    // game started there preloads nothing.
+    static inline bool (*sIsEditorOpen)() = nullptr;
+    // A player's media of a class are taken or given back (the players' own
+    // counting); tests watch it.
+    virtual void AcquireClassMedia(int32_t player, int32_t classId);
+    virtual void ReleaseClassMedia(int32_t player, int32_t classId);
     // The game counter as the in-game display shows it (none: null).
     virtual const ZVScenarioTimer* GetTimer() const;
     virtual bool GetShowScores() const { return false; }

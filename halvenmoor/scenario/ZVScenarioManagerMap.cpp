@@ -11,6 +11,7 @@
 #include "halvenmoor/scenario/ZVSMMarkers.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -143,4 +144,45 @@ bool ZVScenarioManager::IsVisibleTo(const ZVUnit& unit, int32_t number) const
     const ZVComplexUnit* full = unit.GetComplexUnit();
     if (full == nullptr) full = dynamic_cast<const ZVComplexUnit*>(&unit);
     return player != nullptr && full != nullptr && ZVUUIsUnitVisibleToPlayer(*full, player, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Unit classes the scenario creates
+
+void ZVScenarioManager::AcquireClassMedia(int32_t number, int32_t classId)
+{
+    if (auto* player = number < 0 ? nullptr : dynamic_cast<ZVPlayer*>(GetWorld().GetPlayer(uint32_t(number))))
+        player->AcquireUnitClassMedia(classId);
+}
+
+void ZVScenarioManager::ReleaseClassMedia(int32_t number, int32_t classId)
+{
+    if (auto* player = number < 0 ? nullptr : dynamic_cast<ZVPlayer*>(GetWorld().GetPlayer(uint32_t(number))))
+        player->ReleaseUnitClassMedia(classId);
+}
+
+void ZVScenarioManager::PreloadUnitClasses()
+{
+    if (sIsEditorOpen != nullptr && sIsEditorOpen()) return;
+    for (const auto& [player, classId] : mLoadedUnitClasses) ReleaseClassMedia(int32_t(player), int32_t(classId));
+    mLoadedUnitClasses.clear();
+    for (const auto& trigger : mTriggers) {
+        if (trigger == nullptr) continue;
+        for (uint32_t i = 0; i < trigger->GetEffectCount(); ++i) {
+            const ZVSMEffect* e = GetEffect(trigger->GetEffectWrapper(i)->mEffect);
+            if (e == nullptr || e->mFamily != ZVSMEffect::kObject || e->mObjectKind != 0) continue;
+            const ZVSMObject* o = GetObject(e->mTargetObject);
+            if (o == nullptr || o->mResolved != 0 || o->mUnitClass == 0) continue;
+            if (ZVGetUnitClass(int32_t(o->mUnitClass)) == nullptr) continue;
+            // A selector that picks a player at random names no known player
+            // before play, and preloading draws nothing from the game's
+            // generator (a loaded game starts again without changing it).
+            if (o->mOwners == 1 || o->mOwners == 2 || o->mOwners == 5 || o->mOwners == 6) continue;
+            std::vector<int32_t> players;
+            GetPlayersOfSelector(o->mOwners, &players, false);
+            if (players.size() != 1 || players.front() < 0) continue;
+            AcquireClassMedia(players.front(), int32_t(o->mUnitClass));
+            mLoadedUnitClasses.emplace_back(uint32_t(players.front()), o->mUnitClass);
+        }
+    }
 }
