@@ -1,7 +1,133 @@
 #include "halvenmoor/scenario/ZVSMCameraPath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstddef>
+
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+bool WaveLengthMs(const std::vector<uint8_t>& b, uint32_t& ms)
+{
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) return false;
+    uint32_t byteRate = 0;
+    for (size_t at = 12; at + 8 <= b.size();) {
+        const uint32_t size = Le32(b, at + 4);
+        const size_t body = at + 8;
+        if (std::memcmp(b.data() + at, "fmt ", 4) == 0) {
+            if (size < 16 || body + 16 > b.size()) return false;
+            byteRate = Le32(b, body + 8);
+        } else if (std::memcmp(b.data() + at, "data", 4) == 0) {
+            if (byteRate == 0) return false;
+            // A data chunk said longer than the file holds counts what is there.
+            const uint64_t bytes = std::min<uint64_t>(size, b.size() - body);
+            ms = uint32_t(bytes * 1000 / byteRate);
+            return true;
+        }
+        if (uint64_t(size) > b.size() - body) return false;
+        at = body + size + (size & 1);
+    }
+    return false;
+}
+
+bool MpegLengthMs(const std::vector<uint8_t>& b, uint32_t& ms)
+{
+    static const uint32_t kBitrates[2][3][16] = {
+        {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+         {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}},
+        {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}},
+    };
+    static const uint32_t kRates[3] = {44100, 48000, 32000};
+    size_t at = 0;
+    if (b.size() >= 10 && std::memcmp(b.data(), "ID3", 3) == 0) {
+        // The tag's size: four 7-bit bytes.
+        if ((b[6] | b[7] | b[8] | b[9]) & 0x80) return false;
+        at = 10 + (size_t(b[6]) << 21 | size_t(b[7]) << 14 | size_t(b[8]) << 7 | size_t(b[9]));
+        if (b[5] & 0x10) at += 10;
+    }
+    uint64_t samples = 0;
+    uint32_t rate = 0;
+    while (at + 4 <= b.size()) {
+        const uint32_t h = uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+        if ((h >> 21) != 0x7FF) break;
+        const uint32_t version = (h >> 19) & 3;  // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+        const uint32_t layer = (h >> 17) & 3;    // 3: I, 2: II, 1: III
+        const uint32_t bitrateIndex = (h >> 12) & 15, rateIndex = (h >> 10) & 3, padding = (h >> 9) & 1;
+        if (version == 1 || layer == 0 || rateIndex == 3) break;
+        const uint32_t kbps = kBitrates[version == 3 ? 0 : 1][3 - layer][bitrateIndex];
+        if (kbps == 0) break;
+        const uint32_t frameRate = kRates[rateIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+        uint32_t perFrame = 0, length = 0;
+        if (layer == 3) {
+            perFrame = 384;
+            length = (12 * kbps * 1000 / frameRate + padding) * 4;
+        } else {
+            perFrame = layer == 1 && version != 3 ? 576 : 1152;
+            length = perFrame / 8 * kbps * 1000 / frameRate + padding;
+        }
+        if (length < 4) break;
+        if (rate != 0 && rate != frameRate) break;
+        rate = frameRate;
+        samples += perFrame;
+        at += length;
+    }
+    if (rate == 0) return false;
+    ms = uint32_t(samples * 1000 / rate);
+    return true;
+}
+
+} // namespace
+
+bool ZVSMSoundLengthMs(const std::vector<uint8_t>& bytes, uint32_t& ms)
+{
+    return WaveLengthMs(bytes, ms) || MpegLengthMs(bytes, ms);
+}
+
+uint32_t ZVSMCameraPath::GetDuration() const
+{
+    if (mUsesSound == 0) return mDuration == 0 ? 1 : mDuration;
+    const std::string base(static_cast<const char*>(mSoundName));
+    for (const char* tail : {".mp3", ".wav"}) {
+        std::vector<uint8_t> bytes;
+        uint32_t ms = 0;
+        if (sReadSoundFile && sReadSoundFile(base + tail, bytes) && ZVSMSoundLengthMs(bytes, ms)) {
+            // Hundredths of a second, rounded; at least one.
+            const uint32_t hundredths = uint32_t(std::floor(double(ms) * 0.1 + 0.5));
+            return hundredths == 0 ? 1 : hundredths;
+        }
+    }
+    return 1;
+}
+
+float ZVSMCameraPath::ComputeLengths(ZVScenarioManager& manager)
+{
+    std::vector<Point> points;
+    for (uint32_t id : mUnits)
+        if (const auto* u = dynamic_cast<const ZVUnit*>(manager.GetWorld().GetUnit(id))) {
+            const GE3DPoint& p = u->GetPosition3D();
+            points.push_back({p.GetX(), p.GetY(), p.GetZ()});
+        }
+    mLengths = SegmentLengths(points, mTotalLength);
+    return mTotalLength;
+}
+
+void ZVSMCameraPath::RemoveUnit(ZVScenarioManager& manager, uint32_t i)
+{
+    if (i < mUnits.size()) mUnits.erase(mUnits.begin() + long(i));
+    ComputeLengths(manager);
+}
 
 std::vector<float> ZVSMCameraPath::SegmentLengths(const std::vector<Point>& points, float& total)
 {

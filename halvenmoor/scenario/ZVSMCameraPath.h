@@ -5,20 +5,38 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/scenario/ZVSMStream.h"
 
 class FSFile;
+class ZVScenarioManager;
+
+// The playing time of a sound file's bytes in milliseconds: a RIFF wave
+// (data bytes / byte rate) or an MPEG audio stream (its frames' samples /
+// rate, after an ID3 tag). False for anything else or a damaged header.
+bool ZVSMSoundLengthMs(const std::vector<uint8_t>& bytes, uint32_t& ms);
 
 class ZVSMCameraPath {
 public:
     virtual ~ZVSMCameraPath() = default;
 
     using Point = std::array<float, 3>;
-    // Playing time in hundredths of a second (0 counts as 1).
-    uint32_t GetDuration() const { return mDuration == 0 ? 1 : mDuration; }
+    // Playing time in hundredths of a second (0 counts as 1). With a sound
+    // it is the sound file's length (its ".mp3", else its ".wav"), read
+    // from the file itself: 1 when neither can be read.
+    uint32_t GetDuration() const;
+    // Recomputes the lengths from the positions of the camera units that
+    // exist; returns the total.
+    float ComputeLengths(ZVScenarioManager& manager);
+    // Erases unit id i and recomputes the lengths.
+    void RemoveUnit(ZVScenarioManager& manager, uint32_t i);
+    // The bytes of a sound file by its name (the game installs it; none:
+    // no sound can be read).
+    static inline std::function<bool(const std::string& name, std::vector<uint8_t>& bytes)> sReadSoundFile;
     // The lengths of the Catmull-Rom segments through the camera units'
     // points (one per point: 0 for the first; each sampled at t = 0, 0.05,
     // ... 0.95, the samples running on from one segment to the next), and

@@ -291,6 +291,25 @@ public:
     uint32_t CountViewEffectsBefore(uint32_t n) const;
     uint32_t GetNthViewEffectIndex(uint32_t k) const;
 
+    // ---- camera units (the editor) ----
+    // The editor's maker of a camera unit at the current view (the unit's
+    // id, or -1); none installed: no camera unit can be made.
+    static inline std::function<int32_t()> sCreateCameraUnit;
+    // A new camera unit, named "<Camera%d>", inserted at the position (or
+    // appended past the end): its id, or -1.
+    int32_t CreateGlobalCamera(uint32_t position);
+    // Camera unit i leaves the map and the list; the paths drop it.
+    void RemoveGlobalCamera(uint32_t i);
+    void MoveGlobalCameraUp(uint32_t i);
+    void MoveGlobalCameraDown(uint32_t i);
+    // By the units' display names, byte by byte.
+    void SortGlobalCameras();
+    std::vector<UWideString> GetGlobalCameraNames() const;
+    // No stored element names a camera unit by its place in the list: these
+    // tell an editor that keeps such places.
+    virtual void ReplaceGlobalCameraReference(uint32_t, uint32_t) {}
+    virtual void RemapGlobalCameras(const ZVSMIndexTable&) {}
+
     // ---- saved form ----
     long Save(uint32_t major, uint32_t minor, FSFile& file);
     long Load(uint32_t major, uint32_t minor, FSFile& file);
