@@ -2,6 +2,14 @@
 
 #include <algorithm>
 
+#include "halvenmoor/scenario/ZVSMObject.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
 long ZVSMAnimation::Visit(ZVArchive& a)
 {
     uint32_t count = uint32_t(mUnits.size());
@@ -10,11 +18,83 @@ long ZVSMAnimation::Visit(ZVArchive& a)
     for (uint32_t& id : mUnits) a.U32("Animation Unit", id);
     if (!ZVSMVisitSteps(a, mSteps)) return a.Result();
     ZVSMText(a, "Animation Sound", mSoundName);
-    a.U32("Animation Sound Offset", mSoundOffset);
+    // How far the sound has played, by the sequence's own time.
+    uint32_t offset = mSoundOffset;
+    if (!a.IsReading() && mStartPending == 0 && mSoundName.GetLength() != 0) offset += mElapsed - mSoundStartElapsed;
+    a.U32("Animation Sound Offset", offset);
+    if (a.IsReading()) mSoundOffset = offset;
     a.U32("Animation Next Step", mNextStep);
     a.U32("Animation Elapsed", mElapsed);
     if (a.IsReading()) mStartPending = 1;
     return a.Result();
+}
+
+namespace {
+
+constexpr int32_t kIdleAnimation = 7;
+constexpr uint32_t kNoSound = 0xFFFFFFFFu;
+
+uint32_t DescriptorSpan(const ZVComplexUnit& unit, int32_t kind)
+{
+    const auto lookup = ZVGetWeaponServices().mGetDescriptor;
+    const RTSUnitDescriptor* d = lookup != nullptr ? lookup(unit) : nullptr;
+    if (d == nullptr || kind < 0) return 0;
+    const RTSUnitDescriptor::AnimationTiming& t = d->GetTiming(size_t(kind));
+    return t.mLastFrame > t.mFirstFrame ? t.mLastFrame - t.mFirstFrame : 0;
+}
+
+} // namespace
+
+ZVSMAnimationSound& ZVGetScenarioAnimationSound()
+{
+    static ZVSMAnimationSound sound;
+    return sound;
+}
+
+ZVSMAnimationUnits& ZVGetScenarioAnimationUnits()
+{
+    static ZVSMAnimationUnits units{
+        [](ZVComplexUnit& unit, uint32_t ms) {
+            ZVUnitClass* c = unit.GetClass();
+            return c != nullptr ? c->AdvanceAnimation(unit, ms) : 0u;
+        },
+        DescriptorSpan,
+    };
+    return units;
+}
+
+ZVComplexUnit* ZVSMAnimationManager::FindUnit(uint32_t id) const
+{
+    if (mManager == nullptr) return nullptr;
+    auto* u = dynamic_cast<ZVUnit*>(mManager->GetWorld().GetUnit(id));
+    return u != nullptr ? u->GetComplexUnit() : nullptr;
+}
+
+void ZVSMAnimationManager::PlayAnimation(ZVSMObject* object, const UWideString& sound,
+                                         const std::vector<ZVSMEAnimationData>& steps)
+{
+    if (object == nullptr || mManager == nullptr || !object->UpdateUnits(*mManager, false, true)) return;
+    std::vector<uint32_t> units;
+    for (uint32_t id : std::vector<uint32_t>(object->mUnits)) {
+        ZVComplexUnit* u = FindUnit(id);
+        if (u == nullptr || std::find(units.begin(), units.end(), id) != units.end()) continue;
+        ReleaseUnit(id);
+        units.push_back(id);
+    }
+    if (units.empty()) return;
+    auto animation = std::make_unique<ZVSMAnimation>();
+    animation->mUnits = units;
+    animation->mSteps = steps;
+    animation->mSoundName = sound;
+    ZVSMAnimation* made = animation.get();
+    mAnimations.push_back(std::move(animation));
+    for (uint32_t id : units) {
+        ZVComplexUnit* u = FindUnit(id);
+        Entry& entry = mUnits[id];
+        entry.mWasFrozen = u->mHeld;
+        entry.mAnimation = made;
+        if (u->mHitPoints > 0) u->Freeze();
+    }
 }
 
 void ZVSMAnimationManager::ReleaseUnit(uint32_t id)
@@ -22,14 +102,26 @@ void ZVSMAnimationManager::ReleaseUnit(uint32_t id)
     const auto it = mUnits.find(id);
     if (it == mUnits.end()) return;
     ZVSMAnimation* animation = it->second.mAnimation;
+    const uint8_t wasFrozen = it->second.mWasFrozen;
     mUnits.erase(it);
+    if (ZVComplexUnit* u = FindUnit(id); u != nullptr && u->mHitPoints > 0) {
+        if (wasFrozen == 0) u->Unfreeze();
+        u->SetAnimation(kIdleAnimation, -1, 0, false);
+    }
     if (animation == nullptr) return;
     auto& units = animation->mUnits;
     units.erase(std::remove(units.begin(), units.end(), id), units.end());
-    if (units.empty())
-        mAnimations.erase(std::remove_if(mAnimations.begin(), mAnimations.end(),
-                                         [animation](const auto& a) { return a.get() == animation; }),
-                          mAnimations.end());
+    if (units.empty()) RemoveAnimation(animation);
+}
+
+void ZVSMAnimationManager::RemoveAnimation(ZVSMAnimation* animation)
+{
+    const auto it = std::find_if(mAnimations.begin(), mAnimations.end(),
+                                 [animation](const auto& a) { return a.get() == animation; });
+    if (it == mAnimations.end()) return;
+    const ZVSMAnimationSound& sound = ZVGetScenarioAnimationSound();
+    if (animation->mPlayHandle != kNoSound && sound.stop) sound.stop(animation->mPlayHandle);
+    mAnimations.erase(it);
 }
 
 void ZVSMAnimationManager::StopAllAnimations()
@@ -37,7 +129,7 @@ void ZVSMAnimationManager::StopAllAnimations()
     while (!mAnimations.empty()) {
         ZVSMAnimation* first = mAnimations.front().get();
         if (first->mUnits.empty()) {
-            mAnimations.erase(mAnimations.begin());
+            RemoveAnimation(first);
             continue;
         }
         const uint32_t id = first->mUnits.front();
@@ -49,12 +141,44 @@ void ZVSMAnimationManager::StopAllAnimations()
 void ZVSMAnimationManager::Update(uint32_t milliseconds)
 {
     mUpdating = 1;
-    for (const auto& animation : mAnimations) {
+    const ZVSMAnimationUnits& stepping = ZVGetScenarioAnimationUnits();
+    for (size_t i = mAnimations.size(); i-- > 0;) {
+        if (i >= mAnimations.size()) continue;
+        ZVSMAnimation* animation = mAnimations[i].get();
+        if (animation->mStartPending != 0) {
+            animation->mStartPending = 0;
+            const ZVSMAnimationSound& sound = ZVGetScenarioAnimationSound();
+            animation->mSoundStartElapsed = animation->mElapsed;
+            if (animation->mSoundName.GetLength() != 0 && sound.play)
+                sound.play(animation->mSoundName, animation->mSoundOffset, animation->mSoundId, animation->mPlayHandle);
+        }
         animation->mElapsed += milliseconds;
-        animation->mStartPending = 0;
-        if (animation->mNextStep < animation->mSteps.size() &&
-            float(animation->mElapsed) >= animation->mSteps[animation->mNextStep].mStartTime)
+        bool finished = false;
+        const std::vector<ZVSMEAnimationData>& steps = animation->mSteps;
+        if (animation->mNextStep >= steps.size()) finished = true;
+        else if (float(animation->mElapsed) >= steps[animation->mNextStep].mStartTime) {
+            for (uint32_t id : animation->mUnits)
+                if (ZVComplexUnit* u = FindUnit(id)) u->SetAnimation(steps[animation->mNextStep].mAnimation, -1, 0, false);
             ++animation->mNextStep;
+        }
+        if (animation->mNextStep == 0 || steps.empty()) continue;
+        const ZVSMEAnimationData& step = steps[std::min<size_t>(animation->mNextStep, steps.size()) - 1];
+        // Units may leave (and the sequence end) on the way: the ids are copied.
+        const std::vector<uint32_t> units = animation->mUnits;
+        for (size_t k = units.size(); k-- > 0;) {
+            ZVComplexUnit* u = FindUnit(units[k]);
+            if (u == nullptr || u->mHitPoints <= 0) {
+                ReleaseUnit(units[k]);
+                continue;
+            }
+            const uint32_t frame = u->mGraphicsFrame;
+            const uint32_t taken = stepping.advance ? stepping.advance(*u, milliseconds) : 0;
+            const uint32_t span = stepping.span ? stepping.span(*u, step.mAnimation) : 0;
+            const bool cycle = u->mGraphicsFrame < frame || (span > 0 && taken >= span);
+            if (!cycle) continue;
+            if (finished) ReleaseUnit(units[k]);
+            else u->SetAnimation(step.mLoop != 0 ? step.mAnimation : kIdleAnimation, -1, 0, false);
+        }
     }
     mUpdating = 0;
 }

@@ -76,6 +76,7 @@ void ZVScenarioManager::Reset()
     mViewEffects.clear();
     mCounter.reset();
     mAnimationManager = std::make_unique<ZVSMAnimationManager>();
+    mAnimationManager->mManager = this;
 }
 
 void ZVScenarioManager::StartCinematic()
