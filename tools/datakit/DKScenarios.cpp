@@ -1,4 +1,5 @@
 #include "tools/datakit/DKScenarios.h"
+#include "tools/datakit/DKScenarioTables.h"
 
 #include <toml++/toml.h>
 
@@ -48,6 +49,8 @@ struct Scenario {
     uint32_t mSeed = 1;
     int32_t mStartingEpoch = 5;
     std::vector<Player> mPlayers;
+    // The elements' tables, built into the game's manager.
+    toml::table mSource;
 };
 
 bool Fail(std::string& error, const std::string& text)
@@ -97,7 +100,10 @@ bool ReadScenario(const fs::path& path, Scenario& out, std::string& error)
     }
     if (std::none_of(out.mPlayers.begin(), out.mPlayers.end(), [](const Player& p) { return p.mHuman; }))
         return Fail(error, where + ": no human player");
-    return true;
+    // The elements are checked before any game is made.
+    out.mSource = t;
+    ZVScenarioManager trial;
+    return DKBuildScenarioTables(out.mSource, where, trial, error);
 }
 
 void ClearWorld()
@@ -161,6 +167,7 @@ bool WriteScenario(const Scenario& scenario, std::string& error)
     manager->mMediaStrings.mHints = UWideString(scenario.mHints.c_str());
     manager->mMediaStrings.mHistory = UWideString(scenario.mHistory.c_str());
     manager->mMediaStrings.mInstructions = UWideString(scenario.mInstructions.c_str());
+    if (!DKBuildScenarioTables(scenario.mSource, scenario.mFile, *manager, error)) return false;
     const UWideString file((scenario.mFile + ".scn").c_str());
     const long result = ZVSaveGame(file, scenario.mSeed, true, UWideString(kzvScenariosFolder), true);
     if (result != 0)
