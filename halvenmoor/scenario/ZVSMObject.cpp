@@ -346,6 +346,117 @@ bool ZVSMObject::IsNearPoint(ZVScenarioManager& manager, float x, float y, uint3
     return false;
 }
 
+bool ZVSMObject::FindPlacement(ZVScenarioManager& manager, int32_t classId, float& x, float& y, bool sampleFirst)
+{
+    constexpr uint32_t kShoreClassFlag = 44;
+    ZVSMArea* area = manager.GetArea(mArea);
+    ZVSMObject* related = manager.GetObject(mRelatedObject);
+    if (related == this) related = nullptr;
+    int32_t w = 0, h = 0;
+    manager.GetMapDiamond(w, h);
+    auto fullWalk = [&](const std::function<bool(ZVSMTile)>& keep, std::vector<ZVSMTile>& out) {
+        for (int32_t c = 0; c < h; ++c)
+            for (int32_t k = 0; k < w; ++k)
+                for (ZVSMTile t : {ZVSMTile{c + k, c + w - k}, ZVSMTile{c + k + 1, c + w - k}})
+                    if (keep(t)) out.push_back(t);
+    };
+    const bool sampling = (sampleFirst && mAreaTest == kOutside && area != nullptr) || (mNearnessTest == kOutside && related != nullptr);
+    std::vector<ZVSMTile> candidates;
+    if (sampling) {
+        if (related != nullptr && mNearnessTest != kNoTest) related->UpdateUnits(manager, false, true);
+        for (int i = 0; i < 25 && w > 0 && h > 0; ++i) {
+            const int32_t a = manager.DrawBetween(0, h - 1);
+            const int32_t b = manager.DrawBetween(0, w - 1);
+            const ZVSMTile t{a + b, w - a + b};
+            if (mAreaTest == kOutside && area != nullptr && area->ContainsTile(manager, t)) continue;
+            if (mNearnessTest == kOutside && related != nullptr &&
+                related->IsNearPoint(manager, float(t.x), float(t.y), mNearnessMode, false))
+                continue;
+            candidates.push_back(t);
+        }
+    } else {
+        std::vector<ZVSMTile> areaTiles, nearTiles;
+        if (mAreaTest == kInside && area != nullptr) {
+            if (area->IsOffMap()) {
+                x = y = float(ZVSMArea::kOffMap);
+                return true;
+            }
+            if (!area->IsAnywhere()) area->GetTiles(manager, areaTiles);
+        } else if (mAreaTest == kOutside && area != nullptr) {
+            std::vector<ZVSMTile> inside;
+            if (!area->IsOffMap() && area->mKind != ZVSMArea::kRectangle) area->GetTiles(manager, inside);
+            std::stable_sort(inside.begin(), inside.end());
+            fullWalk(
+                [&](ZVSMTile t) {
+                    if (area->IsOffMap()) return true;
+                    if (area->mKind == ZVSMArea::kRectangle)
+                        return !(area->mLeft <= float(t.x) && float(t.x) <= area->mRight && area->mBottom <= float(t.y) &&
+                                 float(t.y) <= area->mTop);
+                    return !std::binary_search(inside.begin(), inside.end(), t);
+                },
+                areaTiles);
+        }
+        if (mNearnessTest != kNoTest && related != nullptr &&
+            ((related->mSelectionTest != kNoTest && !related->mUnits.empty()) || related->UpdateUnits(manager, false, true))) {
+            std::vector<ZVSMTile> near;
+            for (uint32_t id : related->mUnits) {
+                const auto* v = dynamic_cast<const ZVUnit*>(manager.GetWorld().GetUnit(id));
+                if (v == nullptr || v->mHitPoints <= 0) continue;
+                const ZVComplexUnit* full = HolderOf(*v);
+                const float vx = float(v->GetTileX()), vy = float(v->GetTileY());
+                if (mNearnessMode == 0) manager.GetTilesInRadius(vx, vy, SightOf(*v), near);
+                else if (mNearnessMode == 1) manager.GetTilesInRadius(vx, vy, full != nullptr ? full->GetRange() : 0.0f, near);
+                else if (mNearnessMode == 2) {
+                    const ZVUnitClass* c = v->GetClass();
+                    manager.GetTilesAroundSquare(v->GetTileX(), v->GetTileY(), c != nullptr ? std::max(1, c->mTileSize) : 1, near);
+                }
+            }
+            if (mNearnessTest == kInside) nearTiles = near;
+            else {
+                std::stable_sort(near.begin(), near.end());
+                fullWalk([&](ZVSMTile t) { return !std::binary_search(near.begin(), near.end(), t); }, nearTiles);
+            }
+        }
+        const bool byArea = mAreaTest != kNoTest, byNearness = mNearnessTest != kNoTest;
+        if (byArea && !byNearness) candidates = areaTiles;
+        else if (byNearness && !byArea) candidates = nearTiles;
+        else if (byArea && byNearness) {
+            std::vector<ZVSMTile> sorted = nearTiles;
+            std::stable_sort(sorted.begin(), sorted.end());
+            for (ZVSMTile t : areaTiles)
+                if (std::binary_search(sorted.begin(), sorted.end(), t)) candidates.push_back(t);
+        }
+    }
+    // The candidates in a shuffled order, drawn from the game's generator.
+    std::vector<int32_t> order(candidates.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int32_t(i);
+    manager.Shuffle(order);
+    std::vector<ZVSMTile> sorted = candidates;
+    std::stable_sort(sorted.begin(), sorted.end());
+    const ZVUnitClass* c = ZVGetUnitClass(classId);
+    const int32_t side = c != nullptr ? std::max(1, c->mTileSize) : 1;
+    const bool shore = c != nullptr && c->mClassFlags.Test(kShoreClassFlag);
+    for (int32_t i : order) {
+        const ZVSMTile t = candidates[size_t(i)];
+        if (!manager.IsPlaceable(classId, t.x, t.y, side)) continue;
+        if (side > 1 && !std::binary_search(sorted.begin(), sorted.end(), ZVSMTile{t.x + side - 1, t.y + side - 1})) continue;
+        if (shore) {
+            bool found = false;
+            for (int32_t ax = t.x - 1; ax <= t.x + side && !found; ++ax)
+                for (int32_t ay = t.y - 1; ay <= t.y + side && !found; ++ay) {
+                    const int32_t kind = manager.GetTerrainKind(ax, ay);
+                    found = kind >= 0 && kind != 1 && kind != 10;
+                }
+            if (!found) continue;
+        }
+        x = float(t.x);
+        y = float(t.y);
+        return true;
+    }
+    if (sampling && sampleFirst) return FindPlacement(manager, classId, x, y, false);
+    return false;
+}
+
 void ZVSMObject::SetName(ZVScenarioManager& manager, const UWideString& name)
 {
     mName = name;

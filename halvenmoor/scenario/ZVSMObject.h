@@ -44,6 +44,9 @@ public:
     bool IsNearUnit(ZVScenarioManager& manager, const ZVUnit& unit, uint32_t mode, bool reverse);
     // Whether one of the object's units is near the tile, by the same modes.
     bool IsNearPoint(ZVScenarioManager& manager, float x, float y, uint32_t mode, bool refresh);
+    // A tile where a unit of the class may stand, by the object's area and
+    // nearness tests (x, y); false when none was found.
+    bool FindPlacement(ZVScenarioManager& manager, int32_t classId, float& x, float& y, bool sampleFirst);
 
     uint32_t GetMinimumCount(ZVScenarioManager& manager) const;
     uint32_t GetMaximumCount(ZVScenarioManager& manager) const;

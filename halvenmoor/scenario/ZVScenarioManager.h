@@ -363,6 +363,16 @@ public:
     // is the player's selected object.
     virtual bool IsSelectedBy(const ZVUnit& unit, int32_t player) const;
     virtual bool IsVisibleTo(const ZVUnit& unit, int32_t player) const;
+    // The map's two diamond dimensions: its tiles are (a + b, W - a + b) for
+    // a below H and b below W.
+    virtual void GetMapDiamond(int32_t& w, int32_t& h) const;
+    // A footprint of side s at (x, y) may take a unit of the class.
+    virtual bool IsPlaceable(int32_t classId, int32_t x, int32_t y, int32_t side) const;
+    // The terrain kind of a map tile (-1 off the map).
+    virtual int32_t GetTerrainKind(int32_t x, int32_t y) const;
+    // The tiles within a radius of a point, around a footprint.
+    virtual void GetTilesInRadius(float x, float y, float radius, std::vector<ZVSMTile>& out) const;
+    virtual void GetTilesAroundSquare(int32_t x, int32_t y, int32_t side, std::vector<ZVSMTile>& out) const;
     virtual bool IsNearObject(ZVSMObject& object, const ZVUnit& unit, uint32_t mode)
     {
         return object.IsNearUnit(*this, unit, mode, false);

@@ -4,6 +4,10 @@
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUTileCollectors.h"
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVTown.h"
@@ -13,6 +17,8 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -185,4 +191,41 @@ void ZVScenarioManager::PreloadUnitClasses()
             mLoadedUnitClasses.emplace_back(uint32_t(players.front()), o->mUnitClass);
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Placement
+
+void ZVScenarioManager::GetMapDiamond(int32_t& w, int32_t& h) const
+{
+    const RTSMap* map = GetWorld().GetMap();
+    w = map != nullptr ? int32_t(map->GetSizeX()) : 0;
+    h = map != nullptr ? int32_t(map->GetSizeY()) : 0;
+}
+
+bool ZVScenarioManager::IsPlaceable(int32_t classId, int32_t x, int32_t y, int32_t side) const
+{
+    return GetWorld().GetMap() != nullptr && ZVUUIsRectPlaceable(nullptr, classId, x, y, side, side, true, 0, false);
+}
+
+int32_t ZVScenarioManager::GetTerrainKind(int32_t x, int32_t y) const
+{
+    const RTSMap* map = GetWorld().GetMap();
+    const RTSTile* tile = map != nullptr && x >= 0 && y >= 0 ? map->GetTileAt((unsigned long)x, (unsigned long)y) : nullptr;
+    return tile != nullptr ? int32_t(tile->GetTerrainKind()) : -1;
+}
+
+void ZVScenarioManager::GetTilesInRadius(float x, float y, float radius, std::vector<ZVSMTile>& out) const
+{
+    ZVTileList list;
+    ZVUUCollectTilesInRadius(x, y, radius, list);
+    for (const ZVTilePoint& p : list) out.push_back({p.x, p.y});
+}
+
+void ZVScenarioManager::GetTilesAroundSquare(int32_t x, int32_t y, int32_t side, std::vector<ZVSMTile>& out) const
+{
+    ZVTileList list;
+    ZVUUCollectTilesAroundSquare(x, y, side, list);
+    ZVUUListTilesAroundSquareWithCorners(true, x, y, side, list);
+    for (const ZVTilePoint& p : list) out.push_back({p.x, p.y});
 }

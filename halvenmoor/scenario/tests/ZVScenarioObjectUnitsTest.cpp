@@ -1,0 +1,184 @@
+// Scenario objects over real units of the world: owners, classes, counts
+// and the filters.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/tests/CombatFixture.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+class ObjectUnitsTest : public CombatFixture {
+protected:
+    void SetUp() override
+    {
+        CombatFixture::SetUp();
+        gWorld.SetMap(mMap.release());
+        ASSERT_TRUE(gWorld.SetPlayerCount(3));
+        for (uint32_t p = 1; p <= 2; ++p) {
+            mOwners[p] = new ZVPlayer(UWideString("p"), p);
+            gWorld.SetPlayer(p, mOwners[p]);
+        }
+        mSoldier = MakeClass(20, 5);
+        mSoldier->mClassFlags.Set(8);
+        mScout = MakeClass(21, 5);
+        mScout->mClassFlags.Set(8);
+        mScout->mEpoch = 2;
+        mArrow = MakeClass(22, 9);  // a projectile: never held
+        mArrow->mClassFlags.Set(8);
+        mTree = MakeClass(23, 1);   // no flag 8
+        for (ZVUnitClass* c : {mSoldier, mScout, mArrow, mTree}) ZVRegisterUnitClass(c);
+        scenario = std::make_unique<ZVScenarioManager>();
+        scenario->mDraw = [](int32_t low, int32_t) { return low; };
+    }
+    void TearDown() override
+    {
+        scenario.reset();
+        for (uint32_t p = 1; p <= 2; ++p) {
+            ZVPlayer* owner = mOwners[p];
+            owner->AddPendingUnits(false, true);
+            for (RTSUnit* u = owner->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) owner->QueueUnitRemoval(*u, false);
+            owner->RemoveQueuedUnits();
+            gWorld.SetPlayer(p, nullptr);
+        }
+        gWorld.SetPlayerCount(0);
+        ZVReleaseUnitClasses();
+        CombatFixture::TearDown();
+        gWorld.SetMap(nullptr);
+    }
+    ZVComplexUnit* Unit(uint32_t player, ZVUnitClass* c, float x, float y)
+    {
+        ZVComplexUnit* u = Make(c, x, y, player - 1);
+        mOwners[player]->AddUnit(*u, false);
+        return u;
+    }
+    ZVSMObject& Object()
+    {
+        scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+        ZVSMObject& o = *scenario->mObjects.back();
+        o.mResolved = 0;
+        o.mMaximumCount = "100";
+        return o;
+    }
+    size_t Count(ZVSMObject& o)
+    {
+        o.UpdateUnits(*scenario, false, false);
+        return o.mUnits.size();
+    }
+
+    std::unique_ptr<ZVScenarioManager> scenario;
+    ZVPlayer* mOwners[3] = {nullptr, nullptr, nullptr};
+    ZVUnitClass *mSoldier = nullptr, *mScout = nullptr, *mArrow = nullptr, *mTree = nullptr;
+};
+
+TEST_F(ObjectUnitsTest, OwnersClassesAndCountsChooseTheUnits)
+{
+    for (int i = 0; i < 4; ++i) Unit(1, mSoldier, float(i), 0.0f);
+    Unit(1, mScout, 0.0f, 3.0f);
+    Unit(1, mArrow, 1.0f, 3.0f);
+    Unit(1, mTree, 2.0f, 3.0f);
+    for (int i = 0; i < 3; ++i) Unit(2, mSoldier, float(i), 8.0f);
+    struct Case {
+        const char* what;
+        uint32_t owners, unitClass, group;
+        uint8_t excludeOwners, excludeClass, excludeGroup;
+        const char* minimum;
+        const char* maximum;
+        size_t count;
+    } cases[] = {
+        {"player 1, every held class", 7, 0, 0, 0, 0, 0, "1", "100", 5},
+        {"player 2", 8, 0, 0, 0, 0, 0, "1", "100", 3},
+        {"every player but 1", 7, 0, 0, 1, 0, 0, "1", "100", 3},
+        {"one class", 7, 21, 0, 0, 0, 0, "1", "100", 1},
+        {"every class but one (projectiles never)", 7, 21, 0, 0, 1, 0, "1", "100", 5},
+        {"epoch group 3", 7, 0, 3, 0, 0, 0, "1", "100", 1},
+        {"not epoch group 3", 7, 0, 3, 0, 0, 1, "1", "100", 4},
+        {"too few for the minimum", 8, 0, 0, 0, 0, 0, "4", "100", 0},
+        {"a negative minimum empties", 8, 0, 0, 0, 0, 0, "-1", "100", 0},
+        {"cut to the maximum", 7, 0, 0, 0, 0, 0, "1", "2", 2},
+        {"a negative maximum cuts nothing", 7, 0, 0, 0, 0, 0, "1", "-1", 5},
+    };
+    for (const Case& c : cases) {
+        ZVSMObject& o = Object();
+        o.mOwners = c.owners;
+        o.mUnitClass = c.unitClass;
+        o.mClassGroup = c.group;
+        o.mExcludeOwners = c.excludeOwners;
+        o.mExcludeClass = c.excludeClass;
+        o.mExcludeGroup = c.excludeGroup;
+        o.mMinimumCount = c.minimum;
+        o.mMaximumCount = c.maximum;
+        EXPECT_EQ(Count(o), c.count) << c.what;
+    }
+}
+
+TEST_F(ObjectUnitsTest, FiltersKeepTheUnitsThatPass)
+{
+    ZVComplexUnit* a = Unit(1, mSoldier, 2.0f, 2.0f);
+    ZVComplexUnit* b = Unit(1, mSoldier, 6.0f, 6.0f);
+    ZVComplexUnit* dead = Unit(1, mSoldier, 3.0f, 2.0f);
+    dead->mHitPoints = 0;
+    ZVComplexUnit* enemy = Unit(2, mSoldier, 7.0f, 6.0f);
+    // Area 2: a rectangle around the first unit (the fixture's origin is 20).
+    scenario->mAreas.push_back(std::make_unique<ZVSMArea>());
+    scenario->mAreas.back()->SetRectangle(20.0f, 20.0f, 24.0f, 24.0f);
+    // Object 1: the enemy, for the nearness tests.
+    ZVSMObject& enemies = Object();
+    enemies.mOwners = 8;
+    struct Case {
+        const char* what;
+        uint32_t areaTest, nearnessTest, nearnessMode, stateCode;
+        std::vector<ZVComplexUnit*> units;
+    } cases[] = {
+        {"alive only", 0, 0, 0, 0, {a, b}},
+        {"dead kept by state 6001", 0, 0, 0, 6001, {a, b, dead}},
+        {"inside the area", 1, 0, 0, 0, {a}},
+        {"outside the area", 2, 0, 0, 0, {b}},
+        {"next to the enemy", 0, 1, 2, 0, {b}},
+        {"not next to the enemy", 0, 2, 2, 0, {a}},
+    };
+    for (const Case& c : cases) {
+        ZVSMObject& o = Object();
+        o.mOwners = 7;
+        o.mAreaTest = c.areaTest;
+        o.mArea = 2;
+        o.mNearnessTest = c.nearnessTest;
+        o.mNearnessMode = c.nearnessMode;
+        o.mRelatedObject = 1;
+        o.mStateCode = c.stateCode;
+        o.UpdateUnits(*scenario, false, false);
+        std::vector<uint32_t> expected;
+        for (ZVComplexUnit* u : c.units) expected.push_back(u->GetID());
+        std::vector<uint32_t> got = o.mUnits;
+        std::sort(expected.begin(), expected.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, expected) << c.what;
+    }
+    // A fixed object resolves once and then only reports.
+    ZVSMObject& fixed = Object();
+    fixed.mOwners = 8;
+    fixed.mDynamic = 0;
+    EXPECT_TRUE(fixed.UpdateUnits(*scenario, false, false));
+    EXPECT_EQ(fixed.mResolved, 1u);
+    enemy->mHitPoints = 0;
+    EXPECT_FALSE(fixed.UpdateUnits(*scenario, false, false));
+    EXPECT_EQ(fixed.mUnits, (std::vector<uint32_t>{enemy->GetID()})) << "the dead id stays listed";
+}
+
+TEST_F(ObjectUnitsTest, TheAnywhereAreaHoldsUnitsOnTheMapAndTheOffMapAreaTheRest)
+{
+    ZVComplexUnit* a = Unit(1, mSoldier, 2.0f, 2.0f);
+    ZVSMArea& off = *scenario->GetArea(0);
+    ZVSMArea& anywhere = *scenario->GetArea(1);
+    EXPECT_TRUE(anywhere.ContainsUnit(*scenario, a));
+    EXPECT_FALSE(off.ContainsUnit(*scenario, a));
+    EXPECT_FALSE(anywhere.ContainsUnit(*scenario, nullptr));
+}
+
+} // namespace
