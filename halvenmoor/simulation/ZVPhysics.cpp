@@ -12,6 +12,7 @@
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/thread/TSEvent.h"
 #include "corvane/thread/TSScheduler.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/units/RTSUnit.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -452,7 +453,18 @@ void ZVPhysics::EndGame(bool won)
     mGameOver = true;
 }
 
-void ZVPhysics::Idle() {}
+void ZVPhysics::Idle()
+{
+    // Only the editor's previews play on real time: no game steps then.
+    const uint32_t now = TMGetTime();
+    const uint32_t elapsed = mLastIdleTime != 0 ? now - mLastIdleTime : 0;
+    mLastIdleTime = now;
+    if (elapsed == 0 || mServices == nullptr) return;
+    if (ZVScenarioManager::sIsEditorOpen == nullptr || !ZVScenarioManager::sIsEditorOpen()) return;
+    LockWorld();
+    mServices->IdleScenario(elapsed);
+    UnlockWorld();
+}
 
 void ZVPhysics::PublishClock()
 {

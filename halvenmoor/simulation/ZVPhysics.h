@@ -91,6 +91,9 @@ public:
     virtual uint32_t GetScenarioGameOverCode() const { return 0; }
     virtual void SetScenarioGameOverCode(uint32_t) {}
     virtual void UpdateScenario() {}
+    // While the scenario editor is open and no game steps: the scenario's
+    // animations advance by the real milliseconds given (its previews).
+    virtual void IdleScenario(uint32_t) {}
     virtual void SetEventEffectsEnabled(bool) {}
     virtual uint32_t TestVictory() { return 0; }
     virtual void OnEndGame(bool) {}
@@ -254,6 +257,9 @@ public:
     // The game's fields in order (the whole block is the base's, then these).
     template <class A>
     void VisitGame(A& archive);
+
+    // The real time of the last idle step (the editor's previews).
+    uint32_t mLastIdleTime = 0;
 
 private:
     void PublishClock();

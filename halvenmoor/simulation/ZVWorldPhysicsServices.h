@@ -71,6 +71,7 @@ public:
     // The scenario: its step with the simulation's tick, its game-over state
     // and its cinematic.
     void UpdateScenario() override;
+    void IdleScenario(uint32_t milliseconds) override;
     uint32_t GetScenarioGameOverCode() const override;
     void SetScenarioGameOverCode(uint32_t code) override;
     bool GetIsCinematic() const override;

@@ -14,6 +14,7 @@
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 
+#include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -135,6 +136,13 @@ void ZVWorldPhysicsServices::UpdateScenario()
     if (scenario == nullptr) return;
     const float tick = gPhysicsThread != nullptr ? gPhysicsThread->GetTickLengthSeconds() * 1000.0f : 100.0f;
     scenario->Update(tick);
+}
+
+void ZVWorldPhysicsServices::IdleScenario(uint32_t milliseconds)
+{
+    ZVScenarioManager* scenario = mWorld.GetScenarioManager();
+    if (scenario == nullptr || ZVScenarioManager::sIsEditorOpen == nullptr || !ZVScenarioManager::sIsEditorOpen()) return;
+    scenario->mAnimationManager->Update(milliseconds);
 }
 
 uint32_t ZVWorldPhysicsServices::GetScenarioGameOverCode() const

@@ -3,6 +3,7 @@
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/scenario/tests/ZVScenarioFixture.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 
 namespace {
 
@@ -199,6 +200,29 @@ TEST_F(RunTest, TheTimerShowsTheCounter)
     EXPECT_TRUE(timer->mCountsDown);
     EXPECT_EQ(timer->mElapsedMs, 4000u);
     EXPECT_EQ(timer->mLimitMs, 30000u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ScenarioIdle, TheEditorsPreviewsPlayOnlyWhileTheEditorIsOpen)
+{
+    ZVSMTestWorld world;
+    auto* scenario = new ZVScenarioManager();
+    scenario->SetWorld(&world);
+    world.SetScenarioManager(scenario);
+    auto animation = std::make_unique<ZVSMAnimation>();
+    animation->mUnits = {1};
+    ZVSMAnimation* preview = animation.get();
+    scenario->mAnimationManager->mAnimations.push_back(std::move(animation));
+    ZVWorldPhysicsServices services(world);
+    services.IdleScenario(250);
+    EXPECT_EQ(preview->mElapsed, 0u) << "no editor";
+    ZVScenarioManager::sIsEditorOpen = [] { return true; };
+    services.IdleScenario(250);
+    ZVScenarioManager::sIsEditorOpen = nullptr;
+    EXPECT_EQ(preview->mElapsed, 250u);
 }
 
 } // namespace
