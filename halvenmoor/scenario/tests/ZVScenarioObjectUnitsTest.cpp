@@ -182,3 +182,42 @@ TEST_F(ObjectUnitsTest, TheAnywhereAreaHoldsUnitsOnTheMapAndTheOffMapAreaTheRest
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ObjectUnitsTest, AnObjectConditionHoldsWhileItsObjectHoldsUnits)
+{
+    ZVComplexUnit* a = Unit(1, mSoldier, 2.0f, 2.0f);
+    Unit(2, mSoldier, 6.0f, 6.0f);
+    struct Case {
+        const char* what;
+        uint32_t owners;
+        const char* minimum;
+        bool result;
+    } cases[] = {
+        {"player 1's soldier", 7, "1", true},
+        {"player 2's soldier", 8, "1", true},
+        {"two wanted, one there", 7, "2", false},
+        {"nobody's", 9, "1", false},
+    };
+    for (const Case& c : cases) {
+        ZVSMObject& o = Object();
+        o.mOwners = c.owners;
+        o.mMinimumCount = c.minimum;
+        ZVSMCondition condition;
+        condition.mKind = ZVSMCondition::kObject;
+        condition.mObject = scenario->GetObjectIndex(&o);
+        EXPECT_EQ(condition.Evaluate(*scenario), c.result) << c.what;
+    }
+    ZVSMCondition missing;
+    missing.mKind = ZVSMCondition::kObject;
+    missing.mObject = 99;
+    EXPECT_FALSE(missing.Evaluate(*scenario)) << "no such object";
+    a->mHitPoints = 0;
+    ZVSMCondition first;
+    first.mKind = ZVSMCondition::kObject;
+    first.mObject = 1;
+    EXPECT_FALSE(first.Evaluate(*scenario)) << "its only unit died";
+}
+
+} // namespace
