@@ -6,24 +6,17 @@
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
-#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
-#include "halvenmoor/scenario/ZVScenarioManager.h"
-#include "halvenmoor/unitclasses/tests/CombatFixture.h"
-#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
 
 namespace {
 
-class AnimationTest : public CombatFixture {
+class AnimationTest : public ScenarioUnitsFixture {
 protected:
     void SetUp() override
     {
-        CombatFixture::SetUp();
-        gWorld.SetMap(mMap.release());
-        ASSERT_TRUE(gWorld.SetPlayerCount(2));
-        mPlayer = new ZVPlayer(UWideString("Actor"), 1);
-        gWorld.SetPlayer(1, mPlayer);
-        mClass = MakeClass(20, 5);
+        ScenarioUnitsFixture::SetUp();
+        mClass = Class(20, 5);
         // Every unit finishes a cycle of any animation each 400 ms.
         ZVSMAnimationUnits& units = ZVGetScenarioAnimationUnits();
         mSaved = units;
@@ -43,21 +36,9 @@ protected:
     {
         ZVGetScenarioAnimationUnits() = mSaved;
         ZVGetScenarioAnimationSound() = ZVSMAnimationSound();
-        scenario.reset();
-        mPlayer->AddPendingUnits(false, true);
-        for (RTSUnit* u = mPlayer->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) mPlayer->QueueUnitRemoval(*u, false);
-        mPlayer->RemoveQueuedUnits();
-        gWorld.SetPlayer(1, nullptr);
-        gWorld.SetPlayerCount(0);
-        CombatFixture::TearDown();
-        gWorld.SetMap(nullptr);
+        ScenarioUnitsFixture::TearDown();
     }
-    ZVComplexUnit* Actor(float x)
-    {
-        ZVComplexUnit* u = Make(mClass, x, 0.0f, 0);
-        mPlayer->AddUnit(*u, false);
-        return u;
-    }
+    ZVComplexUnit* Actor(float x) { return Unit(1, mClass, x, 0.0f); }
     // A fixed object of the units.
     ZVSMObject* Cast(const std::vector<ZVComplexUnit*>& units)
     {
@@ -74,8 +55,6 @@ protected:
         for (uint32_t i = 0; i < ticks; ++i) Animations().Update(100);
     }
 
-    std::unique_ptr<ZVScenarioManager> scenario = std::make_unique<ZVScenarioManager>();
-    ZVPlayer* mPlayer = nullptr;
     ZVUnitClass* mClass = nullptr;
     ZVSMAnimationUnits mSaved;
     std::map<uint32_t, uint32_t> mCycle;

@@ -6,57 +6,23 @@
 #include <memory>
 #include <vector>
 
-#include "halvenmoor/players/ZVPlayer.h"
-#include "halvenmoor/scenario/ZVScenarioManager.h"
-#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
-#include "halvenmoor/unitclasses/tests/CombatFixture.h"
-#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
 
 namespace {
 
-class ObjectUnitsTest : public CombatFixture {
+class ObjectUnitsTest : public ScenarioUnitsFixture {
 protected:
     void SetUp() override
     {
-        CombatFixture::SetUp();
-        gWorld.SetMap(mMap.release());
-        ASSERT_TRUE(gWorld.SetPlayerCount(3));
-        for (uint32_t p = 1; p <= 2; ++p) {
-            mOwners[p] = new ZVPlayer(UWideString("p"), p);
-            gWorld.SetPlayer(p, mOwners[p]);
-        }
-        mSoldier = MakeClass(20, 5);
+        ScenarioUnitsFixture::SetUp();
+        mSoldier = Class(20, 5);
         mSoldier->mClassFlags.Set(8);
-        mScout = MakeClass(21, 5);
+        mScout = Class(21, 5);
         mScout->mClassFlags.Set(8);
         mScout->mEpoch = 2;
-        mArrow = MakeClass(22, 9);  // a projectile: never held
+        mArrow = Class(22, 9);  // a projectile: never held
         mArrow->mClassFlags.Set(8);
-        mTree = MakeClass(23, 1);   // no flag 8
-        for (ZVUnitClass* c : {mSoldier, mScout, mArrow, mTree}) ZVRegisterUnitClass(c);
-        scenario = std::make_unique<ZVScenarioManager>();
-        scenario->mDraw = [](int32_t low, int32_t) { return low; };
-    }
-    void TearDown() override
-    {
-        scenario.reset();
-        for (uint32_t p = 1; p <= 2; ++p) {
-            ZVPlayer* owner = mOwners[p];
-            owner->AddPendingUnits(false, true);
-            for (RTSUnit* u = owner->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) owner->QueueUnitRemoval(*u, false);
-            owner->RemoveQueuedUnits();
-            gWorld.SetPlayer(p, nullptr);
-        }
-        gWorld.SetPlayerCount(0);
-        ZVReleaseUnitClasses();
-        CombatFixture::TearDown();
-        gWorld.SetMap(nullptr);
-    }
-    ZVComplexUnit* Unit(uint32_t player, ZVUnitClass* c, float x, float y)
-    {
-        ZVComplexUnit* u = Make(c, x, y, player - 1);
-        mOwners[player]->AddUnit(*u, false);
-        return u;
+        mTree = Class(23, 1);   // no flag 8
     }
     ZVSMObject& Object()
     {
@@ -72,8 +38,6 @@ protected:
         return o.mUnits.size();
     }
 
-    std::unique_ptr<ZVScenarioManager> scenario;
-    ZVPlayer* mOwners[3] = {nullptr, nullptr, nullptr};
     ZVUnitClass *mSoldier = nullptr, *mScout = nullptr, *mArrow = nullptr, *mTree = nullptr;
 };
 
