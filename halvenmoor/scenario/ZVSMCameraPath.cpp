@@ -5,7 +5,10 @@
 #include <cstring>
 #include <cstddef>
 
+#include "corvane/file/FSFile.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/tables/ZVDataPath.h"
+#include "halvenmoor/tables/ZVTableFile.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -95,6 +98,20 @@ bool ZVSMSoundLengthMs(const std::vector<uint8_t>& bytes, uint32_t& ms)
     return WaveLengthMs(bytes, ms) || MpegLengthMs(bytes, ms);
 }
 
+namespace {
+
+// The data set's file of that name.
+bool ReadDataFile(const std::string& name, std::vector<uint8_t>& bytes)
+{
+    if (!ZVIsSafeDataName(name.c_str())) return false;
+    std::unique_ptr<FSFile> file;
+    std::string error;
+    return ZVFindDataFile(UWideString(name.c_str()), file) == 0 && file != nullptr &&
+           ZVReadWholeFile(*file, bytes, error) == 0;
+}
+
+} // namespace
+
 uint32_t ZVSMCameraPath::GetDuration() const
 {
     if (mUsesSound == 0) return mDuration == 0 ? 1 : mDuration;
@@ -102,7 +119,8 @@ uint32_t ZVSMCameraPath::GetDuration() const
     for (const char* tail : {".mp3", ".wav"}) {
         std::vector<uint8_t> bytes;
         uint32_t ms = 0;
-        if (sReadSoundFile && sReadSoundFile(base + tail, bytes) && ZVSMSoundLengthMs(bytes, ms)) {
+        const bool read = sReadSoundFile ? sReadSoundFile(base + tail, bytes) : ReadDataFile(base + tail, bytes);
+        if (read && ZVSMSoundLengthMs(bytes, ms)) {
             // Hundredths of a second, rounded; at least one.
             const uint32_t hundredths = uint32_t(std::floor(double(ms) * 0.1 + 0.5));
             return hundredths == 0 ? 1 : hundredths;

@@ -34,8 +34,8 @@ public:
     float ComputeLengths(ZVScenarioManager& manager);
     // Erases unit id i and recomputes the lengths.
     void RemoveUnit(ZVScenarioManager& manager, uint32_t i);
-    // The bytes of a sound file by its name (the game installs it; none:
-    // no sound can be read).
+    // The bytes of a sound file by its name; none installed: the data
+    // set's file of that name.
     static inline std::function<bool(const std::string& name, std::vector<uint8_t>& bytes)> sReadSoundFile;
     // The lengths of the Catmull-Rom segments through the camera units'
     // points (one per point: 0 for the first; each sampled at t = 0, 0.05,

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/scenario/tests/ZVScenarioFixture.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 
 namespace {
 
@@ -107,10 +110,30 @@ TEST(ScenarioSoundLength, APathWithASoundTakesItsLengthTheMp3First)
         EXPECT_EQ(path.GetDuration(), c.hundredths) << c.sound;
     }
     ZVSMCameraPath::sReadSoundFile = nullptr;
+    // Without a reader the data set's own files are read, by safe names.
+    const std::string folder = ::testing::TempDir();
+    const std::string wave = folder + "/scenario_path_voice.wav";
+    {
+        const Bytes bytes = PythonWave(8000, 1, 1, 8000);
+        std::ofstream out(wave, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::vector<std::string> asked;
+    ZVSetDataFileFinder([&](const UWideString& name, std::unique_ptr<FSFile>& file) -> long {
+        asked.push_back(static_cast<const char*>(name));
+        if (asked.back() != "voice\\b.wav") return 3;
+        file = std::make_unique<FSFileSpec>(wave.c_str());
+        return 0;
+    });
     ZVSMCameraPath path;
     path.mUsesSound = 1;
-    path.mSoundName = "voice/a";
-    EXPECT_EQ(path.GetDuration(), 1u) << "no files can be read";
+    path.mSoundName = "voice\\b";
+    EXPECT_EQ(path.GetDuration(), 100u);
+    EXPECT_EQ(asked, (std::vector<std::string>{"voice\\b.mp3", "voice\\b.wav"}));
+    path.mSoundName = "..\\voice\\b";
+    EXPECT_EQ(path.GetDuration(), 1u) << "a name that leaves the data set";
+    ZVSetDataFileFinder(nullptr);
+    std::remove(wave.c_str());
     path.mUsesSound = 0;
     EXPECT_EQ(path.GetDuration(), 500u);
 }
