@@ -66,6 +66,7 @@
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/shell/ZVStartupHelpers.h"
+#include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/sound/SEMixer.h"
 #include "corvane/sound/SESoundManager.h"
@@ -1007,6 +1008,17 @@ void InstallSaveServices()
 // search path, and the start as a saved game's, of game type 1.
 void InstallScenarioServices()
 {
+    // A scenario animation's sound plays once on this machine, from the
+    // offset a saved game left it at.
+    ZVSMAnimationSound& animationSound = ZVGetScenarioAnimationSound();
+    animationSound.play = [](const UWideString& name, uint32_t offset, uint32_t& soundId, uint32_t& handle) {
+        if (gSoundManager == nullptr) return;
+        ZVPlayOneShotSoundFile(ZVOneShotSoundCallsOf(*gSoundManager), name, kzvNarrationCategory, soundId, handle, false,
+                               offset, false);
+    };
+    animationSound.stop = [](uint32_t handle) {
+        if (gSoundManager != nullptr) gSoundManager->Stop(handle, false);
+    };
     ZVScenarioServices& s = ZVGetScenarioServices();
     s.readScenario = [](const UWideString& file, ZVGameOptions& options, ZVSMMediaStrings& media, std::string& path) -> long {
         if (!ZVIsPlainFileName(file)) return 7153;
@@ -1342,6 +1354,7 @@ void ZVRemovePlayWiring()
 {
     ZVGetSaveServices() = ZVSaveServices();
     ZVGetScenarioServices() = ZVScenarioServices();
+    ZVGetScenarioAnimationSound() = ZVSMAnimationSound();
     ZVGetWaitForHostServices() = ZVWaitForHostServices();
     ZVGetInGameKeyServices() = ZVInGameKeyServices();
     ZVGetHotKeyServices() = ZVHotKeyServices();
