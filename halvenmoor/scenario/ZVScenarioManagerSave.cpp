@@ -14,9 +14,11 @@ namespace {
 
 // The least bytes each stored record takes (counts are bounded by them).
 constexpr uint32_t kSmallestTrigger = 2 * kzvSMSmallestText + 4 + 8 + 4 + 8;
-constexpr uint32_t kSmallestCondition = 3 * kzvSMSmallestText + 16 * 4 + 9;
-constexpr uint32_t kSmallestEffect = 8 * kzvSMSmallestText + 50 * 4 + 12 + 3 * 4;
-constexpr uint32_t kSmallestObject = 3 * kzvSMSmallestText + 4 + 23 * 4 + 7;
+// (Each is the record with empty texts and lists: a bound above it would
+// refuse a file of many small records.)
+constexpr uint32_t kSmallestCondition = 3 * kzvSMSmallestText + 16 * 4 + 6;
+constexpr uint32_t kSmallestEffect = 8 * kzvSMSmallestText + 3 * 4 + 206;
+constexpr uint32_t kSmallestObject = 3 * kzvSMSmallestText + 4 + 20 * 4 + 7;
 constexpr uint32_t kSmallestArea = 2 * kzvSMSmallestText + 6 * 4 + 2 + 4 * 4;
 constexpr uint32_t kSmallestPath = 4 + 4 + kzvSMSmallestText + 4 + 4 + 3;
 constexpr uint32_t kSmallestDialog = 2 * kzvSMSmallestText + 4 * 4 + 1;

@@ -444,3 +444,28 @@ TEST_F(ManagerTest, TheChecksumFollowsTheRunOnceThereIsATrigger)
 }
 
 } // namespace
+
+namespace {
+
+// Many records of the least size each (empty texts and lists) still load:
+// the counts' bounds are no larger than the records.
+TEST_F(ScenarioFixture, AChunkOfManySmallestRecordsLoads)
+{
+    for (uint32_t i = 0; i < 150; ++i) {
+        ZVSMObject* o = manager.NewObject(uint32_t(manager.mObjects.size()));
+        o->mName = o->mMinimumCount = o->mMaximumCount = "";
+        ZVSMCondition* c = manager.NewCondition(3);
+        c->mName = c->mSecondText = c->mChatText = "";
+        manager.NewEffect(uint32_t(manager.mEffects.size()))->mName = "";
+    }
+    for (const auto& c : manager.mConditions) c->mName = "";
+    const Bytes bytes = Saved(manager);
+    ZVScenarioManager back;
+    ASSERT_EQ(LoadInto(back, bytes), 0);
+    EXPECT_EQ(back.mObjects.size(), manager.mObjects.size());
+    EXPECT_EQ(back.mConditions.size(), manager.mConditions.size());
+    EXPECT_EQ(back.mEffects.size(), manager.mEffects.size());
+    EXPECT_EQ(Saved(back), bytes);
+}
+
+} // namespace
