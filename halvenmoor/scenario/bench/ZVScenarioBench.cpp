@@ -44,6 +44,8 @@ void Fill(ZVScenarioManager& m, uint32_t triggers)
         c->mTestTime = 1;
         c->mEarliestSecond = 100000;
         c->mLatestSecond = 100001;
+        c->mTechnology = 999999;  // no such technology
+        c->mTestFired = 1;        // trigger 0, which never fires
         conditions.push_back(m.GetConditionIndex(c));
     }
     for (uint32_t t = 0; t < triggers; ++t) {
