@@ -45,7 +45,7 @@ struct Player {
 
 struct Scenario {
     std::string mFile;
-    std::string mName, mInstructions, mHints, mHistory;
+    std::string mName, mInstructions, mHints, mHistory, mAfterMath, mMovie, mSound, mPicture;
     uint32_t mSeed = 1;
     int32_t mStartingEpoch = 5;
     std::vector<Player> mPlayers;
@@ -75,6 +75,10 @@ bool ReadScenario(const fs::path& path, Scenario& out, std::string& error)
     out.mInstructions = t["instructions"].value_or(std::string());
     out.mHints = t["hints"].value_or(std::string());
     out.mHistory = t["history"].value_or(std::string());
+    out.mAfterMath = t["aftermath"].value_or(std::string());
+    out.mMovie = t["movie"].value_or(std::string());
+    out.mSound = t["sound"].value_or(std::string());
+    out.mPicture = t["picture"].value_or(std::string());
     const int64_t seed = t["seed"].value_or(int64_t(1));
     if (seed < 1 || seed > 0x7FFFFFFF) return Fail(error, where + ": seed is 1 to 2147483647");
     out.mSeed = static_cast<uint32_t>(seed);
@@ -167,6 +171,10 @@ bool WriteScenario(const Scenario& scenario, std::string& error)
     manager->mMediaStrings.mHints = UWideString(scenario.mHints.c_str());
     manager->mMediaStrings.mHistory = UWideString(scenario.mHistory.c_str());
     manager->mMediaStrings.mInstructions = UWideString(scenario.mInstructions.c_str());
+    manager->mMediaStrings.mAfterMath = UWideString(scenario.mAfterMath.c_str());
+    manager->mMediaStrings.mMovie = UWideString(scenario.mMovie.c_str());
+    manager->mMediaStrings.mSound = UWideString(scenario.mSound.c_str());
+    manager->mMediaStrings.mPicture = UWideString(scenario.mPicture.c_str());
     if (!DKBuildScenarioTables(scenario.mSource, scenario.mFile, *manager, error)) return false;
     const UWideString file((scenario.mFile + ".scn").c_str());
     const long result = ZVSaveGame(file, scenario.mSeed, true, UWideString(kzvScenariosFolder), true);
