@@ -963,6 +963,19 @@ void LobbyDispatcher::OnAutomatch(Link& link, const LobbyMessage& m)
         EndSearch(link.id);
         return Ok(link, m.q);
     }
+    if (m.kind == "automatch.ready") {
+        const auto it = mPendingMatches.find(link.id);
+        if (it == mPendingMatches.end()) return Err(link, m.q, err::kNoSuchGame, "no match waits for its room");
+        const PendingMatch match = it->second;
+        mPendingMatches.erase(it);
+        Ok(link, m.q);
+        if (Link* guest = Find(match.guestLink); guest != nullptr && guest->profile != 0)
+            Send(*guest, platform::online::MakeLobbyEvent("ev.am.match", {{"partner", match.hostProfile},
+                                                                          {"host", false},
+                                                                          {"channel", match.channel},
+                                                                          {"password", match.password}}));
+        return;
+    }
     if (m.kind == "automatch.score") {
         Searcher* me = nullptr;
         for (auto& [id, s] : mSearchers) {
@@ -1020,6 +1033,13 @@ void LobbyDispatcher::OnAutomatch(Link& link, const LobbyMessage& m)
 
 void LobbyDispatcher::EndSearch(uint64_t linkId)
 {
+    // A host that goes before its room is ready takes its match along.
+    if (const auto pending = mPendingMatches.find(linkId); pending != mPendingMatches.end()) {
+        const uint64_t guest = pending->second.guestLink;
+        mPendingMatches.erase(pending);
+        if (Link* l = Find(guest))
+            Send(*l, platform::online::MakeLobbyEvent("ev.am.status", {{"status", 0}}));
+    }
     for (auto it = mSearchers.begin(); it != mSearchers.end();) {
         if (it->second.link != linkId) {
             ++it;
@@ -1072,13 +1092,9 @@ void LobbyDispatcher::PairSearchers()
                                                                       {"host", true},
                                                                       {"channel", host.channel},
                                                                       {"password", password}}));
-        if (Link* l = Find(guest.link))
-            Send(*l, platform::online::MakeLobbyEvent("ev.am.match", {{"partner", host.profile},
-                                                                      {"host", false},
-                                                                      {"channel", host.channel},
-                                                                      {"password", password}}));
         EndSearch(host.link);
         EndSearch(guest.link);
+        mPendingMatches[host.link] = PendingMatch{guest.link, host.profile, host.channel, password};
     }
 }
 

@@ -151,6 +151,14 @@ private:
     bool Settled(const Searcher& s) const;
     void PairSearchers();
     std::map<int64_t, Searcher> mSearchers;  // by id
+    // Matches whose host is making its staging room: the guest learns of
+    // the match once the host says the room is ready.
+    struct PendingMatch {
+        uint64_t guestLink = 0;
+        int64_t hostProfile = 0;
+        std::string channel, password;
+    };
+    std::map<uint64_t, PendingMatch> mPendingMatches;  // by the host's link
     int64_t mNextSearcher = 1;
     struct NatSide {
         uint64_t link = 0;

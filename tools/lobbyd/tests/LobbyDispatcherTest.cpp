@@ -629,8 +629,12 @@ TEST_F(AutomatchDispatcherTest, MutualPositiveScoresPairAndTheEarlierSearcherHos
     ASSERT_TRUE(Score(a, b, 0).IsOk());
     EXPECT_TRUE(Matches(a).empty()) << "a score of 0 refuses the candidate";
     ASSERT_TRUE(Score(a, b, 7).IsOk());
-    const auto ma = Matches(a), mb = Matches(b);
+    const auto ma = Matches(a);
     ASSERT_EQ(ma.size(), 1u);
+    EXPECT_TRUE(Matches(b).empty()) << "the guest waits until the host's room is made";
+    EXPECT_EQ(Code(Ask(b.client, "automatch.ready")), "no-such-game");
+    ASSERT_TRUE(Ask(a.client, "automatch.ready").IsOk());
+    const auto mb = Matches(b);
     ASSERT_EQ(mb.size(), 1u);
     EXPECT_TRUE(ma[0].Bool("host"));
     EXPECT_FALSE(mb[0].Bool("host"));
@@ -690,7 +694,11 @@ TEST_F(AutomatchDispatcherTest, ASearcherThatLeavesOffersUnscoredIsPairedAfterAW
     nowMs += 1000;
     dispatcher->Tick();
     ASSERT_EQ(Matches(a).size(), 1u);
-    EXPECT_EQ(Matches(b).size(), 1u);
+    // The host logs off before its room is ready: the guest hears that the
+    // match fell through.
+    Ask(a.client, "logoff");
+    EXPECT_TRUE(Matches(b).empty());
+    EXPECT_EQ(Events(b.client, "ev.am.status").back().Int("status"), 0);
     // c's offers of the others went with their searches; a log-off ends c's.
     Ask(c.client, "logoff");
     Searcher d = Search("SlowD", 1000);
