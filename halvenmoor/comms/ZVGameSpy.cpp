@@ -1,0 +1,231 @@
+#include "halvenmoor/comms/ZVGameSpy.h"
+
+#include "corvane/thread/TMTime.h"
+
+#include <pthread.h>
+
+#include <chrono>
+
+namespace {
+
+ZVOnlineServices gNoServices;
+ZVOnlineServices* gServices = nullptr;
+
+// The lifetime lock and the object behind it.
+std::recursive_mutex gGameSpyLifetime;
+ZVGameSpy* gGameSpy = nullptr;
+
+void NameThread(const char* name)
+{
+    // The system keeps 15 bytes of a thread's name.
+    char cut[16] = {};
+    for (size_t i = 0; i < 15 && name[i] != '\0'; ++i) cut[i] = name[i];
+    pthread_setname_np(pthread_self(), cut);
+}
+
+enum Which { kPeer = 0, kPreAuth = 1 };
+
+}  // namespace
+
+void ZVInstallOnlineServices(ZVOnlineServices* services) { gServices = services; }
+ZVOnlineServices& ZVGetOnlineServices() { return gServices != nullptr ? *gServices : gNoServices; }
+
+ZVGameSpy::Access ZVGameSpy::Create(const ZVGameSpySettings& settings)
+{
+    std::unique_lock<std::recursive_mutex> lock(gGameSpyLifetime);
+    if (gGameSpy == nullptr) gGameSpy = new ZVGameSpy(settings);
+    return Access(std::move(lock), gGameSpy);
+}
+
+ZVGameSpy::Access ZVGameSpy::Acquire()
+{
+    std::unique_lock<std::recursive_mutex> lock(gGameSpyLifetime);
+    return Access(std::move(lock), gGameSpy);
+}
+
+ZVGameSpy::Access ZVGameSpy::TryAcquire()
+{
+    std::unique_lock<std::recursive_mutex> lock(gGameSpyLifetime, std::try_to_lock);
+    if (!lock.owns_lock()) return Access(std::unique_lock<std::recursive_mutex>(), nullptr);
+    return Access(std::move(lock), gGameSpy);
+}
+
+void ZVGameSpy::Destroy()
+{
+    // The global goes first, under the lifetime lock; the threads are
+    // joined and the object deleted outside every lock.
+    ZVGameSpy* object = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(gGameSpyLifetime);
+        object = gGameSpy;
+        gGameSpy = nullptr;
+    }
+    delete object;
+}
+
+ZVGameSpy::ZVGameSpy(const ZVGameSpySettings& settings)
+    : mSettings(settings), mLobby(std::make_shared<platform::online::LobbyConnection>())
+{
+    for (int i = 0; i < 5; ++i) mAutomatchPrefs[i] = settings.automatchPrefs[i];
+    mGameType = settings.gameType;
+    mGameEpoch = settings.gameEpoch;
+    mChatWindowStart = TMGetTime();
+    platform::online::PresenceCallbacks presence;
+    presence.onError = [this](int code, const std::string&) { OnPresenceError(code); };
+    presence.onOtherEvent = [this](const platform::online::LobbyMessage& event) { mAutomatch->HandleEvent(event); };
+    mPresence = std::make_unique<platform::online::Presence>(mLobby, presence);
+    platform::online::ChatCallbacks chat;
+    chat.onConnected = [this](bool ok) {
+        mChatConnected = ok;
+        if (!ok) return;
+        // The nickname actually in use.
+        if (mNickRetries != 0) mNick = platform::online::NickRetry(mNick, mNickRetries);
+        ZVGetOnlineServices().OnChatConnected();
+    };
+    chat.onDisconnected = [this](const std::string&) { mChatConnected = false; };
+    mChat = std::make_unique<platform::online::ChatPeer>(chat);
+    mAutomatch = std::make_unique<platform::online::Automatch>(*mLobby, *mChat);
+    mStats = std::make_unique<platform::online::Stats>(mLobby);
+    LoadIgnoreList();
+    mBrowserThread = std::thread([this] { BrowserLoop(); });
+}
+
+ZVGameSpy::~ZVGameSpy()
+{
+    ClearPlayerPids();
+    mChatConnected = false;
+    StopPeerThread();
+    StopPreAuthThread();
+    {
+        std::lock_guard<std::mutex> lock(mThreadMutex);
+        mBrowserExit = true;
+    }
+    mThreadWake.notify_all();
+    if (mBrowserThread.joinable()) mBrowserThread.join();
+    // Chat first, then the presence.
+    mChat->Disconnect();
+    mLobby->Close();
+}
+
+platform::online::TlsClientSettings ZVGameSpy::Tls() const
+{
+    platform::online::TlsClientSettings tls;
+    tls.authorityFile = mSettings.authorityFile;
+    return tls;
+}
+
+void ZVGameSpy::StartPeerThread()
+{
+    if (mPeerThread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mThreadMutex);
+        mPeerExit = false;
+    }
+    mPeerThread = std::thread([this] { ThreadLoop(kPeer); });
+}
+
+void ZVGameSpy::StopPeerThread()
+{
+    if (!mPeerThread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mThreadMutex);
+        mPeerExit = true;
+    }
+    mThreadWake.notify_all();
+    mPeerThread.join();
+}
+
+void ZVGameSpy::StartPreAuthThread()
+{
+    if (mPreAuthThread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mThreadMutex);
+        mPreAuthExit = false;
+    }
+    mPreAuthThread = std::thread([this] { ThreadLoop(kPreAuth); });
+}
+
+void ZVGameSpy::StopPreAuthThread()
+{
+    if (!mPreAuthThread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(mThreadMutex);
+        mPreAuthExit = true;
+    }
+    mThreadWake.notify_all();
+    mPreAuthThread.join();
+}
+
+void ZVGameSpy::ThreadLoop(int which)
+{
+    NameThread(which == kPeer ? "CommGameSpy2" : "CommGameSpy");
+    bool& exitFlag = which == kPeer ? mPeerExit : mPreAuthExit;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mThreadMutex);
+            if (mThreadWake.wait_for(lock, std::chrono::milliseconds(10), [&] { return exitFlag; })) return;
+        }
+        // Never wait for a lock here: whoever holds it may be joining this
+        // thread. The user interface's lock first, then the object's.
+        ZVOnlineServices& services = ZVGetOnlineServices();
+        services.LockUserInterface();
+        {
+            Access access = TryAcquire();
+            std::unique_lock<std::recursive_mutex> own(mGameSpyLock, std::defer_lock);
+            if (access.Get() == this && own.try_lock()) {
+                bool stop = false;
+                {
+                    std::lock_guard<std::mutex> lock(mThreadMutex);
+                    stop = exitFlag;
+                }
+                if (!stop) {
+                    if (which == kPeer) PumpPeer();
+                    else PumpPreAuth();
+                }
+            }
+        }
+        services.UnlockUserInterface();
+    }
+}
+
+void ZVGameSpy::PumpPeer()
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    mChat->Think();
+    mAutomatch->Think();
+}
+
+void ZVGameSpy::PumpPreAuth()
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    mPresence->Think();
+    mHttp.Think();
+}
+
+void ZVGameSpy::OpenWebPage(const std::string& address)
+{
+    if (!platform::online::ParseHttpAddress(address)) return;
+    {
+        std::lock_guard<std::mutex> lock(mThreadMutex);
+        mWebAddress = address;
+        mWebPending = true;
+    }
+    mThreadWake.notify_all();
+}
+
+void ZVGameSpy::BrowserLoop()
+{
+    NameThread("CommGameSpySpawn");
+    for (;;) {
+        std::string address;
+        {
+            std::unique_lock<std::mutex> lock(mThreadMutex);
+            mThreadWake.wait(lock, [&] { return mBrowserExit || mWebPending; });
+            if (mBrowserExit) return;
+            mWebPending = false;
+            address = mWebAddress;
+        }
+        // Two requests before the thread woke open the later page once.
+        ZVGetOnlineServices().OpenWebPage(address);
+    }
+}
