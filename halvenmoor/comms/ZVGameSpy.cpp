@@ -75,14 +75,9 @@ ZVGameSpy::ZVGameSpy(const ZVGameSpySettings& settings)
     presence.onOtherEvent = [this](const platform::online::LobbyMessage& event) { mAutomatch->HandleEvent(event); };
     mPresence = std::make_unique<platform::online::Presence>(mLobby, presence);
     platform::online::ChatCallbacks chat;
-    chat.onConnected = [this](bool ok) {
-        mChatConnected = ok;
-        if (!ok) return;
-        // The nickname actually in use.
-        if (mNickRetries != 0) mNick = platform::online::NickRetry(mNick, mNickRetries);
-        ZVGetOnlineServices().OnChatConnected();
-    };
-    chat.onDisconnected = [this](const std::string&) { mChatConnected = false; };
+    chat.onConnected = [this](bool ok) { OnChatConnected(ok); };
+    chat.onNickError = [this](int kind, const std::string&) { OnNickError(kind); };
+    chat.onDisconnected = [this](const std::string&) { OnChatDisconnected(); };
     mChat = std::make_unique<platform::online::ChatPeer>(chat);
     mAutomatch = std::make_unique<platform::online::Automatch>(*mLobby, *mChat);
     mStats = std::make_unique<platform::online::Stats>(mLobby);
@@ -94,8 +89,14 @@ ZVGameSpy::~ZVGameSpy()
 {
     ClearPlayerPids();
     mChatConnected = false;
-    StopPeerThread();
+    // No thread starts again from here on; the pre-authorisation thread
+    // (which may start the peer thread) stops first.
+    {
+        std::lock_guard<std::mutex> lock(mThreadMutex);
+        mClosing = true;
+    }
     StopPreAuthThread();
+    StopPeerThread();
     {
         std::lock_guard<std::mutex> lock(mThreadMutex);
         mBrowserExit = true;
@@ -119,6 +120,7 @@ void ZVGameSpy::StartPeerThread()
     if (mPeerThread.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mThreadMutex);
+        if (mClosing) return;
         mPeerExit = false;
     }
     mPeerThread = std::thread([this] { ThreadLoop(kPeer); });
@@ -140,6 +142,7 @@ void ZVGameSpy::StartPreAuthThread()
     if (mPreAuthThread.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mThreadMutex);
+        if (mClosing) return;
         mPreAuthExit = false;
     }
     mPreAuthThread = std::thread([this] { ThreadLoop(kPreAuth); });
@@ -168,7 +171,7 @@ void ZVGameSpy::ThreadLoop(int which)
         // Never wait for a lock here: whoever holds it may be joining this
         // thread. The user interface's lock first, then the object's.
         ZVOnlineServices& services = ZVGetOnlineServices();
-        services.LockUserInterface();
+        if (!services.TryLockUserInterface()) continue;
         {
             Access access = TryAcquire();
             std::unique_lock<std::recursive_mutex> own(mGameSpyLock, std::defer_lock);

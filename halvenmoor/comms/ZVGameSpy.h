@@ -110,6 +110,9 @@ public:
     // taken nickname added (kept during automatch).
     std::string GetGameNick() const;
     const std::string& Nick() const { return mNick; }
+    bool ChatConnected() const { return mChatConnected; }
+    uint32_t ProfileId() const { return mProfileId; }
+    const std::vector<std::string>& Nicknames() const { return mNicknames; }
     void SetNick(const std::string& nick) { mNick = nick; }
     int NickRetries() const { return mNickRetries; }
 
@@ -190,6 +193,13 @@ private:
     void ThreadLoop(int which);
     void BrowserLoop();
     void RequestRating();
+    void StartServiceLogon();
+    void OnVersionText(bool ok, const std::string& text);
+    void ConnectToChat();
+    void OnChatConnected(bool ok);
+    void OnNickError(int kind);
+    void OnChatDisconnected();
+    void EndLogon(uint32_t textId, const std::string& argument = {});
     void StartAutomatch();
     void OnPresenceError(int code);
 
@@ -208,12 +218,13 @@ private:
     std::mutex mThreadMutex;
     std::condition_variable mThreadWake;
     std::thread mPeerThread, mPreAuthThread, mBrowserThread;
-    bool mPeerExit = false, mPreAuthExit = false, mBrowserExit = false;
+    bool mPeerExit = false, mPreAuthExit = false, mBrowserExit = false, mClosing = false;
     std::string mWebAddress;
     bool mWebPending = false;
 
     std::map<uint8_t, std::pair<std::string, std::string>> mPlayerPids;
     std::string mNick, mLogonEmail, mLogonPassword, mLogonNick;
+    std::vector<std::string> mNicknames;
     int mNickRetries = 0;
     uint32_t mProfileId = 0;
     int32_t mRating = 1000;
@@ -223,6 +234,7 @@ private:
     bool mAutomatchRequested = false, mAutomatchActive = false, mAutomatchMatched = false;
     bool mEnteringGroupRoom = false;
     bool mChatConnected = false;
+    uint64_t mVersionRequest = 0;
     bool mLobbyOpen = false;
     uint32_t mChatWindowStart = 0;
     uint32_t mChatMessagesInWindow = 0;

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ZVOnlineServices {
 public:
     virtual ~ZVOnlineServices() = default;
-    // The user interface's lock: always taken before the glue's own.
-    virtual void LockUserInterface() {}
+    // The user interface's lock: always taken before the glue's own. The
+    // glue's threads only try it (whoever holds it may be joining them).
+    virtual bool TryLockUserInterface() { return true; }
     virtual void UnlockUserInterface() {}
     // An information pop-up with a text of the string resources; argument
     // fills its text placeholder (shown literally, never parsed as markup).
@@ -20,6 +22,8 @@ public:
     virtual void ReturnFromOnlineService(uint32_t /*textId*/) {}
     // Pops the form stack down to a form (by its id).
     virtual void PopToForm(int /*formId*/) {}
+    // The account's nicknames arrived: the nickname form follows.
+    virtual void OnAccountNicks(const std::vector<std::string>& /*nicks*/) {}
     // The chat connection is up: the welcome form follows.
     virtual void OnChatConnected() {}
     // Automatch found its partner and both are in the staging room: the
