@@ -149,6 +149,13 @@ public:
     // the slot's entry.
     void TakePlayerPidText(uint8_t slot, const std::string& text);
     bool PlayerPid(uint8_t slot, std::string* pid, std::string* auth) const;
+    // The match key a game's start brings (8 lower-case hexadecimal digits,
+    // else ignored): this machine's game auth is fetched for it.
+    void SetMatchKey(const std::string& key);
+    const std::string& MatchKey() const { return mMatchKey; }
+    // What this machine tells the host of itself: "PROFILE:AUTH", or
+    // "PROFILE" while the auth has not come (empty before the log-on).
+    std::string PidText() const;
     // A player's name in a report: every backslash cut.
     static std::string ReportName(const std::string& name);
     // Commands a second over a time in the game (0 below one second).
@@ -225,6 +232,7 @@ private:
     std::map<uint8_t, std::pair<std::string, std::string>> mPlayerPids;
     std::string mNick, mLogonEmail, mLogonPassword, mLogonNick;
     std::vector<std::string> mNicknames;
+    std::string mMatchKey, mGameAuth;
     int mNickRetries = 0;
     uint32_t mProfileId = 0;
     int32_t mRating = 1000;

@@ -1,5 +1,6 @@
 #include "halvenmoor/comms/ZVGameSpy.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,6 +42,28 @@ bool ZVGameSpy::PlayerPid(uint8_t slot, std::string* pid, std::string* auth) con
     if (pid) *pid = it->second.first;
     if (auth) *auth = it->second.second;
     return true;
+}
+
+void ZVGameSpy::SetMatchKey(const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    const bool hex = key.size() == 8 && std::all_of(key.begin(), key.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+    if (!hex || key == mMatchKey) return;
+    mMatchKey = key;
+    mGameAuth.clear();
+    mStats->GetAuth(key, [this, key](int result, const std::string& auth) {
+        if (result == platform::online::kPresenceOk && key == mMatchKey) mGameAuth = auth;
+    });
+}
+
+std::string ZVGameSpy::PidText() const
+{
+    if (mProfileId == 0) return {};
+    std::string text = std::to_string(mProfileId);
+    if (!mGameAuth.empty()) text += ":" + mGameAuth;
+    return text;
 }
 
 std::string ZVGameSpy::ReportName(const std::string& name)

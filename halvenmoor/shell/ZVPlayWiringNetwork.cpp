@@ -26,6 +26,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
@@ -686,8 +687,18 @@ void ZVSendStartLoadingAnswer()
     uint8_t slot = 0;
     NESynchronousCommunications* c = ZVGetCommunications().mObject;
     if (c == nullptr || !OwnSlot(slot)) return;
+    // Online, the answer carries the player's name and profile text.
+    UWideString name;
+    std::string profile;
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        name = online->GetGameNick().c_str();
+        profile = online->PidText();
+    }
     // Guaranteed: a lost answer would hold the start for ever.
-    c->ProcessGuaranteedLocalUserInput(new ZVMStartLoadingResponse(slot, LocalPlayerNumber(), 0), kAllSlots);
+    c->ProcessGuaranteedLocalUserInput(
+        new ZVMStartLoadingResponse(slot, LocalPlayerNumber(), 0, name, profile.empty() ? nullptr : profile.c_str()),
+        kAllSlots);
 }
 
 void ZVSendLoadMainScreenAnswer()
