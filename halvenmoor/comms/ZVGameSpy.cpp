@@ -1,10 +1,13 @@
 #include "halvenmoor/comms/ZVGameSpy.h"
 
 #include "corvane/thread/TMTime.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 
 #include <pthread.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -26,6 +29,44 @@ void NameThread(const char* name)
 enum Which { kPeer = 0, kPreAuth = 1 };
 
 }  // namespace
+
+std::string ZVLocalLobbyAuthority()
+{
+    // Where the local lobby's script keeps its files.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    std::string folder;
+    if (data != nullptr && data[0] == '/') folder = data;
+    else if (home != nullptr && home[0] == '/') folder = std::string(home) + "/.local/share";
+    else return {};
+    const std::string file = folder + "/velmora/lobby/ca.pem";
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec) ? file : std::string();
+}
+
+ZVGameSpySettings ZVGameSpySettingsFrom(const ZVRegistrySettings& registry)
+{
+    ZVGameSpySettings s;
+    const std::string address = static_cast<const char*>(registry.mOnlineLobbyAddress);
+    const size_t colon = address.rfind(':');
+    if (colon != std::string::npos && colon > 0 && colon + 1 < address.size() && address.size() - colon - 1 <= 5 &&
+        address.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+        const int port = std::atoi(address.c_str() + colon + 1);
+        if (port >= 1 && port <= 65535) {
+            s.lobbyHost = address.substr(0, colon);
+            s.lobbyPort = uint16_t(port);
+        }
+    }
+    const std::string authority = static_cast<const char*>(registry.mOnlineLobbyAuthority);
+    s.authorityFile = authority.empty() ? ZVLocalLobbyAuthority() : authority;
+    s.titleKey = static_cast<const char*>(registry.mOnlineTitleKey);
+    s.automatchPrefs[0] = registry.mAutomatchMiddleAgeCiv;
+    s.automatchPrefs[1] = registry.mAutomatchWorldWarCiv;
+    s.automatchPrefs[2] = registry.mAutomatchGameVariant;
+    s.automatchPrefs[3] = registry.mAutomatchMapPref;
+    s.automatchPrefs[4] = registry.mAutomatchEpochPref;
+    return s;
+}
 
 void ZVInstallOnlineServices(ZVOnlineServices* services) { gServices = services; }
 ZVOnlineServices& ZVGetOnlineServices() { return gServices != nullptr ? *gServices : gNoServices; }

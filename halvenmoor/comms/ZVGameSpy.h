@@ -54,6 +54,14 @@ struct ZVGameSpySettings {
     int32_t gameEpoch = 0;  // the reported "zvgameepoch"
 };
 
+class ZVRegistrySettings;
+// The glue's settings from the game's: the lobby's address ("host:port",
+// port 1 to 65535; a bad one keeps the default), its authority, the title
+// key, the automatch preferences.
+ZVGameSpySettings ZVGameSpySettingsFrom(const ZVRegistrySettings& settings);
+// The local lobby's authority file when there is one (empty otherwise).
+std::string ZVLocalLobbyAuthority();
+
 class ZVGameSpy {
 public:
     // The object and the lifetime lock held while it is used.

@@ -2,6 +2,7 @@
 
 #include "corvane/thread/TMTime.h"
 #include "corvane/util/URegistry.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,42 @@ TEST_F(ZVGameSpyTest, TheObjectGoesOnlyWhenNoThreadOrCallerUsesIt)
     ZVGameSpy::Destroy();  // nothing to destroy
     ZVInstallOnlineServices(nullptr);
     EXPECT_EQ(services.pages, std::vector<std::string>{"https://127.0.0.1/ladder"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZVGameSpySettingsTest, TheLobbysAddressIsReadWithinItsRanges)
+{
+    struct Case {
+        const char* address;
+        const char* host;
+        uint16_t port;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1:29900", "127.0.0.1", 29900},
+        {"lobby.example.org:443", "lobby.example.org", 443},
+        {"10.0.0.2:65535", "10.0.0.2", 65535},
+        {"10.0.0.2:65536", "127.0.0.1", 29900},  // a bad one keeps the default
+        {"10.0.0.2:0", "127.0.0.1", 29900},
+        {"10.0.0.2:", "127.0.0.1", 29900},
+        {":29901", "127.0.0.1", 29900},
+        {"10.0.0.2:12x", "127.0.0.1", 29900},
+        {"no-port", "127.0.0.1", 29900},
+    };
+    for (const Case& c : cases) {
+        ZVRegistrySettings registry;
+        registry.mOnlineLobbyAddress = c.address;
+        registry.mOnlineLobbyAuthority = "/etc/lobby-ca.pem";
+        registry.mAutomatchEpochPref = 4;
+        const ZVGameSpySettings s = ZVGameSpySettingsFrom(registry);
+        EXPECT_EQ(s.lobbyHost, c.host) << c.address;
+        EXPECT_EQ(s.lobbyPort, c.port) << c.address;
+        EXPECT_EQ(s.authorityFile, "/etc/lobby-ca.pem");
+        EXPECT_EQ(s.automatchPrefs[4], 4);
+    }
+    EXPECT_EQ(ZVRegistrySettings().mOnlineLobbyAddress, "127.0.0.1:29900");
 }
 
 }  // namespace
