@@ -55,6 +55,30 @@ struct ZVGameSpySettings {
 };
 
 class ZVRegistrySettings;
+class ZVWorld;
+
+// What an online game's report tells of the game and its players (player
+// index 1 first; nature is not among them).
+struct ZVGameSpyReportPlayer {
+    std::string name;
+    uint32_t unitsKilled = 0, unitsLost = 0;
+    int32_t civilization = 0;
+    int32_t howEnded = 0;     // 3 when taken out while the game went on, else the quit state
+    double commands = 0;      // three times the hot-key commands plus the mouse commands
+    uint32_t timeInGameMs = 0;
+    bool computer = false;
+    uint32_t team = 0;
+    uint32_t produced[5] = {};        // food, wood, gold, stone, iron
+    std::vector<bool> civPowers;      // flag k: civilisation power 38 + k
+};
+struct ZVGameSpyReportGame {
+    int32_t mapType = 0, mapSize = 0, gameType = 0, gameVariant = 0;
+    int32_t startingResources = 0, startingEpoch = 0;
+    uint32_t gameTimeMs = 0;
+    std::vector<ZVGameSpyReportPlayer> players;
+};
+// The report of a world's game as it ends.
+ZVGameSpyReportGame ZVGameSpyReportOf(const ZVWorld& world);
 // The glue's settings from the game's: the lobby's address ("host:port",
 // port 1 to 65535; a bad one keeps the default), its authority, the title
 // key, the automatch preferences.
@@ -164,6 +188,13 @@ public:
     // What this machine tells the host of itself: "PROFILE:AUTH", or
     // "PROFILE" while the auth has not come (empty before the log-on).
     std::string PidText() const;
+    // The report text; empty when a human player's profile is missing
+    // (the report is then not sent).
+    std::string BuildReport(const ZVGameSpyReportGame& game) const;
+    // The host's one final report of its game: built, and sent when it is
+    // complete, fits the service's limit and the game has a match key.
+    // False when nothing was sent.
+    bool SendFinalReport(const ZVGameSpyReportGame& game);
     // A player's name in a report: every backslash cut.
     static std::string ReportName(const std::string& name);
     // Commands a second over a time in the game (0 below one second).

@@ -872,6 +872,16 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
             report->mStatistic21 = statistic21;
             communications->ProcessLocalUserInput(report, kneSlotAll);
         };
+        // An online game's end on the host: the game pauses for everyone,
+        // then the host sends the game's one final report.
+        session->GetServices().mGameEnded = [](bool) {
+            ZVGameSession* current = ZVGetPlaySession();
+            auto* host = dynamic_cast<ZVServer*>(current != nullptr ? current->GetServices().GetCommunications() : nullptr);
+            ZVGameSpy::Access online = ZVGameSpy::Acquire();
+            if (host == nullptr || !online) return;
+            host->PauseGame(254);
+            online->SendFinalReport(ZVGameSpyReportOf(gWorld));
+        };
         // A player's removal reaches every machine's simulation in the same
         // tick: each drops the player from its world there; the host also
         // lets the player's machine go and counts one human fewer. (The

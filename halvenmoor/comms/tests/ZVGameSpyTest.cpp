@@ -316,3 +316,59 @@ TEST(ZVGameSpySettingsTest, TheLobbysAddressIsReadWithinItsRanges)
 }
 
 }  // namespace
+
+namespace {
+
+class ZVGameSpyReportTest : public ZVGameSpyTest {};
+
+TEST_F(ZVGameSpyReportTest, TheReportListsTheGameAndEachPlayer)
+{
+    ZVGameSpy gs(settings);
+    ZVGameSpyReportGame game;
+    game.mapType = 27003;
+    game.mapSize = 2;
+    game.gameVariant = 1;
+    game.startingResources = 1;
+    game.startingEpoch = 5;
+    game.gameTimeMs = 61999;
+    const std::string header =
+        "\\gamevermaj\\2\\gamevermin\\22\\numplayers\\0\\maptype\\27003\\mapsize\\2\\gametype\\0\\gamevariant\\1"
+        "\\startingresources\\1\\startingepoch\\5\\totgametime\\61";
+    EXPECT_EQ(gs.BuildReport(game), header) << "only nature: the header alone";
+
+    ZVGameSpyReportPlayer human;
+    human.name = "An\\n";
+    human.unitsKilled = 4;
+    human.howEnded = 1;
+    human.commands = 35;
+    human.timeInGameMs = 60000;
+    human.produced[4] = 9;
+    human.civPowers = std::vector<bool>(60, false);
+    human.civPowers[0] = human.civPowers[2] = true;
+    ZVGameSpyReportPlayer computer;
+    computer.name = "Cpu";
+    computer.computer = true;
+    computer.howEnded = 2;
+    computer.timeInGameMs = 500;
+    game.players = {human, computer};
+    EXPECT_EQ(gs.BuildReport(game), "") << "the human's profile is missing";
+
+    gs.TakePlayerPidText(1, "42:abc");
+    const std::string report = gs.BuildReport(game);
+    const std::string first =
+        "\\player_0\\Ann\\unitskilled_0\\4\\civ_0\\0\\howended_0\\1\\speed_0\\583"
+        "\\unitslost_0\\0\\timeingame_0\\60\\playertype_0\\0\\team_0\\0"
+        "\\foodproduced_0\\0\\woodproduced_0\\0\\goldproduced_0\\0\\stoneproduced_0\\0\\steelproduced_0\\9"
+        "\\pid_0\\42\\auth_0\\abc\\civpower38selected_0\\\\civpower40selected_0\\";
+    const std::string second =
+        "\\player_1\\Cpu\\unitskilled_1\\0\\civ_1\\0\\howended_1\\2\\speed_1\\0"
+        "\\unitslost_1\\0\\timeingame_1\\0\\playertype_1\\1\\team_1\\0"
+        "\\foodproduced_1\\0\\woodproduced_1\\0\\goldproduced_1\\0\\stoneproduced_1\\0\\steelproduced_1\\0";
+    const std::string twoPlayers = header.substr(0, header.find("\\numplayers\\")) + "\\numplayers\\2" +
+                                   header.substr(header.find("\\maptype\\"));
+    EXPECT_EQ(report, twoPlayers + first + second);
+    // Without a match key nothing goes.
+    EXPECT_FALSE(gs.SendFinalReport(game));
+}
+
+}  // namespace
