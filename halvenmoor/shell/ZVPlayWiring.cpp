@@ -83,6 +83,7 @@
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVPlayWiringCamera.h"
+#include "halvenmoor/shell/ZVPlayWiringOnline.h"
 #include "halvenmoor/shell/ZVPlayWiringPause.h"
 #include "halvenmoor/shell/ZVPlayWiringRender.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
@@ -1347,6 +1348,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallUnitDrawing();
     ZVInstallPlayWiringHUD(ui);
     ZVInstallPlayWiringCamera(ui);
+    ZVInstallPlayWiringOnline(ui);
     ZVInstallPlayWiringPause(ui);
     ZVInstallPlayWiringRender();
 }
@@ -1362,6 +1364,7 @@ void ZVRemovePlayWiring()
     ZVRemovePlayWiringRender();
     ZVRemovePlayWiringPause();
     ZVRemovePlayWiringCamera();
+    ZVRemovePlayWiringOnline();
     ZVRemovePlayWiringHUD();
     ZVRemoveEffectsAndSound();
     ZVRemoveUnitDrawing();

@@ -372,3 +372,31 @@ TEST_F(ZVGameSpyReportTest, TheReportListsTheGameAndEachPlayer)
 }
 
 }  // namespace
+
+#include "platform/window/DesktopOpen.h"
+
+namespace {
+
+TEST(DesktopOpenTest, OnlyWebAddressesAreHandedToTheOpener)
+{
+    using namespace platform::window;
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"https://127.0.0.1/ladder", true},
+        {"HTTP://example.org", true},
+        {"http://", false},
+        {"file:///etc/passwd", false},
+        {"-h", false},
+        {"javascript:alert(1)", false},
+        {"http://a b", false},
+        {"http://a\n", false},
+        {"http://" + std::string(2041, 'a'), true},
+        {"http://" + std::string(2042, 'a'), false},
+    };
+    for (const auto& [address, ok] : cases) EXPECT_EQ(IsOpenableAddress(address), ok) << address.substr(0, 40);
+    // The opener is started with the address (here a program that does nothing).
+    EXPECT_EQ(OpenWithDesktop("https://127.0.0.1/", "true"), kDesktopOpened);
+    EXPECT_EQ(OpenWithDesktop("https://127.0.0.1/", "no-such-opener-here"), kDesktopSpawnFailed);
+    EXPECT_EQ(OpenWithDesktop("ftp://127.0.0.1/", "true"), kDesktopRefused);
+}
+
+}  // namespace
