@@ -132,6 +132,13 @@ public:
 
     // --- Log-on and chat connection ---
     void Logon(const std::string& email, const std::string& password);
+    // The account a start from the command line names (log-on follows).
+    void SetLogonAccount(const std::string& email, const std::string& password)
+    {
+        mLogonEmail = email;
+        mLogonPassword = password;
+    }
+    const std::string& LogonEmail() const { return mLogonEmail; }
     void ChooseNick(const std::string& nick);
     // The version the lobby announces against the game's ("none" passes).
     bool VersionAccepted(const std::string& announced) const;
