@@ -237,6 +237,13 @@ void ZVGameSpy::PumpPeer()
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     mChat->Think();
     mAutomatch->Think();
+    std::vector<Datagram> datagrams;
+    datagrams.swap(mDatagrams);
+    for (const Datagram& d : datagrams) {
+        if (!mReporter) continue;
+        const auto answer = mReporter->HandleDatagram(d.from, d.bytes);
+        if (answer && mSendDatagram) mSendDatagram(d.from, *answer);
+    }
 }
 
 void ZVGameSpy::PumpPreAuth()

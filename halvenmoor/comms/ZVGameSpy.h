@@ -130,6 +130,29 @@ public:
     void PumpPeer();
     void PumpPreAuth();
 
+    // --- Datagrams of the online service and game reporting ---
+    // A datagram the game's socket received from "a.b.c.d:port": one of
+    // the lobby's queries (FE FD) is queued, at most 64 waiting, for the
+    // peer thread; anything else is not the service's and is dropped (NAT
+    // negotiation runs on a socket of its own). False when not taken.
+    bool OnServiceDatagram(const unsigned char* bytes, uint32_t size, const std::string& from);
+    size_t QueuedDatagrams() const { return mDatagrams.size(); }
+    // Where answers go: the game's socket (installed by the host).
+    void SetDatagramSender(std::function<void(const std::string& to, const std::string& bytes)> send)
+    {
+        mSendDatagram = std::move(send);
+    }
+    // The hosted game is listed in a group room: the lobby asks the game's
+    // socket for its keys (the values below) from now on.
+    void StartGameReporting(uint32_t room, const std::string& stagingRoom, uint16_t gamePort,
+                            const std::string& privateAddress);
+    void StopGameReporting();
+    // The reported keys' names and a key's value.
+    static std::vector<std::string> ReportedKeys();
+    std::string ReportedKeyValue(const std::string& key) const;
+    void SetReportedPlayers(int32_t numPlayers, int32_t maxPlayers, const std::string& hostName);
+    static constexpr size_t kMaxQueuedDatagrams = 64;
+
     // --- Log-on and chat connection ---
     void Logon(const std::string& email, const std::string& password);
     // The account a start from the command line names (log-on follows).
@@ -265,6 +288,15 @@ private:
     std::unique_ptr<platform::online::ChatPeer> mChat;
     std::unique_ptr<platform::online::Automatch> mAutomatch;
     std::unique_ptr<platform::online::Stats> mStats;
+    std::unique_ptr<platform::online::GameReporter> mReporter;
+    struct Datagram {
+        std::string from, bytes;
+    };
+    std::vector<Datagram> mDatagrams;
+    std::function<void(const std::string&, const std::string&)> mSendDatagram;
+    int32_t mNumPlayers = 0;
+    std::string mHostName;
+    std::string mToolTip = "...";
     platform::online::HttpGet mHttp;
 
     // Threads: each waits on its own flag, checked under mThreadMutex.

@@ -653,6 +653,14 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t s
     };
     // A player's removal in the running game, on the simulation thread.
     host->mDropPlayer = [](uint8_t index) { gWorld.DropPlayer(index); };
+    // The online service's queries that reach the game's socket.
+    host->mServiceDatagram = [](const unsigned char* bytes, uint32_t size, const NEAddress& sender) {
+        if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+            char ip[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip);
+            online->OnServiceDatagram(bytes, size, std::string(ip) + ":" + std::to_string(ntohs(sender.sin_port)));
+        }
+    };
     host->mPostRemovalChatLine = [](long stringId, uint8_t index) { PostNamedChatLine(stringId, WorldPlayerName(index)); };
     // A recording played back waits while the simulation has work queued.
     host->mQueuedMessageCount = []() -> uint32_t {

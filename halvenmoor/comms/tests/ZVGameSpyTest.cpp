@@ -400,3 +400,40 @@ TEST(DesktopOpenTest, OnlyWebAddressesAreHandedToTheOpener)
 }
 
 }  // namespace
+
+namespace {
+
+class ZVGameSpyDatagramTest : public ZVGameSpyTest {};
+
+TEST_F(ZVGameSpyDatagramTest, OnlyTheLobbysQueriesAreQueuedAndTheQueueIsBounded)
+{
+    ZVGameSpy gs(settings);
+    const unsigned char query[] = {0xFE, 0xFD, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 1, 0, 0, 0};
+    const unsigned char nat[] = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2, 1, 0};
+    const unsigned char game[] = {0x01, 0x02, 0x03};
+    EXPECT_FALSE(gs.OnServiceDatagram(nat, sizeof nat, "127.0.0.1:5"));
+    EXPECT_FALSE(gs.OnServiceDatagram(game, sizeof game, "127.0.0.1:5"));
+    EXPECT_FALSE(gs.OnServiceDatagram(query, 1, "127.0.0.1:5"));
+    EXPECT_FALSE(gs.OnServiceDatagram(nullptr, 0, "127.0.0.1:5"));
+    for (size_t i = 0; i < ZVGameSpy::kMaxQueuedDatagrams; ++i)
+        ASSERT_TRUE(gs.OnServiceDatagram(query, sizeof query, "127.0.0.1:5"));
+    EXPECT_FALSE(gs.OnServiceDatagram(query, sizeof query, "127.0.0.1:5")) << "the 65th waits for no one";
+    EXPECT_EQ(gs.QueuedDatagrams(), ZVGameSpy::kMaxQueuedDatagrams);
+    // Without a listed game the peer thread's pass answers nothing.
+    int sent = 0;
+    gs.SetDatagramSender([&](const std::string&, const std::string&) { ++sent; });
+    gs.PumpPeer();
+    EXPECT_EQ(gs.QueuedDatagrams(), 0u);
+    EXPECT_EQ(sent, 0);
+
+    gs.SetReportedPlayers(2, 4, "Ann's game");
+    EXPECT_EQ(gs.ReportedKeyValue("numplayers"), "2");
+    EXPECT_EQ(gs.ReportedKeyValue("maxplayers"), "4");
+    EXPECT_EQ(gs.ReportedKeyValue("hostname"), "Ann's game");
+    EXPECT_EQ(gs.ReportedKeyValue("zvserverrate"), "1000");
+    EXPECT_EQ(gs.ReportedKeyValue("zvtooltip"), "...");
+    EXPECT_EQ(gs.ReportedKeyValue("unknown"), "");
+    for (const std::string& key : ZVGameSpy::ReportedKeys()) EXPECT_LE(key.size(), 31u) << key;
+}
+
+}  // namespace
