@@ -156,49 +156,32 @@ platform::online::TlsClientSettings ZVGameSpy::Tls() const
     return tls;
 }
 
-void ZVGameSpy::StartPeerThread()
+void ZVGameSpy::StartThread(std::thread& thread, bool& exitFlag, int which)
 {
-    if (mPeerThread.joinable()) return;
+    if (thread.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mThreadMutex);
         if (mClosing) return;
-        mPeerExit = false;
+        exitFlag = false;
     }
-    mPeerThread = std::thread([this] { ThreadLoop(kPeer); });
+    thread = std::thread([this, which] { ThreadLoop(which); });
 }
 
-void ZVGameSpy::StopPeerThread()
+void ZVGameSpy::StopThread(std::thread& thread, bool& exitFlag)
 {
-    if (!mPeerThread.joinable()) return;
+    if (!thread.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mThreadMutex);
-        mPeerExit = true;
+        exitFlag = true;
     }
     mThreadWake.notify_all();
-    mPeerThread.join();
+    thread.join();
 }
 
-void ZVGameSpy::StartPreAuthThread()
-{
-    if (mPreAuthThread.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(mThreadMutex);
-        if (mClosing) return;
-        mPreAuthExit = false;
-    }
-    mPreAuthThread = std::thread([this] { ThreadLoop(kPreAuth); });
-}
-
-void ZVGameSpy::StopPreAuthThread()
-{
-    if (!mPreAuthThread.joinable()) return;
-    {
-        std::lock_guard<std::mutex> lock(mThreadMutex);
-        mPreAuthExit = true;
-    }
-    mThreadWake.notify_all();
-    mPreAuthThread.join();
-}
+void ZVGameSpy::StartPeerThread() { StartThread(mPeerThread, mPeerExit, kPeer); }
+void ZVGameSpy::StopPeerThread() { StopThread(mPeerThread, mPeerExit); }
+void ZVGameSpy::StartPreAuthThread() { StartThread(mPreAuthThread, mPreAuthExit, kPreAuth); }
+void ZVGameSpy::StopPreAuthThread() { StopThread(mPreAuthThread, mPreAuthExit); }
 
 void ZVGameSpy::ThreadLoop(int which)
 {

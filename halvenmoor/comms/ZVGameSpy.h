@@ -267,6 +267,8 @@ public:
 
 private:
     void ThreadLoop(int which);
+    void StartThread(std::thread& thread, bool& exitFlag, int which);
+    void StopThread(std::thread& thread, bool& exitFlag);
     void BrowserLoop();
     void RequestRating();
     void StartServiceLogon();
