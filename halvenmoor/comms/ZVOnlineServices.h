@@ -2,7 +2,10 @@
 // What the online-service glue must tell the screens and the shell, and the
 // user interface's lock it takes before its own. Installed once by the
 // shell; while none is installed every call does nothing (and the lock
-// calls are no-ops), so that the glue runs headless in tests.
+// calls are no-ops), so that the glue runs headless in tests. The calls
+// come from the glue's threads with its lock held: what changes forms or
+// deletes the online object is posted to the user interface, never done
+// inside them.
 
 #include <cstdint>
 #include <string>
