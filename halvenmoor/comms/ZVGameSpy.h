@@ -56,6 +56,7 @@ struct ZVGameSpySettings {
 
 class ZVRegistrySettings;
 class ZVWorld;
+class ZVGameOptions;
 
 // What an online game's report tells of the game and its players (player
 // index 1 first; nature is not among them).
@@ -198,6 +199,12 @@ public:
     void SetAutomatchEpoch(int32_t epoch) { mAutomatchPrefs[4] = epoch; }
     void SetAutomatchMap(int32_t mapTextId) { mAutomatchPrefs[3] = mapTextId; }
     void SetGameMap(int32_t mapTextId) { mGameMap = mapTextId; }
+    // The online game's player limit (2 during automatch).
+    int32_t MaxPlayers() const { return mMaxPlayers; }
+    // The options of an automatch game, set on the host's own admission:
+    // the preferences' map and variant, the rest fixed. secondKind: the
+    // later epochs' automatch.
+    void ApplyAutomatchOptions(ZVGameOptions& options, bool secondKind) const;
     // The bits of the preferences set since the form opened (1 variant,
     // 2 epoch, 4 map).
     bool LobbyOpen() const { return mLobbyOpen; }

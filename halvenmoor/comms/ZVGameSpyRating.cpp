@@ -1,6 +1,8 @@
 #include "halvenmoor/comms/ZVGameSpy.h"
 
 #include "corvane/thread/TMTime.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -146,4 +148,35 @@ void ZVGameSpy::OnAutomatchStatus(int status)
     services.PlaySound(kSoundAutomatchReady);
     mAutomatchMatched = true;
     services.OnAutomatchReady(mAutomatch->IsHost());
+}
+
+void ZVGameSpy::ApplyAutomatchOptions(ZVGameOptions& options, bool secondKind) const
+{
+    options.mStartingEpoch = secondKind ? 8 : 5;
+    // The map type whose text the map preference names.
+    for (size_t i = 0; i < ZVRandomMap::GetMapTypeCount(); ++i) {
+        ZVRandomMapType type;
+        if (ZVRandomMap::GetMapType(i, type) && type.mStringID == mAutomatchPrefs[3]) {
+            options.SetMapType(type.mName);
+            break;
+        }
+    }
+    switch (mAutomatchPrefs[2]) {
+    case 0: options.mGameVariant = 1; options.mStartingResources = 0; break;
+    case 1: options.mGameVariant = 2; options.mStartingResources = 0; break;
+    case 2:
+    case 3: options.mGameVariant = 1; options.mStartingResources = 1; break;
+    default: break;
+    }
+    options.mCheatCodes = false;
+    options.mAllowCustomCivs = false;
+    options.mDifficultyLevel = 1;
+    options.mEndingEpoch = 9;
+    options.mRevealMap = false;
+    options.mWondersForVictory = 0;
+    options.mLockSpeed = true;
+    options.mLockTeams = true;
+    options.mGameSpeed = 2;
+    options.mMapSize = 1;
+    options.mUnitLimit = 500;
 }

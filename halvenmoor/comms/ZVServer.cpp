@@ -192,7 +192,9 @@ void ZVServer::Refuse(uint8_t slot, long code)
 void ZVServer::PrepareLobby()
 {
     mRecordToSlot.clear();
-    const uint32_t usable = mOptions.mMultiplayer ? 16 : 2;
+    uint32_t usable = mOptions.mMultiplayer ? 16 : 2;
+    // An online game opens as many records as it takes players.
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) usable = uint32_t(std::clamp(online->MaxPlayers(), 1, 16));
     for (uint32_t i = 0; i < kzvMaxPlayers; ++i) {
         ZVPlayerOptions record = mOptions.mPlayerOptions[i];
         record.mColor = i;

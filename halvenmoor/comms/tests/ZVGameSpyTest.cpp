@@ -437,3 +437,37 @@ TEST_F(ZVGameSpyDatagramTest, OnlyTheLobbysQueriesAreQueuedAndTheQueueIsBounded)
 }
 
 }  // namespace
+
+#include "halvenmoor/tables/ZVGameOptions.h"
+
+namespace {
+
+TEST_F(ZVGameSpyTest, AnAutomatchGameTakesTheVariantItsPlayersPrefer)
+{
+    struct Case {
+        int32_t variantPref;
+        bool secondKind;
+        int32_t variant, resources, epoch;
+    };
+    const std::vector<Case> cases = {
+        {0, false, 1, 0, 5}, {1, false, 2, 0, 5}, {2, true, 1, 1, 8}, {3, false, 1, 1, 5}, {7, false, 0, 2, 5},
+    };
+    for (const Case& c : cases) {
+        settings.automatchPrefs[2] = c.variantPref;
+        ZVGameSpy gs(settings);
+        ZVGameOptions options;
+        options.mGameVariant = 0;
+        options.mStartingResources = 2;
+        options.mCheatCodes = true;
+        gs.ApplyAutomatchOptions(options, c.secondKind);
+        EXPECT_EQ(options.mGameVariant, c.variant) << c.variantPref;
+        EXPECT_EQ(options.mStartingResources, c.resources) << c.variantPref;
+        EXPECT_EQ(options.mStartingEpoch, c.epoch) << c.variantPref;
+        EXPECT_FALSE(options.mCheatCodes);
+        EXPECT_TRUE(options.mLockTeams);
+        EXPECT_EQ(options.mUnitLimit, 500);
+        EXPECT_EQ(options.mEndingEpoch, 9);
+    }
+}
+
+}  // namespace
