@@ -1,5 +1,7 @@
 #include "halvenmoor/comms/ZVServer.h"
 
+#include "halvenmoor/comms/ZVGameSpy.h"
+
 #include <algorithm>
 
 #include "corvane/error/ESError.h"
@@ -190,7 +192,9 @@ void ZVServer::Refuse(uint8_t slot, long code)
 void ZVServer::PrepareLobby()
 {
     mRecordToSlot.clear();
-    const uint32_t usable = mOptions.mMultiplayer ? 16 : 2;
+    uint32_t usable = mOptions.mMultiplayer ? 16 : 2;
+    // An online game opens as many records as it takes players.
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) usable = uint32_t(std::clamp(online->MaxPlayers(), 1, 16));
     for (uint32_t i = 0; i < kzvMaxPlayers; ++i) {
         ZVPlayerOptions record = mOptions.mPlayerOptions[i];
         record.mColor = i;
@@ -497,14 +501,22 @@ void ZVServer::StartLoading()
     for (const ZVPlayerOptions& record : mOptions.mPlayerOptions) mLoadingHumans += IsHuman(record) ? 1 : 0;
 }
 
+uint8_t ZVServer::LoadingAnswerSlot(uint8_t origin, uint8_t slot, uint8_t playerNumber) const
+{
+    // A machine answers for its own slot (the host also for a machine it
+    // removed), once per phase.
+    if (origin != kneSlotHost && origin != slot) return 255;
+    if (playerNumber == 255 && origin != kneSlotHost) return 255;
+    const uint8_t counted = origin == kneSlotHost && slot != kneSlotHost ? slot : origin;
+    return mLoadingAnswered.count(counted) != 0 ? 255 : counted;
+}
+
 void ZVServer::CountLoadingAnswer(uint8_t origin, uint8_t slot, uint8_t playerNumber)
 {
     std::lock_guard remove(mAttemptToRemovePlayerLock);
-    // A machine answers for its own slot (the host also for a machine it
-    // removed), once per phase.
-    if (origin != kneSlotHost && origin != slot) return;
-    if (playerNumber == 255 && origin != kneSlotHost) return;
-    if (!mLoadingAnswered.insert(origin == kneSlotHost && slot != kneSlotHost ? slot : origin).second) return;
+    const uint8_t counted = LoadingAnswerSlot(origin, slot, playerNumber);
+    if (counted == 255) return;
+    mLoadingAnswered.insert(counted);
     CheckLoadingComplete();
 }
 
@@ -670,6 +682,17 @@ void ZVServer::ExecutePreGameMessage(NEMessage& message)
     const uint8_t type = message.GetType();
     if (type == kzvmtStartLoadingResponse && mLoadingPhase == 1) {
         const auto& answer = static_cast<const ZVMStartLoadingResponse&>(message);
+        // Online, every machine learns each player's profile and auth
+        // from the host's first count of the player's answer (the host
+        // keeps them for its report).
+        bool first = false;
+        {
+            std::lock_guard remove(mAttemptToRemovePlayerLock);
+            first = LoadingAnswerSlot(message.GetOriginatingSlot(), answer.mSlot, answer.mPlayerNumber) != 255;
+        }
+        if (first && answer.mPlayerNumber != 255 && ZVGameSpy::Acquire())
+            ProcessLocalUserInput(new ZVMGameSpyPid(answer.mPlayerName, answer.mPlayerNumber, answer.mProfileID),
+                                  kneSlotAll);
         CountLoadingAnswer(message.GetOriginatingSlot(), answer.mSlot, answer.mPlayerNumber);
         return;
     }

@@ -307,6 +307,9 @@ private:
     ZVPlayerOptions RequesterRecord(const UWideString& name) const;
     void DecideEdict();
     void CountLoadingAnswer(uint8_t origin, uint8_t slot, uint8_t playerNumber);
+    // The slot an answer counts for, or 255 when it does not count (not the
+    // machine's own, a removed one's, or one already counted).
+    uint8_t LoadingAnswerSlot(uint8_t origin, uint8_t slot, uint8_t playerNumber) const;
     void CheckLoadingComplete();
     void TakeReconnection(const NEMessage& request);
     // Whether a machine that took `ticks` of the game can be brought to the

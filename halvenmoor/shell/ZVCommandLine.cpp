@@ -1,5 +1,8 @@
 #include "halvenmoor/shell/ZVCommandLine.h"
 
+#include "halvenmoor/comms/ZVGameSpy.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+
 #include <cctype>
 #include <cstring>
 #include <vector>
@@ -146,6 +149,12 @@ bool ZVProcessCommandLine(const UWideString& commandLine)
             if (target.GetLength() == 0 || words.mPlayerName.GetLength() == 0 || words.mAccountId.GetLength() == 0 ||
                 words.mPassword.GetLength() == 0)
                 break;
+            // A new online object, holding the command line's account.
+            ZVGameSpy::Destroy();
+            if (ZVGameSpy::Access online = ZVGameSpy::Create(ZVGameSpySettingsFrom(gRegistrySettings))) {
+                std::lock_guard<std::recursive_mutex> own(online->Lock());
+                online->SetLogonAccount(static_cast<const char*>(words.mAccountId), static_cast<const char*>(words.mPassword));
+            }
             auto& action = host ? actions.hostGame : actions.joinGame;
             if (action) action(words);
             return true;

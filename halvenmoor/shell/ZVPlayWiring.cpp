@@ -30,6 +30,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/comms/ZVLobbyChat.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
@@ -83,6 +84,7 @@
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVPlayWiringCamera.h"
+#include "halvenmoor/shell/ZVPlayWiringOnline.h"
 #include "halvenmoor/shell/ZVPlayWiringPause.h"
 #include "halvenmoor/shell/ZVPlayWiringRender.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
@@ -231,6 +233,11 @@ void BeginLoading(const ZVMStartLoading& start)
         if (to != nullptr) to->WriteUnlock();
     }
     gWorld.SetRandomSeed(start.mRandomSeed);
+    // Online, the game's match key goes to the online object alone.
+    if (start.mMatchKey[0] != '\0') {
+        if (ZVGameSpy::Access online = ZVGameSpy::Acquire())
+            online->SetMatchKey(std::string(start.mMatchKey, strnlen(start.mMatchKey, sizeof start.mMatchKey)));
+    }
     // The session's humans, as the start counted them: the host tells every
     // machine which slot controls each human player only when there are
     // two or more (without it no machine runs a joined player's orders),
@@ -1173,6 +1180,13 @@ void ZVExecutePreGameInput(NEMessage& message)
     switch (message.GetType()) {
     case kzvmtStartLoading: BeginLoading(static_cast<const ZVMStartLoading&>(message)); break;
     case kzvmtLoadMainScreen: ShowLoadedGame(); break;
+    case kzvmtGameSpyPid: {
+        // A player's "PROFILE:AUTH" (or "PROFILE"), kept by the online object.
+        const auto& m = static_cast<const ZVMGameSpyPid&>(message);
+        if (ZVGameSpy::Access online = ZVGameSpy::Acquire())
+            online->TakePlayerPidText(m.mPlayerNumber, std::string(m.mProfileID, strnlen(m.mProfileID, sizeof m.mProfileID)));
+        break;
+    }
     case kzvmtPlayerSlotInfo: {
         const auto& info = static_cast<const ZVMPlayerSlotInfo&>(message);
         ZVPlayTrace("player " + std::to_string(info.mPlayerNumber) + " controlled from slot " + std::to_string(info.mSlot));
@@ -1346,6 +1360,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallUnitDrawing();
     ZVInstallPlayWiringHUD(ui);
     ZVInstallPlayWiringCamera(ui);
+    ZVInstallPlayWiringOnline(ui);
     ZVInstallPlayWiringPause(ui);
     ZVInstallPlayWiringRender();
 }
@@ -1362,6 +1377,7 @@ void ZVRemovePlayWiring()
     ZVRemovePlayWiringRender();
     ZVRemovePlayWiringPause();
     ZVRemovePlayWiringCamera();
+    ZVRemovePlayWiringOnline();
     ZVRemovePlayWiringHUD();
     ZVRemoveEffectsAndSound();
     ZVRemoveUnitDrawing();

@@ -26,6 +26,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/comms/ZVServer.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
@@ -652,6 +653,14 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t s
     };
     // A player's removal in the running game, on the simulation thread.
     host->mDropPlayer = [](uint8_t index) { gWorld.DropPlayer(index); };
+    // The online service's queries that reach the game's socket.
+    host->mServiceDatagram = [](const unsigned char* bytes, uint32_t size, const NEAddress& sender) {
+        if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+            char ip[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip);
+            online->OnServiceDatagram(bytes, size, std::string(ip) + ":" + std::to_string(ntohs(sender.sin_port)));
+        }
+    };
     host->mPostRemovalChatLine = [](long stringId, uint8_t index) { PostNamedChatLine(stringId, WorldPlayerName(index)); };
     // A recording played back waits while the simulation has work queued.
     host->mQueuedMessageCount = []() -> uint32_t {
@@ -686,8 +695,18 @@ void ZVSendStartLoadingAnswer()
     uint8_t slot = 0;
     NESynchronousCommunications* c = ZVGetCommunications().mObject;
     if (c == nullptr || !OwnSlot(slot)) return;
+    // Online, the answer carries the player's name and profile text.
+    UWideString name;
+    std::string profile;
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        name = online->GetGameNick().c_str();
+        profile = online->PidText();
+    }
     // Guaranteed: a lost answer would hold the start for ever.
-    c->ProcessGuaranteedLocalUserInput(new ZVMStartLoadingResponse(slot, LocalPlayerNumber(), 0), kAllSlots);
+    c->ProcessGuaranteedLocalUserInput(
+        new ZVMStartLoadingResponse(slot, LocalPlayerNumber(), 0, name, profile.empty() ? nullptr : profile.c_str()),
+        kAllSlots);
 }
 
 void ZVSendLoadMainScreenAnswer()
@@ -860,6 +879,16 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
             report->mStatistic20 = statistic20;
             report->mStatistic21 = statistic21;
             communications->ProcessLocalUserInput(report, kneSlotAll);
+        };
+        // An online game's end on the host: the game pauses for everyone,
+        // then the host sends the game's one final report.
+        session->GetServices().mGameEnded = [](bool) {
+            ZVGameSession* current = ZVGetPlaySession();
+            auto* host = dynamic_cast<ZVServer*>(current != nullptr ? current->GetServices().GetCommunications() : nullptr);
+            ZVGameSpy::Access online = ZVGameSpy::Acquire();
+            if (host == nullptr || !online) return;
+            host->PauseGame(254);
+            online->SendFinalReport(ZVGameSpyReportOf(gWorld));
         };
         // A player's removal reaches every machine's simulation in the same
         // tick: each drops the player from its world there; the host also

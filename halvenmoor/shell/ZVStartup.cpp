@@ -1,5 +1,7 @@
 #include "halvenmoor/shell/ZVStartup.h"
 
+#include "halvenmoor/comms/ZVGameSpy.h"
+
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
 #include "halvenmoor/render/ZVGraphicsPreferences.h"
 #include "halvenmoor/shell/ZVBinaryChecksum.h"
@@ -431,6 +433,8 @@ bool ZVInitialize(UWideString& errorText)
 
 void ZVShutdown()
 {
+    // The online object goes before the communications object it may use.
+    ZVGameSpy::Destroy();
     // Let the start-up thread finish what it still runs before the objects
     // its tasks fill are released.
     gStartupManager.Stop();

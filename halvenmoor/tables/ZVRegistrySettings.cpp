@@ -204,6 +204,9 @@ ZVRegistrySettings& ZVRegistrySettings::operator=(const ZVRegistrySettings& othe
     mOnlineAccountName = other.mOnlineAccountName;
     mOnlineLastGameCreated = other.mOnlineLastGameCreated;
     mOnlinePassword = other.mOnlinePassword;
+    mOnlineLobbyAddress = other.mOnlineLobbyAddress;
+    mOnlineLobbyAuthority = other.mOnlineLobbyAuthority;
+    mOnlineTitleKey = other.mOnlineTitleKey;
     mPlayerName = other.mPlayerName;
     mMatchMakingGameName = other.mMatchMakingGameName;
     mRasterizerName = other.mRasterizerName;
@@ -410,6 +413,9 @@ long ZVRegistrySettings::ReadAll()
     ReadString("Player Name", &S::mPlayerName);
     ReadString("Host Game Name", &S::mHostGameName);
     ReadString("GameSpy Account Name", &S::mOnlineAccountName);
+    ReadString("Online Lobby Address", &S::mOnlineLobbyAddress);
+    ReadString("Online Lobby Authority", &S::mOnlineLobbyAuthority);
+    ReadString("Online Title Key", &S::mOnlineTitleKey);
     ReadInt("GameSpy Automatch Middle Age Civ", &S::mAutomatchMiddleAgeCiv);
     ReadInt("GameSpy Automatch World War Civ", &S::mAutomatchWorldWarCiv);
     ReadInt("GameSpy Automatch Game Variant", &S::mAutomatchGameVariant);
@@ -575,6 +581,9 @@ long ZVRegistrySettings::WriteAll()
     PutText(key, "Player Name", s.mPlayerName);
     PutText(key, "Host Game Name", s.mHostGameName);
     PutText(key, "GameSpy Account Name", s.mOnlineAccountName);
+    PutText(key, "Online Lobby Address", s.mOnlineLobbyAddress);
+    PutText(key, "Online Lobby Authority", s.mOnlineLobbyAuthority);
+    PutText(key, "Online Title Key", s.mOnlineTitleKey);
     PutNumber(key, "GameSpy Automatch Middle Age Civ", s.mAutomatchMiddleAgeCiv);
     PutNumber(key, "GameSpy Automatch World War Civ", s.mAutomatchWorldWarCiv);
     PutNumber(key, "GameSpy Automatch Game Variant", s.mAutomatchGameVariant);

@@ -61,6 +61,12 @@ public:
     UWideString mOnlineAccountName;
     UWideString mOnlineLastGameCreated;
     UWideString mOnlinePassword;
+    // The online service: the lobby's "host:port", the authority file its
+    // certificate is checked against (empty: the local lobby's when there
+    // is one, else the system's store) and the title's key (never logged).
+    UWideString mOnlineLobbyAddress{"127.0.0.1:29900"};
+    UWideString mOnlineLobbyAuthority;
+    UWideString mOnlineTitleKey{"vLm4rQ"};
     UWideString mLoadGameName;
     UWideString mLastQuickSave;
     UWideString mLastAutoSave;

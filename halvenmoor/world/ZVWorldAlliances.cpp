@@ -279,6 +279,8 @@ void ZVWorld::PlayerLeft(uint32_t p)
 {
     ZVPlayer* player = GamePlayer(*this, p);
     if (player != nullptr && !player->IsDefeated()) player->mLeftGame = 1;
+    // A player taken out before the game decided it: its report says so.
+    if (player != nullptr && player->GetQuitState() == 0) player->mFlagsAToD[0] = 1;
     RemovePlayerFromTeams(p);
     MarkPlayerDefeated(p);
     if (player != nullptr) player->SetPlayerNumber(kNoPlayerNumber);

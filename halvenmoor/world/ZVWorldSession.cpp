@@ -37,7 +37,12 @@ long ZVWorld::PauseGameForMenu()
 void ZVWorld::DropPlayer(uint32_t index)
 {
     if (index == 0 || index >= GetPlayerCount()) return;
-    if (RTSPlayer* player = GetPlayer(index)) player->SetControllingSlot(255);
+    RTSPlayer* player = GetPlayer(index);
+    if (player == nullptr) return;
+    player->SetControllingSlot(255);
+    // A player taken out before the game decided it: its report says so.
+    if (auto* game = dynamic_cast<ZVPlayer*>(player); game != nullptr && game->GetQuitState() == 0)
+        game->mFlagsAToD[0] = 1;
 }
 
 void ZVWorld::ApplyGameSpeed()

@@ -228,6 +228,7 @@ const std::vector<Kind>& RequestKinds()
         k.push_back({"automatch.score",
                      {Req("candidate", Type::Int, 1, kI32), Req("score", Type::Int, -kI32, kI32)}, {}});
         k.push_back({"automatch.stop", {}, {}});
+        k.push_back({"automatch.ready", {}, {}});
         return k;
     }();
     return kinds;

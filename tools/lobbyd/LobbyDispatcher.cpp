@@ -197,6 +197,7 @@ void LobbyDispatcher::Dispatch(Link& link, const LobbyMessage& m)
     if (k.starts_with("buddy.")) return OnBuddy(link, m);
     if (k.starts_with("stats.") || k == "rating.get") return OnStats(link, m);
     if (k.starts_with("game.")) return OnGame(link, m);
+    if (k.starts_with("automatch.")) return OnAutomatch(link, m);
     if (k == "nat.register") {
         const uint32_t cookie = uint32_t(m.Int("cookie"));
         const int role = int(m.Int("role"));
@@ -206,7 +207,7 @@ void LobbyDispatcher::Dispatch(Link& link, const LobbyMessage& m)
         sides[role] = NatSide{link.id, link.address, {}};
         return Ok(link, m.q);
     }
-    Err(link, m.q, err::kServer, "this lobby does not serve \"" + k + "\" yet");
+    Err(link, m.q, err::kUnknownKind);
 }
 
 void LobbyDispatcher::Hash(HashJob::Kind kind, std::string password, std::string hash, Continuation then)
@@ -406,6 +407,7 @@ void LobbyDispatcher::LogOff(Link& link)
     }
     for (const std::string& token : games) RemoveGame(token);
     mListeners.erase(link.id);
+    EndSearch(link.id);
     for (auto it = mNat.begin(); it != mNat.end();) {
         for (auto side = it->second.begin(); side != it->second.end();)
             side = side->second.link == link.id ? it->second.erase(side) : std::next(side);
@@ -781,6 +783,7 @@ void LobbyDispatcher::Tick()
         Query(game);
     }
     for (const std::string& token : silent) RemoveGame(token);
+    PairSearchers();
 }
 
 void LobbyDispatcher::HandleDatagram(const std::string& from, std::string_view bytes)
@@ -936,6 +939,163 @@ void LobbyDispatcher::HandleRendezvous(const std::string& from, std::string_view
         mDatagrams.push_back({pair->second[r].address, connect, true});
     }
     mNat.erase(pair);
+}
+
+}  // namespace lobbyd
+
+namespace lobbyd {
+
+namespace {
+std::string RandomHex(size_t bytes)
+{
+    std::vector<unsigned char> raw(bytes);
+    randombytes_buf(raw.data(), raw.size());
+    std::string hex(bytes * 2 + 1, '\0');
+    sodium_bin2hex(hex.data(), hex.size(), raw.data(), raw.size());
+    hex.pop_back();
+    return hex;
+}
+}  // namespace
+
+void LobbyDispatcher::OnAutomatch(Link& link, const LobbyMessage& m)
+{
+    if (m.kind == "automatch.stop") {
+        EndSearch(link.id);
+        return Ok(link, m.q);
+    }
+    if (m.kind == "automatch.ready") {
+        const auto it = mPendingMatches.find(link.id);
+        if (it == mPendingMatches.end()) return Err(link, m.q, err::kNoSuchGame, "no match waits for its room");
+        const PendingMatch match = it->second;
+        mPendingMatches.erase(it);
+        Ok(link, m.q);
+        if (Link* guest = Find(match.guestLink); guest != nullptr && guest->profile != 0)
+            Send(*guest, platform::online::MakeLobbyEvent("ev.am.match", {{"partner", match.hostProfile},
+                                                                          {"host", false},
+                                                                          {"channel", match.channel},
+                                                                          {"password", match.password}}));
+        return;
+    }
+    if (m.kind == "automatch.score") {
+        Searcher* me = nullptr;
+        for (auto& [id, s] : mSearchers) {
+            if (s.link == link.id) me = &s;
+        }
+        if (me == nullptr || me->offers.count(m.Int("candidate")) == 0)
+            return Err(link, m.q, err::kNoSuchProfile, "no such candidate of this search");
+        me->offers[m.Int("candidate")] = m.Int("score");
+        Ok(link, m.q);
+        return PairSearchers();
+    }
+    if (m.kind != "automatch.start") return Err(link, m.q, err::kUnknownKind);
+    std::string why;
+    auto filter = AutomatchFilter::Parse(m.Text("filter"), &why);
+    if (!filter) return Err(link, m.q, err::kBadFilter, why);
+    const std::string channel = m.Text("channel");
+    if (!channel.starts_with("#vs-" + std::to_string(link.profile) + "-"))
+        return Err(link, m.q, err::kNotHost, "a search names its own staging room");
+    EndSearch(link.id);
+    Searcher s;
+    s.id = mNextSearcher++;
+    s.link = link.id;
+    s.account = link.account;
+    s.profile = link.profile;
+    s.nick = link.nick;
+    s.channel = channel;
+    s.filter = std::move(*filter);
+    s.maxPlayers = m.Int("max_players");
+    s.keysJson = m.fields["keys"];
+    for (const auto& [name, value] : s.keysJson.items()) s.keys[name] = value.get<std::string>();
+    s.startedMs = s.offeredMs = mNowMs();
+    Searcher& me = mSearchers[s.id] = std::move(s);
+    Ok(link, m.q);
+    Send(link, platform::online::MakeLobbyEvent("ev.am.status", {{"status", 1}}));
+    // Each side is offered the other when both filters take the other's
+    // keys; the earliest searchers first, at most a bounded number.
+    auto offer = [this](Searcher& to, const Searcher& about) {
+        to.offers[about.id] = std::nullopt;
+        to.offeredMs = mNowMs();
+        if (Link* l = Find(to.link))
+            Send(*l, platform::online::MakeLobbyEvent("ev.am.candidate", {{"candidate", about.id},
+                                                                          {"profile", about.profile},
+                                                                          {"nick", about.nick},
+                                                                          {"keys", about.keysJson}}));
+    };
+    for (auto& [id, other] : mSearchers) {
+        if (me.offers.size() >= mLimits.automatchOffers) break;
+        if (id == me.id || other.account == me.account || other.maxPlayers != me.maxPlayers ||
+            !other.filter.Accepts(me.keys) || !me.filter.Accepts(other.keys))
+            continue;
+        offer(me, other);
+        offer(other, me);
+    }
+}
+
+void LobbyDispatcher::EndSearch(uint64_t linkId)
+{
+    // A host that goes before its room is ready takes its match along.
+    if (const auto pending = mPendingMatches.find(linkId); pending != mPendingMatches.end()) {
+        const uint64_t guest = pending->second.guestLink;
+        mPendingMatches.erase(pending);
+        if (Link* l = Find(guest))
+            Send(*l, platform::online::MakeLobbyEvent("ev.am.status", {{"status", 0}}));
+    }
+    for (auto it = mSearchers.begin(); it != mSearchers.end();) {
+        if (it->second.link != linkId) {
+            ++it;
+            continue;
+        }
+        const int64_t id = it->first;
+        it = mSearchers.erase(it);
+        for (auto& [other, s] : mSearchers) s.offers.erase(id);
+    }
+}
+
+bool LobbyDispatcher::Settled(const Searcher& s) const
+{
+    if (mNowMs() - s.offeredMs >= mLimits.automatchSettleMs) return true;
+    return std::all_of(s.offers.begin(), s.offers.end(), [](const auto& o) { return o.second.has_value(); });
+}
+
+void LobbyDispatcher::PairSearchers()
+{
+    // Pairs whose scores of each other are both positive, once both sides
+    // have scored what they were offered (or waited long enough): the
+    // highest sum first, then the pair that started searching earliest.
+    for (;;) {
+        const Searcher* bestA = nullptr;
+        const Searcher* bestB = nullptr;
+        int64_t bestSum = 0;
+        for (const auto& [idA, a] : mSearchers) {
+            if (!Settled(a)) continue;
+            for (const auto& [idB, scoreAB] : a.offers) {
+                if (idB <= idA || !scoreAB || *scoreAB <= 0) continue;
+                const auto b = mSearchers.find(idB);
+                if (b == mSearchers.end() || !Settled(b->second)) continue;
+                const auto back = b->second.offers.find(idA);
+                if (back == b->second.offers.end() || !back->second || *back->second <= 0) continue;
+                const int64_t sum = *scoreAB + *back->second;
+                // Searchers are visited earliest first, so a tie keeps the earlier pair.
+                if (bestA == nullptr || sum > bestSum) {
+                    bestA = &a;
+                    bestB = &b->second;
+                    bestSum = sum;
+                }
+            }
+        }
+        if (bestA == nullptr) return;
+        // The earlier searcher hosts in its staging room.
+        const std::string password = RandomHex(4);
+        const Searcher host = *bestA, guest = *bestB;
+        if (Link* l = Find(host.link))
+            Send(*l, platform::online::MakeLobbyEvent("ev.am.match", {{"partner", guest.profile},
+                                                                      {"host", true},
+                                                                      {"channel", host.channel},
+                                                                      {"password", password}}));
+        EndSearch(host.link);
+        EndSearch(guest.link);
+        mPendingMatches[host.link] = PendingMatch{guest.link, host.profile, host.channel, password};
+    }
 }
 
 }  // namespace lobbyd

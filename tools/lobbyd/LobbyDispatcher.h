@@ -10,6 +10,7 @@
 // lines in 10 s or 3 refused lines in 10 s.
 
 #include "platform/online/LobbyLine.h"
+#include "tools/lobbyd/AutomatchFilter.h"
 #include "tools/lobbyd/LobbyConfig.h"
 #include "tools/lobbyd/LobbyStore.h"
 #include "tools/lobbyd/PasswordHasher.h"
@@ -17,6 +18,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -41,6 +43,8 @@ struct LobbyLimits {
     size_t maxNicksPerAccount = platform::online::kMaxNicksPerAccount;
     int64_t queryIntervalMs = 10000;  // a listed game is asked again after this
     int unansweredToDrop = 3;
+    size_t automatchOffers = 50;        // candidates a new searcher is offered at most
+    int64_t automatchSettleMs = 1000;   // a searcher that leaves offers unscored is paired after this
 };
 
 class LobbyDispatcher {
@@ -127,6 +131,35 @@ private:
     void OnBuddy(Link& link, const platform::online::LobbyMessage& m);
     void OnStats(Link& link, const platform::online::LobbyMessage& m);
     void OnGame(Link& link, const platform::online::LobbyMessage& m);
+    void OnAutomatch(Link& link, const platform::online::LobbyMessage& m);
+
+    // An automatch search: its filter over the others' keys, the others it
+    // was offered with the score it gave each (none yet: absent score).
+    struct Searcher {
+        int64_t id = 0;  // grows with the start: a lower id started earlier
+        uint64_t link = 0;
+        int64_t account = 0, profile = 0;
+        std::string nick, channel;
+        AutomatchFilter filter;
+        int64_t maxPlayers = 2;
+        std::map<std::string, std::string> keys;
+        platform::online::Json keysJson;
+        int64_t startedMs = 0, offeredMs = 0;
+        std::map<int64_t, std::optional<int64_t>> offers;
+    };
+    void EndSearch(uint64_t link);
+    bool Settled(const Searcher& s) const;
+    void PairSearchers();
+    std::map<int64_t, Searcher> mSearchers;  // by id
+    // Matches whose host is making its staging room: the guest learns of
+    // the match once the host says the room is ready.
+    struct PendingMatch {
+        uint64_t guestLink = 0;
+        int64_t hostProfile = 0;
+        std::string channel, password;
+    };
+    std::map<uint64_t, PendingMatch> mPendingMatches;  // by the host's link
+    int64_t mNextSearcher = 1;
     struct NatSide {
         uint64_t link = 0;
         std::string ip;       // the link's address: inits come from there only

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include "corvane/network/tests/NETestGame.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVServer.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 
@@ -288,6 +292,38 @@ TEST_F(ServerTest, LoadingGoesOnOnceEveryRemainingHumanAnsweredOnceForItself)
     mHost->ProcessLocalUserInput(new ZVMLoadMainScreenResponse(kneSlotHost, 1), kneSlotAll);
     ASSERT_TRUE(WaitFor([&] { return mHost->GetGameState() == knessRunning; }));
     EXPECT_EQ(mHost->GetLoadingPhase(), 0);
+}
+
+// Online, the host tells everyone each player's profile text at its first
+// counted answer; offline it tells nothing.
+TEST_F(ServerTest, OnlineTheHostPassesOnEachPlayersProfileOnce)
+{
+    char pattern[] = "/tmp/server-online-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    setenv("CORVANE_REGISTRY_DIR", pattern, 1);
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    TestClient* ann = nullptr;
+    ASSERT_EQ(Join(ann, "Ann"), kzvcaJoined);
+    const uint8_t annSlot = ann->GetMySendToSlot();
+    ZVGameSpySettings settings;
+    settings.ignoreListKey = "Software\\Test\\Server Ignorees";
+    ASSERT_TRUE(ZVGameSpy::Create(settings));
+    mHost->StartLoading();
+    ann->ProcessLocalUserInput(new ZVMStartLoadingResponse(annSlot, 2, 0, "Ann", "42:00ff"), kneSlotAll);
+    ann->ProcessLocalUserInput(new ZVMStartLoadingResponse(annSlot, 2, 0, "Ann", "42:00ff"), kneSlotAll);
+    mHost->ProcessLocalUserInput(new ZVMStartLoadingResponse(kneSlotHost, 1, 0, "Host", "7"), kneSlotAll);
+    ASSERT_TRUE(WaitFor([&] { return Carried(*ann, kzvmtLoadMainScreen, 1); }));
+    ZVGameSpy::Destroy();
+    std::vector<std::string> texts;
+    for (const auto& bytes : ann->mSimulation.InputBytes()) {
+        if (bytes[1] != kzvmtGameSpyPid) continue;
+        const std::string all(bytes.begin(), bytes.end());
+        texts.push_back(all.find("42:00ff") != std::string::npos ? "Ann" : all.find('7') != std::string::npos ? "Host" : "?");
+    }
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Ann", "Host"}));
+    unsetenv("CORVANE_REGISTRY_DIR");
+    std::filesystem::remove_all(pattern);
 }
 
 TEST_F(ServerTest, TheHostDropsWhatOnlyItMaySendAndStampsItsOwnInputs)

@@ -8,6 +8,7 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/shell/ZVCommandLine.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "TestFiles.h"
@@ -104,6 +105,10 @@ class CommandLineActionsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        char pattern[] = "/tmp/command-line-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mRegistry = pattern;
+        setenv("CORVANE_REGISTRY_DIR", mRegistry.c_str(), 1);
         ZVCommandLineActions& actions = ZVGetCommandLineActions();
         actions.hostGame = [this](const ZVCommandLineWords& w) { mTaken = "host " + std::string(w.mGameName); };
         actions.joinGame = [this](const ZVCommandLineWords& w) { mTaken = "join " + std::string(w.mAddress); };
@@ -115,8 +120,12 @@ protected:
     {
         ZVGetCommandLineActions() = ZVCommandLineActions();
         gStartupManager.SetRunImmediately(false);
+        ZVGameSpy::Destroy();
+        unsetenv("CORVANE_REGISTRY_DIR");
+        std::filesystem::remove_all(mRegistry);
     }
     std::string mTaken;
+    std::string mRegistry;
 };
 
 TEST_F(CommandLineActionsTest, OneCompleteCommandRunsElseTheMainMenuShows)
@@ -139,8 +148,16 @@ TEST_F(CommandLineActionsTest, OneCompleteCommandRunsElseTheMainMenuShows)
     };
     for (const Case& c : cases) {
         mTaken.clear();
+        ZVGameSpy::Destroy();
         EXPECT_EQ(ZVProcessCommandLine(UWideString(c.line)), c.result) << c.line;
         EXPECT_EQ(mTaken, c.taken) << c.line;
+        // A host or join start makes the online object with its account.
+        const bool online = mTaken.starts_with("host") || mTaken.starts_with("join");
+        ZVGameSpy::Access made = ZVGameSpy::Acquire();
+        EXPECT_EQ(bool(made), online) << c.line;
+        if (made) {
+            EXPECT_EQ(made->LogonEmail(), "1");
+        }
     }
 }
 

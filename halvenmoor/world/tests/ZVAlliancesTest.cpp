@@ -191,8 +191,10 @@ TEST_F(AllianceWorld, DefeatAndLeaving)
     EXPECT_EQ(world.mLocalPlayerDefeated.load(), 1);
     EXPECT_EQ(Teams(), (std::vector<Members>{{1}}));
 
+    EXPECT_EQ(P(2).mFlagsAToD[0], 0) << "a removal alone does not mark the player";
     world.PlayerLeft(3);
     EXPECT_EQ(P(3).mLeftGame, 1);
+    EXPECT_EQ(P(3).mFlagsAToD[0], 1) << "left while the game went on";
     EXPECT_TRUE(P(3).IsDefeated());
     EXPECT_EQ(P(3).GetPlayerNumber(), 0xFFu);
 }

@@ -98,6 +98,13 @@ TEST_F(WorldSession, ADroppedPlayerIsControlledByNoMachine)
     EXPECT_EQ(P(2).GetControllingSlot(), 255);
     EXPECT_EQ(P(1).GetControllingSlot(), 11);
     EXPECT_EQ(P(3).GetControllingSlot(), 13);
+    // Taken out while the game ran on: marked for the game's report; a
+    // player whose game was already decided keeps its mark unset.
+    EXPECT_EQ(P(2).mFlagsAToD[0], 1);
+    EXPECT_EQ(P(1).mFlagsAToD[0], 0);
+    P(3).SetQuitState(1);
+    world.DropPlayer(3);
+    EXPECT_EQ(P(3).mFlagsAToD[0], 0);
 }
 
 TEST_F(WorldSession, SwitchingTheLocalPlayer)

@@ -1,5 +1,7 @@
 #include "platform/online/ChatPeer.h"
 
+#include "platform/online/Automatch.h"
+
 #include "platform/online/Presence.h"
 #include "platform/online/tests/OnlineServers.h"
 
@@ -227,6 +229,80 @@ TEST_F(ChatPeerTest, TheChatServerThrottlesAFlood)
     EXPECT_LT(arrived, 60u);
     // What arrives comes in order.
     EXPECT_TRUE(Logged(*reader, "room #vg-1 Flooder: flood 0"));
+}
+
+// Two searchers that rate each other well meet in the earlier one's staging
+// room; a third whose filter takes neither keeps searching.
+TEST_F(ChatPeerTest, AutomatchPairsTwoSearchersInTheHostsStagingRoom)
+{
+    auto a = Make("MatchA");
+    auto b = Make("MatchB");
+    auto c = Make("MatchC");
+    std::vector<Client*> all = {a.get(), b.get(), c.get()};
+    struct Side {
+        std::unique_ptr<Automatch> am;
+        std::vector<int> statuses;
+        std::vector<std::string> rated;
+        int started = -1;
+    };
+    std::map<Client*, Side> sides;
+    auto search = [&](Client& client, int rating, const std::string& filter) {
+        Side& side = sides[&client];
+        side.am = std::make_unique<Automatch>(*client.link, *client.chat);
+        Automatch* am = side.am.get();
+        client.link->SetEventHandler([am](const LobbyMessage& m) { am->HandleEvent(m); });
+        AutomatchRequest request;
+        request.profile = client.presence->Profile();
+        request.gameName = client.chat->Nick() + "'s match";
+        request.filter = filter;
+        request.keys = {{"gamever", "1.0"}, {"zvserverrate", std::to_string(rating)}};
+        AutomatchCallbacks cb;
+        cb.rate = [&side, rating](const AutomatchCandidate& cand) {
+            side.rated.push_back(cand.nick);
+            const int other = std::stoi(cand.keys.at("zvserverrate"));
+            return int32_t(201 - std::abs(other - rating));
+        };
+        cb.onStatus = [&side](int status) { side.statuses.push_back(status); };
+        side.am->Start(request, cb, [&side](int r) { side.started = r; });
+    };
+    auto pump = [&](const std::function<bool()>& done) {
+        return Until([&] {
+            for (auto& [client, side] : sides) side.am->Think();
+            return done();
+        }, all);
+    };
+    search(*a, 1000, "zvserverrate > 900");
+    ASSERT_TRUE(pump([&] { return sides[a.get()].statuses == std::vector<int>{kAutomatchSearching}; }));
+    search(*c, 1500, "zvserverrate > 1400");
+    search(*b, 1100, "");
+    ASSERT_TRUE(pump([&] {
+        return sides[a.get()].am->Status() == kAutomatchReady && sides[b.get()].am->Status() == kAutomatchReady;
+    }));
+    Side& sa = sides[a.get()];
+    Side& sb = sides[b.get()];
+    EXPECT_EQ(sa.started, kPresenceOk);
+    EXPECT_EQ(sa.statuses, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(sb.statuses, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(sa.am->IsHost());
+    EXPECT_FALSE(sb.am->IsHost());
+    EXPECT_EQ(sa.am->Partner(), b->presence->Profile());
+    EXPECT_EQ(sb.am->Room(), ChatPeer::StagingRoomName(a->presence->Profile(), 1));
+    EXPECT_EQ(sa.am->Room(), sb.am->Room());
+    EXPECT_EQ(a->chat->Host(sa.am->Room()), "MatchA");
+    EXPECT_EQ(b->chat->Members(sb.am->Room()).size(), 2u);
+    EXPECT_EQ(sb.rated, std::vector<std::string>{"MatchA"});
+    // c took neither of them and was never offered one.
+    EXPECT_EQ(sides[c.get()].am->Status(), kAutomatchSearching);
+    EXPECT_TRUE(sides[c.get()].rated.empty());
+    // A bad filter is refused by the lobby.
+    int refused = -1;
+    AutomatchRequest bad;
+    bad.profile = c->presence->Profile();
+    bad.gameName = "x";
+    bad.filter = "zvserverrate = 'text'";
+    sides[c.get()].am->Start(bad, {}, [&](int r) { refused = r; });
+    ASSERT_TRUE(pump([&] { return refused != -1; }));
+    EXPECT_EQ(refused, kPresenceGeneral);
 }
 
 }  // namespace

@@ -187,6 +187,7 @@ TEST(LobbyLineTest, EveryRequestKindHasAnAcceptedForm)
         R"({"k":"automatch.start","q":1,"filter":"","max_players":2,"channel":"#vs-1-1","keys":{}})",
         R"({"k":"automatch.score","q":1,"candidate":1,"score":-5})",
         R"({"k":"automatch.stop","q":1})",
+        R"({"k":"automatch.ready","q":1})",
     };
     std::vector<std::string> seen;
     for (const std::string& line : forms) {

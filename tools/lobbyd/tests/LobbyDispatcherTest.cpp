@@ -550,3 +550,159 @@ TEST_F(LobbyDispatcherTest, RendezvousPairsTheInitsOfTheRegisteredLinks)
 }
 
 }  // namespace
+
+namespace {
+
+// Searchers of automatch, each logged on with its own account.
+class AutomatchDispatcherTest : public LobbyDispatcherTest {
+protected:
+    struct Searcher {
+        Client client;
+        int64_t profile = 0;
+    };
+    Searcher Search(const std::string& nick, int rating, const std::string& filter = {}, int maxPlayers = 2)
+    {
+        Searcher s;
+        s.profile = CreateAccount(nick + "@example.org", nick);
+        s.client = LogOn(nick + "@example.org", nick);
+        const LobbyMessage a = Ask(s.client, "automatch.start",
+                                   {{"filter", filter},
+                                    {"max_players", maxPlayers},
+                                    {"channel", "#vs-" + std::to_string(s.profile) + "-1"},
+                                    {"keys", {{"gamever", "1.0"}, {"zvserverrate", std::to_string(rating)}}}});
+        EXPECT_TRUE(a.IsOk()) << Code(a);
+        return s;
+    }
+    // The candidate id the searcher was offered for the other.
+    int64_t CandidateFor(Searcher& s, const Searcher& other)
+    {
+        for (const LobbyMessage& m : Events(s.client, "ev.am.candidate")) {
+            if (m.Int("profile") == other.profile) return m.Int("candidate");
+        }
+        return 0;
+    }
+    LobbyMessage Score(Searcher& s, const Searcher& other, int64_t score)
+    {
+        return Ask(s.client, "automatch.score", {{"candidate", CandidateFor(s, other)}, {"score", score}});
+    }
+    std::vector<LobbyMessage> Matches(Searcher& s) { return Events(s.client, "ev.am.match"); }
+};
+
+TEST_F(AutomatchDispatcherTest, CandidatesAreOfferedBothWaysOnlyWhenBothFiltersAgree)
+{
+    const std::string near1000 = "(zvserverrate - 1000) > -200 and (zvserverrate - 1000) < 200";
+    Searcher a = Search("AmA", 1000, near1000);
+    Searcher b = Search("AmB", 1150);                                  // takes anyone
+    Searcher c = Search("AmC", 1200);                                  // outside a's filter
+    Searcher d = Search("AmD", 1100, "zvserverrate > 1190");           // a is outside d's
+    Searcher e = Search("AmE", 1000, {}, 4);                           // another size of game
+    EXPECT_EQ(Events(a.client, "ev.am.status").at(0).Int("status"), 1);
+    EXPECT_NE(CandidateFor(a, b), 0);
+    EXPECT_NE(CandidateFor(b, a), 0);
+    EXPECT_EQ(CandidateFor(a, c), 0);
+    EXPECT_EQ(CandidateFor(c, a), 0);
+    EXPECT_EQ(CandidateFor(a, d), 0);
+    EXPECT_EQ(CandidateFor(d, a), 0);
+    EXPECT_NE(CandidateFor(d, c), 0);
+    EXPECT_EQ(CandidateFor(e, b), 0);
+    const LobbyMessage offer = Events(b.client, "ev.am.candidate").at(0);
+    EXPECT_EQ(offer.Text("nick"), "AmA");
+    EXPECT_EQ(offer.fields["keys"]["zvserverrate"], "1000");
+
+    // A filter outside the grammar, a staging room of another: refused.
+    EXPECT_EQ(Code(Ask(a.client, "automatch.start",
+                       {{"filter", "zvserverrate = 'x'"}, {"max_players", 2}, {"channel", "#vs-1-1"}, {"keys", Json::object()}})),
+              "bad-filter");
+    EXPECT_EQ(Code(Ask(a.client, "automatch.start",
+                       {{"filter", ""}, {"max_players", 2}, {"channel", "#vs-999-1"}, {"keys", Json::object()}})),
+              "not-host");
+    // A candidate never offered cannot be scored.
+    EXPECT_EQ(Code(Ask(a.client, "automatch.score", {{"candidate", 999}, {"score", 5}})), "no-such-profile");
+}
+
+TEST_F(AutomatchDispatcherTest, MutualPositiveScoresPairAndTheEarlierSearcherHosts)
+{
+    Searcher a = Search("PairA", 1000);
+    Searcher b = Search("PairB", 1000);
+    ASSERT_TRUE(Score(b, a, 50).IsOk());
+    EXPECT_TRUE(Matches(a).empty());
+    ASSERT_TRUE(Score(a, b, 0).IsOk());
+    EXPECT_TRUE(Matches(a).empty()) << "a score of 0 refuses the candidate";
+    ASSERT_TRUE(Score(a, b, 7).IsOk());
+    const auto ma = Matches(a);
+    ASSERT_EQ(ma.size(), 1u);
+    EXPECT_TRUE(Matches(b).empty()) << "the guest waits until the host's room is made";
+    EXPECT_EQ(Code(Ask(b.client, "automatch.ready")), "no-such-game");
+    ASSERT_TRUE(Ask(a.client, "automatch.ready").IsOk());
+    const auto mb = Matches(b);
+    ASSERT_EQ(mb.size(), 1u);
+    EXPECT_TRUE(ma[0].Bool("host"));
+    EXPECT_FALSE(mb[0].Bool("host"));
+    EXPECT_EQ(ma[0].Int("partner"), b.profile);
+    EXPECT_EQ(mb[0].Int("partner"), a.profile);
+    EXPECT_EQ(ma[0].Text("channel"), "#vs-" + std::to_string(a.profile) + "-1");
+    EXPECT_EQ(mb[0].Text("channel"), ma[0].Text("channel"));
+    EXPECT_EQ(mb[0].Text("password"), ma[0].Text("password"));
+    EXPECT_FALSE(ma[0].Text("password").empty());
+    // Both searches ended with the match.
+    EXPECT_EQ(Code(Score(a, b, 9)), "no-such-profile");
+}
+
+TEST_F(AutomatchDispatcherTest, TheHighestSumPairsFirstThenTheEarliestStart)
+{
+    struct Case {
+        const char* name;
+        int64_t ab, ba, ac, ca;  // a's score of b, b's of a, ...
+        bool pairsB;             // a goes with b (else with c)
+    };
+    const std::vector<Case> cases = {
+        {"higher sum with c", 10, 50, 100, 50, false},
+        {"higher sum with b", 100, 50, 10, 50, true},
+        {"equal sums: b searched first", 60, 40, 50, 50, true},
+    };
+    int round = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string n = std::to_string(++round);
+        Searcher a = Search("TieA" + n, 1000);
+        Searcher b = Search("TieB" + n, 1100);
+        Searcher c = Search("TieC" + n, 1000, "zvserverrate < 1050");  // never offered b
+        EXPECT_EQ(CandidateFor(b, c), 0);
+        // a still has an offer to score: nothing pairs before it does.
+        ASSERT_TRUE(Score(b, a, k.ba).IsOk());
+        ASSERT_TRUE(Score(c, a, k.ca).IsOk());
+        ASSERT_TRUE(Score(a, b, k.ab).IsOk());
+        EXPECT_TRUE(Matches(a).empty());
+        ASSERT_TRUE(Score(a, c, k.ac).IsOk());
+        const auto ma = Matches(a);
+        ASSERT_EQ(ma.size(), 1u);
+        EXPECT_EQ(ma[0].Int("partner"), k.pairsB ? b.profile : c.profile);
+        EXPECT_EQ(Matches(k.pairsB ? c : b).size(), 0u);
+        Ask(k.pairsB ? c.client : b.client, "automatch.stop");
+    }
+}
+
+TEST_F(AutomatchDispatcherTest, ASearcherThatLeavesOffersUnscoredIsPairedAfterAWhile)
+{
+    Searcher a = Search("SlowA", 1000);
+    Searcher b = Search("SlowB", 1000);
+    Searcher c = Search("SlowC", 1000);
+    ASSERT_TRUE(Score(a, b, 5).IsOk());
+    ASSERT_TRUE(Score(b, a, 5).IsOk());
+    dispatcher->Tick();
+    EXPECT_TRUE(Matches(a).empty()) << "a and b have not scored c yet";
+    nowMs += 1000;
+    dispatcher->Tick();
+    ASSERT_EQ(Matches(a).size(), 1u);
+    // The host logs off before its room is ready: the guest hears that the
+    // match fell through.
+    Ask(a.client, "logoff");
+    EXPECT_TRUE(Matches(b).empty());
+    EXPECT_EQ(Events(b.client, "ev.am.status").back().Int("status"), 0);
+    // c's offers of the others went with their searches; a log-off ends c's.
+    Ask(c.client, "logoff");
+    Searcher d = Search("SlowD", 1000);
+    EXPECT_TRUE(Events(d.client, "ev.am.candidate").empty());
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+#pragma once
+// The online service's glue: the one object through which the game uses the
+// lobby, its chat rooms, game reporting and listing, automatch, NAT
+// negotiation, HTTP and statistics (the client kit of platform/online). It
+// owns the kit's services and the lists the online screens show, and pumps
+// the kit from two threads of its own ("CommGameSpy2" for the chat peer and
+// NAT negotiation, "CommGameSpy" for the presence, statistics and HTTP),
+// with a third ("CommGameSpySpawn") that opens web pages.
+//
+// Lifetime: the object is reached through ZVGameSpy::Acquire(), which holds
+// the lifetime lock while the caller uses it. Destroy() clears the global
+// under that lock first, then stops the threads (joined outside every
+// lock) and deletes the object, so no thread or caller ever sees it half
+// gone. Locks, in this order only: the user interface's (ZVOnlineServices),
+// the lifetime lock, the object's own lock (Lock()), the game options'.
+//
+// None of this is simulation state: keys and texts the game messages bring
+// are kept here only.
+
+#include "halvenmoor/comms/ZVOnlineServices.h"
+
+#include "platform/online/Automatch.h"
+#include "platform/online/ChatPeer.h"
+#include "platform/online/GameReporter.h"
+#include "platform/online/HttpGet.h"
+#include "platform/online/LobbyConnection.h"
+#include "platform/online/Presence.h"
+#include "platform/online/Stats.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct ZVGameSpySettings {
+    std::string lobbyHost = "127.0.0.1";
+    uint16_t lobbyPort = 29900;
+    std::string authorityFile;  // empty: the system's store
+    std::string titleName = "velmora";
+    std::string titleKey;       // six characters; never logged
+    std::string versionText = "1.0";
+    // The registry key of the ignore list (current user's root).
+    std::string ignoreListKey = "Software\\Tavik\\Velmora\\GameSpy Ignorees";
+    // The automatch preferences: middle-age civ, world-war civ, game
+    // variant, map preference, epoch preference.
+    int32_t automatchPrefs[5] = {0, 0, 0, 0, 0};
+    int32_t gameType = 0;   // the reported "zvgametype"
+    int32_t gameEpoch = 0;  // the reported "zvgameepoch"
+};
+
+class ZVRegistrySettings;
+class ZVWorld;
+class ZVGameOptions;
+
+// What an online game's report tells of the game and its players (player
+// index 1 first; nature is not among them).
+struct ZVGameSpyReportPlayer {
+    std::string name;
+    uint32_t unitsKilled = 0, unitsLost = 0;
+    int32_t civilization = 0;
+    int32_t howEnded = 0;     // 3 when taken out while the game went on, else the quit state
+    double commands = 0;      // three times the hot-key commands plus the mouse commands
+    uint32_t timeInGameMs = 0;
+    bool computer = false;
+    uint32_t team = 0;
+    uint32_t produced[5] = {};        // food, wood, gold, stone, iron
+    std::vector<bool> civPowers;      // flag k: civilisation power 38 + k
+};
+struct ZVGameSpyReportGame {
+    int32_t mapType = 0, mapSize = 0, gameType = 0, gameVariant = 0;
+    int32_t startingResources = 0, startingEpoch = 0;
+    uint32_t gameTimeMs = 0;
+    std::vector<ZVGameSpyReportPlayer> players;
+};
+// The report of a world's game as it ends.
+ZVGameSpyReportGame ZVGameSpyReportOf(const ZVWorld& world);
+// The glue's settings from the game's: the lobby's address ("host:port",
+// port 1 to 65535; a bad one keeps the default), its authority, the title
+// key, the automatch preferences.
+ZVGameSpySettings ZVGameSpySettingsFrom(const ZVRegistrySettings& settings);
+// The local lobby's authority file when there is one (empty otherwise).
+std::string ZVLocalLobbyAuthority();
+
+class ZVGameSpy {
+public:
+    // The object and the lifetime lock held while it is used.
+    class Access {
+    public:
+        ZVGameSpy* operator->() const { return mObject; }
+        ZVGameSpy* Get() const { return mObject; }
+        explicit operator bool() const { return mObject != nullptr; }
+
+    private:
+        friend class ZVGameSpy;
+        Access(std::unique_lock<std::recursive_mutex> lock, ZVGameSpy* object) : mLock(std::move(lock)), mObject(object) {}
+        std::unique_lock<std::recursive_mutex> mLock;
+        ZVGameSpy* mObject;
+    };
+    // Makes the object when there is none (the existing one otherwise).
+    static Access Create(const ZVGameSpySettings& settings);
+    static Access Acquire();
+    // Null access when the lifetime lock is busy (the threads' way in).
+    static Access TryAcquire();
+    static void Destroy();
+
+    explicit ZVGameSpy(const ZVGameSpySettings& settings);
+    ~ZVGameSpy();
+    ZVGameSpy(const ZVGameSpy&) = delete;
+    ZVGameSpy& operator=(const ZVGameSpy&) = delete;
+
+    std::recursive_mutex& Lock() { return mGameSpyLock; }
+
+    // --- Threads and pumping ---
+    void StartPeerThread();
+    void StopPeerThread();
+    void StartPreAuthThread();
+    void StopPreAuthThread();
+    bool PeerThreadRunning() const { return mPeerThread.joinable(); }
+    bool PreAuthThreadRunning() const { return mPreAuthThread.joinable(); }
+    // Asks the browser thread to open an http(s) address of at most 2,048
+    // bytes (anything else is dropped).
+    void OpenWebPage(const std::string& address);
+    // One pass over the chat peer and NAT negotiation / the presence,
+    // statistics and HTTP (what the two threads do every 10 ms).
+    void PumpPeer();
+    void PumpPreAuth();
+
+    // --- Datagrams of the online service and game reporting ---
+    // A datagram the game's socket received from "a.b.c.d:port": one of
+    // the lobby's queries (FE FD) is queued, at most 64 waiting, for the
+    // peer thread; anything else is not the service's and is dropped (NAT
+    // negotiation runs on a socket of its own). False when not taken.
+    bool OnServiceDatagram(const unsigned char* bytes, uint32_t size, const std::string& from);
+    size_t QueuedDatagrams() const { return mDatagrams.size(); }
+    // Where answers go: the game's socket (installed by the host).
+    void SetDatagramSender(std::function<void(const std::string& to, const std::string& bytes)> send)
+    {
+        mSendDatagram = std::move(send);
+    }
+    // The hosted game is listed in a group room: the lobby asks the game's
+    // socket for its keys (the values below) from now on.
+    void StartGameReporting(uint32_t room, const std::string& stagingRoom, uint16_t gamePort,
+                            const std::string& privateAddress);
+    void StopGameReporting();
+    // The reported keys' names and a key's value.
+    static std::vector<std::string> ReportedKeys();
+    std::string ReportedKeyValue(const std::string& key) const;
+    void SetReportedPlayers(int32_t numPlayers, int32_t maxPlayers, const std::string& hostName);
+    static constexpr size_t kMaxQueuedDatagrams = 64;
+
+    // --- Log-on and chat connection ---
+    void Logon(const std::string& email, const std::string& password);
+    // The account a start from the command line names (log-on follows).
+    void SetLogonAccount(const std::string& email, const std::string& password)
+    {
+        mLogonEmail = email;
+        mLogonPassword = password;
+    }
+    const std::string& LogonEmail() const { return mLogonEmail; }
+    void ChooseNick(const std::string& nick);
+    // The version the lobby announces against the game's ("none" passes).
+    bool VersionAccepted(const std::string& announced) const;
+    // The nickname after a taken one: "%s{%d}" with retries 1 to 21, then
+    // empty (give up).
+    std::string NextNickAfterTaken();
+    // The game's name of the player: the nickname without the suffix a
+    // taken nickname added (kept during automatch).
+    std::string GetGameNick() const;
+    const std::string& Nick() const { return mNick; }
+    bool ChatConnected() const { return mChatConnected; }
+    uint32_t ProfileId() const { return mProfileId; }
+    const std::vector<std::string>& Nicknames() const { return mNicknames; }
+    void SetNick(const std::string& nick) { mNick = nick; }
+    int NickRetries() const { return mNickRetries; }
+
+    // --- Rating and automatch ---
+    void StartAutomatchRequest();
+    void StopAutomatch();
+    // Persistent data arrived: profile 0 is the version text, else the
+    // rating "\rating\N" (digits after the last backslash, at most 9).
+    void OnRatingData(uint32_t profile, bool success, const std::string& data);
+    static int32_t RatingFromData(bool success, const std::string& data);
+    // A candidate's score, 0 when it is not acceptable.
+    int32_t RateAutomatchCandidate(const std::map<std::string, std::string>& keys) const;
+    // The kind of a random-map type's text id (0: none).
+    static int MapKindOf(int32_t textId);
+    std::string AutomatchFilter() const;
+    void OnAutomatchStatus(int status);
+    int32_t Rating() const { return mRating; }
+    bool AutomatchActive() const { return mAutomatchActive; }
+    bool AutomatchMatched() const { return mAutomatchMatched; }
+    void SetAutomatchVariant(int32_t variant) { mAutomatchPrefs[2] = variant; }
+    void SetAutomatchEpoch(int32_t epoch) { mAutomatchPrefs[4] = epoch; }
+    void SetAutomatchMap(int32_t mapTextId) { mAutomatchPrefs[3] = mapTextId; }
+    void SetGameMap(int32_t mapTextId) { mGameMap = mapTextId; }
+    // The online game's player limit (2 during automatch).
+    int32_t MaxPlayers() const { return mMaxPlayers; }
+    // The options of an automatch game, set on the host's own admission:
+    // the preferences' map and variant, the rest fixed. secondKind: the
+    // later epochs' automatch.
+    void ApplyAutomatchOptions(ZVGameOptions& options, bool secondKind) const;
+    // The bits of the preferences set since the form opened (1 variant,
+    // 2 epoch, 4 map).
+    bool LobbyOpen() const { return mLobbyOpen; }
+    void SetLobbyOpen(bool open) { mLobbyOpen = open; }
+
+    // --- Statistics ---
+    void ClearPlayerPids();
+    void AddPlayerPid(uint8_t slot, const std::string& pidText);
+    void SetPlayerAuth(uint8_t slot, const std::string& authText);
+    // The text a game message carries ("PROFILE:AUTH", or "PROFILE"): into
+    // the slot's entry.
+    void TakePlayerPidText(uint8_t slot, const std::string& text);
+    bool PlayerPid(uint8_t slot, std::string* pid, std::string* auth) const;
+    // The match key a game's start brings (8 lower-case hexadecimal digits,
+    // else ignored): this machine's game auth is fetched for it.
+    void SetMatchKey(const std::string& key);
+    const std::string& MatchKey() const { return mMatchKey; }
+    // What this machine tells the host of itself: "PROFILE:AUTH", or
+    // "PROFILE" while the auth has not come (empty before the log-on).
+    std::string PidText() const;
+    // The report text; empty when a human player's profile is missing
+    // (the report is then not sent).
+    std::string BuildReport(const ZVGameSpyReportGame& game) const;
+    // The host's one final report of its game: built, and sent when it is
+    // complete, fits the service's limit and the game has a match key.
+    // False when nothing was sent.
+    bool SendFinalReport(const ZVGameSpyReportGame& game);
+    // A player's name in a report: every backslash cut.
+    static std::string ReportName(const std::string& name);
+    // Commands a second over a time in the game (0 below one second).
+    static int32_t ReportSpeed(double commands, double milliseconds);
+
+    // --- Presence ---
+    void SetPresenceStatus(int status);
+    void LoadIgnoreList();
+    bool SaveIgnoreList();
+    bool IsIgnored(uint32_t profile) const;
+    // At most 1,000 profiles; false when full or already there.
+    bool Ignore(uint32_t profile);
+    bool Unignore(uint32_t profile);
+    const std::vector<uint32_t>& IgnoredProfiles() const { return mIgnoredProfiles; }
+    // The text of a presence error code.
+    static uint32_t PresenceErrorText(int code);
+    // A buddy message's date in asctime's form without its line end, the
+    // date clamped to what the form can show.
+    static std::string BuddyMessageDate(int64_t secondsSince1970);
+    // A buddy status of the service in its three-state form.
+    static int BuddyStatus(int serviceStatus) { return serviceStatus == 0 ? 0 : serviceStatus == 2 ? 2 : 1; }
+
+    // --- Chat ---
+    // At most four sends in a window of 5,001 ms that starts at the first
+    // send after the last window ran out.
+    bool CanSendChatMessage();
+
+    // The kit's services (use them with Lock() held).
+    platform::online::LobbyConnection& Lobby() { return *mLobby; }
+    platform::online::Presence& Presence() { return *mPresence; }
+    platform::online::ChatPeer& Chat() { return *mChat; }
+    platform::online::Automatch& Automatch() { return *mAutomatch; }
+    platform::online::Stats& Stats() { return *mStats; }
+    platform::online::HttpGet& Http() { return mHttp; }
+    const ZVGameSpySettings& Settings() const { return mSettings; }
+    platform::online::TlsClientSettings Tls() const;
+
+    static constexpr size_t kMaxIgnored = 1000;
+    static constexpr int kMaxNickRetries = 21;
+
+private:
+    void ThreadLoop(int which);
+    void StartThread(std::thread& thread, bool& exitFlag, int which);
+    void StopThread(std::thread& thread, bool& exitFlag);
+    void BrowserLoop();
+    void RequestRating();
+    void StartServiceLogon();
+    void OnVersionText(bool ok, const std::string& text);
+    void ConnectToChat();
+    void OnChatConnected(bool ok);
+    void OnNickError(int kind);
+    void OnChatDisconnected();
+    void EndLogon(uint32_t textId, const std::string& argument = {});
+    void StartAutomatch();
+    void OnPresenceError(int code);
+
+    ZVGameSpySettings mSettings;
+    std::recursive_mutex mGameSpyLock;
+    std::vector<uint32_t> mIgnoredProfiles;
+    std::string mPersistText;
+    std::shared_ptr<platform::online::LobbyConnection> mLobby;
+    std::unique_ptr<platform::online::Presence> mPresence;
+    std::unique_ptr<platform::online::ChatPeer> mChat;
+    std::unique_ptr<platform::online::Automatch> mAutomatch;
+    std::unique_ptr<platform::online::Stats> mStats;
+    std::unique_ptr<platform::online::GameReporter> mReporter;
+    struct Datagram {
+        std::string from, bytes;
+    };
+    std::vector<Datagram> mDatagrams;
+    std::function<void(const std::string&, const std::string&)> mSendDatagram;
+    int32_t mNumPlayers = 0;
+    std::string mHostName;
+    std::string mToolTip = "...";
+    platform::online::HttpGet mHttp;
+
+    // Threads: each waits on its own flag, checked under mThreadMutex.
+    std::mutex mThreadMutex;
+    std::condition_variable mThreadWake;
+    std::thread mPeerThread, mPreAuthThread, mBrowserThread;
+    bool mPeerExit = false, mPreAuthExit = false, mBrowserExit = false, mClosing = false;
+    std::string mWebAddress;
+    bool mWebPending = false;
+
+    std::map<uint8_t, std::pair<std::string, std::string>> mPlayerPids;
+    std::string mNick, mLogonEmail, mLogonPassword, mLogonNick;
+    std::vector<std::string> mNicknames;
+    std::string mMatchKey, mGameAuth;
+    int mNickRetries = 0;
+    uint32_t mProfileId = 0;
+    int32_t mRating = 1000;
+    int32_t mAutomatchPrefs[5] = {0, 0, 0, 0, 0};
+    int32_t mGameType = 0, mGameEpoch = 0, mGameMap = 0;
+    int32_t mMaxPlayers = 16;
+    bool mAutomatchRequested = false, mAutomatchActive = false, mAutomatchMatched = false;
+    bool mEnteringGroupRoom = false;
+    bool mChatConnected = false;
+    uint64_t mVersionRequest = 0;
+    bool mLobbyOpen = false;
+    uint32_t mChatWindowStart = 0;
+    uint32_t mChatMessagesInWindow = 0;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// What the online-service glue must tell the screens and the shell, and the
+// user interface's lock it takes before its own. Installed once by the
+// shell; while none is installed every call does nothing (and the lock
+// calls are no-ops), so that the glue runs headless in tests. The calls
+// come from the glue's threads with its lock held: what changes forms or
+// deletes the online object is posted to the user interface, never done
+// inside them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class ZVOnlineServices {
+public:
+    virtual ~ZVOnlineServices() = default;
+    // The user interface's lock: always taken before the glue's own. The
+    // glue's threads only try it (whoever holds it may be joining them).
+    virtual bool TryLockUserInterface() { return true; }
+    virtual void UnlockUserInterface() {}
+    // An information pop-up with a text of the string resources; argument
+    // fills its text placeholder (shown literally, never parsed as markup).
+    virtual void ShowInfoMessage(uint32_t /*textId*/, const std::string& /*argument*/) {}
+    // Goes back to the log-on form with a text.
+    virtual void ReturnFromOnlineService(uint32_t /*textId*/) {}
+    // Pops the form stack down to a form (by its id).
+    virtual void PopToForm(int /*formId*/) {}
+    // The account's nicknames arrived: the nickname form follows.
+    virtual void OnAccountNicks(const std::vector<std::string>& /*nicks*/) {}
+    // The chat connection is up: the welcome form follows.
+    virtual void OnChatConnected() {}
+    // Automatch found its partner and both are in the staging room: the
+    // host starts the game, the other waits for it.
+    virtual void OnAutomatchReady(bool /*host*/) {}
+    virtual void PlaySound(uint32_t /*soundId*/) {}
+    // A game is loading or running (the glue then leaves the screens alone).
+    virtual bool GameRunning() { return false; }
+    // Opens an http(s) address with the desktop's browser.
+    virtual void OpenWebPage(const std::string& /*address*/) {}
+};
+
+void ZVInstallOnlineServices(ZVOnlineServices* services);
+ZVOnlineServices& ZVGetOnlineServices();

@@ -1,0 +1,473 @@
+#include "halvenmoor/comms/ZVGameSpy.h"
+
+#include "corvane/thread/TMTime.h"
+#include "corvane/util/URegistry.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+// The glue without a lobby: settings of the test, a registry folder of its
+// own, the clock fixed.
+class ZVGameSpyTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/gamespy-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mFolder = pattern;
+        setenv("CORVANE_REGISTRY_DIR", mFolder.c_str(), 1);
+        TMFixTimeForTesting(true, 100000);
+        settings.automatchPrefs[2] = 0;      // game variant
+        settings.automatchPrefs[3] = 27000;  // map, kind 2
+        settings.automatchPrefs[4] = 3;      // epoch
+        settings.ignoreListKey = "Software\\Test\\Ignorees";
+    }
+    void TearDown() override
+    {
+        TMFixTimeForTesting(false);
+        unsetenv("CORVANE_REGISTRY_DIR");
+        std::filesystem::remove_all(mFolder);
+    }
+    ZVGameSpySettings settings;
+    std::string mFolder;
+};
+
+TEST_F(ZVGameSpyTest, ChatSendsAreLimitedToFourAWindow)
+{
+    ZVGameSpy gs(settings);  // the first window starts now, at 100000
+    struct Step {
+        uint32_t at;
+        bool allowed;
+    };
+    const std::vector<Step> steps = {
+        {100001, true}, {100002, true}, {100003, true}, {100004, true},
+        {100005, false},               // the fifth in the window
+        {105000, false},               // 5000 ms after the start still counts
+        {105001, true},                // a new window, counting 1
+        {105002, true}, {105003, true}, {105004, true},
+        {105005, false},
+    };
+    for (const Step& s : steps) {
+        TMFixTimeForTesting(true, s.at);
+        EXPECT_EQ(gs.CanSendChatMessage(), s.allowed) << s.at;
+    }
+}
+
+TEST_F(ZVGameSpyTest, AutomatchCandidatesAreScoredByRatingEpochAndMap)
+{
+    ZVGameSpy gs(settings);
+    ASSERT_EQ(gs.Rating(), 1000);
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> keys;
+        int32_t score;
+    };
+    const std::vector<Case> cases = {
+        {"rated 1100", {{"zvserverrate", "1100"}}, 101},
+        {"rated 1199", {{"zvserverrate", "1199"}}, 2},
+        {"rated 1200: the scoring takes it", {{"zvserverrate", "1200"}}, 1},
+        {"rated 800", {{"zvserverrate", "800"}}, 1},
+        {"rated 1201", {{"zvserverrate", "1201"}}, 0},
+        {"another variant", {{"zvserverrate", "1000"}, {"zvgametype", "1"}}, 0},
+        {"the same epoch", {{"zvserverrate", "1000"}, {"zvgameepoch", "3"}}, 301},
+        {"a map of the same kind", {{"zvserverrate", "1000"}, {"zvgamemap", "27006"}}, 251},
+        {"the same map", {{"zvserverrate", "1000"}, {"zvgamemap", "27000"}}, 301},
+        {"a map of another kind", {{"zvserverrate", "1000"}, {"zvgamemap", "27001"}}, 201},
+        {"everything", {{"zvserverrate", "1000"}, {"zvgameepoch", "3"}, {"zvgamemap", "27000"}}, 401},
+        {"no keys: rated 0", {}, 0},
+        {"a rating that is no number", {{"zvserverrate", "many"}}, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(gs.RateAutomatchCandidate(c.keys), c.score) << c.name;
+
+    // A map without a kind earns nothing even when it is the preference.
+    settings.automatchPrefs[3] = 27007;
+    ZVGameSpy noKind(settings);
+    EXPECT_EQ(noKind.RateAutomatchCandidate({{"zvserverrate", "1000"}, {"zvgamemap", "27007"}}), 201);
+    EXPECT_EQ(ZVGameSpy::MapKindOf(27010), 4);
+    EXPECT_EQ(ZVGameSpy::MapKindOf(27019), 0);
+}
+
+TEST_F(ZVGameSpyTest, TheRatingIsTheNumberAfterTheLastBackslash)
+{
+    struct Case {
+        bool success;
+        std::string data;
+        int32_t rating;
+    };
+    const std::vector<Case> cases = {
+        {true, "\\rating\\1234", 1234},
+        {true, "\\a\\5\\rating\\77x", 77},
+        {true, "\\rating\\", 0},
+        {true, "\\rating\\abc", 0},
+        {true, "1500", 1500},
+        {true, "\\rating\\12345678901", 123456789},  // at most 9 digits
+        {true, "", 1000},
+        {false, "\\rating\\1234", 1000},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ZVGameSpy::RatingFromData(c.success, c.data), c.rating) << c.data;
+
+    ZVGameSpy gs(settings);
+    gs.OnRatingData(7, true, "\\rating\\1234");
+    EXPECT_EQ(gs.Rating(), 1234);
+    EXPECT_EQ(gs.AutomatchFilter(),
+              "(gamever = '1.0') and (zvgametype = 0) and ((zvserverrate - 1234) > -200) and ((zvserverrate - 1234) < 200)");
+    // Profile 0's data is the version text, not a rating.
+    gs.OnRatingData(0, true, "\\version\\2.0");
+    EXPECT_EQ(gs.Rating(), 1234);
+}
+
+TEST_F(ZVGameSpyTest, TakenNicknamesAreRetriedTwentyOneTimes)
+{
+    ZVGameSpy gs(settings);
+    gs.ChooseNick("Bob");
+    EXPECT_EQ(gs.Nick(), "Bob");
+    for (int i = 1; i <= 21; ++i) EXPECT_EQ(gs.NextNickAfterTaken(), "Bob{" + std::to_string(i) + "}");
+    EXPECT_EQ(gs.NextNickAfterTaken(), "") << "the 22nd try gives up";
+    // The nickname in use carries the suffix; the game's name does not.
+    gs.SetNick("Bob{21}");
+    EXPECT_EQ(gs.GetGameNick(), "Bob");
+    gs.ChooseNick("Ann{x");
+    EXPECT_EQ(gs.GetGameNick(), gs.Nick()) << "no retries: the name as it is";
+    EXPECT_TRUE(gs.VersionAccepted("1.0"));
+    EXPECT_TRUE(gs.VersionAccepted("none"));
+    EXPECT_FALSE(gs.VersionAccepted("1.1"));
+}
+
+TEST_F(ZVGameSpyTest, PlayerPidTextsAreSplitIntoProfileAndAuth)
+{
+    ZVGameSpy gs(settings);
+    gs.TakePlayerPidText(1, "42:0123abcd");
+    gs.TakePlayerPidText(2, "43");
+    gs.AddPlayerPid(1, "99");          // an entry stays as it is
+    gs.SetPlayerAuth(5, "nobody");     // no entry: ignored
+    gs.TakePlayerPidText(3, std::string(100, '7'));
+    std::string pid, auth;
+    ASSERT_TRUE(gs.PlayerPid(1, &pid, &auth));
+    EXPECT_EQ(pid, "42");
+    EXPECT_EQ(auth, "0123abcd");
+    ASSERT_TRUE(gs.PlayerPid(2, &pid, &auth));
+    EXPECT_EQ(pid, "43");
+    EXPECT_EQ(auth, "<none>");
+    ASSERT_TRUE(gs.PlayerPid(3, &pid, nullptr));
+    EXPECT_EQ(pid.size(), 72u);
+    EXPECT_FALSE(gs.PlayerPid(5, nullptr, nullptr));
+    gs.ClearPlayerPids();
+    EXPECT_FALSE(gs.PlayerPid(1, nullptr, nullptr));
+
+    EXPECT_EQ(ZVGameSpy::ReportName("A\\b\\\\c"), "Abc");
+    EXPECT_EQ(ZVGameSpy::ReportSpeed(35, 60000), 583);
+    EXPECT_EQ(ZVGameSpy::ReportSpeed(35, 999), 0) << "below a second";
+    EXPECT_EQ(ZVGameSpy::ReportSpeed(35, 0), 0);
+    EXPECT_EQ(ZVGameSpy::ReportSpeed(1, 2000), 500);
+}
+
+TEST_F(ZVGameSpyTest, PresenceCodesMapToTheirTexts)
+{
+    const std::vector<std::pair<int, uint32_t>> cases = {
+        {0, 34121}, {7, 34128}, {256, 34129}, {1537, 34149}, {3841, 34170}, {9, 34121}, {-1, 34121}, {4000, 34121},
+    };
+    for (const auto& [code, text] : cases) EXPECT_EQ(ZVGameSpy::PresenceErrorText(code), text) << code;
+    EXPECT_EQ(ZVGameSpy::BuddyStatus(0), 0);
+    EXPECT_EQ(ZVGameSpy::BuddyStatus(2), 2);
+    EXPECT_EQ(ZVGameSpy::BuddyStatus(7), 1);
+}
+
+TEST_F(ZVGameSpyTest, BuddyMessageDatesTakeAsctimesFormWithinTheirRange)
+{
+    const char* oldTz = std::getenv("TZ");
+    const std::string saved = oldTz ? oldTz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(ZVGameSpy::BuddyMessageDate(0), "Thu Jan  1 00:00:00 1970");
+    EXPECT_EQ(ZVGameSpy::BuddyMessageDate(-5), "Thu Jan  1 00:00:00 1970");
+    EXPECT_EQ(ZVGameSpy::BuddyMessageDate(1700000000), "Tue Nov 14 22:13:20 2023");
+    EXPECT_EQ(ZVGameSpy::BuddyMessageDate(INT64_MAX), "Fri Dec 31 23:59:59 9999");
+    if (oldTz) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(ZVGameSpyTest, TheIgnoreListIsKeptInTheRegistry)
+{
+    URegistry registry;
+    const UWideString key(settings.ignoreListKey.c_str());
+    ASSERT_EQ(registry.CreateRegistryKey(kuRegistryCurrentUser, key), 0);
+    ASSERT_EQ(registry.CreateRegistryValue(kuRegistryCurrentUser, key, "Ignoree_000", 11), 0);
+    ASSERT_EQ(registry.CreateRegistryValue(kuRegistryCurrentUser, key, "Ignoree_001", 12), 0);
+    ASSERT_EQ(registry.CreateRegistryValue(kuRegistryCurrentUser, key, "Ignoree_003", 14), 0);  // after a gap
+    {
+        ZVGameSpy gs(settings);
+        EXPECT_EQ(gs.IgnoredProfiles(), (std::vector<uint32_t>{11, 12}));
+        EXPECT_TRUE(gs.IsIgnored(12));
+        EXPECT_FALSE(gs.Ignore(12));
+        EXPECT_FALSE(gs.Ignore(0));
+        EXPECT_TRUE(gs.Ignore(20));
+        EXPECT_TRUE(gs.Unignore(11));
+        EXPECT_FALSE(gs.Unignore(11));
+    }
+    ZVGameSpy again(settings);
+    EXPECT_EQ(again.IgnoredProfiles(), (std::vector<uint32_t>{12, 20}));
+
+    // A list one short of full takes one more, then no more.
+    std::vector<std::pair<UWideString, uint32_t>> many;
+    for (uint32_t i = 0; i + 1 < ZVGameSpy::kMaxIgnored; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Ignoree_%03u", i);
+        many.emplace_back(UWideString(name), 100 + i);
+    }
+    ASSERT_EQ(registry.ReplaceRegistryNumbers(kuRegistryCurrentUser, key, many), 0);
+    ZVGameSpy full(settings);
+    ASSERT_EQ(full.IgnoredProfiles().size(), ZVGameSpy::kMaxIgnored - 1);
+    EXPECT_TRUE(full.Ignore(5000));
+    EXPECT_FALSE(full.Ignore(5001)) << "the list holds at most 1,000";
+    EXPECT_EQ(ZVGameSpy(settings).IgnoredProfiles().back(), 5000u);
+}
+
+// The services the glue tells, counting what it is told.
+struct CountingServices : ZVOnlineServices {
+    std::mutex lock;
+    std::vector<std::string> pages;
+    void OpenWebPage(const std::string& address) override
+    {
+        std::lock_guard<std::mutex> g(lock);
+        pages.push_back(address);
+    }
+};
+
+TEST_F(ZVGameSpyTest, TheObjectGoesOnlyWhenNoThreadOrCallerUsesIt)
+{
+    CountingServices services;
+    ZVInstallOnlineServices(&services);
+    {
+        ZVGameSpy::Access a = ZVGameSpy::Create(settings);
+        ASSERT_TRUE(a);
+        a->StartPeerThread();
+        a->StartPreAuthThread();
+        a->StartPeerThread();  // once only
+        EXPECT_TRUE(a->PeerThreadRunning());
+        a->OpenWebPage("https://127.0.0.1/ladder");
+        a->OpenWebPage("javascript:alert(1)");
+        a->OpenWebPage("http://127.0.0.1/" + std::string(2100, 'x'));
+    }
+    EXPECT_EQ(ZVGameSpy::Create(settings).Get(), ZVGameSpy::Acquire().Get()) << "one object";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        {
+            std::lock_guard<std::mutex> g(services.lock);
+            if (!services.pages.empty()) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // A thread that finds the object busy lets it be: holding it for a
+    // while and then destroying it does not wait for the threads' pumps.
+    {
+        ZVGameSpy::Access held = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(held->Lock());
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    ZVGameSpy::Destroy();
+    EXPECT_FALSE(ZVGameSpy::Acquire());
+    ZVGameSpy::Destroy();  // nothing to destroy
+    ZVInstallOnlineServices(nullptr);
+    EXPECT_EQ(services.pages, std::vector<std::string>{"https://127.0.0.1/ladder"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZVGameSpySettingsTest, TheLobbysAddressIsReadWithinItsRanges)
+{
+    struct Case {
+        const char* address;
+        const char* host;
+        uint16_t port;
+    };
+    const std::vector<Case> cases = {
+        {"127.0.0.1:29900", "127.0.0.1", 29900},
+        {"lobby.example.org:443", "lobby.example.org", 443},
+        {"10.0.0.2:65535", "10.0.0.2", 65535},
+        {"10.0.0.2:65536", "127.0.0.1", 29900},  // a bad one keeps the default
+        {"10.0.0.2:0", "127.0.0.1", 29900},
+        {"10.0.0.2:", "127.0.0.1", 29900},
+        {":29901", "127.0.0.1", 29900},
+        {"10.0.0.2:12x", "127.0.0.1", 29900},
+        {"no-port", "127.0.0.1", 29900},
+    };
+    for (const Case& c : cases) {
+        ZVRegistrySettings registry;
+        registry.mOnlineLobbyAddress = c.address;
+        registry.mOnlineLobbyAuthority = "/etc/lobby-ca.pem";
+        registry.mAutomatchEpochPref = 4;
+        const ZVGameSpySettings s = ZVGameSpySettingsFrom(registry);
+        EXPECT_EQ(s.lobbyHost, c.host) << c.address;
+        EXPECT_EQ(s.lobbyPort, c.port) << c.address;
+        EXPECT_EQ(s.authorityFile, "/etc/lobby-ca.pem");
+        EXPECT_EQ(s.automatchPrefs[4], 4);
+    }
+    EXPECT_EQ(ZVRegistrySettings().mOnlineLobbyAddress, "127.0.0.1:29900");
+}
+
+}  // namespace
+
+namespace {
+
+class ZVGameSpyReportTest : public ZVGameSpyTest {};
+
+TEST_F(ZVGameSpyReportTest, TheReportListsTheGameAndEachPlayer)
+{
+    ZVGameSpy gs(settings);
+    ZVGameSpyReportGame game;
+    game.mapType = 27003;
+    game.mapSize = 2;
+    game.gameVariant = 1;
+    game.startingResources = 1;
+    game.startingEpoch = 5;
+    game.gameTimeMs = 61999;
+    const std::string header =
+        "\\gamevermaj\\2\\gamevermin\\22\\numplayers\\0\\maptype\\27003\\mapsize\\2\\gametype\\0\\gamevariant\\1"
+        "\\startingresources\\1\\startingepoch\\5\\totgametime\\61";
+    EXPECT_EQ(gs.BuildReport(game), header) << "only nature: the header alone";
+
+    ZVGameSpyReportPlayer human;
+    human.name = "An\\n";
+    human.unitsKilled = 4;
+    human.howEnded = 1;
+    human.commands = 35;
+    human.timeInGameMs = 60000;
+    human.produced[4] = 9;
+    human.civPowers = std::vector<bool>(60, false);
+    human.civPowers[0] = human.civPowers[2] = true;
+    ZVGameSpyReportPlayer computer;
+    computer.name = "Cpu";
+    computer.computer = true;
+    computer.howEnded = 2;
+    computer.timeInGameMs = 500;
+    game.players = {human, computer};
+    EXPECT_EQ(gs.BuildReport(game), "") << "the human's profile is missing";
+
+    gs.TakePlayerPidText(1, "42:abc");
+    const std::string report = gs.BuildReport(game);
+    const std::string first =
+        "\\player_0\\Ann\\unitskilled_0\\4\\civ_0\\0\\howended_0\\1\\speed_0\\583"
+        "\\unitslost_0\\0\\timeingame_0\\60\\playertype_0\\0\\team_0\\0"
+        "\\foodproduced_0\\0\\woodproduced_0\\0\\goldproduced_0\\0\\stoneproduced_0\\0\\steelproduced_0\\9"
+        "\\pid_0\\42\\auth_0\\abc\\civpower38selected_0\\\\civpower40selected_0\\";
+    const std::string second =
+        "\\player_1\\Cpu\\unitskilled_1\\0\\civ_1\\0\\howended_1\\2\\speed_1\\0"
+        "\\unitslost_1\\0\\timeingame_1\\0\\playertype_1\\1\\team_1\\0"
+        "\\foodproduced_1\\0\\woodproduced_1\\0\\goldproduced_1\\0\\stoneproduced_1\\0\\steelproduced_1\\0";
+    const std::string twoPlayers = header.substr(0, header.find("\\numplayers\\")) + "\\numplayers\\2" +
+                                   header.substr(header.find("\\maptype\\"));
+    EXPECT_EQ(report, twoPlayers + first + second);
+    // Without a match key nothing goes.
+    EXPECT_FALSE(gs.SendFinalReport(game));
+}
+
+}  // namespace
+
+#include "platform/window/DesktopOpen.h"
+
+namespace {
+
+TEST(DesktopOpenTest, OnlyWebAddressesAreHandedToTheOpener)
+{
+    using namespace platform::window;
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"https://127.0.0.1/ladder", true},
+        {"HTTP://example.org", true},
+        {"http://", false},
+        {"file:///etc/passwd", false},
+        {"-h", false},
+        {"javascript:alert(1)", false},
+        {"http://a b", false},
+        {"http://a\n", false},
+        {"http://" + std::string(2041, 'a'), true},
+        {"http://" + std::string(2042, 'a'), false},
+    };
+    for (const auto& [address, ok] : cases) EXPECT_EQ(IsOpenableAddress(address), ok) << address.substr(0, 40);
+    // The opener is started with the address (here a program that does nothing).
+    EXPECT_EQ(OpenWithDesktop("https://127.0.0.1/", "true"), kDesktopOpened);
+    EXPECT_EQ(OpenWithDesktop("https://127.0.0.1/", "no-such-opener-here"), kDesktopSpawnFailed);
+    EXPECT_EQ(OpenWithDesktop("ftp://127.0.0.1/", "true"), kDesktopRefused);
+}
+
+}  // namespace
+
+namespace {
+
+class ZVGameSpyDatagramTest : public ZVGameSpyTest {};
+
+TEST_F(ZVGameSpyDatagramTest, OnlyTheLobbysQueriesAreQueuedAndTheQueueIsBounded)
+{
+    ZVGameSpy gs(settings);
+    const unsigned char query[] = {0xFE, 0xFD, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 1, 0, 0, 0};
+    const unsigned char nat[] = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2, 1, 0};
+    const unsigned char game[] = {0x01, 0x02, 0x03};
+    EXPECT_FALSE(gs.OnServiceDatagram(nat, sizeof nat, "127.0.0.1:5"));
+    EXPECT_FALSE(gs.OnServiceDatagram(game, sizeof game, "127.0.0.1:5"));
+    EXPECT_FALSE(gs.OnServiceDatagram(query, 1, "127.0.0.1:5"));
+    EXPECT_FALSE(gs.OnServiceDatagram(nullptr, 0, "127.0.0.1:5"));
+    for (size_t i = 0; i < ZVGameSpy::kMaxQueuedDatagrams; ++i)
+        ASSERT_TRUE(gs.OnServiceDatagram(query, sizeof query, "127.0.0.1:5"));
+    EXPECT_FALSE(gs.OnServiceDatagram(query, sizeof query, "127.0.0.1:5")) << "the 65th waits for no one";
+    EXPECT_EQ(gs.QueuedDatagrams(), ZVGameSpy::kMaxQueuedDatagrams);
+    // Without a listed game the peer thread's pass answers nothing.
+    int sent = 0;
+    gs.SetDatagramSender([&](const std::string&, const std::string&) { ++sent; });
+    gs.PumpPeer();
+    EXPECT_EQ(gs.QueuedDatagrams(), 0u);
+    EXPECT_EQ(sent, 0);
+
+    gs.SetReportedPlayers(2, 4, "Ann's game");
+    EXPECT_EQ(gs.ReportedKeyValue("numplayers"), "2");
+    EXPECT_EQ(gs.ReportedKeyValue("maxplayers"), "4");
+    EXPECT_EQ(gs.ReportedKeyValue("hostname"), "Ann's game");
+    EXPECT_EQ(gs.ReportedKeyValue("zvserverrate"), "1000");
+    EXPECT_EQ(gs.ReportedKeyValue("zvtooltip"), "...");
+    EXPECT_EQ(gs.ReportedKeyValue("unknown"), "");
+    for (const std::string& key : ZVGameSpy::ReportedKeys()) EXPECT_LE(key.size(), 31u) << key;
+}
+
+}  // namespace
+
+#include "halvenmoor/tables/ZVGameOptions.h"
+
+namespace {
+
+TEST_F(ZVGameSpyTest, AnAutomatchGameTakesTheVariantItsPlayersPrefer)
+{
+    struct Case {
+        int32_t variantPref;
+        bool secondKind;
+        int32_t variant, resources, epoch;
+    };
+    const std::vector<Case> cases = {
+        {0, false, 1, 0, 5}, {1, false, 2, 0, 5}, {2, true, 1, 1, 8}, {3, false, 1, 1, 5}, {7, false, 0, 2, 5},
+    };
+    for (const Case& c : cases) {
+        settings.automatchPrefs[2] = c.variantPref;
+        ZVGameSpy gs(settings);
+        ZVGameOptions options;
+        options.mGameVariant = 0;
+        options.mStartingResources = 2;
+        options.mCheatCodes = true;
+        gs.ApplyAutomatchOptions(options, c.secondKind);
+        EXPECT_EQ(options.mGameVariant, c.variant) << c.variantPref;
+        EXPECT_EQ(options.mStartingResources, c.resources) << c.variantPref;
+        EXPECT_EQ(options.mStartingEpoch, c.epoch) << c.variantPref;
+        EXPECT_FALSE(options.mCheatCodes);
+        EXPECT_TRUE(options.mLockTeams);
+        EXPECT_EQ(options.mUnitLimit, 500);
+        EXPECT_EQ(options.mEndingEpoch, 9);
+    }
+}
+
+}  // namespace
