@@ -57,19 +57,24 @@ bool ZVAIArea::GetClosestTilesTo(const ZVAIArea& other, Point& here, Point& ther
     std::vector<Point> tiles;
     mTiles.BuildPointList(tiles, 1);
     if (tiles.empty()) return false;
-    here = tiles.back();
-    there = other.mHull.GetClosestEdgePoint(here);
+    NearestToHull(tiles, other.mHull, here, there);
+    return true;
+}
+
+void ZVAIArea::NearestToHull(const std::vector<Point>& points, const U2DConvexHull<long>& hull, Point& here, Point& there)
+{
+    here = points.back();
+    there = hull.GetClosestEdgePoint(here);
     long best = here.DistanceToSquared(there);
-    for (std::size_t i = tiles.size() - 1; i-- > 0;) {
-        const Point q = other.mHull.GetClosestEdgePoint(tiles[i]);
-        const long d = tiles[i].DistanceToSquared(q);
+    for (std::size_t i = points.size() - 1; i-- > 0;) {
+        const Point q = hull.GetClosestEdgePoint(points[i]);
+        const long d = points[i].DistanceToSquared(q);
         if (d < best) {
             best = d;
-            here = tiles[i];
+            here = points[i];
             there = q;
         }
     }
-    return true;
 }
 
 ZVAIArea::Point ZVAIArea::GetRandomTile(URandom& generator) const

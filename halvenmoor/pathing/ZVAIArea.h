@@ -61,6 +61,9 @@ public:
 
 protected:
     void RebuildHull();
+    // Of the points (not empty), the one nearest to the hull, from the last
+    // (ties keep the later), with its nearest outline point.
+    static void NearestToHull(const std::vector<Point>& points, const U2DConvexHull<long>& hull, Point& here, Point& there);
     // Up to 16 tiles drawn within the hull's bounds (x first, each through
     // draw(low, high)) on a map of the given width: the first that lies on the
     // map and inside the hull, in out; false when none did.

@@ -49,6 +49,8 @@ ZVAIContinentManager::~ZVAIContinentManager() { Clear(); }
 void ZVAIContinentManager::Clear()
 {
     mAreaRegistry.clear();
+    mChokePoints.clear();
+    mRectangleAreas.clear();
     mContinents.clear();
     mContinentIDCount = 0;
     mContinentIDGrid.clear();
@@ -513,9 +515,13 @@ void ZVAIContinentManager::Analyze(const ZVAITerrainView& map)
     mShoreValueBytes.assign(static_cast<std::size_t>(mWidth * mWidth), 0);
     ComputeShoreValues(map, 1);
     BuildPathAreas(map);
+    DropChokePointsAndRectangleAreas();
+    ZVAIChokePoint::DetectChokePoints(*this, map, ChokePointIterations(map.GetSizeValue()));
+    PruneEdgeChokePoints();
     ComputeShoreValues(map, 0);
     AssignPathAreaGroups(map, 1);
     AssignPathAreaGroups(map, 2);
+    BuildRectangleAreas(map);
     for (int pass = 1; pass <= 3; ++pass) BuildContinentalChains(pass);
     CollectCrossingTiles(map);
     mShoreValueGrid.clear();
