@@ -44,10 +44,17 @@ std::string ZVAIContinentManager::FormatChecksumLine() const
     return line;
 }
 
-ZVAIContinentManager::~ZVAIContinentManager() { Clear(); }
+// The world and its map may be gone at exit: the overlay's rectangles go
+// with the map.
+ZVAIContinentManager::~ZVAIContinentManager()
+{
+    mOverlayRecords.clear();
+    Clear();
+}
 
 void ZVAIContinentManager::Clear()
 {
+    RemoveAllAreaOverlays();
     mAreaRegistry.clear();
     mChokePoints.clear();
     mRectangleAreas.clear();

@@ -328,6 +328,28 @@ public:
     // serials, tiles, labels, counts): what a trace compares across builds.
     std::string FormatAnalysisDigest() const;
 
+    // The terrain-analysis overlay: translucent one-tile rectangles on the
+    // world's map over the choke points (label mode 6), the local player's
+    // towns (8) or the hills (9); any other mode shows none. Display only:
+    // nothing of it is saved or checksummed.
+    void BuildTerrainDebugOverlay();
+    // Marks the tiles for the area, replacing its earlier marks.
+    void AddAreaOverlay(const ZVAIArea* area, const std::vector<U2DPoint<long>>& tiles);
+    void RemoveAreaOverlay(const ZVAIArea* area);
+    void RemoveAllAreaOverlays();
+    // The map rectangle ids marking an area (empty when none).
+    std::vector<std::uint32_t> GetAreaOverlayIDs(const ZVAIArea* area) const
+    {
+        const auto found = mOverlayRecords.find(area);
+        return found == mOverlayRecords.end() ? std::vector<std::uint32_t>{} : found->second;
+    }
+    std::size_t GetOverlayAreaCount() const { return mOverlayRecords.size(); }
+    // The terrain display's label mode; without it (no terrain shown) there
+    // is no overlay.
+    static std::function<std::uint32_t()> sTerrainLabelMode;
+    // The overlay's colour: red, green, blue, alpha.
+    static constexpr float kOverlayColour[4] = {0.98f, 1.0f, 0.53f, 0.3f};
+
     // Regions whose hull bounds overlap the rectangle, by serial.
     void GetRegionsOverlappingBox(const U2DRectangle<long>& box, std::vector<ZVAIArea*>& regions) const;
     ZVAIHill* GetHillAt(long x, long y) const;
@@ -427,6 +449,9 @@ private:
     std::vector<std::unique_ptr<ZVAIForest>> mForests;
     std::vector<std::unique_ptr<ZVAIChokePoint>> mChokePoints;
     std::vector<std::unique_ptr<ZVAIRectangleArea>> mRectangleAreas;
+    // The map rectangles marking each area (display only; the order of the
+    // areas decides nothing but which rectangle goes first).
+    std::map<const ZVAIArea*, std::vector<std::uint32_t>> mOverlayRecords;
     std::vector<U2DPoint<long>> mCrossingTiles;
     int mPathAreaLookupMode = 0;
     bool mTerrainOnly = true;

@@ -58,6 +58,7 @@ void ZVAIContinentManager::PruneEdgeChokePoints()
         }
         if (count > 0 && count >= static_cast<long>(choke->mLabels.size()) - 1) {
             // The continent's list keeps the number; its entry is null now.
+            RemoveAreaOverlay(choke);
             UnregisterArea(*choke);
             mChokePoints[n].reset();
         }
@@ -96,7 +97,10 @@ bool ClipPlacedArea(const ZVAIPlacedArea& a, long w, U2DRectangle<long>& out)
 void ZVAIContinentManager::DropChokePointsAndRectangleAreas()
 {
     for (const auto& choke : mChokePoints)
-        if (choke != nullptr) UnregisterArea(*choke);
+        if (choke != nullptr) {
+            RemoveAreaOverlay(choke.get());
+            UnregisterArea(*choke);
+        }
     for (const auto& area : mRectangleAreas)
         if (area != nullptr) UnregisterArea(*area);
     for (const auto& c : mContinents)
