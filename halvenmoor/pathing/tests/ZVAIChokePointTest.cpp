@@ -89,6 +89,13 @@ std::vector<Case> Cases()
     };
 }
 
+// The full analysis of the map.
+void Analyzed(ZVAIContinentManager& m, const UnitTerrain& t)
+{
+    m.AnalyzeTerrainOnly(t);
+    m.Analyze(t);
+}
+
 struct Detection {
     ZVAIChokePoint::Grids grids;
     std::vector<const ZVAIChokePoint*> chokes;
@@ -98,8 +105,7 @@ struct Detection {
 // its grids kept (no pruning).
 Detection Detect(ZVAIContinentManager& m, const UnitTerrain& t, int iterations)
 {
-    m.AnalyzeTerrainOnly(t);
-    m.Analyze(t);
+    Analyzed(m, t);
     m.DropChokePointsAndRectangleAreas();
     Detection d;
     ZVAIChokePoint::DetectChokePoints(m, t, iterations, &d.grids);
@@ -177,8 +183,7 @@ TEST(ZVAIChokePoints, APassBetweenTwoLakes)
 {
     const UnitTerrain t = Map(kLakesPass);
     ZVAIContinentManager m;
-    m.AnalyzeTerrainOnly(t);
-    m.Analyze(t);
+    Analyzed(m, t);
     ASSERT_EQ(m.GetChokePointTableSize(), 2u);
     const ZVAIChokePoint* c = m.GetChokePoint(1);
     ASSERT_NE(c, nullptr);
@@ -203,8 +208,7 @@ TEST(ZVAIChokePoints, APassAgainstTheEdgeBandIsPruned)
 {
     const UnitTerrain t = Map(kEdgePass);
     ZVAIContinentManager m;
-    m.AnalyzeTerrainOnly(t);
-    m.Analyze(t);
+    Analyzed(m, t);
     ASSERT_EQ(m.GetChokePointTableSize(), 4u);
     for (std::uint32_t n = 0; n < 4; ++n) EXPECT_EQ(m.GetChokePoint(n), nullptr) << n;
     std::vector<ZVAIChokePoint*> list;
@@ -229,13 +233,10 @@ TEST(ZVAIChokePoints, AnalysisRepeatsExactly)
 {
     const UnitTerrain t = Map(kLakesPass);
     ZVAIContinentManager a;
-    a.AnalyzeTerrainOnly(t);
-    a.Analyze(t);
+    Analyzed(a, t);
     ZVAIContinentManager b;
-    b.AnalyzeTerrainOnly(t);
-    b.Analyze(t);
-    b.AnalyzeTerrainOnly(t);
-    b.Analyze(t);
+    Analyzed(b, t);
+    Analyzed(b, t);
     EXPECT_FALSE(a.FormatAnalysisDigest().empty());
     EXPECT_EQ(a.FormatAnalysisDigest(), b.FormatAnalysisDigest());
 }
@@ -256,8 +257,7 @@ TEST(ZVAIChokePoints, ChokePointsOfContinent)
 {
     const UnitTerrain t = Map(kLakesPass);
     ZVAIContinentManager m;
-    m.AnalyzeTerrainOnly(t);
-    m.Analyze(t);
+    Analyzed(m, t);
     ZVAIChokePoint* c = m.GetChokePoint(1);
     ASSERT_NE(c, nullptr);
     std::vector<ZVAIChokePoint*> list;
