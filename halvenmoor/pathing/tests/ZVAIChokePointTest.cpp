@@ -274,3 +274,39 @@ TEST(ZVAIChokePoints, ChokePointsOfContinent)
 }
 
 } // namespace
+
+namespace {
+
+// A map whose column 10 has no tiles.
+class GappedTerrain : public UnitTerrain {
+public:
+    explicit GappedTerrain(const UnitTerrain& t) : UnitTerrain(t) {}
+    bool HasTile(std::uint32_t x, std::uint32_t y) const override { return x != 10 && UnitTerrain::HasTile(x, y); }
+};
+
+// The label rule: water is labelled with its continent's serial, a tree of
+// a large forest with the forest's, a tree of a small one with 0, open land
+// and a tile without a continent (no tile there) not at all.
+TEST(ZVAIChokePoints, TileLabels)
+{
+    std::vector<std::string> rows = Corridor(7);
+    const GappedTerrain t(Map(rows));
+    ZVAIContinentManager m;
+    Analyzed(m, t);
+    std::uint32_t label = 99;
+    EXPECT_FALSE(ZVAIChokePoint::GetTileLabel(m, t, 10, 5, label));
+    EXPECT_EQ(label, 0u);
+    EXPECT_FALSE(ZVAIChokePoint::GetTileLabel(m, t, 0, 0, label));
+    ASSERT_TRUE(ZVAIChokePoint::GetTileLabel(m, t, 5, 15, label));
+    EXPECT_EQ(label, m.GetContinentAt(5, 15)->GetSerial());
+    // The forest lost its column 10: five trees are left, a small forest.
+    ASSERT_TRUE(ZVAIChokePoint::GetTileLabel(m, t, 11, 17, label));
+    EXPECT_EQ(label, 0u);
+    const UnitTerrain whole = Map(rows);
+    ZVAIContinentManager full;
+    Analyzed(full, whole);
+    ASSERT_TRUE(ZVAIChokePoint::GetTileLabel(full, whole, 11, 17, label));
+    EXPECT_EQ(label, full.GetForestAt(11, 17)->GetSerial());
+}
+
+} // namespace

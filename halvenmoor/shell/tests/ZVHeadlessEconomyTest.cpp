@@ -589,9 +589,9 @@ TEST_F(HeadlessEconomy, AGameSavedInProductionGoesOnAsTheUnbrokenRun)
 }
 
 // The map analysis is made again when a game is loaded: the choke points
-// and rectangle areas (numbers, serials, tiles, labels) of the loaded game
-// are the saved game's, and the towns and herds registered after them keep
-// their serials too.
+// and rectangle areas (numbers, serials, tiles, labels; the sample map's
+// open meadow has none) of the loaded game are the saved game's, and the
+// town registered after the analysis keeps its serial.
 TEST_F(HeadlessEconomy, ALoadedGameAnalysesItsMapAlike)
 {
     ScratchFolder folder;
