@@ -9,6 +9,7 @@
 #include "corvane/util/U2DSparseArrayPointContainer.h"
 
 class URandom;
+class ZVComplexUnit;
 
 // Region kind codes.
 inline constexpr std::uint32_t kzvAreaContinent = 1;
@@ -32,6 +33,12 @@ public:
 
     virtual void AddTiles(const std::vector<Point>& tiles, bool refreshHull);
     virtual void SetTiles(const std::vector<Point>& tiles);
+    // The units standing on the region's tiles, or inside its hull, from
+    // the world's unit grid, appended (each once, by unit id, when one of
+    // them covers more than a tile a side); the list's new length. Nothing
+    // for a region without tiles.
+    virtual std::size_t GetUnitsInArea(std::vector<ZVComplexUnit*>& units) const;
+    virtual std::size_t GetUnitsInHull(std::vector<ZVComplexUnit*>& units) const;
     virtual Point GetClosestTile(const Point& p) const;
     virtual Point GetClosestHullPoint(const Point& p) const;
     virtual bool GetClosestTilesTo(const ZVAIArea& other, Point& here, Point& there) const;
@@ -44,6 +51,10 @@ public:
     // Hull bounds divided by the cell size; a size of 0 changes nothing.
     void ComputeCellBounds(long cellSize);
     double GetHullDistanceSquared(const ZVAIArea& other) const;
+    // What the computer players call the hull's nearest point and a random
+    // tile of the region.
+    Point NearestPointTo(const Point& p) const { return GetClosestHullPoint(p); }
+    Point PickRandomTile(URandom& generator) const { return ZVAIArea::GetRandomTile(generator); }
     // The tiles of the hull's row spans, rows ascending; appended.
     void GetTilesInsideHull(std::vector<Point>& tiles) const;
 
@@ -61,6 +72,11 @@ public:
 
 protected:
     void RebuildHull();
+    // The walk of both unit queries; inHullOnly picks the hull's test.
+    std::size_t CollectUnits(std::vector<ZVComplexUnit*>& units, bool inHullOnly) const;
+    // Of the points (not empty), the one nearest to the hull, from the last
+    // (ties keep the later), with its nearest outline point.
+    static void NearestToHull(const std::vector<Point>& points, const U2DConvexHull<long>& hull, Point& here, Point& there);
     // Up to 16 tiles drawn within the hull's bounds (x first, each through
     // draw(low, high)) on a map of the given width: the first that lies on the
     // map and inside the hull, in out; false when none did.

@@ -92,3 +92,12 @@ ZVAIPathArea* ZVAIContinent::FindPathAreaAt(const ZVAIContinentManager& manager,
     }
     return nullptr;
 }
+
+bool ZVAIContinent::GetClosestTilesTo(const ZVAIArea& other, Point& here, Point& there) const
+{
+    const auto* continent = other.GetKind() == kzvAreaContinent ? dynamic_cast<const ZVAIContinent*>(&other) : nullptr;
+    if (mShorePoints.empty() || continent == nullptr || continent->mShorePoints.empty())
+        return ZVAIArea::GetClosestTilesTo(other, here, there);
+    NearestToHull(mShorePoints, other.GetHull(), here, there);
+    return true;
+}

@@ -48,6 +48,11 @@ public:
     // The continent's first path area (from the last id) holding the point.
     ZVAIPathArea* FindPathAreaAt(const ZVAIContinentManager& manager, const Point& p) const;
 
+    // Against another continent with shore points: the shore point nearest
+    // to its hull (ties keep the later shore point); else as any region.
+    bool GetClosestTilesTo(const ZVAIArea& other, Point& here, Point& there) const override;
+    void AddChokePointID(std::uint32_t id) { mChokePointIDs.push_back(id); }
+
     bool IsShorePoint(const Point& p) const { return std::binary_search(mShorePoints.begin(), mShorePoints.end(), p); }
     void AddPathAreaID(std::uint16_t id);
     void RemovePathAreaID(std::uint16_t id);

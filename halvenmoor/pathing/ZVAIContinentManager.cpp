@@ -44,11 +44,20 @@ std::string ZVAIContinentManager::FormatChecksumLine() const
     return line;
 }
 
-ZVAIContinentManager::~ZVAIContinentManager() { Clear(); }
+// The world and its map may be gone at exit: the overlay's rectangles go
+// with the map.
+ZVAIContinentManager::~ZVAIContinentManager()
+{
+    mOverlayRecords.clear();
+    Clear();
+}
 
 void ZVAIContinentManager::Clear()
 {
+    RemoveAllAreaOverlays();
     mAreaRegistry.clear();
+    mChokePoints.clear();
+    mRectangleAreas.clear();
     mContinents.clear();
     mContinentIDCount = 0;
     mContinentIDGrid.clear();
@@ -513,9 +522,13 @@ void ZVAIContinentManager::Analyze(const ZVAITerrainView& map)
     mShoreValueBytes.assign(static_cast<std::size_t>(mWidth * mWidth), 0);
     ComputeShoreValues(map, 1);
     BuildPathAreas(map);
+    DropChokePointsAndRectangleAreas();
+    ZVAIChokePoint::DetectChokePoints(*this, map, ChokePointIterations(map.GetSizeValue()));
+    PruneEdgeChokePoints();
     ComputeShoreValues(map, 0);
     AssignPathAreaGroups(map, 1);
     AssignPathAreaGroups(map, 2);
+    BuildRectangleAreas(map);
     for (int pass = 1; pass <= 3; ++pass) BuildContinentalChains(pass);
     CollectCrossingTiles(map);
     mShoreValueGrid.clear();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "halvenmoor/pathing/ZVAIChokePoint.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIForest.h"
 #include "halvenmoor/pathing/ZVAIHill.h"
@@ -292,6 +293,70 @@ public:
     // centre lies on the continent (any for 0), in serial order, drawn from
     // the generator; null when none (no draw then).
     ZVAIArea* GetRandomRegionOfKind(std::uint32_t areaKind, URandom& random, std::uint16_t continentID) const;
+    // Choke points by number (from 1; a pruned one's entry stays null).
+    ZVAIChokePoint* GetChokePoint(std::uint32_t number) const
+    {
+        return number < mChokePoints.size() ? mChokePoints[number].get() : nullptr;
+    }
+    std::size_t GetChokePointTableSize() const { return mChokePoints.size(); }
+    // The detection sizes the table to its next number (new entries null)
+    // and files each choke point at its number, with its continent and in
+    // the registry.
+    void ResizeChokePoints(std::size_t size) { mChokePoints.resize(size); }
+    void RegisterChokePoint(std::unique_ptr<ZVAIChokePoint> choke);
+    // Drops the choke points that lie against the edge band where the
+    // regions they separate touch the band too.
+    void PruneEdgeChokePoints();
+    // The passes of the detection by the map's size value: 4 up to 48, 5 up
+    // to 58, 6 up to 106, else 7.
+    static int ChokePointIterations(long sizeValue);
+    // One rectangle area per placed, non-empty scenario area the view lists
+    // (ids from 1, the last listed first), clipped to the map.
+    void BuildRectangleAreas(const ZVAITerrainView& map);
+    void RegisterRectangleArea(std::unique_ptr<ZVAIRectangleArea> area);
+    // Unregisters and deletes every choke point and rectangle area (the
+    // start of a full analysis).
+    void DropChokePointsAndRectangleAreas();
+    ZVAIRectangleArea* GetRectangleArea(std::uint32_t id) const
+    {
+        return id < mRectangleAreas.size() ? mRectangleAreas[id].get() : nullptr;
+    }
+    std::size_t GetRectangleAreaTableSize() const { return mRectangleAreas.size(); }
+    // The last rectangle area holding the point; null when none.
+    ZVAIRectangleArea* GetRectangleAreaAt(const U2DPoint<long>& p) const;
+    // On a land tile, the choke point of its continent's list (from the last)
+    // that holds it; null otherwise.
+    ZVAIChokePoint* GetChokePointAt(const U2DPoint<long>& p) const;
+    // The choke points of a continent (from the last of its list), or every
+    // one for id 0 (from the last number); nothing for an id without a
+    // continent.
+    void GetChokePointsOfContinent(std::uint16_t id, std::vector<ZVAIChokePoint*>& out, bool clearFirst) const;
+    // The choke points and rectangle areas in one line each (numbers,
+    // serials, tiles, labels, counts): what a trace compares across builds.
+    std::string FormatAnalysisDigest() const;
+
+    // The terrain-analysis overlay: translucent one-tile rectangles on the
+    // world's map over the choke points (label mode 6), the local player's
+    // towns (8) or the hills (9); any other mode shows none. Display only:
+    // nothing of it is saved or checksummed.
+    void BuildTerrainDebugOverlay();
+    // Marks the tiles for the area, replacing its earlier marks.
+    void AddAreaOverlay(const ZVAIArea* area, const std::vector<U2DPoint<long>>& tiles);
+    void RemoveAreaOverlay(const ZVAIArea* area);
+    void RemoveAllAreaOverlays();
+    // The map rectangle ids marking an area (empty when none).
+    std::vector<std::uint32_t> GetAreaOverlayIDs(const ZVAIArea* area) const
+    {
+        const auto found = mOverlayRecords.find(area);
+        return found == mOverlayRecords.end() ? std::vector<std::uint32_t>{} : found->second;
+    }
+    std::size_t GetOverlayAreaCount() const { return mOverlayRecords.size(); }
+    // The terrain display's label mode; without it (no terrain shown) there
+    // is no overlay.
+    static std::function<std::uint32_t()> sTerrainLabelMode;
+    // The overlay's colour: red, green, blue, alpha.
+    static constexpr float kOverlayColour[4] = {0.98f, 1.0f, 0.53f, 0.3f};
+
     // Regions whose hull bounds overlap the rectangle, by serial.
     void GetRegionsOverlappingBox(const U2DRectangle<long>& box, std::vector<ZVAIArea*>& regions) const;
     ZVAIHill* GetHillAt(long x, long y) const;
@@ -389,6 +454,11 @@ private:
     std::map<std::uint16_t, std::vector<U2DPoint<long>>> mDirtySectors;
     std::vector<std::uint16_t> mFreePathAreaIDs;
     std::vector<std::unique_ptr<ZVAIForest>> mForests;
+    std::vector<std::unique_ptr<ZVAIChokePoint>> mChokePoints;
+    std::vector<std::unique_ptr<ZVAIRectangleArea>> mRectangleAreas;
+    // The map rectangles marking each area (display only; the order of the
+    // areas decides nothing but which rectangle goes first).
+    std::map<const ZVAIArea*, std::vector<std::uint32_t>> mOverlayRecords;
     std::vector<U2DPoint<long>> mCrossingTiles;
     int mPathAreaLookupMode = 0;
     bool mTerrainOnly = true;

@@ -65,3 +65,20 @@ bool ZVAIForest::ReleaseAmbientUnits(const Point& p, long radius, long count)
     }
     return true;
 }
+
+void ZVAIForest::CollectTreeUnits(std::vector<ZVUnit*>& out, bool edgeOnly) const
+{
+    const RTSMap* map = gWorld.GetMap();
+    if (map == nullptr) return;
+    std::vector<Point> tiles;
+    if (edgeOnly)
+        mTiles.GetOnlyExtremeEdgePoints(tiles);
+    else
+        mTiles.BuildPointList(tiles, 1);
+    out.reserve(out.size() + tiles.size());
+    for (auto t = tiles.rbegin(); t != tiles.rend(); ++t)
+        ZVAIVisitListedUnits(map, t->x, t->y, [&out](ZVUnit& unit) {
+            if (unit.GetClass() != nullptr && unit.GetClass()->mIsWood != 0) out.push_back(&unit);
+            return true;
+        });
+}

@@ -8,6 +8,7 @@
 #include "halvenmoor/pathing/ZVAIArea.h"
 
 class ZVAITerrainView;
+class ZVUnit;
 
 // A whole number from low to high (inclusive) from the simulation's
 // generator, drawn even when low equals high; low outside a game.
@@ -53,6 +54,11 @@ public:
     // tile drawn), drawing from the simulation's generator; true. False,
     // and nothing drawn, when the point lies outside the forest.
     bool ReleaseAmbientUnits(const Point& p, long radius, long count);
+
+    // The trees standing on the forest's tiles (with edgeOnly, on the
+    // outermost tiles of each column only), appended from the last tile;
+    // nothing without a world map.
+    void CollectTreeUnits(std::vector<ZVUnit*>& out, bool edgeOnly) const;
 
     std::uint32_t mKindCounts[3] = {0, 0, 0};
     // Simulation time (ms) before which no creatures come out.

@@ -59,6 +59,8 @@ public:
         mSmallGame = GetSizeValue() < 76 && playerCount < 5 && totalUnitLimit < 1000;
     }
     bool IsSmallGame() const override { return mSmallGame; }
+    // The areas of the world's scenario manager, when there is one.
+    void CollectPlacedAreas(std::vector<ZVAIPlacedArea>& areas) const override;
 
     // The unit goals' tile test without a unit: the tile exists, is no edge
     // tile and its terrain suits the movement kind.

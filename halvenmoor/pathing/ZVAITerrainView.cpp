@@ -2,10 +2,12 @@
 
 #include "halvenmoor/pathing/ZVAIMapTerrainView.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVUnitSet.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -65,6 +67,12 @@ bool Listed(const RTSTile& tile, const RTSUnit* unit)
 ZVAIMapTerrainView::ZVAIMapTerrainView(const RTSMap& map, Movement movement) : mMap(map), mMovement(movement)
 {
     if (const auto* game = dynamic_cast<const ZVMap*>(&map)) mFootprints = &game->GetFootprintIndex();
+}
+
+void ZVAIMapTerrainView::CollectPlacedAreas(std::vector<ZVAIPlacedArea>& areas) const
+{
+    if (static_cast<const RTSMap*>(gWorld.GetMap()) != &mMap) return;
+    if (const ZVScenarioManager* scenario = gWorld.GetScenarioManager()) scenario->CollectPlacedAreas(areas);
 }
 
 // A unit wider than a tile is listed only on its own tile (a mobile

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class ZVComplexUnit;
 class ZVUnitClass;
@@ -25,6 +26,17 @@ inline constexpr std::uint32_t kzvClassFlagFootprint = 2;
 inline constexpr std::uint32_t kzvClassFlagSecondFootprint = 4;
 inline constexpr std::uint32_t kzvClassFlagShipPassable = 44;
 
+// A placed area of the running scenario as the analysis reads it: its id,
+// whether it lies on the map, and its sides in tiles.
+struct ZVAIPlacedArea {
+    std::uint32_t mID = 0;
+    bool mPlaced = false;
+    float mLeft = 0.0f;
+    float mRight = 0.0f;
+    float mBottom = 0.0f;
+    float mTop = 0.0f;
+};
+
 class ZVAITerrainView {
 public:
     virtual ~ZVAITerrainView() = default;
@@ -43,6 +55,8 @@ public:
     // analysis to give back its continent id grid: the continent queries
     // then search the path sectors' continents instead.
     virtual bool IsSmallGame() const { return false; }
+    // The running scenario's areas, appended; none by default.
+    virtual void CollectPlacedAreas(std::vector<ZVAIPlacedArea>&) const {}
 
     // The unit searches' tile test without a unit: the tile exists, is no
     // edge tile and a land unit may cross its terrain.

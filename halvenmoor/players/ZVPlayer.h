@@ -759,6 +759,8 @@ public:
     void RemoveFromHerds(ZVComplexUnit& unit);
     void RemoveFromTowns(ZVComplexUnit& unit);
     ZVTown* GetTownByID(int32_t id) const;
+    std::size_t GetTownCount() const { return mTowns.size(); }
+    ZVTown* GetTownAt(std::size_t index) const { return index < mTowns.size() ? mTowns[index].get() : nullptr; }
     ZVTown* FindTownContaining(const ZVAIArea::Point& point) const;
     ZVTown* FindTownAtUnit(const ZVComplexUnit& unit) const;
     // The town holding the point (nearest = the point), else the town whose

@@ -66,6 +66,7 @@ void ZVTerrainView::Reset()
     for (float& v : mBrushArea) v = 0.0f;
     mInterfaceShown = true;
     mMultiplayer = false;
+    mColoredRectangles.clear();
 }
 
 void ZVROTerrain::CycleDebugMode(bool backwards)
@@ -149,6 +150,7 @@ void ZVROTerrain::CopyData()
         }
         mView.mReveal = !ZVMap::GetFogOfWarEnabled() || !ZVMap::GetFogOfWarShown() || ZVGetUnitServices().mEditorMode;
     }
+    if (RTSMap* map = gWorld.GetMap()) mView.mColoredRectangles = map->GetColoredRectangles();
     UpdateEnvironments(mView);
     UseGroundTextures(mView.mMesh);
     mIncrementalFrame = gTerrainPrepared.load() && !mView.mMapRefresh;
@@ -211,6 +213,10 @@ void ZVROTerrain::Render()
                                       tile(mView.mBrushArea[3]));
         r.DrawTerrainHighlight(*mView.mMesh, area, s, GEColor(1.0f, 1.0f, 1.0f), 0.5f);
     }
+    if (mView.mMesh != nullptr)
+        for (const RTSColoredRectangle& c : mView.mColoredRectangles)
+            r.DrawTerrainHighlight(*mView.mMesh, U2DRectangle<long>(c.mTop, c.mLeft, c.mRight, c.mBottom), s,
+                                   GEColor(c.mColor[0], c.mColor[1], c.mColor[2]), c.mColor[3]);
     r.SetBlending(1, 0, s);
     if (mDebugMode >= 1 && mView.mMesh != nullptr) {
         r.DrawTerrainGrid(*mView.mMesh, s);

@@ -22,6 +22,7 @@
 #include "corvane/graphics/U2DPolygon.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/render/ZVRenderObject.h"
+#include "halvenmoor/world/RTSMap.h"
 
 class GETerrainMesh;
 class RTSEnvironmentManager;
@@ -42,6 +43,9 @@ struct ZVTerrainView {
     float mBrushArea[4] = {0, 0, 0, 0}; // left, top, right, bottom in tiles
     bool mInterfaceShown = true;
     bool mMultiplayer = false;
+    // The map's coloured rectangles (the terrain-analysis overlay), drawn in
+    // every label mode.
+    std::vector<RTSColoredRectangle> mColoredRectangles;
 
     // Back to the defaults, keeping the strings' and the list's room (a
     // steady frame allocates nothing).

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/pathing/ZVAITerrainView.h"
 #include "halvenmoor/scenario/ZVSMArea.h"
 #include "halvenmoor/scenario/ZVSMCameraPath.h"
 #include "halvenmoor/scenario/ZVSMCondition.h"
@@ -98,6 +99,9 @@ public:
     bool GetHoldsCamera() const { return mCameraLock != 0; }
     void SetHoldsCamera(bool holds) { mCameraLock = holds ? 1 : 0; }
     virtual void OnPlayerRemoved(uint32_t) {}
+    // The placed areas the map analysis makes rectangle areas of, appended;
+    // none by default.
+    virtual void CollectPlacedAreas(std::vector<ZVAIPlacedArea>&) const {}
     // Asks the running cinematic to end: it finishes 3 s of scenario time
     // later, on every machine alike.
     virtual void EndCinematic();

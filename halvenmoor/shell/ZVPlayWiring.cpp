@@ -47,6 +47,7 @@
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "corvane/ui/UIControl.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
@@ -484,8 +485,17 @@ void InstallInGameKeyServices()
     };
     k.localPlayerIndex = [] { return static_cast<uint32_t>(gWorld.mLocalPlayer); };
     // Ctrl+T of an editor's test game: the terrain's debugging display.
+    // The terrain-analysis overlay follows the new label mode.
+    ZVAIContinentManager::sTerrainLabelMode = []() -> std::uint32_t {
+        auto* terrain = dynamic_cast<ZVROTerrain*>(gGameRenderObjects.mTerrain);
+        return terrain != nullptr ? terrain->GetDebugMode() : 0;
+    };
     k.stepTerrainDebugMode = [](bool forward) {
-        if (auto* terrain = dynamic_cast<ZVROTerrain*>(gGameRenderObjects.mTerrain)) terrain->CycleDebugMode(!forward);
+        auto* terrain = dynamic_cast<ZVROTerrain*>(gGameRenderObjects.mTerrain);
+        if (terrain == nullptr) return;
+        terrain->CycleDebugMode(!forward);
+        ZVWriteHold hold(gWorld.GetLock());
+        gAIContinentManager.BuildTerrainDebugOverlay();
     };
     k.multiplayerSession = [] {
         NESynchronousCommunications* c = ZVGetCommunications().mObject;

@@ -702,6 +702,7 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
         // A loaded game's forests keep their times for creatures.
         if (loaded) gAIContinentManager.RestoreAmbientTimes(state.mForestTimes);
         gAIContinentManager.RefreshAllForests();
+        gAIContinentManager.BuildTerrainDebugOverlay();
         // Where units and effects may be mirrored follows the new water and
         // shores (rebuilt by the graphics thread's next copy step).
         if (presentation.mPrepareReflections) presentation.mPrepareReflections();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "corvane/util/UMFastMath.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/tests/UnitTerrain.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVSeaScene.h"
 #include "halvenmoor/simulation/ZVStepTrace.h"
@@ -150,6 +152,28 @@ bool RunFightScene(std::FILE* out)
     return ran;
 }
 
+// The map analysis of a seeded map with scenario areas: its choke points
+// and rectangle areas (numbers, serials, tiles, labels, counts).
+class PlacedAreasTerrain : public pathtest::UnitTerrain {
+public:
+    explicit PlacedAreasTerrain(const pathtest::UnitTerrain& t) : pathtest::UnitTerrain(t) {}
+    void CollectPlacedAreas(std::vector<ZVAIPlacedArea>& out) const override
+    {
+        out.push_back({1, true, 2.4f, 20.6f, 3.0f, 11.0f});
+        out.push_back({2, true, 30.0f, 90.0f, -4.0f, 40.0f});
+        out.push_back({3, true, 7.0f, 7.0f, 1.0f, 9.0f});
+    }
+};
+
+void PrintAnalysisScene(std::FILE* out)
+{
+    const PlacedAreasTerrain map(pathtest::UnitTerrain::Random(48, 20270101));
+    ZVAIContinentManager analysis;
+    analysis.AnalyzeTerrainOnly(map);
+    analysis.Analyze(map);
+    std::fprintf(out, "analysis scene:\n%s", analysis.FormatAnalysisDigest().c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -193,6 +217,8 @@ int main(int argc, char** argv)
         const uint32_t sailed = ZVRunStepTrace(sail, seaScript, stdout, scratch != nullptr ? scratch : "/tmp");
         std::fprintf(stdout, "sea scene arrived %u final checksum %u\n", sea.CountArrived(), sailed);
     }
+
+    PrintAnalysisScene(stdout);
 
     // A fight of the sample game's soldiers, through the whole game: their
     // scripts, attack orders, shots and deaths.

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "PathField.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
+#include "halvenmoor/pathing/ZVAIArea.h"
 #include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
 #include "halvenmoor/pathing/ZVAIPathSector.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -312,6 +314,53 @@ TEST_F(UnitsOnTiles, SeaModifiersWidenTheirProbeForLateShips)
         tile->Dereference();
         ship->SetOwner(nullptr);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A region's units from the world's unit grid: on its tiles, or inside its
+// hull; a unit two tiles a side listed in two cells comes once, and the
+// list (with what it held before) is then ordered by unit id.
+TEST_F(UnitsOnTiles, UnitsInARegionAndInItsHull)
+{
+    ZVUnitGrid& grid = ZVGetUnitGrid();
+    grid.Reset(32, 32, 4);
+    ZVUnitClass* wide = MakeClass(17, 5);
+    wide->mTileSize = 2;
+    // An L of tiles: its hull is the triangle (4,4) (8,4) (4,8).
+    ZVAIArea region;
+    std::vector<P> tiles;
+    for (long i = 4; i <= 8; ++i) {
+        tiles.emplace_back(i, 4);
+        if (i > 4) tiles.emplace_back(4, i);
+    }
+    region.SetTiles(tiles);
+    ZVComplexUnit* onTile = Unit(mWalker, 5, 4);
+    ZVComplexUnit* inHull = Unit(mWalker, 5, 5);
+    ZVComplexUnit* outside = Unit(mWalker, 12, 12);
+    ZVComplexUnit* big = Unit(wide, 7, 4);
+    for (ZVComplexUnit* u : {big, outside, inHull, onTile}) grid.AddUnit(*u);
+
+    std::vector<ZVComplexUnit*> list;
+    EXPECT_EQ(region.GetUnitsInArea(list), 2u);
+    EXPECT_EQ(list, (std::vector<ZVComplexUnit*>{onTile, big}));
+    list = {inHull};
+    EXPECT_EQ(region.GetUnitsInHull(list), 3u);
+    EXPECT_EQ(list, (std::vector<ZVComplexUnit*>{onTile, inHull, big}));
+
+    // Without the wide unit nothing is sorted: the cells' walk order stays
+    // (columns, then rows, each cell from its last unit).
+    grid.RemoveUnit(*big);
+    list.clear();
+    EXPECT_EQ(region.GetUnitsInHull(list), 2u);
+    EXPECT_EQ(list.size(), 2u);
+
+    ZVAIArea empty;
+    list = {outside};
+    EXPECT_EQ(empty.GetUnitsInArea(list), 1u);
+    grid.Clear();
 }
 
 } // namespace

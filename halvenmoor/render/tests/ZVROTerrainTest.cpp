@@ -199,6 +199,32 @@ TEST_F(ZVROTerrainTest, AFrameDrawsInOrderAndTheCausticFrameChangesEvery38Millis
     EXPECT_EQ(gTerrainParameters.mFrameIndex, 0u);
 }
 
+// The map's coloured rectangles (the terrain-analysis overlay) are drawn as
+// highlights in every label mode.
+TEST_F(ZVROTerrainTest, ColouredRectanglesAreDrawnInEveryLabelMode)
+{
+    RTSColoredRectangle a;
+    a.mLeft = a.mRight = 4;
+    a.mTop = a.mBottom = 7;
+    RTSColoredRectangle b;
+    b.mLeft = 2;
+    b.mRight = 3;
+    b.mTop = 9;
+    b.mBottom = 8;
+    gView.mColoredRectangles = {a, b};
+    for (uint32_t mode : {0u, 6u, 9u, 10u}) {
+        mTerrain.SetDebugMode(mode);
+        Frame(1000 + mode);
+        const auto calls = mLog.Take();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "Highlight 4 7 4 7"), 1) << mode;
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "Highlight 2 9 3 8"), 1) << mode;
+    }
+    gView.mColoredRectangles.clear();
+    Frame(2000);
+    const auto calls = mLog.Take();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("Highlight", 0) == 0; }), 0);
+}
+
 TEST_F(ZVROTerrainTest, DisturbedFramesUpdateTheFogCompletelyAndUndisturbedOnesByTheirTime)
 {
     Frame(1000); // the first frame prepares everything

@@ -588,6 +588,44 @@ TEST_F(HeadlessEconomy, AGameSavedInProductionGoesOnAsTheUnbrokenRun)
     gSaveLoadThreadManager.Stop();
 }
 
+// The map analysis is made again when a game is loaded: the choke points
+// and rectangle areas (numbers, serials, tiles, labels; the sample map's
+// open meadow has none) of the loaded game are the saved game's, and the
+// town registered after the analysis keeps its serial.
+TEST_F(HeadlessEconomy, ALoadedGameAnalysesItsMapAlike)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(777, 1);
+    RunUntil([] { return false; }, 20);
+    const std::string analysed = gAIContinentManager.FormatAnalysisDigest();
+    const std::size_t chokes = gAIContinentManager.GetChokePointTableSize();
+    const ZVAIArea* town = gAIContinentManager.FindArea(mPlayer->GetTownAt(0)->GetSerial());
+    ASSERT_EQ(town, mPlayer->GetTownAt(0));
+    const std::uint32_t townSerial = town->GetSerial();
+    ASSERT_EQ(ZVSaveGame(UWideString("analysis.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    End();
+    // Nothing of the analysis is carried over to the load.
+    gAIContinentManager.Clear();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("analysis.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    EXPECT_EQ(gAIContinentManager.GetChokePointTableSize(), chokes);
+    EXPECT_EQ(gAIContinentManager.FormatAnalysisDigest(), analysed);
+    ASSERT_GT(mPlayer->GetTownCount(), 0u);
+    EXPECT_EQ(mPlayer->GetTownAt(0)->GetSerial(), townSerial);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
 // Two players allied both ways, each training villagers; one of the
 // second player's villagers goes over to the first, whose finished shrine
 // is its power building. Saved at step 300 and loaded, the game goes on with
