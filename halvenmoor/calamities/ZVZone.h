@@ -53,27 +53,6 @@ enum ZVZoneType : uint32_t {
 // unit that carries it).
 bool ZVIsUnitTimerZoneType(uint32_t type);
 
-// The zone's area: a circle (kind 1) or a square (kind 3) around a centre,
-// with the tile rectangle that covers it (inclusive; top is the greatest y).
-struct ZVZoneShape {
-    uint32_t mKind = 0; // 0 none
-    float mCentreX = 0, mCentreY = 0, mRadius = 0;
-    int32_t mTop = 0, mLeft = 0, mRight = -1, mBottom = 0;
-
-    bool Exists() const { return mKind != 0; }
-    void MoveTo(float x, float y, float radius);
-    void Clear();
-    bool Contains(float x, float y) const;
-    bool TileRectangleContains(int32_t tileX, int32_t tileY) const
-    {
-        return mKind != 0 && tileX >= mLeft && tileX <= mRight && tileY >= mBottom && tileY <= mTop;
-    }
-    bool SameTiles(const ZVZoneShape& other) const
-    {
-        return mTop == other.mTop && mLeft == other.mLeft && mRight == other.mRight && mBottom == other.mBottom;
-    }
-};
-
 class ZVZoneBase : public UReferenceCounter {
 public:
     ZVZoneBase(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID);
@@ -89,12 +68,16 @@ public:
     ZVComplexUnit* GetSourceUnit() const { return mSourceUnit; }
     const std::vector<ZVComplexUnit*>& GetUnits() const { return mUnits; }
     const std::vector<ZVComplexUnit*>& GetPotentialUnits() const { return mPotentialUnits; }
-    const ZVZoneShape& GetShape() const { return mShape; }
+    // The zone's area (null only in an empty zone a load has not filled).
+    const ZVZoneShapeBase* GetShape() const { return mShape.get(); }
     // Every tile the zone may cover (empty without a shape).
     ZVTileRectangle GetTileRectangle() const
     {
-        if (!mShape.Exists()) return ZVTileRectangle(-1, 0, -1, 0);
-        return ZVTileRectangle(mShape.mTop, mShape.mLeft, mShape.mRight, mShape.mBottom);
+        return mShape ? mShape->GetTileRectangle() : ZVTileRectangle(-1, 0, -1, 0);
+    }
+    bool TilesContain(int32_t tileX, int32_t tileY) const
+    {
+        return mShape != nullptr && mShape->GetTileRectangle().Contains(tileX, tileY);
     }
     bool IsOffMap() const { return mOffMap != 0; }
 
@@ -120,7 +103,13 @@ public:
     // Whether the unit is inside the exact shape at (x, y) and acceptable.
     bool Contains(const ZVComplexUnit& unit, float x, float y) const;
     // Whether the point lies in the zone's shape (never off the map).
-    bool ContainsPointBounded(float x, float y) const { return !IsOffMap() && mShape.Contains(x, y); }
+    bool ContainsPointBounded(float x, float y) const
+    {
+        return !IsOffMap() && mShape != nullptr && mShape->ContainsPointBounded(x, y);
+    }
+    // Where the shape goes for a centre: a square (or circle) of the zone's
+    // radius; the kinds size it their own way.
+    virtual void ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const;
     // The shape goes to (x, y) around the source; the members are re-tested.
     void MoveTo(float x, float y);
     // Suspended: no shape, no members (with removeUnits); the manager's
@@ -128,6 +117,10 @@ public:
     void LeaveMap(bool removeUnits, bool notifyUnits);
     // Back at the source unit when off the map (and still following it).
     void ReturnToMap();
+    // A new zone's shape (the class's own, made when missing) goes to its
+    // source unit (to the all-zero record when the unit is off the map); a
+    // rectangle whose edges fall on whole numbers then loses its margin.
+    void PlaceAtSource();
     // Rebuilds the shape at the source and re-tests the members.
     virtual void Rebuild(bool moveToSource, bool refresh, bool full);
 
@@ -166,8 +159,12 @@ public:
     uint32_t GetQuickChecksum() const;
     void OutOfSynchDump(std::FILE* out) const;
 
-    // The saved fields (the source as its id until RepairPointers).
-    long Visit(ZVArchive& a);
+    // The saved fields (the source as its id until RepairPointers). The
+    // older form (saved games before 2.48) kept a circle or square by its
+    // centre and radius and the member lists; reading it gives the zone its
+    // own shape, placed at the source once repaired, and drops the lists
+    // (the units find their zones again).
+    long Visit(ZVArchive& a, bool olderForm = false);
     // The saved source id back to a unit; 9 when it has gone.
     using UnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
     long RepairPointers(UnitLookup lookup, void* context);
@@ -182,6 +179,8 @@ public:
     uint8_t mAutomaticAddRemoveUnit = 1;
     uint8_t mInRegionTable = 1;
     uint8_t mUnitWasOffMap = 0;
+    // Read from a saved game before 2.48: placed again once repaired.
+    uint8_t mLoadedFromOlderForm = 0;
 
 protected:
     virtual void VisitKind(ZVArchive&) {}
@@ -192,8 +191,17 @@ protected:
     void RefreshMembers();
     // After the shape moved from oldTiles: the region cells follow it.
     void ShapeMoved(const ZVTileRectangle& oldTiles);
+    // Places the shape for a centre; true when its tile rectangle changed.
+    bool PlaceShapeAt(float x, float y);
+    // A rectangle covering exactly the tiles given, or no shape for an
+    // empty rectangle (the region table is not told).
+    void PlaceShapeOnTiles(int32_t left, int32_t bottom, int32_t right, int32_t top);
+    void SetShape(std::unique_ptr<ZVZoneShapeBase> shape) { mShape = std::move(shape); }
+    // The shape a zone of the class has when made (also after an older load).
+    virtual std::unique_ptr<ZVZoneShapeBase> MakeOwnShape() const;
+    bool ShapeContains(float x, float y) const { return mShape != nullptr && mShape->ContainsPointBounded(x, y); }
 
-    ZVZoneShape mShape;
+    std::unique_ptr<ZVZoneShapeBase> mShape;
     std::vector<ZVComplexUnit*> mUnits;          // one reference each
     std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
     ZVComplexUnit* mSourceUnit = nullptr;        // one reference
@@ -222,6 +230,7 @@ public:
     bool AcceptsUnit(const ZVComplexUnit& unit) const override;
     bool IsUnitValid(const ZVComplexUnit& unit) const override;
     float GetRadius() const override;
+    void ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const override;
 
     // Whether the area-effect point queries find the zone for the players
     // its relation names: the immunity zones.
@@ -240,6 +249,7 @@ public:
 
 protected:
     void VisitKind(ZVArchive& a) override;
+    std::unique_ptr<ZVZoneShapeBase> MakeOwnShape() const override;
     // After the template was set or read.
     virtual void TemplateChanged() {}
 
@@ -336,7 +346,11 @@ protected:
 // (capturable, camouflage, radar): they act on the units of their shape.
 class ZVZUnitAttribute : public ZVZoneBase {
 public:
-    using ZVZoneBase::ZVZoneBase;
+    ZVZUnitAttribute(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID)
+        : ZVZoneBase(zoneID, type, source, owningPlayerID)
+    {
+    }
+    explicit ZVZUnitAttribute(uint32_t type) : ZVZoneBase(type) {}
 };
 
 // The handler a unit keeps per zone type: the zones of that type it is

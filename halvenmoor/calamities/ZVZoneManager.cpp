@@ -48,6 +48,34 @@ ZVZoneBase* MakeEmpty(uint32_t kind)
     }
 }
 
+// An empty zone of a saved type for the load to fill, or null for a type
+// no saved game holds (radar zones are made again by their units).
+ZVZoneBase* MakeEmptyOfType(uint32_t type)
+{
+    if (ZVIsUnitTimerZoneType(type)) return new ZVZUnitBasedTimer(type);
+    switch (type) {
+    case kzvZoneHealing: return new ZVZoneHealing(type);
+    case kzvZoneMorale:
+    case kzvZoneMoraleFromBuildings:
+    case kzvZoneMoraleFromHeroes: return new ZVZoneMorale(type);
+    case kzvZoneUnitAttribute: return new ZVZGenericUnitAttribute(type);
+    case kzvZoneMeteorology:
+    case kzvZoneCalamityImmunity:
+    case kzvZoneConversionImmunity:
+    case kzvZoneEconomyFromUnits:
+    case kzvZoneCloaking:
+    case kzvZoneManaRegeneration:
+    case kzvZoneStealth:
+    case kzvZoneCloakingDetection: return new ZVZoneAreaEffect(type);
+    case kzvZoneCapturableUnits:
+    case kzvZoneCamouflageUnits: return new ZVZUnitAttribute(type);
+    default: return nullptr;
+    }
+}
+
+// The word that ends the saved zones.
+constexpr uint32_t kEndOfZones = 0xFFFFFFF2u;
+
 ZVComplexUnit* WorldLookup(uint32_t id, void*)
 {
     auto* simple = dynamic_cast<ZVUnit*>(gWorld.GetUnit(id));
@@ -142,13 +170,15 @@ ZVZoneBase* ZVZoneManager::CreateZoneOfType(unsigned type, RTSUnit* unit, unsign
     auto* simple = dynamic_cast<ZVUnit*>(unit);
     ZVComplexUnit* source = simple != nullptr ? simple->GetComplexUnit() : nullptr;
     if (source == nullptr) return nullptr;
+    ZVZoneBase* zone = nullptr;
     if (ZVIsUnitTimerZoneType(type)) {
         const uint32_t duration = argument > 0 ? argument : GetTimerDuration(type);
-        return new ZVZUnitBasedTimer(mNextZoneID++, type, source, playerNumber, mNowMs, duration);
+        zone = new ZVZUnitBasedTimer(mNextZoneID++, type, source, playerNumber, mNowMs, duration);
+    } else if (type == kzvZoneCapturableUnits || type == kzvZoneCamouflageUnits || type == kzvZoneRadarUnits) {
+        zone = new ZVZUnitAttribute(mNextZoneID++, type, source, playerNumber);
     }
-    if (type == kzvZoneCapturableUnits || type == kzvZoneCamouflageUnits || type == kzvZoneRadarUnits)
-        return new ZVZUnitAttribute(mNextZoneID++, type, source, playerNumber);
-    return nullptr;
+    if (zone != nullptr) zone->PlaceAtSource();
+    return zone;
 }
 
 ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexUnit* unit, uint32_t playerNumber)
@@ -157,16 +187,21 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
     if (unit == nullptr || !GetAreaEffectTemplate(areaEffectID, found)) return nullptr;
     const ZVAreaEffectTemplate* areaEffect = &found;
     const uint32_t type = GetZoneTypeForAreaEffect(areaEffect->mKind);
+    // A template of neither a square nor a circle has no area to act in.
+    if (type == 0 || (areaEffect->mShape != 1 && areaEffect->mShape != 2)) return nullptr;
+    ZVZoneAreaEffect* zone = nullptr;
     switch (type) {
-    case 0: return nullptr;
-    case kzvZoneHealing: return new ZVZoneHealing(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+    case kzvZoneHealing: zone = new ZVZoneHealing(mNextZoneID++, *areaEffect, unit, type, playerNumber); break;
     case kzvZoneMorale:
     case kzvZoneMoraleFromBuildings:
-    case kzvZoneMoraleFromHeroes: return new ZVZoneMorale(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+    case kzvZoneMoraleFromHeroes: zone = new ZVZoneMorale(mNextZoneID++, *areaEffect, unit, type, playerNumber); break;
     case kzvZoneUnitAttribute:
-        return new ZVZGenericUnitAttribute(mNextZoneID++, *areaEffect, unit, type, playerNumber);
-    default: return new ZVZoneAreaEffect(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+        zone = new ZVZGenericUnitAttribute(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+        break;
+    default: zone = new ZVZoneAreaEffect(mNextZoneID++, *areaEffect, unit, type, playerNumber); break;
     }
+    zone->PlaceAtSource();
+    return zone;
 }
 
 void ZVZoneManager::ApplyClassZones(ZVComplexUnit& unit)
@@ -292,7 +327,7 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool)
     for (ZVZoneBase* zone : zones) {
         const bool inside = !offMap && zone->Contains(unit, x, y);
         const bool near = !offMap && !inside && !zone->IsOffMap() && zone->mAddPotentialUnits &&
-                          zone->GetShape().TileRectangleContains(tileX, tileY) && zone->AcceptsUnit(unit);
+                          zone->TilesContain(tileX, tileY) && zone->AcceptsUnit(unit);
         if (inside) {
             zone->RemovePotentialUnit(&unit, true, false, true);
             zone->AddUnit(&unit);
@@ -442,46 +477,85 @@ void ZVZoneManager::Update(uint32_t nowMs)
     }
 }
 
-long ZVZoneManager::VisitZones(ZVArchive& a)
+long ZVZoneManager::VisitZones(ZVArchive& a, bool olderForm)
 {
-    a.U32("NextZoneID", mNextZoneID);
-    a.U32("Now", mNowMs);
+    if (a.IsReading()) {
+        for (ZVZoneBase* zone : mLoaded) zone->Dereference();
+        mLoaded.clear();
+    }
+    uint32_t lastID = mNextZoneID - 1;
+    if (olderForm) {
+        a.U32("NextZoneID", mNextZoneID);
+        a.U32("Now", mNowMs);
+    } else {
+        a.U32("LastZoneID", lastID);
+        if (a.IsReading()) mNextZoneID = lastID + 1;
+    }
     if (a.IsReading()) {
         uint32_t count = 0;
         if (!a.Count("Zones", count, kMostSavedZones, 8)) return a.Result();
+        uint32_t largestID = 0;
         for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
-            uint32_t kind = 0;
-            a.U32("Kind", kind);
-            ZVZoneBase* zone = MakeEmpty(kind);
+            uint32_t code = 0;
+            a.U32(olderForm ? "Kind" : "ZoneType", code);
+            ZVZoneBase* zone = a.Failed() ? nullptr : olderForm ? MakeEmpty(code) : MakeEmptyOfType(code);
             if (zone == nullptr) {
                 a.Fail();
                 break;
             }
-            zone->Visit(a);
             mLoaded.push_back(zone);
+            zone->Visit(a, olderForm);
+            // Two zones of one id would stand for each other.
+            for (size_t j = 0; j + 1 < mLoaded.size() && !a.Failed(); ++j)
+                if (mLoaded[j]->GetZoneID() == zone->GetZoneID()) a.Fail();
+            largestID = std::max(largestID, zone->GetZoneID());
+        }
+        if (!olderForm && !a.Failed()) {
+            uint32_t end = 0;
+            a.U32("End", end);
         }
         // A failed read keeps none of what it read.
         if (a.Failed()) {
             for (ZVZoneBase* zone : mLoaded) zone->Dereference();
             mLoaded.clear();
+        } else if (largestID != 0xFFFFFFFFu && mNextZoneID <= largestID) {
+            mNextZoneID = largestID + 1;
         }
         return a.Result();
     }
-    uint32_t count = uint32_t(mZones.size());
+    std::vector<ZVZoneBase*> saved;
+    for (ZVZoneBase* zone : ZonesByID())
+        if (olderForm || IsSavedZone(*zone)) saved.push_back(zone);
+    uint32_t count = uint32_t(saved.size());
     a.Count("Zones", count, kMostSavedZones, 8);
-    for (ZVZoneBase* zone : mZones) {
-        uint32_t kind = SavedKindOf(*zone);
-        a.U32("Kind", kind);
-        zone->Visit(a);
+    for (ZVZoneBase* zone : saved) {
+        uint32_t code = olderForm ? SavedKindOf(*zone) : zone->GetZoneType();
+        a.U32(olderForm ? "Kind" : "ZoneType", code);
+        zone->Visit(a, olderForm);
+    }
+    if (!olderForm) {
+        uint32_t end = kEndOfZones;
+        a.U32("End", end);
     }
     return a.Result();
 }
 
-long ZVZoneManager::Save(uint32_t, uint32_t, FSFile& file)
+bool ZVZoneManager::IsSavedZone(const ZVZoneBase& zone)
+{
+    // Radar zones are made again by their units; a zone without a shape
+    // has no saved form.
+    if (zone.GetZoneType() == kzvZoneRadarUnits || zone.GetShape() == nullptr) return false;
+    ZVZoneBase* empty = MakeEmptyOfType(zone.GetZoneType());
+    if (empty == nullptr) return false;
+    empty->Dereference();
+    return true;
+}
+
+long ZVZoneManager::Save(uint32_t major, uint32_t minor, FSFile& file)
 {
     std::vector<uint8_t> bytes;
     ZVArchive a = ZVArchive::Writer(bytes);
-    if (const long result = VisitZones(a); result != 0) return result;
+    if (const long result = VisitZones(a, IsOlderForm(major, minor)); result != 0) return result;
     uint32_t length = uint32_t(bytes.size());
     uint8_t head[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
     if (const long result = file.Write(head, 4); result != 0) return result;
@@ -511,7 +585,7 @@ long ZVZoneManager::Load(uint32_t major, uint32_t minor, FSFile& file)
         if (got != length) return kzvArchiveBadData;
     }
     ZVArchive a = ZVArchive::Reader(bytes.data(), bytes.size());
-    const long result = VisitZones(a);
+    const long result = VisitZones(a, IsOlderForm(major, minor));
     if (result == 0 && a.GetRemaining() != 0) {
         for (ZVZoneBase* zone : mLoaded) zone->Dereference();
         mLoaded.clear();
@@ -526,7 +600,12 @@ long ZVZoneManager::RepairPointers(uint32_t, uint32_t)
     std::vector<ZVZoneBase*> loaded;
     loaded.swap(mLoaded);
     for (ZVZoneBase* zone : loaded) {
-        if (zone->RepairPointers(lookup, mLookupContext) == 0) {
+        // A zone of an older game that has no shape of its own goes.
+        if (zone->RepairPointers(lookup, mLookupContext) == 0 && zone->GetShape() != nullptr) {
+            if (zone->mLoadedFromOlderForm) {
+                zone->mLoadedFromOlderForm = 0;
+                zone->Rebuild(true, false, false);
+            }
             AddZone(zone, false);
             if (ZVComplexUnit* source = zone->GetSourceUnit()) source->AddAreaEffect(zone);
             zone->ReattachMembers();

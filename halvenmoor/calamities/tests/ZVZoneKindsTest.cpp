@@ -57,6 +57,9 @@ TEST(ZVZoneKinds, UnitAttributeStrengthIsTheRoundedMagnitudeOfItsSpeedFactor)
 TEST(ZVZoneKinds, ALoadedUnitAttributeZoneHasItsFunctorAgain)
 {
     auto* zone = new ZVZGenericUnitAttribute(4, Speed(14, 2.5f), nullptr, kzvZoneUnitAttribute, 1);
+    zone->PlaceAtSource(); // its circle, at the all-zero record without a source
+    ASSERT_NE(zone->GetShape(), nullptr);
+    EXPECT_EQ(zone->GetShape()->GetShapeKind(), uint32_t(kzvShapeFloatCircle));
     std::vector<uint8_t> bytes;
     ZVArchive w = ZVArchive::Writer(bytes);
     ASSERT_EQ(zone->Visit(w), 0);

@@ -29,10 +29,7 @@ public:
     void OnExpired(bool) override { ++mExpired; }
     void Place(int32_t left, int32_t bottom, int32_t right, int32_t top)
     {
-        mShape.mLeft = left;
-        mShape.mBottom = bottom;
-        mShape.mRight = right;
-        mShape.mTop = top;
+        PlaceShapeOnTiles(left, bottom, right, top);
     }
 
     std::vector<uint32_t>& mLog;

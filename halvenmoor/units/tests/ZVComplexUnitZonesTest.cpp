@@ -626,7 +626,7 @@ TEST_F(UnitZones, SavedZonesComeBackWithTheirUnitsAndChecksums)
     const std::string dump = Dump(*mZones);
 
     FSMemoryFile file;
-    ASSERT_EQ(mZones->Save(2, ZVZoneManager::kSavedSinceMinor, file), 0);
+    ASSERT_EQ(mZones->Save(2, ZVZoneManager::kNewFormMinor, file), 0);
     // A new game's manager over the same units, which forget their zones.
     gWorld.SetZoneManager(nullptr);
     for (ZVComplexUnit* u : mUnits) EXPECT_TRUE(u->mZonesGeneratedBy.empty() && u->mZonesAffectedBy.empty());
@@ -635,8 +635,8 @@ TEST_F(UnitZones, SavedZonesComeBackWithTheirUnitsAndChecksums)
     mZones->CreateRegionTable(64, 3);
     mZones->SetUnitLookup(&FindIn, &mUnits);
     file.SetPosition(0, 0, false);
-    ASSERT_EQ(mZones->Load(2, ZVZoneManager::kSavedSinceMinor, file), 0);
-    ASSERT_EQ(mZones->RepairPointers(2, ZVZoneManager::kSavedSinceMinor), 0);
+    ASSERT_EQ(mZones->Load(2, ZVZoneManager::kNewFormMinor, file), 0);
+    ASSERT_EQ(mZones->RepairPointers(2, ZVZoneManager::kNewFormMinor), 0);
     EXPECT_EQ(mZones->GetZoneCount(), 3u);
     // The repaired units wait for the running manager and find their zones.
     for (ZVComplexUnit* u : mUnits) u->ReevaluateZones(false);
@@ -655,6 +655,32 @@ TEST_F(UnitZones, SavedZonesComeBackWithTheirUnitsAndChecksums)
     EXPECT_EQ(mZones->GetZoneCount(), 3u);
     mZones->Update(3000);
     EXPECT_EQ(mZones->GetZoneCount(), 2u);
+
+    // A game of the older form comes back with the same zones, placed at
+    // their units again; the units find their zones anew.
+    FSMemoryFile olderFile;
+    ASSERT_EQ(mZones->Save(2, ZVZoneManager::kNewFormMinor - 1, olderFile), 0);
+    const size_t memberships[] = {a->mZonesAffectedBy.size(), b->mZonesAffectedBy.size(), c->mZonesAffectedBy.size()};
+    gWorld.SetZoneManager(nullptr);
+    mZones = new ZVZoneManager();
+    gWorld.SetZoneManager(mZones);
+    mZones->CreateRegionTable(64, 3);
+    mZones->SetUnitLookup(&FindIn, &mUnits);
+    olderFile.SetPosition(0, 0, false);
+    ASSERT_EQ(mZones->Load(2, ZVZoneManager::kNewFormMinor - 1, olderFile), 0);
+    ASSERT_EQ(mZones->RepairPointers(2, ZVZoneManager::kNewFormMinor - 1), 0);
+    EXPECT_EQ(mZones->GetZoneCount(), 2u);
+    for (ZVComplexUnit* u : mUnits) u->ReevaluateZones(false);
+    mZones->Start();
+    EXPECT_EQ(a->mZonesAffectedBy.size(), memberships[0]);
+    EXPECT_EQ(b->mZonesAffectedBy.size(), memberships[1]);
+    EXPECT_EQ(c->mZonesAffectedBy.size(), memberships[2]);
+    for (const ZVZoneBase* zone : mZones->GetZones()) {
+        ASSERT_NE(zone->GetShape(), nullptr);
+        const ZVComplexUnit* source = zone->GetSourceUnit();
+        ASSERT_NE(source, nullptr);
+        EXPECT_TRUE(zone->TilesContain(source->GetTileX(), source->GetTileY())) << zone->GetZoneID();
+    }
 
     // An older game holds no zones.
     FSMemoryFile empty;
@@ -681,7 +707,7 @@ TEST_F(UnitZones, HostileSavedZonesFailTheLoadAndLeaveNothing)
         EXPECT_EQ(loader.GetZoneCount(), 0u) << cut;
     }
     // An unknown kind and a huge count are refused.
-    for (auto patch : {std::pair<size_t, uint8_t>{12, 77}, std::pair<size_t, uint8_t>{11, 0xFF}}) {
+    for (auto patch : {std::pair<size_t, uint8_t>{8, 77}, std::pair<size_t, uint8_t>{7, 0xFF}}) {
         std::vector<uint8_t> bad = bytes;
         bad[patch.first] = patch.second;
         ZVZoneManager loader;
