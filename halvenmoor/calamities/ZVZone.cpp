@@ -3,6 +3,7 @@
 #include "halvenmoor/calamities/ZVZoneRegionTable.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "halvenmoor/players/ZVPlayer.h"
@@ -490,7 +491,9 @@ long ZVZoneBase::Visit(ZVArchive& a, bool olderForm)
     a.Bool("mOffMap", mOffMap);
     a.I32("mCalamityClassID", mCalamityClassID);
     a.I32("mCalamityTableValue", mCalamityTableValue);
+    mVisitingOlderForm = olderForm ? 1 : 0;
     VisitKind(a);
+    mVisitingOlderForm = 0;
     // The class's own shape, once the kind's fields (a template) are known.
     if (a.IsReading() && olderForm && !a.Failed()) {
         mShape = MakeOwnShape();
@@ -623,6 +626,92 @@ void ZVZoneAreaEffect::VisitKind(ZVArchive& a)
     a.F32("mBaseRadius", mTemplate.mRadius);
     for (float& value : mTemplate.mFloats) a.F32("mFloat", value);
     if (a.IsReading() && (std::isnan(mTemplate.mRadius) || std::isnan(mTemplate.mFloats[0]))) a.Fail();
+}
+
+// ---- morale ----
+
+bool ZVZoneMorale::GetUnitEffect(int32_t& effectID) const
+{
+    if (mTemplate.mID == kSilentAreaEffect) return ZVZoneBase::GetUnitEffect(effectID);
+    effectID = 96;
+    return true;
+}
+
+bool ZVZoneMorale::ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit* unit) const
+{
+    if (kind != 1) return false;
+    if (unit != nullptr && ExcludesUnit(unit)) return false;
+    if (mTemplate.mID == kSilentAreaEffect) return true;
+    const int32_t level = std::clamp(GetMoraleLevel(), 0, 10);
+    const float r = float(level) * 0.1f * float(value);
+    result = value - int32_t(std::floor(r + 0.5f));
+    return true;
+}
+
+ZVZoneMoraleFromBuildings::ZVZoneMoraleFromBuildings(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect,
+                                                     ZVComplexUnit* source, uint32_t type, uint32_t owningPlayerID)
+    : ZVZoneMorale(zoneID, areaEffect, source, type, owningPlayerID)
+{
+    const auto* owner = source != nullptr ? dynamic_cast<const ZVPlayer*>(source->GetOwner()) : nullptr;
+    mBuildingClassID = owner != nullptr ? owner->GetCivSpecificUnitClassID(28) : 0;
+    mMaxLevel = int32_t(int64_t(sRulesLimit) + areaEffect.mIntegers[0] > INT32_MAX
+                            ? INT32_MAX
+                            : std::max<int64_t>(int64_t(sRulesLimit) + areaEffect.mIntegers[0], INT32_MIN));
+}
+
+bool ZVZoneMoraleFromBuildings::IsCountedBuilding(const ZVComplexUnit& unit) const
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return mBuildingClassID != 0 && c != nullptr && c->mId == mBuildingClassID;
+}
+
+bool ZVZoneMoraleFromBuildings::ExcludesUnit(const ZVComplexUnit* unit) const
+{
+    return unit != nullptr && IsCountedBuilding(*unit);
+}
+
+bool ZVZoneMoraleFromBuildings::AcceptsUnit(const ZVComplexUnit& unit) const
+{
+    if (unit.mHitPoints < 1) return false;
+    if (!IsCountedBuilding(unit)) return ZVZoneMorale::AcceptsUnit(unit);
+    // A counted building needs only the relation and to be complete.
+    if (!unit.mConstructionComplete) return false;
+    const auto* zoneOwner = mSourceUnit != nullptr ? dynamic_cast<const ZVPlayer*>(mSourceUnit->GetOwner()) : nullptr;
+    const auto* unitOwner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    if (zoneOwner != nullptr && unitOwner != nullptr) return unitOwner->MatchesRelation(zoneOwner, mTemplate.mRelation);
+    return mTemplate.mRelation == 4;
+}
+
+void ZVZoneMoraleFromBuildings::CountChanged(int32_t count)
+{
+    mBuildingCount = std::max(count, 0);
+    const int32_t level = std::max(std::min(mBuildingCount, mMaxLevel), 0);
+    if (level == mLevel) return;
+    mLevel = level;
+    // The units inside rank their morale zones again.
+    for (size_t i = mUnits.size(); i-- > 0;) mUnits[i]->ResortAreaEffectHandlers();
+}
+
+void ZVZoneMoraleFromBuildings::OnUnitEntered(ZVComplexUnit& unit)
+{
+    if (IsCountedBuilding(unit)) CountChanged(mBuildingCount + 1);
+}
+
+void ZVZoneMoraleFromBuildings::OnUnitLeft(ZVComplexUnit& unit)
+{
+    if (IsCountedBuilding(unit)) CountChanged(mBuildingCount - 1);
+}
+
+void ZVZoneMoraleFromBuildings::VisitKind(ZVArchive& a)
+{
+    ZVZoneMorale::VisitKind(a);
+    // The older form kept no count: the buildings enter the zone again.
+    if (mVisitingOlderForm) return;
+    a.I32("mBuildingClassID", mBuildingClassID);
+    a.I32("mMaxLevel", mMaxLevel);
+    a.I32("mLevel", mLevel);
+    a.I32("mBuildingCount", mBuildingCount);
+    if (a.IsReading() && (mBuildingCount < 0 || mLevel < 0)) a.Fail();
 }
 
 uint32_t ZVZSpeedFunctor::GetIntegerStrength() const

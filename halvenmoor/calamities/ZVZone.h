@@ -15,6 +15,7 @@
 // checksum fields and the out-of-synch dump follow that list.
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -144,8 +145,19 @@ public:
     virtual void OnExpired(bool) {}
     // The radius of the shape around the source (0: the source's own tile).
     virtual float GetRadius() const { return 0.0f; }
-    // The status the zone shows on a unit it acts on (false: none).
+    // The status the zone shows on a unit it acts on, on the unit that
+    // carries it and when its effect acts (false: none, effect 170).
     virtual bool GetUnitEffect(int32_t& effectID) const
+    {
+        effectID = 170;
+        return false;
+    }
+    virtual bool GetSourceUnitEffect(int32_t& effectID) const
+    {
+        effectID = 170;
+        return false;
+    }
+    virtual bool GetTriggerEffect(int32_t& effectID) const
     {
         effectID = 170;
         return false;
@@ -213,6 +225,7 @@ protected:
     uint8_t mOffMap = 0;
     int32_t mCalamityClassID = 0;
     int32_t mCalamityTableValue = 0;
+    uint8_t mVisitingOlderForm = 0; // while VisitKind reads the older form
     ZVZoneRegionTable* mRegions = nullptr; // not owned
 };
 
@@ -234,10 +247,7 @@ public:
 
     // Whether the area-effect point queries find the zone for the players
     // its relation names: the immunity zones.
-    virtual bool IsActiveForQueries() const
-    {
-        return mZoneType == kzvZoneCalamityImmunity || mZoneType == kzvZoneConversionImmunity;
-    }
+    virtual bool IsActiveForQueries() const { return false; }
     virtual bool HasModifier(int32_t) const { return false; }
     // The template's first integer parameter (0 when below 0).
     virtual uint32_t GetStrength() const;
@@ -264,13 +274,96 @@ public:
     uint32_t GetStrength() const override { return GetHealingRate() > 0 ? uint32_t(GetHealingRate()) : 0u; }
 };
 
+// Raises the morale of the units inside: a value modified by morale loses
+// 10 % per level, up to 10 levels. Its level is the template's second
+// integer; area effect 49 is a morale zone that shows nothing and changes
+// no value.
 class ZVZoneMorale : public ZVZoneAreaEffect {
 public:
     using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    static constexpr int32_t kSilentAreaEffect = 49;
+
     bool HasModifier(int32_t kind) const override { return kind == 1; }
+    // The level, negative levels as 0.
+    uint32_t GetStrength() const override
+    {
+        const int32_t level = GetMoraleLevel();
+        return level > 0 ? uint32_t(level) : 0u;
+    }
+    bool GetUnitEffect(int32_t& effectID) const override;
+    bool GetSourceUnitEffect(int32_t& effectID) const override
+    {
+        effectID = 95;
+        return true;
+    }
+    bool ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit* unit) const override;
+    virtual int32_t GetMoraleLevel() const { return mTemplate.mIntegers[1]; }
     // Whether the zone leaves the unit's morale alone although it stands in
     // it: a plain morale zone lifts every unit it holds, its carrier too.
     virtual bool ExcludesUnit(const ZVComplexUnit*) const { return false; }
+};
+
+// A morale aura whose level is the number of buildings of one class inside
+// it (those buildings are not lifted by it), at most the game's limit plus
+// the template's first integer.
+class ZVZoneMoraleFromBuildings : public ZVZoneMorale {
+public:
+    ZVZoneMoraleFromBuildings(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source,
+                              uint32_t type, uint32_t owningPlayerID);
+    explicit ZVZoneMoraleFromBuildings(uint32_t type) : ZVZoneMorale(type) {}
+
+    // The morale-building limit of the game's rules (added to the
+    // template's first integer).
+    static void SetRulesLimit(int32_t limit) { sRulesLimit = limit; }
+
+    int32_t GetMoraleLevel() const override { return std::min(mLevel, mMaxLevel); }
+    bool ExcludesUnit(const ZVComplexUnit* unit) const override;
+    bool AcceptsUnit(const ZVComplexUnit& unit) const override;
+    void OnUnitEntered(ZVComplexUnit& unit) override;
+    void OnUnitLeft(ZVComplexUnit& unit) override;
+
+    int32_t GetBuildingClassID() const { return mBuildingClassID; }
+    int32_t GetBuildingCount() const { return mBuildingCount; }
+    int32_t GetMaxLevel() const { return mMaxLevel; }
+
+protected:
+    void VisitKind(ZVArchive& a) override;
+
+private:
+    bool IsCountedBuilding(const ZVComplexUnit& unit) const;
+    void CountChanged(int32_t count);
+
+    static inline int32_t sRulesLimit = 0;
+    int32_t mBuildingClassID = 0;
+    int32_t mMaxLevel = 0;
+    int32_t mLevel = 0;
+    int32_t mBuildingCount = 0;
+};
+
+// Units inside are immune to calamities (type 5) or to conversion (type 6);
+// the area-effect point queries find these zones.
+class ZVZoneCalamityImmunity : public ZVZoneAreaEffect {
+public:
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    bool IsActiveForQueries() const override { return true; }
+    bool GetSourceUnitEffect(int32_t& effectID) const override
+    {
+        effectID = 37;
+        return true;
+    }
+    bool GetUnitEffect(int32_t& effectID) const override { return ZVZoneBase::GetUnitEffect(effectID); }
+    bool GetTriggerEffect(int32_t& effectID) const override
+    {
+        effectID = 36;
+        return true;
+    }
+};
+
+class ZVZoneConversionImmunity : public ZVZoneAreaEffect {
+public:
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    bool IsActiveForQueries() const override { return true; }
+    bool GetUnitEffect(int32_t& effectID) const override { return ZVZoneBase::GetUnitEffect(effectID); }
 };
 
 // What a unit-attribute zone changes on the units in it, apart from the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "corvane/file/FSFile.h"
 #include "corvane/file/FSFileSpec.h"
@@ -56,12 +57,12 @@ ZVZoneBase* MakeEmptyOfType(uint32_t type)
     switch (type) {
     case kzvZoneHealing: return new ZVZoneHealing(type);
     case kzvZoneMorale:
-    case kzvZoneMoraleFromBuildings:
     case kzvZoneMoraleFromHeroes: return new ZVZoneMorale(type);
+    case kzvZoneMoraleFromBuildings: return new ZVZoneMoraleFromBuildings(type);
+    case kzvZoneCalamityImmunity: return new ZVZoneCalamityImmunity(type);
+    case kzvZoneConversionImmunity: return new ZVZoneConversionImmunity(type);
     case kzvZoneUnitAttribute: return new ZVZGenericUnitAttribute(type);
     case kzvZoneMeteorology:
-    case kzvZoneCalamityImmunity:
-    case kzvZoneConversionImmunity:
     case kzvZoneEconomyFromUnits:
     case kzvZoneCloaking:
     case kzvZoneManaRegeneration:
@@ -71,6 +72,27 @@ ZVZoneBase* MakeEmptyOfType(uint32_t type)
     case kzvZoneCamouflageUnits: return new ZVZUnitAttribute(type);
     default: return nullptr;
     }
+}
+
+// A zone read in the older form, whose class code named a common base of
+// several types, goes into the class of its type (by its older form again).
+ZVZoneBase* IntoClassOfType(ZVZoneBase* zone)
+{
+    ZVZoneBase* proper = MakeEmptyOfType(zone->GetZoneType());
+    if (proper == nullptr || typeid(*proper) == typeid(*zone)) {
+        if (proper != nullptr) proper->Dereference();
+        return zone;
+    }
+    std::vector<uint8_t> bytes;
+    ZVArchive w = ZVArchive::Writer(bytes);
+    zone->Visit(w, true);
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    if (w.Failed() || proper->Visit(r, true) != 0) {
+        proper->Dereference();
+        return zone;
+    }
+    zone->Dereference();
+    return proper;
 }
 
 // The word that ends the saved zones.
@@ -193,8 +215,16 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
     switch (type) {
     case kzvZoneHealing: zone = new ZVZoneHealing(mNextZoneID++, *areaEffect, unit, type, playerNumber); break;
     case kzvZoneMorale:
-    case kzvZoneMoraleFromBuildings:
     case kzvZoneMoraleFromHeroes: zone = new ZVZoneMorale(mNextZoneID++, *areaEffect, unit, type, playerNumber); break;
+    case kzvZoneMoraleFromBuildings:
+        zone = new ZVZoneMoraleFromBuildings(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+        break;
+    case kzvZoneCalamityImmunity:
+        zone = new ZVZoneCalamityImmunity(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+        break;
+    case kzvZoneConversionImmunity:
+        zone = new ZVZoneConversionImmunity(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+        break;
     case kzvZoneUnitAttribute:
         zone = new ZVZGenericUnitAttribute(mNextZoneID++, *areaEffect, unit, type, playerNumber);
         break;
@@ -503,8 +533,9 @@ long ZVZoneManager::VisitZones(ZVArchive& a, bool olderForm)
                 a.Fail();
                 break;
             }
-            mLoaded.push_back(zone);
             zone->Visit(a, olderForm);
+            if (olderForm && !a.Failed()) zone = IntoClassOfType(zone);
+            mLoaded.push_back(zone);
             // Two zones of one id would stand for each other.
             for (size_t j = 0; j + 1 < mLoaded.size() && !a.Failed(); ++j)
                 if (mLoaded[j]->GetZoneID() == zone->GetZoneID()) a.Fail();

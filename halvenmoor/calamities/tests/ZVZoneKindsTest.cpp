@@ -83,3 +83,77 @@ TEST(ZVZoneKinds, QuickChecksumSumsTypeTimesOwnerAndCounts)
     EXPECT_EQ(zone->GetQuickChecksum(), 128u);
     zone->Dereference();
 }
+
+namespace {
+
+ZVAreaEffectTemplate Morale(int32_t id, int32_t level)
+{
+    ZVAreaEffectTemplate t = Speed(2, 0.0f);
+    t.mID = id;
+    t.mIntegers = {0, level, 0, 0, 0};
+    return t;
+}
+
+} // namespace
+
+TEST(ZVZoneKinds, MoraleTakesTenPercentALevelUpToTenLevels)
+{
+    struct Case {
+        int32_t level, value;
+        int32_t result;
+        uint32_t strength;
+    };
+    for (const Case c : {Case{3, 100, 70, 3}, Case{12, 100, 0, 12}, Case{10, 100, 0, 10}, Case{-2, 100, 100, 0},
+                         Case{1, 5, 4, 1}, Case{0, 40, 40, 0}, Case{4, 25, 15, 4}}) {
+        auto* zone = new ZVZoneMorale(1, Morale(8, c.level), nullptr, kzvZoneMorale, 1);
+        int32_t result = -1;
+        EXPECT_TRUE(zone->ModifyIntegerValue(1, c.value, result, nullptr)) << c.level;
+        EXPECT_EQ(result, c.result) << "level " << c.level << " on " << c.value;
+        EXPECT_EQ(zone->GetStrength(), c.strength) << c.level;
+        result = -1;
+        EXPECT_FALSE(zone->ModifyIntegerValue(2, c.value, result, nullptr)) << "only morale's own kind";
+        EXPECT_EQ(result, -1);
+        zone->Dereference();
+    }
+}
+
+TEST(ZVZoneKinds, TheEventEffectsOfMoraleAndImmunityZones)
+{
+    ZVAreaEffectTemplate shield = Speed(3, 0.0f);
+    struct Case {
+        const char* what;
+        ZVZoneAreaEffect* zone;
+        bool unit, source, trigger, queried;
+        int32_t unitEffect, sourceEffect, triggerEffect;
+    };
+    const Case cases[] = {
+        {"morale", new ZVZoneMorale(1, Morale(8, 3), nullptr, kzvZoneMorale, 1), true, true, false, false, 96, 95,
+         170},
+        {"silent morale", new ZVZoneMorale(2, Morale(ZVZoneMorale::kSilentAreaEffect, 3), nullptr, kzvZoneMorale, 1),
+         false, true, false, false, 170, 95, 170},
+        {"calamity immunity", new ZVZoneCalamityImmunity(3, shield, nullptr, kzvZoneCalamityImmunity, 1), false, true,
+         true, true, 170, 37, 36},
+        {"conversion immunity", new ZVZoneConversionImmunity(4, shield, nullptr, kzvZoneConversionImmunity, 1), false,
+         false, false, true, 170, 170, 170},
+        {"healing", new ZVZoneHealing(5, Speed(1, 0.0f), nullptr, kzvZoneHealing, 1), true, false, false, false, 1,
+         170, 170},
+    };
+    for (const Case& c : cases) {
+        int32_t id = 0;
+        EXPECT_EQ(c.zone->GetUnitEffect(id), c.unit) << c.what;
+        EXPECT_EQ(id, c.unitEffect) << c.what;
+        EXPECT_EQ(c.zone->GetSourceUnitEffect(id), c.source) << c.what;
+        EXPECT_EQ(id, c.sourceEffect) << c.what;
+        EXPECT_EQ(c.zone->GetTriggerEffect(id), c.trigger) << c.what;
+        EXPECT_EQ(id, c.triggerEffect) << c.what;
+        EXPECT_EQ(c.zone->IsActiveForQueries(), c.queried) << c.what;
+        c.zone->Dereference();
+    }
+    // The silent morale zone reports its level but changes no value.
+    auto* silent = new ZVZoneMorale(6, Morale(ZVZoneMorale::kSilentAreaEffect, 3), nullptr, kzvZoneMorale, 1);
+    int32_t result = 100;
+    EXPECT_TRUE(silent->ModifyIntegerValue(1, 100, result, nullptr));
+    EXPECT_EQ(result, 100);
+    EXPECT_EQ(silent->GetStrength(), 3u);
+    silent->Dereference();
+}

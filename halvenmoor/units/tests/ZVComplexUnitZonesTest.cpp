@@ -93,8 +93,9 @@ protected:
         mZones->Start();
         mZones->AddAreaEffectTemplate(Template(kHeal3, 1, 3.0f, 0, 3, 0.0f));
         mZones->AddAreaEffectTemplate(Template(kHeal5, 1, 3.0f, 0, 5, 0.0f));
-        mZones->AddAreaEffectTemplate(Template(kMorale2, 2, 4.0f, 2, 0, 0.0f));
-        mZones->AddAreaEffectTemplate(Template(kMorale7, 2, 4.0f, 7, 0, 0.0f));
+        // A morale template's level is its second integer.
+        mZones->AddAreaEffectTemplate(Template(kMorale2, 2, 4.0f, 0, 2, 0.0f));
+        mZones->AddAreaEffectTemplate(Template(kMorale7, 2, 4.0f, 0, 7, 0.0f));
         mZones->AddAreaEffectTemplate(Template(kFast, 14, 2.0f, 0, 0, 1.5f));
         mZones->AddAreaEffectTemplate(Template(kOwnOnly, 1, 3.0f, 0, 4, 0.0f, 1));
     }
@@ -767,7 +768,7 @@ TEST_F(UnitZones, TwoRunsOfOneScriptAgree)
     mZones->CreateRegionTable(64, 3);
     mZones->Start();
     mZones->AddAreaEffectTemplate(Template(kHeal5, 1, 3.0f, 0, 5, 0.0f));
-    mZones->AddAreaEffectTemplate(Template(kMorale7, 2, 4.0f, 7, 0, 0.0f));
+    mZones->AddAreaEffectTemplate(Template(kMorale7, 2, 4.0f, 0, 7, 0.0f));
     mZones->AddAreaEffectTemplate(Template(kFast, 14, 2.0f, 0, 0, 1.5f));
     const std::vector<std::string> second = Script(*mZones, place, aura);
     EXPECT_EQ(first, second);
