@@ -628,6 +628,33 @@ void ZVZoneAreaEffect::VisitKind(ZVArchive& a)
     if (a.IsReading() && (std::isnan(mTemplate.mRadius) || std::isnan(mTemplate.mFloats[0]))) a.Fail();
 }
 
+// ---- healing ----
+
+bool ZVZoneHealing::Update(uint32_t nowMs)
+{
+    const int32_t rate = GetHealingRate();
+    for (size_t i = mUnits.size(); i-- > 0;) {
+        if (i >= mUnits.size()) continue;
+        ZVComplexUnit* unit = mUnits[i];
+        if (!IsUnitValid(*unit) || unit->mHitPoints < 1 || !unit->mConstructionComplete) continue;
+        const int32_t most = unit->GetMaxHitPoints();
+        if (unit->mHitPoints >= most) continue;
+        auto* container = dynamic_cast<ZVZoneAreaEffectContainer*>(unit->GetZoneContainer(mZoneType));
+        if (container == nullptr || container->GetZoneCount() == 0 || container->GetZones().front() != this) continue;
+        if (nowMs - container->mLastApplyTime < uint32_t(mTemplate.mIntegers[2])) continue;
+        if (unit->mHealingRate > rate) continue;
+        const float h = float(nowMs - mLastUpdateTime) * 0.001f * float(rate);
+        const double rounded = std::floor(double(h) + 0.5);
+        const int32_t amount = rounded <= 1.0 ? 1 : rounded >= 2147483647.0 ? INT32_MAX : int32_t(rounded);
+        unit->SetHitPoints(int32_t(std::min<int64_t>(int64_t(unit->mHitPoints) + amount, most)), true);
+        container->mLastApplyTime = nowMs;
+        unit->mHealingRate = std::max(unit->mHealingRate, rate);
+    }
+    mLastUpdateTime = nowMs;
+    mNextUpdateTime = nowMs + kStepMs;
+    return true;
+}
+
 // ---- morale ----
 
 bool ZVZoneMorale::GetUnitEffect(int32_t& effectID) const

@@ -266,12 +266,29 @@ protected:
     ZVAreaEffectTemplate mTemplate;
 };
 
+// Heals the damaged units inside every two seconds, by its rate (the
+// template's second integer) per second of the time since its last update,
+// at least 1 hit point; a unit is healed only by the first zone of its
+// healing container, and not again before the template's third integer in
+// milliseconds has passed.
 class ZVZoneHealing : public ZVZoneAreaEffect {
 public:
     using ZVZoneAreaEffect::ZVZoneAreaEffect;
-    // The template's second integer parameter.
+    static constexpr uint32_t kStepMs = 2000;
+    // The template's second integer.
     int32_t GetHealingRate() const { return mTemplate.mIntegers[1]; }
     uint32_t GetStrength() const override { return GetHealingRate() > 0 ? uint32_t(GetHealingRate()) : 0u; }
+    bool GetUnitEffect(int32_t& effectID) const override
+    {
+        effectID = 8;
+        return false;
+    }
+    bool GetSourceUnitEffect(int32_t& effectID) const override
+    {
+        effectID = 110;
+        return false;
+    }
+    bool Update(uint32_t nowMs) override;
 };
 
 // Raises the morale of the units inside: a value modified by morale loses

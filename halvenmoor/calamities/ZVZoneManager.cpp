@@ -231,6 +231,11 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
     default: zone = new ZVZoneAreaEffect(mNextZoneID++, *areaEffect, unit, type, playerNumber); break;
     }
     zone->PlaceAtSource();
+    // Healing times its steps from now; auras that act only as units come
+    // and go ask for no timed update.
+    if (type == kzvZoneHealing || type == kzvZoneManaRegeneration || type == kzvZoneMeteorology)
+        zone->mLastUpdateTime = mNowMs;
+    if (type == kzvZoneMeteorology || (areaEffect->mKind >= 2 && areaEffect->mKind <= 8)) zone->mIsUpdateable = 0;
     return zone;
 }
 

@@ -197,6 +197,45 @@ TEST_F(UnitZones, AUnitEntersAndLeavesAnAurasRadius)
     EXPECT_FALSE(walker->HasAreaEffectOfKind(2, false)) << "no morale zone here";
 }
 
+// A healing zone's steps: every two seconds its rate per second of the time
+// since its last step, at least 1, by the first zone of the unit's healing
+// container alone; full and dead units are left alone.
+TEST_F(UnitZones, HealingZonesHealByTheirRateAndTheStrongestAlone)
+{
+    constexpr int32_t kHeal0 = 20;
+    struct Case {
+        const char* what;
+        std::vector<int32_t> auras;
+        int32_t hitPoints;
+        std::vector<int32_t> after; // at 0, 2000 and 4000 ms
+    };
+    const Case cases[] = {
+        {"rate 3", {kHeal3}, 30, {31, 37, 43}},
+        {"rate 0 heals 1", {kHeal0}, 30, {31, 32, 33}},
+        {"the strongest of two", {kHeal3, kHeal5}, 30, {31, 41, 50}},
+        {"full", {kHeal5}, 50, {50, 50, 50}},
+        {"dead", {kHeal5}, 0, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gWorld.SetZoneManager(nullptr);
+        mZones = new ZVZoneManager();
+        gWorld.SetZoneManager(mZones);
+        mZones->CreateRegionTable(64, 3);
+        mZones->Start();
+        for (auto [id, rate] : {std::pair<int32_t, int32_t>{kHeal3, 3}, {kHeal5, 5}, {kHeal0, 0}})
+            mZones->AddAreaEffectTemplate(Template(id, 1, 3.0f, 0, rate, 0.0f));
+        ZVComplexUnit* patient = Place(*mOther, 10, 10);
+        patient->mHitPoints = c.hitPoints;
+        float x = 9.0f;
+        for (int32_t id : c.auras) Aura(Place(*mOwner, x++, 11), id);
+        for (size_t step = 0; step < c.after.size(); ++step) {
+            mZones->Update(uint32_t(step) * ZVZoneHealing::kStepMs);
+            EXPECT_EQ(patient->mHitPoints, c.after[step]) << "step " << step;
+        }
+    }
+}
+
 TEST_F(UnitZones, ZonesOfOneTypeShareAHandlerAndTheStrongestActs)
 {
     ZVComplexUnit* a = Place(*mOwner, 8, 10);
