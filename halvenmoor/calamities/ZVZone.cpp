@@ -655,6 +655,38 @@ bool ZVZoneHealing::Update(uint32_t nowMs)
     return true;
 }
 
+// ---- economy ----
+
+namespace {
+
+// Held to 0..most (no number: 0).
+float ClampFactor(float v, float most) { return v >= most ? most : v > 0.0f ? v : 0.0f; }
+
+// floor(v + 0.5) within the 32-bit range.
+int32_t RoundSaturated(double v)
+{
+    const double r = std::floor(v + 0.5);
+    return r >= 2147483647.0 ? INT32_MAX : r <= -2147483648.0 ? INT32_MIN : int32_t(r);
+}
+
+} // namespace
+
+bool ZVZoneEconomy::ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit*) const
+{
+    if (kind != 2) return false;
+    const float product = float(value) * ClampFactor(GetMultiplier(), kMostMultiplier);
+    result = RoundSaturated(double(product));
+    return true;
+}
+
+float ZVZoneEconomyFromUnits::GetMultiplier() const
+{
+    const ZVUnitClass* c = mSourceUnit != nullptr ? mSourceUnit->GetClass() : nullptr;
+    return c != nullptr ? ClampFactor(c->mEconomyZoneValue, kMostMultiplier) : 0.0f;
+}
+
+uint32_t ZVZoneEconomyFromUnits::GetStrength() const { return uint32_t(GetMultiplier() * 10.0f); }
+
 // ---- morale ----
 
 bool ZVZoneMorale::GetUnitEffect(int32_t& effectID) const

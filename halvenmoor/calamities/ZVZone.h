@@ -357,6 +357,40 @@ private:
     int32_t mBuildingCount = 0;
 };
 
+// Multiplies the economic values of the units inside (modifier kind 2):
+// value × multiplier, rounded, the multiplier held to 0..10.
+class ZVZoneEconomy : public ZVZoneAreaEffect {
+public:
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    static constexpr float kMostMultiplier = 10.0f;
+    bool HasModifier(int32_t kind) const override { return kind == 2; }
+    bool ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit* unit) const override;
+    virtual float GetMultiplier() const = 0;
+};
+
+// The multiplier is the economy-zone value of the carrier's class; the
+// strength is ten times it, truncated.
+class ZVZoneEconomyFromUnits : public ZVZoneEconomy {
+public:
+    using ZVZoneEconomy::ZVZoneEconomy;
+    float GetMultiplier() const override;
+    uint32_t GetStrength() const override;
+};
+
+// Cloaks the units inside: a cloaking value asked of a unit (modifier kind
+// 3) is the zone's strength, the template's first integer.
+class ZVZoneCloaking : public ZVZoneAreaEffect {
+public:
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    bool HasModifier(int32_t kind) const override { return kind == 3; }
+    bool ModifyIntegerValue(int32_t kind, int32_t, int32_t& result, ZVComplexUnit*) const override
+    {
+        if (kind != 3) return false;
+        result = int32_t(GetStrength());
+        return true;
+    }
+};
+
 // Units inside are immune to calamities (type 5) or to conversion (type 6);
 // the area-effect point queries find these zones.
 class ZVZoneCalamityImmunity : public ZVZoneAreaEffect {

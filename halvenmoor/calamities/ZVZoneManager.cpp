@@ -61,10 +61,10 @@ ZVZoneBase* MakeEmptyOfType(uint32_t type)
     case kzvZoneMoraleFromBuildings: return new ZVZoneMoraleFromBuildings(type);
     case kzvZoneCalamityImmunity: return new ZVZoneCalamityImmunity(type);
     case kzvZoneConversionImmunity: return new ZVZoneConversionImmunity(type);
+    case kzvZoneEconomyFromUnits: return new ZVZoneEconomyFromUnits(type);
+    case kzvZoneCloaking: return new ZVZoneCloaking(type);
     case kzvZoneUnitAttribute: return new ZVZGenericUnitAttribute(type);
     case kzvZoneMeteorology:
-    case kzvZoneEconomyFromUnits:
-    case kzvZoneCloaking:
     case kzvZoneManaRegeneration:
     case kzvZoneStealth:
     case kzvZoneCloakingDetection: return new ZVZoneAreaEffect(type);
@@ -225,6 +225,10 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
     case kzvZoneConversionImmunity:
         zone = new ZVZoneConversionImmunity(mNextZoneID++, *areaEffect, unit, type, playerNumber);
         break;
+    case kzvZoneEconomyFromUnits:
+        zone = new ZVZoneEconomyFromUnits(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+        break;
+    case kzvZoneCloaking: zone = new ZVZoneCloaking(mNextZoneID++, *areaEffect, unit, type, playerNumber); break;
     case kzvZoneUnitAttribute:
         zone = new ZVZGenericUnitAttribute(mNextZoneID++, *areaEffect, unit, type, playerNumber);
         break;

@@ -117,7 +117,7 @@ TEST(ZVZoneKinds, MoraleTakesTenPercentALevelUpToTenLevels)
     }
 }
 
-TEST(ZVZoneKinds, TheEventEffectsOfMoraleAndImmunityZones)
+TEST(ZVZoneKinds, TheEventEffectsOfMoraleImmunityAndHealingZones)
 {
     ZVAreaEffectTemplate shield = Speed(3, 0.0f);
     struct Case {
@@ -135,8 +135,8 @@ TEST(ZVZoneKinds, TheEventEffectsOfMoraleAndImmunityZones)
          true, true, 170, 37, 36},
         {"conversion immunity", new ZVZoneConversionImmunity(4, shield, nullptr, kzvZoneConversionImmunity, 1), false,
          false, false, true, 170, 170, 170},
-        {"healing", new ZVZoneHealing(5, Speed(1, 0.0f), nullptr, kzvZoneHealing, 1), true, false, false, false, 1,
-         170, 170},
+        {"healing", new ZVZoneHealing(5, Speed(1, 0.0f), nullptr, kzvZoneHealing, 1), false, false, false, false, 8,
+         110, 170},
     };
     for (const Case& c : cases) {
         int32_t id = 0;
@@ -156,4 +156,56 @@ TEST(ZVZoneKinds, TheEventEffectsOfMoraleAndImmunityZones)
     EXPECT_EQ(result, 100);
     EXPECT_EQ(silent->GetStrength(), 3u);
     silent->Dereference();
+}
+
+namespace {
+
+// An economy zone of a given multiplier.
+class FixedEconomy : public ZVZoneEconomy {
+public:
+    explicit FixedEconomy(float multiplier)
+        : ZVZoneEconomy(1, Speed(7, 0.0f), nullptr, kzvZoneEconomyFromUnits, 1), mMultiplier(multiplier)
+    {
+    }
+    float GetMultiplier() const override { return mMultiplier; }
+    float mMultiplier;
+};
+
+} // namespace
+
+TEST(ZVZoneKinds, EconomyMultipliesItsKindOfValueHeldToZeroToTen)
+{
+    struct Case {
+        float multiplier;
+        int32_t value, result;
+    };
+    for (const Case c : {Case{1.5f, 7, 11}, Case{12.0f, 7, 70}, Case{10.0f, 7, 70}, Case{-3.0f, 7, 0},
+                         Case{NAN, 7, 0}, Case{0.5f, 3, 2}, Case{10.0f, INT32_MAX, INT32_MAX}}) {
+        auto* zone = new FixedEconomy(c.multiplier);
+        int32_t result = -1;
+        EXPECT_TRUE(zone->ModifyIntegerValue(2, c.value, result, nullptr)) << c.multiplier;
+        EXPECT_EQ(result, c.result) << c.multiplier << " x " << c.value;
+        EXPECT_FALSE(zone->ModifyIntegerValue(1, c.value, result, nullptr));
+        EXPECT_TRUE(zone->HasModifier(2));
+        zone->Dereference();
+    }
+    // Without a carrier there is no class to give a multiplier.
+    auto* fromUnits = new ZVZoneEconomyFromUnits(2, Speed(7, 0.0f), nullptr, kzvZoneEconomyFromUnits, 1);
+    EXPECT_EQ(fromUnits->GetMultiplier(), 0.0f);
+    EXPECT_EQ(fromUnits->GetStrength(), 0u);
+    fromUnits->Dereference();
+}
+
+TEST(ZVZoneKinds, CloakingGivesItsStrengthAsTheCloakingValue)
+{
+    ZVAreaEffectTemplate t = Speed(8, 0.0f);
+    t.mIntegers = {4, 0, 0, 0, 0};
+    auto* zone = new ZVZoneCloaking(1, t, nullptr, kzvZoneCloaking, 1);
+    int32_t result = 0;
+    EXPECT_TRUE(zone->ModifyIntegerValue(3, 100, result, nullptr));
+    EXPECT_EQ(result, 4);
+    EXPECT_FALSE(zone->ModifyIntegerValue(2, 100, result, nullptr));
+    EXPECT_TRUE(zone->HasModifier(3));
+    EXPECT_FALSE(zone->HasModifier(2));
+    zone->Dereference();
 }
