@@ -95,6 +95,13 @@ ZVZoneBase* IntoClassOfType(ZVZoneBase* zone)
     return proper;
 }
 
+template <class Z>
+ZVZoneAreaEffect* MakeAreaEffectZone(uint32_t id, const ZVAreaEffectTemplate& t, ZVComplexUnit* unit, uint32_t type,
+                                     uint32_t player)
+{
+    return new Z(id, t, unit, type, player);
+}
+
 // The word that ends the saved zones.
 constexpr uint32_t kEndOfZones = 0xFFFFFFF2u;
 
@@ -211,29 +218,20 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
     const uint32_t type = GetZoneTypeForAreaEffect(areaEffect->mKind);
     // A template of neither a square nor a circle has no area to act in.
     if (type == 0 || (areaEffect->mShape != 1 && areaEffect->mShape != 2)) return nullptr;
-    ZVZoneAreaEffect* zone = nullptr;
+    ZVZoneAreaEffect* (*make)(uint32_t, const ZVAreaEffectTemplate&, ZVComplexUnit*, uint32_t, uint32_t) = nullptr;
     switch (type) {
-    case kzvZoneHealing: zone = new ZVZoneHealing(mNextZoneID++, *areaEffect, unit, type, playerNumber); break;
+    case kzvZoneHealing: make = &MakeAreaEffectZone<ZVZoneHealing>; break;
     case kzvZoneMorale:
-    case kzvZoneMoraleFromHeroes: zone = new ZVZoneMorale(mNextZoneID++, *areaEffect, unit, type, playerNumber); break;
-    case kzvZoneMoraleFromBuildings:
-        zone = new ZVZoneMoraleFromBuildings(mNextZoneID++, *areaEffect, unit, type, playerNumber);
-        break;
-    case kzvZoneCalamityImmunity:
-        zone = new ZVZoneCalamityImmunity(mNextZoneID++, *areaEffect, unit, type, playerNumber);
-        break;
-    case kzvZoneConversionImmunity:
-        zone = new ZVZoneConversionImmunity(mNextZoneID++, *areaEffect, unit, type, playerNumber);
-        break;
-    case kzvZoneEconomyFromUnits:
-        zone = new ZVZoneEconomyFromUnits(mNextZoneID++, *areaEffect, unit, type, playerNumber);
-        break;
-    case kzvZoneCloaking: zone = new ZVZoneCloaking(mNextZoneID++, *areaEffect, unit, type, playerNumber); break;
-    case kzvZoneUnitAttribute:
-        zone = new ZVZGenericUnitAttribute(mNextZoneID++, *areaEffect, unit, type, playerNumber);
-        break;
-    default: zone = new ZVZoneAreaEffect(mNextZoneID++, *areaEffect, unit, type, playerNumber); break;
+    case kzvZoneMoraleFromHeroes: make = &MakeAreaEffectZone<ZVZoneMorale>; break;
+    case kzvZoneMoraleFromBuildings: make = &MakeAreaEffectZone<ZVZoneMoraleFromBuildings>; break;
+    case kzvZoneCalamityImmunity: make = &MakeAreaEffectZone<ZVZoneCalamityImmunity>; break;
+    case kzvZoneConversionImmunity: make = &MakeAreaEffectZone<ZVZoneConversionImmunity>; break;
+    case kzvZoneEconomyFromUnits: make = &MakeAreaEffectZone<ZVZoneEconomyFromUnits>; break;
+    case kzvZoneCloaking: make = &MakeAreaEffectZone<ZVZoneCloaking>; break;
+    case kzvZoneUnitAttribute: make = &MakeAreaEffectZone<ZVZGenericUnitAttribute>; break;
+    default: make = &MakeAreaEffectZone<ZVZoneAreaEffect>; break;
     }
+    ZVZoneAreaEffect* zone = make(mNextZoneID++, *areaEffect, unit, type, playerNumber);
     zone->PlaceAtSource();
     // Healing times its steps from now; auras that act only as units come
     // and go ask for no timed update.

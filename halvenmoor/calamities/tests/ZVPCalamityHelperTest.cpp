@@ -4,30 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <memory>
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "corvane/file/tests/MemoryFileBytes.h"
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes ContentOf(FSMemoryFile& file)
-{
-    uint32_t length = 0;
-    file.GetLength(length);
-    return Bytes(file.GetData(), file.GetData() + length);
-}
-
-std::unique_ptr<FSMemoryFile> MemoryOf(const Bytes& bytes)
-{
-    char* block = FSMemoryFile::AllocateBlock(bytes.empty() ? 1 : bytes.size());
-    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
-    return std::make_unique<FSMemoryFile>(block, bytes.size(), 1000, true);
-}
+using memfile::ContentOf;
+using memfile::MemoryOf;
 
 const Bytes kMarker = {0xF4, 0xFF, 0xFF, 0xFF};
 
