@@ -1,5 +1,6 @@
 #include "halvenmoor/calamities/ZVZone.h"
 
+#include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/calamities/ZVZoneRegionTable.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <cmath>
 
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -771,6 +773,95 @@ void ZVZoneMoraleFromBuildings::VisitKind(ZVArchive& a)
     a.I32("mLevel", mLevel);
     a.I32("mBuildingCount", mBuildingCount);
     if (a.IsReading() && (mBuildingCount < 0 || mLevel < 0)) a.Fail();
+}
+
+// ---- stealth ----
+
+ZVZStealth::ZVZStealth(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source, uint32_t type,
+                       uint32_t owningPlayerID)
+    : ZVZoneAreaEffect(zoneID, areaEffect, source, type, owningPlayerID)
+{
+    // Without a radius the zone finds nobody: it never comes on the map.
+    if (areaEffect.mRadius == 0.0f) mOffMap = 1;
+}
+
+ZVZStealth::~ZVZStealth()
+{
+    if (mIsStealthed && mSourceUnit != nullptr) mSourceUnit->mStealthed = 0;
+}
+
+uint32_t ZVZStealth::GetStealthDelay()
+{
+    if (!ZVWorldTable::HasEntry(kDelayConstant)) return 0;
+    const int32_t delay = ZVWorldTable::GetInteger(kDelayConstant);
+    return delay > 0 ? uint32_t(delay) : 0u;
+}
+
+void ZVZStealth::ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const
+{
+    // The template's radius, whatever the carrier's size.
+    p = ZVZoneShapeParameters::At(x, y, mTemplate.mRadius, mTemplate.mRadius);
+}
+
+bool ZVZStealth::AcceptsUnit(const ZVComplexUnit& unit) const
+{
+    if (unit.mHitPoints <= 0 || !unit.mConstructionComplete || mSourceUnit == nullptr) return false;
+    const auto* owner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    const RTSPlayer* carrierOwner = mSourceUnit->GetOwner();
+    if (owner == nullptr || carrierOwner == nullptr || owner == carrierOwner || owner->GetPlayerNumber() == 0)
+        return false;
+    if (owner->GetStance(carrierOwner->GetPlayerNumber()) == 0) return false;
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && mTemplate.mUnitSet >= 0 && ZVIsUnitInUnitSet(uint32_t(c->mId), uint32_t(mTemplate.mUnitSet));
+}
+
+void ZVZStealth::SetStealthed(bool stealthed)
+{
+    mIsStealthed = stealthed ? 1 : 0;
+    if (mSourceUnit != nullptr) mSourceUnit->mStealthed = mIsStealthed;
+}
+
+void ZVZStealth::SetNextTime(uint32_t t)
+{
+    mStealthTime = t;
+    mNextUpdateTime = t;
+    if (ZVZoneManager* manager = ZVGetZoneManager(); manager != nullptr && manager->HoldsZone(this))
+        manager->NoteUpdateTime(t);
+}
+
+void ZVZStealth::OnUnitEntered(ZVComplexUnit&)
+{
+    SetStealthed(false);
+    SetNextTime(kNever);
+}
+
+void ZVZStealth::OnUnitLeft(ZVComplexUnit&)
+{
+    if (!mUnits.empty()) return;
+    const ZVZoneManager* manager = ZVGetZoneManager();
+    SetNextTime((manager != nullptr ? manager->GetTime() : 0u) + GetStealthDelay());
+}
+
+bool ZVZStealth::Update(uint32_t nowMs)
+{
+    if (mIsStealthed || mStealthTime > nowMs) return true;
+    SetStealthed(true);
+    mNextUpdateTime = kNever;
+    return true;
+}
+
+void ZVZStealth::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
+{
+    ZVZoneAreaEffect::ReplaceUnit(oldUnit, newUnit);
+    if (mSourceUnit == newUnit && newUnit != nullptr) newUnit->mStealthed = mIsStealthed;
+}
+
+void ZVZStealth::VisitKind(ZVArchive& a)
+{
+    ZVZoneAreaEffect::VisitKind(a);
+    if (mVisitingOlderForm) return;
+    a.U32("mStealthTime", mStealthTime);
+    a.Bool("mIsStealthed", mIsStealthed);
 }
 
 uint32_t ZVZSpeedFunctor::GetIntegerStrength() const

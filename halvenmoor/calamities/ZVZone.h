@@ -97,7 +97,7 @@ public:
 
     // A unit object replaced by another: the lists and the source name the
     // new one (references move; a new unit listed already keeps its entry).
-    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit);
+    virtual void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit);
     // The zone is carried by the unit (one reference), or by none.
     void SetSourceUnit(ZVComplexUnit* unit);
 
@@ -415,6 +415,47 @@ public:
     using ZVZoneAreaEffect::ZVZoneAreaEffect;
     bool IsActiveForQueries() const override { return true; }
     bool GetUnitEffect(int32_t& effectID) const override { return ZVZoneBase::GetUnitEffect(effectID); }
+};
+
+// Hides the unit that carries it while no enemy detector (a unit of the
+// template's unit set whose owner holds a stance towards the carrier's
+// owner) stands inside: a detector entering shows the unit at once and
+// stops the clock; when the last one has left, the unit hides again after
+// the stealth delay (world constant 88, in ms). A new zone hides its unit
+// at its first update. The carrier's stealthed flag follows the zone.
+class ZVZStealth : public ZVZoneAreaEffect {
+public:
+    static constexpr size_t kDelayConstant = 88;
+    static constexpr uint32_t kNever = 0xFFFFFFFFu;
+
+    ZVZStealth(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source, uint32_t type,
+               uint32_t owningPlayerID);
+    explicit ZVZStealth(uint32_t type) : ZVZoneAreaEffect(type), mStealthTime(kNever) {}
+    ~ZVZStealth() override;
+
+    bool IsStealthed() const { return mIsStealthed != 0; }
+    uint32_t GetStealthTime() const { return mStealthTime; }
+    // The delay after the last detector has left (0 without the constant).
+    static uint32_t GetStealthDelay();
+
+    void ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const override;
+    bool AcceptsUnit(const ZVComplexUnit& unit) const override;
+    void OnUnitEntered(ZVComplexUnit& unit) override;
+    void OnUnitLeft(ZVComplexUnit& unit) override;
+    bool Update(uint32_t nowMs) override;
+    // The new carrier is hidden as the old one was.
+    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit) override;
+
+protected:
+    void VisitKind(ZVArchive& a) override;
+
+private:
+    void SetStealthed(bool stealthed);
+    // The next update (and the stealth time) at t; the manager learns of it.
+    void SetNextTime(uint32_t t);
+
+    uint32_t mStealthTime = 0;
+    uint8_t mIsStealthed = 0;
 };
 
 // What a unit-attribute zone changes on the units in it, apart from the

@@ -65,8 +65,8 @@ ZVZoneBase* MakeEmptyOfType(uint32_t type)
     case kzvZoneCloaking: return new ZVZoneCloaking(type);
     case kzvZoneUnitAttribute: return new ZVZGenericUnitAttribute(type);
     case kzvZoneMeteorology:
+    case kzvZoneStealth: return new ZVZStealth(type);
     case kzvZoneManaRegeneration:
-    case kzvZoneStealth:
     case kzvZoneCloakingDetection: return new ZVZoneAreaEffect(type);
     case kzvZoneCapturableUnits:
     case kzvZoneCamouflageUnits: return new ZVZUnitAttribute(type);
@@ -228,6 +228,7 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
     case kzvZoneConversionImmunity: make = &MakeAreaEffectZone<ZVZoneConversionImmunity>; break;
     case kzvZoneEconomyFromUnits: make = &MakeAreaEffectZone<ZVZoneEconomyFromUnits>; break;
     case kzvZoneCloaking: make = &MakeAreaEffectZone<ZVZoneCloaking>; break;
+    case kzvZoneStealth: make = &MakeAreaEffectZone<ZVZStealth>; break;
     case kzvZoneUnitAttribute: make = &MakeAreaEffectZone<ZVZGenericUnitAttribute>; break;
     default: make = &MakeAreaEffectZone<ZVZoneAreaEffect>; break;
     }

@@ -116,6 +116,12 @@ public:
     uint32_t GetNextUpdateTime() const { return mNextUpdateTime; }
     // The zones that get timed updates (one reference each).
     const std::vector<ZVZoneBase*>& GetUpdateList() const { return mUpdateList; }
+    // A held zone asks for an update at t: the manager's next update time
+    // comes no later.
+    void NoteUpdateTime(uint32_t t)
+    {
+        if (t < mNextUpdateTime) mNextUpdateTime = t;
+    }
     // A zone that starts asking for timed updates; nothing when listed.
     void AddToUpdateList(ZVZoneBase* zone);
     // A zone that stops asking for them (after the walk, during one).

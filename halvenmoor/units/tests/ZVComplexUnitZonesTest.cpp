@@ -731,6 +731,61 @@ TEST_F(UnitZones, SavedZonesComeBackWithTheirUnitsAndChecksums)
     EXPECT_EQ(older.GetZoneCount(), 0u);
 }
 
+// A stealth zone hides its carrier at its first update; detectors inside
+// show it, and the clock starts again only when the last one has left.
+TEST_F(UnitZones, StealthHidesItsCarrierUntilADetectorComesAndAfterTheLastLeaves)
+{
+    constexpr int32_t kStealth = 21;
+    ZVAreaEffectTemplate t = Template(kStealth, 13, 3.0f, 0, 0, 0.0f);
+    mZones->AddAreaEffectTemplate(t);
+    ZVComplexUnit* carrier = Place(*mOwner, 10, 10);
+    auto* zone = dynamic_cast<ZVZStealth*>(Aura(carrier, kStealth));
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(carrier->mStealthed, 0);
+    mZones->Update(0);
+    EXPECT_TRUE(zone->IsStealthed()) << "at its first update";
+    EXPECT_EQ(carrier->mStealthed, 1);
+    EXPECT_EQ(zone->mNextUpdateTime, ZVZStealth::kNever);
+
+    ZVComplexUnit* first = Place(*mOther, 11, 10);
+    ZVComplexUnit* second = Place(*mOther, 9, 10);
+    mZones->Update(1000);
+    // Detectors as the unit set would name them: entered by hand.
+    ASSERT_TRUE(zone->AddUnit(first));
+    EXPECT_FALSE(zone->IsStealthed());
+    EXPECT_EQ(carrier->mStealthed, 0);
+    ASSERT_TRUE(zone->AddUnit(second));
+    EXPECT_TRUE(zone->RemoveUnit(first, true, false, true));
+    EXPECT_EQ(zone->GetStealthTime(), ZVZStealth::kNever) << "one detector is still inside";
+    mZones->Update(3000);
+    EXPECT_FALSE(zone->IsStealthed());
+    EXPECT_TRUE(zone->RemoveUnit(second, true, false, true));
+    const uint32_t hideAt = 3000 + ZVZStealth::GetStealthDelay();
+    EXPECT_EQ(zone->GetStealthTime(), hideAt);
+    EXPECT_EQ(mZones->GetNextUpdateTime(), hideAt) << "the manager comes back for it";
+    mZones->Update(hideAt);
+    EXPECT_TRUE(zone->IsStealthed());
+    EXPECT_EQ(carrier->mStealthed, 1);
+
+    // Saved and loaded, the zone keeps its state.
+    std::vector<uint8_t> bytes;
+    ZVArchive w = ZVArchive::Writer(bytes);
+    ASSERT_EQ(mZones->VisitZones(w), 0);
+    ZVZoneManager loader;
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(loader.VisitZones(r), 0);
+    loader.SetUnitLookup(&FindIn, &mUnits);
+    ASSERT_EQ(loader.RepairPointers(2, ZVZoneManager::kNewFormMinor), 0);
+    const ZVZStealth* back = nullptr;
+    for (const ZVZoneBase* z : loader.GetZones())
+        if (z->GetZoneID() == zone->GetZoneID()) back = dynamic_cast<const ZVZStealth*>(z);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsStealthed());
+    EXPECT_EQ(back->GetStealthTime(), hideAt);
+    EXPECT_EQ(back->GetChecksum(), zone->GetChecksum());
+    loader.ReleaseZones();
+}
+
 TEST_F(UnitZones, HostileSavedZonesFailTheLoadAndLeaveNothing)
 {
     ZVComplexUnit* a = Place(*mOwner, 10, 10);
