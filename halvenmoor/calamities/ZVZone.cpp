@@ -839,7 +839,7 @@ void ZVZStealth::OnUnitLeft(ZVComplexUnit&)
 {
     if (!mUnits.empty()) return;
     const ZVZoneManager* manager = ZVGetZoneManager();
-    SetNextTime((manager != nullptr ? manager->GetTime() : 0u) + GetStealthDelay());
+    SetNextTime((manager != nullptr ? manager->GetGameTime() : 0u) + GetStealthDelay());
 }
 
 bool ZVZStealth::Update(uint32_t nowMs)

@@ -8,6 +8,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -119,6 +120,11 @@ constexpr uint32_t kMostSavedBytes = 64u * 1024u * 1024u;
 
 ZVZoneManager* ZVGetZoneManager() { return gWorld.GetZoneManager(); }
 
+uint32_t ZVZoneManager::GetGameTime() const
+{
+    return gPhysicsThread != nullptr ? gPhysicsThread->GetGameTimeMs() : mNowMs;
+}
+
 ZVZoneManager::~ZVZoneManager() { ReleaseZones(); }
 
 void ZVZoneManager::ReleaseZones()
@@ -202,7 +208,7 @@ ZVZoneBase* ZVZoneManager::CreateZoneOfType(unsigned type, RTSUnit* unit, unsign
     ZVZoneBase* zone = nullptr;
     if (ZVIsUnitTimerZoneType(type)) {
         const uint32_t duration = argument > 0 ? argument : GetTimerDuration(type);
-        zone = new ZVZUnitBasedTimer(mNextZoneID++, type, source, playerNumber, mNowMs, duration);
+        zone = new ZVZUnitBasedTimer(mNextZoneID++, type, source, playerNumber, GetGameTime(), duration);
     } else if (type == kzvZoneCapturableUnits || type == kzvZoneCamouflageUnits || type == kzvZoneRadarUnits) {
         zone = new ZVZUnitAttribute(mNextZoneID++, type, source, playerNumber);
     }
@@ -237,7 +243,7 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
     // Healing times its steps from now; auras that act only as units come
     // and go ask for no timed update.
     if (type == kzvZoneHealing || type == kzvZoneManaRegeneration || type == kzvZoneMeteorology)
-        zone->mLastUpdateTime = mNowMs;
+        zone->mLastUpdateTime = GetGameTime();
     if (type == kzvZoneMeteorology || (areaEffect->mKind >= 2 && areaEffect->mKind <= 8)) zone->mIsUpdateable = 0;
     return zone;
 }

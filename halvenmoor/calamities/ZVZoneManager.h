@@ -113,6 +113,10 @@ public:
     // Removals asked for during the walk wait until it ends.
     void Update(uint32_t nowMs);
     uint32_t GetTime() const { return mNowMs; }
+    // The game's current time: the simulation's while it runs (so that a
+    // zone made between a load and the manager's next update starts as in
+    // the unbroken game), else the time of the manager's last update.
+    uint32_t GetGameTime() const;
     uint32_t GetNextUpdateTime() const { return mNextUpdateTime; }
     // The zones that get timed updates (one reference each).
     const std::vector<ZVZoneBase*>& GetUpdateList() const { return mUpdateList; }
