@@ -1,9 +1,11 @@
 #pragma once
 // The persistent calamity state the world owns during a game, and the chunk
-// of a saved game that carries it: the active calamities, the contagion
-// manager's state, then an end marker. No kind of calamity and no contagion
-// manager exists yet, so the helper saves none and refuses a saved record
-// that lists calamities (9).
+// of a saved game that carries it: the number of active calamities, their
+// records, the contagion manager's saved form (from 2.48), then an end
+// marker. No kind of calamity and no contagion manager exists yet, so the
+// helper saves none (and an empty contagion form, its count 0) and refuses
+// a saved record that lists calamities or contagions (9). Games before 2.48
+// hold the count and the marker alone.
 
 #include <cstdint>
 
@@ -15,6 +17,13 @@ class ZVPCalamityHelper : public FSPersistent {
 public:
     static constexpr int32_t kPersistentTag = 11;
     static constexpr uint32_t kEndMarker = 0xFFFFFFF4u;
+    // The version from which the record holds the contagion manager's form.
+    static constexpr uint32_t kContagionSinceMajor = 2;
+    static constexpr uint32_t kContagionSinceMinor = 48;
+    static bool HoldsContagions(uint32_t major, uint32_t minor)
+    {
+        return major > kContagionSinceMajor || (major == kContagionSinceMajor && minor >= kContagionSinceMinor);
+    }
 
     ZVPCalamityHelper() : FSPersistent(kPersistentTag) {}
     ZVPCalamityHelper(const ZVPCalamityHelper&) = delete;

@@ -1,11 +1,14 @@
 #include "halvenmoor/calamities/ZVZone.h"
 
+#include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/calamities/ZVZoneRegionTable.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -15,8 +18,6 @@
 #include "halvenmoor/world/ZVUnitSet.h"
 
 namespace {
-
-int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
 
 void Drop(std::vector<ZVComplexUnit*>& list, size_t i, bool unordered)
 {
@@ -45,40 +46,11 @@ bool ZVIsUnitTimerZoneType(uint32_t type)
     }
 }
 
-// ---- shape ----
-
-void ZVZoneShape::MoveTo(float x, float y, float radius)
-{
-    mCentreX = x;
-    mCentreY = y;
-    mRadius = radius;
-    mLeft = TileOf(x - radius);
-    mRight = TileOf(x + radius);
-    mBottom = TileOf(y - radius);
-    mTop = TileOf(y + radius);
-}
-
-void ZVZoneShape::Clear()
-{
-    mCentreX = mCentreY = mRadius = 0.0f;
-    mTop = mLeft = mBottom = 0;
-    mRight = -1;
-}
-
-bool ZVZoneShape::Contains(float x, float y) const
-{
-    if (mKind == 0 || mRight < mLeft) return false;
-    const float dx = x - mCentreX, dy = y - mCentreY;
-    if (mKind == 3) return std::fabs(dx) <= mRadius && std::fabs(dy) <= mRadius;
-    return dx * dx + dy * dy <= mRadius * mRadius;
-}
-
 // ---- zone base ----
 
 ZVZoneBase::ZVZoneBase(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID)
     : mZoneType(type), mZoneID(zoneID), mOwningPlayerID(owningPlayerID)
 {
-    mShape.mKind = 1;
     SetSourceUnit(source);
 }
 
@@ -194,15 +166,80 @@ bool ZVZoneBase::IsUnitValid(const ZVComplexUnit& unit) const { return unit.mHit
 
 bool ZVZoneBase::Contains(const ZVComplexUnit& unit, float x, float y) const
 {
-    return !IsOffMap() && mShape.Contains(x, y) && AcceptsUnit(unit);
+    return !IsOffMap() && ShapeContains(x, y) && AcceptsUnit(unit);
+}
+
+std::unique_ptr<ZVZoneShapeBase> ZVZoneBase::MakeOwnShape() const
+{
+    // Capturable buildings and timers keep rectangles, the rest circles.
+    if (mZoneType == kzvZoneCapturableUnits) return std::make_unique<ZVZoneShapeRectangle>();
+    if (ZVIsUnitTimerZoneType(mZoneType) || mZoneType == 17) {
+        auto rectangle = std::make_unique<ZVZoneShapeRectangle>();
+        rectangle->SetMargin(0);
+        return rectangle;
+    }
+    return std::make_unique<ZVZoneShapeFloatCircle>();
+}
+
+void ZVZoneBase::ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const
+{
+    if (mZoneType == kzvZoneCapturableUnits)
+        p = ZVZoneShapeParameters::At(x, y, 1.0f, 1.0f);
+    else if (ZVIsUnitTimerZoneType(mZoneType))
+        p = ZVZoneShapeParameters::At(x, y, 0.5f, 0.0f);
+    else
+        p = ZVZoneShapeParameters::At(x, y, GetRadius(), GetRadius());
+}
+
+bool ZVZoneBase::PlaceShapeAt(float x, float y)
+{
+    if (mShape == nullptr) mShape = MakeOwnShape();
+    if (mShape == nullptr) return false;
+    const ZVTileRectangle old = GetTileRectangle();
+    ZVZoneShapeParameters p;
+    ComputeShapeParameters(p, x, y);
+    std::vector<ZVTilePoint> tiles;
+    if (!mShape->MoveTo(p, tiles, false)) return false;
+    ShapeMoved(old);
+    return !(GetTileRectangle() == old);
+}
+
+void ZVZoneBase::PlaceAtSource()
+{
+    if (mShape == nullptr) mShape = MakeOwnShape();
+    if (mShape == nullptr) return;
+    ZVZoneShapeParameters p;
+    if (mSourceUnit != nullptr && mSourceUnit->GetTileX() != krtsOffMap) {
+        float x, y;
+        mSourceUnit->GetModelPosition2D(x, y);
+        ComputeShapeParameters(p, x, y);
+    }
+    mShape->SetFromParameters(p);
+    if (auto* rectangle = dynamic_cast<ZVZoneShapeRectangle*>(mShape.get())) {
+        const ZVFloatRectangle& r = rectangle->GetRectangle();
+        const auto whole = [](float v) { return v == std::floor(v); };
+        if (whole(r.left) && whole(r.bottom) && whole(r.right) && whole(r.top)) {
+            rectangle->SetMargin(0);
+            rectangle->RecomputeRectangles(p);
+        }
+    }
+}
+
+void ZVZoneBase::PlaceShapeOnTiles(int32_t left, int32_t bottom, int32_t right, int32_t top)
+{
+    const ZVTileRectangle tiles(top, left, right, bottom);
+    if (!tiles.IsProper()) {
+        mShape.reset();
+        return;
+    }
+    auto rectangle = std::make_unique<ZVZoneShapeRectangle>();
+    rectangle->PlaceOnTiles(tiles);
+    mShape = std::move(rectangle);
 }
 
 void ZVZoneBase::MoveTo(float x, float y)
 {
-    if (mShape.mKind == 0) return;
-    const ZVTileRectangle old = GetTileRectangle();
-    mShape.MoveTo(x, y, GetRadius());
-    ShapeMoved(old);
+    PlaceShapeAt(x, y);
     RefreshMembers();
 }
 
@@ -228,13 +265,11 @@ void ZVZoneBase::RefreshMembers()
         ZVComplexUnit* unit = mUnits[i];
         float x, y;
         unit->GetModelPosition2D(x, y);
-        if (mShape.TileRectangleContains(unit->GetTileX(), unit->GetTileY()) && IsUnitValid(*unit) &&
-            mShape.Contains(x, y))
+        if (TilesContain(unit->GetTileX(), unit->GetTileY()) && IsUnitValid(*unit) && ShapeContains(x, y))
             continue;
         unit->Reference();
         RemoveUnit(unit, true, false, true);
-        if (mAddPotentialUnits && IsUnitValid(*unit) &&
-            mShape.TileRectangleContains(unit->GetTileX(), unit->GetTileY()))
+        if (mAddPotentialUnits && IsUnitValid(*unit) && TilesContain(unit->GetTileX(), unit->GetTileY()))
             AddPotentialUnit(unit);
         unit->ReleaseReference();
     }
@@ -243,8 +278,8 @@ void ZVZoneBase::RefreshMembers()
         ZVComplexUnit* unit = mPotentialUnits[i];
         float x, y;
         unit->GetModelPosition2D(x, y);
-        const bool near = mShape.TileRectangleContains(unit->GetTileX(), unit->GetTileY()) && IsUnitValid(*unit);
-        if (near && !mShape.Contains(x, y)) continue;
+        const bool near = TilesContain(unit->GetTileX(), unit->GetTileY()) && IsUnitValid(*unit);
+        if (near && !ShapeContains(x, y)) continue;
         unit->Reference();
         RemovePotentialUnit(unit, true, false, true);
         if (near) AddUnit(unit);
@@ -252,10 +287,13 @@ void ZVZoneBase::RefreshMembers()
     }
     // New candidates from the tiles the rectangle covers, row by row.
     ZVMap* map = ZVGetUnitServices().mMap;
-    if (map == nullptr || mShape.mRight < mShape.mLeft) return;
+    const ZVTileRectangle tiles = GetTileRectangle();
+    if (map == nullptr || !tiles.IsProper()) return;
+    // Only the map's own tiles (a saved shape may reach far beyond them).
+    const int32_t last = int32_t(std::min<uint32_t>(map->GetWidth(), 1u << 20)) - 1;
     std::vector<ZVComplexUnit*> found;
-    for (int32_t y = std::max(mShape.mBottom, 0); y <= mShape.mTop; ++y)
-        for (int32_t x = std::max(mShape.mLeft, 0); x <= mShape.mRight; ++x) {
+    for (int32_t y = std::max(tiles.bottom, 0); y <= std::min(tiles.top, last); ++y)
+        for (int32_t x = std::max(tiles.left, 0); x <= std::min(tiles.right, last); ++x) {
             RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
             if (tile == nullptr) continue;
             for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
@@ -268,10 +306,10 @@ void ZVZoneBase::RefreshMembers()
     for (size_t i = found.size(); i-- > 0;) {
         ZVComplexUnit* unit = found[i];
         if (!AcceptsUnit(*unit) || HasUnit(unit) || HasPotentialUnit(unit)) continue;
-        if (!mShape.TileRectangleContains(unit->GetTileX(), unit->GetTileY())) continue;
+        if (!TilesContain(unit->GetTileX(), unit->GetTileY())) continue;
         float x, y;
         unit->GetModelPosition2D(x, y);
-        if (mShape.Contains(x, y))
+        if (ShapeContains(x, y))
             AddUnit(unit);
         else if (mAddPotentialUnits)
             AddPotentialUnit(unit);
@@ -288,9 +326,7 @@ void ZVZoneBase::LeaveMap(bool removeUnits, bool notifyUnits)
         RemoveAllUnits(notifyUnits, true);
         RemoveAllPotentialUnits(notifyUnits);
     }
-    const uint32_t kind = mShape.mKind;
-    mShape.Clear();
-    mShape.mKind = kind;
+    if (mShape != nullptr) mShape->SetFromParameters(ZVZoneShapeParameters());
 }
 
 void ZVZoneBase::ReturnToMap()
@@ -316,11 +352,7 @@ void ZVZoneBase::Rebuild(bool moveToSource, bool refresh, bool full)
     if (moveToSource && mSourceUnit != nullptr && mSourceUnit->GetTileX() != krtsOffMap) {
         float x, y;
         mSourceUnit->GetModelPosition2D(x, y);
-        if (mShape.mKind != 0) {
-            const ZVTileRectangle old = GetTileRectangle();
-            mShape.MoveTo(x, y, GetRadius());
-            ShapeMoved(old);
-        }
+        PlaceShapeAt(x, y);
     }
     if (refresh) RefreshMembers();
 }
@@ -343,12 +375,12 @@ uint32_t ZVZoneBase::GetChecksum() const
     for (size_t i = 0; i < mPotentialUnits.size(); ++i) sum += mPotentialUnits[i]->GetID() / uint32_t(i + 1);
     for (size_t i = 0; i < mUnits.size(); ++i) sum += mUnits[i]->GetID() / uint32_t(i + 1);
     sum += uint32_t(mUnitWasOffMap) + uint32_t(mOffMap) + mLastUpdateTime + mOwningPlayerID + mNextUpdateTime;
-    if (mShape.mKind != 0) {
-        const float r = mShape.mRadius;
-        const float outer = (mShape.mCentreY + r) + (mShape.mCentreX - r) + (mShape.mCentreX + r) + (mShape.mCentreY - r);
-        sum += uint32_t(int64_t(std::floor(std::fabs(outer) + 0.5f)));
-        sum += mShape.mKind + uint32_t(mShape.mTop) + uint32_t(mShape.mLeft) + uint32_t(mShape.mRight) +
-               uint32_t(mShape.mBottom);
+    if (mShape != nullptr) {
+        const ZVFloatRectangle& o = mShape->GetOuterRectangle();
+        const float outer = o.top + o.left + o.right + o.bottom;
+        sum += uint32_t(ZVRoundToTile(std::fabs(outer)));
+        const ZVTileRectangle& t = mShape->GetTileRectangle();
+        sum += mShape->GetShapeKind() + uint32_t(t.top) + uint32_t(t.left) + uint32_t(t.right) + uint32_t(t.bottom);
     }
     return sum;
 }
@@ -398,19 +430,44 @@ void ZVZoneBase::VisitMembers(ZVArchive& a, const char* name, const std::vector<
     }
 }
 
-long ZVZoneBase::Visit(ZVArchive& a)
+namespace {
+
+// The older saved area: kind 0 (none), 1 (circle) or 3 (square) by centre,
+// radius and tile rectangle. Only checked: the zone makes its own shape.
+void SkipOlderShape(ZVArchive& a)
 {
+    uint32_t kind = 0;
+    a.U32("ShapeKind", kind);
+    if (kind != 0 && kind != 1 && kind != 3) a.Fail();
+    float centreX = 0.0f, centreY = 0.0f, radius = 0.0f;
+    a.F32("CentreX", centreX);
+    a.F32("CentreY", centreY);
+    a.F32("Radius", radius);
+    int32_t tiles[4] = {0, 0, 0, 0};
+    for (int32_t& v : tiles) a.I32("Tile", v);
+    if (!std::isfinite(centreX) || !std::isfinite(centreY) || !std::isfinite(radius) || radius < 0.0f) a.Fail();
+}
+
+} // namespace
+
+long ZVZoneBase::Visit(ZVArchive& a, bool olderForm)
+{
+    const uint32_t createdType = mZoneType;
     a.U32("mZoneID", mZoneID);
     a.U32("mZoneType", mZoneType);
-    a.U32("ShapeKind", mShape.mKind);
-    if (a.IsReading() && mShape.mKind != 0 && mShape.mKind != 1 && mShape.mKind != 3) a.Fail();
-    a.F32("CentreX", mShape.mCentreX);
-    a.F32("CentreY", mShape.mCentreY);
-    a.F32("Radius", mShape.mRadius);
-    a.I32("Top", mShape.mTop);
-    a.I32("Left", mShape.mLeft);
-    a.I32("Right", mShape.mRight);
-    a.I32("Bottom", mShape.mBottom);
+    // A loaded zone is of the class its type names.
+    if (a.IsReading() && createdType != 0 && mZoneType != createdType) a.Fail();
+    if (olderForm) {
+        SkipOlderShape(a);
+    } else {
+        uint32_t kind = mShape != nullptr ? mShape->GetShapeKind() : 0;
+        a.U32("ShapeKind", kind);
+        if (a.IsReading()) {
+            mShape = ZVCreateShapeOfKind(kind);
+            if (mShape == nullptr) a.Fail();
+        }
+        if (mShape != nullptr && !a.Failed()) mShape->VisitBody(a);
+    }
     uint32_t source = mSourceUnit != nullptr ? mSourceUnit->GetID() : mSavedSourceID;
     a.U32("SourceUnit", source);
     if (a.IsReading()) mSavedSourceID = source;
@@ -427,11 +484,23 @@ long ZVZoneBase::Visit(ZVArchive& a)
         VisitMembers(a, "Units", mUnits, mSavedUnitIDs);
         VisitMembers(a, "PotentialUnits", mPotentialUnits, mSavedPotentialIDs);
     }
+    // Lists of the older form held members of the older shapes: the units
+    // find their zones again.
+    if (olderForm && a.IsReading()) {
+        mSavedUnitIDs.clear();
+        mSavedPotentialIDs.clear();
+    }
     a.Bool("mOffMap", mOffMap);
     a.I32("mCalamityClassID", mCalamityClassID);
     a.I32("mCalamityTableValue", mCalamityTableValue);
+    mVisitingOlderForm = olderForm ? 1 : 0;
     VisitKind(a);
-    if (a.IsReading() && (std::isnan(mShape.mRadius) || mShape.mRadius < 0.0f)) a.Fail();
+    mVisitingOlderForm = 0;
+    // The class's own shape, once the kind's fields (a template) are known.
+    if (a.IsReading() && olderForm && !a.Failed()) {
+        mShape = MakeOwnShape();
+        mLoadedFromOlderForm = 1;
+    }
     return a.Result();
 }
 
@@ -478,16 +547,39 @@ ZVZoneAreaEffect::ZVZoneAreaEffect(uint32_t zoneID, const ZVAreaEffectTemplate& 
                                    uint32_t type, uint32_t owningPlayerID)
     : ZVZoneBase(zoneID, type, source, owningPlayerID), mTemplate(areaEffect)
 {
-    mShape.mKind = areaEffect.mShape == 1 ? 3 : areaEffect.mShape == 2 ? 1 : 0;
+}
+
+std::unique_ptr<ZVZoneShapeBase> ZVZoneAreaEffect::MakeOwnShape() const
+{
+    // 1 a square, 2 a circle; any other template shape makes no zone.
+    if (mTemplate.mShape == 1) return std::make_unique<ZVZoneShapeRectangle>();
+    if (mTemplate.mShape == 2) return std::make_unique<ZVZoneShapeFloatCircle>();
+    return nullptr;
 }
 
 void ZVZoneAreaEffect::SetTemplate(const ZVAreaEffectTemplate& areaEffect)
 {
     const ZVTileRectangle old = GetTileRectangle();
+    const int32_t oldShape = mTemplate.mShape;
     mTemplate = areaEffect;
-    mShape.mKind = areaEffect.mShape == 1 ? 3 : areaEffect.mShape == 2 ? 1 : 0;
+    if (mShape == nullptr || oldShape != areaEffect.mShape) {
+        mShape = MakeOwnShape();
+        if (mShape != nullptr && mSourceUnit != nullptr && mSourceUnit->GetTileX() != krtsOffMap && !mOffMap) {
+            float x, y;
+            mSourceUnit->GetModelPosition2D(x, y);
+            ZVZoneShapeParameters p;
+            ComputeShapeParameters(p, x, y);
+            mShape->SetFromParameters(p);
+        }
+    }
     ShapeMoved(old);
     TemplateChanged();
+}
+
+void ZVZoneAreaEffect::ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const
+{
+    const float r = GetRadius();
+    p = ZVZoneShapeParameters::At(x, y, r, r);
 }
 
 float ZVZoneAreaEffect::GetRadius() const
@@ -536,6 +628,240 @@ void ZVZoneAreaEffect::VisitKind(ZVArchive& a)
     a.F32("mBaseRadius", mTemplate.mRadius);
     for (float& value : mTemplate.mFloats) a.F32("mFloat", value);
     if (a.IsReading() && (std::isnan(mTemplate.mRadius) || std::isnan(mTemplate.mFloats[0]))) a.Fail();
+}
+
+// ---- healing ----
+
+bool ZVZoneHealing::Update(uint32_t nowMs)
+{
+    const int32_t rate = GetHealingRate();
+    for (size_t i = mUnits.size(); i-- > 0;) {
+        if (i >= mUnits.size()) continue;
+        ZVComplexUnit* unit = mUnits[i];
+        if (!IsUnitValid(*unit) || unit->mHitPoints < 1 || !unit->mConstructionComplete) continue;
+        const int32_t most = unit->GetMaxHitPoints();
+        if (unit->mHitPoints >= most) continue;
+        auto* container = dynamic_cast<ZVZoneAreaEffectContainer*>(unit->GetZoneContainer(mZoneType));
+        if (container == nullptr || container->GetZoneCount() == 0 || container->GetZones().front() != this) continue;
+        if (nowMs - container->mLastApplyTime < uint32_t(mTemplate.mIntegers[2])) continue;
+        if (unit->mHealingRate > rate) continue;
+        const float h = float(nowMs - mLastUpdateTime) * 0.001f * float(rate);
+        const double rounded = std::floor(double(h) + 0.5);
+        const int32_t amount = rounded <= 1.0 ? 1 : rounded >= 2147483647.0 ? INT32_MAX : int32_t(rounded);
+        unit->SetHitPoints(int32_t(std::min<int64_t>(int64_t(unit->mHitPoints) + amount, most)), true);
+        container->mLastApplyTime = nowMs;
+        unit->mHealingRate = std::max(unit->mHealingRate, rate);
+    }
+    mLastUpdateTime = nowMs;
+    mNextUpdateTime = nowMs + kStepMs;
+    return true;
+}
+
+// ---- economy ----
+
+namespace {
+
+// Held to 0..most (no number: 0).
+float ClampFactor(float v, float most) { return v >= most ? most : v > 0.0f ? v : 0.0f; }
+
+// floor(v + 0.5) within the 32-bit range.
+int32_t RoundSaturated(double v)
+{
+    const double r = std::floor(v + 0.5);
+    return r >= 2147483647.0 ? INT32_MAX : r <= -2147483648.0 ? INT32_MIN : int32_t(r);
+}
+
+} // namespace
+
+bool ZVZoneEconomy::ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit*) const
+{
+    if (kind != 2) return false;
+    const float product = float(value) * ClampFactor(GetMultiplier(), kMostMultiplier);
+    result = RoundSaturated(double(product));
+    return true;
+}
+
+float ZVZoneEconomyFromUnits::GetMultiplier() const
+{
+    const ZVUnitClass* c = mSourceUnit != nullptr ? mSourceUnit->GetClass() : nullptr;
+    return c != nullptr ? ClampFactor(c->mEconomyZoneValue, kMostMultiplier) : 0.0f;
+}
+
+uint32_t ZVZoneEconomyFromUnits::GetStrength() const { return uint32_t(GetMultiplier() * 10.0f); }
+
+// ---- morale ----
+
+bool ZVZoneMorale::GetUnitEffect(int32_t& effectID) const
+{
+    if (mTemplate.mID == kSilentAreaEffect) return ZVZoneBase::GetUnitEffect(effectID);
+    effectID = 96;
+    return true;
+}
+
+bool ZVZoneMorale::ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit* unit) const
+{
+    if (kind != 1) return false;
+    if (unit != nullptr && ExcludesUnit(unit)) return false;
+    if (mTemplate.mID == kSilentAreaEffect) return true;
+    const int32_t level = std::clamp(GetMoraleLevel(), 0, 10);
+    const float r = float(level) * 0.1f * float(value);
+    result = value - int32_t(std::floor(r + 0.5f));
+    return true;
+}
+
+ZVZoneMoraleFromBuildings::ZVZoneMoraleFromBuildings(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect,
+                                                     ZVComplexUnit* source, uint32_t type, uint32_t owningPlayerID)
+    : ZVZoneMorale(zoneID, areaEffect, source, type, owningPlayerID)
+{
+    const auto* owner = source != nullptr ? dynamic_cast<const ZVPlayer*>(source->GetOwner()) : nullptr;
+    mBuildingClassID = owner != nullptr ? owner->GetCivSpecificUnitClassID(28) : 0;
+    mMaxLevel = int32_t(int64_t(sRulesLimit) + areaEffect.mIntegers[0] > INT32_MAX
+                            ? INT32_MAX
+                            : std::max<int64_t>(int64_t(sRulesLimit) + areaEffect.mIntegers[0], INT32_MIN));
+}
+
+bool ZVZoneMoraleFromBuildings::IsCountedBuilding(const ZVComplexUnit& unit) const
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return mBuildingClassID != 0 && c != nullptr && c->mId == mBuildingClassID;
+}
+
+bool ZVZoneMoraleFromBuildings::ExcludesUnit(const ZVComplexUnit* unit) const
+{
+    return unit != nullptr && IsCountedBuilding(*unit);
+}
+
+bool ZVZoneMoraleFromBuildings::AcceptsUnit(const ZVComplexUnit& unit) const
+{
+    if (unit.mHitPoints < 1) return false;
+    if (!IsCountedBuilding(unit)) return ZVZoneMorale::AcceptsUnit(unit);
+    // A counted building needs only the relation and to be complete.
+    if (!unit.mConstructionComplete) return false;
+    const auto* zoneOwner = mSourceUnit != nullptr ? dynamic_cast<const ZVPlayer*>(mSourceUnit->GetOwner()) : nullptr;
+    const auto* unitOwner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    if (zoneOwner != nullptr && unitOwner != nullptr) return unitOwner->MatchesRelation(zoneOwner, mTemplate.mRelation);
+    return mTemplate.mRelation == 4;
+}
+
+void ZVZoneMoraleFromBuildings::CountChanged(int32_t count)
+{
+    mBuildingCount = std::max(count, 0);
+    const int32_t level = std::max(std::min(mBuildingCount, mMaxLevel), 0);
+    if (level == mLevel) return;
+    mLevel = level;
+    // The units inside rank their morale zones again.
+    for (size_t i = mUnits.size(); i-- > 0;) mUnits[i]->ResortAreaEffectHandlers();
+}
+
+void ZVZoneMoraleFromBuildings::OnUnitEntered(ZVComplexUnit& unit)
+{
+    if (IsCountedBuilding(unit)) CountChanged(mBuildingCount + 1);
+}
+
+void ZVZoneMoraleFromBuildings::OnUnitLeft(ZVComplexUnit& unit)
+{
+    if (IsCountedBuilding(unit)) CountChanged(mBuildingCount - 1);
+}
+
+void ZVZoneMoraleFromBuildings::VisitKind(ZVArchive& a)
+{
+    ZVZoneMorale::VisitKind(a);
+    // The older form kept no count: the buildings enter the zone again.
+    if (mVisitingOlderForm) return;
+    a.I32("mBuildingClassID", mBuildingClassID);
+    a.I32("mMaxLevel", mMaxLevel);
+    a.I32("mLevel", mLevel);
+    a.I32("mBuildingCount", mBuildingCount);
+    if (a.IsReading() && (mBuildingCount < 0 || mLevel < 0)) a.Fail();
+}
+
+// ---- stealth ----
+
+ZVZStealth::ZVZStealth(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source, uint32_t type,
+                       uint32_t owningPlayerID)
+    : ZVZoneAreaEffect(zoneID, areaEffect, source, type, owningPlayerID)
+{
+    // Without a radius the zone finds nobody: it never comes on the map.
+    if (areaEffect.mRadius == 0.0f) mOffMap = 1;
+}
+
+ZVZStealth::~ZVZStealth()
+{
+    if (mIsStealthed && mSourceUnit != nullptr) mSourceUnit->mStealthed = 0;
+}
+
+uint32_t ZVZStealth::GetStealthDelay()
+{
+    if (!ZVWorldTable::HasEntry(kDelayConstant)) return 0;
+    const int32_t delay = ZVWorldTable::GetInteger(kDelayConstant);
+    return delay > 0 ? uint32_t(delay) : 0u;
+}
+
+void ZVZStealth::ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const
+{
+    // The template's radius, whatever the carrier's size.
+    p = ZVZoneShapeParameters::At(x, y, mTemplate.mRadius, mTemplate.mRadius);
+}
+
+bool ZVZStealth::AcceptsUnit(const ZVComplexUnit& unit) const
+{
+    if (unit.mHitPoints <= 0 || !unit.mConstructionComplete || mSourceUnit == nullptr) return false;
+    const auto* owner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    const RTSPlayer* carrierOwner = mSourceUnit->GetOwner();
+    if (owner == nullptr || carrierOwner == nullptr || owner == carrierOwner || owner->GetPlayerNumber() == 0)
+        return false;
+    if (owner->GetStance(carrierOwner->GetPlayerNumber()) == 0) return false;
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && mTemplate.mUnitSet >= 0 && ZVIsUnitInUnitSet(uint32_t(c->mId), uint32_t(mTemplate.mUnitSet));
+}
+
+void ZVZStealth::SetStealthed(bool stealthed)
+{
+    mIsStealthed = stealthed ? 1 : 0;
+    if (mSourceUnit != nullptr) mSourceUnit->mStealthed = mIsStealthed;
+}
+
+void ZVZStealth::SetNextTime(uint32_t t)
+{
+    mStealthTime = t;
+    mNextUpdateTime = t;
+    if (ZVZoneManager* manager = ZVGetZoneManager(); manager != nullptr && manager->HoldsZone(this))
+        manager->NoteUpdateTime(t);
+}
+
+void ZVZStealth::OnUnitEntered(ZVComplexUnit&)
+{
+    SetStealthed(false);
+    SetNextTime(kNever);
+}
+
+void ZVZStealth::OnUnitLeft(ZVComplexUnit&)
+{
+    if (!mUnits.empty()) return;
+    const ZVZoneManager* manager = ZVGetZoneManager();
+    SetNextTime((manager != nullptr ? manager->GetGameTime() : 0u) + GetStealthDelay());
+}
+
+bool ZVZStealth::Update(uint32_t nowMs)
+{
+    if (mIsStealthed || mStealthTime > nowMs) return true;
+    SetStealthed(true);
+    mNextUpdateTime = kNever;
+    return true;
+}
+
+void ZVZStealth::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
+{
+    ZVZoneAreaEffect::ReplaceUnit(oldUnit, newUnit);
+    if (mSourceUnit == newUnit && newUnit != nullptr) newUnit->mStealthed = mIsStealthed;
+}
+
+void ZVZStealth::VisitKind(ZVArchive& a)
+{
+    ZVZoneAreaEffect::VisitKind(a);
+    if (mVisitingOlderForm) return;
+    a.U32("mStealthTime", mStealthTime);
+    a.Bool("mIsStealthed", mIsStealthed);
 }
 
 uint32_t ZVZSpeedFunctor::GetIntegerStrength() const

@@ -15,6 +15,7 @@
 // checksum fields and the out-of-synch dump follow that list.
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -53,27 +54,6 @@ enum ZVZoneType : uint32_t {
 // unit that carries it).
 bool ZVIsUnitTimerZoneType(uint32_t type);
 
-// The zone's area: a circle (kind 1) or a square (kind 3) around a centre,
-// with the tile rectangle that covers it (inclusive; top is the greatest y).
-struct ZVZoneShape {
-    uint32_t mKind = 0; // 0 none
-    float mCentreX = 0, mCentreY = 0, mRadius = 0;
-    int32_t mTop = 0, mLeft = 0, mRight = -1, mBottom = 0;
-
-    bool Exists() const { return mKind != 0; }
-    void MoveTo(float x, float y, float radius);
-    void Clear();
-    bool Contains(float x, float y) const;
-    bool TileRectangleContains(int32_t tileX, int32_t tileY) const
-    {
-        return mKind != 0 && tileX >= mLeft && tileX <= mRight && tileY >= mBottom && tileY <= mTop;
-    }
-    bool SameTiles(const ZVZoneShape& other) const
-    {
-        return mTop == other.mTop && mLeft == other.mLeft && mRight == other.mRight && mBottom == other.mBottom;
-    }
-};
-
 class ZVZoneBase : public UReferenceCounter {
 public:
     ZVZoneBase(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID);
@@ -89,12 +69,16 @@ public:
     ZVComplexUnit* GetSourceUnit() const { return mSourceUnit; }
     const std::vector<ZVComplexUnit*>& GetUnits() const { return mUnits; }
     const std::vector<ZVComplexUnit*>& GetPotentialUnits() const { return mPotentialUnits; }
-    const ZVZoneShape& GetShape() const { return mShape; }
+    // The zone's area (null only in an empty zone a load has not filled).
+    const ZVZoneShapeBase* GetShape() const { return mShape.get(); }
     // Every tile the zone may cover (empty without a shape).
     ZVTileRectangle GetTileRectangle() const
     {
-        if (!mShape.Exists()) return ZVTileRectangle(-1, 0, -1, 0);
-        return ZVTileRectangle(mShape.mTop, mShape.mLeft, mShape.mRight, mShape.mBottom);
+        return mShape ? mShape->GetTileRectangle() : ZVTileRectangle(-1, 0, -1, 0);
+    }
+    bool TilesContain(int32_t tileX, int32_t tileY) const
+    {
+        return mShape != nullptr && mShape->GetTileRectangle().Contains(tileX, tileY);
     }
     bool IsOffMap() const { return mOffMap != 0; }
 
@@ -113,14 +97,20 @@ public:
 
     // A unit object replaced by another: the lists and the source name the
     // new one (references move; a new unit listed already keeps its entry).
-    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit);
+    virtual void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit);
     // The zone is carried by the unit (one reference), or by none.
     void SetSourceUnit(ZVComplexUnit* unit);
 
     // Whether the unit is inside the exact shape at (x, y) and acceptable.
     bool Contains(const ZVComplexUnit& unit, float x, float y) const;
     // Whether the point lies in the zone's shape (never off the map).
-    bool ContainsPointBounded(float x, float y) const { return !IsOffMap() && mShape.Contains(x, y); }
+    bool ContainsPointBounded(float x, float y) const
+    {
+        return !IsOffMap() && mShape != nullptr && mShape->ContainsPointBounded(x, y);
+    }
+    // Where the shape goes for a centre: a square (or circle) of the zone's
+    // radius; the kinds size it their own way.
+    virtual void ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const;
     // The shape goes to (x, y) around the source; the members are re-tested.
     void MoveTo(float x, float y);
     // Suspended: no shape, no members (with removeUnits); the manager's
@@ -128,6 +118,10 @@ public:
     void LeaveMap(bool removeUnits, bool notifyUnits);
     // Back at the source unit when off the map (and still following it).
     void ReturnToMap();
+    // A new zone's shape (the class's own, made when missing) goes to its
+    // source unit (to the all-zero record when the unit is off the map); a
+    // rectangle whose edges fall on whole numbers then loses its margin.
+    void PlaceAtSource();
     // Rebuilds the shape at the source and re-tests the members.
     virtual void Rebuild(bool moveToSource, bool refresh, bool full);
 
@@ -151,8 +145,19 @@ public:
     virtual void OnExpired(bool) {}
     // The radius of the shape around the source (0: the source's own tile).
     virtual float GetRadius() const { return 0.0f; }
-    // The status the zone shows on a unit it acts on (false: none).
+    // The status the zone shows on a unit it acts on, on the unit that
+    // carries it and when its effect acts (false: none, effect 170).
     virtual bool GetUnitEffect(int32_t& effectID) const
+    {
+        effectID = 170;
+        return false;
+    }
+    virtual bool GetSourceUnitEffect(int32_t& effectID) const
+    {
+        effectID = 170;
+        return false;
+    }
+    virtual bool GetTriggerEffect(int32_t& effectID) const
     {
         effectID = 170;
         return false;
@@ -166,8 +171,12 @@ public:
     uint32_t GetQuickChecksum() const;
     void OutOfSynchDump(std::FILE* out) const;
 
-    // The saved fields (the source as its id until RepairPointers).
-    long Visit(ZVArchive& a);
+    // The saved fields (the source as its id until RepairPointers). The
+    // older form (saved games before 2.48) kept a circle or square by its
+    // centre and radius and the member lists; reading it gives the zone its
+    // own shape, placed at the source once repaired, and drops the lists
+    // (the units find their zones again).
+    long Visit(ZVArchive& a, bool olderForm = false);
     // The saved source id back to a unit; 9 when it has gone.
     using UnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
     long RepairPointers(UnitLookup lookup, void* context);
@@ -182,6 +191,8 @@ public:
     uint8_t mAutomaticAddRemoveUnit = 1;
     uint8_t mInRegionTable = 1;
     uint8_t mUnitWasOffMap = 0;
+    // Read from a saved game before 2.48: placed again once repaired.
+    uint8_t mLoadedFromOlderForm = 0;
 
 protected:
     virtual void VisitKind(ZVArchive&) {}
@@ -192,8 +203,17 @@ protected:
     void RefreshMembers();
     // After the shape moved from oldTiles: the region cells follow it.
     void ShapeMoved(const ZVTileRectangle& oldTiles);
+    // Places the shape for a centre; true when its tile rectangle changed.
+    bool PlaceShapeAt(float x, float y);
+    // A rectangle covering exactly the tiles given, or no shape for an
+    // empty rectangle (the region table is not told).
+    void PlaceShapeOnTiles(int32_t left, int32_t bottom, int32_t right, int32_t top);
+    void SetShape(std::unique_ptr<ZVZoneShapeBase> shape) { mShape = std::move(shape); }
+    // The shape a zone of the class has when made (also after an older load).
+    virtual std::unique_ptr<ZVZoneShapeBase> MakeOwnShape() const;
+    bool ShapeContains(float x, float y) const { return mShape != nullptr && mShape->ContainsPointBounded(x, y); }
 
-    ZVZoneShape mShape;
+    std::unique_ptr<ZVZoneShapeBase> mShape;
     std::vector<ZVComplexUnit*> mUnits;          // one reference each
     std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
     ZVComplexUnit* mSourceUnit = nullptr;        // one reference
@@ -205,6 +225,7 @@ protected:
     uint8_t mOffMap = 0;
     int32_t mCalamityClassID = 0;
     int32_t mCalamityTableValue = 0;
+    uint8_t mVisitingOlderForm = 0; // while VisitKind reads the older form
     ZVZoneRegionTable* mRegions = nullptr; // not owned
 };
 
@@ -222,13 +243,11 @@ public:
     bool AcceptsUnit(const ZVComplexUnit& unit) const override;
     bool IsUnitValid(const ZVComplexUnit& unit) const override;
     float GetRadius() const override;
+    void ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const override;
 
     // Whether the area-effect point queries find the zone for the players
     // its relation names: the immunity zones.
-    virtual bool IsActiveForQueries() const
-    {
-        return mZoneType == kzvZoneCalamityImmunity || mZoneType == kzvZoneConversionImmunity;
-    }
+    virtual bool IsActiveForQueries() const { return false; }
     virtual bool HasModifier(int32_t) const { return false; }
     // The template's first integer parameter (0 when below 0).
     virtual uint32_t GetStrength() const;
@@ -240,27 +259,203 @@ public:
 
 protected:
     void VisitKind(ZVArchive& a) override;
+    std::unique_ptr<ZVZoneShapeBase> MakeOwnShape() const override;
     // After the template was set or read.
     virtual void TemplateChanged() {}
 
     ZVAreaEffectTemplate mTemplate;
 };
 
+// Heals the damaged units inside every two seconds, by its rate (the
+// template's second integer) per second of the time since its last update,
+// at least 1 hit point; a unit is healed only by the first zone of its
+// healing container, and not again before the template's third integer in
+// milliseconds has passed.
 class ZVZoneHealing : public ZVZoneAreaEffect {
 public:
     using ZVZoneAreaEffect::ZVZoneAreaEffect;
-    // The template's second integer parameter.
+    static constexpr uint32_t kStepMs = 2000;
+    // The template's second integer.
     int32_t GetHealingRate() const { return mTemplate.mIntegers[1]; }
     uint32_t GetStrength() const override { return GetHealingRate() > 0 ? uint32_t(GetHealingRate()) : 0u; }
+    bool GetUnitEffect(int32_t& effectID) const override
+    {
+        effectID = 8;
+        return false;
+    }
+    bool GetSourceUnitEffect(int32_t& effectID) const override
+    {
+        effectID = 110;
+        return false;
+    }
+    bool Update(uint32_t nowMs) override;
 };
 
+// Raises the morale of the units inside: a value modified by morale loses
+// 10 % per level, up to 10 levels. Its level is the template's second
+// integer; area effect 49 is a morale zone that shows nothing and changes
+// no value.
 class ZVZoneMorale : public ZVZoneAreaEffect {
 public:
     using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    static constexpr int32_t kSilentAreaEffect = 49;
+
     bool HasModifier(int32_t kind) const override { return kind == 1; }
+    // The level, negative levels as 0.
+    uint32_t GetStrength() const override
+    {
+        const int32_t level = GetMoraleLevel();
+        return level > 0 ? uint32_t(level) : 0u;
+    }
+    bool GetUnitEffect(int32_t& effectID) const override;
+    bool GetSourceUnitEffect(int32_t& effectID) const override
+    {
+        effectID = 95;
+        return true;
+    }
+    bool ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit* unit) const override;
+    virtual int32_t GetMoraleLevel() const { return mTemplate.mIntegers[1]; }
     // Whether the zone leaves the unit's morale alone although it stands in
     // it: a plain morale zone lifts every unit it holds, its carrier too.
     virtual bool ExcludesUnit(const ZVComplexUnit*) const { return false; }
+};
+
+// A morale aura whose level is the number of buildings of one class inside
+// it (those buildings are not lifted by it), at most the game's limit plus
+// the template's first integer.
+class ZVZoneMoraleFromBuildings : public ZVZoneMorale {
+public:
+    ZVZoneMoraleFromBuildings(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source,
+                              uint32_t type, uint32_t owningPlayerID);
+    explicit ZVZoneMoraleFromBuildings(uint32_t type) : ZVZoneMorale(type) {}
+
+    // The morale-building limit of the game's rules (added to the
+    // template's first integer).
+    static void SetRulesLimit(int32_t limit) { sRulesLimit = limit; }
+
+    int32_t GetMoraleLevel() const override { return std::min(mLevel, mMaxLevel); }
+    bool ExcludesUnit(const ZVComplexUnit* unit) const override;
+    bool AcceptsUnit(const ZVComplexUnit& unit) const override;
+    void OnUnitEntered(ZVComplexUnit& unit) override;
+    void OnUnitLeft(ZVComplexUnit& unit) override;
+
+    int32_t GetBuildingClassID() const { return mBuildingClassID; }
+    int32_t GetBuildingCount() const { return mBuildingCount; }
+    int32_t GetMaxLevel() const { return mMaxLevel; }
+
+protected:
+    void VisitKind(ZVArchive& a) override;
+
+private:
+    bool IsCountedBuilding(const ZVComplexUnit& unit) const;
+    void CountChanged(int32_t count);
+
+    static inline int32_t sRulesLimit = 0;
+    int32_t mBuildingClassID = 0;
+    int32_t mMaxLevel = 0;
+    int32_t mLevel = 0;
+    int32_t mBuildingCount = 0;
+};
+
+// Multiplies the economic values of the units inside (modifier kind 2):
+// value × multiplier, rounded, the multiplier held to 0..10.
+class ZVZoneEconomy : public ZVZoneAreaEffect {
+public:
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    static constexpr float kMostMultiplier = 10.0f;
+    bool HasModifier(int32_t kind) const override { return kind == 2; }
+    bool ModifyIntegerValue(int32_t kind, int32_t value, int32_t& result, ZVComplexUnit* unit) const override;
+    virtual float GetMultiplier() const = 0;
+};
+
+// The multiplier is the economy-zone value of the carrier's class; the
+// strength is ten times it, truncated.
+class ZVZoneEconomyFromUnits : public ZVZoneEconomy {
+public:
+    using ZVZoneEconomy::ZVZoneEconomy;
+    float GetMultiplier() const override;
+    uint32_t GetStrength() const override;
+};
+
+// Cloaks the units inside: a cloaking value asked of a unit (modifier kind
+// 3) is the zone's strength, the template's first integer.
+class ZVZoneCloaking : public ZVZoneAreaEffect {
+public:
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    bool HasModifier(int32_t kind) const override { return kind == 3; }
+    bool ModifyIntegerValue(int32_t kind, int32_t, int32_t& result, ZVComplexUnit*) const override
+    {
+        if (kind != 3) return false;
+        result = int32_t(GetStrength());
+        return true;
+    }
+};
+
+// Units inside are immune to calamities (type 5) or to conversion (type 6);
+// the area-effect point queries find these zones.
+class ZVZoneCalamityImmunity : public ZVZoneAreaEffect {
+public:
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    bool IsActiveForQueries() const override { return true; }
+    bool GetSourceUnitEffect(int32_t& effectID) const override
+    {
+        effectID = 37;
+        return true;
+    }
+    bool GetUnitEffect(int32_t& effectID) const override { return ZVZoneBase::GetUnitEffect(effectID); }
+    bool GetTriggerEffect(int32_t& effectID) const override
+    {
+        effectID = 36;
+        return true;
+    }
+};
+
+class ZVZoneConversionImmunity : public ZVZoneAreaEffect {
+public:
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    bool IsActiveForQueries() const override { return true; }
+    bool GetUnitEffect(int32_t& effectID) const override { return ZVZoneBase::GetUnitEffect(effectID); }
+};
+
+// Hides the unit that carries it while no enemy detector (a unit of the
+// template's unit set whose owner holds a stance towards the carrier's
+// owner) stands inside: a detector entering shows the unit at once and
+// stops the clock; when the last one has left, the unit hides again after
+// the stealth delay (world constant 88, in ms). A new zone hides its unit
+// at its first update. The carrier's stealthed flag follows the zone.
+class ZVZStealth : public ZVZoneAreaEffect {
+public:
+    static constexpr size_t kDelayConstant = 88;
+    static constexpr uint32_t kNever = 0xFFFFFFFFu;
+
+    ZVZStealth(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source, uint32_t type,
+               uint32_t owningPlayerID);
+    explicit ZVZStealth(uint32_t type) : ZVZoneAreaEffect(type), mStealthTime(kNever) {}
+    ~ZVZStealth() override;
+
+    bool IsStealthed() const { return mIsStealthed != 0; }
+    uint32_t GetStealthTime() const { return mStealthTime; }
+    // The delay after the last detector has left (0 without the constant).
+    static uint32_t GetStealthDelay();
+
+    void ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const override;
+    bool AcceptsUnit(const ZVComplexUnit& unit) const override;
+    void OnUnitEntered(ZVComplexUnit& unit) override;
+    void OnUnitLeft(ZVComplexUnit& unit) override;
+    bool Update(uint32_t nowMs) override;
+    // The new carrier is hidden as the old one was.
+    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit) override;
+
+protected:
+    void VisitKind(ZVArchive& a) override;
+
+private:
+    void SetStealthed(bool stealthed);
+    // The next update (and the stealth time) at t; the manager learns of it.
+    void SetNextTime(uint32_t t);
+
+    uint32_t mStealthTime = 0;
+    uint8_t mIsStealthed = 0;
 };
 
 // What a unit-attribute zone changes on the units in it, apart from the
@@ -336,7 +531,11 @@ protected:
 // (capturable, camouflage, radar): they act on the units of their shape.
 class ZVZUnitAttribute : public ZVZoneBase {
 public:
-    using ZVZoneBase::ZVZoneBase;
+    ZVZUnitAttribute(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID)
+        : ZVZoneBase(zoneID, type, source, owningPlayerID)
+    {
+    }
+    explicit ZVZUnitAttribute(uint32_t type) : ZVZoneBase(type) {}
 };
 
 // The handler a unit keeps per zone type: the zones of that type it is

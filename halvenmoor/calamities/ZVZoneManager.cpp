@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "corvane/file/FSFile.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -48,6 +50,62 @@ ZVZoneBase* MakeEmpty(uint32_t kind)
     }
 }
 
+// An empty zone of a saved type for the load to fill, or null for a type
+// no saved game holds (radar zones are made again by their units).
+ZVZoneBase* MakeEmptyOfType(uint32_t type)
+{
+    if (ZVIsUnitTimerZoneType(type)) return new ZVZUnitBasedTimer(type);
+    switch (type) {
+    case kzvZoneHealing: return new ZVZoneHealing(type);
+    case kzvZoneMorale:
+    case kzvZoneMoraleFromHeroes: return new ZVZoneMorale(type);
+    case kzvZoneMoraleFromBuildings: return new ZVZoneMoraleFromBuildings(type);
+    case kzvZoneCalamityImmunity: return new ZVZoneCalamityImmunity(type);
+    case kzvZoneConversionImmunity: return new ZVZoneConversionImmunity(type);
+    case kzvZoneEconomyFromUnits: return new ZVZoneEconomyFromUnits(type);
+    case kzvZoneCloaking: return new ZVZoneCloaking(type);
+    case kzvZoneUnitAttribute: return new ZVZGenericUnitAttribute(type);
+    case kzvZoneMeteorology:
+    case kzvZoneStealth: return new ZVZStealth(type);
+    case kzvZoneManaRegeneration:
+    case kzvZoneCloakingDetection: return new ZVZoneAreaEffect(type);
+    case kzvZoneCapturableUnits:
+    case kzvZoneCamouflageUnits: return new ZVZUnitAttribute(type);
+    default: return nullptr;
+    }
+}
+
+// A zone read in the older form, whose class code named a common base of
+// several types, goes into the class of its type (by its older form again).
+ZVZoneBase* IntoClassOfType(ZVZoneBase* zone)
+{
+    ZVZoneBase* proper = MakeEmptyOfType(zone->GetZoneType());
+    if (proper == nullptr || typeid(*proper) == typeid(*zone)) {
+        if (proper != nullptr) proper->Dereference();
+        return zone;
+    }
+    std::vector<uint8_t> bytes;
+    ZVArchive w = ZVArchive::Writer(bytes);
+    zone->Visit(w, true);
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    if (w.Failed() || proper->Visit(r, true) != 0) {
+        proper->Dereference();
+        return zone;
+    }
+    zone->Dereference();
+    return proper;
+}
+
+template <class Z>
+ZVZoneAreaEffect* MakeAreaEffectZone(uint32_t id, const ZVAreaEffectTemplate& t, ZVComplexUnit* unit, uint32_t type,
+                                     uint32_t player)
+{
+    return new Z(id, t, unit, type, player);
+}
+
+// The word that ends the saved zones.
+constexpr uint32_t kEndOfZones = 0xFFFFFFF2u;
+
 ZVComplexUnit* WorldLookup(uint32_t id, void*)
 {
     auto* simple = dynamic_cast<ZVUnit*>(gWorld.GetUnit(id));
@@ -61,6 +119,11 @@ constexpr uint32_t kMostSavedBytes = 64u * 1024u * 1024u;
 } // namespace
 
 ZVZoneManager* ZVGetZoneManager() { return gWorld.GetZoneManager(); }
+
+uint32_t ZVZoneManager::GetGameTime() const
+{
+    return gPhysicsThread != nullptr ? gPhysicsThread->GetGameTimeMs() : mNowMs;
+}
 
 ZVZoneManager::~ZVZoneManager() { ReleaseZones(); }
 
@@ -142,13 +205,15 @@ ZVZoneBase* ZVZoneManager::CreateZoneOfType(unsigned type, RTSUnit* unit, unsign
     auto* simple = dynamic_cast<ZVUnit*>(unit);
     ZVComplexUnit* source = simple != nullptr ? simple->GetComplexUnit() : nullptr;
     if (source == nullptr) return nullptr;
+    ZVZoneBase* zone = nullptr;
     if (ZVIsUnitTimerZoneType(type)) {
         const uint32_t duration = argument > 0 ? argument : GetTimerDuration(type);
-        return new ZVZUnitBasedTimer(mNextZoneID++, type, source, playerNumber, mNowMs, duration);
+        zone = new ZVZUnitBasedTimer(mNextZoneID++, type, source, playerNumber, GetGameTime(), duration);
+    } else if (type == kzvZoneCapturableUnits || type == kzvZoneCamouflageUnits || type == kzvZoneRadarUnits) {
+        zone = new ZVZUnitAttribute(mNextZoneID++, type, source, playerNumber);
     }
-    if (type == kzvZoneCapturableUnits || type == kzvZoneCamouflageUnits || type == kzvZoneRadarUnits)
-        return new ZVZUnitAttribute(mNextZoneID++, type, source, playerNumber);
-    return nullptr;
+    if (zone != nullptr) zone->PlaceAtSource();
+    return zone;
 }
 
 ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexUnit* unit, uint32_t playerNumber)
@@ -157,16 +222,30 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
     if (unit == nullptr || !GetAreaEffectTemplate(areaEffectID, found)) return nullptr;
     const ZVAreaEffectTemplate* areaEffect = &found;
     const uint32_t type = GetZoneTypeForAreaEffect(areaEffect->mKind);
+    // A template of neither a square nor a circle has no area to act in.
+    if (type == 0 || (areaEffect->mShape != 1 && areaEffect->mShape != 2)) return nullptr;
+    ZVZoneAreaEffect* (*make)(uint32_t, const ZVAreaEffectTemplate&, ZVComplexUnit*, uint32_t, uint32_t) = nullptr;
     switch (type) {
-    case 0: return nullptr;
-    case kzvZoneHealing: return new ZVZoneHealing(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+    case kzvZoneHealing: make = &MakeAreaEffectZone<ZVZoneHealing>; break;
     case kzvZoneMorale:
-    case kzvZoneMoraleFromBuildings:
-    case kzvZoneMoraleFromHeroes: return new ZVZoneMorale(mNextZoneID++, *areaEffect, unit, type, playerNumber);
-    case kzvZoneUnitAttribute:
-        return new ZVZGenericUnitAttribute(mNextZoneID++, *areaEffect, unit, type, playerNumber);
-    default: return new ZVZoneAreaEffect(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+    case kzvZoneMoraleFromHeroes: make = &MakeAreaEffectZone<ZVZoneMorale>; break;
+    case kzvZoneMoraleFromBuildings: make = &MakeAreaEffectZone<ZVZoneMoraleFromBuildings>; break;
+    case kzvZoneCalamityImmunity: make = &MakeAreaEffectZone<ZVZoneCalamityImmunity>; break;
+    case kzvZoneConversionImmunity: make = &MakeAreaEffectZone<ZVZoneConversionImmunity>; break;
+    case kzvZoneEconomyFromUnits: make = &MakeAreaEffectZone<ZVZoneEconomyFromUnits>; break;
+    case kzvZoneCloaking: make = &MakeAreaEffectZone<ZVZoneCloaking>; break;
+    case kzvZoneStealth: make = &MakeAreaEffectZone<ZVZStealth>; break;
+    case kzvZoneUnitAttribute: make = &MakeAreaEffectZone<ZVZGenericUnitAttribute>; break;
+    default: make = &MakeAreaEffectZone<ZVZoneAreaEffect>; break;
     }
+    ZVZoneAreaEffect* zone = make(mNextZoneID++, *areaEffect, unit, type, playerNumber);
+    zone->PlaceAtSource();
+    // Healing times its steps from now; auras that act only as units come
+    // and go ask for no timed update.
+    if (type == kzvZoneHealing || type == kzvZoneManaRegeneration || type == kzvZoneMeteorology)
+        zone->mLastUpdateTime = GetGameTime();
+    if (type == kzvZoneMeteorology || (areaEffect->mKind >= 2 && areaEffect->mKind <= 8)) zone->mIsUpdateable = 0;
+    return zone;
 }
 
 void ZVZoneManager::ApplyClassZones(ZVComplexUnit& unit)
@@ -292,7 +371,7 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool)
     for (ZVZoneBase* zone : zones) {
         const bool inside = !offMap && zone->Contains(unit, x, y);
         const bool near = !offMap && !inside && !zone->IsOffMap() && zone->mAddPotentialUnits &&
-                          zone->GetShape().TileRectangleContains(tileX, tileY) && zone->AcceptsUnit(unit);
+                          zone->TilesContain(tileX, tileY) && zone->AcceptsUnit(unit);
         if (inside) {
             zone->RemovePotentialUnit(&unit, true, false, true);
             zone->AddUnit(&unit);
@@ -442,46 +521,86 @@ void ZVZoneManager::Update(uint32_t nowMs)
     }
 }
 
-long ZVZoneManager::VisitZones(ZVArchive& a)
+long ZVZoneManager::VisitZones(ZVArchive& a, bool olderForm)
 {
-    a.U32("NextZoneID", mNextZoneID);
-    a.U32("Now", mNowMs);
+    if (a.IsReading()) {
+        for (ZVZoneBase* zone : mLoaded) zone->Dereference();
+        mLoaded.clear();
+    }
+    uint32_t lastID = mNextZoneID - 1;
+    if (olderForm) {
+        a.U32("NextZoneID", mNextZoneID);
+        a.U32("Now", mNowMs);
+    } else {
+        a.U32("LastZoneID", lastID);
+        if (a.IsReading()) mNextZoneID = lastID + 1;
+    }
     if (a.IsReading()) {
         uint32_t count = 0;
         if (!a.Count("Zones", count, kMostSavedZones, 8)) return a.Result();
+        uint32_t largestID = 0;
         for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
-            uint32_t kind = 0;
-            a.U32("Kind", kind);
-            ZVZoneBase* zone = MakeEmpty(kind);
+            uint32_t code = 0;
+            a.U32(olderForm ? "Kind" : "ZoneType", code);
+            ZVZoneBase* zone = a.Failed() ? nullptr : olderForm ? MakeEmpty(code) : MakeEmptyOfType(code);
             if (zone == nullptr) {
                 a.Fail();
                 break;
             }
-            zone->Visit(a);
+            zone->Visit(a, olderForm);
+            if (olderForm && !a.Failed()) zone = IntoClassOfType(zone);
             mLoaded.push_back(zone);
+            // Two zones of one id would stand for each other.
+            for (size_t j = 0; j + 1 < mLoaded.size() && !a.Failed(); ++j)
+                if (mLoaded[j]->GetZoneID() == zone->GetZoneID()) a.Fail();
+            largestID = std::max(largestID, zone->GetZoneID());
+        }
+        if (!olderForm && !a.Failed()) {
+            uint32_t end = 0;
+            a.U32("End", end);
         }
         // A failed read keeps none of what it read.
         if (a.Failed()) {
             for (ZVZoneBase* zone : mLoaded) zone->Dereference();
             mLoaded.clear();
+        } else if (largestID != 0xFFFFFFFFu && mNextZoneID <= largestID) {
+            mNextZoneID = largestID + 1;
         }
         return a.Result();
     }
-    uint32_t count = uint32_t(mZones.size());
+    std::vector<ZVZoneBase*> saved;
+    for (ZVZoneBase* zone : ZonesByID())
+        if (olderForm || IsSavedZone(*zone)) saved.push_back(zone);
+    uint32_t count = uint32_t(saved.size());
     a.Count("Zones", count, kMostSavedZones, 8);
-    for (ZVZoneBase* zone : mZones) {
-        uint32_t kind = SavedKindOf(*zone);
-        a.U32("Kind", kind);
-        zone->Visit(a);
+    for (ZVZoneBase* zone : saved) {
+        uint32_t code = olderForm ? SavedKindOf(*zone) : zone->GetZoneType();
+        a.U32(olderForm ? "Kind" : "ZoneType", code);
+        zone->Visit(a, olderForm);
+    }
+    if (!olderForm) {
+        uint32_t end = kEndOfZones;
+        a.U32("End", end);
     }
     return a.Result();
 }
 
-long ZVZoneManager::Save(uint32_t, uint32_t, FSFile& file)
+bool ZVZoneManager::IsSavedZone(const ZVZoneBase& zone)
+{
+    // Radar zones are made again by their units; a zone without a shape
+    // has no saved form.
+    if (zone.GetZoneType() == kzvZoneRadarUnits || zone.GetShape() == nullptr) return false;
+    ZVZoneBase* empty = MakeEmptyOfType(zone.GetZoneType());
+    if (empty == nullptr) return false;
+    empty->Dereference();
+    return true;
+}
+
+long ZVZoneManager::Save(uint32_t major, uint32_t minor, FSFile& file)
 {
     std::vector<uint8_t> bytes;
     ZVArchive a = ZVArchive::Writer(bytes);
-    if (const long result = VisitZones(a); result != 0) return result;
+    if (const long result = VisitZones(a, IsOlderForm(major, minor)); result != 0) return result;
     uint32_t length = uint32_t(bytes.size());
     uint8_t head[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
     if (const long result = file.Write(head, 4); result != 0) return result;
@@ -511,7 +630,7 @@ long ZVZoneManager::Load(uint32_t major, uint32_t minor, FSFile& file)
         if (got != length) return kzvArchiveBadData;
     }
     ZVArchive a = ZVArchive::Reader(bytes.data(), bytes.size());
-    const long result = VisitZones(a);
+    const long result = VisitZones(a, IsOlderForm(major, minor));
     if (result == 0 && a.GetRemaining() != 0) {
         for (ZVZoneBase* zone : mLoaded) zone->Dereference();
         mLoaded.clear();
@@ -526,7 +645,12 @@ long ZVZoneManager::RepairPointers(uint32_t, uint32_t)
     std::vector<ZVZoneBase*> loaded;
     loaded.swap(mLoaded);
     for (ZVZoneBase* zone : loaded) {
-        if (zone->RepairPointers(lookup, mLookupContext) == 0) {
+        // A zone of an older game that has no shape of its own goes.
+        if (zone->RepairPointers(lookup, mLookupContext) == 0 && zone->GetShape() != nullptr) {
+            if (zone->mLoadedFromOlderForm) {
+                zone->mLoadedFromOlderForm = 0;
+                zone->Rebuild(true, false, false);
+            }
             AddZone(zone, false);
             if (ZVComplexUnit* source = zone->GetSourceUnit()) source->AddAreaEffect(zone);
             zone->ReattachMembers();

@@ -113,9 +113,19 @@ public:
     // Removals asked for during the walk wait until it ends.
     void Update(uint32_t nowMs);
     uint32_t GetTime() const { return mNowMs; }
+    // The game's current time: the simulation's while it runs (so that a
+    // zone made between a load and the manager's next update starts as in
+    // the unbroken game), else the time of the manager's last update.
+    uint32_t GetGameTime() const;
     uint32_t GetNextUpdateTime() const { return mNextUpdateTime; }
     // The zones that get timed updates (one reference each).
     const std::vector<ZVZoneBase*>& GetUpdateList() const { return mUpdateList; }
+    // A held zone asks for an update at t: the manager's next update time
+    // comes no later.
+    void NoteUpdateTime(uint32_t t)
+    {
+        if (t < mNextUpdateTime) mNextUpdateTime = t;
+    }
     // A zone that starts asking for timed updates; nothing when listed.
     void AddToUpdateList(ZVZoneBase* zone);
     // A zone that stops asking for them (after the walk, during one).
@@ -132,8 +142,19 @@ public:
     // zone's checksum in ascending id order (wrapping).
     uint32_t GetChecksum() const;
     void OutOfSynchDump(std::FILE* out) const;
-    // The zones' saved bytes (Save/Load use them inside the chunk).
-    long VisitZones(ZVArchive& a);
+    // The zones' saved bytes (Save/Load use them inside the chunk, after a
+    // 4-byte length): the last zone id handed out, the count, per zone its
+    // type and its saved form, in ascending id order, then an end word. The
+    // older form (before 2.48) held the next id, the manager's time, and per
+    // zone a class code and the zone's older form.
+    long VisitZones(ZVArchive& a, bool olderForm = false);
+    static bool IsOlderForm(uint32_t major, uint32_t minor)
+    {
+        return major < kNewFormMajor || (major == kNewFormMajor && minor < kNewFormMinor);
+    }
+    // Whether a zone has a saved form (radar zones are made again by their
+    // units and are never saved).
+    static bool IsSavedZone(const ZVZoneBase& zone);
 
     // How a loaded zone finds its unit (the world's lookup unless set).
     using UnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
@@ -146,6 +167,9 @@ public:
     // The version from which the saved game holds the manager's zones.
     static constexpr uint32_t kSavedSinceMajor = 2;
     static constexpr uint32_t kSavedSinceMinor = 27;
+    // The version from which zones are saved with their shapes.
+    static constexpr uint32_t kNewFormMajor = 2;
+    static constexpr uint32_t kNewFormMinor = 48;
 
 private:
     void RemoveHeld(ZVZoneBase* zone);

@@ -111,6 +111,11 @@ void ZVZoneShapeBase::Visit(ZVArchive& a)
     uint32_t kind = mShapeKind;
     a.U32("ShapeKind", kind);
     if (a.IsReading() && kind != mShapeKind) a.Fail();
+    VisitBody(a);
+}
+
+void ZVZoneShapeBase::VisitBody(ZVArchive& a)
+{
     VisitTileRectangle(a, mTileRectangle);
     VisitFloatRectangle(a, "Outer", mOuterRectangle);
     VisitKind(a);
@@ -359,6 +364,15 @@ void ZVZoneShapeRectangle::RecomputeRectangles(const ZVZoneShapeParameters& p)
 {
     mTileRectangle = ComputeTileRectangle(p);
     mOuterRectangle = ComputeOuterRectangle(p);
+}
+
+void ZVZoneShapeRectangle::PlaceOnTiles(const ZVTileRectangle& tiles)
+{
+    mMargin = 0;
+    mTileRectangle = tiles;
+    mRectangle = ZVFloatRectangle(float(tiles.top) + 1.0f, float(tiles.left), float(tiles.right) + 1.0f,
+                                  float(tiles.bottom));
+    mOuterRectangle = mRectangle;
 }
 
 void ZVZoneShapeRectangle::VisitKind(ZVArchive& a)

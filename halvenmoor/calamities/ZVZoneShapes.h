@@ -95,6 +95,8 @@ public:
     // outer rectangle, then the kind's fields. Reading fails on a kind other
     // than this shape's, on a non-finite float or an inverted rectangle.
     void Visit(ZVArchive& a);
+    // The same without the kind (read by whoever chose the shape by it).
+    void VisitBody(ZVArchive& a);
 
     // Appends the tiles of newRect outside oldRect (nothing when newRect
     // lies inside oldRect); with sortUnique the list is sorted by the tile
@@ -188,6 +190,9 @@ public:
     void Place(const ZVZoneShapeParameters& p) override;
     // Both rectangles again from the record (after a margin change).
     void RecomputeRectangles(const ZVZoneShapeParameters& p);
+    // Covers exactly the tiles given, without margin (a fixed area: its
+    // tile rectangle is taken as it is, also below 0).
+    void PlaceOnTiles(const ZVTileRectangle& tiles);
 
     const ZVFloatRectangle& GetRectangle() const { return mRectangle; }
     uint32_t GetMargin() const { return mMargin; }

@@ -373,11 +373,11 @@ bool ZVUUGetAreaEffectZoneRect(const RTSPlayer* player, const ZVComplexUnit& uni
         const auto* zone = dynamic_cast<const ZVZoneAreaEffect*>(unit.mZonesAffectedBy[i]);
         if (zone == nullptr || zone->GetSourceUnit() == nullptr || zone->GetSourceUnit()->GetOwner() != player)
             continue;
-        const ZVZoneShape& shape = zone->GetShape();
-        out[0] = std::min(shape.mLeft, shape.mRight);
-        out[2] = std::max(shape.mLeft, shape.mRight);
-        out[1] = std::max(shape.mTop, shape.mBottom);
-        out[3] = std::min(shape.mTop, shape.mBottom);
+        const ZVTileRectangle shape = zone->GetTileRectangle();
+        out[0] = std::min(shape.left, shape.right);
+        out[2] = std::max(shape.left, shape.right);
+        out[1] = std::max(shape.top, shape.bottom);
+        out[3] = std::min(shape.top, shape.bottom);
         found = true;
     }
     return found;

@@ -43,10 +43,14 @@ protected:
         for (uint32_t n = 1; n <= 2; ++n) gWorld.SetPlayer(n, nullptr);
         gWorld.SetPlayerCount(0);
     }
-    // A zone of the type and template owned by the player, at (x, y).
+    // A zone of the type's class and the template owned by the player, at
+    // (x, y).
     ZVZoneBase* Add(uint32_t id, uint32_t type, const ZVAreaEffectTemplate& t, uint32_t owner, float x, float y)
     {
-        auto* zone = new ZVZoneAreaEffect(id, t, nullptr, type, owner);
+        ZVZoneAreaEffect* zone = type == kzvZoneCalamityImmunity ? new ZVZoneCalamityImmunity(id, t, nullptr, type, owner)
+                                 : type == kzvZoneConversionImmunity
+                                     ? new ZVZoneConversionImmunity(id, t, nullptr, type, owner)
+                                     : new ZVZoneAreaEffect(id, t, nullptr, type, owner);
         zone->MoveTo(x, y);
         mManager->AddZone(zone, false);
         zone->Dereference();

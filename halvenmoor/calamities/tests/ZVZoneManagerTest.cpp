@@ -9,6 +9,7 @@
 
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/units/ZVArchive.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ public:
     void OnExpired(bool) override { ++mExpired; }
     void Place(int32_t left, int32_t bottom, int32_t right, int32_t top)
     {
-        mShape.mLeft = left;
-        mShape.mBottom = bottom;
-        mShape.mRight = right;
-        mShape.mTop = top;
+        PlaceShapeOnTiles(left, bottom, right, top);
     }
 
     std::vector<uint32_t>& mLog;
@@ -223,4 +221,111 @@ TEST_F(ZoneManagerUpdates, ResetEmptiesTheManagerForANewWorld)
     mLog.clear();
     mManager.Update(29999);
     EXPECT_TRUE(mLog.empty());
+}
+
+namespace {
+
+// The saved bytes of a manager holding camouflage zones of the given ids
+// (circles at the all-zero record, no source).
+std::vector<uint8_t> SavedCamouflage(std::initializer_list<uint32_t> ids)
+{
+    ZVZoneManager manager;
+    for (uint32_t id : ids) {
+        auto* zone = new ZVZUnitAttribute(id, kzvZoneCamouflageUnits, nullptr, 2);
+        zone->PlaceAtSource();
+        manager.AddZone(zone, false);
+        zone->Dereference();
+    }
+    std::vector<uint8_t> bytes;
+    ZVArchive w = ZVArchive::Writer(bytes);
+    EXPECT_EQ(manager.VisitZones(w), 0);
+    return bytes;
+}
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+} // namespace
+
+TEST(ZoneManagerSaving, AnEmptyManagerSavesItsLastIdACountAndTheEndWord)
+{
+    const std::vector<uint8_t> bytes = SavedCamouflage({});
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0xF2, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(ZoneManagerSaving, SavedZonesComeBackWithTheirShapesAndSums)
+{
+    ZVZoneManager manager;
+    auto* zone = new ZVZUnitAttribute(5, kzvZoneCamouflageUnits, nullptr, 2);
+    zone->PlaceAtSource();
+    manager.AddZone(zone, false);
+    auto* radar = new ZVZUnitAttribute(6, kzvZoneRadarUnits, nullptr, 2);
+    radar->PlaceAtSource();
+    manager.AddZone(radar, false);
+    std::vector<uint8_t> bytes;
+    ZVArchive w = ZVArchive::Writer(bytes);
+    ASSERT_EQ(manager.VisitZones(w), 0);
+
+    ZVZoneManager loader;
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(loader.VisitZones(r), 0);
+    EXPECT_EQ(r.GetRemaining(), 0u);
+    EXPECT_EQ(loader.RepairPointers(2, ZVZoneManager::kNewFormMinor), 0);
+    ASSERT_EQ(loader.GetZoneCount(), 1u) << "radar zones are made again by their units, never saved";
+    const ZVZoneBase* back = loader.GetZones()[0];
+    EXPECT_EQ(back->GetZoneID(), 5u);
+    ASSERT_NE(back->GetShape(), nullptr);
+    EXPECT_EQ(back->GetShape()->GetShapeKind(), uint32_t(kzvShapeFloatCircle));
+    EXPECT_EQ(back->GetChecksum(), zone->GetChecksum());
+    zone->Dereference();
+    radar->Dereference();
+}
+
+TEST(ZoneManagerSaving, DamagedZonesFailTheLoadAndKeepNothing)
+{
+    // Offsets: last id 0, count 4, then the zone: type 8, id 12, type 16,
+    // shape kind 20, the circle's 44 bytes, source 68, times and owner,
+    // four flags 84-87, the unit count 88.
+    const std::vector<uint8_t> good = SavedCamouflage({5});
+    struct Case {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    };
+    for (const Case c : {Case{"unknown shape kind", 20, 9}, Case{"no shape", 20, 0}, Case{"unknown zone type", 8, 77},
+                         Case{"radar type", 8, kzvZoneRadarUnits}, Case{"type 17", 8, 17},
+                         Case{"record type not the created one", 16, kzvZoneCapturableUnits},
+                         Case{"units beyond the bytes", 88, 0x7FFFFFFF}, Case{"count beyond the bytes", 4, 1000},
+                         Case{"radius not a number", 56, 0x7FC00000u}}) {
+        std::vector<uint8_t> bad = good;
+        PutU32(bad, c.at, c.value);
+        ZVZoneManager loader;
+        ZVArchive r = ZVArchive::Reader(bad.data(), bad.size());
+        EXPECT_NE(loader.VisitZones(r), 0) << c.what;
+        EXPECT_EQ(loader.RepairPointers(2, ZVZoneManager::kNewFormMinor), 0);
+        EXPECT_EQ(loader.GetZoneCount(), 0u) << c.what;
+    }
+    // Two zones of one id.
+    const std::vector<uint8_t> twice = SavedCamouflage({3, 3});
+    ZVZoneManager loader;
+    ZVArchive r = ZVArchive::Reader(twice.data(), twice.size());
+    EXPECT_NE(loader.VisitZones(r), 0);
+    EXPECT_EQ(loader.RepairPointers(2, ZVZoneManager::kNewFormMinor), 0);
+    EXPECT_EQ(loader.GetZoneCount(), 0u);
+}
+
+TEST(ZoneManagerSaving, NewIdsFollowTheLargestLoadedOne)
+{
+    std::vector<uint8_t> bytes = SavedCamouflage({9});
+    PutU32(bytes, 0, 2); // a last id below the zone's
+    ZVZoneManager loader;
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(loader.VisitZones(r), 0);
+    EXPECT_EQ(loader.RepairPointers(2, ZVZoneManager::kNewFormMinor), 0);
+    std::vector<uint8_t> again;
+    ZVArchive w = ZVArchive::Writer(again);
+    ASSERT_EQ(loader.VisitZones(w), 0);
+    EXPECT_EQ(again[0], 9u) << "the last id is at least the largest loaded";
 }

@@ -25,11 +25,7 @@ public:
     }
     void SetTiles(int32_t left, int32_t bottom, int32_t right, int32_t top)
     {
-        mShape.mKind = 3;
-        mShape.mLeft = left;
-        mShape.mBottom = bottom;
-        mShape.mRight = right;
-        mShape.mTop = top;
+        PlaceShapeOnTiles(left, bottom, right, top);
     }
 };
 

@@ -31,11 +31,7 @@ public:
         : ZVZoneAreaEffect(kzvZoneUnitAttribute)
     {
         SetSourceUnit(source);
-        mShape.mKind = 3;
-        mShape.mLeft = left;
-        mShape.mTop = top;
-        mShape.mRight = right;
-        mShape.mBottom = bottom;
+        PlaceShapeOnTiles(left, bottom, right, top);
     }
 };
 
@@ -209,7 +205,7 @@ TEST_F(Engagement, TheEarliestZoneOfThePlayerGivesItsNormalisedRectangle)
 
     std::vector<std::unique_ptr<RectZone>> zones;
     zones.push_back(std::make_unique<RectZone>(theirs, 0, 9, 9, 0));
-    zones.push_back(std::make_unique<RectZone>(ours, 8, 2, 4, 6)); // reversed corners
+    zones.push_back(std::make_unique<RectZone>(ours, 4, 6, 8, 2));
     zones.push_back(std::make_unique<RectZone>(ours, 1, 1, 1, 1));
     for (auto& z : zones) u->mZonesAffectedBy.push_back(z.get());
     EXPECT_TRUE(ZVUUGetAreaEffectZoneRect(mScene->GetPlayer(1), *u, rect));

@@ -45,6 +45,7 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "TestFiles.h"
 #include "corvane/file/tests/FloatBytes.h"
+#include "corvane/file/tests/MemoryFileBytes.h"
 #include "corvane/util/tests/StormPeer.h"
 #include "platform/tests/ChildProcess.h"
 
@@ -62,19 +63,8 @@ uint32_t GetU32(const Bytes& bytes, size_t at)
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24;
 }
 
-Bytes ContentOf(FSMemoryFile& file)
-{
-    uint32_t length = 0;
-    file.GetLength(length);
-    return Bytes(file.GetData(), file.GetData() + length);
-}
-
-std::unique_ptr<FSMemoryFile> MemoryOf(const Bytes& bytes)
-{
-    char* block = FSMemoryFile::AllocateBlock(bytes.empty() ? 1 : bytes.size());
-    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
-    return std::make_unique<FSMemoryFile>(block, bytes.size(), 1000, true);
-}
+using memfile::ContentOf;
+using memfile::MemoryOf;
 
 Bytes ReadAll(const std::string& path)
 {

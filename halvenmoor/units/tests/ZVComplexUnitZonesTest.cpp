@@ -93,8 +93,9 @@ protected:
         mZones->Start();
         mZones->AddAreaEffectTemplate(Template(kHeal3, 1, 3.0f, 0, 3, 0.0f));
         mZones->AddAreaEffectTemplate(Template(kHeal5, 1, 3.0f, 0, 5, 0.0f));
-        mZones->AddAreaEffectTemplate(Template(kMorale2, 2, 4.0f, 2, 0, 0.0f));
-        mZones->AddAreaEffectTemplate(Template(kMorale7, 2, 4.0f, 7, 0, 0.0f));
+        // A morale template's level is its second integer.
+        mZones->AddAreaEffectTemplate(Template(kMorale2, 2, 4.0f, 0, 2, 0.0f));
+        mZones->AddAreaEffectTemplate(Template(kMorale7, 2, 4.0f, 0, 7, 0.0f));
         mZones->AddAreaEffectTemplate(Template(kFast, 14, 2.0f, 0, 0, 1.5f));
         mZones->AddAreaEffectTemplate(Template(kOwnOnly, 1, 3.0f, 0, 4, 0.0f, 1));
     }
@@ -194,6 +195,45 @@ TEST_F(UnitZones, AUnitEntersAndLeavesAnAurasRadius)
     EXPECT_FALSE(walker->HasAreaEffectOfKind(11, false)) << "kind 11 makes no zone";
     EXPECT_FALSE(walker->HasAreaEffectOfKind(99, false));
     EXPECT_FALSE(walker->HasAreaEffectOfKind(2, false)) << "no morale zone here";
+}
+
+// A healing zone's steps: every two seconds its rate per second of the time
+// since its last step, at least 1, by the first zone of the unit's healing
+// container alone; full and dead units are left alone.
+TEST_F(UnitZones, HealingZonesHealByTheirRateAndTheStrongestAlone)
+{
+    constexpr int32_t kHeal0 = 20;
+    struct Case {
+        const char* what;
+        std::vector<int32_t> auras;
+        int32_t hitPoints;
+        std::vector<int32_t> after; // at 0, 2000 and 4000 ms
+    };
+    const Case cases[] = {
+        {"rate 3", {kHeal3}, 30, {31, 37, 43}},
+        {"rate 0 heals 1", {kHeal0}, 30, {31, 32, 33}},
+        {"the strongest of two", {kHeal3, kHeal5}, 30, {31, 41, 50}},
+        {"full", {kHeal5}, 50, {50, 50, 50}},
+        {"dead", {kHeal5}, 0, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gWorld.SetZoneManager(nullptr);
+        mZones = new ZVZoneManager();
+        gWorld.SetZoneManager(mZones);
+        mZones->CreateRegionTable(64, 3);
+        mZones->Start();
+        for (auto [id, rate] : {std::pair<int32_t, int32_t>{kHeal3, 3}, {kHeal5, 5}, {kHeal0, 0}})
+            mZones->AddAreaEffectTemplate(Template(id, 1, 3.0f, 0, rate, 0.0f));
+        ZVComplexUnit* patient = Place(*mOther, 10, 10);
+        patient->mHitPoints = c.hitPoints;
+        float x = 9.0f;
+        for (int32_t id : c.auras) Aura(Place(*mOwner, x++, 11), id);
+        for (size_t step = 0; step < c.after.size(); ++step) {
+            mZones->Update(uint32_t(step) * ZVZoneHealing::kStepMs);
+            EXPECT_EQ(patient->mHitPoints, c.after[step]) << "step " << step;
+        }
+    }
 }
 
 TEST_F(UnitZones, ZonesOfOneTypeShareAHandlerAndTheStrongestActs)
@@ -626,7 +666,7 @@ TEST_F(UnitZones, SavedZonesComeBackWithTheirUnitsAndChecksums)
     const std::string dump = Dump(*mZones);
 
     FSMemoryFile file;
-    ASSERT_EQ(mZones->Save(2, ZVZoneManager::kSavedSinceMinor, file), 0);
+    ASSERT_EQ(mZones->Save(2, ZVZoneManager::kNewFormMinor, file), 0);
     // A new game's manager over the same units, which forget their zones.
     gWorld.SetZoneManager(nullptr);
     for (ZVComplexUnit* u : mUnits) EXPECT_TRUE(u->mZonesGeneratedBy.empty() && u->mZonesAffectedBy.empty());
@@ -635,8 +675,8 @@ TEST_F(UnitZones, SavedZonesComeBackWithTheirUnitsAndChecksums)
     mZones->CreateRegionTable(64, 3);
     mZones->SetUnitLookup(&FindIn, &mUnits);
     file.SetPosition(0, 0, false);
-    ASSERT_EQ(mZones->Load(2, ZVZoneManager::kSavedSinceMinor, file), 0);
-    ASSERT_EQ(mZones->RepairPointers(2, ZVZoneManager::kSavedSinceMinor), 0);
+    ASSERT_EQ(mZones->Load(2, ZVZoneManager::kNewFormMinor, file), 0);
+    ASSERT_EQ(mZones->RepairPointers(2, ZVZoneManager::kNewFormMinor), 0);
     EXPECT_EQ(mZones->GetZoneCount(), 3u);
     // The repaired units wait for the running manager and find their zones.
     for (ZVComplexUnit* u : mUnits) u->ReevaluateZones(false);
@@ -656,6 +696,32 @@ TEST_F(UnitZones, SavedZonesComeBackWithTheirUnitsAndChecksums)
     mZones->Update(3000);
     EXPECT_EQ(mZones->GetZoneCount(), 2u);
 
+    // A game of the older form comes back with the same zones, placed at
+    // their units again; the units find their zones anew.
+    FSMemoryFile olderFile;
+    ASSERT_EQ(mZones->Save(2, ZVZoneManager::kNewFormMinor - 1, olderFile), 0);
+    const size_t memberships[] = {a->mZonesAffectedBy.size(), b->mZonesAffectedBy.size(), c->mZonesAffectedBy.size()};
+    gWorld.SetZoneManager(nullptr);
+    mZones = new ZVZoneManager();
+    gWorld.SetZoneManager(mZones);
+    mZones->CreateRegionTable(64, 3);
+    mZones->SetUnitLookup(&FindIn, &mUnits);
+    olderFile.SetPosition(0, 0, false);
+    ASSERT_EQ(mZones->Load(2, ZVZoneManager::kNewFormMinor - 1, olderFile), 0);
+    ASSERT_EQ(mZones->RepairPointers(2, ZVZoneManager::kNewFormMinor - 1), 0);
+    EXPECT_EQ(mZones->GetZoneCount(), 2u);
+    for (ZVComplexUnit* u : mUnits) u->ReevaluateZones(false);
+    mZones->Start();
+    EXPECT_EQ(a->mZonesAffectedBy.size(), memberships[0]);
+    EXPECT_EQ(b->mZonesAffectedBy.size(), memberships[1]);
+    EXPECT_EQ(c->mZonesAffectedBy.size(), memberships[2]);
+    for (const ZVZoneBase* zone : mZones->GetZones()) {
+        ASSERT_NE(zone->GetShape(), nullptr);
+        const ZVComplexUnit* source = zone->GetSourceUnit();
+        ASSERT_NE(source, nullptr);
+        EXPECT_TRUE(zone->TilesContain(source->GetTileX(), source->GetTileY())) << zone->GetZoneID();
+    }
+
     // An older game holds no zones.
     FSMemoryFile empty;
     ZVZoneManager older;
@@ -663,6 +729,61 @@ TEST_F(UnitZones, SavedZonesComeBackWithTheirUnitsAndChecksums)
     EXPECT_EQ(older.Load(1, 182, empty), 0);
     EXPECT_EQ(older.RepairPointers(2, 26), 0);
     EXPECT_EQ(older.GetZoneCount(), 0u);
+}
+
+// A stealth zone hides its carrier at its first update; detectors inside
+// show it, and the clock starts again only when the last one has left.
+TEST_F(UnitZones, StealthHidesItsCarrierUntilADetectorComesAndAfterTheLastLeaves)
+{
+    constexpr int32_t kStealth = 21;
+    ZVAreaEffectTemplate t = Template(kStealth, 13, 3.0f, 0, 0, 0.0f);
+    mZones->AddAreaEffectTemplate(t);
+    ZVComplexUnit* carrier = Place(*mOwner, 10, 10);
+    auto* zone = dynamic_cast<ZVZStealth*>(Aura(carrier, kStealth));
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(carrier->mStealthed, 0);
+    mZones->Update(0);
+    EXPECT_TRUE(zone->IsStealthed()) << "at its first update";
+    EXPECT_EQ(carrier->mStealthed, 1);
+    EXPECT_EQ(zone->mNextUpdateTime, ZVZStealth::kNever);
+
+    ZVComplexUnit* first = Place(*mOther, 11, 10);
+    ZVComplexUnit* second = Place(*mOther, 9, 10);
+    mZones->Update(1000);
+    // Detectors as the unit set would name them: entered by hand.
+    ASSERT_TRUE(zone->AddUnit(first));
+    EXPECT_FALSE(zone->IsStealthed());
+    EXPECT_EQ(carrier->mStealthed, 0);
+    ASSERT_TRUE(zone->AddUnit(second));
+    EXPECT_TRUE(zone->RemoveUnit(first, true, false, true));
+    EXPECT_EQ(zone->GetStealthTime(), ZVZStealth::kNever) << "one detector is still inside";
+    mZones->Update(3000);
+    EXPECT_FALSE(zone->IsStealthed());
+    EXPECT_TRUE(zone->RemoveUnit(second, true, false, true));
+    const uint32_t hideAt = 3000 + ZVZStealth::GetStealthDelay();
+    EXPECT_EQ(zone->GetStealthTime(), hideAt);
+    EXPECT_EQ(mZones->GetNextUpdateTime(), hideAt) << "the manager comes back for it";
+    mZones->Update(hideAt);
+    EXPECT_TRUE(zone->IsStealthed());
+    EXPECT_EQ(carrier->mStealthed, 1);
+
+    // Saved and loaded, the zone keeps its state.
+    std::vector<uint8_t> bytes;
+    ZVArchive w = ZVArchive::Writer(bytes);
+    ASSERT_EQ(mZones->VisitZones(w), 0);
+    ZVZoneManager loader;
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(loader.VisitZones(r), 0);
+    loader.SetUnitLookup(&FindIn, &mUnits);
+    ASSERT_EQ(loader.RepairPointers(2, ZVZoneManager::kNewFormMinor), 0);
+    const ZVZStealth* back = nullptr;
+    for (const ZVZoneBase* z : loader.GetZones())
+        if (z->GetZoneID() == zone->GetZoneID()) back = dynamic_cast<const ZVZStealth*>(z);
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsStealthed());
+    EXPECT_EQ(back->GetStealthTime(), hideAt);
+    EXPECT_EQ(back->GetChecksum(), zone->GetChecksum());
+    loader.ReleaseZones();
 }
 
 TEST_F(UnitZones, HostileSavedZonesFailTheLoadAndLeaveNothing)
@@ -681,7 +802,7 @@ TEST_F(UnitZones, HostileSavedZonesFailTheLoadAndLeaveNothing)
         EXPECT_EQ(loader.GetZoneCount(), 0u) << cut;
     }
     // An unknown kind and a huge count are refused.
-    for (auto patch : {std::pair<size_t, uint8_t>{12, 77}, std::pair<size_t, uint8_t>{11, 0xFF}}) {
+    for (auto patch : {std::pair<size_t, uint8_t>{8, 77}, std::pair<size_t, uint8_t>{7, 0xFF}}) {
         std::vector<uint8_t> bad = bytes;
         bad[patch.first] = patch.second;
         ZVZoneManager loader;
@@ -741,7 +862,7 @@ TEST_F(UnitZones, TwoRunsOfOneScriptAgree)
     mZones->CreateRegionTable(64, 3);
     mZones->Start();
     mZones->AddAreaEffectTemplate(Template(kHeal5, 1, 3.0f, 0, 5, 0.0f));
-    mZones->AddAreaEffectTemplate(Template(kMorale7, 2, 4.0f, 7, 0, 0.0f));
+    mZones->AddAreaEffectTemplate(Template(kMorale7, 2, 4.0f, 0, 7, 0.0f));
     mZones->AddAreaEffectTemplate(Template(kFast, 14, 2.0f, 0, 0, 1.5f));
     const std::vector<std::string> second = Script(*mZones, place, aura);
     EXPECT_EQ(first, second);
