@@ -1,7 +1,8 @@
 // What the game's own rules answer where a stand-in used to, in a headless
 // game on the built data started as the program starts one: the owner's
 // build-time factor of a class scales the time its producers take, and
-// a producer short of population room tells its local owner.
+// a producer short of population room tells its local owner, and a
+// selection may repair what its members build.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
@@ -10,6 +11,7 @@
 
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -18,6 +20,7 @@
 namespace {
 
 constexpr int32_t kVillagerClass = 2;
+constexpr int32_t kSpearmanClass = 20;
 
 class HeadlessSeams : public HeadlessSampleGame {
 protected:
@@ -77,6 +80,38 @@ TEST_F(HeadlessSeams, AProducerShortOfPopulationRoomTellsItsLocalOwner)
     mCentre->StartNextProductionItem();
     EXPECT_EQ(mCentre->mProductionItemId, mVillagerNode->GetID());
     EXPECT_EQ(noRoomEvents(), before + 1);
+}
+
+// The town centre's technology is offered by villagers: a selection with a
+// villager repairs it by that, one of soldiers alone does not, and neither
+// does a villager for a unit whose technology it does not offer.
+TEST_F(HeadlessSeams, ASelectionRepairsByTechnologyWhatOneOfItsMembersBuilds)
+{
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x, y);
+    ZVComplexUnit* spearman = Place(mPlayer, kSpearmanClass, x + 2, y);
+    ASSERT_NE(villager, nullptr);
+    ASSERT_NE(spearman, nullptr);
+    struct Case {
+        const char* what;
+        std::vector<ZVComplexUnit*> selected;
+        ZVComplexUnit* target;
+        bool repairs;
+    };
+    const Case cases[] = {
+        {"a villager, the town centre", {villager}, mCentre, true},
+        {"a spearman and a villager, the town centre", {spearman, villager}, mCentre, true},
+        {"a spearman, the town centre", {spearman}, mCentre, false},
+        {"nobody, the town centre", {}, mCentre, false},
+        {"a villager, a spearman", {villager}, spearman, false},
+    };
+    ZVWorldClickScene scene(gWorld);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.selection = [&c] { return c.selected; };
+        EXPECT_EQ(scene.CanRepairByTechnology(ZVWorldClickScene::Describe(*c.target)), c.repairs);
+    }
 }
 
 } // namespace
