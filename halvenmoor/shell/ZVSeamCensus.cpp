@@ -464,8 +464,7 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetRandomMapUnitServices(), mCreateUnit),
          ZV_HOOK(ZVGetRandomMapUnitServices(), mPlacesWithJitter),
          ZV_HOOK(ZVGetRandomMapUnitServices(), mPruneWallLine),
-         ZV_HOOK(ZVGetRandomMapUnitServices(), mPlanWall),
-         ZV_HOOK(ZVGetRandomMapUnitServices(), mCompleteConstruction)});
+         ZV_HOOK(ZVGetRandomMapUnitServices(), mPlanWall)});
     add("halvenmoor/comms/ZVWorldExecution.h", "ZVWorldExecution",
         {ZV_HOOK(session.GetExecution(), mDrawBetween),
          ZV_HOOK(session.GetExecution(), mAcknowledgeOrder),

@@ -2,14 +2,20 @@
 // game on the built data started as the program starts one: the owner's
 // build-time factor of a class scales the time its producers take, and
 // a producer short of population room tells its local owner, and a
-// selection may repair what its members build.
+// selection may repair what its members build; the buildings a random map
+// places stand finished and counted so.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
 #include <algorithm>
 
+#include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/randommap/ZVRandomMapDriver.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -112,6 +118,52 @@ TEST_F(HeadlessSeams, ASelectionRepairsByTechnologyWhatOneOfItsMembersBuilds)
         scene.selection = [&c] { return c.selected; };
         EXPECT_EQ(scene.CanRepairByTechnology(ZVWorldClickScene::Describe(*c.target)), c.repairs);
     }
+}
+
+// A random map's start: every building it places for the players is
+// finished with its completion counted, as a finished building's own
+// completion leaves it.
+TEST_F(HeadlessSampleGame, TheBuildingsARandomMapPlacesStandFinishedAndCounted)
+{
+    const std::string folder = GameFolder() + "/";
+    ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
+                                      FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), nullptr),
+              0);
+    ZVInstallRandomMapStart();
+    ClearWorld();
+    gWorld.SetRandomSeed(4242);
+    ZVGameOptions options;
+    for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+    options.mGameKind = 0;
+    options.mMapType = UWideString("Continental");
+    options.mStartingEpoch = 5;
+    options.mEndingEpoch = 13;
+    options.mPlayerOptions[0].mPlayerType = 1;
+    options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
+    options.mPlayerOptions[0].mLocalFlag = 1;
+    options.mPlayerOptions[1].mPlayerType = 0;
+    UWideString error;
+    ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+    ZVGetUnitServices().mMap = gGameState.mMap;
+    AdoptTheGame();
+    size_t buildings = 0;
+    for (uint32_t number : {1u, 2u}) {
+        RTSPlayer* player = gWorld.GetPlayer(number);
+        ASSERT_NE(player, nullptr);
+        for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+            if (full == nullptr || full->GetClass() == nullptr || !full->GetClass()->IsBuilding()) continue;
+            ++buildings;
+            SCOPED_TRACE(full->GetClass()->mId);
+            EXPECT_EQ(full->mConstructionComplete, 1);
+            EXPECT_EQ(full->mCompletionCounted, 1);
+        }
+    }
+    EXPECT_GE(buildings, 2u) << "each side starts with a town centre";
+    End();
+    ZVGetGameStartSeams().generateRandomMap = nullptr;
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+    ZVRandomMap::ClearMapTypes();
 }
 
 } // namespace
