@@ -3,7 +3,8 @@
 // build-time factor of a class scales the time its producers take, and
 // a producer short of population room tells its local owner, and a
 // selection may repair what its members build; the buildings a random map
-// places stand finished and counted so.
+// places stand finished and counted so; a unit that must find a valid
+// place on the map heads for the middle of its tile.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
@@ -16,6 +17,9 @@
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -120,6 +124,37 @@ TEST_F(HeadlessSeams, ASelectionRepairsByTechnologyWhatOneOfItsMembersBuilds)
     }
 }
 
+// Without a goal the unit is sent to the middle of its tile; with one it
+// turns to that middle and steps toward it by the world's step.
+TEST_F(HeadlessSeams, AUnitLookingForAValidPlaceHeadsForTheMiddleOfItsTile)
+{
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x, y);
+    ASSERT_NE(villager, nullptr);
+    ASSERT_EQ(villager->GetCurrentGoal(), nullptr);
+    ZVUnitClass* c = villager->GetClass();
+    c->MoveToValidMapLocation(*villager);
+    ZVUnitGoal* goal = villager->GetCurrentGoal();
+    ASSERT_NE(goal, nullptr) << "a move to its tile";
+    EXPECT_EQ(goal->GetType(), kzvGoalLocation);
+    GE3DPoint target;
+    goal->GetTargetPoint(target);
+    EXPECT_FLOAT_EQ(target.GetX(), float(x));
+    EXPECT_FLOAT_EQ(target.GetY(), float(y));
+
+    // Off the middle, east of it, with the goal: a step west.
+    GETransformation where = villager->mLocation;
+    where.SetPosition(float(x) + 0.45f, float(y), villager->GetPosition3D().GetZ());
+    int32_t tx = 0, ty = 0;
+    ZVUUSetUnitTransformation(where, *villager, tx, ty);
+    const GE3DPoint before = villager->GetPosition3D();
+    c->MoveToValidMapLocation(*villager);
+    const float step = 1.0f - ZVWorldTable::GetFloat(78);
+    EXPECT_NEAR(villager->GetPosition3D().GetX(), before.GetX() - step, 1e-4f);
+    EXPECT_NEAR(villager->GetPosition3D().GetY(), before.GetY(), 1e-4f);
+}
+
 // A random map's start: every building it places for the players is
 // finished with its completion counted, as a finished building's own
 // completion leaves it.
@@ -132,16 +167,8 @@ TEST_F(HeadlessSampleGame, TheBuildingsARandomMapPlacesStandFinishedAndCounted)
     ZVInstallRandomMapStart();
     ClearWorld();
     gWorld.SetRandomSeed(4242);
-    ZVGameOptions options;
-    for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
-    options.mGameKind = 0;
+    ZVGameOptions options = TwoSides(0);
     options.mMapType = UWideString("Continental");
-    options.mStartingEpoch = 5;
-    options.mEndingEpoch = 13;
-    options.mPlayerOptions[0].mPlayerType = 1;
-    options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
-    options.mPlayerOptions[0].mLocalFlag = 1;
-    options.mPlayerOptions[1].mPlayerType = 0;
     UWideString error;
     ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
     ZVGetUnitServices().mMap = gGameState.mMap;
