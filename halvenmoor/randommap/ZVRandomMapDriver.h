@@ -29,8 +29,7 @@ class ZVUnitClass;
 // wall planner; each owner installs its entry. Without them: the substitute
 // of a class is its civilisation's class for the player's first define of
 // it, a player takes any number of citizens, units are made as full units
-// on the map, no class places with jitter, walls plan no pieces and a full
-// unit is completed by its flag alone.
+// on the map, no class places with jitter and walls plan no pieces.
 struct ZVRandomMapUnitServices {
     int32_t (*mSubstitute)(RTSPlayer* player, int32_t classId) = nullptr;
     int32_t (*mCitizenLimit)(RTSPlayer* player) = nullptr;
@@ -45,7 +44,6 @@ struct ZVRandomMapUnitServices {
     };
     void (*mPlanWall)(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, RTSPlayer* player,
                       const ZVUnitClass& wallClass, std::vector<WallPiece>& pieces) = nullptr;
-    void (*mCompleteConstruction)(class ZVComplexUnit& unit) = nullptr;
 };
 ZVRandomMapUnitServices& ZVGetRandomMapUnitServices();
 

@@ -75,12 +75,12 @@ ZVUnit* CreateUnit(RTSPlayer* player, ZVUnitClass& c, float x, float y, float an
     return ZVUUPlaceNewUnit(c, GE3DPoint(x, y, 0.0f), angle, player);
 }
 
+// A unit the map places stands finished, and counted as finished (its
+// linked parts with it), from the start.
 void CompleteConstruction(ZVComplexUnit& unit)
 {
-    if (auto complete = ZVGetRandomMapUnitServices().mCompleteConstruction)
-        complete(unit);
-    else
-        unit.mConstructionComplete = 1;
+    unit.SetConstructionComplete(1, false);
+    unit.mCompletionCounted = 1;
 }
 
 // The class of the player's civilisation for the first define that holds

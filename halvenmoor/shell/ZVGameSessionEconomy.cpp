@@ -239,6 +239,14 @@ void AddLocatedEvent(RTSPlayer* owner, int32_t type, int32_t textId, int32_t til
         player->mEvents.AddLocatedEventByTextID(ZVTilePosition{tileX, tileY}, type, textId, false, 0);
 }
 
+// A producer's note for its owner (short of population or room): only the
+// local player's event list takes it.
+void AddPlayerEvent(RTSPlayer* owner, int32_t type, int32_t textId, ZVComplexUnit& about)
+{
+    if (ZVPlayer* player = AsPlayer(owner); player != nullptr && player->IsLocalPlayer())
+        player->mEvents.AddEventByTextID(type, textId, about.GetID(), false, 1);
+}
+
 // The unit a guided weapon runs into: on the nose's tile, the first unit
 // (in the tile's order) that a shot of the weapon's owner may hit and whose
 // body (its class's outer radius, at least half a tile) holds the nose.
@@ -338,6 +346,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     economy.mGetPopulation = &Population;
     economy.mGetPopulationCap = &PopulationCap;
     economy.mCreateUnit = &CreateUnit;
+    economy.mAddPlayerEvent = &AddPlayerEvent;
     ZVGetCombatServices().mCreateRemains = &CreateRemains;
     economy.mFindPlacement = &FindPlacement;
     economy.mGetUnit = &UnitOfId;
@@ -379,6 +388,7 @@ void ZVRemoveEconomyHooks()
     economy.mGetPopulation = nullptr;
     economy.mGetPopulationCap = nullptr;
     economy.mCreateUnit = nullptr;
+    economy.mAddPlayerEvent = nullptr;
     ZVGetCombatServices().mCreateRemains = nullptr;
     economy.mFindPlacement = nullptr;
     economy.mGetUnit = nullptr;

@@ -12,6 +12,7 @@
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
@@ -240,7 +241,22 @@ bool ZVWorldClickScene::CanHeal(const ZVClickUnit& healer, const ZVClickUnit& pa
     return healer.mID != patient.mID && patient.mHitPoints < patient.mMaxHitPoints && !patient.mIsBuilding;
 }
 
-bool ZVWorldClickScene::CanRepairByTechnology(const ZVClickUnit&) const { return false; }
+bool ZVWorldClickScene::CanRepairByTechnology(const ZVClickUnit& target) const
+{
+    // Some member builds what the target is: its class is among those its
+    // owner's technology of the target's class is offered by (the first
+    // one found settles it).
+    const ZVComplexUnit* unit = Find(target);
+    const ZVUnitClass* c = unit != nullptr ? unit->GetClass() : nullptr;
+    auto* owner = unit != nullptr ? dynamic_cast<ZVPlayer*>(unit->GetOwner()) : nullptr;
+    ZVTechTree* tree = owner != nullptr ? owner->GetTechTree() : nullptr;
+    const ZVTechTreeNode* node = tree != nullptr && c != nullptr ? tree->GetNode(c->mTechNodeId) : nullptr;
+    if (node == nullptr || !node->mData) return false;
+    for (const ZVComplexUnit* member : selection ? selection() : ZVUIGetLocalSelectionUnits())
+        if (member != nullptr && member->GetClass() != nullptr && node->ListsUnitClass(member->GetClass()->mId))
+            return true;
+    return false;
+}
 
 float ZVWorldClickScene::GetTerrainHeight(float x, float y) const
 {

@@ -67,11 +67,6 @@ struct ZVEconomyServices {
     // ships); false when there is none.
     bool (*mFindPlacement)(ZVComplexUnit& producer, ZVUnitClass& produced, const GE3DPoint& rallyPoint,
                            bool hasRallyPoint, GETransformation& out) = nullptr;
-    // The producer's rally orders take the new unit.
-    void (*mApplyRallyGoals)(ZVComplexUnit& producer, ZVComplexUnit& unit) = nullptr;
-    // The next item of the producer's queue starts (without the hook: the
-    // unit's own queue step when nothing is in production).
-    void (*mProcessProductionQueue)(ZVComplexUnit& producer) = nullptr;
     // Replaces a unit by a new one of another class for a player, carrying
     // its state over; the new unit, or null.
     ZVComplexUnit* (*mReplaceUnit)(ZVComplexUnit& old, ZVUnitClass& by, RTSPlayer* owner) = nullptr;

@@ -156,6 +156,11 @@ public:
     virtual bool IsNotWallPart() const { return true; }
     virtual bool LevelsGroundOnPlacement() const { return false; }
     virtual bool IsBuilding() const { return false; }
+    // Whether the class produces and researches (its current item may be
+    // cancelled): every kind that is a building (the fortresses and towers
+    // that train units among them) and the naval buildings, unless class
+    // flag 53 says otherwise.
+    virtual bool IsProductionBuilding() const { return IsBuilding() && !mClassFlags.Test(53); }
     virtual bool IsPassablePart() const { return false; }
     // The facing a new unit of the class is placed with (slot 4).
     virtual float SnapPlacementAngle(float angle) const { return angle; }

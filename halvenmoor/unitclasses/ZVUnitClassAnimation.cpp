@@ -247,7 +247,6 @@ int32_t ZVUnitClass::GetSpecialAttackAnimationKind(const ZVComplexUnit& u) const
 int32_t ZVUnitClass::GetAttackAnimationKind(const ZVComplexUnit& u) const
 {
     if (const int32_t special = GetSpecialAttackAnimationKind(u); special >= 0) return special;
-    if (const auto hook = ZVGetWeaponServices().mGetAttackAnimationKind) return hook(u);
     // The ordinary attack is the one the attack goal started: the unit's
     // kind when it is one of the descriptor's attack kinds.
     const auto lookup = ZVGetWeaponServices().mGetDescriptor;

@@ -489,6 +489,8 @@ public:
     ZV_KIND_NAME(ZVUCNavalBuilding)
     // A naval building is no building for the building test.
     bool IsBuilding() const override { return false; }
+    // It still produces.
+    bool IsProductionBuilding() const override { return !mClassFlags.Test(53); }
     // Complete from the start, at water level.
     void InitializeNewSimpleUnit(ZVUnit& unit) override;
     int32_t HasReachedWaypoint(const ZVComplexUnit& unit, float distance) const override;

@@ -201,10 +201,7 @@ void ZVUnitClass::UpdateProducingBuilding(ZVComplexUnit& u, uint32_t tickMs)
     AdvanceSelfConstruction(u, tickMs);
     if (u.mConstructionComplete != 0 && mCompletedClass == nullptr) {
         if (u.mProductionTimeLeft == 0) {
-            if (es.mProcessProductionQueue != nullptr)
-                es.mProcessProductionQueue(u);
-            else if (u.mProductionItemId == kzvNoProduction && !u.mProductionQueue.empty())
-                u.StartNextProductionItem();
+            if (u.mProductionItemId == kzvNoProduction && !u.mProductionQueue.empty()) u.StartNextProductionItem();
         }
         HealCarriedUnits(u, tickMs);
         if (RegenerationAmount(u) > 0 && (u.GetStateCode() == kStateIdle || IsBuilding())) RegenerateHitPoints(u, tickMs);
@@ -331,10 +328,7 @@ uint32_t ZVUnitClass::ProduceUnit(ZVComplexUnit& producer, ZVUnitClass& produced
         facing.SetYaw(yaw);
         unit->SetOrientation(facing, false);
     }
-    if (es.mApplyRallyGoals != nullptr)
-        es.mApplyRallyGoals(producer, *unit);
-    else
-        ApplyRallyGoals(producer, *unit);
+    ApplyRallyGoals(producer, *unit);
     return 0;
 }
 

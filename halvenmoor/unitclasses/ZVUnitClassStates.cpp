@@ -8,12 +8,14 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUUApproach.h"
 #include "halvenmoor/orders/ZVUUOctants.h"
 #include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUTargetSearch.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/ZVWeaponServices.h"
@@ -21,6 +23,7 @@
 #include "halvenmoor/units/ZVCombatServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 
 namespace {
 
@@ -547,7 +550,39 @@ void ZVUnitClass::PrepareToMove(ZVComplexUnit& unit)
         cs.mRequestPath(unit, int32_t(std::floor(target.GetX() + 0.5f)), int32_t(std::floor(target.GetY() + 0.5f)));
 }
 
-void ZVUnitClass::MoveToValidMapLocation(ZVComplexUnit& unit) { (void)unit; }
+namespace {
+// The world value whose complement is the step toward a tile's middle.
+constexpr size_t kzvWorldValidLocationStep = 78;
+} // namespace
+
+void ZVUnitClass::MoveToValidMapLocation(ZVComplexUnit& unit)
+{
+    const int32_t tileX = unit.GetTileX(), tileY = unit.GetTileY();
+    const GE3DPoint at = unit.GetPosition3D();
+    if (unit.GetCurrentGoal() != nullptr) {
+        // It turns toward the middle of its tile and steps that way.
+        const float heading = UMArcTan2(-(float(tileX) - at.GetX()), float(tileY) - at.GetY());
+        const float step = 1.0f - ZVWorldTable::GetFloat(kzvWorldValidLocationStep);
+        GETransformation where = unit.mLocation;
+        where.SetOrientationYPR(heading, 0.0f, 0.0f);
+        where.SetPosition(at.GetX() - std::sin(heading) * step, at.GetY() + std::cos(heading) * step, at.GetZ());
+        int32_t x = 0, y = 0;
+        ZVUUSetUnitTransformation(where, unit, x, y);
+        return;
+    }
+    // Without a goal it is sent to the middle of its tile, at the tile's
+    // height (a class that keeps its own height there keeps it).
+    unit.mLocalPathStatus = 0;
+    unit.ClearWaypoints();
+    float z = at.GetZ();
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    const RTSTile* tile =
+        map != nullptr && tileX >= 0 && tileY >= 0 ? map->GetTileAt((unsigned long)tileX, (unsigned long)tileY) : nullptr;
+    if (mDbByte172 != 1 && tile != nullptr) z = tile->GetElevation();
+    unit.AssignGoal(new ZVUGLocation(float(tileX), float(tileY), z, false, false, false, 0.0f, false, 0, false, false,
+                                     false),
+                    false, 0);
+}
 
 void ZVUnitClass::DieOfDetection(ZVComplexUnit& unit)
 {

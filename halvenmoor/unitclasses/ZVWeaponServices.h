@@ -39,8 +39,6 @@ struct ZVWeaponServices {
     // The descriptor whose animation table the unit plays and whose turret
     // layout it aims (null: none).
     const RTSUnitDescriptor* (*mGetDescriptor)(const ZVComplexUnit& unit) = nullptr;
-    // The animation kind of the unit's ordinary attack (0 when not given).
-    int32_t (*mGetAttackAnimationKind)(const ZVComplexUnit& unit) = nullptr;
     // Starts an idle animation variant (with its delay); false when the
     // unit has none to play, which leaves the plain idle animation (kind 7)
     // as without the hook.

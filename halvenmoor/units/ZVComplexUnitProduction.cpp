@@ -65,6 +65,18 @@ void InvalidateMainGame()
     if (auto invalidate = ZVGetProductionServices().mInvalidateMainGame) invalidate();
 }
 
+// The time factor of the owner's one special unit: when its special-unit
+// list holds exactly one unit, its primary unit, whose class has a
+// special ability of kind 20, that ability's factor; else 1.
+float SpecialUnitTimeFactor(const ZVPlayer* owner)
+{
+    if (owner == nullptr || owner->mPowerUnits.size() != 1) return 1.0f;
+    const auto* unit = dynamic_cast<const ZVComplexUnit*>(owner->GetPrimaryUnit());
+    if (unit == nullptr || unit->GetClass() == nullptr) return 1.0f;
+    const ZVSpecialAbility ability(*unit->GetClass());
+    return ability.GetKind() == kzvOneSpecialUnitTimeAbility ? ability.GetFactor() : 1.0f;
+}
+
 bool IsGrantItem(int32_t id)
 {
     return std::find(std::begin(kzvGrantItemIds), std::end(kzvGrantItemIds), id) != std::end(kzvGrantItemIds);
@@ -213,11 +225,12 @@ float ZVComplexUnit::GetProductionCostFactor(const ZVTechTreeNode& node) const
 
 int32_t ZVComplexUnit::GetProductionTime(const ZVTechTreeNode& node) const
 {
-    const ZVProductionServices& s = ZVGetProductionServices();
     const float base = float(node.GetResearchTime());
+    // The owner's build-time factor of the class made (its upgraded record's).
     float u = 1.0f;
     const ZVUnitClass* made = NodeClass(node);
-    if (made != nullptr && s.mBuildTimeFactor != nullptr) u = s.mBuildTimeFactor(GetOwner(), made->mId);
+    if (const ZVPlayer* owner = AsPlayer(GetOwner()); made != nullptr && owner != nullptr)
+        if (const ZVUnitClassUpgrade* record = owner->GetUnitClassUpgrade(made->mId)) u = record->mFactorC;
     ZVProductionPower power;
     if (mEventEffectOn != 0 && GetPower(power)) {
         const ZVPlayer* player = AsPlayer(GetOwner());
@@ -230,7 +243,7 @@ int32_t ZVComplexUnit::GetProductionTime(const ZVTechTreeNode& node) const
         else
             u *= 0.5f;
     }
-    const float a = s.mSpecialUnitTimeFactor != nullptr ? s.mSpecialUnitTimeFactor(GetOwner()) : 1.0f;
+    const float a = SpecialUnitTimeFactor(AsPlayer(GetOwner()));
     return int32_t(std::floor(base * a * u + 0.5f));
 }
 
@@ -294,12 +307,12 @@ void ZVComplexUnit::StartNextProductionItem()
         if (made != nullptr && made->mKind != 21 && made->mKind != 31) {
             const int32_t cost = made->GetPopulation();
             if (classId == kzvImmediateProducerClassId) {
-                const int32_t room = s.mFreeCargoRoom != nullptr ? s.mFreeCargoRoom(*this) : mFreeCapacity;
-                allowed = room >= cost;
+                allowed = mFreeCapacity >= cost;
             } else if (cost > 0 && player != nullptr) {
                 allowed = player->GetPopulationLimit(false) - player->mPopulation >= cost;
-                if (!allowed && player->IsLocalPlayer() && s.mPlayerEvent != nullptr)
-                    s.mPlayerEvent(GetOwner(), kzvEventNoPopulationRoom, kzvTextNoPopulationRoom, GetID());
+                if (!allowed && player->IsLocalPlayer())
+                    player->mEvents.AddEventByTextID(kzvEventNoPopulationRoom, kzvTextNoPopulationRoom, GetID(), false,
+                                                     1);
             }
         }
         if (!allowed) return;
@@ -414,14 +427,12 @@ void ZVComplexUnit::CancelCurrentProductionItem()
     const ZVUnitClass* own = GetClass();
     if (mProductionItemId == kzvNoProduction || own == nullptr) return;
     const ZVProductionServices& s = ZVGetProductionServices();
-    const bool producer = s.mIsProductionBuilding != nullptr ? s.mIsProductionBuilding(*own) : own->IsBuilding();
-    if (!producer) return;
+    if (!own->IsProductionBuilding()) return;
     ZVTechTreeNode* node = FindOwnerNode(mProductionItemId);
     // The special-unit count is lowered once, by the switch below.
     if (node != nullptr) node->SetAvailable(true);
     if (IsGrantItem(mProductionItemId) && s.mWithdrawGrant != nullptr) s.mWithdrawGrant(GetOwner());
-    const bool selfBuilt =
-        own->mTechNodeId == mProductionItemId && s.mSelfBuilding != nullptr && s.mSelfBuilding(*this);
+    const bool selfBuilt = own->mTechNodeId == mProductionItemId && GetStats() != nullptr && GetStats()->mSelfBuild != 0;
     if (!selfBuilt) Refund(GetOwner(), mProductionCosts);
     SetProductionItem(kzvNoProduction);
     mProductionCosts.clear();

@@ -1,9 +1,8 @@
 #pragma once
 // What a unit's production queue needs of the game around it that lives in
 // other parts: the civilisation power that changes prices and times while a
-// unit's event effect is on, the game's no-limit switch, the players' class
-// records, the unit utilities' grants and unit creation, the player events
-// and the screen. Each part installs its entry; without one the queue works
+// unit's event effect is on, the game's no-limit switch, the unit
+// utilities' grants and unit creation, and the screen. Each part installs its entry; without one the queue works
 // with the neutral answer named beside it.
 
 #include <cstdint>
@@ -25,6 +24,9 @@ inline constexpr int32_t kzvSurgeonAbilityId = 1982;
 // The player event of a producer short of population room, and its text.
 inline constexpr int32_t kzvEventNoPopulationRoom = 18;
 inline constexpr int32_t kzvTextNoPopulationRoom = 10091;
+// The special-ability kind whose factor scales the production times of the
+// owner of that one special unit.
+inline constexpr int32_t kzvOneSpecialUnitTimeAbility = 20;
 
 // The price and time power of a unit's event effect: two unit sets, a cost
 // and a time factor for each, and the technology it makes free.
@@ -42,10 +44,6 @@ struct ZVProductionServices {
     bool (*mUnitSetContains)(int32_t set, const ZVUnitClass& unitClass) = nullptr;
     // The game setting that lifts the special-unit limit.
     bool mNoSpecialUnitLimit = false;
-    // The owner's build-time factor of a class (default 1).
-    float (*mBuildTimeFactor)(RTSPlayer* owner, int32_t classId) = nullptr;
-    // The owner's time factor from its one special unit (default 1).
-    float (*mSpecialUnitTimeFactor)(RTSPlayer* owner) = nullptr;
     // The alternative class that a coin-flip item may make (default none).
     ZVUnitClass* (*mAlternativeClass)() = nullptr;
     // Starts the grants of a grant item for the owner (default nothing).
@@ -56,21 +54,12 @@ struct ZVProductionServices {
     // its parent; null when it could not.
     ZVComplexUnit* (*mCreateUnit)(ZVUnitClass& unitClass, const GETransformation& where, RTSPlayer* owner,
                                   ZVComplexUnit* parent) = nullptr;
-    // The free cargo room of a producer that loads what it makes.
-    int32_t (*mFreeCargoRoom)(const ZVComplexUnit& producer) = nullptr;
     // The calamity kind an ability id names; false when it names none.
     bool (*mAbilityKind)(int32_t abilityId, int32_t& kind) = nullptr;
-    // A player event by string id (the local player's messages).
-    void (*mPlayerEvent)(RTSPlayer* owner, int32_t kind, int32_t textId, uint32_t unitId) = nullptr;
     // The main game screen is drawn again.
     void (*mInvalidateMainGame)() = nullptr;
     // The tech-tree node that started or stopped being the local player's
     // advance site is told so.
     void (*mNotifyAdvanceNode)(ZVTechTreeNode& node) = nullptr;
-    // Whether the unit's current stats say it builds itself (its own node
-    // is then not refunded on a cancel; default no).
-    bool (*mSelfBuilding)(const ZVComplexUnit& unit) = nullptr;
-    // Whether a class is a production building (default: a building).
-    bool (*mIsProductionBuilding)(const ZVUnitClass& unitClass) = nullptr;
 };
 ZVProductionServices& ZVGetProductionServices();

@@ -110,6 +110,22 @@ public:
         if (mSession) mSession->AttachSimulation(nullptr);
         mPhysics.reset();
     }
+    // The options of a game of the kind between a local human (Anna) and a
+    // computer opponent, from epoch 5 to 13, on the smallest map.
+    static ZVGameOptions TwoSides(int32_t gameKind)
+    {
+        ZVGameOptions options;
+        for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
+        options.mGameKind = gameKind;
+        options.mMapSize = 0;
+        options.mStartingEpoch = 5;
+        options.mEndingEpoch = 13;
+        options.mPlayerOptions[0].mPlayerType = 1;
+        options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
+        options.mPlayerOptions[0].mLocalFlag = 1;
+        options.mPlayerOptions[1].mPlayerType = 0;
+        return options;
+    }
     // A human player (1) and a computer opponent (2), each with a town
     // centre at its point, adopted through the pre-loading seam; every unit
     // finished and whole, on a map of the size (0: the smallest). Empty, or
@@ -118,16 +134,8 @@ public:
     {
         ClearWorld();
         gWorld.SetRandomSeed(seed);
-        ZVGameOptions options;
-        for (ZVPlayerOptions& entry : options.mPlayerOptions) entry.mPlayerType = 3;
-        options.mGameKind = 3;
+        ZVGameOptions options = TwoSides(3);
         options.mMapSize = mapSize;
-        options.mStartingEpoch = 5;
-        options.mEndingEpoch = 13;
-        options.mPlayerOptions[0].mPlayerType = 1;
-        options.mPlayerOptions[0].mPlayerName = UWideString("Anna");
-        options.mPlayerOptions[0].mLocalFlag = 1;
-        options.mPlayerOptions[1].mPlayerType = 0;
         UWideString error;
         if (!gGameState.StartGame(options, error)) return static_cast<const char*>(error);
         ZVGetUnitServices().mMap = gGameState.mMap;

@@ -484,9 +484,6 @@ TEST_F(EconomyRunTest, TheVillagerBuildsABarracksThatTrainsFiveSpearmen)
     const GE3DPoint rally(site->mLocation.GetX() + 5.0f, site->mLocation.GetY() + 5.0f, 0.0f);
     site->AppendGoal(new ZVUGLocation(rally, true, false, false, 0.0f, false, 0, false, false, false),
                      ZVUnitClass::GetRallyQueue(*site, *spearman));
-    ZVGetEconomyServices().mApplyRallyGoals = [](ZVComplexUnit& producer, ZVComplexUnit& unit) {
-        ZVUnitClass::ApplyRallyGoals(producer, unit);
-    };
     gEconomy.mCreated.clear();
     for (int i = 0; i < 5; ++i) {
         site->mProductionItemId = kSpearmanNode;

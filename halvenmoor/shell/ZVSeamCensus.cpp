@@ -1,0 +1,501 @@
+#include "halvenmoor/shell/ZVSeamCensus.h"
+
+#include <initializer_list>
+#include <utility>
+
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVAutoCastHandler.h"
+#include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUAirStrike.h"
+#include "halvenmoor/orders/ZVUUBallistics.h"
+#include "halvenmoor/orders/ZVUUBonusUnits.h"
+#include "halvenmoor/orders/ZVUUClassValues.h"
+#include "halvenmoor/orders/ZVUUCombatHelpers.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUPackUnpack.h"
+#include "halvenmoor/orders/ZVUUPlacementBlockers.h"
+#include "halvenmoor/orders/ZVUUShoreSpots.h"
+#include "halvenmoor/orders/ZVUUTargetSearch.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
+#include "halvenmoor/orders/ZVUUWalls.h"
+#include "halvenmoor/orders/ZVUUWorkHelpers.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVTown.h"
+#include "halvenmoor/players/ZVClassMediaRequests.h"
+#include "halvenmoor/players/ZVCustomCivilization.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerPowers.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/randommap/ZVRandomMapDriver.h"
+#include "halvenmoor/simulation/ZVSimulationMessages.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
+#include "halvenmoor/unitclasses/ZVTerrainChangeHooks.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVWeaponServices.h"
+#include "halvenmoor/units/ZVCombatServices.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/units/ZVProduction.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVTeam.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/world/ZVWorldStart.h"
+
+#include "halvenmoor/shell/ZVGameSession.h"
+
+// A hook of an object, and a class's static hook: its name and whether it
+// holds a function.
+#define ZV_HOOK(object, hook) std::pair<const char*, bool>(#hook, static_cast<bool>((object).hook))
+#define ZV_STATIC(type, hook) std::pair<const char*, bool>(#hook, static_cast<bool>(type::hook))
+
+std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
+{
+    std::vector<ZVSeam> out;
+    const auto add = [&out](const char* header, const char* type,
+                            std::initializer_list<std::pair<const char*, bool>> hooks) {
+        for (const auto& [hook, set] : hooks) out.push_back({header, type, hook, set});
+    };
+    // The headers in the order of the layers; each struct's hooks in the
+    // order it declares them.
+    add("halvenmoor/world/ZVCameraControl.h", "ZVCameraControl",
+        {ZV_STATIC(ZVCameraControl, sIsVisibleToLocalPlayer)});
+    add("halvenmoor/world/ZVMap.h", "ZVMap",
+        {ZV_STATIC(ZVMap, sReplaceContainedUnit)});
+    add("halvenmoor/world/ZVTeam.h", "ZVWonderSource",
+        {ZV_HOOK(gWonderSource, mStartTimes),
+         ZV_HOOK(gWonderSource, mNow)});
+    add("halvenmoor/world/ZVWorld.h", "ZVWorld",
+        {ZV_STATIC(ZVWorld, sWritePlayerMedia),
+         ZV_STATIC(ZVWorld, sWriteMediaTables),
+         ZV_STATIC(ZVWorld, sPlayerMediaUsage)});
+    add("halvenmoor/world/ZVWorldServices.h", "ZVWorldPresentationHooks",
+        {ZV_HOOK(ZVGetWorldPresentationHooks(), mClearEffects),
+         ZV_HOOK(ZVGetWorldPresentationHooks(), mRenewEffectInstances),
+         ZV_HOOK(ZVGetWorldPresentationHooks(), mReleaseTerrainEffects),
+         ZV_HOOK(ZVGetWorldPresentationHooks(), mRemoveKeptEffects),
+         ZV_HOOK(ZVGetWorldPresentationHooks(), mRemoveEffectInstances),
+         ZV_HOOK(ZVGetWorldPresentationHooks(), mAdoptEffects),
+         ZV_HOOK(ZVGetWorldPresentationHooks(), mUpdateEffects),
+         ZV_HOOK(ZVGetWorldPresentationHooks(), mReleaseFramePicks),
+         ZV_HOOK(ZVGetWorldPresentationHooks(), mForgetDrawnUnits),
+         ZV_HOOK(ZVGetWorldPresentationHooks(), mRequestFrameReset),
+         ZV_HOOK(ZVGetWorldPresentationHooks(), mPrepareReflections),
+         ZV_HOOK(ZVGetWorldPresentationHooks(), mEffectsDetailLevel),
+         ZV_HOOK(ZVGetWorldPresentationHooks(), mAddPendingEffects),
+         ZV_HOOK(ZVGetWorldPresentationHooks(), mStartMusic)});
+    add("halvenmoor/world/ZVWorldStart.h", "ZVWorldStartHooks",
+        {ZV_HOOK(ZVGetWorldStartHooks(), mPostLoadProgress),
+         ZV_HOOK(ZVGetWorldStartHooks(), mReportGameState),
+         ZV_HOOK(ZVGetWorldStartHooks(), mGetMachineCount),
+         ZV_HOOK(ZVGetWorldStartHooks(), mGetLocalPlayerName),
+         ZV_HOOK(ZVGetWorldStartHooks(), mSetLocalPlayer),
+         ZV_HOOK(ZVGetWorldStartHooks(), mWorldInstalled),
+         ZV_HOOK(ZVGetWorldStartHooks(), mSimulationStarted),
+         ZV_HOOK(ZVGetWorldStartHooks(), mWeatherAllowed),
+         ZV_HOOK(ZVGetWorldStartHooks(), mStartDelay),
+         ZV_HOOK(ZVGetWorldStartHooks(), mIsRunningHost),
+         ZV_HOOK(ZVGetWorldStartHooks(), mPauseSession),
+         ZV_HOOK(ZVGetWorldStartHooks(), mPostSetGamePaused),
+         ZV_HOOK(ZVGetWorldStartHooks(), mIsNetworkSession),
+         ZV_HOOK(ZVGetWorldStartHooks(), mSetLocalSlot)});
+    add("halvenmoor/units/ZVCombatServices.h", "ZVCombatServices",
+        {ZV_HOOK(ZVGetCombatServices(), mUnitDamaged),
+         ZV_HOOK(ZVGetCombatServices(), mUnderAttack),
+         ZV_HOOK(ZVGetCombatServices(), mUnitDied),
+         ZV_HOOK(ZVGetCombatServices(), mCountStatistic),
+         ZV_HOOK(ZVGetCombatServices(), mWatchUnit),
+         ZV_HOOK(ZVGetCombatServices(), mIsComputerPlayer),
+         ZV_HOOK(ZVGetCombatServices(), mDeferStateChange),
+         ZV_HOOK(ZVGetCombatServices(), mPostToInterface),
+         ZV_HOOK(ZVGetCombatServices(), mCreateEvent),
+         ZV_HOOK(ZVGetCombatServices(), mCreateRemains),
+         ZV_HOOK(ZVGetCombatServices(), mStartUpdating),
+         ZV_HOOK(ZVGetCombatServices(), mConvertUnit),
+         ZV_HOOK(ZVGetCombatServices(), mUnitIdle),
+         ZV_HOOK(ZVGetCombatServices(), mUnitGoalsFinished),
+         ZV_HOOK(ZVGetCombatServices(), mDeselectUnit),
+         ZV_HOOK(ZVGetCombatServices(), mCancelPathRequests),
+         ZV_HOOK(ZVGetCombatServices(), mRequestPath),
+         ZV_HOOK(ZVGetCombatServices(), mMakeAttackGoal),
+         ZV_HOOK(ZVGetCombatServices(), mIsPassiveMove),
+         ZV_HOOK(ZVGetCombatServices(), mMarkCombatEngaged),
+         ZV_HOOK(ZVGetCombatServices(), mConversionCost),
+         ZV_HOOK(ZVGetCombatServices(), mConversionResistance),
+         ZV_HOOK(ZVGetCombatServices(), mInstantConversions),
+         ZV_HOOK(ZVGetCombatServices(), mConvertible),
+         ZV_HOOK(ZVGetCombatServices(), mConversionAbilityAvailable),
+         ZV_HOOK(ZVGetCombatServices(), mHasModifier),
+         ZV_HOOK(ZVGetCombatServices(), mFindBoundedPath),
+         ZV_HOOK(ZVGetCombatServices(), mSeenByDetector)});
+    add("halvenmoor/units/ZVComplexUnit.h", "ZVComplexUnit",
+        {ZV_STATIC(ZVComplexUnit, sRestartLoopingSound)});
+    add("halvenmoor/units/ZVDoppelganger.h", "ZVDoppelgangerServices",
+        {ZV_HOOK(gDoppelgangerManager.mServices, mIsComputerPlayer),
+         ZV_HOOK(gDoppelgangerManager.mServices, mIsStealthedFrom),
+         ZV_HOOK(gDoppelgangerManager.mServices, mMakeComplex),
+         ZV_HOOK(gDoppelgangerManager.mServices, mPlayerByNumber)});
+    add("halvenmoor/units/ZVProduction.h", "ZVProductionServices",
+        {ZV_HOOK(ZVGetProductionServices(), mGetPower),
+         ZV_HOOK(ZVGetProductionServices(), mUnitSetContains),
+         ZV_HOOK(ZVGetProductionServices(), mAlternativeClass),
+         ZV_HOOK(ZVGetProductionServices(), mGrantUnits),
+         ZV_HOOK(ZVGetProductionServices(), mWithdrawGrant),
+         ZV_HOOK(ZVGetProductionServices(), mCreateUnit),
+         ZV_HOOK(ZVGetProductionServices(), mAbilityKind),
+         ZV_HOOK(ZVGetProductionServices(), mInvalidateMainGame),
+         ZV_HOOK(ZVGetProductionServices(), mNotifyAdvanceNode)});
+    add("halvenmoor/units/ZVUnit.h", "ZVUnitServices",
+        {ZV_HOOK(ZVGetUnitServices(), mGetUpgrade),
+         ZV_HOOK(ZVGetUnitServices(), mAcquireClassMedia),
+         ZV_HOOK(ZVGetUnitServices(), mReleaseClassMedia),
+         ZV_HOOK(ZVGetUnitServices(), mRemoveEffectInstance),
+         ZV_HOOK(ZVGetUnitServices(), mLoadIconTextures),
+         ZV_HOOK(ZVGetUnitServices(), mUnloadIconTextures),
+         ZV_HOOK(ZVGetUnitServices(), mRemoveUnitStatus),
+         ZV_HOOK(ZVGetUnitServices(), mNowMs),
+         ZV_HOOK(ZVGetUnitServices(), mTileAreaNumber)});
+    add("halvenmoor/unitclasses/ZVEconomyServices.h", "ZVEconomyServices",
+        {ZV_HOOK(ZVGetEconomyServices(), mGetNode),
+         ZV_HOOK(ZVGetEconomyServices(), mPopulationBlock),
+         ZV_HOOK(ZVGetEconomyServices(), mInstantBuild),
+         ZV_HOOK(ZVGetEconomyServices(), mResearch),
+         ZV_HOOK(ZVGetEconomyServices(), mPayConstruction),
+         ZV_HOOK(ZVGetEconomyServices(), mChargeConstruction),
+         ZV_HOOK(ZVGetEconomyServices(), mGetPopulation),
+         ZV_HOOK(ZVGetEconomyServices(), mGetClassAllowance),
+         ZV_HOOK(ZVGetEconomyServices(), mGetPopulationCap),
+         ZV_HOOK(ZVGetEconomyServices(), mAddPlayerEvent),
+         ZV_HOOK(ZVGetEconomyServices(), mCreateUnit),
+         ZV_HOOK(ZVGetEconomyServices(), mFindPlacement),
+         ZV_HOOK(ZVGetEconomyServices(), mReplaceUnit),
+         ZV_HOOK(ZVGetEconomyServices(), mConstructionAmount),
+         ZV_HOOK(ZVGetEconomyServices(), mCompleteConstruction),
+         ZV_HOOK(ZVGetEconomyServices(), mProductionSpeedFactor),
+         ZV_HOOK(ZVGetEconomyServices(), mCollectUnitsInRadius),
+         ZV_HOOK(ZVGetEconomyServices(), mGetPlayer),
+         ZV_HOOK(ZVGetEconomyServices(), mPlaySound),
+         ZV_HOOK(ZVGetEconomyServices(), mApplyQueuedChanges),
+         ZV_HOOK(ZVGetEconomyServices(), mGetUnit),
+         ZV_HOOK(ZVGetEconomyServices(), mCancelRequests),
+         ZV_HOOK(ZVGetEconomyServices(), mRequestLanding),
+         ZV_HOOK(ZVGetEconomyServices(), mFindAirportWithRoom),
+         ZV_HOOK(ZVGetEconomyServices(), mSetAirport),
+         ZV_HOOK(ZVGetEconomyServices(), mCargoWeight),
+         ZV_HOOK(ZVGetEconomyServices(), mInSpecialUnitSet)});
+    add("halvenmoor/unitclasses/ZVTerrainChangeHooks.h", "ZVTerrainChangeHooks",
+        {ZV_HOOK(ZVGetTerrainChangeHooks(), mTerrainChanged),
+         ZV_HOOK(ZVGetTerrainChangeHooks(), mGroundChanged)});
+    add("halvenmoor/unitclasses/ZVUnitClass.h", "ZVUnitClass",
+        {ZV_STATIC(ZVUnitClass, sBendModelToGround),
+         ZV_STATIC(ZVUnitClass, sCreateEffectAt),
+         ZV_STATIC(ZVUnitClass, sPlaySoundAt),
+         ZV_STATIC(ZVUnitClass, sProjectForLocalView),
+         ZV_STATIC(ZVUnitClass, sModelNodePoint)});
+    add("halvenmoor/unitclasses/ZVUnitClassKinds.h", "ZVPriestServices",
+        {ZV_HOOK(ZVGetPriestServices(), mConvertsAtOnce),
+         ZV_HOOK(ZVGetPriestServices(), mJoinConversionContagions)});
+    add("halvenmoor/unitclasses/ZVUnitClassKinds.h", "ZVCitizenServices",
+        {ZV_HOOK(ZVGetCitizenServices(), mCanReach),
+         ZV_HOOK(ZVGetCitizenServices(), mPathArea),
+         ZV_HOOK(ZVGetCitizenServices(), mContinent),
+         ZV_HOOK(ZVGetCitizenServices(), mCanPlaceBuilding),
+         ZV_HOOK(ZVGetCitizenServices(), mFindWorkSpot),
+         ZV_HOOK(ZVGetCitizenServices(), mAcceptsResource),
+         ZV_HOOK(ZVGetCitizenServices(), mIsComputer),
+         ZV_HOOK(ZVGetCitizenServices(), mTaskCitizen)});
+    add("halvenmoor/unitclasses/ZVUnitClassKinds.h", "ZVMiningServices",
+        {ZV_HOOK(ZVGetMiningServices(), mTimeFactor),
+         ZV_HOOK(ZVGetMiningServices(), mGetUnitEntry),
+         ZV_HOOK(ZVGetMiningServices(), mSetUnitEntry),
+         ZV_HOOK(ZVGetMiningServices(), mAddResource)});
+    add("halvenmoor/unitclasses/ZVUnitClassKinds.h", "ZVMissileServices",
+        {ZV_HOOK(ZVGetMissileServices(), mFindHitUnit),
+         ZV_HOOK(ZVGetMissileServices(), mNoseLength),
+         ZV_HOOK(ZVGetMissileServices(), mCastCarriedCalamity),
+         ZV_HOOK(ZVGetMissileServices(), mEraseFromMinimap)});
+    add("halvenmoor/unitclasses/ZVUnitClassKinds.h", "ZVTransportServices",
+        {ZV_HOOK(ZVGetTransportServices(), mFindUnloadSpot),
+         ZV_HOOK(ZVGetTransportServices(), mAddLocatedEvent),
+         ZV_HOOK(ZVGetTransportServices(), mIsActive)});
+    add("halvenmoor/unitclasses/ZVWeaponServices.h", "ZVWeaponServices",
+        {ZV_HOOK(ZVGetWeaponServices(), mGetLaunchNodeCount),
+         ZV_HOOK(ZVGetWeaponServices(), mGetShotTarget),
+         ZV_HOOK(ZVGetWeaponServices(), mGetAimPoint),
+         ZV_HOOK(ZVGetWeaponServices(), mTraceLineOfFire),
+         ZV_HOOK(ZVGetWeaponServices(), mFireProjectile),
+         ZV_HOOK(ZVGetWeaponServices(), mKnockBackContact),
+         ZV_HOOK(ZVGetWeaponServices(), mGetWeaponNode),
+         ZV_HOOK(ZVGetWeaponServices(), mGetElevationBonus),
+         ZV_HOOK(ZVGetWeaponServices(), mGetDescriptor),
+         ZV_HOOK(ZVGetWeaponServices(), mSetIdleAnimation),
+         ZV_HOOK(ZVGetWeaponServices(), mFrameEvent),
+         ZV_HOOK(ZVGetWeaponServices(), mAnimationChanged),
+         ZV_HOOK(ZVGetWeaponServices(), mStopLoopingSound),
+         ZV_HOOK(ZVGetWeaponServices(), mLoopingSoundPlaying),
+         ZV_HOOK(ZVGetWeaponServices(), mIsInView),
+         ZV_HOOK(ZVGetWeaponServices(), mPlaceLoopingSound)});
+    add("halvenmoor/orders/ZVAutoCastHandler.h", "ZVAutoCastServices",
+        {ZV_HOOK(ZVGetAutoCastServices(), mAbilityCalamityType),
+         ZV_HOOK(ZVGetAutoCastServices(), mCanCastAt),
+         ZV_HOOK(ZVGetAutoCastServices(), mMatchesRelation),
+         ZV_HOOK(ZVGetAutoCastServices(), mInTargetSet),
+         ZV_HOOK(ZVGetAutoCastServices(), mBehaviourApplies),
+         ZV_HOOK(ZVGetAutoCastServices(), mHasWorldEntry),
+         ZV_HOOK(ZVGetAutoCastServices(), mHasWorkFlag),
+         ZV_HOOK(ZVGetAutoCastServices(), mClassValue),
+         ZV_HOOK(ZVGetAutoCastServices(), mIsVisible),
+         ZV_HOOK(ZVGetAutoCastServices(), mOrderCast)});
+    add("halvenmoor/orders/ZVGroup.h", "ZVGroupPathServices",
+        {ZV_HOOK(ZVGetGroupPathServices(), mCreateAutoPathRequest),
+         ZV_HOOK(ZVGetGroupPathServices(), mCancelRequest),
+         ZV_HOOK(ZVGetGroupPathServices(), mRegionIdAt),
+         ZV_HOOK(ZVGetGroupPathServices(), mSubSectorCentreAt),
+         ZV_HOOK(ZVGetGroupPathServices(), mPathAreaIdAt),
+         ZV_HOOK(ZVGetGroupPathServices(), mMapSize),
+         ZV_HOOK(ZVGetGroupPathServices(), mFindUnit)});
+    add("halvenmoor/orders/ZVGroup.h", "ZVGroupInterfaceHooks",
+        {ZV_HOOK(ZVGetGroupInterfaceHooks(), mPostInvalidateMainGame),
+         ZV_HOOK(ZVGetGroupInterfaceHooks(), mPostInvalidateMainGameLocked),
+         ZV_HOOK(ZVGetGroupInterfaceHooks(), mIsDisplayedSelection),
+         ZV_HOOK(ZVGetGroupInterfaceHooks(), mAddMiniMapMark),
+         ZV_HOOK(ZVGetGroupInterfaceHooks(), mRemoveMiniMapMark),
+         ZV_HOOK(ZVGetGroupInterfaceHooks(), mUpdateAreaEffectOverlay)});
+    add("halvenmoor/orders/ZVUGBuildRepair.h", "ZVBuildRepairServices",
+        {ZV_HOOK(ZVGetBuildRepairServices(), mBuildTimeSeconds),
+         ZV_HOOK(ZVGetBuildRepairServices(), mControlsPlayer),
+         ZV_HOOK(ZVGetBuildRepairServices(), mSendReplantFarms),
+         ZV_HOOK(ZVGetBuildRepairServices(), mInstantBuild),
+         ZV_HOOK(ZVGetBuildRepairServices(), mIsPaidFor)});
+    add("halvenmoor/orders/ZVUGGather.h", "ZVGatherServices",
+        {ZV_HOOK(ZVGetGatherServices(), mFindApproachPoint),
+         ZV_HOOK(ZVGetGatherServices(), mFindNewResource),
+         ZV_HOOK(ZVGetGatherServices(), mNextStorage),
+         ZV_HOOK(ZVGetGatherServices(), mDeliver),
+         ZV_HOOK(ZVGetGatherServices(), mQueueState),
+         ZV_HOOK(ZVGetGatherServices(), mCanReach)});
+    add("halvenmoor/orders/ZVUGLocation.h", "ZVMoveGoalHooks",
+        {ZV_HOOK(ZVGetMoveGoalHooks(), mGroupOf),
+         ZV_HOOK(ZVGetMoveGoalHooks(), mGroupFinalRepath),
+         ZV_HOOK(ZVGetMoveGoalHooks(), mAttackTarget),
+         ZV_HOOK(ZVGetMoveGoalHooks(), mAttackTargetGone),
+         ZV_HOOK(ZVGetMoveGoalHooks(), mAttackTargetTile),
+         ZV_HOOK(ZVGetMoveGoalHooks(), mResetTargetSearch)});
+    add("halvenmoor/orders/ZVUUAirStrike.h", "ZVAirStrikeServices",
+        {ZV_HOOK(ZVGetAirStrikeServices(), mRecord),
+         ZV_HOOK(ZVGetAirStrikeServices(), mCharge),
+         ZV_HOOK(ZVGetAirStrikeServices(), mMapSize),
+         ZV_HOOK(ZVGetAirStrikeServices(), mTileExists),
+         ZV_HOOK(ZVGetAirStrikeServices(), mFlyingHeight)});
+    add("halvenmoor/orders/ZVUUBallistics.h", "ZVLocalSoundView",
+        {ZV_HOOK(ZVGetLocalSoundView(), mTileVisible)});
+    add("halvenmoor/orders/ZVUUBonusUnits.h", "ZVBonusUnitServices",
+        {ZV_HOOK(ZVGetBonusUnitServices(), mIsBonusClass)});
+    add("halvenmoor/orders/ZVUUClassValues.h", "ZVUUStealHooks",
+        {ZV_HOOK(ZVGetStealHooks(), mAnnounce),
+         ZV_HOOK(ZVGetStealHooks(), mRefreshMainGame)});
+    add("halvenmoor/orders/ZVUUCombatHelpers.h", "ZVReachHooks",
+        {ZV_HOOK(ZVGetReachHooks(), mValues)});
+    add("halvenmoor/orders/ZVUUCreation.h", "ZVCreationHooks",
+        {ZV_HOOK(ZVGetCreationHooks(), mUnitCreated),
+         ZV_HOOK(ZVGetCreationHooks(), mLineClear),
+         ZV_HOOK(ZVGetCreationHooks(), mReachable),
+         ZV_HOOK(ZVGetCreationHooks(), mWalledInRule),
+         ZV_HOOK(ZVGetCreationHooks(), mLaunchSolution),
+         ZV_HOOK(ZVGetCreationHooks(), mUsesAlternativeFiring),
+         ZV_HOOK(ZVGetCreationHooks(), mAlternativeFiring),
+         ZV_HOOK(ZVGetCreationHooks(), mSkipsLineOfFire)});
+    add("halvenmoor/orders/ZVUUPackUnpack.h", "ZVPackUnpackServices",
+        {ZV_HOOK(ZVGetPackUnpackServices(), mRecord),
+         ZV_HOOK(ZVGetPackUnpackServices(), mBuildingPlaceable),
+         ZV_HOOK(ZVGetPackUnpackServices(), mRegionRefuses),
+         ZV_HOOK(ZVGetPackUnpackServices(), mClearFootprint)});
+    add("halvenmoor/orders/ZVUUPlacementBlockers.h", "ZVPlacementBlockHooks",
+        {ZV_HOOK(ZVGetPlacementBlockHooks(), mPassesThrough),
+         ZV_HOOK(ZVGetPlacementBlockHooks(), mChecksHeight),
+         ZV_HOOK(ZVGetPlacementBlockHooks(), mActivity),
+         ZV_HOOK(ZVGetPlacementBlockHooks(), mIsExempt),
+         ZV_HOOK(ZVGetPlacementBlockHooks(), mClassOf),
+         ZV_HOOK(ZVGetPlacementBlockHooks(), mPlayerCount),
+         ZV_HOOK(ZVGetPlacementBlockHooks(), mPlayerAt)});
+    add("halvenmoor/orders/ZVUUShoreSpots.h", "ZVShoreServices",
+        {ZV_HOOK(ZVGetShoreServices(), mPathAreaGroup)});
+    add("halvenmoor/orders/ZVUUTargetSearch.h", "ZVTargetSearchServices",
+        {ZV_HOOK(ZVGetTargetSearchServices(), mEnumerateCandidates),
+         ZV_HOOK(ZVGetTargetSearchServices(), mEnemyInfluence),
+         ZV_HOOK(ZVGetTargetSearchServices(), mIsHostile),
+         ZV_HOOK(ZVGetTargetSearchServices(), mIsVisible),
+         ZV_HOOK(ZVGetTargetSearchServices(), mLineOfFireClear),
+         ZV_HOOK(ZVGetTargetSearchServices(), mCanReachFiringPosition),
+         ZV_HOOK(ZVGetTargetSearchServices(), mToHitFactor),
+         ZV_HOOK(ZVGetTargetSearchServices(), mAttackerCount),
+         ZV_HOOK(ZVGetTargetSearchServices(), mGetWeights)});
+    add("halvenmoor/orders/ZVUUTargeting.h", "ZVTargetingHooks",
+        {ZV_HOOK(ZVGetTargetingHooks(), mStance),
+         ZV_HOOK(ZVGetTargetingHooks(), mFollowsVisibilityRules),
+         ZV_HOOK(ZVGetTargetingHooks(), mStealthLevel),
+         ZV_HOOK(ZVGetTargetingHooks(), mInUnitSet),
+         ZV_HOOK(ZVGetTargetingHooks(), mWeaponToHit)});
+    add("halvenmoor/orders/ZVUUUnitSearches.h", "ZVUUTargetAroundTileHooks",
+        {ZV_HOOK(ZVGetTargetAroundTileHooks(), mTechNodeKind),
+         ZV_HOOK(ZVGetTargetAroundTileHooks(), mForceAttackCount),
+         ZV_HOOK(ZVGetTargetAroundTileHooks(), mIsMounted),
+         ZV_HOOK(ZVGetTargetAroundTileHooks(), mHasWorkFlag),
+         ZV_HOOK(ZVGetTargetAroundTileHooks(), mIsUntargetablePart),
+         ZV_HOOK(ZVGetTargetAroundTileHooks(), mCanAttack)});
+    add("halvenmoor/orders/ZVUUWalls.h", "ZVWallPlacementServices",
+        {ZV_HOOK(ZVGetWallPlacementServices(), mCanPay),
+         ZV_HOOK(ZVGetWallPlacementServices(), mCanPlaceOnTile),
+         ZV_HOOK(ZVGetWallPlacementServices(), mSiteCreated)});
+    add("halvenmoor/orders/ZVUUWorkHelpers.h", "ZVDropOffHooks",
+        {ZV_HOOK(ZVGetDropOffHooks(), mGatherRateFactor),
+         ZV_HOOK(ZVGetDropOffHooks(), mIsComputerPlayer),
+         ZV_HOOK(ZVGetDropOffHooks(), mGatherBonus),
+         ZV_HOOK(ZVGetDropOffHooks(), mNoteDropOff),
+         ZV_HOOK(ZVGetDropOffHooks(), mDeliveryBonus),
+         ZV_HOOK(ZVGetDropOffHooks(), mDeliveryShares),
+         ZV_HOOK(ZVGetDropOffHooks(), mBonusDeliveryEffect)});
+    add("halvenmoor/orders/ZVUUWorkHelpers.h", "ZVWaitingGathererHooks",
+        {ZV_HOOK(ZVGetWaitingGathererHooks(), mSuspended),
+         ZV_HOOK(ZVGetWaitingGathererHooks(), mGatherersPerResource)});
+    add("halvenmoor/orders/ZVUUWorkOrders.h", "ZVOneShotInterface",
+        {ZV_HOOK(ZVGetOneShotInterface(), mShowGraph),
+         ZV_HOOK(ZVGetOneShotInterface(), mPlaySound),
+         ZV_HOOK(ZVGetOneShotInterface(), mBonusAnchorClass),
+         ZV_HOOK(ZVGetOneShotInterface(), mEventEffects),
+         ZV_HOOK(ZVGetOneShotInterface(), mRefreshGameScreen)});
+    add("halvenmoor/players/ZVClassMediaRequests.h", "ZVClassMediaRequests",
+        {ZV_HOOK(ZVGetClassMediaRequests(), mLoad),
+         ZV_HOOK(ZVGetClassMediaRequests(), mUnload)});
+    add("halvenmoor/players/ZVCustomCivilization.h", "ZVCivilizationServices",
+        {ZV_HOOK(ZVGetCivilizationServices(), getCostValue),
+         ZV_HOOK(ZVGetCivilizationServices(), getCostStep),
+         ZV_HOOK(ZVGetCivilizationServices(), applyPower),
+         ZV_HOOK(ZVGetCivilizationServices(), allowCustomCivilizations),
+         ZV_HOOK(ZVGetCivilizationServices(), getPlayer)});
+    // A player's event list: the world's first player stands for them all
+    // (each game start gives every player the same hooks).
+    if (auto* player = dynamic_cast<ZVPlayer*>(session.GetWorld().GetPlayer(1))) {
+        const ZVEventListHooks& events = player->mEvents.mHooks;
+        add("halvenmoor/players/ZVPPlayerEventList.h", "ZVEventListHooks",
+            {ZV_HOOK(events, mVision), ZV_HOOK(events, mPlaySound), ZV_HOOK(events, mShowText),
+             ZV_HOOK(events, mAddMarker), ZV_HOOK(events, mRemoveMarkers)});
+    }
+    add("halvenmoor/players/ZVPlayerPowers.h", "ZVPowerServices",
+        {ZV_HOOK(ZVGetPowerServices(), mTraits),
+         ZV_HOOK(ZVGetPowerServices(), mWithdrawKind4Bonus),
+         ZV_HOOK(ZVGetPowerServices(), mApplyKind4Bonus)});
+    add("halvenmoor/players/ZVPlayerServices.h", "ZVPlayerServices",
+        {ZV_HOOK(gPlayerServices, mClassNode),
+         ZV_HOOK(gPlayerServices, mUnitSetHas),
+         ZV_HOOK(gPlayerServices, mUnitSetMembers),
+         ZV_HOOK(gPlayerServices, mButtonPosition),
+         ZV_HOOK(gPlayerServices, mCivilisationRecord),
+         ZV_HOOK(gPlayerServices, mPlayer),
+         ZV_HOOK(gPlayerServices, mSaveLoadInProgress),
+         ZV_HOOK(gPlayerServices, mPostToUI),
+         ZV_HOOK(gPlayerServices, mPlaySound),
+         ZV_HOOK(gPlayerServices, mSoundExists),
+         ZV_HOOK(gPlayerServices, mButtonExists),
+         ZV_HOOK(gPlayerServices, mGraphicEffectExists),
+         ZV_HOOK(gPlayerServices, mUnitClassOf),
+         ZV_HOOK(gPlayerServices, mExecuteOneShot),
+         ZV_HOOK(gPlayerServices, mGameTime),
+         ZV_HOOK(gPlayerServices, mScenarioEditorRunning),
+         ZV_HOOK(gPlayerServices, mGameRunning),
+         ZV_HOOK(gPlayerServices, mEventsSuppressed),
+         ZV_HOOK(gPlayerServices, mMarkedAttack),
+         ZV_HOOK(gPlayerServices, mTickLength),
+         ZV_HOOK(gPlayerServices, mClassPopulationCost),
+         ZV_HOOK(gPlayerServices, mGrantPower),
+         ZV_HOOK(gPlayerServices, mWithdrawPower),
+         ZV_HOOK(gPlayerServices, mPostChatLine),
+         ZV_HOOK(gPlayerServices, mText),
+         ZV_HOOK(gPlayerServices, mEpochMusic),
+         ZV_HOOK(gPlayerServices, mCivDefine),
+         ZV_HOOK(gPlayerServices, mClassNeedsMedia),
+         ZV_HOOK(gPlayerServices, mGraphicEffectName),
+         ZV_HOOK(gPlayerServices, mLoadTexture),
+         ZV_HOOK(gPlayerServices, mReleaseTexture),
+         ZV_HOOK(gPlayerServices, mRandomBetween),
+         ZV_HOOK(gPlayerServices, mScenarioAreaHolds),
+         ZV_HOOK(gPlayerServices, mScenarioObjectIs),
+         ZV_HOOK(gPlayerServices, mStepWatchedUnit),
+         ZV_HOOK(gPlayerServices, mUnstickFromTrees),
+         ZV_HOOK(gPlayerServices, mUnstickFromCliffs),
+         ZV_HOOK(gPlayerServices, mCallTemplateHook),
+         ZV_HOOK(gPlayerServices, mProcessUnitRemovals),
+         ZV_HOOK(gPlayerServices, mWorldInteger)});
+    add("halvenmoor/simulation/ZVSimulationMessages.h", "ZVSimulationMessageHooks",
+        {ZV_HOOK(ZVGetSimulationMessageHooks(), mExecute),
+         ZV_HOOK(ZVGetSimulationMessageHooks(), mLoadOrSaveRequest),
+         ZV_HOOK(ZVGetSimulationMessageHooks(), mLoadOrSaveResponse),
+         ZV_HOOK(ZVGetSimulationMessageHooks(), mIsRemovedClient),
+         ZV_HOOK(ZVGetSimulationMessageHooks(), mMarkClientGameEnded),
+         ZV_HOOK(ZVGetSimulationMessageHooks(), mSendOrder)});
+    add("halvenmoor/simulation/ZVWorldPhysicsServices.h", "ZVWorldPhysicsServices",
+        {ZV_HOOK(session.GetServices(), mGameEnded),
+         ZV_HOOK(session.GetServices(), mLoadOrSave),
+         ZV_HOOK(session.GetServices(), mLoadOrSaveDone),
+         ZV_HOOK(session.GetServices(), mPlayerRemoved),
+         ZV_HOOK(session.GetServices(), mAfterPlayersUpdate),
+         ZV_HOOK(session.GetServices(), mShiftModeInterval),
+         ZV_HOOK(session.GetServices(), mSendStatistics),
+         ZV_HOOK(session.GetServices(), mAutosaveInterval),
+         ZV_HOOK(session.GetServices(), mAutosaveHeld),
+         ZV_HOOK(session.GetServices(), mAutosave),
+         ZV_HOOK(session.GetServices(), mChecksumObserver),
+         ZV_HOOK(session.GetServices(), mOutOfSyncNotice)});
+    add("halvenmoor/randommap/ZVRandomMapDriver.h", "ZVRandomMapUnitServices",
+        {ZV_HOOK(ZVGetRandomMapUnitServices(), mSubstitute),
+         ZV_HOOK(ZVGetRandomMapUnitServices(), mCitizenLimit),
+         ZV_HOOK(ZVGetRandomMapUnitServices(), mCreateUnit),
+         ZV_HOOK(ZVGetRandomMapUnitServices(), mPlacesWithJitter),
+         ZV_HOOK(ZVGetRandomMapUnitServices(), mPruneWallLine),
+         ZV_HOOK(ZVGetRandomMapUnitServices(), mPlanWall)});
+    add("halvenmoor/comms/ZVWorldExecution.h", "ZVWorldExecution",
+        {ZV_HOOK(session.GetExecution(), mDrawBetween),
+         ZV_HOOK(session.GetExecution(), mAcknowledgeOrder),
+         ZV_HOOK(session.GetExecution(), mShowSystemLine),
+         ZV_HOOK(session.GetExecution(), mGiveUnit),
+         ZV_HOOK(session.GetExecution(), mShowChatLine),
+         ZV_HOOK(session.GetExecution(), mShowPlayerChatLine),
+         ZV_HOOK(session.GetExecution(), mKeepChatHistory),
+         ZV_HOOK(session.GetExecution(), mString),
+         ZV_HOOK(session.GetExecution(), mPostToSimulation),
+         ZV_HOOK(session.GetExecution(), mPlaySound),
+         ZV_HOOK(session.GetExecution(), mClearSelection),
+         ZV_HOOK(session.GetExecution(), mFollowSelection),
+         ZV_HOOK(session.GetExecution(), mIsActiveComputerPlayer),
+         ZV_HOOK(session.GetExecution(), mSavedGroupSelected),
+         ZV_HOOK(session.GetExecution(), mAnswerDefaultBehavior),
+         ZV_HOOK(session.GetExecution(), mComputerPlayerCombat),
+         ZV_HOOK(session.GetExecution(), mNodeCalamityType),
+         ZV_HOOK(session.GetExecution(), mDeactivateComputerPlayer),
+         ZV_HOOK(session.GetExecution(), mEndMigration),
+         ZV_HOOK(session.GetExecution(), mApplyGameSpeed),
+         ZV_HOOK(session.GetExecution(), mRebuildMinimap),
+         ZV_HOOK(session.GetExecution(), mApplyPendingChanges),
+         ZV_HOOK(session.GetExecution(), mRunCheat)});
+    add("halvenmoor/pathing/ZVAIContinentManager.h", "ZVAIContinentManager",
+        {ZV_STATIC(ZVAIContinentManager, sEffectsDetailLevel),
+         ZV_STATIC(ZVAIContinentManager, sStopTileEffects),
+         ZV_STATIC(ZVAIContinentManager, sStopStandingEffects),
+         ZV_STATIC(ZVAIContinentManager, sStartStandingEffects)});
+    add("halvenmoor/pathing/ZVTown.h", "ZVTown",
+        {ZV_STATIC(ZVTown, sBuildingCost),
+         ZV_STATIC(ZVTown, sNodeKind4)});
+    return out;
+}
+
+#undef ZV_HOOK
+#undef ZV_STATIC

@@ -1,0 +1,196 @@
+// What the game's own rules answer where a stand-in used to, in a headless
+// game on the built data started as the program starts one: the owner's
+// build-time factor of a class scales the time its producers take, and
+// a producer short of population room tells its local owner, and a
+// selection may repair what its members build; the buildings a random map
+// places stand finished and counted so; a unit that must find a valid
+// place on the map heads for the middle of its tile.
+#include <gtest/gtest.h>
+
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+
+#include <algorithm>
+
+#include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/randommap/ZVRandomMapDriver.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVRandomMapStart.h"
+#include "halvenmoor/orders/ZVUUAttackGeometry.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/uishell/ZVWorldClickScene.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVProduction.h"
+
+namespace {
+
+constexpr int32_t kVillagerClass = 2;
+constexpr int32_t kSpearmanClass = 20;
+
+class HeadlessSeams : public HeadlessSampleGame {
+protected:
+    void SetUp() override
+    {
+        HeadlessSampleGame::SetUp();
+        const float at[2][2] = {{40.0f, 40.0f}, {100.0f, 100.0f}};
+        BeginTwoTowns(11, at);
+        const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+        ASSERT_FALSE(centres.empty());
+        mCentre = centres.front();
+        const ZVUnitClass* villager = ZVGetUnitClass(kVillagerClass);
+        ASSERT_NE(villager, nullptr);
+        ASSERT_NE(mPlayer->GetTechTree(), nullptr);
+        mVillagerNode = mPlayer->GetTechTree()->GetNode(villager->mTechNodeId);
+        ASSERT_NE(mVillagerNode, nullptr);
+    }
+
+    ZVComplexUnit* mCentre = nullptr;
+    ZVTechTreeNode* mVillagerNode = nullptr;
+};
+
+TEST_F(HeadlessSeams, TheOwnersBuildTimeFactorOfAClassScalesItsProductionTime)
+{
+    const int32_t before = mCentre->GetProductionTime(*mVillagerNode);
+    ASSERT_GT(before, 1);
+    ZVUnitClassUpgrade* record = mPlayer->GetUnitClassUpgrade(kVillagerClass);
+    ASSERT_NE(record, nullptr);
+    // What the half-time upgrade items set in the player's class record.
+    record->mFactorC = 0.5f;
+    EXPECT_EQ(mCentre->GetProductionTime(*mVillagerNode), int32_t(float(before) * 0.5f + 0.5f));
+    record->mFactorC = 1.5f;
+    EXPECT_EQ(mCentre->GetProductionTime(*mVillagerNode), int32_t(float(before) * 1.5f + 0.5f));
+    // The enemy's villagers are not the player's: their time stays.
+    const std::vector<ZVComplexUnit*> enemyCentres = Units(mEnemy, kTownCentreClass);
+    ASSERT_FALSE(enemyCentres.empty());
+    ZVTechTreeNode* enemyNode = mEnemy->GetTechTree()->GetNode(mVillagerNode->GetID());
+    ASSERT_NE(enemyNode, nullptr);
+    EXPECT_EQ(enemyCentres.front()->GetProductionTime(*enemyNode), before);
+}
+
+TEST_F(HeadlessSeams, AProducerShortOfPopulationRoomTellsItsLocalOwner)
+{
+    ASSERT_TRUE(mPlayer->IsLocalPlayer());
+    const auto noRoomEvents = [this] {
+        return std::count_if(mPlayer->mEvents.mEvents.begin(), mPlayer->mEvents.mEvents.end(),
+                             [](const ZVPPlayerEvent* e) { return e->mType == kzvEventNoPopulationRoom; });
+    };
+    const auto before = noRoomEvents();
+    mPlayer->mPopulation = mPlayer->GetPopulationLimit(false);
+    mCentre->QueueProductionItem(mVillagerNode->GetID(), false, false);
+    mCentre->StartNextProductionItem();
+    EXPECT_EQ(mCentre->mProductionItemId, kzvNoProduction) << "no room: the villager waits";
+    EXPECT_EQ(noRoomEvents(), before + 1);
+    // With room it starts and nothing more is said.
+    mPlayer->mPopulation = 0;
+    mCentre->StartNextProductionItem();
+    EXPECT_EQ(mCentre->mProductionItemId, mVillagerNode->GetID());
+    EXPECT_EQ(noRoomEvents(), before + 1);
+}
+
+// The town centre's technology is offered by villagers: a selection with a
+// villager repairs it by that, one of soldiers alone does not, and neither
+// does a villager for a unit whose technology it does not offer.
+TEST_F(HeadlessSeams, ASelectionRepairsByTechnologyWhatOneOfItsMembersBuilds)
+{
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x, y);
+    ZVComplexUnit* spearman = Place(mPlayer, kSpearmanClass, x + 2, y);
+    ASSERT_NE(villager, nullptr);
+    ASSERT_NE(spearman, nullptr);
+    struct Case {
+        const char* what;
+        std::vector<ZVComplexUnit*> selected;
+        ZVComplexUnit* target;
+        bool repairs;
+    };
+    const Case cases[] = {
+        {"a villager, the town centre", {villager}, mCentre, true},
+        {"a spearman and a villager, the town centre", {spearman, villager}, mCentre, true},
+        {"a spearman, the town centre", {spearman}, mCentre, false},
+        {"nobody, the town centre", {}, mCentre, false},
+        {"a villager, a spearman", {villager}, spearman, false},
+    };
+    ZVWorldClickScene scene(gWorld);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene.selection = [&c] { return c.selected; };
+        EXPECT_EQ(scene.CanRepairByTechnology(ZVWorldClickScene::Describe(*c.target)), c.repairs);
+    }
+}
+
+// Without a goal the unit is sent to the middle of its tile; with one it
+// turns to that middle and steps toward it by the world's step.
+TEST_F(HeadlessSeams, AUnitLookingForAValidPlaceHeadsForTheMiddleOfItsTile)
+{
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x, y);
+    ASSERT_NE(villager, nullptr);
+    ASSERT_EQ(villager->GetCurrentGoal(), nullptr);
+    ZVUnitClass* c = villager->GetClass();
+    c->MoveToValidMapLocation(*villager);
+    ZVUnitGoal* goal = villager->GetCurrentGoal();
+    ASSERT_NE(goal, nullptr) << "a move to its tile";
+    EXPECT_EQ(goal->GetType(), kzvGoalLocation);
+    GE3DPoint target;
+    goal->GetTargetPoint(target);
+    EXPECT_FLOAT_EQ(target.GetX(), float(x));
+    EXPECT_FLOAT_EQ(target.GetY(), float(y));
+
+    // Off the middle, east of it, with the goal: a step west.
+    GETransformation where = villager->mLocation;
+    where.SetPosition(float(x) + 0.45f, float(y), villager->GetPosition3D().GetZ());
+    int32_t tx = 0, ty = 0;
+    ZVUUSetUnitTransformation(where, *villager, tx, ty);
+    const GE3DPoint before = villager->GetPosition3D();
+    c->MoveToValidMapLocation(*villager);
+    const float step = 1.0f - ZVWorldTable::GetFloat(78);
+    EXPECT_NEAR(villager->GetPosition3D().GetX(), before.GetX() - step, 1e-4f);
+    EXPECT_NEAR(villager->GetPosition3D().GetY(), before.GetY(), 1e-4f);
+}
+
+// A random map's start: every building it places for the players is
+// finished with its completion counted, as a finished building's own
+// completion leaves it.
+TEST_F(HeadlessSampleGame, TheBuildingsARandomMapPlacesStandFinishedAndCounted)
+{
+    const std::string folder = GameFolder() + "/";
+    ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
+                                      FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())), nullptr),
+              0);
+    ZVInstallRandomMapStart();
+    ClearWorld();
+    gWorld.SetRandomSeed(4242);
+    ZVGameOptions options = TwoSides(0);
+    options.mMapType = UWideString("Continental");
+    UWideString error;
+    ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+    ZVGetUnitServices().mMap = gGameState.mMap;
+    AdoptTheGame();
+    size_t buildings = 0;
+    for (uint32_t number : {1u, 2u}) {
+        RTSPlayer* player = gWorld.GetPlayer(number);
+        ASSERT_NE(player, nullptr);
+        for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+            if (full == nullptr || full->GetClass() == nullptr || !full->GetClass()->IsBuilding()) continue;
+            ++buildings;
+            SCOPED_TRACE(full->GetClass()->mId);
+            EXPECT_EQ(full->mConstructionComplete, 1);
+            EXPECT_EQ(full->mCompletionCounted, 1);
+        }
+    }
+    EXPECT_GE(buildings, 2u) << "each side starts with a town centre";
+    End();
+    ZVGetGameStartSeams().generateRandomMap = nullptr;
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+    ZVRandomMap::ClearMapTypes();
+}
+
+} // namespace
