@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -134,7 +135,7 @@ public:
         if (adapter == nullptr) return false;
         std::string compact;
         for (const char* c = adapter; *c != '\0'; ++c)
-            if (*c != ' ') compact += *c;
+            if (*c != ' ') compact += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
         return compact.find("cursor=none") != std::string::npos || compact.find("cursor=mono") != std::string::npos;
     }
     // The desktop point of a screen point: the game's window with the
