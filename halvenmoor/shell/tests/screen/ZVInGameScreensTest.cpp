@@ -1,0 +1,115 @@
+// The in-game menu and the questions and errors it leads to, as a player
+// sees them: the game's own screen (the HUD) stays drawn under each of them.
+// Needs a display (Xvfb in the test run) and the staged program folder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ScreenHands.h"
+#include "halvenmoor/shell/ZVIntroMovies.h"
+
+using namespace screenhands;
+
+namespace {
+
+constexpr unsigned long kMenuLeave = 11;
+
+bool Overlap(const GERectangle& a, const GERectangle& b)
+{
+    return a.GetLeft() < b.GetRight() && b.GetLeft() < a.GetRight() && a.GetTop() < b.GetBottom() &&
+           b.GetTop() < a.GetBottom();
+}
+
+// What the current form covers of the game's screen beyond its own shown
+// controls: the game's controls its rectangle hides though none of its
+// controls lies over them (they are not drawn while it is open).
+std::string HiddenGameControls()
+{
+    ZVUIManager* manager = gUIManager;
+    UIForm* top = manager != nullptr ? manager->GetCurrentForm() : nullptr;
+    UIForm* game = manager != nullptr ? manager->GetFormByID(kInGame) : nullptr;
+    if (top == nullptr || game == nullptr) return "no form";
+    std::vector<GERectangle> own;
+    for (unsigned long i = 0; i < top->GetControlCount(); ++i)
+        if (UIControl* c = top->GetControl(i); c != nullptr && c->GetDisplayMode() != 0) own.push_back(c->GetRectangle());
+    std::string hidden;
+    for (unsigned long i = 0; i < game->GetControlCount(); ++i) {
+        UIControl* c = game->GetControl(i);
+        if (c == nullptr || c->GetDisplayMode() == 0 || !Overlap(c->GetRectangle(), top->GetRectangle())) continue;
+        bool underOwn = false;
+        for (const GERectangle& r : own) underOwn = underOwn || Overlap(r, c->GetRectangle());
+        if (!underOwn) hidden += " " + std::to_string(i);
+    }
+    return hidden;
+}
+
+bool Visible(unsigned long id)
+{
+    ZVUIManager* manager = gUIManager;
+    UIForm* form = manager != nullptr ? manager->GetFormByID(id) : nullptr;
+    return form != nullptr && manager->IsFormVisible(form);
+}
+
+TEST(InGameScreens, TheHudStaysUnderTheMenuAndTheQuitQuestion)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
+        if (game == nullptr || !std::filesystem::exists(std::string(game) + part))
+            GTEST_SKIP() << "the program folder is not staged whole";
+    char pattern[] = "/tmp/in-game-screens-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string profile = pattern;
+    setenv("CORVANE_REGISTRY_DIR", profile.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", profile.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
+    gIntroMovieSkipPressed = [] { return true; };
+
+    std::string failure;
+    std::vector<std::string> reached;
+    bool hudUnderMenu = false, hudUnderQuestion = false;
+    std::string hiddenByMenu = "not measured", hiddenByQuestion = "not measured";
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure, &reached};
+        struct Quit {
+            ~Quit()
+            {
+                if (gUserInterface != nullptr) gUserInterface->PostQuit();
+            }
+        } quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
+        if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "set-up")) return;
+        Sleep(500);
+        if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) return;
+        Sleep(1000);
+        hands.Key(SDL_SCANCODE_ESCAPE);
+        if (!step(WaitForForm(kInGameMenu, 30), "in-game menu")) return;
+        hudUnderMenu = Visible(kInGame);
+        hiddenByMenu = HiddenGameControls();
+        if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "quit question")) return;
+        Sleep(500);
+        hudUnderQuestion = Visible(kInGame);
+        hiddenByQuestion = HiddenGameControls();
+        step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), "back to the main menu");
+    });
+    const int result = RunStagedProgram(game, "", 300, stop, driver);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failure, "");
+    EXPECT_TRUE(hudUnderMenu) << "the in-game menu hides the game's screen";
+    EXPECT_TRUE(hudUnderQuestion) << "the quit question hides the game's screen";
+    EXPECT_EQ(hiddenByMenu, "") << "the game's controls the in-game menu hides beyond its buttons";
+    EXPECT_EQ(hiddenByQuestion, "") << "the game's controls the quit question hides beyond its box";
+    std::filesystem::remove_all(profile);
+}
+
+}  // namespace
