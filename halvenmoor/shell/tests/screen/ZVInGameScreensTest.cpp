@@ -1,16 +1,20 @@
-// The in-game menu and the questions and errors it leads to, as a player
-// sees them: the game's own screen (the HUD) stays drawn under each of them.
+// The in-game menu, its quit question and the error of a damaged saved game
+// loaded from it, as a player
+// sees them: the game's own screen (the HUD) stays drawn under each of them,
+// and the game goes on after the error.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "ScreenHands.h"
+#include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 
 using namespace screenhands;
@@ -18,6 +22,20 @@ using namespace screenhands;
 namespace {
 
 constexpr unsigned long kMenuLeave = 11;
+constexpr unsigned long kMenuLoad = 6;
+constexpr unsigned long kInGameLoadScreen = 4;
+constexpr unsigned long kInGameLoadButton = 13, kInGameLoadCancel = 15;
+// The message box's buttons: OK or Yes, then No.
+constexpr unsigned long kBoxOk = 1, kBoxNo = 2;
+
+// The in-game form's replay controls are shown.
+bool ReplayControlsShown()
+{
+    ZVUIManager* manager = gUIManager;
+    UIForm* game = manager != nullptr ? manager->GetFormByID(kInGame) : nullptr;
+    UIControl* restart = game != nullptr ? game->GetControl(kzvReplayRestart) : nullptr;
+    return restart != nullptr && restart->GetDisplayMode() != 0;
+}
 
 bool Overlap(const GERectangle& a, const GERectangle& b)
 {
@@ -55,7 +73,7 @@ bool Visible(unsigned long id)
     return form != nullptr && manager->IsFormVisible(form);
 }
 
-TEST(InGameScreens, TheHudStaysUnderTheMenuAndTheQuitQuestion)
+TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = std::getenv("CORVANE_GAME_DIR");
@@ -70,11 +88,21 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuAndTheQuitQuestion)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
     gIntroMovieSkipPressed = [] { return true; };
+    // The one saved game of the program's folder is damaged (and taken away
+    // again however the test ends).
+    const std::filesystem::path damaged = std::filesystem::path(game) / "data" / "Saved Games" / "damaged.zvs";
+    std::filesystem::create_directories(damaged.parent_path());
+    std::ofstream(damaged, std::ios::binary) << std::string(300, 'x');
+    struct Remove {
+        std::filesystem::path path;
+        ~Remove() { std::filesystem::remove(path); }
+    } removeDamaged{damaged};
 
     std::string failure;
     std::vector<std::string> reached;
     bool hudUnderMenu = false, hudUnderQuestion = false;
-    std::string hiddenByMenu = "not measured", hiddenByQuestion = "not measured";
+    std::string hiddenByMenu = "not measured", hiddenByQuestion = "not measured", hiddenByError = "not measured";
+    bool hudUnderError = false, gameGoesOn = false, replayControls = true;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -100,7 +128,25 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuAndTheQuitQuestion)
         Sleep(500);
         hudUnderQuestion = Visible(kInGame);
         hiddenByQuestion = HiddenGameControls();
-        step(ClickControl(hands, 1) && WaitForForm(kMainMenu, 60), "back to the main menu");
+        // No: back to the menu, then its Load Saved Game with the damaged
+        // file; its error stands over the game, which goes on after OK.
+        if (!step(ClickControl(hands, kBoxNo) && WaitForForm(kInGameMenu, 30), "no to the question")) return;
+        if (!step(ClickControl(hands, kMenuLoad) && WaitForForm(kInGameLoadScreen, 30), "in-game load screen")) return;
+        Sleep(500);
+        if (!step(ClickControl(hands, kInGameLoadButton) && WaitForForm(kMessageBox, 60), "the load's error")) return;
+        Sleep(500);
+        hudUnderError = Visible(kInGame);
+        hiddenByError = HiddenGameControls();
+        // The load screen stays for another choice; its Cancel leads back
+        // into the game.
+        if (!step(ClickControl(hands, kBoxOk) && WaitForForm(kInGameLoadScreen, 30), "error read")) return;
+        if (!step(ClickControl(hands, kInGameLoadCancel) && WaitForForm(kInGame, 30), "back in the game")) return;
+        gameGoesOn = gUserInterface != nullptr && gUserInterface->mGameRunning.load();
+        replayControls = ReplayControlsShown();
+        hands.Key(SDL_SCANCODE_ESCAPE);
+        if (!step(WaitForForm(kInGameMenu, 30), "in-game menu to leave")) return;
+        if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "quit question to leave")) return;
+        step(ClickControl(hands, kBoxOk) && WaitForForm(kMainMenu, 60), "back to the main menu");
     });
     const int result = RunStagedProgram(game, "", 300, stop, driver);
     EXPECT_EQ(result, 0);
@@ -109,6 +155,10 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuAndTheQuitQuestion)
     EXPECT_TRUE(hudUnderQuestion) << "the quit question hides the game's screen";
     EXPECT_EQ(hiddenByMenu, "") << "the game's controls the in-game menu hides beyond its buttons";
     EXPECT_EQ(hiddenByQuestion, "") << "the game's controls the quit question hides beyond its box";
+    EXPECT_TRUE(hudUnderError) << "the damaged save's error hides the game's screen";
+    EXPECT_EQ(hiddenByError, "") << "the game's controls the error hides beyond its box";
+    EXPECT_TRUE(gameGoesOn) << "the failed load ended the running game";
+    EXPECT_FALSE(replayControls) << "the failed load left the replay controls over the game";
     std::filesystem::remove_all(profile);
 }
 
