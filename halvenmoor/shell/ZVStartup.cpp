@@ -9,6 +9,7 @@
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/uishell/ZVMainWindow.h"
+#include "platform/window/MessageBox.h"
 
 #include <clocale>
 #include <cstdio>
@@ -443,8 +444,16 @@ int ZVRunProgram(const UWideString& commandLine)
     UWideString errorText;
     if (!ZVInitialize(errorText)) {
         UShutdown(false, false);
-        if (errorText.GetLength() != 0) std::fprintf(stderr, "%s\n", static_cast<const char*>(errorText));
-        return 0;
+        // The player is told what failed (a box where a display can show
+        // one, standard error otherwise) and the program ends with an error.
+        std::string message = errorText.GetLength() != 0 ? std::string(static_cast<const char*>(errorText))
+                                                         : std::string("The game could not start.");
+        for (const std::string& problem : ZVTakeStartupProblems()) message += "\n" + problem;
+        if (Headless())
+            std::fprintf(stderr, "%s\n", message.c_str());
+        else
+            platform::window::ShowMessageBox("Start-up failed", message);
+        return 1;
     }
     if (!Headless() && Seams().playIntroMovies) Seams().playIntroMovies(!playIntroMovies);
     // The conversion runs its loads as local games of a session of its own.
