@@ -3,8 +3,11 @@
 // game follows) started away from where the game puts its pointer, moved
 // through XTest to the centre of each button of the main menu, the
 // single-player screen and the game set-up screen, and the X server's
-// button pressed there: the form that button opens must follow. Needs a
-// display (Xvfb in the test run) and the staged program folder.
+// button pressed there: the form that button opens must follow. Each form
+// passed on the way is also checked as it is drawn: no shown control lies
+// partly off the screen or over another (pictures, the frames and
+// backgrounds, apart). Needs a display (Xvfb in the test run) and the
+// staged program folder.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -60,9 +63,43 @@ const Row kRows[] = {
     {kMainMenu, 3, kEnded, "main menu: Exit"},
 };
 
+// The current form's shown controls that lie partly off the screen, and
+// pairs of shown controls that overlap (a picture, kind 0, is a frame or a
+// background and may lie under others).
+std::string LayoutFaults()
+{
+    ZVUIManager* manager = gUIManager;
+    UIForm* form = manager != nullptr ? manager->GetCurrentForm() : nullptr;
+    if (form == nullptr) return "no form";
+    const float width = static_cast<float>(manager->GetWindowWidth());
+    const float height = static_cast<float>(manager->GetWindowHeight());
+    auto name = [](unsigned long i, const GERectangle& r) {
+        return std::to_string(i) + " (" + std::to_string(int(r.GetLeft())) + "," + std::to_string(int(r.GetTop())) +
+               "-" + std::to_string(int(r.GetRight())) + "," + std::to_string(int(r.GetBottom())) + ")";
+    };
+    std::string faults;
+    for (unsigned long i = 0; i < form->GetControlCount(); ++i) {
+        UIControl* c = form->GetControl(i);
+        if (c == nullptr || c->GetDisplayMode() == 0) continue;
+        const GERectangle& r = c->GetRectangle();
+        if (r.GetLeft() < 0 || r.GetTop() < 0 || r.GetRight() > width || r.GetBottom() > height)
+            faults += " off screen " + name(i, r) + ";";
+        for (unsigned long j = i + 1; j < form->GetControlCount(); ++j) {
+            UIControl* d = form->GetControl(j);
+            if (d == nullptr || d->GetDisplayMode() == 0 || c->GetType() == 0 || d->GetType() == 0) continue;
+            const GERectangle& q = d->GetRectangle();
+            if (r.GetLeft() < q.GetRight() && q.GetLeft() < r.GetRight() && r.GetTop() < q.GetBottom() &&
+                q.GetTop() < r.GetBottom())
+                faults += " overlap " + name(i, r) + " kind " + std::to_string(c->GetType()) + " and " + name(j, q) +
+                          " kind " + std::to_string(d->GetType()) + ";";
+        }
+    }
+    return faults;
+}
+
 class ClickTable : public testing::TestWithParam<Mode> {};
 
-TEST_P(ClickTable, EachButtonUnderTheSystemPointerOpensItsForm)
+TEST_P(ClickTable, EachButtonUnderTheSystemPointerOpensItsFormAndEachFormFitsTheScreen)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = std::getenv("CORVANE_GAME_DIR");
@@ -89,7 +126,7 @@ TEST_P(ClickTable, EachButtonUnderTheSystemPointerOpensItsForm)
     // The system pointer stands near the desktop's corner before the start.
     ASSERT_TRUE(Player::FakePointer(100, 100)) << "no XTest on this display";
 
-    std::vector<std::string> misses;
+    std::vector<std::string> misses, layout;
     std::string failure;
     uint32_t shownWidth = 0, shownHeight = 0;
     std::atomic<bool> stop{false};
@@ -116,6 +153,8 @@ TEST_P(ClickTable, EachButtonUnderTheSystemPointerOpensItsForm)
                     break;
                 }
             }
+            if (const std::string faults = LayoutFaults(); !faults.empty())
+                layout.push_back("form " + std::to_string(row.form) + ":" + faults);
             float x = 0, y = 0;
             if (!ControlCentre(row.button, x, y) || !hands.MoveRealPointerTo(x, y)) {
                 misses.push_back(std::string(row.what) + ": the pointer did not reach the button");
@@ -146,6 +185,9 @@ TEST_P(ClickTable, EachButtonUnderTheSystemPointerOpensItsForm)
     std::string all;
     for (const std::string& miss : misses) all += miss + "\n";
     EXPECT_TRUE(misses.empty()) << all;
+    std::string faults;
+    for (const std::string& fault : layout) faults += fault + "\n";
+    EXPECT_TRUE(layout.empty()) << faults;
     std::filesystem::remove_all(profile);
 }
 
