@@ -9,9 +9,12 @@
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/uishell/ZVMainWindow.h"
+#include "platform/registry/Registry.h"
+#include "platform/sync/PSInstanceLock.h"
 #include "platform/window/MessageBox.h"
 
 #include <clocale>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -441,6 +444,21 @@ int ZVRunProgram(const UWideString& commandLine)
 {
     bool playIntroMovies = true;
     ZVCheckCommandLine(commandLine, playIntroMovies);
+    // One copy at a time plays with one player's settings: a second start
+    // ends at once (the first copy keeps its window and display).
+    platform::sync::PSInstanceLock instance;
+    if (!Headless()) {
+        std::string settings;
+        if (platform::registry::RootFile(platform::registry::Root::CurrentUser, settings) == 0) {
+            const std::filesystem::path folder = std::filesystem::path(settings).parent_path();
+            std::error_code ignored;
+            std::filesystem::create_directories(folder, ignored);
+            if (!instance.Acquire((folder / "running.lock").string())) {
+                std::fprintf(stderr, "The game is already running.\n");
+                return 0;
+            }
+        }
+    }
     UWideString errorText;
     if (!ZVInitialize(errorText)) {
         UShutdown(false, false);
@@ -452,7 +470,7 @@ int ZVRunProgram(const UWideString& commandLine)
         if (Headless())
             std::fprintf(stderr, "%s\n", message.c_str());
         else
-            platform::window::ShowMessageBox("Start-up failed", message);
+            platform::window::ShowMessageBox("", message);
         return 1;
     }
     if (!Headless() && Seams().playIntroMovies) Seams().playIntroMovies(!playIntroMovies);

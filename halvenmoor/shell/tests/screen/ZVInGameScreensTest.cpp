@@ -1,11 +1,15 @@
 // The in-game menu, its quit question and the error of a damaged saved game
 // loaded from it, as a player
 // sees them: the game's own screen (the HUD) stays drawn under each of them,
-// and the game goes on after the error.
+// and the game goes on after the error. A second copy of the program started
+// meanwhile with the same settings ends at once.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +70,20 @@ std::string HiddenGameControls()
     return hidden;
 }
 
+// The staged program started once more (ended after 60 s at most): its exit
+// code and what it wrote.
+std::string RunSecondCopy(const char* game)
+{
+    const std::string command = std::string("timeout -s KILL 60 '") + game + "/halvenmoor' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return "not started";
+    std::string said;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) said += buffer;
+    const int status = pclose(pipe);
+    return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ": " + said;
+}
+
 bool Visible(unsigned long id)
 {
     ZVUIManager* manager = gUIManager;
@@ -101,6 +119,7 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
     std::string failure;
     std::vector<std::string> reached;
     bool hudUnderMenu = false, hudUnderQuestion = false;
+    std::string secondCopy = "not started";
     std::string hiddenByMenu = "not measured", hiddenByQuestion = "not measured", hiddenByError = "not measured";
     bool hudUnderError = false, gameGoesOn = false, replayControls = true;
     std::atomic<bool> stop{false};
@@ -114,6 +133,9 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
             }
         } quit;
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        // A second copy started with the same settings meanwhile ends at
+        // once and says why; this one goes on.
+        secondCopy = RunSecondCopy(game);
         hands.Focus();
         if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
         if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "set-up")) return;
@@ -151,6 +173,7 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
     const int result = RunStagedProgram(game, "", 300, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
+    EXPECT_EQ(secondCopy, "exit 0: The game is already running.\n");
     EXPECT_TRUE(hudUnderMenu) << "the in-game menu hides the game's screen";
     EXPECT_TRUE(hudUnderQuestion) << "the quit question hides the game's screen";
     EXPECT_EQ(hiddenByMenu, "") << "the game's controls the in-game menu hides beyond its buttons";
