@@ -338,6 +338,28 @@ inline bool ClickControl(const Player& hands, unsigned long index)
     return ControlCentre(index, x, y) && hands.Click(x, y);
 }
 
+// The staged program folder when it is whole (else null: the test skips).
+inline const char* StagedProgramFolder()
+{
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
+        if (game == nullptr || !std::filesystem::exists(std::string(game) + part)) return nullptr;
+    return game;
+}
+
+// A fresh settings folder of a run's own (empty when none could be made),
+// the sound on SDL's dummy driver and the network kept on this machine.
+inline std::string FreshProfile(const char* name)
+{
+    std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return "";
+    setenv("CORVANE_REGISTRY_DIR", pattern.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
+    return pattern;
+}
+
 inline std::string ReadAll(const std::filesystem::path& path)
 {
     std::ifstream in(path);

@@ -105,19 +105,12 @@ class ClickTable : public testing::TestWithParam<Mode> {};
 TEST_P(ClickTable, EachButtonUnderTheSystemPointerOpensItsFormAndEachFormFitsTheScreen)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const char* game = std::getenv("CORVANE_GAME_DIR");
-    for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
-        if (game == nullptr || !std::filesystem::exists(std::string(game) + part))
-            GTEST_SKIP() << "the program folder is not staged whole";
+    const char* game = StagedProgramFolder();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
     if (Player::RelativePointer()) GTEST_SKIP() << "the adapter is set to move the pointer by relative motion";
     const Mode mode = GetParam();
-    char pattern[] = "/tmp/click-table-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string profile = pattern;
-    setenv("CORVANE_REGISTRY_DIR", profile.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", profile.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
+    const std::string profile = FreshProfile("click-table");
+    ASSERT_NE(profile, "");
     // The mode the intro movies give way to: the settings' own, as the
     // Options screen would have stored it (a first start's detected
     // defaults have been applied by then).

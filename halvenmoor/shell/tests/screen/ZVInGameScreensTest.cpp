@@ -94,17 +94,10 @@ bool Visible(unsigned long id)
 TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const char* game = std::getenv("CORVANE_GAME_DIR");
-    for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
-        if (game == nullptr || !std::filesystem::exists(std::string(game) + part))
-            GTEST_SKIP() << "the program folder is not staged whole";
-    char pattern[] = "/tmp/in-game-screens-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string profile = pattern;
-    setenv("CORVANE_REGISTRY_DIR", profile.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", profile.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
+    const char* game = StagedProgramFolder();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = FreshProfile("in-game-screens");
+    ASSERT_NE(profile, "");
     gIntroMovieSkipPressed = [] { return true; };
     // The one saved game of the program's folder is damaged (and taken away
     // again however the test ends).
