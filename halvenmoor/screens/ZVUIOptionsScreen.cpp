@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <tuple>
 
 #include <cstdio>
@@ -94,9 +95,72 @@ UILBString* List(UIForm& form, unsigned long index)
     return dynamic_cast<UILBString*>(control);
 }
 
+constexpr unsigned long kNoPage = 3;
+
+// The page (0 video, 1 audio, 2 interface) whose group holds a control.
+unsigned long PageOf(UIForm& form, const UIControl* control)
+{
+    for (unsigned long page = 0; page < 3; ++page)
+        if (UIEntityGroup* group = form.GetEntityGroup(kzvOptionsFirstPageGroup + page))
+            for (unsigned long i = 0; i < group->GetEntityCount(); ++i)
+                if (group->GetEntity(i) == control) return page;
+    return kNoPage;
+}
+
+bool PageShown(UIForm& form, unsigned long page)
+{
+    UIEntityGroup* group = form.GetEntityGroup(kzvOptionsFirstPageGroup + page);
+    return group != nullptr && group->GetIsEnabled();
+}
+
+// The controls a hidden page took off the screen, shown again with their page.
+std::set<const UIControl*>& HiddenWithPage()
+{
+    static std::set<const UIControl*> hidden;
+    return hidden;
+}
+
+// A control's own shown state: on a hidden page it is kept for the page's
+// showing (a control hidden for itself stays hidden then).
 void Show(UIForm& form, unsigned long index, bool shown)
 {
-    if (UIControl* control = form.GetControl(index)) control->SetDisplayMode(shown ? 1 : 0);
+    UIControl* control = form.GetControl(index);
+    if (control == nullptr) return;
+    if (HiddenWithPage().count(control) != 0) {
+        if (!shown) HiddenWithPage().erase(control);
+        return;
+    }
+    if (control->GetDisplayMode() == 0 && shown && PageOf(form, control) != kNoPage &&
+        !PageShown(form, PageOf(form, control))) {
+        HiddenWithPage().insert(control);
+        return;
+    }
+    control->SetDisplayMode(shown ? 1 : 0);
+}
+
+// Shows one page's group (kNoPage: none) and hides the others: their
+// controls leave the screen and the mouse, and come back as they were.
+void ShowPage(UIForm& form, unsigned long shown)
+{
+    for (unsigned long page = 0; page < 3; ++page) {
+        UIEntityGroup* group = form.GetEntityGroup(kzvOptionsFirstPageGroup + page);
+        if (group == nullptr) continue;
+        for (unsigned long i = 0; i < group->GetEntityCount(); ++i) {
+            auto* control = dynamic_cast<UIControl*>(group->GetEntity(i));
+            if (control == nullptr) continue;
+            if (page == shown) {
+                if (HiddenWithPage().erase(control) != 0) control->SetDisplayMode(1);
+            } else if (control->GetDisplayMode() != 0) {
+                control->SetDisplayMode(0);
+                HiddenWithPage().insert(control);
+            }
+        }
+        if (page == shown) {
+            group->Enable();
+        } else {
+            group->Disable();
+        }
+    }
 }
 
 // The lines of a list or combo box, the selection clamped to them (none when
@@ -458,6 +522,8 @@ long ZVUIEGSEOpen::ProcessEvent(UIForm* form, UIEntity*)
 {
     if (form == nullptr) return 0;
     sInGame = mInGame;
+    // The pages are filled hidden; the video page shows at the end.
+    ShowPage(*form, kNoPage);
     // The last OK left its buttons disabled while the form went.
     for (unsigned long button : {kzvOptionsOK, kzvOptionsCancel})
         if (UIControl* control = form->GetControl(button)) control->SetEnabled(true);
@@ -541,15 +607,7 @@ long ZVUIEGSEVideoCardComboBox::ProcessEvent(UIForm* form, UIEntity*)
 long ZVUIEGSETab::ProcessEvent(UIForm* form, UIEntity*)
 {
     if (form == nullptr) return 0;
-    for (unsigned long page = 0; page < 3; ++page) {
-        if (UIEntityGroup* group = form->GetEntityGroup(kzvOptionsFirstPageGroup + page)) {
-            if (page == mPage) {
-                group->Enable();
-            } else {
-                group->Disable();
-            }
-        }
-    }
+    ShowPage(*form, mPage);
     return 0;
 }
 

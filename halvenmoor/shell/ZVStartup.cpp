@@ -11,8 +11,12 @@
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/uishell/ZVMainWindow.h"
+#include "platform/registry/Registry.h"
+#include "platform/sync/PSInstanceLock.h"
+#include "platform/window/MessageBox.h"
 
 #include <clocale>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -444,11 +448,34 @@ int ZVRunProgram(const UWideString& commandLine)
 {
     bool playIntroMovies = true;
     ZVCheckCommandLine(commandLine, playIntroMovies);
+    // One copy at a time plays with one player's settings: a second start
+    // ends at once (the first copy keeps its window and display).
+    platform::sync::PSInstanceLock instance;
+    if (!Headless()) {
+        std::string settings;
+        if (platform::registry::RootFile(platform::registry::Root::CurrentUser, settings) == 0) {
+            const std::filesystem::path folder = std::filesystem::path(settings).parent_path();
+            std::error_code ignored;
+            std::filesystem::create_directories(folder, ignored);
+            if (!instance.Acquire((folder / "running.lock").string())) {
+                std::fprintf(stderr, "The game is already running.\n");
+                return 0;
+            }
+        }
+    }
     UWideString errorText;
     if (!ZVInitialize(errorText)) {
         UShutdown(false, false);
-        if (errorText.GetLength() != 0) std::fprintf(stderr, "%s\n", static_cast<const char*>(errorText));
-        return 0;
+        // The player is told what failed (a box where a display can show
+        // one, standard error otherwise) and the program ends with an error.
+        std::string message = errorText.GetLength() != 0 ? std::string(static_cast<const char*>(errorText))
+                                                         : std::string("The game could not start.");
+        for (const std::string& problem : ZVTakeStartupProblems()) message += "\n" + problem;
+        if (Headless())
+            std::fprintf(stderr, "%s\n", message.c_str());
+        else
+            platform::window::ShowMessageBox("", message);
+        return 1;
     }
     if (!Headless() && Seams().playIntroMovies) Seams().playIntroMovies(!playIntroMovies);
     // The conversion runs its loads as local games of a session of its own.

@@ -48,7 +48,9 @@ bool ZVInitialize(UWideString& errorText);
 // The game's own part of shutting down after the interface loop ended.
 void ZVShutdown();
 // The entry: start, run the interface loop (headless: the remaining start-up
-// tasks), stop. Always 0 except where the start-up folder is unusable.
+// tasks), stop. 0, or 1 when the start failed: then a message names what
+// failed (a message box, or standard error when headless or without a
+// display).
 int ZVRunProgram(const UWideString& commandLine);
 
 extern RTSUnitManager* gUnitManager;

@@ -1,5 +1,6 @@
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -74,9 +75,16 @@ long PutText(const char* key, const char* name, const UWideString& value)
     return gRegistrySettings.mRegistry.CreateRegistryValue(kUser, key, name, value);
 }
 
+// The member times 100, truncated toward zero; a member read from a whole
+// percentage (the stored value times 0.01, which a float holds only to its
+// nearest) writes that percentage back, so settings do not drift down by one
+// at every start.
 int32_t ToPercent(float value)
 {
-    const double scaled = std::trunc(double(value) * 100.0);
+    const double exact = double(value) * 100.0;
+    const double nearest = std::round(exact);
+    const double tolerance = std::max(1e-3, std::fabs(exact) * 1e-6);
+    const double scaled = std::fabs(exact - nearest) <= tolerance ? nearest : std::trunc(exact);
     if (!(scaled == scaled)) return 0;
     if (scaled >= double(INT32_MAX)) return INT32_MAX;
     if (scaled <= double(INT32_MIN)) return INT32_MIN;

@@ -58,6 +58,8 @@ const UIStyledText* ButtonStyle(UIStyledText& style, UIManager* manager, unsigne
 // Buttons lie between these heights of the main window.
 constexpr float kButtonTop = 0.58333f, kButtonBottom = 0.63333f;
 constexpr float kLeft = 0.30625f, kRight = 0.69375f;
+// The box itself.
+constexpr float kBoxLeft = 0.28125f, kBoxRight = 0.71875f, kBoxTop = 1.0f / 3.0f, kBoxBottom = 2.0f / 3.0f;
 
 void PostPop(UIForm* target)
 {
@@ -124,6 +126,22 @@ ZVUIFError::ZVUIFError(UIManager* manager) : UIForm(7, 1, manager, 0xFFFFFFFFul,
     // A form not made from the forms table starts with its groups off: the
     // box's buttons take the mouse only once their group is on.
     if (UIEntityGroup* group = GetEntityGroup(0)) group->Enable();
+    // The box covers the screen's middle, as fractions of it: only what lies
+    // wholly under it stops being drawn, so the screen it was opened over
+    // (the game's own) stays in view around it.
+    UILayoutUtility layout;
+    layout.SetLeft(4, kBoxLeft);
+    layout.SetRight(4, kBoxRight);
+    layout.SetTop(4, kBoxTop);
+    layout.SetBottom(4, kBoxBottom);
+    SetLayout(layout);
+    if (manager != nullptr) {
+        GERectangle box;
+        layout.CalculateRectangle(GERectangle(0.0f, 0.0f, static_cast<float>(manager->GetWindowWidth()),
+                                              static_cast<float>(manager->GetWindowHeight())),
+                                  box, false);
+        SetRectangle(box);
+    }
     if (manager != nullptr && kBoxBackground < UIBackgroundTable::GetArraySize()) {
         mBackground = manager->CreateBackground(UIBackgroundTable::GetUIBackgroundTable(kBoxBackground), this);
         if (mBackground != nullptr) AddBackground(mBackground);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,6 +30,7 @@
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 
@@ -186,6 +188,42 @@ TEST_F(ShellStartTest, AFailureAtAnyStepLeavesNoThreadAndTheSettingsWritten)
             EXPECT_TRUE(SettingsWritten());
         }
         if (step == "settings") afterSettings = true;
+        ZVTakeStartupProblems();
+    }
+}
+
+// A start that fails ends the program with an error and a message that
+// names what failed: a step that fails, and a settings file that is not one.
+TEST_F(ShellStartTest, AFailedStartEndsWithAnErrorAndSaysWhatFailed)
+{
+    struct Case {
+        const char* inject;      // the step made to fail (empty: none)
+        const char* settings;    // the settings file's text (null: none)
+        const char* named;       // what the message must name
+    };
+    const Case cases[] = {
+        {"settings", nullptr, "settings"},
+        {"graphics", nullptr, "graphics"},
+        {"", "junk\x01\x02 not a settings file\n", "settings"},
+        {"", "", "settings"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.inject) + "|" + (c.settings != nullptr ? c.settings : "(none)"));
+        std::filesystem::remove_all(mRegistry.Path());
+        std::filesystem::create_directories(mRegistry.Path());
+        if (c.settings != nullptr) {
+            std::string file;
+            ASSERT_EQ(platform::registry::RootFile(platform::registry::Root::CurrentUser, file), 0);
+            std::ofstream(file, std::ios::binary) << c.settings;
+        }
+        ZVInjectStartupFailure(c.inject);
+        testing::internal::CaptureStderr();
+        const int result = ZVRunProgram(UWideString(""));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(result, 0);
+        EXPECT_NE(said.find(c.named), std::string::npos) << said;
+        EXPECT_EQ(ThreadCount(), mThreadsBefore);
+        ZVInjectStartupFailure("");
         ZVTakeStartupProblems();
     }
 }

@@ -196,6 +196,35 @@ TEST_F(RegistrySettingsTest, AValueOfTheWrongTypeReadsAsItsDefault)
     EXPECT_EQ(brightness, 75);
 }
 
+// A stored percentage is read as a fraction and written back at the next
+// exit: it comes back the same, so it stays put start after start, for whole
+// values
+// that floats hold a little below, and a fraction between two
+// percentages is still written truncated.
+TEST_F(RegistrySettingsTest, StoredPercentagesDoNotDriftFromStartToStart)
+{
+    const char* const names[] = {"Sound Volume", "Music Volume", "Grab Scroll Speed", "Side Scroll Speed"};
+    for (int32_t stored : {7, 20, 29, 57, 87, 89, 90, 2000, 12345}) {
+        for (const char* name : names) Store(name, stored);
+        ASSERT_EQ(ZVRegistrySettings::ReadAll(), 0);
+        ASSERT_EQ(ZVRegistrySettings::WriteAll(), 0);
+        for (const char* name : names) {
+            int32_t now = 0;
+            ASSERT_TRUE(Number(kzvSettingsKey, name, now));
+            EXPECT_EQ(now, stored) << name;
+        }
+    }
+    ASSERT_EQ(ZVRegistrySettings::ReadAll(), 0);
+    gRegistrySettings.mSoundVolume = 0.905f;
+    gRegistrySettings.mMusicVolume = 0.4299f;
+    ASSERT_EQ(ZVRegistrySettings::WriteAll(), 0);
+    int32_t sound = 0, music = 0;
+    ASSERT_TRUE(Number(kzvSettingsKey, "Sound Volume", sound));
+    ASSERT_TRUE(Number(kzvSettingsKey, "Music Volume", music));
+    EXPECT_EQ(sound, 90);
+    EXPECT_EQ(music, 42);
+}
+
 TEST_F(RegistrySettingsTest, EveryWrittenValueRoundTrips)
 {
     ASSERT_EQ(ZVRegistrySettings::ReadAll(), 0);

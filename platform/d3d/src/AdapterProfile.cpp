@@ -190,7 +190,9 @@ AdapterProfile DefaultAdapterProfile()
     p.identifier.driverVersion = 0x0001000000000000ull;
     Caps& c = p.caps;
     c.presentationIntervals = Interval::Immediate | Interval::One;
-    c.cursorCaps = 0;
+    // The device cursor is drawn in colour with the picture and follows the
+    // system's pointer.
+    c.cursorCaps = CursorCaps::Color;
     c.devCaps = DevCaps::ExecuteSystemMemory | DevCaps::TLVertexSystemMemory |
                 DevCaps::TextureVideoMemory | DevCaps::DrawPrimTLVertex |
                 DevCaps::CanRenderAfterFlip | DevCaps::DrawPrimitives2Ex |

@@ -586,9 +586,13 @@ Result DeviceImpl::SetCursorProperties(uint32_t hotSpotX, uint32_t hotSpotY, Sur
 void DeviceImpl::SetCursorPosition(int32_t x, int32_t y, uint32_t flags)
 {
     std::lock_guard lock(mMutex);
-    mCursorX = x;
-    mCursorY = y;
-    mBackend->SetCursorState(x, y, mCursorShown);
+    // Windowed, the position is on the desktop; the cursor is drawn in the
+    // window's client pixels.
+    int32_t left = 0, top = 0;
+    if (!mSetup.windowed || mSetup.window == nullptr || !WindowClientOrigin(mSetup.window, left, top)) left = top = 0;
+    mCursorX = x - left;
+    mCursorY = y - top;
+    mBackend->SetCursorState(mCursorX, mCursorY, mCursorShown);
     Log("SetCursorPosition", Args(x, y, flags), kOk);
 }
 

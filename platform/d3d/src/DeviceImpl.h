@@ -398,6 +398,8 @@ private:
 void* ResolveWindow(WindowHandle handle);
 // Client size of an SDL window (gl backend); false when unknown.
 bool WindowClientSize(void* window, uint32_t& width, uint32_t& height);
+// Where an SDL window's client area starts on the desktop; false when unknown.
+bool WindowClientOrigin(void* window, int32_t& x, int32_t& y);
 // The adapters the default options describe (for the driver enumeration).
 bool DefaultAdapters(std::vector<AdapterProfile>& out, BackendKind& backend);
 

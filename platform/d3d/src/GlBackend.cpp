@@ -1324,6 +1324,16 @@ bool WindowClientSize(void* window, uint32_t& width, uint32_t& height)
     return true;
 }
 
+bool WindowClientOrigin(void* window, int32_t& x, int32_t& y)
+{
+    if (window == nullptr || SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(static_cast<SDL_Window*>(window), &wx, &wy);
+    x = wx;
+    y = wy;
+    return true;
+}
+
 bool ProbeGlAdapters(std::vector<AdapterProfile>& out, std::string& error)
 {
     static std::mutex m;

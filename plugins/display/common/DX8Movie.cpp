@@ -1,6 +1,7 @@
 #include "DX8Movie.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -225,9 +226,32 @@ long DX8Movie::RenderFrame()
     r->SetTexture(mFrameTexture, s);
     r->SetPixelShader(0, s);
     r->SetVertexShader(0, s);
+    // The frame fills the screen (its shape kept), whatever the mode.
+    if (s < r->GetScreenCount() && r->GetScreen(s) != nullptr && mFrameTexture->GetSurface() != nullptr) {
+        const GEVideoMode& mode = r->GetScreen(s)->GetCapturedVideoMode();
+        const GERectangle place = FullScreenPlace(mWidth, mHeight, mode.mWidth, mode.mHeight);
+        const float side = static_cast<float>(mFrameTexture->GetSurface()->GetWidth());
+        if (side > 0.0f && mWidth > 0 && place.GetRight() > place.GetLeft()) {
+            const float grow = (place.GetRight() - place.GetLeft()) / static_cast<float>(mWidth);
+            mBitmap->SetLocation(GE2DPoint(place.GetLeft(), place.GetTop()));
+            mBitmap->SetXYScale(mTextureRectangle.GetRight() * grow, mTextureRectangle.GetBottom() * grow);
+        }
+    }
     r->Draw(mBitmap, s);
     r->SetTexture(nullptr, s);
     return 0;
+}
+
+GERectangle DX8Movie::FullScreenPlace(unsigned long width, unsigned long height, unsigned long screenWidth,
+                                      unsigned long screenHeight)
+{
+    if (width == 0 || height == 0 || screenWidth == 0 || screenHeight == 0)
+        return GERectangle(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height));
+    const double grow = std::min(double(screenWidth) / double(width), double(screenHeight) / double(height));
+    const double w = std::floor(double(width) * grow + 0.5), h = std::floor(double(height) * grow + 0.5);
+    const double left = std::floor((double(screenWidth) - w) / 2.0), top = std::floor((double(screenHeight) - h) / 2.0);
+    return GERectangle(static_cast<float>(left), static_cast<float>(top), static_cast<float>(left + w),
+                       static_cast<float>(top + h));
 }
 
 long DX8Movie::Play()

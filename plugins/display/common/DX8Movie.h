@@ -65,6 +65,11 @@ public:
     long SetMediaType(const platform::movie::MediaType& type);
     long DoRenderSample(const uint8_t* bytes, size_t size);
 
+    // Where a frame of width x height is drawn on a screen of that size: as
+    // large as it fits with its shape kept, centred.
+    static GERectangle FullScreenPlace(unsigned long width, unsigned long height, unsigned long screenWidth,
+                                       unsigned long screenHeight);
+
     const GERectangle& GetTextureRectangle() const { return mTextureRectangle; }
     GETexture* GetFrameTexture() const { return mFrameTexture; }
     GEBitmap* GetBitmap() const { return mBitmap; }

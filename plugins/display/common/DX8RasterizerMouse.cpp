@@ -54,6 +54,31 @@ void MoveCursor(DX8Screen* screen, d3d::Device* device, const GE2DPoint& at)
     device->SetCursorPosition(Round(x), Round(y), d3d::CursorFlag::ImmediateUpdate);
 }
 
+// A desktop position in the pixels of the screen's picture: relative to the
+// window's client area (the client origin when windowed, the window itself in
+// full screen) and scaled when the picture is shown larger or smaller than
+// its mode, as a full-screen mode on a larger desktop is.
+void DesktopToScreenPixels(DX8Screen* screen, int32_t& x, int32_t& y)
+{
+    GEWindow* window = screen->GetCapturedWindow();
+    if (window == nullptr) return;
+    const GEVideoMode& mode = screen->GetCapturedVideoMode();
+    platform::window::PictureArea area;
+    if (!platform::window::GetPictureArea(window->GetOSRepresentation(), mode.mWidth, mode.mHeight, area)) {
+        area = platform::window::PictureArea{};
+        area.clientWidth = static_cast<int32_t>(mode.mWidth);
+        area.clientHeight = static_cast<int32_t>(mode.mHeight);
+        area.pictureWidth = mode.mWidth;
+        area.pictureHeight = mode.mHeight;
+    }
+    if (!screen->GetIsFullScreen()) {
+        const GE2DPoint& origin = window->GetClientOriginOnscreen();
+        area.left = Round(origin.GetX());
+        area.top = Round(origin.GetY());
+    }
+    platform::window::DesktopToPicture(area, x, y, x, y);
+}
+
 }  // namespace
 
 void DX8Rasterizer::SetMouseBoundingRectangle(const GERectangle& area, unsigned long screen)
@@ -184,18 +209,16 @@ void DX8Rasterizer::UpdateMouseAxisByDirectInput()
     if (s.mDevice == nullptr) return;
     int32_t x = 0, y = 0;
     if (!GetUpdateMousePosition(screen) && platform::window::GetDesktopCursorPosition(x, y)) {
-        // The system cursor leads; windowed, it is taken into the window and
-        // the device cursor follows only when the window's edges held it.
-        if (s.mScreen->GetIsFullScreen()) {
-            UpdateMouseToBoundingRectangle(x, y, screen);
-            return;
-        }
-        if (s.mScreen->GetCapturedWindow() != nullptr) {
-            const GE2DPoint& origin = s.mScreen->GetCapturedWindow()->GetClientOriginOnscreen();
-            x -= Round(origin.GetX());
-            y -= Round(origin.GetY());
-        }
-        if (!UpdateMouseToBoundingRectangle(x, y, screen)) return;
+        // The system cursor leads: its desktop position is taken into the
+        // screen's picture (windowed, from the window's client origin; a
+        // picture stretched over a larger window or desktop, scaled). The
+        // device cursor is drawn with the picture, so it is moved along
+        // wherever the system cursor went, held at the bounding edges.
+        const GE2DPoint before = GetMouseScreenLocation();
+        DesktopToScreenPixels(s.mScreen, x, y);
+        UpdateMouseToBoundingRectangle(x, y, screen);
+        const GE2DPoint after = GetMouseScreenLocation();
+        if (after.GetX() == before.GetX() && after.GetY() == before.GetY()) return;
     } else {
         // Relative movement of the engine's mouse.
         if (gISMouse == nullptr) return;
@@ -217,7 +240,9 @@ void DX8Rasterizer::UpdateMouseAxisByWindowLocation()
     const unsigned long screen = GetMouseScreenIndex();
     if (screen >= GetScreenCount() || DX(screen).mDevice == nullptr || GetMouseIsMovementLocked()) return;
     int32_t x = 0, y = 0;
-    if (platform::window::GetDesktopCursorPosition(x, y)) UpdateMouseToBoundingRectangle(x, y, screen);
+    if (!platform::window::GetDesktopCursorPosition(x, y)) return;
+    DesktopToScreenPixels(DX(screen).mScreen, x, y);
+    UpdateMouseToBoundingRectangle(x, y, screen);
 }
 
 // ====================================================================== locked pointer

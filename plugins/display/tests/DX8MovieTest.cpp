@@ -90,6 +90,29 @@ TEST_F(DX8MovieTest, TheTextureIsThePowerOfTwoAboveTheLargerSide)
     }
 }
 
+// A frame is drawn as large as the screen holds it with its shape kept,
+// centred, at every mode: wider screens leave bars left and right, taller
+// ones above and below.
+TEST(DX8MovieFullScreen, TheFrameFillsTheScreenWithItsShapeKept)
+{
+    struct Case {
+        unsigned long w, h, sw, sh;
+        float left, top, right, bottom;
+    } cases[] = {
+        {320, 240, 640, 480, 0, 0, 640, 480},      {320, 240, 1024, 768, 0, 0, 1024, 768},
+        {320, 240, 1280, 1024, 0, 32, 1280, 992},  {320, 240, 1920, 1080, 240, 0, 1680, 1080},
+        {640, 480, 320, 240, 0, 0, 320, 240},      {1, 1, 800, 600, 100, 0, 700, 600},
+        {0, 240, 1024, 768, 0, 0, 0, 240},
+    };
+    for (const Case& c : cases) {
+        const GERectangle r = DX8Movie::FullScreenPlace(c.w, c.h, c.sw, c.sh);
+        EXPECT_FLOAT_EQ(r.GetLeft(), c.left) << c.w << "x" << c.h << " on " << c.sw << "x" << c.sh;
+        EXPECT_FLOAT_EQ(r.GetTop(), c.top) << c.w << "x" << c.h << " on " << c.sw << "x" << c.sh;
+        EXPECT_FLOAT_EQ(r.GetRight(), c.right) << c.w << "x" << c.h << " on " << c.sw << "x" << c.sh;
+        EXPECT_FLOAT_EQ(r.GetBottom(), c.bottom) << c.w << "x" << c.h << " on " << c.sw << "x" << c.sh;
+    }
+}
+
 TEST_F(DX8MovieTest, SizesBeyondAnyTextureAreRefused)
 {
     const int32_t least = std::numeric_limits<int32_t>::min();

@@ -1,11 +1,14 @@
 #pragma once
 // A player's hands and eyes for the tests that play the program on screen:
 // SDL input events pushed into the game's own window (focus, keys, text,
-// mouse motion and buttons), and what a player could see of the screens
-// (the current form, a control's place). Used from a thread of the test
-// while the program runs.
+// mouse buttons), the X server's own pointer moved through XTest as a mouse
+// moves it (or, where the game is set to follow relative motion, SDL
+// motion events), and what a player could see of the screens (the current
+// form, a control's place). Used from a thread of the test while the
+// program runs.
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cmath>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +41,7 @@
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "platform/window/Cursor.h"
 
 namespace screenhands {
 
@@ -93,14 +99,18 @@ public:
         SDL_PushEvent(&e);
         Sleep(150);
     }
-    // The pointer is moved as a hand moves it, by relative motion, until it
-    // is over the point. One motion is pushed at a time and taken by the
-    // program (the pointer moves) before the next is measured: on a loaded
-    // machine a frame can take longer than a push, and motions pushed on top
-    // of ones not yet read would carry the pointer past the point, even after
+    // The pointer is moved as a hand moves it until it is over the point (in
+    // the screen's pixels): the X server's pointer, which the game follows,
+    // or by relative motion where the game's display adapter is set to move
+    // its pointer by the mouse's motion alone (CORVANE_D3D_ADAPTER with
+    // "cursor=none"). One move is made at a time and taken by the program
+    // (the pointer moves) before the next is measured: on a loaded machine
+    // a frame can take longer than a push, and motions pushed on top of
+    // ones not yet read would carry the pointer past the point, even after
     // it was seen there (and the click with it).
     bool MoveTo(float x, float y) const
     {
+        if (!RelativePointer()) return MoveRealPointerTo(x, y);
         for (int attempt = 0; attempt < 60; ++attempt) {
             if (gRasterizer == nullptr) return false;
             const GE2DPoint at = gRasterizer->GetMouseScreenLocation();
@@ -114,14 +124,99 @@ public:
             e.motion.x = static_cast<Sint32>(x);
             e.motion.y = static_cast<Sint32>(y);
             SDL_PushEvent(&e);
-            const auto end = Clock::now() + std::chrono::seconds(3);
-            do {
-                Sleep(20);
-                if (gRasterizer == nullptr) return false;
-                const GE2DPoint now = gRasterizer->GetMouseScreenLocation();
-                if (now.GetX() != at.GetX() || now.GetY() != at.GetY()) break;
-            } while (Clock::now() < end);
+            if (!WaitForPointerToMove(at)) continue;
         }
+        return false;
+    }
+    // Whether the game moves its pointer by relative motion only.
+    static bool RelativePointer()
+    {
+        const char* adapter = std::getenv("CORVANE_D3D_ADAPTER");
+        if (adapter == nullptr) return false;
+        std::string compact;
+        for (const char* c = adapter; *c != '\0'; ++c)
+            if (*c != ' ') compact += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        return compact.find("cursor=none") != std::string::npos || compact.find("cursor=mono") != std::string::npos;
+    }
+    // The desktop point of a screen point: the game's window with the
+    // screen's mode stretched over it.
+    static bool DesktopPoint(float x, float y, int32_t& dx, int32_t& dy)
+    {
+        GEWindow* window = gGameWindow;
+        GERasterizer* rasterizer = gRasterizer;
+        if (window == nullptr || rasterizer == nullptr || rasterizer->GetScreenCount() == 0) return false;
+        const GEVideoMode& mode = rasterizer->GetScreen(0)->GetCapturedVideoMode();
+        platform::window::PictureArea area;
+        if (!platform::window::GetPictureArea(window->GetOSRepresentation(), mode.mWidth, mode.mHeight, area))
+            return false;
+        platform::window::PictureToDesktop(area, static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y)),
+                                           dx, dy);
+        return true;
+    }
+    // The X server's pointer to a desktop point, and its buttons, through
+    // XTest on a connection of the hands' own.
+    static bool FakePointer(int32_t dx, int32_t dy)
+    {
+        const XTest& x = XServer();
+        if (x.display == nullptr) return false;
+        x.motion(x.display, -1, dx, dy, 0);
+        x.flush(x.display);
+        return true;
+    }
+    static bool FakeButton(unsigned int button, bool down)
+    {
+        const XTest& x = XServer();
+        if (x.display == nullptr) return false;
+        x.button(x.display, button, down ? 1 : 0, 0);
+        x.flush(x.display);
+        return true;
+    }
+    // libX11 and libXtst, opened when first needed (their headers' macros
+    // would clash with the game's names).
+    struct XTest {
+        void* display = nullptr;
+        int (*motion)(void*, int, int, int, unsigned long) = nullptr;
+        int (*button)(void*, unsigned int, int, unsigned long) = nullptr;
+        int (*flush)(void*) = nullptr;
+    };
+    static const XTest& XServer()
+    {
+        static const XTest x = [] {
+            XTest t;
+            void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+            void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL);
+            if (x11 == nullptr || xtst == nullptr) return t;
+            auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+            t.flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
+            t.motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(xtst, "XTestFakeMotionEvent"));
+            t.button = reinterpret_cast<int (*)(void*, unsigned int, int, unsigned long)>(dlsym(xtst, "XTestFakeButtonEvent"));
+            if (open != nullptr && t.flush != nullptr && t.motion != nullptr && t.button != nullptr) t.display = open(nullptr);
+            return t;
+        }();
+        return x;
+    }
+    bool MoveRealPointerTo(float x, float y) const
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (gRasterizer == nullptr) return false;
+            const GE2DPoint at = gRasterizer->GetMouseScreenLocation();
+            if (std::fabs(x - at.GetX()) < 2.0f && std::fabs(y - at.GetY()) < 2.0f) return true;
+            int32_t dx = 0, dy = 0;
+            if (!DesktopPoint(x, y, dx, dy) || !FakePointer(dx, dy)) return false;
+            WaitForPointerToMove(at);
+        }
+        return false;
+    }
+    // Waits until the game's pointer has left a place (3 s at most).
+    static bool WaitForPointerToMove(const GE2DPoint& at)
+    {
+        const auto end = Clock::now() + std::chrono::seconds(3);
+        do {
+            Sleep(20);
+            if (gRasterizer == nullptr) return false;
+            const GE2DPoint now = gRasterizer->GetMouseScreenLocation();
+            if (now.GetX() != at.GetX() || now.GetY() != at.GetY()) return true;
+        } while (Clock::now() < end);
         return false;
     }
     void Button(Uint8 button, bool down) const
@@ -241,6 +336,28 @@ inline bool ClickControl(const Player& hands, unsigned long index)
 {
     float x = 0, y = 0;
     return ControlCentre(index, x, y) && hands.Click(x, y);
+}
+
+// The staged program folder when it is whole (else null: the test skips).
+inline const char* StagedProgramFolder()
+{
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
+        if (game == nullptr || !std::filesystem::exists(std::string(game) + part)) return nullptr;
+    return game;
+}
+
+// A fresh settings folder of a run's own (empty when none could be made),
+// the sound on SDL's dummy driver and the network kept on this machine.
+inline std::string FreshProfile(const char* name)
+{
+    std::string pattern = std::string("/tmp/") + name + "-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return "";
+    setenv("CORVANE_REGISTRY_DIR", pattern.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
+    return pattern;
 }
 
 inline std::string ReadAll(const std::filesystem::path& path)

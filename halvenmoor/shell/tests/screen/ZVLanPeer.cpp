@@ -460,6 +460,9 @@ int main(int argc, char** argv)
     const bool host = role == "host";
     const char* game = std::getenv("CORVANE_GAME_DIR");
     if (game == nullptr || std::getenv("DISPLAY") == nullptr) return 1;
+    // The two peers share one display and so one system pointer: each moves
+    // its own by the relative motion its hands send.
+    setenv("CORVANE_D3D_ADAPTER", "cursor=none", 0);
     const int seconds = std::getenv("ZV_LAN_SECONDS") != nullptr ? std::atoi(std::getenv("ZV_LAN_SECONDS")) : 30;
     const char* clientLeft = std::getenv("ZV_LAN_CLIENT_LEFT");
     // The game the host saves on every machine (none: no save).
