@@ -4,10 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "corvane/network/NEMPlayerInput.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVWalkScene.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
 
@@ -64,3 +67,40 @@ void BM_ThousandUnitsWalking(benchmark::State& state)
     state.counters["arrived"] = double(scene.CountArrived());
 }
 BENCHMARK(BM_ThousandUnitsWalking)->Unit(benchmark::kMillisecond)->Iterations(1200);
+
+// The same walk at scale: units (second argument) on a map of the side
+// (first argument), each iteration one step, the crossing orders given
+// again every 600 steps. The step cost per unit should stay flat as the
+// map grows.
+void BM_UnitsWalkingAtScale(benchmark::State& state)
+{
+    ZVWalkScene scene(ZVWalkSceneOptions{uint32_t(state.range(0)), uint32_t(state.range(1)), false});
+    ZVPhysics physics(&scene, nullptr, nullptr, false);
+    scene.OrderCrossing();
+    uint32_t steps = 0;
+    for (auto _ : state) {
+        physics.QueueMessageLocked(new NEMPhysicsTick(1, 0, 120, false, false));
+        physics.RunReleasedSteps();
+        if (++steps % 600 == 0) {
+            state.PauseTiming();
+            scene.OrderCrossing();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["units"] = double(scene.GetUnitCount());
+    state.counters["us_per_unit"] =
+        benchmark::Counter(double(state.iterations()) * double(scene.GetUnitCount()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+    state.counters["smallest_separation"] = double(scene.GetSmallestSeparation());
+    // Contacts per unit at the end: the collision pass's work grows with
+    // them.
+    size_t contacts = 0;
+    for (const ZVComplexUnit* u : scene.GetUnits()) contacts += u->GetContacts().size();
+    state.counters["contacts_per_unit"] = double(contacts) / double(std::max<size_t>(scene.GetUnits().size(), 1));
+}
+BENCHMARK(BM_UnitsWalkingAtScale)
+    ->Args({160, 1000})
+    ->Args({256, 4000})
+    ->Args({321, 4000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600);
