@@ -6,38 +6,22 @@
 // benchmark reports an error.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 
-#include "halvenmoor/shell/ZVGameSessionCombat.h"
-#include "halvenmoor/shell/ZVSaveHelpers.h"
-#include "halvenmoor/shell/ZVSaveLoad.h"
-#include "halvenmoor/shell/ZVSaveLoadThread.h"
-#include "halvenmoor/shell/ZVSavedGame.h"
-#include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
-#include "halvenmoor/shell/tests/TestFiles.h"
-#include "halvenmoor/units/RTSUnitManager.h"
+#include "halvenmoor/shell/bench/HeadlessBenchGame.h"
 
 namespace {
 
 constexpr int32_t kVillagerClass = 2;
 constexpr int32_t kLargestMap = 3;
 
-class LargeGame : public HeadlessSampleWorld {
+class LargeGame : public HeadlessBenchGame {
 public:
     // Empty, or what went wrong.
     std::string Begin(int64_t units)
     {
-        if (GameFolder().empty()) return "CORVANE_GAME_DIR is not set";
-        const std::vector<std::string> problems = Start(GameFolder());
-        if (!problems.empty()) return problems.front();
-        mStarted = true;
-        FSInitialize(UWideString(mScratch.Path().c_str()));
-        std::filesystem::create_directories(mScratch.Path() + "/data/Saved Games");
-        if (!ZVRegisterPersistentClasses()) return "the saved classes did not register";
-        mCache = std::make_unique<RTSUnitManager>(mPath);
-        const std::string error = StartTwoTowns(4242, {{40.0f, 40.0f}, {200.0f, 200.0f}}, kLargestMap);
+        std::string error = Open();
+        if (error.empty()) error = StartTwoTowns(4242, {{40.0f, 40.0f}, {200.0f, 200.0f}}, kLargestMap);
         if (!error.empty()) return error;
         // A block of villagers, one a tile, row after row from beside the
         // first town.
@@ -49,86 +33,55 @@ public:
         RunUntil([] { return false; }, 2);
         return "";
     }
-    ~LargeGame()
-    {
-        gSaveLoadThreadManager.Stop();
-        mCache.reset();
-        ZVReleaseSimulationDescriptors();
-        if (mStarted) Stop();
-    }
-    static long Save()
-    {
-        return ZVSaveGame(UWideString(kName), 1, true, UWideString(kzvSavedGamesFolder), true);
-    }
-    // A fresh simulation for the loaded game, as a load in a running game
-    // has.
-    void Reattach()
-    {
-        End();
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
-    }
-    static long Load() { return ZVLoadGame(UWideString(kName), true, true, UWideString(kzvSavedGamesFolder), false); }
-    uint32_t CountUnits() const
-    {
-        uint32_t n = 0;
-        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld()) ++n;
-        return n;
-    }
-    std::uintmax_t FileSize() const
-    {
-        std::error_code code;
-        return std::filesystem::file_size(mScratch.Path() + "/data/Saved Games/" + kName, code);
-    }
-
-private:
-    static constexpr const char* kName = "large.zvs";
-    ScratchFolder mScratch{true};
-    std::unique_ptr<RTSUnitManager> mCache;
-    bool mStarted = false;
 };
+
+// The game of the benchmark's size, or the benchmark's error.
+bool Begin(benchmark::State& state, LargeGame& game)
+{
+    const std::string error = game.Begin(state.range(0));
+    if (error.empty()) return true;
+    state.SkipWithError(error.c_str());
+    return false;
+}
+
+void Report(benchmark::State& state, const LargeGame& game)
+{
+    state.counters["units"] = double(LargeGame::CountUnits());
+    state.counters["bytes"] = double(game.FileSize());
+}
 
 void BM_SaveLargeGame(benchmark::State& state)
 {
     LargeGame game;
-    const std::string error = game.Begin(state.range(0));
-    if (!error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    for (auto _ : state)
-        if (LargeGame::Save() != 0) {
-            state.SkipWithError(static_cast<const char*>(gLoadSaveErrorMessage));
-            break;
+    if (!Begin(state, game)) return;
+    for (auto _ : state) {
+        const std::string error = LargeGame::Save();
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
         }
-    state.counters["units"] = double(game.CountUnits());
-    state.counters["bytes"] = double(game.FileSize());
+    }
+    Report(state, game);
 }
 BENCHMARK(BM_SaveLargeGame)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadLargeGame(benchmark::State& state)
 {
     LargeGame game;
-    const std::string error = game.Begin(state.range(0));
+    if (!Begin(state, game)) return;
+    std::string error = LargeGame::Save();
+    for (auto _ : state) {
+        if (!error.empty()) break;
+        state.PauseTiming();
+        game.Reattach();
+        state.ResumeTiming();
+        error = LargeGame::Load();
+    }
     if (!error.empty()) {
         state.SkipWithError(error.c_str());
         return;
     }
-    if (LargeGame::Save() != 0) {
-        state.SkipWithError(static_cast<const char*>(gLoadSaveErrorMessage));
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        game.Reattach();
-        state.ResumeTiming();
-        if (LargeGame::Load() != 0) {
-            state.SkipWithError(static_cast<const char*>(gLoadSaveErrorMessage));
-            break;
-        }
-    }
-    state.counters["units"] = double(game.CountUnits());
-    state.counters["bytes"] = double(game.FileSize());
+    Report(state, game);
 }
 BENCHMARK(BM_LoadLargeGame)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 

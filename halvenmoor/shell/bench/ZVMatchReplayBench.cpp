@@ -16,19 +16,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "halvenmoor/shell/ZVGameSessionCombat.h"
-#include "halvenmoor/shell/ZVSaveHelpers.h"
-#include "halvenmoor/shell/ZVSaveLoad.h"
-#include "halvenmoor/shell/ZVSaveLoadThread.h"
-#include "halvenmoor/shell/ZVSavedGame.h"
-#include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
-#include "halvenmoor/shell/tests/TestFiles.h"
-#include "halvenmoor/units/RTSUnitManager.h"
+#include "halvenmoor/shell/bench/HeadlessBenchGame.h"
 #include "halvenmoor/world/ZVMap.h"
 
 namespace {
@@ -46,42 +37,22 @@ struct RecordedOrder {
     float mX, mY;
 };
 
-class Match : public HeadlessSampleWorld {
+class Match : public HeadlessBenchGame {
 public:
     // Empty, or what went wrong.
     std::string Begin(uint32_t players)
     {
-        if (GameFolder().empty()) return "CORVANE_GAME_DIR is not set";
-        const std::vector<std::string> problems = Start(GameFolder());
-        if (!problems.empty()) return problems.front();
-        mStarted = true;
-        FSInitialize(UWideString(mScratch.Path().c_str()));
-        std::filesystem::create_directories(mScratch.Path() + "/data/Saved Games");
-        if (!ZVRegisterPersistentClasses()) return "the saved classes did not register";
-        mCache = std::make_unique<RTSUnitManager>(mPath);
-        std::string error = StartTowns(players);
+        std::string error = Open();
+        if (error.empty()) error = StartTowns(players);
         if (!error.empty()) return error;
         Record(players);
-        if (ZVSaveGame(UWideString(kName), 1, true, UWideString(kzvSavedGamesFolder), true) != 0)
-            return static_cast<const char*>(gLoadSaveErrorMessage);
-        return "";
-    }
-    ~Match()
-    {
-        gSaveLoadThreadManager.Stop();
-        mCache.reset();
-        ZVReleaseSimulationDescriptors();
-        if (mStarted) Stop();
+        return Save();
     }
     // The recording's starting state in a fresh simulation.
-    std::string Load()
+    std::string LoadStart()
     {
-        End();
-        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-        mSession->AttachSimulation(mPhysics.get());
-        if (ZVLoadGame(UWideString(kName), true, true, UWideString(kzvSavedGamesFolder), false) != 0)
-            return static_cast<const char*>(gLoadSaveErrorMessage);
-        return "";
+        Reattach();
+        return Load();
     }
     // The recorded ticks, played back.
     void Play()
@@ -105,12 +76,6 @@ public:
             }
             mPhysics->RunReleasedSteps();
         }
-    }
-    uint32_t CountUnits() const
-    {
-        uint32_t n = 0;
-        for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld()) ++n;
-        return n;
     }
     size_t GetOrderCount() const { return mOrders.size(); }
 
@@ -193,13 +158,9 @@ private:
         }
     }
 
-    static constexpr const char* kName = "match.zvs";
-    ScratchFolder mScratch{true};
-    std::unique_ptr<RTSUnitManager> mCache;
     std::vector<std::vector<uint32_t>> mVillagers, mSoldiers;
     std::vector<RecordedOrder> mOrders;
     float mMiddle = 0.0f, mRing = 0.0f;
-    bool mStarted = false;
 };
 
 void BM_MatchReplay(benchmark::State& state)
@@ -210,7 +171,7 @@ void BM_MatchReplay(benchmark::State& state)
     for (auto _ : state) {
         if (!error.empty()) break;
         state.PauseTiming();
-        error = match.Load();
+        error = match.LoadStart();
         state.ResumeTiming();
         if (!error.empty()) break;
         const auto start = std::chrono::steady_clock::now();
@@ -223,7 +184,7 @@ void BM_MatchReplay(benchmark::State& state)
     }
     const double gameSeconds = double(kTicks) * kStepsPerTick / kStepsPerSecond * double(state.iterations());
     state.counters["x_real_time"] = wall > 0.0 ? gameSeconds / wall : 0.0;
-    state.counters["units"] = double(match.CountUnits());
+    state.counters["units"] = double(Match::CountUnits());
     state.counters["orders"] = double(match.GetOrderCount());
 }
 BENCHMARK(BM_MatchReplay)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond);

@@ -44,13 +44,10 @@ BENCHMARK(BM_Checksum);
 
 }  // namespace
 
-// 1,000 land units of two classes walking on a 160 x 160 map at the host's
-// 120 steps a second: each iteration is one step of the whole simulation
-// (ground model, collisions, goals). The orders land at the first step and
-// are given again, crossing back, every 600 steps.
-void BM_ThousandUnitsWalking(benchmark::State& state)
+// The benchmark's steps of the scene: the crossing orders at the first step
+// and again, crossing back, every 600 steps (untimed).
+static void Walk(benchmark::State& state, ZVWalkScene& scene)
 {
-    ZVWalkScene scene(ZVWalkSceneOptions{160, 1000, false});
     ZVPhysics physics(&scene, nullptr, nullptr, false);
     scene.OrderCrossing();
     uint32_t steps = 0;
@@ -63,6 +60,16 @@ void BM_ThousandUnitsWalking(benchmark::State& state)
             state.ResumeTiming();
         }
     }
+}
+
+// 1,000 land units of two classes walking on a 160 x 160 map at the host's
+// 120 steps a second: each iteration is one step of the whole simulation
+// (ground model, collisions, goals). The orders land at the first step and
+// are given again, crossing back, every 600 steps.
+void BM_ThousandUnitsWalking(benchmark::State& state)
+{
+    ZVWalkScene scene(ZVWalkSceneOptions{160, 1000, false});
+    Walk(state, scene);
     state.counters["units"] = double(scene.GetUnitCount());
     state.counters["arrived"] = double(scene.CountArrived());
 }
@@ -75,18 +82,7 @@ BENCHMARK(BM_ThousandUnitsWalking)->Unit(benchmark::kMillisecond)->Iterations(12
 void BM_UnitsWalkingAtScale(benchmark::State& state)
 {
     ZVWalkScene scene(ZVWalkSceneOptions{uint32_t(state.range(0)), uint32_t(state.range(1)), false});
-    ZVPhysics physics(&scene, nullptr, nullptr, false);
-    scene.OrderCrossing();
-    uint32_t steps = 0;
-    for (auto _ : state) {
-        physics.QueueMessageLocked(new NEMPhysicsTick(1, 0, 120, false, false));
-        physics.RunReleasedSteps();
-        if (++steps % 600 == 0) {
-            state.PauseTiming();
-            scene.OrderCrossing();
-            state.ResumeTiming();
-        }
-    }
+    Walk(state, scene);
     state.counters["units"] = double(scene.GetUnitCount());
     state.counters["us_per_unit"] =
         benchmark::Counter(double(state.iterations()) * double(scene.GetUnitCount()),
