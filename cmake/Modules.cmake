@@ -8,7 +8,10 @@ function(corvane_glob_sources out)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.c)
     foreach(f IN LISTS found)
-      if(NOT f MATCHES "/(tests|bench)/")
+      # Only the path inside the source folder counts: a checkout whose own
+      # path has a tests or bench folder in it keeps its sources.
+      file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${f})
+      if(NOT "/${rel}" MATCHES "/(tests|bench)/")
         list(APPEND result ${f})
       endif()
     endforeach()

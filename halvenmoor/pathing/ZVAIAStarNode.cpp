@@ -6,6 +6,12 @@ ZVAIAStarArena<ZVAIAStarNode>& Arena() { return ZVAIAStarNodeArena(); }
 
 } // namespace
 
+ZVAIAStarArena<ZVAIAStarNode>& ZVAIAStarMakeNodeArena()
+{
+    if (gZVAIAStarNodeArena == nullptr) gZVAIAStarNodeArena = new ZVAIAStarArena<ZVAIAStarNode>;
+    return *gZVAIAStarNodeArena;
+}
+
 void ZVAIAStarNode::ReleasePool() { Arena().ReleaseAll(); }
 
 

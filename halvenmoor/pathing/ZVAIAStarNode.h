@@ -49,7 +49,7 @@ public:
     static constexpr std::uint32_t kBlockShift = 12;
     static constexpr std::uint32_t kBlockSize = 1u << kBlockShift;
 
-    Node& At(std::uint32_t i) { return mBlocks[i >> kBlockShift][i & (kBlockSize - 1)]; }
+    [[gnu::always_inline]] Node& At(std::uint32_t i) { return mBlocks[i >> kBlockShift][i & (kBlockSize - 1)]; }
 
     // Free nodes are reused last given first (lowest index first once all
     // are free); their indices wait in an array of their own, so taking one
@@ -106,14 +106,25 @@ private:
 };
 
 // The one arena of tile nodes. It is never destroyed, so that machines held
-// by objects destroyed at exit can still give their nodes back.
-inline ZVAIAStarArena<ZVAIAStarNode>& ZVAIAStarNodeArena()
+// by objects destroyed at exit can still give their nodes back. It is made
+// on first use; the pointer is a plain one, constant-initialised, rather
+// than a function's static: every node access goes through it, and a plain
+// load can be kept in a register across a search's loops, where the guard
+// of a function's static is read again at each access. (Searches run on
+// one thread at a time, the first one included.)
+inline ZVAIAStarArena<ZVAIAStarNode>* gZVAIAStarNodeArena = nullptr;
+
+// Makes the arena (the first use only, out of the searches' loops).
+ZVAIAStarArena<ZVAIAStarNode>& ZVAIAStarMakeNodeArena();
+
+[[gnu::always_inline]] inline ZVAIAStarArena<ZVAIAStarNode>& ZVAIAStarNodeArena()
 {
-    static ZVAIAStarArena<ZVAIAStarNode>* const arena = new ZVAIAStarArena<ZVAIAStarNode>;
-    return *arena;
+    if (gZVAIAStarNodeArena == nullptr) [[unlikely]]
+        return ZVAIAStarMakeNodeArena();
+    return *gZVAIAStarNodeArena;
 }
 
-inline ZVAIAStarNode& ZVAIAStarNode::At(std::uint32_t node) { return ZVAIAStarNodeArena().At(node); }
+[[gnu::always_inline]] inline ZVAIAStarNode& ZVAIAStarNode::At(std::uint32_t node) { return ZVAIAStarNodeArena().At(node); }
 
 inline std::uint32_t ZVAIAStarNode::Allocate(std::uint32_t x, std::uint32_t y)
 {

@@ -14,11 +14,15 @@ ZVAIAStarNode& N(std::uint32_t i) { return ZVAIAStarNode::At(i); }
 
 using FrontIndex = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
 
-// The entry of the first cost not below the given one.
-FrontIndex::iterator LowerBound(FrontIndex& index, std::uint32_t cost)
+// The index runs from the greatest cost to the least, so that the cheapest
+// cost, the one each pop of the front list takes away, is its last entry and
+// leaves without moving the others. The entry of the least cost not below
+// the given one, or the end when every cost is below it.
+FrontIndex::iterator FirstNotBelow(FrontIndex& index, std::uint32_t cost)
 {
-    return std::lower_bound(index.begin(), index.end(), cost,
-                            [](const std::pair<std::uint32_t, std::uint32_t>& e, std::uint32_t c) { return e.first < c; });
+    const auto after = std::partition_point(index.begin(), index.end(),
+                                            [cost](const std::pair<std::uint32_t, std::uint32_t>& e) { return e.first >= cost; });
+    return after == index.begin() ? index.end() : after - 1;
 }
 
 std::uint32_t Manhattan(const ZVAIAStarNode& n, const U2DPoint<long>& p)
@@ -180,12 +184,12 @@ void ZVAIAStarStorage::InsertIntoFrontList(std::uint32_t node)
     // Before the first node of greater or equal cost, found through the
     // index of each cost's first node instead of a walk.
     ZVAIAStarNode& n = N(node);
-    const auto next = LowerBound(mFrontFirst, n.mTotalCost);
+    const auto next = FirstNotBelow(mFrontFirst, n.mTotalCost);
     const std::uint32_t at = next == mFrontFirst.end() ? 0 : next->second;
     if (next != mFrontFirst.end() && next->first == n.mTotalCost)
         next->second = node;
     else
-        mFrontFirst.insert(next, {n.mTotalCost, node});
+        mFrontFirst.insert(next == mFrontFirst.end() ? mFrontFirst.begin() : next + 1, {n.mTotalCost, node});
     if (at == 0) {
         n.mNext = 0;
         n.mPrevious = mOpenTail;
@@ -210,7 +214,7 @@ void ZVAIAStarStorage::InsertIntoFrontList(std::uint32_t node)
 void ZVAIAStarStorage::UnlinkFromFront(std::uint32_t node)
 {
     const ZVAIAStarNode& n = N(node);
-    const auto first = LowerBound(mFrontFirst, n.mTotalCost);
+    const auto first = FirstNotBelow(mFrontFirst, n.mTotalCost);
     if (first != mFrontFirst.end() && first->first == n.mTotalCost && first->second == node) {
         if (n.mNext != 0 && N(n.mNext).mTotalCost == n.mTotalCost)
             first->second = n.mNext;
@@ -233,6 +237,7 @@ void ZVAIAStarStorage::RefillFrontList()
         mTileFlags[Cell(N(i).x, N(i).y)] |= kTileInFront;
         if (mFrontFirst.empty() || mFrontFirst.back().first != N(i).mTotalCost) mFrontFirst.emplace_back(N(i).mTotalCost, i);
     }
+    std::reverse(mFrontFirst.begin(), mFrontFirst.end());
 }
 
 void ZVAIAStarStorage::RepositionOpen(std::uint32_t node, std::uint32_t totalCost)

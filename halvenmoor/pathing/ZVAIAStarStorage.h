@@ -111,8 +111,9 @@ protected:
     std::uint32_t mOpenStack = 0;
     std::uint32_t mOpenHead = 0;
     std::uint32_t mOpenTail = 0;
-    // The first front-list node of each cost in it, by ascending cost (the
-    // front list holds few costs: a sorted array beats a tree).
+    // The first front-list node of each cost in it, by descending cost (the
+    // front list holds few costs: a sorted array beats a tree; the cheapest
+    // last, where the pops take it away).
     std::vector<std::pair<std::uint32_t, std::uint32_t>> mFrontFirst;
     std::uint32_t mResultNode = 0;
     std::uint32_t mPathCursor = 0;

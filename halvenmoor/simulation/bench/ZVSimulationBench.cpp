@@ -4,10 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "corvane/network/NEMPlayerInput.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVWalkScene.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
 
@@ -41,13 +44,10 @@ BENCHMARK(BM_Checksum);
 
 }  // namespace
 
-// 1,000 land units of two classes walking on a 160 x 160 map at the host's
-// 120 steps a second: each iteration is one step of the whole simulation
-// (ground model, collisions, goals). The orders land at the first step and
-// are given again, crossing back, every 600 steps.
-void BM_ThousandUnitsWalking(benchmark::State& state)
+// The benchmark's steps of the scene: the crossing orders at the first step
+// and again, crossing back, every 600 steps (untimed).
+static void Walk(benchmark::State& state, ZVWalkScene& scene)
 {
-    ZVWalkScene scene(ZVWalkSceneOptions{160, 1000, false});
     ZVPhysics physics(&scene, nullptr, nullptr, false);
     scene.OrderCrossing();
     uint32_t steps = 0;
@@ -60,7 +60,43 @@ void BM_ThousandUnitsWalking(benchmark::State& state)
             state.ResumeTiming();
         }
     }
+}
+
+// 1,000 land units of two classes walking on a 160 x 160 map at the host's
+// 120 steps a second: each iteration is one step of the whole simulation
+// (ground model, collisions, goals). The orders land at the first step and
+// are given again, crossing back, every 600 steps.
+void BM_ThousandUnitsWalking(benchmark::State& state)
+{
+    ZVWalkScene scene(ZVWalkSceneOptions{160, 1000, false});
+    Walk(state, scene);
     state.counters["units"] = double(scene.GetUnitCount());
     state.counters["arrived"] = double(scene.CountArrived());
 }
 BENCHMARK(BM_ThousandUnitsWalking)->Unit(benchmark::kMillisecond)->Iterations(1200);
+
+// The same walk at scale: units (second argument) on a map of the side
+// (first argument), each iteration one step, the crossing orders given
+// again every 600 steps. The step cost per unit should stay flat as the
+// map grows.
+void BM_UnitsWalkingAtScale(benchmark::State& state)
+{
+    ZVWalkScene scene(ZVWalkSceneOptions{uint32_t(state.range(0)), uint32_t(state.range(1)), false});
+    Walk(state, scene);
+    state.counters["units"] = double(scene.GetUnitCount());
+    state.counters["us_per_unit"] =
+        benchmark::Counter(double(state.iterations()) * double(scene.GetUnitCount()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+    state.counters["smallest_separation"] = double(scene.GetSmallestSeparation());
+    // Contacts per unit at the end: the collision pass's work grows with
+    // them.
+    size_t contacts = 0;
+    for (const ZVComplexUnit* u : scene.GetUnits()) contacts += u->GetContacts().size();
+    state.counters["contacts_per_unit"] = double(contacts) / double(std::max<size_t>(scene.GetUnits().size(), 1));
+}
+BENCHMARK(BM_UnitsWalkingAtScale)
+    ->Args({160, 1000})
+    ->Args({256, 4000})
+    ->Args({321, 4000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600);
