@@ -243,13 +243,19 @@ void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
 {
     ZVPlayer::OnUnitAdded(unit);
     auto* full = dynamic_cast<ZVComplexUnit*>(&unit);
-    if (full != nullptr && full->mHitPoints > 0 && IsActive() && gWorld.mSaveLoadInProgress == 0)
+    if (full != nullptr && full->mHitPoints > 0 && IsActive() && gWorld.mSaveLoadInProgress == 0 &&
+        gWorld.mReplacingPlayer == 0)
         mUnitManager->AddUnit(*full);
 }
 
 void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId)
 {
     ZVPlayer::OnUnitDeparted(unit, removed, replaced, killerId);
+    // A player a person takes over orders nothing for the units it gives up.
+    if (gWorld.mReplacingPlayer != 0) {
+        mUnitManager->ClearUnits();
+        return;
+    }
     if (auto* full = dynamic_cast<ZVComplexUnit*>(&unit)) mUnitManager->RemoveUnit(*full);
 }
 

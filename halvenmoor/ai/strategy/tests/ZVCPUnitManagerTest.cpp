@@ -7,6 +7,7 @@
 #include "halvenmoor/ai/strategy/tests/CensusFixture.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 using namespace census;
 
@@ -394,5 +395,26 @@ TEST_F(Census, TheComputerPlayersRecordHoldsTheRequestsFromTheirVersionOn)
         EXPECT_EQ(load(*loaded, *c.bytes, c.bytes->size() - c.cut, c.minor), c.result);
         EXPECT_EQ(loaded->GetUnitManager().IsStorageUnitType(kCitizen), c.requestsBack);
         EXPECT_EQ(loaded->GetUnitManager().GetRequests().mTotalUnitsQueued, c.requestsBack ? 3 : 0);
+    }
+}
+
+TEST_F(Census, ALostProducerAsksForItsOrdersAgainUnlessAPersonTakesThePlayerOver)
+{
+    mPlayer->SetResource(2, 10000);
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "taken over" : "lost");
+        Units().Clear();
+        ZVComplexUnit* centre = Add(kTownCentre);
+        centre->QueueProductionItem(kCitizenNode, false, false);
+        centre->QueueProductionItem(kCitizenNode, false, false);
+        Add(kTownCentre); // the other centre takes the requests
+        gWorld.mReplacingPlayer = replacing ? 1 : 0;
+        mPlayer->OnUnitDeparted(*centre, 1, 0, 0xFFFFFFFFu);
+        gWorld.mReplacingPlayer = 0;
+        EXPECT_EQ(Units().IsStorageUnitType(kCitizen), !replacing);
+        EXPECT_EQ(Units().GetUnitCount(kTownCentre), replacing ? 0u : 1u) << "a taken-over census lets go of all";
+        if (!replacing) {
+            EXPECT_EQ(Units().GetRequests().mStorageUnitTypes[0].front().mCount, 2u);
+        }
     }
 }
