@@ -905,6 +905,10 @@ long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
     }
     if (mMapTypeStringID == 0)
         mMapTypeStringID = uint32_t(std::max(0, ZVGetComputerPlayerServices().GameOptions().mMapTypeStringID));
+    // The census lists the loaded units (their hit points are back now), so
+    // that the loaded game's checksum is the saved one's.
+    mUnitManager->ClearUnits();
+    if (IsActive()) mUnitManager->RebuildUnitLists();
     return result;
 }
 
