@@ -206,6 +206,12 @@ public:
     std::uint16_t GetChainCounter(int pass) const { return pass >= 1 && pass <= 3 ? mChainCounters[pass - 1] : 0; }
     // Whether a unit of the movement mask can get from one tile's continent
     // to the other's.
+    // The continents of the two ids (none for an id the analysis does not
+    // hold) as ZVAIContinent::AreConnected answers for them.
+    bool AreContinentsConnected(std::uint16_t a, std::uint16_t b, std::uint32_t mask) const
+    {
+        return ZVAIContinent::AreConnected(GetContinent(a), GetContinent(b), mask);
+    }
     bool AreTilesConnected(long x1, long y1, long x2, long y2, std::uint32_t mask) const
     {
         return ZVAIContinent::AreConnected(GetContinentAt(x1, y1), GetContinentAt(x2, y2), mask);

@@ -151,6 +151,12 @@ public:
     std::string GetCostText(int32_t classID, float factor, const std::string& noCost) const;
 
     int32_t GetID() const { return mData ? mData->mID : 0; }
+    // Whether the calamity is one of the four the record names (100000:
+    // none, never listed).
+    bool ListsCalamity(int32_t calamityId) const
+    {
+        return calamityId != 100000 && mData != nullptr && mData->ListsItemValue(calamityId);
+    }
     const ZVTechTreeNodeData& Data() const { return *mData; }
     ZVTechTree* GetTree() const { return mTree; }
     // Copies the state of another tree's node of the same technology.

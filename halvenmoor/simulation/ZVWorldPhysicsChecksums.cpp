@@ -168,9 +168,12 @@ void ZVWorldPhysicsServices::DumpPlayer(std::FILE* file, uint32_t index, uint32_
     for (const ESChecksumEntry& entry : checksum.GetEntries())
         std::fprintf(file, "OUT OF SYNCH DUMP: %s: %lu\n", static_cast<const char*>(entry.GetDescription()),
                      entry.GetChecksum());
-    // A computer player's parameters, one line each.
+    // A computer player's parameters, one line each, and its managers' lines.
     if (auto* game = dynamic_cast<ZVPlayer*>(player))
-        if (ZVComputerPlayer* computer = game->GetComputerPlayer()) computer->DumpParameters(file);
+        if (ZVComputerPlayer* computer = game->GetComputerPlayer()) {
+            computer->DumpParameters(file);
+            computer->DumpManagers(file);
+        }
 }
 
 void ZVWorldPhysicsServices::UpdateComputerPlayers()

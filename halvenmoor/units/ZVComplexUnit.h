@@ -211,6 +211,8 @@ public:
     using WaterByteReader = int32_t (*)(const RTSTile& tile);
     static void SetWaterByteReader(WaterByteReader reader);
     bool IsAlive() const { return GetIsValid() && mHitPoints > 0; }
+    // Standing, finished and short of its maximum hit points.
+    bool NeedsRepair() const { return mHitPoints >= 1 && mHitPoints < GetMaxHitPoints() && mConstructionComplete != 0; }
 
     // ---- goals ----
     uint32_t GetGoalQueueCount() const { return uint32_t(mGoalQueues.size()); }

@@ -113,6 +113,12 @@ public:
         return haveA && haveB;
     }
     bool HasWon() const { return mVictoryCondition->IsMet(); }
+    bool HasPlayer(uint32_t player) const
+    {
+        for (uint32_t member : mMembers)
+            if (member == player) return true;
+        return false;
+    }
     uint32_t GetMemberCount() const { return static_cast<uint32_t>(mMembers.size()); }
     uint32_t GetMember(uint32_t index) const { return mMembers[index]; }
     const std::vector<uint32_t>& GetMembers() const { return mMembers; }

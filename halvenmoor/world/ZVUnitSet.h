@@ -45,6 +45,8 @@ public:
     void AddUnitType(uint32_t type);
     // Ignored for 0.
     void AddUnitClass(uint32_t unitClass);
+    // No member types and no member classes.
+    bool IsEmpty() const { return mUnitTypes.empty() && mUnitClasses.empty(); }
     // The full membership test.
     bool ContainsUnit(uint32_t unitClass) const;
     // The class's membership bit (false without such a class).

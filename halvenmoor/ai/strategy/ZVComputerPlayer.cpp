@@ -7,11 +7,14 @@
 #include <limits>
 
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -34,6 +37,8 @@ constexpr uint32_t kMinute = 60000;
 constexpr int32_t kCivilizationColumns = 12;
 constexpr uint32_t kMaxFavoriteHistory = 10000;
 constexpr int32_t kMaxUnitClass = 2048;
+// No unit is given up in the first five minutes.
+constexpr uint32_t kzvRemoveUnitsFrom = 300000;
 // Unit kinds of citizens.
 constexpr int32_t kzvcpKindLandCitizen = 6;
 constexpr int32_t kzvcpKindSeaCitizen = 22;
@@ -213,13 +218,46 @@ T ForDifficulty(int32_t slider, int32_t level, T easy, T medium, T hard, T other
 // ---------------------------------------------------------------------------
 // Construction
 
-ZVComputerPlayer::ZVComputerPlayer(const UWideString& name, uint32_t number) : ZVPlayer(name, number)
+ZVComputerPlayer::ZVComputerPlayer(const UWideString& name, uint32_t number)
+    : ZVPlayer(name, number), mUnitManager(std::make_unique<ZVCPUnitManager>(*this))
 {
     SetHuman(false);
     Initialize();
 }
 
-ZVComputerPlayer::~ZVComputerPlayer() = default;
+// The census lets go of its units while they are still the player's.
+ZVComputerPlayer::~ZVComputerPlayer()
+{
+    for (auto it = mPendingUnitDeletions.rbegin(); it != mPendingUnitDeletions.rend(); ++it) (*it)->ReleaseReference();
+    mPendingUnitDeletions.clear();
+    mUnitManager->ClearUnits();
+}
+
+void ZVComputerPlayer::ClearGameObjects()
+{
+    mUnitManager->ClearUnits();
+    ZVPlayer::ClearGameObjects();
+}
+
+void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
+{
+    ZVPlayer::OnUnitAdded(unit);
+    auto* full = dynamic_cast<ZVComplexUnit*>(&unit);
+    if (full != nullptr && full->mHitPoints > 0 && IsActive() && gWorld.mSaveLoadInProgress == 0 &&
+        gWorld.mReplacingPlayer == 0)
+        mUnitManager->AddUnit(*full);
+}
+
+void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId)
+{
+    ZVPlayer::OnUnitDeparted(unit, removed, replaced, killerId);
+    // A player a person takes over orders nothing for the units it gives up.
+    if (gWorld.mReplacingPlayer != 0) {
+        mUnitManager->ClearUnits();
+        return;
+    }
+    if (auto* full = dynamic_cast<ZVComplexUnit*>(&unit)) mUnitManager->RemoveUnit(*full);
+}
 
 void ZVComputerPlayer::Initialize()
 {
@@ -483,7 +521,10 @@ void ZVComputerPlayer::Update(uint32_t t)
 {
     ZVCPParameters& p = mParameters;
     if (p.mInitialTimerSet == 0) FirstUpdate(t);
-    if (IsDefeated() || GetFirstUnit() == nullptr) return;
+    if (IsDefeated() || GetFirstUnit() == nullptr) {
+        ProcessPendingUnitDeletions();
+        return;
+    }
     // The centres are planned again from the current units.
     p.mUpdateResourceCenters = 0;
     if (p.mSpendingDecisionTimerSet == 0) SetNextSpendingDecisionTime(t);
@@ -504,6 +545,73 @@ void ZVComputerPlayer::Update(uint32_t t)
     if (p.mResignationCheckEnabled == 0 && t >= mResignationCheckTime) {
         mResignationCheckTime = 0xFFFFFFFFu;
         p.mResignationCheckEnabled = 1;
+    }
+    mUnitManager->Update(t);
+    ProcessPendingUnitDeletions();
+}
+
+int32_t ZVComputerPlayer::RemoveUnits(ZVAIFOUnitsToKillScoringBase& f)
+{
+    if (f.mPopulationToRemove <= 0 || mParameters.mIgnoreHumanPlayers != 0 ||
+        ZVGetComputerPlayerServices().GameTime() < kzvRemoveUnitsFrom)
+        return 0;
+    // Citizens not yet trained go first: fishing boats, citizens, then the
+    // third citizen class.
+    if (f.mCitizensToRemove > 0) {
+        ZVCPUnitManager& census = *mUnitManager;
+        int32_t n = std::min(census.CountCitizensOrdered(), f.mCitizensToRemove);
+        const int32_t classes[] = {GetCivSpecificUnitClassID(18), GetCivSpecificUnitClassID(0), 1364};
+        for (int32_t c : classes) {
+            if (n <= 0) continue;
+            if (!census.CancelUnits(uint32_t(std::max(0, c)), uint32_t(n), 0, 0)) continue;
+            f.mCitizensToRemove -= n;
+            n = f.mCitizensToRemove > 0 ? std::min(census.CountCitizensOrdered(), f.mCitizensToRemove) : 0;
+        }
+    }
+    // Ranked highest first; equal scores keep the player's order.
+    std::vector<std::pair<int32_t, ZVComplexUnit*>> ranking;
+    for (RTSUnit* u = GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+        auto* unit = dynamic_cast<ZVComplexUnit*>(u);
+        if (unit != nullptr && f.IsCandidate(*unit)) ranking.emplace_back(f.Score(*unit), unit);
+    }
+    std::stable_sort(ranking.begin(), ranking.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    int32_t population = 0, taken = 0;
+    for (const auto& [score, unit] : ranking) {
+        if (population >= f.mPopulationToRemove) break;
+        if (unit->mIsCitizen != 0) {
+            if (f.mCitizensToRemove <= 0) continue;
+            --f.mCitizensToRemove;
+        } else if (unit->GetClass()->mIsTransportKind != 0) {
+            if (f.mTransportsToRemove <= 0) continue;
+            --f.mTransportsToRemove;
+        }
+        if (std::find(mPendingUnitDeletions.begin(), mPendingUnitDeletions.end(), unit) != mPendingUnitDeletions.end())
+            continue;
+        population += zvcp::PopulationCost(this, *unit->GetClass());
+        unit->Reference();
+        mPendingUnitDeletions.push_back(unit);
+        ++taken;
+    }
+    return taken;
+}
+
+void ZVComputerPlayer::ProcessPendingUnitDeletions()
+{
+    if (mPendingUnitDeletions.empty()) return;
+    // A walk over a copy: removing a unit may call back into the player.
+    std::vector<ZVComplexUnit*> pending;
+    pending.swap(mPendingUnitDeletions);
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        ZVComplexUnit* unit = *it;
+        if (unit->mHitPoints > 0) {
+            const ZVTechTreeNode* node =
+                mTechTree != nullptr && unit->GetClass() != nullptr ? mTechTree->GetNode(unit->GetClass()->mTechNodeId) : nullptr;
+            if (node != nullptr && node->mData != nullptr)
+                for (size_t r = 2; r <= 6; ++r)
+                    if (node->Data().mCosts[r] > 0) AddResource(int32_t(r), node->Data().mCosts[r]);
+            unit->Die(false, true, false, false, 0);
+        }
+        unit->ReleaseReference();
     }
 }
 
@@ -686,6 +794,9 @@ void ZVComputerPlayer::OnUnitAttacked(uint32_t, int32_t, ZVUnit& unit)
 void ZVComputerPlayer::FinishStartOfGame()
 {
     ZVPlayer::FinishStartOfGame();
+    // The census lists the units in place (a loaded game's among them).
+    mUnitManager->ClearUnits();
+    if (IsActive()) mUnitManager->RebuildUnitLists();
     // A new game's player takes the difficulty of the game's options (they
     // are the world's from now on, not when the player was made) and the
     // parameters of its civilisation (a scenario's preset players keep
@@ -736,8 +847,10 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
 {
     long result = ZVPlayer::Save(major, minor, file);
     if (result != 0 || (major == 2 && minor < kzvComputerPlayerRecordMinor) || major < 2) return result;
-    return ZVSaveArchivedRecord(file, [this](ZVArchive& a) {
+    const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
+    return ZVSaveArchivedRecord(file, [this, census](ZVArchive& a) {
         VisitRecord(a);
+        if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
         return a.Result();
     });
 }
@@ -753,12 +866,17 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const float factorA = mRandomFactorA, factorB = mRandomFactorB;
     const uint32_t mapType = mMapTypeStringID, resignation = mResignationCheckTime;
     const auto switches = mSpendingSwitches;
-    result = ZVLoadArchivedRecord(file, [self](ZVArchive& a) {
+    const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
+    ZVCPUnitManager::Requests requests;
+    result = ZVLoadArchivedRecord(file, [self, census, &requests](ZVArchive& a) {
         self->VisitRecord(a);
+        if (census) ZVCPUnitManager::VisitRequests(a, requests);
         return a.Result();
     });
     mRecordLoaded = result == 0;
-    if (result != 0) {
+    if (result == 0) {
+        if (census) mUnitManager->GetRequests() = std::move(requests);
+    } else {
         mParameters = parameters;
         mFavoriteUnitHistory = std::move(history);
         mRandomFactorA = factorA;
@@ -787,6 +905,10 @@ long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
     }
     if (mMapTypeStringID == 0)
         mMapTypeStringID = uint32_t(std::max(0, ZVGetComputerPlayerServices().GameOptions().mMapTypeStringID));
+    // The census lists the loaded units (their hit points are back now), so
+    // that the loaded game's checksum is the saved one's.
+    mUnitManager->ClearUnits();
+    if (IsActive()) mUnitManager->RebuildUnitLists();
     return result;
 }
 
@@ -812,6 +934,7 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     summer.U32("mMapTypeStringID", mMapTypeStringID);
     summer.U32("mResignationCheckTime", mResignationCheckTime);
     for (uint8_t& flag : mSpendingSwitches) summer.U8("mSpendingSwitches", flag);
+    mUnitManager->GetChecksum(checksum);
 }
 
 void ZVComputerPlayer::DumpParameters(std::FILE* out)
@@ -819,3 +942,5 @@ void ZVComputerPlayer::DumpParameters(std::FILE* out)
     DumpVisitor dump{out};
     mParameters.VisitParameters(dump);
 }
+
+void ZVComputerPlayer::DumpManagers(std::FILE* out) { mUnitManager->WriteOutOfSynchDump(out); }

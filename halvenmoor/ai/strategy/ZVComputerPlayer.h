@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,9 +20,14 @@
 #include "halvenmoor/players/ZVPlayer.h"
 
 class ZVArchive;
+class ZVCPUnitManager;
+class ZVAIFOUnitsToKillScoringBase;
+class ZVComplexUnit;
 
 // The first save minor that holds the computer player's record.
 inline constexpr uint32_t kzvComputerPlayerRecordMinor = 47;
+// The first save minor whose record holds the census's requests.
+inline constexpr uint32_t kzvComputerPlayerCensusMinor = 48;
 // The think step's opening phase ends at this game time (ms).
 inline constexpr uint32_t kzvOpeningLength = 510000;
 
@@ -138,6 +144,20 @@ public:
     // The game's map type is known from the start of the game on.
     void FinishStartOfGame() override;
     void ChangeCivilization(int32_t civilization, int32_t argument, bool withdraw, bool reapply) override;
+    // The census follows the units that arrive and leave during play.
+    void OnUnitAdded(RTSUnit& unit) override;
+    void OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId) override;
+    void ClearGameObjects() override;
+
+    // Gives up units as the functor ranks them (pending citizens first):
+    // they are refunded and removed at the end of this think step. The
+    // number of units taken.
+    int32_t RemoveUnits(ZVAIFOUnitsToKillScoringBase& functor);
+    const std::vector<ZVComplexUnit*>& GetPendingUnitDeletions() const { return mPendingUnitDeletions; }
+
+    // ---- managers ----
+    ZVCPUnitManager& GetUnitManager() { return *mUnitManager; }
+    const ZVCPUnitManager& GetUnitManager() const { return *mUnitManager; }
 
     // ---- saved state ----
     long Save(uint32_t major, uint32_t minor, FSFile& file) override;
@@ -148,6 +168,8 @@ public:
     uint32_t GetOwnChecksum();
     // One "OUT OF SYNCH DUMP: " line per parameter and flag, in member order.
     void DumpParameters(std::FILE* out);
+    // The managers' dump lines, after the parameters'.
+    void DumpManagers(std::FILE* out);
     // The record after the base player's, in one field list.
     void VisitRecord(ZVArchive& a);
 
@@ -162,10 +184,15 @@ private:
     void Initialize();
     // The opening block of the first think step.
     void FirstUpdate(uint32_t gameTime);
+    // Refunds and removes the units given up (each holds a reference).
+    void ProcessPendingUnitDeletions();
     int32_t EpochCount() const;
     int32_t CivilizationIndex() const;
 
     ZVCPParameters mParameters;
+    std::unique_ptr<ZVCPUnitManager> mUnitManager;
+    // Empty between think steps, so never saved.
+    std::vector<ZVComplexUnit*> mPendingUnitDeletions;
     std::vector<std::pair<uint32_t, int32_t>> mFavoriteUnitHistory;
     float mRandomFactorA = 1.0f;
     float mRandomFactorB = 1.0f;

@@ -7,14 +7,21 @@
 
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 
-inline std::string DumpOf(ZVComputerPlayer& player)
+// What the writer prints to a file, as text.
+template <class Write>
+std::string PrintedText(Write write)
 {
     char* text = nullptr;
     size_t size = 0;
     std::FILE* out = open_memstream(&text, &size);
-    player.DumpParameters(out);
+    write(out);
     std::fclose(out);
     std::string result(text, size);
     std::free(text);
     return result;
+}
+
+inline std::string DumpOf(ZVComputerPlayer& player)
+{
+    return PrintedText([&](std::FILE* out) { player.DumpParameters(out); });
 }
