@@ -2927,15 +2927,23 @@ int main(int argc, char** argv)
         bool foundOutOfSynch = false, dumped = false;
         bool ended = false;
         uint32_t ran = 0;
-        // A long game may take half its game time in real time (on a
-        // machine busy with builds beside it).
-        const auto realLimit =
-            std::chrono::steady_clock::now() + std::max<std::chrono::seconds>(std::chrono::minutes(8),
-                                                                              std::chrono::seconds(s.seconds / 2));
+        // The game ends by game time or by its result, however slowly the
+        // machine runs it; real time only finds a hang: no tick run here
+        // and no step of game time for kHangSeconds (an idle machine runs a
+        // tick in far less than a second, a loaded one in a few).
+        constexpr auto kHangSeconds = std::chrono::seconds(180);
+        uint32_t lastProgress = ~0u;
+        auto progressAt = std::chrono::steady_clock::now();
         while (!ended && physics.GetGameTimeMs() < endMs) {
-            if (std::chrono::steady_clock::now() > realLimit) {
+            const uint32_t progress = physics.GetGameTimeMs() + ran + static_cast<uint32_t>(queue.Size());
+            const auto real = std::chrono::steady_clock::now();
+            if (progress != lastProgress) {
+                lastProgress = progress;
+                progressAt = real;
+            } else if (real - progressAt > kHangSeconds) {
                 status = 1;
-                std::fprintf(stderr, "halvenmoor_match_peer %s: out of time at %u ms\n", s.role.c_str(), physics.GetGameTimeMs());
+                std::fprintf(stderr, "halvenmoor_match_peer %s: no progress for %lld s at %u ms: the game hangs\n",
+                             s.role.c_str(), static_cast<long long>(kHangSeconds.count()), physics.GetGameTimeMs());
                 break;
             }
             // Found out of synch: the machines play on to the tick that has

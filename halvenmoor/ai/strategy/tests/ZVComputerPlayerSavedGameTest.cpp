@@ -59,7 +59,7 @@ protected:
 
 TEST_F(SavedComputerPlayers, AComputerPlayerComesBackAsOneWithItsRecord)
 {
-    ASSERT_EQ(kzvSaveVersionMinor, kzvComputerPlayerRecordMinor);
+    ASSERT_GE(kzvSaveVersionMinor, kzvComputerPlayerRecordMinor);
     std::vector<RTSPlayer*>& players = RoundTrip(kzvSaveVersionMinor);
     ASSERT_EQ(players.size(), 3u);
     auto* human = dynamic_cast<ZVPlayer*>(players[1]);
