@@ -1115,9 +1115,10 @@ TEST(Match, SavedGamesGoOnInStepOnFreshMachines)
     }
 }
 
-// A game saved at each of the steps, each save loaded by a fresh machine
-// that goes on with the recorded ticks: every following step has the
-// unbroken game's checksum.
+// A game saved at each of the steps (and, with saveOn, after that step
+// once right after a unit's death and once right after a building's
+// completion), each save loaded by a fresh machine that goes on with the
+// recorded ticks: every following step has the unbroken game's checksum.
 struct LateSaves {
     const char* map;
     int size;
@@ -1125,6 +1126,7 @@ struct LateSaves {
     uint32_t economy;
     uint32_t seconds;
     std::vector<uint32_t> steps;
+    uint32_t saveOn = 0;
 };
 
 void ExpectEverySaveGoesOnAsTheUnbrokenGame(const LateSaves& game)
@@ -1139,17 +1141,22 @@ void ExpectEverySaveGoesOnAsTheUnbrokenGame(const LateSaves& game)
     const Match match = Play({"late", game.seconds,
                               {"map=" + std::string(game.map), "size=" + std::to_string(game.size),
                                "mapseed=" + std::to_string(game.mapSeed), "economy=" + std::to_string(game.economy)},
-                              {}, 8, {"save=" + at, "savename=" + prefix, "inputs=" + (folder / "inputs.bin").string()},
+                              {}, 8,
+                              {"save=" + at, "savename=" + prefix, "inputs=" + (folder / "inputs.bin").string(),
+                               "saveon=" + std::to_string(game.saveOn)},
                               true});
     ASSERT_EQ(match.hostStatus, 0);
     ASSERT_EQ(match.clientStatus, 0);
     ExpectSameLogs(match);
     ASSERT_FALSE(match.host.empty());
-    for (const uint32_t step : game.steps) {
-        SCOPED_TRACE("the save at step " + std::to_string(step));
-        const std::string name = prefix + "-" + std::to_string(step) + ".zvs";
+    std::vector<std::string> saved;
+    for (const uint32_t step : game.steps) saved.push_back(std::to_string(step));
+    if (game.saveOn != 0) saved.insert(saved.end(), {"death", "built"});
+    for (const std::string& which : saved) {
+        SCOPED_TRACE("the save " + which);
+        const std::string name = prefix + "-" + which + ".zvs";
         ASSERT_TRUE(fs::exists(saves / name));
-        const auto loaded = Continue(folder, name, "loaded-" + std::to_string(step));
+        const auto loaded = Continue(folder, name, "loaded-" + which);
         if (std::getenv("ZV_MATCH_KEEP") == nullptr) fs::remove(saves / name);
         ASSERT_FALSE(loaded.empty());
         EXPECT_EQ(loaded.rbegin()->first, match.host.rbegin()->first);
@@ -1169,6 +1176,21 @@ void ExpectEverySaveGoesOnAsTheUnbrokenGame(const LateSaves& game)
 TEST(Match, ASaveAtAnyStepGoesOnAsTheUnbrokenGameOnAFreshMachine)
 {
     ExpectEverySaveGoesOnAsTheUnbrokenGame({"Plains", 1, 97531, 1, 80, {1500, 3000, 4321}});
+}
+
+// Three maps and seeds, ten saves spread over each game, among them saves
+// right after a unit's death and a building's completion: the optimised
+// build's long run (ZV_MATCH_SAVES=1, as check-builds runs it).
+TEST(Match, TenSavesOverEachOfThreeGamesGoOnAsTheUnbrokenGames)
+{
+    const char* all = std::getenv("ZV_MATCH_SAVES");
+    if (all == nullptr || std::string(all) != "1") GTEST_SKIP() << "ZV_MATCH_SAVES=1 plays the three games";
+    const LateSaves games[] = {
+        {"Plains", 1, 97531, 1, 100, {240, 900, 1500, 2100, 2700, 3300, 3900, 4321}, 3000},
+        {"Plains", 2, 777, 2, 560, {1200, 4000, 8000, 12000, 16000, 20000, 24000, 30011}, 9000},
+        {"Continental", 0, 4242, 2, 300, {600, 2000, 4000, 6000, 8000, 10000, 12000, 15000}, 5000},
+    };
+    for (const LateSaves& game : games) ExpectEverySaveGoesOnAsTheUnbrokenGame(game);
 }
 
 std::vector<char> ReadBytes(const fs::path& path)
