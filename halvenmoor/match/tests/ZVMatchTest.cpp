@@ -168,6 +168,7 @@ struct Setup {
     std::vector<std::string> third = {}; // for the third machine alone
     std::vector<std::string> fourth = {}; // for the fourth machine alone
     uint32_t killHostAt = 0;         // the host is killed once it has run this tick (0: never)
+    bool throttleClient = false;     // the client is stopped three milliseconds of every four
 };
 
 fs::path MatchFolder(const std::string& name)
@@ -455,6 +456,21 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         now[1].store(0);
         std::fprintf(stderr, "the host was killed after tick %u\n", setup.killHostAt);
     });
+    // The throttled client runs at a quarter of its speed until it ends
+    // (an ended one is not reaped here, so its number is not given again
+    // while this signals it).
+    std::atomic<bool> throttling{setup.throttleClient};
+    std::thread throttle([&] {
+        siginfo_t info{};
+        while (throttling) {
+            info.si_pid = 0;
+            if (waitid(P_PID, id_t(client), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == client) break;
+            kill(client, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            kill(client, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     Match match;
     // (A machine reaped is no longer watched: its number may be given again.)
     // Without the host, the client hosts in its place and waits to be let
@@ -463,6 +479,8 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         match.clientStatus = ReapWhileTheMatchMoves(client, now, setup.peers);
         machines[1] = 0;
     }
+    throttling = false;
+    throttle.join();
     for (size_t k = 0; k < others.size(); ++k) {
         match.othersStatus.push_back(ReapWhileTheMatchMoves(others[k], now, setup.peers));
         if (k + 2 < machines.size()) machines[k + 2] = 0;
@@ -1036,6 +1054,22 @@ TEST(Match, AMachineThatLeavesIsRemovedOnEveryMachineInOneTickAndTheOtherPlaysOn
     EXPECT_LT(match.client.rbegin()->first, removedAfter + 240);
     EXPECT_GT(match.host.rbegin()->first, removedAfter + 1000);
     EXPECT_GT(ExpectSameLogs(match), 0u);
+}
+
+// A machine kept at a quarter of its speed stays in the game: the game
+// slows to its pace, nobody is removed, and both machines log the same
+// checksums.
+TEST(Match, AMachineAtAQuarterOfItsSpeedStaysInTheGame)
+{
+    const uint32_t seconds = std::max(20u, Seconds(300) / 10);
+    struct Setup setup{"throttled", seconds, {}, {}, 8, {}, false};
+    setup.throttleClient = true;
+    const Match match = Play(setup);
+    EXPECT_EQ(match.clientStatus, 0);
+    EXPECT_EQ(match.hostStatus, 0);
+    EXPECT_TRUE(match.hostRemovals.empty()) << ::testing::PrintToString(match.hostRemovals);
+    EXPECT_TRUE(match.clientRemovals.empty()) << ::testing::PrintToString(match.clientRemovals);
+    ExpectSteps(match, seconds);
 }
 
 // A fresh machine that continues a saved game with the recorded ticks.
