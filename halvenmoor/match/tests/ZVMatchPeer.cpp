@@ -559,12 +559,12 @@ ZVComplexUnit* AsFull(RTSUnit* unit) { return unit != nullptr ? dynamic_cast<ZVC
 
 bool IsAlive(const ZVComplexUnit& unit) { return unit.mHitPoints > 0 && !unit.GetIsQueuedForRemoval(); }
 
-// The players' living units and finished buildings, as the simulation has
-// them after a tick.
+// The living units and finished buildings of every player, nature's (its
+// animals and trees) among them, as the simulation has them after a tick.
 std::pair<uint32_t, uint32_t> LivingAndFinished()
 {
     uint32_t living = 0, finished = 0;
-    for (uint32_t number = 1; number < gWorld.GetPlayerCount(); ++number)
+    for (uint32_t number = 0; number < gWorld.GetPlayerCount(); ++number)
         if (RTSPlayer* player = gWorld.GetPlayer(number))
             for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
                 const auto* full = dynamic_cast<const ZVComplexUnit*>(u);
