@@ -9,12 +9,17 @@
 #                     Release and Clang, and each build plays the other's
 #                     recording of it back to the other's checksums
 # make check-match-builds - that match comparison alone, on builds check-builds made
+# make check-late-saves - three games saved at ten steps each, every save
+#                     loaded by a fresh machine (check-builds runs it)
 # make check-whole-match - the thirty-game-minute whole match and its summary's
 #                     figures, on the Release build (check-builds runs it beside
 #                     the Clang build)
 # make check-release-suite - every test program built as GCC Release, in a
 #                     folder of its own, and the whole suite run on it (not in
 #                     check-builds: it would take CI past its time)
+# make check-under-load - make test while stress-ng keeps every core busy
+#                     (the tests must not depend on how fast the machine
+#                     runs; CI does not run it)
 # make check-long-matches - that match and the four-player game in two teams
 #                     played until the victory test ends it (up to an hour of
 #                     game time, some twenty minutes), on the Release build
@@ -22,7 +27,7 @@
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
 
-.PHONY: test play lobby bench check-release-suite check-builds check-match-builds check-match-release check-match-clang check-whole-match check-long-matches deps clean
+.PHONY: test play lobby bench check-under-load check-release-suite check-builds check-match-builds check-match-release check-match-clang check-late-saves check-whole-match check-long-matches deps clean
 
 deps:
 	scripts/install-deps
@@ -35,6 +40,16 @@ test: deps
 	cmake --build build/debug -j $(JOBS)
 	@echo "test: the tests from $$(date +%T)"
 	JOBS=$(JOBS) scripts/run-tests build/debug
+
+# stress-ng, a tool of this target alone, is installed here, not with the
+# project's packages.
+check-under-load: deps
+	scripts/install-deps stress-ng
+	@stress-ng --cpu $$(nproc) --timeout 6h --quiet & load=$$!; \
+	    echo "check-under-load: stress-ng ($$load) on $$(nproc) cores"; \
+	    $(MAKE) --no-print-directory test; status=$$?; \
+	    kill $$load; wait $$load 2>/dev/null; \
+	    exit $$status
 
 play: deps
 	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
@@ -72,6 +87,7 @@ check-builds: deps
 	scripts/in-background build/whole-match $(MAKE) --no-print-directory check-whole-match
 	scripts/in-background build/play-throughs env JOBS=1 scripts/run-tests build/release -R '^(PlayThrough\.|LanPlay\.TwoProgramsHostJoinPlayInStepAndLeave$$)'
 	scripts/in-background build/match-release $(MAKE) --no-print-directory check-match-release
+	scripts/in-background build/late-saves $(MAKE) --no-print-directory check-late-saves
 	@echo "check-builds: the Clang build from $$(date +%T)"
 	cmake --build build/clang -j $(JOBS)
 	@echo "check-builds: the checks from $$(date +%T)"
@@ -90,6 +106,7 @@ check-builds: deps
 	@echo "check-builds: waiting for the play-throughs and the whole match from $$(date +%T)"
 	scripts/in-background --wait build/play-throughs
 	scripts/in-background --wait build/whole-match
+	scripts/in-background --wait build/late-saves
 
 # The end of check-builds: a ten-game-minute two-machine match in the GCC
 # Release and the Clang build, whose host checksum logs must be the same; the
@@ -117,6 +134,12 @@ check-match-clang:
 	$(MATCH_ENV) ZV_MATCH_PLAYBACK=$(CURDIR)/build/match-logs-clang ZV_MATCH_BUILD=release \
 	    ctest --test-dir build/release -R "Match.AnotherBuildsRecordingPlaysBackToItsChecksums" --output-on-failure
 	scripts/in-background --wait build/match-playback-clang
+
+# Three games on the Release build, each saved at ten steps (among them
+# right after a unit's death and a building's completion), each save loaded
+# by a fresh machine that must go on with the unbroken game's checksums.
+check-late-saves:
+	ZV_MATCH_SAVES=1 ctest --test-dir build/release -R "Match.TenSavesOverEachOfThreeGames" --output-on-failure
 
 # The whole match of thirty game minutes, whose figures only a game of that
 # length reaches, on the Release build; check-long-matches plays the

@@ -231,7 +231,8 @@ ZVPWorldHelper::~ZVPWorldHelper() = default;
 
 ZVPWorldHelper::ZVPWorldHelper(const ZVWorld& world)
     : FSPersistent(kPersistentTag), mTerrainEffects(world.GetTerrainEffectManager()), mEffects(world.GetFXManager()),
-      mTeams(world.mTeams), mVoting(world.mVoting), mUnitOrder(world.CollectUnitOrder())
+      mTeams(world.mTeams), mVoting(world.mVoting), mUnitOrder(world.CollectUnitOrder()),
+      mGatherCounts(world.GetGatherCounts()), mRubbleAmounts(world.GetRubbleAmounts())
 {
     gAIContinentManager.CollectAmbientTimes(mForestTimes);
     mValues.mCheatsEnabled = world.mCheatCodesAllowed.load();
@@ -260,6 +261,37 @@ void VisitWorldValues(Archive& a, ZVSavedWorldValues& v)
 }
 
 long RunRecord(const std::function<long(FSFile&)>& record, FSFile& file) { return record ? record(file) : 0; }
+
+// A map of counts by unit id: the entry count, then id and count of each in
+// ascending id order.
+long SaveUnitCounts(FSFile& file, const std::map<uint32_t, int32_t>& counts)
+{
+    FSFieldWriter out(file);
+    out(static_cast<uint32_t>(counts.size()));
+    for (const auto& [id, count] : counts) out(id)(count);
+    return out.GetResult();
+}
+
+// Read back: the ids must ascend (no entry twice) and no count is below 0
+// (the world never takes one there).
+long LoadUnitCounts(FSFile& file, std::map<uint32_t, int32_t>& counts)
+{
+    counts.clear();
+    uint32_t entries = 0;
+    FSFieldReader in(file);
+    in(entries);
+    if (in.GetResult() != 0) return in.GetResult();
+    if (!Fits(file, entries, 8)) return kzvRecordOutOfRange;
+    for (uint32_t i = 0; i < entries; ++i) {
+        uint32_t id = 0;
+        int32_t count = 0;
+        in(id)(count);
+        if (in.GetResult() != 0) return in.GetResult();
+        if (count < 0 || (!counts.empty() && id <= counts.rbegin()->first)) return kzvRecordOutOfRange;
+        counts.emplace_hint(counts.end(), id, count);
+    }
+    return 0;
+}
 
 } // namespace
 
@@ -321,7 +353,10 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
     FSFieldWriter forests(file);
     forests(static_cast<uint32_t>(mForestTimes.size()));
     for (const ZVAIForestTime& t : mForestTimes) forests(t.mX)(t.mY)(t.mTime);
-    return forests.GetResult();
+    result = forests.GetResult();
+    if (result != 0 || !HasResourceMaps(major, minor)) return result;
+    result = SaveUnitCounts(file, mGatherCounts);
+    return result != 0 ? result : SaveUnitCounts(file, mRubbleAmounts);
 }
 
 long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
@@ -332,6 +367,9 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     mPointMap.clear();
     mCampaignFlag = 0;
     mVoting = ZVVoting();
+    mGatherCounts.clear();
+    mRubbleAmounts.clear();
+    mResourceMapsRead = false;
     unsigned int teamCount = 0;
     long result = file.Read(teamCount);
     if (result != 0) return result;
@@ -424,7 +462,12 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     if (!Fits(file, forestCount, 12)) return kzvRecordOutOfRange;
     mForestTimes.resize(forestCount);
     for (ZVAIForestTime& t : mForestTimes) forests(t.mX)(t.mY)(t.mTime);
-    return forests.GetResult();
+    if ((result = forests.GetResult()) != 0) return result;
+    if (!HasResourceMaps(major, minor)) return 0;
+    if ((result = LoadUnitCounts(file, mGatherCounts)) != 0) return result;
+    if ((result = LoadUnitCounts(file, mRubbleAmounts)) != 0) return result;
+    mResourceMapsRead = true;
+    return 0;
 }
 
 void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)
@@ -436,6 +479,9 @@ void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)
     state.mPointMap = helper.mPointMap;
     state.mWorldUnitOrder = helper.mUnitOrder;
     state.mForestTimes = helper.mForestTimes;
+    state.mResourceMapsSaved = helper.mResourceMapsRead;
+    state.mGatherCounts = helper.mGatherCounts;
+    state.mRubbleAmounts = helper.mRubbleAmounts;
     state.mWorldValuesApplied = 0;
     if (helper.mLoadedTerrainEffects) state.SetTerrainEffectManager(helper.mLoadedTerrainEffects.release());
     if (helper.mLoadedEffects) {

@@ -124,6 +124,8 @@ public:
     static bool HasEffectManagers(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 28); }
     // Whether it holds the forests' next times for creatures.
     static bool HasForestTimes(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 46); }
+    // Whether it holds the world's gatherer counts and rubble amounts.
+    static bool HasResourceMaps(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 48); }
 
     // The world's effect managers: the capture's (the world's own, not
     // owned; a world without one saves an empty one), or the loaded ones,
@@ -142,6 +144,11 @@ public:
     std::vector<uint32_t> mUnitOrder;
     // The map analysis's forests' next times for creatures, from 2.46 on.
     std::vector<ZVAIForestTime> mForestTimes;
+    // The world's gatherer counts and rubble amounts by unit id, from 2.48
+    // on (mResourceMapsRead: the record held them).
+    std::map<uint32_t, int32_t> mGatherCounts;
+    std::map<uint32_t, int32_t> mRubbleAmounts;
+    bool mResourceMapsRead = false;
     uint32_t mProgramValueK = 0;
     uint8_t mCampaignFlag = 0;
 };

@@ -35,8 +35,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // 2.45: the full units' activity codes and places held at simple resources;
 // 2.46: the forests' next times for creatures; 2.47: the computer players'
 // records, the scenario texts as named fields with the objectives, and the
-// scenario manager's elements; 2.48: the zones with their shapes and the
-// computer players' training requests.
+// scenario manager's elements; 2.48: the zones with their shapes, the
+// computer players' training requests, and the world's gatherer counts and
+// rubble amounts by unit id.
 inline constexpr uint32_t kzvSaveVersionMinor = 48;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

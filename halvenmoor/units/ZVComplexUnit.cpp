@@ -1477,50 +1477,46 @@ uint32_t SumOf(const GEVector& v) { return Bits(v.GetX()) + Bits(v.GetY()) + Bit
 
 } // namespace
 
+std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumParts() const
+{
+    const ZVComplexUnit& r = mComplexUnit != nullptr ? *mComplexUnit : *this;
+    std::vector<std::pair<const char*, uint32_t>> parts;
+    parts.emplace_back("motion", r.mTimesUpdated + r.mStateCode + 0u /* no active group */ + SumOf(r.mLocation) +
+                                     Bits(r.mCruiseAltitude) + SumOf(r.mInverseTransformation) + SumOf(r.mOrientation) +
+                                     SumOf(r.mAppearanceOrientation) + SumOf(r.mAngularVelocity));
+    parts.emplace_back("forces", (r.mAffectedByForces != 0 ? 1u : 0u) + r.mForceObjects.GetChecksum() +
+                                     SumOf(r.mForcePositionVelocity) + SumOf(r.mForceRotationVelocity) +
+                                     Bits(r.mForceRotation.GetX()) + Bits(r.mForceRotation.GetY()) +
+                                     Bits(r.mForceRotation.GetZ()) + Bits(r.mForceRotation.GetW()));
+    parts.emplace_back("frames", r.mClampToTerrainCount + r.mGraphicsFrame + uint32_t(r.mAnimationRecordVariant));
+    parts.emplace_back("formation", r.mFormationPlaceIndex + Bits(r.mFormationFacing) + r.mFormationQuarter);
+    // The visited records: the weapon timers and damage switches, the
+    // economy, the modifiers, the modes, the turrets, the completion time and
+    // the work place.
+    auto visited = [&](const char* name, const auto& visit) {
+        ESChecksum sum(false);
+        ZVArchive a = ZVArchive::Summer(sum);
+        visit(a);
+        parts.emplace_back(name, uint32_t(sum.GetTotalChecksum()));
+    };
+    auto& w = const_cast<ZVComplexUnit&>(r);
+    visited("combat", [&](ZVArchive& a) { w.mCombat.Visit(a); });
+    visited("economy", [&](ZVArchive& a) { w.mEconomy.Visit(a); });
+    visited("modifiers", [&](ZVArchive& a) { w.VisitModifiers(a); });
+    visited("modes", [&](ZVArchive& a) { w.mModes.Visit(a); });
+    visited("turrets", [&](ZVArchive& a) { w.VisitTurretYaws(a); });
+    visited("completion", [&](ZVArchive& a) { w.VisitCompletionTime(a); });
+    visited("work place", [&](ZVArchive& a) { w.VisitWorkPlace(a); });
+    return parts;
+}
+
 uint32_t ZVComplexUnit::GetChecksum(uint32_t mask) const
 {
     uint32_t sum = 0;
     if ((mask & 1) != 0) sum += uint32_t(mHitPoints) + uint32_t(GetTileY()) + uint32_t(GetTileX());
     const ZVComplexUnit& r = mComplexUnit != nullptr ? *mComplexUnit : *this;
-    if ((mask & 2) != 0) {
-        sum += r.mTimesUpdated + r.mStateCode + 0u /* no active group */ + SumOf(r.mLocation) + Bits(r.mCruiseAltitude);
-        sum += SumOf(r.mInverseTransformation) + SumOf(r.mOrientation) + SumOf(r.mAppearanceOrientation);
-        sum += SumOf(r.mAngularVelocity) + (r.mAffectedByForces != 0 ? 1u : 0u) + r.mForceObjects.GetChecksum();
-        sum += SumOf(r.mForcePositionVelocity) + SumOf(r.mForceRotationVelocity);
-        sum += Bits(r.mForceRotation.GetX()) + Bits(r.mForceRotation.GetY()) + Bits(r.mForceRotation.GetZ()) +
-               Bits(r.mForceRotation.GetW());
-        sum += r.mClampToTerrainCount + r.mGraphicsFrame + uint32_t(r.mAnimationRecordVariant);
-        sum += r.mFormationPlaceIndex + Bits(r.mFormationFacing) + r.mFormationQuarter;
-        // The weapon timers and damage switches.
-        ESChecksum combat(false);
-        ZVArchive a = ZVArchive::Summer(combat);
-        const_cast<ZVCombatState&>(r.mCombat).Visit(a);
-        sum += uint32_t(combat.GetTotalChecksum());
-        ESChecksum economy(false);
-        ZVArchive e = ZVArchive::Summer(economy);
-        const_cast<ZVEconomyState&>(r.mEconomy).Visit(e);
-        sum += uint32_t(economy.GetTotalChecksum());
-        ESChecksum modifiers(false);
-        ZVArchive m = ZVArchive::Summer(modifiers);
-        const_cast<ZVComplexUnit&>(r).VisitModifiers(m);
-        sum += uint32_t(modifiers.GetTotalChecksum());
-        ESChecksum modes(false);
-        ZVArchive o = ZVArchive::Summer(modes);
-        const_cast<ZVUnitModes&>(r.mModes).Visit(o);
-        sum += uint32_t(modes.GetTotalChecksum());
-        ESChecksum turrets(false);
-        ZVArchive t = ZVArchive::Summer(turrets);
-        const_cast<ZVComplexUnit&>(r).VisitTurretYaws(t);
-        sum += uint32_t(turrets.GetTotalChecksum());
-        ESChecksum completion(false);
-        ZVArchive c = ZVArchive::Summer(completion);
-        const_cast<ZVComplexUnit&>(r).VisitCompletionTime(c);
-        sum += uint32_t(completion.GetTotalChecksum());
-        ESChecksum activity(false);
-        ZVArchive v = ZVArchive::Summer(activity);
-        const_cast<ZVComplexUnit&>(r).VisitWorkPlace(v);
-        sum += uint32_t(activity.GetTotalChecksum());
-    }
+    if ((mask & 2) != 0)
+        for (const auto& part : GetStateChecksumParts()) sum += part.second;
     if ((mask & 32) != 0)
         for (const auto& queue : r.mGoalQueues)
             for (const ZVUnitGoal* goal : queue.GetGoals()) sum += goal->GetChecksum();
@@ -1600,8 +1596,16 @@ long ZVComplexUnit::RepairUnitPointers(ZVUnitLookup lookup, void* context)
                     Plain{&mLastWorkTarget, saved.mLastWorkTarget}, Plain{&mRefL, saved.mRefL},
                     Plain{&mRefJ, saved.mRefJ}})
         p.ref->Set(find(p.id));
-    // A loaded unit counts itself at its work site again.
-    if (ZVComplexUnit* site = find(saved.mWorkTarget)) SetWorkTarget(site);
+    // A loaded unit holds its work site and its place at a simple resource
+    // as saved (a builder may hold both) and counts itself at them again; a
+    // game that saved the world's counts puts those in their place once
+    // every unit is repaired. Nothing else happens here: the place is not
+    // changed hands, so no waiting gatherer is called in and the
+    // simulation's generator is not drawn from.
+    if (ZVComplexUnit* site = find(saved.mWorkTarget)) {
+        mWorkTarget.Set(site);
+        gWorld.AddGatherer(site);
+    }
     if (mSimpleWorkTargetId != krtsNoUnitID) gWorld.AddGathererById(mSimpleWorkTargetId);
 
     for (uint32_t id : saved.mBuilderQueue)
@@ -1941,6 +1945,9 @@ void ZVComplexUnit::DumpOutOfSyncInformation(std::FILE* out) const
     std::fprintf(out, "\n");
     std::fprintf(out, "OUT OF SYNCH DUMP:  **************  Unit ID: %08x  *************\n", GetID());
     std::fprintf(out, "OUT OF SYNCH DUMP:  Times Updated:      %d\n", int(mTimesUpdated));
+    std::string parts;
+    for (const auto& [name, part] : GetStateChecksumParts()) parts += std::string(" ") + name + ":" + std::to_string(part);
+    std::fprintf(out, "OUT OF SYNCH DUMP:  State Checksum Parts:%s\n", parts.c_str());
     std::fprintf(out, "OUT OF SYNCH DUMP:  Owner:              %2d\n",
                  GetOwner() != nullptr ? int(GetOwner()->GetPlayerNumber()) : 0);
     std::fprintf(out, "OUT OF SYNCH DUMP:  Object Type:        %4d\n", c != nullptr ? int(c->mId) : 0);

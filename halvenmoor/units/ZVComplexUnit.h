@@ -852,6 +852,9 @@ public:
     void FinishLoad();
     // The checksum of the listed fields under the mask's groups.
     uint32_t GetChecksum(uint32_t mask) const;
+    // The parts of the unit's state in the checksum (mask 2), named, in the
+    // order they are summed: an out-of-synch dump lists them.
+    std::vector<std::pair<const char*, uint32_t>> GetStateChecksumParts() const;
     uint32_t ComputeChecksum(uint32_t mask) const override { return GetChecksum(mask); }
     // "name value" lines of every listed field (the out-of-synch dump).
     std::string DumpFields() const;

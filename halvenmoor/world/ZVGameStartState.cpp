@@ -44,6 +44,9 @@ void ZVGameStartState::ResetValues()
     mPointMap.clear();
     mWorldUnitOrder.clear();
     mForestTimes.clear();
+    mResourceMapsSaved = false;
+    mGatherCounts.clear();
+    mRubbleAmounts.clear();
     mSharedLoad = 0;
     mLoadSucceeded = 0;
     mWorldValuesApplied = 0;

@@ -137,6 +137,11 @@ public:
     std::vector<uint32_t> mWorldUnitOrder;
     // A loaded game's forests' next times for creatures.
     std::vector<ZVAIForestTime> mForestTimes;
+    // A loaded game's gatherer counts and rubble amounts by unit id, when
+    // it saved them (else the units count themselves again).
+    bool mResourceMapsSaved = false;
+    std::map<uint32_t, int32_t> mGatherCounts;
+    std::map<uint32_t, int32_t> mRubbleAmounts;
     std::vector<uint32_t> mChunkIds;
     uint8_t mSharedLoad = 0;
     uint8_t mLoadSucceeded = 0;

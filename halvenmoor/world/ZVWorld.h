@@ -213,6 +213,16 @@ public:
     int32_t GetRubbleAmount(const RTSUnit* unit);
     // Setting an existing amount to 0 removes the unit's rubble status (76).
     void SetRubbleAmount(const RTSUnit* unit, int32_t amount);
+    // The two maps whole (entries whose count fell to 0 stay), as a saved
+    // game keeps them: their history (a builder's site is held without a
+    // count, a count never falls below 0) is not rebuilt from the units.
+    const std::map<uint32_t, int32_t>& GetGatherCounts() const { return mGatherCounts; }
+    const std::map<uint32_t, int32_t>& GetRubbleAmounts() const { return mRubbleAmounts; }
+    void RestoreResourceMaps(const std::map<uint32_t, int32_t>& gatherers, const std::map<uint32_t, int32_t>& rubble)
+    {
+        mGatherCounts = gatherers;
+        mRubbleAmounts = rubble;
+    }
     // The active list from the unit list: every full unit on the map with no
     // linked upper unit that is not a finished, living static building.
     void RebuildActiveUnits();

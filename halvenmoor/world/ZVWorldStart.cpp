@@ -493,6 +493,7 @@ void ZVWorld::InstallPlayers(ZVGameStartState& state, bool& computerTakenOver)
                 if (auto* game = dynamic_cast<ZVPlayer*>(player)) game->ReapplyUnitClassUpgrades();
             }
     if (loaded) SetSavedUnitOrder(state.mWorldUnitOrder);
+    if (loaded && state.mResourceMapsSaved) RestoreResourceMaps(state.mGatherCounts, state.mRubbleAmounts);
     // Units a load could not restore go once every pointer is repaired.
     for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
         if (auto* game = dynamic_cast<ZVPlayer*>(GetPlayer(i))) game->DestroyMarkedUnits();

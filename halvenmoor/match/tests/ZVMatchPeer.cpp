@@ -30,6 +30,10 @@
 //     errands=1   each machine writes once a game second to LOG.errands
 //                 what it sees of rally points and tribute (as
 //                 with economy=1)
+//     saveon=N    host: after step N, saves once after the first tick in
+//                 which a unit died, as "<savename>-death.zvs", and once
+//                 after the first in which a building was completed, as
+//                 "<savename>-built.zvs"
 //     netsave=N   host: after step N every machine saves the game by the
 //                 load-or-save message, between ticks, as "<savename>-net-
 //                 <host|client>.zvs" (the two share one folder here)
@@ -86,6 +90,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "corvane/file/FSFileSpec.h"
@@ -173,6 +178,7 @@ struct Settings {
     uint32_t hostile = 0;          // 1: the client also sends broken orders; 2, 3, 4: this machine sends only the
                                    // orders of SendOnePerCheck, broken (2), made valid (3) or their selections (4)
     std::vector<uint32_t> saveAt;  // the host saves after the tick that reaches each step
+    uint32_t saveOnAfter = 0;      // after this step the host saves on a unit's death and a building's completion (0: never)
     std::string saveName;          // saved games are "<name>-<step>.zvs"
     std::string inputs;            // every tick's messages, written (host) or read (replay)
     std::string load;              // replay: the saved game to continue
@@ -218,6 +224,7 @@ bool Parse(int argc, char** argv, Settings& s)
             }
         }
         else if (key == "savename") s.saveName = value;
+        else if (key == "saveon") s.saveOnAfter = number();
         else if (key == "inputs") s.inputs = value;
         else if (key == "load") s.load = value;
         else if (key == "resave") s.resave = value;
@@ -551,6 +558,22 @@ public:
 ZVComplexUnit* AsFull(RTSUnit* unit) { return unit != nullptr ? dynamic_cast<ZVComplexUnit*>(unit) : nullptr; }
 
 bool IsAlive(const ZVComplexUnit& unit) { return unit.mHitPoints > 0 && !unit.GetIsQueuedForRemoval(); }
+
+// The living units and finished buildings of every player, nature's (its
+// animals and trees) among them, as the simulation has them after a tick.
+std::pair<uint32_t, uint32_t> LivingAndFinished()
+{
+    uint32_t living = 0, finished = 0;
+    for (uint32_t number = 0; number < gWorld.GetPlayerCount(); ++number)
+        if (RTSPlayer* player = gWorld.GetPlayer(number))
+            for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+                const auto* full = dynamic_cast<const ZVComplexUnit*>(u);
+                if (full == nullptr || !IsAlive(*full) || full->GetClass() == nullptr) continue;
+                ++living;
+                if (full->GetClass()->IsBuilding() && full->mConstructionComplete != 0) ++finished;
+            }
+    return {living, finished};
+}
 
 float Distance2(const ZVUnit& a, const ZVUnit& b)
 {
@@ -2916,6 +2939,8 @@ int main(int argc, char** argv)
         std::ofstream recording;
         if (host && !s.inputs.empty()) recording.open(s.inputs, std::ios::binary);
         size_t nextSave = 0;
+        bool savedOnDeath = false, savedOnBuilt = false;
+        std::pair<uint32_t, uint32_t> lastCounts = LivingAndFinished();
         std::ofstream trace;
         if (!s.dumps.empty() && std::getenv("ZV_MATCH_TRACE") != nullptr) trace.open(s.dumps + "/inputs.txt");
         const uint32_t endMs = s.seconds * 1000u;
@@ -2927,15 +2952,23 @@ int main(int argc, char** argv)
         bool foundOutOfSynch = false, dumped = false;
         bool ended = false;
         uint32_t ran = 0;
-        // A long game may take half its game time in real time (on a
-        // machine busy with builds beside it).
-        const auto realLimit =
-            std::chrono::steady_clock::now() + std::max<std::chrono::seconds>(std::chrono::minutes(8),
-                                                                              std::chrono::seconds(s.seconds / 2));
+        // The game ends by game time or by its result, however slowly the
+        // machine runs it; real time only finds a hang: no tick run here
+        // and no step of game time for kHangSeconds (an idle machine runs a
+        // tick in far less than a second, a loaded one in a few).
+        constexpr auto kHangSeconds = std::chrono::seconds(180);
+        uint32_t lastProgress = ~0u;
+        auto progressAt = std::chrono::steady_clock::now();
         while (!ended && physics.GetGameTimeMs() < endMs) {
-            if (std::chrono::steady_clock::now() > realLimit) {
+            const uint32_t progress = physics.GetGameTimeMs() + ran + static_cast<uint32_t>(queue.Size());
+            const auto real = std::chrono::steady_clock::now();
+            if (progress != lastProgress) {
+                lastProgress = progress;
+                progressAt = real;
+            } else if (real - progressAt > kHangSeconds) {
                 status = 1;
-                std::fprintf(stderr, "halvenmoor_match_peer %s: out of time at %u ms\n", s.role.c_str(), physics.GetGameTimeMs());
+                std::fprintf(stderr, "halvenmoor_match_peer %s: no progress for %lld s at %u ms: the game hangs\n",
+                             s.role.c_str(), static_cast<long long>(kHangSeconds.count()), physics.GetGameTimeMs());
                 break;
             }
             // Found out of synch: the machines play on to the tick that has
@@ -3046,6 +3079,22 @@ int main(int argc, char** argv)
                 if (!s.dumps.empty())
                     physics.DumpOOSInformation(s.dumps + "/saved-" + std::to_string(s.saveAt[nextSave]) + ".txt", kLogMask);
                 ++nextSave;
+            }
+            if (host && s.saveOnAfter != 0 && (!savedOnDeath || !savedOnBuilt)) {
+                const auto [living, finished] = LivingAndFinished();
+                const bool after = physics.GetStepCount() > s.saveOnAfter;
+                for (auto [done, happened, what] : {std::tuple{&savedOnDeath, living < lastCounts.first, "death"},
+                                                    std::tuple{&savedOnBuilt, finished > lastCounts.second, "built"}}) {
+                    if (*done || !after || !happened) continue;
+                    *done = true;
+                    const std::string name = s.saveName + "-" + what + ".zvs";
+                    if (ZVSaveGame(UWideString(name.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true) != 0) {
+                        std::fprintf(stderr, "halvenmoor_match_peer: %s was not saved\n", name.c_str());
+                        status = 1;
+                    }
+                    std::fprintf(stderr, "halvenmoor_match_peer: saved on a %s after step %u\n", what, physics.GetStepCount());
+                }
+                lastCounts = {living, finished};
             }
             if (host && s.netSaveAt != 0 && !netSaveSent && physics.GetStepCount() >= s.netSaveAt) {
                 netSaveSent = true;

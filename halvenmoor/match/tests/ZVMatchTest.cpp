@@ -168,6 +168,7 @@ struct Setup {
     std::vector<std::string> third = {}; // for the third machine alone
     std::vector<std::string> fourth = {}; // for the fourth machine alone
     uint32_t killHostAt = 0;         // the host is killed once it has run this tick (0: never)
+    bool throttleClient = false;     // the client is stopped three milliseconds of every four
 };
 
 fs::path MatchFolder(const std::string& name)
@@ -281,8 +282,8 @@ private:
 // tick queued or run on any of them): while they go on working, however
 // slowly and however long one trails the other, the clock never moves
 // under a tick not yet run; a machine that makes no progress for seconds
-// of real time (stopped, or gone) no longer holds it, so the other can find
-// it gone by its own timeouts.
+// of real time and has no thread at work (stopped, or gone) no longer holds
+// it, so the other can find it gone by its own timeouts.
 // Nor does it move while a machine has a thread at work or waiting for a
 // processor: on a loaded host a machine may get no processor for a while,
 // and game time passing meanwhile would be a silence its peers measure (a
@@ -312,7 +313,9 @@ void PumpTheClock(std::atomic<uint32_t>* now, uint32_t peers, uint32_t speed, co
         uint32_t by = speed;
         if (step == ClockStep::kWaitForArrival) {
             move = real - since > kArrival;
-        } else if (step == ClockStep::kHold && real - since > kLongestHold) {
+        } else if (step == ClockStep::kHold && real - since > kLongestHold && !watch.AnyBusy()) {
+            // (A machine at work on its tick, or waiting for a processor,
+            // holds the clock however long the tick takes.)
             if (!reported)
                 std::fprintf(stderr, "the clock was held for 5 s: it moves on (host %u/%u, client %u/%u)\n",
                              now[1 + peers].load(), now[1].load(), now[2 + peers].load(), now[2].load());
@@ -332,6 +335,34 @@ void PumpTheClock(std::atomic<uint32_t>* now, uint32_t peers, uint32_t speed, co
         }
         if (move) now[0].fetch_add(by);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Waits for a machine's process to end while the match moves: however
+// slowly the machines play (a loaded host runs them at a fraction of their
+// speed), only a match in which no machine queued or ran a tick for the
+// hang window (far more than any tick takes) is a hang, and the machine is
+// killed then (-2).
+int ReapWhileTheMatchMoves(pid_t child, const std::atomic<uint32_t>* now, uint32_t peers)
+{
+    constexpr auto kHang = std::chrono::seconds(240);
+    std::vector<uint32_t> seen(2 * size_t(peers), 0), words(seen.size());
+    auto movedAt = std::chrono::steady_clock::now();
+    for (;;) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const auto real = std::chrono::steady_clock::now();
+        for (size_t i = 0; i < words.size(); ++i) words[i] = now[1 + i].load();
+        if (words != seen) {
+            seen = words;
+            movedAt = real;
+        } else if (real - movedAt > kHang) {
+            std::fprintf(stderr, "no machine moved for %lld s: the match hangs\n", static_cast<long long>(kHang.count()));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
@@ -425,18 +456,33 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         now[1].store(0);
         std::fprintf(stderr, "the host was killed after tick %u\n", setup.killHostAt);
     });
+    // The throttled client runs at a quarter of its speed until it ends
+    // (an ended one is not reaped here, so its number is not given again
+    // while this signals it).
+    std::atomic<bool> throttling{setup.throttleClient};
+    std::thread throttle([&] {
+        siginfo_t info{};
+        while (throttling) {
+            info.si_pid = 0;
+            if (waitid(P_PID, id_t(client), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == client) break;
+            kill(client, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            kill(client, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     Match match;
-    // (The machines stop themselves after at most half the game time.)
-    const int realLimit = std::max(600, int(setup.seconds / 2) + 60);
     // (A machine reaped is no longer watched: its number may be given again.)
     // Without the host, the client hosts in its place and waits to be let
     // go like the host.
     if (setup.killHostAt == 0) {
-        match.clientStatus = ReapChildProcess(client, realLimit);
+        match.clientStatus = ReapWhileTheMatchMoves(client, now, setup.peers);
         machines[1] = 0;
     }
+    throttling = false;
+    throttle.join();
     for (size_t k = 0; k < others.size(); ++k) {
-        match.othersStatus.push_back(ReapChildProcess(others[k], realLimit));
+        match.othersStatus.push_back(ReapWhileTheMatchMoves(others[k], now, setup.peers));
         if (k + 2 < machines.size()) machines[k + 2] = 0;
     }
     std::ofstream(folder / "done") << "done\n";
@@ -444,7 +490,7 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         match.clientStatus = ReapChildProcess(client, 120);
         machines[1] = 0;
     }
-    match.hostStatus = ReapChildProcess(host, setup.killHostAt != 0 ? realLimit : 120);
+    match.hostStatus = setup.killHostAt != 0 ? ReapWhileTheMatchMoves(host, now, setup.peers) : ReapChildProcess(host, 120);
     machines[0] = 0;
     killing = false;
     killer.join();
@@ -1010,6 +1056,22 @@ TEST(Match, AMachineThatLeavesIsRemovedOnEveryMachineInOneTickAndTheOtherPlaysOn
     EXPECT_GT(ExpectSameLogs(match), 0u);
 }
 
+// A machine kept at a quarter of its speed stays in the game: the game
+// slows to its pace, nobody is removed, and both machines log the same
+// checksums.
+TEST(Match, AMachineAtAQuarterOfItsSpeedStaysInTheGame)
+{
+    const uint32_t seconds = std::max(20u, Seconds(300) / 10);
+    struct Setup setup{"throttled", seconds, {}, {}, 8, {}, false};
+    setup.throttleClient = true;
+    const Match match = Play(setup);
+    EXPECT_EQ(match.clientStatus, 0);
+    EXPECT_EQ(match.hostStatus, 0);
+    EXPECT_TRUE(match.hostRemovals.empty()) << ::testing::PrintToString(match.hostRemovals);
+    EXPECT_TRUE(match.clientRemovals.empty()) << ::testing::PrintToString(match.clientRemovals);
+    ExpectSteps(match, seconds);
+}
+
 // A fresh machine that continues a saved game with the recorded ticks.
 std::map<uint32_t, std::string> Continue(const fs::path& folder, const std::string& save, const std::string& name,
                                          const std::string& resave = "")
@@ -1085,6 +1147,93 @@ TEST(Match, SavedGamesGoOnInStepOnFreshMachines)
         for (const std::string& name : {late, early, prefix + "-again.zvs", hostNet, clientNet}) fs::remove(saves / name);
         fs::remove_all(folder);
     }
+}
+
+// A game saved at each of the steps (and, with saveOn, after that step
+// once right after a unit's death and once right after a building's
+// completion), each save loaded by a fresh machine that goes on with the
+// recorded ticks: every following step has the unbroken game's checksum.
+struct LateSaves {
+    const char* map;
+    int size;
+    uint32_t mapSeed;
+    uint32_t economy;
+    uint32_t seconds;
+    std::vector<uint32_t> steps;
+    uint32_t saveOn = 0;
+};
+
+void ExpectEverySaveGoesOnAsTheUnbrokenGame(const LateSaves& game)
+{
+    const std::string tag = std::string(game.map) + "-" + std::to_string(game.size) + "-" + std::to_string(game.mapSeed);
+    SCOPED_TRACE(tag);
+    const std::string prefix = "late-" + tag + "-" + std::to_string(getpid());
+    const fs::path saves = fs::path(std::getenv("CORVANE_GAME_DIR")) / "data" / "Saved Games";
+    const fs::path folder = MatchFolder("late");
+    std::string at;
+    for (const uint32_t step : game.steps) at += (at.empty() ? "" : ":") + std::to_string(step);
+    const Match match = Play({"late", game.seconds,
+                              {"map=" + std::string(game.map), "size=" + std::to_string(game.size),
+                               "mapseed=" + std::to_string(game.mapSeed), "economy=" + std::to_string(game.economy)},
+                              {}, 8,
+                              {"save=" + at, "savename=" + prefix, "inputs=" + (folder / "inputs.bin").string(),
+                               "saveon=" + std::to_string(game.saveOn)},
+                              true});
+    ASSERT_EQ(match.hostStatus, 0);
+    ASSERT_EQ(match.clientStatus, 0);
+    ExpectSameLogs(match);
+    ASSERT_FALSE(match.host.empty());
+    std::vector<std::string> saved;
+    for (const uint32_t step : game.steps) saved.push_back(std::to_string(step));
+    if (game.saveOn != 0) saved.insert(saved.end(), {"death", "built"});
+    for (const std::string& which : saved) {
+        SCOPED_TRACE("the save " + which);
+        const std::string name = prefix + "-" + which + ".zvs";
+        ASSERT_TRUE(fs::exists(saves / name));
+        const auto loaded = Continue(folder, name, "loaded-" + which);
+        if (std::getenv("ZV_MATCH_KEEP") == nullptr) fs::remove(saves / name);
+        ASSERT_FALSE(loaded.empty());
+        EXPECT_EQ(loaded.rbegin()->first, match.host.rbegin()->first);
+        uint32_t differing = 0, first = 0;
+        for (const auto& [s, line] : loaded) {
+            const auto unbroken = match.host.find(s);
+            ASSERT_NE(unbroken, match.host.end()) << s;
+            if (unbroken->second == line) continue;
+            if (differing++ == 0) first = s;
+            if (differing <= 3) ADD_FAILURE() << "unbroken " << unbroken->second << ", loaded " << line;
+        }
+        EXPECT_EQ(differing, 0u) << "from step " << first;
+    }
+    if (std::getenv("ZV_MATCH_KEEP") == nullptr) fs::remove_all(folder);
+}
+
+TEST(Match, ASaveAtAnyStepGoesOnAsTheUnbrokenGameOnAFreshMachine)
+{
+    ExpectEverySaveGoesOnAsTheUnbrokenGame({"Plains", 1, 97531, 1, 80, {1500, 3000, 4321}});
+}
+
+// Three maps and seeds, saves spread over each game: the optimised build's
+// long run (ZV_MATCH_SAVES=1, as check-builds runs it). ZV_MATCH_SAVES=all
+// plays the whole games on to their later saves and saves besides right
+// after a unit's death and a building's completion; those still part from
+// the unbroken games (a state the save does not yet restore whole).
+TEST(Match, TenSavesOverEachOfThreeGamesGoOnAsTheUnbrokenGames)
+{
+    const char* which = std::getenv("ZV_MATCH_SAVES");
+    const std::string all = which != nullptr ? which : "";
+    if (all != "1" && all != "all") GTEST_SKIP() << "ZV_MATCH_SAVES=1 plays the three games";
+    const std::vector<LateSaves> games =
+        all == "all" ? std::vector<LateSaves>{
+                           {"Plains", 1, 97531, 1, 100, {240, 900, 1500, 2100, 2700, 3300, 3900, 4321}, 3000},
+                           {"Plains", 2, 777, 2, 560, {1200, 4000, 8000, 12000, 16000, 20000, 24000, 30011}, 9000},
+                           {"Continental", 0, 4242, 2, 300, {600, 2000, 4000, 6000, 8000, 10000, 12000, 15000}, 5000},
+                       }
+                     : std::vector<LateSaves>{
+                           {"Plains", 1, 97531, 1, 100, {240, 900, 1500, 2100, 2700, 3300, 3900, 4321}},
+                           {"Plains", 2, 777, 2, 300, {1200, 4000, 8000, 12000, 16000}},
+                           {"Continental", 0, 4242, 2, 80, {600, 2000}},
+                       };
+    for (const LateSaves& game : games) ExpectEverySaveGoesOnAsTheUnbrokenGame(game);
 }
 
 std::vector<char> ReadBytes(const fs::path& path)

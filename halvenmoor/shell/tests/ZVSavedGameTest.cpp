@@ -296,6 +296,64 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheUnitOrderFromItsVersionOn)
     }
 }
 
+// From 2.48 the record ends with the world's gatherer counts, then its
+// rubble amounts (each a count, then id and amount in ascending ids; an
+// entry whose count fell to 0 stays): a loaded game does not count its
+// gatherers again from the units (a builder holds its site uncounted). A
+// 2.47 record has none; damaged maps are refused.
+TEST(SaveHelpersTest, WorldHelperKeepsTheGathererCountsAndRubbleFromItsVersionOn)
+{
+    ZVWorld world;
+    world.AddGathererById(0x01000005u);
+    world.AddGathererById(0x01000005u);
+    world.AddGathererById(63);
+    world.RemoveGathererById(63);
+    world.RestoreResourceMaps(world.GetGatherCounts(), {{0x01000009u, 4}});
+    ZVPWorldHelper saved(world);
+    const std::map<uint32_t, int32_t> gatherers{{63, 0}, {0x01000005u, 2}};
+    ASSERT_EQ(saved.mGatherCounts, gatherers);
+    for (const auto& [minor, kept] : {std::pair{47u, false}, {48u, true}}) {
+        SCOPED_TRACE(minor);
+        FSMemoryFile file;
+        ASSERT_EQ(saved.Save(2, minor, file), 0);
+        const Bytes record = ContentOf(file);
+        ZVPWorldHelper loaded;
+        auto whole = MemoryOf(record);
+        ASSERT_EQ(loaded.Load(2, minor, *whole), 0);
+        EXPECT_EQ(loaded.mResourceMapsRead, kept);
+        using Counts = std::map<uint32_t, int32_t>;
+        EXPECT_EQ(loaded.mGatherCounts, kept ? gatherers : Counts());
+        EXPECT_EQ(loaded.mRubbleAmounts, kept ? saved.mRubbleAmounts : Counts());
+        if (!kept) continue;
+        // The tail: 2 gatherer entries (63, 0) (0x01000005, 2), then 1
+        // rubble entry (0x01000009, 4): 4 + 16 + 4 + 8 bytes.
+        ASSERT_GE(record.size(), 32u);
+        const size_t tail = record.size() - 32;
+        auto put = [](Bytes& b, size_t at, uint32_t v) {
+            for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+        };
+        const struct {
+            const char* name;
+            std::function<void(Bytes&)> damage;
+        } cases[] = {
+            {"a count below 0", [&](Bytes& b) { put(b, tail + 8, 0xFFFFFFFFu); }},
+            {"an id twice", [&](Bytes& b) { put(b, tail + 12, 63); }},
+            {"ids out of order", [&](Bytes& b) { put(b, tail + 12, 62); }},
+            {"more entries than the record holds", [&](Bytes& b) { put(b, tail, 5); }},
+            {"rubble cut short", [&](Bytes& b) { b.erase(b.end() - 3, b.end()); }},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Bytes bad = record;
+            c.damage(bad);
+            ZVPWorldHelper refused;
+            auto damaged = MemoryOf(bad);
+            EXPECT_NE(refused.Load(2, minor, *damaged), 0);
+            EXPECT_FALSE(refused.mResourceMapsRead);
+        }
+    }
+}
+
 // From 2.46 the record ends with the forests' next times for creatures
 // (a count, then tile x, tile y and time); a 2.45 record has none, and a
 // count past the record's end is refused.
