@@ -490,7 +490,8 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
         {ZV_STATIC(ZVAIContinentManager, sEffectsDetailLevel),
          ZV_STATIC(ZVAIContinentManager, sStopTileEffects),
          ZV_STATIC(ZVAIContinentManager, sStopStandingEffects),
-         ZV_STATIC(ZVAIContinentManager, sStartStandingEffects)});
+         ZV_STATIC(ZVAIContinentManager, sStartStandingEffects),
+         ZV_STATIC(ZVAIContinentManager, sTerrainLabelMode)});
     add("halvenmoor/pathing/ZVTown.h", "ZVTown",
         {ZV_STATIC(ZVTown, sBuildingCost),
          ZV_STATIC(ZVTown, sNodeKind4)});

@@ -115,7 +115,6 @@
 namespace {
 
 constexpr int32_t kVillagerClass = 2;
-constexpr int32_t kTownCentreClass = 3;
 constexpr int32_t kShrineClass = 35;
 constexpr int32_t kShrineSet = 440;
 constexpr int32_t kWallClass = 5;

@@ -111,6 +111,7 @@ const std::map<std::string, const char*> kPerObjectStructs = {
     {"ZVRandomMapDriver", "the progress line of one random-map run, set by its starter"},
     {"ZVServer", "the host object's, set by the network wiring when a host is made"},
     {"ZVMigrationServices", "the steps of one host migration, filled by the migration that runs"},
+    {"ZVGameSpy", "the datagram sender of the online object, set by the online wiring that makes it"},
 };
 
 const char* const kCensusFolders[] = {"world",   "units",      "unitclasses", "orders", "players",
@@ -171,7 +172,10 @@ TEST_F(SeamCensus, CountsEveryHookTheSimulationServicesDeclare)
                 if (kPerObjectStructs.count(name) != 0) continue;
                 seen.insert(name);
                 SCOPED_TRACE(path + ": " + name);
-                ASSERT_EQ(counted.count(name), 1u) << "the census does not count this struct's hooks";
+                if (counted.count(name) != 1u) {
+                    ADD_FAILURE() << "the census does not count this struct's hooks";
+                    continue;
+                }
                 EXPECT_NE(path.find(headerOf[name]), std::string::npos) << headerOf[name];
                 // A class counted by its static hooks alone: its members are
                 // one object's.
