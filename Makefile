@@ -82,6 +82,9 @@ check-builds: deps
 	@echo "check-builds: the Release build from $$(date +%T)"
 	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS)
 	cmake --build build/release -j $(JOBS)
+	# The test lists are read from the programs once, here: checks that start
+	# side by side would otherwise each write them and read half of them.
+	ctest --test-dir build/release -N > /dev/null
 	cmake -S . -B build/clang -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS) \
 	    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_BENCH=ON -DCORVANE_FUZZ=ON
 	scripts/in-background build/whole-match $(MAKE) --no-print-directory check-whole-match
@@ -139,7 +142,7 @@ check-match-clang:
 # right after a unit's death and a building's completion), each save loaded
 # by a fresh machine that must go on with the unbroken game's checksums.
 check-late-saves:
-	ZV_MATCH_SAVES=1 ctest --test-dir build/release -R "Match.TenSavesOverEachOfThreeGames" --output-on-failure
+	ZV_MATCH_SAVES=1 ctest --test-dir build/release -R "Match.TenSavesOverEachOfThreeGames" --no-tests=error --output-on-failure
 
 # The whole match of thirty game minutes, whose figures only a game of that
 # length reaches, on the Release build; check-long-matches plays the
