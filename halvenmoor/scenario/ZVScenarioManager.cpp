@@ -124,6 +124,21 @@ ZVSMCondition* ZVScenarioManager::GetConditionBySerial(uint32_t serial) const { 
 ZVSMEffect* ZVScenarioManager::GetEffectBySerial(uint32_t serial) const { return BySerial(mEffects, serial); }
 ZVSMObject* ZVScenarioManager::GetObjectBySerial(uint32_t serial) const { return BySerial(mObjects, serial); }
 uint32_t ZVScenarioManager::GetAreaIndex(const ZVSMArea* area) const { return IndexOf(mAreas, area, kzvSMNone); }
+
+void ZVScenarioManager::CollectPlacedAreas(std::vector<ZVAIPlacedArea>& out) const
+{
+    for (const auto& area : mAreas) {
+        if (area == nullptr) continue;
+        ZVAIPlacedArea placed;
+        placed.mID = area->mSerialNumber;
+        placed.mPlaced = !area->IsOffMap();
+        placed.mLeft = area->mLeft;
+        placed.mRight = area->mRight;
+        placed.mBottom = area->mBottom;
+        placed.mTop = area->mTop;
+        out.push_back(placed);
+    }
+}
 uint32_t ZVScenarioManager::GetObjectIndex(const ZVSMObject* object) const { return IndexOf(mObjects, object, kzvSMNone); }
 uint32_t ZVScenarioManager::GetConditionIndex(const ZVSMCondition* c) const { return IndexOf(mConditions, c, 0); }
 

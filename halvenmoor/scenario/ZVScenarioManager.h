@@ -99,9 +99,10 @@ public:
     bool GetHoldsCamera() const { return mCameraLock != 0; }
     void SetHoldsCamera(bool holds) { mCameraLock = holds ? 1 : 0; }
     virtual void OnPlayerRemoved(uint32_t) {}
-    // The placed areas the map analysis makes rectangle areas of, appended;
-    // none by default.
-    virtual void CollectPlacedAreas(std::vector<ZVAIPlacedArea>&) const {}
+    // Every area of the scenario, in list order, for the map analysis to
+    // make rectangle areas of: its serial number, whether it is placed on
+    // the map and its rectangle (the analysis keeps those that count).
+    virtual void CollectPlacedAreas(std::vector<ZVAIPlacedArea>& out) const;
     // Asks the running cinematic to end: it finishes 3 s of scenario time
     // later, on every machine alike.
     virtual void EndCinematic();

@@ -127,3 +127,59 @@ TEST_F(MapAreaTest, ATownAreaIsTheTerritoryOfTheTownsAtItsAnchor)
 }
 
 } // namespace
+
+namespace {
+
+// The running scenario's areas reach the map analysis through the map's
+// view, as in the game.
+class ScenarioField : public pathtest::Field {
+public:
+    ScenarioField(long w, const ZVScenarioManager& m) : pathtest::Field(w), mManager(m) {}
+    void CollectPlacedAreas(std::vector<ZVAIPlacedArea>& out) const override { mManager.CollectPlacedAreas(out); }
+
+private:
+    const ZVScenarioManager& mManager;
+};
+
+TEST_F(MapAreaTest, ThePlacedAreasWithARectangleBecomeTheAnalysisRectangleAreasLastFirst)
+{
+    struct Row {
+        int32_t x, y;
+        float x1, y1, x2, y2;
+    };
+    // Placed; not placed; a rectangle of no width; placed.
+    const Row rows[] = {{1, 1, 0.6f, 1.4f, 2.4f, 3.0f},
+                        {ZVSMArea::kOffMap, 2, 0.0f, 0.0f, 3.0f, 3.0f},
+                        {5, 5, 5.0f, 5.0f, 5.0f, 6.0f},
+                        {6, 1, 5.0f, 0.0f, 7.0f, 2.0f}};
+    // The manager's own two areas (off the map, anywhere) come first and
+    // have no rectangle.
+    const size_t base = manager.mAreas.size();
+    uint32_t serial = 11;
+    for (const Row& r : rows) {
+        ZVSMArea& a = Area(ZVSMArea::kRectangle, r.x, r.y);
+        a.SetRectangle(r.x1, r.y1, r.x2, r.y2);
+        a.mSerialNumber = serial++;
+    }
+    std::vector<ZVAIPlacedArea> placed;
+    manager.CollectPlacedAreas(placed);
+    ASSERT_EQ(placed.size(), base + 4);
+    EXPECT_EQ(placed[base + 1].mID, 12u);
+    EXPECT_FALSE(placed[base + 1].mPlaced);
+    EXPECT_TRUE(placed[base].mPlaced && placed[base + 2].mPlaced && placed[base + 3].mPlaced);
+
+    ScenarioField view(8, manager);
+    for (long y = 0; y < 8; ++y) view.Water(4, y);
+    gAIContinentManager.BuildRectangleAreas(view);
+    ASSERT_EQ(gAIContinentManager.GetRectangleAreaTableSize(), 3u);
+    const ZVAIRectangleArea* first = gAIContinentManager.GetRectangleArea(1);
+    const ZVAIRectangleArea* second = gAIContinentManager.GetRectangleArea(2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->mScenarioAreaID, 14u);
+    EXPECT_EQ(first->mRectangle, (U2DRectangle<long>(2, 5, 7, 0)));
+    EXPECT_EQ(second->mScenarioAreaID, 11u);
+    EXPECT_EQ(second->mRectangle, (U2DRectangle<long>(3, 1, 2, 1)));
+}
+
+} // namespace
