@@ -8,6 +8,8 @@
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
@@ -219,7 +221,10 @@ T ForDifficulty(int32_t slider, int32_t level, T easy, T medium, T hard, T other
 // Construction
 
 ZVComputerPlayer::ZVComputerPlayer(const UWideString& name, uint32_t number)
-    : ZVPlayer(name, number), mUnitManager(std::make_unique<ZVCPUnitManager>(*this))
+    : ZVPlayer(name, number), mUnitManager(std::make_unique<ZVCPUnitManager>(*this)),
+      mExplorationManager(std::make_unique<ZVCPExplorationManager>(*this)),
+      mCombatManager(std::make_unique<ZVCPCombatManager>(*this)),
+      mDiplomacyManager(std::make_unique<ZVCPDiplomacyManager>(*this))
 {
     SetHuman(false);
     Initialize();
@@ -231,11 +236,13 @@ ZVComputerPlayer::~ZVComputerPlayer()
     for (auto it = mPendingUnitDeletions.rbegin(); it != mPendingUnitDeletions.rend(); ++it) (*it)->ReleaseReference();
     mPendingUnitDeletions.clear();
     mUnitManager->ClearUnits();
+    mCombatManager->ReleaseUnits();
 }
 
 void ZVComputerPlayer::ClearGameObjects()
 {
     mUnitManager->ClearUnits();
+    mCombatManager->ReleaseUnits();
     ZVPlayer::ClearGameObjects();
 }
 
@@ -256,7 +263,10 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
         mUnitManager->ClearUnits();
         return;
     }
-    if (auto* full = dynamic_cast<ZVComplexUnit*>(&unit)) mUnitManager->RemoveUnit(*full);
+    if (auto* full = dynamic_cast<ZVComplexUnit*>(&unit)) {
+        mUnitManager->RemoveUnit(*full);
+        mExplorationManager->OnUnitRemoved(*full, replaced != 0);
+    }
 }
 
 void ZVComputerPlayer::Initialize()
@@ -547,6 +557,10 @@ void ZVComputerPlayer::Update(uint32_t t)
         p.mResignationCheckEnabled = 1;
     }
     mUnitManager->Update(t);
+    mExplorationManager->SetExplorersAllowed(IsSpendingAllowed(kzvcpSpendExplorers));
+    mExplorationManager->Update(t);
+    mCombatManager->Update(t);
+    mDiplomacyManager->Update(t);
     ProcessPendingUnitDeletions();
 }
 
@@ -848,9 +862,14 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     long result = ZVPlayer::Save(major, minor, file);
     if (result != 0 || (major == 2 && minor < kzvComputerPlayerRecordMinor) || major < 2) return result;
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
-    return ZVSaveArchivedRecord(file, [this, census](ZVArchive& a) {
+    const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
+    return ZVSaveArchivedRecord(file, [this, census, military](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
+        if (military) {
+            mCombatManager->VisitRecord(a);
+            mExplorationManager->VisitRecord(a);
+        }
         return a.Result();
     });
 }
@@ -867,15 +886,27 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const uint32_t mapType = mMapTypeStringID, resignation = mResignationCheckTime;
     const auto switches = mSpendingSwitches;
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
+    const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
     ZVCPUnitManager::Requests requests;
-    result = ZVLoadArchivedRecord(file, [self, census, &requests](ZVArchive& a) {
+    // An older record leaves the managers as they were made.
+    ZVCPCombatRecord combat;
+    ZVCPExplorationRecord exploration;
+    result = ZVLoadArchivedRecord(file, [self, census, military, &requests, &combat, &exploration](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
+        if (military) {
+            combat.Visit(a);
+            exploration.Visit(a);
+        }
         return a.Result();
     });
     mRecordLoaded = result == 0;
     if (result == 0) {
         if (census) mUnitManager->GetRequests() = std::move(requests);
+        if (military) {
+            mCombatManager->TakeLoadedRecord(std::move(combat));
+            mExplorationManager->TakeLoadedRecord(std::move(exploration));
+        }
     } else {
         mParameters = parameters;
         mFavoriteUnitHistory = std::move(history);
@@ -909,6 +940,8 @@ long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
     // that the loaded game's checksum is the saved one's.
     mUnitManager->ClearUnits();
     if (IsActive()) mUnitManager->RebuildUnitLists();
+    mCombatManager->RepairAfterLoad();
+    mExplorationManager->RepairPointers();
     return result;
 }
 
@@ -935,6 +968,8 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     summer.U32("mResignationCheckTime", mResignationCheckTime);
     for (uint8_t& flag : mSpendingSwitches) summer.U8("mSpendingSwitches", flag);
     mUnitManager->GetChecksum(checksum);
+    mCombatManager->GetChecksum(checksum);
+    mExplorationManager->GetChecksum(checksum);
 }
 
 void ZVComputerPlayer::DumpParameters(std::FILE* out)
@@ -943,4 +978,9 @@ void ZVComputerPlayer::DumpParameters(std::FILE* out)
     mParameters.VisitParameters(dump);
 }
 
-void ZVComputerPlayer::DumpManagers(std::FILE* out) { mUnitManager->WriteOutOfSynchDump(out); }
+void ZVComputerPlayer::DumpManagers(std::FILE* out)
+{
+    mUnitManager->WriteOutOfSynchDump(out);
+    mCombatManager->WriteOutOfSynchDump(out);
+    mExplorationManager->WriteOutOfSynchDump(out);
+}

@@ -21,6 +21,9 @@
 
 class ZVArchive;
 class ZVCPUnitManager;
+class ZVCPCombatManager;
+class ZVCPExplorationManager;
+class ZVCPDiplomacyManager;
 class ZVAIFOUnitsToKillScoringBase;
 class ZVComplexUnit;
 
@@ -28,6 +31,9 @@ class ZVComplexUnit;
 inline constexpr uint32_t kzvComputerPlayerRecordMinor = 47;
 // The first save minor whose record holds the census's requests.
 inline constexpr uint32_t kzvComputerPlayerCensusMinor = 48;
+// The first save minor whose record holds the combat and exploration
+// managers' records.
+inline constexpr uint32_t kzvComputerPlayerMilitaryMinor = 49;
 // The think step's opening phase ends at this game time (ms).
 inline constexpr uint32_t kzvOpeningLength = 510000;
 
@@ -158,6 +164,9 @@ public:
     // ---- managers ----
     ZVCPUnitManager& GetUnitManager() { return *mUnitManager; }
     const ZVCPUnitManager& GetUnitManager() const { return *mUnitManager; }
+    ZVCPCombatManager& GetCombatManager() { return *mCombatManager; }
+    ZVCPExplorationManager& GetExplorationManager() { return *mExplorationManager; }
+    ZVCPDiplomacyManager& GetDiplomacyManager() { return *mDiplomacyManager; }
 
     // ---- saved state ----
     long Save(uint32_t major, uint32_t minor, FSFile& file) override;
@@ -191,6 +200,9 @@ private:
 
     ZVCPParameters mParameters;
     std::unique_ptr<ZVCPUnitManager> mUnitManager;
+    std::unique_ptr<ZVCPExplorationManager> mExplorationManager;
+    std::unique_ptr<ZVCPCombatManager> mCombatManager;
+    std::unique_ptr<ZVCPDiplomacyManager> mDiplomacyManager;
     // Empty between think steps, so never saved.
     std::vector<ZVComplexUnit*> mPendingUnitDeletions;
     std::vector<std::pair<uint32_t, int32_t>> mFavoriteUnitHistory;

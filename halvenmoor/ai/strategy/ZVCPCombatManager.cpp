@@ -1,0 +1,282 @@
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+
+#include <cmath>
+
+#include "corvane/util/ESChecksum.h"
+#include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSWorld.h"
+
+namespace {
+
+constexpr int32_t kGoalAttackUnit = 2;
+
+} // namespace
+
+void ZVCPDumpFields(std::FILE* out, const std::function<void(ZVArchive&)>& visit)
+{
+    if (out == nullptr) return;
+    ESChecksum fields(true);
+    ZVArchive summer = ZVArchive::Summer(fields);
+    visit(summer);
+    for (const ESChecksumEntry& e : fields.GetEntries())
+        std::fprintf(out, "OUT OF SYNCH DUMP: %s: %lu\n", static_cast<const char*>(e.GetDescription()), e.GetChecksum());
+}
+
+// ---- the record ----
+
+void ZVCPAGTask::Visit(ZVArchive& a)
+{
+    mLocation.Visit(a);
+    a.U32("mTargetUnitID", mTargetUnitID);
+    a.U32("mTargetPlayer", mTargetPlayer);
+    a.I32("mCode", mCode);
+    a.I32("mSubCode", mSubCode);
+    a.U8("mFlag", mFlag);
+    if (a.IsReading() && mTargetPlayer >= krtsPlayerTableSize) a.Fail();
+}
+
+namespace {
+
+// The tasks from the last to the first; reading fills the same indices.
+void VisitTasks(ZVArchive& a, const char* name, std::vector<ZVCPAGTask>& tasks)
+{
+    uint32_t count = uint32_t(tasks.size());
+    if (!a.Count(name, count, kzvcpMaxTasks, 41)) return;
+    if (a.IsReading()) tasks.assign(count, ZVCPAGTask{});
+    for (std::size_t i = tasks.size(); i-- > 0 && !a.Failed();) tasks[i].Visit(a);
+}
+
+} // namespace
+
+void ZVCPCombatRecord::Visit(ZVArchive& a)
+{
+    a.U32("mNextGroupID", mNextGroupID);
+    a.U32("mNextSubGroupID", mNextSubGroupID);
+    a.Bool("mAttackNow", mAttackNow);
+    a.U8("mReservedByte", mReservedByte);
+    VisitTasks(a, "mDefendTasks-Size", mDefendTasks);
+    VisitTasks(a, "mAttackTasks-Size", mAttackTasks);
+    a.Bool("mWonderThreat", mWonderThreat);
+    uint32_t count = uint32_t(mWonderReattackTimes.size());
+    if (!a.Count("mWonderReattackTimes-Size", count, kzvcpMaxWonderTimes, 4)) return;
+    if (a.IsReading()) mWonderReattackTimes.assign(count, 0u);
+    for (uint32_t& t : mWonderReattackTimes) a.U32("mWonderReattackTimes", t);
+
+    count = uint32_t(mThreatCounts.size());
+    if (!a.Count("mThreatCounts-Size", count, kzvcpMaxThreatEntries, 12)) return;
+    if (a.IsReading()) {
+        mThreatCounts.clear();
+        for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+            int32_t x = 0, y = 0, n = 0;
+            a.I32("mThreatCounts.x", x);
+            a.I32("mThreatCounts.y", y);
+            a.I32("mThreatCounts.mCount", n);
+            // The map's order is the saved order: a repeated cell is malformed.
+            if (!a.Failed() && !mThreatCounts.emplace(U2DPoint<long>(x, y), n).second) a.Fail();
+        }
+    } else {
+        for (auto& [cell, n] : mThreatCounts) {
+            int32_t x = int32_t(cell.x), y = int32_t(cell.y);
+            a.I32("mThreatCounts.x", x);
+            a.I32("mThreatCounts.y", y);
+            a.I32("mThreatCounts.mCount", n);
+        }
+    }
+    a.U32("mNextMissileBaseTime", mNextMissileBaseTime);
+
+    count = uint32_t(mPendingCasts.size());
+    if (!a.Count("mPendingCasts-Size", count, kzvcpMaxPendingCasts, 12)) return;
+    if (a.IsReading()) mPendingCasts.assign(count, ZVCPPendingCast{});
+    for (ZVCPPendingCast& cast : mPendingCasts) {
+        a.U32("mPendingCasts.mDueTime", cast.mDueTime);
+        uint32_t id = cast.mUnit != nullptr ? cast.mUnit->GetID() : cast.mUnitID;
+        a.U32("mPendingCasts.mUnitID", id);
+        if (a.IsReading()) cast.mUnitID = id;
+        a.I32("mPendingCasts.mPowerID", cast.mPowerID);
+    }
+
+    count = uint32_t(mMessageCooldowns.size());
+    if (!a.Count("mMessageCooldowns-Size", count, kzvcpMaxCooldownPlayers, 5)) return;
+    // A larger count grows the list; entries beyond the saved ones stay.
+    if (a.IsReading() && count > mMessageCooldowns.size()) mMessageCooldowns.resize(count);
+    for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+        ZVCPMessageCooldowns& entry = mMessageCooldowns[i];
+        uint32_t pairs = uint32_t(entry.mTimes.size());
+        if (!a.Count("mMessageCooldowns.mTimes-Size", pairs, kzvcpMaxCooldownKinds, 8)) return;
+        if (a.IsReading()) {
+            entry.mTimes.clear();
+            for (uint32_t k = 0; k < pairs && !a.Failed(); ++k) {
+                uint32_t kind = 0, time = 0;
+                a.U32("mMessageCooldowns.mKind", kind);
+                a.U32("mMessageCooldowns.mTime", time);
+                if (!a.Failed() && !entry.mTimes.emplace(kind, time).second) a.Fail();
+            }
+        } else {
+            for (auto& [kind, time] : entry.mTimes) {
+                uint32_t k = kind;
+                a.U32("mMessageCooldowns.mKind", k);
+                a.U32("mMessageCooldowns.mTime", time);
+            }
+        }
+        a.Bool("mMessageCooldowns.mMessagesAllowed", entry.mMessagesAllowed);
+    }
+    a.U32("mNextReservedTimerTime", mNextReservedTimerTime);
+}
+
+// ---- the manager ----
+
+ZVCPCombatManager::ZVCPCombatManager(ZVComputerPlayer& player)
+    : mPlayer(player), mIntelligence(std::make_unique<ZVCPIntelligence>(&player))
+{
+}
+
+ZVCPCombatManager::~ZVCPCombatManager()
+{
+    ReleaseCasts();
+    mIntelligence.reset();
+}
+
+void ZVCPCombatManager::ReleaseCasts()
+{
+    // Only installed units hold a reference.
+    for (ZVCPPendingCast& cast : mRecord.mPendingCasts)
+        if (cast.mUnit != nullptr) cast.mUnit->ReleaseReference();
+    mRecord.mPendingCasts.clear();
+}
+
+void ZVCPCombatManager::Update(uint32_t now)
+{
+    // A cast whose unit died or changed hands is dropped.
+    for (std::size_t i = mRecord.mPendingCasts.size(); i-- > 0;) {
+        const ZVComplexUnit* unit = mRecord.mPendingCasts[i].mUnit;
+        if (unit == nullptr || unit->mHitPoints < 1 || unit->GetOwner() != &mPlayer) RemovePendingCast(i);
+    }
+    (void)now;
+}
+
+int32_t ZVCPCombatManager::GetResponseUnitCap() const
+{
+    const int32_t limit = mPlayer.GetPopulationLimit(false);
+    if (limit < 1) return 0;
+    const float share = mRecord.mWonderThreat != 0 ? 0.95f
+                                                   : 1.0f - mPlayer.GetParameters().mCitizenTargetCountPopLimitPercentage;
+    return int32_t(float(limit) * share);
+}
+
+int32_t ZVCPCombatManager::GetMilitaryShortfall() const
+{
+    const int32_t limit = mPlayer.GetPopulationLimit(false);
+    if (limit < 1) return 0;
+    ZVCPUGatherMilitaryUnitsCount count(const_cast<ZVComputerPlayer*>(&mPlayer), true, true, true);
+    mPlayer.GetUnitManager().ForEachUnit(count);
+    const float share = mRecord.mWonderThreat != 0 ? 0.95f
+                                                   : 1.0f - mPlayer.GetParameters().mCitizenTargetCountPopLimitPercentage;
+    const float l = float(limit);
+    return int32_t(std::ceil((share - float(count.GetTotal()) / l) * l));
+}
+
+bool ZVCPCombatManager::IsCombatClassId(int32_t classId)
+{
+    const ZVUnitClass* c = ZVGetUnitClass(classId);
+    if (c == nullptr) return false;
+    switch (c->mKind) {
+    case 3: case 4: case 5: case 7: case 8: case 10: case 13: case 14: case 15: case 16: case 17: case 18:
+    case 21: case 23: case 26: case 27: case 28:
+        return true;
+    default: return false;
+    }
+}
+
+bool ZVCPCombatManager::IsCombatUnit(const ZVComplexUnit* unit)
+{
+    return unit != nullptr && unit->GetClass() != nullptr && IsCombatClassId(unit->GetClass()->mId);
+}
+
+bool ZVCPCombatManager::IsCombatUnitClass(const ZVUnitClass* c) { return ZVCPIsCombatUnitClass(c); }
+
+bool ZVCPCombatManager::IsIdleCombatUnit(const ZVComplexUnit& unit)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    if (!IsCombatUnitClass(c) || unit.GetStats() == nullptr || unit.mHitPoints < 1) return false;
+    if (unit.mLinkedChild.Get() != nullptr) return false;
+    if (unit.GetMaxVelocity() > 0.0f) return true;
+    return !c->IsBuilding() && c->mHasMovementModel != 0;
+}
+
+bool ZVCPCombatManager::PassesStructureAttackCheck(const ZVComplexUnit& unit) const
+{
+    const ZVUnitClass* c = unit.GetClass();
+    if (unit.GetOwner() != &mPlayer || c == nullptr || !c->IsBuilding()) return true;
+    const ZVUnitGoal* goal = unit.GetCurrentGoal();
+    if (goal == nullptr || goal->GetType() != kGoalAttackUnit) return true;
+    if (!(unit.mHitPoints > unit.GetMaxHitPoints() / 2)) return true;
+    const ZVComplexUnit* target = dynamic_cast<const ZVUGAttackUnit*>(goal) != nullptr
+                                      ? static_cast<const ZVUGAttackUnit*>(goal)->GetTarget()
+                                      : nullptr;
+    if (target == nullptr || target->mHitPoints < 1) return true;
+    const double r = ZVGetComputerPlayerServices().RandomUnit();
+    switch (mPlayer.GetParameters().mDifficultyLevel) {
+    case 0: return r >= 0.95;
+    case 1: return r >= 0.75;
+    default: return r >= 0.15;
+    }
+}
+
+void ZVCPCombatManager::AddPendingCast(ZVComplexUnit& unit, int32_t powerID, uint32_t dueTime)
+{
+    unit.Reference();
+    mRecord.mPendingCasts.push_back({&unit, unit.GetID(), powerID, dueTime});
+}
+
+void ZVCPCombatManager::RemovePendingCast(std::size_t index)
+{
+    if (index >= mRecord.mPendingCasts.size()) return;
+    ZVComplexUnit* unit = mRecord.mPendingCasts[index].mUnit;
+    mRecord.mPendingCasts.erase(mRecord.mPendingCasts.begin() + std::ptrdiff_t(index));
+    if (unit != nullptr) unit->ReleaseReference();
+}
+
+void ZVCPCombatManager::TakeLoadedRecord(ZVCPCombatRecord&& record)
+{
+    ReleaseCasts();
+    mRecord = std::move(record);
+    for (ZVCPPendingCast& cast : mRecord.mPendingCasts) cast.mUnit = nullptr;
+}
+
+long ZVCPCombatManager::RepairAfterLoad()
+{
+    for (auto* tasks : {&mRecord.mDefendTasks, &mRecord.mAttackTasks})
+        for (auto t = tasks->rbegin(); t != tasks->rend(); ++t) t->mLocation.RepairPointers();
+    for (std::size_t i = mRecord.mPendingCasts.size(); i-- > 0;) {
+        ZVCPPendingCast& cast = mRecord.mPendingCasts[i];
+        if (cast.mUnit != nullptr) continue;
+        ZVComplexUnit* unit = dynamic_cast<ZVComplexUnit*>(mPlayer.FindUnit(cast.mUnitID));
+        if (unit == nullptr || unit->GetOwner() != &mPlayer) {
+            mRecord.mPendingCasts.erase(mRecord.mPendingCasts.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        unit->Reference();
+        cast.mUnit = unit;
+    }
+    return 0;
+}
+
+void ZVCPCombatManager::GetChecksum(ESChecksum& checksum)
+{
+    ZVArchive summer = ZVArchive::Summer(checksum);
+    mRecord.Visit(summer);
+}
+
+void ZVCPCombatManager::WriteOutOfSynchDump(std::FILE* out)
+{
+    ZVCPDumpFields(out, [this](ZVArchive& a) { mRecord.Visit(a); });
+}

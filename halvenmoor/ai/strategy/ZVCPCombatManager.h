@@ -1,0 +1,155 @@
+#pragma once
+// The military half of one computer player: it owns the intelligence on the
+// other players, keeps the scenario's attack and defend tasks, the citizen
+// losses counted per influence cell, the power casts not yet done and the
+// alarm cooldowns, hands out the ids of attack groups and their sub-groups,
+// and answers the small questions about single units the other managers
+// ask. Its record is part of the computer player's (saved, checksummed and
+// dumped in one field list).
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "corvane/graphics/U2DPolygon.h"
+#include "halvenmoor/ai/strategy/ZVCPIArmy.h"
+#include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
+
+class ESChecksum;
+class ZVArchive;
+class ZVComplexUnit;
+class ZVComputerPlayer;
+class ZVUnitClass;
+
+// An attack or defend task: where, against which unit and player, and what
+// kind. The target unit waits as an id until the record is repaired.
+struct ZVCPAGTask {
+    ZVCPILocation mLocation;
+    uint32_t mTargetUnitID = 0;
+    uint32_t mTargetPlayer = 0;
+    int32_t mCode = 0;
+    int32_t mSubCode = 0;
+    uint8_t mFlag = 0;
+
+    void Visit(ZVArchive& a);
+    bool operator==(const ZVCPAGTask& o) const
+    {
+        return mLocation == o.mLocation && mTargetUnitID == o.mTargetUnitID && mTargetPlayer == o.mTargetPlayer &&
+               mCode == o.mCode && mSubCode == o.mSubCode && mFlag == o.mFlag;
+    }
+};
+
+// Per player an alarm is about: the time before which an alarm of each kind
+// is not sent again.
+struct ZVCPMessageCooldowns {
+    std::map<uint32_t, uint32_t> mTimes;
+    uint8_t mMessagesAllowed = 1;
+};
+
+// A unit told to cast a civilisation power and not yet done. The manager
+// holds a reference on an installed unit; a loaded cast holds its unit's id
+// only until the repair.
+struct ZVCPPendingCast {
+    ZVComplexUnit* mUnit = nullptr;
+    uint32_t mUnitID = 0;
+    int32_t mPowerID = 0;
+    uint32_t mDueTime = 0;
+};
+
+// Caps of the record's counts (a larger count in a saved game is refused).
+inline constexpr uint32_t kzvcpMaxTasks = 256;
+inline constexpr uint32_t kzvcpMaxThreatEntries = 4096;
+inline constexpr uint32_t kzvcpMaxPendingCasts = 256;
+inline constexpr uint32_t kzvcpMaxCooldownPlayers = 17;
+inline constexpr uint32_t kzvcpMaxCooldownKinds = 64;
+inline constexpr uint32_t kzvcpMaxWonderTimes = 16;
+inline constexpr uint32_t kzvcpCooldownPlayers = 16;
+
+// The saved part of the combat manager, apart from its subordinates, so that
+// a refused record changes nothing of the manager.
+struct ZVCPCombatRecord {
+    // The next ids of attack groups and of their sub-groups (from 1).
+    uint32_t mNextGroupID = 1;
+    uint32_t mNextSubGroupID = 1;
+    uint8_t mAttackNow = 0;
+    uint8_t mReservedByte = 0;
+    std::vector<ZVCPAGTask> mDefendTasks;
+    std::vector<ZVCPAGTask> mAttackTasks;
+    uint8_t mWonderThreat = 0;
+    std::vector<uint32_t> mWonderReattackTimes;
+    // Influence cell (tile / cell size) -> citizen losses counted there.
+    std::map<U2DPoint<long>, int32_t> mThreatCounts;
+    uint32_t mNextMissileBaseTime = 0;
+    std::vector<ZVCPPendingCast> mPendingCasts;
+    std::vector<ZVCPMessageCooldowns> mMessageCooldowns = std::vector<ZVCPMessageCooldowns>(kzvcpCooldownPlayers);
+    uint32_t mNextReservedTimerTime = 0;
+
+    // The fields in record order. Reading leaves the casts' units unset.
+    void Visit(ZVArchive& a);
+};
+
+class ZVCPCombatManager {
+public:
+    explicit ZVCPCombatManager(ZVComputerPlayer& player);
+    ZVCPCombatManager(const ZVCPCombatManager&) = delete;
+    ZVCPCombatManager& operator=(const ZVCPCombatManager&) = delete;
+    virtual ~ZVCPCombatManager();
+
+    void Update(uint32_t now);
+
+    // ---- ids ----
+    uint32_t TakeGroupID() { return mRecord.mNextGroupID++; }
+    uint32_t TakeSubGroupID() { return mRecord.mNextSubGroupID++; }
+
+    // ---- questions about units ----
+    // The military share of the population limit (0 without a limit).
+    int32_t GetResponseUnitCap() const;
+    // How many population places of military units are missing (negative
+    // when there are more than the share).
+    int32_t GetMilitaryShortfall() const;
+    static bool IsCombatClassId(int32_t classId);
+    static bool IsCombatUnit(const ZVComplexUnit* unit);
+    static bool IsCombatUnitClass(const ZVUnitClass* c);
+    static bool IsIdleCombatUnit(const ZVComplexUnit& unit);
+    // Whether a building of this player may fire at its target now: a
+    // healthy building attacking a living target holds its fire unless a
+    // draw by the difficulty lets it.
+    bool PassesStructureAttackCheck(const ZVComplexUnit& unit) const;
+
+    // ---- casts ----
+    // Takes a reference on the unit until the cast is removed.
+    void AddPendingCast(ZVComplexUnit& unit, int32_t powerID, uint32_t dueTime);
+    void RemovePendingCast(std::size_t index);
+
+    // ---- saved state ----
+    void VisitRecord(ZVArchive& a) { mRecord.Visit(a); }
+    // Takes a loaded record in place of the current one (casts as ids).
+    void TakeLoadedRecord(ZVCPCombatRecord&& record);
+    // Installs the loaded casts' units (this player's living units only;
+    // the others are dropped) and refreshes the tasks' regions. Always 0.
+    long RepairAfterLoad();
+    void GetChecksum(ESChecksum& checksum);
+    void WriteOutOfSynchDump(std::FILE* out);
+    // Lets go of every unit held (the player's objects are cleared).
+    void ReleaseUnits() { ReleaseCasts(); }
+
+    ZVCPCombatRecord& GetRecord() { return mRecord; }
+    const ZVCPCombatRecord& GetRecord() const { return mRecord; }
+    ZVCPIntelligence& GetIntelligence() { return *mIntelligence; }
+    // Citizen-loss reports are ignored while this is clear.
+    uint8_t mCitizenLossReportsEnabled = 1;
+
+private:
+    void ReleaseCasts();
+
+    ZVComputerPlayer& mPlayer;
+    std::unique_ptr<ZVCPIntelligence> mIntelligence;
+    ZVCPCombatRecord mRecord;
+};
+
+// Writes a record's fields as "OUT OF SYNCH DUMP: " lines, one per field
+// (name and value), through the archive's checksum walk.
+void ZVCPDumpFields(std::FILE* out, const std::function<void(ZVArchive&)>& visit);
