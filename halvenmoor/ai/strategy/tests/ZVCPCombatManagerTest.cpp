@@ -1,0 +1,387 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "corvane/file/FSMemoryFile.h"
+#include "corvane/util/ESChecksum.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
+#include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
+#include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
+#include "halvenmoor/orders/ZVUGExplore.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/units/ZVArchive.h"
+
+using namespace military;
+
+namespace {
+
+ZVCPAGTask Task(long x, int32_t code)
+{
+    ZVCPAGTask t;
+    t.mLocation.mPoint = U2DPoint<long>(x, 2 * x);
+    t.mCode = code;
+    t.mTargetPlayer = 3;
+    return t;
+}
+
+// A record holding one entry of every kind.
+ZVCPCombatRecord FullRecord()
+{
+    ZVCPCombatRecord r;
+    r.mNextGroupID = 5;
+    r.mNextSubGroupID = 9;
+    r.mAttackNow = 1;
+    r.mDefendTasks = {Task(1, 0), Task(2, 1), Task(3, 7)};
+    r.mAttackTasks = {Task(4, 11)};
+    r.mWonderThreat = 1;
+    r.mWonderReattackTimes = {123456};
+    r.mThreatCounts[U2DPoint<long>(3, 4)] = 2;
+    r.mThreatCounts[U2DPoint<long>(-1, 0)] = 5;
+    r.mNextMissileBaseTime = 77;
+    r.mPendingCasts.push_back({nullptr, 0x02000005u, 51, 9000});
+    r.mMessageCooldowns[3].mTimes = {{2, 5000}, {7, 6000}};
+    r.mMessageCooldowns[3].mMessagesAllowed = 0;
+    r.mNextReservedTimerTime = 88;
+    return r;
+}
+
+std::vector<uint8_t> Bytes(ZVCPCombatRecord& r)
+{
+    std::vector<uint8_t> bytes;
+    ZVArchive w = ZVArchive::Writer(bytes);
+    r.Visit(w);
+    EXPECT_EQ(w.Result(), 0);
+    return bytes;
+}
+
+std::string Dump(ZVCPCombatRecord& r)
+{
+    return PrintedText([&](std::FILE* out) { ZVCPDumpFields(out, [&r](ZVArchive& a) { r.Visit(a); }); });
+}
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+} // namespace
+
+TEST(ComputerPlayerCombatRecord, ReadsBackWhatItWroteWithTheTasksLastFirst)
+{
+    ZVCPCombatRecord r = FullRecord();
+    const std::vector<uint8_t> bytes = Bytes(r);
+    // After the ids and the two bytes: the defend count, then task 2 first.
+    const size_t firstTask = 4 + 4 + 1 + 1 + 4;
+    int32_t x = 0;
+    std::memcpy(&x, bytes.data() + firstTask, 4);
+    EXPECT_EQ(x, 3);
+
+    ZVCPCombatRecord back;
+    ZVArchive reader = ZVArchive::Reader(bytes.data(), bytes.size());
+    back.Visit(reader);
+    ASSERT_EQ(reader.Result(), 0);
+    EXPECT_EQ(reader.GetRemaining(), 0u);
+    EXPECT_EQ(back.mDefendTasks, r.mDefendTasks);
+    EXPECT_EQ(back.mPendingCasts.at(0).mUnitID, 0x02000005u);
+    EXPECT_EQ(back.mPendingCasts.at(0).mUnit, nullptr);
+    EXPECT_EQ(Dump(back), Dump(r));
+    EXPECT_EQ(Bytes(back), bytes);
+}
+
+TEST(ComputerPlayerCombatRecord, RefusesOversizedCountsRepeatsAndShortInput)
+{
+    ZVCPCombatRecord r = FullRecord();
+    const std::vector<uint8_t> good = Bytes(r);
+    const size_t defendCount = 10;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    {
+        std::vector<uint8_t> b = good;
+        PutU32(b, defendCount, kzvcpMaxTasks + 1);
+        cases.push_back({"too many tasks", b});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        PutU32(b, defendCount, 1000000);
+        cases.push_back({"more tasks than bytes", b});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        b.resize(b.size() - 3);
+        cases.push_back({"cut short", b});
+    }
+    {
+        std::vector<uint8_t> b = good;
+        // The task's target player (after its 20-byte location and unit id).
+        PutU32(b, defendCount + 4 + 20 + 4, 40);
+        cases.push_back({"a player number beyond the table", b});
+    }
+    {
+        ZVCPCombatRecord many = FullRecord();
+        many.mMessageCooldowns.resize(kzvcpMaxCooldownPlayers + 1);
+        cases.push_back({"too many cooldown players", Bytes(many)});
+    }
+    for (const Case& c : cases) {
+        ZVCPCombatRecord back;
+        ZVArchive reader = ZVArchive::Reader(c.bytes.data(), c.bytes.size());
+        back.Visit(reader);
+        EXPECT_EQ(reader.Result(), kzvArchiveBadData) << c.what;
+    }
+}
+
+TEST_F(Military, TheRepairInstallsOnlyThisPlayersLivingCastersAndHoldsThem)
+{
+    ZVComplexUnit* own = Add(census::kSoldier);
+    ZVComplexUnit* foreign = AddEnemy(census::kSoldier, 4, 4);
+    ZVCPCombatManager& combat = mPlayer->GetCombatManager();
+    ZVCPCombatRecord r;
+    r.mPendingCasts = {{nullptr, own->GetID(), 51, 100}, {nullptr, foreign->GetID(), 53, 200},
+                       {nullptr, 0x02FFFFFFu, 58, 300}};
+    combat.TakeLoadedRecord(std::move(r));
+    const int32_t before = int32_t(own->GetReferenceCount());
+    EXPECT_EQ(combat.RepairAfterLoad(), 0);
+    ASSERT_EQ(combat.GetRecord().mPendingCasts.size(), 1u);
+    EXPECT_EQ(combat.GetRecord().mPendingCasts[0].mUnit, own);
+    EXPECT_EQ(int32_t(own->GetReferenceCount()), before + 1);
+    // The cast goes when its unit dies.
+    own->mHitPoints = 0;
+    combat.Update(1000);
+    EXPECT_TRUE(combat.GetRecord().mPendingCasts.empty());
+    EXPECT_EQ(int32_t(own->GetReferenceCount()), before);
+}
+
+TEST_F(Military, ThePopulationLimitBoundsTheResponseCap)
+{
+    ZVCPCombatManager& combat = mPlayer->GetCombatManager();
+    mPlayer->GetParameters().mCitizenTargetCountPopLimitPercentage = 0.6f;
+    const int32_t limit = mPlayer->GetPopulationLimit(false);
+    if (limit < 1) {
+        EXPECT_EQ(combat.GetResponseUnitCap(), 0);
+        EXPECT_EQ(combat.GetMilitaryShortfall(), 0);
+    } else {
+        EXPECT_EQ(combat.GetResponseUnitCap(), int32_t(float(limit) * (1.0f - 0.6f)));
+        combat.GetRecord().mWonderThreat = 1;
+        EXPECT_EQ(combat.GetResponseUnitCap(), int32_t(float(limit) * 0.95f));
+    }
+    EXPECT_EQ(combat.TakeGroupID(), 1u);
+    EXPECT_EQ(combat.TakeGroupID(), 2u);
+    EXPECT_EQ(combat.TakeSubGroupID(), 1u);
+}
+
+TEST_F(Military, CombatClassesAreTheFightingKinds)
+{
+    EXPECT_TRUE(ZVCPCombatManager::IsCombatClassId(census::kSoldier));
+    EXPECT_TRUE(ZVCPCombatManager::IsCombatClassId(kShip));
+    EXPECT_FALSE(ZVCPCombatManager::IsCombatClassId(census::kCitizen));
+    EXPECT_FALSE(ZVCPCombatManager::IsCombatClassId(kTower));
+    EXPECT_FALSE(ZVCPCombatManager::IsCombatClassId(9999));
+    EXPECT_FALSE(ZVCPCombatManager::IsCombatUnit(nullptr));
+    EXPECT_TRUE(ZVCPCombatManager::IsCombatUnit(Add(census::kSoldier)));
+}
+
+// ---- exploration ----
+
+class Explorers : public Military {
+protected:
+    void SetUp() override
+    {
+        Military::SetUp();
+        if (HasFatalFailure()) return;
+        ZVCPParameters& p = mPlayer->GetParameters();
+        p.mExplorationEnabled = 1;
+        p.mLandExplorerTargetCount = 1;
+        ZVCPExplorationPeers& peers = Exploration().GetPeers();
+        peers.mCollectExplorerClasses = [](std::vector<const ZVUnitClass*>& out) {
+            out = {ZVGetUnitClass(census::kSoldier), ZVGetUnitClass(kScout)};
+        };
+        peers.mRequestUnits = [this](int32_t classId, uint16_t) {
+            mRequested.push_back(classId);
+            return uint32_t(100 + mRequested.size());
+        };
+        peers.mHasRequest = [](uint32_t id) { return id == 101; };
+        peers.mFirstEntryClass = [](uint32_t) { return ZVGetUnitClass(kScout); };
+        peers.mProgress = [this](uint32_t) { return mProgress; };
+        peers.mDeliveredUnit = [this](uint32_t) { return mDelivered; };
+        peers.mRemoveRequest = [this](uint32_t id) { mRemoved.push_back(id); };
+        Exploration().SetExplorersAllowed(true);
+    }
+    ZVCPExplorationManager& Exploration() { return mPlayer->GetExplorationManager(); }
+
+    std::vector<int32_t> mRequested;
+    std::vector<uint32_t> mRemoved;
+    float mProgress = 0.0f;
+    ZVComplexUnit* mDelivered = nullptr;
+};
+
+TEST_F(Explorers, RequestsTheCheapestLandExplorerTakesItOverAndSendsItExploring)
+{
+    ZVGetUnitClass(kScout)->mResourceValues[2] = 5; // cheaper than the soldier
+    Exploration().Update(0);
+    EXPECT_EQ(mRequested, std::vector<int32_t>{kScout});
+    ASSERT_EQ(Exploration().GetRecord().mExplorerRequests.size(), 1u);
+
+    // Within 30 s nothing happens; then the request is delivered.
+    mDelivered = Add(kScout, 8.0f, 8.0f);
+    mProgress = 1.0f;
+    Exploration().Update(29999);
+    EXPECT_TRUE(Exploration().GetRecord().mExplorers.empty());
+    Exploration().Update(30000);
+    ASSERT_TRUE(Exploration().IsExplorer(mDelivered->GetID()));
+    EXPECT_EQ(mDelivered->mWordBN, kzvcpAssignedExplorer);
+    EXPECT_EQ(mRemoved, std::vector<uint32_t>{101});
+    EXPECT_NE(dynamic_cast<ZVUGExplore*>(mDelivered->GetCurrentGoal()), nullptr);
+}
+
+TEST_F(Explorers, ANonExploringPlayerOrOneSeeingTheWholeWorldDoesNothing)
+{
+    struct Case {
+        const char* what;
+        uint8_t enabled, allowed;
+        bool reveal;
+    } cases[] = {{"exploration off", 0, 1, false}, {"no spending", 1, 0, false}, {"world visible", 1, 1, true}};
+    for (const Case& c : cases) {
+        mPlayer->GetParameters().mExplorationEnabled = c.enabled;
+        Exploration().SetExplorersAllowed(c.allowed != 0);
+        mPlayer->SetRevealMap(c.reveal);
+        Exploration().Update(0);
+        EXPECT_TRUE(mRequested.empty()) << c.what;
+        EXPECT_EQ(Exploration().GetRecord().mNextUpdateTime, 0u) << c.what;
+    }
+}
+
+TEST_F(Explorers, AnExplorerFollowsItsReplacementOnlyWhenItStaysOurs)
+{
+    ZVComplexUnit* scout = Add(kScout);
+    ZVComplexUnit* ours = Add(kScout);
+    ZVComplexUnit* theirs = AddEnemy(kScout, 2, 2);
+    Exploration().GetRecord().mExplorers = {scout->GetID()};
+    Exploration().OnUnitsReplaced({{scout, theirs}});
+    EXPECT_TRUE(Exploration().IsExplorer(scout->GetID()));
+    Exploration().OnUnitsReplaced({{scout, ours}});
+    EXPECT_TRUE(Exploration().IsExplorer(ours->GetID()));
+    Exploration().OnUnitRemoved(*ours, true);
+    EXPECT_TRUE(Exploration().IsExplorer(ours->GetID()));
+    Exploration().OnUnitRemoved(*ours, false);
+    EXPECT_FALSE(Exploration().IsExplorer(ours->GetID()));
+}
+
+TEST_F(Explorers, TheRepairKeepsOwnLivingExplorersAndKnownRequests)
+{
+    ZVComplexUnit* scout = Add(kScout);
+    ZVComplexUnit* dead = Add(kScout);
+    dead->mHitPoints = 0;
+    ZVComplexUnit* foreign = AddEnemy(kScout, 2, 2);
+    ZVCPExplorationRecord r;
+    r.mExplorers = {scout->GetID(), dead->GetID(), foreign->GetID(), 0x02FFFFFFu};
+    r.mExplorerRequests = {101, 102};
+    Exploration().TakeLoadedRecord(std::move(r));
+    EXPECT_EQ(Exploration().RepairPointers(), 0);
+    EXPECT_EQ(Exploration().GetRecord().mExplorers, std::vector<uint32_t>{scout->GetID()});
+    EXPECT_EQ(Exploration().GetRecord().mExplorerRequests, std::vector<uint32_t>{101});
+    EXPECT_EQ(scout->mWordBN, kzvcpAssignedExplorer);
+}
+
+TEST(ComputerPlayerExplorationRecord, RefusesMoreExplorersThanItsCap)
+{
+    ZVCPExplorationRecord r;
+    r.mExplorers = {1, 2, 3};
+    r.mExplorersAllowed = 1;
+    r.mExplorerRequests = {7};
+    r.mNextUpdateTime = 30000;
+    std::vector<uint8_t> bytes;
+    ZVArchive w = ZVArchive::Writer(bytes);
+    r.Visit(w);
+    ASSERT_EQ(bytes.size(), 4u + 12 + 2 + 4 + 4 + 4);
+    ZVCPExplorationRecord back;
+    ZVArchive reader = ZVArchive::Reader(bytes.data(), bytes.size());
+    back.Visit(reader);
+    ASSERT_EQ(reader.Result(), 0);
+    EXPECT_EQ(back.mExplorers, r.mExplorers);
+    EXPECT_EQ(back.mNextUpdateTime, 30000u);
+    PutU32(bytes, 0, kzvcpMaxExplorers + 1);
+    ZVCPExplorationRecord refused;
+    ZVArchive bad = ZVArchive::Reader(bytes.data(), bytes.size());
+    refused.Visit(bad);
+    EXPECT_EQ(bad.Result(), kzvArchiveBadData);
+}
+
+// ---- the computer player's record ----
+
+namespace {
+
+std::string ManagersDump(ZVComputerPlayer& player)
+{
+    return PrintedText([&](std::FILE* out) { player.DumpManagers(out); });
+}
+
+uint32_t Sum(ZVComputerPlayer& player)
+{
+    ESChecksum sum(false);
+    player.GetChecksum(sum);
+    return uint32_t(sum.GetTotalChecksum());
+}
+
+class SavedMilitary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mWorld.SetPlayer(0, new ZVPlayer(UWideString("World"), 0));
+        mComputer = new ZVComputerPlayer(UWideString("computer"), 1);
+        mWorld.SetPlayer(1, mComputer);
+        mWorld.SetPlayerCount(2);
+        ZVCPCombatRecord r = FullRecord();
+        r.mPendingCasts.clear();
+        mComputer->GetCombatManager().TakeLoadedRecord(std::move(r));
+        mComputer->GetExplorationManager().GetRecord().mExplorersAllowed = 1;
+        mComputer->GetExplorationManager().GetRecord().mNextUpdateTime = 60000;
+    }
+    void TearDown() override
+    {
+        for (uint32_t i = 0; i < krtsPlayerTableSize; ++i) mWorld.SetPlayer(i, nullptr);
+        for (RTSPlayer* player : mLoaded) delete player;
+    }
+    ZVComputerPlayer* RoundTrip(uint32_t minor)
+    {
+        ZVPPlayerHelper capture(mWorld);
+        FSMemoryFile file;
+        EXPECT_EQ(capture.Save(2, minor, file), 0);
+        file.SetPosition(0, 0, false);
+        ZVPPlayerHelper loading;
+        EXPECT_EQ(loading.Load(2, minor, file), 0);
+        std::vector<RTSPlayer*> players;
+        EXPECT_EQ(loading.TakePlayers(players), 0);
+        mLoaded.insert(mLoaded.end(), players.begin(), players.end());
+        if (players.size() < 2) return nullptr;
+        auto* player = dynamic_cast<ZVPlayer*>(players[1]);
+        return player != nullptr ? player->GetComputerPlayer() : nullptr;
+    }
+
+    ZVWorld mWorld;
+    ZVComputerPlayer* mComputer = nullptr;
+    std::vector<RTSPlayer*> mLoaded;
+};
+
+} // namespace
+
+TEST_F(SavedMilitary, TheManagersRecordsComeBackFromTheirVersionOnAndOlderOnesLeaveThemNew)
+{
+    ZVComputerPlayer* loaded = RoundTrip(kzvComputerPlayerMilitaryMinor);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(ManagersDump(*loaded), ManagersDump(*mComputer));
+    EXPECT_EQ(Sum(*loaded), Sum(*mComputer));
+    EXPECT_EQ(loaded->GetCombatManager().GetRecord().mNextSubGroupID, 9u);
+
+    ZVComputerPlayer* older = RoundTrip(kzvComputerPlayerMilitaryMinor - 1);
+    ASSERT_NE(older, nullptr);
+    EXPECT_EQ(older->GetCombatManager().GetRecord().mNextGroupID, 1u);
+    EXPECT_TRUE(older->GetCombatManager().GetRecord().mDefendTasks.empty());
+    EXPECT_EQ(older->GetExplorationManager().GetRecord().mExplorersAllowed, 0);
+    EXPECT_NE(ManagersDump(*older), ManagersDump(*mComputer));
+}
