@@ -1,6 +1,7 @@
 #include "halvenmoor/shell/ZVPlayWiringComputerPlayers.h"
 
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
@@ -62,5 +63,17 @@ void ZVInstallComputerPlayerExecution(ZVWorldExecution& execution)
         if (ZVComputerPlayer* player =
                 gArtificialIntelligence != nullptr ? gArtificialIntelligence->FindComputerPlayer(number) : nullptr)
             player->SetActive(false);
+    };
+    // A combat report makes the computer player attack the named player:
+    // announced as its enemy, or silently in the player's support.
+    execution.mComputerPlayerCombat = [world](uint32_t number, uint32_t target, bool support) {
+        auto* player = dynamic_cast<ZVPlayer*>(world->GetPlayer(number));
+        ZVComputerPlayer* computer = player != nullptr ? player->GetComputerPlayer() : nullptr;
+        if (computer == nullptr) return;
+        auto* victim = dynamic_cast<ZVPlayer*>(world->GetPlayer(target));
+        if (support)
+            computer->GetCombatManager().AttackPlayerSilently(victim);
+        else
+            computer->GetCombatManager().AttackPlayerAnnounced(victim);
     };
 }

@@ -9,5 +9,6 @@ void ZVInstallComputerPlayerServices(ZVWorld& world);
 void ZVRemoveComputerPlayerServices();
 
 // The message execution asks the scheduler whether a player is an active
-// computer player, and a resignation switches it off.
+// computer player, and a resignation switches it off; the combat reports
+// make the computer players attack.
 void ZVInstallComputerPlayerExecution(ZVWorldExecution& execution);

@@ -160,7 +160,7 @@ void ZVCPCombatManager::Update(uint32_t now)
         const ZVComplexUnit* unit = mRecord.mPendingCasts[i].mUnit;
         if (unit == nullptr || unit->mHitPoints < 1 || unit->GetOwner() != &mPlayer) RemovePendingCast(i);
     }
-    (void)now;
+    UpdateAttackDecision(now);
 }
 
 int32_t ZVCPCombatManager::GetResponseUnitCap() const

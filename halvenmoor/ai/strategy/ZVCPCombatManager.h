@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "corvane/graphics/U2DPolygon.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
 
@@ -91,6 +92,34 @@ struct ZVCPCombatRecord {
     void Visit(ZVArchive& a);
 };
 
+// What the attack decisions ask of the other managers, by their operation
+// names; unset, the player has no starting position (so never decides to
+// attack), needs no resource, holds no grievance and no sub-group, and
+// sends no message.
+struct ZVCPCombatPeers {
+    // The attack commander's create-attack-group (task, strategy, request kind).
+    std::function<void(const ZVCPAGTask& task, const ZVCPCombatStrategy& strategy, int32_t requestKind)>
+        mCreateAttackGroup;
+    // The attack commander's sub-groups that an attack may take, counted, and
+    // the first count of them given the task.
+    std::function<int32_t(const ZVComplexUnit& target)> mCountAttackSubGroups;
+    std::function<void(int32_t count, const ZVCPAGTask& task)> mAssignTaskToSubGroups;
+    // The build manager's starting position (x -10000: not set).
+    std::function<U2DPoint<long>()> mStartingPosition;
+    // The resource manager's need for a resource type (2 to 6).
+    std::function<float(int32_t type)> mResourceNeed;
+    // What this player holds against the other player (above 0: a grievance).
+    std::function<int32_t(uint32_t player)> mGrievance;
+    // The interaction manager's chat line to a player, and the announcement
+    // sound (the sound layer draws its own variation).
+    std::function<void(uint32_t player, uint32_t stringID, uint32_t duration)> mSendChat;
+    std::function<void(uint32_t soundID)> mPlaySound;
+};
+
+// The code of a target search that found no unit.
+inline constexpr uint32_t kzvcpAnnouncedAttackString = 12500;
+inline constexpr uint32_t kzvcpAnnouncedAttackSound = 957;
+
 class ZVCPCombatManager {
 public:
     explicit ZVCPCombatManager(ZVComputerPlayer& player);
@@ -119,6 +148,21 @@ public:
     // draw by the difficulty lets it.
     bool PassesStructureAttackCheck(const ZVComplexUnit& unit) const;
 
+    // ---- attack decisions ----
+    // When the attack timer is due (or an attack is asked for now): whom to
+    // attack, handed to the attack commander; then the next attack time.
+    void UpdateAttackDecision(uint32_t now);
+    // An attack on the player that the player's enemies announce, and one
+    // its friends make in its support without a word.
+    void AttackPlayerAnnounced(ZVPlayer* target);
+    void AttackPlayerSilently(ZVPlayer* target);
+    // The unit of the player an attack goes for: the lowest threat plus
+    // influence (the first of equal keys); null when there is none.
+    static ZVComplexUnit* FindAttackTargetOfPlayer(const ZVPlayer& player);
+    void LaunchAllOutAttack(ZVComplexUnit& unit);
+    void LaunchSupportAttack(ZVComplexUnit& unit);
+    ZVCPCombatPeers& GetPeers() { return mPeers; }
+
     // ---- casts ----
     // Takes a reference on the unit until the cast is removed.
     void AddPendingCast(ZVComplexUnit& unit, int32_t powerID, uint32_t dueTime);
@@ -145,9 +189,15 @@ public:
 private:
     void ReleaseCasts();
 
+    // The enemy chosen by the timed path (null: none found).
+    ZVPlayer* ChooseTimedTarget(const std::vector<ZVCPIntelligencePlayerFile*>& files);
+    void LaunchAttack(ZVComplexUnit& unit, bool support);
+    bool IsEnemy(const ZVPlayer& other) const;
+
     ZVComputerPlayer& mPlayer;
     std::unique_ptr<ZVCPIntelligence> mIntelligence;
     ZVCPCombatRecord mRecord;
+    ZVCPCombatPeers mPeers;
 };
 
 // Writes a record's fields as "OUT OF SYNCH DUMP: " lines, one per field

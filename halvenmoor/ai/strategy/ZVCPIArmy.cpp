@@ -22,6 +22,7 @@ int32_t ZVCPIClassFacts::CostValue(const ZVUnitClass& c)
     for (int32_t v : c.mResourceValues) sum += v;
     return sum;
 }
+int32_t ZVCPIClassFacts::ThreatValue(const ZVUnitClass& c) { return c.mAttack; }
 bool ZVCPIClassFacts::IsLand(const ZVUnitClass& c) { return (c.mMovementDomain & kzvDomainLand) != 0; }
 
 // ---- rectangle outline ----

@@ -24,11 +24,13 @@ class ZVUnitClass;
 // The facts of a unit class the computer player's military reads that the
 // class table does not carry as such: the AI family (the class's family
 // code), the AI category (its category code) and the cost value (the sum of
-// its resource costs).
+// its resource costs), and the threat value (its base attack).
 struct ZVCPIClassFacts {
     static uint32_t AIFamily(const ZVUnitClass& c);
     static int32_t AICategory(const ZVUnitClass& c);
     static int32_t CostValue(const ZVUnitClass& c);
+    // The threat an attack weighs a unit of the class by: its base attack.
+    static int32_t ThreatValue(const ZVUnitClass& c);
     // Land: bit 1 of the movement domain flags.
     static bool IsLand(const ZVUnitClass& c);
 };

@@ -385,3 +385,124 @@ TEST_F(SavedMilitary, TheManagersRecordsComeBackFromTheirVersionOnAndOlderOnesLe
     EXPECT_EQ(older->GetExplorationManager().GetRecord().mExplorersAllowed, 0);
     EXPECT_NE(ManagersDump(*older), ManagersDump(*mComputer));
 }
+
+// ---- attack decisions ----
+
+namespace {
+
+struct Request {
+    int32_t code, subCode, kind;
+    uint32_t player, unit;
+    bool operator==(const Request& o) const
+    {
+        return code == o.code && subCode == o.subCode && kind == o.kind && player == o.player && unit == o.unit;
+    }
+};
+
+} // namespace
+
+class Attacks : public Military {
+protected:
+    void SetUp() override
+    {
+        Military::SetUp();
+        if (HasFatalFailure()) return;
+        ZVCPCombatPeers& peers = Combat().GetPeers();
+        peers.mCreateAttackGroup = [this](const ZVCPAGTask& t, const ZVCPCombatStrategy& s, int32_t kind) {
+            EXPECT_EQ(s.mFlag, 1);
+            mRequests.push_back({t.mCode, t.mSubCode, kind, t.mTargetPlayer, t.mTargetUnitID});
+        };
+        peers.mSendChat = [this](uint32_t player, uint32_t text, uint32_t) { mChats.push_back({player, text}); };
+        peers.mPlaySound = [this](uint32_t sound) { mSounds.push_back(sound); };
+        mPlayer->SetDiplomaticStance(3, 2);
+    }
+    ZVCPCombatManager& Combat() { return mPlayer->GetCombatManager(); }
+
+    std::vector<Request> mRequests;
+    std::vector<std::pair<uint32_t, uint32_t>> mChats;
+    std::vector<uint32_t> mSounds;
+};
+
+TEST_F(Attacks, TheTargetOfAPlayerIsItsLeastThreateningUnitAndHarmlessBuildingsLast)
+{
+    EXPECT_EQ(ZVCPCombatManager::FindAttackTargetOfPlayer(*mEnemy), nullptr);
+    ZVComplexUnit* house = AddEnemy(census::kHouse, 10, 10);
+    EXPECT_EQ(ZVCPCombatManager::FindAttackTargetOfPlayer(*mEnemy), house);
+    AddEnemy(census::kSoldier, 12, 10); // attack 5
+    ZVComplexUnit* first = AddEnemy(census::kArcher, 14, 10); // attack 3
+    AddEnemy(census::kArcher, 16, 10);                        // equal: the first stays
+    EXPECT_EQ(ZVCPCombatManager::FindAttackTargetOfPlayer(*mEnemy), first);
+}
+
+TEST_F(Attacks, AnAnnouncedAttackGoesAllOutAtTheTargetWithAWordAndASound)
+{
+    ZVComplexUnit* target = AddEnemy(census::kArcher, 14, 10);
+    Combat().AttackPlayerAnnounced(mEnemy.get());
+    EXPECT_EQ(mRequests, (std::vector<Request>{{12, 3, 0, 3u, target->GetID()}}));
+    EXPECT_EQ(mChats, (std::vector<std::pair<uint32_t, uint32_t>>{{3u, kzvcpAnnouncedAttackString}}));
+    EXPECT_EQ(mSounds, std::vector<uint32_t>{kzvcpAnnouncedAttackSound});
+    EXPECT_EQ(Combat().GetRecord().mWonderThreat, 1);
+
+    // Not against a friend, nor against itself.
+    mRequests.clear();
+    mPlayer->SetDiplomaticStance(3, 0);
+    Combat().AttackPlayerAnnounced(mEnemy.get());
+    Combat().AttackPlayerAnnounced(mPlayer.get());
+    EXPECT_TRUE(mRequests.empty());
+}
+
+TEST_F(Attacks, ASupportAttackNeedsAnEnemyOfOurs)
+{
+    ZVComplexUnit* target = AddEnemy(census::kArcher, 14, 10);
+    Combat().AttackPlayerSilently(mEnemy.get());
+    EXPECT_EQ(mRequests, (std::vector<Request>{{11, 2, 1, 3u, target->GetID()}}));
+    EXPECT_TRUE(mChats.empty());
+    EXPECT_TRUE(mSounds.empty());
+    // With no enemy left there is nothing to support.
+    mRequests.clear();
+    mPlayer->SetDiplomaticStance(3, 0);
+    Combat().AttackPlayerSilently(mEnemy.get());
+    EXPECT_TRUE(mRequests.empty());
+}
+
+TEST_F(Attacks, TheTimedDecisionWaitsForAStartAndTheTimerThenNamesAnEnemy)
+{
+    ZVCPParameters& p = mPlayer->GetParameters();
+    p.mTimedAttacksEnabled = 1;
+    p.mNextTimeForCombat = 60000;
+    // Every next attack 5 minutes on.
+    p.mAttackDelayOverallMinimum = p.mAttackDelayOverallMaximum = 5;
+    p.mAttackFrequencyOverallMinimum = p.mAttackFrequencyOverallMaximum = 5;
+    AddEnemy(census::kSoldier, 20, 20);
+    Add(census::kSoldier, 5.0f, 5.0f);
+    struct Case {
+        const char* what;
+        bool start;
+        uint32_t now;
+        size_t requests;
+    } cases[] = {{"no starting position", false, 70000, 0}, {"timer not due", true, 50000, 0}, {"due", true, 70000, 1}};
+    for (const Case& c : cases) {
+        mRequests.clear();
+        Combat().GetPeers().mStartingPosition = [&c] {
+            return c.start ? U2DPoint<long>(5, 5) : U2DPoint<long>(krtsNoTile, krtsNoTile);
+        };
+        p.mNextTimeForCombat = 60000;
+        Combat().UpdateAttackDecision(c.now);
+        EXPECT_EQ(mRequests.size(), c.requests) << c.what;
+        if (c.requests == 0) {
+            EXPECT_EQ(p.mNextTimeForCombat, 60000u) << c.what;
+        }
+    }
+    ASSERT_EQ(mRequests.size(), 1u);
+    EXPECT_EQ(mRequests[0].code, 0);
+    EXPECT_EQ(mRequests[0].player, 3u);
+    EXPECT_EQ(p.mNextTimeForCombat, 70000u + 5 * 60000);
+
+    // With no enemy the decision still moves the timer on.
+    mRequests.clear();
+    mPlayer->SetDiplomaticStance(3, 0);
+    p.mNextTimeForCombat = 60000;
+    Combat().UpdateAttackDecision(70000);
+    EXPECT_TRUE(mRequests.empty());
+    EXPECT_EQ(p.mNextTimeForCombat, 70000u + 5 * 60000);
+}
