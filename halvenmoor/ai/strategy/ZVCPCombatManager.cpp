@@ -50,7 +50,7 @@ namespace {
 void VisitTasks(ZVArchive& a, const char* name, std::vector<ZVCPAGTask>& tasks)
 {
     uint32_t count = uint32_t(tasks.size());
-    if (!a.Count(name, count, kzvcpMaxTasks, 41)) return;
+    if (!a.Count(name, count, kzvcpMaxTasks, 37)) return;
     if (a.IsReading()) tasks.assign(count, ZVCPAGTask{});
     for (std::size_t i = tasks.size(); i-- > 0 && !a.Failed();) tasks[i].Visit(a);
 }
@@ -80,8 +80,12 @@ void ZVCPCombatRecord::Visit(ZVArchive& a)
             a.I32("mThreatCounts.x", x);
             a.I32("mThreatCounts.y", y);
             a.I32("mThreatCounts.mCount", n);
-            // The map's order is the saved order: a repeated cell is malformed.
-            if (!a.Failed() && !mThreatCounts.emplace(U2DPoint<long>(x, y), n).second) a.Fail();
+            // Saved in the map's order: a cell out of order or repeated is
+            // malformed.
+            const U2DPoint<long> cell(x, y);
+            if (a.Failed()) break;
+            if (!mThreatCounts.empty() && !(mThreatCounts.rbegin()->first < cell)) a.Fail();
+            mThreatCounts.emplace_hint(mThreatCounts.end(), cell, n);
         }
     } else {
         for (auto& [cell, n] : mThreatCounts) {
@@ -118,7 +122,9 @@ void ZVCPCombatRecord::Visit(ZVArchive& a)
                 uint32_t kind = 0, time = 0;
                 a.U32("mMessageCooldowns.mKind", kind);
                 a.U32("mMessageCooldowns.mTime", time);
-                if (!a.Failed() && !entry.mTimes.emplace(kind, time).second) a.Fail();
+                if (a.Failed()) break;
+                if (!entry.mTimes.empty() && entry.mTimes.rbegin()->first >= kind) a.Fail();
+                entry.mTimes.emplace_hint(entry.mTimes.end(), kind, time);
             }
         } else {
             for (auto& [kind, time] : entry.mTimes) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -122,6 +123,17 @@ TEST(ComputerPlayerCombatRecord, RefusesOversizedCountsRepeatsAndShortInput)
         // The task's target player (after its 20-byte location and unit id).
         PutU32(b, defendCount + 4 + 20 + 4, 40);
         cases.push_back({"a player number beyond the table", b});
+    }
+    {
+        // The two threat cells swapped: out of the map's order.
+        std::vector<uint8_t> b = good;
+        const size_t cells = 8 + 2 + (4 + 3 * 37) + (4 + 37) + 1 + (4 + 4) + 4;
+        int32_t y = 0;
+        std::memcpy(&y, b.data() + cells + 4, 4);
+        ASSERT_EQ(y, 0); // the first cell is (-1, 0)
+        std::swap_ranges(b.begin() + std::ptrdiff_t(cells), b.begin() + std::ptrdiff_t(cells + 12),
+                         b.begin() + std::ptrdiff_t(cells + 12));
+        cases.push_back({"threat cells out of order", b});
     }
     {
         ZVCPCombatRecord many = FullRecord();
