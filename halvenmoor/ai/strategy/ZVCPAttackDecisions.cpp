@@ -58,6 +58,15 @@ double CentreDistanceSquared(const U2DRectangle<long>& a, const U2DRectangle<lon
 
 } // namespace
 
+ZVCPIntelligencePlayerFile* ZVCPCombatManager::OwnFile()
+{
+    // The intelligence is not saved: the own file is filled afresh for each
+    // decision, so that a reloaded game decides as the unbroken one.
+    ZVCPIntelligencePlayerFile* own = mIntelligence->GetUpdatedPlayerFile(&mPlayer, &mPlayer);
+    own->Update(&mPlayer, true, false);
+    return own;
+}
+
 bool ZVCPCombatManager::IsEnemy(const ZVPlayer& other) const { return mPlayer.GetStance(other.GetPlayerIndex()) != 0; }
 
 void ZVCPCombatManager::UpdateAttackDecision(uint32_t now)
@@ -91,7 +100,7 @@ void ZVCPCombatManager::UpdateAttackDecision(uint32_t now)
         ZVCPAGTask task;
         task.mFlag = 1;
         if (mRecord.mAttackNow != 0) {
-            mIntelligence->GetUpdatedPlayerFile(&mPlayer, &mPlayer);
+            OwnFile();
             ZVCPIntelligencePlayerFile* most = nullptr;
             for (ZVCPIntelligencePlayerFile* f : files)
                 if (most == nullptr || f->mWonderCountdownPercent > most->mWonderCountdownPercent) most = f;
@@ -129,7 +138,7 @@ void ZVCPCombatManager::UpdateAttackDecision(uint32_t now)
 
 ZVPlayer* ZVCPCombatManager::ChooseTimedTarget(const std::vector<ZVCPIntelligencePlayerFile*>& files)
 {
-    const ZVCPIntelligencePlayerFile* own = mIntelligence->GetUpdatedPlayerFile(&mPlayer, &mPlayer);
+    const ZVCPIntelligencePlayerFile* own = OwnFile();
     // Close: the largest opponent whose units meet ours where both stand.
     const ZVCPIntelligencePlayerFile* close = nullptr;
     long closeArea = 0;

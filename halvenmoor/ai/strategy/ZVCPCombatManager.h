@@ -193,6 +193,7 @@ private:
     ZVPlayer* ChooseTimedTarget(const std::vector<ZVCPIntelligencePlayerFile*>& files);
     void LaunchAttack(ZVComplexUnit& unit, bool support);
     bool IsEnemy(const ZVPlayer& other) const;
+    ZVCPIntelligencePlayerFile* OwnFile();
 
     ZVComputerPlayer& mPlayer;
     std::unique_ptr<ZVCPIntelligence> mIntelligence;

@@ -518,3 +518,23 @@ TEST_F(Attacks, TheTimedDecisionWaitsForAStartAndTheTimerThenNamesAnEnemy)
     EXPECT_TRUE(mRequests.empty());
     EXPECT_EQ(p.mNextTimeForCombat, 70000u + 5 * 60000);
 }
+
+TEST_F(Attacks, TheThinkStepOfAPlayerWithSoldiersAsksForAnAttackOnTheVisibleEnemy)
+{
+    Add(census::kTownCentre, 5.0f, 5.0f);
+    for (int i = 0; i < 3; ++i) Add(census::kSoldier, 6.0f + float(i), 6.0f);
+    AddEnemy(census::kSoldier, 30, 30);
+    AddEnemy(census::kTownCentre, 34, 34);
+    Combat().GetPeers().mStartingPosition = [] { return U2DPoint<long>(5, 5); };
+    mTime = 1000;
+    mPlayer->Update(mTime);
+    ASSERT_FALSE(mRequests.empty());
+    EXPECT_EQ(mRequests.back().code, 0);
+    EXPECT_EQ(mRequests.back().player, 3u);
+    // The next attack waits for the timer.
+    const size_t asked = mRequests.size();
+    mTime = 2000;
+    mPlayer->GetParameters().mNextTimeForCombat = 600000;
+    mPlayer->Update(mTime);
+    EXPECT_EQ(mRequests.size(), asked);
+}
