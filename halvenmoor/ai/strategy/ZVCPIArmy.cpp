@@ -65,13 +65,13 @@ U2DPoint<long> ZVGetClosestPointTo(const U2DRectangle<long>& r, const U2DPoint<l
 
 // ---- armies ----
 
-namespace {
-
-const ZVComplexUnit& Carrier(const ZVComplexUnit& unit)
+const ZVComplexUnit& ZVCPICarrierOf(const ZVComplexUnit& unit)
 {
     const ZVComplexUnit* holder = unit.mHolder.Get();
     return holder != nullptr ? *holder : unit;
 }
+
+namespace {
 
 U2DPoint<long> TileOf(const ZVComplexUnit& unit) { return U2DPoint<long>(unit.GetTileX(), unit.GetTileY()); }
 
@@ -79,7 +79,7 @@ U2DPoint<long> TileOf(const ZVComplexUnit& unit) { return U2DPoint<long>(unit.Ge
 
 void ZVCPIArmy::AddUnit(const ZVComplexUnit& unit)
 {
-    const ZVComplexUnit& carrier = Carrier(unit);
+    const ZVComplexUnit& carrier = ZVCPICarrierOf(unit);
     if (unit.GetTileX() == krtsNoTile) return;
     const U2DPoint<long> p = TileOf(carrier);
     const ZVUnitClass* c = carrier.GetClass();
@@ -105,7 +105,7 @@ void ZVCPIArmy::MergeArmy(const ZVCPIArmy& other)
 
 bool ZVCPIArmy::AcceptsUnit(const ZVComplexUnit& unit) const
 {
-    const ZVComplexUnit& u = Carrier(unit);
+    const ZVComplexUnit& u = ZVCPICarrierOf(unit);
     const ZVUnitClass* c = u.GetClass();
     const bool land = c != nullptr && ZVCPIClassFacts::IsLand(*c);
     if (mTiles.Size() != 0 && (land ? 1 : 0) != mIsLandArmy) return false;

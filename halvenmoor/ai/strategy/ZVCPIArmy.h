@@ -35,6 +35,10 @@ struct ZVCPIClassFacts {
     static bool IsLand(const ZVUnitClass& c);
 };
 
+// What a unit's place is taken from: its container when it is carried or
+// garrisoned, else the unit itself.
+const ZVComplexUnit& ZVCPICarrierOf(const ZVComplexUnit& unit);
+
 // The point of the rectangle's outline nearest to p, in whole tiles: the
 // nearer of the two edges at the nearest corner (projections truncate
 // toward zero and are not held to the edge).

@@ -47,12 +47,6 @@ bool Fights(const ZVUnitClass& c)
     return c.mAttack > 0 || c.mClassFlags.Test(23) || c.mClassFlags.Test(28) || c.mConversionRate != 0.0f;
 }
 
-const ZVComplexUnit& Carrier(const ZVComplexUnit& unit)
-{
-    const ZVComplexUnit* holder = unit.mHolder.Get();
-    return holder != nullptr ? *holder : unit;
-}
-
 long CellSize() { return ZVInfluenceTable::kCellSize; }
 
 // The player's town of greatest cost (the last listed wins only when
@@ -118,7 +112,7 @@ void ZVCPIntelligencePlayerFile::Update(ZVComputerPlayer* computerPlayer, bool f
         const ZVComplexUnit* complex = AsComplex(u);
         if (complex == nullptr) continue;
         if (buildArmies) AddUnitToArmies(*complex);
-        const ZVComplexUnit& at = Carrier(*complex);
+        const ZVComplexUnit& at = ZVCPICarrierOf(*complex);
         U2DPoint<long> p(at.GetTileX(), at.GetTileY());
         if (p.x == krtsNoTile) {
             float x = 0.0f, y = 0.0f;
