@@ -7,13 +7,16 @@
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "corvane/graphics/GE3DPoint.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSWorld.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -235,6 +238,58 @@ bool ZVCPCombatManager::PassesStructureAttackCheck(const ZVComplexUnit& unit) co
     case 1: return r >= 0.75;
     default: return r >= 0.15;
     }
+}
+
+void ZVCPCombatManager::ReportCitizenLoss(const ZVComplexUnit& unit, bool queued)
+{
+    if (gWorld.GetInfluenceTable() == nullptr || mCitizenLossReportsEnabled != 1 || mPlayer.IsDefeated() ||
+        unit.GetTileX() == krtsNoTile)
+        return;
+    const long c = ZVInfluenceTable::kCellSize;
+    U2DPoint<long> cell(unit.GetTileX() / c, unit.GetTileY() / c);
+    int32_t weight = 1;
+    if (queued && unit.GetCurrentGoal() != nullptr) {
+        GE3DPoint target;
+        unit.GetCurrentGoal()->GetTargetPoint(target);
+        const float x = target.GetX(), y = target.GetY();
+        if (x > 0.0f || y > 0.0f) {
+            cell = U2DPoint<long>(long(std::floor(x + 0.5f)) / c, long(std::floor(y + 0.5f)) / c);
+            weight = 5;
+        }
+    }
+    auto found = mRecord.mThreatCounts.find(cell);
+    if (found == mRecord.mThreatCounts.end()) {
+        if (mRecord.mThreatCounts.size() < kzvcpMaxThreatEntries) mRecord.mThreatCounts.emplace(cell, weight);
+        return;
+    }
+    found->second += weight;
+    if (found->second > kzvcpThreatResponseCount) {
+        mRecord.mThreatCounts.erase(found);
+        RespondToThreat(&mPlayer, U2DPoint<long>(unit.GetTileX(), unit.GetTileY()), 0, false, false, true, true, true);
+    }
+}
+
+void ZVCPCombatManager::RespondToThreat(ZVPlayer* player, const U2DPoint<long>& at, int32_t mode, bool allowNew,
+                                        bool announce, bool land, bool air, bool sea)
+{
+    if (player == nullptr || mode == 1) return;
+    if (mPeers.mRespondToThreat)
+        mPeers.mRespondToThreat(player->GetPlayerIndex(), at, mode, allowNew, announce, land, air, sea);
+}
+
+void ZVCPCombatManager::SendMessageWithCooldown(uint32_t player, const U2DPoint<long>& at, uint32_t kind,
+                                                bool toAllies, bool humansOnly)
+{
+    if (player >= mRecord.mMessageCooldowns.size() || gWorld.GetPlayer(player) == nullptr) return;
+    ZVCPMessageCooldowns& entry = mRecord.mMessageCooldowns[player];
+    if (entry.mMessagesAllowed != 1) return;
+    const ZVCPServices& services = ZVGetComputerPlayerServices();
+    const uint32_t now = services.GameTime();
+    const auto found = entry.mTimes.find(kind);
+    if (found != entry.mTimes.end() && now < found->second) return;
+    if (mPeers.mSendAlertMessage) mPeers.mSendAlertMessage(player, at, kind, toAllies, humansOnly);
+    if (found == entry.mTimes.end() && entry.mTimes.size() >= kzvcpMaxCooldownKinds) return;
+    entry.mTimes[kind] = now + uint32_t(services.RandomBetween(240000, 1080000));
 }
 
 void ZVCPCombatManager::AddPendingCast(ZVComplexUnit& unit, int32_t powerID, uint32_t dueTime)

@@ -114,7 +114,18 @@ struct ZVCPCombatPeers {
     // sound (the sound layer draws its own variation).
     std::function<void(uint32_t player, uint32_t stringID, uint32_t duration)> mSendChat;
     std::function<void(uint32_t soundID)> mPlaySound;
+    // The attack commander's answer to a threat at a place (the responder
+    // sub-groups it sends, a new group when allowed).
+    std::function<void(uint32_t player, const U2DPoint<long>& at, int32_t mode, bool allowNew, bool announce,
+                       bool land, bool air, bool sea)>
+        mRespondToThreat;
+    // The interaction manager's alarm about a player.
+    std::function<void(uint32_t player, const U2DPoint<long>& at, uint32_t kind, bool toAllies, bool humansOnly)>
+        mSendAlertMessage;
 };
+
+// A cell's citizen losses fire a response once they exceed this.
+inline constexpr int32_t kzvcpThreatResponseCount = 20;
 
 // The code of a target search that found no unit.
 inline constexpr uint32_t kzvcpAnnouncedAttackString = 12500;
@@ -162,6 +173,19 @@ public:
     void LaunchAllOutAttack(ZVComplexUnit& unit);
     void LaunchSupportAttack(ZVComplexUnit& unit);
     ZVCPCombatPeers& GetPeers() { return mPeers; }
+
+    // ---- threats ----
+    // A citizen of this player was lost (queued: it is being removed now):
+    // the losses of its influence cell are counted, by 5 for a queued citizen
+    // sent somewhere, and a cell past 20 fires a response and starts again.
+    void ReportCitizenLoss(const ZVComplexUnit& unit, bool queued);
+    // Mode 1 asks nothing.
+    virtual void RespondToThreat(ZVPlayer* player, const U2DPoint<long>& at, int32_t mode, bool allowNew,
+                                 bool announce, bool land, bool air, bool sea);
+    // An alarm about the player unless one of the kind was sent within its
+    // cooldown (a random 4 to 18 minutes after the last).
+    void SendMessageWithCooldown(uint32_t player, const U2DPoint<long>& at, uint32_t kind, bool toAllies,
+                                 bool humansOnly);
 
     // ---- casts ----
     // Takes a reference on the unit until the cast is removed.

@@ -266,6 +266,10 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
     if (auto* full = dynamic_cast<ZVComplexUnit*>(&unit)) {
         mUnitManager->RemoveUnit(*full);
         mExplorationManager->OnUnitRemoved(*full, replaced != 0);
+        // A citizen lost (not replaced) counts toward its place's threat.
+        const ZVUnitClass* c = full->GetClass();
+        if (removed != 0 && replaced == 0 && c != nullptr && (c->mKind == 6 || c->mKind == 22))
+            mCombatManager->ReportCitizenLoss(*full, false);
     }
 }
 

@@ -12,6 +12,8 @@
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
 #include "halvenmoor/orders/ZVUGExplore.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -537,4 +539,101 @@ TEST_F(Attacks, TheThinkStepOfAPlayerWithSoldiersAsksForAnAttackOnTheVisibleEnem
     mPlayer->GetParameters().mNextTimeForCombat = 600000;
     mPlayer->Update(mTime);
     EXPECT_EQ(mRequests.size(), asked);
+}
+
+// ---- threats ----
+
+class Threats : public Attacks {
+protected:
+    void SetUp() override
+    {
+        Attacks::SetUp();
+        if (HasFatalFailure()) return;
+        gWorld.SetInfluenceTable(new ZVInfluenceTable(64, 4));
+        Combat().GetPeers().mRespondToThreat = [this](uint32_t player, const U2DPoint<long>& at, int32_t mode, bool,
+                                                      bool, bool, bool, bool) {
+            mResponses.push_back({player, at});
+            EXPECT_EQ(mode, 0);
+        };
+    }
+    void TearDown() override
+    {
+        gWorld.SetInfluenceTable(nullptr);
+        Attacks::TearDown();
+    }
+    std::vector<std::pair<uint32_t, U2DPoint<long>>> mResponses;
+};
+
+TEST_F(Threats, CitizenLossesOfOneCellFireOneResponseOnceTheyPassTwenty)
+{
+    ZVComplexUnit* citizen = Add(census::kCitizen, 10.0f, 10.0f);
+    struct Case {
+        const char* what;
+        bool queued;
+        bool sent; // its goal aims elsewhere
+        int reports;
+    } cases[] = {{"21 plain losses", false, false, 21}, {"5 queued citizens sent to one place", true, true, 5}};
+    for (const Case& c : cases) {
+        mResponses.clear();
+        Combat().GetRecord().mThreatCounts.clear();
+        // A citizen sent to (40, 40) counts in that place's cell (4, 4).
+        if (c.sent)
+            citizen->AssignGoal(new ZVUGLocation(40.0f, 40.0f, 0.0f, false, false, false, 0.0f, false, 0, false, false, false),
+                                false, 0);
+        for (int i = 1; i < c.reports; ++i) Combat().ReportCitizenLoss(*citizen, c.queued);
+        EXPECT_TRUE(mResponses.empty()) << c.what;
+        EXPECT_EQ(Combat().GetRecord().mThreatCounts.count(c.sent ? U2DPoint<long>(4, 4) : U2DPoint<long>(1, 1)), 1u)
+            << c.what;
+        Combat().ReportCitizenLoss(*citizen, c.queued);
+        ASSERT_EQ(mResponses.size(), 1u) << c.what;
+        EXPECT_EQ(mResponses[0].first, 2u);
+        EXPECT_EQ(mResponses[0].second, U2DPoint<long>(10, 10));
+        EXPECT_TRUE(Combat().GetRecord().mThreatCounts.empty()) << c.what;
+        citizen->Stop();
+    }
+    // Reports while they are switched off count nothing.
+    Combat().mCitizenLossReportsEnabled = 0;
+    Combat().ReportCitizenLoss(*citizen, false);
+    EXPECT_TRUE(Combat().GetRecord().mThreatCounts.empty());
+}
+
+TEST_F(Threats, AResponseInModeOneAsksNothingAndDrawsNothing)
+{
+    int draws = 0;
+    ZVGetComputerPlayerServices().mRandomBetween = [&draws](int32_t low, int32_t) {
+        ++draws;
+        return low;
+    };
+    ZVGetComputerPlayerServices().mRandomUnit = [&draws] {
+        ++draws;
+        return 0.0;
+    };
+    Combat().RespondToThreat(mPlayer.get(), U2DPoint<long>(3, 3), 1, true, true, true, true, true);
+    EXPECT_TRUE(mResponses.empty());
+    EXPECT_EQ(draws, 0);
+    Combat().RespondToThreat(mPlayer.get(), U2DPoint<long>(3, 3), 0, true, true, true, true, true);
+    EXPECT_EQ(mResponses.size(), 1u);
+}
+
+TEST_F(Threats, AnAlarmOfAKindWaitsOutItsCooldownAndOtherKindsDoNot)
+{
+    std::vector<uint32_t> alarms;
+    Combat().GetPeers().mSendAlertMessage = [&alarms](uint32_t, const U2DPoint<long>&, uint32_t kind, bool, bool) {
+        alarms.push_back(kind);
+    };
+    ZVGetComputerPlayerServices().mRandomBetween = [](int32_t low, int32_t) { return low; };
+    const U2DPoint<long> at(4, 4);
+    mTime = 1000;
+    Combat().SendMessageWithCooldown(3, at, 2, true, false);
+    mTime = 1000 + 239999;
+    Combat().SendMessageWithCooldown(3, at, 2, true, false); // within the cooldown
+    Combat().SendMessageWithCooldown(3, at, 3, true, false); // another kind
+    mTime = 1000 + 240000;
+    Combat().SendMessageWithCooldown(3, at, 2, true, false);
+    EXPECT_EQ(alarms, (std::vector<uint32_t>{2, 3, 2}));
+    // No alarm about a player who is not there, nor when they are switched off.
+    Combat().SendMessageWithCooldown(1, at, 5, true, false);
+    Combat().GetRecord().mMessageCooldowns[3].mMessagesAllowed = 0;
+    Combat().SendMessageWithCooldown(3, at, 5, true, false);
+    EXPECT_EQ(alarms.size(), 3u);
 }
