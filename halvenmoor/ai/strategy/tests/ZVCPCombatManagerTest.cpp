@@ -637,3 +637,84 @@ TEST_F(Threats, AnAlarmOfAKindWaitsOutItsCooldownAndOtherKindsDoNot)
     Combat().SendMessageWithCooldown(3, at, 5, true, false);
     EXPECT_EQ(alarms.size(), 3u);
 }
+
+// ---- a saved record goes on as the unbroken game ----
+
+namespace {
+
+// The computer player's whole record as the saved game holds it.
+std::vector<uint8_t> Snapshot(ZVComputerPlayer& player)
+{
+    std::vector<uint8_t> bytes;
+    ZVArchive w = ZVArchive::Writer(bytes);
+    player.VisitRecord(w);
+    ZVCPUnitManager::VisitRequests(w, player.GetUnitManager().GetRequests());
+    player.GetCombatManager().VisitRecord(w);
+    player.GetExplorationManager().VisitRecord(w);
+    EXPECT_EQ(w.Result(), 0);
+    return bytes;
+}
+
+void Restore(ZVComputerPlayer& player, const std::vector<uint8_t>& bytes)
+{
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    player.VisitRecord(r);
+    ZVCPUnitManager::VisitRequests(r, player.GetUnitManager().GetRequests());
+    ZVCPCombatRecord combat;
+    ZVCPExplorationRecord exploration;
+    combat.Visit(r);
+    exploration.Visit(r);
+    ASSERT_EQ(r.Result(), 0);
+    player.GetCombatManager().TakeLoadedRecord(std::move(combat));
+    player.GetExplorationManager().TakeLoadedRecord(std::move(exploration));
+    player.GetCombatManager().RepairAfterLoad();
+    player.GetExplorationManager().RepairPointers();
+}
+
+} // namespace
+
+TEST_F(Attacks, ARecordSavedInTheMiddleGoesOnAsTheUnbrokenGame)
+{
+    uint32_t draw = 0;
+    ZVGetComputerPlayerServices().mRandomUnit = [&draw] { return double((draw++ * 37u) % 100u) / 100.0; };
+    ZVGetComputerPlayerServices().mRandomBetween = [&draw](int32_t low, int32_t high) {
+        return low + int32_t((draw++ * 13u) % uint32_t(high - low + 1));
+    };
+    ZVCPParameters& p = mPlayer->GetParameters();
+    p.mAttackDelayOverallMinimum = 1;
+    p.mAttackDelayOverallMaximum = 3;
+    p.mAttackFrequencyOverallMinimum = 1;
+    p.mAttackFrequencyOverallMaximum = 3;
+    p.mAttackChoiceProbabilityClose = 50;
+    Add(census::kTownCentre, 5.0f, 5.0f);
+    for (int i = 0; i < 3; ++i) Add(census::kSoldier, 6.0f + float(i), 6.0f);
+    AddEnemy(census::kSoldier, 30, 30);
+    Combat().GetPeers().mStartingPosition = [] { return U2DPoint<long>(5, 5); };
+    for (mTime = 1000; mTime <= 200000; mTime += 10000) mPlayer->Update(mTime);
+
+    const std::vector<uint8_t> saved = Snapshot(*mPlayer);
+    const uint32_t drawAtSave = draw;
+    const uint32_t timeAtSave = mTime;
+    auto goOn = [this] {
+        std::vector<uint32_t> sums;
+        mRequests.clear();
+        for (; mTime <= 900000; mTime += 10000) {
+            mPlayer->Update(mTime);
+            sums.push_back(mPlayer->GetOwnChecksum());
+            ESChecksum sum(false);
+            mPlayer->GetCombatManager().GetChecksum(sum);
+            sums.push_back(uint32_t(sum.GetTotalChecksum()));
+        }
+        return std::make_pair(sums, mRequests);
+    };
+    const auto unbroken = goOn();
+    EXPECT_GE(unbroken.second.size(), 2u);
+
+    Restore(*mPlayer, saved);
+    draw = drawAtSave;
+    mTime = timeAtSave;
+    EXPECT_EQ(Snapshot(*mPlayer), saved);
+    const auto reloaded = goOn();
+    EXPECT_EQ(reloaded.first, unbroken.first);
+    EXPECT_EQ(reloaded.second, unbroken.second);
+}
