@@ -378,7 +378,10 @@ ZVCPIntelligencePlayerFile* ZVCPIntelligence::GetUpdatedPlayerFile(ZVComputerPla
 {
     if (player == nullptr) return nullptr;
     auto& file = mFiles[player->GetPlayerIndex()];
-    if (!file) file = std::make_unique<ZVCPIntelligencePlayerFile>(computerPlayer, player);
+    // A player object put in the place of another (a person taking over a
+    // computer player) starts a file of its own.
+    if (!file || file->mObservedPlayer != player)
+        file = std::make_unique<ZVCPIntelligencePlayerFile>(computerPlayer, player);
     file->Update(computerPlayer, false, false);
     return file.get();
 }
@@ -387,7 +390,7 @@ ZVCPIntelligencePlayerFile* ZVCPIntelligence::GetPlayerFile(ZVPlayer* player)
 {
     if (player == nullptr) return nullptr;
     const auto found = mFiles.find(player->GetPlayerIndex());
-    if (found != mFiles.end()) return found->second.get();
+    if (found != mFiles.end() && found->second->mObservedPlayer == player) return found->second.get();
     return GetUpdatedPlayerFile(mOwner, player);
 }
 

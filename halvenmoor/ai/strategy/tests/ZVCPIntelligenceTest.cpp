@@ -307,3 +307,17 @@ TEST_F(Military, ARandomEnemyIsOnlyDrawnWhenThereIsOne)
     EXPECT_EQ(ZVCPIntelligence::PickRandomEnemyPlayer(*mPlayer), mEnemy.get());
     EXPECT_EQ(draws, 1);
 }
+
+TEST_F(Military, APlayerPutInAnothersPlaceGetsAFileOfItsOwn)
+{
+    AddEnemy(census::kSoldier, 5, 5);
+    ZVCPIntelligence intelligence(mPlayer.get());
+    ASSERT_EQ(intelligence.GetPlayerFile(mEnemy.get())->mLandUnitCount, 1);
+    // Another player object in slot 3, without units: the old file is not read.
+    ZVPlayer replacement(UWideString("new"), 3);
+    ZVCPIntelligencePlayerFile* file = intelligence.GetPlayerFile(&replacement);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->mObservedPlayer, &replacement);
+    EXPECT_EQ(file->mLandUnitCount, 0);
+    EXPECT_EQ(intelligence.GetFileCount(), 1u);
+}
