@@ -6,6 +6,7 @@
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 
 using namespace military;
 using P = U2DPoint<long>;
@@ -320,4 +321,50 @@ TEST_F(Military, APlayerPutInAnothersPlaceGetsAFileOfItsOwn)
     EXPECT_EQ(file->mObservedPlayer, &replacement);
     EXPECT_EQ(file->mLandUnitCount, 0);
     EXPECT_EQ(intelligence.GetFileCount(), 1u);
+}
+
+TEST_F(Military, TheWonderCountdownLeftIsAShareOfItsLength)
+{
+    struct Case {
+        const char* what;
+        bool running;
+        uint32_t left;
+        int32_t length;
+        int32_t percent;
+    } cases[] = {{"just started", true, 600, 600, 100}, {"half way", true, 300, 600, 50}, {"run out", true, 0, 600, 0},
+                 {"no length", true, 300, 0, 0},        {"none runs", false, 300, 600, 0}};
+    ZVCPIntelligencePeers& peers = ZVGetIntelligencePeers();
+    for (const Case& c : cases) {
+        peers.mWonderCountdownLeft = [&c](uint32_t player, uint32_t& left) {
+            left = c.left;
+            return c.running && player == 3;
+        };
+        peers.mWonderCountdownLength = [&c] { return c.length; };
+        ZVCPIntelligencePlayerFile file(mPlayer.get(), mEnemy.get());
+        file.Update(mPlayer.get(), true, false);
+        EXPECT_EQ(file.mWonderCountdownPercent, c.percent) << c.what;
+    }
+    peers = ZVCPIntelligencePeers{};
+}
+
+TEST_F(Military, EachResourceUnitTheCitizensGatherCountsOnce)
+{
+    constexpr int32_t kTree = 64;
+    ZVTableRecord record = MakeClassRecord(kTree, 1, "tree");
+    ZVUnitClass* tree = ZVCreateUnitClass(record, mSources);
+    ASSERT_NE(tree, nullptr);
+    tree->mMaxHitPoints = 100;
+    tree->mResourceType = 3;
+    ASSERT_TRUE(ZVRegisterUnitClass(tree));
+    tree->Dereference();
+    ZVComplexUnit* wood = AddEnemy(kTree, 20, 20);
+    ZVComplexUnit* otherWood = AddEnemy(kTree, 24, 20);
+    for (int i = 0; i < 3; ++i)
+        AddEnemy(census::kCitizen, 18 + i, 18)->AssignGoal(new ZVUGGather(wood, nullptr, true, false), false, 0);
+    AddEnemy(census::kCitizen, 25, 18)->AssignGoal(new ZVUGGather(otherWood, nullptr, true, false), false, 0);
+    ZVCPIntelligencePlayerFile file(mPlayer.get(), mEnemy.get());
+    file.Update(mPlayer.get(), true, false);
+    EXPECT_EQ(file.mCitizenCount, 4);
+    EXPECT_EQ(file.mGatheredResourceCounts[3], 2);
+    EXPECT_EQ(file.mGatheredResourceCounts[2], 0);
 }
