@@ -171,18 +171,15 @@ TEST_F(Military, TheRepairInstallsOnlyThisPlayersLivingCastersAndHoldsThem)
     EXPECT_EQ(int32_t(own->GetReferenceCount()), before);
 }
 
-TEST_F(Military, ThePopulationLimitBoundsTheResponseCap)
+TEST_F(Military, WithoutAPopulationLimitThereIsNoCapNorShortfallAndIdsStartAtOne)
 {
     ZVCPCombatManager& combat = mPlayer->GetCombatManager();
-    mPlayer->GetParameters().mCitizenTargetCountPopLimitPercentage = 0.6f;
-    const int32_t limit = mPlayer->GetPopulationLimit(false);
-    if (limit < 1) {
+    Add(census::kSoldier);
+    ASSERT_EQ(mPlayer->GetPopulationLimit(false), 0); // the fixture's players have none
+    for (uint8_t wonder : {0, 1}) {
+        combat.GetRecord().mWonderThreat = wonder;
         EXPECT_EQ(combat.GetResponseUnitCap(), 0);
         EXPECT_EQ(combat.GetMilitaryShortfall(), 0);
-    } else {
-        EXPECT_EQ(combat.GetResponseUnitCap(), int32_t(float(limit) * (1.0f - 0.6f)));
-        combat.GetRecord().mWonderThreat = 1;
-        EXPECT_EQ(combat.GetResponseUnitCap(), int32_t(float(limit) * 0.95f));
     }
     EXPECT_EQ(combat.TakeGroupID(), 1u);
     EXPECT_EQ(combat.TakeGroupID(), 2u);
