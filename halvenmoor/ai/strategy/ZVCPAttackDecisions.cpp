@@ -11,6 +11,7 @@
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -228,6 +229,24 @@ ZVComplexUnit* ZVCPCombatManager::FindAttackTargetOfPlayer(const ZVPlayer& playe
         }
     }
     return best;
+}
+
+void ZVCPCombatManager::RequestInitialEpochRush(int32_t epoch)
+{
+    constexpr int32_t kRushEpoch = 9;
+    const ZVTechTree* tree = mPlayer.GetTechTree();
+    if (epoch != kRushEpoch || tree == nullptr || tree->mStartEpoch >= kRushEpoch) return;
+    const ZVPlayer* enemy = ZVCPIntelligence::PickRandomEnemyPlayer(mPlayer);
+    if (enemy == nullptr) return;
+    ZVCPCombatStrategy strategy;
+    strategy.mKindCode = 1;
+    strategy.mFlag = 1;
+    for (int32_t kind : {2, 5, 0}) strategy.AddRequirement(ZVCPUnitRequirement(kind, 0));
+    ZVCPAGTask task;
+    task.mTargetPlayer = enemy->GetPlayerIndex();
+    task.mCode = kTaskTargetPlayer;
+    task.mFlag = 1;
+    if (mPeers.mCreateAttackGroup) mPeers.mCreateAttackGroup(task, strategy, 0);
 }
 
 void ZVCPCombatManager::LaunchAllOutAttack(ZVComplexUnit& unit) { LaunchAttack(unit, false); }

@@ -170,6 +170,9 @@ public:
     // The unit of the player an attack goes for: the lowest threat plus
     // influence (the first of equal keys); null when there is none.
     static ZVComplexUnit* FindAttackTargetOfPlayer(const ZVPlayer& player);
+    // On reaching epoch 9 from an earlier start: an attack group of the rush
+    // kind against a random enemy (none without one).
+    void RequestInitialEpochRush(int32_t epoch);
     void LaunchAllOutAttack(ZVComplexUnit& unit);
     void LaunchSupportAttack(ZVComplexUnit& unit);
     ZVCPCombatPeers& GetPeers() { return mPeers; }

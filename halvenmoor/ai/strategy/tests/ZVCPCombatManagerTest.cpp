@@ -715,3 +715,25 @@ TEST_F(Attacks, ARecordSavedInTheMiddleGoesOnAsTheUnbrokenGame)
     EXPECT_EQ(reloaded.first, unbroken.first);
     EXPECT_EQ(reloaded.second, unbroken.second);
 }
+
+TEST_F(Attacks, TheNinthEpochRushesARandomEnemyWithTheRushStrategy)
+{
+    std::vector<ZVCPCombatStrategy> strategies;
+    Combat().GetPeers().mCreateAttackGroup = [&](const ZVCPAGTask& t, const ZVCPCombatStrategy& s, int32_t kind) {
+        mRequests.push_back({t.mCode, t.mSubCode, kind, t.mTargetPlayer, t.mTargetUnitID});
+        strategies.push_back(s);
+    };
+    ASSERT_LT(mPlayer->GetTechTree()->mStartEpoch, 9);
+    Combat().RequestInitialEpochRush(8);
+    EXPECT_TRUE(mRequests.empty());
+    Combat().RequestInitialEpochRush(9);
+    ASSERT_EQ(mRequests.size(), 1u);
+    EXPECT_EQ(mRequests[0].player, 3u);
+    EXPECT_EQ(strategies[0].mKindCode, 1);
+    EXPECT_EQ(strategies[0].mRequirements,
+              (std::vector<ZVCPUnitRequirement>{{2, 0}, {5, 0}, {0, 0}}));
+    // Without an enemy there is no rush.
+    mPlayer->SetDiplomaticStance(3, 0);
+    Combat().RequestInitialEpochRush(9);
+    EXPECT_EQ(mRequests.size(), 1u);
+}
