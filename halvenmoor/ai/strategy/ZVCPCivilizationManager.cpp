@@ -116,9 +116,9 @@ void ZVCPCivilizationManager::Update(uint32_t now)
             mPeers.mQueueBuilding(wonder);
     }
     const ZVCPParameters& p = player.GetParameters();
-    if (p.mBuildRepairEnabled != 0 && now >= mNextRepairCheckTime) {
+    if (p.mBuildRepairEnabled != 0 && now >= r.mNextRepairCheckTime) {
         if (mPeers.mUpdateRepairs) mPeers.mUpdateRepairs();
-        mNextRepairCheckTime = Later(now, kRepairInterval);
+        r.mNextRepairCheckTime = Later(now, kRepairInterval);
     }
     if (p.mBuildRepairEnabled != 0 && now >= r.mNextSettlementUpgradeCheckTime && player.HasReachedEpochLimit()) {
         if (r.mNextSettlementUpgradeCheckTime != 0 && mPeers.mChooseSettlementToUpgrade)
@@ -316,6 +316,8 @@ void ZVCPCivilizationManager::VisitRecord(ZVArchive& a, Record& r, uint32_t now)
     a.U32("TownCenterUpgrading", r.mTownCenterUpgradingId);
     time("NextTownCenterUpgradeCheckTime", r.mNextTownCenterUpgradeCheckTime);
     a.Bool("CanSpendForMorale", r.mCanSpendForMorale);
+    time("NextRepairCheckTime", r.mNextRepairCheckTime);
+    time("NextAirportSearchForTransportTime", r.mNextAirportSearchForTransportTime);
 }
 
 void ZVCPCivilizationManager::AdoptLoadedRecord(const Record& record)
@@ -332,12 +334,10 @@ void ZVCPCivilizationManager::RepairPointers()
     mResourceManager->RepairAfterLoad();
     Record& r = mRecord;
     const uint32_t now = Now();
-    if (r.mNextEpochAdvanceTime > kzvcpPastTimeDifference) {
-        r.mMeetingResourceRequirements = 0;
-        r.mSetNextEpochAdvanceTime = 1;
-    } else {
-        r.mNextEpochAdvanceTime += now;
-    }
+    // Every time comes back as it was, an overdue advance time too: the
+    // loaded game goes on as the unbroken one (which draws a new time at its
+    // next attempt all the same).
+    r.mNextEpochAdvanceTime += now;
     const auto find = [this](uint32_t id) -> ZVComplexUnit* {
         if (id == kzvcpNoUnitId) return nullptr;
         auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
@@ -353,6 +353,8 @@ void ZVCPCivilizationManager::RepairPointers()
     r.mNextMoraleCheckTime += now;
     r.mNextTownCenterUpgradeCheckTime += now;
     r.mLastBuildingCheckTime += now;
+    r.mNextRepairCheckTime += now;
+    r.mNextAirportSearchForTransportTime += now;
 }
 
 uint32_t ZVCPCivilizationManager::GetChecksum() const
@@ -368,9 +370,9 @@ uint32_t ZVCPCivilizationManager::GetChecksum() const
                          r.mMeetingResourceRequirements, r.mEpochAdvanceFlag, r.mSetNextEpochAdvanceTime,
                          r.mCanSpendForEpochAdvancement, r.mCanSpendForCivBuildingMaintenance, r.mCanSpendForMorale})
         sum += flag == 1 ? 1u : 0u;
-    sum += r.mNextEpochAdvanceTime + r.mLastBuildingCheckTime + mNextRepairCheckTime +
+    sum += r.mNextEpochAdvanceTime + r.mLastBuildingCheckTime + r.mNextRepairCheckTime +
            r.mNextSettlementUpgradeCheckTime + r.mNextTownCenterUpgradeCheckTime + r.mNextMoraleCheckTime +
-           mNextAirportSearchForTransportTime;
+           r.mNextAirportSearchForTransportTime;
     return sum + mResourceManager->GetChecksum();
 }
 
@@ -395,11 +397,11 @@ void ZVCPCivilizationManager::DumpOutOfSync(std::FILE* out) const
     const std::pair<const char*, uint32_t> times[] = {
         {"NextEpochAdvanceTime", r.mNextEpochAdvanceTime},
         {"LastBuildingCheckTime", r.mLastBuildingCheckTime},
-        {"NextRepairCheckTime", mNextRepairCheckTime},
+        {"NextRepairCheckTime", r.mNextRepairCheckTime},
         {"NextSettlementUpgradeCheckTime", r.mNextSettlementUpgradeCheckTime},
         {"NextTownCenterUpgradeCheckTime", r.mNextTownCenterUpgradeCheckTime},
         {"NextMoraleCheckTime", r.mNextMoraleCheckTime},
-        {"NextAirportSearchForTransportTime", mNextAirportSearchForTransportTime}};
+        {"NextAirportSearchForTransportTime", r.mNextAirportSearchForTransportTime}};
     for (const auto& [name, t] : times) std::fprintf(out, "OUT OF SYNCH DUMP:  %s:        %d\n", name, int32_t(t));
     const std::pair<const char*, uint8_t> flags[] = {
         {"BuildingCheckDone", r.mBuildingCheckDone},

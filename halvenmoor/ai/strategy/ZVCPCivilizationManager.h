@@ -24,8 +24,6 @@ class ZVComputerPlayer;
 class ZVPlayer;
 
 inline constexpr uint32_t kzvcpNoUnitId = 0xFFFFFFFFu;
-// A saved time difference above this was already past when saved.
-inline constexpr uint32_t kzvcpPastTimeDifference = 4000000000u;
 
 struct ZVCPCivilizationManagerPeers {
     // The build manager: its update, whether it holds buildings queued for
@@ -68,6 +66,10 @@ public:
         uint32_t mTownCenterUpgradingId = kzvcpNoUnitId;
         uint32_t mNextTownCenterUpgradeCheckTime = 0;
         uint8_t mCanSpendForMorale = 0;
+        // Checksummed, so saved as well: a loaded game goes on as the
+        // unbroken one.
+        uint32_t mNextRepairCheckTime = 0;
+        uint32_t mNextAirportSearchForTransportTime = 0;
     };
 
     explicit ZVCPCivilizationManager(ZVComputerPlayer& owner);
@@ -107,7 +109,7 @@ public:
     // ---- state ----
     Record& GetRecord() { return mRecord; }
     const Record& GetRecord() const { return mRecord; }
-    uint32_t GetNextRepairCheckTime() const { return mNextRepairCheckTime; }
+    uint32_t GetNextRepairCheckTime() const { return mRecord.mNextRepairCheckTime; }
     bool IsMeetingSOLRequirements() const { return mRecord.mMeetingSOLRequirements != 0; }
     void SetCanSpendForEpochAdvancement(bool can) { mRecord.mCanSpendForEpochAdvancement = can ? 1 : 0; }
     // The research manager reports the epoch advance done (or given up).
@@ -119,8 +121,8 @@ public:
     // to be repaired by RepairPointers.
     void AdoptLoadedRecord(const Record& record);
     // After the whole game is loaded: the resource manager repairs, the
-    // times become absolute (an overdue advance is drawn again) and the
-    // unit ids find their units (the player's own, with a reference).
+    // times become absolute again and the unit ids find their units (the
+    // player's own, with a reference).
     void RepairPointers();
     uint32_t GetChecksum() const;
     void DumpOutOfSync(std::FILE* out) const;
@@ -140,8 +142,6 @@ private:
     ZVComplexUnit* mSettlementUpgrading = nullptr; // one reference
     ZVComplexUnit* mTownCenterUpgrading = nullptr; // one reference
     Record mRecord;
-    uint32_t mNextRepairCheckTime = 0;
-    uint32_t mNextAirportSearchForTransportTime = 0;
     // The ids were read from a saved game and wait for RepairPointers.
     bool mLoaded = false;
 };

@@ -197,9 +197,9 @@ void ZVCPResourceCenter::Visit(ZVArchive& a)
     mLoadedUnitIds = std::move(ids);
     mLoadedBuildingId = building;
     mActive = active;
-    // A hold as read, relative to the load time until repaired, and never
-    // longer than a long hold.
-    mHoldUntilTime = std::min(hold, kzvcpLongHold);
+    // A hold as read, relative to the load time until repaired: one still
+    // to run never longer than a long hold, one already over as it was.
+    mHoldUntilTime = int32_t(hold) > int32_t(kzvcpLongHold) ? kzvcpLongHold : hold;
     mPlacedBuildingCount = placed;
     mLoaded = true;
 }

@@ -597,6 +597,28 @@ void ZVCPResourceManager::AssignLeftoverCitizens(std::deque<ZVComplexUnit*>& idl
 
 void ZVCPResourceManager::RebuildResourceLists()
 {
+    ListForests();
+    const ZVCPTile start = StartingPosition();
+    const bool known = start.x != kOffMap && start.y != kOffMap;
+    ReleaseAllOf(mAnimals);
+    ReleaseAllOf(mFish);
+    const RTSPlayer* nature = gWorld.GetPlayer(0);
+    for (RTSUnit* u = nature != nullptr ? nature->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer()) {
+        auto* unit = dynamic_cast<ZVComplexUnit*>(u);
+        const ZVUnitClass* c = unit != nullptr ? unit->GetClass() : nullptr;
+        if (c == nullptr || unit->mHitPoints <= 0 || unit->mResourceType != kFood || unit->mResourceAmount <= 0 ||
+            c->mAttack != 0)
+            continue;
+        auto* list = c->mTypeCode == kFamilyAnimal ? &mAnimals : c->mTypeCode == kFamilyFish ? &mFish : nullptr;
+        if (list == nullptr) continue;
+        unit->Reference();
+        list->push_back(unit);
+    }
+    if (known) SortNearest(mAnimals, start.x, start.y);
+}
+
+void ZVCPResourceManager::ListForests()
+{
     mForests.clear();
     for (size_t id = 1; id <= gAIContinentManager.GetForestCount(); ++id)
         if (gAIContinentManager.GetForest(uint32_t(id)) != nullptr) mForests.push_back(uint16_t(id));
@@ -613,21 +635,6 @@ void ZVCPResourceManager::RebuildResourceLists()
         std::stable_sort(mForests.begin(), mForests.end(),
                          [&distance](uint16_t a, uint16_t b) { return distance(a) < distance(b); });
     }
-    ReleaseAllOf(mAnimals);
-    ReleaseAllOf(mFish);
-    const RTSPlayer* nature = gWorld.GetPlayer(0);
-    for (RTSUnit* u = nature != nullptr ? nature->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer()) {
-        auto* unit = dynamic_cast<ZVComplexUnit*>(u);
-        const ZVUnitClass* c = unit != nullptr ? unit->GetClass() : nullptr;
-        if (c == nullptr || unit->mHitPoints <= 0 || unit->mResourceType != kFood || unit->mResourceAmount <= 0 ||
-            c->mAttack != 0)
-            continue;
-        auto* list = c->mTypeCode == kFamilyAnimal ? &mAnimals : c->mTypeCode == kFamilyFish ? &mFish : nullptr;
-        if (list == nullptr) continue;
-        unit->Reference();
-        list->push_back(unit);
-    }
-    if (known) SortNearest(mAnimals, start.x, start.y);
 }
 
 ZVUnit* ZVCPResourceManager::FindForageSite(bool buildingOnly, bool nearStart, const ZVComplexUnit* near)
@@ -759,18 +766,54 @@ void ZVCPResourceManager::VisitRecord(ZVArchive& a, Record& r, uint32_t now)
         a.U32("ZVCPResourceManager.Time", relative);
         *time = reading ? relative : *time;
     }
+    const auto ids = [&a](const char* name, std::vector<uint32_t>& list) {
+        uint32_t n = uint32_t(list.size());
+        if (!a.Count(name, n, kzvcpMaxListedUnits, 4)) return;
+        list.resize(n);
+        for (uint32_t& id : list) a.U32(name, id);
+    };
+    for (auto& queue : r.mGathererIds) ids("Gatherer", queue);
+    ids("Animals", r.mAnimalIds);
+    ids("Fish", r.mFishIds);
+}
+
+void ZVCPResourceManager::CaptureUnitIds()
+{
+    const auto capture = [](const auto& units, std::vector<uint32_t>& ids) {
+        ids.clear();
+        for (const ZVComplexUnit* u : units) ids.push_back(u->GetID());
+    };
+    for (size_t t = 0; t < kzvcpResourceTypes; ++t) capture(mGatherer[t], mRecord.mGathererIds[t]);
+    capture(mAnimals, mRecord.mAnimalIds);
+    capture(mFish, mRecord.mFishIds);
 }
 
 void ZVCPResourceManager::RepairAfterLoad()
 {
-    for (auto& queue : mGatherer) ReleaseAllOf(queue);
-    std::vector<ZVComplexUnit*> citizens;
-    CollectCitizens(citizens);
-    for (ZVComplexUnit* c : citizens) {
-        const ZVUGGather* gather = GatherGoalOf(*c);
-        if (gather != nullptr && gather->GetResource() != nullptr) AddGatherer(*c, gather->GetResource()->mResourceType);
-    }
-    RebuildResourceLists();
+    ReleaseUnits();
+    const auto find = [](uint32_t id, const RTSPlayer* owner) -> ZVComplexUnit* {
+        auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+        return unit != nullptr && unit->GetOwner() == owner ? unit : nullptr;
+    };
+    for (size_t t = 0; t < kzvcpResourceTypes; ++t)
+        for (uint32_t id : mRecord.mGathererIds[t])
+            if (ZVComplexUnit* c = find(id, &Player())) {
+                // A citizen in another queue already stays there.
+                bool listed = false;
+                for (const auto& queue : mGatherer) listed = listed || std::find(queue.begin(), queue.end(), c) != queue.end();
+                if (!listed) AddGatherer(*c, int32_t(t));
+            }
+    const RTSPlayer* nature = gWorld.GetPlayer(0);
+    for (auto [ids, list] : {std::pair{&mRecord.mAnimalIds, &mAnimals}, std::pair{&mRecord.mFishIds, &mFish}})
+        for (uint32_t id : *ids)
+            if (ZVComplexUnit* u = find(id, nature); u != nullptr && std::find(list->begin(), list->end(), u) == list->end()) {
+                u->Reference();
+                list->push_back(u);
+            }
+    for (auto& queue : mRecord.mGathererIds) queue.clear();
+    mRecord.mAnimalIds.clear();
+    mRecord.mFishIds.clear();
+    ListForests();
     const uint32_t now = ZVGetComputerPlayerServices().GameTime();
     ForEachTime(mRecord, [now](const char*, uint32_t& t) { t += now; });
 }

@@ -32,6 +32,8 @@ class ZVUnit;
 inline constexpr size_t kzvcpResourceTypes = 7;
 // A saved storage list with more classes than this refuses the record.
 inline constexpr uint32_t kzvcpMaxStorageTypes = 2049;
+// A saved unit list longer than this refuses the record.
+inline constexpr uint32_t kzvcpMaxListedUnits = 100000;
 
 struct ZVCPResourceManagerPeers {
     // The build manager's starting position ((-10000, -10000) while unset).
@@ -59,6 +61,13 @@ public:
         uint32_t mNextGathererCheckTime = 0;
         uint32_t mNextNewResourceSearchTime = 0;
         uint32_t mNextFishingBoatUpdateTime = 0;
+        // The unit ids of the gatherer queues (front first), the animals and
+        // the fish, so that a loaded game goes on with the same lists in the
+        // same order as the unbroken one. Filled for a save, read raw from
+        // one.
+        std::array<std::vector<uint32_t>, kzvcpResourceTypes> mGathererIds;
+        std::vector<uint32_t> mAnimalIds;
+        std::vector<uint32_t> mFishIds;
     };
 
     explicit ZVCPResourceManager(ZVCPCivilizationManager& owner);
@@ -124,8 +133,12 @@ public:
     // lists beyond their cap and class ids outside 0 to 2048. Read into a
     // Record of its own, so that a refused record changes nothing.
     static void VisitRecord(ZVArchive& a, Record& record, uint32_t now);
-    // After loading (every unit exists again): the gatherers refile from
-    // their gather goals, the lists are rebuilt and the times made absolute.
+    // The ids of the queues and lists into the record, for a save.
+    void CaptureUnitIds();
+    // After loading (every unit exists again): the queues and lists find
+    // their units again (a gatherer must be the player's, an animal or fish
+    // nature's; the rest is dropped), the forests are listed again and the
+    // times made absolute.
     void RepairAfterLoad();
     uint32_t GetChecksum() const;
     void DumpOutOfSync(std::FILE* out) const;
@@ -133,6 +146,8 @@ public:
 
 private:
     ZVComputerPlayer& Player() const;
+    // The map analysis's forests, nearest the start first.
+    void ListForests();
     ZVCPTile StartingPosition() const { return GetStartingPosition(); }
     bool IsThreatened(const ZVUnit& unit) const;
     int32_t GatherersPerResource() const;

@@ -939,6 +939,7 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     return ZVSaveArchivedRecord(file, [this, census, economy](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
+        if (economy) mCivilizationManager->GetResourceManager().CaptureUnitIds();
         if (economy)
             VisitEconomy(a, *this, mCivilizationManager->GetResourceManager().GetRecord(),
                          mCivilizationManager->GetRecord(), mResourceCenters);
