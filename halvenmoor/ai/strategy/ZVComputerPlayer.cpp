@@ -754,6 +754,12 @@ void ZVComputerPlayer::AdjustSpendingDecisions(uint32_t t)
     }
     for (size_t i = 0; i < sure.size() && i < allowed; ++i) mSpendingSwitches[size_t(sure[i])] = 1;
     if (CivilizationIndex() == 7) mSpendingSwitches[kzvcpSpendDropoffBuildings] = 1;
+    // The managers follow the switches of their spending.
+    mCivilizationManager->SetCanSpendForEpochAdvancement(mSpendingSwitches[0] != 0);
+    mCivilizationManager->GetRecord().mCanSpendForCivBuildingMaintenance =
+        mSpendingSwitches[kzvcpSpendPopulationBuildings];
+    mCivilizationManager->GetResourceManager().SetCanSpendForCloserDropoffs(
+        mSpendingSwitches[kzvcpSpendDropoffBuildings] != 0);
 }
 
 void ZVComputerPlayer::SetNextSpendingDecisionTime(uint32_t t)
