@@ -29,7 +29,8 @@ constexpr int32_t kFood = 2, kWood = 3, kStone = 4, kGold = 5, kIron = 6;
 constexpr int32_t kMaxClassId = 2048;
 constexpr int32_t kOffMap = -10000;
 // Defines of the player's classes.
-constexpr uint32_t kDefineCitizen = 0, kDefineTownCenter = 4, kDefineSettlement = 5, kDefineFishingBoat = 18;
+constexpr uint32_t kDefineCitizen = 0, kDefineTownCenter = 4, kDefineSettlement = 5, kDefineDock = 11,
+                   kDefineFishingBoat = 18;
 // A citizen class the queues never take.
 constexpr int32_t kNoQueueClass = 1364;
 // Behaviour states of the unit scripts.
@@ -535,6 +536,7 @@ void ZVCPResourceManager::CheckGatherers()
             }
         }
     if (!idle.empty()) AssignLeftoverCitizens(idle);
+    if (!boats.empty()) AssignFishingBoats(boats);
 }
 
 void ZVCPResourceManager::AssignForage(std::deque<ZVComplexUnit*>& idle, int32_t& w, bool buildingOnly,
@@ -727,16 +729,60 @@ std::vector<ZVComplexUnit*> ZVCPResourceManager::CollectHuntableAnimals(int32_t 
     return out;
 }
 
-ZVComplexUnit* ZVCPResourceManager::FindNearestFoodDropoff(const ZVUnit& unit) const
+std::vector<ZVComplexUnit*> ZVCPResourceManager::UnitsOfDefinesNearest(std::initializer_list<uint32_t> defines,
+                                                                       const ZVUnit& unit) const
 {
     std::vector<ZVComplexUnit*> found;
-    for (uint32_t define : {kDefineSettlement, kDefineTownCenter}) {
+    for (uint32_t define : defines) {
         const int32_t c = Player().GetCivSpecificUnitClassID(define);
         if (const ZVCPUnitList* list = c >= 0 ? Player().GetUnitManager().GetUnits(uint32_t(c)) : nullptr)
             for (ZVComplexUnit* u : *list) found.push_back(u);
     }
     SortNearest(found, unit.GetTileX(), unit.GetTileY());
+    return found;
+}
+
+ZVComplexUnit* ZVCPResourceManager::FindNearestFoodDropoff(const ZVUnit& unit) const
+{
+    const std::vector<ZVComplexUnit*> found = UnitsOfDefinesNearest({kDefineSettlement, kDefineTownCenter}, unit);
     return found.empty() ? nullptr : found.front();
+}
+
+ZVComplexUnit* ZVCPResourceManager::FindNearestDock(const ZVUnit& unit) const
+{
+    const std::vector<ZVComplexUnit*> found = UnitsOfDefinesNearest({kDefineDock}, unit);
+    return found.empty() ? nullptr : found.front();
+}
+
+ZVComplexUnit* ZVCPResourceManager::FindFishForDock(const ZVComplexUnit& dock)
+{
+    SortNearest(mFish, dock.GetTileX(), dock.GetTileY());
+    const std::vector<ZVComplexUnit*> docks = UnitsOfDefinesNearest({kDefineDock}, dock);
+    const int32_t limit = GatherersPerResource();
+    const auto hasRoom = [limit](ZVComplexUnit* f) {
+        return f->mResourceAmount > 0 && gWorld.GetGathererCount(f) < limit;
+    };
+    for (ZVComplexUnit* f : mFish) {
+        const bool docked = std::any_of(docks.begin(), docks.end(), [f](const ZVComplexUnit* d) {
+            return ZVCPDistanceSquared(d->GetTileX(), d->GetTileY(), f->GetTileX(), f->GetTileY()) <= 64;
+        });
+        if (hasRoom(f) && !docked) return f;
+    }
+    for (ZVComplexUnit* f : mFish)
+        if (hasRoom(f)) return f;
+    return nullptr;
+}
+
+void ZVCPResourceManager::AssignFishingBoats(std::deque<ZVComplexUnit*>& boats)
+{
+    boats.erase(std::remove_if(boats.begin(), boats.end(),
+                               [](const ZVComplexUnit* b) { return b->GetStateCode() != kStateIdle; }),
+                boats.end());
+    for (ZVComplexUnit* b : boats) {
+        ZVComplexUnit* dock = FindNearestDock(*b);
+        ZVComplexUnit* fish = dock != nullptr ? FindFishForDock(*dock) : nullptr;
+        if (fish != nullptr) AssignGatherer(*b, *fish, nullptr);
+    }
 }
 
 // ---------------------------------------------------------------------------

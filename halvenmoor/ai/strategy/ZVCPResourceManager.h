@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
@@ -116,6 +117,10 @@ public:
     ZVUnit* FindTree(int32_t wanted, const ZVComplexUnit* near);
     std::vector<ZVComplexUnit*> CollectHuntableAnimals(int32_t count, bool nearStart);
     ZVComplexUnit* FindNearestFoodDropoff(const ZVUnit& unit) const;
+    ZVComplexUnit* FindNearestDock(const ZVUnit& unit) const;
+    // A fish with room and no dock within 8 tiles, else any fish with room;
+    // the fish are left sorted nearest the dock first.
+    ZVComplexUnit* FindFishForDock(const ZVComplexUnit& dock);
 
     // ---- state ----
     const Record& GetRecord() const { return mRecord; }
@@ -157,6 +162,9 @@ private:
                       bool skipFlag53);
     void AssignHunting(std::deque<ZVComplexUnit*>& idle, int32_t& w, bool nearStart);
     void AssignLeftoverCitizens(std::deque<ZVComplexUnit*>& idle);
+    void AssignFishingBoats(std::deque<ZVComplexUnit*>& boats);
+    // The player's units of the defines' classes, nearest the unit first.
+    std::vector<ZVComplexUnit*> UnitsOfDefinesNearest(std::initializer_list<uint32_t> defines, const ZVUnit& unit) const;
 
     ZVCPCivilizationManager& mCivilizationManager;
     ZVCPResourceManagerPeers mPeers;

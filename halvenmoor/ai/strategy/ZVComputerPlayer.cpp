@@ -269,7 +269,9 @@ void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
         mUnitManager->AddUnit(*full);
         for (const auto& center : mResourceCenters) center->OnUnitCreated(*full);
         mCivilizationManager->OnUnitAdded(*full);
-        if (full->GetClass() != nullptr && full->GetClass()->mId == GetCivSpecificUnitClassID(0))
+        // Citizens and fishing boats wait in the unassigned queue.
+        if (full->GetClass() != nullptr && (full->GetClass()->mId == GetCivSpecificUnitClassID(0) ||
+                                            full->GetClass()->mId == GetCivSpecificUnitClassID(18)))
             mCivilizationManager->GetResourceManager().RegisterCitizen(*full);
     }
 }

@@ -13,7 +13,7 @@ namespace economy {
 
 // The town centre of the built-in defines, a storage building of the
 // player's placed-building define and nature's sites.
-constexpr int32_t kStore = 35, kPlaced = 37, kForage = 55, kMine = 60;
+constexpr int32_t kStore = 35, kDock = 36, kPlaced = 37, kForage = 55, kMine = 60, kFish = 61;
 
 class Economy : public census::Census {
 protected:
@@ -21,7 +21,7 @@ protected:
     {
         census::Census::SetUp();
         if (HasFatalFailure()) return;
-        for (int32_t id : {kStore, kForage, kMine}) {
+        for (int32_t id : {kStore, kDock, kForage, kMine, kFish}) {
             ZVTableRecord record = MakeClassRecord(id, id == kStore ? 2 : 3, "class");
             ZVUnitClass* c = ZVCreateUnitClass(record, mSources);
             ASSERT_NE(c, nullptr);
@@ -29,6 +29,7 @@ protected:
             ASSERT_TRUE(ZVRegisterUnitClass(c));
             c->Dereference();
         }
+        ZVGetUnitClass(kFish)->mTypeCode = 18;
         ZVUnitClass* store = ZVGetUnitClass(kStore);
         if (store->mClassFlags.GetBitCount() < 64) store->mClassFlags.Resize(64, false);
         store->mClassFlags.Set(39);

@@ -48,7 +48,7 @@ TEST_F(Economy, TheDistributionSharesTheCitizensByNeed)
         }
         ZVCPResourceManager& r = Resources();
         r.GetRecord().mResourceNeeds = c.needs;
-        EXPECT_EQ(r.GetGatherers(0).size(), size_t(c.citizens));
+        EXPECT_EQ(r.GetGatherers(0).size(), size_t(c.citizens + c.boats));
         r.UpdateGathererDistribution();
         EXPECT_EQ(r.GetRecord().mGathererDistribution, c.wanted);
     }
@@ -156,6 +156,27 @@ TEST_F(Economy, AnIdleCitizenCarryingAnotherResourceDropsItWhenAssigned)
     ZVComplexUnit* busy = Add(census::kCitizen, 10.0f, 10.0f);
     busy->SetState(8000);
     EXPECT_FALSE(r.AssignGatherer(*busy, *mine, nullptr));
+}
+
+TEST_F(Economy, ABoatFishesWhereNoOtherDockIsNear)
+{
+    // The second dock has a fish 7 tiles off; a farther one has no dock
+    // within 8 tiles.
+    ZVComplexUnit* first = Add(kDock, 10.0f, 10.0f);
+    Add(kDock, 30.0f, 10.0f);
+    ZVComplexUnit* nearSecond = Site(kFish, kFood, 100, 30, 17);
+    ZVComplexUnit* open = Site(kFish, kFood, 100, 10, 40);
+    ZVCPResourceManager& r = Resources();
+    r.RebuildResourceLists();
+    ASSERT_EQ(r.GetFish().size(), 2u);
+    EXPECT_EQ(r.FindFishForDock(*first), open);
+    EXPECT_EQ(r.GetFish().front(), nearSecond) << "sorted nearest the dock, passed over";
+    // With every fish near a dock, the nearest with room is taken.
+    Add(kDock, 10.0f, 46.0f);
+    EXPECT_EQ(r.FindFishForDock(*first), nearSecond);
+    open->mResourceAmount = 0;
+    nearSecond->mResourceAmount = 0;
+    EXPECT_EQ(r.FindFishForDock(*first), nullptr);
 }
 
 // ---- centres ----
