@@ -7,17 +7,22 @@
 #include <memory>
 
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
+#include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/orders/ZVUUUnitSearches.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -171,6 +176,193 @@ void ZVCPResourceCenter::OnUnitRemoved(ZVComplexUnit& unit)
     if (c != nullptr && c->mId == mComputerPlayer->GetCivSpecificUnitClassID(kDefinePlacedBuilding) &&
         mPlacedBuildingCount > 0)
         --mPlacedBuildingCount;
+}
+
+// ---------------------------------------------------------------------------
+// Building sites
+
+namespace {
+
+constexpr int32_t kGuardA = 1855, kGuardB = 765;
+constexpr uint32_t kDefineTower = 16, kDefineTowerB = 40, kDefineMiningCamp = 38, kDefineSettlementSite = 5,
+                   kDefineTownSite = 4;
+constexpr uint32_t kRingDefines[] = {6, 8, 7, 31, 30, 32, 10, 9};
+
+int32_t SizeOf(uint32_t classId)
+{
+    const ZVUnitClass* c = ZVGetUnitClass(int32_t(classId));
+    return c != nullptr ? std::max(1, c->mTileSize) : 1;
+}
+
+uint16_t GroupAt(int32_t x, int32_t y) { return gAIContinentManager.GetPathAreaGroupAt(x, y, 2); }
+
+// The middle of a footprint, rounded half up.
+ZVCPTile FootprintMiddle(int32_t x, int32_t y, int32_t size)
+{
+    const auto half = [size](int32_t v) {
+        return int32_t(std::floor(std::fabs(float(v) + float(size) * 0.5f) + 0.5f));
+    };
+    return {half(x), half(y)};
+}
+
+} // namespace
+
+bool ZVCPResourceCenter::FindBuildLocation(uint32_t c, ZVCPTile& out)
+{
+    ZVComputerPlayer& player = *mComputerPlayer;
+    const ZVCPResourceManagerPeers& peers = player.GetCivilizationManager().GetResourceManager().GetPeers();
+    if (!peers.mIsGoodBuildSite) return false;
+    const int32_t s = SizeOf(c);
+    const auto define = [&player](uint32_t d) { return uint32_t(std::max(0, player.GetCivSpecificUnitClassID(d))); };
+    const auto good = [&](uint16_t g, ZVCPTile t, bool margin, ZVCPTile reference) {
+        return peers.mIsGoodBuildSite(g, c, t, s, margin, true, reference);
+    };
+    const int32_t d = player.GetParameters().mResourceToDropoffMaximumDistance;
+    ZVCPTile middle;
+    if (mBuilding != nullptr) {
+        const int32_t sb = FootprintOf(*mBuilding);
+        middle = {mBuilding->GetTileX() + sb / 2, mBuilding->GetTileY() + sb / 2};
+    }
+    const bool guard = c == uint32_t(kGuardA) || c == uint32_t(kGuardB);
+    // Guard buildings at the mines.
+    if ((guard || c == define(kDefineTower) || c == define(kDefineTowerB)) && mBuilding != nullptr) {
+        const ZVUnitClass* cls = ZVGetUnitClass(int32_t(c));
+        const float r = cls == nullptr ? 0.0f : guard ? cls->mLineOfSight : cls->mRange;
+        const float f = player.GetParameters().mTowerBuildingModifier;
+        const float q = guard ? r * r : (f * r) * (f * r);
+        const uint16_t g = GroupAt(mBuilding->GetTileX(), mBuilding->GetTileY());
+        const ZVCPTile reference{mBuilding->GetTileX(), mBuilding->GetTileY()};
+        for (const ZVUnit* u : mUnits) {
+            if (u->mResourceType != 5 && u->mResourceType != 4) continue;
+            for (int32_t k = 2; float(k) < std::floor(r + 0.5f); ++k) {
+                ZVTileList ring;
+                ZVUUCollectTileRing(u->GetTileX(), u->GetTileY(), k, ring);
+                std::stable_sort(ring.begin(), ring.end(), [&middle](const ZVTilePoint& a, const ZVTilePoint& b) {
+                    return ZVCPDistanceSquared(a.x, a.y, middle.x, middle.y) < ZVCPDistanceSquared(b.x, b.y, middle.x, middle.y);
+                });
+                for (size_t i = ring.size() > 3 ? 3 : 0; i < ring.size(); ++i) {
+                    const ZVCPTile t{ring[i].x, ring[i].y};
+                    if (!good(g, t, true, reference)) continue;
+                    const bool crowded = guard ? (peers.mIsNearOwnUnitOfClass && peers.mIsNearOwnUnitOfClass(c, t, r))
+                                               : (peers.mIsNearOwnTower && peers.mIsNearOwnTower(t, q));
+                    if (crowded) continue;
+                    out = t;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    // Storage beside the drop-off building.
+    const uint32_t cap = player.IsDeathMatchGame() ? 8 : 4;
+    if (c == define(kDefinePlacedBuilding) && mBuilding != nullptr && mPlacedBuildingCount < cap) {
+        const ZVUnit& anchor = mUnits.empty() ? static_cast<const ZVUnit&>(*mBuilding) : *mUnits.front();
+        const uint16_t g = GroupAt(anchor.GetTileX(), anchor.GetTileY());
+        const ZVCPTile reference{anchor.GetTileX(), anchor.GetTileY()};
+        std::vector<ZVComplexUnit*> placed;
+        if (const ZVCPUnitList* list = player.GetUnitManager().GetUnits(c))
+            for (ZVComplexUnit* u : *list)
+                if (u->mHitPoints >= 1 && u->mConstructionComplete != 0 && u->GetTileX() >= middle.x - 10 &&
+                    u->GetTileX() <= middle.x + 9 && u->GetTileY() >= middle.y - 10 && u->GetTileY() <= middle.y + 9)
+                    placed.push_back(u);
+        mPlacedBuildingCount = std::max(mPlacedBuildingCount, uint32_t(placed.size()));
+        if (placed.size() >= cap) return false;
+        std::vector<ZVCPTile> candidates;
+        for (const ZVComplexUnit* b : placed)
+            for (const ZVCPTile t : {ZVCPTile{b->GetTileX() - s, b->GetTileY()}, ZVCPTile{b->GetTileX() + s, b->GetTileY()},
+                                     ZVCPTile{b->GetTileX(), b->GetTileY() - s}, ZVCPTile{b->GetTileX(), b->GetTileY() + s}})
+                if (t.x >= middle.x - 5 && t.x <= middle.x + 4 && t.y >= middle.y - 5 && t.y <= middle.y + 4)
+                    candidates.push_back(t);
+        std::vector<int32_t> order(candidates.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = int32_t(i);
+        const ZVCPServices& services = ZVGetComputerPlayerServices();
+        ZVShuffle(order, [&services](int32_t low, int32_t high) { return services.RandomBetween(low, high); });
+        const auto spaced = [&](const ZVCPTile& t) {
+            const ZVCPTile mt = FootprintMiddle(t.x, t.y, s);
+            for (const ZVUnit* u : mUnits) {
+                const int32_t su = FootprintOf(*u);
+                const ZVCPTile mu = FootprintMiddle(u->GetTileX(), u->GetTileY(), su);
+                if (int64_t(std::sqrt(double(ZVCPDistanceSquared(mu.x, mu.y, mt.x, mt.y)))) < su + 2) return false;
+            }
+            return true;
+        };
+        for (int32_t i : order) {
+            const ZVCPTile& t = candidates[size_t(i)];
+            if (good(g, t, false, ZVCPTile{-1, -1}) && spaced(t)) {
+                out = t;
+                return true;
+            }
+        }
+        const int32_t sb = FootprintOf(*mBuilding);
+        if (sb < 3)
+            for (int32_t k = 3; k > sb; --k) {
+                ZVTileList ring;
+                ZVUUCollectTileRing(middle.x, middle.y, k, ring);
+                for (const ZVTilePoint& p : ring) {
+                    const ZVCPTile t{p.x, p.y};
+                    if (good(g, t, false, reference) && spaced(t)) {
+                        out = t;
+                        return true;
+                    }
+                }
+            }
+        return false;
+    }
+    // A mining camp on a mine no one works.
+    if (c == define(kDefineMiningCamp)) {
+        const ZVUnitClass* camp = ZVGetUnitClass(int32_t(c));
+        for (const ZVUnit* u : mUnits) {
+            ZVUnitList on;
+            ZVUUCollectUnitsOnTile(u->GetTileX(), u->GetTileY(), on, true);
+            if (std::any_of(on.begin(), on.end(),
+                            [](const ZVComplexUnit* o) { return o->GetClass() != nullptr && o->GetClass()->IsBuilding(); }))
+                return false;
+            if (camp == nullptr || u->GetClass() == nullptr ||
+                !ZVIsUnitInUnitSet(uint32_t(std::max(0, u->GetClass()->mId)), uint32_t(std::max(0, camp->mMinerUnitSet))) ||
+                gWorld.GetGathererCount(u) != 0)
+                continue;
+            out = {u->GetTileX(), u->GetTileY()};
+            return true;
+        }
+        return false;
+    }
+    // Camps and town buildings on rings around the centre.
+    if (std::any_of(std::begin(kRingDefines), std::end(kRingDefines), [&](uint32_t def) { return c == define(def); })) {
+        ZVCPTile r;
+        if (mBuilding == nullptr || !GetCenterPoint(r)) return false;
+        const uint16_t g = GroupAt(r.x, r.y);
+        std::vector<int32_t> radii;
+        if (mUnits.empty())
+            for (int32_t k = 5; k < d + 5; ++k) radii.push_back(k);
+        else
+            for (int32_t k = d + 5; k > 1; --k) radii.push_back(k);
+        for (int32_t k : radii) {
+            ZVTileList ring;
+            ZVUUCollectTileRing(r.x, r.y, k, ring);
+            for (const ZVTilePoint& p : ring)
+                if (good(g, ZVCPTile{p.x, p.y}, true, r)) {
+                    out = {p.x, p.y};
+                    return true;
+                }
+        }
+        return false;
+    }
+    // Settlements and town centres on rings around the centre's middle.
+    if (c == define(kDefineSettlementSite) || c == define(kDefineTownSite)) {
+        ZVCPTile r{0, 0};
+        GetCenterPoint(r);
+        const uint16_t g = GroupAt(r.x, r.y);
+        for (int32_t k = 2; k < d; ++k) {
+            ZVTileList ring;
+            ZVUUCollectTileRing(r.x, r.y, k, ring);
+            for (const ZVTilePoint& p : ring)
+                if (good(g, ZVCPTile{p.x, p.y}, true, r)) {
+                    out = {p.x, p.y};
+                    return true;
+                }
+        }
+    }
+    return false;
 }
 
 void ZVCPResourceCenter::Visit(ZVArchive& a)

@@ -57,6 +57,11 @@ public:
     bool GetCenterPoint(ZVCPTile& point) const;
     bool IsWithinDropoffDistance(const ZVUnit& unit) const;
     void SetBuilding(ZVComplexUnit* building);
+    // A site for a building of the class at the centre: guard towers at its
+    // stone and gold, storage beside its drop-off, a mining camp on a mine,
+    // camps and town buildings on rings around it. False (the tile
+    // unchanged) when none passes the build manager's tests.
+    bool FindBuildLocation(uint32_t classId, ZVCPTile& out);
     ZVComplexUnit* GetBuilding() const { return mBuilding; }
     const std::vector<ZVUnit*>& GetUnits() const { return mUnits; }
     uint32_t GetHoldUntilTime() const { return mHoldUntilTime; }

@@ -45,6 +45,15 @@ struct ZVCPResourceManagerPeers {
     std::function<void(uint32_t classId)> mQueueBuilding;
     // Whether the build manager holds the class in one of its queues.
     std::function<bool(uint32_t classId)> mIsBuildingQueued;
+    // The build manager's site tests: a good site for the class of the
+    // footprint size in the path-area group (with the margin and strict
+    // tests, and the reference tile, (-1, -1) for none); an own tower
+    // within the squared radius; an own unit of the class within the radius.
+    std::function<bool(uint16_t group, uint32_t classId, ZVCPTile tile, int32_t size, bool margin, bool strict,
+                       ZVCPTile reference)>
+        mIsGoodBuildSite;
+    std::function<bool(ZVCPTile tile, float squaredRadius)> mIsNearOwnTower;
+    std::function<bool(uint32_t classId, ZVCPTile tile, float radius)> mIsNearOwnUnitOfClass;
 };
 
 class ZVCPResourceManager {

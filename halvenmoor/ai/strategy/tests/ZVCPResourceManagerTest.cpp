@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
@@ -314,6 +317,83 @@ TEST_F(Economy, TheEconomyReadsBackWholeAndRefusesACutRecord)
         EXPECT_EQ(player.GetCivilizationManager().GetResourceManager().GetNeed(kWood), 0) << cut;
         EXPECT_TRUE(player.GetResourceCenters().empty()) << cut;
     }
+}
+
+} // namespace
+} // namespace economy
+
+namespace economy {
+namespace {
+
+// The site search with a build manager that takes every tile it is asked
+// about (and counts the asks).
+class Sites : public Economy {
+protected:
+    void SetUp() override
+    {
+        Economy::SetUp();
+        if (HasFatalFailure()) return;
+        for (int32_t id : {kTower, kBarracks, kHospital}) {
+            ZVTableRecord record = MakeClassRecord(id, 2, "class");
+            ZVUnitClass* c = ZVCreateUnitClass(record, mSources);
+            ASSERT_NE(c, nullptr);
+            ASSERT_TRUE(ZVRegisterUnitClass(c));
+            c->Dereference();
+        }
+        ZVUnitClass* tower = ZVGetUnitClass(kTower);
+        tower->mRange = 4.0f;
+        tower->mTileSize = 1;
+        mPlayer->GetParameters().mTowerBuildingModifier = 1.0f;
+        Resources().GetPeers().mIsGoodBuildSite = [this](uint16_t, uint32_t, ZVCPTile t, int32_t, bool, bool, ZVCPTile) {
+            ++mAsks;
+            return mRefused.count({t.x, t.y}) == 0;
+        };
+    }
+    // The defaults of the tower, barracks and hospital defines.
+    static constexpr int32_t kTower = 463, kBarracks = 34, kHospital = 62;
+    int32_t mAsks = 0;
+    std::set<std::pair<int32_t, int32_t>> mRefused;
+};
+
+TEST_F(Sites, TowersGuardTheMinesAwayFromTheBuildingAndRingsStartWhereTheRuleSays)
+{
+    ZVCPResourceCenter center(*mPlayer, Site(kMine, kGold, 500, 20, 20));
+    ZVCPTile at{-1, -1};
+    // No building: no tower site, and nothing asked.
+    EXPECT_FALSE(center.FindBuildLocation(kTower, at));
+    EXPECT_EQ(mAsks, 0);
+    ZVComplexUnit* store = Add(kStore, 24.0f, 20.0f); // its middle (25, 21)
+    center.SetBuilding(store);
+    ASSERT_TRUE(center.FindBuildLocation(kTower, at));
+    // A tile of the ring of radius 2 around the mine, but not one of the
+    // three nearest the building.
+    EXPECT_EQ(std::max(std::abs(at.x - 20), std::abs(at.y - 20)), 2);
+    EXPECT_GT(ZVCPDistanceSquared(at.x, at.y, 25, 21), ZVCPDistanceSquared(22, 21, 25, 21));
+    // Too short a range leaves no ring to try.
+    ZVGetUnitClass(kTower)->mRange = 2.4f;
+    mAsks = 0;
+    EXPECT_FALSE(center.FindBuildLocation(kTower, at));
+    EXPECT_EQ(mAsks, 0);
+    // A camp: from d + 5 inward with resource units.
+    ASSERT_TRUE(center.FindBuildLocation(kBarracks, at));
+    ZVCPTile middle;
+    ASSERT_TRUE(center.GetCenterPoint(middle));
+    EXPECT_EQ(std::max(std::abs(at.x - middle.x), std::abs(at.y - middle.y)), 15);
+    // A hospital gets no site here.
+    EXPECT_FALSE(center.FindBuildLocation(kHospital, at));
+    // Without the build manager nothing is placed.
+    Resources().GetPeers().mIsGoodBuildSite = nullptr;
+    EXPECT_FALSE(center.FindBuildLocation(kBarracks, at));
+}
+
+TEST_F(Sites, ACampAroundACentreOfOnlyABuildingStartsFiveTilesOut)
+{
+    ZVCPResourceCenter center(*mPlayer);
+    center.SetBuilding(Add(kStore, 30.0f, 30.0f));
+    ZVCPTile at, middle;
+    ASSERT_TRUE(center.GetCenterPoint(middle));
+    ASSERT_TRUE(center.FindBuildLocation(kBarracks, at));
+    EXPECT_EQ(std::max(std::abs(at.x - middle.x), std::abs(at.y - middle.y)), 5);
 }
 
 } // namespace
