@@ -309,6 +309,21 @@ TEST_F(Economy, TheEconomyReadsBackWholeAndRefusesACutRecord)
     ASSERT_EQ(mPlayer->Save(2, kzvComputerPlayerEconomyMinor - 1, older), 0);
     uint32_t olderLength = 0;
     older.GetLength(olderLength);
+    ASSERT_LT(olderLength, bytes.size());
+    // A game of the version before loads its player with a fresh economy.
+    {
+        const std::vector<uint8_t> olderBytes(older.GetData(), older.GetData() + olderLength);
+        char* block = FSMemoryFile::AllocateBlock(olderBytes.size());
+        std::memcpy(block, olderBytes.data(), olderBytes.size());
+        FSMemoryFile file(block, olderBytes.size(), 64, true);
+        ZVComputerPlayer player(UWideString("cp"), 2);
+        player.Initialise(mTemplate);
+        ASSERT_EQ(player.Load(2, kzvComputerPlayerEconomyMinor - 1, file), 0);
+        player.RepairPointers(2, kzvComputerPlayerEconomyMinor - 1);
+        EXPECT_EQ(player.GetCivilizationManager().GetResourceManager().GetNeed(kWood), 0);
+        EXPECT_EQ(player.GetCivilizationManager().GetRecord().mInitializationDone, 0);
+        EXPECT_TRUE(player.GetResourceCenters().empty());
+    }
     for (size_t cut = olderLength; cut < bytes.size(); cut += 3) {
         ZVComputerPlayer player(UWideString("cp"), 2);
         player.Initialise(mTemplate);
