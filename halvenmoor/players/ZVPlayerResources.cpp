@@ -60,6 +60,7 @@ void ZVPlayerResources::AddResource(int32_t n, int32_t amount)
     if (!Valid(n)) return;
     mResources[size_t(n)] = static_cast<int32_t>(static_cast<uint32_t>(mResources[size_t(n)]) + static_cast<uint32_t>(amount));
     RecordChange(n, amount);
+    OnResourceAdded(n, amount);
 }
 
 void ZVPlayerResources::DeductResource(int32_t n, int32_t amount)

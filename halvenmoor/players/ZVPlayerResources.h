@@ -30,6 +30,9 @@ public:
     // Whether resource changes are recorded in the statistics.
     virtual bool KeepsResourceStatistics() const { return true; }
     virtual ZVPlayerStatistics* GetResourceStatistics() { return nullptr; }
+    // Told of every amount AddResource brings (a computer player's economy
+    // lowers what it still has to gather).
+    virtual void OnResourceAdded(int32_t, int32_t) {}
 
     int32_t GetResource(int32_t n) const { return Valid(n) ? mResources[size_t(n)] : 0; }
     void SetResource(int32_t n, int32_t amount);

@@ -123,9 +123,9 @@ void ZVInstallWorkOrderHooks(ZVWorld& world)
     dropOff.mDeliveryShares = &DeliveryShares;
     // Left empty, each for its default: the game variants carry no
     // gather-rate factor, so a load is delivered as carried
-    // (mGatherRateFactor); the computer players' gather bonus comes with
-    // their services (mGatherBonus), and none keeps a record of its
-    // gatherers' deliveries yet (mNoteDropOff); no
+    // (mGatherRateFactor); the computer players' gather bonus and their
+    // note of each delivery come with their services (mGatherBonus,
+    // mNoteDropOff); no
     // building keeps a count of the bonus buildings around it, so no load
     // earns a delivery bonus and none is shown (mDeliveryBonus,
     // mBonusDeliveryEffect).

@@ -7,6 +7,7 @@
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -38,12 +39,19 @@ void ZVInstallComputerPlayerServices(ZVWorld& world)
         ZVComputerPlayer* computer = player != nullptr ? player->GetComputerPlayer() : nullptr;
         return computer != nullptr ? computer->GetDropoffBonus(amount) : 0;
     };
+    // A delivery at a centre's building ends the centre's hold.
+    ZVGetDropOffHooks().mNoteDropOff = [](ZVComplexUnit& gatherer, ZVComplexUnit& building, int32_t, int32_t) {
+        auto* player = dynamic_cast<ZVPlayer*>(gatherer.GetOwner());
+        if (ZVComputerPlayer* computer = player != nullptr ? player->GetComputerPlayer() : nullptr)
+            computer->ClearResourceCenterHold(building);
+    };
 }
 
 void ZVRemoveComputerPlayerServices()
 {
     ZVGetComputerPlayerServices() = ZVCPServices{};
     ZVGetDropOffHooks().mGatherBonus = nullptr;
+    ZVGetDropOffHooks().mNoteDropOff = nullptr;
 }
 
 void ZVInstallComputerPlayerExecution(ZVWorldExecution& execution)

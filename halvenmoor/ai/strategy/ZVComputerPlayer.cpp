@@ -8,8 +8,11 @@
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
+#include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
+#include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
+#include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
@@ -224,10 +227,26 @@ ZVComputerPlayer::ZVComputerPlayer(const UWideString& name, uint32_t number)
     : ZVPlayer(name, number), mUnitManager(std::make_unique<ZVCPUnitManager>(*this)),
       mExplorationManager(std::make_unique<ZVCPExplorationManager>(*this)),
       mCombatManager(std::make_unique<ZVCPCombatManager>(*this)),
-      mDiplomacyManager(std::make_unique<ZVCPDiplomacyManager>(*this))
+      mDiplomacyManager(std::make_unique<ZVCPDiplomacyManager>(*this)),
+      mCivilizationManager(std::make_unique<ZVCPCivilizationManager>(*this))
 {
     SetHuman(false);
     Initialize();
+    // The census plans its spending through the resource manager.
+    ZVCPUnitManagerPeers& peers = mUnitManager->GetPeers();
+    ZVCPResourceManager* resources = &mCivilizationManager->GetResourceManager();
+    peers.mAddResourceDemand = [resources](const ZVTechTreeNode& node, int32_t count) {
+        resources->AddResourceDemand(node, count);
+    };
+    peers.mReduceResourceDemand = [resources](const ZVTechTreeNode& node, int32_t count) {
+        resources->SubtractCostFromNeeds(node, count);
+    };
+}
+
+void ZVComputerPlayer::ReleaseEconomyUnits()
+{
+    mResourceCenters.clear();
+    mCivilizationManager->ReleaseUnits();
 }
 
 // The census lets go of its units while they are still the player's.
@@ -235,12 +254,14 @@ ZVComputerPlayer::~ZVComputerPlayer()
 {
     for (auto it = mPendingUnitDeletions.rbegin(); it != mPendingUnitDeletions.rend(); ++it) (*it)->ReleaseReference();
     mPendingUnitDeletions.clear();
+    ReleaseEconomyUnits();
     mUnitManager->ClearUnits();
     mCombatManager->ReleaseUnits();
 }
 
 void ZVComputerPlayer::ClearGameObjects()
 {
+    ReleaseEconomyUnits();
     mUnitManager->ClearUnits();
     mCombatManager->ReleaseUnits();
     ZVPlayer::ClearGameObjects();
@@ -251,8 +272,15 @@ void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
     ZVPlayer::OnUnitAdded(unit);
     auto* full = dynamic_cast<ZVComplexUnit*>(&unit);
     if (full != nullptr && full->mHitPoints > 0 && IsActive() && gWorld.mSaveLoadInProgress == 0 &&
-        gWorld.mReplacingPlayer == 0)
+        gWorld.mReplacingPlayer == 0) {
         mUnitManager->AddUnit(*full);
+        for (const auto& center : mResourceCenters) center->OnUnitCreated(*full);
+        mCivilizationManager->OnUnitAdded(*full);
+        // Citizens and fishing boats wait in the unassigned queue.
+        if (full->GetClass() != nullptr && (full->GetClass()->mId == GetCivSpecificUnitClassID(0) ||
+                                            full->GetClass()->mId == GetCivSpecificUnitClassID(18)))
+            mCivilizationManager->GetResourceManager().RegisterCitizen(*full);
+    }
 }
 
 void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId)
@@ -260,17 +288,20 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
     ZVPlayer::OnUnitDeparted(unit, removed, replaced, killerId);
     // A player a person takes over orders nothing for the units it gives up.
     if (gWorld.mReplacingPlayer != 0) {
+        ReleaseEconomyUnits();
         mUnitManager->ClearUnits();
         return;
     }
-    if (auto* full = dynamic_cast<ZVComplexUnit*>(&unit)) {
-        mUnitManager->RemoveUnit(*full);
-        mExplorationManager->OnUnitRemoved(*full, replaced != 0);
-        // A citizen lost (not replaced) counts toward its place's threat.
-        const ZVUnitClass* c = full->GetClass();
-        if (removed != 0 && replaced == 0 && c != nullptr && (c->mKind == 6 || c->mKind == 22))
-            mCombatManager->ReportCitizenLoss(*full, false);
-    }
+    auto* full = dynamic_cast<ZVComplexUnit*>(&unit);
+    if (full == nullptr) return;
+    for (const auto& center : mResourceCenters) center->OnUnitRemoved(*full);
+    mCivilizationManager->OnUnitRemoved(*full);
+    mUnitManager->RemoveUnit(*full);
+    mExplorationManager->OnUnitRemoved(*full, replaced != 0);
+    // A citizen lost (not replaced) counts toward its place's threat.
+    const ZVUnitClass* c = full->GetClass();
+    if (removed != 0 && replaced == 0 && c != nullptr && (c->mKind == 6 || c->mKind == 22))
+        mCombatManager->ReportCitizenLoss(*full, false);
 }
 
 void ZVComputerPlayer::Initialize()
@@ -540,6 +571,7 @@ void ZVComputerPlayer::Update(uint32_t t)
         return;
     }
     // The centres are planned again from the current units.
+    if (p.mUpdateResourceCenters != 0) PlanResourceCenters(t);
     p.mUpdateResourceCenters = 0;
     if (p.mSpendingDecisionTimerSet == 0) SetNextSpendingDecisionTime(t);
     // Out of combat a minute after the last attack.
@@ -555,17 +587,45 @@ void ZVComputerPlayer::Update(uint32_t t)
         AdjustPopulationLimit();
         p.mNextTimeForPopLimitAdjustment = t + 60000;
     }
-    if (t >= p.mNextTimeForExpansion) SetNextExpansionTime(t);
+    if (t >= p.mNextTimeForExpansion) {
+        ZVCPExpand(*this, mCivilizationManager->GetResourceManager().GetStartingPosition());
+        SetNextExpansionTime(t);
+    }
     if (p.mResignationCheckEnabled == 0 && t >= mResignationCheckTime) {
         mResignationCheckTime = 0xFFFFFFFFu;
         p.mResignationCheckEnabled = 1;
     }
-    mUnitManager->Update(t);
+    // The census and the economy's managers run in the civilisation
+    // manager's order.
+    mCivilizationManager->Update(t);
     mExplorationManager->SetExplorersAllowed(IsSpendingAllowed(kzvcpSpendExplorers));
     mExplorationManager->Update(t);
     mCombatManager->Update(t);
     mDiplomacyManager->Update(t);
     ProcessPendingUnitDeletions();
+}
+
+void ZVComputerPlayer::PlanResourceCenters(uint32_t)
+{
+    const ZVCPTile start = mCivilizationManager->GetResourceManager().GetStartingPosition();
+    if (mResourceCenters.empty())
+        ZVCPCreateResourceCenters(*this, start);
+    else
+        ZVCPUpdateResourceCenterList(*this, start);
+}
+
+void ZVComputerPlayer::ClearResourceCenterHold(ZVComplexUnit& building)
+{
+    for (const auto& center : mResourceCenters)
+        if (center->GetBuilding() == &building) {
+            center->SetHoldTime(false);
+            return;
+        }
+}
+
+void ZVComputerPlayer::OnResourceAdded(int32_t resource, int32_t amount)
+{
+    if (amount > 0) mCivilizationManager->GetResourceManager().ReduceNeed(resource, amount);
 }
 
 int32_t ZVComputerPlayer::RemoveUnits(ZVAIFOUnitsToKillScoringBase& f)
@@ -712,6 +772,12 @@ void ZVComputerPlayer::AdjustSpendingDecisions(uint32_t t)
     }
     for (size_t i = 0; i < sure.size() && i < allowed; ++i) mSpendingSwitches[size_t(sure[i])] = 1;
     if (CivilizationIndex() == 7) mSpendingSwitches[kzvcpSpendDropoffBuildings] = 1;
+    // The managers follow the switches of their spending.
+    mCivilizationManager->SetCanSpendForEpochAdvancement(mSpendingSwitches[0] != 0);
+    mCivilizationManager->GetRecord().mCanSpendForCivBuildingMaintenance =
+        mSpendingSwitches[kzvcpSpendPopulationBuildings];
+    mCivilizationManager->GetResourceManager().SetCanSpendForCloserDropoffs(
+        mSpendingSwitches[kzvcpSpendDropoffBuildings] != 0);
 }
 
 void ZVComputerPlayer::SetNextSpendingDecisionTime(uint32_t t)
@@ -861,15 +927,47 @@ void ZVComputerPlayer::VisitRecord(ZVArchive& a)
         a.Fail();
 }
 
+namespace {
+
+// The economy's part of the record: the resource manager, the civilisation
+// manager, then the resource centres (a read makes new centres).
+void VisitEconomy(ZVArchive& a, ZVComputerPlayer& player, ZVCPResourceManager::Record& resources,
+                  ZVCPCivilizationManager::Record& civilization,
+                  std::vector<std::unique_ptr<ZVCPResourceCenter>>& centers)
+{
+    const uint32_t now = ZVGetComputerPlayerServices().GameTime();
+    ZVCPResourceManager::VisitRecord(a, resources, now);
+    ZVCPCivilizationManager::VisitRecord(a, civilization, now);
+    uint32_t count = uint32_t(centers.size());
+    if (!a.Count("mResourceCenters-Size", count, kzvcpMaxResourceCenters, 17)) return;
+    if (a.IsReading()) {
+        centers.clear();
+        for (uint32_t i = 0; i < count; ++i) centers.push_back(std::make_unique<ZVCPResourceCenter>(player));
+    }
+    for (auto& center : centers) {
+        if (a.Failed()) return;
+        center->Visit(a);
+    }
+}
+
+bool HoldsEconomy(uint32_t major, uint32_t minor) { return major > 2 || minor >= kzvComputerPlayerEconomyMinor; }
+
+} // namespace
+
 long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
 {
     long result = ZVPlayer::Save(major, minor, file);
     if (result != 0 || (major == 2 && minor < kzvComputerPlayerRecordMinor) || major < 2) return result;
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
+    const bool economy = HoldsEconomy(major, minor);
     const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
-    return ZVSaveArchivedRecord(file, [this, census, military](ZVArchive& a) {
+    return ZVSaveArchivedRecord(file, [this, census, economy, military](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
+        if (economy) mCivilizationManager->GetResourceManager().CaptureUnitIds();
+        if (economy)
+            VisitEconomy(a, *this, mCivilizationManager->GetResourceManager().GetRecord(),
+                         mCivilizationManager->GetRecord(), mResourceCenters);
         if (military) {
             mCombatManager->VisitRecord(a);
             mExplorationManager->VisitRecord(a);
@@ -890,14 +988,19 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const uint32_t mapType = mMapTypeStringID, resignation = mResignationCheckTime;
     const auto switches = mSpendingSwitches;
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
+    const bool economy = HoldsEconomy(major, minor);
     const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
     ZVCPUnitManager::Requests requests;
+    ZVCPResourceManager::Record resources;
+    ZVCPCivilizationManager::Record civilization;
+    std::vector<std::unique_ptr<ZVCPResourceCenter>> centers;
     // An older record leaves the managers as they were made.
     ZVCPCombatRecord combat;
     ZVCPExplorationRecord exploration;
-    result = ZVLoadArchivedRecord(file, [self, census, military, &requests, &combat, &exploration](ZVArchive& a) {
+    result = ZVLoadArchivedRecord(file, [&](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
+        if (economy) VisitEconomy(a, *self, resources, civilization, centers);
         if (military) {
             combat.Visit(a);
             exploration.Visit(a);
@@ -907,6 +1010,13 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     mRecordLoaded = result == 0;
     if (result == 0) {
         if (census) mUnitManager->GetRequests() = std::move(requests);
+        if (economy) {
+            // The centres' and managers' ids wait for RepairPointers.
+            ReleaseEconomyUnits();
+            mCivilizationManager->AdoptLoadedRecord(civilization);
+            mCivilizationManager->GetResourceManager().GetRecord() = resources;
+            mResourceCenters = std::move(centers);
+        }
         if (military) {
             mCombatManager->TakeLoadedRecord(std::move(combat));
             mExplorationManager->TakeLoadedRecord(std::move(exploration));
@@ -944,6 +1054,9 @@ long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
     // that the loaded game's checksum is the saved one's.
     mUnitManager->ClearUnits();
     if (IsActive()) mUnitManager->RebuildUnitLists();
+    // Then the economy finds its units again.
+    mCivilizationManager->RepairPointers();
+    for (const auto& center : mResourceCenters) center->RepairAfterLoad();
     mCombatManager->RepairAfterLoad();
     mExplorationManager->RepairPointers();
     return result;
@@ -974,6 +1087,10 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     mUnitManager->GetChecksum(checksum);
     mCombatManager->GetChecksum(checksum);
     mExplorationManager->GetChecksum(checksum);
+    checksum.AddChecksum("ZVCPCivilizationManager", mCivilizationManager->GetChecksum());
+    uint32_t centers = 0;
+    for (const auto& center : mResourceCenters) centers += center->GetChecksum();
+    checksum.AddChecksum("ZVCPResourceCenters", centers);
 }
 
 void ZVComputerPlayer::DumpParameters(std::FILE* out)
@@ -984,7 +1101,9 @@ void ZVComputerPlayer::DumpParameters(std::FILE* out)
 
 void ZVComputerPlayer::DumpManagers(std::FILE* out)
 {
+    mCivilizationManager->DumpOutOfSync(out);
     mUnitManager->WriteOutOfSynchDump(out);
+    for (size_t i = 0; i < mResourceCenters.size(); ++i) mResourceCenters[i]->DumpOutOfSync(out, i);
     mCombatManager->WriteOutOfSynchDump(out);
     mExplorationManager->WriteOutOfSynchDump(out);
 }

@@ -20,6 +20,8 @@
 #include "halvenmoor/players/ZVPlayer.h"
 
 class ZVArchive;
+class ZVCPCivilizationManager;
+class ZVCPResourceCenter;
 class ZVCPUnitManager;
 class ZVCPCombatManager;
 class ZVCPExplorationManager;
@@ -34,6 +36,11 @@ inline constexpr uint32_t kzvComputerPlayerCensusMinor = 48;
 // The first save minor whose record holds the combat and exploration
 // managers' records.
 inline constexpr uint32_t kzvComputerPlayerMilitaryMinor = 49;
+// The first save minor whose record holds the economy: the resource and
+// civilisation managers and the resource centres.
+inline constexpr uint32_t kzvComputerPlayerEconomyMinor = 49;
+// A saved game with more resource centres than this refuses the record.
+inline constexpr uint32_t kzvcpMaxResourceCenters = 4096;
 // The think step's opening phase ends at this game time (ms).
 inline constexpr uint32_t kzvOpeningLength = 510000;
 
@@ -167,6 +174,15 @@ public:
     ZVCPCombatManager& GetCombatManager() { return *mCombatManager; }
     ZVCPExplorationManager& GetExplorationManager() { return *mExplorationManager; }
     ZVCPDiplomacyManager& GetDiplomacyManager() { return *mDiplomacyManager; }
+    ZVCPCivilizationManager& GetCivilizationManager() { return *mCivilizationManager; }
+    const ZVCPCivilizationManager& GetCivilizationManager() const { return *mCivilizationManager; }
+    std::vector<std::unique_ptr<ZVCPResourceCenter>>& GetResourceCenters() { return mResourceCenters; }
+    const std::vector<std::unique_ptr<ZVCPResourceCenter>>& GetResourceCenters() const { return mResourceCenters; }
+    // A gatherer delivered at the building: the first centre it serves is
+    // no longer on hold.
+    void ClearResourceCenterHold(ZVComplexUnit& building);
+    // What the player receives lowers what its economy still needs.
+    void OnResourceAdded(int32_t resource, int32_t amount) override;
 
     // ---- saved state ----
     long Save(uint32_t major, uint32_t minor, FSFile& file) override;
@@ -198,11 +214,18 @@ private:
     int32_t EpochCount() const;
     int32_t CivilizationIndex() const;
 
+    // Lets go of every unit the economy holds.
+    void ReleaseEconomyUnits();
+    // The centres planned or updated, and expansion, in the think step.
+    void PlanResourceCenters(uint32_t gameTime);
+
     ZVCPParameters mParameters;
     std::unique_ptr<ZVCPUnitManager> mUnitManager;
     std::unique_ptr<ZVCPExplorationManager> mExplorationManager;
     std::unique_ptr<ZVCPCombatManager> mCombatManager;
     std::unique_ptr<ZVCPDiplomacyManager> mDiplomacyManager;
+    std::unique_ptr<ZVCPCivilizationManager> mCivilizationManager;
+    std::vector<std::unique_ptr<ZVCPResourceCenter>> mResourceCenters;
     // Empty between think steps, so never saved.
     std::vector<ZVComplexUnit*> mPendingUnitDeletions;
     std::vector<std::pair<uint32_t, int32_t>> mFavoriteUnitHistory;

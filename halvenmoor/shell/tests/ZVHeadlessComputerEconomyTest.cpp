@@ -1,0 +1,116 @@
+// A computer player's economy in a headless game on the built data: its
+// villagers, left idle beside its town centre, are sent to gather by its
+// resource manager and bring their loads home, so that its stock rises. A
+// save in the middle of it, loaded, goes on with the unbroken game's
+// checksums.
+#include <gtest/gtest.h>
+
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
+#include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/units/RTSUnitManager.h"
+
+namespace {
+
+constexpr int32_t kVillagerClass = 2, kOakClass = 6;
+// Ticks of 100 ms: saved at 70 s, compared for 20 s after the save.
+constexpr uint32_t kTicks = 900;
+constexpr uint32_t kSaveAt = 700;
+
+class HeadlessComputerEconomy : public HeadlessSampleGameGivingUnitsBack {
+protected:
+    void TearDown() override
+    {
+        delete gArtificialIntelligence;
+        gArtificialIntelligence = nullptr;
+        HeadlessSampleGameGivingUnitsBack::TearDown();
+    }
+    // The two towns, with six idle villagers of the computer player beside
+    // its town centre.
+    void Begin()
+    {
+        BeginTwoTowns(24680, {{40.0f, 44.0f}, {60.0f, 60.0f}}, 1);
+        if (::testing::Test::HasFatalFailure()) return;
+        ASSERT_NE(Computer(), nullptr);
+        const std::vector<ZVComplexUnit*> centres = Units(mEnemy, kTownCentreClass);
+        ASSERT_FALSE(centres.empty());
+        const int32_t x = centres.front()->GetTileX() - 3, y = centres.front()->GetTileY() - 3;
+        for (int32_t i = 0; i < 6; ++i) ASSERT_NE(Place(mEnemy, kVillagerClass, x + i, y), nullptr) << i;
+        // A wood of nine oaks a few tiles off, which the map analysis finds.
+        for (int32_t dy = 0; dy < 3; ++dy)
+            for (int32_t dx = 0; dx < 3; ++dx) {
+                ZVComplexUnit* tree = Place(gWorld.GetPlayer(0), kOakClass, x - 8 + dx, y + dy);
+                ASSERT_NE(tree, nullptr);
+                tree->mResourceAmount = 100;
+            }
+        gAIContinentManager.AnalyzeTerrainOnly(*gWorld.GetTerrainView());
+        gAIContinentManager.Analyze(*gWorld.GetTerrainView());
+        delete gArtificialIntelligence;
+        gArtificialIntelligence = new ZVArtificialIntelligence();
+        gArtificialIntelligence->RebuildPlayerList(gWorld);
+        Computer()->SetActive(true);
+    }
+    ZVComputerPlayer* Computer() const { return mEnemy != nullptr ? mEnemy->GetComputerPlayer() : nullptr; }
+    int32_t Stock() const
+    {
+        int32_t sum = 0;
+        for (int32_t r = 2; r <= 6; ++r) sum += mEnemy->GetResource(r);
+        return sum;
+    }
+    size_t Gatherers() const
+    {
+        size_t n = 0;
+        const ZVCPResourceManager& r = Computer()->GetCivilizationManager().GetResourceManager();
+        for (int32_t t = 2; t <= 6; ++t) n += r.GetGatherers(t).size();
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(HeadlessComputerEconomy, ItsVillagersGatherAndASavedGameGoesOnAsTheUnbrokenOne)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    RTSUnitManager cache(mPath);
+
+    Begin();
+    ASSERT_FALSE(HasFatalFailure());
+    const int32_t before = Stock();
+    std::vector<uint32_t> sums = RunUntil([] { return false; }, kSaveAt);
+    ASSERT_EQ(ZVSaveGame(UWideString("economy.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> rest = RunUntil([] { return false; }, kTicks - kSaveAt);
+    sums.insert(sums.end(), rest.begin(), rest.end());
+    EXPECT_GT(Gatherers(), 0u) << "villagers were sent to gather";
+    EXPECT_GT(Stock(), before) << "their loads came home";
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("economy.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    const std::vector<uint32_t> resumed = RunUntil([] { return false; }, kTicks - kSaveAt);
+    const std::vector<uint32_t> unbroken(sums.begin() + kSaveAt, sums.end());
+    EXPECT_EQ(resumed, unbroken) << Parting(resumed, unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+    ZVReleaseSimulationDescriptors();
+}
