@@ -113,12 +113,19 @@ ZVGameSpy::ZVGameSpy(const ZVGameSpySettings& settings)
     mChatWindowStart = TMGetTime();
     platform::online::PresenceCallbacks presence;
     presence.onError = [this](int code, const std::string&) { OnPresenceError(code); };
-    presence.onOtherEvent = [this](const platform::online::LobbyMessage& event) { mAutomatch->HandleEvent(event); };
+    presence.onOtherEvent = [this](const platform::online::LobbyMessage& event) {
+        if (mGameListing && mGameListing->HandleEvent(event)) return;
+        mAutomatch->HandleEvent(event);
+    };
     mPresence = std::make_unique<platform::online::Presence>(mLobby, presence);
     platform::online::ChatCallbacks chat;
     chat.onConnected = [this](bool ok) { OnChatConnected(ok); };
     chat.onNickError = [this](int kind, const std::string&) { OnNickError(kind); };
     chat.onDisconnected = [this](const std::string&) { OnChatDisconnected(); };
+    chat.onLaunch = [this](const std::string& room, const std::string& host) { OnGameStarted(room, host); };
+    chat.onKeys = [this](const std::string& room, const std::string& from, const std::string& keys) {
+        OnStagingKeys(room, from, keys);
+    };
     mChat = std::make_unique<platform::online::ChatPeer>(chat);
     mAutomatch = std::make_unique<platform::online::Automatch>(*mLobby, *mChat);
     mStats = std::make_unique<platform::online::Stats>(mLobby);

@@ -54,6 +54,22 @@ struct ZVGameSpySettings {
     int32_t gameEpoch = 0;  // the reported "zvgameepoch"
 };
 
+// A game of the group room's list: its staging room, where it is, the keys
+// its host reported.
+struct ZVGameSpyListedGame {
+    int64_t id = 0;
+    std::string channel, address, privateAddress;
+    std::map<std::string, std::string> keys;
+    std::string Key(const std::string& name) const
+    {
+        const auto it = keys.find(name);
+        return it == keys.end() ? std::string() : it->second;
+    }
+    // A staging room with a password.
+    // A staging room with a password: the integer key "password" is not 0.
+    bool Protected() const;
+};
+
 class ZVRegistrySettings;
 class ZVWorld;
 class ZVGameOptions;
@@ -153,6 +169,55 @@ public:
     std::string ReportedKeyValue(const std::string& key) const;
     void SetReportedPlayers(int32_t numPlayers, int32_t maxPlayers, const std::string& hostName);
     static constexpr size_t kMaxQueuedDatagrams = 64;
+    static constexpr size_t kMaxListedGames = 1000;
+
+    // The host's game socket is up (its port and this machine's private
+    // address): a hosted online game is registered for listing.
+    void OnHostPublished(uint16_t gamePort, const std::string& privateAddress);
+
+    // --- Group room's game list ---
+    // Lists the games of a group room (its number) until StopGameList.
+    void RequestGameList(uint32_t room);
+    void StopGameList();
+    const std::vector<ZVGameSpyListedGame>& GameList() const { return mGameList; }
+    // One change of the listing (op 0 new, 1 changed, 2 removed, 3 cleared).
+    void OnListedGame(int op, const ZVGameSpyListedGame& game);
+
+    // --- Hosting and joining ---
+    // Creates a staging room and hosts its game. A name that is empty or
+    // begins with a space is refused (a text tells why).
+    void CreateGame(const std::string& name, int32_t maxPlayers, const std::string& password);
+    void SetStagingRoomLimits(int32_t maxPlayers);
+    // The staging game is left (hosted or joined): its listing is withdrawn
+    // and another game may be made or joined.
+    void LeaveGame();
+    // Joins the listed game at an index (out of range: nothing).
+    void JoinSelectedGame(int32_t index);
+    // The password form's join.
+    void JoinGameWithPassword(const std::string& password);
+    // Joins the selected game's host (reconnect: after a lost connection).
+    // False when no way to it was found.
+    bool JoinListedGame(bool reconnect);
+    // The staging room's host started its game.
+    void OnGameStarted(const std::string& room, const std::string& host);
+    // The game to join, as the list showed it.
+    void SetSelectedServer(const ZVGameSpyListedGame& game) { mSelectedServer = game; }
+    const ZVGameSpyListedGame& SelectedServer() const { return mSelectedServer; }
+    // This machine's address as the lobby sees it (empty: not known).
+    void SetPublicAddress(const std::string& address) { mPublicAddress = address; }
+    // The address a join goes to: the private one behind the same public
+    // address, else the public one.
+    std::string JoinAddressOf(const ZVGameSpyListedGame& game) const;
+    bool Hosting() const { return mHosting; }
+    bool JoiningStagingRoom() const { return mJoiningStagingRoom; }
+    const std::string& StagingRoom() const { return mStagingRoom; }
+    const std::string& GamePassword() const { return mGamePassword; }
+    const std::vector<std::string>& StagingRoomMembers() const { return mStagingRoomMembers; }
+    void SetGroupRoom(uint32_t room, const std::string& channel)
+    {
+        mGroupRoomNumber = room;
+        mGroupRoomChannel = channel;
+    }
 
     // --- Log-on and chat connection ---
     void Logon(const std::string& email, const std::string& password);
@@ -287,6 +352,13 @@ private:
     void EndLogon(uint32_t textId, const std::string& argument = {});
     void StartAutomatch();
     void OnPresenceError(int code);
+    void OnLobbyEvent(const platform::online::LobbyMessage& event);
+    void OnStagingRoomCreated(bool ok);
+    void StartOrJoinStagingGame();
+    void OnStagingRoomJoined(int result);
+    void OpenOnlineFormForPassword();
+    void OnStagingKeys(const std::string& room, const std::string& from, const std::string& keys);
+    void LeaveStagingRoom();
 
     ZVGameSpySettings mSettings;
     std::recursive_mutex mGameSpyLock;
@@ -303,6 +375,14 @@ private:
     };
     std::vector<Datagram> mDatagrams;
     std::function<void(const std::string&, const std::string&)> mSendDatagram;
+    std::unique_ptr<platform::online::GameList> mGameListing;
+    std::vector<ZVGameSpyListedGame> mGameList;
+    ZVGameSpyListedGame mSelectedServer;
+    std::string mGamePassword, mRoomName, mStagingRoom, mGroupRoomChannel, mPublicAddress;
+    std::vector<std::string> mStagingRoomMembers;
+    uint32_t mGroupRoomNumber = 0;
+    int mStagingRoomNumber = 0;
+    bool mHosting = false, mJoiningStagingRoom = false;
     int32_t mNumPlayers = 0;
     std::string mHostName;
     std::string mToolTip = "...";

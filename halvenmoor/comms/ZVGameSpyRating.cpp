@@ -147,6 +147,11 @@ void ZVGameSpy::OnAutomatchStatus(int status)
     ZVOnlineServices& services = ZVGetOnlineServices();
     services.PlaySound(kSoundAutomatchReady);
     mAutomatchMatched = true;
+    // Both are in the staging room: the host starts its game at once, the
+    // partner joins it when the host's launch comes.
+    mStagingRoom = mAutomatch->Room();
+    mRoomName = GetGameNick();
+    if (mAutomatch->IsHost()) StartOrJoinStagingGame();
     services.OnAutomatchReady(mAutomatch->IsHost());
 }
 

@@ -2,6 +2,7 @@
 
 #include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/comms/ZVOnlineServices.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -14,6 +15,15 @@ constexpr unsigned long kLogonFormID = 48;
 class ZVShellOnlineServices : public ZVOnlineServices {
 public:
     void OpenWebPage(const std::string& address) override { platform::window::OpenWithDesktop(address); }
+    void QueueJoinOrHost(uint32_t mode, const std::string& nick, const std::string& target, const std::string& password,
+                         bool flag) override
+    {
+        if (gUserInterface == nullptr) return;
+        ZVAction* action =
+            new ZVAJoinOrHostAGame(mode, UWideString(nick.c_str()), UWideString(target.c_str()), UWideString(password.c_str()), flag);
+        gUserInterface->AddAction(action);
+        action->Dereference();
+    }
     bool GameRunning() override { return gUserInterface != nullptr && gUserInterface->mGameRunning; }
     // Leaving the online service is the user interface's to do.
     void ReturnFromOnlineService(uint32_t textId) override

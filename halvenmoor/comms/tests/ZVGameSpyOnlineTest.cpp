@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <chrono>
@@ -34,6 +39,18 @@ struct Recorder : ZVOnlineServices {
     void OnAccountNicks(const std::vector<std::string>& nicks) override { Add("nicks " + nicks.at(0)); }
     void OnChatConnected() override { Add("chat"); }
     void OnAutomatchReady(bool host) override { Add(host ? "ready host" : "ready guest"); }
+    void QueueJoinOrHost(uint32_t mode, const std::string& nick, const std::string& target, const std::string& password,
+                         bool flag) override
+    {
+        Add("action " + std::to_string(mode) + " " + nick + " " + target + " " + password + " " + (flag ? "1" : "0"));
+    }
+    void OpenOnlineForm(int id) override { Add("form " + std::to_string(id)); }
+    void PopToForm(int id) override { Add("pop " + std::to_string(id)); }
+    size_t Count(const std::string& e)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return size_t(std::count(events.begin(), events.end(), e));
+    }
     void PlaySound(uint32_t id) override { Add("sound " + std::to_string(id)); }
 };
 
@@ -109,6 +126,61 @@ protected:
         ASSERT_TRUE(Until([&] { return c.connected; }, &c));
     }
 
+    // The glue signs in with an account the kit made.
+    void SignInGlue(const std::string& nick)
+    {
+        KitClient made;
+        MakeAccount(made, nick, false);
+        ZVGameSpy::Create(settings)->Logon(nick + "@example.org", "pw");
+        ASSERT_TRUE(Until([&] { return recorder.Has("nicks " + nick); }));
+        ZVGameSpy::Acquire()->ChooseNick(nick);
+        ASSERT_TRUE(Until([&] { return recorder.Has("chat"); }));
+    }
+    // A game socket on 127.0.0.1 whose datagrams go to the glue, as the
+    // host's socket hands them over.
+    struct GameSocket {
+        int fd = -1;
+        uint16_t port = 0;
+        GameSocket()
+        {
+            fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof a;
+            bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+            port = ntohs(a.sin_port);
+        }
+        ~GameSocket() { close(fd); }
+        // Hands what arrived to the glue; the glue's answers leave from here.
+        void Pump()
+        {
+            char buf[2048];
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t got = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (got <= 0) return;
+            char ip[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+            if (ZVGameSpy::Access gs = ZVGameSpy::Acquire())
+                gs->OnServiceDatagram(reinterpret_cast<unsigned char*>(buf), uint32_t(got),
+                                      std::string(ip) + ":" + std::to_string(ntohs(from.sin_port)));
+        }
+        std::function<void(const std::string&, const std::string&)> Sender() const
+        {
+            const int socketFd = fd;
+            return [socketFd](const std::string& to, const std::string& bytes) {
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                const size_t colon = to.rfind(':');
+                inet_pton(AF_INET, to.substr(0, colon).c_str(), &a.sin_addr);
+                a.sin_port = htons(uint16_t(std::stoi(to.substr(colon + 1))));
+                sendto(socketFd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            };
+        }
+    };
+
     Recorder recorder;
     ZVGameSpySettings settings;
     std::string registryDir;
@@ -160,6 +232,111 @@ TEST_F(ZVGameSpyOnlineTest, TheGlueLogsOnAndMeetsAKitClientThroughAutomatch)
         EXPECT_EQ(gs->Automatch().Partner(), kit.presence->Profile());
     }
     EXPECT_EQ(kit.chat->Members(kit.automatch->Room()).size(), 2u);
+}
+
+TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPassword)
+{
+    KitClient kit;
+    MakeAccount(kit, "KitH", true);
+    SignInGlue("GlueH");
+
+    // The glue hosts in group room 1: the host's action is queued, and once
+    // its socket is up the game is listed with its keys.
+    GameSocket glueSocket;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->SetGroupRoom(1, "#vg-1");
+        gs->SetDatagramSender(glueSocket.Sender());
+        gs->CreateGame("Glue game", 4, "abc");
+        gs->CreateGame("Second", 4, "");  // while the first is made: nothing
+    }
+    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueH Glue game abc 1"); }));
+    EXPECT_EQ(recorder.Count("action 0 GlueH Glue game abc 1"), 1u);
+    std::string gameRoom;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        EXPECT_TRUE(gs->Hosting());
+        gameRoom = gs->StagingRoom();
+        gs->OnHostPublished(glueSocket.port, "127.0.0.1");
+    }
+    GameList kitList(kit.link);
+    std::vector<GameList::Game> seen;
+    kit.link->SetEventHandler([&](const LobbyMessage& m) { kitList.HandleEvent(m); });
+    bool withdrawn = false;
+    kitList.Start(1, [&](int op, const GameList::Game& g) {
+        if (op == 0) seen.push_back(g);
+        if (op == 2 && !seen.empty() && g.id == seen[0].id) withdrawn = true;
+    });
+    ASSERT_TRUE(Until(
+        [&] {
+            glueSocket.Pump();
+            return !seen.empty();
+        },
+        &kit));
+    EXPECT_EQ(seen[0].channel, gameRoom);
+    EXPECT_EQ(seen[0].address, "127.0.0.1:" + std::to_string(glueSocket.port));
+    EXPECT_EQ(seen[0].keys.value("hostname", ""), "GlueH");
+    EXPECT_EQ(seen[0].keys.value("maxplayers", ""), "4");
+    EXPECT_EQ(seen[0].keys.value("password", ""), "1") << "whether there is one, never the password";
+
+    // The kit hosts a protected game of its own; the glue lists it.
+    GameSocket kitSocket;
+    int created = -1;
+    kit.chat->CreateStagingRoom(kit.presence->Profile(), 1, 2, "abc", "Kit game", [&](int r) { created = r; });
+    ASSERT_TRUE(Until([&] { return created != -1; }, &kit));
+    ASSERT_EQ(created, kJoinOk);
+    const std::string kitRoom = ChatPeer::StagingRoomName(kit.presence->Profile(), 1);
+    GameReporter reporter(
+        kit.link, [] { return std::vector<std::string>{"hostname", "maxplayers", "password"}; },
+        [](const std::string& key) -> std::string {
+            if (key == "hostname") return "KitH";
+            if (key == "maxplayers") return "2";
+            return "1";
+        });
+    reporter.Register(2, kitRoom, kitSocket.port, "127.0.0.1:" + std::to_string(kitSocket.port), {});
+    ZVGameSpy::Acquire()->RequestGameList(2);
+    auto kitAnswers = [&] {
+        char buf[2048];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        const ssize_t got = recvfrom(kitSocket.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (got <= 0) return;
+        char ip[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+        if (const auto reply = reporter.HandleDatagram(std::string(ip) + ":" + std::to_string(ntohs(from.sin_port)),
+                                                       std::string_view(buf, size_t(got))))
+            sendto(kitSocket.fd, reply->data(), reply->size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+    };
+    auto listed = [&] {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        return gs->GameList().size();
+    };
+    ASSERT_TRUE(Until(
+        [&] {
+            kitAnswers();
+            glueSocket.Pump();
+            return listed() == 1;
+        },
+        &kit));
+
+    // Leaving the hosted game withdraws it.
+    ZVGameSpy::Acquire()->LeaveGame();
+    ASSERT_TRUE(Until([&] { return withdrawn; }, &kit));
+    // Out of range: nothing; the listed game asks for its password, a
+    // wrong one asks again, the right one joins the host's address.
+    ZVGameSpy::Acquire()->JoinSelectedGame(1);
+    ZVGameSpy::Acquire()->JoinSelectedGame(0);
+    ASSERT_TRUE(Until([&] { return recorder.Count("form 60") == 1; }, &kit));
+    ZVGameSpy::Acquire()->JoinGameWithPassword("wrong");
+    ASSERT_TRUE(Until([&] { return recorder.Count("form 60") == 2; }, &kit));
+    ZVGameSpy::Acquire()->JoinGameWithPassword("abc");
+    const std::string join = "action 2 GlueH 127.0.0.1:" + std::to_string(kitSocket.port) + " abc 1";
+    ASSERT_TRUE(Until([&] { return recorder.Has(join) && kit.chat->Members(kitRoom).size() == 2; }, &kit));
+    EXPECT_TRUE(recorder.Has("pop 50"));
+    EXPECT_FALSE(recorder.Has("info 34528 "));
 }
 
 }  // namespace
