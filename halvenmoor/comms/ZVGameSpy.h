@@ -213,6 +213,11 @@ public:
     const std::string& StagingRoom() const { return mStagingRoom; }
     const std::string& GamePassword() const { return mGamePassword; }
     const std::vector<std::string>& StagingRoomMembers() const { return mStagingRoomMembers; }
+    // Leaves the group room's chat (the game's lobby takes over).
+    void LeaveGroupRoom()
+    {
+        if (!mGroupRoomChannel.empty()) mChat->LeaveRoom(mGroupRoomChannel);
+    }
     void SetGroupRoom(uint32_t room, const std::string& channel)
     {
         mGroupRoomNumber = room;

@@ -55,7 +55,7 @@ void ZVGameSpy::OnStagingRoomCreated(bool ok)
         mStagingRoom.clear();
         return ZVGetOnlineServices().ShowInfoMessage(kTextStagingNotCreated, {});
     }
-    if (!mGroupRoomChannel.empty()) mChat->LeaveRoom(mGroupRoomChannel);
+    LeaveGroupRoom();
     StartOrJoinStagingGame();
 }
 
