@@ -122,6 +122,17 @@ ZVGameSpy::ZVGameSpy(const ZVGameSpySettings& settings)
     chat.onConnected = [this](bool ok) { OnChatConnected(ok); };
     chat.onNickError = [this](int kind, const std::string&) { OnNickError(kind); };
     chat.onDisconnected = [this](const std::string&) { OnChatDisconnected(); };
+    chat.onRoomMessage = [this](const std::string& room, const std::string& nick, const std::string& text) {
+        OnRoomMessage(room, nick, text);
+    };
+    chat.onPlayerMessage = [this](const std::string& nick, const std::string& text) { OnPrivateMessage(nick, text); };
+    chat.onPlayerJoined = [this](const std::string& room, const std::string&) { OnRoomChanged(room); };
+    chat.onPlayerLeft = [this](const std::string& room, const std::string&, const std::string&) { OnRoomChanged(room); };
+    chat.onMemberList = [this](const std::string& room, const std::vector<std::string>&) { OnRoomChanged(room); };
+    chat.onNickChanged = [this](const std::string&, const std::string&) {
+        for (int kind = 0; kind < 3; ++kind) RefreshRoomMembers(kind);
+    };
+    chat.onKicked = [this](const std::string&, const std::string&) { OnKicked(); };
     chat.onLaunch = [this](const std::string& room, const std::string& host) { OnGameStarted(room, host); };
     chat.onKeys = [this](const std::string& room, const std::string& from, const std::string& keys) {
         OnStagingKeys(room, from, keys);

@@ -70,6 +70,18 @@ struct ZVGameSpyListedGame {
     bool Protected() const;
 };
 
+// A group room: its number, its name (the chat room's topic), its chat room.
+struct ZVGameSpyGroupRoom {
+    uint32_t id = 0;
+    std::string name, channel;
+};
+// A member of the room the player is in.
+struct ZVGameSpyRoomMember {
+    std::string nick;
+    uint32_t profile = 0;  // 0 while not known
+    bool buddy = false;
+};
+
 class ZVRegistrySettings;
 class ZVWorld;
 class ZVGameOptions;
@@ -174,6 +186,36 @@ public:
     // The host's game socket is up (its port and this machine's private
     // address): a hosted online game is registered for listing.
     void OnHostPublished(uint16_t gamePort, const std::string& privateAddress);
+
+    // --- Chat rooms, members and messages ---
+    // Room kinds: 0 the title room, 1 a group room, 2 a staging room.
+    static constexpr const char* kTitleRoom = "#velmora";
+    // Enters the title room; the group rooms are listed the first time.
+    void EnterTitleRoom();
+    // Enters the group room at an index of GroupRooms() (out of range, or
+    // while entering one: nothing).
+    void EnterGroupRoom(int32_t index);
+    const std::vector<ZVGameSpyGroupRoom>& GroupRooms() const { return mGroupRooms; }
+    int32_t GroupRoomIndex() const { return mGroupRoomIndex; }
+    bool EnteringGroupRoom() const { return mEnteringGroupRoom; }
+    // The members of the room of that kind the player is in: buddies first,
+    // then the others, each by nick without regard to case.
+    void RefreshRoomMembers(int roomKind);
+    const std::vector<ZVGameSpyRoomMember>& RoomMembers() const { return mRoomMembers; }
+    // Sends within the flood limit (false when refused or not sent).
+    bool SendRoomMessage(int roomKind, const std::string& text);
+    bool SendPlayerMessageAt(int32_t index, const std::string& text);
+    // To the first room member of that nick (case ignored).
+    bool SendMessageToNick(const std::string& nick, const std::string& text);
+    const std::string& LastPrivateSender() const { return mLastPrivateSender; }
+    uint32_t LastPrivateSenderProfile() const { return mLastPrivateSenderProfile; }
+    // The chat room of a kind the player is in (empty: none).
+    std::string RoomOfKind(int roomKind) const;
+    // The chat service's notifications.
+    void OnRoomMessage(const std::string& room, const std::string& nick, const std::string& text);
+    void OnPrivateMessage(const std::string& nick, const std::string& text);
+    void OnRoomChanged(const std::string& room);
+    void OnKicked();
 
     // --- Group room's game list ---
     // Lists the games of a group room (its number) until StopGameList.
@@ -357,7 +399,11 @@ private:
     void EndLogon(uint32_t textId, const std::string& argument = {});
     void StartAutomatch();
     void OnPresenceError(int code);
-    void OnLobbyEvent(const platform::online::LobbyMessage& event);
+    void OnTitleRoomEntered(int result);
+    void OnGroupRoomsListed(bool ok, const std::vector<platform::online::ChatPeer::ListedRoom>& rooms);
+    void OnGroupRoomEntered(int result);
+    void LeaveRooms();
+    uint32_t ProfileOfMember(const std::string& nick) const;
     void OnStagingRoomCreated(bool ok);
     void StartOrJoinStagingGame();
     void OnStagingRoomJoined(int result);
@@ -380,6 +426,13 @@ private:
     };
     std::vector<Datagram> mDatagrams;
     std::function<void(const std::string&, const std::string&)> mSendDatagram;
+    std::vector<ZVGameSpyGroupRoom> mGroupRooms;
+    std::vector<ZVGameSpyRoomMember> mRoomMembers;
+    std::map<std::string, uint32_t> mKnownProfiles;  // by case-folded nick
+    std::string mLastPrivateSender;
+    uint32_t mLastPrivateSenderProfile = 0;
+    int32_t mGroupRoomIndex = -1;
+    bool mInTitleRoom = false;
     std::unique_ptr<platform::online::GameList> mGameListing;
     std::vector<ZVGameSpyListedGame> mGameList;
     ZVGameSpyListedGame mSelectedServer;

@@ -46,6 +46,17 @@ public:
     virtual void OpenOnlineForm(int /*formId*/) {}
     // The group room's game list changed.
     virtual void OnGameListChanged() {}
+    // The group rooms were listed (the welcome form shows them).
+    virtual void OnGroupRoomsListed() {}
+    // A group room was entered: the group-room form shows it.
+    virtual void OnGroupRoomEntered() {}
+    // The room's members changed (their lists are drawn again).
+    virtual void OnRoomMembersChanged() {}
+    // Chat lines for the visible chat box: a room's line, a private line to
+    // this player, and this player's own private line (its echo).
+    virtual void ShowRoomMessage(const std::string& /*nick*/, const std::string& /*text*/) {}
+    virtual void ShowPrivateMessage(const std::string& /*nick*/, const std::string& /*text*/) {}
+    virtual void EchoPrivateMessage(const std::string& /*text*/) {}
     // Opens an http(s) address with the desktop's browser.
     virtual void OpenWebPage(const std::string& /*address*/) {}
 };

@@ -45,6 +45,14 @@ struct Recorder : ZVOnlineServices {
         Add("action " + std::to_string(mode) + " " + nick + " " + target + " " + password + " " + (flag ? "1" : "0"));
     }
     void OpenOnlineForm(int id) override { Add("form " + std::to_string(id)); }
+    void OnGroupRoomsListed() override { Add("rooms"); }
+    void OnGroupRoomEntered() override { Add("entered"); }
+    void ShowRoomMessage(const std::string& nick, const std::string& text) override { Add("room " + nick + ": " + text); }
+    void ShowPrivateMessage(const std::string& nick, const std::string& text) override
+    {
+        Add("private " + nick + ": " + text);
+    }
+    void EchoPrivateMessage(const std::string& text) override { Add("echo " + text); }
     void PopToForm(int id) override { Add("pop " + std::to_string(id)); }
     size_t Count(const std::string& e)
     {
@@ -99,11 +107,20 @@ protected:
         }
         return false;
     }
-    void MakeAccount(KitClient& c, const std::string& nick, bool logOn)
+    // heard: where the client's chat lines go, when wanted.
+    void MakeAccount(KitClient& c, const std::string& nick, bool logOn, std::vector<std::string>* heard = nullptr)
     {
         c.presence = std::make_unique<Presence>(c.link);
         ChatCallbacks cb;
         cb.onConnected = [&c](bool ok) { c.connected = ok; };
+        if (heard != nullptr) {
+            cb.onRoomMessage = [heard](const std::string&, const std::string& nick, const std::string& text) {
+                heard->push_back("room " + nick + ": " + text);
+            };
+            cb.onPlayerMessage = [heard](const std::string& nick, const std::string& text) {
+                heard->push_back("private " + nick + ": " + text);
+            };
+        }
         c.chat = std::make_unique<ChatPeer>(cb);
         c.automatch = std::make_unique<Automatch>(*c.link, *c.chat);
         Automatch* am = c.automatch.get();
@@ -124,6 +141,10 @@ protected:
         ASSERT_EQ(result, kPresenceOk);
         ASSERT_TRUE(c.chat->Connect("127.0.0.1", servers->chatPort, Trust(), c.presence->ChatPassword(), nick, &error));
         ASSERT_TRUE(Until([&] { return c.connected; }, &c));
+        // Others find the profile of the nick in use.
+        result = -1;
+        c.presence->ClaimNick(c.chat->Nick(), [&](int r) { result = r; });
+        ASSERT_TRUE(Until([&] { return result != -1; }, &c));
     }
 
     // The glue signs in with an account the kit made.
@@ -180,6 +201,14 @@ protected:
             };
         }
     };
+
+    int JoinKit(KitClient& c, const std::string& room)
+    {
+        int joined = -1;
+        c.chat->JoinRoom(room, {}, [&](int r) { joined = r; });
+        Until([&] { return joined != -1; }, &c);
+        return joined;
+    }
 
     Recorder recorder;
     ZVGameSpySettings settings;
@@ -337,6 +366,75 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
     ASSERT_TRUE(Until([&] { return recorder.Has(join) && kit.chat->Members(kitRoom).size() == 2; }, &kit));
     EXPECT_TRUE(recorder.Has("pop 50"));
     EXPECT_FALSE(recorder.Has("info 34528 "));
+}
+
+TEST_F(ZVGameSpyOnlineTest, TheGlueEntersAGroupRoomAndShowsWhatItsMembersSayUnlessIgnored)
+{
+    KitClient c, d;
+    std::vector<std::string> cHeard, dHeard;
+    MakeAccount(c, "KitC", true, &cHeard);
+    MakeAccount(d, "KitD", true, &dHeard);
+    SignInGlue("GlueR");
+
+    // The title room lists the group rooms by name.
+    ZVGameSpy::Acquire()->EnterTitleRoom();
+    ASSERT_TRUE(Until([&] { return recorder.Has("rooms"); }));
+    std::vector<std::string> names;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        for (const ZVGameSpyGroupRoom& r : gs->GroupRooms()) names.push_back(r.name + " " + r.channel);
+        gs->EnterGroupRoom(3);  // no such room: nothing
+        EXPECT_FALSE(gs->EnteringGroupRoom());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"One #vg-1", "Three #vg-3", "Two #vg-2"}));
+    ZVGameSpy::Acquire()->EnterGroupRoom(1);
+    ASSERT_TRUE(Until([&] { return recorder.Has("entered"); }));
+    ASSERT_EQ(JoinKit(c, "#vg-3"), kJoinOk);
+    ASSERT_EQ(JoinKit(d, "#vg-3"), kJoinOk);
+    uint32_t cProfile = c.presence->Profile();
+    auto members = [&] {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        std::string all;
+        for (const ZVGameSpyRoomMember& m : gs->RoomMembers()) all += m.nick + (m.profile != 0 ? "+ " : "- ");
+        return all;
+    };
+    ASSERT_TRUE(Until([&] { return members() == "GlueR+ KitC+ KitD+ "; })) << members();
+
+    // A room line and a private line show; the private sender is the reply's target.
+    ASSERT_TRUE(c.chat->SendRoomMessage("#vg-3", "hello /r255#room"));
+    ASSERT_TRUE(c.chat->SendPlayerMessage("GlueR", "psst"));
+    ASSERT_TRUE(Until([&] { return recorder.Has("room KitC: hello /r255#room") && recorder.Has("private KitC: psst"); }, &c));
+    EXPECT_EQ(ZVGameSpy::Acquire()->LastPrivateSender(), "KitC");
+
+    // The glue's own lines: to the room, and privately to a nick of any case.
+    EXPECT_TRUE(ZVGameSpy::Acquire()->SendRoomMessage(1, "hi all"));
+    EXPECT_TRUE(ZVGameSpy::Acquire()->SendMessageToNick("kitd", "hi d"));
+    EXPECT_FALSE(ZVGameSpy::Acquire()->SendMessageToNick("nobody", "lost"));
+    EXPECT_FALSE(ZVGameSpy::Acquire()->SendPlayerMessageAt(3, "out of range"));
+    auto dHas = [&](const std::string& line) { return std::find(dHeard.begin(), dHeard.end(), line) != dHeard.end(); };
+    ASSERT_TRUE(Until([&] {
+        c.Think();
+        d.Think();
+        return dHas("room GlueR: hi all") && dHas("private GlueR: hi d");
+    }));
+    EXPECT_TRUE(recorder.Has("echo hi d"));
+
+    // An ignored profile's lines are dropped: D hears C's line before it
+    // speaks, so the glue would have shown C's line before D's.
+    ASSERT_TRUE(ZVGameSpy::Acquire()->Ignore(cProfile));
+    ASSERT_TRUE(c.chat->SendRoomMessage("#vg-3", "hidden"));
+    ASSERT_TRUE(c.chat->SendPlayerMessage("GlueR", "hidden too"));
+    ASSERT_TRUE(Until([&] {
+        c.Think();
+        d.Think();
+        return dHas("room KitC: hidden");
+    }));
+    ASSERT_TRUE(d.chat->SendRoomMessage("#vg-3", "marker"));
+    ASSERT_TRUE(Until([&] { return recorder.Has("room KitD: marker"); }, &d));
+    EXPECT_FALSE(recorder.Has("room KitC: hidden"));
+    EXPECT_FALSE(recorder.Has("private KitC: hidden too"));
 }
 
 }  // namespace
