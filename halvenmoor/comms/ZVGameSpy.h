@@ -198,6 +198,8 @@ public:
     const std::vector<ZVGameSpyGroupRoom>& GroupRooms() const { return mGroupRooms; }
     int32_t GroupRoomIndex() const { return mGroupRoomIndex; }
     bool EnteringGroupRoom() const { return mEnteringGroupRoom; }
+    // The screens clear it when their form is active again.
+    void SetEnteringGroupRoom(bool entering) { mEnteringGroupRoom = entering; }
     // The members of the room of that kind the player is in: buddies first,
     // then the others, each by nick without regard to case.
     void RefreshRoomMembers(int roomKind);
@@ -289,6 +291,8 @@ public:
     uint32_t ProfileId() const { return mProfileId; }
     const std::vector<std::string>& Nicknames() const { return mNicknames; }
     void SetNick(const std::string& nick) { mNick = nick; }
+    // The account's nicknames as the lobby gave them (the nickname form's lines).
+    void SetNicknames(const std::vector<std::string>& nicks) { mNicknames = nicks; }
     int NickRetries() const { return mNickRetries; }
 
     // --- Rating and automatch ---

@@ -2,15 +2,21 @@
 
 #include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/comms/ZVOnlineServices.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIOnlineSignIn.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "platform/window/DesktopOpen.h"
 
+#include <functional>
+
 namespace {
 
 constexpr unsigned long kLogonFormID = 48;
+
+void OnInterfaceThread(std::function<void()> work);
 
 class ZVShellOnlineServices : public ZVOnlineServices {
 public:
@@ -24,6 +30,27 @@ public:
         gUserInterface->AddAction(action);
         action->Dereference();
     }
+    // The glue's threads only post: the forms change on the interface thread.
+    void ShowInfoMessage(uint32_t textId, const std::string& argument) override
+    {
+        OnInterfaceThread([textId, argument] { ZVShowOnlineMessage(ZVOnlineMessageText(textId, argument)); });
+    }
+    void PopToForm(int formId) override
+    {
+        OnInterfaceThread([formId] {
+            UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(static_cast<unsigned long>(formId)) : nullptr;
+            if (form != nullptr && gUIManager->IsFormOnStack(form)) gUIManager->PopTo(form, true);
+        });
+    }
+    void OnAccountNicks(const std::vector<std::string>&) override
+    {
+        OnInterfaceThread([] {
+            UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kzvFormOnlineNickname) : nullptr;
+            if (form == nullptr) return;
+            ZVBindFormOpenEvent(form, new ZVUIEGSNSEOpen);
+            gUIManager->Push(form, true);
+        });
+    }
     bool GameRunning() override { return gUserInterface != nullptr && gUserInterface->mGameRunning; }
     // Leaving the online service is the user interface's to do.
     void ReturnFromOnlineService(uint32_t textId) override
@@ -35,6 +62,17 @@ public:
 };
 
 ZVShellOnlineServices gShellOnlineServices;
+
+void OnInterfaceThread(std::function<void()> work)
+{
+    if (gUserInterface == nullptr) return;
+    auto* event = new ZVUIEFunction([work = std::move(work)](UIForm*, UIEntity*) -> long {
+        work();
+        return 0;
+    });
+    gUserInterface->PostExecuteAction(event, nullptr);
+    event->Dereference();
+}
 
 void PopToPostedForm(ZVUserInterface& ui, const ZVUIMessage& message)
 {

@@ -1,0 +1,242 @@
+#include "halvenmoor/screens/ZVUIOnlineSignIn.h"
+
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr long kTextAccountEmpty = 34637;
+constexpr long kTextConnecting = 32873;
+constexpr long kTextNoNickChosen = 34638;
+constexpr unsigned long kEscapeKey = 1;
+constexpr unsigned long kReturnKey = 28;
+constexpr unsigned long kPadEnterKey = 156;
+constexpr unsigned long kNoKey = 0x7FFF;
+constexpr unsigned long kFormCreateAccount = 66;
+
+UIManager* ManagerOf(UIForm* form) { return form != nullptr ? form->GetManager() : gUIManager; }
+
+void AddKey(UIForm* form, unsigned long key, UIEvent* event)
+{
+    // The event runs as the key is let go.
+    form->AddHotKey(key, kNoKey, kNoKey, kNoKey, nullptr, nullptr, event, nullptr, 0, true);
+}
+
+void Enable(UIForm* form, unsigned long index, bool enabled)
+{
+    if (UIControl* control = form != nullptr ? form->GetControl(index) : nullptr) control->SetEnabled(enabled);
+}
+
+UWideString BoxText(UIForm* form, unsigned long index)
+{
+    UWideString text;
+    if (auto* box = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(index) : nullptr)) box->GetAllText(text);
+    return text;
+}
+
+// Clears the flag of a join under way (the activate events' step).
+void ClearJoining()
+{
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->SetEnteringGroupRoom(false);
+    }
+}
+
+// The progress box: its Cancel ends the online session.
+void CancelSignIn(void*)
+{
+    if (gUserInterface != nullptr) gUserInterface->PostCloseOnlineService(ZVGetForm(kzvFormMultiplayer));
+}
+
+void ShowProgress()
+{
+    if (gUIManager != nullptr) gUIManager->OpenErrorFormCancelOnly(ZVScreenText(kTextConnecting), 2, nullptr, &CancelSignIn, nullptr);
+}
+
+} // namespace
+
+bool ZVOnlineAccountUsable(const UWideString& account)
+{
+    const std::string text = static_cast<const char*>(account);
+    return text.find_first_not_of(" \t") != std::string::npos;
+}
+
+UWideString ZVOnlineMessageText(uint32_t textId, const std::string& argument)
+{
+    std::string text = static_cast<const char*>(ZVScreenText(static_cast<long>(textId)));
+    const size_t mark = text.find("%s");
+    if (mark != std::string::npos) text.replace(mark, 2, argument);
+    return ZVLiteralText(UWideString(text.c_str()));
+}
+
+void ZVShowOnlineMessage(const UWideString& text)
+{
+    if (gUIManager == nullptr) return;
+    // A second message over the message form is dropped.
+    if (UIForm* current = gUIManager->GetCurrentForm(); current != nullptr && current->GetFormID() == kzvFormOnlineMessage)
+        return;
+    UIForm* form = gUIManager->CreateNewFormFromID(kzvFormOnlineMessage);
+    if (form == nullptr) return;
+    // Each copy moves as the loaded form does.
+    if (const UIForm* pattern = gUIManager->GetFormByID(kzvFormOnlineMessage)) {
+        form->SetSkipTransition(pattern->GetSkipTransition());
+        form->SetSkipTransitionAfterTransitioningOnce(pattern->GetSkipTransitionAfterTransitioningOnce());
+    }
+    ZVBindFormOpenEvent(form, new ZVUIEGSGIPSEOpen(text));
+    gUIManager->Push(form, true);
+}
+
+long ZVUIEGSGIPSEOpen::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    ZVBindControlTrigger(form, kzvOnlineMessageClose, kzvTriggerReleased, new ZVUIEGSOnlineClose);
+    if (auto* label = dynamic_cast<UITextLabel*>(form->GetControl(kzvOnlineMessageText))) {
+        label->DeleteArray();
+        label->AppendText(mText, true);
+    }
+    return 0;
+}
+
+long ZVUIEGSOnlineClose::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (UIManager* manager = ManagerOf(form)) manager->Pop(true);
+    return 0;
+}
+
+long ZVUIEGSLSEOpen::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    ZVBindFormActivateEvent(form, new ZVUIEGSLSEActivate);
+    ZVBindControlTrigger(form, kzvLogonCancelButton, kzvTriggerReleased, new ZVUIEGSLSECancel);
+    AddKey(form, kEscapeKey, new ZVUIEGSLSECancel);
+    ZVBindControlTrigger(form, kzvLogonCreateAccountButton, kzvTriggerReleased, new ZVUIEGSLSECreateAccount);
+    ZVBindControlTrigger(form, kzvLogonButton, kzvTriggerReleased, new ZVUIEGSLSELogon);
+    AddKey(form, kReturnKey, new ZVUIEGSLSELogon);
+    AddKey(form, kPadEnterKey, new ZVUIEGSLSELogon);
+    if (auto* account = dynamic_cast<UIEditBox*>(form->GetControl(kzvLogonAccountBox))) {
+        account->SetText(gRegistrySettings.mOnlineAccountName);
+        form->SetTabStop(kzvLogonAccountBox);
+        account->SelectText();
+    }
+    if (auto* password = dynamic_cast<UIEditBox*>(form->GetControl(kzvLogonPasswordBox)))
+        password->SetText(gRegistrySettings.mOnlineRememberPassword ? gRegistrySettings.mOnlinePassword : UWideString());
+    if (auto* remember = dynamic_cast<UICheckBox*>(form->GetControl(kzvLogonRememberCheck)))
+        remember->SetCheckedWithoutEventTrigger(gRegistrySettings.mOnlineRememberPassword);
+    return 0;
+}
+
+long ZVUIEGSLSEActivate::ProcessEvent(UIForm* form, UIEntity*)
+{
+    ClearJoining();
+    Enable(form, kzvLogonButton, true);
+    return 0;
+}
+
+long ZVUIEGSLSELogon::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    const UWideString account = BoxText(form, kzvLogonAccountBox);
+    const UWideString password = BoxText(form, kzvLogonPasswordBox);
+    if (!ZVOnlineAccountUsable(account)) {
+        ZVShowMessage(ZVScreenText(kTextAccountEmpty));
+        return 0;
+    }
+    Enable(form, kzvLogonButton, false);
+    const auto* remember = dynamic_cast<UICheckBox*>(form->GetControl(kzvLogonRememberCheck));
+    const bool keep = remember != nullptr && remember->GetIsChecked();
+    gRegistrySettings.mOnlineAccountName = account;
+    gRegistrySettings.mOnlinePassword = keep ? password : UWideString();
+    gRegistrySettings.mOnlineRememberPassword = keep;
+    ZVRegistrySettings::WriteAll();
+    ShowProgress();
+    // The account and the password go as typed.
+    ZVGameSpy::Access online = ZVGameSpy::Create(ZVGameSpySettingsFrom(gRegistrySettings));
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    online->Logon(static_cast<const char*>(account), static_cast<const char*>(password));
+    return 0;
+}
+
+long ZVUIEGSLSECancel::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (gUserInterface != nullptr) gUserInterface->PostCloseOnlineService(ZVGetForm(kzvFormMultiplayer));
+    return 0;
+}
+
+long ZVUIEGSLSECreateAccount::ProcessEvent(UIForm* form, UIEntity*)
+{
+    // The account forms come with their own screens; without them nothing.
+    UIForm* create = ZVGetForm(ManagerOf(form), kFormCreateAccount);
+    if (create == nullptr) return 0;
+    ZVGameSpy::Create(ZVGameSpySettingsFrom(gRegistrySettings));
+    ManagerOf(form)->Push(create, true);
+    return 0;
+}
+
+long ZVUIEGSNSEOpen::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    ZVBindFormActivateEvent(form, new ZVUIEGSNSEActivate);
+    ZVBindControlTrigger(form, kzvNicknameCancelButton, kzvTriggerReleased, new ZVUIEGSOnlineClose);
+    AddKey(form, kEscapeKey, new ZVUIEGSOnlineClose);
+    ZVBindControlTrigger(form, kzvNicknameChooseButton, kzvTriggerReleased, new ZVUIEGSNSEChooseNick);
+    ZVBindControlTrigger(form, kzvNicknameList, kzvTriggerDoubleClick, new ZVUIEGSNSEChooseNick);
+    ZVBindControlTrigger(form, kzvNicknameList, kzvTriggerEnter, new ZVUIEGSNSEChooseNick);
+    auto* list = dynamic_cast<UILBString*>(form->GetControl(kzvNicknameList));
+    if (list != nullptr) list->DeleteAllEntries();
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return 0;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    if (list != nullptr)
+        for (const std::string& nick : online->Nicknames()) list->AppendLine(ZVLiteralText(UWideString(nick.c_str())));
+    return 0;
+}
+
+long ZVUIEGSNSEActivate::ProcessEvent(UIForm* form, UIEntity*)
+{
+    ClearJoining();
+    Enable(form, kzvNicknameChooseButton, true);
+    Enable(form, kzvNicknameCancelButton, true);
+    return 0;
+}
+
+long ZVUIEGSNSEChooseNick::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    Enable(form, kzvNicknameCancelButton, false);
+    Enable(form, kzvNicknameChooseButton, false);
+    unsigned long index = 0;
+    const auto* list = dynamic_cast<UILBString*>(form->GetControl(kzvNicknameList));
+    const bool selected = list != nullptr && list->GetCurrentSelection(index) == 0;
+    std::string nick;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        // The nickname is the account's record at the line, never the
+        // line's text.
+        if (selected && index < online->Nicknames().size()) nick = online->Nicknames()[index];
+    }
+    if (nick.empty()) {
+        ZVShowOnlineMessage(ZVScreenText(kTextNoNickChosen));
+        return 0;
+    }
+    ShowProgress();
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return 0;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    online->ChooseNick(nick);
+    return 0;
+}
