@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 using namespace platform::online;
@@ -174,8 +176,9 @@ protected:
             port = ntohs(a.sin_port);
         }
         ~GameSocket() { close(fd); }
-        // Hands what arrived to the glue; the glue's answers leave from here.
-        void Pump()
+        // Hands one datagram that arrived, with its sender, to take; an
+        // answer it gives goes back.
+        void Pump(const std::function<std::optional<std::string>(const std::string& from, std::string_view bytes)>& take)
         {
             char buf[2048];
             sockaddr_in from{};
@@ -184,9 +187,19 @@ protected:
             if (got <= 0) return;
             char ip[INET_ADDRSTRLEN] = {};
             inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
-            if (ZVGameSpy::Access gs = ZVGameSpy::Acquire())
-                gs->OnServiceDatagram(reinterpret_cast<unsigned char*>(buf), uint32_t(got),
-                                      std::string(ip) + ":" + std::to_string(ntohs(from.sin_port)));
+            if (const auto reply = take(std::string(ip) + ":" + std::to_string(ntohs(from.sin_port)),
+                                        std::string_view(buf, size_t(got))))
+                sendto(fd, reply->data(), reply->size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+        // To the glue, as the host's game socket hands them over; the glue's
+        // own answers leave by its sender.
+        void PumpToGlue()
+        {
+            Pump([](const std::string& from, std::string_view bytes) -> std::optional<std::string> {
+                if (ZVGameSpy::Access gs = ZVGameSpy::Acquire())
+                    gs->OnServiceDatagram(reinterpret_cast<const unsigned char*>(bytes.data()), uint32_t(bytes.size()), from);
+                return std::nullopt;
+            });
         }
         std::function<void(const std::string&, const std::string&)> Sender() const
         {
@@ -300,7 +313,7 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
     });
     ASSERT_TRUE(Until(
         [&] {
-            glueSocket.Pump();
+            glueSocket.PumpToGlue();
             return !seen.empty();
         },
         &kit));
@@ -327,16 +340,7 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
     reporter.Register(2, kitRoom, kitSocket.port, "127.0.0.1:" + std::to_string(kitSocket.port), {});
     ZVGameSpy::Acquire()->RequestGameList(2);
     auto kitAnswers = [&] {
-        char buf[2048];
-        sockaddr_in from{};
-        socklen_t len = sizeof from;
-        const ssize_t got = recvfrom(kitSocket.fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
-        if (got <= 0) return;
-        char ip[INET_ADDRSTRLEN] = {};
-        inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
-        if (const auto reply = reporter.HandleDatagram(std::string(ip) + ":" + std::to_string(ntohs(from.sin_port)),
-                                                       std::string_view(buf, size_t(got))))
-            sendto(kitSocket.fd, reply->data(), reply->size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        kitSocket.Pump([&](const std::string& from, std::string_view bytes) { return reporter.HandleDatagram(from, bytes); });
     };
     auto listed = [&] {
         ZVGameSpy::Access gs = ZVGameSpy::Acquire();
@@ -346,7 +350,7 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
     ASSERT_TRUE(Until(
         [&] {
             kitAnswers();
-            glueSocket.Pump();
+            glueSocket.PumpToGlue();
             return listed() == 1;
         },
         &kit));
