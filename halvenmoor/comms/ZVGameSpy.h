@@ -198,6 +198,10 @@ public:
     const std::vector<ZVGameSpyGroupRoom>& GroupRooms() const { return mGroupRooms; }
     int32_t GroupRoomIndex() const { return mGroupRoomIndex; }
     bool EnteringGroupRoom() const { return mEnteringGroupRoom; }
+    bool ShowingBuddyList() const { return mShowingBuddyList; }
+    void SetShowingBuddyList(bool buddies) { mShowingBuddyList = buddies; }
+    // The group rooms as a listing found them (the welcome form's lines).
+    void SetGroupRooms(const std::vector<ZVGameSpyGroupRoom>& rooms) { mGroupRooms = rooms; }
     // The screens clear it when their form is active again.
     void SetEnteringGroupRoom(bool entering) { mEnteringGroupRoom = entering; }
     // The members of the room of that kind the player is in: buddies first,
@@ -437,6 +441,7 @@ private:
     uint32_t mLastPrivateSenderProfile = 0;
     int32_t mGroupRoomIndex = -1;
     bool mInTitleRoom = false;
+    bool mShowingBuddyList = false;
     std::unique_ptr<platform::online::GameList> mGameListing;
     std::vector<ZVGameSpyListedGame> mGameList;
     ZVGameSpyListedGame mSelectedServer;

@@ -14,6 +14,7 @@
 #include "halvenmoor/world/ZVWorldServices.h"
 
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -239,4 +240,150 @@ long ZVUIEGSNSEChooseNick::ProcessEvent(UIForm* form, UIEntity*)
     std::lock_guard<std::recursive_mutex> own(online->Lock());
     online->ChooseNick(nick);
     return 0;
+}
+
+namespace {
+constexpr long kTextLookingForRooms = 34204;
+
+void SetShown(UIForm* form, unsigned long index, bool shown)
+{
+    if (UIControl* control = form != nullptr ? form->GetControl(index) : nullptr) control->SetDisplayMode(shown ? 1 : 0);
+}
+
+bool Shown(UIForm* form, unsigned long index)
+{
+    const UIControl* control = form != nullptr ? form->GetControl(index) : nullptr;
+    return control != nullptr && control->GetDisplayMode() == 1;
+}
+} // namespace
+
+long ZVUIEGSWSEOpen::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    ZVBindFormActivateEvent(form, new ZVUIEGSWSEActivate);
+    ZVBindControlTrigger(form, kzvWelcomeCancelButton, kzvTriggerReleased, new ZVUIEGSWSECancel);
+    AddKey(form, kEscapeKey, new ZVUIEGSWSECancel);
+    ZVBindControlTrigger(form, kzvWelcomeJoinButton, kzvTriggerReleased, new ZVUIEGSWSEJoin);
+    ZVBindControlTrigger(form, kzvWelcomeRoomList, kzvTriggerDoubleClick, new ZVUIEGSWSEJoin);
+    ZVBindControlTrigger(form, kzvWelcomeRoomList, kzvTriggerEnter, new ZVUIEGSWSEJoin);
+    ZVBindControlTrigger(form, kzvWelcomeChatLine, kzvTriggerEnter, new ZVUIEGSWSESendChat);
+    ZVBindControlTrigger(form, kzvWelcomeBuddiesMode, kzvTriggerReleased, new ZVUIEGSWSEShowMode(true));
+    ZVBindControlTrigger(form, kzvWelcomeRoomsMode, kzvTriggerReleased, new ZVUIEGSWSEShowMode(false));
+    SetShown(form, kzvWelcomeJoinButton, false);
+    if (auto* rooms = dynamic_cast<UILBString*>(form->GetControl(kzvWelcomeRoomList))) {
+        rooms->DeleteAllEntries();
+        rooms->AppendLine(ZVScreenText(kTextLookingForRooms));
+    }
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return 0;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    online->EnterTitleRoom();
+    return 0;
+}
+
+long ZVUIEGSWSEActivate::ProcessEvent(UIForm* form, UIEntity*)
+{
+    bool connected = false;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->SetEnteringGroupRoom(false);
+        connected = online->ChatConnected();
+    }
+    if (!connected && gUserInterface != nullptr) {
+        // The guard: back to the multiplayer screen, the online object gone.
+        UIForm* multiplayer = ZVGetForm(ManagerOf(form), kzvFormMultiplayer);
+        gUserInterface->PostReturnFromOnlineService(multiplayer, 0);
+        gUserInterface->PostCloseOnlineService(multiplayer);
+        return 0;
+    }
+    Enable(form, kzvWelcomeJoinButton, true);
+    Enable(form, kzvWelcomeCancelButton, true);
+    return 0;
+}
+
+long ZVUIEGSWSEJoin::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (!Shown(form, kzvWelcomeJoinButton)) return 0;
+    unsigned long index = 0;
+    const auto* rooms = dynamic_cast<UILBString*>(form->GetControl(kzvWelcomeRoomList));
+    // Without a selected line nothing is joined.
+    if (rooms == nullptr || rooms->GetCurrentSelection(index) != 0) return 0;
+    Enable(form, kzvWelcomeCancelButton, false);
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return 0;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    online->EnterGroupRoom(static_cast<int32_t>(index));
+    return 0;
+}
+
+long ZVUIEGSWSESendChat::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* line = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvWelcomeChatLine) : nullptr);
+    if (line == nullptr) return 0;
+    UWideString text;
+    line->GetAllText(text);
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (online) {
+            std::lock_guard<std::recursive_mutex> own(online->Lock());
+            online->SendRoomMessage(0, static_cast<const char*>(text));
+        }
+    }
+    line->DeleteText();
+    return 0;
+}
+
+long ZVUIEGSWSEShowMode::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return 0;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    online->SetShowingBuddyList(mBuddies);
+    return 0;
+}
+
+long ZVUIEGSWSECancel::ProcessEvent(UIForm* form, UIEntity*)
+{
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (online) {
+            std::lock_guard<std::recursive_mutex> own(online->Lock());
+            online->SetPresenceStatus(0);
+        }
+    }
+    if (gUserInterface != nullptr)
+        gUserInterface->PostReturnFromOnlineService(ZVGetForm(ManagerOf(form), kzvFormOnlineNickname), 0);
+    return 0;
+}
+
+void ZVFillWelcomeRooms(UIForm* welcome)
+{
+    auto* rooms = dynamic_cast<UILBString*>(welcome != nullptr ? welcome->GetControl(kzvWelcomeRoomList) : nullptr);
+    if (rooms == nullptr) return;
+    std::vector<std::string> names;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        for (const ZVGameSpyGroupRoom& room : online->GroupRooms()) names.push_back(room.name);
+    }
+    rooms->DeleteAllEntries();
+    for (const std::string& name : names) rooms->AppendLine(ZVLiteralText(UWideString(name.c_str())));
+    if (names.empty()) return;
+    rooms->ChangeSelectionIndex(0, false, true);
+    SetShown(welcome, kzvWelcomeJoinButton, true);
+    Enable(welcome, kzvWelcomeJoinButton, true);
+}
+
+void ZVShowWelcomeChatLine(const std::string& nick, const std::string& text)
+{
+    UIForm* welcome = ZVGetForm(kzvFormOnlineWelcome);
+    if (welcome == nullptr || gUIManager == nullptr || !gUIManager->IsFormVisible(welcome)) return;
+    auto* box = dynamic_cast<UITextLabel*>(welcome->GetControl(kzvWelcomeChatBox));
+    if (box == nullptr) return;
+    const UWideString line = UWideString("/r255/g255/b0#") + ZVLiteralText(UWideString(nick.c_str())) +
+                             UWideString(": /r255/g255/b255#") + ZVLiteralText(UWideString(text.c_str()));
+    box->AppendText(line, true);
 }

@@ -28,6 +28,16 @@ inline constexpr unsigned long kzvLogonCreateAccountButton = 6;
 inline constexpr unsigned long kzvNicknameList = 1;
 inline constexpr unsigned long kzvNicknameChooseButton = 2;
 inline constexpr unsigned long kzvNicknameCancelButton = 3;
+// Controls of the welcome form.
+inline constexpr unsigned long kzvWelcomeRoomList = 0;
+inline constexpr unsigned long kzvWelcomeChatLine = 1;
+inline constexpr unsigned long kzvWelcomeJoinButton = 2;
+inline constexpr unsigned long kzvWelcomeRoomsMode = 3;
+inline constexpr unsigned long kzvWelcomeBuddiesMode = 4;
+inline constexpr unsigned long kzvWelcomeAutomatchButton = 5;
+inline constexpr unsigned long kzvWelcomeChatBox = 6;
+inline constexpr unsigned long kzvWelcomeEditAccount = 11;
+inline constexpr unsigned long kzvWelcomeCancelButton = 12;
 // Controls of the online message form.
 inline constexpr unsigned long kzvOnlineMessageClose = 0;
 inline constexpr unsigned long kzvOnlineMessageText = 1;
@@ -68,6 +78,41 @@ public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
 
+// The welcome form.
+class ZVUIEGSWSEOpen : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// Leaves the online screens when the chat connection is gone.
+class ZVUIEGSWSEActivate : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// Enters the selected group room (nothing while Join is hidden or no line
+// is selected).
+class ZVUIEGSWSEJoin : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+class ZVUIEGSWSESendChat : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// The room and buddy modes of the player list.
+class ZVUIEGSWSEShowMode : public UIEvent {
+public:
+    explicit ZVUIEGSWSEShowMode(bool buddies) : mBuddies(buddies) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    bool mBuddies;
+};
+// Back to the nickname form, offline.
+class ZVUIEGSWSECancel : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
 // The close event every online form shares: the top form goes.
 class ZVUIEGSOnlineClose : public UIEvent {
 public:
@@ -84,6 +129,13 @@ public:
 private:
     UWideString mText;
 };
+
+// The welcome form shows the group rooms the online object listed (their
+// names literally), the first selected and Join shown.
+void ZVFillWelcomeRooms(UIForm* welcome);
+// A room's line on the visible welcome form's chat box: the nick in yellow,
+// then the text, both shown literally.
+void ZVShowWelcomeChatLine(const std::string& nick, const std::string& text);
 
 // An account text is usable when it holds a character that is neither a
 // blank nor a tab.

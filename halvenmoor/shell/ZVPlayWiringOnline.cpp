@@ -51,6 +51,30 @@ public:
             gUIManager->Push(form, true);
         });
     }
+    // Connected: the welcome form opens over the nickname form.
+    void OnChatConnected() override
+    {
+        OnInterfaceThread([] {
+            if (gUIManager == nullptr) return;
+            UIForm* nicks = gUIManager->GetFormByID(kzvFormOnlineNickname);
+            if (nicks != nullptr && gUIManager->IsFormOnStack(nicks)) gUIManager->PopTo(nicks, true);
+            UIForm* welcome = gUIManager->GetFormByID(kzvFormOnlineWelcome);
+            if (welcome == nullptr) return;
+            ZVBindFormOpenEvent(welcome, new ZVUIEGSWSEOpen);
+            gUIManager->Push(welcome, true);
+        });
+    }
+    void OnGroupRoomsListed() override
+    {
+        OnInterfaceThread([] {
+            UIForm* welcome = gUIManager != nullptr ? gUIManager->GetFormByID(kzvFormOnlineWelcome) : nullptr;
+            if (welcome != nullptr && gUIManager->IsFormVisible(welcome)) ZVFillWelcomeRooms(welcome);
+        });
+    }
+    void ShowRoomMessage(const std::string& nick, const std::string& text) override
+    {
+        OnInterfaceThread([nick, text] { ZVShowWelcomeChatLine(nick, text); });
+    }
     bool GameRunning() override { return gUserInterface != nullptr && gUserInterface->mGameRunning; }
     // Leaving the online service is the user interface's to do.
     void ReturnFromOnlineService(uint32_t textId) override

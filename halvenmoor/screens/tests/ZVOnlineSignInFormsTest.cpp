@@ -162,6 +162,42 @@ TEST_F(OnlineSignInForms, ChoosingWithoutANicknameSaysSoOnceAndLeavesTheButtonsU
     EXPECT_TRUE(nicks->GetControl(kzvNicknameCancelButton)->GetEnabled());
 }
 
+TEST_F(OnlineSignInForms, TheWelcomeFormJoinsOnlyASelectedRoomOnceTheRoomsAreListed)
+{
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Create(ZVGameSpySettingsFrom(gRegistrySettings));
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->SetGroupRooms({{1, "One", "#vg-1"}, {3, "/r255#Three", "#vg-3"}});
+    }
+    UIForm* welcome = manager->GetFormByID(kzvFormOnlineWelcome);
+    ASSERT_NE(welcome, nullptr);
+    welcome->SetSkipTransition(true);
+    ZVBindFormOpenEvent(welcome, new ZVUIEGSWSEOpen);
+    manager->Push(welcome, false);
+    Cycles(4);
+    auto* rooms = dynamic_cast<UILBString*>(welcome->GetControl(kzvWelcomeRoomList));
+    ASSERT_NE(rooms, nullptr);
+    ASSERT_EQ(rooms->GetLineCount(), 1u) << "the waiting line";
+    auto index = [] {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        return online->GroupRoomIndex();
+    };
+    // Join while hidden: nothing.
+    ZVUIEGSWSEJoin().ProcessEvent(welcome, nullptr);
+    EXPECT_EQ(index(), -1);
+
+    ZVFillWelcomeRooms(welcome);
+    ASSERT_EQ(rooms->GetLineCount(), 2u);
+    EXPECT_EQ(welcome->GetControl(kzvWelcomeJoinButton)->GetDisplayMode(), 1u);
+    rooms->ClearSelection();
+    Trigger(welcome, kzvWelcomeJoinButton, kzvTriggerReleased);
+    EXPECT_EQ(index(), -1) << "no line selected";
+    rooms->ChangeSelectionIndex(1, false, true);
+    Trigger(welcome, kzvWelcomeJoinButton, kzvTriggerReleased);
+    EXPECT_EQ(index(), 1);
+}
+
 TEST(OnlineSignIn, AnAccountNeedsMoreThanBlanksAndTabs)
 {
     const std::pair<const char*, bool> cases[] = {{"", false}, {" ", false}, {"\t\t", false}, {"   \t", false},
