@@ -123,6 +123,8 @@ void ZVInstallPlayWiringOnline(ZVUserInterface& ui)
         if (self.GetUIManager() == nullptr) return;
         if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) online->StopPeerThread();
         PopToPostedForm(self, message);
+        if (message.mParameter2 != 0)
+            ZVShowOnlineMessage(ZVOnlineMessageText(static_cast<uint32_t>(message.mParameter2), {}));
     });
 }
 
