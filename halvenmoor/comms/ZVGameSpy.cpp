@@ -126,8 +126,10 @@ ZVGameSpy::ZVGameSpy(const ZVGameSpySettings& settings)
         OnRoomMessage(room, nick, text);
     };
     chat.onPlayerMessage = [this](const std::string& nick, const std::string& text) { OnPrivateMessage(nick, text); };
-    chat.onPlayerJoined = [this](const std::string& room, const std::string&) { OnRoomChanged(room); };
-    chat.onPlayerLeft = [this](const std::string& room, const std::string&, const std::string&) { OnRoomChanged(room); };
+    chat.onPlayerJoined = [this](const std::string& room, const std::string& nick) { OnPlayerJoined(room, nick); };
+    chat.onPlayerLeft = [this](const std::string& room, const std::string& nick, const std::string&) {
+        OnPlayerLeft(room, nick);
+    };
     chat.onMemberList = [this](const std::string& room, const std::vector<std::string>&) { OnRoomChanged(room); };
     chat.onNickChanged = [this](const std::string&, const std::string&) {
         for (int kind = 0; kind < 3; ++kind) RefreshRoomMembers(kind);

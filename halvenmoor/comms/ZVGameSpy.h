@@ -261,6 +261,14 @@ public:
     const std::string& StagingRoom() const { return mStagingRoom; }
     const std::string& GamePassword() const { return mGamePassword; }
     const std::vector<std::string>& StagingRoomMembers() const { return mStagingRoomMembers; }
+    // The hosted staging room's people (the host first, each nick once):
+    // the reported tool-tip lists them one a line, and they are counted as
+    // the game's players.
+    void AddStagingRoomMember(const std::string& nick);
+    void RemoveStagingRoomMember(const std::string& nick);
+    // A player joined or left a room.
+    void OnPlayerJoined(const std::string& room, const std::string& nick);
+    void OnPlayerLeft(const std::string& room, const std::string& nick);
     // Leaves the group room's chat (the game's lobby takes over).
     void LeaveGroupRoom()
     {
@@ -417,6 +425,8 @@ private:
     void OnStagingRoomJoined(int result);
     void OpenOnlineFormForPassword();
     void OnStagingKeys(const std::string& room, const std::string& from, const std::string& keys);
+    void ReportStagingRoom();
+    bool IsStagingRoom(const std::string& room) const;
     void LeaveStagingRoom();
 
     ZVGameSpySettings mSettings;

@@ -2,6 +2,8 @@
 
 #include "platform/online/IrcLine.h"
 
+#include <algorithm>
+
 namespace {
 constexpr uint32_t kTextBadGameName = 34555;
 constexpr uint32_t kTextStagingNotCreated = 34529;
@@ -36,7 +38,8 @@ void ZVGameSpy::CreateGame(const std::string& name, int32_t maxPlayers, const st
     if (name.empty() || name[0] == ' ') return ZVGetOnlineServices().ShowInfoMessage(kTextBadGameName, {});
     mJoiningStagingRoom = true;
     mGamePassword = password;
-    mStagingRoomMembers.assign(1, mNick);
+    // The host is listed under the nick typed at log-on.
+    mStagingRoomMembers.assign(1, mLogonNick.empty() ? mNick : mLogonNick);
     mRoomName = name;
     mMaxPlayers = maxPlayers;
     LeaveStagingRoom();
@@ -110,8 +113,54 @@ void ZVGameSpy::OnHostPublished(uint16_t gamePort, const std::string& privateAdd
         return;
     }
     if (!mHosting) return;
-    SetReportedPlayers(1, mMaxPlayers, mNick);
     StartGameReporting(mGroupRoomNumber, mStagingRoom, gamePort, privateAddress);
+    ReportStagingRoom();
+}
+
+bool ZVGameSpy::IsStagingRoom(const std::string& room) const
+{
+    return !mStagingRoom.empty() && platform::online::IrcLower(room) == platform::online::IrcLower(mStagingRoom);
+}
+
+void ZVGameSpy::AddStagingRoomMember(const std::string& nick)
+{
+    if (std::find(mStagingRoomMembers.begin(), mStagingRoomMembers.end(), nick) != mStagingRoomMembers.end()) return;
+    mStagingRoomMembers.push_back(nick);
+}
+
+void ZVGameSpy::RemoveStagingRoomMember(const std::string& nick)
+{
+    const auto it = std::find(mStagingRoomMembers.begin(), mStagingRoomMembers.end(), nick);
+    if (it != mStagingRoomMembers.end()) mStagingRoomMembers.erase(it);
+}
+
+void ZVGameSpy::ReportStagingRoom()
+{
+    // One line a member: the nick, two blanks, and "..." for the ping not known.
+    std::string tip;
+    for (size_t i = 0; i < mStagingRoomMembers.size(); ++i) tip += (i ? "\n" : "") + mStagingRoomMembers[i] + "  ...";
+    mToolTip = tip.empty() ? "..." : tip;
+    SetReportedPlayers(int32_t(mStagingRoomMembers.size()), mMaxPlayers, mNick);
+}
+
+void ZVGameSpy::OnPlayerJoined(const std::string& room, const std::string& nick)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mHosting && IsStagingRoom(room) && nick != mNick) {
+        AddStagingRoomMember(nick);
+        ReportStagingRoom();
+    }
+    OnRoomChanged(room);
+}
+
+void ZVGameSpy::OnPlayerLeft(const std::string& room, const std::string& nick)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mHosting && IsStagingRoom(room)) {
+        RemoveStagingRoomMember(nick);
+        ReportStagingRoom();
+    }
+    OnRoomChanged(room);
 }
 
 void ZVGameSpy::JoinSelectedGame(int32_t index)

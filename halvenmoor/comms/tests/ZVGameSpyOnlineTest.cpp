@@ -307,8 +307,10 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
     std::vector<GameList::Game> seen;
     kit.link->SetEventHandler([&](const LobbyMessage& m) { kitList.HandleEvent(m); });
     bool withdrawn = false;
+    std::vector<GameList::Game> changed;
     kitList.Start(1, [&](int op, const GameList::Game& g) {
         if (op == 0) seen.push_back(g);
+        if (op == 1) changed.push_back(g);
         if (op == 2 && !seen.empty() && g.id == seen[0].id) withdrawn = true;
     });
     ASSERT_TRUE(Until(
@@ -322,6 +324,21 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
     EXPECT_EQ(seen[0].keys.value("hostname", ""), "GlueH");
     EXPECT_EQ(seen[0].keys.value("maxplayers", ""), "4");
     EXPECT_EQ(seen[0].keys.value("password", ""), "1") << "whether there is one, never the password";
+    EXPECT_EQ(seen[0].keys.value("numplayers", ""), "1");
+    EXPECT_EQ(seen[0].keys.value("zvtooltip", ""), "GlueH  ...");
+
+    // A player in its staging room is counted and listed in its tool-tip.
+    int joined = -1;
+    kit.chat->JoinRoom(gameRoom, "abc", [&](int r) { joined = r; });
+    ASSERT_TRUE(Until(
+        [&] {
+            glueSocket.PumpToGlue();
+            return !changed.empty() && changed.back().keys.value("numplayers", "") == "2";
+        },
+        &kit));
+    EXPECT_EQ(joined, kJoinOk);
+    EXPECT_EQ(changed.back().keys.value("zvtooltip", ""), "GlueH  ...\nKitH  ...");
+    kit.chat->LeaveRoom(gameRoom);
 
     // The kit hosts a protected game of its own; the glue lists it.
     GameSocket kitSocket;
