@@ -332,7 +332,29 @@ public:
     // The options of an automatch game, set on the host's own admission:
     // the preferences' map and variant, the rest fixed. secondKind: the
     // later epochs' automatch.
-    void ApplyAutomatchOptions(ZVGameOptions& options, bool secondKind) const;
+    void ApplyAutomatchOptions(ZVGameOptions& options, bool secondKind) const
+    {
+        ApplyAutomatchOptions(options, secondKind, mAutomatchPrefs);
+    }
+    static void ApplyAutomatchOptions(ZVGameOptions& options, bool secondKind, const int32_t (&prefs)[5]);
+    // What an automatch game's host and players take from the preferences,
+    // copied out so that the game options are locked without the online
+    // object's lock: the later epochs' kind (epoch preference 1) and the
+    // civilisation of each kind.
+    struct AutomatchSetting {
+        bool active = false;
+        bool secondKind = false;
+        int32_t prefs[5] = {0, 0, 0, 0, 0};
+        uint32_t Civilization() const { return uint32_t(secondKind ? prefs[1] : prefs[0]); }
+    };
+    AutomatchSetting AutomatchSettingNow() const
+    {
+        AutomatchSetting s;
+        s.active = mAutomatchActive || mAutomatchMatched;
+        s.secondKind = mAutomatchPrefs[4] == 1;
+        for (int i = 0; i < 5; ++i) s.prefs[i] = mAutomatchPrefs[i];
+        return s;
+    }
     // The bits of the preferences set since the form opened (1 variant,
     // 2 epoch, 4 map).
     bool LobbyOpen() const { return mLobbyOpen; }

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
@@ -470,7 +471,16 @@ uint16_t GamePort()
 
 NEMClientConnectionRequest* MakeRequest(const UWideString& playerName, const UWideString& password)
 {
-    return new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false, password, 0, 0, 0);
+    // An automatch player asks for its civilisation of each kind.
+    uint32_t civilization[2] = {0, 0};
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        const ZVGameSpy::AutomatchSetting automatch = online->AutomatchSettingNow();
+        if (automatch.active)
+            for (int kind = 0; kind < 2; ++kind) civilization[kind] = uint32_t(std::max(automatch.prefs[kind], 0));
+    }
+    return new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false, password, 0, civilization[0],
+                                          civilization[1]);
 }
 
 // The join-or-host action's connection: the host joins its own game, a
