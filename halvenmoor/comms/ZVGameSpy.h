@@ -68,6 +68,8 @@ struct ZVGameSpyListedGame {
     // A staging room with a password.
     // A staging room with a password: the integer key "password" is not 0.
     bool Protected() const;
+    // The players the host lists in its tool-tip, one a line.
+    int32_t NumPlayers() const;
 };
 
 // A group room: its number, its name (the chat room's topic), its chat room.

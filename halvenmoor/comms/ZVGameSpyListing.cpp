@@ -55,6 +55,12 @@ bool ZVGameSpyListedGame::Protected() const
     return !value.empty() && std::strtol(value.c_str(), nullptr, 10) != 0;
 }
 
+int32_t ZVGameSpyListedGame::NumPlayers() const
+{
+    const std::string tip = Key("zvtooltip");
+    return 1 + int32_t(std::count(tip.begin(), tip.end(), '\n'));
+}
+
 void ZVGameSpy::RequestGameList(uint32_t room)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);

@@ -553,6 +553,17 @@ TEST_F(ZVGameSpyListingTest, APasswordIsReportedOnlyAsWhetherThereIsOne)
     EXPECT_EQ(gs.ReportedKeyValue("password"), "0");
 }
 
+TEST_F(ZVGameSpyListingTest, AListedGameCountsTheLinesOfItsToolTip)
+{
+    const std::pair<const char*, int32_t> cases[] = {
+        {nullptr, 1}, {"", 1}, {"Ann  ...", 1}, {"Ann  ...\nBob  40", 2}, {"\xC3\xA9\n\n", 3}};
+    for (const auto& [tip, players] : cases) {
+        ZVGameSpyListedGame g = Game(1, "", "", "");
+        if (tip != nullptr) g.keys["zvtooltip"] = tip;
+        EXPECT_EQ(g.NumPlayers(), players) << (tip != nullptr ? tip : "no key");
+    }
+}
+
 TEST_F(ZVGameSpyListingTest, AJoinGoesToThePrivateAddressOnlyBehindTheSamePublicOne)
 {
     struct Case {
