@@ -136,6 +136,14 @@ TEST_F(OnlineSignInRoad, TheAccountLeadsThroughTheNicknameToTheWelcomeForm)
                       [&] { chat.Think(); }));
     EXPECT_NE(Text(welcome->GetControl(kzvWelcomeChatBox)).find("hello //r255#all"), std::string::npos)
         << "shown literally: " << Text(welcome->GetControl(kzvWelcomeChatBox));
+
+    // The lobby gone: back on the log-on form, which tells why.
+    servers->StopLobby();
+    ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineMessage; }, [&] { chat.Think(); })) << Current();
+    UIForm* message = manager->GetCurrentForm();
+    EXPECT_EQ(Text(message->GetControl(kzvOnlineMessageText)), static_cast<const char*>(ZVScreenText(34127)));
+    EXPECT_FALSE(manager->IsFormOnStack(welcome));
+    EXPECT_TRUE(manager->IsFormOnStack(logon));
 }
 
 }  // namespace
