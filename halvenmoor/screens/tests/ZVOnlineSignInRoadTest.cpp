@@ -77,48 +77,62 @@ protected:
         return s;
     }
 
+    // The account, made by a client of the kit (with a second one that
+    // speaks later), signed in through the log-on and nickname forms up to
+    // the welcome form with its rooms listed.
+    void SignInToWelcome()
+    {
+        bool welcomed = false;
+        std::string error;
+        ASSERT_TRUE(link->Connect("127.0.0.1", servers->controlPort, Trust(), "velmora", "vLm4rQ",
+                                  "1", [&](bool ok, const std::string&, const LobbyWelcome&) { welcomed = ok; }, &error));
+        ASSERT_TRUE(Until([&] { return welcomed; }, [&] { presence.Think(); }));
+        int result = -1;
+        presence.CreateAccount("road@example.org", "pw", "RoadA", [&](int r, uint32_t) { result = r; });
+        presence.CreateAccount("talk@example.org", "pw", "RoadTalk", [](int, uint32_t) {});
+        ASSERT_TRUE(Until([&] { return result != -1; }, [&] { presence.Think(); }));
+        ASSERT_EQ(result, kPresenceOk);
+
+        UIForm* logon = manager->GetFormByID(kzvFormOnlineLogon);
+        ASSERT_NE(logon, nullptr);
+        ZVBindFormOpenEvent(logon, new ZVUIEGSLSEOpen);
+        manager->Push(logon, false);
+        Cycles(4);
+        dynamic_cast<UIEditBox*>(logon->GetControl(kzvLogonAccountBox))->SetText(UWideString("road@example.org"));
+        dynamic_cast<UIEditBox*>(logon->GetControl(kzvLogonPasswordBox))->SetText(UWideString("pw"));
+        Trigger(logon, kzvLogonButton, kzvTriggerReleased);
+        ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineNickname; })) << Current();
+        UIForm* nicks = manager->GetCurrentForm();
+        auto* list = dynamic_cast<UILBString*>(nicks->GetControl(kzvNicknameList));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->GetLineCount(), 1u);
+        list->ChangeSelectionIndex(0, false, true);
+        Trigger(nicks, kzvNicknameChooseButton, kzvTriggerReleased);
+        ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineWelcome; })) << Current();
+        UIForm* welcome = manager->GetCurrentForm();
+        auto* rooms = dynamic_cast<UILBString*>(welcome->GetControl(kzvWelcomeRoomList));
+        ASSERT_TRUE(Until([&] { return welcome->GetControl(kzvWelcomeJoinButton)->GetDisplayMode() == 1; }));
+        EXPECT_EQ(rooms->GetLineCount(), 3u) << "the three group rooms";
+        welcomeForm = welcome;
+        logonForm = logon;
+    }
+
     static inline online_test::OnlineServers* servers = nullptr;
+    std::shared_ptr<LobbyConnection> link = std::make_shared<LobbyConnection>();
+    Presence presence{link};
+    UIForm* welcomeForm = nullptr;
+    UIForm* logonForm = nullptr;
     std::string registry;
 };
 
-TEST_F(OnlineSignInRoad, TheAccountLeadsThroughTheNicknameToTheWelcomeForm)
+TEST_F(OnlineSignInRoad, TheAccountLeadsThroughTheNicknameToTheWelcomeFormUntilTheLobbyGoes)
 {
-    // The account, made by a client of the kit, which then speaks in the title room.
-    auto link = std::make_shared<LobbyConnection>();
-    Presence presence(link);
-    bool welcomed = false, connected = false;
-    std::string error;
-    ASSERT_TRUE(link->Connect("127.0.0.1", servers->controlPort, Trust(), "velmora", "vLm4rQ",
-                              "1", [&](bool ok, const std::string&, const LobbyWelcome&) { welcomed = ok; }, &error));
-    ASSERT_TRUE(Until([&] { return welcomed; }, [&] { presence.Think(); }));
-    int result = -1;
-    presence.CreateAccount("road@example.org", "pw", "RoadA", [&](int r, uint32_t) { result = r; });
-    presence.CreateAccount("talk@example.org", "pw", "RoadTalk", [](int, uint32_t) {});
-    ASSERT_TRUE(Until([&] { return result != -1; }, [&] { presence.Think(); }));
-    ASSERT_EQ(result, kPresenceOk);
-
-    UIForm* logon = manager->GetFormByID(kzvFormOnlineLogon);
-    ASSERT_NE(logon, nullptr);
-    ZVBindFormOpenEvent(logon, new ZVUIEGSLSEOpen);
-    manager->Push(logon, false);
-    Cycles(4);
-    dynamic_cast<UIEditBox*>(logon->GetControl(kzvLogonAccountBox))->SetText(UWideString("road@example.org"));
-    dynamic_cast<UIEditBox*>(logon->GetControl(kzvLogonPasswordBox))->SetText(UWideString("pw"));
-    Trigger(logon, kzvLogonButton, kzvTriggerReleased);
-    ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineNickname; })) << Current();
-    UIForm* nicks = manager->GetCurrentForm();
-    auto* list = dynamic_cast<UILBString*>(nicks->GetControl(kzvNicknameList));
-    ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->GetLineCount(), 1u);
-    list->ChangeSelectionIndex(0, false, true);
-    Trigger(nicks, kzvNicknameChooseButton, kzvTriggerReleased);
-    ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineWelcome; })) << Current();
-    UIForm* welcome = manager->GetCurrentForm();
-    auto* rooms = dynamic_cast<UILBString*>(welcome->GetControl(kzvWelcomeRoomList));
-    ASSERT_TRUE(Until([&] { return welcome->GetControl(kzvWelcomeJoinButton)->GetDisplayMode() == 1; }));
-    EXPECT_EQ(rooms->GetLineCount(), 3u) << "the three group rooms";
-
+    ASSERT_NO_FATAL_FAILURE(SignInToWelcome());
+    UIForm* welcome = welcomeForm;
+    UIForm* logon = logonForm;
     // A line said in the title room shows in the chat box.
+    bool connected = false;
+    std::string error;
     int logged = -1;
     presence.Logon("talk@example.org", "pw", "RoadTalk", [&](int r, uint32_t) { logged = r; });
     ASSERT_TRUE(Until([&] { return logged != -1; }, [&] { presence.Think(); }));
@@ -144,6 +158,19 @@ TEST_F(OnlineSignInRoad, TheAccountLeadsThroughTheNicknameToTheWelcomeForm)
     EXPECT_EQ(Text(message->GetControl(kzvOnlineMessageText)), static_cast<const char*>(ZVScreenText(34127)));
     EXPECT_FALSE(manager->IsFormOnStack(welcome));
     EXPECT_TRUE(manager->IsFormOnStack(logon));
+}
+
+TEST_F(OnlineSignInRoad, TheChatServerLostLeadsBackToTheLogOnForm)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInToWelcome());
+    kill(servers->chatPid, SIGTERM);
+    ReapChildProcess(servers->chatPid, 10);
+    servers->chatPid = -1;
+    ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineMessage; })) << Current();
+    EXPECT_EQ(Text(manager->GetCurrentForm()->GetControl(kzvOnlineMessageText)),
+              static_cast<const char*>(ZVScreenText(34530)));
+    EXPECT_FALSE(manager->IsFormOnStack(welcomeForm));
+    EXPECT_TRUE(manager->IsFormOnStack(logonForm));
 }
 
 }  // namespace
