@@ -377,13 +377,33 @@ void ZVFillWelcomeRooms(UIForm* welcome)
     Enable(welcome, kzvWelcomeJoinButton, true);
 }
 
-void ZVShowWelcomeChatLine(const std::string& nick, const std::string& text)
+namespace {
+UITextLabel* VisibleWelcomeChatBox()
 {
     UIForm* welcome = ZVGetForm(kzvFormOnlineWelcome);
-    if (welcome == nullptr || gUIManager == nullptr || !gUIManager->IsFormVisible(welcome)) return;
-    auto* box = dynamic_cast<UITextLabel*>(welcome->GetControl(kzvWelcomeChatBox));
+    if (welcome == nullptr || gUIManager == nullptr || !gUIManager->IsFormVisible(welcome)) return nullptr;
+    return dynamic_cast<UITextLabel*>(welcome->GetControl(kzvWelcomeChatBox));
+}
+constexpr long kTextPrivateFrom = 34545;
+} // namespace
+
+void ZVShowWelcomeChatLine(const std::string& nick, const std::string& text)
+{
+    UITextLabel* box = VisibleWelcomeChatBox();
     if (box == nullptr) return;
     const UWideString line = UWideString("/r255/g255/b0#") + ZVLiteralText(UWideString(nick.c_str())) +
                              UWideString(": /r255/g255/b255#") + ZVLiteralText(UWideString(text.c_str()));
+    box->AppendText(line, true);
+}
+
+void ZVShowWelcomePrivateLine(const std::string& nick, const std::string& text)
+{
+    UITextLabel* box = VisibleWelcomeChatBox();
+    if (box == nullptr) return;
+    UWideString line;
+    if (!nick.empty())
+        line = UWideString("/r255/g255/b0#") + ZVLiteralText(UWideString(nick.c_str())) +
+               ZVLiteralText(ZVScreenText(kTextPrivateFrom));
+    line += UWideString("/r255/g0/b0#") + ZVLiteralText(UWideString(text.c_str())) + UWideString("/r255/g255/b255#");
     box->AppendText(line, true);
 }

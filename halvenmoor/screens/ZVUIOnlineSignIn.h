@@ -136,6 +136,9 @@ void ZVFillWelcomeRooms(UIForm* welcome);
 // A room's line on the visible welcome form's chat box: the nick in yellow,
 // then the text, both shown literally.
 void ZVShowWelcomeChatLine(const std::string& nick, const std::string& text);
+// A private line there: from a nick (its text in red), or this player's own
+// (no nick: the welcome form shows it without a prefix).
+void ZVShowWelcomePrivateLine(const std::string& nick, const std::string& text);
 
 // An account text is usable when it holds a character that is neither a
 // blank nor a tab.

@@ -75,6 +75,14 @@ public:
     {
         OnInterfaceThread([nick, text] { ZVShowWelcomeChatLine(nick, text); });
     }
+    void ShowPrivateMessage(const std::string& nick, const std::string& text) override
+    {
+        OnInterfaceThread([nick, text] { ZVShowWelcomePrivateLine(nick, text); });
+    }
+    void EchoPrivateMessage(const std::string& text) override
+    {
+        OnInterfaceThread([text] { ZVShowWelcomePrivateLine({}, text); });
+    }
     bool GameRunning() override { return gUserInterface != nullptr && gUserInterface->mGameRunning; }
     // Leaving the online service is the user interface's to do.
     void ReturnFromOnlineService(uint32_t textId) override

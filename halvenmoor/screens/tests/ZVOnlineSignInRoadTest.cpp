@@ -151,6 +151,14 @@ TEST_F(OnlineSignInRoad, TheAccountLeadsThroughTheNicknameToTheWelcomeFormUntilT
     EXPECT_NE(Text(welcome->GetControl(kzvWelcomeChatBox)).find("hello //r255#all"), std::string::npos)
         << "shown literally: " << Text(welcome->GetControl(kzvWelcomeChatBox));
 
+    // A private line shows in red after the sender and its mark.
+    ASSERT_TRUE(chat.SendPlayerMessage("RoadA", "psst"));
+    ASSERT_TRUE(Until([&] { return Text(welcome->GetControl(kzvWelcomeChatBox)).find("psst") != std::string::npos; },
+                      [&] { chat.Think(); }));
+    const std::string box = Text(welcome->GetControl(kzvWelcomeChatBox));
+    EXPECT_NE(box.find("RoadTalk"), std::string::npos) << box;
+    EXPECT_NE(box.find("/r255/g0/b0#psst"), std::string::npos) << box;
+
     // The lobby gone: back on the log-on form, which tells why.
     servers->StopLobby();
     ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineMessage; }, [&] { chat.Think(); })) << Current();
