@@ -10,6 +10,8 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/network/NEEngineMessages.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
 #include "corvane/network/NEMPlayerInput.h"
 #include "halvenmoor/comms/ZVLagStatus.h"
 #include "halvenmoor/comms/ZVMessage.h"
@@ -211,14 +213,36 @@ void ZVClient::HandleConnectionRefusal(long code, const UWideString& hostVersion
     }
 }
 
+void ZVClient::TellOnlineProfile(uint8_t record)
+{
+    // Online, the joined player's profile goes to every machine with its
+    // record, and the group room is left. The online lock is held only
+    // around its own reads (never with the game options').
+    uint32_t profile = 0;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->LeaveGroupRoom();
+        profile = online->ProfileId();
+    }
+    if (record >= kzvPlayerRecords) return;
+    auto* information = new ZVMPlayerInformation(profile, kOnlineProfileItem, 0.0f, record);
+    ProcessGuaranteedLocalUserInput(information, 255);
+}
+
 void ZVClient::ProcessPreStartInput(NEMessage& input)
 {
     const uint8_t type = input.GetType();
     const bool own = input.GetOriginatingSlot() == mAssignedSlot;
     switch (type) {
     case knemtClientConnectionRequestResponse: {
-        const long error = static_cast<NEMClientConnectionRequestResponse&>(input).GetError();
-        if (error == 0) mGame.Notify(0, "connected");
+        const auto& answer = static_cast<NEMClientConnectionRequestResponse&>(input);
+        const long error = answer.GetError();
+        if (error == 0) {
+            mGame.Notify(0, "connected");
+            TellOnlineProfile(answer.GetUISlotNumber());
+        }
         if (error == kzvConnectHostGone) OnPlayerDropped(254, false, false);
         return;
     }

@@ -109,6 +109,8 @@ public:
     uint32_t GetConnectParameter() override { return 0; }
     uint8_t GetXferClientSlot() override { return mAssignedSlot; }
     void ProcessOnlineServicePacket(const unsigned char*, uint32_t&, const NEAddress&) override {}
+    // The record item that carries a player's online profile.
+    static constexpr uint32_t kOnlineProfileItem = 8;
     bool GetSuppressHostLost() override { return mSelection.GetIsMigrating(); }
     void ConnectionStatusChanged(uint32_t code) override;
     void ProcessReceivedMessage(NEMessage* message) override;
@@ -204,6 +206,7 @@ private:
     uint8_t mDropHandled = 0;
     uint8_t mAssignedSlot = 255;
     uint8_t mAssignedRecord = 255;
+    void TellOnlineProfile(uint8_t record);
     uint8_t mMigrationNotTried = 1;
     uint8_t mMigrationPending = 0;
     std::atomic<bool> mReconnecting{false};

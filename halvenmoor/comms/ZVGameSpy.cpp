@@ -113,12 +113,32 @@ ZVGameSpy::ZVGameSpy(const ZVGameSpySettings& settings)
     mChatWindowStart = TMGetTime();
     platform::online::PresenceCallbacks presence;
     presence.onError = [this](int code, const std::string&) { OnPresenceError(code); };
-    presence.onOtherEvent = [this](const platform::online::LobbyMessage& event) { mAutomatch->HandleEvent(event); };
+    presence.onOtherEvent = [this](const platform::online::LobbyMessage& event) {
+        if (mGameListing && mGameListing->HandleEvent(event)) return;
+        mAutomatch->HandleEvent(event);
+    };
     mPresence = std::make_unique<platform::online::Presence>(mLobby, presence);
     platform::online::ChatCallbacks chat;
     chat.onConnected = [this](bool ok) { OnChatConnected(ok); };
     chat.onNickError = [this](int kind, const std::string&) { OnNickError(kind); };
     chat.onDisconnected = [this](const std::string&) { OnChatDisconnected(); };
+    chat.onRoomMessage = [this](const std::string& room, const std::string& nick, const std::string& text) {
+        OnRoomMessage(room, nick, text);
+    };
+    chat.onPlayerMessage = [this](const std::string& nick, const std::string& text) { OnPrivateMessage(nick, text); };
+    chat.onPlayerJoined = [this](const std::string& room, const std::string& nick) { OnPlayerJoined(room, nick); };
+    chat.onPlayerLeft = [this](const std::string& room, const std::string& nick, const std::string&) {
+        OnPlayerLeft(room, nick);
+    };
+    chat.onMemberList = [this](const std::string& room, const std::vector<std::string>&) { OnRoomChanged(room); };
+    chat.onNickChanged = [this](const std::string&, const std::string&) {
+        for (int kind = 0; kind < 3; ++kind) RefreshRoomMembers(kind);
+    };
+    chat.onKicked = [this](const std::string&, const std::string&) { OnKicked(); };
+    chat.onLaunch = [this](const std::string& room, const std::string& host) { OnGameStarted(room, host); };
+    chat.onKeys = [this](const std::string& room, const std::string& from, const std::string& keys) {
+        OnStagingKeys(room, from, keys);
+    };
     mChat = std::make_unique<platform::online::ChatPeer>(chat);
     mAutomatch = std::make_unique<platform::online::Automatch>(*mLobby, *mChat);
     mStats = std::make_unique<platform::online::Stats>(mLobby);

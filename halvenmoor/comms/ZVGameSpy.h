@@ -54,6 +54,36 @@ struct ZVGameSpySettings {
     int32_t gameEpoch = 0;  // the reported "zvgameepoch"
 };
 
+// A game of the group room's list: its staging room, where it is, the keys
+// its host reported.
+struct ZVGameSpyListedGame {
+    int64_t id = 0;
+    std::string channel, address, privateAddress;
+    std::map<std::string, std::string> keys;
+    std::string Key(const std::string& name) const
+    {
+        const auto it = keys.find(name);
+        return it == keys.end() ? std::string() : it->second;
+    }
+    // A staging room with a password.
+    // A staging room with a password: the integer key "password" is not 0.
+    bool Protected() const;
+    // The players the host lists in its tool-tip, one a line.
+    int32_t NumPlayers() const;
+};
+
+// A group room: its number, its name (the chat room's topic), its chat room.
+struct ZVGameSpyGroupRoom {
+    uint32_t id = 0;
+    std::string name, channel;
+};
+// A member of the room the player is in.
+struct ZVGameSpyRoomMember {
+    std::string nick;
+    uint32_t profile = 0;  // 0 while not known
+    bool buddy = false;
+};
+
 class ZVRegistrySettings;
 class ZVWorld;
 class ZVGameOptions;
@@ -153,6 +183,104 @@ public:
     std::string ReportedKeyValue(const std::string& key) const;
     void SetReportedPlayers(int32_t numPlayers, int32_t maxPlayers, const std::string& hostName);
     static constexpr size_t kMaxQueuedDatagrams = 64;
+    static constexpr size_t kMaxListedGames = 1000;
+
+    // The host's game socket is up (its port and this machine's private
+    // address): a hosted online game is registered for listing.
+    void OnHostPublished(uint16_t gamePort, const std::string& privateAddress);
+
+    // --- Chat rooms, members and messages ---
+    // Room kinds: 0 the title room, 1 a group room, 2 a staging room.
+    static constexpr const char* kTitleRoom = "#velmora";
+    // Enters the title room; the group rooms are listed the first time.
+    void EnterTitleRoom();
+    // Enters the group room at an index of GroupRooms() (out of range, or
+    // while entering one: nothing).
+    void EnterGroupRoom(int32_t index);
+    const std::vector<ZVGameSpyGroupRoom>& GroupRooms() const { return mGroupRooms; }
+    int32_t GroupRoomIndex() const { return mGroupRoomIndex; }
+    bool EnteringGroupRoom() const { return mEnteringGroupRoom; }
+    bool ShowingBuddyList() const { return mShowingBuddyList; }
+    void SetShowingBuddyList(bool buddies) { mShowingBuddyList = buddies; }
+    // The group rooms as a listing found them (the welcome form's lines).
+    void SetGroupRooms(const std::vector<ZVGameSpyGroupRoom>& rooms) { mGroupRooms = rooms; }
+    // The screens clear it when their form is active again.
+    void SetEnteringGroupRoom(bool entering) { mEnteringGroupRoom = entering; }
+    // The members of the room of that kind the player is in: buddies first,
+    // then the others, each by nick without regard to case.
+    void RefreshRoomMembers(int roomKind);
+    const std::vector<ZVGameSpyRoomMember>& RoomMembers() const { return mRoomMembers; }
+    // Sends within the flood limit (false when refused or not sent).
+    bool SendRoomMessage(int roomKind, const std::string& text);
+    bool SendPlayerMessageAt(int32_t index, const std::string& text);
+    // To the first room member of that nick (case ignored).
+    bool SendMessageToNick(const std::string& nick, const std::string& text);
+    const std::string& LastPrivateSender() const { return mLastPrivateSender; }
+    uint32_t LastPrivateSenderProfile() const { return mLastPrivateSenderProfile; }
+    // The chat room of a kind the player is in (empty: none).
+    std::string RoomOfKind(int roomKind) const;
+    // The chat service's notifications.
+    void OnRoomMessage(const std::string& room, const std::string& nick, const std::string& text);
+    void OnPrivateMessage(const std::string& nick, const std::string& text);
+    void OnRoomChanged(const std::string& room);
+    void OnKicked();
+
+    // --- Group room's game list ---
+    // Lists the games of a group room (its number) until StopGameList.
+    void RequestGameList(uint32_t room);
+    void StopGameList();
+    const std::vector<ZVGameSpyListedGame>& GameList() const { return mGameList; }
+    // One change of the listing (op 0 new, 1 changed, 2 removed, 3 cleared).
+    void OnListedGame(int op, const ZVGameSpyListedGame& game);
+
+    // --- Hosting and joining ---
+    // Creates a staging room and hosts its game. A name that is empty or
+    // begins with a space is refused (a text tells why).
+    void CreateGame(const std::string& name, int32_t maxPlayers, const std::string& password);
+    void SetStagingRoomLimits(int32_t maxPlayers);
+    // The staging game is left (hosted or joined): its listing is withdrawn
+    // and another game may be made or joined.
+    void LeaveGame();
+    // Joins the listed game at an index (out of range: nothing).
+    void JoinSelectedGame(int32_t index);
+    // The password form's join.
+    void JoinGameWithPassword(const std::string& password);
+    // Joins the selected game's host (reconnect: after a lost connection).
+    // False when no way to it was found.
+    bool JoinListedGame(bool reconnect);
+    // The staging room's host started its game.
+    void OnGameStarted(const std::string& room, const std::string& host);
+    // The game to join, as the list showed it.
+    void SetSelectedServer(const ZVGameSpyListedGame& game) { mSelectedServer = game; }
+    const ZVGameSpyListedGame& SelectedServer() const { return mSelectedServer; }
+    // This machine's address as the lobby sees it (empty: not known).
+    void SetPublicAddress(const std::string& address) { mPublicAddress = address; }
+    // The address a join goes to: the private one behind the same public
+    // address, else the public one.
+    std::string JoinAddressOf(const ZVGameSpyListedGame& game) const;
+    bool Hosting() const { return mHosting; }
+    bool JoiningStagingRoom() const { return mJoiningStagingRoom; }
+    const std::string& StagingRoom() const { return mStagingRoom; }
+    const std::string& GamePassword() const { return mGamePassword; }
+    const std::vector<std::string>& StagingRoomMembers() const { return mStagingRoomMembers; }
+    // The hosted staging room's people (the host first, each nick once):
+    // the reported tool-tip lists them one a line, and they are counted as
+    // the game's players.
+    void AddStagingRoomMember(const std::string& nick);
+    void RemoveStagingRoomMember(const std::string& nick);
+    // A player joined or left a room.
+    void OnPlayerJoined(const std::string& room, const std::string& nick);
+    void OnPlayerLeft(const std::string& room, const std::string& nick);
+    // Leaves the group room's chat (the game's lobby takes over).
+    void LeaveGroupRoom()
+    {
+        if (!mGroupRoomChannel.empty()) mChat->LeaveRoom(mGroupRoomChannel);
+    }
+    void SetGroupRoom(uint32_t room, const std::string& channel)
+    {
+        mGroupRoomNumber = room;
+        mGroupRoomChannel = channel;
+    }
 
     // --- Log-on and chat connection ---
     void Logon(const std::string& email, const std::string& password);
@@ -177,6 +305,8 @@ public:
     uint32_t ProfileId() const { return mProfileId; }
     const std::vector<std::string>& Nicknames() const { return mNicknames; }
     void SetNick(const std::string& nick) { mNick = nick; }
+    // The account's nicknames as the lobby gave them (the nickname form's lines).
+    void SetNicknames(const std::vector<std::string>& nicks) { mNicknames = nicks; }
     int NickRetries() const { return mNickRetries; }
 
     // --- Rating and automatch ---
@@ -204,7 +334,29 @@ public:
     // The options of an automatch game, set on the host's own admission:
     // the preferences' map and variant, the rest fixed. secondKind: the
     // later epochs' automatch.
-    void ApplyAutomatchOptions(ZVGameOptions& options, bool secondKind) const;
+    void ApplyAutomatchOptions(ZVGameOptions& options, bool secondKind) const
+    {
+        ApplyAutomatchOptions(options, secondKind, mAutomatchPrefs);
+    }
+    static void ApplyAutomatchOptions(ZVGameOptions& options, bool secondKind, const int32_t (&prefs)[5]);
+    // What an automatch game's host and players take from the preferences,
+    // copied out so that the game options are locked without the online
+    // object's lock: the later epochs' kind (epoch preference 1) and the
+    // civilisation of each kind.
+    struct AutomatchSetting {
+        bool active = false;
+        bool secondKind = false;
+        int32_t prefs[5] = {0, 0, 0, 0, 0};
+        uint32_t Civilization() const { return uint32_t(secondKind ? prefs[1] : prefs[0]); }
+    };
+    AutomatchSetting AutomatchSettingNow() const
+    {
+        AutomatchSetting s;
+        s.active = mAutomatchActive || mAutomatchMatched;
+        s.secondKind = mAutomatchPrefs[4] == 1;
+        for (int i = 0; i < 5; ++i) s.prefs[i] = mAutomatchPrefs[i];
+        return s;
+    }
     // The bits of the preferences set since the form opened (1 variant,
     // 2 epoch, 4 map).
     bool LobbyOpen() const { return mLobbyOpen; }
@@ -287,6 +439,19 @@ private:
     void EndLogon(uint32_t textId, const std::string& argument = {});
     void StartAutomatch();
     void OnPresenceError(int code);
+    void OnTitleRoomEntered(int result);
+    void OnGroupRoomsListed(bool ok, const std::vector<platform::online::ChatPeer::ListedRoom>& rooms);
+    void OnGroupRoomEntered(int result);
+    void LeaveRooms();
+    uint32_t ProfileOfMember(const std::string& nick) const;
+    void OnStagingRoomCreated(bool ok);
+    void StartOrJoinStagingGame();
+    void OnStagingRoomJoined(int result);
+    void OpenOnlineFormForPassword();
+    void OnStagingKeys(const std::string& room, const std::string& from, const std::string& keys);
+    void ReportStagingRoom();
+    bool IsStagingRoom(const std::string& room) const;
+    void LeaveStagingRoom();
 
     ZVGameSpySettings mSettings;
     std::recursive_mutex mGameSpyLock;
@@ -303,6 +468,22 @@ private:
     };
     std::vector<Datagram> mDatagrams;
     std::function<void(const std::string&, const std::string&)> mSendDatagram;
+    std::vector<ZVGameSpyGroupRoom> mGroupRooms;
+    std::vector<ZVGameSpyRoomMember> mRoomMembers;
+    std::map<std::string, uint32_t> mKnownProfiles;  // by case-folded nick
+    std::string mLastPrivateSender;
+    uint32_t mLastPrivateSenderProfile = 0;
+    int32_t mGroupRoomIndex = -1;
+    bool mInTitleRoom = false;
+    bool mShowingBuddyList = false;
+    std::unique_ptr<platform::online::GameList> mGameListing;
+    std::vector<ZVGameSpyListedGame> mGameList;
+    ZVGameSpyListedGame mSelectedServer;
+    std::string mGamePassword, mRoomName, mStagingRoom, mGroupRoomChannel, mPublicAddress;
+    std::vector<std::string> mStagingRoomMembers;
+    uint32_t mGroupRoomNumber = 0;
+    int mStagingRoomNumber = 0;
+    bool mHosting = false, mJoiningStagingRoom = false;
     int32_t mNumPlayers = 0;
     std::string mHostName;
     std::string mToolTip = "...";

@@ -1,5 +1,8 @@
 #include "halvenmoor/comms/ZVGameSpy.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 constexpr unsigned char kQueryMagic[2] = {0xFE, 0xFD};
 }  // namespace
@@ -16,8 +19,8 @@ bool ZVGameSpy::OnServiceDatagram(const unsigned char* bytes, uint32_t size, con
 
 std::vector<std::string> ZVGameSpy::ReportedKeys()
 {
-    return {"hostname",   "gamever",     "numplayers", "maxplayers", "zvgametype",
-            "zvgameepoch", "zvgamemap",  "zvgameping", "zvtooltip",  "zvserverrate"};
+    return {"hostname",    "gamever",   "numplayers", "maxplayers", "password",    "zvgametype",
+            "zvgameepoch", "zvgamemap", "zvgameping", "zvtooltip",  "zvserverrate"};
 }
 
 std::string ZVGameSpy::ReportedKeyValue(const std::string& key) const
@@ -26,6 +29,8 @@ std::string ZVGameSpy::ReportedKeyValue(const std::string& key) const
     if (key == "gamever") return mSettings.versionText;
     if (key == "numplayers") return std::to_string(mNumPlayers);
     if (key == "maxplayers") return std::to_string(mMaxPlayers);
+    // Whether the game has a password, never the password itself.
+    if (key == "password") return mGamePassword.empty() ? "0" : "1";
     if (key == "zvgametype") return std::to_string(mGameType);
     if (key == "zvgameepoch") return std::to_string(mGameEpoch);
     if (key == "zvgamemap") return std::to_string(mGameMap);
@@ -42,6 +47,66 @@ void ZVGameSpy::SetReportedPlayers(int32_t numPlayers, int32_t maxPlayers, const
     mMaxPlayers = maxPlayers;
     mHostName = hostName;
     if (mReporter) mReporter->StateChanged();
+}
+
+bool ZVGameSpyListedGame::Protected() const
+{
+    const std::string value = Key("password");
+    return !value.empty() && std::strtol(value.c_str(), nullptr, 10) != 0;
+}
+
+int32_t ZVGameSpyListedGame::NumPlayers() const
+{
+    const std::string tip = Key("zvtooltip");
+    return 1 + int32_t(std::count(tip.begin(), tip.end(), '\n'));
+}
+
+void ZVGameSpy::RequestGameList(uint32_t room)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    mGameList.clear();
+    mGameListing = std::make_unique<platform::online::GameList>(mLobby);
+    mGameListing->Start(room, [this](int op, const platform::online::GameList::Game& g) {
+        ZVGameSpyListedGame game;
+        game.id = g.id;
+        game.channel = g.channel;
+        game.address = g.address;
+        game.privateAddress = g.privateAddress;
+        if (g.keys.is_object())
+            for (const auto& [name, value] : g.keys.items())
+                if (value.is_string()) game.keys[name] = value.get<std::string>();
+        OnListedGame(op, game);
+    });
+}
+
+void ZVGameSpy::StopGameList()
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mGameListing) mGameListing->Stop();
+    mGameListing.reset();
+    mGameList.clear();
+}
+
+void ZVGameSpy::OnListedGame(int op, const ZVGameSpyListedGame& game)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    const auto it = std::find_if(mGameList.begin(), mGameList.end(),
+                                 [&](const ZVGameSpyListedGame& g) { return g.id == game.id; });
+    switch (op) {
+    case 0:
+    case 1:
+        if (it != mGameList.end()) *it = game;
+        else if (mGameList.size() < kMaxListedGames) mGameList.push_back(game);
+        else return;
+        break;
+    case 2:
+        if (it == mGameList.end()) return;
+        mGameList.erase(it);
+        break;
+    case 3: mGameList.clear(); break;
+    default: return;
+    }
+    ZVGetOnlineServices().OnGameListChanged();
 }
 
 void ZVGameSpy::StartGameReporting(uint32_t room, const std::string& stagingRoom, uint16_t gamePort,

@@ -147,21 +147,27 @@ void ZVGameSpy::OnAutomatchStatus(int status)
     ZVOnlineServices& services = ZVGetOnlineServices();
     services.PlaySound(kSoundAutomatchReady);
     mAutomatchMatched = true;
+    mMaxPlayers = 2;
+    // Both are in the staging room: the host starts its game at once, the
+    // partner joins it when the host's launch comes.
+    mStagingRoom = mAutomatch->Room();
+    mRoomName = GetGameNick();
+    if (mAutomatch->IsHost()) StartOrJoinStagingGame();
     services.OnAutomatchReady(mAutomatch->IsHost());
 }
 
-void ZVGameSpy::ApplyAutomatchOptions(ZVGameOptions& options, bool secondKind) const
+void ZVGameSpy::ApplyAutomatchOptions(ZVGameOptions& options, bool secondKind, const int32_t (&prefs)[5])
 {
     options.mStartingEpoch = secondKind ? 8 : 5;
     // The map type whose text the map preference names.
     for (size_t i = 0; i < ZVRandomMap::GetMapTypeCount(); ++i) {
         ZVRandomMapType type;
-        if (ZVRandomMap::GetMapType(i, type) && type.mStringID == mAutomatchPrefs[3]) {
+        if (ZVRandomMap::GetMapType(i, type) && type.mStringID == prefs[3]) {
             options.SetMapType(type.mName);
             break;
         }
     }
-    switch (mAutomatchPrefs[2]) {
+    switch (prefs[2]) {
     case 0: options.mGameVariant = 1; options.mStartingResources = 0; break;
     case 1: options.mGameVariant = 2; options.mStartingResources = 0; break;
     case 2:

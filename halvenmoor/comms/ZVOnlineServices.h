@@ -35,6 +35,28 @@ public:
     virtual void PlaySound(uint32_t /*soundId*/) {}
     // A game is loading or running (the glue then leaves the screens alone).
     virtual bool GameRunning() { return false; }
+    // Queues the user interface's join-or-host action: mode 0 hosts the game
+    // named by target, mode 2 joins the game at the address target
+    // ("a.b.c.d:port"); flag as that action takes it.
+    virtual void QueueJoinOrHost(uint32_t /*mode*/, const std::string& /*nick*/, const std::string& /*target*/,
+                                 const std::string& /*password*/, bool /*flag*/)
+    {
+    }
+    // Pushes an online form (by its id) with its open event.
+    virtual void OpenOnlineForm(int /*formId*/) {}
+    // The group room's game list changed.
+    virtual void OnGameListChanged() {}
+    // The group rooms were listed (the welcome form shows them).
+    virtual void OnGroupRoomsListed() {}
+    // A group room was entered: the group-room form shows it.
+    virtual void OnGroupRoomEntered() {}
+    // The room's members changed (their lists are drawn again).
+    virtual void OnRoomMembersChanged() {}
+    // Chat lines for the visible chat box: a room's line, a private line to
+    // this player, and this player's own private line (its echo).
+    virtual void ShowRoomMessage(const std::string& /*nick*/, const std::string& /*text*/) {}
+    virtual void ShowPrivateMessage(const std::string& /*nick*/, const std::string& /*text*/) {}
+    virtual void EchoPrivateMessage(const std::string& /*text*/) {}
     // Opens an http(s) address with the desktop's browser.
     virtual void OpenWebPage(const std::string& /*address*/) {}
 };

@@ -213,8 +213,19 @@ void ZVServer::PrepareLobby()
 
 void ZVServer::ProcessConnectionRequest(uint8_t slot, const ZVPlayerOptions& requester, const UWideString& version,
                                         uint32_t checksum, const UWideString& password, uint32_t automatchCiv1,
-                                        uint32_t)
+                                        uint32_t automatchCiv2)
 {
+    // The online object is read first, alone: never with the options locked.
+    ZVGameSpy::AutomatchSetting automatch;
+    int32_t seats = 0;
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        automatch = online->AutomatchSettingNow();
+        seats = online->MaxPlayers();
+    }
+    uint32_t civilization = automatchCiv1;
+    if (automatch.active) civilization = automatch.secondKind ? automatchCiv2 : automatchCiv1;
+    bool startNow = false;
     LockSendCommunicationsTick();
     {
         OptionsWriteLock write(mOptions);
@@ -229,12 +240,21 @@ void ZVServer::ProcessConnectionRequest(uint8_t slot, const ZVPlayerOptions& req
             refusal = kzvcaWrongChecksum;
         if (refusal != kzvcaJoined) Refuse(slot, refusal);
         if (slot == kneSlotHost) PrepareLobby();
-        if (refusal == kzvcaJoined) Admit(slot, requester, automatchCiv1);
+        if (refusal == kzvcaJoined) Admit(slot, requester, civilization);
+        if (automatch.active && refusal == kzvcaJoined) {
+            if (slot == kneSlotHost) ZVGameSpy::ApplyAutomatchOptions(mOptions, automatch.secondKind, automatch.prefs);
+            // Every seat taken: the game starts by itself.
+            int32_t humans = 0;
+            for (const ZVPlayerOptions& record : mOptions.mPlayerOptions)
+                humans += IsHuman(record) ? 1 : 0;
+            startNow = slot != kneSlotHost && seats > 1 && humans >= seats && !mStarting;
+        }
     }
     UnlockSendCommunicationsTick();
+    if (startNow) StartLoading();
 }
 
-void ZVServer::Admit(uint8_t slot, const ZVPlayerOptions& requester, uint32_t automatchCiv1)
+void ZVServer::Admit(uint8_t slot, const ZVPlayerOptions& requester, uint32_t civilization)
 {
     auto& records = mOptions.mPlayerOptions;
     const int32_t kind = mOptions.mGameKind;
@@ -283,7 +303,7 @@ void ZVServer::Admit(uint8_t slot, const ZVPlayerOptions& requester, uint32_t au
         record.mColor = index;
         record.mEntryValue = index;
         record.mLocalFlag = index == 0 ? 1 : 0;
-        if (automatchCiv1 != 0) record.mCivilization = automatchCiv1;
+        if (civilization != 0) record.mCivilization = civilization;
     } else if (kind == kSavedGame) {
         if (record.mSavedPlayerType == kzvRecordHuman || record.mSavedPlayerType == kzvRecordHumanToo)
             record.mPlayerType = record.mSavedPlayerType;

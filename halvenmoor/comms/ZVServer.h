@@ -301,7 +301,8 @@ private:
     void PrepareLobby();
     void Answer(uint8_t slot, long code, uint8_t record);
     void Refuse(uint8_t slot, long code);
-    void Admit(uint8_t slot, const ZVPlayerOptions& requester, uint32_t automatchCiv1);
+    // civilization: the requester's automatch civilisation (0: its own).
+    void Admit(uint8_t slot, const ZVPlayerOptions& requester, uint32_t civilization);
     void SendRecord(uint8_t record, uint8_t toSlot);
     void DeliverTick(NEMCommunicationsTick& tick);
     ZVPlayerOptions RequesterRecord(const UWideString& name) const;

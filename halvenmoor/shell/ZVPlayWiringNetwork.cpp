@@ -1,9 +1,11 @@
 #include "halvenmoor/shell/ZVPlayWiringNetwork.h"
 
 #include <arpa/inet.h>
+#include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
@@ -469,7 +471,16 @@ uint16_t GamePort()
 
 NEMClientConnectionRequest* MakeRequest(const UWideString& playerName, const UWideString& password)
 {
-    return new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false, password, 0, 0, 0);
+    // An automatch player asks for its civilisation of each kind.
+    uint32_t civilization[2] = {0, 0};
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        const ZVGameSpy::AutomatchSetting automatch = online->AutomatchSettingNow();
+        if (automatch.active)
+            for (int kind = 0; kind < 2; ++kind) civilization[kind] = uint32_t(std::max(automatch.prefs[kind], 0));
+    }
+    return new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false, password, 0, civilization[0],
+                                          civilization[1]);
 }
 
 // The join-or-host action's connection: the host joins its own game, a
@@ -607,6 +618,50 @@ public:
 
 } // namespace
 
+std::function<void(const std::string&, const std::string&)> ZVDatagramSenderOn(int socket)
+{
+    return [socket](const std::string& to, const std::string& bytes) {
+        const size_t colon = to.rfind(':');
+        if (socket <= 0 || colon == std::string::npos) return;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        const int port = std::atoi(to.c_str() + colon + 1);
+        if (port <= 0 || port > 65535 || inet_pton(AF_INET, to.substr(0, colon).c_str(), &address.sin_addr) != 1) return;
+        address.sin_port = htons(uint16_t(port));
+        sendto(socket, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    };
+}
+
+uint16_t ZVSocketPort(int socket)
+{
+    sockaddr_in address{};
+    socklen_t size = sizeof address;
+    if (socket <= 0 || getsockname(socket, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+        address.sin_family != AF_INET)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+std::string ZVLocalAddressToward(const std::string& host)
+{
+    // The address this machine's datagrams to the host would leave from
+    // (nothing is sent).
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(9);
+    if (inet_pton(AF_INET, host.c_str(), &to.sin_addr) != 1) return "127.0.0.1";
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return "127.0.0.1";
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    char ip[INET_ADDRSTRLEN] = {};
+    const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+                    getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0 &&
+                    inet_ntop(AF_INET, &local.sin_addr, ip, sizeof ip) != nullptr;
+    close(fd);
+    return ok ? std::string(ip) : std::string("127.0.0.1");
+}
+
 ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t startingCT, uint32_t startingPT)
 {
     auto* host = new PlayHost(gameName, published, startingCT, startingPT);
@@ -654,10 +709,13 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t s
     // A player's removal in the running game, on the simulation thread.
     host->mDropPlayer = [](uint8_t index) { gWorld.DropPlayer(index); };
     // The online service's queries that reach the game's socket.
-    host->mServiceDatagram = [](const unsigned char* bytes, uint32_t size, const NEAddress& sender) {
+    host->mServiceDatagram = [host](const unsigned char* bytes, uint32_t size, const NEAddress& sender) {
         if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
             char ip[INET_ADDRSTRLEN] = {};
             inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip);
+            // The answers leave from the game's own socket, where the
+            // lobby asked.
+            online->SetDatagramSender(ZVDatagramSenderOn(int(host->GetTheServerSocket())));
             online->OnServiceDatagram(bytes, size, std::string(ip) + ":" + std::to_string(ntohs(sender.sin_port)));
         }
     };
@@ -671,6 +729,18 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t s
     };
     if (published) host->SetIsMultiplayerSession(true);
     host->StartThreads();
+    // A hosted online game is listed from now on.
+    if (published) {
+        if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+            const int socket = int(host->GetTheServerSocket());
+            std::string toward;
+            {
+                std::lock_guard<std::recursive_mutex> own(online->Lock());
+                toward = online->Settings().lobbyHost;
+            }
+            online->OnHostPublished(ZVSocketPort(socket), ZVLocalAddressToward(toward));
+        }
+    }
     return host;
 }
 

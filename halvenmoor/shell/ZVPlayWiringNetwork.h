@@ -6,6 +6,8 @@
 // simulation (its tick count and checksum vote) and the interface's input.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "corvane/util/UWideString.h"
 
@@ -20,6 +22,13 @@ class ZVUserInterface;
 // A host that takes a migrated game over starts at the game's ticks.
 ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t startingCT = 0,
                          uint32_t startingPT = 0);
+
+// The online service's datagrams leave from a game socket: a sender of
+// bytes to "a.b.c.d:port" on it; a socket's own port (0 when none); the
+// address this machine's datagrams toward a host leave from.
+std::function<void(const std::string&, const std::string&)> ZVDatagramSenderOn(int socket);
+uint16_t ZVSocketPort(int socket);
+std::string ZVLocalAddressToward(const std::string& host);
 
 // A message of the host's or the client's ticks for the simulation (the
 // queue takes the reference): the game's first step starts its clock and

@@ -2,18 +2,87 @@
 
 #include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/comms/ZVOnlineServices.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIOnlineSignIn.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "platform/window/DesktopOpen.h"
 
+#include <functional>
+
 namespace {
 
 constexpr unsigned long kLogonFormID = 48;
 
+void OnInterfaceThread(std::function<void()> work);
+
 class ZVShellOnlineServices : public ZVOnlineServices {
 public:
     void OpenWebPage(const std::string& address) override { platform::window::OpenWithDesktop(address); }
+    void QueueJoinOrHost(uint32_t mode, const std::string& nick, const std::string& target, const std::string& password,
+                         bool flag) override
+    {
+        if (gUserInterface == nullptr) return;
+        ZVAction* action =
+            new ZVAJoinOrHostAGame(mode, UWideString(nick.c_str()), UWideString(target.c_str()), UWideString(password.c_str()), flag);
+        gUserInterface->AddAction(action);
+        action->Dereference();
+    }
+    // The glue's threads only post: the forms change on the interface thread.
+    void ShowInfoMessage(uint32_t textId, const std::string& argument) override
+    {
+        OnInterfaceThread([textId, argument] { ZVShowOnlineMessage(ZVOnlineMessageText(textId, argument)); });
+    }
+    void PopToForm(int formId) override
+    {
+        OnInterfaceThread([formId] {
+            UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(static_cast<unsigned long>(formId)) : nullptr;
+            if (form != nullptr && gUIManager->IsFormOnStack(form)) gUIManager->PopTo(form, true);
+        });
+    }
+    void OnAccountNicks(const std::vector<std::string>&) override
+    {
+        OnInterfaceThread([] {
+            UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kzvFormOnlineNickname) : nullptr;
+            if (form == nullptr) return;
+            ZVBindFormOpenEvent(form, new ZVUIEGSNSEOpen);
+            gUIManager->Push(form, true);
+        });
+    }
+    // Connected: the welcome form opens over the nickname form.
+    void OnChatConnected() override
+    {
+        OnInterfaceThread([] {
+            if (gUIManager == nullptr) return;
+            UIForm* nicks = gUIManager->GetFormByID(kzvFormOnlineNickname);
+            if (nicks != nullptr && gUIManager->IsFormOnStack(nicks)) gUIManager->PopTo(nicks, true);
+            UIForm* welcome = gUIManager->GetFormByID(kzvFormOnlineWelcome);
+            if (welcome == nullptr) return;
+            ZVBindFormOpenEvent(welcome, new ZVUIEGSWSEOpen);
+            gUIManager->Push(welcome, true);
+        });
+    }
+    void OnGroupRoomsListed() override
+    {
+        OnInterfaceThread([] {
+            UIForm* welcome = gUIManager != nullptr ? gUIManager->GetFormByID(kzvFormOnlineWelcome) : nullptr;
+            if (welcome != nullptr && gUIManager->IsFormVisible(welcome)) ZVFillWelcomeRooms(welcome);
+        });
+    }
+    void ShowRoomMessage(const std::string& nick, const std::string& text) override
+    {
+        OnInterfaceThread([nick, text] { ZVShowWelcomeChatLine(nick, text); });
+    }
+    void ShowPrivateMessage(const std::string& nick, const std::string& text) override
+    {
+        OnInterfaceThread([nick, text] { ZVShowWelcomePrivateLine(nick, text); });
+    }
+    void EchoPrivateMessage(const std::string& text) override
+    {
+        OnInterfaceThread([text] { ZVShowWelcomePrivateLine({}, text); });
+    }
     bool GameRunning() override { return gUserInterface != nullptr && gUserInterface->mGameRunning; }
     // Leaving the online service is the user interface's to do.
     void ReturnFromOnlineService(uint32_t textId) override
@@ -25,6 +94,17 @@ public:
 };
 
 ZVShellOnlineServices gShellOnlineServices;
+
+void OnInterfaceThread(std::function<void()> work)
+{
+    if (gUserInterface == nullptr) return;
+    auto* event = new ZVUIEFunction([work = std::move(work)](UIForm*, UIEntity*) -> long {
+        work();
+        return 0;
+    });
+    gUserInterface->PostExecuteAction(event, nullptr);
+    event->Dereference();
+}
 
 void PopToPostedForm(ZVUserInterface& ui, const ZVUIMessage& message)
 {
@@ -51,6 +131,8 @@ void ZVInstallPlayWiringOnline(ZVUserInterface& ui)
         if (self.GetUIManager() == nullptr) return;
         if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) online->StopPeerThread();
         PopToPostedForm(self, message);
+        if (message.mParameter2 != 0)
+            ZVShowOnlineMessage(ZVOnlineMessageText(static_cast<uint32_t>(message.mParameter2), {}));
     });
 }
 

@@ -14,6 +14,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIOnlineSignIn.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -198,9 +199,12 @@ long ZVUIEMSOpenMultiplayerScreen::ProcessEvent(UIForm* form, UIEntity*)
         ZVBindControlTrigger(form, index, trigger, start);
     }
     start->Dereference();
-    // The online service is not offered.
-    for (unsigned long index : {kzvMPOnlineButton, kzvMPMatchmakingRadio, kzvMPMatchmakingBox, kzvMPInstallOnlineButton})
+    // The online service opens from its button; matchmaking and the
+    // launcher's button are not offered.
+    for (unsigned long index : {kzvMPMatchmakingRadio, kzvMPMatchmakingBox, kzvMPInstallOnlineButton})
         Show(form, index, false);
+    Show(form, kzvMPOnlineButton, true);
+    ZVBindControlTrigger(form, kzvMPOnlineButton, kzvTriggerReleased, new ZVUIEMSOnlineService);
     ZVBindFormCloseEvent(form, new ZVUIEMSCloseMultiplayerScreen);
     ZVBindFormUpdateEvent(form, new ZVUIEMSFormUpdate);
     SetBoxText(form, kzvMPPlayerNameBox, Remembered(gRegistrySettings.mPlayerName, ZVGetDefaultRegistrySettings().mPlayerName));
@@ -305,6 +309,16 @@ long ZVUIEMSMainMenu::ProcessEvent(UIForm*, UIEntity*)
 }
 
 long ZVUIEMSActivate::ProcessEvent(UIForm*, UIEntity*) { return 0; }
+
+long ZVUIEMSOnlineService::ProcessEvent(UIForm* form, UIEntity*)
+{
+    UIManager* manager = form != nullptr ? form->GetManager() : gUIManager;
+    UIForm* logon = ZVGetForm(manager, kzvFormOnlineLogon);
+    if (logon == nullptr) return 0;
+    ZVBindFormOpenEvent(logon, new ZVUIEGSLSEOpen);
+    manager->Push(logon, true);
+    return 0;
+}
 
 long ZVUIEMSCloseMultiplayerScreen::ProcessEvent(UIForm* form, UIEntity*)
 {

@@ -85,6 +85,11 @@ class ZVUIEMSActivate : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
+// The online service's button: the log-on form opens over the screen.
+class ZVUIEMSOnlineService : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
 class ZVUIEMSCloseMultiplayerScreen : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;

@@ -95,6 +95,7 @@ void ChatPeer::Disconnect()
     mRooms.clear();
     mJoining.clear();
     mStaging.clear();
+    mListings.clear();
 }
 
 bool ChatPeer::Send(const IrcLine& line)
@@ -147,6 +148,10 @@ void ChatPeer::Lose(const std::string& why)
     for (auto& [room, then] : joining) {
         if (then) then(kJoinFailed);
     }
+    auto listings = std::move(mListings);
+    mListings.clear();
+    for (RoomListing& listing : listings)
+        if (listing.then) listing.then(false, {});
     if (wasRegistered) {
         if (mCb.onDisconnected) mCb.onDisconnected(why);
     } else if (mCb.onConnected) {
@@ -317,6 +322,17 @@ void ChatPeer::RemoveMember(const std::string& roomName, const std::string& nick
     if (mCb.onPlayerLeft) mCb.onPlayerLeft(roomName, nick, reason);
 }
 
+void ChatPeer::ListRooms(const std::string& prefix,
+                         std::function<void(bool ok, const std::vector<ListedRoom>& rooms)> then)
+{
+    if (!IsConnected() || prefix.empty() || prefix[0] != '#' || !IsPlainText(prefix) ||
+        !Send({"", "LIST", {prefix + "*"}})) {
+        if (then) then(false, {});
+        return;
+    }
+    mListings.push_back({prefix, {}, std::move(then)});
+}
+
 void ChatPeer::HandleLine(const IrcLine& line)
 {
     const int numeric = line.Numeric();
@@ -342,6 +358,21 @@ void ChatPeer::HandleLine(const IrcLine& line)
             if (mCb.onNickError) mCb.onNickError(NickErrorKind(numeric), mNick);
             return;
         }
+        return;
+    }
+    if (numeric == 322 && line.params.size() >= 3 && !mListings.empty()) {
+        // One listed room: our nick, the room, its member count, its topic.
+        RoomListing& listing = mListings.front();
+        const std::string room(line.Param(1));
+        if (room.compare(0, listing.prefix.size(), listing.prefix) == 0 && IsPlainText(room) && room.size() <= 50 &&
+            listing.rooms.size() < kMaxListedRooms)
+            listing.rooms.push_back({room, CutUtf8(line.Param(3), 255)});
+        return;
+    }
+    if (numeric == 323 && !mListings.empty()) {
+        RoomListing listing = std::move(mListings.front());
+        mListings.erase(mListings.begin());
+        if (listing.then) listing.then(true, listing.rooms);
         return;
     }
     if (numeric == kIrcNamesReply && line.params.size() >= 4) {

@@ -72,6 +72,15 @@ public:
     bool IsConnected() const { return mRegistered && mStream && mStream->IsOpen(); }
     const std::string& Nick() const { return mNick; }
 
+    // The server's rooms whose names begin with prefix ("#vg-"), each with
+    // its topic, in the server's order; at most kMaxListedRooms. then gets
+    // false when the link is down.
+    struct ListedRoom {
+        std::string name, topic;
+    };
+    void ListRooms(const std::string& prefix, std::function<void(bool ok, const std::vector<ListedRoom>& rooms)> then);
+    static constexpr size_t kMaxListedRooms = 256;
+
     // Rooms: "#name". The result reaches then (kJoin...).
     void JoinRoom(const std::string& room, const std::string& password, std::function<void(int result)> then);
     void LeaveRoom(const std::string& room);
@@ -127,6 +136,12 @@ private:
     bool mLost = false;
     std::map<std::string, Room> mRooms;  // by case-folded name
     std::map<std::string, std::function<void(int)>> mJoining;
+    struct RoomListing {
+        std::string prefix;
+        std::vector<ListedRoom> rooms;
+        std::function<void(bool, const std::vector<ListedRoom>&)> then;
+    };
+    std::vector<RoomListing> mListings;  // answered in the order asked
     std::map<std::string, std::function<void(int)>> mStaging;  // rooms waiting for their topic
     std::map<std::string, int64_t> mPingSent;  // token -> time sent
     int64_t mNextPing = 1;

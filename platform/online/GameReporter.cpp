@@ -112,6 +112,7 @@ bool GameList::HandleEvent(const LobbyMessage& m)
     if (!mRunning || uint32_t(m.Int("room")) != mRoom) return true;
     Game g;
     g.id = m.Int("id");
+    g.channel = m.Text("channel");
     g.address = m.Text("address");
     g.privateAddress = m.Text("private_address");
     if (m.fields.contains("keys")) g.keys = m.fields["keys"];

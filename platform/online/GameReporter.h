@@ -53,7 +53,7 @@ class GameList {
 public:
     struct Game {
         int64_t id = 0;
-        std::string address, privateAddress;
+        std::string channel, address, privateAddress;
         Json keys = Json::object();
     };
     // op 0 new, 1 changed, 2 removed, 3 list cleared.

@@ -251,7 +251,8 @@ const std::vector<Kind>& EventKinds()
         k.push_back({"ev.buddy.revoked", {Profile()}, {}});
         k.push_back({"ev.game",
                      {Req("op", Type::Int, 0, 3), Req("room", Type::Int, 0, kU32), Req("id", Type::Int, 0, kI32),
-                      Opt("name", Type::Text, 0, int64_t(kMaxGameNameBytes)), Opt("address", Type::Text, 7, 21),
+                      Opt("name", Type::Text, 0, int64_t(kMaxGameNameBytes)), Opt("channel", Type::Text, 2, 50),
+                      Opt("address", Type::Text, 7, 21),
                       Opt("private_address", Type::Text, 7, 21), Opt("keys", Type::Keys)},
                      {}});
         k.push_back({"ev.am.candidate",

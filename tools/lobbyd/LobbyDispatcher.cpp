@@ -750,6 +750,7 @@ void LobbyDispatcher::Announce(const ListedGame& game, int op, uint64_t onlyLink
 {
     Json fields = {{"op", op}, {"room", game.room}, {"id", game.id}};
     if (op != 2) {
+        fields["channel"] = game.channel;
         fields["address"] = game.address;
         fields["private_address"] = game.privateAddress;
         fields["keys"] = game.keys;

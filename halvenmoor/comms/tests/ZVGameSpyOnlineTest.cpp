@@ -6,10 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <chrono>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 using namespace platform::online;
@@ -34,6 +41,26 @@ struct Recorder : ZVOnlineServices {
     void OnAccountNicks(const std::vector<std::string>& nicks) override { Add("nicks " + nicks.at(0)); }
     void OnChatConnected() override { Add("chat"); }
     void OnAutomatchReady(bool host) override { Add(host ? "ready host" : "ready guest"); }
+    void QueueJoinOrHost(uint32_t mode, const std::string& nick, const std::string& target, const std::string& password,
+                         bool flag) override
+    {
+        Add("action " + std::to_string(mode) + " " + nick + " " + target + " " + password + " " + (flag ? "1" : "0"));
+    }
+    void OpenOnlineForm(int id) override { Add("form " + std::to_string(id)); }
+    void OnGroupRoomsListed() override { Add("rooms"); }
+    void OnGroupRoomEntered() override { Add("entered"); }
+    void ShowRoomMessage(const std::string& nick, const std::string& text) override { Add("room " + nick + ": " + text); }
+    void ShowPrivateMessage(const std::string& nick, const std::string& text) override
+    {
+        Add("private " + nick + ": " + text);
+    }
+    void EchoPrivateMessage(const std::string& text) override { Add("echo " + text); }
+    void PopToForm(int id) override { Add("pop " + std::to_string(id)); }
+    size_t Count(const std::string& e)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return size_t(std::count(events.begin(), events.end(), e));
+    }
     void PlaySound(uint32_t id) override { Add("sound " + std::to_string(id)); }
 };
 
@@ -82,11 +109,20 @@ protected:
         }
         return false;
     }
-    void MakeAccount(KitClient& c, const std::string& nick, bool logOn)
+    // heard: where the client's chat lines go, when wanted.
+    void MakeAccount(KitClient& c, const std::string& nick, bool logOn, std::vector<std::string>* heard = nullptr)
     {
         c.presence = std::make_unique<Presence>(c.link);
         ChatCallbacks cb;
         cb.onConnected = [&c](bool ok) { c.connected = ok; };
+        if (heard != nullptr) {
+            cb.onRoomMessage = [heard](const std::string&, const std::string& nick, const std::string& text) {
+                heard->push_back("room " + nick + ": " + text);
+            };
+            cb.onPlayerMessage = [heard](const std::string& nick, const std::string& text) {
+                heard->push_back("private " + nick + ": " + text);
+            };
+        }
         c.chat = std::make_unique<ChatPeer>(cb);
         c.automatch = std::make_unique<Automatch>(*c.link, *c.chat);
         Automatch* am = c.automatch.get();
@@ -107,6 +143,84 @@ protected:
         ASSERT_EQ(result, kPresenceOk);
         ASSERT_TRUE(c.chat->Connect("127.0.0.1", servers->chatPort, Trust(), c.presence->ChatPassword(), nick, &error));
         ASSERT_TRUE(Until([&] { return c.connected; }, &c));
+        // Others find the profile of the nick in use.
+        result = -1;
+        c.presence->ClaimNick(c.chat->Nick(), [&](int r) { result = r; });
+        ASSERT_TRUE(Until([&] { return result != -1; }, &c));
+    }
+
+    // The glue signs in with an account the kit made.
+    void SignInGlue(const std::string& nick)
+    {
+        KitClient made;
+        MakeAccount(made, nick, false);
+        ZVGameSpy::Create(settings)->Logon(nick + "@example.org", "pw");
+        ASSERT_TRUE(Until([&] { return recorder.Has("nicks " + nick); }));
+        ZVGameSpy::Acquire()->ChooseNick(nick);
+        ASSERT_TRUE(Until([&] { return recorder.Has("chat"); }));
+    }
+    // A game socket on 127.0.0.1 whose datagrams go to the glue, as the
+    // host's socket hands them over.
+    struct GameSocket {
+        int fd = -1;
+        uint16_t port = 0;
+        GameSocket()
+        {
+            fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t len = sizeof a;
+            bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+            port = ntohs(a.sin_port);
+        }
+        ~GameSocket() { close(fd); }
+        // Hands one datagram that arrived, with its sender, to take; an
+        // answer it gives goes back.
+        void Pump(const std::function<std::optional<std::string>(const std::string& from, std::string_view bytes)>& take)
+        {
+            char buf[2048];
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t got = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (got <= 0) return;
+            char ip[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &from.sin_addr, ip, sizeof ip);
+            if (const auto reply = take(std::string(ip) + ":" + std::to_string(ntohs(from.sin_port)),
+                                        std::string_view(buf, size_t(got))))
+                sendto(fd, reply->data(), reply->size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+        // To the glue, as the host's game socket hands them over; the glue's
+        // own answers leave by its sender.
+        void PumpToGlue()
+        {
+            Pump([](const std::string& from, std::string_view bytes) -> std::optional<std::string> {
+                if (ZVGameSpy::Access gs = ZVGameSpy::Acquire())
+                    gs->OnServiceDatagram(reinterpret_cast<const unsigned char*>(bytes.data()), uint32_t(bytes.size()), from);
+                return std::nullopt;
+            });
+        }
+        std::function<void(const std::string&, const std::string&)> Sender() const
+        {
+            const int socketFd = fd;
+            return [socketFd](const std::string& to, const std::string& bytes) {
+                sockaddr_in a{};
+                a.sin_family = AF_INET;
+                const size_t colon = to.rfind(':');
+                inet_pton(AF_INET, to.substr(0, colon).c_str(), &a.sin_addr);
+                a.sin_port = htons(uint16_t(std::stoi(to.substr(colon + 1))));
+                sendto(socketFd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            };
+        }
+    };
+
+    int JoinKit(KitClient& c, const std::string& room)
+    {
+        int joined = -1;
+        c.chat->JoinRoom(room, {}, [&](int r) { joined = r; });
+        Until([&] { return joined != -1; }, &c);
+        return joined;
     }
 
     Recorder recorder;
@@ -160,6 +274,188 @@ TEST_F(ZVGameSpyOnlineTest, TheGlueLogsOnAndMeetsAKitClientThroughAutomatch)
         EXPECT_EQ(gs->Automatch().Partner(), kit.presence->Profile());
     }
     EXPECT_EQ(kit.chat->Members(kit.automatch->Room()).size(), 2u);
+}
+
+TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPassword)
+{
+    KitClient kit;
+    MakeAccount(kit, "KitH", true);
+    SignInGlue("GlueH");
+
+    // The glue hosts in group room 1: the host's action is queued, and once
+    // its socket is up the game is listed with its keys.
+    GameSocket glueSocket;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->SetGroupRoom(1, "#vg-1");
+        gs->SetDatagramSender(glueSocket.Sender());
+        gs->CreateGame("Glue game", 4, "abc");
+        gs->CreateGame("Second", 4, "");  // while the first is made: nothing
+    }
+    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueH Glue game abc 1"); }));
+    EXPECT_EQ(recorder.Count("action 0 GlueH Glue game abc 1"), 1u);
+    std::string gameRoom;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        EXPECT_TRUE(gs->Hosting());
+        gameRoom = gs->StagingRoom();
+        gs->OnHostPublished(glueSocket.port, "127.0.0.1");
+    }
+    GameList kitList(kit.link);
+    std::vector<GameList::Game> seen;
+    kit.link->SetEventHandler([&](const LobbyMessage& m) { kitList.HandleEvent(m); });
+    bool withdrawn = false;
+    std::vector<GameList::Game> changed;
+    kitList.Start(1, [&](int op, const GameList::Game& g) {
+        if (op == 0) seen.push_back(g);
+        if (op == 1) changed.push_back(g);
+        if (op == 2 && !seen.empty() && g.id == seen[0].id) withdrawn = true;
+    });
+    ASSERT_TRUE(Until(
+        [&] {
+            glueSocket.PumpToGlue();
+            return !seen.empty();
+        },
+        &kit));
+    EXPECT_EQ(seen[0].channel, gameRoom);
+    EXPECT_EQ(seen[0].address, "127.0.0.1:" + std::to_string(glueSocket.port));
+    EXPECT_EQ(seen[0].keys.value("hostname", ""), "GlueH");
+    EXPECT_EQ(seen[0].keys.value("maxplayers", ""), "4");
+    EXPECT_EQ(seen[0].keys.value("password", ""), "1") << "whether there is one, never the password";
+    EXPECT_EQ(seen[0].keys.value("numplayers", ""), "1");
+    EXPECT_EQ(seen[0].keys.value("zvtooltip", ""), "GlueH  ...");
+
+    // A player in its staging room is counted and listed in its tool-tip.
+    int joined = -1;
+    kit.chat->JoinRoom(gameRoom, "abc", [&](int r) { joined = r; });
+    ASSERT_TRUE(Until(
+        [&] {
+            glueSocket.PumpToGlue();
+            return !changed.empty() && changed.back().keys.value("numplayers", "") == "2";
+        },
+        &kit));
+    EXPECT_EQ(joined, kJoinOk);
+    EXPECT_EQ(changed.back().keys.value("zvtooltip", ""), "GlueH  ...\nKitH  ...");
+    kit.chat->LeaveRoom(gameRoom);
+
+    // The kit hosts a protected game of its own; the glue lists it.
+    GameSocket kitSocket;
+    int created = -1;
+    kit.chat->CreateStagingRoom(kit.presence->Profile(), 1, 2, "abc", "Kit game", [&](int r) { created = r; });
+    ASSERT_TRUE(Until([&] { return created != -1; }, &kit));
+    ASSERT_EQ(created, kJoinOk);
+    const std::string kitRoom = ChatPeer::StagingRoomName(kit.presence->Profile(), 1);
+    GameReporter reporter(
+        kit.link, [] { return std::vector<std::string>{"hostname", "maxplayers", "password"}; },
+        [](const std::string& key) -> std::string {
+            if (key == "hostname") return "KitH";
+            if (key == "maxplayers") return "2";
+            return "1";
+        });
+    reporter.Register(2, kitRoom, kitSocket.port, "127.0.0.1:" + std::to_string(kitSocket.port), {});
+    ZVGameSpy::Acquire()->RequestGameList(2);
+    auto kitAnswers = [&] {
+        kitSocket.Pump([&](const std::string& from, std::string_view bytes) { return reporter.HandleDatagram(from, bytes); });
+    };
+    auto listed = [&] {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        return gs->GameList().size();
+    };
+    ASSERT_TRUE(Until(
+        [&] {
+            kitAnswers();
+            glueSocket.PumpToGlue();
+            return listed() == 1;
+        },
+        &kit));
+
+    // Leaving the hosted game withdraws it.
+    ZVGameSpy::Acquire()->LeaveGame();
+    ASSERT_TRUE(Until([&] { return withdrawn; }, &kit));
+    // Out of range: nothing; the listed game asks for its password, a
+    // wrong one asks again, the right one joins the host's address.
+    ZVGameSpy::Acquire()->JoinSelectedGame(1);
+    ZVGameSpy::Acquire()->JoinSelectedGame(0);
+    ASSERT_TRUE(Until([&] { return recorder.Count("form 60") == 1; }, &kit));
+    ZVGameSpy::Acquire()->JoinGameWithPassword("wrong");
+    ASSERT_TRUE(Until([&] { return recorder.Count("form 60") == 2; }, &kit));
+    ZVGameSpy::Acquire()->JoinGameWithPassword("abc");
+    const std::string join = "action 2 GlueH 127.0.0.1:" + std::to_string(kitSocket.port) + " abc 1";
+    ASSERT_TRUE(Until([&] { return recorder.Has(join) && kit.chat->Members(kitRoom).size() == 2; }, &kit));
+    EXPECT_TRUE(recorder.Has("pop 50"));
+    EXPECT_FALSE(recorder.Has("info 34528 "));
+}
+
+TEST_F(ZVGameSpyOnlineTest, TheGlueEntersAGroupRoomAndShowsWhatItsMembersSayUnlessIgnored)
+{
+    KitClient c, d;
+    std::vector<std::string> cHeard, dHeard;
+    MakeAccount(c, "KitC", true, &cHeard);
+    MakeAccount(d, "KitD", true, &dHeard);
+    SignInGlue("GlueR");
+
+    // The title room lists the group rooms by name.
+    ZVGameSpy::Acquire()->EnterTitleRoom();
+    ASSERT_TRUE(Until([&] { return recorder.Has("rooms"); }));
+    std::vector<std::string> names;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        for (const ZVGameSpyGroupRoom& r : gs->GroupRooms()) names.push_back(r.name + " " + r.channel);
+        gs->EnterGroupRoom(3);  // no such room: nothing
+        EXPECT_FALSE(gs->EnteringGroupRoom());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"One #vg-1", "Three #vg-3", "Two #vg-2"}));
+    ZVGameSpy::Acquire()->EnterGroupRoom(1);
+    ASSERT_TRUE(Until([&] { return recorder.Has("entered"); }));
+    ASSERT_EQ(JoinKit(c, "#vg-3"), kJoinOk);
+    ASSERT_EQ(JoinKit(d, "#vg-3"), kJoinOk);
+    uint32_t cProfile = c.presence->Profile();
+    auto members = [&] {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        std::string all;
+        for (const ZVGameSpyRoomMember& m : gs->RoomMembers()) all += m.nick + (m.profile != 0 ? "+ " : "- ");
+        return all;
+    };
+    ASSERT_TRUE(Until([&] { return members() == "GlueR+ KitC+ KitD+ "; })) << members();
+
+    // A room line and a private line show; the private sender is the reply's target.
+    ASSERT_TRUE(c.chat->SendRoomMessage("#vg-3", "hello /r255#room"));
+    ASSERT_TRUE(c.chat->SendPlayerMessage("GlueR", "psst"));
+    ASSERT_TRUE(Until([&] { return recorder.Has("room KitC: hello /r255#room") && recorder.Has("private KitC: psst"); }, &c));
+    EXPECT_EQ(ZVGameSpy::Acquire()->LastPrivateSender(), "KitC");
+
+    // The glue's own lines: to the room, and privately to a nick of any case.
+    EXPECT_TRUE(ZVGameSpy::Acquire()->SendRoomMessage(1, "hi all"));
+    EXPECT_TRUE(ZVGameSpy::Acquire()->SendMessageToNick("kitd", "hi d"));
+    EXPECT_FALSE(ZVGameSpy::Acquire()->SendMessageToNick("nobody", "lost"));
+    EXPECT_FALSE(ZVGameSpy::Acquire()->SendPlayerMessageAt(3, "out of range"));
+    auto dHas = [&](const std::string& line) { return std::find(dHeard.begin(), dHeard.end(), line) != dHeard.end(); };
+    ASSERT_TRUE(Until([&] {
+        c.Think();
+        d.Think();
+        return dHas("room GlueR: hi all") && dHas("private GlueR: hi d");
+    }));
+    EXPECT_TRUE(recorder.Has("echo hi d"));
+
+    // An ignored profile's lines are dropped: D hears C's line before it
+    // speaks, so the glue would have shown C's line before D's.
+    ASSERT_TRUE(ZVGameSpy::Acquire()->Ignore(cProfile));
+    ASSERT_TRUE(c.chat->SendRoomMessage("#vg-3", "hidden"));
+    ASSERT_TRUE(c.chat->SendPlayerMessage("GlueR", "hidden too"));
+    ASSERT_TRUE(Until([&] {
+        c.Think();
+        d.Think();
+        return dHas("room KitC: hidden");
+    }));
+    ASSERT_TRUE(d.chat->SendRoomMessage("#vg-3", "marker"));
+    ASSERT_TRUE(Until([&] { return recorder.Has("room KitD: marker"); }, &d));
+    EXPECT_FALSE(recorder.Has("room KitC: hidden"));
+    EXPECT_FALSE(recorder.Has("private KitC: hidden too"));
 }
 
 }  // namespace

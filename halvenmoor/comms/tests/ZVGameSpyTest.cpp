@@ -471,3 +471,139 @@ TEST_F(ZVGameSpyTest, AnAutomatchGameTakesTheVariantItsPlayersPrefer)
 }
 
 }  // namespace
+
+namespace {
+
+struct ListingServices : ZVOnlineServices {
+    std::vector<std::string> lines;
+    int listChanges = 0;
+    void ShowInfoMessage(uint32_t id, const std::string&) override { lines.push_back("info " + std::to_string(id)); }
+    void QueueJoinOrHost(uint32_t mode, const std::string& nick, const std::string& target, const std::string& password,
+                         bool flag) override
+    {
+        lines.push_back("action " + std::to_string(mode) + " " + nick + " " + target + " " + password + " " +
+                        (flag ? "1" : "0"));
+    }
+    void OpenOnlineForm(int id) override { lines.push_back("form " + std::to_string(id)); }
+    void OnGameListChanged() override { ++listChanges; }
+};
+
+class ZVGameSpyListingTest : public ZVGameSpyTest {
+protected:
+    void SetUp() override
+    {
+        ZVGameSpyTest::SetUp();
+        ZVInstallOnlineServices(&services);
+    }
+    void TearDown() override
+    {
+        ZVInstallOnlineServices(nullptr);
+        ZVGameSpyTest::TearDown();
+    }
+    static ZVGameSpyListedGame Game(int64_t id, const std::string& address, const std::string& privateAddress,
+                                    const std::string& password)
+    {
+        ZVGameSpyListedGame g;
+        g.id = id;
+        g.channel = "#vs-" + std::to_string(id) + "-1";
+        g.address = address;
+        g.privateAddress = privateAddress;
+        if (!password.empty()) g.keys["password"] = password;
+        g.keys["hostname"] = "Host" + std::to_string(id);
+        return g;
+    }
+    ListingServices services;
+};
+
+TEST_F(ZVGameSpyListingTest, ListedGamesAreAddedChangedAndRemovedByTheirIds)
+{
+    ZVGameSpy gs(settings);
+    gs.OnListedGame(0, Game(7, "10.0.0.1:100", "", ""));
+    gs.OnListedGame(0, Game(9, "10.0.0.2:100", "", ""));
+    gs.OnListedGame(1, Game(7, "10.0.0.1:200", "", "1"));
+    ASSERT_EQ(gs.GameList().size(), 2u) << "a change replaces its game";
+    EXPECT_EQ(gs.GameList()[0].address, "10.0.0.1:200");
+    EXPECT_TRUE(gs.GameList()[0].Protected());
+    gs.OnListedGame(2, Game(5, "", "", ""));  // never listed
+    gs.OnListedGame(9, Game(9, "", "", ""));  // no such op
+    EXPECT_EQ(gs.GameList().size(), 2u);
+    EXPECT_EQ(services.listChanges, 3);
+    gs.OnListedGame(2, Game(7, "", "", ""));
+    ASSERT_EQ(gs.GameList().size(), 1u);
+    EXPECT_EQ(gs.GameList()[0].id, 9);
+    gs.OnListedGame(3, {});
+    EXPECT_TRUE(gs.GameList().empty());
+
+    for (int64_t i = 0; i < int64_t(ZVGameSpy::kMaxListedGames) + 5; ++i) gs.OnListedGame(0, Game(i, "", "", ""));
+    EXPECT_EQ(gs.GameList().size(), ZVGameSpy::kMaxListedGames) << "a room lists at most 1,000 games";
+}
+
+TEST_F(ZVGameSpyListingTest, APasswordIsReportedOnlyAsWhetherThereIsOne)
+{
+    struct Case {
+        const char* value;
+        bool protectedGame;
+    };
+    const Case cases[] = {{"", false}, {"0", false}, {"1", true}, {"12", true}, {"abc", false}, {"-3", true}};
+    for (const Case& c : cases) {
+        ZVGameSpyListedGame g = Game(1, "", "", c.value);
+        EXPECT_EQ(g.Protected(), c.protectedGame) << "\"" << c.value << "\"";
+    }
+    ZVGameSpy gs(settings);
+    EXPECT_EQ(gs.ReportedKeyValue("password"), "0");
+}
+
+TEST_F(ZVGameSpyListingTest, AListedGameCountsTheLinesOfItsToolTip)
+{
+    const std::pair<const char*, int32_t> cases[] = {
+        {nullptr, 1}, {"", 1}, {"Ann  ...", 1}, {"Ann  ...\nBob  40", 2}, {"\xC3\xA9\n\n", 3}};
+    for (const auto& [tip, players] : cases) {
+        ZVGameSpyListedGame g = Game(1, "", "", "");
+        if (tip != nullptr) g.keys["zvtooltip"] = tip;
+        EXPECT_EQ(g.NumPlayers(), players) << (tip != nullptr ? tip : "no key");
+    }
+}
+
+TEST_F(ZVGameSpyListingTest, AJoinGoesToThePrivateAddressOnlyBehindTheSamePublicOne)
+{
+    struct Case {
+        const char* mine;
+        const char* address;
+        const char* privateAddress;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", "203.0.113.5:2300", "192.168.1.4:2300", "203.0.113.5:2300"},           // this machine's address unknown
+        {"203.0.113.5:4000", "203.0.113.5:2300", "192.168.1.4:2300", "192.168.1.4:2300"},  // the same network
+        {"198.51.100.7:4000", "203.0.113.5:2300", "192.168.1.4:2300", "203.0.113.5:2300"},  // another one
+        {"203.0.113.5:4000", "203.0.113.5:2300", "", "203.0.113.5:2300"},            // no private address
+    };
+    for (const Case& c : cases) {
+        ZVGameSpy gs(settings);
+        gs.SetPublicAddress(c.mine);
+        EXPECT_EQ(gs.JoinAddressOf(Game(1, c.address, c.privateAddress, "")), c.expected) << c.mine << " " << c.address;
+    }
+}
+
+TEST_F(ZVGameSpyListingTest, BadNamesAndIndexesChangeNothing)
+{
+    ZVGameSpy gs(settings);
+    for (const char* name : {"", " leading"}) {
+        gs.CreateGame(name, 4, "");
+        EXPECT_FALSE(gs.JoiningStagingRoom()) << "\"" << name << "\"";
+    }
+    EXPECT_EQ(services.lines, (std::vector<std::string>{"info 34555", "info 34555"}));
+    services.lines.clear();
+    gs.OnListedGame(0, Game(3, "127.0.0.1:2300", "", ""));
+    for (int32_t index : {-1, 1, 1000}) gs.JoinSelectedGame(index);
+    EXPECT_TRUE(services.lines.empty());
+    EXPECT_TRUE(gs.StagingRoom().empty());
+    EXPECT_FALSE(gs.JoinListedGame(false)) << "no game selected";
+    // A protected game asks for its password first.
+    gs.OnListedGame(0, Game(4, "127.0.0.1:2301", "", "1"));
+    gs.JoinSelectedGame(1);
+    EXPECT_EQ(services.lines, (std::vector<std::string>{"form 60"}));
+    EXPECT_EQ(gs.SelectedServer().id, 4);
+}
+
+}  // namespace

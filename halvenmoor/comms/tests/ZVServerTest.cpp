@@ -78,7 +78,7 @@ protected:
 
     // A raw engine client asking to join; its last answer's code, or -1.
     long Join(TestClient*& outClient, const char* name, const char* version = kVersion, uint32_t checksum = kChecksum,
-              const char* password = "")
+              const char* password = "", uint32_t automatchCiv1 = 0, uint32_t automatchCiv2 = 0)
     {
         mClients.push_back(std::make_unique<TestClient>());
         TestClient& client = *mClients.back();
@@ -86,7 +86,8 @@ protected:
         client.StartThreads();
         NEAddress address{};
         if (client.Connect(address, "ZVService", "Harbour") != 0) return -1;
-        NEMessageRef<> request(new NEMClientConnectionRequest(name, version, checksum, false, password, 0, 0, 0));
+        NEMessageRef<> request(
+            new NEMClientConnectionRequest(name, version, checksum, false, password, 0, automatchCiv1, automatchCiv2));
         client.SendStartConnectMessage(request.Get(), true);
         long code = -1;
         WaitFor([&] {
@@ -322,6 +323,35 @@ TEST_F(ServerTest, OnlineTheHostPassesOnEachPlayersProfileOnce)
     }
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"Ann", "Host"}));
+    unsetenv("CORVANE_REGISTRY_DIR");
+    std::filesystem::remove_all(pattern);
+}
+
+TEST_F(ServerTest, AnAutomatchGameTakesTheCivilisationOfItsKindAndStartsWhenBothAreIn)
+{
+    char pattern[] = "/tmp/server-automatch-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    setenv("CORVANE_REGISTRY_DIR", pattern, 1);
+    ZVGameSpySettings settings;
+    settings.ignoreListKey = "Software\\Test\\Server Ignorees";
+    // The later epochs' kind: the second civilisation, epoch 8.
+    const int32_t prefs[5] = {7, 9, 1, 0, 1};
+    for (int i = 0; i < 5; ++i) settings.automatchPrefs[i] = prefs[i];
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Create(settings);
+        ASSERT_TRUE(online);
+        online->OnAutomatchStatus(platform::online::kAutomatchReady);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    EXPECT_EQ(mOptions.mStartingEpoch, 8);
+    EXPECT_EQ(mOptions.mGameVariant, 2) << "variant preference 1";
+    EXPECT_EQ(mHost->GetLoadingPhase(), 0) << "alone, the host waits";
+    TestClient* ann = nullptr;
+    ASSERT_EQ(Join(ann, "Ann", kVersion, kChecksum, "", 4, 5), kzvcaJoined);
+    ASSERT_TRUE(WaitFor([&] { return mHost->GetLoadingPhase() != 0; })) << "both are in: the game starts";
+    const uint8_t record = mHost->GetRecordOfSlot(ann->GetMySendToSlot());
+    EXPECT_EQ(mOptions.mPlayerOptions[record].mCivilization, 5u);
+    ZVGameSpy::Destroy();
     unsetenv("CORVANE_REGISTRY_DIR");
     std::filesystem::remove_all(pattern);
 }

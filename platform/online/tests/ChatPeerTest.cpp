@@ -163,6 +163,38 @@ TEST_F(ChatPeerTest, RoomsCarryMessagesAndMembers)
     EXPECT_FALSE(b->chat->InRoom("#velmora"));
 }
 
+TEST_F(ChatPeerTest, TheGroupRoomsAreListedWithTheirNames)
+{
+    auto a = Make("ListA");
+    std::vector<Client*> one = {a.get()};
+    // Another kind of room stays out of the list.
+    ASSERT_EQ(Join(*a, "#velmora", "", one), kJoinOk);
+    bool done = false, ok = false;
+    std::vector<ChatPeer::ListedRoom> rooms;
+    a->chat->ListRooms("#vg-", [&](bool o, const std::vector<ChatPeer::ListedRoom>& r) {
+        done = true;
+        ok = o;
+        rooms = r;
+    });
+    ASSERT_TRUE(Until([&] { return done; }, one));
+    ASSERT_TRUE(ok);
+    std::vector<std::string> seen;
+    for (const auto& r : rooms) seen.push_back(r.name + " " + r.topic);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"#vg-1 One", "#vg-2 Two", "#vg-3 Three"}));
+
+    // A bad prefix or a link that is down answers false at once.
+    done = false;
+    a->chat->ListRooms("vg-", [&](bool o, const std::vector<ChatPeer::ListedRoom>&) { done = true, ok = o; });
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(ok);
+    a->chat->Disconnect();
+    done = false;
+    a->chat->ListRooms("#vg-", [&](bool o, const std::vector<ChatPeer::ListedRoom>&) { done = true, ok = o; });
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(ok);
+}
+
 TEST_F(ChatPeerTest, StagingRoomsHoldTheirLimitPasswordAndHost)
 {
     auto host = Make("StageHost");

@@ -119,6 +119,7 @@ TEST_F(GameReporterTest, AHostedGameIsQueriedAndListed)
     ASSERT_TRUE(Until([&] { return !seen.empty(); })) << "queries seen: " << queries;
     EXPECT_EQ(seen[0].first, 0);
     EXPECT_EQ(seen[0].second.address, "127.0.0.1:" + std::to_string(gamePort));
+    EXPECT_EQ(seen[0].second.channel, "#vs-" + std::to_string(host->presence->Profile()) + "-1") << "where to join it";
     EXPECT_EQ(seen[0].second.keys["zvgamemap"], "3");
     EXPECT_EQ(seen[0].second.keys["zvtooltip"], "ListHost\nSomeone");
     EXPECT_TRUE(reporter->Answered());

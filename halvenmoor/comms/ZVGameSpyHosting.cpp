@@ -1,0 +1,250 @@
+#include "halvenmoor/comms/ZVGameSpy.h"
+
+#include "platform/online/IrcLine.h"
+
+#include <algorithm>
+
+namespace {
+constexpr uint32_t kTextBadGameName = 34555;
+constexpr uint32_t kTextStagingNotCreated = 34529;
+constexpr uint32_t kTextStagingNotJoined = 34528;
+constexpr int kPasswordForm = 60;
+constexpr int kGroupRoomForm = 50;
+constexpr int kPlaying = 2;
+constexpr uint32_t kModeHost = 0;
+constexpr uint32_t kModeJoin = 2;
+// The staging room's key that names the host's game address.
+constexpr const char kAddressKey[] = "address=";
+
+// The host part of "a.b.c.d:port".
+std::string HostOf(const std::string& address)
+{
+    const size_t colon = address.rfind(':');
+    return colon == std::string::npos ? address : address.substr(0, colon);
+}
+}  // namespace
+
+void ZVGameSpy::LeaveStagingRoom()
+{
+    if (mStagingRoom.empty()) return;
+    mChat->LeaveRoom(mStagingRoom);
+    mStagingRoom.clear();
+}
+
+void ZVGameSpy::CreateGame(const std::string& name, int32_t maxPlayers, const std::string& password)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mJoiningStagingRoom) return;
+    if (name.empty() || name[0] == ' ') return ZVGetOnlineServices().ShowInfoMessage(kTextBadGameName, {});
+    mJoiningStagingRoom = true;
+    mGamePassword = password;
+    // The host is listed under the nick typed at log-on.
+    mStagingRoomMembers.assign(1, mLogonNick.empty() ? mNick : mLogonNick);
+    mRoomName = name;
+    mMaxPlayers = maxPlayers;
+    LeaveStagingRoom();
+    const int number = ++mStagingRoomNumber;
+    mStagingRoom = platform::online::ChatPeer::StagingRoomName(mPresence->Profile(), number);
+    mChat->CreateStagingRoom(mPresence->Profile(), number, maxPlayers, password, name,
+                             [this](int result) { OnStagingRoomCreated(result == platform::online::kJoinOk); });
+    SetPresenceStatus(kPlaying);
+}
+
+void ZVGameSpy::OnStagingRoomCreated(bool ok)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (!ok) {
+        mJoiningStagingRoom = false;
+        mStagingRoom.clear();
+        return ZVGetOnlineServices().ShowInfoMessage(kTextStagingNotCreated, {});
+    }
+    LeaveGroupRoom();
+    StartOrJoinStagingGame();
+}
+
+void ZVGameSpy::LeaveGame()
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    StopGameReporting();
+    LeaveStagingRoom();
+    mHosting = false;
+    mJoiningStagingRoom = false;
+    mGamePassword.clear();
+    SetPresenceStatus(1);
+}
+
+void ZVGameSpy::SetStagingRoomLimits(int32_t maxPlayers)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    mMaxPlayers = maxPlayers;
+    if (mStagingRoom.empty()) return;
+    platform::online::IrcLine limit;
+    limit.command = "MODE";
+    limit.params = {mStagingRoom, "+l", std::to_string(maxPlayers)};
+    mChat->SendRaw(limit);
+    platform::online::IrcLine key;
+    key.command = "MODE";
+    // The chat server wants a key text also to remove the key.
+    key.params = {mStagingRoom, mGamePassword.empty() ? "-k" : "+k", mGamePassword.empty() ? "x" : mGamePassword};
+    mChat->SendRaw(key);
+}
+
+void ZVGameSpy::StartOrJoinStagingGame()
+{
+    bool flag = true;
+    if (mAutomatchActive) {
+        // The game starts as soon as the host's socket is up (OnHostPublished).
+        mGamePassword.clear();
+        flag = false;
+    } else {
+        mHosting = true;
+    }
+    ZVGetOnlineServices().QueueJoinOrHost(kModeHost, GetGameNick(), mRoomName, mGamePassword, flag);
+}
+
+void ZVGameSpy::OnHostPublished(uint16_t gamePort, const std::string& privateAddress)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mStagingRoom.empty() || gamePort == 0) return;
+    if (mAutomatchActive && mAutomatchMatched && mAutomatch->IsHost()) {
+        // The partner learns where the game is, then that it started.
+        mChat->SendKeys(mStagingRoom, std::string(kAddressKey) + privateAddress + ":" + std::to_string(gamePort));
+        mChat->SendLaunch(mStagingRoom);
+        return;
+    }
+    if (!mHosting) return;
+    StartGameReporting(mGroupRoomNumber, mStagingRoom, gamePort, privateAddress);
+    ReportStagingRoom();
+}
+
+bool ZVGameSpy::IsStagingRoom(const std::string& room) const
+{
+    return !mStagingRoom.empty() && platform::online::IrcLower(room) == platform::online::IrcLower(mStagingRoom);
+}
+
+void ZVGameSpy::AddStagingRoomMember(const std::string& nick)
+{
+    if (std::find(mStagingRoomMembers.begin(), mStagingRoomMembers.end(), nick) != mStagingRoomMembers.end()) return;
+    mStagingRoomMembers.push_back(nick);
+}
+
+void ZVGameSpy::RemoveStagingRoomMember(const std::string& nick)
+{
+    const auto it = std::find(mStagingRoomMembers.begin(), mStagingRoomMembers.end(), nick);
+    if (it != mStagingRoomMembers.end()) mStagingRoomMembers.erase(it);
+}
+
+void ZVGameSpy::ReportStagingRoom()
+{
+    // One line a member: the nick, two blanks, and "..." for the ping not known.
+    std::string tip;
+    for (size_t i = 0; i < mStagingRoomMembers.size(); ++i) tip += (i ? "\n" : "") + mStagingRoomMembers[i] + "  ...";
+    mToolTip = tip.empty() ? "..." : tip;
+    SetReportedPlayers(int32_t(mStagingRoomMembers.size()), mMaxPlayers, mNick);
+}
+
+void ZVGameSpy::OnPlayerJoined(const std::string& room, const std::string& nick)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mHosting && IsStagingRoom(room) && nick != mNick) {
+        AddStagingRoomMember(nick);
+        ReportStagingRoom();
+    }
+    OnRoomChanged(room);
+}
+
+void ZVGameSpy::OnPlayerLeft(const std::string& room, const std::string& nick)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mHosting && IsStagingRoom(room)) {
+        RemoveStagingRoomMember(nick);
+        ReportStagingRoom();
+    }
+    OnRoomChanged(room);
+}
+
+void ZVGameSpy::JoinSelectedGame(int32_t index)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mJoiningStagingRoom || index < 0 || size_t(index) >= mGameList.size()) return;
+    const ZVGameSpyListedGame game = mGameList[size_t(index)];
+    if (game.channel.empty()) return;
+    LeaveStagingRoom();
+    mSelectedServer = game;
+    mRoomName = game.Key("hostname");
+    mHosting = false;
+    mGamePassword.clear();
+    mStagingRoom = game.channel;
+    // A protected room is joined with the password the form asks for.
+    if (game.Protected()) return OpenOnlineFormForPassword();
+    mChat->JoinRoom(game.channel, {}, [this](int result) { OnStagingRoomJoined(result); });
+    JoinListedGame(false);
+}
+
+void ZVGameSpy::OpenOnlineFormForPassword() { ZVGetOnlineServices().OpenOnlineForm(kPasswordForm); }
+
+void ZVGameSpy::JoinGameWithPassword(const std::string& password)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mSelectedServer.channel.empty()) return;
+    mGamePassword = password;
+    mStagingRoom = mSelectedServer.channel;
+    ZVGetOnlineServices().PopToForm(kGroupRoomForm);
+    mChat->JoinRoom(mStagingRoom, password, [this](int result) {
+        OnStagingRoomJoined(result);
+        if (result == platform::online::kJoinOk) JoinListedGame(false);
+    });
+}
+
+void ZVGameSpy::OnStagingRoomJoined(int result)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (result == platform::online::kJoinOk) return;
+    mStagingRoom.clear();
+    if (result == platform::online::kJoinBadPassword) return OpenOnlineFormForPassword();
+    ZVGetOnlineServices().ShowInfoMessage(kTextStagingNotJoined, {});
+}
+
+std::string ZVGameSpy::JoinAddressOf(const ZVGameSpyListedGame& game) const
+{
+    // Behind the same public address: the host's own network address.
+    if (!game.privateAddress.empty() && !mPublicAddress.empty() && HostOf(game.address) == HostOf(mPublicAddress))
+        return game.privateAddress;
+    return game.address;
+}
+
+bool ZVGameSpy::JoinListedGame(bool reconnect)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    const std::string address = JoinAddressOf(mSelectedServer);
+    if (address.empty()) return false;
+    ZVGetOnlineServices().QueueJoinOrHost(kModeJoin, GetGameNick(), address, mGamePassword, !reconnect);
+    SetPresenceStatus(kPlaying);
+    return true;
+}
+
+void ZVGameSpy::OnStagingKeys(const std::string& room, const std::string& from, const std::string& keys)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    const std::string prefix = kAddressKey;
+    if (!mAutomatchActive || mStagingRoom.empty() || platform::online::IrcLower(room) != platform::online::IrcLower(mStagingRoom) ||
+        platform::online::IrcLower(mChat->Host(room)) != platform::online::IrcLower(from) ||
+        keys.compare(0, prefix.size(), prefix) != 0)
+        return;
+    const std::string address = keys.substr(prefix.size());
+    // "a.b.c.d:port" and nothing else.
+    if (address.size() < 9 || address.size() > 21 || address.find_first_not_of("0123456789.:") != std::string::npos)
+        return;
+    mSelectedServer = ZVGameSpyListedGame();
+    mSelectedServer.channel = mStagingRoom;
+    mSelectedServer.address = address;
+}
+
+void ZVGameSpy::OnGameStarted(const std::string& room, const std::string& /*host*/)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mHosting || !mAutomatchActive || mStagingRoom.empty() ||
+        platform::online::IrcLower(room) != platform::online::IrcLower(mStagingRoom))
+        return;
+    JoinListedGame(false);
+}
