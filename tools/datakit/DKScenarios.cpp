@@ -49,6 +49,7 @@ struct Scenario {
     uint32_t mSeed = 1;
     int32_t mStartingEpoch = 5;
     std::vector<Player> mPlayers;
+    std::vector<DKScenarioUnit> mUnits;
     // The elements' tables, built into the game's manager.
     toml::table mSource;
 };
@@ -106,6 +107,10 @@ bool ReadScenario(const fs::path& path, Scenario& out, std::string& error)
         return Fail(error, where + ": no human player");
     // The elements are checked before any game is made.
     out.mSource = t;
+    if (!DKReadScenarioUnits(t, where, out.mUnits, error)) return false;
+    for (const DKScenarioUnit& unit : out.mUnits)
+        if (unit.mPlayer > out.mPlayers.size() || unit.mX > 1000.0f || unit.mY > 1000.0f)
+            return Fail(error, where + ": a unit belongs to nature or a player and lies on the map");
     ZVScenarioManager trial;
     return DKBuildScenarioTables(out.mSource, where, trial, error);
 }
@@ -157,7 +162,28 @@ bool WriteScenario(const Scenario& scenario, std::string& error)
         centre->AddToTile(*unit);
         owner->AppendPendingUnit(*unit);
     }
+    // The scenario's own units, named as the source names them.
+    std::vector<ZVComplexUnit*> placed;
+    for (const DKScenarioUnit& entry : scenario.mUnits) {
+        ZVUnitClass* unitClass = ZVGetUnitClass(entry.mClass);
+        RTSPlayer* owner = gGameState.GetPlayer(entry.mPlayer);
+        if (unitClass == nullptr)
+            return Fail(error, scenario.mFile + ": the data set has no unit class " + std::to_string(entry.mClass));
+        if (owner == nullptr) return Fail(error, scenario.mFile + ": a unit's player was not made");
+        GETransformation t;
+        t.MakeIdentity();
+        t.SetPosition(entry.mX, entry.mY, 0.0f);
+        ZVComplexUnit* unit = ZVComplexUnit::Create(unitClass, t, owner, ZVComplexUnit::GetGoalQueueCountFor(unitClass));
+        unit->mPosition = GE3DPoint(entry.mX, entry.mY, 0.0f);
+        if (unit->GetTile() == nullptr) return Fail(error, scenario.mFile + ": a unit lies off the map");
+        if (!entry.mName.empty()) unit->mCustomName = new UWideString(entry.mName.c_str());
+        unitClass->AddToTile(*unit);
+        owner->AppendPendingUnit(*unit);
+        placed.push_back(unit);
+    }
     if (ZVGetPreLoadSeams().adoptGame) ZVGetPreLoadSeams().adoptGame(gGameState);
+    std::vector<uint32_t> unitIds;
+    for (const ZVComplexUnit* unit : placed) unitIds.push_back(unit->GetID());
     gGameState.ReleaseManagers();
     for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
         if (auto* u = dynamic_cast<ZVComplexUnit*>(unit)) {
@@ -175,7 +201,7 @@ bool WriteScenario(const Scenario& scenario, std::string& error)
     manager->mMediaStrings.mMovie = UWideString(scenario.mMovie.c_str());
     manager->mMediaStrings.mSound = UWideString(scenario.mSound.c_str());
     manager->mMediaStrings.mPicture = UWideString(scenario.mPicture.c_str());
-    if (!DKBuildScenarioTables(scenario.mSource, scenario.mFile, *manager, error)) return false;
+    if (!DKBuildScenarioTables(scenario.mSource, scenario.mFile, *manager, error, unitIds)) return false;
     const UWideString file((scenario.mFile + ".scn").c_str());
     const long result = ZVSaveGame(file, scenario.mSeed, true, UWideString(kzvScenariosFolder), true);
     if (result != 0)
