@@ -16,6 +16,13 @@ struct ZVSMDisplay {
     std::function<void()> closeDialog;
     // The camera moves to the speaker unit (portrait 0: behind it).
     std::function<void(uint32_t unit, int32_t portrait)> lookAtSpeaker;
+    // The local player's camera fades in or out over the milliseconds.
+    std::function<void(uint32_t ms)> fadeIn;
+    std::function<void(uint32_t ms)> fadeOut;
+    // The objectives panel shows the local player's objectives again.
+    std::function<void()> refreshObjectives;
+    // The minimap draws itself again (what the local player sees changed).
+    std::function<void()> rebuildMiniMap;
 };
 
 ZVSMDisplay& ZVGetScenarioDisplay();

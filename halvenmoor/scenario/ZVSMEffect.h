@@ -120,6 +120,15 @@ class ZVSMEffect : public ZVSMEffectRecord {
 public:
     enum Family : uint32_t { kNoEffect = 0, kObject = 1, kPlayer = 2, kTrigger = 3, kMedia = 4, kGame = 5, kAI = 6 };
     static constexpr uint32_t kPlayerView = 1;
+    // The kinds of the Game and Player families.
+    enum GameKind : uint32_t {
+        kDayNight = 0, kCycleTime = 1, kCalamity = 2, kGraphicEffect = 3, kStartCinematic = 4, kEndCinematic = 5,
+        kCounter = 6, kAmbientWeather = 7, kLoadNextScenario = 8
+    };
+    enum PlayerKind : uint32_t {
+        kVictory = 0, kDefeat = 2, kDiplomacy = 3, kResource = 4, kTechnology = 5, kNoBuildZone = 6, kFadeIn = 7,
+        kFadeOut = 8, kVisibility = 9, kMiniMapFlare = 10, kObjective = 11, kRenameCiv = 12
+    };
     static constexpr uint32_t kAISetFavoriteUnit = 6;
 
     ZVSMEffect() = default;
@@ -166,11 +175,15 @@ public:
 
     // The family executors; each kind's behaviour lives with its family.
     void ExecuteObjectKind(ZVScenarioManager&, ZVSMObject*, ZVSMObject*, ZVSMArea*) {}
-    void ExecutePlayerKind(ZVScenarioManager&, int32_t) {}
-    void ExecuteTriggerAction(ZVScenarioManager&) {}
+    void ExecutePlayerKind(ZVScenarioManager& manager, int32_t player);
+    void ExecuteTriggerAction(ZVScenarioManager& manager);
     void ExecuteMediaKind(ZVScenarioManager&, uint8_t) {}
-    void ExecuteGameKind(ZVScenarioManager&) {}
-    void ExecuteAIKind(ZVScenarioManager&) {}
+    void ExecuteGameKind(ZVScenarioManager& manager);
+    // Through the installed computer players, once per listed player.
+    void ExecuteAIKind(ZVScenarioManager& manager);
+    // A player value by the numbers the player-value conditions read: mode
+    // 0 sets, 2 subtracts, any other adds.
+    void ChangePlayerValue(ZVScenarioManager& manager, int32_t player, uint32_t value, uint32_t mode, int32_t amount);
     void ExecuteAutoBattleResults(ZVScenarioManager&) {}
 
     // Kinds within each family; above these a kind does nothing.

@@ -141,6 +141,7 @@ void ZVScenarioManager::CollectPlacedAreas(std::vector<ZVAIPlacedArea>& out) con
 }
 uint32_t ZVScenarioManager::GetObjectIndex(const ZVSMObject* object) const { return IndexOf(mObjects, object, kzvSMNone); }
 uint32_t ZVScenarioManager::GetConditionIndex(const ZVSMCondition* c) const { return IndexOf(mConditions, c, 0); }
+uint32_t ZVScenarioManager::GetEffectIndex(const ZVSMEffect* e) const { return IndexOf(mEffects, e, kzvSMNone); }
 
 uint32_t ZVScenarioManager::GetObjectConditionBlockStart() const
 {

@@ -102,6 +102,8 @@ void ZVScenarioManager::FireReplayEffects()
     // A new game evaluates its triggers on its first step; a loaded one goes
     // on with the rhythm it was saved with, as the unbroken game does.
     if (mScenarioTime == 0.0f) mTimeSinceEvaluation = 500.0f;
+    // What the replays do is on the list already: they add nothing to it.
+    mBeforeStart = 1;
     for (size_t i = 0; i < mReplayEffects.size(); ++i) mReplayEffects[i]->Execute(0, *this);
     mBeforeStart = 0;
 }
