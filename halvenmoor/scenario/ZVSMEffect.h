@@ -125,6 +125,10 @@ public:
         kDayNight = 0, kCycleTime = 1, kCalamity = 2, kGraphicEffect = 3, kStartCinematic = 4, kEndCinematic = 5,
         kCounter = 6, kAmbientWeather = 7, kLoadNextScenario = 8
     };
+    enum ObjectKind : uint32_t {
+        kFreeze = 1, kUnfreeze = 2, kKill = 3, kRemove = 4, kSetObjectOwner = 9, kSetObjectName = 10, kSetHeading = 11,
+        kSetObjectUnitName = 13, kReplaceObject = 14, kSetAnimation = 15
+    };
     enum PlayerKind : uint32_t {
         kVictory = 0, kDefeat = 2, kDiplomacy = 3, kResource = 4, kTechnology = 5, kNoBuildZone = 6, kFadeIn = 7,
         kFadeOut = 8, kVisibility = 9, kMiniMapFlare = 10, kObjective = 11, kRenameCiv = 12
@@ -174,7 +178,7 @@ public:
     static std::function<void(const ZVSMEffect&, uint8_t)> sExecuteHook;
 
     // The family executors; each kind's behaviour lives with its family.
-    void ExecuteObjectKind(ZVScenarioManager&, ZVSMObject*, ZVSMObject*, ZVSMArea*) {}
+    void ExecuteObjectKind(ZVScenarioManager& manager, ZVSMObject* target, ZVSMObject* object, ZVSMArea* area);
     void ExecutePlayerKind(ZVScenarioManager& manager, int32_t player);
     void ExecuteTriggerAction(ZVScenarioManager& manager);
     void ExecuteMediaKind(ZVScenarioManager&, uint8_t) {}

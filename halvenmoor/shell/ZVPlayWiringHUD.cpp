@@ -838,7 +838,18 @@ void InstallScenarioServices(ZVUserInterface& ui)
         ZVScenarioManager* scenario = gWorld.GetScenarioManager();
         if (scenario != nullptr && scenario->MarkObjectiveRead(gWorld.mLocalPlayer, objective)) ui.PostRefreshObjectives();
     };
-    ZVGetScenarioDisplay().localPlayer = [] { return int32_t(gWorld.mLocalPlayer); };
+    ZVSMDisplay& display = ZVGetScenarioDisplay();
+    display.localPlayer = [] { return int32_t(gWorld.mLocalPlayer); };
+    display.fadeIn = [](uint32_t ms) {
+        if (gGraphicsThread != nullptr) gGraphicsThread->PostFadeIn(ms);
+    };
+    display.fadeOut = [](uint32_t ms) {
+        if (gGraphicsThread != nullptr) gGraphicsThread->PostFadeOut(ms);
+    };
+    display.refreshObjectives = [&ui] { ui.PostRefreshObjectives(); };
+    display.rebuildMiniMap = [] {
+        if (gMiniMap != nullptr) gMiniMap->RebuildTexture();
+    };
 }
 
 void ZVInstallPlayWiringHUD(ZVUserInterface& ui)

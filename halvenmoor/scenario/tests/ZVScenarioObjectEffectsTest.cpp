@@ -1,0 +1,122 @@
+// The Object family's kinds on the units of a fixed scenario object: a
+// trigger of the always-true condition fires the effect on the first
+// evaluation, and each row checks the units afterwards.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "halvenmoor/scenario/ZVSMAnimationManager.h"
+#include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
+
+namespace {
+
+class ObjectEffectsTest : public ScenarioUnitsFixture {
+protected:
+    void SetUp() override
+    {
+        ScenarioUnitsFixture::SetUp();
+        mSoldier = Class(20, 5);
+        mSoldier->mClassFlags.Set(8);
+        for (int i = 0; i < 3; ++i) mUnits.push_back(Unit(1, mSoldier, float(i), 0.0f));
+        mOwners[1]->AddPendingUnits(false, true);
+    }
+    // A resolved object of the three units (and an id that names none).
+    uint32_t Object()
+    {
+        scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+        ZVSMObject& o = *scenario->mObjects.back();
+        std::vector<uint32_t> ids;
+        for (ZVComplexUnit* u : mUnits) ids.push_back(u->GetID());
+        ids.push_back(0x7FFFFFu);
+        o.SetUnits(ids);
+        return uint32_t(scenario->mObjects.size() - 1);
+    }
+    void Fire(const std::function<void(ZVSMEffect&)>& setUp)
+    {
+        ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+        e->mFamily = ZVSMEffect::kObject;
+        e->mTargetObject = Object();
+        setUp(*e);
+        ZVSMTrigger* t = scenario->NewTrigger(0);
+        t->SetCondition(0, 0, 0);
+        t->SetEffect(0, 0, uint32_t(scenario->mEffects.size() - 1));
+        // The first step evaluates a new game's triggers; later ones every
+        // fifth step.
+        if (scenario->mScenarioTime == 0.0f) scenario->Start();
+        for (int i = 0; i < 5; ++i) scenario->Update(100.0f);
+    }
+
+    ZVUnitClass* mSoldier = nullptr;
+    std::vector<ZVComplexUnit*> mUnits;
+};
+
+TEST_F(ObjectEffectsTest, FreezeAndUnfreeze)
+{
+    Fire([](ZVSMEffect& e) { e.mObjectKind = ZVSMEffect::kFreeze; });
+    for (ZVComplexUnit* u : mUnits) {
+        EXPECT_EQ(u->mHeld, 1);
+        EXPECT_EQ(u->mSelectable, 0);
+    }
+    Fire([](ZVSMEffect& e) { e.mObjectKind = ZVSMEffect::kUnfreeze; });
+    for (ZVComplexUnit* u : mUnits) EXPECT_EQ(u->mHeld, 0);
+}
+
+TEST_F(ObjectEffectsTest, AnAnimatedUnitTakesTheFreezeWhenItsAnimationLetsItGo)
+{
+    const uint32_t animated = Object();
+    scenario->mAnimationManager->PlayAnimation(scenario->GetObject(animated), UWideString(), {{0.0f, 1, 1}});
+    ASSERT_TRUE(scenario->mAnimationManager->IsUnitAnimated(mUnits[0]->GetID()));
+    const uint8_t held = mUnits[0]->mHeld;
+    Fire([](ZVSMEffect& e) { e.mObjectKind = ZVSMEffect::kFreeze; });
+    EXPECT_EQ(mUnits[0]->mHeld, held) << "left alone while animated";
+    EXPECT_EQ(scenario->mAnimationManager->mUnits[mUnits[0]->GetID()].mWasFrozen, 1);
+}
+
+TEST_F(ObjectEffectsTest, KillLetsTheUnitsDie)
+{
+    Fire([](ZVSMEffect& e) { e.mObjectKind = ZVSMEffect::kKill; });
+    for (ZVComplexUnit* u : mUnits) EXPECT_LE(u->mHitPoints, 0);
+}
+
+TEST_F(ObjectEffectsTest, ANewOwnerTakesEveryLivingUnit)
+{
+    mUnits[2]->mHitPoints = 0;
+    const uint32_t dead = mUnits[2]->GetID();
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetObjectOwner;
+        e.mNewOwner = 8;
+    });
+    size_t taken = 0;
+    mOwners[2]->AddPendingUnits(false, true);
+    for (RTSUnit* u = mOwners[2]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+        EXPECT_NE(u->GetID(), dead);
+        ++taken;
+    }
+    EXPECT_EQ(taken, 2u) << "the dead unit stays";
+}
+
+TEST_F(ObjectEffectsTest, TheUnitsTakeTheirOwnNameWithItsMarkersExpanded)
+{
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetObjectUnitName;
+        e.mNewName = "Guard";
+    });
+    for (ZVComplexUnit* u : mUnits) {
+        ASSERT_NE(u->mCustomName, nullptr);
+        EXPECT_EQ(*u->mCustomName, UWideString("Guard"));
+    }
+}
+
+TEST_F(ObjectEffectsTest, AMissingObjectDoesNothing)
+{
+    ZVSMEffect* e = scenario->NewEffect(0);
+    e->mFamily = ZVSMEffect::kObject;
+    e->mObjectKind = ZVSMEffect::kKill;
+    e->mTargetObject = 40;
+    e->Execute(0, *scenario);
+    for (ZVComplexUnit* u : mUnits) EXPECT_GT(u->mHitPoints, 0);
+}
+
+} // namespace
