@@ -23,6 +23,11 @@ struct ZVSMDisplay {
     std::function<void()> refreshObjectives;
     // The minimap draws itself again (what the local player sees changed).
     std::function<void()> rebuildMiniMap;
+    // A cinematic starts (the letterbox closes over the milliseconds) or
+    // has finished (the camera returns to the view area, the letterbox
+    // opens).
+    std::function<void(uint32_t transitionMs)> enterCinematic;
+    std::function<void(uint32_t viewArea)> leaveCinematic;
 };
 
 ZVSMDisplay& ZVGetScenarioDisplay();

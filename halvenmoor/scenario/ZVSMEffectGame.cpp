@@ -2,6 +2,7 @@
 // game counter, weather, the next scenario) and the Trigger family (another
 // trigger switched on or off, its fired mark set or cleared).
 
+#include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
@@ -21,8 +22,18 @@ ZVSMComputerPlayers& ZVGetScenarioComputerPlayers()
 
 void ZVScenarioManager::EndScenario(int32_t outcome)
 {
+    mCinematicEnding = mCinematicFinishing = 0;
     const ZVSMGameServices& services = ZVGetScenarioGameServices();
     if (services.endScenario) services.endScenario(outcome);
+    if (mCinematicPlaying != 0) {
+        mCinematicPlaying = 0;
+        GetWorld().mCinematicMode = 0;
+        if (mSavedGameSpeed != 0.0f) {
+            GetWorld().SetGameSpeed(mSavedGameSpeed);
+            GetWorld().ApplyGameSpeed();
+        }
+    }
+    if (mAnimationManager != nullptr) mAnimationManager->StopAllAnimations();
 }
 
 void ZVSMEffect::ExecuteGameKind(ZVScenarioManager& manager)

@@ -1,4 +1,5 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/scenario/ZVSMDisplay.h"
 
 #include <algorithm>
 
@@ -87,6 +88,15 @@ void ZVScenarioManager::StartCinematic()
     mCinematicStartTime = mScenarioTime;
     mSavedGameSpeed = GetWorld().GetGameSpeed();
     GetWorld().mCinematicMode = 1;
+    // Nobody commands units while it plays.
+    for (uint32_t p = 1; p < GetWorld().GetPlayerCount(); ++p)
+        if (auto* player = dynamic_cast<ZVPlayer*>(GetWorld().GetPlayer(p))) player->UnselectAll();
+    // Only the cinematic's own dialogue waits to be shown.
+    for (size_t i = mDialogMessages.size(); i-- > 0;)
+        if (mDialogMessages[i].mCinematic == 0) mDialogMessages.erase(mDialogMessages.begin() + long(i));
+    mDialogShowing = 0;
+    const ZVSMDisplay& display = ZVGetScenarioDisplay();
+    if (display.enterCinematic) display.enterCinematic(IsCinematicScenario() ? 0u : 3000u);
 }
 
 bool ZVScenarioManager::FireEffect(uint32_t index)

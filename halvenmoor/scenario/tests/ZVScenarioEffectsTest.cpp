@@ -4,6 +4,7 @@
 // the game's services.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -379,6 +380,102 @@ TEST_F(EffectsTest, AIEffectsGoThroughTheInstalledComputerPlayersOrNowhere)
     manager.Reset();
     Fire(ZVSMEffect::kAI, [](ZVSMEffect& e) { e.mAIKind = 3; });
     EXPECT_EQ(asked.calls.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+class CinematicTest : public EffectsTest {
+protected:
+    // Steps of 100 ms until the scenario time reaches ms.
+    void RunTo(float ms)
+    {
+        while (manager.mScenarioTime < ms) manager.Update(100.0f);
+    }
+    uint32_t Effect()
+    {
+        Make(ZVSMEffect::kGame, [](ZVSMEffect& e) { e.mGameKind = ZVSMEffect::kLastGameKind + 1; });
+        return uint32_t(manager.mEffects.size() - 1);
+    }
+};
+
+TEST_F(CinematicTest, ATwelveSecondCinematicMovesOnWhatWaitedByTwelveSeconds)
+{
+    manager.Start();
+    RunTo(2000.0f);
+    const uint32_t plain = Effect(), cinematic = Effect();
+    manager.AddPendingEffect(plain, 7000, 0);
+    manager.AddPendingEffect(cinematic, 60000, 1);
+    ZVSMTrigger* holding = manager.NewTrigger(0);
+    holding->mHoldTime = 10;
+    holding->mHoldStart = 1000;
+    holding->SetCondition(0, 0, 1);  // never true here: not evaluated to fire
+    holding->mActive = 0;
+    ZVSMTrigger* idle = manager.NewTrigger(1);
+    idle->mHoldTime = 10;
+    idle->mActive = 0;
+    ZVSMTrigger* shown = manager.NewTrigger(2);
+    shown->mHoldTime = 10;
+    shown->mHoldStart = 1500;
+    shown->mCinematic = 1;
+    shown->mActive = 0;
+    world.SetGameSpeed(1.5f);
+    manager.StartCinematic();
+    const float start = manager.mCinematicStartTime;
+    EXPECT_EQ(start, manager.mScenarioTime);
+    manager.StartCinematic();  // a second start changes nothing
+    EXPECT_EQ(manager.mCinematicStartTime, start);
+    EXPECT_FLOAT_EQ(manager.mSavedGameSpeed, 1.5f);
+    RunTo(start + 9000.0f);
+    manager.EndCinematic();
+    const float finish = manager.mCinematicFinishTime;
+    EXPECT_FLOAT_EQ(finish, manager.mScenarioTime + 3000.0f);
+    RunTo(start + 10000.0f);
+    manager.EndCinematic();  // a skip while it ends changes nothing
+    EXPECT_EQ(manager.mCinematicFinishTime, finish);
+    RunTo(finish + 100.0f);
+    EXPECT_FALSE(manager.IsCinematicPlaying());
+    EXPECT_FLOAT_EQ(world.GetGameSpeed(), 1.5f);
+    const uint32_t length = uint32_t(std::floor(finish - start));
+    EXPECT_EQ(length, 12000u);
+    ASSERT_EQ(manager.mPendingEffects.size(), 1u) << "the cinematic entry that did not run is dropped";
+    EXPECT_EQ(manager.mPendingEffects[0].mEffect, plain);
+    EXPECT_EQ(manager.mPendingEffects[0].mFireTime, 7000u + length);
+    EXPECT_EQ(holding->mHoldStart, 1000u + length);
+    EXPECT_EQ(idle->mHoldStart, 0u) << "a trigger not holding stays so";
+    EXPECT_EQ(shown->mHoldStart, 1500u) << "a cinematic trigger is not moved";
+}
+
+TEST_F(CinematicTest, TheEndOfACinematicScenarioIsItsWin)
+{
+    manager.mCinematicScenario = 1;
+    manager.Start();
+    manager.StartCinematic();
+    ZVSMDialogMessage m;
+    m.mCinematic = 0;
+    manager.AddDialogMessage(m);
+    manager.EndCinematic();
+    EXPECT_EQ(manager.mGameOverState, 1u);
+    EXPECT_EQ(asked.calls, (std::vector<std::string>{"end 1"}));
+    EXPECT_FALSE(manager.IsCinematicPlaying());
+    EXPECT_EQ(world.mCinematicMode.load(), 0);
+    EXPECT_EQ(manager.GetDialogMessageCount(), 0u);
+}
+
+TEST_F(CinematicTest, AStartDropsTheWaitingMessagesThatAreNotTheCinematics)
+{
+    ZVSMDialogMessage plain, own;
+    own.mCinematic = 1;
+    manager.AddDialogMessage(plain);
+    manager.AddDialogMessage(own);
+    manager.StartCinematic();
+    ASSERT_EQ(manager.GetDialogMessageCount(), 1u);
+    EXPECT_EQ(manager.mDialogMessages[0].mCinematic, 1);
+    // Ending it drops the cinematic's own.
+    manager.EndCinematic();
+    EXPECT_EQ(manager.GetDialogMessageCount(), 0u);
+    EXPECT_EQ(manager.mCinematicEnding, 1);
 }
 
 } // namespace
