@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "corvane/util/UWideString.h"
+
 struct ZVSMDialogMessage;
 
 struct ZVSMDisplay {
@@ -28,6 +30,10 @@ struct ZVSMDisplay {
     // opens).
     std::function<void(uint32_t transitionMs)> enterCinematic;
     std::function<void(uint32_t viewArea)> leaveCinematic;
+    // A chat line from the scenario, shown for the milliseconds.
+    std::function<void(const UWideString& text, uint32_t ms)> chatLine;
+    // The scenario's texts changed: its information button blinks.
+    std::function<void()> textsChanged;
 };
 
 ZVSMDisplay& ZVGetScenarioDisplay();

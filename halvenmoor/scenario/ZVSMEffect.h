@@ -129,6 +129,10 @@ public:
         kFreeze = 1, kUnfreeze = 2, kKill = 3, kRemove = 4, kSetObjectOwner = 9, kSetObjectName = 10, kSetHeading = 11,
         kSetObjectUnitName = 13, kReplaceObject = 14, kSetAnimation = 15
     };
+    enum MediaKind : uint32_t {
+        kPlaySound = 0, kChangeText = 1, kSendDialog = 2, kSendMessage = 3, kQuestion = 4, kPlayMusic = 5, kStopMusic = 6,
+        kMusicAction = 7, kMusicMood = 8
+    };
     enum PlayerKind : uint32_t {
         kVictory = 0, kDefeat = 2, kDiplomacy = 3, kResource = 4, kTechnology = 5, kNoBuildZone = 6, kFadeIn = 7,
         kFadeOut = 8, kVisibility = 9, kMiniMapFlare = 10, kObjective = 11, kRenameCiv = 12
@@ -181,7 +185,7 @@ public:
     void ExecuteObjectKind(ZVScenarioManager& manager, ZVSMObject* target, ZVSMObject* object, ZVSMArea* area);
     void ExecutePlayerKind(ZVScenarioManager& manager, int32_t player);
     void ExecuteTriggerAction(ZVScenarioManager& manager);
-    void ExecuteMediaKind(ZVScenarioManager&, uint8_t) {}
+    void ExecuteMediaKind(ZVScenarioManager& manager, uint8_t cinematic);
     void ExecuteGameKind(ZVScenarioManager& manager);
     // Through the installed computer players, once per listed player.
     void ExecuteAIKind(ZVScenarioManager& manager);

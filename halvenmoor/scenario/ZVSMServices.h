@@ -23,8 +23,14 @@ struct ZVSMGameServices {
     std::function<void(uint8_t on)> setAmbientSounds;
     // The scenario ends with the outcome (1 won); the handler only posts.
     std::function<void(int32_t outcome)> endScenario;
-    // Local: a piece of music plays (its name), or the music stops (empty).
-    std::function<void(const UWideString& name)> playMusic;
+    // A sound file plays once (an empty name stops every one started so).
+    std::function<void(const UWideString& name)> playSound;
+    // Local: the music plays a song, stops, or takes an action level or a
+    // mood (the music manager's calls).
+    std::function<void(uint32_t song)> playSong;
+    std::function<void()> stopMusic;
+    std::function<void(uint32_t level)> setMusicAction;
+    std::function<void(uint32_t mood)> setMusicMood;
 };
 
 ZVSMGameServices& ZVGetScenarioGameServices();

@@ -369,7 +369,14 @@ void ZVScenarioManager::AddQuestion(uint32_t serial)
     if (std::find(mQuestions.begin(), mQuestions.end(), serial) == mQuestions.end()) mQuestions.push_back(serial);
 }
 
-void ZVScenarioManager::AskQuestion(uint32_t player, uint32_t serial) { mAskedQuestions.push_back({player, serial}); }
+void ZVScenarioManager::AskQuestion(uint32_t player, uint32_t serial)
+{
+    // A question asked again before its answer is still one question: one
+    // answer closes it.
+    for (const ZVSMQuestion& q : mAskedQuestions)
+        if (q.mPlayer == player && q.mSerial == serial) return;
+    mAskedQuestions.push_back({player, serial});
+}
 
 bool ZVScenarioManager::TakeAnswer(uint32_t player, uint32_t effect)
 {

@@ -479,3 +479,97 @@ TEST_F(CinematicTest, AStartDropsTheWaitingMessagesThatAreNotTheCinematics)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EffectsTest, MediaFamily)
+{
+    ZVSMGameServices& g = ZVGetScenarioGameServices();
+    g.playSound = [this](const UWideString& name) { asked.Add("sound " + std::string(static_cast<const char*>(name))); };
+    g.playSong = [this](uint32_t song) { asked.Add("song " + std::to_string(song)); };
+    g.stopMusic = [this] { asked.Add("stop music"); };
+    g.setMusicAction = [this](uint32_t level) { asked.Add("action " + std::to_string(level)); };
+    g.setMusicMood = [this](uint32_t mood) { asked.Add("mood " + std::to_string(mood)); };
+    ZVSMDisplay& d = ZVGetScenarioDisplay();
+    d.chatLine = [this](const UWideString& text, uint32_t ms) {
+        asked.Add("chat " + std::string(static_cast<const char*>(text)) + " " + std::to_string(ms));
+    };
+    d.textsChanged = [this] { asked.Add("texts"); };
+    struct Case {
+        const char* what;
+        std::function<void(ZVSMEffect&)> setUp;
+        std::vector<std::string> calls;  // on the machine of local player 1
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"a sound", [](ZVSMEffect& e) { e.mMediaKind = 0, e.mMediaName = "horn"; }, {"sound horn"}, [] {}},
+        {"an empty sound stops them", [](ZVSMEffect& e) { e.mMediaKind = 0; }, {"sound "}, [] {}},
+        {"a hint added", [](ZVSMEffect& e) { e.mMediaKind = 1, e.mTextSlot = 0, e.mOption4 = 0, e.mExtraText = "Look east."; }, {"texts"},
+         [this] { EXPECT_EQ(manager.mMediaStrings.mHints, UWideString("Old.\nLook east.")); }},
+        {"the history cleared", [](ZVSMEffect& e) { e.mMediaKind = 1, e.mTextSlot = 2, e.mOption4 = 1; }, {"texts"},
+         [this] { EXPECT_EQ(manager.mMediaStrings.mHistory, UWideString()); }},
+        {"no such text", [](ZVSMEffect& e) { e.mMediaKind = 1, e.mTextSlot = 3, e.mExtraText = "x"; }, {}, [] {}},
+        {"dialogue queued with its recipients on every machine",
+         [](ZVSMEffect& e) { e.mMediaKind = 2, e.mPlayers = 3, e.mText = "Hold!", e.mSeconds = 4, e.mViewEffect = 2; }, {},
+         [this] {
+             ASSERT_EQ(manager.GetDialogMessageCount(), 1u);
+             const ZVSMDialogMessage& m = manager.mDialogMessages[0];
+             EXPECT_EQ(m.mRecipients, (1u << 1) | (1u << 3));
+             EXPECT_EQ(m.mDuration, 4000u);
+             EXPECT_EQ(m.mPortrait, 1002);
+             EXPECT_EQ(m.mText, UWideString("Hold!"));
+         }},
+        {"a chat line for the local player", [](ZVSMEffect& e) { e.mMediaKind = 3, e.mPlayers = 7, e.mText = "Go", e.mSeconds = 5; },
+         {"chat Go 5000"}, [] {}},
+        {"a chat line for another player", [](ZVSMEffect& e) { e.mMediaKind = 3, e.mPlayers = 9, e.mText = "Go", e.mSeconds = 5; },
+         {}, [] {}},
+        {"a chat line of 0 s", [](ZVSMEffect& e) { e.mMediaKind = 3, e.mPlayers = 7, e.mText = "Go", e.mSeconds = 0; }, {},
+         [] {}},
+        {"a question asked of both humans, shown to the local one",
+         [](ZVSMEffect& e) { e.mMediaKind = 4, e.mPlayers = 3, e.mSerialNumber = 77; }, {},
+         [this] {
+             EXPECT_EQ(manager.mQuestions, (std::vector<uint32_t>{77}));
+             ASSERT_EQ(manager.mAskedQuestions.size(), 2u);
+             EXPECT_EQ(manager.mAskedQuestions[0].mPlayer, 1u);
+             EXPECT_EQ(manager.mAskedQuestions[1].mPlayer, 3u);
+         }},
+        {"a question for another player is not shown here",
+         [](ZVSMEffect& e) { e.mMediaKind = 4, e.mPlayers = 9, e.mSerialNumber = 77; }, {},
+         [this] {
+             EXPECT_TRUE(manager.mQuestions.empty());
+             EXPECT_EQ(manager.mAskedQuestions.size(), 1u);
+         }},
+        {"a song", [](ZVSMEffect& e) { e.mMediaKind = 5, e.mPlayers = 7, e.mSeconds = 3; }, {"song 3"}, [] {}},
+        {"a song for others", [](ZVSMEffect& e) { e.mMediaKind = 5, e.mPlayers = 8, e.mSeconds = 3; }, {}, [] {}},
+        {"the music stops", [](ZVSMEffect& e) { e.mMediaKind = 6, e.mPlayers = 3; }, {"stop music"}, [] {}},
+        {"an action level", [](ZVSMEffect& e) { e.mMediaKind = 7, e.mPlayers = 7, e.mSeconds = 2; }, {"action 2"}, [] {}},
+        {"a mood", [](ZVSMEffect& e) { e.mMediaKind = 8, e.mPlayers = 7, e.mSeconds = 1; }, {"mood 1"}, [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager.Reset();
+        manager.mQuestions.clear();
+        manager.mDialogMessages.clear();
+        manager.mMediaStrings.mHints = "Old.";
+        manager.mMediaStrings.mHistory = "Long ago.";
+        asked.calls.clear();
+        Fire(ZVSMEffect::kMedia, c.setUp);
+        EXPECT_EQ(asked.calls, c.calls);
+        c.check();
+    }
+}
+
+TEST_F(EffectsTest, AQuestionAskedTwiceIsAnsweredOnce)
+{
+    ZVSMEffect& q = Make(ZVSMEffect::kMedia, [](ZVSMEffect& e) { e.mMediaKind = 4, e.mPlayers = 7, e.mSerialNumber = 5; });
+    q.mAnswers.push_back({UWideString("Yes"), 0});
+    manager.Start();
+    q.Execute(0, manager);
+    q.Execute(0, manager);
+    EXPECT_EQ(manager.mQuestions.size(), 1u);
+    EXPECT_TRUE(manager.TakeAnswer(1, 0));
+    EXPECT_FALSE(manager.TakeAnswer(1, 0)) << "answered twice";
+    EXPECT_FALSE(manager.TakeAnswer(3, 0)) << "never asked of that player";
+}
+
+} // namespace
