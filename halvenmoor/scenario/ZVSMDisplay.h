@@ -10,6 +10,7 @@
 #include "corvane/util/UWideString.h"
 
 struct ZVSMDialogMessage;
+class ZVSMEffect;
 
 struct ZVSMDisplay {
     // The number of the local player (none: -1), to pick what it sees.
@@ -30,6 +31,9 @@ struct ZVSMDisplay {
     // opens).
     std::function<void(uint32_t transitionMs)> enterCinematic;
     std::function<void(uint32_t viewArea)> leaveCinematic;
+    // A View effect moves the local player's camera (its path, camera units,
+    // area or subjects as the effect names them).
+    std::function<void(const ZVSMEffect& view)> playView;
     // A chat line from the scenario, shown for the milliseconds.
     std::function<void(const UWideString& text, uint32_t ms)> chatLine;
     // The scenario's texts changed: its information button blinks.

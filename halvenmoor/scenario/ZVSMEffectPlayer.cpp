@@ -140,6 +140,17 @@ void ZVSMEffect::ExecutePlayerKind(ZVScenarioManager& manager, int32_t p)
         ChangePlayerValue(manager, p, mResourceKind, mResourceMode,
                           std::atoi(static_cast<const char*>(manager.ExpandMarkers(mAmountText))));
         break;
+    case kPlayerView: {
+        // Every machine keeps the objects and the path's playing time alike;
+        // only the local player's camera moves.
+        for (ZVSMObject* o : {manager.GetObject(mObjectA), manager.GetObject(mObjectB)})
+            if (o != nullptr) o->UpdateUnits(manager, false, true);
+        if (mFlag != 0)
+            if (const ZVSMCameraPath* path = manager.GetCameraPath(mValueA))
+                manager.mPathPlaysUntil = manager.mScenarioTime + float(path->GetDuration()) * 10.0f;
+        if (IsLocal(p) && display.playView) display.playView(*this);
+        break;
+    }
     case kFadeIn:
         if (IsLocal(p) && display.fadeIn) display.fadeIn(mValueA);
         break;

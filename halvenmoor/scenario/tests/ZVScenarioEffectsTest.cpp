@@ -58,7 +58,7 @@ protected:
     ZVSMEffect& Fire(uint32_t family, const std::function<void(ZVSMEffect&)>& setUp)
     {
         ZVSMEffect& e = Make(family, setUp);
-        Run(uint32_t(manager.mEffects.size() - 1));
+        Run(manager.GetEffectIndex(&e));
         return e;
     }
     ZVSMEffect& Make(uint32_t family, const std::function<void(ZVSMEffect&)>& setUp)
@@ -570,6 +570,44 @@ TEST_F(EffectsTest, AQuestionAskedTwiceIsAnsweredOnce)
     EXPECT_TRUE(manager.TakeAnswer(1, 0));
     EXPECT_FALSE(manager.TakeAnswer(1, 0)) << "answered twice";
     EXPECT_FALSE(manager.TakeAnswer(3, 0)) << "never asked of that player";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EffectsTest, AViewEffectSetsThePathsPlayingTimeEverywhereAndMovesOnlyTheLocalCamera)
+{
+    std::vector<uint32_t> views;
+    ZVGetScenarioDisplay().playView = [&views](const ZVSMEffect& e) { views.push_back(e.mValueA); };
+    struct Case {
+        uint32_t selector;
+        uint32_t pathIndex;
+        bool playing;
+        size_t views;
+    } cases[] = {
+        {7, 0, true, 1},   // the local player's
+        {9, 0, true, 0},   // another machine's player: the time is shared, the camera not
+        {7, 4, false, 1},  // no such path: the camera is asked (it stops its path), no time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selector * 10 + c.pathIndex);
+        manager.Reset();
+        manager.mCameraPaths.clear();
+        manager.NewCameraPath(0)->mDuration = 700;
+        views.clear();
+        const ZVSMEffect& e = Fire(ZVSMEffect::kPlayer, [&](ZVSMEffect& v) {
+            v.mPlayerKind = ZVSMEffect::kPlayerView, v.mPlayer = c.selector, v.mFlag = 1, v.mValueA = c.pathIndex;
+        });
+        (void)e;
+        EXPECT_EQ(views.size(), c.views);
+        EXPECT_EQ(manager.mPathPlaysUntil > manager.mScenarioTime, c.playing);
+        if (c.playing) {
+            EXPECT_FLOAT_EQ(manager.mPathPlaysUntil - manager.mScenarioTime, 7000.0f);
+            // The built-in condition of a playing camera path holds.
+            EXPECT_TRUE(manager.GetCondition(1)->Evaluate(manager));
+        }
+    }
 }
 
 } // namespace
