@@ -1,7 +1,8 @@
 // A scenario game saved in the middle goes on as the unbroken one: a game on
 // the built data whose scenario has a trigger that holds, looping triggers
-// with delayed effects, a condition that draws random players and items, a
-// running counter and queued dialogue. It is saved every ten seconds of
+// with delayed effects that change the world (one of them replayed by a
+// loaded game), a condition that draws random players and items, a running
+// counter and queued dialogue. It is saved every ten seconds of
 // scenario time; each save is loaded by a fresh process, which must give the
 // unbroken game's checksum and generator at every following step and execute
 // the same effects at the same times.
@@ -81,14 +82,30 @@ protected:
         s.mConditions[drawn]->mPlayersA = 1;
         s.mConditions[drawn]->mItemA = 0;
         s.mConditions[drawn]->mComparison = 3;
-        auto effect = [&](const char* name) {
+        auto effect = [&](const char* name, uint32_t family) {
             ZVSMEffect* e = s.NewEffect(uint32_t(s.mEffects.size()));
             e->mName = UWideString(name);
-            e->mFamily = ZVSMEffect::kGame;
-            e->mGameKind = ZVSMEffect::kLastGameKind + 1;  // a kind that changes nothing
-            return uint32_t(s.mEffects.size() - 1);
+            e->mFamily = family;
+            return e;
         };
-        const uint32_t first = effect("first"), second = effect("second"), third = effect("third");
+        // The time of day, a resource given to a random human, and the
+        // population limit raised (an effect a loaded game replays).
+        ZVSMEffect* dusk = effect("dusk", ZVSMEffect::kGame);
+        dusk->mGameKind = ZVSMEffect::kDayNight;
+        dusk->mHour = 20;
+        ZVSMEffect* gift = effect("gift", ZVSMEffect::kPlayer);
+        gift->mPlayerKind = ZVSMEffect::kResource;
+        gift->mPlayer = 1;
+        gift->mResourceKind = 0;
+        gift->mResourceMode = 1;
+        gift->mAmountText = "15";
+        ZVSMEffect* room = effect("room", ZVSMEffect::kPlayer);
+        room->mPlayerKind = ZVSMEffect::kResource;
+        room->mPlayer = 7;
+        room->mResourceKind = 8;
+        room->mResourceMode = 1;
+        room->mAmountText = "2";
+        const uint32_t first = s.GetEffectIndex(dusk), second = s.GetEffectIndex(gift), third = s.GetEffectIndex(room);
         ZVSMTrigger* held = s.NewTrigger(0);
         held->mHoldTime = 4;
         held->mLooping = 1;
@@ -185,8 +202,10 @@ TEST_F(ScenarioSaves, ASaveEveryTenSecondsGoesOnAsTheUnbrokenGameInAFreshProcess
     }
     RunTo(Seconds(), unbroken);
     // The game did what the scenario asks: the held trigger's effects, the
-    // drawing trigger's, the dialogue shown and the counter running.
+    // drawing trigger's (their replay copies kept), the dialogue shown and
+    // the counter running.
     EXPECT_GE(unbroken.effects.size(), 3u);
+    EXPECT_FALSE(Scenario().mReplayEffects.empty());
     EXPECT_LT(Scenario().GetDialogMessageCount(), 4u);
     ASSERT_NE(Scenario().mCounter, nullptr);
     EXPECT_GT(Scenario().mCounter->mElapsed, 0);
