@@ -151,6 +151,11 @@ void ZVSMEffect::ExecutePlayerKind(ZVScenarioManager& manager, int32_t p)
         if (IsLocal(p) && display.playView) display.playView(*this);
         break;
     }
+    case kNoBuildZone:
+        if (player == nullptr) return;
+        if (mUseAreaB == 1) player->AddNoBuildZoneValue(mAreaB, int32_t(mObjectB));
+        else player->RemoveNoBuildZoneValue(mAreaB, int32_t(mObjectB));
+        break;
     case kFadeIn:
         if (IsLocal(p) && display.fadeIn) display.fadeIn(mValueA);
         break;

@@ -353,6 +353,10 @@ TEST_F(EffectsTest, PlayerFamilyStates)
          }},
         {"an objective beyond the list", [](ZVSMEffect& e) { e.mPlayerKind = 11, e.mPlayer = 7, e.mObjective = 9; },
          [this] { EXPECT_TRUE(manager.mObjectiveStates[1].empty()); }},
+        {"a no-build zone with an exempt object", [](ZVSMEffect& e) { e.mPlayerKind = 6, e.mPlayer = 7, e.mUseAreaB = 1, e.mAreaB = 3, e.mObjectB = 2; },
+         [this] { EXPECT_EQ(P(1).mNoBuildZones[3], (std::vector<uint32_t>{2})); }},
+        {"the zone opened again", [](ZVSMEffect& e) { e.mPlayerKind = 6, e.mPlayer = 7, e.mUseAreaB = 0, e.mAreaB = 3, e.mObjectB = 2; },
+         [this] { EXPECT_EQ(P(1).mNoBuildZones.count(3), 0u); }},
         {"the civilisation renamed", [](ZVSMEffect& e) { e.mPlayerKind = 12, e.mPlayer = 8, e.mNewName = "Reedfolk"; },
          [this] { EXPECT_EQ(P(2).mCivilizationName, UWideString("Reedfolk")); }},
     };
