@@ -187,6 +187,10 @@ public:
     void ExecuteTriggerAction(ZVScenarioManager& manager);
     void ExecuteMediaKind(ZVScenarioManager& manager, uint8_t cinematic);
     void ExecuteGameKind(ZVScenarioManager& manager);
+    // A calamity (drawn when none is named) for each listed player: over
+    // the whole map, at one tile of the area or at each unit of the object,
+    // or on each unit of the object.
+    void ExecuteCalamity(ZVScenarioManager& manager, ZVSMObject* object, ZVSMArea* area);
     // Through the installed computer players, once per listed player.
     void ExecuteAIKind(ZVScenarioManager& manager);
     // A player value by the numbers the player-value conditions read: mode

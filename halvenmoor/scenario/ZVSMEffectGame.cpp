@@ -2,11 +2,77 @@
 // game counter, weather, the next scenario) and the Trigger family (another
 // trigger switched on or off, its fired mark set or cleared).
 
+#include <numeric>
+
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+constexpr uint32_t kNoCaster = 0xFFFFFFFFu;
+
+// Whether a player may cast the calamity there without a caster.
+bool MayCast(const ZVCalamityClass& calamity, const void* target, int32_t x, int32_t y, int32_t player)
+{
+    const ZVCalamityManager& calamities = ZVCalamityManager::GetSingleton();
+    return calamities.mCanCastWithoutCaster && calamities.mCanCastWithoutCaster(calamity, target, x, y, uint32_t(player)) == 0;
+}
+
+} // namespace
+
+void ZVSMEffect::ExecuteCalamity(ZVScenarioManager& manager, ZVSMObject* object, ZVSMArea* area)
+{
+    const uint32_t type = mCalamity != 0 ? mCalamity : uint32_t(manager.DrawBetween(1, 110));
+    ZVCalamityManager& calamities = ZVCalamityManager::GetSingleton();
+    const ZVCalamityClass* calamity = calamities.GetCalamityClass(type);
+    if (calamity == nullptr) return;
+    std::vector<int32_t> players;
+    manager.GetPlayersOfSelector(mPlayers, &players, false);
+    const bool atArea = mUseArea != 0 && area != nullptr && !area->IsOffMap() && !area->IsAnywhere();
+    // The object's units that exist, refreshed once.
+    std::vector<const ZVUnit*> units;
+    if (mUseArea == 0 && object != nullptr && object->UpdateUnits(manager, false, true)) {
+        std::vector<uint32_t> ids;
+        object->GetUnits(ids);
+        for (uint32_t id : ids)
+            if (const auto* u = dynamic_cast<const ZVUnit*>(manager.GetWorld().GetUnit(id))) units.push_back(u);
+    }
+    for (int32_t p : players) {
+        if (p < 0) continue;
+        switch (calamity->mTargetKind) {
+        case 1: calamities.CastGlobalCalamity(type, 0, uint32_t(p)); break;
+        case 2:
+            if (atArea) {
+                // One tile of the area, drawn as every machine draws it.
+                std::vector<ZVSMTile> tiles;
+                area->GetTiles(manager, tiles);
+                if (tiles.empty()) break;
+                std::vector<uint32_t> order(tiles.size());
+                std::iota(order.begin(), order.end(), 0u);
+                manager.Shuffle(order);
+                const ZVSMTile tile = tiles[order[0]];
+                if (MayCast(*calamity, nullptr, tile.x, tile.y, p))
+                    calamities.CastLocationCalamity(type, kNoCaster, GE3DPoint(float(tile.x), float(tile.y), 0.0f), uint32_t(p));
+            } else {
+                for (const ZVUnit* u : units)
+                    if (MayCast(*calamity, u, u->GetTileX(), u->GetTileY(), p))
+                        calamities.CastLocationCalamity(type, kNoCaster, u->GetPosition3D(), uint32_t(p));
+            }
+            break;
+        case 3:
+            for (const ZVUnit* u : units)
+                if (MayCast(*calamity, u, u->GetTileX(), u->GetTileY(), p))
+                    calamities.CastUnitCalamity(type, kNoCaster, u->GetID(), uint32_t(p));
+            break;
+        default: break;
+        }
+    }
+}
 
 ZVSMGameServices& ZVGetScenarioGameServices()
 {
@@ -48,6 +114,7 @@ void ZVSMEffect::ExecuteGameKind(ZVScenarioManager& manager)
     case kCycleTime:
         if (services.setCycleTime) services.setCycleTime(mTime > 0, float(mTime));
         break;
+    case kCalamity: ExecuteCalamity(manager, manager.GetObject(mObject), manager.GetArea(mArea)); break;
     case kStartCinematic:
         manager.mCinematicViewArea = mTargetArea;
         manager.StartCinematic();

@@ -615,3 +615,37 @@ TEST_F(EffectsTest, AViewEffectSetsThePathsPlayingTimeEverywhereAndMovesOnlyTheL
 }
 
 } // namespace
+
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+
+namespace {
+
+TEST_F(EffectsTest, ACalamityIsCastForEveryListedPlayerTheDrawNamingItWhenTheEffectDoesNot)
+{
+    ZVCalamityManager& calamities = ZVCalamityManager::GetSingleton();
+    std::vector<ZVCalamityCast> casts;
+    calamities.mCaster = [&casts](const ZVCalamityCast& c) {
+        casts.push_back(c);
+        return true;
+    };
+    ZVCalamityClass global;
+    global.mType = 1;  // the fixed walk's first draw in 1 to 110
+    global.mTargetKind = 1;
+    calamities.SetCalamityClass(global);
+    Fire(ZVSMEffect::kGame, [](ZVSMEffect& e) { e.mGameKind = ZVSMEffect::kCalamity, e.mCalamity = 0, e.mPlayers = 3; });
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0], (std::pair<int32_t, int32_t>{1, 110}));
+    ASSERT_EQ(casts.size(), 2u);
+    EXPECT_EQ(casts[0].mPlayerNumber, 1u);
+    EXPECT_EQ(casts[1].mPlayerNumber, 3u);
+    EXPECT_EQ(casts[0].mTargetKind, 1);
+    // A calamity without a class casts nothing.
+    manager.Reset();
+    casts.clear();
+    Fire(ZVSMEffect::kGame, [](ZVSMEffect& e) { e.mGameKind = ZVSMEffect::kCalamity, e.mCalamity = 57, e.mPlayers = 3; });
+    EXPECT_TRUE(casts.empty());
+    calamities.mCaster = nullptr;
+    calamities.ClearCalamityClasses();
+}
+
+} // namespace

@@ -120,3 +120,39 @@ TEST_F(ObjectEffectsTest, AMissingObjectDoesNothing)
 }
 
 } // namespace
+
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+
+namespace {
+
+TEST_F(ObjectEffectsTest, AUnitCalamityHitsEachUnitOfTheObjectThatMayBeTargeted)
+{
+    ZVCalamityManager& calamities = ZVCalamityManager::GetSingleton();
+    std::vector<uint32_t> hit;
+    calamities.mCaster = [&hit](const ZVCalamityCast& c) {
+        hit.push_back(c.mTargetID);
+        return true;
+    };
+    const uint32_t refused = mUnits[1]->GetID();
+    calamities.mCanCastWithoutCaster = [refused](const ZVCalamityClass&, const void* target, int32_t, int32_t, uint32_t) {
+        return static_cast<const ZVUnit*>(target)->GetID() == refused ? 1 : 0;
+    };
+    ZVCalamityClass onUnits;
+    onUnits.mType = 12;
+    onUnits.mTargetKind = 3;
+    calamities.SetCalamityClass(onUnits);
+    ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+    e->mFamily = ZVSMEffect::kGame;
+    e->mGameKind = ZVSMEffect::kCalamity;
+    e->mCalamity = 12;
+    e->mPlayers = 7;
+    e->mUseArea = 0;
+    e->mObject = Object();
+    e->Execute(0, *scenario);
+    EXPECT_EQ(hit, (std::vector<uint32_t>{mUnits[0]->GetID(), mUnits[2]->GetID()}));
+    calamities.mCaster = nullptr;
+    calamities.mCanCastWithoutCaster = nullptr;
+    calamities.ClearCalamityClasses();
+}
+
+} // namespace
