@@ -122,6 +122,21 @@ void ClearWorld()
     gWorld.GetLock()->WriteUnlock();
 }
 
+// A unit of the class for the owner at the point, joining the world when the
+// game is adopted; null when the point is off the map.
+ZVComplexUnit* PlacePending(ZVUnitClass& unitClass, RTSPlayer& owner, float x, float y)
+{
+    GETransformation t;
+    t.MakeIdentity();
+    t.SetPosition(x, y, 0.0f);
+    ZVComplexUnit* unit = ZVComplexUnit::Create(&unitClass, t, &owner, ZVComplexUnit::GetGoalQueueCountFor(&unitClass));
+    unit->mPosition = GE3DPoint(x, y, 0.0f);
+    if (unit->GetTile() == nullptr) return nullptr;
+    unitClass.AddToTile(*unit);
+    owner.AppendPendingUnit(*unit);
+    return unit;
+}
+
 // A new game of the scenario's players, adopted by the world, then saved.
 bool WriteScenario(const Scenario& scenario, std::string& error)
 {
@@ -153,14 +168,8 @@ bool WriteScenario(const Scenario& scenario, std::string& error)
         const Player& player = scenario.mPlayers[i];
         // Computers too are called by the scenario's names.
         if (!player.mName.empty()) owner->SetName(UWideString(player.mName.c_str()));
-        GETransformation t;
-        t.MakeIdentity();
-        t.SetPosition(player.mX, player.mY, 0.0f);
-        ZVComplexUnit* unit = ZVComplexUnit::Create(centre, t, owner, ZVComplexUnit::GetGoalQueueCountFor(centre));
-        unit->mPosition = GE3DPoint(player.mX, player.mY, 0.0f);
-        if (unit->GetTile() == nullptr) return Fail(error, scenario.mFile + ": a town centre lies off the map");
-        centre->AddToTile(*unit);
-        owner->AppendPendingUnit(*unit);
+        if (PlacePending(*centre, *owner, player.mX, player.mY) == nullptr)
+            return Fail(error, scenario.mFile + ": a town centre lies off the map");
     }
     // The scenario's own units, named as the source names them.
     std::vector<ZVComplexUnit*> placed;
@@ -170,15 +179,9 @@ bool WriteScenario(const Scenario& scenario, std::string& error)
         if (unitClass == nullptr)
             return Fail(error, scenario.mFile + ": the data set has no unit class " + std::to_string(entry.mClass));
         if (owner == nullptr) return Fail(error, scenario.mFile + ": a unit's player was not made");
-        GETransformation t;
-        t.MakeIdentity();
-        t.SetPosition(entry.mX, entry.mY, 0.0f);
-        ZVComplexUnit* unit = ZVComplexUnit::Create(unitClass, t, owner, ZVComplexUnit::GetGoalQueueCountFor(unitClass));
-        unit->mPosition = GE3DPoint(entry.mX, entry.mY, 0.0f);
-        if (unit->GetTile() == nullptr) return Fail(error, scenario.mFile + ": a unit lies off the map");
+        ZVComplexUnit* unit = PlacePending(*unitClass, *owner, entry.mX, entry.mY);
+        if (unit == nullptr) return Fail(error, scenario.mFile + ": a unit lies off the map");
         if (!entry.mName.empty()) unit->mCustomName = new UWideString(entry.mName.c_str());
-        unitClass->AddToTile(*unit);
-        owner->AppendPendingUnit(*unit);
         placed.push_back(unit);
     }
     if (ZVGetPreLoadSeams().adoptGame) ZVGetPreLoadSeams().adoptGame(gGameState);

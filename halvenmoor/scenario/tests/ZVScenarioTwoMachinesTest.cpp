@@ -12,14 +12,13 @@
 #include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/scenario/tests/ZVScenarioFixture.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
 struct Machine {
-    struct World : ZVWorld {
-        ~World() override { Clear(); }
-    } world;
+    ZVSMTestWorld world;
     ZVScenarioManager manager;
     int32_t local = 0;
     std::vector<std::string> shown;
@@ -27,13 +26,7 @@ struct Machine {
 
     explicit Machine(int32_t localPlayer) : local(localPlayer)
     {
-        for (uint32_t i = 0; i < 4; ++i) {
-            auto* player = new ZVPlayer("p", i);
-            player->SetHuman(i == 1 || i == 3);
-            for (uint32_t j = 0; j < 17; ++j) player->SetDiplomaticStance(j, 1);
-            world.SetPlayer(i, player);
-        }
-        world.SetPlayerCount(4);
+        ZVSMAddFixturePlayers(world);
         manager.SetWorld(&world);
         // The same draws on both machines, as the lock-step generator gives.
         manager.mDraw = [this](int32_t low, int32_t high) { return low + int32_t(next++ % uint32_t(high - low + 1)); };
