@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/orders/ZVUUReplace.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
@@ -34,6 +36,15 @@ std::vector<uint32_t> CurrentUnits(ZVScenarioManager& manager, ZVSMObject& objec
         object.GetUnits(ids);
     }
     return ids;
+}
+
+// The unit stands still: its goals stopped, an airplane circling, any
+// other unit idle.
+void StandStill(ZVComplexUnit& unit)
+{
+    unit.StopAllGoals();
+    const ZVUnitClass* c = unit.GetClass();
+    unit.SetState(c != nullptr && c->mKind == 3 ? 1008 : 5000);
 }
 
 bool IsAirUnit(const ZVComplexUnit& unit)
@@ -110,6 +121,20 @@ void ZVSMEffect::ExecuteObjectKind(ZVScenarioManager& manager, ZVSMObject* targe
             if (unit == nullptr || unit->mHitPoints <= 0) continue;
             delete unit->mCustomName;
             unit->mCustomName = new UWideString(name);
+        }
+        break;
+    }
+    case kReplaceObject: {
+        target->UpdateUnits(manager, false, true);
+        ZVUnitClass* unitClass = ZVGetUnitClass(int32_t(mUnitClass));
+        if (unitClass == nullptr) break;
+        std::vector<uint32_t> ids;
+        target->GetUnits(ids);
+        for (uint32_t id : ids) {
+            ZVComplexUnit* unit = FullUnitOf(manager, id);
+            if (unit == nullptr || unit->mHitPoints <= 0 || unit->GetOwner() == nullptr) continue;
+            StandStill(*unit);
+            if (ZVComplexUnit* made = ZVUUReplaceUnit(unit, unit->GetOwner()->GetPlayerNumber(), unitClass)) StandStill(*made);
         }
         break;
     }

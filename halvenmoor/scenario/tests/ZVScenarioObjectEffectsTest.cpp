@@ -97,6 +97,27 @@ TEST_F(ObjectEffectsTest, ANewOwnerTakesEveryLivingUnit)
     EXPECT_EQ(taken, 2u) << "the dead unit stays";
 }
 
+TEST_F(ObjectEffectsTest, ReplacedUnitsTakeTheNewClassAndAMissingClassReplacesNothing)
+{
+    ZVUnitClass* scout = Class(21, 5);
+    scout->mClassFlags.Set(8);
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kReplaceObject;
+        e.mUnitClass = 77;
+    });
+    for (ZVComplexUnit* u : mUnits) EXPECT_FALSE(u->GetIsQueuedForRemoval());
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kReplaceObject;
+        e.mUnitClass = 21;
+    });
+    mOwners[1]->AddPendingUnits(false, true);
+    size_t scouts = 0;
+    for (RTSUnit* u = mOwners[1]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        if (auto* z = dynamic_cast<ZVComplexUnit*>(u); z != nullptr && z->GetClass() == scout) ++scouts;
+    EXPECT_EQ(scouts, 3u);
+    for (ZVComplexUnit* u : mUnits) EXPECT_TRUE(u->GetIsQueuedForRemoval());
+}
+
 TEST_F(ObjectEffectsTest, TheUnitsTakeTheirOwnNameWithItsMarkersExpanded)
 {
     Fire([](ZVSMEffect& e) {
