@@ -21,6 +21,7 @@ class FSFile;
 class ZVScenarioManager;
 class ZVSMArea;
 class ZVSMObject;
+class ZVPlayer;
 
 // One step of a scripted animation (stored in 9 bytes).
 struct ZVSMEAnimationData {
@@ -195,6 +196,10 @@ public:
     void ExecuteAIKind(ZVScenarioManager& manager);
     // A player value by the numbers the player-value conditions read: mode
     // 0 sets, 2 subtracts, any other adds.
+    // Every tile the player never saw becomes explored (explore), or every
+    // tile it has seen only once unexplored again: the whole map, or the
+    // tiles of area mAreaB.
+    void ExploreOrHide(ZVScenarioManager& manager, ZVPlayer& player, bool explore);
     void ChangePlayerValue(ZVScenarioManager& manager, int32_t player, uint32_t value, uint32_t mode, int32_t amount);
     void ExecuteAutoBattleResults(ZVScenarioManager&) {}
 

@@ -12,6 +12,8 @@
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -106,6 +108,35 @@ void ZVSMEffect::ChangePlayerValue(ZVScenarioManager& manager, int32_t p, uint32
     }
 }
 
+void ZVSMEffect::ExploreOrHide(ZVScenarioManager& manager, ZVPlayer& player, bool explore)
+{
+    RTSMap* map = manager.GetWorld().GetMap();
+    if (map == nullptr) return;
+    // The tiles: the whole map, or those of the area.
+    std::vector<ZVSMTile> tiles;
+    if (mUseAreaB == 1) {
+        for (uint32_t y = 0; y < map->GetWidth(); ++y)
+            for (uint32_t x = 0; x < map->GetWidth(); ++x) tiles.push_back({int32_t(x), int32_t(y)});
+    } else if (ZVSMArea* area = manager.GetArea(mAreaB)) {
+        area->GetTiles(manager, tiles);
+    }
+    const uint32_t slot = RTSPlayerSlot(&player);
+    for (const ZVSMTile& t : tiles) {
+        RTSTile* tile = t.x < 0 || t.y < 0 ? nullptr : map->GetTileAt((unsigned long)t.x, (unsigned long)t.y);
+        if (tile == nullptr) continue;
+        const uint16_t count = tile->GetVisibilityCount(slot);
+        if (explore && count == 0) {
+            // Seen once: explored, and no longer in sight.
+            player.AddVisionAtTile(tile, t.x, t.y);
+            player.RemoveVisionAtTile(tile, t.x, t.y);
+        } else if (!explore && count == 1) {
+            tile->SetVisibilityCount(0, slot);
+            const uint32_t explored = player.mStatistics.GetStatistic(24);
+            player.mStatistics.SetStatistic(24, explored > 0 ? explored - 1 : 0);
+        }
+    }
+}
+
 void ZVSMEffect::ExecutePlayerKind(ZVScenarioManager& manager, int32_t p)
 {
     ZVPlayer* player = PlayerOf(manager, p);
@@ -166,6 +197,9 @@ void ZVSMEffect::ExecutePlayerKind(ZVScenarioManager& manager, int32_t p)
         if (p == 0 || player == nullptr) return;
         if (mValueA == 0) {
             player->SetRevealAll(mUseArea == 1);
+            if (IsLocal(p)) Show(display.rebuildMiniMap);
+        } else if (mValueA == 2 || mValueA == 3) {
+            ExploreOrHide(manager, *player, mValueA == 2);
             if (IsLocal(p)) Show(display.rebuildMiniMap);
         }
         break;

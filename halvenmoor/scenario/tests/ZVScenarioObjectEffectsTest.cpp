@@ -3,11 +3,14 @@
 // evaluation, and each row checks the units afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
 
 namespace {
@@ -174,6 +177,51 @@ TEST_F(ObjectEffectsTest, AUnitCalamityHitsEachUnitOfTheObjectThatMayBeTargeted)
     calamities.mCaster = nullptr;
     calamities.mCanCastWithoutCaster = nullptr;
     calamities.ClearCalamityClasses();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ObjectEffectsTest, ExploringTheMapMarksTheTilesNeverSeenAndHidingForgetsThoseSeenOnce)
+{
+    RTSMap* map = gWorld.GetMap();
+    ASSERT_NE(map, nullptr);
+    const uint32_t slot = RTSPlayerSlot(mOwners[1]);
+    // The map's first tile is in the player's sight.
+    RTSTile* inSight = nullptr;
+    for (uint32_t i = 0; i < map->GetWidth() * map->GetWidth() && inSight == nullptr; ++i)
+        inSight = map->GetTileAt((unsigned long)(i % map->GetWidth()), (unsigned long)(i / map->GetWidth()));
+    ASSERT_NE(inSight, nullptr);
+    inSight->SetVisibilityCount(3, slot);
+    auto counts = [&] {
+        std::vector<uint16_t> out;
+        for (uint32_t y = 0; y < map->GetWidth(); ++y)
+            for (uint32_t x = 0; x < map->GetWidth(); ++x)
+                if (RTSTile* t = map->GetTileAt((unsigned long)x, (unsigned long)y)) out.push_back(t->GetVisibilityCount(slot));
+        return out;
+    };
+    auto visibility = [this](uint32_t mode) {
+        ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+        e->mFamily = ZVSMEffect::kPlayer;
+        e->mPlayerKind = ZVSMEffect::kVisibility;
+        e->mPlayer = 7;
+        e->mValueA = mode;
+        e->mUseAreaB = 1;
+        e->Execute(0, *scenario);
+    };
+    const std::vector<uint16_t> before = counts();
+    const size_t unseen = size_t(std::count(before.begin(), before.end(), uint16_t(0)));
+    ASSERT_GT(unseen, 0u);
+    const uint32_t explored = mOwners[1]->mStatistics.GetStatistic(24);
+    visibility(2);
+    const std::vector<uint16_t> after = counts();
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i] == 0 ? 1 : before[i]) << i;
+    EXPECT_EQ(mOwners[1]->mStatistics.GetStatistic(24), explored + unseen);
+    visibility(3);
+    const std::vector<uint16_t> hidden = counts();
+    for (size_t i = 0; i < hidden.size(); ++i) EXPECT_EQ(hidden[i], after[i] == 1 ? 0 : after[i]) << i;
+    EXPECT_EQ(inSight->GetVisibilityCount(slot), 3) << "a tile in sight stays seen";
 }
 
 } // namespace
