@@ -11,6 +11,9 @@
 # make check-match-builds - that match comparison alone, on builds check-builds made
 # make check-late-saves - three games saved at ten steps each, every save
 #                     loaded by a fresh machine (check-builds runs it)
+# make check-scenario-saves - a scenario game saved every ten seconds for a
+#                     minute, each save continued by a fresh process
+#                     (check-builds runs it)
 # make check-whole-match - the thirty-game-minute whole match and its summary's
 #                     figures, on the Release build (check-builds runs it beside
 #                     the Clang build)
@@ -27,7 +30,7 @@
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
 
-.PHONY: test play lobby bench check-under-load check-release-suite check-builds check-match-builds check-match-release check-match-clang check-late-saves check-whole-match check-long-matches deps clean
+.PHONY: test play lobby bench check-under-load check-release-suite check-builds check-match-builds check-match-release check-match-clang check-late-saves check-scenario-saves check-whole-match check-long-matches deps clean
 
 deps:
 	scripts/install-deps
@@ -77,7 +80,7 @@ check-release-suite: deps
 # matrix, and in the Release build the play-throughs of a skirmish and of a
 # LAN game through the real window, played beside the Clang build (the LAN
 # lobby's other plays run in the sanitizer build only).
-CHECK_TESTS = -DCORVANE_TEST_PROGRAMS='^test_(platform_rmap|halvenmoor_play_through|halvenmoor_lan_play)$$'
+CHECK_TESTS = -DCORVANE_TEST_PROGRAMS='^test_(platform_rmap|halvenmoor_play_through|halvenmoor_lan_play|halvenmoor_scenario_saves)$$'
 check-builds: deps
 	@echo "check-builds: the Release build from $$(date +%T)"
 	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CHECK_TESTS)
@@ -110,6 +113,7 @@ check-builds: deps
 	scripts/in-background --wait build/play-throughs
 	scripts/in-background --wait build/whole-match
 	scripts/in-background --wait build/late-saves
+	$(MAKE) --no-print-directory check-scenario-saves
 
 # The end of check-builds: a ten-game-minute two-machine match in the GCC
 # Release and the Clang build, whose host checksum logs must be the same; the
@@ -143,6 +147,11 @@ check-match-clang:
 # by a fresh machine that must go on with the unbroken game's checksums.
 check-late-saves:
 	ZV_MATCH_SAVES=1 ctest --test-dir build/release -R "Match.TenSavesOverEachOfThreeGames" --no-tests=error --output-on-failure
+
+# A scenario game of sixty seconds on the Release build, saved every ten,
+# each save continued by a fresh process to the unbroken game's checksums.
+check-scenario-saves:
+	ZV_SCENARIO_SAVES=long ctest --test-dir build/release -R "ScenarioSaves\\." --no-tests=error --output-on-failure
 
 # The whole match of thirty game minutes, whose figures only a game of that
 # length reaches, on the Release build; check-long-matches plays the

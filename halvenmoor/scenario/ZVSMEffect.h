@@ -21,6 +21,7 @@ class FSFile;
 class ZVScenarioManager;
 class ZVSMArea;
 class ZVSMObject;
+class ZVPlayer;
 
 // One step of a scripted animation (stored in 9 bytes).
 struct ZVSMEAnimationData {
@@ -120,6 +121,23 @@ class ZVSMEffect : public ZVSMEffectRecord {
 public:
     enum Family : uint32_t { kNoEffect = 0, kObject = 1, kPlayer = 2, kTrigger = 3, kMedia = 4, kGame = 5, kAI = 6 };
     static constexpr uint32_t kPlayerView = 1;
+    // The kinds of the Game and Player families.
+    enum GameKind : uint32_t {
+        kDayNight = 0, kCycleTime = 1, kCalamity = 2, kGraphicEffect = 3, kStartCinematic = 4, kEndCinematic = 5,
+        kCounter = 6, kAmbientWeather = 7, kLoadNextScenario = 8
+    };
+    enum ObjectKind : uint32_t {
+        kFreeze = 1, kUnfreeze = 2, kKill = 3, kRemove = 4, kSetObjectOwner = 9, kSetObjectName = 10, kSetHeading = 11,
+        kSetObjectUnitName = 13, kReplaceObject = 14, kSetAnimation = 15
+    };
+    enum MediaKind : uint32_t {
+        kPlaySound = 0, kChangeText = 1, kSendDialog = 2, kSendMessage = 3, kQuestion = 4, kPlayMusic = 5, kStopMusic = 6,
+        kMusicAction = 7, kMusicMood = 8
+    };
+    enum PlayerKind : uint32_t {
+        kVictory = 0, kDefeat = 2, kDiplomacy = 3, kResource = 4, kTechnology = 5, kNoBuildZone = 6, kFadeIn = 7,
+        kFadeOut = 8, kVisibility = 9, kMiniMapFlare = 10, kObjective = 11, kRenameCiv = 12
+    };
     static constexpr uint32_t kAISetFavoriteUnit = 6;
 
     ZVSMEffect() = default;
@@ -165,12 +183,24 @@ public:
     static std::function<void(const ZVSMEffect&, uint8_t)> sExecuteHook;
 
     // The family executors; each kind's behaviour lives with its family.
-    void ExecuteObjectKind(ZVScenarioManager&, ZVSMObject*, ZVSMObject*, ZVSMArea*) {}
-    void ExecutePlayerKind(ZVScenarioManager&, int32_t) {}
-    void ExecuteTriggerAction(ZVScenarioManager&) {}
-    void ExecuteMediaKind(ZVScenarioManager&, uint8_t) {}
-    void ExecuteGameKind(ZVScenarioManager&) {}
-    void ExecuteAIKind(ZVScenarioManager&) {}
+    void ExecuteObjectKind(ZVScenarioManager& manager, ZVSMObject* target, ZVSMObject* object, ZVSMArea* area);
+    void ExecutePlayerKind(ZVScenarioManager& manager, int32_t player);
+    void ExecuteTriggerAction(ZVScenarioManager& manager);
+    void ExecuteMediaKind(ZVScenarioManager& manager, uint8_t cinematic);
+    void ExecuteGameKind(ZVScenarioManager& manager);
+    // A calamity (drawn when none is named) for each listed player: over
+    // the whole map, at one tile of the area or at each unit of the object,
+    // or on each unit of the object.
+    void ExecuteCalamity(ZVScenarioManager& manager, ZVSMObject* object, ZVSMArea* area);
+    // Through the installed computer players, once per listed player.
+    void ExecuteAIKind(ZVScenarioManager& manager);
+    // A player value by the numbers the player-value conditions read: mode
+    // 0 sets, 2 subtracts, any other adds.
+    // Every tile the player never saw becomes explored (explore), or every
+    // tile it has seen only once unexplored again: the whole map, or the
+    // tiles of area mAreaB.
+    void ExploreOrHide(ZVScenarioManager& manager, ZVPlayer& player, bool explore);
+    void ChangePlayerValue(ZVScenarioManager& manager, int32_t player, uint32_t value, uint32_t mode, int32_t amount);
     void ExecuteAutoBattleResults(ZVScenarioManager&) {}
 
     // Kinds within each family; above these a kind does nothing.

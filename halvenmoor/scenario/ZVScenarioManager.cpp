@@ -1,4 +1,5 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/scenario/ZVSMDisplay.h"
 
 #include <algorithm>
 
@@ -87,6 +88,15 @@ void ZVScenarioManager::StartCinematic()
     mCinematicStartTime = mScenarioTime;
     mSavedGameSpeed = GetWorld().GetGameSpeed();
     GetWorld().mCinematicMode = 1;
+    // Nobody commands units while it plays.
+    for (uint32_t p = 1; p < GetWorld().GetPlayerCount(); ++p)
+        if (auto* player = dynamic_cast<ZVPlayer*>(GetWorld().GetPlayer(p))) player->UnselectAll();
+    // Only the cinematic's own dialogue waits to be shown.
+    for (size_t i = mDialogMessages.size(); i-- > 0;)
+        if (mDialogMessages[i].mCinematic == 0) mDialogMessages.erase(mDialogMessages.begin() + long(i));
+    mDialogShowing = 0;
+    const ZVSMDisplay& display = ZVGetScenarioDisplay();
+    if (display.enterCinematic) display.enterCinematic(IsCinematicScenario() ? 0u : 3000u);
 }
 
 bool ZVScenarioManager::FireEffect(uint32_t index)
@@ -141,6 +151,7 @@ void ZVScenarioManager::CollectPlacedAreas(std::vector<ZVAIPlacedArea>& out) con
 }
 uint32_t ZVScenarioManager::GetObjectIndex(const ZVSMObject* object) const { return IndexOf(mObjects, object, kzvSMNone); }
 uint32_t ZVScenarioManager::GetConditionIndex(const ZVSMCondition* c) const { return IndexOf(mConditions, c, 0); }
+uint32_t ZVScenarioManager::GetEffectIndex(const ZVSMEffect* e) const { return IndexOf(mEffects, e, kzvSMNone); }
 
 uint32_t ZVScenarioManager::GetObjectConditionBlockStart() const
 {
@@ -358,7 +369,14 @@ void ZVScenarioManager::AddQuestion(uint32_t serial)
     if (std::find(mQuestions.begin(), mQuestions.end(), serial) == mQuestions.end()) mQuestions.push_back(serial);
 }
 
-void ZVScenarioManager::AskQuestion(uint32_t player, uint32_t serial) { mAskedQuestions.push_back({player, serial}); }
+void ZVScenarioManager::AskQuestion(uint32_t player, uint32_t serial)
+{
+    // A question asked again before its answer is still one question: one
+    // answer closes it.
+    for (const ZVSMQuestion& q : mAskedQuestions)
+        if (q.mPlayer == player && q.mSerial == serial) return;
+    mAskedQuestions.push_back({player, serial});
+}
 
 bool ZVScenarioManager::TakeAnswer(uint32_t player, uint32_t effect)
 {

@@ -108,6 +108,9 @@ public:
     virtual void EndCinematic();
     void StartCinematic();
     void FinishCinematic();
+    // The scenario ends with the outcome (1 won): the game's end handler
+    // is asked through the scenario's game services.
+    void EndScenario(int32_t outcome);
     // Executes the effect of an index; false (nothing happens) past the list.
     virtual bool FireEffect(uint32_t index);
     // A game starts: the unit classes the scenario creates are prepared and
@@ -177,6 +180,7 @@ public:
     uint32_t GetAreaIndex(const ZVSMArea* area) const;
     uint32_t GetObjectIndex(const ZVSMObject* object) const;
     uint32_t GetConditionIndex(const ZVSMCondition* condition) const;
+    uint32_t GetEffectIndex(const ZVSMEffect* effect) const;
     uint32_t GetObjectConditionBlockStart() const;
     uint32_t GetCameraEffectBlockStart() const;
 

@@ -102,6 +102,8 @@ void ZVScenarioManager::FireReplayEffects()
     // A new game evaluates its triggers on its first step; a loaded one goes
     // on with the rhythm it was saved with, as the unbroken game does.
     if (mScenarioTime == 0.0f) mTimeSinceEvaluation = 500.0f;
+    // What the replays do is on the list already: they add nothing to it.
+    mBeforeStart = 1;
     for (size_t i = 0; i < mReplayEffects.size(); ++i) mReplayEffects[i]->Execute(0, *this);
     mBeforeStart = 0;
 }
@@ -154,7 +156,19 @@ void ZVScenarioManager::ResetAreaTimers()
 
 void ZVScenarioManager::EndCinematic()
 {
-    if (!IsCinematicPlaying() || mCinematicFinishing != 0) return;
+    if (!IsCinematicPlaying() || mCinematicFinishing != 0 || mCinematicEnding != 0) return;
+    CloseDialogBox();
+    // The cinematic's own dialogue goes with it (a cinematic scenario's all).
+    for (size_t i = mDialogMessages.size(); i-- > 0;)
+        if (mDialogMessages[i].mCinematic != 0 || IsCinematicScenario())
+            mDialogMessages.erase(mDialogMessages.begin() + long(i));
+    mDialogShowing = 0;
+    if (IsCinematicScenario()) {
+        // The end of a scenario that is one cinematic is its win.
+        mGameOverState = 1;
+        EndScenario(1);
+        return;
+    }
     mCinematicEnding = 1;
     mCinematicFinishing = 1;
     mCinematicFinishTime = mScenarioTime + 3000.0f;
@@ -162,8 +176,39 @@ void ZVScenarioManager::EndCinematic()
 
 void ZVScenarioManager::FinishCinematic()
 {
+    const float length = mScenarioTime - mCinematicStartTime;
+    const uint32_t shift = length > 0.0f ? uint32_t(std::floor(length)) : 0u;
     mCinematicPlaying = 0;
+    mCinematicEnding = mCinematicFinishing = 0;
     GetWorld().mCinematicMode = 0;
+    if (mSavedGameSpeed != 0.0f) {
+        GetWorld().SetGameSpeed(mSavedGameSpeed);
+        GetWorld().ApplyGameSpeed();
+    }
+    // A running environment transition completes at once.
+    if (mEnvironmentTransitionLeft != 0) {
+        if (mEnvironmentName.GetLength() != 0) ApplyEnvironment(mEnvironmentName, 1.0);
+        SetEnvironmentBlend(0.0);
+        mEnvironmentTransitionLeft = 0;
+    }
+    mTimeSinceEvaluation = 500.0f;
+    if (mAnimationManager != nullptr) mAnimationManager->StopAllAnimations();
+    // What waited is moved on by the cinematic's length; a cinematic effect
+    // that did not run in it does not run afterwards.
+    for (ZVSMPendingEffect& entry : mPendingEffects) {
+        if (entry.mCinematic == 0) entry.mFireTime += shift;
+        else entry.mFired = 1;
+    }
+    std::stable_sort(mPendingEffects.begin(), mPendingEffects.end(),
+                     [](const ZVSMPendingEffect& a, const ZVSMPendingEffect& b) { return a.mFireTime < b.mFireTime; });
+    for (size_t i = mPendingEffects.size(); i-- > 0;)
+        if (mPendingEffects[i].mFired != 0) mPendingEffects.erase(mPendingEffects.begin() + long(i));
+    // Only triggers that are holding (a hold start of 0 is none) move on.
+    for (auto& trigger : mTriggers)
+        if (trigger->mCinematic == 0 && trigger->mHoldTime != 0 && trigger->mHoldStart != 0) trigger->mHoldStart += shift;
+    mCinematicStartTime = 0.0f;
+    const ZVSMDisplay& display = ZVGetScenarioDisplay();
+    if (display.leaveCinematic) display.leaveCinematic(mCinematicViewArea);
 }
 
 void ZVScenarioManager::ShowNextDialogMessage(float tickMs)

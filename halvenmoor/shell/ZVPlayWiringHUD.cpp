@@ -43,7 +43,9 @@
 #include "halvenmoor/hud/ZVUIFacingArrow.h"
 #include "halvenmoor/hud/ZVUIMainGameTargeting.h"
 #include "halvenmoor/hud/ZVUIMainGameEvents.h"
+#include "halvenmoor/effects/ZVMusicManager.h"
 #include "halvenmoor/hud/ZVUIMiniMap.h"
+#include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/hud/ZVUIPlacementPreview.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
@@ -838,7 +840,34 @@ void InstallScenarioServices(ZVUserInterface& ui)
         ZVScenarioManager* scenario = gWorld.GetScenarioManager();
         if (scenario != nullptr && scenario->MarkObjectiveRead(gWorld.mLocalPlayer, objective)) ui.PostRefreshObjectives();
     };
-    ZVGetScenarioDisplay().localPlayer = [] { return int32_t(gWorld.mLocalPlayer); };
+    ZVSMDisplay& display = ZVGetScenarioDisplay();
+    display.localPlayer = [] { return int32_t(gWorld.mLocalPlayer); };
+    display.fadeIn = [](uint32_t ms) {
+        if (gGraphicsThread != nullptr) gGraphicsThread->PostFadeIn(ms);
+    };
+    display.fadeOut = [](uint32_t ms) {
+        if (gGraphicsThread != nullptr) gGraphicsThread->PostFadeOut(ms);
+    };
+    display.refreshObjectives = [&ui] { ui.PostRefreshObjectives(); };
+    display.rebuildMiniMap = [] {
+        if (gMiniMap != nullptr) gMiniMap->RebuildTexture();
+    };
+    // The scenario's music, on this machine.
+    ZVSMGameServices& game = ZVGetScenarioGameServices();
+    game.playSong = [](uint32_t song) {
+        if (gMusicManager == nullptr) return;
+        gMusicManager->SwitchScore(int32_t(song));
+        gMusicManager->Start();
+    };
+    game.stopMusic = [] {
+        if (gMusicManager != nullptr) gMusicManager->Stop();
+    };
+    game.setMusicAction = [](uint32_t level) {
+        if (gMusicManager != nullptr) gMusicManager->SetAction(level);
+    };
+    game.setMusicMood = [](uint32_t mood) {
+        if (gMusicManager != nullptr) gMusicManager->SetMood(mood);
+    };
 }
 
 void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
@@ -998,6 +1027,7 @@ void ZVRemovePlayWiringHUD()
 {
     ZVGetObjectiveServices() = ZVObjectiveServices();
     ZVGetScenarioDisplay() = ZVSMDisplay();
+    ZVGetScenarioGameServices() = ZVSMGameServices();
     ZVRemoveWallPlacement();
     if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
         form->SetPanels(nullptr);

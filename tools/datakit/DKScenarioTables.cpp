@@ -1,5 +1,6 @@
 #include "tools/datakit/DKScenarioTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -12,7 +13,7 @@ namespace {
 
 // What a key's value names: a plain number, or an element of a list by
 // its name (a number is taken as the index itself).
-enum class Ref { kNone, kArea, kObject, kCondition, kEffect, kTrigger, kObjective };
+enum class Ref { kNone, kArea, kObject, kCondition, kEffect, kTrigger, kObjective, kCameraPath, kUnit };
 
 struct Reader {
     const std::string& where;
@@ -20,6 +21,9 @@ struct Reader {
     std::string& error;
     std::string kind;
     size_t row = 0;
+    // The [[unit]] rows' names and world ids.
+    std::vector<std::string> unitNames;
+    std::vector<uint32_t> unitIds;
 
     bool Fail(const toml::node& at, const std::string& text)
     {
@@ -41,6 +45,12 @@ struct Reader {
         case Ref::kTrigger: collect(manager.mTriggers); break;
         case Ref::kObjective:
             for (const ZVSMObjective& o : manager.mMediaStrings.mObjectives) names.push_back(o.mName);
+            break;
+        case Ref::kCameraPath:
+            for (const auto& p : manager.mCameraPaths) names.push_back(p->mName);
+            break;
+        case Ref::kUnit:
+            for (const std::string& n : unitNames) names.push_back(UWideString(n.c_str()));
             break;
         case Ref::kNone: break;
         }
@@ -233,7 +243,7 @@ const FieldTable<ZVSMEffect>& EffectFields()
                                {"mAIAttribute", &E::mAIAttribute}, {"mAIToggle", &E::mAIToggle}, {"mMediaKind", &E::mMediaKind},
                                {"mReserved2", &E::mReserved2}, {"mPlayerKind", &E::mPlayerKind},
                                {"mTriggerAction", &E::mTriggerAction}, {"mFamily", &E::mFamily}, {"mObjectKind", &E::mObjectKind},
-                               {"mValue2", &E::mValue2}, {"mTechnology", &E::mTechnology}, {"mValueA", &E::mValueA},
+                               {"mValue2", &E::mValue2}, {"mTechnology", &E::mTechnology},
                                {"mValueB", &E::mValueB}, {"mCalamity", &E::mCalamity}, {"mHour", &E::mHour}, {"mTime", &E::mTime},
                                {"mGameKind", &E::mGameKind}, {"mSeconds", &E::mSeconds}, {"mTextSlot", &E::mTextSlot},
                                {"mAttribute", &E::mAttribute}, {"mAmount", &E::mAmount}, {"mUnitClass", &E::mUnitClass},
@@ -248,6 +258,8 @@ const FieldTable<ZVSMEffect>& EffectFields()
                                {"mSecondObject", &E::mSecondObject}, {"mObjectB", &E::mObjectB}})
             f.U32(name, m, Ref::kObject);
         f.U32("mTrigger", &E::mTrigger, Ref::kTrigger);
+        // A View effect names its camera path.
+        f.U32("mValueA", &E::mValueA, Ref::kCameraPath);
         f.U32("mObjective", &E::mObjective, Ref::kObjective);
         f.F32("mFloatValue", &E::mFloatValue);
         f.I32("mPlayerIndex", &E::mPlayerIndex);
@@ -273,6 +285,21 @@ const FieldTable<ZVSMTrigger>& TriggerFields()
         f.U8("mActive", &ZVSMTrigger::mActive);
         f.U8("mLooping", &ZVSMTrigger::mLooping);
         f.U8("mCinematic", &ZVSMTrigger::mCinematic);
+        return f;
+    }();
+    return t;
+}
+
+const FieldTable<ZVSMCameraPath>& CameraPathFields()
+{
+    static const FieldTable<ZVSMCameraPath> t = [] {
+        FieldTable<ZVSMCameraPath> f;
+        f.Text("mName", &ZVSMCameraPath::mName);
+        f.Text("mSoundName", &ZVSMCameraPath::mSoundName);
+        f.U32("mDuration", &ZVSMCameraPath::mDuration);
+        f.U8("mSwitchA", &ZVSMCameraPath::mSwitchA);
+        f.U8("mSwitchB", &ZVSMCameraPath::mSwitchB);
+        f.U8("mUsesSound", &ZVSMCameraPath::mUsesSound);
         return f;
     }();
     return t;
@@ -345,10 +372,46 @@ bool ReadArea(Reader& r, const toml::table& t)
     return true;
 }
 
+// A list of [[unit]] rows by their names (or row numbers from 1), as ids.
+bool UnitList(Reader& r, const toml::node& n, std::vector<uint32_t>& ids)
+{
+    const toml::array* list = n.as_array();
+    if (list == nullptr) return r.Fail(n, "units is a list");
+    ids.clear();
+    for (const toml::node& e : *list) {
+        int64_t row = 0;
+        if (e.as_string() != nullptr) {
+            if (!r.Number(e, Ref::kUnit, 0, 0, row)) return false;
+        } else {
+            if (!r.Number(e, Ref::kNone, 1, int64_t(r.unitNames.size()), row)) return false;
+            --row;
+        }
+        ids.push_back(size_t(row) < r.unitIds.size() ? r.unitIds[size_t(row)] : uint32_t(row + 1));
+    }
+    return true;
+}
+
+bool ReadCameraPath(Reader& r, const toml::table& t)
+{
+    ZVSMCameraPath& path = *r.manager.NewCameraPath(uint32_t(r.manager.mCameraPaths.size()));
+    if (!CameraPathFields().Apply(r, t, path, {"units"})) return false;
+    if (const toml::node* n = t.get("units"); n != nullptr && !UnitList(r, *n, path.mUnits)) return false;
+    path.ComputeLengths(r.manager);
+    // Its camera effect takes the path's name.
+    const uint32_t index = uint32_t(r.manager.mCameraPaths.size() - 1);
+    r.manager.ReplaceCameraPathReference(index, index);
+    return true;
+}
+
 bool ReadObject(Reader& r, const toml::table& t)
 {
     ZVSMObject& o = *r.manager.NewObject(uint32_t(r.manager.mObjects.size()));
-    if (!ObjectFields().Apply(r, t, o, {"mRelatedObject", "mSourceObject"})) return false;
+    if (!ObjectFields().Apply(r, t, o, {"mRelatedObject", "mSourceObject", "units"})) return false;
+    if (const toml::node* n = t.get("units")) {
+        std::vector<uint32_t> ids;
+        if (!UnitList(r, *n, ids)) return false;
+        o.SetUnits(ids);
+    }
     o.SetName(r.manager, o.mName);
     for (const char* key : {"mRelatedObject", "mSourceObject"})
         if (const toml::node* n = t.get(key)) {
@@ -410,11 +473,66 @@ bool ReadTrigger(Reader& r, const toml::table& t, ZVSMTrigger& trigger)
     return true;
 }
 
+bool ReadUnit(Reader& r, const toml::table& t, DKScenarioUnit& unit)
+{
+    for (const auto& [key, node] : t) {
+        const std::string k(key.str());
+        int64_t v = 0;
+        std::vector<float> at;
+        if (k == "name") {
+            if (node.as_string() == nullptr) return r.Fail(node, "a text");
+            unit.mName = node.as_string()->get();
+            if (!unit.mName.empty() && std::find(r.unitNames.begin(), r.unitNames.end(), unit.mName) != r.unitNames.end())
+                return r.Fail(node, "another unit is called \"" + unit.mName + "\"");
+        } else if (k == "class") {
+            if (!r.Number(node, Ref::kNone, 1, INT32_MAX, v)) return false;
+            unit.mClass = int32_t(v);
+        } else if (k == "player") {
+            if (!r.Number(node, Ref::kNone, 0, 8, v)) return false;
+            unit.mPlayer = uint32_t(v);
+        } else if (k == "position") {
+            if (!Floats(r, node, 2, at)) return false;
+            if (at[0] < 0.0f || at[1] < 0.0f) return r.Fail(node, "a position on the map");
+            unit.mX = at[0];
+            unit.mY = at[1];
+        } else return r.Fail(node, "no field \"" + k + "\"");
+    }
+    if (unit.mClass == 0) return r.Fail(t, "a unit names its class");
+    if (t.get("position") == nullptr) return r.Fail(t, "a unit has a position = [x, y]");
+    return true;
+}
+
+bool ReadUnits(Reader& r, const toml::table& source, std::vector<DKScenarioUnit>& units)
+{
+    units.clear();
+    return Rows(r, source, "unit", [&](const toml::table& t) {
+        DKScenarioUnit unit;
+        if (!ReadUnit(r, t, unit)) return false;
+        units.push_back(unit);
+        r.unitNames.push_back(unit.mName);
+        return true;
+    });
+}
+
 } // namespace
 
-bool DKBuildScenarioTables(const toml::table& source, const std::string& where, ZVScenarioManager& manager, std::string& error)
+bool DKReadScenarioUnits(const toml::table& source, const std::string& where, std::vector<DKScenarioUnit>& units,
+                         std::string& error)
 {
-    Reader r{where, manager, error, std::string(), 0};
+    ZVScenarioManager unused;
+    Reader r{where, unused, error, std::string(), 0, {}, {}};
+    return ReadUnits(r, source, units);
+}
+
+bool DKBuildScenarioTables(const toml::table& source, const std::string& where, ZVScenarioManager& manager, std::string& error,
+                           const std::vector<uint32_t>& unitIds)
+{
+    Reader r{where, manager, error, std::string(), 0, {}, unitIds};
+    std::vector<DKScenarioUnit> units;
+    if (!ReadUnits(r, source, units)) return false;
+    for (size_t i = 0; i < units.size(); ++i)
+        if (units[i].mClass == kDKCameraUnitClass)
+            manager.mGlobalCameras.push_back(i < unitIds.size() ? unitIds[i] : uint32_t(i + 1));
     // Conditions and effects may name triggers, so the triggers' names are
     // known first; their wrappers are filled once everything exists.
     const size_t first = manager.mTriggers.size();
@@ -428,6 +546,7 @@ bool DKBuildScenarioTables(const toml::table& source, const std::string& where, 
              }) &&
         Rows(r, source, "area", [&](const toml::table& t) { return ReadArea(r, t); }) &&
         Rows(r, source, "object", [&](const toml::table& t) { return ReadObject(r, t); }) &&
+        Rows(r, source, "camera_path", [&](const toml::table& t) { return ReadCameraPath(r, t); }) &&
         Rows(r, source, "trigger",
              [&](const toml::table& t) {
                  ZVSMTrigger* made = manager.NewTrigger(uint32_t(manager.mTriggers.size()));

@@ -49,6 +49,7 @@ struct Scenario {
     uint32_t mSeed = 1;
     int32_t mStartingEpoch = 5;
     std::vector<Player> mPlayers;
+    std::vector<DKScenarioUnit> mUnits;
     // The elements' tables, built into the game's manager.
     toml::table mSource;
 };
@@ -106,6 +107,10 @@ bool ReadScenario(const fs::path& path, Scenario& out, std::string& error)
         return Fail(error, where + ": no human player");
     // The elements are checked before any game is made.
     out.mSource = t;
+    if (!DKReadScenarioUnits(t, where, out.mUnits, error)) return false;
+    for (const DKScenarioUnit& unit : out.mUnits)
+        if (unit.mPlayer > out.mPlayers.size() || unit.mX > 1000.0f || unit.mY > 1000.0f)
+            return Fail(error, where + ": a unit belongs to nature or a player and lies on the map");
     ZVScenarioManager trial;
     return DKBuildScenarioTables(out.mSource, where, trial, error);
 }
@@ -115,6 +120,21 @@ void ClearWorld()
     gWorld.GetLock()->WriteLock();
     gWorld.Clear();
     gWorld.GetLock()->WriteUnlock();
+}
+
+// A unit of the class for the owner at the point, joining the world when the
+// game is adopted; null when the point is off the map.
+ZVComplexUnit* PlacePending(ZVUnitClass& unitClass, RTSPlayer& owner, float x, float y)
+{
+    GETransformation t;
+    t.MakeIdentity();
+    t.SetPosition(x, y, 0.0f);
+    ZVComplexUnit* unit = ZVComplexUnit::Create(&unitClass, t, &owner, ZVComplexUnit::GetGoalQueueCountFor(&unitClass));
+    unit->mPosition = GE3DPoint(x, y, 0.0f);
+    if (unit->GetTile() == nullptr) return nullptr;
+    unitClass.AddToTile(*unit);
+    owner.AppendPendingUnit(*unit);
+    return unit;
 }
 
 // A new game of the scenario's players, adopted by the world, then saved.
@@ -148,16 +168,25 @@ bool WriteScenario(const Scenario& scenario, std::string& error)
         const Player& player = scenario.mPlayers[i];
         // Computers too are called by the scenario's names.
         if (!player.mName.empty()) owner->SetName(UWideString(player.mName.c_str()));
-        GETransformation t;
-        t.MakeIdentity();
-        t.SetPosition(player.mX, player.mY, 0.0f);
-        ZVComplexUnit* unit = ZVComplexUnit::Create(centre, t, owner, ZVComplexUnit::GetGoalQueueCountFor(centre));
-        unit->mPosition = GE3DPoint(player.mX, player.mY, 0.0f);
-        if (unit->GetTile() == nullptr) return Fail(error, scenario.mFile + ": a town centre lies off the map");
-        centre->AddToTile(*unit);
-        owner->AppendPendingUnit(*unit);
+        if (PlacePending(*centre, *owner, player.mX, player.mY) == nullptr)
+            return Fail(error, scenario.mFile + ": a town centre lies off the map");
+    }
+    // The scenario's own units, named as the source names them.
+    std::vector<ZVComplexUnit*> placed;
+    for (const DKScenarioUnit& entry : scenario.mUnits) {
+        ZVUnitClass* unitClass = ZVGetUnitClass(entry.mClass);
+        RTSPlayer* owner = gGameState.GetPlayer(entry.mPlayer);
+        if (unitClass == nullptr)
+            return Fail(error, scenario.mFile + ": the data set has no unit class " + std::to_string(entry.mClass));
+        if (owner == nullptr) return Fail(error, scenario.mFile + ": a unit's player was not made");
+        ZVComplexUnit* unit = PlacePending(*unitClass, *owner, entry.mX, entry.mY);
+        if (unit == nullptr) return Fail(error, scenario.mFile + ": a unit lies off the map");
+        if (!entry.mName.empty()) unit->mCustomName = new UWideString(entry.mName.c_str());
+        placed.push_back(unit);
     }
     if (ZVGetPreLoadSeams().adoptGame) ZVGetPreLoadSeams().adoptGame(gGameState);
+    std::vector<uint32_t> unitIds;
+    for (const ZVComplexUnit* unit : placed) unitIds.push_back(unit->GetID());
     gGameState.ReleaseManagers();
     for (RTSUnit* unit = gWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld())
         if (auto* u = dynamic_cast<ZVComplexUnit*>(unit)) {
@@ -175,7 +204,7 @@ bool WriteScenario(const Scenario& scenario, std::string& error)
     manager->mMediaStrings.mMovie = UWideString(scenario.mMovie.c_str());
     manager->mMediaStrings.mSound = UWideString(scenario.mSound.c_str());
     manager->mMediaStrings.mPicture = UWideString(scenario.mPicture.c_str());
-    if (!DKBuildScenarioTables(scenario.mSource, scenario.mFile, *manager, error)) return false;
+    if (!DKBuildScenarioTables(scenario.mSource, scenario.mFile, *manager, error, unitIds)) return false;
     const UWideString file((scenario.mFile + ".scn").c_str());
     const long result = ZVSaveGame(file, scenario.mSeed, true, UWideString(kzvScenariosFolder), true);
     if (result != 0)

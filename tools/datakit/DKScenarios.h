@@ -13,6 +13,8 @@
 //   seed = 7                   the game's random seed
 //   starting_epoch = 5
 //   [[player]]  human = true|false, name = "...", town_centre = [x, y]
+//   [[unit]]    name = "...", class = N, player = 0..8, position = [x, y]
+//   and the elements' tables (DKScenarioTables.h)
 //
 // Only the first human is the local player; two to eight players.
 

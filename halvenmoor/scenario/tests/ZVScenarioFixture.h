@@ -19,17 +19,24 @@ struct ZVSMTestWorld : ZVWorld {
     ~ZVSMTestWorld() override { Clear(); }
 };
 
+// The fixture's four players in a world: nature, a human, a computer player
+// and a second human, each hostile to everyone.
+inline void ZVSMAddFixturePlayers(ZVWorld& world)
+{
+    for (uint32_t i = 0; i < 4; ++i) {
+        auto* player = new ZVPlayer("p", i);
+        player->SetHuman(i == 1 || i == 3);
+        for (uint32_t j = 0; j < 17; ++j) player->SetDiplomaticStance(j, 1);
+        world.SetPlayer(i, player);
+    }
+    world.SetPlayerCount(4);
+}
+
 class ScenarioFixture : public ::testing::Test {
 protected:
     ScenarioFixture()
     {
-        for (uint32_t i = 0; i < 4; ++i) {
-            auto* player = new ZVPlayer("p", i);
-            player->SetHuman(i == 1 || i == 3);
-            for (uint32_t j = 0; j < 17; ++j) player->SetDiplomaticStance(j, 1);
-            world.SetPlayer(i, player);
-        }
-        world.SetPlayerCount(4);
+        ZVSMAddFixturePlayers(world);
         manager.SetWorld(&world);
         manager.mDraw = [this](int32_t low, int32_t high) {
             draws.push_back({low, high});

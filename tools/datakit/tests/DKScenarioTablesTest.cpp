@@ -131,6 +131,77 @@ TEST(DKScenarioTables, TablesBuildTheElementsByNameAndStoreAsTheEditorWould)
     EXPECT_EQ(std::string(first.GetData(), a), std::string(second.GetData(), b));
 }
 
+TEST(DKScenarioTables, UnitsAreNamedByObjectsAndCameraPathsAndCameraUnitsAreListed)
+{
+    const char* const text = R"(
+[[unit]]
+name = "Scout"
+class = 6
+player = 1
+position = [10.0, 12.0]
+
+[[unit]]
+name = "Eye one"
+class = 359
+position = [20.0, 20.0]
+
+[[unit]]
+class = 359
+position = [30.0, 20.0]
+
+[[object]]
+mName = "The scout"
+units = ["Scout", 3]
+
+[[camera_path]]
+mName = "Over the ford"
+mDuration = 700
+units = ["Eye one", 3]
+
+[[effect]]
+mName = "Fly"
+mFamily = 2
+mPlayerKind = 1
+mFlag = 1
+mValueA = "Over the ford"
+)";
+    ZVScenarioManager manager;
+    std::string error;
+    const toml::table t = toml::parse(text);
+    std::vector<DKScenarioUnit> units;
+    ASSERT_TRUE(DKReadScenarioUnits(t, "Test.toml", units, error)) << error;
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[0].mName, "Scout");
+    EXPECT_EQ(units[0].mPlayer, 1u);
+    EXPECT_FLOAT_EQ(units[0].mY, 12.0f);
+    EXPECT_EQ(units[2].mPlayer, 0u) << "nature when no player is named";
+    // The world's ids of the placed units stand in the references.
+    ASSERT_TRUE(DKBuildScenarioTables(t, "Test.toml", manager, error, {0x1000007u, 0x10u, 0x11u})) << error;
+    EXPECT_EQ(manager.mGlobalCameras, (std::vector<uint32_t>{0x10u, 0x11u}));
+    ASSERT_EQ(manager.mObjects.size(), 2u);
+    std::vector<uint32_t> ids;
+    manager.mObjects[1]->GetUnits(ids);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{0x1000007u, 0x11u}));
+    ASSERT_EQ(manager.mCameraPaths.size(), 1u);
+    const ZVSMCameraPath& path = *manager.mCameraPaths[0];
+    EXPECT_EQ(path.mName, UWideString("Over the ford"));
+    EXPECT_EQ(path.mDuration, 700u);
+    EXPECT_EQ(path.mUnits, (std::vector<uint32_t>{0x10u, 0x11u}));
+    // The path's own camera effect carries its name; the named View effect
+    // plays it.
+    size_t cameraEffects = 0;
+    for (const auto& e : manager.mEffects)
+        if (e->IsCameraEffect()) {
+            EXPECT_EQ(e->mValueA, 0u);
+            if (e->mName != UWideString("Fly")) {
+                EXPECT_EQ(e->mName, UWideString("Over the ford<7.00>"));
+                ++cameraEffects;
+            }
+        }
+    EXPECT_EQ(cameraEffects, 1u);
+    EXPECT_TRUE(manager.CheckReferences());
+}
+
 TEST(DKScenarioTables, ABadNameFieldOrValueFailsWithItsLineAndRow)
 {
     struct Case {
@@ -147,6 +218,17 @@ TEST(DKScenarioTables, ABadNameFieldOrValueFailsWithItsLineAndRow)
         {"[[condition]]\nmName = 5\n", "Test.toml:2: [[condition]] row 1: a text"},
         {"[[effect]]\nmFloatValue = nan\n", "Test.toml:2: [[effect]] row 1: a finite number"},
         {"area = 3\n", "Test.toml:1: [[area]] row 0: a list of [[area]] tables"},
+        {"[[unit]]\nposition = [1.0, 2.0]\n", "Test.toml:1: [[unit]] row 1: a unit names its class"},
+        {"[[unit]]\nclass = 4\n", "Test.toml:1: [[unit]] row 1: a unit has a position = [x, y]"},
+        {"[[unit]]\nclass = 4\nplayer = 9\nposition = [1.0, 2.0]\n", "Test.toml:3: [[unit]] row 1: a whole number from 0 to 8"},
+        {"[[unit]]\nclass = 4\nposition = [-1.0, 2.0]\n", "Test.toml:3: [[unit]] row 1: a position on the map"},
+        {"[[unit]]\nclass = 4\nposition = [1.0, 2.0]\nfacing = 3\n", "Test.toml:4: [[unit]] row 1: no field \"facing\""},
+        {"[[unit]]\nname = \"A\"\nclass = 4\nposition = [1.0, 2.0]\n[[unit]]\nname = \"A\"\nclass = 4\nposition = [1.0, 2.0]\n",
+         "Test.toml:6: [[unit]] row 2: another unit is called \"A\""},
+        {"[[camera_path]]\nunits = [\"Nobody\"]\n", "Test.toml:2: [[camera_path]] row 1: no element is called \"Nobody\""},
+        {"[[unit]]\nclass = 4\nposition = [1.0, 2.0]\n[[object]]\nunits = [2]\n", "Test.toml:5: [[object]] row 1: a whole number from 1 to 1"},
+        {"[[camera_path]]\nmLength = 3\n", "Test.toml:2: [[camera_path]] row 1: no field \"mLength\""},
+        {"[[effect]]\nmFamily = 2\nmPlayerKind = 1\nmValueA = \"No path\"\n", "Test.toml:4: [[effect]] row 1: no element is called \"No path\""},
     };
     for (const Case& c : cases) {
         ZVScenarioManager manager;

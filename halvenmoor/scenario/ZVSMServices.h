@@ -1,0 +1,50 @@
+#pragma once
+// What scenario effects ask of the game beyond the world and its players:
+// the simulation's cycle time, the weather and ambient sound, the end of a
+// scenario, and the computer players. Installed once by the game's wiring;
+// every entry may be null, and an entry not installed does nothing. The
+// simulation calls them at the same tick on every machine; the ones marked
+// local change only what this machine shows or plays.
+
+#include <cstdint>
+#include <functional>
+
+#include "corvane/util/UWideString.h"
+
+class ZVSMEffect;
+class ZVScenarioManager;
+
+struct ZVSMGameServices {
+    // The simulation's cycle-time override: on with its value in ms, or off.
+    std::function<void(bool on, float ms)> setCycleTime;
+    // The world's weather object's precipitation switch.
+    std::function<void(uint8_t on)> setPrecipitation;
+    // Local: the ambient sounds on or off.
+    std::function<void(uint8_t on)> setAmbientSounds;
+    // The scenario ends with the outcome (1 won); the handler only posts.
+    std::function<void(int32_t outcome)> endScenario;
+    // A sound file plays once (an empty name stops every one started so).
+    std::function<void(const UWideString& name)> playSound;
+    // Local: the music plays a song, stops, or takes an action level or a
+    // mood (the music manager's calls).
+    std::function<void(uint32_t song)> playSong;
+    std::function<void()> stopMusic;
+    std::function<void(uint32_t level)> setMusicAction;
+    std::function<void(uint32_t mood)> setMusicMood;
+};
+
+ZVSMGameServices& ZVGetScenarioGameServices();
+
+// The computer players as scenario effects reach them.
+struct ZVSMComputerPlayers {
+    // A player's computer player works or rests.
+    std::function<void(int32_t player, bool active)> setActive;
+    // Its difficulty level (0 to 2): false when the player has none.
+    std::function<bool(int32_t player, int32_t& level)> getDifficultyLevel;
+    // Sets its difficulty level and the matching difficulty slider value.
+    std::function<void(int32_t player, int32_t level, int32_t slider)> setDifficulty;
+    // An AI-family effect, as the scenario executes it.
+    std::function<void(const ZVSMEffect& effect, ZVScenarioManager& manager)> execute;
+};
+
+ZVSMComputerPlayers& ZVGetScenarioComputerPlayers();

@@ -1,0 +1,227 @@
+// The Object family's kinds on the units of a fixed scenario object: a
+// trigger of the always-true condition fires the effect on the first
+// evaluation, and each row checks the units afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "halvenmoor/scenario/ZVSMAnimationManager.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
+
+namespace {
+
+class ObjectEffectsTest : public ScenarioUnitsFixture {
+protected:
+    void SetUp() override
+    {
+        ScenarioUnitsFixture::SetUp();
+        mSoldier = Class(20, 5);
+        mSoldier->mClassFlags.Set(8);
+        for (int i = 0; i < 3; ++i) mUnits.push_back(Unit(1, mSoldier, float(i), 0.0f));
+        mOwners[1]->AddPendingUnits(false, true);
+    }
+    // A resolved object of the three units (and an id that names none).
+    uint32_t Object()
+    {
+        scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+        ZVSMObject& o = *scenario->mObjects.back();
+        std::vector<uint32_t> ids;
+        for (ZVComplexUnit* u : mUnits) ids.push_back(u->GetID());
+        ids.push_back(0x7FFFFFu);
+        o.SetUnits(ids);
+        return uint32_t(scenario->mObjects.size() - 1);
+    }
+    void Fire(const std::function<void(ZVSMEffect&)>& setUp)
+    {
+        ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+        e->mFamily = ZVSMEffect::kObject;
+        e->mTargetObject = Object();
+        setUp(*e);
+        ZVSMTrigger* t = scenario->NewTrigger(0);
+        t->SetCondition(0, 0, 0);
+        t->SetEffect(0, 0, uint32_t(scenario->mEffects.size() - 1));
+        // The first step evaluates a new game's triggers; later ones every
+        // fifth step.
+        if (scenario->mScenarioTime == 0.0f) scenario->Start();
+        for (int i = 0; i < 5; ++i) scenario->Update(100.0f);
+    }
+
+    ZVUnitClass* mSoldier = nullptr;
+    std::vector<ZVComplexUnit*> mUnits;
+};
+
+TEST_F(ObjectEffectsTest, FreezeAndUnfreeze)
+{
+    Fire([](ZVSMEffect& e) { e.mObjectKind = ZVSMEffect::kFreeze; });
+    for (ZVComplexUnit* u : mUnits) {
+        EXPECT_EQ(u->mHeld, 1);
+        EXPECT_EQ(u->mSelectable, 0);
+    }
+    Fire([](ZVSMEffect& e) { e.mObjectKind = ZVSMEffect::kUnfreeze; });
+    for (ZVComplexUnit* u : mUnits) EXPECT_EQ(u->mHeld, 0);
+}
+
+TEST_F(ObjectEffectsTest, AnAnimatedUnitTakesTheFreezeWhenItsAnimationLetsItGo)
+{
+    const uint32_t animated = Object();
+    scenario->mAnimationManager->PlayAnimation(scenario->GetObject(animated), UWideString(), {{0.0f, 1, 1}});
+    ASSERT_TRUE(scenario->mAnimationManager->IsUnitAnimated(mUnits[0]->GetID()));
+    const uint8_t held = mUnits[0]->mHeld;
+    Fire([](ZVSMEffect& e) { e.mObjectKind = ZVSMEffect::kFreeze; });
+    EXPECT_EQ(mUnits[0]->mHeld, held) << "left alone while animated";
+    EXPECT_EQ(scenario->mAnimationManager->mUnits[mUnits[0]->GetID()].mWasFrozen, 1);
+}
+
+TEST_F(ObjectEffectsTest, KillLetsTheUnitsDie)
+{
+    Fire([](ZVSMEffect& e) { e.mObjectKind = ZVSMEffect::kKill; });
+    for (ZVComplexUnit* u : mUnits) EXPECT_LE(u->mHitPoints, 0);
+}
+
+TEST_F(ObjectEffectsTest, ANewOwnerTakesEveryLivingUnit)
+{
+    mUnits[2]->mHitPoints = 0;
+    const uint32_t dead = mUnits[2]->GetID();
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetObjectOwner;
+        e.mNewOwner = 8;
+    });
+    size_t taken = 0;
+    mOwners[2]->AddPendingUnits(false, true);
+    for (RTSUnit* u = mOwners[2]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+        EXPECT_NE(u->GetID(), dead);
+        ++taken;
+    }
+    EXPECT_EQ(taken, 2u) << "the dead unit stays";
+}
+
+TEST_F(ObjectEffectsTest, ReplacedUnitsTakeTheNewClassAndAMissingClassReplacesNothing)
+{
+    ZVUnitClass* scout = Class(21, 5);
+    scout->mClassFlags.Set(8);
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kReplaceObject;
+        e.mUnitClass = 77;
+    });
+    for (ZVComplexUnit* u : mUnits) EXPECT_FALSE(u->GetIsQueuedForRemoval());
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kReplaceObject;
+        e.mUnitClass = 21;
+    });
+    mOwners[1]->AddPendingUnits(false, true);
+    size_t scouts = 0;
+    for (RTSUnit* u = mOwners[1]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+        if (auto* z = dynamic_cast<ZVComplexUnit*>(u); z != nullptr && z->GetClass() == scout) ++scouts;
+    EXPECT_EQ(scouts, 3u);
+    for (ZVComplexUnit* u : mUnits) EXPECT_TRUE(u->GetIsQueuedForRemoval());
+}
+
+TEST_F(ObjectEffectsTest, TheUnitsTakeTheirOwnNameWithItsMarkersExpanded)
+{
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetObjectUnitName;
+        e.mNewName = "Guard";
+    });
+    for (ZVComplexUnit* u : mUnits) {
+        ASSERT_NE(u->mCustomName, nullptr);
+        EXPECT_EQ(*u->mCustomName, UWideString("Guard"));
+    }
+}
+
+TEST_F(ObjectEffectsTest, AMissingObjectDoesNothing)
+{
+    ZVSMEffect* e = scenario->NewEffect(0);
+    e->mFamily = ZVSMEffect::kObject;
+    e->mObjectKind = ZVSMEffect::kKill;
+    e->mTargetObject = 40;
+    e->Execute(0, *scenario);
+    for (ZVComplexUnit* u : mUnits) EXPECT_GT(u->mHitPoints, 0);
+}
+
+} // namespace
+
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+
+namespace {
+
+TEST_F(ObjectEffectsTest, AUnitCalamityHitsEachUnitOfTheObjectThatMayBeTargeted)
+{
+    ZVCalamityManager& calamities = ZVCalamityManager::GetSingleton();
+    std::vector<uint32_t> hit;
+    calamities.mCaster = [&hit](const ZVCalamityCast& c) {
+        hit.push_back(c.mTargetID);
+        return true;
+    };
+    const uint32_t refused = mUnits[1]->GetID();
+    calamities.mCanCastWithoutCaster = [refused](const ZVCalamityClass&, const void* target, int32_t, int32_t, uint32_t) {
+        return static_cast<const ZVUnit*>(target)->GetID() == refused ? 1 : 0;
+    };
+    ZVCalamityClass onUnits;
+    onUnits.mType = 12;
+    onUnits.mTargetKind = 3;
+    calamities.SetCalamityClass(onUnits);
+    ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+    e->mFamily = ZVSMEffect::kGame;
+    e->mGameKind = ZVSMEffect::kCalamity;
+    e->mCalamity = 12;
+    e->mPlayers = 7;
+    e->mUseArea = 0;
+    e->mObject = Object();
+    e->Execute(0, *scenario);
+    EXPECT_EQ(hit, (std::vector<uint32_t>{mUnits[0]->GetID(), mUnits[2]->GetID()}));
+    calamities.mCaster = nullptr;
+    calamities.mCanCastWithoutCaster = nullptr;
+    calamities.ClearCalamityClasses();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ObjectEffectsTest, ExploringTheMapMarksTheTilesNeverSeenAndHidingForgetsThoseSeenOnce)
+{
+    RTSMap* map = gWorld.GetMap();
+    ASSERT_NE(map, nullptr);
+    const uint32_t slot = RTSPlayerSlot(mOwners[1]);
+    // The map's first tile is in the player's sight.
+    RTSTile* inSight = nullptr;
+    for (uint32_t i = 0; i < map->GetWidth() * map->GetWidth() && inSight == nullptr; ++i)
+        inSight = map->GetTileAt((unsigned long)(i % map->GetWidth()), (unsigned long)(i / map->GetWidth()));
+    ASSERT_NE(inSight, nullptr);
+    inSight->SetVisibilityCount(3, slot);
+    auto counts = [&] {
+        std::vector<uint16_t> out;
+        for (uint32_t y = 0; y < map->GetWidth(); ++y)
+            for (uint32_t x = 0; x < map->GetWidth(); ++x)
+                if (RTSTile* t = map->GetTileAt((unsigned long)x, (unsigned long)y)) out.push_back(t->GetVisibilityCount(slot));
+        return out;
+    };
+    auto visibility = [this](uint32_t mode) {
+        ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+        e->mFamily = ZVSMEffect::kPlayer;
+        e->mPlayerKind = ZVSMEffect::kVisibility;
+        e->mPlayer = 7;
+        e->mValueA = mode;
+        e->mUseAreaB = 1;
+        e->Execute(0, *scenario);
+    };
+    const std::vector<uint16_t> before = counts();
+    const size_t unseen = size_t(std::count(before.begin(), before.end(), uint16_t(0)));
+    ASSERT_GT(unseen, 0u);
+    const uint32_t explored = mOwners[1]->mStatistics.GetStatistic(24);
+    visibility(2);
+    const std::vector<uint16_t> after = counts();
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i] == 0 ? 1 : before[i]) << i;
+    EXPECT_EQ(mOwners[1]->mStatistics.GetStatistic(24), explored + unseen);
+    visibility(3);
+    const std::vector<uint16_t> hidden = counts();
+    for (size_t i = 0; i < hidden.size(); ++i) EXPECT_EQ(hidden[i], after[i] == 1 ? 0 : after[i]) << i;
+    EXPECT_EQ(inSight->GetVisibilityCount(slot), 3) << "a tile in sight stays seen";
+}
+
+} // namespace
