@@ -33,6 +33,7 @@
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
 #include "halvenmoor/shell/ZVGameSessionOrders.h"
+#include "halvenmoor/shell/ZVGameSessionPlayerHooks.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
@@ -358,6 +359,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallGroupPathRequests(gPathManager);
     ZVInstallCombatHooks();
     ZVInstallOrderHooks(world);
+    ZVInstallPlayerHooks();
     ZVCivPowersManager::InstallPowerServices();
     if (gCheatCodes != nullptr) ZVInstallCheatHooks(*gCheatCodes);
     ZVInstallComputerPlayerServices(world);
@@ -437,6 +439,7 @@ ZVGameSession::~ZVGameSession()
     ZVRemoveGroupPathRequests();
     ZVRemoveCombatHooks();
     ZVRemoveOrderHooks();
+    ZVRemovePlayerHooks();
     ZVCivPowersManager::RemovePowerServices();
     if (gCheatCodes != nullptr) ZVRemoveCheatHooks(*gCheatCodes);
     ZVRemoveComputerPlayerServices();

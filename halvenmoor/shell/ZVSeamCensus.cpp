@@ -415,7 +415,6 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(gPlayerServices, mEventsSuppressed),
          ZV_HOOK(gPlayerServices, mMarkedAttack),
          ZV_HOOK(gPlayerServices, mTickLength),
-         ZV_HOOK(gPlayerServices, mClassPopulationCost),
          ZV_HOOK(gPlayerServices, mGrantPower),
          ZV_HOOK(gPlayerServices, mWithdrawPower),
          ZV_HOOK(gPlayerServices, mPostChatLine),

@@ -13,9 +13,13 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
+#include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
@@ -153,6 +157,57 @@ TEST_F(HeadlessSeams, AUnitLookingForAValidPlaceHeadsForTheMiddleOfItsTile)
     const float step = 1.0f - ZVWorldTable::GetFloat(78);
     EXPECT_NEAR(villager->GetPosition3D().GetX(), before.GetX() - step, 1e-4f);
     EXPECT_NEAR(villager->GetPosition3D().GetY(), before.GetY(), 1e-4f);
+}
+
+// A technology's effects of the kinds that name a button, a sound object or
+// an immediate one-shot order reach the game's tables and orders: what the
+// tables hold is applied, what they lack changes nothing (the sample data
+// has no buttons).
+TEST_F(HeadlessSeams, TechnologyEffectsReachTheMediaTablesAndTheOneShotOrders)
+{
+    const uint32_t number = mPlayer->GetPlayerNumber();
+    const auto apply = [&](int32_t kind, size_t field, int32_t value) {
+        ZVEffectRecord record;
+        record.SetInt(ZVEffectField::kKind, kind);
+        record.SetInt(ZVEffectField::kTechnology, mVillagerNode->GetID());
+        record.SetInt(ZVEffectField::kUnitSet, -1);
+        record.SetInt(field, value);
+        return ZVTechnologyEffects::ApplyRecord(record, number, 0, mPlayer, nullptr, nullptr, false);
+    };
+    // The sound table, as the program's start reads it.
+    ZVAddDatabaseTableTask(4);
+    ASSERT_TRUE(gStartupManager.RunNode(4));
+    ASSERT_GT(ZVSoundObject::GetCount(), 0u);
+    struct Case {
+        const char* what;
+        int32_t kind;
+        size_t field;
+        int32_t value;
+        long result;
+    };
+    const Case cases[] = {
+        {"a button the table lacks", 1, ZVEffectField::kButton, int32_t(ZVButtonObject::GetCount()), kzvEffectNothing},
+        {"a sound the table lacks", 11, ZVEffectField::kSound, int32_t(ZVSoundObject::GetCount()), kzvEffectNothing},
+        {"the table's first sound", 11, ZVEffectField::kSound, 0, kzvEffectApplied},
+        {"the table's last sound", 11, ZVEffectField::kSound, int32_t(ZVSoundObject::GetCount() - 1), kzvEffectApplied},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(apply(c.kind, c.field, c.value), c.result);
+    }
+
+    // The full-heal one-shot heals the player's wounded units.
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x, y);
+    ASSERT_NE(villager, nullptr);
+    villager->mHitPoints = 1;
+    ASSERT_LT(villager->mHitPoints, villager->GetMaxHitPoints());
+    ZVEffectRecord heal;
+    heal.SetInt(ZVEffectField::kKind, 24);
+    heal.SetInt(ZVEffectField::kTechnology, 6366);
+    EXPECT_EQ(ZVTechnologyEffects::ApplyRecord(heal, number, 0, mPlayer, nullptr, nullptr, false), kzvEffectNothing);
+    EXPECT_EQ(villager->mHitPoints, villager->GetMaxHitPoints());
 }
 
 // A random map's start: every building it places for the players is

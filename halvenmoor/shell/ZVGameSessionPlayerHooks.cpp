@@ -1,0 +1,57 @@
+#include "halvenmoor/shell/ZVGameSessionPlayerHooks.h"
+
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// A table index as the effect records give it: negative ids are none.
+template <class Entry, bool (*Get)(size_t, Entry&)>
+bool Exists(int32_t index)
+{
+    Entry entry;
+    return index >= 0 && Get(size_t(index), entry);
+}
+
+int32_t UnitClassOf(const RTSUnit* unit)
+{
+    const auto* simple = dynamic_cast<const ZVUnit*>(unit);
+    return simple != nullptr && simple->GetClass() != nullptr ? simple->GetClass()->mId : -1;
+}
+
+// The player's immediate one-shot order; `local` only decides what this
+// machine shows and plays.
+void ExecuteOneShot(int32_t technology, uint32_t number)
+{
+    if (number > krtsMaxPlayerIndex) return;
+    auto* player = dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(number)));
+    if (player == nullptr) return;
+    ZVUUExecuteImmediateOneShot(technology, player, player, player->IsLocalPlayer());
+}
+
+} // namespace
+
+void ZVInstallPlayerHooks()
+{
+    gPlayerServices.mUnitClassOf = &UnitClassOf;
+    gPlayerServices.mButtonExists = &Exists<ZVButtonEntry, &ZVButtonObject::GetButton>;
+    gPlayerServices.mGraphicEffectExists = &Exists<ZVGraphicEffectEntry, &ZVGraphicEffect::GetGraphicEffect>;
+    gPlayerServices.mSoundExists = &Exists<ZVSoundObjectEntry, &ZVSoundObject::GetSoundObject>;
+    gPlayerServices.mExecuteOneShot = &ExecuteOneShot;
+    gPlayerServices.mGameRunning = [] { return gWorld.mGameRunning != 0; };
+}
+
+void ZVRemovePlayerHooks()
+{
+    gPlayerServices.mUnitClassOf = nullptr;
+    gPlayerServices.mButtonExists = nullptr;
+    gPlayerServices.mGraphicEffectExists = nullptr;
+    gPlayerServices.mSoundExists = nullptr;
+    gPlayerServices.mExecuteOneShot = nullptr;
+    gPlayerServices.mGameRunning = nullptr;
+}
