@@ -311,6 +311,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallSelectionFollowing(*mExecution);
     ZVInstallComputerPlayerExecution(*mExecution);
     ZVInstallChatOutlets(*mExecution);
+    ZVInstallUnitGifts(*mExecution);
     // A cheat message runs the program's cheat table (none: nothing).
     mExecution->mRunCheat = [](uint32_t cheat, uint32_t player, uint32_t argument) {
         if (gCheatCodes != nullptr) gCheatCodes->Execute(cheat, player, argument);

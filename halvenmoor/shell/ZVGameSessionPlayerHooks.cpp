@@ -1,10 +1,14 @@
 #include "halvenmoor/shell/ZVGameSessionPlayerHooks.h"
 
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVUUConvert.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -34,7 +38,20 @@ void ExecuteOneShot(int32_t technology, uint32_t number)
     ZVUUExecuteImmediateOneShot(technology, player, player, player->IsLocalPlayer());
 }
 
+bool GiveUnit(ZVComplexUnit& unit, uint32_t number)
+{
+    if (number > krtsMaxPlayerIndex) return false;
+    auto* recipient = dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(number)));
+    const ZVUnitClass* c = unit.GetClass();
+    if (recipient == nullptr || c == nullptr || recipient->GetTechTree() == nullptr ||
+        recipient->GetTechTree()->GetNode(c->mTechNodeId) == nullptr || !recipient->HasPopulationRoomFor(c->mId))
+        return false;
+    return ZVUUConvertUnit(&unit, number, true, 0, 0) != nullptr;
+}
+
 } // namespace
+
+void ZVInstallUnitGifts(ZVWorldExecution& execution) { execution.mGiveUnit = &GiveUnit; }
 
 void ZVInstallPlayerHooks()
 {

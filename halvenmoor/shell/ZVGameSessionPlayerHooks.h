@@ -7,3 +7,9 @@
 
 void ZVInstallPlayerHooks();
 void ZVRemovePlayerHooks();
+
+// A unit given to another player changes hands when the recipient may own
+// it: the recipient's tech tree has the class's item and its population has
+// room for it.
+class ZVWorldExecution;
+void ZVInstallUnitGifts(ZVWorldExecution& execution);

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
@@ -208,6 +209,44 @@ TEST_F(HeadlessSeams, TechnologyEffectsReachTheMediaTablesAndTheOneShotOrders)
     heal.SetInt(ZVEffectField::kTechnology, 6366);
     EXPECT_EQ(ZVTechnologyEffects::ApplyRecord(heal, number, 0, mPlayer, nullptr, nullptr, false), kzvEffectNothing);
     EXPECT_EQ(villager->mHitPoints, villager->GetMaxHitPoints());
+}
+
+// A tribute of units gives the recipient what it may own: the tributable
+// classes its population has room for; the rest stay with the sender.
+TEST_F(HeadlessSeams, ATributeOfUnitsGivesTheRecipientWhatItMayOwn)
+{
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x, y);
+    ZVComplexUnit* spearman = Place(mPlayer, kSpearmanClass, x + 2, y);
+    ASSERT_NE(villager, nullptr);
+    ASSERT_NE(spearman, nullptr);
+    const uint32_t recipient = mEnemy->GetPlayerNumber();
+    const auto give = [&](const std::vector<ZVComplexUnit*>& units) {
+        std::vector<uint32_t> ids;
+        for (ZVComplexUnit* u : units) ids.push_back(u->GetID());
+        Send({new ZVMSelectUnits(ids, uint8_t(mPlayer->GetPlayerNumber()), 0), new ZVMTributeUnit(recipient)});
+        RunUntil([] { return false; }, 1);
+    };
+    const size_t enemyVillagers = Units(mEnemy, kVillagerClass).size();
+    const size_t ownVillagers = Units(mPlayer, kVillagerClass).size();
+
+    // The recipient at its population limit takes nothing.
+    const int32_t population = mEnemy->mPopulation;
+    mEnemy->mPopulation = mEnemy->GetPopulationLimit(false) + 1;
+    give({villager});
+    mEnemy->mPopulation = population;
+    EXPECT_EQ(Units(mEnemy, kVillagerClass).size(), enemyVillagers);
+    ASSERT_TRUE(Standing(villager->GetID()));
+
+    // With room: the villager and the spearman change hands, the town
+    // centre (no tributable class) stays.
+    give({villager, spearman, mCentre});
+    EXPECT_EQ(Units(mEnemy, kVillagerClass).size(), enemyVillagers + 1);
+    EXPECT_EQ(Units(mEnemy, kSpearmanClass).size(), 1u);
+    EXPECT_EQ(Units(mPlayer, kVillagerClass).size(), ownVillagers - 1);
+    EXPECT_TRUE(Units(mPlayer, kSpearmanClass).empty());
+    EXPECT_EQ(mCentre->GetOwner(), mPlayer);
 }
 
 // A random map's start: every building it places for the players is
