@@ -319,6 +319,14 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     mExecution->mRebuildMinimap = [] {
         if (gMiniMap != nullptr) gMiniMap->RebuildTexture();
     };
+    // A new game speed changes the simulation's step length (the time one
+    // tick stands for), as its tick length's change does.
+    mExecution->mApplyGameSpeed = [] {
+        if (gCurrentSession != nullptr && gCurrentSession->GetSimulation() != nullptr) {
+            ZVPhysics* physics = gCurrentSession->GetSimulation();
+            physics->SetTickLength(physics->GetTickLengthSeconds());
+        }
+    };
     mExecution->mApplyPendingChanges = [] {
         if (gCurrentSession != nullptr && gCurrentSession->GetSimulation() != nullptr)
             gCurrentSession->GetSimulation()->ApplyPendingChanges();

@@ -249,6 +249,21 @@ TEST_F(HeadlessSeams, ATributeOfUnitsGivesTheRecipientWhatItMayOwn)
     EXPECT_EQ(mCentre->GetOwner(), mPlayer);
 }
 
+// A game-speed order changes the time each step of the simulation stands
+// for, on every machine alike.
+TEST_F(HeadlessSeams, AGameSpeedOrderScalesTheSimulationsStep)
+{
+    RunUntil([] { return false; }, 1); // the ticks' own length set
+    const float normal = mPhysics->GetStepMilliseconds();
+    ASSERT_GT(normal, 0.0f);
+    for (const float speed : {2.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(speed);
+        Send({new ZVMGameSpeed(speed)});
+        EXPECT_FLOAT_EQ(gWorld.GetGameSpeed(), speed);
+        EXPECT_FLOAT_EQ(mPhysics->GetStepMilliseconds(), normal * speed);
+    }
+}
+
 // A random map's start: every building it places for the players is
 // finished with its completion counted, as a finished building's own
 // completion leaves it.
