@@ -14,6 +14,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerPowers.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVSpecialAbility.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -207,6 +208,19 @@ bool IsComputer(const RTSPlayer* player)
     return p != nullptr && !p->IsHuman();
 }
 
+// The game variant's time factor of a resource type for its gatherers and
+// mines: the variant's float at 21 + the type. The variants' records hold
+// it for the types 2 to 5 only; any other type, and a game whose variant
+// the table lacks, takes 1.
+float GatherTimeFactor(int32_t resourceType)
+{
+    if (resourceType < 2 || resourceType > 5 || gEconomyWorld == nullptr) return 1.0f;
+    const int32_t variant = gEconomyWorld->mGameOptions.mGameVariant;
+    ZVGameVariantEntry rules;
+    if (variant < 0 || !ZVDbGetRulesRecord(size_t(variant), rules)) return 1.0f;
+    return rules.GetFloat(size_t(21 + resourceType));
+}
+
 void AddMinedResource(RTSPlayer* owner, int32_t type, int32_t amount)
 {
     if (ZVPlayer* player = AsPlayer(owner)) player->AddResource(type, amount);
@@ -370,6 +384,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     ZVGetCitizenServices().mPathArea = &CitizenPathArea;
     ZVGetCitizenServices().mContinent = &CitizenContinent;
     ZVGetMiningServices().mAddResource = &AddMinedResource;
+    ZVGetMiningServices().mTimeFactor = &GatherTimeFactor;
     ZVGetTransportServices().mFindUnloadSpot = &FindUnloadSpot;
     ZVGetTransportServices().mAddLocatedEvent = &AddLocatedEvent;
     ZVGetMissileServices().mFindHitUnit = &FindMissileHit;
@@ -412,6 +427,7 @@ void ZVRemoveEconomyHooks()
     ZVGetCitizenServices().mPathArea = nullptr;
     ZVGetCitizenServices().mContinent = nullptr;
     ZVGetMiningServices().mAddResource = nullptr;
+    ZVGetMiningServices().mTimeFactor = nullptr;
     ZVGetTransportServices().mFindUnloadSpot = nullptr;
     ZVGetTransportServices().mAddLocatedEvent = nullptr;
     ZVGetMissileServices().mFindHitUnit = nullptr;

@@ -28,6 +28,7 @@
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/uishell/ZVWorldClickScene.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVProduction.h"
@@ -262,6 +263,26 @@ TEST_F(HeadlessSeams, AGameSpeedOrderScalesTheSimulationsStep)
         EXPECT_FLOAT_EQ(gWorld.GetGameSpeed(), speed);
         EXPECT_FLOAT_EQ(mPhysics->GetStepMilliseconds(), normal * speed);
     }
+}
+
+// The game variant's time factors scale the pause gatherers and mines take
+// per unit of the resource types 2 to 5; other types, and the standard
+// variant, keep the rate.
+TEST_F(HeadlessSeams, TheGameVariantsTimeFactorsScaleTheGatherPause)
+{
+    constexpr int32_t kRate = 300;
+    const int32_t variant = gWorld.mGameOptions.mGameVariant;
+    struct Case {
+        int32_t variant, type, pause;
+    };
+    const Case cases[] = {{0, 2, kRate}, {0, 5, kRate}, {2, 1, kRate}, {2, 2, 450},
+                          {2, 3, 450},   {2, 4, 450},   {2, 5, 450},   {2, 6, kRate}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "variant " << c.variant << ", type " << c.type);
+        gWorld.mGameOptions.mGameVariant = c.variant;
+        EXPECT_EQ(ZVGetGatherWorkTime(c.type, kRate), c.pause);
+    }
+    gWorld.mGameOptions.mGameVariant = variant;
 }
 
 // A random map's start: every building it places for the players is
