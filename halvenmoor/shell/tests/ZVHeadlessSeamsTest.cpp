@@ -285,6 +285,52 @@ TEST_F(HeadlessSeams, TheGameVariantsTimeFactorsScaleTheGatherPause)
     gWorld.mGameOptions.mGameVariant = variant;
 }
 
+// The random map's start lays its walls as a build-wall order lays them,
+// on the line of tiles its reservation keeps: a staircase loses its corner
+// points and the tiles off the map.
+TEST_F(HeadlessSeams, ARandomMapsWallsAreLaidOnThePrunedLine)
+{
+    ZVInstallRandomMapStart();
+    const ZVRandomMapUnitServices services = ZVGetRandomMapUnitServices();
+    ZVGetGameStartSeams().generateRandomMap = nullptr;
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+    ASSERT_NE(services.mPruneWallLine, nullptr);
+    ASSERT_NE(services.mPlanWall, nullptr);
+    using P = U2DPoint<int32_t>;
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    struct Case {
+        const char* what;
+        std::vector<P> line, kept;
+    };
+    const Case cases[] = {
+        {"a straight line", {{x, y}, {x + 1, y}, {x + 2, y}}, {{x, y}, {x + 1, y}, {x + 2, y}}},
+        {"a staircase",
+         {{x, y}, {x + 1, y}, {x + 1, y + 1}, {x + 2, y + 1}, {x + 2, y + 2}},
+         {{x, y}, {x + 1, y + 1}, {x + 2, y + 2}}},
+        {"off the map", {{-2, y}, {-1, y}, {x, y}}, {{x, y}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<P> line = c.line;
+        services.mPruneWallLine(line);
+        EXPECT_EQ(line, c.kept);
+    }
+
+    const ZVUnitClass* wall = nullptr;
+    for (int32_t id = 0; id < 64 && wall == nullptr; ++id)
+        if (const ZVUnitClass* c = ZVGetUnitClass(id); c != nullptr && c->IsBuilding()) wall = c;
+    ASSERT_NE(wall, nullptr);
+    std::vector<ZVRandomMapUnitServices::WallPiece> pieces;
+    services.mPlanWall(x, y, x + 4, y, mPlayer, *wall, pieces);
+    ASSERT_EQ(pieces.size(), 5u) << "a piece a tile";
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_FLOAT_EQ(pieces[i].mX, float(x) + float(i));
+        EXPECT_FLOAT_EQ(pieces[i].mY, float(y));
+    }
+    EXPECT_NE(pieces.front().mConnections, 0u) << "the end piece joins its neighbour";
+}
+
 // A random map's start: every building it places for the players is
 // finished with its completion counted, as a finished building's own
 // completion leaves it.
