@@ -364,6 +364,8 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     units.mUnloadIconTextures = &UnloadIconTextures;
     units.mRemoveUnitStatus = &RemoveUnitStatus;
     units.mTileAreaNumber = &TileAreaNumber;
+    // A class's media are let go at the simulation's time.
+    units.mNowMs = [] { return int32_t(ZVGetSimulationClock().mNowMs); };
     ZVInstallEconomyHooks(world);
     ZVInstallGroupPathRequests(gPathManager);
     ZVInstallCombatHooks();
@@ -442,6 +444,7 @@ ZVGameSession::~ZVGameSession()
     units.mUnloadIconTextures = nullptr;
     units.mRemoveUnitStatus = nullptr;
     units.mTileAreaNumber = nullptr;
+    units.mNowMs = nullptr;
     units.mMap = nullptr;
     ForgetUnitMedia();
     ZVRemoveEconomyHooks();
