@@ -350,6 +350,10 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     combat.mUnitGoalsFinished = &UnitGoalsFinished;
     combat.mSeenByDetector = &ZVPlayer::IsSeenByDetector;
     ZVGetOneShotInterface().mBonusAnchorClass = &BonusAnchorClass;
+    // A one-shot's unit shows the event's effects, as its class plays them.
+    ZVGetOneShotInterface().mEventEffects = [](ZVComplexUnit& unit, int32_t event) {
+        if (event >= 0) unit.CreateEvent(uint32_t(event), 0, nullptr, false, false);
+    };
     combat.mCountStatistic = &CountStatistic;
     ZVGetWeaponServices().mGetShotTarget = &ShotTarget;
     ZVSetReloadCounterReader(&ReloadCounter);
@@ -433,6 +437,7 @@ ZVGameSession::~ZVGameSession()
     combat.mUnitGoalsFinished = nullptr;
     combat.mSeenByDetector = nullptr;
     ZVGetOneShotInterface().mBonusAnchorClass = nullptr;
+    ZVGetOneShotInterface().mEventEffects = nullptr;
     combat.mCountStatistic = nullptr;
     combat.mFirstPlayer = nullptr;
     combat.mLocalPlayer = nullptr;
