@@ -80,6 +80,12 @@ int32_t Population(const RTSPlayer* owner)
     return player != nullptr ? player->mPopulation : 0;
 }
 
+int32_t ClassAllowance(const RTSPlayer* owner, int32_t classId)
+{
+    const ZVPlayer* player = AsPlayer(owner);
+    return player != nullptr ? player->GetPopulationAllowance(classId) : 0;
+}
+
 int32_t PopulationCap(const RTSPlayer* owner, bool grown)
 {
     const ZVPlayer* player = AsPlayer(owner);
@@ -359,6 +365,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     economy.mResearch = &Research;
     economy.mGetPopulation = &Population;
     economy.mGetPopulationCap = &PopulationCap;
+    economy.mGetClassAllowance = &ClassAllowance;
     economy.mCreateUnit = &CreateUnit;
     economy.mAddPlayerEvent = &AddPlayerEvent;
     ZVGetCombatServices().mCreateRemains = &CreateRemains;
@@ -402,6 +409,7 @@ void ZVRemoveEconomyHooks()
     economy.mResearch = nullptr;
     economy.mGetPopulation = nullptr;
     economy.mGetPopulationCap = nullptr;
+    economy.mGetClassAllowance = nullptr;
     economy.mCreateUnit = nullptr;
     economy.mAddPlayerEvent = nullptr;
     ZVGetCombatServices().mCreateRemains = nullptr;

@@ -98,6 +98,23 @@ TEST_F(HeadlessSeams, AProducerShortOfPopulationRoomTellsItsLocalOwner)
     EXPECT_EQ(noRoomEvents(), before + 1);
 }
 
+// A unit ready to leave its producer may take the population allowance of
+// its class: one over the limit, as the tech tree lets it be queued.
+TEST_F(HeadlessSeams, AProducedUnitMayTakeThePopulationAllowance)
+{
+    ZVUnitClass* villager = ZVGetUnitClass(kVillagerClass);
+    ASSERT_NE(villager, nullptr);
+    ASSERT_EQ(mPlayer->GetUnitClassUpgrade(kVillagerClass)->mPopulation, 1);
+    const int32_t limit = mPlayer->GetPopulationLimit(false);
+    ZVUnitClass& producer = *mCentre->GetClass();
+    mPlayer->mPopulation = limit + 1;
+    EXPECT_GT(producer.ProduceUnit(*mCentre, *villager, false, true), 0u) << "past the allowance: it waits";
+    EXPECT_FALSE(mPlayer->HasPopulationRoomFor(kVillagerClass));
+    mPlayer->mPopulation = limit;
+    EXPECT_TRUE(mPlayer->HasPopulationRoomFor(kVillagerClass));
+    EXPECT_EQ(producer.ProduceUnit(*mCentre, *villager, false, true), 0u) << "at the limit: it leaves";
+}
+
 // The town centre's technology is offered by villagers: a selection with a
 // villager repairs it by that, one of soldiers alone does not, and neither
 // does a villager for a unit whose technology it does not offer.
