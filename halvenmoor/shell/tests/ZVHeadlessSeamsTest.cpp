@@ -55,6 +55,18 @@ protected:
         ASSERT_NE(mVillagerNode, nullptr);
     }
 
+    // A villager of the player on open ground beside its town centre and a
+    // spearman two tiles east of it.
+    void PlaceVillagerAndSpearman(ZVComplexUnit*& villager, ZVComplexUnit*& spearman)
+    {
+        int32_t x = 0, y = 0;
+        Ground(x, y);
+        villager = Place(mPlayer, kVillagerClass, x, y);
+        spearman = Place(mPlayer, kSpearmanClass, x + 2, y);
+        ASSERT_NE(villager, nullptr);
+        ASSERT_NE(spearman, nullptr);
+    }
+
     ZVComplexUnit* mCentre = nullptr;
     ZVTechTreeNode* mVillagerNode = nullptr;
 };
@@ -120,12 +132,9 @@ TEST_F(HeadlessSeams, AProducedUnitMayTakeThePopulationAllowance)
 // does a villager for a unit whose technology it does not offer.
 TEST_F(HeadlessSeams, ASelectionRepairsByTechnologyWhatOneOfItsMembersBuilds)
 {
-    int32_t x = 0, y = 0;
-    Ground(x, y);
-    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x, y);
-    ZVComplexUnit* spearman = Place(mPlayer, kSpearmanClass, x + 2, y);
-    ASSERT_NE(villager, nullptr);
-    ASSERT_NE(spearman, nullptr);
+    ZVComplexUnit* villager = nullptr;
+    ZVComplexUnit* spearman = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlaceVillagerAndSpearman(villager, spearman));
     struct Case {
         const char* what;
         std::vector<ZVComplexUnit*> selected;
@@ -233,12 +242,9 @@ TEST_F(HeadlessSeams, TechnologyEffectsReachTheMediaTablesAndTheOneShotOrders)
 // classes its population has room for; the rest stay with the sender.
 TEST_F(HeadlessSeams, ATributeOfUnitsGivesTheRecipientWhatItMayOwn)
 {
-    int32_t x = 0, y = 0;
-    Ground(x, y);
-    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x, y);
-    ZVComplexUnit* spearman = Place(mPlayer, kSpearmanClass, x + 2, y);
-    ASSERT_NE(villager, nullptr);
-    ASSERT_NE(spearman, nullptr);
+    ZVComplexUnit* villager = nullptr;
+    ZVComplexUnit* spearman = nullptr;
+    ASSERT_NO_FATAL_FAILURE(PlaceVillagerAndSpearman(villager, spearman));
     const uint32_t recipient = mEnemy->GetPlayerNumber();
     const auto give = [&](const std::vector<ZVComplexUnit*>& units) {
         std::vector<uint32_t> ids;
