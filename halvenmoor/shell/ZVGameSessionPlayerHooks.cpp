@@ -22,6 +22,14 @@ bool Exists(int32_t index)
     return index >= 0 && Get(size_t(index), entry);
 }
 
+// A button's position value, a technology's default pyramid position; -1
+// for a button the table lacks.
+int32_t ButtonPosition(int32_t button)
+{
+    ZVButtonEntry entry;
+    return button >= 0 && ZVButtonObject::GetButton(size_t(button), entry) ? entry.mValue1 : -1;
+}
+
 int32_t UnitClassOf(const RTSUnit* unit)
 {
     const auto* simple = dynamic_cast<const ZVUnit*>(unit);
@@ -57,6 +65,7 @@ void ZVInstallPlayerHooks()
 {
     gPlayerServices.mUnitClassOf = &UnitClassOf;
     gPlayerServices.mButtonExists = &Exists<ZVButtonEntry, &ZVButtonObject::GetButton>;
+    gPlayerServices.mButtonPosition = &ButtonPosition;
     gPlayerServices.mGraphicEffectExists = &Exists<ZVGraphicEffectEntry, &ZVGraphicEffect::GetGraphicEffect>;
     gPlayerServices.mSoundExists = &Exists<ZVSoundObjectEntry, &ZVSoundObject::GetSoundObject>;
     gPlayerServices.mExecuteOneShot = &ExecuteOneShot;
@@ -67,6 +76,7 @@ void ZVRemovePlayerHooks()
 {
     gPlayerServices.mUnitClassOf = nullptr;
     gPlayerServices.mButtonExists = nullptr;
+    gPlayerServices.mButtonPosition = nullptr;
     gPlayerServices.mGraphicEffectExists = nullptr;
     gPlayerServices.mSoundExists = nullptr;
     gPlayerServices.mExecuteOneShot = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // What the players' technology effects and statistics ask of the running
 // game: the class of a unit, whether a button, a graphic effect or a sound
-// object exists in the media tables, an immediate one-shot order carried
+// object exists in the media tables, a button's position value, an immediate one-shot order carried
 // out, and whether a game runs. The game session installs them when it is
 // made and takes them out when it ends.
 
