@@ -46,6 +46,26 @@ bool IsRunEnd(const Tile& p, const Tile& b, const Tile& s)
 
 } // namespace
 
+void ZVUUPruneWallLine(std::vector<U2DPoint<int32_t>>& points)
+{
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    const auto onMap = [map](const U2DPoint<int32_t>& p) {
+        return map != nullptr && p.x >= 0 && p.y >= 0 && map->GetTileAt((unsigned long)p.x, (unsigned long)p.y) != nullptr;
+    };
+    std::vector<U2DPoint<int32_t>> kept;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const U2DPoint<int32_t>& p = points[i];
+        if (!onMap(p)) continue;
+        if (!kept.empty() && i + 1 < points.size()) {
+            const U2DPoint<int32_t>& before = kept.back();
+            const U2DPoint<int32_t>& after = points[i + 1];
+            if (std::abs(after.x - before.x) == 1 && std::abs(after.y - before.y) == 1 && onMap(after)) continue;
+        }
+        kept.push_back(p);
+    }
+    points = std::move(kept);
+}
+
 ZVWallTerrain ZVUUGetMapWallTerrain()
 {
     ZVWallTerrain t;

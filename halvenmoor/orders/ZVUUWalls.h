@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "corvane/graphics/GE3DPoint.h"
+#include "corvane/graphics/U2DPolygon.h"
 
 struct ZVWallPiece {
     float mX = 0, mY = 0, mZ = 0;
@@ -36,6 +37,12 @@ struct ZVWallTerrain {
 
 // The terrain of the current map (heights of its mesh, every tile allowed).
 ZVWallTerrain ZVUUGetMapWallTerrain();
+
+// Drops, in place, the points of a wall line that have no tile on the
+// current map and the corner point of each diagonal staircase step (a point
+// between two points that touch each other diagonally), so that a line of
+// tiles becomes the line of tiles a wall is laid on.
+void ZVUUPruneWallLine(std::vector<U2DPoint<int32_t>>& points);
 
 inline constexpr float kzvWallLevelBase = 0.408248f;
 inline constexpr float kzvWallLevelStep = 0.288675f;

@@ -333,14 +333,10 @@ bool ZVPlayer::CanUseTechNode(int32_t id, int32_t producerClass, int32_t count, 
                 return refuse(kzvTextUniqueBuildingExists);
             }
         }
-        if (d.HasFlag(0) && checkPopulation) {
-            const int32_t cost =
-                gPlayerServices.mClassPopulationCost ? gPlayerServices.mClassPopulationCost(d.mUnitClass) : 0;
-            // The allowance of one lets a player at its limit add one unit of cost 1.
-            if (cost > 0 && mPopulation + cost > 1 + GetPopulationLimit(false)) {
-                if (missing != nullptr) *missing = 8;
-                return refuse(kzvTextPopulationCap);
-            }
+        // The cost is the player's upgraded value of the class.
+        if (d.HasFlag(0) && checkPopulation && !HasPopulationRoomFor(d.mUnitClass)) {
+            if (missing != nullptr) *missing = 8;
+            return refuse(kzvTextPopulationCap);
         }
         // The special units (role 27): what exists and what is being made,
         // as the limit mode counts them, stays below the limit.

@@ -589,8 +589,15 @@ public:
     // one unit, its price, limit mode 3 and the population test.
     bool CanProduceUnitClass(int32_t unitClass, int32_t producerClass, int32_t* reason);
     // A class outside the population always fits; else its cost in the
-    // player's values fits under the limit and the allowance of one.
+    // player's values fits under the limit and the class's allowance.
     bool HasPopulationRoomFor(int32_t unitClass) const;
+    // How far over its population limit the player may go for a unit of the
+    // class: one (a player at its limit may still add a unit of cost 1).
+    virtual int32_t GetPopulationAllowance(int32_t unitClass) const
+    {
+        (void)unitClass;
+        return 1;
+    }
     // The special units (role 27) existing and being made.
     int32_t GetProductionCount(bool units, bool production) const
     {

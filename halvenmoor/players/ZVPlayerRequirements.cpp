@@ -41,8 +41,7 @@ bool ZVPlayer::HasPopulationRoomFor(int32_t unitClass) const
     if (c == nullptr || c->GetPopulation() == 0) return true;
     const ZVUnitClassUpgrade* u = GetUnitClassUpgrade(unitClass);
     const int32_t cost = u != nullptr ? u->mPopulation : c->GetPopulation();
-    // The allowance of one lets a player at its limit add one unit of cost 1.
-    return mPopulation + cost <= 1 + GetPopulationLimit(false);
+    return mPopulation + cost <= GetPopulationAllowance(unitClass) + GetPopulationLimit(false);
 }
 
 bool ZVPlayer::CanProduceUnitClass(int32_t unitClass, int32_t producerClass, int32_t* reason)

@@ -125,8 +125,6 @@ struct ZVPlayerServices {
 
     // The simulation's tick length in milliseconds.
     std::function<float()> mTickLength;
-    // The population cost of a unit class in the player's class values.
-    std::function<int32_t(int32_t unitClass)> mClassPopulationCost;
     // Hands a civilisation power to the civilisation-power manager, and
     // takes one back.
     std::function<void(uint32_t player, int32_t power)> mGrantPower;

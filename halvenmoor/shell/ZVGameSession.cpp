@@ -33,6 +33,7 @@
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
 #include "halvenmoor/shell/ZVGameSessionOrders.h"
+#include "halvenmoor/shell/ZVGameSessionPlayerHooks.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
@@ -310,12 +311,21 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallSelectionFollowing(*mExecution);
     ZVInstallComputerPlayerExecution(*mExecution);
     ZVInstallChatOutlets(*mExecution);
+    ZVInstallUnitGifts(*mExecution);
     // A cheat message runs the program's cheat table (none: nothing).
     mExecution->mRunCheat = [](uint32_t cheat, uint32_t player, uint32_t argument) {
         if (gCheatCodes != nullptr) gCheatCodes->Execute(cheat, player, argument);
     };
     mExecution->mRebuildMinimap = [] {
         if (gMiniMap != nullptr) gMiniMap->RebuildTexture();
+    };
+    // A new game speed changes the simulation's step length (the time one
+    // tick stands for), as its tick length's change does.
+    mExecution->mApplyGameSpeed = [] {
+        if (gCurrentSession != nullptr && gCurrentSession->GetSimulation() != nullptr) {
+            ZVPhysics* physics = gCurrentSession->GetSimulation();
+            physics->SetTickLength(physics->GetTickLengthSeconds());
+        }
     };
     mExecution->mApplyPendingChanges = [] {
         if (gCurrentSession != nullptr && gCurrentSession->GetSimulation() != nullptr)
@@ -340,6 +350,10 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     combat.mUnitGoalsFinished = &UnitGoalsFinished;
     combat.mSeenByDetector = &ZVPlayer::IsSeenByDetector;
     ZVGetOneShotInterface().mBonusAnchorClass = &BonusAnchorClass;
+    // A one-shot's unit shows the event's effects, as its class plays them.
+    ZVGetOneShotInterface().mEventEffects = [](ZVComplexUnit& unit, int32_t event) {
+        if (event >= 0) unit.CreateEvent(uint32_t(event), 0, nullptr, false, false);
+    };
     combat.mCountStatistic = &CountStatistic;
     ZVGetWeaponServices().mGetShotTarget = &ShotTarget;
     ZVSetReloadCounterReader(&ReloadCounter);
@@ -354,10 +368,13 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     units.mUnloadIconTextures = &UnloadIconTextures;
     units.mRemoveUnitStatus = &RemoveUnitStatus;
     units.mTileAreaNumber = &TileAreaNumber;
+    // A class's media are let go at the simulation's time.
+    units.mNowMs = [] { return int32_t(ZVGetSimulationClock().mNowMs); };
     ZVInstallEconomyHooks(world);
     ZVInstallGroupPathRequests(gPathManager);
     ZVInstallCombatHooks();
     ZVInstallOrderHooks(world);
+    ZVInstallPlayerHooks();
     ZVCivPowersManager::InstallPowerServices();
     if (gCheatCodes != nullptr) ZVInstallCheatHooks(*gCheatCodes);
     ZVInstallComputerPlayerServices(world);
@@ -420,6 +437,7 @@ ZVGameSession::~ZVGameSession()
     combat.mUnitGoalsFinished = nullptr;
     combat.mSeenByDetector = nullptr;
     ZVGetOneShotInterface().mBonusAnchorClass = nullptr;
+    ZVGetOneShotInterface().mEventEffects = nullptr;
     combat.mCountStatistic = nullptr;
     combat.mFirstPlayer = nullptr;
     combat.mLocalPlayer = nullptr;
@@ -431,12 +449,14 @@ ZVGameSession::~ZVGameSession()
     units.mUnloadIconTextures = nullptr;
     units.mRemoveUnitStatus = nullptr;
     units.mTileAreaNumber = nullptr;
+    units.mNowMs = nullptr;
     units.mMap = nullptr;
     ForgetUnitMedia();
     ZVRemoveEconomyHooks();
     ZVRemoveGroupPathRequests();
     ZVRemoveCombatHooks();
     ZVRemoveOrderHooks();
+    ZVRemovePlayerHooks();
     ZVCivPowersManager::RemovePowerServices();
     if (gCheatCodes != nullptr) ZVRemoveCheatHooks(*gCheatCodes);
     ZVRemoveComputerPlayerServices();

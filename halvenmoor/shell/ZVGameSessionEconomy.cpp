@@ -14,6 +14,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerPowers.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVSpecialAbility.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -77,6 +78,12 @@ int32_t Population(const RTSPlayer* owner)
 {
     const ZVPlayer* player = AsPlayer(owner);
     return player != nullptr ? player->mPopulation : 0;
+}
+
+int32_t ClassAllowance(const RTSPlayer* owner, int32_t classId)
+{
+    const ZVPlayer* player = AsPlayer(owner);
+    return player != nullptr ? player->GetPopulationAllowance(classId) : 0;
 }
 
 int32_t PopulationCap(const RTSPlayer* owner, bool grown)
@@ -205,6 +212,19 @@ bool IsComputer(const RTSPlayer* player)
 {
     const ZVPlayer* p = AsPlayer(player);
     return p != nullptr && !p->IsHuman();
+}
+
+// The game variant's time factor of a resource type for its gatherers and
+// mines: the variant's float at 21 + the type. The variants' records hold
+// it for the types 2 to 5 only; any other type, and a game whose variant
+// the table lacks, takes 1.
+float GatherTimeFactor(int32_t resourceType)
+{
+    if (resourceType < 2 || resourceType > 5 || gEconomyWorld == nullptr) return 1.0f;
+    const int32_t variant = gEconomyWorld->mGameOptions.mGameVariant;
+    ZVGameVariantEntry rules;
+    if (variant < 0 || !ZVDbGetRulesRecord(size_t(variant), rules)) return 1.0f;
+    return rules.GetFloat(size_t(21 + resourceType));
 }
 
 void AddMinedResource(RTSPlayer* owner, int32_t type, int32_t amount)
@@ -345,6 +365,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     economy.mResearch = &Research;
     economy.mGetPopulation = &Population;
     economy.mGetPopulationCap = &PopulationCap;
+    economy.mGetClassAllowance = &ClassAllowance;
     economy.mCreateUnit = &CreateUnit;
     economy.mAddPlayerEvent = &AddPlayerEvent;
     ZVGetCombatServices().mCreateRemains = &CreateRemains;
@@ -370,6 +391,7 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     ZVGetCitizenServices().mPathArea = &CitizenPathArea;
     ZVGetCitizenServices().mContinent = &CitizenContinent;
     ZVGetMiningServices().mAddResource = &AddMinedResource;
+    ZVGetMiningServices().mTimeFactor = &GatherTimeFactor;
     ZVGetTransportServices().mFindUnloadSpot = &FindUnloadSpot;
     ZVGetTransportServices().mAddLocatedEvent = &AddLocatedEvent;
     ZVGetMissileServices().mFindHitUnit = &FindMissileHit;
@@ -387,6 +409,7 @@ void ZVRemoveEconomyHooks()
     economy.mResearch = nullptr;
     economy.mGetPopulation = nullptr;
     economy.mGetPopulationCap = nullptr;
+    economy.mGetClassAllowance = nullptr;
     economy.mCreateUnit = nullptr;
     economy.mAddPlayerEvent = nullptr;
     ZVGetCombatServices().mCreateRemains = nullptr;
@@ -412,6 +435,7 @@ void ZVRemoveEconomyHooks()
     ZVGetCitizenServices().mPathArea = nullptr;
     ZVGetCitizenServices().mContinent = nullptr;
     ZVGetMiningServices().mAddResource = nullptr;
+    ZVGetMiningServices().mTimeFactor = nullptr;
     ZVGetTransportServices().mFindUnloadSpot = nullptr;
     ZVGetTransportServices().mAddLocatedEvent = nullptr;
     ZVGetMissileServices().mFindHitUnit = nullptr;

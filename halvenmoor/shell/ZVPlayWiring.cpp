@@ -114,6 +114,7 @@
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldStart.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "platform/paths/PFPath.h"
 
@@ -1129,6 +1130,10 @@ void InstallLoadingSeams()
         if (textId > 0) gUserInterface->PostLoadingText(static_cast<uint32_t>(textId));
     };
     p.sendStartLoadingResponse = ZVSendStartLoadingAnswer;
+    // The world's start reports how far it got on the loading form.
+    ZVGetWorldStartHooks().mPostLoadProgress = [](float progress) {
+        if (gUserInterface != nullptr) gUserInterface->PostLoadProgress(progress);
+    };
 }
 
 } // namespace
@@ -1407,6 +1412,7 @@ void ZVRemovePlayWiring()
     ZVGetPostGameServices() = ZVPostGameServices();
     ZVGetPreLoadSeams().reportProgress = nullptr;
     ZVGetPreLoadSeams().sendStartLoadingResponse = nullptr;
+    ZVGetWorldStartHooks().mPostLoadProgress = nullptr;
 }
 
 bool ZVPlayTracing()

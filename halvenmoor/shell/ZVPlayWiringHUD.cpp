@@ -32,6 +32,7 @@
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
 #include "halvenmoor/hud/ZVUITLObjectives.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/hud/ZVInGameHotKeys.h"
 #include "halvenmoor/hud/ZVUICUnitIconBar.h"
@@ -868,6 +869,18 @@ void InstallScenarioServices(ZVUserInterface& ui)
     game.setMusicMood = [](uint32_t mood) {
         if (gMusicManager != nullptr) gMusicManager->SetMood(mood);
     };
+    // The scenario's dialogue lines go to the in-game form's dialogue box
+    // (message 1058), and the box closes (message 1074) when none is left.
+    display.showDialog = [&ui](const ZVSMDialogMessage& message) {
+        ZVDialogueMessage line;
+        line.mText = message.mText;
+        line.mSoundFile = message.mVoice;
+        line.mSpeakerClass = int32_t(message.mSpeakerClass);
+        line.mScrollTime = message.mDuration;
+        line.mSpeakerUnit = message.mSpeakerUnit;
+        ui.PostDialogMessage(line);
+    };
+    display.closeDialog = [&ui] { ui.PostCloseScenarioDialogue(); };
 }
 
 void ZVInstallPlayWiringHUD(ZVUserInterface& ui)

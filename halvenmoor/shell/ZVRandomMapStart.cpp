@@ -8,6 +8,7 @@
 #include "corvane/util/URandom.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUWalls.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
@@ -77,6 +78,28 @@ UWideString Text(long id)
 void Trace(const std::string& line)
 {
     if (Options().mTrace) Options().mTrace(line);
+}
+
+// The pieces of a starting wall, laid on the map being made as a build-wall
+// order lays them (heights by wall levels for wall-piece classes), every
+// tile counted free: the map's own units come after.
+void PlanWall(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, RTSPlayer*, const ZVUnitClass& wallClass,
+              std::vector<ZVRandomMapUnitServices::WallPiece>& pieces)
+{
+    constexpr uint32_t kWallPieceFlag = 26;
+    std::vector<ZVWallPiece> laid;
+    ZVUUComputeWallPieces(GE3DPoint(float(fromX), float(fromY), 0.0f), GE3DPoint(float(toX), float(toY), 0.0f),
+                          ZVUUGetMapWallTerrain(), wallClass.mClassFlags.Test(kWallPieceFlag), false, laid);
+    for (const ZVWallPiece& p : laid) {
+        ZVRandomMapUnitServices::WallPiece piece;
+        piece.mX = p.mX;
+        piece.mY = p.mY;
+        piece.mZ = p.mZ;
+        piece.mYaw = p.mHeading;
+        piece.mAnimation = p.mKind;
+        piece.mConnections = p.mJoins;
+        pieces.push_back(piece);
+    }
 }
 
 long GenerateRandomMap(ZVGameState& state, const UWideString& mapType, uint32_t seed, GE3DPoint& start)
@@ -153,4 +176,6 @@ void ZVInstallRandomMapStart(const ZVRandomMapStartOptions& options)
     ZVGetGameStartSeams().generateRandomMap = GenerateRandomMap;
     ZVGetRandomMapUnitServices().mSubstitute = Substitute;
     ZVGetRandomMapUnitServices().mCreateUnit = CreateUnit;
+    ZVGetRandomMapUnitServices().mPruneWallLine = &ZVUUPruneWallLine;
+    ZVGetRandomMapUnitServices().mPlanWall = PlanWall;
 }

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVGroup.h"
@@ -32,6 +33,11 @@
 #include "halvenmoor/players/ZVPlayerPowers.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/randommap/ZVRandomMapDriver.h"
+#include "halvenmoor/scenario/ZVSMAnimationManager.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
+#include "halvenmoor/scenario/ZVSMDisplay.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/simulation/ZVSimulationMessages.h"
 #include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
@@ -415,7 +421,6 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(gPlayerServices, mEventsSuppressed),
          ZV_HOOK(gPlayerServices, mMarkedAttack),
          ZV_HOOK(gPlayerServices, mTickLength),
-         ZV_HOOK(gPlayerServices, mClassPopulationCost),
          ZV_HOOK(gPlayerServices, mGrantPower),
          ZV_HOOK(gPlayerServices, mWithdrawPower),
          ZV_HOOK(gPlayerServices, mPostChatLine),
@@ -495,6 +500,28 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
     add("halvenmoor/pathing/ZVTown.h", "ZVTown",
         {ZV_STATIC(ZVTown, sBuildingCost),
          ZV_STATIC(ZVTown, sNodeKind4)});
+    add("halvenmoor/ai/strategy/ZVCPServices.h", "ZVCPServices",
+        {ZV_HOOK(ZVGetComputerPlayerServices(), mGameOptions),
+         ZV_HOOK(ZVGetComputerPlayerServices(), mGameTime),
+         ZV_HOOK(ZVGetComputerPlayerServices(), mRandomBetween),
+         ZV_HOOK(ZVGetComputerPlayerServices(), mRandomUnit)});
+    add("halvenmoor/scenario/ZVScenarioManager.h", "ZVScenarioManager",
+        {ZV_STATIC(ZVScenarioManager, sIsEditorOpen),
+         ZV_STATIC(ZVScenarioManager, sCreateCameraUnit),
+         ZV_STATIC(ZVScenarioManager, sIsLoadingScenarioFile)});
+    add("halvenmoor/scenario/ZVSMDisplay.h", "ZVSMDisplay",
+        {ZV_HOOK(ZVGetScenarioDisplay(), localPlayer),
+         ZV_HOOK(ZVGetScenarioDisplay(), showDialog),
+         ZV_HOOK(ZVGetScenarioDisplay(), closeDialog),
+         ZV_HOOK(ZVGetScenarioDisplay(), lookAtSpeaker)});
+    add("halvenmoor/scenario/ZVSMEffect.h", "ZVSMEffect", {ZV_STATIC(ZVSMEffect, sExecuteHook)});
+    add("halvenmoor/scenario/ZVSMAnimationManager.h", "ZVSMAnimationSound",
+        {ZV_HOOK(ZVGetScenarioAnimationSound(), play),
+         ZV_HOOK(ZVGetScenarioAnimationSound(), stop)});
+    add("halvenmoor/scenario/ZVSMAnimationManager.h", "ZVSMAnimationUnits",
+        {ZV_HOOK(ZVGetScenarioAnimationUnits(), advance),
+         ZV_HOOK(ZVGetScenarioAnimationUnits(), span)});
+    add("halvenmoor/scenario/ZVSMCameraPath.h", "ZVSMCameraPath", {ZV_STATIC(ZVSMCameraPath, sReadSoundFile)});
     return out;
 }
 

@@ -94,27 +94,6 @@ TEST_F(PlayerTest, RemovingResearchRefundsItAndDropsWhatNeedsIt)
     EXPECT_EQ(mPlayer->GetResource(2), 500);
 }
 
-TEST_F(PlayerTest, ThePopulationCapRefusesUnits)
-{
-    gPlayerServices.mClassPopulationCost = [](int32_t unitClass) { return unitClass == 30 ? 1 : 0; };
-    mPlayer->mBasePopulationLimit = 5;
-    mPlayer->mPopulation = 6; // at the limit plus the allowance of one
-    int32_t reason = 0, missing = 0;
-    EXPECT_FALSE(mPlayer->CanUseTechNode(1030, 0, 1, true, 3, false, true, &reason, &missing));
-    EXPECT_EQ(reason, kzvTextPopulationCap);
-    EXPECT_EQ(missing, 8);
-    EXPECT_FALSE(mPlayer->QueueResearch(1030));
-    EXPECT_EQ(mPlayer->GetResource(2), 500);
-    mPlayer->mPopulation = 5;
-    EXPECT_TRUE(mPlayer->QueueResearch(1030));
-    EXPECT_EQ(mPlayer->GetResource(2), 490);
-    // Short of the price: the unit text.
-    mPlayer->SetResource(2, 5);
-    EXPECT_FALSE(mPlayer->CanUseTechNode(1030, 0, 1, true, 3, false, false, &reason, &missing));
-    EXPECT_EQ(reason, kzvTextCannotAfford);
-    EXPECT_EQ(missing, 2);
-}
-
 TEST_F(PlayerTest, TheQueueIsOrderedByPrerequisites)
 {
     mPlayer->mResearchQueue = {{1, 1020}, {1, 1005}, {1, 1010}};
@@ -666,6 +645,41 @@ TEST_F(ImprovementTest, PopulationRoomKeepsTheAllowanceOfOne)
     EXPECT_FALSE(mPlayer->HasPopulationRoomFor(50));
     ZVGetUnitClass(50)->mPopulation = 0; // outside the population
     EXPECT_TRUE(mPlayer->HasPopulationRoomFor(50));
+}
+
+// The cap reads the population cost of the player's upgraded copy of the
+// class the node makes.
+TEST_F(ImprovementTest, ThePopulationCapRefusesUnits)
+{
+    mPlayer->mUnitClassUpgrades.clear();
+    ZVReleaseUnitClasses();
+    ZVTableRecord unit = MakeClassRecord(30, 5, "Scout");
+    ASSERT_EQ(ZVLoadUnitClassesFrom({&unit}, UpgradeSources()), 1u);
+    mPlayer->CreateUnitClassUpgrades();
+    ZVGetUnitClass(30)->mPopulation = 1;
+    mPlayer->GetUnitClassUpgrade(30)->mPopulation = 1;
+    gPlayerServices.mWorldInteger = [](size_t, int) { return 0; };
+    mPlayer->SetResource(2, 500);
+    mPlayer->mBasePopulationLimit = 5;
+    mPlayer->mPopulation = 6; // at the limit plus the allowance of one
+    int32_t reason = 0, missing = 0;
+    EXPECT_FALSE(mPlayer->CanUseTechNode(1030, 0, 1, true, 3, false, true, &reason, &missing));
+    EXPECT_EQ(reason, kzvTextPopulationCap);
+    EXPECT_EQ(missing, 8);
+    EXPECT_FALSE(mPlayer->QueueResearch(1030));
+    EXPECT_EQ(mPlayer->GetResource(2), 500);
+    // An upgrade that makes the unit cost two leaves no room at the limit.
+    mPlayer->mPopulation = 5;
+    mPlayer->GetUnitClassUpgrade(30)->mPopulation = 2;
+    EXPECT_FALSE(mPlayer->CanUseTechNode(1030, 0, 1, true, 3, false, true, &reason, &missing));
+    mPlayer->GetUnitClassUpgrade(30)->mPopulation = 1;
+    EXPECT_TRUE(mPlayer->QueueResearch(1030));
+    EXPECT_EQ(mPlayer->GetResource(2), 490);
+    // Short of the price: the unit text.
+    mPlayer->SetResource(2, 5);
+    EXPECT_FALSE(mPlayer->CanUseTechNode(1030, 0, 1, true, 3, false, false, &reason, &missing));
+    EXPECT_EQ(reason, kzvTextCannotAfford);
+    EXPECT_EQ(missing, 2);
 }
 
 TEST_F(PlayerTest, NoBuildZonesKeepTheirFirstRule)

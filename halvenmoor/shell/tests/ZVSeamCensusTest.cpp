@@ -112,10 +112,11 @@ const std::map<std::string, const char*> kPerObjectStructs = {
     {"ZVServer", "the host object's, set by the network wiring when a host is made"},
     {"ZVMigrationServices", "the steps of one host migration, filled by the migration that runs"},
     {"ZVGameSpy", "the datagram sender of the online object, set by the online wiring that makes it"},
+    {"ZVCPUnitManagerPeers", "the asks of one computer player's unit manager, set by the player that owns it"},
 };
 
-const char* const kCensusFolders[] = {"world",   "units",      "unitclasses", "orders", "players",
-                                      "simulation", "randommap", "comms",      "pathing"};
+const char* const kCensusFolders[] = {"world",     "units", "unitclasses", "orders",  "players", "simulation",
+                                      "randommap", "comms", "pathing",     "ai",      "scenario"};
 
 // The list beside the test: "Struct::hook" followed by why it stays unset.
 std::map<std::string, std::string> ListedUnset()

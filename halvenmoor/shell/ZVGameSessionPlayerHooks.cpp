@@ -1,0 +1,84 @@
+#include "halvenmoor/shell/ZVGameSessionPlayerHooks.h"
+
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// A table index as the effect records give it: negative ids are none.
+template <class Entry, bool (*Get)(size_t, Entry&)>
+bool Exists(int32_t index)
+{
+    Entry entry;
+    return index >= 0 && Get(size_t(index), entry);
+}
+
+// A button's position value, a technology's default pyramid position; -1
+// for a button the table lacks.
+int32_t ButtonPosition(int32_t button)
+{
+    ZVButtonEntry entry;
+    return button >= 0 && ZVButtonObject::GetButton(size_t(button), entry) ? entry.mValue1 : -1;
+}
+
+int32_t UnitClassOf(const RTSUnit* unit)
+{
+    const auto* simple = dynamic_cast<const ZVUnit*>(unit);
+    return simple != nullptr && simple->GetClass() != nullptr ? simple->GetClass()->mId : -1;
+}
+
+// The player's immediate one-shot order; `local` only decides what this
+// machine shows and plays.
+void ExecuteOneShot(int32_t technology, uint32_t number)
+{
+    if (number > krtsMaxPlayerIndex) return;
+    auto* player = dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(number)));
+    if (player == nullptr) return;
+    ZVUUExecuteImmediateOneShot(technology, player, player, player->IsLocalPlayer());
+}
+
+bool GiveUnit(ZVComplexUnit& unit, uint32_t number)
+{
+    if (number > krtsMaxPlayerIndex) return false;
+    auto* recipient = dynamic_cast<ZVPlayer*>(gWorld.FindPlayerByNumber(int8_t(number)));
+    const ZVUnitClass* c = unit.GetClass();
+    if (recipient == nullptr || c == nullptr || recipient->GetTechTree() == nullptr ||
+        recipient->GetTechTree()->GetNode(c->mTechNodeId) == nullptr || !recipient->HasPopulationRoomFor(c->mId))
+        return false;
+    return ZVUUConvertUnit(&unit, number, true, 0, 0) != nullptr;
+}
+
+} // namespace
+
+void ZVInstallUnitGifts(ZVWorldExecution& execution) { execution.mGiveUnit = &GiveUnit; }
+
+void ZVInstallPlayerHooks()
+{
+    gPlayerServices.mUnitClassOf = &UnitClassOf;
+    gPlayerServices.mButtonExists = &Exists<ZVButtonEntry, &ZVButtonObject::GetButton>;
+    gPlayerServices.mButtonPosition = &ButtonPosition;
+    gPlayerServices.mGraphicEffectExists = &Exists<ZVGraphicEffectEntry, &ZVGraphicEffect::GetGraphicEffect>;
+    gPlayerServices.mSoundExists = &Exists<ZVSoundObjectEntry, &ZVSoundObject::GetSoundObject>;
+    gPlayerServices.mExecuteOneShot = &ExecuteOneShot;
+    gPlayerServices.mGameRunning = [] { return gWorld.mGameRunning != 0; };
+}
+
+void ZVRemovePlayerHooks()
+{
+    gPlayerServices.mUnitClassOf = nullptr;
+    gPlayerServices.mButtonExists = nullptr;
+    gPlayerServices.mButtonPosition = nullptr;
+    gPlayerServices.mGraphicEffectExists = nullptr;
+    gPlayerServices.mSoundExists = nullptr;
+    gPlayerServices.mExecuteOneShot = nullptr;
+    gPlayerServices.mGameRunning = nullptr;
+}
