@@ -8,6 +8,7 @@
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
+#include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
@@ -219,10 +220,25 @@ T ForDifficulty(int32_t slider, int32_t level, T easy, T medium, T hard, T other
 // Construction
 
 ZVComputerPlayer::ZVComputerPlayer(const UWideString& name, uint32_t number)
-    : ZVPlayer(name, number), mUnitManager(std::make_unique<ZVCPUnitManager>(*this))
+    : ZVPlayer(name, number), mUnitManager(std::make_unique<ZVCPUnitManager>(*this)),
+      mBuildManager(std::make_unique<ZVCPBuildManager>(*this))
 {
     SetHuman(false);
     Initialize();
+    ConnectManagers();
+}
+
+void ZVComputerPlayer::ConnectManagers()
+{
+    ZVCPUnitManagerPeers& census = mUnitManager->GetPeers();
+    census.mRequestBuilding = [this](uint32_t type, uint32_t evenWhenQueued, bool atFront) {
+        mBuildManager->RequestBuilding(type, evenWhenQueued != 0, atFront);
+    };
+    census.mBaseLocation = [this](int32_t& x, int32_t& y) {
+        const ZVCPTile p = mBuildManager->GetStartingPosition();
+        x = p.mX, y = p.mY;
+    };
+    census.mSetBaseLocation = [this](int32_t x, int32_t y) { mBuildManager->SetStartingPosition({x, y}); };
 }
 
 // The census lets go of its units while they are still the player's.
@@ -256,7 +272,12 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
         mUnitManager->ClearUnits();
         return;
     }
-    if (auto* full = dynamic_cast<ZVComplexUnit*>(&unit)) mUnitManager->RemoveUnit(*full);
+    auto* full = dynamic_cast<ZVComplexUnit*>(&unit);
+    if (full == nullptr) return;
+    mUnitManager->RemoveUnit(*full);
+    if (!IsActive() || full->GetClass() == nullptr) return;
+    if (full->GetClass()->mId == GetCivSpecificUnitClassID(0)) mBuildManager->OnCitizenRemoved(*full);
+    if (full->GetClass()->IsBuilding()) mBuildManager->MarkBadBuildLocationAt(*full);
 }
 
 void ZVComputerPlayer::Initialize()
@@ -547,6 +568,7 @@ void ZVComputerPlayer::Update(uint32_t t)
         p.mResignationCheckEnabled = 1;
     }
     mUnitManager->Update(t);
+    mBuildManager->Update(t);
     ProcessPendingUnitDeletions();
 }
 
@@ -848,9 +870,11 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     long result = ZVPlayer::Save(major, minor, file);
     if (result != 0 || (major == 2 && minor < kzvComputerPlayerRecordMinor) || major < 2) return result;
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
-    return ZVSaveArchivedRecord(file, [this, census](ZVArchive& a) {
+    const bool economy = major > 2 || minor >= kzvComputerPlayerEconomyMinor;
+    return ZVSaveArchivedRecord(file, [this, census, economy](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
+        if (economy) mBuildManager->VisitRecord(a);
         return a.Result();
     });
 }
@@ -867,15 +891,22 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const uint32_t mapType = mMapTypeStringID, resignation = mResignationCheckTime;
     const auto switches = mSpendingSwitches;
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
+    const bool economy = major > 2 || minor >= kzvComputerPlayerEconomyMinor;
     ZVCPUnitManager::Requests requests;
-    result = ZVLoadArchivedRecord(file, [self, census, &requests](ZVArchive& a) {
+    auto builds = std::make_unique<ZVCPBuildManager>(*this);
+    result = ZVLoadArchivedRecord(file, [self, census, economy, &requests, &builds](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
+        if (economy) builds->VisitRecord(a);
         return a.Result();
     });
     mRecordLoaded = result == 0;
     if (result == 0) {
         if (census) mUnitManager->GetRequests() = std::move(requests);
+        if (economy) {
+            builds->GetPeers() = mBuildManager->GetPeers();
+            mBuildManager = std::move(builds);
+        }
     } else {
         mParameters = parameters;
         mFavoriteUnitHistory = std::move(history);
@@ -909,6 +940,7 @@ long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
     // that the loaded game's checksum is the saved one's.
     mUnitManager->ClearUnits();
     if (IsActive()) mUnitManager->RebuildUnitLists();
+    mBuildManager->RepairAfterLoad();
     return result;
 }
 
@@ -935,6 +967,7 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     summer.U32("mResignationCheckTime", mResignationCheckTime);
     for (uint8_t& flag : mSpendingSwitches) summer.U8("mSpendingSwitches", flag);
     mUnitManager->GetChecksum(checksum);
+    checksum.AddChecksum("ZVCPBuildManager", mBuildManager->GetChecksum());
 }
 
 void ZVComputerPlayer::DumpParameters(std::FILE* out)
@@ -943,4 +976,8 @@ void ZVComputerPlayer::DumpParameters(std::FILE* out)
     mParameters.VisitParameters(dump);
 }
 
-void ZVComputerPlayer::DumpManagers(std::FILE* out) { mUnitManager->WriteOutOfSynchDump(out); }
+void ZVComputerPlayer::DumpManagers(std::FILE* out)
+{
+    mUnitManager->WriteOutOfSynchDump(out);
+    mBuildManager->WriteOutOfSynchDump(out);
+}

@@ -20,6 +20,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 
 class ZVArchive;
+class ZVCPBuildManager;
 class ZVCPUnitManager;
 class ZVAIFOUnitsToKillScoringBase;
 class ZVComplexUnit;
@@ -28,6 +29,8 @@ class ZVComplexUnit;
 inline constexpr uint32_t kzvComputerPlayerRecordMinor = 47;
 // The first save minor whose record holds the census's requests.
 inline constexpr uint32_t kzvComputerPlayerCensusMinor = 48;
+// The first save minor whose record holds the build and research managers.
+inline constexpr uint32_t kzvComputerPlayerEconomyMinor = 49;
 // The think step's opening phase ends at this game time (ms).
 inline constexpr uint32_t kzvOpeningLength = 510000;
 
@@ -158,6 +161,8 @@ public:
     // ---- managers ----
     ZVCPUnitManager& GetUnitManager() { return *mUnitManager; }
     const ZVCPUnitManager& GetUnitManager() const { return *mUnitManager; }
+    ZVCPBuildManager& GetBuildManager() { return *mBuildManager; }
+    const ZVCPBuildManager& GetBuildManager() const { return *mBuildManager; }
 
     // ---- saved state ----
     long Save(uint32_t major, uint32_t minor, FSFile& file) override;
@@ -182,6 +187,8 @@ public:
 
 private:
     void Initialize();
+    // The census's asks of the build manager.
+    void ConnectManagers();
     // The opening block of the first think step.
     void FirstUpdate(uint32_t gameTime);
     // Refunds and removes the units given up (each holds a reference).
@@ -191,6 +198,7 @@ private:
 
     ZVCPParameters mParameters;
     std::unique_ptr<ZVCPUnitManager> mUnitManager;
+    std::unique_ptr<ZVCPBuildManager> mBuildManager;
     // Empty between think steps, so never saved.
     std::vector<ZVComplexUnit*> mPendingUnitDeletions;
     std::vector<std::pair<uint32_t, int32_t>> mFavoriteUnitHistory;
