@@ -9,6 +9,7 @@
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
@@ -221,7 +222,8 @@ T ForDifficulty(int32_t slider, int32_t level, T easy, T medium, T hard, T other
 
 ZVComputerPlayer::ZVComputerPlayer(const UWideString& name, uint32_t number)
     : ZVPlayer(name, number), mUnitManager(std::make_unique<ZVCPUnitManager>(*this)),
-      mBuildManager(std::make_unique<ZVCPBuildManager>(*this))
+      mBuildManager(std::make_unique<ZVCPBuildManager>(*this)),
+      mResearchManager(std::make_unique<ZVCPResearchManager>(*this))
 {
     SetHuman(false);
     Initialize();
@@ -569,6 +571,7 @@ void ZVComputerPlayer::Update(uint32_t t)
     }
     mUnitManager->Update(t);
     mBuildManager->Update(t);
+    mResearchManager->Update(t);
     ProcessPendingUnitDeletions();
 }
 
@@ -716,11 +719,17 @@ void ZVComputerPlayer::AdjustSpendingDecisions(uint32_t t)
     }
     for (size_t i = 0; i < sure.size() && i < allowed; ++i) mSpendingSwitches[size_t(sure[i])] = 1;
     if (CivilizationIndex() == 7) mSpendingSwitches[kzvcpSpendDropoffBuildings] = 1;
+    mResearchManager->SetCanSpendForRandomTechResearch(mSpendingSwitches[kzvcpSpendTechResearch] != 0);
 }
 
 void ZVComputerPlayer::SetNextSpendingDecisionTime(uint32_t t)
 {
-    // The research manager's own timing takes over once it exists.
+    // While random research is allowed the decisions follow its timing.
+    if (!IsDeathMatchGame() && mResearchManager->CanSpendForRandomTechResearch()) {
+        mParameters.mNextTimeForAdjustingSpendingDecisions = mResearchManager->GetNextRandomTime() + 1000;
+        mParameters.mSpendingDecisionTimerSet = 1;
+        return;
+    }
     const float next = std::fabs(mParameters.mSpendingUpdateInterval * 1000.0f + float(t));
     mParameters.mNextTimeForAdjustingSpendingDecisions =
         uint32_t(std::clamp(std::floor(double(next) + 0.5), 0.0, 4294967295.0));
@@ -875,6 +884,7 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
         if (economy) mBuildManager->VisitRecord(a);
+        if (economy) mResearchManager->VisitRecord(a);
         return a.Result();
     });
 }
@@ -894,10 +904,12 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const bool economy = major > 2 || minor >= kzvComputerPlayerEconomyMinor;
     ZVCPUnitManager::Requests requests;
     auto builds = std::make_unique<ZVCPBuildManager>(*this);
-    result = ZVLoadArchivedRecord(file, [self, census, economy, &requests, &builds](ZVArchive& a) {
+    auto research = std::make_unique<ZVCPResearchManager>(*this);
+    result = ZVLoadArchivedRecord(file, [self, census, economy, &requests, &builds, &research](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
         if (economy) builds->VisitRecord(a);
+        if (economy) research->VisitRecord(a);
         return a.Result();
     });
     mRecordLoaded = result == 0;
@@ -906,6 +918,8 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
         if (economy) {
             builds->GetPeers() = mBuildManager->GetPeers();
             mBuildManager = std::move(builds);
+            research->GetPeers() = mResearchManager->GetPeers();
+            mResearchManager = std::move(research);
         }
     } else {
         mParameters = parameters;
@@ -968,6 +982,7 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     for (uint8_t& flag : mSpendingSwitches) summer.U8("mSpendingSwitches", flag);
     mUnitManager->GetChecksum(checksum);
     checksum.AddChecksum("ZVCPBuildManager", mBuildManager->GetChecksum());
+    checksum.AddChecksum("ZVCPResearchManager", mResearchManager->GetChecksum());
 }
 
 void ZVComputerPlayer::DumpParameters(std::FILE* out)
@@ -980,4 +995,11 @@ void ZVComputerPlayer::DumpManagers(std::FILE* out)
 {
     mUnitManager->WriteOutOfSynchDump(out);
     mBuildManager->WriteOutOfSynchDump(out);
+    mResearchManager->WriteOutOfSynchDump(out);
+}
+
+bool ZVComputerPlayer::IsTechBeingResearched(int32_t id) const
+{
+    return std::any_of(mResearchQueue.begin(), mResearchQueue.end(),
+                       [id](const ZVPResearchNode& entry) { return entry.mTechID == id; });
 }

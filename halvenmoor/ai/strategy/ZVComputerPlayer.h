@@ -21,6 +21,7 @@
 
 class ZVArchive;
 class ZVCPBuildManager;
+class ZVCPResearchManager;
 class ZVCPUnitManager;
 class ZVAIFOUnitsToKillScoringBase;
 class ZVComplexUnit;
@@ -163,6 +164,10 @@ public:
     const ZVCPUnitManager& GetUnitManager() const { return *mUnitManager; }
     ZVCPBuildManager& GetBuildManager() { return *mBuildManager; }
     const ZVCPBuildManager& GetBuildManager() const { return *mBuildManager; }
+    ZVCPResearchManager& GetResearchManager() { return *mResearchManager; }
+    const ZVCPResearchManager& GetResearchManager() const { return *mResearchManager; }
+    // Whether the technology is in the player's research list.
+    bool IsTechBeingResearched(int32_t id) const;
 
     // ---- saved state ----
     long Save(uint32_t major, uint32_t minor, FSFile& file) override;
@@ -199,6 +204,7 @@ private:
     ZVCPParameters mParameters;
     std::unique_ptr<ZVCPUnitManager> mUnitManager;
     std::unique_ptr<ZVCPBuildManager> mBuildManager;
+    std::unique_ptr<ZVCPResearchManager> mResearchManager;
     // Empty between think steps, so never saved.
     std::vector<ZVComplexUnit*> mPendingUnitDeletions;
     std::vector<std::pair<uint32_t, int32_t>> mFavoriteUnitHistory;

@@ -28,6 +28,9 @@ constexpr int32_t kCitizen = 32, kHouse = 37, kFishing = 830, kTownCentre = 40, 
 // Their technologies (ids 1000 to 1999 belong to the first epoch).
 constexpr int32_t kCitizenNode = 1001, kSoldierNode = 1002, kBarracksNode = 1003, kHouseNode = 1004,
                   kTownCentreNode = 1005, kArcherNode = 1006, kArcheryRangeNode = 1007;
+// Technologies that make no unit: a drill the barracks teaches, an advance
+// the town centre teaches, a craft only citizens learn.
+constexpr int32_t kDrillNode = 1008, kAdvanceNode = 1009, kCraftNode = 1010;
 
 struct ClassRow {
     int32_t id, kind, node;
@@ -48,13 +51,22 @@ protected:
             r.mOfferings = std::move(producers);
             return r;
         };
+        auto research = [](int32_t id, int32_t kind, std::vector<uint32_t> producers, int32_t food) {
+            ZVTechRecord r = Tech(id, kind);
+            r.SetInt(140, food);
+            r.mOfferings = std::move(producers);
+            return r;
+        };
         epochs[0].mNodes = {tech(kCitizenNode, kCitizen, {kTownCentre}, 50),
                             tech(kSoldierNode, kSoldier, {kBarracks}, 60),
                             tech(kBarracksNode, kBarracks, {kCitizen}, 0),
                             tech(kHouseNode, kHouse, {kCitizen}, 0),
                             tech(kTownCentreNode, kTownCentre, {kCitizen}, 0),
                             tech(kArcherNode, kArcher, {kArcheryRange}, 40),
-                            tech(kArcheryRangeNode, kArcheryRange, {kCitizen}, 0)};
+                            tech(kArcheryRangeNode, kArcheryRange, {kCitizen}, 0),
+                            research(kDrillNode, 0, {kBarracks}, 30),
+                            research(kAdvanceNode, kzvTechKindAdvance, {kTownCentre}, 0),
+                            research(kCraftNode, 0, {kCitizen}, 0)};
         DeriveDependents(epochs);
         ASSERT_EQ(mTemplate.LoadDatabase(epochs), 0);
 
@@ -92,7 +104,7 @@ protected:
         mPlayer->Initialise(mTemplate);
         mPlayer->SetActive(true);
         for (int32_t id : {kCitizenNode, kSoldierNode, kBarracksNode, kHouseNode, kTownCentreNode, kArcherNode,
-                           kArcheryRangeNode})
+                           kArcheryRangeNode, kDrillNode, kAdvanceNode, kCraftNode})
             Node(id)->SetAvailable(true);
         ZVCPUnitManagerPeers& peers = Units().GetPeers();
         peers.mRequestBuilding = [this](uint32_t type, uint32_t count, bool urgent) {

@@ -6,6 +6,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/tests/CensusFixture.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -322,7 +323,10 @@ TEST_F(BuildManager, TheComputerPlayersRecordHoldsTheBuildManagerFromItsVersionO
     };
     const std::vector<uint8_t> current = save(kzvComputerPlayerEconomyMinor);
     const std::vector<uint8_t> older = save(kzvComputerPlayerEconomyMinor - 1);
-    EXPECT_EQ(current.size() - older.size(), Saved().size());
+    std::vector<uint8_t> research;
+    ZVArchive writer = ZVArchive::Writer(research);
+    mPlayer->GetResearchManager().VisitRecord(writer);
+    EXPECT_EQ(current.size() - older.size(), Saved().size() + research.size());
 
     auto load = [](ZVComputerPlayer& player, const std::vector<uint8_t>& bytes, size_t size, uint32_t minor) {
         char* block = FSMemoryFile::AllocateBlock(size == 0 ? 1 : size);
