@@ -22,7 +22,8 @@ public:
     void Update(uint32_t gameTime);
     // The world's computer players (those not about to become human), in
     // slot order; the interval becomes 1000 / their number and the next
-    // turn is due at once.
+    // turn is due at once, or, in a loaded game, one interval after the
+    // last turn and with the player after it.
     void RebuildPlayerList(const RTSWorld& world);
     // The list given, under the same rules.
     void SetPlayerList(std::vector<ZVComputerPlayer*> players);

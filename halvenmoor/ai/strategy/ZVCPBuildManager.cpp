@@ -701,7 +701,8 @@ bool ZVCPBuildManager::FindBuildLocation(uint32_t type, ZVCPTile& site)
         site = plots.front();
         return true;
     }
-    return false;
+    // Any other building (a house among them) goes up near the town.
+    return c->IsBuilding() && FindSiteAroundStart(type, site);
 }
 
 bool ZVCPBuildManager::FindSiteAroundStart(uint32_t type, ZVCPTile& site)

@@ -874,6 +874,14 @@ void ZVComputerPlayer::VisitRecord(ZVArchive& a)
         a.Fail();
 }
 
+void ZVComputerPlayer::VisitEconomyRecord(ZVArchive& a, ZVCPBuildManager& builds, ZVCPResearchManager& research)
+{
+    a.U32("mLastSchedulerTurn", mLastSchedulerTurn);
+    a.Bool("mHadSchedulerTurn", mHadSchedulerTurn);
+    builds.VisitRecord(a);
+    research.VisitRecord(a);
+}
+
 long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
 {
     long result = ZVPlayer::Save(major, minor, file);
@@ -883,8 +891,7 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     return ZVSaveArchivedRecord(file, [this, census, economy](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
-        if (economy) mBuildManager->VisitRecord(a);
-        if (economy) mResearchManager->VisitRecord(a);
+        if (economy) VisitEconomyRecord(a, *mBuildManager, *mResearchManager);
         return a.Result();
     });
 }
@@ -900,6 +907,8 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const float factorA = mRandomFactorA, factorB = mRandomFactorB;
     const uint32_t mapType = mMapTypeStringID, resignation = mResignationCheckTime;
     const auto switches = mSpendingSwitches;
+    const uint32_t lastTurn = mLastSchedulerTurn;
+    const uint8_t hadTurn = mHadSchedulerTurn;
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
     const bool economy = major > 2 || minor >= kzvComputerPlayerEconomyMinor;
     ZVCPUnitManager::Requests requests;
@@ -908,8 +917,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     result = ZVLoadArchivedRecord(file, [self, census, economy, &requests, &builds, &research](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
-        if (economy) builds->VisitRecord(a);
-        if (economy) research->VisitRecord(a);
+        if (economy) self->VisitEconomyRecord(a, *builds, *research);
         return a.Result();
     });
     mRecordLoaded = result == 0;
@@ -929,6 +937,8 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
         mMapTypeStringID = mapType;
         mResignationCheckTime = resignation;
         mSpendingSwitches = switches;
+        mLastSchedulerTurn = lastTurn;
+        mHadSchedulerTurn = hadTurn;
     }
     return result;
 }
@@ -981,6 +991,7 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     summer.U32("mResignationCheckTime", mResignationCheckTime);
     for (uint8_t& flag : mSpendingSwitches) summer.U8("mSpendingSwitches", flag);
     mUnitManager->GetChecksum(checksum);
+    summer.U32("mLastSchedulerTurn", mLastSchedulerTurn);
     checksum.AddChecksum("ZVCPBuildManager", mBuildManager->GetChecksum());
     checksum.AddChecksum("ZVCPResearchManager", mResearchManager->GetChecksum());
 }

@@ -72,6 +72,19 @@ public:
     using ZVPlayer::Update;
     void Update(uint32_t gameTime);
 
+    // The scheduler's turns (saved, so that a loaded game's turns fall as
+    // the saved game's would).
+    void NoteSchedulerTurn(uint32_t gameTime)
+    {
+        mLastSchedulerTurn = gameTime;
+        mHadSchedulerTurn = 1;
+    }
+    bool GetLastSchedulerTurn(uint32_t& gameTime) const
+    {
+        gameTime = mLastSchedulerTurn;
+        return mHadSchedulerTurn != 0;
+    }
+
     bool IsActive() const { return mParameters.mActiveComputerPlayer != 0; }
     void SetActive(bool active) { mParameters.mActiveComputerPlayer = active ? 1 : 0; }
     bool IsConvertingToHuman() const { return mParameters.mConvertToHumanPlayer != 0; }
@@ -182,6 +195,9 @@ public:
     void DumpManagers(std::FILE* out);
     // The record after the base player's, in one field list.
     void VisitRecord(ZVArchive& a);
+    // The part of the record from 2.49: the scheduler's last turn and the
+    // build and research managers.
+    void VisitEconomyRecord(ZVArchive& a, ZVCPBuildManager& builds, ZVCPResearchManager& research);
 
     ZVCPParameters& GetParameters() { return mParameters; }
     const ZVCPParameters& GetParameters() const { return mParameters; }
@@ -215,6 +231,8 @@ private:
     // Indexed by ZVCPSpendingDecision; entry 0 is the civilisation
     // manager's spending switch.
     std::array<uint8_t, 8> mSpendingSwitches{};
+    uint32_t mLastSchedulerTurn = 0;
+    uint8_t mHadSchedulerTurn = 0;
     // The record was read from a saved game (not saved).
     bool mRecordLoaded = false;
 };

@@ -326,7 +326,7 @@ TEST_F(BuildManager, TheComputerPlayersRecordHoldsTheBuildManagerFromItsVersionO
     std::vector<uint8_t> research;
     ZVArchive writer = ZVArchive::Writer(research);
     mPlayer->GetResearchManager().VisitRecord(writer);
-    EXPECT_EQ(current.size() - older.size(), Saved().size() + research.size());
+    EXPECT_EQ(current.size() - older.size(), 5 + Saved().size() + research.size()) << "the last turn, then the managers";
 
     auto load = [](ZVComputerPlayer& player, const std::vector<uint8_t>& bytes, size_t size, uint32_t minor) {
         char* block = FSMemoryFile::AllocateBlock(size == 0 ? 1 : size);
