@@ -39,8 +39,10 @@ void ZVArtificialIntelligence::SetPlayerList(std::vector<ZVComputerPlayer*> play
     if (!mComputerPlayers.empty()) mUpdateInterval = uint32_t(1000 / mComputerPlayers.size());
     mNextPlayerIndex = 0;
     mNextUpdateTime = 0;
-    // A loaded game goes on where the saved one was: after the player whose
-    // turn came last, one interval later.
+}
+
+void ZVArtificialIntelligence::ResumeTurns()
+{
     bool any = false;
     uint32_t last = 0;
     for (size_t i = 0; i < mComputerPlayers.size(); ++i) {

@@ -22,11 +22,14 @@ public:
     void Update(uint32_t gameTime);
     // The world's computer players (those not about to become human), in
     // slot order; the interval becomes 1000 / their number and the next
-    // turn is due at once, or, in a loaded game, one interval after the
-    // last turn and with the player after it.
+    // turn is due at once.
     void RebuildPlayerList(const RTSWorld& world);
     // The list given, under the same rules.
     void SetPlayerList(std::vector<ZVComputerPlayer*> players);
+    // A loaded game's turns go on where the saved game's were: one interval
+    // after the listed player whose turn came last, with the player after
+    // it. Nothing when no listed player has had a turn (a new game).
+    void ResumeTurns();
     void Clear() { mComputerPlayers.clear(); }
     uint32_t GetActiveComputerPlayerCount() const;
     // The listed computer player of the number, or null.
