@@ -1,4 +1,5 @@
 #include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVPlayWiringComputerPlayers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1373,10 +1374,12 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallPlayWiringOnline(ui);
     ZVInstallPlayWiringPause(ui);
     ZVInstallPlayWiringRender();
+    ZVInstallComputerPlayerQuestions();
 }
 
 void ZVRemovePlayWiring()
 {
+    ZVRemoveComputerPlayerQuestions();
     ZVGetSaveServices() = ZVSaveServices();
     ZVGetScenarioServices() = ZVScenarioServices();
     ZVGetScenarioAnimationSound() = ZVSMAnimationSound();

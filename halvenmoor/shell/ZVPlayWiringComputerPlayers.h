@@ -11,3 +11,8 @@ void ZVRemoveComputerPlayerServices();
 // The message execution asks the scheduler whether a player is an active
 // computer player, and a resignation switches it off.
 void ZVInstallComputerPlayerExecution(ZVWorldExecution& execution);
+
+// The program on screen asks its user whether a computer player that has
+// lost most of its people may resign, and sends the answer to every machine.
+void ZVInstallComputerPlayerQuestions();
+void ZVRemoveComputerPlayerQuestions();

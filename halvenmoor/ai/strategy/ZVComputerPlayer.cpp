@@ -8,6 +8,7 @@
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
 #include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
@@ -24,6 +25,12 @@ ZVCPServices& ZVGetComputerPlayerServices()
 {
     static ZVCPServices services;
     return services;
+}
+
+ZVCPQuestions& ZVGetComputerPlayerQuestions()
+{
+    static ZVCPQuestions questions;
+    return questions;
 }
 
 namespace {
@@ -280,6 +287,61 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
     if (!IsActive() || full->GetClass() == nullptr) return;
     if (full->GetClass()->mId == GetCivSpecificUnitClassID(0)) mBuildManager->OnCitizenRemoved(*full);
     if (full->GetClass()->IsBuilding()) mBuildManager->MarkBadBuildLocationAt(*full);
+    if (removed == 0 && replaced == 0) CheckResignation(killerId);
+}
+
+float ZVComputerPlayer::GetResignationFraction() const
+{
+    const ZVCPParameters& p = mParameters;
+    return ForDifficulty(p.mDifficultySlider, p.mDifficultyLevel, p.mResignationPercentEasy, p.mResignationPercentMedium,
+                         p.mResignationPercentHard, p.mResignationPercentEasy) *
+           0.01f;
+}
+
+bool ZVComputerPlayer::CheckResignation(uint32_t killerId)
+{
+    ZVCPParameters& p = mParameters;
+    if (!IsActive()) return false;
+    const ZVCPGameOptions options = ZVGetComputerPlayerServices().GameOptions();
+    if (!options.mVictoryAllowed || options.mHeaderRestored || p.mResignationCheckEnabled == 0) return false;
+    if (killerId != 0xFFFFFFFFu) {
+        const RTSUnit* killer = gWorld.GetUnit(killerId);
+        const auto* owner = killer != nullptr ? dynamic_cast<const ZVPlayer*>(killer->GetOwner()) : nullptr;
+        if (owner != nullptr && !owner->IsHuman()) return false;
+    }
+    const float population = float(mPopulation);
+    if (!(GetResignationFraction() * float(GetLargestOpponentPopulation()) > population)) return false;
+    // From here on every machine has switched the check off; only the
+    // question is this machine's own.
+    p.mResignationCheckEnabled = 0;
+    ZVCPQuestions& questions = ZVGetComputerPlayerQuestions();
+    if (!questions.mAskResignation || (questions.mMayAsk && !questions.mMayAsk())) return true;
+    uint32_t local = 0;
+    if (questions.mLocalPlayer && questions.mLocalPlayer(local)) {
+        const auto* localPlayer = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(local));
+        if (local == GetPlayerNumber() || (localPlayer != nullptr && IsAlliedWith(localPlayer))) return true;
+    }
+    static uint32_t sSerial = 0;
+    mQuestionSerial = ++sSerial;
+    const bool alone = gArtificialIntelligence != nullptr && gArtificialIntelligence->GetActiveComputerPlayerCount() == 1;
+    questions.mAskResignation(GetPlayerNumber(), mQuestionSerial, alone ? 34822 : 34821, GetName());
+    return true;
+}
+
+void ZVComputerPlayer::AnswerResignation(uint32_t playerNumber, uint32_t serial, bool resign)
+{
+    // The scheduler knows the game's computer players; without one, the
+    // world's player of the number.
+    ZVComputerPlayer* computer = nullptr;
+    if (gArtificialIntelligence != nullptr) {
+        computer = gArtificialIntelligence->FindComputerPlayer(playerNumber);
+    } else if (auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(playerNumber))) {
+        computer = player->GetComputerPlayer();
+    }
+    if (computer == nullptr || !computer->IsActive() || serial == 0 || computer->mQuestionSerial != serial) return;
+    computer->mQuestionSerial = 0;
+    const ZVCPQuestions& questions = ZVGetComputerPlayerQuestions();
+    if (questions.mSendResignation) questions.mSendResignation(playerNumber, resign ? 1 : 0);
 }
 
 void ZVComputerPlayer::Initialize()

@@ -141,6 +141,21 @@ public:
     // Over the world's players from slot 1 that are still playing: the
     // largest population, capped at this player's full limit.
     int32_t GetLargestOpponentPopulation() const;
+    // The share of the largest opponent's population below which the
+    // player offers to resign.
+    float GetResignationFraction() const;
+    // After a loss of a unit (not in a replacement, not a quiet removal):
+    // when the player is active, victory is allowed, the check is on, the
+    // killer (if any) belongs to a person and the population has fallen
+    // below its share of the largest opponent's, the check goes off for the
+    // rest of the game (on every machine alike) and this machine's user is
+    // asked, unless allied with the player or not allowed to ask. True
+    // when the check went off.
+    bool CheckResignation(uint32_t killerId);
+    // The user's answer to the question of the serial: sent to every
+    // machine. A late answer (the player gone, inactive, or asked again
+    // since) does nothing.
+    static void AnswerResignation(uint32_t playerNumber, uint32_t serial, bool resign);
     // Whether the decision's switch is on until the next adjustment.
     bool IsSpendingAllowed(ZVCPSpendingDecision decision) const { return mSpendingSwitches[decision] != 0; }
 
@@ -231,6 +246,8 @@ private:
     // Indexed by ZVCPSpendingDecision; entry 0 is the civilisation
     // manager's spending switch.
     std::array<uint8_t, 8> mSpendingSwitches{};
+    // The serial of the question this machine put last (not game state).
+    uint32_t mQuestionSerial = 0;
     uint32_t mLastSchedulerTurn = 0;
     uint8_t mHadSchedulerTurn = 0;
     // The record was read from a saved game (not saved).
