@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
@@ -139,6 +141,24 @@ protected:
         mPlayer->AddUnit(*unit, false);
         unit->ReleaseReference();
         return unit;
+    }
+
+    // The player's saved record at the minor, and a player's load of the
+    // first `size` bytes of one.
+    std::vector<uint8_t> SavePlayer(uint32_t minor)
+    {
+        FSMemoryFile file;
+        EXPECT_EQ(mPlayer->Save(2, minor, file), 0);
+        uint32_t length = 0;
+        file.GetLength(length);
+        return std::vector<uint8_t>(file.GetData(), file.GetData() + length);
+    }
+    static long LoadPlayer(ZVComputerPlayer& player, const std::vector<uint8_t>& bytes, size_t size, uint32_t minor)
+    {
+        char* block = FSMemoryFile::AllocateBlock(size == 0 ? 1 : size);
+        if (size > 0) std::memcpy(block, bytes.data(), size);
+        FSMemoryFile file(block, size, 64, true);
+        return player.Load(2, minor, file);
     }
 
     struct BuildingRequest {

@@ -314,26 +314,13 @@ TEST_F(BuildManager, TheComputerPlayersRecordHoldsTheBuildManagerFromItsVersionO
 {
     Builds().QueueBuildAt(kHouse, 3, 4);
     Builds().SetStartingPosition({7, 8});
-    auto save = [this](uint32_t minor) {
-        FSMemoryFile file;
-        EXPECT_EQ(mPlayer->Save(2, minor, file), 0);
-        uint32_t length = 0;
-        file.GetLength(length);
-        return std::vector<uint8_t>(file.GetData(), file.GetData() + length);
-    };
-    const std::vector<uint8_t> current = save(kzvComputerPlayerEconomyMinor);
-    const std::vector<uint8_t> older = save(kzvComputerPlayerEconomyMinor - 1);
+    const std::vector<uint8_t> current = SavePlayer(kzvComputerPlayerEconomyMinor);
+    const std::vector<uint8_t> older = SavePlayer(kzvComputerPlayerEconomyMinor - 1);
     std::vector<uint8_t> research;
     ZVArchive writer = ZVArchive::Writer(research);
     mPlayer->GetResearchManager().VisitRecord(writer);
     EXPECT_EQ(current.size() - older.size(), 5 + Saved().size() + research.size()) << "the last turn, then the managers";
 
-    auto load = [](ZVComputerPlayer& player, const std::vector<uint8_t>& bytes, size_t size, uint32_t minor) {
-        char* block = FSMemoryFile::AllocateBlock(size == 0 ? 1 : size);
-        if (size > 0) std::memcpy(block, bytes.data(), size);
-        FSMemoryFile file(block, size, 64, true);
-        return player.Load(2, minor, file);
-    };
     struct Case {
         const char* what;
         const std::vector<uint8_t>* bytes;
@@ -351,7 +338,7 @@ TEST_F(BuildManager, TheComputerPlayersRecordHoldsTheBuildManagerFromItsVersionO
         SCOPED_TRACE(c.what);
         auto loaded = std::make_unique<ZVComputerPlayer>(UWideString("cp"), 2);
         loaded->Initialise(mTemplate);
-        EXPECT_EQ(load(*loaded, *c.bytes, c.bytes->size() - c.cut, c.minor), c.result);
+        EXPECT_EQ(LoadPlayer(*loaded, *c.bytes, c.bytes->size() - c.cut, c.minor), c.result);
         EXPECT_EQ(loaded->GetBuildManager().IsClassQueued(kHouse), c.back);
         EXPECT_EQ(loaded->GetBuildManager().HasStartingPosition(), c.back);
         // The census still reaches the loaded manager.
