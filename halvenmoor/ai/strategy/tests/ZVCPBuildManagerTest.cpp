@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "halvenmoor/ai/strategy/tests/CensusFixture.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVTile.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 using namespace census;
 
@@ -346,3 +350,84 @@ TEST_F(BuildManager, TheComputerPlayersRecordHoldsTheBuildManagerFromItsVersionO
         EXPECT_EQ(loaded->GetBuildManager().GetStartingPosition(), (ZVCPTile{1, 2}));
     }
 }
+
+namespace {
+
+// A 16 x 16 map with a tile at every place; terrain kind 5 is closed to
+// citizens and fishing boats.
+class SquareMap : public ZVMap {
+public:
+    SquareMap() : ZVMap(16, 16, 2, 0)
+    {
+        for (uint32_t y = 0; y < 16; ++y)
+            for (uint32_t x = 0; x < 16; ++x)
+                if (GetTileAt(x, y) == nullptr) {
+                    mExtraTiles.emplace_back();
+                    TileSlot(x, y) = &mExtraTiles.back();
+                    mExtraSlots.emplace_back(x, y);
+                }
+    }
+    ~SquareMap() override
+    {
+        for (auto [x, y] : mExtraSlots) TileSlot(x, y) = nullptr;
+    }
+    void Close(int32_t x, int32_t y) { static_cast<RTSTile*>(GetTileAt(uint32_t(x), uint32_t(y)))->RTSTile::SetTerrainKind(5, x, y, this); }
+
+private:
+    std::deque<ZVTile> mExtraTiles;
+    std::vector<std::pair<uint32_t, uint32_t>> mExtraSlots;
+};
+
+class BuildSites : public BuildManager {
+protected:
+    void SetUp() override
+    {
+        BuildManager::SetUp();
+        gWorld.SetMap(new SquareMap); // the world owns its map
+        ZVUnitClass* citizen = ZVGetUnitClass(kCitizen);
+        citizen->mTerrainPassable.fill(1);
+        citizen->mTerrainPassable[5] = 0;
+    }
+    void TearDown() override
+    {
+        gWorld.SetMap(nullptr);
+        BuildManager::TearDown();
+    }
+};
+
+} // namespace
+
+// The ring around a 2 x 2 square at (6, 6) runs from (5, 5) down the left
+// side, along the bottom, up the right side and back along the top.
+TEST_F(BuildSites, ASquareMustNotCutTheGroundAroundItInTwo)
+{
+    struct Case {
+        const char* what;
+        std::vector<ZVCPTile> closed;
+        bool dock, keeps;
+    };
+    const Case cases[] = {
+        {"open ground", {}, false, true},
+        {"one closed run along a side", {{5, 6}, {5, 7}, {5, 8}}, false, true},
+        {"a run over the ring's start", {{6, 5}, {5, 5}, {5, 6}}, false, true},
+        {"two runs on opposite sides", {{5, 6}, {8, 7}}, false, false},
+        {"two runs on one side", {{5, 5}, {5, 7}}, false, false},
+        {"a dock on open water's edge", {{5, 6}, {5, 7}, {5, 8}}, true, true},
+        {"a dock with too little water", {{5, 6}, {5, 7}}, true, false},
+    };
+    const ZVUnitClass& citizen = *ZVGetUnitClass(kCitizen);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* map = new SquareMap;
+        gWorld.SetMap(map);
+        for (ZVCPTile t : c.closed) map->Close(t.mX, t.mY);
+        EXPECT_EQ(ZVCPBuildManager::KeepsGroundConnected({6, 6}, 2, citizen, c.dock), c.keeps);
+        gWorld.SetMap(new SquareMap);
+    }
+    // Off the map counts as closed: a square in the corner cuts nothing
+    // when the closed tiles run on.
+    EXPECT_TRUE(ZVCPBuildManager::IsTileBlockedForClass({-1, 3}, citizen));
+    EXPECT_TRUE(ZVCPBuildManager::KeepsGroundConnected({0, 0}, 2, citizen, false));
+    EXPECT_FALSE(ZVCPBuildManager::IsTileBlockedForClass({3, 3}, citizen));
+}
+
