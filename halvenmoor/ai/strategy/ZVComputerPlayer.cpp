@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "corvane/util/ESChecksum.h"
+#include "corvane/util/UShutdown.h"
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
@@ -301,7 +302,8 @@ float ZVComputerPlayer::GetResignationFraction() const
 bool ZVComputerPlayer::CheckResignation(uint32_t killerId)
 {
     ZVCPParameters& p = mParameters;
-    if (!IsActive()) return false;
+    // Units that go with a game being cleared or shut down are no losses.
+    if (!IsActive() || gWorld.mClearing != 0 || UShutdownInProgress()) return false;
     const ZVCPGameOptions options = ZVGetComputerPlayerServices().GameOptions();
     if (!options.mVictoryAllowed || options.mHeaderRestored || p.mResignationCheckEnabled == 0) return false;
     if (killerId != 0xFFFFFFFFu) {
