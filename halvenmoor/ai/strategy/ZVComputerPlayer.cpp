@@ -291,6 +291,11 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
     if (removed == 0 && replaced == 0) CheckResignation(killerId);
 }
 
+void ZVComputerPlayer::OnUnitCompleted(ZVComplexUnit& unit)
+{
+    if (IsActive() && unit.GetClass() != nullptr && unit.GetClass()->IsBuilding()) mBuildManager->OnBuildingCompleted(unit);
+}
+
 float ZVComputerPlayer::GetResignationFraction() const
 {
     const ZVCPParameters& p = mParameters;

@@ -180,6 +180,8 @@ public:
     void OnUnitAdded(RTSUnit& unit) override;
     void OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId) override;
     void ClearGameObjects() override;
+    // A finished building clears the bad site it stands near.
+    void OnUnitCompleted(ZVComplexUnit& unit) override;
 
     // Gives up units as the functor ranks them (pending citizens first):
     // they are refunded and removed at the end of this think step. The

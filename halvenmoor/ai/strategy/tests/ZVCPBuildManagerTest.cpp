@@ -431,3 +431,11 @@ TEST_F(BuildSites, ASquareMustNotCutTheGroundAroundItInTwo)
     EXPECT_FALSE(ZVCPBuildManager::IsTileBlockedForClass({3, 3}, citizen));
 }
 
+
+TEST_F(BuildManager, AFinishedBuildingOfTheComputerPlayerClearsTheBadSiteItStandsOn)
+{
+    Builds().AddBadBuildLocation({5, 5});
+    ZVComplexUnit* house = Add(kHouse);
+    mPlayer->OnPowerBuildingCompleted(*house);
+    EXPECT_TRUE(Builds().GetBadBuildLocations().empty());
+}
