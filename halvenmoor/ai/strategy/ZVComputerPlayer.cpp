@@ -11,6 +11,7 @@
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/ai/strategy/ZVCPBuildingCounts.h"
 #include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
@@ -231,7 +232,8 @@ T ForDifficulty(int32_t slider, int32_t level, T easy, T medium, T hard, T other
 ZVComputerPlayer::ZVComputerPlayer(const UWideString& name, uint32_t number)
     : ZVPlayer(name, number), mUnitManager(std::make_unique<ZVCPUnitManager>(*this)),
       mBuildManager(std::make_unique<ZVCPBuildManager>(*this)),
-      mResearchManager(std::make_unique<ZVCPResearchManager>(*this))
+      mResearchManager(std::make_unique<ZVCPResearchManager>(*this)),
+      mBuildingCounts(std::make_unique<ZVCPBuildingCounts>(*this))
 {
     SetHuman(false);
     Initialize();
@@ -269,9 +271,9 @@ void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
 {
     ZVPlayer::OnUnitAdded(unit);
     auto* full = dynamic_cast<ZVComplexUnit*>(&unit);
-    if (full != nullptr && full->mHitPoints > 0 && IsActive() && gWorld.mSaveLoadInProgress == 0 &&
-        gWorld.mReplacingPlayer == 0)
-        mUnitManager->AddUnit(*full);
+    if (full == nullptr || !IsActive() || gWorld.mSaveLoadInProgress != 0 || gWorld.mReplacingPlayer != 0) return;
+    if (full->mHitPoints > 0) mUnitManager->AddUnit(*full);
+    mBuildingCounts->OnUnitAdded(*full);
 }
 
 void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId)
@@ -286,6 +288,7 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
     if (full == nullptr) return;
     mUnitManager->RemoveUnit(*full);
     if (!IsActive() || full->GetClass() == nullptr) return;
+    mBuildingCounts->OnUnitRemoved(*full);
     if (full->GetClass()->mId == GetCivSpecificUnitClassID(0)) mBuildManager->OnCitizenRemoved(*full);
     if (full->GetClass()->IsBuilding()) mBuildManager->MarkBadBuildLocationAt(*full);
     if (removed == 0 && replaced == 0) CheckResignation(killerId);
@@ -640,6 +643,7 @@ void ZVComputerPlayer::Update(uint32_t t)
     }
     mUnitManager->Update(t);
     mBuildManager->Update(t);
+    mBuildingCounts->CheckBuildingCounts();
     mResearchManager->Update(t);
     ProcessPendingUnitDeletions();
 }
@@ -897,6 +901,7 @@ void ZVComputerPlayer::FinishStartOfGame()
     // The census lists the units in place (a loaded game's among them).
     mUnitManager->ClearUnits();
     if (IsActive()) mUnitManager->RebuildUnitLists();
+    mBuildingCounts->Recount();
     // A new game's player takes the difficulty of the game's options (they
     // are the world's from now on, not when the player was made) and the
     // parameters of its civilisation (a scenario's preset players keep
@@ -1033,6 +1038,7 @@ long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
     // that the loaded game's checksum is the saved one's.
     mUnitManager->ClearUnits();
     if (IsActive()) mUnitManager->RebuildUnitLists();
+    mBuildingCounts->Recount();
     mBuildManager->RepairAfterLoad();
     return result;
 }
@@ -1063,6 +1069,7 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     summer.U32("mLastSchedulerTurn", mLastSchedulerTurn);
     checksum.AddChecksum("ZVCPBuildManager", mBuildManager->GetChecksum());
     checksum.AddChecksum("ZVCPResearchManager", mResearchManager->GetChecksum());
+    checksum.AddChecksum("ZVCPBuildingCounts", mBuildingCounts->GetChecksum());
 }
 
 void ZVComputerPlayer::DumpParameters(std::FILE* out)
@@ -1076,6 +1083,7 @@ void ZVComputerPlayer::DumpManagers(std::FILE* out)
     mUnitManager->WriteOutOfSynchDump(out);
     mBuildManager->WriteOutOfSynchDump(out);
     mResearchManager->WriteOutOfSynchDump(out);
+    mBuildingCounts->WriteOutOfSynchDump(out);
 }
 
 bool ZVComputerPlayer::IsTechBeingResearched(int32_t id) const

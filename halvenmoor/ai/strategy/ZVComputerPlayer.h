@@ -21,6 +21,7 @@
 
 class ZVArchive;
 class ZVCPBuildManager;
+class ZVCPBuildingCounts;
 class ZVCPResearchManager;
 class ZVCPUnitManager;
 class ZVAIFOUnitsToKillScoringBase;
@@ -194,6 +195,7 @@ public:
     const ZVCPUnitManager& GetUnitManager() const { return *mUnitManager; }
     ZVCPBuildManager& GetBuildManager() { return *mBuildManager; }
     const ZVCPBuildManager& GetBuildManager() const { return *mBuildManager; }
+    ZVCPBuildingCounts& GetBuildingCounts() { return *mBuildingCounts; }
     ZVCPResearchManager& GetResearchManager() { return *mResearchManager; }
     const ZVCPResearchManager& GetResearchManager() const { return *mResearchManager; }
     // Whether the technology is in the player's research list.
@@ -238,6 +240,7 @@ private:
     std::unique_ptr<ZVCPUnitManager> mUnitManager;
     std::unique_ptr<ZVCPBuildManager> mBuildManager;
     std::unique_ptr<ZVCPResearchManager> mResearchManager;
+    std::unique_ptr<ZVCPBuildingCounts> mBuildingCounts;
     // Empty between think steps, so never saved.
     std::vector<ZVComplexUnit*> mPendingUnitDeletions;
     std::vector<std::pair<uint32_t, int32_t>> mFavoriteUnitHistory;
