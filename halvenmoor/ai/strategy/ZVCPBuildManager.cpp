@@ -69,8 +69,6 @@ constexpr uint32_t kUnfinishedInterval = 120000;
 constexpr uint32_t kBadLocationInterval = 600000;
 constexpr uint32_t kStuckInterval = 30000;
 constexpr double kBadLocationReach = 10.0;
-// The first save whose record holds the stuck-builder time.
-constexpr uint32_t kStuckTimeMinor = 20;
 constexpr int32_t kTownRing = 40;
 constexpr uint32_t kMaxShoreTiles = 100000;
 
