@@ -10,6 +10,7 @@
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
@@ -229,6 +230,30 @@ void ZVCPBuildingCounts::CheckBuildingCounts()
             continue;
         }
         for (int32_t i = 0; i < n; ++i) builds.RequestBuilding(c, type != kMiningCamp, false);
+    }
+}
+
+void ZVCPBuildingCounts::VisitRecord(ZVArchive& a)
+{
+    constexpr uint32_t kMaxEntries = 64, kMaxType = 1000;
+    uint32_t count = uint32_t(mBuildingMap.size());
+    if (!a.Count("BuildingMap-Size", count, kMaxEntries, 8)) return;
+    if (a.IsReading()) {
+        mBuildingMap.clear();
+        for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+            uint32_t type = 0;
+            int32_t demand = 0;
+            a.U32("BuildingMap.mType", type);
+            a.I32("BuildingMap.mDemand", demand);
+            if (type > kMaxType) a.Fail();
+            if (!a.Failed()) mBuildingMap[type] = demand;
+        }
+        return;
+    }
+    for (auto& [type, demand] : mBuildingMap) {
+        uint32_t t = type;
+        a.U32("BuildingMap.mType", t);
+        a.I32("BuildingMap.mDemand", demand);
     }
 }
 

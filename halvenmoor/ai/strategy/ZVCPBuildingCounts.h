@@ -2,13 +2,15 @@
 // A computer player's building demand: every unit it gains or loses moves a
 // count per building type (civilisation-specific defines), and a periodic
 // check turns the counts into requests to the build manager, one building
-// of a type for each so many units its parameters name. The counts follow
-// the player's units, so a loaded game counts its units again.
+// of a type for each so many units its parameters name. The counts are
+// saved with the player (a unit that has died but not yet gone would count
+// again in a recount).
 
 #include <cstdint>
 #include <cstdio>
 #include <map>
 
+class ZVArchive;
 class ZVComplexUnit;
 class ZVComputerPlayer;
 
@@ -20,7 +22,8 @@ public:
     bool UpdateBuildingDemand(uint32_t unitClass, int32_t delta);
     void OnUnitAdded(const ZVComplexUnit& unit);
     void OnUnitRemoved(const ZVComplexUnit& unit);
-    // Every count again from the player's units.
+    // Every count again from the player's units (a new game's start, or a
+    // game saved before the counts were).
     void Recount();
     // Requests the buildings the counts ask for and the player lacks.
     void CheckBuildingCounts();
@@ -30,6 +33,8 @@ public:
 
     int32_t GetDemand(uint32_t type) const;
     const std::map<uint32_t, int32_t>& GetDemands() const { return mBuildingMap; }
+    // The saved counts; a read refuses more entries than types can be.
+    void VisitRecord(ZVArchive& a);
     uint32_t GetChecksum() const;
     void WriteOutOfSynchDump(std::FILE* out) const;
 

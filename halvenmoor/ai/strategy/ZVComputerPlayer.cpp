@@ -901,7 +901,7 @@ void ZVComputerPlayer::FinishStartOfGame()
     // The census lists the units in place (a loaded game's among them).
     mUnitManager->ClearUnits();
     if (IsActive()) mUnitManager->RebuildUnitLists();
-    mBuildingCounts->Recount();
+    if (!mCountsLoaded) mBuildingCounts->Recount();
     // A new game's player takes the difficulty of the game's options (they
     // are the world's from now on, not when the player was made) and the
     // parameters of its civilisation (a scenario's preset players keep
@@ -948,12 +948,14 @@ void ZVComputerPlayer::VisitRecord(ZVArchive& a)
         a.Fail();
 }
 
-void ZVComputerPlayer::VisitEconomyRecord(ZVArchive& a, ZVCPBuildManager& builds, ZVCPResearchManager& research)
+void ZVComputerPlayer::VisitEconomyRecord(ZVArchive& a, ZVCPBuildManager& builds, ZVCPResearchManager& research,
+                                          ZVCPBuildingCounts& counts)
 {
     a.U32("mLastSchedulerTurn", mLastSchedulerTurn);
     a.Bool("mHadSchedulerTurn", mHadSchedulerTurn);
     builds.VisitRecord(a);
     research.VisitRecord(a);
+    counts.VisitRecord(a);
 }
 
 long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
@@ -965,7 +967,7 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     return ZVSaveArchivedRecord(file, [this, census, economy](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
-        if (economy) VisitEconomyRecord(a, *mBuildManager, *mResearchManager);
+        if (economy) VisitEconomyRecord(a, *mBuildManager, *mResearchManager, *mBuildingCounts);
         return a.Result();
     });
 }
@@ -988,10 +990,11 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     ZVCPUnitManager::Requests requests;
     auto builds = std::make_unique<ZVCPBuildManager>(*this);
     auto research = std::make_unique<ZVCPResearchManager>(*this);
-    result = ZVLoadArchivedRecord(file, [self, census, economy, &requests, &builds, &research](ZVArchive& a) {
+    auto counts = std::make_unique<ZVCPBuildingCounts>(*this);
+    result = ZVLoadArchivedRecord(file, [self, census, economy, &requests, &builds, &research, &counts](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
-        if (economy) self->VisitEconomyRecord(a, *builds, *research);
+        if (economy) self->VisitEconomyRecord(a, *builds, *research, *counts);
         return a.Result();
     });
     mRecordLoaded = result == 0;
@@ -1002,6 +1005,8 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             mBuildManager = std::move(builds);
             research->GetPeers() = mResearchManager->GetPeers();
             mResearchManager = std::move(research);
+            mBuildingCounts = std::move(counts);
+            mCountsLoaded = true;
         }
     } else {
         mParameters = parameters;
@@ -1038,7 +1043,7 @@ long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
     // that the loaded game's checksum is the saved one's.
     mUnitManager->ClearUnits();
     if (IsActive()) mUnitManager->RebuildUnitLists();
-    mBuildingCounts->Recount();
+    if (!mCountsLoaded) mBuildingCounts->Recount();
     mBuildManager->RepairAfterLoad();
     return result;
 }

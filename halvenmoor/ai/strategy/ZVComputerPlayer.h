@@ -214,9 +214,10 @@ public:
     void DumpManagers(std::FILE* out);
     // The record after the base player's, in one field list.
     void VisitRecord(ZVArchive& a);
-    // The part of the record from 2.49: the scheduler's last turn and the
-    // build and research managers.
-    void VisitEconomyRecord(ZVArchive& a, ZVCPBuildManager& builds, ZVCPResearchManager& research);
+    // The part of the record from 2.49: the scheduler's last turn, the
+    // build and research managers and the building counts.
+    void VisitEconomyRecord(ZVArchive& a, ZVCPBuildManager& builds, ZVCPResearchManager& research,
+                            ZVCPBuildingCounts& counts);
 
     ZVCPParameters& GetParameters() { return mParameters; }
     const ZVCPParameters& GetParameters() const { return mParameters; }
@@ -255,6 +256,8 @@ private:
     uint32_t mQuestionSerial = 0;
     uint32_t mLastSchedulerTurn = 0;
     uint8_t mHadSchedulerTurn = 0;
+    // The building counts came with the record (not saved).
+    bool mCountsLoaded = false;
     // The record was read from a saved game (not saved).
     bool mRecordLoaded = false;
 };

@@ -7,6 +7,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/ai/strategy/ZVCPBuildingCounts.h"
 #include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/tests/CensusFixture.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
@@ -323,7 +324,9 @@ TEST_F(BuildManager, TheComputerPlayersRecordHoldsTheBuildManagerFromItsVersionO
     std::vector<uint8_t> research;
     ZVArchive writer = ZVArchive::Writer(research);
     mPlayer->GetResearchManager().VisitRecord(writer);
-    EXPECT_EQ(current.size() - older.size(), 5 + Saved().size() + research.size()) << "the last turn, then the managers";
+    mPlayer->GetBuildingCounts().VisitRecord(writer);
+    EXPECT_EQ(current.size() - older.size(), 5 + Saved().size() + research.size())
+        << "the last turn, then the managers and the counts";
 
     struct Case {
         const char* what;

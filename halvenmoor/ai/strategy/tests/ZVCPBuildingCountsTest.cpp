@@ -3,6 +3,7 @@
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildingCounts.h"
 #include "halvenmoor/ai/strategy/tests/CensusFixture.h"
+#include "halvenmoor/units/ZVArchive.h"
 
 using namespace census;
 
@@ -60,4 +61,30 @@ TEST_F(BuildingCounts, TheCountsFollowThePlayersUnits)
     const auto live = Counts().GetDemands();
     Counts().Recount();
     EXPECT_EQ(Counts().GetDemands(), live) << "a loaded game counts its units alike";
+}
+
+TEST_F(BuildingCounts, TheCountsAreSavedAndABadRecordIsRefused)
+{
+    Add(kCitizen);
+    std::vector<uint8_t> bytes;
+    ZVArchive writer = ZVArchive::Writer(bytes);
+    Counts().VisitRecord(writer);
+    ASSERT_EQ(writer.Result(), 0);
+    ZVCPBuildingCounts loaded(*mPlayer);
+    ZVArchive reader = ZVArchive::Reader(bytes.data(), bytes.size());
+    loaded.VisitRecord(reader);
+    ASSERT_EQ(reader.Result(), 0);
+    EXPECT_EQ(loaded.GetDemands(), Counts().GetDemands());
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        ZVCPBuildingCounts partial(*mPlayer);
+        ZVArchive r = ZVArchive::Reader(bytes.data(), cut);
+        partial.VisitRecord(r);
+        EXPECT_EQ(r.Result(), 9) << cut;
+    }
+    bytes[4] = 0xFF; // a type no define can be
+    bytes[5] = 0xFF;
+    ZVCPBuildingCounts odd(*mPlayer);
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    odd.VisitRecord(r);
+    EXPECT_EQ(r.Result(), 9);
 }
