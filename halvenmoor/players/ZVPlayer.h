@@ -234,6 +234,9 @@ public:
     // power, the building counts against the unit limit, units on its
     // footprint move off, and its housing joins the player's.
     void OnPowerBuildingCompleted(ZVComplexUnit& unit);
+    // Raised first by OnPowerBuildingCompleted: a computer player's managers
+    // hear of the finished building.
+    virtual void OnUnitCompleted(ZVComplexUnit& unit) { (void)unit; }
     // Units standing on a completed building's footprint move off it: along
     // their own waypoints when one lies outside, else to the free tile
     // around the footprint nearest its first row's far corner (queueing a

@@ -485,6 +485,7 @@ void ZVPlayer::OnPowerBuildingCompleted(ZVComplexUnit& unit)
 {
     const ZVUnitClass* unitClass = unit.GetClass();
     if (unitClass == nullptr) return;
+    OnUnitCompleted(unit);
     // A finished building joins the towns (a foundation could not).
     if (gWorld.mGameRunning != 0) AssignUnitToTown(unit);
     // 1. A building of a power node grants its power; one that reveals the

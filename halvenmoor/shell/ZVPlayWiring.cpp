@@ -1,4 +1,5 @@
 #include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVPlayWiringComputerPlayers.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1378,10 +1379,12 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallPlayWiringOnline(ui);
     ZVInstallPlayWiringPause(ui);
     ZVInstallPlayWiringRender();
+    ZVInstallComputerPlayerQuestions();
 }
 
 void ZVRemovePlayWiring()
 {
+    ZVRemoveComputerPlayerQuestions();
     ZVGetSaveServices() = ZVSaveServices();
     ZVGetScenarioServices() = ZVScenarioServices();
     ZVGetScenarioAnimationSound() = ZVSMAnimationSound();

@@ -4,9 +4,16 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "corvane/network/NESynchronousCommunications.h"
+#include "corvane/network/NEWire.h"
+#include "corvane/util/UResourceFile.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVWorldPhysicsServices.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -24,6 +31,8 @@ void ZVInstallComputerPlayerServices(ZVWorld& world)
         out.mGameVariant = options.mGameVariant;
         out.mMapTypeStringID = options.mMapTypeStringID;
         out.mPresetFlag = options.mEditorFlag17;
+        out.mVictoryAllowed = options.mVictoryAllowed;
+        out.mHeaderRestored = options.mRuleFlag15;
         return out;
     };
     services.mGameTime = [] { return ZVGetSimulationClock().mNowMs; };
@@ -85,3 +94,46 @@ void ZVInstallComputerPlayerExecution(ZVWorldExecution& execution)
             computer->GetCombatManager().AttackPlayerAnnounced(victim);
     };
 }
+
+namespace {
+
+// The question's context: the player and the serial, never the player.
+struct ResignationQuestion {
+    uint32_t mPlayer = 0;
+    uint32_t mSerial = 0;
+};
+
+void Answer(void* data, bool resign)
+{
+    auto* question = static_cast<ResignationQuestion*>(data);
+    if (question == nullptr) return;
+    ZVComputerPlayer::AnswerResignation(question->mPlayer, question->mSerial, resign);
+    delete question;
+}
+
+} // namespace
+
+void ZVInstallComputerPlayerQuestions()
+{
+    ZVCPQuestions& questions = ZVGetComputerPlayerQuestions();
+    questions.mLocalPlayer = [](uint32_t& number) {
+        number = gWorld.mLocalPlayer;
+        return gWorld.GetPlayer(number) != nullptr;
+    };
+    questions.mAskResignation = [](uint32_t player, uint32_t serial, int32_t textId, const UWideString& name) {
+        const UResourceFile* table = gUIManager != nullptr ? gUIManager->GetStringTable() : nullptr;
+        UWideString format;
+        if (table == nullptr || table->GetString(textId, format) != 0) return;
+        gUIManager->OpenErrorFormEx(ZVFormatText(format, {name}), 2, new ResignationQuestion{player, serial},
+                                    [](void* data) { Answer(data, true); }, [](void* data) { Answer(data, false); },
+                                    nullptr, nullptr);
+    };
+    questions.mSendResignation = [](uint32_t player, uint8_t resign) {
+        ZVGameSession* session = ZVGameSession::GetCurrent();
+        NESynchronousCommunications* communications =
+            session != nullptr ? session->GetServices().GetCommunications() : nullptr;
+        if (communications != nullptr) communications->ProcessLocalUserInput(new ZVMCPResignation(player, resign), kneSlotAll);
+    };
+}
+
+void ZVRemoveComputerPlayerQuestions() { ZVGetComputerPlayerQuestions() = ZVCPQuestions{}; }

@@ -12,3 +12,8 @@ void ZVRemoveComputerPlayerServices();
 // computer player, and a resignation switches it off; the combat reports
 // make the computer players attack.
 void ZVInstallComputerPlayerExecution(ZVWorldExecution& execution);
+
+// The program on screen asks its user whether a computer player that has
+// lost most of its people may resign, and sends the answer to every machine.
+void ZVInstallComputerPlayerQuestions();
+void ZVRemoveComputerPlayerQuestions();

@@ -751,8 +751,12 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
             player->StartOfGame();
             player->FinishStartOfGame();
         }
-    // The computer players of the game take their turns from the first step.
-    if (gArtificialIntelligence != nullptr) gArtificialIntelligence->RebuildPlayerList(*this);
+    // The computer players of the game take their turns from the first step
+    // (a loaded game's where the saved game's were).
+    if (gArtificialIntelligence != nullptr) {
+        gArtificialIntelligence->RebuildPlayerList(*this);
+        gArtificialIntelligence->ResumeTurns();
+    }
     ZVGetSimulationClock().mGameStarted = 1;
     // From here units that come and go do so in a running game.
     mGameRunning = 1;

@@ -14,6 +14,7 @@ void ZVArtificialIntelligence::Update(uint32_t t)
     if (t < mNextUpdateTime || mComputerPlayers.empty()) return;
     if (mNextPlayerIndex >= mComputerPlayers.size()) mNextPlayerIndex = 0;
     ZVComputerPlayer* player = mComputerPlayers[mNextPlayerIndex];
+    player->NoteSchedulerTurn(t);
     if (player->IsActive()) player->Update(t);
     if (++mNextPlayerIndex >= mComputerPlayers.size()) mNextPlayerIndex = 0;
     mNextUpdateTime = mUpdateInterval + t;
@@ -38,6 +39,20 @@ void ZVArtificialIntelligence::SetPlayerList(std::vector<ZVComputerPlayer*> play
     if (!mComputerPlayers.empty()) mUpdateInterval = uint32_t(1000 / mComputerPlayers.size());
     mNextPlayerIndex = 0;
     mNextUpdateTime = 0;
+}
+
+void ZVArtificialIntelligence::ResumeTurns()
+{
+    bool any = false;
+    uint32_t last = 0;
+    for (size_t i = 0; i < mComputerPlayers.size(); ++i) {
+        uint32_t turn = 0;
+        if (!mComputerPlayers[i]->GetLastSchedulerTurn(turn) || (any && turn < last)) continue;
+        any = true;
+        last = turn;
+        mNextPlayerIndex = uint32_t((i + 1) % mComputerPlayers.size());
+    }
+    if (any) mNextUpdateTime = last + mUpdateInterval;
 }
 
 uint32_t ZVArtificialIntelligence::GetActiveComputerPlayerCount() const

@@ -26,6 +26,10 @@ public:
     void RebuildPlayerList(const RTSWorld& world);
     // The list given, under the same rules.
     void SetPlayerList(std::vector<ZVComputerPlayer*> players);
+    // A loaded game's turns go on where the saved game's were: one interval
+    // after the listed player whose turn came last, with the player after
+    // it. Nothing when no listed player has had a turn (a new game).
+    void ResumeTurns();
     void Clear() { mComputerPlayers.clear(); }
     uint32_t GetActiveComputerPlayerCount() const;
     // The listed computer player of the number, or null.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "corvane/util/UWideString.h"
+
 // The options of the game that a computer player reads.
 struct ZVCPGameOptions {
     int32_t mDifficultyLevel = 0;   // 0 easy, 1 medium, 2 hard
@@ -15,7 +17,29 @@ struct ZVCPGameOptions {
     int32_t mGameVariant = 0;
     int32_t mMapTypeStringID = 0;
     bool mPresetFlag = false;       // the players' settings are preset (a scenario)
+    bool mVictoryAllowed = true;    // a player may win (and so give up)
+    bool mHeaderRestored = false;   // the options came from a saved game's header
 };
+
+// What a computer player asks of the user of this machine. Installed by the
+// program on screen; unset (a game without a screen), nobody is asked.
+struct ZVCPQuestions {
+    // Whether this machine asks at all: the host of a session in its
+    // closing state does not.
+    std::function<bool()> mMayAsk;
+    // This machine's player (its number), or none.
+    std::function<bool(uint32_t& number)> mLocalPlayer;
+    // Asks whether the computer player (its number) may resign: text 34821,
+    // or 34822 when it is the only active one, with its name. The answer
+    // comes back through ZVComputerPlayer::AnswerResignation with the
+    // player's number and the serial given here.
+    std::function<void(uint32_t player, uint32_t serial, int32_t textId, const UWideString& name)> mAskResignation;
+    // The answer travels to every machine as the resignation order (1 yes,
+    // 0 no).
+    std::function<void(uint32_t player, uint8_t resign)> mSendResignation;
+};
+
+ZVCPQuestions& ZVGetComputerPlayerQuestions();
 
 struct ZVCPServices {
     std::function<ZVCPGameOptions()> mGameOptions;

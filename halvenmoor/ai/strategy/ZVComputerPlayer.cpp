@@ -7,10 +7,15 @@
 #include <limits>
 
 #include "corvane/util/ESChecksum.h"
+#include "corvane/util/UShutdown.h"
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/ai/strategy/ZVCPBuildingCounts.h"
 #include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
+#include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
 #include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
@@ -27,6 +32,12 @@ ZVCPServices& ZVGetComputerPlayerServices()
 {
     static ZVCPServices services;
     return services;
+}
+
+ZVCPQuestions& ZVGetComputerPlayerQuestions()
+{
+    static ZVCPQuestions questions;
+    return questions;
 }
 
 namespace {
@@ -228,25 +239,100 @@ ZVComputerPlayer::ZVComputerPlayer(const UWideString& name, uint32_t number)
       mExplorationManager(std::make_unique<ZVCPExplorationManager>(*this)),
       mCombatManager(std::make_unique<ZVCPCombatManager>(*this)),
       mDiplomacyManager(std::make_unique<ZVCPDiplomacyManager>(*this)),
-      mCivilizationManager(std::make_unique<ZVCPCivilizationManager>(*this))
+      mCivilizationManager(std::make_unique<ZVCPCivilizationManager>(*this)),
+      mBuildManager(std::make_unique<ZVCPBuildManager>(*this)),
+      mResearchManager(std::make_unique<ZVCPResearchManager>(*this)),
+      mBuildingCounts(std::make_unique<ZVCPBuildingCounts>(*this))
 {
     SetHuman(false);
     Initialize();
-    // The census plans its spending through the resource manager.
-    ZVCPUnitManagerPeers& peers = mUnitManager->GetPeers();
-    ZVCPResourceManager* resources = &mCivilizationManager->GetResourceManager();
-    peers.mAddResourceDemand = [resources](const ZVTechTreeNode& node, int32_t count) {
-        resources->AddResourceDemand(node, count);
-    };
-    peers.mReduceResourceDemand = [resources](const ZVTechTreeNode& node, int32_t count) {
-        resources->SubtractCostFromNeeds(node, count);
-    };
+    ConnectManagers();
 }
 
 void ZVComputerPlayer::ReleaseEconomyUnits()
 {
     mResourceCenters.clear();
     mCivilizationManager->ReleaseUnits();
+}
+
+// The managers reach each other through their peers. Each call goes through
+// the player, so a manager replaced by a loaded one is the one reached.
+void ZVComputerPlayer::ConnectManagers()
+{
+    ZVCPUnitManagerPeers& census = mUnitManager->GetPeers();
+    census.mAddResourceDemand = [this](const ZVTechTreeNode& node, int32_t count) {
+        mCivilizationManager->GetResourceManager().AddResourceDemand(node, count);
+    };
+    census.mReduceResourceDemand = [this](const ZVTechTreeNode& node, int32_t count) {
+        mCivilizationManager->GetResourceManager().SubtractCostFromNeeds(node, count);
+    };
+    census.mRequestBuilding = [this](uint32_t type, uint32_t evenWhenQueued, bool atFront) {
+        mBuildManager->RequestBuilding(type, evenWhenQueued != 0, atFront);
+    };
+    census.mBaseLocation = [this](int32_t& x, int32_t& y) {
+        const ZVCPSite p = mBuildManager->GetStartingPosition();
+        x = p.mX, y = p.mY;
+    };
+    census.mSetBaseLocation = [this](int32_t x, int32_t y) { mBuildManager->SetStartingPosition({x, y}); };
+
+    ZVCPCivilizationManagerPeers& civilization = mCivilizationManager->GetPeers();
+    civilization.mUpdateBuildManager = [this](uint32_t now) { mBuildManager->Update(now); };
+    civilization.mHasBuildingsBeyondCurrentEpoch = [this] { return mBuildManager->HasRequestsBeyondCurrentEpoch(); };
+    civilization.mDropObsoleteBuildings = [this](int32_t epoch) { mBuildManager->DropOutdatedRequests(epoch); };
+    civilization.mQueueBuilding = [this](uint32_t type) { mBuildManager->RequestBuilding(type, false, false); };
+    civilization.mUpdateResearchManager = [this](uint32_t now) { mResearchManager->Update(now); };
+    civilization.mHasTechnologiesBeyondCurrentEpoch = [this] { return mResearchManager->HasRequestsBeyondCurrentEpoch(); };
+    civilization.mResearchTechnology = [this](int32_t technology) { mResearchManager->RequestResearch(technology); };
+    civilization.mCheckBuildingCounts = [this] { mBuildingCounts->CheckBuildingCounts(); };
+
+    ZVCPResourceManagerPeers& resources = mCivilizationManager->GetResourceManager().GetPeers();
+    resources.mStartingPosition = [this] {
+        const ZVCPSite p = mBuildManager->GetStartingPosition();
+        return ZVCPTile{p.mX, p.mY};
+    };
+    resources.mQueueBuilding = [this](uint32_t type) { mBuildManager->RequestBuilding(type, false, false); };
+    resources.mIsBuildingQueued = [this](uint32_t type) { return mBuildManager->IsClassQueued(type); };
+    resources.mIsGoodBuildSite = [this](uint16_t group, uint32_t type, ZVCPTile tile, int32_t size, bool margin,
+                                        bool strict, ZVCPTile reference) {
+        return mBuildManager->IsGoodBuildSite(group, type, {tile.x, tile.y}, size, margin, strict,
+                                              {reference.x, reference.y});
+    };
+    resources.mIsNearOwnUnitOfClass = [this](uint32_t type, ZVCPTile tile, float radius) {
+        return mBuildManager->IsNearOwnUnitOfClass(type, tile.x, tile.y, radius);
+    };
+
+    ZVCPBuildManagerPeers& builds = mBuildManager->GetPeers();
+    builds.mAddResourceDemand = census.mAddResourceDemand;
+    builds.mReduceResourceDemand = census.mReduceResourceDemand;
+    builds.mResourceCenterCount = [this] { return int32_t(mResourceCenters.size()); };
+    builds.mIsResourceCenterActive = [this](int32_t i) {
+        return i >= 0 && size_t(i) < mResourceCenters.size() && mResourceCenters[size_t(i)]->IsActive();
+    };
+    builds.mResourceCenterHasBuilding = [this](int32_t i) {
+        return i >= 0 && size_t(i) < mResourceCenters.size() && mResourceCenters[size_t(i)]->GetBuilding() != nullptr;
+    };
+    builds.mIsResourceCenterOnHold = [this](int32_t i) {
+        return i >= 0 && size_t(i) < mResourceCenters.size() && mResourceCenters[size_t(i)]->IsOnHold();
+    };
+    builds.mResourceCenterPoint = [this](int32_t i, int32_t& x, int32_t& y) {
+        ZVCPTile p;
+        if (i < 0 || size_t(i) >= mResourceCenters.size() || !mResourceCenters[size_t(i)]->GetCenterPoint(p)) return false;
+        x = p.x, y = p.y;
+        return true;
+    };
+    builds.mFindResourceCenterSite = [this](int32_t i, uint32_t type, int32_t& x, int32_t& y) {
+        ZVCPTile p;
+        if (i < 0 || size_t(i) >= mResourceCenters.size() || !mResourceCenters[size_t(i)]->FindBuildLocation(type, p))
+            return false;
+        x = p.x, y = p.y;
+        return true;
+    };
+
+    ZVCPResearchManagerPeers& research = mResearchManager->GetPeers();
+    research.mMeetingResourceRequirements = [this] {
+        return mCivilizationManager->GetRecord().mMeetingResourceRequirements != 0;
+    };
+    research.mMeetingSOLRequirements = [this] { return mCivilizationManager->IsMeetingSOLRequirements(); };
 }
 
 // The census lets go of its units while they are still the player's.
@@ -271,8 +357,8 @@ void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
 {
     ZVPlayer::OnUnitAdded(unit);
     auto* full = dynamic_cast<ZVComplexUnit*>(&unit);
-    if (full != nullptr && full->mHitPoints > 0 && IsActive() && gWorld.mSaveLoadInProgress == 0 &&
-        gWorld.mReplacingPlayer == 0) {
+    if (full == nullptr || !IsActive() || gWorld.mSaveLoadInProgress != 0 || gWorld.mReplacingPlayer != 0) return;
+    if (full->mHitPoints > 0) {
         mUnitManager->AddUnit(*full);
         for (const auto& center : mResourceCenters) center->OnUnitCreated(*full);
         mCivilizationManager->OnUnitAdded(*full);
@@ -281,6 +367,7 @@ void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
                                             full->GetClass()->mId == GetCivSpecificUnitClassID(18)))
             mCivilizationManager->GetResourceManager().RegisterCitizen(*full);
     }
+    mBuildingCounts->OnUnitAdded(*full);
 }
 
 void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId)
@@ -302,6 +389,71 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
     const ZVUnitClass* c = full->GetClass();
     if (removed != 0 && replaced == 0 && c != nullptr && (c->mKind == 6 || c->mKind == 22))
         mCombatManager->ReportCitizenLoss(*full, false);
+    if (!IsActive() || full->GetClass() == nullptr) return;
+    mBuildingCounts->OnUnitRemoved(*full);
+    if (full->GetClass()->mId == GetCivSpecificUnitClassID(0)) mBuildManager->OnCitizenRemoved(*full);
+    if (full->GetClass()->IsBuilding()) mBuildManager->MarkBadBuildLocationAt(*full);
+    if (removed == 0 && replaced == 0) CheckResignation(killerId);
+}
+
+void ZVComputerPlayer::OnUnitCompleted(ZVComplexUnit& unit)
+{
+    if (IsActive() && unit.GetClass() != nullptr && unit.GetClass()->IsBuilding()) mBuildManager->OnBuildingCompleted(unit);
+}
+
+float ZVComputerPlayer::GetResignationFraction() const
+{
+    const ZVCPParameters& p = mParameters;
+    return ForDifficulty(p.mDifficultySlider, p.mDifficultyLevel, p.mResignationPercentEasy, p.mResignationPercentMedium,
+                         p.mResignationPercentHard, p.mResignationPercentEasy) *
+           0.01f;
+}
+
+bool ZVComputerPlayer::CheckResignation(uint32_t killerId)
+{
+    ZVCPParameters& p = mParameters;
+    // Units that go with a game being cleared or shut down are no losses.
+    if (!IsActive() || gWorld.mClearing != 0 || UShutdownInProgress()) return false;
+    const ZVCPGameOptions options = ZVGetComputerPlayerServices().GameOptions();
+    if (!options.mVictoryAllowed || options.mHeaderRestored || p.mResignationCheckEnabled == 0) return false;
+    if (killerId != 0xFFFFFFFFu) {
+        const RTSUnit* killer = gWorld.GetUnit(killerId);
+        const auto* owner = killer != nullptr ? dynamic_cast<const ZVPlayer*>(killer->GetOwner()) : nullptr;
+        if (owner != nullptr && !owner->IsHuman()) return false;
+    }
+    const float population = float(mPopulation);
+    if (!(GetResignationFraction() * float(GetLargestOpponentPopulation()) > population)) return false;
+    // From here on every machine has switched the check off; only the
+    // question is this machine's own.
+    p.mResignationCheckEnabled = 0;
+    ZVCPQuestions& questions = ZVGetComputerPlayerQuestions();
+    if (!questions.mAskResignation || (questions.mMayAsk && !questions.mMayAsk())) return true;
+    uint32_t local = 0;
+    if (questions.mLocalPlayer && questions.mLocalPlayer(local)) {
+        const auto* localPlayer = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(local));
+        if (local == GetPlayerNumber() || (localPlayer != nullptr && IsAlliedWith(localPlayer))) return true;
+    }
+    static uint32_t sSerial = 0;
+    mQuestionSerial = ++sSerial;
+    const bool alone = gArtificialIntelligence != nullptr && gArtificialIntelligence->GetActiveComputerPlayerCount() == 1;
+    questions.mAskResignation(GetPlayerNumber(), mQuestionSerial, alone ? 34822 : 34821, GetName());
+    return true;
+}
+
+void ZVComputerPlayer::AnswerResignation(uint32_t playerNumber, uint32_t serial, bool resign)
+{
+    // The scheduler knows the game's computer players; without one, the
+    // world's player of the number.
+    ZVComputerPlayer* computer = nullptr;
+    if (gArtificialIntelligence != nullptr) {
+        computer = gArtificialIntelligence->FindComputerPlayer(playerNumber);
+    } else if (auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(playerNumber))) {
+        computer = player->GetComputerPlayer();
+    }
+    if (computer == nullptr || !computer->IsActive() || serial == 0 || computer->mQuestionSerial != serial) return;
+    computer->mQuestionSerial = 0;
+    const ZVCPQuestions& questions = ZVGetComputerPlayerQuestions();
+    if (questions.mSendResignation) questions.mSendResignation(playerNumber, resign ? 1 : 0);
 }
 
 void ZVComputerPlayer::Initialize()
@@ -778,11 +930,17 @@ void ZVComputerPlayer::AdjustSpendingDecisions(uint32_t t)
         mSpendingSwitches[kzvcpSpendPopulationBuildings];
     mCivilizationManager->GetResourceManager().SetCanSpendForCloserDropoffs(
         mSpendingSwitches[kzvcpSpendDropoffBuildings] != 0);
+    mResearchManager->SetCanSpendForRandomTechResearch(mSpendingSwitches[kzvcpSpendTechResearch] != 0);
 }
 
 void ZVComputerPlayer::SetNextSpendingDecisionTime(uint32_t t)
 {
-    // The research manager's own timing takes over once it exists.
+    // While random research is allowed the decisions follow its timing.
+    if (!IsDeathMatchGame() && mResearchManager->CanSpendForRandomTechResearch()) {
+        mParameters.mNextTimeForAdjustingSpendingDecisions = mResearchManager->GetNextRandomTime() + 1000;
+        mParameters.mSpendingDecisionTimerSet = 1;
+        return;
+    }
     const float next = std::fabs(mParameters.mSpendingUpdateInterval * 1000.0f + float(t));
     mParameters.mNextTimeForAdjustingSpendingDecisions =
         uint32_t(std::clamp(std::floor(double(next) + 0.5), 0.0, 4294967295.0));
@@ -881,6 +1039,7 @@ void ZVComputerPlayer::FinishStartOfGame()
     // The census lists the units in place (a loaded game's among them).
     mUnitManager->ClearUnits();
     if (IsActive()) mUnitManager->RebuildUnitLists();
+    if (!mCountsLoaded) mBuildingCounts->Recount();
     // A new game's player takes the difficulty of the game's options (they
     // are the world's from now on, not when the player was made) and the
     // parameters of its civilisation (a scenario's preset players keep
@@ -954,6 +1113,15 @@ bool HoldsEconomy(uint32_t major, uint32_t minor) { return major > 2 || minor >=
 
 } // namespace
 
+void ZVComputerPlayer::VisitEconomyRecord(ZVArchive& a, ZVCPBuildManager& builds, ZVCPResearchManager& research,
+                                          ZVCPBuildingCounts& counts)
+{
+    a.U32("mLastSchedulerTurn", mLastSchedulerTurn);
+    a.Bool("mHadSchedulerTurn", mHadSchedulerTurn);
+    builds.VisitRecord(a);
+    research.VisitRecord(a);
+    counts.VisitRecord(a);
+}
 long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
 {
     long result = ZVPlayer::Save(major, minor, file);
@@ -964,10 +1132,12 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     return ZVSaveArchivedRecord(file, [this, census, economy, military](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
-        if (economy) mCivilizationManager->GetResourceManager().CaptureUnitIds();
-        if (economy)
+        if (economy) {
+            mCivilizationManager->GetResourceManager().CaptureUnitIds();
             VisitEconomy(a, *this, mCivilizationManager->GetResourceManager().GetRecord(),
                          mCivilizationManager->GetRecord(), mResourceCenters);
+            VisitEconomyRecord(a, *mBuildManager, *mResearchManager, *mBuildingCounts);
+        }
         if (military) {
             mCombatManager->VisitRecord(a);
             mExplorationManager->VisitRecord(a);
@@ -987,6 +1157,8 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const float factorA = mRandomFactorA, factorB = mRandomFactorB;
     const uint32_t mapType = mMapTypeStringID, resignation = mResignationCheckTime;
     const auto switches = mSpendingSwitches;
+    const uint32_t lastTurn = mLastSchedulerTurn;
+    const uint8_t hadTurn = mHadSchedulerTurn;
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
     const bool economy = HoldsEconomy(major, minor);
     const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
@@ -994,13 +1166,19 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     ZVCPResourceManager::Record resources;
     ZVCPCivilizationManager::Record civilization;
     std::vector<std::unique_ptr<ZVCPResourceCenter>> centers;
+    auto builds = std::make_unique<ZVCPBuildManager>(*this);
+    auto research = std::make_unique<ZVCPResearchManager>(*this);
+    auto counts = std::make_unique<ZVCPBuildingCounts>(*this);
     // An older record leaves the managers as they were made.
     ZVCPCombatRecord combat;
     ZVCPExplorationRecord exploration;
     result = ZVLoadArchivedRecord(file, [&](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
-        if (economy) VisitEconomy(a, *self, resources, civilization, centers);
+        if (economy) {
+            VisitEconomy(a, *self, resources, civilization, centers);
+            if (!a.Failed()) self->VisitEconomyRecord(a, *builds, *research, *counts);
+        }
         if (military) {
             combat.Visit(a);
             exploration.Visit(a);
@@ -1016,6 +1194,12 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             mCivilizationManager->AdoptLoadedRecord(civilization);
             mCivilizationManager->GetResourceManager().GetRecord() = resources;
             mResourceCenters = std::move(centers);
+            builds->GetPeers() = mBuildManager->GetPeers();
+            mBuildManager = std::move(builds);
+            research->GetPeers() = mResearchManager->GetPeers();
+            mResearchManager = std::move(research);
+            mBuildingCounts = std::move(counts);
+            mCountsLoaded = true;
         }
         if (military) {
             mCombatManager->TakeLoadedRecord(std::move(combat));
@@ -1029,6 +1213,8 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
         mMapTypeStringID = mapType;
         mResignationCheckTime = resignation;
         mSpendingSwitches = switches;
+        mLastSchedulerTurn = lastTurn;
+        mHadSchedulerTurn = hadTurn;
     }
     return result;
 }
@@ -1057,6 +1243,8 @@ long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
     // Then the economy finds its units again.
     mCivilizationManager->RepairPointers();
     for (const auto& center : mResourceCenters) center->RepairAfterLoad();
+    if (!mCountsLoaded) mBuildingCounts->Recount();
+    mBuildManager->RepairAfterLoad();
     mCombatManager->RepairAfterLoad();
     mExplorationManager->RepairPointers();
     return result;
@@ -1091,6 +1279,10 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     uint32_t centers = 0;
     for (const auto& center : mResourceCenters) centers += center->GetChecksum();
     checksum.AddChecksum("ZVCPResourceCenters", centers);
+    summer.U32("mLastSchedulerTurn", mLastSchedulerTurn);
+    checksum.AddChecksum("ZVCPBuildManager", mBuildManager->GetChecksum());
+    checksum.AddChecksum("ZVCPResearchManager", mResearchManager->GetChecksum());
+    checksum.AddChecksum("ZVCPBuildingCounts", mBuildingCounts->GetChecksum());
 }
 
 void ZVComputerPlayer::DumpParameters(std::FILE* out)
@@ -1104,6 +1296,15 @@ void ZVComputerPlayer::DumpManagers(std::FILE* out)
     mCivilizationManager->DumpOutOfSync(out);
     mUnitManager->WriteOutOfSynchDump(out);
     for (size_t i = 0; i < mResourceCenters.size(); ++i) mResourceCenters[i]->DumpOutOfSync(out, i);
+    mBuildManager->WriteOutOfSynchDump(out);
+    mResearchManager->WriteOutOfSynchDump(out);
+    mBuildingCounts->WriteOutOfSynchDump(out);
     mCombatManager->WriteOutOfSynchDump(out);
     mExplorationManager->WriteOutOfSynchDump(out);
+}
+
+bool ZVComputerPlayer::IsTechBeingResearched(int32_t id) const
+{
+    return std::any_of(mResearchQueue.begin(), mResearchQueue.end(),
+                       [id](const ZVPResearchNode& entry) { return entry.mTechID == id; });
 }

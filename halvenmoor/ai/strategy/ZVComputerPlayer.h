@@ -20,7 +20,10 @@
 #include "halvenmoor/players/ZVPlayer.h"
 
 class ZVArchive;
+class ZVCPBuildManager;
+class ZVCPBuildingCounts;
 class ZVCPCivilizationManager;
+class ZVCPResearchManager;
 class ZVCPResourceCenter;
 class ZVCPUnitManager;
 class ZVCPCombatManager;
@@ -36,8 +39,9 @@ inline constexpr uint32_t kzvComputerPlayerCensusMinor = 48;
 // The first save minor whose record holds the combat and exploration
 // managers' records.
 inline constexpr uint32_t kzvComputerPlayerMilitaryMinor = 49;
-// The first save minor whose record holds the economy: the resource and
-// civilisation managers and the resource centres.
+// The first save minor whose record holds the economy: the resource,
+// civilisation, build and research managers, the building counts and the
+// resource centres.
 inline constexpr uint32_t kzvComputerPlayerEconomyMinor = 49;
 // A saved game with more resource centres than this refuses the record.
 inline constexpr uint32_t kzvcpMaxResourceCenters = 4096;
@@ -80,6 +84,19 @@ public:
     // The per-tick update of every player stays; Update (t) is the think step.
     using ZVPlayer::Update;
     void Update(uint32_t gameTime);
+
+    // The scheduler's turns (saved, so that a loaded game's turns fall as
+    // the saved game's would).
+    void NoteSchedulerTurn(uint32_t gameTime)
+    {
+        mLastSchedulerTurn = gameTime;
+        mHadSchedulerTurn = 1;
+    }
+    bool GetLastSchedulerTurn(uint32_t& gameTime) const
+    {
+        gameTime = mLastSchedulerTurn;
+        return mHadSchedulerTurn != 0;
+    }
 
     bool IsActive() const { return mParameters.mActiveComputerPlayer != 0; }
     void SetActive(bool active) { mParameters.mActiveComputerPlayer = active ? 1 : 0; }
@@ -137,6 +154,21 @@ public:
     // Over the world's players from slot 1 that are still playing: the
     // largest population, capped at this player's full limit.
     int32_t GetLargestOpponentPopulation() const;
+    // The share of the largest opponent's population below which the
+    // player offers to resign.
+    float GetResignationFraction() const;
+    // After a loss of a unit (not in a replacement, not a quiet removal):
+    // when the player is active, victory is allowed, the check is on, the
+    // killer (if any) belongs to a person and the population has fallen
+    // below its share of the largest opponent's, the check goes off for the
+    // rest of the game (on every machine alike) and this machine's user is
+    // asked, unless allied with the player or not allowed to ask. True
+    // when the check went off.
+    bool CheckResignation(uint32_t killerId);
+    // The user's answer to the question of the serial: sent to every
+    // machine. A late answer (the player gone, inactive, or asked again
+    // since) does nothing.
+    static void AnswerResignation(uint32_t playerNumber, uint32_t serial, bool resign);
     // Whether the decision's switch is on until the next adjustment.
     bool IsSpendingAllowed(ZVCPSpendingDecision decision) const { return mSpendingSwitches[decision] != 0; }
 
@@ -161,6 +193,8 @@ public:
     void OnUnitAdded(RTSUnit& unit) override;
     void OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId) override;
     void ClearGameObjects() override;
+    // A finished building clears the bad site it stands near.
+    void OnUnitCompleted(ZVComplexUnit& unit) override;
 
     // Gives up units as the functor ranks them (pending citizens first):
     // they are refunded and removed at the end of this think step. The
@@ -183,6 +217,13 @@ public:
     void ClearResourceCenterHold(ZVComplexUnit& building);
     // What the player receives lowers what its economy still needs.
     void OnResourceAdded(int32_t resource, int32_t amount) override;
+    ZVCPBuildManager& GetBuildManager() { return *mBuildManager; }
+    const ZVCPBuildManager& GetBuildManager() const { return *mBuildManager; }
+    ZVCPBuildingCounts& GetBuildingCounts() { return *mBuildingCounts; }
+    ZVCPResearchManager& GetResearchManager() { return *mResearchManager; }
+    const ZVCPResearchManager& GetResearchManager() const { return *mResearchManager; }
+    // Whether the technology is in the player's research list.
+    bool IsTechBeingResearched(int32_t id) const;
 
     // ---- saved state ----
     long Save(uint32_t major, uint32_t minor, FSFile& file) override;
@@ -197,6 +238,10 @@ public:
     void DumpManagers(std::FILE* out);
     // The record after the base player's, in one field list.
     void VisitRecord(ZVArchive& a);
+    // The part of the record from 2.49: the scheduler's last turn, the
+    // build and research managers and the building counts.
+    void VisitEconomyRecord(ZVArchive& a, ZVCPBuildManager& builds, ZVCPResearchManager& research,
+                            ZVCPBuildingCounts& counts);
 
     ZVCPParameters& GetParameters() { return mParameters; }
     const ZVCPParameters& GetParameters() const { return mParameters; }
@@ -207,6 +252,8 @@ public:
 
 private:
     void Initialize();
+    // The census's asks of the build manager.
+    void ConnectManagers();
     // The opening block of the first think step.
     void FirstUpdate(uint32_t gameTime);
     // Refunds and removes the units given up (each holds a reference).
@@ -226,6 +273,9 @@ private:
     std::unique_ptr<ZVCPDiplomacyManager> mDiplomacyManager;
     std::unique_ptr<ZVCPCivilizationManager> mCivilizationManager;
     std::vector<std::unique_ptr<ZVCPResourceCenter>> mResourceCenters;
+    std::unique_ptr<ZVCPBuildManager> mBuildManager;
+    std::unique_ptr<ZVCPResearchManager> mResearchManager;
+    std::unique_ptr<ZVCPBuildingCounts> mBuildingCounts;
     // Empty between think steps, so never saved.
     std::vector<ZVComplexUnit*> mPendingUnitDeletions;
     std::vector<std::pair<uint32_t, int32_t>> mFavoriteUnitHistory;
@@ -236,6 +286,12 @@ private:
     // Indexed by ZVCPSpendingDecision; entry 0 is the civilisation
     // manager's spending switch.
     std::array<uint8_t, 8> mSpendingSwitches{};
+    // The serial of the question this machine put last (not game state).
+    uint32_t mQuestionSerial = 0;
+    uint32_t mLastSchedulerTurn = 0;
+    uint8_t mHadSchedulerTurn = 0;
+    // The building counts came with the record (not saved).
+    bool mCountsLoaded = false;
     // The record was read from a saved game (not saved).
     bool mRecordLoaded = false;
 };

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
@@ -28,6 +30,9 @@ constexpr int32_t kCitizen = 32, kHouse = 37, kFishing = 830, kTownCentre = 40, 
 // Their technologies (ids 1000 to 1999 belong to the first epoch).
 constexpr int32_t kCitizenNode = 1001, kSoldierNode = 1002, kBarracksNode = 1003, kHouseNode = 1004,
                   kTownCentreNode = 1005, kArcherNode = 1006, kArcheryRangeNode = 1007;
+// Technologies that make no unit: a drill the barracks teaches, an advance
+// the town centre teaches, a craft only citizens learn.
+constexpr int32_t kDrillNode = 1008, kAdvanceNode = 1009, kCraftNode = 1010;
 
 struct ClassRow {
     int32_t id, kind, node;
@@ -48,13 +53,22 @@ protected:
             r.mOfferings = std::move(producers);
             return r;
         };
+        auto research = [](int32_t id, int32_t kind, std::vector<uint32_t> producers, int32_t food) {
+            ZVTechRecord r = Tech(id, kind);
+            r.SetInt(140, food);
+            r.mOfferings = std::move(producers);
+            return r;
+        };
         epochs[0].mNodes = {tech(kCitizenNode, kCitizen, {kTownCentre}, 50),
                             tech(kSoldierNode, kSoldier, {kBarracks}, 60),
                             tech(kBarracksNode, kBarracks, {kCitizen}, 0),
                             tech(kHouseNode, kHouse, {kCitizen}, 0),
                             tech(kTownCentreNode, kTownCentre, {kCitizen}, 0),
                             tech(kArcherNode, kArcher, {kArcheryRange}, 40),
-                            tech(kArcheryRangeNode, kArcheryRange, {kCitizen}, 0)};
+                            tech(kArcheryRangeNode, kArcheryRange, {kCitizen}, 0),
+                            research(kDrillNode, 0, {kBarracks}, 30),
+                            research(kAdvanceNode, kzvTechKindAdvance, {kTownCentre}, 0),
+                            research(kCraftNode, 0, {kCitizen}, 0)};
         DeriveDependents(epochs);
         ASSERT_EQ(mTemplate.LoadDatabase(epochs), 0);
 
@@ -92,7 +106,7 @@ protected:
         mPlayer->Initialise(mTemplate);
         mPlayer->SetActive(true);
         for (int32_t id : {kCitizenNode, kSoldierNode, kBarracksNode, kHouseNode, kTownCentreNode, kArcherNode,
-                           kArcheryRangeNode})
+                           kArcheryRangeNode, kDrillNode, kAdvanceNode, kCraftNode})
             Node(id)->SetAvailable(true);
         ZVCPUnitManagerPeers& peers = Units().GetPeers();
         peers.mRequestBuilding = [this](uint32_t type, uint32_t count, bool urgent) {
@@ -127,6 +141,24 @@ protected:
         mPlayer->AddUnit(*unit, false);
         unit->ReleaseReference();
         return unit;
+    }
+
+    // The player's saved record at the minor, and a player's load of the
+    // first `size` bytes of one.
+    std::vector<uint8_t> SavePlayer(uint32_t minor)
+    {
+        FSMemoryFile file;
+        EXPECT_EQ(mPlayer->Save(2, minor, file), 0);
+        uint32_t length = 0;
+        file.GetLength(length);
+        return std::vector<uint8_t>(file.GetData(), file.GetData() + length);
+    }
+    static long LoadPlayer(ZVComputerPlayer& player, const std::vector<uint8_t>& bytes, size_t size, uint32_t minor)
+    {
+        char* block = FSMemoryFile::AllocateBlock(size == 0 ? 1 : size);
+        if (size > 0) std::memcpy(block, bytes.data(), size);
+        FSMemoryFile file(block, size, 64, true);
+        return player.Load(2, minor, file);
     }
 
     struct BuildingRequest {

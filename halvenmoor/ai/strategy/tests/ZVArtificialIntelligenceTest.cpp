@@ -134,3 +134,23 @@ TEST_F(Scheduler, TheWorldsComputerPlayersAreListedInSlotOrder)
 }
 
 } // namespace
+
+TEST_F(Scheduler, ALoadedGamesTurnsGoOnAfterThePlayerWhoseTurnCameLast)
+{
+    MakePlayers(3);
+    mScheduler.SetPlayerList(Pointers());
+    mScheduler.ResumeTurns();
+    EXPECT_EQ(mScheduler.GetNextUpdateTime(), 0u) << "a new game: no turn yet";
+    EXPECT_EQ(mScheduler.GetNextPlayerIndex(), 0u);
+    for (uint32_t t : {0u, 333u, 666u, 999u}) mScheduler.Update(t);
+    const uint32_t nextTime = mScheduler.GetNextUpdateTime(), nextIndex = mScheduler.GetNextPlayerIndex();
+    // The same players listed again (as a loaded game lists its players)
+    // take the turns where they stopped.
+    mScheduler.SetPlayerList(Pointers());
+    mScheduler.ResumeTurns();
+    EXPECT_EQ(mScheduler.GetNextUpdateTime(), nextTime);
+    EXPECT_EQ(mScheduler.GetNextPlayerIndex(), nextIndex);
+    EXPECT_EQ(nextIndex, 1u);
+    EXPECT_EQ(Thinker(nextTime - 1), -1);
+    EXPECT_EQ(Thinker(nextTime), 1);
+}

@@ -120,6 +120,7 @@ TEST_F(Civilization, AnAdvanceWaitsForItsTimeTheEndEpochAndTheLeadingHuman)
     EXPECT_EQ(mDraws, 0);
     EXPECT_TRUE(researched.empty());
     // Ignoring humans, with no epoch technology on offer: tried again too.
+    Node(census::kAdvanceNode)->SetAvailable(false);
     mPlayer->GetParameters().mIgnoreHumanPlayers = 1;
     Civilization_().AttemptEpochAdvance(66000);
     EXPECT_EQ(NextAdvance(), 126000u);

@@ -358,23 +358,10 @@ TEST_F(Census, TheComputerPlayersRecordHoldsTheRequestsFromTheirVersionOn)
 {
     Add(kTownCentre);
     Units().RequestUnits(kCitizen, 3, 7, 2);
-    auto save = [this](uint32_t minor) {
-        FSMemoryFile file;
-        EXPECT_EQ(mPlayer->Save(2, minor, file), 0);
-        uint32_t length = 0;
-        file.GetLength(length);
-        return std::vector<uint8_t>(file.GetData(), file.GetData() + length);
-    };
-    const std::vector<uint8_t> current = save(kzvComputerPlayerCensusMinor);
-    const std::vector<uint8_t> older = save(kzvComputerPlayerCensusMinor - 1);
+    const std::vector<uint8_t> current = SavePlayer(kzvComputerPlayerCensusMinor);
+    const std::vector<uint8_t> older = SavePlayer(kzvComputerPlayerCensusMinor - 1);
     EXPECT_EQ(current.size() - older.size(), Saved(Units().GetRequests()).size());
 
-    auto load = [](ZVComputerPlayer& player, const std::vector<uint8_t>& bytes, size_t size, uint32_t minor) {
-        char* block = FSMemoryFile::AllocateBlock(size == 0 ? 1 : size);
-        if (size > 0) std::memcpy(block, bytes.data(), size);
-        FSMemoryFile file(block, size, 64, true);
-        return player.Load(2, minor, file);
-    };
     struct Case {
         const char* what;
         const std::vector<uint8_t>* bytes;
@@ -392,7 +379,7 @@ TEST_F(Census, TheComputerPlayersRecordHoldsTheRequestsFromTheirVersionOn)
         SCOPED_TRACE(c.what);
         auto loaded = std::make_unique<ZVComputerPlayer>(UWideString("cp"), 2);
         loaded->Initialise(mTemplate);
-        EXPECT_EQ(load(*loaded, *c.bytes, c.bytes->size() - c.cut, c.minor), c.result);
+        EXPECT_EQ(LoadPlayer(*loaded, *c.bytes, c.bytes->size() - c.cut, c.minor), c.result);
         EXPECT_EQ(loaded->GetUnitManager().IsStorageUnitType(kCitizen), c.requestsBack);
         EXPECT_EQ(loaded->GetUnitManager().GetRequests().mTotalUnitsQueued, c.requestsBack ? 3 : 0);
     }

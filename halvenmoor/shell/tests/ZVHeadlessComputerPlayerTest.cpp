@@ -1,0 +1,119 @@
+// A short game on the sample data with one computer player thinking through
+// the scheduler: it places the building its list asks for where it finds
+// room, sends its villager to raise it, researches, and a game saved in the
+// middle goes on as the unbroken one.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/HeadlessSampleWorld.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
+
+namespace {
+
+constexpr int32_t kVillagerClass = 2;
+constexpr int32_t kHouseClass = 26;
+constexpr int32_t kFood = 2, kWood = 3, kGold = 5;
+constexpr int32_t kAdvanceToSix = 6190;
+
+class HeadlessComputerPlayer : public ::testing::Test, protected HeadlessSampleWorld {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(GameFolder().empty()) << "CORVANE_GAME_DIR is not set";
+        for (const std::string& problem : Start(GameFolder())) ADD_FAILURE() << problem;
+        gArtificialIntelligence = &mScheduler;
+    }
+    void TearDown() override
+    {
+        End();
+        gArtificialIntelligence = nullptr;
+        Stop();
+    }
+
+    // The two towns, the computer player's with a villager beside it and
+    // wood for a house; the scheduler lists the computer player.
+    ZVComputerPlayer* Begin(uint32_t seed)
+    {
+        const float at[2][2] = {{40.0f, 44.0f}, {50.0f, 60.0f}};
+        const std::string problem = StartTwoTowns(seed, at);
+        EXPECT_EQ(problem, "");
+        if (!problem.empty()) return nullptr;
+        ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
+        EXPECT_NE(cp, nullptr);
+        if (cp == nullptr) return nullptr;
+        cp->SetResource(kWood, 500);
+        EXPECT_NE(Place(cp, kVillagerClass, 47, 57), nullptr);
+        mScheduler.RebuildPlayerList(gWorld);
+        return cp;
+    }
+
+    static ZVComputerPlayer* Computer() { return dynamic_cast<ZVComputerPlayer*>(gWorld.GetPlayer(2)); }
+
+    ZVArtificialIntelligence mScheduler;
+};
+
+} // namespace
+
+TEST_F(HeadlessComputerPlayer, PlacesAndRaisesTheHouseItAsksForAndASavedGameGoesOnAlike)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    ZVComputerPlayer* cp = Begin(4242);
+    ASSERT_NE(cp, nullptr);
+    ASSERT_EQ(mScheduler.GetComputerPlayers().size(), 1u);
+    cp->GetBuildManager().RequestBuilding(kHouseClass, false, false);
+    ASSERT_TRUE(cp->GetBuildManager().IsClassQueued(kHouseClass));
+    // The advance is taught at the town centre, first in its queue.
+    cp->SetResource(kFood, 2000);
+    cp->SetResource(kGold, 2000);
+    cp->GetResearchManager().RequestResearch(kAdvanceToSix);
+    ASSERT_EQ(cp->GetResearchManager().GetRequests(5), std::vector<int32_t>{kAdvanceToSix});
+
+    // Within a few think steps the house stands as a site with the villager
+    // on its way, away from the town centre.
+    RunUntil([] { return !Units(Computer(), kHouseClass).empty(); }, 400);
+    const std::vector<ZVComplexUnit*> houses = Units(cp, kHouseClass);
+    EXPECT_FALSE(cp->GetBuildManager().IsClassQueued(kHouseClass));
+    ZVComplexUnit* villager = Units(cp, kVillagerClass).at(0);
+    const auto* goal = dynamic_cast<const ZVUGBuildRepair*>(villager->GetCurrentGoal());
+    ASSERT_NE(goal, nullptr);
+    EXPECT_EQ(goal->GetWorkTarget(), houses[0]);
+    EXPECT_TRUE(cp->GetResearchManager().GetRequests(5).empty());
+    const std::vector<ZVComplexUnit*> centres = Units(cp, kTownCentreClass);
+    ASSERT_EQ(centres.size(), 1u);
+    ASSERT_FALSE(centres[0]->mProductionQueue.empty());
+    EXPECT_EQ(centres[0]->mProductionQueue.front().mItemId, uint32_t(kAdvanceToSix));
+
+    ASSERT_EQ(ZVSaveGame(UWideString("computer.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 300);
+    EXPECT_EQ(Units(Computer(), kHouseClass).at(0)->mConstructionComplete, 1) << "the villager raised it";
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("computer.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(Computer(), nullptr);
+    EXPECT_EQ(mScheduler.GetComputerPlayers().size(), 1u);
+    EXPECT_EQ(RunUntil([] { return false; }, 300), unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
