@@ -37,8 +37,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // records, the scenario texts as named fields with the objectives, and the
 // scenario manager's elements; 2.48: the zones with their shapes, the
 // computer players' training requests, and the world's gatherer counts and
-// rubble amounts by unit id.
-inline constexpr uint32_t kzvSaveVersionMinor = 48;
+// rubble amounts by unit id; 2.49: the running calamities.
+inline constexpr uint32_t kzvSaveVersionMinor = 49;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of
