@@ -44,6 +44,12 @@ enum ZVCalamityCastCode : int32_t {
 class ZVCalamityClass {
 public:
     ZVCalamityClass() = default;
+    // A fixture: the table id, cast range, mana cost, delivery kind and
+    // target type.
+    ZVCalamityClass(uint32_t type, float range, int32_t cost, int32_t deliveryKind = 0, int32_t targetKind = 0)
+        : mType(type), mRange(range), mCost(cost), mDeliveryKind(deliveryKind), mTargetKind(targetKind)
+    {
+    }
     ZVCalamityClass(const ZVCalamityClass&) = default;
     ZVCalamityClass& operator=(const ZVCalamityClass&) = default;
     virtual ~ZVCalamityClass() = default;
