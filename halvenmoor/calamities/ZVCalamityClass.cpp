@@ -126,7 +126,7 @@ bool ZVCalamityClass::IsCasterAllowedOnTile(const RTSTile& tile, const ZVPlayer&
 {
     if (!player.IsHuman()) return true;
     // 0 never seen, 1 explored, 2 and above seen now.
-    const uint16_t seen = tile.GetVisibilityCount(player.GetPlayerNumber());
+    const uint16_t seen = tile.GetVisibilityCount(RTSPlayerSlot(&player));
     return seen >= 2 || (mAllowExploredTiles && seen == 1);
 }
 

@@ -6,7 +6,9 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVProduction.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -45,6 +47,11 @@ int32_t CanCastAt(const ZVCalamityClass& calamity, const ZVComplexUnit& caster, 
     return calamity.CanCast(&caster, x, y, true, true, true, target, nullptr);
 }
 
+// A mine's deposit under rubble yields nothing until its rubble is worked
+// off: the world keeps the amount by unit id.
+int32_t RubbleOf(const ZVComplexUnit& deposit) { return gWorld.GetRubbleAmount(&deposit); }
+void SetRubbleOf(ZVComplexUnit& deposit, int32_t amount) { gWorld.SetRubbleAmount(&deposit, amount); }
+
 } // namespace
 
 void ZVInstallCalamityHooks(ZVWorldExecution& execution)
@@ -52,6 +59,8 @@ void ZVInstallCalamityHooks(ZVWorldExecution& execution)
     ZVGetProductionServices().mAbilityKind = &AbilityKind;
     ZVGetAutoCastServices().mAbilityCalamityType = &AbilityCalamityType;
     ZVGetAutoCastServices().mCanCastAt = &CanCastAt;
+    ZVGetMiningServices().mGetUnitEntry = &RubbleOf;
+    ZVGetMiningServices().mSetUnitEntry = &SetRubbleOf;
     execution.mNodeCalamityType = [](const ZVPlayer& player, int32_t nodeId, uint32_t& type) {
         return NodeCalamity(&player, nodeId, type);
     };
@@ -62,4 +71,6 @@ void ZVRemoveCalamityHooks()
     ZVGetProductionServices().mAbilityKind = nullptr;
     ZVGetAutoCastServices().mAbilityCalamityType = nullptr;
     ZVGetAutoCastServices().mCanCastAt = nullptr;
+    ZVGetMiningServices().mGetUnitEntry = nullptr;
+    ZVGetMiningServices().mSetUnitEntry = nullptr;
 }

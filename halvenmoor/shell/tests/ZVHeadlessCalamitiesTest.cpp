@@ -1,0 +1,186 @@
+// Calamities in a headless game on the sample data: the classes the sample
+// table gives, the session's answers from them (kinds, the cast test at a
+// tile, the rubble on a deposit), and a running calamity that reveals its
+// ground, is saved mid-way and goes on as the unbroken game, and leaves no
+// sight behind when it ends.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVAutoCastHandler.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/units/ZVProduction.h"
+#include "halvenmoor/world/RTSTile.h"
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+// The fixture's own calamity id (no sample row uses it).
+constexpr uint32_t kLookout = 120;
+
+// A location calamity that reveals the ground around its point for its
+// duration and counts its ticks in a summed field.
+class Lookout : public ZVLocationCalamityClass {
+public:
+    explicit Lookout(float durationMs)
+    {
+        mType = kLookout;
+        mKind = 16;
+        mDurationMs = durationMs;
+        mSightRadius = 4.0f;
+    }
+    ZVCalamityClass* Clone() const override { return new Lookout(*this); }
+    bool Start(ZVCalamity&) override { return true; }
+    int32_t Update(ZVCalamity& c, float dt) override
+    {
+        c.mIntegerPlaceHolder2 += 1;
+        return AdvanceTime(c, dt, -1);
+    }
+};
+
+class HeadlessCalamities : public HeadlessSampleGame {
+protected:
+    void BeginGame()
+    {
+        const float at[2][2] = {{40.0f, 40.0f}, {100.0f, 100.0f}};
+        BeginTwoTowns(11, at);
+    }
+    void TearDown() override
+    {
+        ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
+        HeadlessSampleGame::TearDown();
+    }
+    uint16_t SightAt(int32_t x, int32_t y, const RTSPlayer* player = nullptr) const
+    {
+        RTSTile* tile = gWorld.GetMap()->GetTileAt(uint32_t(x), uint32_t(y));
+        return tile != nullptr ? tile->GetVisibilityCount(RTSPlayerSlot(player != nullptr ? player : mPlayer)) : 0;
+    }
+    static const RTSPlayer* Nature() { return gWorld.GetPlayer(0); }
+};
+
+} // namespace
+
+TEST_F(HeadlessCalamities, TheSessionAnswersFromTheSampleCalamities)
+{
+    BeginGame();
+    ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
+    ZVLocationCalamityClass* volcano = nullptr;
+    ASSERT_TRUE(manager.FindCalamityClass(9, volcano));
+
+    int32_t kind = 0;
+    const auto abilityKind = ZVGetProductionServices().mAbilityKind;
+    ASSERT_NE(abilityKind, nullptr);
+    EXPECT_TRUE(abilityKind(30, kind));
+    EXPECT_EQ(kind, 30);
+    EXPECT_FALSE(abilityKind(8, kind)) << "no sample row 8";
+    EXPECT_FALSE(abilityKind(-4, kind));
+
+    // The player's own cast at a tile: it must see the tile (a human).
+    const ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).at(0);
+    const int32_t seenX = centre->GetTileX() + 2, seenY = centre->GetTileY();
+    ASSERT_GE(SightAt(seenX, seenY), 2);
+    // A tile of the map the player never saw.
+    int32_t farX = -1, farY = -1;
+    const RTSMap* map = gWorld.GetMap();
+    for (uint32_t ty = 0; ty < map->GetWidth() && farX < 0; ++ty)
+        for (uint32_t tx = 0; tx < map->GetWidth() && farX < 0; ++tx)
+            if (map->GetTileAt(tx, ty) != nullptr && SightAt(int32_t(tx), int32_t(ty)) == 0)
+                farX = int32_t(tx), farY = int32_t(ty);
+    ASSERT_GE(farX, 0) << "the player has seen the whole map";
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        bool enabled;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"a tile the player sees", seenX, seenY, true, 0},
+        {"a power not enabled", seenX, seenY, false, 1},
+        {"a tile it never saw", farX, farY, true, 1},
+        {"off the map", -1, seenY, true, 1},
+        {"beyond the map", 4000, seenY, true, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(volcano->CanCastWithoutCaster(nullptr, c.x, c.y, c.enabled, mPlayer), c.code) << c.what;
+    // A computer player may aim anywhere on the map.
+    const bool wasHuman = mEnemy->IsHuman();
+    mEnemy->SetHuman(false);
+    EXPECT_EQ(volcano->CanCastWithoutCaster(nullptr, farX, farY, true, mEnemy), 0);
+    mEnemy->SetHuman(true);
+    EXPECT_EQ(volcano->CanCastWithoutCaster(nullptr, farX, farY, true, mEnemy), 1);
+    mEnemy->SetHuman(wasHuman);
+
+    // A caster without mana is refused.
+    ZVComplexUnit* caster = Place(mPlayer, 2, seenX, seenY + 1);
+    ASSERT_NE(caster, nullptr);
+    const auto canCastAt = ZVGetAutoCastServices().mCanCastAt;
+    ASSERT_NE(canCastAt, nullptr);
+    caster->mAbilityPoints = 0;
+    EXPECT_EQ(canCastAt(*volcano, *caster, seenX, seenY, nullptr), 1);
+
+    // The rubble on a deposit is the world's amount for the unit.
+    const auto& mining = ZVGetMiningServices();
+    ASSERT_NE(mining.mSetUnitEntry, nullptr);
+    mining.mSetUnitEntry(*caster, 3);
+    EXPECT_EQ(mining.mGetUnitEntry(*caster), 3);
+    EXPECT_EQ(gWorld.GetRubbleAmount(caster), 3);
+}
+
+TEST_F(HeadlessCalamities, ARunningCalamitySavedMidwayGoesOnAsTheUnbrokenGameAndLeavesNoSight)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
+
+    BeginGame();
+    RunUntil([] { return false; }, 5);
+    // It lasts 100 steps.
+    const float step = ZVGetSimulationClock().mStepMilliseconds;
+    ASSERT_GT(step, 0.0f);
+    manager.SetCalamityClass(Lookout(100.0f * step));
+    const int32_t x = 70, y = 70;
+    const uint16_t before = SightAt(x, y, Nature());
+    ASSERT_TRUE(manager.CastLocationCalamity(kLookout, kNone, GE3DPoint(float(x), float(y), 0.0f), 1));
+    // Player 0 (nature) sees for a calamity without caster.
+    const ZVCalamity* running = manager.GetActiveCalamityAt(0);
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(running->GetVisionPlayer(), gWorld.GetPlayer(0));
+    ASSERT_LT(before, 2) << "nature does not see the point before";
+    EXPECT_GE(SightAt(x, y, Nature()), 2);
+    RunUntil([] { return false; }, 40);
+    ASSERT_EQ(manager.GetActiveCalamityCount(), 1u);
+    ASSERT_EQ(ZVSaveGame(UWideString("calamity.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 150);
+    EXPECT_EQ(manager.GetActiveCalamityCount(), 0u) << "it ran out";
+    EXPECT_LT(SightAt(x, y, Nature()), 2);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("calamity.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    ASSERT_EQ(manager.GetActiveCalamityCount(), 1u);
+    EXPECT_EQ(manager.GetActiveCalamityAt(0)->mIntegerPlaceHolder2, 40);
+    EXPECT_EQ(SightAt(x, y, Nature()), 2) << "the loaded calamity sees again, once";
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, 150);
+    EXPECT_EQ(loaded, unbroken);
+    EXPECT_EQ(manager.GetActiveCalamityCount(), 0u);
+    EXPECT_LT(SightAt(x, y, Nature()), 2);
+    End();
+    manager.LoadCalamityClasses();
+}
