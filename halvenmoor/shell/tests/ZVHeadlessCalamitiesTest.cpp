@@ -18,6 +18,7 @@
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -120,6 +121,16 @@ TEST_F(HeadlessCalamities, TheSessionAnswersFromTheSampleCalamities)
     EXPECT_EQ(volcano->CanCastWithoutCaster(nullptr, farX, farY, true, mEnemy), 1);
     mEnemy->SetHuman(wasHuman);
 
+    // An explored tile the player does not see now: only where the record
+    // allows explored tiles.
+    RTSTile* explored = gWorld.GetMap()->GetTileAt(uint32_t(farX), uint32_t(farY));
+    explored->SetVisibilityCount(1, RTSPlayerSlot(mPlayer));
+    EXPECT_EQ(volcano->CanCastWithoutCaster(nullptr, farX, farY, true, mPlayer), 1);
+    ZVLocationCalamityClass lenient(*volcano);
+    lenient.mAllowExploredTiles = true;
+    EXPECT_EQ(lenient.CanCastWithoutCaster(nullptr, farX, farY, true, mPlayer), 0);
+    explored->SetVisibilityCount(0, RTSPlayerSlot(mPlayer));
+
     // A caster without mana is refused.
     ZVComplexUnit* caster = Place(mPlayer, 2, seenX, seenY + 1);
     ASSERT_NE(caster, nullptr);
@@ -127,6 +138,32 @@ TEST_F(HeadlessCalamities, TheSessionAnswersFromTheSampleCalamities)
     ASSERT_NE(canCastAt, nullptr);
     caster->mAbilityPoints = 0;
     EXPECT_EQ(canCastAt(*volcano, *caster, seenX, seenY, nullptr), 1);
+
+    // With mana: allowed, but not inside the caster's minimum range; id 82
+    // tests the distance to its target instead, and only with a caster.
+    caster->mAbilityPoints = 1000;
+    EXPECT_EQ(canCastAt(*volcano, *caster, seenX, seenY, nullptr), 0);
+    ZVUnitClass* casterClass = caster->GetClass();
+    const float minRange = casterClass->mMinRange;
+    casterClass->mMinRange = 3.0f;
+    EXPECT_EQ(canCastAt(*volcano, *caster, seenX, seenY, nullptr), 3);
+    EXPECT_EQ(canCastAt(*volcano, *caster, seenX + 6, seenY, nullptr), 0);
+    casterClass->mMinRange = minRange;
+    ZVUnitCalamityClass reach;
+    reach.mType = 82;
+    reach.mRange = 4.0f;
+    reach.mTargetRelation = 4;
+    ZVComplexUnit* nearby = Place(mPlayer, 2, seenX + 2, seenY + 1);
+    ZVComplexUnit* distant = Place(mPlayer, 2, seenX + 9, seenY + 1);
+    ASSERT_NE(nearby, nullptr);
+    ASSERT_NE(distant, nullptr);
+    EXPECT_EQ(reach.CanCast(caster, seenX, seenY, true, true, true, nearby, nullptr), 0);
+    EXPECT_EQ(reach.CanCast(caster, seenX, seenY, true, true, true, distant, nullptr), 4);
+    EXPECT_EQ(reach.CanCastWithoutCaster(distant, seenX, seenY, true, mPlayer), 0);
+    // A dead caster is refused.
+    caster->mHitPoints = 0;
+    EXPECT_EQ(canCastAt(*volcano, *caster, seenX + 6, seenY, nullptr), 1);
+    caster->mHitPoints = 1;
 
     // The rubble on a deposit is the world's amount for the unit.
     const auto& mining = ZVGetMiningServices();
