@@ -170,12 +170,30 @@ bool ZVCalamityManager::GetCalamityTargetType(uint32_t type, uint32_t& out) cons
     return true;
 }
 
-bool ZVCalamityManager::Forward(const ZVCalamityCast& cast) { return mCaster(cast); }
+bool ZVCalamityManager::Forward(int32_t targetKind, uint32_t type, uint32_t casterID, uint32_t targetID,
+                                const GE3DPoint& point, uint32_t playerNumber)
+{
+    ZVCalamityCast cast;
+    cast.mTargetKind = targetKind;
+    cast.mType = type;
+    cast.mCasterID = casterID;
+    cast.mTargetID = targetID;
+    cast.mPoint = point;
+    cast.mPlayerNumber = playerNumber;
+    return mCaster(cast);
+}
 
 void ZVCalamityManager::Discard(ZVCalamity* calamity)
 {
     if (calamity->GetCalamityClass() != nullptr) calamity->GetCalamityClass()->Cancel(*calamity);
     delete calamity;
+}
+
+bool ZVCalamityManager::Run(ZVCalamity* calamity)
+{
+    if (AddCalamity(calamity)) return true;
+    Discard(calamity);
+    return false;
 }
 
 bool ZVCalamityManager::AddCalamity(ZVCalamity* calamity)
@@ -187,36 +205,18 @@ bool ZVCalamityManager::AddCalamity(ZVCalamity* calamity)
 
 bool ZVCalamityManager::CastGlobalCalamity(uint32_t type, uint32_t casterID, uint32_t playerNumber)
 {
-    if (mCaster) {
-        ZVCalamityCast cast;
-        cast.mTargetKind = kzvCalamityTargetGlobal;
-        cast.mType = type;
-        cast.mCasterID = casterID;
-        cast.mPlayerNumber = playerNumber;
-        return Forward(cast);
-    }
+    if (mCaster) return Forward(kzvCalamityTargetGlobal, type, casterID, kNoUnit, GE3DPoint(0, 0, 0), playerNumber);
     ZVGlobalCalamityClass* c = nullptr;
     if (!FindCalamityClass(type, c)) return false;
     // An unknown caster gives a calamity without one.
     ZVCalamity* calamity = c->CreateCalamity(UnitOf(casterID), int32_t(playerNumber));
-    if (AddCalamity(calamity)) return true;
-    Discard(calamity);
-    return false;
+    return Run(calamity);
 }
 
 bool ZVCalamityManager::CastLocationCalamity(uint32_t type, uint32_t casterID, const GE3DPoint& point,
                                              uint32_t playerNumber, uint32_t targetID)
 {
-    if (mCaster) {
-        ZVCalamityCast cast;
-        cast.mTargetKind = kzvCalamityTargetLocation;
-        cast.mType = type;
-        cast.mCasterID = casterID;
-        cast.mTargetID = targetID;
-        cast.mPoint = point;
-        cast.mPlayerNumber = playerNumber;
-        return Forward(cast);
-    }
+    if (mCaster) return Forward(kzvCalamityTargetLocation, type, casterID, targetID, point, playerNumber);
     ZVLocationCalamityClass* c = nullptr;
     if (!FindCalamityClass(type, c)) return false;
     ZVComplexUnit* caster = UnitOf(casterID);
@@ -226,9 +226,7 @@ bool ZVCalamityManager::CastLocationCalamity(uint32_t type, uint32_t casterID, c
     if (casterID == kNoUnit && target != nullptr) at = target->GetPosition3D();
     ZVCalamity* calamity = c->CreateCalamity(at, caster, int32_t(playerNumber));
     if (targetID != kNoUnit) calamity->SetTargetUnit(target);
-    if (AddCalamity(calamity)) return true;
-    Discard(calamity);
-    return false;
+    return Run(calamity);
 }
 
 bool ZVCalamityManager::CastLocationCalamityAtTile(uint32_t type, uint32_t casterID, int32_t tileX, int32_t tileY,
@@ -255,24 +253,14 @@ bool ZVCalamityManager::CastLocationCalamityAtTile(uint32_t type, uint32_t caste
 
 bool ZVCalamityManager::CastUnitCalamity(uint32_t type, uint32_t casterID, uint32_t targetID, uint32_t playerNumber)
 {
-    if (mCaster) {
-        ZVCalamityCast cast;
-        cast.mTargetKind = kzvCalamityTargetUnit;
-        cast.mType = type;
-        cast.mCasterID = casterID;
-        cast.mTargetID = targetID;
-        cast.mPlayerNumber = playerNumber;
-        return Forward(cast);
-    }
+    if (mCaster) return Forward(kzvCalamityTargetUnit, type, casterID, targetID, GE3DPoint(0, 0, 0), playerNumber);
     ZVUnitCalamityClass* c = nullptr;
     if (!FindCalamityClass(type, c)) return false;
     ZVComplexUnit* target = UnitOf(targetID);
     ZVComplexUnit* caster = UnitOf(casterID);
     if (target == nullptr || (caster == nullptr && casterID != kNoUnit)) return false;
     ZVCalamity* calamity = c->CreateCalamity(target, caster, int32_t(playerNumber));
-    if (AddCalamity(calamity)) return true;
-    Discard(calamity);
-    return false;
+    return Run(calamity);
 }
 
 void ZVCalamityManager::Update(float dt)

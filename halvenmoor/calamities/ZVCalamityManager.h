@@ -167,7 +167,10 @@ public:
 
 private:
     ZVCalamityManager() = default;
-    bool Forward(const ZVCalamityCast& cast);
+    bool Forward(int32_t targetKind, uint32_t type, uint32_t casterID, uint32_t targetID, const GE3DPoint& point,
+                 uint32_t playerNumber);
+    // Starts the calamity; a refused one is cancelled and deleted.
+    bool Run(ZVCalamity* calamity);
     // The class refused the start: it undoes the creation.
     static void Discard(ZVCalamity* calamity);
     void EraseCalamity(size_t index);
