@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "halvenmoor/calamities/ZVCCUnitGoalAtLocation.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -41,6 +42,7 @@ int32_t TargetOfKind(int32_t kind)
 // their target's base: their casts are refused at the start.
 std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
 {
+    if (kind == 31) return std::make_unique<ZVCCUnitGoalAtLocation>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();

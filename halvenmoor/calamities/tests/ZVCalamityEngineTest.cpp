@@ -518,3 +518,22 @@ TEST_F(CalamityEngine, ACalamityWhoseUnitHasGoneIsDroppedOnRepair)
     ASSERT_EQ(back.RepairPointers(2, 49), 0);
     EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
 }
+
+TEST_F(CalamityEngine, TheGoalAtLocationKindsAreaIsTheHalfDiagonalForTheGroundAttack)
+{
+    std::vector<ZVTableRecord> records;
+    for (int32_t id = 0; id <= 76; ++id) records.push_back(CalamityRow(-1, 0));
+    for (int32_t id : {40, 76}) {
+        records[size_t(id)] = CalamityRow(id, 31);
+        records[size_t(id)].SetFloat(100, 10.0f);
+    }
+    ZVGetTable(21)->Assign(records);
+    Manager().LoadCalamityClasses();
+    ZVLocationCalamityClass* ground = nullptr;
+    ASSERT_TRUE(Manager().FindCalamityClass(76, ground));
+    EXPECT_NEAR(ground->GetAreaRadius(), 14.142136f, 1e-5f);
+    EXPECT_FLOAT_EQ(Manager().GetCalamityClass(40)->GetAreaRadius(), 10.0f);
+    // Without a caster the cast runs for its time and gives nobody a goal.
+    EXPECT_TRUE(Manager().CastLocationCalamity(76, kNone, GE3DPoint(4, 4, 0), 1));
+    EXPECT_EQ(Manager().GetActiveCalamityCount(), 1u);
+}

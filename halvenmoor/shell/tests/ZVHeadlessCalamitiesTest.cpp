@@ -184,7 +184,7 @@ TEST_F(HeadlessCalamities, ARunningCalamitySavedMidwayGoesOnAsTheUnbrokenGameAnd
     BeginGame();
     RunUntil([] { return false; }, 5);
     // It lasts 100 steps.
-    const float step = ZVGetSimulationClock().mStepMilliseconds;
+    const float step = mPhysics->GetStepMilliseconds();
     ASSERT_GT(step, 0.0f);
     manager.SetCalamityClass(Lookout(100.0f * step));
     const int32_t x = 70, y = 70;
@@ -220,4 +220,48 @@ TEST_F(HeadlessCalamities, ARunningCalamitySavedMidwayGoesOnAsTheUnbrokenGameAnd
     EXPECT_LT(SightAt(x, y, Nature()), 2);
     End();
     manager.LoadCalamityClasses();
+}
+
+TEST_F(HeadlessCalamities, TheGroundAttackPowerGivesItsCasterOneAttackAtThePointAndEnds)
+{
+    BeginGame();
+    ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
+    const ZVCalamityClass* power = manager.GetCalamityClass(76);
+    ASSERT_NE(power, nullptr);
+    EXPECT_NEAR(power->GetAreaRadius(), 14.142136f, 1e-5f);
+    const ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).at(0);
+    ZVComplexUnit* caster = Place(mPlayer, 2, centre->GetTileX() + 3, centre->GetTileY() + 3);
+    ASSERT_NE(caster, nullptr);
+    auto groundAttacks = [caster](GE3DPoint* at) {
+        size_t count = 0;
+        if (ZVGoalQueueContainer* queue = caster->GetGoalQueue(0))
+            for (ZVUnitGoal* goal : queue->GetGoals())
+                if (goal != nullptr && goal->GetType() == kzvGoalAttackGround) {
+                    ++count;
+                    if (at != nullptr) goal->GetTargetPoint(*at);
+                }
+        return count;
+    };
+    ASSERT_EQ(groundAttacks(nullptr), 0u);
+    const GE3DPoint target(float(centre->GetTileX() + 8), float(centre->GetTileY() + 2), 0.0f);
+    ASSERT_TRUE(manager.CastLocationCalamity(76, caster->GetID(), target, 1));
+    GE3DPoint at;
+    EXPECT_EQ(groundAttacks(&at), 1u);
+    EXPECT_FLOAT_EQ(at.GetX(), target.GetX());
+    EXPECT_FLOAT_EQ(at.GetY(), target.GetY());
+    // It lasts its second, then leaves nothing running.
+    float elapsed = 0.0f;
+    const std::vector<uint32_t> steps = RunUntil(
+        [&manager, &elapsed] {
+            if (manager.GetActiveCalamityCount() == 0) return true;
+            elapsed = manager.GetActiveCalamityAt(0)->mElapsedTime;
+            return false;
+        },
+        200);
+    EXPECT_EQ(manager.GetActiveCalamityCount(), 0u);
+    EXPECT_LT(elapsed, power->mDurationMs);
+    EXPECT_GT(steps.size(), 1u);
+    // Without a caster nobody is given the goal.
+    ASSERT_TRUE(manager.CastLocationCalamity(76, kNone, target, 1));
+    EXPECT_LE(groundAttacks(nullptr), 1u);
 }
