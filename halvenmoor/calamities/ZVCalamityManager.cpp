@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "halvenmoor/calamities/ZVCCMorale.h"
 #include "halvenmoor/calamities/ZVCCUnitGoalAtLocation.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
@@ -42,6 +43,7 @@ int32_t TargetOfKind(int32_t kind)
 // their target's base: their casts are refused at the start.
 std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
 {
+    if (kind == 13) return std::make_unique<ZVCCMorale>();
     if (kind == 31) return std::make_unique<ZVCCUnitGoalAtLocation>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();

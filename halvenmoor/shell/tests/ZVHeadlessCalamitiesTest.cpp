@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "halvenmoor/calamities/ZVCCMorale.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
@@ -264,4 +265,41 @@ TEST_F(HeadlessCalamities, TheGroundAttackPowerGivesItsCasterOneAttackAtThePoint
     // Without a caster nobody is given the goal.
     ASSERT_TRUE(manager.CastLocationCalamity(76, kNone, target, 1));
     EXPECT_LE(groundAttacks(nullptr), 1u);
+}
+
+TEST_F(HeadlessCalamities, MoraleMarksItsTargetAfterASecondUntilItsTimeEnds)
+{
+    BeginGame();
+    ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
+    const ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).at(0);
+    struct Case {
+        const char* what;
+        uint32_t id;
+        int32_t damage; // what a hit of 25 costs once marked
+    };
+    for (const Case& c : {Case{"hardened", 44, 22}, Case{"shaken", 14, 40}}) {
+        ZVComplexUnit* target = Place(mEnemy, 2, centre->GetTileX() + 4, centre->GetTileY() + 4);
+        ASSERT_NE(target, nullptr) << c.what;
+        ASSERT_EQ(target->ModifyIncomingDamage(25), 25) << c.what;
+        ASSERT_TRUE(manager.CastUnitCalamity(c.id, kNone, target->GetID(), 1)) << c.what;
+        const ZVCalamity* running = manager.GetActiveCalamityAt(0);
+        ASSERT_NE(running, nullptr);
+        // Not before the wind-up.
+        RunUntil([running] { return running->mElapsedTime + 150.0f >= ZVCCMorale::kApplyDelayMs; }, 200);
+        EXPECT_EQ(target->ModifyIncomingDamage(25), 25) << c.what;
+        RunUntil([running] { return running->mBoolPlaceHolder1 != 0; }, 200);
+        EXPECT_EQ(target->ModifyIncomingDamage(25), c.damage) << c.what;
+        RunUntil([&manager] { return manager.GetActiveCalamityCount() == 0; }, 400);
+        ASSERT_EQ(manager.GetActiveCalamityCount(), 0u) << c.what;
+        EXPECT_EQ(target->ModifyIncomingDamage(25), 25) << c.what << ": nothing is left of the mark";
+        EXPECT_EQ(target->mWordAC + target->mWordAD, 0u) << c.what;
+    }
+    // Ended before its mark: the counters stay as they were.
+    ZVComplexUnit* target = Place(mEnemy, 2, centre->GetTileX() + 5, centre->GetTileY() + 4);
+    ASSERT_TRUE(manager.CastUnitCalamity(14, kNone, target->GetID(), 1));
+    EXPECT_TRUE(manager.RemoveActiveCalamity(manager.GetActiveCalamityAt(0)));
+    EXPECT_EQ(target->mWordAD, 0u);
+    // A morale power needs a target unit of its set.
+    EXPECT_FALSE(manager.CastUnitCalamity(14, kNone, 0x7FFFFFF0u, 1));
+    EXPECT_EQ(manager.GetActiveCalamityCount(), 0u);
 }
