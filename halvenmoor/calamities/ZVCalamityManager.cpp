@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "halvenmoor/calamities/ZVCCMorale.h"
+#include "halvenmoor/calamities/ZVCCNightFall.h"
 #include "halvenmoor/calamities/ZVCCUnitGoalAtLocation.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
@@ -44,6 +45,7 @@ int32_t TargetOfKind(int32_t kind)
 std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
 {
     if (kind == 13) return std::make_unique<ZVCCMorale>();
+    if (kind == ZVCCNightFall::kKind) return std::make_unique<ZVCCNightFall>();
     if (kind == 31) return std::make_unique<ZVCCUnitGoalAtLocation>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();

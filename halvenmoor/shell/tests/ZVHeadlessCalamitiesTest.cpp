@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "halvenmoor/calamities/ZVCCMorale.h"
+#include "halvenmoor/calamities/ZVCCNightFall.h"
+#include "halvenmoor/units/ZVSight.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
@@ -302,4 +305,48 @@ TEST_F(HeadlessCalamities, MoraleMarksItsTargetAfterASecondUntilItsTimeEnds)
     // A morale power needs a target unit of its set.
     EXPECT_FALSE(manager.CastUnitCalamity(14, kNone, 0x7FFFFFF0u, 1));
     EXPECT_EQ(manager.GetActiveCalamityCount(), 0u);
+}
+
+TEST_F(HeadlessCalamities, NightFallDarkensTheMapAndASecondOneTakesOverTheFirstsLevel)
+{
+    BeginGame();
+    ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
+    ZVCCNightFall* sample = nullptr;
+    ASSERT_TRUE(manager.FindCalamityClass(30, sample));
+    ZVCCNightFall night(*sample);
+    night.mDurationMs = 10000.0f;
+    manager.SetCalamityClass(night);
+    gWorld.SetTimeOfDay(0.25f);
+    ZVMap* map = gWorld.GetGameMap();
+    map->SetNightFallLevel(0.0f);
+
+    ASSERT_TRUE(manager.CastGlobalCalamity(30, kNone, 1));
+    ZVCalamity* first = manager.GetActiveCalamityAt(0);
+    EXPECT_FLOAT_EQ(first->mFloatPlaceHolder1, 0.25f);
+    EXPECT_FLOAT_EQ(gNightSightRadius, 3.0f);
+    EXPECT_NE(gNightSightPlayer, nullptr);
+    // The level rises from 0.25 to full night over two seconds, then holds.
+    struct Point {
+        float at, level;
+    };
+    for (const Point& p : {Point{1000, 0.625f}, Point{5000, 1.0f}, Point{9000, 0.625f}}) {
+        RunUntil([first, &p] { return first->mElapsedTime >= p.at; }, 400);
+        ASSERT_FLOAT_EQ(first->mElapsedTime, p.at) << "the steps fall on whole tenths of a second";
+        EXPECT_NEAR(map->GetNightFallLevel(), p.level, 1e-5f) << p.at;
+    }
+    // A second night fall supersedes the first and keeps its level to
+    // return to.
+    ASSERT_TRUE(manager.CastGlobalCalamity(30, kNone, 2));
+    EXPECT_EQ(first->mBoolPlaceHolder1, 1);
+    ZVCalamity* second = manager.GetActiveCalamityAt(1);
+    EXPECT_FLOAT_EQ(second->mFloatPlaceHolder1, 0.25f);
+    EXPECT_FLOAT_EQ(gNightSightRadius, 3.0f);
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(manager.GetActiveCalamityCount(), 1u) << "the superseded one has gone";
+    RunUntil([&manager] { return manager.GetActiveCalamityCount() == 0; }, 400);
+    ASSERT_EQ(manager.GetActiveCalamityCount(), 0u);
+    EXPECT_FLOAT_EQ(map->GetNightFallLevel(), 0.25f);
+    EXPECT_FLOAT_EQ(gNightSightRadius, 0.0f);
+    EXPECT_EQ(gNightSightPlayer, nullptr);
+    manager.LoadCalamityClasses();
 }
