@@ -1,5 +1,7 @@
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 
+#include <cstring>
+
 #include "halvenmoor/tables/ZVDatabaseTable.h"
 
 namespace {
@@ -32,8 +34,31 @@ bool ZVCalamityTable::GetRecord(size_t index, ZVCalamityTableRecord& out)
     out.mNameStringID = e->GetInt(232);
     out.mOfferedByTriggers = e->GetByte(236) != 0;
     out.mTiedUnitClass = e->GetInt(240);
+    out.mHandler = uint32_t(e->GetInt(0));
+    out.mTimedAnnouncement = e->GetByte(208) != 0;
+    out.mCentreOnCaster = e->GetByte(211) != 0;
+    out.mEveryCaster = e->GetByte(212) != 0;
+    out.mButtonRow = e->GetInt(244);
+    out.mIconIds = {e->GetInt(248), e->GetInt(252)};
+    out.mRecordValue256 = uint32_t(e->GetInt(256));
+    out.mRecordValue260 = uint32_t(e->GetInt(260));
+    const uint32_t words[7] = {152, 156, 180, 184, 188, 192, 196};
+    for (uint32_t i = 0; i < 7; ++i) out.mKindWords[i] = e->GetInt(words[i]);
+    for (uint32_t i = 0; i < 3; ++i) out.mKindFlags[i] = e->GetByte(204 + i);
     return true;
 }
+
+namespace {
+float AsFloat(int32_t word)
+{
+    float f;
+    std::memcpy(&f, &word, 4);
+    return f;
+}
+} // namespace
+
+float ZVCalamityTableRecord::KindFloat(size_t index) const { return AsFloat(mKindWords.at(index)); }
+float ZVCalamityTableRecord::ParameterFloat(size_t index) const { return AsFloat(mKindParameters.at(index)); }
 
 size_t ZVAEManager::GetCount() { return Count(23); }
 

@@ -28,6 +28,23 @@ struct ZVCalamityTableRecord {
     int32_t mNameStringID = 0;
     bool mOfferedByTriggers = false;
     int32_t mTiedUnitClass = 0;
+    // The rest of the base fields: the special cast handler (word 0), the
+    // timed announcement (208), centred on the caster (211), every caster
+    // casts (212), the button row (244), the two spell icons (248, 252) and
+    // the two values handed out (256, 260).
+    uint32_t mHandler = 0;
+    bool mTimedAnnouncement = false;
+    bool mCentreOnCaster = false;
+    bool mEveryCaster = false;
+    int32_t mButtonRow = 0;
+    std::array<int32_t, 2> mIconIds{};
+    uint32_t mRecordValue256 = 0;
+    uint32_t mRecordValue260 = 0;
+    // The kinds' own words (152, 156, 180 to 196) and flags (204 to 206).
+    std::array<int32_t, 7> mKindWords{};
+    std::array<uint8_t, 3> mKindFlags{};
+    float KindFloat(size_t index) const;
+    float ParameterFloat(size_t index) const;
 };
 
 class ZVCalamityTable {

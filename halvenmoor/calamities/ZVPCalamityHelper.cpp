@@ -1,31 +1,82 @@
 #include "halvenmoor/calamities/ZVPCalamityHelper.h"
 
 #include "corvane/file/FSFile.h"
+#include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/units/ZVArchive.h"
+
+ZVPCalamityHelper::ZVPCalamityHelper() : FSPersistent(kPersistentTag) {}
+
+ZVPCalamityHelper::~ZVPCalamityHelper() = default;
+
+void ZVPCalamityHelper::ReleaseContents() { mLoaded.clear(); }
 
 long ZVPCalamityHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
 {
-    // The calamity count and records (none exist), the contagion manager's
-    // form (its count: none), then the end marker.
-    if (const long result = file.Write(static_cast<unsigned int>(0)); result != 0) return result;
-    if (HoldsContagions(major, minor))
-        if (const long result = file.Write(static_cast<unsigned int>(0)); result != 0) return result;
-    return file.Write(static_cast<unsigned int>(kEndMarker));
+    // The calamity count and records, the contagion manager's form (its
+    // count: none), then the end marker. Older forms hold no calamities.
+    std::vector<uint8_t> bytes;
+    ZVArchive a = ZVArchive::Writer(bytes);
+    uint32_t count = 0;
+    if (HoldsCalamities(major, minor)) {
+        const auto& active = ZVCalamityManager::GetSingleton().GetActiveCalamities();
+        count = uint32_t(active.size());
+        a.U32("CalamityCount", count);
+        for (const auto& c : active) c->Visit(a);
+    } else {
+        a.U32("CalamityCount", count);
+    }
+    uint32_t contagions = 0;
+    if (HoldsContagions(major, minor)) a.U32("ContagionCount", contagions);
+    uint32_t marker = kEndMarker;
+    a.U32("EndMarker", marker);
+    if (a.Failed()) return a.Result();
+    return file.Write(bytes.data(), (unsigned long)bytes.size());
 }
 
 long ZVPCalamityHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
 {
-    mCalamityCount = 0;
+    mLoaded.clear();
     unsigned int count = 0;
     long result = file.Read(count);
     if (result != 0) return result;
-    // No calamity can be re-created yet: a record that lists some is one
-    // this program cannot read.
-    if (count != 0) return 9;
+    if (count != 0 && !HoldsCalamities(major, minor)) return kzvArchiveBadData;
+    if (count > kMostCalamities || uint64_t(count) * ZVCalamity::kSavedBytes > ZVBytesLeft(file))
+        return kzvArchiveBadData;
+    std::vector<std::unique_ptr<ZVCalamity>> loaded;
+    std::vector<uint8_t> bytes(ZVCalamity::kSavedBytes);
+    for (unsigned int i = 0; i < count; ++i) {
+        unsigned long got = 0;
+        if ((result = file.Read(bytes.data(), ZVCalamity::kSavedBytes, got)) != 0) return result;
+        if (got != ZVCalamity::kSavedBytes) return kzvArchiveBadData;
+        auto calamity = std::make_unique<ZVCalamity>();
+        ZVArchive a = ZVArchive::Reader(bytes.data(), bytes.size());
+        if ((result = calamity->Visit(a)) != 0) return result;
+        loaded.push_back(std::move(calamity));
+    }
     if (HoldsContagions(major, minor)) {
         unsigned int contagions = 0;
         if ((result = file.Read(contagions)) != 0) return result;
-        if (contagions != 0) return 9;
+        if (contagions != 0) return kzvArchiveBadData;
     }
     unsigned int marker = 0;
-    return file.Read(marker);
+    if ((result = file.Read(marker)) != 0) return result;
+    if (marker != kEndMarker) return kzvArchiveBadData;
+    mLoaded = std::move(loaded);
+    return 0;
+}
+
+long ZVPCalamityHelper::RepairPointers(uint32_t, uint32_t)
+{
+    std::vector<std::unique_ptr<ZVCalamity>> restored;
+    for (auto& c : mLoaded) {
+        if (!c->RebindUnits()) continue;
+        c->AddLoadedPlayerReference();
+        c->GetCalamityClass()->Restore(*c);
+        restored.push_back(std::move(c));
+    }
+    mLoaded.clear();
+    ZVCalamityManager::GetSingleton().ReplaceActiveCalamities(std::move(restored));
+    return 0;
 }

@@ -1,16 +1,23 @@
 #pragma once
 // The persistent calamity state the world owns during a game, and the chunk
-// of a saved game that carries it: the number of active calamities, their
-// records, the contagion manager's saved form (from 2.48), then an end
-// marker. No kind of calamity and no contagion manager exists yet, so the
-// helper saves none (and an empty contagion form, its count 0) and refuses
-// a saved record that lists calamities or contagions (9). Games before 2.48
-// hold the count and the marker alone.
+// of a saved game that carries it: the number of running calamities, their
+// records (from 2.49; the calamity manager's list at the save), the
+// contagion manager's saved form (from 2.48), then an end marker. No
+// contagion manager exists yet: its form is an empty count, and a record
+// that lists contagions, or calamities before 2.49, is refused (9). Games
+// before 2.48 hold the count and the marker alone.
+//
+// Loaded calamities wait in the helper until RepairPointers binds their
+// units again (those whose units have gone are dropped) and hands them to
+// the manager.
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "corvane/file/FSPersistent.h"
 
+class ZVCalamity;
 class ZVContagionManager;
 
 class ZVPCalamityHelper : public FSPersistent {
@@ -25,21 +32,32 @@ public:
         return major > kContagionSinceMajor || (major == kContagionSinceMajor && minor >= kContagionSinceMinor);
     }
 
-    ZVPCalamityHelper() : FSPersistent(kPersistentTag) {}
+    // The version from which the record holds the running calamities.
+    static constexpr uint32_t kCalamitiesSinceMinor = 49;
+    static bool HoldsCalamities(uint32_t major, uint32_t minor)
+    {
+        return major > kContagionSinceMajor || (major == kContagionSinceMajor && minor >= kCalamitiesSinceMinor);
+    }
+    // The most calamities a record may list.
+    static constexpr uint32_t kMostCalamities = 4096;
+
+    ZVPCalamityHelper();
     ZVPCalamityHelper(const ZVPCalamityHelper&) = delete;
     ZVPCalamityHelper& operator=(const ZVPCalamityHelper&) = delete;
-    ~ZVPCalamityHelper() override = default;
+    ~ZVPCalamityHelper() override;
 
     long Load(uint32_t major, uint32_t minor, FSFile& file) override;
     long Save(uint32_t major, uint32_t minor, FSFile& file) override;
+    // The loaded calamities' units by id; the rest go to the manager.
+    long RepairPointers(uint32_t major, uint32_t minor) override;
     FSPersistent* CreateDefault() override { return new ZVPCalamityHelper(); }
     // Drops the calamities held (the helper is about to be replaced).
-    void ReleaseContents() { mCalamityCount = 0; }
+    void ReleaseContents();
 
     ZVContagionManager* GetContagionManager() const { return mContagionManager; }
-    uint32_t GetCalamityCount() const { return mCalamityCount; }
+    uint32_t GetCalamityCount() const { return uint32_t(mLoaded.size()); }
 
 private:
     ZVContagionManager* mContagionManager = nullptr;
-    uint32_t mCalamityCount = 0;
+    std::vector<std::unique_ptr<ZVCalamity>> mLoaded;
 };

@@ -73,9 +73,7 @@ void CastAsPlayer(const ZVCalamityClass& calamity, ZVMCastCalamity& cast, ZVMess
 {
     ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
     const auto node = static_cast<int32_t>(cast.mNodeID);
-    if (!manager.mCanCastWithoutCaster ||
-        manager.mCanCastWithoutCaster(calamity, target, tileX, tileY, call.mSenderNumber) != 0)
-        return;
+    if (manager.CanCastWithoutCaster(calamity, target, tileX, tileY, call.mSenderNumber) != 0) return;
     if (!call.mSender.HasCountedItem(node)) return;
     const GE3DPoint point(cast.mPoint[0], cast.mPoint[1], cast.mPoint[2]);
     switch (calamity.mTargetKind) {

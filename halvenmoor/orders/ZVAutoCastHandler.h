@@ -17,7 +17,7 @@
 
 class ZVComplexUnit;
 class ZVUnitClass;
-struct ZVCalamityClass;
+class ZVCalamityClass;
 
 class ZVAutoCastHandlerBase {
 public:

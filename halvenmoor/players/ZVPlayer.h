@@ -851,6 +851,9 @@ public:
     uint8_t mSpareFlag = 0;
     uint8_t mSpareFlagB = 0;
     uint8_t mSpareFlagC = 0;
+    // Set by a calamity that shook this player's view in the current tick
+    // (view state: never saved, never summed).
+    uint8_t mShakenThisTick = 0;
     // Unit-class templates held for the player (class ids).
     std::vector<int32_t> mClassTemplates;
     // The time stamps of the acknowledgements (game time of the last

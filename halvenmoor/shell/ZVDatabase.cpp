@@ -22,6 +22,7 @@
 #include "halvenmoor/simulation/ZVPForceObject.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVTile.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/uishell/ZVMousePointers.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -118,6 +119,8 @@ bool ZVDatabase::RunStartupTask(ZVStartupNode* node)
         error = table->GetLastError();
         // The unit sets are built from their table as it now stands.
         if (id == 22) gUnitSetManager.Load();
+        // The calamity classes are built from their table, whole.
+        if (id == 21 && result == 0) ZVCalamityManager::GetSingleton().LoadCalamityClasses();
         // The pointers are registered with the rasterizer once.
         if (id == 51 && result == 0) ZVRegisterMousePointers();
         break;

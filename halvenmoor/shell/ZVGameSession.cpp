@@ -24,6 +24,7 @@
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/tables/ZVButtonMedia.h"
+#include "halvenmoor/shell/ZVCalamityWiring.h"
 #include "halvenmoor/shell/ZVChatWiring.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
@@ -312,6 +313,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallComputerPlayerExecution(*mExecution);
     ZVInstallChatOutlets(*mExecution);
     ZVInstallUnitGifts(*mExecution);
+    ZVInstallCalamityHooks(*mExecution);
     // A cheat message runs the program's cheat table (none: nothing).
     mExecution->mRunCheat = [](uint32_t cheat, uint32_t player, uint32_t argument) {
         if (gCheatCodes != nullptr) gCheatCodes->Execute(cheat, player, argument);
@@ -453,6 +455,7 @@ ZVGameSession::~ZVGameSession()
     units.mMap = nullptr;
     ForgetUnitMedia();
     ZVRemoveEconomyHooks();
+    ZVRemoveCalamityHooks();
     ZVRemoveGroupPathRequests();
     ZVRemoveCombatHooks();
     ZVRemoveOrderHooks();

@@ -7,7 +7,9 @@
 #include "corvane/network/NESynchronousServer.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -63,6 +65,21 @@ uint32_t ZVWorldPhysicsServices::GetZoneChecksum() const
 {
     const ZVZoneManager* zones = mWorld.GetZoneManager();
     return zones != nullptr ? zones->GetChecksum() : 0;
+}
+
+void ZVWorldPhysicsServices::UpdateCalamities(float stepMs) { ZVCalamityManager::GetSingleton().Update(stepMs); }
+
+uint32_t ZVWorldPhysicsServices::GetCalamityChecksum() const { return ZVCalamityManager::GetSingleton().GetChecksum(); }
+
+float ZVWorldPhysicsServices::GetNightFall() const
+{
+    const ZVMap* map = mWorld.GetGameMap();
+    return map != nullptr ? map->GetNightFallLevel() : 0.0f;
+}
+
+void ZVWorldPhysicsServices::DumpCalamities(std::FILE* file) const
+{
+    ZVCalamityManager::GetSingleton().DumpOutOfSynchInformation(file);
 }
 
 void ZVWorldPhysicsServices::UpdateEffects(float elapsedMs, uint32_t nowMs)

@@ -30,6 +30,12 @@ public:
     // out; their sum joins the checksum.
     void UpdateZones(uint32_t nowMs) override;
     uint32_t GetZoneChecksum() const override;
+    // The running calamities advance with the step (ms); their sum joins
+    // the checksum and they are dumped with the night fall level.
+    void UpdateCalamities(float stepMs) override;
+    uint32_t GetCalamityChecksum() const override;
+    float GetNightFall() const override;
+    void DumpCalamities(std::FILE* file) const override;
     // The world's running effects advance with the step (they read nothing
     // of the simulation and nothing of it reads them).
     void UpdateEffects(float elapsedMs, uint32_t nowMs) override;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "halvenmoor/calamities/ZVZone.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 
@@ -111,6 +112,7 @@ void ZVWorldPhysicsServices::ReplaceUnitReferences(RTSUnit* oldUnit, RTSUnit* ne
         scenario->ReplaceUnit(oldUnit->GetID(), newUnit->GetID());
     if (ZVZoneManager* zones = mWorld.GetZoneManager(); zones != nullptr && oldFull != nullptr)
         zones->ReplaceUnit(oldFull, newFull);
+    if (oldFull != nullptr) ZVCalamityManager::GetSingleton().ReplaceUnit(oldFull, newFull);
 }
 
 void ZVWorldPhysicsServices::SetEventEffectsEnabled(bool enabled) { ZVSetEventEffectsEnabled(enabled); }

@@ -39,7 +39,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // computer players' training requests, and the world's gatherer counts and
 // rubble amounts by unit id; 2.49: the computer players' combat and
 // exploration records and their economy (the resource, civilisation, build
-// and research managers and the resource centres).
+// and research managers and the resource centres), and the running
+// calamities.
 inline constexpr uint32_t kzvSaveVersionMinor = 49;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

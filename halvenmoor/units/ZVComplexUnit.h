@@ -154,6 +154,13 @@ inline constexpr uint32_t kzvMaxSavedWaypoints = 10000;
 inline constexpr uint32_t kzvMaxSavedWords = 100000;
 
 struct ZVEventCall;
+class ZVPlayer;
+
+// A night fall: the units of every player not allied with the player see
+// only the radius (tiles) while it lasts; none (null) ends it. Set between
+// the world's sight passes (all sight removed before, applied after).
+void ZVSetNightSight(float radius, ZVPlayer* player);
+
 class ZVComplexUnit : public ZVUnit {
 public:
     ZVComplexUnit();

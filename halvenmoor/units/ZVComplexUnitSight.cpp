@@ -4,6 +4,8 @@
 // tiles (with the players that share its vision) and keeps its remembered
 // images; the minimap shows what the local player and its allies see.
 
+#include <memory>
+
 #include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/simulation/ZVSimulationClock.h"
@@ -68,6 +70,15 @@ private:
 int32_t FootprintSide(const ZVUnitClass* c) { return c != nullptr && c->mTileSize > 1 ? c->mTileSize : 1; }
 
 } // namespace
+
+void ZVSetNightSight(float radius, ZVPlayer* player)
+{
+    // The night's player as the sight walks compare it with their owners.
+    static std::unique_ptr<OwnerSight> sNightPlayer;
+    sNightPlayer = player != nullptr ? std::make_unique<OwnerSight>(*player) : nullptr;
+    gNightSightPlayer = sNightPlayer.get();
+    gNightSightRadius = player != nullptr ? radius : 0.0f;
+}
 
 // Whether the unit's sight may change at all: an owner that sees, a sight
 // above 0, a place on the map, not inside a holder, the switch on.

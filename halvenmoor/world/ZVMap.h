@@ -110,6 +110,8 @@ public:
     {
         if (level > mNightFallLevel) mNightFallLevel = level;
     }
+    // The darkness of a night fall: 0 none, 1 full night.
+    void SetNightFallLevel(float level) { mNightFallLevel = level; }
 
     // Terrain settings.
     uint32_t GetDefaultTerrain() const { return mDefaultTerrain; }

@@ -139,13 +139,13 @@ void ZVWorld::Clear()
     // The game's media and the players' shared class upgrades go.
     UnloadGameMedia();
 
-    // Units, scenario, teams, calamities and zones.
+    // Calamities (which hold units), units, scenario, teams and zones.
+    ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
     ReleaseAllUnits();
     mScenarioManager.Reset();
     mTeams.clear();
     NoteTeamCount();
     mVoting = ZVVoting();
-    ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
     if (mZoneManager) mZoneManager->ReleaseZones();
     mZoneManager.Reset();
 

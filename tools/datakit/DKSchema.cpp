@@ -300,13 +300,40 @@ std::vector<DKSchema> Make()
                         {{"percent", 108, T::Ints, 6, 100}}));
     all.back().mFixedCount = 6;
 
+    // The kinds' own words are integers or floats by kind: each range has
+    // an integer and a float name, and a row sets the one its kind reads.
     all.push_back(Table(21, "db/dbcalamity.toml", "db\\dbcalamity.dat", {0, 264},
-                        {{"parameters", 100, T::Ints, 5},
+                        {{"handler", 0, T::Int},
+                         {"parameters", 100, T::Ints, 5},
+                         {"float_parameters", 100, T::Floats, 5},
                          {"cast_range", 120, T::Float},
                          {"table_id", 128, T::Int, 0, -1},
                          {"kind", 132, T::Int},
                          {"duration", 140, T::Int},
-                         {"effect", 148, T::Int, 0, -1, kEffectNames}}));
+                         {"effect", 148, T::Int, 0, -1, kEffectNames},
+                         {"kind_values", 152, T::Ints, 2},
+                         {"kind_floats", 152, T::Floats, 2},
+                         {"sight_radius", 172, T::Float},
+                         {"unit_class", 176, T::Int},
+                         {"more_values", 180, T::Ints, 5},
+                         {"more_floats", 180, T::Floats, 5},
+                         {"target_relation", 200, T::Int},
+                         {"kind_flags", 204, T::Bytes, 3},
+                         {"timed_announcement", 208, T::Byte},
+                         {"refused_in_immunity", 209, T::Byte},
+                         {"explored_tiles", 210, T::Byte},
+                         {"centre_on_caster", 211, T::Byte},
+                         {"every_caster", 212, T::Byte},
+                         {"sounds", 216, T::Ints, 2, -1},
+                         {"mana_cost", 224, T::Int},
+                         {"area_effect", 228, T::Int},
+                         {"name_id", 232, T::Int},
+                         {"in_triggers", 236, T::Byte},
+                         {"tied_unit_class", 240, T::Int, 0, -1},
+                         {"button", 244, T::Int, 0, -1, kButtons},
+                         {"icons", 248, T::Ints, 2},
+                         {"value_256", 256, T::Int},
+                         {"value_260", 260, T::Int}}));
 
     all.push_back(Table(kUnitSets, "db/dbunitset.toml", "db\\dbunitset.dat", {0, 272},
                         {{"title", 0, T::Text, 104},

@@ -1,0 +1,35 @@
+#include "halvenmoor/calamities/ZVCCUnitGoalAtLocation.h"
+
+#include <cmath>
+
+#include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/calamities/ZVCalamityTableRecord.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+void ZVCCUnitGoalAtLocation::LoadFromRecord(const ZVCalamityTableRecord& record)
+{
+    ZVLocationCalamityClass::LoadFromRecord(record);
+    for (size_t i = 0; i < mFloatValues.size(); ++i) mFloatValues[i] = record.ParameterFloat(i);
+}
+
+float ZVCCUnitGoalAtLocation::GetAreaRadius() const
+{
+    const float r = mFloatValues[0];
+    return mType == kGroundAttackId ? std::sqrt(r * r + r * r) : r;
+}
+
+bool ZVCCUnitGoalAtLocation::Start(ZVCalamity& calamity)
+{
+    ZVComplexUnit* caster = calamity.GetCasterUnit();
+    if (mType == kGroundAttackId && caster != nullptr)
+        caster->AppendGoal(new ZVUGAttackGround(calamity.GetTargetLocation(), true), 0);
+    return true;
+}
+
+int32_t ZVCCUnitGoalAtLocation::Update(ZVCalamity& calamity, float dt)
+{
+    const int32_t result = AdvanceTime(calamity, dt, -1);
+    calamity.mBoolPlaceHolder1 = 1;
+    return result;
+}

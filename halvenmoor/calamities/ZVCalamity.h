@@ -1,0 +1,120 @@
+#pragma once
+// A running calamity: one cast of a calamity class, from its start until its
+// class reports it finished. It holds its caster and target units (one
+// reference each), where it acts, and general-purpose values the kinds keep
+// their progress in. Its saved fields are listed once (Visit), which serves
+// the saved form and the load; the checksum value and the out-of-synch dump
+// are the fixed selections of those fields the peers compare.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "corvane/graphics/GE3DPoint.h"
+
+class UReferenceCounter;
+class ZVArchive;
+class ZVCalamityClass;
+class ZVComplexUnit;
+class ZVPlayer;
+
+class ZVCalamity {
+public:
+    // A new calamity of the class with its caster (or none); the class
+    // learns that the caster's owner (player 0 without a caster) holds it.
+    ZVCalamity(ZVCalamityClass* calamityClass, ZVComplexUnit* caster);
+    // The empty calamity a load fills: no class, no player reference.
+    ZVCalamity();
+    ZVCalamity(const ZVCalamity&) = delete;
+    ZVCalamity& operator=(const ZVCalamity&) = delete;
+    virtual ~ZVCalamity();
+
+    // The class reveals its area, then starts it; false refuses it.
+    bool Start();
+    // The class ends it, then hides its area.
+    void End();
+
+    ZVCalamityClass* GetCalamityClass() const { return mCalamityClass; }
+    ZVComplexUnit* GetCasterUnit() const { return mCasterUnit; }
+    ZVComplexUnit* GetTargetUnit() const { return mTargetUnit; }
+    bool GetTargetUnit(ZVComplexUnit*& out) const
+    {
+        out = mTargetUnit;
+        return out != nullptr;
+    }
+    // Releases the old unit and holds the new one (its id kept; none: -1).
+    void SetCasterUnit(ZVComplexUnit* unit);
+    void SetTargetUnit(ZVComplexUnit* unit);
+    // With reReveal the class hides the area around the old point first
+    // and reveals it around the new one.
+    void SetTargetLocation(const GE3DPoint& point, bool reReveal);
+    const GE3DPoint& GetTargetLocation() const { return mTargetLocation; }
+    // A replaced unit object: the caster or the target becomes the new one.
+    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit);
+    // The player whose sight the calamity adds to: its caster's owner, or
+    // player 0 of the world.
+    ZVPlayer* GetVisionPlayer() const;
+    void SetAttachedObject(UReferenceCounter* object);
+    UReferenceCounter* GetAttachedObject() const { return mAttachedObject; }
+
+    // The steps of mDiscreteUpdateTime gathered in mTimeSinceLastUpdate,
+    // rounded to the nearest (half a step counts); the accumulator keeps the
+    // rest, which may go below zero.
+    uint32_t TakeDiscreteUpdates();
+
+    // The sum the peers compare (wrapping).
+    uint32_t GetChecksumValue() const;
+    void DumpOutOfSynchInformation(std::FILE* file) const;
+    // The saved form; a read refuses non-finite floats, a generation count
+    // other than six, a player number that names no slot, flags other than
+    // 0 and 1, and a table id that names no class (9). Unit ids are kept
+    // for RebindUnits.
+    long Visit(ZVArchive& a);
+    // The saved unit ids back to units; false when one of them has gone.
+    bool RebindUnits();
+    // The class's player reference for a loaded calamity.
+    void AddLoadedPlayerReference();
+
+    // Saved size: six generations.
+    static constexpr uint32_t kGenerationCount = 6;
+    static constexpr uint32_t kSavedBytes = 16 + 12 + 12 + 4 + 4 * kGenerationCount + 16 * 4 + 5;
+
+    float mAffectedArea[4] = {0, 0, 0, 0}; // left, top, right, bottom (world units)
+    GE3DPoint mTargetLocation{0, 0, 0};
+    GE3DPoint mSecondaryLocation{0, 0, 0};
+    std::array<uint32_t, kGenerationCount> mEffectGenerations{};
+    int32_t mTileX = 0;
+    int32_t mTileY = 0;
+    float mIntensity = 1.0f;
+    float mFloatPlaceHolder1 = 0.0f;
+    float mFloatPlaceHolder2 = 0.0f;
+    float mHeight = 0.0f;
+    float mElapsedTime = 0.0f;        // ms since the start
+    float mDiscreteUpdateTime = 0.0f; // ms a step; 0 no steps
+    float mTimeSinceLastUpdate = 0.0f;
+    int32_t mEffectId = -1;
+    int32_t mIntegerPlaceHolder1 = 0;
+    int32_t mIntegerPlaceHolder2 = 0;
+    uint32_t mTargetUnitID = 0xFFFFFFFFu;
+    uint32_t mCasterUnitID = 0xFFFFFFFFu;
+    int32_t mPlayerNumber = 0;
+    uint8_t mBoolPlaceHolder1 = 0;
+    uint8_t mBoolPlaceHolder2 = 0;
+    uint8_t mInitialized = 0;
+    uint8_t mHasTargetLocation = 0;
+    uint8_t mHasTargetUnit = 0;
+
+    // Whether the affected area holds the point.
+    bool AreaContains(float x, float y) const
+    {
+        return x >= mAffectedArea[0] && x <= mAffectedArea[2] && y >= mAffectedArea[1] && y <= mAffectedArea[3];
+    }
+
+private:
+    void Reset();
+
+    ZVCalamityClass* mCalamityClass = nullptr;
+    ZVComplexUnit* mTargetUnit = nullptr;
+    ZVComplexUnit* mCasterUnit = nullptr;
+    UReferenceCounter* mAttachedObject = nullptr;
+};

@@ -1,0 +1,58 @@
+// The sample calamity rows become the calamity classes the game casts: each
+// of its own base, with the values its row gives; the rows between them
+// build nothing.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "tools/datakit/DKKit.h"
+
+TEST(DataKitCalamityRows, TheSampleRowsBuildTheirClasses)
+{
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(std::string(source) + "/data", files, error)) << error;
+    const std::vector<uint8_t>& bytes = files.at("db\\dbcalamity.dat");
+    char* block = FSMemoryFile::AllocateBlock(bytes.size() + 1);
+    std::memcpy(block, bytes.data(), bytes.size());
+    FSMemoryFile file(block, bytes.size(), 1000, true);
+    ASSERT_EQ(ZVGetTable(21)->Load(file), 0) << ZVGetTable(21)->GetLastError();
+    ZVCalamityManager& manager = ZVCalamityManager::GetSingleton();
+    manager.LoadCalamityClasses();
+
+    struct Row {
+        uint32_t id;
+        int32_t kind, target, cost;
+        float seconds;
+    };
+    const Row rows[] = {
+        {9, 9, 2, 100, 30},  {13, 20, 2, 60, 60},  {14, 13, 3, 40, 20}, {16, 14, 3, 80, 15},
+        {17, 15, 2, 70, 6},  {29, 29, 2, 50, 45},  {30, 30, 1, 120, 60}, {38, 23, 3, 50, 40},
+        {44, 13, 3, 40, 20}, {76, 31, 2, 30, 1},
+    };
+    for (const Row& r : rows) {
+        const ZVCalamityClass* c = manager.GetCalamityClass(r.id);
+        ASSERT_NE(c, nullptr) << r.id;
+        EXPECT_EQ(c->mKind, r.kind) << r.id;
+        EXPECT_EQ(c->GetTargetType(), r.target) << r.id;
+        EXPECT_EQ(c->GetManaCost(), r.cost) << r.id;
+        EXPECT_FLOAT_EQ(c->mDuration, r.seconds) << r.id;
+        EXPECT_NE(c->mNameTextId, 0) << r.id;
+        EXPECT_NE(c->mHelpStringID, 0) << r.id;
+        EXPECT_EQ(c->mCalamityUnitClassId, 0) << r.id;
+    }
+    ZVLocationCalamityClass* volcano = nullptr;
+    EXPECT_TRUE(manager.FindCalamityClass(9, volcano));
+    EXPECT_GT(volcano->mSightRadius, 0.0f);
+    for (uint32_t unused : {0u, 8u, 10u, 23u, 35u, 74u}) EXPECT_EQ(manager.GetCalamityClass(unused), nullptr) << unused;
+    manager.ClearCalamityClasses();
+    ZVGetTable(21)->Assign({});
+}
