@@ -82,6 +82,9 @@ public:
     UIForm* mEditorForm = nullptr;
     // While the editor runs its game, loads and saves pick scenario folders.
     bool mInEditor = false;
+    // What the editor works on: 1 a scenario file (on entering the editor
+    // and after a scenario is loaded), 0 a saved game.
+    uint32_t mEditingTarget = 1;
     // The command line asked to host, join or load: kind 12 forms skip their
     // transitions and backgrounds.
     bool mStartedFromCommandLine = false;
