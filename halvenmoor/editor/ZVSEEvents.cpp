@@ -43,12 +43,16 @@ ZVUIFScenarioEditor* AppliedEditor()
 
 } // namespace
 
-UWideString ZVSETestFilePath()
+UWideString ZVSETestFileFolder() { return UWideString("data\\Scenarios\\"); }
+
+UWideString ZVSETestFileName()
 {
     UWideString name = ZVScreenText(kTestFileName);
     if (name.GetLength() == 0) name = "EditorTest";
-    return UWideString("data\\Scenarios\\") + name + ".scn";
+    return name + ".scn";
 }
+
+UWideString ZVSETestFilePath() { return ZVSETestFileFolder() + ZVSETestFileName(); }
 
 // ---- hot keys and the player combo box -------------------------------------------
 
@@ -219,7 +223,7 @@ long ZVSEATestScenario::Execute()
         // otherwise the editor stays as it is and shows why.
         UWideString error;
         auto& services = ZVGetScenarioEditorServices();
-        if (!services.saveGame || !services.saveGame(ZVSETestFilePath(), error)) {
+        if (!services.saveGame || !services.saveGame(ZVSETestFileFolder(), ZVSETestFileName(), error)) {
             ShowError(error);
             return 0;
         }
@@ -244,11 +248,11 @@ long ZVSEAQuickSaveLoad::Execute()
     mSucceeded = false;
     if (mLoad) {
         if (editor != nullptr) editor->PrepareReload();
-        mSucceeded = services.loadGame && services.loadGame(GetFileName(), error);
+        mSucceeded = services.loadGame && services.loadGame(UWideString(), GetFileName(), error);
         if (!mSucceeded) ShowError(error);
         if (editor != nullptr) editor->FinishReload();
     } else if (mWriteFile) {
-        mSucceeded = services.saveGame && services.saveGame(GetFileName(), error);
+        mSucceeded = services.saveGame && services.saveGame(UWideString(), GetFileName(), error);
     }
     mLoad = false;
     if (editor != nullptr) editor->RefreshCurrentPage();

@@ -171,5 +171,7 @@ private:
 // null for an id that names no file button.
 UIEvent* ZVSEMakeFileButtonEvent(unsigned long controlId, ZVSEAQuickSaveLoad* quickAction);
 
-// The test file's path ("data\Scenarios\" and string 30682 with ".scn").
+// The test file: "data\Scenarios\" and string 30682 with ".scn".
+UWideString ZVSETestFileFolder();
+UWideString ZVSETestFileName();
 UWideString ZVSETestFilePath();

@@ -28,14 +28,15 @@ struct ZVScenarioEditorServices {
     std::function<void()> refreshForEditor;
     std::function<void()> prepareForTestPlay;
     // Saved-game files, written whole (temporary file and rename) or not
-    // at all. The path is the program folder's relative path with "\".
-    // False with the error text on failure; a failed load leaves the world
-    // as it was.
-    std::function<bool(const UWideString& path, UWideString& error)> saveGame;
-    std::function<bool(const UWideString& path, UWideString& error)> loadGame;
+    // at all: the folder is relative to the program folder ("" for the
+    // program folder itself, else ending in "\"). False with the error text
+    // on failure.
+    std::function<bool(const UWideString& folder, const UWideString& name, UWideString& error)> saveGame;
+    std::function<bool(const UWideString& folder, const UWideString& name, UWideString& error)> loadGame;
     // The start of test play in the edited world from the test file (with
     // an empty name: from the world as it is) and the return to the front
-    // end after the editor is left.
+    // end after the editor is left (unset: the interface's own way back to
+    // the main menu).
     std::function<void(const UWideString& testFile)> startTestPlay;
     std::function<void()> leaveToFrontEnd;
 };

@@ -1,5 +1,7 @@
 #include "halvenmoor/shell/ZVPlayWiring.h"
 
+#include "halvenmoor/editor/ZVSEServices.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -213,6 +215,50 @@ bool HostLocalGame(const UWideString& playerName)
     if (gUserInterface != nullptr && gUIManager != nullptr)
         gUserInterface->PostPushForm(gUIManager->GetFormByID(kzvFormLobby), true);
     return true;
+}
+
+// ---- the scenario editor ---------------------------------------------------------
+
+// The editor's own game: a host of this machine alone whose loaded world the
+// interface shows in the editor form (its loading path sees the editor
+// flag), and the files the editor writes and reads.
+void StartEditorGame(ZVUIManager&)
+{
+    ChooseKnownMapType();
+    ZVServer* host = StartLocalHost(UWideString("ZVName"));
+    if (host == nullptr) return;
+    if (gUserInterface != nullptr) gUserInterface->mInEditor = true;
+    ZVPlayTrace("editor");
+    host->SetStarting(true);
+    host->StartLoading();
+    SendCopy(ZVMStartLoading(1, static_cast<uint32_t>(std::time(nullptr)), nullptr), kAllSlots);
+}
+
+void LeaveToMainMenu(ZVUserInterface& ui);
+
+void InstallEditorServices()
+{
+    ZVUIManager::sStartEditorGame = &StartEditorGame;
+    ZVScenarioEditorServices& s = ZVGetScenarioEditorServices();
+    s.setGameViewRectangle = [](const GERectangle& rectangle) { ZVSetGameViewRectangle(rectangle); };
+    s.showWorld = [] {
+        if (gGraphicsThread != nullptr) gGraphicsThread->InstallGameRenderObjects();
+    };
+    s.saveGame = [](const UWideString& folder, const UWideString& name, UWideString& error) {
+        const long result = ZVSaveGame(name, static_cast<uint32_t>(std::time(nullptr)), true, folder, true);
+        ZVPlayTrace(std::string("editor saved ") + static_cast<const char*>(name) + " " + std::to_string(result));
+        if (result != 0) error = gLoadSaveErrorMessage;
+        return result == 0;
+    };
+    s.loadGame = [](const UWideString& folder, const UWideString& name, UWideString& error) {
+        const long result = ZVLoadGame(name, true, true, folder, false);
+        ZVPlayTrace(std::string("editor loaded ") + static_cast<const char*>(name) + " " + std::to_string(result));
+        if (result != 0) error = gLoadSaveErrorMessage;
+        return result == 0;
+    };
+    s.leaveToFrontEnd = [] {
+        if (gUserInterface != nullptr) LeaveToMainMenu(*gUserInterface);
+    };
 }
 
 // ---- starting the game --------------------------------------------------------
@@ -1295,6 +1341,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     InstallLoadingSeams();
     InstallSaveServices();
     InstallScenarioServices();
+    InstallEditorServices();
     InstallInGameInput();
     ZVInstallNetworkPlay(ui);
     ZVInstallUnitLayers();
@@ -1399,6 +1446,8 @@ void ZVRemovePlayWiring()
     ZVGetHUDServices().setupSpeed = nullptr;
     ZVGetScreenServices().hostLocalGame = nullptr;
     ZVGetScreenServices().dumpLoadedMedia = nullptr;
+    ZVUIManager::sStartEditorGame = nullptr;
+    ZVGetScenarioEditorServices() = ZVScenarioEditorServices();
     ZVGetGameStartSeams().generateRandomMap = nullptr;
     ZVGetMenuEventServices().openOptions = nullptr;
     ZVGetOptionsServices() = ZVOptionsServices();

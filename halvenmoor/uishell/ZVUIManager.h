@@ -76,6 +76,17 @@ public:
     ZVUIFError* OpenErrorFormCancelOnly(const UWideString& message, unsigned long alignment, void* data,
                                         void (*cancel)(void*), UIForm* popTarget);
 
+    // The scenario editor's form: made once (after the queued start-up
+    // tasks) and kept until DeleteEditorForm.
+    void CreateEditorForm();
+    void DeleteEditorForm();
+    // Starts the editor's own game: a local host whose game the loading
+    // path shows in the editor form (the program installs it; unset,
+    // nothing starts).
+    void StartEditorGame();
+    static inline void (*sStartEditorGame)(ZVUIManager& manager) = nullptr;
+    static inline void (*sRunStartupTasks)() = nullptr;
+
     // The in-game form (id 11) and the editor's form; the toolkit owns the
     // first, this manager the second.
     UIForm* mInGameForm = nullptr;

@@ -232,7 +232,8 @@ public:
 TEST_F(FormTest, NoInputActsWhileALoadRuns)
 {
     std::vector<std::string> saved;
-    ZVGetScenarioEditorServices().saveGame = [&saved](const UWideString& path, UWideString&) {
+    ZVGetScenarioEditorServices().saveGame = [&saved](const UWideString& folder, const UWideString& name, UWideString&) {
+        const UWideString path = folder + name;
         saved.emplace_back(static_cast<const char*>(path));
         return true;
     };
