@@ -764,6 +764,8 @@ void ZVUIFScenarioEditor::RegisterMessageHandlers(ZVUserInterface& ui)
     ui.RegisterHandler(kzvuiLeaveScenarioEditor, [](ZVUserInterface& self, const ZVUIMessage&) {
         gInScenarioEditor = false;
         if (gUIManager != nullptr) gUIManager->mInEditor = false;
+        // The next game loads as a game again.
+        self.mInEditor = false;
         if (ZVGetScenarioEditorServices().leaveToFrontEnd)
             ZVGetScenarioEditorServices().leaveToFrontEnd();
         else

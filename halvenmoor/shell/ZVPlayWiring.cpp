@@ -234,7 +234,7 @@ void StartEditorGame(ZVUIManager&)
     SendCopy(ZVMStartLoading(1, static_cast<uint32_t>(std::time(nullptr)), nullptr), kAllSlots);
 }
 
-void LeaveToMainMenu(ZVUserInterface& ui);
+void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary = true);
 
 void InstallEditorServices()
 {
@@ -256,8 +256,9 @@ void InstallEditorServices()
         if (result != 0) error = gLoadSaveErrorMessage;
         return result == 0;
     };
+    // The editor's world was never played: no summary follows it.
     s.leaveToFrontEnd = [] {
-        if (gUserInterface != nullptr) LeaveToMainMenu(*gUserInterface);
+        if (gUserInterface != nullptr) LeaveToMainMenu(*gUserInterface, false);
     };
 }
 
@@ -313,7 +314,7 @@ void ShowLoadedGame()
 
 // ---- leaving the game -----------------------------------------------------------
 
-void LeaveToMainMenu(ZVUserInterface& ui)
+void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary)
 {
     UIManager* manager = ui.GetUIManager();
     auto* game = dynamic_cast<ZVUIManager*>(manager);
@@ -346,7 +347,7 @@ void LeaveToMainMenu(ZVUserInterface& ui)
     }
     // A game that was decided for this machine ends on its summary, over the
     // menu it goes back to.
-    if (ZVPGSShowsAfterGame(gWorld.mGameSummary)) {
+    if (withSummary && ZVPGSShowsAfterGame(gWorld.mGameSummary)) {
         if (UIForm* summary = manager->GetFormByID(kzvFormPostGame)) {
             manager->Push(summary, true);
             ZVPlayTrace("post-game summary");
