@@ -100,9 +100,10 @@ protected:
     }
     void StopWorker()
     {
-        if (ZVSELoadThread* worker = editor != nullptr ? editor->GetWorkerThread() : nullptr) {
-            ZVGetScenarioEditorServices().leaveToFrontEnd = [] {};
-            worker->PostExit();
+        // Only the form posts the stop (and forgets its worker with it).
+        if (editor != nullptr && editor->GetWorkerThread() != nullptr) {
+            if (!ZVGetScenarioEditorServices().leaveToFrontEnd) ZVGetScenarioEditorServices().leaveToFrontEnd = [] {};
+            editor->LeaveEditor(false);
         }
         EXPECT_TRUE(WaitForWorkers());
         Cycles(2);
