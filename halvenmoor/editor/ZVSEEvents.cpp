@@ -214,22 +214,48 @@ long ZVSEASaveScenario::Execute()
     return 0;
 }
 
-long ZVSEATestScenario::Execute()
+// Runs with the UI manager's lock held, as the action queue would.
+class UILockHold {
+public:
+    UILockHold() : mManager(gUIManager) { if (mManager != nullptr) mManager->LockUIForCopyData(); }
+    ~UILockHold() { if (mManager != nullptr) mManager->UnlockUIForCopyData(); }
+    UILockHold(const UILockHold&) = delete;
+    UILockHold& operator=(const UILockHold&) = delete;
+
+private:
+    ZVUIManager* mManager;
+};
+
+long ZVSEAUnlockedJob::Execute()
 {
-    ZVUIFScenarioEditor* editor = AppliedEditor();
-    if (editor == nullptr) return 0;
+    Prepare();
+    if (gUserInterface == nullptr) {
+        RunUnlocked();
+        return 0;
+    }
+    Reference();
+    if (gUserInterface->Post(kzvuiEditorFileJob, reinterpret_cast<uintptr_t>(this), 0) != 0) Dereference();
+    return 0;
+}
+
+void ZVSEATestScenario::Prepare() { AppliedEditor(); }
+
+void ZVSEATestScenario::RunUnlocked()
+{
+    if (ZVGetScenarioEditor() == nullptr) return;
     if (EditingScenario()) {
         // Test play starts only from a test file that was written whole;
         // otherwise the editor stays as it is and shows why.
         UWideString error;
         auto& services = ZVGetScenarioEditorServices();
         if (!services.saveGame || !services.saveGame(ZVSETestFileFolder(), ZVSETestFileName(), error)) {
+            UILockHold hold;
             ShowError(error);
-            return 0;
+            return;
         }
     }
-    editor->LeaveEditor(true);
-    return 0;
+    UILockHold hold;
+    if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) editor->LeaveEditor(true);
 }
 
 long ZVSEAExitScenario::Execute()
@@ -240,23 +266,30 @@ long ZVSEAExitScenario::Execute()
 
 UWideString ZVSEAQuickSaveLoad::GetFileName() const { return UWideString("ZVQuickSave") + mExtension; }
 
-long ZVSEAQuickSaveLoad::Execute()
+void ZVSEAQuickSaveLoad::Prepare()
 {
-    ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
+    // Nothing of the old world may be held while it is replaced.
+    if (mLoad)
+        if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) editor->PrepareReload();
+}
+
+void ZVSEAQuickSaveLoad::RunUnlocked()
+{
     auto& services = ZVGetScenarioEditorServices();
     UWideString error;
     mSucceeded = false;
-    if (mLoad) {
-        if (editor != nullptr) editor->PrepareReload();
+    const bool load = mLoad;
+    if (load)
         mSucceeded = services.loadGame && services.loadGame(UWideString(), GetFileName(), error);
-        if (!mSucceeded) ShowError(error);
-        if (editor != nullptr) editor->FinishReload();
-    } else if (mWriteFile) {
+    else if (mWriteFile)
         mSucceeded = services.saveGame && services.saveGame(UWideString(), GetFileName(), error);
-    }
     mLoad = false;
-    if (editor != nullptr) editor->RefreshCurrentPage();
-    return 0;
+    UILockHold hold;
+    if (load && !mSucceeded) ShowError(error);
+    ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
+    if (editor == nullptr) return;
+    if (load) editor->FinishReload();
+    editor->RefreshCurrentPage();
 }
 
 ZVSEAQuickSaveScenario::ZVSEAQuickSaveScenario(ZVSEAQuickSaveLoad* action) : ZVAction(false), mAction(action)

@@ -123,10 +123,28 @@ public:
     ZVSEASaveScenario() : ZVAction(false) {}
     long Execute() override;
 };
-class ZVSEATestScenario : public ZVAction {
+// An action whose file work runs outside the action queue's locks (the
+// save machinery takes the world lock itself): Execute posts the action to
+// the user-interface thread (message 1190), whose handler runs RunUnlocked.
+// Without the user-interface object it runs at once.
+inline constexpr uint32_t kzvuiEditorFileJob = 1190;
+class ZVSEAUnlockedJob : public ZVAction {
 public:
-    ZVSEATestScenario() : ZVAction(false) {}
+    ZVSEAUnlockedJob() : ZVAction(false) {}
     long Execute() override;
+    virtual void RunUnlocked() = 0;
+
+protected:
+    // The part that runs from the queue, before the post.
+    virtual void Prepare() {}
+};
+
+class ZVSEATestScenario : public ZVSEAUnlockedJob {
+public:
+    void RunUnlocked() override;
+
+protected:
+    void Prepare() override;
 };
 class ZVSEAExitScenario : public ZVAction {
 public:
@@ -138,16 +156,19 @@ public:
 // the start-up folder ("ZVQuickSave" and the extension). The file is
 // written whole or not at all: the old quick save stays as it was when the
 // save fails. A failed load shows the error and keeps the world.
-class ZVSEAQuickSaveLoad : public ZVAction {
+class ZVSEAQuickSaveLoad : public ZVSEAUnlockedJob {
 public:
-    explicit ZVSEAQuickSaveLoad(const UWideString& extension) : ZVAction(false), mExtension(extension) {}
-    long Execute() override;
+    explicit ZVSEAQuickSaveLoad(const UWideString& extension) : mExtension(extension) {}
+    void RunUnlocked() override;
     void SetLoad(bool load) { mLoad = load; }
     void SetWriteFile(bool write) { mWriteFile = write; }
     bool GetLoad() const { return mLoad; }
     UWideString GetFileName() const;
     // The result of the last run: true when the file was read or written.
     bool GetSucceeded() const { return mSucceeded; }
+
+protected:
+    void Prepare() override;
 
 private:
     UWideString mExtension;

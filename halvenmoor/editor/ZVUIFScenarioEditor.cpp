@@ -774,6 +774,12 @@ void ZVUIFScenarioEditor::RegisterMessageHandlers(ZVUserInterface& ui)
     ui.RegisterHandler(kzvuiSaveAndTestScenario, [](ZVUserInterface&, const ZVUIMessage&) {
         if (ZVGetScenarioEditorServices().startTestPlay) ZVGetScenarioEditorServices().startTestPlay(ZVSETestFilePath());
     });
+    ui.RegisterHandler(kzvuiEditorFileJob, [](ZVUserInterface&, const ZVUIMessage& message) {
+        auto* job = reinterpret_cast<ZVSEAUnlockedJob*>(message.mParameter1);
+        if (job == nullptr) return;
+        job->RunUnlocked();
+        job->Dereference();
+    });
     ui.RegisterHandler(kzvuiTestScenario, [](ZVUserInterface&, const ZVUIMessage&) {
         if (ZVGetScenarioEditorServices().startTestPlay) ZVGetScenarioEditorServices().startTestPlay(UWideString());
     });

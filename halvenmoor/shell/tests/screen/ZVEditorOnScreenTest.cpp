@@ -1,10 +1,13 @@
 // The scenario editor as a player reaches it: the main menu's Editors
 // button, the editors sub-menu's Scenario Editor, the editor form over its
-// own map, a page switch, then Exit without saving back to the main menu.
+// own map, a quick save, a quick load and a quick save again (the same
+// file but for its time stamp), a page switch, then Exit without saving back
+// to the main menu.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +36,34 @@ long IndexOf(unsigned long id)
     return control != nullptr ? static_cast<long>(control->GetIndex()) : -1;
 }
 
+// The file's bytes once it exists and has not changed for a moment (a
+// different content than `before`); empty when none came within the time.
+std::string WaitForFile(const std::filesystem::path& path, const std::string& before, int seconds)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (std::filesystem::exists(path)) {
+            const std::string bytes = ReadAll(path);
+            Sleep(300);
+            if (!bytes.empty() && bytes != before && ReadAll(path) == bytes) return bytes;
+        }
+        Sleep(100);
+    }
+    return {};
+}
+
+ZVUIFScenarioEditor* Editor() { return gUIManager != nullptr ? dynamic_cast<ZVUIFScenarioEditor*>(gUIManager->mEditorForm) : nullptr; }
+
+bool WaitUntilUnblocked(int seconds)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (ZVUIFScenarioEditor* editor = Editor(); editor != nullptr && !editor->GetInputBlocked()) return true;
+        Sleep(100);
+    }
+    return false;
+}
+
 bool ClickId(const Player& hands, unsigned long id)
 {
     const long index = IndexOf(id);
@@ -51,6 +82,9 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBack)
     std::string failure;
     std::vector<std::string> reached;
     uint32_t pageAfterClick = 99;
+    std::string firstSave, secondSave;
+    const std::filesystem::path quickSave = std::filesystem::path(game) / "ZVQuickSave.scn";
+    std::filesystem::remove(quickSave);
     bool editorFlagWhileOpen = false, editorFlagAfter = true;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
@@ -68,6 +102,18 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBack)
         if (!step(ClickControl(hands, kScenarioEditorChoice) && WaitForForm(kzvSEFormID, 120), "scenario editor"))
             return;
         editorFlagWhileOpen = gInScenarioEditor;
+        // Quick save (semicolon), quick load (slash), quick save again: the
+        // reloaded scenario saves as it was.
+        hands.Key(SDL_SCANCODE_SEMICOLON);
+        firstSave = WaitForFile(quickSave, "", 25);
+        if (!step(!firstSave.empty(), "quick save")) return;
+        hands.Key(SDL_SCANCODE_SLASH);
+        Sleep(500);
+        if (!step(WaitUntilUnblocked(25) && WaitForForm(kzvSEFormID, 25), "quick load")) return;
+        std::filesystem::remove(quickSave);
+        hands.Key(SDL_SCANCODE_SEMICOLON);
+        secondSave = WaitForFile(quickSave, "", 25);
+        if (!step(!secondSave.empty(), "second quick save")) return;
         // The units page button.
         if (!step(ClickId(hands, kzvSEFirstPageButton + 3), "units page")) return;
         Sleep(800);
@@ -76,12 +122,19 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBack)
         if (!step(ClickControl(hands, kBoxNo) && WaitForForm(kMainMenu, 90), "back to the main menu")) return;
         editorFlagAfter = gInScenarioEditor;
     });
-    const int result = RunStagedProgram(game, "", 240, stop, driver);
+    const int result = RunStagedProgram(game, "", 170, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
+    for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
     EXPECT_TRUE(editorFlagWhileOpen);
     EXPECT_EQ(pageAfterClick, 3u);
     EXPECT_FALSE(editorFlagAfter);
+    // Equal but for the save's time stamp.
+    ASSERT_EQ(firstSave.size(), secondSave.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < firstSave.size(); ++i) differing += firstSave[i] != secondSave[i];
+    EXPECT_LE(differing, 8u);
+    std::filesystem::remove(quickSave);
     std::filesystem::remove_all(profile);
 }
 
