@@ -132,12 +132,12 @@ long ZVSEEExitScenario::ProcessEvent(UIForm*, UIEntity*)
     return 0;
 }
 
-ZVSEEQuickLoad::ZVSEEQuickLoad(ZVSEAQuickSaveLoad* action) : mAction(action)
+ZVSEEQuickAction::ZVSEEQuickAction(ZVSEAQuickSaveLoad* action) : mAction(action)
 {
     if (mAction != nullptr) mAction->Reference();
 }
 
-ZVSEEQuickLoad::~ZVSEEQuickLoad()
+ZVSEEQuickAction::~ZVSEEQuickAction()
 {
     if (mAction != nullptr) mAction->Dereference();
 }
@@ -149,16 +149,6 @@ long ZVSEEQuickLoad::ProcessEvent(UIForm*, UIEntity*)
     mAction->SetLoad(true);
     editor->PostQuickLoadRequest(mAction);
     return 0;
-}
-
-ZVSEEQuickSave::ZVSEEQuickSave(ZVSEAQuickSaveLoad* action) : mAction(action)
-{
-    if (mAction != nullptr) mAction->Reference();
-}
-
-ZVSEEQuickSave::~ZVSEEQuickSave()
-{
-    if (mAction != nullptr) mAction->Dereference();
 }
 
 long ZVSEEQuickSave::ProcessEvent(UIForm*, UIEntity*)

@@ -93,24 +93,27 @@ public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
 
-// Both hold a reference to the form's shared quick action.
-class ZVSEEQuickLoad : public UIEvent {
+// The quick-load and quick-save events hold a reference to the form's
+// shared quick action.
+class ZVSEEQuickAction : public UIEvent {
 public:
-    explicit ZVSEEQuickLoad(ZVSEAQuickSaveLoad* action);
-    ~ZVSEEQuickLoad() override;
-    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+    explicit ZVSEEQuickAction(ZVSEAQuickSaveLoad* action);
+    ~ZVSEEQuickAction() override;
+    ZVSEEQuickAction(const ZVSEEQuickAction&) = delete;
+    ZVSEEQuickAction& operator=(const ZVSEEQuickAction&) = delete;
 
-private:
+protected:
     ZVSEAQuickSaveLoad* mAction;
 };
-class ZVSEEQuickSave : public UIEvent {
+class ZVSEEQuickLoad : public ZVSEEQuickAction {
 public:
-    explicit ZVSEEQuickSave(ZVSEAQuickSaveLoad* action);
-    ~ZVSEEQuickSave() override;
+    using ZVSEEQuickAction::ZVSEEQuickAction;
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
-
-private:
-    ZVSEAQuickSaveLoad* mAction;
+};
+class ZVSEEQuickSave : public ZVSEEQuickAction {
+public:
+    using ZVSEEQuickAction::ZVSEEQuickAction;
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
 
 class ZVSEALoadScenario : public ZVAction {

@@ -126,6 +126,12 @@ long ZVSELoadThread::PostQueueAction(ZVAction* action)
     return result;
 }
 
+void ZVSELoadThread::Abandon()
+{
+    mStopPosted = true;
+    mStop = true;
+}
+
 uint32_t ZVSELoadThread::Main(void* argument)
 {
     auto* self = static_cast<ZVSELoadThread*>(argument);

@@ -68,6 +68,9 @@ public:
     long PostQueueAction(ZVAction* action);
 
     void ProcessMessage(uint32_t id, uintptr_t p1, uintptr_t p2);
+    // Ends the worker without a follow-up (the editor form goes while its
+    // worker runs: the program quits); the caller forgets its pointer.
+    void Abandon();
 
     // Workers whose thread has not yet ended (tests wait for 0).
     static int32_t GetLiveCount() { return sLive.load(); }
@@ -90,7 +93,7 @@ private:
     TSThread* mThread = nullptr;
     TSEvent* mThreadCreated = nullptr;
     std::atomic<bool> mStopPosted{false};
-    bool mStop = false;
+    std::atomic<bool> mStop{false};
     static inline std::atomic<int32_t> sLive{0};
 };
 

@@ -9,6 +9,7 @@
 #include "corvane/graphics/GETextureDescription.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/thread/TSThread.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEntityGroup.h"
@@ -295,6 +296,13 @@ ZVUIFScenarioEditor::ZVUIFScenarioEditor(UIManager* manager)
 
 ZVUIFScenarioEditor::~ZVUIFScenarioEditor()
 {
+    // A worker still running (the program quits with the editor open) ends
+    // without a follow-up; it is waited for, bounded, as it reads this form.
+    if (mWorkerThread != nullptr) {
+        mWorkerThread->Abandon();
+        mWorkerThread = nullptr;
+        for (int i = 0; i < 2000 && ZVSELoadThread::GetLiveCount() != 0; ++i) TSThread::Yield(1);
+    }
     ZVClearSelectedUnits();
     SetMouseWheelMoveEvent(nullptr);
     SetMouseMiddleButtonPressedEvent(nullptr);
