@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -222,7 +224,15 @@ bool HostLocalGame(const UWideString& playerName)
 // The editor's own game: a host of this machine alone whose loaded world the
 // interface shows in the editor form (its loading path sees the editor
 // flag), and the files the editor writes and reads.
-void StartEditorGame(ZVUIManager&)
+// Set when a start message reached this machine's loading.
+std::atomic<uint32_t> sStartsBegun{0};
+
+void SendEditorStart(void*)
+{
+    if (Host() != nullptr) SendCopy(ZVMStartLoading(1, static_cast<uint32_t>(std::time(nullptr)), nullptr), kAllSlots);
+}
+
+void StartEditorGameNow(void*)
 {
     ChooseKnownMapType();
     ZVServer* host = StartLocalHost(UWideString("ZVName"));
@@ -231,7 +241,30 @@ void StartEditorGame(ZVUIManager&)
     ZVPlayTrace("editor");
     host->SetStarting(true);
     host->StartLoading();
-    SendCopy(ZVMStartLoading(1, static_cast<uint32_t>(std::time(nullptr)), nullptr), kAllSlots);
+    // The new host may not yet take the start (its own player joins on its
+    // threads): it is sent again, a few times at most, until the loading
+    // has begun.
+    const uint32_t begun = sStartsBegun.load();
+    SendEditorStart(nullptr);
+    std::thread([begun] {
+        for (int attempt = 0; attempt < 5 && sStartsBegun.load() == begun; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            if (sStartsBegun.load() != begun || gUserInterface == nullptr) return;
+            auto* call = new ZVUICallback;
+            call->mFunction = &SendEditorStart;
+            gUserInterface->PostCallbackUnlessFormOnStack(nullptr, call);
+        }
+    }).detach();
+}
+
+// The menu's event runs inside the form update; the host starts after it,
+// from the interface's own loop.
+void StartEditorGame(ZVUIManager&)
+{
+    if (gUserInterface == nullptr) return;
+    auto* call = new ZVUICallback;
+    call->mFunction = &StartEditorGameNow;
+    gUserInterface->PostCallbackUnlessFormOnStack(nullptr, call);
 }
 
 void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary = true);
@@ -250,8 +283,18 @@ void InstallEditorServices()
         if (result != 0) error = gLoadSaveErrorMessage;
         return result == 0;
     };
+    // The world's render data go before the world they point into is
+    // replaced, and are made again for the loaded one.
     s.loadGame = [](const UWideString& folder, const UWideString& name, UWideString& error) {
+        if (gGraphicsThread != nullptr) {
+            gGraphicsThread->PostReleaseWorldRendering();
+            gGraphicsThread->SynchronizeWithGraphicsThread(false);
+        }
         const long result = ZVLoadGame(name, true, true, folder, false);
+        if (gGraphicsThread != nullptr) {
+            gGraphicsThread->PostInitializeWorldRendering();
+            gGraphicsThread->InstallGameRenderObjects();
+        }
         ZVPlayTrace(std::string("editor loaded ") + static_cast<const char*>(name) + " " + std::to_string(result));
         if (result != 0) error = gLoadSaveErrorMessage;
         return result == 0;
@@ -269,6 +312,7 @@ std::atomic<uint32_t> sLastStartSeed{0};
 
 void BeginLoading(const ZVMStartLoading& start)
 {
+    ++sStartsBegun;
     sLastStartSeed = start.mRandomSeed;
     {
         TSReadWriteLock* from = gGameOptions.GetLock();
