@@ -78,6 +78,8 @@ protected:
         ZVGetScenarioEditorServices() = ZVScenarioEditorServices();
         gInScenarioEditor = false;
         manager->PopAll();
+        // A closed message box frees itself through the interface loop.
+        Cycles(2);
         delete ui;
         gUserInterface = nullptr;
         delete manager; // deletes the editor form
