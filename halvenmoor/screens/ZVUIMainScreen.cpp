@@ -35,10 +35,8 @@ long ZVUIEMSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     form->AddHotKey(kzvDumpMediaKey, kzvModifierControl, kzvModifierShift, kzvNoModifier, nullptr, nullptr,
                     new ZVUIEMGDumpLoadedMedia(true, true), nullptr, 0, true);
     // The next editor session builds a fresh form.
-    if (auto* manager = dynamic_cast<ZVUIManager*>(form->GetManager()); manager != nullptr && manager->mEditorForm) {
-        delete manager->mEditorForm;
-        manager->mEditorForm = nullptr;
-    }
+    if (auto* manager = dynamic_cast<ZVUIManager*>(form->GetManager()); manager != nullptr)
+        manager->DeleteEditorForm();
     return 0;
 }
 
@@ -110,6 +108,43 @@ long ZVUIEMGDumpLoadedMedia::ProcessEvent(UIForm*, UIEntity*)
 
 namespace {
 
+ZVUIManager* ManagerOf(UIForm* form)
+{
+    return form != nullptr ? dynamic_cast<ZVUIManager*>(form->GetManager()) : gUIManager;
+}
+
+} // namespace
+
+long ZVUIEEEESubMenuOpen::ProcessEvent(UIForm* form, UIEntity*)
+{
+    ZVUIManager* manager = ManagerOf(form);
+    if (manager == nullptr) return 0;
+    manager->mInEditor = false;
+    ZVEndOnlineSession();
+    if (UIForm* target = manager->GetFormByID(kzvFormEditorsMenu)) manager->Push(target, true);
+    return 0;
+}
+
+long ZVUIEEEEEditor::ProcessEvent(UIForm* form, UIEntity*)
+{
+    ZVUIManager* manager = ManagerOf(form);
+    if (manager == nullptr) return 0;
+    manager->mInEditor = false;
+    if (UIForm* target = manager->GetFormByID(kzvFormCampaignEditor)) manager->Push(target, true);
+    return 0;
+}
+
+long ZVUIEEEEScenarioEditor::ProcessEvent(UIForm* form, UIEntity*)
+{
+    ZVUIManager* manager = ManagerOf(form);
+    if (manager == nullptr) return 0;
+    manager->CreateEditorForm();
+    manager->StartEditorGame();
+    return 0;
+}
+
+namespace {
+
 template <class Event>
 void EnterMain(uint32_t id)
 {
@@ -127,4 +162,9 @@ void ZVEnterMainScreenRows()
     EnterMain<ZVUIEMSEGameSettings>(32);
     EnterMain<ZVUIEMSETestButton>(33);
     EnterMain<ZVUIEMSEInGameCredits>(34);
+    EnterMain<ZVUIEEEEScenarioEditor>(29);
+    EnterMain<ZVUIEGSECustomHotKeysEvent>(185);
+    EnterMain<ZVUIEEEESubMenuOpen>(186);
+    EnterMain<ZVUIEEEEScenarioEditor>(187);
+    EnterMain<ZVUIEEEEEditor>(189);
 }

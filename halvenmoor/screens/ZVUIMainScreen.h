@@ -66,6 +66,23 @@ inline constexpr unsigned long kzvMainVersionLabel = 5;
 inline constexpr unsigned long kzvMainCreditsButton = 7;
 inline constexpr unsigned long kzvMainExtraButton = 8;
 
+// The editors sub-menu (form 9) and its four choices: the campaign editor
+// (form 24), the scenario editor, the custom hot keys (back is the in-game
+// commands' ZVUIEEEEMainMenu).
+class ZVUIEEEESubMenuOpen : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+class ZVUIEEEEEditor : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+class ZVUIEEEEScenarioEditor : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+inline constexpr unsigned long kzvFormCampaignEditor = 24;
+
 // Ends an open online session.
 void ZVEndOnlineSession();
 

@@ -1,8 +1,12 @@
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringComputerPlayers.h"
 
+#include "halvenmoor/editor/ZVSEServices.h"
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -217,6 +221,92 @@ bool HostLocalGame(const UWideString& playerName)
     return true;
 }
 
+// ---- the scenario editor ---------------------------------------------------------
+
+// The editor's own game: a host of this machine alone whose loaded world the
+// interface shows in the editor form (its loading path sees the editor
+// flag), and the files the editor writes and reads.
+// Set when a start message reached this machine's loading.
+std::atomic<uint32_t> sStartsBegun{0};
+
+void SendEditorStart(void*)
+{
+    if (Host() != nullptr) SendCopy(ZVMStartLoading(1, static_cast<uint32_t>(std::time(nullptr)), nullptr), kAllSlots);
+}
+
+void StartEditorGameNow(void*)
+{
+    ChooseKnownMapType();
+    ZVServer* host = StartLocalHost(UWideString("ZVName"));
+    if (host == nullptr) return;
+    if (gUserInterface != nullptr) gUserInterface->mInEditor = true;
+    ZVPlayTrace("editor");
+    host->SetStarting(true);
+    host->StartLoading();
+    // The new host may not yet take the start (its own player joins on its
+    // threads): it is sent again, a few times at most, until the loading
+    // has begun.
+    const uint32_t begun = sStartsBegun.load();
+    SendEditorStart(nullptr);
+    std::thread([begun] {
+        for (int attempt = 0; attempt < 5 && sStartsBegun.load() == begun; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            if (sStartsBegun.load() != begun || gUserInterface == nullptr) return;
+            auto* call = new ZVUICallback;
+            call->mFunction = &SendEditorStart;
+            gUserInterface->PostCallbackUnlessFormOnStack(nullptr, call);
+        }
+    }).detach();
+}
+
+// The menu's event runs inside the form update; the host starts after it,
+// from the interface's own loop.
+void StartEditorGame(ZVUIManager&)
+{
+    if (gUserInterface == nullptr) return;
+    auto* call = new ZVUICallback;
+    call->mFunction = &StartEditorGameNow;
+    gUserInterface->PostCallbackUnlessFormOnStack(nullptr, call);
+}
+
+void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary = true);
+
+void InstallEditorServices()
+{
+    ZVUIManager::sStartEditorGame = &StartEditorGame;
+    ZVScenarioEditorServices& s = ZVGetScenarioEditorServices();
+    s.setGameViewRectangle = [](const GERectangle& rectangle) { ZVSetGameViewRectangle(rectangle); };
+    s.showWorld = [] {
+        if (gGraphicsThread != nullptr) gGraphicsThread->InstallGameRenderObjects();
+    };
+    s.saveGame = [](const UWideString& folder, const UWideString& name, UWideString& error) {
+        const long result = ZVSaveGame(name, static_cast<uint32_t>(std::time(nullptr)), true, folder, true);
+        ZVPlayTrace(std::string("editor saved ") + static_cast<const char*>(name) + " " + std::to_string(result));
+        if (result != 0) error = gLoadSaveErrorMessage;
+        return result == 0;
+    };
+    // The world's render data go before the world they point into is
+    // replaced, and are made again for the loaded one.
+    s.loadGame = [](const UWideString& folder, const UWideString& name, UWideString& error) {
+        if (gGraphicsThread != nullptr) {
+            gGraphicsThread->PostReleaseWorldRendering();
+            gGraphicsThread->SynchronizeWithGraphicsThread(false);
+        }
+        const long result = ZVLoadGame(name, true, true, folder, false);
+        if (gGraphicsThread != nullptr) {
+            gGraphicsThread->PostInitializeWorldRendering();
+            gGraphicsThread->InstallGameRenderObjects();
+        }
+        ZVPlayTrace(std::string("editor loaded ") + static_cast<const char*>(name) + " " + std::to_string(result));
+        if (result != 0) error = gLoadSaveErrorMessage;
+        return result == 0;
+    };
+    // The editor's world was never played: no summary follows it.
+    s.leaveToFrontEnd = [] {
+        if (gUserInterface != nullptr) LeaveToMainMenu(*gUserInterface, false);
+    };
+}
+
 // ---- starting the game --------------------------------------------------------
 
 // The seed of the game last begun: a restart begins the same game again.
@@ -224,6 +314,7 @@ std::atomic<uint32_t> sLastStartSeed{0};
 
 void BeginLoading(const ZVMStartLoading& start)
 {
+    ++sStartsBegun;
     sLastStartSeed = start.mRandomSeed;
     {
         TSReadWriteLock* from = gGameOptions.GetLock();
@@ -269,7 +360,7 @@ void ShowLoadedGame()
 
 // ---- leaving the game -----------------------------------------------------------
 
-void LeaveToMainMenu(ZVUserInterface& ui)
+void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary)
 {
     UIManager* manager = ui.GetUIManager();
     auto* game = dynamic_cast<ZVUIManager*>(manager);
@@ -302,7 +393,7 @@ void LeaveToMainMenu(ZVUserInterface& ui)
     }
     // A game that was decided for this machine ends on its summary, over the
     // menu it goes back to.
-    if (ZVPGSShowsAfterGame(gWorld.mGameSummary)) {
+    if (withSummary && ZVPGSShowsAfterGame(gWorld.mGameSummary)) {
         if (UIForm* summary = manager->GetFormByID(kzvFormPostGame)) {
             manager->Push(summary, true);
             ZVPlayTrace("post-game summary");
@@ -1301,6 +1392,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     InstallLoadingSeams();
     InstallSaveServices();
     InstallScenarioServices();
+    InstallEditorServices();
     InstallInGameInput();
     ZVInstallNetworkPlay(ui);
     ZVInstallUnitLayers();
@@ -1407,6 +1499,8 @@ void ZVRemovePlayWiring()
     ZVGetHUDServices().setupSpeed = nullptr;
     ZVGetScreenServices().hostLocalGame = nullptr;
     ZVGetScreenServices().dumpLoadedMedia = nullptr;
+    ZVUIManager::sStartEditorGame = nullptr;
+    ZVGetScenarioEditorServices() = ZVScenarioEditorServices();
     ZVGetGameStartSeams().generateRandomMap = nullptr;
     ZVGetMenuEventServices().openOptions = nullptr;
     ZVGetOptionsServices() = ZVOptionsServices();

@@ -9,6 +9,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIFormRecord.h"
 #include "corvane/ui/UIInput.h"
+#include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/hud/ZVUIHotKeyManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -28,6 +29,25 @@ ZVUIManager::ZVUIManager(UIDisplay* display, UISoundService* sound, unsigned lon
     for (size_t t = 0; t < kzvUIEventTableCount; ++t)
         RegisterControlEventCallback(ZVGetControlEventCallback(static_cast<ZVUIEventTable>(t)));
     RegisterFormEventCallback(&ZVCatalogueFormEvent);
+}
+
+void ZVUIManager::CreateEditorForm()
+{
+    if (sRunStartupTasks != nullptr) sRunStartupTasks();
+    if (mEditorForm == nullptr) mEditorForm = new ZVUIFScenarioEditor(this);
+}
+
+void ZVUIManager::DeleteEditorForm()
+{
+    delete mEditorForm;
+    mEditorForm = nullptr;
+}
+
+void ZVUIManager::StartEditorGame()
+{
+    mInEditor = true;
+    mEditingTarget = 1;
+    if (sStartEditorGame != nullptr) sStartEditorGame(*this);
 }
 
 ZVUIManager::~ZVUIManager()

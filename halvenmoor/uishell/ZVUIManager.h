@@ -76,12 +76,26 @@ public:
     ZVUIFError* OpenErrorFormCancelOnly(const UWideString& message, unsigned long alignment, void* data,
                                         void (*cancel)(void*), UIForm* popTarget);
 
+    // The scenario editor's form: made once (after the queued start-up
+    // tasks) and kept until DeleteEditorForm.
+    void CreateEditorForm();
+    void DeleteEditorForm();
+    // Starts the editor's own game: a local host whose game the loading
+    // path shows in the editor form (the program installs it; unset,
+    // nothing starts).
+    void StartEditorGame();
+    static inline void (*sStartEditorGame)(ZVUIManager& manager) = nullptr;
+    static inline void (*sRunStartupTasks)() = nullptr;
+
     // The in-game form (id 11) and the editor's form; the toolkit owns the
     // first, this manager the second.
     UIForm* mInGameForm = nullptr;
     UIForm* mEditorForm = nullptr;
     // While the editor runs its game, loads and saves pick scenario folders.
     bool mInEditor = false;
+    // What the editor works on: 1 a scenario file (on entering the editor
+    // and after a scenario is loaded), 0 a saved game.
+    uint32_t mEditingTarget = 1;
     // The command line asked to host, join or load: kind 12 forms skip their
     // transitions and backgrounds.
     bool mStartedFromCommandLine = false;

@@ -24,7 +24,7 @@ TEST_F(ScreenCatalogueTest, EachIdIsAnsweredByItsOwnTable)
         ZVUIEventTable table;
         std::vector<uint32_t> ids;
     } rows[] = {
-        {ZVUIEventTable::MainScreen, {28, 30, 31, 32, 33, 34, 188}},
+        {ZVUIEventTable::MainScreen, {28, 29, 30, 31, 32, 33, 34, 185, 186, 187, 188, 189}},
         {ZVUIEventTable::SinglePlayer, {36, 37, 38, 39, 40, 252}},
         {ZVUIEventTable::SaveAndLoad, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 259}},
         {ZVUIEventTable::Options, {46, 47, 48, 49, 50, 72, 73, 74, 75, 76, 77, 78, 84, 260, 261}},

@@ -1,0 +1,303 @@
+#include "halvenmoor/editor/ZVSEEvents.h"
+
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIControl.h"
+#include "halvenmoor/editor/ZVSEServices.h"
+#include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUISaveLoad.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+
+extern ZVUserInterface* gUserInterface;
+
+namespace {
+
+constexpr long kExitQuestionText = 10014;
+constexpr long kTestFileName = 30682;
+constexpr long kYesText = 10015;
+constexpr long kNoText = 10016;
+constexpr long kCancelText = 10017;
+
+void Queue(ZVAction* action)
+{
+    ZVActionQueue::Add(action);
+    action->Dereference();
+}
+
+bool EditingScenario() { return gUIManager != nullptr && gUIManager->mEditingTarget == 1; }
+
+void ShowError(const UWideString& text)
+{
+    if (gUIManager != nullptr) gUIManager->OpenErrorForm(text, 2, nullptr, nullptr, true, nullptr);
+}
+
+// Every path that reads the scenario first takes the current page's edits.
+ZVUIFScenarioEditor* AppliedEditor()
+{
+    ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
+    if (editor != nullptr) editor->ApplyCurrentPage();
+    return editor;
+}
+
+} // namespace
+
+UWideString ZVSETestFileFolder() { return UWideString("data\\Scenarios\\"); }
+
+UWideString ZVSETestFileName()
+{
+    UWideString name = ZVScreenText(kTestFileName);
+    if (name.GetLength() == 0) name = "EditorTest";
+    return name + ".scn";
+}
+
+UWideString ZVSETestFilePath() { return ZVSETestFileFolder() + ZVSETestFileName(); }
+
+// ---- hot keys and the player combo box -------------------------------------------
+
+long ZVUIENewPlayer::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
+    if (editor == nullptr) return 0;
+    if (ZVUIFSEMainGroup* page = editor->GetCurrentPage()) page->RestoreEntry();
+    return 0;
+}
+
+long ZVUISEEChangePlayerHotKey::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(form);
+    if (editor == nullptr) editor = ZVGetScenarioEditor();
+    if (editor == nullptr || mPlayer == 0) return 0;
+    UIComboBox* box = editor->GetPlayerComboBox();
+    if (box == nullptr || box->GetDisplayMode() != 1) return 0;
+    box->SetCurrentSelection(mPlayer - 1);
+    return 0;
+}
+
+long ZVUISEEToggleTerrainDebug::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (ZVGetScenarioEditorServices().stepTerrainDebug) ZVGetScenarioEditorServices().stepTerrainDebug(mBack);
+    return 0;
+}
+
+long ZVUISEEFireButtonUpTrigger::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    if (UIControl* control = form->GetControlById(mControlId)) control->FireTriggerEvent(kzvTriggerReleased);
+    return 0;
+}
+
+long ZVSEEReturnToHomeRotation::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (ZVGetScenarioEditorServices().returnToHomeRotation) ZVGetScenarioEditorServices().returnToHomeRotation();
+    return 0;
+}
+
+// ---- file buttons --------------------------------------------------------------
+
+long ZVSEELoadScenario::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) editor->ZVClearSelectedUnits();
+    Queue(new ZVSEALoadScenario);
+    return 0;
+}
+
+long ZVSEESaveScenario::ProcessEvent(UIForm*, UIEntity*)
+{
+    Queue(new ZVSEASaveScenario);
+    return 0;
+}
+
+long ZVSEETestScenario::ProcessEvent(UIForm*, UIEntity*)
+{
+    Queue(new ZVSEATestScenario);
+    return 0;
+}
+
+long ZVSEEExitScenario::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (gUIManager == nullptr) {
+        Queue(new ZVSEAExitScenario);
+        return 0;
+    }
+    const UWideString yes = ZVScreenText(kYesText), no = ZVScreenText(kNoText), cancel = ZVScreenText(kCancelText);
+    gUIManager->OpenErrorFormEx2(
+        ZVScreenText(kExitQuestionText), 2, nullptr,
+        [](void*) {
+            if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) editor->SetExitPending(true);
+            Queue(new ZVSEASaveScenario);
+        },
+        [](void*) { Queue(new ZVSEAExitScenario); }, &yes, &no, &cancel);
+    return 0;
+}
+
+ZVSEEQuickAction::ZVSEEQuickAction(ZVSEAQuickSaveLoad* action) : mAction(action)
+{
+    if (mAction != nullptr) mAction->Reference();
+}
+
+ZVSEEQuickAction::~ZVSEEQuickAction()
+{
+    if (mAction != nullptr) mAction->Dereference();
+}
+
+long ZVSEEQuickLoad::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
+    if (editor == nullptr || mAction == nullptr) return 0;
+    mAction->SetLoad(true);
+    editor->PostQuickLoadRequest(mAction);
+    return 0;
+}
+
+long ZVSEEQuickSave::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (mAction != nullptr) Queue(new ZVSEAQuickSaveScenario(mAction));
+    return 0;
+}
+
+UIEvent* ZVSEMakeFileButtonEvent(unsigned long controlId, ZVSEAQuickSaveLoad* quickAction)
+{
+    switch (controlId) {
+    case kzvSEQuickLoadButton:
+        return new ZVSEEQuickLoad(quickAction);
+    case kzvSEQuickSaveButton:
+        return new ZVSEEQuickSave(quickAction);
+    case kzvSESaveButton:
+        return new ZVSEESaveScenario;
+    case kzvSELoadButton:
+        return new ZVSEELoadScenario;
+    case kzvSETestButton:
+        return new ZVSEETestScenario;
+    case kzvSEExitButton:
+        return new ZVSEEExitScenario;
+    default:
+        return nullptr;
+    }
+}
+
+// ---- actions ----------------------------------------------------------------------
+
+long ZVSEALoadScenario::Execute()
+{
+    ZVUIFScenarioEditor* editor = AppliedEditor();
+    if (editor == nullptr) return 0;
+    // The selection never outlives the world it points into.
+    editor->PrepareReload();
+    const bool scenario = EditingScenario();
+    auto* screen = new ZVUIESLScreen(false, scenario ? ".scn" : ".zvs",
+                                     scenario ? "data\\Scenarios\\" : "data\\Saved Games\\");
+    editor->PostLoadRequest(screen);
+    screen->Dereference();
+    return 0;
+}
+
+long ZVSEASaveScenario::Execute()
+{
+    if (AppliedEditor() == nullptr) return 0;
+    const bool scenario = EditingScenario();
+    auto* screen = new ZVUIESLScreen(true, scenario ? ".scn" : ".zvs",
+                                     scenario ? "data\\Scenarios\\" : "data\\Saved Games\\");
+    if (gUserInterface != nullptr) gUserInterface->PostExecuteAction(screen, nullptr);
+    screen->Dereference();
+    return 0;
+}
+
+// Runs with the UI manager's lock held, as the action queue would.
+class UILockHold {
+public:
+    UILockHold() : mManager(gUIManager) { if (mManager != nullptr) mManager->LockUIForCopyData(); }
+    ~UILockHold() { if (mManager != nullptr) mManager->UnlockUIForCopyData(); }
+    UILockHold(const UILockHold&) = delete;
+    UILockHold& operator=(const UILockHold&) = delete;
+
+private:
+    ZVUIManager* mManager;
+};
+
+long ZVSEAUnlockedJob::Execute()
+{
+    Prepare();
+    if (gUserInterface == nullptr) {
+        RunUnlocked();
+        return 0;
+    }
+    Reference();
+    if (gUserInterface->Post(kzvuiEditorFileJob, reinterpret_cast<uintptr_t>(this), 0) != 0) Dereference();
+    return 0;
+}
+
+void ZVSEATestScenario::Prepare() { AppliedEditor(); }
+
+void ZVSEATestScenario::RunUnlocked()
+{
+    if (ZVGetScenarioEditor() == nullptr) return;
+    if (EditingScenario()) {
+        // Test play starts only from a test file that was written whole;
+        // otherwise the editor stays as it is and shows why.
+        UWideString error;
+        auto& services = ZVGetScenarioEditorServices();
+        if (!services.saveGame || !services.saveGame(ZVSETestFileFolder(), ZVSETestFileName(), error)) {
+            UILockHold hold;
+            ShowError(error);
+            return;
+        }
+    }
+    UILockHold hold;
+    if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) editor->LeaveEditor(true);
+}
+
+long ZVSEAExitScenario::Execute()
+{
+    if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) editor->LeaveEditor(false);
+    return 0;
+}
+
+UWideString ZVSEAQuickSaveLoad::GetFileName() const { return UWideString("ZVQuickSave") + mExtension; }
+
+void ZVSEAQuickSaveLoad::Prepare()
+{
+    // Nothing of the old world may be held while it is replaced.
+    if (mLoad)
+        if (ZVUIFScenarioEditor* editor = ZVGetScenarioEditor()) editor->PrepareReload();
+}
+
+void ZVSEAQuickSaveLoad::RunUnlocked()
+{
+    auto& services = ZVGetScenarioEditorServices();
+    UWideString error;
+    mSucceeded = false;
+    const bool load = mLoad;
+    if (load)
+        mSucceeded = services.loadGame && services.loadGame(UWideString(), GetFileName(), error);
+    else if (mWriteFile)
+        mSucceeded = services.saveGame && services.saveGame(UWideString(), GetFileName(), error);
+    mLoad = false;
+    UILockHold hold;
+    if (load && !mSucceeded) ShowError(error);
+    ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
+    if (editor == nullptr) return;
+    if (load) editor->FinishReload();
+    editor->RefreshCurrentPage();
+}
+
+ZVSEAQuickSaveScenario::ZVSEAQuickSaveScenario(ZVSEAQuickSaveLoad* action) : ZVAction(false), mAction(action)
+{
+    if (mAction != nullptr) mAction->Reference();
+}
+
+ZVSEAQuickSaveScenario::~ZVSEAQuickSaveScenario()
+{
+    if (mAction != nullptr) mAction->Dereference();
+}
+
+long ZVSEAQuickSaveScenario::Execute()
+{
+    if (mAction == nullptr) return 0;
+    AppliedEditor();
+    mAction->SetLoad(false);
+    mAction->SetWriteFile(true);
+    ZVActionQueue::Add(mAction);
+    return 0;
+}

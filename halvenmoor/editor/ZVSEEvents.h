@@ -1,0 +1,201 @@
+#pragma once
+// The events and actions of the scenario editor form: its hot keys, the
+// current player's combo box, and the file side (load, save, quick load,
+// quick save, test play, exit). Events run on the user-interface thread
+// inside the input handling and change controls only; what changes the
+// world or the files is an action queued on the user-interface action
+// queue, which runs it later under the UI manager's lock and the world write
+// lock.
+
+#include <cstdint>
+
+#include "corvane/ui/UIEvent.h"
+#include "corvane/util/UWideString.h"
+#include "halvenmoor/uishell/ZVAction.h"
+
+class ZVSEAQuickSaveLoad;
+
+// The current player changed: the unit and player pages follow it.
+class ZVUIENewPlayer : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// Ctrl+1..8 and Alt+1..8: selects line player - 1 of the player combo box
+// while the box is shown.
+class ZVUISEEChangePlayerHotKey : public UIEvent {
+public:
+    explicit ZVUISEEChangePlayerHotKey(uint32_t player) : mPlayer(player) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+    uint32_t GetPlayer() const { return mPlayer; }
+
+private:
+    uint32_t mPlayer;
+};
+
+// Shift+T (back) and Ctrl+T (forward): the terrain's debug display.
+class ZVUISEEToggleTerrainDebug : public UIEvent {
+public:
+    explicit ZVUISEEToggleTerrainDebug(bool back) : mBack(back) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    bool mBack;
+};
+
+// Fires a control's click (trigger 1008) exactly as a click does.
+class ZVUISEEFireButtonUpTrigger : public UIEvent {
+public:
+    explicit ZVUISEEFireButtonUpTrigger(unsigned long controlId) : mControlId(controlId) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+    unsigned long GetControlId() const { return mControlId; }
+
+private:
+    unsigned long mControlId;
+};
+
+class ZVSEEReturnToHomeRotation : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The keys held for the editor's own tools that are not part of this form
+// (triggers-only save and load, the battle generator, the letter-box
+// preview): 0 to 3 in that order. They do nothing yet.
+class ZVSEEReservedTool : public UIEvent {
+public:
+    explicit ZVSEEReservedTool(uint32_t tool) : mTool(tool) {}
+    long ProcessEvent(UIForm*, UIEntity*) override { return 0; }
+    uint32_t GetTool() const { return mTool; }
+
+private:
+    uint32_t mTool;
+};
+
+// ---- the file buttons --------------------------------------------------------
+
+class ZVSEELoadScenario : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+class ZVSEESaveScenario : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+class ZVSEETestScenario : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// Asks whether to save first: yes saves and leaves when the editor opens
+// again, no leaves at once.
+class ZVSEEExitScenario : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// The quick-load and quick-save events hold a reference to the form's
+// shared quick action.
+class ZVSEEQuickAction : public UIEvent {
+public:
+    explicit ZVSEEQuickAction(ZVSEAQuickSaveLoad* action);
+    ~ZVSEEQuickAction() override;
+    ZVSEEQuickAction(const ZVSEEQuickAction&) = delete;
+    ZVSEEQuickAction& operator=(const ZVSEEQuickAction&) = delete;
+
+protected:
+    ZVSEAQuickSaveLoad* mAction;
+};
+class ZVSEEQuickLoad : public ZVSEEQuickAction {
+public:
+    using ZVSEEQuickAction::ZVSEEQuickAction;
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+class ZVSEEQuickSave : public ZVSEEQuickAction {
+public:
+    using ZVSEEQuickAction::ZVSEEQuickAction;
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+class ZVSEALoadScenario : public ZVAction {
+public:
+    ZVSEALoadScenario() : ZVAction(false) {}
+    long Execute() override;
+};
+class ZVSEASaveScenario : public ZVAction {
+public:
+    ZVSEASaveScenario() : ZVAction(false) {}
+    long Execute() override;
+};
+// An action whose file work runs outside the action queue's locks (the
+// save machinery takes the world lock itself): Execute posts the action to
+// the user-interface thread (message 1190), whose handler runs RunUnlocked.
+// Without the user-interface object it runs at once.
+inline constexpr uint32_t kzvuiEditorFileJob = 1190;
+class ZVSEAUnlockedJob : public ZVAction {
+public:
+    ZVSEAUnlockedJob() : ZVAction(false) {}
+    long Execute() override;
+    virtual void RunUnlocked() = 0;
+
+protected:
+    // The part that runs from the queue, before the post.
+    virtual void Prepare() {}
+};
+
+class ZVSEATestScenario : public ZVSEAUnlockedJob {
+public:
+    void RunUnlocked() override;
+
+protected:
+    void Prepare() override;
+};
+class ZVSEAExitScenario : public ZVAction {
+public:
+    ZVSEAExitScenario() : ZVAction(false) {}
+    long Execute() override;
+};
+
+// The quick save and quick load of the whole game into one fixed file of
+// the start-up folder ("ZVQuickSave" and the extension). The file is
+// written whole or not at all: the old quick save stays as it was when the
+// save fails. A failed load shows the error and keeps the world.
+class ZVSEAQuickSaveLoad : public ZVSEAUnlockedJob {
+public:
+    explicit ZVSEAQuickSaveLoad(const UWideString& extension) : mExtension(extension) {}
+    void RunUnlocked() override;
+    void SetLoad(bool load) { mLoad = load; }
+    void SetWriteFile(bool write) { mWriteFile = write; }
+    bool GetLoad() const { return mLoad; }
+    UWideString GetFileName() const;
+    // The result of the last run: true when the file was read or written.
+    bool GetSucceeded() const { return mSucceeded; }
+
+protected:
+    void Prepare() override;
+
+private:
+    UWideString mExtension;
+    bool mLoad = false;
+    bool mWriteFile = false;
+    bool mSucceeded = false;
+};
+
+// Prepares and queues a quick save on the shared action.
+class ZVSEAQuickSaveScenario : public ZVAction {
+public:
+    explicit ZVSEAQuickSaveScenario(ZVSEAQuickSaveLoad* action);
+    ~ZVSEAQuickSaveScenario() override;
+    long Execute() override;
+
+private:
+    ZVSEAQuickSaveLoad* mAction;
+};
+
+// The event a file button's click raises (one reference for the caller);
+// null for an id that names no file button.
+UIEvent* ZVSEMakeFileButtonEvent(unsigned long controlId, ZVSEAQuickSaveLoad* quickAction);
+
+// The test file: "data\Scenarios\" and string 30682 with ".scn".
+UWideString ZVSETestFileFolder();
+UWideString ZVSETestFileName();
+UWideString ZVSETestFilePath();

@@ -1,0 +1,7 @@
+#include "halvenmoor/editor/ZVSEServices.h"
+
+ZVScenarioEditorServices& ZVGetScenarioEditorServices()
+{
+    static ZVScenarioEditorServices services;
+    return services;
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The editor form on a UI manager without a display, the interface loop
+// stepped by hand, and a keyboard whose key events the tests queue.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "corvane/ui/UIInput.h"
+#include "corvane/util/UResourceFile.h"
+#include "halvenmoor/editor/ZVSELoadThread.h"
+#include "halvenmoor/editor/ZVSEServices.h"
+#include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+#include "halvenmoor/uishell/ZVUIFormCatalogue.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVCameraControl.h"
+#include "platform/strings/StringTable.h"
+
+extern UResourceFile* gResource;
+extern ZVUserInterface* gUserInterface;
+
+// Key events queued by the test; counts how often the form asked.
+class QueuedKeyboard : public UIKeyboardDevice {
+public:
+    UIInputEntity* GetEntity(unsigned long) override { return nullptr; }
+    long ProcessHotKeyEvents(const UIHotKeyMapList& maps, bool captured) override
+    {
+        ++mAsked;
+        return mQueue.Process(maps, captured);
+    }
+    bool GetFiredHotKeyEvent() const override { return mQueue.GetFiredHotKeyEvent(); }
+    // A key pressed and released.
+    void Tap(uint8_t key, uint32_t modifiers)
+    {
+        mQueue.Push(UIInputKey(0, modifiers, key), UIHotKeyQueue::kPress);
+        mQueue.Push(UIInputKey(0, modifiers, key), UIHotKeyQueue::kRelease);
+    }
+    UIHotKeyQueue mQueue;
+    int mAsked = 0;
+};
+
+class EditorFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string table = "language\t9\ncodepage\t65001\n";
+        for (long id : {20500L, 20501L, 20506L, 20507L, 30298L, 31527L, 30682L})
+            table += std::to_string(id) + "\ttext " + std::to_string(id) + " %s\n";
+        platform::strings::StringTable parsed;
+        ASSERT_EQ(parsed.Parse(table), 0);
+        mModule = platform::strings::StringModule::Adopt(std::move(parsed));
+        mStrings = new UResourceFile(mModule);
+        gResource = mStrings;
+        ZVClearFormCatalogue();
+        ZVEnterCatalogueRows();
+        manager = new ZVUIManager(nullptr, nullptr, 2, 32, nullptr, 0);
+        ui = new ZVUserInterface;
+        ui->SetUIManager(manager);
+        ui->GetServices().updateForms = [this] {
+            manager->UpdateUI(GE2DPoint());
+            manager->CopyData();
+        };
+        gUserInterface = ui;
+        gUIManager = manager;
+        UISetKeyboard(&keyboard);
+        editor = new ZVUIFScenarioEditor(manager);
+        manager->mEditorForm = editor;
+    }
+    void TearDown() override
+    {
+        StopWorker();
+        UISetKeyboard(nullptr);
+        ZVUIFScenarioEditor::sBothMouseButtonsHeld = nullptr;
+        ZVGetScenarioEditorServices() = ZVScenarioEditorServices();
+        gInScenarioEditor = false;
+        manager->PopAll();
+        // A closed message box frees itself through the interface loop.
+        Cycles(2);
+        delete ui;
+        gUserInterface = nullptr;
+        delete manager; // deletes the editor form
+        gUIManager = nullptr;
+        gResource = nullptr;
+        delete mStrings;
+        if (mModule != nullptr) mModule->Release();
+    }
+    void Cycles(int n = 3)
+    {
+        for (int i = 0; i < n; ++i) ui->RunCycle();
+    }
+    // Waits (bounded) until every worker has ended, then drains the
+    // interface's messages.
+    static bool WaitForWorkers()
+    {
+        for (int i = 0; i < 5000 && ZVSELoadThread::GetLiveCount() != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ZVSELoadThread::GetLiveCount() == 0;
+    }
+    void StopWorker()
+    {
+        // Only the form posts the stop (and forgets its worker with it).
+        if (editor != nullptr && editor->GetWorkerThread() != nullptr) {
+            if (!ZVGetScenarioEditorServices().leaveToFrontEnd) ZVGetScenarioEditorServices().leaveToFrontEnd = [] {};
+            editor->LeaveEditor(false);
+        }
+        EXPECT_TRUE(WaitForWorkers());
+        Cycles(2);
+    }
+
+    ZVUIManager* manager = nullptr;
+    ZVUserInterface* ui = nullptr;
+    ZVUIFScenarioEditor* editor = nullptr;
+    QueuedKeyboard keyboard;
+
+private:
+    platform::strings::StringModule* mModule = nullptr;
+    UResourceFile* mStrings = nullptr;
+};

@@ -1,0 +1,132 @@
+// The editor's file actions: quick save and quick load through the shared
+// action, test play only from a test file that was written, exit with its
+// question and the save-then-exit answer.
+
+#include <string>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "corvane/ui/UIButton.h"
+#include "halvenmoor/editor/ZVSEEvents.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+
+namespace {
+
+class FileActionsTest : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        auto& s = ZVGetScenarioEditorServices();
+        s.saveGame = [this](const UWideString& folder, const UWideString& name, UWideString& error) {
+            calls.push_back("save " + std::string(static_cast<const char*>(folder)) + static_cast<const char*>(name));
+            if (!saveWorks) error = "disk full";
+            return saveWorks;
+        };
+        s.loadGame = [this](const UWideString& folder, const UWideString& name, UWideString& error) {
+            calls.push_back("load " + std::string(static_cast<const char*>(folder)) + static_cast<const char*>(name));
+            if (!loadWorks) error = "damaged";
+            return loadWorks;
+        };
+        s.startTestPlay = [this](const UWideString& file) {
+            calls.push_back("test " + std::string(static_cast<const char*>(file)));
+        };
+    }
+    // Runs queued actions and posted messages until nothing is left (the
+    // worker's relays included), bounded.
+    void Settle()
+    {
+        for (int i = 0; i < 200; ++i) {
+            Cycles(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    std::vector<std::string> calls;
+    bool saveWorks = true;
+    bool loadWorks = true;
+};
+
+TEST_F(FileActionsTest, QuickSaveAndQuickLoadUseTheOneFileAndRefreshThePage)
+{
+    editor->Open();
+    ZVUIFSEMainGroup* page = editor->GetCurrentPage();
+    const uint32_t applies = page->GetApplyCount();
+    editor->GetFileButton(kzvSEQuickSaveButton)->FireTriggerEvent(kzvTriggerReleased);
+    Settle();
+    EXPECT_EQ(calls, std::vector<std::string>{"save ZVQuickSave.scn"});
+    EXPECT_EQ(page->GetApplyCount(), applies + 1);
+    EXPECT_TRUE(editor->GetQuickAction()->GetSucceeded());
+    calls.clear();
+    const uint32_t refreshes = page->GetRefreshCount();
+    const uint32_t prepared = page->GetPrepareReloadCount();
+    editor->GetFileButton(kzvSEQuickLoadButton)->FireTriggerEvent(kzvTriggerReleased);
+    Settle();
+    EXPECT_EQ(calls, std::vector<std::string>{"load ZVQuickSave.scn"});
+    EXPECT_EQ(page->GetPrepareReloadCount(), prepared + 1);
+    EXPECT_EQ(page->GetRefreshCount(), refreshes + 1);
+    EXPECT_FALSE(editor->GetInputBlocked());
+}
+
+TEST_F(FileActionsTest, AFailedQuickLoadStillUnblocksTheEditor)
+{
+    loadWorks = false;
+    editor->Open();
+    editor->GetFileButton(kzvSEQuickLoadButton)->FireTriggerEvent(kzvTriggerReleased);
+    Settle();
+    EXPECT_EQ(calls, std::vector<std::string>{"load ZVQuickSave.scn"});
+    EXPECT_FALSE(editor->GetQuickAction()->GetSucceeded());
+    EXPECT_FALSE(editor->GetInputBlocked());
+    // The editor still saves.
+    calls.clear();
+    editor->GetFileButton(kzvSEQuickSaveButton)->FireTriggerEvent(kzvTriggerReleased);
+    Settle();
+    EXPECT_EQ(calls, std::vector<std::string>{"save ZVQuickSave.scn"});
+}
+
+TEST_F(FileActionsTest, TestPlayStartsOnlyFromAWrittenTestFile)
+{
+    struct Case {
+        const char* name;
+        bool saveWorks;
+        std::vector<std::string> calls;
+        bool editorStays;
+    } const cases[] = {
+        {"the test file cannot be written", false, {"save data\\Scenarios\\text 30682 %s.scn"}, true},
+        {"the test file is written", true,
+         {"save data\\Scenarios\\text 30682 %s.scn", "test data\\Scenarios\\text 30682 %s.scn"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        calls.clear();
+        saveWorks = c.saveWorks;
+        editor->Open();
+        ASSERT_NE(editor->GetWorkerThread(), nullptr);
+        editor->GetFileButton(kzvSETestButton)->FireTriggerEvent(kzvTriggerReleased);
+        Settle();
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(editor->GetWorkerThread() != nullptr, c.editorStays);
+        EXPECT_EQ(editor->GetInputBlocked(), !c.editorStays);
+        if (c.editorStays) StopWorker();
+        ASSERT_TRUE(WaitForWorkers());
+    }
+}
+
+TEST_F(FileActionsTest, ExitLeavesThroughTheWorkerAndASaveFirstWaitsForTheNextOpening)
+{
+    int leaves = 0;
+    ZVGetScenarioEditorServices().leaveToFrontEnd = [&leaves] { ++leaves; };
+    editor->Open();
+    // The save-then-exit answer: the save screen first, the exit when the
+    // editor opens again.
+    editor->SetExitPending(true);
+    editor->Open();
+    Settle();
+    EXPECT_FALSE(editor->GetExitPending());
+    EXPECT_EQ(leaves, 1);
+    EXPECT_EQ(editor->GetWorkerThread(), nullptr);
+    EXPECT_EQ(editor->GetCurrentRow(), 0u);
+    ASSERT_TRUE(WaitForWorkers());
+    ZVGetScenarioEditorServices().leaveToFrontEnd = nullptr;
+}
+
+} // namespace

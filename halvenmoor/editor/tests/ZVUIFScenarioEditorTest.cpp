@@ -1,0 +1,291 @@
+// The editor form: its controls and page table, page switches (posted and
+// direct), the brush rectangle, the hot keys, input during a load and mouse
+// look.
+
+#include <typeinfo>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "corvane/ui/UIButton.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIEntityGroup.h"
+#include "corvane/ui/UIHotKey.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/editor/ZVSEEvents.h"
+#include "halvenmoor/editor/ZVSEUndoRedo.h"
+#include "halvenmoor/hud/ZVUICameraEvents.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+
+namespace {
+
+using FormTest = EditorFixture;
+
+TEST_F(FormTest, BuildsItsControlsAndStartsOnTheMapPage)
+{
+    for (unsigned long id : {kzvSEQuickLoadButton, kzvSEQuickSaveButton, kzvSESaveButton, kzvSELoadButton,
+                             kzvSETestButton, kzvSEExitButton}) {
+        UIControl* control = editor->GetControlById(id);
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_NE(control->GetTriggerEvent(kzvTriggerReleased), nullptr) << id;
+        EXPECT_EQ(control->GetWidth(), 31u) << id;
+    }
+    EXPECT_NE(dynamic_cast<ZVUIFSEUndo*>(editor->GetControlById(kzvSEUndoButton)), nullptr);
+    EXPECT_NE(dynamic_cast<ZVUIFSERedo*>(editor->GetControlById(kzvSERedoButton)), nullptr);
+    EXPECT_NE(editor->GetControlById(kzvSEPlayerComboBox), nullptr);
+    EXPECT_NE(editor->GetControlById(kzvSEInterfaceCheckBox), nullptr);
+    for (uint32_t row = 0; row < kzvSEPageCount; ++row) {
+        ZVUIFSEMainButton* button = editor->GetMainButton(row);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetId(), kzvSEFirstPageButton + row);
+        EXPECT_EQ(button->GetRectangle().GetLeft(), static_cast<float>(row * 44));
+        EXPECT_EQ(button->GetIsChecked(), row == 0) << row;
+        ASSERT_NE(editor->GetPage(row), nullptr) << row;
+        EXPECT_EQ(editor->GetPage(row)->GetGroup(), kSEPageTable[row].mGroup);
+    }
+    EXPECT_EQ(editor->GetCurrentRow(), 0u);
+    EXPECT_EQ(editor->GetCurrentGroup(), 1u);
+    EXPECT_TRUE(editor->GetEntityGroup(1)->GetIsEnabled());
+    EXPECT_EQ(editor->GetPage(0)->GetActivationCount(), 1u);
+    unsigned long counter = 0;
+    EXPECT_EQ(editor->CreatePage(7, counter), nullptr);
+    // The brush buttons are those of the elevation and terrain pages.
+    ZVSEBrushPanel* brush = editor->GetBrushPanel();
+    ASSERT_NE(brush, nullptr);
+    for (size_t i = 0; i < 5; ++i) {
+        ASSERT_NE(brush->GetButton(i), nullptr);
+        EXPECT_EQ(brush->GetButton(i)->GetId(), kzvSEFirstBrushButton + i);
+        EXPECT_EQ(brush->GetButton(i)->GetIsChecked(), i == 0);
+    }
+}
+
+struct SwitchCase {
+    const char* name;
+    uint32_t from, to;
+    bool hidden;        // the world is hidden afterwards
+    uint32_t hideCalls; // HideWorld calls the switch made
+    bool brush;
+};
+
+TEST_F(FormTest, PageSwitchesAsTheTableSays)
+{
+    const SwitchCase cases[] = {
+        {"map to units", 0, 3, false, 0, false},
+        {"units to players hides the world", 3, 5, true, 1, false},
+        {"instructions to players keeps it hidden", 6, 5, true, 0, false},
+        {"players to elevation shows it and the brush", 5, 1, false, 0, true},
+        {"terrain shows the brush", 0, 2, false, 0, true},
+        {"the current page again", 4, 4, false, 0, false},
+    };
+    for (const SwitchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->GetMainButton(c.from)->CheckAndSwitch();
+        ZVUIFSEMainGroup* old = editor->GetPage(c.from);
+        ZVUIFSEMainGroup* next = editor->GetPage(c.to);
+        const uint32_t oldDeactivations = old->GetDeactivationCount();
+        const uint32_t activations = next->GetActivationCount();
+        const uint32_t restores = next->GetRestoreCount();
+        const uint32_t hides = editor->GetHideWorldCount();
+        // A click posts the switch; the interface thread runs it.
+        editor->GetMainButton(c.to)->Check();
+        EXPECT_EQ(editor->GetCurrentRow(), c.from);
+        Cycles(1);
+        EXPECT_EQ(editor->GetCurrentRow(), c.to);
+        EXPECT_EQ(old->GetDeactivationCount(), oldDeactivations + 1);
+        EXPECT_EQ(next->GetActivationCount(), activations + 1);
+        EXPECT_EQ(next->GetRestoreCount(), restores + 1);
+        EXPECT_EQ(editor->GetWorldHidden(), c.hidden);
+        EXPECT_EQ(editor->GetHideWorldCount() - hides, c.hideCalls);
+        EXPECT_EQ(editor->GetBrushPanel()->GetVisible(), c.brush);
+        // Exactly one control group of the pages is enabled.
+        for (const ZVSEPageRow& row : kSEPageTable)
+            EXPECT_EQ(editor->GetEntityGroup(row.mGroup)->GetIsEnabled(), row.mGroup == kSEPageTable[c.to].mGroup)
+                << row.mGroup;
+        for (uint32_t row = 0; row < kzvSEPageCount; ++row)
+            EXPECT_EQ(editor->GetMainButton(row)->GetIsChecked(), row == c.to) << row;
+    }
+}
+
+TEST_F(FormTest, BrushSetCenterKeepsTopAboveBottom)
+{
+    struct Case {
+        float x, y;
+        uint32_t size;
+        float left, top, right, bottom;
+    } const cases[] = {
+        {10, 20, 2, 8, 22, 12, 18},
+        {0, 0, 0, 0, 0, 0, 0},
+        {3.5f, 4.5f, 1, 3, 6, 5, 4}, // halves round upwards
+        {-2.5f, -0.5f, 4, -6, 4, 2, -4},
+    };
+    ZVSEBrushPanel* panel = editor->GetBrushPanel();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " size " << c.size);
+        // The size comes from checking its brush button.
+        panel->GetButton(c.size)->Check();
+        EXPECT_EQ(panel->GetSize(), c.size);
+        for (size_t i = 0; i < 5; ++i) EXPECT_EQ(panel->GetButton(i)->GetIsChecked(), i == c.size);
+        panel->SetCenter(c.x, c.y);
+        EXPECT_EQ(panel->GetLeft(), c.left);
+        EXPECT_EQ(panel->GetTop(), c.top);
+        EXPECT_EQ(panel->GetRight(), c.right);
+        EXPECT_EQ(panel->GetBottom(), c.bottom);
+        EXPECT_GE(panel->GetTop(), panel->GetBottom());
+        EXPECT_FALSE(panel->GetChanged());
+    }
+}
+
+struct HotKeyCase {
+    uint8_t key;
+    uint32_t modifiers; // 1 Shift, 2 Control, 4 Alt
+    int when;           // 0 on press, 1 while held, 2 on release
+    const std::type_info& event;
+};
+
+TEST_F(FormTest, HotKeysAreTheEditorsTable)
+{
+    const HotKeyCase cases[] = {
+        {0x27, 0, 2, typeid(ZVUISEEFireButtonUpTrigger)},
+        {0x35, 0, 2, typeid(ZVUISEEFireButtonUpTrigger)},
+        {0x02, 2, 2, typeid(ZVUISEEChangePlayerHotKey)},
+        {0x09, 2, 2, typeid(ZVUISEEChangePlayerHotKey)},
+        {0x02, 4, 2, typeid(ZVUISEEChangePlayerHotKey)},
+        {0x09, 4, 2, typeid(ZVUISEEChangePlayerHotKey)},
+        {0x14, 1, 2, typeid(ZVUISEEToggleTerrainDebug)},
+        {0x14, 2, 2, typeid(ZVUISEEToggleTerrainDebug)},
+        {0x1B, 0, 1, typeid(ZVUIEHotKeyZoom)},
+        {0x1A, 0, 1, typeid(ZVUIEHotKeyZoom)},
+        {0x1B, 2, 1, typeid(ZVUIEHotKeyZoom)},
+        {0x1A, 2, 1, typeid(ZVUIEHotKeyZoom)},
+        {0x29, 0, 0, typeid(ZVUIEDisableMouseMove)},
+        {0x29, 0, 1, typeid(ZVUIERotateCamera)},
+        {0x29, 0, 2, typeid(ZVUIEEnableMouseMove)},
+        {0xC7, 0, 2, typeid(ZVSEEReturnToHomeRotation)},
+        {0x1B, 1, 1, typeid(ZVUIEHotKeyFieldOfView)},
+        {0x1A, 1, 1, typeid(ZVUIEHotKeyFieldOfView)},
+        {0xC8, 0, 1, typeid(ZVUIEKeyboardScroll)},
+        {0xD0, 0, 1, typeid(ZVUIEKeyboardScroll)},
+        {0xCB, 0, 1, typeid(ZVUIEKeyboardScroll)},
+        {0xCD, 0, 1, typeid(ZVUIEKeyboardScroll)},
+        {0xC8, 2, 1, typeid(ZVUIEKeyboardScroll)},
+        {0xCD, 2, 1, typeid(ZVUIEKeyboardScroll)},
+        {0x1F, 2, 2, typeid(ZVSEEReservedTool)},
+        {0x26, 2, 2, typeid(ZVSEEReservedTool)},
+        {0x30, 7, 0, typeid(ZVSEEReservedTool)},
+        {0x2E, 4, 0, typeid(ZVSEEReservedTool)},
+    };
+    editor->RegisterHotKeys();
+    EXPECT_EQ(editor->GetHotKeyCount(0), ZVUIFScenarioEditor::GetHotKeyRows().size());
+    for (const HotKeyCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << int(c.key) << " modifiers " << c.modifiers);
+        UIHotKey* hotKey = editor->GetHotKey(UIInputKey(0, c.modifiers, c.key), 0);
+        ASSERT_NE(hotKey, nullptr);
+        UIEvent* event = c.when == 0 ? hotKey->GetJustPressedEvent()
+                         : c.when == 1 ? hotKey->GetPressedEvent()
+                                       : hotKey->GetJustUnpressedEvent();
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(typeid(*event), c.event);
+    }
+    // Ctrl+5 names player 5, Alt+1 player 9; the file keys name quick save
+    // and quick load; only the four tool keys act while a control has the
+    // keyboard.
+    const auto released = [this](uint8_t key, uint32_t modifiers) {
+        return editor->GetHotKey(UIInputKey(0, modifiers, key), 0)->GetJustUnpressedEvent();
+    };
+    EXPECT_EQ(dynamic_cast<ZVUISEEChangePlayerHotKey*>(released(0x06, 2))->GetPlayer(), 5u);
+    EXPECT_EQ(dynamic_cast<ZVUISEEChangePlayerHotKey*>(released(0x02, 4))->GetPlayer(), 9u);
+    EXPECT_EQ(dynamic_cast<ZVUISEEFireButtonUpTrigger*>(released(0x27, 0))->GetControlId(), kzvSEQuickSaveButton);
+    EXPECT_EQ(dynamic_cast<ZVUISEEFireButtonUpTrigger*>(released(0x35, 0))->GetControlId(), kzvSEQuickLoadButton);
+    EXPECT_TRUE(editor->GetHotKey(UIInputKey(0, 2, 0x1F), 0)->GetAllowedWithKeyboardCapture());
+    EXPECT_FALSE(editor->GetHotKey(UIInputKey(0, 0, 0x27), 0)->GetAllowedWithKeyboardCapture());
+}
+
+TEST_F(FormTest, PlayerHotKeySelectsOnlyWhileTheBoxIsShown)
+{
+    UIComboBox* box = editor->GetPlayerComboBox();
+    for (int i = 0; i < 16; ++i) box->GetListBox()->AppendLine(UWideString("player"));
+    unsigned long line = 99;
+    ZVUISEEChangePlayerHotKey ctrl5(5), alt1(9);
+    box->SetDisplayMode(0);
+    ctrl5.ProcessEvent(editor, nullptr);
+    box->GetCurrentSelection(line);
+    EXPECT_NE(line, 4u);
+    box->SetDisplayMode(1);
+    ctrl5.ProcessEvent(editor, nullptr);
+    box->GetCurrentSelection(line);
+    EXPECT_EQ(line, 4u);
+    alt1.ProcessEvent(editor, nullptr);
+    box->GetCurrentSelection(line);
+    EXPECT_EQ(line, 8u);
+}
+
+// Counts the event runs of a load request.
+class CountedEvent : public UIEvent {
+public:
+    long ProcessEvent(UIForm*, UIEntity*) override
+    {
+        ++mRuns;
+        return 0;
+    }
+    int mRuns = 0;
+};
+
+TEST_F(FormTest, NoInputActsWhileALoadRuns)
+{
+    std::vector<std::string> saved;
+    ZVGetScenarioEditorServices().saveGame = [&saved](const UWideString& folder, const UWideString& name, UWideString&) {
+        const UWideString path = folder + name;
+        saved.emplace_back(static_cast<const char*>(path));
+        return true;
+    };
+    bool bothHeld = true;
+    ZVUIFScenarioEditor::sBothMouseButtonsHeld = [] { return true; };
+    editor->Open();
+    ASSERT_NE(editor->GetWorkerThread(), nullptr);
+    auto* load = new CountedEvent;
+    editor->PostLoadRequest(load);
+    EXPECT_TRUE(editor->GetInputBlocked());
+    // Semicolon (quick save), slash (quick load) and Ctrl+S, then a key
+    // the page would take, and both mouse buttons.
+    keyboard.Tap(0x27, 0);
+    keyboard.Tap(0x35, 0);
+    keyboard.Tap(0x1F, 2);
+    EXPECT_EQ(editor->UpdateKeyboard(), 0);
+    EXPECT_EQ(editor->UpdateTranslatedKey("a", 1), 0);
+    EXPECT_EQ(editor->UpdateMouse(), 0);
+    EXPECT_EQ(keyboard.mAsked, 0);
+    EXPECT_FALSE(editor->GetMouseLook());
+    // The worker hands the load to the interface thread.
+    for (int i = 0; i < 2000 && load->mRuns == 0; ++i) {
+        Cycles(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(load->mRuns, 1);
+    EXPECT_TRUE(saved.empty());
+    load->Dereference();
+    // The load ends: the same keys act again.
+    editor->FinishReload();
+    keyboard.mQueue.Clear();
+    keyboard.Tap(0x27, 0);
+    editor->UpdateKeyboard();
+    Cycles(3);
+    EXPECT_EQ(keyboard.mAsked, 1);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], "ZVQuickSave.scn");
+    (void)bothHeld;
+}
+
+TEST_F(FormTest, BothMouseButtonsLookAroundUntilOneIsReleased)
+{
+    static bool held = false;
+    ZVUIFScenarioEditor::sBothMouseButtonsHeld = [] { return held; };
+    held = true;
+    editor->UpdateMouse();
+    EXPECT_TRUE(editor->GetMouseLook());
+    editor->UpdateMouse();
+    EXPECT_TRUE(editor->GetMouseLook());
+    held = false;
+    editor->UpdateMouse();
+    EXPECT_FALSE(editor->GetMouseLook());
+}
+
+} // namespace
