@@ -36,6 +36,7 @@
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMCameraPath.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
+#include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/simulation/ZVSimulationMessages.h"
@@ -509,11 +510,40 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
         {ZV_STATIC(ZVScenarioManager, sIsEditorOpen),
          ZV_STATIC(ZVScenarioManager, sCreateCameraUnit),
          ZV_STATIC(ZVScenarioManager, sIsLoadingScenarioFile)});
+    add("halvenmoor/ai/strategy/ZVCPServices.h", "ZVCPQuestions",
+        {ZV_HOOK(ZVGetComputerPlayerQuestions(), mMayAsk),
+         ZV_HOOK(ZVGetComputerPlayerQuestions(), mLocalPlayer),
+         ZV_HOOK(ZVGetComputerPlayerQuestions(), mAskResignation),
+         ZV_HOOK(ZVGetComputerPlayerQuestions(), mSendResignation)});
     add("halvenmoor/scenario/ZVSMDisplay.h", "ZVSMDisplay",
         {ZV_HOOK(ZVGetScenarioDisplay(), localPlayer),
          ZV_HOOK(ZVGetScenarioDisplay(), showDialog),
          ZV_HOOK(ZVGetScenarioDisplay(), closeDialog),
-         ZV_HOOK(ZVGetScenarioDisplay(), lookAtSpeaker)});
+         ZV_HOOK(ZVGetScenarioDisplay(), lookAtSpeaker),
+         ZV_HOOK(ZVGetScenarioDisplay(), fadeIn),
+         ZV_HOOK(ZVGetScenarioDisplay(), fadeOut),
+         ZV_HOOK(ZVGetScenarioDisplay(), refreshObjectives),
+         ZV_HOOK(ZVGetScenarioDisplay(), rebuildMiniMap),
+         ZV_HOOK(ZVGetScenarioDisplay(), enterCinematic),
+         ZV_HOOK(ZVGetScenarioDisplay(), leaveCinematic),
+         ZV_HOOK(ZVGetScenarioDisplay(), playView),
+         ZV_HOOK(ZVGetScenarioDisplay(), chatLine),
+         ZV_HOOK(ZVGetScenarioDisplay(), textsChanged)});
+    add("halvenmoor/scenario/ZVSMServices.h", "ZVSMGameServices",
+        {ZV_HOOK(ZVGetScenarioGameServices(), setCycleTime),
+         ZV_HOOK(ZVGetScenarioGameServices(), setPrecipitation),
+         ZV_HOOK(ZVGetScenarioGameServices(), setAmbientSounds),
+         ZV_HOOK(ZVGetScenarioGameServices(), endScenario),
+         ZV_HOOK(ZVGetScenarioGameServices(), playSound),
+         ZV_HOOK(ZVGetScenarioGameServices(), playSong),
+         ZV_HOOK(ZVGetScenarioGameServices(), stopMusic),
+         ZV_HOOK(ZVGetScenarioGameServices(), setMusicAction),
+         ZV_HOOK(ZVGetScenarioGameServices(), setMusicMood)});
+    add("halvenmoor/scenario/ZVSMServices.h", "ZVSMComputerPlayers",
+        {ZV_HOOK(ZVGetScenarioComputerPlayers(), setActive),
+         ZV_HOOK(ZVGetScenarioComputerPlayers(), getDifficultyLevel),
+         ZV_HOOK(ZVGetScenarioComputerPlayers(), setDifficulty),
+         ZV_HOOK(ZVGetScenarioComputerPlayers(), execute)});
     add("halvenmoor/scenario/ZVSMEffect.h", "ZVSMEffect", {ZV_STATIC(ZVSMEffect, sExecuteHook)});
     add("halvenmoor/scenario/ZVSMAnimationManager.h", "ZVSMAnimationSound",
         {ZV_HOOK(ZVGetScenarioAnimationSound(), play),

@@ -113,6 +113,13 @@ const std::map<std::string, const char*> kPerObjectStructs = {
     {"ZVMigrationServices", "the steps of one host migration, filled by the migration that runs"},
     {"ZVGameSpy", "the datagram sender of the online object, set by the online wiring that makes it"},
     {"ZVCPUnitManagerPeers", "the asks of one computer player's unit manager, set by the player that owns it"},
+    {"ZVCPResourceManagerPeers", "the asks of one computer player's resource manager, set by the player that owns it"},
+    {"ZVCPCivilizationManagerPeers", "the asks of one computer player's civilisation manager, set by the player that owns it"},
+    {"ZVCPBuildManagerPeers", "the asks of one computer player's build manager, set by the player that owns it"},
+    {"ZVCPResearchManagerPeers", "the asks of one computer player's research manager, set by the player that owns it"},
+    {"ZVCPIntelligencePeers", "the asks of one computer player's intelligence, set by the player that owns it"},
+    {"ZVCPExplorationPeers", "the asks of one computer player's exploration manager, set by the player that owns it"},
+    {"ZVCPCombatPeers", "the asks of one computer player's combat manager, set by the player that owns it"},
 };
 
 const char* const kCensusFolders[] = {"world",     "units", "unitclasses", "orders",  "players", "simulation",
