@@ -33,8 +33,6 @@ constexpr int32_t kNoTechnology = 100000;
 constexpr int32_t kWood = 3, kGold = 5;
 constexpr int32_t kOpeningNeed = 1000;
 
-uint32_t Now() { return ZVGetComputerPlayerServices().GameTime(); }
-
 uint32_t Later(uint32_t time, uint64_t ms) { return uint32_t(std::min<uint64_t>(uint64_t(time) + ms, UINT32_MAX)); }
 
 } // namespace
@@ -292,14 +290,11 @@ void ZVCPCivilizationManager::OnUnitsReplaced(const std::vector<std::pair<ZVComp
 // ---------------------------------------------------------------------------
 // Saved state
 
-void ZVCPCivilizationManager::VisitRecord(ZVArchive& a, Record& r, uint32_t now)
+void ZVCPCivilizationManager::VisitRecord(ZVArchive& a, Record& r)
 {
-    const bool reading = a.IsReading();
-    const auto time = [&a, reading, now](const char* name, uint32_t& t) {
-        uint32_t relative = reading ? 0 : t - now;
-        a.U32(name, relative);
-        t = reading ? relative : t;
-    };
+    // Game times, as they are: the loaded game's checksum is the saved one's
+    // whatever the clock read while the save was written.
+    const auto time = [&a](const char* name, uint32_t& t) { a.U32(name, t); };
     a.Bool("InitializationDone", r.mInitializationDone);
     a.Bool("MeetingSOLRequirements", r.mMeetingSOLRequirements);
     a.Bool("EpochAdvanceFlag", r.mEpochAdvanceFlag);
@@ -332,12 +327,10 @@ void ZVCPCivilizationManager::RepairPointers()
     if (!mLoaded) return;
     mLoaded = false;
     mResourceManager->RepairAfterLoad();
-    Record& r = mRecord;
-    const uint32_t now = Now();
+    const Record& r = mRecord;
     // Every time comes back as it was, an overdue advance time too: the
     // loaded game goes on as the unbroken one (which draws a new time at its
     // next attempt all the same).
-    r.mNextEpochAdvanceTime += now;
     const auto find = [this](uint32_t id) -> ZVComplexUnit* {
         if (id == kzvcpNoUnitId) return nullptr;
         auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
@@ -349,12 +342,6 @@ void ZVCPCivilizationManager::RepairPointers()
         town->Reference();
         mTownCenterUpgrading = town;
     }
-    r.mNextSettlementUpgradeCheckTime += now;
-    r.mNextMoraleCheckTime += now;
-    r.mNextTownCenterUpgradeCheckTime += now;
-    r.mLastBuildingCheckTime += now;
-    r.mNextRepairCheckTime += now;
-    r.mNextAirportSearchForTransportTime += now;
 }
 
 uint32_t ZVCPCivilizationManager::GetChecksum() const

@@ -48,7 +48,7 @@ struct ZVCPCivilizationManagerPeers {
 
 class ZVCPCivilizationManager {
 public:
-    // The saved fields (times relative to the game time when saved).
+    // The saved fields (times are game times).
     struct Record {
         uint8_t mInitializationDone = 0;
         uint8_t mMeetingSOLRequirements = 0;
@@ -116,7 +116,7 @@ public:
     void SetMeetingResourceRequirements(bool meeting) { mRecord.mMeetingResourceRequirements = meeting ? 1 : 0; }
 
     // ---- saved state ----
-    static void VisitRecord(ZVArchive& a, Record& record, uint32_t now);
+    static void VisitRecord(ZVArchive& a, Record& record);
     // Takes a record read from a saved game (times relative, unit ids raw)
     // to be repaired by RepairPointers.
     void AdoptLoadedRecord(const Record& record);

@@ -326,6 +326,17 @@ bool ZVCPResourceCenter::FindBuildLocation(uint32_t c, ZVCPTile& out)
         }
         return false;
     }
+    // The first good tile of the ring k tiles around r, into `out`.
+    auto firstOnRing = [&](uint16_t g, const ZVCPTile& r, int32_t k) {
+        ZVTileList ring;
+        ZVUUCollectTileRing(r.x, r.y, k, ring);
+        for (const ZVTilePoint& p : ring)
+            if (good(g, ZVCPTile{p.x, p.y}, true, r)) {
+                out = {p.x, p.y};
+                return true;
+            }
+        return false;
+    };
     // Camps and town buildings on rings around the centre.
     if (std::any_of(std::begin(kRingDefines), std::end(kRingDefines), [&](uint32_t def) { return c == define(def); })) {
         ZVCPTile r;
@@ -336,15 +347,8 @@ bool ZVCPResourceCenter::FindBuildLocation(uint32_t c, ZVCPTile& out)
             for (int32_t k = 5; k < d + 5; ++k) radii.push_back(k);
         else
             for (int32_t k = d + 5; k > 1; --k) radii.push_back(k);
-        for (int32_t k : radii) {
-            ZVTileList ring;
-            ZVUUCollectTileRing(r.x, r.y, k, ring);
-            for (const ZVTilePoint& p : ring)
-                if (good(g, ZVCPTile{p.x, p.y}, true, r)) {
-                    out = {p.x, p.y};
-                    return true;
-                }
-        }
+        for (int32_t k : radii)
+            if (firstOnRing(g, r, k)) return true;
         return false;
     }
     // Settlements and town centres on rings around the centre's middle.
@@ -352,22 +356,14 @@ bool ZVCPResourceCenter::FindBuildLocation(uint32_t c, ZVCPTile& out)
         ZVCPTile r{0, 0};
         GetCenterPoint(r);
         const uint16_t g = GroupAt(r.x, r.y);
-        for (int32_t k = 2; k < d; ++k) {
-            ZVTileList ring;
-            ZVUUCollectTileRing(r.x, r.y, k, ring);
-            for (const ZVTilePoint& p : ring)
-                if (good(g, ZVCPTile{p.x, p.y}, true, r)) {
-                    out = {p.x, p.y};
-                    return true;
-                }
-        }
+        for (int32_t k = 2; k < d; ++k)
+            if (firstOnRing(g, r, k)) return true;
     }
     return false;
 }
 
 void ZVCPResourceCenter::Visit(ZVArchive& a)
 {
-    const uint32_t now = Now();
     std::vector<uint32_t> ids;
     if (!a.IsReading())
         for (const ZVUnit* u : mUnits)
@@ -380,7 +376,7 @@ void ZVCPResourceCenter::Visit(ZVArchive& a)
     a.U32("ZVCPResourceCenter.mBuilding", building);
     uint8_t active = mActive;
     a.Bool("ZVCPResourceCenter.mActive", active);
-    uint32_t hold = mHoldUntilTime - now;
+    uint32_t hold = mHoldUntilTime;
     a.U32("ZVCPResourceCenter.mHoldUntilTime", hold);
     uint32_t placed = mPlacedBuildingCount;
     a.U32("ZVCPResourceCenter.mPlacedBuildingCount", placed);
@@ -389,9 +385,9 @@ void ZVCPResourceCenter::Visit(ZVArchive& a)
     mLoadedUnitIds = std::move(ids);
     mLoadedBuildingId = building;
     mActive = active;
-    // A hold as read, relative to the load time until repaired: one still
-    // to run never longer than a long hold, one already over as it was.
-    mHoldUntilTime = int32_t(hold) > int32_t(kzvcpLongHold) ? kzvcpLongHold : hold;
+    // A hold as read (a game time): one still to run is held to a long hold
+    // when repaired, one already over stays as it was.
+    mHoldUntilTime = hold;
     mPlacedBuildingCount = placed;
     mLoaded = true;
 }
@@ -412,7 +408,8 @@ void ZVCPResourceCenter::RepairAfterLoad()
         if (building != nullptr && building->GetOwner() == mComputerPlayer) SetBuilding(building);
     }
     mLoadedBuildingId = kNoUnit;
-    mHoldUntilTime += Now();
+    const uint32_t now = Now();
+    if (int32_t(mHoldUntilTime - now) > int32_t(kzvcpLongHold)) mHoldUntilTime = now + kzvcpLongHold;
 }
 
 uint32_t ZVCPResourceCenter::GetChecksum() const

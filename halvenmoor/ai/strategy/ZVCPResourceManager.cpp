@@ -45,7 +45,6 @@ constexpr int32_t kFamilyAnimal = 17, kFamilyFish = 18, kForageClass = 55;
 constexpr int32_t kKindLandCitizen = 6, kKindSeaCitizen = 22;
 // Without the player's own limit, at most this many gather at one resource.
 constexpr int32_t kDefaultGatherersPerResource = 6;
-constexpr size_t kMaxTimes = 5;
 
 bool IsCitizenKind(const ZVComplexUnit& unit)
 {
@@ -788,7 +787,7 @@ void ZVCPResourceManager::AssignFishingBoats(std::deque<ZVComplexUnit*>& boats)
 // ---------------------------------------------------------------------------
 // Saved state
 
-void ZVCPResourceManager::VisitRecord(ZVArchive& a, Record& r, uint32_t now)
+void ZVCPResourceManager::VisitRecord(ZVArchive& a, Record& r)
 {
     for (auto& list : r.mStorageUnitType) {
         uint32_t n = uint32_t(list.size());
@@ -804,14 +803,11 @@ void ZVCPResourceManager::VisitRecord(ZVArchive& a, Record& r, uint32_t now)
     for (uint8_t& f : r.mSearchFailed) a.Bool("SearchFailed", f);
     a.Bool("InitializationDone", r.mInitializationDone);
     a.Bool("CanSpendForCloserDropoffs", r.mCanSpendForCloserDropoffs);
-    // Saved relative to now; a read keeps the differences until repaired.
-    const bool reading = a.IsReading();
+    // Game times, as they are: the loaded game's checksum is the saved one's
+    // whatever the clock read while the save was written.
     for (uint32_t* time : {&r.mNextDropoffCheckTime, &r.mNextUpdateDistributionTime, &r.mNextGathererCheckTime,
-                           &r.mNextNewResourceSearchTime, &r.mNextFishingBoatUpdateTime}) {
-        uint32_t relative = reading ? 0 : *time - now;
-        a.U32("ZVCPResourceManager.Time", relative);
-        *time = reading ? relative : *time;
-    }
+                           &r.mNextNewResourceSearchTime, &r.mNextFishingBoatUpdateTime})
+        a.U32("ZVCPResourceManager.Time", *time);
     const auto ids = [&a](const char* name, std::vector<uint32_t>& list) {
         uint32_t n = uint32_t(list.size());
         if (!a.Count(name, n, kzvcpMaxListedUnits, 4)) return;
@@ -860,8 +856,6 @@ void ZVCPResourceManager::RepairAfterLoad()
     mRecord.mAnimalIds.clear();
     mRecord.mFishIds.clear();
     ListForests();
-    const uint32_t now = ZVGetComputerPlayerServices().GameTime();
-    ForEachTime(mRecord, [now](const char*, uint32_t& t) { t += now; });
 }
 
 uint32_t ZVCPResourceManager::GetChecksum() const

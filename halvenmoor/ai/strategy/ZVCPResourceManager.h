@@ -146,7 +146,7 @@ public:
     // The record with its times relative to now; a read refuses storage
     // lists beyond their cap and class ids outside 0 to 2048. Read into a
     // Record of its own, so that a refused record changes nothing.
-    static void VisitRecord(ZVArchive& a, Record& record, uint32_t now);
+    static void VisitRecord(ZVArchive& a, Record& record);
     // The ids of the queues and lists into the record, for a save.
     void CaptureUnitIds();
     // After loading (every unit exists again): the queues and lists find

@@ -1094,9 +1094,8 @@ void VisitEconomy(ZVArchive& a, ZVComputerPlayer& player, ZVCPResourceManager::R
                   ZVCPCivilizationManager::Record& civilization,
                   std::vector<std::unique_ptr<ZVCPResourceCenter>>& centers)
 {
-    const uint32_t now = ZVGetComputerPlayerServices().GameTime();
-    ZVCPResourceManager::VisitRecord(a, resources, now);
-    ZVCPCivilizationManager::VisitRecord(a, civilization, now);
+    ZVCPResourceManager::VisitRecord(a, resources);
+    ZVCPCivilizationManager::VisitRecord(a, civilization);
     uint32_t count = uint32_t(centers.size());
     if (!a.Count("mResourceCenters-Size", count, kzvcpMaxResourceCenters, 17)) return;
     if (a.IsReading()) {

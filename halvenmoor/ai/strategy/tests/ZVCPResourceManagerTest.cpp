@@ -276,8 +276,9 @@ TEST_F(Economy, TheEconomyReadsBackWholeAndRefusesACutRecord)
         FSMemoryFile file(block, data.size(), 64, true);
         return player.Load(2, kzvSaveVersionMinor, file);
     };
-    // Loaded a second later: the times keep their distance from now, the
-    // hold is cut to ten minutes from the load.
+    // Loaded while the clock reads a later time: the game times come back as
+    // they were saved (the loaded game's own time is the saved one), and a
+    // hold still to run is cut to ten minutes from the clock.
     mTime = 100000;
     ZVComputerPlayer loaded(UWideString("cp"), 2);
     loaded.Initialise(mTemplate);
@@ -286,8 +287,10 @@ TEST_F(Economy, TheEconomyReadsBackWholeAndRefusesACutRecord)
     loaded.RepairPointers(2, kzvSaveVersionMinor);
     const ZVCPResourceManager& lr = loaded.GetCivilizationManager().GetResourceManager();
     EXPECT_EQ(lr.GetNeed(kWood), 321);
-    EXPECT_EQ(lr.GetRecord().mNextGathererCheckTime, 100000u + 10000u);
-    EXPECT_EQ(loaded.GetCivilizationManager().GetRecord().mNextEpochAdvanceTime, 100000u + 89000u);
+    EXPECT_EQ(lr.GetRecord().mNextGathererCheckTime, 11000u);
+    EXPECT_EQ(loaded.GetCivilizationManager().GetRecord().mNextEpochAdvanceTime, 90000u);
+    EXPECT_EQ(loaded.GetCivilizationManager().GetChecksum(), Civilization().GetChecksum())
+        << "the clock at the load changes nothing the checksum holds";
     ASSERT_EQ(loaded.GetResourceCenters().size(), 1u);
     const ZVCPResourceCenter& lc = *loaded.GetResourceCenters()[0];
     EXPECT_EQ(lc.GetUnits(), std::vector<ZVUnit*>{mine});
