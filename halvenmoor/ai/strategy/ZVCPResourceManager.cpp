@@ -817,6 +817,10 @@ void ZVCPResourceManager::VisitRecord(ZVArchive& a, Record& r)
     for (auto& queue : r.mGathererIds) ids("Gatherer", queue);
     ids("Animals", r.mAnimalIds);
     ids("Fish", r.mFishIds);
+    ids("Forests", r.mForestIds);
+    if (a.IsReading())
+        for (uint32_t id : r.mForestIds)
+            if (id == 0 || id > 0xFFFFu) a.Fail();
 }
 
 void ZVCPResourceManager::CaptureUnitIds()
@@ -828,6 +832,7 @@ void ZVCPResourceManager::CaptureUnitIds()
     for (size_t t = 0; t < kzvcpResourceTypes; ++t) capture(mGatherer[t], mRecord.mGathererIds[t]);
     capture(mAnimals, mRecord.mAnimalIds);
     capture(mFish, mRecord.mFishIds);
+    mRecord.mForestIds.assign(mForests.begin(), mForests.end());
 }
 
 void ZVCPResourceManager::RepairAfterLoad()
@@ -855,7 +860,8 @@ void ZVCPResourceManager::RepairAfterLoad()
     for (auto& queue : mRecord.mGathererIds) queue.clear();
     mRecord.mAnimalIds.clear();
     mRecord.mFishIds.clear();
-    ListForests();
+    mForests.assign(mRecord.mForestIds.begin(), mRecord.mForestIds.end());
+    mRecord.mForestIds.clear();
 }
 
 uint32_t ZVCPResourceManager::GetChecksum() const

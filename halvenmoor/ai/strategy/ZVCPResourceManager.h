@@ -78,6 +78,9 @@ public:
         std::array<std::vector<uint32_t>, kzvcpResourceTypes> mGathererIds;
         std::vector<uint32_t> mAnimalIds;
         std::vector<uint32_t> mFishIds;
+        // The forests as last listed (a fresh listing after a load would
+        // see the forests felled since).
+        std::vector<uint32_t> mForestIds;
     };
 
     explicit ZVCPResourceManager(ZVCPCivilizationManager& owner);
