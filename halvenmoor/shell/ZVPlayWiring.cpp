@@ -74,6 +74,7 @@
 #include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/sound/SEMixer.h"
 #include "corvane/sound/SESoundManager.h"
@@ -118,6 +119,7 @@
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldStart.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -274,6 +276,9 @@ void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary = true);
 void InstallEditorServices()
 {
     ZVUIManager::sStartEditorGame = &StartEditorGame;
+    // The scenario plays its previews, and keeps its class media, while the
+    // editor is open.
+    ZVScenarioManager::sIsEditorOpen = [] { return gInScenarioEditor; };
     ZVScenarioEditorServices& s = ZVGetScenarioEditorServices();
     s.setGameViewRectangle = [](const GERectangle& rectangle) { ZVSetGameViewRectangle(rectangle); };
     s.showWorld = [] {
@@ -1500,6 +1505,7 @@ void ZVRemovePlayWiring()
     ZVGetScreenServices().hostLocalGame = nullptr;
     ZVGetScreenServices().dumpLoadedMedia = nullptr;
     ZVUIManager::sStartEditorGame = nullptr;
+    ZVScenarioManager::sIsEditorOpen = nullptr;
     ZVGetScenarioEditorServices() = ZVScenarioEditorServices();
     ZVGetGameStartSeams().generateRandomMap = nullptr;
     ZVGetMenuEventServices().openOptions = nullptr;
