@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
@@ -515,6 +516,9 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetComputerPlayerQuestions(), mLocalPlayer),
          ZV_HOOK(ZVGetComputerPlayerQuestions(), mAskResignation),
          ZV_HOOK(ZVGetComputerPlayerQuestions(), mSendResignation)});
+    add("halvenmoor/ai/strategy/ZVCPIntelligence.h", "ZVCPIntelligencePeers",
+        {ZV_HOOK(ZVGetIntelligencePeers(), mWonderCountdownLeft),
+         ZV_HOOK(ZVGetIntelligencePeers(), mWonderCountdownLength)});
     add("halvenmoor/scenario/ZVSMDisplay.h", "ZVSMDisplay",
         {ZV_HOOK(ZVGetScenarioDisplay(), localPlayer),
          ZV_HOOK(ZVGetScenarioDisplay(), showDialog),

@@ -117,7 +117,6 @@ const std::map<std::string, const char*> kPerObjectStructs = {
     {"ZVCPCivilizationManagerPeers", "the asks of one computer player's civilisation manager, set by the player that owns it"},
     {"ZVCPBuildManagerPeers", "the asks of one computer player's build manager, set by the player that owns it"},
     {"ZVCPResearchManagerPeers", "the asks of one computer player's research manager, set by the player that owns it"},
-    {"ZVCPIntelligencePeers", "the asks of one computer player's intelligence, set by the player that owns it"},
     {"ZVCPExplorationPeers", "the asks of one computer player's exploration manager, set by the player that owns it"},
     {"ZVCPCombatPeers", "the asks of one computer player's combat manager, set by the player that owns it"},
 };
