@@ -417,7 +417,10 @@ long ZVHerd::RepairPointers(uint32_t, uint32_t)
     Hold(mLeader, leader != nullptr && ContainsAnimal(leader) ? leader : nullptr);
     if (mAnimalRecord != nullptr) {
         if (mLeader != nullptr) SetAnimalEffect(mAnimalRecord->mLeaderEffect, mLeader->GetID());
-        if (mLeader == nullptr && mAnimalRecord->mHasLeader != 0) ChooseLeader();
+        // A herd whose leader left keeps no leader until its members change,
+        // so one saved so has none after the load either, as the unbroken
+        // game: a leader is chosen only for a saved one that is gone.
+        if (mLeader == nullptr && mPending.mLeaderId != kNone && mAnimalRecord->mHasLeader != 0) ChooseLeader();
     }
     Hold(mStalkingUnit, LivingFullUnit(mPending.mStalkingId));
     for (size_t i = mAnimals.size(); i-- > 0 && mPrimaryContinent == 0;) {

@@ -685,6 +685,36 @@ TEST_F(SavedTownsAndHerds, AHerdRepairedBeforeTheMapIsAnalysedKeepsItsSavedRegio
     EXPECT_EQ(SaveAllAs(loadedHerdOwner, kTownsMinor), saved);
 }
 
+// A herd's leader that leaves it (dies) leaves the herd without one until
+// its members change; a game saved then goes on with no leader after the
+// load, not with one chosen afresh, so the checksums stay the unbroken
+// game's.
+TEST_F(SavedTownsAndHerds, AHerdSavedWithoutItsLeaderLoadsWithoutOne)
+{
+    ZVHerdAnimalRecord soldier;
+    soldier.mUnitClassId = 10;
+    soldier.mHerdSize = {4, 4};
+    soldier.mHasLeader = 1;
+    ZVHerdAnimalTable::Set({soldier});
+    PopulateTownsAndHerds();
+    ZVHerd& herd = *mPlayers[2]->mHerds[0];
+    ASSERT_NE(herd.GetLeader(), nullptr);
+    ASSERT_TRUE(herd.RemoveAnimal(*herd.GetLeader()));
+    ASSERT_EQ(herd.GetLeader(), nullptr);
+    ASSERT_EQ(herd.GetAnimals().size(), 2u);
+    const uint32_t before = Checksum(mPlayers);
+    const uint32_t sync = SyncValues(mPlayers);
+    const std::vector<uint8_t> saved = SaveAllAs(mPlayers, kTownsMinor);
+
+    auto loaded = FreshPlayers();
+    ASSERT_EQ(LoadAllAs(loaded, saved, kTownsMinor), 0);
+    ASSERT_EQ(loaded[2]->mHerds.size(), 1u);
+    EXPECT_EQ(loaded[2]->mHerds[0]->GetLeader(), nullptr);
+    EXPECT_EQ(Checksum(loaded), before);
+    EXPECT_EQ(SyncValues(loaded), sync);
+    EXPECT_EQ(SaveAllAs(loaded, kTownsMinor), saved);
+}
+
 TEST_F(SavedTownsAndHerds, EveryCutOfARecordWithTownsAndHerdsIsRefusedAndLeavesNothing)
 {
     PopulateTownsAndHerds();
