@@ -5,9 +5,9 @@
 # make check-builds - build everything as GCC Release and with Clang (warnings are errors);
 #                     the Clang build has the fuzz targets and runs each 30 s from its seeds;
 #                     the step trace of all three builds must match byte for byte;
-#                     a 10-game-minute match must log the same checksums in GCC
-#                     Release and Clang, and each build plays the other's
-#                     recording of it back to the other's checksums
+#                     a 10-game-minute match played in GCC Release and in Clang:
+#                     each build plays the other's recording of it back to the
+#                     other's checksums
 # make check-match-builds - that match comparison alone, on builds check-builds made
 # make check-late-saves - three games saved at ten steps each, every save
 #                     loaded by a fresh machine (check-builds runs it)
@@ -116,8 +116,9 @@ check-builds: deps
 	$(MAKE) --no-print-directory check-scenario-saves
 
 # The end of check-builds: a ten-game-minute two-machine match in the GCC
-# Release and the Clang build, whose host checksum logs must be the same; the
-# host records it (both builds under one version text, which otherwise
+# Release and the Clang build. Two live runs of one match need not be the
+# same game (the host may join a tick's inputs in the order they arrive), so
+# their logs are not compared with each other: the host records it (both builds under one version text, which otherwise
 # carries a sum of each build's own files), and each build plays the other's
 # recording back to the other's checksums. check-builds plays the Release
 # match beside the Clang build; the Clang build plays the Release recording
@@ -137,7 +138,6 @@ check-match-clang:
 	    ctest --test-dir build/clang -R "Match.AnotherBuildsRecordingPlaysBackToItsChecksums" --output-on-failure
 	$(MATCH_ENV) ZV_MATCH_LOGS=$(CURDIR)/build/match-logs-clang \
 	    ctest --test-dir build/clang -R "Match.TwoMachinesPlayTheSameMatch" --output-on-failure
-	cmp build/match-logs-release/plain-host.log build/match-logs-clang/plain-host.log
 	$(MATCH_ENV) ZV_MATCH_PLAYBACK=$(CURDIR)/build/match-logs-clang ZV_MATCH_BUILD=release \
 	    ctest --test-dir build/release -R "Match.AnotherBuildsRecordingPlaysBackToItsChecksums" --output-on-failure
 	scripts/in-background --wait build/match-playback-clang
