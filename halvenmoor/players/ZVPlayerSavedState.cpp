@@ -822,6 +822,7 @@ long ZVPlayer::RepairPointers(uint32_t major, uint32_t minor)
         if (auto* full = dynamic_cast<ZVComplexUnit*>(unit)) {
             full->RepairUnitPointers(FindComplexUnit, nullptr);
             full->FinishLoad();
+            full->RestoreQueuedResearch();
         } else if (auto* simple = dynamic_cast<ZVUnit*>(unit)) {
             simple->RestoreHitPoints();
         }

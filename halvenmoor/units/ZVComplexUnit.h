@@ -449,6 +449,10 @@ public:
     // that; a technology that is not repeatable closes its node while it
     // waits. The unit class counts the current item down and completes it.
     void QueueProductionItem(int32_t nodeId, bool atFront, bool pay);
+    // After a load: the technologies waiting in the queue are unavailable
+    // again, as queuing them made them (the tree's record keeps only what is
+    // researched).
+    void RestoreQueuedResearch();
     // Starts the first startable entry; unstartable ones in front of it are
     // refunded and dropped.
     void StartNextProductionItem();

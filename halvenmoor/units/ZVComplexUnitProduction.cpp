@@ -247,6 +247,15 @@ int32_t ZVComplexUnit::GetProductionTime(const ZVTechTreeNode& node) const
     return int32_t(std::floor(base * a * u + 0.5f));
 }
 
+void ZVComplexUnit::RestoreQueuedResearch()
+{
+    for (const ZVProductionItem& item : mProductionQueue) {
+        ZVTechTreeNode* node = FindOwnerNode(int32_t(item.mItemId));
+        if (node != nullptr && node->mData && NodeClass(*node) == nullptr && NodeKind(*node) != kzvTechKindRepeatable)
+            node->SetAvailable(false);
+    }
+}
+
 void ZVComplexUnit::QueueProductionItem(int32_t nodeId, bool atFront, bool pay)
 {
     ZVPlayer* player = AsPlayer(GetOwner());

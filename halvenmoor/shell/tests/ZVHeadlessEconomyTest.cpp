@@ -587,6 +587,44 @@ TEST_F(HeadlessEconomy, AGameSavedInProductionGoesOnAsTheUnbrokenRun)
     gSaveLoadThreadManager.Stop();
 }
 
+// A technology queued in a building is unavailable until it is done or
+// given up, so the same order again is refused. The saved tree keeps only
+// what is researched: after the load the technology waiting in the queue is
+// unavailable again, and the order is refused as in the unbroken game.
+TEST_F(HeadlessEconomy, ATechnologyWaitingInAQueueAtASaveStaysUnavailableAfterTheLoad)
+{
+    constexpr int32_t kBetterGathering = 6150; // 100 food, 50 wood
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    Begin(777, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    for (int32_t item : {kTrainVillager, kBetterGathering}) centre->QueueProductionItem(item, false, true);
+    ASSERT_FALSE(mPlayer->mTechTree->GetNode(kBetterGathering)->IsAvailable());
+    ASSERT_EQ(ZVSaveGame(UWideString("queued.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("queued.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+    ASSERT_NE(mPlayer, nullptr);
+    ASSERT_NE(mPlayer->mTechTree, nullptr);
+    EXPECT_FALSE(mPlayer->mTechTree->GetNode(kBetterGathering)->IsAvailable());
+    centre = Units(kTownCentreClass).at(0);
+    ASSERT_EQ(centre->mProductionQueue.size(), 2u);
+    const int32_t food = mPlayer->GetResource(kFood);
+    centre->QueueProductionItem(kBetterGathering, false, true);
+    EXPECT_EQ(centre->mProductionQueue.size(), 2u);
+    EXPECT_EQ(mPlayer->GetResource(kFood), food);
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
 // The map analysis is made again when a game is loaded: the choke points
 // and rectangle areas (numbers, serials, tiles, labels; the sample map's
 // open meadow has none) of the loaded game are the saved game's, and the
