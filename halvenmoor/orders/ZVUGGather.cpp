@@ -1012,9 +1012,14 @@ uint32_t ZVUGGather::GetChecksum() const
     };
     uint32_t sum = bits(mWaitingArea.GetX()) + bits(mWaitingArea.GetY()) + bits(mWaitingArea.GetZ()) +
                    bits(mDestination.GetX()) + bits(mDestination.GetY()) + bits(mDestination.GetZ());
-    sum += mResource != nullptr ? mResource->GetID() : 0;
-    sum += mStorage != nullptr ? mStorage->GetID() : 0;
-    sum += uint32_t(mIsWaiting == 1) + uint32_t(mIsGathering == 1);
+    // As the saved record holds it: a resource or storage that has left the
+    // game counts as none, and without a resource the unit neither gathers
+    // nor waits; a loaded game, whose goal is made from that record, sums
+    // alike.
+    const bool resource = mResource != nullptr && mResource->GetIsValid();
+    sum += resource ? mResource->GetID() : 0;
+    sum += mStorage != nullptr && mStorage->GetIsValid() ? mStorage->GetID() : 0;
+    if (resource) sum += uint32_t(mIsWaiting == 1) + uint32_t(mIsGathering == 1);
     return sum;
 }
 

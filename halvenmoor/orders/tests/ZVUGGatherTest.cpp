@@ -285,6 +285,37 @@ TEST_F(Gather, SavedBodyRoundTripsAndALostResourceSavesNone)
     EXPECT_EQ(none.GetStorage(), store);
 }
 
+// A resource that has left the game while a gatherer's goal still holds it
+// is saved as none; the goal's checksum already counts it so, so a loaded
+// game sums as the unbroken one.
+TEST_F(Gather, AResourceThatLeftTheGameCountsAsNoneInTheChecksumAsInTheRecord)
+{
+    struct ValidAccess : RTSUnit {
+        using RTSUnit::SetIsValid;
+    };
+    ZVComplexUnit* tree = Tree(3.0f, 10);
+    ZVComplexUnit* store = Store(-2.0f);
+    ZVComplexUnit* u = Citizen(0.0f, 10);
+    auto* goal = new ZVUGGather(tree, store, true, false);
+    u->AssignGoal(goal, false, 0);
+    u->SetState(int32_t(kzvStateMoveToResource));
+    goal->PerformState(u);
+    const uint32_t held = goal->GetChecksum();
+    void (RTSUnit::*setValid)(bool) = &ValidAccess::SetIsValid;
+    (tree->*setValid)(false);
+    EXPECT_NE(goal->GetChecksum(), held);
+    std::vector<uint8_t> bytes;
+    ZVArchive w = ZVArchive::Writer(bytes);
+    ASSERT_EQ(goal->VisitFields(w, 2, 23), 0);
+    ZVUGGather loaded;
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    ASSERT_EQ(loaded.VisitFields(r, 2, 23), 0);
+    EXPECT_EQ(loaded.ResolveUnitReferences(2, 23), 0);
+    EXPECT_EQ(loaded.GetResource(), nullptr);
+    EXPECT_EQ(loaded.GetChecksum(), goal->GetChecksum());
+    (tree->*setValid)(true);
+}
+
 // A replaced storage hands the goal on to its replacement only when that is
 // of the same player and of the same sort (both of attribute 39, or both of
 // 40); a replaced resource only to one of the same player.
