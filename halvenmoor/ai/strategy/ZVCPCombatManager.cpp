@@ -36,17 +36,6 @@ void ZVCPDumpFields(std::FILE* out, const std::function<void(ZVArchive&)>& visit
 
 // ---- the record ----
 
-void ZVCPAGTask::Visit(ZVArchive& a)
-{
-    mLocation.Visit(a);
-    a.U32("mTargetUnitID", mTargetUnitID);
-    a.U32("mTargetPlayer", mTargetPlayer);
-    a.I32("mCode", mCode);
-    a.I32("mSubCode", mSubCode);
-    a.U8("mFlag", mFlag);
-    if (a.IsReading() && mTargetPlayer >= krtsPlayerTableSize) a.Fail();
-}
-
 namespace {
 
 // The tasks from the last to the first; reading fills the same indices.

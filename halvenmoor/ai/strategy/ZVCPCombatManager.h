@@ -18,30 +18,13 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
+#include "halvenmoor/ai/tactics/ZVCPAGTask.h"
 
 class ESChecksum;
 class ZVArchive;
 class ZVComplexUnit;
 class ZVComputerPlayer;
 class ZVUnitClass;
-
-// An attack or defend task: where, against which unit and player, and what
-// kind. The target unit waits as an id until the record is repaired.
-struct ZVCPAGTask {
-    ZVCPILocation mLocation;
-    uint32_t mTargetUnitID = 0;
-    uint32_t mTargetPlayer = 0;
-    int32_t mCode = 0;
-    int32_t mSubCode = 0;
-    uint8_t mFlag = 0;
-
-    void Visit(ZVArchive& a);
-    bool operator==(const ZVCPAGTask& o) const
-    {
-        return mLocation == o.mLocation && mTargetUnitID == o.mTargetUnitID && mTargetPlayer == o.mTargetPlayer &&
-               mCode == o.mCode && mSubCode == o.mSubCode && mFlag == o.mFlag;
-    }
-};
 
 // Per player an alarm is about: the time before which an alarm of each kind
 // is not sent again.
