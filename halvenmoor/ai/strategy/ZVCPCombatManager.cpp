@@ -7,6 +7,7 @@
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "corvane/graphics/GE3DPoint.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
@@ -133,12 +134,14 @@ void ZVCPCombatRecord::Visit(ZVArchive& a)
 // ---- the manager ----
 
 ZVCPCombatManager::ZVCPCombatManager(ZVComputerPlayer& player)
-    : mPlayer(player), mIntelligence(std::make_unique<ZVCPIntelligence>(&player))
+    : mPlayer(player), mIntelligence(std::make_unique<ZVCPIntelligence>(&player)),
+      mAttackCommander(std::make_unique<ZVCPAttackCommander>(player))
 {
 }
 
 ZVCPCombatManager::~ZVCPCombatManager()
 {
+    mAttackCommander.reset();
     ReleaseCasts();
     mIntelligence.reset();
 }
@@ -153,6 +156,7 @@ void ZVCPCombatManager::ReleaseCasts()
 
 void ZVCPCombatManager::Update(uint32_t now)
 {
+    mAttackCommander->Update(now);
     // A cast whose unit died or changed hands is dropped.
     for (std::size_t i = mRecord.mPendingCasts.size(); i-- > 0;) {
         const ZVComplexUnit* unit = mRecord.mPendingCasts[i].mUnit;
@@ -317,6 +321,7 @@ long ZVCPCombatManager::RepairAfterLoad()
         unit->Reference();
         cast.mUnit = unit;
     }
+    mAttackCommander->Relink();
     return 0;
 }
 
@@ -324,9 +329,17 @@ void ZVCPCombatManager::GetChecksum(ESChecksum& checksum)
 {
     ZVArchive summer = ZVArchive::Summer(checksum);
     mRecord.Visit(summer);
+    mAttackCommander->GetChecksum(checksum);
 }
 
 void ZVCPCombatManager::WriteOutOfSynchDump(std::FILE* out)
 {
     ZVCPDumpFields(out, [this](ZVArchive& a) { mRecord.Visit(a); });
+    mAttackCommander->WriteOutOfSynchDump(out);
+}
+
+void ZVCPCombatManager::ReleaseUnits()
+{
+    mAttackCommander->DeleteAllGroups();
+    ReleaseCasts();
 }

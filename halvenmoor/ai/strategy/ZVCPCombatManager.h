@@ -24,6 +24,7 @@ class ESChecksum;
 class ZVArchive;
 class ZVComplexUnit;
 class ZVComputerPlayer;
+class ZVCPAttackCommander;
 class ZVUnitClass;
 
 // Per player an alarm is about: the time before which an alarm of each kind
@@ -124,8 +125,11 @@ public:
     void Update(uint32_t now);
 
     // ---- ids ----
-    uint32_t TakeGroupID() { return mRecord.mNextGroupID++; }
-    uint32_t TakeSubGroupID() { return mRecord.mNextSubGroupID++; }
+    // While ids are held (groups and sub-groups made to read a record into)
+    // both give 0 and the counters stay.
+    uint32_t TakeGroupID() { return mIDsHeld != 0 ? 0 : mRecord.mNextGroupID++; }
+    uint32_t TakeSubGroupID() { return mIDsHeld != 0 ? 0 : mRecord.mNextSubGroupID++; }
+    void HoldIDs(bool hold) { mIDsHeld += hold ? 1 : -1; }
 
     // ---- questions about units ----
     // The military share of the population limit (0 without a limit).
@@ -188,11 +192,14 @@ public:
     void GetChecksum(ESChecksum& checksum);
     void WriteOutOfSynchDump(std::FILE* out);
     // Lets go of every unit held (the player's objects are cleared).
-    void ReleaseUnits() { ReleaseCasts(); }
+    void ReleaseUnits();
 
     ZVCPCombatRecord& GetRecord() { return mRecord; }
     const ZVCPCombatRecord& GetRecord() const { return mRecord; }
     ZVCPIntelligence& GetIntelligence() { return *mIntelligence; }
+    // The attack commander: the player's attack groups (its record follows
+    // the manager's in the player's).
+    ZVCPAttackCommander& GetAttackCommander() { return *mAttackCommander; }
     // Citizen-loss reports are ignored while this is clear.
     uint8_t mCitizenLossReportsEnabled = 1;
 
@@ -207,8 +214,10 @@ private:
 
     ZVComputerPlayer& mPlayer;
     std::unique_ptr<ZVCPIntelligence> mIntelligence;
+    std::unique_ptr<ZVCPAttackCommander> mAttackCommander;
     ZVCPCombatRecord mRecord;
     ZVCPCombatPeers mPeers;
+    int32_t mIDsHeld = 0;
 };
 
 // Writes a record's fields as "OUT OF SYNCH DUMP: " lines, one per field
