@@ -386,7 +386,6 @@ void ZVCPAttackGroup::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
 long ZVCPAttackGroup::Relink()
 {
     long result = 0;
-    mTask.mLocation.RepairPointers();
     for (ZVCPAttackSubGroup* s : mSubGroups) {
         const long r = s->RepairPointers();
         if (result == 0) result = r;

@@ -443,9 +443,6 @@ long ZVCPAttackSubGroup::RepairPointers()
     // Then partners, among the members that stay.
     for (ZVCPAttackSubGroupUnit* member : mMembers) member->RepairPartner();
     for (ZVCPAttackSubGroupUnit* member : mMembers) member->OnAttached();
-    mStagingLocation.RepairPointers();
-    mAssemblyPoint.RepairPointers();
-    mTask.mLocation.RepairPointers();
     if (mUnitRequestID != kzvcpNoID && !(mPeers.mRequestExists && mPeers.mRequestExists(mUnitRequestID)))
         mUnitRequestID = kzvcpNoID;
     if (mAssemblyDeadline == 0 && mMode == kModeGathering)

@@ -249,11 +249,11 @@ void ZVCPAttackSubGroupUnit::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
 
 void ZVCPAttackSubGroupUnit::RepairUnits()
 {
-    mLocation.RepairPointers();
+    // The locations keep their saved regions (the map analysis is made
+    // again the same), so the loaded record is the saved one.
     if (mUnit == nullptr) mUnit = TakeUnit(mLoadedUnitID);
     if (mTarget == nullptr) mTarget = TakeUnit(mLoadedTargetID);
     mLoadedUnitID = mLoadedTargetID = kzvcpNoID;
-    mObjective.RepairPointers();
     if (mUnit != nullptr) ReadClassModes();
 }
 
