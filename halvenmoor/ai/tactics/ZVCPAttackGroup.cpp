@@ -129,7 +129,7 @@ bool ZVCPAttackGroup::AddUnit(ZVComplexUnit* unit)
     task.mLocation.mRegionID = continent->GetContinentID();
     task.mLocation.mRegionKind = kLocationContinent;
     task.mValid = 1;
-    s->mTask = task;
+    s->StartTask(task);
     return true;
 }
 
@@ -175,7 +175,7 @@ void ZVCPAttackGroup::FormSubGroups(const std::vector<uint32_t>& unitIDs, const 
         ZVCPAttackSubGroup* s = MakeSubGroup(kind);
         if (s == nullptr) continue;
         for (ZVComplexUnit* unit : units) s->AddUnit(unit);
-        s->mTask = task;
+        s->StartTask(task);
         mSubGroups.push_back(s);
     }
     if (mSubGroups.empty()) mDisbanded = 1;

@@ -159,6 +159,56 @@ public:
     virtual void PostRegroupOrders(bool replan);
     virtual void PostReadyOrder();
 
+    // ---- modes, conditions and task progress ----
+    // Takes the task (an invalid one becomes a hold at the assembly point),
+    // draws the aggression unless the task gives one, and with members
+    // enters mode 0 unless being transported.
+    virtual void StartTask(const ZVCPAGTask& task);
+    // Stores the mode, runs its entry step and writes the mode (300000 for
+    // an unknown code) into the members' units.
+    virtual void SetMode(int32_t mode, uint32_t now);
+    virtual bool TestCondition(int32_t code, uint32_t argument);
+    // The progress test of the task's kind; true when it switched the mode.
+    virtual bool AdvanceTask(uint32_t now);
+    virtual bool ValidateTask(uint32_t now);
+    virtual bool HasArrived(uint32_t now);
+    virtual bool HasReachedTaskTarget(uint32_t now);
+    virtual bool IsAttackTaskValid(uint32_t now);
+    virtual bool IsPatrolTaskValid(uint32_t now);
+    virtual bool IsKind3TaskDone(uint32_t) { return false; }
+    virtual bool IsKind4TaskDone(uint32_t) { return false; }
+    virtual bool IsKind5TaskDone(uint32_t) { return false; }
+    virtual bool IsKind4TaskValid(uint32_t) { return false; }
+    virtual bool IsKind5TaskValid(uint32_t) { return true; }
+    virtual bool IsAttackLegDone(uint32_t now);
+    virtual bool RecentreOnContinent();
+    virtual void ScheduleTaskRefresh(uint32_t now);
+    // Follows the task's target unit: the time the following ends is drawn
+    // (15 to 70 seconds on), the staging location is the target's tile.
+    virtual void FollowTaskTarget(uint32_t now);
+    // A new aggression from three draws at most (0.1 steps, 0.01 to 1.0).
+    virtual float RollAggression();
+    // Entry steps whose bodies come with the kinds' movement.
+    virtual void AbsorbRequestedUnits() {}
+    virtual void GoToStagingLocation() {}
+    virtual void MoveToTaskLocation(bool) {}
+    virtual void RetreatToNearestTown() {}
+    virtual void GatherAtAssemblyPoint() {}
+    virtual void StepContinentTask(uint32_t now);
+    virtual bool HasAssembled() const { return true; }
+    // Asks the group for a new task (the group's seam; nothing without it).
+    std::function<void(ZVCPAttackSubGroup&)> mChooseNextTask;
+
+    // ---- position ----
+    // The member nearest the centre of the members' tiles (kept for five
+    // seconds unless forced); the assembly point without members. True
+    // when the point comes from the members.
+    virtual bool GetPosition(U2DPoint<long>& out, bool ignored, bool force);
+    void GetLocation(ZVCPILocation& out);
+    void GetPositionPoint(U2DPoint<long>& out);
+    // The continent under most members (the smaller id on a tie), 0 none.
+    virtual uint32_t GetMostCommonContinent() const;
+
     // ---- saved state ----
     // The record: members (behaviour kind and record each), route, bounds,
     // the two locations, the task, the unit request id, the times and
