@@ -144,7 +144,9 @@ void ZVCPCombatRecord::Visit(ZVArchive& a)
 // ---- the manager ----
 
 ZVCPCombatManager::ZVCPCombatManager(ZVComputerPlayer& player)
-    : mPlayer(player), mIntelligence(std::make_unique<ZVCPIntelligence>(&player))
+    : mPlayer(player),
+      mPersonnel(std::make_unique<ZVCPPersonnel>(player)),
+      mIntelligence(std::make_unique<ZVCPIntelligence>(&player))
 {
 }
 
@@ -152,6 +154,14 @@ ZVCPCombatManager::~ZVCPCombatManager()
 {
     ReleaseCasts();
     mIntelligence.reset();
+    mPersonnel.reset();
+}
+
+void ZVCPCombatManager::TakeLoadedPersonnel(std::unique_ptr<ZVCPPersonnel> personnel)
+{
+    if (personnel == nullptr) return;
+    personnel->GetPeers() = mPersonnel->GetPeers();
+    mPersonnel = std::move(personnel);
 }
 
 void ZVCPCombatManager::ReleaseCasts()
@@ -169,6 +179,7 @@ void ZVCPCombatManager::Update(uint32_t now)
         const ZVComplexUnit* unit = mRecord.mPendingCasts[i].mUnit;
         if (unit == nullptr || unit->mHitPoints < 1 || unit->GetOwner() != &mPlayer) RemovePendingCast(i);
     }
+    if (now >= mPersonnel->GetNextUpdateTime()) mPersonnel->Update(now);
     UpdateAttackDecision(now);
 }
 
@@ -328,6 +339,7 @@ long ZVCPCombatManager::RepairAfterLoad()
         unit->Reference();
         cast.mUnit = unit;
     }
+    mPersonnel->RepairAfterLoad(0, 0);
     return 0;
 }
 
@@ -335,9 +347,11 @@ void ZVCPCombatManager::GetChecksum(ESChecksum& checksum)
 {
     ZVArchive summer = ZVArchive::Summer(checksum);
     mRecord.Visit(summer);
+    mPersonnel->GetChecksum(checksum);
 }
 
 void ZVCPCombatManager::WriteOutOfSynchDump(std::FILE* out)
 {
     ZVCPDumpFields(out, [this](ZVArchive& a) { mRecord.Visit(a); });
+    mPersonnel->WriteOutOfSynchDump(out);
 }

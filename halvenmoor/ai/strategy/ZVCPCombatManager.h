@@ -18,6 +18,7 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 
 class ESChecksum;
 class ZVArchive;
@@ -205,11 +206,19 @@ public:
     void GetChecksum(ESChecksum& checksum);
     void WriteOutOfSynchDump(std::FILE* out);
     // Lets go of every unit held (the player's objects are cleared).
-    void ReleaseUnits() { ReleaseCasts(); }
+    void ReleaseUnits()
+    {
+        ReleaseCasts();
+        mPersonnel->Clear();
+    }
 
     ZVCPCombatRecord& GetRecord() { return mRecord; }
     const ZVCPCombatRecord& GetRecord() const { return mRecord; }
     ZVCPIntelligence& GetIntelligence() { return *mIntelligence; }
+    ZVCPPersonnel& GetPersonnel() { return *mPersonnel; }
+    // Takes a loaded personnel in place of the current one (its neighbours
+    // stay those of the current one).
+    void TakeLoadedPersonnel(std::unique_ptr<ZVCPPersonnel> personnel);
     // Citizen-loss reports are ignored while this is clear.
     uint8_t mCitizenLossReportsEnabled = 1;
 
@@ -223,6 +232,7 @@ private:
     ZVCPIntelligencePlayerFile* OwnFile();
 
     ZVComputerPlayer& mPlayer;
+    std::unique_ptr<ZVCPPersonnel> mPersonnel;
     std::unique_ptr<ZVCPIntelligence> mIntelligence;
     ZVCPCombatRecord mRecord;
     ZVCPCombatPeers mPeers;

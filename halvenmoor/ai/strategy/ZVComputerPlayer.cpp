@@ -1128,7 +1128,8 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
     const bool economy = HoldsEconomy(major, minor);
     const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
-    return ZVSaveArchivedRecord(file, [this, census, economy, military](ZVArchive& a) {
+    const bool personnel = major > 2 || minor >= kzvComputerPlayerPersonnelMinor;
+    return ZVSaveArchivedRecord(file, [this, census, economy, military, personnel](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
         if (economy) {
@@ -1141,6 +1142,7 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
             mCombatManager->VisitRecord(a);
             mExplorationManager->VisitRecord(a);
         }
+        if (personnel) mCombatManager->GetPersonnel().Visit(a);
         return a.Result();
     });
 }
@@ -1161,6 +1163,8 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
     const bool economy = HoldsEconomy(major, minor);
     const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
+    const bool withPersonnel = major > 2 || minor >= kzvComputerPlayerPersonnelMinor;
+    auto personnel = std::make_unique<ZVCPPersonnel>(*this);
     ZVCPUnitManager::Requests requests;
     ZVCPResourceManager::Record resources;
     ZVCPCivilizationManager::Record civilization;
@@ -1182,6 +1186,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             combat.Visit(a);
             exploration.Visit(a);
         }
+        if (withPersonnel && !a.Failed()) personnel->Visit(a);
         return a.Result();
     });
     mRecordLoaded = result == 0;
@@ -1204,6 +1209,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             mCombatManager->TakeLoadedRecord(std::move(combat));
             mExplorationManager->TakeLoadedRecord(std::move(exploration));
         }
+        if (withPersonnel) mCombatManager->TakeLoadedPersonnel(std::move(personnel));
     } else {
         mParameters = parameters;
         mFavoriteUnitHistory = std::move(history);

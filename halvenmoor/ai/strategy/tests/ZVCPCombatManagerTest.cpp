@@ -648,6 +648,7 @@ std::vector<uint8_t> Snapshot(ZVComputerPlayer& player)
     ZVCPUnitManager::VisitRequests(w, player.GetUnitManager().GetRequests());
     player.GetCombatManager().VisitRecord(w);
     player.GetExplorationManager().VisitRecord(w);
+    player.GetCombatManager().GetPersonnel().Visit(w);
     EXPECT_EQ(w.Result(), 0);
     return bytes;
 }
@@ -661,7 +662,10 @@ void Restore(ZVComputerPlayer& player, const std::vector<uint8_t>& bytes)
     ZVCPExplorationRecord exploration;
     combat.Visit(r);
     exploration.Visit(r);
+    auto personnel = std::make_unique<ZVCPPersonnel>(player);
+    personnel->Visit(r);
     ASSERT_EQ(r.Result(), 0);
+    player.GetCombatManager().TakeLoadedPersonnel(std::move(personnel));
     player.GetCombatManager().TakeLoadedRecord(std::move(combat));
     player.GetExplorationManager().TakeLoadedRecord(std::move(exploration));
     player.GetCombatManager().RepairAfterLoad();
