@@ -40,8 +40,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // rubble amounts by unit id; 2.49: the computer players' combat and
 // exploration records and their economy (the resource, civilisation, build
 // and research managers and the resource centres), and the running
-// calamities; 2.50: the computer players' attack commanders (their attack
-// groups with the sub-groups and their members).
+// calamities; 2.50: the computer players' personnel and attack commanders
+// (their attack groups with the sub-groups and their members).
 inline constexpr uint32_t kzvSaveVersionMinor = 50;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

@@ -134,9 +134,41 @@ void ZVCPCombatRecord::Visit(ZVArchive& a)
 // ---- the manager ----
 
 ZVCPCombatManager::ZVCPCombatManager(ZVComputerPlayer& player)
-    : mPlayer(player), mIntelligence(std::make_unique<ZVCPIntelligence>(&player)),
+    : mPlayer(player),
+      mPersonnel(std::make_unique<ZVCPPersonnel>(player)),
+      mIntelligence(std::make_unique<ZVCPIntelligence>(&player)),
       mAttackCommander(std::make_unique<ZVCPAttackCommander>(player))
 {
+    WirePersonnelAndCommander();
+}
+
+void ZVCPCombatManager::WirePersonnelAndCommander()
+{
+    // The commander's sub-groups ask the personnel for units and give them
+    // back; the personnel asks the commander where its units are.
+    ZVCPAttackCommanderPeers& commander = mAttackCommander->GetPeers();
+    commander.mRequestExists = [this](uint32_t id) { return mPersonnel->FindRequest(id) != nullptr; };
+    commander.mRequestFillFraction = [this](uint32_t id) {
+        const ZVCPPersonnelRequest* request = mPersonnel->FindRequest(id);
+        return request != nullptr ? request->mFillFraction : 0.0f;
+    };
+    commander.mRemoveRequest = [this](uint32_t id) { mPersonnel->RemoveRequest(id); };
+    commander.mReturnUnit = [this](ZVComplexUnit& unit) { mPersonnel->ReturnUnit(unit); };
+    ZVCPPersonnelPeers& personnel = mPersonnel->GetPeers();
+    personnel.mTakeUnitFromAttackGroups = [this](ZVComplexUnit& unit) { mAttackCommander->RemoveUnit(&unit); };
+    personnel.mRemoveFromContinentGroups = [this](ZVComplexUnit& unit) {
+        mAttackCommander->RemoveUnitFromGatheringGroups(&unit);
+    };
+    personnel.mIsInContinentGroup = [this](const ZVComplexUnit& unit) {
+        return mAttackCommander->IsInGatheringGroup(&unit);
+    };
+    personnel.mAddUnitToNearbySubGroup = [this](ZVComplexUnit& unit) {
+        return mAttackCommander->OfferUnitToNearbySubGroups(&unit);
+    };
+    personnel.mTakeUnitIntoContinentGroup = [this](ZVComplexUnit& unit) { return mAttackCommander->AddUnit(&unit); };
+    personnel.mIsInSubGroup = [this](const ZVComplexUnit& unit) {
+        return mAttackCommander->FindSubGroupOfUnit(&unit) != nullptr;
+    };
 }
 
 ZVCPCombatManager::~ZVCPCombatManager()
@@ -144,6 +176,14 @@ ZVCPCombatManager::~ZVCPCombatManager()
     mAttackCommander.reset();
     ReleaseCasts();
     mIntelligence.reset();
+    mPersonnel.reset();
+}
+
+void ZVCPCombatManager::TakeLoadedPersonnel(std::unique_ptr<ZVCPPersonnel> personnel)
+{
+    if (personnel == nullptr) return;
+    personnel->GetPeers() = mPersonnel->GetPeers();
+    mPersonnel = std::move(personnel);
 }
 
 void ZVCPCombatManager::ReleaseCasts()
@@ -162,6 +202,7 @@ void ZVCPCombatManager::Update(uint32_t now)
         const ZVComplexUnit* unit = mRecord.mPendingCasts[i].mUnit;
         if (unit == nullptr || unit->mHitPoints < 1 || unit->GetOwner() != &mPlayer) RemovePendingCast(i);
     }
+    if (now >= mPersonnel->GetNextUpdateTime()) mPersonnel->Update(now);
     UpdateAttackDecision(now);
 }
 
@@ -321,6 +362,7 @@ long ZVCPCombatManager::RepairAfterLoad()
         unit->Reference();
         cast.mUnit = unit;
     }
+    mPersonnel->RepairAfterLoad(0, 0);
     mAttackCommander->Relink();
     return 0;
 }
@@ -329,17 +371,20 @@ void ZVCPCombatManager::GetChecksum(ESChecksum& checksum)
 {
     ZVArchive summer = ZVArchive::Summer(checksum);
     mRecord.Visit(summer);
+    mPersonnel->GetChecksum(checksum);
     mAttackCommander->GetChecksum(checksum);
 }
 
 void ZVCPCombatManager::WriteOutOfSynchDump(std::FILE* out)
 {
     ZVCPDumpFields(out, [this](ZVArchive& a) { mRecord.Visit(a); });
+    mPersonnel->WriteOutOfSynchDump(out);
     mAttackCommander->WriteOutOfSynchDump(out);
 }
 
 void ZVCPCombatManager::ReleaseUnits()
 {
-    mAttackCommander->DeleteAllGroups();
+    mAttackCommander->DiscardAllGroups();
     ReleaseCasts();
+    mPersonnel->Clear();
 }

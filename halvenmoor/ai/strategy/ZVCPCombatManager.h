@@ -18,6 +18,7 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 #include "halvenmoor/ai/tactics/ZVCPAGTask.h"
 
 class ESChecksum;
@@ -200,11 +201,16 @@ public:
     // The attack commander: the player's attack groups (its record follows
     // the manager's in the player's).
     ZVCPAttackCommander& GetAttackCommander() { return *mAttackCommander; }
+    ZVCPPersonnel& GetPersonnel() { return *mPersonnel; }
+    // Takes a loaded personnel in place of the current one (its neighbours
+    // stay those of the current one).
+    void TakeLoadedPersonnel(std::unique_ptr<ZVCPPersonnel> personnel);
     // Citizen-loss reports are ignored while this is clear.
     uint8_t mCitizenLossReportsEnabled = 1;
 
 private:
     void ReleaseCasts();
+    void WirePersonnelAndCommander();
 
     // The enemy chosen by the timed path (null: none found).
     ZVPlayer* ChooseTimedTarget(const std::vector<ZVCPIntelligencePlayerFile*>& files);
@@ -213,6 +219,7 @@ private:
     ZVCPIntelligencePlayerFile* OwnFile();
 
     ZVComputerPlayer& mPlayer;
+    std::unique_ptr<ZVCPPersonnel> mPersonnel;
     std::unique_ptr<ZVCPIntelligence> mIntelligence;
     std::unique_ptr<ZVCPAttackCommander> mAttackCommander;
     ZVCPCombatRecord mRecord;

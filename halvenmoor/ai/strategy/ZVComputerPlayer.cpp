@@ -1129,8 +1129,9 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
     const bool economy = HoldsEconomy(major, minor);
     const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
+    const bool personnel = major > 2 || minor >= kzvComputerPlayerPersonnelMinor;
     const bool attack = major > 2 || minor >= kzvComputerPlayerAttackMinor;
-    return ZVSaveArchivedRecord(file, [this, census, economy, military, attack, major, minor](ZVArchive& a) {
+    return ZVSaveArchivedRecord(file, [this, census, economy, military, personnel, attack, major, minor](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
         if (economy) {
@@ -1143,6 +1144,7 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
             mCombatManager->VisitRecord(a);
             mExplorationManager->VisitRecord(a);
         }
+        if (personnel) mCombatManager->GetPersonnel().Visit(a);
         if (attack) mCombatManager->GetAttackCommander().Visit(a, major, minor);
         return a.Result();
     });
@@ -1165,6 +1167,8 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const bool economy = HoldsEconomy(major, minor);
     const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
     const bool attack = major > 2 || minor >= kzvComputerPlayerAttackMinor;
+    const bool withPersonnel = major > 2 || minor >= kzvComputerPlayerPersonnelMinor;
+    auto personnel = std::make_unique<ZVCPPersonnel>(*this);
     ZVCPUnitManager::Requests requests;
     ZVCPResourceManager::Record resources;
     ZVCPCivilizationManager::Record civilization;
@@ -1186,6 +1190,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             combat.Visit(a);
             exploration.Visit(a);
         }
+        if (withPersonnel && !a.Failed()) personnel->Visit(a);
         // Last: a refused commander record changes nothing of the commander,
         // and one taken means the whole record was.
         if (attack && !a.Failed()) self->mCombatManager->GetAttackCommander().Visit(a, major, minor);
@@ -1211,6 +1216,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             mCombatManager->TakeLoadedRecord(std::move(combat));
             mExplorationManager->TakeLoadedRecord(std::move(exploration));
         }
+        if (withPersonnel) mCombatManager->TakeLoadedPersonnel(std::move(personnel));
     } else {
         mParameters = parameters;
         mFavoriteUnitHistory = std::move(history);

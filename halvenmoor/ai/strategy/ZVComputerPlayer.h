@@ -39,6 +39,8 @@ inline constexpr uint32_t kzvComputerPlayerCensusMinor = 48;
 // The first save minor whose record holds the combat and exploration
 // managers' records.
 inline constexpr uint32_t kzvComputerPlayerMilitaryMinor = 49;
+// From this minor on the record holds the combat manager's personnel.
+inline constexpr uint32_t kzvComputerPlayerPersonnelMinor = 50;
 // The first save minor whose record holds the economy: the resource,
 // civilisation, build and research managers, the building counts and the
 // resource centres.

@@ -11,6 +11,7 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
@@ -66,7 +67,7 @@ bool ZVCPIsAttackCombatUnitClass(const ZVUnitClass& c)
 
 ZVCPAttackCommander::ZVCPAttackCommander(ZVComputerPlayer& player) : mPlayer(player) {}
 
-ZVCPAttackCommander::~ZVCPAttackCommander() { DeleteAllGroups(); }
+ZVCPAttackCommander::~ZVCPAttackCommander() { DiscardAllGroups(); }
 
 void ZVCPAttackCommander::Update(uint32_t now)
 {
@@ -90,8 +91,18 @@ void ZVCPAttackCommander::Update(uint32_t now)
 
 void ZVCPAttackCommander::PruneFinishedGroups(uint32_t now)
 {
-    for (auto it = mAttackGroups.begin(); it != mAttackGroups.end();)
-        it = (*it)->IsFinished() ? mAttackGroups.erase(it) : it + 1;
+    // The finished groups leave the queue first: what their deletion hands
+    // back may come to the commander again.
+    std::vector<std::unique_ptr<ZVCPAttackGroup>> finished;
+    for (auto it = mAttackGroups.begin(); it != mAttackGroups.end();) {
+        if ((*it)->IsFinished()) {
+            finished.push_back(std::move(*it));
+            it = mAttackGroups.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    finished.clear();
     mNextPruneTime = now + kzvcpPruneInterval;
 }
 
@@ -108,6 +119,9 @@ bool ZVCPAttackCommander::AddUnit(ZVComplexUnit* unit)
     const ZVComplexUnit& at = ZVCPICarrierOf(*unit);
     const ZVAIContinent* continent = gAIContinentManager.GetContinentAt(at.GetTileX(), at.GetTileY());
     if (continent == nullptr) return false;
+    // A unit of a kind whose sub-group class is not in the game makes no
+    // group (nor takes a group id).
+    if (!ZVCPHasSubGroupMaker(ZVCPAttackGroup::GetSubGroupKind(unit->GetClass()))) return false;
     const uint16_t home = continent->GetContinentID();
     for (size_t i = mAttackGroups.size(); i-- > 0;) {
         ZVCPAttackGroup& g = *mAttackGroups[i];
@@ -162,6 +176,12 @@ void ZVCPAttackCommander::DeleteAllGroups()
     std::deque<std::unique_ptr<ZVCPAttackGroup>> groups;
     groups.swap(mAttackGroups);
     while (!groups.empty()) groups.pop_back();
+}
+
+void ZVCPAttackCommander::DiscardAllGroups()
+{
+    for (const auto& group : mAttackGroups) group->DetachFromPeers();
+    DeleteAllGroups();
 }
 
 ZVCPAttackSubGroup* ZVCPAttackCommander::FindSubGroupOfUnit(const ZVComplexUnit* unit) const
@@ -249,7 +269,7 @@ void ZVCPAttackCommander::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
         a.U32("mNextFlagShipCheckTime", flagShip);
         a.U32("mNextPruneTime", prune);
         if (a.Failed()) return;
-        DeleteAllGroups();
+        DiscardAllGroups();
         mAttackGroups = std::move(groups);
         mSavedWord = saved;
         mNextFlagShipCheckTime = flagShip;

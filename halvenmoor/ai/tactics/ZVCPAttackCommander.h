@@ -59,7 +59,11 @@ public:
     ZVCPAttackGroup* CreateAttackGroup(const ZVCPAGTask& task, const ZVCPCombatStrategy& strategy,
                                        const std::vector<uint32_t>& units);
     void ReleaseTargetPlayer(const ZVPlayer* player, bool disband);
+    // Deletes every group; their units go back to the personnel.
     void DeleteAllGroups();
+    // Deletes every group handing nothing back (a loaded record replaces
+    // them).
+    void DiscardAllGroups();
     ZVCPAttackSubGroup* FindSubGroupOfUnit(const ZVComplexUnit* unit) const;
     ZVCPAttackSubGroup* FindSubGroupByID(uint32_t id) const;
     bool IsInGatheringGroup(const ZVComplexUnit* unit) const;

@@ -95,6 +95,11 @@ ZVCPAttackSubGroup* ZVCPAttackGroup::MakeSubGroup(int32_t kind)
     return s;
 }
 
+void ZVCPAttackGroup::DetachFromPeers()
+{
+    for (ZVCPAttackSubGroup* s : mSubGroups) s->GetPeers() = ZVCPSubGroupPeers{};
+}
+
 void ZVCPAttackGroup::Release(ZVCPAttackSubGroup* subGroup)
 {
     subGroup->Disband();

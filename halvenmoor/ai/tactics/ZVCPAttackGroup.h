@@ -64,6 +64,9 @@ public:
     }
     bool ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit);
     void PostOrder(const ZVCPAGOrder& order) { mOrders.push_back(order); }
+    // The sub-groups no longer reach the personnel or the group (a group
+    // a loaded record replaces is dropped so).
+    void DetachFromPeers();
     // The region where most units stand (a gathering group's home).
     void RecomputeHomeRegion();
 

@@ -98,6 +98,11 @@ void ZVCPSetSubGroupMaker(int32_t kind, ZVCPSubGroupMaker maker)
     Makers()[size_t(kind)] = std::move(maker);
 }
 
+bool ZVCPHasSubGroupMaker(int32_t kind)
+{
+    return kind >= 0 && kind <= kzvcpMaxSubGroupKind && bool(Makers()[size_t(kind)]);
+}
+
 ZVCPAttackSubGroup* ZVCPCreateSubGroup(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kind)
 {
     if (kind < 0 || kind > kzvcpMaxSubGroupKind || !Makers()[size_t(kind)]) return nullptr;

@@ -30,6 +30,8 @@ using ZVCPSubGroupMaker = std::function<ZVCPAttackSubGroup*(ZVComputerPlayer* pl
 // Installs (or, with an empty maker, removes) the maker of a kind; a kind
 // outside 0 to 8 is ignored.
 void ZVCPSetSubGroupMaker(int32_t kind, ZVCPSubGroupMaker maker);
+// Whether a maker of the kind is installed.
+bool ZVCPHasSubGroupMaker(int32_t kind);
 // A new sub-group of the kind with one reference, or null: a kind outside 0
 // to 8 or one without a maker.
 ZVCPAttackSubGroup* ZVCPCreateSubGroup(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kind);

@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override
     {
-        Cmd().DeleteAllGroups();
+        Cmd().DiscardAllGroups();
         for (int32_t kind = 0; kind <= kzvcpMaxSubGroupKind; ++kind) ZVCPSetSubGroupMaker(kind, {});
         gAIContinentManager.Clear();
         Tactics::TearDown();
@@ -211,8 +211,12 @@ TEST_F(Commander, ATaskGroupFormsFromTheSelectionOrIsNeverQueued)
     EXPECT_EQ(group->GetSubGroups()[0]->mTask.mCode, kzvcpTaskAttackLocation);
     EXPECT_EQ(group->GetSubGroups()[0]->mTask.mTargetPlayer, 3u);
     EXPECT_FALSE(Cmd().IsInGatheringGroup(group->GetSubGroups()[0]->GetMembers()[0]->GetUnit()));
+    // Disbanded, the group goes at once; its units went back to the
+    // personnel, which placed them in gathering groups.
     Cmd().ReleaseTargetPlayer(mEnemy.get(), true);
-    EXPECT_TRUE(Cmd().GetGroups().empty());
+    for (const auto& g : Cmd().GetGroups()) EXPECT_NE(g->mHomeRegion, 0);
+    EXPECT_EQ(Cmd().FindSubGroupOfUnit(dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids[0])))->GetGroup()->mHomeRegion,
+              ContinentAt(10, 10));
 }
 
 TEST_F(Commander, AMergeOrderMovesTheUnitsAndAnOrderOfAGoneSubGroupIsSkipped)
@@ -296,7 +300,7 @@ TEST_F(Commander, ThePlayersRecordHoldsTheCommanderFromItsVersionOn)
     const std::vector<uint8_t> saved = SavePlayer(kMinor);
     const std::vector<uint8_t> older = SavePlayer(49);
     EXPECT_GT(saved.size(), older.size());
-    Cmd().DeleteAllGroups();
+    Cmd().DiscardAllGroups();
     ASSERT_EQ(LoadPlayer(*mPlayer, older, older.size(), 49), 0);
     EXPECT_TRUE(Cmd().GetGroups().empty());
     ASSERT_EQ(LoadPlayer(*mPlayer, saved, saved.size(), kMinor), 0);
