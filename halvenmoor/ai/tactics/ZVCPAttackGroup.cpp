@@ -92,6 +92,7 @@ ZVCPAttackSubGroup* ZVCPAttackGroup::MakeSubGroup(int32_t kind)
     peers.mRemoveRequest = mine.mRemoveRequest;
     peers.mReturnUnit = mine.mReturnUnit;
     peers.mPostOrder = [this](const ZVCPAGOrder& order) { PostOrder(order); };
+    s->mCountOrder = [this] { ++mCommander.mPathRequestsThisUpdate; };
     return s;
 }
 

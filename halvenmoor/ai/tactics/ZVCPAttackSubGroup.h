@@ -141,6 +141,32 @@ public:
     virtual bool IsUnitRequestDone() const;
 
     // ---- targets ----
+    // Empties both lists, gathers the targets around the members (the kind's
+    // rectangle: their bounds grown by the scan radius, at most 20 tiles,
+    // clipped to the map), counts splash neighbours, rebuilds nothing else,
+    // and times the next scan by the mode and the number found. Returns
+    // whether a primary target is attackable.
+    virtual bool ScanForTargets(int32_t argument);
+    // Keeps only living, placed, hostile targets of another player that the
+    // player sees (or, on the hardest level, needs not see).
+    virtual void PruneTargets();
+    // Drops the primary targets no member can attack.
+    virtual bool ValidatePrimaryTargets();
+    virtual void CountTargetNeighbours();
+    // The member attacks the target (its carrier when carried): an attack
+    // (or conversion) goal, then, given a return point, a move back queued
+    // behind it. A held or dead member does nothing.
+    virtual void AttackTarget(ZVCPAttackSubGroupUnit& member, ZVComplexUnit* target, const U2DPoint<long>& back,
+                              bool convert);
+    // Hands the goal to the unit with the behaviour state (queue mode 0
+    // replaces, 1 appends). False (the caller keeps the goal) for a null,
+    // dead or unplaced unit.
+    virtual bool GiveGoal(ZVComplexUnit* unit, class ZVUnitGoal* goal, int32_t queueMode, int32_t state);
+    // Every live, not held member whose think time is due thinks.
+    virtual void UpdateMembers(uint32_t now);
+    ZVCPAttackSubGroupUnit* FindMemberTargetedBy(const ZVComplexUnit* unit) const;
+    // Counts each goal handed out (the commander's route and order budget).
+    std::function<void()> mCountOrder;
     virtual void ClearTargets();
     virtual size_t GetPrimaryTargetCount() const { return mPrimaryTargets.size(); }
     bool HasNoPrimaryTargets() const { return GetPrimaryTargetCount() == 0; }

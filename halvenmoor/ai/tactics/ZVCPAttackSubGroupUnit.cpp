@@ -188,6 +188,12 @@ void ZVCPAttackSubGroupUnit::ReplaceUnit(ZVComplexUnit* unit)
     ReadClassModes();
 }
 
+bool ZVCPAttackSubGroupUnit::CanAttackTarget(const ZVComplexUnit& target, bool, bool) const
+{
+    const ZVUnitClass* c = mUnit != nullptr ? mUnit->GetClass() : nullptr;
+    return c != nullptr && c->mAttack > 0 && target.mHitPoints > 0 && target.GetTileX() != krtsNoTile;
+}
+
 bool ZVCPAttackSubGroupUnit::IsDisabled() const { return mHold != 0 || mUnit == nullptr || mUnit->mHitPoints <= 0; }
 
 uint32_t ZVCPAttackSubGroupUnit::GetUnitID() const { return mUnit != nullptr ? mUnit->GetID() : mLoadedUnitID; }

@@ -84,6 +84,12 @@ public:
     void ReplaceUnit(ZVComplexUnit* unit);
 
     virtual void OnAttached() {}
+    // One step of the member's decisions (the behaviours decide; the base
+    // only sets its next think a second on).
+    virtual void Think(uint32_t now) { mNextThinkTime = now + 1000; }
+    // Whether the member can attack the target (the base: its class has an
+    // attack and the target is alive and placed).
+    virtual bool CanAttackTarget(const ZVComplexUnit& target, bool whenAssigning, bool counterpartOnly) const;
 
     // ---- saved state ----
     // The record (location, unit, target, attack timer, value, flags,

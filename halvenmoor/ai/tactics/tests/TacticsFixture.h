@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <vector>
 
@@ -22,12 +23,32 @@ namespace tactics {
 inline constexpr uint32_t kMajor = 2;
 inline constexpr uint32_t kMinor = 50;
 
+// A land kind for the tests: it gathers the candidates inside the
+// rectangle by unit id, units first and buildings (class kind 2) second,
+// and adds made-up secondary targets when asked.
 class ZVTestLandSubGroup : public ZVCPAttackSubGroup {
 public:
     ZVTestLandSubGroup(ZVComputerPlayer* player, int32_t kind = kzvcpSubGroupLand)
         : ZVCPAttackSubGroup(player, nullptr, kind) {}
-    void GatherTargets(const U2DRectangle<long>&, int32_t) override {}
+    void GatherTargets(const U2DRectangle<long>& r, int32_t) override
+    {
+        mGathered = r;
+        std::vector<ZVComplexUnit*> inside;
+        for (ZVComplexUnit* u : mCandidates)
+            if (u->GetTileX() >= r.left && u->GetTileX() <= r.right && u->GetTileY() >= r.bottom &&
+                u->GetTileY() <= r.top)
+                inside.push_back(u);
+        std::stable_sort(inside.begin(), inside.end(),
+                         [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() < b->GetID(); });
+        for (ZVComplexUnit* u : inside)
+            (u->GetClass()->mKind == 2 ? mSecondaryTargets : mPrimaryTargets).push_back({u->GetID(), 0, 0});
+        for (uint32_t i = 0; i < mExtraSecondary; ++i) mSecondaryTargets.push_back({0xFF000000u + i, 0, 0});
+    }
     void PlanKindMove() override {}
+
+    std::vector<ZVComplexUnit*> mCandidates;
+    uint32_t mExtraSecondary = 0;
+    U2DRectangle<long> mGathered;
 };
 
 // Drops a sub-group as its group does: disband, then the last reference.
