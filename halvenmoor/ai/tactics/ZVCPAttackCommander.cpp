@@ -37,27 +37,6 @@ private:
     ZVCPCombatManager& mCombat;
 };
 
-// The most common continent of a sub-group's units (the smaller id on a
-// tie), 0 without one.
-uint32_t MostCommonContinent(const ZVCPAttackSubGroup& s)
-{
-    std::map<uint32_t, int32_t> counts;
-    for (const ZVCPAttackSubGroupUnit* m : s.GetMembers()) {
-        if (m->GetUnit() == nullptr) continue;
-        const ZVComplexUnit& at = ZVCPICarrierOf(*m->GetUnit());
-        if (const ZVAIContinent* c = gAIContinentManager.GetContinentAt(at.GetTileX(), at.GetTileY()))
-            ++counts[c->GetContinentID()];
-    }
-    uint32_t best = 0;
-    int32_t most = 0;
-    for (const auto& [id, n] : counts)
-        if (n > most) {
-            most = n;
-            best = id;
-        }
-    return best;
-}
-
 } // namespace
 
 bool ZVCPIsAttackCombatUnitClass(const ZVUnitClass& c)
@@ -221,7 +200,7 @@ bool ZVCPAttackCommander::RemoveUnit(ZVComplexUnit* unit)
 
 ZVCPAttackSubGroup* ZVCPAttackCommander::FindMergePartner(const ZVCPAttackSubGroup& subGroup) const
 {
-    const uint32_t region = MostCommonContinent(subGroup);
+    const uint32_t region = subGroup.GetMostCommonContinent();
     std::vector<ZVCPAttackSubGroup*> candidates;
     for (size_t g = mAttackGroups.size(); g-- > 0;) {
         if (mAttackGroups[g]->mHomeRegion != 0) continue;
@@ -229,7 +208,7 @@ ZVCPAttackSubGroup* ZVCPAttackCommander::FindMergePartner(const ZVCPAttackSubGro
         for (size_t i = subGroups.size(); i-- > 0;) {
             ZVCPAttackSubGroup* s = subGroups[i];
             if (s == &subGroup || s->GetMembers().empty() || s->mMode == kModeTransported ||
-                s->mKindCode != subGroup.mKindCode || MostCommonContinent(*s) != region)
+                s->mKindCode != subGroup.mKindCode || s->GetMostCommonContinent() != region)
                 continue;
             candidates.push_back(s);
         }

@@ -320,24 +320,9 @@ void ZVCPAttackGroup::RecomputeHomeRegion()
 {
     if (mHomeRegion == 0) return;
     std::map<uint32_t, size_t> totals;
-    for (size_t i = mSubGroups.size(); i-- > 0;) {
-        std::map<uint32_t, size_t> counts;
-        for (const ZVCPAttackSubGroupUnit* m : mSubGroups[i]->GetMembers()) {
-            if (m->GetUnit() == nullptr) continue;
-            const ZVComplexUnit& at = ZVCPICarrierOf(*m->GetUnit());
-            if (const ZVAIContinent* c = gAIContinentManager.GetContinentAt(at.GetTileX(), at.GetTileY()))
-                ++counts[c->GetContinentID()];
-        }
-        // The sub-group's most common continent (the smaller id on a tie).
-        uint32_t dominant = 0;
-        size_t most = 0;
-        for (const auto& [id, n] : counts)
-            if (n > most) {
-                most = n;
-                dominant = id;
-            }
-        if (dominant != 0) totals[dominant] += CountUnits(*mSubGroups[i]);
-    }
+    for (size_t i = mSubGroups.size(); i-- > 0;)
+        if (const uint32_t dominant = mSubGroups[i]->GetMostCommonContinent(); dominant != 0)
+            totals[dominant] += CountUnits(*mSubGroups[i]);
     uint32_t home = 0;
     size_t most = 0;
     for (const auto& [id, n] : totals)
