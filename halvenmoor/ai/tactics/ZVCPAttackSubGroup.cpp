@@ -413,6 +413,7 @@ void ZVCPAttackSubGroup::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
     if (major > 2 || (major == 2 && minor >= kSubGroupTailMinor)) {
         VisitTargets(a, "mPrimaryTargets-Size", mPrimaryTargets);
         VisitTargets(a, "mSecondaryTargets-Size", mSecondaryTargets);
+        mTargetCensus.Visit(a);
         // The route search: none is kept across a save yet.
         uint32_t search = 0;
         a.U32("mPathRequestState", search);

@@ -26,6 +26,7 @@
 #include "corvane/util/UReferenceCounter.h"
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/tactics/ZVCPAGTask.h"
+#include "halvenmoor/ai/tactics/ZVCPASGTargetCensus.h"
 
 class ESChecksum;
 class ZVArchive;
@@ -153,6 +154,8 @@ public:
     // Drops the primary targets no member can attack.
     virtual bool ValidatePrimaryTargets();
     virtual void CountTargetNeighbours();
+    // The census again from the primary targets, from the last to the first.
+    void RebuildTargetCensus();
     // The member attacks the target (its carrier when carried): an attack
     // (or conversion) goal, then, given a return point, a move back queued
     // behind it. A held or dead member does nothing.
@@ -239,7 +242,7 @@ public:
     // The record: members (behaviour kind and record each), route, bounds,
     // the two locations, the task, the unit request id, the times and
     // counters, the kinds' values; then from 2.50 on the targets (unit id,
-    // two counts) and the route search state (0: none). A kind code unlike
+    // two counts), the target census and the route search state (0: none). A kind code unlike
     // this sub-group's, or a member kind outside 0 to 16, fails the read.
     virtual void Visit(ZVArchive& a, uint32_t major, uint32_t minor);
     // Installs the members' references (a member whose unit is gone, not
@@ -267,6 +270,7 @@ public:
     ZVCPILocation mStagingLocation;
     ZVCPILocation mAssemblyPoint;
     ZVCPAGTask mTask;
+    ZVCPASGTargetCensus mTargetCensus;
     std::array<uint8_t, 17> mPassability{};
     uint32_t mPassabilityPlayer = 0;
     U2DPoint<long> mCachedPosition;

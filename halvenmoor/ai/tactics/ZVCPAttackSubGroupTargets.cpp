@@ -47,6 +47,7 @@ bool ZVCPAttackSubGroup::ScanForTargets(int32_t argument)
                              std::min(mBounds.right + grow, last), std::max(0L, mBounds.bottom - grow));
         GatherTargets(r, argument);
         if (mHasSplashAttackers != 0) CountTargetNeighbours();
+        RebuildTargetCensus();
         found = mPrimaryTargets.size() + mSecondaryTargets.size();
     }
     const uint32_t players = std::max<uint32_t>(1, gWorld.GetPlayerCount());
@@ -59,6 +60,13 @@ bool ZVCPAttackSubGroup::ScanForTargets(int32_t argument)
         next += 1250;
     mNextScanTime = next;
     return !mPrimaryTargets.empty() && ValidatePrimaryTargets();
+}
+
+void ZVCPAttackSubGroup::RebuildTargetCensus()
+{
+    mTargetCensus.Reset();
+    for (size_t i = mPrimaryTargets.size(); i-- > 0;)
+        if (const ZVComplexUnit* unit = UnitOf(mPrimaryTargets[i])) mTargetCensus.AddUnit(*unit);
 }
 
 void ZVCPAttackSubGroup::PruneTargets()

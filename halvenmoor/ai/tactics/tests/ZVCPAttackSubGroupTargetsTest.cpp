@@ -160,3 +160,40 @@ TEST_F(Targets, AGoalIsRefusedToADeadOrUnplacedUnit)
 
 } // namespace
 } // namespace tactics
+
+namespace tactics {
+namespace {
+
+class Census : public Tactics {};
+
+TEST_F(Census, EachUnitCountsInOneGroupBesidesAttackAndRange)
+{
+    ZVCPASGTargetCensus census;
+    EXPECT_EQ(census, ZVCPASGTargetCensus{});
+    ZVUnitClass& ship = *ZVGetUnitClass(military::kShip);
+    ZVUnitClass& soldier = *ZVGetUnitClass(census::kSoldier);
+    ZVUnitClass& archer = *ZVGetUnitClass(census::kArcher);
+    ship.mUnitType = 7;
+    soldier.mClassFlags.Resize(64, false);
+    soldier.mClassFlags.Set(27);
+    soldier.mClassFlags.Set(2);
+    archer.mClassFlags.Resize(64, false);
+    archer.mClassFlags.Set(3);
+    float attack = 0.0f;
+    for (int32_t id : {military::kShip, military::kHovercraft, census::kSoldier, census::kArcher}) {
+        const ZVComplexUnit* unit = AddEnemy(id, 5, 5);
+        census.AddUnit(*unit);
+        attack += unit->GetAttack();
+    }
+    EXPECT_EQ(census.mNavalCount, 2u) << "the hovercraft moves on water too";
+    EXPECT_EQ(census.mNavalArmour7Count, 1u);
+    EXPECT_EQ(census.mAttributeBit27Count, 1u) << "bit 27 wins over bit 2";
+    EXPECT_EQ(census.mGroundCount, 1u);
+    EXPECT_EQ(census.mAirCount + census.mBuildingCount + census.mCitizenCount, 0u);
+    EXPECT_EQ(census.mTotalAttack, attack);
+    census.Reset();
+    EXPECT_EQ(census, ZVCPASGTargetCensus{});
+}
+
+} // namespace
+} // namespace tactics
