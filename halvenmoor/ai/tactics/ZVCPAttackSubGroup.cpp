@@ -9,6 +9,7 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -19,6 +20,8 @@ namespace {
 // The first save minor whose sub-groups carry their targets and route
 // search state after the record.
 constexpr uint32_t kSubGroupTailMinor = 50;
+// The armour type whose hits the sub-group notes.
+constexpr size_t kSpecialArmourType = 44;
 // The mode a sub-group gathering its members is in.
 constexpr int32_t kModeGathering = 1001;
 
@@ -231,8 +234,25 @@ void ZVCPAttackSubGroup::Refresh()
 {
     // Nothing while the world is being cleared.
     if (gWorld.mClearing.load() != 0) return;
-    // The members' ranking, the shared values and the pairing come with
-    // the kinds' measures.
+    RankMembers();
+}
+
+void ZVCPAttackSubGroup::RankMembers()
+{
+    mHitsSpecialClass = 1;
+    std::stable_sort(mMembers.begin(), mMembers.end(),
+                     [](const ZVCPAttackSubGroupUnit* a, const ZVCPAttackSubGroupUnit* b) { return a->mValue > b->mValue; });
+    if (mMembers.empty()) return;
+    mHitsSpecialClass = 0;
+    const size_t n = (mMembers.size() + 3) / 4;
+    if (n > 0 && n < mMembers.size())
+        for (size_t i = 0; i < n; ++i) mMembers[i]->mFrontLine = 1;
+    for (size_t i = mMembers.size(); i-- > 0 && mHitsSpecialClass == 0;) {
+        const ZVComplexUnit* unit = mMembers[i]->GetUnit();
+        if (unit == nullptr || unit->GetClass() == nullptr || unit->GetClass()->mAmmunitionType < 0) continue;
+        if (ZVFamilyTable::Get(kSpecialArmourType, size_t(unit->GetClass()->mAmmunitionType)) != 0.0f)
+            mHitsSpecialClass = 1;
+    }
 }
 
 void ZVCPAttackSubGroup::CollectLiveMemberUnits(std::vector<ZVComplexUnit*>& out) const

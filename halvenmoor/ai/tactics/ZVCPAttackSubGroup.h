@@ -126,7 +126,12 @@ public:
     virtual void ReturnMembersToPool();
     // Cancels the requests, lets go of the members and the targets.
     virtual void Disband();
+    // Re-ranks the members (and, with the kinds' measures, re-derives the
+    // shared values). Nothing while the world is being cleared.
     virtual void Refresh();
+    // Members by value, highest first (ties keep their order); the first
+    // quarter (rounded up, when not all) are the front line.
+    virtual void RankMembers();
     virtual bool ContainsUnit(const ZVComplexUnit* unit) const { return FindMember(unit) != nullptr; }
     ZVCPAttackSubGroupUnit* FindMember(const ZVComplexUnit* unit) const;
     // The member's target, partner and sub-group let go.

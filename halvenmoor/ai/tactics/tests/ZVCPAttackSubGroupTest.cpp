@@ -41,6 +41,26 @@ TEST_F(SubGroup, AddingAUnitTwiceKeepsOneMemberAndTheSerialComesFromTheCombatMan
     EXPECT_EQ(s.FindMember(unit)->GetSubGroup(), &s);
 }
 
+TEST_F(SubGroup, MembersRankByValueAndTheFirstQuarterIsTheFrontLine)
+{
+    ZVTestLandSubGroup& s = WithSoldiers(4);
+    ZVComplexUnit* archer = Add(kArcher, 20.0f, 10.0f);
+    s.AddUnit(archer);
+    ASSERT_EQ(s.GetMembers().size(), 5u);
+    ASSERT_GT(s.GetMembers()[0]->mValue, s.GetMembers()[1]->mValue);
+    EXPECT_EQ(s.GetMembers()[0]->GetUnit(), archer);
+    // Equal values keep the order they joined in.
+    for (size_t i = 2; i < 5; ++i)
+        EXPECT_LT(s.GetMembers()[i - 1]->GetUnit()->GetID(), s.GetMembers()[i]->GetUnit()->GetID());
+    std::vector<uint8_t> front;
+    for (const ZVCPAttackSubGroupUnit* m : s.GetMembers()) front.push_back(m->mFrontLine);
+    EXPECT_EQ(front, (std::vector<uint8_t>{1, 1, 0, 0, 0}));
+    EXPECT_TRUE(s.IsFrontLineMember(archer));
+    // One member alone is no front line.
+    ZVTestLandSubGroup& one = WithSoldiers(1);
+    EXPECT_EQ(one.GetMembers()[0]->mFrontLine, 0);
+}
+
 TEST_F(SubGroup, HoldSkipsDeadMembersAndDisabledMembersDoNotCount)
 {
     ZVTestLandSubGroup& s = WithSoldiers(3);
