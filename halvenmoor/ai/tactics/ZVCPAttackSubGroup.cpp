@@ -453,7 +453,9 @@ long ZVCPAttackSubGroup::RepairPointers()
                           unit->GetOwner() == static_cast<RTSPlayer*>(mPlayer) && unit->GetClass() != nullptr &&
                           ZVCPIsFightingClassKind(unit->GetClass()->mKind);
         if (keep) {
-            if (unit->mWordBN != mMode) unit->mWordBN = mMode;
+            // What entering the mode wrote.
+            const int32_t mode = ZVCPIsKnownSubGroupMode(mMode) ? mMode : kzvcpNoSubGroupMode;
+            if (unit->mWordBN != mode) unit->mWordBN = mode;
             ++i;
             continue;
         }

@@ -320,5 +320,8 @@ private:
     ZVCPSubGroupPeers mPeers;
 };
 
+// Whether a sub-group mode is one the members' units carry (others give
+// them the no-sub-group mode).
+bool ZVCPIsKnownSubGroupMode(int32_t mode);
 // Whether a class kind is one of the fighting kinds a sub-group keeps.
 bool ZVCPIsFightingClassKind(int32_t kind);

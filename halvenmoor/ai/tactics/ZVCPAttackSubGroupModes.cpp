@@ -86,12 +86,21 @@ void ZVCPAttackSubGroup::SetMode(int32_t mode, uint32_t now)
         RecentreOnContinent();
         SetStagingLocation(mTask.mLocation);
         break;
-    case 1000: case 3000: case 4000: case 4001: case 5000: case 6001: case 10001: case 10002: case 10003:
-    case 6000: case 6003: case 6005:
-        break;
-    default: known = false; break;
+    default: known = ZVCPIsKnownSubGroupMode(mode); break;
     }
     SetMembersMode(known ? mode : kzvcpNoSubGroupMode);
+}
+
+bool ZVCPIsKnownSubGroupMode(int32_t mode)
+{
+    switch (mode) {
+    case 0: case 1000: case 1001: case 1002: case 1006: case 1022: case 2001: case 3000: case 3004: case 4000:
+    case 4001: case 5000: case 6000: case 6001: case 6002: case 6003: case 6005: case 6006: case 6007: case 6008:
+    case 10000: case 10001: case 10002: case 10003:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool ZVCPAttackSubGroup::TestCondition(int32_t code, uint32_t argument)

@@ -267,8 +267,15 @@ TEST_F(SubGroupRecord, ALoadedAndRepairedSubGroupSavesTheSameBytesAndChecksum)
     EXPECT_EQ(loaded->mRoute, s.mRoute);
     EXPECT_EQ(loaded->mTask, s.mTask);
     EXPECT_EQ(loaded->mPrimaryTargets, s.mPrimaryTargets);
-    // The members' units carry the sub-group's mode again.
+    // The members' units carry the sub-group's mode again (none for a
+    // mode unknown to the base).
     EXPECT_EQ(m[0]->GetUnit()->mWordBN, 3000);
+    s.mMode = 4242;
+    const std::vector<uint8_t> unknown = Save(s);
+    ZVTestLandSubGroup* other = Load(unknown, unknown.size(), result);
+    ASSERT_EQ(result, 0);
+    other->RepairPointers();
+    EXPECT_EQ(other->GetMembers()[0]->GetUnit()->mWordBN, kzvcpNoSubGroupMode);
 }
 
 TEST_F(SubGroupRecord, TheRepairDropsMembersWhoseUnitsNoLongerQualifyAndTheirPartners)
