@@ -1,11 +1,14 @@
 // Members of attack sub-groups (traits, value, prejudices), the choice of a
-// unit's tactics type, and the records of tasks and group orders.
+// unit's tactics type, the records of tasks and group orders, and the order
+// of towns.
 
 #include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/ai/tactics/ZVTownOrder.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 
@@ -267,6 +270,30 @@ TEST(OrderRecord, AnOrderReadsBackAndAnUnknownTypeIsRefused)
     ZVArchive bad = ZVArchive::Reader(bytes.data(), bytes.size());
     back.Visit(bad);
     EXPECT_EQ(bad.Result(), kzvArchiveBadData);
+}
+
+} // namespace
+} // namespace tactics
+
+// ---- the town order ----
+
+namespace tactics {
+namespace {
+
+TEST(TownOrder, ByRegionThenUnsignedCostWithTiesInListOrder)
+{
+    struct Town {
+        uint16_t region;
+        uint32_t cost;
+        int tag;
+    };
+    std::vector<Town> towns = {{3, 50, 0}, {1, 70, 1}, {3, 20, 2}, {3, 0x80000000u, 3}, {3, 20, 4}, {1, 5, 5}};
+    std::stable_sort(towns.begin(), towns.end(), [](const Town& a, const Town& b) {
+        return ZVTownOrder::Before(a.region, a.cost, b.region, b.cost);
+    });
+    std::vector<int> tags;
+    for (const Town& t : towns) tags.push_back(t.tag);
+    EXPECT_EQ(tags, (std::vector<int>{5, 1, 2, 4, 0, 3}));
 }
 
 } // namespace
