@@ -219,6 +219,29 @@ TEST_F(Commander, ATaskGroupFormsFromTheSelectionOrIsNeverQueued)
               ContinentAt(10, 10));
 }
 
+TEST_F(Commander, AMergePartnerIsDrawnAmongTaskSubGroupsOfTheKindOnTheContinent)
+{
+    std::vector<ZVCPAttackSubGroup*> subGroups;
+    for (int g = 0; g < 3; ++g) {
+        ZVCPAGTask task;
+        ZVCPCombatStrategy strategy;
+        ZVComplexUnit* unit = g < 2 ? Add(kSoldier, float(10 + g), 10.0f) : Add(kShip, 40.0f, 10.0f);
+        ZVCPAttackGroup* group = Cmd().CreateAttackGroup(task, strategy, {unit->GetID()});
+        ASSERT_NE(group, nullptr);
+        subGroups.push_back(group->GetSubGroups()[0]);
+    }
+    // A gathering group's sub-group is no candidate.
+    ASSERT_TRUE(Cmd().AddUnit(Add(kSoldier, 12.0f, 10.0f)));
+    const int before = mIntegerDraws;
+    EXPECT_EQ(Cmd().FindMergePartner(*subGroups[0]), subGroups[1]);
+    EXPECT_EQ(mIntegerDraws, before + 1);
+    // The ship's sub-group has no partner of its kind: no draw.
+    EXPECT_EQ(Cmd().FindMergePartner(*subGroups[2]), nullptr);
+    EXPECT_EQ(mIntegerDraws, before + 1);
+    subGroups[1]->mMode = 2006;
+    EXPECT_EQ(Cmd().FindMergePartner(*subGroups[0]), nullptr) << "a transported sub-group takes no merge";
+}
+
 TEST_F(Commander, AMergeOrderMovesTheUnitsAndAnOrderOfAGoneSubGroupIsSkipped)
 {
     for (int i = 0; i < 12; ++i) ASSERT_TRUE(Cmd().AddUnit(Add(kSoldier, float(4 + i), 6.0f)));
