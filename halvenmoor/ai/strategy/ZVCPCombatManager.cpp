@@ -7,6 +7,7 @@
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "corvane/graphics/GE3DPoint.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
@@ -35,17 +36,6 @@ void ZVCPDumpFields(std::FILE* out, const std::function<void(ZVArchive&)>& visit
 }
 
 // ---- the record ----
-
-void ZVCPAGTask::Visit(ZVArchive& a)
-{
-    mLocation.Visit(a);
-    a.U32("mTargetUnitID", mTargetUnitID);
-    a.U32("mTargetPlayer", mTargetPlayer);
-    a.I32("mCode", mCode);
-    a.I32("mSubCode", mSubCode);
-    a.U8("mFlag", mFlag);
-    if (a.IsReading() && mTargetPlayer >= krtsPlayerTableSize) a.Fail();
-}
 
 namespace {
 
@@ -144,14 +134,56 @@ void ZVCPCombatRecord::Visit(ZVArchive& a)
 // ---- the manager ----
 
 ZVCPCombatManager::ZVCPCombatManager(ZVComputerPlayer& player)
-    : mPlayer(player), mIntelligence(std::make_unique<ZVCPIntelligence>(&player))
+    : mPlayer(player),
+      mPersonnel(std::make_unique<ZVCPPersonnel>(player)),
+      mIntelligence(std::make_unique<ZVCPIntelligence>(&player)),
+      mAttackCommander(std::make_unique<ZVCPAttackCommander>(player))
 {
+    WirePersonnelAndCommander();
+}
+
+void ZVCPCombatManager::WirePersonnelAndCommander()
+{
+    // The commander's sub-groups ask the personnel for units and give them
+    // back; the personnel asks the commander where its units are.
+    ZVCPAttackCommanderPeers& commander = mAttackCommander->GetPeers();
+    commander.mRequestExists = [this](uint32_t id) { return mPersonnel->FindRequest(id) != nullptr; };
+    commander.mRequestFillFraction = [this](uint32_t id) {
+        const ZVCPPersonnelRequest* request = mPersonnel->FindRequest(id);
+        return request != nullptr ? request->mFillFraction : 0.0f;
+    };
+    commander.mRemoveRequest = [this](uint32_t id) { mPersonnel->RemoveRequest(id); };
+    commander.mReturnUnit = [this](ZVComplexUnit& unit) { mPersonnel->ReturnUnit(unit); };
+    ZVCPPersonnelPeers& personnel = mPersonnel->GetPeers();
+    personnel.mTakeUnitFromAttackGroups = [this](ZVComplexUnit& unit) { mAttackCommander->RemoveUnit(&unit); };
+    personnel.mRemoveFromContinentGroups = [this](ZVComplexUnit& unit) {
+        mAttackCommander->RemoveUnitFromGatheringGroups(&unit);
+    };
+    personnel.mIsInContinentGroup = [this](const ZVComplexUnit& unit) {
+        return mAttackCommander->IsInGatheringGroup(&unit);
+    };
+    personnel.mAddUnitToNearbySubGroup = [this](ZVComplexUnit& unit) {
+        return mAttackCommander->OfferUnitToNearbySubGroups(&unit);
+    };
+    personnel.mTakeUnitIntoContinentGroup = [this](ZVComplexUnit& unit) { return mAttackCommander->AddUnit(&unit); };
+    personnel.mIsInSubGroup = [this](const ZVComplexUnit& unit) {
+        return mAttackCommander->FindSubGroupOfUnit(&unit) != nullptr;
+    };
 }
 
 ZVCPCombatManager::~ZVCPCombatManager()
 {
+    mAttackCommander.reset();
     ReleaseCasts();
     mIntelligence.reset();
+    mPersonnel.reset();
+}
+
+void ZVCPCombatManager::TakeLoadedPersonnel(std::unique_ptr<ZVCPPersonnel> personnel)
+{
+    if (personnel == nullptr) return;
+    personnel->GetPeers() = mPersonnel->GetPeers();
+    mPersonnel = std::move(personnel);
 }
 
 void ZVCPCombatManager::ReleaseCasts()
@@ -164,11 +196,13 @@ void ZVCPCombatManager::ReleaseCasts()
 
 void ZVCPCombatManager::Update(uint32_t now)
 {
+    mAttackCommander->Update(now);
     // A cast whose unit died or changed hands is dropped.
     for (std::size_t i = mRecord.mPendingCasts.size(); i-- > 0;) {
         const ZVComplexUnit* unit = mRecord.mPendingCasts[i].mUnit;
         if (unit == nullptr || unit->mHitPoints < 1 || unit->GetOwner() != &mPlayer) RemovePendingCast(i);
     }
+    if (now >= mPersonnel->GetNextUpdateTime()) mPersonnel->Update(now);
     UpdateAttackDecision(now);
 }
 
@@ -328,6 +362,8 @@ long ZVCPCombatManager::RepairAfterLoad()
         unit->Reference();
         cast.mUnit = unit;
     }
+    mPersonnel->RepairAfterLoad(0, 0);
+    mAttackCommander->Relink();
     return 0;
 }
 
@@ -335,9 +371,20 @@ void ZVCPCombatManager::GetChecksum(ESChecksum& checksum)
 {
     ZVArchive summer = ZVArchive::Summer(checksum);
     mRecord.Visit(summer);
+    mPersonnel->GetChecksum(checksum);
+    mAttackCommander->GetChecksum(checksum);
 }
 
 void ZVCPCombatManager::WriteOutOfSynchDump(std::FILE* out)
 {
     ZVCPDumpFields(out, [this](ZVArchive& a) { mRecord.Visit(a); });
+    mPersonnel->WriteOutOfSynchDump(out);
+    mAttackCommander->WriteOutOfSynchDump(out);
+}
+
+void ZVCPCombatManager::ReleaseUnits()
+{
+    mAttackCommander->DiscardAllGroups();
+    ReleaseCasts();
+    mPersonnel->Clear();
 }

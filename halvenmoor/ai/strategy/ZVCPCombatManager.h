@@ -18,30 +18,15 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
+#include "halvenmoor/ai/tactics/ZVCPAGTask.h"
 
 class ESChecksum;
 class ZVArchive;
 class ZVComplexUnit;
 class ZVComputerPlayer;
+class ZVCPAttackCommander;
 class ZVUnitClass;
-
-// An attack or defend task: where, against which unit and player, and what
-// kind. The target unit waits as an id until the record is repaired.
-struct ZVCPAGTask {
-    ZVCPILocation mLocation;
-    uint32_t mTargetUnitID = 0;
-    uint32_t mTargetPlayer = 0;
-    int32_t mCode = 0;
-    int32_t mSubCode = 0;
-    uint8_t mFlag = 0;
-
-    void Visit(ZVArchive& a);
-    bool operator==(const ZVCPAGTask& o) const
-    {
-        return mLocation == o.mLocation && mTargetUnitID == o.mTargetUnitID && mTargetPlayer == o.mTargetPlayer &&
-               mCode == o.mCode && mSubCode == o.mSubCode && mFlag == o.mFlag;
-    }
-};
 
 // Per player an alarm is about: the time before which an alarm of each kind
 // is not sent again.
@@ -141,8 +126,11 @@ public:
     void Update(uint32_t now);
 
     // ---- ids ----
-    uint32_t TakeGroupID() { return mRecord.mNextGroupID++; }
-    uint32_t TakeSubGroupID() { return mRecord.mNextSubGroupID++; }
+    // While ids are held (groups and sub-groups made to read a record into)
+    // both give 0 and the counters stay.
+    uint32_t TakeGroupID() { return mIDsHeld != 0 ? 0 : mRecord.mNextGroupID++; }
+    uint32_t TakeSubGroupID() { return mIDsHeld != 0 ? 0 : mRecord.mNextSubGroupID++; }
+    void HoldIDs(bool hold) { mIDsHeld += hold ? 1 : -1; }
 
     // ---- questions about units ----
     // The military share of the population limit (0 without a limit).
@@ -205,16 +193,24 @@ public:
     void GetChecksum(ESChecksum& checksum);
     void WriteOutOfSynchDump(std::FILE* out);
     // Lets go of every unit held (the player's objects are cleared).
-    void ReleaseUnits() { ReleaseCasts(); }
+    void ReleaseUnits();
 
     ZVCPCombatRecord& GetRecord() { return mRecord; }
     const ZVCPCombatRecord& GetRecord() const { return mRecord; }
     ZVCPIntelligence& GetIntelligence() { return *mIntelligence; }
+    // The attack commander: the player's attack groups (its record follows
+    // the manager's in the player's).
+    ZVCPAttackCommander& GetAttackCommander() { return *mAttackCommander; }
+    ZVCPPersonnel& GetPersonnel() { return *mPersonnel; }
+    // Takes a loaded personnel in place of the current one (its neighbours
+    // stay those of the current one).
+    void TakeLoadedPersonnel(std::unique_ptr<ZVCPPersonnel> personnel);
     // Citizen-loss reports are ignored while this is clear.
     uint8_t mCitizenLossReportsEnabled = 1;
 
 private:
     void ReleaseCasts();
+    void WirePersonnelAndCommander();
 
     // The enemy chosen by the timed path (null: none found).
     ZVPlayer* ChooseTimedTarget(const std::vector<ZVCPIntelligencePlayerFile*>& files);
@@ -223,9 +219,12 @@ private:
     ZVCPIntelligencePlayerFile* OwnFile();
 
     ZVComputerPlayer& mPlayer;
+    std::unique_ptr<ZVCPPersonnel> mPersonnel;
     std::unique_ptr<ZVCPIntelligence> mIntelligence;
+    std::unique_ptr<ZVCPAttackCommander> mAttackCommander;
     ZVCPCombatRecord mRecord;
     ZVCPCombatPeers mPeers;
+    int32_t mIDsHeld = 0;
 };
 
 // Writes a record's fields as "OUT OF SYNCH DUMP: " lines, one per field

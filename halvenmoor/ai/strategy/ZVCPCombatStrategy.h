@@ -7,22 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "halvenmoor/ai/tactics/ZVCPAGTask.h"
+
 class ZVCPIntelligencePlayerFile;
-
-// One unit the group must contain: its requirement kind and, for kind 3, a
-// unit class or class family.
-class ZVCPUnitRequirement {
-public:
-    ZVCPUnitRequirement() = default;
-    ZVCPUnitRequirement(int32_t kind, int32_t classOrFamily) : mKind(kind), mClassOrFamily(classOrFamily) {}
-    ZVCPUnitRequirement(const ZVCPUnitRequirement&) = default;
-    ZVCPUnitRequirement& operator=(const ZVCPUnitRequirement&) = default;
-    virtual ~ZVCPUnitRequirement() = default;
-    bool operator==(const ZVCPUnitRequirement& o) const { return mKind == o.mKind && mClassOrFamily == o.mClassOrFamily; }
-
-    int32_t mKind = 0;
-    int32_t mClassOrFamily = 0;
-};
 
 class ZVCPCombatStrategy {
 public:

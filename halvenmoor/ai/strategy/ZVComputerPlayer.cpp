@@ -14,6 +14,7 @@
 #include "halvenmoor/ai/strategy/ZVCPBuildingCounts.h"
 #include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
@@ -1128,7 +1129,9 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
     const bool economy = HoldsEconomy(major, minor);
     const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
-    return ZVSaveArchivedRecord(file, [this, census, economy, military](ZVArchive& a) {
+    const bool personnel = major > 2 || minor >= kzvComputerPlayerPersonnelMinor;
+    const bool attack = major > 2 || minor >= kzvComputerPlayerAttackMinor;
+    return ZVSaveArchivedRecord(file, [this, census, economy, military, personnel, attack, major, minor](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
         if (economy) {
@@ -1141,6 +1144,8 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
             mCombatManager->VisitRecord(a);
             mExplorationManager->VisitRecord(a);
         }
+        if (personnel) mCombatManager->GetPersonnel().Visit(a);
+        if (attack) mCombatManager->GetAttackCommander().Visit(a, major, minor);
         return a.Result();
     });
 }
@@ -1161,6 +1166,9 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
     const bool economy = HoldsEconomy(major, minor);
     const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
+    const bool attack = major > 2 || minor >= kzvComputerPlayerAttackMinor;
+    const bool withPersonnel = major > 2 || minor >= kzvComputerPlayerPersonnelMinor;
+    auto personnel = std::make_unique<ZVCPPersonnel>(*this);
     ZVCPUnitManager::Requests requests;
     ZVCPResourceManager::Record resources;
     ZVCPCivilizationManager::Record civilization;
@@ -1182,6 +1190,10 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             combat.Visit(a);
             exploration.Visit(a);
         }
+        if (withPersonnel && !a.Failed()) personnel->Visit(a);
+        // Last: a refused commander record changes nothing of the commander,
+        // and one taken means the whole record was.
+        if (attack && !a.Failed()) self->mCombatManager->GetAttackCommander().Visit(a, major, minor);
         return a.Result();
     });
     mRecordLoaded = result == 0;
@@ -1204,6 +1216,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             mCombatManager->TakeLoadedRecord(std::move(combat));
             mExplorationManager->TakeLoadedRecord(std::move(exploration));
         }
+        if (withPersonnel) mCombatManager->TakeLoadedPersonnel(std::move(personnel));
     } else {
         mParameters = parameters;
         mFavoriteUnitHistory = std::move(history);

@@ -39,10 +39,15 @@ inline constexpr uint32_t kzvComputerPlayerCensusMinor = 48;
 // The first save minor whose record holds the combat and exploration
 // managers' records.
 inline constexpr uint32_t kzvComputerPlayerMilitaryMinor = 49;
+// From this minor on the record holds the combat manager's personnel.
+inline constexpr uint32_t kzvComputerPlayerPersonnelMinor = 50;
 // The first save minor whose record holds the economy: the resource,
 // civilisation, build and research managers, the building counts and the
 // resource centres.
 inline constexpr uint32_t kzvComputerPlayerEconomyMinor = 49;
+// The first save minor whose record holds the attack commander (its groups,
+// their sub-groups and members).
+inline constexpr uint32_t kzvComputerPlayerAttackMinor = 50;
 // A saved game with more resource centres than this refuses the record.
 inline constexpr uint32_t kzvcpMaxResourceCenters = 4096;
 // The think step's opening phase ends at this game time (ms).

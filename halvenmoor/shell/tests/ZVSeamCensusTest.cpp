@@ -119,6 +119,10 @@ const std::map<std::string, const char*> kPerObjectStructs = {
     {"ZVCPResearchManagerPeers", "the asks of one computer player's research manager, set by the player that owns it"},
     {"ZVCPExplorationPeers", "the asks of one computer player's exploration manager, set by the player that owns it"},
     {"ZVCPCombatPeers", "the asks of one computer player's combat manager, set by the player that owns it"},
+    {"ZVCPPersonnelPeers", "the asks of one computer player's personnel, set by the combat manager that owns it"},
+    {"ZVCPAttackCommanderPeers", "the asks of one attack commander, set by the combat manager that owns it"},
+    {"ZVCPSubGroupPeers", "the asks of one attack sub-group, set by the attack group that makes it"},
+    {"ZVCPAttackSubGroup", "the group's task choice and order count of one sub-group, set by its group"},
 };
 
 const char* const kCensusFolders[] = {"world",     "units", "unitclasses", "orders",  "players", "simulation",

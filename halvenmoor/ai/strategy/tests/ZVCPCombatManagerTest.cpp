@@ -9,6 +9,7 @@
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
 #include "halvenmoor/orders/ZVUGExplore.h"
@@ -648,6 +649,8 @@ std::vector<uint8_t> Snapshot(ZVComputerPlayer& player)
     ZVCPUnitManager::VisitRequests(w, player.GetUnitManager().GetRequests());
     player.GetCombatManager().VisitRecord(w);
     player.GetExplorationManager().VisitRecord(w);
+    player.GetCombatManager().GetPersonnel().Visit(w);
+    player.GetCombatManager().GetAttackCommander().Visit(w, kzvSaveVersionMajor, kzvSaveVersionMinor);
     EXPECT_EQ(w.Result(), 0);
     return bytes;
 }
@@ -661,7 +664,11 @@ void Restore(ZVComputerPlayer& player, const std::vector<uint8_t>& bytes)
     ZVCPExplorationRecord exploration;
     combat.Visit(r);
     exploration.Visit(r);
+    auto personnel = std::make_unique<ZVCPPersonnel>(player);
+    personnel->Visit(r);
+    player.GetCombatManager().GetAttackCommander().Visit(r, kzvSaveVersionMajor, kzvSaveVersionMinor);
     ASSERT_EQ(r.Result(), 0);
+    player.GetCombatManager().TakeLoadedPersonnel(std::move(personnel));
     player.GetCombatManager().TakeLoadedRecord(std::move(combat));
     player.GetExplorationManager().TakeLoadedRecord(std::move(exploration));
     player.GetCombatManager().RepairAfterLoad();

@@ -1,0 +1,108 @@
+#pragma once
+// The owner of one computer player's attack groups. It places loose units
+// into per-continent gathering groups, forms task groups for attacks,
+// updates its groups in turn within a budget of route requests, throws
+// away finished groups and answers which sub-group commands a unit.
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "halvenmoor/ai/tactics/ZVCPAGTask.h"
+
+class ESChecksum;
+class ZVArchive;
+class ZVComplexUnit;
+class ZVComputerPlayer;
+class ZVCPAttackGroup;
+class ZVCPAttackSubGroup;
+class ZVCPCombatStrategy;
+class ZVPlayer;
+class ZVUnitClass;
+
+// What the commander's groups ask of the personnel manager and the unit
+// selector, by their operation names; unset, no request exists, units
+// handed back are let go and the selector picks nothing.
+struct ZVCPAttackCommanderPeers {
+    std::function<bool(uint32_t requestID)> mRequestExists;
+    std::function<float(uint32_t requestID)> mRequestFillFraction;
+    std::function<void(uint32_t requestID)> mRemoveRequest;
+    std::function<void(ZVComplexUnit& unit)> mReturnUnit;
+    // The unit selector's choice for a task group: unit ids appended.
+    std::function<void(const ZVCPAGTask& task, const ZVCPCombatStrategy& strategy, std::vector<uint32_t>& unitIDs)>
+        mSelectUnits;
+};
+
+inline constexpr uint32_t kzvcpPruneInterval = 45000;
+inline constexpr uint32_t kzvcpFlagShipInterval = 5000;
+inline constexpr int32_t kzvcpPathRequestBudget = 35;
+inline constexpr uint32_t kzvcpMaxAttackGroups = 4096;
+
+class ZVCPAttackCommander {
+public:
+    explicit ZVCPAttackCommander(ZVComputerPlayer& player);
+    ZVCPAttackCommander(const ZVCPAttackCommander&) = delete;
+    ZVCPAttackCommander& operator=(const ZVCPAttackCommander&) = delete;
+    virtual ~ZVCPAttackCommander();
+
+    void Update(uint32_t now);
+    // A loose unit joins a gathering group of its continent (the carrier's
+    // when carried), a new one when none takes it.
+    bool AddUnit(ZVComplexUnit* unit);
+    bool OfferUnitToNearbySubGroups(ZVComplexUnit* unit);
+    // A task group with a fresh strategy of the kind (requirements 3, or 2,
+    // 5 and 0); null when it forms no sub-group.
+    ZVCPAttackGroup* CreateAttackGroup(const ZVCPAGTask& task, int32_t kind);
+    ZVCPAttackGroup* CreateAttackGroup(const ZVCPAGTask& task, const ZVCPCombatStrategy& strategy,
+                                       const std::vector<uint32_t>& units);
+    void ReleaseTargetPlayer(const ZVPlayer* player, bool disband);
+    // Deletes every group; their units go back to the personnel.
+    void DeleteAllGroups();
+    // Deletes every group handing nothing back (a loaded record replaces
+    // them).
+    void DiscardAllGroups();
+    ZVCPAttackSubGroup* FindSubGroupOfUnit(const ZVComplexUnit* unit) const;
+    ZVCPAttackSubGroup* FindSubGroupByID(uint32_t id) const;
+    bool IsInGatheringGroup(const ZVComplexUnit* unit) const;
+    bool RemoveUnitFromGatheringGroups(ZVComplexUnit* unit);
+    bool RemoveUnit(ZVComplexUnit* unit);
+    // One random land sub-group of the same kind and continent in a task
+    // group (one draw when there is a candidate).
+    ZVCPAttackSubGroup* FindMergePartner(const ZVCPAttackSubGroup& subGroup) const;
+    void ReplaceUnits(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& pairs);
+    void RecomputeHomeRegions();
+
+    // The groups (record each), the saved word, the flagship check time and
+    // the prune time. A refused read changes nothing of the commander.
+    void Visit(ZVArchive& a, uint32_t major, uint32_t minor);
+    long Relink();
+    void GetChecksum(ESChecksum& checksum);
+    void WriteOutOfSynchDump(std::FILE* out);
+
+    ZVComputerPlayer& GetPlayer() const { return mPlayer; }
+    ZVCPAttackCommanderPeers& GetPeers() { return mPeers; }
+    const std::deque<std::unique_ptr<ZVCPAttackGroup>>& GetGroups() const { return mAttackGroups; }
+    // Appends a group (a test fixture's or one made elsewhere).
+    void AdoptGroup(std::unique_ptr<ZVCPAttackGroup> group) { mAttackGroups.push_back(std::move(group)); }
+
+    uint32_t mNextPruneTime = 0;
+    uint32_t mNextFlagShipCheckTime = 0;
+    uint32_t mSavedWord = 0;
+    int32_t mPathRequestsThisUpdate = 0;
+    int32_t mPathRequestBudget = kzvcpPathRequestBudget;
+
+private:
+    void PruneFinishedGroups(uint32_t now);
+    ZVCPAttackGroup* Queue(std::unique_ptr<ZVCPAttackGroup> group);
+
+    std::deque<std::unique_ptr<ZVCPAttackGroup>> mAttackGroups;
+    ZVComputerPlayer& mPlayer;
+    ZVCPAttackCommanderPeers mPeers;
+};
+
+// False for sea and air animals (kinds 24 and 25), true for every other
+// class.
+bool ZVCPIsAttackCombatUnitClass(const ZVUnitClass& c);

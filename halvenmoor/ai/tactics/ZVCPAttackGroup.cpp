@@ -1,0 +1,403 @@
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "corvane/util/ESChecksum.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+constexpr int32_t kSecondSeaClassID = 182;
+constexpr int32_t kSecondHelicopterClassID = 660;
+constexpr uint32_t kHeroFamily = 27;
+constexpr long kNearbyDistanceSquared = 324;
+// Location kind of a continent.
+constexpr uint32_t kLocationContinent = 1;
+
+bool IsCarrier(const ZVUnitClass& c) { return c.mIsTransportKind != 0; }
+
+size_t CountUnits(const ZVCPAttackSubGroup& s)
+{
+    return size_t(std::count_if(s.GetMembers().begin(), s.GetMembers().end(),
+                                [](const ZVCPAttackSubGroupUnit* m) { return m->GetUnit() != nullptr; }));
+}
+
+// The tile of the sub-group's first unit, or false without one.
+bool FirstUnitTile(const ZVCPAttackSubGroup& s, U2DPoint<long>& out)
+{
+    for (const ZVCPAttackSubGroupUnit* m : s.GetMembers())
+        if (m->GetUnit() != nullptr) {
+            const ZVComplexUnit& at = ZVCPICarrierOf(*m->GetUnit());
+            out = U2DPoint<long>(at.GetTileX(), at.GetTileY());
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+ZVCPAttackGroup::ZVCPAttackGroup(ZVCPAttackCommander& commander) : mCommander(commander)
+{
+    mID = commander.GetPlayer().GetCombatManager().TakeGroupID();
+}
+
+ZVCPAttackGroup::~ZVCPAttackGroup()
+{
+    for (size_t i = mSubGroups.size(); i-- > 0;) Release(mSubGroups[i]);
+    mSubGroups.clear();
+}
+
+int32_t ZVCPAttackGroup::GetSubGroupKind(const ZVUnitClass* c)
+{
+    if (c == nullptr) return kzvcpNoSubGroupKind;
+    if ((c->mMovementDomain & kzvDomainLand) != 0 || ZVCPIClassFacts::AIFamily(*c) == kHeroFamily)
+        return kzvcpSubGroupLand;
+    if ((c->mMovementDomain & kzvDomainWater) != 0) {
+        if (c->mId == kSecondSeaClassID) return kzvcpSubGroupSecondSea;
+        if (IsCarrier(*c)) return kzvcpSubGroupSeaTransport;
+        if (std::strcmp(c->GetKindName(), "ZVUCSubmergedNaval") == 0) return kzvcpSubGroupSubmarine;
+        return kzvcpSubGroupSea;
+    }
+    if ((c->mMovementDomain & kzvDomainAir) != 0) {
+        if (c->mId == kSecondHelicopterClassID) return kzvcpSubGroupSecondHelicopter;
+        if (IsCarrier(*c)) return kzvcpSubGroupAirTransport;
+        return c->IsHelicopter() ? kzvcpSubGroupHelicopter : kzvcpSubGroupAir;
+    }
+    return kzvcpNoSubGroupKind;
+}
+
+ZVCPAttackSubGroup* ZVCPAttackGroup::MakeSubGroup(int32_t kind)
+{
+    ZVCPAttackSubGroup* s = ZVCPCreateSubGroup(&mCommander.GetPlayer(), this, kind);
+    if (s == nullptr) return nullptr;
+    ZVCPSubGroupPeers& peers = s->GetPeers();
+    const ZVCPAttackCommanderPeers& mine = mCommander.GetPeers();
+    peers.mRequestExists = mine.mRequestExists;
+    peers.mRequestFillFraction = mine.mRequestFillFraction;
+    peers.mRemoveRequest = mine.mRemoveRequest;
+    peers.mReturnUnit = mine.mReturnUnit;
+    peers.mPostOrder = [this](const ZVCPAGOrder& order) { PostOrder(order); };
+    s->mCountOrder = [this] { ++mCommander.mPathRequestsThisUpdate; };
+    return s;
+}
+
+void ZVCPAttackGroup::DetachFromPeers()
+{
+    for (ZVCPAttackSubGroup* s : mSubGroups) s->GetPeers() = ZVCPSubGroupPeers{};
+}
+
+void ZVCPAttackGroup::Release(ZVCPAttackSubGroup* subGroup)
+{
+    subGroup->Disband();
+    subGroup->Dereference();
+}
+
+bool ZVCPAttackGroup::AddUnit(ZVComplexUnit* unit)
+{
+    if (unit == nullptr || unit->GetClass() == nullptr) return false;
+    const ZVUnitClass& c = *unit->GetClass();
+    if (IsCarrier(c) && (c.mMovementDomain & kzvDomainLand) == 0) return false;
+    const int32_t kind = GetSubGroupKind(&c);
+    if (kind < 0 || kind > kzvcpMaxSubGroupKind) return false;
+    for (size_t i = mSubGroups.size(); i-- > 0;)
+        if (mSubGroups[i]->mKindCode == kind && CountUnits(*mSubGroups[i]) < kzvcpGatheringSubGroupSize) {
+            mSubGroups[i]->AddUnit(unit);
+            return true;
+        }
+    // The continent record is checked before anything changes.
+    const ZVComplexUnit& at = ZVCPICarrierOf(*unit);
+    const ZVAIContinent* continent = gAIContinentManager.GetContinentAt(at.GetTileX(), at.GetTileY());
+    if (continent == nullptr) return false;
+    ZVCPAttackSubGroup* s = MakeSubGroup(kind);
+    if (s == nullptr) return false;
+    s->AddUnit(unit);
+    mSubGroups.push_back(s);
+    // The first task: go to the unit's continent.
+    ZVCPAGTask task;
+    task.mCode = kzvcpTaskGoTo;
+    task.mTargetPlayer = mTask.mTargetPlayer;
+    task.mLocation.mPoint = U2DPoint<long>(at.GetTileX(), at.GetTileY());
+    task.mLocation.mRegionID = continent->GetContinentID();
+    task.mLocation.mRegionKind = kLocationContinent;
+    task.mValid = 1;
+    s->StartTask(task);
+    return true;
+}
+
+bool ZVCPAttackGroup::AddUnitToNearbySubGroup(ZVComplexUnit* unit)
+{
+    if (unit == nullptr) return false;
+    const int32_t kind = GetSubGroupKind(unit->GetClass());
+    ZVCPAttackSubGroup* best = nullptr;
+    long bestDistance = kNearbyDistanceSquared;
+    for (ZVCPAttackSubGroup* s : mSubGroups) {
+        U2DPoint<long> p;
+        if (s->mKindCode != kind || !FirstUnitTile(*s, p)) continue;
+        const long dx = p.x - unit->GetTileX(), dy = p.y - unit->GetTileY();
+        const long d = dx * dx + dy * dy;
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = s;
+        }
+    }
+    if (best == nullptr) return false;
+    best->AddUnit(unit);
+    return true;
+}
+
+void ZVCPAttackGroup::FormSubGroups(const std::vector<uint32_t>& unitIDs, const ZVCPCombatStrategy& strategy)
+{
+    (void)strategy;
+    std::map<int32_t, std::vector<ZVComplexUnit*>> byKind;
+    for (size_t i = unitIDs.size(); i-- > 0;) {
+        auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(unitIDs[i]));
+        if (unit == nullptr || unit->GetTileX() == krtsNoTile) continue;
+        const int32_t kind = GetSubGroupKind(unit->GetClass());
+        if (kind == kzvcpNoSubGroupKind) continue;
+        byKind[kind].push_back(unit);
+    }
+    ZVCPAGTask task = mTask;
+    if (task.mCode != 1 && task.mCode != 7 && task.mCode != 10 && task.mCode != 11 && task.mCode != 12 &&
+        (task.mLocation.mPoint != U2DPoint<long>() || task.mLocation.mRegionID != 0)) {
+        task.mCode = kzvcpTaskAttackLocation;
+        task.mValid = 1;
+    }
+    for (const auto& [kind, units] : byKind) {
+        ZVCPAttackSubGroup* s = MakeSubGroup(kind);
+        if (s == nullptr) continue;
+        for (ZVComplexUnit* unit : units) s->AddUnit(unit);
+        s->StartTask(task);
+        mSubGroups.push_back(s);
+    }
+    if (mSubGroups.empty()) mDisbanded = 1;
+}
+
+void ZVCPAttackGroup::Update(uint32_t now)
+{
+    for (size_t i = mSubGroups.size(); i-- > 0;)
+        if (mSubGroups[i]->mShortDelayEnd <= now) mSubGroups[i]->SetShortDelay(now);
+    while (!mOrders.empty()) {
+        const ZVCPAGOrder order = mOrders.front();
+        mOrders.pop_front();
+        if (order.mValid != 0) ExecuteOrder(order, now);
+    }
+}
+
+void ZVCPAttackGroup::ExecuteOrder(const ZVCPAGOrder& order, uint32_t now)
+{
+    ZVCPAttackSubGroup* first = FindSubGroupByID(order.mFirstSubGroupID);
+    ZVCPAttackSubGroup* second = FindSubGroupByID(order.mSecondSubGroupID);
+    switch (order.mType) {
+    case 1:
+        if (first != nullptr) RemoveSubGroup(first);
+        break;
+    case 3:
+        if (second != nullptr) MergeSubGroups(first, second, true);
+        break;
+    case 10:
+        if (first != nullptr) {
+            if (auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(order.mUnitID))) first->RemoveUnit(unit);
+            if (CountUnits(*first) == 0) RemoveSubGroup(first);
+        }
+        break;
+    default:
+        // The kinds' modes and splits run the other order types.
+        (void)now;
+        break;
+    }
+}
+
+bool ZVCPAttackGroup::MergeSubGroups(ZVCPAttackSubGroup* into, ZVCPAttackSubGroup* from, bool removeAlways)
+{
+    if (into == nullptr || from == nullptr || into == from) return false;
+    if (into->mKindCode != from->mKindCode) {
+        if (removeAlways) RemoveSubGroup(from);
+        return false;
+    }
+    std::vector<ZVComplexUnit*> units;
+    for (const ZVCPAttackSubGroupUnit* m : from->GetMembers())
+        if (m->GetUnit() != nullptr) units.push_back(m->GetUnit());
+    for (ZVComplexUnit* u : units) u->Reference();
+    // The units move without going back to the pool.
+    from->RemoveUnits(units);
+    for (ZVComplexUnit* u : units) into->AddUnit(u);
+    for (ZVComplexUnit* u : units) u->ReleaseReference();
+    RemoveSubGroup(from);
+    return true;
+}
+
+bool ZVCPAttackGroup::RemoveUnit(ZVComplexUnit* unit)
+{
+    for (size_t i = mSubGroups.size(); i-- > 0;) {
+        ZVCPAttackSubGroup* s = mSubGroups[i];
+        if (!s->RemoveUnit(unit)) continue;
+        if (CountUnits(*s) == 0) {
+            ZVCPAGOrder order;
+            order.mFirstSubGroupID = s->mSerial;
+            order.mType = 1;
+            order.mValid = 1;
+            PostOrder(order);
+        }
+        return true;
+    }
+    return false;
+}
+
+void ZVCPAttackGroup::InvalidateOrders(const ZVCPAttackSubGroup* subGroup)
+{
+    for (ZVCPAGOrder& o : mOrders)
+        if (o.mFirstSubGroupID == subGroup->mSerial || o.mSecondSubGroupID == subGroup->mSerial) o.mValid = 0;
+}
+
+void ZVCPAttackGroup::RemoveSubGroup(ZVCPAttackSubGroup* subGroup)
+{
+    if (subGroup == nullptr) return;
+    InvalidateOrders(subGroup);
+    auto it = std::find(mSubGroups.begin(), mSubGroups.end(), subGroup);
+    if (it != mSubGroups.end()) {
+        mSubGroups.erase(it);
+        subGroup->ReturnMembersToPool();
+        Release(subGroup);
+    }
+    if (mDisbanded == 0 && mSubGroups.empty()) mDisbanded = 1;
+}
+
+void ZVCPAttackGroup::Disband(const ZVPlayer* player, bool disband)
+{
+    if (player == nullptr || player->GetPlayerNumber() != mTask.mTargetPlayer) return;
+    if (!disband) {
+        for (ZVCPAttackSubGroup* s : mSubGroups) s->SetHold(true);
+        return;
+    }
+    std::vector<ZVCPAttackSubGroup*> subGroups;
+    subGroups.swap(mSubGroups);
+    for (ZVCPAttackSubGroup* s : subGroups) {
+        InvalidateOrders(s);
+        s->ReturnMembersToPool();
+        Release(s);
+    }
+    mDisbanded = 1;
+}
+
+ZVCPAttackSubGroup* ZVCPAttackGroup::FindSubGroupContainingUnit(const ZVComplexUnit* unit) const
+{
+    for (size_t i = mSubGroups.size(); i-- > 0;)
+        if (mSubGroups[i]->ContainsUnit(unit)) return mSubGroups[i];
+    return nullptr;
+}
+
+ZVCPAttackSubGroup* ZVCPAttackGroup::FindSubGroupByID(uint32_t id) const
+{
+    if (id == 0) return nullptr;
+    for (size_t i = mSubGroups.size(); i-- > 0;)
+        if (mSubGroups[i]->mSerial == id) return mSubGroups[i];
+    return nullptr;
+}
+
+bool ZVCPAttackGroup::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
+{
+    for (size_t i = mSubGroups.size(); i-- > 0;)
+        if (mSubGroups[i]->ReplaceMemberUnit(oldUnit, newUnit)) return true;
+    return false;
+}
+
+void ZVCPAttackGroup::RecomputeHomeRegion()
+{
+    if (mHomeRegion == 0) return;
+    std::map<uint32_t, size_t> totals;
+    for (size_t i = mSubGroups.size(); i-- > 0;)
+        if (const uint32_t dominant = mSubGroups[i]->GetMostCommonContinent(); dominant != 0)
+            totals[dominant] += CountUnits(*mSubGroups[i]);
+    uint32_t home = 0;
+    size_t most = 0;
+    for (const auto& [id, n] : totals)
+        if (n > most) {
+            most = n;
+            home = id;
+        }
+    mHomeRegion = uint16_t(home);
+}
+
+void ZVCPAttackGroup::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
+{
+    mTask.VisitGroupRecord(a);
+    uint32_t count = uint32_t(mSubGroups.size());
+    if (!a.Count("mSubGroups-Size", count, kzvcpMaxGroupSubGroups, 8)) return;
+    if (a.IsReading()) {
+        for (size_t i = mSubGroups.size(); i-- > 0;) Release(mSubGroups[i]);
+        mSubGroups.clear();
+        for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+            int32_t kind = 0;
+            a.I32("mSubGroups.mKindCode", kind);
+            if (a.Failed()) return;
+            ZVCPAttackSubGroup* s = kind >= 0 && kind <= kzvcpMaxSubGroupKind ? MakeSubGroup(kind) : nullptr;
+            if (s == nullptr) {
+                a.Fail();
+                return;
+            }
+            mSubGroups.push_back(s);
+            s->Visit(a, major, minor);
+        }
+    } else {
+        for (ZVCPAttackSubGroup* s : mSubGroups) {
+            int32_t kind = s->mKindCode;
+            a.I32("mSubGroups.mKindCode", kind);
+            s->Visit(a, major, minor);
+        }
+    }
+    if (a.Failed()) return;
+    count = uint32_t(mOrders.size());
+    if (!a.Count("mOrders-Size", count, kzvcpMaxGroupOrders, 49)) return;
+    if (a.IsReading()) mOrders.clear();
+    for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+        ZVCPAGOrder o = a.IsReading() ? ZVCPAGOrder{} : mOrders[i];
+        o.Visit(a);
+        if (a.IsReading() && !a.Failed()) mOrders.push_back(o);
+    }
+    a.U32("mID", mID);
+    a.U16("mHomeRegion", mHomeRegion);
+    a.Bool("mDisbanded", mDisbanded);
+}
+
+long ZVCPAttackGroup::Relink()
+{
+    long result = 0;
+    for (ZVCPAttackSubGroup* s : mSubGroups) {
+        const long r = s->RepairPointers();
+        if (result == 0) result = r;
+    }
+    for (size_t i = mSubGroups.size(); i-- > 0;) {
+        ZVCPAttackSubGroup* s = mSubGroups[i];
+        if (CountUnits(*s) != 0 || s->GetUnitRequestID() != kzvcpNoID) continue;
+        InvalidateOrders(s);
+        mSubGroups.erase(mSubGroups.begin() + std::ptrdiff_t(i));
+        Release(s);
+    }
+    return result;
+}
+
+void ZVCPAttackGroup::GetChecksum(ESChecksum& checksum)
+{
+    ZVArchive summer = ZVArchive::Summer(checksum);
+    Visit(summer, kzvSaveVersionMajor, kzvSaveVersionMinor);
+}
+
+void ZVCPAttackGroup::WriteOutOfSynchDump(std::FILE* out)
+{
+    ZVCPDumpFields(out, [this](ZVArchive& a) { Visit(a, kzvSaveVersionMajor, kzvSaveVersionMinor); });
+}

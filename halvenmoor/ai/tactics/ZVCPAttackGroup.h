@@ -1,0 +1,105 @@
+#pragma once
+// One army of a computer player: its sub-groups (one per movement kind and
+// up to ten units each in a gathering group), its task and the queue of
+// orders its sub-groups post, carried out at its next update. A gathering
+// group holds loose units of one continent (its home region); a task group
+// (home region 0) is formed for an attack.
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <vector>
+
+#include "halvenmoor/ai/tactics/ZVCPAGTask.h"
+
+class ESChecksum;
+class ZVArchive;
+class ZVComplexUnit;
+class ZVComputerPlayer;
+class ZVCPAttackCommander;
+class ZVCPAttackSubGroup;
+class ZVCPCombatStrategy;
+class ZVPlayer;
+class ZVUnitClass;
+
+// The sub-group kind of a unit class (0 to 8), or this when none fits.
+inline constexpr int32_t kzvcpNoSubGroupKind = 100;
+// A sub-group of a gathering group takes no unit past this many.
+inline constexpr size_t kzvcpGatheringSubGroupSize = 10;
+// Caps of a group's saved lists.
+inline constexpr uint32_t kzvcpMaxGroupSubGroups = 4096;
+inline constexpr uint32_t kzvcpMaxGroupOrders = 4096;
+
+class ZVCPAttackGroup {
+public:
+    explicit ZVCPAttackGroup(ZVCPAttackCommander& commander);
+    ZVCPAttackGroup(const ZVCPAttackGroup&) = delete;
+    ZVCPAttackGroup& operator=(const ZVCPAttackGroup&) = delete;
+    virtual ~ZVCPAttackGroup();
+
+    static int32_t GetSubGroupKind(const ZVUnitClass* c);
+
+    bool IsFinished() const { return mDisbanded != 0 || mSubGroups.empty(); }
+    // A loose unit joins a sub-group of its kind with room, else a new one
+    // that goes to the home continent. False (nothing changed) for a carrier
+    // that cannot move on land, a unit of no kind or a kind without its
+    // sub-group class.
+    bool AddUnit(ZVComplexUnit* unit);
+    // The nearest sub-group of the unit's kind within 18 tiles takes it.
+    bool AddUnitToNearbySubGroup(ZVComplexUnit* unit);
+    // A task group's sub-groups from the selected units, by kind in
+    // ascending order, each given the task; disbanded when none results.
+    void FormSubGroups(const std::vector<uint32_t>& unitIDs, const ZVCPCombatStrategy& strategy);
+    void Update(uint32_t now);
+    bool RemoveUnit(ZVComplexUnit* unit);
+    void RemoveSubGroup(ZVCPAttackSubGroup* subGroup);
+    // Only for the task's target player: with disband every sub-group goes,
+    // else every sub-group holds.
+    void Disband(const ZVPlayer* player, bool disband);
+    ZVCPAttackSubGroup* FindSubGroupContainingUnit(const ZVComplexUnit* unit) const;
+    ZVCPAttackSubGroup* FindSubGroupByID(uint32_t id) const;
+    bool ContainsUnitInGatheringGroup(const ZVComplexUnit* unit) const
+    {
+        return mHomeRegion != 0 && FindSubGroupContainingUnit(unit) != nullptr;
+    }
+    bool ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit);
+    void PostOrder(const ZVCPAGOrder& order) { mOrders.push_back(order); }
+    // The sub-groups no longer reach the personnel or the group (a group
+    // a loaded record replaces is dropped so).
+    void DetachFromPeers();
+    // The region where most units stand (a gathering group's home).
+    void RecomputeHomeRegion();
+
+    // The task, the sub-groups (kind and record each), the orders, the id,
+    // the home region and the disbanded flag. A sub-group kind outside 0 to
+    // 8 (or one without its class) fails the read; a refused read leaves
+    // the group without the sub-groups it had read.
+    void Visit(ZVArchive& a, uint32_t major, uint32_t minor);
+    // The sub-groups' references; an empty sub-group with no request
+    // pending goes. The first non-zero result.
+    long Relink();
+    void GetChecksum(ESChecksum& checksum);
+    void WriteOutOfSynchDump(std::FILE* out);
+
+    const std::vector<ZVCPAttackSubGroup*>& GetSubGroups() const { return mSubGroups; }
+    const std::deque<ZVCPAGOrder>& GetOrders() const { return mOrders; }
+    ZVCPAttackCommander& GetCommander() const { return mCommander; }
+
+    ZVCPAGTask mTask;
+    uint32_t mID = 0;
+    uint32_t mZeroWord = 0;
+    uint16_t mHomeRegion = 0;
+    uint8_t mDisbanded = 0;
+
+private:
+    // A new sub-group of the kind, wired to this group (one reference).
+    ZVCPAttackSubGroup* MakeSubGroup(int32_t kind);
+    void Release(ZVCPAttackSubGroup* subGroup);
+    void InvalidateOrders(const ZVCPAttackSubGroup* subGroup);
+    void ExecuteOrder(const ZVCPAGOrder& order, uint32_t now);
+    bool MergeSubGroups(ZVCPAttackSubGroup* into, ZVCPAttackSubGroup* from, bool removeAlways);
+
+    std::vector<ZVCPAttackSubGroup*> mSubGroups;
+    std::deque<ZVCPAGOrder> mOrders;
+    ZVCPAttackCommander& mCommander;
+};

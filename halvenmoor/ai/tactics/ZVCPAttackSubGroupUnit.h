@@ -1,0 +1,161 @@
+#pragma once
+// The computer player's tactical record of one unit of an attack sub-group:
+// the unit, its current target, an optional partner among the other
+// members, an objective, four personality traits and its current action.
+//
+// References: a member holds one reference on its unit, its target, its
+// partner and its sub-group, each taken only on an installed pointer. A
+// loaded member keeps the saved ids in plain u32 members until
+// RepairPointers turns them into references, so a member discarded before
+// the repair releases nothing it does not hold.
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "corvane/util/UReferenceCounter.h"
+#include "halvenmoor/ai/strategy/ZVCPIArmy.h"
+
+class ZVArchive;
+class ZVComplexUnit;
+class ZVUnitClass;
+class ZVCPAttackSubGroup;
+class ESChecksum;
+
+// A kind of enemy a member treats specially: by family when one is given,
+// else by armour type when one is given, else by class id.
+class ZVCPAttackSubGroupUnitPrejudice {
+public:
+    ZVCPAttackSubGroupUnitPrejudice() = default;
+    ZVCPAttackSubGroupUnitPrejudice(int32_t classID, int32_t family, int32_t armourType)
+        : mClassID(classID), mFamily(family), mArmourType(armourType) {}
+    ZVCPAttackSubGroupUnitPrejudice(const ZVCPAttackSubGroupUnitPrejudice&) = default;
+    ZVCPAttackSubGroupUnitPrejudice& operator=(const ZVCPAttackSubGroupUnitPrejudice&) = default;
+    virtual ~ZVCPAttackSubGroupUnitPrejudice() = default;
+
+    bool Matches(const ZVUnitClass& c) const;
+    bool operator==(const ZVCPAttackSubGroupUnitPrejudice& o) const
+    {
+        return mClassID == o.mClassID && mFamily == o.mFamily && mArmourType == o.mArmourType;
+    }
+
+    int32_t mClassID = 0;
+    int32_t mFamily = 0;
+    int32_t mArmourType = 0;
+};
+
+// Behaviour kinds of members (0 the base; 1 to 16 the per-type behaviours).
+inline constexpr uint32_t kzvcpMaxBehaviourKind = 16;
+// The mode a unit holds while it is in no sub-group.
+inline constexpr int32_t kzvcpNoSubGroupMode = 300000;
+// Caps of a member's saved lists.
+inline constexpr uint32_t kzvcpMaxPrejudices = 4096;
+
+class ZVCPAttackSubGroupUnit : public UReferenceCounter {
+public:
+    // A member for a unit of the sub-group (traits drawn) and, with no unit,
+    // an empty one that a load fills.
+    ZVCPAttackSubGroupUnit(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup);
+    ZVCPAttackSubGroupUnit(const ZVCPAttackSubGroupUnit&) = delete;
+    ZVCPAttackSubGroupUnit& operator=(const ZVCPAttackSubGroupUnit&) = delete;
+    virtual ~ZVCPAttackSubGroupUnit();
+
+    // ---- traits ----
+    // Draws the four traits from the lock-step generator (six draws for a
+    // class without attack, nine for a close-combat class, seven else).
+    virtual void RandomizeTraits();
+    // The value the sub-group orders its members by.
+    static int32_t ComputeValue(const ZVComplexUnit& unit);
+
+    // ---- prejudices ----
+    // Whether any prejudice (from the last) matches the target's class.
+    virtual bool HasPrejudiceAgainst(const ZVComplexUnit& target) const;
+
+    // ---- references ----
+    void ClearTarget();
+    void SetTarget(ZVComplexUnit* target);
+    void SetPartner(ZVCPAttackSubGroupUnit* partner);
+    void SetSubGroup(ZVCPAttackSubGroup* subGroup);
+    void ReleaseSubGroup();
+    // Drops the unit's reference (the member then has no unit).
+    void ReleaseUnit();
+    // Takes another unit in place of its own.
+    void ReplaceUnit(ZVComplexUnit* unit);
+
+    virtual void OnAttached() {}
+    // One step of the member's decisions (the behaviours decide; the base
+    // only sets its next think a second on).
+    virtual void Think(uint32_t now) { mNextThinkTime = now + 1000; }
+    // Whether the member can attack the target (the base: its class has an
+    // attack and the target is alive and placed).
+    virtual bool CanAttackTarget(const ZVComplexUnit& target, bool whenAssigning, bool counterpartOnly) const;
+
+    // ---- saved state ----
+    // The record (location, unit, target, attack timer, value, flags,
+    // behaviour kind, traits, partner, action, search state, objective),
+    // then from save minor 2.50 on the think time, choose result, next
+    // region pick, pairing state and the prejudices. Reading keeps the ids
+    // in the loaded-id members; a behaviour kind unlike this member's or a
+    // trait outside 0..1 fails the read.
+    void Visit(ZVArchive& a, uint32_t major, uint32_t minor);
+    // Installs the loaded ids: units that are complex units, the partner as
+    // the sub-group's member that holds the partner's unit (none when no
+    // member does). Always 0.
+    long RepairPointers();
+    // The two steps of the repair: the unit and target (and the locations),
+    // then the partner, once every member of the sub-group has its unit.
+    void RepairUnits();
+    void RepairPartner();
+    void GetChecksum(ESChecksum& checksum);
+
+    // The ids the record writes: the installed object's, or the loaded one
+    // while not repaired.
+    uint32_t GetUnitID() const;
+    uint32_t GetTargetID() const;
+    uint32_t GetPartnerUnitID() const;
+
+    ZVComplexUnit* GetUnit() const { return mUnit; }
+    ZVComplexUnit* GetTarget() const { return mTarget; }
+    ZVCPAttackSubGroupUnit* GetPartner() const { return mPartner; }
+    ZVCPAttackSubGroup* GetSubGroup() const { return mSubGroup; }
+    // Held, or its unit has no hit points left (or none).
+    bool IsDisabled() const;
+
+    std::map<uint32_t, uint32_t> mOrderedMap;
+    std::vector<ZVCPAttackSubGroupUnitPrejudice> mPrejudices;
+    ZVCPILocation mLocation;
+    ZVCPILocation mObjective;
+    uint32_t mBehaviourKind = 0;
+    uint32_t mAction = 0;
+    uint32_t mPairingState = 0;
+    uint32_t mSearchState = 0;
+    float mCourage = 0.5f;
+    float mIndependence = 0.5f;
+    float mCloseCombat = 0.5f;
+    float mSteadiness = 0.5f;
+    uint32_t mNextThinkTime = 0;
+    int32_t mChooseResult = 0;
+    uint32_t mAttackTimer = 0;
+    uint32_t mNextRegionPick = 0;
+    int32_t mValue = 0;
+    uint8_t mFrontLine = 0;
+    uint8_t mSpareFlag = 0;
+    uint8_t mHold = 0;
+    uint8_t mSupportsEngage = 0;
+    uint8_t mSupportsSuperSiege = 0;
+
+protected:
+    // Asks the unit's class again what modes the unit has.
+    void ReadClassModes();
+
+private:
+    ZVComplexUnit* mUnit = nullptr;
+    ZVComplexUnit* mTarget = nullptr;
+    ZVCPAttackSubGroupUnit* mPartner = nullptr;
+    ZVCPAttackSubGroup* mSubGroup = nullptr;
+    // The saved ids while the member is not repaired (kzvcpNoID: none).
+    uint32_t mLoadedUnitID = 0xFFFFFFFFu;
+    uint32_t mLoadedTargetID = 0xFFFFFFFFu;
+    uint32_t mLoadedPartnerID = 0xFFFFFFFFu;
+};

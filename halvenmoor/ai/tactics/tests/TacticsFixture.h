@@ -1,0 +1,133 @@
+#pragma once
+// The military fixture with attack sub-groups: a test kind of land
+// sub-group that gathers nothing, members made for the computer player's
+// units, scripted draws, and the record written and read through the
+// archive at the current version.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <vector>
+
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+namespace tactics {
+
+inline constexpr uint32_t kMajor = 2;
+inline constexpr uint32_t kMinor = 50;
+
+// A land kind for the tests: it gathers the candidates inside the
+// rectangle by unit id, units first and buildings (class kind 2) second,
+// and adds made-up secondary targets when asked.
+class ZVTestLandSubGroup : public ZVCPAttackSubGroup {
+public:
+    ZVTestLandSubGroup(ZVComputerPlayer* player, int32_t kind = kzvcpSubGroupLand)
+        : ZVCPAttackSubGroup(player, nullptr, kind) {}
+    void GatherTargets(const U2DRectangle<long>& r, int32_t) override
+    {
+        mGathered = r;
+        std::vector<ZVComplexUnit*> inside;
+        for (ZVComplexUnit* u : mCandidates)
+            if (u->GetTileX() >= r.left && u->GetTileX() <= r.right && u->GetTileY() >= r.bottom &&
+                u->GetTileY() <= r.top)
+                inside.push_back(u);
+        std::stable_sort(inside.begin(), inside.end(),
+                         [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() < b->GetID(); });
+        for (ZVComplexUnit* u : inside)
+            (u->GetClass()->mKind == 2 ? mSecondaryTargets : mPrimaryTargets).push_back({u->GetID(), 0, 0});
+        for (uint32_t i = 0; i < mExtraSecondary; ++i) mSecondaryTargets.push_back({0xFF000000u + i, 0, 0});
+    }
+    void PlanKindMove() override {}
+
+    std::vector<ZVComplexUnit*> mCandidates;
+    uint32_t mExtraSecondary = 0;
+    U2DRectangle<long> mGathered;
+};
+
+// Drops a sub-group as its group does: disband, then the last reference.
+inline void Discard(ZVCPAttackSubGroup* s)
+{
+    if (s == nullptr) return;
+    s->Disband();
+    s->Dereference();
+}
+
+class Tactics : public military::Military {
+protected:
+    void SetUp() override
+    {
+        military::Military::SetUp();
+        if (HasFatalFailure()) return;
+        ZVCPServices& services = ZVGetComputerPlayerServices();
+        services.mRandomUnit = [this] {
+            ++mUnitDraws;
+            if (mScript.empty()) return 0.5;
+            const double v = mScript.front();
+            mScript.pop_front();
+            return v;
+        };
+        services.mRandomBetween = [this](int32_t low, int32_t high) {
+            ++mIntegerDraws;
+            return mTakeHigh ? high : low;
+        };
+    }
+    void TearDown() override
+    {
+        for (ZVCPAttackSubGroup* s : mSubGroups) Discard(s);
+        mSubGroups.clear();
+        military::Military::TearDown();
+    }
+
+    ZVTestLandSubGroup& NewSubGroup(int32_t kind = kzvcpSubGroupLand)
+    {
+        auto* s = new ZVTestLandSubGroup(mPlayer.get(), kind);
+        mSubGroups.push_back(s);
+        return *s;
+    }
+
+    static std::vector<uint8_t> Save(ZVCPAttackSubGroup& s, uint32_t minor = kMinor)
+    {
+        std::vector<uint8_t> out;
+        ZVArchive a = ZVArchive::Writer(out);
+        s.Visit(a, kMajor, minor);
+        EXPECT_EQ(a.Result(), 0);
+        return out;
+    }
+    // A fresh sub-group of the kind read from the bytes (discarded and null
+    // when the read fails; the result goes to `result`).
+    ZVTestLandSubGroup* Load(const std::vector<uint8_t>& bytes, size_t size, long& result,
+                             int32_t kind = kzvcpSubGroupLand, uint32_t minor = kMinor)
+    {
+        auto* s = new ZVTestLandSubGroup(mPlayer.get(), kind);
+        ZVArchive a = ZVArchive::Reader(bytes.data(), size);
+        s->Visit(a, kMajor, minor);
+        result = a.Result();
+        if (result != 0) {
+            Discard(s);
+            return nullptr;
+        }
+        mSubGroups.push_back(s);
+        return s;
+    }
+    static uint32_t Checksum(ZVCPAttackSubGroup& s)
+    {
+        ESChecksum sum(false);
+        s.GetChecksum(sum);
+        return uint32_t(sum.GetTotalChecksum());
+    }
+
+    std::deque<double> mScript;
+    int mUnitDraws = 0;
+    int mIntegerDraws = 0;
+    bool mTakeHigh = false;
+    std::vector<ZVCPAttackSubGroup*> mSubGroups;
+};
+
+} // namespace tactics

@@ -1,0 +1,336 @@
+// The attack commander and its groups on a small map of land (x below 32)
+// and water: gathering groups per continent, sub-groups of ten, the update
+// rotation, pruning, task groups, orders and the saved records.
+
+#include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
+
+#include <cstring>
+
+#include "corvane/util/ESChecksum.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/tests/PathField.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+
+namespace tactics {
+namespace {
+
+using census::kSoldier;
+using military::kShip;
+
+constexpr long kSide = 48;
+constexpr long kShore = 32;
+
+class Commander : public Tactics {
+protected:
+    void SetUp() override
+    {
+        Tactics::SetUp();
+        if (HasFatalFailure()) return;
+        for (long y = 0; y < kSide; ++y)
+            for (long x = kShore; x < kSide; ++x) mField.Water(x, y);
+        gAIContinentManager.Clear();
+        gAIContinentManager.AnalyzeTerrainOnly(mField);
+        gAIContinentManager.Analyze(mField);
+        for (int32_t kind : {int32_t(kzvcpSubGroupLand), int32_t(kzvcpSubGroupSea)})
+            ZVCPSetSubGroupMaker(kind, [](ZVComputerPlayer* p, ZVCPAttackGroup* g, int32_t k) -> ZVCPAttackSubGroup* {
+                return new ZVTestLandSubGroupOf(p, g, k);
+            });
+    }
+    void TearDown() override
+    {
+        Cmd().DiscardAllGroups();
+        for (int32_t kind = 0; kind <= kzvcpMaxSubGroupKind; ++kind) ZVCPSetSubGroupMaker(kind, {});
+        gAIContinentManager.Clear();
+        Tactics::TearDown();
+    }
+
+    // A test land kind bound to its group.
+    class ZVTestLandSubGroupOf : public ZVCPAttackSubGroup {
+    public:
+        ZVTestLandSubGroupOf(ZVComputerPlayer* p, ZVCPAttackGroup* g, int32_t k) : ZVCPAttackSubGroup(p, g, k) {}
+        void GatherTargets(const U2DRectangle<long>&, int32_t) override {}
+        void PlanKindMove() override {}
+    };
+
+    ZVCPAttackCommander& Cmd() { return mPlayer->GetCombatManager().GetAttackCommander(); }
+    uint16_t ContinentAt(long x, long y) { return gAIContinentManager.GetContinentAt(x, y)->GetContinentID(); }
+    std::vector<size_t> SubGroupSizes(const ZVCPAttackGroup& g)
+    {
+        std::vector<size_t> sizes;
+        for (const ZVCPAttackSubGroup* s : g.GetSubGroups()) sizes.push_back(s->GetMembers().size());
+        return sizes;
+    }
+    std::vector<uint8_t> SaveCommander()
+    {
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        Cmd().Visit(w, kMajor, kMinor);
+        EXPECT_EQ(w.Result(), 0);
+        return bytes;
+    }
+    long LoadCommander(const std::vector<uint8_t>& bytes, size_t size)
+    {
+        ZVArchive r = ZVArchive::Reader(bytes.data(), size);
+        Cmd().Visit(r, kMajor, kMinor);
+        return r.Result();
+    }
+    uint32_t CommanderSum()
+    {
+        ESChecksum sum(false);
+        Cmd().GetChecksum(sum);
+        return uint32_t(sum.GetTotalChecksum());
+    }
+    // Twelve soldiers on land and two ships at sea, placed one by one.
+    void Gather()
+    {
+        for (int i = 0; i < 12; ++i) ASSERT_TRUE(Cmd().AddUnit(Add(kSoldier, float(4 + i), 6.0f)));
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(Cmd().AddUnit(Add(kShip, float(40 + i), 6.0f)));
+    }
+
+    pathtest::Field mField{kSide};
+};
+
+TEST_F(Commander, LooseUnitsGatherByContinentInSubGroupsOfTen)
+{
+    Gather();
+    ASSERT_EQ(Cmd().GetGroups().size(), 2u);
+    const ZVCPAttackGroup& land = *Cmd().GetGroups()[0];
+    const ZVCPAttackGroup& sea = *Cmd().GetGroups()[1];
+    EXPECT_EQ(land.mHomeRegion, ContinentAt(4, 6));
+    EXPECT_EQ(sea.mHomeRegion, ContinentAt(40, 6));
+    EXPECT_NE(land.mHomeRegion, sea.mHomeRegion);
+    EXPECT_EQ(SubGroupSizes(land), (std::vector<size_t>{10, 2}));
+    EXPECT_EQ(SubGroupSizes(sea), std::vector<size_t>{2});
+    EXPECT_EQ(sea.GetSubGroups()[0]->mKindCode, kzvcpSubGroupSea);
+    // Each new sub-group heads for its continent.
+    const ZVCPAGTask& task = land.GetSubGroups()[1]->mTask;
+    EXPECT_EQ(task.mCode, kzvcpTaskGoTo);
+    EXPECT_EQ(task.mValid, 1);
+    EXPECT_EQ(task.mLocation.mRegionID, land.mHomeRegion);
+    EXPECT_EQ(Cmd().FindSubGroupOfUnit(land.GetSubGroups()[1]->GetMembers()[0]->GetUnit()), land.GetSubGroups()[1]);
+    EXPECT_TRUE(Cmd().IsInGatheringGroup(land.GetSubGroups()[0]->GetMembers()[0]->GetUnit()));
+}
+
+TEST_F(Commander, UnitsThatFitNoSubGroupAreRefusedWithoutAGroup)
+{
+    ZVGetUnitClass(kShip)->mIsTransportKind = 1;
+    struct Case {
+        const char* what;
+        int32_t classId;
+        float x;
+    };
+    const Case cases[] = {{"a naval carrier", kShip, 40.0f},
+                          {"a unit off the map", kSoldier, -10000.0f},
+                          {"a class that moves nowhere has no sub-group kind", military::kTower, 5.0f}};
+    ZVGetUnitClass(military::kTower)->mMovementDomain = 0;
+    for (const Case& c : cases) {
+        ZVComplexUnit* unit = Add(c.classId, c.x, 6.0f);
+        if (c.x < 0) unit->SetTilePosition(krtsNoTile, krtsNoTile);
+        EXPECT_FALSE(Cmd().AddUnit(unit)) << c.what;
+    }
+    EXPECT_TRUE(Cmd().GetGroups().empty());
+    ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
+    EXPECT_FALSE(Cmd().AddUnit(Add(kSoldier, 5.0f, 5.0f))) << "a kind without its class";
+    EXPECT_TRUE(Cmd().GetGroups().empty());
+}
+
+TEST_F(Commander, AnUpdateVisitsTheShareOfGroupsAndMoreWithinTheBudget)
+{
+    Gather();
+    for (int i = 0; i < 3; ++i) {
+        ZVCPAGTask task;
+        ZVCPCombatStrategy strategy;
+        ZVComplexUnit* unit = Add(kSoldier, float(20 + i), 20.0f);
+        ASSERT_NE(Cmd().CreateAttackGroup(task, strategy, {unit->GetID()}), nullptr);
+    }
+    ASSERT_EQ(Cmd().GetGroups().size(), 5u);
+    std::vector<const ZVCPAttackGroup*> before;
+    for (const auto& g : Cmd().GetGroups()) before.push_back(g.get());
+    // Within the budget every group runs: the rotation comes round.
+    Cmd().Update(1000);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(Cmd().GetGroups()[i].get(), before[i]);
+    // Past it only the share (5 groups over the world's 4 players) runs.
+    Cmd().mPathRequestBudget = 0;
+    Cmd().Update(2000);
+    EXPECT_EQ(Cmd().GetGroups()[0].get(), before[1]);
+    EXPECT_EQ(Cmd().GetGroups()[4].get(), before[0]);
+    EXPECT_EQ(Cmd().mNextFlagShipCheckTime, 1000u + 5000u * 4u);
+}
+
+TEST_F(Commander, AnEmptiedGroupStaysUntilThePrune)
+{
+    ZVComplexUnit* unit = Add(kSoldier, 5.0f, 5.0f);
+    ASSERT_TRUE(Cmd().AddUnit(unit));
+    Cmd().Update(1000);
+    EXPECT_EQ(Cmd().mNextPruneTime, 46000u);
+    EXPECT_TRUE(Cmd().RemoveUnit(unit));
+    EXPECT_EQ(unit->mWordBN, kzvcpNoSubGroupMode);
+    const ZVCPAttackGroup* group = Cmd().GetGroups()[0].get();
+    EXPECT_EQ(group->GetOrders().size(), 1u);
+    Cmd().Update(2000);
+    // The remove order ran; the finished group waits for the prune.
+    ASSERT_EQ(Cmd().GetGroups().size(), 1u);
+    EXPECT_TRUE(group->IsFinished());
+    Cmd().Update(46001);
+    EXPECT_TRUE(Cmd().GetGroups().empty());
+}
+
+TEST_F(Commander, ATaskGroupFormsFromTheSelectionOrIsNeverQueued)
+{
+    ZVCPAGTask task;
+    task.mLocation.mPoint = {20, 20};
+    task.mCode = kzvcpTaskAttackLocation;
+    task.mTargetPlayer = 3;
+    EXPECT_EQ(Cmd().CreateAttackGroup(task, 0), nullptr);
+    EXPECT_TRUE(Cmd().GetGroups().empty());
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 3; ++i) ids.push_back(Add(kSoldier, float(10 + i), 10.0f)->GetID());
+    ids.push_back(Add(kShip, 40.0f, 10.0f)->GetID());
+    ZVCPCombatStrategy seen;
+    Cmd().GetPeers().mSelectUnits = [&](const ZVCPAGTask&, const ZVCPCombatStrategy& s, std::vector<uint32_t>& out) {
+        seen = s;
+        out = ids;
+    };
+    ZVCPAttackGroup* group = Cmd().CreateAttackGroup(task, 0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(seen.mRequirements.size(), 3u);
+    EXPECT_EQ(seen.mRequirements[0].mRequirementKind, 2);
+    EXPECT_EQ(seen.mRequirements[2].mRequirementKind, 0);
+    EXPECT_EQ(group->mHomeRegion, 0);
+    // Kinds in ascending order: land, then sea.
+    ASSERT_EQ(group->GetSubGroups().size(), 2u);
+    EXPECT_EQ(group->GetSubGroups()[0]->mKindCode, kzvcpSubGroupLand);
+    EXPECT_EQ(group->GetSubGroups()[0]->GetMembers().size(), 3u);
+    EXPECT_EQ(group->GetSubGroups()[0]->mTask.mCode, kzvcpTaskAttackLocation);
+    EXPECT_EQ(group->GetSubGroups()[0]->mTask.mTargetPlayer, 3u);
+    EXPECT_FALSE(Cmd().IsInGatheringGroup(group->GetSubGroups()[0]->GetMembers()[0]->GetUnit()));
+    // Disbanded, the group goes at once; its units went back to the
+    // personnel, which placed them in gathering groups.
+    Cmd().ReleaseTargetPlayer(mEnemy.get(), true);
+    for (const auto& g : Cmd().GetGroups()) EXPECT_NE(g->mHomeRegion, 0);
+    EXPECT_EQ(Cmd().FindSubGroupOfUnit(dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids[0])))->GetGroup()->mHomeRegion,
+              ContinentAt(10, 10));
+}
+
+TEST_F(Commander, AMergePartnerIsDrawnAmongTaskSubGroupsOfTheKindOnTheContinent)
+{
+    std::vector<ZVCPAttackSubGroup*> subGroups;
+    for (int g = 0; g < 3; ++g) {
+        ZVCPAGTask task;
+        ZVCPCombatStrategy strategy;
+        ZVComplexUnit* unit = g < 2 ? Add(kSoldier, float(10 + g), 10.0f) : Add(kShip, 40.0f, 10.0f);
+        ZVCPAttackGroup* group = Cmd().CreateAttackGroup(task, strategy, {unit->GetID()});
+        ASSERT_NE(group, nullptr);
+        subGroups.push_back(group->GetSubGroups()[0]);
+    }
+    // A gathering group's sub-group is no candidate.
+    ASSERT_TRUE(Cmd().AddUnit(Add(kSoldier, 12.0f, 10.0f)));
+    const int before = mIntegerDraws;
+    EXPECT_EQ(Cmd().FindMergePartner(*subGroups[0]), subGroups[1]);
+    EXPECT_EQ(mIntegerDraws, before + 1);
+    // The ship's sub-group has no partner of its kind: no draw.
+    EXPECT_EQ(Cmd().FindMergePartner(*subGroups[2]), nullptr);
+    EXPECT_EQ(mIntegerDraws, before + 1);
+    subGroups[1]->mMode = 2006;
+    EXPECT_EQ(Cmd().FindMergePartner(*subGroups[0]), nullptr) << "a transported sub-group takes no merge";
+}
+
+TEST_F(Commander, AMergeOrderMovesTheUnitsAndAnOrderOfAGoneSubGroupIsSkipped)
+{
+    for (int i = 0; i < 12; ++i) ASSERT_TRUE(Cmd().AddUnit(Add(kSoldier, float(4 + i), 6.0f)));
+    ZVCPAttackGroup& group = *Cmd().GetGroups()[0];
+    ZVCPAttackSubGroup* big = group.GetSubGroups()[0];
+    ZVCPAttackSubGroup* small = group.GetSubGroups()[1];
+    ZVCPAGOrder merge;
+    merge.mType = 3;
+    merge.mFirstSubGroupID = big->mSerial;
+    merge.mSecondSubGroupID = small->mSerial;
+    merge.mValid = 1;
+    ZVCPAGOrder stale = merge;
+    group.PostOrder(merge);
+    group.PostOrder(stale);
+    group.Update(1000);
+    ASSERT_EQ(group.GetSubGroups().size(), 1u);
+    EXPECT_EQ(group.GetSubGroups()[0]->GetMembers().size(), 12u);
+    EXPECT_TRUE(group.GetOrders().empty());
+}
+
+TEST_F(Commander, ALoadedCommanderSavesTheSameBytesAndChecksumAndIdsStay)
+{
+    Gather();
+    Cmd().Update(1000);
+    ZVCPAttackSubGroup* s = Cmd().GetGroups()[0]->GetSubGroups()[0];
+    s->GetMembers()[0]->SetPartner(s->GetMembers()[1]);
+    Cmd().GetGroups()[0]->PostOrder(ZVCPAGOrder{});
+    const std::vector<uint8_t> bytes = SaveCommander();
+    const uint32_t sum = CommanderSum();
+    const ZVCPCombatRecord counters = mPlayer->GetCombatManager().GetRecord();
+    ASSERT_EQ(LoadCommander(bytes, bytes.size()), 0);
+    EXPECT_EQ(mPlayer->GetCombatManager().GetRecord().mNextGroupID, counters.mNextGroupID);
+    EXPECT_EQ(mPlayer->GetCombatManager().GetRecord().mNextSubGroupID, counters.mNextSubGroupID);
+    EXPECT_EQ(CommanderSum(), sum);
+    EXPECT_EQ(Cmd().Relink(), 0);
+    EXPECT_EQ(SaveCommander(), bytes);
+    EXPECT_EQ(CommanderSum(), sum);
+    const ZVCPAttackSubGroup* loaded = Cmd().GetGroups()[0]->GetSubGroups()[0];
+    EXPECT_EQ(loaded->GetMembers()[0]->GetPartner(), loaded->GetMembers()[1]);
+    EXPECT_EQ(Cmd().mNextPruneTime, 46000u);
+}
+
+TEST_F(Commander, ADamagedCommanderRecordIsRefusedAndChangesNothing)
+{
+    Gather();
+    const std::vector<uint8_t> bytes = SaveCommander();
+    const uint32_t sum = CommanderSum();
+    const auto word = [&](size_t at, uint32_t v) {
+        std::vector<uint8_t> b = bytes;
+        std::memcpy(&b[at], &v, 4);
+        return b;
+    };
+    // The first group's sub-group count follows the group count and the
+    // task (42 bytes); the first kind follows it.
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {{"group count 0xFFFFFFFF", word(0, 0xFFFFFFFFu)},
+                          {"sub-group count 0xFFFFFFFF", word(4 + 42, 0xFFFFFFFFu)},
+                          {"sub-group kind 9", word(4 + 42 + 4, 9)},
+                          {"sub-group kind without its class", word(4 + 42 + 4, 2)}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(LoadCommander(c.bytes, c.bytes.size()), kzvArchiveBadData) << c.what;
+        EXPECT_EQ(CommanderSum(), sum) << c.what;
+    }
+    for (size_t size = 0; size < bytes.size(); size += 7) {
+        EXPECT_EQ(LoadCommander(bytes, size), kzvArchiveBadData) << size;
+        ASSERT_EQ(Cmd().GetGroups().size(), 2u);
+    }
+    EXPECT_EQ(CommanderSum(), sum);
+}
+
+TEST_F(Commander, ThePlayersRecordHoldsTheCommanderFromItsVersionOn)
+{
+    Gather();
+    Cmd().Update(1000);
+    const std::vector<uint8_t> commander = SaveCommander();
+    const std::vector<uint8_t> saved = SavePlayer(kMinor);
+    const std::vector<uint8_t> older = SavePlayer(49);
+    EXPECT_GT(saved.size(), older.size());
+    Cmd().DiscardAllGroups();
+    ASSERT_EQ(LoadPlayer(*mPlayer, older, older.size(), 49), 0);
+    EXPECT_TRUE(Cmd().GetGroups().empty());
+    ASSERT_EQ(LoadPlayer(*mPlayer, saved, saved.size(), kMinor), 0);
+    ASSERT_EQ(mPlayer->RepairPointers(2, kMinor), 0);
+    EXPECT_EQ(Cmd().GetGroups().size(), 2u);
+    EXPECT_EQ(SaveCommander(), commander);
+}
+
+} // namespace
+} // namespace tactics
