@@ -387,7 +387,7 @@ public:
         p.ShowNumber(p.mNumberBoxes[0], r.mEarliestSecond);
         p.ShowNumber(p.mNumberBoxes[1], r.mLatestSecond);
         p.ShowCheck(p.mCheckBoxes[2], r.mTestHour);
-        p.ShowSlider(r.mHour);
+        p.ShowSlider(p.mSlider, r.mHour);
         p.mLabels[3]->SetText(HourText(p.mSlider->GetCurrentRangeValue()));
         Show(p.mCombos[0], p.mCheckBoxes[0]->GetIsChecked());
         for (UIControl* c : {static_cast<UIControl*>(p.mLabels[1]), static_cast<UIControl*>(p.mNumberBoxes[0]),
@@ -408,7 +408,7 @@ public:
         if ((earliest != r.mEarliestSecond || latest != r.mLatestSecond) && r.mLatestSecond < r.mEarliestSecond)
             r.mEarliestSecond = r.mLatestSecond;
         p.ReadCheck(p.mCheckBoxes[2], r.mTestHour);
-        p.ReadSlider(r.mHour);
+        p.ReadSlider(p.mSlider, r.mHour);
     }
 };
 
@@ -567,90 +567,6 @@ ZVSETSConditionControls::ZVSETSConditionControls(ZVSETriggerScreen& screen, uint
     }
     mSlider = new UISlider(2370, GERectangle(0L, 0L, 99L, 19L), UISlider::kHorizontal, form, screen.NextIndex(), 0, 0);
     own(mSlider);
-}
-
-void ZVSETSConditionControls::ShowChoice(UIComboBox* combo, uint32_t value)
-{
-    ZVSETSMute mute(combo, {1003});
-    if (value < combo->GetListBox()->GetNumLines()) {
-        combo->SetCurrentSelection(value);
-    } else {
-        std::vector<UWideString> lines;
-        combo->GetListBox()->GetDataArray(lines);
-        combo->DeleteAllEntries();
-        combo->AppendStringArray(lines);
-    }
-    unsigned long line = 0;
-    mShownValue[combo] = combo->GetCurrentSelection(line) == 0 ? static_cast<long>(line) : -1;
-}
-
-void ZVSETSConditionControls::ReadChoice(const UIComboBox* combo, uint32_t& field) const
-{
-    unsigned long line = 0;
-    if (combo->GetCurrentSelection(line) != 0 || line >= combo->GetListBox()->GetNumLines()) return;
-    const auto shown = mShownValue.find(combo);
-    if (shown != mShownValue.end() && shown->second == static_cast<long>(line)) return;
-    field = static_cast<uint32_t>(line);
-}
-
-void ZVSETSConditionControls::ShowPlayer(ZVSETSUICBPlayer* combo, uint32_t value)
-{
-    combo->SetSelectedPlayer(value);
-    unsigned long line = 0;
-    mShownValue[combo] = combo->GetCurrentSelection(line) == 0 ? static_cast<long>(line) : -1;
-}
-
-void ZVSETSConditionControls::ReadPlayer(const ZVSETSUICBPlayer* combo, uint32_t& field) const
-{
-    const std::optional<uint32_t> value = combo->GetSelectedPlayer();
-    unsigned long line = 0;
-    if (!value || combo->GetCurrentSelection(line) != 0) return;
-    const auto shown = mShownValue.find(combo);
-    if (shown != mShownValue.end() && shown->second == static_cast<long>(line)) return;
-    field = *value;
-}
-
-void ZVSETSConditionControls::ShowNumber(UIEditBox* box, uint32_t value)
-{
-    box->SetText(UWideString(std::to_string(value).c_str()));
-    mShownText[box] = ZVSETSEditLine(box);
-}
-
-void ZVSETSConditionControls::ReadNumber(const UIEditBox* box, uint32_t& field) const
-{
-    const UWideString text = ZVSETSEditLine(box);
-    const auto shown = mShownText.find(box);
-    if (shown != mShownText.end() && shown->second == text) return;
-    field = ZVSETSClampRound(ZVSETSEditNumber(box), 0.0, 999999.0);
-}
-
-void ZVSETSConditionControls::ShowCheck(UICheckBox* box, uint8_t value)
-{
-    box->SetCheckedWithoutEventTrigger(value != 0);
-    mShownValue[box] = value != 0 ? 1 : 0;
-}
-
-void ZVSETSConditionControls::ReadCheck(const UICheckBox* box, uint8_t& field) const
-{
-    const long now = box->GetIsChecked() ? 1 : 0;
-    const auto shown = mShownValue.find(box);
-    if (shown != mShownValue.end() && shown->second == now) return;
-    field = static_cast<uint8_t>(now);
-}
-
-void ZVSETSConditionControls::ShowSlider(uint32_t value)
-{
-    ZVSETSMute mute(mSlider, {1000});
-    mSlider->SetCurrentRangeValue(static_cast<long>(std::min<uint32_t>(value, 23)));
-    mShownValue[mSlider] = mSlider->GetCurrentRangeValue();
-}
-
-void ZVSETSConditionControls::ReadSlider(uint32_t& field) const
-{
-    const long now = mSlider->GetCurrentRangeValue();
-    const auto shown = mShownValue.find(mSlider);
-    if (shown != mShownValue.end() && shown->second == now) return;
-    field = static_cast<uint32_t>(now);
 }
 
 // ---- the tab -----------------------------------------------------------------

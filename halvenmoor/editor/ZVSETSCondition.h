@@ -13,10 +13,10 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
+#include "halvenmoor/editor/ZVSETSShownValues.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 
 class UIEditBox;
@@ -32,7 +32,7 @@ public:
     void ChangeSelection() override;
 };
 
-struct ZVSETSConditionControls {
+struct ZVSETSConditionControls : ZVSETSShownValues {
     ZVSETSConditionControls(ZVSETriggerScreen& screen, uint32_t group);
 
     std::array<UITextLabel*, 5> mLabels{};
@@ -45,22 +45,6 @@ struct ZVSETSConditionControls {
     std::array<ZVSETSUICBPlayer*, 2> mPlayerCombos{};
     UISlider* mSlider = nullptr;
 
-    // Showing and reading values: each remembers what it showed, and a
-    // read writes the field only when the control changed since.
-    void ShowChoice(UIComboBox* combo, uint32_t value);
-    void ReadChoice(const UIComboBox* combo, uint32_t& field) const;
-    void ShowPlayer(ZVSETSUICBPlayer* combo, uint32_t value);
-    void ReadPlayer(const ZVSETSUICBPlayer* combo, uint32_t& field) const;
-    void ShowNumber(UIEditBox* box, uint32_t value);
-    void ReadNumber(const UIEditBox* box, uint32_t& field) const;
-    void ShowCheck(UICheckBox* box, uint8_t value);
-    void ReadCheck(const UICheckBox* box, uint8_t& field) const;
-    void ShowSlider(uint32_t value);
-    void ReadSlider(uint32_t& field) const;
-
-private:
-    std::map<const void*, UWideString> mShownText;
-    std::map<const void*, long> mShownValue;
 };
 
 class ZVSETSConditionType {
