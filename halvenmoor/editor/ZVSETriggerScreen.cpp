@@ -10,6 +10,7 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSCondition.h"
+#include "halvenmoor/editor/ZVSETSEffect.h"
 #include "halvenmoor/editor/ZVSETSTrigger.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
@@ -417,7 +418,7 @@ void Bind(UIControl* control, unsigned long kind, UIEvent* event)
 std::array<ZVSETriggerScreen::TabFactory, kzvTSKindCount>& ZVSETriggerScreen::TabFactories()
 {
     static std::array<TabFactory, kzvTSKindCount> factories = {
-        ZVSETSTrigger::Create, ZVSETSCondition::Create, ZVSETSMakeListTab, ZVSETSMakeListTab,
+        ZVSETSTrigger::Create, ZVSETSCondition::Create, ZVSETSEffect::Create, ZVSETSMakeListTab,
         ZVSETSMakeEmptyTab,    ZVSETSMakeEmptyTab,
     };
     return factories;

@@ -3,6 +3,7 @@
 // current, and the queued control events run by hand.
 
 #include "EditorFixture.h"
+#include "corvane/file/FSMemoryFile.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIEntityGroup.h"
@@ -83,6 +84,29 @@ public:
             out.emplace_back(static_cast<const char*>(text));
         }
         return out;
+    }
+
+    // The manager as a saved game holds it.
+    static std::string SavedBytes(ZVScenarioManager& m)
+    {
+        FSMemoryFile file;
+        EXPECT_EQ(m.Save(2, 49, file), 0);
+        uint32_t length = 0;
+        file.GetLength(length);
+        file.SetPosition(0, 0, false);
+        std::string bytes(length, '\0');
+        file.Read(bytes.data(), length);
+        return bytes;
+    }
+    // A manager read back from those bytes.
+    static std::unique_ptr<ZVScenarioManager> Reloaded(ZVScenarioManager& m)
+    {
+        FSMemoryFile file;
+        EXPECT_EQ(m.Save(2, 49, file), 0);
+        file.SetPosition(0, 0, false);
+        auto again = std::make_unique<ZVScenarioManager>();
+        EXPECT_EQ(again->Load(2, 49, file), 0);
+        return again;
     }
 
     ZVScenarioManager* scenario = nullptr;

@@ -1,0 +1,224 @@
+// The effect tab: the family and action choosers, the game family's kinds
+// and the computer-player family's player, default names, and records the
+// tab shows read-only.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "TriggerScreenFixture.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UISlider.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSETSEffect.h"
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/editor/ZVSETSUICBPlayer.h"
+
+namespace {
+
+class EffectTabTest : public TriggerScreenFixture {
+public:
+    void SetUp() override
+    {
+        TriggerScreenFixture::SetUp();
+        ZVSETSEffect::sPlayerCount = [] { return 3u; };
+        ZVSETSEffect::sCalamityChoices = [] {
+            return std::vector<std::pair<uint32_t, UWideString>>{{4, UWideString("Plague")}, {9, UWideString("Fire")}};
+        };
+        ZVSETSEffect::sFileChoices = [](const char*, const char*) {
+            return std::vector<UWideString>{UWideString("rain"), UWideString("snow")};
+        };
+        tab = dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect));
+        ASSERT_NE(tab, nullptr);
+    }
+    void TearDown() override
+    {
+        ZVSETSEffect::sPlayerCount = nullptr;
+        ZVSETSEffect::sCalamityChoices = nullptr;
+        ZVSETSEffect::sFileChoices = nullptr;
+        TriggerScreenFixture::TearDown();
+    }
+    ZVSMEffect& OpenEffect()
+    {
+        OpenPage();
+        screen->ShowTab(kzvTSFirstTabButton + kzvTSEffect, true);
+        Fire(kzvTSNewButton, 1008);
+        return *scenario->mEffects[ZVScenarioManager::kBuiltInEffects + tab->mSelection];
+    }
+    ZVSETSEffectControls& panel() { return tab->GetControls(); }
+    ZVSETSEffect* tab = nullptr;
+};
+
+struct GameCase {
+    uint32_t kind;
+    std::function<void(EffectTabTest&)> edit;
+    std::function<void(const ZVSMEffect&)> check;
+};
+
+TEST_F(EffectTabTest, EveryGameKindAuthoredSavedAndReloaded)
+{
+    scenario->NewObject(1);
+    scenario->NewArea(2);
+    const GameCase cases[] = {
+        {ZVSMEffect::kDayNight, [](EffectTabTest& f) { f.panel().mSliders[0]->SetCurrentRangeValue(17); },
+         [](const ZVSMEffect& e) { EXPECT_EQ(e.mHour, 17u); }},
+        {ZVSMEffect::kCycleTime, [](EffectTabTest& f) { f.panel().mNumberBoxes[0]->SetText(UWideString("90")); },
+         [](const ZVSMEffect& e) { EXPECT_EQ(e.mTime, 90u); }},
+        {ZVSMEffect::kCalamity,
+         [](EffectTabTest& f) {
+             f.Pick(f.panel().mCombos[1], 1);
+             f.Pick(f.panel().mPlayerCombos[0], 8);  // the seven fixed entries, then player 2
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+             f.Pick(f.panel().mCombos[2], 1);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mCalamity, 9u);
+             EXPECT_EQ(e.mPlayers, 8u);
+             EXPECT_EQ(e.mUseArea, 0);
+             EXPECT_EQ(e.mObject, 1u);
+         }},
+        {ZVSMEffect::kGraphicEffect,
+         [](EffectTabTest& f) {
+             f.panel().mRealBox->SetText(UWideString("2.5"));
+             f.Pick(f.panel().mFileCombo, 2);
+             f.Fire(f.panel().mRadioButtons[0], 1001);
+             f.Pick(f.panel().mCombos[2], 2);
+             EXPECT_EQ(f.panel().mCombos[3]->GetDisplayMode(), 0u);
+             f.panel().mCheckBoxes[0]->SetChecked(true);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mFloatValue, 2.5f);
+             EXPECT_STREQ(static_cast<const char*>(e.mText), "snow");
+             EXPECT_EQ(e.mUseArea, 1);
+             EXPECT_EQ(e.mArea, 2u);
+             EXPECT_EQ(e.mFlag, 1);
+         }},
+        {ZVSMEffect::kStartCinematic,
+         [](EffectTabTest& f) {
+             f.panel().mSliders[0]->SetCurrentRangeValue(29);
+             f.Pump();
+             UWideString shown;
+             f.panel().mLabels[3]->GetText(shown, 0);
+             EXPECT_STREQ(static_cast<const char*>(shown), "3.0");
+             f.Pick(f.panel().mScenarioCombos[3], 2);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mHour, 29u);
+             EXPECT_EQ(e.mTargetArea, 2u);
+         }},
+        {ZVSMEffect::kEndCinematic, [](EffectTabTest&) {}, [](const ZVSMEffect&) {}},
+        {ZVSMEffect::kCounter,
+         [](EffectTabTest& f) {
+             // A new effect's operation is none of the four: no button shows it.
+             for (size_t i = 4; i < 8; ++i) EXPECT_FALSE(f.panel().mRadioButtons[i]->GetIsChecked());
+             f.Fire(f.panel().mRadioButtons[4], 1001);
+             f.panel().mNumberBoxes[0]->SetText(UWideString("45"));
+             f.panel().mTextBox->SetText(UWideString("Time left"));
+             f.panel().mCheckBoxes[1]->SetChecked(true);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mHour, 0u);
+             EXPECT_EQ(e.mTime, 45u);
+             EXPECT_STREQ(static_cast<const char*>(e.mExtraText), "Time left");
+             EXPECT_EQ(e.mFlag, 1);
+         }},
+        {ZVSMEffect::kAmbientWeather,
+         [](EffectTabTest& f) {
+             f.Pick(f.panel().mFileCombo, 1);
+             f.panel().mRealBox->SetText(UWideString("2.5"));
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_STREQ(static_cast<const char*>(e.mText), "rain");
+             EXPECT_EQ(e.mTime, 2500u);
+         }},
+        {ZVSMEffect::kLoadNextScenario, [](EffectTabTest&) {}, [](const ZVSMEffect&) {}},
+    };
+    std::vector<uint32_t> made;
+    for (const GameCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ZVSMEffect& e = OpenEffect();
+        Pick(tab->GetFamilyCombo(), ZVSMEffect::kGame - 1);
+        Pick(panel().mCombos[0], c.kind);
+        c.edit(*this);
+        Pump();
+        screen->ApplyChanges();
+        EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kGame));
+        EXPECT_EQ(e.mGameKind, c.kind);
+        c.check(e);
+        made.push_back(scenario->GetEffectIndex(&e));
+    }
+    // Saved and read back, every effect holds what was authored.
+    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].kind);
+        const ZVSMEffect* e = again->GetEffect(made[i]);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->mGameKind, cases[i].kind);
+        cases[i].check(*e);
+    }
+}
+
+TEST_F(EffectTabTest, CounterOperationsOtherThanStartChangeOnlyTheOperation)
+{
+    ZVSMEffect& e = OpenEffect();
+    e.mFamily = ZVSMEffect::kGame;
+    e.mGameKind = ZVSMEffect::kCounter;
+    e.mTime = 12;
+    e.mExtraText = UWideString("kept");
+    screen->Refresh();
+    Fire(panel().mRadioButtons[6], 1001);
+    EXPECT_EQ(panel().mNumberBoxes[0]->GetDisplayMode(), 0u);
+    EXPECT_EQ(panel().mTextBox->GetDisplayMode(), 0u);
+    EXPECT_EQ(panel().mCheckBoxes[1]->GetDisplayMode(), 1u);
+    panel().mNumberBoxes[0]->SetText(UWideString("99"));
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mHour, 2u);
+    EXPECT_EQ(e.mTime, 12u);
+    EXPECT_STREQ(static_cast<const char*>(e.mExtraText), "kept");
+}
+
+TEST_F(EffectTabTest, ComputerPlayerFamilyStoresItsKindAndPlayer)
+{
+    ZVSMEffect& e = OpenEffect();
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kAI - 1);
+    // Mask 148 with three players: 29052, 29054, player 1, player 2.
+    ASSERT_EQ(panel().mPlayerCombos[0]->GetListBox()->GetNumLines(), 4u);
+    Pick(panel().mPlayerCombos[0], 3);
+    Pick(panel().mCombos[0], 2);
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kAI));
+    EXPECT_EQ(e.mAIKind, 2u);
+    EXPECT_EQ(e.mPlayer, 8u);
+}
+
+TEST_F(EffectTabTest, DefaultNamesFollowTheKindAndAnAuthorsNameStays)
+{
+    ZVSMEffect& e = OpenEffect();
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kGame - 1);
+    Pick(panel().mCombos[0], ZVSMEffect::kCalamity);
+    std::string word = static_cast<const char*>(ZVSETSText(29575 + ZVSMEffect::kCalamity));
+    if (const size_t space = word.find(' '); space != std::string::npos && space > 0) word.resize(space);
+    EXPECT_EQ(std::string(static_cast<const char*>(e.mName)), "<" + word + ">");
+    EXPECT_EQ(ListLines()[tab->mSelection], "<" + word + ">");
+    screen->GetNameEditBox()->SetText(UWideString("Storm"));
+    Fire(screen->GetNameEditBox(), 1009);
+    Pick(panel().mCombos[0], ZVSMEffect::kCounter);
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kAI - 1);
+    screen->ApplyChanges();
+    EXPECT_STREQ(static_cast<const char*>(e.mName), "Storm");
+}
+
+TEST_F(EffectTabTest, AFamilyWithoutItsEditorsWritesOnlyTheFamily)
+{
+    ZVSMEffect& e = OpenEffect();
+    e.mPlayerKind = 5;
+    const std::string before = SavedBytes(*scenario);
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kPlayer - 1);
+    EXPECT_EQ(panel().mCombos[0]->GetDisplayMode(), 0u);
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kPlayer));
+    e.mFamily = ZVSMEffect::kObject;
+    EXPECT_EQ(SavedBytes(*scenario), before);
+}
+
+} // namespace
