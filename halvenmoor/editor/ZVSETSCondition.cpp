@@ -530,13 +530,13 @@ ZVSETSConditionControls::ZVSETSConditionControls(ZVSETriggerScreen& screen, uint
         own(mLabels[i]);
     }
     for (size_t i = 0; i < mCombos.size(); ++i) {
-        mCombos[i] = new ZVSETSCComboBox(2355 + i, 1, none, nullptr, GERectangle(0L, 0L, 289L, 19L), 400, form,
+        mCombos[i] = new ZVSETSCComboBox(2355 + i, 1, none, screen.GetTextStyle(), GERectangle(0L, 0L, 289L, 19L), 400, form,
                                          screen.NextIndex(), 0, 0, 0, 0);
         mCombos[i]->SetListBoxSelectedBgColor(kBlue);
         own(mCombos[i]);
     }
     for (size_t i = 0; i < mScenarioCombos.size(); ++i) {
-        mScenarioCombos[i] = new ZVSETSEScenarioComboBox(kzvTSCondition, kzvTSTrigger, 2358 + i, none, nullptr,
+        mScenarioCombos[i] = new ZVSETSEScenarioComboBox(kzvTSCondition, kzvTSTrigger, 2358 + i, none, screen.GetTextStyle(),
                                                          GE2DPoint(0.0f, 0.0f), 290.0f, 400, form, screen.NextIndex());
         mScenarioCombos[i]->SetListBoxSelectedBgColor(kBlue);
         own(mScenarioCombos[i]);
@@ -560,7 +560,7 @@ ZVSETSConditionControls::ZVSETSConditionControls(ZVSETriggerScreen& screen, uint
         own(mRadioButtons[i]);
     }
     for (size_t i = 0; i < mPlayerCombos.size(); ++i) {
-        mPlayerCombos[i] = new ZVSETSUICBPlayer(2350 + i, none, nullptr, GE2DPoint(0.0f, 0.0f), 150, 400, form,
+        mPlayerCombos[i] = new ZVSETSUICBPlayer(2350 + i, none, screen.GetTextStyle(), GE2DPoint(0.0f, 0.0f), 150, 400, form,
                                                 screen.NextIndex());
         mPlayerCombos[i]->SetListBoxSelectedBgColor(kBlue);
         own(mPlayerCombos[i]);
@@ -603,7 +603,7 @@ ZVSETSCondition::ZVSETSCondition(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&
     mKindLabel->SetBgOpacity(0.4f);
     screen.Own(mKindLabel, kGroup);
     std::vector<UWideString> kinds = Texts(29300, 29307);
-    mKindCombo = new UIComboBox(2301, 1, kinds, nullptr, GERectangle(329L, 359L, 528L, 378L), 400, form,
+    mKindCombo = new UIComboBox(2301, 1, kinds, screen.GetTextStyle(), GERectangle(329L, 359L, 528L, 378L), 400, form,
                                 screen.NextIndex(), 0, 0, 0, 0);
     mKindCombo->SetListBoxSelectedBgColor(kBlue);
     screen.Own(mKindCombo, kGroup);

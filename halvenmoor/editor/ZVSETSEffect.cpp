@@ -657,27 +657,27 @@ ZVSETSEffectControls::ZVSETSEffectControls(ZVSETriggerScreen& screen, uint32_t g
                                   0, false, false, false);
     own(mShortTextBox);
     for (size_t i = 0; i < mCombos.size(); ++i) {
-        mCombos[i] = new UIComboBox(2455 + i, 1, none, nullptr, box, 400, form, screen.NextIndex(), 0, 0, 0, 0);
+        mCombos[i] = new UIComboBox(2455 + i, 1, none, screen.GetTextStyle(), box, 400, form, screen.NextIndex(), 0, 0, 0, 0);
         mCombos[i]->SetListBoxSelectedBgColor(kBlue);
         own(mCombos[i]);
     }
     for (size_t i = 0; i < mRefreshCombos.size(); ++i) {
-        mRefreshCombos[i] = new ZVSETSEComboBox(2459 + i, 1, none, nullptr, box, 400, form, screen.NextIndex(), 0, 0,
+        mRefreshCombos[i] = new ZVSETSEComboBox(2459 + i, 1, none, screen.GetTextStyle(), box, 400, form, screen.NextIndex(), 0, 0,
                                                 0, 0);
         own(mRefreshCombos[i]);
     }
     const uint32_t scenarioKinds[] = {kzvTSTrigger, kzvTSObject, kzvTSObject, kzvTSArea};
     for (size_t i = 0; i < mScenarioCombos.size(); ++i) {
-        mScenarioCombos[i] = new ZVSETSEScenarioComboBox(kzvTSEffect, scenarioKinds[i], 2461 + i, none, nullptr,
+        mScenarioCombos[i] = new ZVSETSEScenarioComboBox(kzvTSEffect, scenarioKinds[i], 2461 + i, none, screen.GetTextStyle(),
                                                          GE2DPoint(0.0f, 0.0f), 200.0f, 400, form, screen.NextIndex());
         own(mScenarioCombos[i]);
     }
     for (size_t i = 0; i < mPlayerCombos.size(); ++i) {
-        mPlayerCombos[i] = new ZVSETSUICBPlayer(2450 + i, none, nullptr, GE2DPoint(0.0f, 0.0f), 175, 400, form,
+        mPlayerCombos[i] = new ZVSETSUICBPlayer(2450 + i, none, screen.GetTextStyle(), GE2DPoint(0.0f, 0.0f), 175, 400, form,
                                                 screen.NextIndex());
         own(mPlayerCombos[i]);
     }
-    mFileCombo = new UIComboBox(2465, 1, none, nullptr, box, 400, form, screen.NextIndex(), 0, 0, 0, 0);
+    mFileCombo = new UIComboBox(2465, 1, none, screen.GetTextStyle(), box, 400, form, screen.NextIndex(), 0, 0, 0, 0);
     own(mFileCombo);
     for (size_t i = 0; i < mRadioButtons.size(); ++i) {
         mRadioButtons[i] = new UIRadioButton(2440 + i, GERectangle(0L, 0L, 149L, 19L), form, screen.NextIndex(), 0, 0,
@@ -701,11 +701,11 @@ ZVSETSEffectControls::ZVSETSEffectControls(ZVSETriggerScreen& screen, uint32_t g
         own(mCheckBoxes[i]);
     }
     for (size_t i = 0; i < mLists.size(); ++i) {
-        mLists[i] = new UILBString(2498 + i, none, nullptr, false, GERectangle(0L, 0L, 199L, 99L), form,
+        mLists[i] = new UILBString(2498 + i, none, screen.GetTextStyle(), false, GERectangle(0L, 0L, 199L, 99L), form,
                                    screen.NextIndex(), 0, 0, 0);
         own(mLists[i]);
     }
-    mSingleList = new UILBString(2467, none, nullptr, true, GERectangle(0L, 0L, 199L, 99L), form, screen.NextIndex(),
+    mSingleList = new UILBString(2467, none, screen.GetTextStyle(), true, GERectangle(0L, 0L, 199L, 99L), form, screen.NextIndex(),
                                  0, 0, 0);
     own(mSingleList);
 }
@@ -727,7 +727,7 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     mFamilyLabel->SetBgOpacity(0.4f);
     screen.Own(mFamilyLabel, kGroup);
     std::vector<UWideString> families = Texts(29321, 6);
-    mFamilyCombo = new UIComboBox(2401, 1, families, nullptr, GERectangle(329L, 359L, 528L, 378L), 400, form,
+    mFamilyCombo = new UIComboBox(2401, 1, families, screen.GetTextStyle(), GERectangle(329L, 359L, 528L, 378L), 400, form,
                                   screen.NextIndex(), 0, 0, 0, 0);
     mFamilyCombo->SetListBoxSelectedBgColor(kBlue);
     screen.Own(mFamilyCombo, kGroup);

@@ -132,7 +132,7 @@ ZVSETSTrigger::ZVSETSTrigger(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&scre
     };
     std::vector<UWideString> operators = {ZVSETSText(30390), ZVSETSText(30391)};
     const auto operatorCombo = [&](unsigned long id, long left) {
-        auto* c = new UIComboBox(id, 1, operators, nullptr, GERectangle(left, 468L, left + 59, 487L), 400, form,
+        auto* c = new UIComboBox(id, 1, operators, screen.GetTextStyle(), GERectangle(left, 468L, left + 59, 487L), 400, form,
                                  screen.NextIndex(), 0, 0, 0, 0);
         c->SetListBoxSelectedBgColor(GEColor(0.0f, 0.0f, 1.0f));
         screen.Own(c, kGroup);
@@ -144,50 +144,50 @@ ZVSETSTrigger::ZVSETSTrigger(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&scre
     mConditionsLabel = label(kzvTTConditionsLabel, 30386, GERectangle(0L, 448L, 69L, 467L));
     mNotCheckBox = check(kzvTTNotCheckBox, 30388, GERectangle(0L, 468L, 59L, 487L));
     Bind<&ZVSETSTrigger::ChangeNot>(mNotCheckBox, {1001, 1002});
-    mConditionComboBox = new ZVSETSTriggerUIComboBox(kzvTSCondition, kzvTTConditionCombo, none, nullptr,
+    mConditionComboBox = new ZVSETSTriggerUIComboBox(kzvTSCondition, kzvTTConditionCombo, none, screen.GetTextStyle(),
                                                      GE2DPoint(60.0f, 468.0f), 280.0f, 400, form, screen.NextIndex());
     mConditionComboBox->SetListBoxSelectedBgColor(GEColor(0.0f, 0.0f, 1.0f));
     screen.Own(mConditionComboBox, kGroup);
     Bind<&ZVSETSTrigger::ChangeConditionName>(mConditionComboBox, {1003});
     mConditionOperatorComboBox = operatorCombo(kzvTTConditionOperator, 340);
     Bind<&ZVSETSTrigger::ChangeConditionOperator>(mConditionOperatorComboBox, {1003});
-    mConditionList = new ZVUILBCondition(kzvTTConditionList, nullptr, GERectangle(60L, 489L, 339L, 583L), form,
+    mConditionList = new ZVUILBCondition(kzvTTConditionList, screen.GetTextStyle(), GERectangle(60L, 489L, 339L, 563L), form,
                                          screen.NextIndex());
     mConditionList->SetBgOpacity(0.4f);
     screen.Own(mConditionList, kGroup);
     Bind<&ZVSETSTrigger::ChangeConditionLine>(mConditionList, {1003});
-    mInsertConditionButton = button(kzvTTInsertCondition, 30501, GERectangle(0L, 538L, 54L, 557L));
+    mInsertConditionButton = button(kzvTTInsertCondition, 30501, GERectangle(0L, 518L, 54L, 537L));
     Bind<&ZVSETSTrigger::InsertCondition>(mInsertConditionButton, {1008});
-    mDeleteConditionButton = button(kzvTTDeleteCondition, 30306, GERectangle(0L, 562L, 54L, 581L));
+    mDeleteConditionButton = button(kzvTTDeleteCondition, 30306, GERectangle(0L, 542L, 54L, 561L));
     Bind<&ZVSETSTrigger::DeleteCondition>(mDeleteConditionButton, {1008});
-    mConditionUpButton = button(kzvTTConditionUp, 0, GERectangle(343L, 516L, 362L, 535L));
+    mConditionUpButton = button(kzvTTConditionUp, 0, GERectangle(343L, 506L, 362L, 525L));
     Bind<&ZVSETSTrigger::MoveConditionUp>(mConditionUpButton, {1007});
-    mConditionDownButton = button(kzvTTConditionDown, 0, GERectangle(343L, 536L, 362L, 555L));
+    mConditionDownButton = button(kzvTTConditionDown, 0, GERectangle(343L, 526L, 362L, 545L));
     Bind<&ZVSETSTrigger::MoveConditionDown>(mConditionDownButton, {1007});
 
     // The effect block.
     mEffectsLabel = label(kzvTTEffectsLabel, 30387, GERectangle(400L, 448L, 469L, 467L));
     mDelayEdit = edit(kzvTTDelayEdit, true, true, GERectangle(400L, 468L, 459L, 487L));
     Bind<&ZVSETSTrigger::ChangeDelay>(mDelayEdit, {1015});
-    mEffectComboBox = new ZVSETSTriggerUIComboBox(kzvTSEffect, kzvTTEffectCombo, none, nullptr,
+    mEffectComboBox = new ZVSETSTriggerUIComboBox(kzvTSEffect, kzvTTEffectCombo, none, screen.GetTextStyle(),
                                                   GE2DPoint(460.0f, 468.0f), 280.0f, 400, form, screen.NextIndex());
     mEffectComboBox->SetListBoxSelectedBgColor(GEColor(0.0f, 0.0f, 1.0f));
     screen.Own(mEffectComboBox, kGroup);
     Bind<&ZVSETSTrigger::ChangeEffectName>(mEffectComboBox, {1003});
     mEffectOperatorComboBox = operatorCombo(kzvTTEffectOperator, 740);
     Bind<&ZVSETSTrigger::ChangeEffectOperator>(mEffectOperatorComboBox, {1003});
-    mEffectList = new ZVUILBEffect(kzvTTEffectList, nullptr, GERectangle(460L, 489L, 739L, 583L), form,
+    mEffectList = new ZVUILBEffect(kzvTTEffectList, screen.GetTextStyle(), GERectangle(460L, 489L, 739L, 563L), form,
                                    screen.NextIndex());
     mEffectList->SetBgOpacity(0.4f);
     screen.Own(mEffectList, kGroup);
     Bind<&ZVSETSTrigger::ChangeEffectLine>(mEffectList, {1003});
-    mInsertEffectButton = button(kzvTTInsertEffect, 30501, GERectangle(400L, 538L, 454L, 557L));
+    mInsertEffectButton = button(kzvTTInsertEffect, 30501, GERectangle(400L, 518L, 454L, 537L));
     Bind<&ZVSETSTrigger::InsertEffect>(mInsertEffectButton, {1008});
-    mDeleteEffectButton = button(kzvTTDeleteEffect, 30306, GERectangle(400L, 562L, 454L, 581L));
+    mDeleteEffectButton = button(kzvTTDeleteEffect, 30306, GERectangle(400L, 542L, 454L, 561L));
     Bind<&ZVSETSTrigger::DeleteEffect>(mDeleteEffectButton, {1008});
-    mEffectUpButton = button(kzvTTEffectUp, 0, GERectangle(743L, 516L, 762L, 535L));
+    mEffectUpButton = button(kzvTTEffectUp, 0, GERectangle(743L, 506L, 762L, 525L));
     Bind<&ZVSETSTrigger::MoveEffectUp>(mEffectUpButton, {1007});
-    mEffectDownButton = button(kzvTTEffectDown, 0, GERectangle(743L, 536L, 762L, 555L));
+    mEffectDownButton = button(kzvTTEffectDown, 0, GERectangle(743L, 526L, 762L, 545L));
     Bind<&ZVSETSTrigger::MoveEffectDown>(mEffectDownButton, {1007});
 
     // The settings.

@@ -15,6 +15,8 @@
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "corvane/ui/UIStyledText.h"
+#include "halvenmoor/uishell/ZVFonts.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -426,8 +428,11 @@ std::array<ZVSETriggerScreen::TabFactory, kzvTSKindCount>& ZVSETriggerScreen::Ta
 
 ZVSETriggerScreen::ZVSETriggerScreen(const ZVSEPageContext& context)
     : ZVUIFSEMainGroup(context.mForm, context.mGroup), mPageRect(0L, 280L, 799L, 438L),
-      mCounter(context.mControlCounter != nullptr ? context.mControlCounter : &mSpareCounter), mFont(context.mFont)
+      mCounter(context.mControlCounter != nullptr ? context.mControlCounter : &mSpareCounter),
+      mFont(context.mFont != nullptr ? context.mFont : ZVGetFont(ZVFontFace::Sans, false, 10))
 {
+    mTextStyle = std::make_unique<UIStyledText>(mFont);
+    mTextStyle->SetFgColor(GEColor(254.0f / 255.0f, 247.0f / 255.0f, 32.0f / 255.0f));
     UIForm* form = mForm;
     // The tab buttons.
     for (uint32_t k = 0; k < kzvTSKindCount; ++k) {
@@ -440,7 +445,7 @@ ZVSETriggerScreen::ZVSETriggerScreen(const ZVSEPageContext& context)
         mTabButtons[k] = button;
     }
     std::vector<UWideString> none;
-    mEntryList = new UILBString(kzvTSEntryList, none, nullptr, true, GERectangle(4L, 312L, 303L, 416L), form,
+    mEntryList = new UILBString(kzvTSEntryList, none, GetTextStyle(), true, GERectangle(4L, 312L, 303L, 416L), form,
                                 NextIndex(), 0, 0, 0);
     mEntryList->SetBgOpacity(0.4f);
     Bind(mEntryList, 1003, new ScreenEvent<&ZVSETriggerScreen::SelectEntry>);

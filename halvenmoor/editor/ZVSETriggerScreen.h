@@ -27,6 +27,7 @@ class UIEditBox;
 class UIEvent;
 class UILBString;
 class UITextLabel;
+class UIStyledText;
 class ZVScenarioManager;
 class ZVSETriggerScreen;
 
@@ -214,6 +215,8 @@ public:
     UIRadioButton* GetTabButton(uint32_t kind) const { return kind < mTabButtons.size() ? mTabButtons[kind] : nullptr; }
     UIControl* GetControl(unsigned long id) const;
     UIFont* GetFont() const { return mFont; }
+    // The style of the page's lists and combo boxes: its font and text colour.
+    const UIStyledText* GetTextStyle() const { return mTextStyle.get(); }
     // The next free control index of the form (tabs take theirs from it).
     unsigned long NextIndex() { return (*mCounter)++; }
     // Adds a control to a group of the form and to the screen's own
@@ -250,6 +253,7 @@ private:
     unsigned long* mCounter;
     unsigned long mSpareCounter = 0;
     UIFont* mFont;
+    std::unique_ptr<UIStyledText> mTextStyle;
     std::vector<std::pair<UIControl*, uint32_t>> mOwned;
 };
 
