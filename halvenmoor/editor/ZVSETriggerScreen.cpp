@@ -9,6 +9,7 @@
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSEComponentUsage.h"
 #include "halvenmoor/editor/ZVSETSCondition.h"
 #include "halvenmoor/editor/ZVSETSEffect.h"
 #include "halvenmoor/editor/ZVSETSTrigger.h"
@@ -18,7 +19,10 @@
 #include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/uishell/ZVFonts.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorld.h"
+
+extern ZVUserInterface* gUserInterface;
 
 const std::array<ZVSETSKindRow, kzvTSKindCount> kzvTSKindTable = {{
     {0, 2000, 30299, 9},
@@ -65,6 +69,12 @@ ZVSETSMute::~ZVSETSMute()
 uint32_t ZVSETSBaseObject::GetOffset() const { return mKind < kzvTSKindCount ? kzvTSKindTable[mKind].mOffset : 0; }
 
 bool ZVSETSBaseObject::HasRecord() const { return RecordName() != nullptr; }
+
+UWideString ZVSETSBaseObject::GetEntryName() const
+{
+    const UWideString* name = RecordName();
+    return name != nullptr ? *name : UWideString();
+}
 
 UWideString* ZVSETSBaseObject::RecordName() const
 {
@@ -433,6 +443,8 @@ ZVSETriggerScreen::ZVSETriggerScreen(const ZVSEPageContext& context)
 {
     mTextStyle = std::make_unique<UIStyledText>(mFont);
     mTextStyle->SetFgColor(GEColor(254.0f / 255.0f, 247.0f / 255.0f, 32.0f / 255.0f));
+    mUsageForm = std::make_unique<ZVSETSComponentUsageForm>(mForm != nullptr ? mForm->GetManager() : nullptr,
+                                                            mTextStyle.get());
     UIForm* form = mForm;
     // The tab buttons.
     for (uint32_t k = 0; k < kzvTSKindCount; ++k) {
@@ -449,6 +461,7 @@ ZVSETriggerScreen::ZVSETriggerScreen(const ZVSEPageContext& context)
                                 NextIndex(), 0, 0, 0);
     mEntryList->SetBgOpacity(0.4f);
     Bind(mEntryList, 1003, new ScreenEvent<&ZVSETriggerScreen::SelectEntry>);
+    Bind(mEntryList, 1004, new ScreenEvent<&ZVSETriggerScreen::ShowUsages>);
     Own(mEntryList, kzvTSPageGroup);
 
     const auto textButton = [&](unsigned long id, long text, long left, UIEvent* event) {
@@ -772,6 +785,16 @@ UWideString ZVSETriggerScreen::GetSelectedName() const
     UWideString out;
     if (mEntryList->GetCurrentSelection(line) == 0) mEntryList->GetData(out, line);
     return out;
+}
+
+void ZVSETriggerScreen::ShowUsages()
+{
+    ZVSETSBaseObject* tab = GetCurrentTab();
+    // Only a selected entry is searched for.
+    if (tab == nullptr || !tab->mHasEntry || !tab->HasRecord()) return;
+    ApplyChanges();
+    mUsageForm->FindUsages(tab->GetEntryName(), mCurrentTab, tab->GetManagerIndex());
+    if (gUserInterface != nullptr) gUserInterface->PostPushForm(mUsageForm.get(), false);
 }
 
 void ZVSETriggerScreen::GoToComponent(uint32_t kind, uint32_t line)

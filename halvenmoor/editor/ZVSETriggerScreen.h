@@ -30,6 +30,7 @@ class UITextLabel;
 class UIStyledText;
 class ZVScenarioManager;
 class ZVSETriggerScreen;
+class ZVSETSComponentUsageForm;
 
 // The component kinds, which are also the tab indices.
 inline constexpr uint32_t kzvTSTrigger = 0, kzvTSCondition = 1, kzvTSEffect = 2, kzvTSObject = 3, kzvTSArea = 4,
@@ -120,6 +121,8 @@ public:
     uint32_t GetManagerIndex() const { return mSelection + GetOffset(); }
     // Whether the entry's name and second text lie in the record.
     bool HasRecord() const;
+    // The selected record's own name (empty without one).
+    UWideString GetEntryName() const;
     ZVSETriggerScreen* GetScreen() const { return mScreen; }
 
     uint32_t mSelection = 0;
@@ -201,6 +204,10 @@ public:
     void FillEntryList();
     void DisableTabGroups();
     UWideString GetSelectedName() const;
+    // The usage search for the selected entry (the list's double click):
+    // the usage form lists what refers to it and is pushed.
+    void ShowUsages();
+    ZVSETSComponentUsageForm* GetUsageForm() const { return mUsageForm.get(); }
     // Opens tab kind with its line selected (the line is clamped to the
     // list), committing the tab shown now.
     void GoToComponent(uint32_t kind, uint32_t line);
@@ -233,6 +240,7 @@ private:
     void SelectLine(uint32_t line, bool scroll);
     uint32_t LineCount() const;
 
+    std::unique_ptr<ZVSETSComponentUsageForm> mUsageForm;
     std::array<std::unique_ptr<ZVSETSBaseObject>, kzvTSKindCount> mTabs;
     GERectangle mPageRect;
     UIEditBox* mNameEditBox = nullptr;

@@ -36,13 +36,48 @@ std::vector<T>& NoLines()
 
 } // namespace
 
+ZVSETSRowTexts::ZVSETSRowTexts(const UIStyledText* style)
+    : mStyle(std::make_unique<UIStyledText>(style != nullptr ? *style : UIStyledText()))
+{
+    mStyle->SetFgColor(GEColor(254.0f / 255.0f, 247.0f / 255.0f, 32.0f / 255.0f));
+}
+
+ZVSETSRowTexts::~ZVSETSRowTexts() = default;
+
+void ZVSETSRowTexts::Copy(const GERectangle& inner, unsigned long lineHeight, UIForm* form,
+                          const std::vector<ZVUILBDrawnLine>& rows)
+{
+    const float height = static_cast<float>(lineHeight);
+    while (mLeftTexts.size() < rows.size()) {
+        const float top = inner.GetTop() + static_cast<float>(mLeftTexts.size()) * height;
+        const GERectangle row(inner.GetLeft(), top, inner.GetRight(), top + height - 1.0f);
+        mLeftTexts.emplace_back(MakeText(row, mStyle.get(), form, UIStyledText::kLeft | UIStyledText::kTop));
+        mRightTexts.emplace_back(MakeText(row, mStyle.get(), form, UIStyledText::kRight | UIStyledText::kTop));
+    }
+    for (size_t i = 0; i < mLeftTexts.size(); ++i) {
+        const bool used = i < rows.size();
+        mLeftTexts[i]->SetText(used ? rows[i].mLeft : UWideString());
+        mRightTexts[i]->SetText(used ? rows[i].mRight : UWideString());
+        mLeftTexts[i]->CopyData();
+        mRightTexts[i]->CopyData();
+    }
+    mRows = rows.size();
+}
+
+void ZVSETSRowTexts::Draw(UIControl* control)
+{
+    for (size_t i = 0; i < mRows && i < mLeftTexts.size(); ++i) {
+        mLeftTexts[i]->DrawTextA(control);
+        mRightTexts[i]->DrawTextA(control);
+    }
+}
+
 template <class T>
 ZVUILBReferenceList<T>::ZVUILBReferenceList(unsigned long id, const UIStyledText* text, const GERectangle& rect,
                                             UIForm* form, unsigned long index)
     : UIListBox<T>(id, NoLines<T>(), LineHeight(text), true, rect, form, index, 0, 0),
-      mStyle(std::make_unique<UIStyledText>(text != nullptr ? *text : UIStyledText()))
+      mTexts(text)
 {
-    mStyle->SetFgColor(GEColor(254.0f / 255.0f, 247.0f / 255.0f, 32.0f / 255.0f));
 }
 
 template <class T>
@@ -66,22 +101,7 @@ long ZVUILBReferenceList<T>::CopyData()
         drawn.mSeparatorBelow = line.mOperator == 2;
         mDrawn.push_back(drawn);
     }
-    // One text object a visible line at each side.
-    const GERectangle& inner = this->mCopyTextRectangle;
-    const float height = static_cast<float>(this->mLineHeight);
-    while (mLeftTexts.size() < mDrawn.size()) {
-        const float top = inner.GetTop() + static_cast<float>(mLeftTexts.size()) * height;
-        const GERectangle row(inner.GetLeft(), top, inner.GetRight(), top + height - 1.0f);
-        mLeftTexts.emplace_back(MakeText(row, mStyle.get(), this->mForm, UIStyledText::kLeft | UIStyledText::kTop));
-        mRightTexts.emplace_back(MakeText(row, mStyle.get(), this->mForm, UIStyledText::kRight | UIStyledText::kTop));
-    }
-    for (size_t i = 0; i < mLeftTexts.size(); ++i) {
-        const bool used = i < mDrawn.size();
-        mLeftTexts[i]->SetText(used ? mDrawn[i].mLeft : UWideString());
-        mRightTexts[i]->SetText(used ? mDrawn[i].mRight : UWideString());
-        mLeftTexts[i]->CopyData();
-        mRightTexts[i]->CopyData();
-    }
+    mTexts.Copy(this->mCopyTextRectangle, this->mLineHeight, this->mForm, mDrawn);
     return r;
 }
 
@@ -107,10 +127,7 @@ template <class T>
 long ZVUILBReferenceList<T>::DrawTextA()
 {
     UIListBox<T>::DrawTextA();
-    for (size_t i = 0; i < mDrawn.size() && i < mLeftTexts.size(); ++i) {
-        mLeftTexts[i]->DrawTextA(this);
-        if (mDrawn[i].mRight.GetLength() > 0) mRightTexts[i]->DrawTextA(this);
-    }
+    mTexts.Draw(this);
     return 0;
 }
 

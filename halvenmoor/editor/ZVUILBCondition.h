@@ -37,6 +37,24 @@ struct ZVUILBDrawnLine {
     bool mSeparatorBelow = false;
 };
 
+// The texts of a list's visible rows: one at the left and one right-aligned
+// per row, laid out from the list's inner rectangle each frame.
+class ZVSETSRowTexts {
+public:
+    explicit ZVSETSRowTexts(const UIStyledText* style);
+    ~ZVSETSRowTexts();
+    ZVSETSRowTexts(const ZVSETSRowTexts&) = delete;
+    ZVSETSRowTexts& operator=(const ZVSETSRowTexts&) = delete;
+    void Copy(const GERectangle& inner, unsigned long lineHeight, UIForm* form,
+              const std::vector<ZVUILBDrawnLine>& rows);
+    void Draw(UIControl* control);
+
+private:
+    std::unique_ptr<UIStyledText> mStyle;
+    std::vector<std::unique_ptr<UITextObject>> mLeftTexts, mRightTexts;
+    size_t mRows = 0;
+};
+
 template <class T>
 class ZVUILBReferenceList : public UIListBox<T> {
 public:
@@ -65,8 +83,7 @@ protected:
     virtual void Jump() = 0;
 
 private:
-    std::unique_ptr<UIStyledText> mStyle;
-    std::vector<std::unique_ptr<UITextObject>> mLeftTexts, mRightTexts;
+    ZVSETSRowTexts mTexts;
     std::vector<ZVUILBDrawnLine> mDrawn;
     uint32_t mOperatorAbove = 1;
 };
