@@ -505,6 +505,84 @@ public:
     }
 };
 
+// ---- medal and civilisation name ----------------------------------------------
+
+class Medal : public ZVSETSEffectType {
+public:
+    static void Given(ZVSETSEffectControls& p, bool given)
+    {
+        CheckOnly(p, 0, 2, given ? 0 : 1);
+        for (UIControl* c : {static_cast<UIControl*>(p.mLabels[3]), static_cast<UIControl*>(p.mLabels[4]),
+                             static_cast<UIControl*>(p.mRefreshCombos[1])})
+            Show(c, given);
+    }
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        p.mRadioButtons[0]->SetText(ZVSETSText(30366), nullptr);
+        p.mRadioButtons[1]->SetText(ZVSETSText(20539), nullptr);
+        Place(p.mRadioButtons[0], 220, 524);
+        Place(p.mRadioButtons[1], 380, 524);
+        ZVSETSEffectControls* pool = &p;
+        for (size_t i = 0; i < 2; ++i)
+            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm*, UIControl*) { Given(*pool, i == 0); });
+        Caption(p.mLabels[3], 30355, 220, 478);
+        Caption(p.mLabels[4], 31304, 430, 478);
+        if (!mBuilt && ZVSETSEffect::sMedalChoices != nullptr) mChoices = ZVSETSEffect::sMedalChoices();
+        mBuilt = true;
+        std::vector<UWideString> names;
+        for (const auto& [id, name] : mChoices) names.push_back(name);
+        Fill(p.mRefreshCombos[1], names);
+        Place(p.mRefreshCombos[1], 220, 500);
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        Unbind(p.mRadioButtons[0], {1001});
+        Unbind(p.mRadioButtons[1], {1001});
+        HideAll({p.mLabels[3], p.mLabels[4], p.mRefreshCombos[1], p.mRadioButtons[0], p.mRadioButtons[1]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        uint32_t line = static_cast<uint32_t>(mChoices.size());
+        for (uint32_t i = 0; i < mChoices.size(); ++i)
+            if (mChoices[i].first == e.mCode) line = i;
+        p.ShowChoice(p.mRefreshCombos[1], line);
+        mShownGiven = e.mGrant != 0;
+        Given(p, mShownGiven);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        uint32_t line = static_cast<uint32_t>(mChoices.size());
+        p.ReadChoice(p.mRefreshCombos[1], line);
+        if (line < mChoices.size()) e.mCode = mChoices[line].first;
+        const bool given = p.mRadioButtons[0]->GetIsChecked();
+        if (given != mShownGiven) e.mGrant = given ? 1 : 0;
+    }
+
+private:
+    std::vector<std::pair<uint32_t, UWideString>> mChoices;
+    bool mBuilt = false;
+    bool mShownGiven = false;
+};
+
+class RenameCiv : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        p.mPlayerCombos[0]->mPlayerMask = 128;
+        p.mPlayerCombos[0]->BuildPlayerList();
+        Caption(p.mLabels[3], 7064, 220, 478);
+        Place(p.mTextBox, 220, 500);
+    }
+    void HideControls(ZVSETSEffectControls& p) override { HideAll({p.mTextBox, p.mLabels[3]}); }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override { p.ShowText(p.mTextBox, e.mNewName); }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override { p.ReadText(p.mTextBox, e.mNewName); }
+    void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override
+    {
+        name += ' ';
+        name += static_cast<const char*>(ZVSETSEditLine(p.mTextBox));
+    }
+};
+
 // ---- families ----------------------------------------------------------------
 
 // Family 0 and records no editor here can take: nothing is shown or kept.
@@ -519,9 +597,10 @@ public:
 // A family with an action chooser for its kinds and their editors.
 class Family : public ZVSETSEffectType {
 public:
-    Family(long title, long firstAction, uint32_t kinds, uint32_t ZVSMEffect::*field, uint32_t playerMask)
+    Family(long title, long firstAction, uint32_t kinds, uint32_t ZVSMEffect::*field, uint32_t playerMask,
+           bool objectTarget = false)
         : mTitle(title), mFirstAction(firstAction), mKindCount(kinds), mField(field), mPlayerMask(playerMask),
-          mKindEditors(kinds)
+          mObjectTarget(objectTarget), mKindEditors(kinds)
     {
         mActionEvent = MakeEvent([](UIForm* form, UIControl*) {
             if (ZVSETSEffect* tab = EffectTab(form)) tab->ChangeAction();
@@ -543,11 +622,17 @@ public:
             p.mPlayerCombos[0]->BuildPlayerList();
             Place(p.mPlayerCombos[0], 10, 544);
         }
+        if (mObjectTarget) {
+            Caption(p.mLabels[2], 30302, 10, 522);
+            p.mScenarioCombos[1]->Fill();
+            Place(p.mScenarioCombos[1], 10, 544);
+        }
     }
     void HideControls(ZVSETSEffectControls& p) override
     {
         HideAll({p.mLabels[0], p.mLabels[1], p.mCombos[0]});
         if (mPlayerMask != 0) HideAll({p.mLabels[2], p.mPlayerCombos[0]});
+        if (mObjectTarget) HideAll({p.mLabels[2], p.mScenarioCombos[1]});
         if (ZVSETSEffectType* kind = Kind()) kind->HideControls(p);
     }
     void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
@@ -556,16 +641,21 @@ public:
         p.mCombos[0]->SetTriggerEvent(1003, nullptr);
         p.ShowChoice(p.mCombos[0], mKind);
         p.mCombos[0]->SetTriggerEvent(1003, mActionEvent);
-        if (mPlayerMask != 0) p.ShowPlayer(p.mPlayerCombos[0], e.mPlayer);
+        if (mObjectTarget) p.ShowChoice(p.mScenarioCombos[1], e.mTargetObject);
         if (ZVSETSEffectType* kind = Kind()) {
             kind->ShowControls(p);
+            // Some kinds refill the player combo: the player is shown after.
+            if (mPlayerMask != 0) p.ShowPlayer(p.mPlayerCombos[0], e.mPlayer);
             kind->ShowEffect(e, p);
+        } else if (mPlayerMask != 0) {
+            p.ShowPlayer(p.mPlayerCombos[0], e.mPlayer);
         }
     }
     void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
         p.ReadChoice(p.mCombos[0], e.*mField);
         if (mPlayerMask != 0) p.ReadPlayer(p.mPlayerCombos[0], e.mPlayer);
+        if (mObjectTarget) p.ReadChoice(p.mScenarioCombos[1], e.mTargetObject);
         // A kind the user chose applies its own controls; the shown kind
         // is the one they belong to.
         if (ZVSETSEffectType* kind = Kind()) kind->ApplyEffect(e, p);
@@ -591,6 +681,7 @@ public:
         std::string base = static_cast<const char*>(ZVSETSText(mFirstAction + long(mKind)));
         const size_t space = base.find(' ');
         if (space != std::string::npos && space > 0) base.resize(space);
+        if (ZVSETSEffectType* kind = Kind()) kind->AppendNameDetails(base, e, p);
         const UWideString composed(("<" + base + ">").c_str());
         e.mName = composed;
         nameBox->SetText(composed);
@@ -603,6 +694,7 @@ private:
     uint32_t mKindCount;
     uint32_t ZVSMEffect::*mField;
     uint32_t mPlayerMask;
+    bool mObjectTarget;
     std::vector<std::unique_ptr<ZVSETSEffectType>> mKindEditors;
     UIEvent* mActionEvent = nullptr;
     uint32_t mKind = 0;
@@ -735,8 +827,13 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
         if (ZVSETSEffect* tab = EffectTab(f)) tab->ChangeFamily();
     });
     mFamilyEditors[ZVSMEffect::kNoEffect] = std::make_unique<NoEffect>();
-    for (uint32_t f : {ZVSMEffect::kObject, ZVSMEffect::kPlayer, ZVSMEffect::kTrigger, ZVSMEffect::kMedia})
-        mFamilyEditors[f] = std::make_unique<FamilyOnly>();
+    for (uint32_t f : {ZVSMEffect::kTrigger, ZVSMEffect::kMedia}) mFamilyEditors[f] = std::make_unique<FamilyOnly>();
+    auto object = std::make_unique<Family>(30353, 29350, 17, &ZVSMEffect::mObjectKind, 0, true);
+    object->SetKind(16, std::make_unique<Medal>());
+    mFamilyEditors[ZVSMEffect::kObject] = std::move(object);
+    auto player = std::make_unique<Family>(30362, 29452, 13, &ZVSMEffect::mPlayerKind, 128);
+    player->SetKind(12, std::make_unique<RenameCiv>());
+    mFamilyEditors[ZVSMEffect::kPlayer] = std::move(player);
     auto game = std::make_unique<Family>(30380, 29575, 9, &ZVSMEffect::mGameKind, 0);
     game->SetKind(ZVSMEffect::kDayNight, std::make_unique<DayNight>());
     game->SetKind(ZVSMEffect::kCycleTime, std::make_unique<CycleTime>());

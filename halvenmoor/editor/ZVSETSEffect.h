@@ -8,7 +8,9 @@
 // family has no editor for is shown read-only: the chooser, the name box
 // and Duplicate and Delete hide, and nothing is written back. A family
 // whose kind editors are not part of this page shows its chooser only and
-// writes nothing but the family.
+// writes nothing but the family. Of the object and player families only
+// the medal and civilisation-name kinds have editors here; the others keep
+// the action and the target (object or player) the family holds.
 
 #include <array>
 #include <cstdint>
@@ -97,6 +99,8 @@ public:
     // The program's lists for the calamity and file choices (unset: none).
     static inline std::vector<std::pair<uint32_t, UWideString>> (*sCalamityChoices)() = nullptr;
     static inline std::vector<UWideString> (*sFileChoices)(const char* folder, const char* extension) = nullptr;
+    // The medals the medal kind offers (technology id and name).
+    static inline std::vector<std::pair<uint32_t, UWideString>> (*sMedalChoices)() = nullptr;
     // The scenario's player count, player 0 included (unset: the world's).
     static inline uint32_t (*sPlayerCount)() = nullptr;
 

@@ -213,12 +213,57 @@ TEST_F(EffectTabTest, AFamilyWithoutItsEditorsWritesOnlyTheFamily)
     ZVSMEffect& e = OpenEffect();
     e.mPlayerKind = 5;
     const std::string before = SavedBytes(*scenario);
-    Pick(tab->GetFamilyCombo(), ZVSMEffect::kPlayer - 1);
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kMedia - 1);
     EXPECT_EQ(panel().mCombos[0]->GetDisplayMode(), 0u);
     screen->ApplyChanges();
-    EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kPlayer));
+    EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kMedia));
     e.mFamily = ZVSMEffect::kObject;
     EXPECT_EQ(SavedBytes(*scenario), before);
+}
+
+TEST_F(EffectTabTest, MedalAndCivilisationNameAuthoredSavedAndReloaded)
+{
+    ZVSETSEffect::sMedalChoices = [] {
+        return std::vector<std::pair<uint32_t, UWideString>>{{61, UWideString("Bronze star")}, {62, UWideString("Silver star")}};
+    };
+    scenario->NewObject(1)->mName = UWideString("hero");
+    ZVSMEffect& medal = OpenEffect();
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kObject - 1);
+    Pick(panel().mCombos[0], 16);
+    Pick(panel().mScenarioCombos[1], 1);
+    Fire(panel().mRadioButtons[0], 1001);
+    EXPECT_EQ(panel().mRefreshCombos[1]->GetDisplayMode(), 1u);
+    Pick(panel().mRefreshCombos[1], 1);
+    screen->ApplyChanges();
+    EXPECT_EQ(medal.mObjectKind, 16u);
+    EXPECT_EQ(medal.mTargetObject, 1u);
+    EXPECT_EQ(medal.mCode, 62u);
+    EXPECT_EQ(medal.mGrant, 1);
+    // Taking a medal hides the choice and keeps the medal.
+    Fire(panel().mRadioButtons[1], 1001);
+    EXPECT_EQ(panel().mRefreshCombos[1]->GetDisplayMode(), 0u);
+    screen->ApplyChanges();
+    EXPECT_EQ(medal.mGrant, 0);
+    EXPECT_EQ(medal.mCode, 62u);
+
+    ZVSMEffect& civ = OpenEffect();
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kPlayer - 1);
+    Pick(panel().mCombos[0], 12);
+    // Only the scenario's players are offered.
+    EXPECT_EQ(panel().mPlayerCombos[0]->GetListBox()->GetNumLines(), 2u);
+    Pick(panel().mPlayerCombos[0], 1);
+    panel().mTextBox->SetText(UWideString("Northmen"));
+    screen->ApplyChanges();
+    EXPECT_EQ(civ.mPlayerKind, 12u);
+    EXPECT_EQ(civ.mPlayer, 8u);
+    EXPECT_STREQ(static_cast<const char*>(civ.mNewName), "Northmen");
+    const uint32_t medalIndex = scenario->GetEffectIndex(&medal), civIndex = scenario->GetEffectIndex(&civ);
+    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+    EXPECT_EQ(again->GetEffect(medalIndex)->mCode, 62u);
+    EXPECT_EQ(again->GetEffect(medalIndex)->mTargetObject, 1u);
+    EXPECT_STREQ(static_cast<const char*>(again->GetEffect(civIndex)->mNewName), "Northmen");
+    EXPECT_EQ(again->GetEffect(civIndex)->mPlayer, 8u);
+    ZVSETSEffect::sMedalChoices = nullptr;
 }
 
 } // namespace
