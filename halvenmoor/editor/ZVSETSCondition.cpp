@@ -10,6 +10,7 @@
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSETSControls.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
@@ -17,6 +18,8 @@
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
+
+using namespace zvsets;
 
 constexpr uint32_t kGroup = 12;
 constexpr uint32_t kPlayerMask = 222;
@@ -28,18 +31,6 @@ ZVSETSCondition* ConditionTab(UIForm* form)
     return screen != nullptr ? dynamic_cast<ZVSETSCondition*>(screen->GetTab(kzvTSCondition)) : nullptr;
 }
 
-void Show(UIControl* control, bool shown)
-{
-    if (control != nullptr) control->SetDisplayMode(shown ? 1 : 0);
-}
-
-// Places a control's top-left corner and shows it.
-void Place(UIControl* control, long x, long y)
-{
-    control->SetLocation(GE2DPoint(static_cast<float>(x), static_cast<float>(y)));
-    Show(control, true);
-}
-
 void PlaceLabel(UITextLabel* label, long text, long left, long top, long right, long bottom)
 {
     label->SetRectangle(GERectangle(left, top, right, bottom));
@@ -47,53 +38,10 @@ void PlaceLabel(UITextLabel* label, long text, long left, long top, long right, 
     Show(label, true);
 }
 
-void Fill(UIComboBox* combo, std::vector<UWideString> lines)
-{
-    ZVSETSMute mute(combo, {1003});
-    combo->DeleteAllEntries();
-    for (UWideString& line : lines)
-        if (line.GetLength() == 0) line = UWideString(" ");
-    combo->AppendStringArray(lines);
-}
-
-std::vector<UWideString> Texts(long first, long last)
-{
-    std::vector<UWideString> out;
-    for (long id = first; id <= last; ++id) out.push_back(ZVSETSText(id));
-    return out;
-}
-
 void FillPlayers(ZVSETSUICBPlayer* combo)
 {
     combo->mPlayerMask = kPlayerMask;
     combo->BuildPlayerList();
-}
-
-template <class Handler>
-class Event : public UIEvent {
-public:
-    explicit Event(Handler handler) : mHandler(std::move(handler)) {}
-    long ProcessEvent(UIForm* form, UIEntity* entity) override
-    {
-        mHandler(form, dynamic_cast<UIControl*>(entity));
-        return 0;
-    }
-
-private:
-    Handler mHandler;
-};
-
-template <class Handler>
-void Bind(UIControl* control, std::initializer_list<unsigned long> kinds, Handler handler)
-{
-    auto* event = new Event<Handler>(std::move(handler));
-    for (unsigned long kind : kinds) control->SetTriggerEvent(kind, event);
-    event->Dereference();
-}
-
-void Unbind(UIControl* control, std::initializer_list<unsigned long> kinds)
-{
-    for (unsigned long kind : kinds) control->SetTriggerEvent(kind, nullptr);
 }
 
 // A check box shows the controls that hang on it while it is checked.
@@ -595,18 +543,8 @@ std::unique_ptr<ZVSETSBaseObject> ZVSETSCondition::Create(ZVSETriggerScreen& scr
 
 ZVSETSCondition::ZVSETSCondition(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen, kzvTSCondition)
 {
-    UIForm* form = screen.GetForm();
     mControls = std::make_unique<ZVSETSConditionControls>(screen, kGroup);
-    mKindLabel = new UITextLabel(screen.GetFont(), 2300, GERectangle(329L, 336L, 528L, 355L), form, 0,
-                                 screen.NextIndex(), 0, 0, 0);
-    mKindLabel->SetText(ZVSETSText(30338));
-    mKindLabel->SetBgOpacity(0.4f);
-    screen.Own(mKindLabel, kGroup);
-    std::vector<UWideString> kinds = Texts(29300, 29307);
-    mKindCombo = new UIComboBox(2301, 1, kinds, screen.GetTextStyle(), GERectangle(329L, 359L, 528L, 378L), 400, form,
-                                screen.NextIndex(), 0, 0, 0, 0);
-    mKindCombo->SetListBoxSelectedBgColor(kBlue);
-    screen.Own(mKindCombo, kGroup);
+    MakeChooser(screen, kGroup, 2300, 30338, 2301, 29300, 29307, mKindLabel, mKindCombo);
     Bind(mKindCombo, {1003}, [](UIForm* f, UIControl*) {
         if (ZVSETSCondition* tab = ConditionTab(f)) tab->ChangeConditionType();
     });
@@ -760,10 +698,5 @@ void ZVSETSCondition::UpdateDefaultName()
     const UWideString composed(("<" + base + ">").c_str());
     r->mName = composed;
     mScreen->GetNameEditBox()->SetText(composed);
-    unsigned long line = 0;
-    if (mScreen->GetEntryList()->GetCurrentSelection(line) == 0) {
-        ZVSETSMute mute(mScreen->GetEntryList(), {1003});
-        mScreen->FillEntryList();
-        mScreen->GetEntryList()->ChangeSelectionIndex(line, false, false);
-    }
+    mScreen->RefreshEntryNames();
 }

@@ -13,6 +13,7 @@
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSETSControls.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
@@ -20,6 +21,8 @@
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
+
+using namespace zvsets;
 
 constexpr uint32_t kGroup = 13;
 const GEColor kBlue(0.0f, 0.0f, 1.0f);
@@ -30,76 +33,11 @@ ZVSETSEffect* EffectTab(UIForm* form)
     return screen != nullptr ? dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect)) : nullptr;
 }
 
-void Show(UIControl* control, bool shown)
-{
-    if (control != nullptr) control->SetDisplayMode(shown ? 1 : 0);
-}
-
-void HideAll(std::initializer_list<UIControl*> controls)
-{
-    for (UIControl* c : controls) Show(c, false);
-}
-
-void Place(UIControl* control, long x, long y)
-{
-    control->SetLocation(GE2DPoint(static_cast<float>(x), static_cast<float>(y)));
-    Show(control, true);
-}
-
 void Caption(UITextLabel* label, long text, long x, long y)
 {
     label->SetRectangle(GERectangle(x, y, x + 199, y + 19));
     label->SetText(text != 0 ? ZVSETSText(text) : UWideString());
     Show(label, true);
-}
-
-void Fill(UIComboBox* combo, std::vector<UWideString> lines)
-{
-    ZVSETSMute mute(combo, {1003});
-    combo->DeleteAllEntries();
-    for (UWideString& line : lines)
-        if (line.GetLength() == 0) line = UWideString(" ");
-    combo->AppendStringArray(lines);
-}
-
-std::vector<UWideString> Texts(long first, long count)
-{
-    std::vector<UWideString> out;
-    for (long i = 0; i < count; ++i) out.push_back(ZVSETSText(first + i));
-    return out;
-}
-
-template <class Handler>
-class Event : public UIEvent {
-public:
-    explicit Event(Handler handler) : mHandler(std::move(handler)) {}
-    long ProcessEvent(UIForm* form, UIEntity* entity) override
-    {
-        mHandler(form, dynamic_cast<UIControl*>(entity));
-        return 0;
-    }
-
-private:
-    Handler mHandler;
-};
-
-template <class Handler>
-UIEvent* MakeEvent(Handler handler)
-{
-    return new Event<Handler>(std::move(handler));
-}
-
-template <class Handler>
-void Bind(UIControl* control, std::initializer_list<unsigned long> kinds, Handler handler)
-{
-    UIEvent* event = MakeEvent(std::move(handler));
-    for (unsigned long kind : kinds) control->SetTriggerEvent(kind, event);
-    event->Dereference();
-}
-
-void Unbind(UIControl* control, std::initializer_list<unsigned long> kinds)
-{
-    for (unsigned long kind : kinds) control->SetTriggerEvent(kind, nullptr);
 }
 
 UWideString Formatted(const char* format, double value)
@@ -326,7 +264,7 @@ public:
         Caption(p.mLabels[2], 30470, 220, 478);
         Fill(p.mFileCombo, FileLines("Effects\\", ".edf"));
         Place(p.mFileCombo, 220, 500);
-        Fill(p.mCombos[3], Texts(33900, 12));
+        Fill(p.mCombos[3], Texts(33900, 33911));
         p.mLabels[5]->SetText(ZVSETSText(33306));
         p.mLabels[6]->SetText(ZVSETSText(33307));
         ShowPlaceControls(p);
@@ -614,7 +552,7 @@ public:
     {
         Caption(p.mLabels[0], mTitle, 10, 448);
         Caption(p.mLabels[1], 30354, 10, 476);
-        Fill(p.mCombos[0], Texts(mFirstAction, long(mKindCount)));
+        Fill(p.mCombos[0], Texts(mFirstAction, mFirstAction + long(mKindCount) - 1));
         Place(p.mCombos[0], 10, 498);
         if (mPlayerMask != 0) {
             Caption(p.mLabels[2], 20523, 10, 522);
@@ -811,18 +749,8 @@ std::unique_ptr<ZVSETSBaseObject> ZVSETSEffect::Create(ZVSETriggerScreen& screen
 
 ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen, kzvTSEffect)
 {
-    UIForm* form = screen.GetForm();
     mControls = std::make_unique<ZVSETSEffectControls>(screen, kGroup);
-    mFamilyLabel = new UITextLabel(screen.GetFont(), 2400, GERectangle(329L, 336L, 528L, 355L), form, 0,
-                                   screen.NextIndex(), 0, 0, 0);
-    mFamilyLabel->SetText(ZVSETSText(30352));
-    mFamilyLabel->SetBgOpacity(0.4f);
-    screen.Own(mFamilyLabel, kGroup);
-    std::vector<UWideString> families = Texts(29321, 6);
-    mFamilyCombo = new UIComboBox(2401, 1, families, screen.GetTextStyle(), GERectangle(329L, 359L, 528L, 378L), 400, form,
-                                  screen.NextIndex(), 0, 0, 0, 0);
-    mFamilyCombo->SetListBoxSelectedBgColor(kBlue);
-    screen.Own(mFamilyCombo, kGroup);
+    MakeChooser(screen, kGroup, 2400, 30352, 2401, 29321, 29326, mFamilyLabel, mFamilyCombo);
     Bind(mFamilyCombo, {1003}, [](UIForm* f, UIControl*) {
         if (ZVSETSEffect* tab = EffectTab(f)) tab->ChangeFamily();
     });
@@ -954,10 +882,5 @@ void ZVSETSEffect::UpdateDefaultName()
     ZVSMEffect* r = GetRecord();
     if (mShowing || mReadOnly || !mHasEntry || r == nullptr || Editor() == nullptr) return;
     Editor()->UpdateDefaultName(*r, *mControls);
-    unsigned long line = 0;
-    if (mScreen->GetEntryList()->GetCurrentSelection(line) == 0) {
-        ZVSETSMute mute(mScreen->GetEntryList(), {1003});
-        mScreen->FillEntryList();
-        mScreen->GetEntryList()->ChangeSelectionIndex(line, false, false);
-    }
+    mScreen->RefreshEntryNames();
 }

@@ -602,6 +602,17 @@ void ZVSETriggerScreen::FillEntryList()
     }
 }
 
+void ZVSETriggerScreen::RefreshEntryNames()
+{
+    unsigned long line = 0;
+    if (mEntryList->GetCurrentSelection(line) != 0) return;
+    ZVSETSMute mute(mEntryList, {1003});
+    const bool had = GetCurrentTab()->mHasEntry;
+    FillEntryList();
+    GetCurrentTab()->mHasEntry = had && GetCurrentTab()->mHasEntry;
+    mEntryList->ChangeSelectionIndex(line, false, false);
+}
+
 void ZVSETriggerScreen::ApplyChanges()
 {
     ZVUIFSEMainGroup::ApplyChanges();

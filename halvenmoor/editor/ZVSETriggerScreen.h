@@ -202,6 +202,9 @@ public:
     void ToggleShowIDs();
     void UpdateEntryDisplay();
     void FillEntryList();
+    // The list's names again (a default name changed), the selected line
+    // kept, without the selection's event.
+    void RefreshEntryNames();
     void DisableTabGroups();
     UWideString GetSelectedName() const;
     // The usage search for the selected entry (the list's double click):
