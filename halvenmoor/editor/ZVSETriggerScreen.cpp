@@ -897,9 +897,12 @@ void ZVSETriggerScreen::Refresh()
     ZVUIFSEMainGroup::Refresh();
     unsigned long line = 0;
     const bool had = mEntryList->GetCurrentSelection(line) == 0;
-    // The world was replaced: what the controls hold belongs to the old one.
-    if (ZVSETSBaseObject* tab = GetCurrentTab()) tab->mHasEntry = false;
+    // The world was replaced: what the controls hold belongs to the old one,
+    // and the tab's reference lists are filled again.
+    ZVSETSBaseObject* tab = GetCurrentTab();
+    tab->mHasEntry = false;
     FillEntryList();
+    tab->Activate();
     if (had && line < LineCount()) {
         mEntryList->ChangeSelectionIndex(line, false, false);
         UpdateEntryDisplay();
