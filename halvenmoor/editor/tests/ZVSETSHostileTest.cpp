@@ -114,4 +114,21 @@ TEST_F(HostileTest, AScenarioEditedThroughTheTabsReadsBackTheSame)
     EXPECT_EQ(SavedBytes(*again), SavedBytes(*scenario));
 }
 
+TEST_F(HostileTest, LoweringThePlayerCountRewritesNoRecord)
+{
+    ZVSMCondition* c = scenario->NewCondition(3);
+    c->mKind = ZVSMCondition::kDiplomacy;
+    c->mPlayersA = 9;  // player 3
+    c->mPlayersB = 8;
+    ZVSMEffect* e = scenario->NewEffect(1);
+    e->mFamily = ZVSMEffect::kAI;
+    e->mPlayer = 9;
+    const std::string before = SavedBytes(*scenario);
+    // Three players (0 to 2): player 3 is past the count.
+    ShowEverything();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+    EXPECT_EQ(c->mPlayersA, 9u);
+    EXPECT_EQ(e->mPlayer, 9u);
+}
+
 } // namespace
