@@ -60,11 +60,13 @@ void CheckOnly(ZVSETSEffectControls& p, size_t first, size_t count, size_t on)
 }
 
 // The area or object lines of a place combo, with its caption.
-void FillPlaces(ZVSETSEffectControls& p, bool areas)
+void FillPlaces(ZVSETSEffectControls& p, UIComboBox* combo, bool areas)
 {
     ZVScenarioManager* m = ZVSETSManager();
-    Fill(p.mCombos[2], m == nullptr ? std::vector<UWideString>() : areas ? m->GetAllAreaNames() : m->GetAllObjectNames());
+    Fill(combo, m == nullptr ? std::vector<UWideString>() : areas ? m->GetAllAreaNames() : m->GetAllObjectNames());
     p.mLabels[3]->SetText(ZVSETSText(areas ? 30303 : 30302));
+    if (auto* scenarioCombo = dynamic_cast<ZVSETSEScenarioComboBox*>(combo))
+        scenarioCombo->mKind = areas ? kzvTSArea : kzvTSObject;
 }
 
 // The lines of a file choice: the "none" line first, then the files.
@@ -156,34 +158,38 @@ public:
     void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override { p.ReadNumber(p.mNumberBoxes[0], e.mTime); }
 };
 
-// Calamity and graphic effect: placed in an area (radio 0) or at an object.
+// Calamity, graphic effect and military group: placed in an area (radio 0)
+// or at an object, in a place combo.
 class Placed : public ZVSETSEffectType {
 protected:
-    void ShowPlaceControls(ZVSETSEffectControls& p)
+    virtual UIComboBox* PlaceCombo(ZVSETSEffectControls& p) const { return p.mCombos[2]; }
+    virtual uint8_t UseArea(const ZVSMEffect& e) const { return e.mUseArea; }
+    virtual void SetUseArea(ZVSMEffect& e, uint8_t v) const { e.mUseArea = v; }
+    void ShowPlaceControls(ZVSETSEffectControls& p, long x, long y)
     {
         p.mRadioButtons[0]->SetText(ZVSETSText(30382), nullptr);
         p.mRadioButtons[1]->SetText(ZVSETSText(30383), nullptr);
-        Place(p.mRadioButtons[0], 430, 478);
-        Place(p.mRadioButtons[1], 430, 500);
-        Caption(p.mLabels[3], 0, 590, 478);
-        Fill(p.mCombos[2], {});
-        Place(p.mCombos[2], 590, 500);
+        Place(p.mRadioButtons[0], x, y);
+        Place(p.mRadioButtons[1], x, y + 22);
+        Caption(p.mLabels[3], 0, x + 160, y);
+        Fill(PlaceCombo(p), {});
+        Place(PlaceCombo(p), x + 160, y + 22);
     }
     virtual void PlaceChanged(ZVSETSEffectControls&, bool) {}
     void ShowPlace(const ZVSMEffect& e, ZVSETSEffectControls& p)
     {
-        const bool area = e.mUseArea != 0;
+        const bool area = UseArea(e) != 0;
         mShownArea = area;
         CheckOnly(p, 0, 2, area ? 0 : 1);
-        FillPlaces(p, area);
-        p.ShowChoice(p.mCombos[2], area ? e.mArea : e.mObject);
+        FillPlaces(p, PlaceCombo(p), area);
+        p.ShowChoice(PlaceCombo(p), area ? e.mArea : e.mObject);
         PlaceChanged(p, area);
         ZVSETSEffectControls* pool = &p;
         for (size_t i = 0; i < 2; ++i)
             Bind(p.mRadioButtons[i], {1001}, [this, pool, i](UIForm*, UIControl*) {
                 CheckOnly(*pool, 0, 2, i);
-                FillPlaces(*pool, i == 0);
-                pool->ShowChoice(pool->mCombos[2], 0);
+                FillPlaces(*pool, PlaceCombo(*pool), i == 0);
+                pool->ShowChoice(PlaceCombo(*pool), 0);
                 PlaceChanged(*pool, i == 0);
             });
     }
@@ -191,21 +197,23 @@ protected:
     {
         const bool area = p.mRadioButtons[0]->GetIsChecked();
         if (area != mShownArea) {
-            e.mUseArea = area ? 1 : 0;
+            SetUseArea(e, area ? 1 : 0);
             // The other list's line 0 was shown: it is the user's pick.
             unsigned long line = 0;
-            if (p.mCombos[2]->GetCurrentSelection(line) == 0) (area ? e.mArea : e.mObject) = uint32_t(line);
+            if (PlaceCombo(p)->GetCurrentSelection(line) == 0) (area ? e.mArea : e.mObject) = uint32_t(line);
         } else {
-            p.ReadChoice(p.mCombos[2], area ? e.mArea : e.mObject);
+            p.ReadChoice(PlaceCombo(p), area ? e.mArea : e.mObject);
         }
-        Unbind(p.mRadioButtons[0], {1001});
-        Unbind(p.mRadioButtons[1], {1001});
+        // The place shown is the one applied now: a later apply compares
+        // with it. The buttons keep their events while the kind is shown.
+        mShownArea = area;
+        p.ShowChoice(PlaceCombo(p), area ? e.mArea : e.mObject);
     }
     void HidePlace(ZVSETSEffectControls& p)
     {
         Unbind(p.mRadioButtons[0], {1001});
         Unbind(p.mRadioButtons[1], {1001});
-        HideAll({p.mRadioButtons[0], p.mRadioButtons[1], p.mLabels[3], p.mCombos[2]});
+        HideAll({p.mRadioButtons[0], p.mRadioButtons[1], p.mLabels[3], PlaceCombo(p)});
     }
     bool mShownArea = false;
 };
@@ -228,7 +236,7 @@ public:
         p.mPlayerCombos[0]->mPlayerMask = 0xFF;
         p.mPlayerCombos[0]->BuildPlayerList();
         Place(p.mPlayerCombos[0], 220, 544);
-        ShowPlaceControls(p);
+        ShowPlaceControls(p, 430, 478);
     }
     void HideControls(ZVSETSEffectControls& p) override
     {
@@ -267,7 +275,7 @@ public:
         Fill(p.mCombos[3], Texts(33900, 33911));
         p.mLabels[5]->SetText(ZVSETSText(33306));
         p.mLabels[6]->SetText(ZVSETSText(33307));
-        ShowPlaceControls(p);
+        ShowPlaceControls(p, 430, 478);
         p.mCheckBoxes[0]->SetText(ZVSETSText(20539), nullptr);
         Place(p.mCheckBoxes[0], 220, 448);
     }
@@ -441,6 +449,120 @@ public:
         if (p.RealChanged(p.mRealBox))
             e.mTime = static_cast<uint32_t>(std::floor(std::fmin(std::fmax(ZVSETSEditNumber(p.mRealBox), 0.0), 4.0e6) * 1000.0));
     }
+};
+
+// ---- the computer player's kinds --------------------------------------------
+
+// A military group of scenario objects and its target. The left list holds
+// the objects outside the group, the right one the group, both ascending; a
+// click moves a line across. Ids the record holds that no line can show
+// (object 0, an index past the objects, a repeat) stay in the record.
+class MilitaryGroup : public Placed {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        p.mCheckBoxes[0]->SetText(ZVSETSText(20558), nullptr);
+        p.mCheckBoxes[1]->SetText(ZVSETSText(20566), nullptr);
+        Place(p.mCheckBoxes[0], 220, 500);
+        Place(p.mCheckBoxes[1], 220, 522);
+        ShowPlaceControls(p, 220, 448);
+        Caption(p.mLabels[4], 20567, 590, 448);
+        Caption(p.mLabels[5], 20568, 695, 448);
+        Place(p.mLists[0], 590, 470);
+        Place(p.mLists[1], 695, 470);
+        ZVSETSEffectControls* pool = &p;
+        for (int i = 0; i < 2; ++i)
+            Bind(p.mLists[i], {1008}, [this, pool, i](UIForm*, UIControl*) { Move(*pool, i == 0); });
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        HidePlace(p);
+        Unbind(p.mLists[0], {1008});
+        Unbind(p.mLists[1], {1008});
+        HideAll({p.mCheckBoxes[0], p.mCheckBoxes[1], p.mLabels[4], p.mLabels[5], p.mLists[0], p.mLists[1]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        ShowPlace(e, p);
+        p.ShowCheck(p.mCheckBoxes[0], e.mOption1);
+        p.ShowCheck(p.mCheckBoxes[1], e.mOption2);
+        mGroup.clear();
+        mAvailable.clear();
+        mUnlisted.clear();
+        ZVScenarioManager* m = ZVSETSManager();
+        const uint32_t objects = m != nullptr ? static_cast<uint32_t>(m->mObjects.size()) : 0;
+        for (uint32_t id : e.mObjectIndices) {
+            const bool listable = id >= ZVScenarioManager::kBuiltInObjects && id < objects &&
+                                  std::find(mGroup.begin(), mGroup.end(), id) == mGroup.end();
+            (listable ? mGroup : mUnlisted).push_back(id);
+        }
+        std::sort(mGroup.begin(), mGroup.end());
+        for (uint32_t id = ZVScenarioManager::kBuiltInObjects; id < objects; ++id)
+            if (std::find(mGroup.begin(), mGroup.end(), id) == mGroup.end()) mAvailable.push_back(id);
+        mShownGroup = mGroup;
+        Refill(p);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        ReadPlace(e, p);
+        p.ReadCheck(p.mCheckBoxes[0], e.mOption1);
+        p.ReadCheck(p.mCheckBoxes[1], e.mOption2);
+        if (mGroup != mShownGroup) {
+            e.mObjectIndices = mGroup;
+            e.mObjectIndices.insert(e.mObjectIndices.end(), mUnlisted.begin(), mUnlisted.end());
+            mShownGroup = mGroup;
+        }
+    }
+    const std::vector<uint32_t>& Group() const { return mGroup; }
+
+private:
+    // Lines of the object names, by object index.
+    static UWideString NameOf(uint32_t id)
+    {
+        ZVScenarioManager* m = ZVSETSManager();
+        const ZVSMObject* o = m != nullptr ? m->GetObject(id) : nullptr;
+        return o != nullptr && o->mName.GetLength() > 0 ? o->mName : UWideString(" ");
+    }
+    void Refill(ZVSETSEffectControls& p)
+    {
+        for (int i = 0; i < 2; ++i) {
+            ZVSETSMute mute(p.mLists[i], {1003});
+            p.mLists[i]->DeleteAllEntries();
+            for (uint32_t id : i == 0 ? mAvailable : mGroup) p.mLists[i]->AppendLine(NameOf(id));
+        }
+    }
+    void Move(ZVSETSEffectControls& p, bool intoGroup)
+    {
+        std::vector<uint32_t>& from = intoGroup ? mAvailable : mGroup;
+        std::vector<uint32_t>& to = intoGroup ? mGroup : mAvailable;
+        unsigned long line = 0;
+        UILBString* list = p.mLists[intoGroup ? 0 : 1];
+        if (list->GetCurrentSelection(line) != 0 || line >= from.size()) return;
+        const uint32_t id = from[line];
+        from.erase(from.begin() + static_cast<std::ptrdiff_t>(line));
+        to.insert(std::upper_bound(to.begin(), to.end(), id), id);
+        Refill(p);
+    }
+    UIComboBox* PlaceCombo(ZVSETSEffectControls& p) const override { return p.mScenarioCombos[1]; }
+    uint8_t UseArea(const ZVSMEffect& e) const override { return e.mUseAreaA; }
+    void SetUseArea(ZVSMEffect& e, uint8_t v) const override { e.mUseAreaA = v; }
+
+    std::vector<uint32_t> mGroup, mAvailable, mUnlisted, mShownGroup;
+};
+
+// The object a computer player builds.
+class BuildObject : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        Caption(p.mLabels[3], 30302, 430, 478);
+        p.mScenarioCombos[1]->mKind = kzvTSObject;
+        p.mScenarioCombos[1]->Fill();
+        Place(p.mScenarioCombos[1], 430, 500);
+    }
+    void HideControls(ZVSETSEffectControls& p) override { HideAll({p.mLabels[3], p.mScenarioCombos[1]}); }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override { p.ShowChoice(p.mScenarioCombos[1], e.mObject); }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override { p.ReadChoice(p.mScenarioCombos[1], e.mObject); }
 };
 
 // ---- medal and civilisation name ----------------------------------------------
@@ -731,7 +853,7 @@ ZVSETSEffectControls::ZVSETSEffectControls(ZVSETriggerScreen& screen, uint32_t g
         own(mCheckBoxes[i]);
     }
     for (size_t i = 0; i < mLists.size(); ++i) {
-        mLists[i] = new UILBString(2498 + i, none, screen.GetTextStyle(), false, GERectangle(0L, 0L, 199L, 99L), form,
+        mLists[i] = new UILBString(2498 + i, none, screen.GetTextStyle(), false, GERectangle(0L, 0L, 104L, 79L), form,
                                    screen.NextIndex(), 0, 0, 0);
         own(mLists[i]);
     }
@@ -773,7 +895,10 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     game->SetKind(ZVSMEffect::kAmbientWeather, std::make_unique<AmbientWeather>());
     game->SetKind(ZVSMEffect::kLoadNextScenario, std::make_unique<NothingKind>());
     mFamilyEditors[ZVSMEffect::kGame] = std::move(game);
-    mFamilyEditors[ZVSMEffect::kAI] = std::make_unique<Family>(30459, 29690, 7, &ZVSMEffect::mAIKind, 148);
+    auto ai = std::make_unique<Family>(30459, 29690, 7, &ZVSMEffect::mAIKind, 148);
+    ai->SetKind(1, std::make_unique<MilitaryGroup>());
+    ai->SetKind(2, std::make_unique<BuildObject>());
+    mFamilyEditors[ZVSMEffect::kAI] = std::move(ai);
 }
 
 ZVSETSEffect::~ZVSETSEffect() = default;

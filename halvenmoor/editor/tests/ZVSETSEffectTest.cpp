@@ -191,6 +191,54 @@ TEST_F(EffectTabTest, ComputerPlayerFamilyStoresItsKindAndPlayer)
     EXPECT_EQ(e.mPlayer, 8u);
 }
 
+TEST_F(EffectTabTest, MilitaryGroupListsOnlyTheObjectsItCanShowAndKeepsTheRest)
+{
+    for (uint32_t i = 1; i <= 4; ++i) scenario->NewObject(i)->mName = UWideString(("o" + std::to_string(i)).c_str());
+    scenario->NewArea(2);
+    ZVSMEffect& e = OpenEffect();
+    e.mFamily = ZVSMEffect::kAI;
+    e.mAIKind = 1;
+    // Object 0 and a repeat cannot be listed.
+    e.mObjectIndices = {3, 0, 3};
+    screen->Refresh();
+    const auto lines = [](UILBString* list) {
+        std::vector<std::string> out;
+        for (unsigned long i = 0; i < list->GetNumLines(); ++i) {
+            UWideString t;
+            list->GetData(t, i);
+            out.emplace_back(static_cast<const char*>(t));
+        }
+        return out;
+    };
+    EXPECT_EQ(lines(panel().mLists[0]), (std::vector<std::string>{"o1", "o2", "o4"}));
+    EXPECT_EQ(lines(panel().mLists[1]), (std::vector<std::string>{"o3"}));
+    // Shown and applied untouched, the record keeps its ids.
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mObjectIndices, (std::vector<uint32_t>{3, 0, 3}));
+    // Object 1 into the group, in order; the others stay behind it.
+    panel().mLists[0]->ChangeSelectionIndex(0, false, false);
+    Fire(panel().mLists[0], 1008);
+    EXPECT_EQ(lines(panel().mLists[1]), (std::vector<std::string>{"o1", "o3"}));
+    Fire(panel().mRadioButtons[0], 1001);
+    Pick(panel().mScenarioCombos[1], 2);
+    panel().mCheckBoxes[0]->SetChecked(true);
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mObjectIndices, (std::vector<uint32_t>{1, 3, 0, 3}));
+    EXPECT_EQ(e.mUseAreaA, 1);
+    EXPECT_EQ(e.mArea, 2u);
+    EXPECT_EQ(e.mOption1, 1);
+    // The build kind names one object.
+    Pick(panel().mCombos[0], 2);
+    Pick(panel().mScenarioCombos[1], 4);
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mAIKind, 2u);
+    EXPECT_EQ(e.mObject, 4u);
+    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+    const ZVSMEffect* back = again->GetEffect(scenario->GetEffectIndex(&e));
+    EXPECT_EQ(back->mObjectIndices, (std::vector<uint32_t>{1, 3, 0, 3}));
+    EXPECT_EQ(back->mObject, 4u);
+}
+
 TEST_F(EffectTabTest, DefaultNamesFollowTheKindAndAnAuthorsNameStays)
 {
     ZVSMEffect& e = OpenEffect();
