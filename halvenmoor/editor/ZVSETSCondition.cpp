@@ -207,6 +207,7 @@ public:
         p.ReadChoice(p.mCombos[2], r.mItemB);
         const bool compare = p.mRadioButtons[1]->GetIsChecked();
         if (compare != mShownCompare) r.mCompareWithPlayers = compare ? 1 : 0;
+        mShownCompare = compare;
     }
 
 private:
@@ -406,6 +407,7 @@ public:
     {
         const bool test = p.mRadioButtons[0]->GetIsChecked();
         if (test != mShownTest) r.mTestTime = test ? 1 : 0;
+        mShownTest = test;
         if (!test) return;
         const uint32_t latest = r.mLatestSecond;
         p.ReadNumber(p.mNumberBoxes[0], r.mLatestSecond);
@@ -446,6 +448,7 @@ public:
     {
         const UWideString text = ZVSETSEditLine(p.mTextBox);
         if (!(text == mShownText)) r.mChatText = text;
+        mShownText = text;
         p.ReadPlayer(p.mPlayerCombos[0], r.mPlayersA);
     }
 

@@ -90,7 +90,7 @@ void ShowFileName(ZVSETSEffectControls& p, const UWideString& name)
     p.ShowChoice(p.mFileCombo, line);
 }
 
-void ReadFileName(const ZVSETSEffectControls& p, UWideString& field)
+void ReadFileName(ZVSETSEffectControls& p, UWideString& field)
 {
     uint32_t line = 0xFFFFFFFFu;
     p.ReadChoice(p.mFileCombo, line);
@@ -309,6 +309,7 @@ public:
         if (p.RealChanged(p.mRealBox)) {
             const double v = ZVSETSEditNumber(p.mRealBox);
             e.mFloatValue = static_cast<float>(std::fmin(std::fmax(v, -1.0e6), 1.0e6));
+            p.MarkRealShown(p.mRealBox);
         }
         p.ReadChoice(p.mCombos[3], e.mValueA);
         p.ReadNumber(p.mNumberBoxes[1], e.mValueB);
@@ -404,6 +405,7 @@ public:
         for (size_t i = 4; i < 8; ++i)
             if (p.mRadioButtons[i]->GetIsChecked()) button = i;
         if (button != mShownButton) e.mHour = static_cast<uint32_t>(button - 4);
+        mShownButton = button;
         p.ReadCheck(p.mCheckBoxes[1], e.mFlag);
         if (button != 4) return;
         p.ReadNumber(p.mNumberBoxes[0], e.mTime);
@@ -446,8 +448,10 @@ public:
         p.ReadCheck(p.mCheckBoxes[1], e.mOption2);
         ReadFileName(p, e.mText);
         // Seconds typed, whole milliseconds kept.
-        if (p.RealChanged(p.mRealBox))
+        if (p.RealChanged(p.mRealBox)) {
             e.mTime = static_cast<uint32_t>(std::floor(std::fmin(std::fmax(ZVSETSEditNumber(p.mRealBox), 0.0), 4.0e6) * 1000.0));
+            p.MarkRealShown(p.mRealBox);
+        }
     }
 };
 
@@ -616,6 +620,7 @@ public:
         if (line < mChoices.size()) e.mCode = mChoices[line].first;
         const bool given = p.mRadioButtons[0]->GetIsChecked();
         if (given != mShownGiven) e.mGrant = given ? 1 : 0;
+        mShownGiven = given;
     }
 
 private:

@@ -27,13 +27,14 @@ void ZVSETSShownValues::ShowChoice(UIComboBox* combo, uint32_t value)
     mShownValue[combo] = combo->GetCurrentSelection(line) == 0 ? static_cast<long>(line) : -1;
 }
 
-void ZVSETSShownValues::ReadChoice(const UIComboBox* combo, uint32_t& field) const
+void ZVSETSShownValues::ReadChoice(const UIComboBox* combo, uint32_t& field)
 {
     unsigned long line = 0;
     if (combo->GetCurrentSelection(line) != 0 || line >= combo->GetListBox()->GetNumLines()) return;
     const auto shown = mShownValue.find(combo);
     if (shown != mShownValue.end() && shown->second == static_cast<long>(line)) return;
     field = static_cast<uint32_t>(line);
+    mShownValue[combo] = static_cast<long>(line);
 }
 
 void ZVSETSShownValues::ShowPlayer(ZVSETSUICBPlayer* combo, uint32_t value)
@@ -43,7 +44,7 @@ void ZVSETSShownValues::ShowPlayer(ZVSETSUICBPlayer* combo, uint32_t value)
     mShownValue[combo] = combo->GetCurrentSelection(line) == 0 ? static_cast<long>(line) : -1;
 }
 
-void ZVSETSShownValues::ReadPlayer(const ZVSETSUICBPlayer* combo, uint32_t& field) const
+void ZVSETSShownValues::ReadPlayer(const ZVSETSUICBPlayer* combo, uint32_t& field)
 {
     const std::optional<uint32_t> value = combo->GetSelectedPlayer();
     unsigned long line = 0;
@@ -51,6 +52,7 @@ void ZVSETSShownValues::ReadPlayer(const ZVSETSUICBPlayer* combo, uint32_t& fiel
     const auto shown = mShownValue.find(combo);
     if (shown != mShownValue.end() && shown->second == static_cast<long>(line)) return;
     field = *value;
+    mShownValue[combo] = static_cast<long>(line);
 }
 
 void ZVSETSShownValues::ShowNumber(UIEditBox* box, uint32_t value)
@@ -59,12 +61,13 @@ void ZVSETSShownValues::ShowNumber(UIEditBox* box, uint32_t value)
     mShownText[box] = ZVSETSEditLine(box);
 }
 
-void ZVSETSShownValues::ReadNumber(const UIEditBox* box, uint32_t& field) const
+void ZVSETSShownValues::ReadNumber(const UIEditBox* box, uint32_t& field)
 {
     const UWideString text = ZVSETSEditLine(box);
     const auto shown = mShownText.find(box);
     if (shown != mShownText.end() && shown->second == text) return;
     field = ZVSETSClampRound(ZVSETSEditNumber(box), 0.0, 999999.0);
+    mShownText[box] = text;
 }
 
 void ZVSETSShownValues::ShowCheck(UICheckBox* box, uint8_t value)
@@ -73,12 +76,13 @@ void ZVSETSShownValues::ShowCheck(UICheckBox* box, uint8_t value)
     mShownValue[box] = value != 0 ? 1 : 0;
 }
 
-void ZVSETSShownValues::ReadCheck(const UICheckBox* box, uint8_t& field) const
+void ZVSETSShownValues::ReadCheck(const UICheckBox* box, uint8_t& field)
 {
     const long now = box->GetIsChecked() ? 1 : 0;
     const auto shown = mShownValue.find(box);
     if (shown != mShownValue.end() && shown->second == now) return;
     field = static_cast<uint8_t>(now);
+    mShownValue[box] = now;
 }
 
 void ZVSETSShownValues::ShowSlider(UISlider* slider, uint32_t value)
@@ -89,12 +93,13 @@ void ZVSETSShownValues::ShowSlider(UISlider* slider, uint32_t value)
     mShownValue[slider] = slider->GetCurrentRangeValue();
 }
 
-void ZVSETSShownValues::ReadSlider(const UISlider* slider, uint32_t& field) const
+void ZVSETSShownValues::ReadSlider(const UISlider* slider, uint32_t& field)
 {
     const long now = slider->GetCurrentRangeValue();
     const auto shown = mShownValue.find(slider);
     if (shown != mShownValue.end() && shown->second == now) return;
     field = static_cast<uint32_t>(now);
+    mShownValue[slider] = now;
 }
 
 void ZVSETSShownValues::ShowReal(UIEditBox* box, double value)
@@ -117,10 +122,14 @@ void ZVSETSShownValues::ShowText(UIEditBox* box, const UWideString& text)
     mShownText[box] = ZVSETSEditLine(box);
 }
 
-void ZVSETSShownValues::ReadText(const UIEditBox* box, UWideString& field) const
+void ZVSETSShownValues::ReadText(const UIEditBox* box, UWideString& field)
 {
-    if (RealChanged(box)) field = ZVSETSEditLine(box);
+    if (!RealChanged(box)) return;
+    field = ZVSETSEditLine(box);
+    mShownText[box] = field;
 }
+
+void ZVSETSShownValues::MarkRealShown(const UIEditBox* box) { mShownText[box] = ZVSETSEditLine(box); }
 
 void ZVSETSShownValues::ShowRadio(UIRadioButton* box, bool on)
 {

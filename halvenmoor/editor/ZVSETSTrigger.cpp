@@ -306,6 +306,13 @@ void ZVSETSTrigger::ApplyEntry()
         t->mHoldTime = Checked(mWaitCheckBox) ? ZVSETSClampRound(ZVSETSEditNumber(mWaitEdit), 0.0, 999999.0) : 0;
     if (!(ZVSETSEditLine(mIntervalEdit) == mShown.mIntervalText))
         t->mCheckInterval = static_cast<float>(IntervalFromTyped(ZVSETSEditNumber(mIntervalEdit)));
+    // What the controls hold now is what the record holds.
+    mShown.mActive = Checked(mActiveCheckBox);
+    mShown.mLoop = Checked(mLoopCheckBox);
+    mShown.mCinematic = Checked(mCinematicCheckBox);
+    mShown.mWait = Checked(mWaitCheckBox);
+    mShown.mWaitText = waitText;
+    mShown.mIntervalText = ZVSETSEditLine(mIntervalEdit);
     unsigned long line = 0;
     if (mConditionList->GetCurrentSelection(line) == 0) StoreConditionLine(static_cast<uint32_t>(line));
     if (mEffectList->GetCurrentSelection(line) == 0) StoreEffectLine(static_cast<uint32_t>(line));
@@ -384,6 +391,7 @@ void ZVSETSTrigger::StoreConditionLine(uint32_t i)
     uint32_t condition = w->mCondition;
     ComboLine(mConditionComboBox, condition);
     t->SetCondition(i, negate, condition);
+    mShownNot = Checked(mNotCheckBox);
     mConditionList->SetLine(i, {EntryText(mConditionComboBox, condition), w->mOperator, negate});
 }
 
@@ -397,6 +405,7 @@ void ZVSETSTrigger::StoreEffectLine(uint32_t i)
     uint32_t effect = w->mEffect;
     ComboLine(mEffectComboBox, effect);
     t->SetEffect(i, delay, effect);
+    mShownDelayText = ZVSETSEditLine(mDelayEdit);
     mEffectList->SetLine(i, {EntryText(mEffectComboBox, effect), w->mOperator, delay});
 }
 

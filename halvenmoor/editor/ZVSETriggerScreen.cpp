@@ -12,6 +12,7 @@
 #include "halvenmoor/editor/ZVSEComponentUsage.h"
 #include "halvenmoor/editor/ZVSETSCondition.h"
 #include "halvenmoor/editor/ZVSETSEffect.h"
+#include "halvenmoor/editor/ZVSETSObject.h"
 #include "halvenmoor/editor/ZVSETSTrigger.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
@@ -430,7 +431,7 @@ void Bind(UIControl* control, unsigned long kind, UIEvent* event)
 std::array<ZVSETriggerScreen::TabFactory, kzvTSKindCount>& ZVSETriggerScreen::TabFactories()
 {
     static std::array<TabFactory, kzvTSKindCount> factories = {
-        ZVSETSTrigger::Create, ZVSETSCondition::Create, ZVSETSEffect::Create, ZVSETSMakeListTab,
+        ZVSETSTrigger::Create, ZVSETSCondition::Create, ZVSETSEffect::Create, ZVSETSObject::Create,
         ZVSETSMakeEmptyTab,    ZVSETSMakeEmptyTab,
     };
     return factories;
