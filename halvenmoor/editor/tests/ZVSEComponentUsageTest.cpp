@@ -50,20 +50,24 @@ TEST_F(UsageTest, SearchesListExactlyTheReferringRecords)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Lines(ZVSETSFindUsages(m, c.kind, c.index)), c.expected) << c.kind << " " << c.index;
-    // An area used by an effect and an object's area test.
-    m.mEffects[1]->mFamily = ZVSMEffect::kGame;
-    m.mEffects[1]->mGameKind = ZVSMEffect::kCalamity;
-    m.mEffects[1]->mUseArea = 1;
-    m.mEffects[1]->mArea = 3;
-    const auto areaUsers = Lines(ZVSETSFindUsages(m, kzvTSArea, 3));
-    const auto viaEffect = [&] {
-        for (const std::string& l : areaUsers)
-            if (l == "2:0:e1") return true;
-        return false;
-    }();
-    EXPECT_EQ(m.mEffects[1]->UsesArea(3), viaEffect);
-    // Camera paths: triggers whose effects play them (none here).
-    EXPECT_TRUE(ZVSETSFindUsages(m, kzvTSCamera, 0).empty());
+    // An area that an effect moves units to and an object tests.
+    m.mEffects[1]->mFamily = ZVSMEffect::kObject;
+    m.mEffects[1]->mObjectKind = 6;
+    m.mEffects[1]->mTargetArea = 3;
+    ZVSMObject* o = m.NewObject(1);
+    o->mName = UWideString("o1");
+    o->mAreaTest = ZVSMObject::kInside;
+    o->mArea = 3;
+    EXPECT_EQ(Lines(ZVSETSFindUsages(m, kzvTSArea, 3)), (std::vector<std::string>{"2:0:e1", "3:0:o1"}));
+    EXPECT_TRUE(ZVSETSFindUsages(m, kzvTSArea, 2).empty());
+    // A camera path: the triggers whose effects play it.
+    m.mEffects[2]->mFamily = ZVSMEffect::kPlayer;
+    m.mEffects[2]->mPlayerKind = ZVSMEffect::kPlayerView;
+    m.mEffects[2]->mFlag = 1;
+    m.mEffects[2]->mValueA = 0;
+    m.mTriggers[2]->SetEffect(0, 0, 2);
+    EXPECT_EQ(Lines(ZVSETSFindUsages(m, kzvTSCamera, 0)), (std::vector<std::string>{"0:2:t2"}));
+    EXPECT_TRUE(ZVSETSFindUsages(m, kzvTSCamera, 1).empty());
 }
 
 TEST_F(UsageTest, ADoubleClickFillsTheFormAndItsLinesJump)
