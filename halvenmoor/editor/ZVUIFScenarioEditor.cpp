@@ -18,6 +18,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSELoadThread.h"
+#include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/editor/ZVSEServices.h"
 #include "halvenmoor/editor/ZVSEUndoRedo.h"
 #include "halvenmoor/hud/ZVUICameraEvents.h"
@@ -67,7 +68,7 @@ const std::array<ZVSEPageRow, kzvSEPageCount> kSEPageTable = {{
     {1, 8507, 128, 50, 160, 50, 2, false, true, PlainPage},
     {2, 8508, 64, 50, 96, 50, 3, false, true, PlainPage},
     {3, 8509, 0, 82, 32, 82, 6, false, false, PlainPage},
-    {4, 8510, 192, 50, 224, 50, 14, false, false, PlainPage},
+    {4, 8510, 192, 50, 224, 50, 14, false, false, ZVSECreateTriggerScreen},
     {5, 7009, 64, 82, 96, 82, 4, true, false, PlainPage},
     {6, 8515, 128, 82, 160, 82, 7, true, false, PlainPage},
 }};

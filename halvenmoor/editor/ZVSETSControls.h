@@ -1,0 +1,110 @@
+#pragma once
+// Small steps the trigger page's editors take on the controls they borrow:
+// showing, placing, filling a combo box without its event, and binding an
+// event made of a function.
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIEvent.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/util/UWideString.h"
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/editor/ZVSETriggerScreen.h"
+#include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+
+namespace zvsets {
+
+inline void Show(UIControl* control, bool shown)
+{
+    if (control != nullptr) control->SetDisplayMode(shown ? 1 : 0);
+}
+
+inline void HideAll(std::initializer_list<UIControl*> controls)
+{
+    for (UIControl* c : controls) Show(c, false);
+}
+
+// Places a control's top-left corner and shows it.
+inline void Place(UIControl* control, long x, long y)
+{
+    control->SetLocation(GE2DPoint(static_cast<float>(x), static_cast<float>(y)));
+    Show(control, true);
+}
+
+// The lines, without the combo's selection event; an empty text still takes
+// its line, so that line n stays entry n.
+inline void Fill(UIComboBox* combo, std::vector<UWideString> lines)
+{
+    ZVSETSMute mute(combo, {1003});
+    combo->DeleteAllEntries();
+    for (UWideString& line : lines)
+        if (line.GetLength() == 0) line = UWideString(" ");
+    combo->AppendStringArray(lines);
+}
+
+// The texts of string ids first to last.
+inline std::vector<UWideString> Texts(long first, long last)
+{
+    std::vector<UWideString> out;
+    for (long id = first; id <= last; ++id) out.push_back(ZVSETSText(id));
+    return out;
+}
+
+// An event that calls a function with the form and the firing control.
+template <class Handler>
+class Event : public UIEvent {
+public:
+    explicit Event(Handler handler) : mHandler(std::move(handler)) {}
+    long ProcessEvent(UIForm* form, UIEntity* entity) override
+    {
+        mHandler(form, dynamic_cast<UIControl*>(entity));
+        return 0;
+    }
+
+private:
+    Handler mHandler;
+};
+
+// One reference for the caller.
+template <class Handler>
+UIEvent* MakeEvent(Handler handler)
+{
+    return new Event<Handler>(std::move(handler));
+}
+
+template <class Handler>
+void Bind(UIControl* control, std::initializer_list<unsigned long> kinds, Handler handler)
+{
+    UIEvent* event = MakeEvent(std::move(handler));
+    for (unsigned long kind : kinds) control->SetTriggerEvent(kind, event);
+    event->Dereference();
+}
+
+inline void Unbind(UIControl* control, std::initializer_list<unsigned long> kinds)
+{
+    for (unsigned long kind : kinds) control->SetTriggerEvent(kind, nullptr);
+}
+
+// A tab's kind chooser: its caption label at (329, 336) and its combo box
+// of texts first to last under it, in the tab's control group.
+inline void MakeChooser(ZVSETriggerScreen& screen, uint32_t group, unsigned long labelId, long caption,
+                        unsigned long comboId, long first, long last, UITextLabel*& label, UIComboBox*& combo)
+{
+    UIForm* form = screen.GetForm();
+    label = new UITextLabel(screen.GetFont(), labelId, GERectangle(329L, 336L, 528L, 355L), form, 0,
+                            screen.NextIndex(), 0, 0, 0);
+    label->SetText(ZVSETSText(caption));
+    label->SetBgOpacity(0.4f);
+    screen.Own(label, group);
+    std::vector<UWideString> lines = Texts(first, last);
+    combo = new UIComboBox(comboId, 1, lines, screen.GetTextStyle(), GERectangle(329L, 359L, 528L, 378L), 400, form,
+                           screen.NextIndex(), 0, 0, 0, 0);
+    combo->SetListBoxSelectedBgColor(GEColor(0.0f, 0.0f, 1.0f));
+    screen.Own(combo, group);
+}
+
+} // namespace zvsets

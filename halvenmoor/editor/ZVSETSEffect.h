@@ -1,0 +1,118 @@
+#pragma once
+// The effect tab: a family chooser (object, player, trigger, media, game,
+// computer player) and, per family, an action chooser for the kind; each
+// family and kind has an editor that places its controls in one shared
+// panel and writes them into the effect record.
+//
+// A record of family 0, of a family number past the last, or of a kind its
+// family has no editor for is shown read-only: the chooser, the name box
+// and Duplicate and Delete hide, and nothing is written back. A family
+// whose kind editors are not part of this page shows its chooser only and
+// writes nothing but the family. Of the object and player families only
+// the medal and civilisation-name kinds have editors here; the others keep
+// the action and the target (object or player) the family holds.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/editor/ZVSETSShownValues.h"
+#include "halvenmoor/editor/ZVSETriggerScreen.h"
+
+class UIEditBox;
+class UILBString;
+class UISlider;
+class UITextLabel;
+class UIFileComboBox;
+class ZVSMEffect;
+class ZVSETSUICBPlayer;
+
+// A combo whose change renews the effect tab's default name.
+class ZVSETSEComboBox : public UIComboBox {
+public:
+    using UIComboBox::UIComboBox;
+    void ChangeSelection() override;
+};
+
+struct ZVSETSEffectControls : ZVSETSShownValues {
+    ZVSETSEffectControls(ZVSETriggerScreen& screen, uint32_t group);
+
+    std::array<UITextLabel*, 13> mLabels{};
+    std::array<UIEditBox*, 2> mNumberBoxes{};
+    UIEditBox* mRealBox = nullptr;
+    std::array<UIEditBox*, 2> mMultiLineBoxes{};
+    UIEditBox* mTextBox = nullptr;
+    UIEditBox* mShortTextBox = nullptr;
+    std::array<UIComboBox*, 4> mCombos{};
+    std::array<ZVSETSEComboBox*, 2> mRefreshCombos{};
+    std::array<ZVSETSEScenarioComboBox*, 4> mScenarioCombos{};
+    std::array<ZVSETSUICBPlayer*, 3> mPlayerCombos{};
+    UIComboBox* mFileCombo = nullptr;
+    std::array<UIRadioButton*, 8> mRadioButtons{};
+    std::array<UISlider*, 4> mSliders{};
+    std::array<UIButton*, 4> mButtons{};
+    std::array<UICheckBox*, 2> mCheckBoxes{};
+    std::array<UILBString*, 2> mLists{};
+    UILBString* mSingleList = nullptr;
+    ZVSETriggerScreen* mScreen = nullptr;
+};
+
+class ZVSETSEffectType {
+public:
+    virtual ~ZVSETSEffectType() = default;
+    virtual void ChangeAction(ZVSMEffect&, ZVSETSEffectControls&) {}
+    virtual void ApplyEffect(ZVSMEffect& effect, ZVSETSEffectControls& controls) = 0;
+    virtual void HideControls(ZVSETSEffectControls& controls) = 0;
+    virtual void ShowEffect(const ZVSMEffect& effect, ZVSETSEffectControls& controls) = 0;
+    virtual void ShowControls(ZVSETSEffectControls& controls) = 0;
+    virtual void AppendNameDetails(std::string&, const ZVSMEffect&, ZVSETSEffectControls&) {}
+    virtual void UpdateDefaultName(ZVSMEffect&, ZVSETSEffectControls&) {}
+    // Whether the record's kind has an editor in this family.
+    virtual bool CanEdit(const ZVSMEffect&) const { return true; }
+};
+
+class ZVSETSEffect : public ZVSETSBaseObject {
+public:
+    static constexpr uint32_t kFamilies = 7;
+    explicit ZVSETSEffect(ZVSETriggerScreen& screen);
+    ~ZVSETSEffect() override;
+    static std::unique_ptr<ZVSETSBaseObject> Create(ZVSETriggerScreen& screen, uint32_t kind);
+
+    void Activate() override;
+    void ApplyEntry() override;
+    void HideControls() override;
+    void ShowEntry() override;
+    void ShowControls() override;
+    void UpdateDefaultName() override;
+    void ChangeFamily();
+    void ChangeAction();
+
+    ZVSMEffect* GetRecord() const;
+    uint32_t GetFamily() const { return mFamily; }
+    bool IsReadOnly() const { return mReadOnly; }
+    bool IsShowing() const { return mShowing; }
+    ZVSETSEffectControls& GetControls() { return *mControls; }
+    UIComboBox* GetFamilyCombo() const { return mFamilyCombo; }
+
+    // The program's lists for the calamity and file choices (unset: none).
+    static inline std::vector<std::pair<uint32_t, UWideString>> (*sCalamityChoices)() = nullptr;
+    static inline std::vector<UWideString> (*sFileChoices)(const char* folder, const char* extension) = nullptr;
+    // The medals the medal kind offers (technology id and name).
+    static inline std::vector<std::pair<uint32_t, UWideString>> (*sMedalChoices)() = nullptr;
+    // The scenario's player count, player 0 included (unset: the world's).
+    static inline uint32_t (*sPlayerCount)() = nullptr;
+
+private:
+    void SetReadOnly(bool readOnly);
+    ZVSETSEffectType* Editor() const { return mFamily < kFamilies ? mFamilyEditors[mFamily].get() : nullptr; }
+
+    uint32_t mFamily = 1;
+    std::array<std::unique_ptr<ZVSETSEffectType>, kFamilies> mFamilyEditors;
+    std::unique_ptr<ZVSETSEffectControls> mControls;
+    UITextLabel* mFamilyLabel = nullptr;
+    UIComboBox* mFamilyCombo = nullptr;
+    bool mReadOnly = false;
+    bool mShowing = false;
+};

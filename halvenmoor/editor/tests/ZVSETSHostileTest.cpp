@@ -1,0 +1,134 @@
+// Records a crafted file may hold, shown on every tab, and a scenario
+// edited through the tabs, saved and read back.
+
+#include <cmath>
+#include <string>
+
+#include "TriggerScreenFixture.h"
+#include "halvenmoor/editor/ZVSETSCondition.h"
+#include "halvenmoor/editor/ZVSETSEffect.h"
+
+namespace {
+
+class HostileTest : public TriggerScreenFixture {
+public:
+    void SetUp() override
+    {
+        TriggerScreenFixture::SetUp();
+        ZVSETSCondition::sPlayerCount = [] { return 3u; };
+        ZVSETSEffect::sPlayerCount = [] { return 3u; };
+    }
+    void TearDown() override
+    {
+        ZVSETSCondition::sPlayerCount = nullptr;
+        ZVSETSEffect::sPlayerCount = nullptr;
+        TriggerScreenFixture::TearDown();
+    }
+    // Every line of every tab shown in turn, then the page left.
+    void ShowEverything()
+    {
+        OpenPage();
+        for (uint32_t k = 0; k < kzvTSKindCount; ++k) {
+            screen->ShowTab(kzvTSFirstTabButton + k, true);
+            for (unsigned long line = 0; line < screen->GetEntryList()->GetNumLines(); ++line) SelectListLine(line);
+        }
+        editor->SwitchPage(kSEPageTable[0].mGroup, 0);
+        Pump();
+    }
+};
+
+TEST_F(HostileTest, EveryRecordShownLeavesTheSavedBytesAsTheyWere)
+{
+    // Values the loader accepts that no control can show.
+    ZVSMCondition* kind12 = scenario->NewCondition(3);
+    kind12->mKind = 12;
+    ZVSMCondition* player20 = scenario->NewCondition(4);
+    player20->mKind = ZVSMCondition::kDefeated;
+    player20->mPlayersA = 20;
+    ZVSMCondition* trigger = scenario->NewCondition(5);
+    trigger->mKind = ZVSMCondition::kTriggerAttribute;
+    trigger->mTrigger = 50;
+    trigger->mTestActive = 7;
+    ZVSMCondition* game = scenario->NewCondition(6);
+    game->mKind = ZVSMCondition::kGame;
+    game->mEarliestSecond = 50;
+    game->mLatestSecond = 20;
+    game->mHour = 40;
+    game->mDifficulty = 9;
+    ZVSMEffect* family9 = scenario->NewEffect(1);
+    family9->mFamily = 9;
+    ZVSMEffect* kind12Effect = scenario->NewEffect(2);
+    kind12Effect->mFamily = ZVSMEffect::kGame;
+    kind12Effect->mGameKind = 12;
+    ZVSMEffect* counter = scenario->NewEffect(3);
+    counter->mFamily = ZVSMEffect::kGame;
+    counter->mGameKind = ZVSMEffect::kCounter;
+    counter->mHour = 9;
+    counter->mExtraText = UWideString(std::string(400, 'x').c_str());
+    ZVSMEffect* weather = scenario->NewEffect(4);
+    weather->mFamily = ZVSMEffect::kGame;
+    weather->mGameKind = ZVSMEffect::kAmbientWeather;
+    weather->mText = UWideString("gone");
+    weather->mTime = 4000000000u;
+    ZVSMEffect* ai = scenario->NewEffect(5);
+    ai->mFamily = ZVSMEffect::kAI;
+    ai->mPlayer = 20;
+    ZVSMTrigger* t = scenario->NewTrigger(0);
+    t->mCheckInterval = std::nanf("");
+    t->SetCondition(0, 3, 400);
+    t->SetEffect(0, 4294967295u, 77);
+    scenario->NewObject(1);
+    const std::string before = SavedBytes(*scenario);
+    ASSERT_GT(before.size(), 1000u);
+    ShowEverything();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+}
+
+TEST_F(HostileTest, AScenarioEditedThroughTheTabsReadsBackTheSame)
+{
+    OpenPage();
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSCondition, true);
+    Fire(kzvTSNewButton, 1008);
+    auto* conditions = dynamic_cast<ZVSETSCondition*>(screen->GetTab(kzvTSCondition));
+    Pick(conditions->GetKindCombo(), ZVSMCondition::kGame - 2);
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSEffect, true);
+    Fire(kzvTSNewButton, 1008);
+    auto* effects = dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect));
+    Pick(effects->GetFamilyCombo(), ZVSMEffect::kGame - 1);
+    Pick(effects->GetControls().mCombos[0], ZVSMEffect::kEndCinematic);
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSObject, true);
+    Fire(kzvTSNewButton, 1008);
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSTrigger, true);
+    Fire(kzvTSNewButton, 1008);
+    Pick(trigger->GetConditionCombo(), 3);
+    Pick(trigger->GetEffectCombo(), 1);
+    Type(trigger->GetDelayEdit(), "1.5");
+    editor->SwitchPage(kSEPageTable[0].mGroup, 0);
+    ASSERT_EQ(scenario->mTriggers.size(), 1u);
+    EXPECT_EQ(scenario->mTriggers[0]->mConditions[0]->mCondition, 3u);
+    EXPECT_EQ(scenario->mTriggers[0]->mEffects[0]->mEffect, 1u);
+    EXPECT_EQ(scenario->mTriggers[0]->mEffects[0]->mDelay, 150u);
+    EXPECT_EQ(scenario->mConditions[3]->mKind, uint32_t(ZVSMCondition::kGame));
+    EXPECT_EQ(scenario->mEffects[1]->mGameKind, uint32_t(ZVSMEffect::kEndCinematic));
+    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+    EXPECT_EQ(SavedBytes(*again), SavedBytes(*scenario));
+}
+
+TEST_F(HostileTest, LoweringThePlayerCountRewritesNoRecord)
+{
+    ZVSMCondition* c = scenario->NewCondition(3);
+    c->mKind = ZVSMCondition::kDiplomacy;
+    c->mPlayersA = 9;  // player 3
+    c->mPlayersB = 8;
+    ZVSMEffect* e = scenario->NewEffect(1);
+    e->mFamily = ZVSMEffect::kAI;
+    e->mPlayer = 9;
+    const std::string before = SavedBytes(*scenario);
+    // Three players (0 to 2): player 3 is past the count.
+    ShowEverything();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+    EXPECT_EQ(c->mPlayersA, 9u);
+    EXPECT_EQ(e->mPlayer, 9u);
+}
+
+} // namespace
