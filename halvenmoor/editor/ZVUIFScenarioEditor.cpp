@@ -27,6 +27,7 @@
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/units/RTSUnit.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -38,6 +39,11 @@ namespace {
 ZVUIFSEMainGroup* PlainPage(const ZVSEPageContext& context)
 {
     return new ZVUIFSEMainGroup(context.mForm, context.mGroup);
+}
+
+ZVUIFSEMainGroup* MapPage(const ZVSEPageContext& context)
+{
+    return new ZVUIFSEMap(*context.mControlCounter, context.mForm, context.mFont, context.mGroup);
 }
 
 // Toolkit modifier codes.
@@ -63,7 +69,7 @@ void SetButtonText(UIButton* button, long id)
 } // namespace
 
 const std::array<ZVSEPageRow, kzvSEPageCount> kSEPageTable = {{
-    {0, 8506, 0, 50, 32, 50, 1, false, false, PlainPage},
+    {0, 8506, 0, 50, 32, 50, 1, false, false, MapPage},
     {1, 8507, 128, 50, 160, 50, 2, false, true, PlainPage},
     {2, 8508, 64, 50, 96, 50, 3, false, true, PlainPage},
     {3, 8509, 0, 82, 32, 82, 6, false, false, PlainPage},

@@ -200,6 +200,8 @@ ZVTerrainEntry ZVTerrainTable::FromRecord(const ZVTableRecord& record)
     entry.mKind = record.GetInt(208);
     entry.mDrawPriority = static_cast<uint32_t>(record.GetInt(268));
     entry.mDecorationPercent = std::floor(std::fabs(record.GetFloat(288)));
+    entry.mEditorFlag = record.GetByte(232) != 0;
+    entry.mNoTexturePainting = record.GetByte(234) != 0;
     for (size_t r = 0; r < 3; ++r) {
         const int32_t low = record.GetInt(uint32_t(240 + 4 * r));
         const int32_t high = record.GetInt(uint32_t(252 + 4 * r));

@@ -131,6 +131,10 @@ struct ZVTerrainEntry {
     // they cover, in percent.
     float mDecorationPercent = 0.0f;
     std::set<int32_t> mDecorations;
+    // The scenario editor offers the terrain for painting and blank maps.
+    bool mEditorFlag = false;
+    // Painting the terrain changes the ground's kind but not its texture.
+    bool mNoTexturePainting = false;
 };
 
 class ZVTerrainTable {
