@@ -40,6 +40,9 @@ inline void InstallEditorTerrains()
         record.SetInt(208, r.kind);
         record.SetByte(232, r.editor ? 1 : 0);
         record.SetFloat(288, r.density);
+        // Objects 50 to 52 on every terrain (only a density above 0 places them).
+        record.SetInt(240, 50);
+        record.SetInt(252, 52);
         terrains.push_back(record);
     }
     ZVGetTable(12)->Assign(terrains);
