@@ -591,6 +591,21 @@ bool ZVCliffTerrainTable::GetTerrains(size_t index, uint32_t& first, uint32_t& l
     return true;
 }
 
+bool ZVCliffTerrainTable::GetEditorFlag(size_t index)
+{
+    const ZVTableEntry entry = Entry(kCliffs, index);
+    return entry && entry->GetByte(120) != 0;
+}
+
+bool ZVCliffTerrainTable::GetName(size_t index, const UResourceFile* strings, UWideString& out)
+{
+    const ZVTableEntry entry = Entry(kCliffs, index);
+    if (!entry) return false;
+    if (strings != nullptr && strings->GetString(entry->GetInt(116), out) == 0 && out.GetLength() != 0) return true;
+    out = UWideString(entry->GetText(0, 100).c_str());
+    return true;
+}
+
 int32_t ZVCliffTerrainTable::GetDefaultCliffIndex()
 {
     const size_t count = Count(kCliffs);
