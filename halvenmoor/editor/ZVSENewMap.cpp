@@ -61,9 +61,13 @@ private:
 // Rendering paused (with no lock of ours held), then the UI manager's lock
 // and the world write lock, in that order; rendering resumes after both are
 // let go.
+// The world's render data go first (they point into the map being
+// replaced) and are made again for the new map at the end.
 template <class Work>
 bool RunPausedAndLocked(Work work)
 {
+    const ZVScenarioEditorServices& services = ZVGetScenarioEditorServices();
+    if (services.releaseWorldRendering) services.releaseWorldRendering();
     if (gUserInterface != nullptr) gUserInterface->PauseRenderingAndWait();
     bool done = false;
     {
@@ -72,6 +76,7 @@ bool RunPausedAndLocked(Work work)
         done = work();
     }
     if (gUserInterface != nullptr) gUserInterface->ResumeRenderingAndWait();
+    if (services.initializeWorldRendering) services.initializeWorldRendering();
     return done;
 }
 
@@ -253,6 +258,8 @@ void ZVSEResetWorldForNewMap(bool keepScenario)
 {
     ZVSMMediaStrings media;
     if (ZVScenarioManager* scenario = gWorld.GetScenarioManager()) media = scenario->mMediaStrings;
+    // The grounds' textures must not stay on the mesh of the map that goes.
+    ZVTerrainTable::ClearTextureContext();
     gWorld.ResetForEditing(!keepScenario);
     gWorld.SetZoneManager(new ZVZoneManager());
     if (!keepScenario || gWorld.GetScenarioManager() == nullptr) gWorld.SetScenarioManager(new ZVScenarioManager());

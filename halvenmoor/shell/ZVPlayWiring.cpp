@@ -123,6 +123,7 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldStart.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/shell/ZVReplaceFile.h"
 #include "platform/paths/PFPath.h"
 
 namespace {
@@ -289,6 +290,23 @@ void InstallEditorServices()
         ZVPlayTrace(std::string("editor saved ") + static_cast<const char*>(name) + " " + std::to_string(result));
         if (result != 0) error = gLoadSaveErrorMessage;
         return result == 0;
+    };
+    s.replaceFile = [](const UWideString& name, const std::string& bytes) {
+        std::string native;
+        const UWideString path = gStartupVolume + gStartupDirectory + name;
+        if (!PFPath::ToNative(static_cast<const char*>(path), native)) return false;
+        return ZVReplaceFile(native, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) == 0;
+    };
+    // A new map of the editor replaces the world's map the same way.
+    s.releaseWorldRendering = [] {
+        if (gGraphicsThread == nullptr) return;
+        gGraphicsThread->PostReleaseWorldRendering();
+        gGraphicsThread->SynchronizeWithGraphicsThread(false);
+    };
+    s.initializeWorldRendering = [] {
+        if (gGraphicsThread == nullptr) return;
+        gGraphicsThread->PostInitializeWorldRendering();
+        gGraphicsThread->InstallGameRenderObjects();
     };
     // The world's render data go before the world they point into is
     // replaced, and are made again for the loaded one.
