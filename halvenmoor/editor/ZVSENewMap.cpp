@@ -278,7 +278,8 @@ void ZVSEFinishNewMap(ZVMap& map, bool cameraToCentre)
         scenario->RepairPointers(kzvSaveVersionMajor, kzvSaveVersionMinor);
     if (cameraToCentre) {
         const float centre = float(map.GetWidth()) / 2.0f;
-        gWorld.mCameraControl.LookAt(GEVector(centre, 0.0f, centre), true, true);
+        // x and y across the ground, z up.
+        gWorld.mCameraControl.LookAt(GEVector(centre, centre, 0.0f), true, true);
     }
     if (gUserInterface != nullptr && gUserInterface->GetLifecycleServices().rebuildMiniMap)
         gUserInterface->GetLifecycleServices().rebuildMiniMap();
@@ -360,7 +361,7 @@ bool ZVSEACreateRandomMap::Build()
     std::vector<RTSPlayer*> players;
     for (uint32_t i = 0; i < gWorld.GetPlayerCount() && players.size() <= 8; ++i)
         if (RTSPlayer* player = gWorld.GetPlayer(i)) players.push_back(player);
-    float camera[3] = {float(map->GetWidth()) / 2.0f, 0.0f, float(map->GetWidth()) / 2.0f};
+    float camera[3] = {float(map->GetWidth()) / 2.0f, float(map->GetWidth()) / 2.0f, 0.0f};
     ZVRandomMapDriver::Create(options, players, 0, record.mName, mSeed, *map, camera);
     ZVSEFinishNewMap(*map, false);
     gWorld.mCameraControl.LookAt(GEVector(camera[0], camera[1], camera[2]), true, true);

@@ -1,7 +1,11 @@
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringComputerPlayers.h"
 
+#include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSEServices.h"
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -290,6 +294,15 @@ void InstallEditorServices()
         ZVPlayTrace(std::string("editor saved ") + static_cast<const char*>(name) + " " + std::to_string(result));
         if (result != 0) error = gLoadSaveErrorMessage;
         return result == 0;
+    };
+    // The objects a painted terrain scatters: player 0's, where the class
+    // may stand.
+    ZVSEAPaintTerrain::sCanPlace = [](int32_t classId, int32_t x, int32_t y) {
+        return ZVUUIsTilePlaceable(gWorld.GetPlayer(0), classId, x, y, true, 0, false);
+    };
+    ZVSEAPaintTerrain::sPlace = [](int32_t classId, int32_t x, int32_t y) {
+        ZVUnitClass* unitClass = ZVGetUnitClass(classId);
+        return unitClass != nullptr && unitClass->CreateUnit(x, y, 0, false, nullptr, 0.0f) != nullptr;
     };
     s.replaceFile = [](const UWideString& name, const std::string& bytes) {
         std::string native;
@@ -1525,6 +1538,8 @@ void ZVRemovePlayWiring()
     ZVUIManager::sStartEditorGame = nullptr;
     ZVScenarioManager::sIsEditorOpen = nullptr;
     ZVGetScenarioEditorServices() = ZVScenarioEditorServices();
+    ZVSEAPaintTerrain::sCanPlace = nullptr;
+    ZVSEAPaintTerrain::sPlace = nullptr;
     ZVGetGameStartSeams().generateRandomMap = nullptr;
     ZVGetMenuEventServices().openOptions = nullptr;
     ZVGetOptionsServices() = ZVOptionsServices();

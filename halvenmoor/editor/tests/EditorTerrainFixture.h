@@ -53,6 +53,17 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Valid tiles of the map whose ground is the terrain (a table position).
+inline uint32_t TilesOf(const ZVMap& map, uint32_t terrain)
+{
+    uint32_t n = 0;
+    const GETerrainMesh* mesh = map.GetTerrainMesh();
+    for (unsigned long y = 0; y < map.GetWidth(); ++y)
+        for (unsigned long x = 0; x < map.GetWidth(); ++x)
+            if (mesh->GetIsValidTile(x, y) && map.GetRealTerrain(x, y) == terrain) ++n;
+    return n;
+}
+
 class EditorTerrainFixture : public EditorFixture {
 protected:
     void SetUp() override

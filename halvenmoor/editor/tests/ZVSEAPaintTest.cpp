@@ -44,15 +44,7 @@ protected:
         ui->AddAction(action);
         ui->ExecuteActions();
     }
-    uint32_t TilesOf(uint32_t terrain) const
-    {
-        uint32_t n = 0;
-        const GETerrainMesh* mesh = map->GetTerrainMesh();
-        for (unsigned long y = 0; y < map->GetWidth(); ++y)
-            for (unsigned long x = 0; x < map->GetWidth(); ++x)
-                if (mesh->GetIsValidTile(x, y) && map->GetRealTerrain(x, y) == terrain) ++n;
-        return n;
-    }
+    uint32_t TilesOf(uint32_t terrain) const { return edtest::TilesOf(*map, terrain); }
     ZVMap* map = nullptr;
     int32_t centre = 0;
 };

@@ -38,15 +38,7 @@ protected:
     ZVUIFSETerrain* Terrain() const { return dynamic_cast<ZVUIFSETerrain*>(editor->GetPage(2)); }
     ZVUIFSEElevation* Elevation() const { return dynamic_cast<ZVUIFSEElevation*>(editor->GetPage(1)); }
     void Brush(uint32_t size) { editor->GetBrushPanel()->GetButton(size)->Check(); }
-    uint32_t TilesOf(uint32_t terrain) const
-    {
-        uint32_t n = 0;
-        const GETerrainMesh* mesh = map->GetTerrainMesh();
-        for (unsigned long y = 0; y < map->GetWidth(); ++y)
-            for (unsigned long x = 0; x < map->GetWidth(); ++x)
-                if (mesh->GetIsValidTile(x, y) && map->GetRealTerrain(x, y) == terrain) ++n;
-        return n;
-    }
+    uint32_t TilesOf(uint32_t terrain) const { return edtest::TilesOf(*map, terrain); }
     ZVMap* map = nullptr;
     float centre = 0;
 };

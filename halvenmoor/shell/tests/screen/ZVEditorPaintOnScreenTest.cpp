@@ -3,9 +3,10 @@
 // page, another terrain chosen in its list and a mouse stroke over the
 // view; the program then quits from the editor.
 // Not built yet (the screen tests' CMakeLists leaves it out): on the staged
-// program it reaches the blank map and the terrain choice, but the stroke
-// paints no tile yet, and quitting from the editor after a new map frees an
-// effect texture twice at shutdown; both are open.
+// program the stroke paints, but quitting from the editor after a new map
+// frees an effect texture after its texture manager at shutdown, and the
+// way back to the menus then hangs in the menu scene's effect drawing;
+// both are open.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "halvenmoor/editor/ZVUIFSETerrain.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -53,9 +55,12 @@ bool ClickId(const Player& hands, unsigned long id)
     return CentreOf(id, x, y) && hands.Click(x, y);
 }
 
-// Tiles of the world's map whose ground is the terrain (a table position).
-uint32_t TilesOf(uint32_t terrain)
+// Tiles of the world's map whose ground is the terrain (a table position;
+// the mesh names it by its texture set).
+uint32_t TilesOf(uint32_t position)
 {
+    const int32_t set = ZVTerrainTable::GetTextureSetId(position);
+    const uint32_t terrain = set >= 0 ? uint32_t(set) : position;
     TSReadWriteLock* lock = gWorld.GetLock();
     if (lock != nullptr) lock->ReadLock();
     uint32_t n = 0;
