@@ -6,7 +6,10 @@
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/thread/TMTime.h"
 #include "corvane/util/URandom.h"
+#include "halvenmoor/scenario/ZVSMArea.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -317,4 +320,58 @@ void ZVSEAPaintTerrain::Scatter(ZVMap& map, const ZVSETileRectangle& r)
             if (sCanPlace != nullptr && sPlace != nullptr && sCanPlace(objects[pick], int32_t(x), int32_t(y)))
                 sPlace(objects[pick], int32_t(x), int32_t(y));
         }
+}
+
+// ---- areas -------------------------------------------------------------------------
+
+ZVSEAPaintArea::ZVSEAPaintArea(uint32_t area, int32_t x, int32_t y)
+    : ZVAction(true), mArea(area), mX1(x), mY1(y), mX2(x), mY2(y), mLeft(float(x)), mRight(float(x)),
+      mBottom(float(y)), mTop(float(y))
+{
+}
+
+void ZVSEAPaintArea::SetSecondCorner(int32_t x, int32_t y)
+{
+    if (x == mX2 && y == mY2) return;
+    mX2 = x;
+    mY2 = y;
+    mLeft = float(std::min(mX1, mX2));
+    mRight = float(std::max(mX1, mX2));
+    mBottom = float(std::min(mY1, mY2));
+    mTop = float(std::max(mY1, mY2));
+    ZVActionQueue::Add(this);
+}
+
+long ZVSEAPaintArea::Execute()
+{
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    ZVSMArea* area = scenario != nullptr ? scenario->GetArea(mArea) : nullptr;
+    if (area == nullptr) return 0;
+    if (!mHadArea) {
+        mOld[0] = area->mLeft;
+        mOld[1] = area->mRight;
+        mOld[2] = area->mBottom;
+        mOld[3] = area->mTop;
+        mHadArea = true;
+    }
+    area->mLeft = mLeft;
+    area->mRight = mRight;
+    area->mBottom = mBottom;
+    area->mTop = mTop;
+    area->ResetCache();
+    return 0;
+}
+
+long ZVSEAPaintArea::Reverse()
+{
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    ZVSMArea* area = scenario != nullptr ? scenario->GetArea(mArea) : nullptr;
+    if (area == nullptr || !mHadArea) return 0;
+    area->mLeft = mOld[0];
+    area->mRight = mOld[1];
+    area->mBottom = mOld[2];
+    area->mTop = mOld[3];
+    area->ResetCache();
+    mHadArea = false;
+    return 0;
 }

@@ -157,3 +157,27 @@ private:
     void Scatter(ZVMap& map, const ZVSETileRectangle& rectangle);
     uint32_t mTerrainId;
 };
+
+// The rectangle of a scenario area drawn by a drag on the map: left and
+// right the smaller and larger x, bottom and top the smaller and larger y
+// of the two corners. Undoable: the area's old rectangle comes back.
+class ZVSEAPaintArea : public ZVAction {
+public:
+    ZVSEAPaintArea(uint32_t area, int32_t x, int32_t y);
+    // A new second corner: the rectangle follows and the action is queued
+    // (nothing for the corner already stored).
+    void SetSecondCorner(int32_t x, int32_t y);
+    long Execute() override;
+    long Reverse() override;
+    float GetLeft() const { return mLeft; }
+    float GetRight() const { return mRight; }
+    float GetBottom() const { return mBottom; }
+    float GetTop() const { return mTop; }
+
+private:
+    uint32_t mArea;
+    int32_t mX1, mY1, mX2, mY2;
+    float mLeft, mRight, mBottom, mTop;
+    float mOld[4] = {};
+    bool mHadArea = false;
+};

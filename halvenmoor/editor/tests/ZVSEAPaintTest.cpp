@@ -6,6 +6,8 @@
 #include "corvane/graphics/tests/GETestFile.h"
 #include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSENewMap.h"
+#include "halvenmoor/scenario/ZVSMArea.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 
 using namespace edtest;
 
@@ -180,6 +182,31 @@ TEST_F(PaintTest, TheDensityDecidesHowManyTilesGetAnObject)
         action->Dereference();
         EXPECT_EQ(placed, c.expected) << c.terrain;
     }
+}
+
+TEST_F(PaintTest, AnAreaDragStoresItsRectangleWithTopAboveBottomAndUndoes)
+{
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    ASSERT_NE(scenario, nullptr);
+    // After the two built-in areas.
+    ZVSMArea* area = scenario->NewArea(2);
+    ASSERT_NE(area, nullptr);
+    auto* drag = new ZVSEAPaintArea(2, 10, 12);
+    drag->SetSecondCorner(9, 15);
+    drag->SetSecondCorner(7, 20);
+    drag->SetSecondCorner(7, 20); // the same corner again queues nothing
+    EXPECT_EQ(ui->GetActionCount(), 2u);
+    ui->ExecuteActions();
+    drag->Dereference();
+    EXPECT_FLOAT_EQ(area->mLeft, 7.0f);
+    EXPECT_FLOAT_EQ(area->mRight, 10.0f);
+    EXPECT_FLOAT_EQ(area->mBottom, 12.0f);
+    EXPECT_FLOAT_EQ(area->mTop, 20.0f);
+    EXPECT_TRUE(area->ContainsTile(*scenario, ZVSMTile{8, 15}));
+    EXPECT_FALSE(area->ContainsTile(*scenario, ZVSMTile{8, 21}));
+    EXPECT_EQ(ui->Undo(), 0);
+    EXPECT_FLOAT_EQ(area->mRight, 0.0f);
+    EXPECT_FALSE(area->ContainsTile(*scenario, ZVSMTile{8, 15}));
 }
 
 } // namespace
