@@ -139,25 +139,40 @@ void ZVSEMapChanges::Write(ZVMap& map, unsigned long x, unsigned long y, const P
 
 void ZVSEMapChanges::Begin(const ZVMap& map)
 {
+    const long n = long(map.GetTerrainMesh()->GetNumberOfPointRows());
+    Begin(map, 0, n - 1, 0, n - 1);
+}
+
+void ZVSEMapChanges::Begin(const ZVMap& map, long left, long right, long bottom, long top)
+{
     mRows = map.GetTerrainMesh()->GetNumberOfPointRows();
-    mBefore.resize(size_t(mRows) * mRows);
-    for (unsigned long y = 0; y < mRows; ++y)
-        for (unsigned long x = 0; x < mRows; ++x) mBefore[size_t(y) * mRows + x] = Read(map, x, y);
+    const long last = long(mRows) - 1;
+    mLeft = (unsigned long)std::clamp(left, 0L, std::max(last, 0L));
+    mRight = (unsigned long)std::clamp(right, 0L, std::max(last, 0L));
+    mBottom = (unsigned long)std::clamp(bottom, 0L, std::max(last, 0L));
+    mTop = (unsigned long)std::clamp(top, 0L, std::max(last, 0L));
+    mBefore.clear();
+    if (mRows == 0 || mLeft > mRight || mBottom > mTop) return;
+    mBefore.reserve(size_t(mRight - mLeft + 1) * (mTop - mBottom + 1));
+    for (unsigned long y = mBottom; y <= mTop; ++y)
+        for (unsigned long x = mLeft; x <= mRight; ++x) mBefore.push_back(Read(map, x, y));
 }
 
 void ZVSEMapChanges::End(const ZVMap& map)
 {
-    if (map.GetTerrainMesh()->GetNumberOfPointRows() == mRows)
-        for (unsigned long y = 0; y < mRows; ++y)
-            for (unsigned long x = 0; x < mRows; ++x) {
+    if (map.GetTerrainMesh()->GetNumberOfPointRows() == mRows && !mBefore.empty()) {
+        size_t at = 0;
+        for (unsigned long y = mBottom; y <= mTop; ++y)
+            for (unsigned long x = mLeft; x <= mRight; ++x, ++at) {
                 const uint32_t index = uint32_t(size_t(y) * mRows + x);
                 const PointState now = Read(map, x, y);
                 auto it = mChanges.find(index);
                 if (it != mChanges.end())
                     it->second.second = now;
-                else if (!(now == mBefore[index]))
-                    mChanges.emplace(index, std::make_pair(mBefore[index], now));
+                else if (!(now == mBefore[at]))
+                    mChanges.emplace(index, std::make_pair(mBefore[at], now));
             }
+    }
     mBefore.clear();
     mBefore.shrink_to_fit();
 }
@@ -203,7 +218,18 @@ long ZVSEAPaint::Execute()
         return 0;
     }
     mUndone = false;
-    mChanges.Begin(*map);
+    if (const long reach = GetReach(); reach >= 0) {
+        long left = 1L << 30, right = -(1L << 30), bottom = 1L << 30, top = -(1L << 30);
+        for (const ZVSETileRectangle& r : mPending) {
+            left = std::min(left, long(r.mLeft));
+            right = std::max(right, long(r.mRight));
+            bottom = std::min(bottom, long(r.mBottom));
+            top = std::max(top, long(r.mTop));
+        }
+        mChanges.Begin(*map, left - reach, right + reach, bottom - reach, top + reach);
+    } else {
+        mChanges.Begin(*map);
+    }
     while (!mPending.empty()) {
         const ZVSETileRectangle r = mPending.back();
         mPending.pop_back();

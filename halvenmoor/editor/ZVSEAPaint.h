@@ -63,9 +63,11 @@ public:
         bool operator==(const PointState& other) const;
     };
 
-    // Remembers the whole map as it is now (before a run).
+    // Remembers the map's points in the window (the whole map without one)
+    // as they are now, before a run.
     void Begin(const ZVMap& map);
-    // Keeps the points that differ from the remembered state.
+    void Begin(const ZVMap& map, long left, long right, long bottom, long top);
+    // Keeps the points of the window that differ from the remembered state.
     void End(const ZVMap& map);
     // Puts every changed point back as it was before (or after) the action.
     void Restore(ZVMap& map, bool before) const;
@@ -80,6 +82,8 @@ private:
     static void Write(ZVMap& map, unsigned long x, unsigned long y, const PointState& state);
     std::vector<PointState> mBefore;
     unsigned long mRows = 0;
+    // The remembered window, inclusive.
+    unsigned long mLeft = 0, mRight = 0, mBottom = 0, mTop = 0;
     // By point index (row-major): the state before the first run, after the last.
     std::map<uint32_t, std::pair<PointState, PointState>> mChanges;
 };
@@ -101,6 +105,8 @@ public:
 
 protected:
     virtual void Apply(ZVMap& map, const ZVSETileRectangle& rectangle) = 0;
+    // How far beyond its rectangles a run may change points (-1: anywhere).
+    virtual long GetReach() const { return -1; }
     // After the last rectangle of a run.
     virtual void Finish(ZVMap&) {}
     std::deque<ZVSETileRectangle> mPending;
@@ -152,6 +158,9 @@ public:
 
 protected:
     void Apply(ZVMap& map, const ZVSETileRectangle& rectangle) override;
+    // Edge tiles' outer points, blend formats and the cliff texturing's
+    // rim reach a few points beyond the brush.
+    long GetReach() const override { return 6; }
 
 private:
     void Scatter(ZVMap& map, const ZVSETileRectangle& rectangle);
