@@ -3,6 +3,7 @@
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIControl.h"
 #include "halvenmoor/editor/ZVSEServices.h"
+#include "halvenmoor/editor/ZVSETriggersOnly.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUISaveLoad.h"
@@ -55,6 +56,13 @@ UWideString ZVSETestFileName()
 UWideString ZVSETestFilePath() { return ZVSETestFileFolder() + ZVSETestFileName(); }
 
 // ---- hot keys and the player combo box -------------------------------------------
+
+long ZVSEEReservedTool::ProcessEvent(UIForm*, UIEntity*)
+{
+    if (mTool == 0) ZVSESaveTriggersOnly();
+    if (mTool == 1) ZVSELoadTriggersOnly();
+    return 0;
+}
 
 long ZVUIENewPlayer::ProcessEvent(UIForm*, UIEntity*)
 {

@@ -61,11 +61,11 @@ public:
 
 // The keys held for the editor's own tools that are not part of this form
 // (triggers-only save and load, the battle generator, the letter-box
-// preview): 0 to 3 in that order. They do nothing yet.
+// preview): 0 to 3 in that order. The last two do nothing yet.
 class ZVSEEReservedTool : public UIEvent {
 public:
     explicit ZVSEEReservedTool(uint32_t tool) : mTool(tool) {}
-    long ProcessEvent(UIForm*, UIEntity*) override { return 0; }
+    long ProcessEvent(UIForm*, UIEntity*) override;
     uint32_t GetTool() const { return mTool; }
 
 private:

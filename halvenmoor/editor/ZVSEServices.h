@@ -37,6 +37,13 @@ struct ZVScenarioEditorServices {
     // an empty name: from the world as it is) and the return to the front
     // end after the editor is left (unset: the interface's own way back to
     // the main menu).
+    // A file of the start-up folder replaced whole (written beside it, then
+    // renamed over it) or not at all; unset, it is written in place.
+    std::function<bool(const UWideString& name, const std::string& bytes)> replaceFile;
+    // The world's render data let go before its map is replaced (a new
+    // map) and made again for the new one; called with no lock held.
+    std::function<void()> releaseWorldRendering;
+    std::function<void()> initializeWorldRendering;
     std::function<void(const UWideString& testFile)> startTestPlay;
     std::function<void()> leaveToFrontEnd;
 };

@@ -28,6 +28,9 @@
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/editor/ZVUIFSEElevation.h"
+#include "halvenmoor/editor/ZVUIFSEMap.h"
+#include "halvenmoor/editor/ZVUIFSETerrain.h"
 #include "halvenmoor/units/RTSUnit.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -39,6 +42,23 @@ namespace {
 ZVUIFSEMainGroup* PlainPage(const ZVSEPageContext& context)
 {
     return new ZVUIFSEMainGroup(context.mForm, context.mGroup);
+}
+
+ZVUIFSEMainGroup* MapPage(const ZVSEPageContext& context)
+{
+    return new ZVUIFSEMap(*context.mControlCounter, context.mForm, context.mFont, context.mGroup);
+}
+
+ZVUIFSEMainGroup* ElevationPage(const ZVSEPageContext& context)
+{
+    return new ZVUIFSEElevation(context.mForm->GetScrollAction(), context.mForm->GetBrushPanel(),
+                                *context.mControlCounter, context.mForm, context.mFont, context.mGroup);
+}
+
+ZVUIFSEMainGroup* TerrainPage(const ZVSEPageContext& context)
+{
+    return new ZVUIFSETerrain(context.mForm->GetScrollAction(), context.mForm->GetBrushPanel(),
+                              *context.mControlCounter, context.mForm, context.mFont, context.mGroup);
 }
 
 // Toolkit modifier codes.
@@ -64,9 +84,9 @@ void SetButtonText(UIButton* button, long id)
 } // namespace
 
 const std::array<ZVSEPageRow, kzvSEPageCount> kSEPageTable = {{
-    {0, 8506, 0, 50, 32, 50, 1, false, false, PlainPage},
-    {1, 8507, 128, 50, 160, 50, 2, false, true, PlainPage},
-    {2, 8508, 64, 50, 96, 50, 3, false, true, PlainPage},
+    {0, 8506, 0, 50, 32, 50, 1, false, false, MapPage},
+    {1, 8507, 128, 50, 160, 50, 2, false, true, ElevationPage},
+    {2, 8508, 64, 50, 96, 50, 3, false, true, TerrainPage},
     {3, 8509, 0, 82, 32, 82, 6, false, false, PlainPage},
     {4, 8510, 192, 50, 224, 50, 14, false, false, ZVSECreateTriggerScreen},
     {5, 7009, 64, 82, 96, 82, 4, true, false, PlainPage},

@@ -220,6 +220,7 @@ public:
     void SetExitPending(bool pending) { mExitPending = pending; }
     ZVSELoadThread* GetWorkerThread() const { return mWorkerThread; }
     ZVSEBrushPanel* GetBrushPanel() const { return mBrushPanel; }
+    ZVAScroll* GetScrollAction() const { return mScrollAction; }
     UIComboBox* GetPlayerComboBox() const { return mPlayerComboBox; }
     UITextLabel* GetStatusLabel() const { return mStatusLabel; }
     ZVUIFSEMainButton* GetMainButton(uint32_t row) const { return row < mMainButtons.size() ? mMainButtons[row] : nullptr; }

@@ -1,7 +1,11 @@
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringComputerPlayers.h"
 
+#include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSEServices.h"
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -123,6 +127,7 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldStart.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/shell/ZVReplaceFile.h"
 #include "platform/paths/PFPath.h"
 
 namespace {
@@ -289,6 +294,32 @@ void InstallEditorServices()
         ZVPlayTrace(std::string("editor saved ") + static_cast<const char*>(name) + " " + std::to_string(result));
         if (result != 0) error = gLoadSaveErrorMessage;
         return result == 0;
+    };
+    // The objects a painted terrain scatters: player 0's, where the class
+    // may stand.
+    ZVSEAPaintTerrain::sCanPlace = [](int32_t classId, int32_t x, int32_t y) {
+        return ZVUUIsTilePlaceable(gWorld.GetPlayer(0), classId, x, y, true, 0, false);
+    };
+    ZVSEAPaintTerrain::sPlace = [](int32_t classId, int32_t x, int32_t y) {
+        ZVUnitClass* unitClass = ZVGetUnitClass(classId);
+        return unitClass != nullptr && unitClass->CreateUnit(x, y, 0, false, nullptr, 0.0f) != nullptr;
+    };
+    s.replaceFile = [](const UWideString& name, const std::string& bytes) {
+        std::string native;
+        const UWideString path = gStartupVolume + gStartupDirectory + name;
+        if (!PFPath::ToNative(static_cast<const char*>(path), native)) return false;
+        return ZVReplaceFile(native, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) == 0;
+    };
+    // A new map of the editor replaces the world's map the same way.
+    s.releaseWorldRendering = [] {
+        if (gGraphicsThread == nullptr) return;
+        gGraphicsThread->PostReleaseWorldRendering();
+        gGraphicsThread->SynchronizeWithGraphicsThread(false);
+    };
+    s.initializeWorldRendering = [] {
+        if (gGraphicsThread == nullptr) return;
+        gGraphicsThread->PostInitializeWorldRendering();
+        gGraphicsThread->InstallGameRenderObjects();
     };
     // The world's render data go before the world they point into is
     // replaced, and are made again for the loaded one.
@@ -1507,6 +1538,8 @@ void ZVRemovePlayWiring()
     ZVUIManager::sStartEditorGame = nullptr;
     ZVScenarioManager::sIsEditorOpen = nullptr;
     ZVGetScenarioEditorServices() = ZVScenarioEditorServices();
+    ZVSEAPaintTerrain::sCanPlace = nullptr;
+    ZVSEAPaintTerrain::sPlace = nullptr;
     ZVGetGameStartSeams().generateRandomMap = nullptr;
     ZVGetMenuEventServices().openOptions = nullptr;
     ZVGetOptionsServices() = ZVOptionsServices();

@@ -200,6 +200,8 @@ ZVTerrainEntry ZVTerrainTable::FromRecord(const ZVTableRecord& record)
     entry.mKind = record.GetInt(208);
     entry.mDrawPriority = static_cast<uint32_t>(record.GetInt(268));
     entry.mDecorationPercent = std::floor(std::fabs(record.GetFloat(288)));
+    entry.mEditorFlag = record.GetByte(232) != 0;
+    entry.mNoTexturePainting = record.GetByte(234) != 0;
     for (size_t r = 0; r < 3; ++r) {
         const int32_t low = record.GetInt(uint32_t(240 + 4 * r));
         const int32_t high = record.GetInt(uint32_t(252 + 4 * r));
@@ -586,6 +588,21 @@ bool ZVCliffTerrainTable::GetTerrains(size_t index, uint32_t& first, uint32_t& l
     const int32_t b = entry->GetInt(112);
     first = uint32_t(a < 0 ? 0 : a);
     last = b < a ? first : uint32_t(b);
+    return true;
+}
+
+bool ZVCliffTerrainTable::GetEditorFlag(size_t index)
+{
+    const ZVTableEntry entry = Entry(kCliffs, index);
+    return entry && entry->GetByte(120) != 0;
+}
+
+bool ZVCliffTerrainTable::GetName(size_t index, const UResourceFile* strings, UWideString& out)
+{
+    const ZVTableEntry entry = Entry(kCliffs, index);
+    if (!entry) return false;
+    if (strings != nullptr && strings->GetString(entry->GetInt(116), out) == 0 && out.GetLength() != 0) return true;
+    out = UWideString(entry->GetText(0, 100).c_str());
     return true;
 }
 

@@ -131,6 +131,10 @@ struct ZVTerrainEntry {
     // they cover, in percent.
     float mDecorationPercent = 0.0f;
     std::set<int32_t> mDecorations;
+    // The scenario editor offers the terrain for painting and blank maps.
+    bool mEditorFlag = false;
+    // Painting the terrain changes the ground's kind but not its texture.
+    bool mNoTexturePainting = false;
 };
 
 class ZVTerrainTable {
@@ -223,6 +227,11 @@ public:
     // The first and last terrain of a cliff entry; a last below the first
     // gives the first. False for a position without an entry.
     static bool GetTerrains(size_t index, uint32_t& first, uint32_t& last);
+    // Whether the scenario editor offers the entry (false for none).
+    static bool GetEditorFlag(size_t index);
+    // The entry's name: the text of its name id in the strings given (may
+    // be null), else its title; false for a position without an entry.
+    static bool GetName(size_t index, const UResourceFile* strings, UWideString& out);
 };
 
 // Computer-player behaviour rows by index (1 to 148); the row of index 48

@@ -101,6 +101,10 @@ public:
     // the scenario manager) are destroyed, the players drop their game
     // objects and the map goes. The players stay.
     virtual void ResetForEditing(bool deleteScenario);
+    // After the scenario editor put a new map in place: the map view of the
+    // path searches, the terrain's analysis and then the full one, and the
+    // influence table for the map (all of them gone without a map).
+    void AnalyzeMapForEditing();
 
     // The player among indices 1..count-1 with that number; never nature.
     RTSPlayer* FindPlayerByNumber(int8_t number) const;

@@ -219,6 +219,25 @@ ZVWorldStartHooks& ZVGetWorldStartHooks()
     return hooks;
 }
 
+void ZVWorld::AnalyzeMapForEditing()
+{
+    gPathManager.SetTerrainView(nullptr);
+    ZVMap* map = GetGameMap();
+    CreateInfluenceTable(map);
+    if (map == nullptr) {
+        mTerrainView.Reset();
+        gPathManager.Reset();
+        return;
+    }
+    auto* view = new ZVAIMapTerrainView(*map);
+    view->SetGame(GetPlayerCount(), GetGameUnitLimit());
+    mTerrainView.Set(view);
+    gAIContinentManager.AnalyzeTerrainOnly(*view);
+    gAIContinentManager.Analyze(*view);
+    gPathManager.Reset();
+    gPathManager.SetTerrainView(view);
+}
+
 void ZVWorld::CreateInfluenceTable(ZVMap* map)
 {
     if (map == nullptr) {

@@ -247,6 +247,10 @@ std::vector<DKSchema> Make()
                          {"flag1", 232, T::Byte},
                          {"flag3", 233, T::Byte},
                          {"flag2", 234, T::Byte},
+                         // The same two flags by their meaning: offered in the
+                         // scenario editor; painted without changing the texture.
+                         {"editor", 232, T::Byte},
+                         {"no_texture_painting", 234, T::Byte},
                          {"value_m", 236, T::Int},
                          // Three id ranges: the three low ends, then the three high ends.
                          {"decorations", 240, T::Ints, 6},
@@ -456,7 +460,11 @@ std::vector<DKSchema> Make()
                          {"first_terrain", 108, T::Int, 0, 0, kTerrain},
                          {"last_terrain", 112, T::Int, 0, 0, kTerrain},
                          {"value", 116, T::Int},
-                         {"flag", 120, T::Byte}}));
+                         {"flag", 120, T::Byte},
+                         // The same by their meaning: the name's text id and
+                         // whether the scenario editor offers the cliff.
+                         {"name_id", 116, T::Int},
+                         {"editor", 120, T::Byte}}));
 
     all.push_back(Table(34, "db/dbcivpowers.toml", "db\\dbcivpowers.dat", {0, 56},
                         {{"power", 4, T::Int},

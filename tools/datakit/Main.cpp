@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "tools/datakit/DKElevationMaps.h"
 #include "tools/datakit/DKKit.h"
 #include "tools/datakit/DKLoadingPicture.h"
 #include "tools/datakit/DKScenarios.h"
@@ -31,6 +32,11 @@ int main(int argc, char** argv)
     const std::filesystem::path output = std::filesystem::absolute(argv[2]).lexically_normal();
     const std::filesystem::path out = output.filename().empty() ? output.parent_path() : output;
     if (out.filename() == "data" && !DKWriteScenarios(argv[1], out.parent_path().string(), error)) {
+        std::fprintf(stderr, "datakit: %s\n", error.c_str());
+        return 1;
+    }
+    // The editor's elevation maps lie beside the scenarios.
+    if (out.filename() == "data" && !DKWriteElevationMaps(argv[1], out.parent_path().string(), error)) {
         std::fprintf(stderr, "datakit: %s\n", error.c_str());
         return 1;
     }

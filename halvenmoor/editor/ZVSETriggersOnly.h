@@ -1,0 +1,33 @@
+#pragma once
+// The scenario manager's records alone, without map, units and players:
+// Ctrl+S writes them to "ScenarioTriggers.scn" in the start-up folder (the
+// manager's saved form at the program's save version, written whole or not
+// at all) with "ScenarioTriggers.txt", a readable report; Ctrl+L reads them
+// back into a fresh manager that replaces the world's only when the read
+// and the reference check succeed. Unit ids that name no unit of this world
+// are dropped, as is a global camera whose unit is not a camera (the unit
+// stays). A failure shows string 7153 and changes nothing.
+
+#include <cstdint>
+#include <string>
+
+class ZVMap;
+class ZVScenarioManager;
+
+inline constexpr const char* kzvSETriggersFile = "ScenarioTriggers.scn";
+inline constexpr const char* kzvSETriggersReportFile = "ScenarioTriggers.txt";
+// The unit class of camera objects.
+inline constexpr int32_t kzvSECameraClass = 359;
+
+// The readable report: the triggers, the records no trigger uses, looping
+// triggers that set names, attributes or technologies, and the map's use of
+// the terrain types 0 to 16 (without a map: none counted).
+std::string ZVSETriggersReport(const ZVScenarioManager& manager, const ZVMap* map);
+// The manager's saved form; false when it could not be written.
+bool ZVSESaveTriggersBytes(ZVScenarioManager& manager, std::string& bytes);
+// A fresh manager read from the bytes and checked (null on failure).
+ZVScenarioManager* ZVSEReadTriggersBytes(const std::string& bytes);
+
+// The two hot keys' work on the world's manager; each false on failure.
+bool ZVSESaveTriggersOnly();
+bool ZVSELoadTriggersOnly();

@@ -1,0 +1,168 @@
+// The terrain and elevation pages and their paint controls: strokes paint
+// the brush at every tile they pass, with the type and level the pages
+// choose, and visiting the pages gives back every texture use it took.
+
+#include "EditorTerrainFixture.h"
+#include "corvane/ui/UISlider.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSENewMap.h"
+#include "halvenmoor/editor/ZVSEUITerrainTypeLB.h"
+#include "halvenmoor/editor/ZVUIFSEElevation.h"
+#include "halvenmoor/editor/ZVUIFSEPaint.h"
+#include "halvenmoor/editor/ZVUIFSETerrain.h"
+
+using namespace edtest;
+
+namespace {
+
+class PaintPagesTest : public EditorTerrainFixture {
+protected:
+    void SetUp() override
+    {
+        EditorTerrainFixture::SetUp();
+        ZVSEACreateBlankMap blank(nullptr, 30, 30, kWater, false);
+        ASSERT_TRUE(blank.Build());
+        map = gWorld.GetGameMap();
+        centre = float(map->GetWidth() / 2);
+        // The screen point is the ground point: strokes are given in tiles.
+        ZVUIFSEPaint::sPickGround = [](const GE2DPoint& screen, GE3DPoint& ground) {
+            ground.SetXYZ(screen.GetX(), screen.GetY(), 0.0f);
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        ZVUIFSEPaint::sPickGround = nullptr;
+        EditorTerrainFixture::TearDown();
+    }
+    ZVUIFSETerrain* Terrain() const { return dynamic_cast<ZVUIFSETerrain*>(editor->GetPage(2)); }
+    ZVUIFSEElevation* Elevation() const { return dynamic_cast<ZVUIFSEElevation*>(editor->GetPage(1)); }
+    void Brush(uint32_t size) { editor->GetBrushPanel()->GetButton(size)->Check(); }
+    uint32_t TilesOf(uint32_t terrain) const { return edtest::TilesOf(*map, terrain); }
+    ZVMap* map = nullptr;
+    float centre = 0;
+};
+
+TEST_F(PaintPagesTest, AStrokeOfEachBrushPaintsItsSquareWithTheChosenPosition)
+{
+    ZVUIFSETerrain* page = Terrain();
+    ASSERT_NE(page, nullptr);
+    // Line 1 is "meadow", table position 1 (terrain id 5).
+    page->GetList()->ChangeSelectionIndex(1, false, false);
+    uint32_t chosen = 0;
+    ASSERT_TRUE(page->GetChosenTerrain(chosen));
+    ASSERT_EQ(chosen, uint32_t(kMeadowLower));
+    for (const auto& c : {std::pair{0u, 1u}, {4u, 81u}}) {
+        Brush(c.first);
+        ZVUIFSEPaint* paint = page->GetPaintControl();
+        paint->BeginStroke(GE2DPoint(centre, centre));
+        paint->EndStroke();
+        ui->ExecuteActions();
+        EXPECT_EQ(TilesOf(kMeadowLower), c.second) << c.first;
+        EXPECT_EQ(map->GetRealTerrain((unsigned long)centre, (unsigned long)centre), uint32_t(kMeadowLower));
+        EXPECT_EQ(ui->Undo(), 0);
+        EXPECT_EQ(TilesOf(kMeadowLower), 0u);
+    }
+}
+
+TEST_F(PaintPagesTest, AFastDragPaintsEveryTileOnItsLine)
+{
+    ZVUIFSETerrain* page = Terrain();
+    page->GetList()->ChangeSelectionIndex(0, false, false); // Beach
+    Brush(0);
+    ZVUIFSEPaint* paint = page->GetPaintControl();
+    paint->BeginStroke(GE2DPoint(centre - 5, centre));
+    paint->ContinueStroke(GE2DPoint(centre + 4, centre));
+    paint->ContinueStroke(GE2DPoint(centre + 4, centre + 3));
+    paint->EndStroke();
+    ui->ExecuteActions();
+    for (int x = -5; x <= 4; ++x)
+        EXPECT_EQ(map->GetRealTerrain((unsigned long)(centre + x), (unsigned long)centre), uint32_t(kBeach)) << x;
+    for (int y = 1; y <= 3; ++y)
+        EXPECT_EQ(map->GetRealTerrain((unsigned long)(centre + 4), (unsigned long)(centre + y)), uint32_t(kBeach)) << y;
+    EXPECT_EQ(TilesOf(kBeach), 13u);
+    // One stroke, one step back.
+    EXPECT_EQ(ui->GetUndoCount(), 1u);
+}
+
+TEST_F(PaintPagesTest, ClearingModeHidesTheListAndPaintsNoTerrain)
+{
+    ZVUIFSETerrain* page = Terrain();
+    auto* clear = dynamic_cast<ZVUIFSETRBPaintType*>(page->GetControl(kzvSETClearMode));
+    ASSERT_NE(clear, nullptr);
+    clear->Check();
+    EXPECT_EQ(page->GetControl(kzvSETTerrainList)->GetDisplayMode(), 0u);
+    uint32_t chosen = 0;
+    EXPECT_FALSE(page->GetChosenTerrain(chosen));
+    dynamic_cast<ZVUIFSETRBPaintType*>(page->GetControl(kzvSETTerrainMode))->Check();
+    EXPECT_NE(page->GetControl(kzvSETTerrainList)->GetDisplayMode(), 0u);
+}
+
+TEST_F(PaintPagesTest, TheElevationPageShowsItsLevelsAndPaintsWithThem)
+{
+    ZVUIFSEElevation* page = Elevation();
+    ASSERT_NE(page, nullptr);
+    auto* value = dynamic_cast<UITextLabel*>(page->GetControl(kzvSEELevelValue));
+    auto* fine = dynamic_cast<UISlider*>(page->GetControl(kzvSEEFineSlider));
+    auto* coarse = dynamic_cast<UISlider*>(page->GetControl(kzvSEECoarseSlider));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->GetTextAsInt(0), 0);
+    EXPECT_EQ(fine->GetCurrentRangeValue(), 40);
+    EXPECT_EQ(coarse->GetCurrentRangeValue(), 10);
+    const struct {
+        long value;
+        long shown;
+    } fineCases[] = {{0, 40}, {64, -24}, {41, -1}};
+    for (const auto& c : fineCases) {
+        fine->ChangeRange((unsigned long)c.value);
+        EXPECT_EQ(value->GetTextAsInt(0), c.shown) << c.value;
+    }
+    // Slider at its maximum: level -24, -24 fine steps below sea level.
+    EXPECT_EQ(ZVUIFSEPaintElevation::GetMode(editor), ZVSEElevationMode::kFine);
+    fine->ChangeRange(64);
+    EXPECT_EQ(ZVUIFSEPaintElevation::GetLevel(editor, ZVSEElevationMode::kFine), -24);
+    Brush(0);
+    page->GetPaintControl()->BeginStroke(GE2DPoint(centre, centre));
+    page->GetPaintControl()->EndStroke();
+    ui->ExecuteActions();
+    EXPECT_FLOAT_EQ(map->GetTerrainMesh()->GetZ((unsigned long)centre, (unsigned long)centre), -24 * 0.20412414f);
+
+    // The coarse tool shows its slider and its level in fine units.
+    auto* coarseTool = dynamic_cast<UIRadioButton*>(page->GetControl(kzvSEECoarseTool));
+    coarseTool->Check();
+    page->ShowTool(kzvSEECoarseTool);
+    EXPECT_EQ(fine->GetDisplayMode(), 0u);
+    EXPECT_NE(coarse->GetDisplayMode(), 0u);
+    EXPECT_EQ(value->GetTextAsInt(0), 0);
+    coarse->ChangeRange(9);
+    EXPECT_EQ(value->GetTextAsInt(0), 4);
+    EXPECT_EQ(ZVUIFSEPaintElevation::GetMode(editor), ZVSEElevationMode::kCoarse);
+    EXPECT_EQ(ZVUIFSEPaintElevation::GetLevel(editor, ZVSEElevationMode::kCoarse), 1);
+    page->ShowTool(kzvSEESmoothTool);
+    for (unsigned long id : {kzvSEEFineSlider, kzvSEECoarseSlider, kzvSEELevelValue, kzvSEELevelLabel1})
+        EXPECT_EQ(page->GetControl(id)->GetDisplayMode(), 0u) << id;
+}
+
+TEST_F(PaintPagesTest, VisitingThePagesGivesBackEveryTextureUse)
+{
+    editor->Open();
+    ASSERT_NE(editor->GetWorkerThread(), nullptr);
+    const uint64_t before = ZVTerrainTable::GetTotalUseCount();
+    bool held = false;
+    for (int i = 0; i < 5; ++i) {
+        editor->SwitchPage(kSEPageTable[2].mGroup, 2);
+        Terrain()->GetList()->ChangeSelectionIndex(uint32_t(i % 3), true, false);
+        Cycles(1);
+        // The worker takes the chosen terrain's use meanwhile.
+        for (int wait = 0; wait < 2000 && ZVTerrainTable::GetTotalUseCount() == before; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        held = held || ZVTerrainTable::GetTotalUseCount() > before;
+        editor->SwitchPage(kSEPageTable[1].mGroup, 1);
+        editor->SwitchPage(kSEPageTable[0].mGroup, 0);
+    }
+    StopWorker();
+    EXPECT_TRUE(held);
+    EXPECT_EQ(ZVTerrainTable::GetTotalUseCount(), before);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// The scenario editor's map painted as a player paints it: the editor from
+// the main menu, the map page's Create Map (a blank map), the terrain
+// page, another terrain chosen in its list and a mouse stroke over the
+// view; the program then quits from the editor.
+// Not built yet (the screen tests' CMakeLists leaves it out): on the staged
+// program the stroke paints, but quitting from the editor after a new map
+// frees an effect texture after its texture manager at shutdown, and the
+// way back to the menus then hangs in the menu scene's effect drawing;
+// both are open.
+// Needs a display (Xvfb in the test run) and the staged program folder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ScreenHands.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/editor/ZVSEUITerrainTypeLB.h"
+#include "halvenmoor/editor/ZVUIFSEMap.h"
+#include "halvenmoor/editor/ZVUIFSETerrain.h"
+#include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+#include "halvenmoor/shell/ZVIntroMovies.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+using namespace screenhands;
+
+namespace {
+
+constexpr unsigned long kEditorsMenu = 9;
+constexpr unsigned long kMainEditorsButton = 4;
+constexpr unsigned long kScenarioEditorChoice = 1;
+
+ZVUIFScenarioEditor* Editor()
+{
+    return gUIManager != nullptr ? dynamic_cast<ZVUIFScenarioEditor*>(gUIManager->mEditorForm) : nullptr;
+}
+
+// The centre of a control of the editor by its id, in screen pixels.
+bool CentreOf(unsigned long id, float& x, float& y)
+{
+    ZVUIFScenarioEditor* editor = Editor();
+    UIControl* control = editor != nullptr ? editor->GetControlById(id) : nullptr;
+    if (control == nullptr) return false;
+    return ControlCentre(control->GetIndex(), x, y);
+}
+
+bool ClickId(const Player& hands, unsigned long id)
+{
+    float x = 0, y = 0;
+    return CentreOf(id, x, y) && hands.Click(x, y);
+}
+
+// Tiles of the world's map whose ground is the terrain (a table position;
+// the mesh names it by its texture set).
+uint32_t TilesOf(uint32_t position)
+{
+    const int32_t set = ZVTerrainTable::GetTextureSetId(position);
+    const uint32_t terrain = set >= 0 ? uint32_t(set) : position;
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->ReadLock();
+    uint32_t n = 0;
+    if (const ZVMap* map = gWorld.GetGameMap())
+        for (unsigned long y = 0; y < map->GetWidth(); ++y)
+            for (unsigned long x = 0; x < map->GetWidth(); ++x)
+                if (map->GetTerrainMesh()->GetIsValidTile(x, y) && map->GetRealTerrain(x, y) == terrain) ++n;
+    if (lock != nullptr) lock->ReadUnlock();
+    return n;
+}
+
+TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedProgramFolder();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = FreshProfile("editor-paint-on-screen");
+    ASSERT_NE(profile, "");
+    gIntroMovieSkipPressed = [] { return true; };
+
+    std::string failure;
+    std::vector<std::string> reached;
+    const ZVMap* before = nullptr;
+    const ZVMap* created = nullptr;
+    uint32_t chosen = 0, paintedBefore = 0, paintedAfter = 0;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure, &reached};
+        struct Quit {
+            ~Quit()
+            {
+                if (gUserInterface != nullptr) gUserInterface->PostQuit();
+            }
+        } quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
+        if (!step(ClickControl(hands, kScenarioEditorChoice) && WaitForForm(kzvSEFormID, 60), "scenario editor"))
+            return;
+        before = gWorld.GetGameMap();
+        // The map page is current: Create Map with its defaults.
+        if (!step(ClickId(hands, kzvSEMCreateMap), "create map")) return;
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < end && (gWorld.GetGameMap() == before || gWorld.GetGameMap() == nullptr)) Sleep(100);
+        created = gWorld.GetGameMap();
+        if (!step(created != nullptr && created != before, "blank map")) return;
+        Sleep(1000);
+        if (!step(ClickId(hands, kzvSEFirstPageButton + 2), "terrain page")) return;
+        Sleep(800);
+        // The list's second line: not the blank map's own ground.
+        float lx = 0, ly = 0;
+        if (!step(CentreOf(kzvSETTerrainList, lx, ly), "terrain list")) return;
+        auto* page = Editor() != nullptr ? dynamic_cast<ZVUIFSETerrain*>(Editor()->GetPage(2)) : nullptr;
+        if (!step(page != nullptr, "terrain page object")) return;
+        const GERectangle list = page->GetList()->GetRectangle();
+        const float row = (list.GetBottom() - list.GetTop()) / 5.0f;
+        hands.Click(lx, list.GetTop() + row * 1.5f);
+        Sleep(500);
+        if (!step(page->GetChosenTerrain(chosen), "terrain chosen")) return;
+        paintedBefore = TilesOf(chosen);
+        // A stroke across the middle of the view.
+        float vx = 0, vy = 0;
+        if (!step(CentreOf(kzvSETPaint, vx, vy), "paint control")) return;
+        hands.Drag(vx - 120.0f, vy, vx + 120.0f, vy + 20.0f);
+        const auto painted = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < painted && TilesOf(chosen) == paintedBefore) Sleep(100);
+        paintedAfter = TilesOf(chosen);
+        step(paintedAfter > paintedBefore, "painted");
+        // The program quits from the editor (the way back to the menus is
+        // the other test's).
+    });
+    const int result = RunStagedProgram(game, "", 170, stop, driver);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failure, "");
+    for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
+    EXPECT_NE(created, nullptr);
+    EXPECT_GT(paintedAfter, paintedBefore);
+    std::filesystem::remove_all(profile);
+}
+
+}  // namespace
