@@ -93,6 +93,7 @@
 #include "halvenmoor/shell/ZVPlayWiringCamera.h"
 #include "halvenmoor/shell/ZVPlayWiringOnline.h"
 #include "halvenmoor/shell/ZVPlayWiringPause.h"
+#include "halvenmoor/shell/ZVPlayWiringScenario.h"
 #include "halvenmoor/shell/ZVPlayWiringRender.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
@@ -1476,6 +1477,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallPlayWiringOnline(ui);
     ZVInstallPlayWiringPause(ui);
     ZVInstallPlayWiringRender();
+    ZVInstallPlayWiringScenario(ui);
     ZVInstallComputerPlayerQuestions();
 }
 
@@ -1489,6 +1491,7 @@ void ZVRemovePlayWiring()
     ZVGetInGameKeyServices() = ZVInGameKeyServices();
     ZVGetHotKeyServices() = ZVHotKeyServices();
     ZVGetRandomMapFormServices() = ZVRandomMapFormServices();
+    ZVRemovePlayWiringScenario();
     ZVRemovePlayWiringRender();
     ZVRemovePlayWiringPause();
     ZVRemovePlayWiringCamera();

@@ -529,6 +529,7 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetScenarioDisplay(), refreshObjectives),
          ZV_HOOK(ZVGetScenarioDisplay(), rebuildMiniMap),
          ZV_HOOK(ZVGetScenarioDisplay(), enterCinematic),
+         ZV_HOOK(ZVGetScenarioDisplay(), cinematicEnding),
          ZV_HOOK(ZVGetScenarioDisplay(), leaveCinematic),
          ZV_HOOK(ZVGetScenarioDisplay(), playView),
          ZV_HOOK(ZVGetScenarioDisplay(), chatLine),

@@ -40,8 +40,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // rubble amounts by unit id; 2.49: the computer players' combat and
 // exploration records and their economy (the resource, civilisation, build
 // and research managers and the resource centres), and the running
-// calamities.
-inline constexpr uint32_t kzvSaveVersionMinor = 49;
+// calamities; 2.50: the scenario manager's game-over state.
+inline constexpr uint32_t kzvSaveVersionMinor = 50;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -1,0 +1,149 @@
+// What a scenario shows and plays on this machine in real play: the
+// cinematic's letterbox and camera, a View effect's camera, the scenario's
+// chat lines, the new-briefing notice, its sounds, weather and ambient
+// sounds, the cycle time it sets and the end of a scenario game. The
+// simulation decides each at the same tick on every machine; these only
+// show it (the cycle time paces this machine's clock alone).
+
+#include "halvenmoor/shell/ZVPlayWiringScenario.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "corvane/graphics/GE3DPoint.h"
+#include "corvane/graphics/GEVector.h"
+#include "corvane/sound/SESoundManager.h"
+#include "halvenmoor/effects/ZVAmbientSoundManager.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/scenario/ZVSMArea.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
+#include "halvenmoor/scenario/ZVSMDisplay.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVSMServices.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVStartupHelpers.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// The view the in-game form returns to after a cinematic, as bottom, left,
+// right and top in the 1600 x 1200 reference space.
+constexpr float kViewAfterCinematic[4] = {1085.0f, 0.0f, 1600.0f, 0.0f};
+
+// The sounds the scenario started, so that an empty name stops them all.
+std::mutex gScenarioSoundsLock;
+std::vector<uint32_t> gScenarioSounds;
+
+// The camera looks at the area's centre tile, or at the map's centre when
+// the area has none on the map.
+void LookAtArea(uint32_t areaIndex)
+{
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    auto* map = dynamic_cast<ZVMap*>(gWorld.GetMap());
+    if (map == nullptr) return;
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    if (ZVSMArea* area = scenario != nullptr && areaIndex != 0 ? scenario->GetArea(areaIndex) : nullptr) {
+        ZVSMTile centre;
+        area->GetCenter(*scenario, centre);
+        GE3DPoint point;
+        if (centre.x >= 0 && centre.y >= 0 && map->GetTilePoint((unsigned long)centre.x, (unsigned long)centre.y, point)) {
+            camera.LookAt(GEVector(point.GetX(), point.GetY(), std::max(0.0f, point.GetZ())), true, false);
+            return;
+        }
+    }
+    const float middle = float(map->GetWidth()) * 0.5f;
+    camera.LookAt(GEVector(middle, middle, 0.0f), true, true);
+}
+
+void PlayScenarioSound(const UWideString& name)
+{
+    if (gSoundManager == nullptr) return;
+    std::lock_guard<std::mutex> hold(gScenarioSoundsLock);
+    if (name.GetLength() == 0) {
+        for (uint32_t handle : gScenarioSounds) gSoundManager->Stop(handle, false);
+        gScenarioSounds.clear();
+        return;
+    }
+    uint32_t soundId = 0, handle = 0;
+    ZVPlayOneShotSoundFile(ZVOneShotSoundCallsOf(*gSoundManager), name, kzvNarrationCategory, soundId, handle, false, 0,
+                           false);
+    if (handle != kzvNoSound) gScenarioSounds.push_back(handle);
+}
+
+} // namespace
+
+void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
+{
+    ZVSMDisplay& display = ZVGetScenarioDisplay();
+    display.enterCinematic = [&ui](uint32_t ms) {
+        if (gGraphicsThread != nullptr) gGraphicsThread->PostEnterMovieMode(ms);
+        ui.PostEnterMovieMode();
+    };
+    display.cinematicEnding = [](uint32_t ms) {
+        if (gGraphicsThread != nullptr) gGraphicsThread->PostLeaveMovieMode(ms);
+    };
+    display.leaveCinematic = [&ui](uint32_t viewArea) {
+        gWorld.mCameraControl.SkipToPathEnd();
+        LookAtArea(viewArea);
+        gWorld.mCameraControl.ResetView();
+        if (gGraphicsThread != nullptr) gGraphicsThread->PostFadeIn(0);
+        ui.PostLeaveMovieMode(kViewAfterCinematic, true);
+    };
+    display.playView = [](const ZVSMEffect& view) {
+        // The camera goes to the view's area (or its object's first unit).
+        if (view.mUseAreaA != 0) {
+            LookAtArea(view.mAreaA);
+            return;
+        }
+        ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+        ZVSMObject* object = scenario != nullptr ? scenario->GetObject(view.mObjectA) : nullptr;
+        if (object == nullptr || object->mUnits.empty()) return;
+        if (const auto* unit = dynamic_cast<const ZVUnit*>(gWorld.GetUnit(object->mUnits.front()))) {
+            const GE3DPoint& p = unit->GetPosition3D();
+            gWorld.mCameraControl.LookAt(GEVector(p.GetX(), p.GetY(), p.GetZ()), false, true);
+        }
+    };
+    display.chatLine = [&ui](const UWideString& text, uint32_t ms) {
+        const float white[3] = {1.0f, 1.0f, 1.0f};
+        ui.PostChatLine(white, UWideString(), text, ms, 0, 0);
+    };
+    display.textsChanged = [] {
+        if (ZVUIFMainGame* form = ZVPlayInGameForm()) form->SetBriefingBlink(true);
+    };
+    ZVSMGameServices& game = ZVGetScenarioGameServices();
+    game.setCycleTime = [](bool on, float ms) {
+        if (gPhysicsThread != nullptr) gPhysicsThread->SetCycleTimeOverride(on, ms);
+    };
+    game.setAmbientSounds = [](uint8_t on) {
+        if (gAmbientSoundManager != nullptr) gAmbientSoundManager->SetEnabled(on != 0);
+    };
+    game.endScenario = [&ui](int32_t outcome) { ui.PostScenarioEnded(uint32_t(outcome), true); };
+    game.playSound = PlayScenarioSound;
+}
+
+void ZVRemovePlayWiringScenario()
+{
+    ZVSMDisplay& display = ZVGetScenarioDisplay();
+    display.enterCinematic = nullptr;
+    display.cinematicEnding = nullptr;
+    display.leaveCinematic = nullptr;
+    display.playView = nullptr;
+    display.chatLine = nullptr;
+    display.textsChanged = nullptr;
+    ZVSMGameServices& game = ZVGetScenarioGameServices();
+    game.setCycleTime = nullptr;
+    game.setAmbientSounds = nullptr;
+    game.endScenario = nullptr;
+    game.playSound = nullptr;
+    std::lock_guard<std::mutex> hold(gScenarioSoundsLock);
+    gScenarioSounds.clear();
+}
