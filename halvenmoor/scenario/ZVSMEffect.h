@@ -194,6 +194,10 @@ public:
     // the whole map, at one tile of the area or at each unit of the object,
     // or on each unit of the object.
     void ExecuteCalamity(ZVScenarioManager& manager, ZVSMObject* object, ZVSMArea* area);
+    // A visual effect of the class mText started on the object's units or
+    // at a tile of the area drawn on every machine, or the running ones
+    // ended; what is drawn is only this machine's.
+    void ExecuteGraphicEffect(ZVScenarioManager& manager);
     // Through the installed computer players, once per listed player.
     void ExecuteAIKind(ZVScenarioManager& manager);
     // A player value by the numbers the player-value conditions read: mode

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "corvane/util/UWideString.h"
 
@@ -31,6 +33,17 @@ struct ZVSMGameServices {
     std::function<void()> stopMusic;
     std::function<void(uint32_t level)> setMusicAction;
     std::function<void(uint32_t mood)> setMusicMood;
+    // Local: a visual effect of the named class starts on a unit (beside
+    // the second unit, 0xFFFFFFFF none; at the unit model's attach list and
+    // point, -1 none) or at a point, for the seconds; or every running one
+    // of the class on one of the units, or at one of the tiles, ends.
+    std::function<void(const UWideString& effectClass, uint32_t unit, uint32_t second, float seconds,
+                       int32_t attachList, int32_t attachPoint)>
+        startUnitEffect;
+    std::function<void(const UWideString& effectClass, float x, float y, float z, float seconds)> startPointEffect;
+    std::function<void(const UWideString& effectClass, const std::vector<uint32_t>& units)> stopUnitEffects;
+    std::function<void(const UWideString& effectClass, const std::vector<std::pair<int32_t, int32_t>>& tiles)>
+        stopPointEffects;
 };
 
 ZVSMGameServices& ZVGetScenarioGameServices();

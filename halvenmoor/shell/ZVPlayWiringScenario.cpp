@@ -1,20 +1,25 @@
 // What a scenario shows and plays on this machine in real play: the
 // cinematic's letterbox and camera, a View effect's camera, the scenario's
-// chat lines, the new-briefing notice, its sounds, weather and ambient
-// sounds, the cycle time it sets and the end of a scenario game. The
+// chat lines, the new-briefing notice, its sounds and visual effects,
+// ambient sounds, the cycle time it sets and the end of a scenario game. The
 // simulation decides each at the same tick on every machine; these only
 // show it (the cycle time paces this machine's clock alone).
 
 #include "halvenmoor/shell/ZVPlayWiringScenario.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
 #include "corvane/graphics/GE3DPoint.h"
 #include "corvane/graphics/GEVector.h"
 #include "corvane/sound/SESoundManager.h"
+#include "halvenmoor/effects/RTSEffect.h"
+#include "halvenmoor/effects/RTSEffectInstanceManager.h"
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
+#include "halvenmoor/effects/ZVEffectInstance.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/scenario/ZVSMArea.h"
@@ -24,6 +29,7 @@
 #include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/tables/ZVMediaManagers.h"
@@ -79,6 +85,52 @@ void PlayScenarioSound(const UWideString& name)
     if (handle != kzvNoSound) gScenarioSounds.push_back(handle);
 }
 
+// An effect class is the named one, or one of its parents.
+bool IsOfClass(const RTSEffect* effect, const UWideString& name)
+{
+    for (int depth = 0; effect != nullptr && depth < 64; ++depth, effect = effect->mParent)
+        if (effect->mName == name) return true;
+    return false;
+}
+
+// The running effects of a class a scenario ends: on one of the units, or
+// standing on one of the tiles.
+class ScenarioEffectFinder : public RTSEIMFindEffectInstanceFOBase {
+public:
+    ScenarioEffectFinder(const UWideString& name, std::vector<uint32_t> units,
+                         std::vector<std::pair<int32_t, int32_t>> tiles)
+        : mName(name), mUnits(std::move(units)), mTiles(std::move(tiles))
+    {
+        std::sort(mUnits.begin(), mUnits.end());
+        std::sort(mTiles.begin(), mTiles.end());
+    }
+    bool TestInstance(RTSEffectInstance* instance) override
+    {
+        auto* effect = dynamic_cast<ZVEffectInstance*>(instance);
+        if (effect == nullptr || !IsOfClass(effect->GetEffect(), mName)) return false;
+        if (!mUnits.empty()) return std::binary_search(mUnits.begin(), mUnits.end(), effect->mPrimaryUnitID);
+        const std::pair<int32_t, int32_t> tile{int32_t(std::floor(effect->mWorldPosition.GetX() + 0.5f)),
+                                               int32_t(std::floor(effect->mWorldPosition.GetY() + 0.5f))};
+        return std::binary_search(mTiles.begin(), mTiles.end(), tile);
+    }
+
+private:
+    UWideString mName;
+    std::vector<uint32_t> mUnits;
+    std::vector<std::pair<int32_t, int32_t>> mTiles;
+};
+
+void EndScenarioEffects(ScenarioEffectFinder& finder)
+{
+    ZVFXManager* fx = gWorld.GetFXManager();
+    if (fx == nullptr) return;
+    std::vector<RTSEffectInstance*> found;
+    fx->FindEffectInstances(finder, found);
+    std::vector<uint32_t> ids;
+    for (RTSEffectInstance* instance : found) ids.push_back(instance->GetID());
+    for (uint32_t id : ids) fx->RemoveEffectInstance(id);
+}
+
 } // namespace
 
 void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
@@ -128,6 +180,30 @@ void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
     };
     game.endScenario = [&ui](int32_t outcome) { ui.PostScenarioEnded(uint32_t(outcome), true); };
     game.playSound = PlayScenarioSound;
+    // The scenario's visual effects last as their classes say.
+    game.startUnitEffect = [](const UWideString& name, uint32_t unit, uint32_t second, float, int32_t list, int32_t point) {
+        ZVEffectAttachment units;
+        units.mPrimaryUnitID = unit;
+        units.mSecondaryUnitID = second;
+        if (list >= 0 && point >= 0) {
+            units.mAttachPartKey = uint32_t(list);
+            units.mAttachPointIndex = uint32_t(point);
+        }
+        ZVStartUnitEffect(name, 1.0f, 1.0f, units);
+    };
+    game.startPointEffect = [](const UWideString& name, float x, float y, float z, float) {
+        ZVStartWorldEffect(name, GE3DPoint(x, y, z));
+    };
+    game.stopUnitEffects = [](const UWideString& name, const std::vector<uint32_t>& units) {
+        if (units.empty()) return;
+        ScenarioEffectFinder finder(name, units, {});
+        EndScenarioEffects(finder);
+    };
+    game.stopPointEffects = [](const UWideString& name, const std::vector<std::pair<int32_t, int32_t>>& tiles) {
+        if (tiles.empty()) return;
+        ScenarioEffectFinder finder(name, {}, tiles);
+        EndScenarioEffects(finder);
+    };
 }
 
 void ZVRemovePlayWiringScenario()
@@ -144,6 +220,10 @@ void ZVRemovePlayWiringScenario()
     game.setAmbientSounds = nullptr;
     game.endScenario = nullptr;
     game.playSound = nullptr;
+    game.startUnitEffect = nullptr;
+    game.startPointEffect = nullptr;
+    game.stopUnitEffects = nullptr;
+    game.stopPointEffects = nullptr;
     std::lock_guard<std::mutex> hold(gScenarioSoundsLock);
     gScenarioSounds.clear();
 }

@@ -543,7 +543,11 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetScenarioGameServices(), playSong),
          ZV_HOOK(ZVGetScenarioGameServices(), stopMusic),
          ZV_HOOK(ZVGetScenarioGameServices(), setMusicAction),
-         ZV_HOOK(ZVGetScenarioGameServices(), setMusicMood)});
+         ZV_HOOK(ZVGetScenarioGameServices(), setMusicMood),
+         ZV_HOOK(ZVGetScenarioGameServices(), startUnitEffect),
+         ZV_HOOK(ZVGetScenarioGameServices(), startPointEffect),
+         ZV_HOOK(ZVGetScenarioGameServices(), stopUnitEffects),
+         ZV_HOOK(ZVGetScenarioGameServices(), stopPointEffects)});
     add("halvenmoor/scenario/ZVSMServices.h", "ZVSMComputerPlayers",
         {ZV_HOOK(ZVGetScenarioComputerPlayers(), setActive),
          ZV_HOOK(ZVGetScenarioComputerPlayers(), getDifficultyLevel),

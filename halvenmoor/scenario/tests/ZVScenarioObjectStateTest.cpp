@@ -258,3 +258,49 @@ TEST_F(ObjectStateTest, FlaresMarkAnObjectsUnitAndPersistentOnesAreTakenAway)
 }
 
 } // namespace
+
+#include "halvenmoor/scenario/ZVSMServices.h"
+
+namespace {
+
+// A visual effect runs on each unit of the object beside the next one, at
+// the attach point its list names; stopping names the same units.
+TEST_F(ObjectStateTest, AGraphicEffectStartsOnEachUnitBesideTheNextAndStopsThere)
+{
+    struct Started {
+        uint32_t unit, second;
+        int32_t list, point;
+    };
+    std::vector<Started> started;
+    std::vector<uint32_t> stopped;
+    ZVSMGameServices& g = ZVGetScenarioGameServices();
+    g.startUnitEffect = [&](const UWideString& name, uint32_t unit, uint32_t second, float seconds, int32_t list,
+                            int32_t point) {
+        EXPECT_EQ(name, UWideString("glow"));
+        EXPECT_GT(seconds, 0.0f) << "a duration of 0 is a very short one";
+        started.push_back({unit, second, list, point});
+    };
+    g.stopUnitEffects = [&](const UWideString&, const std::vector<uint32_t>& units) { stopped = units; };
+    const uint32_t object = Listed();
+    for (uint8_t stop : {0, 1})
+        Fire(ZVSMEffect::kGame, [&](ZVSMEffect& e) {
+            e.mGameKind = ZVSMEffect::kGraphicEffect;
+            e.mText = "glow";
+            e.mObject = object;
+            e.mUseArea = 0;
+            e.mFlag = stop;
+            e.mValueA = 2; // list 1
+            e.mValueB = 4;
+        });
+    ZVGetScenarioGameServices() = ZVSMGameServices();
+    ASSERT_EQ(started.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(started[i].unit, mUnits[i]->GetID());
+        EXPECT_EQ(started[i].second, i < 2 ? mUnits[i + 1]->GetID() : 0xFFFFFFFFu);
+        EXPECT_EQ(started[i].list, 1);
+        EXPECT_EQ(started[i].point, 4);
+    }
+    EXPECT_EQ(stopped.size(), 3u);
+}
+
+} // namespace
