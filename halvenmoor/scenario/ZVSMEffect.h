@@ -207,7 +207,10 @@ public:
     // tiles of area mAreaB.
     void ExploreOrHide(ZVScenarioManager& manager, ZVPlayer& player, bool explore);
     void ChangePlayerValue(ZVScenarioManager& manager, int32_t player, uint32_t value, uint32_t mode, int32_t amount);
-    void ExecuteAutoBattleResults(ZVScenarioManager&) {}
+    // The auto battle generator's battle has ended: it is reported, the
+    // armies are rebalanced or the series ends, and the next battle's or
+    // the end's trigger is switched on.
+    void RecordAutoBattleResult(ZVScenarioManager& manager);
     // New units from the target object's template (a count drawn from its
     // count texts, 0 to 256, for each of its players) or copies of the
     // units it lists; a template object then lists the units made.

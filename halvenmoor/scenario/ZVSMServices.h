@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,14 @@
 
 class ZVSMEffect;
 class ZVScenarioManager;
+
+// The lines an auto battle's result reports, in order: each to the detailed
+// or the simple result file, as a chat line and to the debug output. With
+// new files both files start afresh with their headers.
+struct ZVSMAutoBattleReport {
+    bool mNewFiles = false;
+    std::vector<std::pair<bool, std::string>> mLines; // (detailed, line)
+};
 
 struct ZVSMGameServices {
     // The simulation's cycle-time override: on with its value in ms, or off.
@@ -44,6 +53,8 @@ struct ZVSMGameServices {
     std::function<void(const UWideString& effectClass, const std::vector<uint32_t>& units)> stopUnitEffects;
     std::function<void(const UWideString& effectClass, const std::vector<std::pair<int32_t, int32_t>>& tiles)>
         stopPointEffects;
+    // Writes an auto battle's report (the result files and chat lines).
+    std::function<void(const ZVSMAutoBattleReport& report)> reportAutoBattle;
 };
 
 ZVSMGameServices& ZVGetScenarioGameServices();

@@ -9,9 +9,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "corvane/error/ESError.h"
+#include "corvane/file/FSFileSpec.h"
 #include "corvane/graphics/GE3DPoint.h"
 #include "corvane/graphics/GEVector.h"
 #include "corvane/sound/SESoundManager.h"
@@ -32,6 +36,7 @@
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/tables/ZVMediaManagers.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -131,6 +136,33 @@ void EndScenarioEffects(ScenarioEffectFinder& finder)
     for (uint32_t id : ids) fx->RemoveEffectInstance(id);
 }
 
+// The auto battle generator's results, appended to two text files of the
+// start-up folder, each line also a chat line and a debug line.
+void WriteAutoBattleReport(ZVUserInterface& ui, const ZVSMAutoBattleReport& report)
+{
+    const std::string folder = std::string(static_cast<const char*>(gStartupVolume + gStartupDirectory));
+    const std::string simplePath = folder + "AutoBattleGeneratorSimple.txt";
+    const std::string detailedPath = folder + "AutoBattleGeneratorDetailed.txt";
+    if (report.mNewFiles) {
+        std::remove(simplePath.c_str());
+        std::remove(detailedPath.c_str());
+    }
+    std::FILE* simple = std::fopen(simplePath.c_str(), "a+");
+    std::FILE* detailed = std::fopen(detailedPath.c_str(), "a+");
+    if (report.mNewFiles) {
+        if (detailed != nullptr) std::fprintf(detailed, "Auto Battle Generator Detailed Results - Build # %s\n", kzvVersionText);
+        if (simple != nullptr) std::fprintf(simple, "Auto Battle Generator Simple Results - Build # %s\n", kzvVersionText);
+    }
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    for (const auto& [toDetailed, line] : report.mLines) {
+        ESDebugOutNoFilter("%s", line.c_str());
+        if (std::FILE* file = toDetailed ? detailed : simple) std::fprintf(file, "%s\n", line.c_str());
+        ui.PostChatLine(white, UWideString(), UWideString(line.c_str()), 15000, 1, 0);
+    }
+    for (std::FILE* file : {simple, detailed})
+        if (file != nullptr) std::fclose(file);
+}
+
 } // namespace
 
 void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
@@ -180,6 +212,7 @@ void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
     };
     game.endScenario = [&ui](int32_t outcome) { ui.PostScenarioEnded(uint32_t(outcome), true); };
     game.playSound = PlayScenarioSound;
+    game.reportAutoBattle = [&ui](const ZVSMAutoBattleReport& report) { WriteAutoBattleReport(ui, report); };
     // The scenario's visual effects last as their classes say.
     game.startUnitEffect = [](const UWideString& name, uint32_t unit, uint32_t second, float, int32_t list, int32_t point) {
         ZVEffectAttachment units;
@@ -220,6 +253,7 @@ void ZVRemovePlayWiringScenario()
     game.setAmbientSounds = nullptr;
     game.endScenario = nullptr;
     game.playSound = nullptr;
+    game.reportAutoBattle = nullptr;
     game.startUnitEffect = nullptr;
     game.startPointEffect = nullptr;
     game.stopUnitEffects = nullptr;

@@ -547,7 +547,8 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetScenarioGameServices(), startUnitEffect),
          ZV_HOOK(ZVGetScenarioGameServices(), startPointEffect),
          ZV_HOOK(ZVGetScenarioGameServices(), stopUnitEffects),
-         ZV_HOOK(ZVGetScenarioGameServices(), stopPointEffects)});
+         ZV_HOOK(ZVGetScenarioGameServices(), stopPointEffects),
+         ZV_HOOK(ZVGetScenarioGameServices(), reportAutoBattle)});
     add("halvenmoor/scenario/ZVSMServices.h", "ZVSMComputerPlayers",
         {ZV_HOOK(ZVGetScenarioComputerPlayers(), setActive),
          ZV_HOOK(ZVGetScenarioComputerPlayers(), getDifficultyLevel),
