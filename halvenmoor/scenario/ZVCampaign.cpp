@@ -23,25 +23,18 @@ const char* const kTagAuthor = "AuthorName";
 const char* const kTagEmail = "AuthorEmail";
 const char* const kTagPassword = "CampaignPassword";
 
-// One reference to an archive, given back at the end of the scope.
-struct ArchiveHold {
-    explicit ArchiveHold(FSArchive* a) : archive(a) {}
-    ~ArchiveHold() { archive->Dereference(); }
-    ArchiveHold(const ArchiveHold&) = delete;
-    ArchiveHold& operator=(const ArchiveHold&) = delete;
-    FSArchive* archive;
-};
-
 std::string Native(const UWideString& text) { return std::string(static_cast<const char*>(text)); }
 
-UWideString Lower(const UWideString& text)
+} // namespace
+
+ZVArchiveHold::~ZVArchiveHold() { archive->Dereference(); }
+
+UWideString ZVLowerCase(const UWideString& text)
 {
     UWideString copy(text);
     copy.ToLower();
     return copy;
 }
-
-} // namespace
 
 UWideString ZVCampaign::GetScenarioListName()
 {
@@ -51,7 +44,7 @@ UWideString ZVCampaign::GetScenarioListName()
 bool ZVCampaign::IsBuiltInCampaignName(const UWideString& name)
 {
     for (const char* builtIn : kBuiltInNames)
-        if (Lower(name) == Lower(UWideString(builtIn))) return true;
+        if (ZVLowerCase(name) == ZVLowerCase(UWideString(builtIn))) return true;
     return false;
 }
 
@@ -79,7 +72,7 @@ bool ZVCampaign::Open(const std::string& archivePath, uint32_t& error, UWideStri
         error = kCannotOpen;
         return false;
     }
-    ArchiveHold hold(new FSArchive(FSFileSpec(UWideString(archivePath.c_str()))));
+    ZVArchiveHold hold(new FSArchive(FSFileSpec(UWideString(archivePath.c_str()))));
     FSArchive& archive = *hold.archive;
     if (archive.Open() != 0) {
         error = kCannotOpen;
@@ -199,7 +192,7 @@ bool ZVCampaign::Save(const std::string& scenariosFolder, uint32_t& error) const
         error = kCannotOpen;
         return false;
     }
-    ArchiveHold hold(new FSArchive(FSFileSpec(UWideString(GetArchivePath().c_str()))));
+    ZVArchiveHold hold(new FSArchive(FSFileSpec(UWideString(GetArchivePath().c_str()))));
     FSArchive& archive = *hold.archive;
     // An archive keeps no empty tag: the texts a campaign needs are kept as
     // a space when empty, as the required civilisation always was.

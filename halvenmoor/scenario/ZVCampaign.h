@@ -68,6 +68,20 @@ public:
     UWideString mRequiredCivName;
 };
 
+class FSArchive;
+
+// One reference to an archive, given back at the end of the scope.
+struct ZVArchiveHold {
+    explicit ZVArchiveHold(FSArchive* a) : archive(a) {}
+    ~ZVArchiveHold();
+    ZVArchiveHold(const ZVArchiveHold&) = delete;
+    ZVArchiveHold& operator=(const ZVArchiveHold&) = delete;
+    FSArchive* archive;
+};
+
+// The text in lower case, for names compared without regard to case.
+UWideString ZVLowerCase(const UWideString& text);
+
 // The 32-bit wrapping sum of every byte of the file: false when it cannot
 // be read.
 bool ZVComputeFileChecksum(const std::string& path, uint32_t& checksum);

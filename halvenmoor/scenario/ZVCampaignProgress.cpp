@@ -7,6 +7,7 @@
 
 #include "corvane/file/FSArchive.h"
 #include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/scenario/ZVCampaign.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 
 namespace {
@@ -32,21 +33,6 @@ std::string Number(int64_t value)
     return text;
 }
 
-UWideString Lower(const UWideString& text)
-{
-    UWideString copy(text);
-    copy.ToLower();
-    return copy;
-}
-
-struct ArchiveHold {
-    explicit ArchiveHold(FSArchive* a) : archive(a) {}
-    ~ArchiveHold() { archive->Dereference(); }
-    ArchiveHold(const ArchiveHold&) = delete;
-    ArchiveHold& operator=(const ArchiveHold&) = delete;
-    FSArchive* archive;
-};
-
 // No more won scenarios than this are read from one file.
 constexpr uint32_t kMostScenarios = 1000;
 
@@ -63,7 +49,7 @@ long ZVCampaignProgress::Load(const std::string& profileFolder, const UWideStrin
     const std::string path = GetFilePath(profileFolder, campaign, checksum);
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return 0;
-    ArchiveHold hold(new FSArchive(FSFileSpec(UWideString(path.c_str()))));
+    ZVArchiveHold hold(new FSArchive(FSFileSpec(UWideString(path.c_str()))));
     FSArchive& archive = *hold.archive;
     const long opened = archive.Open();
     mCompletedScenarios.clear();
@@ -104,8 +90,8 @@ long ZVCampaignProgress::RecordCompletion(const std::string& profileFolder, cons
         ++mNumCompleted;
     }
     for (size_t i = 0; i < mCompletedScenarios.size(); ++i)
-        if (Lower(mCompletedScenarios[i]) == Lower(scenario)) mScenarioVariables[i] = now;
-    ArchiveHold hold(new FSArchive(FSFileSpec(UWideString(GetFilePath(profileFolder, campaign, checksum).c_str()))));
+        if (ZVLowerCase(mCompletedScenarios[i]) == ZVLowerCase(scenario)) mScenarioVariables[i] = now;
+    ZVArchiveHold hold(new FSArchive(FSFileSpec(UWideString(GetFilePath(profileFolder, campaign, checksum).c_str()))));
     FSArchive& archive = *hold.archive;
     archive.SetTag("Checksum", Number(int32_t(checksum)).c_str());
     archive.SetTag("NumScenariosCompleted", Number(mCompletedScenarios.size()).c_str());
@@ -130,7 +116,7 @@ long ZVCampaignProgress::ApplyTo(const std::string& profileFolder, const UWideSt
     for (const UWideString& won : order) listed = listed || won == scenario;
     if (!listed) order.push_back(scenario);
     for (size_t k = 1; k < order.size(); ++k) {
-        if (!(Lower(order[k]) == Lower(scenario))) continue;
+        if (!(ZVLowerCase(order[k]) == ZVLowerCase(scenario))) continue;
         const std::vector<uint32_t>& carried = mScenarioVariables[k - 1];
         for (size_t j = 0; j < carried.size() && j < variables.size(); ++j) variables[j] = carried[j];
         break;
