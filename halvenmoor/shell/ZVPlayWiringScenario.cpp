@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/graphics/GE3DPoint.h"
 #include "corvane/graphics/GEVector.h"
+#include "corvane/file/FSPath.h"
 #include "corvane/sound/SESoundManager.h"
+#include "platform/paths/PFPath.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectInstanceManager.h"
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
@@ -26,16 +29,19 @@
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/scenario/ZVCampaign.h"
 #include "halvenmoor/scenario/ZVSMArea.h"
 #include "halvenmoor/scenario/ZVSMCameraPath.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/tables/ZVMediaManagers.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -163,6 +169,26 @@ void WriteAutoBattleReport(ZVUserInterface& ui, const ZVSMAutoBattleReport& repo
         if (file != nullptr) std::fclose(file);
 }
 
+// A campaign chosen on the menu: its archive on the data path must open as
+// a campaign; the archive then holds its scenarios.
+long OpenCampaignScenario(const UWideString& campaignFile, UWideString& archiveName)
+{
+    FSFileSpec* found = nullptr;
+    if (gDataPath == nullptr || gDataPath->FindFile(campaignFile, found) != 0 || found == nullptr)
+        return ZVCampaign::kCannotOpen;
+    std::unique_ptr<FSFileSpec> file(found);
+    if (gDataPath->GetIsArchiveFile(*file)) return ZVCampaign::kCannotOpen;
+    std::string native;
+    const UWideString path = file->GetVolume() + file->GetDirectory() + file->GetFile();
+    if (!PFPath::ToNative(std::string_view(path, path.GetTCHARLength()), native)) return ZVCampaign::kCannotOpen;
+    ZVCampaign campaign;
+    uint32_t error = 0;
+    UWideString missing;
+    if (!campaign.Open(native, error, missing)) return long(error);
+    archiveName = campaignFile;
+    return 0;
+}
+
 } // namespace
 
 void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
@@ -212,6 +238,7 @@ void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
     };
     game.endScenario = [&ui](int32_t outcome) { ui.PostScenarioEnded(uint32_t(outcome), true); };
     game.playSound = PlayScenarioSound;
+    ZVGetGameStartSeams().openCampaignScenario = OpenCampaignScenario;
     game.reportAutoBattle = [&ui](const ZVSMAutoBattleReport& report) { WriteAutoBattleReport(ui, report); };
     // The scenario's visual effects last as their classes say.
     game.startUnitEffect = [](const UWideString& name, uint32_t unit, uint32_t second, float, int32_t list, int32_t point) {
@@ -254,6 +281,7 @@ void ZVRemovePlayWiringScenario()
     game.endScenario = nullptr;
     game.playSound = nullptr;
     game.reportAutoBattle = nullptr;
+    ZVGetGameStartSeams().openCampaignScenario = nullptr;
     game.startUnitEffect = nullptr;
     game.startPointEffect = nullptr;
     game.stopUnitEffects = nullptr;
