@@ -304,3 +304,41 @@ TEST_F(ObjectStateTest, AGraphicEffectStartsOnEachUnitBesideTheNextAndStopsThere
 }
 
 } // namespace
+
+#include "halvenmoor/players/ZVTechTree.h"
+
+namespace {
+
+// Researching an epoch opens the tree up to it; the tree is saved with its
+// player, so the replay at a loaded game's start changes nothing more.
+TEST_F(ObjectStateTest, AnEpochResearchedOpensTheTreeAndIsNotReplayedOverTheSavedTree)
+{
+    mOwners[1]->mTechTree = std::make_unique<ZVTechTree>();
+    ZVTechTree& tree = *mOwners[1]->mTechTree;
+    tree.mStartEpoch = 1;
+    tree.mEndEpoch = 3;
+    Fire(ZVSMEffect::kPlayer, [](ZVSMEffect& e) {
+        e.mPlayerKind = ZVSMEffect::kTechnology;
+        e.mPlayer = 7;
+        e.mTechnologyMode = 2;
+        e.mGrant = 1;
+        e.mTechnology = 6;
+    });
+    EXPECT_EQ(tree.mEndEpoch, 6);
+    EXPECT_EQ(tree.mStartEpoch, 1);
+    ASSERT_EQ(scenario->mReplayEffects.size(), 1u);
+    EXPECT_EQ(scenario->mReplayEffects[0]->mPlayer, 7u);
+    // What a loaded tree says stands.
+    tree.mEndEpoch = 4;
+    scenario->Start();
+    EXPECT_EQ(tree.mEndEpoch, 4);
+    // A mode outside the four records nothing.
+    Fire(ZVSMEffect::kPlayer, [](ZVSMEffect& e) {
+        e.mPlayerKind = ZVSMEffect::kTechnology;
+        e.mPlayer = 7;
+        e.mTechnologyMode = 9;
+    });
+    EXPECT_EQ(scenario->mReplayEffects.size(), 1u);
+}
+
+} // namespace
