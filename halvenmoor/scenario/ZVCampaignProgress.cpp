@@ -4,10 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string_view>
 
 #include "corvane/file/FSArchive.h"
 #include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
+#include "halvenmoor/tables/ZVDataPath.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "platform/paths/PFPath.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 
 namespace {
@@ -122,4 +129,39 @@ long ZVCampaignProgress::ApplyTo(const std::string& profileFolder, const UWideSt
         break;
     }
     return 0;
+}
+
+namespace {
+
+bool NativeOf(const UWideString& path, std::string& native)
+{
+    return PFPath::ToNative(std::string_view(path, path.GetTCHARLength()), native);
+}
+
+} // namespace
+
+bool ZVFindCampaignProgress(const UWideString& profile, const UWideString& campaign, std::string& profileFolder,
+                            uint32_t& checksum)
+{
+    if (!ZVIsPlainFileName(profile) || !ZVIsPlainFileName(campaign) || gDataPath == nullptr) return false;
+    FSFileSpec* found = nullptr;
+    if (gDataPath->FindFile(UWideString("Campaigns\\") + campaign + ".vkd", found) != 0 || found == nullptr) return false;
+    std::unique_ptr<FSFileSpec> file(found);
+    std::string archive;
+    if (gDataPath->GetIsArchiveFile(*file) ||
+        !NativeOf(file->GetVolume() + file->GetDirectory() + file->GetFile(), archive) ||
+        !ZVComputeFileChecksum(archive, checksum))
+        return false;
+    if (!NativeOf(gStartupVolume + gStartupDirectory + "Users\\" + profile + "\\", profileFolder)) return false;
+    if (profileFolder.empty() || profileFolder.back() != '/') profileFolder += '/';
+    std::error_code ec;
+    std::filesystem::create_directories(profileFolder, ec);
+    return true;
+}
+
+ZVPlayer* ZVCampaignPlayer(ZVWorld& world)
+{
+    for (uint32_t i = 1; i < world.GetPlayerCount(); ++i)
+        if (auto* player = dynamic_cast<ZVPlayer*>(world.GetPlayer(i)); player != nullptr && player->IsHuman()) return player;
+    return nullptr;
 }

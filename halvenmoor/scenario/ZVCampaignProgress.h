@@ -13,6 +13,9 @@
 
 #include "corvane/util/UWideString.h"
 
+class ZVPlayer;
+class ZVWorld;
+
 class ZVCampaignProgress {
 public:
     using Variables = std::array<uint32_t, 10>;
@@ -39,3 +42,13 @@ public:
     std::vector<std::vector<uint32_t>> mScenarioVariables;
     uint32_t mNumCompleted = 0;
 };
+
+// Where the program keeps a profile's progress through a campaign: the
+// profile's folder under the start-up folder's "Users", and the checksum
+// of the campaign's archive found on the data path. False when the names
+// are not plain or the archive is not found.
+bool ZVFindCampaignProgress(const UWideString& profile, const UWideString& campaign, std::string& profileFolder,
+                            uint32_t& checksum);
+// The human player a campaign's values belong to (campaign games have one):
+// the first human player in the game, or null.
+ZVPlayer* ZVCampaignPlayer(ZVWorld& world);

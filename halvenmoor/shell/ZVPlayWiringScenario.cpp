@@ -29,7 +29,9 @@
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
+#include "halvenmoor/scenario/ZVCampaignProgress.h"
 #include "halvenmoor/scenario/ZVSMArea.h"
 #include "halvenmoor/scenario/ZVSMCameraPath.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
@@ -189,6 +191,21 @@ long OpenCampaignScenario(const UWideString& campaignFile, UWideString& archiveN
     return 0;
 }
 
+void RecordCampaignWin()
+{
+    const ZVGameOptions& options = gWorld.mGameOptions;
+    if (options.mCampaignName.GetLength() == 0) return;
+    ZVPlayer* human = ZVCampaignPlayer(gWorld);
+    std::string folder;
+    uint32_t checksum = 0;
+    if (human == nullptr || !ZVFindCampaignProgress(gRegistrySettings.mPlayerName, options.mCampaignName, folder, checksum))
+        return;
+    ZVCampaignProgress progress;
+    // An unreadable progress file is left as it is.
+    if (progress.Load(folder, options.mCampaignName, checksum) != 0) return;
+    progress.RecordCompletion(folder, options.mCampaignName, options.mCampaignScenarioName, checksum, human->mMatchValues);
+}
+
 } // namespace
 
 void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
@@ -236,7 +253,12 @@ void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
     game.setAmbientSounds = [](uint8_t on) {
         if (gAmbientSoundManager != nullptr) gAmbientSoundManager->SetEnabled(on != 0);
     };
-    game.endScenario = [&ui](int32_t outcome) { ui.PostScenarioEnded(uint32_t(outcome), true); };
+    // A won scenario of a campaign is written into the player's progress
+    // file before the end is posted, so that the next scenario finds it.
+    game.endScenario = [&ui](int32_t outcome) {
+        if (outcome == 1) RecordCampaignWin();
+        ui.PostScenarioEnded(uint32_t(outcome), true);
+    };
     game.playSound = PlayScenarioSound;
     ZVGetGameStartSeams().openCampaignScenario = OpenCampaignScenario;
     game.reportAutoBattle = [&ui](const ZVSMAutoBattleReport& report) { WriteAutoBattleReport(ui, report); };

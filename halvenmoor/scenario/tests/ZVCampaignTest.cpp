@@ -288,3 +288,80 @@ TEST_F(CampaignTest, TheChecksumIsTheSumOfTheBytes)
 }
 
 } // namespace
+
+#include "corvane/file/FSPath.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
+#include "halvenmoor/tables/ZVDataPath.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+
+namespace {
+
+// A new game of a campaign's second scenario: the world's start gives its
+// human player what the progress file recorded at the first scenario's
+// win; a saved game (kind 2) keeps its own values.
+class CampaignCarryTest : public ScenarioUnitsFixture {
+protected:
+    void SetUp() override
+    {
+        ScenarioUnitsFixture::SetUp();
+        mRoot = fs::temp_directory_path() / ("zv_carry_" + std::to_string(::getpid()));
+        fs::remove_all(mRoot);
+        fs::create_directories(mRoot / "Campaigns");
+        std::ofstream(mRoot / "Campaigns" / "Riverlands.vkd", std::ios::binary) << "the campaign's bytes";
+        mSavedVolume = gStartupVolume;
+        mSavedDirectory = gStartupDirectory;
+        FSInitialize(UWideString(mRoot.string().c_str()));
+        mSavedPath = gDataPath;
+        gDataPath = new FSPath;
+        gDataPath->AddDirectory(FSFileSpec(UWideString((mRoot.string() + "/").c_str())), true);
+        mSavedName = gRegistrySettings.mPlayerName;
+        gRegistrySettings.mPlayerName = "Tester";
+        mOwners[1]->SetHuman(true);
+    }
+    void TearDown() override
+    {
+        gDataPath->Dereference();
+        gDataPath = mSavedPath;
+        gStartupVolume = mSavedVolume;
+        gStartupDirectory = mSavedDirectory;
+        gRegistrySettings.mPlayerName = mSavedName;
+        gWorld.mGameOptions = ZVGameOptions();
+        fs::remove_all(mRoot);
+        ScenarioUnitsFixture::TearDown();
+    }
+    fs::path mRoot;
+    UWideString mSavedVolume, mSavedDirectory, mSavedName;
+    FSPath* mSavedPath = nullptr;
+};
+
+TEST_F(CampaignCarryTest, TheSecondScenarioStartsWithTheValuesTheFirstWinRecorded)
+{
+    std::string folder;
+    uint32_t checksum = 0;
+    ASSERT_TRUE(ZVFindCampaignProgress("Tester", "Riverlands", folder, checksum));
+    uint32_t sum = 0;
+    ASSERT_TRUE(ZVComputeFileChecksum((mRoot / "Campaigns" / "Riverlands.vkd").string(), sum));
+    EXPECT_EQ(checksum, sum);
+    EXPECT_FALSE(ZVFindCampaignProgress("..\\Tester", "Riverlands", folder, checksum));
+    EXPECT_FALSE(ZVFindCampaignProgress("Tester", "Elsewhere", folder, checksum));
+    ZVCampaignProgress::Variables won{};
+    won[0] = 11;
+    ZVCampaignProgress progress;
+    ASSERT_EQ(progress.RecordCompletion(folder, "Riverlands", "The Ford", checksum, won), 0);
+    struct Case {
+        int32_t kind;
+        const char* scenario;
+        uint32_t carried;
+    } cases[] = {{4, "The Bridge", 11}, {2, "The Bridge", 0}, {4, "The Ford", 0}};
+    for (const Case& c : cases) {
+        mOwners[1]->mMatchValues.fill(0);
+        gWorld.mGameOptions.mGameKind = c.kind;
+        gWorld.mGameOptions.mCampaignName = "Riverlands";
+        gWorld.mGameOptions.mCampaignScenarioName = c.scenario;
+        gWorld.RestorePlayerState();
+        EXPECT_EQ(mOwners[1]->mMatchValues[0], c.carried) << c.kind << " " << c.scenario;
+    }
+}
+
+} // namespace
