@@ -963,6 +963,14 @@ void ZVTechTree::ResearchTechnology(int32_t id, RTSUnit* researcher)
         if (ZVTechTreeOwner* owner = GetOwner()) owner->ApplyPendingPowerGrants();
 }
 
+void ZVTechTree::UnresearchTechnology(int32_t id)
+{
+    ZVTechTreeNode* node = GetNode(id);
+    if (node == nullptr) return;
+    node->mResearched = 0;
+    node->ResetToAvailable();
+}
+
 void ZVTechTree::ReportResearch(int32_t id)
 {
     ZVTechTreeOwner* owner = GetOwner();

@@ -263,6 +263,9 @@ public:
     bool GetTechIDState(int32_t id, bool& researched, bool& obsolete, bool& editorObsoleted) const;
 
     void ResearchTechnology(int32_t id, RTSUnit* researcher);
+    // The technology counts as never researched: it may be researched
+    // again. What its research changed stays; an unknown id does nothing.
+    void UnresearchTechnology(int32_t id);
     void ObsoleteTechnology(int32_t id);
     void EnableByTechnology(int32_t id, int32_t prerequisiteID);
     void NotifyAllNodes(int32_t id);

@@ -30,6 +30,9 @@ struct ZVSMDisplay {
     // has finished (the camera returns to the view area, the letterbox
     // opens).
     std::function<void(uint32_t transitionMs)> enterCinematic;
+    // The cinematic ends: the letterbox starts to open over the
+    // milliseconds (the simulation finishes it when they have passed).
+    std::function<void(uint32_t transitionMs)> cinematicEnding;
     std::function<void(uint32_t viewArea)> leaveCinematic;
     // A View effect moves the local player's camera (its path, camera units,
     // area or subjects as the effect names them).

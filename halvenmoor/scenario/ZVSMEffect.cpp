@@ -240,7 +240,7 @@ void ZVSMEffect::Execute(uint8_t cinematic, ZVScenarioManager& manager)
     ZVSMArea* area = manager.GetArea(mArea);
     switch (mFamily) {
     case kNoEffect:
-        if (mUseAreaA != 0) ExecuteAutoBattleResults(manager);
+        if (mUseAreaA != 0) RecordAutoBattleResult(manager);
         break;
     case kObject:
         if (mObjectKind <= kLastObjectKind) ExecuteObjectKind(manager, target, object, area);

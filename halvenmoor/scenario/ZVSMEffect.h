@@ -127,6 +127,8 @@ public:
         kCounter = 6, kAmbientWeather = 7, kLoadNextScenario = 8
     };
     enum ObjectKind : uint32_t {
+        kCreateObject = 0, kObjectToObject = 5, kObjectToArea = 6, kSetObjectStance = 7, kSetObjectAttribute = 8,
+        kSetObjectClassAttribute = 12, kSetMedal = 16,
         kFreeze = 1, kUnfreeze = 2, kKill = 3, kRemove = 4, kSetObjectOwner = 9, kSetObjectName = 10, kSetHeading = 11,
         kSetObjectUnitName = 13, kReplaceObject = 14, kSetAnimation = 15
     };
@@ -192,6 +194,10 @@ public:
     // the whole map, at one tile of the area or at each unit of the object,
     // or on each unit of the object.
     void ExecuteCalamity(ZVScenarioManager& manager, ZVSMObject* object, ZVSMArea* area);
+    // A visual effect of the class mText started on the object's units or
+    // at a tile of the area drawn on every machine, or the running ones
+    // ended; what is drawn is only this machine's.
+    void ExecuteGraphicEffect(ZVScenarioManager& manager);
     // Through the installed computer players, once per listed player.
     void ExecuteAIKind(ZVScenarioManager& manager);
     // A player value by the numbers the player-value conditions read: mode
@@ -201,7 +207,36 @@ public:
     // tiles of area mAreaB.
     void ExploreOrHide(ZVScenarioManager& manager, ZVPlayer& player, bool explore);
     void ChangePlayerValue(ZVScenarioManager& manager, int32_t player, uint32_t value, uint32_t mode, int32_t amount);
-    void ExecuteAutoBattleResults(ZVScenarioManager&) {}
+    // The auto battle generator's battle has ended: it is reported, the
+    // armies are rebalanced or the series ends, and the next battle's or
+    // the end's trigger is switched on.
+    void RecordAutoBattleResult(ZVScenarioManager& manager);
+    // New units from the target object's template (a count drawn from its
+    // count texts, 0 to 256, for each of its players) or copies of the
+    // units it lists; a template object then lists the units made.
+    void CreateObjects(ZVScenarioManager& manager);
+    static std::vector<int32_t> CreationOwners(ZVScenarioManager& manager, const std::vector<int32_t>& listed,
+                                               const ZVSMObject& object);
+    // By mCode: 0 explore, 1 stop, 5-10 a unit behaviour, 11 pack, 12
+    // unpack; other codes nothing.
+    void SetObjectStance(ZVScenarioManager& manager, ZVSMObject& object);
+    // A unit attribute of the object's units (or of unit mUnitId).
+    void SetObjectAttribute(ZVScenarioManager& manager, ZVSMObject* object);
+    // The units turn to mAmount degrees (plus the angle to the second
+    // object's first unit), at once or by an order to turn in place.
+    void SetHeading(ZVScenarioManager& manager, ZVSMObject& object);
+    // Technology by mTechnologyMode: 0 a civilisation power, 1 a counted
+    // item, 2 research (or its undoing), 3 allowed in the scenario.
+    void ChangeTechnology(ZVScenarioManager& manager, ZVPlayer& player);
+    // The player's sight is shared with (mUseAreaB 1) or withdrawn from the
+    // players of mOtherPlayers.
+    void ShareVision(ZVScenarioManager& manager, ZVPlayer& player);
+    // A minimap flare placed at the area's centre or the object's first
+    // unit, or the persistent flares taken away.
+    void PlaceOrRemoveFlare(ZVScenarioManager& manager, ZVPlayer& player);
+    // A copy of this effect for player p alone, which a loaded game
+    // executes again at its start.
+    void AddReplayCopyFor(ZVScenarioManager& manager, int32_t p) const;
 
     // Kinds within each family; above these a kind does nothing.
     static constexpr uint32_t kLastObjectKind = 16, kLastPlayerKind = 12, kLastTriggerAction = 3, kLastMediaKind = 8,

@@ -6,15 +6,34 @@
 
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
+#include "halvenmoor/scenario/ZVSMArea.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/ZVMap.h"
 
 namespace {
 
 constexpr uint32_t kNoCaster = 0xFFFFFFFFu;
+
+// One tile of the area, drawn from the shared generator as every machine
+// draws it; false when the area has none.
+bool DrawAreaTile(ZVScenarioManager& manager, ZVSMArea& area, ZVSMTile& out)
+{
+    std::vector<ZVSMTile> tiles;
+    area.GetTiles(manager, tiles);
+    if (tiles.empty()) return false;
+    std::vector<uint32_t> order(tiles.size());
+    std::iota(order.begin(), order.end(), 0u);
+    manager.Shuffle(order);
+    out = tiles[order[0]];
+    return true;
+}
 
 // Whether a player may cast the calamity there without a caster.
 bool MayCast(const ZVCalamityClass& calamity, const void* target, int32_t x, int32_t y, int32_t player)
@@ -49,13 +68,8 @@ void ZVSMEffect::ExecuteCalamity(ZVScenarioManager& manager, ZVSMObject* object,
         case 2:
             if (atArea) {
                 // One tile of the area, drawn as every machine draws it.
-                std::vector<ZVSMTile> tiles;
-                area->GetTiles(manager, tiles);
-                if (tiles.empty()) break;
-                std::vector<uint32_t> order(tiles.size());
-                std::iota(order.begin(), order.end(), 0u);
-                manager.Shuffle(order);
-                const ZVSMTile tile = tiles[order[0]];
+                ZVSMTile tile;
+                if (!DrawAreaTile(manager, *area, tile)) break;
                 if (MayCast(*calamity, nullptr, tile.x, tile.y, p))
                     calamities.CastLocationCalamity(type, kNoCaster, GE3DPoint(float(tile.x), float(tile.y), 0.0f), uint32_t(p));
             } else {
@@ -102,6 +116,53 @@ void ZVScenarioManager::EndScenario(int32_t outcome)
     if (mAnimationManager != nullptr) mAnimationManager->StopAllAnimations();
 }
 
+void ZVSMEffect::ExecuteGraphicEffect(ZVScenarioManager& manager)
+{
+    const ZVSMGameServices& services = ZVGetScenarioGameServices();
+    const float seconds = mFloatValue == 0.0f ? 0.000001f : mFloatValue;
+    ZVSMObject* object = manager.GetObject(mObject);
+    ZVSMArea* area = manager.GetArea(mArea);
+    const bool usableArea = area != nullptr && !area->IsOffMap() && !area->IsAnywhere();
+    if (mUseArea == 0) {
+        if (object == nullptr || !object->UpdateUnits(manager, false, true)) return;
+        std::vector<uint32_t> ids;
+        object->GetUnits(ids);
+        if (mFlag != 0) {
+            if (services.stopUnitEffects) services.stopUnitEffects(mText, ids);
+            return;
+        }
+        if (!services.startUnitEffect) return;
+        const int32_t list = mValueA != 0 ? int32_t(mValueA) - 1 : -1;
+        const int32_t point = mValueA != 0 ? int32_t(mValueB) : -1;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            if (manager.GetWorld().GetUnit(ids[i]) == nullptr) continue;
+            const uint32_t second = i + 1 < ids.size() ? ids[i + 1] : 0xFFFFFFFFu;
+            services.startUnitEffect(mText, ids[i], second, seconds, list, point);
+        }
+        return;
+    }
+    if (!usableArea) return;
+    if (mFlag != 0) {
+        std::vector<ZVSMTile> tiles;
+        area->GetTiles(manager, tiles);
+        std::vector<std::pair<int32_t, int32_t>> at;
+        for (const ZVSMTile& t : tiles) at.emplace_back(t.x, t.y);
+        if (services.stopPointEffects) services.stopPointEffects(mText, at);
+        return;
+    }
+    // The tile is drawn on every machine alike; only the effect is local.
+    ZVSMTile drawn;
+    if (!DrawAreaTile(manager, *area, drawn)) return;
+    auto* map = dynamic_cast<ZVMap*>(manager.GetWorld().GetMap());
+    RTSTile* tile = map != nullptr && drawn.x >= 0 && drawn.y >= 0 ? map->GetTileAt((unsigned long)drawn.x, (unsigned long)drawn.y)
+                                                                   : nullptr;
+    GE3DPoint point;
+    if (tile == nullptr || !map->GetTilePoint((unsigned long)drawn.x, (unsigned long)drawn.y, point)) return;
+    const uint32_t kind = tile->GetTerrainKind();
+    const float z = kind == 1 || kind == 10 ? 0.0f : point.GetZ();
+    if (services.startPointEffect) services.startPointEffect(mText, float(drawn.x), float(drawn.y), z, seconds);
+}
+
 void ZVSMEffect::ExecuteGameKind(ZVScenarioManager& manager)
 {
     ZVWorld& world = manager.GetWorld();
@@ -115,6 +176,7 @@ void ZVSMEffect::ExecuteGameKind(ZVScenarioManager& manager)
         if (services.setCycleTime) services.setCycleTime(mTime > 0, float(mTime));
         break;
     case kCalamity: ExecuteCalamity(manager, manager.GetObject(mObject), manager.GetArea(mArea)); break;
+    case kGraphicEffect: ExecuteGraphicEffect(manager); break;
     case kStartCinematic:
         manager.mCinematicViewArea = mTargetArea;
         manager.StartCinematic();

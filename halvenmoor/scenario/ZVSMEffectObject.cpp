@@ -57,7 +57,8 @@ bool IsAirUnit(const ZVComplexUnit& unit)
 
 void ZVSMEffect::ExecuteObjectKind(ZVScenarioManager& manager, ZVSMObject* target, ZVSMObject*, ZVSMArea*)
 {
-    if (target == nullptr) return;
+    // The attribute kinds may name a unit of their own instead.
+    if (target == nullptr && mObjectKind != kSetObjectAttribute && mObjectKind != kSetObjectClassAttribute) return;
     switch (mObjectKind) {
     case kFreeze:
     case kUnfreeze: {
@@ -138,6 +139,11 @@ void ZVSMEffect::ExecuteObjectKind(ZVScenarioManager& manager, ZVSMObject* targe
         }
         break;
     }
+    case kCreateObject: CreateObjects(manager); break;
+    case kSetObjectStance: SetObjectStance(manager, *target); break;
+    case kSetObjectAttribute:
+    case kSetObjectClassAttribute: SetObjectAttribute(manager, target); break;
+    case kSetHeading: SetHeading(manager, *target); break;
     case kSetAnimation:
         if (manager.mAnimationManager != nullptr) manager.mAnimationManager->PlayAnimation(target, mMediaName, mAnimationSteps);
         break;

@@ -4,11 +4,17 @@
 // its selector lists.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/scenario/ZVSMArea.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
@@ -137,6 +143,116 @@ void ZVSMEffect::ExploreOrHide(ZVScenarioManager& manager, ZVPlayer& player, boo
     }
 }
 
+void ZVSMEffect::AddReplayCopyFor(ZVScenarioManager& manager, int32_t p) const
+{
+    ZVSMEffect copy(*this);
+    copy.mPlayer = p <= 0 ? 0u : uint32_t(p) + 6u;
+    manager.AddReplayEffect(copy);
+}
+
+void ZVSMEffect::ChangeTechnology(ZVScenarioManager& manager, ZVPlayer& player)
+{
+    const int32_t p = int32_t(player.GetPlayerNumber());
+    const bool grant = mGrant != 0;
+    const bool replaying = manager.mBeforeStart != 0;
+    ZVTechTree* tree = player.mTechTree.get();
+    ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(int32_t(mTechnology)) : nullptr;
+    switch (mTechnologyMode) {
+    case 0: {
+        // The power the editor's list names, for grant and revoke alike. A
+        // saved game does not hold a power given here, so the replay gives
+        // it again.
+        ZVCivPowerRecord record;
+        if (!ZVCivPowersManager::GetPower(int32_t(mTechnology) + ZVCivPowersManager::kFirstPower, record)) return;
+        if (grant) player.mCustomCivilization.BuyPower(uint16_t(record.mPowerID), uint32_t(p), false);
+        else ZVCivPowersManager::WithdrawPower(player, record.mPowerID);
+        break;
+    }
+    case 1:
+        if (replaying || node == nullptr || node->Data().mKind != kzvTechKindCounted) return;
+        if (grant) player.AddCountedItem(int32_t(mTechnology));
+        else player.DecrementCountedItem(int32_t(mTechnology));
+        return; // counted items are saved with the player: no replay
+    case 2:
+        // The tree is saved with its player: a replay changes nothing.
+        if (replaying || tree == nullptr) break;
+        if (!grant) {
+            tree->UnresearchTechnology(int32_t(mTechnology));
+        } else if (mTechnology < 14) {
+            if (tree->mEndEpoch < int32_t(mTechnology)) tree->SetEpochRange(tree->mStartEpoch, int32_t(mTechnology));
+            if (node != nullptr) node->ResetToAvailable();
+        } else if (node != nullptr) {
+            node->ResetToAvailable();
+            node->mResearched = 0;
+            node->mObsolete = 0;
+            if (node->Data().mKind != kzvTechKindCounted) tree->ResearchTechnology(int32_t(mTechnology), nullptr);
+        }
+        break;
+    case 3:
+        // Allowed in the editor's sense: not taken out of the scenario.
+        if (!replaying && node != nullptr) node->SetScenEditorObsoleted(!grant, false);
+        break;
+    default: return;
+    }
+    AddReplayCopyFor(manager, p);
+}
+
+void ZVSMEffect::ShareVision(ZVScenarioManager& manager, ZVPlayer& player)
+{
+    std::vector<int32_t> others;
+    manager.GetPlayersOfSelector(mOtherPlayers, &others, true);
+    for (int32_t q : others) {
+        ZVPlayer* other = PlayerOf(manager, q);
+        if (other == nullptr || other == &player) continue;
+        if (mUseAreaB == 1) player.AddVisionSharer(other);
+        else player.RemoveVisionSharer(other);
+    }
+    // Who shares whose sight is not saved: the replay makes it again.
+    AddReplayCopyFor(manager, int32_t(player.GetPlayerNumber()));
+}
+
+void ZVSMEffect::PlaceOrRemoveFlare(ZVScenarioManager& manager, ZVPlayer& player)
+{
+    ZVPPlayerEventList& events = player.mEvents;
+    if (mGrant == 0) {
+        if (mPersistent == 0) return;
+        while (std::any_of(events.mLocatedEvents.begin(), events.mLocatedEvents.end(),
+                           [](const ZVPPlayerEvent* e) { return e->mType == 16; }))
+            events.RemoveLocatedEventOfType(16);
+        return;
+    }
+    RTSMap* map = manager.GetWorld().GetMap();
+    if (map == nullptr) return;
+    bool found = false;
+    ZVTilePosition tile;
+    if (mUseAreaB != 0) {
+        ZVSMArea* area = manager.GetArea(mAreaB);
+        if (area != nullptr && !area->IsOffMap() && !area->IsAnywhere()) {
+            ZVSMTile centre;
+            area->GetCenter(manager, centre);
+            tile = {centre.x, centre.y};
+            found = true;
+        }
+    } else if (ZVSMObject* object = manager.GetObject(mObjectB)) {
+        object->UpdateUnits(manager, false, true);
+        std::vector<uint32_t> ids;
+        object->GetUnits(ids);
+        if (ZVUnit* unit = ids.empty() ? nullptr : dynamic_cast<ZVUnit*>(manager.GetWorld().GetUnit(ids.front()))) {
+            // A carried unit shows where its carrier is.
+            const ZVUnit* where = unit;
+            if (ZVComplexUnit* full = unit->GetComplexUnit())
+                if (const ZVUnit* holder = full->mHolder.Get()) where = holder;
+            float x = 0.0f, y = 0.0f;
+            where->GetPosition2D(x, y);
+            tile = {int32_t(std::floor(x + 0.5f)), int32_t(std::floor(y + 0.5f))};
+            found = true;
+        }
+    }
+    if (!found || tile.x < 0 || tile.y < 0 || map->GetTileAt((unsigned long)tile.x, (unsigned long)tile.y) == nullptr)
+        return;
+    events.AddLocatedEventByTextID(tile, mPersistent != 0 ? 16 : 3, -1, true, mUseArea);
+}
+
 void ZVSMEffect::ExecutePlayerKind(ZVScenarioManager& manager, int32_t p)
 {
     ZVPlayer* player = PlayerOf(manager, p);
@@ -193,15 +309,23 @@ void ZVSMEffect::ExecutePlayerKind(ZVScenarioManager& manager, int32_t p)
     case kFadeOut:
         if (IsLocal(p) && manager.IsCinematicPlaying() && display.fadeOut) display.fadeOut(mValueA);
         break;
+    case kTechnology:
+        if (player != nullptr) ChangeTechnology(manager, *player);
+        break;
     case kVisibility:
         if (p == 0 || player == nullptr) return;
-        if (mValueA == 0) {
+        if (mValueA == 1) {
+            ShareVision(manager, *player);
+        } else if (mValueA == 0) {
             player->SetRevealAll(mUseArea == 1);
             if (IsLocal(p)) Show(display.rebuildMiniMap);
         } else if (mValueA == 2 || mValueA == 3) {
             ExploreOrHide(manager, *player, mValueA == 2);
             if (IsLocal(p)) Show(display.rebuildMiniMap);
         }
+        break;
+    case kMiniMapFlare:
+        if (p != 0 && player != nullptr && player->IsHuman()) PlaceOrRemoveFlare(manager, *player);
         break;
     case kObjective: {
         const int32_t count = int32_t(manager.mMediaStrings.mObjectives.size());

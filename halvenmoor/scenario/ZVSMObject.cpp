@@ -121,6 +121,34 @@ uint32_t ZVSMObject::GetMaximumCount(ZVScenarioManager& manager) const
     return uint32_t(std::atoi(static_cast<const char*>(manager.ExpandMarkers(mMaximumCount))));
 }
 
+void ZVSMObject::SetUnitAttribute(ZVScenarioManager& manager, uint32_t code, bool asPercent, ZVUnit* unit,
+                                  int32_t amount, int32_t high, bool random, uint32_t operation)
+{
+    if (unit == nullptr) return;
+    int32_t a = high != 0 ? manager.DrawBetween(amount, high) : amount;
+    if (random) {
+        if (!asPercent) {
+            a = manager.DrawBetween(0, amount);
+        } else {
+            a = manager.DrawBetween(0, amount + (high <= 100 ? 100 - high : 0));
+            if (a >= amount) a = a + 1 + (high - amount);
+        }
+    }
+    if (code != 3 || unit->mHitPoints <= 0) return;
+    const int32_t most = unit->GetMaxHitPoints();
+    if (asPercent) a = int32_t(int64_t(a) * most / 100);
+    int64_t result = operation == 0 ? int64_t(unit->mHitPoints) + a
+                     : operation == 1 ? int64_t(unit->mHitPoints) - a
+                                      : int64_t(a);
+    if (result < 1) {
+        unit->Die(true, false, false, false, 0);
+        if (unit->GetComplexUnit() == nullptr && unit->GetOwner() != nullptr && !unit->GetIsQueuedForRemoval())
+            unit->GetOwner()->QueueUnitRemoval(*unit, false);
+        return;
+    }
+    unit->SetHitPoints(int32_t(std::min<int64_t>(result, INT32_MAX)), true);
+}
+
 std::vector<int32_t> ZVSMObject::Owners(ZVScenarioManager& manager) const
 {
     std::vector<int32_t> owners;

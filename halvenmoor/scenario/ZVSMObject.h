@@ -48,6 +48,15 @@ public:
     // nearness tests (x, y); false when none was found.
     bool FindPlacement(ZVScenarioManager& manager, int32_t classId, float& x, float& y, bool sampleFirst);
 
+    // Changes a unit attribute (operation 0 adds, 1 subtracts, any other
+    // sets) by amount, or by a value drawn between amount and high when
+    // high is not 0; random draws a value outside that range instead. As
+    // percent takes the amount as a share of the attribute's base. Only
+    // the hit points (code 3) are changed so far; a unit brought below 1
+    // dies.
+    static void SetUnitAttribute(ZVScenarioManager& manager, uint32_t code, bool asPercent, ZVUnit* unit, int32_t amount,
+                                 int32_t high, bool random, uint32_t operation);
+
     uint32_t GetMinimumCount(ZVScenarioManager& manager) const;
     uint32_t GetMaximumCount(ZVScenarioManager& manager) const;
 

@@ -8,11 +8,22 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "corvane/util/UWideString.h"
 
 class ZVSMEffect;
 class ZVScenarioManager;
+
+// The lines an auto battle's result reports, in order: each to the detailed
+// or the simple result file, as a chat line and to the debug output. With
+// new files both files start afresh with their headers.
+struct ZVSMAutoBattleReport {
+    bool mNewFiles = false;
+    std::vector<std::pair<bool, std::string>> mLines; // (detailed, line)
+};
 
 struct ZVSMGameServices {
     // The simulation's cycle-time override: on with its value in ms, or off.
@@ -31,6 +42,19 @@ struct ZVSMGameServices {
     std::function<void()> stopMusic;
     std::function<void(uint32_t level)> setMusicAction;
     std::function<void(uint32_t mood)> setMusicMood;
+    // Local: a visual effect of the named class starts on a unit (beside
+    // the second unit, 0xFFFFFFFF none; at the unit model's attach list and
+    // point, -1 none) or at a point, for the seconds; or every running one
+    // of the class on one of the units, or at one of the tiles, ends.
+    std::function<void(const UWideString& effectClass, uint32_t unit, uint32_t second, float seconds,
+                       int32_t attachList, int32_t attachPoint)>
+        startUnitEffect;
+    std::function<void(const UWideString& effectClass, float x, float y, float z, float seconds)> startPointEffect;
+    std::function<void(const UWideString& effectClass, const std::vector<uint32_t>& units)> stopUnitEffects;
+    std::function<void(const UWideString& effectClass, const std::vector<std::pair<int32_t, int32_t>>& tiles)>
+        stopPointEffects;
+    // Writes an auto battle's report (the result files and chat lines).
+    std::function<void(const ZVSMAutoBattleReport& report)> reportAutoBattle;
 };
 
 ZVSMGameServices& ZVGetScenarioGameServices();

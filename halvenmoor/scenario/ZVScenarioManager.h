@@ -86,6 +86,8 @@ public:
     {
         return major > kMediaSinceMajor || (major == kMediaSinceMajor && minor >= kMediaSinceMinor);
     }
+    // The first minor of major 2 whose saves hold mGameOverState.
+    static constexpr uint32_t kGameOverSinceMinor = 50;
     static bool HoldsElements(uint32_t major, uint32_t minor) { return ZVSMMediaStrings::StoresRecord(major, minor); }
 
     ZVScenarioManager();

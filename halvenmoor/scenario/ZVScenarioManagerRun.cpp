@@ -172,6 +172,8 @@ void ZVScenarioManager::EndCinematic()
     mCinematicEnding = 1;
     mCinematicFinishing = 1;
     mCinematicFinishTime = mScenarioTime + 3000.0f;
+    const ZVSMDisplay& display = ZVGetScenarioDisplay();
+    if (display.cinematicEnding) display.cinematicEnding(3000u);
 }
 
 void ZVScenarioManager::FinishCinematic()

@@ -208,6 +208,9 @@ long ZVScenarioManager::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
         a.U32("View Effect Owner", v.mEffect);
         a.I32("View Effect", v.mViewEffect);
     }
+    // T6 the game's end as the scenario decided it (since 2.50; older
+    // games were saved before any end)
+    if (major > 2 || (major == 2 && minor >= kGameOverSinceMinor)) a.U32("Game Over State", mGameOverState);
     if (reading && !a.Failed()) {
         for (const ZVSMViewEffectState& v : mViewEffects)
             if (ZVSMEffect* e = GetEffect(v.mEffect)) e->mViewEffect = v.mViewEffect;

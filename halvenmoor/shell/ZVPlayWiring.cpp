@@ -97,6 +97,7 @@
 #include "halvenmoor/shell/ZVPlayWiringCamera.h"
 #include "halvenmoor/shell/ZVPlayWiringOnline.h"
 #include "halvenmoor/shell/ZVPlayWiringPause.h"
+#include "halvenmoor/shell/ZVPlayWiringScenario.h"
 #include "halvenmoor/shell/ZVPlayWiringRender.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/shell/ZVPlayWiringUnits.h"
@@ -1507,6 +1508,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallPlayWiringOnline(ui);
     ZVInstallPlayWiringPause(ui);
     ZVInstallPlayWiringRender();
+    ZVInstallPlayWiringScenario(ui);
     ZVInstallComputerPlayerQuestions();
 }
 
@@ -1520,6 +1522,7 @@ void ZVRemovePlayWiring()
     ZVGetInGameKeyServices() = ZVInGameKeyServices();
     ZVGetHotKeyServices() = ZVHotKeyServices();
     ZVGetRandomMapFormServices() = ZVRandomMapFormServices();
+    ZVRemovePlayWiringScenario();
     ZVRemovePlayWiringRender();
     ZVRemovePlayWiringPause();
     ZVRemovePlayWiringCamera();

@@ -9,6 +9,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/orders/ZVUUWorkHelpers.h"
@@ -18,8 +19,40 @@
 #include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/world/ZVWorld.h"
 
+namespace {
+
+// The scenario's computer-player effects reach the players the game's
+// intelligence runs; a player without one answers nothing. The AI family's
+// own kinds have no call in the computer players yet: execute stays unset.
+void InstallScenarioComputerPlayers()
+{
+    auto find = [](int32_t player) -> ZVComputerPlayer* {
+        return gArtificialIntelligence != nullptr && player >= 0 ? gArtificialIntelligence->FindComputerPlayer(uint32_t(player))
+                                                                 : nullptr;
+    };
+    ZVSMComputerPlayers& scenario = ZVGetScenarioComputerPlayers();
+    scenario.setActive = [find](int32_t player, bool active) {
+        if (ZVComputerPlayer* cp = find(player)) cp->SetActive(active);
+    };
+    scenario.getDifficultyLevel = [find](int32_t player, int32_t& level) {
+        const ZVComputerPlayer* cp = find(player);
+        if (cp == nullptr) return false;
+        level = cp->GetParameters().mDifficultyLevel;
+        return true;
+    };
+    scenario.setDifficulty = [find](int32_t player, int32_t level, int32_t slider) {
+        if (ZVComputerPlayer* cp = find(player)) {
+            cp->SetDifficultyLevel(level);
+            cp->SetDifficultySlider(slider);
+        }
+    };
+}
+
+} // namespace
+
 void ZVInstallComputerPlayerServices(ZVWorld& world)
 {
+    InstallScenarioComputerPlayers();
     ZVCPServices& services = ZVGetComputerPlayerServices();
     ZVWorld* game = &world;
     services.mGameOptions = [game] {
@@ -58,6 +91,7 @@ void ZVInstallComputerPlayerServices(ZVWorld& world)
 
 void ZVRemoveComputerPlayerServices()
 {
+    ZVGetScenarioComputerPlayers() = ZVSMComputerPlayers{};
     ZVGetComputerPlayerServices() = ZVCPServices{};
     ZVGetDropOffHooks().mGatherBonus = nullptr;
     ZVGetDropOffHooks().mNoteDropOff = nullptr;

@@ -1039,8 +1039,21 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
 void ZVRemovePlayWiringHUD()
 {
     ZVGetObjectiveServices() = ZVObjectiveServices();
-    ZVGetScenarioDisplay() = ZVSMDisplay();
-    ZVGetScenarioGameServices() = ZVSMGameServices();
+    // Only what this file installed: the scenario's other hooks are their
+    // own files'.
+    ZVSMDisplay& display = ZVGetScenarioDisplay();
+    display.localPlayer = nullptr;
+    display.fadeIn = nullptr;
+    display.fadeOut = nullptr;
+    display.refreshObjectives = nullptr;
+    display.rebuildMiniMap = nullptr;
+    display.showDialog = nullptr;
+    display.closeDialog = nullptr;
+    ZVSMGameServices& game = ZVGetScenarioGameServices();
+    game.playSong = nullptr;
+    game.stopMusic = nullptr;
+    game.setMusicAction = nullptr;
+    game.setMusicMood = nullptr;
     ZVRemoveWallPlacement();
     if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
         form->SetPanels(nullptr);

@@ -16,6 +16,7 @@
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
+#include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/players/ZVClassMediaRequests.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
@@ -24,6 +25,7 @@
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/unitclasses/ZVTerrainChangeHooks.h"
+#include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVGameStartState.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -176,6 +178,14 @@ void InstallChatLine()
     };
 }
 
+// A scenario's weather switch acts on the world of every process alike.
+void InstallScenarioWeather()
+{
+    ZVGetScenarioGameServices().setPrecipitation = [](uint8_t on) {
+        if (ZVEnvironmentManager* environment = gWorld.GetEnvironmentManager()) environment->SetWeatherEnabled(on != 0);
+    };
+}
+
 } // namespace
 
 void ZVInstallSimulationPresentation()
@@ -185,4 +195,5 @@ void ZVInstallSimulationPresentation()
     InstallSimulationMessages();
     InstallChatLine();
     InstallClassMediaRequests();
+    InstallScenarioWeather();
 }

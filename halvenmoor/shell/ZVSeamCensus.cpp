@@ -529,6 +529,7 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetScenarioDisplay(), refreshObjectives),
          ZV_HOOK(ZVGetScenarioDisplay(), rebuildMiniMap),
          ZV_HOOK(ZVGetScenarioDisplay(), enterCinematic),
+         ZV_HOOK(ZVGetScenarioDisplay(), cinematicEnding),
          ZV_HOOK(ZVGetScenarioDisplay(), leaveCinematic),
          ZV_HOOK(ZVGetScenarioDisplay(), playView),
          ZV_HOOK(ZVGetScenarioDisplay(), chatLine),
@@ -542,7 +543,12 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetScenarioGameServices(), playSong),
          ZV_HOOK(ZVGetScenarioGameServices(), stopMusic),
          ZV_HOOK(ZVGetScenarioGameServices(), setMusicAction),
-         ZV_HOOK(ZVGetScenarioGameServices(), setMusicMood)});
+         ZV_HOOK(ZVGetScenarioGameServices(), setMusicMood),
+         ZV_HOOK(ZVGetScenarioGameServices(), startUnitEffect),
+         ZV_HOOK(ZVGetScenarioGameServices(), startPointEffect),
+         ZV_HOOK(ZVGetScenarioGameServices(), stopUnitEffects),
+         ZV_HOOK(ZVGetScenarioGameServices(), stopPointEffects),
+         ZV_HOOK(ZVGetScenarioGameServices(), reportAutoBattle)});
     add("halvenmoor/scenario/ZVSMServices.h", "ZVSMComputerPlayers",
         {ZV_HOOK(ZVGetScenarioComputerPlayers(), setActive),
          ZV_HOOK(ZVGetScenarioComputerPlayers(), getDifficultyLevel),

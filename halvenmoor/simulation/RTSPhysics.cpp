@@ -1,5 +1,6 @@
 #include "halvenmoor/simulation/RTSPhysics.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -87,6 +88,15 @@ RTSPhysics::~RTSPhysics()
     TSScheduler::DestroyEvent(mTimerTick);
     ClearMessageQueue();
     TSScheduler::DestroyCriticalSection(mServerMessageQueueLock);
+}
+
+void RTSPhysics::SetCycleTimeOverride(bool on, float ms)
+{
+    mCycleTimeOverrideOn = on ? 1 : 0;
+    // A scenario's number: held to whole milliseconds from 1 to a minute.
+    const float held = std::isfinite(ms) ? std::clamp(ms, 1.0f, 60000.0f) : 1000.0f;
+    mCycleTimeOverride = static_cast<uint32_t>(held);
+    RestartTimer(mRunning);
 }
 
 void RTSPhysics::ReleaseThread()

@@ -108,6 +108,10 @@ public:
     // One running turn of the loop after the timer woke it (debt, lock, at
     // most two steps): the part of Main that tests drive directly.
     void RunTurn(uint32_t latePeriods);
+    // How long a cycle takes on this machine while a scenario says so (ms,
+    // at least 1), or the game speed's own interval again (off). Only the
+    // pace changes: a cycle advances the game by its own length.
+    void SetCycleTimeOverride(bool on, float ms);
 
 protected:
     // Lets the thread enter its loop (the derived constructor's last act).
@@ -115,7 +119,12 @@ protected:
     // Drops every queued message under the queue lock.
     void ClearMessageQueue();
     // The timer's interval: mTickPeriod × 100 / mSpeedPercent.
-    uint32_t GetTimerInterval() const { return mTickPeriod * 100u / mSpeedPercent; }
+    // A scenario's cycle-time override replaces it while it is on.
+    uint32_t GetTimerInterval() const
+    {
+        if (mCycleTimeOverrideOn != 0) return mCycleTimeOverride;
+        return mTickPeriod * 100u / mSpeedPercent;
+    }
     long RestartTimer(bool start);
     // The block's fields in order, for save and load.
     template <class A>
@@ -139,6 +148,8 @@ protected:
     float mTickLengthSeconds = 1.0f;
     uint32_t mSpeedPercent = 100;
     uint32_t mTickPeriod = 1000;
+    uint8_t mCycleTimeOverrideOn = 0;
+    uint32_t mCycleTimeOverride = 0;
     uint32_t mTicksPerSecond = 1;
     uint32_t mTickCallCount = 0;
     uint32_t mPendingTicks = 0;

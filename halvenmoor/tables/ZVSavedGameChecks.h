@@ -41,7 +41,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // exploration records and their economy (the resource, civilisation, build
 // and research managers and the resource centres), and the running
 // calamities; 2.50: the computer players' personnel and attack commanders
-// (their attack groups with the sub-groups and their members).
+// (their attack groups with the sub-groups and their members), the scenario
+// manager's game-over state.
 inline constexpr uint32_t kzvSaveVersionMinor = 50;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

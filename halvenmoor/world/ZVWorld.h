@@ -349,8 +349,9 @@ public:
     // change), else of the setup options' variant.
     void ScaleResourceAmounts(bool newUnitsOnly);
     // Around a new game or a load: the players' state that carries over into
-    // the next game. Nothing carries over yet; the capture runs with
-    // mSavingPlayers set.
+    // the next game. A new game of a campaign's scenario gives its human
+    // player the campaign variables of the player's progress file; the
+    // capture runs with mSavingPlayers set.
     void CapturePlayerState();
     void RestorePlayerState();
     // The upgrades of the unit classes every player shares, switched on

@@ -26,6 +26,8 @@
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVCampaignProgress.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/world/ZVGameStartState.h"
@@ -295,13 +297,28 @@ void ZVWorld::SetSharedClassUpgrades(uint32_t index, bool on)
 
 void ZVWorld::CapturePlayerState()
 {
-    // What a campaign carries from one game to the next is captured here;
-    // nothing does yet.
+    // What a campaign carries from one game to the next lives in the
+    // player's progress file (written at each win), read back by the
+    // restore: nothing is held here.
     mSavingPlayers = 1;
     mSavingPlayers = 0;
 }
 
-void ZVWorld::RestorePlayerState() {}
+void ZVWorld::RestorePlayerState()
+{
+    // A new game of a campaign's scenario starts with the values its human
+    // player carried out of the campaign's scenarios won before; a saved
+    // game holds its own.
+    if (mGameOptions.mGameKind != 4 || mGameOptions.mCampaignName.GetLength() == 0) return;
+    ZVPlayer* human = ZVCampaignPlayer(*this);
+    std::string folder;
+    uint32_t checksum = 0;
+    if (human == nullptr ||
+        !ZVFindCampaignProgress(gRegistrySettings.mPlayerName, mGameOptions.mCampaignName, folder, checksum))
+        return;
+    ZVCampaignProgress progress;
+    progress.ApplyTo(folder, mGameOptions.mCampaignName, mGameOptions.mCampaignScenarioName, checksum, human->mMatchValues);
+}
 
 void ZVWorld::ScaleResourceAmounts(bool newUnitsOnly)
 {

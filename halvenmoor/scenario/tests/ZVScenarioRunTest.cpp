@@ -226,3 +226,35 @@ TEST(ScenarioIdle, TheEditorsPreviewsPlayOnlyWhileTheEditorIsOpen)
 }
 
 } // namespace
+
+#include "corvane/file/FSMemoryFile.h"
+
+namespace {
+
+// The end the scenario decided travels with a saved game from 2.50 on;
+// an older game loads without one.
+TEST_F(RunTest, TheGameOverStateIsSavedFromItsVersionOn)
+{
+    struct Case {
+        uint32_t minor;
+        uint32_t loaded;
+    } cases[] = {{50, 1}, {49, 0}};
+    for (const Case& c : cases) {
+        manager.mGameOverState = 1;
+        FSMemoryFile file;
+        ASSERT_EQ(manager.Save(2, c.minor, file), 0);
+        file.SetPosition(0, 0, false);
+        ZVScenarioManager back;
+        back.SetWorld(&world);
+        ASSERT_EQ(back.Load(2, c.minor, file), 0) << c.minor;
+        EXPECT_EQ(back.mGameOverState, c.loaded) << c.minor;
+        // Nothing is left over: the state is the last field of its chunk.
+        int32_t at = 0;
+        uint32_t length = 0;
+        file.GetPosition(at);
+        file.GetLength(length);
+        EXPECT_EQ(uint32_t(at), length) << c.minor;
+    }
+}
+
+} // namespace

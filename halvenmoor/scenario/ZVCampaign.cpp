@@ -1,0 +1,226 @@
+#include "halvenmoor/scenario/ZVCampaign.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "corvane/file/FSArchive.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSMemoryFile.h"
+#include "corvane/util/UEEncryptUWideString.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kTagRequiredCiv = "RequiredCivName";
+const char* const kTagBackground = "BackgroundImage";
+const char* const kTagName = "CampaignName";
+const char* const kTagDescription = "CampaignDescription";
+const char* const kTagAuthor = "AuthorName";
+const char* const kTagEmail = "AuthorEmail";
+const char* const kTagPassword = "CampaignPassword";
+
+std::string Native(const UWideString& text) { return std::string(static_cast<const char*>(text)); }
+
+} // namespace
+
+ZVArchiveHold::~ZVArchiveHold() { archive->Dereference(); }
+
+UWideString ZVLowerCase(const UWideString& text)
+{
+    UWideString copy(text);
+    copy.ToLower();
+    return copy;
+}
+
+UWideString ZVCampaign::GetScenarioListName()
+{
+    return UWideString((std::string("Campaigns\\") + kMemberPrefix + "ScenarioList.txt").c_str());
+}
+
+bool ZVCampaign::IsBuiltInCampaignName(const UWideString& name)
+{
+    for (const char* builtIn : kBuiltInNames)
+        if (ZVLowerCase(name) == ZVLowerCase(UWideString(builtIn))) return true;
+    return false;
+}
+
+UWideString ZVCampaign::EncryptPassword(const UWideString& text)
+{
+    UWideString out;
+    UEEncryptUWideString(text, out);
+    return out;
+}
+
+UWideString ZVCampaign::DecryptPassword(const UWideString& text)
+{
+    UWideString out;
+    if (!UEDecryptUWideString(text, out)) return UWideString();
+    return out;
+}
+
+std::string ZVCampaign::GetArchivePath() const { return mBaseFolder + "Campaigns/" + Native(mCampaignName) + ".vkd"; }
+
+bool ZVCampaign::Open(const std::string& archivePath, uint32_t& error, UWideString& errorName,
+                      const std::function<bool(const UWideString& file)>& scenarioExists)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(archivePath, ec)) {
+        error = kCannotOpen;
+        return false;
+    }
+    ZVArchiveHold hold(new FSArchive(FSFileSpec(UWideString(archivePath.c_str()))));
+    FSArchive& archive = *hold.archive;
+    if (archive.Open() != 0) {
+        error = kCannotOpen;
+        return false;
+    }
+    UWideString value;
+    mRequiredCivName = UWideString();
+    if (archive.GetTag(kTagRequiredCiv, value) == 0 && !(value == " ")) mRequiredCivName = value;
+    mBackgroundImage = UWideString();
+    if (archive.GetTag(kTagBackground, value) == 0) mBackgroundImage = value;
+    for (auto [tag, field] : {std::pair{kTagName, &mCampaignName}, std::pair{kTagDescription, &mCampaignDescription},
+                              std::pair{kTagAuthor, &mAuthorName}, std::pair{kTagEmail, &mAuthorEmail}}) {
+        if (archive.GetTag(tag, *field) != 0) {
+            error = kMissingPart;
+            return false;
+        }
+        // An archive keeps no empty tag: an empty text is stored as a space.
+        if (*field == " ") *field = UWideString();
+    }
+    // The names the screens turn into files must name files of one folder.
+    if (!ZVIsPlainFileName(mCampaignName) || (mBackgroundImage.GetLength() > 0 && !ZVIsPlainFileName(mBackgroundImage))) {
+        error = kCannotOpen;
+        return false;
+    }
+    mPassword = UWideString();
+    if (archive.GetTag(kTagPassword, value) == 0 && value.GetLength() > 0) mPassword = DecryptPassword(value);
+    FSMemoryFile* list = nullptr;
+    if (archive.FindFile(GetScenarioListName(), list) != 0 || list == nullptr) {
+        error = kMissingPart;
+        return false;
+    }
+    std::unique_ptr<FSMemoryFile> owned(list);
+    mScenarios.clear();
+    list->SetPosition(0, 0, false);
+    for (;;) {
+        ZVCampaignScenario entry;
+        // A list cut inside an entry ends before it.
+        if (entry.mFile.Load(*list) != 0 || entry.mTitle.Load(*list) != 0) break;
+        if (!ZVIsPlainFileName(entry.mFile)) {
+            mScenarios.clear();
+            error = kCannotOpen;
+            return false;
+        }
+        if (scenarioExists) {
+            if (!scenarioExists(entry.mFile)) {
+                errorName = entry.mFile;
+                mScenarios.clear();
+                error = kMissingScenario;
+                return false;
+            }
+        } else if (entry.mFile.GetLength() > 4) {
+            const std::string file = Native(entry.mFile);
+            entry.mFile = UWideString(file.substr(0, file.size() - 4).c_str());
+        }
+        mScenarios.push_back(entry);
+    }
+    archive.Close();
+    return true;
+}
+
+bool ZVCampaign::Save(const std::string& scenariosFolder, uint32_t& error) const
+{
+    if (mCampaignName.GetLength() == 0) {
+        error = kNoName;
+        return false;
+    }
+    if (!ZVIsPlainFileName(mCampaignName)) {
+        error = kCannotOpen;
+        return false;
+    }
+    for (const ZVCampaignScenario& s : mScenarios)
+        if (!ZVIsPlainFileName(s.mFile)) {
+            error = kCannotOpen;
+            return false;
+        }
+    // The members are gathered in a folder of their own beside the archive,
+    // which goes again whatever happens.
+    std::error_code ec;
+    const fs::path campaigns = fs::path(mBaseFolder) / "Campaigns";
+    const fs::path staging = campaigns / (Native(mCampaignName) + ".members");
+    fs::remove_all(staging, ec);
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup()
+        {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } cleanup{staging};
+    bool written = fs::create_directories(staging / "Campaigns", ec) && fs::create_directories(staging / "Scenarios", ec);
+    std::vector<UWideString> members;
+    if (written) {
+        FSMemoryFile list;
+        for (const ZVCampaignScenario& s : mScenarios) {
+            s.mFile.Save(list);
+            s.mTitle.Save(list);
+        }
+        uint32_t length = 0;
+        list.GetLength(length);
+        std::vector<char> bytes(length);
+        list.SetPosition(0, 0, false);
+        if (length > 0) list.Read(bytes.data(), length);
+        const std::string listName = std::string(kMemberPrefix) + "ScenarioList.txt";
+        std::ofstream(staging / "Campaigns" / listName, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        members.push_back(UWideString(("Campaigns/" + listName).c_str()));
+        for (const ZVCampaignScenario& s : mScenarios) {
+            const std::string member = std::string(kMemberPrefix) + Native(s.mFile);
+            if (!fs::copy_file(fs::path(scenariosFolder) / Native(s.mFile), staging / "Scenarios" / member,
+                               fs::copy_options::overwrite_existing, ec)) {
+                written = false;
+                break;
+            }
+            members.push_back(UWideString(("Scenarios/" + member).c_str()));
+        }
+    }
+    if (!written) {
+        error = kCannotOpen;
+        return false;
+    }
+    ZVArchiveHold hold(new FSArchive(FSFileSpec(UWideString(GetArchivePath().c_str()))));
+    FSArchive& archive = *hold.archive;
+    // An archive keeps no empty tag: the texts a campaign needs are kept as
+    // a space when empty, as the required civilisation always was.
+    auto stored = [](const UWideString& text) { return text.GetLength() == 0 ? UWideString(" ") : text; };
+    archive.SetTag(kTagRequiredCiv, stored(mRequiredCivName));
+    archive.SetTag(kTagBackground, mBackgroundImage);
+    archive.SetTag(kTagName, mCampaignName);
+    archive.SetTag(kTagDescription, stored(mCampaignDescription));
+    archive.SetTag(kTagAuthor, stored(mAuthorName));
+    archive.SetTag(kTagEmail, stored(mAuthorEmail));
+    if (mPassword.GetLength() > 0) archive.SetTag(kTagPassword, EncryptPassword(mPassword));
+    if (archive.Create(FSFileSpec(UWideString((staging.string() + "/").c_str())), members, 4096) != 0) {
+        error = kCannotOpen;
+        return false;
+    }
+    return true;
+}
+
+bool ZVComputeFileChecksum(const std::string& path, uint32_t& checksum)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    uint32_t sum = 0;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        for (std::streamsize i = 0; i < in.gcount(); ++i) sum += uint32_t(uint8_t(buffer[i]));
+        if (!in) break;
+    }
+    checksum = sum;
+    return true;
+}

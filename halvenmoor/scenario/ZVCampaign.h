@@ -1,0 +1,87 @@
+#pragma once
+// A campaign: an ordered series of scenarios stored in one data archive
+// ("Campaigns\NAME.vkd" under the data folder). The archive's tags describe
+// the campaign; its members are the scenario files (under "Scenarios\" with
+// the archive-member prefix) and a scenario list that gives their order
+// and titles.
+//
+// Everything read from an archive is checked: names must be plain file
+// names, a list cut inside an entry drops that entry, and a failed open
+// says why by a string-table text (7152 the archive cannot be opened or a
+// name is not plain, 7163 a listed scenario is missing, 7164 a tag or the
+// list is missing; 7120 saving a campaign without a name).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "corvane/util/UWideString.h"
+
+struct ZVCampaignScenario {
+    UWideString mFile;  // in the scenarios folder, with its extension
+    UWideString mTitle; // the scenario's own name (may be empty)
+    bool operator==(const ZVCampaignScenario& o) const { return mFile == o.mFile && mTitle == o.mTitle; }
+};
+
+class ZVCampaign {
+public:
+    static constexpr uint32_t kNoName = 7120, kCannotOpen = 7152, kMissingScenario = 7163, kMissingPart = 7164;
+    // The prefix of every member's base name.
+    static constexpr const char* kMemberPrefix = "zvn1ve1s_";
+    // The built-in campaigns' names; no user campaign may take one.
+    static constexpr const char* kBuiltInNames[3] = {"Brasshelm", "Vessik", "Ostrum"};
+
+    ZVCampaign() = default;
+
+    // "Campaigns\" + prefix + "ScenarioList.txt".
+    static UWideString GetScenarioListName();
+    // Whether the name is one of the built-in names, without regard to case.
+    static bool IsBuiltInCampaignName(const UWideString& name);
+    static UWideString EncryptPassword(const UWideString& text);
+    static UWideString DecryptPassword(const UWideString& text);
+
+    // Reads the archive at the native path. With a scenario test, every
+    // listed scenario must pass it (else 7163 with the file's name in
+    // errorName and an empty list); without one, each listed file loses its
+    // four-character extension. False with the text's id in error.
+    bool Open(const std::string& archivePath, uint32_t& error, UWideString& errorName,
+              const std::function<bool(const UWideString& file)>& scenarioExists = nullptr);
+    // Writes "Campaigns/NAME.vkd" under mBaseFolder with the tags, the list
+    // and every listed scenario file read from the scenarios folder (a
+    // native path). The archive is written whole or not at all; nothing
+    // made on the way is left behind. False with the text's id in error
+    // (7120, 7152 for a name that is not plain or a file that cannot be
+    // read, else the archive's own failure as 7152).
+    bool Save(const std::string& scenariosFolder, uint32_t& error) const;
+    // The archive's native path under the base folder.
+    std::string GetArchivePath() const;
+
+    std::vector<ZVCampaignScenario> mScenarios;
+    UWideString mAuthorEmail;
+    UWideString mAuthorName;
+    UWideString mBackgroundImage;
+    UWideString mCampaignDescription;
+    UWideString mCampaignName;
+    std::string mBaseFolder; // the data folder, native, ending in '/'
+    UWideString mPassword;
+    UWideString mRequiredCivName;
+};
+
+class FSArchive;
+
+// One reference to an archive, given back at the end of the scope.
+struct ZVArchiveHold {
+    explicit ZVArchiveHold(FSArchive* a) : archive(a) {}
+    ~ZVArchiveHold();
+    ZVArchiveHold(const ZVArchiveHold&) = delete;
+    ZVArchiveHold& operator=(const ZVArchiveHold&) = delete;
+    FSArchive* archive;
+};
+
+// The text in lower case, for names compared without regard to case.
+UWideString ZVLowerCase(const UWideString& text);
+
+// The 32-bit wrapping sum of every byte of the file: false when it cannot
+// be read.
+bool ZVComputeFileChecksum(const std::string& path, uint32_t& checksum);

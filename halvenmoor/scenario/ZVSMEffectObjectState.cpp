@@ -1,0 +1,260 @@
+// The Object family's kinds that make units or change them in place: new
+// units from an object's template or copies of its units, a standing order
+// or behaviour, a unit attribute, and a new heading.
+
+#include <algorithm>
+#include <cmath>
+
+#include "corvane/graphics/GETransformation.h"
+#include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVUGExplore.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUCreation.h"
+#include "halvenmoor/orders/ZVUUPackUnpack.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/RTSMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kOneDegree = kPi / 180.0f;
+// No more units than this come from one template per player and effect:
+// the count texts are the scenario author's and may say anything.
+constexpr int32_t kMostCreated = 256;
+
+ZVUnit* UnitOf(ZVScenarioManager& manager, uint32_t id) { return dynamic_cast<ZVUnit*>(manager.GetWorld().GetUnit(id)); }
+
+ZVComplexUnit* LivingFullUnit(ZVScenarioManager& manager, uint32_t id)
+{
+    ZVUnit* u = UnitOf(manager, id);
+    ZVComplexUnit* full = u != nullptr ? u->GetComplexUnit() : nullptr;
+    return full != nullptr && full->mHitPoints > 0 ? full : nullptr;
+}
+
+ZVPlayer* PlayerOf(ZVScenarioManager& manager, int32_t p)
+{
+    return p < 0 ? nullptr : dynamic_cast<ZVPlayer*>(manager.GetWorld().GetPlayer(uint32_t(p)));
+}
+
+std::vector<uint32_t> Refreshed(ZVScenarioManager& manager, ZVSMObject& object)
+{
+    object.UpdateUnits(manager, false, true);
+    std::vector<uint32_t> ids;
+    object.GetUnits(ids);
+    return ids;
+}
+
+// The unit stops where it is: released from a carrier, its goals stopped,
+// an airplane circling and any other unit idle.
+void Halt(ZVComplexUnit& unit)
+{
+    unit.StopAllGoals();
+    const ZVUnitClass* c = unit.GetClass();
+    unit.SetState(c != nullptr && c->mKind == 3 ? 1008u : uint32_t(kzvStateIdle));
+    unit.mFlags.Clear(11);
+}
+
+// A yaw that faces the point toward the middle of a map of width w.
+float YawTowardCentre(float x, float y, float w)
+{
+    float vx = w * 0.5f - x, vy = w * 0.5f - y;
+    const float length = std::sqrt(vx * vx + vy * vy);
+    if (length <= 0.0f) return 0.0f;
+    vx /= length;
+    vy /= length;
+    return std::atan2(-vx, vy);
+}
+
+// Turns the unit to face yaw at once.
+void FaceAtOnce(ZVComplexUnit& unit, float yaw)
+{
+    GETransformation where = unit.mLocation;
+    where.SetOrientationYPR(yaw, 0.0f, 0.0f);
+    unit.SetOrientation(GEOrientation(yaw, 0.0f, 0.0f), true);
+    unit.SetTransformation(where, true);
+}
+
+} // namespace
+
+std::vector<int32_t> ZVSMEffect::CreationOwners(ZVScenarioManager& manager, const std::vector<int32_t>& listed,
+                                                const ZVSMObject& object)
+{
+    if (object.mExcludeOwners == 0) return listed;
+    std::vector<int32_t> others;
+    for (int32_t p = 0; p < int32_t(manager.GetWorld().GetPlayerCount()); ++p)
+        if (std::find(listed.begin(), listed.end(), p) == listed.end()) others.push_back(p);
+    return others;
+}
+
+void ZVSMEffect::CreateObjects(ZVScenarioManager& manager)
+{
+    ZVSMObject* object = manager.GetObject(mTargetObject);
+    if (object == nullptr) return;
+    std::vector<uint32_t> listed;
+    object->GetUnits(listed);
+    const bool fromTemplate = object->mResolved == 0 && (listed.empty() || object->mDynamic != 0);
+    int32_t n = int32_t(listed.size());
+    if (fromTemplate) {
+        // The texts may give anything: negative counts make none.
+        const int32_t a = std::clamp(int32_t(object->GetMinimumCount(manager)), 0, kMostCreated);
+        const int32_t b = std::clamp(int32_t(object->GetMaximumCount(manager)), 0, kMostCreated);
+        n = manager.DrawBetween(std::min(a, b), std::max(a, b));
+    }
+    const bool keepHp = object->mResolved == 0 && object->mAttributeTest != 0 && object->mAttribute == 3 &&
+                        object->mAttributeMinimum == 1 && object->mAttributeMaximum == 1;
+    RTSMap* map = manager.GetWorld().GetMap();
+    std::vector<uint32_t> made;
+    std::vector<int32_t> failed; // players whose placement failed once
+    for (int32_t i = 0; i < n; ++i) {
+        std::vector<int32_t> players;
+        if (fromTemplate) {
+            manager.GetPlayersOfSelector(object->mOwners, &players, true);
+        } else {
+            for (uint32_t id : listed)
+                if (ZVUnit* u = UnitOf(manager, id); u != nullptr && u->GetOwner() != nullptr) {
+                    players.push_back(int32_t(u->GetOwner()->GetPlayerNumber()));
+                    break;
+                }
+        }
+        for (int32_t p : CreationOwners(manager, players, *object)) {
+            ZVPlayer* owner = PlayerOf(manager, p);
+            if (owner == nullptr || std::find(failed.begin(), failed.end(), p) != failed.end()) continue;
+            ZVUnitClass* unitClass = nullptr;
+            if (fromTemplate) {
+                const int32_t c = object->ChooseUnitClass(manager);
+                unitClass = c < 0 ? nullptr : ZVGetUnitClass(c);
+            } else if (ZVUnit* source = UnitOf(manager, listed[size_t(i)]); source != nullptr && source->mHitPoints > 0) {
+                unitClass = const_cast<ZVUnitClass*>(source->GetClass());
+            }
+            if (unitClass == nullptr) continue;
+            float x = 0.0f, y = 0.0f;
+            if (!object->FindPlacement(manager, unitClass->mId, x, y, true)) {
+                // A player that found no room once finds none again.
+                failed.push_back(p);
+                continue;
+            }
+            const float tx = std::floor(x + 0.5f), ty = std::floor(y + 0.5f);
+            ZVComplexUnit* unit = nullptr;
+            if (unitClass->IsBuilding() && keepHp) {
+                unit = ZVUUCreateUnit(owner, unitClass->mId, int32_t(tx), int32_t(ty), false, 0.0f);
+            } else {
+                const bool flies = (unitClass->GetMovementDomainMask() & kzvDomainAir) != 0;
+                const float yaw = flies && map != nullptr ? YawTowardCentre(tx, ty, float(map->GetWidth())) : 0.0f;
+                unit = ZVUUPlaceNewUnit(*unitClass, GE3DPoint(tx, ty, 0.0f), yaw, owner);
+                if (unit != nullptr && unitClass->IsBuilding()) {
+                    unit->SetHitPoints(unit->GetMaxHitPoints(), true);
+                    unit->SetConstructionComplete(1, true);
+                }
+            }
+            if (unit == nullptr) continue;
+            owner->AddPendingUnits(false, true);
+            if (object->mAttributeTest != 0)
+                object->SetUnitAttribute(manager, object->mAttribute, object->mAttributeAsPercent != 0, unit,
+                                         object->mAttributeMinimum, object->mAttributeMaximum,
+                                         object->mAttributeTest == 2, 2);
+            made.push_back(unit->GetID());
+        }
+    }
+    if (fromTemplate && !made.empty()) object->SetUnits(made);
+}
+
+void ZVSMEffect::SetObjectStance(ZVScenarioManager& manager, ZVSMObject& object)
+{
+    const std::vector<uint32_t> ids = Refreshed(manager, object);
+    if (mCode == 11 || mCode == 12) {
+        auto* group = new ZVGroup(manager.GetWorld().GetPlayer(0));
+        for (uint32_t id : ids) {
+            ZVComplexUnit* unit = LivingFullUnit(manager, id);
+            if (unit == nullptr || unit->GetClass() == nullptr || unit->GetClass()->mPackUnpackClass == nullptr) continue;
+            group->ZVGroup::AddUnit(unit);
+        }
+        if (const ZVComplexUnit* first = group->GetFirstUnit())
+            ZVUUPackUnpackUnit(group, first->GetClass()->mId, mCode == 11 ? 1 : 0);
+        group->Dereference();
+        return;
+    }
+    for (uint32_t id : ids) {
+        ZVComplexUnit* unit = LivingFullUnit(manager, id);
+        if (unit == nullptr) continue;
+        if (mCode == 0) {
+            unit->Stop();
+            unit->AssignGoal(new ZVUGExplore(true), false, 0);
+            unit->SetState(11002);
+        } else if (mCode == 1) {
+            Halt(*unit);
+        } else if (mCode >= 5 && mCode <= 10) {
+            unit->mBehaviorIndex = int32_t(mCode) - 5;
+        }
+    }
+}
+
+void ZVSMEffect::SetObjectAttribute(ZVScenarioManager& manager, ZVSMObject* object)
+{
+    // Class attributes (23 and above) are not kept per player yet.
+    if (mAttribute >= 23) return;
+    if (object != nullptr && mUnitId == -1 && mUnitClass == 0) {
+        for (uint32_t id : Refreshed(manager, *object)) {
+            ZVUnit* unit = UnitOf(manager, id);
+            if (unit == nullptr) continue;
+            // Dead units only when the object looks for the dead.
+            const bool deadWanted = object->mStateTest != 0 && object->mStateCode >= 6001 && object->mStateCode <= 6004;
+            if (unit->mHitPoints > 0 || deadWanted)
+                object->SetUnitAttribute(manager, mAttribute, mOption5 != 0, unit, int32_t(mAmount), 0, false, mValue2);
+        }
+        return;
+    }
+    ZVUnit* unit = mUnitId < 0 ? nullptr : UnitOf(manager, uint32_t(mUnitId));
+    if (unit != nullptr) ZVSMObject::SetUnitAttribute(manager, mAttribute, false, unit, int32_t(mAmount), 0, false, mValue2);
+}
+
+void ZVSMEffect::SetHeading(ZVScenarioManager& manager, ZVSMObject& object)
+{
+    const std::vector<uint32_t> ids = Refreshed(manager, object);
+    ZVComplexUnit* facing = nullptr;
+    if (ZVSMObject* second = manager.GetObject(mSecondObject)) {
+        const std::vector<uint32_t> targets = Refreshed(manager, *second);
+        if (!targets.empty())
+            if (ZVUnit* t = UnitOf(manager, targets.front())) facing = t->GetComplexUnit();
+    }
+    for (uint32_t id : ids) {
+        ZVUnit* unit = UnitOf(manager, id);
+        if (unit == nullptr) continue;
+        ZVComplexUnit* full = unit->GetComplexUnit();
+        if (full != nullptr) {
+            if (full->mHitPoints < 1) continue;
+            if (full->GetCurrentGoal() != nullptr && full->GetStateCode() != kzvStateIdle) continue;
+        }
+        float heading = float(mAmount) * kPi / 180.0f;
+        if (full != nullptr && facing != nullptr && facing != full) {
+            GE3DPoint from, to;
+            full->GetPosition(from);
+            facing->GetPosition(to);
+            heading += std::atan2(-(to.GetX() - from.GetX()), to.GetY() - from.GetY());
+        }
+        if (full == nullptr) {
+            unit->mHeading = heading;
+            continue;
+        }
+        const float current = full->mLocation.GetYaw();
+        float turn = std::fmod(std::fabs(heading - current), 2.0f * kPi);
+        turn = std::min(turn, 2.0f * kPi - turn);
+        if (turn < kOneDegree) continue;
+        if (mOption5 == 0 && full->GetMaxVelocity() != 0.0f) {
+            // Turned by an order to stand where it is, facing the heading.
+            GE3DPoint here;
+            full->GetPosition(here);
+            full->ClearGoalQueue(0);
+            full->AssignGoal(new ZVUGLocation(here, true, true, true, heading, false, 0, false, false, false), false, 0);
+            full->SetState(kzvStatePrepareToMove);
+            continue;
+        }
+        FaceAtOnce(*full, heading);
+    }
+}

@@ -1,0 +1,367 @@
+// Campaign archives and the players' progress through them, on files of a
+// folder of the test's own.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "corvane/file/FSArchive.h"
+#include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/scenario/ZVCampaign.h"
+#include "halvenmoor/scenario/ZVCampaignProgress.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CampaignTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mRoot = fs::temp_directory_path() / ("zv_campaign_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(mRoot);
+        fs::create_directories(mRoot / "data" / "Scenarios");
+        fs::create_directories(mRoot / "profile");
+        for (const char* name : {"first.scn", "second.scn"})
+            std::ofstream(mRoot / "data" / "Scenarios" / name, std::ios::binary) << "scenario " << name;
+    }
+    void TearDown() override { fs::remove_all(mRoot); }
+    std::string Data() const { return (mRoot / "data").string() + "/"; }
+    std::string Scenarios() const { return (mRoot / "data" / "Scenarios").string(); }
+    std::string Profile() const { return (mRoot / "profile").string() + "/"; }
+    ZVCampaign Sample() const
+    {
+        ZVCampaign c;
+        c.mBaseFolder = Data();
+        c.mCampaignName = "Riverlands";
+        c.mCampaignDescription = "Two battles";
+        c.mAuthorName = "Someone";
+        c.mAuthorEmail = "someone@example.org";
+        c.mBackgroundImage = "river.jpg";
+        c.mScenarios = {{"first.scn", "The Ford"}, {"second.scn", "The Bridge"}};
+        return c;
+    }
+    // An archive made by hand with the tags and list bytes given.
+    std::string HandMade(const std::vector<std::pair<const char*, const char*>>& tags, const std::string* list)
+    {
+        const fs::path src = mRoot / "hand";
+        fs::create_directories(src / "Campaigns");
+        std::vector<UWideString> members;
+        if (list != nullptr) {
+            std::ofstream(src / "Campaigns" / "zvn1ve1s_ScenarioList.txt", std::ios::binary) << *list;
+            members.push_back("Campaigns/zvn1ve1s_ScenarioList.txt");
+        }
+        const std::string path = (mRoot / "hand.vkd").string();
+        FSArchive* a = new FSArchive(FSFileSpec(UWideString(path.c_str())));
+        for (const auto& [name, value] : tags) a->SetTag(name, value);
+        EXPECT_EQ(a->Create(FSFileSpec(UWideString((src.string() + "/").c_str())), members, 4096), 0);
+        a->Dereference();
+        return path;
+    }
+    static std::string Entry(const std::string& file, const std::string& title)
+    {
+        auto text = [](const std::string& s) {
+            const uint32_t n = uint32_t(s.size());
+            return std::string(reinterpret_cast<const char*>(&n), 4) + s;
+        };
+        return text(file) + text(title);
+    }
+    fs::path mRoot;
+};
+
+TEST_F(CampaignTest, ACampaignOpensAsItWasSaved)
+{
+    struct Case {
+        const char* what;
+        const char* password;
+        const char* civ;
+        const char* description;
+    } cases[] = {
+        {"no password, no civilisation", "", "", "Two battles"},
+        {"a password and a civilisation", "open sesame", "Northmen", "Two battles"},
+        {"an empty description", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        ZVCampaign saved = Sample();
+        saved.mPassword = c.password;
+        saved.mRequiredCivName = c.civ;
+        saved.mCampaignDescription = c.description;
+        uint32_t error = 0;
+        ASSERT_TRUE(saved.Save(Scenarios(), error)) << c.what << " " << error;
+        ZVCampaign opened;
+        UWideString name;
+        ASSERT_TRUE(opened.Open(saved.GetArchivePath(), error, name, [&](const UWideString& f) {
+            return fs::exists(fs::path(Scenarios()) / std::string(static_cast<const char*>(f)));
+        })) << c.what << " " << error;
+        EXPECT_EQ(opened.mScenarios, saved.mScenarios) << c.what;
+        EXPECT_EQ(opened.mPassword, saved.mPassword) << c.what;
+        EXPECT_EQ(opened.mRequiredCivName, saved.mRequiredCivName) << c.what;
+        EXPECT_EQ(opened.mCampaignDescription, saved.mCampaignDescription) << c.what;
+        EXPECT_EQ(opened.mAuthorEmail, saved.mAuthorEmail) << c.what;
+        EXPECT_EQ(opened.mBackgroundImage, saved.mBackgroundImage) << c.what;
+        // The password never lies in the archive as it was typed.
+        FSArchive* a = new FSArchive(FSFileSpec(UWideString(saved.GetArchivePath().c_str())));
+        ASSERT_EQ(a->Open(), 0);
+        UWideString stored;
+        EXPECT_EQ(a->GetTag("CampaignPassword", stored) == 0, std::string(c.password).size() > 0) << c.what;
+        if (std::string(c.password).size() > 0) {
+            EXPECT_FALSE(stored == UWideString(c.password));
+        }
+        EXPECT_TRUE(a->HasFile("Scenarios\\zvn1ve1s_first.scn")) << "the scenarios travel inside";
+        a->Close();
+        a->Dereference();
+    }
+    // Nothing the packing made is left beside the archive.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(mRoot / "data" / "Campaigns")) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{"Riverlands.vkd"}));
+    // Without checking, the listed files lose their extension.
+    ZVCampaign listed;
+    uint32_t error = 0;
+    UWideString name;
+    ASSERT_TRUE(listed.Open(Sample().GetArchivePath(), error, name));
+    EXPECT_EQ(listed.mScenarios[0].mFile, UWideString("first"));
+}
+
+TEST_F(CampaignTest, DamagedOrHostileCampaignsAreRefusedWithTheirText)
+{
+    uint32_t error = 0;
+    UWideString name;
+    ZVCampaign c = Sample();
+    c.mCampaignName = "";
+    EXPECT_FALSE(c.Save(Scenarios(), error));
+    EXPECT_EQ(error, ZVCampaign::kNoName);
+    for (const char* hostile : {"..\\up", "a/b", "c:d", ".."}) {
+        c = Sample();
+        c.mCampaignName = hostile;
+        EXPECT_FALSE(c.Save(Scenarios(), error)) << hostile;
+        EXPECT_EQ(error, ZVCampaign::kCannotOpen) << hostile;
+        c = Sample();
+        c.mScenarios[1].mFile = hostile;
+        EXPECT_FALSE(c.Save(Scenarios(), error)) << hostile;
+        EXPECT_EQ(error, ZVCampaign::kCannotOpen) << hostile;
+    }
+    EXPECT_FALSE(fs::exists(mRoot / "data" / "Campaigns" / "Riverlands.vkd")) << "no half-made archive";
+
+    const std::vector<std::pair<const char*, const char*>> full = {
+        {"CampaignName", "Hand"}, {"CampaignDescription", "d"}, {"AuthorName", "a"}, {"AuthorEmail", "e"}};
+    const std::string list = Entry("first.scn", "The Ford") + Entry("second.scn", "The Bridge");
+    const std::string cut = list.substr(0, list.size() - 3);
+    const std::string escaping = Entry("..\\secret.scn", "Out");
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> tags;
+        const std::string* list;
+        bool opens;
+        uint32_t error;
+        size_t scenarios;
+    } cases[] = {
+        {"whole", full, &list, true, 0, 2},
+        {"no e-mail", {full[0], full[1], full[2]}, &list, false, ZVCampaign::kMissingPart, 0},
+        {"no list", full, nullptr, false, ZVCampaign::kMissingPart, 0},
+        {"a list cut inside its last entry", full, &cut, true, 0, 1},
+        {"a listed file outside the folder", full, &escaping, false, ZVCampaign::kCannotOpen, 0},
+        {"a campaign name that is a path", {{"CampaignName", "../x"}, full[1], full[2], full[3]}, &list, false,
+         ZVCampaign::kCannotOpen, 0},
+    };
+    for (const Case& k : cases) {
+        ZVCampaign opened;
+        error = 0;
+        const bool ok = opened.Open(HandMade(k.tags, k.list), error, name);
+        EXPECT_EQ(ok, k.opens) << k.what;
+        EXPECT_EQ(error, k.error) << k.what;
+        EXPECT_EQ(opened.mScenarios.size(), k.scenarios) << k.what;
+    }
+    // A missing scenario is named; garbage and a missing archive do not open.
+    ZVCampaign opened;
+    EXPECT_FALSE(opened.Open(HandMade(full, &list), error, name, [](const UWideString& f) { return f == "first.scn"; }));
+    EXPECT_EQ(error, ZVCampaign::kMissingScenario);
+    EXPECT_EQ(name, UWideString("second.scn"));
+    EXPECT_TRUE(opened.mScenarios.empty());
+    std::ofstream(mRoot / "garbage.vkd", std::ios::binary) << "dkvr not really an archive";
+    for (const fs::path& p : {mRoot / "garbage.vkd", mRoot / "none.vkd"}) {
+        EXPECT_FALSE(opened.Open(p.string(), error, name)) << p;
+        EXPECT_EQ(error, ZVCampaign::kCannotOpen) << p;
+    }
+}
+
+TEST_F(CampaignTest, BuiltInNamesAreReservedWhateverTheirCase)
+{
+    for (const char* name : {"Brasshelm", "ostrum", "VESSIK"}) EXPECT_TRUE(ZVCampaign::IsBuiltInCampaignName(name)) << name;
+    for (const char* name : {"Brasshelm2", "", "Riverlands"}) EXPECT_FALSE(ZVCampaign::IsBuiltInCampaignName(name)) << name;
+}
+
+// Two scenarios played through the progress file: the first win carries the
+// variables into the second, a replay of the first gets nothing, a second
+// win renews its values.
+TEST_F(CampaignTest, AWinCarriesTheVariablesToTheNextScenario)
+{
+    const uint32_t checksum = 12345;
+    ZVCampaignProgress progress;
+    ASSERT_EQ(progress.Load(Profile(), "Riverlands", checksum), 0) << "no file yet";
+    ZVCampaignProgress::Variables won{};
+    won[0] = 11;
+    won[9] = 7;
+    ASSERT_EQ(progress.RecordCompletion(Profile(), "Riverlands", "The Ford", checksum, won), 0);
+    {
+        FSArchive* a = new FSArchive(FSFileSpec(UWideString(ZVCampaignProgress::GetFilePath(Profile(), "Riverlands", checksum).c_str())));
+        ASSERT_EQ(a->Open(), 0);
+        UWideString v;
+        for (auto [tag, value] : {std::pair{"NumScenariosCompleted", "1"}, std::pair{"ScenarioName000", "The Ford"},
+                                  std::pair{"NumVariables0", "10"}, std::pair{"Variable00", "11"}, std::pair{"Variable09", "7"},
+                                  std::pair{"Checksum", "12345"}}) {
+            ASSERT_EQ(a->GetTag(tag, v), 0) << tag;
+            EXPECT_EQ(v, UWideString(value)) << tag;
+        }
+        a->Close();
+        a->Dereference();
+    }
+    ZVCampaignProgress::Variables next{};
+    ZVCampaignProgress again;
+    ASSERT_EQ(again.ApplyTo(Profile(), "Riverlands", "The Bridge", checksum, next), 0);
+    EXPECT_EQ(next, won);
+    ZVCampaignProgress::Variables replay{};
+    replay[3] = 99;
+    ASSERT_EQ(again.ApplyTo(Profile(), "Riverlands", "The Ford", checksum, replay), 0);
+    EXPECT_EQ(replay[3], 99u) << "the first scenario gets nothing";
+    won[0] = 12;
+    ASSERT_EQ(again.RecordCompletion(Profile(), "Riverlands", "The Ford", checksum, won), 0);
+    ZVCampaignProgress loaded;
+    ASSERT_EQ(loaded.Load(Profile(), "Riverlands", checksum), 0);
+    EXPECT_EQ(loaded.mNumCompleted, 1u);
+    EXPECT_EQ(loaded.mScenarioVariables[0][0], 12u);
+    // A changed archive is a new campaign: nothing is carried.
+    ZVCampaignProgress fresh;
+    ASSERT_EQ(fresh.Load(Profile(), "Riverlands", checksum + 1), 0);
+    EXPECT_EQ(fresh.mNumCompleted, 0u);
+}
+
+TEST_F(CampaignTest, ElevenWinsAndADamagedProgressFile)
+{
+    ZVCampaignProgress progress;
+    ZVCampaignProgress::Variables values{};
+    for (uint32_t i = 0; i < 11; ++i) {
+        values[0] = i;
+        ASSERT_EQ(progress.RecordCompletion(Profile(), "Riverlands", UWideString(("S" + std::to_string(i)).c_str()), 1, values), 0);
+    }
+    const std::string path = ZVCampaignProgress::GetFilePath(Profile(), "Riverlands", 1);
+    FSArchive* a = new FSArchive(FSFileSpec(UWideString(path.c_str())));
+    ASSERT_EQ(a->Open(), 0);
+    UWideString v;
+    EXPECT_EQ(a->GetTag("ScenarioName010", v), 0);
+    EXPECT_EQ(v, UWideString("S10"));
+    EXPECT_EQ(a->GetTag("Variable100", v), 0);
+    EXPECT_EQ(v, UWideString("10"));
+    a->Close();
+    a->Dereference();
+    // A count beyond the names held is cut to them.
+    ZVCampaignProgress loaded;
+    ASSERT_EQ(loaded.Load(Profile(), "Riverlands", 1), 0);
+    EXPECT_EQ(loaded.mNumCompleted, 11u);
+    // A damaged file is refused, empties the record and is left as it was.
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "dkvr broken";
+    const auto size = fs::file_size(path);
+    EXPECT_NE(loaded.Load(Profile(), "Riverlands", 1), 0);
+    EXPECT_EQ(loaded.mNumCompleted, 0u);
+    EXPECT_TRUE(loaded.mCompletedScenarios.empty());
+    EXPECT_EQ(fs::file_size(path), size);
+    // Hostile campaign names reach no file.
+    for (const char* hostile : {"..\\x", "a/b", "c:d"}) {
+        EXPECT_EQ(loaded.Load(Profile(), hostile, 1), ZVCampaignProgress::kBadName) << hostile;
+        EXPECT_EQ(loaded.RecordCompletion(Profile(), hostile, "S", 1, values), ZVCampaignProgress::kBadName) << hostile;
+    }
+}
+
+TEST_F(CampaignTest, TheChecksumIsTheSumOfTheBytes)
+{
+    const fs::path file = mRoot / "bytes.bin";
+    std::ofstream(file, std::ios::binary) << std::string("\x01\x02\xff", 3);
+    uint32_t sum = 0;
+    ASSERT_TRUE(ZVComputeFileChecksum(file.string(), sum));
+    EXPECT_EQ(sum, 1u + 2u + 255u);
+    EXPECT_FALSE(ZVComputeFileChecksum((mRoot / "none").string(), sum));
+}
+
+} // namespace
+
+#include "corvane/file/FSPath.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
+#include "halvenmoor/tables/ZVDataPath.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+
+namespace {
+
+// A new game of a campaign's second scenario: the world's start gives its
+// human player what the progress file recorded at the first scenario's
+// win; a saved game (kind 2) keeps its own values.
+class CampaignCarryTest : public ScenarioUnitsFixture {
+protected:
+    void SetUp() override
+    {
+        ScenarioUnitsFixture::SetUp();
+        mRoot = fs::temp_directory_path() / ("zv_carry_" + std::to_string(::getpid()));
+        fs::remove_all(mRoot);
+        fs::create_directories(mRoot / "Campaigns");
+        std::ofstream(mRoot / "Campaigns" / "Riverlands.vkd", std::ios::binary) << "the campaign's bytes";
+        mSavedVolume = gStartupVolume;
+        mSavedDirectory = gStartupDirectory;
+        FSInitialize(UWideString(mRoot.string().c_str()));
+        mSavedPath = gDataPath;
+        gDataPath = new FSPath;
+        gDataPath->AddDirectory(FSFileSpec(UWideString((mRoot.string() + "/").c_str())), true);
+        mSavedName = gRegistrySettings.mPlayerName;
+        gRegistrySettings.mPlayerName = "Tester";
+        mOwners[1]->SetHuman(true);
+    }
+    void TearDown() override
+    {
+        gDataPath->Dereference();
+        gDataPath = mSavedPath;
+        gStartupVolume = mSavedVolume;
+        gStartupDirectory = mSavedDirectory;
+        gRegistrySettings.mPlayerName = mSavedName;
+        gWorld.mGameOptions = ZVGameOptions();
+        fs::remove_all(mRoot);
+        ScenarioUnitsFixture::TearDown();
+    }
+    fs::path mRoot;
+    UWideString mSavedVolume, mSavedDirectory, mSavedName;
+    FSPath* mSavedPath = nullptr;
+};
+
+TEST_F(CampaignCarryTest, TheSecondScenarioStartsWithTheValuesTheFirstWinRecorded)
+{
+    std::string folder;
+    uint32_t checksum = 0;
+    ASSERT_TRUE(ZVFindCampaignProgress("Tester", "Riverlands", folder, checksum));
+    uint32_t sum = 0;
+    ASSERT_TRUE(ZVComputeFileChecksum((mRoot / "Campaigns" / "Riverlands.vkd").string(), sum));
+    EXPECT_EQ(checksum, sum);
+    EXPECT_FALSE(ZVFindCampaignProgress("..\\Tester", "Riverlands", folder, checksum));
+    EXPECT_FALSE(ZVFindCampaignProgress("Tester", "Elsewhere", folder, checksum));
+    ZVCampaignProgress::Variables won{};
+    won[0] = 11;
+    ZVCampaignProgress progress;
+    ASSERT_EQ(progress.RecordCompletion(folder, "Riverlands", "The Ford", checksum, won), 0);
+    struct Case {
+        int32_t kind;
+        const char* scenario;
+        uint32_t carried;
+    } cases[] = {{4, "The Bridge", 11}, {2, "The Bridge", 0}, {4, "The Ford", 0}};
+    for (const Case& c : cases) {
+        mOwners[1]->mMatchValues.fill(0);
+        gWorld.mGameOptions.mGameKind = c.kind;
+        gWorld.mGameOptions.mCampaignName = "Riverlands";
+        gWorld.mGameOptions.mCampaignScenarioName = c.scenario;
+        gWorld.RestorePlayerState();
+        EXPECT_EQ(mOwners[1]->mMatchValues[0], c.carried) << c.kind << " " << c.scenario;
+    }
+}
+
+} // namespace

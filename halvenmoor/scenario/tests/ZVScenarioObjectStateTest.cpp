@@ -1,0 +1,344 @@
+// The Object family's kinds that make units or change them in place, and
+// the Player family's sight sharing and flares: a trigger of the
+// always-true condition fires the effect, each row checks the world.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/scenario/ZVSMArea.h"
+#include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
+
+namespace {
+
+// Every tile takes a new unit: where exactly is the placement's business.
+struct OpenGround : ZVScenarioManager {
+    void GetMapSize(uint32_t& w, uint32_t& h) const override { w = h = 8; }
+    bool HasTile(int32_t x, int32_t y) const override { return x >= 0 && y >= 0 && x < 8 && y < 8; }
+    bool IsPlaceable(int32_t, int32_t x, int32_t y, int32_t) const override { return HasTile(x, y); }
+};
+
+class ObjectStateTest : public ScenarioUnitsFixture {
+protected:
+    void SetUp() override
+    {
+        ScenarioUnitsFixture::SetUp();
+        scenario = std::make_unique<OpenGround>();
+        scenario->mDraw = [](int32_t low, int32_t) { return low; };
+        mSoldier = Class(20, 5);
+        mSoldier->mClassFlags.Set(8);
+        for (int i = 0; i < 3; ++i) mUnits.push_back(Unit(1, mSoldier, float(i) + 2.0f, 2.0f));
+        mOwners[1]->AddPendingUnits(false, true);
+    }
+    // A resolved object of the three units.
+    uint32_t Listed()
+    {
+        scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+        std::vector<uint32_t> ids;
+        for (ZVComplexUnit* u : mUnits) ids.push_back(u->GetID());
+        scenario->mObjects.back()->SetUnits(ids);
+        return uint32_t(scenario->mObjects.size() - 1);
+    }
+    // An object of soldiers built from its template.
+    ZVSMObject& Template(uint32_t owners, const char* minimum, const char* maximum)
+    {
+        scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+        ZVSMObject& o = *scenario->mObjects.back();
+        o.mResolved = 0;
+        o.mOwners = owners;
+        o.mUnitClass = 20;
+        o.mMinimumCount = minimum;
+        o.mMaximumCount = maximum;
+        scenario->mAreas.push_back(std::make_unique<ZVSMArea>());
+        scenario->mAreas.back()->mKind = ZVSMArea::kRectangle;
+        scenario->mAreas.back()->SetRectangle(0.0f, 0.0f, 7.0f, 7.0f);
+        o.mArea = uint32_t(scenario->mAreas.size() - 1);
+        o.mAreaTest = ZVSMObject::kInside;
+        return o;
+    }
+    void Fire(uint32_t family, const std::function<void(ZVSMEffect&)>& setUp)
+    {
+        ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+        e->mFamily = family;
+        setUp(*e);
+        ZVSMTrigger* t = scenario->NewTrigger(0);
+        t->SetCondition(0, 0, 0);
+        t->SetEffect(0, 0, uint32_t(scenario->mEffects.size() - 1));
+        if (scenario->mScenarioTime == 0.0f) scenario->Start();
+        for (int i = 0; i < 5; ++i) scenario->Update(100.0f);
+    }
+    size_t UnitsOf(uint32_t player)
+    {
+        mOwners[player]->AddPendingUnits(false, true);
+        size_t n = 0;
+        for (RTSUnit* u = mOwners[player]->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            if (!u->GetIsQueuedForRemoval()) ++n;
+        return n;
+    }
+
+    ZVUnitClass* mSoldier = nullptr;
+    std::vector<ZVComplexUnit*> mUnits;
+};
+
+TEST_F(ObjectStateTest, TemplatesMakeADrawnCountForEachPlayerAndCopiesFollowTheFirstOwner)
+{
+    struct Case {
+        const char* what;
+        uint32_t owners;
+        const char* minimum;
+        const char* maximum;
+        size_t forOne, forTwo;
+    } cases[] = {
+        // The fixture's draw takes the low end of the range.
+        {"the range is taken either way round", 7, "5", "2", 2, 0},
+        {"another player", 8, "3", "3", 0, 3},
+        {"a negative count makes nothing", 7, "-4", "-1", 0, 0},
+        {"a huge count is bounded", 8, "100000", "100000", 0, 256},
+    };
+    for (const Case& c : cases) {
+        const size_t before1 = UnitsOf(1), before2 = UnitsOf(2);
+        ZVSMObject& o = Template(c.owners, c.minimum, c.maximum);
+        const uint32_t index = uint32_t(scenario->mObjects.size() - 1);
+        Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+            e.mObjectKind = ZVSMEffect::kCreateObject;
+            e.mTargetObject = index;
+        });
+        const size_t made1 = UnitsOf(1) - before1, made2 = UnitsOf(2) - before2;
+        EXPECT_EQ(made1, c.forOne) << c.what;
+        EXPECT_EQ(made2, c.forTwo) << c.what;
+        if (made1 + made2 > 0) {
+            EXPECT_EQ(o.mUnits.size(), made1 + made2) << c.what << ": the object lists what it made";
+        }
+    }
+    // Copies: one for each listed unit, all for the first unit's owner.
+    const uint32_t copies = Listed();
+    scenario->GetObject(copies)->mArea = scenario->GetObject(copies - 1)->mArea;
+    scenario->GetObject(copies)->mAreaTest = ZVSMObject::kInside;
+    Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kCreateObject;
+        e.mTargetObject = copies;
+    });
+    EXPECT_EQ(UnitsOf(1), 3u + 2u + 3u);
+}
+
+TEST_F(ObjectStateTest, StancesGiveOrdersAndBehaviours)
+{
+    struct Case {
+        uint32_t code;
+        int32_t behaviour; // expected afterwards
+        bool exploring;
+    } cases[] = {
+        {7, 2, false},  // behaviour entry code - 5
+        {10, 5, false},
+        {13, 5, false}, // unknown code: nothing
+        {0, 5, true},   // explore
+        {1, 5, false},  // stop: the explorers stand again
+    };
+    for (ZVComplexUnit* u : mUnits) u->mBehaviorIndex = 5;
+    for (const Case& c : cases) {
+        const uint32_t object = Listed();
+        Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+            e.mObjectKind = ZVSMEffect::kSetObjectStance;
+            e.mTargetObject = object;
+            e.mCode = c.code;
+        });
+        for (ZVComplexUnit* u : mUnits) {
+            EXPECT_EQ(u->mBehaviorIndex, c.behaviour) << "code " << c.code;
+            EXPECT_EQ(u->GetStateCode() == 11002, c.exploring) << "code " << c.code;
+        }
+    }
+}
+
+TEST_F(ObjectStateTest, HitPointsAreSetAddedOrTakenAndNoneLeftKills)
+{
+    const int32_t most = mUnits[0]->GetMaxHitPoints();
+    ASSERT_GT(most, 10);
+    struct Case {
+        uint32_t operation, amount;
+        uint8_t percent;
+        int32_t expected; // -1: dead
+    } cases[] = {
+        {2, 7, 0, 7},
+        {0, 2, 0, 9},
+        {1, 4, 0, 5},
+        {2, 50, 1, most / 2},
+        {1, 100000, 0, -1},
+    };
+    for (const Case& c : cases) {
+        const uint32_t object = Listed();
+        Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+            e.mObjectKind = ZVSMEffect::kSetObjectAttribute;
+            e.mTargetObject = object;
+            e.mAttribute = 3;
+            e.mAmount = c.amount;
+            e.mValue2 = c.operation;
+            e.mOption5 = c.percent;
+        });
+        if (c.expected < 0) {
+            EXPECT_LE(mUnits[0]->mHitPoints, 0);
+        } else {
+            EXPECT_EQ(mUnits[0]->mHitPoints, c.expected) << "operation " << c.operation;
+        }
+    }
+}
+
+TEST_F(ObjectStateTest, AHeadingTurnsTheUnitsAtOnceOrByAnOrder)
+{
+    const uint32_t object = Listed();
+    Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetHeading;
+        e.mTargetObject = object;
+        e.mAmount = 90;
+        e.mOption5 = 1;
+    });
+    for (ZVComplexUnit* u : mUnits) EXPECT_NEAR(std::remainder(u->mLocation.GetYaw() - 1.5707963f, 6.2831853f), 0.0f, 1e-3f);
+    // Within a degree: nothing to do, no order given.
+    Fire(ZVSMEffect::kObject, [&](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetHeading;
+        e.mTargetObject = object;
+        e.mAmount = 90;
+    });
+    for (ZVComplexUnit* u : mUnits) EXPECT_EQ(u->GetCurrentGoal(), nullptr);
+}
+
+TEST_F(ObjectStateTest, SharedSightIsMadeAgainWhenALoadedGameStarts)
+{
+    Fire(ZVSMEffect::kPlayer, [](ZVSMEffect& e) {
+        e.mPlayerKind = ZVSMEffect::kVisibility;
+        e.mPlayer = 7;       // player 1
+        e.mOtherPlayers = 8; // shares with player 2
+        e.mValueA = 1;
+        e.mUseAreaB = 1;
+    });
+    ASSERT_EQ(mOwners[1]->mVisionSharers.size(), 1u);
+    EXPECT_EQ(mOwners[1]->mVisionSharers[0], mOwners[2]);
+    ASSERT_EQ(scenario->mReplayEffects.size(), 1u);
+    EXPECT_EQ(scenario->mReplayEffects[0]->mPlayer, 7u) << "a copy for player 1 alone";
+    // A loaded game has no sharers until its start replays the effect.
+    mOwners[1]->RemoveVisionSharer(mOwners[2]);
+    scenario->Start();
+    ASSERT_EQ(mOwners[1]->mVisionSharers.size(), 1u);
+    EXPECT_EQ(scenario->mReplayEffects.size(), 1u) << "the replay records nothing new";
+}
+
+TEST_F(ObjectStateTest, FlaresMarkAnObjectsUnitAndPersistentOnesAreTakenAway)
+{
+    mOwners[1]->SetHuman(true);
+    const uint32_t object = Listed();
+    auto flare = [&](uint8_t place, uint8_t persistent) {
+        Fire(ZVSMEffect::kPlayer, [&](ZVSMEffect& e) {
+            e.mPlayerKind = ZVSMEffect::kMiniMapFlare;
+            e.mPlayer = 7;
+            e.mGrant = place;
+            e.mUseAreaB = 0;
+            e.mObjectB = object;
+            e.mPersistent = persistent;
+        });
+    };
+    auto count = [&](int32_t type) {
+        size_t n = 0;
+        for (const ZVPPlayerEvent* e : mOwners[1]->mEvents.mLocatedEvents) n += e->mType == type ? 1 : 0;
+        return n;
+    };
+    flare(1, 0);
+    flare(1, 1);
+    ASSERT_EQ(count(3), 1u);
+    ASSERT_EQ(count(16), 1u);
+    const ZVPPlayerEvent* first = mOwners[1]->mEvents.mLocatedEvents.back();
+    float x = 0.0f, y = 0.0f;
+    mUnits[0]->GetPosition2D(x, y);
+    EXPECT_EQ(first->mTile1.x, int32_t(std::floor(x + 0.5f)));
+    EXPECT_EQ(first->mTile1.y, int32_t(std::floor(y + 0.5f)));
+    flare(0, 1);
+    EXPECT_EQ(count(16), 0u);
+    EXPECT_EQ(count(3), 1u) << "a normal flare stays";
+}
+
+} // namespace
+
+#include "halvenmoor/scenario/ZVSMServices.h"
+
+namespace {
+
+// A visual effect runs on each unit of the object beside the next one, at
+// the attach point its list names; stopping names the same units.
+TEST_F(ObjectStateTest, AGraphicEffectStartsOnEachUnitBesideTheNextAndStopsThere)
+{
+    struct Started {
+        uint32_t unit, second;
+        int32_t list, point;
+    };
+    std::vector<Started> started;
+    std::vector<uint32_t> stopped;
+    ZVSMGameServices& g = ZVGetScenarioGameServices();
+    g.startUnitEffect = [&](const UWideString& name, uint32_t unit, uint32_t second, float seconds, int32_t list,
+                            int32_t point) {
+        EXPECT_EQ(name, UWideString("glow"));
+        EXPECT_GT(seconds, 0.0f) << "a duration of 0 is a very short one";
+        started.push_back({unit, second, list, point});
+    };
+    g.stopUnitEffects = [&](const UWideString&, const std::vector<uint32_t>& units) { stopped = units; };
+    const uint32_t object = Listed();
+    for (uint8_t stop : {0, 1})
+        Fire(ZVSMEffect::kGame, [&](ZVSMEffect& e) {
+            e.mGameKind = ZVSMEffect::kGraphicEffect;
+            e.mText = "glow";
+            e.mObject = object;
+            e.mUseArea = 0;
+            e.mFlag = stop;
+            e.mValueA = 2; // list 1
+            e.mValueB = 4;
+        });
+    ZVGetScenarioGameServices() = ZVSMGameServices();
+    ASSERT_EQ(started.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(started[i].unit, mUnits[i]->GetID());
+        EXPECT_EQ(started[i].second, i < 2 ? mUnits[i + 1]->GetID() : 0xFFFFFFFFu);
+        EXPECT_EQ(started[i].list, 1);
+        EXPECT_EQ(started[i].point, 4);
+    }
+    EXPECT_EQ(stopped.size(), 3u);
+}
+
+} // namespace
+
+#include "halvenmoor/players/ZVTechTree.h"
+
+namespace {
+
+// Researching an epoch opens the tree up to it; the tree is saved with its
+// player, so the replay at a loaded game's start changes nothing more.
+TEST_F(ObjectStateTest, AnEpochResearchedOpensTheTreeAndIsNotReplayedOverTheSavedTree)
+{
+    mOwners[1]->mTechTree = std::make_unique<ZVTechTree>();
+    ZVTechTree& tree = *mOwners[1]->mTechTree;
+    tree.mStartEpoch = 1;
+    tree.mEndEpoch = 3;
+    Fire(ZVSMEffect::kPlayer, [](ZVSMEffect& e) {
+        e.mPlayerKind = ZVSMEffect::kTechnology;
+        e.mPlayer = 7;
+        e.mTechnologyMode = 2;
+        e.mGrant = 1;
+        e.mTechnology = 6;
+    });
+    EXPECT_EQ(tree.mEndEpoch, 6);
+    EXPECT_EQ(tree.mStartEpoch, 1);
+    ASSERT_EQ(scenario->mReplayEffects.size(), 1u);
+    EXPECT_EQ(scenario->mReplayEffects[0]->mPlayer, 7u);
+    // What a loaded tree says stands.
+    tree.mEndEpoch = 4;
+    scenario->Start();
+    EXPECT_EQ(tree.mEndEpoch, 4);
+    // A mode outside the four records nothing.
+    Fire(ZVSMEffect::kPlayer, [](ZVSMEffect& e) {
+        e.mPlayerKind = ZVSMEffect::kTechnology;
+        e.mPlayer = 7;
+        e.mTechnologyMode = 9;
+    });
+    EXPECT_EQ(scenario->mReplayEffects.size(), 1u);
+}
+
+} // namespace

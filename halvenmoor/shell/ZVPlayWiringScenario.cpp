@@ -1,0 +1,313 @@
+// What a scenario shows and plays on this machine in real play: the
+// cinematic's letterbox and camera, a View effect's camera, the scenario's
+// chat lines, the new-briefing notice, its sounds and visual effects,
+// ambient sounds, the cycle time it sets and the end of a scenario game. The
+// simulation decides each at the same tick on every machine; these only
+// show it (the cycle time paces this machine's clock alone).
+
+#include "halvenmoor/shell/ZVPlayWiringScenario.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "corvane/error/ESError.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/graphics/GE3DPoint.h"
+#include "corvane/graphics/GEVector.h"
+#include "corvane/file/FSPath.h"
+#include "corvane/sound/SESoundManager.h"
+#include "platform/paths/PFPath.h"
+#include "halvenmoor/effects/RTSEffect.h"
+#include "halvenmoor/effects/RTSEffectInstanceManager.h"
+#include "halvenmoor/effects/ZVAmbientSoundManager.h"
+#include "halvenmoor/effects/ZVEffectInstance.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVCampaign.h"
+#include "halvenmoor/scenario/ZVCampaignProgress.h"
+#include "halvenmoor/scenario/ZVSMArea.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
+#include "halvenmoor/scenario/ZVSMDisplay.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVSMServices.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/ZVGameState.h"
+#include "halvenmoor/shell/ZVPlayWiring.h"
+#include "halvenmoor/shell/ZVPlayWiringEffects.h"
+#include "halvenmoor/shell/ZVStartupHelpers.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/tables/ZVDataPath.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// The view the in-game form returns to after a cinematic, as bottom, left,
+// right and top in the 1600 x 1200 reference space.
+constexpr float kViewAfterCinematic[4] = {1085.0f, 0.0f, 1600.0f, 0.0f};
+
+// The sounds the scenario started, so that an empty name stops them all.
+std::mutex gScenarioSoundsLock;
+std::vector<uint32_t> gScenarioSounds;
+
+// The camera looks at the area's centre tile, or at the map's centre when
+// the area has none on the map.
+void LookAtArea(uint32_t areaIndex)
+{
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    auto* map = dynamic_cast<ZVMap*>(gWorld.GetMap());
+    if (map == nullptr) return;
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    if (ZVSMArea* area = scenario != nullptr && areaIndex != 0 ? scenario->GetArea(areaIndex) : nullptr) {
+        ZVSMTile centre;
+        area->GetCenter(*scenario, centre);
+        GE3DPoint point;
+        if (centre.x >= 0 && centre.y >= 0 && map->GetTilePoint((unsigned long)centre.x, (unsigned long)centre.y, point)) {
+            camera.LookAt(GEVector(point.GetX(), point.GetY(), std::max(0.0f, point.GetZ())), true, false);
+            return;
+        }
+    }
+    const float middle = float(map->GetWidth()) * 0.5f;
+    camera.LookAt(GEVector(middle, middle, 0.0f), true, true);
+}
+
+void PlayScenarioSound(const UWideString& name)
+{
+    if (gSoundManager == nullptr) return;
+    std::lock_guard<std::mutex> hold(gScenarioSoundsLock);
+    if (name.GetLength() == 0) {
+        for (uint32_t handle : gScenarioSounds) gSoundManager->Stop(handle, false);
+        gScenarioSounds.clear();
+        return;
+    }
+    uint32_t soundId = 0, handle = 0;
+    ZVPlayOneShotSoundFile(ZVOneShotSoundCallsOf(*gSoundManager), name, kzvNarrationCategory, soundId, handle, false, 0,
+                           false);
+    if (handle != kzvNoSound) gScenarioSounds.push_back(handle);
+}
+
+// An effect class is the named one, or one of its parents.
+bool IsOfClass(const RTSEffect* effect, const UWideString& name)
+{
+    for (int depth = 0; effect != nullptr && depth < 64; ++depth, effect = effect->mParent)
+        if (effect->mName == name) return true;
+    return false;
+}
+
+// The running effects of a class a scenario ends: on one of the units, or
+// standing on one of the tiles.
+class ScenarioEffectFinder : public RTSEIMFindEffectInstanceFOBase {
+public:
+    ScenarioEffectFinder(const UWideString& name, std::vector<uint32_t> units,
+                         std::vector<std::pair<int32_t, int32_t>> tiles)
+        : mName(name), mUnits(std::move(units)), mTiles(std::move(tiles))
+    {
+        std::sort(mUnits.begin(), mUnits.end());
+        std::sort(mTiles.begin(), mTiles.end());
+    }
+    bool TestInstance(RTSEffectInstance* instance) override
+    {
+        auto* effect = dynamic_cast<ZVEffectInstance*>(instance);
+        if (effect == nullptr || !IsOfClass(effect->GetEffect(), mName)) return false;
+        if (!mUnits.empty()) return std::binary_search(mUnits.begin(), mUnits.end(), effect->mPrimaryUnitID);
+        const std::pair<int32_t, int32_t> tile{int32_t(std::floor(effect->mWorldPosition.GetX() + 0.5f)),
+                                               int32_t(std::floor(effect->mWorldPosition.GetY() + 0.5f))};
+        return std::binary_search(mTiles.begin(), mTiles.end(), tile);
+    }
+
+private:
+    UWideString mName;
+    std::vector<uint32_t> mUnits;
+    std::vector<std::pair<int32_t, int32_t>> mTiles;
+};
+
+void EndScenarioEffects(ScenarioEffectFinder& finder)
+{
+    ZVFXManager* fx = gWorld.GetFXManager();
+    if (fx == nullptr) return;
+    std::vector<RTSEffectInstance*> found;
+    fx->FindEffectInstances(finder, found);
+    std::vector<uint32_t> ids;
+    for (RTSEffectInstance* instance : found) ids.push_back(instance->GetID());
+    for (uint32_t id : ids) fx->RemoveEffectInstance(id);
+}
+
+// The auto battle generator's results, appended to two text files of the
+// start-up folder, each line also a chat line and a debug line.
+void WriteAutoBattleReport(ZVUserInterface& ui, const ZVSMAutoBattleReport& report)
+{
+    const std::string folder = std::string(static_cast<const char*>(gStartupVolume + gStartupDirectory));
+    const std::string simplePath = folder + "AutoBattleGeneratorSimple.txt";
+    const std::string detailedPath = folder + "AutoBattleGeneratorDetailed.txt";
+    if (report.mNewFiles) {
+        std::remove(simplePath.c_str());
+        std::remove(detailedPath.c_str());
+    }
+    std::FILE* simple = std::fopen(simplePath.c_str(), "a+");
+    std::FILE* detailed = std::fopen(detailedPath.c_str(), "a+");
+    if (report.mNewFiles) {
+        if (detailed != nullptr) std::fprintf(detailed, "Auto Battle Generator Detailed Results - Build # %s\n", kzvVersionText);
+        if (simple != nullptr) std::fprintf(simple, "Auto Battle Generator Simple Results - Build # %s\n", kzvVersionText);
+    }
+    const float white[3] = {1.0f, 1.0f, 1.0f};
+    for (const auto& [toDetailed, line] : report.mLines) {
+        ESDebugOutNoFilter("%s", line.c_str());
+        if (std::FILE* file = toDetailed ? detailed : simple) std::fprintf(file, "%s\n", line.c_str());
+        ui.PostChatLine(white, UWideString(), UWideString(line.c_str()), 15000, 1, 0);
+    }
+    for (std::FILE* file : {simple, detailed})
+        if (file != nullptr) std::fclose(file);
+}
+
+// A campaign chosen on the menu: its archive on the data path must open as
+// a campaign; the archive then holds its scenarios.
+long OpenCampaignScenario(const UWideString& campaignFile, UWideString& archiveName)
+{
+    FSFileSpec* found = nullptr;
+    if (gDataPath == nullptr || gDataPath->FindFile(campaignFile, found) != 0 || found == nullptr)
+        return ZVCampaign::kCannotOpen;
+    std::unique_ptr<FSFileSpec> file(found);
+    if (gDataPath->GetIsArchiveFile(*file)) return ZVCampaign::kCannotOpen;
+    std::string native;
+    const UWideString path = file->GetVolume() + file->GetDirectory() + file->GetFile();
+    if (!PFPath::ToNative(std::string_view(path, path.GetTCHARLength()), native)) return ZVCampaign::kCannotOpen;
+    ZVCampaign campaign;
+    uint32_t error = 0;
+    UWideString missing;
+    if (!campaign.Open(native, error, missing)) return long(error);
+    archiveName = campaignFile;
+    return 0;
+}
+
+void RecordCampaignWin()
+{
+    const ZVGameOptions& options = gWorld.mGameOptions;
+    if (options.mCampaignName.GetLength() == 0) return;
+    ZVPlayer* human = ZVCampaignPlayer(gWorld);
+    std::string folder;
+    uint32_t checksum = 0;
+    if (human == nullptr || !ZVFindCampaignProgress(gRegistrySettings.mPlayerName, options.mCampaignName, folder, checksum))
+        return;
+    ZVCampaignProgress progress;
+    // An unreadable progress file is left as it is.
+    if (progress.Load(folder, options.mCampaignName, checksum) != 0) return;
+    progress.RecordCompletion(folder, options.mCampaignName, options.mCampaignScenarioName, checksum, human->mMatchValues);
+}
+
+} // namespace
+
+void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
+{
+    ZVSMDisplay& display = ZVGetScenarioDisplay();
+    display.enterCinematic = [&ui](uint32_t ms) {
+        if (gGraphicsThread != nullptr) gGraphicsThread->PostEnterMovieMode(ms);
+        ui.PostEnterMovieMode();
+    };
+    display.cinematicEnding = [](uint32_t ms) {
+        if (gGraphicsThread != nullptr) gGraphicsThread->PostLeaveMovieMode(ms);
+    };
+    display.leaveCinematic = [&ui](uint32_t viewArea) {
+        gWorld.mCameraControl.SkipToPathEnd();
+        LookAtArea(viewArea);
+        gWorld.mCameraControl.ResetView();
+        if (gGraphicsThread != nullptr) gGraphicsThread->PostFadeIn(0);
+        ui.PostLeaveMovieMode(kViewAfterCinematic, true);
+    };
+    display.playView = [](const ZVSMEffect& view) {
+        // The camera goes to the view's area (or its object's first unit).
+        if (view.mUseAreaA != 0) {
+            LookAtArea(view.mAreaA);
+            return;
+        }
+        ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+        ZVSMObject* object = scenario != nullptr ? scenario->GetObject(view.mObjectA) : nullptr;
+        if (object == nullptr || object->mUnits.empty()) return;
+        if (const auto* unit = dynamic_cast<const ZVUnit*>(gWorld.GetUnit(object->mUnits.front()))) {
+            const GE3DPoint& p = unit->GetPosition3D();
+            gWorld.mCameraControl.LookAt(GEVector(p.GetX(), p.GetY(), p.GetZ()), false, true);
+        }
+    };
+    display.chatLine = [&ui](const UWideString& text, uint32_t ms) {
+        const float white[3] = {1.0f, 1.0f, 1.0f};
+        ui.PostChatLine(white, UWideString(), text, ms, 0, 0);
+    };
+    display.textsChanged = [] {
+        if (ZVUIFMainGame* form = ZVPlayInGameForm()) form->SetBriefingBlink(true);
+    };
+    ZVSMGameServices& game = ZVGetScenarioGameServices();
+    game.setCycleTime = [](bool on, float ms) {
+        if (gPhysicsThread != nullptr) gPhysicsThread->SetCycleTimeOverride(on, ms);
+    };
+    game.setAmbientSounds = [](uint8_t on) {
+        if (gAmbientSoundManager != nullptr) gAmbientSoundManager->SetEnabled(on != 0);
+    };
+    // A won scenario of a campaign is written into the player's progress
+    // file before the end is posted, so that the next scenario finds it.
+    game.endScenario = [&ui](int32_t outcome) {
+        if (outcome == 1) RecordCampaignWin();
+        ui.PostScenarioEnded(uint32_t(outcome), true);
+    };
+    game.playSound = PlayScenarioSound;
+    ZVGetGameStartSeams().openCampaignScenario = OpenCampaignScenario;
+    game.reportAutoBattle = [&ui](const ZVSMAutoBattleReport& report) { WriteAutoBattleReport(ui, report); };
+    // The scenario's visual effects last as their classes say.
+    game.startUnitEffect = [](const UWideString& name, uint32_t unit, uint32_t second, float, int32_t list, int32_t point) {
+        ZVEffectAttachment units;
+        units.mPrimaryUnitID = unit;
+        units.mSecondaryUnitID = second;
+        if (list >= 0 && point >= 0) {
+            units.mAttachPartKey = uint32_t(list);
+            units.mAttachPointIndex = uint32_t(point);
+        }
+        ZVStartUnitEffect(name, 1.0f, 1.0f, units);
+    };
+    game.startPointEffect = [](const UWideString& name, float x, float y, float z, float) {
+        ZVStartWorldEffect(name, GE3DPoint(x, y, z));
+    };
+    game.stopUnitEffects = [](const UWideString& name, const std::vector<uint32_t>& units) {
+        if (units.empty()) return;
+        ScenarioEffectFinder finder(name, units, {});
+        EndScenarioEffects(finder);
+    };
+    game.stopPointEffects = [](const UWideString& name, const std::vector<std::pair<int32_t, int32_t>>& tiles) {
+        if (tiles.empty()) return;
+        ScenarioEffectFinder finder(name, {}, tiles);
+        EndScenarioEffects(finder);
+    };
+}
+
+void ZVRemovePlayWiringScenario()
+{
+    ZVSMDisplay& display = ZVGetScenarioDisplay();
+    display.enterCinematic = nullptr;
+    display.cinematicEnding = nullptr;
+    display.leaveCinematic = nullptr;
+    display.playView = nullptr;
+    display.chatLine = nullptr;
+    display.textsChanged = nullptr;
+    ZVSMGameServices& game = ZVGetScenarioGameServices();
+    game.setCycleTime = nullptr;
+    game.setAmbientSounds = nullptr;
+    game.endScenario = nullptr;
+    game.playSound = nullptr;
+    game.reportAutoBattle = nullptr;
+    ZVGetGameStartSeams().openCampaignScenario = nullptr;
+    game.startUnitEffect = nullptr;
+    game.startPointEffect = nullptr;
+    game.stopUnitEffects = nullptr;
+    game.stopPointEffects = nullptr;
+    std::lock_guard<std::mutex> hold(gScenarioSoundsLock);
+    gScenarioSounds.clear();
+}
