@@ -135,6 +135,36 @@ uint32_t ZVCalamity::TakeDiscreteUpdates()
     return uint32_t(steps);
 }
 
+bool ZVCalamity::GetAffectedEventKind(uint32_t calamityId, uint32_t& kind)
+{
+    struct Entry {
+        uint32_t id, kind;
+    };
+    static constexpr Entry kTable[] = {
+        {1, 78},   {5, 109},  {6, 114},  {7, 72},   {8, 62},   {10, 50},  {11, 10},  {12, 135}, {20, 22},
+        {21, 22},  {22, 22},  {23, 50},  {25, 78},  {34, 46},  {35, 60},  {37, 40},  {38, 76},  {40, 80},
+        {41, 68},  {43, 44},  {49, 10},  {52, 20},  {53, 20},  {55, 24},  {56, 32},  {57, 34},  {62, 50},
+        {65, 92},  {67, 28},  {68, 66},  {69, 30},  {70, 70},  {73, 30},  {74, 50},  {77, 57},  {78, 130},
+        {82, 149}, {86, 152}, {87, 24},  {88, 50},  {89, 22},  {91, 57},  {94, 162}, {95, 76},  {96, 76},
+        {97, 76},  {98, 152}, {99, 10},  {101, 60}, {103, 49}, {104, 50}, {105, 76}, {106, 66}, {107, 34},
+    };
+    for (const Entry& e : kTable) {
+        if (e.id != calamityId) continue;
+        kind = e.kind;
+        return true;
+    }
+    return false;
+}
+
+bool ZVCalamity::GetSpreadEventKind(uint32_t calamityId, uint32_t& kind)
+{
+    switch (calamityId) {
+    case 6: kind = 115; return true;
+    case 10: case 23: case 62: case 63: case 88: case 90: case 104: kind = 48; return true;
+    default: return false;
+    }
+}
+
 uint32_t ZVCalamity::GetChecksumValue() const
 {
     uint32_t sum = Bits(mTargetLocation.GetX()) + Bits(mTargetLocation.GetY()) + Bits(mTargetLocation.GetZ());

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "halvenmoor/calamities/ZVCCFire.h"
+#include "halvenmoor/calamities/ZVCCLeprosy.h"
 #include "halvenmoor/calamities/ZVCCMorale.h"
 #include "halvenmoor/calamities/ZVCCNightFall.h"
+#include "halvenmoor/calamities/ZVCCPlague.h"
 #include "halvenmoor/calamities/ZVCCUnitGoalAtLocation.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
@@ -47,6 +50,9 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == 13) return std::make_unique<ZVCCMorale>();
     if (kind == ZVCCNightFall::kKind) return std::make_unique<ZVCCNightFall>();
     if (kind == 31) return std::make_unique<ZVCCUnitGoalAtLocation>();
+    if (kind == ZVCCPlague::kKind) return std::make_unique<ZVCCPlague>();
+    if (kind == ZVCCLeprosy::kKind) return std::make_unique<ZVCCLeprosy>();
+    if (kind == ZVCCFire::kKind) return std::make_unique<ZVCCFire>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();

@@ -40,8 +40,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // rubble amounts by unit id; 2.49: the computer players' combat and
 // exploration records and their economy (the resource, civilisation, build
 // and research managers and the resource centres), and the running
-// calamities.
-inline constexpr uint32_t kzvSaveVersionMinor = 49;
+// calamities; 2.50: the contagion groups of the running calamities and the
+// full units' affliction flags.
+inline constexpr uint32_t kzvSaveVersionMinor = 50;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of
