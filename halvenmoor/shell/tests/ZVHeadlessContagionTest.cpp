@@ -1,0 +1,286 @@
+// The spreading calamities in a headless game on the sample data: a plague
+// that spreads through a cluster the same way in a game saved and loaded
+// mid-way, leprosy on the units of its square (never to death), a fire that
+// waits for its fuse, and the damage rules of their functors. Each leaves
+// nothing behind: no group, no affliction flag, no icon.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <set>
+#include <vector>
+
+#include "halvenmoor/calamities/ZVCCFire.h"
+#include "halvenmoor/calamities/ZVCCLeprosy.h"
+#include "halvenmoor/calamities/ZVCCPlague.h"
+#include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/calamities/ZVContagionManager.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr int32_t kVillager = 2;
+constexpr uint32_t kPlague = 7, kFire = 10, kLeprosy = 46, kFuseFire = 62;
+
+class HeadlessContagion : public HeadlessSampleGame {
+protected:
+    void BeginGame()
+    {
+        const float at[2][2] = {{40.0f, 40.0f}, {100.0f, 100.0f}};
+        BeginTwoTowns(11, at);
+    }
+    void TearDown() override
+    {
+        ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
+        ZVCalamityManager::GetSingleton().LoadCalamityClasses();
+        HeadlessSampleGame::TearDown();
+    }
+    static ZVCalamityManager& Manager() { return ZVCalamityManager::GetSingleton(); }
+    static ZVContagionManager& Groups()
+    {
+        ZVContagionManager* groups = gWorld.GetContagionManager();
+        EXPECT_NE(groups, nullptr);
+        return *groups;
+    }
+    // The enemy's villagers in rows of five from the tile.
+    std::vector<ZVComplexUnit*> Cluster(int32_t count, int32_t x, int32_t y)
+    {
+        std::vector<ZVComplexUnit*> units;
+        for (int32_t i = 0; i < count; ++i) {
+            ZVComplexUnit* u = Place(mEnemy, kVillager, x + i % 5, y + i / 5);
+            EXPECT_NE(u, nullptr);
+            if (u != nullptr) units.push_back(u);
+        }
+        return units;
+    }
+    // The ids of the units that carry the affliction.
+    static std::set<uint32_t> Afflicted(const std::vector<uint32_t>& ids, uint32_t flag)
+    {
+        std::set<uint32_t> out;
+        for (uint32_t id : ids)
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); u != nullptr && (u->mAfflictionFlags & flag))
+                out.insert(id);
+        return out;
+    }
+    static std::vector<uint32_t> IdsOf(const std::vector<ZVComplexUnit*>& units)
+    {
+        std::vector<uint32_t> ids;
+        for (const ZVComplexUnit* u : units) ids.push_back(u->GetID());
+        return ids;
+    }
+    // Nothing of a calamity is left on the units: no flag, no icon.
+    static void ExpectNothingLeft(const std::vector<uint32_t>& ids, const char* what)
+    {
+        for (uint32_t id : ids) {
+            auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            if (u == nullptr) continue;
+            EXPECT_EQ(u->mAfflictionFlags, 0u) << what << " unit " << id;
+            EXPECT_TRUE(u->mSpellIcons.empty()) << what << " unit " << id;
+        }
+    }
+    template <class T>
+    T Sample(uint32_t id)
+    {
+        T* sample = nullptr;
+        EXPECT_TRUE(Manager().FindCalamityClass(id, sample)) << id;
+        return sample != nullptr ? T(*sample) : T();
+    }
+};
+
+} // namespace
+
+TEST_F(HeadlessContagion, APlagueSpreadsThroughAClusterAsTheUnbrokenGameDoesAfterASave)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    BeginGame();
+    ZVCCPlague plague = Sample<ZVCCPlague>(kPlague);
+    plague.mDurationMs = 6000.0f;
+    Manager().SetCalamityClass(plague);
+    const std::vector<uint32_t> ids = IdsOf(Cluster(10, 70, 70));
+    ASSERT_EQ(ids.size(), 10u);
+    ASSERT_TRUE(Manager().CastUnitCalamity(kPlague, kNone, ids[0], 1));
+    EXPECT_EQ(Afflicted(ids, 1), std::set<uint32_t>{ids[0]}) << "the target is the first member";
+    auto* target = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids[0]));
+    ASSERT_EQ(target->mSpellIcons.size(), 1u);
+    EXPECT_EQ(target->mSpellIcons[0].mCalamityId, int32_t(kPlague));
+    const int32_t full = target->mHitPoints;
+    RunUntil([] { return false; }, 25);
+    EXPECT_LT(target->mHitPoints, full) << "the plague hurts its members";
+    ASSERT_EQ(ZVSaveGame(UWideString("plague.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::set<uint32_t> atSave = Afflicted(ids, 1);
+    std::vector<std::set<uint32_t>> unbrokenSets;
+    const std::vector<uint32_t> unbroken = RunUntil(
+        [&] {
+            unbrokenSets.push_back(Afflicted(ids, 1));
+            return false;
+        },
+        30);
+    const std::set<uint32_t> spread = unbrokenSets.back();
+    EXPECT_GT(spread.size(), 1u) << "it spread";
+    RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 100);
+    ASSERT_EQ(Manager().GetActiveCalamityCount(), 0u);
+    EXPECT_EQ(Groups().GetHelperCount(), 0u);
+    ExpectNothingLeft(ids, "after the plague");
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("plague.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_EQ(Manager().GetActiveCalamityCount(), 1u);
+    ASSERT_EQ(Groups().GetHelperCount(), 1u);
+    EXPECT_EQ(Afflicted(ids, 1), atSave) << "the loaded group holds the units it held";
+    std::vector<std::set<uint32_t>> loadedSets;
+    const std::vector<uint32_t> loaded = RunUntil(
+        [&] {
+            loadedSets.push_back(Afflicted(ids, 1));
+            return false;
+        },
+        30);
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    EXPECT_EQ(loadedSets, unbrokenSets);
+    RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 100);
+    EXPECT_EQ(Groups().GetHelperCount(), 0u);
+    ExpectNothingLeft(ids, "after the loaded plague");
+    End();
+}
+
+TEST_F(HeadlessContagion, LeprosyTakesTheUnitsOfItsSquareAndStopsOneHitPointShort)
+{
+    BeginGame();
+    ZVCCLeprosy leprosy = Sample<ZVCCLeprosy>(kLeprosy);
+    leprosy.mHalfSizeInTiles = 0;
+    leprosy.mContagionFunctor->mDamagePerStep = 10;
+    leprosy.mDurationMs = 3000.0f;
+    Manager().SetCalamityClass(leprosy);
+    // Two of the enemy's on the target tile, one two tiles off, and one of
+    // the caster's own on the tile.
+    std::vector<ZVComplexUnit*> units = {Place(mEnemy, kVillager, 70, 70), Place(mEnemy, kVillager, 70, 70),
+                                         Place(mEnemy, kVillager, 72, 70), Place(mPlayer, kVillager, 70, 70)};
+    for (const ZVComplexUnit* u : units) ASSERT_NE(u, nullptr);
+    units[0]->SetHitPoints(6, false);
+    units[1]->SetHitPoints(2, false);
+    const std::vector<uint32_t> ids = IdsOf(units);
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kLeprosy, kNone, 70, 70, 1));
+    RunUntil([] { return false; }, 1);
+    std::set<uint32_t> onTile;
+    for (size_t i = 0; i < 3; ++i)
+        if (units[i]->GetTileX() == 70 && units[i]->GetTileY() == 70) onTile.insert(ids[i]);
+    ASSERT_FALSE(onTile.empty());
+    EXPECT_EQ(Afflicted(ids, 2), onTile) << "only the enemy's units on the target tile";
+    RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 100);
+    if (onTile.count(ids[0]) != 0) {
+        EXPECT_EQ(units[0]->mHitPoints, 1) << "6 takes 5, then nothing";
+    }
+    if (onTile.count(ids[1]) != 0) {
+        EXPECT_EQ(units[1]->mHitPoints, 2) << "2 takes nothing";
+    }
+    EXPECT_EQ(Groups().GetHelperCount(), 0u);
+    ExpectNothingLeft(ids, "after the leprosy");
+}
+
+TEST_F(HeadlessContagion, AFireBurnsOnlyOnceItsFuseHasBurnt)
+{
+    BeginGame();
+    struct Case {
+        const char* what;
+        uint32_t id;
+        float fuse;
+    };
+    int32_t x = 72;
+    for (const Case c : {Case{"a fire", kFire, 0.0f}, Case{"a fire with a fuse", kFuseFire, ZVCCFire::kFuseMs}}) {
+        ZVCCFire fire = Sample<ZVCCFire>(c.id);
+        fire.mDurationMs = 5000.0f;
+        Manager().SetCalamityClass(fire);
+        ZVComplexUnit* target = Place(mEnemy, kVillager, x, 72);
+        x += 8;
+        ASSERT_NE(target, nullptr);
+        const uint32_t id = target->GetID();
+        const int32_t full = target->mHitPoints;
+        ASSERT_TRUE(Manager().CastUnitCalamity(c.id, kNone, id, 1)) << c.what;
+        const ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+        ASSERT_NE(running, nullptr);
+        const float step = mPhysics->GetStepMilliseconds();
+        RunUntil([&] { return running->mElapsedTime + step >= c.fuse; }, 100);
+        EXPECT_EQ(target->mHitPoints, full) << c.what << ": nothing burns during the fuse";
+        EXPECT_EQ(target->mAfflictionFlags, 0u) << c.what;
+        RunUntil([&] { return running->mBoolPlaceHolder1 != 0; }, 5);
+        EXPECT_EQ(target->mAfflictionFlags, 4u) << c.what;
+        // Ten percent as the game reckons it in floats: 10 x 0.01 x 25 falls
+        // just short of 2.5.
+        const int32_t ignition = int32_t(std::floor(10.0f * 0.01f * float(target->GetMaxHitPoints()) + 0.5f));
+        ASSERT_EQ(target->GetMaxHitPoints(), 25) << "the sample villager";
+        EXPECT_EQ(ignition, 2);
+        EXPECT_EQ(target->mHitPoints, full - ignition) << c.what << ": the ignition takes a tenth";
+        RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 100);
+        ASSERT_EQ(Manager().GetActiveCalamityCount(), 0u) << c.what;
+        EXPECT_EQ(Groups().GetHelperCount(), 0u) << c.what;
+        ExpectNothingLeft({id}, c.what);
+    }
+}
+
+TEST_F(HeadlessContagion, TheFunctorsDamageRulesOnLivingUnits)
+{
+    BeginGame();
+    ZVCCPlague plague = Sample<ZVCCPlague>(kPlague);
+    Manager().SetCalamityClass(plague);
+    ZVComplexUnit* holder = Place(mEnemy, kVillager, 66, 66);
+    ASSERT_NE(holder, nullptr);
+    ASSERT_TRUE(Manager().CastUnitCalamity(kPlague, kNone, holder->GetID(), 1));
+    ZVCalamity& calamity = *Manager().GetActiveCalamityAt(0);
+    struct Case {
+        const char* what;
+        int32_t hitPoints, perStep, steps;
+        int32_t after;
+    };
+    // Leprosy never kills: it stops one hit point short.
+    ZVLeprosyFunctor leprosy(10, 1000, 1, 3);
+    for (const Case c : {Case{"leprosy on 6", 6, 10, 1, 1}, Case{"leprosy on 2", 2, 10, 1, 2},
+                         Case{"leprosy on 40", 40, 10, 2, 20}, Case{"leprosy without a step", 40, 10, 0, 40}}) {
+        ZVComplexUnit* u = Place(mEnemy, kVillager, 64, 64);
+        ASSERT_NE(u, nullptr);
+        u->SetHitPoints(c.hitPoints, false);
+        leprosy.mDamagePerStep = c.perStep;
+        leprosy.mSteps = uint32_t(c.steps);
+        leprosy.UpdateUnit(*u, 100.0f, calamity);
+        EXPECT_EQ(u->mHitPoints, c.after) << c.what;
+        u->SetHitPoints(0, false);
+    }
+    // The plague hurts a unit by its steps.
+    ZVPlagueFunctor sick(3.0f, 0.5f, 4, 1000, 1, 12, 3);
+    for (const Case c : {Case{"plague, one step", 30, 4, 1, 26}, Case{"plague, three steps", 30, 4, 3, 18},
+                         Case{"plague without a step", 30, 4, 0, 30}}) {
+        ZVComplexUnit* u = Place(mEnemy, kVillager, 64, 65);
+        ASSERT_NE(u, nullptr);
+        u->SetHitPoints(c.hitPoints, false);
+        sick.mSteps = uint32_t(c.steps);
+        sick.UpdateUnit(*u, 100.0f, calamity);
+        EXPECT_EQ(u->mHitPoints, c.after) << c.what;
+        u->SetHitPoints(0, false);
+    }
+    // A fire neither burns nor hurts a unit carried inside another.
+    ZVFireFunctor burn(10, 2.0f, 0.3f, 4, 500, 1, 3);
+    ZVComplexUnit* carried = Place(mEnemy, kVillager, 64, 66);
+    ASSERT_NE(carried, nullptr);
+    const int32_t hp = carried->mHitPoints;
+    carried->mHolder.Set(holder);
+    burn.ApplyToUnit(*carried, calamity);
+    burn.mSteps = 2;
+    burn.UpdateUnit(*carried, 100.0f, calamity);
+    EXPECT_EQ(carried->mHitPoints, hp);
+    EXPECT_TRUE(carried->mEventEffects.empty()) << "nor does it show";
+    carried->mHolder.Set(nullptr);
+    burn.UpdateUnit(*carried, 100.0f, calamity);
+    EXPECT_EQ(carried->mHitPoints, hp - 8);
+}
