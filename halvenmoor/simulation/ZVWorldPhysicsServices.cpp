@@ -85,7 +85,10 @@ float ZVWorldPhysicsServices::GetNightFall() const
 void ZVWorldPhysicsServices::DumpCalamities(std::FILE* file) const
 {
     ZVCalamityManager::GetSingleton().DumpOutOfSynchInformation(file);
-    if (const ZVContagionManager* contagion = mWorld.GetContagionManager()) contagion->DumpOutOfSynchInformation(file);
+    // A game that never had a contagion group dumps as it did without them.
+    const ZVContagionManager* contagion = mWorld.GetContagionManager();
+    if (contagion != nullptr && (contagion->GetHelperCount() != 0 || contagion->GetUniqueNumber() != 0))
+        contagion->DumpOutOfSynchInformation(file);
 }
 
 void ZVWorldPhysicsServices::UpdateEffects(float elapsedMs, uint32_t nowMs)

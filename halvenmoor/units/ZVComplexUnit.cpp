@@ -1511,7 +1511,9 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     visited("turrets", [&](ZVArchive& a) { w.VisitTurretYaws(a); });
     visited("completion", [&](ZVArchive& a) { w.VisitCompletionTime(a); });
     visited("work place", [&](ZVArchive& a) { w.VisitWorkPlace(a); });
-    parts.emplace_back("afflictions", r.mAfflictionFlags);
+    // Named only while the unit carries an affliction: a unit without one
+    // sums and dumps as before.
+    if (r.mAfflictionFlags != 0) parts.emplace_back("afflictions", r.mAfflictionFlags);
     return parts;
 }
 
