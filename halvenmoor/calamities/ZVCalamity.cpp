@@ -156,6 +156,26 @@ bool ZVCalamity::GetAffectedEventKind(uint32_t calamityId, uint32_t& kind)
     return false;
 }
 
+bool ZVCalamity::GetUnitEventKind(uint32_t calamityId, uint32_t& kind)
+{
+    struct Entry {
+        uint32_t id, kind;
+    };
+    static constexpr Entry kTable[] = {
+        {1, 79},  {5, 113}, {6, 116}, {7, 73},  {8, 63},  {10, 51}, {11, 125}, {20, 23},  {21, 23},  {22, 23},
+        {23, 51}, {25, 79}, {29, 51}, {34, 47}, {35, 61}, {37, 41}, {38, 77},  {41, 69},  {53, 21},  {55, 25},
+        {62, 51}, {63, 39}, {65, 93}, {68, 67}, {69, 31}, {70, 71}, {73, 31},  {74, 51},  {78, 131}, {82, 47},
+        {87, 25}, {88, 51}, {89, 23}, {90, 39}, {94, 69}, {95, 77}, {96, 77},  {97, 77},  {101, 61}, {104, 51},
+        {105, 77}, {106, 67},
+    };
+    for (const Entry& e : kTable) {
+        if (e.id != calamityId) continue;
+        kind = e.kind;
+        return true;
+    }
+    return false;
+}
+
 bool ZVCalamity::GetSpreadEventKind(uint32_t calamityId, uint32_t& kind)
 {
     switch (calamityId) {

@@ -66,6 +66,8 @@ public:
     // the one a spreading calamity shows on the unit it spreads from; false
     // for ids that show none.
     static bool GetAffectedEventKind(uint32_t calamityId, uint32_t& kind);
+    // The event kind a unit calamity shows on its target while it charges.
+    static bool GetUnitEventKind(uint32_t calamityId, uint32_t& kind);
     static bool GetSpreadEventKind(uint32_t calamityId, uint32_t& kind);
 
     // The sum the peers compare (wrapping).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "halvenmoor/calamities/ZVCCDirectDamage.h"
 #include "halvenmoor/calamities/ZVCCFire.h"
 #include "halvenmoor/calamities/ZVCCLeprosy.h"
 #include "halvenmoor/calamities/ZVCCMorale.h"
@@ -53,6 +54,8 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCPlague::kKind) return std::make_unique<ZVCCPlague>();
     if (kind == ZVCCLeprosy::kKind) return std::make_unique<ZVCCLeprosy>();
     if (kind == ZVCCFire::kKind) return std::make_unique<ZVCCFire>();
+    if (kind == ZVCCDirectDamage::kKind) return std::make_unique<ZVCCDirectDamage>();
+    if (kind == ZVCCConversion::kKind) return std::make_unique<ZVCCConversion>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();

@@ -35,6 +35,8 @@ protected:
     {
         const float at[2][2] = {{40.0f, 40.0f}, {100.0f, 100.0f}};
         BeginTwoTowns(11, at);
+        // The first tick sets the step length.
+        RunUntil([] { return false; }, 1);
     }
     void TearDown() override
     {
@@ -283,4 +285,60 @@ TEST_F(HeadlessContagion, TheFunctorsDamageRulesOnLivingUnits)
     carried->mHolder.Set(nullptr);
     burn.UpdateUnit(*carried, 100.0f, calamity);
     EXPECT_EQ(carried->mHitPoints, hp - 8);
+}
+
+TEST_F(HeadlessContagion, DirectDamageStrikesOnceItHasChargedAndOnlyAHostileCasterStrikes)
+{
+    BeginGame();
+    constexpr uint32_t kDirectDamage = 25;
+    const float step = mPhysics->GetStepMilliseconds();
+    struct Case {
+        const char* what;
+        bool ownCaster; // a caster of the target's own side
+        bool killDuringCharge;
+        int32_t after; // hit points left of 25
+    };
+    int32_t x = 60;
+    for (const Case c : {Case{"without a caster", false, false, 8}, Case{"a friendly caster", true, false, 25},
+                         Case{"the target dies while it charges", false, true, 0}}) {
+        ZVComplexUnit* target = Place(mEnemy, kVillager, x, 60);
+        ZVComplexUnit* caster = c.ownCaster ? Place(mEnemy, kVillager, x, 62) : nullptr;
+        x += 4;
+        ASSERT_NE(target, nullptr);
+        ASSERT_EQ(target->mHitPoints, 25);
+        ASSERT_TRUE(Manager().CastUnitCalamity(kDirectDamage, caster != nullptr ? caster->GetID() : kNone,
+                                               target->GetID(), 1))
+            << c.what;
+        ASSERT_EQ(target->mSpellIcons.size(), 1u) << c.what << ": its icon shows while it charges";
+        const ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+        RunUntil([&] { return running->mElapsedTime + 2 * step >= 2000.0f; }, 100);
+        EXPECT_EQ(target->mHitPoints, 25) << c.what << ": nothing before the charge is complete";
+        if (c.killDuringCharge) target->SetHitPoints(0, false);
+        RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 30);
+        EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u) << c.what;
+        EXPECT_EQ(target->mHitPoints, c.after) << c.what;
+        EXPECT_TRUE(target->mSpellIcons.empty()) << c.what;
+    }
+}
+
+TEST_F(HeadlessContagion, ConversionHandsOnlyALivingTargetToTheCastingPlayer)
+{
+    BeginGame();
+    constexpr uint32_t kConversion = 6;
+    const float step = mPhysics->GetStepMilliseconds();
+    for (const bool dies : {false, true}) {
+        ZVComplexUnit* target = Place(mEnemy, kVillager, dies ? 64 : 60, 60);
+        ASSERT_NE(target, nullptr);
+        const uint32_t id = target->GetID();
+        const size_t ownBefore = Units(mPlayer, kVillager).size();
+        ASSERT_TRUE(Manager().CastUnitCalamity(kConversion, kNone, id, 1));
+        const ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+        RunUntil([&] { return running->mElapsedTime + step >= 4000.0f; }, 100);
+        ASSERT_EQ(target->GetOwner(), mEnemy) << "not before its time";
+        // A target that dies on the tick of completion stays where it was.
+        if (dies) target->SetHitPoints(0, false);
+        RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 30);
+        EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
+        EXPECT_EQ(Units(mPlayer, kVillager).size(), ownBefore + (dies ? 0 : 1)) << (dies ? "dies" : "lives");
+    }
 }
