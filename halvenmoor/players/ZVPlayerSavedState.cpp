@@ -582,6 +582,21 @@ long PlayerRecord<A>::Visit()
     } else if (kLoading) {
         p.ResetAddedFields();
     }
+    // The special vision modes' counts (2.50 on; an older game has none).
+    if (AtLeast(mMajor, mMinor, 2, 50) && Ok()) {
+        if (kLoading)
+            Nested(LoadArchived(mFile, [&](ZVArchive& z) {
+                p.VisitVisionModes(z);
+                return z.Result();
+            }));
+        else
+            Nested(SaveArchived(mFile, [&](ZVArchive& z) {
+                p.VisitVisionModes(z);
+                return z.Result();
+            }));
+    } else if (kLoading) {
+        p.mVisionModes.fill(0);
+    }
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();
@@ -630,6 +645,15 @@ void ZVPlayer::VisitAddedFields(ZVArchive& a)
                                              [](int32_t id) { return id < 0 || id > kzvMaxUnitClassId; }),
                               mClassTemplates.end());
     }
+}
+
+void ZVPlayer::VisitVisionModes(ZVArchive& a)
+{
+    for (uint32_t& count : mVisionModes) a.U32("mVisionModes", count);
+    // A count beyond any number of calamities is damage.
+    if (a.IsReading())
+        for (uint32_t count : mVisionModes)
+            if (count > 0x10000u) a.Fail();
 }
 
 // ---- companions ----

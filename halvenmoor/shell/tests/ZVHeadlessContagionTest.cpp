@@ -17,6 +17,7 @@
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVContagionManager.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
@@ -340,5 +341,31 @@ TEST_F(HeadlessContagion, ConversionHandsOnlyALivingTargetToTheCastingPlayer)
         RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 30);
         EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
         EXPECT_EQ(Units(mPlayer, kVillager).size(), ownBefore + (dies ? 0 : 1)) << (dies ? "dies" : "lives");
+    }
+}
+
+TEST_F(HeadlessContagion, VisionModesShowTheEnemysUnitsOrItsBuildings)
+{
+    BeginGame();
+    // An enemy villager and the enemy's town centre, far from the player's
+    // sight.
+    ZVComplexUnit* scout = Place(mEnemy, kVillager, 110, 90);
+    ASSERT_NE(scout, nullptr);
+    const std::vector<ZVComplexUnit*> centres = Units(mEnemy, kTownCentreClass);
+    ASSERT_FALSE(centres.empty());
+    const ZVComplexUnit& centre = *centres.front();
+    ASSERT_FALSE(ZVUUIsUnitVisibleToPlayer(*scout, mPlayer, 1));
+    ASSERT_FALSE(ZVUUIsUnitVisibleToPlayer(centre, mPlayer, 1));
+    struct Case {
+        uint32_t mode;
+        bool unitSeen, buildingSeen;
+    };
+    for (const Case c : {Case{5, false, true}, Case{7, true, true}}) {
+        mPlayer->AddVisionMode(c.mode);
+        EXPECT_EQ(ZVUUIsUnitVisibleToPlayer(*scout, mPlayer, 1), c.unitSeen) << c.mode;
+        EXPECT_EQ(ZVUUIsUnitVisibleToPlayer(centre, mPlayer, 1), c.buildingSeen) << c.mode;
+        mPlayer->RemoveVisionMode(c.mode);
+        EXPECT_FALSE(ZVUUIsUnitVisibleToPlayer(*scout, mPlayer, 1)) << c.mode << " switched off";
+        EXPECT_FALSE(ZVUUIsUnitVisibleToPlayer(centre, mPlayer, 1)) << c.mode << " switched off";
     }
 }
