@@ -8,6 +8,7 @@
 #include "halvenmoor/calamities/ZVCCMorale.h"
 #include "halvenmoor/calamities/ZVCCNightFall.h"
 #include "halvenmoor/calamities/ZVCCPlague.h"
+#include "halvenmoor/calamities/ZVCCPlayerEffect.h"
 #include "halvenmoor/calamities/ZVCCUnitGoalAtLocation.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
@@ -56,6 +57,8 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCFire::kKind) return std::make_unique<ZVCCFire>();
     if (kind == ZVCCDirectDamage::kKind) return std::make_unique<ZVCCDirectDamage>();
     if (kind == ZVCCConversion::kKind) return std::make_unique<ZVCCConversion>();
+    if (kind == ZVCCPlayerEffect::kKind) return std::make_unique<ZVCCPlayerEffect>();
+    if (kind == ZVCCUnitEspionage::kKind) return std::make_unique<ZVCCUnitEspionage>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();

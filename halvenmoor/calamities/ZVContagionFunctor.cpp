@@ -5,6 +5,7 @@
 
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -230,4 +231,28 @@ void ZVPlagueFunctor::UpdateUnit(ZVComplexUnit& unit, float, ZVCalamity& calamit
         unit.RemoveStatus(int32_t(kzvPlagueResourceEvent));
     }
     unit.ConsumeResource(amount);
+}
+
+// ---- player effect ----
+
+namespace {
+
+bool CountsInstantConversion(const ZVCalamity& calamity)
+{
+    const uint32_t id = calamity.GetCalamityClass()->mType;
+    return id == 66 || id == 92;
+}
+
+} // namespace
+
+void ZVPlayerEffectFunctor::ApplyToUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
+{
+    if (!CountsInstantConversion(calamity)) return;
+    if (auto* owner = dynamic_cast<ZVPlayer*>(unit.GetOwner())) owner->BeginInstantConversion();
+}
+
+void ZVPlayerEffectFunctor::RemoveFromUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
+{
+    if (!CountsInstantConversion(calamity)) return;
+    if (auto* owner = dynamic_cast<ZVPlayer*>(unit.GetOwner())) owner->EndInstantConversion();
 }

@@ -181,6 +181,17 @@ public:
     uint32_t mSteps = 0;
 };
 
+// Acts on the players of its members: for ids 66 and 92 each member's
+// owner counts one more running instant-conversion effect while the
+// member belongs. It neither spreads nor hurts.
+class ZVPlayerEffectFunctor : public ZVContagionFunctor {
+public:
+    bool GetUsesOwnSpread() const override { return true; }
+    void ApplyToUnit(ZVComplexUnit& unit, ZVCalamity& calamity) override;
+    void RemoveFromUnit(ZVComplexUnit& unit, ZVCalamity& calamity) override;
+    void UpdateUnit(ZVComplexUnit&, float, ZVCalamity&) override {}
+};
+
 // The event kind a resource unit shows while a plague holds it.
 inline constexpr uint32_t kzvPlagueResourceEvent = 38;
 

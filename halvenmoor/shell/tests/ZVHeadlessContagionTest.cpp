@@ -14,6 +14,7 @@
 #include "halvenmoor/calamities/ZVCCFire.h"
 #include "halvenmoor/calamities/ZVCCLeprosy.h"
 #include "halvenmoor/calamities/ZVCCPlague.h"
+#include "halvenmoor/calamities/ZVCCPlayerEffect.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVContagionManager.h"
@@ -368,4 +369,36 @@ TEST_F(HeadlessContagion, VisionModesShowTheEnemysUnitsOrItsBuildings)
         EXPECT_FALSE(ZVUUIsUnitVisibleToPlayer(*scout, mPlayer, 1)) << c.mode << " switched off";
         EXPECT_FALSE(ZVUUIsUnitVisibleToPlayer(centre, mPlayer, 1)) << c.mode << " switched off";
     }
+}
+
+TEST_F(HeadlessContagion, PlayerEffectAndEspionageActOnTheCastingPlayerForTheirTime)
+{
+    BeginGame();
+    constexpr uint32_t kEspionage = 26, kPlayerEffect = 66;
+    ZVCCUnitEspionage espionage = Sample<ZVCCUnitEspionage>(kEspionage);
+    espionage.mDurationMs = 1000.0f;
+    Manager().SetCalamityClass(espionage);
+    ZVCCPlayerEffect effect = Sample<ZVCCPlayerEffect>(kPlayerEffect);
+    effect.mDurationMs = 1000.0f;
+    Manager().SetCalamityClass(effect);
+
+    ASSERT_TRUE(Manager().CastGlobalCalamity(kEspionage, kNone, 1));
+    ASSERT_TRUE(Manager().CastGlobalCalamity(kPlayerEffect, kNone, 1));
+    EXPECT_TRUE(mPlayer->HasVisionMode(ZVPlayer::kEnemyUnitsVision));
+    EXPECT_FALSE(mEnemy->HasVisionMode(ZVPlayer::kEnemyUnitsVision));
+    EXPECT_EQ(mPlayer->GetInstantConversionCount(), 1) << "its own player's first unit stands for it";
+    EXPECT_EQ(mEnemy->GetInstantConversionCount(), 0);
+    ASSERT_EQ(Groups().GetHelperCount(), 1u);
+    EXPECT_EQ(Groups().GetContagionHelper(uint32_t(Manager().GetActiveCalamityAt(1)->mIntegerPlaceHolder1))
+                  ->GetUnits()
+                  .size(),
+              1u);
+    RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 30);
+    ASSERT_EQ(Manager().GetActiveCalamityCount(), 0u);
+    EXPECT_FALSE(mPlayer->HasVisionMode(ZVPlayer::kEnemyUnitsVision)) << "the mode goes with it";
+    EXPECT_EQ(mPlayer->GetInstantConversionCount(), 0);
+    EXPECT_EQ(Groups().GetHelperCount(), 0u);
+    // An espionage for a player that does not exist does not start.
+    EXPECT_FALSE(Manager().CastGlobalCalamity(kEspionage, kNone, 40));
+    EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
 }

@@ -38,6 +38,7 @@ TEST(DataKitCalamityRows, TheSampleRowsBuildTheirClasses)
         {17, 15, 2, 70, 6},  {29, 29, 2, 50, 45},  {30, 30, 1, 120, 60}, {38, 23, 3, 50, 40},
         {44, 13, 3, 40, 20}, {76, 31, 2, 30, 1},   {7, 7, 3, 80, 30},   {10, 10, 3, 60, 20},
         {46, 8, 2, 60, 20},  {62, 10, 3, 70, 20},  {6, 6, 3, 90, 4},    {25, 19, 3, 40, 2},
+        {26, 27, 1, 60, 15}, {66, 28, 1, 100, 20},
     };
     for (const Row& r : rows) {
         const ZVCalamityClass* c = manager.GetCalamityClass(r.id);
