@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "halvenmoor/calamities/ZVCCCreateUnit.h"
 #include "halvenmoor/calamities/ZVCCDirectDamage.h"
 #include "halvenmoor/calamities/ZVCCFire.h"
 #include "halvenmoor/calamities/ZVCCLeprosy.h"
@@ -57,6 +58,7 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCFire::kKind) return std::make_unique<ZVCCFire>();
     if (kind == ZVCCDirectDamage::kKind) return std::make_unique<ZVCCDirectDamage>();
     if (kind == ZVCCConversion::kKind) return std::make_unique<ZVCCConversion>();
+    if (kind == ZVCCCreateUnit::kKind) return std::make_unique<ZVCCCreateUnit>();
     if (kind == ZVCCPlayerEffect::kKind) return std::make_unique<ZVCCPlayerEffect>();
     if (kind == ZVCCUnitEspionage::kKind) return std::make_unique<ZVCCUnitEspionage>();
     switch (TargetOfKind(kind)) {

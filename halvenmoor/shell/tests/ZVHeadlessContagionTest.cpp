@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "halvenmoor/calamities/ZVCCCreateUnit.h"
 #include "halvenmoor/calamities/ZVCCFire.h"
 #include "halvenmoor/calamities/ZVCCLeprosy.h"
 #include "halvenmoor/calamities/ZVCCPlague.h"
@@ -401,4 +402,30 @@ TEST_F(HeadlessContagion, PlayerEffectAndEspionageActOnTheCastingPlayerForTheirT
     // An espionage for a player that does not exist does not start.
     EXPECT_FALSE(Manager().CastGlobalCalamity(kEspionage, kNone, 40));
     EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
+}
+
+TEST_F(HeadlessContagion, CreateUnitMakesANatureUnitThatOutlivesItAndMovesTheUnitsOnItsSite)
+{
+    BeginGame();
+    constexpr uint32_t kCreateUnit = 11;
+    const ZVCCCreateUnit* sample = dynamic_cast<const ZVCCCreateUnit*>(Manager().GetCalamityClass(kCreateUnit));
+    ASSERT_NE(sample, nullptr);
+    ZVComplexUnit* standing = Place(mPlayer, kVillager, 60, 60);
+    ASSERT_NE(standing, nullptr);
+    const int32_t sx = standing->GetTileX(), sy = standing->GetTileY();
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kCreateUnit, kNone, sx, sy, 1));
+    RunUntil([] { return false; }, 1);
+    const ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+    ASSERT_NE(running, nullptr);
+    ZVComplexUnit* made = running->GetTargetUnit();
+    ASSERT_NE(made, nullptr);
+    const uint32_t madeId = made->GetID();
+    EXPECT_EQ(made->GetOwner(), gWorld.GetPlayer(0)) << "nature's, whoever cast it";
+    EXPECT_EQ(made->GetClass()->mId, sample->mUnitClassId);
+    EXPECT_EQ(made->GetTileX(), sx);
+    EXPECT_EQ(made->GetTileY(), sy);
+    EXPECT_FALSE(standing->GetTileX() == sx && standing->GetTileY() == sy) << "the villager was moved off";
+    RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 40);
+    EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
+    EXPECT_NE(gWorld.GetUnit(madeId), nullptr) << "the unit stays";
 }
