@@ -74,15 +74,15 @@ void ZVCCPlayerEffect::ReplaceUnit(ZVCalamity& calamity, ZVComplexUnit* oldUnit,
     }
 }
 
-bool ZVCCUnitEspionage::Start(ZVCalamity& calamity)
+bool ZVCCEspionage::Start(ZVCalamity& calamity)
 {
     ZVPlayer* player = PlayerOf(calamity);
     if (player == nullptr) return false;
-    player->AddVisionMode(ZVPlayer::kEnemyUnitsVision);
+    player->AddVisionMode(mVisionMode);
     return true;
 }
 
-void ZVCCUnitEspionage::Finish(ZVCalamity& calamity)
+void ZVCCEspionage::Finish(ZVCalamity& calamity)
 {
-    if (ZVPlayer* player = PlayerOf(calamity)) player->RemoveVisionMode(ZVPlayer::kEnemyUnitsVision);
+    if (ZVPlayer* player = PlayerOf(calamity)) player->RemoveVisionMode(mVisionMode);
 }

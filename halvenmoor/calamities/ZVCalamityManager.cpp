@@ -61,6 +61,7 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCCreateUnit::kKind) return std::make_unique<ZVCCCreateUnit>();
     if (kind == ZVCCPlayerEffect::kKind) return std::make_unique<ZVCCPlayerEffect>();
     if (kind == ZVCCUnitEspionage::kKind) return std::make_unique<ZVCCUnitEspionage>();
+    if (kind == ZVCCBuildingEspionage::kKind) return std::make_unique<ZVCCBuildingEspionage>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();

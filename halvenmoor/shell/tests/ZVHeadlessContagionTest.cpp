@@ -402,6 +402,21 @@ TEST_F(HeadlessContagion, PlayerEffectAndEspionageActOnTheCastingPlayerForTheirT
     // An espionage for a player that does not exist does not start.
     EXPECT_FALSE(Manager().CastGlobalCalamity(kEspionage, kNone, 40));
     EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
+
+    // Two building espionages of one player: the vision holds until both
+    // have finished.
+    constexpr uint32_t kBuildingEspionage = 28;
+    ZVCCBuildingEspionage buildings = Sample<ZVCCBuildingEspionage>(kBuildingEspionage);
+    buildings.mDurationMs = 1000.0f;
+    Manager().SetCalamityClass(buildings);
+    ASSERT_TRUE(Manager().CastGlobalCalamity(kBuildingEspionage, kNone, 1));
+    RunUntil([] { return false; }, 5);
+    ASSERT_TRUE(Manager().CastGlobalCalamity(kBuildingEspionage, kNone, 1));
+    EXPECT_EQ(mPlayer->GetVisionModeCount(ZVPlayer::kEnemyBuildingsVision), 2u);
+    RunUntil([] { return Manager().GetActiveCalamityCount() < 2; }, 30);
+    EXPECT_TRUE(mPlayer->HasVisionMode(ZVPlayer::kEnemyBuildingsVision)) << "the second still runs";
+    RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 30);
+    EXPECT_FALSE(mPlayer->HasVisionMode(ZVPlayer::kEnemyBuildingsVision));
 }
 
 TEST_F(HeadlessContagion, CreateUnitMakesANatureUnitThatOutlivesItAndMovesTheUnitsOnItsSite)
