@@ -274,6 +274,21 @@ TEST_F(HeadlessContagion, TheFunctorsDamageRulesOnLivingUnits)
         EXPECT_EQ(u->mHitPoints, c.after) << c.what;
         u->SetHitPoints(0, false);
     }
+    // On a resource the plague takes from the amount, and only when its
+    // class lasts some time.
+    constexpr int32_t kOakTree = 6;
+    for (const float duration : {30000.0f, 0.0f}) {
+        ZVComplexUnit* tree = Place(gWorld.GetPlayer(0), kOakTree, 62, 62 + int32_t(duration == 0.0f));
+        ASSERT_NE(tree, nullptr);
+        ASSERT_NE(tree->GetClass()->mIsGatherable, 0);
+        tree->mResourceAmount = 50;
+        const int32_t amount = tree->mResourceAmount;
+        Manager().GetCalamityClassAt(kPlague)->mDurationMs = duration;
+        sick.mSteps = 2;
+        sick.UpdateUnit(*tree, 100.0f, calamity);
+        EXPECT_EQ(tree->mResourceAmount, duration == 0.0f ? amount : amount - 8) << duration;
+    }
+    Manager().GetCalamityClassAt(kPlague)->mDurationMs = plague.mDurationMs;
     // A fire neither burns nor hurts a unit carried inside another.
     ZVFireFunctor burn(10, 2.0f, 0.3f, 4, 500, 1, 3);
     ZVComplexUnit* carried = Place(mEnemy, kVillager, 64, 66);
