@@ -14,6 +14,8 @@
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVContagionFunctor.h"
 #include "halvenmoor/calamities/ZVContagionManager.h"
+#include "halvenmoor/calamities/ZVPCalamityHelper.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/units/ZVArchive.h"
 
 namespace {
@@ -47,6 +49,7 @@ public:
     }
     ZVCalamityClass* Clone() const override { return new GroupClass(*this); }
     bool Start(ZVCalamity&) override { return true; }
+    void Finish(ZVCalamity& c) override { DestroyContagionGroup(c); }
     ZVContagionFunctor* GetContagionFunctor() const override
     {
         return mHasFunctor ? const_cast<CountingFunctor*>(&mFunctor) : nullptr;
@@ -266,4 +269,42 @@ TEST_F(ContagionGroups, DamagedGroupRecordsAreRefusedWithNothingLoaded)
     }
     ZVContagionManager loaded;
     EXPECT_EQ(LoadInto(loaded, good), 0);
+}
+
+TEST_F(ContagionGroups, TheCalamityRecordCarriesTheGroupsFrom250)
+{
+    // The world's contagion: its calamity state.
+    gWorld.SetCalamityHelper(new ZVPCalamityHelper());
+    ZVContagionManager& groups = *gWorld.GetContagionManager();
+    ZVCalamity* c = Cast(5);
+    c->mIntegerPlaceHolder1 = int32_t(groups.CreateContagionHelper(FunctorOf(5), c, nullptr));
+    groups.GetContagionHelper(1)->mTimeSinceLastSpread = 300.0f;
+    const uint32_t sum = groups.GetChecksumValue();
+    ZVPCalamityHelper writer;
+    FSMemoryFile current, older;
+    ASSERT_EQ(writer.Save(2, 50, current), 0);
+    ASSERT_EQ(writer.Save(2, 49, older), 0);
+    const Bytes bytes = memfile::ContentOf(current);
+    EXPECT_EQ(bytes.size(), memfile::ContentOf(older).size() + 24) << "one group in place of the empty count";
+
+    // A game loaded: the calamities and their groups come back together.
+    Manager().DeleteActiveCalamities();
+    EXPECT_EQ(groups.GetHelperCount(), 0u) << "the ended calamity took its group";
+    auto* loaded = new ZVPCalamityHelper();
+    auto in = memfile::MemoryOf(bytes);
+    ASSERT_EQ(loaded->Load(2, 50, *in), 0);
+    ASSERT_EQ(loaded->RepairPointers(2, 50), 0);
+    ASSERT_EQ(Manager().GetActiveCalamityCount(), 1u);
+    const ZVContagionHelper* back = loaded->GetContagionManager()->GetContagionHelper(1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetCalamity(), Manager().GetActiveCalamityAt(0));
+    EXPECT_EQ(loaded->GetContagionManager()->GetChecksumValue(), sum);
+    // A 2.49 record that names groups is refused.
+    ZVPCalamityHelper refused;
+    auto bad = memfile::MemoryOf(bytes);
+    EXPECT_NE(refused.Load(2, 49, *bad), 0);
+    Manager().DeleteActiveCalamities();
+    gWorld.SetCalamityHelper(loaded);
+    Manager().DeleteActiveCalamities();
+    gWorld.SetCalamityHelper(nullptr);
 }
