@@ -567,36 +567,27 @@ long PlayerRecord<A>::Visit()
     } else if (kLoading) {
         p.mChatRecipients.fill(0);
     }
+    // A block of fields listed once by a visit, read or written.
+    auto archived = [&](void (ZVPlayer::*visit)(ZVArchive&)) {
+        auto run = [&](ZVArchive& z) {
+            (p.*visit)(z);
+            return z.Result();
+        };
+        if (kLoading)
+            Nested(LoadArchived(mFile, run));
+        else
+            Nested(SaveArchived(mFile, run));
+    };
     // The values added in 2.33 (an older game keeps a new player's).
-    if (AtLeast(mMajor, mMinor, 2, 33) && Ok()) {
-        if (kLoading)
-            Nested(LoadArchived(mFile, [&](ZVArchive& z) {
-                p.VisitAddedFields(z);
-                return z.Result();
-            }));
-        else
-            Nested(SaveArchived(mFile, [&](ZVArchive& z) {
-                p.VisitAddedFields(z);
-                return z.Result();
-            }));
-    } else if (kLoading) {
+    if (AtLeast(mMajor, mMinor, 2, 33) && Ok())
+        archived(&ZVPlayer::VisitAddedFields);
+    else if (kLoading)
         p.ResetAddedFields();
-    }
     // The special vision modes' counts (2.50 on; an older game has none).
-    if (AtLeast(mMajor, mMinor, 2, 50) && Ok()) {
-        if (kLoading)
-            Nested(LoadArchived(mFile, [&](ZVArchive& z) {
-                p.VisitVisionModes(z);
-                return z.Result();
-            }));
-        else
-            Nested(SaveArchived(mFile, [&](ZVArchive& z) {
-                p.VisitVisionModes(z);
-                return z.Result();
-            }));
-    } else if (kLoading) {
+    if (AtLeast(mMajor, mMinor, 2, 50) && Ok())
+        archived(&ZVPlayer::VisitVisionModes);
+    else if (kLoading)
         p.mVisionModes.fill(0);
-    }
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();
