@@ -101,55 +101,76 @@ protected:
 
 } // namespace
 
-TEST_F(HeadlessContagion, APlagueSpreadsThroughAClusterAsTheUnbrokenGameDoesAfterASave)
+// A calamity of each spreading kind cast at the first of a cluster of ten
+// of the enemy's villagers (a leprosy at its tile), saved mid-way: the
+// loaded game holds the units the group held and goes on as the unbroken
+// one, affliction by affliction and checksum by checksum, and leaves
+// nothing when it ends.
+struct SavedContagionCase {
+    const char* what;
+    uint32_t id;
+    uint32_t flag; // the affliction it gives
+    bool atLocation;
+    bool spreads;
+};
+
+class HeadlessContagionSaved : public HeadlessContagion,
+                               public ::testing::WithParamInterface<SavedContagionCase> {};
+
+TEST_P(HeadlessContagionSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
 {
+    const SavedContagionCase& c = GetParam();
     ScratchFolder folder;
     FSInitialize(UWideString(folder.Path().c_str()));
     std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
     ASSERT_TRUE(ZVRegisterPersistentClasses());
     BeginGame();
-    ZVCCPlague plague = Sample<ZVCCPlague>(kPlague);
-    plague.mDurationMs = 6000.0f;
-    Manager().SetCalamityClass(plague);
+    ZVCalamityClass* sample = Manager().GetCalamityClassAt(c.id);
+    ASSERT_NE(sample, nullptr);
+    sample->mDurationMs = 6000.0f;
     const std::vector<uint32_t> ids = IdsOf(Cluster(10, 70, 70));
     ASSERT_EQ(ids.size(), 10u);
-    ASSERT_TRUE(Manager().CastUnitCalamity(kPlague, kNone, ids[0], 1));
-    EXPECT_EQ(Afflicted(ids, 1), std::set<uint32_t>{ids[0]}) << "the target is the first member";
     auto* target = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids[0]));
-    ASSERT_EQ(target->mSpellIcons.size(), 1u);
-    EXPECT_EQ(target->mSpellIcons[0].mCalamityId, int32_t(kPlague));
+    const bool cast = c.atLocation ? Manager().CastLocationCalamityAtTile(c.id, kNone, target->GetTileX(),
+                                                                          target->GetTileY(), 1)
+                                   : Manager().CastUnitCalamity(c.id, kNone, ids[0], 1);
+    ASSERT_TRUE(cast);
     const int32_t full = target->mHitPoints;
     RunUntil([] { return false; }, 25);
-    EXPECT_LT(target->mHitPoints, full) << "the plague hurts its members";
-    ASSERT_EQ(ZVSaveGame(UWideString("plague.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+    ASSERT_NE(Afflicted(ids, c.flag).count(ids[0]), 0u) << "the target is a member";
+    ASSERT_EQ(target->mSpellIcons.size(), 1u);
+    EXPECT_EQ(target->mSpellIcons[0].mCalamityId, int32_t(c.id));
+    EXPECT_LT(target->mHitPoints, full) << "it hurts its members";
+    ASSERT_EQ(ZVSaveGame(UWideString("contagion.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
-    const std::set<uint32_t> atSave = Afflicted(ids, 1);
+    const std::set<uint32_t> atSave = Afflicted(ids, c.flag);
     std::vector<std::set<uint32_t>> unbrokenSets;
     const std::vector<uint32_t> unbroken = RunUntil(
         [&] {
-            unbrokenSets.push_back(Afflicted(ids, 1));
+            unbrokenSets.push_back(Afflicted(ids, c.flag));
             return false;
         },
         30);
-    const std::set<uint32_t> spread = unbrokenSets.back();
-    EXPECT_GT(spread.size(), 1u) << "it spread";
+    if (c.spreads) {
+        EXPECT_GT(unbrokenSets.back().size(), 1u) << "it spread";
+    }
     RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 100);
     ASSERT_EQ(Manager().GetActiveCalamityCount(), 0u);
     EXPECT_EQ(Groups().GetHelperCount(), 0u);
-    ExpectNothingLeft(ids, "after the plague");
+    ExpectNothingLeft(ids, "after the calamity");
     End();
 
     mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
     mSession->AttachSimulation(mPhysics.get());
-    ASSERT_EQ(ZVLoadGame(UWideString("plague.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+    ASSERT_EQ(ZVLoadGame(UWideString("contagion.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     ASSERT_EQ(Manager().GetActiveCalamityCount(), 1u);
     ASSERT_EQ(Groups().GetHelperCount(), 1u);
-    EXPECT_EQ(Afflicted(ids, 1), atSave) << "the loaded group holds the units it held";
+    EXPECT_EQ(Afflicted(ids, c.flag), atSave) << "the loaded group holds the units it held";
     std::vector<std::set<uint32_t>> loadedSets;
     const std::vector<uint32_t> loaded = RunUntil(
         [&] {
-            loadedSets.push_back(Afflicted(ids, 1));
+            loadedSets.push_back(Afflicted(ids, c.flag));
             return false;
         },
         30);
@@ -157,9 +178,15 @@ TEST_F(HeadlessContagion, APlagueSpreadsThroughAClusterAsTheUnbrokenGameDoesAfte
     EXPECT_EQ(loadedSets, unbrokenSets);
     RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 100);
     EXPECT_EQ(Groups().GetHelperCount(), 0u);
-    ExpectNothingLeft(ids, "after the loaded plague");
+    ExpectNothingLeft(ids, "after the loaded calamity");
     End();
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessContagionSaved,
+                         ::testing::Values(SavedContagionCase{"plague", kPlague, 1, false, true},
+                                           SavedContagionCase{"fire", kFire, 4, false, false},
+                                           SavedContagionCase{"leprosy", kLeprosy, 2, true, false}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(HeadlessContagion, LeprosyTakesTheUnitsOfItsSquareAndStopsOneHitPointShort)
 {
