@@ -135,6 +135,59 @@ uint32_t ZVCalamity::TakeDiscreteUpdates()
     return uint32_t(steps);
 }
 
+namespace {
+
+struct EventEntry {
+    uint32_t id, kind;
+};
+
+template <size_t N>
+bool FindEventKind(const EventEntry (&table)[N], uint32_t calamityId, uint32_t& kind)
+{
+    for (const EventEntry& e : table) {
+        if (e.id != calamityId) continue;
+        kind = e.kind;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool ZVCalamity::GetAffectedEventKind(uint32_t calamityId, uint32_t& kind)
+{
+    static constexpr EventEntry kTable[] = {
+        {1, 78},   {5, 109},  {6, 114},  {7, 72},   {8, 62},   {10, 50},  {11, 10},  {12, 135}, {20, 22},
+        {21, 22},  {22, 22},  {23, 50},  {25, 78},  {34, 46},  {35, 60},  {37, 40},  {38, 76},  {40, 80},
+        {41, 68},  {43, 44},  {49, 10},  {52, 20},  {53, 20},  {55, 24},  {56, 32},  {57, 34},  {62, 50},
+        {65, 92},  {67, 28},  {68, 66},  {69, 30},  {70, 70},  {73, 30},  {74, 50},  {77, 57},  {78, 130},
+        {82, 149}, {86, 152}, {87, 24},  {88, 50},  {89, 22},  {91, 57},  {94, 162}, {95, 76},  {96, 76},
+        {97, 76},  {98, 152}, {99, 10},  {101, 60}, {103, 49}, {104, 50}, {105, 76}, {106, 66}, {107, 34},
+    };
+    return FindEventKind(kTable, calamityId, kind);
+}
+
+bool ZVCalamity::GetUnitEventKind(uint32_t calamityId, uint32_t& kind)
+{
+    static constexpr EventEntry kTable[] = {
+        {1, 79},  {5, 113}, {6, 116}, {7, 73},  {8, 63},  {10, 51}, {11, 125}, {20, 23},  {21, 23},  {22, 23},
+        {23, 51}, {25, 79}, {29, 51}, {34, 47}, {35, 61}, {37, 41}, {38, 77},  {41, 69},  {53, 21},  {55, 25},
+        {62, 51}, {63, 39}, {65, 93}, {68, 67}, {69, 31}, {70, 71}, {73, 31},  {74, 51},  {78, 131}, {82, 47},
+        {87, 25}, {88, 51}, {89, 23}, {90, 39}, {94, 69}, {95, 77}, {96, 77},  {97, 77},  {101, 61}, {104, 51},
+        {105, 77}, {106, 67},
+    };
+    return FindEventKind(kTable, calamityId, kind);
+}
+
+bool ZVCalamity::GetSpreadEventKind(uint32_t calamityId, uint32_t& kind)
+{
+    switch (calamityId) {
+    case 6: kind = 115; return true;
+    case 10: case 23: case 62: case 63: case 88: case 90: case 104: kind = 48; return true;
+    default: return false;
+    }
+}
+
 uint32_t ZVCalamity::GetChecksumValue() const
 {
     uint32_t sum = Bits(mTargetLocation.GetX()) + Bits(mTargetLocation.GetY()) + Bits(mTargetLocation.GetZ());

@@ -62,6 +62,14 @@ public:
     // rest, which may go below zero.
     uint32_t TakeDiscreteUpdates();
 
+    // The unit event kind a calamity id shows on the units it affects, and
+    // the one a spreading calamity shows on the unit it spreads from; false
+    // for ids that show none.
+    static bool GetAffectedEventKind(uint32_t calamityId, uint32_t& kind);
+    // The event kind a unit calamity shows on its target while it charges.
+    static bool GetUnitEventKind(uint32_t calamityId, uint32_t& kind);
+    static bool GetSpreadEventKind(uint32_t calamityId, uint32_t& kind);
+
     // The sum the peers compare (wrapping).
     uint32_t GetChecksumValue() const;
     void DumpOutOfSynchInformation(std::FILE* file) const;

@@ -3,6 +3,7 @@
 #include "halvenmoor/calamities/ZVAreaEffectQueries.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
+#include "halvenmoor/calamities/ZVContagionManager.h"
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -76,8 +77,18 @@ void ZVUnitCalamityClass::LoadFromRecord(const ZVCalamityTableRecord& record)
 void ZVCalamityClass::Cancel(ZVCalamity& calamity)
 {
     // The running effects and sounds are the screen's: the calamity forgets
-    // its effect. No contagion helper exists yet.
+    // its effect.
     calamity.mEffectId = -1;
+    DestroyContagionGroup(calamity);
+}
+
+void ZVCalamityClass::DestroyContagionGroup(const ZVCalamity& calamity)
+{
+    // Only a class with contagion keeps a group's id in the placeholder.
+    const ZVCalamityClass* c = calamity.GetCalamityClass();
+    if (c == nullptr || c->GetContagionFunctor() == nullptr) return;
+    if (ZVContagionManager* contagion = gWorld.GetContagionManager())
+        contagion->DestroyContagionHelper(uint32_t(calamity.mIntegerPlaceHolder1));
 }
 
 void ZVCalamityClass::ApplyArea(ZVCalamity& calamity, bool reveal)
@@ -116,9 +127,13 @@ void ZVCalamityClass::ReplaceUnit(ZVCalamity& calamity, ZVComplexUnit* oldUnit, 
     calamity.ReplaceUnit(oldUnit, newUnit);
 }
 
-int32_t ZVCalamityClass::AdvanceTime(ZVCalamity& calamity, float dt, int32_t) const
+int32_t ZVCalamityClass::AdvanceTime(ZVCalamity& calamity, float dt, int32_t helperId) const
 {
-    calamity.mElapsedTime += dt;
+    const float elapsed = calamity.mElapsedTime + dt;
+    if (helperId != -1)
+        if (ZVContagionManager* contagion = gWorld.GetContagionManager())
+            if (ZVContagionHelper* helper = contagion->GetContagionHelper(uint32_t(helperId))) helper->Advance(dt);
+    calamity.mElapsedTime = elapsed;
     return calamity.mElapsedTime >= mDurationMs ? kzvCalamityFinished : 0;
 }
 

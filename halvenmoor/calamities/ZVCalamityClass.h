@@ -20,6 +20,7 @@
 class RTSTile;
 class ZVCalamity;
 class ZVComplexUnit;
+class ZVContagionFunctor;
 class ZVPlayer;
 struct ZVCalamityTableRecord;
 
@@ -61,8 +62,11 @@ public:
 
     // The kind begins the calamity; false refuses it.
     virtual bool Start(ZVCalamity&) { return false; }
-    // Undoes a refused or removed calamity's creation.
+    // Undoes a refused or removed calamity's creation: its effect is
+    // forgotten and its contagion group (Integer PlaceHolder1) destroyed.
     virtual void Cancel(ZVCalamity& calamity);
+    // The calamity's contagion group goes (its members leave, told).
+    static void DestroyContagionGroup(const ZVCalamity& calamity);
     virtual bool GetIsInfiltration(int32_t, int32_t) const { return false; }
     virtual bool GetRecordsAffliction() const { return true; }
     // While it runs, the calamity's player sees the tiles within the sight
@@ -72,6 +76,9 @@ public:
     virtual void TargetUnitChanged(ZVCalamity&) {}
     virtual void Finish(ZVCalamity&) {}
     virtual float GetAreaRadius() const { return 0.0f; }
+    // The functor of the class's contagion groups (owned by the class), or
+    // null for a class that keeps none.
+    virtual ZVContagionFunctor* GetContagionFunctor() const { return nullptr; }
     virtual bool IsAffectingUnit(const ZVCalamity&, const ZVComplexUnit&) const { return false; }
     virtual int32_t GetManaCost() const { return mCost; }
     virtual bool ChecksTargetRelation() const { return false; }
@@ -102,8 +109,8 @@ public:
     {
         return CanCast(nullptr, x, y, enabled, true, true, target, player);
     }
-    // Adds dt to the elapsed time; kzvCalamityFinished once it reaches the
-    // duration.
+    // Adds dt to the elapsed time and advances the contagion group of the
+    // id (-1: none); kzvCalamityFinished once it reaches the duration.
     int32_t AdvanceTime(ZVCalamity& calamity, float dt, int32_t helperId) const;
     // A computer player may aim anywhere; a human at tiles it sees, or has
     // explored when the record allows it.

@@ -2,8 +2,14 @@
 
 #include <cmath>
 
+#include "halvenmoor/calamities/ZVCCCreateUnit.h"
+#include "halvenmoor/calamities/ZVCCDirectDamage.h"
+#include "halvenmoor/calamities/ZVCCFire.h"
+#include "halvenmoor/calamities/ZVCCLeprosy.h"
 #include "halvenmoor/calamities/ZVCCMorale.h"
 #include "halvenmoor/calamities/ZVCCNightFall.h"
+#include "halvenmoor/calamities/ZVCCPlague.h"
+#include "halvenmoor/calamities/ZVCCPlayerEffect.h"
 #include "halvenmoor/calamities/ZVCCUnitGoalAtLocation.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
@@ -47,6 +53,15 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == 13) return std::make_unique<ZVCCMorale>();
     if (kind == ZVCCNightFall::kKind) return std::make_unique<ZVCCNightFall>();
     if (kind == 31) return std::make_unique<ZVCCUnitGoalAtLocation>();
+    if (kind == ZVCCPlague::kKind) return std::make_unique<ZVCCPlague>();
+    if (kind == ZVCCLeprosy::kKind) return std::make_unique<ZVCCLeprosy>();
+    if (kind == ZVCCFire::kKind) return std::make_unique<ZVCCFire>();
+    if (kind == ZVCCDirectDamage::kKind) return std::make_unique<ZVCCDirectDamage>();
+    if (kind == ZVCCConversion::kKind) return std::make_unique<ZVCCConversion>();
+    if (kind == ZVCCCreateUnit::kKind) return std::make_unique<ZVCCCreateUnit>();
+    if (kind == ZVCCPlayerEffect::kKind) return std::make_unique<ZVCCPlayerEffect>();
+    if (kind == ZVCCUnitEspionage::kKind) return std::make_unique<ZVCCUnitEspionage>();
+    if (kind == ZVCCBuildingEspionage::kKind) return std::make_unique<ZVCCBuildingEspionage>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();

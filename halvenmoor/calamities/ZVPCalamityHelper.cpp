@@ -3,10 +3,15 @@
 #include "corvane/file/FSFile.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/calamities/ZVContagionManager.h"
+#include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/units/ZVArchive.h"
 
-ZVPCalamityHelper::ZVPCalamityHelper() : FSPersistent(kPersistentTag) {}
+ZVPCalamityHelper::ZVPCalamityHelper()
+    : FSPersistent(kPersistentTag), mContagionManager(std::make_unique<ZVContagionManager>())
+{
+}
 
 ZVPCalamityHelper::~ZVPCalamityHelper() = default;
 
@@ -14,8 +19,9 @@ void ZVPCalamityHelper::ReleaseContents() { mLoaded.clear(); }
 
 long ZVPCalamityHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
 {
-    // The calamity count and records, the contagion manager's form (its
-    // count: none), then the end marker. Older forms hold no calamities.
+    // The calamity count and records, the world's contagion manager's form,
+    // then the end marker. Older forms hold no calamities, and before 2.50
+    // no groups.
     std::vector<uint8_t> bytes;
     ZVArchive a = ZVArchive::Writer(bytes);
     uint32_t count = 0;
@@ -27,8 +33,12 @@ long ZVPCalamityHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
     } else {
         a.U32("CalamityCount", count);
     }
-    uint32_t contagions = 0;
-    if (HoldsContagions(major, minor)) a.U32("ContagionCount", contagions);
+    if (HoldsGroups(major, minor) && gWorld.GetContagionManager() != nullptr) {
+        gWorld.GetContagionManager()->Save(a);
+    } else if (HoldsContagions(major, minor)) {
+        uint32_t contagions = 0;
+        a.U32("ContagionCount", contagions);
+    }
     uint32_t marker = kEndMarker;
     a.U32("EndMarker", marker);
     if (a.Failed()) return a.Result();
@@ -55,7 +65,9 @@ long ZVPCalamityHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
         if ((result = calamity->Visit(a)) != 0) return result;
         loaded.push_back(std::move(calamity));
     }
-    if (HoldsContagions(major, minor)) {
+    if (HoldsGroups(major, minor)) {
+        if ((result = mContagionManager->Load(file)) != 0) return result;
+    } else if (HoldsContagions(major, minor)) {
         unsigned int contagions = 0;
         if ((result = file.Read(contagions)) != 0) return result;
         if (contagions != 0) return kzvArchiveBadData;
@@ -69,9 +81,16 @@ long ZVPCalamityHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
 
 long ZVPCalamityHelper::RepairPointers(uint32_t, uint32_t)
 {
+    // The calamities whose units have gone are dropped, and with them their
+    // groups; the rest get their groups back before they are restored.
+    std::vector<ZVCalamity*> bound(mLoaded.size(), nullptr);
+    for (size_t i = 0; i < mLoaded.size(); ++i)
+        if (mLoaded[i]->RebindUnits()) bound[i] = mLoaded[i].get();
+    mContagionManager->RepairCalamities(bound);
     std::vector<std::unique_ptr<ZVCalamity>> restored;
-    for (auto& c : mLoaded) {
-        if (!c->RebindUnits()) continue;
+    for (size_t i = 0; i < mLoaded.size(); ++i) {
+        if (bound[i] == nullptr) continue;
+        std::unique_ptr<ZVCalamity>& c = mLoaded[i];
         c->AddLoadedPlayerReference();
         c->GetCalamityClass()->Restore(*c);
         restored.push_back(std::move(c));

@@ -1,15 +1,16 @@
 #pragma once
-// The persistent calamity state the world owns during a game, and the chunk
-// of a saved game that carries it: the number of running calamities, their
-// records (from 2.49; the calamity manager's list at the save), the
-// contagion manager's saved form (from 2.48), then an end marker. No
-// contagion manager exists yet: its form is an empty count, and a record
-// that lists contagions, or calamities before 2.49, is refused (9). Games
-// before 2.48 hold the count and the marker alone.
+// The persistent calamity state the world owns during a game (the contagion
+// manager), and the chunk of a saved game that carries it: the number of
+// running calamities, their records (from 2.49; the calamity manager's list
+// at the save), the contagion manager's saved form (from 2.48; groups from
+// 2.50, an empty count before), then an end marker. A record that lists
+// calamities before 2.49 or groups before 2.50 is refused (9). Games before
+// 2.48 hold the count and the marker alone.
 //
-// Loaded calamities wait in the helper until RepairPointers binds their
-// units again (those whose units have gone are dropped) and hands them to
-// the manager.
+// Loaded calamities and groups wait in the helper until RepairPointers
+// binds the calamities' units again (those whose units have gone are
+// dropped, with their groups), binds the groups to their calamities and
+// hands the calamities to the manager.
 
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,12 @@ public:
     }
     // The most calamities a record may list.
     static constexpr uint32_t kMostCalamities = 4096;
+    // The version from which the record holds the contagion groups.
+    static constexpr uint32_t kGroupsSinceMinor = 50;
+    static bool HoldsGroups(uint32_t major, uint32_t minor)
+    {
+        return major > kContagionSinceMajor || (major == kContagionSinceMajor && minor >= kGroupsSinceMinor);
+    }
 
     ZVPCalamityHelper();
     ZVPCalamityHelper(const ZVPCalamityHelper&) = delete;
@@ -54,10 +61,10 @@ public:
     // Drops the calamities held (the helper is about to be replaced).
     void ReleaseContents();
 
-    ZVContagionManager* GetContagionManager() const { return mContagionManager; }
+    ZVContagionManager* GetContagionManager() const { return mContagionManager.get(); }
     uint32_t GetCalamityCount() const { return uint32_t(mLoaded.size()); }
 
 private:
-    ZVContagionManager* mContagionManager = nullptr;
+    std::unique_ptr<ZVContagionManager> mContagionManager;
     std::vector<std::unique_ptr<ZVCalamity>> mLoaded;
 };

@@ -5,6 +5,7 @@
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -108,6 +109,14 @@ bool ZVUUIsUnitVisibleToPlayer(const ZVComplexUnit& unit, const RTSPlayer* playe
     if (Map() == nullptr || player == nullptr) return true;
     if (hooks.mFollowsVisibilityRules != nullptr && !hooks.mFollowsVisibilityRules(player)) return true;
     const RTSPlayer* owner = unit.GetOwner();
+    // The special vision modes: every enemy unit, or every enemy building.
+    if (const auto* viewer = dynamic_cast<const ZVPlayer*>(player);
+        viewer != nullptr && owner != nullptr && owner != player && Stance(player, owner->GetPlayerNumber()) == 1) {
+        if (viewer->HasVisionMode(ZVPlayer::kEnemyUnitsVision)) return true;
+        if (viewer->HasVisionMode(ZVPlayer::kEnemyBuildingsVision) && unit.GetClass() != nullptr &&
+            unit.GetClass()->IsBuilding())
+            return true;
+    }
     const bool stealth = hooks.mStealthLevel != nullptr && hooks.mStealthLevel(unit) > 0 && unit.mStealthed != 0 &&
                          owner != player && owner != nullptr && Stance(player, owner->GetPlayerNumber()) != 0;
     const uint32_t slot = RTSPlayerSlot(player);

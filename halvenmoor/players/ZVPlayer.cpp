@@ -134,6 +134,8 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
     if (mTechTree) mTechTree->AddChecksum(checksum);
     // The chosen formation (nothing while it is as made).
     if (mSelection != nullptr) v += mSelection->GetFormationChecksum();
+    // The special vision modes' counts (nothing while none holds).
+    for (uint32_t count : mVisionModes) v += count;
     // The values saved from 2.33 on, by name, before the player's own sum.
     ZVArchive added = ZVArchive::Summer(checksum);
     VisitAddedFields(added);

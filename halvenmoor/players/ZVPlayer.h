@@ -824,6 +824,26 @@ public:
     void VisitAddedFields(ZVArchive& a);
     // The values a new player has (what an older game's player loads with).
     void ResetAddedFields();
+
+    // ---- special vision modes (saved from 2.50, checksummed) ----
+    // Each mode is counted: it holds while its count is above 0. While mode
+    // 5 holds, the buildings of every player this player treats as an
+    // enemy are visible to it; while mode 7 holds, every enemy unit is.
+    static constexpr uint32_t kVisionModeCount = 8;
+    static constexpr uint32_t kEnemyBuildingsVision = 5;
+    static constexpr uint32_t kEnemyUnitsVision = 7;
+    void AddVisionMode(uint32_t mode)
+    {
+        if (mode < kVisionModeCount) ++mVisionModes[mode];
+    }
+    void RemoveVisionMode(uint32_t mode)
+    {
+        if (mode < kVisionModeCount && mVisionModes[mode] > 0) --mVisionModes[mode];
+    }
+    bool HasVisionMode(uint32_t mode) const { return mode < kVisionModeCount && mVisionModes[mode] > 0; }
+    uint32_t GetVisionModeCount(uint32_t mode) const { return mode < kVisionModeCount ? mVisionModes[mode] : 0; }
+    void VisitVisionModes(ZVArchive& a);
+    std::array<uint32_t, kVisionModeCount> mVisionModes{};
     // The instant-conversion count: running instant-conversion effects on
     // the player (the player-effect calamity raises it when it starts and
     // lowers it when it ends); while it is above 0 the player's converters

@@ -567,21 +567,27 @@ long PlayerRecord<A>::Visit()
     } else if (kLoading) {
         p.mChatRecipients.fill(0);
     }
-    // The values added in 2.33 (an older game keeps a new player's).
-    if (AtLeast(mMajor, mMinor, 2, 33) && Ok()) {
+    // A block of fields listed once by a visit, read or written.
+    auto archived = [&](void (ZVPlayer::*visit)(ZVArchive&)) {
+        auto run = [&](ZVArchive& z) {
+            (p.*visit)(z);
+            return z.Result();
+        };
         if (kLoading)
-            Nested(LoadArchived(mFile, [&](ZVArchive& z) {
-                p.VisitAddedFields(z);
-                return z.Result();
-            }));
+            Nested(LoadArchived(mFile, run));
         else
-            Nested(SaveArchived(mFile, [&](ZVArchive& z) {
-                p.VisitAddedFields(z);
-                return z.Result();
-            }));
-    } else if (kLoading) {
+            Nested(SaveArchived(mFile, run));
+    };
+    // The values added in 2.33 (an older game keeps a new player's).
+    if (AtLeast(mMajor, mMinor, 2, 33) && Ok())
+        archived(&ZVPlayer::VisitAddedFields);
+    else if (kLoading)
         p.ResetAddedFields();
-    }
+    // The special vision modes' counts (2.50 on; an older game has none).
+    if (AtLeast(mMajor, mMinor, 2, 50) && Ok())
+        archived(&ZVPlayer::VisitVisionModes);
+    else if (kLoading)
+        p.mVisionModes.fill(0);
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();
@@ -630,6 +636,15 @@ void ZVPlayer::VisitAddedFields(ZVArchive& a)
                                              [](int32_t id) { return id < 0 || id > kzvMaxUnitClassId; }),
                               mClassTemplates.end());
     }
+}
+
+void ZVPlayer::VisitVisionModes(ZVArchive& a)
+{
+    for (uint32_t& count : mVisionModes) a.U32("mVisionModes", count);
+    // A count beyond any number of calamities is damage.
+    if (a.IsReading())
+        for (uint32_t count : mVisionModes)
+            if (count > 0x10000u) a.Fail();
 }
 
 // ---- companions ----

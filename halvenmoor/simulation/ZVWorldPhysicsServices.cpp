@@ -8,6 +8,7 @@
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/calamities/ZVContagionManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
@@ -69,7 +70,11 @@ uint32_t ZVWorldPhysicsServices::GetZoneChecksum() const
 
 void ZVWorldPhysicsServices::UpdateCalamities(float stepMs) { ZVCalamityManager::GetSingleton().Update(stepMs); }
 
-uint32_t ZVWorldPhysicsServices::GetCalamityChecksum() const { return ZVCalamityManager::GetSingleton().GetChecksum(); }
+uint32_t ZVWorldPhysicsServices::GetCalamityChecksum() const
+{
+    const ZVContagionManager* contagion = mWorld.GetContagionManager();
+    return ZVCalamityManager::GetSingleton().GetChecksum() + (contagion != nullptr ? contagion->GetChecksumValue() : 0);
+}
 
 float ZVWorldPhysicsServices::GetNightFall() const
 {
@@ -80,6 +85,10 @@ float ZVWorldPhysicsServices::GetNightFall() const
 void ZVWorldPhysicsServices::DumpCalamities(std::FILE* file) const
 {
     ZVCalamityManager::GetSingleton().DumpOutOfSynchInformation(file);
+    // A game that never had a contagion group dumps as it did without them.
+    const ZVContagionManager* contagion = mWorld.GetContagionManager();
+    if (contagion != nullptr && (contagion->GetHelperCount() != 0 || contagion->GetUniqueNumber() != 0))
+        contagion->DumpOutOfSynchInformation(file);
 }
 
 void ZVWorldPhysicsServices::UpdateEffects(float elapsedMs, uint32_t nowMs)

@@ -7,6 +7,7 @@
 
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/calamities/ZVContagionManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 
@@ -113,6 +114,8 @@ void ZVWorldPhysicsServices::ReplaceUnitReferences(RTSUnit* oldUnit, RTSUnit* ne
     if (ZVZoneManager* zones = mWorld.GetZoneManager(); zones != nullptr && oldFull != nullptr)
         zones->ReplaceUnit(oldFull, newFull);
     if (oldFull != nullptr) ZVCalamityManager::GetSingleton().ReplaceUnit(oldFull, newFull);
+    if (ZVContagionManager* contagion = mWorld.GetContagionManager(); contagion != nullptr && oldFull != nullptr)
+        contagion->ReplaceUnit(oldFull, newFull);
 }
 
 void ZVWorldPhysicsServices::SetEventEffectsEnabled(bool enabled) { ZVSetEventEffectsEnabled(enabled); }

@@ -496,7 +496,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mAttackFactor = mSpeedFactorD = 1.0f;
     mWordJ = mWordK = 0;
     mSpeedFactorE = 1.0f;
-    mWordM = mNextIdleEvaluation = mWordO = 0;
+    mAfflictionFlags = mNextIdleEvaluation = mWordO = 0;
     mProductionItemId = kzvNoProduction;
     mCurrentPhysicsAction = 6;
     mCurrentPhysicsOrder = 5;
@@ -1239,6 +1239,10 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         mActivityCode = 0;
         mSimpleWorkTargetId = krtsNoUnitID;
     }
+    if (AtLeast(major, minor, 2, 50))
+        a.U32("Affliction Flags", mAfflictionFlags);
+    else if (reading)
+        mAfflictionFlags = 0;
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1507,6 +1511,9 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     visited("turrets", [&](ZVArchive& a) { w.VisitTurretYaws(a); });
     visited("completion", [&](ZVArchive& a) { w.VisitCompletionTime(a); });
     visited("work place", [&](ZVArchive& a) { w.VisitWorkPlace(a); });
+    // Named only while the unit carries an affliction: a unit without one
+    // sums and dumps as before.
+    if (r.mAfflictionFlags != 0) parts.emplace_back("afflictions", r.mAfflictionFlags);
     return parts;
 }
 
@@ -2138,12 +2145,12 @@ bool ZVComplexUnit::IsPassableFor(const ZVComplexUnit* asker) const
 bool ZVComplexUnit::IsAffectedByCalamity(int32_t kind) const
 {
     switch (kind) {
-    case 7: return (mWordM & 1) != 0;
-    case 8: return (mWordM & 2) != 0;
-    case 10: return (mWordM & 4) != 0;
-    case 14: return (mWordM & 8) != 0;
-    case 19: return (mWordM & 16) != 0;
-    case 23: return (mWordM & 128) != 0;
+    case 7: return (mAfflictionFlags & 1) != 0;
+    case 8: return (mAfflictionFlags & 2) != 0;
+    case 10: return (mAfflictionFlags & 4) != 0;
+    case 14: return (mAfflictionFlags & 8) != 0;
+    case 19: return (mAfflictionFlags & 16) != 0;
+    case 23: return (mAfflictionFlags & 128) != 0;
     case 35:
     case 101: return mFlags.Test(16);
     default: return false;

@@ -136,9 +136,10 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // the unit's place in its group's formation, 2.29 the hull's phases, 2.30
 // the next idle evaluation, 2.33 the timed modifiers, 2.42 the commanded
 // modes, 2.43 the turrets' yaws, 2.44 the completion time and the gate-site
-// mark, 2.45 the activity code and the place held at a simple resource.
+// mark, 2.45 the activity code and the place held at a simple resource,
+// 2.50 the affliction flags.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
-inline constexpr uint32_t kzvUnitRecordMinor = 45;
+inline constexpr uint32_t kzvUnitRecordMinor = 50;
 // The most turrets a unit aims (and a record may hold yaws for).
 inline constexpr uint32_t kzvMaxUnitTurrets = 16;
 // A modifier that lasts until it is removed.
@@ -942,7 +943,10 @@ public:
     float mSpeedFactorC = 1.0f, mAttackBonus = 0, mSpeedBonus = 0, mAttackFactor = 1.0f, mSpeedFactorD = 1.0f;
     uint32_t mWordJ = 0, mWordK = 0;
     float mWordL = 0, mSpeedFactorE = 1.0f;
-    uint32_t mWordM = 0, mNextIdleEvaluation = 0, mWordO = 0;
+    // The affliction types of the contagions the unit carries, ORed (1
+    // plague, 2 leprosy, 4 fire, ...; saved from 2.50 and checksummed).
+    uint32_t mAfflictionFlags = 0;
+    uint32_t mNextIdleEvaluation = 0, mWordO = 0;
     int32_t mProductionItemId = kzvNoProduction, mAnimation = 7, mCurrentPhysicsAction = 6;
     int32_t mCurrentPhysicsOrder = 5;
     uint32_t mWordP = 0;

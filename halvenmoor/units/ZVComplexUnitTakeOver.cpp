@@ -156,7 +156,7 @@ void ZVComplexUnit::TakeOverUnit(RTSUnit* oldUnit, uint8_t flag)
     mCurrentPhysicsAction = old->mCurrentPhysicsAction;
     mCurrentPhysicsOrder = old->mCurrentPhysicsOrder;
     mGrowthRate = old->mGrowthRate;
-    mWordM = old->mWordM;
+    mAfflictionFlags = old->mAfflictionFlags;
 
     // Cargo moves into the new unit.
     const std::vector<ZVComplexUnit*> cargo = old->mCargo;

@@ -952,3 +952,65 @@ TEST_F(SavedPlayers, TheInstantConversionCountAndTheElevationBonusFollowTheirEff
 }
 
 } // namespace
+
+TEST_F(SavedPlayers, VisionModesAreCountedAndTravelWithThePlayerFrom250)
+{
+    ZVPlayer& one = *mPlayers[0];
+    // Each mode holds while its count is above 0; a removal below 0 and a
+    // mode beyond the table change nothing.
+    struct Step {
+        bool add;
+        uint32_t mode;
+        bool holds5, holds7;
+    };
+    const Step steps[] = {
+        {true, 5, true, false},  {true, 5, true, false},  {false, 5, true, false}, {true, 7, true, true},
+        {false, 5, false, true}, {false, 5, false, true}, {true, 99, false, true},  {false, 7, false, false},
+    };
+    for (const Step& s : steps) {
+        if (s.add)
+            one.AddVisionMode(s.mode);
+        else
+            one.RemoveVisionMode(s.mode);
+        EXPECT_EQ(one.HasVisionMode(5), s.holds5) << (s.add ? "add " : "remove ") << s.mode;
+        EXPECT_EQ(one.HasVisionMode(7), s.holds7) << (s.add ? "add " : "remove ") << s.mode;
+    }
+    EXPECT_EQ(one.GetVisionModeCount(5), 0u);
+
+    one.AddVisionMode(5);
+    one.AddVisionMode(5);
+    one.AddVisionMode(7);
+    ESChecksum with(false), without(false);
+    one.GetChecksum(with);
+    auto save = [](ZVPlayer& player, uint32_t minor) {
+        FSMemoryFile file;
+        EXPECT_EQ(player.Save(kMajor, minor, file), 0);
+        return Bytes(file);
+    };
+    auto load = [this](const std::vector<uint8_t>& bytes, uint32_t minor, long expected) {
+        auto fresh = std::make_unique<ZVPlayer>(UWideString("again"), 1);
+        fresh->Initialise(mTemplate);
+        MemoryFile in(bytes);
+        EXPECT_EQ(fresh->Load(kMajor, minor, *in) != 0, expected != 0) << minor;
+        return fresh;
+    };
+    const std::vector<uint8_t> current = save(one, 50);
+    const std::vector<uint8_t> older = save(one, 49);
+    EXPECT_EQ(current.size(), older.size() + 8 * 4) << "eight counts";
+    auto back = load(current, 50, 0);
+    EXPECT_EQ(back->GetVisionModeCount(5), 2u);
+    EXPECT_EQ(back->GetVisionModeCount(7), 1u);
+    EXPECT_EQ(save(*back, 50), current);
+    auto old = load(older, 49, 0);
+    EXPECT_FALSE(old->HasVisionMode(5));
+    EXPECT_FALSE(old->HasVisionMode(7));
+    // The counts weigh in the checksum, and nothing while none holds.
+    one.RemoveVisionMode(5);
+    one.GetChecksum(without);
+    EXPECT_EQ(with.GetTotalChecksum() - without.GetTotalChecksum(), 1u);
+    one.RemoveVisionMode(5);
+    one.RemoveVisionMode(7);
+    ESChecksum none(false);
+    one.GetChecksum(none);
+    EXPECT_EQ(none.GetTotalChecksum(), without.GetTotalChecksum() - 2u);
+}

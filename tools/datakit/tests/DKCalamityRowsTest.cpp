@@ -36,7 +36,9 @@ TEST(DataKitCalamityRows, TheSampleRowsBuildTheirClasses)
     const Row rows[] = {
         {9, 9, 2, 100, 30},  {13, 20, 2, 60, 60},  {14, 13, 3, 40, 20}, {16, 14, 3, 80, 15},
         {17, 15, 2, 70, 6},  {29, 29, 2, 50, 45},  {30, 30, 1, 120, 60}, {38, 23, 3, 50, 40},
-        {44, 13, 3, 40, 20}, {76, 31, 2, 30, 1},
+        {44, 13, 3, 40, 20}, {76, 31, 2, 30, 1},   {7, 7, 3, 80, 30},   {10, 10, 3, 60, 20},
+        {46, 8, 2, 60, 20},  {62, 10, 3, 70, 20},  {6, 6, 3, 90, 4},    {25, 19, 3, 40, 2},
+        {26, 27, 1, 60, 15}, {66, 28, 1, 100, 20}, {11, 11, 2, 50, 2},   {28, 26, 1, 50, 20},
     };
     for (const Row& r : rows) {
         const ZVCalamityClass* c = manager.GetCalamityClass(r.id);
@@ -52,7 +54,7 @@ TEST(DataKitCalamityRows, TheSampleRowsBuildTheirClasses)
     ZVLocationCalamityClass* volcano = nullptr;
     EXPECT_TRUE(manager.FindCalamityClass(9, volcano));
     EXPECT_GT(volcano->mSightRadius, 0.0f);
-    for (uint32_t unused : {0u, 8u, 10u, 23u, 35u, 74u}) EXPECT_EQ(manager.GetCalamityClass(unused), nullptr) << unused;
+    for (uint32_t unused : {0u, 8u, 12u, 23u, 35u, 74u}) EXPECT_EQ(manager.GetCalamityClass(unused), nullptr) << unused;
     manager.ClearCalamityClasses();
     ZVGetTable(21)->Assign({});
 }
