@@ -1,0 +1,139 @@
+#pragma once
+// The editor's unit edits: placing, deleting and turning units. The unit
+// page fills an action with what the user asked for and queues it; the
+// interface's executor runs it under the UI manager's lock and the world
+// write lock, and the action changes the editor's local world at once (no
+// game message is sent).
+//
+// Every edit here can be stepped back and forward with the editor's Undo
+// and Redo buttons. An edit names the units it touched by owner number and
+// unit id, never by pointer, so a history entry that outlives its units
+// (they were deleted since, or the world was replaced) finds nothing and
+// changes nothing.
+
+#include <cstdint>
+#include <vector>
+
+#include "corvane/graphics/GETransformation.h"
+#include "halvenmoor/uishell/ZVAction.h"
+
+class RTSUnit;
+class ZVGhostList;
+class ZVUnit;
+class ZVUnitClass;
+
+// The category of the unit page's type buttons (0 land, 1 air, 2 water,
+// 3 buildings, 4 heroes, 5 the rest), first rule that matches: unit type 27
+// or kind 23 is a hero; then the air domain, a building, the land domain,
+// the water domain.
+uint32_t ZVSEUnitCategory(const ZVUnitClass& unitClass);
+
+// Where a unit placed from a ghost stands: a building, or a unit of
+// footprint 2 or more, on whole tile coordinates at its footprint's corner
+// tile (the ghost's tile less half the footprint, rounded down) at that
+// tile's height; any other unit at the ghost's own position. The ghost's
+// orientation is kept.
+GETransformation ZVSEPlacementOf(const ZVUnitClass& unitClass, int32_t tileX, int32_t tileY,
+                                 const GETransformation& ghost);
+
+// A unit named by its owner's number and its id.
+struct ZVSEUnitRef {
+    uint32_t mPlayer = 0;
+    uint32_t mId = 0;
+    bool operator==(const ZVSEUnitRef& other) const { return mPlayer == other.mPlayer && mId == other.mId; }
+};
+// The unit of the world that the reference names, or null.
+RTSUnit* ZVSEFindUnit(const ZVSEUnitRef& ref);
+ZVSEUnitRef ZVSERefOf(const RTSUnit& unit);
+
+// What it takes to make a unit again: its class, its owner and where it
+// stands.
+struct ZVSEUnitRecord {
+    int32_t mClassId = 0;
+    uint32_t mPlayer = 0;
+    GETransformation mWhere;
+    int32_t mHitPoints = -1; // -1: the class's full hit points
+};
+// Makes a unit from a record and takes it into its owner and the world
+// (buildings complete); null when the class or the player is missing or
+// the class makes no unit.
+ZVUnit* ZVSEMakeUnit(const ZVSEUnitRecord& record);
+// Takes a unit out of the world at once: it leaves the editor's selection,
+// its cargo goes with it, and it leaves the container that carries it.
+void ZVSERemoveUnit(RTSUnit& unit);
+// The record that makes the unit again.
+ZVSEUnitRecord ZVSERecordOf(const RTSUnit& unit);
+
+// Places units: Execute makes one unit per record (the last record first)
+// and remembers them; Undo removes exactly those; Redo makes them again.
+class ZVSEAPlaceUnit : public ZVAction {
+public:
+    explicit ZVSEAPlaceUnit(std::vector<ZVSEUnitRecord> records);
+    long Execute() override;
+    long Reverse() override;
+    const std::vector<ZVSEUnitRecord>& GetRecords() const { return mRecords; }
+    const std::vector<ZVSEUnitRef>& GetMade() const { return mMade; }
+
+    // Records the world's valid ghosts for the player and queues a new
+    // placement; a building of category 1 stops the walk after its ghost,
+    // and an invalid ghost of a class with flag 55 among several ghosts
+    // records nothing. True when anything was queued.
+    static bool CommitGhosts(const ZVGhostList& ghosts, uint32_t player);
+
+private:
+    std::vector<ZVSEUnitRecord> mRecords;
+    std::vector<ZVSEUnitRef> mMade;
+};
+
+// Deletes units: the one named, or the editor's selection (every selected
+// unit, or only the first). Undo makes each deleted unit again where it
+// stood, with the hit points it had; Redo deletes those again.
+class ZVSEADeleteUnit : public ZVAction {
+public:
+    // The selection: all of it, or its first unit.
+    explicit ZVSEADeleteUnit(bool allSelected);
+    // One unit by owner and id.
+    explicit ZVSEADeleteUnit(const ZVSEUnitRef& unit);
+    long Execute() override;
+    long Reverse() override;
+    // Queues a deletion of the selection when the selection is not empty
+    // (false otherwise), or of the named unit when it exists.
+    static bool QueueForSelection(bool allSelected);
+    static bool QueueForUnit(const ZVSEUnitRef& unit);
+    size_t GetDeletedCount() const { return mDeleted.size(); }
+
+private:
+    std::vector<ZVSEUnitRef> mTargets;
+    std::vector<ZVSEUnitRecord> mDeleted;
+    ZVSEUnitRef mNamed;
+    bool mHasNamed = false;
+    bool mAllSelected = false;
+    bool mGathered = false;
+};
+
+// Turns the selected units (buildings of category 1 stay as they are) to
+// one facing; Undo gives each its old facing back.
+class ZVSEARotateUnits : public ZVAction {
+public:
+    explicit ZVSEARotateUnits(float facing) : ZVAction(true), mFacing(facing) {}
+    // Queues a turn of the selection to the facing; false while nothing is
+    // selected.
+    static bool RotateTo(float facing);
+    long Execute() override;
+    long Reverse() override;
+    float GetFacing() const { return mFacing; }
+
+private:
+    struct Turned {
+        ZVSEUnitRef mUnit;
+        float mOldFacing;
+    };
+    std::vector<Turned> mTurned;
+    float mFacing = 0.0f;
+    bool mGathered = false;
+};
+
+// A unit's facing (a full unit's yaw, a simple unit's heading) and the
+// turn that keeps its position (a full unit has no tilt afterwards).
+float ZVSEFacingOf(const RTSUnit& unit);
+void ZVSETurnUnit(RTSUnit& unit, float facing);
