@@ -100,7 +100,9 @@ ZVUIFSELBUnitList::ZVUIFSELBUnitList(unsigned long id, const GERectangle& rectan
 
 UWideString ZVUIFSELBUnitList::LineText(const ZVUnitClass& c, uint32_t sortMode)
 {
-    const UWideString name = NameOf(c);
+    UWideString name = NameOf(c);
+    // A line is never empty, so the list box keeps a line for every class.
+    if (name.GetLength() == 0) sprintf(name, "#%d", c.mId);
     if (sortMode == 0) return name;
     UWideString text;
     sprintf(text, "%d: ", sortMode == 2 ? c.mId : c.mEpoch + 1);
@@ -128,21 +130,31 @@ void ZVUIFSELBUnitList::AddUnitClass(int32_t classId)
             break;
         }
     }
-    InsertLine(LineText(*c, mSortMode), static_cast<unsigned long>(at));
+    const UWideString text = LineText(*c, mSortMode);
+    InsertLine(text, static_cast<unsigned long>(at));
     mClassIds.insert(mClassIds.begin() + static_cast<std::ptrdiff_t>(at), classId);
+    mTexts.insert(mTexts.begin() + static_cast<std::ptrdiff_t>(at), text);
+    if (mChosen >= static_cast<long>(at)) ++mChosen;
 }
 
 void ZVUIFSELBUnitList::Clear()
 {
     DeleteAllEntries();
     mClassIds.clear();
+    mTexts.clear();
+    mChosen = -1;
+}
+
+void ZVUIFSELBUnitList::ChangeSelectionIndex(unsigned long index, bool fireEvent, bool adjustScrollBar)
+{
+    if (index < mClassIds.size()) mChosen = static_cast<long>(index);
+    UILBString::ChangeSelectionIndex(index, fireEvent, adjustScrollBar);
 }
 
 int32_t ZVUIFSELBUnitList::GetChosenClass() const
 {
-    unsigned long index = 0;
-    if (GetCurrentSelection(index) != 0 || index >= mClassIds.size()) return -1;
-    return mClassIds[index];
+    if (mChosen < 0 || static_cast<size_t>(mChosen) >= mClassIds.size()) return -1;
+    return mClassIds[static_cast<size_t>(mChosen)];
 }
 
 bool ZVUIFSELBUnitList::ChooseClass(int32_t classId)
@@ -341,7 +353,7 @@ void ZVSEUnit::UpdateUnitList(bool force, bool keep)
             const ZVUnitClass* c = gUnitClassTable[id];
             if (c != nullptr && Passes(*c, ownerMode, filter, player)) mUnitList->AddUnitClass(static_cast<int32_t>(id));
         }
-        if (mUnitList->GetLineCount() != 0) mUnitList->ChangeSelectionIndex(0, false, true);
+        if (!mUnitList->GetClassIds().empty()) mUnitList->ChangeSelectionIndex(0, false, true);
         bool found = remembered < 0 || mUnitList->ChooseClass(remembered);
         if (!found && remembered >= 0 && filter)
             if (auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(player)))
@@ -402,13 +414,14 @@ bool ZVSEUnit::CommitPlacement()
     return ZVSEAPlaceUnit::CommitGhosts(gWorld.GetGhosts(), GetOwnerNumber());
 }
 
-void ZVSEUnit::Update()
+void ZVSEUnit::Update() { MovePreview(mForm->GetMouseLocation()); }
+
+void ZVSEUnit::MovePreview(const GE2DPoint& point)
 {
     if (!mPlacing) return;
     const ZVUIWorldView& view = ZVGetWorldView();
     GE3DPoint ground;
-    if (view.pickGround && view.pickGround(mForm->GetMouseLocation(), ground))
-        gWorld.GetGhosts().UpdateAll(ground.GetX(), ground.GetY());
+    if (view.pickGround && view.pickGround(point, ground)) gWorld.GetGhosts().UpdateAll(ground.GetX(), ground.GetY());
 }
 
 long ZVSEUnit::UpdateMouse(const GE2DPoint& point)
@@ -416,7 +429,7 @@ long ZVSEUnit::UpdateMouse(const GE2DPoint& point)
     const bool inView = point.GetX() >= static_cast<float>(kViewLeft) && point.GetY() <= static_cast<float>(kViewBottom);
     if (!inView || !mPlacing) return 0;
     if (UIMouseInput(UIMouseInput::kLeftButton)->JustPressed()) {
-        Update(); // the preview stands where the click is
+        MovePreview(point); // the preview stands where the click is
         CommitPlacement();
     } else if (UIMouseInput(UIMouseInput::kRightButton)->JustUnpressed()) {
         CancelPlacement();

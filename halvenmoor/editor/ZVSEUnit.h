@@ -46,6 +46,11 @@ public:
     void AddUnitClass(int32_t classId);
     void Clear();
     const std::vector<int32_t>& GetClassIds() const { return mClassIds; }
+    // The lines' texts in list order (the list box shows them when it has
+    // a font to lay them out with).
+    const std::vector<UWideString>& GetTexts() const { return mTexts; }
+    // A click or a key chooses a line.
+    void ChangeSelectionIndex(unsigned long index, bool fireEvent, bool adjustScrollBar) override;
     // The class of the chosen line, -1 when none.
     int32_t GetChosenClass() const;
     // Chooses the line of the class; false when it is not listed.
@@ -57,6 +62,8 @@ public:
 
 private:
     std::vector<int32_t> mClassIds;
+    std::vector<UWideString> mTexts;
+    long mChosen = -1;
     uint32_t mSortMode = 0;
 };
 
@@ -124,6 +131,8 @@ public:
     bool GetPlacing() const { return mPlacing; }
     // The owner new units get: 0 for the world, else the current player.
     uint32_t GetOwnerNumber() const;
+    // The preview follows the ground point under a screen point.
+    void MovePreview(const GE2DPoint& point);
     // Places what the preview shows (the left click while placing).
     bool CommitPlacement();
     // Makes the preview of a class for a player at the page's facing (the

@@ -1,0 +1,164 @@
+// The unit page: its list of unit types by category, sort and owner, the
+// facing button, the mouse that places what the preview shows and the
+// Delete key.
+
+#include <string>
+#include <vector>
+
+#include "EditorUnitsFixture.h"
+#include "halvenmoor/hud/ZVUIWorldView.h"
+
+namespace {
+
+constexpr uint8_t kLand = 2;
+
+class UnitPageTest : public EditorUnitsFixture {
+protected:
+    void SetUp() override
+    {
+        EditorUnitsFixture::SetUp();
+        savedView = ZVGetWorldView();
+        // Screen point (x, y) lies over ground point (x / 20, y / 20).
+        ZVGetWorldView().pickGround = [](const GE2DPoint& p, GE3DPoint& g) {
+            g = GE3DPoint(p.GetX() / 20.0f, p.GetY() / 20.0f, 0.0f);
+            return true;
+        };
+        editor->SwitchPage(kSEPageTable[3].mGroup, 3);
+        page = dynamic_cast<ZVSEUnit*>(editor->GetUnitPage());
+        ASSERT_NE(page, nullptr);
+        // The test players have no technology trees: no filter.
+        Toggle([this] { page->GetCivFilter()->SetChecked(false); });
+    }
+    // A control's change, then the toolkit's round that runs its events.
+    template <class F>
+    void Toggle(F&& change)
+    {
+        change();
+        manager->UpdateUI(GE2DPoint());
+    }
+    void TearDown() override
+    {
+        ZVGetWorldView() = savedView;
+        EditorUnitsFixture::TearDown();
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        for (const UWideString& text : page->GetUnitList()->GetTexts()) lines.emplace_back(static_cast<const char*>(text));
+        return lines;
+    }
+    ZVUnitClass* Soldier(int32_t id, int32_t epoch)
+    {
+        ZVUnitClass* c = Listed(id, 5, kLand);
+        c->mEpoch = epoch;
+        return c;
+    }
+    ZVUIWorldView savedView;
+    ZVSEUnit* page = nullptr;
+};
+
+TEST_F(UnitPageTest, TheListHoldsTheChosenCategoryInTheChosenOrder)
+{
+    Soldier(42, 2);
+    Soldier(41, 0);
+    Soldier(43, 1)->mClassFlags.Clear(8); // not offered by the editor
+    Listed(50, 19, 0, 3);                 // a building
+    page->UpdateUnitList(true, false);
+    struct Case {
+        uint32_t sort;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {1, {"1: Class41", "3: Class42"}},
+        {2, {"41: Class41", "42: Class42"}},
+        {0, {"Class41", "Class42"}},
+    };
+    for (const Case& c : cases) {
+        Toggle([&] { page->GetSortButton(c.sort)->Check(); });
+        EXPECT_EQ(Lines(), c.lines) << "sort " << c.sort;
+        EXPECT_EQ(page->GetUnitList()->GetChosenClass(), 41) << "the first line is chosen";
+    }
+    page->GetTypeButton(3)->Check();
+    EXPECT_EQ(gSEUnitCategory, 3u);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"Class50"});
+    page->GetTypeButton(2)->Check();
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(page->GetUnitList()->GetChosenClass(), -1);
+}
+
+TEST_F(UnitPageTest, AChosenClassStaysChosenWhenTheSortChanges)
+{
+    Soldier(41, 0);
+    Soldier(42, 2);
+    page->UpdateUnitList(true, false);
+    ASSERT_TRUE(page->GetUnitList()->ChooseClass(42));
+    Toggle([this] { page->GetSortButton(2)->Check(); });
+    EXPECT_EQ(page->GetUnitList()->GetChosenClass(), 42);
+}
+
+TEST_F(UnitPageTest, TheFacingButtonStepsThroughEightFacings)
+{
+    struct Case {
+        std::vector<int32_t> steps;
+        uint32_t state;
+        float facing;
+    };
+    const Case cases[] = {
+        {{}, 0, 0.7853982f},
+        {{1, 1}, 2, -0.7853982f},
+        {{-1}, 7, 1.5707964f},
+        {{1, 1, 1, 1, 1, 1, 1, 1}, 0, 0.7853982f},
+        {{1, 1, 1, 1, 1}, 5, 3.1415927f},
+    };
+    for (const Case& c : cases) {
+        while (page->GetRotation()->GetState() != 0) page->GetRotation()->Step(1);
+        for (int32_t step : c.steps) page->GetRotation()->Step(step);
+        EXPECT_EQ(page->GetRotation()->GetState(), c.state);
+        EXPECT_FLOAT_EQ(page->GetFacing(), c.facing);
+    }
+    EXPECT_EQ(ui->GetActionCount(), 0u) << "with nothing selected no turn is queued";
+}
+
+TEST_F(UnitPageTest, AClickInTheMapPlacesThePreviewAndARightReleaseEndsPlacing)
+{
+    ZVUnitClass* soldier = Soldier(41, 0);
+    page->UpdateUnitList(true, false);
+    page->StartPlacement();
+    ASSERT_TRUE(page->GetPlacing());
+    ASSERT_EQ(gWorld.GetGhosts().GetCount(), 1u);
+    // Over the page's own column nothing is placed.
+    mouse.entities[3].pressed = true;
+    page->UpdateMouse(GE2DPoint(100.0f, 200.0f));
+    ui->ExecuteActions();
+    EXPECT_EQ(Count(1), 0u);
+    // In the map view: at ground (21, 22).
+    page->UpdateMouse(GE2DPoint(420.0f, 430.0f));
+    ui->ExecuteActions();
+    ASSERT_EQ(Count(1), 1u);
+    auto* placed = dynamic_cast<ZVUnit*>(mPlayers[1]->GetFirstUnit());
+    EXPECT_EQ(placed->GetClass(), soldier);
+    EXPECT_TRUE(page->GetPlacing()) << "placing goes on for the next unit";
+    mouse.entities[3].pressed = false;
+    mouse.entities[4].unpressed = true;
+    page->UpdateMouse(GE2DPoint(420.0f, 430.0f));
+    EXPECT_FALSE(page->GetPlacing());
+    EXPECT_EQ(gWorld.GetGhosts().GetCount(), 0u);
+}
+
+TEST_F(UnitPageTest, DeleteTakesTheFirstSelectedUnitAndShiftDeleteEveryOne)
+{
+    ZVUnitClass* soldier = Soldier(41, 0);
+    for (bool shift : {false, true}) {
+        for (int i = 0; i < 3; ++i) editor->AddSelectedUnit(Place(soldier, 1, 20.0f + float(i), 20.0f));
+        const uint32_t before = Count(1);
+        keys.keys[225].value = shift ? 1 : 0;
+        keys.keys[211].pressed = true;
+        page->UpdateKeyboard();
+        keys.EndFrame();
+        ui->ExecuteActions();
+        EXPECT_EQ(Count(1), shift ? before - 3 : before - 1) << shift;
+        editor->ZVClearSelectedUnits();
+    }
+}
+
+} // namespace
