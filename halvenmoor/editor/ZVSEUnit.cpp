@@ -1,5 +1,6 @@
 #include "halvenmoor/editor/ZVSEUnit.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "corvane/ui/UIComboBox.h"
@@ -11,19 +12,22 @@
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
 constexpr uint32_t kListedFlag = 8;
 constexpr uint32_t kCategoryCount = 6;
 // Engine key numbers.
-constexpr unsigned long kKeyDelete = 211, kKeyShift = 225, kKeyComma = 51, kKeyPeriod = 52;
+constexpr unsigned long kKeyDelete = 211, kKeyShift = 225, kKeyAlt = 226, kKeyComma = 51, kKeyPeriod = 52;
 // The map view while the page is current (the page's column is left of it).
 constexpr long kViewLeft = 225, kViewBottom = 438;
 
@@ -398,6 +402,20 @@ void ZVSEUnit::CancelPlacement()
 {
     if (mPlacing) gWorld.GetGhosts().Clear();
     mPlacing = false;
+    mMove.CancelMove();
+}
+
+ZVSEUnitRef ZVSEUnit::PickUnit(const GE2DPoint& point)
+{
+    if (sPickUnit != nullptr) return sPickUnit(point);
+    ZVSEUnitRef none{0, 0};
+    if (gUnitPicker == nullptr) return none;
+    static const ZVUPCPSMouseOver scheme;
+    ZVUnit* unit = gUnitPicker->GetPickedUnit(point, false, false, scheme, false);
+    if (unit == nullptr) return none;
+    const ZVSEUnitRef ref = ZVSERefOf(*unit);
+    unit->ReleaseReference();
+    return ref;
 }
 
 void ZVSEUnit::OnPlayerChanged()
@@ -416,23 +434,65 @@ bool ZVSEUnit::CommitPlacement()
 
 void ZVSEUnit::Update() { MovePreview(mForm->GetMouseLocation()); }
 
+namespace {
+
+bool GroundAt(const GE2DPoint& point, GE3DPoint& ground)
+{
+    const ZVUIWorldView& view = ZVGetWorldView();
+    return view.pickGround && view.pickGround(point, ground);
+}
+
+} // namespace
+
 void ZVSEUnit::MovePreview(const GE2DPoint& point)
 {
-    if (!mPlacing) return;
-    const ZVUIWorldView& view = ZVGetWorldView();
     GE3DPoint ground;
-    if (view.pickGround && view.pickGround(point, ground)) gWorld.GetGhosts().UpdateAll(ground.GetX(), ground.GetY());
+    if (!GroundAt(point, ground)) return;
+    if (mPlacing) gWorld.GetGhosts().UpdateAll(ground.GetX(), ground.GetY());
+    if (mMove.GetMoving()) mMove.Follow(ground.GetX(), ground.GetY());
 }
 
 long ZVSEUnit::UpdateMouse(const GE2DPoint& point)
 {
     const bool inView = point.GetX() >= static_cast<float>(kViewLeft) && point.GetY() <= static_cast<float>(kViewBottom);
-    if (!inView || !mPlacing) return 0;
-    if (UIMouseInput(UIMouseInput::kLeftButton)->JustPressed()) {
-        MovePreview(point); // the preview stands where the click is
-        CommitPlacement();
-    } else if (UIMouseInput(UIMouseInput::kRightButton)->JustUnpressed()) {
-        CancelPlacement();
+    if (!inView) return 0;
+    const UIMouseInput left(UIMouseInput::kLeftButton), right(UIMouseInput::kRightButton);
+    if (mPlacing) {
+        if (left->JustPressed()) {
+            MovePreview(point); // the preview stands where the click is
+            CommitPlacement();
+        } else if (right->JustUnpressed()) {
+            CancelPlacement();
+        }
+        return 0;
+    }
+    if (mMove.GetMoving()) {
+        GE3DPoint ground;
+        if (left->JustPressed() && GroundAt(point, ground))
+            mMove.Drop(ground.GetX(), ground.GetY());
+        else if (right->JustUnpressed())
+            mMove.CancelMove();
+        return 0;
+    }
+    const ZVSEUnitRef picked = PickUnit(point);
+    RTSUnit* unit = picked.mId != 0 ? ZVSEFindUnit(picked) : nullptr;
+    if (left->JustDoublePressed()) {
+        // A double click on a unit moves the selection (a copy with Alt).
+        if (unit != nullptr) {
+            mForm->AddSelectedUnit(unit);
+            mMove.BeginMove(picked, UIControlKey(kKeyAlt).GetIsHeld());
+        }
+    } else if (left->JustPressed()) {
+        // A click selects the unit under it (Shift adds or takes it away);
+        // on open ground it clears the selection.
+        const bool shift = UIControlKey(kKeyShift).GetIsHeld();
+        const auto& selected = mForm->GetSelectedUnits();
+        const bool isSelected = unit != nullptr && std::find(selected.begin(), selected.end(), unit) != selected.end();
+        if (!shift) mForm->ZVClearSelectedUnits();
+        if (unit != nullptr && shift && isSelected)
+            mForm->RemoveSelectedUnit(unit);
+        else if (unit != nullptr)
+            mForm->AddSelectedUnit(unit);
     }
     return 0;
 }

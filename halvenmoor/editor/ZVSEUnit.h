@@ -11,6 +11,7 @@
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UILBString.h"
+#include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/editor/ZVUIFSEMainGroup.h"
 
 class UITextLabel;
@@ -149,6 +150,12 @@ public:
         return category < mTypeButtons.size() ? mTypeButtons[category] : nullptr;
     }
 
+    ZVSEMoveTool& GetMoveTool() { return mMove; }
+    // The unit under a screen point (the renderer's picker unless a test
+    // installs its own); a reference that names no unit when there is none.
+    static inline ZVSEUnitRef (*sPickUnit)(const GE2DPoint& point) = nullptr;
+    static ZVSEUnitRef PickUnit(const GE2DPoint& point);
+
     // Which owners may place a class (the world: player 0). Unset, every
     // class listed may be placed by both.
     static inline bool (*sPlaceableBy)(const ZVUnitClass& unitClass, bool world) = nullptr;
@@ -171,6 +178,7 @@ private:
     ZVUIFSEBRotation* mRotation = nullptr;
     uint32_t mLastCategory = 6, mLastSortMode = 3, mLastOwnerMode = 2;
     uint32_t mLastPlayer = 0;
+    ZVSEMoveTool mMove;
     bool mLastFilter = true;
     bool mPlacing = false;
 };

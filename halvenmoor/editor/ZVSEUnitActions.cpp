@@ -305,3 +305,132 @@ long ZVSEARotateUnits::Reverse()
         if (RTSUnit* unit = ZVSEFindUnit(t.mUnit)) ZVSETurnUnit(*unit, t.mOldFacing);
     return 0;
 }
+
+// ---- moving ----------------------------------------------------------------------
+
+namespace {
+
+int32_t TileOf(float c) { return static_cast<int32_t>(std::floor(c + 0.5f)); }
+
+// Buildings and large units stand on whole tile coordinates.
+bool StandsOnWholeTiles(const ZVUnitClass& c) { return c.mTileSize >= 2 || c.IsBuilding(); }
+
+} // namespace
+
+void ZVSEPutUnit(RTSUnit& unit, const GETransformation& where)
+{
+    auto* simple = dynamic_cast<ZVUnit*>(&unit);
+    if (simple == nullptr) return;
+    const float x = where.GetX(), y = where.GetY(), z = where.GetZ();
+    simple->MoveOnMap(TileOf(x), TileOf(y), x, y, z, true);
+    if (ZVComplexUnit* full = simple->GetComplexUnit()) {
+        full->SetTransformation(where, false);
+        GEOrientation facing;
+        where.ConvertToOrientation(facing);
+        full->SetOrientation(facing, false);
+    } else {
+        simple->mHeading = where.GetYaw();
+    }
+}
+
+long ZVSEAMoveUnits::Execute()
+{
+    for (const Step& step : mSteps)
+        if (RTSUnit* unit = ZVSEFindUnit(step.mUnit)) ZVSEPutUnit(*unit, step.mTo);
+    return 0;
+}
+
+long ZVSEAMoveUnits::Reverse()
+{
+    for (const Step& step : mSteps)
+        if (RTSUnit* unit = ZVSEFindUnit(step.mUnit)) ZVSEPutUnit(*unit, step.mFrom);
+    return 0;
+}
+
+bool ZVSEMoveTool::BeginMove(const ZVSEUnitRef& clicked, bool copy)
+{
+    CancelMove();
+    const ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
+    if (editor == nullptr) return false;
+    constexpr int32_t kGateKind = 25;
+    for (RTSUnit* unit : editor->GetSelectedUnits()) {
+        const auto* simple = dynamic_cast<const ZVUnit*>(unit);
+        const ZVUnitClass* c = simple != nullptr ? simple->GetClass() : nullptr;
+        if (c == nullptr || c->mKind == kGateKind || ZVSEFindUnit(ZVSERefOf(*unit)) == nullptr) continue;
+        // Decided before anything is recorded: a building of category 1
+        // moves only as the first and then the only unit.
+        if (c->IsBuildingOfCategory1() && !mMoved.empty()) continue;
+        mMoved.push_back({ZVSERefOf(*unit), ZVSERecordOf(*unit), 0.0f, 0.0f});
+        if (c->IsBuildingOfCategory1()) break;
+    }
+    if (mMoved.empty()) return false;
+    const Moved* anchor = &mMoved.front();
+    for (const Moved& m : mMoved)
+        if (m.mUnit == clicked) anchor = &m;
+    mAnchorX = anchor->mRecord.mWhere.GetX();
+    mAnchorY = anchor->mRecord.mWhere.GetY();
+    ZVGhostList& ghosts = gWorld.GetGhosts();
+    ghosts.Clear();
+    for (Moved& m : mMoved) {
+        m.mOffsetX = m.mRecord.mWhere.GetX() - mAnchorX;
+        m.mOffsetY = m.mRecord.mWhere.GetY() - mAnchorY;
+        ZVGhostUnit& ghost =
+            ghosts.Create(m.mRecord.mClassId, gWorld.GetPlayer(m.mRecord.mPlayer), m.mRecord.mWhere.GetYaw(), true);
+        ghost.mOffsetX = m.mOffsetX;
+        ghost.mOffsetY = m.mOffsetY;
+    }
+    mMoving = true;
+    mCopies = copy;
+    Follow(mAnchorX, mAnchorY);
+    return true;
+}
+
+uint32_t ZVSEMoveTool::Follow(float x, float y)
+{
+    if (!mMoving) return 0;
+    return gWorld.GetGhosts().UpdateAll(x, y);
+}
+
+bool ZVSEMoveTool::Drop(float x, float y)
+{
+    if (!mMoving) return false;
+    // Every preview must be placeable there (the moved units still stand
+    // where they were, so a drop over their own tiles is refused too).
+    if (Follow(x, y) != 0) return false;
+    std::vector<ZVSEUnitRecord> copies;
+    std::vector<ZVSEAMoveUnits::Step> steps;
+    for (const Moved& m : mMoved) {
+        GETransformation to = m.mRecord.mWhere;
+        float nx = x + m.mOffsetX, ny = y + m.mOffsetY;
+        const ZVUnitClass* c = ZVGetUnitClass(m.mRecord.mClassId);
+        if (c != nullptr && StandsOnWholeTiles(*c)) {
+            nx = std::floor(nx + 0.5f);
+            ny = std::floor(ny + 0.5f);
+        }
+        to.SetPosition(nx, ny, m.mRecord.mWhere.GetZ());
+        if (mCopies) {
+            ZVSEUnitRecord copy = m.mRecord;
+            copy.mWhere = to;
+            copies.push_back(copy);
+        } else {
+            steps.push_back({m.mUnit, m.mRecord.mWhere, to});
+        }
+    }
+    if (mCopies)
+        Queue(new ZVSEAPlaceUnit(std::move(copies)));
+    else
+        Queue(new ZVSEAMoveUnits(std::move(steps)));
+    mMoved.clear();
+    mMoving = false;
+    mCopies = false;
+    gWorld.GetGhosts().Clear();
+    return true;
+}
+
+void ZVSEMoveTool::CancelMove()
+{
+    if (mMoving) gWorld.GetGhosts().Clear();
+    mMoved.clear();
+    mMoving = false;
+    mCopies = false;
+}

@@ -133,6 +133,58 @@ private:
     bool mGathered = false;
 };
 
+// Moves units from where they stood to where the user dropped them; Undo
+// puts each back.
+class ZVSEAMoveUnits : public ZVAction {
+public:
+    struct Step {
+        ZVSEUnitRef mUnit;
+        GETransformation mFrom, mTo;
+    };
+    explicit ZVSEAMoveUnits(std::vector<Step> steps) : ZVAction(true), mSteps(std::move(steps)) {}
+    long Execute() override;
+    long Reverse() override;
+    const std::vector<Step>& GetSteps() const { return mSteps; }
+
+private:
+    std::vector<Step> mSteps;
+};
+
+// Moves a unit (and its tile) to a place at once.
+void ZVSEPutUnit(RTSUnit& unit, const GETransformation& where);
+
+// The unit page's move of the selection. The units stay where they stand
+// while the user drags their previews (so a save meanwhile writes them
+// where they are); the drop queues a move of the units, or for a copy a
+// placement of new ones, and a cancel leaves the world as it was.
+class ZVSEMoveTool {
+public:
+    // Takes the selection (gates stay; a building of category 1 moves
+    // alone, and only when it comes first) with the clicked unit as the
+    // anchor of the previews; false when nothing can move.
+    bool BeginMove(const ZVSEUnitRef& clicked, bool copy);
+    // The previews follow a ground point; the number found invalid.
+    uint32_t Follow(float x, float y);
+    // Puts the units down with the anchor at the ground point; nothing
+    // while any preview is invalid there (false).
+    bool Drop(float x, float y);
+    void CancelMove();
+    bool GetMoving() const { return mMoving; }
+    bool GetCopies() const { return mCopies; }
+    size_t GetCount() const { return mMoved.size(); }
+
+private:
+    struct Moved {
+        ZVSEUnitRef mUnit;
+        ZVSEUnitRecord mRecord;
+        float mOffsetX, mOffsetY;
+    };
+    std::vector<Moved> mMoved;
+    float mAnchorX = 0.0f, mAnchorY = 0.0f;
+    bool mMoving = false;
+    bool mCopies = false;
+};
+
 // A unit's facing (a full unit's yaw, a simple unit's heading) and the
 // turn that keeps its position (a full unit has no tilt afterwards).
 float ZVSEFacingOf(const RTSUnit& unit);

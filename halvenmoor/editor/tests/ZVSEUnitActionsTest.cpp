@@ -196,6 +196,113 @@ TEST_F(UnitActionsTest, TurningTheSelectionIsUndoneUnitByUnit)
     EXPECT_FLOAT_EQ(ZVSEFacingOf(*b), 1.5f);
 }
 
+// Where a unit stands and whether its tile holds it.
+::testing::AssertionResult StandsAt(ZVUnit* u, float x, float y)
+{
+    const GE3DPoint& p = u->GetPosition3D();
+    if (std::fabs(p.GetX() - x) > 1e-4f || std::fabs(p.GetY() - y) > 1e-4f)
+        return ::testing::AssertionFailure() << "at (" << p.GetX() << ", " << p.GetY() << ")";
+    if (u->GetTile() == nullptr || !u->GetTile()->ContainsUnit(u))
+        return ::testing::AssertionFailure() << "not on its tile";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(UnitActionsTest, AMovedSelectionStaysPutUntilTheDropAndUndoPutsItBack)
+{
+    ZVUnitClass* soldier = Listed(30, 5, kLand);
+    ZVUnit* a = Place(soldier, 1, 20.0f, 20.0f);
+    ZVUnit* b = Place(soldier, 1, 21.0f, 20.0f);
+    editor->AddSelectedUnit(a);
+    editor->AddSelectedUnit(b);
+    ZVSEMoveTool move;
+    ASSERT_TRUE(move.BeginMove(ZVSERefOf(*b), false));
+    EXPECT_EQ(gWorld.GetGhosts().GetCount(), 2u);
+    // While the previews follow the mouse the units stand where they were.
+    EXPECT_EQ(move.Follow(26.0f, 22.0f), 0u);
+    EXPECT_TRUE(StandsAt(a, 20.0f, 20.0f));
+    ASSERT_TRUE(move.Drop(26.0f, 22.0f));
+    EXPECT_FALSE(move.GetMoving());
+    EXPECT_EQ(gWorld.GetGhosts().GetCount(), 0u);
+    ui->ExecuteActions();
+    EXPECT_TRUE(StandsAt(b, 26.0f, 22.0f)) << "the clicked unit is the anchor";
+    EXPECT_TRUE(StandsAt(a, 25.0f, 22.0f)) << "the others keep their offsets";
+    EXPECT_EQ(ui->Undo(), 0);
+    EXPECT_TRUE(StandsAt(a, 20.0f, 20.0f));
+    EXPECT_TRUE(StandsAt(b, 21.0f, 20.0f));
+    EXPECT_EQ(ui->Redo(), 0);
+    EXPECT_TRUE(StandsAt(a, 25.0f, 22.0f));
+}
+
+TEST_F(UnitActionsTest, ACopyMoveCancelledLeavesNoCopyAndADroppedOneIsUndone)
+{
+    ZVUnitClass* soldier = Listed(30, 5, kLand);
+    ZVUnit* a = Place(soldier, 1, 20.0f, 20.0f);
+    ZVUnit* b = Place(soldier, 1, 21.0f, 20.0f);
+    editor->AddSelectedUnit(a);
+    editor->AddSelectedUnit(b);
+    ZVSEMoveTool move;
+    ASSERT_TRUE(move.BeginMove(ZVSERefOf(*a), true));
+    move.CancelMove();
+    ui->ExecuteActions();
+    EXPECT_EQ(Count(1), 2u);
+    EXPECT_EQ(gWorld.GetGhosts().GetCount(), 0u);
+    ASSERT_TRUE(move.BeginMove(ZVSERefOf(*a), true));
+    ASSERT_TRUE(move.Drop(24.0f, 24.0f));
+    ui->ExecuteActions();
+    EXPECT_EQ(Count(1), 4u);
+    EXPECT_TRUE(StandsAt(a, 20.0f, 20.0f)) << "the originals stay";
+    EXPECT_EQ(ui->Undo(), 0);
+    EXPECT_EQ(Count(1), 2u);
+}
+
+TEST_F(UnitActionsTest, ADropWhereAPreviewIsInvalidIsIgnored)
+{
+    ZVUnitClass* soldier = Listed(30, 5, kLand);
+    ZVUnit* a = Place(soldier, 1, 20.0f, 20.0f);
+    ASSERT_NE(Place(soldier, 2, 25.0f, 22.0f), nullptr);
+    editor->AddSelectedUnit(a);
+    ZVSEMoveTool move;
+    ASSERT_TRUE(move.BeginMove(ZVSERefOf(*a), false));
+    EXPECT_FALSE(move.Drop(25.0f, 22.0f));
+    EXPECT_TRUE(move.GetMoving()) << "the user keeps dragging";
+    EXPECT_EQ(ui->GetActionCount(), 0u);
+    ASSERT_TRUE(move.Drop(23.0f, 22.0f));
+    ui->ExecuteActions();
+    EXPECT_TRUE(StandsAt(a, 23.0f, 22.0f));
+}
+
+TEST_F(UnitActionsTest, ABuildingOfCategoryOneMovesAloneAndGatesStay)
+{
+    ZVUnitClass* soldier = Listed(30, 5, kLand);
+    ZVUnitClass* fort = Listed(34, 19, 0, 1);
+    fort->mCategory = 1;
+    ZVUnitClass* gate = Listed(36, 25, 0, 1);
+    ZVUnit* s = Place(soldier, 1, 20.0f, 20.0f);
+    ZVUnit* f = Place(fort, 1, 22.0f, 20.0f);
+    ZVUnit* g = Place(gate, 1, 24.0f, 20.0f);
+    ASSERT_TRUE(s && f && g);
+    struct Case {
+        const char* what;
+        std::vector<ZVUnit*> selection;
+        size_t moved;
+    };
+    const Case cases[] = {
+        {"the building first moves alone", {f, s}, 1},
+        {"after another unit the building stays", {s, f}, 1},
+        {"a gate never moves", {g}, 0},
+        {"a gate is left out of the rest", {g, s}, 1},
+    };
+    for (const Case& c : cases) {
+        editor->ZVClearSelectedUnits();
+        for (ZVUnit* u : c.selection) editor->AddSelectedUnit(u);
+        ZVSEMoveTool move;
+        EXPECT_EQ(move.BeginMove(ZVSERefOf(*c.selection.front()), true), c.moved != 0) << c.what;
+        EXPECT_EQ(move.GetCount(), c.moved) << c.what;
+        move.CancelMove();
+    }
+    EXPECT_EQ(Count(1), 3u) << "cancelled copies leave nothing";
+}
+
 TEST_F(UnitActionsTest, AWorldReplacementForgetsTheHistoryAndThePreview)
 {
     ZVUnitClass* soldier = Listed(30, 5, kLand);

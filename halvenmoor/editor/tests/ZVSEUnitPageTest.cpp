@@ -39,6 +39,7 @@ protected:
     void TearDown() override
     {
         ZVGetWorldView() = savedView;
+        ZVSEUnit::sPickUnit = nullptr;
         EditorUnitsFixture::TearDown();
     }
     std::vector<std::string> Lines() const
@@ -159,6 +160,56 @@ TEST_F(UnitPageTest, DeleteTakesTheFirstSelectedUnitAndShiftDeleteEveryOne)
         EXPECT_EQ(Count(1), shift ? before - 3 : before - 1) << shift;
         editor->ZVClearSelectedUnits();
     }
+}
+
+// What the picker finds under the mouse in the next test.
+ZVSEUnitRef gUnderMouse{0, 0};
+
+TEST_F(UnitPageTest, ClicksSelectAndADoubleClickMovesTheSelection)
+{
+    ZVUnitClass* soldier = Soldier(41, 0);
+    ZVUnit* a = Place(soldier, 1, 20.0f, 20.0f);
+    ZVUnit* b = Place(soldier, 1, 21.0f, 20.0f);
+    ZVSEUnit::sPickUnit = [](const GE2DPoint&) { return gUnderMouse; };
+    const GE2DPoint inView(500.0f, 300.0f);
+    auto click = [&](ZVUnit* under, bool shift, bool twice) {
+        gUnderMouse = under != nullptr ? ZVSERefOf(*under) : ZVSEUnitRef{0, 0};
+        keys.keys[225].value = shift ? 1 : 0;
+        mouse.entities[3].pressed = !twice;
+        mouse.entities[3].doublePressed = twice;
+        page->UpdateMouse(inView);
+        mouse.EndFrame();
+    };
+    const auto selected = [&] { return editor->GetSelectedUnits(); };
+    click(a, false, false);
+    EXPECT_EQ(selected(), std::vector<RTSUnit*>{a});
+    click(b, true, false);
+    EXPECT_EQ(selected(), (std::vector<RTSUnit*>{a, b})) << "Shift adds";
+    click(a, true, false);
+    EXPECT_EQ(selected(), std::vector<RTSUnit*>{b}) << "Shift takes a selected unit away";
+    click(nullptr, false, false);
+    EXPECT_TRUE(selected().empty()) << "open ground clears the selection";
+    click(a, false, false);
+    click(a, false, true);
+    ASSERT_TRUE(page->GetMoveTool().GetMoving());
+    EXPECT_FALSE(page->GetMoveTool().GetCopies());
+    // A left click drops at the ground under it: (30, 15).
+    mouse.entities[3].pressed = true;
+    page->UpdateMouse(GE2DPoint(600.0f, 300.0f));
+    mouse.EndFrame();
+    ui->ExecuteActions();
+    EXPECT_FLOAT_EQ(a->GetPosition3D().GetX(), 30.0f);
+    EXPECT_FLOAT_EQ(a->GetPosition3D().GetY(), 15.0f);
+    // With Alt a double click copies; the right button cancels the copy.
+    keys.keys[226].value = 1;
+    click(a, false, true);
+    keys.keys[226].value = 0;
+    EXPECT_TRUE(page->GetMoveTool().GetCopies());
+    mouse.entities[4].unpressed = true;
+    page->UpdateMouse(inView);
+    EXPECT_FALSE(page->GetMoveTool().GetMoving());
+    ui->ExecuteActions();
+    EXPECT_EQ(Count(1), 2u);
 }
 
 } // namespace
