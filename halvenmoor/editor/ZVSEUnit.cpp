@@ -532,6 +532,12 @@ void ZVSEUnit::Deactivate()
     ZVSELoadThread::sCreatePlacementPreview = nullptr;
 }
 
+void ZVSEUnit::RestoreEntry()
+{
+    ZVUIFSEMainGroup::RestoreEntry();
+    OnPlayerChanged();
+}
+
 void ZVSEUnit::PrepareReload()
 {
     ZVUIFSEMainGroup::PrepareReload();

@@ -115,6 +115,8 @@ public:
     void Deactivate() override;
     void Activate() override;
     void PrepareReload() override;
+    // The current player changed: the list follows the new player.
+    void RestoreEntry() override;
     long UpdateMouse(const GE2DPoint& point) override;
     long UpdateKeyboard() override;
     long UpdateTranslatedKey(const char* text, short count) override;
