@@ -19,6 +19,7 @@
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSELoadThread.h"
 #include "halvenmoor/editor/ZVSEServices.h"
+#include "halvenmoor/editor/ZVSEInstructions.h"
 #include "halvenmoor/editor/ZVSEPlayerScreen.h"
 #include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVSEUndoRedo.h"
@@ -71,7 +72,7 @@ const std::array<ZVSEPageRow, kzvSEPageCount> kSEPageTable = {{
     {3, 8509, 0, 82, 32, 82, 6, false, false, ZVSECreateUnitPage},
     {4, 8510, 192, 50, 224, 50, 14, false, false, PlainPage},
     {5, 7009, 64, 82, 96, 82, 4, true, false, ZVSECreatePlayerPage},
-    {6, 8515, 128, 82, 160, 82, 7, true, false, PlainPage},
+    {6, 8515, 128, 82, 160, 82, 7, true, false, ZVSECreateInstructionsPage},
 }};
 
 const std::array<ZVSEFileButtonRow, 6> kSEFileButtonTable = {{
