@@ -646,6 +646,7 @@ void ZVUIFScenarioEditor::LeaveEditor(bool forTestPlay)
         mSwitching = true;
         ApplyCurrentPage();
         ZVClearSelectedUnits();
+        if (auto* units = dynamic_cast<ZVSEUnit*>(GetUnitPage())) units->CancelPlacement();
         if (services.prepareForTestPlay) services.prepareForTestPlay();
         const bool scenario = gUIManager != nullptr && gUIManager->mEditingTarget == 1;
         if (mWorkerThread != nullptr) {

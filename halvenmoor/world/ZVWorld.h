@@ -101,6 +101,13 @@ public:
     // the scenario manager) are destroyed, the players drop their game
     // objects and the map goes. The players stay.
     virtual void ResetForEditing(bool deleteScenario);
+    // The scenario editor's world, which does not run: the units its
+    // classes made since (edits, a load) join their owners and the map,
+    // and the units queued for removal go. For editing, and before a test
+    // play is written, so that the test file holds the world as shown.
+    void RefreshForEditor();
+    // The same, and the placement previews go.
+    void PrepareForTestPlay();
 
     // The player among indices 1..count-1 with that number; never nature.
     RTSPlayer* FindPlayerByNumber(int8_t number) const;

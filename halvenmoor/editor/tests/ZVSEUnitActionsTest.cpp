@@ -323,4 +323,19 @@ TEST_F(UnitActionsTest, AWorldReplacementForgetsTheHistoryAndThePreview)
     EXPECT_EQ(Count(1), 1u);
 }
 
+TEST_F(UnitActionsTest, ATestPlayStartsFromTheWorldAsShown)
+{
+    ZVUnitClass* soldier = Listed(30, 5, kLand);
+    ZVUnit* doomed = Place(soldier, 1, 20.0f, 20.0f);
+    ASSERT_NE(soldier->CreateUnit(22, 22, 1, false, nullptr, 0.0f), nullptr); // made, not yet taken in
+    mPlayers[1]->QueueUnitRemoval(*doomed, false);
+    Ghost(soldier, 1, 24.0f, 24.0f);
+    ASSERT_EQ(Count(1), 1u);
+    gWorld.PrepareForTestPlay();
+    EXPECT_EQ(Count(1), 1u) << "the made unit joined, the doomed one went";
+    EXPECT_NE(mPlayers[1]->GetFirstUnit(), doomed);
+    EXPECT_EQ(mPlayers[1]->GetPendingUnitCount(), 0u);
+    EXPECT_EQ(gWorld.GetGhosts().GetCount(), 0u);
+}
+
 } // namespace
