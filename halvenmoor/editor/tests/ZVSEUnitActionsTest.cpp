@@ -207,14 +207,26 @@ TEST_F(UnitActionsTest, TurningTheSelectionIsUndoneUnitByUnit)
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(UnitActionsTest, AMovedSelectionStaysPutUntilTheDropAndUndoPutsItBack)
-{
-    ZVUnitClass* soldier = Listed(30, 5, kLand);
-    ZVUnit* a = Place(soldier, 1, 20.0f, 20.0f);
-    ZVUnit* b = Place(soldier, 1, 21.0f, 20.0f);
-    editor->AddSelectedUnit(a);
-    editor->AddSelectedUnit(b);
+// Two soldiers of player 1 at (20, 20) and (21, 20), both selected.
+class MoveTest : public UnitActionsTest {
+protected:
+    void SetUp() override
+    {
+        UnitActionsTest::SetUp();
+        ZVUnitClass* soldier = Listed(30, 5, kLand);
+        a = Place(soldier, 1, 20.0f, 20.0f);
+        b = Place(soldier, 1, 21.0f, 20.0f);
+        ASSERT_TRUE(a && b);
+        editor->AddSelectedUnit(a);
+        editor->AddSelectedUnit(b);
+    }
+    ZVUnit* a = nullptr;
+    ZVUnit* b = nullptr;
     ZVSEMoveTool move;
+};
+
+TEST_F(MoveTest, AMovedSelectionStaysPutUntilTheDropAndUndoPutsItBack)
+{
     ASSERT_TRUE(move.BeginMove(ZVSERefOf(*b), false));
     EXPECT_EQ(gWorld.GetGhosts().GetCount(), 2u);
     // While the previews follow the mouse the units stand where they were.
@@ -233,14 +245,8 @@ TEST_F(UnitActionsTest, AMovedSelectionStaysPutUntilTheDropAndUndoPutsItBack)
     EXPECT_TRUE(StandsAt(a, 25.0f, 22.0f));
 }
 
-TEST_F(UnitActionsTest, ACopyMoveCancelledLeavesNoCopyAndADroppedOneIsUndone)
+TEST_F(MoveTest, ACopyMoveCancelledLeavesNoCopyAndADroppedOneIsUndone)
 {
-    ZVUnitClass* soldier = Listed(30, 5, kLand);
-    ZVUnit* a = Place(soldier, 1, 20.0f, 20.0f);
-    ZVUnit* b = Place(soldier, 1, 21.0f, 20.0f);
-    editor->AddSelectedUnit(a);
-    editor->AddSelectedUnit(b);
-    ZVSEMoveTool move;
     ASSERT_TRUE(move.BeginMove(ZVSERefOf(*a), true));
     move.CancelMove();
     ui->ExecuteActions();
@@ -255,13 +261,10 @@ TEST_F(UnitActionsTest, ACopyMoveCancelledLeavesNoCopyAndADroppedOneIsUndone)
     EXPECT_EQ(Count(1), 2u);
 }
 
-TEST_F(UnitActionsTest, ADropWhereAPreviewIsInvalidIsIgnored)
+TEST_F(MoveTest, ADropWhereAPreviewIsInvalidIsIgnored)
 {
-    ZVUnitClass* soldier = Listed(30, 5, kLand);
-    ZVUnit* a = Place(soldier, 1, 20.0f, 20.0f);
-    ASSERT_NE(Place(soldier, 2, 25.0f, 22.0f), nullptr);
-    editor->AddSelectedUnit(a);
-    ZVSEMoveTool move;
+    ASSERT_NE(Place(ZVGetUnitClass(30), 2, 25.0f, 22.0f), nullptr);
+    editor->RemoveSelectedUnit(b);
     ASSERT_TRUE(move.BeginMove(ZVSERefOf(*a), false));
     EXPECT_FALSE(move.Drop(25.0f, 22.0f));
     EXPECT_TRUE(move.GetMoving()) << "the user keeps dragging";
