@@ -7,6 +7,7 @@
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSELoadThread.h"
+#include "halvenmoor/editor/ZVSESelectedUnitPanel.h"
 #include "halvenmoor/editor/ZVSEServices.h"
 #include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
@@ -288,7 +289,9 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
     }
     gSEUnitCategory = 0;
     mUnitList = Own(new ZVUIFSELBUnitList(kzvSEUUnitList, GERectangle(0L, 140L, 211L, 437L), form, counter++));
+    // A click on a line, or Enter, starts placing its type.
     SetEvent(mUnitList, 1008, new ZVSEUPlaceUnit(this));
+    SetEvent(mUnitList, 1009, new ZVSEUPlaceUnit(this));
     static constexpr long kSortText[3] = {20536, 20537, 20538};
     for (uint32_t i = 0; i < 3; ++i) {
         const long top = 50 + static_cast<long>(i) * 20;
@@ -298,12 +301,14 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
         SetEvent(mSortButtons[i], 1001, new ZVUIFSEESortUnitList(this, false));
     }
     mRotation = Own(new ZVUIFSEBRotation(this, kzvSEURotation, GERectangle(500L, 465L, 549L, 514L), form, counter++));
+    mPanel = new ZVSESelectedUnitPanel(mForm, mGroup, counter, context.mFont);
 }
 
 ZVSEUnit::~ZVSEUnit()
 {
     CancelPlacement();
-    if (ZVSELoadThread::sCreatePlacementPreview) ZVSELoadThread::sCreatePlacementPreview = nullptr;
+    ZVSELoadThread::sCreatePlacementPreview = nullptr;
+    delete mPanel;
     for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
         mForm->RemoveControl(*it, mGroup);
         delete *it;
@@ -432,7 +437,17 @@ bool ZVSEUnit::CommitPlacement()
     return ZVSEAPlaceUnit::CommitGhosts(gWorld.GetGhosts(), GetOwnerNumber());
 }
 
-void ZVSEUnit::Update() { MovePreview(mForm->GetMouseLocation()); }
+void ZVSEUnit::Update()
+{
+    MovePreview(mForm->GetMouseLocation());
+    ShowSelection();
+}
+
+void ZVSEUnit::ShowSelection()
+{
+    const auto& selected = mForm->GetSelectedUnits();
+    if (mPanel != nullptr) mPanel->Show(selected.size() == 1 ? selected.front() : nullptr);
+}
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "halvenmoor/editor/ZVUIFSEMainGroup.h"
 
 class UITextLabel;
+class ZVSESelectedUnitPanel;
 class ZVUnitClass;
 
 // Control ids of the unit page.
@@ -153,6 +154,9 @@ public:
     }
 
     ZVSEMoveTool& GetMoveTool() { return mMove; }
+    ZVSESelectedUnitPanel* GetSelectedUnitPanel() const { return mPanel; }
+    // The panel shows the selected unit while exactly one is selected.
+    void ShowSelection();
     // The unit under a screen point (the renderer's picker unless a test
     // installs its own); a reference that names no unit when there is none.
     static inline ZVSEUnitRef (*sPickUnit)(const GE2DPoint& point) = nullptr;
@@ -181,6 +185,7 @@ private:
     uint32_t mLastCategory = 6, mLastSortMode = 3, mLastOwnerMode = 2;
     uint32_t mLastPlayer = 0;
     ZVSEMoveTool mMove;
+    ZVSESelectedUnitPanel* mPanel = nullptr;
     bool mLastFilter = true;
     bool mPlacing = false;
 };

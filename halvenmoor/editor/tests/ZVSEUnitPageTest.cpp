@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EditorUnitsFixture.h"
+#include "halvenmoor/editor/ZVSESelectedUnitPanel.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
 
 namespace {
@@ -160,6 +161,28 @@ TEST_F(UnitPageTest, DeleteTakesTheFirstSelectedUnitAndShiftDeleteEveryOne)
         EXPECT_EQ(Count(1), shift ? before - 3 : before - 1) << shift;
         editor->ZVClearSelectedUnits();
     }
+}
+
+TEST_F(UnitPageTest, ThePanelShowsTheOneSelectedUnit)
+{
+    ZVUnitClass* soldier = Soldier(41, 0);
+    ZVUnit* a = Place(soldier, 1, 20.0f, 20.0f);
+    ZVUnit* b = Place(soldier, 2, 21.0f, 20.0f);
+    a->mHitPoints = 40;
+    const ZVSESelectedUnitPanel* panel = page->GetSelectedUnitPanel();
+    page->Update();
+    EXPECT_FALSE(panel->GetShown());
+    editor->AddSelectedUnit(a);
+    page->Update();
+    ASSERT_TRUE(panel->GetShown());
+    EXPECT_STREQ(static_cast<const char*>(panel->GetNameText()), "Class41 (1)");
+    EXPECT_STREQ(static_cast<const char*>(panel->GetHealthText()), "40 / 100");
+    editor->AddSelectedUnit(b);
+    page->Update();
+    EXPECT_FALSE(panel->GetShown()) << "two units selected";
+    editor->ZVClearSelectedUnits();
+    page->Update();
+    EXPECT_FALSE(panel->GetShown());
 }
 
 // What the picker finds under the mouse in the next test.
