@@ -1,8 +1,7 @@
 #pragma once
 // The unit page's panel at the bottom left: the name of the one selected
 // unit, its owner's place in the player table and its hit points; hidden
-// while no unit or
-// more than one is selected.
+// while no unit or more than one is selected.
 
 #include <cstdint>
 
