@@ -4,7 +4,11 @@
 #include <cmath>
 
 #include "corvane/graphics/GEOrientation.h"
+#include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+#include "halvenmoor/orders/ZVUUReplace.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -433,4 +437,65 @@ void ZVSEMoveTool::CancelMove()
     mMoved.clear();
     mMoving = false;
     mCopies = false;
+}
+
+// ---- civilisations ------------------------------------------------------------------
+
+namespace {
+
+ZVSEUnit* UnitPage()
+{
+    ZVUIFScenarioEditor* editor = ZVGetScenarioEditor();
+    return editor != nullptr ? dynamic_cast<ZVSEUnit*>(editor->GetUnitPage()) : nullptr;
+}
+
+ZVPlayer* EditedPlayer(uint32_t player)
+{
+    auto* owner = player != 0 ? dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(player)) : nullptr;
+    return owner != nullptr && owner->GetTechTree() != nullptr ? owner : nullptr;
+}
+
+} // namespace
+
+void ZVSEAChangeCiv::Apply(uint32_t player, int32_t civilization)
+{
+    ZVPlayer* owner = EditedPlayer(player);
+    if (owner == nullptr) return;
+    owner->ChangeCivilization(civilization, 1, true, true);
+    // The units are replaced from a list made first: a replacement changes
+    // the player's own list.
+    std::vector<ZVSEUnitRef> units;
+    for (RTSUnit* unit = owner->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+        units.push_back(ZVSERefOf(*unit));
+    for (const ZVSEUnitRef& ref : units) {
+        ZVComplexUnit* full = FullOf(ZVSEFindUnit(ref));
+        ZVUnitClass* c = full != nullptr ? full->GetClass() : nullptr;
+        ZVUnitClass* other = c != nullptr ? c->GetClassForCivilization(civilization) : nullptr;
+        if (other == nullptr || other == c || full->mHitPoints < 1) continue;
+        ZVUUReplaceUnit(full, player, other);
+    }
+    gWorld.RefreshForEditor();
+    if (ZVSEUnit* page = UnitPage()) page->UpdateUnitList(true, false);
+}
+
+long ZVSEAChangeCiv::Execute()
+{
+    mChanged = false;
+    ZVPlayer* owner = EditedPlayer(mPlayer);
+    if (owner == nullptr) return 0;
+    if (ZVSEUnit* page = UnitPage()) page->CancelPlacement();
+    mOld = owner->GetTechTree()->mCivilisation;
+    if (mOld == mCivilization) return 0;
+    Apply(mPlayer, mCivilization);
+    mChanged = true;
+    return 0;
+}
+
+long ZVSEAChangeCiv::Reverse()
+{
+    if (!mChanged) return 0;
+    if (ZVSEUnit* page = UnitPage()) page->CancelPlacement();
+    Apply(mPlayer, mOld);
+    mChanged = false;
+    return 0;
 }

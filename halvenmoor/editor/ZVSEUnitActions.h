@@ -185,6 +185,29 @@ private:
     bool mCopies = false;
 };
 
+// Gives a player another civilisation: placement ends, the player's tree
+// takes the civilisation, and each of the player's units whose class has a
+// counterpart in it is replaced by one of that class; the unit page's list
+// follows. Nothing for the world (player 0), a player that is missing or
+// the civilisation the player has. Undo gives the old civilisation back
+// the same way.
+class ZVSEAChangeCiv : public ZVAction {
+public:
+    ZVSEAChangeCiv(uint32_t player, int32_t civilization) : ZVAction(true), mPlayer(player), mCivilization(civilization)
+    {
+    }
+    long Execute() override;
+    long Reverse() override;
+    bool GetChanged() const { return mChanged; }
+
+private:
+    static void Apply(uint32_t player, int32_t civilization);
+    uint32_t mPlayer;
+    int32_t mCivilization;
+    int32_t mOld = 0;
+    bool mChanged = false;
+};
+
 // A unit's facing (a full unit's yaw, a simple unit's heading) and the
 // turn that keeps its position (a full unit has no tilt afterwards).
 float ZVSEFacingOf(const RTSUnit& unit);

@@ -8,6 +8,8 @@
 #include "EditorFixture.h"
 #include "corvane/ui/UIEditBox.h"
 #include "halvenmoor/editor/ZVSEPlayerScreen.h"
+#include "halvenmoor/editor/ZVSEUnitActions.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -134,6 +136,42 @@ TEST_F(PlayerScreenTest, EmptySlotsAreNeitherReadNorWritten)
     page->Apply();
     EXPECT_EQ(gWorld.GetPlayer(4), nullptr);
     EXPECT_EQ(Player(1)->GetStance(4), 1) << "the stance of player 1 toward the empty slot is untouched";
+}
+
+TEST_F(PlayerScreenTest, ACivilisationChangeIsOneStepOfTheHistory)
+{
+    const ZVTechTree empty;
+    Player(2)->Initialise(empty);
+    ASSERT_NE(Player(2)->GetTechTree(), nullptr);
+    const int32_t before = Player(2)->GetTechTree()->mCivilisation;
+    struct Case {
+        const char* what;
+        uint32_t player;
+        int32_t civilization;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"another civilisation", 2, before + 3, true},
+        {"the one the player has", 2, before, false},
+        {"the world's own player", 0, before + 3, false},
+        {"a player that is missing", 9, before + 3, false},
+    };
+    for (const Case& c : cases) {
+        auto* change = new ZVSEAChangeCiv(c.player, c.civilization);
+        ui->AddAction(change);
+        ui->ExecuteActions();
+        EXPECT_EQ(change->GetChanged(), c.changed) << c.what;
+        if (c.changed) {
+            EXPECT_EQ(Player(2)->GetTechTree()->mCivilisation, c.civilization) << c.what;
+            EXPECT_EQ(ui->Undo(), 0);
+            EXPECT_EQ(Player(2)->GetTechTree()->mCivilisation, before) << c.what;
+            EXPECT_EQ(ui->Redo(), 0);
+            EXPECT_EQ(Player(2)->GetTechTree()->mCivilisation, c.civilization) << c.what;
+            EXPECT_EQ(ui->Undo(), 0);
+        }
+        EXPECT_EQ(Player(2)->GetTechTree()->mCivilisation, before) << c.what;
+        change->Dereference();
+    }
 }
 
 } // namespace
