@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIInput.h"
@@ -16,6 +17,8 @@
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
@@ -80,6 +83,22 @@ public:
     long ProcessEvent(UIForm*, UIEntity*) override
     {
         if (mPage != nullptr) mPage->StartPlacement();
+        return 0;
+    }
+
+private:
+    ZVSEUnit* mPage;
+};
+
+// The civilisation box's change.
+class ZVSEUChangeCiv : public UIEvent {
+public:
+    explicit ZVSEUChangeCiv(ZVSEUnit* page) : mPage(page) {}
+    long ProcessEvent(UIForm*, UIEntity* entity) override
+    {
+        auto* box = dynamic_cast<UIComboBox*>(entity);
+        unsigned long line = 0;
+        if (mPage != nullptr && box != nullptr && box->GetCurrentSelection(line) == 0) mPage->ChangeCivilization(line);
         return 0;
     }
 
@@ -273,7 +292,10 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
     mOwnerPlayer->SetText(ZVScreenText(20518), nullptr);
     for (UIRadioButton* owner : {mOwnerWorld, mOwnerPlayer})
         SetEvent(owner, 1001, new ZVUIFSEESortUnitList(this, false));
-    mCivFilter = Own(new UICheckBox(kzvSEUCivFilter, GERectangle(0L, 72L, 139L, 91L), form, counter++, 0, 0, false,
+    mCivilizationBox = Own(new UIComboBox(kzvSEUCivilization, 1, NoLines(), nullptr, GERectangle(0L, 72L, 139L, 91L),
+                                          200, form, counter++, 0, 0, 0, 0));
+    SetEvent(mCivilizationBox, 1003, new ZVSEUChangeCiv(this));
+    mCivFilter = Own(new UICheckBox(kzvSEUCivFilter, GERectangle(0L, 95L, 139L, 108L), form, counter++, 0, 0, false,
                                     0));
     mCivFilter->SetCheckedWithoutEventTrigger(true);
     mCivFilter->SetText(ZVScreenText(30675), nullptr);
@@ -427,6 +449,49 @@ void ZVSEUnit::OnPlayerChanged()
 {
     UpdateUnitList(true, true);
     if (mPlacing) StartPlacement();
+    FillCivilizationCombo();
+}
+
+void ZVSEUnit::FillCivilizationCombo()
+{
+    mCivilizationIds.clear();
+    if (mCivilizationBox == nullptr) return;
+    mCivilizationBox->DeleteAllEntries();
+    auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(ComboPlayer(mForm)));
+    const ZVTechTree* tree = owner != nullptr ? owner->GetTechTree() : nullptr;
+    if (tree == nullptr) return;
+    std::set<int32_t> ids;
+    ZVCollectCivilizationIds(tree->mCurrentEpoch, ids, false);
+    unsigned long current = 0;
+    for (int32_t id : ids) {
+        // The name of the first choice that stands for the civilisation.
+        UWideString name;
+        for (size_t i = 0; i < ZVTessalineCivilizationTable::GetCount() && name.GetLength() == 0; ++i) {
+            ZVCivilizationChoice choice;
+            if (ZVTessalineCivilizationTable::GetByIndex(i, choice) && choice.mCivilization == id)
+                name = ZVScreenText(choice.mNameStringId);
+        }
+        if (name.GetLength() == 0) sprintf(name, "%d", id);
+        if (id == tree->mCivilisation) current = static_cast<unsigned long>(mCivilizationIds.size());
+        mCivilizationIds.push_back(id);
+        mCivilizationBox->AppendLine(name);
+    }
+    // Showing the player's own civilisation is no change of it.
+    UIEvent* change = mCivilizationBox->GetTriggerEvent(1003);
+    if (change != nullptr) change->Reference();
+    mCivilizationBox->SetTriggerEvent(1003, nullptr);
+    if (!mCivilizationIds.empty()) mCivilizationBox->SetCurrentSelection(current);
+    mCivilizationBox->SetTriggerEvent(1003, change);
+    if (change != nullptr) change->Dereference();
+}
+
+bool ZVSEUnit::ChangeCivilization(unsigned long line)
+{
+    if (line >= mCivilizationIds.size() || OwnerMode() == 0) return false;
+    auto* change = new ZVSEAChangeCiv(ComboPlayer(mForm), mCivilizationIds[line]);
+    ZVActionQueue::Add(change);
+    change->Dereference();
+    return true;
 }
 
 float ZVSEUnit::GetFacing() const { return mRotation != nullptr ? mRotation->GetFacing() : kFacings[0]; }
@@ -534,6 +599,7 @@ void ZVSEUnit::Activate()
     ZVSELoadThread::sCreatePlacementPreview = [this](ZVUIFScenarioEditor&, int32_t classId, uint32_t player) {
         CreatePreview(classId, player);
     };
+    FillCivilizationCombo();
     UpdateUnitList(true, false);
 }
 

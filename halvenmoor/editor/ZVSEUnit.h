@@ -28,6 +28,7 @@ enum : unsigned long {
     kzvSEUSortByNumber = 1008,
     kzvSEUUnitList = 1009,
     kzvSEURotation = 1013,
+    kzvSEUCivilization = 1016,
     kzvSEUCivFilter = 1018,
     kzvSEUFirstType = 1030,
 };
@@ -133,6 +134,13 @@ public:
     void OnPlayerChanged();
     float GetFacing() const;
     bool GetPlacing() const { return mPlacing; }
+    // Lists the civilisations the current player may take in its epoch and
+    // chooses its own, without raising the box's change.
+    void FillCivilizationCombo();
+    const std::vector<int32_t>& GetCivilizationIds() const { return mCivilizationIds; }
+    // The box chose line k: the player takes civilisation k of the list
+    // (a queued change).
+    bool ChangeCivilization(unsigned long line);
     // The owner new units get: 0 for the world, else the current player.
     uint32_t GetOwnerNumber() const;
     // The preview follows the ground point under a screen point.
@@ -178,6 +186,8 @@ private:
     UIRadioButton* mOwnerWorld = nullptr;
     UIRadioButton* mOwnerPlayer = nullptr;
     UICheckBox* mCivFilter = nullptr;
+    class UIComboBox* mCivilizationBox = nullptr;
+    std::vector<int32_t> mCivilizationIds;
     std::vector<ZVUIFSEBUnitType*> mTypeButtons;
     UIRadioButton* mSortButtons[3] = {nullptr, nullptr, nullptr};
     ZVUIFSELBUnitList* mUnitList = nullptr;

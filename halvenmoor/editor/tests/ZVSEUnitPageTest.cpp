@@ -185,6 +185,14 @@ TEST_F(UnitPageTest, ThePanelShowsTheOneSelectedUnit)
     EXPECT_FALSE(panel->GetShown());
 }
 
+TEST_F(UnitPageTest, APlayerWithoutATechnologyTreeOffersNoCivilisation)
+{
+    page->FillCivilizationCombo();
+    EXPECT_TRUE(page->GetCivilizationIds().empty());
+    EXPECT_FALSE(page->ChangeCivilization(0));
+    EXPECT_EQ(ui->GetActionCount(), 0u);
+}
+
 // What the picker finds under the mouse in the next test.
 ZVSEUnitRef gUnderMouse{0, 0};
 
