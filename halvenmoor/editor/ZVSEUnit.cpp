@@ -31,7 +31,8 @@ namespace {
 constexpr uint32_t kListedFlag = 8;
 constexpr uint32_t kCategoryCount = 6;
 // Engine key numbers.
-constexpr unsigned long kKeyDelete = 211, kKeyShift = 225, kKeyAlt = 226, kKeyComma = 51, kKeyPeriod = 52;
+constexpr unsigned long kKeyDelete = 211, kKeyShift = 225, kKeyAlt = 226, kKeyComma = 51, kKeyPeriod = 52,
+                        kKeySpace = 57;
 // The map view while the page is current (the page's column is left of it).
 constexpr long kViewLeft = 225, kViewBottom = 438;
 
@@ -579,6 +580,9 @@ long ZVSEUnit::UpdateMouse(const GE2DPoint& point)
 
 long ZVSEUnit::UpdateKeyboard()
 {
+    // Space places the chosen type again (the form asks only while no
+    // control has the keyboard).
+    if (UIControlKey(kKeySpace)->JustPressed()) StartPlacement();
     if (UIControlKey(kKeyDelete)->JustPressed())
         ZVSEADeleteUnit::QueueForSelection(UIControlKey(kKeyShift).GetIsHeld());
     if (mRotation != nullptr) mRotation->ReadKeys();

@@ -163,6 +163,18 @@ TEST_F(UnitPageTest, DeleteTakesTheFirstSelectedUnitAndShiftDeleteEveryOne)
     }
 }
 
+TEST_F(UnitPageTest, SpaceStartsPlacingTheChosenType)
+{
+    Soldier(41, 0);
+    page->UpdateUnitList(true, false);
+    ASSERT_FALSE(page->GetPlacing());
+    keys.keys[57].pressed = true;
+    page->UpdateKeyboard();
+    keys.EndFrame();
+    EXPECT_TRUE(page->GetPlacing());
+    EXPECT_EQ(gWorld.GetGhosts().GetCount(), 1u);
+}
+
 TEST_F(UnitPageTest, ThePanelShowsTheOneSelectedUnit)
 {
     ZVUnitClass* soldier = Soldier(41, 0);
