@@ -535,7 +535,12 @@ void ZVSEUnit::MovePreview(const GE2DPoint& point)
 
 long ZVSEUnit::UpdateMouse(const GE2DPoint& point)
 {
-    const bool inView = point.GetX() >= static_cast<float>(kViewLeft) && point.GetY() <= static_cast<float>(kViewBottom);
+    // The point in the editor's 800 x 600 frame (the form may be larger).
+    const GERectangle& frame = mForm->GetRectangle();
+    const float scaleX = frame.GetRight() > 0.0f ? 800.0f / (frame.GetRight() + 1.0f) : 1.0f;
+    const float scaleY = frame.GetBottom() > 0.0f ? 600.0f / (frame.GetBottom() + 1.0f) : 1.0f;
+    const bool inView = point.GetX() * scaleX >= static_cast<float>(kViewLeft) &&
+                        point.GetY() * scaleY <= static_cast<float>(kViewBottom);
     if (!inView) return 0;
     const UIMouseInput left(UIMouseInput::kLeftButton), right(UIMouseInput::kRightButton);
     if (mPlacing) {
