@@ -13,6 +13,7 @@
 #include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/hud/ZVUIWorldView.h"
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/render/ZVUnitPicker.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -106,6 +107,13 @@ public:
 private:
     ZVSEUnit* mPage;
 };
+
+// The editor places where the class may stand, whatever the player has
+// explored or may build.
+bool EditorTileTest(const RTSPlayer* player, const ZVUnitClass& unitClass, int32_t x, int32_t y)
+{
+    return ZVUUIsTilePlaceable(player, unitClass.mId, x, y, true, 1, false);
+}
 
 void SetEvent(UIControl* control, unsigned long trigger, UIEvent* event)
 {
@@ -331,6 +339,7 @@ ZVSEUnit::~ZVSEUnit()
 {
     CancelPlacement();
     ZVSELoadThread::sCreatePlacementPreview = nullptr;
+    RestoreTileTest();
     delete mPanel;
     for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
         mForm->RemoveControl(*it, mGroup);
@@ -610,6 +619,11 @@ void ZVSEUnit::Activate()
     };
     FillCivilizationCombo();
     UpdateUnitList(true, false);
+    // The previews test the tiles as the editor places.
+    if (ZVGhostUnit::GetTileTest() != &EditorTileTest) {
+        mGameTileTest = ZVGhostUnit::GetTileTest();
+        ZVGhostUnit::SetTileTest(&EditorTileTest);
+    }
 }
 
 void ZVSEUnit::Deactivate()
@@ -620,6 +634,13 @@ void ZVSEUnit::Deactivate()
     mForm->ZVClearSelectedUnits();
     CancelPlacement();
     ZVSELoadThread::sCreatePlacementPreview = nullptr;
+    RestoreTileTest();
+}
+
+void ZVSEUnit::RestoreTileTest()
+{
+    if (ZVGhostUnit::GetTileTest() == &EditorTileTest) ZVGhostUnit::SetTileTest(mGameTileTest);
+    mGameTileTest = nullptr;
 }
 
 void ZVSEUnit::RestoreEntry()

@@ -16,6 +16,7 @@
 
 class UITextLabel;
 class ZVSESelectedUnitPanel;
+class RTSPlayer;
 class ZVUnitClass;
 
 // Control ids of the unit page.
@@ -180,6 +181,7 @@ private:
     uint32_t SortMode() const;
     uint32_t OwnerMode() const;
     bool Passes(const ZVUnitClass& unitClass, uint32_t ownerMode, bool filter, uint32_t player) const;
+    void RestoreTileTest();
 
     std::vector<UIControl*> mControls;
     UITextLabel* mLabel = nullptr;
@@ -196,6 +198,7 @@ private:
     uint32_t mLastPlayer = 0;
     ZVSEMoveTool mMove;
     ZVSESelectedUnitPanel* mPanel = nullptr;
+    bool (*mGameTileTest)(const RTSPlayer*, const ZVUnitClass&, int32_t, int32_t) = nullptr;
     bool mLastFilter = true;
     bool mPlacing = false;
 };

@@ -50,6 +50,7 @@ protected:
         c->mClassFlags.Set(8);
         c->mMovementDomain = domain;
         c->mTileSize = tileSize;
+        c->mTerrainPassable.fill(1); // it may stand on every kind of ground
         return c;
     }
     // A unit made as the editor makes one, at a tile of the map.
