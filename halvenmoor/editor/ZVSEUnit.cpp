@@ -552,9 +552,11 @@ long ZVSEUnit::UpdateMouse(const GE2DPoint& point)
                         point.GetY() * scaleY <= static_cast<float>(kViewBottom);
     if (!inView) return 0;
     const UIMouseInput left(UIMouseInput::kLeftButton), right(UIMouseInput::kRightButton);
+    // The previews follow the mouse (also where the frame's copy does not
+    // run the page's update).
+    if (mPlacing || mMove.GetMoving()) MovePreview(point);
     if (mPlacing) {
         if (left->JustPressed()) {
-            MovePreview(point); // the preview stands where the click is
             CommitPlacement();
         } else if (right->JustUnpressed()) {
             CancelPlacement();
