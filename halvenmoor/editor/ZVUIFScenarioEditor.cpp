@@ -20,6 +20,9 @@
 #include "halvenmoor/editor/ZVSELoadThread.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/editor/ZVSEServices.h"
+#include "halvenmoor/editor/ZVSEInstructions.h"
+#include "halvenmoor/editor/ZVSEPlayerScreen.h"
+#include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVSEUndoRedo.h"
 #include "halvenmoor/hud/ZVUICameraEvents.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
@@ -38,11 +41,6 @@
 extern ZVUserInterface* gUserInterface;
 
 namespace {
-
-ZVUIFSEMainGroup* PlainPage(const ZVSEPageContext& context)
-{
-    return new ZVUIFSEMainGroup(context.mForm, context.mGroup);
-}
 
 ZVUIFSEMainGroup* MapPage(const ZVSEPageContext& context)
 {
@@ -87,10 +85,10 @@ const std::array<ZVSEPageRow, kzvSEPageCount> kSEPageTable = {{
     {0, 8506, 0, 50, 32, 50, 1, false, false, MapPage},
     {1, 8507, 128, 50, 160, 50, 2, false, true, ElevationPage},
     {2, 8508, 64, 50, 96, 50, 3, false, true, TerrainPage},
-    {3, 8509, 0, 82, 32, 82, 6, false, false, PlainPage},
+    {3, 8509, 0, 82, 32, 82, 6, false, false, ZVSECreateUnitPage},
     {4, 8510, 192, 50, 224, 50, 14, false, false, ZVSECreateTriggerScreen},
-    {5, 7009, 64, 82, 96, 82, 4, true, false, PlainPage},
-    {6, 8515, 128, 82, 160, 82, 7, true, false, PlainPage},
+    {5, 7009, 64, 82, 96, 82, 4, true, false, ZVSECreatePlayerPage},
+    {6, 8515, 128, 82, 160, 82, 7, true, false, ZVSECreateInstructionsPage},
 }};
 
 const std::array<ZVSEFileButtonRow, 6> kSEFileButtonTable = {{
@@ -544,8 +542,11 @@ void ZVUIFScenarioEditor::FinishReload()
 
 void ZVUIFScenarioEditor::PrepareReload()
 {
-    // Nothing of the old world may outlive it in the editor.
+    // Nothing of the old world may outlive it in the editor: not the
+    // selection, not a placement preview, not an undo step naming its units.
     ZVClearSelectedUnits();
+    if (auto* units = dynamic_cast<ZVSEUnit*>(GetUnitPage())) units->CancelPlacement();
+    if (gUserInterface != nullptr) gUserInterface->ClearHistory();
     if (ZVUIFSEMainGroup* page = GetCurrentPage()) page->PrepareReload();
 }
 
@@ -661,6 +662,7 @@ void ZVUIFScenarioEditor::LeaveEditor(bool forTestPlay)
         mSwitching = true;
         ApplyCurrentPage();
         ZVClearSelectedUnits();
+        if (auto* units = dynamic_cast<ZVSEUnit*>(GetUnitPage())) units->CancelPlacement();
         if (services.prepareForTestPlay) services.prepareForTestPlay();
         const bool scenario = gUIManager != nullptr && gUIManager->mEditingTarget == 1;
         if (mWorkerThread != nullptr) {

@@ -338,6 +338,14 @@ void InstallEditorServices()
         if (result != 0) error = gLoadSaveErrorMessage;
         return result == 0;
     };
+    // The test play starts from the world as the editor shows it (the
+    // editor's test job runs outside the world's locks).
+    s.prepareForTestPlay = [] {
+        TSReadWriteLock* lock = gWorld.GetLock();
+        if (lock != nullptr) lock->WriteLock();
+        gWorld.PrepareForTestPlay();
+        if (lock != nullptr) lock->WriteUnlock();
+    };
     // The editor's world was never played: no summary follows it.
     s.leaveToFrontEnd = [] {
         if (gUserInterface != nullptr) LeaveToMainMenu(*gUserInterface, false);

@@ -278,6 +278,12 @@ long ZVUserInterface::Redo()
     return 0;
 }
 
+void ZVUserInterface::ClearHistory()
+{
+    ReleaseAll(mUndoLock, mUndoQueue);
+    ReleaseAll(mRedoLock, mRedoQueue);
+}
+
 void ZVUserInterface::AddAction(ZVAction* action)
 {
     if (action == nullptr) return;

@@ -311,6 +311,9 @@ public:
     void ExecuteActions();
     long Undo();
     long Redo();
+    // Forgets every undo and redo step (the world they were made in is
+    // being replaced).
+    void ClearHistory();
     void PauseRenderingAndWait();
     void ResumeRenderingAndWait();
     // A pause kept across handlers (a game start or the editor's load

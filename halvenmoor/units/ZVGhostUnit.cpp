@@ -80,6 +80,8 @@ void ZVGhostUnit::Reset()
 void ZVGhostUnit::SetPlayerLookup(PlayerLookup lookup) { gPlayerLookup = lookup; }
 void ZVGhostUnit::SetTileTest(TileTest test) { gTileTest = test; }
 
+ZVGhostUnit::TileTest ZVGhostUnit::GetTileTest() { return gTileTest; }
+
 void ZVGhostUnit::AddToChecksum(ESChecksum& checksum) const
 {
     char text[160];

@@ -46,6 +46,7 @@ public:
     // it a tile is placeable when no unit stands on it.
     using TileTest = bool (*)(const RTSPlayer* player, const ZVUnitClass& unitClass, int32_t x, int32_t y);
     static void SetTileTest(TileTest test);
+    static TileTest GetTileTest();
 
     // 1.0 below side 2; 0.5 + side / 2 for an even side; ceil(side / 2) for
     // an odd one.

@@ -197,6 +197,21 @@ void ZVWorld::ReleaseActiveUnits()
     mActiveUnitIndex.clear();
 }
 
+void ZVWorld::RefreshForEditor()
+{
+    for (RTSPlayer* player : mPlayers)
+        if (player != nullptr && player->GetPendingUnitCount() != 0) player->AddPendingUnits(false, true);
+    ProcessNewUnits();
+    for (RTSPlayer* player : mPlayers)
+        if (player != nullptr) player->RemoveQueuedUnits();
+}
+
+void ZVWorld::PrepareForTestPlay()
+{
+    RefreshForEditor();
+    mGhosts->Clear();
+}
+
 void ZVWorld::ResetForEditing(bool deleteScenario)
 {
     const ZVWorldPresentationHooks& presentation = ZVGetWorldPresentationHooks();

@@ -105,6 +105,13 @@ public:
     // path searches, the terrain's analysis and then the full one, and the
     // influence table for the map (all of them gone without a map).
     void AnalyzeMapForEditing();
+    // The scenario editor's world, which does not run: the units its
+    // classes made since (edits, a load) join their owners and the map,
+    // and the units queued for removal go. For editing, and before a test
+    // play is written, so that the test file holds the world as shown.
+    void RefreshForEditor();
+    // The same, and the placement previews go.
+    void PrepareForTestPlay();
 
     // The player among indices 1..count-1 with that number; never nature.
     RTSPlayer* FindPlayerByNumber(int8_t number) const;

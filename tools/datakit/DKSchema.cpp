@@ -165,6 +165,7 @@ std::vector<DKSchema> Make()
                          {"carry_amount", 792, T::Float},
                          {"maximum_conversion_time", 796, T::Int},
                          {"maximum_object_carry", 800, T::Int},
+                         {"editor_listed", 804, T::Byte},
                          {"looped_flight", 805, T::Byte},
                          {"build_on_elevation", 806, T::Byte},
                          {"population", 812, T::Int},

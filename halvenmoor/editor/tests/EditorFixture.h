@@ -43,9 +43,11 @@ public:
     int mAsked = 0;
 };
 
-class EditorFixture : public ::testing::Test {
+// The editor form and what it runs on, started and stopped by the
+// fixtures that use it.
+class EditorRig {
 protected:
-    void SetUp() override
+    void StartEditor()
     {
         std::string table = "language\t9\ncodepage\t65001\n";
         for (long id : {20500L, 20501L, 20506L, 20507L, 30298L, 31527L, 30682L})
@@ -70,7 +72,7 @@ protected:
         editor = new ZVUIFScenarioEditor(manager);
         manager->mEditorForm = editor;
     }
-    void TearDown() override
+    void StopEditor()
     {
         StopWorker();
         UISetKeyboard(nullptr);
@@ -119,4 +121,10 @@ protected:
 private:
     platform::strings::StringModule* mModule = nullptr;
     UResourceFile* mStrings = nullptr;
+};
+
+class EditorFixture : public ::testing::Test, protected EditorRig {
+protected:
+    void SetUp() override { StartEditor(); }
+    void TearDown() override { StopEditor(); }
 };

@@ -127,6 +127,26 @@ TEST_F(ClassFieldsTest, TheSampleShotsAppearAtOnceAndNoClassFacesTheCamera)
     }
 }
 
+// The scenario editor offers the sample's units, buildings, trees, animals
+// and resources for placing, and neither shots nor remains.
+TEST_F(ClassFieldsTest, TheEditorOffersThePlaceableSampleClasses)
+{
+    std::vector<ZVTableRecord> objects;
+    BuildObjects(objects);
+    if (HasFatalFailure()) return;
+    struct Case {
+        size_t row;
+        uint8_t listed;
+    };
+    // villager, town centre, oak tree, gold mine, gate, arrow, stone shot,
+    // stump, rubble
+    const Case cases[] = {{2, 1}, {3, 1}, {6, 1}, {16, 1}, {29, 1}, {30, 0}, {31, 0}, {33, 0}, {34, 0}};
+    for (const Case& c : cases) {
+        ASSERT_LT(c.row, objects.size());
+        EXPECT_EQ(objects[c.row].GetByte(804), c.listed) << c.row;
+    }
+}
+
 // Every sample building stands on land and roads and never in the water,
 // but for the dock, which reaches out over both waters.
 TEST_F(ClassFieldsTest, TheSampleBuildingsNameTheTerrainTheyStandOn)

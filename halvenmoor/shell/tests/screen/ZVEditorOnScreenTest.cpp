@@ -1,7 +1,8 @@
 // The scenario editor as a player reaches it: the main menu's Editors
 // button, the editors sub-menu's Scenario Editor, the editor form over its
-// own map, a quick save, a quick load and a quick save again, a page switch,
-// then Exit without saving back to the editors menu.
+// own map, a quick save, a quick load and a quick save again, the units
+// page with a building placed by the mouse and saved, then Exit without
+// saving back to the editors menu.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -13,9 +14,14 @@
 
 #include "ScreenHands.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
+#include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
+#include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 
 using namespace screenhands;
 
@@ -64,6 +70,22 @@ bool WaitUntilUnblocked(int seconds)
     return false;
 }
 
+uint32_t UnitsOf(uint32_t player)
+{
+    const RTSPlayer* owner = gWorld.GetPlayer(player);
+    return owner != nullptr ? owner->GetUnitCount() : 0;
+}
+
+// A point of the editor's 800 x 600 frame on the screen.
+void FramePoint(float x, float y, float& sx, float& sy)
+{
+    ZVUIFScenarioEditor* editor = Editor();
+    const float scaleX = editor != nullptr ? (editor->GetRectangle().GetRight() + 1.0f) / 800.0f : 1.0f;
+    const float scaleY = editor != nullptr ? (editor->GetRectangle().GetBottom() + 1.0f) / 600.0f : 1.0f;
+    sx = x * scaleX;
+    sy = y * scaleY;
+}
+
 bool ClickId(const Player& hands, unsigned long id)
 {
     const long index = IndexOf(id);
@@ -84,6 +106,8 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
     uint32_t pageAfterClick = 99;
     std::string firstSave, secondSave;
     bool quickLoaded = false;
+    uint32_t unitsBefore = 0, unitsAfter = 0;
+    std::string placedSave;
     const std::filesystem::path quickSave = std::filesystem::path(game) / "ZVQuickSave.scn";
     std::filesystem::remove(quickSave);
     bool editorFlagWhileOpen = false, editorFlagAfter = true;
@@ -120,6 +144,33 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
         if (!step(ClickId(hands, kzvSEFirstPageButton + 3), "units page")) return;
         Sleep(800);
         if (auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(gUIManager->mEditorForm)) pageAfterClick = editor->GetCurrentRow();
+        // The buildings' type button, Space to place the first building
+        // listed, a click in the map, the right button to stop placing,
+        // then a quick save with the building.
+        unitsBefore = UnitsOf(1);
+        if (!step(ClickId(hands, kzvSEUFirstType + 3), "buildings")) return;
+        Sleep(500);
+        // Where the map lets a building stand: a few points of the view in
+        // turn until one takes it.
+        float mapX = 0, mapY = 0;
+        hands.Key(SDL_SCANCODE_SPACE);
+        Sleep(1500);
+        const float points[][2] = {{520, 240}, {400, 300}, {650, 150}, {300, 120}, {700, 350}, {450, 80}};
+        for (const auto& p : points) {
+            FramePoint(p[0], p[1], mapX, mapY);
+            hands.MoveTo(mapX, mapY);
+            Sleep(400);
+            hands.Click(mapX, mapY);
+            Sleep(800);
+            if (UnitsOf(1) != unitsBefore) break;
+        }
+        unitsAfter = UnitsOf(1);
+        step(unitsAfter != unitsBefore, "place a building");
+        hands.Click(mapX, mapY, SDL_BUTTON_RIGHT);
+        Sleep(300);
+        hands.Key(SDL_SCANCODE_SEMICOLON);
+        placedSave = WaitForFile(quickSave, secondSave, 25);
+        if (!step(!placedSave.empty(), "quick save with the building")) return;
         if (!step(ClickId(hands, kzvSEExitButton) && WaitForForm(kMessageBox, 30), "exit question")) return;
         // Back where the editor was chosen, then the sub-menu's Back.
         if (!step(ClickControl(hands, kBoxNo) && WaitForForm(kEditorsMenu, 90), "back to the editors menu")) return;
@@ -136,6 +187,9 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
     EXPECT_TRUE(quickLoaded);
     EXPECT_FALSE(firstSave.empty());
     EXPECT_FALSE(secondSave.empty());
+    // The building placed with the mouse is in the world and in the file.
+    EXPECT_EQ(unitsAfter, unitsBefore + 1);
+    EXPECT_GT(placedSave.size(), secondSave.size());
     std::filesystem::remove(quickSave);
     std::filesystem::remove_all(profile);
 }

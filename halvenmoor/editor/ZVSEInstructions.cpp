@@ -1,0 +1,124 @@
+#include "halvenmoor/editor/ZVSEInstructions.h"
+
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// The longest single-line text the boxes take.
+constexpr unsigned long kLineLength = 256;
+
+ZVSMMediaStrings* Media()
+{
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    return scenario != nullptr ? &scenario->mMediaStrings : nullptr;
+}
+
+UWideString TextOf(const UIEditBox* box)
+{
+    UWideString text;
+    if (box != nullptr) box->GetAllText(text);
+    return text;
+}
+
+} // namespace
+
+UIEditBox* ZVSEInstructions::Box(unsigned long id, const GERectangle& rectangle, UIFont* font, unsigned long& counter,
+                                 bool multiLine, bool shown)
+{
+    auto* box = new UIEditBox(id, font, multiLine ? 0 : kLineLength, false, rectangle, mForm, counter++, 0, 0, multiLine,
+                              false, false);
+    box->SetBgOpacity(0.4f);
+    mForm->AddControl(box, mGroup);
+    if (!shown) box->SetDisplayMode(0);
+    mControls.push_back(box);
+    return box;
+}
+
+ZVSEInstructions::ZVSEInstructions(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mForm, context.mGroup)
+{
+    unsigned long& counter = *context.mControlCounter;
+    struct Label {
+        unsigned long id;
+        long text, left, top, right;
+    };
+    static constexpr Label kLabels[] = {
+        {1100, 20543, 630, 2, 779}, {1106, 20549, 20, 62, 779}, {1116, 30516, 20, 2, 419}};
+    for (const Label& l : kLabels) {
+        auto* label = new UITextLabel(context.mFont, l.id, GERectangle(l.left, l.top, l.right, l.top + 15L), mForm, 0,
+                                      counter++, 0, 0, 0);
+        label->SetText(ZVScreenText(l.text));
+        label->SetBgOpacity(0.4f);
+        mForm->AddControl(label, mGroup);
+        mControls.push_back(label);
+    }
+    mName = Box(kzvSEIScenarioNameBox, GERectangle(20L, 22L, 419L, 41L), context.mFont, counter, false, true);
+    mInstructions = Box(kzvSEIInstructionsBox, GERectangle(20L, 80L, 779L, 479L), context.mFont, counter, true, true);
+    mPicture = Box(kzvSEIPictureBox, GERectangle(630L, 22L, 779L, 41L), context.mFont, counter, false, true);
+    // The movie and the sound are kept as they are stored; the page shows
+    // neither.
+    mMovie = Box(kzvSEIMovieBox, GERectangle(325L, 22L, 474L, 41L), context.mFont, counter, false, false);
+    mSound = Box(kzvSEISoundBox, GERectangle(630L, 22L, 779L, 41L), context.mFont, counter, false, false);
+}
+
+ZVSEInstructions::~ZVSEInstructions()
+{
+    for (auto it = mControls.rbegin(); it != mControls.rend(); ++it) {
+        mForm->RemoveControl(*it, mGroup);
+        delete *it;
+    }
+}
+
+void ZVSEInstructions::Reload()
+{
+    const ZVSMMediaStrings* media = Media();
+    const UWideString none;
+    mName->SetText(media != nullptr ? media->mScenarioName : none);
+    mInstructions->SetText(media != nullptr ? media->mInstructions : none);
+    mPicture->SetText(media != nullptr ? media->mPicture : none);
+    mMovie->SetText(media != nullptr ? media->mMovie : none);
+    mSound->SetText(media != nullptr ? media->mSound : none);
+}
+
+void ZVSEInstructions::Apply()
+{
+    ZVSMMediaStrings* media = Media();
+    if (media == nullptr) return;
+    media->mScenarioName = TextOf(mName);
+    media->mPicture = TextOf(mPicture);
+    media->mMovie = TextOf(mMovie);
+    media->mSound = TextOf(mSound);
+    // The whole text, every line of it.
+    mInstructions->GetAllText(media->mInstructions);
+}
+
+void ZVSEInstructions::Activate()
+{
+    ZVUIFSEMainGroup::Activate();
+    Reload();
+}
+
+void ZVSEInstructions::Refresh()
+{
+    ZVUIFSEMainGroup::Refresh();
+    Reload();
+}
+
+void ZVSEInstructions::Deactivate()
+{
+    ZVUIFSEMainGroup::Deactivate();
+    Apply();
+}
+
+void ZVSEInstructions::ApplyChanges()
+{
+    ZVUIFSEMainGroup::ApplyChanges();
+    Apply();
+}
+
+ZVUIFSEMainGroup* ZVSECreateInstructionsPage(const ZVSEPageContext& context) { return new ZVSEInstructions(context); }

@@ -1,0 +1,54 @@
+#pragma once
+// The editor's instructions page: the scenario's name, its instructions
+// text and the names of its picture, movie and sound, as the scenario's
+// media strings hold them. The page reads them from the world's scenario
+// when it is shown or the world was replaced, and writes them back when it
+// applies (before the editor saves or tests) and when it is left.
+
+#include <vector>
+
+#include "halvenmoor/editor/ZVUIFSEMainGroup.h"
+
+class UIControl;
+class UIEditBox;
+
+// Control ids of the instructions page.
+enum : unsigned long {
+    kzvSEIPictureBox = 1101,
+    kzvSEIMovieBox = 1103,
+    kzvSEISoundBox = 1105,
+    kzvSEIInstructionsBox = 1107,
+    kzvSEIScenarioNameBox = 1117,
+};
+
+class ZVSEInstructions : public ZVUIFSEMainGroup {
+public:
+    explicit ZVSEInstructions(const ZVSEPageContext& context);
+    ~ZVSEInstructions() override;
+
+    void Activate() override;
+    void Deactivate() override;
+    void ApplyChanges() override;
+    void Refresh() override;
+
+    // The scenario's texts into the boxes, and back.
+    void Reload();
+    void Apply();
+
+    UIEditBox* GetScenarioNameBox() const { return mName; }
+    UIEditBox* GetInstructionsBox() const { return mInstructions; }
+    UIEditBox* GetPictureBox() const { return mPicture; }
+
+private:
+    UIEditBox* Box(unsigned long id, const GERectangle& rectangle, UIFont* font, unsigned long& counter, bool multiLine,
+                   bool shown);
+    std::vector<UIControl*> mControls;
+    UIEditBox* mName = nullptr;
+    UIEditBox* mInstructions = nullptr;
+    UIEditBox* mPicture = nullptr;
+    UIEditBox* mMovie = nullptr;
+    UIEditBox* mSound = nullptr;
+};
+
+// The instructions page of the page table.
+ZVUIFSEMainGroup* ZVSECreateInstructionsPage(const ZVSEPageContext& context);

@@ -1,0 +1,214 @@
+#pragma once
+// The editor's unit edits: placing, deleting and turning units. The unit
+// page fills an action with what the user asked for and queues it; the
+// interface's executor runs it under the UI manager's lock and the world
+// write lock, and the action changes the editor's local world at once (no
+// game message is sent).
+//
+// Every edit here can be stepped back and forward with the editor's Undo
+// and Redo buttons. An edit names the units it touched by owner number and
+// unit id, never by pointer, so a history entry that outlives its units
+// (they were deleted since, or the world was replaced) finds nothing and
+// changes nothing.
+
+#include <cstdint>
+#include <vector>
+
+#include "corvane/graphics/GETransformation.h"
+#include "halvenmoor/uishell/ZVAction.h"
+
+class RTSUnit;
+class ZVGhostList;
+class ZVUnit;
+class ZVUnitClass;
+
+// The category of the unit page's type buttons (0 land, 1 air, 2 water,
+// 3 buildings, 4 heroes, 5 the rest), first rule that matches: unit type 27
+// or kind 23 is a hero; then the air domain, a building, the land domain,
+// the water domain.
+uint32_t ZVSEUnitCategory(const ZVUnitClass& unitClass);
+
+// Where a unit placed from a ghost stands: a building, or a unit of
+// footprint 2 or more, on whole tile coordinates at its footprint's corner
+// tile (the ghost's tile less half the footprint, rounded down) at that
+// tile's height; any other unit at the ghost's own position. The ghost's
+// orientation is kept.
+GETransformation ZVSEPlacementOf(const ZVUnitClass& unitClass, int32_t tileX, int32_t tileY,
+                                 const GETransformation& ghost);
+
+// A unit named by its owner's number and its id.
+struct ZVSEUnitRef {
+    uint32_t mPlayer = 0;
+    uint32_t mId = 0;
+    bool operator==(const ZVSEUnitRef& other) const { return mPlayer == other.mPlayer && mId == other.mId; }
+};
+// The unit of the world that the reference names, or null.
+RTSUnit* ZVSEFindUnit(const ZVSEUnitRef& ref);
+ZVSEUnitRef ZVSERefOf(const RTSUnit& unit);
+
+// What it takes to make a unit again: its class, its owner and where it
+// stands.
+struct ZVSEUnitRecord {
+    int32_t mClassId = 0;
+    uint32_t mPlayer = 0;
+    GETransformation mWhere;
+    int32_t mHitPoints = -1; // -1: the class's full hit points
+};
+// Makes a unit from a record and takes it into its owner and the world
+// (buildings complete); null when the class or the player is missing or
+// the class makes no unit.
+ZVUnit* ZVSEMakeUnit(const ZVSEUnitRecord& record);
+// Takes a unit out of the world at once: it leaves the editor's selection,
+// its cargo goes with it, and it leaves the container that carries it.
+void ZVSERemoveUnit(RTSUnit& unit);
+// The record that makes the unit again.
+ZVSEUnitRecord ZVSERecordOf(const RTSUnit& unit);
+
+// Places units: Execute makes one unit per record (the last record first)
+// and remembers them; Undo removes exactly those; Redo makes them again.
+class ZVSEAPlaceUnit : public ZVAction {
+public:
+    explicit ZVSEAPlaceUnit(std::vector<ZVSEUnitRecord> records);
+    long Execute() override;
+    long Reverse() override;
+    const std::vector<ZVSEUnitRecord>& GetRecords() const { return mRecords; }
+    const std::vector<ZVSEUnitRef>& GetMade() const { return mMade; }
+
+    // Records the world's valid ghosts for the player and queues a new
+    // placement; a building of category 1 stops the walk after its ghost,
+    // and an invalid ghost of a class with flag 55 among several ghosts
+    // records nothing. True when anything was queued.
+    static bool CommitGhosts(const ZVGhostList& ghosts, uint32_t player);
+
+private:
+    std::vector<ZVSEUnitRecord> mRecords;
+    std::vector<ZVSEUnitRef> mMade;
+};
+
+// Deletes units: the one named, or the editor's selection (every selected
+// unit, or only the first). Undo makes each deleted unit again where it
+// stood, with the hit points it had; Redo deletes those again.
+class ZVSEADeleteUnit : public ZVAction {
+public:
+    // The selection: all of it, or its first unit.
+    explicit ZVSEADeleteUnit(bool allSelected);
+    // One unit by owner and id.
+    explicit ZVSEADeleteUnit(const ZVSEUnitRef& unit);
+    long Execute() override;
+    long Reverse() override;
+    // Queues a deletion of the selection when the selection is not empty
+    // (false otherwise), or of the named unit when it exists.
+    static bool QueueForSelection(bool allSelected);
+    static bool QueueForUnit(const ZVSEUnitRef& unit);
+    size_t GetDeletedCount() const { return mDeleted.size(); }
+
+private:
+    std::vector<ZVSEUnitRef> mTargets;
+    std::vector<ZVSEUnitRecord> mDeleted;
+    ZVSEUnitRef mNamed;
+    bool mHasNamed = false;
+    bool mAllSelected = false;
+    bool mGathered = false;
+};
+
+// Turns the selected units (buildings of category 1 stay as they are) to
+// one facing; Undo gives each its old facing back.
+class ZVSEARotateUnits : public ZVAction {
+public:
+    explicit ZVSEARotateUnits(float facing) : ZVAction(true), mFacing(facing) {}
+    // Queues a turn of the selection to the facing; false while nothing is
+    // selected.
+    static bool RotateTo(float facing);
+    long Execute() override;
+    long Reverse() override;
+    float GetFacing() const { return mFacing; }
+
+private:
+    struct Turned {
+        ZVSEUnitRef mUnit;
+        float mOldFacing;
+    };
+    std::vector<Turned> mTurned;
+    float mFacing = 0.0f;
+    bool mGathered = false;
+};
+
+// Moves units from where they stood to where the user dropped them; Undo
+// puts each back.
+class ZVSEAMoveUnits : public ZVAction {
+public:
+    struct Step {
+        ZVSEUnitRef mUnit;
+        GETransformation mFrom, mTo;
+    };
+    explicit ZVSEAMoveUnits(std::vector<Step> steps) : ZVAction(true), mSteps(std::move(steps)) {}
+    long Execute() override;
+    long Reverse() override;
+    const std::vector<Step>& GetSteps() const { return mSteps; }
+
+private:
+    std::vector<Step> mSteps;
+};
+
+// Moves a unit (and its tile) to a place at once.
+void ZVSEPutUnit(RTSUnit& unit, const GETransformation& where);
+
+// The unit page's move of the selection. The units stay where they stand
+// while the user drags their previews (so a save meanwhile writes them
+// where they are); the drop queues a move of the units, or for a copy a
+// placement of new ones, and a cancel leaves the world as it was.
+class ZVSEMoveTool {
+public:
+    // Takes the selection (gates stay; a building of category 1 moves
+    // alone, and only when it comes first) with the clicked unit as the
+    // anchor of the previews; false when nothing can move.
+    bool BeginMove(const ZVSEUnitRef& clicked, bool copy);
+    // The previews follow a ground point; the number found invalid.
+    uint32_t Follow(float x, float y);
+    // Puts the units down with the anchor at the ground point; nothing
+    // while any preview is invalid there (false).
+    bool Drop(float x, float y);
+    void CancelMove();
+    bool GetMoving() const { return mMoving; }
+    bool GetCopies() const { return mCopies; }
+    size_t GetCount() const { return mMoved.size(); }
+
+private:
+    struct Moved {
+        ZVSEUnitRef mUnit;
+        ZVSEUnitRecord mRecord;
+        float mOffsetX, mOffsetY;
+    };
+    std::vector<Moved> mMoved;
+    float mAnchorX = 0.0f, mAnchorY = 0.0f;
+    bool mMoving = false;
+    bool mCopies = false;
+};
+
+// Gives a player another civilisation: placement ends, the player's tree
+// takes the civilisation, and each of the player's units whose class has a
+// counterpart in it is replaced by one of that class; the unit page's list
+// follows. Nothing for the world (player 0), a player that is missing or
+// the civilisation the player has. Undo gives the old civilisation back
+// the same way.
+class ZVSEAChangeCiv : public ZVAction {
+public:
+    ZVSEAChangeCiv(uint32_t player, int32_t civilization) : ZVAction(true), mPlayer(player), mCivilization(civilization)
+    {
+    }
+    long Execute() override;
+    long Reverse() override;
+    bool GetChanged() const { return mChanged; }
+
+private:
+    static void Apply(uint32_t player, int32_t civilization);
+    uint32_t mPlayer;
+    int32_t mCivilization;
+    int32_t mOld = 0;
+    bool mChanged = false;
+};
+
+// A unit's facing (a full unit's yaw, a simple unit's heading) and the
+// turn that keeps its position (a full unit has no tilt afterwards).
+float ZVSEFacingOf(const RTSUnit& unit);
+void ZVSETurnUnit(RTSUnit& unit, float facing);

@@ -1,0 +1,258 @@
+// The unit page: its list of unit types by category, sort and owner, the
+// facing button, the mouse that places what the preview shows and the
+// Delete key.
+
+#include <string>
+#include <vector>
+
+#include "EditorUnitsFixture.h"
+#include "halvenmoor/editor/ZVSESelectedUnitPanel.h"
+#include "halvenmoor/hud/ZVUIWorldView.h"
+
+namespace {
+
+constexpr uint8_t kLand = 2;
+
+class UnitPageTest : public EditorUnitsFixture {
+protected:
+    void SetUp() override
+    {
+        EditorUnitsFixture::SetUp();
+        savedView = ZVGetWorldView();
+        // Screen point (x, y) lies over ground point (x / 20, y / 20).
+        ZVGetWorldView().pickGround = [](const GE2DPoint& p, GE3DPoint& g) {
+            g = GE3DPoint(p.GetX() / 20.0f, p.GetY() / 20.0f, 0.0f);
+            return true;
+        };
+        editor->SwitchPage(kSEPageTable[3].mGroup, 3);
+        page = dynamic_cast<ZVSEUnit*>(editor->GetUnitPage());
+        ASSERT_NE(page, nullptr);
+        // The test players have no technology trees: no filter.
+        Toggle([this] { page->GetCivFilter()->SetChecked(false); });
+    }
+    // A control's change, then the toolkit's round that runs its events.
+    template <class F>
+    void Toggle(F&& change)
+    {
+        change();
+        manager->UpdateUI(GE2DPoint());
+    }
+    void TearDown() override
+    {
+        ZVGetWorldView() = savedView;
+        ZVSEUnit::sPickUnit = nullptr;
+        EditorUnitsFixture::TearDown();
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::vector<std::string> lines;
+        for (const UWideString& text : page->GetUnitList()->GetTexts()) lines.emplace_back(static_cast<const char*>(text));
+        return lines;
+    }
+    ZVUnitClass* Soldier(int32_t id, int32_t epoch)
+    {
+        ZVUnitClass* c = Listed(id, 5, kLand);
+        c->mEpoch = epoch;
+        return c;
+    }
+    ZVUIWorldView savedView;
+    ZVSEUnit* page = nullptr;
+};
+
+TEST_F(UnitPageTest, TheListHoldsTheChosenCategoryInTheChosenOrder)
+{
+    Soldier(42, 2);
+    Soldier(41, 0);
+    Soldier(43, 1)->mClassFlags.Clear(8); // not offered by the editor
+    Listed(50, 19, 0, 3);                 // a building
+    page->UpdateUnitList(true, false);
+    struct Case {
+        uint32_t sort;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {1, {"1: Class41", "3: Class42"}},
+        {2, {"41: Class41", "42: Class42"}},
+        {0, {"Class41", "Class42"}},
+    };
+    for (const Case& c : cases) {
+        Toggle([&] { page->GetSortButton(c.sort)->Check(); });
+        EXPECT_EQ(Lines(), c.lines) << "sort " << c.sort;
+        EXPECT_EQ(page->GetUnitList()->GetChosenClass(), 41) << "the first line is chosen";
+    }
+    page->GetTypeButton(3)->Check();
+    EXPECT_EQ(gSEUnitCategory, 3u);
+    EXPECT_EQ(Lines(), std::vector<std::string>{"Class50"});
+    page->GetTypeButton(2)->Check();
+    EXPECT_TRUE(Lines().empty());
+    EXPECT_EQ(page->GetUnitList()->GetChosenClass(), -1);
+}
+
+TEST_F(UnitPageTest, AChosenClassStaysChosenWhenTheSortChanges)
+{
+    Soldier(41, 0);
+    Soldier(42, 2);
+    page->UpdateUnitList(true, false);
+    ASSERT_TRUE(page->GetUnitList()->ChooseClass(42));
+    Toggle([this] { page->GetSortButton(2)->Check(); });
+    EXPECT_EQ(page->GetUnitList()->GetChosenClass(), 42);
+}
+
+TEST_F(UnitPageTest, TheFacingButtonStepsThroughEightFacings)
+{
+    struct Case {
+        std::vector<int32_t> steps;
+        uint32_t state;
+        float facing;
+    };
+    const Case cases[] = {
+        {{}, 0, 0.7853982f},
+        {{1, 1}, 2, -0.7853982f},
+        {{-1}, 7, 1.5707964f},
+        {{1, 1, 1, 1, 1, 1, 1, 1}, 0, 0.7853982f},
+        {{1, 1, 1, 1, 1}, 5, 3.1415927f},
+    };
+    for (const Case& c : cases) {
+        while (page->GetRotation()->GetState() != 0) page->GetRotation()->Step(1);
+        for (int32_t step : c.steps) page->GetRotation()->Step(step);
+        EXPECT_EQ(page->GetRotation()->GetState(), c.state);
+        EXPECT_FLOAT_EQ(page->GetFacing(), c.facing);
+    }
+    EXPECT_EQ(ui->GetActionCount(), 0u) << "with nothing selected no turn is queued";
+}
+
+TEST_F(UnitPageTest, AClickInTheMapPlacesThePreviewAndARightReleaseEndsPlacing)
+{
+    ZVUnitClass* soldier = Soldier(41, 0);
+    page->UpdateUnitList(true, false);
+    page->StartPlacement();
+    ASSERT_TRUE(page->GetPlacing());
+    ASSERT_EQ(gWorld.GetGhosts().GetCount(), 1u);
+    // Over the page's own column nothing is placed.
+    mouse.entities[3].pressed = true;
+    page->UpdateMouse(GE2DPoint(100.0f, 200.0f));
+    ui->ExecuteActions();
+    EXPECT_EQ(Count(1), 0u);
+    // In the map view: at ground (21, 22).
+    page->UpdateMouse(GE2DPoint(420.0f, 430.0f));
+    ui->ExecuteActions();
+    ASSERT_EQ(Count(1), 1u);
+    auto* placed = dynamic_cast<ZVUnit*>(mPlayers[1]->GetFirstUnit());
+    EXPECT_EQ(placed->GetClass(), soldier);
+    EXPECT_TRUE(page->GetPlacing()) << "placing goes on for the next unit";
+    mouse.entities[3].pressed = false;
+    mouse.entities[4].unpressed = true;
+    page->UpdateMouse(GE2DPoint(420.0f, 430.0f));
+    EXPECT_FALSE(page->GetPlacing());
+    EXPECT_EQ(gWorld.GetGhosts().GetCount(), 0u);
+}
+
+TEST_F(UnitPageTest, DeleteTakesTheFirstSelectedUnitAndShiftDeleteEveryOne)
+{
+    ZVUnitClass* soldier = Soldier(41, 0);
+    for (bool shift : {false, true}) {
+        for (int i = 0; i < 3; ++i) editor->AddSelectedUnit(Place(soldier, 1, 20.0f + float(i), 20.0f));
+        const uint32_t before = Count(1);
+        keys.keys[225].value = shift ? 1 : 0;
+        keys.keys[211].pressed = true;
+        page->UpdateKeyboard();
+        keys.EndFrame();
+        ui->ExecuteActions();
+        EXPECT_EQ(Count(1), shift ? before - 3 : before - 1) << shift;
+        editor->ZVClearSelectedUnits();
+    }
+}
+
+TEST_F(UnitPageTest, SpaceStartsPlacingTheChosenType)
+{
+    Soldier(41, 0);
+    page->UpdateUnitList(true, false);
+    ASSERT_FALSE(page->GetPlacing());
+    keys.keys[57].pressed = true;
+    page->UpdateKeyboard();
+    keys.EndFrame();
+    EXPECT_TRUE(page->GetPlacing());
+    EXPECT_EQ(gWorld.GetGhosts().GetCount(), 1u);
+}
+
+TEST_F(UnitPageTest, ThePanelShowsTheOneSelectedUnit)
+{
+    ZVUnitClass* soldier = Soldier(41, 0);
+    ZVUnit* a = Place(soldier, 1, 20.0f, 20.0f);
+    ZVUnit* b = Place(soldier, 2, 21.0f, 20.0f);
+    a->mHitPoints = 40;
+    const ZVSESelectedUnitPanel* panel = page->GetSelectedUnitPanel();
+    page->Update();
+    EXPECT_FALSE(panel->GetShown());
+    editor->AddSelectedUnit(a);
+    page->Update();
+    ASSERT_TRUE(panel->GetShown());
+    EXPECT_STREQ(static_cast<const char*>(panel->GetNameText()), "Class41 (1)");
+    EXPECT_STREQ(static_cast<const char*>(panel->GetHealthText()), "40 / 100");
+    editor->AddSelectedUnit(b);
+    page->Update();
+    EXPECT_FALSE(panel->GetShown()) << "two units selected";
+    editor->ZVClearSelectedUnits();
+    page->Update();
+    EXPECT_FALSE(panel->GetShown());
+}
+
+TEST_F(UnitPageTest, APlayerWithoutATechnologyTreeOffersNoCivilisation)
+{
+    page->FillCivilizationCombo();
+    EXPECT_TRUE(page->GetCivilizationIds().empty());
+    EXPECT_FALSE(page->ChangeCivilization(0));
+    EXPECT_EQ(ui->GetActionCount(), 0u);
+}
+
+// What the picker finds under the mouse in the next test.
+ZVSEUnitRef gUnderMouse{0, 0};
+
+TEST_F(UnitPageTest, ClicksSelectAndADoubleClickMovesTheSelection)
+{
+    ZVUnitClass* soldier = Soldier(41, 0);
+    ZVUnit* a = Place(soldier, 1, 20.0f, 20.0f);
+    ZVUnit* b = Place(soldier, 1, 21.0f, 20.0f);
+    ZVSEUnit::sPickUnit = [](const GE2DPoint&) { return gUnderMouse; };
+    const GE2DPoint inView(500.0f, 300.0f);
+    auto click = [&](ZVUnit* under, bool shift, bool twice) {
+        gUnderMouse = under != nullptr ? ZVSERefOf(*under) : ZVSEUnitRef{0, 0};
+        keys.keys[225].value = shift ? 1 : 0;
+        mouse.entities[3].pressed = !twice;
+        mouse.entities[3].doublePressed = twice;
+        page->UpdateMouse(inView);
+        mouse.EndFrame();
+    };
+    const auto selected = [&] { return editor->GetSelectedUnits(); };
+    click(a, false, false);
+    EXPECT_EQ(selected(), std::vector<RTSUnit*>{a});
+    click(b, true, false);
+    EXPECT_EQ(selected(), (std::vector<RTSUnit*>{a, b})) << "Shift adds";
+    click(a, true, false);
+    EXPECT_EQ(selected(), std::vector<RTSUnit*>{b}) << "Shift takes a selected unit away";
+    click(nullptr, false, false);
+    EXPECT_TRUE(selected().empty()) << "open ground clears the selection";
+    click(a, false, false);
+    click(a, false, true);
+    ASSERT_TRUE(page->GetMoveTool().GetMoving());
+    EXPECT_FALSE(page->GetMoveTool().GetCopies());
+    // A left click drops at the ground under it: (30, 15).
+    mouse.entities[3].pressed = true;
+    page->UpdateMouse(GE2DPoint(600.0f, 300.0f));
+    mouse.EndFrame();
+    ui->ExecuteActions();
+    EXPECT_FLOAT_EQ(a->GetPosition3D().GetX(), 30.0f);
+    EXPECT_FLOAT_EQ(a->GetPosition3D().GetY(), 15.0f);
+    // With Alt a double click copies; the right button cancels the copy.
+    keys.keys[226].value = 1;
+    click(a, false, true);
+    keys.keys[226].value = 0;
+    EXPECT_TRUE(page->GetMoveTool().GetCopies());
+    mouse.entities[4].unpressed = true;
+    page->UpdateMouse(inView);
+    EXPECT_FALSE(page->GetMoveTool().GetMoving());
+    ui->ExecuteActions();
+    EXPECT_EQ(Count(1), 2u);
+}
+
+} // namespace
