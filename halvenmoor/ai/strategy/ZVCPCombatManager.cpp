@@ -6,6 +6,7 @@
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
+#include "halvenmoor/ai/strategy/ZVCPUnitSelector.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "corvane/graphics/GE3DPoint.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
@@ -144,7 +145,8 @@ void ZVCPCombatRecord::Visit(ZVArchive& a)
 // ---- the manager ----
 
 ZVCPCombatManager::ZVCPCombatManager(ZVComputerPlayer& player)
-    : mPlayer(player), mIntelligence(std::make_unique<ZVCPIntelligence>(&player))
+    : mPlayer(player), mIntelligence(std::make_unique<ZVCPIntelligence>(&player)),
+      mUnitSelector(std::make_unique<ZVCPUnitSelector>(player))
 {
 }
 

@@ -24,6 +24,7 @@ class ZVArchive;
 class ZVComplexUnit;
 class ZVComputerPlayer;
 class ZVUnitClass;
+class ZVCPUnitSelector;
 
 // An attack or defend task: where, against which unit and player, and what
 // kind. The target unit waits as an id until the record is repaired.
@@ -210,6 +211,9 @@ public:
     ZVCPCombatRecord& GetRecord() { return mRecord; }
     const ZVCPCombatRecord& GetRecord() const { return mRecord; }
     ZVCPIntelligence& GetIntelligence() { return *mIntelligence; }
+    // The selector that makes up the attack forces (keeps nothing between
+    // runs: neither saved nor checksummed).
+    ZVCPUnitSelector& GetUnitSelector() { return *mUnitSelector; }
     // Citizen-loss reports are ignored while this is clear.
     uint8_t mCitizenLossReportsEnabled = 1;
 
@@ -224,6 +228,7 @@ private:
 
     ZVComputerPlayer& mPlayer;
     std::unique_ptr<ZVCPIntelligence> mIntelligence;
+    std::unique_ptr<ZVCPUnitSelector> mUnitSelector;
     ZVCPCombatRecord mRecord;
     ZVCPCombatPeers mPeers;
 };

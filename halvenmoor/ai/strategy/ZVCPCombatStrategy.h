@@ -9,8 +9,11 @@
 
 class ZVCPIntelligencePlayerFile;
 
-// One unit the group must contain: its requirement kind and, for kind 3, a
-// unit class or class family.
+// One unit the group must contain: its requirement kind (mKind: 0 counter
+// units, 1 units of defending groups, 2 special units, 3 predefined units, 5
+// civilisation-power units) and what the unit selector reads of it: the
+// bounds of a random count (-1 none), the units asked for, and for kind 3 a
+// unit kind (32 any), class (0 none) or AI family (0 none).
 class ZVCPUnitRequirement {
 public:
     ZVCPUnitRequirement() = default;
@@ -18,10 +21,24 @@ public:
     ZVCPUnitRequirement(const ZVCPUnitRequirement&) = default;
     ZVCPUnitRequirement& operator=(const ZVCPUnitRequirement&) = default;
     virtual ~ZVCPUnitRequirement() = default;
-    bool operator==(const ZVCPUnitRequirement& o) const { return mKind == o.mKind && mClassOrFamily == o.mClassOrFamily; }
+    bool operator==(const ZVCPUnitRequirement& o) const
+    {
+        return mKind == o.mKind && mClassOrFamily == o.mClassOrFamily && mMinimumCount == o.mMinimumCount &&
+               mMaximumCount == o.mMaximumCount && mCount == o.mCount && mCountCopy == o.mCountCopy &&
+               mUnitKind == o.mUnitKind && mUnitClassID == o.mUnitClassID && mWord7 == o.mWord7 &&
+               mFamily == o.mFamily;
+    }
 
     int32_t mKind = 0;
     int32_t mClassOrFamily = 0;
+    int32_t mMinimumCount = -1;
+    int32_t mMaximumCount = -1;
+    int32_t mCount = 0;
+    int32_t mCountCopy = 0;
+    int32_t mUnitKind = 32;
+    int32_t mUnitClassID = 0;
+    int32_t mWord7 = 23;
+    int32_t mFamily = 0;
 };
 
 class ZVCPCombatStrategy {

@@ -243,6 +243,11 @@ public:
     void VisitEconomyRecord(ZVArchive& a, ZVCPBuildManager& builds, ZVCPResearchManager& research,
                             ZVCPBuildingCounts& counts);
 
+    // The limits of unit category index (0 to 13; not range checked).
+    const ZVCPUnitCategoryLimits& GetUnitCategoryLimits(size_t index) const
+    {
+        return mParameters.mSpecialUnitInformation[index];
+    }
     ZVCPParameters& GetParameters() { return mParameters; }
     const ZVCPParameters& GetParameters() const { return mParameters; }
     float GetRandomFactorA() const { return mRandomFactorA; }
