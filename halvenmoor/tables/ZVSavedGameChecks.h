@@ -41,7 +41,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // exploration records and their economy (the resource, civilisation, build
 // and research managers and the resource centres), and the running
 // calamities.
-inline constexpr uint32_t kzvSaveVersionMinor = 49;
+// 2.50: the computer players' wall managers.
+inline constexpr uint32_t kzvSaveVersionMinor = 50;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

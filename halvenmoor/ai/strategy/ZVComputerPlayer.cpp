@@ -19,6 +19,7 @@
 #include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
 #include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
@@ -242,7 +243,8 @@ ZVComputerPlayer::ZVComputerPlayer(const UWideString& name, uint32_t number)
       mCivilizationManager(std::make_unique<ZVCPCivilizationManager>(*this)),
       mBuildManager(std::make_unique<ZVCPBuildManager>(*this)),
       mResearchManager(std::make_unique<ZVCPResearchManager>(*this)),
-      mBuildingCounts(std::make_unique<ZVCPBuildingCounts>(*this))
+      mBuildingCounts(std::make_unique<ZVCPBuildingCounts>(*this)),
+      mWallManager(std::make_unique<ZVCPWallManager>(*this))
 {
     SetHuman(false);
     Initialize();
@@ -340,6 +342,7 @@ ZVComputerPlayer::~ZVComputerPlayer()
 {
     for (auto it = mPendingUnitDeletions.rbegin(); it != mPendingUnitDeletions.rend(); ++it) (*it)->ReleaseReference();
     mPendingUnitDeletions.clear();
+    mWallManager->Clear();
     ReleaseEconomyUnits();
     mUnitManager->ClearUnits();
     mCombatManager->ReleaseUnits();
@@ -350,8 +353,18 @@ void ZVComputerPlayer::ClearGameObjects()
     ReleaseEconomyUnits();
     mUnitManager->ClearUnits();
     mCombatManager->ReleaseUnits();
+    mWallManager->Clear();
     ZVPlayer::ClearGameObjects();
 }
+
+namespace {
+// The units the wall manager hears of: buildings and wall sections.
+bool ForwardsToWallManager(const ZVUnitClass* c)
+{
+    return c != nullptr && (c->IsBuilding() || (c->mClassFlags.GetBitCount() > 26 && c->mClassFlags.Test(26) &&
+                                                c->mInUnitSet108 == 0));
+}
+} // namespace
 
 void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
 {
@@ -368,6 +381,7 @@ void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
             mCivilizationManager->GetResourceManager().RegisterCitizen(*full);
     }
     mBuildingCounts->OnUnitAdded(*full);
+    if (ForwardsToWallManager(full->GetClass())) mWallManager->OnUnitAdded(*full);
 }
 
 void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId)
@@ -383,6 +397,7 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
     if (full == nullptr) return;
     for (const auto& center : mResourceCenters) center->OnUnitRemoved(*full);
     mCivilizationManager->OnUnitRemoved(*full);
+    if (ForwardsToWallManager(full->GetClass())) mWallManager->OnUnitRemoved(*full, replaced != 0);
     mUnitManager->RemoveUnit(*full);
     mExplorationManager->OnUnitRemoved(*full, replaced != 0);
     // A citizen lost (not replaced) counts toward its place's threat.
@@ -398,6 +413,7 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
 
 void ZVComputerPlayer::OnUnitCompleted(ZVComplexUnit& unit)
 {
+    if (IsActive()) mWallManager->OnConstructionCompleted(unit);
     if (IsActive() && unit.GetClass() != nullptr && unit.GetClass()->IsBuilding()) mBuildManager->OnBuildingCompleted(unit);
 }
 
@@ -750,6 +766,7 @@ void ZVComputerPlayer::Update(uint32_t t)
     // The census and the economy's managers run in the civilisation
     // manager's order.
     mCivilizationManager->Update(t);
+    if (MapTypeAllowsWalls()) mWallManager->Update(t);
     mExplorationManager->SetExplorersAllowed(IsSpendingAllowed(kzvcpSpendExplorers));
     mExplorationManager->Update(t);
     mCombatManager->Update(t);
@@ -854,6 +871,7 @@ void ZVComputerPlayer::FirstUpdate(uint32_t t)
     SetNextCombatTime(t);
     SetNextExpansionTime(t);
     SetNextIslandExpansionTime();
+    if (MapTypeAllowsWalls()) mWallManager->SetNextWallCheckTime(t + 510000);
     mRandomFactorA = float(0.4 + services.RandomUnit() * (1.1 - 0.4));
     mRandomFactorB = float(0.85 + services.RandomUnit() * (1.1 - 0.85));
     // What the player starts with counts as gathered.
@@ -1128,7 +1146,8 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     const bool census = major > 2 || minor >= kzvComputerPlayerCensusMinor;
     const bool economy = HoldsEconomy(major, minor);
     const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
-    return ZVSaveArchivedRecord(file, [this, census, economy, military](ZVArchive& a) {
+    const bool walls = major > 2 || minor >= kzvComputerPlayerWallsMinor;
+    return ZVSaveArchivedRecord(file, [this, census, economy, military, walls](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
         if (economy) {
@@ -1141,6 +1160,7 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
             mCombatManager->VisitRecord(a);
             mExplorationManager->VisitRecord(a);
         }
+        if (walls) mWallManager->Visit(a);
         return a.Result();
     });
 }
@@ -1171,6 +1191,8 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     // An older record leaves the managers as they were made.
     ZVCPCombatRecord combat;
     ZVCPExplorationRecord exploration;
+    const bool walls = major > 2 || minor >= kzvComputerPlayerWallsMinor;
+    auto wallManager = std::make_unique<ZVCPWallManager>(*this);
     result = ZVLoadArchivedRecord(file, [&](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
@@ -1182,6 +1204,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             combat.Visit(a);
             exploration.Visit(a);
         }
+        if (walls && !a.Failed()) wallManager->Visit(a);
         return a.Result();
     });
     mRecordLoaded = result == 0;
@@ -1204,6 +1227,11 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             mCombatManager->TakeLoadedRecord(std::move(combat));
             mExplorationManager->TakeLoadedRecord(std::move(exploration));
         }
+        if (walls) {
+            wallManager->GetPeers() = mWallManager->GetPeers();
+            mWallManager = std::move(wallManager);
+        }
+        mWallsLoaded = walls;
     } else {
         mParameters = parameters;
         mFavoriteUnitHistory = std::move(history);
@@ -1246,6 +1274,8 @@ long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
     mBuildManager->RepairAfterLoad();
     mCombatManager->RepairAfterLoad();
     mExplorationManager->RepairPointers();
+    if (mWallsLoaded) mWallManager->RepairPointers();
+    mWallsLoaded = false;
     return result;
 }
 
@@ -1282,6 +1312,7 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     checksum.AddChecksum("ZVCPBuildManager", mBuildManager->GetChecksum());
     checksum.AddChecksum("ZVCPResearchManager", mResearchManager->GetChecksum());
     checksum.AddChecksum("ZVCPBuildingCounts", mBuildingCounts->GetChecksum());
+    checksum.AddChecksum("ZVCPWallManager", mWallManager->GetChecksum());
 }
 
 void ZVComputerPlayer::DumpParameters(std::FILE* out)
@@ -1300,6 +1331,7 @@ void ZVComputerPlayer::DumpManagers(std::FILE* out)
     mBuildingCounts->WriteOutOfSynchDump(out);
     mCombatManager->WriteOutOfSynchDump(out);
     mExplorationManager->WriteOutOfSynchDump(out);
+    mWallManager->DumpOOSInformation(out);
 }
 
 bool ZVComputerPlayer::IsTechBeingResearched(int32_t id) const

@@ -27,6 +27,7 @@ class ZVCPResearchManager;
 class ZVCPResourceCenter;
 class ZVCPUnitManager;
 class ZVCPCombatManager;
+class ZVCPWallManager;
 class ZVCPExplorationManager;
 class ZVCPDiplomacyManager;
 class ZVAIFOUnitsToKillScoringBase;
@@ -43,6 +44,8 @@ inline constexpr uint32_t kzvComputerPlayerMilitaryMinor = 49;
 // civilisation, build and research managers, the building counts and the
 // resource centres.
 inline constexpr uint32_t kzvComputerPlayerEconomyMinor = 49;
+// The first save minor whose record holds the wall manager's record.
+inline constexpr uint32_t kzvComputerPlayerWallsMinor = 50;
 // A saved game with more resource centres than this refuses the record.
 inline constexpr uint32_t kzvcpMaxResourceCenters = 4096;
 // The think step's opening phase ends at this game time (ms).
@@ -217,6 +220,7 @@ public:
     void ClearResourceCenterHold(ZVComplexUnit& building);
     // What the player receives lowers what its economy still needs.
     void OnResourceAdded(int32_t resource, int32_t amount) override;
+    ZVCPWallManager& GetWallManager() { return *mWallManager; }
     ZVCPBuildManager& GetBuildManager() { return *mBuildManager; }
     const ZVCPBuildManager& GetBuildManager() const { return *mBuildManager; }
     ZVCPBuildingCounts& GetBuildingCounts() { return *mBuildingCounts; }
@@ -281,6 +285,9 @@ private:
     std::unique_ptr<ZVCPBuildManager> mBuildManager;
     std::unique_ptr<ZVCPResearchManager> mResearchManager;
     std::unique_ptr<ZVCPBuildingCounts> mBuildingCounts;
+    std::unique_ptr<ZVCPWallManager> mWallManager;
+    // The wall manager's record came with the saved game (not saved).
+    bool mWallsLoaded = false;
     // Empty between think steps, so never saved.
     std::vector<ZVComplexUnit*> mPendingUnitDeletions;
     std::vector<std::pair<uint32_t, int32_t>> mFavoriteUnitHistory;
