@@ -19,6 +19,7 @@
 #include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
 #include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
 #include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
@@ -244,7 +245,8 @@ ZVComputerPlayer::ZVComputerPlayer(const UWideString& name, uint32_t number)
       mBuildManager(std::make_unique<ZVCPBuildManager>(*this)),
       mResearchManager(std::make_unique<ZVCPResearchManager>(*this)),
       mBuildingCounts(std::make_unique<ZVCPBuildingCounts>(*this)),
-      mWallManager(std::make_unique<ZVCPWallManager>(*this))
+      mWallManager(std::make_unique<ZVCPWallManager>(*this)),
+      mSpecialPowersManager(std::make_unique<ZVCPSpecialPowersManager>(*this))
 {
     SetHuman(false);
     Initialize();
@@ -771,6 +773,7 @@ void ZVComputerPlayer::Update(uint32_t t)
     mExplorationManager->Update(t);
     mCombatManager->Update(t);
     mDiplomacyManager->Update(t);
+    mSpecialPowersManager->Update(t);
     ProcessPendingUnitDeletions();
 }
 
@@ -1160,7 +1163,10 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
             mCombatManager->VisitRecord(a);
             mExplorationManager->VisitRecord(a);
         }
-        if (walls) mWallManager->Visit(a);
+        if (walls) {
+            mWallManager->Visit(a);
+            mSpecialPowersManager->Visit(a);
+        }
         return a.Result();
     });
 }
@@ -1193,6 +1199,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     ZVCPExplorationRecord exploration;
     const bool walls = major > 2 || minor >= kzvComputerPlayerWallsMinor;
     auto wallManager = std::make_unique<ZVCPWallManager>(*this);
+    auto powers = std::make_unique<ZVCPSpecialPowersManager>(*this);
     result = ZVLoadArchivedRecord(file, [&](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
@@ -1205,6 +1212,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             exploration.Visit(a);
         }
         if (walls && !a.Failed()) wallManager->Visit(a);
+        if (walls && !a.Failed()) powers->Visit(a);
         return a.Result();
     });
     mRecordLoaded = result == 0;
@@ -1230,6 +1238,8 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
         if (walls) {
             wallManager->GetPeers() = mWallManager->GetPeers();
             mWallManager = std::move(wallManager);
+            powers->mMeteorologyGranted = mSpecialPowersManager->mMeteorologyGranted;
+            mSpecialPowersManager = std::move(powers);
         }
         mWallsLoaded = walls;
     } else {
@@ -1274,7 +1284,10 @@ long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
     mBuildManager->RepairAfterLoad();
     mCombatManager->RepairAfterLoad();
     mExplorationManager->RepairPointers();
-    if (mWallsLoaded) mWallManager->RepairPointers();
+    if (mWallsLoaded) {
+        mWallManager->RepairPointers();
+        mSpecialPowersManager->OnLoaded();
+    }
     mWallsLoaded = false;
     return result;
 }
@@ -1313,6 +1326,7 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     checksum.AddChecksum("ZVCPResearchManager", mResearchManager->GetChecksum());
     checksum.AddChecksum("ZVCPBuildingCounts", mBuildingCounts->GetChecksum());
     checksum.AddChecksum("ZVCPWallManager", mWallManager->GetChecksum());
+    checksum.AddChecksum("ZVCPSpecialPowersManager", mSpecialPowersManager->GetChecksum());
 }
 
 void ZVComputerPlayer::DumpParameters(std::FILE* out)
@@ -1332,6 +1346,7 @@ void ZVComputerPlayer::DumpManagers(std::FILE* out)
     mCombatManager->WriteOutOfSynchDump(out);
     mExplorationManager->WriteOutOfSynchDump(out);
     mWallManager->DumpOOSInformation(out);
+    mSpecialPowersManager->Dump(out);
 }
 
 bool ZVComputerPlayer::IsTechBeingResearched(int32_t id) const

@@ -28,6 +28,7 @@ class ZVCPResourceCenter;
 class ZVCPUnitManager;
 class ZVCPCombatManager;
 class ZVCPWallManager;
+class ZVCPSpecialPowersManager;
 class ZVCPExplorationManager;
 class ZVCPDiplomacyManager;
 class ZVAIFOUnitsToKillScoringBase;
@@ -221,6 +222,7 @@ public:
     // What the player receives lowers what its economy still needs.
     void OnResourceAdded(int32_t resource, int32_t amount) override;
     ZVCPWallManager& GetWallManager() { return *mWallManager; }
+    ZVCPSpecialPowersManager& GetSpecialPowersManager() { return *mSpecialPowersManager; }
     ZVCPBuildManager& GetBuildManager() { return *mBuildManager; }
     const ZVCPBuildManager& GetBuildManager() const { return *mBuildManager; }
     ZVCPBuildingCounts& GetBuildingCounts() { return *mBuildingCounts; }
@@ -286,6 +288,7 @@ private:
     std::unique_ptr<ZVCPResearchManager> mResearchManager;
     std::unique_ptr<ZVCPBuildingCounts> mBuildingCounts;
     std::unique_ptr<ZVCPWallManager> mWallManager;
+    std::unique_ptr<ZVCPSpecialPowersManager> mSpecialPowersManager;
     // The wall manager's record came with the saved game (not saved).
     bool mWallsLoaded = false;
     // Empty between think steps, so never saved.
