@@ -283,6 +283,8 @@ void ZVCPWallManager::StartNextPath()
         }
         planner->Dereference();
     }
+    // A pair dropped here starts the table again.
+    if (mPathStarted == 0) mSearchParamsIndex = 0;
     if (entry.mBuilding != nullptr) entry.mBuilding->ReleaseReference();
 }
 
@@ -341,15 +343,20 @@ void ZVCPWallManager::Update(uint32_t now)
             EndPath();
             return;
         }
-        ZVComplexUnit* source = mSourceBuilding;
-        if (PlanWalls()) {
+        // A wall ordered: the fallbacks go, and the source building is
+        // queued again against every opponent.
+        auto order = [this, wallClass] {
+            ZVComplexUnit* source = mSourceBuilding;
             BuildWall(mCurrentWallStart, mCurrentWallEnd, wallClass, true);
-            mSearchParamsIndex = 0;
             mNonIdealWalls.clear();
             source->Reference();
             EndPath();
             AddBuildingToCheck(*source);
             source->ReleaseReference();
+        };
+        if (PlanWalls()) {
+            mSearchParamsIndex = 0;
+            order();
             return;
         }
         if (++mSearchParamsIndex < kzvcpWallSearchEntries) {
@@ -359,12 +366,7 @@ void ZVCPWallManager::Update(uint32_t now)
         }
         mSearchParamsIndex = 0;
         if (ChooseNonIdealWall(mNonIdealWalls, mCurrentWallStart, mCurrentWallEnd)) {
-            BuildWall(mCurrentWallStart, mCurrentWallEnd, wallClass, true);
-            mNonIdealWalls.clear();
-            source->Reference();
-            EndPath();
-            AddBuildingToCheck(*source);
-            source->ReleaseReference();
+            order();
             return;
         }
         EndPath();
@@ -601,8 +603,10 @@ bool ZVCPWallManager::PlanWalls()
         const Tile& b = coarse[i];
         const U2DRectangle<long> box(std::max(a.y, b.y), std::min(a.x, b.x), std::max(a.x, b.x), std::min(a.y, b.y));
         gPathManager.FindPathNow(*map, a, b, tiles, 50, box, pather);
+        // The junction tile is the next search's goal: dropped only when
+        // this search gave tiles (else the path would lose a real tile).
         mFinalPath.insert(mFinalPath.end(), tiles.begin(), tiles.end());
-        if (!mFinalPath.empty()) mFinalPath.pop_back();
+        if (!tiles.empty()) mFinalPath.pop_back();
     }
     pather->Dereference();
     const size_t n = mFinalPath.size();

@@ -336,3 +336,99 @@ TEST_F(Walls, RecordRoundTripKeepsTheSumAndBadInputFails)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The wall planner's gate test, over a small view whose tiles hold the
+// fixture's units.
+
+#include "halvenmoor/pathing/ZVAIPathSector.h"
+#include "halvenmoor/pathing/ZVAITerrainView.h"
+#include "halvenmoor/pathing/ZVAIWallPlanningModifiers.h"
+
+namespace {
+
+class UnitView : public ZVAITerrainView {
+public:
+    long GetWidth() const override { return 16; }
+    bool HasTile(std::uint32_t x, std::uint32_t y) const override { return x < 16 && y < 16; }
+    std::uint32_t GetTerrainType(std::uint32_t, std::uint32_t) const override { return 3; }
+    bool IsEdgeTile(std::uint32_t, std::uint32_t) const override { return false; }
+    ZVComplexUnit* GetUnitOnTile(std::uint32_t x, std::uint32_t y, std::size_t i) const override
+    {
+        std::size_t n = 0;
+        for (ZVComplexUnit* u : mUnits)
+            if (u->GetTileX() == int32_t(x) && u->GetTileY() == int32_t(y) && n++ == i) return u;
+        return nullptr;
+    }
+    std::vector<ZVComplexUnit*> mUnits;
+};
+
+constexpr int32_t kGateClass = 444;
+
+TEST_F(Walls, PlannerGateTestTable)
+{
+    ZVTableRecord record = MakeClassRecord(kGateClass, 25, "gate");
+    ZVUnitClass* gateClass = ZVCreateUnitClass(record, mSources);
+    ASSERT_NE(gateClass, nullptr);
+    gateClass->mMaxHitPoints = 100;
+    ASSERT_TRUE(ZVRegisterUnitClass(gateClass));
+    gateClass->Dereference();
+    struct Case {
+        const char* name;
+        bool gate, enemy, shut, locked;
+        int32_t hitPoints;
+        bool open;
+    };
+    const Case cases[] = {
+        {"no gate is open", false, false, false, false, 100, true},
+        {"an own gate standing open", true, false, false, false, 100, true},
+        {"an own gate shut", true, false, true, false, 100, false},
+        {"an own gate locked", true, false, false, true, 100, false},
+        {"a destroyed enemy gate", true, true, false, false, 0, true},
+        {"an enemy's intact gate", true, true, false, false, 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnitView view;
+        ZVAIPathSubSector s;
+        s.SetTiles({U2DPoint<long>(3, 3), U2DPoint<long>(4, 3)});
+        ZVComplexUnit* gate = nullptr;
+        if (c.gate) {
+            GETransformation at;
+            at.SetPosition(4.0f, 3.0f, 0.0f);
+            ZVPlayer* owner = c.enemy ? static_cast<ZVPlayer*>(mEnemy.get()) : mPlayer.get();
+            gate = ZVComplexUnit::Create(ZVGetUnitClass(kGateClass), at, owner, 1);
+            gate->SetTilePosition(4, 3);
+            gate->mHitPoints = c.hitPoints;
+            gate->mStateCode = c.shut ? 15001 : 0;
+            gate->mGateLocked = c.locked ? 1 : 0;
+            view.mUnits.push_back(gate);
+        }
+        auto* planner = new ZVAIGPGModifierComputerPlayerWallPlanner(int32_t(mPlayer->GetPlayerNumber()), 0);
+        planner->SetTerrainView(&view);
+        EXPECT_EQ(planner->IsGateOpenFor(&s, int32_t(mPlayer->GetPlayerNumber())), c.open);
+        planner->Dereference();
+        if (gate != nullptr) gate->ReleaseReference();
+    }
+}
+
+TEST_F(Walls, WallPatherStepsAndTrees)
+{
+    UnitView view;
+    auto* pather = new ZVAIGPGModifierComputerPlayerWallPather(&view, nullptr);
+    EXPECT_EQ(pather->GetStepCost(1, 1, 2, 1), 10u);
+    EXPECT_EQ(pather->GetStepCost(1, 1, 2, 2), 14u);
+    EXPECT_TRUE(pather->TestTile(5, 5, 0));
+    EXPECT_FALSE(pather->TestTile(20, 5, 0));
+    // A tree stands in nobody's way; a building does.
+    ZVComplexUnit* tree = Add(census::kHouse, 6.0f, 6.0f);
+    ZVGetUnitClass(census::kHouse)->mIsWood = 1;
+    view.mUnits.push_back(tree);
+    EXPECT_TRUE(pather->TestTile(6, 6, 0));
+    ZVGetUnitClass(census::kHouse)->mIsWood = 0;
+    const bool blocked = !pather->TestTile(6, 6, 0);
+    EXPECT_EQ(blocked, !tree->IsPassableFor(nullptr));
+    pather->Dereference();
+}
+
+} // namespace
