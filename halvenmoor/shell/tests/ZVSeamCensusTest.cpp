@@ -119,6 +119,9 @@ const std::map<std::string, const char*> kPerObjectStructs = {
     {"ZVCPResearchManagerPeers", "the asks of one computer player's research manager, set by the player that owns it"},
     {"ZVCPExplorationPeers", "the asks of one computer player's exploration manager, set by the player that owns it"},
     {"ZVCPCombatPeers", "the asks of one computer player's combat manager, set by the player that owns it"},
+    {"ZVCPUnitSelectorPeers", "the asks of one computer player's unit selector, set by the player that owns it"},
+    {"ZVCPWallPeers", "the asks of one computer player's wall manager, set by the player that owns it"},
+    {"ZVCPSpecialPowersManager", "the grant test of one computer player's special-powers manager, set by its player"},
 };
 
 const char* const kCensusFolders[] = {"world",     "units", "unitclasses", "orders",  "players", "simulation",
