@@ -558,8 +558,10 @@ void ZVCPUnitSelector::RebalanceDomains(ZVCPUnitSelectionData& group)
     if (!sea.empty() && s.mSeaWeight > 0.0f && water > 100.0f) candidates.push_back(2);
     if (!land.empty() && s.mLandWeight > 0.0f) candidates.push_back(1);
     ShuffleBySeed(candidates);
+    // Without a candidate land takes the pool on top of what it kept (a land
+    // count that went into the pool is not counted twice).
     if (candidates.empty()) {
-        s.mLandCount = pool + startLand;
+        s.mLandCount = pool + s.mLandCount;
         return;
     }
     switch (candidates.back()) {

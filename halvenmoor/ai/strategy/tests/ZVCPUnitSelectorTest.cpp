@@ -254,6 +254,13 @@ TEST_F(Selector, CountsWithoutClassesMoveToLand)
     g.mStrategy.mLandWeight = 0.5f;
     mSelector->RebalanceDomains(g);
     EXPECT_EQ(g.mStrategy.mLandCount, 7);
+    // No class at all: land's own count goes into the pool once, not twice.
+    g.mBuildableClasses.clear();
+    g.mStrategy.mSeaCount = 4;
+    g.mStrategy.mAirCount = 2;
+    g.mStrategy.mLandCount = 3;
+    mSelector->RebalanceDomains(g);
+    EXPECT_EQ(g.mStrategy.mLandCount, 9);
 }
 
 TEST_F(Selector, FavouriteClassTakesTheWholeDomain)
