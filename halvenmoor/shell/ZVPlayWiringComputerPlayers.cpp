@@ -3,10 +3,12 @@
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/network/NEWire.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
@@ -89,10 +91,28 @@ void ZVInstallComputerPlayerServices(ZVWorld& world)
     };
 }
 
+namespace {
+
+// A computer player's order runs at once on this machine's simulation, as
+// its handler runs a received one, after the message's own checks; it is
+// never sent (every machine runs the same computer player).
+void RunNow(ZVWorldExecution& execution, ZVMessage& message, ZVComputerPlayer& player)
+{
+    const uint32_t number = player.GetPlayerNumber();
+    if (!message.CheckExecution(execution, int(number))) return;
+    ZVMessageHandler handler = ZVGetMessageHandler(message.GetType());
+    if (handler == nullptr) return;
+    ZVMessageCall call{execution.GetWorld(), player, number, execution};
+    handler(message, call);
+}
+
+} // namespace
+
 void ZVRemoveComputerPlayerServices()
 {
     ZVGetScenarioComputerPlayers() = ZVSMComputerPlayers{};
     ZVGetComputerPlayerServices() = ZVCPServices{};
+    ZVGetWallOrders() = ZVCPWallOrders{};
     ZVGetDropOffHooks().mGatherBonus = nullptr;
     ZVGetDropOffHooks().mNoteDropOff = nullptr;
 }
@@ -102,6 +122,17 @@ void ZVInstallComputerPlayerExecution(ZVWorldExecution& execution)
     // Without a scheduler (a game run without the program's start-up) the
     // computer players are those still in the game.
     ZVWorld* world = &execution.GetWorld();
+    ZVWorldExecution* run = &execution;
+    ZVGetWallOrders().mBuildWall = [run](ZVComputerPlayer& player, float x0, float y0, float x1, float y1,
+                                         uint32_t node) {
+        ZVMBuildWall order(x0, y0, x1, y1, node, player.GetPlayerNumber());
+        RunNow(*run, order, player);
+    };
+    ZVGetWallOrders().mBuildGate = [run](ZVComputerPlayer& player, float x, float y, uint32_t node,
+                                         uint32_t orientation) {
+        ZVMBuildGate order(x, y, node, orientation, player.GetPlayerNumber());
+        RunNow(*run, order, player);
+    };
     execution.mIsActiveComputerPlayer = [world](uint32_t number) {
         if (gArtificialIntelligence == nullptr) {
             const auto* player = dynamic_cast<const ZVPlayer*>(world->GetPlayer(number));

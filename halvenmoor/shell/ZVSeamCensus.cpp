@@ -5,6 +5,7 @@
 
 #include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVGroup.h"
@@ -516,6 +517,8 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetComputerPlayerQuestions(), mLocalPlayer),
          ZV_HOOK(ZVGetComputerPlayerQuestions(), mAskResignation),
          ZV_HOOK(ZVGetComputerPlayerQuestions(), mSendResignation)});
+    add("halvenmoor/ai/strategy/ZVCPWallManager.h", "ZVCPWallOrders",
+        {ZV_HOOK(ZVGetWallOrders(), mBuildWall), ZV_HOOK(ZVGetWallOrders(), mBuildGate)});
     add("halvenmoor/ai/strategy/ZVCPIntelligence.h", "ZVCPIntelligencePeers",
         {ZV_HOOK(ZVGetIntelligencePeers(), mWonderCountdownLeft),
          ZV_HOOK(ZVGetIntelligencePeers(), mWonderCountdownLength)});

@@ -40,10 +40,11 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // rubble amounts by unit id; 2.49: the computer players' combat and
 // exploration records and their economy (the resource, civilisation, build
 // and research managers and the resource centres), and the running
-// calamities; 2.50: the computer players' personnel and attack commanders
-// (their attack groups with the sub-groups and their members), the scenario
-// manager's game-over state, the contagion groups of the running calamities,
-// the full units' affliction flags and the players' vision modes.
+// calamities; 2.50: the computer players' personnel, attack commanders
+// (their attack groups with the sub-groups and their members), wall managers
+// and special-powers managers, the scenario manager's game-over state, the
+// contagion groups of the running calamities, the full units' affliction
+// flags and the players' vision modes.
 inline constexpr uint32_t kzvSaveVersionMinor = 50;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

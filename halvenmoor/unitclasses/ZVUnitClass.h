@@ -722,6 +722,10 @@ public:
     UWideString mAIScriptName;
     UWideString mName;
     int32_t mCategory = 0;
+    // The AI families the class counters (first to third; 0 none), and the
+    // byte that exempts the class from single weighting in a counter mix.
+    std::array<int32_t, 3> mCounterFamilies{};
+    uint8_t mSingleWeightExempt = 0;
     std::vector<int32_t> mCommandItemIds;
     std::vector<ZVUnitClass*> mRelatedClasses; // one reference each
     ZVFlagSet mUnitSetBits;

@@ -993,6 +993,9 @@ public:
     uint8_t mAwaitingGatherOrder = 1, mSpeedBoost = 0, mSkipClassUpdate = 1, mFlagR = 0;
     uint8_t mStateEvaluationOn = 1, mAffectedByForces = 0, mHasNodeArrays = 0, mTransformChanged = 0;
     uint8_t mUpdateZonesOnMove = 1;
+    // Set only while a computer player's wall order gathers its builders, so
+    // that one builder is not taken twice (never saved).
+    uint8_t mSelectedForWall = 0;
 
     // ---- timed modifiers ----
     // A modifier is a timed state of the unit by kind (3 warded against the

@@ -1,6 +1,7 @@
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 
 #include <algorithm>
 #include <set>
@@ -90,6 +91,8 @@ void ZVWorld::Clear()
     mGameRunning = 0;
     // The scheduler lets go of the players before they go.
     if (gArtificialIntelligence != nullptr) gArtificialIntelligence->Clear();
+    // The computer players' wall search table is chosen again in the next game.
+    ZVCPWallManager::ResetSearchParameters();
     mPausedByPlayer = 0;
     mPausedByUser = 0;
     gGameRateFactor = 1.0f;

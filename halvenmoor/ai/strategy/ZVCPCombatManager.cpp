@@ -6,6 +6,7 @@
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
+#include "halvenmoor/ai/strategy/ZVCPUnitSelector.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "corvane/graphics/GE3DPoint.h"
@@ -137,7 +138,8 @@ ZVCPCombatManager::ZVCPCombatManager(ZVComputerPlayer& player)
     : mPlayer(player),
       mPersonnel(std::make_unique<ZVCPPersonnel>(player)),
       mIntelligence(std::make_unique<ZVCPIntelligence>(&player)),
-      mAttackCommander(std::make_unique<ZVCPAttackCommander>(player))
+      mAttackCommander(std::make_unique<ZVCPAttackCommander>(player)),
+      mUnitSelector(std::make_unique<ZVCPUnitSelector>(player))
 {
     WirePersonnelAndCommander();
 }

@@ -27,6 +27,7 @@ class ZVComplexUnit;
 class ZVComputerPlayer;
 class ZVCPAttackCommander;
 class ZVUnitClass;
+class ZVCPUnitSelector;
 
 // Per player an alarm is about: the time before which an alarm of each kind
 // is not sent again.
@@ -205,6 +206,9 @@ public:
     // Takes a loaded personnel in place of the current one (its neighbours
     // stay those of the current one).
     void TakeLoadedPersonnel(std::unique_ptr<ZVCPPersonnel> personnel);
+    // The selector that makes up the attack forces (keeps nothing between
+    // runs: neither saved nor checksummed).
+    ZVCPUnitSelector& GetUnitSelector() { return *mUnitSelector; }
     // Citizen-loss reports are ignored while this is clear.
     uint8_t mCitizenLossReportsEnabled = 1;
 
@@ -222,6 +226,7 @@ private:
     std::unique_ptr<ZVCPPersonnel> mPersonnel;
     std::unique_ptr<ZVCPIntelligence> mIntelligence;
     std::unique_ptr<ZVCPAttackCommander> mAttackCommander;
+    std::unique_ptr<ZVCPUnitSelector> mUnitSelector;
     ZVCPCombatRecord mRecord;
     ZVCPCombatPeers mPeers;
     int32_t mIDsHeld = 0;

@@ -47,6 +47,12 @@ struct ZVCPSpecialUnitInformation {
 };
 
 inline constexpr size_t kzvcpSpecialUnitKinds = 14;
+// The unit selector reads a special-unit kind's values as the limits of a
+// unit category: mValue the most units as a share of the adjusted population
+// limit, mFraction the chance the category is used, mSecondFraction the top
+// of a random share of the domain's wanted units, mCount a count that widens
+// the drawn range, mRoundedValue an absolute cap (0 everywhere: not used).
+using ZVCPUnitCategoryLimits = ZVCPSpecialUnitInformation;
 
 struct ZVCPParameters {
     int32_t mVictoryCondition = 0;

@@ -20,6 +20,8 @@
 #include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
 #include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
+#include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
@@ -243,7 +245,9 @@ ZVComputerPlayer::ZVComputerPlayer(const UWideString& name, uint32_t number)
       mCivilizationManager(std::make_unique<ZVCPCivilizationManager>(*this)),
       mBuildManager(std::make_unique<ZVCPBuildManager>(*this)),
       mResearchManager(std::make_unique<ZVCPResearchManager>(*this)),
-      mBuildingCounts(std::make_unique<ZVCPBuildingCounts>(*this))
+      mBuildingCounts(std::make_unique<ZVCPBuildingCounts>(*this)),
+      mWallManager(std::make_unique<ZVCPWallManager>(*this)),
+      mSpecialPowersManager(std::make_unique<ZVCPSpecialPowersManager>(*this))
 {
     SetHuman(false);
     Initialize();
@@ -341,6 +345,7 @@ ZVComputerPlayer::~ZVComputerPlayer()
 {
     for (auto it = mPendingUnitDeletions.rbegin(); it != mPendingUnitDeletions.rend(); ++it) (*it)->ReleaseReference();
     mPendingUnitDeletions.clear();
+    mWallManager->Clear();
     ReleaseEconomyUnits();
     mUnitManager->ClearUnits();
     mCombatManager->ReleaseUnits();
@@ -351,8 +356,18 @@ void ZVComputerPlayer::ClearGameObjects()
     ReleaseEconomyUnits();
     mUnitManager->ClearUnits();
     mCombatManager->ReleaseUnits();
+    mWallManager->Clear();
     ZVPlayer::ClearGameObjects();
 }
+
+namespace {
+// The units the wall manager hears of: buildings and wall sections.
+bool ForwardsToWallManager(const ZVUnitClass* c)
+{
+    return c != nullptr && (c->IsBuilding() || (c->mClassFlags.GetBitCount() > 26 && c->mClassFlags.Test(26) &&
+                                                c->mInUnitSet108 == 0));
+}
+} // namespace
 
 void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
 {
@@ -369,6 +384,7 @@ void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
             mCivilizationManager->GetResourceManager().RegisterCitizen(*full);
     }
     mBuildingCounts->OnUnitAdded(*full);
+    if (ForwardsToWallManager(full->GetClass())) mWallManager->OnUnitAdded(*full);
 }
 
 void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, uint32_t killerId)
@@ -384,6 +400,7 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
     if (full == nullptr) return;
     for (const auto& center : mResourceCenters) center->OnUnitRemoved(*full);
     mCivilizationManager->OnUnitRemoved(*full);
+    if (ForwardsToWallManager(full->GetClass())) mWallManager->OnUnitRemoved(*full, replaced != 0);
     mUnitManager->RemoveUnit(*full);
     mExplorationManager->OnUnitRemoved(*full, replaced != 0);
     // A citizen lost (not replaced) counts toward its place's threat.
@@ -399,6 +416,7 @@ void ZVComputerPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t re
 
 void ZVComputerPlayer::OnUnitCompleted(ZVComplexUnit& unit)
 {
+    if (IsActive()) mWallManager->OnConstructionCompleted(unit);
     if (IsActive() && unit.GetClass() != nullptr && unit.GetClass()->IsBuilding()) mBuildManager->OnBuildingCompleted(unit);
 }
 
@@ -751,10 +769,12 @@ void ZVComputerPlayer::Update(uint32_t t)
     // The census and the economy's managers run in the civilisation
     // manager's order.
     mCivilizationManager->Update(t);
+    if (MapTypeAllowsWalls()) mWallManager->Update(t);
     mExplorationManager->SetExplorersAllowed(IsSpendingAllowed(kzvcpSpendExplorers));
     mExplorationManager->Update(t);
     mCombatManager->Update(t);
     mDiplomacyManager->Update(t);
+    mSpecialPowersManager->Update(t);
     ProcessPendingUnitDeletions();
 }
 
@@ -855,6 +875,7 @@ void ZVComputerPlayer::FirstUpdate(uint32_t t)
     SetNextCombatTime(t);
     SetNextExpansionTime(t);
     SetNextIslandExpansionTime();
+    if (MapTypeAllowsWalls()) mWallManager->SetNextWallCheckTime(t + 510000);
     mRandomFactorA = float(0.4 + services.RandomUnit() * (1.1 - 0.4));
     mRandomFactorB = float(0.85 + services.RandomUnit() * (1.1 - 0.85));
     // What the player starts with counts as gathered.
@@ -1131,7 +1152,8 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
     const bool personnel = major > 2 || minor >= kzvComputerPlayerPersonnelMinor;
     const bool attack = major > 2 || minor >= kzvComputerPlayerAttackMinor;
-    return ZVSaveArchivedRecord(file, [this, census, economy, military, personnel, attack, major, minor](ZVArchive& a) {
+    const bool walls = major > 2 || minor >= kzvComputerPlayerWallsMinor;
+    return ZVSaveArchivedRecord(file, [this, census, economy, military, personnel, attack, walls, major, minor](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
         if (economy) {
@@ -1145,6 +1167,10 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
             mExplorationManager->VisitRecord(a);
         }
         if (personnel) mCombatManager->GetPersonnel().Visit(a);
+        if (walls) {
+            mWallManager->Visit(a);
+            mSpecialPowersManager->Visit(a);
+        }
         if (attack) mCombatManager->GetAttackCommander().Visit(a, major, minor);
         return a.Result();
     });
@@ -1179,6 +1205,9 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     // An older record leaves the managers as they were made.
     ZVCPCombatRecord combat;
     ZVCPExplorationRecord exploration;
+    const bool walls = major > 2 || minor >= kzvComputerPlayerWallsMinor;
+    auto wallManager = std::make_unique<ZVCPWallManager>(*this);
+    auto powers = std::make_unique<ZVCPSpecialPowersManager>(*this);
     result = ZVLoadArchivedRecord(file, [&](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
@@ -1191,6 +1220,8 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             exploration.Visit(a);
         }
         if (withPersonnel && !a.Failed()) personnel->Visit(a);
+        if (walls && !a.Failed()) wallManager->Visit(a);
+        if (walls && !a.Failed()) powers->Visit(a);
         // Last: a refused commander record changes nothing of the commander,
         // and one taken means the whole record was.
         if (attack && !a.Failed()) self->mCombatManager->GetAttackCommander().Visit(a, major, minor);
@@ -1217,6 +1248,13 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             mExplorationManager->TakeLoadedRecord(std::move(exploration));
         }
         if (withPersonnel) mCombatManager->TakeLoadedPersonnel(std::move(personnel));
+        if (walls) {
+            wallManager->GetPeers() = mWallManager->GetPeers();
+            mWallManager = std::move(wallManager);
+            powers->mMeteorologyGranted = mSpecialPowersManager->mMeteorologyGranted;
+            mSpecialPowersManager = std::move(powers);
+        }
+        mWallsLoaded = walls;
     } else {
         mParameters = parameters;
         mFavoriteUnitHistory = std::move(history);
@@ -1259,6 +1297,11 @@ long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
     mBuildManager->RepairAfterLoad();
     mCombatManager->RepairAfterLoad();
     mExplorationManager->RepairPointers();
+    if (mWallsLoaded) {
+        mWallManager->RepairPointers();
+        mSpecialPowersManager->OnLoaded();
+    }
+    mWallsLoaded = false;
     return result;
 }
 
@@ -1295,6 +1338,8 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     checksum.AddChecksum("ZVCPBuildManager", mBuildManager->GetChecksum());
     checksum.AddChecksum("ZVCPResearchManager", mResearchManager->GetChecksum());
     checksum.AddChecksum("ZVCPBuildingCounts", mBuildingCounts->GetChecksum());
+    checksum.AddChecksum("ZVCPWallManager", mWallManager->GetChecksum());
+    checksum.AddChecksum("ZVCPSpecialPowersManager", mSpecialPowersManager->GetChecksum());
 }
 
 void ZVComputerPlayer::DumpParameters(std::FILE* out)
@@ -1313,6 +1358,8 @@ void ZVComputerPlayer::DumpManagers(std::FILE* out)
     mBuildingCounts->WriteOutOfSynchDump(out);
     mCombatManager->WriteOutOfSynchDump(out);
     mExplorationManager->WriteOutOfSynchDump(out);
+    mWallManager->DumpOOSInformation(out);
+    mSpecialPowersManager->Dump(out);
 }
 
 bool ZVComputerPlayer::IsTechBeingResearched(int32_t id) const

@@ -27,6 +27,8 @@ class ZVCPResearchManager;
 class ZVCPResourceCenter;
 class ZVCPUnitManager;
 class ZVCPCombatManager;
+class ZVCPWallManager;
+class ZVCPSpecialPowersManager;
 class ZVCPExplorationManager;
 class ZVCPDiplomacyManager;
 class ZVAIFOUnitsToKillScoringBase;
@@ -48,6 +50,8 @@ inline constexpr uint32_t kzvComputerPlayerEconomyMinor = 49;
 // The first save minor whose record holds the attack commander (its groups,
 // their sub-groups and members).
 inline constexpr uint32_t kzvComputerPlayerAttackMinor = 50;
+// The first save minor whose record holds the wall manager's record.
+inline constexpr uint32_t kzvComputerPlayerWallsMinor = 50;
 // A saved game with more resource centres than this refuses the record.
 inline constexpr uint32_t kzvcpMaxResourceCenters = 4096;
 // The think step's opening phase ends at this game time (ms).
@@ -222,6 +226,8 @@ public:
     void ClearResourceCenterHold(ZVComplexUnit& building);
     // What the player receives lowers what its economy still needs.
     void OnResourceAdded(int32_t resource, int32_t amount) override;
+    ZVCPWallManager& GetWallManager() { return *mWallManager; }
+    ZVCPSpecialPowersManager& GetSpecialPowersManager() { return *mSpecialPowersManager; }
     ZVCPBuildManager& GetBuildManager() { return *mBuildManager; }
     const ZVCPBuildManager& GetBuildManager() const { return *mBuildManager; }
     ZVCPBuildingCounts& GetBuildingCounts() { return *mBuildingCounts; }
@@ -248,6 +254,11 @@ public:
     void VisitEconomyRecord(ZVArchive& a, ZVCPBuildManager& builds, ZVCPResearchManager& research,
                             ZVCPBuildingCounts& counts);
 
+    // The limits of unit category index (0 to 13; not range checked).
+    const ZVCPUnitCategoryLimits& GetUnitCategoryLimits(size_t index) const
+    {
+        return mParameters.mSpecialUnitInformation[index];
+    }
     ZVCPParameters& GetParameters() { return mParameters; }
     const ZVCPParameters& GetParameters() const { return mParameters; }
     float GetRandomFactorA() const { return mRandomFactorA; }
@@ -281,6 +292,10 @@ private:
     std::unique_ptr<ZVCPBuildManager> mBuildManager;
     std::unique_ptr<ZVCPResearchManager> mResearchManager;
     std::unique_ptr<ZVCPBuildingCounts> mBuildingCounts;
+    std::unique_ptr<ZVCPWallManager> mWallManager;
+    std::unique_ptr<ZVCPSpecialPowersManager> mSpecialPowersManager;
+    // The wall manager's record came with the saved game (not saved).
+    bool mWallsLoaded = false;
     // Empty between think steps, so never saved.
     std::vector<ZVComplexUnit*> mPendingUnitDeletions;
     std::vector<std::pair<uint32_t, int32_t>> mFavoriteUnitHistory;

@@ -123,6 +123,9 @@ const std::map<std::string, const char*> kPerObjectStructs = {
     {"ZVCPAttackCommanderPeers", "the asks of one attack commander, set by the combat manager that owns it"},
     {"ZVCPSubGroupPeers", "the asks of one attack sub-group, set by the attack group that makes it"},
     {"ZVCPAttackSubGroup", "the group's task choice and order count of one sub-group, set by its group"},
+    {"ZVCPUnitSelectorPeers", "the asks of one computer player's unit selector, set by the player that owns it"},
+    {"ZVCPWallPeers", "the asks of one computer player's wall manager, set by the player that owns it"},
+    {"ZVCPSpecialPowersManager", "the grant test of one computer player's special-powers manager, set by its player"},
 };
 
 const char* const kCensusFolders[] = {"world",     "units", "unitclasses", "orders",  "players", "simulation",

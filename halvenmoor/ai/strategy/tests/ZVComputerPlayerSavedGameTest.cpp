@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "corvane/file/FSMemoryFile.h"
+#include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
+#include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
@@ -111,6 +114,47 @@ TEST_F(SavedComputerPlayers, ALoadedRecordIsRepairedWithoutChangingWhatTheSaveHe
     EXPECT_EQ(loaded->RepairPointers(2, kzvSaveVersionMinor), 0);
     EXPECT_EQ(Dump(*loaded), Dump(*mComputer));
     EXPECT_EQ(loaded->GetOwnChecksum(), mComputer->GetOwnChecksum());
+}
+
+// The wall and special-powers managers' state in the middle of a game: a
+// line being planned, its timers, the power cooldowns. A 2.50 record brings
+// back the same sums; a 2.49 one leaves both managers as made.
+TEST_F(SavedComputerPlayers, WallAndPowerStateComesBackFromTheNewMinorOnly)
+{
+    ZVCPWallManager& walls = mComputer->GetWallManager();
+    walls.SetNextWallCheckTime(640000);
+    walls.SetCurrentWall(ZVCPWallManager::Tile(12, 30), ZVCPWallManager::Tile(16, 30));
+    mComputer->GetSpecialPowersManager().SetCooldowns(7, 15000, 30000);
+    ZVCPSPMPowersTrackingPackage package;
+    package.mSpecializationType = 28;
+    mComputer->GetSpecialPowersManager().GetTrackingPackages().push_back(package);
+    ESChecksum before(false);
+    mComputer->GetChecksum(before);
+    struct Case {
+        uint32_t minor;
+        bool kept;
+    };
+    for (const Case& c : {Case{kzvComputerPlayerWallsMinor, true}, Case{kzvComputerPlayerWallsMinor - 1, false}}) {
+        SCOPED_TRACE(c.minor);
+        for (RTSPlayer* player : mLoaded) delete player;
+        mLoaded.clear();
+        std::vector<RTSPlayer*>& players = RoundTrip(c.minor);
+        ASSERT_EQ(players.size(), 3u);
+        ZVComputerPlayer* loaded = dynamic_cast<ZVPlayer*>(players[2])->GetComputerPlayer();
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->RepairPointers(2, c.minor), 0);
+        EXPECT_EQ(loaded->GetWallManager().GetNextWallCheckTime(), c.kept ? 640000u : 0u);
+        EXPECT_EQ(loaded->GetWallManager().GetCurrentWallEnd(), c.kept ? ZVCPWallManager::Tile(16, 30) : ZVCPWallManager::Tile(0, 0));
+        EXPECT_EQ(loaded->GetSpecialPowersManager().GetKindReadyTime(7),
+                  c.kept ? mComputer->GetSpecialPowersManager().GetKindReadyTime(7) : 0u);
+        ASSERT_EQ(loaded->GetSpecialPowersManager().GetTrackingPackages().size(), c.kept ? 1u : 0u);
+        if (c.kept) {
+            EXPECT_TRUE(loaded->GetSpecialPowersManager().GetTrackingPackages()[0].mName == "Banzai");
+            ESChecksum after(false);
+            loaded->GetChecksum(after);
+            EXPECT_EQ(after.GetTotalChecksum(), before.GetTotalChecksum());
+        }
+    }
 }
 
 } // namespace
