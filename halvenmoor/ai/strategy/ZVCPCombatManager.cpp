@@ -4,6 +4,7 @@
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
+#include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
@@ -146,15 +147,24 @@ void ZVCPCombatRecord::Visit(ZVArchive& a)
 ZVCPCombatManager::ZVCPCombatManager(ZVComputerPlayer& player)
     : mPlayer(player),
       mPersonnel(std::make_unique<ZVCPPersonnel>(player)),
-      mIntelligence(std::make_unique<ZVCPIntelligence>(&player))
+      mIntelligence(std::make_unique<ZVCPIntelligence>(&player)),
+      mDefenseCommander(std::make_unique<ZVCPDefenseCommander>(player))
 {
 }
 
 ZVCPCombatManager::~ZVCPCombatManager()
 {
     ReleaseCasts();
+    mDefenseCommander.reset();
     mIntelligence.reset();
     mPersonnel.reset();
+}
+
+void ZVCPCombatManager::TakeLoadedDefenseCommander(std::unique_ptr<ZVCPDefenseCommander> commander)
+{
+    if (commander == nullptr) return;
+    commander->GetPeers() = mDefenseCommander->GetPeers();
+    mDefenseCommander = std::move(commander);
 }
 
 void ZVCPCombatManager::TakeLoadedPersonnel(std::unique_ptr<ZVCPPersonnel> personnel)
@@ -180,6 +190,7 @@ void ZVCPCombatManager::Update(uint32_t now)
         if (unit == nullptr || unit->mHitPoints < 1 || unit->GetOwner() != &mPlayer) RemovePendingCast(i);
     }
     if (now >= mPersonnel->GetNextUpdateTime()) mPersonnel->Update(now);
+    if (now >= mDefenseCommander->mNextUpdateTime) mDefenseCommander->Update(now);
     UpdateAttackDecision(now);
 }
 
@@ -340,6 +351,7 @@ long ZVCPCombatManager::RepairAfterLoad()
         cast.mUnit = unit;
     }
     mPersonnel->RepairAfterLoad(0, 0);
+    mDefenseCommander->RepairPointers();
     return 0;
 }
 
@@ -348,10 +360,12 @@ void ZVCPCombatManager::GetChecksum(ESChecksum& checksum)
     ZVArchive summer = ZVArchive::Summer(checksum);
     mRecord.Visit(summer);
     mPersonnel->GetChecksum(checksum);
+    mDefenseCommander->GetChecksum(checksum);
 }
 
 void ZVCPCombatManager::WriteOutOfSynchDump(std::FILE* out)
 {
     ZVCPDumpFields(out, [this](ZVArchive& a) { mRecord.Visit(a); });
     mPersonnel->WriteOutOfSynchDump(out);
+    mDefenseCommander->WriteOutOfSynchDump(out);
 }

@@ -24,6 +24,7 @@ class ESChecksum;
 class ZVArchive;
 class ZVComplexUnit;
 class ZVComputerPlayer;
+class ZVCPDefenseCommander;
 class ZVUnitClass;
 
 // An attack or defend task: where, against which unit and player, and what
@@ -216,6 +217,10 @@ public:
     const ZVCPCombatRecord& GetRecord() const { return mRecord; }
     ZVCPIntelligence& GetIntelligence() { return *mIntelligence; }
     ZVCPPersonnel& GetPersonnel() { return *mPersonnel; }
+    ZVCPDefenseCommander* GetDefenseCommander() { return mDefenseCommander.get(); }
+    // Takes a loaded defense commander in place of the current one (its
+    // neighbours stay those of the current one).
+    void TakeLoadedDefenseCommander(std::unique_ptr<ZVCPDefenseCommander> commander);
     // Takes a loaded personnel in place of the current one (its neighbours
     // stay those of the current one).
     void TakeLoadedPersonnel(std::unique_ptr<ZVCPPersonnel> personnel);
@@ -234,6 +239,7 @@ private:
     ZVComputerPlayer& mPlayer;
     std::unique_ptr<ZVCPPersonnel> mPersonnel;
     std::unique_ptr<ZVCPIntelligence> mIntelligence;
+    std::unique_ptr<ZVCPDefenseCommander> mDefenseCommander;
     ZVCPCombatRecord mRecord;
     ZVCPCombatPeers mPeers;
 };

@@ -14,6 +14,7 @@
 #include "halvenmoor/ai/strategy/ZVCPBuildingCounts.h"
 #include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
@@ -751,6 +752,7 @@ void ZVComputerPlayer::Update(uint32_t t)
     // manager's order.
     mCivilizationManager->Update(t);
     mExplorationManager->SetExplorersAllowed(IsSpendingAllowed(kzvcpSpendExplorers));
+    mCombatManager->GetDefenseCommander()->mGuardTroopsEnabled = IsSpendingAllowed(kzvcpSpendGuardTroops) ? 1 : 0;
     mExplorationManager->Update(t);
     mCombatManager->Update(t);
     mDiplomacyManager->Update(t);
@@ -1142,7 +1144,10 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
             mCombatManager->VisitRecord(a);
             mExplorationManager->VisitRecord(a);
         }
-        if (personnel) mCombatManager->GetPersonnel().Visit(a);
+        if (personnel) {
+            mCombatManager->GetPersonnel().Visit(a);
+            mCombatManager->GetDefenseCommander()->Visit(a);
+        }
         return a.Result();
     });
 }
@@ -1165,6 +1170,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const bool military = major > 2 || minor >= kzvComputerPlayerMilitaryMinor;
     const bool withPersonnel = major > 2 || minor >= kzvComputerPlayerPersonnelMinor;
     auto personnel = std::make_unique<ZVCPPersonnel>(*this);
+    auto defense = std::make_unique<ZVCPDefenseCommander>(*this, false);
     ZVCPUnitManager::Requests requests;
     ZVCPResourceManager::Record resources;
     ZVCPCivilizationManager::Record civilization;
@@ -1187,6 +1193,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             exploration.Visit(a);
         }
         if (withPersonnel && !a.Failed()) personnel->Visit(a);
+        if (withPersonnel && !a.Failed()) defense->Visit(a);
         return a.Result();
     });
     mRecordLoaded = result == 0;
@@ -1209,7 +1216,10 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             mCombatManager->TakeLoadedRecord(std::move(combat));
             mExplorationManager->TakeLoadedRecord(std::move(exploration));
         }
-        if (withPersonnel) mCombatManager->TakeLoadedPersonnel(std::move(personnel));
+        if (withPersonnel) {
+            mCombatManager->TakeLoadedPersonnel(std::move(personnel));
+            mCombatManager->TakeLoadedDefenseCommander(std::move(defense));
+        }
     } else {
         mParameters = parameters;
         mFavoriteUnitHistory = std::move(history);

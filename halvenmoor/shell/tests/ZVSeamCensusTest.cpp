@@ -119,6 +119,8 @@ const std::map<std::string, const char*> kPerObjectStructs = {
     {"ZVCPResearchManagerPeers", "the asks of one computer player's research manager, set by the player that owns it"},
     {"ZVCPExplorationPeers", "the asks of one computer player's exploration manager, set by the player that owns it"},
     {"ZVCPCombatPeers", "the asks of one computer player's combat manager, set by the player that owns it"},
+    {"ZVCPPersonnelPeers", "the asks of one computer player's personnel, set by the player that owns it"},
+    {"ZVCPDefensePeers", "the asks of one computer player's defense commander, set by the player that owns it"},
 };
 
 const char* const kCensusFolders[] = {"world",     "units", "unitclasses", "orders",  "players", "simulation",

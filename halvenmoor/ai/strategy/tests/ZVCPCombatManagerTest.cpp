@@ -8,6 +8,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
@@ -649,6 +650,7 @@ std::vector<uint8_t> Snapshot(ZVComputerPlayer& player)
     player.GetCombatManager().VisitRecord(w);
     player.GetExplorationManager().VisitRecord(w);
     player.GetCombatManager().GetPersonnel().Visit(w);
+    player.GetCombatManager().GetDefenseCommander()->Visit(w);
     EXPECT_EQ(w.Result(), 0);
     return bytes;
 }
@@ -664,8 +666,11 @@ void Restore(ZVComputerPlayer& player, const std::vector<uint8_t>& bytes)
     exploration.Visit(r);
     auto personnel = std::make_unique<ZVCPPersonnel>(player);
     personnel->Visit(r);
+    auto defense = std::make_unique<ZVCPDefenseCommander>(player, false);
+    defense->Visit(r);
     ASSERT_EQ(r.Result(), 0);
     player.GetCombatManager().TakeLoadedPersonnel(std::move(personnel));
+    player.GetCombatManager().TakeLoadedDefenseCommander(std::move(defense));
     player.GetCombatManager().TakeLoadedRecord(std::move(combat));
     player.GetExplorationManager().TakeLoadedRecord(std::move(exploration));
     player.GetCombatManager().RepairAfterLoad();
