@@ -25,6 +25,7 @@ class ZVArchive;
 class ZVComplexUnit;
 class ZVComputerPlayer;
 class ZVCPDefenseCommander;
+class ZVCPPlayerInteractionManager;
 class ZVUnitClass;
 
 // An attack or defend task: where, against which unit and player, and what
@@ -116,14 +117,21 @@ struct ZVCPCombatPeers {
     // sound (the sound layer draws its own variation).
     std::function<void(uint32_t player, uint32_t stringID, uint32_t duration)> mSendChat;
     std::function<void(uint32_t soundID)> mPlaySound;
-    // The attack commander's answer to a threat at a place (the responder
-    // sub-groups it sends, a new group when allowed).
-    std::function<void(uint32_t player, const U2DPoint<long>& at, int32_t mode, bool allowNew, bool announce,
-                       bool land, bool air, bool sea)>
-        mRespondToThreat;
+    // The attack commander's responders to a threat: it chooses the
+    // sub-groups of the groups bound to no continent that pass the
+    // responder filter (the land, air and sea flags), nearest to the task's
+    // place first, and gives them the task; the answer is the kind of the
+    // first one chosen (-1: none). moreWanted comes in as whether the units
+    // already responding stay below the cap and goes out as whether more
+    // are wanted.
+    std::function<int32_t(const ZVCPAGTask& task, int32_t cap, bool land, bool air, bool sea, bool& moreWanted)>
+        mChooseResponders;
     // The interaction manager's alarm about a player.
     std::function<void(uint32_t player, const U2DPoint<long>& at, uint32_t kind, bool toAllies, bool humansOnly)>
         mSendAlertMessage;
+    // The cast of a civilisation power by the unit (its casting item queued),
+    // when a pending cast comes due.
+    std::function<void(ZVComplexUnit& unit, int32_t powerID)> mCastPower;
 };
 
 // A cell's citizen losses fire a response once they exceed this.
@@ -132,6 +140,9 @@ inline constexpr int32_t kzvcpThreatResponseCount = 20;
 // The code of a target search that found no unit.
 inline constexpr uint32_t kzvcpAnnouncedAttackString = 12500;
 inline constexpr uint32_t kzvcpAnnouncedAttackSound = 957;
+// The chat lines of a threat response: sea, air, land responders; none.
+inline constexpr uint32_t kzvcpSeaResponseString = 12360, kzvcpAirResponseString = 12330;
+inline constexpr uint32_t kzvcpLandResponseString = 12300, kzvcpNoResponseString = 12400;
 
 class ZVCPCombatManager {
 public:
@@ -193,9 +204,12 @@ public:
                                  bool humansOnly);
 
     // ---- casts ----
-    // Takes a reference on the unit until the cast is removed.
+    // Takes a reference on the unit until the cast is removed; the list is
+    // kept by due time.
     void AddPendingCast(ZVComplexUnit& unit, int32_t powerID, uint32_t dueTime);
     void RemovePendingCast(std::size_t index);
+    // The casts due by now, earliest first; each leaves the list.
+    void ProcessPendingCasts(uint32_t now);
 
     // ---- saved state ----
     void VisitRecord(ZVArchive& a) { mRecord.Visit(a); }
@@ -218,6 +232,7 @@ public:
     ZVCPIntelligence& GetIntelligence() { return *mIntelligence; }
     ZVCPPersonnel& GetPersonnel() { return *mPersonnel; }
     ZVCPDefenseCommander* GetDefenseCommander() { return mDefenseCommander.get(); }
+    ZVCPPlayerInteractionManager& GetInteractionManager() { return *mInteraction; }
     // Takes a loaded defense commander in place of the current one (its
     // neighbours stay those of the current one).
     void TakeLoadedDefenseCommander(std::unique_ptr<ZVCPDefenseCommander> commander);
@@ -233,6 +248,9 @@ private:
     // The enemy chosen by the timed path (null: none found).
     ZVPlayer* ChooseTimedTarget(const std::vector<ZVCPIntelligencePlayerFile*>& files);
     void LaunchAttack(ZVComplexUnit& unit, bool support);
+    // A chat line to the player: the peer's when set, else the interaction
+    // manager's.
+    void SendChat(uint32_t player, uint32_t stringID, uint32_t duration);
     bool IsEnemy(const ZVPlayer& other) const;
     ZVCPIntelligencePlayerFile* OwnFile();
 
@@ -240,6 +258,7 @@ private:
     std::unique_ptr<ZVCPPersonnel> mPersonnel;
     std::unique_ptr<ZVCPIntelligence> mIntelligence;
     std::unique_ptr<ZVCPDefenseCommander> mDefenseCommander;
+    std::unique_ptr<ZVCPPlayerInteractionManager> mInteraction;
     ZVCPCombatRecord mRecord;
     ZVCPCombatPeers mPeers;
 };

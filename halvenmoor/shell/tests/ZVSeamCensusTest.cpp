@@ -121,6 +121,7 @@ const std::map<std::string, const char*> kPerObjectStructs = {
     {"ZVCPCombatPeers", "the asks of one computer player's combat manager, set by the player that owns it"},
     {"ZVCPPersonnelPeers", "the asks of one computer player's personnel, set by the player that owns it"},
     {"ZVCPDefensePeers", "the asks of one computer player's defense commander, set by the player that owns it"},
+    {"ZVCPInteractionPeers", "the asks of one computer player's interaction manager, set by its combat manager"},
 };
 
 const char* const kCensusFolders[] = {"world",     "units", "unitclasses", "orders",  "players", "simulation",
