@@ -132,6 +132,10 @@ struct ZVCPCombatPeers {
     // The cast of a civilisation power by the unit (its casting item queued),
     // when a pending cast comes due.
     std::function<void(ZVComplexUnit& unit, int32_t powerID)> mCastPower;
+    // Runs the immediate one-shot message of a one-time power for the player
+    // at once on this machine (every machine runs the player alike); whether
+    // it ran.
+    std::function<bool(uint32_t player, uint32_t powerID)> mRunOneShot;
 };
 
 // A cell's citizen losses fire a response once they exceed this.
