@@ -25,6 +25,7 @@
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -275,6 +276,45 @@ void ZVComputerPlayer::ConnectManagers()
         x = p.mX, y = p.mY;
     };
     census.mSetBaseLocation = [this](int32_t x, int32_t y) { mBuildManager->SetStartingPosition({x, y}); };
+
+    // The explorers ask the personnel for their units; their request handles
+    // are the personnel's request ids + 1 (0 is their "refused").
+    ZVCPExplorationPeers& explorers = mExplorationManager->GetPeers();
+    auto request = [this](uint32_t handle) {
+        return handle == 0 ? nullptr : mCombatManager->GetPersonnel().FindRequest(handle - 1);
+    };
+    explorers.mRequestUnits = [this](int32_t classId, uint16_t continent) {
+        ZVCPPersonnelRequest* r = mCombatManager->GetPersonnel().MakeRequest({uint32_t(classId)}, {}, continent);
+        const uint32_t handle = r->mRequestID + 1;
+        r->Dereference();
+        return handle;
+    };
+    explorers.mHasRequest = [request](uint32_t handle) { return request(handle) != nullptr; };
+    explorers.mFirstEntryClass = [request](uint32_t handle) -> const ZVUnitClass* {
+        const ZVCPPersonnelRequest* r = request(handle);
+        if (r == nullptr || r->mEntries.empty()) return nullptr;
+        const ZVCPPersonnelRequestNode& e = r->mEntries.front();
+        return e.mUnit != nullptr ? e.mUnit->GetClass() : ZVGetUnitClass(int32_t(e.mClassID));
+    };
+    explorers.mProgress = [request](uint32_t handle) {
+        const ZVCPPersonnelRequest* r = request(handle);
+        return r != nullptr ? r->mFillFraction : 0.0f;
+    };
+    explorers.mDeliveredUnit = [request](uint32_t handle) -> ZVComplexUnit* {
+        const ZVCPPersonnelRequest* r = request(handle);
+        return r != nullptr && !r->mEntries.empty() ? r->mEntries.back().mUnit : nullptr;
+    };
+    // The unit the explorers took leaves the request first, so that removing
+    // the request does not hand the new explorer back to the pool.
+    explorers.mRemoveRequest = [this, request](uint32_t handle) {
+        ZVCPPersonnelRequest* r = request(handle);
+        if (r == nullptr) return;
+        const ZVComplexUnit* last = r->mEntries.empty() ? nullptr : r->mEntries.back().mUnit;
+        if (last != nullptr && mExplorationManager->IsExplorer(last->GetID())) r->ReleaseLastUnit();
+        mCombatManager->GetPersonnel().RemoveRequest(handle - 1);
+    };
+    explorers.mReturnUnit = [this](ZVComplexUnit& unit) { mCombatManager->GetPersonnel().ReturnUnit(unit); };
+    explorers.mHandOverUnit = [this](ZVComplexUnit& unit) { mCombatManager->GetPersonnel().HandOverUnit(unit); };
 
     ZVCPCivilizationManagerPeers& civilization = mCivilizationManager->GetPeers();
     civilization.mUpdateBuildManager = [this](uint32_t now) { mBuildManager->Update(now); };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
@@ -447,5 +448,32 @@ TEST_F(Personnel, TheComputerPlayersRecordHoldsThePersonnelFromItsVersionOn)
     refused.Initialise(mTemplate);
     EXPECT_NE(LoadPlayer(refused, current, current.size() - 3, kzvComputerPlayerPersonnelMinor), 0);
     EXPECT_TRUE(refused.GetCombatManager().GetPersonnel().GetPool().empty());
+    staff.Clear();
+}
+
+TEST_F(Military, ExplorersAreRequestedFromThePersonnelAndTakeTheUnitItDelivers)
+{
+    ZVCPParameters& p = mPlayer->GetParameters();
+    p.mExplorationEnabled = 1;
+    p.mLandExplorerTargetCount = 1;
+    ZVCPExplorationManager& explorers = mPlayer->GetExplorationManager();
+    explorers.GetPeers().mCollectExplorerClasses = [](std::vector<const ZVUnitClass*>& out) {
+        out = {ZVGetUnitClass(kScout)};
+    };
+    explorers.SetExplorersAllowed(true);
+    explorers.Update(0);
+    ZVCPPersonnel& staff = mPlayer->GetCombatManager().GetPersonnel();
+    ASSERT_EQ(staff.GetRequests().size(), 1u);
+    // The personnel's first request is 0: the explorers hold it as 1.
+    EXPECT_EQ(explorers.GetRecord().mExplorerRequests, std::vector<uint32_t>{1});
+    EXPECT_EQ(staff.GetRequests().begin()->second->mEntries.at(0).mOrdered, 1) << "the scout is ordered";
+    ZVComplexUnit* scout = Add(kScout);
+    staff.ReturnUnit(*scout);
+    EXPECT_EQ(staff.GetRequests().begin()->second->mFillFraction, 1.0f);
+    explorers.Update(kzvcpExplorationInterval);
+    EXPECT_TRUE(explorers.IsExplorer(scout->GetID()));
+    EXPECT_EQ(scout->mWordBN, kzvcpAssignedExplorer);
+    EXPECT_TRUE(staff.GetRequests().empty()) << "the explorers removed their request";
+    EXPECT_FALSE(staff.IsPooled(*scout)) << "the explorer stays out of the pool";
     staff.Clear();
 }
