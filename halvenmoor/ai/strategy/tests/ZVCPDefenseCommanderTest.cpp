@@ -196,21 +196,8 @@ TEST_F(Defense, APackageAtRestWithoutSubGroupsDoesNotTickAndOneWithoutTownLetsGo
 
 namespace {
 
-std::vector<uint8_t> Bytes(ZVCPDefenseCommander& dc)
-{
-    std::vector<uint8_t> bytes;
-    ZVArchive w = ZVArchive::Writer(bytes);
-    dc.Visit(w);
-    EXPECT_EQ(w.Result(), 0);
-    return bytes;
-}
-
-long Read(ZVCPDefenseCommander& dc, const std::vector<uint8_t>& bytes)
-{
-    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
-    dc.Visit(r);
-    return r.Result();
-}
+std::vector<uint8_t> Bytes(ZVCPDefenseCommander& dc) { return RecordBytes(dc); }
+long Read(ZVCPDefenseCommander& dc, const std::vector<uint8_t>& bytes) { return ReadRecord(dc, bytes); }
 
 } // namespace
 

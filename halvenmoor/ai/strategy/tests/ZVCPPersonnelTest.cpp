@@ -304,21 +304,8 @@ TEST_F(Personnel, AReplacedUnitIsFollowedOnlyWhenTheNewOneIsOurs)
 
 namespace {
 
-std::vector<uint8_t> Bytes(ZVCPPersonnel& p)
-{
-    std::vector<uint8_t> bytes;
-    ZVArchive w = ZVArchive::Writer(bytes);
-    p.Visit(w);
-    EXPECT_EQ(w.Result(), 0);
-    return bytes;
-}
-
-long Read(ZVCPPersonnel& p, const std::vector<uint8_t>& bytes)
-{
-    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
-    p.Visit(r);
-    return r.Result();
-}
+std::vector<uint8_t> Bytes(ZVCPPersonnel& p) { return RecordBytes(p); }
+long Read(ZVCPPersonnel& p, const std::vector<uint8_t>& bytes) { return ReadRecord(p, bytes); }
 
 void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
 {
