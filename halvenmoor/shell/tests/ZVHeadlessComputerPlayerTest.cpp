@@ -12,9 +12,13 @@
 
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
@@ -116,4 +120,59 @@ TEST_F(HeadlessComputerPlayer, PlacesAndRaisesTheHouseItAsksForAndASavedGameGoes
     EXPECT_EQ(RunUntil([] { return false; }, 300), unbroken);
     End();
     gSaveLoadThreadManager.Stop();
+}
+
+TEST_F(HeadlessComputerPlayer, EnemySoldiersInItsTownRaiseATownGuardAgainstTheirPlayer)
+{
+    constexpr int32_t kSpearmanClass = 20;
+    ZVComputerPlayer* cp = Begin(4242);
+    ASSERT_NE(cp, nullptr);
+    ASSERT_GT(cp->GetTownCount(), 0u);
+    ZVCPParameters& p = cp->GetParameters();
+    p.mDifficultyLevel = 1;
+    p.mMaxMilitaryUnitsOnDefensePercent = 0.5f;
+    p.mCitizenTargetCountPopLimitPercentage = 0.5f;
+    p.mMinimumJeopardyLevelOfTown = 0.05f;
+    ZVCPDefenseCommander& dc = *cp->GetCombatManager().GetDefenseCommander();
+    // The attack commander, recording what it is asked for.
+    std::vector<ZVCPAGTask> guards;
+    dc.GetPeers().mCreateAttackGroupWithStrategy = [&guards](const ZVCPAGTask& task, const ZVCPCombatStrategy&) {
+        guards.push_back(task);
+        return std::vector<uint32_t>{77};
+    };
+    dc.GetPeers().mFindSubGroup = [](uint32_t id, ZVCPDefenseSubGroup& out) {
+        out.mID = id;
+        out.mUnitCount = 1;
+        return id == 77;
+    };
+    const ZVTown* town = cp->GetTownAt(0);
+    ASSERT_NE(town, nullptr);
+    // The sample's classes keep their costs in the tech tree: the armies
+    // weigh the class's own values.
+    ZVUnitClass* spearman = ZVGetUnitClass(kSpearmanClass);
+    ASSERT_NE(spearman, nullptr);
+    const auto costs = spearman->mResourceValues;
+    spearman->mResourceValues[2] = 60;
+    const U2DPoint<long> centre = town->GetHull().GetCenter();
+    for (int i = 0; i < 3; ++i) ASSERT_NE(Place(mPlayer, kSpearmanClass, int32_t(centre.x) + i, int32_t(centre.y) + 2), nullptr);
+    RunUntil([] { return false; }, 5);
+    dc.mGuardTroopsEnabled = 1;
+    dc.Update(ZVGetComputerPlayerServices().GameTime());
+    ASSERT_EQ(guards.size(), 1u);
+    EXPECT_EQ(guards[0].mCode, 1);
+    EXPECT_EQ(guards[0].mSubCode, 2);
+    EXPECT_EQ(guards[0].mTargetPlayer, mPlayer->GetPlayerIndex());
+    const ZVCPMilitaryAidPackage* package = dc.GetAidPackage(uint32_t(town->GetTownID()));
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(package->mSubGroupIDs, std::vector<uint32_t>{77});
+    EXPECT_GT(package->mThreatLevel, p.mMinimumJeopardyLevelOfTown) << "the soldiers in the town count";
+    // While the threat stays, the package's next tick asks for more
+    // defenders for the same town (one package, two sub-groups).
+    dc.Update(ZVGetComputerPlayerServices().GameTime() + 8000);
+    ASSERT_EQ(guards.size(), 2u);
+    EXPECT_EQ(guards[1].mTargetPlayer, mPlayer->GetPlayerIndex());
+    EXPECT_EQ(dc.GetAidPackages().size(), cp->GetTownCount());
+    EXPECT_EQ(package->mSubGroupIDs.size(), 2u);
+    dc.ClearAidPackages();
+    spearman->mResourceValues = costs;
 }
