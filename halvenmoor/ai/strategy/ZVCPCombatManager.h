@@ -126,6 +126,10 @@ struct ZVCPCombatPeers {
     // are wanted.
     std::function<int32_t(const ZVCPAGTask& task, int32_t cap, bool land, bool air, bool sea, bool& moreWanted)>
         mChooseResponders;
+    // The attack commander clears the task flag of the sub-groups aiming at
+    // the unit / the region.
+    std::function<void(uint32_t unitID)> mReleaseUnitTargets;
+    std::function<void(uint32_t regionID)> mReleaseAreaTargets;
     // The interaction manager's alarm about a player.
     std::function<void(uint32_t player, const U2DPoint<long>& at, uint32_t kind, bool toAllies, bool humansOnly)>
         mSendAlertMessage;
@@ -207,6 +211,32 @@ public:
     void SendMessageWithCooldown(uint32_t player, const U2DPoint<long>& at, uint32_t kind, bool toAllies,
                                  bool humansOnly);
 
+    // ---- scenario tasks ----
+    // A task on the unit (0 or -1: none) or else the region (0: none); a
+    // target of another player is an attack (7), one of this player's a
+    // defence (1); without a unit the target player is a random enemy.
+    void AddAttackTask(uint32_t unitID, uint32_t regionID);
+    void AddDefendTask(uint32_t unitID, uint32_t regionID);
+    // Drops the tasks whose region and target unit are both gone.
+    void PurgeAttackTasks();
+    void PurgeDefendTasks();
+    // A random task whose target stands (on the continent, 0: any) or whose
+    // rectangle area has land or water as asked; false without one.
+    bool PickAttackTask(ZVCPAGTask& out, bool land, bool sea, uint16_t continent);
+    bool PickDefendTask(ZVCPAGTask& out, bool land, bool sea, uint16_t continent);
+    // The first task from the last on the unit / region goes; release frees
+    // the sub-groups aiming at it.
+    bool RemoveDefendTaskByUnit(uint32_t unitID, bool release);
+    bool RemoveDefendTaskByArea(uint32_t regionID, bool release);
+    bool RemoveAttackTaskByUnit(uint32_t unitID, bool release);
+    bool RemoveAttackTaskByArea(uint32_t regionID, bool release);
+    // Whether the region (a town's owner) or else the unit's owner is on the
+    // side asked for: an enemy (hostile) or this player or a friend.
+    bool IsTaskTargetOnSide(uint32_t regionID, uint32_t unitID, bool hostile) const;
+    // False without requirements and units; otherwise the target's side.
+    bool AcceptsScenarioTask(uint32_t regionID, uint32_t unitID, int32_t requestKind, bool hasRequirements,
+                             bool hasUnits) const;
+
     // ---- casts ----
     // Takes a reference on the unit until the cast is removed; the list is
     // kept by due time.
@@ -257,6 +287,9 @@ private:
     void SendChat(uint32_t player, uint32_t stringID, uint32_t duration);
     bool IsEnemy(const ZVPlayer& other) const;
     ZVCPIntelligencePlayerFile* OwnFile();
+    void AddTask(std::vector<ZVCPAGTask>& list, uint32_t unitID, uint32_t regionID);
+    bool PickTask(std::vector<ZVCPAGTask>& list, ZVCPAGTask& out, bool land, bool sea, uint16_t continent);
+    bool RemoveTask(std::vector<ZVCPAGTask>& list, uint32_t id, bool byUnit, bool release);
 
     ZVComputerPlayer& mPlayer;
     std::unique_ptr<ZVCPPersonnel> mPersonnel;
