@@ -169,6 +169,37 @@ void ZVCPMilitaryAidPackage::StandDown()
     }
 }
 
+void ZVCPMilitaryAidPackage::DeploySubGroups(const std::vector<ZVCPDefenseThreatPoint>& points)
+{
+    ZVCPDefenseCommander* dc = Commander();
+    const ZVTown* town = FindAidedTown();
+    if (dc == nullptr || town == nullptr || points.empty() || !dc->GetPeers().mFindSubGroup) return;
+    const ZVCPDefensePeers& peers = dc->GetPeers();
+    const auto isThreatPoint = [&points](const U2DPoint<long>& at) {
+        return std::any_of(points.begin(), points.end(), [&at](const ZVCPDefenseThreatPoint& p) { return p.mPoint == at; });
+    };
+    std::size_t index = 0;
+    for (auto id = mSubGroupIDs.rbegin(); id != mSubGroupIDs.rend(); ++id) {
+        ZVCPDefenseSubGroup g;
+        if (!peers.mFindSubGroup(*id, g) || g.mUnitCount < 1 || g.mBusy) continue;
+        const U2DPoint<long> q = town->GetClosestHullPoint(g.mPosition);
+        const double d = Distance2(g.mPosition, q);
+        if (!(d < 1201.0 || town->GetHull().Contains(g.mPosition))) continue;
+        if (!(d > 144.0 || !isThreatPoint(q))) continue;
+        if (!(g.mTaskFlag == 0 || !isThreatPoint(g.mLocation))) continue;
+        ZVCPILocation location(points[index % points.size()].mPoint);
+        location.mPlayerNumber = mAidedPlayer->GetPlayerIndex();
+        if (peers.mSetSubGroupLocation) peers.mSetSubGroupLocation(g.mID, location);
+        switch (g.mOrderCode) {
+        case 1000: case 2002: case 2005: case 2006: case 2007: case 3000: case 3003: case 8000: case 8001: break;
+        default:
+            if (Distance2(g.mPosition, location.mPoint) > 144.0 && peers.mMoveSubGroup) peers.mMoveSubGroup(g.mID, location);
+            break;
+        }
+        ++index;
+    }
+}
+
 void ZVCPMilitaryAidPackage::SetState(uint32_t state)
 {
     mState = state;
@@ -239,8 +270,17 @@ void ZVCPMilitaryAidPackage::Update()
     const std::size_t k = top.size(), n = mSubGroupIDs.size();
     const bool more = n < k || (mAidedPlayer == mHelpingPlayer && n < 2 * k && NeedOf(points) > 0);
     const bool early = dc->mEarlyMode == 1 && dc->mEarlyRushCheckTime <= now && dc->IsEarlyRushShort(*this);
-    if (!more || !(mExpiryTime <= now || early)) return;
-    dc->AssignDefenders(*this, false);
+    const bool reassign = more && (mExpiryTime <= now || early);
+    if (reassign) dc->AssignDefenders(*this, false);
+    // Defenders are placed at the threat points when a person is involved:
+    // the aided player or the owner of a threatening army.
+    bool deploy = mAidedPlayer->IsHuman();
+    for (auto r = armies.rbegin(); r != armies.rend() && !deploy; ++r) {
+        const ZVPlayer* owner = PlayerOf(r->mOwnerPlayerNumber);
+        deploy = owner != nullptr && owner->IsHuman();
+    }
+    if (deploy) DeploySubGroups(top);
+    if (!reassign) return;
     const ZVCPParameters& p = mHelpingPlayer->GetParameters();
     const bool guardTime = mAidedPlayer == nullptr || mAidedPlayer->GetComputerPlayer() != nullptr;
     mExpiryTime = now + (guardTime ? TownGuardTime()

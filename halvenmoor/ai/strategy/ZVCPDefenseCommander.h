@@ -44,6 +44,11 @@ struct ZVCPDefenseSubGroup {
     U2DPoint<long> mPosition{0, 0};
     uint16_t mContinentID = 0;
     bool mConnected = true;
+    // Busy with something of its own, its order code and the point of its
+    // location record.
+    bool mBusy = false;
+    uint32_t mOrderCode = 0;
+    U2DPoint<long> mLocation{0, 0};
 };
 
 // What the commander asks of the attack commander, by its operation names.
@@ -55,6 +60,10 @@ struct ZVCPDefensePeers {
     std::function<bool(uint32_t id, ZVCPDefenseSubGroup& out)> mFindSubGroup;
     std::function<void(uint32_t id, uint32_t mode)> mSetSubGroupMode;
     std::function<void(uint32_t id, uint32_t subCode, uint8_t flag)> mSetSubGroupTask;
+    // Gives the sub-group the location (its task sub-code becomes 2), and
+    // orders it to go there.
+    std::function<void(uint32_t id, const ZVCPILocation& location)> mSetSubGroupLocation;
+    std::function<void(uint32_t id, const ZVCPILocation& location)> mMoveSubGroup;
     // The ids of the new group's sub-groups (none: no group was made).
     std::function<std::vector<uint32_t>(const ZVCPAGTask& task, int32_t requestKind)> mCreateAttackGroup;
     std::function<std::vector<uint32_t>(const ZVCPAGTask& task, const ZVCPCombatStrategy& strategy)>

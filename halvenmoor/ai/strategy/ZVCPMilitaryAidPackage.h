@@ -17,6 +17,7 @@
 class ZVArchive;
 class ZVComputerPlayer;
 class ZVCPDefenseCommander;
+struct ZVCPDefenseThreatPoint;
 class ZVPlayer;
 class ZVTown;
 
@@ -42,6 +43,8 @@ public:
     // The timed step; the interval until the next one.
     uint32_t Tick(uint32_t now);
     bool IsExpired(uint32_t now) const;
+    // Sends the idle sub-groups near the town to the threat points in turn.
+    void DeploySubGroups(const std::vector<ZVCPDefenseThreatPoint>& points);
     void DropLostSubGroups();
     void ReleaseSubGroups();
     // Every member but the location.

@@ -176,3 +176,55 @@ TEST_F(HeadlessComputerPlayer, EnemySoldiersInItsTownRaiseATownGuardAgainstTheir
     dc.ClearAidPackages();
     spearman->mResourceValues = costs;
 }
+
+TEST_F(HeadlessComputerPlayer, ThreeIdleSubGroupsAreDeployedToTwoThreatPointsInTurn)
+{
+    ZVComputerPlayer* cp = Begin(4242);
+    ASSERT_NE(cp, nullptr);
+    ASSERT_GT(cp->GetTownCount(), 0u);
+    const ZVTown* town = cp->GetTownAt(0);
+    const U2DPoint<long> centre = town->GetHull().GetCenter();
+    ZVCPDefenseCommander& dc = *cp->GetCombatManager().GetDefenseCommander();
+    struct Sent {
+        uint32_t id;
+        U2DPoint<long> at;
+        bool moved;
+    };
+    std::vector<Sent> sent;
+    dc.GetPeers().mFindSubGroup = [centre](uint32_t id, ZVCPDefenseSubGroup& out) {
+        out.mID = id;
+        out.mUnitCount = id == 4 ? 0 : 2; // sub-group 4 has no members
+        out.mPosition = U2DPoint<long>(centre.x + long(id), centre.y);
+        out.mOrderCode = id == 2 ? 3000 : 0; // sub-group 2 is fighting
+        return id <= 4;
+    };
+    dc.GetPeers().mSetSubGroupLocation = [&sent](uint32_t id, const ZVCPILocation& at) {
+        sent.push_back({id, at.mPoint, false});
+    };
+    dc.GetPeers().mMoveSubGroup = [&sent](uint32_t id, const ZVCPILocation&) {
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().id, id);
+        sent.back().moved = true;
+    };
+    ZVCPMilitaryAidPackage package(cp);
+    package.mAidedPlayer = cp;
+    package.mTownID = uint32_t(town->GetTownID());
+    package.mSubGroupIDs = {1, 2, 3, 4, 9};
+    ZVCPDefenseThreatPoint a, b;
+    a.mPoint = U2DPoint<long>(centre.x - 30, centre.y);
+    b.mPoint = U2DPoint<long>(centre.x, centre.y - 30);
+    package.DeploySubGroups({a, b});
+    // Visited from the last: 9 is gone, 4 has no members; 3, 2 and 1 go to
+    // a, b and a; the fighting one is not ordered to move.
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].id, 3u);
+    EXPECT_EQ(sent[0].at, a.mPoint);
+    EXPECT_EQ(sent[1].id, 2u);
+    EXPECT_EQ(sent[1].at, b.mPoint);
+    EXPECT_FALSE(sent[1].moved);
+    EXPECT_EQ(sent[2].id, 1u);
+    EXPECT_EQ(sent[2].at, a.mPoint);
+    EXPECT_TRUE(sent[0].moved);
+    EXPECT_TRUE(sent[2].moved);
+    package.mSubGroupIDs.clear();
+}
