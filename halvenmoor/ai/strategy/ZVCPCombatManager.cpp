@@ -308,13 +308,16 @@ void ZVCPCombatManager::ReportCitizenLoss(const ZVComplexUnit& unit, bool queued
     auto found = mRecord.mThreatCounts.find(cell);
     if (found == mRecord.mThreatCounts.end()) {
         if (mRecord.mThreatCounts.size() < kzvcpMaxThreatEntries) mRecord.mThreatCounts.emplace(cell, weight);
-        return;
+    } else {
+        found->second += weight;
+        if (found->second > kzvcpThreatResponseCount) {
+            mRecord.mThreatCounts.erase(found);
+            RespondToThreat(&mPlayer, U2DPoint<long>(unit.GetTileX(), unit.GetTileY()), 0, false, false, true, true,
+                            true);
+        }
     }
-    found->second += weight;
-    if (found->second > kzvcpThreatResponseCount) {
-        mRecord.mThreatCounts.erase(found);
-        RespondToThreat(&mPlayer, U2DPoint<long>(unit.GetTileX(), unit.GetTileY()), 0, false, false, true, true, true);
-    }
+    // A citizen that is gone may sound the alarm of the shelters near it.
+    if (!queued) mDefenseCommander->OnCitizenLost(unit);
 }
 
 void ZVCPCombatManager::RespondToThreat(ZVPlayer* player, const U2DPoint<long>& at, int32_t mode, bool allowNew,

@@ -5,12 +5,19 @@
 #include <set>
 
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
+#include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/pathing/ZVTown.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -379,7 +386,9 @@ void ZVCPDefenseCommander::Update(uint32_t now)
         GuardOwnTowns();
         OfferAidToAllies();
         if (now >= mNextBuildUpTime) UpdateBuildUpTroops(now);
+        UpdateBanzaiAttack(now);
     }
+    if (!mAlarms.empty()) UpdateAlarms(now);
     mNextUpdateTime = now + interval;
 }
 
@@ -807,6 +816,116 @@ void ZVCPDefenseCommander::OfferAidToAllies()
             FilePackage(std::move(package));
         }
         return;
+    }
+}
+
+bool ZVCPDefenseCommander::IsEarlyRushShort(const ZVCPMilitaryAidPackage&)
+{
+    const uint32_t now = Now();
+    if (mEarlyMode != 1 || mEarlyRushCheckTime > now) return false;
+    ZVCPUGatherRushUnitsCount rush(true, true, false);
+    mComputerPlayer->GetUnitManager().ForEachUnit(rush);
+    mEarlyRushCheckTime = now + 120000;
+    return rush.GetTotal() < 20;
+}
+
+void ZVCPDefenseCommander::UpdateBanzaiAttack(uint32_t now)
+{
+    const ZVCPParameters& p = mComputerPlayer->GetParameters();
+    if (mNextBanzaiCheckTime == 0) mNextBanzaiCheckTime = uint32_t(std::max(0, p.mAttackDelayStartingMaximum)) * 60000u;
+    if (p.mFirstAttackComplete == 0 || mNextBanzaiCheckTime > now) return;
+    ZVCPUGatherBuildingUnitsCount buildings(true, false, true);
+    mComputerPlayer->GetUnitManager().ForEachUnit(buildings);
+    mNextBanzaiCheckTime = now + 80000;
+    if (buildings.GetTotal() >= p.mBuildingsForBonzaiAttack) return;
+    ZVPlayer* enemy = ZVCPIntelligence::PickRandomEnemyPlayer(*mComputerPlayer);
+    if (enemy == nullptr || enemy->GetPlayerIndex() == 0) return;
+    LaunchBanzaiAttack(enemy);
+    mNextBanzaiCheckTime = now + 300000;
+}
+
+void ZVCPDefenseCommander::LaunchBanzaiAttack(ZVPlayer* enemy)
+{
+    if (enemy == nullptr || enemy == mComputerPlayer || mComputerPlayer->GetStance(enemy->GetPlayerIndex()) == 0 ||
+        enemy->IsDefeated() || mComputerPlayer->IsDefeated())
+        return;
+    ZVComplexUnit* target = ZVCPCombatManager::FindAttackTargetOfPlayer(*enemy);
+    if (target != nullptr) mComputerPlayer->GetCombatManager().LaunchAllOutAttack(*target);
+}
+
+void ZVCPDefenseCommander::OnCitizenLost(const ZVComplexUnit& unit)
+{
+    if (!mComputerPlayer->IsActive() || mAlarms.size() >= kzvcpMaxDefenseAlarms) return;
+    const U2DPoint<long> at(unit.GetTileX(), unit.GetTileY());
+    for (auto r = mAlarms.rbegin(); r != mAlarms.rend(); ++r)
+        if (Distance2(r->mPoint, at) <= 144.0) return;
+    const float chance = ZVComputerPlayer::InterpolateIncreasing(mComputerPlayer->GetParameters().mDifficultySlider,
+                                                                 0.25f, 0.62f, 0.85f);
+    const ZVCPServices& services = ZVGetComputerPlayerServices();
+    if (float(services.RandomUnit()) > chance) return;
+    const int32_t shelterClass = mComputerPlayer->GetCivSpecificUnitClassID(kzvcpShelterDefine);
+    const uint32_t now = Now();
+    std::vector<ZVComplexUnit*> shelters;
+    for (RTSUnit* u = mComputerPlayer->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+        auto* s = dynamic_cast<ZVComplexUnit*>(u);
+        if (s == nullptr || s->GetClass() == nullptr || s->GetClass()->mId != shelterClass) continue;
+        if (std::abs(s->GetTileX() - at.x) > 12 || std::abs(s->GetTileY() - at.y) > 12) continue;
+        if (s->mHitPoints < 1 || s->mConstructionComplete == 0 || s->GetClass()->mGarrisonCapacity <= 0) continue;
+        if (s->mTownBellRung != 0 || s->GetCurrentGoal() != nullptr || !s->mCargo.empty()) continue;
+        shelters.push_back(s);
+    }
+    for (auto s = shelters.rbegin(); s != shelters.rend() && mAlarms.size() < kzvcpMaxDefenseAlarms; ++s) {
+        const uint32_t length = uint32_t(std::max(0, services.RandomBetween(120000, 360000)));
+        mAlarms.push_back({U2DPoint<long>((*s)->GetTileX(), (*s)->GetTileY()), (*s)->GetID(), 0, now, now + length});
+        (*s)->mTownBellRung = 1;
+    }
+}
+
+void ZVCPDefenseCommander::UpdateAlarms(uint32_t now)
+{
+    for (std::size_t i = mAlarms.size(); i-- > 0;) {
+        ZVCPDefenseAlarm& r = mAlarms[i];
+        if (now <= r.mNextCheckTime) continue;
+        r.mNextCheckTime = now + kzvcpAlarmCheckInterval;
+        auto* s = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(r.mUnitID));
+        const auto drop = [this, i, s](bool clear) {
+            if (clear && s != nullptr) s->mTownBellRung = 0;
+            mAlarms.erase(mAlarms.begin() + std::ptrdiff_t(i));
+        };
+        if (s == nullptr || s->mHitPoints < 1 || s->mTownBellRung == 0) {
+            drop(false);
+            continue;
+        }
+        if (s->mCargo.empty() && s->GetCurrentGoal() == nullptr) {
+            drop(true);
+            continue;
+        }
+        // The hostile fighters within 12 tiles, and how many attack it.
+        int32_t hostile = 0, attackers = 0;
+        for (uint32_t p = 1; p < gWorld.GetPlayerCount(); ++p) {
+            auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(p));
+            if (owner == nullptr || owner == mComputerPlayer || owner->GetStance(mComputerPlayer->GetPlayerIndex()) == 0)
+                continue;
+            for (RTSUnit* u = owner->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
+                auto* h = dynamic_cast<ZVComplexUnit*>(u);
+                if (h == nullptr || h->GetClass() == nullptr || h->mHitPoints < 1 || h->GetClass()->mAttack < 1 ||
+                    h->GetAttack() <= 0.0f)
+                    continue;
+                if (std::abs(h->GetTileX() - r.mPoint.x) > 12 || std::abs(h->GetTileY() - r.mPoint.y) > 12) continue;
+                ++hostile;
+                const auto* attack = dynamic_cast<const ZVUGAttackUnit*>(h->GetCurrentGoal());
+                if (attack != nullptr && attack->GetTarget() == s) ++attackers;
+            }
+        }
+        if (hostile == 0 || r.mEndTime <= now) {
+            drop(true);
+            continue;
+        }
+        const int32_t most = s->GetStats() != nullptr ? s->GetStats()->mMaxHitPoints : s->GetMaxHitPoints();
+        // A shelter without hit points to lose is as hurt as can be.
+        const float f = most > 0 ? float(s->mHitPoints) / float(most) : 0.0f;
+        if (f > 0.55f) continue;
+        if (f <= 0.25f || attackers >= 4) drop(true);
     }
 }
 

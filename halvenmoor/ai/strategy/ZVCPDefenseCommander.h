@@ -110,6 +110,8 @@ inline constexpr uint32_t kzvcpMaxAidPackages = 256;
 inline constexpr uint32_t kzvcpMaxReleasedSubGroups = 4096;
 inline constexpr uint32_t kzvcpMaxDefenseAlarms = 256;
 inline constexpr uint32_t kzvcpDefenseInterval = 8000;
+inline constexpr uint32_t kzvcpShelterDefine = 28;
+inline constexpr uint32_t kzvcpAlarmCheckInterval = 10000;
 
 class ZVCPDefenseCommander {
 public:
@@ -149,8 +151,20 @@ public:
     bool CreateTownGuard(ZVCPMilitaryAidPackage& package);
     ZVCPMilitaryAidPackage* GetAidPackage(uint32_t townID) const;
     void ClearAidPackages();
-    // Whether early mode still asks for more defenders for the package.
-    bool IsEarlyRushShort(const ZVCPMilitaryAidPackage&) const { return false; }
+    // Whether early mode still asks for more defenders for the package: the
+    // player has fewer than 20 rush units (checked every 2 minutes).
+    bool IsEarlyRushShort(const ZVCPMilitaryAidPackage& package);
+
+    // ---- duties ----
+    // With few buildings left after its first attack the player throws
+    // everything at a random enemy (checked every 80 s).
+    void UpdateBanzaiAttack(uint32_t now);
+    void LaunchBanzaiAttack(ZVPlayer* enemy);
+    // A lost citizen may sound the alarm in the shelters near it.
+    void OnCitizenLost(const ZVComplexUnit& unit);
+    // Each alarm ends when its shelter is empty, idle, unthreatened, too
+    // hurt, attacked by 4 or more, or its time is over.
+    void UpdateAlarms(uint32_t now);
 
     // ---- saved state ----
     // The record's fields; reading fills the loaded packages and ids.

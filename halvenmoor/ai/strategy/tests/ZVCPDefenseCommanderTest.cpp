@@ -9,6 +9,8 @@
 #include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/units/ZVArchive.h"
 
@@ -299,4 +301,73 @@ TEST_F(Defense, TheRecordRefusesOversizedCountsAndShortInput)
     ZVCPDefenseCommander loaded(*mPlayer, false);
     EXPECT_EQ(Read(loaded, good), 0);
     EXPECT_EQ(Bytes(loaded), good);
+}
+
+// ---- alarms ----
+
+TEST_F(Defense, AnAlarmEndsWhenItsShelterIsTooHurtOrBesiegedByFourOrUnthreatened)
+{
+    struct Case {
+        const char* what;
+        int32_t hitPoints, attackers, others;
+        uint32_t endTime;
+        bool kept;
+    } cases[] = {{"healthy", 60, 4, 0, 99999, true},
+                 {"hurt, 3 attackers", 40, 3, 1, 99999, true},
+                 {"hurt, 4 attackers", 40, 4, 0, 99999, false},
+                 {"badly hurt", 25, 0, 1, 99999, false},
+                 {"no hostile near", 60, 0, 0, 99999, false},
+                 {"its time is over", 60, 1, 0, 1000, false}};
+    for (const Case& c : cases) {
+        ZVComplexUnit* shelter = Add(kTower, 10.0f, 10.0f);
+        shelter->mHitPoints = c.hitPoints;
+        shelter->mTownBellRung = 1;
+        shelter->AssignGoal(new ZVUGLocation(12.0f, 12.0f, 0.0f, false, false, false, 0.0f, false, 0, false, false,
+                                             false),
+                            false, 0);
+        std::vector<ZVComplexUnit*> enemies;
+        for (int i = 0; i < c.attackers + c.others; ++i) {
+            ZVComplexUnit* e = AddEnemy(census::kSoldier, 14 + i, 10);
+            e->mAttackBonus = 1.0f; // an attack figure of its own
+            if (i < c.attackers) e->AssignGoal(new ZVUGAttackUnit(e, shelter, true), false, 0);
+            enemies.push_back(e);
+        }
+        // Far away soldiers do not count.
+        enemies.push_back(AddEnemy(census::kSoldier, 60, 60));
+        enemies.back()->mAttackBonus = 1.0f;
+        Commander().mAlarms = {{U2DPoint<long>(10, 10), shelter->GetID(), 0, 0, c.endTime}};
+        Commander().UpdateAlarms(5000);
+        EXPECT_EQ(Commander().mAlarms.size(), c.kept ? 1u : 0u) << c.what;
+        EXPECT_EQ(shelter->mTownBellRung, c.kept ? 1 : 0) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(Commander().mAlarms[0].mNextCheckTime, 5000u + kzvcpAlarmCheckInterval);
+            Commander().UpdateAlarms(5000 + kzvcpAlarmCheckInterval) ;
+        }
+        for (ZVComplexUnit* e : enemies) e->Stop();
+        shelter->Stop();
+        shelter->mHitPoints = 0;
+        for (ZVComplexUnit* e : enemies) e->mHitPoints = 0;
+        Commander().mAlarms.clear();
+    }
+}
+
+TEST_F(Defense, ABanzaiAttackWaitsForTheFirstAttackAndFewBuildings)
+{
+    ZVCPParameters& p = mPlayer->GetParameters();
+    p.mAttackDelayStartingMaximum = 2;
+    p.mBuildingsForBonzaiAttack = 1;
+    std::vector<uint32_t> attacked;
+    mPlayer->GetCombatManager().GetPeers().mCreateAttackGroup = [&attacked](const ZVCPAGTask& t,
+                                                                           const ZVCPCombatStrategy&, int32_t) {
+        attacked.push_back(t.mTargetPlayer);
+    };
+    AddEnemy(census::kSoldier, 40, 40);
+    Commander().UpdateBanzaiAttack(1000);
+    EXPECT_EQ(Commander().mNextBanzaiCheckTime, 120000u) << "first set from the starting delay";
+    Commander().UpdateBanzaiAttack(200000);
+    EXPECT_TRUE(attacked.empty()) << "no first attack yet";
+    p.mFirstAttackComplete = 1;
+    Commander().UpdateBanzaiAttack(200000);
+    EXPECT_EQ(Commander().mNextBanzaiCheckTime, 200000u + 300000u);
+    EXPECT_EQ(attacked, std::vector<uint32_t>{3u});
 }
