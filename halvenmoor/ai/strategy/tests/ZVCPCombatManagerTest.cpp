@@ -398,6 +398,30 @@ TEST_F(SavedMilitary, TheManagersRecordsComeBackFromTheirVersionOnAndOlderOnesLe
     EXPECT_NE(ManagersDump(*older), ManagersDump(*mComputer));
 }
 
+TEST_F(SavedMilitary, ThePersonnelAndTheDefenseRecordsComeBackFromTheirVersionOn)
+{
+    ZVCPPersonnel& staff = mComputer->GetCombatManager().GetPersonnel();
+    ZVCPPersonnelRequest* r = staff.MakeRequest({42}, {}, 3);
+    r->Dereference();
+    staff.Update(5000);
+    ZVCPDefenseCommander& dc = *mComputer->GetCombatManager().GetDefenseCommander();
+    dc.mAlarms.push_back({U2DPoint<long>(4, 5), 0x01000009u, 100, 200, 300});
+    dc.mNextBanzaiCheckTime = 777;
+    dc.mEarlyMode = 0;
+    ZVComputerPlayer* loaded = RoundTrip(kzvComputerPlayerPersonnelMinor);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(ManagersDump(*loaded), ManagersDump(*mComputer));
+    EXPECT_EQ(Sum(*loaded), Sum(*mComputer));
+    EXPECT_EQ(loaded->GetCombatManager().GetPersonnel().GetNextUpdateTime(), 5000u + kzvcpPersonnelInterval);
+    EXPECT_EQ(loaded->GetCombatManager().GetDefenseCommander()->mAlarms.size(), 1u);
+
+    ZVComputerPlayer* older = RoundTrip(kzvComputerPlayerPersonnelMinor - 1);
+    ASSERT_NE(older, nullptr);
+    EXPECT_TRUE(older->GetCombatManager().GetPersonnel().GetRequests().empty());
+    EXPECT_TRUE(older->GetCombatManager().GetDefenseCommander()->mAlarms.empty());
+    EXPECT_EQ(older->GetCombatManager().GetDefenseCommander()->mEarlyMode, 1);
+}
+
 // ---- attack decisions ----
 
 namespace {
