@@ -464,3 +464,27 @@ TEST_F(Military, ExplorersAreRequestedFromThePersonnelAndTakeTheUnitItDelivers)
     EXPECT_FALSE(staff.IsPooled(*scout)) << "the explorer stays out of the pool";
     staff.Clear();
 }
+
+TEST_F(Personnel, ThePopulationTrimAsksForTheExcessCitizensAndMoreOnlyWithTransportsComing)
+{
+    mPlayer->mBasePopulationLimit = 10;
+    mPlayer->GetParameters().mCitizenTargetCountPopLimitPercentage = 0.2f; // 2 citizens wanted
+    struct Case {
+        const char* what;
+        int citizens;
+        int32_t population;
+        int32_t wantCitizens, wantMilitary, wantPopulation;
+    } cases[] = {{"too few citizens", 1, 5, -1, 0, 0},
+                 {"one citizen too many", 3, 5, 1, 0, 1},
+                 {"at the limit without transports coming", 3, 10, 1, 0, 1}};
+    // The citizens only grow from case to case.
+    int added = 0;
+    for (const Case& c : cases) {
+        for (; added < c.citizens; ++added) Add(kCitizen, 6.0f + float(added), 6.0f);
+        mPlayer->mPopulation = c.population;
+        const ZVCPPersonnel::Trim trim = Staff().ComputePopulationTrim();
+        EXPECT_EQ(trim.mCitizens, c.wantCitizens) << c.what;
+        EXPECT_EQ(trim.mMilitary, c.wantMilitary) << c.what;
+        EXPECT_EQ(trim.mPopulation, c.wantPopulation) << c.what;
+    }
+}
