@@ -282,8 +282,8 @@ void ZVCPCombatManager::LaunchAttack(ZVComplexUnit& unit, bool support)
     const int requests = support ? 1 : (allOut && wonder ? 5 : 1);
     if (mPeers.mCreateAttackGroup)
         for (int i = 0; i < requests; ++i) mPeers.mCreateAttackGroup(task, strategy, support ? 1 : 0);
-    if (support && wonder && mPeers.mSendChat && unit.GetOwner() != nullptr)
-        mPeers.mSendChat(unit.GetOwner()->GetPlayerIndex(), kSupportString, kChatDuration);
+    if (support && wonder && unit.GetOwner() != nullptr)
+        SendChat(unit.GetOwner()->GetPlayerIndex(), kSupportString, kChatDuration);
 }
 
 void ZVCPCombatManager::AttackPlayerAnnounced(ZVPlayer* target)
@@ -294,7 +294,7 @@ void ZVCPCombatManager::AttackPlayerAnnounced(ZVPlayer* target)
     const auto* owner = unit != nullptr ? dynamic_cast<const ZVPlayer*>(unit->GetOwner()) : nullptr;
     if (owner == nullptr || owner->IsDefeated()) return;
     LaunchAllOutAttack(*unit);
-    if (mPeers.mSendChat) mPeers.mSendChat(target->GetPlayerIndex(), kzvcpAnnouncedAttackString, kChatDuration);
+    SendChat(target->GetPlayerIndex(), kzvcpAnnouncedAttackString, kChatDuration);
     if (mPeers.mPlaySound) mPeers.mPlaySound(kzvcpAnnouncedAttackSound);
 }
 

@@ -4,6 +4,8 @@
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
+#include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
+#include "halvenmoor/ai/strategy/ZVCPPlayerInteractionManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitSelector.h"
@@ -11,6 +13,7 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "corvane/graphics/GE3DPoint.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -139,9 +142,33 @@ ZVCPCombatManager::ZVCPCombatManager(ZVComputerPlayer& player)
       mPersonnel(std::make_unique<ZVCPPersonnel>(player)),
       mIntelligence(std::make_unique<ZVCPIntelligence>(&player)),
       mAttackCommander(std::make_unique<ZVCPAttackCommander>(player)),
-      mUnitSelector(std::make_unique<ZVCPUnitSelector>(player))
+      mUnitSelector(std::make_unique<ZVCPUnitSelector>(player)),
+      mDefenseCommander(std::make_unique<ZVCPDefenseCommander>(player)),
+      mInteraction(std::make_unique<ZVCPPlayerInteractionManager>(player, kzvcpCooldownPlayers))
 {
     WirePersonnelAndCommander();
+    ZVCPInteractionPeers& voice = mInteraction->GetPeers();
+    // The line is shown on the machine of its recipient only (display).
+    voice.mIsLocalPlayer = [](const ZVPlayer& p) { return p.GetPlayerIndex() == gWorld.mLocalPlayer; };
+    voice.mShowChatLine = [](const ZVComputerPlayer& owner, const UWideString& line, uint32_t duration) {
+        ZVPostChatLine(owner.GetName() + UWideString(": ") + line, duration);
+    };
+    // An active computer player answers its ally's alarm.
+    voice.mOnAllyAlert = [](ZVPlayer& ally, ZVPlayer& about, uint32_t kind, const U2DPoint<long>& at) {
+        ZVComputerPlayer* cp = ally.GetComputerPlayer();
+        if (cp == nullptr || !cp->IsActive() || cp->IsDefeated()) return;
+        cp->GetCombatManager().RespondToThreat(&about, at, int32_t(kind), true, true, true, true, true);
+    };
+}
+
+void ZVCPCombatManager::SendChat(uint32_t player, uint32_t stringID, uint32_t duration)
+{
+    if (mPeers.mSendChat) {
+        mPeers.mSendChat(player, stringID, duration);
+        return;
+    }
+    auto* recipient = player < gWorld.GetPlayerCount() ? dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(player)) : nullptr;
+    mInteraction->SendChatMessage(recipient, stringID, duration);
 }
 
 void ZVCPCombatManager::WirePersonnelAndCommander()
@@ -177,8 +204,16 @@ ZVCPCombatManager::~ZVCPCombatManager()
 {
     mAttackCommander.reset();
     ReleaseCasts();
+    mDefenseCommander.reset();
     mIntelligence.reset();
     mPersonnel.reset();
+}
+
+void ZVCPCombatManager::TakeLoadedDefenseCommander(std::unique_ptr<ZVCPDefenseCommander> commander)
+{
+    if (commander == nullptr) return;
+    commander->GetPeers() = mDefenseCommander->GetPeers();
+    mDefenseCommander = std::move(commander);
 }
 
 void ZVCPCombatManager::TakeLoadedPersonnel(std::unique_ptr<ZVCPPersonnel> personnel)
@@ -204,7 +239,9 @@ void ZVCPCombatManager::Update(uint32_t now)
         const ZVComplexUnit* unit = mRecord.mPendingCasts[i].mUnit;
         if (unit == nullptr || unit->mHitPoints < 1 || unit->GetOwner() != &mPlayer) RemovePendingCast(i);
     }
+    ProcessPendingCasts(now);
     if (now >= mPersonnel->GetNextUpdateTime()) mPersonnel->Update(now);
+    if (now >= mDefenseCommander->mNextUpdateTime) mDefenseCommander->Update(now);
     UpdateAttackDecision(now);
 }
 
@@ -296,21 +333,52 @@ void ZVCPCombatManager::ReportCitizenLoss(const ZVComplexUnit& unit, bool queued
     auto found = mRecord.mThreatCounts.find(cell);
     if (found == mRecord.mThreatCounts.end()) {
         if (mRecord.mThreatCounts.size() < kzvcpMaxThreatEntries) mRecord.mThreatCounts.emplace(cell, weight);
-        return;
+    } else {
+        found->second += weight;
+        if (found->second > kzvcpThreatResponseCount) {
+            mRecord.mThreatCounts.erase(found);
+            RespondToThreat(&mPlayer, U2DPoint<long>(unit.GetTileX(), unit.GetTileY()), 0, false, false, true, true,
+                            true);
+        }
     }
-    found->second += weight;
-    if (found->second > kzvcpThreatResponseCount) {
-        mRecord.mThreatCounts.erase(found);
-        RespondToThreat(&mPlayer, U2DPoint<long>(unit.GetTileX(), unit.GetTileY()), 0, false, false, true, true, true);
-    }
+    // A citizen that is gone may sound the alarm of the shelters near it.
+    if (!queued) mDefenseCommander->OnCitizenLost(unit);
 }
 
 void ZVCPCombatManager::RespondToThreat(ZVPlayer* player, const U2DPoint<long>& at, int32_t mode, bool allowNew,
                                         bool announce, bool land, bool air, bool sea)
 {
     if (player == nullptr || mode == 1) return;
-    if (mPeers.mRespondToThreat)
-        mPeers.mRespondToThreat(player->GetPlayerIndex(), at, mode, allowNew, announce, land, air, sea);
+    // Without an enemy there is nobody to respond to.
+    const ZVPlayer* enemy = ZVCPIntelligence::PickRandomEnemyPlayer(mPlayer);
+    if (enemy == nullptr) return;
+    ZVCPAGTask task;
+    task.mTargetPlayer = enemy->GetPlayerIndex();
+    task.mLocation.mPoint = at;
+    task.mCode = 10;
+    task.mSubCode = 2;
+    task.mFlag = 1;
+    const int32_t level = mPlayer.GetParameters().mDifficultyLevel;
+    const float factor = level == 0 ? 1.0f : level == 1 ? 0.75f : 0.5f;
+    const int32_t cap = int32_t(std::ceil(float(GetResponseUnitCap()) * factor));
+    bool moreWanted = true;
+    const int32_t kind = mPeers.mChooseResponders ? mPeers.mChooseResponders(task, cap, land, air, sea, moreWanted) : -1;
+    const uint32_t number = player->GetPlayerIndex();
+    if (kind >= 0) {
+        if (announce)
+            SendChat(number, kind == 1 || kind == 6 ? kzvcpSeaResponseString
+                             : kind == 2 || kind == 5 ? kzvcpAirResponseString
+                                                      : kzvcpLandResponseString,
+                     15000);
+    } else {
+        moreWanted = moreWanted && allowNew;
+        if (announce) SendChat(number, kzvcpNoResponseString, 15000);
+    }
+    // A computer player's own call at a low slider makes no new group.
+    if (moreWanted && !allowNew && player->GetComputerPlayer() != nullptr &&
+        player->GetComputerPlayer()->GetParameters().mDifficultySlider < 5)
+        moreWanted = false;
+    if (moreWanted && mPeers.mCreateAttackGroup) mPeers.mCreateAttackGroup(task, ZVCPCombatStrategy(), 0);
 }
 
 void ZVCPCombatManager::SendMessageWithCooldown(uint32_t player, const U2DPoint<long>& at, uint32_t kind,
@@ -323,15 +391,37 @@ void ZVCPCombatManager::SendMessageWithCooldown(uint32_t player, const U2DPoint<
     const uint32_t now = services.GameTime();
     const auto found = entry.mTimes.find(kind);
     if (found != entry.mTimes.end() && now < found->second) return;
-    if (mPeers.mSendAlertMessage) mPeers.mSendAlertMessage(player, at, kind, toAllies, humansOnly);
+    if (mPeers.mSendAlertMessage)
+        mPeers.mSendAlertMessage(player, at, kind, toAllies, humansOnly);
+    else
+        mInteraction->SendAlertMessage(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(player)), at, kind, toAllies,
+                                       humansOnly, nullptr, true);
     if (found == entry.mTimes.end() && entry.mTimes.size() >= kzvcpMaxCooldownKinds) return;
     entry.mTimes[kind] = now + uint32_t(services.RandomBetween(240000, 1080000));
 }
 
 void ZVCPCombatManager::AddPendingCast(ZVComplexUnit& unit, int32_t powerID, uint32_t dueTime)
 {
+    if (mRecord.mPendingCasts.size() >= kzvcpMaxPendingCasts) return;
     unit.Reference();
     mRecord.mPendingCasts.push_back({&unit, unit.GetID(), powerID, dueTime});
+    // Earliest due first; casts due together keep their order.
+    std::stable_sort(mRecord.mPendingCasts.begin(), mRecord.mPendingCasts.end(),
+                     [](const ZVCPPendingCast& a, const ZVCPPendingCast& b) { return a.mDueTime < b.mDueTime; });
+}
+
+void ZVCPCombatManager::ProcessPendingCasts(uint32_t now)
+{
+    while (!mRecord.mPendingCasts.empty() && mRecord.mPendingCasts.front().mDueTime <= now) {
+        ZVCPPendingCast cast = mRecord.mPendingCasts.front();
+        mRecord.mPendingCasts.erase(mRecord.mPendingCasts.begin());
+        ZVComplexUnit* unit = cast.mUnit;
+        if (unit == nullptr) continue;
+        // A unit that died or changed hands casts nothing.
+        if (unit->mHitPoints > 0 && unit->GetOwner() == &mPlayer && unit->GetTileX() != krtsNoTile && mPeers.mCastPower)
+            mPeers.mCastPower(*unit, cast.mPowerID);
+        unit->ReleaseReference();
+    }
 }
 
 void ZVCPCombatManager::RemovePendingCast(std::size_t index)
@@ -366,6 +456,7 @@ long ZVCPCombatManager::RepairAfterLoad()
     }
     mPersonnel->RepairAfterLoad(0, 0);
     mAttackCommander->Relink();
+    mDefenseCommander->RepairPointers();
     return 0;
 }
 
@@ -375,6 +466,7 @@ void ZVCPCombatManager::GetChecksum(ESChecksum& checksum)
     mRecord.Visit(summer);
     mPersonnel->GetChecksum(checksum);
     mAttackCommander->GetChecksum(checksum);
+    mDefenseCommander->GetChecksum(checksum);
 }
 
 void ZVCPCombatManager::WriteOutOfSynchDump(std::FILE* out)
@@ -382,6 +474,7 @@ void ZVCPCombatManager::WriteOutOfSynchDump(std::FILE* out)
     ZVCPDumpFields(out, [this](ZVArchive& a) { mRecord.Visit(a); });
     mPersonnel->WriteOutOfSynchDump(out);
     mAttackCommander->WriteOutOfSynchDump(out);
+    mDefenseCommander->WriteOutOfSynchDump(out);
 }
 
 void ZVCPCombatManager::ReleaseUnits()

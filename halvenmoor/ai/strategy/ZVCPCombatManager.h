@@ -26,6 +26,8 @@ class ZVArchive;
 class ZVComplexUnit;
 class ZVComputerPlayer;
 class ZVCPAttackCommander;
+class ZVCPDefenseCommander;
+class ZVCPPlayerInteractionManager;
 class ZVUnitClass;
 class ZVCPUnitSelector;
 
@@ -100,14 +102,29 @@ struct ZVCPCombatPeers {
     // sound (the sound layer draws its own variation).
     std::function<void(uint32_t player, uint32_t stringID, uint32_t duration)> mSendChat;
     std::function<void(uint32_t soundID)> mPlaySound;
-    // The attack commander's answer to a threat at a place (the responder
-    // sub-groups it sends, a new group when allowed).
-    std::function<void(uint32_t player, const U2DPoint<long>& at, int32_t mode, bool allowNew, bool announce,
-                       bool land, bool air, bool sea)>
-        mRespondToThreat;
+    // The attack commander's responders to a threat: it chooses the
+    // sub-groups of the groups bound to no continent that pass the
+    // responder filter (the land, air and sea flags), nearest to the task's
+    // place first, and gives them the task; the answer is the kind of the
+    // first one chosen (-1: none). moreWanted comes in as whether the units
+    // already responding stay below the cap and goes out as whether more
+    // are wanted.
+    std::function<int32_t(const ZVCPAGTask& task, int32_t cap, bool land, bool air, bool sea, bool& moreWanted)>
+        mChooseResponders;
+    // The attack commander clears the task flag of the sub-groups aiming at
+    // the unit / the region.
+    std::function<void(uint32_t unitID)> mReleaseUnitTargets;
+    std::function<void(uint32_t regionID)> mReleaseAreaTargets;
     // The interaction manager's alarm about a player.
     std::function<void(uint32_t player, const U2DPoint<long>& at, uint32_t kind, bool toAllies, bool humansOnly)>
         mSendAlertMessage;
+    // The cast of a civilisation power by the unit (its casting item queued),
+    // when a pending cast comes due.
+    std::function<void(ZVComplexUnit& unit, int32_t powerID)> mCastPower;
+    // Runs the immediate one-shot message of a one-time power for the player
+    // at once on this machine (every machine runs the player alike); whether
+    // it ran.
+    std::function<bool(uint32_t player, uint32_t powerID)> mRunOneShot;
 };
 
 // A cell's citizen losses fire a response once they exceed this.
@@ -116,6 +133,9 @@ inline constexpr int32_t kzvcpThreatResponseCount = 20;
 // The code of a target search that found no unit.
 inline constexpr uint32_t kzvcpAnnouncedAttackString = 12500;
 inline constexpr uint32_t kzvcpAnnouncedAttackSound = 957;
+// The chat lines of a threat response: sea, air, land responders; none.
+inline constexpr uint32_t kzvcpSeaResponseString = 12360, kzvcpAirResponseString = 12330;
+inline constexpr uint32_t kzvcpLandResponseString = 12300, kzvcpNoResponseString = 12400;
 
 class ZVCPCombatManager {
 public:
@@ -179,10 +199,39 @@ public:
     void SendMessageWithCooldown(uint32_t player, const U2DPoint<long>& at, uint32_t kind, bool toAllies,
                                  bool humansOnly);
 
+    // ---- scenario tasks ----
+    // A task on the unit (0 or -1: none) or else the region (0: none); a
+    // target of another player is an attack (7), one of this player's a
+    // defence (1); without a unit the target player is a random enemy.
+    void AddAttackTask(uint32_t unitID, uint32_t regionID);
+    void AddDefendTask(uint32_t unitID, uint32_t regionID);
+    // Drops the tasks whose region and target unit are both gone.
+    void PurgeAttackTasks();
+    void PurgeDefendTasks();
+    // A random task whose target stands (on the continent, 0: any) or whose
+    // rectangle area has land or water as asked; false without one.
+    bool PickAttackTask(ZVCPAGTask& out, bool land, bool sea, uint16_t continent);
+    bool PickDefendTask(ZVCPAGTask& out, bool land, bool sea, uint16_t continent);
+    // The first task from the last on the unit / region goes; release frees
+    // the sub-groups aiming at it.
+    bool RemoveDefendTaskByUnit(uint32_t unitID, bool release);
+    bool RemoveDefendTaskByArea(uint32_t regionID, bool release);
+    bool RemoveAttackTaskByUnit(uint32_t unitID, bool release);
+    bool RemoveAttackTaskByArea(uint32_t regionID, bool release);
+    // Whether the region (a town's owner) or else the unit's owner is on the
+    // side asked for: an enemy (hostile) or this player or a friend.
+    bool IsTaskTargetOnSide(uint32_t regionID, uint32_t unitID, bool hostile) const;
+    // False without requirements and units; otherwise the target's side.
+    bool AcceptsScenarioTask(uint32_t regionID, uint32_t unitID, int32_t requestKind, bool hasRequirements,
+                             bool hasUnits) const;
+
     // ---- casts ----
-    // Takes a reference on the unit until the cast is removed.
+    // Takes a reference on the unit until the cast is removed; the list is
+    // kept by due time.
     void AddPendingCast(ZVComplexUnit& unit, int32_t powerID, uint32_t dueTime);
     void RemovePendingCast(std::size_t index);
+    // The casts due by now, earliest first; each leaves the list.
+    void ProcessPendingCasts(uint32_t now);
 
     // ---- saved state ----
     void VisitRecord(ZVArchive& a) { mRecord.Visit(a); }
@@ -203,6 +252,11 @@ public:
     // the manager's in the player's).
     ZVCPAttackCommander& GetAttackCommander() { return *mAttackCommander; }
     ZVCPPersonnel& GetPersonnel() { return *mPersonnel; }
+    ZVCPDefenseCommander* GetDefenseCommander() { return mDefenseCommander.get(); }
+    ZVCPPlayerInteractionManager& GetInteractionManager() { return *mInteraction; }
+    // Takes a loaded defense commander in place of the current one (its
+    // neighbours stay those of the current one).
+    void TakeLoadedDefenseCommander(std::unique_ptr<ZVCPDefenseCommander> commander);
     // Takes a loaded personnel in place of the current one (its neighbours
     // stay those of the current one).
     void TakeLoadedPersonnel(std::unique_ptr<ZVCPPersonnel> personnel);
@@ -219,14 +273,22 @@ private:
     // The enemy chosen by the timed path (null: none found).
     ZVPlayer* ChooseTimedTarget(const std::vector<ZVCPIntelligencePlayerFile*>& files);
     void LaunchAttack(ZVComplexUnit& unit, bool support);
+    // A chat line to the player: the peer's when set, else the interaction
+    // manager's.
+    void SendChat(uint32_t player, uint32_t stringID, uint32_t duration);
     bool IsEnemy(const ZVPlayer& other) const;
     ZVCPIntelligencePlayerFile* OwnFile();
+    void AddTask(std::vector<ZVCPAGTask>& list, uint32_t unitID, uint32_t regionID);
+    bool PickTask(std::vector<ZVCPAGTask>& list, ZVCPAGTask& out, bool land, bool sea, uint16_t continent);
+    bool RemoveTask(std::vector<ZVCPAGTask>& list, uint32_t id, bool byUnit, bool release);
 
     ZVComputerPlayer& mPlayer;
     std::unique_ptr<ZVCPPersonnel> mPersonnel;
     std::unique_ptr<ZVCPIntelligence> mIntelligence;
     std::unique_ptr<ZVCPAttackCommander> mAttackCommander;
     std::unique_ptr<ZVCPUnitSelector> mUnitSelector;
+    std::unique_ptr<ZVCPDefenseCommander> mDefenseCommander;
+    std::unique_ptr<ZVCPPlayerInteractionManager> mInteraction;
     ZVCPCombatRecord mRecord;
     ZVCPCombatPeers mPeers;
     int32_t mIDsHeld = 0;

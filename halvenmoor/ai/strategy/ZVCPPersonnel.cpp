@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/ai/strategy/ZVAIFunctionObjects.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitManager.h"
@@ -597,9 +598,44 @@ void ZVCPPersonnel::OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, 
     }
 }
 
+ZVCPPersonnel::Trim ZVCPPersonnel::ComputePopulationTrim() const
+{
+    ZVComputerPlayer& player = *mComputerPlayer;
+    Trim trim;
+    float ratio = 0.0f;
+    int32_t citizens = 0;
+    trim.mCitizens = ZVCPCountExcessCitizens(player, ratio, citizens);
+    const int32_t limit = player.GetPopulationLimit(false);
+    // Without a limit there is nothing to make room under.
+    if (limit > 0 && player.mPopulation >= limit) {
+        ZVCPUGatherTransportUnitsCount transports(&player, true, true);
+        player.GetUnitManager().ForEachUnit(transports);
+        if (transports.mUnitCount <= 5 && transports.mPendingCount > trim.mCitizens) {
+            if (citizens > 6)
+                trim.mCitizens = std::max(trim.mCitizens, 0) + 5;
+            else
+                trim.mMilitary += player.mPopulation - limit + 5;
+        }
+    }
+    trim.mPopulation = std::max(trim.mCitizens, 0) + trim.mMilitary;
+    return trim;
+}
+
+void ZVCPPersonnel::TrimPopulation()
+{
+    const Trim trim = ComputePopulationTrim();
+    if (trim.mPopulation <= 0) return;
+    ZVAIFOUnitsToKillForMilitary kill(mComputerPlayer, trim.mCitizens, 0, trim.mMilitary);
+    kill.mPopulationToRemove = trim.mPopulation;
+    mComputerPlayer->RemoveUnits(kill);
+}
+
 void ZVCPPersonnel::Update(uint32_t now)
 {
-    if (mPeers.mTrimPopulation) mPeers.mTrimPopulation();
+    if (mPeers.mTrimPopulation)
+        mPeers.mTrimPopulation();
+    else
+        TrimPopulation();
     for (auto it = mRequests.begin(); it != mRequests.end();) {
         ZVCPPersonnelRequest* r = it->second;
         if (r->mExpiryTime > now) {

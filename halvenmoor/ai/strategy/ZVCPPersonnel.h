@@ -137,7 +137,8 @@ struct ZVCPPersonnelPeers {
     std::function<bool()> mMayHandOver;
     // The scenario controls the player, or threat responses are suspended.
     std::function<bool()> mSuspended;
-    // The upkeep chores of each update.
+    // The upkeep chores of each update (the population is trimmed by the
+    // personnel itself when the first is unset).
     std::function<void()> mTrimPopulation;
     std::function<void(ZVComplexUnit& transport)> mUnloadTransportOnLand;
     std::function<void(uint32_t now)> mKeepPower53Unit;
@@ -177,6 +178,16 @@ public:
     bool RemoveUnitFromRequests(ZVComplexUnit& unit);
     void OnUnitsReplaced(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& pairs);
     void TrainUnit(uint32_t classId, uint32_t town, uint16_t continent);
+    // At the population limit with few transports and more of them coming,
+    // room is made: excess citizens (5 more with over 6 citizens) or the
+    // military units over the limit plus 5.
+    void TrimPopulation();
+    // What TrimPopulation asks to remove: citizens, military units and the
+    // population in all.
+    struct Trim {
+        int32_t mCitizens = 0, mMilitary = 0, mPopulation = 0;
+    };
+    Trim ComputePopulationTrim() const;
     void Update(uint32_t now);
 
     // A fighting class that is no transport nor sea or air animal.

@@ -15,6 +15,7 @@
 #include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
@@ -27,6 +28,7 @@
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -279,6 +281,45 @@ void ZVComputerPlayer::ConnectManagers()
         x = p.mX, y = p.mY;
     };
     census.mSetBaseLocation = [this](int32_t x, int32_t y) { mBuildManager->SetStartingPosition({x, y}); };
+
+    // The explorers ask the personnel for their units; their request handles
+    // are the personnel's request ids + 1 (0 is their "refused").
+    ZVCPExplorationPeers& explorers = mExplorationManager->GetPeers();
+    auto request = [this](uint32_t handle) {
+        return handle == 0 ? nullptr : mCombatManager->GetPersonnel().FindRequest(handle - 1);
+    };
+    explorers.mRequestUnits = [this](int32_t classId, uint16_t continent) {
+        ZVCPPersonnelRequest* r = mCombatManager->GetPersonnel().MakeRequest({uint32_t(classId)}, {}, continent);
+        const uint32_t handle = r->mRequestID + 1;
+        r->Dereference();
+        return handle;
+    };
+    explorers.mHasRequest = [request](uint32_t handle) { return request(handle) != nullptr; };
+    explorers.mFirstEntryClass = [request](uint32_t handle) -> const ZVUnitClass* {
+        const ZVCPPersonnelRequest* r = request(handle);
+        if (r == nullptr || r->mEntries.empty()) return nullptr;
+        const ZVCPPersonnelRequestNode& e = r->mEntries.front();
+        return e.mUnit != nullptr ? e.mUnit->GetClass() : ZVGetUnitClass(int32_t(e.mClassID));
+    };
+    explorers.mProgress = [request](uint32_t handle) {
+        const ZVCPPersonnelRequest* r = request(handle);
+        return r != nullptr ? r->mFillFraction : 0.0f;
+    };
+    explorers.mDeliveredUnit = [request](uint32_t handle) -> ZVComplexUnit* {
+        const ZVCPPersonnelRequest* r = request(handle);
+        return r != nullptr && !r->mEntries.empty() ? r->mEntries.back().mUnit : nullptr;
+    };
+    // The unit the explorers took leaves the request first, so that removing
+    // the request does not hand the new explorer back to the pool.
+    explorers.mRemoveRequest = [this, request](uint32_t handle) {
+        ZVCPPersonnelRequest* r = request(handle);
+        if (r == nullptr) return;
+        const ZVComplexUnit* last = r->mEntries.empty() ? nullptr : r->mEntries.back().mUnit;
+        if (last != nullptr && mExplorationManager->IsExplorer(last->GetID())) r->ReleaseLastUnit();
+        mCombatManager->GetPersonnel().RemoveRequest(handle - 1);
+    };
+    explorers.mReturnUnit = [this](ZVComplexUnit& unit) { mCombatManager->GetPersonnel().ReturnUnit(unit); };
+    explorers.mHandOverUnit = [this](ZVComplexUnit& unit) { mCombatManager->GetPersonnel().HandOverUnit(unit); };
 
     ZVCPCivilizationManagerPeers& civilization = mCivilizationManager->GetPeers();
     civilization.mUpdateBuildManager = [this](uint32_t now) { mBuildManager->Update(now); };
@@ -771,6 +812,7 @@ void ZVComputerPlayer::Update(uint32_t t)
     mCivilizationManager->Update(t);
     if (MapTypeAllowsWalls()) mWallManager->Update(t);
     mExplorationManager->SetExplorersAllowed(IsSpendingAllowed(kzvcpSpendExplorers));
+    mCombatManager->GetDefenseCommander()->mGuardTroopsEnabled = IsSpendingAllowed(kzvcpSpendGuardTroops) ? 1 : 0;
     mExplorationManager->Update(t);
     mCombatManager->Update(t);
     mDiplomacyManager->Update(t);
@@ -1166,7 +1208,10 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
             mCombatManager->VisitRecord(a);
             mExplorationManager->VisitRecord(a);
         }
-        if (personnel) mCombatManager->GetPersonnel().Visit(a);
+        if (personnel) {
+            mCombatManager->GetPersonnel().Visit(a);
+            mCombatManager->GetDefenseCommander()->Visit(a);
+        }
         if (walls) {
             mWallManager->Visit(a);
             mSpecialPowersManager->Visit(a);
@@ -1195,6 +1240,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const bool attack = major > 2 || minor >= kzvComputerPlayerAttackMinor;
     const bool withPersonnel = major > 2 || minor >= kzvComputerPlayerPersonnelMinor;
     auto personnel = std::make_unique<ZVCPPersonnel>(*this);
+    auto defense = std::make_unique<ZVCPDefenseCommander>(*this, false);
     ZVCPUnitManager::Requests requests;
     ZVCPResourceManager::Record resources;
     ZVCPCivilizationManager::Record civilization;
@@ -1220,6 +1266,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             exploration.Visit(a);
         }
         if (withPersonnel && !a.Failed()) personnel->Visit(a);
+        if (withPersonnel && !a.Failed()) defense->Visit(a);
         if (walls && !a.Failed()) wallManager->Visit(a);
         if (walls && !a.Failed()) powers->Visit(a);
         // Last: a refused commander record changes nothing of the commander,
@@ -1247,7 +1294,10 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             mCombatManager->TakeLoadedRecord(std::move(combat));
             mExplorationManager->TakeLoadedRecord(std::move(exploration));
         }
-        if (withPersonnel) mCombatManager->TakeLoadedPersonnel(std::move(personnel));
+        if (withPersonnel) {
+            mCombatManager->TakeLoadedPersonnel(std::move(personnel));
+            mCombatManager->TakeLoadedDefenseCommander(std::move(defense));
+        }
         if (walls) {
             wallManager->GetPeers() = mWallManager->GetPeers();
             mWallManager = std::move(wallManager);

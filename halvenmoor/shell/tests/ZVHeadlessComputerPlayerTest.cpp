@@ -12,9 +12,13 @@
 
 #include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
@@ -116,4 +120,111 @@ TEST_F(HeadlessComputerPlayer, PlacesAndRaisesTheHouseItAsksForAndASavedGameGoes
     EXPECT_EQ(RunUntil([] { return false; }, 300), unbroken);
     End();
     gSaveLoadThreadManager.Stop();
+}
+
+TEST_F(HeadlessComputerPlayer, EnemySoldiersInItsTownRaiseATownGuardAgainstTheirPlayer)
+{
+    constexpr int32_t kSpearmanClass = 20;
+    ZVComputerPlayer* cp = Begin(4242);
+    ASSERT_NE(cp, nullptr);
+    ASSERT_GT(cp->GetTownCount(), 0u);
+    ZVCPParameters& p = cp->GetParameters();
+    p.mDifficultyLevel = 1;
+    p.mMaxMilitaryUnitsOnDefensePercent = 0.5f;
+    p.mCitizenTargetCountPopLimitPercentage = 0.5f;
+    p.mMinimumJeopardyLevelOfTown = 0.05f;
+    ZVCPDefenseCommander& dc = *cp->GetCombatManager().GetDefenseCommander();
+    // The attack commander, recording what it is asked for.
+    std::vector<ZVCPAGTask> guards;
+    dc.GetPeers().mCreateAttackGroupWithStrategy = [&guards](const ZVCPAGTask& task, const ZVCPCombatStrategy&) {
+        guards.push_back(task);
+        return std::vector<uint32_t>{77};
+    };
+    dc.GetPeers().mFindSubGroup = [](uint32_t id, ZVCPDefenseSubGroup& out) {
+        out.mID = id;
+        out.mUnitCount = 1;
+        return id == 77;
+    };
+    const ZVTown* town = cp->GetTownAt(0);
+    ASSERT_NE(town, nullptr);
+    // The sample's classes keep their costs in the tech tree: the armies
+    // weigh the class's own values.
+    ZVUnitClass* spearman = ZVGetUnitClass(kSpearmanClass);
+    ASSERT_NE(spearman, nullptr);
+    const auto costs = spearman->mResourceValues;
+    spearman->mResourceValues[2] = 60;
+    const U2DPoint<long> centre = town->GetHull().GetCenter();
+    for (int i = 0; i < 3; ++i) ASSERT_NE(Place(mPlayer, kSpearmanClass, int32_t(centre.x) + i, int32_t(centre.y) + 2), nullptr);
+    RunUntil([] { return false; }, 5);
+    dc.mGuardTroopsEnabled = 1;
+    dc.Update(ZVGetComputerPlayerServices().GameTime());
+    ASSERT_EQ(guards.size(), 1u);
+    EXPECT_EQ(guards[0].mCode, 1);
+    EXPECT_EQ(guards[0].mSubCode, 2);
+    EXPECT_EQ(guards[0].mTargetPlayer, mPlayer->GetPlayerIndex());
+    const ZVCPMilitaryAidPackage* package = dc.GetAidPackage(uint32_t(town->GetTownID()));
+    ASSERT_NE(package, nullptr);
+    EXPECT_EQ(package->mSubGroupIDs, std::vector<uint32_t>{77});
+    EXPECT_GT(package->mThreatLevel, p.mMinimumJeopardyLevelOfTown) << "the soldiers in the town count";
+    // While the threat stays, the package's next tick asks for more
+    // defenders for the same town (one package, two sub-groups).
+    dc.Update(ZVGetComputerPlayerServices().GameTime() + 8000);
+    ASSERT_EQ(guards.size(), 2u);
+    EXPECT_EQ(guards[1].mTargetPlayer, mPlayer->GetPlayerIndex());
+    EXPECT_EQ(dc.GetAidPackages().size(), cp->GetTownCount());
+    EXPECT_EQ(package->mSubGroupIDs.size(), 2u);
+    dc.ClearAidPackages();
+    spearman->mResourceValues = costs;
+}
+
+TEST_F(HeadlessComputerPlayer, ThreeIdleSubGroupsAreDeployedToTwoThreatPointsInTurn)
+{
+    ZVComputerPlayer* cp = Begin(4242);
+    ASSERT_NE(cp, nullptr);
+    ASSERT_GT(cp->GetTownCount(), 0u);
+    const ZVTown* town = cp->GetTownAt(0);
+    const U2DPoint<long> centre = town->GetHull().GetCenter();
+    ZVCPDefenseCommander& dc = *cp->GetCombatManager().GetDefenseCommander();
+    struct Sent {
+        uint32_t id;
+        U2DPoint<long> at;
+        bool moved;
+    };
+    std::vector<Sent> sent;
+    dc.GetPeers().mFindSubGroup = [centre](uint32_t id, ZVCPDefenseSubGroup& out) {
+        out.mID = id;
+        out.mUnitCount = id == 4 ? 0 : 2; // sub-group 4 has no members
+        out.mPosition = U2DPoint<long>(centre.x + long(id), centre.y);
+        out.mOrderCode = id == 2 ? 3000 : 0; // sub-group 2 is fighting
+        return id <= 4;
+    };
+    dc.GetPeers().mSetSubGroupLocation = [&sent](uint32_t id, const ZVCPILocation& at) {
+        sent.push_back({id, at.mPoint, false});
+    };
+    dc.GetPeers().mMoveSubGroup = [&sent](uint32_t id, const ZVCPILocation&) {
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().id, id);
+        sent.back().moved = true;
+    };
+    ZVCPMilitaryAidPackage package(cp);
+    package.mAidedPlayer = cp;
+    package.mTownID = uint32_t(town->GetTownID());
+    package.mSubGroupIDs = {1, 2, 3, 4, 9};
+    ZVCPDefenseThreatPoint a, b;
+    a.mPoint = U2DPoint<long>(centre.x - 30, centre.y);
+    b.mPoint = U2DPoint<long>(centre.x, centre.y - 30);
+    package.DeploySubGroups({a, b});
+    // Visited from the last: 9 is gone, 4 has no members; 3, 2 and 1 go to
+    // a, b and a; the fighting one is not ordered to move.
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].id, 3u);
+    EXPECT_EQ(sent[0].at, a.mPoint);
+    EXPECT_EQ(sent[1].id, 2u);
+    EXPECT_EQ(sent[1].at, b.mPoint);
+    EXPECT_FALSE(sent[1].moved);
+    EXPECT_EQ(sent[2].id, 1u);
+    EXPECT_EQ(sent[2].at, a.mPoint);
+    EXPECT_TRUE(sent[0].moved);
+    EXPECT_TRUE(sent[2].moved);
+    package.mSubGroupIDs.clear();
 }

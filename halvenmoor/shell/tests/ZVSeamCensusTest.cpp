@@ -126,6 +126,8 @@ const std::map<std::string, const char*> kPerObjectStructs = {
     {"ZVCPUnitSelectorPeers", "the asks of one computer player's unit selector, set by the player that owns it"},
     {"ZVCPWallPeers", "the asks of one computer player's wall manager, set by the player that owns it"},
     {"ZVCPSpecialPowersManager", "the grant test of one computer player's special-powers manager, set by its player"},
+    {"ZVCPDefensePeers", "the asks of one computer player's defense commander, set by the player that owns it"},
+    {"ZVCPInteractionPeers", "the asks of one computer player's interaction manager, set by its combat manager"},
 };
 
 const char* const kCensusFolders[] = {"world",     "units", "unitclasses", "orders",  "players", "simulation",

@@ -8,6 +8,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
@@ -398,6 +399,30 @@ TEST_F(SavedMilitary, TheManagersRecordsComeBackFromTheirVersionOnAndOlderOnesLe
     EXPECT_NE(ManagersDump(*older), ManagersDump(*mComputer));
 }
 
+TEST_F(SavedMilitary, ThePersonnelAndTheDefenseRecordsComeBackFromTheirVersionOn)
+{
+    ZVCPPersonnel& staff = mComputer->GetCombatManager().GetPersonnel();
+    ZVCPPersonnelRequest* r = staff.MakeRequest({42}, {}, 3);
+    r->Dereference();
+    staff.Update(5000);
+    ZVCPDefenseCommander& dc = *mComputer->GetCombatManager().GetDefenseCommander();
+    dc.mAlarms.push_back({U2DPoint<long>(4, 5), 0x01000009u, 100, 200, 300});
+    dc.mNextBanzaiCheckTime = 777;
+    dc.mEarlyMode = 0;
+    ZVComputerPlayer* loaded = RoundTrip(kzvComputerPlayerPersonnelMinor);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(ManagersDump(*loaded), ManagersDump(*mComputer));
+    EXPECT_EQ(Sum(*loaded), Sum(*mComputer));
+    EXPECT_EQ(loaded->GetCombatManager().GetPersonnel().GetNextUpdateTime(), 5000u + kzvcpPersonnelInterval);
+    EXPECT_EQ(loaded->GetCombatManager().GetDefenseCommander()->mAlarms.size(), 1u);
+
+    ZVComputerPlayer* older = RoundTrip(kzvComputerPlayerPersonnelMinor - 1);
+    ASSERT_NE(older, nullptr);
+    EXPECT_TRUE(older->GetCombatManager().GetPersonnel().GetRequests().empty());
+    EXPECT_TRUE(older->GetCombatManager().GetDefenseCommander()->mAlarms.empty());
+    EXPECT_EQ(older->GetCombatManager().GetDefenseCommander()->mEarlyMode, 1);
+}
+
 // ---- attack decisions ----
 
 namespace {
@@ -548,10 +573,10 @@ protected:
         Attacks::SetUp();
         if (HasFatalFailure()) return;
         gWorld.SetInfluenceTable(new ZVInfluenceTable(64, 4));
-        Combat().GetPeers().mRespondToThreat = [this](uint32_t player, const U2DPoint<long>& at, int32_t mode, bool,
-                                                      bool, bool, bool, bool) {
-            mResponses.push_back({player, at});
-            EXPECT_EQ(mode, 0);
+        Combat().GetPeers().mChooseResponders = [this](const ZVCPAGTask& task, int32_t, bool, bool, bool, bool&) {
+            mResponses.push_back({task.mTargetPlayer, task.mLocation.mPoint});
+            EXPECT_EQ(task.mCode, 10);
+            return -1;
         };
     }
     void TearDown() override
@@ -584,7 +609,7 @@ TEST_F(Threats, CitizenLossesOfOneCellFireOneResponseOnceTheyPassTwenty)
             << c.what;
         Combat().ReportCitizenLoss(*citizen, c.queued);
         ASSERT_EQ(mResponses.size(), 1u) << c.what;
-        EXPECT_EQ(mResponses[0].first, 2u);
+        EXPECT_EQ(mResponses[0].first, 3u) << "against the enemy";
         EXPECT_EQ(mResponses[0].second, U2DPoint<long>(10, 10));
         EXPECT_TRUE(Combat().GetRecord().mThreatCounts.empty()) << c.what;
         citizen->Stop();
@@ -636,6 +661,73 @@ TEST_F(Threats, AnAlarmOfAKindWaitsOutItsCooldownAndOtherKindsDoNot)
     EXPECT_EQ(alarms.size(), 3u);
 }
 
+TEST_F(Threats, AResponseSendsTheRespondersOrANewGroupWhereAllowedAndAnnouncesIt)
+{
+    struct Case {
+        const char* what;
+        int32_t kind; // of the first responder chosen (-1: none)
+        bool moreWanted, allowNew, ownCall;
+        int32_t slider;
+        size_t groups;
+        uint32_t chat;
+    } cases[] = {{"a sea responder", 1, false, false, false, 5, 0, kzvcpSeaResponseString},
+                 {"a helicopter", 5, false, false, false, 5, 0, kzvcpAirResponseString},
+                 {"a land responder, more wanted", 0, true, true, false, 5, 1, kzvcpLandResponseString},
+                 {"nobody and no new group", -1, true, false, false, 5, 0, kzvcpNoResponseString},
+                 {"nobody, a new group allowed", -1, true, true, false, 5, 1, kzvcpNoResponseString},
+                 {"own call at slider 4", 0, true, false, true, 4, 0, kzvcpLandResponseString},
+                 {"own call at slider 5", 0, true, false, true, 5, 1, kzvcpLandResponseString}};
+    for (const Case& c : cases) {
+        mRequests.clear();
+        mChats.clear();
+        mPlayer->GetParameters().mDifficultySlider = c.slider;
+        Combat().GetPeers().mChooseResponders = [&c](const ZVCPAGTask&, int32_t, bool, bool, bool, bool& more) {
+            more = c.moreWanted;
+            return c.kind;
+        };
+        ZVPlayer* caller = c.ownCall ? static_cast<ZVPlayer*>(mPlayer.get()) : mEnemy.get();
+        Combat().RespondToThreat(caller, U2DPoint<long>(4, 4), 0, c.allowNew, true, true, true, true);
+        ASSERT_EQ(mRequests.size(), c.groups) << c.what;
+        if (c.groups == 1) {
+            EXPECT_EQ(mRequests[0].code, 10) << c.what;
+            EXPECT_EQ(mRequests[0].player, 3u) << c.what;
+        }
+        ASSERT_EQ(mChats.size(), 1u) << c.what;
+        EXPECT_EQ(mChats[0].second, c.chat) << c.what;
+    }
+    // Without an enemy nothing is asked.
+    mPlayer->SetDiplomaticStance(3, 0);
+    mRequests.clear();
+    mChats.clear();
+    Combat().RespondToThreat(mPlayer.get(), U2DPoint<long>(4, 4), 0, true, true, true, true, true);
+    EXPECT_TRUE(mRequests.empty());
+    EXPECT_TRUE(mChats.empty());
+}
+
+TEST_F(Threats, PendingCastsComeDueEarliestFirstAndAForeignOrDeadCasterCastsNothing)
+{
+    std::vector<std::pair<uint32_t, int32_t>> casts;
+    Combat().GetPeers().mCastPower = [&casts](ZVComplexUnit& unit, int32_t power) {
+        casts.emplace_back(unit.GetID(), power);
+    };
+    ZVComplexUnit* late = Add(census::kCitizen);
+    ZVComplexUnit* early = Add(census::kCitizen);
+    ZVComplexUnit* dead = Add(census::kCitizen);
+    Combat().AddPendingCast(*late, 77, 9000);
+    Combat().AddPendingCast(*early, 51, 1000);
+    Combat().AddPendingCast(*dead, 51, 0);
+    dead->mHitPoints = 0;
+    EXPECT_EQ(Combat().GetRecord().mPendingCasts.front().mUnit, dead);
+    Combat().ProcessPendingCasts(999);
+    EXPECT_TRUE(casts.empty());
+    EXPECT_EQ(Combat().GetRecord().mPendingCasts.size(), 2u) << "the dead caster's cast is dropped";
+    Combat().ProcessPendingCasts(1000);
+    EXPECT_EQ(casts, (std::vector<std::pair<uint32_t, int32_t>>{{early->GetID(), 51}}));
+    Combat().ProcessPendingCasts(9000);
+    EXPECT_EQ(casts.size(), 2u);
+    EXPECT_TRUE(Combat().GetRecord().mPendingCasts.empty());
+}
+
 // ---- a saved record goes on as the unbroken game ----
 
 namespace {
@@ -650,6 +742,7 @@ std::vector<uint8_t> Snapshot(ZVComputerPlayer& player)
     player.GetCombatManager().VisitRecord(w);
     player.GetExplorationManager().VisitRecord(w);
     player.GetCombatManager().GetPersonnel().Visit(w);
+    player.GetCombatManager().GetDefenseCommander()->Visit(w);
     player.GetCombatManager().GetAttackCommander().Visit(w, kzvSaveVersionMajor, kzvSaveVersionMinor);
     EXPECT_EQ(w.Result(), 0);
     return bytes;
@@ -666,9 +759,12 @@ void Restore(ZVComputerPlayer& player, const std::vector<uint8_t>& bytes)
     exploration.Visit(r);
     auto personnel = std::make_unique<ZVCPPersonnel>(player);
     personnel->Visit(r);
+    auto defense = std::make_unique<ZVCPDefenseCommander>(player, false);
+    defense->Visit(r);
     player.GetCombatManager().GetAttackCommander().Visit(r, kzvSaveVersionMajor, kzvSaveVersionMinor);
     ASSERT_EQ(r.Result(), 0);
     player.GetCombatManager().TakeLoadedPersonnel(std::move(personnel));
+    player.GetCombatManager().TakeLoadedDefenseCommander(std::move(defense));
     player.GetCombatManager().TakeLoadedRecord(std::move(combat));
     player.GetExplorationManager().TakeLoadedRecord(std::move(exploration));
     player.GetCombatManager().RepairAfterLoad();

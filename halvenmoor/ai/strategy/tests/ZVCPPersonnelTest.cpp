@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
@@ -303,21 +304,8 @@ TEST_F(Personnel, AReplacedUnitIsFollowedOnlyWhenTheNewOneIsOurs)
 
 namespace {
 
-std::vector<uint8_t> Bytes(ZVCPPersonnel& p)
-{
-    std::vector<uint8_t> bytes;
-    ZVArchive w = ZVArchive::Writer(bytes);
-    p.Visit(w);
-    EXPECT_EQ(w.Result(), 0);
-    return bytes;
-}
-
-long Read(ZVCPPersonnel& p, const std::vector<uint8_t>& bytes)
-{
-    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
-    p.Visit(r);
-    return r.Result();
-}
+std::vector<uint8_t> Bytes(ZVCPPersonnel& p) { return RecordBytes(p); }
+long Read(ZVCPPersonnel& p, const std::vector<uint8_t>& bytes) { return ReadRecord(p, bytes); }
 
 void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t v)
 {
@@ -448,4 +436,55 @@ TEST_F(Personnel, TheComputerPlayersRecordHoldsThePersonnelFromItsVersionOn)
     EXPECT_NE(LoadPlayer(refused, current, current.size() - 3, kzvComputerPlayerPersonnelMinor), 0);
     EXPECT_TRUE(refused.GetCombatManager().GetPersonnel().GetPool().empty());
     staff.Clear();
+}
+
+TEST_F(Military, ExplorersAreRequestedFromThePersonnelAndTakeTheUnitItDelivers)
+{
+    ZVCPParameters& p = mPlayer->GetParameters();
+    p.mExplorationEnabled = 1;
+    p.mLandExplorerTargetCount = 1;
+    ZVCPExplorationManager& explorers = mPlayer->GetExplorationManager();
+    explorers.GetPeers().mCollectExplorerClasses = [](std::vector<const ZVUnitClass*>& out) {
+        out = {ZVGetUnitClass(kScout)};
+    };
+    explorers.SetExplorersAllowed(true);
+    explorers.Update(0);
+    ZVCPPersonnel& staff = mPlayer->GetCombatManager().GetPersonnel();
+    ASSERT_EQ(staff.GetRequests().size(), 1u);
+    // The personnel's first request is 0: the explorers hold it as 1.
+    EXPECT_EQ(explorers.GetRecord().mExplorerRequests, std::vector<uint32_t>{1});
+    EXPECT_EQ(staff.GetRequests().begin()->second->mEntries.at(0).mOrdered, 1) << "the scout is ordered";
+    ZVComplexUnit* scout = Add(kScout);
+    staff.ReturnUnit(*scout);
+    EXPECT_EQ(staff.GetRequests().begin()->second->mFillFraction, 1.0f);
+    explorers.Update(kzvcpExplorationInterval);
+    EXPECT_TRUE(explorers.IsExplorer(scout->GetID()));
+    EXPECT_EQ(scout->mWordBN, kzvcpAssignedExplorer);
+    EXPECT_TRUE(staff.GetRequests().empty()) << "the explorers removed their request";
+    EXPECT_FALSE(staff.IsPooled(*scout)) << "the explorer stays out of the pool";
+    staff.Clear();
+}
+
+TEST_F(Personnel, ThePopulationTrimAsksForTheExcessCitizensAndMoreOnlyWithTransportsComing)
+{
+    mPlayer->mBasePopulationLimit = 10;
+    mPlayer->GetParameters().mCitizenTargetCountPopLimitPercentage = 0.2f; // 2 citizens wanted
+    struct Case {
+        const char* what;
+        int citizens;
+        int32_t population;
+        int32_t wantCitizens, wantMilitary, wantPopulation;
+    } cases[] = {{"too few citizens", 1, 5, -1, 0, 0},
+                 {"one citizen too many", 3, 5, 1, 0, 1},
+                 {"at the limit without transports coming", 3, 10, 1, 0, 1}};
+    // The citizens only grow from case to case.
+    int added = 0;
+    for (const Case& c : cases) {
+        for (; added < c.citizens; ++added) Add(kCitizen, 6.0f + float(added), 6.0f);
+        mPlayer->mPopulation = c.population;
+        const ZVCPPersonnel::Trim trim = Staff().ComputePopulationTrim();
+        EXPECT_EQ(trim.mCitizens, c.wantCitizens) << c.what;
+        EXPECT_EQ(trim.mMilitary, c.wantMilitary) << c.what;
+        EXPECT_EQ(trim.mPopulation, c.wantPopulation) << c.what;
+    }
 }

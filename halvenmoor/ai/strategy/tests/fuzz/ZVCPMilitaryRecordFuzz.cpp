@@ -1,5 +1,6 @@
-// Fuzz target over the computer player's combat and exploration records as
-// a saved game holds them (the first byte picks the record). Whatever the
+// Fuzz target over the computer player's combat, exploration, personnel and
+// defense records as a saved game holds them (the first byte picks the
+// record). Whatever the
 // bytes, nothing may crash, leak or run away; a record that loads saves to
 // bytes that load back and save the same bytes again.
 //
@@ -10,11 +11,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
+#include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/units/ZVArchive.h"
 
 namespace {
@@ -61,19 +66,32 @@ std::vector<uint8_t> Saved(Record& record)
     return bytes;
 }
 
+template <class Record, class Make>
+void RoundTripWith(const uint8_t* body, size_t length, Make make)
+{
+    auto record = make();
+    ZVArchive reader = ZVArchive::Reader(body, length);
+    record->Visit(reader);
+    if (reader.Failed()) return;
+    // What loaded saves, loads back and saves the same bytes again.
+    const std::vector<uint8_t> once = Saved(*record);
+    auto again = make();
+    ZVArchive back = ZVArchive::Reader(once.data(), once.size());
+    again->Visit(back);
+    if (back.Failed() || back.GetRemaining() != 0 || Saved(*again) != once) std::abort();
+}
+
 template <class Record>
 void RoundTrip(const uint8_t* body, size_t length)
 {
-    Record record;
-    ZVArchive reader = ZVArchive::Reader(body, length);
-    record.Visit(reader);
-    if (reader.Failed()) return;
-    // What loaded saves, loads back and saves the same bytes again.
-    const std::vector<uint8_t> once = Saved(record);
-    Record again;
-    ZVArchive back = ZVArchive::Reader(once.data(), once.size());
-    again.Visit(back);
-    if (back.Failed() || back.GetRemaining() != 0 || Saved(again) != once) std::abort();
+    RoundTripWith<Record>(body, length, [] { return std::make_unique<Record>(); });
+}
+
+// The computer player the personnel and the defense commander belong to.
+ZVComputerPlayer& Owner()
+{
+    static ZVComputerPlayer* player = new ZVComputerPlayer(UWideString("fuzz"), 2);
+    return *player;
 }
 
 } // namespace
@@ -86,9 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (const char* folder = std::getenv("ZV_FUZZ_WRITE_SEEDS")) WriteSeeds(folder);
     }
     if (size == 0) return 0;
-    if ((data[0] & 1) == 0)
-        RoundTrip<ZVCPCombatRecord>(data + 1, size - 1);
-    else
-        RoundTrip<ZVCPExplorationRecord>(data + 1, size - 1);
+    switch (data[0] & 3) {
+    case 0: RoundTrip<ZVCPCombatRecord>(data + 1, size - 1); break;
+    case 1: RoundTrip<ZVCPExplorationRecord>(data + 1, size - 1); break;
+    case 2:
+        RoundTripWith<ZVCPPersonnel>(data + 1, size - 1, [] { return std::make_unique<ZVCPPersonnel>(Owner()); });
+        break;
+    default:
+        RoundTripWith<ZVCPDefenseCommander>(data + 1, size - 1,
+                                            [] { return std::make_unique<ZVCPDefenseCommander>(Owner(), false); });
+        break;
+    }
     return 0;
 }

@@ -1,0 +1,430 @@
+#include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
+
+#include <algorithm>
+
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPIArmy.h"
+#include "halvenmoor/ai/strategy/ZVCPMilitaryAidPackage.h"
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+constexpr int32_t kEmptyMedalSlot = 100000;
+
+// The rest times of one map, capped.
+void VisitRest(ZVArchive& a, const char* name, std::map<uint32_t, uint32_t>& rest)
+{
+    uint32_t count = uint32_t(rest.size());
+    if (!a.Count(name, count, kzvcpOTOMaxRestEntries, 8)) return;
+    if (a.IsReading()) {
+        rest.clear();
+        for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+            uint32_t key = 0, until = 0;
+            a.U32("mRest.mKey", key);
+            a.U32("mRest.mUntil", until);
+            if (a.Failed()) break;
+            if (!rest.empty() && rest.rbegin()->first >= key) a.Fail();
+            rest.emplace_hint(rest.end(), key, until);
+        }
+        return;
+    }
+    for (auto& [key, until] : rest) {
+        uint32_t k = key;
+        a.U32("mRest.mKey", k);
+        a.U32("mRest.mUntil", until);
+    }
+}
+
+} // namespace
+
+float ZVCPOTOInterpolate(uint32_t s, float low, float mid, float high)
+{
+    const float third = 0.33333334f;
+    if (low < mid || mid < high) {
+        if (s == 0) return 0.0f;
+        if (s <= 3) return low * (1.0f - float(3 - s) * 0.2f);
+        if (s < 6) return low + float(s - 3) * third * (mid - low);
+        if (s < 9) return mid + float(s - 6) * third * (high - mid);
+        return high * (1.0f + float(s - 9) * 0.25f);
+    }
+    if (low == mid && mid == high) return low;
+    if (s == 0) return 0.0f;
+    if (s <= 3) return low * (1.0f + float(3 - s) * 0.2f);
+    if (s < 6) return low - float(s - 3) * third * (low - mid);
+    if (s < 9) return mid - float(s - 6) * third * (mid - high);
+    return high * (1.0f - float(s - 9) * 0.25f);
+}
+
+void ZVCPOTOArmyWrapper::UpdateScore() { mScore = mAnalyzer != nullptr ? mAnalyzer->ScoreArmy(*this) : 0.0f; }
+
+// ---- the base ----
+
+ZVCPOneTimeObjectAnalyzerBase::ZVCPOneTimeObjectAnalyzerBase(ZVComputerPlayer* player, int32_t kind,
+                                                             uint32_t powerID)
+    : mPlayer(player), mPowerKind(kind), mPowerID(powerID)
+{
+}
+
+float ZVCPOneTimeObjectAnalyzerBase::Evaluate(const ZVCPMilitaryAidPackage* package, uint32_t subGroup,
+                                              uint32_t now)
+{
+    return package != nullptr ? EvaluateAidPackage(package, now) : EvaluateAttackSubGroup(subGroup, now);
+}
+
+float ZVCPOneTimeObjectAnalyzerBase::EvaluateAttackSubGroup(uint32_t, uint32_t)
+{
+    mScore = 0.0f;
+    return 0.0f;
+}
+
+float ZVCPOneTimeObjectAnalyzerBase::EvaluateAidPackage(const ZVCPMilitaryAidPackage*, uint32_t)
+{
+    mScore = 0.0f;
+    return 0.0f;
+}
+
+bool ZVCPOneTimeObjectAnalyzerBase::CanConsiderAttackSubGroup(uint32_t subGroup, uint32_t now) const
+{
+    if (subGroup == 0 || mConsidersAttackSubGroups == 0) return false;
+    const auto found = mSubGroupRestUntil.find(subGroup);
+    return found == mSubGroupRestUntil.end() || now >= found->second;
+}
+
+bool ZVCPOneTimeObjectAnalyzerBase::CanConsiderAidPackage(const ZVCPMilitaryAidPackage* package, uint32_t now) const
+{
+    if (package == nullptr || mConsidersAidPackages == 0) return false;
+    const auto found = mAidPackageRestUntil.find(package->mTownID);
+    return found == mAidPackageRestUntil.end() || now >= found->second;
+}
+
+float ZVCPOneTimeObjectAnalyzerBase::ScoreArmy(const ZVCPOTOArmyWrapper& wrapper) const
+{
+    if (wrapper.mArmy == nullptr) return 0.0f;
+    const float strength = 2.0f * wrapper.mArmy->mTotalAttack + float(wrapper.mArmy->mTotalCost);
+    const float part1 = strength > 5000.0f ? 0.35f : strength * 0.0002f * 0.35f;
+    const float d = wrapper.mDistanceSquared;
+    if (d == 0.0f) return part1 + 0.65f;
+    return part1 + (1.0f - std::min(d, 400.0f) * 0.0025f) * 0.65f;
+}
+
+void ZVCPOneTimeObjectAnalyzerBase::SetDifficultyParameters(uint32_t minimumSlider, float low, float mid, float high)
+{
+    mMinimumDifficultySlider = minimumSlider;
+    const int32_t slider = mPlayer != nullptr ? mPlayer->GetParameters().mDifficultySlider : 0;
+    mDifficultyFactor = ZVCPOTOInterpolate(uint32_t(std::max(0, slider)), low, mid, high);
+}
+
+bool ZVCPOneTimeObjectAnalyzerBase::IsSliderHighEnough() const
+{
+    const int32_t slider = mPlayer != nullptr ? mPlayer->GetParameters().mDifficultySlider : 0;
+    return uint32_t(std::max(0, slider)) >= mMinimumDifficultySlider;
+}
+
+void ZVCPOneTimeObjectAnalyzerBase::Visit(ZVArchive& a)
+{
+    VisitRest(a, "mSubGroupRestUntil-Size", mSubGroupRestUntil);
+    VisitRest(a, "mAidPackageRestUntil-Size", mAidPackageRestUntil);
+    a.U32("mNextUpdateTime", mNextUpdateTime);
+    a.F32("mScore", mScore);
+    a.F32("mDifficultyFactor", mDifficultyFactor);
+    a.Bool("mUsedUp", mUsedUp);
+}
+
+// ---- held units ----
+
+void ZVCPOTOHeldUnit::Set(ZVComplexUnit* unit)
+{
+    if (unit != nullptr) unit->Reference();
+    if (mUnit != nullptr) mUnit->ReleaseReference();
+    mUnit = unit;
+    mStoredID = 0xFFFFFFFFu;
+}
+
+void ZVCPOTOHeldUnit::Visit(ZVArchive& a, const char* name)
+{
+    uint32_t id = mUnit != nullptr ? mUnit->GetID() : mStoredID;
+    a.U32(name, id);
+    if (a.IsReading()) {
+        Set(nullptr);
+        mStoredID = id;
+    }
+}
+
+void ZVCPOTOHeldUnit::Repair()
+{
+    if (mUnit != nullptr || mStoredID == 0xFFFFFFFFu) return;
+    auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(mStoredID));
+    Set(unit != nullptr && unit->mHitPoints > 0 ? unit : nullptr);
+}
+
+// ---- the calamity family ----
+
+ZVCPOTOCalamityBasedAnalyzer::ZVCPOTOCalamityBasedAnalyzer(ZVComputerPlayer* player, int32_t kind, uint32_t powerID,
+                                                           uint32_t calamityID, uint32_t recheckInterval)
+    : ZVCPOneTimeObjectAnalyzerBase(player, kind, powerID), mCalamityID(calamityID), mRecheckInterval(recheckInterval)
+{
+}
+
+void ZVCPOTOCalamityBasedAnalyzer::Reset()
+{
+    mScore = 0.0f;
+    mTargetUnit.Set(nullptr);
+    mTargetX = mTargetY = 0;
+}
+
+void ZVCPOTOCalamityBasedAnalyzer::Update(uint32_t now)
+{
+    if (ShouldActNow(now)) mUsedUp = CastCalamity() ? 1 : 0;
+    mNextUpdateTime = now + mRecheckInterval;
+}
+
+bool ZVCPOTOCalamityBasedAnalyzer::CastCalamity()
+{
+    mUsedUp = 0;
+    return false;
+}
+
+void ZVCPOTOCalamityBasedAnalyzer::Visit(ZVArchive& a)
+{
+    ZVCPOneTimeObjectAnalyzerBase::Visit(a);
+    a.U32("mTargetX", mTargetX);
+    a.U32("mTargetY", mTargetY);
+    mTargetUnit.Visit(a, "mTargetUnit");
+}
+
+long ZVCPOTOCalamityBasedAnalyzer::RepairAfterLoad()
+{
+    mTargetUnit.Repair();
+    return 0;
+}
+
+void ZVCPOTOCalamityBasedAnalyzerWithCaster::Reset()
+{
+    ZVCPOTOCalamityBasedAnalyzer::Reset();
+    mCaster.Set(nullptr);
+}
+
+void ZVCPOTOCalamityBasedAnalyzerWithCaster::Visit(ZVArchive& a)
+{
+    ZVCPOTOCalamityBasedAnalyzer::Visit(a);
+    mCaster.Visit(a, "mCaster");
+}
+
+long ZVCPOTOCalamityBasedAnalyzerWithCaster::RepairAfterLoad()
+{
+    ZVCPOTOCalamityBasedAnalyzer::RepairAfterLoad();
+    mCaster.Repair();
+    // A caster that is no longer the player's casts nothing.
+    if (mCaster.Get() != nullptr && mCaster.Get()->GetOwner() != mPlayer) mCaster.Set(nullptr);
+    return 0;
+}
+
+// ---- the message family ----
+
+bool ZVCPOTOActionMessageBasedAnalyzer::Execute()
+{
+    if (mPlayer == nullptr) return false;
+    const ZVCPCombatPeers& peers = mPlayer->GetCombatManager().GetPeers();
+    if (!peers.mRunOneShot) return false;
+    mUsedUp = 1;
+    peers.mRunOneShot(mPlayer->GetPlayerIndex(), mPowerID);
+    return true;
+}
+
+void ZVCPOTOActionMessageBasedAnalyzer::Update(uint32_t now)
+{
+    if (ShouldActNow(now)) Execute();
+    mNextUpdateTime = now + mRecheckInterval;
+}
+
+// ---- the medal family ----
+
+void ZVCPOTOMedalAnalyzerBase::Reset()
+{
+    mScore = 0.0f;
+    mTargetUnit.Set(nullptr);
+    mMedalSlot = -1;
+}
+
+bool ZVCPOTOMedalAnalyzerBase::Execute() { return mUsedUp != 0; }
+
+void ZVCPOTOMedalAnalyzerBase::Update(uint32_t now)
+{
+    if (FindUnitForMedal(now)) mUsedUp = Execute() ? 1 : 0;
+    mNextUpdateTime = now + mRecheckInterval;
+}
+
+int32_t ZVCPOTOMedalAnalyzerBase::FindFreeMedalSlot(std::array<int32_t, 2>& slots) const
+{
+    for (int32_t& slot : slots)
+        if (slot < 0) slot = -slot;
+    if (slots[0] != kEmptyMedalSlot) return -1;
+    int32_t free = -1;
+    for (int32_t i = 1; i >= 0; --i) {
+        if (slots[std::size_t(i)] == int32_t(mPowerID)) return -1;
+        if (slots[std::size_t(i)] == kEmptyMedalSlot) free = i;
+    }
+    return free;
+}
+
+void ZVCPOTOMedalAnalyzerBase::Visit(ZVArchive& a)
+{
+    ZVCPOneTimeObjectAnalyzerBase::Visit(a);
+    mTargetUnit.Visit(a, "mTargetUnit");
+    a.I32("mMedalSlot", mMedalSlot);
+    if (a.IsReading() && (mMedalSlot < -1 || mMedalSlot > 1)) a.Fail();
+}
+
+long ZVCPOTOMedalAnalyzerBase::RepairAfterLoad()
+{
+    mTargetUnit.Repair();
+    // A medal goes only to the player's own unit.
+    if (mTargetUnit.Get() != nullptr && mTargetUnit.Get()->GetOwner() != mPlayer) {
+        mTargetUnit.Set(nullptr);
+        mMedalSlot = -1;
+    }
+    return 0;
+}
+
+void ZVCPOTOStealTechnology::Visit(ZVArchive& a)
+{
+    ZVCPOneTimeObjectAnalyzerBase::Visit(a);
+    a.U32("mTargetUnitID", mTargetUnitID);
+    a.I32("mImprovementSlot", mImprovementSlot);
+}
+
+// ---- the creation table ----
+
+namespace {
+
+struct CreationRow {
+    const char* mName;
+    ZVCPOTOFamily mFamily;
+    uint32_t mRecheck;
+    uint8_t mSubGroups, mPackages, mWaitsForGate;
+    uint8_t mLand, mSea, mAir;
+    float mFavoriteChance, mGathererChance;
+};
+
+using F = ZVCPOTOFamily;
+constexpr uint32_t kNever = kzvcpOTONeverRecheck;
+
+CreationRow RowOf(int32_t kind)
+{
+    const CreationRow empty{"ZVCPOTOEmpty", F::Empty, 0, 0, 0, 1, 1, 1, 1, 0.35f, 0.45f};
+    auto fight = [](const char* name, uint8_t subGroups, uint8_t packages) {
+        return CreationRow{name, F::Calamity, kNever, subGroups, packages, 0, 1, 1, 1, 0.35f, 0.45f};
+    };
+    auto trait = [](uint8_t land, uint8_t sea, uint8_t air) {
+        return CreationRow{"ZVCPOTOAddTraitToUnitAnalyzerBase", F::AddTrait, 45000, 0, 0, 0, land, sea, air, 0.35f, 0.55f};
+    };
+    auto periodic = [](const char* name, uint32_t recheck, uint8_t gate) {
+        return CreationRow{name, F::Calamity, recheck, 0, 0, gate, 1, 1, 1, 0.35f, 0.45f};
+    };
+    auto message = [](const char* name, uint8_t subGroups, uint8_t packages) {
+        return CreationRow{name, F::ActionMessage, kNever, subGroups, packages, 0, 1, 1, 1, 0.35f, 0.45f};
+    };
+    switch (kind) {
+    case 1: return fight("ZVCPOTOArson", 1, 0);
+    case 2: return trait(1, 1, 0);
+    case 3: return fight("ZVCPOTOBattlecry", 1, 1);
+    case 4: return fight("ZVCPOTOBattlefieldConfusion", 1, 1);
+    case 5: case 32: return fight("ZVCPOTOBerserker", 1, 0);
+    case 6: return periodic("ZVCPOTOBlight", 30000, 0);
+    case 7: case 8: case 11: return trait(1, 0, 0);
+    case 9: return message("ZVCPOTODiplomaticTies", 0, 1);
+    case 10: return fight("ZVCPOTOTheForce", 1, 0);
+    case 12: return fight("ZVCPOTOHurricane", 1, 1);
+    case 13: return fight("ZVCPOTOInflation", 1, 0);
+    case 14: return trait(1, 1, 0);
+    case 15: return fight("ZVCPOTONightfall", 1, 1);
+    case 16: return fight("ZVCPOTOPanic", 1, 1);
+    case 17: return message("ZVCPOTOPayraise", 1, 1);
+    case 18: return fight("ZVCPOTORebellion", 1, 1);
+    case 19: return message("ZVCPOTOResupply", 1, 1);
+    case 22: return fight("ZVCPOTOThunderstorm", 1, 1);
+    case 23: case 31: return trait(1, 1, 1);
+    case 33: return {"ZVCPOTOMeteorology", F::CalamityWithCaster, kNever, 0, 1, 0, 1, 1, 1, 0.35f, 0.45f};
+    case 34: return fight("ZVCPOTOLightningRod", 1, 1);
+    case 35: return fight("ZVCPOTOBlackout", 1, 1);
+    case 36: return periodic("ZVCPOTOMineCollapse", 35000, 1);
+    case 37: return {"ZVCPOTOStealTechnology", F::StealTechnology, kNever, 1, 1, 0, 1, 1, 1, 0.35f, 0.45f};
+    case 38: return {"ZVCPOTOMedalAnalyzerBase", F::Medal, 45000, 0, 0, 0, 1, 1, 1, 0.29f, 0.55f};
+    case 41: return periodic("ZVCPOTODeepMining", 20000, 1);
+    case 42: return periodic("ZVCPOTOProspecting", 25000, 1);
+    default: return empty;
+    }
+}
+
+bool NeedsSliderThree(int32_t kind)
+{
+    switch (kind) {
+    case 4: case 6: case 12: case 22: case 33: case 34: case 36: case 37: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+const char* ZVCPOTOAnalyzerName(int32_t kind)
+{
+    return kind >= 0 && kind < kzvcpOTOKindCount ? RowOf(kind).mName : nullptr;
+}
+
+std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> ZVCPCreateOneTimeObjectAnalyzer(ZVComputerPlayer& player, int32_t kind,
+                                                                               uint32_t powerID, uint32_t calamityID,
+                                                                               uint32_t now)
+{
+    if (kind < 0 || kind >= kzvcpOTOKindCount) return nullptr;
+    const CreationRow row = RowOf(kind);
+    std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> made;
+    switch (row.mFamily) {
+    case F::Empty: made = std::make_unique<ZVCPOTOEmpty>(&player, kind, powerID); break;
+    case F::Calamity:
+        made = std::make_unique<ZVCPOTOCalamityBasedAnalyzer>(&player, kind, powerID, calamityID, row.mRecheck);
+        break;
+    case F::CalamityWithCaster:
+        made = std::make_unique<ZVCPOTOCalamityBasedAnalyzerWithCaster>(&player, kind, powerID, calamityID, row.mRecheck);
+        break;
+    case F::ActionMessage:
+        made = std::make_unique<ZVCPOTOActionMessageBasedAnalyzer>(&player, kind, powerID, row.mRecheck);
+        break;
+    case F::AddTrait: {
+        auto trait = std::make_unique<ZVCPOTOAddTraitToUnitAnalyzerBase>(&player, kind, powerID, calamityID, row.mRecheck);
+        trait->mUseLandFavorite = row.mLand;
+        trait->mUseSeaFavorite = row.mSea;
+        trait->mUseAirFavorite = row.mAir;
+        trait->mFavoriteChance = row.mFavoriteChance;
+        trait->mGathererChance = row.mGathererChance;
+        made = std::move(trait);
+        break;
+    }
+    case F::Medal: {
+        auto medal = std::make_unique<ZVCPOTOMedalAnalyzerBase>(&player, kind, powerID, row.mRecheck);
+        medal->mFavoriteChance = row.mFavoriteChance;
+        medal->mGathererChance = row.mGathererChance;
+        made = std::move(medal);
+        break;
+    }
+    case F::StealTechnology: made = std::make_unique<ZVCPOTOStealTechnology>(&player, kind, powerID); break;
+    }
+    made->mConsidersAttackSubGroups = row.mSubGroups;
+    made->mConsidersAidPackages = row.mPackages;
+    made->mWaitsForPowerGate = row.mWaitsForGate;
+    // One draw for every analyzer made.
+    const bool late = kind == 41;
+    made->mNextUpdateTime = now + uint32_t(std::max(0, ZVGetComputerPlayerServices().RandomBetween(late ? 11000 : 0,
+                                                                                                  late ? 220000 : 0)));
+    if (kind > 0) made->SetDifficultyParameters(NeedsSliderThree(kind) ? 3 : 0, 0.35f, 0.85f, 1.1f);
+    if (!made->IsSliderHighEnough()) {
+        auto empty = std::make_unique<ZVCPOTOEmpty>(&player, kind, powerID);
+        empty->mConsidersAttackSubGroups = empty->mConsidersAidPackages = 0;
+        empty->mNextUpdateTime = made->mNextUpdateTime;
+        return empty;
+    }
+    return made;
+}

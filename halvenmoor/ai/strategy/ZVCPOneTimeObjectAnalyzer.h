@@ -1,0 +1,254 @@
+#pragma once
+// The reordering every analyzer and the personnel's transports use on their
+// candidate lists: a fixed walk of swaps driven by a seed (the analyzers pass
+// the rounded or truncated fraction of a draw, so 0 or 1).
+
+#include <array>
+#include <map>
+#include <memory>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+template <class T>
+void ZVCPOTOScrambleVector(std::vector<T>& v, uint32_t seed)
+{
+    const int64_t n = int64_t(v.size());
+    if (n <= 1) return;
+    int64_t k = int64_t(seed) % n;
+    int64_t i = n - 1;
+    while (i > 0) {
+        if (i != k) std::swap(v[std::size_t(i)], v[std::size_t(k)]);
+        const int64_t j = n - k - 1;
+        --i;
+        if (i != j) std::swap(v[std::size_t(i)], v[std::size_t(j)]);
+        k = (2 * j + 1) % n;
+        --i;
+    }
+    if (i == 0 && k > 0 && k < n) std::swap(v[0], v[std::size_t(k)]);
+}
+
+// ---------------------------------------------------------------------------
+// One-time-power analyzers. A computer player keeps one analyzer for every
+// use of a one-time power it holds (a counted item of its tech tree). An
+// analyzer says whether it may look at an attack sub-group or an aid package
+// now, how good a use would be there (a score, scaled by the difficulty) and
+// uses the power. The families differ in how the power is used: a calamity
+// cast (with or without a caster of the player's), an immediate one-shot
+// message, a trait or a medal for one of the player's units.
+//
+// Save and Load (Visit) cover what changes while an analyzer lives, for the
+// special-powers manager's record; a target unit waits as an id until the
+// repair.
+
+
+class ZVArchive;
+class ZVComplexUnit;
+class ZVComputerPlayer;
+class ZVCPIArmy;
+class ZVCPMilitaryAidPackage;
+
+// The families, for the creation table and its users.
+enum class ZVCPOTOFamily : uint8_t { Empty, Calamity, CalamityWithCaster, ActionMessage, AddTrait, Medal, StealTechnology };
+
+inline constexpr uint32_t kzvcpOTONeverRecheck = 16777215;
+inline constexpr uint32_t kzvcpOTOMaxRestEntries = 1024;
+inline constexpr int32_t kzvcpOTOKindCount = 43;
+inline constexpr float kzvcpOTOMinimumScore = 0.295f;
+
+// A hostile army near an aided town, as the package analyzers score it.
+struct ZVCPOTOArmyWrapper {
+    int32_t mX = 0, mY = 0;
+    const ZVCPMilitaryAidPackage* mPackage = nullptr;
+    const class ZVCPOneTimeObjectAnalyzerBase* mAnalyzer = nullptr;
+    const ZVCPIArmy* mArmy = nullptr;
+    float mDistanceSquared = 0.0f;
+    float mScore = 0.0f;
+
+    void UpdateScore();
+};
+
+class ZVCPOneTimeObjectAnalyzerBase {
+public:
+    ZVCPOneTimeObjectAnalyzerBase(ZVComputerPlayer* player, int32_t kind, uint32_t powerID);
+    ZVCPOneTimeObjectAnalyzerBase(const ZVCPOneTimeObjectAnalyzerBase&) = delete;
+    ZVCPOneTimeObjectAnalyzerBase& operator=(const ZVCPOneTimeObjectAnalyzerBase&) = delete;
+    virtual ~ZVCPOneTimeObjectAnalyzerBase() = default;
+
+    // The sub-group is named by its serial id (0: none).
+    virtual float Evaluate(const ZVCPMilitaryAidPackage* package, uint32_t subGroup, uint32_t now);
+    virtual float EvaluateAttackSubGroup(uint32_t subGroup, uint32_t now);
+    virtual float EvaluateAidPackage(const ZVCPMilitaryAidPackage* package, uint32_t now);
+    virtual bool CanConsiderAttackSubGroup(uint32_t subGroup, uint32_t now) const;
+    virtual bool CanConsiderAidPackage(const ZVCPMilitaryAidPackage* package, uint32_t now) const;
+    virtual float ScoreArmy(const ZVCPOTOArmyWrapper& wrapper) const;
+    virtual void SetDifficultyParameters(uint32_t minimumSlider, float low, float mid, float high);
+    virtual void Reset() { mScore = 0.0f; }
+    virtual bool Execute() = 0;
+    virtual bool IsUsedUp() const { return mUsedUp != 0; }
+    virtual float ApplyDifficultyFactor(float score) const { return score > 0.0f ? score * mDifficultyFactor : score; }
+    virtual void Update(uint32_t now) = 0;
+    virtual ZVCPOTOFamily GetFamily() const = 0;
+    // The fields that change while the analyzer lives, in record order.
+    virtual void Visit(ZVArchive& a);
+    // Installs a loaded target (only while it exists). Always 0.
+    virtual long RepairAfterLoad() { return 0; }
+
+    bool IsSliderHighEnough() const;
+
+    std::map<uint32_t, uint32_t> mSubGroupRestUntil;
+    std::map<uint32_t, uint32_t> mAidPackageRestUntil;
+    ZVComputerPlayer* mPlayer;
+    uint32_t mNextUpdateTime = 0;
+    int32_t mPowerKind;
+    uint32_t mPowerID;
+    uint32_t mMinimumDifficultySlider = 0;
+    float mScore = 0.0f;
+    float mDifficultyFactor = 1.0f;
+    uint8_t mUsedUp = 0;
+    uint8_t mConsidersAttackSubGroups = 1;
+    uint8_t mConsidersAidPackages = 1;
+    uint8_t mWaitsForPowerGate = 0;
+};
+
+// The rising and falling interpolations of a (low, mid, high) triple by the
+// difficulty slider.
+float ZVCPOTOInterpolate(uint32_t slider, float low, float mid, float high);
+
+class ZVCPOTOEmpty : public ZVCPOneTimeObjectAnalyzerBase {
+public:
+    using ZVCPOneTimeObjectAnalyzerBase::ZVCPOneTimeObjectAnalyzerBase;
+    bool Execute() override { return false; }
+    void Update(uint32_t) override {}
+    float Evaluate(const ZVCPMilitaryAidPackage*, uint32_t, uint32_t) override { return 0.0f; }
+    ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::Empty; }
+};
+
+// A unit held by an analyzer: a counted reference while installed, its id
+// after a load until the repair.
+class ZVCPOTOHeldUnit {
+public:
+    ZVCPOTOHeldUnit() = default;
+    ZVCPOTOHeldUnit(const ZVCPOTOHeldUnit&) = delete;
+    ZVCPOTOHeldUnit& operator=(const ZVCPOTOHeldUnit&) = delete;
+    ~ZVCPOTOHeldUnit() { Set(nullptr); }
+    void Set(ZVComplexUnit* unit);
+    ZVComplexUnit* Get() const { return mUnit; }
+    void Visit(ZVArchive& a, const char* name);
+    void Repair();
+
+private:
+    ZVComplexUnit* mUnit = nullptr;
+    uint32_t mStoredID = 0xFFFFFFFFu;
+};
+
+class ZVCPOTOCalamityBasedAnalyzer : public ZVCPOneTimeObjectAnalyzerBase {
+public:
+    ZVCPOTOCalamityBasedAnalyzer(ZVComputerPlayer* player, int32_t kind, uint32_t powerID, uint32_t calamityID,
+                                 uint32_t recheckInterval);
+    void Reset() override;
+    bool Execute() override { return CastCalamity(); }
+    void Update(uint32_t now) override;
+    ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::Calamity; }
+    void Visit(ZVArchive& a) override;
+    long RepairAfterLoad() override;
+    virtual bool ShouldActNow(uint32_t) { return false; }
+    // Without the calamity layer's cast the power is not used.
+    virtual bool CastCalamity();
+    void SetTargetUnit(ZVComplexUnit* unit) { mTargetUnit.Set(unit); }
+
+    uint32_t mTargetX = 0, mTargetY = 0;
+    ZVCPOTOHeldUnit mTargetUnit;
+    uint32_t mCalamityID;
+    uint32_t mRecheckInterval;
+};
+
+class ZVCPOTOCalamityBasedAnalyzerWithCaster : public ZVCPOTOCalamityBasedAnalyzer {
+public:
+    using ZVCPOTOCalamityBasedAnalyzer::ZVCPOTOCalamityBasedAnalyzer;
+    void Reset() override;
+    ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::CalamityWithCaster; }
+    void Visit(ZVArchive& a) override;
+    long RepairAfterLoad() override;
+
+    ZVCPOTOHeldUnit mCaster;
+};
+
+class ZVCPOTOActionMessageBasedAnalyzer : public ZVCPOneTimeObjectAnalyzerBase {
+public:
+    ZVCPOTOActionMessageBasedAnalyzer(ZVComputerPlayer* player, int32_t kind, uint32_t powerID,
+                                      uint32_t recheckInterval)
+        : ZVCPOneTimeObjectAnalyzerBase(player, kind, powerID), mRecheckInterval(recheckInterval)
+    {
+    }
+    bool Execute() override;
+    void Update(uint32_t now) override;
+    ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::ActionMessage; }
+    virtual bool ShouldActNow(uint32_t) { return false; }
+
+    uint32_t mRecheckInterval;
+};
+
+class ZVCPOTOAddTraitToUnitAnalyzerBase : public ZVCPOTOCalamityBasedAnalyzer {
+public:
+    using ZVCPOTOCalamityBasedAnalyzer::ZVCPOTOCalamityBasedAnalyzer;
+    ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::AddTrait; }
+
+    float mFavoriteChance = 0.35f;
+    float mGathererChance = 0.45f;
+    uint8_t mUseLandFavorite = 1, mUseSeaFavorite = 1, mUseAirFavorite = 1;
+};
+
+class ZVCPOTOMedalAnalyzerBase : public ZVCPOneTimeObjectAnalyzerBase {
+public:
+    ZVCPOTOMedalAnalyzerBase(ZVComputerPlayer* player, int32_t kind, uint32_t powerID, uint32_t recheckInterval)
+        : ZVCPOneTimeObjectAnalyzerBase(player, kind, powerID), mRecheckInterval(recheckInterval)
+    {
+    }
+    void Reset() override;
+    bool Execute() override;
+    void Update(uint32_t now) override;
+    ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::Medal; }
+    void Visit(ZVArchive& a) override;
+    long RepairAfterLoad() override;
+    virtual bool FindUnitForMedal(uint32_t) { return false; }
+    // The slot of the two a medal of this power may take (-1: none): both
+    // slots are made non-negative; slot 0 must be empty (100000), and a slot
+    // holding this power already gives none.
+    int32_t FindFreeMedalSlot(std::array<int32_t, 2>& slots) const;
+
+    ZVCPOTOHeldUnit mTargetUnit;
+    float mFavoriteChance = 0.35f;
+    float mGathererChance = 0.45f;
+    uint32_t mRecheckInterval;
+    int32_t mMedalSlot = -1;
+    uint8_t mUseLandFavorite = 1, mUseSeaFavorite = 1, mUseAirFavorite = 1;
+};
+
+class ZVCPOTOStealTechnology : public ZVCPOneTimeObjectAnalyzerBase {
+public:
+    ZVCPOTOStealTechnology(ZVComputerPlayer* player, int32_t kind, uint32_t powerID)
+        : ZVCPOneTimeObjectAnalyzerBase(player, kind, powerID)
+    {
+    }
+    bool Execute() override { return false; }
+    void Update(uint32_t now) override { mNextUpdateTime = now + mRecheckInterval; }
+    ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::StealTechnology; }
+    void Visit(ZVArchive& a) override;
+
+    uint32_t mTargetUnitID = 0xFFFFFFFFu;
+    uint32_t mRecheckInterval = kzvcpOTONeverRecheck;
+    int32_t mImprovementSlot = -1;
+};
+
+// The analyzer of one use of the power of this kind (0 to 42), configured by
+// the creation table: its family, recheck interval, what it looks at, its
+// favourites and chances, the first delay (one draw for every analyzer) and
+// the difficulty parameters. Null for a kind outside 0..42. An analyzer
+// whose minimum slider the player's slider does not reach is an empty one
+// that looks at nothing.
+std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> ZVCPCreateOneTimeObjectAnalyzer(ZVComputerPlayer& player, int32_t kind,
+                                                                               uint32_t powerID, uint32_t calamityID,
+                                                                               uint32_t now);
+// The name of the per-power analyzer the table gives the kind.
+const char* ZVCPOTOAnalyzerName(int32_t kind);

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/ai/strategy/ZVCPIArmy.h"
+#include "halvenmoor/ai/strategy/ZVCPMilitaryAidPackage.h"
+#include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
+#include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
+#include "halvenmoor/units/ZVArchive.h"
+
+using namespace military;
+
+TEST(ComputerPlayerAnalyzers, TheDifficultyFactorRisesOrFallsWithTheSlider)
+{
+    struct Case {
+        uint32_t slider;
+        float low, mid, high, factor;
+    } cases[] = {{0, 0.35f, 0.85f, 1.1f, 0.0f},   {1, 0.35f, 0.85f, 1.1f, 0.35f * 0.6f},
+                 {3, 0.35f, 0.85f, 1.1f, 0.35f},  {6, 0.35f, 0.85f, 1.1f, 0.85f},
+                 {9, 0.35f, 0.85f, 1.1f, 1.1f},   {12, 0.35f, 0.85f, 1.1f, 1.925f},
+                 {5, 0.5f, 0.5f, 0.5f, 0.5f},     {1, 1.0f, 0.5f, 0.25f, 1.4f},
+                 {7, 1.0f, 0.5f, 0.2f, 0.4f},     {10, 1.0f, 0.5f, 0.2f, 0.15f}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(ZVCPOTOInterpolate(c.slider, c.low, c.mid, c.high), c.factor, 1e-5f)
+            << c.slider << " (" << c.low << ", " << c.mid << ", " << c.high << ")";
+}
+
+namespace {
+
+class Analyzers : public Military {
+protected:
+    void SetUp() override
+    {
+        Military::SetUp();
+        if (HasFatalFailure()) return;
+        mPlayer->GetParameters().mDifficultySlider = 6;
+    }
+    std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> Make(int32_t kind, uint32_t now = 0)
+    {
+        return ZVCPCreateOneTimeObjectAnalyzer(*mPlayer, kind, 5000 + uint32_t(kind), 700, now);
+    }
+};
+
+} // namespace
+
+TEST_F(Analyzers, TheCreationTableConfiguresEachKind)
+{
+    mPlayer->GetParameters().mDifficultySlider = 6;
+    using F = ZVCPOTOFamily;
+    struct Case {
+        int32_t kind;
+        const char* name;
+        F family;
+        uint8_t subGroups, packages, gate;
+    } cases[] = {{0, "ZVCPOTOEmpty", F::Empty, 0, 0, 1},
+                 {1, "ZVCPOTOArson", F::Calamity, 1, 0, 0},
+                 {2, "ZVCPOTOAddTraitToUnitAnalyzerBase", F::AddTrait, 0, 0, 0},
+                 {6, "ZVCPOTOBlight", F::Calamity, 0, 0, 0},
+                 {9, "ZVCPOTODiplomaticTies", F::ActionMessage, 0, 1, 0},
+                 {18, "ZVCPOTORebellion", F::Calamity, 1, 1, 0},
+                 {19, "ZVCPOTOResupply", F::ActionMessage, 1, 1, 0},
+                 {22, "ZVCPOTOThunderstorm", F::Calamity, 1, 1, 0},
+                 {25, "ZVCPOTOEmpty", F::Empty, 0, 0, 1},
+                 {32, "ZVCPOTOBerserker", F::Calamity, 1, 0, 0},
+                 {33, "ZVCPOTOMeteorology", F::CalamityWithCaster, 0, 1, 0},
+                 {36, "ZVCPOTOMineCollapse", F::Calamity, 0, 0, 1},
+                 {37, "ZVCPOTOStealTechnology", F::StealTechnology, 1, 1, 0},
+                 {38, "ZVCPOTOMedalAnalyzerBase", F::Medal, 0, 0, 0},
+                 {42, "ZVCPOTOProspecting", F::Calamity, 0, 0, 1}};
+    for (const Case& c : cases) {
+        auto a = Make(c.kind, 1000);
+        ASSERT_NE(a, nullptr) << c.kind;
+        EXPECT_STREQ(ZVCPOTOAnalyzerName(c.kind), c.name) << c.kind;
+        EXPECT_EQ(a->GetFamily(), c.family) << c.kind;
+        EXPECT_EQ(a->mConsidersAttackSubGroups, c.subGroups) << c.kind;
+        EXPECT_EQ(a->mConsidersAidPackages, c.packages) << c.kind;
+        EXPECT_EQ(a->mWaitsForPowerGate, c.gate) << c.kind;
+        EXPECT_EQ(a->mNextUpdateTime, 1000u) << c.kind;
+        EXPECT_NEAR(a->mDifficultyFactor, c.kind == 0 ? 1.0f : 0.85f, 1e-6f) << c.kind;
+    }
+    // Favourites and chances of the trait and medal kinds.
+    auto* sea = dynamic_cast<ZVCPOTOAddTraitToUnitAnalyzerBase*>(Make(14).release());
+    ASSERT_NE(sea, nullptr);
+    EXPECT_EQ(sea->mUseAirFavorite, 0);
+    EXPECT_EQ(sea->mUseSeaFavorite, 1);
+    EXPECT_EQ(sea->mGathererChance, 0.55f);
+    delete sea;
+    auto* land = dynamic_cast<ZVCPOTOAddTraitToUnitAnalyzerBase*>(Make(8).release());
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(land->mUseSeaFavorite, 0);
+    delete land;
+    auto* medal = dynamic_cast<ZVCPOTOMedalAnalyzerBase*>(Make(38).release());
+    ASSERT_NE(medal, nullptr);
+    EXPECT_EQ(medal->mFavoriteChance, 0.29f);
+    delete medal;
+    EXPECT_EQ(Make(-1), nullptr);
+    EXPECT_EQ(Make(43), nullptr);
+}
+
+TEST_F(Analyzers, AKindAboveThePlayersSliderBecomesAnEmptyOneAndDeepMiningWaitsARandomDelay)
+{
+    mPlayer->GetParameters().mDifficultySlider = 2;
+    auto storm = Make(22);
+    EXPECT_EQ(storm->GetFamily(), ZVCPOTOFamily::Empty);
+    EXPECT_EQ(storm->mConsidersAttackSubGroups, 0);
+    EXPECT_EQ(storm->mConsidersAidPackages, 0);
+    EXPECT_EQ(Make(18)->GetFamily(), ZVCPOTOFamily::Calamity) << "no minimum";
+
+    std::vector<std::pair<int32_t, int32_t>> draws;
+    ZVGetComputerPlayerServices().mRandomBetween = [&draws](int32_t low, int32_t high) {
+        draws.emplace_back(low, high);
+        return high;
+    };
+    EXPECT_EQ(Make(41, 100)->mNextUpdateTime, 100u + 220000u);
+    EXPECT_EQ(Make(1, 100)->mNextUpdateTime, 100u);
+    EXPECT_EQ(draws, (std::vector<std::pair<int32_t, int32_t>>{{11000, 220000}, {0, 0}}));
+}
+
+TEST_F(Analyzers, ArmiesScoreByStrengthAndNearness)
+{
+    auto a = Make(22);
+    ZVCPIArmy army;
+    struct Case {
+        int32_t cost;
+        float attack, distance, score;
+    } cases[] = {{6000, 0.0f, 0.0f, 1.0f},
+                 {1000, 0.0f, 0.0f, 0.07f + 0.65f},
+                 {1000, 500.0f, 100.0f, 0.14f + 0.75f * 0.65f},
+                 {6000, 0.0f, 400.0f, 0.35f},
+                 {6000, 0.0f, 900.0f, 0.35f}};
+    for (const Case& c : cases) {
+        army.mTotalCost = c.cost;
+        army.mTotalAttack = c.attack;
+        ZVCPOTOArmyWrapper w;
+        w.mArmy = &army;
+        w.mAnalyzer = a.get();
+        w.mDistanceSquared = c.distance;
+        w.UpdateScore();
+        EXPECT_NEAR(w.mScore, c.score, 1e-5f) << c.cost << " at " << c.distance;
+    }
+    ZVCPOTOArmyWrapper none;
+    none.mAnalyzer = a.get();
+    none.UpdateScore();
+    EXPECT_EQ(none.mScore, 0.0f);
+}
+
+TEST_F(Analyzers, ARestingSubGroupOrPackageWaitsItsTime)
+{
+    auto a = Make(22);
+    a->mSubGroupRestUntil[4] = 5000;
+    EXPECT_FALSE(a->CanConsiderAttackSubGroup(4, 4999));
+    EXPECT_TRUE(a->CanConsiderAttackSubGroup(4, 5000));
+    EXPECT_TRUE(a->CanConsiderAttackSubGroup(5, 0));
+    EXPECT_FALSE(a->CanConsiderAttackSubGroup(0, 0)) << "no sub-group";
+    ZVCPMilitaryAidPackage package(nullptr);
+    package.mTownID = 9;
+    a->mAidPackageRestUntil[9] = 100;
+    EXPECT_FALSE(a->CanConsiderAidPackage(&package, 99));
+    EXPECT_TRUE(a->CanConsiderAidPackage(&package, 100));
+    EXPECT_FALSE(Make(1)->CanConsiderAidPackage(&package, 100)) << "arson looks at sub-groups only";
+    EXPECT_EQ(a->ApplyDifficultyFactor(-0.5f), -0.5f);
+}
+
+TEST_F(Analyzers, AMedalTakesTheFreeSlotOnlyWhileSlotZeroIsEmptyAndTheMedalIsNotWorn)
+{
+    auto made = Make(38);
+    auto* medal = dynamic_cast<ZVCPOTOMedalAnalyzerBase*>(made.get());
+    ASSERT_NE(medal, nullptr);
+    const int32_t own = int32_t(medal->mPowerID);
+    struct Case {
+        std::array<int32_t, 2> slots;
+        int32_t slot;
+    } cases[] = {{{100000, 100000}, 0}, {{100000, 7}, 0}, {{-100000, 3}, 0},
+                 {{7, 100000}, -1},     {{100000, own}, -1}, {{100000, -own}, -1}};
+    for (Case& c : cases) {
+        std::array<int32_t, 2> slots = c.slots;
+        EXPECT_EQ(medal->FindFreeMedalSlot(slots), c.slot) << c.slots[0] << ", " << c.slots[1];
+        EXPECT_GE(slots[0], 0);
+        EXPECT_GE(slots[1], 0);
+    }
+}
+
+TEST_F(Analyzers, TheChangingFieldsComeBackAndAForeignCasterOrMedalTargetIsDropped)
+{
+    ZVComplexUnit* mine = Add(kScout);
+    ZVComplexUnit* theirs = AddEnemy(kScout, 3, 3);
+    struct Case {
+        int32_t kind;
+        ZVComplexUnit* unit;
+        bool kept;
+    } cases[] = {{22, theirs, true}, {33, mine, true}, {33, theirs, false}, {38, mine, true}, {38, theirs, false}};
+    for (const Case& c : cases) {
+        auto a = Make(c.kind, 50);
+        a->mSubGroupRestUntil = {{1, 10}, {4, 40}};
+        a->mScore = 0.75f;
+        ZVCPOTOHeldUnit* held = nullptr;
+        if (auto* medal = dynamic_cast<ZVCPOTOMedalAnalyzerBase*>(a.get()); medal != nullptr) {
+            held = &medal->mTargetUnit;
+            medal->mMedalSlot = 1;
+        } else if (auto* caster = dynamic_cast<ZVCPOTOCalamityBasedAnalyzerWithCaster*>(a.get()); caster != nullptr) {
+            held = &caster->mCaster;
+        } else {
+            held = &dynamic_cast<ZVCPOTOCalamityBasedAnalyzer*>(a.get())->mTargetUnit;
+        }
+        held->Set(c.unit);
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        a->Visit(w);
+        ASSERT_EQ(w.Result(), 0);
+        held->Set(nullptr);
+        a->mSubGroupRestUntil.clear();
+        a->mScore = 0.0f;
+        ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+        a->Visit(r);
+        ASSERT_EQ(r.Result(), 0) << c.kind;
+        EXPECT_EQ(r.GetRemaining(), 0u);
+        EXPECT_EQ(held->Get(), nullptr) << "an id until the repair";
+        a->RepairAfterLoad();
+        EXPECT_EQ(held->Get(), c.kept ? c.unit : nullptr) << c.kind;
+        EXPECT_EQ(a->mSubGroupRestUntil.size(), 2u);
+        EXPECT_EQ(a->mScore, 0.75f);
+        EXPECT_EQ(a->mNextUpdateTime, 50u);
+        // An oversized rest count is refused.
+        std::vector<uint8_t> bad = bytes;
+        const uint32_t huge = kzvcpOTOMaxRestEntries + 1;
+        std::memcpy(bad.data(), &huge, 4);
+        ZVArchive rb = ZVArchive::Reader(bad.data(), bad.size());
+        a->Visit(rb);
+        EXPECT_EQ(rb.Result(), kzvArchiveBadData) << c.kind;
+        held->Set(nullptr);
+    }
+}
