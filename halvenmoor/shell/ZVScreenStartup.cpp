@@ -348,8 +348,10 @@ long RunInterfaceLoop(const UWideString&)
     UIWindowTextInput textInput(gUIManager);
     const long result = ZVRunUserInterface();
     // A game still running when the program quits ends as a game left does:
-    // nothing of it outlives the tables it uses.
-    if (gUserInterface->mGameRunning) gUserInterface->LeaveGame(0);
+    // nothing of it outlives the tables it uses. So does the editor's world
+    // (its map, effects and goal marker hold textures of the display's
+    // manager), which the editor holds without a running game.
+    if (gUserInterface->mGameRunning || gUserInterface->mInEditor) gUserInterface->LeaveGame(0);
     // The graphics thread finishes the frame it draws before the wiring its
     // layers and the in-game form's panels read goes away.
     if (gGraphics != nullptr) gUserInterface->PauseRenderingAndWait();

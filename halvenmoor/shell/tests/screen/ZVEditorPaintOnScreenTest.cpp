@@ -1,12 +1,9 @@
 // The scenario editor's map painted as a player paints it: the editor from
 // the main menu, the map page's Create Map (a blank map), the terrain
 // page, another terrain chosen in its list and a mouse stroke over the
-// view; the program then quits from the editor.
-// Not built yet (the screen tests' CMakeLists leaves it out): on the staged
-// program the stroke paints, but quitting from the editor after a new map
-// frees an effect texture after its texture manager at shutdown, and the
-// way back to the menus then hangs in the menu scene's effect drawing;
-// both are open.
+// view; the program then quits from the editor (its world, new map and
+// effects go before the display's texture manager: the sanitizers see any
+// texture freed twice or used after it).
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -111,16 +108,21 @@ TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
         Sleep(1000);
         if (!step(ClickId(hands, kzvSEFirstPageButton + 2), "terrain page")) return;
         Sleep(800);
-        // The list's second line: not the blank map's own ground.
+        // The first of the list's visible lines whose terrain the blank map
+        // does not have yet (not the map's own ground).
         float lx = 0, ly = 0;
         if (!step(CentreOf(kzvSETTerrainList, lx, ly), "terrain list")) return;
         auto* page = Editor() != nullptr ? dynamic_cast<ZVUIFSETerrain*>(Editor()->GetPage(2)) : nullptr;
         if (!step(page != nullptr, "terrain page object")) return;
         const GERectangle list = page->GetList()->GetRectangle();
         const float row = (list.GetBottom() - list.GetTop()) / 5.0f;
-        hands.Click(lx, list.GetTop() + row * 1.5f);
-        Sleep(500);
-        if (!step(page->GetChosenTerrain(chosen), "terrain chosen")) return;
+        bool other = false;
+        for (int line = 0; line < 5 && !other; ++line) {
+            hands.Click(lx, list.GetTop() + row * (float(line) + 0.5f));
+            Sleep(500);
+            other = page->GetChosenTerrain(chosen) && TilesOf(chosen) == 0;
+        }
+        if (!step(other, "another terrain chosen")) return;
         paintedBefore = TilesOf(chosen);
         // A stroke across the middle of the view.
         float vx = 0, vy = 0;
@@ -130,8 +132,7 @@ TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
         while (Clock::now() < painted && TilesOf(chosen) == paintedBefore) Sleep(100);
         paintedAfter = TilesOf(chosen);
         step(paintedAfter > paintedBefore, "painted");
-        // The program quits from the editor (the way back to the menus is
-        // the other test's).
+        // The program quits from the editor, over the new map's world.
     });
     const int result = RunStagedProgram(game, "", 170, stop, driver);
     EXPECT_EQ(result, 0);
