@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -63,6 +64,20 @@ public:
         }
         const char* gameDir = std::getenv("CORVANE_GAME_DIR");
         lobbyd = std::string(gameDir != nullptr ? gameDir : ".") + "/lobbyd";
+        // A port found free may be taken by another test's server before
+        // ours binds it: ours then exits while the other answers on the
+        // port. The servers count as started only when both of ours still
+        // run once their ports answer; else new ports are tried.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            error.clear();
+            if (Start() && StillRunning()) return;
+            if (error.empty()) error = "the servers did not keep their ports; see " + certs.dir;
+            StopLobby();
+            StopChat();
+        }
+    }
+    bool Start()
+    {
         controlPort = FreePort();
         chatPort = FreePort();
         httpPort = FreePort();
@@ -80,14 +95,42 @@ public:
                                              certs.dir + "/chat-config.log");
         if (made < 0 || ReapChildProcess(made, 20) != 0) {
             error = "lobbyd could not write the chat server's settings";
-            return;
+            return false;
         }
         chatPid = SpawnChildProcess({"/usr/sbin/ngircd", "-n", "-f", chatConfig}, {}, certs.dir + "/ngircd.log", true);
         lobbyPid = SpawnChildProcess({lobbyd, "--config", config}, {{"LOBBYD_TRACE", "1"}}, certs.dir + "/lobbyd.log");
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline && !(Accepts(controlPort) && Accepts(chatPort)))
+        while (std::chrono::steady_clock::now() < deadline && !(Accepts(controlPort) && Accepts(chatPort)) &&
+               StillRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!Accepts(controlPort) || !Accepts(chatPort)) error = "the servers did not start; see " + certs.dir;
+        if (!Accepts(controlPort) || !Accepts(chatPort)) {
+            error = "the servers did not start; see " + certs.dir;
+            return false;
+        }
+        // A server that failed to bind has had time to exit.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return true;
+    }
+    // Whether both servers this object started are still running.
+    bool StillRunning()
+    {
+        for (pid_t* pid : {&lobbyPid, &chatPid}) {
+            if (*pid <= 0) return false;
+            int status = 0;
+            if (waitpid(*pid, &status, WNOHANG) != 0) {
+                *pid = -1;
+                return false;
+            }
+        }
+        return true;
+    }
+    void StopChat()
+    {
+        if (chatPid > 0) {
+            kill(chatPid, SIGTERM);
+            ReapChildProcess(chatPid, 10);
+            chatPid = -1;
+        }
     }
     ~OnlineServers()
     {
@@ -100,10 +143,7 @@ public:
                                            std::filesystem::copy_options::overwrite_existing, ec);
         }
         StopLobby();
-        if (chatPid > 0) {
-            kill(chatPid, SIGTERM);
-            ReapChildProcess(chatPid, 10);
-        }
+        StopChat();
     }
     void StopLobby()
     {
