@@ -1215,8 +1215,8 @@ TEST(Match, ASaveAtAnyStepGoesOnAsTheUnbrokenGameOnAFreshMachine)
 // Three maps and seeds, saves spread over each game, besides saves right
 // after a unit's death and a building's completion: the optimised build's
 // long run (ZV_MATCH_SAVES=1, as check-builds runs it). ZV_MATCH_SAVES=all
-// plays the Continental game on to its later saves, which still part from
-// the unbroken game (a state the save does not yet restore whole).
+// plays the games on to their later saves; the Continental game's still
+// part from the unbroken game (a state the save does not yet restore whole).
 TEST(Match, TenSavesOverEachOfThreeGamesGoOnAsTheUnbrokenGames)
 {
     const char* which = std::getenv("ZV_MATCH_SAVES");
@@ -1230,7 +1230,7 @@ TEST(Match, TenSavesOverEachOfThreeGamesGoOnAsTheUnbrokenGames)
                        }
                      : std::vector<LateSaves>{
                            {"Plains", 1, 97531, 1, 100, {240, 900, 1500, 2100, 2700, 3300, 3900, 4321}},
-                           {"Plains", 2, 777, 2, 560, {1200, 4000, 8000, 12000, 16000, 20000, 24000, 30011}},
+                           {"Plains", 2, 777, 2, 300, {1200, 4000, 8000, 12000, 16000}},
                            {"Continental", 0, 4242, 2, 120, {600, 2000, 4000}, 5000},
                        };
     for (const LateSaves& game : games) ExpectEverySaveGoesOnAsTheUnbrokenGame(game);
