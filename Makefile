@@ -118,9 +118,10 @@ check-builds: deps
 # The end of check-builds: a ten-game-minute two-machine match in the GCC
 # Release and the Clang build. Two live runs of one match need not be the
 # same game (the host may join a tick's inputs in the order they arrive), so
-# their logs are not compared with each other: the host records it (both builds under one version text, which otherwise
-# carries a sum of each build's own files), and each build plays the other's
-# recording back to the other's checksums. check-builds plays the Release
+# their logs are not compared with each other: the host records it (both
+# builds under one version text, which otherwise carries a sum of each
+# build's own files), and each build plays the other's recording back to the
+# other's checksums. check-builds plays the Release
 # match beside the Clang build; the Clang build plays the Release recording
 # back while it plays its own match.
 MATCH_ENV = ZV_MATCH_VERSION=v1.0.builds ZV_MATCH_SECONDS=600
