@@ -148,8 +148,9 @@ ZVCPCombatManager::ZVCPCombatManager(ZVComputerPlayer& player)
 {
     WirePersonnelAndCommander();
     ZVCPInteractionPeers& voice = mInteraction->GetPeers();
-    // The line is shown on the machine of its recipient only (display).
-    voice.mIsLocalPlayer = [](const ZVPlayer& p) { return p.GetPlayerIndex() == gWorld.mLocalPlayer; };
+    // The line is shown on the machine of its recipient only (display): the
+    // player's own local flag, as the other chat lines of players use it.
+    voice.mIsLocalPlayer = [](const ZVPlayer& p) { return p.IsLocalPlayer(); };
     voice.mShowChatLine = [](const ZVComputerPlayer& owner, const UWideString& line, uint32_t duration) {
         ZVPostChatLine(owner.GetName() + UWideString(": ") + line, duration);
     };
