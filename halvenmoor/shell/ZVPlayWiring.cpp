@@ -236,6 +236,8 @@ bool HostLocalGame(const UWideString& playerName)
 // flag), and the files the editor writes and reads.
 // Set when a start message reached this machine's loading.
 std::atomic<uint32_t> sStartsBegun{0};
+// The editor's start is sent again every 1.5 s until its loading begins.
+constexpr int kEditorStartAttempts = 40;
 
 void SendEditorStart(void*)
 {
@@ -252,12 +254,12 @@ void StartEditorGameNow(void*)
     host->SetStarting(true);
     host->StartLoading();
     // The new host may not yet take the start (its own player joins on its
-    // threads): it is sent again, a few times at most, until the loading
-    // has begun.
+    // threads, which on a busy machine takes a while): it is sent again,
+    // for a minute at most, until the loading has begun.
     const uint32_t begun = sStartsBegun.load();
     SendEditorStart(nullptr);
     std::thread([begun] {
-        for (int attempt = 0; attempt < 5 && sStartsBegun.load() == begun; ++attempt) {
+        for (int attempt = 0; attempt < kEditorStartAttempts && sStartsBegun.load() == begun; ++attempt) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             if (sStartsBegun.load() != begun || gUserInterface == nullptr) return;
             auto* call = new ZVUICallback;

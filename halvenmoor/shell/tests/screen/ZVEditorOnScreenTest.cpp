@@ -124,7 +124,7 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
         if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
-        if (!step(ClickControl(hands, kScenarioEditorChoice) && WaitForForm(kzvSEFormID, 60), "scenario editor"))
+        if (!step(ClickControl(hands, kScenarioEditorChoice) && WaitForForm(kzvSEFormID, 90), "scenario editor"))
             return;
         editorFlagWhileOpen = gInScenarioEditor;
         // Quick save (semicolon), quick load (slash), quick save again: the
@@ -176,7 +176,7 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
         if (!step(ClickControl(hands, kBoxNo) && WaitForForm(kEditorsMenu, 90), "back to the editors menu")) return;
         editorFlagAfter = gInScenarioEditor;
     });
-    const int result = RunStagedProgram(game, "", 170, stop, driver);
+    const int result = RunStagedProgram(game, "", 200, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());

@@ -96,7 +96,7 @@ TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
         if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
-        if (!step(ClickControl(hands, kScenarioEditorChoice) && WaitForForm(kzvSEFormID, 60), "scenario editor"))
+        if (!step(ClickControl(hands, kScenarioEditorChoice) && WaitForForm(kzvSEFormID, 90), "scenario editor"))
             return;
         before = gWorld.GetGameMap();
         // The map page is current: Create Map with its defaults.
@@ -134,7 +134,7 @@ TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
         step(paintedAfter > paintedBefore, "painted");
         // The program quits from the editor, over the new map's world.
     });
-    const int result = RunStagedProgram(game, "", 170, stop, driver);
+    const int result = RunStagedProgram(game, "", 200, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());

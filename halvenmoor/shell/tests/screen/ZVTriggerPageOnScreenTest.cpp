@@ -106,7 +106,7 @@ TEST(TriggerPageOnScreen, ANewTriggerWithAConditionAndAnEffectIsSavedAndReadBack
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
         if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
-        if (!step(ClickControl(hands, kScenarioEditorChoice) && WaitForForm(kzvSEFormID, 60), "scenario editor"))
+        if (!step(ClickControl(hands, kScenarioEditorChoice) && WaitForForm(kzvSEFormID, 90), "scenario editor"))
             return;
         if (!step(ClickId(hands, kzvSEFirstPageButton + kzvTSPage) &&
                       WaitFor(20, [] { return Editor() != nullptr && Editor()->GetCurrentRow() == kzvTSPage; }),
@@ -152,7 +152,7 @@ TEST(TriggerPageOnScreen, ANewTriggerWithAConditionAndAnEffectIsSavedAndReadBack
         if (!step(ClickId(hands, kzvSEExitButton) && WaitForForm(kMessageBox, 30), "exit question")) return;
         step(ClickControl(hands, kBoxNo) && WaitForForm(kEditorsMenu, 90), "back to the editors menu");
     });
-    const int result = RunStagedProgram(game, "", 150, stop, driver);
+    const int result = RunStagedProgram(game, "", 200, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
