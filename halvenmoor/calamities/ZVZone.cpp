@@ -1,5 +1,6 @@
 #include "halvenmoor/calamities/ZVZone.h"
 
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/calamities/ZVZoneRegionTable.h"
 
@@ -928,6 +929,59 @@ void ZVZUnitBasedTimer::OnExpired(bool)
 }
 
 void ZVZUnitBasedTimer::VisitKind(ZVArchive& a) { a.U32("mEndTime", mEndTime); }
+
+// ---- meteorology ----
+
+namespace {
+
+const ZVPlayer* OwnerOf(const ZVComplexUnit* unit)
+{
+    return unit != nullptr ? dynamic_cast<const ZVPlayer*>(unit->GetOwner()) : nullptr;
+}
+
+// Whether the class is in the set (a set beyond the unit sets holds none).
+bool ClassInSet(const ZVComplexUnit& unit, int32_t set)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && set >= 0 && uint32_t(set) < gUnitSetManager.GetUnitSetCount() &&
+           ZVIsUnitInUnitSet(uint32_t(c->mId), uint32_t(set));
+}
+
+ZVCivPowerRecord PowerRecord(int32_t power)
+{
+    ZVCivPowerRecord record;
+    ZVCivPowersManager::GetPower(power, record);
+    return record;
+}
+
+} // namespace
+
+bool ZVZoneMeteorology::AcceptsUnit(const ZVComplexUnit& unit) const
+{
+    if (unit.mHitPoints < 1) return false;
+    if (!ClassInSet(unit, PowerRecord(kPower).mSecondUnitSetID)) return false;
+    const ZVPlayer* zoneOwner = OwnerOf(mSourceUnit);
+    const ZVPlayer* unitOwner = OwnerOf(&unit);
+    if (zoneOwner != nullptr && unitOwner != nullptr) return unitOwner->MatchesRelation(zoneOwner, mTemplate.mRelation);
+    return mTemplate.mRelation == 4;
+}
+
+void ZVZoneMeteorology::OnUnitEntered(ZVComplexUnit& unit)
+{
+    ZVZoneAreaEffect::OnUnitEntered(unit);
+    if (unit.mMeteorologyCount <= 0) {
+        unit.mMeteorologyCount = 0;
+        unit.mWeatherFactor = GetWeatherFactor();
+    }
+    ++unit.mMeteorologyCount;
+}
+
+void ZVZoneMeteorology::OnUnitLeft(ZVComplexUnit& unit)
+{
+    ZVZoneAreaEffect::OnUnitLeft(unit);
+    if (unit.mMeteorologyCount <= 0) return;
+    if (unit.mMeteorologyCount-- == 1) unit.mWeatherFactor = 1.0f;
+}
 
 // ---- containers ----
 

@@ -357,6 +357,22 @@ private:
     int32_t mBuildingCount = 0;
 };
 
+// Changes the weather factor of the units of the meteorology power's unit
+// set (civilisation power 86, its second unit set) whose owners hold the
+// template's relation towards the zone's owner: the first meteorology zone a
+// unit enters gives it the template's first float as its factor, later ones
+// only count, and the factor is 1.0 again once the unit has left them all.
+class ZVZoneMeteorology : public ZVZoneAreaEffect {
+public:
+    static constexpr int32_t kPower = 86;
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+
+    float GetWeatherFactor() const { return mTemplate.mFloats[0]; }
+    bool AcceptsUnit(const ZVComplexUnit& unit) const override;
+    void OnUnitEntered(ZVComplexUnit& unit) override;
+    void OnUnitLeft(ZVComplexUnit& unit) override;
+};
+
 // Multiplies the economic values of the units inside (modifier kind 2):
 // value × multiplier, rounded, the multiplier held to 0..10.
 class ZVZoneEconomy : public ZVZoneAreaEffect {

@@ -65,7 +65,7 @@ ZVZoneBase* MakeEmptyOfType(uint32_t type)
     case kzvZoneEconomyFromUnits: return new ZVZoneEconomyFromUnits(type);
     case kzvZoneCloaking: return new ZVZoneCloaking(type);
     case kzvZoneUnitAttribute: return new ZVZGenericUnitAttribute(type);
-    case kzvZoneMeteorology:
+    case kzvZoneMeteorology: return new ZVZoneMeteorology(type);
     case kzvZoneStealth: return new ZVZStealth(type);
     case kzvZoneManaRegeneration:
     case kzvZoneCloakingDetection: return new ZVZoneAreaEffect(type);
@@ -235,6 +235,7 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
     case kzvZoneEconomyFromUnits: make = &MakeAreaEffectZone<ZVZoneEconomyFromUnits>; break;
     case kzvZoneCloaking: make = &MakeAreaEffectZone<ZVZoneCloaking>; break;
     case kzvZoneStealth: make = &MakeAreaEffectZone<ZVZStealth>; break;
+    case kzvZoneMeteorology: make = &MakeAreaEffectZone<ZVZoneMeteorology>; break;
     case kzvZoneUnitAttribute: make = &MakeAreaEffectZone<ZVZGenericUnitAttribute>; break;
     default: make = &MakeAreaEffectZone<ZVZoneAreaEffect>; break;
     }
