@@ -144,6 +144,10 @@ TEST_F(ZoneMembership, ListsEqualABruteForceOverMovingUnitsAndZones)
     if (HasFatalFailure()) return;
 
     for (int tick = 1; tick <= kTicks; ++tick) {
+        // A unit inside no zone need not be tracked: within its tile only
+        // the zones it is near can take it in.
+        for (ZVComplexUnit* u : mUnits)
+            if (u->mZonesAffectedBy.empty()) u->mUpdateZonesInTile = 0;
         for (ZVComplexUnit* u : mUnits) {
             if (u->mHitPoints < 1) continue;
             const uint32_t roll = d.Below(1000);

@@ -332,7 +332,7 @@ TEST_F(UnitZones, AUnitOffTheMapCarriesItsZonesSuspended)
     EXPECT_EQ(carrier->mZonesGeneratedBy.size(), 1u);
 }
 
-TEST_F(UnitZones, AMoveWithinATileSkipsTheZoneTestWhenTheUnitIsOnlyNear)
+TEST_F(UnitZones, AMoveWithinATileReTestsAnUntrackedUnitThatIsNear)
 {
     ZVComplexUnit* carrier = Place(*mOwner, 10, 10);
     ZVZoneBase* aura = Aura(carrier, kHeal3);
@@ -340,10 +340,12 @@ TEST_F(UnitZones, AMoveWithinATileSkipsTheZoneTestWhenTheUnitIsOnlyNear)
     ASSERT_TRUE(Near(target, aura));
     target->mUpdateZonesInTile = 0;
     Move(target, 12.9f, 10.0f); // same tile 13, now inside
-    EXPECT_FALSE(Under(target, aura)) << "no update within the tile";
+    EXPECT_TRUE(Under(target, aura)) << "a near unit is re-tested within its tile";
+    EXPECT_FALSE(Near(target, aura));
     target->mUpdateZonesInTile = 1;
-    Move(target, 12.8f, 10.0f);
-    EXPECT_TRUE(Under(target, aura));
+    Move(target, 13.4f, 10.0f);
+    EXPECT_FALSE(Under(target, aura));
+    EXPECT_TRUE(Near(target, aura));
 }
 
 TEST_F(UnitZones, ARelationLimitsWhomAnAuraReaches)
