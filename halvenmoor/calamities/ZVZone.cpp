@@ -1037,6 +1037,17 @@ void ZVZoneMeteorology::OnUnitLeft(ZVComplexUnit& unit)
 
 // ---- mana regeneration ----
 
+namespace {
+
+bool ShowsAreaEffectIcon(const ZVComplexUnit& unit, int32_t templateId)
+{
+    for (const ZVUSpellIcon& icon : unit.mSpellIcons)
+        if (icon.mCalamityId == 0 && icon.mTemplateId == templateId && icon.mCount > 0) return true;
+    return false;
+}
+
+} // namespace
+
 bool ZVZoneManaRegeneration::UsesMana(const ZVComplexUnit& unit) const
 {
     const ZVUnitClassUpgrade* stats = unit.GetStats();
@@ -1055,7 +1066,8 @@ void ZVZoneManaRegeneration::OnUnitEntered(ZVComplexUnit& unit)
 {
     ZVZoneAreaEffect::OnUnitEntered(unit);
     const ZVUnitClassUpgrade* stats = unit.GetStats();
-    if (stats != nullptr && stats->mMaxMana > 0 && unit.mAbilityPoints < stats->mMaxMana)
+    if (stats != nullptr && stats->mMaxMana > 0 && unit.mAbilityPoints < stats->mMaxMana &&
+        !ShowsAreaEffectIcon(unit, mTemplate.mID))
         unit.AddAreaEffectIcon(mTemplate.mID);
 }
 
@@ -1064,7 +1076,7 @@ void ZVZoneManaRegeneration::OnUnitLeft(ZVComplexUnit& unit)
     ZVZoneAreaEffect::OnUnitLeft(unit);
     if (unit.HasEffect(uint32_t(kStatus)) && ZVGetUnitServices().mRemoveUnitStatus != nullptr)
         ZVGetUnitServices().mRemoveUnitStatus(unit, kStatus);
-    unit.RemoveAreaEffectIcon(mTemplate.mID);
+    if (ShowsAreaEffectIcon(unit, mTemplate.mID)) unit.RemoveAreaEffectIcon(mTemplate.mID);
 }
 
 bool ZVZoneManaRegeneration::Update(uint32_t nowMs)
@@ -1088,7 +1100,7 @@ bool ZVZoneManaRegeneration::Update(uint32_t nowMs)
         if (nowMs - container->mLastApplyTime < uint32_t(step)) continue;
         unit->mAbilityPoints = int32_t(std::min<int64_t>(int64_t(unit->mAbilityPoints) + mTemplate.mIntegers[1], most));
         container->mLastApplyTime = nowMs;
-        if (!unit->HasEffect(uint32_t(kStatus))) unit->AddAreaEffectIcon(mTemplate.mID);
+        if (!ShowsAreaEffectIcon(*unit, mTemplate.mID)) unit->AddAreaEffectIcon(mTemplate.mID);
     }
     for (size_t i = mPotentialUnits.size(); i-- > 0;) {
         if (i >= mPotentialUnits.size()) continue;

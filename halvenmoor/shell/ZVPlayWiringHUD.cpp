@@ -28,6 +28,7 @@
 #include "halvenmoor/hud/ZVHUDMiniMapMarkers.h"
 #include "halvenmoor/hud/ZVHUDPanelRefresh.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVHUDStatusIcons.h"
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
@@ -672,6 +673,8 @@ void DescribeStatusSubject(const ZVHUDStatusRequest& request, ZVHUDStatusSubject
     out.mMaxHitPoints = static_cast<float>(unit->GetMaxHitPoints());
     out.mHitPoints = static_cast<float>(unit->mHitPoints);
     out.mHitPointBar = out.mHitPointText = out.mMaxHitPoints > 0.0f && out.mKind != 1;
+    // The calamities and area effects it shows (their buttons' pictures).
+    ZVCollectStatusEffectIcons(*unit, out.mEffectIcons);
     // The attributes: the class's values, its owner's upgraded copy and
     // that copy's own base (the class's values again).
     for (uint32_t bit = 0; bit < out.mClassFlags.size(); ++bit)

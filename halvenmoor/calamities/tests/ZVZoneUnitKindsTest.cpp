@@ -330,10 +330,14 @@ TEST_F(UnitZoneKinds, ManaIsRestoredByTheStrongestZoneAtItsSteps)
         EXPECT_EQ(priest->mAbilityPoints, mana) << now;
     }
     EXPECT_EQ(zone->mNextUpdateTime, 5000u);
+    ASSERT_EQ(priest->mSpellIcons.size(), 1u) << "the zone's icon, once";
+    EXPECT_EQ(priest->mSpellIcons[0].mTemplateId, kMana);
+    EXPECT_EQ(priest->mSpellIcons[0].mCount, 1u);
     // A unit without mana is no member.
     mStats->mDb860 = 0;
     zone->Update(5000);
     EXPECT_FALSE(Under(priest, zone));
+    EXPECT_TRUE(priest->mSpellIcons.empty()) << "the icon went with it";
 }
 
 TEST_F(UnitZoneKinds, DetectionFollowsItsCarrierAtItsUpdatesAndEndsWithIt)
