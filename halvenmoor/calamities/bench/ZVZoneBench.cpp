@@ -11,6 +11,7 @@
 #include "halvenmoor/calamities/ZVAreaEffectQueries.h"
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/calamities/tests/ZonePlacement.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -30,8 +31,8 @@ namespace {
 ZVUnitClassUpgrade* gStats = nullptr;
 ZVUnitClassUpgrade* StatsOf(RTSPlayer*, int32_t) { return gStats; }
 
-// The middle of the map (its tiles form a diamond around it).
-constexpr float kOrigin = 48.0f, kReach = 38.0f;
+using zoneplace::kOrigin;
+constexpr float kReach = 38.0f;
 constexpr int32_t kSquare = 1, kCircle = 2, kImmunity = 3;
 
 class Draws {
@@ -118,26 +119,9 @@ public:
     }
     ZVComplexUnit* Place(ZVPlayer& owner, uint32_t id, float x, float y)
     {
-        GETransformation at;
-        at.SetPosition(x + kOrigin, y + kOrigin, 0.0f);
-        ZVComplexUnit* u = ZVComplexUnit::Create(mClass, at, &owner, 1);
-        u->SetID(uint32_t(owner.GetPlayerIndex()) << 24 | id);
-        u->mHitPoints = 50;
-        mUnits.push_back(u);
-        u->SetTilePosition(krtsOffMap, krtsOffMap);
-        u->SetTile(nullptr);
-        Move(u, x, y);
-        return u;
+        return zoneplace::Place(mClass, owner, id, x, y, mUnits);
     }
-    static void Move(ZVComplexUnit* u, float x, float y)
-    {
-        x += kOrigin;
-        y += kOrigin;
-        GETransformation at = u->mLocation;
-        at.SetPosition(x, y, 0.0f);
-        u->mLocation = at;
-        u->MoveOnMap(ZVComplexUnit::TileOf(x), ZVComplexUnit::TileOf(y), x, y, 0.0f, true);
-    }
+    static void Move(ZVComplexUnit* u, float x, float y) { zoneplace::Move(u, x, y); }
     // Every unit takes a step of up to half a tile.
     void Step(Draws& d, uint32_t nowMs)
     {

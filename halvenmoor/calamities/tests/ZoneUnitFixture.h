@@ -12,6 +12,7 @@
 #include "corvane/file/FSMemoryFile.h"
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/calamities/tests/ZonePlacement.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -32,8 +33,7 @@ namespace zonetest {
 inline ZVUnitClassUpgrade* gKindStats = nullptr;
 inline ZVUnitClassUpgrade* KindStatsOf(RTSPlayer*, int32_t) { return gKindStats; }
 
-// The middle of the fixture's map (its tiles form a diamond around it).
-constexpr float kOrigin = 48.0f;
+using zoneplace::kOrigin;
 constexpr int32_t kClass = 40;
 // Unit set 3 holds the fixture's class; set 4 holds nothing.
 constexpr int32_t kOurSet = 3, kEmptySet = 4;
@@ -132,26 +132,9 @@ protected:
 
     ZVComplexUnit* Place(ZVPlayer& owner, float x, float y)
     {
-        GETransformation at;
-        at.SetPosition(x + kOrigin, y + kOrigin, 0.0f);
-        ZVComplexUnit* u = ZVComplexUnit::Create(mClass, at, &owner, 1);
-        u->SetID(uint32_t(owner.GetPlayerIndex()) << 24 | uint32_t(mUnits.size() + 1));
-        u->mHitPoints = 50;
-        mUnits.push_back(u);
-        u->SetTilePosition(krtsOffMap, krtsOffMap);
-        u->SetTile(nullptr);
-        Move(u, x, y);
-        return u;
+        return zoneplace::Place(mClass, owner, uint32_t(mUnits.size() + 1), x, y, mUnits);
     }
-    static void Move(ZVComplexUnit* u, float x, float y)
-    {
-        x += kOrigin;
-        y += kOrigin;
-        GETransformation at = u->mLocation;
-        at.SetPosition(x, y, 0.0f);
-        u->mLocation = at;
-        u->MoveOnMap(ZVComplexUnit::TileOf(x), ZVComplexUnit::TileOf(y), x, y, 0.0f, true);
-    }
+    static void Move(ZVComplexUnit* u, float x, float y) { zoneplace::Move(u, x, y); }
     ZVZoneBase* Aura(ZVComplexUnit* u, int32_t areaEffect)
     {
         ZVZoneBase* zone = mZones->CreateAreaEffectZone(areaEffect, u, u->GetOwner()->GetPlayerNumber());

@@ -296,7 +296,9 @@ TEST_F(HeadlessUnitServices, AnAreaEffectIconLoadsItsButtonWhileItShows)
     EXPECT_EQ(button->GetUseCount(), before);
     // A calamity icon loads the button its class names; a class naming
     // none loads nothing.
-    ZVCalamityClass* calamity = ZVCalamityManager::GetSingleton().GetCalamityClassAt(23);
+    ZVCalamityManager& calamities = ZVCalamityManager::GetSingleton();
+    if (calamities.GetCalamityClassAt(23) == nullptr) calamities.SetCalamityClass(ZVCalamityClass(23, 0.0f, 0));
+    ZVCalamityClass* calamity = calamities.GetCalamityClassAt(23);
     ASSERT_NE(calamity, nullptr);
     const int32_t row = calamity->mButtonRow;
     calamity->mButtonRow = 1;
