@@ -928,9 +928,18 @@ ZVZUnitBasedTimer::ZVZUnitBasedTimer(uint32_t zoneID, uint32_t type, ZVComplexUn
     : ZVZoneBase(zoneID, type, source, owningPlayerID), mEndTime(startMs + durationMs)
 {
     mAddPotentialUnits = 0;
+    mAutomaticAddRemoveUnit = 0;
     mLastUpdateTime = startMs;
     mNextUpdateTime = mEndTime;
     // It covers nothing: off the map and in no region cell.
+    mOffMap = 1;
+    mInRegionTable = 0;
+}
+
+ZVZUnitBasedTimer::ZVZUnitBasedTimer(uint32_t type) : ZVZoneBase(type)
+{
+    mAddPotentialUnits = 0;
+    mAutomaticAddRemoveUnit = 0;
     mOffMap = 1;
     mInRegionTable = 0;
 }
@@ -1112,6 +1121,23 @@ bool ZVZoneManaRegeneration::Update(uint32_t nowMs)
 }
 
 // ---- cloaking detection ----
+
+ZVZCloakingDetection::ZVZCloakingDetection(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect,
+                                           ZVComplexUnit* source, uint32_t type, uint32_t owningPlayerID)
+    : ZVZoneAreaEffect(zoneID, areaEffect, source, type, owningPlayerID)
+{
+    // It finds its units at its own timed updates only.
+    mAddPotentialUnits = 0;
+    mAutomaticAddRemoveUnit = 0;
+    mInRegionTable = 0;
+}
+
+ZVZCloakingDetection::ZVZCloakingDetection(uint32_t type) : ZVZoneAreaEffect(type)
+{
+    mAddPotentialUnits = 0;
+    mAutomaticAddRemoveUnit = 0;
+    mInRegionTable = 0;
+}
 
 bool ZVZCloakingDetection::GetUnitEffect(int32_t& effectID) const
 {

@@ -424,7 +424,9 @@ private:
 // with a sound.
 class ZVZCloakingDetection : public ZVZoneAreaEffect {
 public:
-    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    ZVZCloakingDetection(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source,
+                         uint32_t type, uint32_t owningPlayerID);
+    explicit ZVZCloakingDetection(uint32_t type);
     static constexpr int32_t kMarkingAreaEffect = 51;
 
     bool GetUnitEffect(int32_t& effectID) const override;
@@ -591,7 +593,9 @@ class ZVZUnitBasedTimer : public ZVZoneBase {
 public:
     ZVZUnitBasedTimer(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID,
                       uint32_t startMs, uint32_t durationMs);
-    explicit ZVZUnitBasedTimer(uint32_t type) : ZVZoneBase(type) {}
+    // The empty timer a load fills: off the map and in no region cell as
+    // every timer (the saved form keeps only whether it is off the map).
+    explicit ZVZUnitBasedTimer(uint32_t type);
     bool AcceptsUnit(const ZVComplexUnit&) const override { return false; }
     bool IsUnitValid(const ZVComplexUnit&) const override { return true; }
     bool Update(uint32_t nowMs) override;

@@ -212,7 +212,6 @@ ZVZoneBase* ZVZoneManager::CreateZoneOfType(unsigned type, RTSUnit* unit, unsign
     if (ZVIsUnitTimerZoneType(type)) {
         const uint32_t duration = argument > 0 ? argument : GetTimerDuration(type);
         zone = new ZVZUnitBasedTimer(mNextZoneID++, type, source, playerNumber, GetGameTime(), duration);
-        zone->mAutomaticAddRemoveUnit = 0;
     } else if (type == kzvZoneCapturableUnits) {
         zone = new ZVZCapturableUnits(mNextZoneID++, source, playerNumber);
     } else if (type == kzvZoneCamouflageUnits) {
@@ -256,12 +255,7 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
     if (type == kzvZoneHealing || type == kzvZoneManaRegeneration || type == kzvZoneMeteorology)
         zone->mLastUpdateTime = GetGameTime();
     if (type == kzvZoneMeteorology || (areaEffect->mKind >= 2 && areaEffect->mKind <= 8)) zone->mIsUpdateable = 0;
-    // Detection finds its units at its own timed updates only.
-    if (type == kzvZoneCloakingDetection) {
-        zone->mAddPotentialUnits = 0;
-        zone->mAutomaticAddRemoveUnit = 0;
-        zone->mInRegionTable = 0;
-    }
+
     return zone;
 }
 

@@ -359,3 +359,43 @@ TEST_F(UnitZoneKinds, DetectionFollowsItsCarrierAtItsUpdatesAndEndsWithIt)
     seer->mHitPoints = 0;
     EXPECT_FALSE(zone->Update(2000)) << "a dead carrier ends it";
 }
+
+// A game of the kinds that keep state (meteorology, mana, detection,
+// camouflage and a timer) saved half-way repeats the unbroken game's sums
+// step by step.
+TEST_F(UnitZoneKinds, EachKindSavedHalfWayRepeatsTheUnbrokenGame)
+{
+    const auto run = [this](int saveAt) {
+        mStats->mMaxMana = 40;
+        mStats->mDb860 = 1;
+        ZVComplexUnit* rain = Place(*mOwner, 0, 0);
+        ZVComplexUnit* well = Place(*mOwner, 6, 0);
+        ZVComplexUnit* seer = Place(*mOther, -6, 0);
+        ZVComplexUnit* scout = Place(*mOwner, 0, 6);
+        ZVComplexUnit* walker = Place(*mOther, 10, 0);
+        walker->mAbilityPoints = 3;
+        scout->mStateCode = 5000;
+        Aura(rain, kWetB);
+        Aura(well, kMana);
+        Aura(seer, kDetect);
+        Carried(scout, kzvZoneCamouflageUnits);
+        Carried(walker, 19, 4000);
+        std::vector<uint32_t> sums;
+        for (int step = 1; step <= 12; ++step) {
+            if (step == saveAt) SaveAndReload(51);
+            Move(walker, 10.0f - float(step) * 1.5f, 0.5f);
+            mZones->Update(uint32_t(step) * 500u);
+            uint32_t sum = mZones->GetChecksum();
+            for (const ZVComplexUnit* u : mUnits) sum += u->GetChecksum(2 | 8);
+            sums.push_back(sum);
+        }
+        EXPECT_EQ(walker->mWeatherFactor, 1.0f) << "it has walked through the rain";
+        EXPECT_GT(walker->mAbilityPoints, 3);
+        return sums;
+    };
+    const std::vector<uint32_t> unbroken = run(0);
+    // The same game again on a fresh map, saved and loaded at step 6.
+    TearDown();
+    SetUp();
+    EXPECT_EQ(run(6), unbroken);
+}

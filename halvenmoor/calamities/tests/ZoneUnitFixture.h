@@ -163,6 +163,12 @@ protected:
     {
         FSMemoryFile file;
         ASSERT_EQ(mZones->Save(2, minor, file), 0);
+        // The units stay as saved (as loaded units would be): the old zones
+        // let them go without acting on them.
+        for (ZVZoneBase* zone : mZones->GetZones()) {
+            zone->RemoveAllUnits(true, false);
+            zone->RemoveAllPotentialUnits(true);
+        }
         gWorld.SetZoneManager(nullptr);
         mZones = new ZVZoneManager();
         gWorld.SetZoneManager(mZones);
