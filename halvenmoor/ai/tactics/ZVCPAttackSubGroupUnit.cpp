@@ -5,6 +5,7 @@
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -286,4 +287,21 @@ void ZVCPAttackSubGroupUnit::GetChecksum(ESChecksum& checksum)
 {
     ZVArchive summer = ZVArchive::Summer(checksum);
     Visit(summer, kzvSaveVersionMajor, kMemberTimesMinor);
+}
+
+bool ZVCPAttackSubGroupUnit::IsWoundedUnderAttack(float threshold) const
+{
+    if (mUnit == nullptr) return false;
+    const int32_t most = mUnit->GetMaxHitPoints();
+    const float f = most != 0 ? float(mUnit->mHitPoints) / float(most) : 0.0f;
+    if (f > threshold) return false;
+    if (mUnit->mAttacker.Get() != nullptr) return true;
+    if (mSubGroup == nullptr) return false;
+    const std::vector<ZVCPASTargetUnit>& targets = mSubGroup->mPrimaryTargets;
+    for (size_t i = targets.size(); i-- > 0;) {
+        const auto* enemy = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(targets[i].mUnitID));
+        const auto* attack = enemy != nullptr ? dynamic_cast<const ZVUGAttackUnit*>(enemy->GetFirstRealGoal()) : nullptr;
+        if (attack != nullptr && attack->GetTarget() == mUnit) return true;
+    }
+    return false;
 }

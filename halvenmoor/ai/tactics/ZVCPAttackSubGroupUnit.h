@@ -91,6 +91,11 @@ public:
     // attack and the target is alive and placed).
     virtual bool CanAttackTarget(const ZVComplexUnit& target, bool whenAssigning, bool counterpartOnly) const;
 
+    // Whether the unit is down to the share of its hit points and under
+    // attack: it has a last attacker, or a primary target of the sub-group
+    // is out to attack it.
+    virtual bool IsWoundedUnderAttack(float threshold) const;
+
     // ---- saved state ----
     // The record (location, unit, target, attack timer, value, flags,
     // behaviour kind, traits, partner, action, search state, objective),

@@ -15,6 +15,9 @@
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/pathing/tests/PathField.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
@@ -65,6 +68,12 @@ protected:
     {
         military::Military::SetUp();
         if (HasFatalFailure()) return;
+        // Open land the map analysis has classified: every tile of the
+        // field exists, on one continent.
+        gAIContinentManager.Clear();
+        gAIContinentManager.AnalyzeTerrainOnly(mField);
+        gAIContinentManager.Analyze(mField);
+        gPathManager.SetTerrainView(&mField);
         ZVCPServices& services = ZVGetComputerPlayerServices();
         services.mRandomUnit = [this] {
             ++mUnitDraws;
@@ -82,6 +91,9 @@ protected:
     {
         for (ZVCPAttackSubGroup* s : mSubGroups) Discard(s);
         mSubGroups.clear();
+        gPathManager.Reset();
+        gPathManager.SetTerrainView(nullptr);
+        gAIContinentManager.Clear();
         military::Military::TearDown();
     }
 
@@ -123,6 +135,7 @@ protected:
         return uint32_t(sum.GetTotalChecksum());
     }
 
+    pathtest::Field mField{64};
     std::deque<double> mScript;
     int mUnitDraws = 0;
     int mIntegerDraws = 0;
