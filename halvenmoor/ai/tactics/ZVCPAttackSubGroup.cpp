@@ -6,8 +6,10 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -27,8 +29,12 @@ constexpr uint32_t kSubGroupTailMinor = 50;
 constexpr uint32_t kSubGroupRouteMinor = 51;
 // The armour type whose hits the sub-group notes.
 constexpr size_t kSpecialArmourType = 44;
-// The mode a sub-group gathering its members is in.
+// The mode a sub-group gathering its members is in, and the one it
+// retreats in.
 constexpr int32_t kModeGathering = 1001;
+constexpr int32_t kModeRetreating = 3004;
+constexpr int32_t kStateMove = 8000;
+
 
 void SetUnitModes(ZVComplexUnit& unit, int32_t mode, uint32_t b, uint32_t c)
 {
@@ -99,6 +105,24 @@ void ZVCPAttackSubGroup::AddUnit(ZVComplexUnit* unit)
     member->OnAttached();
     if (mHoldMembers != 0) member->mHold = 1;
     mMembers.push_back(member);
+    RankMembers();
+    const ZVComplexUnit& carrier = ZVCPICarrierOf(*unit);
+    if (&carrier == unit) {
+        // The new member joins where the sub-group stands (where it
+        // retreats to while retreating).
+        U2DPoint<long> to;
+        if (mMode == kModeRetreating && zvcpsg::TileExists(mStagingLocation.mPoint))
+            to = mStagingLocation.mPoint;
+        else
+            GetPosition(to, true, false);
+        auto* goal = new ZVUGLocation(float(to.x), float(to.y), 0.0f, false, false, false, 0.0f, false, 0, false,
+                                      false, false);
+        if (!GiveGoal(unit, goal, 0, kStateMove)) delete goal;
+    } else if (unit->GetClass() != nullptr && (unit->GetClass()->mMovementDomain & 1) != 0 && mTask.mValid &&
+               zvcpsg::TileExists(mTask.mLocation.mPoint)) {
+        // A carried flier takes off for the task.
+        MoveUnitTo(member, mTask.mLocation, 1);
+    }
     Refresh();
 }
 
@@ -241,11 +265,8 @@ void ZVCPAttackSubGroup::Refresh()
 {
     // Nothing while the world is being cleared.
     if (gWorld.mClearing.load() != 0) return;
-    const U2DPoint<long>& a = mAssemblyPoint.mPoint;
-    const long width = long(gAIContinentManager.GetWidth());
-    const bool assemblyOnMap = a.x >= 0 && a.y >= 0 && a.x < width && a.y < width;
     // A load repairs without refreshing, so no record is being read here.
-    if (!assemblyOnMap) GatherAtPosition();
+    if (!zvcpsg::TileExists(mAssemblyPoint.mPoint)) GatherAtPosition();
     RankMembers();
     UpdateSplashFlag();
     UpdatePassability();

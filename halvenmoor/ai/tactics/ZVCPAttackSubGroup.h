@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -193,6 +194,26 @@ public:
     // Posts a group order for this sub-group (the peers' group).
     void PostOrder(uint32_t type, uint32_t word1 = 0);
     virtual void PostRegroupOrders(bool replan);
+
+    // ---- splits ----
+    // Whether to split (the mode drawn as the members stand), posting the
+    // group's split and replan orders when so.
+    virtual bool ConsiderSplit();
+    // The units that leave by the split mode.
+    virtual void ChooseSplitUnits(std::vector<ZVComplexUnit*>& out);
+    // The share of members (truncated) slowest first, or fastest first.
+    void SelectMembersBySpeed(std::vector<ZVCPAttackSubGroupUnit*>& out, float fraction, bool fastestFirst) const;
+    // The members by the continent under them (loaded ones skipped when
+    // asked), with two members at least; the number of continents.
+    size_t GroupMembersByContinent(std::map<uint16_t, std::vector<ZVCPAttackSubGroupUnit*>>& out,
+                                   bool skipLoaded) const;
+    // The members' units by continent and movement flags (a loaded unit
+    // as its carrier), in ascending key order; none unless two groups or
+    // more form.
+    size_t PartitionMembers(std::vector<std::vector<ZVComplexUnit*>>& out) const;
+    // The other sub-group takes the units and this one's situation.
+    // Whether any unit was listed.
+    virtual bool SplitInto(ZVCPAttackSubGroup& other, const std::vector<ZVComplexUnit*>& units);
     virtual void PostReadyOrder();
 
     // ---- modes, conditions and task progress ----

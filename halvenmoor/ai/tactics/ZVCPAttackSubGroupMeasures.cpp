@@ -18,6 +18,10 @@
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
+
+using namespace zvcpsg;
+
 namespace {
 
 // Unit sets the combat ratios read: support units, their other list, and
@@ -33,8 +37,6 @@ constexpr long kNearHomeSquared = 36;
 // The special single-player mode: none until the scenarios name one.
 bool ZVIsSpecialSinglePlayerMode() { return false; }
 
-uint32_t Now() { return ZVGetComputerPlayerServices().GameTime(); }
-float Draw() { return float(ZVGetComputerPlayerServices().RandomUnit()); }
 
 bool InSet(const ZVUnitClass& c, uint32_t set)
 {
@@ -42,12 +44,6 @@ bool InSet(const ZVUnitClass& c, uint32_t set)
 }
 
 bool Flies(const ZVUnitClass& c) { return (c.mMovementDomain & 1) != 0; }
-
-long DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b)
-{
-    const long dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
 
 // A unit standing still counts as settled (the units keep no count of
 // the steps they stood).

@@ -13,25 +13,13 @@
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
+
+using namespace zvcpsg;
+
 namespace {
 
 constexpr long kArrivalDistanceSquared = 64;
-
-uint32_t Now() { return ZVGetComputerPlayerServices().GameTime(); }
-float Draw() { return float(ZVGetComputerPlayerServices().RandomUnit()); }
-int32_t DrawBetween(int32_t low, int32_t high) { return ZVGetComputerPlayerServices().RandomBetween(low, high); }
-
-long DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b)
-{
-    const long dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
-bool TileExists(const U2DPoint<long>& p)
-{
-    const long width = long(gAIContinentManager.GetWidth());
-    return p.x >= 0 && p.y >= 0 && p.x < width && p.y < width;
-}
 
 // The rounded world position of a unit.
 U2DPoint<long> Rounded(const ZVComplexUnit& unit)

@@ -20,23 +20,15 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
+
+using namespace zvcpsg;
+
 namespace {
 
 constexpr int32_t kStateMove = 8000;
 // The sub-sector kind of a wall, whose first waypoint is never skipped.
 constexpr int32_t kWallSubSectorKind = 13;
-
-long DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b)
-{
-    const long dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
-bool TileExists(const U2DPoint<long>& p)
-{
-    const long width = long(gAIContinentManager.GetWidth());
-    return p.x >= 0 && p.y >= 0 && p.x < width && p.y < width;
-}
 
 // The unit's tile, or its carrier's when it is loaded; false off the map.
 bool MemberTile(const ZVComplexUnit& unit, U2DPoint<long>& out)
