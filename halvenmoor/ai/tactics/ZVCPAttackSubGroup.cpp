@@ -118,7 +118,7 @@ void ZVCPAttackSubGroup::AddUnit(ZVComplexUnit* unit)
         auto* goal = new ZVUGLocation(float(to.x), float(to.y), 0.0f, false, false, false, 0.0f, false, 0, false,
                                       false, false);
         if (!GiveGoal(unit, goal, 0, kStateMove)) delete goal;
-    } else if (unit->GetClass() != nullptr && (unit->GetClass()->mMovementDomain & 1) != 0 && mTask.mValid &&
+    } else if (unit->GetClass() != nullptr && (unit->GetClass()->mMovementDomain & kzvDomainAir) != 0 && mTask.mValid &&
                zvcpsg::TileExists(mTask.mLocation.mPoint)) {
         // A carried flier takes off for the task.
         MoveUnitTo(member, mTask.mLocation, 1);
@@ -479,9 +479,9 @@ void ZVCPAttackSubGroup::VisitPathRequest(ZVArchive& a, uint32_t major, uint32_t
 {
     // 0: none, 1: running (its arguments), 2: finished (its waypoints). A
     // record before the route searches were kept holds 0.
-    uint32_t state = mPathRequest == nullptr ? mLoadedPathState : mPathRequest->mDone ? 2 : 1;
-    a.U32("mPathRequestState", state);
     const bool kept = major > 2 || (major == 2 && minor >= kSubGroupRouteMinor);
+    uint32_t state = !kept ? 0 : mPathRequest == nullptr ? mLoadedPathState : mPathRequest->mDone ? 2 : 1;
+    a.U32("mPathRequestState", state);
     if (a.IsReading() && (state > 2 || (!kept && state != 0))) a.Fail();
     if (a.Failed() || state == 0) {
         if (a.IsReading()) ReleasePathRequest();

@@ -302,7 +302,8 @@ public:
 
     // ---- route search ----
     // A route search from a to b with the sub-group's passability; counts
-    // against the commander's budget. The request's id (0 when none).
+    // against the commander's budget. The request's id (0 also when none
+    // was made: GetPathRequest tells).
     uint32_t CreatePathRequest(const U2DPoint<long>& a, const U2DPoint<long>& b, long cap = -1,
                                bool immediate = false);
     // Cancels a running search and lets go of the request.
@@ -318,6 +319,8 @@ public:
     // load): whether one was.
     bool ResumePathRequest();
     ZVAutoPathRequest* GetPathRequest() const { return mPathRequest; }
+    // Holds the request (taking over one reference) in place of its own.
+    void SetPathRequest(ZVAutoPathRequest* request);
 
     // ---- measures ----
     // The share of members fit for the line (support units and sets 96

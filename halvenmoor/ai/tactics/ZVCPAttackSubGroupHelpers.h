@@ -7,6 +7,8 @@
 #include "corvane/graphics/U2DPolygon.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace zvcpsg {
 
@@ -25,6 +27,15 @@ inline bool TileExists(const U2DPoint<long>& p)
 {
     const long width = long(gAIContinentManager.GetWidth());
     return p.x >= 0 && p.y >= 0 && p.x < width && p.y < width;
+}
+
+// The unit's 17 passability flags (a flying class's all set); none for a
+// unit without class.
+inline ZVPathTerrainRules PassabilityOf(const ZVComplexUnit& unit)
+{
+    ZVPathTerrainRules rules;
+    if (unit.GetClass() != nullptr) unit.GetClass()->GetPathTerrainRules(&unit, rules);
+    return rules;
 }
 
 } // namespace zvcpsg

@@ -43,7 +43,7 @@ bool InSet(const ZVUnitClass& c, uint32_t set)
     return set < gUnitSetManager.GetUnitSetCount() && gUnitSetManager.IsUnitInUnitSet(uint32_t(c.mId), set);
 }
 
-bool Flies(const ZVUnitClass& c) { return (c.mMovementDomain & 1) != 0; }
+bool Flies(const ZVUnitClass& c) { return (c.mMovementDomain & kzvDomainAir) != 0; }
 
 // A unit standing still counts as settled (the units keep no count of
 // the steps they stood).
@@ -247,11 +247,7 @@ void ZVCPAttackSubGroup::UpdateCommonAbilities()
     for (const ZVCPAttackSubGroupUnit* m : mMembers) {
         const ZVComplexUnit* unit = m->GetUnit();
         if (unit == nullptr || unit->GetClass() == nullptr) continue;
-        ZVPathTerrainRules rules;
-        if (Flies(*unit->GetClass()))
-            rules.mFlags.fill(1);
-        else
-            unit->GetClass()->GetPathTerrainRules(unit, rules);
+        const ZVPathTerrainRules rules = PassabilityOf(*unit);
         flag4 = flag4 && rules.mFlags[4] != 0;
         flag3 = flag3 && rules.mFlags[3] != 0;
     }

@@ -259,11 +259,7 @@ void ZVCPAttackSubGroup::UpdatePassability()
     for (const ZVCPAttackSubGroupUnit* m : mMembers) {
         const ZVComplexUnit* unit = m->GetUnit();
         if (unit == nullptr || unit->GetClass() == nullptr) continue;
-        ZVPathTerrainRules rules;
-        if ((unit->GetClass()->mMovementDomain & 1) != 0)
-            rules.mFlags.fill(1);
-        else
-            unit->GetClass()->GetPathTerrainRules(unit, rules);
+        const ZVPathTerrainRules rules = PassabilityOf(*unit);
         for (size_t k = 0; k < mPassability.size(); ++k) mPassability[k] = mPassability[k] != 0 && rules.mFlags[k] != 0;
     }
     mPassabilityPlayer = mPlayer != nullptr ? mPlayer->GetPlayerNumber() : 0;
@@ -276,13 +272,22 @@ uint32_t ZVCPAttackSubGroup::CreatePathRequest(const U2DPoint<long>& a, const U2
 {
     ReleasePathRequest();
     const int32_t owner = mPlayer != nullptr ? int32_t(mPlayer->GetPlayerNumber()) : 0;
+    SetPathRequest(gPathManager.CreateAutoPathRequest(owner, a, b, mPassability.data(), cap, immediate));
     mPathStart = a;
     mPathDestination = b;
     mPathCap = int32_t(cap);
     mPathImmediate = immediate ? 1 : 0;
-    mPathRequest = gPathManager.CreateAutoPathRequest(owner, a, b, mPassability.data(), cap, immediate);
     if (mCountOrder) mCountOrder();
     return mPathRequest != nullptr ? mPathRequest->mID : 0;
+}
+
+void ZVCPAttackSubGroup::SetPathRequest(ZVAutoPathRequest* request)
+{
+    ReleasePathRequest();
+    mPathRequest = request;
+    if (request == nullptr) return;
+    mPathStart = request->mStart;
+    mPathDestination = request->mDestination;
 }
 
 void ZVCPAttackSubGroup::ReleasePathRequest()

@@ -47,13 +47,7 @@ size_t ZVCPAttackSubGroup::PartitionMembers(std::vector<std::vector<ZVComplexUni
         if (unit == nullptr || unit->GetClass() == nullptr) continue;
         // A loaded unit moves as its carrier does.
         ZVComplexUnit* mover = const_cast<ZVComplexUnit*>(&ZVCPICarrierOf(*unit));
-        if (mover->GetClass() == nullptr) continue;
-        ZVPathTerrainRules rules;
-        if ((mover->GetClass()->mMovementDomain & 1) != 0)
-            rules.mFlags.fill(1);
-        else
-            mover->GetClass()->GetPathTerrainRules(mover, rules);
-        groups[PartitionKey(ContinentUnder(*mover), rules.mFlags)].push_back(unit);
+        groups[PartitionKey(ContinentUnder(*mover), PassabilityOf(*mover).mFlags)].push_back(unit);
     }
     if (groups.size() < 2) return 0;
     for (auto& [key, units] : groups) out.push_back(std::move(units));

@@ -97,6 +97,20 @@ protected:
         military::Military::TearDown();
     }
 
+    // The analysis again after the field changed.
+    void Reanalyze()
+    {
+        gAIContinentManager.Clear();
+        gAIContinentManager.AnalyzeTerrainOnly(mField);
+        gAIContinentManager.Analyze(mField);
+    }
+    // A channel of water down column x parts the field in two continents.
+    void Channel(long x)
+    {
+        for (long y = 0; y < mField.mWidth; ++y) mField.Water(x, y);
+        Reanalyze();
+    }
+
     ZVTestLandSubGroup& NewSubGroup(int32_t kind = kzvcpSubGroupLand)
     {
         auto* s = new ZVTestLandSubGroup(mPlayer.get(), kind);
