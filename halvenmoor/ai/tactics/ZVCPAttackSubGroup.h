@@ -238,6 +238,11 @@ public:
     virtual bool IsKind4TaskValid(uint32_t) { return false; }
     virtual bool IsKind5TaskValid(uint32_t) { return true; }
     virtual bool IsAttackLegDone(uint32_t now);
+    // Whether the task's target player has influence in the tile's cell
+    // (reach 0) or in the cells within reach of it; never without one.
+    bool TargetInfluenceAt(const U2DPoint<long>& tile, long reach) const;
+    // A route search runs (or is to be asked again after a load).
+    bool IsPathRequestPending() const;
     virtual bool RecentreOnContinent();
     virtual void ScheduleTaskRefresh(uint32_t now);
     // Follows the task's target unit: the time the following ends is drawn

@@ -7,6 +7,7 @@
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIPathSector.h"
+#include "halvenmoor/pathing/ZVInfluenceTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 
@@ -296,6 +297,82 @@ TEST_F(Moves, ADamagedSearchStateIsRefused)
     for (size_t cut = state; cut < bytes.size(); ++cut) {
         EXPECT_EQ(Load(bytes, cut, result, kzvcpSubGroupLand, kzvSaveVersionMinor), nullptr) << cut;
         EXPECT_EQ(result, 9);
+    }
+}
+
+// The attack task's validity and its leg's end read where the target
+// player holds influence.
+class AttackTask : public Moves {
+protected:
+    void SetUp() override
+    {
+        Moves::SetUp();
+        gInfluenceTable = &mInfluence;
+    }
+    void TearDown() override
+    {
+        gInfluenceTable = nullptr;
+        Moves::TearDown();
+    }
+    ZVInfluenceTable mInfluence{64, 4};
+};
+
+TEST_F(AttackTask, TheTaskHoldsWhileTheEnemyIsThereOrNotYetReached)
+{
+    struct Case {
+        uint32_t targetPlayer;
+        long x, y;              // the task location
+        long influenceX, influenceY;  // a tile of the target player's influence (-1: none)
+        bool targets;
+        bool valid;
+    };
+    const Case cases[] = {
+        {0, 40, 40, -1, -1, false, true},   // not reached
+        {0, 12, 10, -1, -1, false, false},  // reached, nothing to fight
+        {0, 12, 10, -1, -1, true, true},    // reached, targets left
+        {0, 500, 500, -1, -1, false, false}, // the task's tile is gone
+        {3, 12, 10, 12, 10, false, false},  // reached the enemy's cell: none left
+        {3, 12, 10, 12, 10, true, true},
+        {3, 500, 500, 12, 10, true, false},
+    };
+    for (const Case& c : cases) {
+        ZVTestLandSubGroup& s = At({{10.0f, 10.0f}});
+        if (c.influenceX >= 0) mInfluence.Add(c.targetPlayer, 5, c.influenceX, c.influenceY);
+        s.mTask.mCode = kzvcpTaskAttackLocation;
+        s.mTask.mValid = 1;
+        s.mTask.mTargetPlayer = c.targetPlayer;
+        s.mTask.mLocation.mPoint = {c.x, c.y};
+        if (c.targets) s.mPrimaryTargets.push_back({1, 0, 0});
+        EXPECT_EQ(s.IsAttackTaskValid(0), c.valid) << c.targetPlayer << " " << c.x << " " << c.targets;
+        EXPECT_EQ(s.TestCondition(3011, 0), !c.valid);
+        if (c.influenceX >= 0) mInfluence.Add(c.targetPlayer, -5, c.influenceX, c.influenceY);
+    }
+}
+
+TEST_F(AttackTask, TheLegEndsAtTheTaskWhereTheTargetPlayerHoldsTheCell)
+{
+    struct Case {
+        long influenceX;  // the influence's tile on row 10 (-1: none)
+        bool route;
+        bool search;
+        bool done;
+    };
+    // The task cell is the one of tile (12, 10); tile 30 lies two cells on.
+    const Case cases[] = {{12, false, false, true}, {-1, false, false, false}, {30, false, false, false},
+                          {12, true, false, false}, {12, false, true, false}};
+    for (const Case& c : cases) {
+        ZVTestLandSubGroup& s = At({{10.0f, 10.0f}});
+        if (c.influenceX >= 0) mInfluence.Add(3, 5, c.influenceX, 10);
+        s.mTask.mCode = kzvcpTaskAttackLocation;
+        s.mTask.mValid = 1;
+        s.mTask.mTargetPlayer = 3;
+        s.mTask.mLocation.mPoint = {12, 10};
+        if (c.route) s.mRoute.push_back({20, 20, 0});
+        if (c.search) s.SetPathRequest(new ZVAutoPathRequest());
+        EXPECT_EQ(s.IsAttackLegDone(0), c.done) << c.influenceX << c.route << c.search;
+        // The leg's end turns the sub-group to the attack.
+        EXPECT_EQ(s.AdvanceTask(0), c.done);
+        if (c.influenceX >= 0) mInfluence.Add(3, -5, c.influenceX, 10);
     }
 }
 
