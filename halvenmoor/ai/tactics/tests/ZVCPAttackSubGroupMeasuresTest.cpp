@@ -268,15 +268,20 @@ TEST_F(Measures, TheLeavingUnitsByMode)
 
 TEST_F(Measures, SelectingBySpeedTakesTheSlowestOrTheFastest)
 {
+    sUpgrades[military::kShip]->mMaxVelocity = 3.0f;
     ZVTestLandSubGroup& s = WithSoldiers(3);
-    s.AddUnit(Add(military::kShip, 12.0f, 12.0f));
+    ZVComplexUnit* ship = Add(military::kShip, 12.0f, 12.0f);
+    ASSERT_GT(ship->GetMaxVelocity(), 0.0f);
+    s.AddUnit(ship);
     std::vector<ZVCPAttackSubGroupUnit*> out;
     s.SelectMembersBySpeed(out, 0.5f, false);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_LE(out[0]->GetUnit()->GetMaxVelocity(), out[1]->GetUnit()->GetMaxVelocity());
+    for (ZVCPAttackSubGroupUnit* m : out) EXPECT_NE(m->GetUnit(), ship);
     s.SelectMembersBySpeed(out, 0.5f, true);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_GE(out[0]->GetUnit()->GetMaxVelocity(), out[1]->GetUnit()->GetMaxVelocity());
+    EXPECT_EQ(out[0]->GetUnit(), ship);
+    s.SelectMembersBySpeed(out, 0.3f, true);
+    EXPECT_EQ(out.size(), 1u);
     s.SelectMembersBySpeed(out, 0.0f, true);
     EXPECT_TRUE(out.empty());
 }
@@ -323,6 +328,61 @@ TEST_F(Measures, ASplitHandsTheUnitsAndTheSituationOver)
     ZVTestLandSubGroup& s = WithSoldiers(2);
     EXPECT_FALSE(s.SplitInto(NewSubGroup(), {}));
     EXPECT_EQ(s.mSplitCount, 0);
+}
+
+} // namespace
+} // namespace tactics
+
+namespace tactics {
+namespace {
+
+using census::kArcher;
+using census::kArcherNode;
+using census::kSoldier;
+
+// Whether a member may take a target: its weapon must hit the target's
+// armour, the target must be targetable and reachable, and when assigning
+// the member's other form counts once its owner may switch to it.
+class CanAttack : public Tactics {};
+
+TEST_F(CanAttack, TheWeaponTheTargetAndTheOtherForm)
+{
+    enum Setup { kPlain, kNoAttack, kOffMap, kUnreachable, kOtherArmour, kUntargetable, kOtherForm };
+    struct Case {
+        Setup setup;
+        bool assigning, counterpartOnly;
+        bool available;  // the other form's technology
+        bool can;
+    };
+    const Case cases[] = {
+        {kPlain, true, false, false, true},        {kPlain, true, true, false, false},
+        {kNoAttack, false, false, false, false},   {kOffMap, true, false, false, false},
+        {kUnreachable, false, false, false, false}, {kOtherArmour, false, false, false, false},
+        {kUntargetable, false, false, false, false}, {kOtherForm, true, false, true, true},
+        {kOtherForm, true, false, false, false},   {kOtherForm, false, false, true, false},
+        {kOtherForm, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        const bool noAttack = c.setup == kNoAttack || c.setup == kOtherForm;
+        ZVTestLandSubGroup& s = NewSubGroup();
+        ZVComplexUnit* own = Add(noAttack ? military::kScout : kSoldier, 10.0f, 10.0f);
+        s.AddUnit(own);
+        ZVCPAttackSubGroupUnit& m = *s.GetMembers()[0];
+        ZVComplexUnit* target = AddEnemy(kSoldier, 12, 10);
+        ZVUnitClass& soldier = *ZVGetUnitClass(kSoldier);
+        ZVUnitClass& scout = *ZVGetUnitClass(military::kScout);
+        if (c.setup == kOffMap) own->SetTilePosition(krtsNoTile, krtsNoTile);
+        if (c.setup == kUnreachable) own->RememberUnreachable(*target);
+        if (c.setup == kOtherArmour) soldier.mUnitType = 1;
+        if (c.setup == kUntargetable) soldier.mClassFlags.Set(29);
+        if (c.setup == kOtherForm) scout.mPackUnpackClass = ZVGetUnitClass(kArcher);
+        Node(kArcherNode)->mAvailable = c.available ? 1 : 0;
+        EXPECT_EQ(m.CanAttackTarget(*target, c.assigning, c.counterpartOnly), c.can)
+            << c.setup << c.assigning << c.counterpartOnly << c.available;
+        soldier.mUnitType = 0;
+        soldier.mClassFlags.Assign(29, false);
+        scout.mPackUnpackClass = nullptr;
+    }
 }
 
 } // namespace
