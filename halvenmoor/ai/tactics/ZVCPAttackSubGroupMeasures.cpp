@@ -50,12 +50,23 @@ bool Flies(const ZVUnitClass& c) { return (c.mMovementDomain & kzvDomainAir) != 
 bool Settled(const ZVComplexUnit& unit) { return unit.mVelocity == 0.0f; }
 
 // Whether the point is at home by the town: inside it or beside it.
-bool NearTown(const ZVPlayer& player, const U2DPoint<long>& p, bool& found)
+bool NearTown(const ZVPlayer& player, const U2DPoint<long>& p)
 {
     U2DPoint<long> nearest;
     const ZVTown* town = player.FindTownForPoint(p, nearest);
-    found = town != nullptr;
     return town != nullptr && (town->ContainsTile(p) || DistanceSquared(p, nearest) <= kNearHomeSquared);
+}
+
+// The ratio's last steps: without support units a draw below the
+// threshold keeps it, else a value from 0.15 to 1.0 is drawn; each support
+// unit takes 0.15 off, down to 0.01.
+float DrawnRatio(float ratio, float support, float threshold)
+{
+    if (support == 0.0f) {
+        if (Draw() < threshold) return ratio;
+        return Draw() * 0.85f + 0.15f;
+    }
+    return std::max(ratio - 0.15f * support, 0.01f);
 }
 
 } // namespace
@@ -84,11 +95,7 @@ float ZVCPAttackSubGroup::ComputeCombatRatio()
         if (mTask.mSubCode == 3 || mTask.mCode == 10) return ratio;
         if (ratio == 0.0f) return ratio;
     }
-    if (c == 0.0f) {
-        if (Draw() < 0.65f) return ratio;
-        return Draw() * 0.85f + 0.15f;
-    }
-    return std::max(ratio - 0.15f * c, 0.01f);
+    return DrawnRatio(ratio, c, 0.65f);
 }
 
 float ZVCPAttackSubGroup::ComputeSimpleCombatRatio()
@@ -103,11 +110,7 @@ float ZVCPAttackSubGroup::ComputeSimpleCombatRatio()
     }
     const float ratio = (count - c) / count;
     if (mTask.mValid && (mTask.mSubCode == 3 || mTask.mCode == 10)) return ratio;
-    if (c == 0.0f) {
-        if (Draw() < 0.5f) return ratio;
-        return Draw() * 0.85f + 0.15f;
-    }
-    return std::max(ratio - 0.15f * c, 0.01f);
+    return DrawnRatio(ratio, c, 0.5f);
 }
 
 float ZVCPAttackSubGroup::GetWoundedFraction() const
@@ -198,8 +201,7 @@ bool ZVCPAttackSubGroup::ShouldReturnHome()
         return false;
     U2DPoint<long> p;
     GetPosition(p, true, false);
-    bool found = false;
-    if (NearTown(*mPlayer, p, found)) return false;
+    if (NearTown(*mPlayer, p)) return false;
     bool result = true;
     for (uint32_t i = gWorld.GetPlayerCount(); i-- > 0 && result;) {
         const auto* other = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(i));
