@@ -56,6 +56,22 @@ TEST_F(Moves, TheCentroidTruncatesTheMeanAndSnapsToTheNearestMemberTile)
     EXPECT_EQ(p, (U2DPoint<long>(2, 1)));
 }
 
+TEST_F(Moves, DistancesBetweenSubGroupsAndToASubSector)
+{
+    ZVTestLandSubGroup& a = At({{10.0f, 10.0f}});
+    ZVTestLandSubGroup& b = At({{13.0f, 14.0f}});
+    EXPECT_FLOAT_EQ(a.GetDistanceTo(&b), 5.0f);
+    EXPECT_FLOAT_EQ(a.GetDistanceSquaredTo(&b), 25.0f);
+    EXPECT_FLOAT_EQ(a.GetDistanceTo(&a), 0.0f);
+    EXPECT_FLOAT_EQ(a.GetDistanceTo(nullptr), 0.0f);
+    ZVCPILocation near, far;
+    near.mPoint = {15, 13};  // squared distance 34
+    far.mPoint = {60, 60};
+    EXPECT_TRUE(a.IsOnSameSubSectorAs(near));
+    EXPECT_FALSE(a.IsOnSameSubSectorAs(far));
+    EXPECT_FALSE(NewSubGroup().IsOnSameSubSectorAs(near));
+}
+
 TEST_F(Moves, TheMostCommonContinentTakesTheSmallerIdOnATie)
 {
     Channel(32);
