@@ -103,11 +103,22 @@ public:
     virtual void AttackBestTarget(uint32_t now);
     virtual void Retreat(uint32_t now);
     virtual void RetreatFromAttackers(uint32_t now) { Retreat(now); }
-    virtual void MoveToUnit(ZVComplexUnit* unit, uint32_t now);
+    // A move to the unit's tile (with usePathEnd, to where its path
+    // ends); an unordered move unless flag is set. Nothing for a carried
+    // unit.
+    virtual void MoveToUnit(ZVComplexUnit* unit, bool flag, bool usePathEnd);
+    // Whether a paired member strayed from its partner: beyond 1.5 times
+    // the pairing range without targets; with targets beyond 1.5 times
+    // its square, or past the range with an enemy near the partner.
+    virtual bool IsTooFarFromPartner() const;
+    // Whether the partner lies farther than the squared distance from the
+    // unit (from where its path ends, when it has one).
+    bool IsFartherFromPartnerThan(float squared) const;
+    // The square of the pairing range (none until a power grants one).
+    virtual float GetPairingRangeSquared() const { return 0.0f; }
     virtual void ApproachSpreadTarget(uint32_t) {}
     virtual void MoveToObjective(uint32_t) {}
     virtual void SetDeployed(bool) {}
-    virtual bool IsTooFarFromPartner() const { return false; }
     virtual ZVComplexUnit* FindSpreadTarget(bool) { return nullptr; }
     virtual bool ShouldDeploy() { return false; }
     virtual bool ShouldUndeploy() { return false; }

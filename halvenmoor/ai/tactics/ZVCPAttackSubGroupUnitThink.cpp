@@ -2,6 +2,7 @@
 // actions it moves between and their entry steps.
 
 #include <algorithm>
+#include <cmath>
 
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
@@ -9,6 +10,7 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -24,7 +26,19 @@ constexpr uint32_t kIdle = 0, kFollowPartner = 101, kRegroup = 105, kAttack = 30
 // The family whose attacks come quickly one after another.
 constexpr uint32_t kQuickFamily = 10;
 
+// The goal state of a move.
+constexpr int32_t kMoveState = 8000;
+
 ZVComplexUnit* TargetUnit(const ZVCPASTargetUnit& t) { return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(t.mUnitID)); }
+
+float SquaredDistance2D(const ZVComplexUnit& a, const ZVComplexUnit& b)
+{
+    float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+    a.GetPosition2D(ax, ay);
+    b.GetPosition2D(bx, by);
+    const float dx = ax - bx, dy = ay - by;
+    return dx * dx + dy * dy;
+}
 
 } // namespace
 
@@ -69,7 +83,7 @@ void ZVCPAttackSubGroupUnit::SetAction(uint32_t code, uint32_t now)
         ClearTarget();
         mSearchState = 0;
         break;
-    case kFollowPartner: MoveToUnit(mPartner != nullptr ? mPartner->GetUnit() : nullptr, now); break;
+    case kFollowPartner: MoveToUnit(mPartner != nullptr ? mPartner->GetUnit() : nullptr, true, false); break;
     case kRegroup:
     case kAvoidContagion: Retreat(now); break;
     case kAttack: {
@@ -283,12 +297,38 @@ void ZVCPAttackSubGroupUnit::Retreat(uint32_t)
     mSubGroup->MoveUnitTo(this, location, 0);
 }
 
-void ZVCPAttackSubGroupUnit::MoveToUnit(ZVComplexUnit* unit, uint32_t)
+void ZVCPAttackSubGroupUnit::MoveToUnit(ZVComplexUnit* unit, bool flag, bool usePathEnd)
 {
-    if (unit == nullptr || mSubGroup == nullptr) return;
-    const ZVComplexUnit& at = ZVCPICarrierOf(*unit);
-    if (at.GetTileX() == krtsNoTile) return;
-    ZVCPILocation location;
-    location.mPoint = U2DPoint<long>(at.GetTileX(), at.GetTileY());
-    mSubGroup->MoveUnitTo(this, location, 0);
+    if (unit == nullptr || mSubGroup == nullptr || &ZVCPICarrierOf(*unit) != unit) return;
+    GE3DPoint to(float(unit->GetTileX()), float(unit->GetTileY()), 0.0f);
+    if (usePathEnd && !unit->mWaypoints.empty()) {
+        const GE3DPoint& end = unit->mWaypoints.back().mPoint;
+        to = GE3DPoint(std::floor(end.GetX() + 0.5f), std::floor(end.GetY() + 0.5f), 0.0f);
+    }
+    auto* goal = new ZVUGLocation(to, !flag, false, false, 0.0f, false, 0, false, false, false);
+    if (!mSubGroup->GiveGoal(mUnit, goal, 0, kMoveState)) delete goal;
+}
+
+bool ZVCPAttackSubGroupUnit::IsTooFarFromPartner() const
+{
+    if (mPartner == nullptr || mPartner->GetUnit() == nullptr || mUnit == nullptr || mPairingState != 2) return false;
+    const ZVComplexUnit& partner = *mPartner->GetUnit();
+    const float r2 = GetPairingRangeSquared();
+    const float d = SquaredDistance2D(*mUnit, partner);
+    const std::vector<ZVCPASTargetUnit>& targets = mSubGroup->mPrimaryTargets;
+    if (targets.empty()) return d > 2.25f * r2;
+    if (d < r2) return false;
+    if (d > 1.5f * r2) return true;
+    for (size_t i = targets.size(); i-- > 0;) {
+        const ZVComplexUnit* enemy = TargetUnit(targets[i]);
+        if (enemy != nullptr && SquaredDistance2D(*enemy, partner) < 1.85f * r2) return true;
+    }
+    return false;
+}
+
+bool ZVCPAttackSubGroupUnit::IsFartherFromPartnerThan(float squared) const
+{
+    if (mPartner == nullptr || mPartner->GetUnit() == nullptr || mUnit == nullptr) return false;
+    const GE3DPoint from = mUnit->mWaypoints.empty() ? mUnit->GetPosition3D() : mUnit->mWaypoints.back().mPoint;
+    return mPartner->GetUnit()->GetPosition3D().DistanceToSquared(from) > squared;
 }

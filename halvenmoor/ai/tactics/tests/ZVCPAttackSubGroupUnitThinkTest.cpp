@@ -203,5 +203,77 @@ TEST_F(Think, OffTheMapTheMemberWaitsWithItsTarget)
     EXPECT_EQ(m.GetTarget(), nullptr);
 }
 
+// A member paired within a range of 2 tiles.
+class PairedMember : public ZVCPAttackSubGroupUnit {
+public:
+    using ZVCPAttackSubGroupUnit::ZVCPAttackSubGroupUnit;
+    float GetPairingRangeSquared() const override { return 4.0f; }
+};
+
+TEST_F(Think, APairedMemberStraysByThePairingRange)
+{
+    struct Case {
+        float dx, dy;   // the partner's offset
+        bool targets;
+        float enemyDx;  // an enemy's offset from the partner (0: none)
+        bool far;
+    };
+    const Case cases[] = {
+        {3, 0, false, 0, false}, {4, 0, false, 0, true},  // beyond 2.25 r² without targets
+        {1, 1, true, 0, false},  {3, 0, true, 0, true},   // inside r², beyond 1.5 r²
+        {2, 1, true, 2, true},   {2, 1, true, 3, false},  // between: an enemy near the partner
+    };
+    for (const Case& c : cases) {
+        ZVTestLandSubGroup& s = NewSubGroup();
+        ZVComplexUnit* partnerUnit = Add(kSoldier, 10.0f + c.dx, 10.0f + c.dy);
+        s.AddUnit(partnerUnit);
+        auto* m = new PairedMember(Add(kSoldier, 10.0f, 10.0f), &s);
+        m->SetPartner(s.GetMembers()[0]);
+        EXPECT_FALSE(m->IsTooFarFromPartner());  // not paired yet
+        m->mPairingState = 2;
+        ZVComplexUnit* enemy = AddEnemy(kSoldier, 30, 30);
+        if (c.enemyDx != 0) {
+            enemy = AddEnemy(kSoldier, int32_t(10.0f + c.dx + c.enemyDx), int32_t(10.0f + c.dy));
+        }
+        if (c.targets) s.mPrimaryTargets.push_back({enemy->GetID(), 0, 0});
+        EXPECT_EQ(m->IsTooFarFromPartner(), c.far) << c.dx << " " << c.dy << " " << c.enemyDx;
+        m->SetPartner(nullptr);
+        m->ReleaseSubGroup();
+        m->Dereference();
+    }
+}
+
+TEST_F(Think, AMoveToAUnitGoesToItsTileOrWhereItsPathEnds)
+{
+    ZVTestLandSubGroup& s = NewSubGroup();
+    ZVCPAttackSubGroupUnit& m = Member(s);
+    ZVCPAttackSubGroupUnit& partner = Member(s, 14.0f);
+    const auto target = [&] {
+        const auto* move = dynamic_cast<const ZVUGLocation*>(m.GetUnit()->GetFrontGoal(0));
+        GE3DPoint p;
+        if (move != nullptr) move->GetTargetPoint(p);
+        return move != nullptr ? U2DPoint<long>(long(p.GetX()), long(p.GetY())) : U2DPoint<long>(-1, -1);
+    };
+    m.MoveToUnit(partner.GetUnit(), true, true);
+    EXPECT_EQ(target(), (U2DPoint<long>(14, 10)));
+    partner.GetUnit()->mWaypoints.push_back({GE3DPoint(20.4f, 7.6f, 0.0f)});
+    m.MoveToUnit(partner.GetUnit(), true, true);
+    EXPECT_EQ(target(), (U2DPoint<long>(20, 8)));
+    m.MoveToUnit(partner.GetUnit(), true, false);
+    EXPECT_EQ(target(), (U2DPoint<long>(14, 10)));
+    m.GetUnit()->ClearGoalQueue(0);
+    m.MoveToUnit(nullptr, true, false);
+    EXPECT_EQ(target(), (U2DPoint<long>(-1, -1)));
+    // The distance to the partner counts from where the member's path ends.
+    m.SetPartner(&partner);
+    EXPECT_TRUE(m.IsFartherFromPartnerThan(15.0f));
+    m.GetUnit()->mWaypoints.push_back({GE3DPoint(14.0f, 11.0f, 0.0f)});
+    EXPECT_FALSE(m.IsFartherFromPartnerThan(15.0f));
+    m.SetPartner(nullptr);
+    EXPECT_FALSE(m.IsFartherFromPartnerThan(0.0f));
+    partner.GetUnit()->mWaypoints.clear();
+    m.GetUnit()->mWaypoints.clear();
+}
+
 } // namespace
 } // namespace tactics
