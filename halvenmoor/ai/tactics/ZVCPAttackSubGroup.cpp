@@ -272,6 +272,7 @@ void ZVCPAttackSubGroup::Refresh()
     UpdatePassability();
     UpdateKindState();
     UpdateCommonAbilities();
+    for (size_t i = mMembers.size(); i-- > 0;) mMembers[i]->TryFindPartner();
 }
 
 void ZVCPAttackSubGroup::RankMembers()

@@ -114,6 +114,17 @@ public:
     // Whether the partner lies farther than the squared distance from the
     // unit (from where its path ends, when it has one).
     bool IsFartherFromPartnerThan(float squared) const;
+    // Keeps a living partner of the same sub-group (true); else, outside
+    // the front line and with the player's pairing ability, pairs with the
+    // first other member (from the last) without a partner that
+    // CanPairWith accepts.
+    bool FindPartner();
+    // FindPartner when the player may pair at all.
+    void TryFindPartner();
+    // Whether this member may pair with the other: the classes the pairing
+    // power names with a member whose unit carries the capturing zone
+    // (none until the powers and zones grant them).
+    virtual bool CanPairWith(const ZVCPAttackSubGroupUnit&) const { return false; }
     // The square of the pairing range (none until a power grants one).
     virtual float GetPairingRangeSquared() const { return 0.0f; }
     virtual void ApproachSpreadTarget(uint32_t) {}

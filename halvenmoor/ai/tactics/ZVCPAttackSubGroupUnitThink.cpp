@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
@@ -331,4 +332,39 @@ bool ZVCPAttackSubGroupUnit::IsFartherFromPartnerThan(float squared) const
     if (mPartner == nullptr || mPartner->GetUnit() == nullptr || mUnit == nullptr) return false;
     const GE3DPoint from = mUnit->mWaypoints.empty() ? mUnit->GetPosition3D() : mUnit->mWaypoints.back().mPoint;
     return mPartner->GetUnit()->GetPosition3D().DistanceToSquared(from) > squared;
+}
+
+namespace {
+
+// The player's ability that lets its members pair.
+constexpr uint32_t kPairingAbility = 32;
+
+bool MayPair(const ZVCPAttackSubGroup* s)
+{
+    return s != nullptr && s->GetPlayer() != nullptr && s->GetPlayer()->HasAbilityFlag(kPairingAbility);
+}
+
+} // namespace
+
+bool ZVCPAttackSubGroupUnit::FindPartner()
+{
+    if (mPartner != nullptr && mPartner->GetUnit() != nullptr && mPartner->GetUnit()->mHitPoints >= 1 &&
+        mPartner->GetSubGroup() == mSubGroup)
+        return true;
+    if (mFrontLine != 0 || mSubGroup == nullptr || !MayPair(mSubGroup)) return false;
+    const std::vector<ZVCPAttackSubGroupUnit*>& members = mSubGroup->GetMembers();
+    for (size_t i = members.size(); i-- > 0;) {
+        ZVCPAttackSubGroupUnit* m = members[i];
+        if (m == this || m->GetPartner() != nullptr || !CanPairWith(*m)) continue;
+        m->SetPartner(this);
+        SetPartner(m);
+        mPairingState = 2;
+        return true;
+    }
+    return false;
+}
+
+void ZVCPAttackSubGroupUnit::TryFindPartner()
+{
+    if (MayPair(mSubGroup)) FindPartner();
 }

@@ -275,5 +275,45 @@ TEST_F(Think, AMoveToAUnitGoesToItsTileOrWhereItsPathEnds)
     m.GetUnit()->mWaypoints.clear();
 }
 
+// A member that pairs with any other.
+class EagerMember : public ZVCPAttackSubGroupUnit {
+public:
+    using ZVCPAttackSubGroupUnit::ZVCPAttackSubGroupUnit;
+    bool CanPairWith(const ZVCPAttackSubGroupUnit&) const override { return true; }
+};
+
+TEST_F(Think, PairingNeedsThePlayersAbilityAndAPartnerOfTheSameSubGroup)
+{
+    struct Case {
+        bool ability;
+        bool frontLine;
+        bool paired;
+    };
+    for (const Case& c : {Case{false, false, false}, Case{true, true, false}, Case{true, false, true}}) {
+        mPlayer->mAbilityFlags.Assign(32, c.ability);
+        ZVTestLandSubGroup& s = NewSubGroup();
+        ZVCPAttackSubGroupUnit& other = Member(s, 12.0f);
+        auto* m = new EagerMember(Add(kSoldier, 10.0f, 10.0f), &s);
+        m->mFrontLine = c.frontLine ? 1 : 0;
+        m->TryFindPartner();
+        EXPECT_EQ(m->GetPartner() == &other, c.paired);
+        EXPECT_EQ(other.GetPartner() == m, c.paired);
+        EXPECT_EQ(m->mPairingState, c.paired ? 2u : 0u);
+        if (c.paired) {
+            // A partner gone to another sub-group no longer counts.
+            EXPECT_TRUE(m->FindPartner());
+            ZVTestLandSubGroup& elsewhere = NewSubGroup();
+            other.SetSubGroup(&elsewhere);
+            EXPECT_FALSE(m->FindPartner());
+            other.SetSubGroup(&s);
+        }
+        other.SetPartner(nullptr);
+        m->SetPartner(nullptr);
+        m->ReleaseSubGroup();
+        m->Dereference();
+    }
+    mPlayer->mAbilityFlags.Assign(32, false);
+}
+
 } // namespace
 } // namespace tactics
