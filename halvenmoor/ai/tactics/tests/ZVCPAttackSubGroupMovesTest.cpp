@@ -113,6 +113,32 @@ TEST_F(Moves, TheTaskLocationIsStagedOnlyFromBeyondTenTiles)
     EXPECT_EQ(MoveTarget(*s.GetMembers()[0]->GetUnit()), (U2DPoint<long>(12, 9)));
 }
 
+TEST_F(Moves, AJoiningUnitMovesToTheSubGroupOrItsRetreatAndACarriedOneStays)
+{
+    ZVTestLandSubGroup& s = At({{10.0f, 10.0f}, {12.0f, 10.0f}, {14.0f, 10.0f}});
+    mTime = 6000;
+    ZVComplexUnit* walker = Add(kSoldier, 30.0f, 30.0f);
+    s.AddUnit(walker);
+    // The position counts the newcomer: the member nearest the centre (20,
+    // 20) of all four.
+    EXPECT_EQ(MoveTarget(*walker), (U2DPoint<long>(14, 10)));
+    // Retreating, it joins where the sub-group heads.
+    s.mMode = 3004;
+    s.mStagingLocation.mPoint = {40, 41};
+    ZVComplexUnit* late = Add(kSoldier, 30.0f, 31.0f);
+    s.AddUnit(late);
+    EXPECT_EQ(MoveTarget(*late), (U2DPoint<long>(40, 41)));
+    // A carried unit that does not fly is left in its carrier.
+    ZVComplexUnit* ship = Add(military::kShip, 20.0f, 20.0f);
+    ZVComplexUnit* carried = Add(kSoldier, 20.0f, 20.0f);
+    carried->mHolder.Set(ship);
+    s.AddUnit(carried);
+    EXPECT_TRUE(s.ContainsUnit(carried));
+    EXPECT_EQ(carried->GetFrontGoal(0), nullptr);
+    s.RemoveUnit(carried);
+    carried->mHolder.Set(nullptr);
+}
+
 TEST_F(Moves, StagingOffTheMapGoesToTheAssemblyPointAndUnsetToTheTask)
 {
     ZVTestLandSubGroup& s = At({{10.0f, 10.0f}, {12.0f, 10.0f}});
