@@ -216,10 +216,7 @@ bool ZVCPAttackSubGroup::IsPatrolTaskValid(uint32_t now)
     if (mTask.mLocation.mRegionKind == kzvAreaContinent && mTask.mLocation.mRegionID != 0 &&
         gAIContinentManager.GetContinent(mTask.mLocation.mRegionID) == nullptr)
         return false;
-    ZVCPILocation here;
-    GetLocation(here);
-    const bool there = DistanceSquared(here.mPoint, mTask.mLocation.mPoint) <= kArrivalDistanceSquared;
-    if (!there || now <= mNextWanderTime) return true;
+    if (!IsOnSameSubSectorAs(mTask.mLocation) || now <= mNextWanderTime) return true;
     switch (mTask.mCode) {
     case 10:
         return TileExists(mTask.mLocation.mPoint);

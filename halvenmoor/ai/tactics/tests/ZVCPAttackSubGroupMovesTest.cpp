@@ -72,6 +72,38 @@ TEST_F(Moves, DistancesBetweenSubGroupsAndToASubSector)
     EXPECT_FALSE(NewSubGroup().IsOnSameSubSectorAs(near));
 }
 
+TEST_F(Moves, APatrolWandersOnOnceThereAndItsTimeHasCome)
+{
+    struct Case {
+        int32_t kind;
+        long x;  // the task location on row 10
+        uint32_t now;
+        std::deque<double> script;
+        bool valid;
+        int unitDraws, integerDraws;
+    };
+    const Case cases[] = {
+        {1, 50, 9000, {}, true, 0, 0},      // not there
+        {1, 12, 500, {}, true, 0, 0},       // there, before the wander time
+        {1, 12, 9000, {0.5}, true, 1, 1},   // a draw at most 0.5 wanders on
+        {1, 12, 9000, {0.6}, false, 1, 0},  // else the patrol is over
+        {10, 12, 9000, {}, true, 0, 0},     // kind 10: whether the tile exists
+        {11, 12, 9000, {}, false, 0, 1},    // kind 11: whether its target lives
+    };
+    for (const Case& c : cases) {
+        ZVTestLandSubGroup& s = At({{10.0f, 10.0f}});
+        s.mTask.mCode = c.kind;
+        s.mTask.mValid = 1;
+        s.mTask.mLocation.mPoint = {c.x, 10};
+        s.mNextWanderTime = 1000;
+        mScript = c.script;
+        mUnitDraws = mIntegerDraws = 0;
+        EXPECT_EQ(s.IsPatrolTaskValid(c.now), c.valid) << c.kind << " " << c.x << " " << c.now;
+        EXPECT_EQ(mUnitDraws, c.unitDraws);
+        EXPECT_EQ(mIntegerDraws, c.integerDraws);
+    }
+}
+
 TEST_F(Moves, TheMostCommonContinentTakesTheSmallerIdOnATie)
 {
     Channel(32);
