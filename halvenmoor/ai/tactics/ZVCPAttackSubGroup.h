@@ -191,6 +191,13 @@ public:
     virtual void SetStagingLocation(const ZVCPILocation& location);
     virtual void GetAssemblyPoint(U2DPoint<long>& out) const { out = mAssemblyPoint.mPoint; }
     virtual void PlanKindMove() = 0;
+    // Land kinds answer true with the tile of the obstacle they break
+    // through (krtsNoTile when none); other kinds false.
+    virtual bool GetObstacleTile(U2DPoint<long>& out) const
+    {
+        (void)out;
+        return false;
+    }
     // Posts a group order for this sub-group (the peers' group).
     void PostOrder(uint32_t type, uint32_t word1 = 0);
     virtual void PostRegroupOrders(bool replan);

@@ -22,6 +22,7 @@ class ZVComplexUnit;
 class ZVUnitClass;
 class ZVCPAttackSubGroup;
 class ESChecksum;
+struct ZVCPASTargetUnit;
 
 // A kind of enemy a member treats specially: by family when one is given,
 // else by armour type when one is given, else by class id.
@@ -140,6 +141,28 @@ public:
     // Whether the member can attack the target (the base: its class has an
     // attack and the target is alive and placed).
     virtual bool CanAttackTarget(const ZVComplexUnit& target, bool whenAssigning, bool counterpartOnly) const;
+
+    // ---- target scoring ----
+    // How much the member wants the record's unit: 0 when it is no target
+    // for it, else a signed desirability. With useKindScore the behaviour's
+    // own rating (the base rates alike).
+    virtual float ScoreTarget(const ZVCPASTargetUnit& record, bool useKindScore);
+    virtual float ScoreTargetForKind(const ZVCPASTargetUnit& record) { return ScoreTarget(record, false); }
+    // The threat figure of the unit-targeting table's row for the member's
+    // range class (zeros without the table's three rows).
+    virtual int32_t ThreatScore(const ZVCPASTargetUnit& record) const;
+    // 0 when the member's class counters the target's, 1 when the target's
+    // counters the member's, else 0.5.
+    virtual float GetMatchupFactor(const ZVCPASTargetUnit& record) const;
+    // The share of hit points the target has lost.
+    virtual float GetTargetDamageFactor(const ZVCPASTargetUnit& record) const;
+    // The target class's military value over the member's (0 unless both
+    // are positive).
+    virtual float GetTargetValueRatio(const ZVCPASTargetUnit& record) const;
+    virtual float GetTargetWeight() const { return 1.0f; }
+    // The family matrix at the target's armour and the member's
+    // ammunition; 0 for an untargetable class.
+    float GetToHitAgainst(const ZVComplexUnit& target) const;
 
     // Whether the unit is down to the share of its hit points and under
     // attack: it has a last attacker, or a primary target of the sub-group
