@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "corvane/util/UReferenceCounter.h"
@@ -23,6 +24,7 @@ class ZVUnitClass;
 class ZVCPAttackSubGroup;
 class ESChecksum;
 struct ZVCPASTargetUnit;
+struct ZVPathTerrainRules;
 
 // A kind of enemy a member treats specially: by family when one is given,
 // else by armour type when one is given, else by class id.
@@ -97,10 +99,21 @@ public:
     int32_t CountAttackableTargets(bool stopAtFirst, bool whenAssigning, bool counterpartOnly) const;
     // No target, a dead one, or one inside another unit.
     virtual bool IsTargetFinished() const;
+    // The record of the target to attack (null when none passes), ranked
+    // by ScoreTarget over the primary then the secondary targets (the
+    // other way round for casters); a current target within 28 of the best
+    // stays. The best is checked for range, line of fire and reach; what
+    // fails is remembered by the unit, a sub-sector found unreachable is
+    // not searched again in the call. tile: where to shoot from ((0, 0):
+    // anywhere). With stopEarly one record a list is rated. convert goes
+    // to ScoreTarget (the base leaves it).
+    virtual const ZVCPASTargetUnit* ChooseTarget(bool stopEarly, U2DPoint<long>& tile, bool& convert);
+    // A living enemy on the map that the unit's attack goal still names.
+    virtual bool IsTargetWorthKeeping() const;
     // The entry steps and tests the behaviours refine. The base attacks
-    // the nearest primary target it can attack, retreats to the
-    // sub-group's position, and knows no partner distance, contagion,
-    // deployment or objective.
+    // the target ChooseTarget gives (nothing new while its attack goal
+    // still names it), retreats to the sub-group's position, and knows no
+    // partner distance, contagion, deployment or objective.
     virtual void AttackBestTarget(uint32_t now);
     virtual void Retreat(uint32_t now);
     virtual void RetreatFromAttackers(uint32_t now) { Retreat(now); }
@@ -226,6 +239,12 @@ public:
 protected:
     // Asks the unit's class again what modes the unit has.
     void ReadClassModes();
+    // Whether the candidate the choice settled on can be attacked from
+    // here or from a reachable tile (set in tile when the unit must go
+    // there to shoot).
+    bool CheckCandidate(ZVComplexUnit& target, std::set<uint16_t>& unreachable, uint16_t ownSubSector,
+                        int32_t rangeClass, float rangeSquared, float minimumSquared, bool closeCombat,
+                        bool needsLineOfFire, const ZVPathTerrainRules& rules, U2DPoint<long>& tile);
 
 private:
     ZVComplexUnit* mUnit = nullptr;

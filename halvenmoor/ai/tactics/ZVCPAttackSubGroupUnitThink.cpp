@@ -261,33 +261,6 @@ bool ZVCPAttackSubGroupUnit::IsTargetFinished() const
     return mTarget == nullptr || mTarget->mHitPoints <= 0 || &ZVCPICarrierOf(*mTarget) != mTarget;
 }
 
-void ZVCPAttackSubGroupUnit::AttackBestTarget(uint32_t)
-{
-    ClearTarget();
-    if (mUnit == nullptr || mSubGroup == nullptr) return;
-    // The nearest target the member can attack (the first met from the
-    // last on a tie).
-    ZVComplexUnit* best = nullptr;
-    long nearest = 0;
-    const U2DPoint<long> here(mUnit->GetTileX(), mUnit->GetTileY());
-    const std::vector<ZVCPASTargetUnit>& targets = mSubGroup->mPrimaryTargets;
-    for (size_t i = targets.size(); i-- > 0;) {
-        ZVComplexUnit* t = TargetUnit(targets[i]);
-        if (t == nullptr || t->mHitPoints <= 0 || !CanAttackTarget(*t, false, false)) continue;
-        const ZVComplexUnit& at = ZVCPICarrierOf(*t);
-        const long d = DistanceSquared(here, U2DPoint<long>(at.GetTileX(), at.GetTileY()));
-        if (best == nullptr || d < nearest) {
-            best = t;
-            nearest = d;
-        }
-    }
-    mChooseResult = best != nullptr ? 1 : -1;
-    if (best == nullptr) return;
-    const ZVUnitClass* c = mUnit->GetClass();
-    const bool convert = c != nullptr && c->mConversionRate != 0.0f && mUnit->GetAttack() == 0.0f;
-    mSubGroup->AttackTarget(*this, best, U2DPoint<long>(), convert);
-}
-
 void ZVCPAttackSubGroupUnit::Retreat(uint32_t)
 {
     if (mSubGroup == nullptr) return;

@@ -17,6 +17,7 @@
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+#include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/pathing/tests/PathField.h"
@@ -61,6 +62,16 @@ public:
     std::vector<ZVComplexUnit*> mCandidates;
     uint32_t mExtraSecondary = 0;
     U2DRectangle<long> mGathered;
+};
+
+// The fixture classes' behaviour script: the attack state alone, an empty
+// record (a member attacks only what a class can fight with).
+class AttackStates : public ZVBehaviorStateMap {
+public:
+    const ZVBehaviorState* FindState(int32_t code) const override { return code == 2016 ? &mRecord : nullptr; }
+
+private:
+    ZVBehaviorState mRecord;
 };
 
 // Drops a sub-group as its group does: disband, then the last reference.
@@ -130,6 +141,15 @@ protected:
         sUpgrades.clear();
     }
 
+    // The fixture's fighting classes get the attack state (they are made
+    // again for every test), so that members may attack.
+    static void ScriptAttacks()
+    {
+        for (int32_t id : {census::kSoldier, census::kArcher, military::kShip, military::kHovercraft,
+                           military::kScout, military::kTower})
+            if (ZVUnitClass* c = ZVGetUnitClass(id); c != nullptr && c->mBehaviourStates == nullptr)
+                c->mBehaviourStates = &sAttackStates;
+    }
     // The analysis again after the field changed.
     void Reanalyze()
     {
@@ -184,6 +204,7 @@ protected:
 
     pathtest::Field mField{64};
     static inline std::map<int32_t, std::unique_ptr<ZVUnitClassUpgrade>> sUpgrades;
+    static inline AttackStates sAttackStates;
     std::deque<double> mScript;
     int mUnitDraws = 0;
     int mIntegerDraws = 0;

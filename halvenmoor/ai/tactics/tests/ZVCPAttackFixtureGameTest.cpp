@@ -69,6 +69,7 @@ protected:
     void SetUp() override
     {
         Tactics::SetUp();
+        ScriptAttacks();
         if (HasFatalFailure()) return;
         gAIContinentManager.Clear();
         gAIContinentManager.AnalyzeTerrainOnly(mField);

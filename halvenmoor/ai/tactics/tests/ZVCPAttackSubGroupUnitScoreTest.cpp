@@ -19,6 +19,11 @@ constexpr int32_t kTargetingTable = 11;
 
 class Score : public Tactics {
 protected:
+    void SetUp() override
+    {
+        Tactics::SetUp();
+        ScriptAttacks();
+    }
     void TearDown() override
     {
         ZVGetTable(kTargetingTable)->Assign({});
@@ -218,6 +223,178 @@ TEST_F(Score, TheMatchUpDamageAndValueFactors)
     EXPECT_EQ(m.GetToHitAgainst(*e), 0.0f);
     EXPECT_EQ(m.ScoreTarget(Record(e), false), 0.0f);
     archer.mClassFlags.Clear(29);
+}
+
+// ---- the choice ----
+
+class Choose : public Score {
+protected:
+    // The member attacks the unit as the sub-group orders it: the unit's
+    // target and its attack goal.
+    static void Engage(ZVTestLandSubGroup& s, ZVCPAttackSubGroupUnit& m, ZVComplexUnit* target)
+    {
+        s.AttackTarget(m, target, U2DPoint<long>(), false);
+        ASSERT_EQ(m.GetTarget(), target);
+    }
+    const ZVComplexUnit* Chosen(ZVCPAttackSubGroupUnit& m, bool stopEarly = false)
+    {
+        U2DPoint<long> tile;
+        bool convert = false;
+        const ZVCPASTargetUnit* r = m.ChooseTarget(stopEarly, tile, convert);
+        return r != nullptr ? dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(r->mUnitID)) : nullptr;
+    }
+};
+
+TEST_F(Choose, TheBestRatedTargetIsAttacked)
+{
+    ZVTestLandSubGroup& s = NewSubGroup();
+    ZVCPAttackSubGroupUnit& m = Member(s);
+    ZVComplexUnit* far = AddEnemy(kSoldier, 16, 10);
+    ZVComplexUnit* hurt = AddEnemy(kSoldier, 17, 10);
+    ZVComplexUnit* near = AddEnemy(kSoldier, 15, 10);
+    hurt->mHitPoints = 10;
+    s.mPrimaryTargets = {Record(far), Record(hurt), Record(near)};
+    ASSERT_GT(m.ScoreTarget(Record(hurt), false), m.ScoreTarget(Record(near), false));
+    EXPECT_EQ(Chosen(m), hurt);
+    EXPECT_EQ(m.mChooseResult, 1);
+    // Scanning from the last, one record a list with stopEarly.
+    EXPECT_EQ(Chosen(m, true), near);
+    // What the unit remembers as out of reach is passed over.
+    m.GetUnit()->RememberUnreachable(*hurt);
+    EXPECT_EQ(Chosen(m), near);
+    // The attack goes to the choice; asked again, nothing new is ordered.
+    m.AttackBestTarget(0);
+    EXPECT_EQ(m.GetTarget(), near);
+    const ZVUnitGoal* goal = m.GetUnit()->GetFrontGoal(0);
+    ASSERT_NE(dynamic_cast<const ZVUGAttackUnit*>(goal), nullptr);
+    m.AttackBestTarget(0);
+    EXPECT_EQ(m.GetUnit()->GetFrontGoal(0), goal);
+    // Nothing to rate: no choice.
+    s.mPrimaryTargets.clear();
+    EXPECT_EQ(Chosen(m), nullptr);
+    EXPECT_EQ(m.mChooseResult, -1);
+}
+
+TEST_F(Choose, ACurrentTargetWithin28OfTheBestStays)
+{
+    ZVUnitClass& archer = *ZVGetUnitClass(kArcher);
+    for (bool farBetter : {false, true}) {
+        ZVTestLandSubGroup& s = NewSubGroup();
+        ZVCPAttackSubGroupUnit& m = Member(s);
+        ZVComplexUnit* current = AddEnemy(kSoldier, 16, 10);
+        ZVComplexUnit* better = AddEnemy(kArcher, 12, 10);
+        // Within the member's range (3) and a converter, it outscores by
+        // more than 28.
+        if (farBetter) {
+            archer.mClassFlags.Set(23);
+            sUpgrades[kSoldier]->mRangeBonus = 3.0f;
+        }
+        s.mPrimaryTargets = {Record(current), Record(better)};
+        Engage(s, m, current);
+        const float sc = m.ScoreTarget(Record(current), false), sb = m.ScoreTarget(Record(better), false);
+        ASSERT_GT(sb, sc);
+        ASSERT_EQ(sb < sc + 28.0f, !farBetter) << sb << " " << sc;
+        EXPECT_EQ(Chosen(m), farBetter ? better : current) << farBetter;
+        EXPECT_EQ(m.GetTarget(), current);
+        archer.mClassFlags.Clear(23);
+        sUpgrades[kSoldier]->mRangeBonus = 0.0f;
+    }
+}
+
+TEST_F(Choose, ATargetNoLongerWorthKeepingIsLetGo)
+{
+    ZVTestLandSubGroup& s = NewSubGroup();
+    ZVCPAttackSubGroupUnit& m = Member(s);
+    ZVComplexUnit* enemy = AddEnemy(kSoldier, 15, 10);
+    EXPECT_TRUE(m.IsTargetWorthKeeping());
+    Engage(s, m, enemy);
+    EXPECT_TRUE(m.IsTargetWorthKeeping());
+    // Without the attack goal.
+    m.GetUnit()->ClearGoalQueue(0);
+    EXPECT_FALSE(m.IsTargetWorthKeeping());
+    Engage(s, m, enemy);
+    enemy->SetTilePosition(krtsNoTile, krtsNoTile);
+    EXPECT_FALSE(m.IsTargetWorthKeeping());
+    enemy->SetTilePosition(15, 10);
+    enemy->mHitPoints = 0;
+    EXPECT_FALSE(m.IsTargetWorthKeeping());
+    // The choice lets it go first.
+    Chosen(m);
+    EXPECT_EQ(m.GetTarget(), nullptr);
+}
+
+TEST_F(Choose, OnlyHarmlessTargetsKeepTheCurrentOneUnlessAWallIsTheCurrent)
+{
+    ZVUnitClass& house = *ZVGetUnitClass(census::kHouse);
+    ZVUnitClass& centre = *ZVGetUnitClass(census::kTownCentre);
+    ASSERT_TRUE(house.IsBuilding());
+    ASSERT_TRUE(centre.IsBuilding());
+    for (ZVUnitClass* c : {&house, &centre}) {
+        c->mUnitType = 0;
+        c->mAmmunitionType = 0;
+        c->mAttack = 0;
+        c->mMaxVelocity = 0.0f;
+    }
+    struct Case {
+        bool wallBest, wallCurrent, currentStays;
+    };
+    // The best a wall: the current stays; the current a wall: it stays only
+    // within 28 of the best (here it is); neither: the current stays.
+    const Case cases[] = {{true, false, true}, {false, true, true}, {false, false, true}};
+    for (const Case& c : cases) {
+        if (c.wallBest) centre.mClassFlags.Set(26);
+        if (c.wallCurrent) house.mClassFlags.Set(26);
+        ZVTestLandSubGroup& s = NewSubGroup();
+        ZVCPAttackSubGroupUnit& m = Member(s);
+        ZVComplexUnit* current = AddEnemy(census::kHouse, 30, 10);
+        ZVComplexUnit* best = AddEnemy(census::kTownCentre, 11, 10);
+        best->mHitPoints = 1;
+        s.mPrimaryTargets = {Record(current), Record(best)};
+        Engage(s, m, current);
+        ASSERT_GT(m.ScoreTarget(Record(best), false), m.ScoreTarget(Record(current), false));
+        EXPECT_EQ(Chosen(m), c.currentStays ? current : best) << c.wallBest << c.wallCurrent;
+        centre.mClassFlags.Clear(26);
+        house.mClassFlags.Clear(26);
+    }
+    // A harmless best gives way to the best that fights back.
+    ZVTestLandSubGroup& s = NewSubGroup();
+    ZVCPAttackSubGroupUnit& m = Member(s);
+    ZVComplexUnit* building = AddEnemy(census::kTownCentre, 11, 10);
+    ZVComplexUnit* soldier = AddEnemy(kSoldier, 19, 10);
+    building->mHitPoints = 1;
+    s.mPrimaryTargets = {Record(soldier), Record(building)};
+    if (m.ScoreTarget(Record(building), false) > m.ScoreTarget(Record(soldier), false)) {
+        EXPECT_EQ(Chosen(m), soldier);
+    }
+}
+
+TEST_F(Choose, ATargetAcrossTheWaterIsRememberedAndItsSubSectorNotSearchedAgain)
+{
+    Channel(20);
+    // A unit that cannot move reaches everything at once: this one walks.
+    ZVUnitClass& soldier = *ZVGetUnitClass(kSoldier);
+    soldier.mMaxVelocity = 1.0f;
+    soldier.mTerrainPassable[1] = 1;
+    ZVTestLandSubGroup& s = NewSubGroup();
+    ZVCPAttackSubGroupUnit& m = Member(s);
+    ZVComplexUnit* first = AddEnemy(kSoldier, 22, 10);
+    ZVComplexUnit* second = AddEnemy(kSoldier, 23, 10);
+    ASSERT_EQ(gAIContinentManager.GetPathSubSectorIDAt(22, 10), gAIContinentManager.GetPathSubSectorIDAt(23, 10));
+    s.mPrimaryTargets = {Record(second), Record(first)};
+    EXPECT_EQ(Chosen(m), nullptr);
+    EXPECT_EQ(m.mChooseResult, -1);
+    EXPECT_TRUE(m.GetUnit()->IsRememberedUnreachable(*first, false));
+    EXPECT_TRUE(m.GetUnit()->IsRememberedUnreachable(*second, false));
+    // The next choice rates neither; one on the member's own sub-sector
+    // is reached at once.
+    int32_t x = 11;
+    while (x < 20 && gAIContinentManager.GetPathSubSectorIDAt(x, 10) != gAIContinentManager.GetPathSubSectorIDAt(10, 10))
+        ++x;
+    ZVComplexUnit* here = AddEnemy(kSoldier, x, 10);
+    s.mPrimaryTargets.push_back(Record(here));
+    EXPECT_EQ(Chosen(m, true), here);
+    soldier.mMaxVelocity = 0.0f;
+    soldier.mTerrainPassable[1] = 0;
 }
 
 } // namespace

@@ -35,6 +35,11 @@ public:
 
 class Think : public Tactics {
 protected:
+    void SetUp() override
+    {
+        Tactics::SetUp();
+        ScriptAttacks();
+    }
     ZVCPAttackSubGroupUnit& Member(ZVTestLandSubGroup& s, float x = 10.0f)
     {
         s.AddUnit(Add(kSoldier, x, 10.0f));
