@@ -395,6 +395,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mFormationFacing = 0;
     mFormationQuarter = 0;
     mAttackerCount = 0;
+    mUnreachableTargets.clear();
     if (mFlags.GetBitCount() == kzvStatusBitCount)
         mFlags.Fill(false);
     else
