@@ -5,6 +5,8 @@
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPASGLand.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/network/NEWire.h"
 #include "corvane/util/UResourceFile.h"
@@ -55,6 +57,8 @@ void InstallScenarioComputerPlayers()
 void ZVInstallComputerPlayerServices(ZVWorld& world)
 {
     InstallScenarioComputerPlayers();
+    // The attack groups' land units go into land sub-groups.
+    ZVCPRegisterLandSubGroups();
     ZVCPServices& services = ZVGetComputerPlayerServices();
     ZVWorld* game = &world;
     services.mGameOptions = [game] {
@@ -112,6 +116,7 @@ void ZVRemoveComputerPlayerServices()
 {
     ZVGetScenarioComputerPlayers() = ZVSMComputerPlayers{};
     ZVGetComputerPlayerServices() = ZVCPServices{};
+    ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
     ZVGetWallOrders() = ZVCPWallOrders{};
     ZVGetDropOffHooks().mGatherBonus = nullptr;
     ZVGetDropOffHooks().mNoteDropOff = nullptr;

@@ -1,0 +1,356 @@
+#include "halvenmoor/ai/tactics/ZVCPASGLand.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
+#include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVInfluenceTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+constexpr float kOutnumberedRatio = 0.04f;
+constexpr uint32_t kWallClassFlag = 26;
+constexpr int32_t kGateClassKind = 25;
+constexpr int32_t kStateMove = 8000;
+constexpr long kArrivalDistanceSquared = 65;
+constexpr long kNearAttackPointSquared = 9;
+constexpr uint32_t kSupportInterval = 8000;
+
+
+long DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b)
+{
+    const long dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+bool TileExists(const U2DPoint<long>& p)
+{
+    const long width = long(gAIContinentManager.GetWidth());
+    return p.x >= 0 && p.y >= 0 && p.x < width && p.y < width;
+}
+
+bool IsWall(const ZVUnitClass* c) { return c != nullptr && c->mClassFlags.Test(kWallClassFlag); }
+bool IsGate(const ZVUnitClass* c) { return c != nullptr && c->mKind == kGateClassKind; }
+
+ZVAIPathSubSector* SubSectorAt(const U2DPoint<long>& p) { return gAIContinentManager.GetPathSubSectorAt(p.x, p.y); }
+
+} // namespace
+
+ZVCPASGLand::ZVCPASGLand(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kindCode)
+    : ZVCPAttackSubGroup(player, group, kindCode)
+{
+}
+
+ZVCPASGLand::~ZVCPASGLand()
+{
+    CancelRoute();
+    ReleaseTransport();
+}
+
+// ---- targets ----
+
+void ZVCPASGLand::GatherTargets(const U2DRectangle<long>& r, int32_t)
+{
+    ZVComputerPlayer* player = GetPlayer();
+    const RTSPlayer* own = static_cast<const RTSPlayer*>(player);
+    const bool hardest = player != nullptr && player->GetParameters().mDifficultyLevel == 2;
+    const ZVAIPathSubSector* attackSector = mAttackPoint == U2DPoint<long>() ? nullptr : SubSectorAt(mAttackPoint);
+    // Every unit of the grid's cells over the rectangle, once each (a unit
+    // with a larger footprint is listed in several cells).
+    std::vector<ZVComplexUnit*> found;
+    const ZVUnitGrid& grid = ZVGetUnitGrid();
+    const ZVUnitGridCells cells = grid.CellsOf(int32_t(r.top), int32_t(r.left), int32_t(r.right), int32_t(r.bottom));
+    grid.VisitCells(cells, [&](int32_t, int32_t, const ZVUnitList& units) {
+        for (ZVComplexUnit* u : units) {
+            if (u == nullptr || u->GetOwner() == own || u->mHitPoints < 1 || u->GetTileX() == krtsNoTile) continue;
+            const long side = ZVUnitGrid::FootprintOf(*u);
+            const long x = u->GetTileX(), y = u->GetTileY();
+            const bool inside = side <= 1 ? (x >= r.left && x <= r.right && y >= r.bottom && y <= r.top)
+                                          : (x <= r.right && x + side - 1 >= r.left && y <= r.top && y + side - 1 >= r.bottom);
+            if (!inside) continue;
+            const RTSPlayer* owner = u->GetOwner();
+            if (player == nullptr || owner == nullptr || player->GetStance(owner->GetPlayerNumber()) == 0) continue;
+            if (mTask.mValid && mTask.mSubCode == 3 && mTask.mTargetPlayer != 0 &&
+                owner->GetPlayerNumber() != mTask.mTargetPlayer)
+                continue;
+            if (!hardest && !ZVUUIsUnitVisibleToPlayer(*u, own, 1)) continue;
+            found.push_back(u);
+        }
+    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() < b->GetID(); });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() == b->GetID(); }),
+                found.end());
+    mPrimaryTargets.reserve(found.size());
+    mSecondaryTargets.reserve(found.size());
+    for (size_t i = found.size(); i-- > 0;) {
+        const ZVComplexUnit* u = found[i];
+        const ZVUnitClass* c = u->GetClass();
+        const ZVCPASTargetUnit t{u->GetID(), 0, 0};
+        if (IsWall(c)) {
+            mSecondaryTargets.push_back(t);
+            if (mMode == 2002 && mAttackPoint != U2DPoint<long>()) {
+                const U2DPoint<long> at(u->GetTileX(), u->GetTileY());
+                if (DistanceSquared(at, mAttackPoint) <= kNearAttackPointSquared ||
+                    (attackSector != nullptr && SubSectorAt(at) == attackSector))
+                    mPrimaryTargets.push_back(t);
+            }
+            continue;
+        }
+        mPrimaryTargets.push_back(t);
+        if (c != nullptr && (c->IsBuilding() || IsGate(c))) mSecondaryTargets.push_back(t);
+    }
+}
+
+bool ZVCPASGLand::IsOutnumbered() const
+{
+    if (mPrimaryTargets.empty()) return false;
+    return float(mMembers.size()) / float(mPrimaryTargets.size()) < kOutnumberedRatio;
+}
+
+// ---- movement profile, guard chances, reach ----
+
+void ZVCPASGLand::RecomputeMovementProfile()
+{
+    mPassability.fill(1);
+    for (const ZVCPAttackSubGroupUnit* m : mMembers) {
+        const ZVComplexUnit* u = m->GetUnit();
+        if (u == nullptr || u->GetClass() == nullptr) continue;
+        for (size_t k = 0; k < mPassability.size(); ++k)
+            if (!u->GetClass()->CanTraverseTerrainType(u, int32_t(k))) mPassability[k] = 0;
+    }
+    if (GetPlayer() != nullptr) mPassabilityPlayer = static_cast<const RTSPlayer*>(GetPlayer())->GetPlayerNumber();
+    mPassability[kzvPathWalls] = 1;
+    mPassability[kzvPathGate] = 1;
+}
+
+float ZVCPASGLand::GetGuardChokePointsChance() const
+{
+    return GetPlayer() != nullptr ? GetPlayer()->GetParameters().mGuardChokePointsLandPercentChance : 0.0f;
+}
+float ZVCPASGLand::GetGuardCliffChance() const
+{
+    return GetPlayer() != nullptr ? GetPlayer()->GetParameters().mGuardCliffLandPercentChance : 0.0f;
+}
+float ZVCPASGLand::GetGuardAnythingForeignContinentChance() const
+{
+    return GetPlayer() != nullptr ? GetPlayer()->GetParameters().mGuardAnythingLandPercentChanceForeignContinent
+                                  : 0.0f;
+}
+float ZVCPASGLand::GetGuardTownChance() const
+{
+    return GetPlayer() != nullptr ? GetPlayer()->GetParameters().mGuardTownLandPercentChance : 0.0f;
+}
+
+bool ZVCPASGLand::CanReachLocation(const ZVCPILocation& location) const
+{
+    if (mMembers.empty()) return true;
+    if (!TileExists(location.mPoint)) return false;
+    const ZVAIContinent* target = gAIContinentManager.GetContinentAt(location.mPoint.x, location.mPoint.y);
+    if (target == nullptr) return false;
+    if (target->GetContinentID() == GetMostCommonContinent()) return true;
+    // No transport kind carries land units yet: another continent is out
+    // of reach.
+    return false;
+}
+
+bool ZVCPASGLand::HasReachedTaskLocation(uint32_t)
+{
+    if (!mTask.mValid || mTask.mCode != kzvcpTaskAttackLocation) return false;
+    if (IsRoutePending() || !mRoute.empty()) return false;
+    U2DPoint<long> here;
+    GetPosition(here, true, false);
+    const bool near = DistanceSquared(here, mTask.mLocation.mPoint) < kArrivalDistanceSquared ||
+                      (mMode == 2004 && mLandingPoint == U2DPoint<long>());
+    if (!near) return false;
+    const ZVInfluenceTable* influence = gInfluenceTable;
+    if (influence == nullptr ||
+        influence->GetInfluence(mTask.mTargetPlayer, mTask.mLocation.mPoint.x / ZVInfluenceTable::kCellSize,
+                                mTask.mLocation.mPoint.y / ZVInfluenceTable::kCellSize) <= 0)
+        return false;
+    const ZVAIContinent* c = gAIContinentManager.GetContinentAt(mTask.mLocation.mPoint.x, mTask.mLocation.mPoint.y);
+    return c != nullptr && c->GetContinentID() == GetMostCommonContinent();
+}
+
+void ZVCPASGLand::SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out) const
+{
+    out.clear();
+    if (mSplitMode == 11)
+        for (const ZVCPAttackSubGroupUnit* m : mMembers)
+            if (m->GetUnit() != nullptr && m->GetUnit()->mHolder.Get() == nullptr) out.push_back(m->GetUnit());
+    // When every unit would go, the last listed one stays.
+    if (!out.empty() && out.size() == mMembers.size()) out.pop_back();
+}
+
+// ---- support and casts ----
+
+void ZVCPASGLand::UseSpecialSupport(uint32_t now)
+{
+    if (now < mSupportBlockedUntil) return;
+    mSupportBlockedUntil = now + kSupportInterval;
+    // The combat manager's support requests are not wired to the land
+    // sub-group yet; only their pacing runs.
+}
+
+bool ZVCPASGLand::CastOnTargets()
+{
+    // No caster kind lists its calamity analyzers yet.
+    return false;
+}
+
+// ---- transport ----
+
+int32_t ZVCPASGLand::CountUnitsAboard() const
+{
+    if (mTransport == nullptr) return 0;
+    int32_t n = 0;
+    for (const ZVCPAttackSubGroupUnit* m : mMembers) {
+        const ZVComplexUnit* u = m->GetUnit();
+        const ZVComplexUnit* holder = u != nullptr ? u->mHolder.Get() : nullptr;
+        if (holder != nullptr && mTransport->ContainsUnit(holder)) ++n;
+    }
+    return n;
+}
+
+void ZVCPASGLand::ReleaseTransport()
+{
+    if (mTransport != nullptr) mTransport->Dereference();
+    mTransport = nullptr;
+    mTransportID = 0;
+    mTransportState = 0;
+    mBoardingLocation.Clear();
+    mUnloadLocation.Clear();
+}
+
+bool ZVCPASGLand::RequestTransport(const U2DPoint<long>& crossing)
+{
+    // No transport kind is in the game yet.
+    mBoardingLocation.Clear();
+    mBoardingLocation.mPoint = crossing;
+    return false;
+}
+
+// ---- the base's operations ----
+
+void ZVCPASGLand::StartTask(const ZVCPAGTask& task)
+{
+    if (mMode != 2006) ReleaseTransport();
+    ZVCPAttackSubGroup::StartTask(task);
+}
+
+bool ZVCPASGLand::AdvanceTask(uint32_t now)
+{
+    const bool entered = ZVCPAttackSubGroup::AdvanceTask(now);
+    if (entered) ReleaseTransport();
+    return entered;
+}
+
+void ZVCPASGLand::Disband()
+{
+    CancelRoute();
+    ReleaseTransport();
+    ZVCPAttackSubGroup::Disband();
+}
+
+void ZVCPASGLand::MoveMembersTo(const U2DPoint<long>& point)
+{
+    for (size_t i = mMembers.size(); i-- > 0;) {
+        ZVCPAttackSubGroupUnit* m = mMembers[i];
+        if (m->GetUnit() == nullptr || m->IsDisabled() || m->mHold != 0) continue;
+        auto* move = new ZVUGLocation(float(point.x), float(point.y), 0.0f, false, false, false, 0.0f, false, 0, false,
+                                      false, false);
+        if (!GiveGoal(m->GetUnit(), move, 0, kStateMove)) delete move;
+    }
+}
+
+void ZVCPASGLand::GoToStagingLocation()
+{
+    if (TileExists(mStagingLocation.mPoint)) MoveMembersTo(mStagingLocation.mPoint);
+}
+
+void ZVCPASGLand::MoveToTaskLocation(bool)
+{
+    if (TileExists(mTask.mLocation.mPoint)) MoveMembersTo(mTask.mLocation.mPoint);
+}
+
+void ZVCPASGLand::PlanKindMove()
+{
+    U2DPoint<long> here;
+    if (!GetPosition(here, true, false)) return;
+    PlanRoute(here, mTask.mLocation.mPoint);
+}
+
+// ---- saved state ----
+
+void ZVCPASGLand::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
+{
+    ZVCPAttackSubGroup::Visit(a, major, minor);
+    if (a.Failed()) return;
+    const bool record = major > 2 || (major == 2 && minor >= kzvcpLandRecordMinor) ||
+                        a.GetMode() == ZVArchive::Mode::Checksum;
+    if (!record) return;
+    mBoardingLocation.Visit(a);
+    mUnloadLocation.Visit(a);
+    uint32_t transport = mTransport != nullptr ? mTransport->mSerial : mTransportID;
+    a.U32("mTransport", transport);
+    a.I32("mTransportState", mTransportState);
+    uint8_t pending = IsRoutePending() || mRouteWasPending != 0 ? 1 : 0;
+    a.Bool("mRoutePending", pending);
+    const auto point = [&a](const char* x, const char* y, U2DPoint<long>& p) {
+        int32_t px = int32_t(p.x), py = int32_t(p.y);
+        a.I32(x, px);
+        a.I32(y, py);
+        if (a.IsReading()) p = U2DPoint<long>(px, py);
+    };
+    point("mCrossingPoint.mX", "mCrossingPoint.mY", mCrossingPoint);
+    point("mLandingPoint.mX", "mLandingPoint.mY", mLandingPoint);
+    uint32_t count = uint32_t(mBadUnloadPoints.size());
+    if (!a.Count("mBadUnloadPoints-Size", count, kzvcpMaxBadUnloadPoints, 12)) return;
+    if (a.IsReading()) mBadUnloadPoints.assign(count, ZVCPASGLBadUnloadPoint{});
+    for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+        ZVCPASGLBadUnloadPoint& b = mBadUnloadPoints[i];
+        a.I32("mBadUnloadPoints.mX", b.mX);
+        a.I32("mBadUnloadPoints.mY", b.mY);
+        a.U32("mBadUnloadPoints.mExpiry", b.mExpiry);
+    }
+    point("mAttackPoint.mX", "mAttackPoint.mY", mAttackPoint);
+    a.U32("mNextWallCheckTime", mNextWallCheckTime);
+    a.Bool("mKeepAirLiftable", mKeepAirLiftable);
+    if (a.IsReading() && !a.Failed()) {
+        if (mTransport != nullptr) mTransport->Dereference();
+        mTransport = nullptr;
+        mTransportID = transport;
+        mRouteWasPending = pending;
+    }
+}
+
+long ZVCPASGLand::RepairPointers()
+{
+    const long result = ZVCPAttackSubGroup::RepairPointers();
+    mBoardingLocation.RepairPointers();
+    mUnloadLocation.RepairPointers();
+    // A saved transport resolves only to a transport kind, which the game
+    // does not have yet: the id stays until then, no reference is taken.
+    if (mRouteWasPending != 0 && mMembers.empty()) mRouteWasPending = 0;
+    return result;
+}
+
+void ZVCPRegisterLandSubGroups()
+{
+    ZVCPSetSubGroupMaker(kzvcpSubGroupLand, [](ZVComputerPlayer* p, ZVCPAttackGroup* g, int32_t k) {
+        return static_cast<ZVCPAttackSubGroup*>(new ZVCPASGLand(p, g, k));
+    });
+}

@@ -1,0 +1,149 @@
+#pragma once
+// The land attack sub-group: the units of an attack group that move over
+// land. It collects its targets from the unit grid around the group (walls
+// apart), plans its long route over the path sub-sectors with the land
+// route planner, thins that route behind friendly gates, stops to attack a
+// wall, gate or blocking building standing in its way (the attack point)
+// and re-checks that obstacle every five seconds, and runs its own decision
+// table once per think (every 2.5 seconds, every half second while the
+// route is planned).
+//
+// A route that leaves the land the group can cross needs a transport
+// sub-group; until a transport kind exists, none is obtained: the route is
+// cut at the crossing and the task marked invalid.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+
+class ZVAIPathSubSector;
+class ZVAutoPathRequest;
+
+// A tile where unloading failed, remembered until its expiry.
+struct ZVCPASGLBadUnloadPoint {
+    int32_t mX = 0;
+    int32_t mY = 0;
+    uint32_t mExpiry = 0;
+    bool operator==(const ZVCPASGLBadUnloadPoint& o) const
+    {
+        return mX == o.mX && mY == o.mY && mExpiry == o.mExpiry;
+    }
+};
+
+inline constexpr uint32_t kzvcpMaxBadUnloadPoints = 256;
+// The first save minor whose land sub-groups carry their own record.
+inline constexpr uint32_t kzvcpLandRecordMinor = 51;
+
+class ZVCPASGLand : public ZVCPAttackSubGroup {
+public:
+    static constexpr int kWeightCount = 15;
+
+    ZVCPASGLand(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kindCode = kzvcpSubGroupLand);
+    ~ZVCPASGLand() override;
+
+    // ---- the base's operations ----
+    void GatherTargets(const U2DRectangle<long>& rectangle, int32_t argument) override;
+    // The long route from the group's position to the task's point.
+    void PlanKindMove() override;
+    // One think: targets, members, support, the decision table.
+    void SetShortDelay(uint32_t now) override;
+    void SetMode(int32_t mode, uint32_t now) override;
+    bool TestCondition(int32_t code, uint32_t now) override;
+    void StartTask(const ZVCPAGTask& task) override;
+    bool AdvanceTask(uint32_t now) override;
+    void Disband() override;
+    void GoToStagingLocation() override;
+    void MoveToTaskLocation(bool) override;
+    bool IsAttackLegDone(uint32_t now) override { return HasReachedTaskLocation(now); }
+    // The base's record, then (from 2.51 on, and in the checksum) the land
+    // record: the two transport locations, the transport's id, the transport
+    // state, whether a route search was running, the crossing and landing
+    // points, the bad unload points (at most 256), the attack point, the
+    // wall re-check time and the keep-air-liftable flag.
+    void Visit(ZVArchive& a, uint32_t major, uint32_t minor) override;
+    long RepairPointers() override;
+
+    // ---- land operations ----
+    // True with targets when the members are fewer than 1 per 25 primary
+    // targets.
+    bool IsOutnumbered() const;
+    // Every terrain kind the members all cross, and walls and gates.
+    void RecomputeMovementProfile();
+    // The computer player's land guard chances (0 without one): choke
+    // points, cliffs, anything on a foreign continent, towns.
+    float GetGuardChokePointsChance() const;
+    float GetGuardCliffChance() const;
+    float GetGuardAnythingForeignContinentChance() const;
+    float GetGuardTownChance() const;
+    bool CanReachLocation(const ZVCPILocation& location) const;
+    // Arrival at a kind-2 task's point.
+    bool HasReachedTaskLocation(uint32_t now);
+    // The units a re-form takes away; never every unit.
+    void SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out) const;
+    // The periodic support requests (the support time paces them).
+    void UseSpecialSupport(uint32_t now);
+    // Casts of the group's casters on targets; false (none is listed yet).
+    bool CastOnTargets();
+    // Units aboard one of the transport's units.
+    int32_t CountUnitsAboard() const;
+    void ReleaseTransport();
+    // Asks the attack group for a transport sub-group; false without one.
+    bool RequestTransport(const U2DPoint<long>& crossing);
+    void ClearBadUnloadPoints() { mBadUnloadPoints.clear(); }
+
+    // ---- route ----
+    void GetRouteCostWeights(const U2DPoint<long>& from, const U2DPoint<long>& to, float weights[kWeightCount]);
+    void PlanRoute(const U2DPoint<long>& from, const U2DPoint<long>& to);
+    void PlanRouteToTask();
+    // Builds the route points from a finished search and simplifies them.
+    bool ProcessRouteResult();
+    void SimplifyRoute();
+    void CancelRoute();
+    bool IsRoutePending() const;
+    // False when an obstacle at the attack point must be attacked first.
+    bool PlanAttackPoint();
+    bool IsSubSectorBlocked(const ZVAIPathSubSector* subSector) const;
+    // Whether the attack point still deserves attention.
+    bool CheckAttackPoint();
+    // The wall re-check: true keeps the group at the attack point.
+    bool RecheckWall(uint32_t now);
+    // Most members idle (condition 5006).
+    bool IsMostlyIdle() const;
+    // The group has left the task's point (more than 8 tiles away).
+    bool IsAwayFromTaskLocation();
+
+    std::vector<ZVCPASGLBadUnloadPoint> mBadUnloadPoints;
+    ZVCPILocation mBoardingLocation;
+    ZVCPILocation mUnloadLocation;
+    U2DPoint<long> mCrossingPoint;
+    U2DPoint<long> mLandingPoint;
+    U2DPoint<long> mAttackPoint;
+    // The transport sub-group (one reference), and its id until relinked.
+    ZVCPAttackSubGroup* mTransport = nullptr;
+    uint32_t mTransportID = 0;
+    int32_t mTransportState = 0;
+    uint32_t mNextWallCheckTime = 0;
+    uint8_t mKeepAirLiftable = 0;
+    // A group read with its route search running asks again at its first
+    // think.
+    uint8_t mRouteWasPending = 0;
+
+private:
+    bool ConnectionOpenEnd(const ZVAIPathSubSector* s) const;
+    bool IsPlainlyPassable(const ZVAIPathSubSector* s) const;
+    // The attack point from the connections of two neighbours, from the
+    // last; false when none gives one.
+    bool AttackPointFromConnections(const ZVAIPathSubSector* a, const ZVAIPathSubSector* b);
+    // A short search over sub-sectors with the wall avoider; the route's
+    // sub-sectors from the start.
+    bool SearchAvoidingWalls(const U2DPoint<long>& from, const U2DPoint<long>& to,
+                             std::vector<const ZVAIPathSubSector*>& route) const;
+    void MoveMembersTo(const U2DPoint<long>& point);
+
+    ZVAutoPathRequest* mRouteRequest = nullptr;
+};
+
+// Installs the land kind's maker in the sub-group factory.
+void ZVCPRegisterLandSubGroups();
