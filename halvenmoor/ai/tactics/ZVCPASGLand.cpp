@@ -340,8 +340,9 @@ void ZVCPASGLand::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
 long ZVCPASGLand::RepairPointers()
 {
     const long result = ZVCPAttackSubGroup::RepairPointers();
-    mBoardingLocation.RepairPointers();
-    mUnloadLocation.RepairPointers();
+    // The two transport locations keep their saved regions: finding them
+    // again from the points could give a cleared location a region and the
+    // reloaded game another checksum than the unbroken one.
     // A saved transport resolves only to a transport kind, which the game
     // does not have yet: the id stays until then, no reference is taken.
     if (mRouteWasPending != 0 && mMembers.empty()) mRouteWasPending = 0;

@@ -218,9 +218,12 @@ bool ZVCPASGLand::TestCondition(int32_t code, uint32_t now)
         return DistanceSquared(here, mAssemblyPoint.mPoint) <= kAwayDistanceSquared;
     }
     case 1004: return ProcessRouteResult();
-    case 1005: return !mRoute.empty() && gAIContinentManager.GetWidth() > 0 && mRoute.front().mX >= 0 &&
-                      mRoute.front().mY >= 0 && mRoute.front().mX < gAIContinentManager.GetWidth() &&
-                      mRoute.front().mY < gAIContinentManager.GetWidth();
+    case 1005: {
+        // The route point just taken (the next route location) is a tile.
+        const U2DPoint<long>& p = mStagingLocation.mPoint;
+        return p != U2DPoint<long>() && p.x >= 0 && p.y >= 0 && p.x < gAIContinentManager.GetWidth() &&
+               p.y < gAIContinentManager.GetWidth();
+    }
     case 1006: return IsMostlyIdle();
     case 1007: return !PlanAttackPoint();
     case 1018: return IsAwayFromTaskLocation();
