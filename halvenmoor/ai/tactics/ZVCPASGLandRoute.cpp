@@ -136,8 +136,9 @@ void ZVCPASGLand::PlanRoute(const U2DPoint<long>& from, const U2DPoint<long>& to
     CancelRoute();
     const RTSPlayer* own = static_cast<const RTSPlayer*>(GetPlayer());
     const int32_t player = own != nullptr ? int32_t(own->GetPlayerIndex()) : 0;
+    const int32_t target = mTask.mTargetPlayer != 0 ? int32_t(mTask.mTargetPlayer) : -1;
     auto* planner = new ZVAIGPGModifierLandAttackSubGroupRoutePlanner(
-        player, int32_t(mTask.mTargetPlayer), gAIContinentManager.GetRegionIDAt(from.x, from.y),
+        player, target, gAIContinentManager.GetRegionIDAt(from.x, from.y),
         gAIContinentManager.GetRegionIDAt(to.x, to.y), W[5] == 0.0f, W);
     mRouteRequest = gPathManager.CreateAutoPathRequest(player, from, to, kinds, -1, false, planner);
     if (mCountOrder) mCountOrder();
@@ -338,7 +339,8 @@ bool ZVCPASGLand::SearchAvoidingWalls(const U2DPoint<long>& from, const U2DPoint
     if (mPassability[kzvPathOpenWater] != 0) W[2] = 0.0f;
     const RTSPlayer* own = static_cast<const RTSPlayer*>(GetPlayer());
     const int32_t player = own != nullptr ? int32_t(own->GetPlayerIndex()) : 0;
-    auto* avoider = new ZVAIGPGModifierLandWallAvoider(player, int32_t(mTask.mTargetPlayer), W);
+    auto* avoider =
+        new ZVAIGPGModifierLandWallAvoider(player, mTask.mTargetPlayer != 0 ? int32_t(mTask.mTargetPlayer) : -1, W);
     ZVAutoPathRequest* request = gPathManager.CreateAutoPathRequest(player, from, to, kinds, -1, true, avoider);
     avoider->Dereference();
     if (request == nullptr) return false;

@@ -70,46 +70,83 @@ TEST_F(LandPlanners, TheWallAvoiderDoublesIntoWallsAndOnceMoreAlongWallLinks)
     avoider->Dereference();
 }
 
-TEST_F(LandPlanners, ThePlannerScalesTerrainAndChargesGatesAndWallsByTheirWeights)
+TEST_F(LandPlanners, ThePlannerScalesTerrainAndChargesGatesAndWallsByTheirFactors)
 {
     ZVAIPathSubSector& land = Sub(1, 0, 0);
+    ZVAIPathSubSector& inside = Sub(1, 0, 0);
     ZVAIPathSubSector& forest = Sub(4, 1, 0);
     ZVAIPathSubSector& water = Sub(2, 1, 0);
     ZVAIPathSubSector& shallow = Sub(9, 1, 0);
     ZVAIPathSubSector& nine = Sub(3, 1, 1);
     ZVAIPathSubSector& gate = Sub(14, 1, 0);
     ZVAIPathSubSector& wall = Sub(13, 1, 0);
+    ZVAIPathSubSector& pastWall = Sub(1, 1, 1);
+    ZVAIPathSubSector& pastGate = Sub(1, 0, 1);
+    Link(land, pastWall, &wall, &pastWall);
+    Link(land, pastGate, &land, &gate);
     struct Case {
-        float weights[3];  // 0, 1, 5
-        float gateWeight, wallWeight;
+        float forest, water, nine, gate, wall;
         const ZVAIPathSubSector* to;
         uint32_t cost;
     };
     const Case cases[] = {
-        {{1, 1, 1}, 1, 1, &land, 1},  // one sector: 1
-        {{1, 1, 1}, 1, 1, &forest, 10},
-        {{0.5f, 1, 1}, 1, 1, &forest, 5},
-        {{1, 0.02f, 1}, 1, 1, &water, 1},  // 0.2 rounds to the least cost
-        {{1, 0.5f, 1}, 1, 1, &shallow, 5},
-        {{1, 1, 0.5f}, 1, 1, &nine, 7},    // 14 x 0.5
-        {{1, 1, 1}, 0.1f, 1, &gate, 90},   // 10 + 800 x 0.1
-        {{1, 1, 1}, 1, 0.02f, &wall, 25},  // 10 + 750 x 0.02 (a wall without owner)
+        {1, 1, 1, 1, 1, &inside, 10},  // one sector starts at 10 too
+        {1, 1, 1, 1, 1, &forest, 10},
+        {0.5f, 1, 1, 1, 1, &forest, 5},
+        {1, 0.02f, 1, 1, 1, &water, 1},  // 0.2 raised to 1
+        {1, 0.5f, 1, 1, 1, &shallow, 5},
+        {1, 1, 0.5f, 1, 1, &nine, 7},     // 14 x 0.5
+        {1, 1, 1, 1, 1, &gate, 810},      // 10 + 800
+        {1, 1, 1, 0.1f, 1, &gate, 90},    // 10 + 800 x 0.1
+        {1, 1, 1, 1, 0.02f, &wall, 25},   // 10 + 750 x 0.02
+        {1, 1, 1, 1, 1, &pastWall, 764},  // a diagonal passage by a wall
+        {1, 1, 1, 0.5f, 1, &pastGate, 410},
     };
     for (const Case& c : cases) {
         float w[ZVAIGPGModiferUseInfluenceCostsBase::kFactorCount];
         Ones(w);
-        w[0] = c.weights[0];
-        w[1] = c.weights[1];
-        w[5] = c.weights[2];
-        w[2] = c.gateWeight;
-        w[3] = c.wallWeight;
+        w[0] = c.forest;
+        w[1] = c.water;
+        w[5] = c.nine;
+        w[2] = c.gate;
+        w[3] = c.wall;
         w[4] = 0.0f;
-        auto* planner = new ZVAIGPGModifierLandAttackSubGroupRoutePlanner(2, 3, 4, 5, true, w);
-        EXPECT_EQ(planner->GetStartRegion(), 4);
-        EXPECT_EQ(planner->GetEndRegion(), 5);
-        EXPECT_TRUE(planner->IsRestricted());
+        auto* planner = new ZVAIGPGModifierLandAttackSubGroupRoutePlanner(2, -1, 4, 5, false, w);
+        EXPECT_EQ(planner->GetAllowedContinentA(), 4);
+        EXPECT_EQ(planner->GetAllowedContinentB(), 5);
+        EXPECT_FALSE(planner->IgnoresContinents());
         EXPECT_EQ(planner->GetEdgeCost(&land, c.to), c.cost) << "kind " << c.to->mKind;
         planner->Dereference();
+    }
+}
+
+TEST_F(LandPlanners, TheInfluenceSurchargeIsRaisedToTheNextWholeCost)
+{
+    struct Case {
+        double p;
+        uint32_t ceil;
+    };
+    const Case cases[] = {{0.2, 1}, {1.85, 2}, {2.0, 2}, {2.5, 3}, {7.4, 8}, {0.0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(ZVAIGPGModifierLandAttackSubGroupRoutePlanner::CeilOf(c.p), c.ceil) << c.p;
+    // Without a target, the influence read is 1: the land planner adds
+    // ceil(1.85 x factor 4), the others ceil(factor 4).
+    float w[ZVAIGPGModiferUseInfluenceCostsBase::kFactorCount];
+    Ones(w);
+    ZVAIPathSubSector& a = Sub(1, 0, 0);
+    ZVAIPathSubSector& beside = Sub(1, 0, 1);
+    ZVAIPathSubSector& across = Sub(1, 1, 1);
+    auto* land = new ZVAIGPGModifierLandAttackSubGroupRoutePlanner(2, -1, 0, 0, true, w);
+    EXPECT_EQ(land->GetEdgeCost(&a, &beside), 12u);
+    land->Dereference();
+    auto* sea = new ZVAIGPGModifierSeaRoutePlanner(2, -1, w);
+    auto* helicopter = new ZVAIGPGModifierHelicopterAttackSubGroupRoutePlanner(2, -1, w);
+    auto* airplane = new ZVAIGPGModifierAirplaneAttackSubGroupRoutePlanner(2, -1, w);
+    for (ZVAIGPGModiferUseInfluenceCostsBase* p : {static_cast<ZVAIGPGModiferUseInfluenceCostsBase*>(sea),
+                                                   static_cast<ZVAIGPGModiferUseInfluenceCostsBase*>(helicopter),
+                                                   static_cast<ZVAIGPGModiferUseInfluenceCostsBase*>(airplane)}) {
+        EXPECT_EQ(p->GetEdgeCost(&a, &beside), 11u);
+        EXPECT_EQ(p->GetEdgeCost(&a, &across), 15u);
+        p->Dereference();
     }
 }
 
