@@ -5,7 +5,7 @@
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
-#include "halvenmoor/ai/tactics/ZVCPASGLand.h"
+#include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/network/NEWire.h"
@@ -57,8 +57,10 @@ void InstallScenarioComputerPlayers()
 void ZVInstallComputerPlayerServices(ZVWorld& world)
 {
     InstallScenarioComputerPlayers();
-    // The attack groups' land units go into land sub-groups.
+    // The attack groups' land units and helicopters go into their kinds'
+    // sub-groups.
     ZVCPRegisterLandSubGroups();
+    ZVCPRegisterHelicopterSubGroups();
     ZVCPServices& services = ZVGetComputerPlayerServices();
     ZVWorld* game = &world;
     services.mGameOptions = [game] {
@@ -116,7 +118,8 @@ void ZVRemoveComputerPlayerServices()
 {
     ZVGetScenarioComputerPlayers() = ZVSMComputerPlayers{};
     ZVGetComputerPlayerServices() = ZVCPServices{};
-    ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
+    for (int32_t kind : {kzvcpSubGroupLand, kzvcpSubGroupHelicopter, kzvcpSubGroupSecondHelicopter})
+        ZVCPSetSubGroupMaker(kind, {});
     ZVGetWallOrders() = ZVCPWallOrders{};
     ZVGetDropOffHooks().mGatherBonus = nullptr;
     ZVGetDropOffHooks().mNoteDropOff = nullptr;

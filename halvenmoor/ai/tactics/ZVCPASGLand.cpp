@@ -61,15 +61,14 @@ ZVCPASGLand::~ZVCPASGLand()
 
 // ---- targets ----
 
-void ZVCPASGLand::GatherTargets(const U2DRectangle<long>& r, int32_t)
+void ZVCPASGLand::CollectEnemiesInRectangle(const U2DRectangle<long>& r, std::vector<ZVComplexUnit*>& found) const
 {
-    ZVComputerPlayer* player = GetPlayer();
+    found.clear();
+    const ZVComputerPlayer* player = GetPlayer();
     const RTSPlayer* own = static_cast<const RTSPlayer*>(player);
     const bool hardest = player != nullptr && player->GetParameters().mDifficultyLevel == 2;
-    const ZVAIPathSubSector* attackSector = mAttackPoint == U2DPoint<long>() ? nullptr : SubSectorAt(mAttackPoint);
     // Every unit of the grid's cells over the rectangle, once each (a unit
     // with a larger footprint is listed in several cells).
-    std::vector<ZVComplexUnit*> found;
     const ZVUnitGrid& grid = ZVGetUnitGrid();
     const ZVUnitGridCells cells = grid.CellsOf(int32_t(r.top), int32_t(r.left), int32_t(r.right), int32_t(r.bottom));
     grid.VisitCells(cells, [&](int32_t, int32_t, const ZVUnitList& units) {
@@ -94,6 +93,13 @@ void ZVCPASGLand::GatherTargets(const U2DRectangle<long>& r, int32_t)
     found.erase(std::unique(found.begin(), found.end(),
                             [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() == b->GetID(); }),
                 found.end());
+}
+
+void ZVCPASGLand::GatherTargets(const U2DRectangle<long>& r, int32_t)
+{
+    const ZVAIPathSubSector* attackSector = mAttackPoint == U2DPoint<long>() ? nullptr : SubSectorAt(mAttackPoint);
+    std::vector<ZVComplexUnit*> found;
+    CollectEnemiesInRectangle(r, found);
     mPrimaryTargets.reserve(found.size());
     mSecondaryTargets.reserve(found.size());
     for (size_t i = found.size(); i-- > 0;) {
@@ -274,6 +280,13 @@ void ZVCPASGLand::MoveMembersTo(const U2DPoint<long>& point)
                                       false, false);
         if (!GiveGoal(m->GetUnit(), move, 0, kStateMove)) delete move;
     }
+}
+
+void ZVCPASGLand::AttackTarget(ZVCPAttackSubGroupUnit& member, ZVComplexUnit* target, const U2DPoint<long>& back,
+                               bool convert)
+{
+    if (member.GetUnit() != nullptr && member.GetUnit()->mHolder.Get() != nullptr) return;
+    ZVCPAttackSubGroup::AttackTarget(member, target, back, convert);
 }
 
 void ZVCPASGLand::GoToStagingLocation()

@@ -55,6 +55,9 @@ public:
     bool AdvanceTask(uint32_t now) override;
     void Disband() override;
     void GoToStagingLocation() override;
+    // A member carried inside a transport is left alone.
+    void AttackTarget(ZVCPAttackSubGroupUnit& member, ZVComplexUnit* target, const U2DPoint<long>& back,
+                      bool convert) override;
     void MoveToTaskLocation(bool) override;
     bool IsAttackLegDone(uint32_t now) override { return HasReachedTaskLocation(now); }
     // The base's record, then (from 2.51 on, and in the checksum) the land
@@ -68,20 +71,20 @@ public:
     // ---- land operations ----
     // True with targets when the members are fewer than 1 per 25 primary
     // targets.
-    bool IsOutnumbered() const;
+    virtual bool IsOutnumbered() const;
     // Every terrain kind the members all cross, and walls and gates.
     void RecomputeMovementProfile();
     // The computer player's land guard chances (0 without one): choke
     // points, cliffs, anything on a foreign continent, towns.
-    float GetGuardChokePointsChance() const;
-    float GetGuardCliffChance() const;
-    float GetGuardAnythingForeignContinentChance() const;
-    float GetGuardTownChance() const;
-    bool CanReachLocation(const ZVCPILocation& location) const;
+    virtual float GetGuardChokePointsChance() const;
+    virtual float GetGuardCliffChance() const;
+    virtual float GetGuardAnythingForeignContinentChance() const;
+    virtual float GetGuardTownChance() const;
+    virtual bool CanReachLocation(const ZVCPILocation& location) const;
     // Arrival at a kind-2 task's point.
     bool HasReachedTaskLocation(uint32_t now);
     // The units a re-form takes away; never every unit.
-    void SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out) const;
+    virtual void SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out) const;
     // The periodic support requests (the support time paces them).
     void UseSpecialSupport(uint32_t now);
     // Casts of the group's casters on targets; false (none is listed yet).
@@ -94,12 +97,12 @@ public:
     void ClearBadUnloadPoints() { mBadUnloadPoints.clear(); }
 
     // ---- route ----
-    void GetRouteCostWeights(const U2DPoint<long>& from, const U2DPoint<long>& to, float weights[kWeightCount]);
-    void PlanRoute(const U2DPoint<long>& from, const U2DPoint<long>& to);
+    virtual void GetRouteCostWeights(const U2DPoint<long>& from, const U2DPoint<long>& to, float weights[kWeightCount]);
+    virtual void PlanRoute(const U2DPoint<long>& from, const U2DPoint<long>& to);
     void PlanRouteToTask();
     // Builds the route points from a finished search and simplifies them.
     bool ProcessRouteResult();
-    void SimplifyRoute();
+    virtual void SimplifyRoute();
     void CancelRoute();
     bool IsRoutePending() const;
     // False when an obstacle at the attack point must be attacked first.
@@ -129,6 +132,18 @@ public:
     // A group read with its route search running asks again at its first
     // think.
     uint8_t mRouteWasPending = 0;
+
+protected:
+    // The live enemies in the rectangle the player may aim at (seen, or on
+    // the hardest level), once each, by unit id.
+    void CollectEnemiesInRectangle(const U2DRectangle<long>& rectangle, std::vector<ZVComplexUnit*>& found) const;
+    // The planning player of a route search, and its target (-1: none).
+    int32_t PlannerPlayer() const;
+    int32_t RouteTargetPlayer() const;
+    // Drops the route and any running search, then asks for the route with
+    // the kinds and planner (whose reference it takes over).
+    void StartRouteRequest(const U2DPoint<long>& from, const U2DPoint<long>& to, const uint8_t* kinds,
+                           class ZVAIGraphPathGoalModifierBase* planner);
 
 private:
     bool ConnectionOpenEnd(const ZVAIPathSubSector* s) const;

@@ -132,15 +132,29 @@ void ZVCPASGLand::PlanRoute(const U2DPoint<long>& from, const U2DPoint<long>& to
         for (int k : {2, 7, 8, 9, 10, 11}) kinds[k] = 1;
     if (W[5] != 1.0f) kinds[3] = 1;
     if (W[0] != 1.0f) kinds[4] = 1;
+    auto* planner = new ZVAIGPGModifierLandAttackSubGroupRoutePlanner(
+        PlannerPlayer(), RouteTargetPlayer(), gAIContinentManager.GetRegionIDAt(from.x, from.y),
+        gAIContinentManager.GetRegionIDAt(to.x, to.y), W[5] == 0.0f, W);
+    StartRouteRequest(from, to, kinds, planner);
+}
+
+int32_t ZVCPASGLand::PlannerPlayer() const
+{
+    const RTSPlayer* own = static_cast<const RTSPlayer*>(GetPlayer());
+    return own != nullptr ? int32_t(own->GetPlayerIndex()) : 0;
+}
+
+int32_t ZVCPASGLand::RouteTargetPlayer() const
+{
+    return mTask.mTargetPlayer != 0 ? int32_t(mTask.mTargetPlayer) : -1;
+}
+
+void ZVCPASGLand::StartRouteRequest(const U2DPoint<long>& from, const U2DPoint<long>& to, const uint8_t* kinds,
+                                    ZVAIGraphPathGoalModifierBase* planner)
+{
     mRoute.clear();
     CancelRoute();
-    const RTSPlayer* own = static_cast<const RTSPlayer*>(GetPlayer());
-    const int32_t player = own != nullptr ? int32_t(own->GetPlayerIndex()) : 0;
-    const int32_t target = mTask.mTargetPlayer != 0 ? int32_t(mTask.mTargetPlayer) : -1;
-    auto* planner = new ZVAIGPGModifierLandAttackSubGroupRoutePlanner(
-        player, target, gAIContinentManager.GetRegionIDAt(from.x, from.y),
-        gAIContinentManager.GetRegionIDAt(to.x, to.y), W[5] == 0.0f, W);
-    mRouteRequest = gPathManager.CreateAutoPathRequest(player, from, to, kinds, -1, false, planner);
+    mRouteRequest = gPathManager.CreateAutoPathRequest(PlannerPlayer(), from, to, kinds, -1, false, planner);
     if (mCountOrder) mCountOrder();
     planner->Dereference();
 }
@@ -337,11 +351,8 @@ bool ZVCPASGLand::SearchAvoidingWalls(const U2DPoint<long>& from, const U2DPoint
     float W[kWeightCount];
     for (float& w : W) w = 1.0f;
     if (mPassability[kzvPathOpenWater] != 0) W[2] = 0.0f;
-    const RTSPlayer* own = static_cast<const RTSPlayer*>(GetPlayer());
-    const int32_t player = own != nullptr ? int32_t(own->GetPlayerIndex()) : 0;
-    auto* avoider =
-        new ZVAIGPGModifierLandWallAvoider(player, mTask.mTargetPlayer != 0 ? int32_t(mTask.mTargetPlayer) : -1, W);
-    ZVAutoPathRequest* request = gPathManager.CreateAutoPathRequest(player, from, to, kinds, -1, true, avoider);
+    auto* avoider = new ZVAIGPGModifierLandWallAvoider(PlannerPlayer(), RouteTargetPlayer(), W);
+    ZVAutoPathRequest* request = gPathManager.CreateAutoPathRequest(PlannerPlayer(), from, to, kinds, -1, true, avoider);
     avoider->Dereference();
     if (request == nullptr) return false;
     if (!request->mDone) gPathManager.FinishAutoRequestSearch(request);

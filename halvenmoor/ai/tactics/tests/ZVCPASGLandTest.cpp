@@ -6,6 +6,7 @@
 #include <set>
 
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
+#include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
 #include "halvenmoor/ai/tactics/ZVCPASGLand.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
@@ -571,6 +572,76 @@ TEST_F(Land, TheFactoryMakesLandSubGroupsOnceRegistered)
     EXPECT_NE(dynamic_cast<ZVCPASGLand*>(made), nullptr);
     mSubGroups.push_back(made);
     ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
+}
+
+// ---- helicopters ----
+
+TEST_F(Land, HelicoptersReachEverywhereAreNeverOutnumberedAndWeighNoTerrain)
+{
+    ZVCPASGHelicopter& none = NewLand<ZVCPASGHelicopter>();
+    ZVCPILocation nowhere;
+    nowhere.mPoint = {-5, -5};
+    EXPECT_TRUE(none.CanReachLocation(nowhere));
+    mPlayer->GetParameters().mGuardCliffLandPercentChance = 0.4f;
+    EXPECT_FLOAT_EQ(none.GetGuardCliffChance(), 0.46f);
+    EXPECT_EQ(none.GetGuardAnythingForeignContinentChance(), 1.0f);
+    ZVCPASGHelicopter& s = NewLand<ZVCPASGHelicopter>(1);
+    for (uint32_t i = 0; i < 26; ++i) s.mPrimaryTargets.push_back({1000 + i, 0, 0});
+    EXPECT_FALSE(s.IsOutnumbered());
+    float w[ZVCPASGLand::kWeightCount];
+    s.GetRouteCostWeights({10, 10}, {20, 10}, w);
+    for (float f : w) EXPECT_EQ(f, 0.0f);
+    std::vector<ZVComplexUnit*> split;
+    s.mSplitMode = 11;
+    s.SelectUnitsToSplit(split);
+    EXPECT_TRUE(split.empty());
+}
+
+TEST_F(Land, HelicoptersAimAtWallsAsAtAnyEnemyAndKeepEveryRoutePoint)
+{
+    ZVCPASGHelicopter& s = NewLand<ZVCPASGHelicopter>(2);
+    ZVComplexUnit* wall = AddEnemy(kTower, 15, 10);
+    ZVComplexUnit* soldier = AddEnemy(kSoldier, 12, 10);
+    for (ZVComplexUnit* u : {wall, soldier}) ZVGetUnitGrid().AddUnit(*u);
+    ZVUnitClass* wallClass = ZVGetUnitClass(kTower);
+    wallClass->mClassFlags.Set(26);
+    s.ScanForTargets(1);
+    wallClass->mClassFlags.Clear(26);
+    std::vector<uint32_t> primary;
+    for (const ZVCPASTargetUnit& t : s.mPrimaryTargets) primary.push_back(t.mUnitID);
+    EXPECT_EQ(primary, (std::vector<uint32_t>{soldier->GetID(), wall->GetID()}));
+    EXPECT_TRUE(s.mSecondaryTargets.empty());
+    s.mRoute = {{11, 10, kzvPathOpenLand}, {12, 10, kzvPathOpenLand}, {13, 10, kzvPathOpenLand}};
+    s.SimplifyRoute();
+    EXPECT_EQ(s.mRoute.size(), 3u);
+}
+
+TEST_F(Land, HelicoptersPlanTheirRouteAndWalkIt)
+{
+    ZVCPASGHelicopter& s = NewLand<ZVCPASGHelicopter>(2);
+    s.RecomputeMovementProfile();
+    s.StartTask(AttackTask(40, 30));
+    uint32_t now = 1000;
+    for (int step = 0; step < 12 && s.mMode != 2001; ++step) {
+        s.SetShortDelay(now);
+        for (int i = 0; i < 50; ++i) gPathManager.Update();
+        now = s.mShortDelayEnd;
+    }
+    EXPECT_EQ(s.mMode, 2001);
+    EXPECT_TRUE(s.mTask.mValid);
+}
+
+TEST_F(Land, TheFactoryMakesHelicopterSubGroupsOfBothKindsOnceRegistered)
+{
+    ZVCPRegisterHelicopterSubGroups();
+    for (int32_t kind : {kzvcpSubGroupHelicopter, kzvcpSubGroupSecondHelicopter}) {
+        ZVCPAttackSubGroup* made = ZVCPCreateSubGroup(mPlayer.get(), nullptr, kind);
+        ASSERT_NE(made, nullptr);
+        EXPECT_NE(dynamic_cast<ZVCPASGHelicopter*>(made), nullptr);
+        EXPECT_EQ(made->mKindCode, kind);
+        mSubGroups.push_back(made);
+        ZVCPSetSubGroupMaker(kind, {});
+    }
 }
 
 } // namespace
