@@ -13,6 +13,7 @@
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVInfluenceTable.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -320,8 +321,25 @@ void ZVCPASGLand::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
     uint32_t transport = mTransport != nullptr ? mTransport->mSerial : mTransportID;
     a.U32("mTransport", transport);
     a.I32("mTransportState", mTransportState);
-    uint8_t pending = IsRoutePending() || mRouteWasPending != 0 ? 1 : 0;
-    a.Bool("mRoutePending", pending);
+    // The route search: 0 none, 1 running (asked for again after a load),
+    // 2 finished but not yet taken, its points following, so that a reload
+    // takes the same route at the same think.
+    uint8_t pending = IsRoutePending() || mRouteWasPending != 0 ? 1 : mRouteRequest != nullptr ? 2 : 0;
+    a.U8("mRoutePending", pending);
+    if (a.IsReading() && pending > 2) a.Fail();
+    std::vector<U2DPoint<long>> finished;
+    if (pending == 2) {
+        if (!a.IsReading()) finished = mRouteRequest->mRoute;
+        uint32_t points = uint32_t(finished.size());
+        if (!a.Count("mRouteResult-Size", points, kzvcpMaxRoutePoints, 8)) return;
+        if (a.IsReading()) finished.assign(points, U2DPoint<long>());
+        for (U2DPoint<long>& p : finished) {
+            int32_t x = int32_t(p.x), y = int32_t(p.y);
+            a.I32("mRouteResult.mX", x);
+            a.I32("mRouteResult.mY", y);
+            p = U2DPoint<long>(x, y);
+        }
+    }
     const auto point = [&a](const char* x, const char* y, U2DPoint<long>& p) {
         int32_t px = int32_t(p.x), py = int32_t(p.y);
         a.I32(x, px);
@@ -346,7 +364,13 @@ void ZVCPASGLand::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
         if (mTransport != nullptr) mTransport->Dereference();
         mTransport = nullptr;
         mTransportID = transport;
-        mRouteWasPending = pending;
+        mRouteWasPending = pending == 1 ? 1 : 0;
+        CancelRoute();
+        if (pending == 2) {
+            mRouteRequest = new ZVAutoPathRequest();
+            mRouteRequest->mRoute = std::move(finished);
+            mRouteRequest->mDone = true;
+        }
     }
 }
 

@@ -5,7 +5,11 @@
 
 #include <set>
 
+#include "corvane/util/ESChecksum.h"
+#include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
 #include "halvenmoor/ai/tactics/ZVCPASGLand.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
@@ -641,6 +645,184 @@ TEST_F(Land, TheFactoryMakesHelicopterSubGroupsOfBothKindsOnceRegistered)
         EXPECT_EQ(made->mKindCode, kind);
         mSubGroups.push_back(made);
         ZVCPSetSubGroupMaker(kind, {});
+    }
+}
+
+// ---- obstacles on the way ----
+
+// A wall piece of the enemy standing on the centre of a sub-sector the test
+// makes a wall sub-sector.
+class LandWall : public Land {
+protected:
+    void SetUp() override
+    {
+        Land::SetUp();
+        if (HasFatalFailure()) return;
+        mWallSector = gAIContinentManager.GetPathSubSectorAt(30, 10);
+        ASSERT_NE(mWallSector, nullptr);
+        ASSERT_NE(mWallSector, gAIContinentManager.GetPathSubSectorAt(10, 10));
+        mKind = mWallSector->mKind;
+        mWallSector->mKind = kzvPathWalls;
+        ZVGetUnitClass(kTower)->mClassFlags.Set(26);
+        mWall = AddEnemy(kTower, int32_t(mWallSector->mCentre.x), int32_t(mWallSector->mCentre.y));
+        ZVGetUnitGrid().AddUnit(*mWall);
+    }
+    void TearDown() override
+    {
+        if (mWallSector != nullptr) mWallSector->mKind = mKind;
+        ZVGetUnitClass(kTower)->mClassFlags.Clear(26);
+        Land::TearDown();
+    }
+    ZVAIPathSubSector* mWallSector = nullptr;
+    int32_t mKind = 0;
+    ZVComplexUnit* mWall = nullptr;
+};
+
+TEST_F(LandWall, AHostileWallOnTheWayStopsTheGroupAtItUntilItFalls)
+{
+    ZVCPASGLand& s = NewLand(3, 10.0f, 10.0f);
+    s.RecomputeMovementProfile();
+    s.StartTask(AttackTask(40, 10));
+    EXPECT_TRUE(s.IsSubSectorBlocked(mWallSector));
+    s.mRoute.push_back({int32_t(mWallSector->mCentre.x), int32_t(mWallSector->mCentre.y), kzvPathWalls});
+    // Far from the group (beyond its sight range of 13): it goes on.
+    EXPECT_TRUE(s.PlanAttackPoint());
+    EXPECT_EQ(s.mAttackPoint, mWallSector->mCentre);
+    // Near enough: it stops to attack the wall.
+    s.mScanRadius = 20;
+    EXPECT_FALSE(s.PlanAttackPoint());
+    EXPECT_TRUE(s.TestCondition(1007, 0));
+    // The wall is the attack point's target and a member can attack it.
+    s.mMode = 2002;
+    s.ScanForTargets(1);
+    ASSERT_FALSE(s.mPrimaryTargets.empty());
+    EXPECT_EQ(s.mPrimaryTargets.front().mUnitID, mWall->GetID());
+    EXPECT_TRUE(s.CheckAttackPoint());
+    // A friend's wall blocks nothing.
+    const int32_t stance = mPlayer->GetStance(mEnemy->GetPlayerNumber());
+    ASSERT_NE(stance, 0);
+    mPlayer->SetDiplomaticStance(mEnemy->GetPlayerNumber(), 0);
+    EXPECT_FALSE(s.IsSubSectorBlocked(mWallSector));
+    mPlayer->SetDiplomaticStance(mEnemy->GetPlayerNumber(), stance);
+    // Once it falls the group goes on.
+    mWall->mHitPoints = 0;
+    EXPECT_FALSE(s.IsSubSectorBlocked(mWallSector));
+    s.mAttackPoint = U2DPoint<long>();
+    EXPECT_TRUE(s.PlanAttackPoint());
+    s.mAttackPoint = mWallSector->mCentre;
+    s.ScanForTargets(1);
+    EXPECT_FALSE(s.CheckAttackPoint());
+}
+
+// ---- in the computer player's attack group ----
+
+class LandInGroup : public Land {
+protected:
+    void SetUp() override
+    {
+        Land::SetUp();
+        if (HasFatalFailure()) return;
+        ZVCPRegisterLandSubGroups();
+        for (int i = 0; i < 4; ++i) mOwn.push_back(Add(kSoldier, float(8 + i), 10.0f)->GetID());
+        for (int i = 0; i < 3; ++i) ZVGetUnitGrid().AddUnit(*AddEnemy(kSoldier, 38 + i, 30));
+    }
+    void TearDown() override
+    {
+        Cmd().DiscardAllGroups();
+        ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
+        Land::TearDown();
+    }
+    ZVCPAttackCommander& Cmd() { return mPlayer->GetCombatManager().GetAttackCommander(); }
+    ZVCPAttackGroup* Launch()
+    {
+        Cmd().GetPeers().mSelectUnits = [this](const ZVCPAGTask&, const ZVCPCombatStrategy&,
+                                               std::vector<uint32_t>& out) { out = mOwn; };
+        return Cmd().CreateAttackGroup(AttackTask(40, 30), 0);
+    }
+    uint32_t Sum()
+    {
+        ESChecksum sum(false);
+        Cmd().GetChecksum(sum);
+        return uint32_t(sum.GetTotalChecksum());
+    }
+    std::vector<uint8_t> SaveAll()
+    {
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        Cmd().Visit(w, kMajor, kLandMinor);
+        EXPECT_EQ(w.Result(), 0);
+        return bytes;
+    }
+    // The checksums and land modes of the steps from..to.
+    std::vector<std::pair<uint32_t, int32_t>> Run(uint32_t from, uint32_t to)
+    {
+        std::vector<std::pair<uint32_t, int32_t>> out;
+        for (mTime = from; mTime <= to; mTime += 500) {
+            Cmd().Update(mTime);
+            gPathManager.Update();
+            const ZVCPAttackGroup* g = Cmd().GetGroups().empty() ? nullptr : Cmd().GetGroups()[0].get();
+            const int32_t mode = g != nullptr && !g->GetSubGroups().empty() ? g->GetSubGroups()[0]->mMode : -1;
+            out.push_back({Sum(), mode});
+        }
+        return out;
+    }
+    std::vector<uint32_t> mOwn;
+};
+
+TEST_F(LandInGroup, TheGroupsLandUnitsFormALandSubGroupThatSetsOutForTheTask)
+{
+    ZVCPAttackGroup* group = Launch();
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetSubGroups().size(), 1u);
+    const auto* land = dynamic_cast<const ZVCPASGLand*>(group->GetSubGroups()[0]);
+    ASSERT_NE(land, nullptr);
+    EXPECT_EQ(land->GetMembers().size(), 4u);
+    const auto steps = Run(1000, 12000);
+    std::vector<int32_t> modes;
+    for (const auto& [sum, mode] : steps)
+        if (modes.empty() || modes.back() != mode) modes.push_back(mode);
+    ASSERT_GE(modes.size(), 3u);
+    EXPECT_NE(std::find(modes.begin(), modes.end(), 2000), modes.end());
+    EXPECT_NE(std::find(modes.begin(), modes.end(), 2001), modes.end());
+}
+
+TEST_F(LandInGroup, ASaveAtEachModeOfTheWayGoesOnAsTheUnbrokenRun)
+{
+    ASSERT_NE(Launch(), nullptr);
+    const auto steps = Run(1000, 12000);
+    // Every step whose mode is new is a save point.
+    std::vector<uint32_t> savePoints;
+    for (size_t i = 1; i < steps.size(); ++i)
+        if (steps[i].second != steps[i - 1].second) savePoints.push_back(1000 + uint32_t(i) * 500);
+    ASSERT_FALSE(savePoints.empty());
+    for (uint32_t at : savePoints) {
+        SCOPED_TRACE(at);
+        Cmd().DiscardAllGroups();
+        gPathManager.Reset();
+        ASSERT_NE(Launch(), nullptr);
+        Run(1000, at);
+        const auto* land = dynamic_cast<const ZVCPASGLand*>(Cmd().GetGroups()[0]->GetSubGroups()[0]);
+        ASSERT_NE(land, nullptr);
+        const bool searching = land->IsRoutePending();
+        const uint32_t atSave = Sum();
+        const std::vector<uint8_t> saved = SaveAll();
+        const auto unbroken = Run(at + 500, at + 4000);
+        ZVArchive r = ZVArchive::Reader(saved.data(), saved.size());
+        Cmd().Visit(r, kMajor, kLandMinor);
+        ASSERT_EQ(r.Result(), 0);
+        ASSERT_EQ(Cmd().Relink(), 0);
+        EXPECT_EQ(Sum(), atSave);
+        EXPECT_EQ(SaveAll(), saved);
+        land = dynamic_cast<const ZVCPASGLand*>(Cmd().GetGroups()[0]->GetSubGroups()[0]);
+        ASSERT_NE(land, nullptr);
+        EXPECT_EQ(land->mRouteWasPending, searching ? 1 : 0);
+        const auto again = Run(at + 500, at + 4000);
+        if (searching) {
+            // The route is asked for again: the group sets out all the same.
+            EXPECT_EQ(again.back().second, 2001) << "search at the save";
+        } else {
+            EXPECT_EQ(again, unbroken);
+        }
     }
 }
 
