@@ -21,6 +21,9 @@
 
 namespace {
 
+using zvcpland::DistanceSquared;
+using zvcpland::TileExists;
+
 constexpr float kOutnumberedRatio = 0.04f;
 constexpr uint32_t kWallClassFlag = 26;
 constexpr int32_t kGateClassKind = 25;
@@ -30,24 +33,32 @@ constexpr long kNearAttackPointSquared = 9;
 constexpr uint32_t kSupportInterval = 8000;
 
 
-long DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b)
-{
-    const long dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
-bool TileExists(const U2DPoint<long>& p)
-{
-    const long width = long(gAIContinentManager.GetWidth());
-    return p.x >= 0 && p.y >= 0 && p.x < width && p.y < width;
-}
-
 bool IsWall(const ZVUnitClass* c) { return c != nullptr && c->mClassFlags.Test(kWallClassFlag); }
 bool IsGate(const ZVUnitClass* c) { return c != nullptr && c->mKind == kGateClassKind; }
 
 ZVAIPathSubSector* SubSectorAt(const U2DPoint<long>& p) { return gAIContinentManager.GetPathSubSectorAt(p.x, p.y); }
 
 } // namespace
+
+long zvcpland::DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b)
+{
+    const long dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+bool zvcpland::TileExists(const U2DPoint<long>& p)
+{
+    const long width = long(gAIContinentManager.GetWidth());
+    return p.x >= 0 && p.y >= 0 && p.x < width && p.y < width;
+}
+
+bool ZVCPASGLand::IsHostile(const ZVComplexUnit& unit) const
+{
+    const ZVComputerPlayer* player = GetPlayer();
+    const RTSPlayer* owner = unit.GetOwner();
+    return player != nullptr && owner != nullptr && owner != static_cast<const RTSPlayer*>(player) &&
+           player->GetStance(owner->GetPlayerNumber()) != 0;
+}
 
 ZVCPASGLand::ZVCPASGLand(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kindCode)
     : ZVCPAttackSubGroup(player, group, kindCode)
@@ -80,8 +91,8 @@ void ZVCPASGLand::CollectEnemiesInRectangle(const U2DRectangle<long>& r, std::ve
             const bool inside = side <= 1 ? (x >= r.left && x <= r.right && y >= r.bottom && y <= r.top)
                                           : (x <= r.right && x + side - 1 >= r.left && y <= r.top && y + side - 1 >= r.bottom);
             if (!inside) continue;
+            if (!IsHostile(*u)) continue;
             const RTSPlayer* owner = u->GetOwner();
-            if (player == nullptr || owner == nullptr || player->GetStance(owner->GetPlayerNumber()) == 0) continue;
             if (mTask.mValid && mTask.mSubCode == 3 && mTask.mTargetPlayer != 0 &&
                 owner->GetPlayerNumber() != mTask.mTargetPlayer)
                 continue;

@@ -137,6 +137,8 @@ protected:
     // The live enemies in the rectangle the player may aim at (seen, or on
     // the hardest level), once each, by unit id.
     void CollectEnemiesInRectangle(const U2DRectangle<long>& rectangle, std::vector<ZVComplexUnit*>& found) const;
+    // Another player's unit the computer player is not at peace with.
+    bool IsHostile(const ZVComplexUnit& unit) const;
     // The planning player of a route search, and its target (-1: none).
     int32_t PlannerPlayer() const;
     int32_t RouteTargetPlayer() const;
@@ -159,6 +161,12 @@ private:
 
     ZVAutoPathRequest* mRouteRequest = nullptr;
 };
+
+namespace zvcpland {
+// The squared tile distance, and whether the map analysis has the tile.
+long DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b);
+bool TileExists(const U2DPoint<long>& p);
+} // namespace zvcpland
 
 // Installs the land kind's maker in the sub-group factory.
 void ZVCPRegisterLandSubGroups();

@@ -22,6 +22,9 @@
 
 namespace {
 
+using zvcpland::DistanceSquared;
+using zvcpland::TileExists;
+
 constexpr uint32_t kWallClassFlag = 26;
 constexpr int32_t kGateClassKind = 25;
 constexpr uint32_t kWallCheckInterval = 5000;
@@ -30,12 +33,6 @@ constexpr size_t kRecheckRoutePoints = 3;
 constexpr int32_t kRunLimit = 7;
 
 float Draw() { return float(ZVGetComputerPlayerServices().RandomUnit()); }
-
-bool TileExists(const U2DPoint<long>& p)
-{
-    const long width = long(gAIContinentManager.GetWidth());
-    return p.x >= 0 && p.y >= 0 && p.x < width && p.y < width;
-}
 
 bool IsWaterKind(int32_t kind) { return kind == 2 || (kind >= 7 && kind <= 11); }
 bool IsObstacleKind(int32_t kind) { return kind == kzvPathBuilding || kind == kzvPathWalls || kind == kzvPathGate; }
@@ -193,14 +190,10 @@ bool ZVCPASGLand::ProcessRouteResult()
 bool ZVCPASGLand::ConnectionOpenEnd(const ZVAIPathSubSector* s) const
 {
     if (s == nullptr || !IsObstacleKind(s->mKind)) return true;
-    const ZVComputerPlayer* player = GetPlayer();
-    const RTSPlayer* own = static_cast<const RTSPlayer*>(player);
     for (const ZVComplexUnit* u : UnitsOnTile(s->mCentre)) {
         const ZVUnitClass* c = u->GetClass();
         if (c == nullptr) continue;
-        const RTSPlayer* owner = u->GetOwner();
-        const bool hostile = owner != nullptr && owner != own && player != nullptr &&
-                             player->GetStance(owner->GetPlayerNumber()) != 0;
+        const bool hostile = IsHostile(*u);
         const bool wallOrGate = c->mClassFlags.Test(kWallClassFlag) || c->mKind == kGateClassKind;
         if (wallOrGate && !hostile) return false;
         if (c->IsBuilding() && !wallOrGate && hostile) return false;
@@ -296,15 +289,12 @@ void ZVCPASGLand::SimplifyRoute()
 bool ZVCPASGLand::IsSubSectorBlocked(const ZVAIPathSubSector* s) const
 {
     if (s == nullptr || !IsObstacleKind(s->mKind) || !TileExists(s->mCentre)) return false;
-    const ZVComputerPlayer* player = GetPlayer();
-    const RTSPlayer* own = static_cast<const RTSPlayer*>(player);
+    const RTSPlayer* own = static_cast<const RTSPlayer*>(GetPlayer());
     const ZVAITerrainView* map = gPathManager.GetTerrainView();
     for (const ZVComplexUnit* u : UnitsOnTile(s->mCentre)) {
         const ZVUnitClass* c = u->GetClass();
         if (c == nullptr) continue;
-        const RTSPlayer* owner = u->GetOwner();
-        const bool hostile = owner != nullptr && owner != own && player != nullptr &&
-                             player->GetStance(owner->GetPlayerNumber()) != 0;
+        const bool hostile = IsHostile(*u);
         if (c->mClassFlags.Test(kWallClassFlag)) {
             if (hostile) return true;
         } else if (c->mKind == kGateClassKind) {

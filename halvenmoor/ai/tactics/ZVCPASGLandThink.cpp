@@ -9,18 +9,15 @@
 
 namespace {
 
+using zvcpland::DistanceSquared;
+using zvcpland::TileExists;
+
 constexpr uint32_t kThinkInterval = 2500;
 constexpr uint32_t kRouteThinkInterval = 500;
 constexpr long kAwayDistanceSquared = 64;
 constexpr double kCastChance = 0.65;
 
 float Draw() { return float(ZVGetComputerPlayerServices().RandomUnit()); }
-
-long DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b)
-{
-    const long dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
 
 } // namespace
 
