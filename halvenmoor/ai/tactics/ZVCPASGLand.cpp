@@ -22,6 +22,7 @@
 namespace {
 
 using zvcpland::DistanceSquared;
+using zvcpland::IsHostile;
 using zvcpland::TileExists;
 
 constexpr float kOutnumberedRatio = 0.04f;
@@ -52,13 +53,15 @@ bool zvcpland::TileExists(const U2DPoint<long>& p)
     return p.x >= 0 && p.y >= 0 && p.x < width && p.y < width;
 }
 
-bool ZVCPASGLand::IsHostile(const ZVComplexUnit& unit) const
+bool zvcpland::IsHostile(const ZVCPAttackSubGroup& s, const ZVComplexUnit& unit)
 {
-    const ZVComputerPlayer* player = GetPlayer();
+    const ZVComputerPlayer* player = s.GetPlayer();
     const RTSPlayer* owner = unit.GetOwner();
     return player != nullptr && owner != nullptr && owner != static_cast<const RTSPlayer*>(player) &&
            player->GetStance(owner->GetPlayerNumber()) != 0;
 }
+
+bool ZVCPASGLand::IsHostile(const ZVComplexUnit& unit) const { return zvcpland::IsHostile(*this, unit); }
 
 ZVCPASGLand::ZVCPASGLand(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kindCode)
     : ZVCPAttackSubGroup(player, group, kindCode)
@@ -73,10 +76,11 @@ ZVCPASGLand::~ZVCPASGLand()
 
 // ---- targets ----
 
-void ZVCPASGLand::CollectEnemiesInRectangle(const U2DRectangle<long>& r, std::vector<ZVComplexUnit*>& found) const
+void zvcpland::CollectEnemies(const ZVCPAttackSubGroup& s, const U2DRectangle<long>& r,
+                              std::vector<ZVComplexUnit*>& found)
 {
     found.clear();
-    const ZVComputerPlayer* player = GetPlayer();
+    const ZVComputerPlayer* player = s.GetPlayer();
     const RTSPlayer* own = static_cast<const RTSPlayer*>(player);
     const bool hardest = player != nullptr && player->GetParameters().mDifficultyLevel == 2;
     // Every unit of the grid's cells over the rectangle, once each (a unit
@@ -91,10 +95,10 @@ void ZVCPASGLand::CollectEnemiesInRectangle(const U2DRectangle<long>& r, std::ve
             const bool inside = side <= 1 ? (x >= r.left && x <= r.right && y >= r.bottom && y <= r.top)
                                           : (x <= r.right && x + side - 1 >= r.left && y <= r.top && y + side - 1 >= r.bottom);
             if (!inside) continue;
-            if (!IsHostile(*u)) continue;
+            if (!IsHostile(s, *u)) continue;
             const RTSPlayer* owner = u->GetOwner();
-            if (mTask.mValid && mTask.mSubCode == 3 && mTask.mTargetPlayer != 0 &&
-                owner->GetPlayerNumber() != mTask.mTargetPlayer)
+            if (s.mTask.mValid && s.mTask.mSubCode == 3 && s.mTask.mTargetPlayer != 0 &&
+                owner->GetPlayerNumber() != s.mTask.mTargetPlayer)
                 continue;
             if (!hardest && !ZVUUIsUnitVisibleToPlayer(*u, own, 1)) continue;
             found.push_back(u);
@@ -105,6 +109,11 @@ void ZVCPASGLand::CollectEnemiesInRectangle(const U2DRectangle<long>& r, std::ve
     found.erase(std::unique(found.begin(), found.end(),
                             [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() == b->GetID(); }),
                 found.end());
+}
+
+void ZVCPASGLand::CollectEnemiesInRectangle(const U2DRectangle<long>& r, std::vector<ZVComplexUnit*>& found) const
+{
+    zvcpland::CollectEnemies(*this, r, found);
 }
 
 void ZVCPASGLand::GatherTargets(const U2DRectangle<long>& r, int32_t)
@@ -283,14 +292,15 @@ void ZVCPASGLand::Disband()
     ZVCPAttackSubGroup::Disband();
 }
 
-void ZVCPASGLand::MoveMembersTo(const U2DPoint<long>& point)
+void zvcpland::MoveMembersTo(ZVCPAttackSubGroup& s, const U2DPoint<long>& point)
 {
-    for (size_t i = mMembers.size(); i-- > 0;) {
-        ZVCPAttackSubGroupUnit* m = mMembers[i];
+    const auto& members = s.GetMembers();
+    for (size_t i = members.size(); i-- > 0;) {
+        ZVCPAttackSubGroupUnit* m = members[i];
         if (m->GetUnit() == nullptr || m->IsDisabled() || m->mHold != 0) continue;
         auto* move = new ZVUGLocation(float(point.x), float(point.y), 0.0f, false, false, false, 0.0f, false, 0, false,
                                       false, false);
-        if (!GiveGoal(m->GetUnit(), move, 0, kStateMove)) delete move;
+        if (!s.GiveGoal(m->GetUnit(), move, 0, kStateMove)) delete move;
     }
 }
 
@@ -303,12 +313,12 @@ void ZVCPASGLand::AttackTarget(ZVCPAttackSubGroupUnit& member, ZVComplexUnit* ta
 
 void ZVCPASGLand::GoToStagingLocation()
 {
-    if (TileExists(mStagingLocation.mPoint)) MoveMembersTo(mStagingLocation.mPoint);
+    if (TileExists(mStagingLocation.mPoint)) zvcpland::MoveMembersTo(*this, mStagingLocation.mPoint);
 }
 
 void ZVCPASGLand::MoveToTaskLocation(bool)
 {
-    if (TileExists(mTask.mLocation.mPoint)) MoveMembersTo(mTask.mLocation.mPoint);
+    if (TileExists(mTask.mLocation.mPoint)) zvcpland::MoveMembersTo(*this, mTask.mLocation.mPoint);
 }
 
 void ZVCPASGLand::PlanKindMove()

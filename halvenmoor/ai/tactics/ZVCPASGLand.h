@@ -157,7 +157,6 @@ private:
     // sub-sectors from the start.
     bool SearchAvoidingWalls(const U2DPoint<long>& from, const U2DPoint<long>& to,
                              std::vector<const ZVAIPathSubSector*>& route) const;
-    void MoveMembersTo(const U2DPoint<long>& point);
 
     ZVAutoPathRequest* mRouteRequest = nullptr;
 };
@@ -166,6 +165,18 @@ namespace zvcpland {
 // The squared tile distance, and whether the map analysis has the tile.
 long DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b);
 bool TileExists(const U2DPoint<long>& p);
+// Another player's unit the sub-group's player is not at peace with.
+bool IsHostile(const ZVCPAttackSubGroup& s, const ZVComplexUnit& unit);
+// The live enemies in the rectangle the sub-group's player may aim at
+// (seen, or on the hardest level; only the task's target player's for a
+// task of sub-kind 3), once each, by unit id.
+void CollectEnemies(const ZVCPAttackSubGroup& s, const U2DRectangle<long>& rectangle,
+                    std::vector<ZVComplexUnit*>& found);
+// Every live, free member walks to the point.
+void MoveMembersTo(ZVCPAttackSubGroup& s, const U2DPoint<long>& point);
+// Most members idle: 70 % of more than four, else every one (units with
+// fewer than 7 waypoints, or standing or stuck).
+bool IsMostlyIdle(const ZVCPAttackSubGroup& s);
 } // namespace zvcpland
 
 // Installs the land kind's maker in the sub-group factory.

@@ -184,18 +184,21 @@ void ZVCPASGLand::SetShortDelay(uint32_t now)
     mShortDelayEnd = now + (started == 2000 ? kRouteThinkInterval : kThinkInterval);
 }
 
-bool ZVCPASGLand::IsMostlyIdle() const
+bool zvcpland::IsMostlyIdle(const ZVCPAttackSubGroup& s)
 {
+    const auto& members = s.GetMembers();
     size_t idle = 0;
-    for (const ZVCPAttackSubGroupUnit* m : mMembers) {
+    for (const ZVCPAttackSubGroupUnit* m : members) {
         const ZVComplexUnit* u = m->GetUnit();
         if (u == nullptr) continue;
         const int32_t state = u->GetStateCode();
         if (u->mWaypoints.size() < 7 || state == 5000 || (state >= 9001 && state <= 9005)) ++idle;
     }
-    if (mMembers.size() > 4) return double(idle) / double(mMembers.size()) >= 0.7;
-    return idle == mMembers.size();
+    if (members.size() > 4) return double(idle) / double(members.size()) >= 0.7;
+    return idle == members.size();
 }
+
+bool ZVCPASGLand::IsMostlyIdle() const { return zvcpland::IsMostlyIdle(*this); }
 
 bool ZVCPASGLand::IsAwayFromTaskLocation()
 {
