@@ -6,6 +6,7 @@
 #include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
+#include "halvenmoor/ai/tactics/ZVCPASGSea.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/network/NEWire.h"
@@ -57,10 +58,11 @@ void InstallScenarioComputerPlayers()
 void ZVInstallComputerPlayerServices(ZVWorld& world)
 {
     InstallScenarioComputerPlayers();
-    // The attack groups' land units and helicopters go into their kinds'
-    // sub-groups.
+    // The attack groups' land units, helicopters and warships go into their
+    // kinds' sub-groups.
     ZVCPRegisterLandSubGroups();
     ZVCPRegisterHelicopterSubGroups();
+    ZVCPRegisterSeaSubGroups();
     ZVCPServices& services = ZVGetComputerPlayerServices();
     ZVWorld* game = &world;
     services.mGameOptions = [game] {
@@ -118,7 +120,8 @@ void ZVRemoveComputerPlayerServices()
 {
     ZVGetScenarioComputerPlayers() = ZVSMComputerPlayers{};
     ZVGetComputerPlayerServices() = ZVCPServices{};
-    for (int32_t kind : {kzvcpSubGroupLand, kzvcpSubGroupHelicopter, kzvcpSubGroupSecondHelicopter})
+    for (int32_t kind : {kzvcpSubGroupLand, kzvcpSubGroupHelicopter, kzvcpSubGroupSecondHelicopter,
+                         kzvcpSubGroupSea, kzvcpSubGroupSecondSea})
         ZVCPSetSubGroupMaker(kind, {});
     ZVGetWallOrders() = ZVCPWallOrders{};
     ZVGetDropOffHooks().mGatherBonus = nullptr;
