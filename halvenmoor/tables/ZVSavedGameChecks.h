@@ -44,9 +44,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // (their attack groups with the sub-groups and their members), wall managers
 // and special-powers managers, the scenario manager's game-over state, the
 // contagion groups of the running calamities, the full units' affliction
-// flags and the players' vision modes; 2.51: the computer players' land
-// attack sub-groups' own record (transport locations and state, crossing,
-// landing and attack points, bad unload points, wall re-check time).
+// flags and the players' vision modes; 2.51: the route searches of the
+// computer players' attack sub-groups and the land attack sub-groups' own
+// record (transport locations and state, crossing, landing and attack
+// points, bad unload points, wall re-check time).
 inline constexpr uint32_t kzvSaveVersionMinor = 51;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

@@ -84,12 +84,45 @@ public:
     void ReplaceUnit(ZVComplexUnit* unit);
 
     virtual void OnAttached() {}
-    // One step of the member's decisions (the behaviours decide; the base
-    // only sets its next think a second on).
-    virtual void Think(uint32_t now) { mNextThinkTime = now + 1000; }
+    // ---- decisions ----
+    // One step of the member's action machine; the next step a second on.
+    virtual void Think(uint32_t now);
+    // The member's condition codes (false for one it does not know).
+    virtual bool TestCondition(int32_t code, uint32_t now);
+    // Stores the action, then runs its entry step.
+    virtual void SetAction(uint32_t code, uint32_t now);
+    // The primary targets (from the last) the member can attack; with
+    // stopAtFirst at most one.
+    int32_t CountAttackableTargets(bool stopAtFirst, bool whenAssigning, bool counterpartOnly) const;
+    // No target, a dead one, or one inside another unit.
+    virtual bool IsTargetFinished() const;
+    // The entry steps and tests the behaviours refine. The base attacks
+    // the nearest primary target it can attack, retreats to the
+    // sub-group's position, and knows no partner distance, contagion,
+    // deployment or objective.
+    virtual void AttackBestTarget(uint32_t now);
+    virtual void Retreat(uint32_t now);
+    virtual void RetreatFromAttackers(uint32_t now) { Retreat(now); }
+    virtual void MoveToUnit(ZVComplexUnit* unit, uint32_t now);
+    virtual void ApproachSpreadTarget(uint32_t) {}
+    virtual void MoveToObjective(uint32_t) {}
+    virtual void SetDeployed(bool) {}
+    virtual bool IsTooFarFromPartner() const { return false; }
+    virtual ZVComplexUnit* FindSpreadTarget(bool) { return nullptr; }
+    virtual bool ShouldDeploy() { return false; }
+    virtual bool ShouldUndeploy() { return false; }
+    virtual bool PickObjectiveRegion(uint32_t) { return false; }
+    virtual bool IsMoveOutsideObjectiveArea() { return false; }
+    virtual bool IsContagionThreatNear(float) { return false; }
+    virtual bool IsEnergyUnitUnderAttack() { return false; }
     // Whether the member can attack the target (the base: its class has an
     // attack and the target is alive and placed).
     virtual bool CanAttackTarget(const ZVComplexUnit& target, bool whenAssigning, bool counterpartOnly) const;
+
+    // Whether the unit is down to the share of its hit points and under
+    // attack: it has a last attacker, or a primary target of the sub-group
+    // is out to attack it.
+    virtual bool IsWoundedUnderAttack(float threshold) const;
 
     // ---- saved state ----
     // The record (location, unit, target, attack timer, value, flags,
