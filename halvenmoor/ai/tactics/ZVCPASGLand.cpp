@@ -381,6 +381,10 @@ void ZVCPASGLand::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
     point("mAttackPoint.mX", "mAttackPoint.mY", mAttackPoint);
     a.U32("mNextWallCheckTime", mNextWallCheckTime);
     a.Bool("mKeepAirLiftable", mKeepAirLiftable);
+    // The position the group keeps for five seconds, so that a reloaded
+    // group measures its bounds when the unbroken one does.
+    point("mCachedPosition.mX", "mCachedPosition.mY", mCachedPosition);
+    a.U32("mPositionExpiry", mPositionExpiry);
     if (a.IsReading() && !a.Failed()) {
         if (mTransport != nullptr) mTransport->Dereference();
         mTransport = nullptr;

@@ -64,7 +64,8 @@ public:
     // record: the two transport locations, the transport's id, the transport
     // state, whether a route search was running, the crossing and landing
     // points, the bad unload points (at most 256), the attack point, the
-    // wall re-check time and the keep-air-liftable flag.
+    // wall re-check time, the keep-air-liftable flag and the kept position
+    // with its expiry.
     void Visit(ZVArchive& a, uint32_t major, uint32_t minor) override;
     long RepairPointers() override;
 
