@@ -16,11 +16,10 @@ void ZVCPASGHelicopter::GetRouteCostWeights(const U2DPoint<long>&, const U2DPoin
     for (int i = 0; i < kWeightCount; ++i) weights[i] = 0.0f;
 }
 
-void ZVCPASGHelicopter::SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out) const
+void ZVCPASGHelicopter::SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out)
 {
-    // The base keeps no choice of its own yet: nothing splits off, so the
-    // last helicopter always stays.
-    out.clear();
+    ZVCPAttackSubGroup::ChooseSplitUnits(out);
+    if (!out.empty() && out.size() >= mMembers.size()) out.pop_back();
 }
 
 float ZVCPASGHelicopter::GetGuardCliffChance() const

@@ -23,8 +23,10 @@ public:
     }
     void GetRouteCostWeights(const U2DPoint<long>& from, const U2DPoint<long>& to,
                              float weights[kWeightCount]) override;
-    // The base's choice (none yet), never every helicopter.
-    void SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out) const override;
+    // The base's choice, never every helicopter.
+    void SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out) override;
+    // Helicopters never ask to split on their own.
+    bool ConsiderSplit() override { return false; }
     // The land cliff chance x 1.15.
     float GetGuardCliffChance() const override;
     float GetGuardAnythingForeignContinentChance() const override { return 1.0f; }

@@ -212,12 +212,16 @@ bool ZVCPASGLand::HasReachedTaskLocation(uint32_t)
     return c != nullptr && c->GetContinentID() == GetMostCommonContinent();
 }
 
-void ZVCPASGLand::SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out) const
+void ZVCPASGLand::SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out)
 {
     out.clear();
-    if (mSplitMode == 11)
+    if (mSplitMode == 11) {
+        // A transport given up: the units still outside one go.
         for (const ZVCPAttackSubGroupUnit* m : mMembers)
             if (m->GetUnit() != nullptr && m->GetUnit()->mHolder.Get() == nullptr) out.push_back(m->GetUnit());
+    } else {
+        ZVCPAttackSubGroup::ChooseSplitUnits(out);
+    }
     // When every unit would go, the last listed one stays.
     if (!out.empty() && out.size() == mMembers.size()) out.pop_back();
 }

@@ -85,7 +85,8 @@ public:
     // Arrival at a kind-2 task's point.
     bool HasReachedTaskLocation(uint32_t now);
     // The units a re-form takes away; never every unit.
-    virtual void SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out) const;
+    virtual void SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out);
+    void ChooseSplitUnits(std::vector<ZVComplexUnit*>& out) override { SelectUnitsToSplit(out); }
     // The periodic support requests (the support time paces them).
     void UseSpecialSupport(uint32_t now);
     // Casts of the group's casters on targets; false (none is listed yet).

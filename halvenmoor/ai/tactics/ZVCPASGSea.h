@@ -41,7 +41,9 @@ public:
     bool AcceptsTask(const ZVCPAGTask& task) const;
     int32_t CountAIFamily21Units() const;
     bool ShouldSplit() const;
+    bool ConsiderSplit() override { return ShouldSplit(); }
     void SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out) const;
+    void ChooseSplitUnits(std::vector<ZVComplexUnit*>& out) override { SelectUnitsToSplit(out); }
     // Reached: the same path sub-sector, within 8 tiles, settled beside it,
     // or within 30 tiles of a location on terrain the ships cannot enter.
     bool HasArrivedAtLocation(const ZVCPILocation& location);

@@ -311,8 +311,9 @@ TEST_F(Land, ASplitOfEveryUnitLeavesTheLastListedOneAndTheProfileCrossesWallsAnd
 {
     ZVCPASGLand& s = NewLand(3);
     std::vector<ZVComplexUnit*> split;
-    s.SelectUnitsToSplit(split);
-    EXPECT_TRUE(split.empty());
+    // Other split modes take the base's choice (here the first half).
+    s.ChooseSplitUnits(split);
+    EXPECT_EQ(split, std::vector<ZVComplexUnit*>{s.GetMembers()[0]->GetUnit()});
     s.mSplitMode = 11;
     s.SelectUnitsToSplit(split);
     ASSERT_EQ(split.size(), 2u);
@@ -596,9 +597,9 @@ TEST_F(Land, HelicoptersReachEverywhereAreNeverOutnumberedAndWeighNoTerrain)
     s.GetRouteCostWeights({10, 10}, {20, 10}, w);
     for (float f : w) EXPECT_EQ(f, 0.0f);
     std::vector<ZVComplexUnit*> split;
-    s.mSplitMode = 11;
-    s.SelectUnitsToSplit(split);
+    s.ChooseSplitUnits(split);
     EXPECT_TRUE(split.empty());
+    EXPECT_FALSE(s.ConsiderSplit());
 }
 
 TEST_F(Land, HelicoptersAimAtWallsAsAtAnyEnemyAndKeepEveryRoutePoint)
