@@ -331,6 +331,39 @@ TEST_F(Land, ASplitOfEveryUnitLeavesTheLastListedOneAndTheProfileCrossesWallsAnd
     EXPECT_EQ(s.mPassabilityPlayer, mPlayer->GetPlayerNumber());
 }
 
+TEST_F(Land, TheSupportTimeAdvancesBy8000MsOnceReachedInEveryMode)
+{
+    for (int32_t mode : {0, 2001, 3000, 2002}) {
+        ZVCPASGLand& s = NewLand(1);
+        s.mMode = mode;
+        s.mSupportBlockedUntil = 0;
+        s.UseSpecialSupport(1000);
+        EXPECT_EQ(s.mSupportBlockedUntil, 9000u) << mode;
+        s.UseSpecialSupport(8999);
+        EXPECT_EQ(s.mSupportBlockedUntil, 9000u) << mode;
+        s.UseSpecialSupport(9000);
+        EXPECT_EQ(s.mSupportBlockedUntil, 17000u) << mode;
+    }
+    // Entering 2002 asks for support at the next think.
+    ZVCPASGLand& s = NewLand(1);
+    s.mSupportBlockedUntil = 50000;
+    s.SetMode(2002, 1000);
+    EXPECT_EQ(s.mSupportBlockedUntil, 0u);
+}
+
+TEST_F(Land, ALandGroupReachesItsOwnLandOnly)
+{
+    ZVCPASGLand& none = NewLand();
+    ZVCPILocation far;
+    far.mPoint = {-3, 4};
+    EXPECT_TRUE(none.CanReachLocation(far));
+    ZVCPASGLand& s = NewLand(2);
+    EXPECT_FALSE(s.CanReachLocation(far));
+    ZVCPILocation there;
+    there.mPoint = {40, 40};
+    EXPECT_TRUE(s.CanReachLocation(there));
+}
+
 // ---- targets ----
 
 TEST_F(Land, TargetsAreTheEnemiesAroundTheGroupOnceEachWallsOnlySecondary)
