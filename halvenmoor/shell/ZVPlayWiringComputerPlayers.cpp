@@ -5,6 +5,7 @@
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPASGAir.h"
 #include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
 #include "halvenmoor/ai/tactics/ZVCPASGSea.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
@@ -58,11 +59,12 @@ void InstallScenarioComputerPlayers()
 void ZVInstallComputerPlayerServices(ZVWorld& world)
 {
     InstallScenarioComputerPlayers();
-    // The attack groups' land units, helicopters and warships go into their
-    // kinds' sub-groups.
+    // The attack groups' land units, helicopters, warships and aeroplanes go
+    // into their kinds' sub-groups.
     ZVCPRegisterLandSubGroups();
     ZVCPRegisterHelicopterSubGroups();
     ZVCPRegisterSeaSubGroups();
+    ZVCPRegisterAirSubGroups();
     ZVCPServices& services = ZVGetComputerPlayerServices();
     ZVWorld* game = &world;
     services.mGameOptions = [game] {
