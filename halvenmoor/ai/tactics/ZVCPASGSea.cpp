@@ -10,6 +10,7 @@
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAIPathSector.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
@@ -24,6 +25,10 @@ constexpr uint32_t kSplittingFamily = 21;
 constexpr long kNearSquared = 64;
 constexpr long kCoastSquared = 900;
 constexpr double kPatrolChance = 0.35;
+// Buildings of this class are never anyone's target.
+constexpr int32_t kNeverTargetClassID = 240;
+// The damage table's row of surface targets.
+constexpr size_t kSurfaceRow = 3;
 
 float Draw() { return float(ZVGetComputerPlayerServices().RandomUnit()); }
 int32_t DrawBetween(int32_t low, int32_t high) { return ZVGetComputerPlayerServices().RandomBetween(low, high); }
@@ -311,10 +316,61 @@ void ZVCPASGSea::SetShortDelay(uint32_t now)
     mShortDelayEnd = now;
 }
 
+void ZVCPASGSubmarine::GatherTargets(const U2DRectangle<long>& r, int32_t)
+{
+    std::vector<ZVComplexUnit*> found;
+    zvcpland::CollectEnemies(*this, r, found);
+    mPrimaryTargets.reserve(mPrimaryTargets.size() + found.size());
+    for (size_t i = found.size(); i-- > 0;) {
+        const ZVUnitClass* c = found[i]->GetClass();
+        if (c == nullptr) continue;
+        if (c->IsBuilding() && (c->mId == kNeverTargetClassID || found[i]->mConstructionComplete == 0 ||
+                                mCanHitSurface == 0))
+            continue;
+        mPrimaryTargets.push_back({found[i]->GetID(), 0, 0});
+    }
+}
+
+bool ZVCPASGSubmarine::UpdateCanHitSurface()
+{
+    mCanHitSurface = 0;
+    for (size_t i = mMembers.size(); i-- > 0;) {
+        const ZVComplexUnit* unit = mMembers[i]->GetUnit();
+        if (unit == nullptr || unit->GetClass() == nullptr || unit->GetClass()->mAmmunitionType < 0) continue;
+        if (ZVFamilyTable::Get(kSurfaceRow, size_t(unit->GetClass()->mAmmunitionType)) != 0.0f) {
+            mCanHitSurface = 1;
+            break;
+        }
+    }
+    return mCanHitSurface != 0;
+}
+
+void ZVCPASGSubmarine::Refresh()
+{
+    ZVCPASGSea::Refresh();
+    UpdateCanHitSurface();
+}
+
+void ZVCPASGSubmarine::Disband()
+{
+    mCanHitSurface = 0;
+    ZVCPASGSea::Disband();
+}
+
+long ZVCPASGSubmarine::RepairPointers()
+{
+    const long result = ZVCPASGSea::RepairPointers();
+    UpdateCanHitSurface();
+    return result;
+}
+
 void ZVCPRegisterSeaSubGroups()
 {
     for (int32_t kind : {kzvcpSubGroupSea, kzvcpSubGroupSecondSea})
         ZVCPSetSubGroupMaker(kind, [](ZVComputerPlayer* p, ZVCPAttackGroup* g, int32_t k) {
             return static_cast<ZVCPAttackSubGroup*>(new ZVCPASGSea(p, g, k));
         });
+    ZVCPSetSubGroupMaker(kzvcpSubGroupSubmarine, [](ZVComputerPlayer* p, ZVCPAttackGroup* g, int32_t k) {
+        return static_cast<ZVCPAttackSubGroup*>(new ZVCPASGSubmarine(p, g, k));
+    });
 }

@@ -49,5 +49,30 @@ public:
     bool HasArrivedAtLocation(const ZVCPILocation& location);
 };
 
-// Installs the sea kinds' makers (1 and 7) in the sub-group factory.
+// The submarines: a sea sub-group whose boats take buildings as targets
+// only when one of them can damage surface targets (row 3 of the damage
+// table), every target a primary one.
+class ZVCPASGSubmarine : public ZVCPASGSea {
+public:
+    ZVCPASGSubmarine(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kindCode = kzvcpSubGroupSubmarine)
+        : ZVCPASGSea(player, group, kindCode)
+    {
+    }
+    void GatherTargets(const U2DRectangle<long>& rectangle, int32_t argument) override;
+    // The base's, then the surface flag again.
+    void Refresh() override;
+    void Disband() override;
+    // The flag follows from the members' weapons: a reload derives it
+    // again instead of reading it.
+    long RepairPointers() override;
+    // From the last member to the first until one's weapon harms row 3.
+    bool UpdateCanHitSurface();
+    bool CanHitSurface() const { return mCanHitSurface != 0; }
+
+private:
+    uint8_t mCanHitSurface = 0;
+};
+
+// Installs the sea kinds' makers (1 and 7) and the submarines' (6) in the
+// sub-group factory.
 void ZVCPRegisterSeaSubGroups();

@@ -8,6 +8,7 @@
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
 #include "halvenmoor/ai/tactics/ZVCPASGSea.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/tests/PathField.h"
@@ -235,9 +236,64 @@ TEST_F(Sea, PatrolRechecksDrawOnlyOnceTheirTimeHasCome)
     }
 }
 
+TEST_F(Sea, SubmarinesTakeBuildingsOnlyWhenOneCanHarmTheSurface)
+{
+    // Armour rows 0 to 3; row 3 (the surface) as the case gives it.
+    const auto rows = [](int surface) {
+        const ZVTableInfo* family = ZVFindTableInfo(kFamilyTable);
+        std::vector<ZVTableRecord> out;
+        for (int r = 0; r <= 3; ++r) {
+            ZVTableRecord row(family->mLayout);
+            for (uint32_t c = 0; c < 76; ++c) row.SetInt(108 + 4 * c, r == 3 ? surface : 100);
+            out.push_back(row);
+        }
+        ZVGetTable(kFamilyTable)->Assign(out);
+    };
+    rows(0);
+    mPlayer->GetParameters().mDifficultyLevel = 2;
+    ZVGetUnitGrid().Reset(48, 48, 8);
+    ZVCPASGSubmarine& s = NewSea<ZVCPASGSubmarine>(2);
+    EXPECT_FALSE(s.CanHitSurface());
+    ZVComplexUnit* ship = AddEnemy(kShip, 8, 12);
+    ZVComplexUnit* tower = AddEnemy(military::kTower, 9, 12);
+    for (ZVComplexUnit* u : {ship, tower}) ZVGetUnitGrid().AddUnit(*u);
+    const U2DRectangle<long> all(47, 0, 47, 0);
+    const auto gathered = [&] {
+        s.ClearTargets();
+        s.GatherTargets(all, 0);
+        std::set<uint32_t> ids;
+        for (const ZVCPASTargetUnit& t : s.mPrimaryTargets) ids.insert(t.mUnitID);
+        EXPECT_TRUE(s.mSecondaryTargets.empty());
+        return ids;
+    };
+    EXPECT_EQ(gathered(), std::set<uint32_t>{ship->GetID()});
+    // A boat whose weapon harms the surface joins: buildings count too.
+    rows(50);
+    s.Refresh();
+    EXPECT_TRUE(s.CanHitSurface());
+    EXPECT_EQ(gathered(), (std::set<uint32_t>{ship->GetID(), tower->GetID()}));
+    // Unfinished buildings never do.
+    tower->mConstructionComplete = 0;
+    EXPECT_EQ(gathered(), std::set<uint32_t>{ship->GetID()});
+    // A reload derives the flag from the boats again; a disband clears it.
+    rows(0);
+    EXPECT_EQ(s.RepairPointers(), 0);
+    EXPECT_FALSE(s.CanHitSurface());
+    rows(50);
+    EXPECT_TRUE(s.UpdateCanHitSurface());
+    s.Disband();
+    EXPECT_FALSE(s.CanHitSurface());
+    ZVGetUnitGrid().Clear();
+}
+
 TEST_F(Sea, TheFactoryMakesSeaSubGroupsOfBothKindsOnceRegistered)
 {
     ZVCPRegisterSeaSubGroups();
+    ZVCPAttackSubGroup* sub = ZVCPCreateSubGroup(mPlayer.get(), nullptr, kzvcpSubGroupSubmarine);
+    ASSERT_NE(sub, nullptr);
+    EXPECT_NE(dynamic_cast<ZVCPASGSubmarine*>(sub), nullptr);
+    mSubGroups.push_back(sub);
+    ZVCPSetSubGroupMaker(kzvcpSubGroupSubmarine, {});
     for (int32_t kind : {kzvcpSubGroupSea, kzvcpSubGroupSecondSea}) {
         ZVCPAttackSubGroup* made = ZVCPCreateSubGroup(mPlayer.get(), nullptr, kind);
         ASSERT_NE(made, nullptr);
