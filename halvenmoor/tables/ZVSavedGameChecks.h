@@ -47,7 +47,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // flags and the players' vision modes; 2.51: the route searches of the
 // computer players' attack sub-groups and the land attack sub-groups' own
 // record (transport locations and state, crossing, landing and attack
-// points, bad unload points, wall re-check time).
+// points, bad unload points, wall re-check time), and the transport
+// sub-groups' link (the carried land sub-group's id and the carriage's
+// status).
 inline constexpr uint32_t kzvSaveVersionMinor = 51;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

@@ -7,6 +7,7 @@
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
@@ -29,6 +30,7 @@ constexpr float kOutnumberedRatio = 0.04f;
 constexpr uint32_t kWallClassFlag = 26;
 constexpr int32_t kGateClassKind = 25;
 constexpr int32_t kStateMove = 8000;
+constexpr uint32_t kBadUnloadPointLife = 30000;
 constexpr long kArrivalDistanceSquared = 65;
 constexpr long kNearAttackPointSquared = 9;
 constexpr uint32_t kSupportInterval = 8000;
@@ -266,6 +268,106 @@ void ZVCPASGLand::ReleaseTransport()
     mUnloadLocation.Clear();
 }
 
+void ZVCPASGLand::SetTransport(ZVCPAttackSubGroup* transport)
+{
+    if (transport == mTransport) return;
+    if (mTransport != nullptr) ReleaseTransport();
+    mTransport = transport;
+    mTransportID = 0;
+    if (transport != nullptr) transport->Reference();
+}
+
+void ZVCPASGLand::CollectUnitsNotAboard(std::vector<ZVComplexUnit*>& out) const
+{
+    out.clear();
+    for (const ZVCPAttackSubGroupUnit* m : mMembers)
+        if (m->GetUnit() != nullptr && m->GetUnit()->mHolder.Get() == nullptr) out.push_back(m->GetUnit());
+}
+
+bool ZVCPASGLand::AssignTransports(const std::vector<ZVComplexUnit*>& transports)
+{
+    if (mTransport == nullptr || transports.empty()) return false;
+    std::vector<ZVComplexUnit*> candidates;
+    for (const ZVCPAttackSubGroupUnit* m : mMembers) {
+        ZVComplexUnit* u = m->GetUnit();
+        if (m->IsDisabled() || u->mHolder.Get() != nullptr || u->GetTileX() == krtsNoTile) continue;
+        candidates.push_back(u);
+    }
+    // Each transport, from the last, takes the last candidates while its
+    // room lasts.
+    std::vector<std::pair<ZVComplexUnit*, std::vector<ZVComplexUnit*>>> dividers;
+    for (size_t t = transports.size(); t-- > 0;) {
+        ZVComplexUnit* transport = transports[t];
+        const int32_t room = transport->GetClass() != nullptr ? transport->GetClass()->mGarrisonCapacity : 0;
+        std::vector<ZVComplexUnit*> aboard;
+        int32_t load = 0;
+        while (!candidates.empty()) {
+            ZVComplexUnit* u = candidates.back();
+            if (u->mHolder.Get() != nullptr) {
+                candidates.pop_back();
+                continue;
+            }
+            const int32_t size = ZVComplexUnit::GetCargoSize(*u);
+            if (load + size > room) break;
+            load += size;
+            aboard.push_back(u);
+            candidates.pop_back();
+        }
+        dividers.emplace_back(transport, std::move(aboard));
+    }
+    bool loading = false;
+    U2DPoint<long> rally = mAssemblyPoint.mPoint;
+    for (size_t d = dividers.size(); d-- > 0;) {
+        ZVComplexUnit* transport = dividers[d].first;
+        const std::vector<ZVComplexUnit*>& aboard = dividers[d].second;
+        if (aboard.empty()) {
+            rally = U2DPoint<long>(transport->GetTileX(), transport->GetTileY());
+            continue;
+        }
+        auto* goal = new ZVUGLoadTransport(transport, aboard, true);
+        loading = true;
+        for (ZVComplexUnit* u : aboard) {
+            ZVUnitGoal* copy = goal->Clone();
+            if (!GiveGoal(u, copy, 0, kStateMove)) delete copy;
+        }
+        if (!GiveGoal(transport, goal, 0, kStateMove)) delete goal;
+    }
+    for (ZVComplexUnit* u : candidates) {
+        auto* move = new ZVUGLocation(float(rally.x), float(rally.y), 0.0f, true, true, false, 0.0f, false, 0, false,
+                                      false, false);
+        if (!GiveGoal(u, move, 0, kStateMove)) delete move;
+    }
+    if (!candidates.empty()) PostOrder(2);
+    if (loading) mTransportState = 1;
+    return loading;
+}
+
+void ZVCPASGLand::AddBadUnloadPoint(const U2DPoint<long>& point)
+{
+    const uint32_t expiry = ZVGetComputerPlayerServices().GameTime() + kBadUnloadPointLife;
+    for (ZVCPASGLBadUnloadPoint& b : mBadUnloadPoints)
+        if (b.mX == point.x && b.mY == point.y) {
+            b.mExpiry = expiry;
+            return;
+        }
+    if (mBadUnloadPoints.size() < kzvcpMaxBadUnloadPoints)
+        mBadUnloadPoints.push_back({int32_t(point.x), int32_t(point.y), expiry});
+}
+
+bool ZVCPASGLand::IsBadUnloadPoint(const U2DPoint<long>& point)
+{
+    for (size_t i = 0; i < mBadUnloadPoints.size(); ++i) {
+        const ZVCPASGLBadUnloadPoint& b = mBadUnloadPoints[i];
+        if (b.mX != point.x || b.mY != point.y) continue;
+        if (b.mExpiry <= ZVGetComputerPlayerServices().GameTime()) {
+            mBadUnloadPoints.erase(mBadUnloadPoints.begin() + std::ptrdiff_t(i));
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
 bool ZVCPASGLand::RequestTransport(const U2DPoint<long>& crossing)
 {
     // No transport kind is in the game yet.
@@ -409,8 +511,8 @@ long ZVCPASGLand::RepairPointers()
     // The two transport locations keep their saved regions: finding them
     // again from the points could give a cleared location a region and the
     // reloaded game another checksum than the unbroken one.
-    // A saved transport resolves only to a transport kind, which the game
-    // does not have yet: the id stays until then, no reference is taken.
+    // A saved transport is linked again by the transport sub-group's own
+    // repair: the id stays until then, no reference is taken here.
     if (mRouteWasPending != 0 && mMembers.empty()) mRouteWasPending = 0;
     return result;
 }

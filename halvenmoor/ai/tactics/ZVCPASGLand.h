@@ -9,8 +9,9 @@
 // route is planned).
 //
 // A route that leaves the land the group can cross needs a transport
-// sub-group; until a transport kind exists, none is obtained: the route is
-// cut at the crossing and the task marked invalid.
+// sub-group; the group is not yet given one on its own: the route is cut
+// at the crossing and the task marked invalid. A transport sub-group that
+// is linked to the group offers it its transports.
 
 #include <array>
 #include <cstdint>
@@ -94,6 +95,19 @@ public:
     // Units aboard one of the transport's units.
     int32_t CountUnitsAboard() const;
     void ReleaseTransport();
+    // Holds the transport sub-group (one reference); another one held is
+    // let go first. A reload's link keeps the saved transport state.
+    void SetTransport(ZVCPAttackSubGroup* transport);
+    // The units not inside any container.
+    void CollectUnitsNotAboard(std::vector<ZVComplexUnit*>& out) const;
+    // The active units on the map go aboard the transports (from the last
+    // transport, each filled to its room); those left over walk to where an
+    // empty transport waits and the group asks to re-form. Whether a load
+    // order was given.
+    bool AssignTransports(const std::vector<ZVComplexUnit*>& transports);
+    // A point where unloading failed is avoided for 30 seconds.
+    void AddBadUnloadPoint(const U2DPoint<long>& point);
+    bool IsBadUnloadPoint(const U2DPoint<long>& point);
     // Asks the attack group for a transport sub-group; false without one.
     bool RequestTransport(const U2DPoint<long>& crossing);
     void ClearBadUnloadPoints() { mBadUnloadPoints.clear(); }
