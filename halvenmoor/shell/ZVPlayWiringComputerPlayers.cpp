@@ -8,7 +8,6 @@
 #include "halvenmoor/ai/tactics/ZVCPASGAir.h"
 #include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
 #include "halvenmoor/ai/tactics/ZVCPASGSea.h"
-#include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/network/NEWire.h"
@@ -60,13 +59,14 @@ void InstallScenarioComputerPlayers()
 void ZVInstallComputerPlayerServices(ZVWorld& world)
 {
     InstallScenarioComputerPlayers();
-    // The attack groups' land units, helicopters, warships, aeroplanes and
-    // transports go into their kinds' sub-groups.
+    // The attack groups' land units, helicopters, warships and aeroplanes go
+    // into their kinds' sub-groups. Transports join none until land
+    // sub-groups ask for them: a transport sub-group with nothing to carry
+    // would only disband at its first think.
     ZVCPRegisterLandSubGroups();
     ZVCPRegisterHelicopterSubGroups();
     ZVCPRegisterSeaSubGroups();
     ZVCPRegisterAirSubGroups();
-    ZVCPRegisterTransportSubGroups();
     ZVCPServices& services = ZVGetComputerPlayerServices();
     ZVWorld* game = &world;
     services.mGameOptions = [game] {
