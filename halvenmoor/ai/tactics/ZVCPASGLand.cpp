@@ -5,6 +5,7 @@
 
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
@@ -340,6 +341,70 @@ bool ZVCPASGLand::AssignTransports(const std::vector<ZVComplexUnit*>& transports
     if (!candidates.empty()) PostOrder(2);
     if (loading) mTransportState = 1;
     return loading;
+}
+
+void ZVCPASGLand::PrepareTransport()
+{
+    if (auto* t = dynamic_cast<ZVCPASGTransport*>(mTransport)) t->ResumeLoadingIfCargoLeft();
+}
+
+bool ZVCPASGLand::DoRemainingUnitsFit() const
+{
+    const auto* t = dynamic_cast<const ZVCPASGTransport*>(mTransport);
+    if (t == nullptr) return false;
+    int32_t room = 0;
+    for (const ZVCPAttackSubGroupUnit* m : mTransport->GetMembers()) {
+        const ZVComplexUnit* u = m->GetUnit();
+        if (m->IsDisabled() || u->GetClass() == nullptr) continue;
+        int32_t used = 0;
+        for (const ZVComplexUnit* c : u->mCargo)
+            if (c != nullptr) used += ZVComplexUnit::GetCargoSize(*c);
+        room += std::max(0, u->GetClass()->mGarrisonCapacity - used);
+    }
+    int32_t need = 0;
+    std::vector<ZVComplexUnit*> outside;
+    CollectUnitsNotAboard(outside);
+    for (const ZVComplexUnit* u : outside) need += ZVComplexUnit::GetCargoSize(*u);
+    return need <= room;
+}
+
+bool ZVCPASGLand::ChooseUnloadPoint()
+{
+    if (mTransport == nullptr) return false;
+    U2DPoint<long> point = mTask.mLocation.mPoint;
+    if (TileExists(mLandingPoint) && mLandingPoint != U2DPoint<long>() && !IsBadUnloadPoint(mLandingPoint))
+        point = mLandingPoint;
+    if (mUnloadLocation.mPoint == point) return false;
+    mUnloadLocation.Clear();
+    mUnloadLocation.mPoint = point;
+    return true;
+}
+
+bool ZVCPASGLand::IsTransportStandingLoaded()
+{
+    if (mTransport == nullptr) return false;
+    const auto& members = mTransport->GetMembers();
+    for (size_t i = members.size(); i-- > 0;) {
+        const ZVComplexUnit* u = members[i]->GetUnit();
+        if (u == nullptr || u->mCargo.empty() || !u->mWaypoints.empty()) continue;
+        if (u->GetCurrentGoal() != nullptr && u->GetStateCode() != 5001) continue;
+        mUnloadLocation.Clear();
+        ChooseUnloadPoint();
+        return true;
+    }
+    return false;
+}
+
+void ZVCPASGLand::HandUnloadPoint(uint32_t now)
+{
+    auto* t = dynamic_cast<ZVCPASGTransport*>(mTransport);
+    if (t == nullptr) return;
+    // (0, 0) is the cleared location, not a point chosen.
+    const U2DPoint<long>& p = mUnloadLocation.mPoint;
+    if (p == U2DPoint<long>() || !TileExists(p) || IsBadUnloadPoint(p)) ChooseUnloadPoint();
+    t->Unload(mUnloadLocation.mPoint);
+    mTransportState = 2;
+    if (mTransport->mMode == 8003) mTransport->SetMode(8003, now);
 }
 
 void ZVCPASGLand::AddBadUnloadPoint(const U2DPoint<long>& point)

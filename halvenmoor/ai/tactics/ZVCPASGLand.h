@@ -105,6 +105,18 @@ public:
     // empty transport waits and the group asks to re-form. Whether a load
     // order was given.
     bool AssignTransports(const std::vector<ZVComplexUnit*>& transports);
+    // The transport offers its transports again while units are outside.
+    void PrepareTransport();
+    // Every unit still outside fits into the room the transports have left.
+    bool DoRemainingUnitsFit() const;
+    // The unload point: the landing point of the crossing when it is a
+    // tile not known as bad, else the task's point. Whether it changed.
+    bool ChooseUnloadPoint();
+    // A loaded transport stands without orders: the unload point is chosen
+    // again (condition 5001).
+    bool IsTransportStandingLoaded();
+    // The transport is told where to unload (mode 2006).
+    void HandUnloadPoint(uint32_t now);
     // A point where unloading failed is avoided for 30 seconds.
     void AddBadUnloadPoint(const U2DPoint<long>& point);
     bool IsBadUnloadPoint(const U2DPoint<long>& point);

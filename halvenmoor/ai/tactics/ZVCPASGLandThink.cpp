@@ -244,7 +244,11 @@ bool ZVCPASGLand::TestCondition(int32_t code, uint32_t now)
     case 4004: return CountUnitsAboard() > 0;
     case 4005: return mTransport != nullptr && (mTransport->CountActiveMembers() > 0 ||
                                                 mTransport->GetUnitRequestID() != kzvcpNoID);
-    case 4007: case 4008: case 4009: case 4010: case 5001: return false;
+    case 4007: return DoRemainingUnitsFit();
+    case 4008: return mTransport != nullptr && mTransport->IsUnitRequestDone();
+    case 4009: return false;
+    case 4010: return ChooseUnloadPoint();
+    case 5001: return IsTransportStandingLoaded();
     case 5002: return CheckAttackPoint();
     case 5003: {
         U2DPoint<long> here;
@@ -292,6 +296,8 @@ void ZVCPASGLand::SetMode(int32_t mode, uint32_t now)
             double(Draw()) <= kCastChance)
             CastOnTargets();
         break;
+    case 2005: PrepareTransport(); break;
+    case 2006: HandUnloadPoint(now); break;
     case 8000: ScanForTargets(1); break;
     case 9002:
         mSplitMode = 11;

@@ -221,6 +221,66 @@ TEST_F(Transport, TheLinkIsHeldOnBothSidesAndAGroupWithoutUnitsEndsTheOffer)
     EXPECT_EQ(air.mMode, 0);
 }
 
+TEST_F(Transport, ACarriageRunsFromTheOfferToTheUnloadAndHome)
+{
+    ZVGetUnitClass(kShip)->mGarrisonCapacity = 10;
+    ZVCPASGSeaTransport& t = NewSea(1);
+    ZVCPASGLand& land = NewLand(2);
+    land.mTask.mValid = 1;
+    land.mTask.mCode = 2;
+    land.mTask.mLocation.mPoint = {40, 40};
+    t.SetCarriedSubGroup(&land);
+    t.mNextScanTime = land.mNextScanTime = 1000000;
+    t.SetMode(8000, 1000);
+    EXPECT_EQ(land.mTransportState, 1);
+    EXPECT_TRUE(land.TestCondition(4007, 1000));
+    EXPECT_TRUE(land.TestCondition(4008, 1000));
+    ZVComplexUnit* ship = t.GetMembers()[0]->GetUnit();
+    for (const ZVCPAttackSubGroupUnit* m : land.GetMembers()) ASSERT_EQ(ship->LoadUnit(m->GetUnit(), true, false), 0);
+    // All aboard: carrying, and the group hands its unload point. This
+    // ship cannot put cargo down there: the point is remembered as bad and
+    // the ship waits nearby.
+    t.SetShortDelay(2000);
+    EXPECT_EQ(t.mMode, 8001);
+    EXPECT_EQ(land.mMode, 2006);
+    EXPECT_EQ(land.mTransportState, 2);
+    EXPECT_EQ(t.mStatus, 2);
+    EXPECT_EQ(land.mUnloadLocation.mPoint, (U2DPoint<long>(40, 40)));
+    EXPECT_TRUE(land.IsBadUnloadPoint(U2DPoint<long>(40, 40)));
+    EXPECT_NE(dynamic_cast<const ZVUGLocation*>(ship->GetFrontGoal(0)), nullptr);
+    // Nobody aboard any more: the link goes and the ships head home.
+    for (const ZVCPAttackSubGroupUnit* m : land.GetMembers()) ship->UnloadDeadCargoUnit(m->GetUnit());
+    t.SetShortDelay(4000);
+    EXPECT_EQ(t.mMode, 8002);
+    EXPECT_EQ(land.mTransport, nullptr);
+    EXPECT_EQ(t.GetCarriedSubGroup(), nullptr);
+    EXPECT_EQ(t.mTask.mCode, kzvcpTaskHold);
+    EXPECT_TRUE(t.mTask.mValid);
+    t.SetShortDelay(6000);
+    EXPECT_EQ(t.mMode, 1002);
+}
+
+TEST_F(Transport, BadUnloadPointsExpireAfterThirtySeconds)
+{
+    ZVCPASGLand& land = NewLand(1);
+    struct Case {
+        uint32_t age;
+        bool bad;
+    };
+    for (const Case& c : {Case{0, true}, Case{29999, true}, Case{30000, false}, Case{40000, false}}) {
+        land.ClearBadUnloadPoints();
+        mTime = 5000;
+        land.AddBadUnloadPoint(U2DPoint<long>(3, 4));
+        // Adding it again only renews it.
+        land.AddBadUnloadPoint(U2DPoint<long>(3, 4));
+        ASSERT_EQ(land.mBadUnloadPoints.size(), 1u);
+        mTime = 5000 + c.age;
+        EXPECT_EQ(land.IsBadUnloadPoint(U2DPoint<long>(3, 4)), c.bad) << c.age;
+        EXPECT_EQ(land.mBadUnloadPoints.size(), c.bad ? 1u : 0u);
+        EXPECT_FALSE(land.IsBadUnloadPoint(U2DPoint<long>(4, 3)));
+    }
+}
+
 TEST_F(Transport, TheRecordKeepsTheCarriedGroupsIdAndTheStatus)
 {
     ZVCPASGSeaTransport& t = NewSea(1);
