@@ -459,6 +459,10 @@ bool ZVCPASGLand::AdvanceTask(uint32_t now)
 void ZVCPASGLand::Disband()
 {
     CancelRoute();
+    // The transport lets go of this group too: it would stay linked to a
+    // group without units for good otherwise.
+    if (auto* t = dynamic_cast<ZVCPASGTransport*>(mTransport); t != nullptr && t->GetCarriedSubGroup() == this)
+        t->ReleaseLink();
     ReleaseTransport();
     ZVCPAttackSubGroup::Disband();
 }

@@ -210,6 +210,12 @@ TEST_F(Transport, TheLinkIsHeldOnBothSidesAndAGroupWithoutUnitsEndsTheOffer)
     EXPECT_EQ(land.mTransport, nullptr);
     EXPECT_TRUE(t.TestCondition(2002, 0));
 
+    // A disbanded group leaves the transport unlinked.
+    t.SetCarriedSubGroup(&land);
+    land.Disband();
+    EXPECT_EQ(t.GetCarriedSubGroup(), nullptr);
+    EXPECT_EQ(land.mTransport, nullptr);
+
     // An air transport whose group has no units leaves the offer.
     auto& air = Keep(new ZVCPASGAirTransport(mPlayer.get(), nullptr));
     air.AddUnit(Add(census::kSoldier, 8.0f, 8.0f));
