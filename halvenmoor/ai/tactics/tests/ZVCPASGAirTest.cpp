@@ -7,6 +7,8 @@
 #include <set>
 
 #include "halvenmoor/ai/tactics/ZVCPASGAir.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUnitKinds.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
@@ -330,6 +332,104 @@ TEST_F(Air, TargetsAreMatchedToTheAircraftThatCanAttackThem)
     s.mPrimaryTargets = {{b->GetID(), 0, 0}};
     EXPECT_FALSE(s.MatchTargetsToUnits(true, false, true));
     EXPECT_TRUE(s.mPrimaryTargets.empty());
+}
+
+TEST_F(Air, ABomberKeepsALiveTargetWithinTenTilesAndSwitchesBeyond)
+{
+    sUpgrades[kBomber]->mFlightTime = 0;
+    ZVCPASGAir& s = NewAir();
+    ZVComplexUnit* bomber = Plane(s, kBomber, nullptr, 10, 10);
+    ZVCPAttackSubGroupUnit& m = *s.FindMember(bomber);
+    ASSERT_EQ(m.mBehaviourKind, kzvcpBehaviourAirBomber);
+    ZVComplexUnit* nearer = AddEnemy(census::kSoldier, 11, 10);
+    struct Case {
+        int32_t x, y;  // the held target (squared distance)
+        bool keeps;
+    };
+    const Case cases[] = {{19, 13, true}, {20, 10, true}, {20, 11, false}, {20, 13, false}};
+    for (const Case& c : cases) {
+        ZVComplexUnit* held = AddEnemy(census::kSoldier, c.x, c.y);
+        s.mPrimaryTargets = {{held->GetID(), 0, 0}, {nearer->GetID(), 0, 0}};
+        m.SetTarget(held);
+        m.AttackBestTarget(1000);
+        EXPECT_EQ(m.GetTarget(), c.keeps ? held : nearer) << c.x << " " << c.y;
+        // A dead held target is never kept.
+        m.ClearTarget();
+        m.SetTarget(held);
+        held->mHitPoints = 0;
+        m.AttackBestTarget(1000);
+        EXPECT_EQ(m.GetTarget(), nearer);
+    }
+}
+
+TEST_F(Air, CarriersAndTransportsNeverTakeATargetAndTransportsAreHurtEarly)
+{
+    ZVCPASGAir& s = NewAir();
+    ZVComplexUnit* enemy = AddEnemy(census::kSoldier, 12, 12);
+    s.mPrimaryTargets = {{enemy->GetID(), 0, 0}};
+    ZVCPAttackSubGroupUnit* carrier = CreateTacticsObject(Add(kFighter, 10.0f, 10.0f), &s, kzvcpBehaviourAircraftCarrier);
+    ZVCPAttackSubGroupUnit* transport = CreateTacticsObject(Add(kFighter, 10.0f, 11.0f), &s, kzvcpBehaviourTransport);
+    for (ZVCPAttackSubGroupUnit* m : {carrier, transport}) {
+        m->AttackBestTarget(1000);
+        EXPECT_EQ(m->GetTarget(), nullptr);
+    }
+    EXPECT_FALSE(transport->CanAttackTarget(*enemy, true, false));
+    EXPECT_EQ(transport->CountAttackableTargets(false, true, false), 0);
+    ZVComplexUnit* t = transport->GetUnit();
+    t->mAttacker.Set(enemy);
+    struct Case {
+        int32_t hitPoints;
+        bool hurt;
+    };
+    for (const Case& c : {Case{90, false}, Case{86, false}, Case{85, true}, Case{40, true}}) {
+        t->mHitPoints = c.hitPoints;
+        EXPECT_EQ(transport->TestCondition(6, 1000), c.hurt) << c.hitPoints;
+    }
+    t->mAttacker.Set(nullptr);
+    EXPECT_FALSE(transport->TestCondition(6, 1000));
+    carrier->Dereference();
+    transport->Dereference();
+}
+
+TEST_F(Air, AnIdleAircraftInItsBaseFliesToTheTaskAndOneWithoutTaskStays)
+{
+    ZVCPASGAir& s = NewAir();
+    ZVComplexUnit* airfield = Add(kAirfield, 2.0f, 2.0f);
+    ZVComplexUnit* fighter = Plane(s, kFighter, airfield);
+    ZVComplexUnit* bomber = Plane(s, kBomber, airfield);
+    for (ZVComplexUnit* u : {fighter, bomber}) {
+        u->StopAllGoals();
+        u->mHolder.Set(airfield);
+        u->SetTilePosition(krtsNoTile, krtsNoTile);
+    }
+    // No valid task: nothing is ordered.
+    s.FindMember(fighter)->mAction = 0;
+    s.FindMember(fighter)->Think(1000);
+    EXPECT_EQ(fighter->GetFrontGoal(0), nullptr);
+    EXPECT_EQ(s.FindMember(fighter)->mNextThinkTime, 2000u);
+    // Docked (off its map, in its base) the bomber is sent to the task and
+    // idles again.
+    s.mTask.mValid = 1;
+    s.mTask.mCode = kzvcpTaskAttackLocation;
+    s.mTask.mLocation.mPoint = {30, 30};
+    ZVCPAttackSubGroupUnit& b = *s.FindMember(bomber);
+    b.mAction = 700;
+    b.Think(1000);
+    EXPECT_EQ(b.mAction, 0u);
+    const auto* move = dynamic_cast<const ZVUGLocation*>(bomber->GetFrontGoal(0));
+    ASSERT_NE(move, nullptr);
+    GE3DPoint p;
+    move->GetTargetPoint(p);
+    EXPECT_EQ(p.GetX(), 30.0f);
+    // The fighter, gone off the map, enters its off-map action first.
+    ZVCPAttackSubGroupUnit& f = *s.FindMember(fighter);
+    f.mAction = 0;
+    s.mTask.mValid = 0;
+    f.mAction = 0;
+    fighter->mHolder.Set(nullptr);
+    f.Think(3000);
+    EXPECT_EQ(f.mAction, 700u);
+    EXPECT_EQ(fighter->GetFrontGoal(0), nullptr);
 }
 
 TEST_F(Air, TheFactoryMakesAirSubGroupsOnceRegistered)
