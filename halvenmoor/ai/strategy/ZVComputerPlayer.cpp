@@ -33,6 +33,12 @@
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
+ZVCPPowerOrders& ZVGetComputerPlayerPowerOrders()
+{
+    static ZVCPPowerOrders orders;
+    return orders;
+}
+
 ZVCPServices& ZVGetComputerPlayerServices()
 {
     static ZVCPServices services;
