@@ -7,6 +7,7 @@
 
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
+#include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitSelector.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
@@ -176,19 +177,39 @@ void ZVCPCombatManager::WireAttackCommander()
     ZVCPAttackCommander* commander = mAttackCommander.get();
     // A task group's units: the selector's choice of existing units (the
     // classes it would train go with the sub-groups' own requests).
-    commander->GetPeers().mSelectUnits = [this](const ZVCPAGTask& task, const ZVCPCombatStrategy& strategy,
-                                                std::vector<uint32_t>& unitIDs) {
-        ZVCPUnitSelectionGroup selection;
-        selection.mPlayer = &mPlayer;
-        selection.mTargetPlayer = task.mTargetPlayer < gWorld.GetPlayerCount()
-                                      ? dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(task.mTargetPlayer))
-                                      : nullptr;
-        selection.mTask = task;
-        selection.mLocation = task.mLocation;
-        selection.mStrategy = strategy;
-        selection.mSelectedUnitIDs = unitIDs;
+    commander->GetPeers().mSelectUnits = [this](ZVCPUnitSelectionGroup& selection) {
         mUnitSelector->SelectUnits(selection);
-        unitIDs = selection.mSelectedUnitIDs;
+    };
+    commander->GetPeers().mRequestUnits = [this](const std::vector<uint32_t>& classIDs,
+                                                 const std::vector<uint32_t>& unitIDs, uint16_t continentID) {
+        ZVCPPersonnelRequest* r = mPersonnel->MakeRequest(classIDs, unitIDs, continentID);
+        const uint32_t id = r->mRequestID;
+        r->Dereference();
+        return id;
+    };
+    // What the selector reads of the personnel and the commander.
+    ZVCPUnitSelectorPeers& selector = mUnitSelector->GetPeers();
+    selector.mIdlePersonnel = [this](std::vector<ZVComplexUnit*>& out) {
+        for (const auto& [classID, entry] : mPersonnel->GetPool())
+            if (entry.mUnit != nullptr) out.push_back(entry.mUnit);
+    };
+    selector.mDefendingGroupUnits = [commander](const std::function<bool(const ZVComplexUnit&)>& accept,
+                                                std::vector<ZVComplexUnit*>& out) {
+        std::vector<ZVCPAttackSubGroup*> list;
+        commander->CollectTaskSubGroups(list);
+        for (const ZVCPAttackSubGroup* s : list)
+            for (const ZVCPAttackSubGroupUnit* m : s->GetMembers()) {
+                ZVComplexUnit* unit = m != nullptr ? m->GetUnit() : nullptr;
+                if (unit != nullptr && unit->mHitPoints > 0 && accept(*unit)) out.push_back(unit);
+            }
+    };
+    selector.mSubGroupOfUnit = [commander](const ZVComplexUnit& unit, ZVCPSubGroupFacts& out) {
+        const ZVCPAttackSubGroup* s = commander->FindSubGroupOfUnit(&unit);
+        if (s == nullptr) return false;
+        out.mState = s->mMode;
+        out.mRole = int32_t(commander->GetSubGroupMode(s->mSerial));
+        out.mHomeRegion = s->GetGroup() != nullptr ? s->GetGroup()->mHomeRegion : 0;
+        return true;
     };
 
     ZVCPCombatPeers& combat = mPeers;

@@ -12,6 +12,8 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
@@ -207,9 +209,17 @@ ZVCPAttackGroup* ZVCPAttackCommander::CreateAttackGroup(const ZVCPAGTask& task, 
 {
     auto group = std::make_unique<ZVCPAttackGroup>(*this);
     group->mTask = task;
-    std::vector<uint32_t> selected = units;
-    if (mPeers.mSelectUnits) mPeers.mSelectUnits(task, strategy, selected);
-    group->FormSubGroups(selected, strategy);
+    ZVCPUnitSelectionGroup selection;
+    selection.mPlayer = &mPlayer;
+    selection.mTargetPlayer = task.mTargetPlayer < gWorld.GetPlayerCount()
+                                  ? dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(task.mTargetPlayer))
+                                  : nullptr;
+    selection.mTask = task;
+    selection.mLocation = task.mLocation;
+    selection.mStrategy = strategy;
+    selection.mSelectedUnitIDs = units;
+    if (mPeers.mSelectUnits) mPeers.mSelectUnits(selection);
+    group->FormSubGroups(selection);
     return Queue(std::move(group));
 }
 

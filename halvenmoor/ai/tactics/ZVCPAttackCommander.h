@@ -23,6 +23,7 @@ class ZVCPAttackSubGroup;
 class ZVCPCombatStrategy;
 class ZVPlayer;
 class ZVUnitClass;
+struct ZVCPUnitSelectionGroup;
 
 // What the commander's groups ask of the personnel manager and the unit
 // selector, by their operation names; unset, no request exists, units
@@ -32,9 +33,14 @@ struct ZVCPAttackCommanderPeers {
     std::function<float(uint32_t requestID)> mRequestFillFraction;
     std::function<void(uint32_t requestID)> mRemoveRequest;
     std::function<void(ZVComplexUnit& unit)> mReturnUnit;
-    // The unit selector's choice for a task group: unit ids appended.
-    std::function<void(const ZVCPAGTask& task, const ZVCPCombatStrategy& strategy, std::vector<uint32_t>& unitIDs)>
-        mSelectUnits;
+    // The unit selector fills the selection of a task group: the units it
+    // takes (appended to those given) and the classes it wants.
+    std::function<void(ZVCPUnitSelectionGroup& selection)> mSelectUnits;
+    // The personnel's request for the classes and units (continent 0: any):
+    // its id, kzvcpNoID when none was made.
+    std::function<uint32_t(const std::vector<uint32_t>& classIDs, const std::vector<uint32_t>& unitIDs,
+                           uint16_t continentID)>
+        mRequestUnits;
 };
 
 inline constexpr uint32_t kzvcpPruneInterval = 45000;

@@ -12,10 +12,12 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -160,16 +162,28 @@ bool ZVCPAttackGroup::AddUnitToNearbySubGroup(ZVComplexUnit* unit)
     return true;
 }
 
-void ZVCPAttackGroup::FormSubGroups(const std::vector<uint32_t>& unitIDs, const ZVCPCombatStrategy& strategy)
+void ZVCPAttackGroup::FormSubGroups(const ZVCPUnitSelectionGroup& selection)
 {
-    (void)strategy;
-    std::map<int32_t, std::vector<ZVComplexUnit*>> byKind;
+    struct Entry {
+        std::vector<ZVComplexUnit*> mUnits;
+        std::vector<uint32_t> mClassIDs;
+    };
+    std::map<int32_t, Entry> byKind;
+    const std::vector<uint32_t>& unitIDs = selection.mSelectedUnitIDs;
     for (size_t i = unitIDs.size(); i-- > 0;) {
         auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(unitIDs[i]));
         if (unit == nullptr || unit->GetTileX() == krtsNoTile) continue;
         const int32_t kind = GetSubGroupKind(unit->GetClass());
         if (kind == kzvcpNoSubGroupKind) continue;
-        byKind[kind].push_back(unit);
+        byKind[kind].mUnits.push_back(unit);
+    }
+    const std::vector<uint32_t>& classIDs = selection.mSelectedClassIDs;
+    for (size_t i = classIDs.size(); i-- > 0;) {
+        const ZVUnitClass* c = ZVGetUnitClass(int32_t(classIDs[i]));
+        if (c == nullptr) continue;
+        const int32_t kind = GetSubGroupKind(c);
+        if (kind == kzvcpNoSubGroupKind) continue;
+        byKind[kind].mClassIDs.push_back(classIDs[i]);
     }
     ZVCPAGTask task = mTask;
     if (task.mCode != 1 && task.mCode != 7 && task.mCode != 10 && task.mCode != 11 && task.mCode != 12 &&
@@ -177,10 +191,12 @@ void ZVCPAttackGroup::FormSubGroups(const std::vector<uint32_t>& unitIDs, const 
         task.mCode = kzvcpTaskAttackLocation;
         task.mValid = 1;
     }
-    for (const auto& [kind, units] : byKind) {
+    const auto& request = mCommander.GetPeers().mRequestUnits;
+    for (const auto& [kind, entry] : byKind) {
         ZVCPAttackSubGroup* s = MakeSubGroup(kind);
         if (s == nullptr) continue;
-        for (ZVComplexUnit* unit : units) s->AddUnit(unit);
+        for (ZVComplexUnit* unit : entry.mUnits) s->AddUnit(unit);
+        if (!entry.mClassIDs.empty() && request) s->SetUnitRequestID(request(entry.mClassIDs, {}, 0));
         s->StartTask(task);
         mSubGroups.push_back(s);
     }

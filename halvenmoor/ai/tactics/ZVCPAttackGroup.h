@@ -21,6 +21,7 @@ class ZVCPAttackSubGroup;
 class ZVCPCombatStrategy;
 class ZVPlayer;
 class ZVUnitClass;
+struct ZVCPUnitSelectionGroup;
 
 // The sub-group kind of a unit class (0 to 8), or this when none fits.
 inline constexpr int32_t kzvcpNoSubGroupKind = 100;
@@ -47,9 +48,11 @@ public:
     bool AddUnit(ZVComplexUnit* unit);
     // The nearest sub-group of the unit's kind within 18 tiles takes it.
     bool AddUnitToNearbySubGroup(ZVComplexUnit* unit);
-    // A task group's sub-groups from the selected units, by kind in
-    // ascending order, each given the task; disbanded when none results.
-    void FormSubGroups(const std::vector<uint32_t>& unitIDs, const ZVCPCombatStrategy& strategy);
+    // A task group's sub-groups from the selection, by kind in ascending
+    // order: the selected units join their kind's sub-group and the selected
+    // classes are asked of the personnel for it; each is given the task.
+    // Disbanded when none results.
+    void FormSubGroups(const ZVCPUnitSelectionGroup& selection);
     void Update(uint32_t now);
     bool RemoveUnit(ZVComplexUnit* unit);
     void RemoveSubGroup(ZVCPAttackSubGroup* subGroup);

@@ -12,6 +12,7 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/tests/PathField.h"
@@ -195,9 +196,9 @@ TEST_F(Commander, ATaskGroupFormsFromTheSelectionOrIsNeverQueued)
     for (int i = 0; i < 3; ++i) ids.push_back(Add(kSoldier, float(10 + i), 10.0f)->GetID());
     ids.push_back(Add(kShip, 40.0f, 10.0f)->GetID());
     ZVCPCombatStrategy seen;
-    Cmd().GetPeers().mSelectUnits = [&](const ZVCPAGTask&, const ZVCPCombatStrategy& s, std::vector<uint32_t>& out) {
-        seen = s;
-        out = ids;
+    Cmd().GetPeers().mSelectUnits = [&](ZVCPUnitSelectionGroup& s) {
+        seen = s.mStrategy;
+        s.mSelectedUnitIDs = ids;
     };
     ZVCPAttackGroup* group = Cmd().CreateAttackGroup(task, 0);
     ASSERT_NE(group, nullptr);
@@ -333,6 +334,34 @@ TEST_F(Commander, ThePlayersRecordHoldsTheCommanderFromItsVersionOn)
     EXPECT_EQ(SaveCommander(), commander);
 }
 
+TEST_F(Commander, TheSelectedClassesAreAskedOfThePersonnelForTheirKindsSubGroup)
+{
+    const uint32_t soldier = uint32_t(kSoldier);
+    std::vector<uint32_t> given{Add(kShip, 40.0f, 10.0f)->GetID()};
+    Cmd().GetPeers().mSelectUnits = [&](ZVCPUnitSelectionGroup& s) {
+        EXPECT_EQ(s.mSelectedUnitIDs, given) << "the units given come in";
+        EXPECT_EQ(s.mPlayer, mPlayer.get());
+        s.mSelectedClassIDs = {soldier, soldier, 999999};
+    };
+    ZVCPAGTask task;
+    task.mLocation.mPoint = {20, 20};
+    task.mCode = kzvcpTaskAttackLocation;
+    task.mValid = 1;
+    ZVCPAttackGroup* group = Cmd().CreateAttackGroup(task, ZVCPCombatStrategy(), given);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetSubGroups().size(), 2u);
+    const ZVCPAttackSubGroup& land = *group->GetSubGroups()[0];
+    const ZVCPAttackSubGroup& sea = *group->GetSubGroups()[1];
+    EXPECT_EQ(land.mKindCode, kzvcpSubGroupLand);
+    EXPECT_TRUE(land.GetMembers().empty());
+    ASSERT_NE(land.GetUnitRequestID(), kzvcpNoID);
+    const ZVCPPersonnelRequest* request = mPlayer->GetCombatManager().GetPersonnel().FindRequest(land.GetUnitRequestID());
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->mEntries.size(), 2u) << "a class that does not exist is left out";
+    EXPECT_EQ(sea.GetMembers().size(), 1u);
+    EXPECT_EQ(sea.GetUnitRequestID(), kzvcpNoID) << "units alone need no request";
+}
+
 // ---- the defence commander's and the threat responses' calls ----
 
 TEST_F(Commander, TheDefenceCommandersCallsReachTheCommandersSubGroups)
@@ -344,9 +373,7 @@ TEST_F(Commander, TheDefenceCommandersCallsReachTheCommandersSubGroups)
     EXPECT_TRUE(listed.empty()) << "gathering groups are no task groups";
     std::vector<uint32_t> ids;
     for (int i = 0; i < 3; ++i) ids.push_back(Add(kSoldier, float(10 + i), 20.0f)->GetID());
-    Cmd().GetPeers().mSelectUnits = [&](const ZVCPAGTask&, const ZVCPCombatStrategy&, std::vector<uint32_t>& out) {
-        out = ids;
-    };
+    Cmd().GetPeers().mSelectUnits = [&](ZVCPUnitSelectionGroup& s) { s.mSelectedUnitIDs = ids; };
     ZVCPAGTask guard;
     guard.mCode = 1;
     guard.mSubCode = 2;
