@@ -53,6 +53,23 @@ double Distance2(const U2DPoint<long>& a, const U2DPoint<long>& b)
     return dx * dx + dy * dy;
 }
 
+// The sub-group's position as its query gives it, leaving what the query
+// caches as it was: a read (as the defence commander's after a load) must
+// not change the sub-group, or a loaded game would part from the unbroken
+// one.
+U2DPoint<long> PositionOf(ZVCPAttackSubGroup& s)
+{
+    const U2DRectangle<long> bounds = s.mBounds;
+    const U2DPoint<long> cached = s.mCachedPosition;
+    const uint32_t expiry = s.mPositionExpiry;
+    U2DPoint<long> out(0, 0);
+    s.GetPosition(out, true, false);
+    s.mBounds = bounds;
+    s.mCachedPosition = cached;
+    s.mPositionExpiry = expiry;
+    return out;
+}
+
 // What the defence commander reads of a sub-group.
 ZVCPDefenseSubGroup Describe(ZVCPAttackSubGroup& s, const ZVCPAttackCommander& commander)
 {
@@ -71,7 +88,7 @@ ZVCPDefenseSubGroup Describe(ZVCPAttackSubGroup& s, const ZVCPAttackCommander& c
             out.mPopulation += c->GetPopulation();
         }
     }
-    if (out.mUnitCount > 0) s.GetPosition(out.mPosition, true, false);
+    if (out.mUnitCount > 0) out.mPosition = PositionOf(s);
     out.mContinentID = uint16_t(s.GetMostCommonContinent());
     out.mOrderCode = uint32_t(s.mMode);
     out.mLocation = s.mTask.mLocation.mPoint;
@@ -111,11 +128,7 @@ void SortByDistance(std::vector<ZVCPAttackSubGroup*>& list, const U2DPoint<long>
 {
     std::vector<std::pair<double, ZVCPAttackSubGroup*>> keyed;
     keyed.reserve(list.size());
-    for (ZVCPAttackSubGroup* s : list) {
-        U2DPoint<long> p(0, 0);
-        s->GetPosition(p, true, false);
-        keyed.emplace_back(Distance2(p, at), s);
-    }
+    for (ZVCPAttackSubGroup* s : list) keyed.emplace_back(Distance2(PositionOf(*s), at), s);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < keyed.size(); ++i) list[i] = keyed[i].second;
 }
@@ -145,9 +158,8 @@ int32_t ZVCPCombatManager::ChooseResponders(const ZVCPAGTask& task, int32_t cap,
         SortByDistance(responding, at);
         for (ZVCPAttackSubGroup* s : responding) {
             s->mTask.SetTargetUnit(nullptr);
-            U2DPoint<long> p(0, 0);
-            const bool placed = s->GetPosition(p, true, false);
-            if (!placed || (LiveMembers(*s) > 0 && Distance2(p, at) < 300.0)) {
+            const int32_t units = LiveMembers(*s);
+            if (units == 0 || Distance2(PositionOf(*s), at) < 300.0) {
                 chosen.push_back(s);
                 break;
             }
