@@ -3,7 +3,12 @@
 #include <algorithm>
 
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
+#include "halvenmoor/pathing/ZVInfluenceTable.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -75,4 +80,58 @@ void ZVCPSortEnemyEntries(std::vector<ZVCPASTargetUnit>& entries, const U2DPoint
         return a.first > b.first;
     });
     for (size_t i = 0; i < keyed.size(); ++i) entries[i] = keyed[i].second;
+}
+
+uint32_t ZVCPCollectTargetsInRectangle(const U2DRectangle<long>& rectangle, std::vector<ZVComplexUnit*>& out,
+                                       uint32_t ownPlayerNumber,
+                                       const std::function<bool(const ZVComplexUnit&)>& screen,
+                                       bool removeDuplicates)
+{
+    const std::function<bool(const ZVComplexUnit&)> filter = [&](const ZVComplexUnit& unit) {
+        const RTSPlayer* owner = unit.GetOwner();
+        if (owner != nullptr && owner->GetPlayerNumber() == ownPlayerNumber) return false;
+        if (unit.mHitPoints < 1) return false;
+        return !screen || screen(unit);
+    };
+    return ZVCPGatherUnitsInRectangle(rectangle, out, filter, removeDuplicates);
+}
+
+bool ZVCPRankSeaUnits(const ZVCPAttackSubGroup& subGroup, ZVCPSeaUnitRanking& out)
+{
+    if (subGroup.mKindCode != kzvcpSubGroupSea) return false;
+    bool scored = false;
+    const std::vector<ZVCPAttackSubGroupUnit*>& members = subGroup.GetMembers();
+    for (size_t i = members.size(); i-- > 0;) {
+        ZVCPAttackSubGroupUnit* member = members[i];
+        const ZVComplexUnit* unit = member != nullptr ? member->GetUnit() : nullptr;
+        if (unit == nullptr || unit->mHitPoints < 1 || unit->GetClass() == nullptr) continue;
+        const ZVUnitClass* other = unit->GetClass()->mPackUnpackClass;
+        if (other == nullptr || other->mAttack == 0) continue;
+        const int32_t maximum = unit->GetMaxHitPoints();
+        if (maximum < 1) continue;
+        const float traits = 1.39f * member->mCourage + 1.28f * member->mIndependence +
+                             1.08f * member->mCloseCombat + 1.4f * member->mSteadiness;
+        const float score = (float(unit->mHitPoints) / float(maximum)) * traits;
+        out.emplace(score, member);
+        scored = true;
+    }
+    return scored;
+}
+
+int32_t ZVCPGetDirectionBetween(const ZVComplexUnit& a, const ZVComplexUnit& b)
+{
+    return ZVUUGetDirectionCode(a.GetTileX(), a.GetTileY(), b.GetTileX(), b.GetTileY());
+}
+
+uint32_t ZVCPGetInfluenceValueAt(uint32_t playerNumber, const U2DPoint<long>& point)
+{
+    return ZVCPGetInfluenceValueAt(playerNumber, point, gWorld.GetInfluenceTable());
+}
+
+uint32_t ZVCPGetInfluenceValueAt(uint32_t playerNumber, const U2DPoint<long>& point, const ZVInfluenceTable* table)
+{
+    if (table == nullptr || point.x < 0 || point.y < 0) return 0;
+    const long value = table->GetInfluence(playerNumber, point.x / ZVInfluenceTable::kCellSize,
+                                           point.y / ZVInfluenceTable::kCellSize);
+    return value < 0 ? 0u : uint32_t(value);
 }

@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "corvane/graphics/U2DPolygon.h"
 
 class ZVComplexUnit;
+class ZVCPAttackSubGroup;
+class ZVInfluenceTable;
+class ZVCPAttackSubGroupUnit;
 struct ZVCPASTargetUnit;
 
 // The mean of the points (each coordinate summed in single precision as
@@ -29,3 +33,29 @@ uint32_t ZVCPGatherUnitsInRectangle(const U2DRectangle<long>& rectangle, std::ve
 // Enemy entries, most neighbours first, then farthest from the reference
 // tile first (equal entries keep their order).
 void ZVCPSortEnemyEntries(std::vector<ZVCPASTargetUnit>& entries, const U2DPoint<long>& reference);
+
+// The units a sub-group kind may take as targets in the tile rectangle: as
+// ZVCPGatherUnitsInRectangle, each unit first passing the common test (not
+// the own player's, at least 1 hit point) and then the kind's screen.
+uint32_t ZVCPCollectTargetsInRectangle(const U2DRectangle<long>& rectangle, std::vector<ZVComplexUnit*>& out,
+                                       uint32_t ownPlayerNumber,
+                                       const std::function<bool(const ZVComplexUnit&)>& screen,
+                                       bool removeDuplicates);
+
+// A sea sub-group's members ranked by their fitness to become its flagship:
+// for each member (from the last) whose unit has hit points and whose class
+// has another form with an attack, its share of hit points times the
+// weighted sum of its four traits, highest first (equal scores in the order
+// they were scored). False when no member was scored, or the sub-group is
+// not of the sea kind.
+using ZVCPSeaUnitRanking = std::multimap<float, ZVCPAttackSubGroupUnit*, std::greater<float>>;
+bool ZVCPRankSeaUnits(const ZVCPAttackSubGroup& subGroup, ZVCPSeaUnitRanking& out);
+
+// The direction code (0 to 7) from a's tile to b's tile.
+int32_t ZVCPGetDirectionBetween(const ZVComplexUnit& a, const ZVComplexUnit& b);
+
+// The player's influence in the influence cell of the tile point; 0 for a
+// point off the table or without a table. The world's table by default.
+uint32_t ZVCPGetInfluenceValueAt(uint32_t playerNumber, const U2DPoint<long>& point,
+                                 const ZVInfluenceTable* table);
+uint32_t ZVCPGetInfluenceValueAt(uint32_t playerNumber, const U2DPoint<long>& point);
