@@ -192,6 +192,9 @@ void ZVCPCombatManager::WireAttackCommander()
     commander->GetPeers().mSelectUnits = [this](ZVCPUnitSelectionGroup& selection) {
         mUnitSelector->SelectUnits(selection);
     };
+    // The record's spare byte is the improvement flag: nothing sets it, so
+    // attacks buy no improvements unless a saved game carries it set.
+    commander->GetPeers().mImprovementsAllowed = [this] { return mRecord.mReservedByte != 0; };
     commander->GetPeers().mRequestUnits = [this](const std::vector<uint32_t>& classIDs,
                                                  const std::vector<uint32_t>& unitIDs, uint16_t continentID) {
         ZVCPPersonnelRequest* r = mPersonnel->MakeRequest(classIDs, unitIDs, continentID);

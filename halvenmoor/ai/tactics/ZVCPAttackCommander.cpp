@@ -219,6 +219,9 @@ ZVCPAttackGroup* ZVCPAttackCommander::CreateAttackGroup(const ZVCPAGTask& task, 
     selection.mStrategy = strategy;
     selection.mSelectedUnitIDs = units;
     if (mPeers.mSelectUnits) mPeers.mSelectUnits(selection);
+    if (gWorld.mUpgradesEnabled.load() != 0 && mPeers.mImprovementsAllowed && mPeers.mImprovementsAllowed() &&
+        mPlayer.GetParameters().mDifficultyLevel != 0)
+        group->ApplyAttackImprovements(selection);
     group->FormSubGroups(selection);
     return Queue(std::move(group));
 }

@@ -36,6 +36,9 @@ struct ZVCPAttackCommanderPeers {
     // The unit selector fills the selection of a task group: the units it
     // takes (appended to those given) and the classes it wants.
     std::function<void(ZVCPUnitSelectionGroup& selection)> mSelectUnits;
+    // The combat manager's improvement flag: whether a new task group may
+    // buy improvements for its classes.
+    std::function<bool()> mImprovementsAllowed;
     // The personnel's request for the classes and units (continent 0: any):
     // its id, kzvcpNoID when none was made.
     std::function<uint32_t(const std::vector<uint32_t>& classIDs, const std::vector<uint32_t>& unitIDs,

@@ -7,6 +7,7 @@
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
@@ -15,6 +16,7 @@
 #include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -416,4 +418,37 @@ void ZVCPAttackGroup::GetChecksum(ESChecksum& checksum)
 void ZVCPAttackGroup::WriteOutOfSynchDump(std::FILE* out)
 {
     ZVCPDumpFields(out, [this](ZVArchive& a) { Visit(a, kzvSaveVersionMajor, kzvSaveVersionMinor); });
+}
+
+void ZVCPAttackGroup::ApplyAttackImprovements(const ZVCPUnitSelectionGroup& selection)
+{
+    ZVComputerPlayer& player = mCommander.GetPlayer();
+    std::vector<int32_t> classes;
+    auto addClass = [&classes](int32_t id) {
+        if (std::find(classes.begin(), classes.end(), id) == classes.end()) classes.push_back(id);
+    };
+    for (uint32_t id : selection.mSelectedClassIDs) addClass(int32_t(id));
+    for (uint32_t id : selection.mSelectedUnitIDs) {
+        const auto* unit = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(id));
+        if (unit != nullptr && unit->GetClass() != nullptr) addClass(unit->GetClass()->mId);
+    }
+    const ZVCPServices& services = ZVGetComputerPlayerServices();
+    const auto draw = [&services](int32_t low, int32_t high) { return services.RandomBetween(low, high); };
+    ZVShuffle(classes, draw);
+    const ZVCPParameters& parameters = player.GetParameters();
+    const size_t classCount = size_t(std::max(0, parameters.mImprovementClassesPerAttack));
+    const size_t attributeCount = size_t(std::max(0, parameters.mImprovementAttributesPerClass));
+    for (size_t c = 0; c < classes.size() && c < classCount; ++c) {
+        const int32_t classID = classes[c];
+        std::vector<int32_t> attributes;
+        for (int32_t kind = 0; kind < kzvcpAttackImprovementKinds; ++kind)
+            if (player.CanImproveUnitClass(classID, kind, nullptr)) attributes.push_back(kind);
+        ZVShuffle(attributes, draw);
+        for (size_t k = 0; k < attributes.size() && k < attributeCount; ++k)
+            for (size_t attempt = 0; attempt <= k; ++attempt)
+                if (player.CanImproveUnitClass(classID, attributes[k], nullptr)) {
+                    player.ChargeImprovement(classID, attributes[k]);
+                    player.ApplyUnitClassImprovement(classID, attributes[k], false);
+                }
+    }
 }
