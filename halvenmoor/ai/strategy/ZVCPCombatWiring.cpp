@@ -1,4 +1,4 @@
-// How the combat manager's parts reach the attack commander: the defence
+// How the combat manager's members reach the attack commander: the defence
 // commander's sub-group reads and writes, the attack decisions' and threat
 // responses' new groups, and the selection of a task group's units.
 
@@ -55,7 +55,7 @@ double Distance2(const U2DPoint<long>& a, const U2DPoint<long>& b)
 
 // The sub-group's position as its query gives it, leaving what the query
 // caches as it was: a read (as the defence commander's after a load) must
-// not change the sub-group, or a loaded game would part from the unbroken
+// not change the sub-group, or a loaded game would drift from the unbroken
 // one.
 U2DPoint<long> PositionOf(ZVCPAttackSubGroup& s)
 {

@@ -2,7 +2,7 @@
 // What an attack sub-group knows of its own units at its last count: the
 // sums of their attack, range, speed, class value and hit points, how many
 // are engaged, and how many heal. The sub-group counts again whenever its
-// members change; the casters' part alone is counted again after a caster
+// members change; the casters alone are counted again after a caster
 // changes.
 
 #include <cstdint>

@@ -79,7 +79,7 @@ TEST_F(Formation, MembersFallIntoRingsByCategory)
             std::vector<uint32_t> want;
             for (size_t i : c.want[n]) want.push_back(ids[i]);
             // Members of one class and range keep their order only by hit
-            // points: compare as sets where the Part leaves the order open.
+            // points: compare as sets where the order is left open.
             std::vector<uint32_t> got = Ids(*formation.GetNodes()[n]);
             std::sort(want.begin(), want.end());
             std::sort(got.begin(), got.end());
