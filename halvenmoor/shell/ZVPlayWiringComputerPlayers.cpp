@@ -108,14 +108,15 @@ namespace {
 // A computer player's order runs at once on this machine's simulation, as
 // its handler runs a received one, after the message's own checks; it is
 // never sent (every machine runs the same computer player).
-void RunNow(ZVWorldExecution& execution, ZVMessage& message, ZVComputerPlayer& player)
+bool RunNow(ZVWorldExecution& execution, ZVMessage& message, ZVComputerPlayer& player)
 {
     const uint32_t number = player.GetPlayerNumber();
-    if (!message.CheckExecution(execution, int(number))) return;
+    if (!message.CheckExecution(execution, int(number))) return false;
     ZVMessageHandler handler = ZVGetMessageHandler(message.GetType());
-    if (handler == nullptr) return;
+    if (handler == nullptr) return false;
     ZVMessageCall call{execution.GetWorld(), player, number, execution};
     handler(message, call);
+    return true;
 }
 
 } // namespace
@@ -128,6 +129,7 @@ void ZVRemoveComputerPlayerServices()
                          kzvcpSubGroupSea, kzvcpSubGroupSecondSea})
         ZVCPSetSubGroupMaker(kind, {});
     ZVGetWallOrders() = ZVCPWallOrders{};
+    ZVGetComputerPlayerPowerOrders() = ZVCPPowerOrders{};
     ZVGetDropOffHooks().mGatherBonus = nullptr;
     ZVGetDropOffHooks().mNoteDropOff = nullptr;
 }
@@ -147,6 +149,11 @@ void ZVInstallComputerPlayerExecution(ZVWorldExecution& execution)
                                          uint32_t orientation) {
         ZVMBuildGate order(x, y, node, orientation, player.GetPlayerNumber());
         RunNow(*run, order, player);
+    };
+    // A one-time power's one-shot message: whether it ran.
+    ZVGetComputerPlayerPowerOrders().mRunOneShot = [run](ZVComputerPlayer& player, uint32_t node) {
+        ZVMImmediateOneShot order(player.GetPlayerNumber(), node);
+        return RunNow(*run, order, player);
     };
     execution.mIsActiveComputerPlayer = [world](uint32_t number) {
         if (gArtificialIntelligence == nullptr) {

@@ -519,6 +519,8 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetComputerPlayerQuestions(), mSendResignation)});
     add("halvenmoor/ai/strategy/ZVCPWallManager.h", "ZVCPWallOrders",
         {ZV_HOOK(ZVGetWallOrders(), mBuildWall), ZV_HOOK(ZVGetWallOrders(), mBuildGate)});
+    add("halvenmoor/ai/strategy/ZVCPServices.h", "ZVCPPowerOrders",
+        {ZV_HOOK(ZVGetComputerPlayerPowerOrders(), mRunOneShot)});
     add("halvenmoor/ai/strategy/ZVCPIntelligence.h", "ZVCPIntelligencePeers",
         {ZV_HOOK(ZVGetIntelligencePeers(), mWonderCountdownLeft),
          ZV_HOOK(ZVGetIntelligencePeers(), mWonderCountdownLength)});

@@ -147,6 +147,7 @@ ZVCPCombatManager::ZVCPCombatManager(ZVComputerPlayer& player)
       mInteraction(std::make_unique<ZVCPPlayerInteractionManager>(player, kzvcpCooldownPlayers))
 {
     WirePersonnelAndCommander();
+    WireAttackCommander();
     ZVCPInteractionPeers& voice = mInteraction->GetPeers();
     // The line is shown on the machine of its recipient only (display): the
     // player's own local flag, as the other chat lines of players use it.
@@ -359,6 +360,9 @@ void ZVCPCombatManager::RespondToThreat(ZVPlayer* player, const U2DPoint<long>& 
     task.mCode = 10;
     task.mSubCode = 2;
     task.mFlag = 1;
+    // A task the responders take as it is (an invalid one would make them
+    // hold where they stand).
+    task.mValid = 1;
     const int32_t level = mPlayer.GetParameters().mDifficultyLevel;
     const float factor = level == 0 ? 1.0f : level == 1 ? 0.75f : 0.5f;
     const int32_t cap = int32_t(std::ceil(float(GetResponseUnitCap()) * factor));

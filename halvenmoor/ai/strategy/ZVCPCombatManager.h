@@ -192,6 +192,10 @@ public:
     // sent somewhere, and a cell past 20 fires a response and starts again.
     void ReportCitizenLoss(const ZVComplexUnit& unit, bool queued);
     // Mode 1 asks nothing.
+    // The responders to a threat at the task's place (the peer
+    // mChooseResponders): the kind of the first sub-group given the task,
+    // -1 when none was.
+    int32_t ChooseResponders(const ZVCPAGTask& task, int32_t cap, bool land, bool air, bool sea, bool& moreWanted);
     virtual void RespondToThreat(ZVPlayer* player, const U2DPoint<long>& at, int32_t mode, bool allowNew,
                                  bool announce, bool land, bool air, bool sea);
     // An alarm about the player unless one of the kind was sent within its
@@ -269,6 +273,10 @@ public:
 private:
     void ReleaseCasts();
     void WirePersonnelAndCommander();
+    // The defence commander, the attack decisions and the threat responses
+    // reach the attack commander, and the commander's groups the unit
+    // selector.
+    void WireAttackCommander();
 
     // The enemy chosen by the timed path (null: none found).
     ZVPlayer* ChooseTimedTarget(const std::vector<ZVCPIntelligencePlayerFile*>& files);

@@ -6,6 +6,7 @@
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVCPMilitaryAidPackage.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -65,11 +66,11 @@ void ZVCPOTOArmyWrapper::UpdateScore() { mScore = mAnalyzer != nullptr ? mAnalyz
 
 ZVCPOneTimeObjectAnalyzerBase::ZVCPOneTimeObjectAnalyzerBase(ZVComputerPlayer* player, int32_t kind,
                                                              uint32_t powerID)
-    : mPlayer(player), mPowerKind(kind), mPowerID(powerID)
+    : mPlayer(player), mKind(kind), mNodeID(powerID)
 {
 }
 
-float ZVCPOneTimeObjectAnalyzerBase::Evaluate(const ZVCPMilitaryAidPackage* package, uint32_t subGroup,
+float ZVCPOneTimeObjectAnalyzerBase::Score(const ZVCPMilitaryAidPackage* package, uint32_t subGroup,
                                               uint32_t now)
 {
     return package != nullptr ? EvaluateAidPackage(package, now) : EvaluateAttackSubGroup(subGroup, now);
@@ -87,14 +88,14 @@ float ZVCPOneTimeObjectAnalyzerBase::EvaluateAidPackage(const ZVCPMilitaryAidPac
     return 0.0f;
 }
 
-bool ZVCPOneTimeObjectAnalyzerBase::CanConsiderAttackSubGroup(uint32_t subGroup, uint32_t now) const
+bool ZVCPOneTimeObjectAnalyzerBase::AcceptsSubGroup(uint32_t subGroup, uint32_t now) const
 {
     if (subGroup == 0 || mConsidersAttackSubGroups == 0) return false;
     const auto found = mSubGroupRestUntil.find(subGroup);
     return found == mSubGroupRestUntil.end() || now >= found->second;
 }
 
-bool ZVCPOneTimeObjectAnalyzerBase::CanConsiderAidPackage(const ZVCPMilitaryAidPackage* package, uint32_t now) const
+bool ZVCPOneTimeObjectAnalyzerBase::AcceptsTarget(const ZVCPMilitaryAidPackage* package, uint32_t now) const
 {
     if (package == nullptr || mConsidersAidPackages == 0) return false;
     const auto found = mAidPackageRestUntil.find(package->mTownID);
@@ -111,14 +112,14 @@ float ZVCPOneTimeObjectAnalyzerBase::ScoreArmy(const ZVCPOTOArmyWrapper& wrapper
     return part1 + (1.0f - std::min(d, 400.0f) * 0.0025f) * 0.65f;
 }
 
-void ZVCPOneTimeObjectAnalyzerBase::SetDifficultyParameters(uint32_t minimumSlider, float low, float mid, float high)
+void ZVCPOneTimeObjectAnalyzerBase::SetParameters(uint32_t minimumSlider, float low, float mid, float high)
 {
     mMinimumDifficultySlider = minimumSlider;
     const int32_t slider = mPlayer != nullptr ? mPlayer->GetParameters().mDifficultySlider : 0;
     mDifficultyFactor = ZVCPOTOInterpolate(uint32_t(std::max(0, slider)), low, mid, high);
 }
 
-bool ZVCPOneTimeObjectAnalyzerBase::IsSliderHighEnough() const
+bool ZVCPOneTimeObjectAnalyzerBase::IsAllowedAtDifficulty() const
 {
     const int32_t slider = mPlayer != nullptr ? mPlayer->GetParameters().mDifficultySlider : 0;
     return uint32_t(std::max(0, slider)) >= mMinimumDifficultySlider;
@@ -128,10 +129,19 @@ void ZVCPOneTimeObjectAnalyzerBase::Visit(ZVArchive& a)
 {
     VisitRest(a, "mSubGroupRestUntil-Size", mSubGroupRestUntil);
     VisitRest(a, "mAidPackageRestUntil-Size", mAidPackageRestUntil);
-    a.U32("mNextUpdateTime", mNextUpdateTime);
+    a.U32("mNextAnalysisTime", mNextAnalysisTime);
     a.F32("mScore", mScore);
     a.F32("mDifficultyFactor", mDifficultyFactor);
     a.Bool("mUsedUp", mUsedUp);
+}
+
+uint32_t ZVCPOneTimeObjectAnalyzerBase::GetChecksum() const
+{
+    ESChecksum sum(false);
+    ZVArchive summer = ZVArchive::Summer(sum);
+    // A checksum visit only reads the fields.
+    const_cast<ZVCPOneTimeObjectAnalyzerBase*>(this)->Visit(summer);
+    return uint32_t(sum.GetTotalChecksum());
 }
 
 // ---- held units ----
@@ -169,7 +179,7 @@ ZVCPOTOCalamityBasedAnalyzer::ZVCPOTOCalamityBasedAnalyzer(ZVComputerPlayer* pla
 {
 }
 
-void ZVCPOTOCalamityBasedAnalyzer::Reset()
+void ZVCPOTOCalamityBasedAnalyzer::ResetScore()
 {
     mScore = 0.0f;
     mTargetUnit.Set(nullptr);
@@ -179,7 +189,7 @@ void ZVCPOTOCalamityBasedAnalyzer::Reset()
 void ZVCPOTOCalamityBasedAnalyzer::Update(uint32_t now)
 {
     if (ShouldActNow(now)) mUsedUp = CastCalamity() ? 1 : 0;
-    mNextUpdateTime = now + mRecheckInterval;
+    mNextAnalysisTime = now + mRecheckInterval;
 }
 
 bool ZVCPOTOCalamityBasedAnalyzer::CastCalamity()
@@ -202,9 +212,9 @@ long ZVCPOTOCalamityBasedAnalyzer::RepairAfterLoad()
     return 0;
 }
 
-void ZVCPOTOCalamityBasedAnalyzerWithCaster::Reset()
+void ZVCPOTOCalamityBasedAnalyzerWithCaster::ResetScore()
 {
-    ZVCPOTOCalamityBasedAnalyzer::Reset();
+    ZVCPOTOCalamityBasedAnalyzer::ResetScore();
     mCaster.Set(nullptr);
 }
 
@@ -231,19 +241,19 @@ bool ZVCPOTOActionMessageBasedAnalyzer::Execute()
     const ZVCPCombatPeers& peers = mPlayer->GetCombatManager().GetPeers();
     if (!peers.mRunOneShot) return false;
     mUsedUp = 1;
-    peers.mRunOneShot(mPlayer->GetPlayerIndex(), mPowerID);
+    peers.mRunOneShot(mPlayer->GetPlayerIndex(), mNodeID);
     return true;
 }
 
 void ZVCPOTOActionMessageBasedAnalyzer::Update(uint32_t now)
 {
     if (ShouldActNow(now)) Execute();
-    mNextUpdateTime = now + mRecheckInterval;
+    mNextAnalysisTime = now + mRecheckInterval;
 }
 
 // ---- the medal family ----
 
-void ZVCPOTOMedalAnalyzerBase::Reset()
+void ZVCPOTOMedalAnalyzerBase::ResetScore()
 {
     mScore = 0.0f;
     mTargetUnit.Set(nullptr);
@@ -255,7 +265,7 @@ bool ZVCPOTOMedalAnalyzerBase::Execute() { return mUsedUp != 0; }
 void ZVCPOTOMedalAnalyzerBase::Update(uint32_t now)
 {
     if (FindUnitForMedal(now)) mUsedUp = Execute() ? 1 : 0;
-    mNextUpdateTime = now + mRecheckInterval;
+    mNextAnalysisTime = now + mRecheckInterval;
 }
 
 int32_t ZVCPOTOMedalAnalyzerBase::FindFreeMedalSlot(std::array<int32_t, 2>& slots) const
@@ -265,7 +275,7 @@ int32_t ZVCPOTOMedalAnalyzerBase::FindFreeMedalSlot(std::array<int32_t, 2>& slot
     if (slots[0] != kEmptyMedalSlot) return -1;
     int32_t free = -1;
     for (int32_t i = 1; i >= 0; --i) {
-        if (slots[std::size_t(i)] == int32_t(mPowerID)) return -1;
+        if (slots[std::size_t(i)] == int32_t(mNodeID)) return -1;
         if (slots[std::size_t(i)] == kEmptyMedalSlot) free = i;
     }
     return free;
@@ -360,14 +370,6 @@ CreationRow RowOf(int32_t kind)
     }
 }
 
-bool NeedsSliderThree(int32_t kind)
-{
-    switch (kind) {
-    case 4: case 6: case 12: case 22: case 33: case 34: case 36: case 37: return true;
-    default: return false;
-    }
-}
-
 } // namespace
 
 const char* ZVCPOTOAnalyzerName(int32_t kind)
@@ -376,8 +378,7 @@ const char* ZVCPOTOAnalyzerName(int32_t kind)
 }
 
 std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> ZVCPCreateOneTimeObjectAnalyzer(ZVComputerPlayer& player, int32_t kind,
-                                                                               uint32_t powerID, uint32_t calamityID,
-                                                                               uint32_t now)
+                                                                               uint32_t powerID, uint32_t calamityID)
 {
     if (kind < 0 || kind >= kzvcpOTOKindCount) return nullptr;
     const CreationRow row = RowOf(kind);
@@ -414,16 +415,15 @@ std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> ZVCPCreateOneTimeObjectAnalyzer(Z
     }
     made->mConsidersAttackSubGroups = row.mSubGroups;
     made->mConsidersAidPackages = row.mPackages;
-    made->mWaitsForPowerGate = row.mWaitsForGate;
-    // One draw for every analyzer made.
-    const bool late = kind == 41;
-    made->mNextUpdateTime = now + uint32_t(std::max(0, ZVGetComputerPlayerServices().RandomBetween(late ? 11000 : 0,
-                                                                                                  late ? 220000 : 0)));
-    if (kind > 0) made->SetDifficultyParameters(NeedsSliderThree(kind) ? 3 : 0, 0.35f, 0.85f, 1.1f);
-    if (!made->IsSliderHighEnough()) {
+    made->mWaitsForGlobalTimer = row.mWaitsForGate;
+    if (kind > 0) {
+        ZVCPOneTimeKindTable::RaiseMinimumDifficulties();
+        const ZVCPOneTimeKindEntry& entry = ZVCPOneTimeKindTable::Entries()[size_t(kind)];
+        made->SetParameters(entry.mMinimumDifficulty, entry.mEasy, entry.mMedium, entry.mHard);
+    }
+    if (!made->IsAllowedAtDifficulty()) {
         auto empty = std::make_unique<ZVCPOTOEmpty>(&player, kind, powerID);
         empty->mConsidersAttackSubGroups = empty->mConsidersAidPackages = 0;
-        empty->mNextUpdateTime = made->mNextUpdateTime;
         return empty;
     }
     return made;

@@ -76,14 +76,14 @@ public:
     virtual ~ZVCPOneTimeObjectAnalyzerBase() = default;
 
     // The sub-group is named by its serial id (0: none).
-    virtual float Evaluate(const ZVCPMilitaryAidPackage* package, uint32_t subGroup, uint32_t now);
+    virtual float Score(const ZVCPMilitaryAidPackage* package, uint32_t subGroup, uint32_t now);
     virtual float EvaluateAttackSubGroup(uint32_t subGroup, uint32_t now);
     virtual float EvaluateAidPackage(const ZVCPMilitaryAidPackage* package, uint32_t now);
-    virtual bool CanConsiderAttackSubGroup(uint32_t subGroup, uint32_t now) const;
-    virtual bool CanConsiderAidPackage(const ZVCPMilitaryAidPackage* package, uint32_t now) const;
+    virtual bool AcceptsSubGroup(uint32_t subGroup, uint32_t now) const;
+    virtual bool AcceptsTarget(const ZVCPMilitaryAidPackage* package, uint32_t now) const;
     virtual float ScoreArmy(const ZVCPOTOArmyWrapper& wrapper) const;
-    virtual void SetDifficultyParameters(uint32_t minimumSlider, float low, float mid, float high);
-    virtual void Reset() { mScore = 0.0f; }
+    virtual void SetParameters(uint32_t minimumSlider, float low, float mid, float high);
+    virtual void ResetScore() { mScore = 0.0f; }
     virtual bool Execute() = 0;
     virtual bool IsUsedUp() const { return mUsedUp != 0; }
     virtual float ApplyDifficultyFactor(float score) const { return score > 0.0f ? score * mDifficultyFactor : score; }
@@ -93,22 +93,26 @@ public:
     virtual void Visit(ZVArchive& a);
     // Installs a loaded target (only while it exists). Always 0.
     virtual long RepairAfterLoad() { return 0; }
+    // The sum of the fields Visit lists.
+    uint32_t GetChecksum() const;
+    // The stand-in of a kind that does nothing (or is above the slider).
+    bool IsEmpty() const { return GetFamily() == ZVCPOTOFamily::Empty; }
 
-    bool IsSliderHighEnough() const;
+    bool IsAllowedAtDifficulty() const;
 
     std::map<uint32_t, uint32_t> mSubGroupRestUntil;
     std::map<uint32_t, uint32_t> mAidPackageRestUntil;
     ZVComputerPlayer* mPlayer;
-    uint32_t mNextUpdateTime = 0;
-    int32_t mPowerKind;
-    uint32_t mPowerID;
+    uint32_t mNextAnalysisTime = 0;
+    int32_t mKind;
+    uint32_t mNodeID;
     uint32_t mMinimumDifficultySlider = 0;
     float mScore = 0.0f;
     float mDifficultyFactor = 1.0f;
     uint8_t mUsedUp = 0;
     uint8_t mConsidersAttackSubGroups = 1;
     uint8_t mConsidersAidPackages = 1;
-    uint8_t mWaitsForPowerGate = 0;
+    uint8_t mWaitsForGlobalTimer = 0;
 };
 
 // The rising and falling interpolations of a (low, mid, high) triple by the
@@ -120,7 +124,7 @@ public:
     using ZVCPOneTimeObjectAnalyzerBase::ZVCPOneTimeObjectAnalyzerBase;
     bool Execute() override { return false; }
     void Update(uint32_t) override {}
-    float Evaluate(const ZVCPMilitaryAidPackage*, uint32_t, uint32_t) override { return 0.0f; }
+    float Score(const ZVCPMilitaryAidPackage*, uint32_t, uint32_t) override { return 0.0f; }
     ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::Empty; }
 };
 
@@ -146,7 +150,7 @@ class ZVCPOTOCalamityBasedAnalyzer : public ZVCPOneTimeObjectAnalyzerBase {
 public:
     ZVCPOTOCalamityBasedAnalyzer(ZVComputerPlayer* player, int32_t kind, uint32_t powerID, uint32_t calamityID,
                                  uint32_t recheckInterval);
-    void Reset() override;
+    void ResetScore() override;
     bool Execute() override { return CastCalamity(); }
     void Update(uint32_t now) override;
     ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::Calamity; }
@@ -166,7 +170,7 @@ public:
 class ZVCPOTOCalamityBasedAnalyzerWithCaster : public ZVCPOTOCalamityBasedAnalyzer {
 public:
     using ZVCPOTOCalamityBasedAnalyzer::ZVCPOTOCalamityBasedAnalyzer;
-    void Reset() override;
+    void ResetScore() override;
     ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::CalamityWithCaster; }
     void Visit(ZVArchive& a) override;
     long RepairAfterLoad() override;
@@ -205,7 +209,7 @@ public:
         : ZVCPOneTimeObjectAnalyzerBase(player, kind, powerID), mRecheckInterval(recheckInterval)
     {
     }
-    void Reset() override;
+    void ResetScore() override;
     bool Execute() override;
     void Update(uint32_t now) override;
     ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::Medal; }
@@ -232,7 +236,7 @@ public:
     {
     }
     bool Execute() override { return false; }
-    void Update(uint32_t now) override { mNextUpdateTime = now + mRecheckInterval; }
+    void Update(uint32_t now) override { mNextAnalysisTime = now + mRecheckInterval; }
     ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::StealTechnology; }
     void Visit(ZVArchive& a) override;
 
@@ -243,12 +247,12 @@ public:
 
 // The analyzer of one use of the power of this kind (0 to 42), configured by
 // the creation table: its family, recheck interval, what it looks at, its
-// favourites and chances, the first delay (one draw for every analyzer) and
-// the difficulty parameters. Null for a kind outside 0..42. An analyzer
-// whose minimum slider the player's slider does not reach is an empty one
-// that looks at nothing.
+// favourites and chances and the difficulty parameters of the kind table.
+// Null for a kind outside 0..42. An analyzer whose minimum slider the
+// player's slider does not reach is an empty one that looks at nothing. It
+// draws nothing: its first analysis time is the caller's (the special-powers
+// manager draws it for a new analyzer; a loaded one reads it).
 std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> ZVCPCreateOneTimeObjectAnalyzer(ZVComputerPlayer& player, int32_t kind,
-                                                                               uint32_t powerID, uint32_t calamityID,
-                                                                               uint32_t now);
+                                                                               uint32_t powerID, uint32_t calamityID);
 // The name of the per-power analyzer the table gives the kind.
 const char* ZVCPOTOAnalyzerName(int32_t kind);

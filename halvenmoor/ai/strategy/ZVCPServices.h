@@ -9,6 +9,8 @@
 
 #include "corvane/util/UWideString.h"
 
+class ZVComputerPlayer;
+
 // The options of the game that a computer player reads.
 struct ZVCPGameOptions {
     int32_t mDifficultyLevel = 0;   // 0 easy, 1 medium, 2 hard
@@ -56,3 +58,14 @@ struct ZVCPServices {
 };
 
 ZVCPServices& ZVGetComputerPlayerServices();
+
+// The one-time powers a computer player uses at once: the immediate one-shot
+// message of a power node runs on this machine's simulation as its handler
+// runs a received one, after the message's own checks, and is never sent
+// (every machine runs the same computer player). Whether it ran; unset,
+// nothing runs.
+struct ZVCPPowerOrders {
+    std::function<bool(ZVComputerPlayer& player, uint32_t nodeID)> mRunOneShot;
+};
+
+ZVCPPowerOrders& ZVGetComputerPlayerPowerOrders();

@@ -7,13 +7,30 @@
 
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVArchive.h"
 
-ZVCPOneTimeAnalyzerFactory gZVCPCreateOneTimeObjectAnalyzer = nullptr;
-ZVCPOneTimeKindOfNode gZVCPOneTimeKindOfNode = nullptr;
+ZVCPOneTimeAnalyzerFactory gZVCPOneTimeAnalyzerFactory = &ZVCPCreateOneTimeObjectAnalyzer;
+ZVCPOneTimeKindOfNode gZVCPOneTimeKindOfNode = &ZVCPOneTimeKindOfCalamityNode;
+
+uint32_t ZVCPCalamityOfNode(ZVComputerPlayer& player, int32_t nodeID)
+{
+    const ZVTechTree* tree = player.GetTechTree();
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(nodeID) : nullptr;
+    if (node == nullptr || node->mData == nullptr || node->Data().mItemValue <= 0) return 0;
+    return uint32_t(node->Data().mItemValue);
+}
+
+int32_t ZVCPOneTimeKindOfCalamityNode(ZVComputerPlayer& player, int32_t nodeID)
+{
+    const uint32_t calamity = ZVCPCalamityOfNode(player, nodeID);
+    const ZVCalamityClass* c = calamity != 0 ? ZVCalamityManager::GetSingleton().GetCalamityClass(calamity) : nullptr;
+    return c != nullptr ? c->mKind : -1;
+}
 
 namespace {
 
@@ -82,7 +99,7 @@ void ZVCPSpecialPowersManager::DropCount(int32_t nodeID)
     if (it != mAnalyzerCounts.end()) --it->second;
 }
 
-std::unique_ptr<ZVCPOneTimeAnalyzer> ZVCPSpecialPowersManager::CreateAnalyzer(int32_t nodeID)
+std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> ZVCPSpecialPowersManager::CreateAnalyzer(int32_t nodeID)
 {
     const ZVTechTree* tree = mPlayer.GetTechTree();
     if (tree == nullptr || tree->GetNode(nodeID) == nullptr || gZVCPOneTimeKindOfNode == nullptr) return nullptr;
@@ -90,25 +107,15 @@ std::unique_ptr<ZVCPOneTimeAnalyzer> ZVCPSpecialPowersManager::CreateAnalyzer(in
     if (kind < 0 || kind >= kzvcpOneTimeKinds) return nullptr;
     const ZVCPOneTimeKindEntry& entry = ZVCPOneTimeKindTable::Entries()[size_t(kind)];
     if (uint32_t(mPlayer.GetParameters().mDifficultySlider) < entry.mMinimumDifficulty) return nullptr;
-    if (gZVCPCreateOneTimeObjectAnalyzer == nullptr) return nullptr;
-    std::unique_ptr<ZVCPOneTimeAnalyzer> analyzer = gZVCPCreateOneTimeObjectAnalyzer(mPlayer, kind, nodeID);
+    if (gZVCPOneTimeAnalyzerFactory == nullptr) return nullptr;
+    // The factory sets the kind's difficulty parameters and stands an empty
+    // analyzer in for one the slider does not allow.
+    std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> analyzer =
+        gZVCPOneTimeAnalyzerFactory(mPlayer, kind, uint32_t(nodeID), ZVCPCalamityOfNode(mPlayer, nodeID));
     if (!analyzer) return nullptr;
-    // The first analysis: a draw in both cases.
+    // The first analysis: a draw in both cases, and the only one.
     const bool deepMining = kind == 41;
     analyzer->mNextAnalysisTime = Now() + uint32_t(Between(deepMining ? 11000 : 0, deepMining ? 220000 : 0));
-    if (kind > 0) {
-        analyzer->SetParameters(entry.mMinimumDifficulty, entry.mEasy, entry.mMedium, entry.mHard);
-        if (!analyzer->IsAllowedAtDifficulty() && !analyzer->IsEmpty()) {
-            // An empty analyzer of the kind stands in (the factory makes it
-            // for kind 0).
-            std::unique_ptr<ZVCPOneTimeAnalyzer> empty = gZVCPCreateOneTimeObjectAnalyzer(mPlayer, 0, nodeID);
-            if (empty) {
-                empty->mKind = kind;
-                empty->mNextAnalysisTime = analyzer->mNextAnalysisTime;
-            }
-            return empty;
-        }
-    }
     return analyzer;
 }
 
@@ -121,14 +128,14 @@ void ZVCPSpecialPowersManager::RefreshAnalyzers()
         const int32_t count = int32_t(std::min<uint32_t>(it->mCount, uint32_t(kMaxAnalyzersPerItem - 1)));
         if (c <= count + 1) {
             for (int32_t k = c; k <= count && c < kMaxAnalyzersPerItem; ++k)
-                if (std::unique_ptr<ZVCPOneTimeAnalyzer> a = CreateAnalyzer(it->mTechID)) {
+                if (std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> a = CreateAnalyzer(it->mTechID)) {
                     mCounted.push_back(std::move(a));
                     ++c;
                 }
         } else {
             while (c > count) {
                 auto found = std::find_if(mCounted.begin(), mCounted.end(),
-                                          [&](const auto& a) { return a->mNodeID == it->mTechID; });
+                                          [&](const auto& a) { return int32_t(a->mNodeID) == it->mTechID; });
                 if (found == mCounted.end()) break;
                 mCounted.erase(found);
                 --c;
@@ -137,8 +144,8 @@ void ZVCPSpecialPowersManager::RefreshAnalyzers()
     }
     // 2. Items the player no longer holds.
     for (size_t i = mCounted.size(); i-- > 0;) {
-        if (mPlayer.HasCountedItem(mCounted[i]->mNodeID)) continue;
-        DropCount(mCounted[i]->mNodeID);
+        if (mPlayer.HasCountedItem(int32_t(mCounted[i]->mNodeID))) continue;
+        DropCount(int32_t(mCounted[i]->mNodeID));
         mCounted.erase(mCounted.begin() + std::ptrdiff_t(i));
     }
     // 3. The granted weather power.
@@ -154,7 +161,7 @@ void ZVCPSpecialPowersManager::RefreshAnalyzers()
     for (auto id = citizen->mCommandItemIds.rbegin(); id != citizen->mCommandItemIds.rend(); ++id) {
         const ZVTechTreeNode* node = tree->GetNode(*id);
         if (node == nullptr || !node->IsAvailable() || gZVCPOneTimeKindOfNode(mPlayer, *id) != kGrantedKind) continue;
-        if (std::unique_ptr<ZVCPOneTimeAnalyzer> a = CreateAnalyzer(*id)) {
+        if (std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> a = CreateAnalyzer(*id)) {
             mGranted.push_back(std::move(a));
             return;
         }
@@ -165,30 +172,30 @@ void ZVCPSpecialPowersManager::Update(uint32_t now)
 {
     RefreshAnalyzers();
     for (size_t i = mCounted.size(); i-- > 0;) {
-        ZVCPOneTimeAnalyzer& a = *mCounted[i];
+        ZVCPOneTimeObjectAnalyzerBase& a = *mCounted[i];
         const bool considered =
             GetKindReadyTime(a.mKind) < now && (a.mWaitsForGlobalTimer == 0 || mGlobalNextPowerTime < now);
         if (!considered) continue;
         if (a.mNextAnalysisTime <= now) a.Update(now);
         if (a.IsUsedUp()) {
-            DropCount(a.mNodeID);
+            DropCount(int32_t(a.mNodeID));
             mCounted.erase(mCounted.begin() + std::ptrdiff_t(i));
         }
     }
 }
 
-bool ZVCPSpecialPowersManager::UseFrom(std::vector<std::unique_ptr<ZVCPOneTimeAnalyzer>>& list, bool removeUsed,
-                                       void* target, void* subGroup, int32_t kindFilter)
+bool ZVCPSpecialPowersManager::UseFrom(std::vector<std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase>>& list, bool removeUsed,
+                                       const ZVCPMilitaryAidPackage* target, uint32_t subGroup, int32_t kindFilter)
 {
     const uint32_t now = Now();
-    std::vector<ZVCPOneTimeAnalyzer*> candidates;
+    std::vector<ZVCPOneTimeObjectAnalyzerBase*> candidates;
     for (size_t i = list.size(); i-- > 0;) {
-        ZVCPOneTimeAnalyzer* a = list[i].get();
+        ZVCPOneTimeObjectAnalyzerBase* a = list[i].get();
         if ((kindFilter == 0 || kindFilter == a->mKind) && GetKindReadyTime(a->mKind) < now &&
             (a->AcceptsSubGroup(subGroup, now) || a->AcceptsTarget(target, now)))
             candidates.push_back(a);
     }
-    std::multimap<float, ZVCPOneTimeAnalyzer*, std::greater<float>> scored;
+    std::multimap<float, ZVCPOneTimeObjectAnalyzerBase*, std::greater<float>> scored;
     for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) {
         const float score = (*it)->Score(target, subGroup, now);
         if (score == 0.0f)
@@ -197,12 +204,12 @@ bool ZVCPSpecialPowersManager::UseFrom(std::vector<std::unique_ptr<ZVCPOneTimeAn
             scored.emplace(score, *it);
     }
     if (scored.empty()) return false;
-    ZVCPOneTimeAnalyzer* best = scored.begin()->second;
+    ZVCPOneTimeObjectAnalyzerBase* best = scored.begin()->second;
     const bool result = best->Execute();
     SetCooldowns(best->mKind, 15000, 30000);
     for (auto it = std::next(scored.begin()); it != scored.end(); ++it) it->second->ResetScore();
     if (removeUsed && best->IsUsedUp()) {
-        DropCount(best->mNodeID);
+        DropCount(int32_t(best->mNodeID));
         auto at = std::find_if(list.begin(), list.end(), [best](const auto& a) { return a.get() == best; });
         if (at != list.end()) {
             if (&*at != &list.back()) std::swap(*at, list.back());
@@ -214,7 +221,7 @@ bool ZVCPSpecialPowersManager::UseFrom(std::vector<std::unique_ptr<ZVCPOneTimeAn
     return result;
 }
 
-bool ZVCPSpecialPowersManager::UsePower(void* target, void* subGroup, int32_t kindFilter)
+bool ZVCPSpecialPowersManager::UsePower(const ZVCPMilitaryAidPackage* target, uint32_t subGroup, int32_t kindFilter)
 {
     const bool counted = UseFrom(mCounted, true, target, subGroup, kindFilter);
     const bool granted = UseFrom(mGranted, false, target, subGroup, kindFilter);
@@ -280,30 +287,29 @@ void ZVCPSpecialPowersManager::Visit(ZVArchive& a)
     }
     for (auto* list : {&mCounted, &mGranted}) {
         count = uint32_t(list->size());
-        if (!a.Count("Analyzers-Size", count, kMaxSaved, 13)) return;
+        if (!a.Count("Analyzers-Size", count, kMaxSaved, 8)) return;
         if (reading) list->clear();
         for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
-            int32_t node = reading ? 0 : (*list)[i]->mNodeID;
+            int32_t node = reading ? 0 : int32_t((*list)[i]->mNodeID);
             int32_t kind = reading ? 0 : (*list)[i]->mKind;
             a.I32("Analyzer.Node", node);
             a.I32("Analyzer.Kind", kind);
             if (reading) {
-                if (kind < 0 || kind >= kzvcpOneTimeKinds || gZVCPCreateOneTimeObjectAnalyzer == nullptr) {
+                // Made again as it was made (no draw): the record then gives
+                // back what changed.
+                if (a.Failed() || kind < 0 || kind >= kzvcpOneTimeKinds || gZVCPOneTimeAnalyzerFactory == nullptr) {
                     a.Fail();
                     return;
                 }
-                std::unique_ptr<ZVCPOneTimeAnalyzer> made = gZVCPCreateOneTimeObjectAnalyzer(mPlayer, kind, node);
+                std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> made =
+                    gZVCPOneTimeAnalyzerFactory(mPlayer, kind, uint32_t(node), ZVCPCalamityOfNode(mPlayer, node));
                 if (!made) {
                     a.Fail();
                     return;
                 }
-                const ZVCPOneTimeKindEntry& e = ZVCPOneTimeKindTable::Entries()[size_t(kind)];
-                if (kind > 0) made->SetParameters(e.mMinimumDifficulty, e.mEasy, e.mMedium, e.mHard);
                 list->push_back(std::move(made));
             }
-            ZVCPOneTimeAnalyzer& an = *(*list)[i];
-            a.U32("Analyzer.NextAnalysisTime", an.mNextAnalysisTime);
-            a.Bool("Analyzer.WaitsForGlobalTimer", an.mWaitsForGlobalTimer);
+            ZVCPOneTimeObjectAnalyzerBase& an = *(*list)[i];
             an.Visit(a);
         }
     }
@@ -316,7 +322,10 @@ void ZVCPSpecialPowersManager::OnLoaded()
         return a.mName < b.mName;
     });
     // The analyzers came with the record: the next update refreshes them,
-    // as it would have in the unbroken game (nothing is made or drawn here).
+    // as it would have in the unbroken game (nothing is made or drawn here);
+    // their units are found again.
+    for (auto* list : {&mCounted, &mGranted})
+        for (const auto& an : *list) an->RepairAfterLoad();
 }
 
 uint32_t ZVCPSpecialPowersManager::GetChecksum() const
@@ -326,7 +335,7 @@ uint32_t ZVCPSpecialPowersManager::GetChecksum() const
     for (const auto& [node, n] : mAnalyzerCounts) sum += uint32_t(node) * uint32_t(n);
     for (const auto* list : {&mCounted, &mGranted})
         for (const auto& a : *list)
-            sum += uint32_t(a->mNodeID) + uint32_t(a->mKind) + a->mNextAnalysisTime + a->GetChecksum();
+            sum += a->mNodeID + uint32_t(a->mKind) + a->GetChecksum();
     for (const auto& p : mPackages) sum += p.mNodeID + p.mSpecializationType;
     return sum;
 }

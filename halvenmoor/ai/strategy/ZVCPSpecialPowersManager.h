@@ -20,49 +20,27 @@
 
 #include "corvane/graphics/U2DPolygon.h"
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/ai/strategy/ZVCPOneTimeObjectAnalyzer.h"
 
 class ZVArchive;
 class ZVComputerPlayer;
 class ZVCPMilitaryAidPackage;
 class ZVComplexUnit;
 
-// What the manager asks of a one-time-object analyzer. The analyzer
-// classes implement it; a target is an aid package, a sub-group the attack
-// sub-group asking (either may be null).
-class ZVCPOneTimeAnalyzer {
-public:
-    virtual ~ZVCPOneTimeAnalyzer() = default;
-    virtual float Score(void* target, void* subGroup, uint32_t now) = 0;
-    virtual bool AcceptsSubGroup(void* subGroup, uint32_t now) = 0;
-    virtual bool AcceptsTarget(void* target, uint32_t now) = 0;
-    virtual void SetParameters(uint32_t minimumDifficulty, float easy, float medium, float hard) = 0;
-    virtual bool IsAllowedAtDifficulty() const = 0;
-    virtual void ResetScore() = 0;
-    virtual bool Execute() = 0;
-    virtual bool IsUsedUp() const = 0;
-    virtual void Update(uint32_t now) = 0;
-    // The fields that change while the analyzer lives, in one list.
-    virtual void Visit(ZVArchive& a) = 0;
-    virtual uint32_t GetChecksum() const = 0;
-    // An empty analyzer stands in for a kind that does nothing.
-    virtual bool IsEmpty() const { return false; }
-
-    uint32_t mNextAnalysisTime = 0;
-    int32_t mKind = 0;
-    int32_t mNodeID = 0;
-    // Held until the global next power time.
-    uint8_t mWaitsForGlobalTimer = 0;
-};
-
-// Makes the analyzer of a kind for a power node (null: none). Unset until
-// the analyzer classes install it: no analyzer is made.
-using ZVCPOneTimeAnalyzerFactory = std::unique_ptr<ZVCPOneTimeAnalyzer> (*)(ZVComputerPlayer& player, int32_t kind,
-                                                                           int32_t nodeID);
-extern ZVCPOneTimeAnalyzerFactory gZVCPCreateOneTimeObjectAnalyzer;
-// The one-time-object kind of a power node (its calamity class's kind;
-// -1 none). Unset: none.
+// Makes the analyzer of a kind for a power node and its calamity class:
+// the creation table's (ZVCPCreateOneTimeObjectAnalyzer) unless a test puts
+// its own in. It draws nothing.
+using ZVCPOneTimeAnalyzerFactory = std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> (*)(ZVComputerPlayer& player,
+                                                                                     int32_t kind, uint32_t nodeID,
+                                                                                     uint32_t calamityID);
+extern ZVCPOneTimeAnalyzerFactory gZVCPOneTimeAnalyzerFactory;
+// The one-time-object kind of a power node (-1 none): the kind of the
+// calamity class the node's record names, unless a test puts its own in.
 using ZVCPOneTimeKindOfNode = int32_t (*)(ZVComputerPlayer& player, int32_t nodeID);
 extern ZVCPOneTimeKindOfNode gZVCPOneTimeKindOfNode;
+int32_t ZVCPOneTimeKindOfCalamityNode(ZVComputerPlayer& player, int32_t nodeID);
+// The calamity class id a power node's record names (0: none).
+uint32_t ZVCPCalamityOfNode(ZVComputerPlayer& player, int32_t nodeID);
 
 // Per one-time-object kind: the three difficulty factors and the slider
 // below which the kind is never used.
@@ -105,10 +83,12 @@ public:
     virtual ~ZVCPSpecialPowersManager() = default;
 
     void Update(uint32_t now);
-    bool UsePower(void* target, void* subGroup, int32_t kindFilter);
+    // An aid package (or none) and an attack sub-group by its serial id (0:
+    // none); kindFilter 0 takes every kind.
+    bool UsePower(const ZVCPMilitaryAidPackage* target, uint32_t subGroup, int32_t kindFilter);
     void SetCooldowns(int32_t kind, int32_t low, int32_t high);
     void RefreshAnalyzers();
-    std::unique_ptr<ZVCPOneTimeAnalyzer> CreateAnalyzer(int32_t nodeID);
+    std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> CreateAnalyzer(int32_t nodeID);
     uint32_t GetKindReadyTime(int32_t kind) const;
     uint32_t GetGlobalNextPowerTime() const { return mGlobalNextPowerTime; }
 
@@ -118,8 +98,8 @@ public:
     uint32_t GetChecksum() const;
     void Dump(std::FILE* out) const;
 
-    const std::vector<std::unique_ptr<ZVCPOneTimeAnalyzer>>& GetCountedAnalyzers() const { return mCounted; }
-    const std::vector<std::unique_ptr<ZVCPOneTimeAnalyzer>>& GetGrantedAnalyzers() const { return mGranted; }
+    const std::vector<std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase>>& GetCountedAnalyzers() const { return mCounted; }
+    const std::vector<std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase>>& GetGrantedAnalyzers() const { return mGranted; }
     const std::map<int32_t, int32_t>& GetAnalyzerCounts() const { return mAnalyzerCounts; }
     std::vector<ZVCPSPMPowersTrackingPackage>& GetTrackingPackages() { return mPackages; }
     // Whether the civilisation grants its citizens the weather power (a
@@ -127,15 +107,15 @@ public:
     bool (*mMeteorologyGranted)(const ZVComputerPlayer& player) = nullptr;
 
 private:
-    bool UseFrom(std::vector<std::unique_ptr<ZVCPOneTimeAnalyzer>>& list, bool removeUsed, void* target,
-                 void* subGroup, int32_t kindFilter);
+    bool UseFrom(std::vector<std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase>>& list, bool removeUsed,
+                 const ZVCPMilitaryAidPackage* target, uint32_t subGroup, int32_t kindFilter);
     void DropCount(int32_t nodeID);
 
     ZVComputerPlayer& mPlayer;
     std::map<int32_t, uint32_t> mKindReadyTimes;
     std::map<int32_t, int32_t> mAnalyzerCounts;
     std::vector<ZVCPSPMPowersTrackingPackage> mPackages;
-    std::vector<std::unique_ptr<ZVCPOneTimeAnalyzer>> mCounted;
-    std::vector<std::unique_ptr<ZVCPOneTimeAnalyzer>> mGranted;
+    std::vector<std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase>> mCounted;
+    std::vector<std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase>> mGranted;
     uint32_t mGlobalNextPowerTime = 0;
 };

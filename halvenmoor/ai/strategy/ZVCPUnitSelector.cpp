@@ -1,4 +1,5 @@
 #include "halvenmoor/ai/strategy/ZVCPUnitSelector.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,26 +197,26 @@ bool ZVCPUnitSelector::IsCurrentlyBuildable(const ZVUnitClass& c) const
     return NodeAvailable(mPlayer, &c);
 }
 
-bool ZVCPUnitSelector::IsClassAvailable(uint32_t classID, const ZVCPUnitSelectionData& group) const
+bool ZVCPUnitSelector::IsClassAvailable(uint32_t classID, const ZVCPUnitSelectionGroup& group) const
 {
     return NodeAvailable(mPlayer, ZVGetUnitClass(int32_t(classID))) || group.mAvailablePersonnel.Has(classID);
 }
 
-bool ZVCPUnitSelector::IsClassBuildable(uint32_t classID, const ZVCPUnitSelectionData& group)
+bool ZVCPUnitSelector::IsClassBuildable(uint32_t classID, const ZVCPUnitSelectionGroup& group)
 {
     for (const auto& [family, list] : group.mBuildableClasses)
         if (std::find(list.begin(), list.end(), classID) != list.end()) return true;
     return false;
 }
 
-uint32_t ZVCPUnitSelector::PickClassOfFamily(uint32_t family, const ZVCPUnitSelectionData& group)
+uint32_t ZVCPUnitSelector::PickClassOfFamily(uint32_t family, const ZVCPUnitSelectionGroup& group)
 {
     auto it = group.mBuildableClasses.find(family);
     if (it == group.mBuildableClasses.end() || it->second.empty()) return 0;
     return it->second[size_t(Between(0, int32_t(it->second.size()) - 1))];
 }
 
-uint32_t ZVCPUnitSelector::PickClassOfKind(int32_t kind, const ZVCPUnitSelectionData& group)
+uint32_t ZVCPUnitSelector::PickClassOfKind(int32_t kind, const ZVCPUnitSelectionGroup& group)
 {
     std::vector<uint32_t> found;
     for (const auto& [family, list] : group.mBuildableClasses)
@@ -272,7 +273,7 @@ void ZVCPUnitSelector::GetContinentSizes(float& water, float& land, bool& hasWat
 // ---------------------------------------------------------------------------
 // SelectUnits
 
-void ZVCPUnitSelector::SelectUnits(ZVCPUnitSelectionData& group)
+void ZVCPUnitSelector::SelectUnits(ZVCPUnitSelectionGroup& group)
 {
     PrepareCandidates(group);
     LookUpPlayerFiles(group);
@@ -284,7 +285,7 @@ void ZVCPUnitSelector::SelectUnits(ZVCPUnitSelectionData& group)
     ReleaseCandidates(group);
 }
 
-void ZVCPUnitSelector::PrepareCandidates(ZVCPUnitSelectionData& group)
+void ZVCPUnitSelector::PrepareCandidates(ZVCPUnitSelectionGroup& group)
 {
     if (mPeers.mIdlePersonnel) {
         std::vector<ZVComplexUnit*> idle;
@@ -313,7 +314,7 @@ void ZVCPUnitSelector::PrepareCandidates(ZVCPUnitSelectionData& group)
     }
 }
 
-void ZVCPUnitSelector::GatherUnitsFromDefendingGroups(ZVCPUnitSelectionData& group)
+void ZVCPUnitSelector::GatherUnitsFromDefendingGroups(ZVCPUnitSelectionGroup& group)
 {
     if (!mPeers.mDefendingGroupUnits) return;
     // Attack use required, defence use not.
@@ -338,7 +339,7 @@ void ZVCPUnitSelector::GatherUnitsFromDefendingGroups(ZVCPUnitSelectionData& gro
     for (size_t i = first; i < units.size(); ++i) units[i]->Reference();
 }
 
-void ZVCPUnitSelector::LookUpPlayerFiles(ZVCPUnitSelectionData& group)
+void ZVCPUnitSelector::LookUpPlayerFiles(ZVCPUnitSelectionGroup& group)
 {
     ZVCPIntelligence& intelligence = mPlayer.GetCombatManager().GetIntelligence();
     group.mTargetPlayerFile =
@@ -346,15 +347,15 @@ void ZVCPUnitSelector::LookUpPlayerFiles(ZVCPUnitSelectionData& group)
     group.mPlayerFile = intelligence.GetUpdatedPlayerFile(&mPlayer, &mPlayer);
 }
 
-void ZVCPUnitSelector::ComputeForceSize(ZVCPUnitSelectionData& group)
+void ZVCPUnitSelector::ComputeForceSize(ZVCPUnitSelectionGroup& group)
 {
     ZVCPCombatStrategy& s = group.mStrategy;
     const ZVCPParameters& p = mPlayer.GetParameters();
     const int32_t kind = s.mKindCode;
     // 1. The release budget.
     int32_t excess = std::max(ZVCPCountExcessCitizensOnly(mPlayer), 0);
-    ZVComplexUnit* target = group.mTaskTarget;
-    if (group.mTaskValid && target != nullptr) {
+    ZVComplexUnit* target = group.mTask.GetTargetUnit();
+    if (group.mTask.mValid != 0 && target != nullptr) {
         ZVPlayer* owner = dynamic_cast<ZVPlayer*>(target->GetOwner());
         const ZVTechTreeNode* node =
             owner != nullptr && target->GetClass() != nullptr ? NodeOf(*owner, target->GetClass()->mTechNodeId) : nullptr;
@@ -410,7 +411,7 @@ void ZVCPUnitSelector::ComputeForceSize(ZVCPUnitSelectionData& group)
     s.mUnitTotal = s.mUnitTotalUpper = std::max(count, 0);
 }
 
-void ZVCPUnitSelector::ComputeDomainShares(ZVCPUnitSelectionData& group)
+void ZVCPUnitSelector::ComputeDomainShares(ZVCPUnitSelectionGroup& group)
 {
     ZVCPCombatStrategy& s = group.mStrategy;
     const ZVCPParameters& p = mPlayer.GetParameters();
@@ -501,7 +502,7 @@ void ZVCPUnitSelector::ComputeDomainShares(ZVCPUnitSelectionData& group)
     s.DistributeUnitCounts(mPlayer.GetPopulationLimit(false));
 }
 
-void ZVCPUnitSelector::RemoveClassesWithoutAIUse(ZVCPUnitSelectionData& group)
+void ZVCPUnitSelector::RemoveClassesWithoutAIUse(ZVCPUnitSelectionGroup& group)
 {
     const int32_t kind = group.mStrategy.mKindCode;
     if (kind != 0 && kind != 1) return;
@@ -518,7 +519,7 @@ void ZVCPUnitSelector::RemoveClassesWithoutAIUse(ZVCPUnitSelectionData& group)
     }
 }
 
-void ZVCPUnitSelector::SplitClassesByDomain(const ZVCPUnitSelectionData& group, std::vector<uint32_t>& air,
+void ZVCPUnitSelector::SplitClassesByDomain(const ZVCPUnitSelectionGroup& group, std::vector<uint32_t>& air,
                                             std::vector<uint32_t>& sea, std::vector<uint32_t>& land) const
 {
     const bool earlyAir = Services().GameTime() <= GetEarlyAirRestrictionTime();
@@ -537,7 +538,7 @@ void ZVCPUnitSelector::SplitClassesByDomain(const ZVCPUnitSelectionData& group, 
         }
 }
 
-void ZVCPUnitSelector::RebalanceDomains(ZVCPUnitSelectionData& group)
+void ZVCPUnitSelector::RebalanceDomains(ZVCPUnitSelectionGroup& group)
 {
     ZVCPCombatStrategy& s = group.mStrategy;
     std::vector<uint32_t> air, sea, land;
@@ -571,7 +572,7 @@ void ZVCPUnitSelector::RebalanceDomains(ZVCPUnitSelectionData& group)
     }
 }
 
-void ZVCPUnitSelector::ReleaseCandidates(ZVCPUnitSelectionData& group)
+void ZVCPUnitSelector::ReleaseCandidates(ZVCPUnitSelectionGroup& group)
 {
     group.mBuildableClasses.clear();
     for (ZVComplexUnit* u : group.mDefendingUnits) u->ReleaseReference();
@@ -581,7 +582,7 @@ void ZVCPUnitSelector::ReleaseCandidates(ZVCPUnitSelectionData& group)
 // ---------------------------------------------------------------------------
 // The fillers
 
-void ZVCPUnitSelector::FillRequirements(ZVCPUnitSelectionData& group)
+void ZVCPUnitSelector::FillRequirements(ZVCPUnitSelectionGroup& group)
 {
     auto& requirements = group.mStrategy.mRequirements;
     for (size_t i = 0; i < requirements.size(); ++i) {
@@ -601,7 +602,7 @@ void ZVCPUnitSelector::FillRequirements(ZVCPUnitSelectionData& group)
     if (group.mStrategy.mFlag != 0) FillWithStandardUnits(group);
 }
 
-void ZVCPUnitSelector::SelectCounterUnits(ZVCPUnitSelectionData& group, ZVCPUnitRequirement&)
+void ZVCPUnitSelector::SelectCounterUnits(ZVCPUnitSelectionGroup& group, ZVCPUnitRequirement&)
 {
     ZVCPCombatStrategy& s = group.mStrategy;
     const ZVCPParameters& p = mPlayer.GetParameters();
@@ -677,7 +678,7 @@ void ZVCPUnitSelector::SelectCounterUnits(ZVCPUnitSelectionData& group, ZVCPUnit
     }
 }
 
-void ZVCPUnitSelector::TakeFromDefendingGroups(ZVCPUnitSelectionData& group, ZVCPUnitRequirement& requirement)
+void ZVCPUnitSelector::TakeFromDefendingGroups(ZVCPUnitSelectionGroup& group, ZVCPUnitRequirement& requirement)
 {
     ZVCPCombatStrategy& s = group.mStrategy;
     auto& units = group.mDefendingUnits;
@@ -723,7 +724,7 @@ void ZVCPUnitSelector::TakeFromDefendingGroups(ZVCPUnitSelectionData& group, ZVC
     if (requirement.mCount > 0) s.mUnitTotalUpper = std::max(s.mUnitTotalUpper - requirement.mCount, 0);
 }
 
-void ZVCPUnitSelector::AllocateAlreadyDefinedUnits(ZVCPUnitSelectionData& group, ZVCPUnitRequirement& requirement)
+void ZVCPUnitSelector::AllocateAlreadyDefinedUnits(ZVCPUnitSelectionGroup& group, ZVCPUnitRequirement& requirement)
 {
     ZVCPCombatStrategy& s = group.mStrategy;
     const int32_t repetitions = s.mUnitTotalUpper;
@@ -759,9 +760,9 @@ void ZVCPUnitSelector::AllocateAlreadyDefinedUnits(ZVCPUnitSelectionData& group,
         } else if (cls != nullptr && cls->IsBuilding()) {
             const RTSMap* map = gWorld.GetMap();
             ZVCPBuildManager& builds = mPlayer.GetBuildManager();
-            if (map != nullptr && group.mLocationX >= 0 && group.mLocationY >= 0 &&
-                map->GetTileAt((unsigned long)group.mLocationX, (unsigned long)group.mLocationY) != nullptr)
-                builds.QueueBuildAt(c, int32_t(group.mLocationX), int32_t(group.mLocationY));
+            if (map != nullptr && group.mLocation.mPoint.x >= 0 && group.mLocation.mPoint.y >= 0 &&
+                map->GetTileAt((unsigned long)group.mLocation.mPoint.x, (unsigned long)group.mLocation.mPoint.y) != nullptr)
+                builds.QueueBuildAt(c, int32_t(group.mLocation.mPoint.x), int32_t(group.mLocation.mPoint.y));
             else
                 builds.RequestBuilding(c, true, true);
         }
@@ -769,7 +770,7 @@ void ZVCPUnitSelector::AllocateAlreadyDefinedUnits(ZVCPUnitSelectionData& group,
     }
 }
 
-void ZVCPUnitSelector::SelectCivilizationPowerUnits(ZVCPUnitSelectionData& group, ZVCPUnitRequirement& requirement)
+void ZVCPUnitSelector::SelectCivilizationPowerUnits(ZVCPUnitSelectionGroup& group, ZVCPUnitRequirement& requirement)
 {
     if (!mPeers.mPowerClasses) return;
     ZVCPCombatStrategy& s = group.mStrategy;
@@ -826,7 +827,7 @@ void ZVCPUnitSelector::SelectCivilizationPowerUnits(ZVCPUnitSelectionData& group
     }
 }
 
-void ZVCPUnitSelector::FillWithStandardUnits(ZVCPUnitSelectionData& group)
+void ZVCPUnitSelector::FillWithStandardUnits(ZVCPUnitSelectionGroup& group)
 {
     ZVCPCombatStrategy& s = group.mStrategy;
     if (s.mFlag == 0) return;
@@ -908,7 +909,7 @@ void ZVCPUSSpecialUnitSelector::Reset()
     mFlags.SetAll(true);
 }
 
-void ZVCPUSSpecialUnitSelector::Configure(ZVCPUnitSelectionData& group, const ZVCPUnitCategoryLimits& limits,
+void ZVCPUSSpecialUnitSelector::Configure(ZVCPUnitSelectionGroup& group, const ZVCPUnitCategoryLimits& limits,
                                           ZVCPUnitRequirement& requirement, uint32_t classID)
 {
     Reset();
@@ -926,7 +927,7 @@ void ZVCPUSSpecialUnitSelector::Configure(ZVCPUnitSelectionData& group, const ZV
 
 int32_t ZVCPUSSpecialUnitSelector::Select()
 {
-    ZVCPUnitSelectionData& group = *mGroup;
+    ZVCPUnitSelectionGroup& group = *mGroup;
     ZVCPCombatStrategy& s = group.mStrategy;
     if (Unit() > mLimits->mFraction) return 0;
     if (mClass == nullptr) return 0;
@@ -989,7 +990,7 @@ int32_t ZVCPUSSpecialUnitSelector::Select()
     return n;
 }
 
-void ZVCPUnitSelector::SelectSpecialUnits(ZVCPUnitSelectionData& group, ZVCPUnitRequirement& requirement)
+void ZVCPUnitSelector::SelectSpecialUnits(ZVCPUnitSelectionGroup& group, ZVCPUnitRequirement& requirement)
 {
     ZVCPUSSpecialUnitSelector selector;
     const int32_t civ = CivilizationOf(mPlayer);

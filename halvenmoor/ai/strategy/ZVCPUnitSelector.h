@@ -7,7 +7,8 @@
 // lock-step generator, in a fixed order, so every machine chooses alike.
 //
 // The selector keeps nothing between runs; its working data lives in the
-// selection data the caller makes before and drops after SelectUnits.
+// selection group (ZVCPUnitSelectionGroup) the caller makes before and drops
+// after SelectUnits.
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,7 @@ class ZVComputerPlayer;
 class ZVCPIntelligencePlayerFile;
 class ZVPlayer;
 class ZVUnitClass;
+struct ZVCPUnitSelectionGroup;
 
 // A small bit set held in bytes.
 class ZVByteFlags {
@@ -107,31 +109,6 @@ struct ZVCPUnitSelectorPeers {
     std::function<int32_t(const ZVPlayer& player)> mHeroLimit;
 };
 
-// The working data of one selection run, and its answer.
-struct ZVCPUnitSelectionData {
-    ZVComputerPlayer* mPlayer = nullptr;
-    ZVPlayer* mTargetPlayer = nullptr;
-    // The task's target unit (not held) and whether the task is valid.
-    ZVComplexUnit* mTaskTarget = nullptr;
-    bool mTaskValid = false;
-    // Where buildings asked for are placed (tile point).
-    long mLocationX = -10000, mLocationY = -10000;
-    ZVCPCombatStrategy mStrategy;
-
-    ZVCPIntelligencePlayerFile* mTargetPlayerFile = nullptr;
-    ZVCPIntelligencePlayerFile* mPlayerFile = nullptr;
-    // AI family -> the classes of the family the player can produce now.
-    std::map<uint32_t, std::vector<uint32_t>> mBuildableClasses;
-    ZVAIFOPAvailablePersonnelGatherer mAvailablePersonnel;
-    // Units taken from the defending groups, one reference each.
-    std::vector<ZVComplexUnit*> mDefendingUnits;
-    // The answer: one class id per unit to take or train, and the ids of the
-    // existing units taken (the caller may seed it: those are never taken
-    // again).
-    std::vector<uint32_t> mSelectedClassIDs;
-    std::vector<uint32_t> mSelectedUnitIDs;
-};
-
 // A unit's domain as the selector counts it.
 enum class ZVCPDomain : uint8_t { None, Air, Sea, Land };
 
@@ -142,36 +119,36 @@ public:
     ZVCPUnitSelector& operator=(const ZVCPUnitSelector&) = delete;
     virtual ~ZVCPUnitSelector() = default;
 
-    void SelectUnits(ZVCPUnitSelectionData& group);
+    void SelectUnits(ZVCPUnitSelectionGroup& group);
 
     // ---- the steps, in their order ----
-    void PrepareCandidates(ZVCPUnitSelectionData& group);
-    void GatherUnitsFromDefendingGroups(ZVCPUnitSelectionData& group);
-    void LookUpPlayerFiles(ZVCPUnitSelectionData& group);
-    void ComputeForceSize(ZVCPUnitSelectionData& group);
-    void ComputeDomainShares(ZVCPUnitSelectionData& group);
-    void RemoveClassesWithoutAIUse(ZVCPUnitSelectionData& group);
-    void RebalanceDomains(ZVCPUnitSelectionData& group);
-    void FillRequirements(ZVCPUnitSelectionData& group);
-    void ReleaseCandidates(ZVCPUnitSelectionData& group);
+    void PrepareCandidates(ZVCPUnitSelectionGroup& group);
+    void GatherUnitsFromDefendingGroups(ZVCPUnitSelectionGroup& group);
+    void LookUpPlayerFiles(ZVCPUnitSelectionGroup& group);
+    void ComputeForceSize(ZVCPUnitSelectionGroup& group);
+    void ComputeDomainShares(ZVCPUnitSelectionGroup& group);
+    void RemoveClassesWithoutAIUse(ZVCPUnitSelectionGroup& group);
+    void RebalanceDomains(ZVCPUnitSelectionGroup& group);
+    void FillRequirements(ZVCPUnitSelectionGroup& group);
+    void ReleaseCandidates(ZVCPUnitSelectionGroup& group);
 
     // ---- fillers by requirement kind ----
-    void SelectCounterUnits(ZVCPUnitSelectionData& group, ZVCPUnitRequirement& requirement);
-    void TakeFromDefendingGroups(ZVCPUnitSelectionData& group, ZVCPUnitRequirement& requirement);
-    void SelectSpecialUnits(ZVCPUnitSelectionData& group, ZVCPUnitRequirement& requirement);
-    void AllocateAlreadyDefinedUnits(ZVCPUnitSelectionData& group, ZVCPUnitRequirement& requirement);
-    void SelectCivilizationPowerUnits(ZVCPUnitSelectionData& group, ZVCPUnitRequirement& requirement);
-    void FillWithStandardUnits(ZVCPUnitSelectionData& group);
+    void SelectCounterUnits(ZVCPUnitSelectionGroup& group, ZVCPUnitRequirement& requirement);
+    void TakeFromDefendingGroups(ZVCPUnitSelectionGroup& group, ZVCPUnitRequirement& requirement);
+    void SelectSpecialUnits(ZVCPUnitSelectionGroup& group, ZVCPUnitRequirement& requirement);
+    void AllocateAlreadyDefinedUnits(ZVCPUnitSelectionGroup& group, ZVCPUnitRequirement& requirement);
+    void SelectCivilizationPowerUnits(ZVCPUnitSelectionGroup& group, ZVCPUnitRequirement& requirement);
+    void FillWithStandardUnits(ZVCPUnitSelectionGroup& group);
 
     // ---- helpers ----
-    void SplitClassesByDomain(const ZVCPUnitSelectionData& group, std::vector<uint32_t>& air,
+    void SplitClassesByDomain(const ZVCPUnitSelectionGroup& group, std::vector<uint32_t>& air,
                               std::vector<uint32_t>& sea, std::vector<uint32_t>& land) const;
     bool IsExcludedClass(const ZVUnitClass* c, bool checkTechnology) const;
     static bool IsNeverSelectedClass(const ZVUnitClass* c);
-    bool IsClassAvailable(uint32_t classID, const ZVCPUnitSelectionData& group) const;
-    static bool IsClassBuildable(uint32_t classID, const ZVCPUnitSelectionData& group);
-    static uint32_t PickClassOfFamily(uint32_t family, const ZVCPUnitSelectionData& group);
-    static uint32_t PickClassOfKind(int32_t kind, const ZVCPUnitSelectionData& group);
+    bool IsClassAvailable(uint32_t classID, const ZVCPUnitSelectionGroup& group) const;
+    static bool IsClassBuildable(uint32_t classID, const ZVCPUnitSelectionGroup& group);
+    static uint32_t PickClassOfFamily(uint32_t family, const ZVCPUnitSelectionGroup& group);
+    static uint32_t PickClassOfKind(int32_t kind, const ZVCPUnitSelectionGroup& group);
     // Whether the player can produce the class now: its technology is in
     // the player's tree and available.
     bool IsCurrentlyBuildable(const ZVUnitClass& c) const;
@@ -204,7 +181,7 @@ public:
     virtual ~ZVCPUSSpecialUnitSelector() = default;
 
     void Reset();
-    void Configure(ZVCPUnitSelectionData& group, const ZVCPUnitCategoryLimits& limits,
+    void Configure(ZVCPUnitSelectionGroup& group, const ZVCPUnitCategoryLimits& limits,
                    ZVCPUnitRequirement& requirement, uint32_t classID);
     // The number of units placed.
     int32_t Select();
@@ -212,7 +189,7 @@ public:
     ZVByteFlags mFlags;
     const ZVCPUnitCategoryLimits* mLimits = nullptr;
     ZVCPUnitRequirement* mRequirement = nullptr;
-    ZVCPUnitSelectionData* mGroup = nullptr;
+    ZVCPUnitSelectionGroup* mGroup = nullptr;
     const ZVUnitClass* mClass = nullptr;
     uint32_t mClassID = 0;
     uint32_t mFamilyFilter = 0;

@@ -33,6 +33,12 @@
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
+ZVCPPowerOrders& ZVGetComputerPlayerPowerOrders()
+{
+    static ZVCPPowerOrders orders;
+    return orders;
+}
+
 ZVCPServices& ZVGetComputerPlayerServices()
 {
     static ZVCPServices services;
@@ -1416,4 +1422,17 @@ bool ZVComputerPlayer::IsTechBeingResearched(int32_t id) const
 {
     return std::any_of(mResearchQueue.begin(), mResearchQueue.end(),
                        [id](const ZVPResearchNode& entry) { return entry.mTechID == id; });
+}
+
+void ZVComputerPlayer::ChargeImprovement(int32_t unitClass, int32_t kind)
+{
+    const ZVUnitClass* c = ZVGetUnitClass(unitClass);
+    ZVTechTree* tree = GetTechTree();
+    if (c == nullptr || !c->mUpgradeTable || tree == nullptr || kind < 0 ||
+        size_t(kind) >= c->mUpgradeTable->mPairs.size())
+        return;
+    const ZVTechTreeNode* node = tree->GetNode(c->mTechNodeId);
+    if (node == nullptr) return;
+    PayForImprovement(node, c->mUpgradeTable->mPairs[size_t(kind)].mFactor *
+                                float(GetImprovementLevel(unitClass, kind)));
 }

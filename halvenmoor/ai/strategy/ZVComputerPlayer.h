@@ -190,6 +190,11 @@ public:
     bool MapTypeAllowsWalls() const;
     bool IsIslandExpansionDue() const;
 
+    // ---- improvements ----
+    // Pays for one improvement of the class at its next level, as a queued
+    // one is paid for (nothing without the class's node or upgrade table).
+    void ChargeImprovement(int32_t unitClass, int32_t kind);
+
     // ---- events ----
     void SetCombatState(uint32_t state) override;
     // The time of the last attack; a building or a citizen attacked marks

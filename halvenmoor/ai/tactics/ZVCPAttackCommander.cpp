@@ -12,6 +12,8 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
@@ -36,6 +38,36 @@ public:
 private:
     ZVCPCombatManager& mCombat;
 };
+
+bool HoldsModes(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= kzvcpSubGroupModesMinor); }
+
+// The defensive modes by sub-group id, ascending; a mode outside 1 to 3 or
+// an id out of order fails the read.
+void VisitModes(ZVArchive& a, std::map<uint32_t, uint32_t>& modes)
+{
+    uint32_t count = uint32_t(modes.size());
+    if (!a.Count("mSubGroupModes-Size", count, kzvcpMaxAttackGroups, 8)) return;
+    if (!a.IsReading()) {
+        for (auto& [id, mode] : modes) {
+            uint32_t key = id;
+            a.U32("mSubGroupModes.mID", key);
+            a.U32("mSubGroupModes.mMode", mode);
+        }
+        return;
+    }
+    modes.clear();
+    for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+        uint32_t id = 0, mode = 0;
+        a.U32("mSubGroupModes.mID", id);
+        a.U32("mSubGroupModes.mMode", mode);
+        if (a.Failed()) return;
+        if (mode < 1 || mode > 3 || (!modes.empty() && modes.rbegin()->first >= id)) {
+            a.Fail();
+            return;
+        }
+        modes.emplace_hint(modes.end(), id, mode);
+    }
+}
 
 } // namespace
 
@@ -82,7 +114,46 @@ void ZVCPAttackCommander::PruneFinishedGroups(uint32_t now)
         }
     }
     finished.clear();
+    for (auto it = mSubGroupModes.begin(); it != mSubGroupModes.end();)
+        it = FindSubGroupByID(it->first) == nullptr ? mSubGroupModes.erase(it) : std::next(it);
     mNextPruneTime = now + kzvcpPruneInterval;
+}
+
+void ZVCPAttackCommander::CollectTaskSubGroups(std::vector<ZVCPAttackSubGroup*>& out) const
+{
+    for (size_t i = mAttackGroups.size(); i-- > 0;) {
+        if (mAttackGroups[i]->mHomeRegion != 0) continue;
+        for (ZVCPAttackSubGroup* s : mAttackGroups[i]->GetSubGroups()) out.push_back(s);
+    }
+}
+
+void ZVCPAttackCommander::ReleaseUnitTargets(uint32_t unitID)
+{
+    for (const auto& group : mAttackGroups)
+        for (ZVCPAttackSubGroup* s : group->GetSubGroups())
+            if (s->mTask.mTargetUnitID == unitID) s->mTask.mFlag = 0;
+}
+
+void ZVCPAttackCommander::ReleaseAreaTargets(uint32_t regionID)
+{
+    for (const auto& group : mAttackGroups)
+        for (ZVCPAttackSubGroup* s : group->GetSubGroups())
+            if (s->mTask.mLocation.mRegionID == regionID) s->mTask.mFlag = 0;
+}
+
+uint32_t ZVCPAttackCommander::GetSubGroupMode(uint32_t subGroupID) const
+{
+    const auto found = mSubGroupModes.find(subGroupID);
+    return found != mSubGroupModes.end() ? found->second : 0;
+}
+
+void ZVCPAttackCommander::SetSubGroupMode(uint32_t subGroupID, uint32_t mode)
+{
+    if (FindSubGroupByID(subGroupID) == nullptr) return;
+    if (mode == 0)
+        mSubGroupModes.erase(subGroupID);
+    else if (mSubGroupModes.size() < kzvcpMaxAttackGroups || mSubGroupModes.count(subGroupID) != 0)
+        mSubGroupModes[subGroupID] = mode;
 }
 
 ZVCPAttackGroup* ZVCPAttackCommander::Queue(std::unique_ptr<ZVCPAttackGroup> group)
@@ -138,9 +209,20 @@ ZVCPAttackGroup* ZVCPAttackCommander::CreateAttackGroup(const ZVCPAGTask& task, 
 {
     auto group = std::make_unique<ZVCPAttackGroup>(*this);
     group->mTask = task;
-    std::vector<uint32_t> selected = units;
-    if (mPeers.mSelectUnits) mPeers.mSelectUnits(task, strategy, selected);
-    group->FormSubGroups(selected, strategy);
+    ZVCPUnitSelectionGroup selection;
+    selection.mPlayer = &mPlayer;
+    selection.mTargetPlayer = task.mTargetPlayer < gWorld.GetPlayerCount()
+                                  ? dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(task.mTargetPlayer))
+                                  : nullptr;
+    selection.mTask = task;
+    selection.mLocation = task.mLocation;
+    selection.mStrategy = strategy;
+    selection.mSelectedUnitIDs = units;
+    if (mPeers.mSelectUnits) mPeers.mSelectUnits(selection);
+    if (gWorld.mUpgradesEnabled.load() != 0 && mPeers.mImprovementsAllowed && mPeers.mImprovementsAllowed() &&
+        mPlayer.GetParameters().mDifficultyLevel != 0)
+        group->ApplyAttackImprovements(selection);
+    group->FormSubGroups(selection);
     return Queue(std::move(group));
 }
 
@@ -247,18 +329,22 @@ void ZVCPAttackCommander::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
         a.U32("mSavedWord", saved);
         a.U32("mNextFlagShipCheckTime", flagShip);
         a.U32("mNextPruneTime", prune);
+        std::map<uint32_t, uint32_t> modes;
+        if (HoldsModes(major, minor)) VisitModes(a, modes);
         if (a.Failed()) return;
         DiscardAllGroups();
         mAttackGroups = std::move(groups);
         mSavedWord = saved;
         mNextFlagShipCheckTime = flagShip;
         mNextPruneTime = prune;
+        mSubGroupModes = std::move(modes);
         return;
     }
     for (const auto& group : mAttackGroups) group->Visit(a, major, minor);
     a.U32("mSavedWord", mSavedWord);
     a.U32("mNextFlagShipCheckTime", mNextFlagShipCheckTime);
     a.U32("mNextPruneTime", mNextPruneTime);
+    if (HoldsModes(major, minor)) VisitModes(a, mSubGroupModes);
 }
 
 long ZVCPAttackCommander::Relink()

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@ class ZVCPAttackSubGroup;
 class ZVCPCombatStrategy;
 class ZVPlayer;
 class ZVUnitClass;
+struct ZVCPUnitSelectionGroup;
 
 // What the commander's groups ask of the personnel manager and the unit
 // selector, by their operation names; unset, no request exists, units
@@ -31,15 +33,25 @@ struct ZVCPAttackCommanderPeers {
     std::function<float(uint32_t requestID)> mRequestFillFraction;
     std::function<void(uint32_t requestID)> mRemoveRequest;
     std::function<void(ZVComplexUnit& unit)> mReturnUnit;
-    // The unit selector's choice for a task group: unit ids appended.
-    std::function<void(const ZVCPAGTask& task, const ZVCPCombatStrategy& strategy, std::vector<uint32_t>& unitIDs)>
-        mSelectUnits;
+    // The unit selector fills the selection of a task group: the units it
+    // takes (appended to those given) and the classes it wants.
+    std::function<void(ZVCPUnitSelectionGroup& selection)> mSelectUnits;
+    // The combat manager's improvement flag: whether a new task group may
+    // buy improvements for its classes.
+    std::function<bool()> mImprovementsAllowed;
+    // The personnel's request for the classes and units (continent 0: any):
+    // its id, kzvcpNoID when none was made.
+    std::function<uint32_t(const std::vector<uint32_t>& classIDs, const std::vector<uint32_t>& unitIDs,
+                           uint16_t continentID)>
+        mRequestUnits;
 };
 
 inline constexpr uint32_t kzvcpPruneInterval = 45000;
 inline constexpr uint32_t kzvcpFlagShipInterval = 5000;
 inline constexpr int32_t kzvcpPathRequestBudget = 35;
 inline constexpr uint32_t kzvcpMaxAttackGroups = 4096;
+// The first record with the sub-groups' defensive modes.
+inline constexpr uint32_t kzvcpSubGroupModesMinor = 51;
 
 class ZVCPAttackCommander {
 public:
@@ -74,9 +86,22 @@ public:
     ZVCPAttackSubGroup* FindMergePartner(const ZVCPAttackSubGroup& subGroup) const;
     void ReplaceUnits(const std::vector<std::pair<ZVComplexUnit*, ZVComplexUnit*>>& pairs);
     void RecomputeHomeRegions();
+    // The sub-groups of the task groups (home region 0): the groups from the
+    // last to the first, each group's sub-groups in order.
+    void CollectTaskSubGroups(std::vector<ZVCPAttackSubGroup*>& out) const;
+    // The sub-groups aiming at the unit / at the region drop their task
+    // flag.
+    void ReleaseUnitTargets(uint32_t unitID);
+    void ReleaseAreaTargets(uint32_t regionID);
 
-    // The groups (record each), the saved word, the flagship check time and
-    // the prune time. A refused read changes nothing of the commander.
+    // The defensive side's mode of a sub-group (0 none, 1 build-up troops,
+    // 3 town guard), by its serial id; a sub-group that is gone loses it at
+    // the next prune.
+    uint32_t GetSubGroupMode(uint32_t subGroupID) const;
+    void SetSubGroupMode(uint32_t subGroupID, uint32_t mode);
+
+    // The groups (record each), the saved word, the flagship check time, the
+    // prune time and the sub-groups' defensive modes. A refused read changes nothing of the commander.
     void Visit(ZVArchive& a, uint32_t major, uint32_t minor);
     long Relink();
     void GetChecksum(ESChecksum& checksum);
@@ -99,6 +124,7 @@ private:
     ZVCPAttackGroup* Queue(std::unique_ptr<ZVCPAttackGroup> group);
 
     std::deque<std::unique_ptr<ZVCPAttackGroup>> mAttackGroups;
+    std::map<uint32_t, uint32_t> mSubGroupModes;
     ZVComputerPlayer& mPlayer;
     ZVCPAttackCommanderPeers mPeers;
 };

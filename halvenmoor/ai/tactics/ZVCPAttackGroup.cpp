@@ -7,15 +7,19 @@
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -160,16 +164,28 @@ bool ZVCPAttackGroup::AddUnitToNearbySubGroup(ZVComplexUnit* unit)
     return true;
 }
 
-void ZVCPAttackGroup::FormSubGroups(const std::vector<uint32_t>& unitIDs, const ZVCPCombatStrategy& strategy)
+void ZVCPAttackGroup::FormSubGroups(const ZVCPUnitSelectionGroup& selection)
 {
-    (void)strategy;
-    std::map<int32_t, std::vector<ZVComplexUnit*>> byKind;
+    struct Entry {
+        std::vector<ZVComplexUnit*> mUnits;
+        std::vector<uint32_t> mClassIDs;
+    };
+    std::map<int32_t, Entry> byKind;
+    const std::vector<uint32_t>& unitIDs = selection.mSelectedUnitIDs;
     for (size_t i = unitIDs.size(); i-- > 0;) {
         auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(unitIDs[i]));
         if (unit == nullptr || unit->GetTileX() == krtsNoTile) continue;
         const int32_t kind = GetSubGroupKind(unit->GetClass());
         if (kind == kzvcpNoSubGroupKind) continue;
-        byKind[kind].push_back(unit);
+        byKind[kind].mUnits.push_back(unit);
+    }
+    const std::vector<uint32_t>& classIDs = selection.mSelectedClassIDs;
+    for (size_t i = classIDs.size(); i-- > 0;) {
+        const ZVUnitClass* c = ZVGetUnitClass(int32_t(classIDs[i]));
+        if (c == nullptr) continue;
+        const int32_t kind = GetSubGroupKind(c);
+        if (kind == kzvcpNoSubGroupKind) continue;
+        byKind[kind].mClassIDs.push_back(classIDs[i]);
     }
     ZVCPAGTask task = mTask;
     if (task.mCode != 1 && task.mCode != 7 && task.mCode != 10 && task.mCode != 11 && task.mCode != 12 &&
@@ -177,10 +193,12 @@ void ZVCPAttackGroup::FormSubGroups(const std::vector<uint32_t>& unitIDs, const 
         task.mCode = kzvcpTaskAttackLocation;
         task.mValid = 1;
     }
-    for (const auto& [kind, units] : byKind) {
+    const auto& request = mCommander.GetPeers().mRequestUnits;
+    for (const auto& [kind, entry] : byKind) {
         ZVCPAttackSubGroup* s = MakeSubGroup(kind);
         if (s == nullptr) continue;
-        for (ZVComplexUnit* unit : units) s->AddUnit(unit);
+        for (ZVComplexUnit* unit : entry.mUnits) s->AddUnit(unit);
+        if (!entry.mClassIDs.empty() && request) s->SetUnitRequestID(request(entry.mClassIDs, {}, 0));
         s->StartTask(task);
         mSubGroups.push_back(s);
     }
@@ -400,4 +418,37 @@ void ZVCPAttackGroup::GetChecksum(ESChecksum& checksum)
 void ZVCPAttackGroup::WriteOutOfSynchDump(std::FILE* out)
 {
     ZVCPDumpFields(out, [this](ZVArchive& a) { Visit(a, kzvSaveVersionMajor, kzvSaveVersionMinor); });
+}
+
+void ZVCPAttackGroup::ApplyAttackImprovements(const ZVCPUnitSelectionGroup& selection)
+{
+    ZVComputerPlayer& player = mCommander.GetPlayer();
+    std::vector<int32_t> classes;
+    auto addClass = [&classes](int32_t id) {
+        if (std::find(classes.begin(), classes.end(), id) == classes.end()) classes.push_back(id);
+    };
+    for (uint32_t id : selection.mSelectedClassIDs) addClass(int32_t(id));
+    for (uint32_t id : selection.mSelectedUnitIDs) {
+        const auto* unit = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(id));
+        if (unit != nullptr && unit->GetClass() != nullptr) addClass(unit->GetClass()->mId);
+    }
+    const ZVCPServices& services = ZVGetComputerPlayerServices();
+    const auto draw = [&services](int32_t low, int32_t high) { return services.RandomBetween(low, high); };
+    ZVShuffle(classes, draw);
+    const ZVCPParameters& parameters = player.GetParameters();
+    const size_t classCount = size_t(std::max(0, parameters.mImprovementClassesPerAttack));
+    const size_t attributeCount = size_t(std::max(0, parameters.mImprovementAttributesPerClass));
+    for (size_t c = 0; c < classes.size() && c < classCount; ++c) {
+        const int32_t classID = classes[c];
+        std::vector<int32_t> attributes;
+        for (int32_t kind = 0; kind < kzvcpAttackImprovementKinds; ++kind)
+            if (player.CanImproveUnitClass(classID, kind, nullptr)) attributes.push_back(kind);
+        ZVShuffle(attributes, draw);
+        for (size_t k = 0; k < attributes.size() && k < attributeCount; ++k)
+            for (size_t attempt = 0; attempt <= k; ++attempt)
+                if (player.CanImproveUnitClass(classID, attributes[k], nullptr)) {
+                    player.ChargeImprovement(classID, attributes[k]);
+                    player.ApplyUnitClassImprovement(classID, attributes[k], false);
+                }
+    }
 }

@@ -21,9 +21,12 @@ class ZVCPAttackSubGroup;
 class ZVCPCombatStrategy;
 class ZVPlayer;
 class ZVUnitClass;
+struct ZVCPUnitSelectionGroup;
 
 // The sub-group kind of a unit class (0 to 8), or this when none fits.
 inline constexpr int32_t kzvcpNoSubGroupKind = 100;
+// The improvement kinds an attack may buy (0 to 15).
+inline constexpr int32_t kzvcpAttackImprovementKinds = 16;
 // A sub-group of a gathering group takes no unit past this many.
 inline constexpr size_t kzvcpGatheringSubGroupSize = 10;
 // Caps of a group's saved lists.
@@ -47,9 +50,18 @@ public:
     bool AddUnit(ZVComplexUnit* unit);
     // The nearest sub-group of the unit's kind within 18 tiles takes it.
     bool AddUnitToNearbySubGroup(ZVComplexUnit* unit);
-    // A task group's sub-groups from the selected units, by kind in
-    // ascending order, each given the task; disbanded when none results.
-    void FormSubGroups(const std::vector<uint32_t>& unitIDs, const ZVCPCombatStrategy& strategy);
+    // A task group's sub-groups from the selection, by kind in ascending
+    // order: the selected units join their kind's sub-group and the selected
+    // classes are asked of the personnel for it; each is given the task.
+    // Disbanded when none results.
+    void FormSubGroups(const ZVCPUnitSelectionGroup& selection);
+    // Buys unit improvements for the selection's classes (the chosen class
+    // ids, then the classes of the chosen units still there, each once): a
+    // shuffle of the classes, then for each of the first
+    // ImprovementClassesPerAttack of them a shuffle of the improvements the
+    // player may buy, of which the first ImprovementAttributesPerClass are
+    // bought, the one at position k up to k + 1 times while still allowed.
+    void ApplyAttackImprovements(const ZVCPUnitSelectionGroup& selection);
     void Update(uint32_t now);
     bool RemoveUnit(ZVComplexUnit* unit);
     void RemoveSubGroup(ZVCPAttackSubGroup* subGroup);

@@ -14,6 +14,15 @@
 #include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
 #include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVCPSpecialPowersManager.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
@@ -227,4 +236,180 @@ TEST_F(HeadlessComputerPlayer, ThreeIdleSubGroupsAreDeployedToTwoThreatPointsInT
     EXPECT_TRUE(sent[0].moved);
     EXPECT_TRUE(sent[2].moved);
     package.mSubGroupIDs.clear();
+}
+
+namespace {
+
+// The sample tree's counted items carry no calamity: the first of them is
+// made the power of the first sample calamity class whose one-time-object
+// kind the slider allows, in this player's tree only (its node takes a
+// changed copy of the record; a loaded game has the sample's again). Node 0
+// when there is none.
+struct PowerItem {
+    int32_t mNode = 0;
+    int32_t mKind = -1;
+};
+
+PowerItem MakePowerItem(ZVComputerPlayer& cp)
+{
+    PowerItem item;
+    std::vector<int32_t> ids;
+    cp.GetTechTree()->GetAllNodes(ids);
+    ZVTechTreeNode* counted = nullptr;
+    for (int32_t id : ids) {
+        ZVTechTreeNode* n = cp.GetTechTree()->GetNode(id);
+        if (n != nullptr && n->mData != nullptr && n->Data().mKind == kzvTechKindCounted) {
+            counted = n;
+            break;
+        }
+    }
+    if (counted == nullptr) return item;
+    for (uint32_t type = 1; type < 200; ++type) {
+        const ZVCalamityClass* c = ZVCalamityManager::GetSingleton().GetCalamityClass(type);
+        if (c == nullptr || c->mKind <= 0 || c->mKind >= kzvcpOneTimeKinds) continue;
+        if (uint32_t(cp.GetParameters().mDifficultySlider) <
+            ZVCPOneTimeKindTable::Entries()[size_t(c->mKind)].mMinimumDifficulty)
+            continue;
+        auto data = std::make_shared<ZVTechTreeNodeData>(counted->Data());
+        data->mItemValue = int32_t(type);
+        data->mSubKind = 41;
+        counted->mData = data;
+        item.mNode = counted->GetID();
+        item.mKind = c->mKind;
+        return item;
+    }
+    return item;
+}
+
+// The land sub-group a test game uses while the game has none of its own:
+// it keeps its members and goes nowhere.
+class StandingLandSubGroup : public ZVCPAttackSubGroup {
+public:
+    using ZVCPAttackSubGroup::ZVCPAttackSubGroup;
+    void GatherTargets(const U2DRectangle<long>&, int32_t) override {}
+    void PlanKindMove() override {}
+};
+
+// Installs the standing land sub-group for the test's span when the game has
+// no land sub-group of its own.
+class LandSubGroupsForTheTest {
+public:
+    LandSubGroupsForTheTest() : mInstalled(!ZVCPHasSubGroupMaker(kzvcpSubGroupLand))
+    {
+        if (mInstalled)
+            ZVCPSetSubGroupMaker(kzvcpSubGroupLand, [](ZVComputerPlayer* p, ZVCPAttackGroup* g, int32_t k) -> ZVCPAttackSubGroup* {
+                return new StandingLandSubGroup(p, g, k);
+            });
+    }
+    ~LandSubGroupsForTheTest()
+    {
+        if (mInstalled) ZVCPSetSubGroupMaker(kzvcpSubGroupLand, {});
+    }
+    LandSubGroupsForTheTest(const LandSubGroupsForTheTest&) = delete;
+    LandSubGroupsForTheTest& operator=(const LandSubGroupsForTheTest&) = delete;
+
+private:
+    bool mInstalled;
+};
+
+} // namespace
+
+TEST_F(HeadlessComputerPlayer, ItsPowersGetAnalyzersAndADefenceCallReachesTheAttackCommanderAndASaveGoesOnAlike)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+
+    constexpr int32_t kSpearmanClass = 20;
+    const LandSubGroupsForTheTest land;
+    ZVComputerPlayer* cp = Begin(4242);
+    ASSERT_NE(cp, nullptr);
+    cp->GetParameters().mDifficultySlider = 6;
+    // A counted power of two uses: three analyzers at the next update, made
+    // by the creation table's factory.
+    const PowerItem power = MakePowerItem(*cp);
+    const int32_t node = power.mNode;
+    ASSERT_NE(node, 0) << "a sample calamity of a known kind";
+    ASSERT_EQ(ZVCPOneTimeKindOfCalamityNode(*cp, node), power.mKind);
+    cp->mCountedItems.push_back({node, 2});
+    RunUntil([] { return !Computer()->GetSpecialPowersManager().GetCountedAnalyzers().empty(); }, 200);
+    const auto& analyzers = cp->GetSpecialPowersManager().GetCountedAnalyzers();
+    ASSERT_EQ(analyzers.size(), 3u);
+    EXPECT_EQ(int32_t(analyzers[0]->mNodeID), node);
+    EXPECT_FALSE(analyzers[0]->IsEmpty());
+
+    // Enemy soldiers in its town: the defence commander asks the attack
+    // commander for a town guard. The sample classes carry no AI family, so
+    // the selector (which the commander asks) takes nothing of its own: the
+    // guard is given the computer player's four spearmen after it.
+    ZVCPParameters& p = cp->GetParameters();
+    p.mDifficultyLevel = 1;
+    p.mMaxMilitaryUnitsOnDefensePercent = 0.5f;
+    p.mCitizenTargetCountPopLimitPercentage = 0.5f;
+    p.mMinimumJeopardyLevelOfTown = 0.05f;
+    const ZVTown* town = cp->GetTownAt(0);
+    ASSERT_NE(town, nullptr);
+    const U2DPoint<long> centre = town->GetHull().GetCenter();
+    ZVUnitClass* spearman = ZVGetUnitClass(kSpearmanClass);
+    ASSERT_NE(spearman, nullptr);
+    const auto costs = spearman->mResourceValues;
+    spearman->mResourceValues[2] = 60;
+    std::vector<uint32_t> own;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(Place(mPlayer, kSpearmanClass, int32_t(centre.x) + i, int32_t(centre.y) + 2), nullptr);
+    for (int i = 0; i < 4; ++i) {
+        ZVComplexUnit* unit = Place(cp, kSpearmanClass, int32_t(centre.x) - 4 + i, int32_t(centre.y) - 4);
+        ASSERT_NE(unit, nullptr);
+        own.push_back(unit->GetID());
+    }
+    ZVCPAttackCommander& commander = cp->GetCombatManager().GetAttackCommander();
+    int selections = 0;
+    auto selector = commander.GetPeers().mSelectUnits;
+    commander.GetPeers().mSelectUnits = [&selections, selector, own](ZVCPUnitSelectionGroup& s) {
+        ++selections;
+        selector(s);
+        if (s.mSelectedUnitIDs.empty() && s.mSelectedClassIDs.empty()) s.mSelectedUnitIDs = own;
+    };
+    RunUntil([] { return false; }, 5);
+    ZVCPDefenseCommander& dc = *cp->GetCombatManager().GetDefenseCommander();
+    dc.mGuardTroopsEnabled = 1;
+    dc.Update(ZVGetComputerPlayerServices().GameTime());
+    EXPECT_EQ(selections, 1);
+    const ZVCPMilitaryAidPackage* package = dc.GetAidPackage(uint32_t(town->GetTownID()));
+    ASSERT_NE(package, nullptr);
+    ASSERT_EQ(package->mSubGroupIDs.size(), 1u);
+    const uint32_t guard = package->mSubGroupIDs[0];
+    const ZVCPAttackSubGroup* sub = commander.FindSubGroupByID(guard);
+    ASSERT_NE(sub, nullptr) << "the guard is the commander's sub-group";
+    EXPECT_EQ(sub->GetGroup()->mHomeRegion, 0) << "a task group";
+    EXPECT_EQ(sub->GetMembers().size(), 4u);
+    EXPECT_EQ(sub->mTask.mTargetPlayer, mPlayer->GetPlayerIndex());
+    EXPECT_EQ(commander.GetSubGroupMode(guard), 3u) << "a town guard";
+    spearman->mResourceValues = costs;
+    commander.GetPeers().mSelectUnits = selector;
+
+    ESChecksum atSave(true);
+    cp->GetChecksum(atSave);
+    ASSERT_EQ(ZVSaveGame(UWideString("powers.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 200);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("powers.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_NE(Computer(), nullptr);
+    EXPECT_EQ(Computer()->GetSpecialPowersManager().GetCountedAnalyzers().size(), 3u);
+    EXPECT_EQ(Computer()->GetCombatManager().GetAttackCommander().GetSubGroupMode(guard), 3u);
+    {
+        // Right after the load the computer player sums as at the save.
+        ESChecksum atLoad(true);
+        Computer()->GetChecksum(atLoad);
+        EXPECT_EQ(atLoad.GetTotalChecksum(), atSave.GetTotalChecksum());
+    }
+    EXPECT_EQ(RunUntil([] { return false; }, 200), unbroken);
+    End();
+    gSaveLoadThreadManager.Stop();
 }

@@ -37,9 +37,9 @@ protected:
         if (HasFatalFailure()) return;
         mPlayer->GetParameters().mDifficultySlider = 6;
     }
-    std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> Make(int32_t kind, uint32_t now = 0)
+    std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> Make(int32_t kind)
     {
-        return ZVCPCreateOneTimeObjectAnalyzer(*mPlayer, kind, 5000 + uint32_t(kind), 700, now);
+        return ZVCPCreateOneTimeObjectAnalyzer(*mPlayer, kind, 5000 + uint32_t(kind), 700);
     }
 };
 
@@ -70,14 +70,14 @@ TEST_F(Analyzers, TheCreationTableConfiguresEachKind)
                  {38, "ZVCPOTOMedalAnalyzerBase", F::Medal, 0, 0, 0},
                  {42, "ZVCPOTOProspecting", F::Calamity, 0, 0, 1}};
     for (const Case& c : cases) {
-        auto a = Make(c.kind, 1000);
+        auto a = Make(c.kind);
         ASSERT_NE(a, nullptr) << c.kind;
         EXPECT_STREQ(ZVCPOTOAnalyzerName(c.kind), c.name) << c.kind;
         EXPECT_EQ(a->GetFamily(), c.family) << c.kind;
         EXPECT_EQ(a->mConsidersAttackSubGroups, c.subGroups) << c.kind;
         EXPECT_EQ(a->mConsidersAidPackages, c.packages) << c.kind;
-        EXPECT_EQ(a->mWaitsForPowerGate, c.gate) << c.kind;
-        EXPECT_EQ(a->mNextUpdateTime, 1000u) << c.kind;
+        EXPECT_EQ(a->mWaitsForGlobalTimer, c.gate) << c.kind;
+        EXPECT_EQ(a->mNextAnalysisTime, 0u) << "the manager draws it: " << c.kind;
         EXPECT_NEAR(a->mDifficultyFactor, c.kind == 0 ? 1.0f : 0.85f, 1e-6f) << c.kind;
     }
     // Favourites and chances of the trait and medal kinds.
@@ -99,7 +99,7 @@ TEST_F(Analyzers, TheCreationTableConfiguresEachKind)
     EXPECT_EQ(Make(43), nullptr);
 }
 
-TEST_F(Analyzers, AKindAboveThePlayersSliderBecomesAnEmptyOneAndDeepMiningWaitsARandomDelay)
+TEST_F(Analyzers, AKindAboveThePlayersSliderBecomesAnEmptyOneAndTheFactoryDrawsNothing)
 {
     mPlayer->GetParameters().mDifficultySlider = 2;
     auto storm = Make(22);
@@ -113,9 +113,9 @@ TEST_F(Analyzers, AKindAboveThePlayersSliderBecomesAnEmptyOneAndDeepMiningWaitsA
         draws.emplace_back(low, high);
         return high;
     };
-    EXPECT_EQ(Make(41, 100)->mNextUpdateTime, 100u + 220000u);
-    EXPECT_EQ(Make(1, 100)->mNextUpdateTime, 100u);
-    EXPECT_EQ(draws, (std::vector<std::pair<int32_t, int32_t>>{{11000, 220000}, {0, 0}}));
+    EXPECT_EQ(Make(41)->mNextAnalysisTime, 0u);
+    EXPECT_EQ(Make(1)->mNextAnalysisTime, 0u);
+    EXPECT_TRUE(draws.empty()) << "the special-powers manager draws the first analysis";
 }
 
 TEST_F(Analyzers, ArmiesScoreByStrengthAndNearness)
@@ -150,16 +150,16 @@ TEST_F(Analyzers, ARestingSubGroupOrPackageWaitsItsTime)
 {
     auto a = Make(22);
     a->mSubGroupRestUntil[4] = 5000;
-    EXPECT_FALSE(a->CanConsiderAttackSubGroup(4, 4999));
-    EXPECT_TRUE(a->CanConsiderAttackSubGroup(4, 5000));
-    EXPECT_TRUE(a->CanConsiderAttackSubGroup(5, 0));
-    EXPECT_FALSE(a->CanConsiderAttackSubGroup(0, 0)) << "no sub-group";
+    EXPECT_FALSE(a->AcceptsSubGroup(4, 4999));
+    EXPECT_TRUE(a->AcceptsSubGroup(4, 5000));
+    EXPECT_TRUE(a->AcceptsSubGroup(5, 0));
+    EXPECT_FALSE(a->AcceptsSubGroup(0, 0)) << "no sub-group";
     ZVCPMilitaryAidPackage package(nullptr);
     package.mTownID = 9;
     a->mAidPackageRestUntil[9] = 100;
-    EXPECT_FALSE(a->CanConsiderAidPackage(&package, 99));
-    EXPECT_TRUE(a->CanConsiderAidPackage(&package, 100));
-    EXPECT_FALSE(Make(1)->CanConsiderAidPackage(&package, 100)) << "arson looks at sub-groups only";
+    EXPECT_FALSE(a->AcceptsTarget(&package, 99));
+    EXPECT_TRUE(a->AcceptsTarget(&package, 100));
+    EXPECT_FALSE(Make(1)->AcceptsTarget(&package, 100)) << "arson looks at sub-groups only";
     EXPECT_EQ(a->ApplyDifficultyFactor(-0.5f), -0.5f);
 }
 
@@ -168,7 +168,7 @@ TEST_F(Analyzers, AMedalTakesTheFreeSlotOnlyWhileSlotZeroIsEmptyAndTheMedalIsNot
     auto made = Make(38);
     auto* medal = dynamic_cast<ZVCPOTOMedalAnalyzerBase*>(made.get());
     ASSERT_NE(medal, nullptr);
-    const int32_t own = int32_t(medal->mPowerID);
+    const int32_t own = int32_t(medal->mNodeID);
     struct Case {
         std::array<int32_t, 2> slots;
         int32_t slot;
@@ -192,7 +192,8 @@ TEST_F(Analyzers, TheChangingFieldsComeBackAndAForeignCasterOrMedalTargetIsDropp
         bool kept;
     } cases[] = {{22, theirs, true}, {33, mine, true}, {33, theirs, false}, {38, mine, true}, {38, theirs, false}};
     for (const Case& c : cases) {
-        auto a = Make(c.kind, 50);
+        auto a = Make(c.kind);
+        a->mNextAnalysisTime = 50;
         a->mSubGroupRestUntil = {{1, 10}, {4, 40}};
         a->mScore = 0.75f;
         ZVCPOTOHeldUnit* held = nullptr;
@@ -221,7 +222,7 @@ TEST_F(Analyzers, TheChangingFieldsComeBackAndAForeignCasterOrMedalTargetIsDropp
         EXPECT_EQ(held->Get(), c.kept ? c.unit : nullptr) << c.kind;
         EXPECT_EQ(a->mSubGroupRestUntil.size(), 2u);
         EXPECT_EQ(a->mScore, 0.75f);
-        EXPECT_EQ(a->mNextUpdateTime, 50u);
+        EXPECT_EQ(a->mNextAnalysisTime, 50u);
         // An oversized rest count is refused.
         std::vector<uint8_t> bad = bytes;
         const uint32_t huge = kzvcpOTOMaxRestEntries + 1;

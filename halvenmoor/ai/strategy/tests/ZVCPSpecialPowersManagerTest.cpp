@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -24,42 +26,38 @@ std::map<int32_t, float> gScores;
 int gExecutions = 0;
 int gMade = 0;
 
-class FixtureAnalyzer : public ZVCPOneTimeAnalyzer {
+class FixtureAnalyzer : public ZVCPOneTimeObjectAnalyzerBase {
 public:
-    float Score(void*, void*, uint32_t) override { return gScores[mNodeID]; }
-    bool AcceptsSubGroup(void*, uint32_t) override { return true; }
-    bool AcceptsTarget(void*, uint32_t) override { return true; }
+    using ZVCPOneTimeObjectAnalyzerBase::ZVCPOneTimeObjectAnalyzerBase;
+    float Score(const ZVCPMilitaryAidPackage*, uint32_t, uint32_t) override { return gScores[int32_t(mNodeID)]; }
+    bool AcceptsSubGroup(uint32_t, uint32_t) const override { return true; }
+    bool AcceptsTarget(const ZVCPMilitaryAidPackage*, uint32_t) const override { return true; }
     void SetParameters(uint32_t minimum, float, float, float) override { mMinimum = minimum; }
-    bool IsAllowedAtDifficulty() const override { return true; }
     void ResetScore() override { ++mResets; }
     bool Execute() override
     {
         ++gExecutions;
-        mUsed = 1;
+        mUsedUp = 1;
         return true;
     }
-    bool IsUsedUp() const override { return mUsed != 0; }
     void Update(uint32_t) override { ++mUpdates; }
+    ZVCPOTOFamily GetFamily() const override { return ZVCPOTOFamily::Calamity; }
     void Visit(ZVArchive& a) override
     {
-        a.U8("mUsed", mUsed);
+        ZVCPOneTimeObjectAnalyzerBase::Visit(a);
         a.I32("mUpdates", mUpdates);
     }
-    uint32_t GetChecksum() const override { return uint32_t(mUpdates) + mUsed; }
 
     uint32_t mMinimum = 0;
     int32_t mUpdates = 0;
     int mResets = 0;
-    uint8_t mUsed = 0;
 };
 
-std::unique_ptr<ZVCPOneTimeAnalyzer> MakeFixture(ZVComputerPlayer&, int32_t kind, int32_t node)
+std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> MakeFixture(ZVComputerPlayer& player, int32_t kind, uint32_t node,
+                                                           uint32_t)
 {
     ++gMade;
-    auto a = std::make_unique<FixtureAnalyzer>();
-    a->mKind = kind;
-    a->mNodeID = node;
-    return a;
+    return std::make_unique<FixtureAnalyzer>(&player, kind, node);
 }
 
 int32_t KindOf(ZVComputerPlayer&, int32_t node)
@@ -74,7 +72,7 @@ protected:
     {
         census::Census::SetUp();
         if (HasFatalFailure()) return;
-        gZVCPCreateOneTimeObjectAnalyzer = MakeFixture;
+        gZVCPOneTimeAnalyzerFactory = MakeFixture;
         gZVCPOneTimeKindOfNode = KindOf;
         gKinds = {{kDrillNode, 1}, {kCraftNode, 3}};
         gScores = {{kDrillNode, 2.0f}, {kCraftNode, 2.0f}};
@@ -87,8 +85,8 @@ protected:
     }
     void TearDown() override
     {
-        gZVCPCreateOneTimeObjectAnalyzer = nullptr;
-        gZVCPOneTimeKindOfNode = nullptr;
+        gZVCPOneTimeAnalyzerFactory = &ZVCPCreateOneTimeObjectAnalyzer;
+        gZVCPOneTimeKindOfNode = &ZVCPOneTimeKindOfCalamityNode;
         census::Census::TearDown();
     }
     ZVCPSpecialPowersManager& Manager() { return mPlayer->GetSpecialPowersManager(); }
@@ -108,7 +106,7 @@ protected:
     size_t AnalyzersOf(int32_t node) const
     {
         size_t n = 0;
-        for (const auto& a : mPlayer->GetSpecialPowersManager().GetCountedAnalyzers()) n += a->mNodeID == node;
+        for (const auto& a : mPlayer->GetSpecialPowersManager().GetCountedAnalyzers()) n += int32_t(a->mNodeID) == node;
         return n;
     }
     std::vector<std::string> mDraws;
@@ -177,14 +175,14 @@ TEST_F(Powers, BestScoreActsAndCooldownsFollow)
         gExecutions = 0;
         mTime = 100000 + mTime;
         const uint32_t now = mTime;
-        EXPECT_EQ(Manager().UsePower(nullptr, nullptr, 0), c.wantExecutions != 0);
+        EXPECT_EQ(Manager().UsePower(nullptr, 0, 0), c.wantExecutions != 0);
         EXPECT_EQ(gExecutions, c.wantExecutions);
         if (c.wantKind >= 0) {
             // The draws answer their top: 15 to 30 s for the kind.
             EXPECT_EQ(Manager().GetKindReadyTime(c.wantKind), now + 30000);
             // The kind is not chosen again before then.
             gExecutions = 0;
-            EXPECT_FALSE(Manager().UsePower(nullptr, nullptr, c.wantKind));
+            EXPECT_FALSE(Manager().UsePower(nullptr, 0, c.wantKind));
         }
     }
 }
@@ -242,6 +240,94 @@ TEST_F(Powers, RecordRoundTripMakesAndDrawsNothing)
         m.Visit(c);
         EXPECT_EQ(c.Result(), kzvArchiveBadData) << cut;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The manager with the creation table's analyzers: it draws the first
+// analysis once per analyzer made and loads them back drawing nothing.
+class TablePowers : public Powers {
+protected:
+    void SetUp() override
+    {
+        Powers::SetUp();
+        gZVCPOneTimeAnalyzerFactory = &ZVCPCreateOneTimeObjectAnalyzer;
+    }
+};
+
+TEST_F(TablePowers, TheFirstAnalysisIsDrawnOnceAndDeepMiningWaits)
+{
+    struct Case {
+        int32_t kind;
+        uint32_t wantDelay;
+        const char* wantDraw;
+        ZVCPOTOFamily wantFamily;
+    } cases[] = {{41, 220000, "11000,220000", ZVCPOTOFamily::Calamity},
+                 {1, 0, "0,0", ZVCPOTOFamily::Calamity},
+                 {9, 0, "0,0", ZVCPOTOFamily::ActionMessage},
+                 {0, 0, "0,0", ZVCPOTOFamily::Empty}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        gKinds[kDrillNode] = c.kind;
+        mTime = 100;
+        mDraws.clear();
+        std::unique_ptr<ZVCPOneTimeObjectAnalyzerBase> a = Manager().CreateAnalyzer(kDrillNode);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->GetFamily(), c.wantFamily);
+        EXPECT_EQ(a->mKind, c.kind);
+        EXPECT_EQ(a->mNodeID, uint32_t(kDrillNode));
+        EXPECT_EQ(a->mNextAnalysisTime, 100u + c.wantDelay);
+        EXPECT_EQ(mDraws, std::vector<std::string>{c.wantDraw});
+    }
+}
+
+TEST_F(TablePowers, TheRealAnalyzersComeBackFromTheRecord)
+{
+    gKinds = {{kDrillNode, 41}, {kCraftNode, 22}};
+    SetItem(kDrillNode, 1);
+    SetItem(kCraftNode, 2);
+    mTime = 500;
+    Manager().RefreshAnalyzers();
+    ASSERT_EQ(Manager().GetCountedAnalyzers().size(), 5u);
+    Manager().GetCountedAnalyzers()[0]->mSubGroupRestUntil = {{7, 900}};
+    std::vector<uint8_t> bytes;
+    ZVArchive w = ZVArchive::Writer(bytes);
+    Manager().Visit(w);
+    ASSERT_EQ(w.Result(), 0);
+
+    ZVCPSpecialPowersManager loaded(*mPlayer);
+    mDraws.clear();
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    loaded.Visit(r);
+    ASSERT_EQ(r.Result(), 0);
+    EXPECT_EQ(r.GetRemaining(), 0u);
+    loaded.OnLoaded();
+    EXPECT_TRUE(mDraws.empty());
+    EXPECT_EQ(loaded.GetChecksum(), Manager().GetChecksum());
+    ASSERT_EQ(loaded.GetCountedAnalyzers().size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        const auto& a = *Manager().GetCountedAnalyzers()[i];
+        const auto& b = *loaded.GetCountedAnalyzers()[i];
+        EXPECT_EQ(b.GetFamily(), a.GetFamily()) << i;
+        EXPECT_EQ(b.mNextAnalysisTime, a.mNextAnalysisTime) << i;
+        EXPECT_EQ(b.mWaitsForGlobalTimer, a.mWaitsForGlobalTimer) << i;
+        EXPECT_EQ(b.mSubGroupRestUntil, a.mSubGroupRestUntil) << i;
+    }
+    // A kind outside the table fails the load: the first (node, kind) pair
+    // of the drill's analyzers is found and its kind made 43.
+    const int32_t pair[2] = {kDrillNode, 41};
+    auto found = std::search(bytes.begin(), bytes.end(), reinterpret_cast<const uint8_t*>(pair),
+                             reinterpret_cast<const uint8_t*>(pair) + 8);
+    ASSERT_NE(found, bytes.end());
+    std::vector<uint8_t> bad = bytes;
+    const int32_t outside = kzvcpOneTimeKinds;
+    std::memcpy(bad.data() + (found - bytes.begin()) + 4, &outside, 4);
+    ZVCPSpecialPowersManager refused(*mPlayer);
+    ZVArchive rb = ZVArchive::Reader(bad.data(), bad.size());
+    refused.Visit(rb);
+    EXPECT_EQ(rb.Result(), kzvArchiveBadData);
 }
 
 } // namespace

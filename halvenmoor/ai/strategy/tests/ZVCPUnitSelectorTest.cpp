@@ -11,6 +11,7 @@
 
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitSelector.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
 
 namespace {
@@ -64,9 +65,9 @@ protected:
         military::Military::TearDown();
     }
 
-    ZVCPUnitSelectionData Group(int32_t kind, int32_t size)
+    ZVCPUnitSelectionGroup Group(int32_t kind, int32_t size)
     {
-        ZVCPUnitSelectionData g;
+        ZVCPUnitSelectionGroup g;
         g.mPlayer = mPlayer.get();
         g.mTargetPlayer = mEnemy.get();
         g.mStrategy.mKindCode = kind;
@@ -98,7 +99,7 @@ TEST_F(Selector, CounterForceAgainstSoldiersAndArchersIsPinned)
 {
     AddEnemyArmy();
     mSelector->GetPeers().mReleasableUnits = [](int32_t) { return 20; };
-    ZVCPUnitSelectionData g = Group(0, 10);
+    ZVCPUnitSelectionGroup g = Group(0, 10);
     g.mStrategy.AddRequirement(ZVCPUnitRequirement(0, 0));
     // k = 4, no swap, six picks from D, then the standard class.
     mInts = {4, 1, 0, 5, 3, 2, 1, 4, 1};
@@ -116,7 +117,7 @@ TEST_F(Selector, CounterForceAgainstSoldiersAndArchersIsPinned)
 TEST_F(Selector, EmptyTargetListAddsNoCounterUnits)
 {
     mSelector->GetPeers().mReleasableUnits = [](int32_t) { return 20; };
-    ZVCPUnitSelectionData g = Group(0, 6);
+    ZVCPUnitSelectionGroup g = Group(0, 6);
     g.mStrategy.mFlag = 0;
     g.mStrategy.AddRequirement(ZVCPUnitRequirement(0, 0));
     mSelector->SelectUnits(g);
@@ -137,7 +138,7 @@ TEST_F(Selector, NewestEpochOfAFamilyStaysWithItsTransports)
         c->Dereference();
     }
     ZVGetUnitClass(kSoldier)->mEpoch = 1;
-    ZVCPUnitSelectionData g = Group(3, 0);
+    ZVCPUnitSelectionGroup g = Group(3, 0);
     mSelector->PrepareCandidates(g);
     EXPECT_EQ(g.mBuildableClasses[kSoldierFamily], (std::vector<uint32_t>{uint32_t(kVeteran), uint32_t(kRaft)}));
     EXPECT_EQ(g.mBuildableClasses[kArcherFamily], (std::vector<uint32_t>{uint32_t(kArcher)}));
@@ -148,7 +149,7 @@ TEST_F(Selector, NoRoomShrinksTheForceToTheDefendingUnits)
     std::vector<ZVComplexUnit*> defenders;
     for (int i = 0; i < 5; ++i) defenders.push_back(Add(kSoldier, 5.0f + float(i), 5.0f));
     OfferDefenders(defenders);
-    ZVCPUnitSelectionData g = Group(0, 12);
+    ZVCPUnitSelectionGroup g = Group(0, 12);
     g.mStrategy.AddRequirement(ZVCPUnitRequirement(0, 0));
     g.mStrategy.AddRequirement(ZVCPUnitRequirement(2, 0));
     mSelector->PrepareCandidates(g);
@@ -172,7 +173,7 @@ TEST_F(Selector, SeededUnitsAreNeverGatheredAgain)
         f.mState = &u == defenders[2] ? 2006 : 0;
         return true;
     };
-    ZVCPUnitSelectionData g = Group(0, 0);
+    ZVCPUnitSelectionGroup g = Group(0, 0);
     g.mSelectedUnitIDs = {defenders[0]->GetID()};
     mSelector->PrepareCandidates(g);
     EXPECT_EQ(g.mDefendingUnits, (std::vector<ZVComplexUnit*>{defenders[1]}));
@@ -184,7 +185,7 @@ TEST_F(Selector, KindOneTakesTwelveOfFifteenDefenders)
     std::vector<ZVComplexUnit*> defenders;
     for (int i = 0; i < 15; ++i) defenders.push_back(Add(kSoldier, 5.0f + float(i), 5.0f));
     OfferDefenders(defenders);
-    ZVCPUnitSelectionData g = Group(4, 0);
+    ZVCPUnitSelectionGroup g = Group(4, 0);
     mSelector->PrepareCandidates(g);
     g.mStrategy.mLandCount = 20;
     g.mStrategy.mUnitTotalUpper = 12;
@@ -221,7 +222,7 @@ TEST_F(Selector, DomainSharesTable)
         mDraws.clear();
         mPlayer->GetTechTree()->mCurrentEpoch = c.epoch;
         mPlayer->GetParameters().mMilitaryAirPercent = c.airPercent;
-        ZVCPUnitSelectionData g = Group(0, 10);
+        ZVCPUnitSelectionGroup g = Group(0, 10);
         g.mStrategy.mAirWeight = c.air;
         g.mStrategy.mSeaWeight = c.sea;
         g.mStrategy.mLandWeight = c.land;
@@ -236,7 +237,7 @@ TEST_F(Selector, DomainSharesTable)
 
 TEST_F(Selector, CountsWithoutClassesMoveToLand)
 {
-    ZVCPUnitSelectionData g = Group(0, 0);
+    ZVCPUnitSelectionGroup g = Group(0, 0);
     mSelector->PrepareCandidates(g);
     g.mStrategy.mSeaCount = 4;
     g.mStrategy.mAirCount = 2;
@@ -266,7 +267,7 @@ TEST_F(Selector, CountsWithoutClassesMoveToLand)
 TEST_F(Selector, FavouriteClassTakesTheWholeDomain)
 {
     mPlayer->GetParameters().mLandFavorite = kArcher;
-    ZVCPUnitSelectionData g = Group(0, 0);
+    ZVCPUnitSelectionGroup g = Group(0, 0);
     mSelector->PrepareCandidates(g);
     g.mStrategy.mLandCount = 5;
     mSelector->FillWithStandardUnits(g);
@@ -276,7 +277,7 @@ TEST_F(Selector, FavouriteClassTakesTheWholeDomain)
 
 TEST_F(Selector, PredefinedClassAndKindRequirements)
 {
-    ZVCPUnitSelectionData g = Group(3, 0);
+    ZVCPUnitSelectionGroup g = Group(3, 0);
     mSelector->PrepareCandidates(g);
     g.mStrategy.mUnitTotalUpper = 3;
     g.mStrategy.mLandCount = 3;
@@ -330,7 +331,7 @@ TEST_F(Selector, SpecialCategoryLimitsTable)
         for (int32_t i = 0; i < c.existing; ++i) existing.push_back(Add(kArcher));
         mInts.assign(c.ints.begin(), c.ints.end());
         mUnits = {c.chanceDraw};
-        ZVCPUnitSelectionData g = Group(0, 0);
+        ZVCPUnitSelectionGroup g = Group(0, 0);
         mSelector->PrepareCandidates(g);
         g.mStrategy.mLandCount = c.landCount;
         ZVCPUnitRequirement r(2, 0);
@@ -350,7 +351,7 @@ TEST_F(Selector, SpecialUnitsComeFromDefendersFirst)
 {
     std::vector<ZVComplexUnit*> defenders = {Add(kArcher), Add(kSoldier), Add(kArcher)};
     OfferDefenders(defenders);
-    ZVCPUnitSelectionData g = Group(0, 0);
+    ZVCPUnitSelectionGroup g = Group(0, 0);
     mSelector->PrepareCandidates(g);
     g.mStrategy.mLandCount = 4;
     ZVCPUnitRequirement r(2, 0);
@@ -372,7 +373,7 @@ TEST_F(Selector, KindThreeNeverGetsSpecialUnits)
     mSelector->GetPeers().mCivSpecificClass = [](int32_t, int32_t, bool) { return kArcher; };
     for (size_t i = 0; i < kzvcpSpecialUnitKinds; ++i)
         mPlayer->GetParameters().mSpecialUnitInformation[i] = {0.0f, 1.0f, 0.0f, 0, 0};
-    ZVCPUnitSelectionData g = Group(3, 0);
+    ZVCPUnitSelectionGroup g = Group(3, 0);
     mSelector->PrepareCandidates(g);
     g.mStrategy.mLandCount = 5;
     ZVCPUnitRequirement r(2, 0);

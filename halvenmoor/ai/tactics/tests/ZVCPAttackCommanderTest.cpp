@@ -8,9 +8,11 @@
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
+#include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/tests/PathField.h"
@@ -194,9 +196,9 @@ TEST_F(Commander, ATaskGroupFormsFromTheSelectionOrIsNeverQueued)
     for (int i = 0; i < 3; ++i) ids.push_back(Add(kSoldier, float(10 + i), 10.0f)->GetID());
     ids.push_back(Add(kShip, 40.0f, 10.0f)->GetID());
     ZVCPCombatStrategy seen;
-    Cmd().GetPeers().mSelectUnits = [&](const ZVCPAGTask&, const ZVCPCombatStrategy& s, std::vector<uint32_t>& out) {
-        seen = s;
-        out = ids;
+    Cmd().GetPeers().mSelectUnits = [&](ZVCPUnitSelectionGroup& s) {
+        seen = s.mStrategy;
+        s.mSelectedUnitIDs = ids;
     };
     ZVCPAttackGroup* group = Cmd().CreateAttackGroup(task, 0);
     ASSERT_NE(group, nullptr);
@@ -330,6 +332,177 @@ TEST_F(Commander, ThePlayersRecordHoldsTheCommanderFromItsVersionOn)
     ASSERT_EQ(mPlayer->RepairPointers(2, kMinor), 0);
     EXPECT_EQ(Cmd().GetGroups().size(), 2u);
     EXPECT_EQ(SaveCommander(), commander);
+}
+
+TEST_F(Commander, TheSelectedClassesAreAskedOfThePersonnelForTheirKindsSubGroup)
+{
+    const uint32_t soldier = uint32_t(kSoldier);
+    std::vector<uint32_t> given{Add(kShip, 40.0f, 10.0f)->GetID()};
+    Cmd().GetPeers().mSelectUnits = [&](ZVCPUnitSelectionGroup& s) {
+        EXPECT_EQ(s.mSelectedUnitIDs, given) << "the units given come in";
+        EXPECT_EQ(s.mPlayer, mPlayer.get());
+        s.mSelectedClassIDs = {soldier, soldier, 999999};
+    };
+    ZVCPAGTask task;
+    task.mLocation.mPoint = {20, 20};
+    task.mCode = kzvcpTaskAttackLocation;
+    task.mValid = 1;
+    ZVCPAttackGroup* group = Cmd().CreateAttackGroup(task, ZVCPCombatStrategy(), given);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetSubGroups().size(), 2u);
+    const ZVCPAttackSubGroup& land = *group->GetSubGroups()[0];
+    const ZVCPAttackSubGroup& sea = *group->GetSubGroups()[1];
+    EXPECT_EQ(land.mKindCode, kzvcpSubGroupLand);
+    EXPECT_TRUE(land.GetMembers().empty());
+    ASSERT_NE(land.GetUnitRequestID(), kzvcpNoID);
+    const ZVCPPersonnelRequest* request = mPlayer->GetCombatManager().GetPersonnel().FindRequest(land.GetUnitRequestID());
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->mEntries.size(), 2u) << "a class that does not exist is left out";
+    EXPECT_EQ(sea.GetMembers().size(), 1u);
+    EXPECT_EQ(sea.GetUnitRequestID(), kzvcpNoID) << "units alone need no request";
+}
+
+// ---- the defence commander's and the threat responses' calls ----
+
+TEST_F(Commander, TheDefenceCommandersCallsReachTheCommandersSubGroups)
+{
+    Gather();
+    ZVCPDefensePeers& defense = mPlayer->GetCombatManager().GetDefenseCommander()->GetPeers();
+    std::vector<ZVCPDefenseSubGroup> listed;
+    defense.mListTaskSubGroups(listed);
+    EXPECT_TRUE(listed.empty()) << "gathering groups are no task groups";
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 3; ++i) ids.push_back(Add(kSoldier, float(10 + i), 20.0f)->GetID());
+    Cmd().GetPeers().mSelectUnits = [&](ZVCPUnitSelectionGroup& s) { s.mSelectedUnitIDs = ids; };
+    ZVCPAGTask guard;
+    guard.mCode = 1;
+    guard.mSubCode = 2;
+    guard.mValid = 1;
+    guard.mLocation.mPoint = {12, 20};
+    const std::vector<uint32_t> made = defense.mCreateAttackGroupWithStrategy(guard, ZVCPCombatStrategy());
+    ASSERT_EQ(made.size(), 1u);
+    const std::vector<uint32_t> more = defense.mCreateAttackGroup(guard, 1);
+    ASSERT_EQ(more.size(), 1u);
+    EXPECT_NE(more[0], made[0]);
+    defense.mListTaskSubGroups(listed);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].mID, more[0]) << "the groups from the last";
+
+    ZVCPDefenseSubGroup g;
+    ASSERT_TRUE(defense.mFindSubGroup(made[0], g));
+    EXPECT_EQ(g.mUnitCount, 3);
+    EXPECT_EQ(g.mKind, kzvcpSubGroupLand);
+    EXPECT_GT(g.mPopulation, 0);
+    EXPECT_EQ(g.mContinentID, ContinentAt(10, 20));
+    EXPECT_FALSE(defense.mFindSubGroup(0xFFFFFFF0u, g));
+
+    defense.mSetSubGroupMode(made[0], 3);
+    defense.mSetSubGroupTask(made[0], 5, 1);
+    ZVCPILocation there(U2DPoint<long>(8, 30));
+    defense.mSetSubGroupLocation(made[0], there);
+    ASSERT_TRUE(defense.mFindSubGroup(made[0], g));
+    EXPECT_EQ(g.mMode, 3u);
+    EXPECT_EQ(g.mTaskFlag, 1);
+    EXPECT_EQ(g.mTaskSubCode, 2u) << "a location given makes sub-code 2";
+    EXPECT_EQ(g.mLocation, U2DPoint<long>(8, 30));
+    defense.mSetSubGroupMode(0xFFFFFFF0u, 3);
+    EXPECT_EQ(Cmd().GetSubGroupMode(0xFFFFFFF0u), 0u) << "no mode for a sub-group that is not there";
+}
+
+TEST_F(Commander, TheDefensiveModesAreSavedFromTheirVersionAndGoWithTheirSubGroups)
+{
+    Gather();
+    const uint32_t first = Cmd().GetGroups()[0]->GetSubGroups()[0]->mSerial;
+    const uint32_t sea = Cmd().GetGroups()[1]->GetSubGroups()[0]->mSerial;
+    Cmd().SetSubGroupMode(first, 3);
+    Cmd().SetSubGroupMode(sea, 1);
+    auto save = [&](uint32_t minor) {
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        Cmd().Visit(w, kMajor, minor);
+        EXPECT_EQ(w.Result(), 0);
+        return bytes;
+    };
+    auto load = [&](const std::vector<uint8_t>& bytes, uint32_t minor) {
+        ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+        Cmd().Visit(r, kMajor, minor);
+        return r.Result();
+    };
+    const std::vector<uint8_t> now = save(kzvcpSubGroupModesMinor);
+    const std::vector<uint8_t> older = save(kzvcpSubGroupModesMinor - 1);
+    EXPECT_EQ(now.size(), older.size() + 4 + 2 * 8);
+    ASSERT_EQ(load(older, kzvcpSubGroupModesMinor - 1), 0);
+    EXPECT_EQ(Cmd().GetSubGroupMode(first), 0u) << "an older record has none";
+    ASSERT_EQ(load(now, kzvcpSubGroupModesMinor), 0);
+    EXPECT_EQ(Cmd().GetSubGroupMode(first), 3u);
+    EXPECT_EQ(Cmd().GetSubGroupMode(sea), 1u);
+    EXPECT_EQ(save(kzvcpSubGroupModesMinor), now);
+    // A mode outside 1 to 3, or ids out of order, is refused.
+    for (const auto& [at, value] : {std::pair<size_t, uint32_t>{now.size() - 4, 4},
+                                    std::pair<size_t, uint32_t>{now.size() - 8, 0}}) {
+        std::vector<uint8_t> bad = now;
+        std::memcpy(&bad[at], &value, 4);
+        EXPECT_EQ(load(bad, kzvcpSubGroupModesMinor), kzvArchiveBadData) << at;
+        EXPECT_EQ(Cmd().GetSubGroupMode(sea), 1u) << "a refused record changes nothing";
+    }
+    // A sub-group that is gone loses its mode at the prune.
+    Cmd().DiscardAllGroups();
+    Cmd().mNextPruneTime = 0;
+    Cmd().Update(10);
+    EXPECT_EQ(Cmd().GetSubGroupMode(first), 0u);
+}
+
+TEST_F(Commander, ThreatResponsesTakeTheNearestSubGroupsThatPassTheFilter)
+{
+    // Three task sub-groups: land near, land far, and a ship; each case
+    // changes one of them and says which kind answers.
+    struct Case {
+        const char* what;
+        bool land, air, sea;
+        int32_t nearState;
+        uint32_t nearMode;
+        int32_t want; // the kind of the first chosen; -1 none
+        int wantGiven; // how many took the task
+    };
+    const Case cases[] = {
+        {"the nearest land sub-group", true, true, true, 0, 0, kzvcpSubGroupLand, 1},
+        {"an attacking one lets the next one answer too", true, true, true, 3000, 0, kzvcpSubGroupLand, 2},
+        {"a transported one is passed over", true, true, true, 2006, 0, kzvcpSubGroupLand, 1},
+        {"the excluded mode is passed over", true, true, true, 0, 2, kzvcpSubGroupLand, 1},
+        {"without the land flag no land sub-group", false, true, true, 0, 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Cmd().DiscardAllGroups();
+        std::vector<uint32_t> near{Add(kSoldier, 12.0f, 12.0f)->GetID()};
+        std::vector<uint32_t> far{Add(kSoldier, 2.0f, 40.0f)->GetID()};
+        std::vector<uint32_t> ship{Add(kShip, 40.0f, 12.0f)->GetID()};
+        ZVCPAGTask hold;
+        hold.mValid = 1;
+        hold.mCode = kzvcpTaskHold;
+        ZVCPAttackSubGroup* n = Cmd().CreateAttackGroup(hold, ZVCPCombatStrategy(), near)->GetSubGroups()[0];
+        ZVCPAttackSubGroup* f = Cmd().CreateAttackGroup(hold, ZVCPCombatStrategy(), far)->GetSubGroups()[0];
+        Cmd().CreateAttackGroup(hold, ZVCPCombatStrategy(), ship);
+        n->mMode = c.nearState;
+        f->mMode = 0;
+        if (c.nearMode != 0) Cmd().SetSubGroupMode(n->mSerial, c.nearMode);
+        ZVCPAGTask task;
+        task.mLocation.mPoint = {10, 10};
+        task.mCode = 10;
+        task.mSubCode = 2;
+        task.mValid = 1;
+        bool moreWanted = false;
+        const int32_t kind =
+            mPlayer->GetCombatManager().ChooseResponders(task, 100, c.land, c.air, c.sea, moreWanted);
+        EXPECT_EQ(kind, c.want);
+        EXPECT_TRUE(moreWanted);
+        int given = 0;
+        for (const auto& g : Cmd().GetGroups())
+            for (const ZVCPAttackSubGroup* s : g->GetSubGroups()) given += s->mTask.mCode == 10;
+        EXPECT_EQ(given, c.wantGiven);
+        const bool nearTook = n->mTask.mCode == 10;
+        EXPECT_EQ(nearTook, c.want >= 0 && c.nearState != 2006 && c.nearMode != 2);
+    }
 }
 
 } // namespace

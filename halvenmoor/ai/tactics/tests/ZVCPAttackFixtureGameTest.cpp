@@ -8,6 +8,7 @@
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
@@ -91,8 +92,7 @@ protected:
     ZVCPAttackCommander& Cmd() { return mPlayer->GetCombatManager().GetAttackCommander(); }
     ZVCPAttackGroup* Launch()
     {
-        Cmd().GetPeers().mSelectUnits = [this](const ZVCPAGTask&, const ZVCPCombatStrategy&,
-                                               std::vector<uint32_t>& out) { out = mOwn; };
+        Cmd().GetPeers().mSelectUnits = [this](ZVCPUnitSelectionGroup& s) { s.mSelectedUnitIDs = mOwn; };
         ZVCPAGTask task;
         task.mCode = kzvcpTaskAttackLocation;
         task.mLocation.mPoint = {21, 12};

@@ -1,0 +1,61 @@
+#pragma once
+// Small operations the unit tactics and the power analyzers share: the
+// centre of a set of tile points, the units gathered in a tile rectangle and
+// the order of a sub-group's enemy entries. They keep no state.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "corvane/graphics/U2DPolygon.h"
+
+class ZVComplexUnit;
+class ZVCPAttackSubGroup;
+class ZVInfluenceTable;
+class ZVCPAttackSubGroupUnit;
+struct ZVCPASTargetUnit;
+
+// The mean of the points (each coordinate summed in single precision as
+// value / count, then truncated toward zero); with snap, when that centre is
+// not one of the points, the point nearest to it (on equal distances the
+// lowest index). (0, 0) for no point.
+U2DPoint<long> ZVCPFindCentralPoint(const std::vector<U2DPoint<long>>& points, bool snap);
+
+// Appends the units of the world's unit grid whose tile lies in the tile
+// rectangle (a unit larger than one tile: whose square overlaps it) and that
+// the filter accepts, each cell's units from the last; with
+// removeDuplicates, a unit a larger unit's cells list more than once is kept
+// once (the list then ordered by unit id). The list's length.
+uint32_t ZVCPGatherUnitsInRectangle(const U2DRectangle<long>& rectangle, std::vector<ZVComplexUnit*>& out,
+                                    const std::function<bool(const ZVComplexUnit&)>& filter, bool removeDuplicates);
+
+// Enemy entries, most neighbours first, then farthest from the reference
+// tile first (equal entries keep their order).
+void ZVCPSortEnemyEntries(std::vector<ZVCPASTargetUnit>& entries, const U2DPoint<long>& reference);
+
+// The units a sub-group kind may take as targets in the tile rectangle: as
+// ZVCPGatherUnitsInRectangle, each unit first passing the common test (not
+// the own player's, at least 1 hit point) and then the kind's screen.
+uint32_t ZVCPCollectTargetsInRectangle(const U2DRectangle<long>& rectangle, std::vector<ZVComplexUnit*>& out,
+                                       uint32_t ownPlayerNumber,
+                                       const std::function<bool(const ZVComplexUnit&)>& screen,
+                                       bool removeDuplicates);
+
+// A sea sub-group's members ranked by their fitness to become its flagship:
+// for each member (from the last) whose unit has hit points and whose class
+// has another form with an attack, its share of hit points times the
+// weighted sum of its four traits, highest first (equal scores in the order
+// they were scored). False when no member was scored, or the sub-group is
+// not of the sea kind.
+using ZVCPSeaUnitRanking = std::multimap<float, ZVCPAttackSubGroupUnit*, std::greater<float>>;
+bool ZVCPRankSeaUnits(const ZVCPAttackSubGroup& subGroup, ZVCPSeaUnitRanking& out);
+
+// The direction code (0 to 7) from a's tile to b's tile.
+int32_t ZVCPGetDirectionBetween(const ZVComplexUnit& a, const ZVComplexUnit& b);
+
+// The player's influence in the influence cell of the tile point; 0 for a
+// point off the table or without a table. The world's table by default.
+uint32_t ZVCPGetInfluenceValueAt(uint32_t playerNumber, const U2DPoint<long>& point,
+                                 const ZVInfluenceTable* table);
+uint32_t ZVCPGetInfluenceValueAt(uint32_t playerNumber, const U2DPoint<long>& point);
