@@ -44,8 +44,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // (their attack groups with the sub-groups and their members), wall managers
 // and special-powers managers, the scenario manager's game-over state, the
 // contagion groups of the running calamities, the full units' affliction
-// flags and the players' vision modes.
-inline constexpr uint32_t kzvSaveVersionMinor = 50;
+// flags and the players' vision modes; 2.51: the world's wind.
+inline constexpr uint32_t kzvSaveVersionMinor = 51;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except
 // while a ZVOlderSaveFormat lives. Every object then writes the fields of

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "corvane/error/ESError.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GEVector.h"
@@ -572,6 +573,10 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     const uint32_t side = map != nullptr ? map->GetWidth() : 0;
     RTSWindParameters wind{6, state.mRandomMapSeed, 0.5f, 0.2f, 0.5f, -6.0f, 6.0f, 8.0f, 20.0f};
     SetWindSystem(side != 0 ? new RTSWindSystem(side, side, 4.5f, wind) : nullptr);
+    // A loaded game's wind goes on as it was; one that does not fit this
+    // map's wind leaves the wind starting anew.
+    if (loaded && state.mWindSaved && GetWindSystem() != nullptr && !GetWindSystem()->SetState(state.mWindState))
+        ESReportMessage("the saved game's wind does not fit its map: the wind starts anew");
     if (state.mZoneManager != nullptr)
         SetZoneManager(state.mZoneManager);
     else
