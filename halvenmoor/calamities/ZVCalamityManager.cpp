@@ -9,6 +9,7 @@
 #include "halvenmoor/calamities/ZVCCAreaOfEffect.h"
 #include "halvenmoor/calamities/ZVCCCreateUnit.h"
 #include "halvenmoor/calamities/ZVCCDirectDamage.h"
+#include "halvenmoor/calamities/ZVCCDirectUnitClass.h"
 #include "halvenmoor/calamities/ZVCCFire.h"
 #include "halvenmoor/calamities/ZVCCLeprosy.h"
 #include "halvenmoor/calamities/ZVCCMorale.h"
@@ -67,6 +68,7 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCPlayerEffect::kKind) return std::make_unique<ZVCCPlayerEffect>();
     if (kind == ZVCCUnitEspionage::kKind) return std::make_unique<ZVCCUnitEspionage>();
     if (kind == ZVCCBuildingEspionage::kKind) return std::make_unique<ZVCCBuildingEspionage>();
+    if (kind == ZVCCDirectUnitClass::kKind) return std::make_unique<ZVCCDirectUnitClass>();
     if (kind == ZVCCApplyAreaEffect::kKind) return std::make_unique<ZVCCApplyAreaEffect>();
     if (kind == ZVCCOneTimeAreaOfEffect::kKind) return std::make_unique<ZVCCOneTimeAreaOfEffect>();
     if (kind == ZVCCContinuousAreaOfEffect::kKind) return std::make_unique<ZVCCContinuousAreaOfEffect>();

@@ -40,6 +40,7 @@ TEST(DataKitCalamityRows, TheSampleRowsBuildTheirClasses)
         {46, 8, 2, 60, 20},  {62, 10, 3, 70, 20},  {6, 6, 3, 90, 4},    {25, 19, 3, 40, 2},
         {26, 27, 1, 60, 15}, {66, 28, 1, 100, 20}, {11, 11, 2, 50, 2},   {28, 26, 1, 50, 20},
         {40, 16, 2, 60, 10}, {56, 16, 2, 80, 12},  {65, 17, 2, 50, 8},   {75, 18, 1, 50, 10},
+        {49, 25, 3, 120, 2},
     };
     for (const Row& r : rows) {
         const ZVCalamityClass* c = manager.GetCalamityClass(r.id);
