@@ -60,6 +60,7 @@ uint32_t IdOf(const ZVComplexUnit* unit) { return unit != nullptr ? unit->GetID(
 // a speed bonus adds at most the world's size a second.
 constexpr FSFloatRange kWorldRange{-GETerrainMesh::kMaximumCoordinate, GETerrainMesh::kMaximumCoordinate};
 constexpr FSFloatRange kSpeedFactorRange{0.0f, 8.0f};
+constexpr FSFloatRange kCountdownFactorRange{0.0f, 64.0f};
 constexpr FSFloatRange kSpeedBonusRange{-1024.0f, 1024.0f};
 
 void VisitPoint(ZVArchive& a, const char* name, GE3DPoint& p)
@@ -1243,6 +1244,14 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         a.U32("Affliction Flags", mAfflictionFlags);
     else if (reading)
         mAfflictionFlags = 0;
+    // The factor of the weapon's and bomb bay's countdowns and the mark of a
+    // unit under a banzai, which calamities change for a time.
+    if (AtLeast(major, minor, 2, 51)) {
+        a.F32("Countdown Time Factor", mCountdownTimeFactor, kCountdownFactorRange);
+        VisitStatusBit(a, "Status 16", mFlags, 16);
+    } else if (reading) {
+        mCountdownTimeFactor = 1.0f;
+    }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
