@@ -1,8 +1,9 @@
 // The area-of-effect calamities in a headless game on the sample data: the
 // charge that speeds its caster and strikes the enemy around it, the
 // poison cloud whose carrier drifts with the wind, the marked ground that
-// only gains units, and the healing aura the caster carries. Each goes on
-// after a save as the unbroken game does and leaves nothing behind.
+// only gains units, and the healing aura the caster carries. Each of them,
+// the banzai and the defection too, goes on after a save as the unbroken
+// game does and leaves nothing behind.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr int32_t kVillager = 2;
 constexpr uint32_t kMarkedGround = 40, kPoisonCloud = 56, kCharge = 65, kHealingAura = 75;
+constexpr uint32_t kBanzai = 35, kDefection = 49;
 
 class HeadlessAreaEffect : public HeadlessCalamityGame {
 protected:
@@ -49,14 +51,17 @@ protected:
         const std::vector<uint32_t> ids = Members();
         return std::find(ids.begin(), ids.end(), u->GetID()) != ids.end();
     }
-    bool Cast(uint32_t id, const ZVComplexUnit& caster, int32_t x, int32_t y)
+    // The calamity as its kind is aimed: at nothing (its caster acts), at
+    // the unit, or at the tile.
+    bool Cast(uint32_t id, const ZVComplexUnit& caster, int32_t x, int32_t y, uint32_t target = kNone)
     {
-        if (id == kHealingAura) return Manager().CastGlobalCalamity(id, caster.GetID(), 1);
+        if (id == kHealingAura || id == kBanzai) return Manager().CastGlobalCalamity(id, caster.GetID(), 1);
+        if (id == kDefection) return Manager().CastUnitCalamity(id, kNone, target, 1);
         return Manager().CastLocationCalamityAtTile(id, caster.GetID(), x, y, 1);
     }
     static void RunToEnd(HeadlessAreaEffect& game)
     {
-        game.RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 200);
+        game.RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 400);
         EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
     }
     // Nothing of the calamity is left on the caster or the units.
@@ -65,6 +70,7 @@ protected:
         EXPECT_EQ(Groups().GetHelperCount(), 0u) << what;
         if (ZVComplexUnit* caster = UnitOf(casterId)) {
             EXPECT_EQ(caster->mSpeedFactorC, 1.0f) << what;
+            EXPECT_EQ(caster->mCountdownTimeFactor, 1.0f) << what;
             EXPECT_FALSE(caster->mFlags.Test(ZVCCOneTimeAreaOfEffect::kSpeedUpFlag)) << what;
             EXPECT_TRUE(caster->mZonesGeneratedBy.empty()) << what;
         }
@@ -86,7 +92,7 @@ class HeadlessAreaEffectSaved : public HeadlessAreaEffect, public ::testing::Wit
 } // namespace
 
 // Saved a second in (before the charge strikes and before the aura's zone
-// is due): the loaded game goes on checksum by checksum as the unbroken
+// is due, in the banzai's first phase, after the defection): the loaded game goes on checksum by checksum as the unbroken
 // one, its group holds the same units, and it leaves nothing at its end.
 TEST_P(HeadlessAreaEffectSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
 {
@@ -103,7 +109,7 @@ TEST_P(HeadlessAreaEffectSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
     for (int32_t i = 0; i < 6; ++i)
         if (ZVComplexUnit* u = Place(mEnemy, kVillager, 69 + i % 3, 70 + i / 3)) ids.push_back(u->GetID());
     ASSERT_EQ(ids.size(), 6u);
-    ASSERT_TRUE(Cast(c.id, *caster, 70, 70)) << c.what;
+    ASSERT_TRUE(Cast(c.id, *caster, 70, 70, ids[0])) << c.what;
     const ZVCalamity* running = Manager().GetActiveCalamityAt(0);
     ASSERT_NE(running, nullptr);
     RunUntil([&] { return running->mElapsedTime >= 1000.0f; }, 100);
@@ -151,7 +157,8 @@ TEST_P(HeadlessAreaEffectSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
 INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessAreaEffectSaved,
                          ::testing::Values(SavedAreaCase{"charge", kCharge}, SavedAreaCase{"poison_cloud", kPoisonCloud},
                                            SavedAreaCase{"marked_ground", kMarkedGround},
-                                           SavedAreaCase{"healing_aura", kHealingAura}),
+                                           SavedAreaCase{"healing_aura", kHealingAura},
+                                           SavedAreaCase{"banzai", kBanzai}, SavedAreaCase{"defection", kDefection}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // The charge: the caster runs faster (never above half again) and is back
