@@ -6,6 +6,7 @@
 #include "corvane/error/ESError.h"
 
 #include "halvenmoor/calamities/ZVCCApplyAreaEffect.h"
+#include "halvenmoor/calamities/ZVCCArtilleryBarage.h"
 #include "halvenmoor/calamities/ZVCCAreaOfEffect.h"
 #include "halvenmoor/calamities/ZVCCBanzai.h"
 #include "halvenmoor/calamities/ZVCCCreateUnit.h"
@@ -69,6 +70,7 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCPlayerEffect::kKind) return std::make_unique<ZVCCPlayerEffect>();
     if (kind == ZVCCUnitEspionage::kKind) return std::make_unique<ZVCCUnitEspionage>();
     if (kind == ZVCCBuildingEspionage::kKind) return std::make_unique<ZVCCBuildingEspionage>();
+    if (kind == ZVCCArtilleryBarage::kKind) return std::make_unique<ZVCCArtilleryBarage>();
     if (kind == ZVCCBanzai::kKind) return std::make_unique<ZVCCBanzai>();
     if (kind == ZVCCDirectUnitClass::kKind) return std::make_unique<ZVCCDirectUnitClass>();
     if (kind == ZVCCApplyAreaEffect::kKind) return std::make_unique<ZVCCApplyAreaEffect>();
