@@ -498,6 +498,8 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mWordJ = mWordK = 0;
     mSpeedFactorE = 1.0f;
     mAfflictionFlags = mNextIdleEvaluation = mWordO = 0;
+    mMeteorologyCount = 0;
+    mWeatherFactor = 1.0f;
     mProductionItemId = kzvNoProduction;
     mCurrentPhysicsAction = 6;
     mCurrentPhysicsOrder = 5;
@@ -1245,12 +1247,18 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     else if (reading)
         mAfflictionFlags = 0;
     // The factor of the weapon's and bomb bay's countdowns and the mark of a
-    // unit under a banzai, which calamities change for a time.
+    // unit under a banzai, which calamities change for a time; the weather
+    // factor the meteorology zones set.
     if (AtLeast(major, minor, 2, 51)) {
         a.F32("Countdown Time Factor", mCountdownTimeFactor, kCountdownFactorRange);
         VisitStatusBit(a, "Status 16", mFlags, 16);
+        a.I32("Meteorology Count", mMeteorologyCount);
+        a.F32("Weather Factor", mWeatherFactor);
+        if (reading && mMeteorologyCount < 0) a.Fail();
     } else if (reading) {
         mCountdownTimeFactor = 1.0f;
+        mMeteorologyCount = 0;
+        mWeatherFactor = 1.0f;
     }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
@@ -1523,6 +1531,9 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     // Named only while the unit carries an affliction: a unit without one
     // sums and dumps as before.
     if (r.mAfflictionFlags != 0) parts.emplace_back("afflictions", r.mAfflictionFlags);
+    // Likewise only while the unit stands in a meteorology zone.
+    if (r.mMeteorologyCount != 0 || r.mWeatherFactor != 1.0f)
+        parts.emplace_back("meteorology", uint32_t(r.mMeteorologyCount) + Bits(r.mWeatherFactor));
     return parts;
 }
 
