@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "corvane/error/ESError.h"
@@ -639,13 +640,17 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     SetPlayerCount(StartCount(state));
     // The civilisations' powers: those their records name and those bought
     // for a custom civilisation (neither is saved: a loaded game grants
-    // them again).
+    // them again, as part of its load, so that what a grant gives once, its
+    // research and resources, is not given twice).
+    std::optional<SaveLoadScope> loading;
+    if (loaded) loading.emplace(*this);
     for (uint32_t i = 0; i < krtsPlayerTableSize; ++i) {
         auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i));
         if (player == nullptr) continue;
         player->ApplyCivilizationPowers();
         player->RegisterCivilizationPowers();
     }
+    loading.reset();
     PostStep(22);
 
     // 11: teams; saved members that name no player are dropped.
