@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -105,6 +106,8 @@ public:
         mClasses[calamityClass.mType].reset(calamityClass.Clone());
     }
     void ClearCalamityClasses() { DeleteCalamityClasses(); }
+    // The rows the last LoadCalamityClasses refused, each named with why.
+    const std::vector<std::string>& GetRefusedRows() const { return mRefusedRows; }
     // The zone-power table, by power index; null outside it.
     const ZVZonePowerRecord* GetZonePower(uint32_t index) const
     {
@@ -178,5 +181,6 @@ private:
     std::map<uint32_t, std::unique_ptr<ZVCalamityClass>> mClasses;
     std::vector<ZVZonePowerRecord> mZonePowers;
     std::vector<std::unique_ptr<ZVCalamity>> mActiveCalamities;
+    std::vector<std::string> mRefusedRows;
     std::vector<std::unique_ptr<ZVCalamity>> mPendingCalamities;
 };

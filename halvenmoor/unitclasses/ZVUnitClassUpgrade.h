@@ -206,6 +206,11 @@ public:
     // level and its detection value (0: none; no table column fills them
     // yet).
     float mRadarRange = 0, mHeroMorale = 0, mDetectionValue = 0;
+    // What the civilisation powers the owner holds give the class: two
+    // values and two factors, read by the powers' users. A loaded game
+    // grants its powers again, which sets them afresh, so they are not saved.
+    int32_t mSpecialValue1 = 0, mSpecialValue2 = 0;
+    float mSpecialFactor1 = 1.0f, mSpecialFactor2 = 0.0f;
     std::vector<int32_t> mUpgradeSlots;
     UWideString mCustomName;
     ZVUnitClass* mClass;

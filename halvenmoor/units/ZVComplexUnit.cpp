@@ -60,6 +60,7 @@ uint32_t IdOf(const ZVComplexUnit* unit) { return unit != nullptr ? unit->GetID(
 // a speed bonus adds at most the world's size a second.
 constexpr FSFloatRange kWorldRange{-GETerrainMesh::kMaximumCoordinate, GETerrainMesh::kMaximumCoordinate};
 constexpr FSFloatRange kSpeedFactorRange{0.0f, 8.0f};
+constexpr FSFloatRange kCountdownFactorRange{0.0f, 64.0f};
 constexpr FSFloatRange kSpeedBonusRange{-1024.0f, 1024.0f};
 
 void VisitPoint(ZVArchive& a, const char* name, GE3DPoint& p)
@@ -1246,11 +1247,17 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         a.U32("Affliction Flags", mAfflictionFlags);
     else if (reading)
         mAfflictionFlags = 0;
+    // The factor of the weapon's and bomb bay's countdowns and the mark of a
+    // unit under a banzai, which calamities change for a time; the weather
+    // factor the meteorology zones set.
     if (AtLeast(major, minor, 2, 51)) {
+        a.F32("Countdown Time Factor", mCountdownTimeFactor, kCountdownFactorRange);
+        VisitStatusBit(a, "Status 16", mFlags, 16);
         a.I32("Meteorology Count", mMeteorologyCount);
         a.F32("Weather Factor", mWeatherFactor);
         if (reading && mMeteorologyCount < 0) a.Fail();
     } else if (reading) {
+        mCountdownTimeFactor = 1.0f;
         mMeteorologyCount = 0;
         mWeatherFactor = 1.0f;
     }

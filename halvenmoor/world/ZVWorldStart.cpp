@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 
+#include "corvane/error/ESError.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GEVector.h"
@@ -572,6 +574,10 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     const uint32_t side = map != nullptr ? map->GetWidth() : 0;
     RTSWindParameters wind{6, state.mRandomMapSeed, 0.5f, 0.2f, 0.5f, -6.0f, 6.0f, 8.0f, 20.0f};
     SetWindSystem(side != 0 ? new RTSWindSystem(side, side, 4.5f, wind) : nullptr);
+    // A loaded game's wind goes on as it was; one that does not fit this
+    // map's wind leaves the wind starting anew.
+    if (loaded && state.mWindSaved && GetWindSystem() != nullptr && !GetWindSystem()->SetState(state.mWindState))
+        ESReportMessage("the saved game's wind does not fit its map: the wind starts anew");
     if (state.mZoneManager != nullptr)
         SetZoneManager(state.mZoneManager);
     else
@@ -634,13 +640,17 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     SetPlayerCount(StartCount(state));
     // The civilisations' powers: those their records name and those bought
     // for a custom civilisation (neither is saved: a loaded game grants
-    // them again).
+    // them again, as part of its load, so that what a grant gives once, its
+    // research and resources, is not given twice).
+    std::optional<SaveLoadScope> loading;
+    if (loaded) loading.emplace(*this);
     for (uint32_t i = 0; i < krtsPlayerTableSize; ++i) {
         auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i));
         if (player == nullptr) continue;
         player->ApplyCivilizationPowers();
         player->RegisterCivilizationPowers();
     }
+    loading.reset();
     PostStep(22);
 
     // 11: teams; saved members that name no player are dropped.

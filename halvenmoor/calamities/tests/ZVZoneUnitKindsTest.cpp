@@ -71,7 +71,9 @@ TEST_F(UnitZoneKinds, TheUnitsMeteorologyStateIsSavedFrom251AndSummed)
         return bytes;
     };
     const std::vector<uint8_t> now = saved(51), before = saved(50);
-    EXPECT_EQ(now.size(), before.size() + 8);
+    // The meteorology count and factor (8 bytes) beside the countdown factor
+    // and banzai mark (5) that 2.51 also adds.
+    EXPECT_EQ(now.size(), before.size() + 8 + 5);
     walker->mWeatherFactor = 1.0f;
     EXPECT_NE(walker->GetChecksum(2), sum) << "the factor is summed";
     walker->mWeatherFactor = 2.0f;
