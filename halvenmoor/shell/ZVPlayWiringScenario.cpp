@@ -6,6 +6,7 @@
 // show it (the cycle time paces this machine's clock alone).
 
 #include "halvenmoor/shell/ZVPlayWiringScenario.h"
+#include "halvenmoor/shell/ZVPlayWiringCampaign.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,6 +211,7 @@ void RecordCampaignWin()
 
 void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
 {
+    ZVInstallPlayWiringCampaign();
     ZVSMDisplay& display = ZVGetScenarioDisplay();
     display.enterCinematic = [&ui](uint32_t ms) {
         if (gGraphicsThread != nullptr) gGraphicsThread->PostEnterMovieMode(ms);
@@ -308,6 +310,7 @@ void ZVRemovePlayWiringScenario()
     game.startPointEffect = nullptr;
     game.stopUnitEffects = nullptr;
     game.stopPointEffects = nullptr;
+    ZVRemovePlayWiringCampaign();
     std::lock_guard<std::mutex> hold(gScenarioSoundsLock);
     gScenarioSounds.clear();
 }
