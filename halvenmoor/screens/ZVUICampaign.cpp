@@ -27,6 +27,12 @@ constexpr long kNoCustomCampaigns = 7175;
 constexpr long kDifficultyNames[3] = {30269, 30248, 30270};
 constexpr const char* kCampaignExtension = ".vkd";
 
+// A form's open event runs again whenever the form shows again, as when a
+// message over it closes: a refused campaign is not tried again (and its
+// message not shown again) until a campaign is chosen anew.
+bool sSelectionRefused = false;
+bool sChooserRefused = false;
+
 // The single-player screen's texts of the built-in campaigns, read as it
 // opens.
 UWideString sBuiltInDescription[3];
@@ -199,6 +205,7 @@ bool ZVRefreshCampaignSelection(UIForm* form, bool checkFile)
     uint32_t error = 0;
     std::string path;
     if (!ZVOpenCampaign(state->mCampaignName, campaign, error, &path)) {
+        sSelectionRefused = true;
         Refuse(state->mCampaignName);
         return false;
     }
@@ -208,6 +215,7 @@ bool ZVRefreshCampaignSelection(UIForm* form, bool checkFile)
     }
     const auto& mount = ZVGetCampaignScreenServices().mountArchive;
     if (!mount || !mount(path)) {
+        sSelectionRefused = true;
         Refuse(state->mCampaignName);
         return false;
     }
@@ -240,6 +248,7 @@ long ZVUIECSSEFormOpen::ProcessEvent(UIForm* form, UIEntity*)
     ZVBindControlTrigger(form, kzvCampaignBack, kzvTriggerReleased, new ZVUIECSSEBack);
     for (unsigned long index : {kzvCampaignDifficulty, 5ul})
         if (UIControl* control = form->GetControl(index)) control->SetDisplayMode(1);
+    if (sSelectionRefused) return 0;
     if (ZVRefreshCampaignSelection(form, true)) ZVUIECSSESelectScenario().ProcessEvent(form, nullptr);
     return 0;
 }
@@ -336,6 +345,7 @@ void ZVOpenCampaignSelection(UIForm* from, const UWideString& name, const UWideS
     state->mCampaignDescription = description;
     state->mRequiredCivText = requiredCiv;
     state->mAllScenarios = allScenarios;
+    sSelectionRefused = false;
     ZVBindFormOpenEvent(selection, new ZVUIECSSEFormOpen);
     ZVBindFormCloseEvent(selection, new ZVUIECSSEFormClose);
     if (gUserInterface == nullptr) return;
@@ -353,6 +363,7 @@ long ZVUIECCCEFormOpen::ProcessEvent(UIForm* form, UIEntity*)
     ZVBindControlTrigger(form, kzvCustomCampaignList, kzvTriggerSelectionChanged, new ZVUIECCCESelectCampaign);
     ZVBindControlTrigger(form, kzvCustomCampaignOk, kzvTriggerReleased, new ZVUIECCCEOk);
     ZVBindControlTrigger(form, kzvCustomCampaignCancel, kzvTriggerReleased, new ZVUIECCCECancel);
+    if (sChooserRefused) return 0;
     UIControl* list = Control(form, kzvCustomCampaignList);
     std::vector<UWideString> names;
     const auto& listFiles = ZVGetCampaignScreenServices().listCampaignFiles;
@@ -366,6 +377,7 @@ long ZVUIECCCEFormOpen::ProcessEvent(UIForm* form, UIEntity*)
         }
     ZVLobbyListFill(list, names);
     if (names.empty()) {
+        sChooserRefused = true;
         ZVShowMessage(ZVScreenText(kNoCustomCampaigns), &PopTop);
         return 0;
     }
@@ -423,6 +435,7 @@ long ZVUIESPECampaign::ProcessEvent(UIForm* form, UIEntity*)
 {
     UIForm* chooser = ZVGetForm(ManagerOf(form), kzvFormCustomCampaign);
     if (chooser == nullptr) return 0;
+    sChooserRefused = false;
     ZVBindFormOpenEvent(chooser, new ZVUIECCCEFormOpen);
     ZVBindFormCloseEvent(chooser, new ZVUIECCCEFormClose);
     if (gUserInterface != nullptr) gUserInterface->PostPushForm(chooser, true);
