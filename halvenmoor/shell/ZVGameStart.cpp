@@ -304,6 +304,8 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
         } else if (kind == 4) {
             UWideString scenario;
             given.GetCampaignScenarioFile(scenario);
+            // A campaign game: its players carry the campaign's values.
+            mGameOptions.mGameKind = 4;
             mGameOptions.mCampaignScenarioNumber = given.mCampaignScenarioNumber;
             mGameOptions.mCampaignName = given.mCampaignName;
             mGameOptions.mCampaignPassword = given.mCampaignPassword;

@@ -1,0 +1,125 @@
+// The sample campaign played headless from its first scenario's win to its
+// second scenario's start: the first scenario's trigger wins it, the win is
+// written into the player's progress file with the campaign variable the
+// scenario set, the campaign offers its second scenario, and a new game of
+// that scenario starts with the variable carried over, which unlocks its
+// objective.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "HeadlessSampleGame.h"
+#include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/scenario/ZVCampaign.h"
+#include "halvenmoor/scenario/ZVCampaignProgress.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/screens/ZVUICampaign.h"
+#include "halvenmoor/shell/ZVPlayWiringScenario.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+
+namespace {
+
+class CampaignPlay : public HeadlessSampleGame {
+protected:
+    void SetUp() override
+    {
+        HeadlessSampleGame::SetUp();
+        ASSERT_TRUE(ZVRegisterPersistentClasses());
+        // The player's progress goes into a profile of the test's own,
+        // which goes again at the end.
+        savedName = gRegistrySettings.mPlayerName;
+        gRegistrySettings.mPlayerName = kProfile;
+        RemoveProfile();
+        ui = std::make_unique<ZVUserInterface>();
+        ZVInstallPlayWiringScenario(*ui);
+    }
+    void TearDown() override
+    {
+        ZVRemovePlayWiringScenario();
+        ui.reset();
+        gRegistrySettings.mPlayerName = savedName;
+        RemoveProfile();
+        gGameState.Clear();
+        gWorld.mGameOptions.mCampaignName = UWideString();
+        End();
+        HeadlessSampleGame::TearDown();
+    }
+    // A new game of the campaign's scenario, as the campaign screens start
+    // it, adopted and run by a simulation of its own.
+    void StartScenario(const char* file, const char* title, int32_t number)
+    {
+        // The end of a campaign game builds the program's data path anew;
+        // the fixture's own path stays.
+        gWorld.mGameOptions.mCampaignName = UWideString();
+        End();
+        ZVGameOptions options = TwoSides(4);
+        options.mPlayerOptions[1].mPlayerType = 3;
+        options.SetMapType(UWideString(file));
+        options.mCampaignName = "Brasshelm";
+        options.mCampaignScenarioName = title;
+        options.mCampaignScenarioNumber = number;
+        options.mCampaignScenarioFile = file;
+        UWideString error;
+        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        AdoptTheGame();
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        ASSERT_NE(mPlayer, nullptr);
+        ASSERT_NE(gWorld.GetScenarioManager(), nullptr);
+    }
+    static void RemoveProfile()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(GameFolder() + "/Users/" + kProfile, ec);
+    }
+    ZVCampaignProgress Progress()
+    {
+        ZVCampaignProgress progress;
+        std::string folder;
+        uint32_t checksum = 0;
+        EXPECT_TRUE(ZVFindCampaignProgress(UWideString(kProfile), UWideString("Brasshelm"), folder, checksum));
+        EXPECT_EQ(progress.Load(folder, UWideString("Brasshelm"), checksum), 0);
+        return progress;
+    }
+
+    static constexpr const char* kProfile = "CampaignPlayTest";
+    UWideString savedName;
+    std::unique_ptr<ZVUserInterface> ui;
+};
+
+TEST_F(CampaignPlay, TheFirstScenarioWonOffersTheSecondWithTheCarriedVariable)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm1.scn", "The Iron Road", 1));
+    EXPECT_EQ(mPlayer->mMatchValues[0], 0u);
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    // The trigger wins the scenario after ten seconds of play.
+    RunUntil([&] { return scenario->mGameOverState != 0; }, 2000);
+    ASSERT_EQ(scenario->mGameOverState, 1u);
+    EXPECT_EQ(mPlayer->mMatchValues[0], 7u);
+    ZVCampaignProgress won = Progress();
+    ASSERT_EQ(won.mCompletedScenarios.size(), 1u);
+    EXPECT_STREQ(static_cast<const char*>(won.mCompletedScenarios[0]), "The Iron Road");
+    ASSERT_FALSE(won.mScenarioVariables.empty());
+    ASSERT_FALSE(won.mScenarioVariables[0].empty());
+    EXPECT_EQ(won.mScenarioVariables[0][0], 7u);
+    // The campaign offers its second scenario.
+    UWideString next;
+    ASSERT_TRUE(ZVNextCampaignScenario(gWorld.mGameOptions, next));
+    EXPECT_STREQ(static_cast<const char*>(next), "Brasshelm2");
+
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm2.scn", "The Brass Gate", 2));
+    // The variable reached the campaign's human before the first tick.
+    EXPECT_EQ(mPlayer->mMatchValues[0], 7u);
+    scenario = gWorld.GetScenarioManager();
+    RunUntil([] { return false; }, 20);
+    ASSERT_FALSE(scenario->mObjectiveStates[1].empty()) << "the carried variable unlocks the gate";
+    EXPECT_EQ(scenario->mGameOverState, 0u);
+    // The second scenario is the last: nothing follows it.
+    EXPECT_FALSE(ZVNextCampaignScenario(gWorld.mGameOptions, next));
+}
+
+} // namespace
