@@ -9,6 +9,7 @@
 #include "halvenmoor/shell/ZVPlayWiringCampaign.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -29,6 +30,10 @@
 #include "halvenmoor/effects/ZVEffectInstance.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/screens/ZVUIDecision.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/ui/UIForm.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
@@ -192,6 +197,31 @@ long OpenCampaignScenario(const UWideString& campaignFile, UWideString& archiveN
     return 0;
 }
 
+// A question of the scenario waits for this machine's player: the in-game
+// form opens the decision dialog (read on the drawing thread, so a flag).
+std::atomic<bool> sDecisionPending{false};
+
+bool TakeDecision(ZVDecision& decision)
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->WriteLock();
+    bool taken = false;
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    if (scenario != nullptr && !scenario->mQuestions.empty()) {
+        const uint32_t serial = scenario->mQuestions.front();
+        scenario->mQuestions.erase(scenario->mQuestions.begin());
+        if (const ZVSMEffect* question = scenario->GetEffectBySerial(serial)) {
+            decision.mSerial = serial;
+            decision.mText = question->mText;
+            decision.mOptions = question->mAnswers;
+            taken = true;
+        }
+    }
+    sDecisionPending = scenario != nullptr && !scenario->mQuestions.empty();
+    if (lock != nullptr) lock->WriteUnlock();
+    return taken;
+}
+
 void RecordCampaignWin()
 {
     const ZVGameOptions& options = gWorld.mGameOptions;
@@ -248,6 +278,16 @@ void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
     display.textsChanged = [] {
         if (ZVUIFMainGame* form = ZVPlayInGameForm()) form->SetBriefingBlink(true);
     };
+    display.questionAsked = [] { sDecisionPending = true; };
+    ZVGetDecisionServices().takeDecision = TakeDecision;
+    sDecisionPending = false;
+    ZVBindDecisionForm(gUIManager);
+    if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
+        form->GetHooks().hasPendingDecision = [] { return sDecisionPending.load(); };
+        form->GetHooks().postPushForm = [&ui](unsigned long id) {
+            if (UIForm* pushed = gUIManager != nullptr ? gUIManager->GetFormByID(id) : nullptr) ui.PostPushForm(pushed, true);
+        };
+    }
     ZVSMGameServices& game = ZVGetScenarioGameServices();
     game.setCycleTime = [](bool on, float ms) {
         if (gPhysicsThread != nullptr) gPhysicsThread->SetCycleTimeOverride(on, ms);
@@ -299,6 +339,8 @@ void ZVRemovePlayWiringScenario()
     display.playView = nullptr;
     display.chatLine = nullptr;
     display.textsChanged = nullptr;
+    display.questionAsked = nullptr;
+    ZVGetDecisionServices() = ZVDecisionServices();
     ZVSMGameServices& game = ZVGetScenarioGameServices();
     game.setCycleTime = nullptr;
     game.setAmbientSounds = nullptr;
