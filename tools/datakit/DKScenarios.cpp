@@ -61,14 +61,20 @@ bool Fail(std::string& error, const std::string& text)
     return false;
 }
 
-bool ReadScenario(const fs::path& path, Scenario& out, std::string& error)
+bool Parse(const fs::path& path, toml::table& t, std::string& error)
 {
-    toml::table t;
     try {
         t = toml::parse_file(path.string());
     } catch (const toml::parse_error& e) {
         return Fail(error, path.string() + ": " + std::string(e.description()));
     }
+    return true;
+}
+
+bool ReadScenario(const fs::path& path, Scenario& out, std::string& error)
+{
+    toml::table t;
+    if (!Parse(path, t, error)) return false;
     const std::string where = path.string();
     out.mFile = t["file"].value_or(std::string());
     if (!ZVIsPlainFileName(out.mFile.c_str()) || out.mFile.size() + 4 > kzvPlainNameLimit)
@@ -149,11 +155,7 @@ struct Campaign {
 bool ReadCampaign(const fs::path& path, Campaign& out, std::string& error)
 {
     toml::table t;
-    try {
-        t = toml::parse_file(path.string());
-    } catch (const toml::parse_error& e) {
-        return Fail(error, path.string() + ": " + std::string(e.description()));
-    }
+    if (!Parse(path, t, error)) return false;
     const std::string where = path.string();
     out.mName = t["name"].value_or(std::string());
     if (!ZVIsPlainFileName(out.mName.c_str())) return Fail(error, where + ": name is one plain file name");
