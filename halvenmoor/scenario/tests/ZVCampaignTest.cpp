@@ -365,3 +365,35 @@ TEST_F(CampaignCarryTest, TheSecondScenarioStartsWithTheValuesTheFirstWinRecorde
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CampaignCarryTest, ACampaignGameUnderWayKeepsItsOwnValues)
+{
+    std::string folder;
+    uint32_t checksum = 0;
+    ASSERT_TRUE(ZVFindCampaignProgress("Tester", "Riverlands", folder, checksum));
+    ZVCampaignProgress::Variables won{};
+    won[0] = 11;
+    ZVCampaignProgress progress;
+    ASSERT_EQ(progress.RecordCompletion(folder, "Riverlands", "The Ford", checksum, won), 0);
+    // The scenario's clock tells a new game (at 0) from one saved under way.
+    const struct {
+        float scenarioTime;
+        uint32_t carried;
+    } cases[] = {{0.0f, 11}, {12.5f, 5}};
+    for (const auto& c : cases) {
+        auto* running = new ZVScenarioManager;
+        running->mScenarioTime = c.scenarioTime;
+        gWorld.SetScenarioManager(running);
+        mOwners[1]->mMatchValues.fill(5);
+        gWorld.mGameOptions.mGameKind = 4;
+        gWorld.mGameOptions.mCampaignName = "Riverlands";
+        gWorld.mGameOptions.mCampaignScenarioName = "The Bridge";
+        gWorld.RestorePlayerState();
+        EXPECT_EQ(mOwners[1]->mMatchValues[0], c.carried) << c.scenarioTime;
+        gWorld.SetScenarioManager(nullptr);
+    }
+}
+
+} // namespace
