@@ -280,6 +280,21 @@ bool WriteCampaign(const Campaign& campaign, const std::string& gameFolder, std:
         packed.mBaseFolder = (fs::path(gameFolder) / "data").string() + "/";
         for (const auto& [file, title] : campaign.mEntries)
             packed.mScenarios.push_back({UWideString((file + ".scn").c_str()), UWideString(title.c_str())});
+        // The briefings' narrations and pictures travel inside the archive.
+        std::vector<ZVSMMediaStrings> media;
+        for (const Scenario& scenario : campaign.mScenarios) {
+            ZVSMMediaStrings m;
+            m.mSound = UWideString(scenario.mSound.c_str());
+            m.mPicture = UWideString(scenario.mPicture.c_str());
+            media.push_back(m);
+        }
+        const fs::path data = fs::path(gameFolder) / "data";
+        packed.mMedia = ZVCampaign::CollectMedia(media, packed.mBackgroundImage, [&](const std::string& relative) {
+            std::string path = relative;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            std::error_code ignored;
+            return fs::is_regular_file(data / path, ignored) ? (data / path).string() : std::string();
+        });
         uint32_t text = 0;
         if (!packed.Save(stagingPath.string(), text))
             ok = Fail(error, campaign.mName + ": the campaign could not be packed (" + std::to_string(text) + ")");
