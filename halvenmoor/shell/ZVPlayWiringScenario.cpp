@@ -200,6 +200,9 @@ long OpenCampaignScenario(const UWideString& campaignFile, UWideString& archiveN
 // A question of the scenario waits for this machine's player: the in-game
 // form opens the decision dialog (read on the drawing thread, so a flag).
 std::atomic<bool> sDecisionPending{false};
+// The dialog's push is on its way (the form asks each frame until it is
+// covered): asked once until the dialog takes the question.
+std::atomic<bool> sDecisionPosted{false};
 
 bool TakeDecision(ZVDecision& decision)
 {
@@ -218,6 +221,7 @@ bool TakeDecision(ZVDecision& decision)
         }
     }
     sDecisionPending = scenario != nullptr && !scenario->mQuestions.empty();
+    sDecisionPosted = false;
     if (lock != nullptr) lock->WriteUnlock();
     return taken;
 }
@@ -281,10 +285,12 @@ void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
     display.questionAsked = [] { sDecisionPending = true; };
     ZVGetDecisionServices().takeDecision = TakeDecision;
     sDecisionPending = false;
+    sDecisionPosted = false;
     ZVBindDecisionForm(gUIManager);
     if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
-        form->GetHooks().hasPendingDecision = [] { return sDecisionPending.load(); };
+        form->GetHooks().hasPendingDecision = [] { return sDecisionPending.load() && !sDecisionPosted.load(); };
         form->GetHooks().postPushForm = [&ui](unsigned long id) {
+            if (id == kzvFormDecision) sDecisionPosted = true;
             if (UIForm* pushed = gUIManager != nullptr ? gUIManager->GetFormByID(id) : nullptr) ui.PostPushForm(pushed, true);
         };
     }
