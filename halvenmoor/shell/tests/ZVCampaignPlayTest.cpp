@@ -16,6 +16,7 @@
 #include "halvenmoor/scenario/ZVCampaignProgress.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVUICampaign.h"
+#include "halvenmoor/screens/ZVUIDecision.h"
 #include "halvenmoor/shell/ZVPlayWiringScenario.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
@@ -120,6 +121,28 @@ TEST_F(CampaignPlay, TheFirstScenarioWonOffersTheSecondWithTheCarriedVariable)
     EXPECT_EQ(scenario->mGameOverState, 0u);
     // The second scenario is the last: nothing follows it.
     EXPECT_FALSE(ZVNextCampaignScenario(gWorld.mGameOptions, next));
+}
+
+TEST_F(CampaignPlay, AQuestionPutToThisMachinesPlayerIsTakenByTheDecisionDialogOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm2.scn", "The Brass Gate", 2));
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    ZVSMEffect* question = nullptr;
+    for (const auto& effect : scenario->mEffects)
+        if (effect != nullptr && effect->mSerialNumber != 0) question = effect.get();
+    ASSERT_NE(question, nullptr);
+    question->mText = "Open the gate?";
+    question->mAnswers = {{UWideString("Open"), 3}, {UWideString("Wait"), 4}};
+    scenario->AddQuestion(question->mSerialNumber);
+    scenario->AddQuestion(question->mSerialNumber);
+    ZVDecision decision;
+    ASSERT_TRUE(ZVGetDecisionServices().takeDecision(decision));
+    EXPECT_EQ(decision.mSerial, question->mSerialNumber);
+    EXPECT_STREQ(static_cast<const char*>(decision.mText), "Open the gate?");
+    EXPECT_EQ(decision.mOptions, question->mAnswers);
+    // Asked twice, it waits once.
+    EXPECT_TRUE(scenario->mQuestions.empty());
+    EXPECT_FALSE(ZVGetDecisionServices().takeDecision(decision));
 }
 
 } // namespace
