@@ -24,6 +24,8 @@ namespace {
 constexpr long kNoTextString = 7124;
 constexpr long kCompletedMark = 31807;
 constexpr long kNoCustomCampaigns = 7175;
+// The built-in campaigns' archive checksums, in the order of their names.
+constexpr long kExpectedChecksums = 50;
 constexpr long kDifficultyNames[3] = {30269, 30248, 30270};
 constexpr const char* kCampaignExtension = ".vkd";
 
@@ -191,7 +193,20 @@ std::vector<UWideString> ZVCampaignScenarioLines(const std::vector<UWideString>&
     return lines;
 }
 
-bool ZVRefreshCampaignSelection(UIForm* form, bool checkFile)
+uint32_t ZVExpectedCampaignChecksum(const UWideString& campaign)
+{
+    for (size_t i = 0; i < 3; ++i) {
+        if (ZVLowerCase(campaign) != ZVLowerCase(UWideString(ZVCampaign::kBuiltInNames[i]))) continue;
+        bool found = false;
+        const std::string text = Narrow(ZVScreenText(kExpectedChecksums + long(i), &found));
+        if (!found || text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10) return 1;
+        const unsigned long long value = std::stoull(text);
+        return value > 0xFFFFFFFFull ? 1u : uint32_t(value);
+    }
+    return 0;
+}
+
+bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected)
 {
     ZVCampaignFormManager* state = ZVGetCampaignFormManager();
     if (form == nullptr || state == nullptr) return false;
@@ -209,17 +224,15 @@ bool ZVRefreshCampaignSelection(UIForm* form, bool checkFile)
         Refuse(state->mCampaignName);
         return false;
     }
-    if (checkFile) {
-        uint32_t sum = 0;
-        if (ZVComputeFileChecksum(path, sum)) state->mCampaignChecksum = sum;
-    }
+    // The checksum names the player's progress; a built-in campaign whose
+    // file is not the one it shipped as is refused.
+    const bool summed = ZVComputeFileChecksum(path, state->mCampaignChecksum);
     const auto& mount = ZVGetCampaignScreenServices().mountArchive;
-    if (!mount || !mount(path)) {
+    if (!summed || (expected > 1 && state->mCampaignChecksum != expected) || !mount || !mount(path)) {
         sSelectionRefused = true;
         Refuse(state->mCampaignName);
         return false;
     }
-    if (!checkFile) ZVComputeFileChecksum(path, state->mCampaignChecksum);
     ZVCampaignProgress progress;
     std::vector<UWideString> completed;
     const auto& load = ZVGetCampaignScreenServices().loadProgress;
@@ -249,7 +262,8 @@ long ZVUIECSSEFormOpen::ProcessEvent(UIForm* form, UIEntity*)
     for (unsigned long index : {kzvCampaignDifficulty, 5ul})
         if (UIControl* control = form->GetControl(index)) control->SetDisplayMode(1);
     if (sSelectionRefused) return 0;
-    if (ZVRefreshCampaignSelection(form, true)) ZVUIECSSESelectScenario().ProcessEvent(form, nullptr);
+    if (ZVRefreshCampaignSelection(form, ZVExpectedCampaignChecksum(ZVGetCampaignFormManager()->mCampaignName)))
+        ZVUIECSSESelectScenario().ProcessEvent(form, nullptr);
     return 0;
 }
 
@@ -266,7 +280,7 @@ long ZVUIECSSESelectCampaign::ProcessEvent(UIForm* form, UIEntity*)
     UIControl* list = Control(form, kzvCampaignList);
     if (state == nullptr || !ZVLobbyListSelection(list, line)) return 0;
     state->mCampaignName = ZVLobbyListText(list, line);
-    ZVRefreshCampaignSelection(form, false);
+    ZVRefreshCampaignSelection(form, 0);
     return 0;
 }
 

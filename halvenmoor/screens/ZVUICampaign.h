@@ -137,8 +137,13 @@ public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
 // Refreshes form 33: the campaign's scenarios listed, the reached ones
-// marked. False when the campaign could not be shown (the message is up).
-bool ZVRefreshCampaignSelection(UIForm* form, bool checkFile);
+// marked. With an expected checksum above 1, an archive of another checksum
+// is refused. False when the campaign could not be shown (the message is
+// up).
+bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected);
+// The checksum a built-in campaign's archive shipped with (the string
+// table's number for it; 1, no check, without one); 0 for any other.
+uint32_t ZVExpectedCampaignChecksum(const UWideString& campaign);
 
 // Form 34.
 class ZVUIECCCEFormOpen : public UIEvent {

@@ -125,7 +125,7 @@ TEST_F(BuiltCampaignForms, TheFirstCampaignButtonListsTheSampleCampaignAndStarts
     ZVCampaignProgress::Variables values{};
     values[0] = 7;
     ASSERT_EQ(progress.RecordCompletion(profile, UWideString("Brasshelm"), UWideString("The Iron Road"), checksum, values), 0);
-    ASSERT_TRUE(ZVRefreshCampaignSelection(selection, true));
+    ASSERT_TRUE(ZVRefreshCampaignSelection(selection, ZVExpectedCampaignChecksum(UWideString("Brasshelm"))));
     UIControl* list = selection->GetControl(kzvCampaignScenarioList);
     EXPECT_EQ(Lines(list), (std::vector<std::string>{"The Iron Road (won)", "The Brass Gate"}));
     unsigned long line = 9;

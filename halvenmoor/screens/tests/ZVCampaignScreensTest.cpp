@@ -284,6 +284,43 @@ TEST_F(CampaignScreensTest, ACampaignOrScenarioThatCannotBeReadIsRefusedWithItsQ
     EXPECT_EQ(hosted, 0);
 }
 
+TEST_F(CampaignScreensTest, ABuiltInCampaignWhoseFileChangedIsRefused)
+{
+    uint32_t sum = 0;
+    ASSERT_TRUE(ZVComputeFileChecksum((folder / "Campaigns" / "Brasshelm.vkd").string(), sum));
+    struct Case {
+        const char* what;
+        std::string table; // the texts 50 to 52 the string table has
+        bool listed;
+    };
+    const Case cases[] = {
+        {"its own checksum", "50\t" + std::to_string(sum) + "\n", true},
+        {"another checksum", "50\t" + std::to_string(sum + 1) + "\n", false},
+        {"no checksum to compare with", "", true},
+        {"1: not compared", "50\t1\n", true},
+        {"not a number", "50\tabc\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Only the first built-in campaign's number counts for it.
+        EXPECT_EQ(ZVExpectedCampaignChecksum(UWideString("Mine")), 0u);
+        // The fixture's string table with the case's texts.
+        ScreenFixture::TearDown();
+        Start(Texts({7124, 7152, 31807}) + c.table);
+        selection = AddForm(kzvFormCampaignScenarios, 10);
+        scenarios = AddList(selection, kzvCampaignScenarioList);
+        difficulty = AddList(selection, kzvCampaignDifficulty);
+        ZVCampaignFormManager* state = ZVGetCampaignFormManager();
+        state->mCampaignName = "Brasshelm";
+        EXPECT_EQ(ZVRefreshCampaignSelection(selection, ZVExpectedCampaignChecksum(state->mCampaignName)), c.listed);
+        EXPECT_EQ(scenarios->GetLineCount(), c.listed ? 1u : 0u);
+        Cycles(2);
+        if (!c.listed) {
+            EXPECT_EQ(TakeMessage(), "text 7152\n\"Brasshelm\"");
+        }
+    }
+}
+
 TEST_F(CampaignScreensTest, TheCustomChooserListsTheFoldersCampaignsThatAreNotBuiltIn)
 {
     std::vector<UWideString> files = Wide({"Brasshelm.vkd", "Mine.VKD", "notes.txt", ".vkd", "..\\x.vkd", "vessik.vkd"});
