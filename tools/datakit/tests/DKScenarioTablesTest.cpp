@@ -202,6 +202,71 @@ mValueA = "Over the ford"
     EXPECT_TRUE(manager.CheckReferences());
 }
 
+TEST(DKScenarioTables, AQuestionsAnswersFireTheEffectsTheyNameAlsoOfLaterRows)
+{
+    const char* text = R"(
+[[unit]]
+name = "Eye"
+class = 359
+position = [20.0, 20.0]
+
+[[camera_path]]
+mName = "Over the hills"
+mDuration = 400
+units = ["Eye"]
+
+[[effect]]
+mName = "Ask"
+mFamily = 4
+mMediaKind = 4
+mText = "Greet the hill folk?"
+answers = [{ text = "Greet them", effect = "Make peace" }, { text = "Keep apart", effect = "Keep apart" }]
+
+[[effect]]
+mName = "Make peace"
+mFamily = 2
+mPlayerKind = 3
+
+[[effect]]
+mName = "Keep apart"
+mFamily = 3
+)";
+    ZVScenarioManager manager;
+    std::string error;
+    ASSERT_TRUE(Build(text, manager, error)) << error;
+    const ZVSMEffect* ask = nullptr;
+    for (const auto& e : manager.mEffects)
+        if (e->mName == UWideString("Ask")) ask = e.get();
+    ASSERT_NE(ask, nullptr);
+    ASSERT_EQ(ask->mAnswers.size(), 2u);
+    EXPECT_EQ(ask->mAnswers[0].mText, UWideString("Greet them"));
+    // Each answer holds the index its effect has once every row is made.
+    for (const auto& [answer, name] : {std::pair{0, "Make peace"}, {1, "Keep apart"}}) {
+        const ZVSMEffect* fired = manager.GetEffect(ask->mAnswers[size_t(answer)].mEffect);
+        ASSERT_NE(fired, nullptr);
+        EXPECT_EQ(fired->mName, UWideString(name));
+    }
+    EXPECT_NE(ask->mSerialNumber, 0u) << "a question is asked by its serial number";
+
+    const struct {
+        const char* answers;
+        const char* error;
+    } bad[] = {
+        {"answers = 3\n", "Test.toml:3: [[effect]] row 1: answers is a list"},
+        {"answers = [\"Yes\"]\n", "Test.toml:3: [[effect]] row 1: an answer is a table { text = \"...\", effect = ... }"},
+        {"answers = [{ text = \"Yes\" }]\n", "Test.toml:3: [[effect]] row 1: an answer has a text and names its effect"},
+        {"answers = [{ effect = 0 }]\n", "Test.toml:3: [[effect]] row 1: an answer has a text and names its effect"},
+        {"answers = [{ text = \"Yes\", effect = \"Nothing\" }]\n", "Test.toml:3: [[effect]] row 1: no element is called \"Nothing\""},
+        {"answers = [{ text = \"Yes\", effect = 0, wait = 1 }]\n", "Test.toml:3: [[effect]] row 1: no option \"wait\""},
+    };
+    for (const auto& c : bad) {
+        const std::string source = std::string("[[effect]]\nmName = \"Ask\"\n") + c.answers;
+        ZVScenarioManager other;
+        EXPECT_FALSE(Build(source.c_str(), other, error)) << source;
+        EXPECT_EQ(error, c.error) << source;
+    }
+}
+
 TEST(DKScenarioTables, ABadNameFieldOrValueFailsWithItsLineAndRow)
 {
     struct Case {
