@@ -1,12 +1,15 @@
-// The sample campaign played headless from its first scenario's win to its
-// second scenario's start: the first scenario's trigger wins it, the win is
-// written into the player's progress file with the campaign variable the
-// scenario set, the campaign offers its second scenario, and a new game of
-// that scenario starts with the variable carried over, which unlocks its
-// objective.
+// The sample campaign played headless: the first scenario's trigger wins
+// it, the win is written into the player's progress file with the campaign
+// variable the scenario set, the campaign offers its second scenario, and a
+// new game of that scenario starts with the variable carried over, which
+// unlocks its objective; its win offers the third, whose cinematic, camera
+// path, dialogue and question lead to its win.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
 #include "halvenmoor/scenario/ZVCampaignProgress.h"
+#include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVUICampaign.h"
 #include "halvenmoor/screens/ZVUIDecision.h"
@@ -33,7 +37,8 @@ protected:
         // The player's progress goes into a profile of the test's own,
         // which goes again at the end.
         savedName = gRegistrySettings.mPlayerName;
-        gRegistrySettings.mPlayerName = kProfile;
+        mProfile = "CampaignPlay" + std::to_string(::getpid() % 100000);
+        gRegistrySettings.mPlayerName = mProfile.c_str();
         RemoveProfile();
         ui = std::make_unique<ZVUserInterface>();
         ZVInstallPlayWiringScenario(*ui);
@@ -72,22 +77,24 @@ protected:
         ASSERT_NE(mPlayer, nullptr);
         ASSERT_NE(gWorld.GetScenarioManager(), nullptr);
     }
-    static void RemoveProfile()
+    void RemoveProfile() const
     {
         std::error_code ec;
-        std::filesystem::remove_all(GameFolder() + "/Users/" + kProfile, ec);
+        std::filesystem::remove_all(GameFolder() + "/Users/" + mProfile, ec);
     }
     ZVCampaignProgress Progress()
     {
         ZVCampaignProgress progress;
         std::string folder;
         uint32_t checksum = 0;
-        EXPECT_TRUE(ZVFindCampaignProgress(UWideString(kProfile), UWideString("Brasshelm"), folder, checksum));
+        EXPECT_TRUE(ZVFindCampaignProgress(UWideString(mProfile.c_str()), UWideString("Brasshelm"), folder, checksum));
         EXPECT_EQ(progress.Load(folder, UWideString("Brasshelm"), checksum), 0);
         return progress;
     }
 
-    static constexpr const char* kProfile = "CampaignPlayTest";
+    // Each test's progress in a profile of its own: the tests run side by
+    // side.
+    std::string mProfile;
     UWideString savedName;
     std::unique_ptr<ZVUserInterface> ui;
 };
@@ -119,8 +126,68 @@ TEST_F(CampaignPlay, TheFirstScenarioWonOffersTheSecondWithTheCarriedVariable)
     RunUntil([] { return false; }, 20);
     ASSERT_FALSE(scenario->mObjectiveStates[1].empty()) << "the carried variable unlocks the gate";
     EXPECT_EQ(scenario->mGameOverState, 0u);
-    // The second scenario is the last: nothing follows it.
-    EXPECT_FALSE(ZVNextCampaignScenario(gWorld.mGameOptions, next));
+    // The gate is raised fifteen seconds in, which wins the second scenario
+    // and offers the third.
+    RunUntil([&] { return scenario->mGameOverState != 0; }, 3000);
+    ASSERT_EQ(scenario->mGameOverState, 1u);
+    EXPECT_EQ(Progress().mCompletedScenarios.size(), 2u);
+    ASSERT_TRUE(ZVNextCampaignScenario(gWorld.mGameOptions, next));
+    EXPECT_STREQ(static_cast<const char*>(next), "Brasshelm3");
+}
+
+TEST_F(CampaignPlay, TheThirdScenarioShowsItsTownAsksItsQuestionAndIsWonByTheAnswersPath)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm3.scn", "The New Town", 3));
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    // This machine's player is the campaign's human; the screen is told
+    // when the cinematic is over (this interface runs no loop to take a
+    // post).
+    ZVSMDisplay& display = ZVGetScenarioDisplay();
+    struct Restore {
+        ZVSMDisplay& display;
+        ZVSMDisplay before;
+        ~Restore() { display = before; }
+    } restore{display, display};
+    display.localPlayer = [] { return int32_t(1); };
+    int left = 0;
+    display.leaveCinematic = [&](uint32_t) { ++left; };
+    // The opening is a cinematic: the elder speaks while the camera flies.
+    RunUntil([&] { return scenario->IsCinematicPlaying(); }, 50);
+    ASSERT_TRUE(scenario->IsCinematicPlaying());
+    EXPECT_GT(scenario->mPathPlaysUntil, scenario->mScenarioTime) << "the camera path plays";
+    EXPECT_FALSE(scenario->mDialogMessages.empty() && scenario->mDialogShowing == 0) << "the elder speaks";
+    // When both are over the cinematic ends and the question is asked of
+    // the campaign's human, on this machine too.
+    RunUntil([&] { return !scenario->mAskedQuestions.empty(); }, 3000);
+    ASSERT_EQ(scenario->mAskedQuestions.size(), 1u);
+    EXPECT_FALSE(scenario->IsCinematicPlaying());
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(scenario->mAskedQuestions[0].mPlayer, 1u);
+    ZVDecision decision;
+    ASSERT_TRUE(ZVGetDecisionServices().takeDecision(decision));
+    ASSERT_EQ(decision.mOptions.size(), 2u);
+    EXPECT_STREQ(static_cast<const char*>(decision.mOptions[0].mText), "Greet them");
+    // The answer, as every machine takes it from the player's message.
+    const uint32_t greet = decision.mOptions[0].mEffect;
+    ASSERT_TRUE(scenario->TakeAnswer(1, greet));
+    ASSERT_TRUE(scenario->FireEffect(greet));
+    EXPECT_FALSE(scenario->TakeAnswer(1, greet)) << "answered once";
+    auto* hillFolk = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(hillFolk, nullptr);
+    EXPECT_EQ(mPlayer->GetStance(2), 0) << "greeted: allied";
+    EXPECT_EQ(hillFolk->GetStance(1), 0);
+    // Peace starts the count; when it runs out the town is settled.
+    RunUntil([&] { return scenario->mGameOverState != 0; }, 6000);
+    EXPECT_EQ(scenario->mGameOverState, 1u);
+    // The town's people in the brass age were announced; the path not
+    // taken stayed off.
+    for (const auto& [name, fired] : {std::pair{"Brass age", 1}, {"Peace made", 1}, {"Alone", 0}, {"Settled", 1}}) {
+        const ZVSMTrigger* trigger = nullptr;
+        for (const auto& t : scenario->mTriggers)
+            if (t->mName == UWideString(name)) trigger = t.get();
+        ASSERT_NE(trigger, nullptr) << name;
+        EXPECT_EQ(trigger->mFired, fired) << name;
+    }
 }
 
 TEST_F(CampaignPlay, AQuestionPutToThisMachinesPlayerIsTakenByTheDecisionDialogOnce)

@@ -1,6 +1,8 @@
 // A scenario's elements built from their readable tables.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <string>
 
 #include "corvane/file/FSMemoryFile.h"
@@ -304,3 +306,42 @@ TEST(DKScenarioTables, ABadNameFieldOrValueFailsWithItsLineAndRow)
 }
 
 } // namespace
+
+TEST(DKScenarioTables, TheSampleCampaignsScenariosUseEveryConditionKindAndEffectFamily)
+{
+    const char* root = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    const std::string folder = std::string(root) + "/data/campaigns/";
+    const toml::table campaign = toml::parse_file(folder + "Brasshelm.toml");
+    const toml::array* entries = campaign["scenario"].as_array();
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(entries->size(), 3u);
+    std::set<int64_t> kinds, families;
+    std::set<std::string> media; // what the campaign shows and plays
+    for (const toml::node& entry : *entries) {
+        const std::string file = (*entry.as_table())["file"].value_or(std::string());
+        const std::string where = folder + "Brasshelm/" + file + ".toml";
+        const toml::table source = toml::parse_file(where);
+        ZVScenarioManager manager;
+        std::string error;
+        ASSERT_TRUE(DKBuildScenarioTables(source, where, manager, error)) << error;
+        if (const toml::array* rows = source["condition"].as_array())
+            for (const toml::node& row : *rows) kinds.insert((*row.as_table())["mKind"].value_or(int64_t(0)));
+        if (const toml::array* rows = source["effect"].as_array())
+            for (const toml::node& row : *rows) {
+                const toml::table& t = *row.as_table();
+                const int64_t family = t["mFamily"].value_or(int64_t(0));
+                families.insert(family);
+                const int64_t kind = t["mMediaKind"].value_or(int64_t(-1));
+                if (family == 4 && kind == 2) media.insert("dialogue");
+                if (family == 4 && kind == 4 && t.get("answers") != nullptr) media.insert("question");
+                if (family == 4 && kind == 5) media.insert("music");
+                if (family == 5 && t["mGameKind"].value_or(int64_t(-1)) == 4) media.insert("cinematic");
+                if (family == 2 && t["mPlayerKind"].value_or(int64_t(-1)) == 1 && t["mFlag"].value_or(int64_t(0)) != 0)
+                    media.insert("camera path");
+            }
+    }
+    EXPECT_EQ(kinds, (std::set<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(families, (std::set<int64_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(media, (std::set<std::string>{"camera path", "cinematic", "dialogue", "music", "question"}));
+}
