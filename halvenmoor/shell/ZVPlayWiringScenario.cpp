@@ -89,6 +89,41 @@ void LookAtArea(uint32_t areaIndex)
     camera.LookAt(GEVector(middle, middle, 0.0f), true, true);
 }
 
+// The camera flies through the path's camera units in order, each reached
+// at its share of the path's length, the whole in the path's duration; its
+// input is locked until the flight ends. A unit that is gone is passed by.
+void PlayCameraPath(uint32_t pathIndex)
+{
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    camera.SkipToPathEnd();
+    const ZVSMCameraPath* path = scenario != nullptr ? scenario->GetCameraPath(pathIndex) : nullptr;
+    if (path == nullptr) return;
+    camera.SetZoomStyle(3);
+    camera.SetZoom(0.0f);
+    const uint32_t duration = path->GetDuration();
+    const float rate = duration > 0 ? 1.0f / (float(duration) * 0.01f) : 1.0f;
+    const size_t count = std::min(path->mUnits.size(), path->mLengths.size());
+    float reached = 0.0f;
+    for (size_t i = 0; i < count; ++i) {
+        reached += path->mLengths[i];
+        const auto* unit = dynamic_cast<const ZVUnit*>(gWorld.GetUnit(path->mUnits[i]));
+        if (unit == nullptr) continue;
+        ZVCCScriptWaypoint waypoint;
+        // From the camera as it is now, at the zoom just set.
+        waypoint.mOffset = camera.mToOffset;
+        waypoint.mFieldOfView = camera.mToFieldOfView;
+        camera.GetRideOrientation(*unit, 0.0f, waypoint.mOrientation);
+        const GE3DPoint& p = unit->GetPosition3D();
+        waypoint.mFocus = GEVector(p.GetX(), p.GetY(), p.GetZ());
+        waypoint.mTime = path->mTotalLength > 0.0f ? reached / path->mTotalLength : 0.0f;
+        waypoint.mSpeed = rate;
+        waypoint.mInstant = duration == 0 ? 1 : 0;
+        camera.AddPathWaypoint(waypoint);
+    }
+    camera.StartPath();
+}
+
 void PlayScenarioSound(const UWideString& name)
 {
     if (gSoundManager == nullptr) return;
@@ -262,6 +297,10 @@ void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
         ui.PostLeaveMovieMode(kViewAfterCinematic, true);
     };
     display.playView = [](const ZVSMEffect& view) {
+        if (view.mFlag != 0) {
+            PlayCameraPath(view.mValueA);
+            return;
+        }
         // The camera goes to the view's area (or its object's first unit).
         if (view.mUseAreaA != 0) {
             LookAtArea(view.mAreaA);

@@ -25,6 +25,7 @@
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVCameraControl.h"
 
 namespace {
 
@@ -137,8 +138,6 @@ TEST_F(CampaignPlay, TheFirstScenarioWonOffersTheSecondWithTheCarriedVariable)
 
 TEST_F(CampaignPlay, TheThirdScenarioShowsItsTownAsksItsQuestionAndIsWonByTheAnswersPath)
 {
-    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm3.scn", "The New Town", 3));
-    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
     // This machine's player is the campaign's human; the screen is told
     // when the cinematic is over (this interface runs no loop to take a
     // post).
@@ -151,10 +150,29 @@ TEST_F(CampaignPlay, TheThirdScenarioShowsItsTownAsksItsQuestionAndIsWonByTheAns
     display.localPlayer = [] { return int32_t(1); };
     int left = 0;
     display.leaveCinematic = [&](uint32_t) { ++left; };
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm3.scn", "The New Town", 3));
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
     // The opening is a cinematic: the elder speaks while the camera flies.
     RunUntil([&] { return scenario->IsCinematicPlaying(); }, 50);
     ASSERT_TRUE(scenario->IsCinematicPlaying());
     EXPECT_GT(scenario->mPathPlaysUntil, scenario->mScenarioTime) << "the camera path plays";
+    // This machine's camera flies over the two oaks, the second reached at
+    // the path's end.
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    EXPECT_EQ(camera.mPlayingPath, 1u);
+    ASSERT_EQ(camera.mPathWaypoints.size(), 2u);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.front().mFocus.GetX(), 34.0f);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.front().mTime, 0.0f);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.back().mFocus.GetY(), 48.0f);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.back().mTime, 1.0f);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.back().mSpeed, 0.25f) << "four seconds";
+    // A View effect naming a path the scenario lacks only stops the flight.
+    ZVSMEffect missing;
+    missing.mFlag = 1;
+    missing.mValueA = 99;
+    display.playView(missing);
+    EXPECT_EQ(camera.mPlayingPath, 0u);
+    EXPECT_TRUE(camera.mPathWaypoints.empty());
     EXPECT_FALSE(scenario->mDialogMessages.empty() && scenario->mDialogShowing == 0) << "the elder speaks";
     // When both are over the cinematic ends and the question is asked of
     // the campaign's human, on this machine too.
