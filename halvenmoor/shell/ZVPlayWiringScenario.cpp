@@ -42,6 +42,7 @@
 #include "halvenmoor/scenario/ZVSMCameraPath.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVGameState.h"
@@ -122,6 +123,63 @@ void PlayCameraPath(uint32_t pathIndex)
         camera.AddPathWaypoint(waypoint);
     }
     camera.StartPath();
+}
+
+// One subject of a View effect: an object's first unit, or an area's
+// centre on the map (an off-map or anywhere area names none). The
+// simulation refreshed the objects' units on every machine before.
+void ViewSubject(ZVScenarioManager& scenario, bool useArea, uint32_t objectIndex, uint32_t areaIndex, RTSUnit*& unit,
+                 GEVector& point)
+{
+    unit = nullptr;
+    point = GEVector(-10000.0f, -10000.0f, -10000.0f);
+    if (!useArea) {
+        ZVSMObject* object = objectIndex != 0 ? scenario.GetObject(objectIndex) : nullptr;
+        if (object != nullptr && !object->mUnits.empty()) unit = gWorld.GetUnit(object->mUnits.front());
+        return;
+    }
+    auto* map = dynamic_cast<ZVMap*>(gWorld.GetMap());
+    ZVSMArea* area = areaIndex != 0 ? scenario.GetArea(areaIndex) : nullptr;
+    if (map == nullptr || area == nullptr || area->IsOffMap() || area->IsAnywhere()) return;
+    ZVSMTile centre;
+    area->GetCenter(scenario, centre);
+    GE3DPoint at;
+    if (centre.x >= 0 && centre.y >= 0 && map->GetTilePoint((unsigned long)centre.x, (unsigned long)centre.y, at))
+        point = GEVector(at.GetX(), at.GetY(), at.GetZ());
+}
+
+// The View effect on this machine's camera: a camera path flown, one area
+// recentred on, or the camera centred on one subject and turned toward the
+// other.
+void PlayView(const ZVSMEffect& view)
+{
+    if (view.mFlag != 0) {
+        PlayCameraPath(view.mValueA);
+        return;
+    }
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    if (scenario == nullptr) return;
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    camera.SkipToPathEnd();
+    if (view.mUseAreaA != 0 && view.mUseAreaB != 0 && view.mAreaA == view.mAreaB && view.mValueB == 51 &&
+        view.mValueA == 0 && scenario->GetArea(view.mAreaB) != nullptr) {
+        LookAtArea(view.mAreaB);
+        camera.ResetView();
+        return;
+    }
+    RTSUnit* firstUnit = nullptr;
+    RTSUnit* secondUnit = nullptr;
+    GEVector firstPoint, secondPoint;
+    ViewSubject(*scenario, view.mUseAreaB != 0, view.mObjectB, view.mAreaB, firstUnit, firstPoint);
+    ViewSubject(*scenario, view.mUseAreaA != 0, view.mObjectA, view.mAreaA, secondUnit, secondPoint);
+    // Zoom steps 1 to 101 run from -1 to 1; 0 keeps the camera's zoom.
+    float zoom = -1.1f;
+    if (view.mValueB != 0) {
+        camera.SetZoomStyle(3);
+        zoom = float(view.mValueB - 1) * 0.02f - 1.0f;
+    }
+    camera.Move(firstUnit, firstPoint, view.mOption1 != 0, float(view.mValueA), secondUnit, secondPoint,
+                view.mOption2 != 0, zoom, 0.0f, 0.0f);
 }
 
 void PlayScenarioSound(const UWideString& name)
@@ -296,24 +354,7 @@ void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
         if (gGraphicsThread != nullptr) gGraphicsThread->PostFadeIn(0);
         ui.PostLeaveMovieMode(kViewAfterCinematic, true);
     };
-    display.playView = [](const ZVSMEffect& view) {
-        if (view.mFlag != 0) {
-            PlayCameraPath(view.mValueA);
-            return;
-        }
-        // The camera goes to the view's area (or its object's first unit).
-        if (view.mUseAreaA != 0) {
-            LookAtArea(view.mAreaA);
-            return;
-        }
-        ZVScenarioManager* scenario = gWorld.GetScenarioManager();
-        ZVSMObject* object = scenario != nullptr ? scenario->GetObject(view.mObjectA) : nullptr;
-        if (object == nullptr || object->mUnits.empty()) return;
-        if (const auto* unit = dynamic_cast<const ZVUnit*>(gWorld.GetUnit(object->mUnits.front()))) {
-            const GE3DPoint& p = unit->GetPosition3D();
-            gWorld.mCameraControl.LookAt(GEVector(p.GetX(), p.GetY(), p.GetZ()), false, true);
-        }
-    };
+    display.playView = [](const ZVSMEffect& view) { PlayView(view); };
     display.chatLine = [&ui](const UWideString& text, uint32_t ms) {
         const float white[3] = {1.0f, 1.0f, 1.0f};
         ui.PostChatLine(white, UWideString(), text, ms, 0, 0);

@@ -173,6 +173,25 @@ TEST_F(CampaignPlay, TheThirdScenarioShowsItsTownAsksItsQuestionAndIsWonByTheAns
     display.playView(missing);
     EXPECT_EQ(camera.mPlayingPath, 0u);
     EXPECT_TRUE(camera.mPathWaypoints.empty());
+    // A View effect on the town's first unit, zoomed all the way out, and
+    // following it.
+    uint32_t town = 0;
+    for (uint32_t i = 0; i < scenario->mObjects.size(); ++i)
+        if (scenario->mObjects[i]->mName == UWideString("Brasshelm's town")) town = i;
+    ASSERT_NE(town, 0u);
+    scenario->mObjects[town]->UpdateUnits(*scenario, false, true);
+    ASSERT_FALSE(scenario->mObjects[town]->mUnits.empty());
+    RTSUnit* first = gWorld.GetUnit(scenario->mObjects[town]->mUnits.front());
+    ZVSMEffect follow;
+    follow.mUseAreaB = 0;
+    follow.mObjectB = town;
+    follow.mOption1 = 1;
+    follow.mValueB = 101;
+    follow.mValueA = 0;
+    display.playView(follow);
+    EXPECT_EQ(camera.mZoomStyle, 3u);
+    EXPECT_FLOAT_EQ(camera.mZoom, 1.0f);
+    EXPECT_EQ(camera.GetTrackedUnit(), first);
     EXPECT_FALSE(scenario->mDialogMessages.empty() && scenario->mDialogShowing == 0) << "the elder speaks";
     // When both are over the cinematic ends and the question is asked of
     // the campaign's human, on this machine too.
