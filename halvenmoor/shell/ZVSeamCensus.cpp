@@ -546,7 +546,8 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetScenarioDisplay(), leaveCinematic),
          ZV_HOOK(ZVGetScenarioDisplay(), playView),
          ZV_HOOK(ZVGetScenarioDisplay(), chatLine),
-         ZV_HOOK(ZVGetScenarioDisplay(), textsChanged)});
+         ZV_HOOK(ZVGetScenarioDisplay(), textsChanged),
+         ZV_HOOK(ZVGetScenarioDisplay(), questionAsked)});
     add("halvenmoor/scenario/ZVSMServices.h", "ZVSMGameServices",
         {ZV_HOOK(ZVGetScenarioGameServices(), setCycleTime),
          ZV_HOOK(ZVGetScenarioGameServices(), setPrecipitation),

@@ -312,6 +312,9 @@ void ZVWorld::RestorePlayerState()
     // player carried out of the campaign's scenarios won before; a saved
     // game holds its own.
     if (mGameOptions.mGameKind != 4 || mGameOptions.mCampaignName.GetLength() == 0) return;
+    // A saved campaign game (its scenario under way) keeps what it holds.
+    if (const ZVScenarioManager* scenario = GetScenarioManager(); scenario != nullptr && scenario->mScenarioTime > 0.0f)
+        return;
     ZVPlayer* human = ZVCampaignPlayer(*this);
     std::string folder;
     uint32_t checksum = 0;
