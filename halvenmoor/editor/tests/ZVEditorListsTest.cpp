@@ -1,0 +1,110 @@
+// The lists the program gives the trigger page: files of a data folder by
+// extension, and the calamity classes flagged for scenario effects.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/editor/ZVSETSCondition.h"
+#include "halvenmoor/editor/ZVSETSEffect.h"
+#include "halvenmoor/editor/ZVSETSObject.h"
+#include "halvenmoor/shell/ZVPlayWiringEditor.h"
+
+namespace {
+
+std::vector<std::string> Names(const std::vector<UWideString>& names)
+{
+    std::vector<std::string> out;
+    for (const UWideString& name : names) out.emplace_back(static_cast<const char*>(name));
+    return out;
+}
+
+class EditorFileListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/edlists-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mFolder = pattern;
+        mOldVolume = gStartupVolume;
+        mOldDirectory = gStartupDirectory;
+        for (const char* name : {"data/sounds/b.mp3", "data/sounds/a.wav", "data/sounds/c.txt", "data/sounds/wav",
+                                 "data/sounds/inner/d.wav", "data/Effects/rain.edf", "data/Effects/b.mp3",
+                                 "data/secret.wav"}) {
+            std::filesystem::create_directories((mFolder / name).parent_path());
+            std::ofstream(mFolder / name) << "x";
+        }
+        FSInitialize(UWideString(mFolder.string().c_str()));
+    }
+    void TearDown() override
+    {
+        gStartupVolume = mOldVolume;
+        gStartupDirectory = mOldDirectory;
+        std::filesystem::remove_all(mFolder);
+    }
+    std::filesystem::path mFolder;
+    UWideString mOldVolume, mOldDirectory;
+};
+
+TEST_F(EditorFileListTest, ListsTheFolderByExtensionWithoutIt)
+{
+    struct Case {
+        const char* folder;
+        const char* extensions;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"sounds\\", ".wav,.mp3", {"a", "b"}},
+        {"sounds\\", ".wav", {"a"}},
+        {"Effects\\", ".edf", {"rain"}},
+        {"sounds\\", "", {}},
+        {"missing\\", ".wav", {}},
+        // Names from data never reach out of the data folder.
+        {"..\\", ".wav", {}},
+        {"\\tmp\\", ".wav", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Names(ZVEditorFileChoices(c.folder, c.extensions)), c.names) << c.folder << " " << c.extensions;
+}
+
+TEST(EditorListsTest, CalamitiesFlaggedForScenarioEffectsInTableOrder)
+{
+    ZVCalamityManager& calamities = ZVCalamityManager::GetSingleton();
+    calamities.ClearCalamityClasses();
+    for (const auto& [type, offered] : std::vector<std::pair<uint32_t, bool>>{{9, true}, {2, false}, {4, true}, {30, false}}) {
+        ZVCalamityClass c(type, 1.0f, 0);
+        c.mInScenarioEffects = offered;
+        calamities.SetCalamityClass(c);
+    }
+    std::vector<uint32_t> ids;
+    for (const auto& [id, name] : ZVEditorCalamityChoices()) ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{4, 9}));
+    calamities.ClearCalamityClasses();
+    EXPECT_TRUE(ZVEditorCalamityChoices().empty());
+}
+
+TEST(EditorListsTest, InstalledAndRemovedTogether)
+{
+    ZVInstallEditorLists();
+    EXPECT_NE(ZVSETSCondition::sResearchChoices, nullptr);
+    EXPECT_NE(ZVSETSEffect::sMedalChoices, nullptr);
+    EXPECT_NE(ZVSETSEffect::sCalamityChoices, nullptr);
+    EXPECT_NE(ZVSETSEffect::sFileChoices, nullptr);
+    EXPECT_NE(ZVSETSObject::sUnitSetChoices, nullptr);
+    // Without loaded tables the lists are empty, not a fault.
+    EXPECT_TRUE(ZVSETSObject::sUnitSetChoices().empty());
+    ZVRemoveEditorLists();
+    EXPECT_EQ(ZVSETSCondition::sResearchChoices, nullptr);
+    EXPECT_EQ(ZVSETSEffect::sMedalChoices, nullptr);
+    EXPECT_EQ(ZVSETSEffect::sCalamityChoices, nullptr);
+    EXPECT_EQ(ZVSETSEffect::sFileChoices, nullptr);
+    EXPECT_EQ(ZVSETSObject::sUnitSetChoices, nullptr);
+}
+
+} // namespace
