@@ -14,6 +14,7 @@
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
+#include "halvenmoor/editor/ZVSETSEffectKinds.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
@@ -31,13 +32,6 @@ ZVSETSEffect* EffectTab(UIForm* form)
 {
     ZVSETriggerScreen* screen = ZVSEGetTriggerScreen(form);
     return screen != nullptr ? dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect)) : nullptr;
-}
-
-void Caption(UITextLabel* label, long text, long x, long y)
-{
-    label->SetRectangle(GERectangle(x, y, x + 199, y + 19));
-    label->SetText(text != 0 ? ZVSETSText(text) : UWideString());
-    Show(label, true);
 }
 
 UWideString Formatted(const char* format, double value)
@@ -103,14 +97,6 @@ void ReadFileName(ZVSETSEffectControls& p, UWideString& field)
 }
 
 // ---- the game kinds ----------------------------------------------------------
-
-class NothingKind : public ZVSETSEffectType {
-public:
-    void ApplyEffect(ZVSMEffect&, ZVSETSEffectControls&) override {}
-    void HideControls(ZVSETSEffectControls&) override {}
-    void ShowEffect(const ZVSMEffect&, ZVSETSEffectControls&) override {}
-    void ShowControls(ZVSETSEffectControls&) override {}
-};
 
 // A slider with its value in a label (day-night: the hour; start
 // cinematic: the speed).
@@ -623,6 +609,14 @@ public:
         mShownGiven = given;
     }
 
+    void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override
+    {
+        unsigned long line = 0;
+        if (p.mRefreshCombos[1]->GetCurrentSelection(line) != 0 || line >= mChoices.size()) return;
+        name += ' ';
+        name += static_cast<const char*>(mChoices[line].second);
+    }
+
 private:
     std::vector<std::pair<uint32_t, UWideString>> mChoices;
     bool mBuilt = false;
@@ -746,6 +740,14 @@ public:
         std::string base = static_cast<const char*>(ZVSETSText(mFirstAction + long(mKind)));
         const size_t space = base.find(' ');
         if (space != std::string::npos && space > 0) base.resize(space);
+        // An object effect names its subject (a missing one by its own text).
+        if (mObjectTarget) {
+            ZVScenarioManager* m = ZVSETSManager();
+            uint32_t line = 0;
+            const ZVSMObject* subject = m != nullptr && p.mScenarioCombos[1]->GetLine(line) ? m->GetObject(line) : nullptr;
+            base += ' ';
+            base += static_cast<const char*>(subject != nullptr ? subject->mName : ZVSETSText(13001));
+        }
         if (ZVSETSEffectType* kind = Kind()) kind->AppendNameDetails(base, e, p);
         const UWideString composed(("<" + base + ">").c_str());
         e.mName = composed;
@@ -884,6 +886,8 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     mFamilyEditors[ZVSMEffect::kNoEffect] = std::make_unique<NoEffect>();
     for (uint32_t f : {ZVSMEffect::kTrigger, ZVSMEffect::kMedia}) mFamilyEditors[f] = std::make_unique<FamilyOnly>();
     auto object = std::make_unique<Family>(30353, 29350, 17, &ZVSMEffect::mObjectKind, 0, true);
+    for (uint32_t kind = 0; kind < 16; ++kind)
+        if (auto editor = ZVSETSMakeObjectKind(kind)) object->SetKind(kind, std::move(editor));
     object->SetKind(16, std::make_unique<Medal>());
     mFamilyEditors[ZVSMEffect::kObject] = std::move(object);
     auto player = std::make_unique<Family>(30362, 29452, 13, &ZVSMEffect::mPlayerKind, 128);
@@ -895,10 +899,10 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     game->SetKind(ZVSMEffect::kCalamity, std::make_unique<Calamity>());
     game->SetKind(ZVSMEffect::kGraphicEffect, std::make_unique<GraphicEffect>());
     game->SetKind(ZVSMEffect::kStartCinematic, std::make_unique<StartCinematic>());
-    game->SetKind(ZVSMEffect::kEndCinematic, std::make_unique<NothingKind>());
+    game->SetKind(ZVSMEffect::kEndCinematic, std::make_unique<ZVSETSETNothing>());
     game->SetKind(ZVSMEffect::kCounter, std::make_unique<Counter>());
     game->SetKind(ZVSMEffect::kAmbientWeather, std::make_unique<AmbientWeather>());
-    game->SetKind(ZVSMEffect::kLoadNextScenario, std::make_unique<NothingKind>());
+    game->SetKind(ZVSMEffect::kLoadNextScenario, std::make_unique<ZVSETSETNothing>());
     mFamilyEditors[ZVSMEffect::kGame] = std::move(game);
     auto ai = std::make_unique<Family>(30459, 29690, 7, &ZVSMEffect::mAIKind, 148);
     ai->SetKind(1, std::make_unique<MilitaryGroup>());

@@ -1,0 +1,27 @@
+#pragma once
+// The kind editors of the effect tab's families that live in files of
+// their own; the tab's family editors take them by kind number.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "halvenmoor/editor/ZVSETSEffect.h"
+
+class UIComboBox;
+
+// A kind the family's own controls describe whole: no controls of its own.
+class ZVSETSETNothing : public ZVSETSEffectType {
+public:
+    void ApplyEffect(ZVSMEffect&, ZVSETSEffectControls&) override {}
+    void HideControls(ZVSETSEffectControls&) override {}
+    void ShowEffect(const ZVSMEffect&, ZVSETSEffectControls&) override {}
+    void ShowControls(ZVSETSEffectControls&) override {}
+};
+
+// The object family's editor of a kind, null for a kind it has none of here.
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeObjectKind(uint32_t kind);
+
+// Appends " " and the text of string first + the combo's selected line; a
+// combo without a selected line adds nothing.
+void ZVSETSAppendLineText(std::string& name, const UIComboBox* combo, long first);
