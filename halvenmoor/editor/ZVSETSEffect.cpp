@@ -63,8 +63,10 @@ void FillPlaces(ZVSETSEffectControls& p, UIComboBox* combo, bool areas)
         scenarioCombo->mKind = areas ? kzvTSArea : kzvTSObject;
 }
 
+} // namespace
+
 // The lines of a file choice: the "none" line first, then the files.
-std::vector<UWideString> FileLines(const char* folder, const char* extension)
+std::vector<UWideString> ZVSETSFileLines(const char* folder, const char* extension)
 {
     std::vector<UWideString> lines = {ZVSETSText(20009)};
     if (ZVSETSEffect::sFileChoices != nullptr)
@@ -73,7 +75,7 @@ std::vector<UWideString> FileLines(const char* folder, const char* extension)
 }
 
 // Selects the line that shows the name; none when no line does.
-void ShowFileName(ZVSETSEffectControls& p, const UWideString& name)
+void ZVSETSShowFileName(ZVSETSEffectControls& p, const UWideString& name)
 {
     std::vector<UWideString> lines;
     p.mFileCombo->GetListBox()->GetDataArray(lines);
@@ -84,7 +86,7 @@ void ShowFileName(ZVSETSEffectControls& p, const UWideString& name)
     p.ShowChoice(p.mFileCombo, line);
 }
 
-void ReadFileName(ZVSETSEffectControls& p, UWideString& field)
+void ZVSETSReadFileName(ZVSETSEffectControls& p, UWideString& field)
 {
     uint32_t line = 0xFFFFFFFFu;
     p.ReadChoice(p.mFileCombo, line);
@@ -95,6 +97,8 @@ void ReadFileName(ZVSETSEffectControls& p, UWideString& field)
     }
     p.mFileCombo->GetListBox()->GetData(field, line);
 }
+
+namespace {
 
 // ---- the game kinds ----------------------------------------------------------
 
@@ -256,7 +260,7 @@ public:
         Caption(p.mLabels[4], 29116, 220, 522);
         Place(p.mRealBox, 220, 544);
         Caption(p.mLabels[2], 30470, 220, 478);
-        Fill(p.mFileCombo, FileLines("Effects\\", ".edf"));
+        Fill(p.mFileCombo, ZVSETSFileLines("Effects\\", ".edf"));
         Place(p.mFileCombo, 220, 500);
         Fill(p.mCombos[3], Texts(33900, 33911));
         p.mLabels[5]->SetText(ZVSETSText(33306));
@@ -286,7 +290,7 @@ public:
         p.ShowReal(p.mRealBox, e.mFloatValue);
         p.ShowChoice(p.mCombos[3], e.mValueA);
         p.ShowNumber(p.mNumberBoxes[1], e.mValueB);
-        ShowFileName(p, e.mText);
+        ZVSETSShowFileName(p, e.mText);
         ShowPlace(e, p);
         p.ShowCheck(p.mCheckBoxes[0], e.mFlag);
     }
@@ -299,7 +303,7 @@ public:
         }
         p.ReadChoice(p.mCombos[3], e.mValueA);
         p.ReadNumber(p.mNumberBoxes[1], e.mValueB);
-        ReadFileName(p, e.mText);
+        ZVSETSReadFileName(p, e.mText);
         ReadPlace(e, p);
         p.ReadCheck(p.mCheckBoxes[0], e.mFlag);
     }
@@ -412,7 +416,7 @@ public:
         p.mCheckBoxes[1]->SetText(ZVSETSText(7083), nullptr);
         Place(p.mCheckBoxes[1], 220, 523);
         Caption(p.mLabels[3], 31295, 430, 478);
-        Fill(p.mFileCombo, FileLines("environments\\", ".env"));
+        Fill(p.mFileCombo, ZVSETSFileLines("environments\\", ".env"));
         Place(p.mFileCombo, 430, 500);
         Caption(p.mLabels[4], 30369, 640, 478);
         Place(p.mRealBox, 640, 500);
@@ -425,14 +429,14 @@ public:
     {
         p.ShowCheck(p.mCheckBoxes[0], e.mFlag);
         p.ShowCheck(p.mCheckBoxes[1], e.mOption2);
-        ShowFileName(p, e.mText);
+        ZVSETSShowFileName(p, e.mText);
         p.ShowReal(p.mRealBox, double(e.mTime) * 0.001);
     }
     void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
         p.ReadCheck(p.mCheckBoxes[0], e.mFlag);
         p.ReadCheck(p.mCheckBoxes[1], e.mOption2);
-        ReadFileName(p, e.mText);
+        ZVSETSReadFileName(p, e.mText);
         // Seconds typed, whole milliseconds kept.
         if (p.RealChanged(p.mRealBox)) {
             e.mTime = static_cast<uint32_t>(std::floor(std::fmin(std::fmax(ZVSETSEditNumber(p.mRealBox), 0.0), 4.0e6) * 1000.0));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "halvenmoor/editor/ZVSETSEffect.h"
 
@@ -19,8 +20,17 @@ public:
     void ShowControls(ZVSETSEffectControls&) override {}
 };
 
+// The lines of a file choice ("none" first, then the folder's files), and
+// the file combo showing and reading a stored name: a name it does not list
+// shows no line and is kept.
+std::vector<UWideString> ZVSETSFileLines(const char* folder, const char* extension);
+void ZVSETSShowFileName(ZVSETSEffectControls& p, const UWideString& name);
+void ZVSETSReadFileName(ZVSETSEffectControls& p, UWideString& field);
+
 // The object family's editor of a kind, null for a kind it has none of here.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeObjectKind(uint32_t kind);
+// The set-animation kind's editor.
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeAnimationKind();
 
 // Appends " " and the text of string first + the combo's selected line; a
 // combo without a selected line adds nothing.

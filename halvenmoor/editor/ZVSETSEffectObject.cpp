@@ -306,6 +306,7 @@ std::unique_ptr<ZVSETSEffectType> ZVSETSMakeObjectKind(uint32_t kind)
     case ZVSMEffect::kSetObjectClassAttribute: return std::make_unique<Attribute>(true);
     case ZVSMEffect::kSetObjectUnitName: return std::make_unique<NewName>(true);
     case ZVSMEffect::kReplaceObject: return std::make_unique<Replace>();
+    case ZVSMEffect::kSetAnimation: return ZVSETSMakeAnimationKind();
     default: return nullptr;
     }
 }
