@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "corvane/ui/UIButton.h"
@@ -41,8 +42,10 @@ UWideString Formatted(const char* format, double value)
     return UWideString(text);
 }
 
+} // namespace
+
 // Checks one radio button of a set and clears the others, without events.
-void CheckOnly(ZVSETSEffectControls& p, size_t first, size_t count, size_t on)
+void ZVSETSCheckOnly(ZVSETSEffectControls& p, size_t first, size_t count, size_t on)
 {
     for (size_t i = first; i < first + count; ++i) {
         ZVSETSMute mute(p.mRadioButtons[i], {1001});
@@ -52,6 +55,8 @@ void CheckOnly(ZVSETSEffectControls& p, size_t first, size_t count, size_t on)
             p.mRadioButtons[i]->UnCheck();
     }
 }
+
+namespace {
 
 // The area or object lines of a place combo, with its caption.
 void FillPlaces(ZVSETSEffectControls& p, UIComboBox* combo, bool areas)
@@ -170,14 +175,14 @@ protected:
     {
         const bool area = UseArea(e) != 0;
         mShownArea = area;
-        CheckOnly(p, 0, 2, area ? 0 : 1);
+        ZVSETSCheckOnly(p, 0, 2, area ? 0 : 1);
         FillPlaces(p, PlaceCombo(p), area);
         p.ShowChoice(PlaceCombo(p), area ? e.mArea : e.mObject);
         PlaceChanged(p, area);
         ZVSETSEffectControls* pool = &p;
         for (size_t i = 0; i < 2; ++i)
             Bind(p.mRadioButtons[i], {1001}, [this, pool, i](UIForm*, UIControl*) {
-                CheckOnly(*pool, 0, 2, i);
+                ZVSETSCheckOnly(*pool, 0, 2, i);
                 FillPlaces(*pool, PlaceCombo(*pool), i == 0);
                 pool->ShowChoice(PlaceCombo(*pool), 0);
                 PlaceChanged(*pool, i == 0);
@@ -348,7 +353,7 @@ public:
     // past the four, which play takes as a removal, is shown by none).
     static void Operation(ZVSETSEffectControls& p, size_t button)
     {
-        CheckOnly(p, 4, 4, button);
+        ZVSETSCheckOnly(p, 4, 4, button);
         const bool start = button == 4;
         for (UIControl* c : {static_cast<UIControl*>(p.mLabels[2]), static_cast<UIControl*>(p.mNumberBoxes[0]),
                              static_cast<UIControl*>(p.mCheckBoxes[0]), static_cast<UIControl*>(p.mTextBox),
@@ -565,7 +570,7 @@ class Medal : public ZVSETSEffectType {
 public:
     static void Given(ZVSETSEffectControls& p, bool given)
     {
-        CheckOnly(p, 0, 2, given ? 0 : 1);
+        ZVSETSCheckOnly(p, 0, 2, given ? 0 : 1);
         for (UIControl* c : {static_cast<UIControl*>(p.mLabels[3]), static_cast<UIControl*>(p.mLabels[4]),
                              static_cast<UIControl*>(p.mRefreshCombos[1])})
             Show(c, given);
@@ -671,6 +676,8 @@ public:
     }
     ~Family() override { mActionEvent->Dereference(); }
     void SetKind(uint32_t kind, std::unique_ptr<ZVSETSEffectType> editor) { mKindEditors[kind] = std::move(editor); }
+    // Composed names carry the player's text after the kind's word.
+    void NamePlayer() { mPlayerInName = true; }
 
     bool CanEdit(const ZVSMEffect& e) const override { return e.*mField < mKindCount; }
     void ShowControls(ZVSETSEffectControls& p) override
@@ -705,14 +712,7 @@ public:
         p.ShowChoice(p.mCombos[0], mKind);
         p.mCombos[0]->SetTriggerEvent(1003, mActionEvent);
         if (mObjectTarget) p.ShowChoice(p.mScenarioCombos[1], e.mTargetObject);
-        if (ZVSETSEffectType* kind = Kind()) {
-            kind->ShowControls(p);
-            // Some kinds refill the player combo: the player is shown after.
-            if (mPlayerMask != 0) p.ShowPlayer(p.mPlayerCombos[0], e.mPlayer);
-            kind->ShowEffect(e, p);
-        } else if (mPlayerMask != 0) {
-            p.ShowPlayer(p.mPlayerCombos[0], e.mPlayer);
-        }
+        ShowKind(e, p);
     }
     void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
@@ -729,10 +729,7 @@ public:
         if (p.mCombos[0]->GetCurrentSelection(line) != 0 || line >= mKindCount || line == mKind) return;
         if (ZVSETSEffectType* kind = Kind()) kind->HideControls(p);
         mKind = static_cast<uint32_t>(line);
-        if (ZVSETSEffectType* kind = Kind()) {
-            kind->ShowControls(p);
-            kind->ShowEffect(e, p);
-        }
+        ShowKind(e, p, true);
         UpdateDefaultName(e, p);
     }
     void UpdateDefaultName(ZVSMEffect& e, ZVSETSEffectControls& p) override
@@ -742,8 +739,25 @@ public:
         const char* name = static_cast<const char*>(current);
         if (name == nullptr || name[0] != '<') return;
         std::string base = static_cast<const char*>(ZVSETSText(mFirstAction + long(mKind)));
-        const size_t space = base.find(' ');
-        if (space != std::string::npos && space > 0) base.resize(space);
+        if (mPlayerInName) {
+            // The kind's text cut at a blank to at most 12 characters (whole
+            // when no blank allows it), then the player's text.
+            size_t cut = base.size();
+            while (cut > 12) {
+                const size_t blank = base.rfind(' ', cut - 1);
+                if (blank == std::string::npos) break;
+                cut = blank;
+            }
+            if (cut > 0 && cut <= 12) base.resize(cut);
+            const std::optional<uint32_t> player = p.mPlayerCombos[0]->GetSelectedPlayer();
+            base += " " + ZVSETSPlayerText(player.value_or(0));
+            std::string detail;
+            if (ZVSETSEffectType* kind = Kind()) kind->AppendNameDetails(detail, e, p);
+            base += detail.empty() ? " " : detail;
+        } else {
+            const size_t space = base.find(' ');
+            if (space != std::string::npos && space > 0) base.resize(space);
+        }
         // An object effect names its subject (a missing one by its own text).
         if (mObjectTarget) {
             ZVScenarioManager* m = ZVSETSManager();
@@ -752,7 +766,8 @@ public:
             base += ' ';
             base += static_cast<const char*>(subject != nullptr ? subject->mName : ZVSETSText(13001));
         }
-        if (ZVSETSEffectType* kind = Kind()) kind->AppendNameDetails(base, e, p);
+        if (!mPlayerInName)
+            if (ZVSETSEffectType* kind = Kind()) kind->AppendNameDetails(base, e, p);
         const UWideString composed(("<" + base + ">").c_str());
         e.mName = composed;
         nameBox->SetText(composed);
@@ -760,12 +775,35 @@ public:
 
 private:
     ZVSETSEffectType* Kind() const { return mKind < mKindEditors.size() ? mKindEditors[mKind].get() : nullptr; }
+    // The kind's controls and the record in them. Kinds may give the player
+    // combo a mask of their own: it starts from the family's, and the
+    // player is shown after the kind's controls.
+    // After a change of kind (keepPick) a player picked since the record
+    // was shown stays picked; the combo is touched only when rebuilt.
+    void ShowKind(const ZVSMEffect& e, ZVSETSEffectControls& p, bool keepPick = false)
+    {
+        ZVSETSUICBPlayer* players = p.mPlayerCombos[0];
+        const uint32_t maskBefore = players->mPlayerMask;
+        const std::optional<uint32_t> picked = players->GetSelectedPlayer();
+        if (mPlayerMask != 0 && players->mPlayerMask != mPlayerMask) {
+            players->mPlayerMask = mPlayerMask;
+            players->BuildPlayerList();
+        }
+        ZVSETSEffectType* kind = Kind();
+        if (kind != nullptr) kind->ShowControls(p);
+        if (mPlayerMask != 0 && (!keepPick || players->mPlayerMask != maskBefore)) {
+            p.ShowPlayer(players, e.mPlayer);
+            if (keepPick && picked && *picked != e.mPlayer) players->SetSelectedPlayer(*picked);
+        }
+        if (kind != nullptr) kind->ShowEffect(e, p);
+    }
 
     long mTitle, mFirstAction;
     uint32_t mKindCount;
     uint32_t ZVSMEffect::*mField;
     uint32_t mPlayerMask;
     bool mObjectTarget;
+    bool mPlayerInName = false;
     std::vector<std::unique_ptr<ZVSETSEffectType>> mKindEditors;
     UIEvent* mActionEvent = nullptr;
     uint32_t mKind = 0;
@@ -895,7 +933,10 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     object->SetKind(16, std::make_unique<Medal>());
     mFamilyEditors[ZVSMEffect::kObject] = std::move(object);
     auto player = std::make_unique<Family>(30362, 29452, 13, &ZVSMEffect::mPlayerKind, 128);
+    for (uint32_t kind = 0; kind < 12; ++kind)
+        if (auto editor = ZVSETSMakePlayerKind(kind)) player->SetKind(kind, std::move(editor));
     player->SetKind(12, std::make_unique<RenameCiv>());
+    player->NamePlayer();
     mFamilyEditors[ZVSMEffect::kPlayer] = std::move(player);
     auto game = std::make_unique<Family>(30380, 29575, 9, &ZVSMEffect::mGameKind, 0);
     game->SetKind(ZVSMEffect::kDayNight, std::make_unique<DayNight>());

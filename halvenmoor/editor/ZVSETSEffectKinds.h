@@ -27,8 +27,17 @@ std::vector<UWideString> ZVSETSFileLines(const char* folder, const char* extensi
 void ZVSETSShowFileName(ZVSETSEffectControls& p, const UWideString& name);
 void ZVSETSReadFileName(ZVSETSEffectControls& p, UWideString& field);
 
+// Checks radio button `on` of the panel's buttons first to first + count - 1
+// and clears the others, without their events.
+void ZVSETSCheckOnly(ZVSETSEffectControls& p, size_t first, size_t count, size_t on);
+
 // The object family's editor of a kind, null for a kind it has none of here.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeObjectKind(uint32_t kind);
+// The player family's editor of a kind, null for a kind it has none of here.
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakePlayerKind(uint32_t kind);
+// The text of a player value: a fixed entry's (6 or less) or "Player n".
+std::string ZVSETSPlayerText(uint32_t value);
+
 // The set-animation kind's editor.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeAnimationKind();
 

@@ -1,0 +1,258 @@
+// The player family's kinds that take the player and a few values:
+// victory and defeat, diplomacy, resources, no-build zones and the camera
+// fades.
+
+#include "halvenmoor/editor/ZVSETSEffectKinds.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSETSControls.h"
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/editor/ZVSETSUICBPlayer.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+
+namespace {
+
+using namespace zvsets;
+
+ZVSETSEffect* EffectTab(UIForm* form)
+{
+    ZVSETriggerScreen* screen = ZVSEGetTriggerScreen(form);
+    return screen != nullptr ? dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect)) : nullptr;
+}
+
+void SetMask(ZVSETSUICBPlayer* combo, uint32_t mask)
+{
+    combo->mPlayerMask = mask;
+    combo->BuildPlayerList();
+}
+
+// The text of the combo's selected line; empty without one.
+std::string ShownText(const UIComboBox* combo)
+{
+    unsigned long line = 0;
+    UWideString text;
+    if (combo->GetCurrentSelection(line) != 0 || line >= combo->GetListBox()->GetNumLines()) return std::string();
+    combo->GetListBox()->GetData(text, line);
+    return static_cast<const char*>(text);
+}
+
+// The lines of the resource list: line n stores value n.
+std::vector<UWideString> ResourceLines()
+{
+    std::vector<UWideString> lines = Texts(29670, 29680);
+    const std::string stock = static_cast<const char*>(ZVSETSText(31200));
+    for (int digit = 0; digit < 10; ++digit) lines.emplace_back((stock + std::to_string(digit)).c_str());
+    for (long id = 30116; id <= 30120; ++id)
+        for (long suffix : {31702L, 31704L}) {
+            const std::string text = std::string(static_cast<const char*>(ZVSETSText(id))) + " " +
+                                     static_cast<const char*>(ZVSETSText(suffix));
+            lines.emplace_back(text.c_str());
+        }
+    for (UWideString& line : Texts(31201, 31230)) lines.push_back(line);
+    for (UWideString& line : Texts(29681, 29686)) lines.push_back(line);
+    return lines;
+}
+
+// Victory (kind 0) and defeat (kind 2): the player alone.
+class Victory : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override { SetMask(p.mPlayerCombos[0], 222); }
+    void HideControls(ZVSETSEffectControls&) override {}
+    void ShowEffect(const ZVSMEffect&, ZVSETSEffectControls&) override {}
+    void ApplyEffect(ZVSMEffect&, ZVSETSEffectControls&) override {}
+};
+
+// The camera fades: their duration in seconds, stored in milliseconds.
+class Fade : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        SetMask(p.mPlayerCombos[0], 222);
+        Caption(p.mLabels[3], 30369, 400, 473);
+        Place(p.mRealBox, 400, 494);
+    }
+    void HideControls(ZVSETSEffectControls& p) override { HideAll({p.mRealBox, p.mLabels[3]}); }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override { p.ShowReal(p.mRealBox, e.mValueA * 0.001); }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        if (!p.RealChanged(p.mRealBox)) return;
+        e.mValueA = ZVSETSClampRound(ZVSETSEditNumber(p.mRealBox) * 1000.0, 0.0, 4294967295.0);
+        p.MarkRealShown(p.mRealBox);
+    }
+};
+
+// Diplomacy towards other players, one way or both ways.
+class Diplomacy : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        p.mLabels[3]->SetRectangle(GERectangle(405L, 498L, 425L, 518L));
+        p.mLabels[3]->SetText(ZVSETSText(30355));
+        p.mLabels[3]->SetAlignment(2);
+        Show(p.mLabels[3], true);
+        Caption(p.mLabels[4], 20523, 435, 473);
+        SetMask(p.mPlayerCombos[1], 153);
+        Place(p.mPlayerCombos[1], 435, 498);
+        Caption(p.mLabels[5], 30365, 435, 522);
+        Fill(p.mRefreshCombos[1], {ZVSETSText(29510), ZVSETSText(29511)});
+        Place(p.mRefreshCombos[1], 435, 545);
+        SetMask(p.mPlayerCombos[0], 153);
+        p.mCheckBoxes[0]->SetText(ZVSETSText(31894), nullptr);
+        Place(p.mCheckBoxes[0], 545, 545);
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        p.mLabels[3]->SetAlignment(1);
+        HideAll({p.mLabels[3], p.mLabels[4], p.mPlayerCombos[1], p.mLabels[5], p.mRefreshCombos[1], p.mCheckBoxes[0]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ShowPlayer(p.mPlayerCombos[1], e.mOtherPlayers);
+        p.ShowChoice(p.mRefreshCombos[1], e.mDiplomacyStance);
+        p.ShowCheck(p.mCheckBoxes[0], e.mUseAreaB);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ReadPlayer(p.mPlayerCombos[1], e.mOtherPlayers);
+        p.ReadChoice(p.mRefreshCombos[1], e.mDiplomacyStance);
+        p.ReadCheck(p.mCheckBoxes[0], e.mUseAreaB);
+    }
+    void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override
+    {
+        const std::optional<uint32_t> other = p.mPlayerCombos[1]->GetSelectedPlayer();
+        const std::string state = ShownText(p.mRefreshCombos[1]);
+        if (other) name += " " + ZVSETSPlayerText(*other);
+        if (!state.empty()) name += " " + state;
+    }
+};
+
+// A resource set, raised or lowered by an amount written as text (the
+// scenario turns it into a number when the effect runs).
+class Resource : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        p.mLabels[3]->SetRectangle(GERectangle(405L, 473L, 480L, 493L));
+        p.mLabels[3]->SetText(ZVSETSText(30332));
+        Show(p.mLabels[3], true);
+        Fill(p.mRefreshCombos[1], ResourceLines());
+        Place(p.mRefreshCombos[1], 485, 473);
+        Fill(p.mCombos[2], Texts(29500, 29502));
+        Place(p.mCombos[2], 485, 496);
+        Caption(p.mLabels[4], 30335, 485, 519);
+        p.mTextBox->SetText(UWideString("0"));
+        Place(p.mTextBox, 485, 542);
+        SetMask(p.mPlayerCombos[0], 152);
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        HideAll({p.mLabels[3], p.mRefreshCombos[1], p.mCombos[2], p.mLabels[4], p.mTextBox});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ShowChoice(p.mRefreshCombos[1], e.mResourceKind);
+        p.ShowChoice(p.mCombos[2], e.mResourceMode);
+        p.ShowText(p.mTextBox, e.mAmountText);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ReadChoice(p.mRefreshCombos[1], e.mResourceKind);
+        p.ReadChoice(p.mCombos[2], e.mResourceMode);
+        p.ReadText(p.mTextBox, e.mAmountText);
+    }
+    void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override
+    {
+        const std::string resource = ShownText(p.mRefreshCombos[1]);
+        if (!resource.empty()) name += " " + resource;
+    }
+};
+
+// A zone where the player may not build (an area or an object's
+// surroundings), added or taken away.
+class NoBuildZone : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        p.mRadioButtons[0]->SetText(ZVSETSText(30366), nullptr);
+        p.mRadioButtons[1]->SetText(ZVSETSText(20539), nullptr);
+        Place(p.mRadioButtons[0], 220, 524);
+        Place(p.mRadioButtons[1], 220, 545);
+        ZVSETSEffectControls* pool = &p;
+        for (size_t i = 0; i < 2; ++i)
+            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm* form, UIControl*) {
+                ZVSETSCheckOnly(*pool, 0, 2, i);
+                if (ZVSETSEffect* tab = EffectTab(form)) tab->UpdateDefaultName();
+            });
+        SetMask(p.mPlayerCombos[0], 0xFF);
+        Caption(p.mLabels[3], 30303, 400, 473);
+        ZVScenarioManager* m = ZVSETSManager();
+        Fill(p.mCombos[1], m != nullptr ? m->GetAllAreaNames() : std::vector<UWideString>());
+        Place(p.mCombos[1], 400, 493);
+        Caption(p.mLabels[4], 30302, 400, 524);
+        std::vector<UWideString> objects = m != nullptr ? m->GetAllObjectNames() : std::vector<UWideString>();
+        if (!objects.empty()) objects[0] = ZVSETSText(30522);
+        Fill(p.mCombos[2], objects);
+        Place(p.mCombos[2], 400, 544);
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        Unbind(p.mRadioButtons[0], {1001});
+        Unbind(p.mRadioButtons[1], {1001});
+        HideAll({p.mRadioButtons[0], p.mRadioButtons[1], p.mLabels[3], p.mCombos[1], p.mLabels[4], p.mCombos[2]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        ZVSETSCheckOnly(p, 0, 2, e.mUseAreaB == 1 ? 0 : 1);
+        p.ShowRadio(p.mRadioButtons[0], e.mUseAreaB == 1);
+        p.ShowChoice(p.mCombos[1], e.mAreaB);
+        p.ShowChoice(p.mCombos[2], e.mObjectB);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        const bool add = p.mRadioButtons[0]->GetIsChecked();
+        if (p.RadioChanged(p.mRadioButtons[0])) e.mUseAreaB = add ? 1 : 0;
+        p.ShowRadio(p.mRadioButtons[0], add);
+        p.ReadChoice(p.mCombos[1], e.mAreaB);
+        p.ReadChoice(p.mCombos[2], e.mObjectB);
+    }
+    void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override
+    {
+        name += ' ';
+        name += static_cast<const char*>(ZVSETSText(p.mRadioButtons[0]->GetIsChecked() ? 30366 : 20539));
+    }
+};
+
+} // namespace
+
+std::string ZVSETSPlayerText(uint32_t value)
+{
+    if (value <= 6) return static_cast<const char*>(ZVSETSText(29050 + long(value)));
+    std::string format = static_cast<const char*>(ZVSETSText(29057));
+    const size_t at = format.find("%d");
+    const std::string number = std::to_string(value - 6);
+    if (at == std::string::npos) return format + " " + number;
+    return format.replace(at, 2, number);
+}
+
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakePlayerKind(uint32_t kind)
+{
+    switch (kind) {
+    case ZVSMEffect::kVictory:
+    case ZVSMEffect::kDefeat: return std::make_unique<Victory>();
+    case ZVSMEffect::kDiplomacy: return std::make_unique<Diplomacy>();
+    case ZVSMEffect::kResource: return std::make_unique<Resource>();
+    case ZVSMEffect::kNoBuildZone: return std::make_unique<NoBuildZone>();
+    case ZVSMEffect::kFadeIn:
+    case ZVSMEffect::kFadeOut: return std::make_unique<Fade>();
+    default: return nullptr;
+    }
+}

@@ -1,0 +1,171 @@
+// The player family of the effect tab: its kinds authored through the
+// panel, saved and read back, the players' masks per kind, and the composed
+// names.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EffectTabFixture.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIEditBox.h"
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/editor/ZVSETSUICBPlayer.h"
+
+namespace {
+
+class PlayerEffectTest : public EffectTabTest {
+public:
+    void SetUp() override
+    {
+        EffectTabTest::SetUp();
+        scenario->NewObject(1)->mName = UWideString("keep");
+        scenario->NewArea(2);
+    }
+    ZVSMEffect& OpenPlayerEffect(uint32_t kind)
+    {
+        ZVSMEffect& e = OpenEffect();
+        Pick(tab->GetFamilyCombo(), ZVSMEffect::kPlayer - 1);
+        Pick(panel().mCombos[0], kind);
+        return e;
+    }
+    unsigned long PlayerLines() { return panel().mPlayerCombos[0]->GetListBox()->GetNumLines(); }
+    std::string Name() const { return static_cast<const char*>(ZVSETSEditLine(screen->GetNameEditBox())); }
+};
+
+struct PlayerCase {
+    uint32_t kind;
+    unsigned long playerLines;  // the kind's mask, three players
+    unsigned long playerLine;
+    uint32_t player;
+    std::function<void(PlayerEffectTest&)> edit;
+    std::function<void(const ZVSMEffect&)> check;
+};
+
+TEST_F(PlayerEffectTest, EveryPlayerKindAuthoredSavedAndReloaded)
+{
+    const auto same = [](const ZVSMEffect&) {};
+    const PlayerCase cases[] = {
+        // Fixed entries 1, 2, 3, 4 and 6, then the players.
+        {ZVSMEffect::kVictory, 7, 6, 8, [](PlayerEffectTest&) {}, same},
+        {ZVSMEffect::kDefeat, 7, 0, 1, [](PlayerEffectTest&) {}, same},
+        // Fixed entries 0, 3 and 4, then the players, for both combos.
+        {ZVSMEffect::kDiplomacy, 5, 3, 7,
+         [](PlayerEffectTest& f) {
+             EXPECT_EQ(f.panel().mPlayerCombos[1]->GetListBox()->GetNumLines(), 5u);
+             f.Pick(f.panel().mPlayerCombos[1], 4);
+             f.Pick(f.panel().mRefreshCombos[1], 1);
+             f.panel().mCheckBoxes[0]->SetChecked(false);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mOtherPlayers, 8u);
+             EXPECT_EQ(e.mDiplomacyStance, 1u);
+             EXPECT_EQ(e.mUseAreaB, 0);
+         }},
+        // Fixed entries 3 and 4, then the players.
+        {ZVSMEffect::kResource, 4, 3, 8,
+         [](PlayerEffectTest& f) {
+             EXPECT_EQ(f.panel().mRefreshCombos[1]->GetListBox()->GetNumLines(), 67u);
+             f.Pick(f.panel().mRefreshCombos[1], 61);
+             f.Pick(f.panel().mCombos[2], 2);
+             f.panel().mTextBox->SetText(UWideString("25"));
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mResourceKind, 61u);
+             EXPECT_EQ(e.mResourceMode, 2u);
+             EXPECT_STREQ(static_cast<const char*>(e.mAmountText), "25");
+         }},
+        // Every fixed entry, then the players.
+        {ZVSMEffect::kNoBuildZone, 9, 8, 8,
+         [](PlayerEffectTest& f) {
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+             EXPECT_FALSE(f.panel().mRadioButtons[0]->GetIsChecked());
+             f.Pick(f.panel().mCombos[1], 2);
+             f.Pick(f.panel().mCombos[2], 1);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mUseAreaB, 0);
+             EXPECT_EQ(e.mAreaB, 2u);
+             EXPECT_EQ(e.mObjectB, 1u);
+         }},
+        {ZVSMEffect::kFadeIn, 7, 5, 7, [](PlayerEffectTest& f) { f.panel().mRealBox->SetText(UWideString("1.5")); },
+         [](const ZVSMEffect& e) { EXPECT_EQ(e.mValueA, 1500u); }},
+        {ZVSMEffect::kFadeOut, 7, 5, 7, [](PlayerEffectTest& f) { f.panel().mRealBox->SetText(UWideString("0.0004")); },
+         [](const ZVSMEffect& e) { EXPECT_EQ(e.mValueA, 0u); }},
+    };
+    std::vector<uint32_t> made;
+    for (const PlayerCase& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ZVSMEffect& e = OpenPlayerEffect(c.kind);
+        EXPECT_EQ(PlayerLines(), c.playerLines);
+        Pick(panel().mPlayerCombos[0], c.playerLine);
+        c.edit(*this);
+        Pump();
+        screen->ApplyChanges();
+        EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kPlayer));
+        EXPECT_EQ(e.mPlayerKind, c.kind);
+        EXPECT_EQ(e.mPlayer, c.player);
+        c.check(e);
+        made.push_back(scenario->GetEffectIndex(&e));
+    }
+    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].kind);
+        const ZVSMEffect* e = again->GetEffect(made[i]);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->mPlayerKind, cases[i].kind);
+        EXPECT_EQ(e->mPlayer, cases[i].player);
+        cases[i].check(*e);
+    }
+}
+
+TEST_F(PlayerEffectTest, AFadeShowsItsDurationInSecondsAndShowingWritesNothing)
+{
+    ZVSMEffect& e = OpenPlayerEffect(ZVSMEffect::kFadeIn);
+    panel().mRealBox->SetText(UWideString("1.5"));
+    screen->ApplyChanges();
+    screen->Refresh();
+    EXPECT_STREQ(static_cast<const char*>(ZVSETSEditLine(panel().mRealBox)), "1.5");
+    // Stored values no line shows stay as they are.
+    e.mPlayerKind = ZVSMEffect::kDiplomacy;
+    e.mPlayer = 2;  // not in the diplomacy mask
+    e.mDiplomacyStance = 9;
+    e.mOtherPlayers = 40;
+    const std::string before = SavedBytes(*scenario);
+    screen->Refresh();
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+}
+
+TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
+{
+    struct Case {
+        uint32_t kind;
+        std::function<void(PlayerEffectTest&)> edit;
+        const char* name;
+    };
+    const Case cases[] = {
+        // No detail: the blank before '>' stays.
+        {ZVSMEffect::kVictory, [](PlayerEffectTest& f) { f.Pick(f.panel().mPlayerCombos[0], 6); }, "<29452 29057 2 >"},
+        {ZVSMEffect::kNoBuildZone, [](PlayerEffectTest& f) { f.Fire(f.panel().mRadioButtons[1], 1001); },
+         "<29458 29057 1 20539>"},
+        {ZVSMEffect::kDiplomacy,
+         [](PlayerEffectTest& f) {
+             f.Pick(f.panel().mPlayerCombos[1], 4);
+             f.Pick(f.panel().mRefreshCombos[1], 1);
+         },
+         "<29455 29057 1 29057 2 29511>"},
+        {ZVSMEffect::kResource, [](PlayerEffectTest& f) { f.Pick(f.panel().mRefreshCombos[1], 0); }, "<29456 29057 1 29670>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZVSMEffect& e = OpenPlayerEffect(c.kind);
+        c.edit(*this);
+        tab->UpdateDefaultName();
+        EXPECT_EQ(Name(), c.name);
+        screen->ApplyChanges();
+        EXPECT_STREQ(static_cast<const char*>(e.mName), c.name);
+    }
+}
+
+} // namespace
