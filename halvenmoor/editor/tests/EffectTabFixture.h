@@ -2,6 +2,11 @@
 // The trigger screen on its effect tab, with stand-ins for the program's
 // calamity and file lists and a scenario of three players.
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "TriggerScreenFixture.h"
 #include "halvenmoor/editor/ZVSETSEffect.h"
 
@@ -35,5 +40,29 @@ public:
         return *scenario->mEffects[ZVScenarioManager::kBuiltInEffects + tab->mSelection];
     }
     ZVSETSEffectControls& panel() { return tab->GetControls(); }
+    // Each row of a family's table: a new effect authored (the row's
+    // controls set), committed and checked; then the scenario saved, read
+    // back and every effect checked again.
+    template <class Row>
+    void AuthorSaveAndReload(const Row* rows, size_t count, const std::function<ZVSMEffect&(const Row&)>& author,
+                             const std::function<void(const Row&, const ZVSMEffect&)>& check)
+    {
+        std::vector<uint32_t> made;
+        for (size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE("row " + std::to_string(i));
+            ZVSMEffect& e = author(rows[i]);
+            Pump();
+            screen->ApplyChanges();
+            check(rows[i], e);
+            made.push_back(scenario->GetEffectIndex(&e));
+        }
+        const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+        for (size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE("reloaded row " + std::to_string(i));
+            const ZVSMEffect* e = again->GetEffect(made[i]);
+            ASSERT_NE(e, nullptr);
+            check(rows[i], *e);
+        }
+    }
     ZVSETSEffect* tab = nullptr;
 };

@@ -169,28 +169,19 @@ TEST_F(ObjectEffectTest, EveryObjectKindAuthoredSavedAndReloaded)
          },
          [](const ZVSMEffect& e) { EXPECT_EQ(e.mUnitClass, 40u); }},
     };
-    std::vector<uint32_t> made;
-    for (const ObjectCase& c : cases) {
-        SCOPED_TRACE(c.kind);
-        ZVSMEffect& e = OpenObjectEffect(c.kind);
-        c.edit(*this);
-        Pump();
-        screen->ApplyChanges();
-        EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kObject));
-        EXPECT_EQ(e.mObjectKind, c.kind);
-        EXPECT_EQ(e.mTargetObject, 1u);
-        c.check(e);
-        made.push_back(scenario->GetEffectIndex(&e));
-    }
-    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].kind);
-        const ZVSMEffect* e = again->GetEffect(made[i]);
-        ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->mObjectKind, cases[i].kind);
-        EXPECT_EQ(e->mTargetObject, 1u);
-        cases[i].check(*e);
-    }
+    AuthorSaveAndReload<ObjectCase>(
+        cases, std::size(cases),
+        [this](const ObjectCase& c) -> ZVSMEffect& {
+            ZVSMEffect& e = OpenObjectEffect(c.kind);
+            c.edit(*this);
+            return e;
+        },
+        [](const ObjectCase& c, const ZVSMEffect& e) {
+            EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kObject));
+            EXPECT_EQ(e.mObjectKind, c.kind);
+            EXPECT_EQ(e.mTargetObject, 1u);
+            c.check(e);
+        });
 }
 
 TEST_F(ObjectEffectTest, ComposedNamesNameKindSubjectAndDetail)

@@ -93,30 +93,21 @@ TEST_F(PlayerEffectTest, EveryPlayerKindAuthoredSavedAndReloaded)
         {ZVSMEffect::kFadeOut, 7, 5, 7, [](PlayerEffectTest& f) { f.panel().mRealBox->SetText(UWideString("0.0004")); },
          [](const ZVSMEffect& e) { EXPECT_EQ(e.mValueA, 0u); }},
     };
-    std::vector<uint32_t> made;
-    for (const PlayerCase& c : cases) {
-        SCOPED_TRACE(c.kind);
-        ZVSMEffect& e = OpenPlayerEffect(c.kind);
-        EXPECT_EQ(PlayerLines(), c.playerLines);
-        Pick(panel().mPlayerCombos[0], c.playerLine);
-        c.edit(*this);
-        Pump();
-        screen->ApplyChanges();
-        EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kPlayer));
-        EXPECT_EQ(e.mPlayerKind, c.kind);
-        EXPECT_EQ(e.mPlayer, c.player);
-        c.check(e);
-        made.push_back(scenario->GetEffectIndex(&e));
-    }
-    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        SCOPED_TRACE(cases[i].kind);
-        const ZVSMEffect* e = again->GetEffect(made[i]);
-        ASSERT_NE(e, nullptr);
-        EXPECT_EQ(e->mPlayerKind, cases[i].kind);
-        EXPECT_EQ(e->mPlayer, cases[i].player);
-        cases[i].check(*e);
-    }
+    AuthorSaveAndReload<PlayerCase>(
+        cases, std::size(cases),
+        [this](const PlayerCase& c) -> ZVSMEffect& {
+            ZVSMEffect& e = OpenPlayerEffect(c.kind);
+            EXPECT_EQ(PlayerLines(), c.playerLines);
+            Pick(panel().mPlayerCombos[0], c.playerLine);
+            c.edit(*this);
+            return e;
+        },
+        [](const PlayerCase& c, const ZVSMEffect& e) {
+            EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kPlayer));
+            EXPECT_EQ(e.mPlayerKind, c.kind);
+            EXPECT_EQ(e.mPlayer, c.player);
+            c.check(e);
+        });
 }
 
 TEST_F(PlayerEffectTest, AFadeShowsItsDurationInSecondsAndShowingWritesNothing)
