@@ -779,11 +779,11 @@ private:
     // combo a mask of their own: it starts from the family's, and the
     // player is shown after the kind's controls.
     // After a change of kind (keepPick) a player picked since the record
-    // was shown stays picked; the combo is touched only when rebuilt.
+    // was shown stays picked; the combo is touched only when its list was
+    // rebuilt.
     void ShowKind(const ZVSMEffect& e, ZVSETSEffectControls& p, bool keepPick = false)
     {
         ZVSETSUICBPlayer* players = p.mPlayerCombos[0];
-        const uint32_t maskBefore = players->mPlayerMask;
         const std::optional<uint32_t> picked = players->GetSelectedPlayer();
         if (mPlayerMask != 0 && players->mPlayerMask != mPlayerMask) {
             players->mPlayerMask = mPlayerMask;
@@ -791,7 +791,8 @@ private:
         }
         ZVSETSEffectType* kind = Kind();
         if (kind != nullptr) kind->ShowControls(p);
-        if (mPlayerMask != 0 && (!keepPick || players->mPlayerMask != maskBefore)) {
+        // A rebuilt list has lost the line.
+        if (mPlayerMask != 0 && (!keepPick || players->GetSelectedPlayer() != picked)) {
             p.ShowPlayer(players, e.mPlayer);
             if (keepPick && picked && *picked != e.mPlayer) players->SetSelectedPlayer(*picked);
         }

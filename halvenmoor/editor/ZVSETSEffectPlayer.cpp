@@ -1,6 +1,6 @@
 // The player family's kinds that take the player and a few values:
-// victory and defeat, diplomacy, resources, no-build zones and the camera
-// fades.
+// victory and defeat, diplomacy, resources, no-build zones, the camera
+// fades and visibility.
 
 #include "halvenmoor/editor/ZVSETSEffectKinds.h"
 
@@ -231,6 +231,106 @@ public:
     }
 };
 
+// What the players see: the type, a two-way choice captioned for the type
+// and, by type, a second player or an area.
+class Visibility : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        SetMask(p.mPlayerCombos[0], 222);
+        Caption(p.mLabels[4], 30521, 220, 448);
+        Fill(p.mCombos[2], Texts(27014, 27017));
+        Place(p.mCombos[2], 220, 470);
+        Place(p.mRadioButtons[0], 400, 473);
+        Place(p.mRadioButtons[1], 400, 494);
+        ZVScenarioManager* m = ZVSETSManager();
+        Fill(p.mCombos[1], m != nullptr ? m->GetAllAreaNames() : std::vector<UWideString>());
+        Place(p.mCombos[1], 400, 516);
+        Caption(p.mLabels[3], 20523, 400, 524);
+        SetMask(p.mPlayerCombos[1], 222);
+        Place(p.mPlayerCombos[1], 400, 545);
+        ZVSETSEffectControls* pool = &p;
+        Bind(p.mCombos[2], {1003}, [pool](UIForm* form, UIControl*) {
+            ZVSETSEffect* tab = EffectTab(form);
+            const ZVSMEffect* e = tab != nullptr ? tab->GetRecord() : nullptr;
+            // A new type shows the choice the record holds for it.
+            if (const uint32_t type = Type(*pool); e != nullptr && type < 4)
+                ZVSETSCheckOnly(*pool, 0, 2, (type == 0 ? e->mUseArea : e->mUseAreaB) == 1 ? 0 : 1);
+            Layout(*pool);
+            if (tab != nullptr) tab->UpdateDefaultName();
+        });
+        for (size_t i = 0; i < 2; ++i)
+            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm* form, UIControl*) {
+                ZVSETSCheckOnly(*pool, 0, 2, i);
+                Layout(*pool);
+                if (ZVSETSEffect* tab = EffectTab(form)) tab->UpdateDefaultName();
+            });
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        Unbind(p.mCombos[2], {1003});
+        Unbind(p.mRadioButtons[0], {1001});
+        Unbind(p.mRadioButtons[1], {1001});
+        HideAll({p.mLabels[4], p.mCombos[2], p.mLabels[3], p.mRadioButtons[0], p.mRadioButtons[1], p.mCombos[1],
+                 p.mPlayerCombos[1]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ShowChoice(p.mCombos[2], e.mValueA);
+        const bool first = (e.mValueA == 0 ? e.mUseArea : e.mUseAreaB) == 1;
+        ZVSETSCheckOnly(p, 0, 2, first ? 0 : 1);
+        p.ShowRadio(p.mRadioButtons[0], first);
+        p.ShowChoice(p.mCombos[1], e.mAreaB);
+        p.ShowPlayer(p.mPlayerCombos[1], e.mOtherPlayers);
+        Layout(p);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ReadChoice(p.mCombos[1], e.mAreaB);
+        p.ReadPlayer(p.mPlayerCombos[1], e.mOtherPlayers);
+        const uint32_t shownType = e.mValueA;
+        p.ReadChoice(p.mCombos[2], e.mValueA);
+        // The choice is written when it, or the type it belongs to, changed.
+        const bool first = p.mRadioButtons[0]->GetIsChecked();
+        if (p.RadioChanged(p.mRadioButtons[0]) || e.mValueA != shownType) (e.mValueA == 0 ? e.mUseArea : e.mUseAreaB) = first ? 1 : 0;
+        p.ShowRadio(p.mRadioButtons[0], first);
+    }
+    void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override
+    {
+        const uint32_t type = Type(p);
+        if (type >= 4) return;
+        const bool first = p.mRadioButtons[0]->GetIsChecked();
+        name += ' ';
+        name += static_cast<const char*>(ZVSETSText(27014 + long(type)));
+        name += ' ';
+        name += static_cast<const char*>(ZVSETSText(first ? kCaptions[type][0] : kCaptions[type][1]));
+    }
+
+private:
+    static constexpr long kCaptions[4][2] = {{30461, 30462}, {30366, 20539}, {30520, 30303}, {30520, 30303}};
+
+    // The type combo's line; 4 without one.
+    static uint32_t Type(ZVSETSEffectControls& p)
+    {
+        unsigned long line = 0;
+        return p.mCombos[2]->GetCurrentSelection(line) == 0 && line < 4 ? static_cast<uint32_t>(line) : 4;
+    }
+    // The controls the shown type uses, and the choice's captions for it.
+    static void Layout(ZVSETSEffectControls& p)
+    {
+        const uint32_t type = Type(p);
+        const bool shown = type < 4;
+        Show(p.mRadioButtons[0], shown);
+        Show(p.mRadioButtons[1], shown);
+        Show(p.mLabels[3], type == 1);
+        Show(p.mPlayerCombos[1], type == 1);
+        Show(p.mCombos[1], type >= 2 && shown && p.mRadioButtons[1]->GetIsChecked());
+        if (!shown) return;
+        p.mRadioButtons[0]->SetText(ZVSETSText(kCaptions[type][0]), nullptr);
+        p.mRadioButtons[1]->SetText(ZVSETSText(kCaptions[type][1]), nullptr);
+    }
+};
+
 } // namespace
 
 std::string ZVSETSPlayerText(uint32_t value)
@@ -253,6 +353,7 @@ std::unique_ptr<ZVSETSEffectType> ZVSETSMakePlayerKind(uint32_t kind)
     case ZVSMEffect::kNoBuildZone: return std::make_unique<NoBuildZone>();
     case ZVSMEffect::kFadeIn:
     case ZVSMEffect::kFadeOut: return std::make_unique<Fade>();
+    case ZVSMEffect::kVisibility: return std::make_unique<Visibility>();
     default: return nullptr;
     }
 }

@@ -88,6 +88,32 @@ TEST_F(PlayerEffectTest, EveryPlayerKindAuthoredSavedAndReloaded)
              EXPECT_EQ(e.mAreaB, 2u);
              EXPECT_EQ(e.mObjectB, 1u);
          }},
+        {ZVSMEffect::kVisibility, 7, 5, 7,
+         [](PlayerEffectTest& f) {
+             f.Pick(f.panel().mCombos[2], 2);
+             EXPECT_EQ(f.panel().mPlayerCombos[1]->GetDisplayMode(), 0u);
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+             EXPECT_EQ(f.panel().mCombos[1]->GetDisplayMode(), 1u);
+             f.Pick(f.panel().mCombos[1], 2);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mValueA, 2u);
+             EXPECT_EQ(e.mUseAreaB, 0);
+             EXPECT_EQ(e.mAreaB, 2u);
+         }},
+        {ZVSMEffect::kVisibility, 7, 6, 8,
+         [](PlayerEffectTest& f) {
+             f.Pick(f.panel().mCombos[2], 1);
+             EXPECT_EQ(f.panel().mCombos[1]->GetDisplayMode(), 0u);
+             f.Pick(f.panel().mPlayerCombos[1], 5);
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mValueA, 1u);
+             EXPECT_EQ(e.mOtherPlayers, 7u);
+             EXPECT_EQ(e.mUseAreaB, 0);
+             EXPECT_EQ(e.mUseArea, 1);
+         }},
         {ZVSMEffect::kFadeIn, 7, 5, 7, [](PlayerEffectTest& f) { f.panel().mRealBox->SetText(UWideString("1.5")); },
          [](const ZVSMEffect& e) { EXPECT_EQ(e.mValueA, 1500u); }},
         {ZVSMEffect::kFadeOut, 7, 5, 7, [](PlayerEffectTest& f) { f.panel().mRealBox->SetText(UWideString("0.0004")); },
@@ -147,6 +173,7 @@ TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
          },
          "<29455 29057 1 29057 2 29511>"},
         {ZVSMEffect::kResource, [](PlayerEffectTest& f) { f.Pick(f.panel().mRefreshCombos[1], 0); }, "<29456 29057 1 29670>"},
+        {ZVSMEffect::kVisibility, [](PlayerEffectTest& f) { f.Pick(f.panel().mCombos[2], 2); }, "<29461 29057 1 27016 30520>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
