@@ -1,6 +1,6 @@
 // The player family's kinds that take the player and a few values:
 // victory and defeat, diplomacy, resources, no-build zones, the camera
-// fades and visibility.
+// fades, visibility and the minimap flare.
 
 #include "halvenmoor/editor/ZVSETSEffectKinds.h"
 
@@ -331,6 +331,107 @@ private:
     }
 };
 
+// A flare on the players' minimap at an area or an object, shown once or
+// kept (given or taken away).
+class MiniMapFlare : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        SetMask(p.mPlayerCombos[0], 136);
+        const long texts[] = {30382, 30383, 30366, 20539};
+        const long spots[][2] = {{400, 448}, {400, 469}, {590, 490}, {590, 511}};
+        for (size_t i = 0; i < 4; ++i) {
+            p.mRadioButtons[i]->SetText(ZVSETSText(texts[i]), nullptr);
+            Place(p.mRadioButtons[i], spots[i][0], spots[i][1]);
+        }
+        p.mLabels[3]->SetRectangle(GERectangle(400L, 490L, 574L, 508L));
+        p.mLabels[3]->SetText(UWideString("----"));
+        Show(p.mLabels[3], true);
+        Place(p.mScenarioCombos[1], 400, 512);
+        p.mCheckBoxes[0]->SetText(ZVSETSText(31895), nullptr);
+        Place(p.mCheckBoxes[0], 590, 448);
+        p.mCheckBoxes[1]->SetText(ZVSETSText(30536), nullptr);
+        Place(p.mCheckBoxes[1], 590, 469);
+        ZVSETSEffectControls* pool = &p;
+        for (size_t i = 0; i < 2; ++i)
+            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm*, UIControl*) {
+                ZVSETSCheckOnly(*pool, 0, 2, i);
+                Chooser(*pool, i == 0);
+                // The new list shows its first line, a change to be written.
+                pool->ShowChoice(pool->mScenarioCombos[1], ~0u);
+                pool->mScenarioCombos[1]->ShowLine(0);
+            });
+        for (size_t i = 2; i < 4; ++i)
+            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm*, UIControl*) {
+                ZVSETSCheckOnly(*pool, 2, 2, i);
+                Layout(*pool);
+            });
+        Bind(p.mCheckBoxes[1], {1001, 1002}, [pool](UIForm*, UIControl*) { Layout(*pool); });
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        for (UIRadioButton* radio : {p.mRadioButtons[0], p.mRadioButtons[1], p.mRadioButtons[2], p.mRadioButtons[3]})
+            Unbind(radio, {1001});
+        Unbind(p.mCheckBoxes[1], {1001, 1002});
+        p.mScenarioCombos[1]->mKind = kzvTSObject;
+        HideAll({p.mLabels[3], p.mScenarioCombos[1], p.mRadioButtons[0], p.mRadioButtons[1], p.mRadioButtons[2],
+                 p.mRadioButtons[3], p.mCheckBoxes[0], p.mCheckBoxes[1]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        const bool area = e.mUseAreaB == 1;
+        ZVSETSCheckOnly(p, 0, 2, area ? 0 : 1);
+        p.ShowRadio(p.mRadioButtons[0], area);
+        Chooser(p, area);
+        p.ShowChoice(p.mScenarioCombos[1], area ? e.mAreaB : e.mObjectB);
+        p.ShowCheck(p.mCheckBoxes[0], e.mUseArea);
+        p.ShowCheck(p.mCheckBoxes[1], e.mPersistent);
+        ZVSETSCheckOnly(p, 2, 2, e.mGrant == 1 ? 2 : 3);
+        mShownGrant = GrantOf(p);
+        Layout(p);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        const bool area = p.mRadioButtons[0]->GetIsChecked();
+        if (p.RadioChanged(p.mRadioButtons[0])) e.mUseAreaB = area ? 1 : 0;
+        p.ShowRadio(p.mRadioButtons[0], area);
+        p.ReadChoice(p.mScenarioCombos[1], area ? e.mAreaB : e.mObjectB);
+        p.ReadCheck(p.mCheckBoxes[0], e.mUseArea);
+        p.ReadCheck(p.mCheckBoxes[1], e.mPersistent);
+        // A kept flare is taken away by its second choice; others give it.
+        const uint8_t grant = GrantOf(p);
+        if (grant != mShownGrant) e.mGrant = grant;
+        mShownGrant = grant;
+    }
+
+private:
+    static uint8_t GrantOf(ZVSETSEffectControls& p)
+    {
+        return p.mCheckBoxes[1]->GetIsChecked() && !p.mRadioButtons[2]->GetIsChecked() ? 0 : 1;
+    }
+    // The chooser lists the areas or the objects.
+    static void Chooser(ZVSETSEffectControls& p, bool areas)
+    {
+        p.mScenarioCombos[1]->mKind = areas ? kzvTSArea : kzvTSObject;
+        p.mScenarioCombos[1]->Fill();
+        p.mLabels[3]->SetText(ZVSETSText(areas ? 30303 : 30302));
+    }
+    // A flare kept and taken away needs no place.
+    static void Layout(ZVSETSEffectControls& p)
+    {
+        const bool persistent = p.mCheckBoxes[1]->GetIsChecked();
+        Show(p.mRadioButtons[2], persistent);
+        Show(p.mRadioButtons[3], persistent);
+        const bool placed = !(persistent && p.mRadioButtons[3]->GetIsChecked());
+        for (UIControl* c : {static_cast<UIControl*>(p.mLabels[3]), static_cast<UIControl*>(p.mScenarioCombos[1]),
+                             static_cast<UIControl*>(p.mRadioButtons[0]), static_cast<UIControl*>(p.mRadioButtons[1]),
+                             static_cast<UIControl*>(p.mCheckBoxes[0])})
+            Show(c, placed);
+    }
+
+    uint8_t mShownGrant = 1;
+};
+
 } // namespace
 
 std::string ZVSETSPlayerText(uint32_t value)
@@ -354,6 +455,7 @@ std::unique_ptr<ZVSETSEffectType> ZVSETSMakePlayerKind(uint32_t kind)
     case ZVSMEffect::kFadeIn:
     case ZVSMEffect::kFadeOut: return std::make_unique<Fade>();
     case ZVSMEffect::kVisibility: return std::make_unique<Visibility>();
+    case ZVSMEffect::kMiniMapFlare: return std::make_unique<MiniMapFlare>();
     default: return nullptr;
     }
 }

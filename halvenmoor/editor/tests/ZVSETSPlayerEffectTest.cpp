@@ -114,6 +114,37 @@ TEST_F(PlayerEffectTest, EveryPlayerKindAuthoredSavedAndReloaded)
              EXPECT_EQ(e.mUseAreaB, 0);
              EXPECT_EQ(e.mUseArea, 1);
          }},
+        // Fixed entry 3, then the players.
+        {ZVSMEffect::kMiniMapFlare, 3, 2, 8,
+         [](PlayerEffectTest& f) {
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+             f.Fire(f.panel().mRadioButtons[0], 1001);
+             f.Pick(f.panel().mScenarioCombos[1], 2);
+             f.panel().mCheckBoxes[0]->SetChecked(true);
+             EXPECT_EQ(f.panel().mRadioButtons[3]->GetDisplayMode(), 0u);
+             f.panel().mCheckBoxes[1]->SetChecked(true);
+             f.Pump();
+             f.Fire(f.panel().mRadioButtons[3], 1001);
+             // A kept flare taken away needs no place.
+             EXPECT_EQ(f.panel().mScenarioCombos[1]->GetDisplayMode(), 0u);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mUseAreaB, 1);
+             EXPECT_EQ(e.mAreaB, 2u);
+             EXPECT_EQ(e.mUseArea, 1);
+             EXPECT_EQ(e.mPersistent, 1);
+             EXPECT_EQ(e.mGrant, 0);
+         }},
+        {ZVSMEffect::kMiniMapFlare, 3, 1, 7,
+         [](PlayerEffectTest& f) {
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+             f.Pick(f.panel().mScenarioCombos[1], 1);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mUseAreaB, 0);
+             EXPECT_EQ(e.mObjectB, 1u);
+             EXPECT_EQ(e.mGrant, 1);
+         }},
         {ZVSMEffect::kFadeIn, 7, 5, 7, [](PlayerEffectTest& f) { f.panel().mRealBox->SetText(UWideString("1.5")); },
          [](const ZVSMEffect& e) { EXPECT_EQ(e.mValueA, 1500u); }},
         {ZVSMEffect::kFadeOut, 7, 5, 7, [](PlayerEffectTest& f) { f.panel().mRealBox->SetText(UWideString("0.0004")); },
