@@ -678,6 +678,8 @@ public:
     void SetKind(uint32_t kind, std::unique_ptr<ZVSETSEffectType> editor) { mKindEditors[kind] = std::move(editor); }
     // Composed names carry the player's text after the kind's word.
     void NamePlayer() { mPlayerInName = true; }
+    // A change of kind writes the kind and the family at once.
+    void WriteKindOnChange(uint32_t family) { mWriteFamily = family; }
 
     bool CanEdit(const ZVSMEffect& e) const override { return e.*mField < mKindCount; }
     void ShowControls(ZVSETSEffectControls& p) override
@@ -729,6 +731,10 @@ public:
         if (p.mCombos[0]->GetCurrentSelection(line) != 0 || line >= mKindCount || line == mKind) return;
         if (ZVSETSEffectType* kind = Kind()) kind->HideControls(p);
         mKind = static_cast<uint32_t>(line);
+        if (mWriteFamily != 0) {
+            e.*mField = mKind;
+            e.mFamily = mWriteFamily;
+        }
         ShowKind(e, p, true);
         UpdateDefaultName(e, p);
     }
@@ -805,6 +811,7 @@ private:
     uint32_t mPlayerMask;
     bool mObjectTarget;
     bool mPlayerInName = false;
+    uint32_t mWriteFamily = 0;
     std::vector<std::unique_ptr<ZVSETSEffectType>> mKindEditors;
     UIEvent* mActionEvent = nullptr;
     uint32_t mKind = 0;
@@ -927,7 +934,12 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
         if (ZVSETSEffect* tab = EffectTab(f)) tab->ChangeFamily();
     });
     mFamilyEditors[ZVSMEffect::kNoEffect] = std::make_unique<NoEffect>();
-    for (uint32_t f : {ZVSMEffect::kTrigger, ZVSMEffect::kMedia}) mFamilyEditors[f] = std::make_unique<FamilyOnly>();
+    mFamilyEditors[ZVSMEffect::kTrigger] = std::make_unique<FamilyOnly>();
+    auto media = std::make_unique<Family>(30367, 29525, 9, &ZVSMEffect::mMediaKind, 0);
+    for (uint32_t kind = 0; kind < 9; ++kind)
+        if (auto editor = ZVSETSMakeMediaKind(kind)) media->SetKind(kind, std::move(editor));
+    media->WriteKindOnChange(ZVSMEffect::kMedia);
+    mFamilyEditors[ZVSMEffect::kMedia] = std::move(media);
     auto object = std::make_unique<Family>(30353, 29350, 17, &ZVSMEffect::mObjectKind, 0, true);
     for (uint32_t kind = 0; kind < 16; ++kind)
         if (auto editor = ZVSETSMakeObjectKind(kind)) object->SetKind(kind, std::move(editor));

@@ -38,6 +38,9 @@ std::unique_ptr<ZVSETSEffectType> ZVSETSMakePlayerKind(uint32_t kind);
 // The text of a player value: a fixed entry's (6 or less) or "Player n".
 std::string ZVSETSPlayerText(uint32_t value);
 
+// The media family's editor of a kind, null for a kind it has none of here.
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMediaKind(uint32_t kind);
+
 // The set-animation kind's editor.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeAnimationKind();
 

@@ -228,10 +228,10 @@ TEST_F(EffectTabTest, AFamilyWithoutItsEditorsWritesOnlyTheFamily)
     ZVSMEffect& e = OpenEffect();
     e.mPlayerKind = 5;
     const std::string before = SavedBytes(*scenario);
-    Pick(tab->GetFamilyCombo(), ZVSMEffect::kMedia - 1);
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kTrigger - 1);
     EXPECT_EQ(panel().mCombos[0]->GetDisplayMode(), 0u);
     screen->ApplyChanges();
-    EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kMedia));
+    EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kTrigger));
     e.mFamily = ZVSMEffect::kObject;
     EXPECT_EQ(SavedBytes(*scenario), before);
 }

@@ -1,0 +1,244 @@
+// The media family's kinds: a sound, the on-screen texts, a message to
+// players and the music (a piece, stop, its action level and its mood).
+
+#include "halvenmoor/editor/ZVSETSEffectKinds.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSETSControls.h"
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/editor/ZVSETSUICBPlayer.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
+
+namespace {
+
+using namespace zvsets;
+
+// The media kinds' player: any of fixed entries 1 and 3 or a numbered one.
+constexpr uint32_t kMediaPlayers = 138;
+
+// The player combo of a kind that addresses players, captioned.
+void ShowPlayers(ZVSETSEffectControls& p)
+{
+    Caption(p.mLabels[2], 20523, 220, 448);
+    p.mPlayerCombos[0]->mPlayerMask = kMediaPlayers;
+    p.mPlayerCombos[0]->BuildPlayerList();
+    Place(p.mPlayerCombos[0], 220, 471);
+}
+
+void AppendPlayer(std::string& name, ZVSETSEffectControls& p)
+{
+    const std::optional<uint32_t> player = p.mPlayerCombos[0]->GetSelectedPlayer();
+    name += ' ';
+    if (player) name += ZVSETSPlayerText(*player);
+}
+
+// A multi-line box's whole text, written back only when it changed since
+// the record was shown.
+class ShownText {
+public:
+    void Show(UIEditBox* box, const UWideString& text)
+    {
+        box->SetText(text);
+        mShown = ZVSETSEditText(box);
+    }
+    void Read(const UIEditBox* box, UWideString& field)
+    {
+        const UWideString now = ZVSETSEditText(box);
+        if (now == mShown) return;
+        field = now;
+        mShown = now;
+    }
+
+private:
+    UWideString mShown;
+};
+
+// A sound played once (no file: the one-shot sounds stop).
+class PlaySound : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        Fill(p.mFileCombo, ZVSETSFileLines("sounds\\", ".wav,.mp3"));
+        const std::string caption = std::string(static_cast<const char*>(ZVSETSText(30373))) +
+                                    static_cast<const char*>(ZVSETSText(30374));
+        p.mLabels[2]->SetRectangle(GERectangle(220L, 473L, 470L, 493L));
+        p.mLabels[2]->SetText(UWideString(caption.c_str()));
+        Show(p.mLabels[2], true);
+        Place(p.mFileCombo, 220, 498);
+    }
+    void HideControls(ZVSETSEffectControls& p) override { HideAll({p.mLabels[2], p.mFileCombo}); }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override { ZVSETSShowFileName(p, e.mMediaName); }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override { ZVSETSReadFileName(p, e.mMediaName); }
+    void AppendNameDetails(std::string& name, const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        unsigned long line = 0;
+        UWideString file = e.mMediaName;
+        if (p.mFileCombo->GetCurrentSelection(line) == 0 && line < p.mFileCombo->GetListBox()->GetNumLines())
+            file = line == 0 ? UWideString() : [&] {
+                UWideString text;
+                p.mFileCombo->GetListBox()->GetData(text, line);
+                return text;
+            }();
+        name += ' ';
+        name += static_cast<const char*>(file);
+    }
+};
+
+// One of the three on-screen texts: cleared, or given a text.
+class ChangeText : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        Caption(p.mLabels[2], 30370, 220, 448);
+        Fill(p.mRefreshCombos[1], Texts(29550, 29552));
+        Place(p.mRefreshCombos[1], 220, 471);
+        p.mRadioButtons[0]->SetText(ZVSETSText(30371), nullptr);
+        p.mRadioButtons[1]->SetText(ZVSETSText(30372), nullptr);
+        Place(p.mRadioButtons[0], 220, 496);
+        Place(p.mRadioButtons[1], 220, 517);
+        Caption(p.mLabels[3], 30376, 440, 448);
+        p.mMultiLineBoxes[0]->SetText(UWideString());
+        Place(p.mMultiLineBoxes[0], 440, 471);
+        ZVSETSEffectControls* pool = &p;
+        for (size_t i = 0; i < 2; ++i)
+            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm*, UIControl*) { Cleared(*pool, i == 0); });
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        HideAll({p.mLabels[2], p.mRefreshCombos[1], p.mRadioButtons[0], p.mRadioButtons[1], p.mLabels[3],
+                 p.mMultiLineBoxes[0]});
+        Unbind(p.mRadioButtons[0], {1001});
+        Unbind(p.mRadioButtons[1], {1001});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ShowChoice(p.mRefreshCombos[1], e.mTextSlot);
+        p.ShowRadio(p.mRadioButtons[0], e.mOption4 != 0);
+        mText.Show(p.mMultiLineBoxes[0], e.mExtraText);
+        Cleared(p, e.mOption4 != 0);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ReadChoice(p.mRefreshCombos[1], e.mTextSlot);
+        const bool cleared = p.mRadioButtons[0]->GetIsChecked();
+        if (p.RadioChanged(p.mRadioButtons[0])) e.mOption4 = cleared ? 1 : 0;
+        p.ShowRadio(p.mRadioButtons[0], cleared);
+        if (!cleared) mText.Read(p.mMultiLineBoxes[0], e.mExtraText);
+    }
+    void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override
+    {
+        ZVSETSAppendLineText(name, p.mRefreshCombos[1], 29550);
+    }
+
+private:
+    static void Cleared(ZVSETSEffectControls& p, bool cleared)
+    {
+        ZVSETSCheckOnly(p, 0, 2, cleared ? 0 : 1);
+        Show(p.mLabels[3], !cleared);
+        Show(p.mMultiLineBoxes[0], !cleared);
+    }
+    ShownText mText;
+};
+
+// A message to players, shown for a number of seconds.
+class SendMessage : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        ShowPlayers(p);
+        Caption(p.mLabels[3], 30369, 220, 496);
+        p.mNumberBoxes[0]->SetText(UWideString("0"));
+        Place(p.mNumberBoxes[0], 220, 519);
+        Caption(p.mLabels[4], 30368, 440, 448);
+        p.mMultiLineBoxes[0]->SetText(UWideString());
+        Place(p.mMultiLineBoxes[0], 440, 471);
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        HideAll({p.mLabels[2], p.mPlayerCombos[0], p.mLabels[3], p.mNumberBoxes[0], p.mLabels[4], p.mMultiLineBoxes[0]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ShowPlayer(p.mPlayerCombos[0], e.mPlayers);
+        p.ShowNumber(p.mNumberBoxes[0], e.mSeconds);
+        mText.Show(p.mMultiLineBoxes[0], e.mText);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ReadPlayer(p.mPlayerCombos[0], e.mPlayers);
+        p.ReadNumber(p.mNumberBoxes[0], e.mSeconds);
+        mText.Read(p.mMultiLineBoxes[0], e.mText);
+    }
+    void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override { AppendPlayer(name, p); }
+
+private:
+    ShownText mText;
+};
+
+// The music kinds: a piece of the music table (kind 5), stop (6), and the
+// action level (7) or the mood (8) as a number.
+class Music : public ZVSETSEffectType {
+public:
+    explicit Music(long numberCaption, bool piece) : mNumberCaption(numberCaption), mPiece(piece) {}
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        ShowPlayers(p);
+        if (mPiece) {
+            Caption(p.mLabels[3], 31311, 220, 496);
+            std::vector<UWideString> names;
+            ZVMusicObjectEntry entry;
+            for (size_t i = 0; i < ZVMusicObject::GetCount(); ++i)
+                names.emplace_back(ZVMusicObject::GetMusicObject(i, entry) ? entry.mName.c_str() : "");
+            Fill(p.mCombos[1], names);
+            Place(p.mCombos[1], 220, 519);
+        } else if (mNumberCaption != 0) {
+            Caption(p.mLabels[3], mNumberCaption, 220, 496);
+            p.mNumberBoxes[0]->SetText(UWideString("0"));
+            Place(p.mNumberBoxes[0], 220, 519);
+        }
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        HideAll({p.mLabels[2], p.mPlayerCombos[0], p.mLabels[3], p.mCombos[1], p.mNumberBoxes[0]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ShowPlayer(p.mPlayerCombos[0], e.mPlayers);
+        if (mPiece) p.ShowChoice(p.mCombos[1], e.mSeconds);
+        if (!mPiece && mNumberCaption != 0) p.ShowNumber(p.mNumberBoxes[0], e.mSeconds);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ReadPlayer(p.mPlayerCombos[0], e.mPlayers);
+        if (mPiece) p.ReadChoice(p.mCombos[1], e.mSeconds);
+        if (!mPiece && mNumberCaption != 0) p.ReadNumber(p.mNumberBoxes[0], e.mSeconds);
+    }
+    void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override { AppendPlayer(name, p); }
+
+private:
+    long mNumberCaption;
+    bool mPiece;
+};
+
+} // namespace
+
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMediaKind(uint32_t kind)
+{
+    switch (kind) {
+    case ZVSMEffect::kPlaySound: return std::make_unique<PlaySound>();
+    case ZVSMEffect::kChangeText: return std::make_unique<ChangeText>();
+    case ZVSMEffect::kSendMessage: return std::make_unique<SendMessage>();
+    case ZVSMEffect::kPlayMusic: return std::make_unique<Music>(0, true);
+    case ZVSMEffect::kStopMusic: return std::make_unique<Music>(0, false);
+    case ZVSMEffect::kMusicAction: return std::make_unique<Music>(31309, false);
+    case ZVSMEffect::kMusicMood: return std::make_unique<Music>(31310, false);
+    default: return nullptr;
+    }
+}
