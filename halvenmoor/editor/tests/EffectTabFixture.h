@@ -9,6 +9,7 @@
 
 #include "TriggerScreenFixture.h"
 #include "halvenmoor/editor/ZVSETSEffect.h"
+#include "halvenmoor/editor/ZVSETSText.h"
 
 class EffectTabTest : public TriggerScreenFixture {
 public:
@@ -40,6 +41,17 @@ public:
         return *scenario->mEffects[ZVScenarioManager::kBuiltInEffects + tab->mSelection];
     }
     ZVSETSEffectControls& panel() { return tab->GetControls(); }
+    // After a row's controls are set: the composed name in the name box and,
+    // once committed, in the record.
+    void ExpectComposedName(const std::string& expected)
+    {
+        tab->UpdateDefaultName();
+        EXPECT_EQ(std::string(static_cast<const char*>(ZVSETSEditLine(screen->GetNameEditBox()))), expected);
+        ZVSMEffect* e = tab->GetRecord();
+        ASSERT_NE(e, nullptr);
+        screen->ApplyChanges();
+        EXPECT_STREQ(static_cast<const char*>(e->mName), expected.c_str());
+    }
     // Each row of a family's table: a new effect authored (the row's
     // controls set), committed and checked; then the scenario saved, read
     // back and every effect checked again.

@@ -22,7 +22,6 @@ public:
         Pick(panel().mCombos[0], kind);
         return e;
     }
-    std::string Name() const { return static_cast<const char*>(ZVSETSEditLine(screen->GetNameEditBox())); }
 };
 
 struct MediaCase {
@@ -137,12 +136,9 @@ TEST_F(MediaEffectTest, ComposedNamesCarryKindAndDetail)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZVSMEffect& e = OpenMediaEffect(c.kind);
+        OpenMediaEffect(c.kind);
         c.edit(*this);
-        tab->UpdateDefaultName();
-        EXPECT_EQ(Name(), c.name);
-        screen->ApplyChanges();
-        EXPECT_STREQ(static_cast<const char*>(e.mName), c.name);
+        ExpectComposedName(c.name);
     }
 }
 

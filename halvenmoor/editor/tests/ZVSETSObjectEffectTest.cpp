@@ -54,7 +54,6 @@ public:
         Pick(panel().mScenarioCombos[1], 1);
         return e;
     }
-    std::string Name() const { return static_cast<const char*>(ZVSETSEditLine(screen->GetNameEditBox())); }
 
     FixtureSources mSources;
     std::vector<int32_t> mClasses;
@@ -212,15 +211,12 @@ TEST_F(ObjectEffectTest, ComposedNamesNameKindSubjectAndDetail)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZVSMEffect& e = OpenEffect();
+        OpenEffect();
         Pick(tab->GetFamilyCombo(), ZVSMEffect::kObject - 1);
         Pick(panel().mCombos[0], c.kind);
         if (c.subject < 3) Pick(panel().mScenarioCombos[1], c.subject);
         c.edit(*this);
-        tab->UpdateDefaultName();
-        EXPECT_EQ(Name(), c.name);
-        screen->ApplyChanges();
-        EXPECT_STREQ(static_cast<const char*>(e.mName), c.name);
+        ExpectComposedName(c.name);
     }
     // An author's own name is kept through a change of kind.
     ZVSMEffect& named = OpenObjectEffect(ZVSMEffect::kKill);

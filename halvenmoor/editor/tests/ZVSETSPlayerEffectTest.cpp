@@ -30,7 +30,6 @@ public:
         return e;
     }
     unsigned long PlayerLines() { return panel().mPlayerCombos[0]->GetListBox()->GetNumLines(); }
-    std::string Name() const { return static_cast<const char*>(ZVSETSEditLine(screen->GetNameEditBox())); }
 };
 
 struct PlayerCase {
@@ -208,12 +207,9 @@ TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ZVSMEffect& e = OpenPlayerEffect(c.kind);
+        OpenPlayerEffect(c.kind);
         c.edit(*this);
-        tab->UpdateDefaultName();
-        EXPECT_EQ(Name(), c.name);
-        screen->ApplyChanges();
-        EXPECT_STREQ(static_cast<const char*>(e.mName), c.name);
+        ExpectComposedName(c.name);
     }
 }
 
