@@ -817,9 +817,6 @@ private:
     uint32_t mKind = 0;
 };
 
-// A family whose editors are not part of this page: only the family
-// chooser shows, and nothing but the family is written.
-class FamilyOnly : public NoEffect {};
 
 } // namespace
 
@@ -934,7 +931,7 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
         if (ZVSETSEffect* tab = EffectTab(f)) tab->ChangeFamily();
     });
     mFamilyEditors[ZVSMEffect::kNoEffect] = std::make_unique<NoEffect>();
-    mFamilyEditors[ZVSMEffect::kTrigger] = std::make_unique<FamilyOnly>();
+    mFamilyEditors[ZVSMEffect::kTrigger] = ZVSETSMakeTriggerFamily();
     auto media = std::make_unique<Family>(30367, 29525, 9, &ZVSMEffect::mMediaKind, 0);
     for (uint32_t kind = 0; kind < 9; ++kind)
         if (auto editor = ZVSETSMakeMediaKind(kind)) media->SetKind(kind, std::move(editor));
@@ -965,6 +962,7 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     auto ai = std::make_unique<Family>(30459, 29690, 7, &ZVSMEffect::mAIKind, 148);
     ai->SetKind(1, std::make_unique<MilitaryGroup>());
     ai->SetKind(2, std::make_unique<BuildObject>());
+    ai->SetKind(4, ZVSETSMakeToggleAIKind());
     mFamilyEditors[ZVSMEffect::kAI] = std::move(ai);
 }
 

@@ -41,6 +41,11 @@ std::string ZVSETSPlayerText(uint32_t value);
 // The media family's editor of a kind, null for a kind it has none of here.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMediaKind(uint32_t kind);
 
+// The trigger family's editor (it has no kinds), and the computer-player
+// family's behaviour switch.
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeTriggerFamily();
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeToggleAIKind();
+
 // The set-animation kind's editor.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeAnimationKind();
 

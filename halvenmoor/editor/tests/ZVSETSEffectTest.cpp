@@ -223,10 +223,13 @@ TEST_F(EffectTabTest, DefaultNamesFollowTheKindAndAnAuthorsNameStays)
     EXPECT_STREQ(static_cast<const char*>(e.mName), "Storm");
 }
 
-TEST_F(EffectTabTest, AFamilyWithoutItsEditorsWritesOnlyTheFamily)
+TEST_F(EffectTabTest, AChangeOfFamilyWritesOnlyTheFamily)
 {
     ZVSMEffect& e = OpenEffect();
     e.mPlayerKind = 5;
+    // An author's name: no composed name is written either.
+    e.mName = UWideString("Mine");
+    screen->Refresh();
     const std::string before = SavedBytes(*scenario);
     Pick(tab->GetFamilyCombo(), ZVSMEffect::kTrigger - 1);
     EXPECT_EQ(panel().mCombos[0]->GetDisplayMode(), 0u);

@@ -1,0 +1,123 @@
+// The trigger family (an action on a trigger of the scenario) and the
+// computer players' behaviour switch.
+
+#include "halvenmoor/editor/ZVSETSEffectKinds.h"
+
+#include <string>
+#include <vector>
+
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSETSControls.h"
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVSMTrigger.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+
+namespace {
+
+using namespace zvsets;
+
+ZVSETSEffect* EffectTab(UIForm* form)
+{
+    ZVSETriggerScreen* screen = ZVSEGetTriggerScreen(form);
+    return screen != nullptr ? dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect)) : nullptr;
+}
+
+// A trigger turned on or off, or its firing state changed: the trigger and
+// the action, the family's only kind.
+class TriggerFamily : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        p.mLabels[2]->SetRectangle(GERectangle(4L, 448L, 210L, 468L));
+        p.mLabels[2]->SetText(ZVSETSText(30385));
+        Show(p.mLabels[2], true);
+        Caption(p.mLabels[0], 30299, 10, 473);
+        p.mScenarioCombos[0]->Fill();
+        Place(p.mScenarioCombos[0], 10, 498);
+        Bind(p.mScenarioCombos[0], {1003}, [](UIForm* form, UIControl*) {
+            if (ZVSETSEffect* tab = EffectTab(form)) tab->UpdateDefaultName();
+        });
+        Caption(p.mLabels[1], 30384, 220, 473);
+        Fill(p.mRefreshCombos[1], Texts(29650, 29653));
+        Place(p.mRefreshCombos[1], 220, 498);
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        Unbind(p.mScenarioCombos[0], {1003});
+        HideAll({p.mLabels[2], p.mLabels[0], p.mScenarioCombos[0], p.mLabels[1], p.mRefreshCombos[1]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ShowChoice(p.mScenarioCombos[0], e.mTrigger);
+        p.ShowChoice(p.mRefreshCombos[1], e.mTriggerAction);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ReadChoice(p.mScenarioCombos[0], e.mTrigger);
+        p.ReadChoice(p.mRefreshCombos[1], e.mTriggerAction);
+    }
+    // "<trigger action>": a missing trigger by its own text; an action
+    // without a line is left out.
+    void UpdateDefaultName(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        UIEditBox* nameBox = p.mScreen->GetNameEditBox();
+        const UWideString current = ZVSETSEditLine(nameBox);
+        const char* name = static_cast<const char*>(current);
+        if (name == nullptr || name[0] != '<') return;
+        ZVScenarioManager* m = ZVSETSManager();
+        uint32_t line = e.mTrigger;
+        p.mScenarioCombos[0]->GetLine(line);
+        const ZVSMTrigger* trigger = m != nullptr ? m->GetTrigger(line) : nullptr;
+        std::string composed = "<";
+        composed += static_cast<const char*>(trigger != nullptr ? trigger->mName : ZVSETSText(13001));
+        ZVSETSAppendLineText(composed, p.mRefreshCombos[1], 29650);
+        composed += '>';
+        e.mName = UWideString(composed.c_str());
+        nameBox->SetText(e.mName);
+    }
+};
+
+// A computer player's behaviour switched on or off.
+class ToggleAI : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        Caption(p.mLabels[3], 30460, 405, 473);
+        Fill(p.mCombos[1], Texts(29625, 29632));
+        Place(p.mCombos[1], 405, 496);
+        p.mRadioButtons[0]->SetText(ZVSETSText(30461), nullptr);
+        p.mRadioButtons[1]->SetText(ZVSETSText(30462), nullptr);
+        Place(p.mRadioButtons[0], 405, 524);
+        Place(p.mRadioButtons[1], 405, 545);
+        ZVSETSEffectControls* pool = &p;
+        for (size_t i = 0; i < 2; ++i)
+            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm*, UIControl*) { ZVSETSCheckOnly(*pool, 0, 2, i); });
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        Unbind(p.mRadioButtons[0], {1001});
+        Unbind(p.mRadioButtons[1], {1001});
+        HideAll({p.mLabels[3], p.mCombos[1], p.mRadioButtons[0], p.mRadioButtons[1]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        ZVSETSCheckOnly(p, 0, 2, e.mFlag == 1 ? 0 : 1);
+        p.ShowRadio(p.mRadioButtons[0], e.mFlag == 1);
+        p.ShowChoice(p.mCombos[1], e.mAIToggle);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        const bool on = p.mRadioButtons[0]->GetIsChecked();
+        if (p.RadioChanged(p.mRadioButtons[0])) e.mFlag = on ? 1 : 0;
+        p.ShowRadio(p.mRadioButtons[0], on);
+        p.ReadChoice(p.mCombos[1], e.mAIToggle);
+    }
+};
+
+} // namespace
+
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeTriggerFamily() { return std::make_unique<TriggerFamily>(); }
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeToggleAIKind() { return std::make_unique<ToggleAI>(); }

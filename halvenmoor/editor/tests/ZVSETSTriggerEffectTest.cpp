@@ -1,0 +1,116 @@
+// The trigger family of the effect tab and the computer players' behaviour
+// switch: authored, saved and read back; values no line shows are kept.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EffectTabFixture.h"
+#include "halvenmoor/scenario/ZVSMTrigger.h"
+
+namespace {
+
+class TriggerEffectTest : public EffectTabTest {
+public:
+    void SetUp() override
+    {
+        EffectTabTest::SetUp();
+        for (const char* name : {"opening", "ambush", "finale"})
+            scenario->NewTrigger(uint32_t(scenario->mTriggers.size()))->mName = UWideString(name);
+    }
+    ZVSMEffect& OpenTriggerEffect()
+    {
+        ZVSMEffect& e = OpenEffect();
+        Pick(tab->GetFamilyCombo(), ZVSMEffect::kTrigger - 1);
+        return e;
+    }
+    ZVSMEffect& OpenToggle()
+    {
+        ZVSMEffect& e = OpenEffect();
+        Pick(tab->GetFamilyCombo(), ZVSMEffect::kAI - 1);
+        Pick(panel().mCombos[0], 4);
+        return e;
+    }
+};
+
+struct Row {
+    std::function<ZVSMEffect&(TriggerEffectTest&)> author;
+    std::function<void(const ZVSMEffect&)> check;
+};
+
+TEST_F(TriggerEffectTest, TriggerActionsAndTheBehaviourSwitchSavedAndReloaded)
+{
+    const Row rows[] = {
+        {[](TriggerEffectTest& f) -> ZVSMEffect& {
+             ZVSMEffect& e = f.OpenTriggerEffect();
+             f.Pick(f.panel().mScenarioCombos[0], 1);
+             f.Pick(f.panel().mRefreshCombos[1], 2);
+             return e;
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kTrigger));
+             EXPECT_EQ(e.mTrigger, 1u);
+             EXPECT_EQ(e.mTriggerAction, 2u);
+             EXPECT_STREQ(static_cast<const char*>(e.mName), "<ambush 29652>");
+         }},
+        {[](TriggerEffectTest& f) -> ZVSMEffect& {
+             ZVSMEffect& e = f.OpenToggle();
+             EXPECT_EQ(f.panel().mCombos[1]->GetListBox()->GetNumLines(), 8u);
+             f.Pick(f.panel().mCombos[1], 3);
+             f.Fire(f.panel().mRadioButtons[0], 1001);
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+             EXPECT_FALSE(f.panel().mRadioButtons[0]->GetIsChecked());
+             return e;
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kAI));
+             EXPECT_EQ(e.mAIKind, 4u);
+             EXPECT_EQ(e.mAIToggle, 3u);
+             EXPECT_EQ(e.mFlag, 0);
+         }},
+    };
+    AuthorSaveAndReload<Row>(
+        rows, std::size(rows), [this](const Row& r) -> ZVSMEffect& { return r.author(*this); },
+        [](const Row& r, const ZVSMEffect& e) { r.check(e); });
+}
+
+TEST_F(TriggerEffectTest, ATriggerPastTheListIsKeptAndNamedAsMissing)
+{
+    ZVSMEffect& e = OpenTriggerEffect();
+    e.mFamily = ZVSMEffect::kTrigger;
+    e.mTrigger = 9;
+    e.mTriggerAction = 7;
+    const std::string before = SavedBytes(*scenario);
+    screen->Refresh();
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+    // An author's name stays when another trigger is chosen.
+    e.mName = UWideString("<");
+    screen->Refresh();
+    Pick(panel().mRefreshCombos[1], 0);
+    screen->ApplyChanges();
+    EXPECT_STREQ(static_cast<const char*>(e.mName), "<13001 29650>");
+    EXPECT_EQ(e.mTrigger, 9u);
+    Type(screen->GetNameEditBox(), "Mine");
+    screen->ApplyChanges();
+    Pick(panel().mScenarioCombos[0], 2);
+    screen->ApplyChanges();
+    EXPECT_STREQ(static_cast<const char*>(e.mName), "Mine");
+    EXPECT_EQ(e.mTrigger, 2u);
+}
+
+TEST_F(TriggerEffectTest, ABehaviourPastTheListIsKept)
+{
+    ZVSMEffect& e = OpenToggle();
+    e.mFamily = ZVSMEffect::kAI;
+    e.mAIKind = 4;
+    e.mAIToggle = 9;
+    e.mFlag = 1;
+    const std::string before = SavedBytes(*scenario);
+    screen->Refresh();
+    EXPECT_TRUE(panel().mRadioButtons[0]->GetIsChecked());
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+}
+
+} // namespace
