@@ -56,6 +56,36 @@ void ZVSETSCheckOnly(ZVSETSEffectControls& p, size_t first, size_t count, size_t
     }
 }
 
+void ZVSETSShowPair(ZVSETSEffectControls& p, bool first)
+{
+    ZVSETSCheckOnly(p, 0, 2, first ? 0 : 1);
+    p.ShowRadio(p.mRadioButtons[0], first);
+}
+
+bool ZVSETSReadPair(ZVSETSEffectControls& p, uint8_t& field)
+{
+    const bool first = p.mRadioButtons[0]->GetIsChecked();
+    if (p.RadioChanged(p.mRadioButtons[0])) field = first ? 1 : 0;
+    p.ShowRadio(p.mRadioButtons[0], first);
+    return first;
+}
+
+void ZVSETSBindPair(ZVSETSEffectControls& p, std::function<void(ZVSETSEffectControls&, UIForm*)> then)
+{
+    ZVSETSEffectControls* pool = &p;
+    for (size_t i = 0; i < 2; ++i)
+        Bind(p.mRadioButtons[i], {1001}, [pool, i, then](UIForm* form, UIControl*) {
+            ZVSETSCheckOnly(*pool, 0, 2, i);
+            if (then) then(*pool, form);
+        });
+}
+
+void ZVSETSUnbindPair(ZVSETSEffectControls& p)
+{
+    Unbind(p.mRadioButtons[0], {1001});
+    Unbind(p.mRadioButtons[1], {1001});
+}
+
 namespace {
 
 // The area or object lines of a place combo, with its caption.

@@ -3,6 +3,7 @@
 // their own; the tab's family editors take them by kind number.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "halvenmoor/editor/ZVSETSEffect.h"
 
 class UIComboBox;
+class UIForm;
 
 // A kind the family's own controls describe whole: no controls of its own.
 class ZVSETSETNothing : public ZVSETSEffectType {
@@ -30,6 +32,15 @@ void ZVSETSReadFileName(ZVSETSEffectControls& p, UWideString& field);
 // Checks radio button `on` of the panel's buttons first to first + count - 1
 // and clears the others, without their events.
 void ZVSETSCheckOnly(ZVSETSEffectControls& p, size_t first, size_t count, size_t on);
+
+// Radio buttons 0 and 1 as one two-way choice (the first checked: 1):
+// shown from a stored value (1 checks the first), and read back into the
+// field only when the choice changed since; the read returns the choice.
+void ZVSETSShowPair(ZVSETSEffectControls& p, bool first);
+bool ZVSETSReadPair(ZVSETSEffectControls& p, uint8_t& field);
+// Binds the pair's clicks: each checks its own button, then runs the step.
+void ZVSETSBindPair(ZVSETSEffectControls& p, std::function<void(ZVSETSEffectControls&, UIForm*)> then);
+void ZVSETSUnbindPair(ZVSETSEffectControls& p);
 
 // The object family's editor of a kind, null for a kind it has none of here.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeObjectKind(uint32_t kind);

@@ -106,31 +106,25 @@ public:
         Caption(p.mLabels[3], 30376, 440, 448);
         p.mMultiLineBoxes[0]->SetText(UWideString());
         Place(p.mMultiLineBoxes[0], 440, 471);
-        ZVSETSEffectControls* pool = &p;
-        for (size_t i = 0; i < 2; ++i)
-            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm*, UIControl*) { Cleared(*pool, i == 0); });
+        ZVSETSBindPair(p, [](ZVSETSEffectControls& q, UIForm*) { Cleared(q, q.mRadioButtons[0]->GetIsChecked()); });
     }
     void HideControls(ZVSETSEffectControls& p) override
     {
         HideAll({p.mLabels[2], p.mRefreshCombos[1], p.mRadioButtons[0], p.mRadioButtons[1], p.mLabels[3],
                  p.mMultiLineBoxes[0]});
-        Unbind(p.mRadioButtons[0], {1001});
-        Unbind(p.mRadioButtons[1], {1001});
+        ZVSETSUnbindPair(p);
     }
     void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
         p.ShowChoice(p.mRefreshCombos[1], e.mTextSlot);
-        p.ShowRadio(p.mRadioButtons[0], e.mOption4 != 0);
+        ZVSETSShowPair(p, e.mOption4 != 0);
         mText.Show(p.mMultiLineBoxes[0], e.mExtraText);
         Cleared(p, e.mOption4 != 0);
     }
     void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
         p.ReadChoice(p.mRefreshCombos[1], e.mTextSlot);
-        const bool cleared = p.mRadioButtons[0]->GetIsChecked();
-        if (p.RadioChanged(p.mRadioButtons[0])) e.mOption4 = cleared ? 1 : 0;
-        p.ShowRadio(p.mRadioButtons[0], cleared);
-        if (!cleared) mText.Read(p.mMultiLineBoxes[0], e.mExtraText);
+        if (!ZVSETSReadPair(p, e.mOption4)) mText.Read(p.mMultiLineBoxes[0], e.mExtraText);
     }
     void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override
     {

@@ -186,12 +186,9 @@ public:
         p.mRadioButtons[1]->SetText(ZVSETSText(20539), nullptr);
         Place(p.mRadioButtons[0], 220, 524);
         Place(p.mRadioButtons[1], 220, 545);
-        ZVSETSEffectControls* pool = &p;
-        for (size_t i = 0; i < 2; ++i)
-            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm* form, UIControl*) {
-                ZVSETSCheckOnly(*pool, 0, 2, i);
-                if (ZVSETSEffect* tab = EffectTab(form)) tab->UpdateDefaultName();
-            });
+        ZVSETSBindPair(p, [](ZVSETSEffectControls&, UIForm* form) {
+            if (ZVSETSEffect* tab = EffectTab(form)) tab->UpdateDefaultName();
+        });
         SetMask(p.mPlayerCombos[0], 0xFF);
         Caption(p.mLabels[3], 30303, 400, 473);
         ZVScenarioManager* m = ZVSETSManager();
@@ -205,22 +202,18 @@ public:
     }
     void HideControls(ZVSETSEffectControls& p) override
     {
-        Unbind(p.mRadioButtons[0], {1001});
-        Unbind(p.mRadioButtons[1], {1001});
+        ZVSETSUnbindPair(p);
         HideAll({p.mRadioButtons[0], p.mRadioButtons[1], p.mLabels[3], p.mCombos[1], p.mLabels[4], p.mCombos[2]});
     }
     void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
-        ZVSETSCheckOnly(p, 0, 2, e.mUseAreaB == 1 ? 0 : 1);
-        p.ShowRadio(p.mRadioButtons[0], e.mUseAreaB == 1);
+        ZVSETSShowPair(p, e.mUseAreaB == 1);
         p.ShowChoice(p.mCombos[1], e.mAreaB);
         p.ShowChoice(p.mCombos[2], e.mObjectB);
     }
     void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
-        const bool add = p.mRadioButtons[0]->GetIsChecked();
-        if (p.RadioChanged(p.mRadioButtons[0])) e.mUseAreaB = add ? 1 : 0;
-        p.ShowRadio(p.mRadioButtons[0], add);
+        ZVSETSReadPair(p, e.mUseAreaB);
         p.ReadChoice(p.mCombos[1], e.mAreaB);
         p.ReadChoice(p.mCombos[2], e.mObjectB);
     }
@@ -259,27 +252,22 @@ public:
             Layout(*pool);
             if (tab != nullptr) tab->UpdateDefaultName();
         });
-        for (size_t i = 0; i < 2; ++i)
-            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm* form, UIControl*) {
-                ZVSETSCheckOnly(*pool, 0, 2, i);
-                Layout(*pool);
-                if (ZVSETSEffect* tab = EffectTab(form)) tab->UpdateDefaultName();
-            });
+        ZVSETSBindPair(p, [](ZVSETSEffectControls& q, UIForm* form) {
+            Layout(q);
+            if (ZVSETSEffect* tab = EffectTab(form)) tab->UpdateDefaultName();
+        });
     }
     void HideControls(ZVSETSEffectControls& p) override
     {
         Unbind(p.mCombos[2], {1003});
-        Unbind(p.mRadioButtons[0], {1001});
-        Unbind(p.mRadioButtons[1], {1001});
+        ZVSETSUnbindPair(p);
         HideAll({p.mLabels[4], p.mCombos[2], p.mLabels[3], p.mRadioButtons[0], p.mRadioButtons[1], p.mCombos[1],
                  p.mPlayerCombos[1]});
     }
     void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
         p.ShowChoice(p.mCombos[2], e.mValueA);
-        const bool first = (e.mValueA == 0 ? e.mUseArea : e.mUseAreaB) == 1;
-        ZVSETSCheckOnly(p, 0, 2, first ? 0 : 1);
-        p.ShowRadio(p.mRadioButtons[0], first);
+        ZVSETSShowPair(p, (e.mValueA == 0 ? e.mUseArea : e.mUseAreaB) == 1);
         p.ShowChoice(p.mCombos[1], e.mAreaB);
         p.ShowPlayer(p.mPlayerCombos[1], e.mOtherPlayers);
         Layout(p);
@@ -380,8 +368,7 @@ public:
     void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
         const bool area = e.mUseAreaB == 1;
-        ZVSETSCheckOnly(p, 0, 2, area ? 0 : 1);
-        p.ShowRadio(p.mRadioButtons[0], area);
+        ZVSETSShowPair(p, area);
         Chooser(p, area);
         p.ShowChoice(p.mScenarioCombos[1], area ? e.mAreaB : e.mObjectB);
         p.ShowCheck(p.mCheckBoxes[0], e.mUseArea);
@@ -392,9 +379,7 @@ public:
     }
     void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
-        const bool area = p.mRadioButtons[0]->GetIsChecked();
-        if (p.RadioChanged(p.mRadioButtons[0])) e.mUseAreaB = area ? 1 : 0;
-        p.ShowRadio(p.mRadioButtons[0], area);
+        const bool area = ZVSETSReadPair(p, e.mUseAreaB);
         p.ReadChoice(p.mScenarioCombos[1], area ? e.mAreaB : e.mObjectB);
         p.ReadCheck(p.mCheckBoxes[0], e.mUseArea);
         p.ReadCheck(p.mCheckBoxes[1], e.mPersistent);

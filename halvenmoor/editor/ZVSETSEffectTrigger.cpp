@@ -92,27 +92,21 @@ public:
         p.mRadioButtons[1]->SetText(ZVSETSText(30462), nullptr);
         Place(p.mRadioButtons[0], 405, 524);
         Place(p.mRadioButtons[1], 405, 545);
-        ZVSETSEffectControls* pool = &p;
-        for (size_t i = 0; i < 2; ++i)
-            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm*, UIControl*) { ZVSETSCheckOnly(*pool, 0, 2, i); });
+        ZVSETSBindPair(p, nullptr);
     }
     void HideControls(ZVSETSEffectControls& p) override
     {
-        Unbind(p.mRadioButtons[0], {1001});
-        Unbind(p.mRadioButtons[1], {1001});
+        ZVSETSUnbindPair(p);
         HideAll({p.mLabels[3], p.mCombos[1], p.mRadioButtons[0], p.mRadioButtons[1]});
     }
     void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
-        ZVSETSCheckOnly(p, 0, 2, e.mFlag == 1 ? 0 : 1);
-        p.ShowRadio(p.mRadioButtons[0], e.mFlag == 1);
+        ZVSETSShowPair(p, e.mFlag == 1);
         p.ShowChoice(p.mCombos[1], e.mAIToggle);
     }
     void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
-        const bool on = p.mRadioButtons[0]->GetIsChecked();
-        if (p.RadioChanged(p.mRadioButtons[0])) e.mFlag = on ? 1 : 0;
-        p.ShowRadio(p.mRadioButtons[0], on);
+        ZVSETSReadPair(p, e.mFlag);
         p.ReadChoice(p.mCombos[1], e.mAIToggle);
     }
 };
