@@ -992,6 +992,8 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     auto ai = std::make_unique<Family>(30459, 29690, 7, &ZVSMEffect::mAIKind, 148);
     ai->SetKind(1, std::make_unique<MilitaryGroup>());
     ai->SetKind(2, std::make_unique<BuildObject>());
+    // Keeping an object up is built as building it is.
+    ai->SetKind(3, std::make_unique<BuildObject>());
     ai->SetKind(4, ZVSETSMakeToggleAIKind());
     mFamilyEditors[ZVSMEffect::kAI] = std::move(ai);
 }

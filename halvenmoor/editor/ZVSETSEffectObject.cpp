@@ -279,6 +279,41 @@ private:
     bool mBuilt = false;
 };
 
+// The heading the subject's units turn to (degrees), or towards another
+// object's first unit; with the option, they turn only when idle.
+class LogObject : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        p.mLabels[3]->SetRectangle(GERectangle(430L, 473L, 529L, 493L));
+        p.mLabels[3]->SetText(ZVSETSText(13008));
+        Show(p.mLabels[3], true);
+        p.mNumberBoxes[0]->SetText(UWideString("0"));
+        Place(p.mNumberBoxes[0], 430, 498);
+        p.mCheckBoxes[0]->SetText(ZVSETSText(20573), nullptr);
+        Place(p.mCheckBoxes[0], 535, 498);
+        Caption(p.mLabels[4], 30302, 430, 522);
+        p.mScenarioCombos[2]->Fill();
+        Place(p.mScenarioCombos[2], 430, 547);
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        HideAll({p.mLabels[3], p.mCheckBoxes[0], p.mNumberBoxes[0], p.mScenarioCombos[2], p.mLabels[4]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ShowNumber(p.mNumberBoxes[0], e.mAmount);
+        p.ShowCheck(p.mCheckBoxes[0], e.mOption5);
+        p.ShowChoice(p.mScenarioCombos[2], e.mSecondObject);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ReadChoice(p.mScenarioCombos[2], e.mSecondObject);
+        p.ReadNumber(p.mNumberBoxes[0], e.mAmount);
+        p.ReadCheck(p.mCheckBoxes[0], e.mOption5);
+    }
+};
+
 } // namespace
 
 void ZVSETSAppendLineText(std::string& name, const UIComboBox* combo, long first)
@@ -305,6 +340,7 @@ std::unique_ptr<ZVSETSEffectType> ZVSETSMakeObjectKind(uint32_t kind)
     case ZVSMEffect::kSetObjectName: return std::make_unique<NewName>(false);
     case ZVSMEffect::kSetObjectClassAttribute: return std::make_unique<Attribute>(true);
     case ZVSMEffect::kSetObjectUnitName: return std::make_unique<NewName>(true);
+    case ZVSMEffect::kSetHeading: return std::make_unique<LogObject>();
     case ZVSMEffect::kReplaceObject: return std::make_unique<Replace>();
     case ZVSMEffect::kSetAnimation: return ZVSETSMakeAnimationKind();
     default: return nullptr;

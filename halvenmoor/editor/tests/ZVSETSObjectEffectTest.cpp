@@ -134,6 +134,17 @@ TEST_F(ObjectEffectTest, EveryObjectKindAuthoredSavedAndReloaded)
              EXPECT_STREQ(static_cast<const char*>(e.mNewName), "Vanguard");
              EXPECT_EQ(e.mOption4, 0);
          }},
+        {ZVSMEffect::kSetHeading,
+         [](ObjectEffectTest& f) {
+             f.Pick(f.panel().mScenarioCombos[2], 2);
+             f.panel().mNumberBoxes[0]->SetText(UWideString("90"));
+             f.panel().mCheckBoxes[0]->SetChecked(true);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mSecondObject, 2u);
+             EXPECT_EQ(e.mAmount, 90u);
+             EXPECT_EQ(e.mOption5, 1);
+         }},
         {ZVSMEffect::kSetObjectClassAttribute,
          [](ObjectEffectTest& f) {
              EXPECT_EQ(f.panel().mRefreshCombos[1]->GetListBox()->GetNumLines(), 2u);

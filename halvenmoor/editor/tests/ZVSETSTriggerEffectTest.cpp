@@ -1,5 +1,6 @@
 // The trigger family of the effect tab and the computer players' behaviour
-// switch: authored, saved and read back; values no line shows are kept.
+// switch and kept object: authored, saved and read back; values no line
+// shows are kept.
 
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@ public:
     void SetUp() override
     {
         EffectTabTest::SetUp();
+        scenario->NewObject(1)->mName = UWideString("depot");
         for (const char* name : {"opening", "ambush", "finale"})
             scenario->NewTrigger(uint32_t(scenario->mTriggers.size()))->mName = UWideString(name);
     }
@@ -38,7 +40,7 @@ struct Row {
     std::function<void(const ZVSMEffect&)> check;
 };
 
-TEST_F(TriggerEffectTest, TriggerActionsAndTheBehaviourSwitchSavedAndReloaded)
+TEST_F(TriggerEffectTest, TriggerActionsAndComputerPlayerKindsSavedAndReloaded)
 {
     const Row rows[] = {
         {[](TriggerEffectTest& f) -> ZVSMEffect& {
@@ -67,6 +69,18 @@ TEST_F(TriggerEffectTest, TriggerActionsAndTheBehaviourSwitchSavedAndReloaded)
              EXPECT_EQ(e.mAIKind, 4u);
              EXPECT_EQ(e.mAIToggle, 3u);
              EXPECT_EQ(e.mFlag, 0);
+         }},
+        // Keeping an object up: the object the computer player keeps.
+        {[](TriggerEffectTest& f) -> ZVSMEffect& {
+             ZVSMEffect& e = f.OpenEffect();
+             f.Pick(f.tab->GetFamilyCombo(), ZVSMEffect::kAI - 1);
+             f.Pick(f.panel().mCombos[0], 3);
+             f.Pick(f.panel().mScenarioCombos[1], 1);
+             return e;
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mAIKind, 3u);
+             EXPECT_EQ(e.mObject, 1u);
          }},
     };
     AuthorSaveAndReload<Row>(
