@@ -990,6 +990,7 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     game->SetKind(ZVSMEffect::kLoadNextScenario, std::make_unique<ZVSETSETNothing>());
     mFamilyEditors[ZVSMEffect::kGame] = std::move(game);
     auto ai = std::make_unique<Family>(30459, 29690, 7, &ZVSMEffect::mAIKind, 148);
+    ai->SetKind(0, ZVSETSMakeMilitaryTargetKind());
     ai->SetKind(1, std::make_unique<MilitaryGroup>());
     ai->SetKind(2, std::make_unique<BuildObject>());
     // Keeping an object up is built as building it is.

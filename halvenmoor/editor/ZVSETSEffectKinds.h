@@ -42,6 +42,12 @@ bool ZVSETSReadPair(ZVSETSEffectControls& p, uint8_t& field);
 void ZVSETSBindPair(ZVSETSEffectControls& p, std::function<void(ZVSETSEffectControls&, UIForm*)> then);
 void ZVSETSUnbindPair(ZVSETSEffectControls& p);
 
+// The area-or-object chooser (label 3 and scenario combo 1): filled with
+// the areas or the objects; radio buttons first (areas) and first + 1
+// (objects) switch it, showing the new list's first line.
+void ZVSETSChooser(ZVSETSEffectControls& p, bool areas);
+void ZVSETSBindChooser(ZVSETSEffectControls& p, size_t first);
+
 // The object family's editor of a kind, null for a kind it has none of here.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeObjectKind(uint32_t kind);
 // The player family's editor of a kind, null for a kind it has none of here.
@@ -56,6 +62,9 @@ std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMediaKind(uint32_t kind);
 // family's behaviour switch.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeTriggerFamily();
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeToggleAIKind();
+// The computer players' military target: an area or an object, given or
+// taken away.
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMilitaryTargetKind();
 
 // The set-animation kind's editor.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeAnimationKind();

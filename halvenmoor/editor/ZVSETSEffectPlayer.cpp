@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIESliderChange.h"
 #include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UISlider.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
@@ -69,6 +71,128 @@ public:
     void HideControls(ZVSETSEffectControls&) override {}
     void ShowEffect(const ZVSMEffect&, ZVSETSEffectControls&) override {}
     void ApplyEffect(ZVSMEffect&, ZVSETSEffectControls&) override {}
+};
+
+// The camera of the named players: centred on a first subject and turned
+// to a second (each an area or an object), with two follow options, a
+// transition time and a zoom step.
+class View : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        SetMask(p.mPlayerCombos[0], 136);
+        const long texts[] = {30382, 30383, 30382, 30383};
+        const long spots[][2] = {{220, 473}, {220, 494}, {400, 473}, {400, 494}};
+        for (size_t i = 0; i < 4; ++i) {
+            p.mRadioButtons[i]->SetText(ZVSETSText(texts[i]), nullptr);
+            Place(p.mRadioButtons[i], spots[i][0], spots[i][1]);
+        }
+        Caption(p.mLabels[5], 30646, 220, 448);
+        Caption(p.mLabels[6], 30652, 400, 448);
+        for (UITextLabel* label : {p.mLabels[3], p.mLabels[4]}) {
+            const long x = label == p.mLabels[3] ? 220 : 400;
+            label->SetRectangle(GERectangle(x, 517L, x + 175, 535L));
+            label->SetText(UWideString("----"));
+            Show(label, true);
+        }
+        Place(p.mScenarioCombos[1], 220, 537);
+        Place(p.mScenarioCombos[2], 400, 537);
+        p.mCheckBoxes[1]->SetText(ZVSETSText(30653), nullptr);
+        Place(p.mCheckBoxes[1], 580, 448);
+        p.mCheckBoxes[0]->SetText(ZVSETSText(30654), nullptr);
+        Place(p.mCheckBoxes[0], 690, 448);
+        Slider(p, 0, 473, 30655, 100, 0, {{0.0f, ZVSETSText(20573)}, {1.0f, ZVSETSText(30657)},
+                                          {100.0f, ZVSETSText(30656)}});
+        Slider(p, 1, 517, 30659, 101, -51,
+               {{-51.0f, UWideString("Current")}, {-50.0f, UWideString("HighPitch")}, {-1.0f, UWideString("LowPitch")},
+                {0.0f, UWideString("None")}, {1.0f, UWideString("Close In")}, {50.0f, UWideString("UpFarBack")}});
+        ZVSETSBindChooser(p, 0);
+        ZVSETSEffectControls* pool = &p;
+        for (size_t i = 2; i < 4; ++i)
+            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm*, UIControl*) {
+                ZVSETSCheckOnly(*pool, 2, 2, i);
+                Facing(*pool, i == 2);
+                pool->ShowChoice(pool->mScenarioCombos[2], ~0u);
+                pool->mScenarioCombos[2]->ShowLine(0);
+            });
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        for (size_t i = 0; i < 4; ++i) Unbind(p.mRadioButtons[i], {1001});
+        for (size_t i = 0; i < 2; ++i) Unbind(p.mSliders[i], {1000});
+        p.mScenarioCombos[1]->mKind = kzvTSObject;
+        p.mScenarioCombos[2]->mKind = kzvTSObject;
+        HideAll({p.mRadioButtons[0], p.mRadioButtons[1], p.mRadioButtons[2], p.mRadioButtons[3], p.mLabels[3],
+                 p.mLabels[4], p.mLabels[5], p.mLabels[6], p.mScenarioCombos[1], p.mScenarioCombos[2],
+                 p.mCheckBoxes[0], p.mCheckBoxes[1], p.mSliders[0], p.mSliders[1], p.mLabels[7], p.mLabels[8],
+                 p.mLabels[9], p.mLabels[10]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        const bool first = e.mUseAreaB == 1;
+        ZVSETSShowPair(p, first);
+        ZVSETSChooser(p, first);
+        p.ShowChoice(p.mScenarioCombos[1], first ? e.mAreaB : e.mObjectB);
+        const bool second = e.mUseAreaA == 1;
+        ZVSETSCheckOnly(p, 2, 2, second ? 2 : 3);
+        p.ShowRadio(p.mRadioButtons[2], second);
+        Facing(p, second);
+        p.ShowChoice(p.mScenarioCombos[2], second ? e.mAreaA : e.mObjectA);
+        p.ShowCheck(p.mCheckBoxes[1], e.mOption1);
+        p.ShowCheck(p.mCheckBoxes[0], e.mOption2);
+        p.ShowSlider(p.mSliders[0], e.mValueA);
+        p.ShowSlider(p.mSliders[1], e.mValueB);
+        // The value labels follow the sliders.
+        for (size_t i = 0; i < 2; ++i)
+            if (UIEvent* changed = p.mSliders[i]->GetTriggerEvent(1000)) changed->ProcessEvent(nullptr, p.mSliders[i]);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        const bool first = ZVSETSReadPair(p, e.mUseAreaB);
+        p.ReadChoice(p.mScenarioCombos[1], first ? e.mAreaB : e.mObjectB);
+        const bool second = p.mRadioButtons[2]->GetIsChecked();
+        if (p.RadioChanged(p.mRadioButtons[2])) e.mUseAreaA = second ? 1 : 0;
+        p.ShowRadio(p.mRadioButtons[2], second);
+        p.ReadChoice(p.mScenarioCombos[2], second ? e.mAreaA : e.mObjectA);
+        // The camera paths are not offered here.
+        e.mFlag = 0;
+        p.ReadCheck(p.mCheckBoxes[1], e.mOption1);
+        p.ReadCheck(p.mCheckBoxes[0], e.mOption2);
+        p.ReadSlider(p.mSliders[0], e.mValueA);
+        p.ReadSlider(p.mSliders[1], e.mValueB);
+    }
+
+private:
+    // The facing chooser (label 4 and scenario combo 2).
+    static void Facing(ZVSETSEffectControls& p, bool areas)
+    {
+        p.mScenarioCombos[2]->mKind = areas ? kzvTSArea : kzvTSObject;
+        p.mScenarioCombos[2]->Fill();
+        p.mLabels[4]->SetText(ZVSETSText(areas ? 30303 : 30302));
+    }
+    // Slider i with its caption, its value label and the texts of named
+    // values (the shown value being the slider's plus the offset).
+    static void Slider(ZVSETSEffectControls& p, size_t i, long y, long caption, unsigned long top, long offset,
+                       std::initializer_list<std::pair<float, UWideString>> named)
+    {
+        UITextLabel* title = p.mLabels[7 + i];
+        title->SetRectangle(GERectangle(580L, y, 720L, y + 19));
+        title->SetText(ZVSETSText(caption));
+        Show(title, true);
+        UITextLabel* value = p.mLabels[9 + i];
+        value->SetRectangle(GERectangle(721L, y, 790L, y + 19));
+        value->SetText(UWideString());
+        Show(value, true);
+        UISlider* slider = p.mSliders[i];
+        slider->SetRectangle(GERectangle(580L, y + 21, 790L, y + 40));
+        slider->SetRange(0, top);
+        slider->SetPageSize(1);
+        Show(slider, true);
+        auto* changed = new UIESliderChange(value, 1.0f, offset);
+        for (const auto& [at, text] : named) changed->AddString(at, text);
+        slider->SetTriggerEvent(1000, changed);
+        changed->Dereference();
+    }
 };
 
 // The camera fades: their duration in seconds, stored in milliseconds.
@@ -340,15 +464,8 @@ public:
         Place(p.mCheckBoxes[0], 590, 448);
         p.mCheckBoxes[1]->SetText(ZVSETSText(30536), nullptr);
         Place(p.mCheckBoxes[1], 590, 469);
+        ZVSETSBindChooser(p, 0);
         ZVSETSEffectControls* pool = &p;
-        for (size_t i = 0; i < 2; ++i)
-            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm*, UIControl*) {
-                ZVSETSCheckOnly(*pool, 0, 2, i);
-                Chooser(*pool, i == 0);
-                // The new list shows its first line, a change to be written.
-                pool->ShowChoice(pool->mScenarioCombos[1], ~0u);
-                pool->mScenarioCombos[1]->ShowLine(0);
-            });
         for (size_t i = 2; i < 4; ++i)
             Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm*, UIControl*) {
                 ZVSETSCheckOnly(*pool, 2, 2, i);
@@ -369,7 +486,7 @@ public:
     {
         const bool area = e.mUseAreaB == 1;
         ZVSETSShowPair(p, area);
-        Chooser(p, area);
+        ZVSETSChooser(p, area);
         p.ShowChoice(p.mScenarioCombos[1], area ? e.mAreaB : e.mObjectB);
         p.ShowCheck(p.mCheckBoxes[0], e.mUseArea);
         p.ShowCheck(p.mCheckBoxes[1], e.mPersistent);
@@ -394,13 +511,6 @@ private:
     {
         return p.mCheckBoxes[1]->GetIsChecked() && !p.mRadioButtons[2]->GetIsChecked() ? 0 : 1;
     }
-    // The chooser lists the areas or the objects.
-    static void Chooser(ZVSETSEffectControls& p, bool areas)
-    {
-        p.mScenarioCombos[1]->mKind = areas ? kzvTSArea : kzvTSObject;
-        p.mScenarioCombos[1]->Fill();
-        p.mLabels[3]->SetText(ZVSETSText(areas ? 30303 : 30302));
-    }
     // A flare kept and taken away needs no place.
     static void Layout(ZVSETSEffectControls& p)
     {
@@ -419,6 +529,26 @@ private:
 
 } // namespace
 
+void ZVSETSChooser(ZVSETSEffectControls& p, bool areas)
+{
+    p.mScenarioCombos[1]->mKind = areas ? kzvTSArea : kzvTSObject;
+    p.mScenarioCombos[1]->Fill();
+    p.mLabels[3]->SetText(ZVSETSText(areas ? 30303 : 30302));
+}
+
+void ZVSETSBindChooser(ZVSETSEffectControls& p, size_t first)
+{
+    ZVSETSEffectControls* pool = &p;
+    for (size_t i = first; i < first + 2; ++i)
+        Bind(p.mRadioButtons[i], {1001}, [pool, first, i](UIForm*, UIControl*) {
+            ZVSETSCheckOnly(*pool, first, 2, i);
+            ZVSETSChooser(*pool, i == first);
+            // The new list shows its first line, a change to be written.
+            pool->ShowChoice(pool->mScenarioCombos[1], ~0u);
+            pool->mScenarioCombos[1]->ShowLine(0);
+        });
+}
+
 std::string ZVSETSPlayerText(uint32_t value)
 {
     if (value <= 6) return static_cast<const char*>(ZVSETSText(29050 + long(value)));
@@ -434,6 +564,7 @@ std::unique_ptr<ZVSETSEffectType> ZVSETSMakePlayerKind(uint32_t kind)
     switch (kind) {
     case ZVSMEffect::kVictory:
     case ZVSMEffect::kDefeat: return std::make_unique<Victory>();
+    case ZVSMEffect::kPlayerView: return std::make_unique<View>();
     case ZVSMEffect::kDiplomacy: return std::make_unique<Diplomacy>();
     case ZVSMEffect::kResource: return std::make_unique<Resource>();
     case ZVSMEffect::kNoBuildZone: return std::make_unique<NoBuildZone>();

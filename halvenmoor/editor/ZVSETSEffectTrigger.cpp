@@ -1,5 +1,5 @@
-// The trigger family (an action on a trigger of the scenario) and the
-// computer players' behaviour switch.
+// The trigger family (an action on a trigger of the scenario), and the
+// computer players' behaviour switch and military target.
 
 #include "halvenmoor/editor/ZVSETSEffectKinds.h"
 
@@ -111,7 +111,62 @@ public:
     }
 };
 
+// The target the computer players' armies take up or leave: an area or
+// an object, with a second two-way option.
+class MilitaryTarget : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        const long texts[] = {30366, 20539, 30382, 30383, 20558, 20559};
+        const long spots[][2] = {{220, 448}, {220, 469}, {400, 448}, {400, 469}, {220, 496}, {220, 517}};
+        for (size_t i = 0; i < 6; ++i) {
+            p.mRadioButtons[i]->SetText(ZVSETSText(texts[i]), nullptr);
+            Place(p.mRadioButtons[i], spots[i][0], spots[i][1]);
+        }
+        p.mLabels[3]->SetRectangle(GERectangle(400L, 490L, 574L, 508L));
+        p.mLabels[3]->SetText(UWideString("----"));
+        Show(p.mLabels[3], true);
+        Place(p.mScenarioCombos[1], 400, 512);
+        ZVSETSBindPair(p, nullptr);
+        ZVSETSBindChooser(p, 2);
+        ZVSETSEffectControls* pool = &p;
+        for (size_t i = 4; i < 6; ++i)
+            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm*, UIControl*) { ZVSETSCheckOnly(*pool, 4, 2, i); });
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        for (size_t i = 0; i < 6; ++i) Unbind(p.mRadioButtons[i], {1001});
+        p.mScenarioCombos[1]->mKind = kzvTSObject;
+        HideAll({p.mRadioButtons[0], p.mRadioButtons[1], p.mRadioButtons[2], p.mRadioButtons[3], p.mRadioButtons[4],
+                 p.mRadioButtons[5], p.mScenarioCombos[1], p.mLabels[3]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        ZVSETSShowPair(p, e.mOption3 != 0);
+        const bool area = e.mUseAreaA == 1;
+        ZVSETSCheckOnly(p, 2, 2, area ? 2 : 3);
+        p.ShowRadio(p.mRadioButtons[2], area);
+        ZVSETSChooser(p, area);
+        p.ShowChoice(p.mScenarioCombos[1], area ? e.mAreaA : e.mObjectA);
+        ZVSETSCheckOnly(p, 4, 2, e.mOption1 == 1 ? 4 : 5);
+        p.ShowRadio(p.mRadioButtons[4], e.mOption1 == 1);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        ZVSETSReadPair(p, e.mOption3);
+        const bool area = p.mRadioButtons[2]->GetIsChecked();
+        if (p.RadioChanged(p.mRadioButtons[2])) e.mUseAreaA = area ? 1 : 0;
+        p.ShowRadio(p.mRadioButtons[2], area);
+        p.ReadChoice(p.mScenarioCombos[1], area ? e.mAreaA : e.mObjectA);
+        const bool second = p.mRadioButtons[4]->GetIsChecked();
+        if (p.RadioChanged(p.mRadioButtons[4])) e.mOption1 = second ? 1 : 0;
+        p.ShowRadio(p.mRadioButtons[4], second);
+    }
+};
+
 } // namespace
+
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMilitaryTargetKind() { return std::make_unique<MilitaryTarget>(); }
 
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeTriggerFamily() { return std::make_unique<TriggerFamily>(); }
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeToggleAIKind() { return std::make_unique<ToggleAI>(); }

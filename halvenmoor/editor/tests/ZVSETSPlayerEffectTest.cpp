@@ -9,10 +9,19 @@
 #include "EffectTabFixture.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UISlider.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 
 namespace {
+
+std::string LabelText(const UITextLabel* label)
+{
+    UWideString text;
+    label->GetText(text, 0);
+    return static_cast<const char*>(text);
+}
 
 class PlayerEffectTest : public EffectTabTest {
 public:
@@ -143,6 +152,33 @@ TEST_F(PlayerEffectTest, EveryPlayerKindAuthoredSavedAndReloaded)
              EXPECT_EQ(e.mUseAreaB, 0);
              EXPECT_EQ(e.mObjectB, 1u);
              EXPECT_EQ(e.mGrant, 1);
+         }},
+        // The camera: centred on object 1, turned to area 2, following the
+        // first subject, 50 seconds, the farthest zoom.
+        {ZVSMEffect::kPlayerView, 3, 1, 7,
+         [](PlayerEffectTest& f) {
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+             f.Pick(f.panel().mScenarioCombos[1], 1);
+             f.Fire(f.panel().mRadioButtons[2], 1001);
+             EXPECT_EQ(LabelText(f.panel().mLabels[4]), static_cast<const char*>(ZVSETSText(30303)));
+             f.Pick(f.panel().mScenarioCombos[2], 2);
+             f.panel().mCheckBoxes[1]->SetChecked(true);
+             f.panel().mSliders[0]->SetCurrentRangeValue(50);
+             f.panel().mSliders[1]->SetCurrentRangeValue(101);
+             f.Pump();
+             EXPECT_EQ(LabelText(f.panel().mLabels[9]), "50");
+             EXPECT_EQ(LabelText(f.panel().mLabels[10]), "UpFarBack");
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mUseAreaB, 0);
+             EXPECT_EQ(e.mObjectB, 1u);
+             EXPECT_EQ(e.mUseAreaA, 1);
+             EXPECT_EQ(e.mAreaA, 2u);
+             EXPECT_EQ(e.mFlag, 0);
+             EXPECT_EQ(e.mOption1, 1);
+             EXPECT_EQ(e.mOption2, 0);
+             EXPECT_EQ(e.mValueA, 50u);
+             EXPECT_EQ(e.mValueB, 101u);
          }},
         {ZVSMEffect::kFadeIn, 7, 5, 7, [](PlayerEffectTest& f) { f.panel().mRealBox->SetText(UWideString("1.5")); },
          [](const ZVSMEffect& e) { EXPECT_EQ(e.mValueA, 1500u); }},

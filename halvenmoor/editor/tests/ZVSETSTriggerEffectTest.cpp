@@ -17,6 +17,7 @@ public:
     {
         EffectTabTest::SetUp();
         scenario->NewObject(1)->mName = UWideString("depot");
+        scenario->NewArea(2);
         for (const char* name : {"opening", "ambush", "finale"})
             scenario->NewTrigger(uint32_t(scenario->mTriggers.size()))->mName = UWideString(name);
     }
@@ -69,6 +70,25 @@ TEST_F(TriggerEffectTest, TriggerActionsAndComputerPlayerKindsSavedAndReloaded)
              EXPECT_EQ(e.mAIKind, 4u);
              EXPECT_EQ(e.mAIToggle, 3u);
              EXPECT_EQ(e.mFlag, 0);
+         }},
+        // The military target: area 1, taken away, the second option.
+        {[](TriggerEffectTest& f) -> ZVSMEffect& {
+             ZVSMEffect& e = f.OpenEffect();
+             f.Pick(f.tab->GetFamilyCombo(), ZVSMEffect::kAI - 1);
+             f.Pick(f.panel().mCombos[0], 0);
+             f.Fire(f.panel().mRadioButtons[3], 1001);
+             f.Fire(f.panel().mRadioButtons[2], 1001);
+             f.Pick(f.panel().mScenarioCombos[1], 1);
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+             f.Fire(f.panel().mRadioButtons[4], 1001);
+             return e;
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mAIKind, 0u);
+             EXPECT_EQ(e.mUseAreaA, 1);
+             EXPECT_EQ(e.mAreaA, 1u);
+             EXPECT_EQ(e.mOption3, 0);
+             EXPECT_EQ(e.mOption1, 1);
          }},
         // Keeping an object up: the object the computer player keeps.
         {[](TriggerEffectTest& f) -> ZVSMEffect& {
