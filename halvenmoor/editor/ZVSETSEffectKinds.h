@@ -65,6 +65,8 @@ std::unique_ptr<ZVSETSEffectType> ZVSETSMakeToggleAIKind();
 // The computer players' military target: an area or an object, given or
 // taken away.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMilitaryTargetKind();
+// The computer players' favourite air, land and sea unit classes.
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeFavoriteUnitKind();
 
 // The set-animation kind's editor.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeAnimationKind();

@@ -1,8 +1,10 @@
 // The trigger family (an action on a trigger of the scenario), and the
-// computer players' behaviour switch and military target.
+// computer players' behaviour switch, military target and favourite units.
 
 #include "halvenmoor/editor/ZVSETSEffectKinds.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVSMTrigger.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 
 namespace {
 
@@ -164,9 +167,66 @@ public:
     }
 };
 
+// The favourite air, land and sea unit classes of the computer players:
+// the loaded classes marked for it, each in the list of its element. A
+// stored class no list shows stays in the record.
+class FavoriteUnit : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        for (std::vector<uint32_t>& ids : mClasses) ids.clear();
+        std::array<std::vector<UWideString>, 3> names;
+        for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id) {
+            const ZVUnitClass* c = ZVGetUnitClass(id);
+            if (c == nullptr || !c->mClassFlags.Test(8)) continue;
+            // An air class is air whatever else it crosses; land and sea is sea.
+            const size_t list = (c->mMovementDomain & kzvDomainAir) != 0     ? 0
+                                : (c->mMovementDomain & kzvDomainWater) != 0 ? 2
+                                                                             : 1;
+            UWideString name;
+            c->GetFullName(name);
+            mClasses[list].push_back(static_cast<uint32_t>(id));
+            names[list].push_back(name);
+        }
+        const long captions[] = {31862, 31861, 31863};
+        for (size_t i = 0; i < 3; ++i) {
+            const long x = 220 + long(i) * 210;
+            Caption(p.mLabels[3 + i], captions[i], x, 473);
+            Fill(p.mCombos[1 + i], names[i]);
+            Place(p.mCombos[1 + i], x, 496);
+        }
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        HideAll({p.mLabels[3], p.mLabels[4], p.mLabels[5], p.mCombos[1], p.mCombos[2], p.mCombos[3]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        const uint32_t* fields[] = {&e.mTargetObject, &e.mValueA, &e.mValueB};
+        for (size_t i = 0; i < 3; ++i) {
+            const std::vector<uint32_t>& ids = mClasses[i];
+            const auto at = std::find(ids.begin(), ids.end(), *fields[i]);
+            p.ShowChoice(p.mCombos[1 + i], static_cast<uint32_t>(at - ids.begin()));
+        }
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        uint32_t* fields[] = {&e.mTargetObject, &e.mValueA, &e.mValueB};
+        for (size_t i = 0; i < 3; ++i) {
+            uint32_t line = static_cast<uint32_t>(mClasses[i].size());
+            p.ReadChoice(p.mCombos[1 + i], line);
+            if (line < mClasses[i].size()) *fields[i] = mClasses[i][line];
+        }
+    }
+
+private:
+    std::array<std::vector<uint32_t>, 3> mClasses;
+};
+
 } // namespace
 
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMilitaryTargetKind() { return std::make_unique<MilitaryTarget>(); }
 
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeTriggerFamily() { return std::make_unique<TriggerFamily>(); }
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeFavoriteUnitKind() { return std::make_unique<FavoriteUnit>(); }
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeToggleAIKind() { return std::make_unique<ToggleAI>(); }

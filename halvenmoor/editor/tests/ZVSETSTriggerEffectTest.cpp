@@ -1,6 +1,6 @@
 // The trigger family of the effect tab and the computer players' behaviour
-// switch and kept object: authored, saved and read back; values no line
-// shows are kept.
+// switch, military target, kept object and favourite units: authored, saved
+// and read back; values no line shows are kept.
 
 #include <functional>
 #include <string>
@@ -8,6 +8,9 @@
 
 #include "EffectTabFixture.h"
 #include "halvenmoor/scenario/ZVSMTrigger.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 
 namespace {
 
@@ -145,6 +148,98 @@ TEST_F(TriggerEffectTest, ABehaviourPastTheListIsKept)
     EXPECT_TRUE(panel().mRadioButtons[0]->GetIsChecked());
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
+}
+
+} // namespace
+
+namespace {
+
+class FavoriteUnitTest : public TriggerEffectTest {
+public:
+    void TearDown() override
+    {
+        for (int32_t id : mClasses) {
+            gUnitClassTable[size_t(id)]->Dereference();
+            gUnitClassTable[size_t(id)] = nullptr;
+        }
+        TriggerEffectTest::TearDown();
+    }
+    void AddClass(int32_t id, const char* name, uint8_t domain, bool offered)
+    {
+        ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, 0, name), mSources);
+        ASSERT_NE(c, nullptr);
+        if (offered) c->mClassFlags.Set(8);
+        c->mMovementDomain = domain;
+        gUnitClassTable[size_t(id)] = c;
+        mClasses.push_back(id);
+    }
+    unsigned long Lines(size_t combo) { return panel().mCombos[combo]->GetListBox()->GetNumLines(); }
+
+    FixtureSources mSources;
+    std::vector<int32_t> mClasses;
+};
+
+TEST_F(FavoriteUnitTest, ClassesListedByElementSavedAndKeptThroughObjectEdits)
+{
+    AddClass(50, "Glider", kzvDomainAir | kzvDomainLand, true);
+    AddClass(51, "Pikeman", kzvDomainLand, true);
+    AddClass(52, "Barge", kzvDomainLand | kzvDomainWater, true);
+    AddClass(53, "Galley", kzvDomainWater, true);
+    AddClass(54, "Cart", kzvDomainLand, false);
+    const Row rows[] = {
+        {[](TriggerEffectTest& t) -> ZVSMEffect& {
+             auto& f = static_cast<FavoriteUnitTest&>(t);
+             ZVSMEffect& e = f.OpenEffect();
+             f.Pick(f.tab->GetFamilyCombo(), ZVSMEffect::kAI - 1);
+             f.Pick(f.panel().mCombos[0], ZVSMEffect::kAISetFavoriteUnit);
+             // Air whatever else it crosses; land and sea counts as sea; a
+             // class not marked for it is in no list.
+             EXPECT_EQ(f.Lines(1), 1u);
+             EXPECT_EQ(f.Lines(2), 1u);
+             EXPECT_EQ(f.Lines(3), 2u);
+             f.Pick(f.panel().mCombos[1], 0);
+             f.Pick(f.panel().mCombos[2], 0);
+             f.Pick(f.panel().mCombos[3], 1);
+             return e;
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mAIKind, ZVSMEffect::kAISetFavoriteUnit);
+             EXPECT_EQ(e.mTargetObject, 50u);
+             EXPECT_EQ(e.mValueA, 51u);
+             EXPECT_EQ(e.mValueB, 53u);
+         }},
+    };
+    AuthorSaveAndReload<Row>(
+        rows, std::size(rows), [this](const Row& r) -> ZVSMEffect& { return r.author(*this); },
+        [](const Row& r, const ZVSMEffect& e) { r.check(e); });
+
+    // The classes are no object references.
+    ZVSMEffect& e = *scenario->mEffects.back();
+    scenario->NewObject(1)->mName = UWideString("aaa");
+    scenario->DuplicateObject(ZVScenarioManager::kBuiltInObjects);
+    scenario->SortObjects();
+    EXPECT_EQ(e.mTargetObject, 50u);
+    EXPECT_EQ(e.mValueA, 51u);
+    EXPECT_EQ(e.mValueB, 53u);
+}
+
+TEST_F(FavoriteUnitTest, AClassNoListShowsIsKept)
+{
+    AddClass(51, "Pikeman", kzvDomainLand, true);
+    ZVSMEffect& e = OpenEffect();
+    e.mFamily = ZVSMEffect::kAI;
+    e.mAIKind = ZVSMEffect::kAISetFavoriteUnit;
+    e.mTargetObject = 2048;
+    e.mValueA = 54;
+    e.mValueB = 7;
+    const std::string before = SavedBytes(*scenario);
+    screen->Refresh();
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+    Pick(panel().mCombos[2], 0);
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mValueA, 51u);
+    EXPECT_EQ(e.mTargetObject, 2048u);
 }
 
 } // namespace
