@@ -101,6 +101,10 @@ public:
     static inline std::vector<UWideString> (*sFileChoices)(const char* folder, const char* extension) = nullptr;
     // The medals the medal kind offers (technology id and name).
     static inline std::vector<std::pair<uint32_t, UWideString>> (*sMedalChoices)() = nullptr;
+    // The items the technology kind offers for list 0 (civilisation powers
+    // by table index), 1 (counted items) and 2 (technologies), by value and
+    // line text, in list order.
+    static inline std::vector<std::pair<uint32_t, UWideString>> (*sTechnologyChoices)(uint32_t list) = nullptr;
     // The scenario's player count, player 0 included (unset: the world's).
     static inline uint32_t (*sPlayerCount)() = nullptr;
 

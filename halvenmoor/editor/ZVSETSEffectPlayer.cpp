@@ -4,6 +4,7 @@
 
 #include "halvenmoor/editor/ZVSETSEffectKinds.h"
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -193,6 +194,119 @@ private:
         slider->SetTriggerEvent(1000, changed);
         changed->Dereference();
     }
+};
+
+// A technology given or taken away: the action (a civilisation power, a
+// counted item, a research, or the technology's being allowed), an item of
+// the action's list and the direction. The lists are taken once, when the
+// kind is first shown.
+class Technology : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        if (!mListsBuilt && ZVSETSEffect::sTechnologyChoices != nullptr)
+            for (uint32_t list = 0; list < 3; ++list) mLists[list] = ZVSETSEffect::sTechnologyChoices(list);
+        mListsBuilt = true;
+        SetMask(p.mPlayerCombos[0], 152);
+        p.mRadioButtons[2]->SetText(ZVSETSText(30366), nullptr);
+        Place(p.mRadioButtons[2], 220, 524);
+        p.mRadioButtons[3]->SetText(ZVSETSText(20539), nullptr);
+        Place(p.mRadioButtons[3], 220, 545);
+        Caption(p.mLabels[4], 31301, 405, 473);
+        Fill(p.mCombos[1], {ZVSETSText(31302), ZVSETSText(31303), ZVSETSText(30341), ZVSETSText(31308)});
+        Place(p.mCombos[1], 405, 496);
+        p.mLabels[3]->SetRectangle(GERectangle(405L, 524L, 659L, 544L));
+        p.mLabels[3]->SetText(ZVSETSText(30341));
+        Show(p.mLabels[3], true);
+        p.mRefreshCombos[1]->SetRectangle(GERectangle(405L, 547L, 659L, 566L));
+        Show(p.mRefreshCombos[1], true);
+        ZVSETSEffectControls* pool = &p;
+        // Another action lists its items with the one of value 0 (else the
+        // first) picked: a change to be written.
+        Bind(p.mCombos[1], {1003}, [this, pool](UIForm* form, UIControl*) {
+            const uint32_t line = FillItems(*pool, Action(*pool), 0);
+            pool->ShowChoice(pool->mRefreshCombos[1], ~0u);
+            if (line < pool->mRefreshCombos[1]->GetListBox()->GetNumLines()) {
+                ZVSETSMute mute(pool->mRefreshCombos[1], {1003});
+                pool->mRefreshCombos[1]->SetCurrentSelection(line);
+            }
+            if (ZVSETSEffect* tab = EffectTab(form)) tab->UpdateDefaultName();
+        });
+        for (size_t i = 2; i < 4; ++i)
+            Bind(p.mRadioButtons[i], {1001}, [pool, i](UIForm* form, UIControl*) {
+                ZVSETSCheckOnly(*pool, 2, 2, i);
+                if (ZVSETSEffect* tab = EffectTab(form)) tab->UpdateDefaultName();
+            });
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        Unbind(p.mCombos[1], {1003});
+        Unbind(p.mRadioButtons[2], {1001});
+        Unbind(p.mRadioButtons[3], {1001});
+        HideAll({p.mRadioButtons[2], p.mRadioButtons[3], p.mLabels[3], p.mLabels[4], p.mCombos[1], p.mRefreshCombos[1]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ShowChoice(p.mCombos[1], e.mTechnologyMode);
+        const uint32_t line = FillItems(p, e.mTechnologyMode, e.mTechnology);
+        p.ShowChoice(p.mRefreshCombos[1], line);
+        const bool grant = e.mGrant == 1;
+        ZVSETSCheckOnly(p, 2, 2, grant ? 2 : 3);
+        p.ShowRadio(p.mRadioButtons[2], grant);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ReadChoice(p.mCombos[1], e.mTechnologyMode);
+        const std::vector<std::pair<uint32_t, UWideString>>* items = Items(Action(p));
+        uint32_t line = ~0u;
+        p.ReadChoice(p.mRefreshCombos[1], line);
+        if (items != nullptr && line < items->size()) e.mTechnology = (*items)[line].first;
+        const bool grant = p.mRadioButtons[2]->GetIsChecked();
+        if (p.RadioChanged(p.mRadioButtons[2])) e.mGrant = grant ? 1 : 0;
+        p.ShowRadio(p.mRadioButtons[2], grant);
+    }
+    void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override
+    {
+        name += p.mRadioButtons[2]->GetIsChecked() ? " +" : " -";
+        const std::string item = ShownText(p.mRefreshCombos[1]);
+        if (!item.empty()) name += " " + item;
+    }
+
+private:
+    // The action combo's line; 4 without one.
+    static uint32_t Action(ZVSETSEffectControls& p)
+    {
+        unsigned long line = 0;
+        return p.mCombos[1]->GetCurrentSelection(line) == 0 && line < 4 ? static_cast<uint32_t>(line) : 4;
+    }
+    const std::vector<std::pair<uint32_t, UWideString>>* Items(uint32_t action) const
+    {
+        if (action >= 4) return nullptr;
+        return &mLists[action == 3 ? 2 : action];
+    }
+    // The action's items in the item combo (none for an action past the
+    // list); returns the line of the wanted value, line 0 for a wanted 0 no
+    // item has, and the list's size (no line) for another value.
+    uint32_t FillItems(ZVSETSEffectControls& p, uint32_t action, uint32_t wanted)
+    {
+        const std::vector<std::pair<uint32_t, UWideString>>* items = Items(action);
+        std::vector<UWideString> lines;
+        if (items != nullptr)
+            for (const auto& item : *items) lines.push_back(item.second);
+        Fill(p.mRefreshCombos[1], lines);
+        uint32_t line = static_cast<uint32_t>(lines.size());
+        if (items != nullptr)
+            for (size_t i = 0; i < items->size(); ++i)
+                if ((*items)[i].first == wanted) {
+                    line = static_cast<uint32_t>(i);
+                    break;
+                }
+        if (line == lines.size() && wanted == 0 && !lines.empty()) line = 0;
+        return line;
+    }
+
+    std::array<std::vector<std::pair<uint32_t, UWideString>>, 3> mLists;
+    bool mListsBuilt = false;
 };
 
 // The camera fades: their duration in seconds, stored in milliseconds.
@@ -568,6 +682,7 @@ std::unique_ptr<ZVSETSEffectType> ZVSETSMakePlayerKind(uint32_t kind)
     case ZVSMEffect::kDiplomacy: return std::make_unique<Diplomacy>();
     case ZVSMEffect::kResource: return std::make_unique<Resource>();
     case ZVSMEffect::kNoBuildZone: return std::make_unique<NoBuildZone>();
+    case ZVSMEffect::kTechnology: return std::make_unique<Technology>();
     case ZVSMEffect::kFadeIn:
     case ZVSMEffect::kFadeOut: return std::make_unique<Fade>();
     case ZVSMEffect::kVisibility: return std::make_unique<Visibility>();

@@ -10,12 +10,14 @@
 #include "corvane/file/FSPath.h"
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/editor/ZVSETSCondition.h"
 #include "halvenmoor/editor/ZVSETSEffect.h"
 #include "halvenmoor/editor/ZVSETSObject.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/tables/ZVDataPath.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/world/ZVUnitSet.h"
@@ -101,6 +103,90 @@ Choices ZVEditorMedalChoices()
     return TechChoices([](const ZVTechTreeNodeData& d) { return d.HasFlag(2) && d.mKind == 8 && d.mSubKind == 51; });
 }
 
+namespace {
+
+std::string Str(const UWideString& text)
+{
+    const char* raw = static_cast<const char*>(text);
+    return raw != nullptr ? raw : "";
+}
+
+// Byte-wise name order; equal names keep their order.
+void SortByName(Choices& choices)
+{
+    std::stable_sort(choices.begin(), choices.end(), [](const auto& a, const auto& b) {
+        const char* left = static_cast<const char*>(a.second);
+        const char* right = static_cast<const char*>(b.second);
+        return std::strcmp(left != nullptr ? left : "", right != nullptr ? right : "") < 0;
+    });
+}
+
+// A technology's line: the unit class it makes (marked as a unit) or its
+// own name, then the civilisations it belongs to when not all of them.
+UWideString TechnologyLine(const ZVTechTreeNode* node)
+{
+    if (node == nullptr || node->mData == nullptr) return UWideString();
+    const ZVTechTreeNodeData& data = node->Data();
+    std::string line;
+    if (const ZVUnitClass* unitClass = data.mUnitClass != 0 ? ZVGetUnitClass(data.mUnitClass) : nullptr) {
+        UWideString name;
+        unitClass->GetFullName(name);
+        line = Str(name) + " (" + Str(Text(20531, gResource, gDBResource)) + ")";
+    } else {
+        line = Str(TechName(node));
+    }
+    // A node whose name text is the placeholder names itself by its id.
+    if (line == "FONTS") return UWideString(("BAD Node " + std::to_string(data.mID) + " - (name not available in release)").c_str());
+    if (((data.mCivilisations >> 12) & 1u) == 0)
+        for (size_t c = 1; c <= 11; ++c) {
+            ZVCivilizationChoice civ;
+            if (((data.mCivilisations >> c) & 1u) == 0 || !ZVTessalineCivilizationTable::GetByIndex(c, civ)) continue;
+            line += " - " + Str(Text(civ.mNameStringId, gResource, gDBResource));
+        }
+    return UWideString(line.c_str());
+}
+
+} // namespace
+
+Choices ZVEditorTechnologyChoices(uint32_t list)
+{
+    Choices out;
+    if (list == 0) {
+        // The powers the table holds, by table index.
+        for (int32_t id = ZVCivPowersManager::kFirstPower; id <= ZVCivPowersManager::kLastPower; ++id) {
+            ZVCivPowerRecord record;
+            if (ZVCivPowersManager::GetPower(id, record))
+                out.emplace_back(uint32_t(id - ZVCivPowersManager::kFirstPower),
+                                 Text(record.mNameStringID, gResource, gDBResource));
+        }
+        SortByName(out);
+        return out;
+    }
+    const ZVTechTree* tree = ZVGetTechTreeTemplate();
+    if (tree == nullptr || list > 2) return out;
+    std::vector<int32_t> ids;
+    tree->GetAllNodes(ids);
+    // The epochs after the technologies.
+    for (int32_t epoch = 5; epoch <= 9; ++epoch) ids.push_back(epoch);
+    std::vector<std::pair<UWideString, std::pair<uint32_t, UWideString>>> named;
+    std::set<int32_t> seen;
+    for (const int32_t id : ids) {
+        if (!seen.insert(id).second) continue;
+        const ZVTechTreeNode* node = tree->GetNode(id);
+        if (node == nullptr || node->mData == nullptr || !node->Data().HasFlag(2)) continue;
+        if (list == 1 && node->Data().mKind != kzvTechKindCounted) continue;
+        const UWideString line = list == 1 ? TechName(node) : TechnologyLine(node);
+        named.push_back({TechName(node), {uint32_t(id), line}});
+    }
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        const char* left = static_cast<const char*>(a.first);
+        const char* right = static_cast<const char*>(b.first);
+        return std::strcmp(left != nullptr ? left : "", right != nullptr ? right : "") < 0;
+    });
+    for (auto& entry : named) out.push_back(std::move(entry.second));
+    return out;
+}
+
 Choices ZVEditorCalamityChoices()
 {
     Choices out;
@@ -169,6 +255,7 @@ void ZVInstallEditorLists()
 {
     ZVSETSCondition::sResearchChoices = &ZVEditorResearchChoices;
     ZVSETSEffect::sMedalChoices = &ZVEditorMedalChoices;
+    ZVSETSEffect::sTechnologyChoices = &ZVEditorTechnologyChoices;
     ZVSETSEffect::sCalamityChoices = &ZVEditorCalamityChoices;
     ZVSETSEffect::sFileChoices = &ZVEditorFileChoices;
     ZVSETSObject::sUnitSetChoices = &ZVEditorUnitSetChoices;
@@ -178,6 +265,7 @@ void ZVRemoveEditorLists()
 {
     ZVSETSCondition::sResearchChoices = nullptr;
     ZVSETSEffect::sMedalChoices = nullptr;
+    ZVSETSEffect::sTechnologyChoices = nullptr;
     ZVSETSEffect::sCalamityChoices = nullptr;
     ZVSETSEffect::sFileChoices = nullptr;
     ZVSETSObject::sUnitSetChoices = nullptr;

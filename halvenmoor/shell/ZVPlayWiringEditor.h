@@ -17,6 +17,9 @@ void ZVRemoveEditorLists();
 // The lists themselves (what the hooks answer), for the program and its tests.
 std::vector<std::pair<uint32_t, UWideString>> ZVEditorResearchChoices();
 std::vector<std::pair<uint32_t, UWideString>> ZVEditorMedalChoices();
+// The technology effect's lists: 0 the civilisation powers (table index),
+// 1 the counted items, 2 the technologies and epochs the editor may name.
+std::vector<std::pair<uint32_t, UWideString>> ZVEditorTechnologyChoices(uint32_t list);
 std::vector<std::pair<uint32_t, UWideString>> ZVEditorCalamityChoices();
 std::vector<std::pair<uint32_t, UWideString>> ZVEditorUnitSetChoices();
 // The files of the data folder (the archive's, then the loose ones) whose

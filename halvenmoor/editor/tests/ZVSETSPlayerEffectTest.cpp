@@ -30,6 +30,17 @@ public:
         EffectTabTest::SetUp();
         scenario->NewObject(1)->mName = UWideString("keep");
         scenario->NewArea(2);
+        ZVSETSEffect::sTechnologyChoices = [](uint32_t list) {
+            using Items = std::vector<std::pair<uint32_t, UWideString>>;
+            if (list == 0) return Items{{3, UWideString("Fury")}, {1, UWideString("Calm")}};
+            if (list == 1) return Items{{200, UWideString("Relic")}, {0, UWideString("Nothing")}};
+            return Items{{31, UWideString("Bronze")}, {44, UWideString("Iron")}};
+        };
+    }
+    void TearDown() override
+    {
+        ZVSETSEffect::sTechnologyChoices = nullptr;
+        EffectTabTest::TearDown();
     }
     ZVSMEffect& OpenPlayerEffect(uint32_t kind)
     {
@@ -180,6 +191,45 @@ TEST_F(PlayerEffectTest, EveryPlayerKindAuthoredSavedAndReloaded)
              EXPECT_EQ(e.mValueA, 50u);
              EXPECT_EQ(e.mValueB, 101u);
          }},
+        // Technologies: a power given, a research taken back, a technology
+        // allowed, and another action picking the item of value 0.
+        {ZVSMEffect::kTechnology, 4, 3, 8,
+         [](PlayerEffectTest& f) {
+             f.Pick(f.panel().mCombos[1], 0);
+             EXPECT_EQ(f.panel().mRefreshCombos[1]->GetListBox()->GetNumLines(), 2u);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mTechnologyMode, 0u);
+             EXPECT_EQ(e.mTechnology, 3u);
+             EXPECT_EQ(e.mGrant, 1);
+         }},
+        {ZVSMEffect::kTechnology, 4, 3, 8,
+         [](PlayerEffectTest& f) {
+             f.Pick(f.panel().mCombos[1], 2);
+             f.Pick(f.panel().mRefreshCombos[1], 1);
+             f.Fire(f.panel().mRadioButtons[3], 1001);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mTechnologyMode, 2u);
+             EXPECT_EQ(e.mTechnology, 44u);
+             EXPECT_EQ(e.mGrant, 0);
+         }},
+        {ZVSMEffect::kTechnology, 4, 3, 8, [](PlayerEffectTest& f) { f.Pick(f.panel().mCombos[1], 3); },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mTechnologyMode, 3u);
+             EXPECT_EQ(e.mTechnology, 31u);
+         }},
+        {ZVSMEffect::kTechnology, 4, 3, 8,
+         [](PlayerEffectTest& f) {
+             f.Pick(f.panel().mCombos[1], 1);
+             unsigned long line = 0;
+             EXPECT_EQ(f.panel().mRefreshCombos[1]->GetCurrentSelection(line), 0);
+             EXPECT_EQ(line, 1u);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mTechnologyMode, 1u);
+             EXPECT_EQ(e.mTechnology, 0u);
+         }},
         {ZVSMEffect::kFadeIn, 7, 5, 7, [](PlayerEffectTest& f) { f.panel().mRealBox->SetText(UWideString("1.5")); },
          [](const ZVSMEffect& e) { EXPECT_EQ(e.mValueA, 1500u); }},
         {ZVSMEffect::kFadeOut, 7, 5, 7, [](PlayerEffectTest& f) { f.panel().mRealBox->SetText(UWideString("0.0004")); },
@@ -220,6 +270,25 @@ TEST_F(PlayerEffectTest, AFadeShowsItsDurationInSecondsAndShowingWritesNothing)
     EXPECT_EQ(SavedBytes(*scenario), before);
 }
 
+TEST_F(PlayerEffectTest, ATechnologyNoListShowsIsKept)
+{
+    ZVSMEffect& e = OpenPlayerEffect(ZVSMEffect::kTechnology);
+    e.mFamily = ZVSMEffect::kPlayer;
+    e.mPlayerKind = ZVSMEffect::kTechnology;
+    e.mTechnologyMode = 2;
+    e.mTechnology = 999;
+    const std::string before = SavedBytes(*scenario);
+    screen->Refresh();
+    unsigned long line = 0;
+    EXPECT_NE(panel().mRefreshCombos[1]->GetCurrentSelection(line), 0);
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+    Fire(panel().mRadioButtons[3], 1001);
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mGrant, 0);
+    EXPECT_EQ(e.mTechnology, 999u);
+}
+
 TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
 {
     struct Case {
@@ -239,6 +308,17 @@ TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
          },
          "<29455 29057 1 29057 2 29511>"},
         {ZVSMEffect::kResource, [](PlayerEffectTest& f) { f.Pick(f.panel().mRefreshCombos[1], 0); }, "<29456 29057 1 29670>"},
+        {ZVSMEffect::kTechnology, [](PlayerEffectTest& f) { f.Pick(f.panel().mCombos[1], 2); }, "<29457 29057 1 + Bronze>"},
+        // A new record's item is the first line; a stored item no line
+        // shows adds nothing.
+        {ZVSMEffect::kTechnology, [](PlayerEffectTest& f) { f.Fire(f.panel().mRadioButtons[3], 1001); }, "<29457 29057 1 - Fury>"},
+        {ZVSMEffect::kTechnology,
+         [](PlayerEffectTest& f) {
+             f.screen->ApplyChanges();
+             f.tab->GetRecord()->mTechnology = 999;
+             f.screen->Refresh();
+         },
+         "<29457 29057 1 +>"},
         {ZVSMEffect::kVisibility, [](PlayerEffectTest& f) { f.Pick(f.panel().mCombos[2], 2); }, "<29461 29057 1 27016 30520>"},
     };
     for (const Case& c : cases) {
