@@ -996,6 +996,7 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     // Keeping an object up is built as building it is.
     ai->SetKind(3, std::make_unique<BuildObject>());
     ai->SetKind(4, ZVSETSMakeToggleAIKind());
+    ai->SetKind(5, ZVSETSMakeSetAIAttributeKind());
     ai->SetKind(ZVSMEffect::kAISetFavoriteUnit, ZVSETSMakeFavoriteUnitKind());
     mFamilyEditors[ZVSMEffect::kAI] = std::move(ai);
 }

@@ -105,6 +105,17 @@ public:
     // by table index), 1 (counted items) and 2 (technologies), by value and
     // line text, in list order.
     static inline std::vector<std::pair<uint32_t, UWideString>> (*sTechnologyChoices)(uint32_t list) = nullptr;
+    // A computer-player behaviour value the editor offers: its record index
+    // and the ranges of its two integers and its real (in slider steps, so
+    // many a unit; 0 counts as 1).
+    struct BehaviorChoice {
+        uint32_t mIndex = 0;
+        int32_t mFirstMinimum = 0, mFirstMaximum = 0;
+        int32_t mSecondMinimum = 0, mSecondMaximum = 0;
+        int32_t mRealMinimum = 0, mRealMaximum = 0;
+        int32_t mRealSteps = 1;
+    };
+    static inline std::vector<BehaviorChoice> (*sBehaviorChoices)() = nullptr;
     // The scenario's player count, player 0 included (unset: the world's).
     static inline uint32_t (*sPlayerCount)() = nullptr;
 

@@ -65,6 +65,8 @@ std::unique_ptr<ZVSETSEffectType> ZVSETSMakeToggleAIKind();
 // The computer players' military target: an area or an object, given or
 // taken away.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMilitaryTargetKind();
+// A computer-player behaviour value with its integers and real.
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeSetAIAttributeKind();
 // The computer players' favourite air, land and sea unit classes.
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeFavoriteUnitKind();
 

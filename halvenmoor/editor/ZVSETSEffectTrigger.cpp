@@ -1,15 +1,19 @@
 // The trigger family (an action on a trigger of the scenario), and the
-// computer players' behaviour switch, military target and favourite units.
+// computer players' behaviour switch, military target, behaviour values and
+// favourite units.
 
 #include "halvenmoor/editor/ZVSETSEffectKinds.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
 #include "halvenmoor/editor/ZVSETSText.h"
@@ -21,6 +25,13 @@
 namespace {
 
 using namespace zvsets;
+
+UWideString Real(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return UWideString(text);
+}
 
 ZVSETSEffect* EffectTab(UIForm* form)
 {
@@ -223,10 +234,176 @@ private:
     std::array<std::vector<uint32_t>, 3> mClasses;
 };
 
+// One computer-player behaviour value set for the players: the value from
+// the offered list, and up to two integers and a real, each on a slider
+// over its range (a row whose range is one value is not shown). A slider
+// counts from 0 at the range's minimum. Only what the user changed is
+// written: another value writes every shown row, a moved slider its own.
+class SetAIAttribute : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        mChoices = ZVSETSEffect::sBehaviorChoices != nullptr ? ZVSETSEffect::sBehaviorChoices()
+                                                             : std::vector<ZVSETSEffect::BehaviorChoice>();
+        Caption(p.mLabels[3], 30357, 405, 473);
+        std::vector<UWideString> lines;
+        for (const auto& c : mChoices) lines.push_back(ZVSETSText(28000 + long(c.mIndex)));
+        Fill(p.mCombos[1], lines);
+        Place(p.mCombos[1], 405, 498);
+        ZVSETSEffectControls* pool = &p;
+        for (size_t row = 0; row < 3; ++row) {
+            const long x = 220 + long(row) * 185;
+            Row r = RowOf(p, row);
+            r.caption->SetRectangle(GERectangle(x, 524L, x + 124, 544L));
+            r.caption->SetText(ZVSETSText(20569 + long(row)));
+            r.range->SetRectangle(GERectangle(x + 126, 524L, x + 174, 544L));
+            r.range->SetAlignment(4);
+            r.value->SetRectangle(GERectangle(x + 126, 545L, x + 174, 565L));
+            r.value->SetAlignment(4);
+            r.slider->SetRectangle(GERectangle(x, 545L, x + 124, 565L));
+            r.slider->SetPageSize(1);
+            Bind(r.slider, {1000}, [this, pool, row](UIForm*, UIControl*) { ShowValue(*pool, row); });
+            ShowRow(p, row, false);
+        }
+        Bind(p.mCombos[1], {1003}, [this, pool](UIForm*, UIControl*) {
+            mPicked = true;
+            ShowRanges(*pool, Line(*pool));
+        });
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        Unbind(p.mCombos[1], {1003});
+        for (size_t row = 0; row < 3; ++row) {
+            Row r = RowOf(p, row);
+            Unbind(r.slider, {1000});
+            ShowRow(p, row, false);
+            r.range->SetAlignment(1);
+            r.value->SetAlignment(1);
+        }
+        HideAll({p.mLabels[3], p.mCombos[1]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        mPicked = false;
+        uint32_t line = static_cast<uint32_t>(mChoices.size());
+        for (size_t i = 0; i < mChoices.size(); ++i)
+            if (mChoices[i].mIndex == e.mAIAttribute) line = static_cast<uint32_t>(i);
+        // A value the list does not offer shows no line and no rows.
+        p.ShowChoice(p.mCombos[1], line);
+        mShownLine = line;
+        ShowRanges(p, line);
+        if (line >= mChoices.size()) return;
+        const auto& c = mChoices[line];
+        const float real = std::isfinite(e.mFloatValue) ? e.mFloatValue : 0.0f;
+        const int64_t steps = int64_t(std::trunc(double(real) * Steps(c) + 0.0001));
+        const int64_t stored[3] = {int32_t(e.mValueA), int32_t(e.mValueB), steps};
+        for (size_t row = 0; row < 3; ++row) {
+            Row r = RowOf(p, row);
+            const int64_t minimum = Minimum(c, row), maximum = Maximum(c, row);
+            const int64_t at = std::clamp(stored[row], minimum, std::max(minimum, maximum)) - minimum;
+            {
+                ZVSETSMute mute(r.slider, {1000});
+                r.slider->SetCurrentRangeValue(long(at));
+            }
+            mShownAt[row] = r.slider->GetCurrentRangeValue();
+            // The stored value itself, also where the slider cannot reach it.
+            r.value->SetText(row < 2 ? UWideString(std::to_string(int32_t(stored[row])).c_str()) : Real(real));
+        }
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        const uint32_t line = Line(p);
+        if (line >= mChoices.size()) return;
+        const auto& c = mChoices[line];
+        const bool all = mPicked || line != mShownLine;
+        if (all) e.mAIAttribute = c.mIndex;
+        for (size_t row = 0; row < 3; ++row) {
+            if (!Shown(c, row)) continue;
+            const long at = RowOf(p, row).slider->GetCurrentRangeValue();
+            if (!all && at == mShownAt[row]) continue;
+            const int64_t value = Minimum(c, row) + at;
+            if (row == 0) e.mValueA = static_cast<uint32_t>(int32_t(value));
+            if (row == 1) e.mValueB = static_cast<uint32_t>(int32_t(value));
+            if (row == 2) e.mFloatValue = float(double(value) / double(Steps(c)));
+            mShownAt[row] = at;
+        }
+        mShownLine = line;
+        mPicked = false;
+    }
+
+private:
+    struct Row {
+        UITextLabel* caption;
+        UITextLabel* range;
+        UITextLabel* value;
+        UISlider* slider;
+    };
+    static Row RowOf(ZVSETSEffectControls& p, size_t row)
+    {
+        return {p.mLabels[4 + 3 * row], p.mLabels[5 + 3 * row], p.mLabels[6 + 3 * row], p.mSliders[row]};
+    }
+    static void ShowRow(ZVSETSEffectControls& p, size_t row, bool shown)
+    {
+        Row r = RowOf(p, row);
+        for (UIControl* c : {static_cast<UIControl*>(r.caption), static_cast<UIControl*>(r.range),
+                             static_cast<UIControl*>(r.value), static_cast<UIControl*>(r.slider)})
+            Show(c, shown);
+    }
+    static int64_t Minimum(const ZVSETSEffect::BehaviorChoice& c, size_t row)
+    {
+        return row == 0 ? c.mFirstMinimum : row == 1 ? c.mSecondMinimum : c.mRealMinimum;
+    }
+    static int64_t Maximum(const ZVSETSEffect::BehaviorChoice& c, size_t row)
+    {
+        return row == 0 ? c.mFirstMaximum : row == 1 ? c.mSecondMaximum : c.mRealMaximum;
+    }
+    static bool Shown(const ZVSETSEffect::BehaviorChoice& c, size_t row) { return Maximum(c, row) > Minimum(c, row); }
+    static double Steps(const ZVSETSEffect::BehaviorChoice& c) { return c.mRealSteps > 0 ? c.mRealSteps : 1; }
+    static uint32_t Line(ZVSETSEffectControls& p)
+    {
+        unsigned long line = 0;
+        return p.mCombos[1]->GetCurrentSelection(line) == 0 ? static_cast<uint32_t>(line) : ~0u;
+    }
+    // The rows of the line's value, each slider at its minimum.
+    void ShowRanges(ZVSETSEffectControls& p, uint32_t line)
+    {
+        for (size_t row = 0; row < 3; ++row) {
+            const bool shown = line < mChoices.size() && Shown(mChoices[line], row);
+            ShowRow(p, row, shown);
+            if (!shown) continue;
+            const auto& c = mChoices[line];
+            Row r = RowOf(p, row);
+            r.range->SetText(UWideString(
+                (std::to_string(Minimum(c, row)) + ":" + std::to_string(Maximum(c, row))).c_str()));
+            ZVSETSMute mute(r.slider, {1000});
+            r.slider->SetRange(0, static_cast<unsigned long>(Maximum(c, row) - Minimum(c, row)));
+            r.slider->SetCurrentRangeValue(0);
+            mShownAt[row] = -1;
+            ShowValue(p, row);
+        }
+    }
+    // A row's value text from its slider.
+    void ShowValue(ZVSETSEffectControls& p, size_t row)
+    {
+        const uint32_t line = Line(p);
+        if (line >= mChoices.size()) return;
+        const auto& c = mChoices[line];
+        Row r = RowOf(p, row);
+        const int64_t value = Minimum(c, row) + r.slider->GetCurrentRangeValue();
+        r.value->SetText(row < 2 ? UWideString(std::to_string(value).c_str()) : Real(double(value) / Steps(c)));
+    }
+
+    std::vector<ZVSETSEffect::BehaviorChoice> mChoices;
+    uint32_t mShownLine = ~0u;
+    long mShownAt[3] = {-1, -1, -1};
+    bool mPicked = false;
+};
+
 } // namespace
 
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMilitaryTargetKind() { return std::make_unique<MilitaryTarget>(); }
 
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeTriggerFamily() { return std::make_unique<TriggerFamily>(); }
+std::unique_ptr<ZVSETSEffectType> ZVSETSMakeSetAIAttributeKind() { return std::make_unique<SetAIAttribute>(); }
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeFavoriteUnitKind() { return std::make_unique<FavoriteUnit>(); }
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeToggleAIKind() { return std::make_unique<ToggleAI>(); }

@@ -18,6 +18,7 @@
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/world/ZVUnitSet.h"
@@ -187,6 +188,22 @@ Choices ZVEditorTechnologyChoices(uint32_t list)
     return out;
 }
 
+std::vector<ZVSETSEffect::BehaviorChoice> ZVEditorBehaviorChoices()
+{
+    // A record is fourteen words: the ranges at words 2 and 3, 5 and 6, and
+    // 9 and 10, the real's steps at word 11, the editor's mark at word 13.
+    std::vector<ZVSETSEffect::BehaviorChoice> out;
+    for (uint32_t index = 0; index <= 148; ++index) {
+        int32_t words[14] = {};
+        bool found = true;
+        for (uint32_t w : {2u, 3u, 5u, 6u, 9u, 10u, 11u, 13u})
+            found = found && ZVComputerPlayerBehaviorTable::GetInt(index, 4 * w, words[w]);
+        if (!found || (words[13] & 0xFF) != 1) continue;
+        out.push_back({index, words[2], words[3], words[5], words[6], words[9], words[10], words[11]});
+    }
+    return out;
+}
+
 Choices ZVEditorCalamityChoices()
 {
     Choices out;
@@ -256,6 +273,7 @@ void ZVInstallEditorLists()
     ZVSETSCondition::sResearchChoices = &ZVEditorResearchChoices;
     ZVSETSEffect::sMedalChoices = &ZVEditorMedalChoices;
     ZVSETSEffect::sTechnologyChoices = &ZVEditorTechnologyChoices;
+    ZVSETSEffect::sBehaviorChoices = &ZVEditorBehaviorChoices;
     ZVSETSEffect::sCalamityChoices = &ZVEditorCalamityChoices;
     ZVSETSEffect::sFileChoices = &ZVEditorFileChoices;
     ZVSETSObject::sUnitSetChoices = &ZVEditorUnitSetChoices;
@@ -266,6 +284,7 @@ void ZVRemoveEditorLists()
     ZVSETSCondition::sResearchChoices = nullptr;
     ZVSETSEffect::sMedalChoices = nullptr;
     ZVSETSEffect::sTechnologyChoices = nullptr;
+    ZVSETSEffect::sBehaviorChoices = nullptr;
     ZVSETSEffect::sCalamityChoices = nullptr;
     ZVSETSEffect::sFileChoices = nullptr;
     ZVSETSObject::sUnitSetChoices = nullptr;

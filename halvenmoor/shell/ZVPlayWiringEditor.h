@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/editor/ZVSETSEffect.h"
 
 // Installs the trigger page's list hooks, and takes them out again.
 void ZVInstallEditorLists();
@@ -20,6 +21,9 @@ std::vector<std::pair<uint32_t, UWideString>> ZVEditorMedalChoices();
 // The technology effect's lists: 0 the civilisation powers (table index),
 // 1 the counted items, 2 the technologies and epochs the editor may name.
 std::vector<std::pair<uint32_t, UWideString>> ZVEditorTechnologyChoices(uint32_t list);
+// The behaviour values the computer-player effect offers (those the table
+// marks for the editor), with their ranges.
+std::vector<ZVSETSEffect::BehaviorChoice> ZVEditorBehaviorChoices();
 std::vector<std::pair<uint32_t, UWideString>> ZVEditorCalamityChoices();
 std::vector<std::pair<uint32_t, UWideString>> ZVEditorUnitSetChoices();
 // The files of the data folder (the archive's, then the loose ones) whose

@@ -1,12 +1,14 @@
 // The trigger family of the effect tab and the computer players' behaviour
-// switch, military target, kept object and favourite units: authored, saved
-// and read back; values no line shows are kept.
+// switch, military target, kept object, behaviour values and favourite
+// units: authored, saved and read back; values no line shows are kept.
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "EffectTabFixture.h"
+#include "corvane/ui/UISlider.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/scenario/ZVSMTrigger.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -240,6 +242,135 @@ TEST_F(FavoriteUnitTest, AClassNoListShowsIsKept)
     screen->ApplyChanges();
     EXPECT_EQ(e.mValueA, 51u);
     EXPECT_EQ(e.mTargetObject, 2048u);
+}
+
+} // namespace
+
+namespace {
+
+std::string LabelText(const UITextLabel* label)
+{
+    UWideString text;
+    label->GetText(text, 0);
+    return static_cast<const char*>(text);
+}
+
+class BehaviorValueTest : public TriggerEffectTest {
+public:
+    void SetUp() override
+    {
+        TriggerEffectTest::SetUp();
+        ZVSETSEffect::sBehaviorChoices = [] {
+            std::vector<ZVSETSEffect::BehaviorChoice> out(3);
+            // Two integers (the first from a negative minimum) and a real.
+            out[0] = {7, -10, 10, 0, 50, 0, 100, 100};
+            // One integer alone; the real's steps of 0 count as 1.
+            out[1] = {12, 3, 3, 1, 4, 2, 6, 0};
+            out[2] = {40, 0, 0, 0, 0, 0, 0, 1};
+            return out;
+        };
+    }
+    void TearDown() override
+    {
+        ZVSETSEffect::sBehaviorChoices = nullptr;
+        TriggerEffectTest::TearDown();
+    }
+    ZVSMEffect& OpenBehavior()
+    {
+        ZVSMEffect& e = OpenEffect();
+        Pick(tab->GetFamilyCombo(), ZVSMEffect::kAI - 1);
+        Pick(panel().mCombos[0], 5);
+        return e;
+    }
+    UISlider* Slider(size_t row) { return panel().mSliders[row]; }
+    UITextLabel* Value(size_t row) { return panel().mLabels[6 + 3 * row]; }
+    bool RowShown(size_t row) { return Slider(row)->GetDisplayMode() == 1u; }
+};
+
+TEST_F(BehaviorValueTest, ValuesAuthoredOverTheirRangesSavedAndReloaded)
+{
+    const Row rows[] = {
+        {[](TriggerEffectTest& t) -> ZVSMEffect& {
+             auto& f = static_cast<BehaviorValueTest&>(t);
+             ZVSMEffect& e = f.OpenBehavior();
+             f.Pick(f.panel().mCombos[1], 0);
+             EXPECT_EQ(LabelText(f.panel().mLabels[5]), "-10:10");
+             EXPECT_EQ(f.Slider(0)->GetMaxRange(), 20);
+             EXPECT_EQ(LabelText(f.Value(0)), "-10");
+             f.Slider(0)->SetCurrentRangeValue(5);
+             f.Slider(2)->SetCurrentRangeValue(29);
+             f.Pump();
+             EXPECT_EQ(LabelText(f.Value(0)), "-5");
+             EXPECT_EQ(LabelText(f.Value(2)), "0.29");
+             return e;
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mAIKind, 5u);
+             EXPECT_EQ(e.mAIAttribute, 7u);
+             EXPECT_EQ(int32_t(e.mValueA), -5);
+             EXPECT_EQ(e.mValueB, 0u);
+             EXPECT_FLOAT_EQ(e.mFloatValue, 0.29f);
+         }},
+        {[](TriggerEffectTest& t) -> ZVSMEffect& {
+             auto& f = static_cast<BehaviorValueTest&>(t);
+             ZVSMEffect& e = f.OpenBehavior();
+             f.Pick(f.panel().mCombos[1], 1);
+             // A range of one value shows no row.
+             EXPECT_FALSE(f.RowShown(0));
+             EXPECT_TRUE(f.RowShown(1));
+             f.Slider(1)->SetCurrentRangeValue(3);
+             f.Slider(2)->SetCurrentRangeValue(1);
+             return e;
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mAIAttribute, 12u);
+             EXPECT_EQ(e.mValueA, 0u);
+             EXPECT_EQ(e.mValueB, 4u);
+             EXPECT_FLOAT_EQ(e.mFloatValue, 3.0f);
+         }},
+    };
+    AuthorSaveAndReload<Row>(
+        rows, std::size(rows), [this](const Row& r) -> ZVSMEffect& { return r.author(*this); },
+        [](const Row& r, const ZVSMEffect& e) { r.check(e); });
+}
+
+TEST_F(BehaviorValueTest, ShowingAStoredValueWritesNothing)
+{
+    ZVSMEffect& e = OpenBehavior();
+    e.mFamily = ZVSMEffect::kAI;
+    e.mAIKind = 5;
+    e.mAIAttribute = 7;
+    e.mValueA = uint32_t(-3);
+    e.mValueB = 99;  // past its range
+    e.mFloatValue = 0.29f;
+    const std::string before = SavedBytes(*scenario);
+    screen->Refresh();
+    // 0.29 at 100 steps a unit is step 29, not 28.
+    EXPECT_EQ(Slider(2)->GetCurrentRangeValue(), 29);
+    EXPECT_EQ(LabelText(Value(2)), "0.29");
+    EXPECT_EQ(Slider(0)->GetCurrentRangeValue(), 7);
+    EXPECT_EQ(LabelText(Value(1)), "99");
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+    // A moved slider writes its own row only.
+    Slider(0)->SetCurrentRangeValue(12);
+    screen->ApplyChanges();
+    EXPECT_EQ(int32_t(e.mValueA), 2);
+    EXPECT_EQ(e.mValueB, 99u);
+    EXPECT_FLOAT_EQ(e.mFloatValue, 0.29f);
+
+    // A value the list does not offer, or no list at all, is kept.
+    for (const bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "empty list" : "unoffered value");
+        if (empty) ZVSETSEffect::sBehaviorChoices = [] { return std::vector<ZVSETSEffect::BehaviorChoice>(); };
+        e.mAIAttribute = 90;
+        const std::string kept = SavedBytes(*scenario);
+        screen->Refresh();
+        EXPECT_FALSE(RowShown(0));
+        EXPECT_FALSE(RowShown(2));
+        screen->ApplyChanges();
+        EXPECT_EQ(SavedBytes(*scenario), kept);
+    }
 }
 
 } // namespace
