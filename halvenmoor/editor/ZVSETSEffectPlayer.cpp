@@ -309,6 +309,67 @@ private:
     bool mListsBuilt = false;
 };
 
+// An objective of the scenario (none, all of them, or one) given to the
+// players, taken from them or marked as reached.
+class Objective : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        SetMask(p.mPlayerCombos[0], 136);
+        p.mLabels[3]->SetRectangle(GERectangle(405L, 473L, 655L, 493L));
+        p.mLabels[3]->SetText(ZVSETSText(20576));
+        Show(p.mLabels[3], true);
+        std::vector<UWideString> lines = {ZVSETSText(13001), ZVSETSText(30512)};
+        if (ZVScenarioManager* m = ZVSETSManager())
+            for (const ZVSMObjective& objective : m->mMediaStrings.mObjectives) lines.push_back(objective.mName);
+        Fill(p.mCombos[1], lines);
+        p.mCombos[1]->SetRectangle(GERectangle(405L, 498L, 654L, 517L));
+        Show(p.mCombos[1], true);
+        // The states in their stored order: given, taken away, reached.
+        for (size_t i = 0; i < 3; ++i) {
+            UIRadioButton* radio = p.mRadioButtons[kRadios[i]];
+            radio->SetText(ZVSETSText(kTexts[i]), nullptr);
+            Place(radio, 220 + long(i) * 155, 524);
+        }
+        ZVSETSEffectControls* pool = &p;
+        for (size_t i = 0; i < 3; ++i)
+            Bind(p.mRadioButtons[kRadios[i]], {1001}, [pool, i](UIForm*, UIControl*) { Check(*pool, uint32_t(i)); });
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        for (size_t radio : kRadios) Unbind(p.mRadioButtons[radio], {1001});
+        HideAll({p.mLabels[3], p.mCombos[1], p.mRadioButtons[4], p.mRadioButtons[5], p.mRadioButtons[6]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ShowChoice(p.mCombos[1], e.mObjective);
+        // A state past the three shows the first and is kept.
+        Check(p, e.mObjectiveAction < 3 ? e.mObjectiveAction : 0);
+        mShownState = State(p);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ReadChoice(p.mCombos[1], e.mObjective);
+        const uint32_t state = State(p);
+        if (state != mShownState) e.mObjectiveAction = state;
+        mShownState = state;
+    }
+
+private:
+    static constexpr size_t kRadios[3] = {4, 6, 5};
+    static constexpr long kTexts[3] = {30366, 20539, 20575};
+
+    static void Check(ZVSETSEffectControls& p, uint32_t state) { ZVSETSCheckOnly(p, 4, 4, kRadios[state]); }
+    static uint32_t State(ZVSETSEffectControls& p)
+    {
+        for (size_t i = 0; i < 3; ++i)
+            if (p.mRadioButtons[kRadios[i]]->GetIsChecked()) return uint32_t(i);
+        return 0;
+    }
+
+    uint32_t mShownState = 0;
+};
+
 // The camera fades: their duration in seconds, stored in milliseconds.
 class Fade : public ZVSETSEffectType {
 public:
@@ -687,6 +748,7 @@ std::unique_ptr<ZVSETSEffectType> ZVSETSMakePlayerKind(uint32_t kind)
     case ZVSMEffect::kFadeOut: return std::make_unique<Fade>();
     case ZVSMEffect::kVisibility: return std::make_unique<Visibility>();
     case ZVSMEffect::kMiniMapFlare: return std::make_unique<MiniMapFlare>();
+    case ZVSMEffect::kObjective: return std::make_unique<Objective>();
     default: return nullptr;
     }
 }

@@ -289,6 +289,54 @@ TEST_F(PlayerEffectTest, ATechnologyNoListShowsIsKept)
     EXPECT_EQ(e.mTechnology, 999u);
 }
 
+TEST_F(PlayerEffectTest, AnObjectiveEffectFollowsTheListsEdits)
+{
+    for (const char* name : {"Hold the ford", "Take the keep", "Escort the envoy"}) {
+        ZVSMObjective objective;
+        objective.mName = UWideString(name);
+        objective.mFlag = 1;
+        scenario->AddObjective(objective);
+    }
+    ZVSMEffect& e = OpenPlayerEffect(ZVSMEffect::kObjective);
+    // None, all, then the objectives.
+    EXPECT_EQ(panel().mCombos[1]->GetListBox()->GetNumLines(), 5u);
+    Pick(panel().mPlayerCombos[0], 1);
+    Pick(panel().mCombos[1], 4);
+    Fire(panel().mRadioButtons[5], 1001);
+    EXPECT_FALSE(panel().mRadioButtons[4]->GetIsChecked());
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mObjective, 4u);
+    EXPECT_EQ(e.mObjectiveAction, 2u);
+    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+    const ZVSMEffect& reloaded = *again->GetEffect(scenario->GetEffectIndex(&e));
+    EXPECT_EQ(reloaded.mObjective, 4u);
+    EXPECT_EQ(reloaded.mObjectiveAction, 2u);
+    EXPECT_EQ(reloaded.mPlayer, 7u);
+
+    scenario->MoveObjectiveUp(2);
+    EXPECT_EQ(e.mObjective, 3u);
+    scenario->RemoveObjective(0);
+    EXPECT_EQ(e.mObjective, 2u);
+    // The panel shows the moved objective; showing writes nothing.
+    const std::string before = SavedBytes(*scenario);
+    screen->Refresh();
+    EXPECT_EQ(panel().mCombos[1]->GetListBox()->GetNumLines(), 4u);
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+    scenario->RemoveObjective(1);
+    scenario->RemoveObjective(0);
+    EXPECT_TRUE(scenario->mMediaStrings.mObjectives.empty());
+    EXPECT_EQ(e.mObjective, 0u);
+
+    // An objective past the list and a state past the three are kept.
+    e.mObjective = 9;
+    e.mObjectiveAction = 5;
+    const std::string kept = SavedBytes(*scenario);
+    screen->Refresh();
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), kept);
+}
+
 TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
 {
     struct Case {
