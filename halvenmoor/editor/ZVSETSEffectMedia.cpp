@@ -1,5 +1,6 @@
-// The media family's kinds: a sound, the on-screen texts, a message to
-// players and the music (a piece, stop, its action level and its mood).
+// The media family's kinds: a sound, the on-screen texts, a dialogue and a
+// message to players, and the music (a piece, stop, its action level and
+// its mood).
 
 #include "halvenmoor/editor/ZVSETSEffectKinds.h"
 
@@ -8,12 +9,14 @@
 #include <vector>
 
 #include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UISlider.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 
 namespace {
@@ -221,6 +224,130 @@ private:
     bool mPiece;
 };
 
+// A dialogue to players: its text, seconds, a voice, the object that
+// speaks, and how the camera follows it: scrolled to the speaker (none, the
+// speaker only, or up to ten steps of scrolling, stored as -1 to 10) or
+// shown through one of the scenario's view effects.
+class SendDialog : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        ShowPlayers(p);
+        Fill(p.mFileCombo, ZVSETSFileLines("sounds\\", ".wav,.mp3"));
+        const std::string caption = std::string(static_cast<const char*>(ZVSETSText(30373))) +
+                                    static_cast<const char*>(ZVSETSText(30374));
+        p.mLabels[5]->SetRectangle(GERectangle(220L, 496L, 435L, 515L));
+        p.mLabels[5]->SetText(UWideString(caption.c_str()));
+        Show(p.mLabels[5], true);
+        Place(p.mFileCombo, 220, 519);
+        p.mLabels[3]->SetRectangle(GERectangle(220L, 544L, 325L, 563L));
+        p.mLabels[3]->SetText(ZVSETSText(30369));
+        Show(p.mLabels[3], true);
+        p.mNumberBoxes[0]->SetText(UWideString("0"));
+        Place(p.mNumberBoxes[0], 330, 544);
+        Caption(p.mLabels[4], 30368, 440, 448);
+        p.mMultiLineBoxes[0]->SetText(UWideString());
+        Place(p.mMultiLineBoxes[0], 440, 471);
+        Caption(p.mLabels[6], 30302, 10, 522);
+        p.mScenarioCombos[1]->mKind = kzvTSObject;
+        p.mScenarioCombos[1]->Fill();
+        Place(p.mScenarioCombos[1], 10, 544);
+        p.mRadioButtons[0]->SetText(ZVSETSText(30673), nullptr);
+        Place(p.mRadioButtons[0], 10, 569);
+        p.mRadioButtons[1]->SetText(ZVSETSText(30674), nullptr);
+        Place(p.mRadioButtons[1], 165, 569);
+        p.mLabels[7]->SetRectangle(GERectangle(330L, 569L, 435L, 588L));
+        Show(p.mLabels[7], true);
+        UISlider* slider = p.mSliders[0];
+        slider->SetRectangle(GERectangle(440L, 569L, 640L, 588L));
+        slider->SetRange(0, 11);
+        slider->SetPageSize(1);
+        p.mLabels[8]->SetRectangle(GERectangle(645L, 569L, 700L, 588L));
+        p.mLabels[8]->SetAlignment(4);
+        ZVScenarioManager* m = ZVSETSManager();
+        Fill(p.mCombos[2], m != nullptr ? m->GetViewEffectNames() : std::vector<UWideString>());
+        p.mCombos[2]->SetLocation(GE2DPoint(440.0f, 569.0f));
+        ZVSETSEffectControls* pool = &p;
+        Bind(slider, {1000}, [pool](UIForm*, UIControl*) { ShowScroll(*pool); });
+        ZVSETSBindPair(p, [](ZVSETSEffectControls& q, UIForm*) { Mode(q, q.mRadioButtons[0]->GetIsChecked()); });
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        Unbind(p.mSliders[0], {1000});
+        ZVSETSUnbindPair(p);
+        p.mLabels[8]->SetAlignment(1);
+        HideAll({p.mLabels[2], p.mPlayerCombos[0], p.mLabels[3], p.mNumberBoxes[0], p.mLabels[4], p.mMultiLineBoxes[0],
+                 p.mFileCombo, p.mLabels[5], p.mLabels[6], p.mScenarioCombos[1], p.mCombos[2], p.mRadioButtons[0],
+                 p.mRadioButtons[1], p.mSliders[0], p.mLabels[7], p.mLabels[8]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ShowPlayer(p.mPlayerCombos[0], e.mPlayers);
+        p.ShowNumber(p.mNumberBoxes[0], e.mSeconds);
+        mText.Show(p.mMultiLineBoxes[0], e.mText);
+        p.ShowChoice(p.mScenarioCombos[1], e.mTargetObject);
+        ZVSETSShowFileName(p, e.mMediaName);
+        p.ShowSlider(p.mSliders[0], e.mValueA + 1);
+        ShowScroll(p);
+        const bool scrolled = e.mViewEffect < 0;
+        ZVScenarioManager* m = ZVSETSManager();
+        p.ShowChoice(p.mCombos[2], scrolled || m == nullptr ? 0u : m->CountViewEffectsBefore(uint32_t(e.mViewEffect)) -
+                                                                      m->CountViewEffectsBefore(ZVScenarioManager::kBuiltInEffects));
+        ZVSETSShowPair(p, scrolled);
+        Mode(p, scrolled);
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ReadPlayer(p.mPlayerCombos[0], e.mPlayers);
+        p.ReadNumber(p.mNumberBoxes[0], e.mSeconds);
+        mText.Read(p.mMultiLineBoxes[0], e.mText);
+        p.ReadChoice(p.mScenarioCombos[1], e.mTargetObject);
+        ZVSETSReadFileName(p, e.mMediaName);
+        uint32_t scroll = e.mValueA + 1;
+        p.ReadSlider(p.mSliders[0], scroll);
+        e.mValueA = scroll - 1;
+        // The view: none while scrolling, else the picked view effect.
+        uint8_t scrolled = e.mViewEffect < 0 ? 1 : 0;
+        const bool modeChanged = ZVSETSReadPair(p, scrolled) != (e.mViewEffect < 0);
+        uint32_t line = ~0u;
+        p.ReadChoice(p.mCombos[2], line);
+        ZVScenarioManager* m = ZVSETSManager();
+        if (p.mRadioButtons[0]->GetIsChecked()) {
+            e.mViewEffect = -1;
+        } else if ((modeChanged || line != ~0u) && m != nullptr) {
+            unsigned long picked = 0;
+            if (p.mCombos[2]->GetCurrentSelection(picked) == 0 && picked < p.mCombos[2]->GetListBox()->GetNumLines()) {
+                const uint32_t index = m->GetNthViewEffectIndex(
+                    uint32_t(picked) + m->CountViewEffectsBefore(ZVScenarioManager::kBuiltInEffects));
+                if (index < m->mEffects.size()) e.mViewEffect = int32_t(index);
+            } else if (modeChanged) {
+                e.mViewEffect = -1;
+            }
+        }
+    }
+    void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override { AppendPlayer(name, p); }
+
+private:
+    // The slider's meaning: 0 no scrolling, 1 to the speaker, then steps.
+    static void ShowScroll(ZVSETSEffectControls& p)
+    {
+        const long v = p.mSliders[0]->GetCurrentRangeValue();
+        p.mLabels[8]->SetText(v == 0   ? ZVSETSText(30462)
+                              : v == 1 ? ZVSETSText(20573)
+                                       : UWideString(std::to_string(v - 1).c_str()));
+    }
+    // Scrolling shows the slider; a view, the list of view effects.
+    static void Mode(ZVSETSEffectControls& p, bool scrolled)
+    {
+        Show(p.mSliders[0], scrolled);
+        Show(p.mLabels[8], scrolled);
+        Show(p.mCombos[2], !scrolled);
+        p.mLabels[7]->SetText(ZVSETSText(scrolled ? 20572 : 30672));
+    }
+
+    ShownText mText;
+};
+
 } // namespace
 
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMediaKind(uint32_t kind)
@@ -228,6 +355,7 @@ std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMediaKind(uint32_t kind)
     switch (kind) {
     case ZVSMEffect::kPlaySound: return std::make_unique<PlaySound>();
     case ZVSMEffect::kChangeText: return std::make_unique<ChangeText>();
+    case ZVSMEffect::kSendDialog: return std::make_unique<SendDialog>();
     case ZVSMEffect::kSendMessage: return std::make_unique<SendMessage>();
     case ZVSMEffect::kPlayMusic: return std::make_unique<Music>(0, true);
     case ZVSMEffect::kStopMusic: return std::make_unique<Music>(0, false);

@@ -8,13 +8,27 @@
 
 #include "EffectTabFixture.h"
 #include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UISlider.h"
+#include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 
 namespace {
 
+std::string LabelText(const UITextLabel* label)
+{
+    UWideString text;
+    label->GetText(text, 0);
+    return static_cast<const char*>(text);
+}
+
 class MediaEffectTest : public EffectTabTest {
 public:
+    void SetUp() override
+    {
+        EffectTabTest::SetUp();
+        scenario->NewObject(1)->mName = UWideString("herald");
+    }
     ZVSMEffect& OpenMediaEffect(uint32_t kind)
     {
         ZVSMEffect& e = OpenEffect();
@@ -62,6 +76,39 @@ TEST_F(MediaEffectTest, EveryMediaKindWithAnEditorAuthoredSavedAndReloaded)
              EXPECT_EQ(e.mSeconds, 15u);
              EXPECT_STREQ(static_cast<const char*>(e.mText), "Reinforcements");
          }},
+        // A dialogue scrolled to its speaker: slider 0 stores -1.
+        {ZVSMEffect::kSendDialog,
+         [](MediaEffectTest& f) {
+             f.Pick(f.panel().mPlayerCombos[0], 3);
+             f.Pick(f.panel().mFileCombo, 1);
+             f.Pick(f.panel().mScenarioCombos[1], 1);
+             f.panel().mNumberBoxes[0]->SetText(UWideString("12"));
+             f.panel().mMultiLineBoxes[0]->SetText(UWideString("The envoy arrives"));
+             EXPECT_TRUE(f.panel().mRadioButtons[0]->GetIsChecked());
+             EXPECT_EQ(f.panel().mCombos[2]->GetDisplayMode(), 0u);
+             f.panel().mSliders[0]->SetCurrentRangeValue(11);
+             f.Pump();
+             EXPECT_EQ(LabelText(f.panel().mLabels[8]), "10");
+             f.panel().mSliders[0]->SetCurrentRangeValue(0);
+             f.Pump();
+             EXPECT_EQ(LabelText(f.panel().mLabels[8]), static_cast<const char*>(ZVSETSText(30462)));
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mPlayers, 8u);
+             EXPECT_STREQ(static_cast<const char*>(e.mMediaName), "rain");
+             EXPECT_EQ(e.mTargetObject, 1u);
+             EXPECT_EQ(e.mSeconds, 12u);
+             EXPECT_STREQ(static_cast<const char*>(e.mText), "The envoy arrives");
+             EXPECT_EQ(int32_t(e.mValueA), -1);
+             EXPECT_EQ(e.mViewEffect, -1);
+         }},
+        {ZVSMEffect::kSendDialog,
+         [](MediaEffectTest& f) {
+             f.panel().mSliders[0]->SetCurrentRangeValue(1);
+             f.Pump();
+             EXPECT_EQ(LabelText(f.panel().mLabels[8]), static_cast<const char*>(ZVSETSText(20573)));
+         },
+         [](const ZVSMEffect& e) { EXPECT_EQ(e.mValueA, 0u); }},
         // No music table: the stored piece is kept.
         {ZVSMEffect::kPlayMusic, [](MediaEffectTest& f) { f.Pick(f.panel().mPlayerCombos[0], 1); },
          [](const ZVSMEffect& e) {
@@ -117,6 +164,43 @@ TEST_F(MediaEffectTest, ClearingATextKeepsTheTextAndUnlistedValuesStay)
     Pick(panel().mFileCombo, 0);
     screen->ApplyChanges();
     EXPECT_EQ(e.mMediaName.GetLength(), 0u);
+}
+
+TEST_F(MediaEffectTest, ADialoguesViewChoiceSurvivesAReload)
+{
+    // Two view effects among the effects.
+    for (int i = 0; i < 3; ++i) {
+        ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+        e->mFamily = i == 1 ? ZVSMEffect::kMedia : ZVSMEffect::kPlayer;
+        e->mPlayerKind = ZVSMEffect::kPlayerView;
+        e->mName = UWideString(("view " + std::to_string(i)).c_str());
+    }
+    ZVSMEffect& e = OpenMediaEffect(ZVSMEffect::kSendDialog);
+    uint32_t secondView = 0;
+    for (uint32_t i = 0; i < scenario->mEffects.size(); ++i)
+        if (scenario->mEffects[i]->mName == UWideString("view 2")) secondView = i;
+    Fire(panel().mRadioButtons[1], 1001);
+    EXPECT_EQ(panel().mCombos[2]->GetDisplayMode(), 1u);
+    EXPECT_EQ(panel().mSliders[0]->GetDisplayMode(), 0u);
+    EXPECT_EQ(panel().mCombos[2]->GetListBox()->GetNumLines(), 2u);
+    Pick(panel().mCombos[2], 1);
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mViewEffect, int32_t(secondView));
+    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+    EXPECT_EQ(again->GetEffect(scenario->GetEffectIndex(&e))->mViewEffect, int32_t(secondView));
+    // Shown again, the view is picked and nothing is written.
+    const std::string before = SavedBytes(*scenario);
+    screen->Refresh();
+    EXPECT_TRUE(panel().mRadioButtons[1]->GetIsChecked());
+    unsigned long line = 0;
+    EXPECT_EQ(panel().mCombos[2]->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 1u);
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+    // Back to scrolling: no view.
+    Fire(panel().mRadioButtons[0], 1001);
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mViewEffect, -1);
 }
 
 TEST_F(MediaEffectTest, ComposedNamesCarryKindAndDetail)
