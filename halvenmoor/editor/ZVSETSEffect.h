@@ -28,6 +28,7 @@ class UITextLabel;
 class UIFileComboBox;
 class ZVSMEffect;
 class ZVSETSUICBPlayer;
+class ZVSETSQuestionForm;
 
 // A combo whose change renews the effect tab's default name.
 class ZVSETSEComboBox : public UIComboBox {
@@ -56,6 +57,8 @@ struct ZVSETSEffectControls : ZVSETSShownValues {
     std::array<UICheckBox*, 2> mCheckBoxes{};
     std::array<UILBString*, 2> mLists{};
     UILBString* mSingleList = nullptr;
+    // The question kind's answer form, made when the kind is first shown.
+    ZVSETSQuestionForm* mQuestionForm = nullptr;
     ZVSETriggerScreen* mScreen = nullptr;
 };
 

@@ -8,16 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
+#include "halvenmoor/editor/ZVSETSQuestionForm.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+
+extern ZVUserInterface* gUserInterface;
 
 namespace {
 
@@ -348,6 +353,63 @@ private:
     ShownText mText;
 };
 
+// A question to players with up to four answers, each leading to an effect
+// of the scenario; the answers are edited in the question form, and reach
+// the record at the next commit.
+class Question : public ZVSETSEffectType {
+public:
+    void ShowControls(ZVSETSEffectControls& p) override
+    {
+        ShowPlayers(p);
+        p.mButtons[0]->SetText(ZVSETSText(13034), nullptr);
+        p.mButtons[0]->SetRectangle(GERectangle(220L, 500L, 395L, 525L));
+        Show(p.mButtons[0], true);
+        Caption(p.mLabels[4], 30368, 440, 448);
+        p.mMultiLineBoxes[0]->SetText(UWideString());
+        Place(p.mMultiLineBoxes[0], 440, 471);
+        if (mForm == nullptr) {
+            UIForm* owner = p.mScreen->GetForm();
+            mForm = std::make_unique<ZVSETSQuestionForm>(owner != nullptr ? owner->GetManager() : nullptr,
+                                                         p.mScreen->GetFont(), p.mScreen->GetTextStyle());
+            p.mQuestionForm = mForm.get();
+        }
+        mForm->mOnClose = [this] {
+            mAnswers = mForm->Read(mAnswers);
+            if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
+        };
+        Bind(p.mButtons[0], {1008}, [this](UIForm*, UIControl*) {
+            mForm->Open(mAnswers, ZVSETSManager());
+            if (gUserInterface != nullptr) gUserInterface->PostPushForm(mForm.get(), true);
+        });
+    }
+    void HideControls(ZVSETSEffectControls& p) override
+    {
+        Unbind(p.mButtons[0], {1008});
+        HideAll({p.mLabels[2], p.mPlayerCombos[0], p.mLabels[4], p.mMultiLineBoxes[0], p.mButtons[0]});
+    }
+    void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ShowPlayer(p.mPlayerCombos[0], e.mPlayers);
+        mText.Show(p.mMultiLineBoxes[0], e.mText);
+        mAnswers = e.mAnswers;
+        mShownAnswers = e.mAnswers;
+    }
+    void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
+    {
+        p.ReadPlayer(p.mPlayerCombos[0], e.mPlayers);
+        mText.Read(p.mMultiLineBoxes[0], e.mText);
+        if (mAnswers != mShownAnswers) e.mAnswers = mAnswers;
+        mShownAnswers = mAnswers;
+    }
+    void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override { AppendPlayer(name, p); }
+
+private:
+    ShownText mText;
+    std::vector<ZVSMEAnswer> mAnswers;
+    std::vector<ZVSMEAnswer> mShownAnswers;
+    std::unique_ptr<ZVSETSQuestionForm> mForm;
+};
+
 } // namespace
 
 std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMediaKind(uint32_t kind)
@@ -357,6 +419,7 @@ std::unique_ptr<ZVSETSEffectType> ZVSETSMakeMediaKind(uint32_t kind)
     case ZVSMEffect::kChangeText: return std::make_unique<ChangeText>();
     case ZVSMEffect::kSendDialog: return std::make_unique<SendDialog>();
     case ZVSMEffect::kSendMessage: return std::make_unique<SendMessage>();
+    case ZVSMEffect::kQuestion: return std::make_unique<Question>();
     case ZVSMEffect::kPlayMusic: return std::make_unique<Music>(0, true);
     case ZVSMEffect::kStopMusic: return std::make_unique<Music>(0, false);
     case ZVSMEffect::kMusicAction: return std::make_unique<Music>(31309, false);

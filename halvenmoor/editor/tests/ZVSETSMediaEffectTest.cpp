@@ -10,6 +10,9 @@
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UIButton.h"
+#include "corvane/ui/UIComboBox.h"
+#include "halvenmoor/editor/ZVSETSQuestionForm.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 
@@ -201,6 +204,66 @@ TEST_F(MediaEffectTest, ADialoguesViewChoiceSurvivesAReload)
     Fire(panel().mRadioButtons[0], 1001);
     screen->ApplyChanges();
     EXPECT_EQ(e.mViewEffect, -1);
+}
+
+TEST_F(MediaEffectTest, FourAnswersThroughTheQuestionFormSurviveAReload)
+{
+    for (const char* name : {"reward", "ambush"}) scenario->NewEffect(uint32_t(scenario->mEffects.size()))->mName = UWideString(name);
+    // A camera path's view effect ends the effects an answer may lead to.
+    ZVSMEffect* path = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+    path->mFamily = ZVSMEffect::kPlayer;
+    path->mPlayerKind = ZVSMEffect::kPlayerView;
+    path->mFlag = 1;
+    scenario->NewEffect(uint32_t(scenario->mEffects.size()))->mName = UWideString("after the path");
+    ZVSMEffect& e = OpenMediaEffect(ZVSMEffect::kQuestion);
+    Pick(panel().mPlayerCombos[0], 2);
+    panel().mMultiLineBoxes[0]->SetText(UWideString("Pay the toll?"));
+    ZVSETSQuestionForm* form = panel().mQuestionForm;
+    ASSERT_NE(form, nullptr);
+    const uint32_t reward = scenario->GetEffectIndex(scenario->mEffects[2].get());
+    unsigned long lines = 0;
+    for (int opening = 0; opening < 2; ++opening) {
+        Fire(panel().mButtons[0], 1008);
+        // Each effect once, however often the form opens: none, then the
+        // effects before the camera path's.
+        lines = form->GetEffect(0)->GetListBox()->GetNumLines();
+        EXPECT_EQ(lines, size_t(scenario->GetEffectIndex(path)));
+    }
+    const char* texts[] = {"Yes", "No", "Later", ""};
+    for (size_t row = 0; row < 4; ++row) {
+        form->GetText(row)->SetText(UWideString(texts[row]));
+        Pick(form->GetEffect(row), row == 1 ? reward : 0);
+    }
+    Fire(form->GetCloseButton(), 1008);
+    manager->ProcessAllEventsForForm(form);
+    screen->ApplyChanges();
+    ASSERT_EQ(e.mAnswers.size(), 4u);
+    EXPECT_STREQ(static_cast<const char*>(e.mAnswers[0].mText), "Yes");
+    EXPECT_EQ(e.mAnswers[1].mEffect, reward);
+    EXPECT_EQ(e.mAnswers[3].mText.GetLength(), 0u);
+    EXPECT_EQ(e.mPlayers, 7u);
+    EXPECT_STREQ(static_cast<const char*>(e.mText), "Pay the toll?");
+    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+    EXPECT_EQ(again->GetEffect(scenario->GetEffectIndex(&e))->mAnswers, e.mAnswers);
+
+    // Answers past the four, and an effect no line shows, are kept.
+    e.mAnswers.push_back({UWideString("fifth"), 1});
+    e.mAnswers[2].mEffect = 900;
+    const std::string before = SavedBytes(*scenario);
+    screen->Refresh();
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+    Fire(panel().mButtons[0], 1008);
+    unsigned long line = 0;
+    EXPECT_NE(form->GetEffect(2)->GetCurrentSelection(line), 0);
+    form->GetText(0)->SetText(UWideString("Yes, gladly"));
+    Fire(form->GetCloseButton(), 1008);
+    manager->ProcessAllEventsForForm(form);
+    screen->ApplyChanges();
+    ASSERT_EQ(e.mAnswers.size(), 5u);
+    EXPECT_STREQ(static_cast<const char*>(e.mAnswers[0].mText), "Yes, gladly");
+    EXPECT_EQ(e.mAnswers[2].mEffect, 900u);
+    EXPECT_STREQ(static_cast<const char*>(e.mAnswers[4].mText), "fifth");
 }
 
 TEST_F(MediaEffectTest, ComposedNamesCarryKindAndDetail)
