@@ -29,6 +29,7 @@ class UIFileComboBox;
 class ZVSMEffect;
 class ZVSETSUICBPlayer;
 class ZVSETSQuestionForm;
+class ZVSETSObjectiveListForm;
 
 // A combo whose change renews the effect tab's default name.
 class ZVSETSEComboBox : public UIComboBox {
@@ -59,6 +60,8 @@ struct ZVSETSEffectControls : ZVSETSShownValues {
     UILBString* mSingleList = nullptr;
     // The question kind's answer form, made when the kind is first shown.
     ZVSETSQuestionForm* mQuestionForm = nullptr;
+    // The objective kind's list form, made when the kind is first shown.
+    ZVSETSObjectiveListForm* mObjectiveForm = nullptr;
     ZVSETriggerScreen* mScreen = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "corvane/ui/UIButton.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIESliderChange.h"
 #include "corvane/ui/UIEditBox.h"
@@ -17,10 +18,15 @@
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
+#include "halvenmoor/editor/ZVSETSObjectiveForms.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/uishell/ZVAction.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+
+extern ZVUserInterface* gUserInterface;
 
 namespace {
 
@@ -334,11 +340,32 @@ public:
         ZVSETSEffectControls* pool = &p;
         for (size_t i = 0; i < 3; ++i)
             Bind(p.mRadioButtons[kRadios[i]], {1001}, [pool, i](UIForm*, UIControl*) { Check(*pool, uint32_t(i)); });
+        // The list of objectives, edited in its own form; the effect is
+        // committed first and shown again, with the new list, after.
+        p.mButtons[0]->SetText(ZVSETSText(20577), nullptr);
+        p.mButtons[0]->SetRectangle(GERectangle(220L, 549L, 395L, 574L));
+        Show(p.mButtons[0], true);
+        if (mForm == nullptr) {
+            UIForm* owner = p.mScreen->GetForm();
+            mForm = std::make_unique<ZVSETSObjectiveListForm>(owner != nullptr ? owner->GetManager() : nullptr,
+                                                              p.mScreen->GetFont(), p.mScreen->GetTextStyle());
+            p.mObjectiveForm = mForm.get();
+        }
+        Bind(p.mButtons[0], {1008}, [this, pool](UIForm*, UIControl*) {
+            ZVSETriggerScreen* screen = pool->mScreen;
+            mForm->Open([screen] { screen->Refresh(); });
+            if (gUserInterface == nullptr) return;
+            auto* commit = MakeCommit(screen);
+            gUserInterface->AddAction(commit);
+            commit->Dereference();
+            gUserInterface->PostPushForm(mForm.get(), true);
+        });
     }
     void HideControls(ZVSETSEffectControls& p) override
     {
         for (size_t radio : kRadios) Unbind(p.mRadioButtons[radio], {1001});
-        HideAll({p.mLabels[3], p.mCombos[1], p.mRadioButtons[4], p.mRadioButtons[5], p.mRadioButtons[6]});
+        Unbind(p.mButtons[0], {1008});
+        HideAll({p.mLabels[3], p.mCombos[1], p.mRadioButtons[4], p.mRadioButtons[5], p.mRadioButtons[6], p.mButtons[0]});
     }
     void ShowEffect(const ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
@@ -360,6 +387,20 @@ private:
     static constexpr long kTexts[3] = {30366, 20539, 20575};
 
     static void Check(ZVSETSEffectControls& p, uint32_t state) { ZVSETSCheckOnly(p, 4, 4, kRadios[state]); }
+    // The effect being edited written before the list form covers it.
+    static ZVAction* MakeCommit(ZVSETriggerScreen* screen)
+    {
+        struct Commit : ZVAction {
+            explicit Commit(ZVSETriggerScreen* s) : ZVAction(false), mScreen(s) {}
+            long Execute() override
+            {
+                mScreen->ApplyChanges();
+                return 0;
+            }
+            ZVSETriggerScreen* mScreen;
+        };
+        return new Commit(screen);
+    }
     static uint32_t State(ZVSETSEffectControls& p)
     {
         for (size_t i = 0; i < 3; ++i)
@@ -368,6 +409,7 @@ private:
     }
 
     uint32_t mShownState = 0;
+    std::unique_ptr<ZVSETSObjectiveListForm> mForm;
 };
 
 // The camera fades: their duration in seconds, stored in milliseconds.

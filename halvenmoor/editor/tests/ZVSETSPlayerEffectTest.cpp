@@ -11,7 +11,11 @@
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UIButton.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/editor/ZVSETSObjectiveForms.h"
 #include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 
 namespace {
@@ -335,6 +339,64 @@ TEST_F(PlayerEffectTest, AnObjectiveEffectFollowsTheListsEdits)
     screen->Refresh();
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), kept);
+}
+
+TEST_F(PlayerEffectTest, ObjectivesEditedThroughTheirFormsKeepTheEffectOnItsObjective)
+{
+    ZVSMEffect& e = OpenPlayerEffect(ZVSMEffect::kObjective);
+    ASSERT_NE(gUserInterface, nullptr);
+    Fire(panel().mButtons[0], 1008);
+    ZVSETSObjectiveListForm* list = panel().mObjectiveForm;
+    ASSERT_NE(list, nullptr);
+    ZVSETSObjectiveChangeForm* change = list->GetChangeForm();
+    const auto press = [&](UIForm* form, UIControl* button) {
+        button->FireTriggerEvent(1008);
+        manager->ProcessAllEventsForForm(form);
+        gUserInterface->ExecuteActions();
+    };
+    // The effect is written before the list covers it.
+    gUserInterface->ExecuteActions();
+    EXPECT_EQ(e.mPlayerKind, uint32_t(ZVSMEffect::kObjective));
+    for (const char* name : {"Hold the ford", "Take the keep", "Escort the envoy"}) {
+        press(list, list->GetButton(2));
+        change->GetName()->SetText(UWideString(name));
+        press(change, change->GetOk());
+    }
+    ASSERT_EQ(scenario->mMediaStrings.mObjectives.size(), 3u);
+    EXPECT_STREQ(static_cast<const char*>(scenario->mMediaStrings.mObjectives[2].mName), "Escort the envoy");
+    EXPECT_EQ(scenario->mMediaStrings.mObjectives[2].mFlag, 1);
+    EXPECT_EQ(list->GetList()->GetNumLines(), 3u);
+    // Leaving the list shows the effect with the new objectives.
+    press(list, list->GetButton(5));
+    EXPECT_EQ(panel().mCombos[1]->GetListBox()->GetNumLines(), 5u);
+    Pick(panel().mCombos[1], 4);
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mObjective, 4u);
+
+    Fire(panel().mButtons[0], 1008);
+    gUserInterface->ExecuteActions();
+    list->GetList()->ChangeSelectionIndex(2, false, false);
+    press(list, list->GetButton(6));
+    EXPECT_EQ(e.mObjective, 3u);
+    EXPECT_EQ(list->GetCurrent(), 1u);
+    list->GetList()->ChangeSelectionIndex(0, false, false);
+    press(list, list->GetButton(4));
+    EXPECT_EQ(e.mObjective, 2u);
+    EXPECT_STREQ(static_cast<const char*>(scenario->mMediaStrings.mObjectives[0].mName), "Escort the envoy");
+    // Moving the first up or the last down changes nothing.
+    list->GetList()->ChangeSelectionIndex(0, false, false);
+    press(list, list->GetButton(6));
+    list->GetList()->ChangeSelectionIndex(1, false, false);
+    press(list, list->GetButton(7));
+    EXPECT_EQ(e.mObjective, 2u);
+    for (int i = 0; i < 2; ++i) {
+        list->GetList()->ChangeSelectionIndex(0, false, false);
+        press(list, list->GetButton(4));
+    }
+    EXPECT_TRUE(scenario->mMediaStrings.mObjectives.empty());
+    EXPECT_EQ(list->GetCurrent(), 0u);
+    EXPECT_EQ(e.mObjective, 0u);
+    press(list, list->GetButton(5));
 }
 
 TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
