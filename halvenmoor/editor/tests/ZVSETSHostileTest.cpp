@@ -111,6 +111,23 @@ TEST_F(HostileTest, EffectPanelsShownWithValuesNoControlShowsLeaveThemAsTheyWere
     effect(ZVSMEffect::kMedia, &ZVSMEffect::mMediaKind, ZVSMEffect::kChangeText)->mTextSlot = 9;
     effect(ZVSMEffect::kMedia, &ZVSMEffect::mMediaKind, ZVSMEffect::kPlayMusic)->mSeconds = 70;
     effect(ZVSMEffect::kTrigger, &ZVSMEffect::mTriggerAction, 9)->mTrigger = 50;
+    ZVSMEffect* view = effect(ZVSMEffect::kPlayer, &ZVSMEffect::mPlayerKind, ZVSMEffect::kPlayerView);
+    view->mUseAreaA = 7;
+    view->mObjectB = 90;
+    view->mValueB = 500;
+    effect(ZVSMEffect::kPlayer, &ZVSMEffect::mPlayerKind, ZVSMEffect::kObjective)->mObjective = 60;
+    ZVSMEffect* target = effect(ZVSMEffect::kAI, &ZVSMEffect::mAIKind, 0);
+    target->mUseAreaA = 3;
+    target->mAreaA = 80;
+    effect(ZVSMEffect::kAI, &ZVSMEffect::mAIKind, 5)->mAIAttribute = 400;
+    effect(ZVSMEffect::kAI, &ZVSMEffect::mAIKind, ZVSMEffect::kAISetFavoriteUnit)->mTargetObject = 9000;
+    ZVSMEffect* dialogue = effect(ZVSMEffect::kMedia, &ZVSMEffect::mMediaKind, ZVSMEffect::kSendDialog);
+    dialogue->mValueA = 300;
+    dialogue->mTargetObject = 70;
+    dialogue->mMediaName = UWideString("gone");
+    dialogue->mViewEffect = 500;
+    effect(ZVSMEffect::kMedia, &ZVSMEffect::mMediaKind, ZVSMEffect::kQuestion)->mAnswers = {
+        {UWideString("a"), 900}, {UWideString("b"), 1}, {UWideString("c"), 2}, {UWideString("d"), 3}, {UWideString("e"), 4}};
     scenario->NewObject(1);
     const std::string before = SavedBytes(*scenario);
     ShowEverything();
