@@ -17,6 +17,7 @@
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
+#include "halvenmoor/scenario/tests/ZVScenarioFixture.h"
 
 namespace {
 
@@ -397,6 +398,49 @@ TEST_F(PlayerEffectTest, ObjectivesEditedThroughTheirFormsKeepTheEffectOnItsObje
     EXPECT_EQ(list->GetCurrent(), 0u);
     EXPECT_EQ(e.mObjective, 0u);
     press(list, list->GetButton(5));
+}
+
+TEST_F(PlayerEffectTest, AuthoredPlayerEffectsDoWhatTheySayOnAWorld)
+{
+    for (const char* name : {"Hold the ford", "Take the keep", "Escort the envoy"}) {
+        ZVSMObjective objective;
+        objective.mName = UWideString(name);
+        scenario->AddObjective(objective);
+    }
+    // Player 1 is given objective 2, wins, and is at peace with player 2
+    // both ways.
+    ZVSMEffect& objective = OpenPlayerEffect(ZVSMEffect::kObjective);
+    Pick(panel().mPlayerCombos[0], 1);
+    Pick(panel().mCombos[1], 4);
+    screen->ApplyChanges();
+    ZVSMEffect& victory = OpenPlayerEffect(ZVSMEffect::kVictory);
+    Pick(panel().mPlayerCombos[0], 5);
+    screen->ApplyChanges();
+    ZVSMEffect& diplomacy = OpenPlayerEffect(ZVSMEffect::kDiplomacy);
+    Pick(panel().mPlayerCombos[0], 3);
+    Pick(panel().mPlayerCombos[1], 4);
+    Pick(panel().mRefreshCombos[1], 0);
+    screen->ApplyChanges();
+    EXPECT_EQ(diplomacy.mDiplomacyStance, 0u);
+
+    const std::unique_ptr<ZVScenarioManager> run = Reloaded(*scenario);
+    ZVSMTestWorld world;
+    ZVSMAddFixturePlayers(world);
+    run->SetWorld(&world);
+    const auto player = [&](uint32_t i) -> ZVPlayer& { return *static_cast<ZVPlayer*>(world.GetPlayer(i)); };
+    run->GetEffect(scenario->GetEffectIndex(&objective))->Execute(0, *run);
+    ASSERT_EQ(run->mObjectiveStates[1].size(), 1u);
+    EXPECT_EQ(run->mObjectiveStates[1][0].mObjective, 2);
+    EXPECT_TRUE(run->mObjectiveStates[2].empty());
+    run->GetEffect(scenario->GetEffectIndex(&diplomacy))->Execute(0, *run);
+    // The fixture's players start hostile (1).
+    EXPECT_EQ(player(1).GetStance(2), 0);
+    EXPECT_EQ(player(2).GetStance(1), 0);
+    EXPECT_EQ(player(1).GetStance(3), 1);
+    run->GetEffect(scenario->GetEffectIndex(&victory))->Execute(0, *run);
+    EXPECT_EQ(player(1).GetQuitState(), 1);
+    EXPECT_EQ(player(2).GetQuitState(), 0);
+    run->SetWorld(nullptr);
 }
 
 TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
