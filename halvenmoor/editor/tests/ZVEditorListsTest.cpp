@@ -1,5 +1,6 @@
 // The lists the program gives the trigger page: files of a data folder by
-// extension, and the calamity classes flagged for scenario effects.
+// extension, the calamity classes flagged for scenario effects, and the
+// technology effect's counted items and technologies.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "halvenmoor/editor/ZVSETSCondition.h"
 #include "halvenmoor/editor/ZVSETSEffect.h"
 #include "halvenmoor/editor/ZVSETSObject.h"
+#include "halvenmoor/players/tests/TechTreeFixture.h"
 #include "halvenmoor/shell/ZVPlayWiringEditor.h"
 
 namespace {
@@ -105,6 +107,42 @@ TEST(EditorListsTest, InstalledAndRemovedTogether)
     EXPECT_EQ(ZVSETSEffect::sCalamityChoices, nullptr);
     EXPECT_EQ(ZVSETSEffect::sFileChoices, nullptr);
     EXPECT_EQ(ZVSETSObject::sUnitSetChoices, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EditorTechnologyListTest, OffersTheMarkedTechnologiesAndCountedItemsInNameOrder)
+{
+    using namespace techtest;
+    Services services;
+    // A technology named by its key ("Tech_<id>"), marked for the editor.
+    const auto marked = [](int32_t id, int32_t kind) {
+        ZVTechRecord record = Tech(id, kind);
+        record.SetInt(200, 0);
+        record.SetInt(220, 0);
+        record.mBlock[260] = 1;
+        return record;
+    };
+    auto epochs = Epochs();
+    epochs[0].mNodes = {marked(1020, 0), marked(1010, kzvTechKindCounted), Tech(1030), marked(1005, 0)};
+    ZVTechTree tree;
+    ASSERT_EQ(tree.LoadDatabase(epochs), 0);
+    ZVSetTechTreeTemplate(&tree);
+    const auto ids = [](const std::vector<std::pair<uint32_t, UWideString>>& list) {
+        std::vector<uint32_t> out;
+        for (const auto& [id, name] : list) out.push_back(id);
+        return out;
+    };
+    // The unmarked technology is in neither list; the epochs carry no mark.
+    EXPECT_EQ(ids(ZVEditorTechnologyChoices(2)), (std::vector<uint32_t>{1005, 1010, 1020}));
+    EXPECT_EQ(ids(ZVEditorTechnologyChoices(1)), (std::vector<uint32_t>{1010}));
+    const auto technologies = ZVEditorTechnologyChoices(2);
+    EXPECT_STREQ(static_cast<const char*>(technologies[0].second), "Tech_1005");
+    EXPECT_TRUE(ZVEditorTechnologyChoices(3).empty());
+    ZVSetTechTreeTemplate(nullptr);
+    EXPECT_TRUE(ZVEditorTechnologyChoices(2).empty());
 }
 
 } // namespace
