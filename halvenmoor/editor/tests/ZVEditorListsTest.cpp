@@ -1,6 +1,7 @@
 // The lists the program gives the trigger page: files of a data folder by
 // extension, the calamity classes flagged for scenario effects, and the
-// technology effect's counted items and technologies.
+// technology effect's counted items and technologies, and the behaviour
+// values offered with their ranges.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "halvenmoor/editor/ZVSETSObject.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
 #include "halvenmoor/shell/ZVPlayWiringEditor.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
 
 namespace {
 
@@ -143,6 +145,35 @@ TEST(EditorTechnologyListTest, OffersTheMarkedTechnologiesAndCountedItemsInNameO
     EXPECT_TRUE(ZVEditorTechnologyChoices(3).empty());
     ZVSetTechTreeTemplate(nullptr);
     EXPECT_TRUE(ZVEditorTechnologyChoices(2).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(EditorBehaviorListTest, OffersTheRecordsMarkedForTheEditorWithTheirRanges)
+{
+    const auto row = [](int32_t index, int32_t mark) {
+        ZVTableRecord r(ZVFindTableInfo(26)->mLayout);
+        r.SetInt(4, index);
+        const int32_t words[][2] = {{2, -10}, {3, 10}, {5, 4}, {6, 4}, {9, 0}, {10, 100}, {11, 100}};
+        for (const auto& [word, value] : words) r.SetInt(size_t(word) * 4, value + index);
+        r.SetInt(52, mark);
+        return r;
+    };
+    // Only a low byte of exactly 1 offers the record.
+    ZVGetTable(26)->Assign({row(3, 1), row(5, 0), row(7, 0x101), row(9, 2)});
+    const std::vector<ZVSETSEffect::BehaviorChoice> choices = ZVEditorBehaviorChoices();
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_EQ(choices[0].mIndex, 3u);
+    EXPECT_EQ(choices[0].mFirstMinimum, -7);
+    EXPECT_EQ(choices[0].mFirstMaximum, 13);
+    EXPECT_EQ(choices[0].mSecondMinimum, choices[0].mSecondMaximum);
+    EXPECT_EQ(choices[0].mRealMaximum, 103);
+    EXPECT_EQ(choices[0].mRealSteps, 103);
+    EXPECT_EQ(choices[1].mIndex, 7u);
+    ZVClearAllTables();
+    EXPECT_TRUE(ZVEditorBehaviorChoices().empty());
 }
 
 } // namespace
