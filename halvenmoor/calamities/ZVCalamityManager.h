@@ -91,6 +91,14 @@ public:
     // The class of a table id, or null (out of the table, or an empty row).
     const ZVCalamityClass* GetCalamityClass(uint32_t type) const;
     ZVCalamityClass* GetCalamityClassAt(uint32_t type);
+    // The table ids that hold a class, ascending.
+    std::vector<uint32_t> GetCalamityClassTypes() const
+    {
+        std::vector<uint32_t> types;
+        for (const auto& [type, calamityClass] : mClasses)
+            if (calamityClass != nullptr) types.push_back(type);
+        return types;
+    }
     // The class as T, or null when it is none or not a T.
     template <class T>
     bool FindCalamityClass(uint32_t type, T*& out)

@@ -1,5 +1,6 @@
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringComputerPlayers.h"
+#include "halvenmoor/shell/ZVPlayWiringEditor.h"
 
 #include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSEServices.h"
@@ -285,6 +286,7 @@ void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary = true);
 void InstallEditorServices()
 {
     ZVUIManager::sStartEditorGame = &StartEditorGame;
+    ZVInstallEditorLists();
     // The scenario plays its previews, and keeps its class media, while the
     // editor is open.
     ZVScenarioManager::sIsEditorOpen = [] { return gInScenarioEditor; };
@@ -1556,6 +1558,7 @@ void ZVRemovePlayWiring()
     ZVGetScenarioEditorServices() = ZVScenarioEditorServices();
     ZVSEAPaintTerrain::sCanPlace = nullptr;
     ZVSEAPaintTerrain::sPlace = nullptr;
+    ZVRemoveEditorLists();
     ZVGetGameStartSeams().generateRandomMap = nullptr;
     ZVGetMenuEventServices().openOptions = nullptr;
     ZVGetOptionsServices() = ZVOptionsServices();
