@@ -6,6 +6,7 @@
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -32,6 +33,9 @@ constexpr unsigned long kMainEditorsButton = 4;
 constexpr unsigned long kScenarioEditorChoice = 1;
 // The exit question's No: leave without saving.
 constexpr unsigned long kBoxNo = 2;
+// The editor's saves begin with a header of about 900 bytes (names, date,
+// options, media names) before the world's chunks.
+constexpr size_t kHeaderBytes = 1024;
 
 // The index of a control of the current form by its id; -1 without one.
 long IndexOf(unsigned long id)
@@ -187,6 +191,15 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
     EXPECT_TRUE(quickLoaded);
     EXPECT_FALSE(firstSave.empty());
     EXPECT_FALSE(secondSave.empty());
+    // The editor's world did not change by itself between the two saves: the
+    // files are equal but for the header's save time and the sums of the
+    // whole file at its two ends.
+    EXPECT_EQ(secondSave.size(), firstSave.size());
+    const size_t common = std::min(firstSave.size(), secondSave.size());
+    size_t differences = 0;
+    for (size_t i = kHeaderBytes; i + 4 < common; ++i)
+        if (firstSave[i] != secondSave[i]) ++differences;
+    EXPECT_EQ(differences, 0u);
     // The building placed with the mouse is in the world and in the file.
     EXPECT_EQ(unitsAfter, unitsBefore + 1);
     EXPECT_GT(placedSave.size(), secondSave.size());
