@@ -3,6 +3,7 @@
 
 #include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSEServices.h"
+#include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -290,6 +291,8 @@ void InstallEditorServices()
     // The scenario plays its previews, and keeps its class media, while the
     // editor is open.
     ZVScenarioManager::sIsEditorOpen = [] { return gInScenarioEditor; };
+    // The editor's new cameras stand where the view is.
+    ZVScenarioManager::sCreateCameraUnit = [] { return ZVSECreateCameraUnit(); };
     ZVScenarioEditorServices& s = ZVGetScenarioEditorServices();
     s.setGameViewRectangle = [](const GERectangle& rectangle) { ZVSetGameViewRectangle(rectangle); };
     s.showWorld = [] {
