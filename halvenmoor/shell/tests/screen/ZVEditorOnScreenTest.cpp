@@ -33,7 +33,6 @@ constexpr unsigned long kMainEditorsButton = 4;
 constexpr unsigned long kScenarioEditorChoice = 1;
 // The exit question's No: leave without saving.
 constexpr unsigned long kBoxNo = 2;
-constexpr uint32_t kPlayersChunk = 5;
 
 // The chunks of a saved game after its header: each a 16-byte head (the
 // version pair, the tag, the size) and its bytes, up to the file's closing
@@ -218,19 +217,16 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
     EXPECT_TRUE(quickLoaded);
     EXPECT_FALSE(firstSave.empty());
     EXPECT_FALSE(secondSave.empty());
-    // The editor's world did not run between the two saves: the scenario,
-    // world, communications and the other chunks are byte for byte the
-    // same. (The players' chunk is left out: units read back from a file
-    // and drawn keep one display byte of their own.)
+    // The editor's world did not run between the two saves: every chunk,
+    // the players' with their units among them, is byte for byte the same
+    // (what the screen draws or picks is not saved).
     const std::vector<SavedChunk> before = ChunksOf(firstSave), after = ChunksOf(secondSave);
     ASSERT_FALSE(before.empty());
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < before.size(); ++i) {
         SCOPED_TRACE("chunk " + std::to_string(before[i].tag));
         EXPECT_EQ(after[i].tag, before[i].tag);
-        if (before[i].tag != kPlayersChunk) {
-            EXPECT_EQ(after[i].bytes, before[i].bytes);
-        }
+        EXPECT_EQ(after[i].bytes, before[i].bytes);
     }
     // The building placed with the mouse is in the world and in the file.
     EXPECT_EQ(unitsAfter, unitsBefore + 1);
