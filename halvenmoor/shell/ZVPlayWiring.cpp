@@ -4,6 +4,7 @@
 
 #include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSEServices.h"
+#include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -281,7 +282,10 @@ void StartEditorGame(ZVUIManager&)
     gUserInterface->PostCallbackUnlessFormOnStack(nullptr, call);
 }
 
-void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary = true);
+// Where a game is left for: the main menu (with the summary of a decided
+// game), or the menu the game was started from, under it on the stack.
+enum class ZVLeaveTo { MainMenu, MainMenuWithSummary, MenuBelow };
+void LeaveToMainMenu(ZVUserInterface& ui, ZVLeaveTo to = ZVLeaveTo::MainMenuWithSummary);
 
 void InstallEditorServices()
 {
@@ -290,6 +294,8 @@ void InstallEditorServices()
     // The scenario plays its previews, and keeps its class media, while the
     // editor is open.
     ZVScenarioManager::sIsEditorOpen = [] { return gInScenarioEditor; };
+    // The editor's new cameras stand where the view is.
+    ZVScenarioManager::sCreateCameraUnit = [] { return ZVSECreateCameraUnit(); };
     ZVScenarioEditorServices& s = ZVGetScenarioEditorServices();
     s.setGameViewRectangle = [](const GERectangle& rectangle) { ZVSetGameViewRectangle(rectangle); };
     s.showWorld = [] {
@@ -351,9 +357,10 @@ void InstallEditorServices()
         gWorld.PrepareForTestPlay();
         if (lock != nullptr) lock->WriteUnlock();
     };
-    // The editor's world was never played: no summary follows it.
+    // The editor's world was never played: no summary follows it, and the
+    // editors menu it was opened from comes back.
     s.leaveToFrontEnd = [] {
-        if (gUserInterface != nullptr) LeaveToMainMenu(*gUserInterface, false);
+        if (gUserInterface != nullptr) LeaveToMainMenu(*gUserInterface, ZVLeaveTo::MenuBelow);
     };
 }
 
@@ -410,7 +417,7 @@ void ShowLoadedGame()
 
 // ---- leaving the game -----------------------------------------------------------
 
-void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary)
+void LeaveToMainMenu(ZVUserInterface& ui, ZVLeaveTo to)
 {
     UIManager* manager = ui.GetUIManager();
     auto* game = dynamic_cast<ZVUIManager*>(manager);
@@ -435,7 +442,12 @@ void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary)
     ZVLeaveSessionAtOnce();
     ui.LeaveGame(0);
     ReplaceCommunications(nullptr);
-    if (UIForm* menu = manager->GetFormByID(ZVFirstFrontEndForm(*manager)); menu != nullptr) {
+    // The game's form has gone from the stack (or goes once its closing
+    // transition ends): a menu left below it stays when that is asked for.
+    // Popping to the main menu from there would take that menu too, once the
+    // closing transition had ended, behind the player's back.
+    UIForm* menu = manager->GetFormByID(ZVFirstFrontEndForm(*manager));
+    if (menu != nullptr && (to != ZVLeaveTo::MenuBelow || manager->GetFormCount() == 0)) {
         if (manager->IsFormOnStack(menu))
             manager->PopTo(menu, true);
         else
@@ -443,7 +455,7 @@ void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary)
     }
     // A game that was decided for this machine ends on its summary, over the
     // menu it goes back to.
-    if (withSummary && ZVPGSShowsAfterGame(gWorld.mGameSummary)) {
+    if (to == ZVLeaveTo::MainMenuWithSummary && ZVPGSShowsAfterGame(gWorld.mGameSummary)) {
         if (UIForm* summary = manager->GetFormByID(kzvFormPostGame)) {
             manager->Push(summary, true);
             ZVPlayTrace("post-game summary");
