@@ -208,11 +208,11 @@ void ZVCPASGUProphet::Scatter()
     // Away from the cast's point, turned by up to a fifth of a turn.
     const float heading = std::atan2(uy - c.GetY(), ux - c.GetX());
     const float a = heading + kTwoPi * (-0.2f + 0.4f * Draw());
-    const uint16_t group = gAIContinentManager.GetPathAreaGroupAt(unit->GetTileX(), unit->GetTileY(), 1);
+    const uint16_t group = gAIContinentManager.GetPathAreaGroupAt(unit->GetTileX(), unit->GetTileY(), 2);
     for (int i = 0; i < kScatterTries; ++i) {
         const float d = 4.0f + 8.0f * Draw();
         const U2DPoint<long> p(Round(ux + d * std::cos(a)), Round(uy + d * std::cos(kTwoPi / 4.0f - a)));
-        if (!TileExists(p) || gAIContinentManager.GetPathAreaGroupAt(p.x, p.y, 1) != group) continue;
+        if (!TileExists(p) || gAIContinentManager.GetPathAreaGroupAt(p.x, p.y, 2) != group) continue;
         auto* goal = new ZVUGLocation(float(p.x), float(p.y), 0.0f, true, true, false, 0.0f, false, 0, false, false,
                                       false);
         if (!s->GiveGoal(unit, goal, 0, kStateMove)) delete goal;
