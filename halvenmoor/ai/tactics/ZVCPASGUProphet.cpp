@@ -1,6 +1,7 @@
 #include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
