@@ -60,6 +60,11 @@ int32_t FlightLimit(const ZVComplexUnit& unit)
     return stats != nullptr ? stats->mFlightTime : 0;
 }
 
+bool IsAeroplane(const ZVComplexUnit& unit)
+{
+    return unit.GetClass() != nullptr && unit.GetClass()->mKind == kAeroplaneKind;
+}
+
 bool OnMapTile(const ZVComplexUnit& unit)
 {
     return unit.GetTileX() != krtsNoTile && TileExists(U2DPoint<long>(unit.GetTileX(), unit.GetTileY()));
@@ -91,7 +96,7 @@ ZVUnitGoal* MoveGoal(const U2DPoint<long>& p, bool option)
 
 bool ZVCPASGAir::IsDocked(const ZVComplexUnit& unit)
 {
-    return unit.GetClass() != nullptr && unit.GetClass()->mKind == kAeroplaneKind && !OnMapTile(unit);
+    return IsAeroplane(unit) && !OnMapTile(unit);
 }
 
 bool ZVCPASGAir::IsReady(const ZVComplexUnit& unit)
@@ -136,7 +141,7 @@ void ZVCPASGAir::AttackTarget(ZVCPAttackSubGroupUnit& member, ZVComplexUnit* tar
             goal = MoveGoal(U2DPoint<long>(effective->GetTileX(), effective->GetTileY()), false);
         else
             goal = new ZVUGAttackUnit(unit, effective, true);
-        state = ready && unit->GetClass()->mKind == kAeroplaneKind ? kStateFly : kStateMove;
+        state = ready && IsAeroplane(*unit) ? kStateFly : kStateMove;
     }
     if (!GiveGoal(unit, goal, 0, state)) delete goal;
 }
@@ -172,7 +177,7 @@ void ZVCPASGAir::SetStagingLocation(const ZVCPILocation& location)
             state = unit->GetStateCode();
         } else {
             if (IsBusyState(unit->GetStateCode()) || unit->mFlags.Test(kNoOrdersFlag)) continue;
-            state = unit->GetClass()->mKind == kAeroplaneKind && IsReady(*unit) ? kStateFly : kStateMove;
+            state = IsAeroplane(*unit) && IsReady(*unit) ? kStateFly : kStateMove;
         }
         ZVUnitGoal* goal = MoveGoal(to.mPoint, option);
         if (!GiveGoal(unit, goal, 0, state)) delete goal;
@@ -190,7 +195,7 @@ void ZVCPASGAir::MoveAircraftTo(ZVCPAttackSubGroupUnit* member, const ZVCPILocat
         state = unit->GetStateCode();
     } else {
         if (IsBusyState(unit->GetStateCode())) return;
-        state = unit->GetClass()->mKind == kAeroplaneKind && IsReady(*unit) ? kStateFly : kStateMove;
+        state = IsAeroplane(*unit) && IsReady(*unit) ? kStateFly : kStateMove;
     }
     ZVUnitGoal* goal = MoveGoal(to.mPoint, option);
     if (!GiveGoal(unit, goal, 0, state)) delete goal;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
 #include "halvenmoor/ai/tactics/ZVCPASGUnitKinds.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
@@ -81,9 +82,10 @@ uint32_t GetTacticsType(const ZVUnitClass* unitClass)
 
 ZVCPAttackSubGroupUnit* CreateTacticsObject(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup, uint32_t code)
 {
-    // The vehicles' behaviours are in the game; every other code makes the
-    // base member, whose behaviour kind is 0.
+    // The vehicles' and the prophet's behaviours are in the game; every
+    // other code makes the base member, whose behaviour kind is 0.
     if (ZVCPAttackSubGroupUnit* vehicle = ZVCPCreateVehicleTactics(unit, subGroup, code)) return vehicle;
+    if (code == kzvcpBehaviourProphet) return new ZVCPASGUProphet(unit, subGroup);
     return new ZVCPAttackSubGroupUnit(unit, subGroup);
 }
 

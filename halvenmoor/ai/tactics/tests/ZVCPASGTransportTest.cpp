@@ -6,7 +6,10 @@
 
 #include <set>
 
+#include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/tactics/ZVCPASGLand.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
@@ -330,6 +333,60 @@ TEST_F(Transport, TheRecordKeepsTheCarriedGroupsIdAndTheStatus)
     bad.Visit(a, kMajor, 51);
     EXPECT_NE(a.Result(), 0);
     t.ReleaseLink();
+}
+
+TEST_F(Transport, AReloadedCommanderLinksTheTransportAndItsGroupAgain)
+{
+    // Land to the west, water from x = 32.
+    for (long y = 0; y < 64; ++y)
+        for (long x = 32; x < 64; ++x) mField.Water(x, y);
+    Reanalyze();
+    ZVCPRegisterLandSubGroups();
+    ZVCPRegisterTransportSubGroups();
+    ZVGetUnitClass(kShip)->mIsTransportKind = 1;
+    ZVCPAttackCommander& cmd = mPlayer->GetCombatManager().GetAttackCommander();
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 3; ++i) ids.push_back(Add(census::kSoldier, float(10 + i), 10.0f)->GetID());
+    ids.push_back(Add(kShip, 40.0f, 10.0f)->GetID());
+    ZVCPAGTask task;
+    task.mLocation.mPoint = {20, 20};
+    ZVCPAttackGroup* group = cmd.CreateAttackGroup(task, ZVCPCombatStrategy{}, ids);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetSubGroups().size(), 2u);
+    auto* land = dynamic_cast<ZVCPASGLand*>(group->GetSubGroups()[0]);
+    auto* ships = dynamic_cast<ZVCPASGSeaTransport*>(group->GetSubGroups()[1]);
+    ASSERT_NE(land, nullptr);
+    ASSERT_NE(ships, nullptr);
+    ships->SetCarriedSubGroup(land);
+    ships->mStatus = 1;
+    land->mTransportState = 1;
+    const auto save = [&] {
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        cmd.Visit(w, kMajor, 51);
+        EXPECT_EQ(w.Result(), 0);
+        return bytes;
+    };
+    const std::vector<uint8_t> bytes = save();
+    ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+    cmd.Visit(r, kMajor, 51);
+    ASSERT_EQ(r.Result(), 0);
+    ASSERT_EQ(cmd.Relink(), 0);
+    ASSERT_EQ(cmd.GetGroups().size(), 1u);
+    const auto& loaded = cmd.GetGroups()[0]->GetSubGroups();
+    ASSERT_EQ(loaded.size(), 2u);
+    auto* land2 = dynamic_cast<ZVCPASGLand*>(loaded[0]);
+    auto* ships2 = dynamic_cast<ZVCPASGSeaTransport*>(loaded[1]);
+    ASSERT_NE(land2, nullptr);
+    ASSERT_NE(ships2, nullptr);
+    EXPECT_EQ(ships2->GetCarriedSubGroup(), land2);
+    EXPECT_EQ(land2->mTransport, ships2);
+    EXPECT_EQ(ships2->mStatus, 1);
+    EXPECT_EQ(land2->mTransportState, 1);
+    EXPECT_EQ(save(), bytes);
+    cmd.DiscardAllGroups();
+    ZVGetUnitClass(kShip)->mIsTransportKind = 0;
+    for (int32_t kind = 0; kind <= kzvcpMaxSubGroupKind; ++kind) ZVCPSetSubGroupMaker(kind, {});
 }
 
 TEST_F(Transport, TheFactoryMakesBothTransportKindsOnceRegistered)

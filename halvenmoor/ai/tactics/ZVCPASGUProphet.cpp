@@ -1,0 +1,222 @@
+#include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVUGCastCalamity.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+using zvcpsg::Draw;
+using zvcpsg::DrawBetween;
+using zvcpsg::TileExists;
+
+constexpr uint32_t kIdle = 0, kCasting = 300, kOffMap = 700, kSearchTargets = 800, kKeepAway = 905;
+constexpr int32_t kStateMove = 8000;
+constexpr float kReplaceFactor = 2.59f;
+constexpr int kScatterTries = 13;
+constexpr float kTwoPi = 6.2831855f;
+
+long Round(float v) { return long(std::floor(v + 0.5f)); }
+
+} // namespace
+
+ZVCPASGUProphet::ZVCPASGUProphet(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup)
+    : ZVCPAttackSubGroupUnit(unit, subGroup)
+{
+    mBehaviourKind = kzvcpBehaviourProphet;
+}
+
+ZVCPASGUProphet::~ZVCPASGUProphet()
+{
+    for (ZVCPASGUProphetCalamityAnalyzerBase* a : mAnalyzers) delete a;
+    mAnalyzers.clear();
+}
+
+void ZVCPASGUProphet::BuildAnalyzers()
+{
+    mAnalyzers.clear();
+    const ZVComplexUnit* unit = GetUnit();
+    if (unit == nullptr || unit->GetClass() == nullptr) return;
+    const ZVUnitClass& c = *unit->GetClass();
+    for (size_t i = c.GetNumberOfTechTreeNodeIDs(); i-- > 0;)
+        if (ZVCPASGUProphetCalamityAnalyzerBase* a = CreateCalamityAnalyzer(uint32_t(c.GetTechTreeNodeID(i)), 0))
+            mAnalyzers.push_back(a);
+}
+
+ZVCPASGUProphetCalamityAnalyzerBase* ZVCPASGUProphet::CreateCalamityAnalyzer(uint32_t, uint32_t)
+{
+    // No analyzer kind is in the game yet.
+    return nullptr;
+}
+
+bool ZVCPASGUProphet::IsCastStillValid(const ZVUGCastCalamity* goal) const
+{
+    const ZVComplexUnit* unit = GetUnit();
+    if (goal == nullptr && unit != nullptr) goal = dynamic_cast<const ZVUGCastCalamity*>(unit->GetCurrentGoal());
+    if (goal == nullptr) return false;
+    const ZVCalamityClass* c = ZVCalamityManager::GetSingleton().GetCalamityClass(goal->GetCalamityType());
+    if (c == nullptr) return false;
+    GE3DPoint p;
+    goal->GetTargetPoint(p);
+    return c->CanCast(unit, int32_t(Round(p.GetX())), int32_t(Round(p.GetY())), true, true, true, goal->GetTarget(),
+                      nullptr) == 0;
+}
+
+bool ZVCPASGUProphet::TryCastCalamity(uint32_t)
+{
+    ZVComplexUnit* unit = GetUnit();
+    ZVCPAttackSubGroup* s = GetSubGroup();
+    if (unit == nullptr || s == nullptr || unit->mAbilityPoints < 1) return false;
+    if (mAnalyzers.empty()) BuildAnalyzers();
+    // Best first; among equal scores the analyzer met first (the later in
+    // the list) stays first.
+    std::multimap<float, ZVCPASGUProphetCalamityAnalyzerBase*, std::greater<float>> rated;
+    for (size_t i = mAnalyzers.size(); i-- > 0;) {
+        ZVCPASGUProphetCalamityAnalyzerBase* a = mAnalyzers[i];
+        if (!a->CanCastNow() || !a->IsPowerAvailable() || !a->ShouldEvaluate()) continue;
+        a->Evaluate();
+        if (a->mScore > 0.0f) rated.emplace(a->mScore, a);
+    }
+    if (rated.empty()) return false;
+    ZVCPASGUProphetCalamityAnalyzerBase* best = rated.begin()->second;
+    const auto* running = dynamic_cast<const ZVUGCastCalamity*>(unit->GetCurrentGoal());
+    if (running != nullptr && IsCastStillValid(running)) {
+        const uint32_t power = running->GetCalamityType();
+        if (best->mCalamityID == power) {
+            if (best->mTileX == running->GetTileX() && best->mTileY == running->GetTileY()) return false;
+        } else {
+            float same = 0.0f;
+            for (const auto& [score, a] : rated)
+                if (a->mCalamityID == power) {
+                    same = score;
+                    break;
+                }
+            if (same <= 0.0f || best->mScore <= kReplaceFactor * same) return false;
+        }
+    }
+    if (TileExists(U2DPoint<long>(best->mTileX, best->mTileY))) {
+        auto* target = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(best->mTargetUnitID));
+        auto* goal = new ZVUGCastCalamity(unit, target, best->mTileX, best->mTileY, best->mPowerNodeID, true,
+                                          best->mCalamityID);
+        if (!s->GiveGoal(unit, goal, 0, kStateMove)) delete goal;
+        // The sub-group keeps no shared cool-down timers yet.
+    }
+    return true;
+}
+
+void ZVCPASGUProphet::SetAction(uint32_t code, uint32_t now)
+{
+    if (code != kCasting) {
+        ZVCPAttackSubGroupUnit::SetAction(code, now);
+        return;
+    }
+    mAction = code;
+    TryCastCalamity(now);
+    mAttackTimer = now + uint32_t(DrawBetween(10000, 20000));
+}
+
+bool ZVCPASGUProphet::TestCondition(int32_t code, uint32_t now)
+{
+    if (code == 1) return IsCastStillValid(nullptr);
+    return ZVCPAttackSubGroupUnit::TestCondition(code, now);
+}
+
+void ZVCPASGUProphet::Think(uint32_t now)
+{
+    const auto C = [&](int32_t code) { return TestCondition(code, now); };
+    const auto S = [&](uint32_t code) { SetAction(code, now); };
+    if (mAnalyzers.empty()) BuildAnalyzers();
+    if (GetUnit() != nullptr && GetUnit()->GetTileX() == krtsNoTile) mAction = kOffMap;
+    switch (mAction) {
+    case kCasting:
+        if (!C(3)) S(kIdle);
+        else if (!C(1)) S(kSearchTargets);
+        else if (C(6)) S(kSearchTargets);
+        else if (C(904)) S(kKeepAway);
+        else if (C(5)) S(kCasting);
+        break;
+    case kKeepAway:
+        if (!C(3)) S(kIdle);
+        else if (!C(904)) S(kSearchTargets);
+        else if (C(900)) S(kKeepAway);
+        break;
+    default: ZVCPAttackSubGroupUnit::Think(now); return;
+    }
+    mNextThinkTime = now + 1000;
+}
+
+bool ZVCPASGUProphet::CanAttackTarget(const ZVComplexUnit& target, bool whenAssigning, bool counterpartOnly) const
+{
+    for (size_t i = mAnalyzers.size(); i-- > 0;) {
+        const ZVCPASGUProphetCalamityAnalyzerBase* a = mAnalyzers[i];
+        if (a->mNoUnitTarget != 0) continue;
+        if (a->mOwnTargetTest != 0) {
+            if (a->AcceptsTargetUnit(target)) return true;
+            continue;
+        }
+        if (a->mTargetSet == nullptr) {
+            if (a->mCalamityID != 35 && a->mCalamityID != 101) return true;
+            continue;
+        }
+        const int32_t type = target.GetClass() != nullptr ? target.GetClass()->mId : -1;
+        for (int32_t t : *a->mTargetSet)
+            if (t == type) return true;
+    }
+    return ZVCPAttackSubGroupUnit::CanAttackTarget(target, whenAssigning, counterpartOnly);
+}
+
+bool ZVCPASGUProphet::IsEnergyUnitUnderAttack()
+{
+    // A power still usable: no need to keep away.
+    bool usable = false;
+    for (size_t i = mAnalyzers.size(); i-- > 0;) {
+        ZVCPASGUProphetCalamityAnalyzerBase* a = mAnalyzers[i];
+        if (a->mRejected != 0) {
+            a->mRejected = 0;
+            continue;
+        }
+        if (a->CanCastNow() && a->ShouldEvaluate()) {
+            usable = true;
+            break;
+        }
+    }
+    if (usable) return false;
+    return ZVCPAttackSubGroupUnit::IsEnergyUnitUnderAttack();
+}
+
+void ZVCPASGUProphet::Scatter()
+{
+    ZVComplexUnit* unit = GetUnit();
+    ZVCPAttackSubGroup* s = GetSubGroup();
+    if (unit == nullptr || s == nullptr) return;
+    const auto* cast = dynamic_cast<const ZVUGCastCalamity*>(unit->GetFirstRealGoal());
+    if (cast == nullptr) return;
+    GE3DPoint c;
+    cast->GetTargetPoint(c);
+    float ux = 0.0f, uy = 0.0f;
+    unit->GetPosition2D(ux, uy);
+    // Away from the cast's point, turned by up to a fifth of a turn.
+    const float heading = std::atan2(uy - c.GetY(), ux - c.GetX());
+    const float a = heading + kTwoPi * (-0.2f + 0.4f * Draw());
+    const uint16_t group = gAIContinentManager.GetPathAreaGroupAt(unit->GetTileX(), unit->GetTileY(), 2);
+    for (int i = 0; i < kScatterTries; ++i) {
+        const float d = 4.0f + 8.0f * Draw();
+        const U2DPoint<long> p(Round(ux + d * std::cos(a)), Round(uy + d * std::cos(kTwoPi / 4.0f - a)));
+        if (!TileExists(p) || gAIContinentManager.GetPathAreaGroupAt(p.x, p.y, 2) != group) continue;
+        auto* goal = new ZVUGLocation(float(p.x), float(p.y), 0.0f, true, true, false, 0.0f, false, 0, false, false,
+                                      false);
+        if (!s->GiveGoal(unit, goal, 0, kStateMove)) delete goal;
+        return;
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The caster member: in place of fighting it lets one analyzer per power of
+// its class rate the situation and casts the best-rated power (a running
+// cast is replaced only by a power rated more than 2.59 times as high),
+// steps away from the point of its own cast, and keeps away from enemies
+// it cannot hurt.
+//
+// The analyzers' kinds (area, unit-aimed, self-cast, clustered) are not in
+// the game yet: a power of any calamity gets no analyzer, so a caster casts
+// nothing of its own accord.
+
+#include <cstdint>
+#include <vector>
+
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+
+class ZVUGCastCalamity;
+
+inline constexpr uint32_t kzvcpBehaviourProphet = 8;
+
+class ZVCPASGUProphet;
+
+// What one power of a caster would do now: where (tile and unit) and how
+// well (score); its cost, cool-down and the sub-group's shared timer it
+// uses (0 none, 1 to 4).
+class ZVCPASGUProphetCalamityAnalyzerBase {
+public:
+    ZVCPASGUProphetCalamityAnalyzerBase(ZVCPASGUProphet* prophet, uint32_t powerNodeID, uint32_t calamityID)
+        : mProphet(prophet), mPowerNodeID(powerNodeID), mCalamityID(calamityID)
+    {
+    }
+    virtual ~ZVCPASGUProphetCalamityAnalyzerBase() = default;
+
+    // Mana enough and the shared timer passed.
+    virtual bool CanCastNow() const = 0;
+    virtual bool ShouldEvaluate() const { return true; }
+    // Rates the situation into the score, tile and target unit.
+    virtual void Evaluate() = 0;
+    virtual bool AcceptsTargetUnit(const ZVComplexUnit&) const { return false; }
+    // The power is available to the owner (true without a node).
+    virtual bool IsPowerAvailable() const { return true; }
+
+    ZVCPASGUProphet* mProphet = nullptr;
+    uint32_t mPowerNodeID = 0;
+    uint32_t mCalamityID = 0;
+    int32_t mTileX = 0;
+    int32_t mTileY = 0;
+    uint32_t mTargetUnitID = 0;
+    float mScore = 0.0f;
+    int32_t mManaCost = 0;
+    uint32_t mCooldown = 0;
+    uint32_t mTimerIndex = 0;
+    const std::vector<int32_t>* mTargetSet = nullptr;
+    uint8_t mRejected = 0;
+    uint8_t mNoUnitTarget = 0;
+    uint8_t mOwnTargetTest = 0;
+};
+
+class ZVCPASGUProphet : public ZVCPAttackSubGroupUnit {
+public:
+    ZVCPASGUProphet(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup);
+    ~ZVCPASGUProphet() override;
+
+    // In place of attacking: the cast driver.
+    void AttackBestTarget(uint32_t now) override { TryCastCalamity(now); }
+    // 300 casts (and gets a deadline 10 to 20 seconds on); others as the
+    // base.
+    void SetAction(uint32_t code, uint32_t now) override;
+    // 1: the current cast is still valid; others as the base.
+    bool TestCondition(int32_t code, uint32_t now) override;
+    void Think(uint32_t now) override;
+    // Some analyzer could use its power on the unit, else the base answer.
+    bool CanAttackTarget(const ZVComplexUnit& target, bool whenAssigning, bool counterpartOnly) const override;
+    bool IsEnergyUnitUnderAttack() override;
+
+    // The analyzers again from the class's powers (only when none are held).
+    virtual void BuildAnalyzers();
+    // The analyzer of a power, or null for a calamity it does not know.
+    virtual ZVCPASGUProphetCalamityAnalyzerBase* CreateCalamityAnalyzer(uint32_t powerNodeID, uint32_t calamityID);
+    // The goal (the current goal when null) is a cast its class still
+    // allows at its tile.
+    virtual bool IsCastStillValid(const ZVUGCastCalamity* goal) const;
+    // Away from the point of its own cast: 4 to 12 tiles, 13 tries to
+    // land in the path-area group it stands in.
+    virtual void Scatter();
+    // Whether it decided on a cast (true even when the goal was refused).
+    bool TryCastCalamity(uint32_t now);
+
+    // Takes the analyzer (owned).
+    void AddAnalyzer(ZVCPASGUProphetCalamityAnalyzerBase* analyzer) { mAnalyzers.push_back(analyzer); }
+    const std::vector<ZVCPASGUProphetCalamityAnalyzerBase*>& GetAnalyzers() const { return mAnalyzers; }
+
+protected:
+    std::vector<ZVCPASGUProphetCalamityAnalyzerBase*> mAnalyzers;
+};
