@@ -1,6 +1,7 @@
 #include "halvenmoor/scenario/ZVCampaign.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,9 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/util/UEEncryptUWideString.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 
 namespace {
@@ -260,6 +264,52 @@ std::vector<ZVCampaignMember> ZVCampaign::CollectMedia(
     }
     take(background, "Scenarios", {""});
     return out;
+}
+
+void ZVCampaign::CollectEffectSounds(const ZVScenarioManager& scenario, std::vector<ZVCampaignMember>& out,
+                                     const std::function<std::string(const std::string& relative)>& findLoose)
+{
+    auto add = [&](const std::string& source, const std::string& member) {
+        const UWideString name(member.c_str());
+        const bool known = std::any_of(out.begin(), out.end(), [&](const ZVCampaignMember& m) {
+            return ZVLowerCase(m.mMember) == ZVLowerCase(name);
+        });
+        if (!known) out.push_back({source, name});
+    };
+    // Every loose copy of one file name; false when there is none.
+    auto takeFile = [&](const std::string& file) {
+        bool found = false;
+        for (const char* folder : {"Sounds", "Sounds\\High", "Sounds\\Low"}) {
+            const std::string source = findLoose(std::string(folder) + "\\" + file);
+            if (source.empty()) continue;
+            std::string member = folder;
+            std::replace(member.begin(), member.end(), '\\', '/');
+            add(source, member + "/" + kMemberPrefix + file);
+            found = true;
+        }
+        return found;
+    };
+    auto take = [&](const UWideString& name) {
+        if (name.GetLength() == 0 || !ZVIsPlainFileName(name) || !findLoose) return;
+        const std::string file = Native(name);
+        std::string tail = file.size() > 4 ? file.substr(file.size() - 4) : std::string();
+        std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (tail == ".wav" || tail == ".mp3") {
+            takeFile(file);
+            return;
+        }
+        if (!takeFile(file + ".wav")) takeFile(file + ".mp3");
+    };
+    for (const auto& effect : scenario.mEffects) {
+        if (effect == nullptr) continue;
+        const bool plays = (effect->mFamily == ZVSMEffect::kMedia &&
+                            (effect->mMediaKind == ZVSMEffect::kPlaySound || effect->mMediaKind == ZVSMEffect::kSendDialog)) ||
+                           (effect->mFamily == ZVSMEffect::kObject && effect->mObjectKind == ZVSMEffect::kSetAnimation) ||
+                           (effect->mFamily == ZVSMEffect::kPlayer && effect->mPlayerKind == ZVSMEffect::kPlayerView);
+        if (plays) take(effect->mMediaName);
+    }
+    for (const auto& path : scenario.mCameraPaths)
+        if (path != nullptr && path->mUsesSound != 0) take(path->mSoundName);
 }
 
 bool ZVComputeFileChecksum(const std::string& path, uint32_t& checksum)

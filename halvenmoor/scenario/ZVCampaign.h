@@ -19,6 +19,8 @@
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/scenario/ZVSMMediaStrings.h"
 
+class ZVScenarioManager;
+
 struct ZVCampaignScenario {
     UWideString mFile;  // in the scenarios folder, with its extension
     UWideString mTitle; // the scenario's own name (may be empty)
@@ -76,6 +78,16 @@ public:
     static std::vector<ZVCampaignMember> CollectMedia(
         const std::vector<ZVSMMediaStrings>& media, const UWideString& background,
         const std::function<std::string(const std::string& relative)>& findLoose);
+
+    // The sound files a scenario's effects play (the sound and dialogue
+    // media kinds, the scripted animation and the View effect, by their
+    // media name) and its camera paths' sounds, added to out unless it
+    // holds them: a name ending in ".wav" or ".mp3" as it is, any other
+    // with ".wav", or ".mp3" when no ".wav" is found; every loose copy under
+    // "Sounds\", "Sounds\High\" and "Sounds\Low\", the member prefix
+    // before the file's own name. A name that is not plain names no file.
+    static void CollectEffectSounds(const ZVScenarioManager& scenario, std::vector<ZVCampaignMember>& out,
+                                    const std::function<std::string(const std::string& relative)>& findLoose);
 
     std::vector<ZVCampaignScenario> mScenarios;
     // Further files Save packs (CollectMedia's).

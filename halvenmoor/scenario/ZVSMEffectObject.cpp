@@ -122,6 +122,11 @@ void ZVSMEffect::ExecuteObjectKind(ZVScenarioManager& manager, ZVSMObject* targe
             if (unit == nullptr || unit->mHitPoints <= 0) continue;
             delete unit->mCustomName;
             unit->mCustomName = new UWideString(name);
+            // Whether the name shows (19) and in which style (24).
+            if (mOption5 != 0) unit->mFlags.Set(19);
+            else unit->mFlags.Clear(19);
+            if (mOption4 == 1) unit->mFlags.Set(24);
+            else unit->mFlags.Clear(24);
         }
         break;
     }

@@ -826,7 +826,9 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     PostStep(28);
     if (!gInScenarioEditor && mScenarioManager) {
         mScenarioManager->Start();
-        mScenarioManager->ResetCameraPath();
+        // A saved game keeps the time its camera path plays until, which
+        // its triggers read on every machine.
+        if (!loaded) mScenarioManager->ResetCameraPath();
         if (state.mFillEmptySlots == 0) mScenarioManager->StartOpeningSequence();
     }
     PostStep(29);

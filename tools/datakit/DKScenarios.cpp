@@ -268,8 +268,20 @@ bool WriteCampaign(const Campaign& campaign, const std::string& gameFolder, std:
     if (code) return Fail(error, "the campaign folders cannot be made: " + code.message());
     bool ok = true;
     const std::string folder = std::string("data\\") + staging + "\\";
-    for (const Scenario& scenario : campaign.mScenarios)
+    const fs::path data = fs::path(gameFolder) / "data";
+    auto findLoose = [&](const std::string& relative) {
+        std::string path = relative;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        std::error_code ignored;
+        return fs::is_regular_file(data / path, ignored) ? (data / path).string() : std::string();
+    };
+    // The sounds the scenarios' effects and camera paths play.
+    std::vector<ZVCampaignMember> sounds;
+    for (const Scenario& scenario : campaign.mScenarios) {
         if (!(ok = WriteScenario(scenario, error, folder.c_str()))) break;
+        if (const ZVScenarioManager* manager = gWorld.GetScenarioManager())
+            ZVCampaign::CollectEffectSounds(*manager, sounds, findLoose);
+    }
     gSaveLoadThreadManager.WaitUntilIdle();
     if (ok) {
         ZVCampaign packed;
@@ -288,13 +300,8 @@ bool WriteCampaign(const Campaign& campaign, const std::string& gameFolder, std:
             m.mPicture = UWideString(scenario.mPicture.c_str());
             media.push_back(m);
         }
-        const fs::path data = fs::path(gameFolder) / "data";
-        packed.mMedia = ZVCampaign::CollectMedia(media, packed.mBackgroundImage, [&](const std::string& relative) {
-            std::string path = relative;
-            std::replace(path.begin(), path.end(), '\\', '/');
-            std::error_code ignored;
-            return fs::is_regular_file(data / path, ignored) ? (data / path).string() : std::string();
-        });
+        packed.mMedia = ZVCampaign::CollectMedia(media, packed.mBackgroundImage, findLoose);
+        packed.mMedia.insert(packed.mMedia.end(), sounds.begin(), sounds.end());
         uint32_t text = 0;
         if (!packed.Save(stagingPath.string(), text))
             ok = Fail(error, campaign.mName + ": the campaign could not be packed (" + std::to_string(text) + ")");

@@ -14,6 +14,9 @@
 #include "corvane/file/FSFileSpec.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
 #include "halvenmoor/scenario/ZVCampaignProgress.h"
+#include "halvenmoor/scenario/ZVSMCameraPath.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 
 namespace {
 
@@ -186,6 +189,55 @@ TEST_F(CampaignTest, PackingTakesTheLooseBriefingMediaEachOnce)
     EXPECT_EQ(error, ZVCampaign::kCannotOpen);
     EXPECT_FALSE(fs::exists(saved.GetArchivePath()));
     EXPECT_TRUE(fs::is_empty(mRoot / "data" / "Campaigns"));
+}
+
+TEST_F(CampaignTest, PackingTakesTheSoundsTheEffectsAndCameraPathsPlayEachOnce)
+{
+    for (const char* folder : {"Sounds", "Sounds/High", "Sounds/Low"}) fs::create_directories(mRoot / "data" / folder);
+    for (const char* f : {"Sounds/voice.mp3", "Sounds/High/bell.wav", "Sounds/Low/bell.wav", "Sounds/Low/bell.mp3",
+                          "Sounds/wind.WAV", "Sounds/flight.wav", "Sounds/quiet.wav", "Sounds/other.wav",
+                          "Sounds/Low/low.wav"})
+        std::ofstream(mRoot / "data" / f, std::ios::binary) << "bytes of " << f;
+    std::vector<std::string> asked;
+    auto findLoose = [&](const std::string& relative) {
+        asked.push_back(relative);
+        std::string path = relative;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return fs::exists(mRoot / "data" / path) ? (mRoot / "data" / path).string() : std::string();
+    };
+    ZVScenarioManager scenario;
+    auto effect = [&](uint32_t family, uint32_t kind, const char* sound) {
+        ZVSMEffect& e = *scenario.NewEffect(uint32_t(scenario.mEffects.size()));
+        e.mFamily = family;
+        if (family == ZVSMEffect::kMedia) e.mMediaKind = kind;
+        if (family == ZVSMEffect::kObject) e.mObjectKind = kind;
+        if (family == ZVSMEffect::kPlayer) e.mPlayerKind = kind;
+        e.mMediaName = sound;
+    };
+    effect(ZVSMEffect::kMedia, ZVSMEffect::kSendDialog, "voice");   // no .wav: the .mp3
+    effect(ZVSMEffect::kMedia, ZVSMEffect::kPlaySound, "bell");     // the High and Low copies
+    effect(ZVSMEffect::kObject, ZVSMEffect::kSetAnimation, "bell"); // the same sound again
+    effect(ZVSMEffect::kPlayer, ZVSMEffect::kPlayerView, "wind.WAV"); // named with its extension
+    effect(ZVSMEffect::kPlayer, ZVSMEffect::kResource, "other");    // plays no sound
+    effect(ZVSMEffect::kMedia, ZVSMEffect::kPlaySound, "archived"); // only in the game's own archive
+    effect(ZVSMEffect::kMedia, ZVSMEffect::kPlaySound, "..\\evil");  // climbs out of the folder
+    effect(ZVSMEffect::kMedia, ZVSMEffect::kPlaySound, "low");      // named like its folder
+    ZVSMCameraPath& flight = *scenario.NewCameraPath(0);
+    flight.mUsesSound = 1;
+    flight.mSoundName = "flight";
+    ZVSMCameraPath& silent = *scenario.NewCameraPath(1);
+    silent.mSoundName = "quiet"; // the path does not use its sound
+    std::vector<ZVCampaignMember> collected = {{"elsewhere", "Sounds/zvn1ve1s_voice.mp3"}};
+    ZVCampaign::CollectEffectSounds(scenario, collected, findLoose);
+    std::vector<std::string> members;
+    for (const ZVCampaignMember& m : collected) members.push_back(static_cast<const char*>(m.mMember));
+    EXPECT_EQ(members, (std::vector<std::string>{"Sounds/zvn1ve1s_voice.mp3", "Sounds/High/zvn1ve1s_bell.wav",
+                                                 "Sounds/Low/zvn1ve1s_bell.wav", "Sounds/zvn1ve1s_wind.WAV",
+                                                 "Sounds/Low/zvn1ve1s_low.wav", "Sounds/zvn1ve1s_flight.wav"}));
+    EXPECT_STREQ(collected[1].mSource.c_str(), (mRoot / "data" / "Sounds/High/bell.wav").string().c_str());
+    for (const char* never : {"evil", "other", "quiet", "bell.mp3"})
+        EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [&](const std::string& a) { return a.find(never) != std::string::npos; }), 0)
+            << never;
 }
 
 TEST_F(CampaignTest, DamagedOrHostileCampaignsAreRefusedWithTheirText)

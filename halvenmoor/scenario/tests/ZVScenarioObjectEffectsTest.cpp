@@ -123,13 +123,25 @@ TEST_F(ObjectEffectsTest, ReplacedUnitsTakeTheNewClassAndAMissingClassReplacesNo
 
 TEST_F(ObjectEffectsTest, TheUnitsTakeTheirOwnNameWithItsMarkersExpanded)
 {
-    Fire([](ZVSMEffect& e) {
-        e.mObjectKind = ZVSMEffect::kSetObjectUnitName;
-        e.mNewName = "Guard";
-    });
-    for (ZVComplexUnit* u : mUnits) {
-        ASSERT_NE(u->mCustomName, nullptr);
-        EXPECT_EQ(*u->mCustomName, UWideString("Guard"));
+    // The two switches set or clear the units' name flags 19 and 24.
+    const struct {
+        uint8_t option5, option4;
+        bool flag19, flag24;
+    } cases[] = {{1, 1, true, true}, {0, 0, false, false}, {1, 2, true, false}, {0, 1, false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.option5) + " " + std::to_string(c.option4));
+        Fire([&](ZVSMEffect& e) {
+            e.mObjectKind = ZVSMEffect::kSetObjectUnitName;
+            e.mNewName = "Guard";
+            e.mOption5 = c.option5;
+            e.mOption4 = c.option4;
+        });
+        for (ZVComplexUnit* u : mUnits) {
+            ASSERT_NE(u->mCustomName, nullptr);
+            EXPECT_EQ(*u->mCustomName, UWideString("Guard"));
+            EXPECT_EQ(u->mFlags.Test(19), c.flag19);
+            EXPECT_EQ(u->mFlags.Test(24), c.flag24);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,6 +24,10 @@
 #include "halvenmoor/screens/ZVUIDecision.h"
 #include "halvenmoor/shell/ZVPlayWiringScenario.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSaveLoadThread.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVCameraControl.h"
@@ -247,6 +252,64 @@ TEST_F(CampaignPlay, AQuestionPutToThisMachinesPlayerIsTakenByTheDecisionDialogO
     // Asked twice, it waits once.
     EXPECT_TRUE(scenario->mQuestions.empty());
     EXPECT_FALSE(ZVGetDecisionServices().takeDecision(decision));
+}
+
+// What of the third scenario a save keeps: whether its cinematic plays,
+// its dialogue, its camera path's time, its triggers and its question.
+std::string ScenarioState(const ZVScenarioManager& scenario)
+{
+    std::string out = "cinematic " + std::to_string(scenario.IsCinematicPlaying()) + " dialogue " +
+                      std::to_string(scenario.mDialogMessages.size()) + "/" + std::to_string(scenario.mDialogShowing) +
+                      " path until " + std::to_string(scenario.mPathPlaysUntil) + " asked " +
+                      std::to_string(scenario.mAskedQuestions.size()) + " fired";
+    for (const auto& t : scenario.mTriggers) out += " " + std::to_string(t->mFired);
+    return out;
+}
+
+TEST_F(CampaignPlay, TheThirdScenarioSavedInItsCinematicGoesOnAsTheUnbrokenGame)
+{
+    // The screen's part of the cinematic's end stays out (this interface
+    // runs no loop to take a post).
+    ZVSMDisplay& display = ZVGetScenarioDisplay();
+    struct Restore {
+        ZVSMDisplay& display;
+        ZVSMDisplay before;
+        ~Restore() { display = before; }
+    } restore{display, display};
+    display.leaveCinematic = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm3.scn", "The New Town", 3));
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    // Saved while the elder speaks and the camera flies.
+    RunUntil([&] { return scenario->mDialogShowing != 0; }, 50);
+    ASSERT_TRUE(scenario->IsCinematicPlaying());
+    ASSERT_NE(scenario->mDialogShowing, 0);
+    std::filesystem::create_directories(GameFolder() + "/data/Saved Games");
+    const std::string name = "campaign_cinematic_" + std::to_string(::getpid()) + ".zvs";
+    ASSERT_EQ(ZVSaveGame(UWideString(name.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::string saved = ScenarioState(*scenario);
+    // On past the cinematic's end to the question.
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 150);
+    const std::string unbrokenEnd = ScenarioState(*scenario);
+    EXPECT_EQ(scenario->mAskedQuestions.size(), 1u) << unbrokenEnd;
+    // (The end of a campaign game would build the data path anew.)
+    gWorld.mGameOptions.mCampaignName = UWideString();
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString(name.c_str()), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    scenario = gWorld.GetScenarioManager();
+    ASSERT_NE(scenario, nullptr);
+    EXPECT_EQ(ScenarioState(*scenario), saved);
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, 150);
+    const auto split = std::mismatch(loaded.begin(), loaded.end(), unbroken.begin());
+    EXPECT_EQ(loaded, unbroken) << "parted at step " << (split.first - loaded.begin()) << " after the load";
+    EXPECT_EQ(ScenarioState(*scenario), unbrokenEnd);
+    gSaveLoadThreadManager.WaitUntilIdle();
+    std::error_code ec;
+    std::filesystem::remove(GameFolder() + "/data/Saved Games/" + name, ec);
 }
 
 } // namespace
