@@ -443,6 +443,18 @@ TEST_F(PlayerEffectTest, AuthoredPlayerEffectsDoWhatTheySayOnAWorld)
     run->SetWorld(nullptr);
 }
 
+TEST_F(PlayerEffectTest, AControlAKindResizedIsBackToItsSizeForTheNextKind)
+{
+    OpenPlayerEffect(ZVSMEffect::kTechnology);
+    const auto width = [](const UIControl* c) { return c->GetRectangle().GetRight() - c->GetRectangle().GetLeft(); };
+    UIControl* items = panel().mRefreshCombos[1];
+    const float wide = width(items);
+    Pick(panel().mCombos[0], ZVSMEffect::kResource);
+    EXPECT_LT(width(items), wide);
+    EXPECT_FLOAT_EQ(width(items), 199.0f);
+    EXPECT_FLOAT_EQ(items->GetRectangle().GetLeft(), 485.0f);
+}
+
 TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
 {
     struct Case {
