@@ -283,7 +283,7 @@ TEST_F(PlayerEffectTest, ATechnologyNoListShowsIsKept)
     e.mTechnologyMode = 2;
     e.mTechnology = 999;
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     unsigned long line = 0;
     EXPECT_NE(panel().mRefreshCombos[1]->GetCurrentSelection(line), 0);
     screen->ApplyChanges();
@@ -324,7 +324,7 @@ TEST_F(PlayerEffectTest, AnObjectiveEffectFollowsTheListsEdits)
     EXPECT_EQ(e.mObjective, 2u);
     // The panel shows the moved objective; showing writes nothing.
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     EXPECT_EQ(panel().mCombos[1]->GetListBox()->GetNumLines(), 4u);
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
@@ -337,7 +337,7 @@ TEST_F(PlayerEffectTest, AnObjectiveEffectFollowsTheListsEdits)
     e.mObjective = 9;
     e.mObjectiveAction = 5;
     const std::string kept = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), kept);
 }
@@ -453,6 +453,20 @@ TEST_F(PlayerEffectTest, AControlAKindResizedIsBackToItsSizeForTheNextKind)
     EXPECT_LT(width(items), wide);
     EXPECT_FLOAT_EQ(width(items), 199.0f);
     EXPECT_FLOAT_EQ(items->GetRectangle().GetLeft(), 485.0f);
+}
+
+TEST_F(PlayerEffectTest, AViewShownKeepsWhatItsControlsCannotShow)
+{
+    ZVSMEffect& e = OpenPlayerEffect(ZVSMEffect::kPlayerView);
+    e.mFamily = ZVSMEffect::kPlayer;
+    e.mPlayerKind = ZVSMEffect::kPlayerView;
+    e.mValueB = 500;
+    e.mUseAreaA = 7;
+    e.mObjectB = 90;
+    const std::string before = SavedBytes(*scenario);
+    Reshow();
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
 }
 
 TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
