@@ -150,7 +150,7 @@ TEST_F(MediaEffectTest, ClearingATextKeepsTheTextAndUnlistedValuesStay)
     e.mExtraText = UWideString("kept");
     e.mTextSlot = 9;
     e.mOption4 = 0;
-    screen->Refresh();
+    Reshow();
     Fire(panel().mRadioButtons[0], 1001);
     panel().mMultiLineBoxes[0]->SetText(UWideString("typed"));
     screen->ApplyChanges();
@@ -161,7 +161,7 @@ TEST_F(MediaEffectTest, ClearingATextKeepsTheTextAndUnlistedValuesStay)
     e.mMediaKind = ZVSMEffect::kPlaySound;
     e.mMediaName = UWideString("gone");
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
     Pick(panel().mFileCombo, 0);

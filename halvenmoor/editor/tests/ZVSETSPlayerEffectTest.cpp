@@ -262,7 +262,7 @@ TEST_F(PlayerEffectTest, AFadeShowsItsDurationInSecondsAndShowingWritesNothing)
     ZVSMEffect& e = OpenPlayerEffect(ZVSMEffect::kFadeIn);
     panel().mRealBox->SetText(UWideString("1.5"));
     screen->ApplyChanges();
-    screen->Refresh();
+    Reshow();
     EXPECT_STREQ(static_cast<const char*>(ZVSETSEditLine(panel().mRealBox)), "1.5");
     // Stored values no line shows stay as they are.
     e.mPlayerKind = ZVSMEffect::kDiplomacy;
@@ -270,7 +270,7 @@ TEST_F(PlayerEffectTest, AFadeShowsItsDurationInSecondsAndShowingWritesNothing)
     e.mDiplomacyStance = 9;
     e.mOtherPlayers = 40;
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
 }
@@ -496,7 +496,7 @@ TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
          [](PlayerEffectTest& f) {
              f.screen->ApplyChanges();
              f.tab->GetRecord()->mTechnology = 999;
-             f.screen->Refresh();
+             f.Reshow();
          },
          "<29457 29057 1 +>"},
         {ZVSMEffect::kVisibility, [](PlayerEffectTest& f) { f.Pick(f.panel().mCombos[2], 2); }, "<29461 29057 1 27016 30520>"},

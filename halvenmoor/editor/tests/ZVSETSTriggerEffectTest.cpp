@@ -120,12 +120,12 @@ TEST_F(TriggerEffectTest, ATriggerPastTheListIsKeptAndNamedAsMissing)
     e.mTrigger = 9;
     e.mTriggerAction = 7;
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
     // An author's name stays when another trigger is chosen.
     e.mName = UWideString("<");
-    screen->Refresh();
+    Reshow();
     Pick(panel().mRefreshCombos[1], 0);
     screen->ApplyChanges();
     EXPECT_STREQ(static_cast<const char*>(e.mName), "<13001 29650>");
@@ -146,7 +146,7 @@ TEST_F(TriggerEffectTest, ABehaviourPastTheListIsKept)
     e.mAIToggle = 9;
     e.mFlag = 1;
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     EXPECT_TRUE(panel().mRadioButtons[0]->GetIsChecked());
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
