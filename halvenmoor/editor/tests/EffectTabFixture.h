@@ -41,15 +41,6 @@ public:
         return *scenario->mEffects[ZVScenarioManager::kBuiltInEffects + tab->mSelection];
     }
     ZVSETSEffectControls& panel() { return tab->GetControls(); }
-    // The current effect shown afresh from its record, as picking its line
-    // in the list does: a later commit writes what the panel shows.
-    void Reshow()
-    {
-        const uint32_t line = tab->mSelection;
-        screen->Refresh();
-        if (!tab->mHasEntry) SelectListLine(line);
-        ASSERT_TRUE(tab->mHasEntry);
-    }
     // After a row's controls are set: the composed name in the name box and,
     // once committed, in the record.
     void ExpectComposedName(const std::string& expected)
