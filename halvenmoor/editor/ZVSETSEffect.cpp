@@ -826,6 +826,7 @@ private:
             players->BuildPlayerList();
         }
         ZVSETSEffectType* kind = Kind();
+        p.ResetSizes();
         if (kind != nullptr) kind->ShowControls(p);
         // A rebuilt list has lost the line.
         if (mPlayerMask != 0 && (!keepPick || players->GetSelectedPlayer() != picked)) {
@@ -866,6 +867,8 @@ ZVSETSEffectControls::ZVSETSEffectControls(ZVSETriggerScreen& screen, uint32_t g
         c->SetBgOpacity(0.4f);
         screen.Own(c, group);
         c->SetDisplayMode(0);
+        const GERectangle& r = c->GetRectangle();
+        mSizes.push_back({c, r.GetRight() - r.GetLeft(), r.GetBottom() - r.GetTop()});
     };
     const GERectangle box(0L, 0L, 199L, 19L);
     std::vector<UWideString> none;
@@ -946,6 +949,16 @@ ZVSETSEffectControls::ZVSETSEffectControls(ZVSETriggerScreen& screen, uint32_t g
     own(mSingleList);
 }
 
+void ZVSETSEffectControls::ResetSizes()
+{
+    for (const Size& size : mSizes) {
+        const GERectangle& r = size.mControl->GetRectangle();
+        if (r.GetRight() - r.GetLeft() == size.mWidth && r.GetBottom() - r.GetTop() == size.mHeight) continue;
+        size.mControl->SetRectangle(
+            GERectangle(r.GetLeft(), r.GetTop(), r.GetLeft() + size.mWidth, r.GetTop() + size.mHeight));
+    }
+}
+
 // ---- the tab -----------------------------------------------------------------
 
 std::unique_ptr<ZVSETSBaseObject> ZVSETSEffect::Create(ZVSETriggerScreen& screen, uint32_t)
@@ -1023,6 +1036,7 @@ void ZVSETSEffect::Activate()
 {
     const uint32_t count = sPlayerCount != nullptr ? sPlayerCount() : gWorld.GetPlayerCount();
     for (ZVSETSUICBPlayer* combo : mControls->mPlayerCombos) combo->mPlayerCount = count;
+    mControls->ResetSizes();
     if (ZVSETSEffectType* editor = Editor(); editor != nullptr && !mReadOnly) editor->ShowControls(*mControls);
     mScreen->HideTextBox();
     mScreen->ShowSortButton();
@@ -1048,6 +1062,7 @@ void ZVSETSEffect::ShowEntry()
             ZVSETSMute mute(mFamilyCombo, {1003});
             mFamilyCombo->SetCurrentSelection(mFamily - 1);
         }
+        mControls->ResetSizes();
         Editor()->ShowControls(*mControls);
         Editor()->ShowEffect(*r, *mControls);
     }
@@ -1086,6 +1101,7 @@ void ZVSETSEffect::ChangeFamily()
     if (ZVSETSEffectType* editor = Editor()) editor->HideControls(*mControls);
     mFamily = family;
     mShowing = true;
+    mControls->ResetSizes();
     Editor()->ShowControls(*mControls);
     Editor()->ShowEffect(*r, *mControls);
     mShowing = false;

@@ -63,6 +63,17 @@ struct ZVSETSEffectControls : ZVSETSShownValues {
     // The objective kind's list form, made when the kind is first shown.
     ZVSETSObjectiveListForm* mObjectiveForm = nullptr;
     ZVSETriggerScreen* mScreen = nullptr;
+
+    // Every control back to the size it was made with, where it stands: a
+    // kind that resizes a control leaves it so for the next kind.
+    void ResetSizes();
+
+private:
+    struct Size {
+        UIControl* mControl;
+        float mWidth, mHeight;
+    };
+    std::vector<Size> mSizes;
 };
 
 class ZVSETSEffectType {

@@ -161,8 +161,7 @@ public:
         if (p.RadioChanged(p.mRadioButtons[2])) e.mUseAreaA = second ? 1 : 0;
         p.ShowRadio(p.mRadioButtons[2], second);
         p.ReadChoice(p.mScenarioCombos[2], second ? e.mAreaA : e.mObjectA);
-        // The camera paths are not offered here.
-        e.mFlag = 0;
+        // The camera paths are not offered here; a stored path flag is kept.
         p.ReadCheck(p.mCheckBoxes[1], e.mOption1);
         p.ReadCheck(p.mCheckBoxes[0], e.mOption2);
         p.ReadSlider(p.mSliders[0], e.mValueA);

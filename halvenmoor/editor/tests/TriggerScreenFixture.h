@@ -60,6 +60,15 @@ public:
         screen->GetEntryList()->ChangeSelectionIndex(line, true, false);
         Pump();
     }
+    // The current tab's entry shown afresh from its record, as picking its
+    // line does: a later commit writes what the controls show.
+    void Reshow()
+    {
+        const uint32_t line = screen->GetCurrentTab()->mSelection;
+        screen->Refresh();
+        if (!screen->GetCurrentTab()->mHasEntry) SelectListLine(line);
+        ASSERT_TRUE(screen->GetCurrentTab()->mHasEntry);
+    }
     // Conditions named c3, c4 ... at manager indices 3, 4 ...
     void AddConditions(uint32_t count)
     {

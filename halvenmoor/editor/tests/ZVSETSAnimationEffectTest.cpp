@@ -110,7 +110,7 @@ TEST_F(AnimationEffectTest, ChangeAndRemoveActOnTheSelectedEntry)
     ASSERT_EQ(e.mAnimationSteps.size(), 1u);
     EXPECT_EQ(e.mAnimationSteps[0].mAnimation, 4);
     // Without a selected line neither does anything.
-    screen->Refresh();
+    Reshow();
     Fire(panel().mButtons[2], 1008);
     Fire(panel().mButtons[3], 1008);
     screen->ApplyChanges();
@@ -130,7 +130,7 @@ TEST_F(AnimationEffectTest, ShowingLeavesTheSubjectAndHostileValuesAsTheyAre)
     subject.mResolved = 0;
     subject.mUnits = {77, 78};
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     std::vector<UWideString> lines;
     panel().mSingleList->GetDataArray(lines);
     ASSERT_EQ(lines.size(), 3u);

@@ -226,7 +226,7 @@ TEST_F(ConditionTabTest, GameKindShowsTheControlsOfCheckedBoxesAndTheHour)
     record.mKind = ZVSMCondition::kGame;
     record.mTestHour = 1;
     record.mHour = 7;
-    screen->Refresh();
+    Reshow();
     ASSERT_EQ(tab->GetCurrentKind(), uint32_t(ZVSMCondition::kGame));
     EXPECT_EQ(pool().mNumberBoxes[0]->GetDisplayMode(), 0u);
     EXPECT_EQ(pool().mSlider->GetDisplayMode(), 1u);
@@ -252,7 +252,7 @@ TEST_F(ConditionTabTest, PlayerResourceModeShowsTheAmountOrTheOtherPlayer)
 {
     ZVSMCondition& record = OpenCondition();
     record.mCompareWithPlayers = 1;
-    screen->Refresh();
+    Reshow();
     EXPECT_EQ(pool().mNumberBoxes[0]->GetDisplayMode(), 0u);
     EXPECT_EQ(pool().mPlayerCombos[1]->GetDisplayMode(), 1u);
     EXPECT_EQ(pool().mCombos[2]->GetDisplayMode(), 1u);

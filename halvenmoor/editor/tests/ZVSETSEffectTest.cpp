@@ -132,7 +132,7 @@ TEST_F(EffectTabTest, CounterOperationsOtherThanStartChangeOnlyTheOperation)
     e.mGameKind = ZVSMEffect::kCounter;
     e.mTime = 12;
     e.mExtraText = UWideString("kept");
-    screen->Refresh();
+    Reshow();
     Fire(panel().mRadioButtons[6], 1001);
     EXPECT_EQ(panel().mNumberBoxes[0]->GetDisplayMode(), 0u);
     EXPECT_EQ(panel().mTextBox->GetDisplayMode(), 0u);
@@ -167,7 +167,7 @@ TEST_F(EffectTabTest, MilitaryGroupListsOnlyTheObjectsItCanShowAndKeepsTheRest)
     e.mAIKind = 1;
     // Object 0 and a repeat cannot be listed.
     e.mObjectIndices = {3, 0, 3};
-    screen->Refresh();
+    Reshow();
     const auto lines = [](UILBString* list) {
         std::vector<std::string> out;
         for (unsigned long i = 0; i < list->GetNumLines(); ++i) {
@@ -229,7 +229,7 @@ TEST_F(EffectTabTest, AChangeOfFamilyWritesOnlyTheFamily)
     e.mPlayerKind = 5;
     // An author's name: no composed name is written either.
     e.mName = UWideString("Mine");
-    screen->Refresh();
+    Reshow();
     const std::string before = SavedBytes(*scenario);
     Pick(tab->GetFamilyCombo(), ZVSMEffect::kTrigger - 1);
     EXPECT_EQ(panel().mCombos[0]->GetDisplayMode(), 0u);

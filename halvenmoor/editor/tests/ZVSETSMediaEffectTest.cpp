@@ -150,7 +150,7 @@ TEST_F(MediaEffectTest, ClearingATextKeepsTheTextAndUnlistedValuesStay)
     e.mExtraText = UWideString("kept");
     e.mTextSlot = 9;
     e.mOption4 = 0;
-    screen->Refresh();
+    Reshow();
     Fire(panel().mRadioButtons[0], 1001);
     panel().mMultiLineBoxes[0]->SetText(UWideString("typed"));
     screen->ApplyChanges();
@@ -161,7 +161,7 @@ TEST_F(MediaEffectTest, ClearingATextKeepsTheTextAndUnlistedValuesStay)
     e.mMediaKind = ZVSMEffect::kPlaySound;
     e.mMediaName = UWideString("gone");
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
     Pick(panel().mFileCombo, 0);
@@ -193,7 +193,7 @@ TEST_F(MediaEffectTest, ADialoguesViewChoiceSurvivesAReload)
     EXPECT_EQ(again->GetEffect(scenario->GetEffectIndex(&e))->mViewEffect, int32_t(secondView));
     // Shown again, the view is picked and nothing is written.
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     EXPECT_TRUE(panel().mRadioButtons[1]->GetIsChecked());
     unsigned long line = 0;
     EXPECT_EQ(panel().mCombos[2]->GetCurrentSelection(line), 0);
@@ -250,7 +250,7 @@ TEST_F(MediaEffectTest, FourAnswersThroughTheQuestionFormSurviveAReload)
     e.mAnswers.push_back({UWideString("fifth"), 1});
     e.mAnswers[2].mEffect = 900;
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
     Fire(panel().mButtons[0], 1008);

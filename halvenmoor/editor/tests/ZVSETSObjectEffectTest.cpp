@@ -212,7 +212,7 @@ TEST_F(ObjectEffectTest, ComposedNamesNameKindSubjectAndDetail)
          [](ObjectEffectTest& f) {
              f.screen->ApplyChanges();
              f.tab->GetRecord()->mCode = 40;
-             f.screen->Refresh();
+             f.Reshow();
          },
          "<29357 guards>"},
         {ZVSMEffect::kSetObjectAttribute, 1, [](ObjectEffectTest& f) { f.Pick(f.panel().mRefreshCombos[0], 3); },
@@ -268,7 +268,7 @@ TEST_F(ObjectEffectTest, StoredValuesThePanelCannotShowAreKept)
         e.mObjectKind = c.kind;
         c.store(e);
         const std::string before = SavedBytes(*scenario);
-        screen->Refresh();
+        Reshow();
         screen->ApplyChanges();
         c.check(e);
         EXPECT_EQ(SavedBytes(*scenario), before);

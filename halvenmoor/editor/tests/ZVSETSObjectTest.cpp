@@ -60,12 +60,12 @@ TEST_F(ObjectTabTest, ClassCriterionLinesAndUnitSets)
     // A stored unit set shows its line; one no longer offered shows none
     // and stays.
     o.mClassGroup = 140;
-    screen->Refresh();
+    Reshow();
     unsigned long line = 0;
     ASSERT_EQ(tab->GetClassCombo()->GetCurrentSelection(line), 0);
     EXPECT_EQ(line, 137u);
     o.mClassGroup = 150;
-    screen->Refresh();
+    Reshow();
     EXPECT_NE(tab->GetClassCombo()->GetCurrentSelection(line), 0);
     screen->ApplyChanges();
     EXPECT_EQ(o.mClassGroup, 150u);
@@ -93,7 +93,7 @@ TEST_F(ObjectTabTest, TheCountRangeAndTheOwner)
     EXPECT_EQ(o.mDynamic, 0);
     // An owner past the players is kept.
     o.mOwners = 20;
-    screen->Refresh();
+    Reshow();
     screen->ApplyChanges();
     EXPECT_EQ(o.mOwners, 20u);
 }

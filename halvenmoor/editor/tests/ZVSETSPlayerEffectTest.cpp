@@ -262,7 +262,7 @@ TEST_F(PlayerEffectTest, AFadeShowsItsDurationInSecondsAndShowingWritesNothing)
     ZVSMEffect& e = OpenPlayerEffect(ZVSMEffect::kFadeIn);
     panel().mRealBox->SetText(UWideString("1.5"));
     screen->ApplyChanges();
-    screen->Refresh();
+    Reshow();
     EXPECT_STREQ(static_cast<const char*>(ZVSETSEditLine(panel().mRealBox)), "1.5");
     // Stored values no line shows stay as they are.
     e.mPlayerKind = ZVSMEffect::kDiplomacy;
@@ -270,7 +270,7 @@ TEST_F(PlayerEffectTest, AFadeShowsItsDurationInSecondsAndShowingWritesNothing)
     e.mDiplomacyStance = 9;
     e.mOtherPlayers = 40;
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
 }
@@ -283,7 +283,7 @@ TEST_F(PlayerEffectTest, ATechnologyNoListShowsIsKept)
     e.mTechnologyMode = 2;
     e.mTechnology = 999;
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     unsigned long line = 0;
     EXPECT_NE(panel().mRefreshCombos[1]->GetCurrentSelection(line), 0);
     screen->ApplyChanges();
@@ -324,7 +324,7 @@ TEST_F(PlayerEffectTest, AnObjectiveEffectFollowsTheListsEdits)
     EXPECT_EQ(e.mObjective, 2u);
     // The panel shows the moved objective; showing writes nothing.
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     EXPECT_EQ(panel().mCombos[1]->GetListBox()->GetNumLines(), 4u);
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
@@ -337,7 +337,7 @@ TEST_F(PlayerEffectTest, AnObjectiveEffectFollowsTheListsEdits)
     e.mObjective = 9;
     e.mObjectiveAction = 5;
     const std::string kept = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), kept);
 }
@@ -443,6 +443,32 @@ TEST_F(PlayerEffectTest, AuthoredPlayerEffectsDoWhatTheySayOnAWorld)
     run->SetWorld(nullptr);
 }
 
+TEST_F(PlayerEffectTest, AControlAKindResizedIsBackToItsSizeForTheNextKind)
+{
+    OpenPlayerEffect(ZVSMEffect::kTechnology);
+    const auto width = [](const UIControl* c) { return c->GetRectangle().GetRight() - c->GetRectangle().GetLeft(); };
+    UIControl* items = panel().mRefreshCombos[1];
+    const float wide = width(items);
+    Pick(panel().mCombos[0], ZVSMEffect::kResource);
+    EXPECT_LT(width(items), wide);
+    EXPECT_FLOAT_EQ(width(items), 199.0f);
+    EXPECT_FLOAT_EQ(items->GetRectangle().GetLeft(), 485.0f);
+}
+
+TEST_F(PlayerEffectTest, AViewShownKeepsWhatItsControlsCannotShow)
+{
+    ZVSMEffect& e = OpenPlayerEffect(ZVSMEffect::kPlayerView);
+    e.mFamily = ZVSMEffect::kPlayer;
+    e.mPlayerKind = ZVSMEffect::kPlayerView;
+    e.mValueB = 500;
+    e.mUseAreaA = 7;
+    e.mObjectB = 90;
+    const std::string before = SavedBytes(*scenario);
+    Reshow();
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+}
+
 TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
 {
     struct Case {
@@ -470,7 +496,7 @@ TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
          [](PlayerEffectTest& f) {
              f.screen->ApplyChanges();
              f.tab->GetRecord()->mTechnology = 999;
-             f.screen->Refresh();
+             f.Reshow();
          },
          "<29457 29057 1 +>"},
         {ZVSMEffect::kVisibility, [](PlayerEffectTest& f) { f.Pick(f.panel().mCombos[2], 2); }, "<29461 29057 1 27016 30520>"},

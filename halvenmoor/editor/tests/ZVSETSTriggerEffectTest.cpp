@@ -120,12 +120,12 @@ TEST_F(TriggerEffectTest, ATriggerPastTheListIsKeptAndNamedAsMissing)
     e.mTrigger = 9;
     e.mTriggerAction = 7;
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
     // An author's name stays when another trigger is chosen.
     e.mName = UWideString("<");
-    screen->Refresh();
+    Reshow();
     Pick(panel().mRefreshCombos[1], 0);
     screen->ApplyChanges();
     EXPECT_STREQ(static_cast<const char*>(e.mName), "<13001 29650>");
@@ -146,7 +146,7 @@ TEST_F(TriggerEffectTest, ABehaviourPastTheListIsKept)
     e.mAIToggle = 9;
     e.mFlag = 1;
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     EXPECT_TRUE(panel().mRadioButtons[0]->GetIsChecked());
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
@@ -235,7 +235,7 @@ TEST_F(FavoriteUnitTest, AClassNoListShowsIsKept)
     e.mValueA = 54;
     e.mValueB = 7;
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     screen->ApplyChanges();
     EXPECT_EQ(SavedBytes(*scenario), before);
     Pick(panel().mCombos[2], 0);
@@ -344,7 +344,7 @@ TEST_F(BehaviorValueTest, ShowingAStoredValueWritesNothing)
     e.mValueB = 99;  // past its range
     e.mFloatValue = 0.29f;
     const std::string before = SavedBytes(*scenario);
-    screen->Refresh();
+    Reshow();
     // 0.29 at 100 steps a unit is step 29, not 28.
     EXPECT_EQ(Slider(2)->GetCurrentRangeValue(), 29);
     EXPECT_EQ(LabelText(Value(2)), "0.29");
@@ -365,7 +365,7 @@ TEST_F(BehaviorValueTest, ShowingAStoredValueWritesNothing)
         if (empty) ZVSETSEffect::sBehaviorChoices = [] { return std::vector<ZVSETSEffect::BehaviorChoice>(); };
         e.mAIAttribute = 90;
         const std::string kept = SavedBytes(*scenario);
-        screen->Refresh();
+        Reshow();
         EXPECT_FALSE(RowShown(0));
         EXPECT_FALSE(RowShown(2));
         screen->ApplyChanges();

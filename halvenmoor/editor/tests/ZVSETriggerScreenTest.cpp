@@ -300,7 +300,7 @@ TEST_F(TriggerTabTest, OperatorInsertDeleteAndMoveSteps)
             if (i > 0) t->SetConditionOperator(i - 1, i % 2 == 1 ? 1 : 2);
             t->SetCondition(i, 0, 3 + i);
         }
-        screen->Refresh();
+        Reshow();
         SelectListLine(0);
         trigger->GetConditionList()->ChangeSelectionIndex(c.selected, true, false);
         Pump();
@@ -439,7 +439,7 @@ TEST_F(ScreenTest, RightClicksOpenTheReferencedComponent)
     // A built-in reference stays on the trigger tab.
     screen->ShowTab(kzvTSFirstTabButton, true);
     t->SetCondition(0, 0, 1);
-    screen->Refresh();
+    Reshow();
     trigger->GetConditionCombo()->MouseRButtonUp();
     EXPECT_EQ(screen->GetCurrentTabIndex(), kzvTSTrigger);
 }
