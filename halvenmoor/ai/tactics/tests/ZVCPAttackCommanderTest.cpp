@@ -506,6 +506,34 @@ TEST_F(Commander, ThreatResponsesTakeTheNearestSubGroupsThatPassTheFilter)
     }
 }
 
+TEST_F(Commander, UnitsOfNoSubGroupKindAreLeftOutAndAUnitOffEveryContinentChangesNothing)
+{
+    ZVUnitClass* tower = ZVGetUnitClass(military::kTower);
+    const uint8_t domain = tower->mMovementDomain;
+    tower->mMovementDomain = 0; // moves nowhere: no sub-group kind
+    ASSERT_EQ(ZVCPAttackGroup::GetSubGroupKind(tower), kzvcpNoSubGroupKind);
+    ZVComplexUnit* post = Add(military::kTower, 10.0f, 10.0f);
+    ZVComplexUnit* soldier = Add(kSoldier, 11.0f, 10.0f);
+    ZVCPAGTask task;
+    ZVCPCombatStrategy strategy;
+    EXPECT_EQ(Cmd().CreateAttackGroup(task, strategy, {post->GetID()}), nullptr) << "no sub-group, no group";
+    ZVCPAttackGroup* group = Cmd().CreateAttackGroup(task, strategy, {post->GetID(), soldier->GetID()});
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetSubGroups().size(), 1u);
+    EXPECT_EQ(group->GetSubGroups()[0]->mKindCode, kzvcpSubGroupLand);
+    EXPECT_EQ(group->GetSubGroups()[0]->GetMembers().size(), 1u);
+    EXPECT_EQ(Cmd().FindSubGroupOfUnit(post), nullptr);
+    tower->mMovementDomain = domain;
+
+    // A gathering group asked to take a unit standing off the analysed map
+    // makes no sub-group for it.
+    ZVCPAttackGroup gathering(Cmd());
+    ZVComplexUnit* stray = Add(kSoldier, 200.0f, 200.0f);
+    EXPECT_FALSE(gathering.AddUnit(stray));
+    EXPECT_TRUE(gathering.GetSubGroups().empty());
+    EXPECT_EQ(Cmd().FindSubGroupOfUnit(stray), nullptr);
+}
+
 TEST_F(Commander, TheFlagShipCandidateIsTheFleetsLowestScoredMember)
 {
     ZVUnitClass* ship = ZVGetUnitClass(kShip);
