@@ -311,7 +311,7 @@ TEST_F(Commander, ADamagedCommanderRecordIsRefusedAndChangesNothing)
         EXPECT_EQ(LoadCommander(c.bytes, c.bytes.size()), kzvArchiveBadData) << c.what;
         EXPECT_EQ(CommanderSum(), sum) << c.what;
     }
-    for (size_t size = 0; size < bytes.size(); size += 7) {
+    for (size_t size = 0; size < bytes.size(); ++size) {
         EXPECT_EQ(LoadCommander(bytes, size), kzvArchiveBadData) << size;
         ASSERT_EQ(Cmd().GetGroups().size(), 2u);
     }
