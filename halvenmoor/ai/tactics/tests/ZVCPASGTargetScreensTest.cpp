@@ -11,6 +11,7 @@
 #include "halvenmoor/ai/tactics/ZVCPASGTargetScreens.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -267,6 +268,44 @@ TEST_F(Screens, ATaskAtAUnitWithoutANodeKeepsToThatUnit)
         EXPECT_EQ(land.Accepts(*other), subKind != 3) << subKind;
         EXPECT_TRUE(ZVCPASGAirTargetScreen(*mSubGroup).Accepts(*other)) << "aircraft ignore the sub-kind";
     }
+}
+
+TEST_F(Screens, ATaskGuardingAUnitOfNodeKind4KeepsOffItsFriendsAndFarBuildings)
+{
+    // The task's target is one of the player's own soldiers whose node is
+    // of kind 4.
+    ZVComplexUnit* guarded = Add(kSoldier, 5.0f, 5.0f);
+    ZVTechTreeNode* node = mPlayer->GetTechTree()->GetNode(ZVGetUnitClass(kSoldier)->mTechNodeId);
+    ASSERT_TRUE(node != nullptr && node->mData != nullptr);
+    const std::shared_ptr<const ZVTechTreeNodeData> data = node->mData;
+    auto guardedKind = std::make_shared<ZVTechTreeNodeData>(*data);
+    guardedKind->mKind = 4;
+    node->mData = guardedKind;
+    mSubGroup->mTask.SetTargetUnit(guarded);
+    mSubGroup->mTask.mSubCode = 3;
+    struct Case {
+        const char* what;
+        int32_t classId, x;
+        int32_t stanceToGuarded; // the enemy's stance towards the player
+        bool helicopter, land;
+    } cases[] = {
+        {"a hostile soldier near", kSoldier, 7, 1, false, true},
+        {"a hostile soldier far", kSoldier, 20, 1, false, false},
+        {"a soldier at peace with the guarded's owner, far", kSoldier, 20, 0, true, true},
+        {"a building at peace, near", kTownCentre, 8, 0, false, true},
+        {"a building at peace, far", kTownCentre, 20, 0, false, false},
+        {"a hostile wall far, walls allowed", kWallClass, 20, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mEnemy->SetDiplomaticStance(mPlayer->GetPlayerNumber(), c.stanceToGuarded);
+        ZVComplexUnit* u = AddEnemy(c.classId, c.x, 5);
+        ZVCPASGLandTargetScreen land(*mSubGroup);
+        land.mWallsAllowed = true;
+        EXPECT_EQ(ZVCPASGHelicopterTargetScreen(*mSubGroup).Accepts(*u), c.helicopter);
+        EXPECT_EQ(land.Accepts(*u), c.land);
+    }
+    node->mData = data;
 }
 
 TEST_F(Screens, ACollectionListsALargeBuildingOnceAndOnlyWhatTheScreenTakes)
