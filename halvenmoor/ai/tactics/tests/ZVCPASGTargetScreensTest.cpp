@@ -11,6 +11,8 @@
 #include "halvenmoor/ai/tactics/ZVCPASGTargetScreens.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/tests/PathField.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -179,17 +181,28 @@ TEST_F(Screens, NoScreenTakesTheUntargetedBuildingClass)
 TEST_F(Screens, AShipTakesAWallOnlyWhenItHarmsTheWallRowOnAKnownContinent)
 {
     ZVComplexUnit* wall = AddEnemy(kWallClass, 5, 5);
+    ZVComplexUnit* offMap = AddEnemy(kWallClass, 40, 5);
+    // Land to x 15, water beyond; the map analysis knows the land under the
+    // first wall and nothing under the second.
+    pathtest::Field field(32);
+    for (long y = 0; y < 32; ++y)
+        for (long x = 16; x < 32; ++x) field.Water(x, y);
+    gAIContinentManager.Clear();
+    gAIContinentManager.AnalyzeTerrainOnly(field);
+    gAIContinentManager.Analyze(field);
     struct Case {
         bool row44;
         int32_t difficulty;
-    } cases[] = {{false, 0}, {false, 1}, {false, 2}, {true, 0}, {true, 1}};
+        bool want;
+    } cases[] = {{false, 0, false}, {false, 1, false}, {false, 2, false}, {true, 0, false}, {true, 1, true}, {true, 2, true}};
     for (const Case& c : cases) {
         mPlayer->GetParameters().mDifficultyLevel = c.difficulty;
         ZVCPASGSeaTargetScreen sea(*mSubGroup);
         sea.mRow44 = c.row44;
-        // The fixture's map analysis knows no continent under the wall.
-        EXPECT_FALSE(sea.Accepts(*wall)) << c.row44 << " " << c.difficulty;
+        EXPECT_EQ(sea.Accepts(*wall), c.want) << c.row44 << " " << c.difficulty;
+        EXPECT_FALSE(sea.Accepts(*offMap)) << "no continent under it";
     }
+    gAIContinentManager.Clear();
 }
 
 TEST_F(Screens, ALandWallFarFromTheSeenReferenceMustShareItsSubSector)
