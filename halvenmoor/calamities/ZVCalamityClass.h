@@ -59,6 +59,9 @@ public:
 
     // The record's fields every class keeps (the kinds read their own).
     virtual void LoadFromRecord(const ZVCalamityTableRecord& record);
+    // Why the kind builds no class of the row (a value it would divide by
+    // is 0, an area too large), or null when it builds one.
+    virtual const char* RefuseRecord(const ZVCalamityTableRecord&) const { return nullptr; }
 
     // The kind begins the calamity; false refuses it.
     virtual bool Start(ZVCalamity&) { return false; }

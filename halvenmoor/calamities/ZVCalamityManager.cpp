@@ -1,9 +1,17 @@
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 
 #include <cmath>
+#include <string>
 
+#include "corvane/error/ESError.h"
+
+#include "halvenmoor/calamities/ZVCCApplyAreaEffect.h"
+#include "halvenmoor/calamities/ZVCCArtilleryBarage.h"
+#include "halvenmoor/calamities/ZVCCAreaOfEffect.h"
+#include "halvenmoor/calamities/ZVCCBanzai.h"
 #include "halvenmoor/calamities/ZVCCCreateUnit.h"
 #include "halvenmoor/calamities/ZVCCDirectDamage.h"
+#include "halvenmoor/calamities/ZVCCDirectUnitClass.h"
 #include "halvenmoor/calamities/ZVCCFire.h"
 #include "halvenmoor/calamities/ZVCCLeprosy.h"
 #include "halvenmoor/calamities/ZVCCMorale.h"
@@ -62,6 +70,12 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCPlayerEffect::kKind) return std::make_unique<ZVCCPlayerEffect>();
     if (kind == ZVCCUnitEspionage::kKind) return std::make_unique<ZVCCUnitEspionage>();
     if (kind == ZVCCBuildingEspionage::kKind) return std::make_unique<ZVCCBuildingEspionage>();
+    if (kind == ZVCCArtilleryBarage::kKind) return std::make_unique<ZVCCArtilleryBarage>();
+    if (kind == ZVCCBanzai::kKind) return std::make_unique<ZVCCBanzai>();
+    if (kind == ZVCCDirectUnitClass::kKind) return std::make_unique<ZVCCDirectUnitClass>();
+    if (kind == ZVCCApplyAreaEffect::kKind) return std::make_unique<ZVCCApplyAreaEffect>();
+    if (kind == ZVCCOneTimeAreaOfEffect::kKind) return std::make_unique<ZVCCOneTimeAreaOfEffect>();
+    if (kind == ZVCCContinuousAreaOfEffect::kKind) return std::make_unique<ZVCCContinuousAreaOfEffect>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();
@@ -106,12 +120,19 @@ ZVCalamityManager::~ZVCalamityManager()
 void ZVCalamityManager::LoadCalamityClasses()
 {
     DeleteCalamityClasses();
+    mRefusedRows.clear();
     const size_t count = ZVCalamityTable::GetCount();
     for (size_t i = 0; i < count; ++i) {
         ZVCalamityTableRecord record;
         if (!ZVCalamityTable::GetRecord(i, record)) continue;
         std::unique_ptr<ZVCalamityClass> made = MakeClassOfKind(record.mKindCode);
         if (made == nullptr) continue;
+        if (const char* why = made->RefuseRecord(record)) {
+            mRefusedRows.push_back("calamity row " + std::to_string(i) + " (table id " +
+                                   std::to_string(record.mTableID) + ") builds no class: " + why);
+            ESReportMessage("%s", mRefusedRows.back().c_str());
+            continue;
+        }
         made->LoadFromRecord(record);
         // The row's position is its table id.
         made->mType = uint32_t(i);

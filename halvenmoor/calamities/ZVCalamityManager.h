@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,14 @@ public:
     // The class of a table id, or null (out of the table, or an empty row).
     const ZVCalamityClass* GetCalamityClass(uint32_t type) const;
     ZVCalamityClass* GetCalamityClassAt(uint32_t type);
+    // The table ids that hold a class, ascending.
+    std::vector<uint32_t> GetCalamityClassTypes() const
+    {
+        std::vector<uint32_t> types;
+        for (const auto& [type, calamityClass] : mClasses)
+            if (calamityClass != nullptr) types.push_back(type);
+        return types;
+    }
     // The class as T, or null when it is none or not a T.
     template <class T>
     bool FindCalamityClass(uint32_t type, T*& out)
@@ -105,6 +114,8 @@ public:
         mClasses[calamityClass.mType].reset(calamityClass.Clone());
     }
     void ClearCalamityClasses() { DeleteCalamityClasses(); }
+    // The rows the last LoadCalamityClasses refused, each named with why.
+    const std::vector<std::string>& GetRefusedRows() const { return mRefusedRows; }
     // The zone-power table, by power index; null outside it.
     const ZVZonePowerRecord* GetZonePower(uint32_t index) const
     {
@@ -178,5 +189,6 @@ private:
     std::map<uint32_t, std::unique_ptr<ZVCalamityClass>> mClasses;
     std::vector<ZVZonePowerRecord> mZonePowers;
     std::vector<std::unique_ptr<ZVCalamity>> mActiveCalamities;
+    std::vector<std::string> mRefusedRows;
     std::vector<std::unique_ptr<ZVCalamity>> mPendingCalamities;
 };

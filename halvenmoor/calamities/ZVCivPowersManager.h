@@ -39,13 +39,23 @@ public:
     // while a game is saved or loaded. Other powers change no sight; a
     // power the table lacks does nothing.
     static void ApplyGrantSight(ZVPlayer& player, int32_t powerId);
-    // A power handed to the player: power 38 + n sets the player's ability
-    // flag n, which the rules that depend on the power test, and the power's
-    // sight is granted. False, changing nothing, for an id outside 38 to 97.
-    static bool ApplyPower(ZVPlayer& player, int32_t powerId);
-    // The power taken back: its ability flag is cleared (ids outside 38 to
-    // 97 do nothing).
-    static void WithdrawPower(ZVPlayer& player, int32_t powerId);
+    // The epoch a power belongs to: its technology id when that is 0 to 13
+    // (an epoch itself), otherwise the id / 1000 - 1.
+    static int32_t GetPowerEpoch(const ZVCivPowerRecord& power);
+    // The power handed to the player. Nothing for a power it holds or the
+    // table lacks; a power of a later epoch than the player's waits in its
+    // pending list (granted again when the player reaches an epoch).
+    // Otherwise the power's technology is researched (not again in a
+    // loaded game, whose tree holds it), power 38 + n sets the player's
+    // ability flag n, the power's own effect follows and the player's
+    // values of the classes of the power's unit set take its values.
+    static void GrantCivPower(ZVPlayer& player, uint32_t powerId);
+    // The power taken back from a player holding it: its technology is no
+    // longer researched and the technology's research effects are undone,
+    // the flag is cleared and the power's own effect and class values are
+    // undone. A pending power stays pending; a power not held changes
+    // nothing.
+    static void RevokeCivPower(ZVPlayer& player, uint32_t powerId);
     // The players' and the custom civilisations' hands for powers, which
     // find the player by its number (the player services) or its table
     // index (the custom civilisations) in the game's world; and their

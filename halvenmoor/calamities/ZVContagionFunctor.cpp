@@ -1,6 +1,7 @@
 #include "halvenmoor/calamities/ZVContagionFunctor.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "halvenmoor/calamities/ZVCalamity.h"
@@ -134,6 +135,69 @@ void ZVAreaEffectFunctor::UpdateUnit(ZVComplexUnit& unit, float, ZVCalamity& cal
     if (before > 0 && unit.mHitPoints <= 0 && caster != nullptr && (id == 56 || id == 57 || id == 107) &&
         unit.GetOwner() != caster->GetOwner())
         caster->mKillCount = uint16_t(caster->mKillCount + 1);
+}
+
+// ---- one-time area effect ----
+
+namespace {
+
+// The player a strike is counted for: the caster's owner, or 0.
+uint32_t CasterPlayerNumber(const ZVCalamity& calamity)
+{
+    const ZVComplexUnit* caster = calamity.GetCasterUnit();
+    const auto* owner = caster != nullptr ? dynamic_cast<const ZVPlayer*>(caster->GetOwner()) : nullptr;
+    return owner != nullptr ? uint32_t(owner->GetPlayerNumber()) : 0u;
+}
+
+} // namespace
+
+uint32_t ZVAEOneTimeFunctor::StrikeDown(ZVComplexUnit& unit, ZVComplexUnit* attacker, uint32_t playerNumber,
+                                        int64_t strike)
+{
+    // A strike above the largest 32-bit damage is the largest.
+    const int32_t amount = int32_t(std::clamp<int64_t>(strike, 0, INT32_MAX));
+    uint32_t strikes = 0;
+    while (unit.mHitPoints > 0) {
+        const int32_t before = unit.mHitPoints;
+        unit.TakeDamage(attacker, amount, playerNumber, false, false);
+        ++strikes;
+        if (unit.mHitPoints == before) break;
+    }
+    return strikes;
+}
+
+void ZVAEOneTimeFunctor::ApplyToUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
+{
+    const uint32_t id = calamity.GetCalamityClass()->mType;
+    bool lasting = true;
+    switch (id) {
+    case 6:
+    case 100:
+        StrikeDown(unit, nullptr, CasterPlayerNumber(calamity), unit.GetMaxHitPoints());
+        lasting = false;
+        break;
+    case 65:
+        unit.TakeDamage(calamity.GetCasterUnit(), mCalamityValue, CasterPlayerNumber(calamity), false, false);
+        break;
+    default:
+        break;
+    }
+    uint32_t kind = 0;
+    if (!ZVCalamity::GetAffectedEventKind(id, kind)) return;
+    if (ZVComplexUnit* full = unit.GetComplexUnit())
+        full->CreateEvent(kind, 0, full->mAttachedTo.Get(), false, lasting);
+    else
+        unit.CreateEvent(kind, 0, nullptr, false, lasting);
+}
+
+void ZVAEOneTimeFunctor::RemoveFromUnit(ZVComplexUnit& unit, ZVCalamity& calamity)
+{
+    uint32_t kind = 0;
+    if (!ZVCalamity::GetAffectedEventKind(calamity.GetCalamityClass()->mType, kind)) return;
+    if (ZVComplexUnit* full = unit.GetComplexUnit())
+        full->RemoveStatus(int32_t(kind));
+    else
+        unit.RemoveStatus(int32_t(kind));
 }
 
 // ---- leprosy ----

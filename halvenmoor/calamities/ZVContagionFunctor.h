@@ -94,6 +94,35 @@ public:
     uint32_t mSteps = 0;
 };
 
+// The functor of a calamity that acts once on the units of its area (and
+// of the continuous one that only gathers units): it does its calamity
+// id's one thing to a unit as it joins and undoes it as it leaves; it
+// takes no steps.
+//   6, 100  the unit is struck until it has no hit points left (a strike
+//           that changes nothing ends it: an unkillable unit stays);
+//   65      the unit takes the calamity value as damage from the caster.
+// Every id shows its affected event on the unit while it belongs.
+class ZVAEOneTimeFunctor : public ZVAreaEffectFunctor {
+public:
+    ZVAEOneTimeFunctor(float primaryValue, float secondaryValue, int32_t calamityValue, int32_t areaEffectId,
+                       int32_t damageMode)
+        : ZVAreaEffectFunctor(0, 0, areaEffectId, damageMode, false), mPrimaryValue(primaryValue),
+          mSecondaryValue(secondaryValue), mCalamityValue(calamityValue)
+    {
+    }
+    void ApplyToUnit(ZVComplexUnit& unit, ZVCalamity& calamity) override;
+    void RemoveFromUnit(ZVComplexUnit& unit, ZVCalamity& calamity) override;
+    void UpdateUnit(ZVComplexUnit&, float, ZVCalamity&) override {}
+    // Strikes the unit with its maximum hit points until it has none, or a
+    // strike changes nothing; the number of strikes.
+    static uint32_t StrikeDown(ZVComplexUnit& unit, ZVComplexUnit* attacker, uint32_t playerNumber,
+                               int64_t strike);
+
+    float mPrimaryValue;
+    float mSecondaryValue;
+    int32_t mCalamityValue;
+};
+
 // Damage a step that never kills: it stops one hit point short.
 class ZVLeprosyFunctor : public ZVContagionFunctor {
 public:

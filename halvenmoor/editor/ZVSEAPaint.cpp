@@ -6,10 +6,16 @@
 #include "corvane/graphics/GETerrainMesh.h"
 #include "corvane/thread/TMTime.h"
 #include "corvane/util/URandom.h"
+#include "halvenmoor/effects/RTSEffectInstance.h"
+#include "halvenmoor/effects/RTSEffectInstanceManager.h"
+#include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/scenario/ZVSMArea.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -346,6 +352,183 @@ void ZVSEAPaintTerrain::Scatter(ZVMap& map, const ZVSETileRectangle& r)
             if (sCanPlace != nullptr && sPlace != nullptr && sCanPlace(objects[pick], int32_t(x), int32_t(y)))
                 sPlace(objects[pick], int32_t(x), int32_t(y));
         }
+}
+
+// ---- clearing ----------------------------------------------------------------------
+
+namespace {
+
+constexpr int32_t kCameraClass = 359;
+
+ZVComplexUnit* FullUnitOf(RTSUnit* unit)
+{
+    auto* simple = dynamic_cast<ZVUnit*>(unit);
+    return simple != nullptr ? simple->GetComplexUnit() : nullptr;
+}
+
+bool IsCamera(RTSUnit* unit)
+{
+    auto* simple = dynamic_cast<ZVUnit*>(unit);
+    return simple != nullptr && simple->GetClass() != nullptr && simple->GetClass()->mId == kCameraClass;
+}
+
+// The unit a part belongs to, through every level (a chain that loops
+// stops where it would come back).
+RTSUnit* OutermostOwner(RTSUnit* unit)
+{
+    std::vector<ZVComplexUnit*> seen;
+    ZVComplexUnit* full = FullUnitOf(unit);
+    while (full != nullptr) {
+        ZVComplexUnit* to = full->mAttachedTo.Get();
+        if (to == nullptr || std::find(seen.begin(), seen.end(), to) != seen.end()) break;
+        seen.push_back(full);
+        full = to;
+        unit = full;
+    }
+    return unit;
+}
+
+// The effects whose position stands on a tile of the rectangle.
+class EffectsOnTiles : public RTSEIMRemoveEffectsScreenBase {
+public:
+    explicit EffectsOnTiles(const ZVSETileRectangle& r) : mRectangle(r) {}
+    bool TestInstance(RTSEffectInstance* instance) override
+    {
+        if (instance == nullptr) return false;
+        const long x = long(std::floor(instance->mWorldPosition.GetX() + 0.5f));
+        const long y = long(std::floor(instance->mWorldPosition.GetY() + 0.5f));
+        return x >= mRectangle.mLeft && x <= mRectangle.mRight && y >= mRectangle.mBottom && y <= mRectangle.mTop;
+    }
+
+private:
+    ZVSETileRectangle mRectangle;
+};
+
+} // namespace
+
+bool ZVSEAPaintMoutains::AddRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    mPending.push_back({left, top, right, bottom});
+    return true;
+}
+
+void ZVSEAPaintMoutains::Apply(ZVMap& map, const ZVSETileRectangle& r)
+{
+    // Each owner once, however many tiles it and its parts cover.
+    std::vector<RTSUnit*> owners, onTile;
+    const long width = long(map.GetWidth()), height = width;
+    for (long y = std::min(long(r.mTop), height - 1); y >= std::max(long(r.mBottom), 0L); --y)
+        for (long x = std::max(long(r.mLeft), 0L); x <= std::min(long(r.mRight), width - 1); ++x) {
+            onTile.clear();
+            if (sUnitsOnTile != nullptr) {
+                sUnitsOnTile(map, int32_t(x), int32_t(y), onTile);
+            } else if (const RTSTile* tile = map.GetTileAt((unsigned long)x, (unsigned long)y)) {
+                for (const RTSTUnitList* entry = tile->GetUnitList(); entry != nullptr; entry = entry->mNext)
+                    onTile.push_back(entry->mUnit);
+            }
+            for (RTSUnit* unit : onTile) {
+                if (unit == nullptr || IsCamera(unit) || unit->GetIsQueuedForRemoval()) continue;
+                RTSUnit* owner = OutermostOwner(unit);
+                if (owner->GetIsQueuedForRemoval() || IsCamera(owner)) continue;
+                if (std::find(owners.begin(), owners.end(), owner) == owners.end()) {
+                    owner->Reference();
+                    owners.push_back(owner);
+                }
+            }
+        }
+    if (ZVFXManager* effects = gWorld.GetFXManager()) {
+        EffectsOnTiles screen(r);
+        effects->RemoveEffectInstances(screen);
+    }
+    for (RTSUnit* owner : owners) {
+        // The owner and its parts, each part after the unit it belongs to.
+        std::vector<std::pair<RTSUnit*, int32_t>> family{{owner, -1}};
+        for (size_t i = 0; i < family.size(); ++i)
+            if (ZVComplexUnit* full = FullUnitOf(family[i].first))
+                for (ZVComplexUnit* part : full->mAttachedUnits)
+                    if (part != nullptr && !IsCamera(part) &&
+                        std::none_of(family.begin(), family.end(), [&](const auto& f) { return f.first == part; }))
+                        family.emplace_back(part, int32_t(i));
+        const int32_t base = int32_t(mRemoved.size());
+        for (const auto& [unit, parent] : family) {
+            mRemoved.push_back({ZVSERecordOf(*unit), parent < 0 ? -1 : base + parent});
+            mTargets.push_back(ZVSERefOf(*unit));
+        }
+        // Parts leave their owners first, the deepest first.
+        for (size_t i = family.size(); i-- > 0;) {
+            RTSUnit* unit = family[i].first;
+            unit->Reference();
+            if (ZVComplexUnit* full = FullUnitOf(unit); full != nullptr && full->mAttachedTo.Get() != nullptr)
+                full->Detach();
+            ZVSERemoveUnit(*unit);
+            unit->ReleaseReference();
+        }
+        owner->ReleaseReference();
+    }
+}
+
+long ZVSEAPaintMoutains::Execute()
+{
+    ZVMap* map = gWorld.GetGameMap();
+    if (map == nullptr) {
+        mPending.clear();
+        return 0;
+    }
+    RequestRenderReset();
+    if (mPending.empty()) {
+        // A redo: the units the undo made again go again.
+        if (mUndone) {
+            std::vector<Removed> removed;
+            removed.swap(mRemoved);
+            for (size_t i = mTargets.size(); i-- > 0;) {
+                RTSUnit* unit = ZVSEFindUnit(mTargets[i]);
+                if (unit == nullptr) continue;
+                if (i < removed.size()) removed[i].mRecord = ZVSERecordOf(*unit);
+                unit->Reference();
+                if (ZVComplexUnit* full = FullUnitOf(unit); full != nullptr && full->mAttachedTo.Get() != nullptr)
+                    full->Detach();
+                ZVSERemoveUnit(*unit);
+                unit->ReleaseReference();
+            }
+            mRemoved.swap(removed);
+        }
+        mUndone = false;
+        return 0;
+    }
+    if (mUndone) {
+        // A stroke going on after an undo starts afresh.
+        mRemoved.clear();
+        mTargets.clear();
+    }
+    mUndone = false;
+    while (!mPending.empty()) {
+        const ZVSETileRectangle r = mPending.back();
+        mPending.pop_back();
+        Apply(*map, r);
+    }
+    return 0;
+}
+
+long ZVSEAPaintMoutains::Reverse()
+{
+    mPending.clear();
+    mTargets.assign(mRemoved.size(), ZVSEUnitRef{});
+    std::vector<ZVUnit*> made(mRemoved.size(), nullptr);
+    for (size_t i = 0; i < mRemoved.size(); ++i) {
+        made[i] = ZVSEMakeUnit(mRemoved[i].mRecord);
+        if (made[i] != nullptr) mTargets[i] = ZVSERefOf(*made[i]);
+    }
+    // The parts join their owners again.
+    for (size_t i = 0; i < mRemoved.size(); ++i) {
+        const int32_t parent = mRemoved[i].mAttachedTo;
+        if (made[i] == nullptr || parent < 0 || size_t(parent) >= made.size() || made[size_t(parent)] == nullptr)
+            continue;
+        ZVComplexUnit* owner = made[size_t(parent)]->GetComplexUnit();
+        ZVComplexUnit* part = made[i]->GetComplexUnit();
+        if (owner != nullptr && part != nullptr) owner->AttachUnit(part);
+    }
+    mUndone = true;
+    return 0;
 }
 
 // ---- areas -------------------------------------------------------------------------

@@ -16,8 +16,10 @@
 #include <map>
 #include <vector>
 
+#include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/uishell/ZVAction.h"
 
+class RTSUnit;
 class ZVMap;
 
 // Height levels: the fine step (levels -24 to 40) and the coarse step
@@ -165,6 +167,37 @@ protected:
 private:
     void Scatter(ZVMap& map, const ZVSETileRectangle& rectangle);
     uint32_t mTerrainId;
+};
+
+// Clears what stands under the brush: every unit but the camera objects
+// (the outermost unit a part is attached to goes with all its parts, each
+// unit once however many tiles it covers) and the effects whose position
+// lies in a rectangle. Undo makes the removed units again where they
+// stood, parts attached again; Redo removes those again.
+class ZVSEAPaintMoutains : public ZVSEAPaint {
+public:
+    ZVSEAPaintMoutains() = default;
+    // Always records: what stands there is known only when it runs.
+    bool AddRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    long Execute() override;
+    long Reverse() override;
+    size_t GetRemovedCount() const { return mRemoved.size(); }
+    // The units standing on a tile (unset: the tile's unit list).
+    static inline void (*sUnitsOnTile)(const ZVMap& map, int32_t x, int32_t y, std::vector<RTSUnit*>& out) = nullptr;
+
+protected:
+    void Apply(ZVMap& map, const ZVSETileRectangle& rectangle) override;
+
+private:
+    struct Removed {
+        ZVSEUnitRecord mRecord;
+        int32_t mAttachedTo = -1; // the index of the unit it was a part of, -1: none
+    };
+    // The units the last run removed (or the undo made again), each owner
+    // before its parts, and the records that make them again.
+    std::vector<ZVSEUnitRef> mTargets;
+    std::vector<Removed> mRemoved;
+    bool mUndone = false;
 };
 
 // The rectangle of a scenario area drawn by a drag on the map: left and

@@ -28,6 +28,14 @@ inline void HideAll(std::initializer_list<UIControl*> controls)
     for (UIControl* c : controls) Show(c, false);
 }
 
+// A label's text (none for 0) in a 200 by 20 box at the point, shown.
+inline void Caption(UITextLabel* label, long text, long x, long y)
+{
+    label->SetRectangle(GERectangle(x, y, x + 199, y + 19));
+    label->SetText(text != 0 ? ZVSETSText(text) : UWideString());
+    Show(label, true);
+}
+
 // Places a control's top-left corner and shows it.
 inline void Place(UIControl* control, long x, long y)
 {

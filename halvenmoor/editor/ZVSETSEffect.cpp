@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "corvane/ui/UIButton.h"
@@ -14,6 +15,7 @@
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
+#include "halvenmoor/editor/ZVSETSEffectKinds.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
@@ -33,13 +35,6 @@ ZVSETSEffect* EffectTab(UIForm* form)
     return screen != nullptr ? dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect)) : nullptr;
 }
 
-void Caption(UITextLabel* label, long text, long x, long y)
-{
-    label->SetRectangle(GERectangle(x, y, x + 199, y + 19));
-    label->SetText(text != 0 ? ZVSETSText(text) : UWideString());
-    Show(label, true);
-}
-
 UWideString Formatted(const char* format, double value)
 {
     char text[32];
@@ -47,8 +42,10 @@ UWideString Formatted(const char* format, double value)
     return UWideString(text);
 }
 
+} // namespace
+
 // Checks one radio button of a set and clears the others, without events.
-void CheckOnly(ZVSETSEffectControls& p, size_t first, size_t count, size_t on)
+void ZVSETSCheckOnly(ZVSETSEffectControls& p, size_t first, size_t count, size_t on)
 {
     for (size_t i = first; i < first + count; ++i) {
         ZVSETSMute mute(p.mRadioButtons[i], {1001});
@@ -58,6 +55,38 @@ void CheckOnly(ZVSETSEffectControls& p, size_t first, size_t count, size_t on)
             p.mRadioButtons[i]->UnCheck();
     }
 }
+
+void ZVSETSShowPair(ZVSETSEffectControls& p, bool first)
+{
+    ZVSETSCheckOnly(p, 0, 2, first ? 0 : 1);
+    p.ShowRadio(p.mRadioButtons[0], first);
+}
+
+bool ZVSETSReadPair(ZVSETSEffectControls& p, uint8_t& field)
+{
+    const bool first = p.mRadioButtons[0]->GetIsChecked();
+    if (p.RadioChanged(p.mRadioButtons[0])) field = first ? 1 : 0;
+    p.ShowRadio(p.mRadioButtons[0], first);
+    return first;
+}
+
+void ZVSETSBindPair(ZVSETSEffectControls& p, std::function<void(ZVSETSEffectControls&, UIForm*)> then)
+{
+    ZVSETSEffectControls* pool = &p;
+    for (size_t i = 0; i < 2; ++i)
+        Bind(p.mRadioButtons[i], {1001}, [pool, i, then](UIForm* form, UIControl*) {
+            ZVSETSCheckOnly(*pool, 0, 2, i);
+            if (then) then(*pool, form);
+        });
+}
+
+void ZVSETSUnbindPair(ZVSETSEffectControls& p)
+{
+    Unbind(p.mRadioButtons[0], {1001});
+    Unbind(p.mRadioButtons[1], {1001});
+}
+
+namespace {
 
 // The area or object lines of a place combo, with its caption.
 void FillPlaces(ZVSETSEffectControls& p, UIComboBox* combo, bool areas)
@@ -69,8 +98,10 @@ void FillPlaces(ZVSETSEffectControls& p, UIComboBox* combo, bool areas)
         scenarioCombo->mKind = areas ? kzvTSArea : kzvTSObject;
 }
 
+} // namespace
+
 // The lines of a file choice: the "none" line first, then the files.
-std::vector<UWideString> FileLines(const char* folder, const char* extension)
+std::vector<UWideString> ZVSETSFileLines(const char* folder, const char* extension)
 {
     std::vector<UWideString> lines = {ZVSETSText(20009)};
     if (ZVSETSEffect::sFileChoices != nullptr)
@@ -79,7 +110,7 @@ std::vector<UWideString> FileLines(const char* folder, const char* extension)
 }
 
 // Selects the line that shows the name; none when no line does.
-void ShowFileName(ZVSETSEffectControls& p, const UWideString& name)
+void ZVSETSShowFileName(ZVSETSEffectControls& p, const UWideString& name)
 {
     std::vector<UWideString> lines;
     p.mFileCombo->GetListBox()->GetDataArray(lines);
@@ -90,7 +121,7 @@ void ShowFileName(ZVSETSEffectControls& p, const UWideString& name)
     p.ShowChoice(p.mFileCombo, line);
 }
 
-void ReadFileName(ZVSETSEffectControls& p, UWideString& field)
+void ZVSETSReadFileName(ZVSETSEffectControls& p, UWideString& field)
 {
     uint32_t line = 0xFFFFFFFFu;
     p.ReadChoice(p.mFileCombo, line);
@@ -102,15 +133,9 @@ void ReadFileName(ZVSETSEffectControls& p, UWideString& field)
     p.mFileCombo->GetListBox()->GetData(field, line);
 }
 
-// ---- the game kinds ----------------------------------------------------------
+namespace {
 
-class NothingKind : public ZVSETSEffectType {
-public:
-    void ApplyEffect(ZVSMEffect&, ZVSETSEffectControls&) override {}
-    void HideControls(ZVSETSEffectControls&) override {}
-    void ShowEffect(const ZVSMEffect&, ZVSETSEffectControls&) override {}
-    void ShowControls(ZVSETSEffectControls&) override {}
-};
+// ---- the game kinds ----------------------------------------------------------
 
 // A slider with its value in a label (day-night: the hour; start
 // cinematic: the speed).
@@ -180,14 +205,14 @@ protected:
     {
         const bool area = UseArea(e) != 0;
         mShownArea = area;
-        CheckOnly(p, 0, 2, area ? 0 : 1);
+        ZVSETSCheckOnly(p, 0, 2, area ? 0 : 1);
         FillPlaces(p, PlaceCombo(p), area);
         p.ShowChoice(PlaceCombo(p), area ? e.mArea : e.mObject);
         PlaceChanged(p, area);
         ZVSETSEffectControls* pool = &p;
         for (size_t i = 0; i < 2; ++i)
             Bind(p.mRadioButtons[i], {1001}, [this, pool, i](UIForm*, UIControl*) {
-                CheckOnly(*pool, 0, 2, i);
+                ZVSETSCheckOnly(*pool, 0, 2, i);
                 FillPlaces(*pool, PlaceCombo(*pool), i == 0);
                 pool->ShowChoice(PlaceCombo(*pool), 0);
                 PlaceChanged(*pool, i == 0);
@@ -270,7 +295,7 @@ public:
         Caption(p.mLabels[4], 29116, 220, 522);
         Place(p.mRealBox, 220, 544);
         Caption(p.mLabels[2], 30470, 220, 478);
-        Fill(p.mFileCombo, FileLines("Effects\\", ".edf"));
+        Fill(p.mFileCombo, ZVSETSFileLines("Effects\\", ".edf"));
         Place(p.mFileCombo, 220, 500);
         Fill(p.mCombos[3], Texts(33900, 33911));
         p.mLabels[5]->SetText(ZVSETSText(33306));
@@ -300,7 +325,7 @@ public:
         p.ShowReal(p.mRealBox, e.mFloatValue);
         p.ShowChoice(p.mCombos[3], e.mValueA);
         p.ShowNumber(p.mNumberBoxes[1], e.mValueB);
-        ShowFileName(p, e.mText);
+        ZVSETSShowFileName(p, e.mText);
         ShowPlace(e, p);
         p.ShowCheck(p.mCheckBoxes[0], e.mFlag);
     }
@@ -313,7 +338,7 @@ public:
         }
         p.ReadChoice(p.mCombos[3], e.mValueA);
         p.ReadNumber(p.mNumberBoxes[1], e.mValueB);
-        ReadFileName(p, e.mText);
+        ZVSETSReadFileName(p, e.mText);
         ReadPlace(e, p);
         p.ReadCheck(p.mCheckBoxes[0], e.mFlag);
     }
@@ -358,7 +383,7 @@ public:
     // past the four, which play takes as a removal, is shown by none).
     static void Operation(ZVSETSEffectControls& p, size_t button)
     {
-        CheckOnly(p, 4, 4, button);
+        ZVSETSCheckOnly(p, 4, 4, button);
         const bool start = button == 4;
         for (UIControl* c : {static_cast<UIControl*>(p.mLabels[2]), static_cast<UIControl*>(p.mNumberBoxes[0]),
                              static_cast<UIControl*>(p.mCheckBoxes[0]), static_cast<UIControl*>(p.mTextBox),
@@ -426,7 +451,7 @@ public:
         p.mCheckBoxes[1]->SetText(ZVSETSText(7083), nullptr);
         Place(p.mCheckBoxes[1], 220, 523);
         Caption(p.mLabels[3], 31295, 430, 478);
-        Fill(p.mFileCombo, FileLines("environments\\", ".env"));
+        Fill(p.mFileCombo, ZVSETSFileLines("environments\\", ".env"));
         Place(p.mFileCombo, 430, 500);
         Caption(p.mLabels[4], 30369, 640, 478);
         Place(p.mRealBox, 640, 500);
@@ -439,14 +464,14 @@ public:
     {
         p.ShowCheck(p.mCheckBoxes[0], e.mFlag);
         p.ShowCheck(p.mCheckBoxes[1], e.mOption2);
-        ShowFileName(p, e.mText);
+        ZVSETSShowFileName(p, e.mText);
         p.ShowReal(p.mRealBox, double(e.mTime) * 0.001);
     }
     void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
         p.ReadCheck(p.mCheckBoxes[0], e.mFlag);
         p.ReadCheck(p.mCheckBoxes[1], e.mOption2);
-        ReadFileName(p, e.mText);
+        ZVSETSReadFileName(p, e.mText);
         // Seconds typed, whole milliseconds kept.
         if (p.RealChanged(p.mRealBox)) {
             e.mTime = static_cast<uint32_t>(std::floor(std::fmin(std::fmax(ZVSETSEditNumber(p.mRealBox), 0.0), 4.0e6) * 1000.0));
@@ -575,7 +600,7 @@ class Medal : public ZVSETSEffectType {
 public:
     static void Given(ZVSETSEffectControls& p, bool given)
     {
-        CheckOnly(p, 0, 2, given ? 0 : 1);
+        ZVSETSCheckOnly(p, 0, 2, given ? 0 : 1);
         for (UIControl* c : {static_cast<UIControl*>(p.mLabels[3]), static_cast<UIControl*>(p.mLabels[4]),
                              static_cast<UIControl*>(p.mRefreshCombos[1])})
             Show(c, given);
@@ -621,6 +646,14 @@ public:
         const bool given = p.mRadioButtons[0]->GetIsChecked();
         if (given != mShownGiven) e.mGrant = given ? 1 : 0;
         mShownGiven = given;
+    }
+
+    void AppendNameDetails(std::string& name, const ZVSMEffect&, ZVSETSEffectControls& p) override
+    {
+        unsigned long line = 0;
+        if (p.mRefreshCombos[1]->GetCurrentSelection(line) != 0 || line >= mChoices.size()) return;
+        name += ' ';
+        name += static_cast<const char*>(mChoices[line].second);
     }
 
 private:
@@ -673,6 +706,10 @@ public:
     }
     ~Family() override { mActionEvent->Dereference(); }
     void SetKind(uint32_t kind, std::unique_ptr<ZVSETSEffectType> editor) { mKindEditors[kind] = std::move(editor); }
+    // Composed names carry the player's text after the kind's word.
+    void NamePlayer() { mPlayerInName = true; }
+    // A change of kind writes the kind and the family at once.
+    void WriteKindOnChange(uint32_t family) { mWriteFamily = family; }
 
     bool CanEdit(const ZVSMEffect& e) const override { return e.*mField < mKindCount; }
     void ShowControls(ZVSETSEffectControls& p) override
@@ -707,14 +744,7 @@ public:
         p.ShowChoice(p.mCombos[0], mKind);
         p.mCombos[0]->SetTriggerEvent(1003, mActionEvent);
         if (mObjectTarget) p.ShowChoice(p.mScenarioCombos[1], e.mTargetObject);
-        if (ZVSETSEffectType* kind = Kind()) {
-            kind->ShowControls(p);
-            // Some kinds refill the player combo: the player is shown after.
-            if (mPlayerMask != 0) p.ShowPlayer(p.mPlayerCombos[0], e.mPlayer);
-            kind->ShowEffect(e, p);
-        } else if (mPlayerMask != 0) {
-            p.ShowPlayer(p.mPlayerCombos[0], e.mPlayer);
-        }
+        ShowKind(e, p);
     }
     void ApplyEffect(ZVSMEffect& e, ZVSETSEffectControls& p) override
     {
@@ -731,10 +761,11 @@ public:
         if (p.mCombos[0]->GetCurrentSelection(line) != 0 || line >= mKindCount || line == mKind) return;
         if (ZVSETSEffectType* kind = Kind()) kind->HideControls(p);
         mKind = static_cast<uint32_t>(line);
-        if (ZVSETSEffectType* kind = Kind()) {
-            kind->ShowControls(p);
-            kind->ShowEffect(e, p);
+        if (mWriteFamily != 0) {
+            e.*mField = mKind;
+            e.mFamily = mWriteFamily;
         }
+        ShowKind(e, p, true);
         UpdateDefaultName(e, p);
     }
     void UpdateDefaultName(ZVSMEffect& e, ZVSETSEffectControls& p) override
@@ -744,9 +775,35 @@ public:
         const char* name = static_cast<const char*>(current);
         if (name == nullptr || name[0] != '<') return;
         std::string base = static_cast<const char*>(ZVSETSText(mFirstAction + long(mKind)));
-        const size_t space = base.find(' ');
-        if (space != std::string::npos && space > 0) base.resize(space);
-        if (ZVSETSEffectType* kind = Kind()) kind->AppendNameDetails(base, e, p);
+        if (mPlayerInName) {
+            // The kind's text cut at a blank to at most 12 characters (whole
+            // when no blank allows it), then the player's text.
+            size_t cut = base.size();
+            while (cut > 12) {
+                const size_t blank = base.rfind(' ', cut - 1);
+                if (blank == std::string::npos) break;
+                cut = blank;
+            }
+            if (cut > 0 && cut <= 12) base.resize(cut);
+            const std::optional<uint32_t> player = p.mPlayerCombos[0]->GetSelectedPlayer();
+            base += " " + ZVSETSPlayerText(player.value_or(0));
+            std::string detail;
+            if (ZVSETSEffectType* kind = Kind()) kind->AppendNameDetails(detail, e, p);
+            base += detail.empty() ? " " : detail;
+        } else {
+            const size_t space = base.find(' ');
+            if (space != std::string::npos && space > 0) base.resize(space);
+        }
+        // An object effect names its subject (a missing one by its own text).
+        if (mObjectTarget) {
+            ZVScenarioManager* m = ZVSETSManager();
+            uint32_t line = 0;
+            const ZVSMObject* subject = m != nullptr && p.mScenarioCombos[1]->GetLine(line) ? m->GetObject(line) : nullptr;
+            base += ' ';
+            base += static_cast<const char*>(subject != nullptr ? subject->mName : ZVSETSText(13001));
+        }
+        if (!mPlayerInName)
+            if (ZVSETSEffectType* kind = Kind()) kind->AppendNameDetails(base, e, p);
         const UWideString composed(("<" + base + ">").c_str());
         e.mName = composed;
         nameBox->SetText(composed);
@@ -754,20 +811,42 @@ public:
 
 private:
     ZVSETSEffectType* Kind() const { return mKind < mKindEditors.size() ? mKindEditors[mKind].get() : nullptr; }
+    // The kind's controls and the record in them. Kinds may give the player
+    // combo a mask of their own: it starts from the family's, and the
+    // player is shown after the kind's controls.
+    // After a change of kind (keepPick) a player picked since the record
+    // was shown stays picked; the combo is touched only when its list was
+    // rebuilt.
+    void ShowKind(const ZVSMEffect& e, ZVSETSEffectControls& p, bool keepPick = false)
+    {
+        ZVSETSUICBPlayer* players = p.mPlayerCombos[0];
+        const std::optional<uint32_t> picked = players->GetSelectedPlayer();
+        if (mPlayerMask != 0 && players->mPlayerMask != mPlayerMask) {
+            players->mPlayerMask = mPlayerMask;
+            players->BuildPlayerList();
+        }
+        ZVSETSEffectType* kind = Kind();
+        if (kind != nullptr) kind->ShowControls(p);
+        // A rebuilt list has lost the line.
+        if (mPlayerMask != 0 && (!keepPick || players->GetSelectedPlayer() != picked)) {
+            p.ShowPlayer(players, e.mPlayer);
+            if (keepPick && picked && *picked != e.mPlayer) players->SetSelectedPlayer(*picked);
+        }
+        if (kind != nullptr) kind->ShowEffect(e, p);
+    }
 
     long mTitle, mFirstAction;
     uint32_t mKindCount;
     uint32_t ZVSMEffect::*mField;
     uint32_t mPlayerMask;
     bool mObjectTarget;
+    bool mPlayerInName = false;
+    uint32_t mWriteFamily = 0;
     std::vector<std::unique_ptr<ZVSETSEffectType>> mKindEditors;
     UIEvent* mActionEvent = nullptr;
     uint32_t mKind = 0;
 };
 
-// A family whose editors are not part of this page: only the family
-// chooser shows, and nothing but the family is written.
-class FamilyOnly : public NoEffect {};
 
 } // namespace
 
@@ -882,12 +961,22 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
         if (ZVSETSEffect* tab = EffectTab(f)) tab->ChangeFamily();
     });
     mFamilyEditors[ZVSMEffect::kNoEffect] = std::make_unique<NoEffect>();
-    for (uint32_t f : {ZVSMEffect::kTrigger, ZVSMEffect::kMedia}) mFamilyEditors[f] = std::make_unique<FamilyOnly>();
+    mFamilyEditors[ZVSMEffect::kTrigger] = ZVSETSMakeTriggerFamily();
+    auto media = std::make_unique<Family>(30367, 29525, 9, &ZVSMEffect::mMediaKind, 0);
+    for (uint32_t kind = 0; kind < 9; ++kind)
+        if (auto editor = ZVSETSMakeMediaKind(kind)) media->SetKind(kind, std::move(editor));
+    media->WriteKindOnChange(ZVSMEffect::kMedia);
+    mFamilyEditors[ZVSMEffect::kMedia] = std::move(media);
     auto object = std::make_unique<Family>(30353, 29350, 17, &ZVSMEffect::mObjectKind, 0, true);
+    for (uint32_t kind = 0; kind < 16; ++kind)
+        if (auto editor = ZVSETSMakeObjectKind(kind)) object->SetKind(kind, std::move(editor));
     object->SetKind(16, std::make_unique<Medal>());
     mFamilyEditors[ZVSMEffect::kObject] = std::move(object);
     auto player = std::make_unique<Family>(30362, 29452, 13, &ZVSMEffect::mPlayerKind, 128);
+    for (uint32_t kind = 0; kind < 12; ++kind)
+        if (auto editor = ZVSETSMakePlayerKind(kind)) player->SetKind(kind, std::move(editor));
     player->SetKind(12, std::make_unique<RenameCiv>());
+    player->NamePlayer();
     mFamilyEditors[ZVSMEffect::kPlayer] = std::move(player);
     auto game = std::make_unique<Family>(30380, 29575, 9, &ZVSMEffect::mGameKind, 0);
     game->SetKind(ZVSMEffect::kDayNight, std::make_unique<DayNight>());
@@ -895,14 +984,20 @@ ZVSETSEffect::ZVSETSEffect(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     game->SetKind(ZVSMEffect::kCalamity, std::make_unique<Calamity>());
     game->SetKind(ZVSMEffect::kGraphicEffect, std::make_unique<GraphicEffect>());
     game->SetKind(ZVSMEffect::kStartCinematic, std::make_unique<StartCinematic>());
-    game->SetKind(ZVSMEffect::kEndCinematic, std::make_unique<NothingKind>());
+    game->SetKind(ZVSMEffect::kEndCinematic, std::make_unique<ZVSETSETNothing>());
     game->SetKind(ZVSMEffect::kCounter, std::make_unique<Counter>());
     game->SetKind(ZVSMEffect::kAmbientWeather, std::make_unique<AmbientWeather>());
-    game->SetKind(ZVSMEffect::kLoadNextScenario, std::make_unique<NothingKind>());
+    game->SetKind(ZVSMEffect::kLoadNextScenario, std::make_unique<ZVSETSETNothing>());
     mFamilyEditors[ZVSMEffect::kGame] = std::move(game);
     auto ai = std::make_unique<Family>(30459, 29690, 7, &ZVSMEffect::mAIKind, 148);
+    ai->SetKind(0, ZVSETSMakeMilitaryTargetKind());
     ai->SetKind(1, std::make_unique<MilitaryGroup>());
     ai->SetKind(2, std::make_unique<BuildObject>());
+    // Keeping an object up is built as building it is.
+    ai->SetKind(3, std::make_unique<BuildObject>());
+    ai->SetKind(4, ZVSETSMakeToggleAIKind());
+    ai->SetKind(5, ZVSETSMakeSetAIAttributeKind());
+    ai->SetKind(ZVSMEffect::kAISetFavoriteUnit, ZVSETSMakeFavoriteUnitKind());
     mFamilyEditors[ZVSMEffect::kAI] = std::move(ai);
 }
 

@@ -28,6 +28,8 @@ class UITextLabel;
 class UIFileComboBox;
 class ZVSMEffect;
 class ZVSETSUICBPlayer;
+class ZVSETSQuestionForm;
+class ZVSETSObjectiveListForm;
 
 // A combo whose change renews the effect tab's default name.
 class ZVSETSEComboBox : public UIComboBox {
@@ -56,6 +58,10 @@ struct ZVSETSEffectControls : ZVSETSShownValues {
     std::array<UICheckBox*, 2> mCheckBoxes{};
     std::array<UILBString*, 2> mLists{};
     UILBString* mSingleList = nullptr;
+    // The question kind's answer form, made when the kind is first shown.
+    ZVSETSQuestionForm* mQuestionForm = nullptr;
+    // The objective kind's list form, made when the kind is first shown.
+    ZVSETSObjectiveListForm* mObjectiveForm = nullptr;
     ZVSETriggerScreen* mScreen = nullptr;
 };
 
@@ -101,6 +107,21 @@ public:
     static inline std::vector<UWideString> (*sFileChoices)(const char* folder, const char* extension) = nullptr;
     // The medals the medal kind offers (technology id and name).
     static inline std::vector<std::pair<uint32_t, UWideString>> (*sMedalChoices)() = nullptr;
+    // The items the technology kind offers for list 0 (civilisation powers
+    // by table index), 1 (counted items) and 2 (technologies), by value and
+    // line text, in list order.
+    static inline std::vector<std::pair<uint32_t, UWideString>> (*sTechnologyChoices)(uint32_t list) = nullptr;
+    // A computer-player behaviour value the editor offers: its record index
+    // and the ranges of its two integers and its real (in slider steps, so
+    // many a unit; 0 counts as 1).
+    struct BehaviorChoice {
+        uint32_t mIndex = 0;
+        int32_t mFirstMinimum = 0, mFirstMaximum = 0;
+        int32_t mSecondMinimum = 0, mSecondMaximum = 0;
+        int32_t mRealMinimum = 0, mRealMaximum = 0;
+        int32_t mRealSteps = 1;
+    };
+    static inline std::vector<BehaviorChoice> (*sBehaviorChoices)() = nullptr;
     // The scenario's player count, player 0 included (unset: the world's).
     static inline uint32_t (*sPlayerCount)() = nullptr;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "corvane/graphics/GEOrientation.h"
+#include "corvane/util/UMFastMath.h"
 #include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/orders/ZVUUReplace.h"
@@ -110,6 +111,16 @@ ZVSEUnitRecord ZVSERecordOf(const RTSUnit& unit)
     return record;
 }
 
+GEOrientation ZVSEOrientationOf(const GETransformation& where)
+{
+    // Rows: the roll turns the first and third, so the second (forward)
+    // row gives the yaw and pitch, the third column the roll.
+    const float sinePitch = std::clamp(where.GetElement(2, 1), -1.0f, 1.0f);
+    const float yaw = UMArcTan2(-where.GetElement(0, 1), where.GetElement(1, 1));
+    const float roll = UMArcTan2(where.GetElement(2, 0), where.GetElement(2, 2));
+    return GEOrientation(yaw, UMArcCos(-sinePitch) - 1.5707964f, roll);
+}
+
 ZVUnit* ZVSEMakeUnit(const ZVSEUnitRecord& record)
 {
     ZVUnitClass* c = ZVGetUnitClass(record.mClassId);
@@ -123,12 +134,24 @@ ZVUnit* ZVSEMakeUnit(const ZVSEUnitRecord& record)
     gWorld.ProcessNewUnits();
     if (ZVComplexUnit* full = unit->GetComplexUnit()) {
         if (c->IsBuilding()) full->SetConstructionComplete(1, true);
-        GEOrientation facing;
-        record.mWhere.ConvertToOrientation(facing);
-        full->SetOrientation(facing, false);
+        full->SetOrientation(ZVSEOrientationOf(record.mWhere), false);
     }
     if (record.mHitPoints > 0) unit->mHitPoints = record.mHitPoints;
     return unit;
+}
+
+int32_t ZVSECreateCameraUnit()
+{
+    constexpr int32_t kCameraClass = 359;
+    const GETransformation& view = gWorld.mCameraControl.mTransformation;
+    const GEOrientation look = ZVSEOrientationOf(view);
+    ZVSEUnitRecord record;
+    record.mClassId = kCameraClass;
+    record.mPlayer = 0;
+    record.mWhere.SetOrientationYPR(look.GetYaw(), look.GetPitch(), 0.0f);
+    record.mWhere.SetPosition(view.GetPosition());
+    ZVUnit* unit = ZVSEMakeUnit(record);
+    return unit != nullptr ? int32_t(unit->GetID()) : -1;
 }
 
 void ZVSERemoveUnit(RTSUnit& unit)
@@ -329,9 +352,7 @@ void ZVSEPutUnit(RTSUnit& unit, const GETransformation& where)
     simple->MoveOnMap(TileOf(x), TileOf(y), x, y, z, true);
     if (ZVComplexUnit* full = simple->GetComplexUnit()) {
         full->SetTransformation(where, false);
-        GEOrientation facing;
-        where.ConvertToOrientation(facing);
-        full->SetOrientation(facing, false);
+        full->SetOrientation(ZVSEOrientationOf(where), false);
     } else {
         simple->mHeading = where.GetYaw();
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "corvane/graphics/GEOrientation.h"
 #include "corvane/graphics/GETransformation.h"
 #include "halvenmoor/uishell/ZVAction.h"
 
@@ -35,6 +36,11 @@ uint32_t ZVSEUnitCategory(const ZVUnitClass& unitClass);
 // orientation is kept.
 GETransformation ZVSEPlacementOf(const ZVUnitClass& unitClass, int32_t tileX, int32_t tileY,
                                  const GETransformation& ghost);
+
+// The yaw, pitch and roll of a transformation made from yaw, pitch and
+// roll, on every side: a unit facing away keeps its facing and gets no
+// roll (the yaw is read from the forward row, the roll from the up column).
+GEOrientation ZVSEOrientationOf(const GETransformation& where);
 
 // A unit named by its owner's number and its id.
 struct ZVSEUnitRef {
@@ -63,6 +69,11 @@ ZVUnit* ZVSEMakeUnit(const ZVSEUnitRecord& record);
 void ZVSERemoveUnit(RTSUnit& unit);
 // The record that makes the unit again.
 ZVSEUnitRecord ZVSERecordOf(const RTSUnit& unit);
+// A camera object (class 359, the world player's) where the view's eye is,
+// looking the way the view looks (no roll): its unit id, or -1 when the
+// class is missing or makes no unit. The scenario's new cameras are made
+// with it.
+int32_t ZVSECreateCameraUnit();
 
 // Places units: Execute makes one unit per record (the last record first)
 // and remembers them; Undo removes exactly those; Redo makes them again.

@@ -189,6 +189,10 @@ ZVUIFSETerrainPaint::ZVUIFSETerrainPaint(ZVAScroll* scroll, ZVSEBrushPanel* brus
 ZVSEAPaint* ZVUIFSETerrainPaint::CreatePaintAction()
 {
     if (mPage == nullptr) return nullptr;
+    if (mPage->IsClearing()) {
+        mUseTileTest = false;
+        return new ZVSEAPaintMoutains;
+    }
     uint32_t terrain = 0;
     if (!mPage->GetChosenTerrain(terrain)) return nullptr;
     mUseTileTest = true;

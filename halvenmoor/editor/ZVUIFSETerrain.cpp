@@ -97,6 +97,8 @@ void ZVUIFSETerrain::ShowTerrainControls(bool shown)
         if (UIControl* control = GetControl(id)) control->SetDisplayMode(shown ? 1 : 0);
 }
 
+bool ZVUIFSETerrain::IsClearing() const { return mPaintType[0] == nullptr || !mPaintType[0]->GetIsChecked(); }
+
 bool ZVUIFSETerrain::GetChosenTerrain(uint32_t& terrain) const
 {
     if (mPaintType[0] == nullptr || !mPaintType[0]->GetIsChecked()) return false;

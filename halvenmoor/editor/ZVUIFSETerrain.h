@@ -63,6 +63,9 @@ public:
     // The terrain (a table position) the list's line names; false without a
     // selection or in clearing mode.
     bool GetChosenTerrain(uint32_t& terrain) const;
+    // Whether a stroke clears what stands on the ground (the terrain
+    // button is not checked).
+    bool IsClearing() const;
     // The list's line i becomes the chosen terrain (its media loaded, the
     // previous one's released); a line out of range chooses none.
     void SelectTerrain(int32_t line);

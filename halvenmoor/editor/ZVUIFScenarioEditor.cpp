@@ -10,7 +10,9 @@
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/thread/TSReadWriteLock.h"
 #include "corvane/thread/TSThread.h"
+#include "corvane/ui/UIBackgroundKinds.h"
 #include "corvane/ui/UIButton.h"
+#include "corvane/ui/UIDisplay.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIInput.h"
@@ -361,6 +363,9 @@ ZVUIFScenarioEditor::~ZVUIFScenarioEditor()
     for (GEBitmap* bitmap : mCells)
         if (bitmap != nullptr) bitmap->Dereference();
     if (mQuickAction != nullptr) mQuickAction->Dereference();
+    if (mPanelBitmap != nullptr) mPanelBitmap->Dereference();
+    if (mFullBackground != nullptr) mFullBackground->UnloadBackground();
+    delete mFullBackground;
     if (mScrollAction != nullptr) mScrollAction->Dereference();
 }
 
@@ -599,14 +604,23 @@ void ZVUIFScenarioEditor::HideWorld()
     mWorldHidden = true;
     ++mHideWorldCount;
     if (ZVGetScenarioEditorServices().hideWorld) ZVGetScenarioEditorServices().hideWorld();
-    if (GetManager() != nullptr) SetAllControlsDirty(true);
+    RedrawWhole();
 }
 
 void ZVUIFScenarioEditor::ShowWorld()
 {
     mWorldHidden = false;
     if (ZVGetScenarioEditorServices().showWorld) ZVGetScenarioEditorServices().showWorld();
-    if (GetManager() != nullptr) SetAllControlsDirty(true);
+    RedrawWhole();
+}
+
+// The whole screen is drawn again, backgrounds first: what another form
+// (the loading form) or another page left on the screen goes.
+void ZVUIFScenarioEditor::RedrawWhole()
+{
+    if (GetManager() == nullptr) return;
+    GetManager()->RedrawAll();
+    SetAllControlsDirty(true);
 }
 
 // ---- opening, closing and leaving ---------------------------------------------
@@ -629,7 +643,9 @@ void ZVUIFScenarioEditor::Open()
         page->Activate();
         page->RestoreEntry();
     }
+    LoadBackgrounds();
     UIForm::Open();
+    RedrawWhole();
     RegisterHotKeys();
     if (mHelpLabel != nullptr) mHelpLabel->SetDisplayMode(0);
     mSwitching = false;
@@ -694,9 +710,47 @@ long ZVUIFScenarioEditor::CopyData()
     return UIForm::CopyData();
 }
 
+void ZVUIFScenarioEditor::LoadBackgrounds()
+{
+    UIDisplay* display = GetManager() != nullptr ? GetManager()->GetDisplay() : nullptr;
+    if (display == nullptr) return;
+    if (mPanelBitmap == nullptr) {
+        if (GETexture* texture = display->GetTexture("textures\\scenpart")) {
+            texture->SetPlainStageZero();
+            mPanelBitmap = new GEBitmap();
+            mPanelBitmap->SetTexture(texture);
+        }
+    }
+    if (mFullBackground == nullptr) {
+        mFullBackground = new UIFullBackground(UWideString("textures\\Scenfull"), 4, 3, this, 800, 600);
+        mFullBackground->LoadBackground(GETextureDescription());
+    }
+}
+
+// Every frame's dirty part of the form is painted over: the lower panel's
+// picture under the world pages' controls, the full picture under the
+// full-screen pages (nothing of a form shown before stays behind them).
 long ZVUIFScenarioEditor::DrawBackground(const GERectangle& area)
 {
     long result = 0;
+    UIDisplay* display = GetManager() != nullptr ? GetManager()->GetDisplay() : nullptr;
+    if (IsWorldRow(mCurrentPage)) {
+        if (display != nullptr && mPanelBitmap != nullptr && mPanelBitmap->GetTexture() != nullptr) {
+            const GERectangle& form = GetRectangle();
+            const float scaleY = (form.GetBottom() - form.GetTop() + 1.0f) / 600.0f;
+            const GERectangle panel(form.GetLeft(), form.GetTop() + 438.0f * scaleY, form.GetRight(), form.GetBottom());
+            GERectangle part;
+            if (panel.And(area, part)) {
+                const float w = mPanelBitmap->GetBaseWidth(), h = mPanelBitmap->GetBaseHeight();
+                mPanelBitmap->ComputeStretchedCoordsAndScale(panel, part, GERectangle(0.0f, 0.0f, w, h));
+                mPanelBitmap->SetLocation(GE2DPoint(part.GetLeft(), part.GetTop()));
+                mPanelBitmap->ComputeRotation();
+                display->DrawBitmap(mPanelBitmap);
+            }
+        }
+    } else if (mFullBackground != nullptr) {
+        result = mFullBackground->DrawBackground(area);
+    }
     if (ZVUIFSEMainGroup* page = GetCurrentPage()) page->DrawBackground(area);
     return result;
 }

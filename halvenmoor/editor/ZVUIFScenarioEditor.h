@@ -22,6 +22,7 @@
 #include "halvenmoor/editor/ZVUIFSEMainGroup.h"
 
 class GEBitmap;
+class UIFullBackground;
 class RTSUnit;
 class UIButton;
 class UIComboBox;
@@ -198,6 +199,9 @@ public:
     void ChangeLoadText(const UWideString& text);
     void SetLoadText(const UWideString& text) { ChangeLoadText(text); }
     void HideWorld();
+    // The panel and full-screen pictures, from the display's textures.
+    void LoadBackgrounds();
+    void RedrawWhole();
     void ShowWorld();
     void RegisterHotKeys();
 
@@ -261,6 +265,10 @@ private:
     ZVSEAQuickSaveLoad* mQuickAction = nullptr;
     std::array<UIButton*, 6> mFileButtons{};
     GERectangle mPanelRect;
+    // The lower panel's picture behind the world pages' controls, and the
+    // picture behind the full-screen pages (both loaded on opening).
+    GEBitmap* mPanelBitmap = nullptr;
+    UIFullBackground* mFullBackground = nullptr;
     uint32_t mCurrentGroup = 0;
     uint32_t mCurrentPage = 0;
     uint32_t mHideWorldCount = 0;

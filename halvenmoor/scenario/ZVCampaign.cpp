@@ -1,5 +1,6 @@
 #include "halvenmoor/scenario/ZVCampaign.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,15 @@ const char* const kTagEmail = "AuthorEmail";
 const char* const kTagPassword = "CampaignPassword";
 
 std::string Native(const UWideString& text) { return std::string(static_cast<const char*>(text)); }
+
+// A member name the packing makes: a folder of its own and a plain name.
+bool IsMemberName(const UWideString& member)
+{
+    const std::string text = Native(member);
+    const size_t slash = text.find('/');
+    return slash != std::string::npos && ZVIsPlainFileName(UWideString(text.substr(0, slash).c_str())) &&
+           ZVIsPlainFileName(UWideString(text.substr(slash + 1).c_str()));
+}
 
 } // namespace
 
@@ -187,6 +197,20 @@ bool ZVCampaign::Save(const std::string& scenariosFolder, uint32_t& error) const
             }
             members.push_back(UWideString(("Scenarios/" + member).c_str()));
         }
+        std::vector<UWideString> packed;
+        for (const ZVCampaignMember& m : mMedia) {
+            if (!written) break;
+            const UWideString folded = ZVLowerCase(m.mMember);
+            if (std::find(packed.begin(), packed.end(), folded) != packed.end()) continue;
+            const fs::path to = staging / Native(m.mMember);
+            written = IsMemberName(m.mMember);
+            if (written) {
+                fs::create_directories(to.parent_path(), ec);
+                written = fs::copy_file(m.mSource, to, fs::copy_options::overwrite_existing, ec);
+            }
+            packed.push_back(folded);
+            members.push_back(m.mMember);
+        }
     }
     if (!written) {
         error = kCannotOpen;
@@ -209,6 +233,33 @@ bool ZVCampaign::Save(const std::string& scenariosFolder, uint32_t& error) const
         return false;
     }
     return true;
+}
+
+std::vector<ZVCampaignMember> ZVCampaign::CollectMedia(
+    const std::vector<ZVSMMediaStrings>& media, const UWideString& background,
+    const std::function<std::string(const std::string& relative)>& findLoose)
+{
+    std::vector<ZVCampaignMember> out;
+    auto take = [&](const UWideString& name, const char* folder, std::initializer_list<const char*> extensions) {
+        if (name.GetLength() == 0 || !ZVIsPlainFileName(name) || !findLoose) return;
+        for (const char* extension : extensions) {
+            const std::string file = Native(name) + extension;
+            const std::string source = findLoose(std::string(folder) + "\\" + file);
+            if (source.empty()) continue;
+            const UWideString member((std::string(folder) + "/" + kMemberPrefix + file).c_str());
+            const bool known = std::any_of(out.begin(), out.end(), [&](const ZVCampaignMember& m) {
+                return ZVLowerCase(m.mMember) == ZVLowerCase(member);
+            });
+            if (!known) out.push_back({source, member});
+            return;
+        }
+    };
+    for (const ZVSMMediaStrings& m : media) {
+        take(m.mSound, "Sounds", {".mp3"});
+        take(m.mPicture, "Scenarios", {".jpg", ".tga"});
+    }
+    take(background, "Scenarios", {""});
+    return out;
 }
 
 bool ZVComputeFileChecksum(const std::string& path, uint32_t& checksum)

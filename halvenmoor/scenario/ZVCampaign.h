@@ -17,11 +17,21 @@
 #include <vector>
 
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/scenario/ZVSMMediaStrings.h"
 
 struct ZVCampaignScenario {
     UWideString mFile;  // in the scenarios folder, with its extension
     UWideString mTitle; // the scenario's own name (may be empty)
     bool operator==(const ZVCampaignScenario& o) const { return mFile == o.mFile && mTitle == o.mTitle; }
+};
+
+// A file the campaign's archive carries besides its scenarios: where it is
+// read from (a native path) and its name inside the archive, with the
+// member prefix before its base name ("Sounds/zvn1ve1s_river.mp3").
+struct ZVCampaignMember {
+    std::string mSource;
+    UWideString mMember;
+    bool operator==(const ZVCampaignMember& o) const { return mSource == o.mSource && mMember == o.mMember; }
 };
 
 class ZVCampaign {
@@ -47,17 +57,29 @@ public:
     // four-character extension. False with the text's id in error.
     bool Open(const std::string& archivePath, uint32_t& error, UWideString& errorName,
               const std::function<bool(const UWideString& file)>& scenarioExists = nullptr);
-    // Writes "Campaigns/NAME.vkd" under mBaseFolder with the tags, the list
-    // and every listed scenario file read from the scenarios folder (a
-    // native path). The archive is written whole or not at all; nothing
+    // Writes "Campaigns/NAME.vkd" under mBaseFolder with the tags, the list,
+    // every listed scenario file read from the scenarios folder (a native
+    // path) and the media of mMedia (a member named twice goes in once). The archive is written whole or not at all; nothing
     // made on the way is left behind. False with the text's id in error
     // (7120, 7152 for a name that is not plain or a file that cannot be
     // read, else the archive's own failure as 7152).
     bool Save(const std::string& scenariosFolder, uint32_t& error) const;
     // The archive's native path under the base folder.
     std::string GetArchivePath() const;
+    // The briefing media the scenarios name, each once: the narration
+    // ("Sounds\" name ".mp3") and the picture ("Scenarios\" name ".jpg",
+    // else ".tga"), and the campaign's background picture ("Scenarios\"
+    // name). Only files that lie loose in the data folder are taken (the
+    // finder gives their native path, empty otherwise): what comes from the
+    // game's own archive travels with the game. A name that is not plain
+    // names no file.
+    static std::vector<ZVCampaignMember> CollectMedia(
+        const std::vector<ZVSMMediaStrings>& media, const UWideString& background,
+        const std::function<std::string(const std::string& relative)>& findLoose);
 
     std::vector<ZVCampaignScenario> mScenarios;
+    // Further files Save packs (CollectMedia's).
+    std::vector<ZVCampaignMember> mMedia;
     UWideString mAuthorEmail;
     UWideString mAuthorName;
     UWideString mBackgroundImage;

@@ -41,6 +41,8 @@ struct ZVSMDisplay {
     std::function<void(const UWideString& text, uint32_t ms)> chatLine;
     // The scenario's texts changed: its information button blinks.
     std::function<void()> textsChanged;
+    // A question waits for the local player's answer.
+    std::function<void()> questionAsked;
 };
 
 ZVSMDisplay& ZVGetScenarioDisplay();

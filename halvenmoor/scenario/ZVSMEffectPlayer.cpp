@@ -165,7 +165,7 @@ void ZVSMEffect::ChangeTechnology(ZVScenarioManager& manager, ZVPlayer& player)
         ZVCivPowerRecord record;
         if (!ZVCivPowersManager::GetPower(int32_t(mTechnology) + ZVCivPowersManager::kFirstPower, record)) return;
         if (grant) player.mCustomCivilization.BuyPower(uint16_t(record.mPowerID), uint32_t(p), false);
-        else ZVCivPowersManager::WithdrawPower(player, record.mPowerID);
+        else ZVCivPowersManager::RevokeCivPower(player, uint32_t(record.mPowerID));
         break;
     }
     case 1:

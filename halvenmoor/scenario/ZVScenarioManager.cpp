@@ -1,5 +1,4 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
-#include "halvenmoor/scenario/ZVSMDisplay.h"
 
 #include <algorithm>
 
@@ -8,6 +7,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
+#include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSMap.h"
@@ -366,7 +366,9 @@ void ZVScenarioManager::AddReplayEffect(const ZVSMEffect& effect)
 
 void ZVScenarioManager::AddQuestion(uint32_t serial)
 {
-    if (std::find(mQuestions.begin(), mQuestions.end(), serial) == mQuestions.end()) mQuestions.push_back(serial);
+    if (std::find(mQuestions.begin(), mQuestions.end(), serial) != mQuestions.end()) return;
+    mQuestions.push_back(serial);
+    if (const auto& asked = ZVGetScenarioDisplay().questionAsked) asked();
 }
 
 void ZVScenarioManager::AskQuestion(uint32_t player, uint32_t serial)

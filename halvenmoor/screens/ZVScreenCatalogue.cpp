@@ -1,5 +1,6 @@
 // The screens' rows of the form catalogue.
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUICampaign.h"
 #include "halvenmoor/screens/ZVUIChatBox.h"
 #include "halvenmoor/screens/ZVUIChatLog.h"
 #include "halvenmoor/screens/ZVUICredits.h"
@@ -17,6 +18,7 @@ void ZVEnterScreenRows()
 {
     ZVEnterMainScreenRows();
     ZVEnterSinglePlayerRows();
+    ZVEnterCampaignRows();
     ZVEnterOptionsRows();
     ZVEnterSaveLoadRows();
     ZVEnterDiplomacyRows();

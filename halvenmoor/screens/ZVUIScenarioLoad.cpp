@@ -372,6 +372,19 @@ long ZVUIESIEStart::ProcessEvent(UIForm*, UIEntity*)
         gGameOptions.mGameKind = 1;
         gGameOptions.SetMapType(UWideString(name.c_str()));
         gGameOptions.mMultiplayer = false;
+        if (briefing->mCampaignGame) {
+            // A campaign's scenario, found in the campaign's archive.
+            gGameOptions.mGameKind = 4;
+            gGameOptions.mCampaignName = briefing->mCampaignName;
+            gGameOptions.mCampaignScenarioName = briefing->mCampaignScenarioName;
+            gGameOptions.mCampaignScenarioNumber = std::max(briefing->mCampaignScenarioNumber, 1);
+            gGameOptions.mCampaignScenarioFile = UWideString(name.c_str());
+            gGameOptions.mDifficultyLevel = briefing->mCampaignDifficulty;
+        }
+    }
+    if (briefing->mCampaignGame) {
+        if (services.hostScenario) services.hostScenario();
+        return 0;
     }
     gRegistrySettings.mLastScenarioFile = UWideString(WithoutExtension(name).c_str());
     if (services.hostScenario) services.hostScenario();

@@ -74,6 +74,12 @@ public:
     bool mViewedDuringGame = false;
     bool mRestartInPlace = false;
     bool mCampaignGame = false;
+    // A campaign game: its campaign, the scenario's name in the campaign's
+    // progress, its place (from 1) and the difficulty chosen.
+    UWideString mCampaignName;
+    UWideString mCampaignScenarioName;
+    int32_t mCampaignScenarioNumber = 0;
+    int32_t mCampaignDifficulty = 0;
     bool mScrollToEnd = false;
 };
 // The briefing form's manager (made on first use); null without form 19.

@@ -4,6 +4,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUICampaign.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
@@ -70,6 +71,7 @@ long ZVUIESPEOpen::ProcessEvent(UIForm* form, UIEntity*)
     ZVBindFormActivateEvent(form, new ZVUIESPEActivateEvent);
     if (auto* box = dynamic_cast<UIEditBox*>(form->GetControl(kzvSinglePlayerNameBox)))
         box->SetText(gRegistrySettings.mPlayerName);
+    ZVBindSinglePlayerCampaignButtons(form);
     ZVBindFormCloseEvent(form, new ZVUIESPECloseForm);
     // A scenario started from here begins with an empty briefing.
     if (ZVUISCIFormManager* briefing = ZVGetScenarioBriefingManager()) briefing->Reset();

@@ -276,10 +276,16 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
         if (kind == 4) {
             // A campaign's scenario is on the data path, or in the campaign's
             // archive, which then joins the path.
-            campaignFile = FindOnDataPath(given.mMapType);
+            // Its archive keeps it in the scenarios folder or at the top.
+            const UWideString member = UWideString("Scenarios\\") + given.mMapType;
+            auto find = [&] {
+                std::unique_ptr<FSFileSpec> found = FindOnDataPath(member);
+                return found != nullptr ? std::move(found) : FindOnDataPath(given.mMapType);
+            };
+            campaignFile = find();
             if (campaignFile == nullptr) {
                 if (!PrepareCampaign(given.mCampaignName, error)) return false;
-                campaignFile = FindOnDataPath(given.mMapType);
+                campaignFile = find();
                 if (campaignFile == nullptr) {
                     error = Text(kCouldNotOpenText);
                     return false;
@@ -298,6 +304,8 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
         } else if (kind == 4) {
             UWideString scenario;
             given.GetCampaignScenarioFile(scenario);
+            // A campaign game: its players carry the campaign's values.
+            mGameOptions.mGameKind = 4;
             mGameOptions.mCampaignScenarioNumber = given.mCampaignScenarioNumber;
             mGameOptions.mCampaignName = given.mCampaignName;
             mGameOptions.mCampaignPassword = given.mCampaignPassword;

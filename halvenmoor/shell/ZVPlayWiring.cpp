@@ -1,8 +1,10 @@
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/shell/ZVPlayWiringComputerPlayers.h"
+#include "halvenmoor/shell/ZVPlayWiringEditor.h"
 
 #include "halvenmoor/editor/ZVSEAPaint.h"
 #include "halvenmoor/editor/ZVSEServices.h"
+#include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -97,6 +99,7 @@
 #include "halvenmoor/shell/ZVPlayWiringCamera.h"
 #include "halvenmoor/shell/ZVPlayWiringOnline.h"
 #include "halvenmoor/shell/ZVPlayWiringPause.h"
+#include "halvenmoor/shell/ZVPlayWiringEvents.h"
 #include "halvenmoor/shell/ZVPlayWiringScenario.h"
 #include "halvenmoor/shell/ZVPlayWiringRender.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
@@ -279,14 +282,20 @@ void StartEditorGame(ZVUIManager&)
     gUserInterface->PostCallbackUnlessFormOnStack(nullptr, call);
 }
 
-void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary = true);
+// Where a game is left for: the main menu (with the summary of a decided
+// game), or the menu the game was started from, under it on the stack.
+enum class ZVLeaveTo { MainMenu, MainMenuWithSummary, MenuBelow };
+void LeaveToMainMenu(ZVUserInterface& ui, ZVLeaveTo to = ZVLeaveTo::MainMenuWithSummary);
 
 void InstallEditorServices()
 {
     ZVUIManager::sStartEditorGame = &StartEditorGame;
+    ZVInstallEditorLists();
     // The scenario plays its previews, and keeps its class media, while the
     // editor is open.
     ZVScenarioManager::sIsEditorOpen = [] { return gInScenarioEditor; };
+    // The editor's new cameras stand where the view is.
+    ZVScenarioManager::sCreateCameraUnit = [] { return ZVSECreateCameraUnit(); };
     ZVScenarioEditorServices& s = ZVGetScenarioEditorServices();
     s.setGameViewRectangle = [](const GERectangle& rectangle) { ZVSetGameViewRectangle(rectangle); };
     s.showWorld = [] {
@@ -348,9 +357,10 @@ void InstallEditorServices()
         gWorld.PrepareForTestPlay();
         if (lock != nullptr) lock->WriteUnlock();
     };
-    // The editor's world was never played: no summary follows it.
+    // The editor's world was never played: no summary follows it, and the
+    // editors menu it was opened from comes back.
     s.leaveToFrontEnd = [] {
-        if (gUserInterface != nullptr) LeaveToMainMenu(*gUserInterface, false);
+        if (gUserInterface != nullptr) LeaveToMainMenu(*gUserInterface, ZVLeaveTo::MenuBelow);
     };
 }
 
@@ -407,7 +417,7 @@ void ShowLoadedGame()
 
 // ---- leaving the game -----------------------------------------------------------
 
-void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary)
+void LeaveToMainMenu(ZVUserInterface& ui, ZVLeaveTo to)
 {
     UIManager* manager = ui.GetUIManager();
     auto* game = dynamic_cast<ZVUIManager*>(manager);
@@ -432,7 +442,12 @@ void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary)
     ZVLeaveSessionAtOnce();
     ui.LeaveGame(0);
     ReplaceCommunications(nullptr);
-    if (UIForm* menu = manager->GetFormByID(ZVFirstFrontEndForm(*manager)); menu != nullptr) {
+    // The game's form has gone from the stack (or goes once its closing
+    // transition ends): a menu left below it stays when that is asked for.
+    // Popping to the main menu from there would take that menu too, once the
+    // closing transition had ended, behind the player's back.
+    UIForm* menu = manager->GetFormByID(ZVFirstFrontEndForm(*manager));
+    if (menu != nullptr && (to != ZVLeaveTo::MenuBelow || manager->GetFormCount() == 0)) {
         if (manager->IsFormOnStack(menu))
             manager->PopTo(menu, true);
         else
@@ -440,7 +455,7 @@ void LeaveToMainMenu(ZVUserInterface& ui, bool withSummary)
     }
     // A game that was decided for this machine ends on its summary, over the
     // menu it goes back to.
-    if (withSummary && ZVPGSShowsAfterGame(gWorld.mGameSummary)) {
+    if (to == ZVLeaveTo::MainMenuWithSummary && ZVPGSShowsAfterGame(gWorld.mGameSummary)) {
         if (UIForm* summary = manager->GetFormByID(kzvFormPostGame)) {
             manager->Push(summary, true);
             ZVPlayTrace("post-game summary");
@@ -487,7 +502,7 @@ void SetUpReplayControls(bool playback)
         if (gWorld.GetPlayer(number) == nullptr) return;
         gWorld.mLocalPlayer = number;
         for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
-            if (auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i))) player->mLocal = i == number;
+            if (auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i))) player->SetLocal(i == number);
         ZVPlayTrace("viewed player " + std::to_string(number));
     };
     ZVApplyReplaySettings(form);
@@ -1519,6 +1534,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallPlayWiringPause(ui);
     ZVInstallPlayWiringRender();
     ZVInstallPlayWiringScenario(ui);
+    ZVInstallPlayerEventHooks();
     ZVInstallComputerPlayerQuestions();
 }
 
@@ -1533,6 +1549,7 @@ void ZVRemovePlayWiring()
     ZVGetHotKeyServices() = ZVHotKeyServices();
     ZVGetRandomMapFormServices() = ZVRandomMapFormServices();
     ZVRemovePlayWiringScenario();
+    ZVRemovePlayerEventHooks();
     ZVRemovePlayWiringRender();
     ZVRemovePlayWiringPause();
     ZVRemovePlayWiringCamera();
@@ -1553,6 +1570,7 @@ void ZVRemovePlayWiring()
     ZVGetScenarioEditorServices() = ZVScenarioEditorServices();
     ZVSEAPaintTerrain::sCanPlace = nullptr;
     ZVSEAPaintTerrain::sPlace = nullptr;
+    ZVRemoveEditorLists();
     ZVGetGameStartSeams().generateRandomMap = nullptr;
     ZVGetMenuEventServices().openOptions = nullptr;
     ZVGetOptionsServices() = ZVOptionsServices();

@@ -5,6 +5,10 @@
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPWallManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPASGAir.h"
+#include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
+#include "halvenmoor/ai/tactics/ZVCPASGSea.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/network/NEWire.h"
 #include "corvane/util/UResourceFile.h"
@@ -55,6 +59,14 @@ void InstallScenarioComputerPlayers()
 void ZVInstallComputerPlayerServices(ZVWorld& world)
 {
     InstallScenarioComputerPlayers();
+    // The attack groups' land units, helicopters, warships and aeroplanes go
+    // into their kinds' sub-groups. Transports join none until land
+    // sub-groups ask for them: a transport sub-group with nothing to carry
+    // would only disband at its first think.
+    ZVCPRegisterLandSubGroups();
+    ZVCPRegisterHelicopterSubGroups();
+    ZVCPRegisterSeaSubGroups();
+    ZVCPRegisterAirSubGroups();
     ZVCPServices& services = ZVGetComputerPlayerServices();
     ZVWorld* game = &world;
     services.mGameOptions = [game] {
@@ -113,6 +125,9 @@ void ZVRemoveComputerPlayerServices()
 {
     ZVGetScenarioComputerPlayers() = ZVSMComputerPlayers{};
     ZVGetComputerPlayerServices() = ZVCPServices{};
+    for (int32_t kind : {kzvcpSubGroupLand, kzvcpSubGroupHelicopter, kzvcpSubGroupSecondHelicopter,
+                         kzvcpSubGroupSea, kzvcpSubGroupSecondSea})
+        ZVCPSetSubGroupMaker(kind, {});
     ZVGetWallOrders() = ZVCPWallOrders{};
     ZVGetComputerPlayerPowerOrders() = ZVCPPowerOrders{};
     ZVGetDropOffHooks().mGatherBonus = nullptr;

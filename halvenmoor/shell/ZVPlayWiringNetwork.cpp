@@ -754,8 +754,13 @@ void ZVQueueForPlaySimulation(NEMessage* message)
         return;
     }
     const bool first = message->GetType() == knemtPhysicsTick && sAwaitingFirstTick.exchange(false);
-    // The game's first step starts the simulation's clock.
-    if (first) physics->Post(kphStart);
+    // The game's first step starts the simulation's clock; the scenario
+    // editor's game stays stopped (its world changes by the editor's actions
+    // alone, and the simulation's idle pass plays its previews), so that
+    // the steps of that first tick never run over the edited world between
+    // two of its saves.
+    const bool editing = gUserInterface != nullptr && gUserInterface->mInEditor;
+    if (first && !editing) physics->Post(kphStart);
     physics->QueueMessageLocked(message);
     if (first && gUserInterface != nullptr) gUserInterface->Post(kzvuiGameStarted, 0, 0);
 }

@@ -6,8 +6,10 @@
 // show it (the cycle time paces this machine's clock alone).
 
 #include "halvenmoor/shell/ZVPlayWiringScenario.h"
+#include "halvenmoor/shell/ZVPlayWiringCampaign.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -28,6 +30,10 @@
 #include "halvenmoor/effects/ZVEffectInstance.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/screens/ZVUIDecision.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/ui/UIForm.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
@@ -36,6 +42,7 @@
 #include "halvenmoor/scenario/ZVSMCameraPath.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVGameState.h"
@@ -81,6 +88,98 @@ void LookAtArea(uint32_t areaIndex)
     }
     const float middle = float(map->GetWidth()) * 0.5f;
     camera.LookAt(GEVector(middle, middle, 0.0f), true, true);
+}
+
+// The camera flies through the path's camera units in order, each reached
+// at its share of the path's length, the whole in the path's duration; its
+// input is locked until the flight ends. A unit that is gone is passed by.
+void PlayCameraPath(uint32_t pathIndex)
+{
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    camera.SkipToPathEnd();
+    const ZVSMCameraPath* path = scenario != nullptr ? scenario->GetCameraPath(pathIndex) : nullptr;
+    if (path == nullptr) return;
+    camera.SetZoomStyle(3);
+    camera.SetZoom(0.0f);
+    const uint32_t duration = path->GetDuration();
+    const float rate = duration > 0 ? 1.0f / (float(duration) * 0.01f) : 1.0f;
+    const size_t count = std::min(path->mUnits.size(), path->mLengths.size());
+    float reached = 0.0f;
+    for (size_t i = 0; i < count; ++i) {
+        reached += path->mLengths[i];
+        const auto* unit = dynamic_cast<const ZVUnit*>(gWorld.GetUnit(path->mUnits[i]));
+        if (unit == nullptr) continue;
+        ZVCCScriptWaypoint waypoint;
+        // From the camera as it is now, at the zoom just set.
+        waypoint.mOffset = camera.mToOffset;
+        waypoint.mFieldOfView = camera.mToFieldOfView;
+        camera.GetRideOrientation(*unit, 0.0f, waypoint.mOrientation);
+        const GE3DPoint& p = unit->GetPosition3D();
+        waypoint.mFocus = GEVector(p.GetX(), p.GetY(), p.GetZ());
+        waypoint.mTime = path->mTotalLength > 0.0f ? reached / path->mTotalLength : 0.0f;
+        waypoint.mSpeed = rate;
+        waypoint.mInstant = duration == 0 ? 1 : 0;
+        camera.AddPathWaypoint(waypoint);
+    }
+    camera.StartPath();
+}
+
+// One subject of a View effect: an object's first unit, or an area's
+// centre on the map (an off-map or anywhere area names none). The
+// simulation refreshed the objects' units on every machine before.
+void ViewSubject(ZVScenarioManager& scenario, bool useArea, uint32_t objectIndex, uint32_t areaIndex, RTSUnit*& unit,
+                 GEVector& point)
+{
+    unit = nullptr;
+    point = GEVector(-10000.0f, -10000.0f, -10000.0f);
+    if (!useArea) {
+        ZVSMObject* object = objectIndex != 0 ? scenario.GetObject(objectIndex) : nullptr;
+        if (object != nullptr && !object->mUnits.empty()) unit = gWorld.GetUnit(object->mUnits.front());
+        return;
+    }
+    auto* map = dynamic_cast<ZVMap*>(gWorld.GetMap());
+    ZVSMArea* area = areaIndex != 0 ? scenario.GetArea(areaIndex) : nullptr;
+    if (map == nullptr || area == nullptr || area->IsOffMap() || area->IsAnywhere()) return;
+    ZVSMTile centre;
+    area->GetCenter(scenario, centre);
+    GE3DPoint at;
+    if (centre.x >= 0 && centre.y >= 0 && map->GetTilePoint((unsigned long)centre.x, (unsigned long)centre.y, at))
+        point = GEVector(at.GetX(), at.GetY(), at.GetZ());
+}
+
+// The View effect on this machine's camera: a camera path flown, one area
+// recentred on, or the camera centred on one subject and turned toward the
+// other.
+void PlayView(const ZVSMEffect& view)
+{
+    if (view.mFlag != 0) {
+        PlayCameraPath(view.mValueA);
+        return;
+    }
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    if (scenario == nullptr) return;
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    camera.SkipToPathEnd();
+    if (view.mUseAreaA != 0 && view.mUseAreaB != 0 && view.mAreaA == view.mAreaB && view.mValueB == 51 &&
+        view.mValueA == 0 && scenario->GetArea(view.mAreaB) != nullptr) {
+        LookAtArea(view.mAreaB);
+        camera.ResetView();
+        return;
+    }
+    RTSUnit* firstUnit = nullptr;
+    RTSUnit* secondUnit = nullptr;
+    GEVector firstPoint, secondPoint;
+    ViewSubject(*scenario, view.mUseAreaB != 0, view.mObjectB, view.mAreaB, firstUnit, firstPoint);
+    ViewSubject(*scenario, view.mUseAreaA != 0, view.mObjectA, view.mAreaA, secondUnit, secondPoint);
+    // Zoom steps 1 to 101 run from -1 to 1; 0 keeps the camera's zoom.
+    float zoom = -1.1f;
+    if (view.mValueB != 0) {
+        camera.SetZoomStyle(3);
+        zoom = float(view.mValueB - 1) * 0.02f - 1.0f;
+    }
+    camera.Move(firstUnit, firstPoint, view.mOption1 != 0, float(view.mValueA), secondUnit, secondPoint,
+                view.mOption2 != 0, zoom, 0.0f, 0.0f);
 }
 
 void PlayScenarioSound(const UWideString& name)
@@ -191,6 +290,35 @@ long OpenCampaignScenario(const UWideString& campaignFile, UWideString& archiveN
     return 0;
 }
 
+// A question of the scenario waits for this machine's player: the in-game
+// form opens the decision dialog (read on the drawing thread, so a flag).
+std::atomic<bool> sDecisionPending{false};
+// The dialog's push is on its way (the form asks each frame until it is
+// covered): asked once until the dialog takes the question.
+std::atomic<bool> sDecisionPosted{false};
+
+bool TakeDecision(ZVDecision& decision)
+{
+    TSReadWriteLock* lock = gWorld.GetLock();
+    if (lock != nullptr) lock->WriteLock();
+    bool taken = false;
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    if (scenario != nullptr && !scenario->mQuestions.empty()) {
+        const uint32_t serial = scenario->mQuestions.front();
+        scenario->mQuestions.erase(scenario->mQuestions.begin());
+        if (const ZVSMEffect* question = scenario->GetEffectBySerial(serial)) {
+            decision.mSerial = serial;
+            decision.mText = question->mText;
+            decision.mOptions = question->mAnswers;
+            taken = true;
+        }
+    }
+    sDecisionPending = scenario != nullptr && !scenario->mQuestions.empty();
+    sDecisionPosted = false;
+    if (lock != nullptr) lock->WriteUnlock();
+    return taken;
+}
+
 void RecordCampaignWin()
 {
     const ZVGameOptions& options = gWorld.mGameOptions;
@@ -210,6 +338,7 @@ void RecordCampaignWin()
 
 void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
 {
+    ZVInstallPlayWiringCampaign();
     ZVSMDisplay& display = ZVGetScenarioDisplay();
     display.enterCinematic = [&ui](uint32_t ms) {
         if (gGraphicsThread != nullptr) gGraphicsThread->PostEnterMovieMode(ms);
@@ -225,20 +354,7 @@ void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
         if (gGraphicsThread != nullptr) gGraphicsThread->PostFadeIn(0);
         ui.PostLeaveMovieMode(kViewAfterCinematic, true);
     };
-    display.playView = [](const ZVSMEffect& view) {
-        // The camera goes to the view's area (or its object's first unit).
-        if (view.mUseAreaA != 0) {
-            LookAtArea(view.mAreaA);
-            return;
-        }
-        ZVScenarioManager* scenario = gWorld.GetScenarioManager();
-        ZVSMObject* object = scenario != nullptr ? scenario->GetObject(view.mObjectA) : nullptr;
-        if (object == nullptr || object->mUnits.empty()) return;
-        if (const auto* unit = dynamic_cast<const ZVUnit*>(gWorld.GetUnit(object->mUnits.front()))) {
-            const GE3DPoint& p = unit->GetPosition3D();
-            gWorld.mCameraControl.LookAt(GEVector(p.GetX(), p.GetY(), p.GetZ()), false, true);
-        }
-    };
+    display.playView = [](const ZVSMEffect& view) { PlayView(view); };
     display.chatLine = [&ui](const UWideString& text, uint32_t ms) {
         const float white[3] = {1.0f, 1.0f, 1.0f};
         ui.PostChatLine(white, UWideString(), text, ms, 0, 0);
@@ -246,6 +362,18 @@ void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
     display.textsChanged = [] {
         if (ZVUIFMainGame* form = ZVPlayInGameForm()) form->SetBriefingBlink(true);
     };
+    display.questionAsked = [] { sDecisionPending = true; };
+    ZVGetDecisionServices().takeDecision = TakeDecision;
+    sDecisionPending = false;
+    sDecisionPosted = false;
+    ZVBindDecisionForm(gUIManager);
+    if (ZVUIFMainGame* form = ZVPlayInGameForm()) {
+        form->GetHooks().hasPendingDecision = [] { return sDecisionPending.load() && !sDecisionPosted.load(); };
+        form->GetHooks().postPushForm = [&ui](unsigned long id) {
+            if (id == kzvFormDecision) sDecisionPosted = true;
+            if (UIForm* pushed = gUIManager != nullptr ? gUIManager->GetFormByID(id) : nullptr) ui.PostPushForm(pushed, true);
+        };
+    }
     ZVSMGameServices& game = ZVGetScenarioGameServices();
     game.setCycleTime = [](bool on, float ms) {
         if (gPhysicsThread != nullptr) gPhysicsThread->SetCycleTimeOverride(on, ms);
@@ -297,6 +425,8 @@ void ZVRemovePlayWiringScenario()
     display.playView = nullptr;
     display.chatLine = nullptr;
     display.textsChanged = nullptr;
+    display.questionAsked = nullptr;
+    ZVGetDecisionServices() = ZVDecisionServices();
     ZVSMGameServices& game = ZVGetScenarioGameServices();
     game.setCycleTime = nullptr;
     game.setAmbientSounds = nullptr;
@@ -308,6 +438,7 @@ void ZVRemovePlayWiringScenario()
     game.startPointEffect = nullptr;
     game.stopUnitEffects = nullptr;
     game.stopPointEffects = nullptr;
+    ZVRemovePlayWiringCampaign();
     std::lock_guard<std::mutex> hold(gScenarioSoundsLock);
     gScenarioSounds.clear();
 }

@@ -1,6 +1,7 @@
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "corvane/file/FSFieldArchive.h"
 #include "corvane/file/FSFileSpec.h"
@@ -236,6 +237,10 @@ ZVPWorldHelper::ZVPWorldHelper(const ZVWorld& world)
 {
     gAIContinentManager.CollectAmbientTimes(mForestTimes);
     mValues.mCheatsEnabled = world.mCheatCodesAllowed.load();
+    if (const RTSWindSystem* wind = world.GetWindSystem()) {
+        mHasWind = true;
+        mWind = wind->GetState();
+    }
     // The world's loose values a loaded game starts from again.
     mValues.mValueA = world.mNextTownId;
     mValues.mFloatB = world.GetTimeOfDay();
@@ -356,8 +361,58 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
     result = forests.GetResult();
     if (result != 0 || !HasResourceMaps(major, minor)) return result;
     result = SaveUnitCounts(file, mGatherCounts);
-    return result != 0 ? result : SaveUnitCounts(file, mRubbleAmounts);
+    if (result == 0) result = SaveUnitCounts(file, mRubbleAmounts);
+    if (result != 0 || !HasWind(major, minor)) return result;
+    FSFieldWriter wind(file);
+    wind(uint8_t(mHasWind ? 1 : 0));
+    if (mHasWind) {
+        const GEVector& d = mWind.mWindDirection;
+        wind(mWind.mRandomCurrent)(mWind.mWindAngle)(d.GetX())(d.GetY())(d.GetZ());
+        wind(static_cast<uint32_t>(mWind.mGusts.size()));
+        for (const RTSWindGust& g : mWind.mGusts)
+            wind(g.mX)(g.mY)(g.mVelocity.GetX())(g.mVelocity.GetY())(g.mVelocity.GetZ())(g.mStrength)(g.mRadius);
+    }
+    return wind.GetResult();
 }
+
+namespace {
+
+// The wind's saved form: a flag, then the generator, the angle, the
+// direction and the gusts; values that are not finite, a flag other than
+// 0 and 1, or more gusts than the record holds are refused.
+long LoadWind(FSFile& file, bool& hasWind, RTSWindState& out)
+{
+    hasWind = false;
+    out = RTSWindState();
+    FSFieldReader in(file);
+    uint8_t flag = 0;
+    in(flag);
+    if (in.GetResult() != 0) return in.GetResult();
+    if (flag > 1) return kzvRecordOutOfRange;
+    if (flag == 0) return 0;
+    float x = 0, y = 0, z = 0;
+    uint32_t count = 0;
+    in(out.mRandomCurrent)(out.mWindAngle)(x)(y)(z)(count);
+    if (in.GetResult() != 0) return in.GetResult();
+    if (count > ZVPWorldHelper::kMostSavedGusts || !Fits(file, count, 28)) return kzvRecordOutOfRange;
+    out.mWindDirection = GEVector(x, y, z);
+    out.mGusts.resize(count);
+    for (RTSWindGust& g : out.mGusts) {
+        float vx = 0, vy = 0, vz = 0;
+        in(g.mX)(g.mY)(vx)(vy)(vz)(g.mStrength)(g.mRadius);
+        g.mVelocity = GEVector(vx, vy, vz);
+    }
+    if (in.GetResult() != 0) return in.GetResult();
+    for (float v : {out.mWindAngle, x, y, z})
+        if (!std::isfinite(v)) return kzvRecordOutOfRange;
+    for (const RTSWindGust& g : out.mGusts)
+        for (float v : {g.mX, g.mY, g.mVelocity.GetX(), g.mVelocity.GetY(), g.mVelocity.GetZ(), g.mStrength, g.mRadius})
+            if (!std::isfinite(v) || !(g.mRadius > 0.0f)) return kzvRecordOutOfRange;
+    hasWind = true;
+    return 0;
+}
+
+} // namespace
 
 long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
 {
@@ -370,6 +425,8 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     mGatherCounts.clear();
     mRubbleAmounts.clear();
     mResourceMapsRead = false;
+    mHasWind = false;
+    mWind = RTSWindState();
     unsigned int teamCount = 0;
     long result = file.Read(teamCount);
     if (result != 0) return result;
@@ -467,7 +524,8 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     if ((result = LoadUnitCounts(file, mGatherCounts)) != 0) return result;
     if ((result = LoadUnitCounts(file, mRubbleAmounts)) != 0) return result;
     mResourceMapsRead = true;
-    return 0;
+    if (!HasWind(major, minor)) return 0;
+    return LoadWind(file, mHasWind, mWind);
 }
 
 void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)
@@ -482,6 +540,8 @@ void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)
     state.mResourceMapsSaved = helper.mResourceMapsRead;
     state.mGatherCounts = helper.mGatherCounts;
     state.mRubbleAmounts = helper.mRubbleAmounts;
+    state.mWindSaved = helper.mHasWind;
+    state.mWindState = helper.mWind;
     state.mWorldValuesApplied = 0;
     if (helper.mLoadedTerrainEffects) state.SetTerrainEffectManager(helper.mLoadedTerrainEffects.release());
     if (helper.mLoadedEffects) {

@@ -20,6 +20,7 @@
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
+#include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/world/ZVTeam.h"
 
 class FSFile;
@@ -126,6 +127,10 @@ public:
     static bool HasForestTimes(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 46); }
     // Whether it holds the world's gatherer counts and rubble amounts.
     static bool HasResourceMaps(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 48); }
+    // Whether it holds the wind.
+    static bool HasWind(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 51); }
+    // The most gusts a saved wind may hold.
+    static constexpr uint32_t kMostSavedGusts = 4096;
 
     // The world's effect managers: the capture's (the world's own, not
     // owned; a world without one saves an empty one), or the loaded ones,
@@ -149,6 +154,10 @@ public:
     std::map<uint32_t, int32_t> mGatherCounts;
     std::map<uint32_t, int32_t> mRubbleAmounts;
     bool mResourceMapsRead = false;
+    // The world's wind, from 2.51 on (mHasWind: the world had one, or the
+    // record held one).
+    bool mHasWind = false;
+    RTSWindState mWind;
     uint32_t mProgramValueK = 0;
     uint8_t mCampaignFlag = 0;
 };

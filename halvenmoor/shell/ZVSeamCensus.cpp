@@ -6,6 +6,8 @@
 #include "halvenmoor/ai/strategy/ZVCPIntelligence.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPWallManager.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/calamities/ZVCalamityServices.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVGroup.h"
@@ -463,6 +465,12 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(session.GetServices(), mAutosave),
          ZV_HOOK(session.GetServices(), mChecksumObserver),
          ZV_HOOK(session.GetServices(), mOutOfSyncNotice)});
+    add("halvenmoor/calamities/ZVCalamityManager.h", "ZVCalamityManager",
+        {ZV_HOOK(ZVCalamityManager::GetSingleton(), mCaster),
+         ZV_HOOK(ZVCalamityManager::GetSingleton(), mCanCastWithoutCaster)});
+    add("halvenmoor/calamities/ZVCalamityServices.h", "ZVCalamityServices",
+        {ZV_HOOK(ZVGetCalamityServices(), mRecountSubGroupOfUnit),
+         ZV_HOOK(ZVGetCalamityServices(), mSetComputerBuildingMaximum)});
     add("halvenmoor/randommap/ZVRandomMapDriver.h", "ZVRandomMapUnitServices",
         {ZV_HOOK(ZVGetRandomMapUnitServices(), mSubstitute),
          ZV_HOOK(ZVGetRandomMapUnitServices(), mCitizenLimit),
@@ -538,7 +546,8 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetScenarioDisplay(), leaveCinematic),
          ZV_HOOK(ZVGetScenarioDisplay(), playView),
          ZV_HOOK(ZVGetScenarioDisplay(), chatLine),
-         ZV_HOOK(ZVGetScenarioDisplay(), textsChanged)});
+         ZV_HOOK(ZVGetScenarioDisplay(), textsChanged),
+         ZV_HOOK(ZVGetScenarioDisplay(), questionAsked)});
     add("halvenmoor/scenario/ZVSMServices.h", "ZVSMGameServices",
         {ZV_HOOK(ZVGetScenarioGameServices(), setCycleTime),
          ZV_HOOK(ZVGetScenarioGameServices(), setPrecipitation),

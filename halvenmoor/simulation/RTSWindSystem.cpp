@@ -90,6 +90,51 @@ void RTSWindSystem::Update(float seconds)
             RespawnGust(gust);
         UpdateGustBounds(gust);
     }
+    RebuildField();
+    const float r = Draw();
+    mWindAngle += (2.0f * r - 1.0f) * 5.0f * seconds;
+    mWindDirection = Turned(GEVector(0.0f, 1.0f, 0.0f), mWindAngle);
+}
+
+RTSWindState RTSWindSystem::GetState() const
+{
+    RTSWindState state;
+    state.mRandomCurrent = uint32_t(mRandom.GetKCurrent());
+    state.mWindAngle = mWindAngle;
+    state.mWindDirection = mWindDirection;
+    state.mGusts = mGusts;
+    return state;
+}
+
+bool RTSWindSystem::SetState(const RTSWindState& state)
+{
+    if (state.mGusts.size() != mGusts.size() || !std::isfinite(state.mWindAngle)) return false;
+    for (float v : {state.mWindDirection.GetX(), state.mWindDirection.GetY(), state.mWindDirection.GetZ()})
+        if (!std::isfinite(v)) return false;
+    for (const RTSWindGust& g : state.mGusts)
+        for (float v : {g.mX, g.mY, g.mVelocity.GetX(), g.mVelocity.GetY(), g.mVelocity.GetZ(), g.mStrength, g.mRadius})
+            if (!std::isfinite(v) || !(g.mRadius > 0.0f)) return false;
+    mRandom.SetSeed(state.mRandomCurrent);
+    mWindAngle = state.mWindAngle;
+    mWindDirection = state.mWindDirection;
+    for (size_t i = 0; i < mGusts.size(); ++i) {
+        RTSWindGust& gust = mGusts[i];
+        const RTSWindGust& saved = state.mGusts[i];
+        gust.mX = saved.mX;
+        gust.mY = saved.mY;
+        gust.mVelocity = saved.mVelocity;
+        gust.mStrength = saved.mStrength;
+        gust.mRadius = saved.mRadius;
+        gust.mInverseRadius = 1.0f / gust.mRadius;
+        gust.mSquaredRadius = gust.mRadius * gust.mRadius;
+        UpdateGustBounds(gust);
+    }
+    RebuildField();
+    return true;
+}
+
+void RTSWindSystem::RebuildField()
+{
     std::fill(mStrengthGrid.begin(), mStrengthGrid.end(), 0.0f);
     std::fill(mWindField.begin(), mWindField.end(), 0.0f);
     if (mCellsX != 0 && mCellsY != 0) {
@@ -123,9 +168,6 @@ void RTSWindSystem::Update(float seconds)
             }
         }
     }
-    const float r = Draw();
-    mWindAngle += (2.0f * r - 1.0f) * 5.0f * seconds;
-    mWindDirection = Turned(GEVector(0.0f, 1.0f, 0.0f), mWindAngle);
 }
 
 void RTSWindSystem::GetWindAt(float x, float y, float& outX, float& outY) const

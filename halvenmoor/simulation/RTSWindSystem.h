@@ -36,6 +36,17 @@ struct RTSWindParameters {
     float mMaxGustRadius = 20.0f;
 };
 
+// What the wind carries from one step to the next (a saved game keeps it):
+// its generator's current value, the direction's angle and vector, and the
+// gusts' places, velocities, strengths and radii. The field is made again
+// from the gusts.
+struct RTSWindState {
+    uint32_t mRandomCurrent = 1;
+    float mWindAngle = 0.0f;
+    GEVector mWindDirection{0.0f, 0.0f, 0.0f};
+    std::vector<RTSWindGust> mGusts;
+};
+
 class RTSWindSystem {
 public:
     // The area is width × height map units in cells of cellSize (a size that
@@ -46,6 +57,11 @@ public:
     // One simulation step of `seconds`.
     void Update(float seconds);
 
+    RTSWindState GetState() const;
+    // The wind goes on from the state; false (the wind unchanged) when its
+    // gust count is not this wind's or a value is not finite or a radius
+    // not above 0.
+    bool SetState(const RTSWindState& state);
     // The wind of the cell holding (x, y); (0, 0) outside the field.
     void GetWindAt(float x, float y, float& outX, float& outY) const;
     const GEVector& GetWindDirection() const { return mWindDirection; }
@@ -57,6 +73,8 @@ public:
 
 private:
     void RespawnGust(RTSWindGust& gust);
+    // The strength grid and the field, from the gusts as they stand.
+    void RebuildField();
     void UpdateGustBounds(RTSWindGust& gust) const;
     float Draw() { return static_cast<float>(mRandom.Generate()); }
 

@@ -461,8 +461,14 @@ void ZVPhysics::Idle()
     mLastIdleTime = now;
     if (elapsed == 0 || mServices == nullptr) return;
     if (ZVScenarioManager::sIsEditorOpen == nullptr || !ZVScenarioManager::sIsEditorOpen()) return;
+    // The editor's stopped world is shown without a step: its previews play,
+    // its camera follows the view and its effects are drawn where they
+    // stand. Nothing saved changes here (the game's messages wait, and the
+    // units' pending changes stay as a load would read them back), so that
+    // two saves of an unchanged edited world are equal.
     LockWorld();
     mServices->IdleScenario(elapsed);
+    if (!mServices->GetIsCinematic()) mServices->UpdateCamera(static_cast<float>(elapsed) * 0.001f);
     UnlockWorld();
 }
 

@@ -3,6 +3,7 @@
 // restarts, the display mode or the display plug-in changes.
 
 #include <algorithm>
+#include <memory>
 
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFileSpec.h"
@@ -14,6 +15,7 @@
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/screens/ZVUICampaign.h"
 #include "halvenmoor/uishell/ZVAction.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -27,6 +29,8 @@ constexpr long kPressAKeyText = 30519;
 constexpr long kPlayAgainText = 10078;
 constexpr long kPlayAgainYesText = 33232;
 constexpr long kNoText = 30225;
+constexpr long kNextScenarioText = 10077;
+constexpr long kNextScenarioYesText = 33231;
 
 class WorldWriteHold {
 public:
@@ -346,14 +350,32 @@ void ZVUserInterface::RestartGameCallback(void*)
     if (gUserInterface != nullptr) gUserInterface->PostRestartGame();
 }
 
-void ZVUserInterface::ScenarioEnded(uint32_t outcome, bool)
+void ZVUserInterface::ScenarioEnded(uint32_t outcome, bool ask)
 {
+    ZVUIManager* manager = GameManager(mUIManager);
     if (outcome == 1) {
-        // The next scenario of a campaign is the campaign code's.
-        ESDebugOut("a won campaign scenario is not followed here\n");
+        // A won campaign scenario offers the next one (none after the last).
+        UWideString next;
+        {
+            WorldReadHold read;
+            if (!ZVNextCampaignScenario(gWorld.mGameOptions, next)) return;
+        }
+        auto* name = new UWideString(next);
+        if (!ask || manager == nullptr) {
+            StartCampaignScenario(name);
+            return;
+        }
+        LockUI();
+        {
+            WorldReadHold read;
+            const UWideString yes = Text(mUIManager, kNextScenarioYesText);
+            const UWideString no = Text(mUIManager, kNoText);
+            manager->OpenErrorFormEx(Text(mUIManager, kNextScenarioText), 2, name, &ZVUserInterface::StartCampaignScenario,
+                                     &ZVUserInterface::DeleteNameCallback, &yes, &no);
+        }
+        UnlockUI();
         return;
     }
-    ZVUIManager* manager = GameManager(mUIManager);
     if (manager == nullptr) return;
     LockUI();
     {
@@ -365,6 +387,20 @@ void ZVUserInterface::ScenarioEnded(uint32_t outcome, bool)
     }
     UnlockUI();
 }
+
+void ZVUserInterface::StartCampaignScenario(void* data)
+{
+    std::unique_ptr<UWideString> name(static_cast<UWideString*>(data));
+    if (name == nullptr) return;
+    UWideString campaign;
+    {
+        WorldReadHold read;
+        campaign = gWorld.mGameOptions.mCampaignName;
+    }
+    ZVStartCampaignScenario(campaign, *name);
+}
+
+void ZVUserInterface::DeleteNameCallback(void* data) { delete static_cast<UWideString*>(data); }
 
 // ---- dispatch -------------------------------------------------------------
 

@@ -517,8 +517,13 @@ public:
     void CleanUpFailedLoad();
     // 1054.
     void ChangeRasterizer(unsigned long rasterizer, unsigned long screen);
-    // 1050 (a won campaign scenario is left to the campaign code).
+    // 1050: a won campaign scenario offers the campaign's next scenario
+    // (asked, or at once); any other outcome asks to play it again.
     void ScenarioEnded(uint32_t outcome, bool ask);
+    // The error box's answers to the next campaign scenario: its briefing
+    // follows the game, or the name (a new UWideString) is only freed.
+    static void StartCampaignScenario(void* data);
+    static void DeleteNameCallback(void* data);
     // The error box's restart: posts 1064.
     static void RestartGameCallback(void* data);
     long PostRestartGame() { return Post(kzvuiRestartGame, 1, 0); }

@@ -202,6 +202,15 @@ public:
     ZVUnitClassImprovement mImprovement;
     std::array<int32_t, 9> mAbilityIds{};
     std::vector<std::pair<int32_t, int32_t>> mAreaEffects;
+    // The zone kinds' values of the class: its radar range, a hero's morale
+    // level and its detection value (0: none; no table column fills them
+    // yet).
+    float mRadarRange = 0, mHeroMorale = 0, mDetectionValue = 0;
+    // What the civilisation powers the owner holds give the class: two
+    // values and two factors, read by the powers' users. A loaded game
+    // grants its powers again, which sets them afresh, so they are not saved.
+    int32_t mSpecialValue1 = 0, mSpecialValue2 = 0;
+    float mSpecialFactor1 = 1.0f, mSpecialFactor2 = 0.0f;
     std::vector<int32_t> mUpgradeSlots;
     UWideString mCustomName;
     ZVUnitClass* mClass;

@@ -60,6 +60,7 @@ uint32_t IdOf(const ZVComplexUnit* unit) { return unit != nullptr ? unit->GetID(
 // a speed bonus adds at most the world's size a second.
 constexpr FSFloatRange kWorldRange{-GETerrainMesh::kMaximumCoordinate, GETerrainMesh::kMaximumCoordinate};
 constexpr FSFloatRange kSpeedFactorRange{0.0f, 8.0f};
+constexpr FSFloatRange kCountdownFactorRange{0.0f, 64.0f};
 constexpr FSFloatRange kSpeedBonusRange{-1024.0f, 1024.0f};
 
 void VisitPoint(ZVArchive& a, const char* name, GE3DPoint& p)
@@ -395,6 +396,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mFormationFacing = 0;
     mFormationQuarter = 0;
     mAttackerCount = 0;
+    mUnreachableTargets.clear();
     if (mFlags.GetBitCount() == kzvStatusBitCount)
         mFlags.Fill(false);
     else
@@ -497,6 +499,8 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mWordJ = mWordK = 0;
     mSpeedFactorE = 1.0f;
     mAfflictionFlags = mNextIdleEvaluation = mWordO = 0;
+    mMeteorologyCount = 0;
+    mWeatherFactor = 1.0f;
     mProductionItemId = kzvNoProduction;
     mCurrentPhysicsAction = 6;
     mCurrentPhysicsOrder = 5;
@@ -1243,6 +1247,20 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         a.U32("Affliction Flags", mAfflictionFlags);
     else if (reading)
         mAfflictionFlags = 0;
+    // The factor of the weapon's and bomb bay's countdowns and the mark of a
+    // unit under a banzai, which calamities change for a time; the weather
+    // factor the meteorology zones set.
+    if (AtLeast(major, minor, 2, 51)) {
+        a.F32("Countdown Time Factor", mCountdownTimeFactor, kCountdownFactorRange);
+        VisitStatusBit(a, "Status 16", mFlags, 16);
+        a.I32("Meteorology Count", mMeteorologyCount);
+        a.F32("Weather Factor", mWeatherFactor);
+        if (reading && mMeteorologyCount < 0) a.Fail();
+    } else if (reading) {
+        mCountdownTimeFactor = 1.0f;
+        mMeteorologyCount = 0;
+        mWeatherFactor = 1.0f;
+    }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1514,6 +1532,9 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     // Named only while the unit carries an affliction: a unit without one
     // sums and dumps as before.
     if (r.mAfflictionFlags != 0) parts.emplace_back("afflictions", r.mAfflictionFlags);
+    // Likewise only while the unit stands in a meteorology zone.
+    if (r.mMeteorologyCount != 0 || r.mWeatherFactor != 1.0f)
+        parts.emplace_back("meteorology", uint32_t(r.mMeteorologyCount) + Bits(r.mWeatherFactor));
     return parts;
 }
 

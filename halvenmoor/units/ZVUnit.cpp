@@ -460,7 +460,12 @@ long ZVUnit::VisitSaved(Archive& a, uint32_t major, uint32_t minor)
     a(b);
     if (Archive::kLoading) mColor = GEColor(r, g, b);
     a(mSavedByte);
-    a(mFlags);
+    // Bit 4 marks a unit the screen's picker holds this frame: the screen's
+    // state, not the unit's. It is never written (a load clears it), so a
+    // saved file does not depend on what was drawn when it was made.
+    uint8_t flags = uint8_t(mFlags & ~4);
+    a(flags);
+    if (Archive::kLoading) mFlags = flags;
     (void)major;
     (void)minor;
     return a.GetResult();

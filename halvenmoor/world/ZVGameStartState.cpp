@@ -45,6 +45,8 @@ void ZVGameStartState::ResetValues()
     mWorldUnitOrder.clear();
     mForestTimes.clear();
     mResourceMapsSaved = false;
+    mWindSaved = false;
+    mWindState = RTSWindState();
     mGatherCounts.clear();
     mRubbleAmounts.clear();
     mSharedLoad = 0;

@@ -17,6 +17,7 @@
 #include "corvane/thread/TSLockable.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/pathing/ZVAIForest.h"
+#include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/world/ZVTeam.h"
 #include "halvenmoor/world/ZVVoting.h"
@@ -142,6 +143,9 @@ public:
     bool mResourceMapsSaved = false;
     std::map<uint32_t, int32_t> mGatherCounts;
     std::map<uint32_t, int32_t> mRubbleAmounts;
+    // A loaded game's wind, when it saved one (else the wind starts anew).
+    bool mWindSaved = false;
+    RTSWindState mWindState;
     std::vector<uint32_t> mChunkIds;
     uint8_t mSharedLoad = 0;
     uint8_t mLoadSucceeded = 0;

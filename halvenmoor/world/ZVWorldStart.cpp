@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 
+#include "corvane/error/ESError.h"
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GEVector.h"
@@ -310,6 +312,9 @@ void ZVWorld::RestorePlayerState()
     // player carried out of the campaign's scenarios won before; a saved
     // game holds its own.
     if (mGameOptions.mGameKind != 4 || mGameOptions.mCampaignName.GetLength() == 0) return;
+    // A saved campaign game (its scenario under way) keeps what it holds.
+    if (const ZVScenarioManager* scenario = GetScenarioManager(); scenario != nullptr && scenario->mScenarioTime > 0.0f)
+        return;
     ZVPlayer* human = ZVCampaignPlayer(*this);
     std::string folder;
     uint32_t checksum = 0;
@@ -572,6 +577,10 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     const uint32_t side = map != nullptr ? map->GetWidth() : 0;
     RTSWindParameters wind{6, state.mRandomMapSeed, 0.5f, 0.2f, 0.5f, -6.0f, 6.0f, 8.0f, 20.0f};
     SetWindSystem(side != 0 ? new RTSWindSystem(side, side, 4.5f, wind) : nullptr);
+    // A loaded game's wind goes on as it was; one that does not fit this
+    // map's wind leaves the wind starting anew.
+    if (loaded && state.mWindSaved && GetWindSystem() != nullptr && !GetWindSystem()->SetState(state.mWindState))
+        ESReportMessage("the saved game's wind does not fit its map: the wind starts anew");
     if (state.mZoneManager != nullptr)
         SetZoneManager(state.mZoneManager);
     else
@@ -622,7 +631,7 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     bool computerTakenOver = false;
     InstallPlayers(state, computerTakenOver);
     for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
-        if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->mLocal = i == mLocalPlayer;
+        if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->SetLocal(i == mLocalPlayer);
     // The minimap was made before the players came: it shows the local
     // player installed now (made with none, no tile would ever count as
     // seen on it and its fog would stay black).
@@ -634,13 +643,17 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     SetPlayerCount(StartCount(state));
     // The civilisations' powers: those their records name and those bought
     // for a custom civilisation (neither is saved: a loaded game grants
-    // them again).
+    // them again, as part of its load, so that what a grant gives once, its
+    // research and resources, is not given twice).
+    std::optional<SaveLoadScope> loading;
+    if (loaded) loading.emplace(*this);
     for (uint32_t i = 0; i < krtsPlayerTableSize; ++i) {
         auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i));
         if (player == nullptr) continue;
         player->ApplyCivilizationPowers();
         player->RegisterCivilizationPowers();
     }
+    loading.reset();
     PostStep(22);
 
     // 11: teams; saved members that name no player are dropped.

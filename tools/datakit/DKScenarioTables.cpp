@@ -445,6 +445,38 @@ bool Entry(Reader& r, const toml::node& n, const char* key, Ref ref, int64_t& in
     return true;
 }
 
+// answers = [{ text = "...", effect = NAME }, ...]: the decision dialog's
+// choices, each firing its effect.
+bool ReadAnswers(Reader& r, const toml::table& t, ZVSMEffect& question)
+{
+    const toml::node* n = t.get("answers");
+    if (n == nullptr) return true;
+    const toml::array* list = n->as_array();
+    if (list == nullptr) return r.Fail(*n, "answers is a list");
+    question.mAnswers.clear();
+    for (const toml::node& e : *list) {
+        const toml::table* answer = e.as_table();
+        if (answer == nullptr) return r.Fail(e, "an answer is a table { text = \"...\", effect = ... }");
+        ZVSMEAnswer made;
+        bool named = false;
+        for (const auto& [k, v] : *answer) {
+            const std::string key(k.str());
+            if (key == "text") {
+                if (v.as_string() == nullptr) return r.Fail(v, "a text");
+                made.mText = UWideString(v.as_string()->get().c_str());
+            } else if (key == "effect") {
+                int64_t index = 0;
+                if (!r.Number(v, Ref::kEffect, 0, int64_t(r.manager.mEffects.size()) - 1, index)) return false;
+                made.mEffect = uint32_t(index);
+                named = true;
+            } else return r.Fail(v, "no option \"" + key + "\"");
+        }
+        if (!named || made.mText.GetLength() == 0) return r.Fail(e, "an answer has a text and names its effect");
+        question.mAnswers.push_back(made);
+    }
+    return true;
+}
+
 bool ReadTrigger(Reader& r, const toml::table& t, ZVSMTrigger& trigger)
 {
     if (!TriggerFields().Apply(r, t, trigger, {"conditions", "effects"})) return false;
@@ -536,7 +568,8 @@ bool DKBuildScenarioTables(const toml::table& source, const std::string& where, 
     // Conditions and effects may name triggers, so the triggers' names are
     // known first; their wrappers are filled once everything exists.
     const size_t first = manager.mTriggers.size();
-    const bool ok =
+    std::vector<ZVSMEffect*> made;
+    bool ok =
         Rows(r, source, "objective",
              [&](const toml::table& t) {
                  ZVSMObjective objective;
@@ -560,9 +593,15 @@ bool DKBuildScenarioTables(const toml::table& source, const std::string& where, 
                  return ConditionFields().Apply(r, t, c);
              }) &&
         Rows(r, source, "effect", [&](const toml::table& t) {
-            ZVSMEffect& e = *manager.NewEffect(uint32_t(manager.mEffects.size()));
-            return EffectFields().Apply(r, t, e);
+            ZVSMEffect* e = manager.NewEffect(uint32_t(manager.mEffects.size()));
+            made.push_back(e);
+            return EffectFields().Apply(r, t, *e, {"answers"});
         });
+    if (!ok) return false;
+    // A question's answers name the effects they fire, also effects of
+    // later rows.
+    size_t effect = 0;
+    ok = Rows(r, source, "effect", [&](const toml::table& t) { return ReadAnswers(r, t, *made[effect++]); });
     if (!ok) return false;
     // The triggers named above take their fields and wrappers.
     size_t next = first;

@@ -6,6 +6,8 @@
 // references name other elements by their names. The elements are made
 // through the manager's editing operations, so every list keeps its
 // built-in elements and every serial number is given as the editor gives it.
+// A question's [[effect]] row lists its answers:
+//   answers = [{ text = "...", effect = "Effect name" }, ...]
 
 #include <toml++/toml.h>
 

@@ -13,6 +13,7 @@
 #include "corvane/thread/TSReadWriteLock.h"
 #include "halvenmoor/comms/ZVSelectionSequence.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVCampaign.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/tables/ZVDataPath.h"
@@ -60,14 +61,20 @@ bool Fail(std::string& error, const std::string& text)
     return false;
 }
 
-bool ReadScenario(const fs::path& path, Scenario& out, std::string& error)
+bool Parse(const fs::path& path, toml::table& t, std::string& error)
 {
-    toml::table t;
     try {
         t = toml::parse_file(path.string());
     } catch (const toml::parse_error& e) {
         return Fail(error, path.string() + ": " + std::string(e.description()));
     }
+    return true;
+}
+
+bool ReadScenario(const fs::path& path, Scenario& out, std::string& error)
+{
+    toml::table t;
+    if (!Parse(path, t, error)) return false;
     const std::string where = path.string();
     out.mFile = t["file"].value_or(std::string());
     if (!ZVIsPlainFileName(out.mFile.c_str()) || out.mFile.size() + 4 > kzvPlainNameLimit)
@@ -137,8 +144,44 @@ ZVComplexUnit* PlacePending(ZVUnitClass& unitClass, RTSPlayer& owner, float x, f
     return unit;
 }
 
+// A campaign: data/campaigns/NAME.toml names it and lists its scenarios in
+// order, each a scenario source of data/campaigns/NAME/.
+struct Campaign {
+    std::string mName, mDescription, mRequiredCiv, mBackground;
+    std::vector<std::pair<std::string, std::string>> mEntries; // file, title
+    std::vector<Scenario> mScenarios;
+};
+
+bool ReadCampaign(const fs::path& path, Campaign& out, std::string& error)
+{
+    toml::table t;
+    if (!Parse(path, t, error)) return false;
+    const std::string where = path.string();
+    out.mName = t["name"].value_or(std::string());
+    if (!ZVIsPlainFileName(out.mName.c_str())) return Fail(error, where + ": name is one plain file name");
+    out.mDescription = t["description"].value_or(std::string());
+    out.mRequiredCiv = t["required_civ"].value_or(std::string());
+    out.mBackground = t["background"].value_or(std::string());
+    const toml::array* entries = t["scenario"].as_array();
+    if (entries == nullptr || entries->empty()) return Fail(error, where + ": a campaign lists its [[scenario]] tables");
+    for (const toml::node& node : *entries) {
+        const toml::table* e = node.as_table();
+        const std::string file = e != nullptr ? (*e)["file"].value_or(std::string()) : std::string();
+        if (!ZVIsPlainFileName(file.c_str())) return Fail(error, where + ": a [[scenario]] has file = one plain name");
+        out.mEntries.emplace_back(file, (*e)["title"].value_or(std::string()));
+    }
+    const fs::path folder = path.parent_path() / out.mName;
+    for (const auto& [file, title] : out.mEntries) {
+        Scenario scenario;
+        if (!ReadScenario(folder / (file + ".toml"), scenario, error)) return false;
+        if (scenario.mFile != file) return Fail(error, where + ": " + file + ".toml names another file");
+        out.mScenarios.push_back(scenario);
+    }
+    return true;
+}
+
 // A new game of the scenario's players, adopted by the world, then saved.
-bool WriteScenario(const Scenario& scenario, std::string& error)
+bool WriteScenario(const Scenario& scenario, std::string& error, const char* folder = kzvScenariosFolder)
 {
     ClearWorld();
     gWorld.SetRandomSeed(scenario.mSeed);
@@ -206,10 +249,58 @@ bool WriteScenario(const Scenario& scenario, std::string& error)
     manager->mMediaStrings.mPicture = UWideString(scenario.mPicture.c_str());
     if (!DKBuildScenarioTables(scenario.mSource, scenario.mFile, *manager, error, unitIds)) return false;
     const UWideString file((scenario.mFile + ".scn").c_str());
-    const long result = ZVSaveGame(file, scenario.mSeed, true, UWideString(kzvScenariosFolder), true);
+    const long result = ZVSaveGame(file, scenario.mSeed, true, UWideString(folder), true);
     if (result != 0)
         return Fail(error, scenario.mFile + ": the scenario could not be saved (" + std::to_string(result) + ")");
     return true;
+}
+
+// The campaign's scenarios are written to a folder of their own, packed
+// into "data\Campaigns\NAME.vkd" and the folder removed.
+bool WriteCampaign(const Campaign& campaign, const std::string& gameFolder, std::string& error)
+{
+    const std::string staging = "CampaignScenarios";
+    const fs::path stagingPath = fs::path(gameFolder) / "data" / staging;
+    std::error_code code;
+    fs::remove_all(stagingPath, code);
+    fs::create_directories(stagingPath, code);
+    fs::create_directories(fs::path(gameFolder) / "data" / "Campaigns", code);
+    if (code) return Fail(error, "the campaign folders cannot be made: " + code.message());
+    bool ok = true;
+    const std::string folder = std::string("data\\") + staging + "\\";
+    for (const Scenario& scenario : campaign.mScenarios)
+        if (!(ok = WriteScenario(scenario, error, folder.c_str()))) break;
+    gSaveLoadThreadManager.WaitUntilIdle();
+    if (ok) {
+        ZVCampaign packed;
+        packed.mCampaignName = UWideString(campaign.mName.c_str());
+        packed.mCampaignDescription = UWideString(campaign.mDescription.c_str());
+        packed.mRequiredCivName = UWideString(campaign.mRequiredCiv.c_str());
+        packed.mBackgroundImage = UWideString(campaign.mBackground.c_str());
+        packed.mBaseFolder = (fs::path(gameFolder) / "data").string() + "/";
+        for (const auto& [file, title] : campaign.mEntries)
+            packed.mScenarios.push_back({UWideString((file + ".scn").c_str()), UWideString(title.c_str())});
+        // The briefings' narrations and pictures travel inside the archive.
+        std::vector<ZVSMMediaStrings> media;
+        for (const Scenario& scenario : campaign.mScenarios) {
+            ZVSMMediaStrings m;
+            m.mSound = UWideString(scenario.mSound.c_str());
+            m.mPicture = UWideString(scenario.mPicture.c_str());
+            media.push_back(m);
+        }
+        const fs::path data = fs::path(gameFolder) / "data";
+        packed.mMedia = ZVCampaign::CollectMedia(media, packed.mBackgroundImage, [&](const std::string& relative) {
+            std::string path = relative;
+            std::replace(path.begin(), path.end(), '\\', '/');
+            std::error_code ignored;
+            return fs::is_regular_file(data / path, ignored) ? (data / path).string() : std::string();
+        });
+        uint32_t text = 0;
+        if (!packed.Save(stagingPath.string(), text))
+            ok = Fail(error, campaign.mName + ": the campaign could not be packed (" + std::to_string(text) + ")");
+    }
+    fs::remove_all(stagingPath, code);
+    return ok;
 }
 
 } // namespace
@@ -218,16 +309,26 @@ bool DKWriteScenarios(const std::string& sourceFolder, const std::string& gameFo
 {
     const fs::path folder = fs::path(sourceFolder) / "scenarios";
     std::error_code code;
-    if (!fs::is_directory(folder, code)) return true;
     std::vector<Scenario> scenarios;
-    for (const auto& entry : fs::directory_iterator(folder, code))
-        if (entry.path().extension() == ".toml") {
-            Scenario scenario;
-            if (!ReadScenario(entry.path(), scenario, error)) return false;
-            scenarios.push_back(scenario);
-        }
+    if (fs::is_directory(folder, code))
+        for (const auto& entry : fs::directory_iterator(folder, code))
+            if (entry.path().extension() == ".toml") {
+                Scenario scenario;
+                if (!ReadScenario(entry.path(), scenario, error)) return false;
+                scenarios.push_back(scenario);
+            }
     std::sort(scenarios.begin(), scenarios.end(), [](const Scenario& a, const Scenario& b) { return a.mFile < b.mFile; });
-    if (scenarios.empty()) return true;
+    std::vector<Campaign> campaigns;
+    const fs::path campaignFolder = fs::path(sourceFolder) / "campaigns";
+    if (fs::is_directory(campaignFolder, code))
+        for (const auto& entry : fs::directory_iterator(campaignFolder, code))
+            if (entry.path().extension() == ".toml") {
+                Campaign campaign;
+                if (!ReadCampaign(entry.path(), campaign, error)) return false;
+                campaigns.push_back(campaign);
+            }
+    std::sort(campaigns.begin(), campaigns.end(), [](const Campaign& a, const Campaign& b) { return a.mName < b.mName; });
+    if (scenarios.empty() && campaigns.empty()) return true;
     fs::create_directories(fs::path(gameFolder) / "data" / "Scenarios", code);
     if (code) return Fail(error, "the scenario folder cannot be made: " + code.message());
 
@@ -257,6 +358,8 @@ bool DKWriteScenarios(const std::string& sourceFolder, const std::string& gameFo
             ZVGameSession session(gWorld, sequence);
             for (const Scenario& scenario : scenarios)
                 if (!(ok = WriteScenario(scenario, error))) break;
+            for (const Campaign& campaign : campaigns)
+                if (ok && !(ok = WriteCampaign(campaign, gameFolder, error))) break;
             gSaveLoadThreadManager.Stop();
             ClearWorld();
         }

@@ -17,6 +17,13 @@
 //   and the elements' tables (DKScenarioTables.h)
 //
 // Only the first human is the local player; two to eight players.
+//
+// Campaigns: data/campaigns/NAME.toml describes one campaign, packed as
+// "Campaigns\NAME.vkd" with its scenarios (data/campaigns/NAME/FILE.toml,
+// scenario sources as above) in the listed order:
+//   name = "Brasshelm"  description = "..."  required_civ = "..."
+//   background = "..."  (a picture of the campaign's archive, optional)
+//   [[scenario]]  file = "FILE", title = "..." (empty: the file's name)
 
 #include <string>
 

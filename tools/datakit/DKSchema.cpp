@@ -369,12 +369,18 @@ std::vector<DKSchema> Make()
                         {{"addends", 100, T::Floats, 14}, {"factors", 156, T::Floats, 15, 1.0},
                          {"last", 216, T::Int}, {"kept", 224, T::Int}, {"flag", 236, T::Byte}}));
 
+    // The editor's ranges of the two integers and of the real (in slider
+    // steps, so many a unit), and its mark (1: offered).
     all.push_back(Table(26, "db/dbcpbehavior.toml", "db\\dbcpbehavior.dat", {0, 56},
                         {{"attribute", 4, T::Int},
+                         {"first_range", 8, T::Ints, 2},
                          {"first", 16, T::Int},
+                         {"second_range", 20, T::Ints, 2},
                          {"second", 28, T::Int},
-                         {"scale", 44, T::Float},
-                         {"real", 48, T::Float}}));
+                         {"real_range", 36, T::Ints, 2},
+                         {"steps", 44, T::Int},
+                         {"real", 48, T::Float},
+                         {"editor", 52, T::Int}}));
     all.back().mByPosition = false;
     all.back().mPositionField = 4;
     all.back().mFillKeyMin = 1;

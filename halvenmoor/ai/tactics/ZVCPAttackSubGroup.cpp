@@ -6,13 +6,17 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -20,10 +24,17 @@ namespace {
 // The first save minor whose sub-groups carry their targets and route
 // search state after the record.
 constexpr uint32_t kSubGroupTailMinor = 50;
+// The first save minor whose sub-groups keep a running or finished route
+// search.
+constexpr uint32_t kSubGroupRouteMinor = 51;
 // The armour type whose hits the sub-group notes.
 constexpr size_t kSpecialArmourType = 44;
-// The mode a sub-group gathering its members is in.
+// The mode a sub-group gathering its members is in, and the one it
+// retreats in.
 constexpr int32_t kModeGathering = 1001;
+constexpr int32_t kModeRetreating = 3004;
+constexpr int32_t kStateMove = 8000;
+
 
 void SetUnitModes(ZVComplexUnit& unit, int32_t mode, uint32_t b, uint32_t c)
 {
@@ -69,6 +80,7 @@ ZVCPAttackSubGroup::~ZVCPAttackSubGroup()
 {
     // Whatever is still held (a sub-group that was never disbanded).
     DropAllMembers(false);
+    ReleasePathRequest();
 }
 
 // ---- membership ----
@@ -93,6 +105,24 @@ void ZVCPAttackSubGroup::AddUnit(ZVComplexUnit* unit)
     member->OnAttached();
     if (mHoldMembers != 0) member->mHold = 1;
     mMembers.push_back(member);
+    RankMembers();
+    const ZVComplexUnit& carrier = ZVCPICarrierOf(*unit);
+    if (&carrier == unit) {
+        // The new member joins where the sub-group stands (where it
+        // retreats to while retreating).
+        U2DPoint<long> to;
+        if (mMode == kModeRetreating && zvcpsg::TileExists(mStagingLocation.mPoint))
+            to = mStagingLocation.mPoint;
+        else
+            GetPosition(to, true, false);
+        auto* goal = new ZVUGLocation(float(to.x), float(to.y), 0.0f, false, false, false, 0.0f, false, 0, false,
+                                      false, false);
+        if (!GiveGoal(unit, goal, 0, kStateMove)) delete goal;
+    } else if (unit->GetClass() != nullptr && (unit->GetClass()->mMovementDomain & kzvDomainAir) != 0 && mTask.mValid &&
+               zvcpsg::TileExists(mTask.mLocation.mPoint)) {
+        // A carried flier takes off for the task.
+        MoveUnitTo(member, mTask.mLocation, 1);
+    }
     Refresh();
 }
 
@@ -222,6 +252,7 @@ void ZVCPAttackSubGroup::ReturnMembersToPool()
 void ZVCPAttackSubGroup::Disband()
 {
     mRoute.clear();
+    ReleasePathRequest();
     ReleaseAllMembers();
     ClearTargets();
     if (mUnitRequestID != kzvcpNoID) {
@@ -234,7 +265,14 @@ void ZVCPAttackSubGroup::Refresh()
 {
     // Nothing while the world is being cleared.
     if (gWorld.mClearing.load() != 0) return;
+    // A load repairs without refreshing, so no record is being read here.
+    if (!zvcpsg::TileExists(mAssemblyPoint.mPoint)) GatherAtPosition();
     RankMembers();
+    UpdateSplashFlag();
+    UpdatePassability();
+    UpdateKindState();
+    UpdateCommonAbilities();
+    for (size_t i = mMembers.size(); i-- > 0;) mMembers[i]->TryFindPartner();
 }
 
 void ZVCPAttackSubGroup::RankMembers()
@@ -434,11 +472,55 @@ void ZVCPAttackSubGroup::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
         VisitTargets(a, "mPrimaryTargets-Size", mPrimaryTargets);
         VisitTargets(a, "mSecondaryTargets-Size", mSecondaryTargets);
         mTargetCensus.Visit(a);
-        // The route search: none is kept across a save yet.
-        uint32_t search = 0;
-        a.U32("mPathRequestState", search);
-        if (a.IsReading() && search != 0) a.Fail();
+        VisitPathRequest(a, major, minor);
     }
+}
+
+void ZVCPAttackSubGroup::VisitPathRequest(ZVArchive& a, uint32_t major, uint32_t minor)
+{
+    // 0: none, 1: running (its arguments), 2: finished (its waypoints). A
+    // record before the route searches were kept holds 0.
+    const bool kept = major > 2 || (major == 2 && minor >= kSubGroupRouteMinor);
+    uint32_t state = !kept ? 0 : mPathRequest == nullptr ? mLoadedPathState : mPathRequest->mDone ? 2 : 1;
+    a.U32("mPathRequestState", state);
+    if (a.IsReading() && (state > 2 || (!kept && state != 0))) a.Fail();
+    if (a.Failed() || state == 0) {
+        if (a.IsReading()) ReleasePathRequest();
+        return;
+    }
+    if (state == 1) {
+        int32_t sx = int32_t(mPathStart.x), sy = int32_t(mPathStart.y);
+        int32_t dx = int32_t(mPathDestination.x), dy = int32_t(mPathDestination.y);
+        a.I32("mPathRequest.mStartX", sx);
+        a.I32("mPathRequest.mStartY", sy);
+        a.I32("mPathRequest.mDestinationX", dx);
+        a.I32("mPathRequest.mDestinationY", dy);
+        a.I32("mPathRequest.mCap", mPathCap);
+        a.Bool("mPathRequest.mImmediate", mPathImmediate);
+        if (!a.IsReading() || a.Failed()) return;
+        ReleasePathRequest();
+        mPathStart = U2DPoint<long>(sx, sy);
+        mPathDestination = U2DPoint<long>(dx, dy);
+        mLoadedPathState = 1;
+        return;
+    }
+    static const std::vector<U2DPoint<long>> kNone;
+    const std::vector<U2DPoint<long>>& route = mPathRequest != nullptr ? mPathRequest->mRoute : kNone;
+    uint32_t count = uint32_t(route.size());
+    if (!a.Count("mPathRequest.mRoute-Size", count, kzvcpMaxRoutePoints, 8)) return;
+    std::vector<U2DPoint<long>> read;
+    for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+        int32_t x = a.IsReading() ? 0 : int32_t(route[i].x), y = a.IsReading() ? 0 : int32_t(route[i].y);
+        a.I32("mPathRequest.mRoute.mX", x);
+        a.I32("mPathRequest.mRoute.mY", y);
+        if (a.IsReading()) read.push_back(U2DPoint<long>(x, y));
+    }
+    if (!a.IsReading() || a.Failed()) return;
+    // A finished search is made again as it ended.
+    ReleasePathRequest();
+    mPathRequest = new ZVAutoPathRequest();
+    mPathRequest->mDone = true;
+    mPathRequest->mRoute = std::move(read);
 }
 
 long ZVCPAttackSubGroup::RepairPointers()
@@ -476,10 +558,10 @@ long ZVCPAttackSubGroup::RepairPointers()
 void ZVCPAttackSubGroup::GetChecksum(ESChecksum& checksum)
 {
     ZVArchive summer = ZVArchive::Summer(checksum);
-    Visit(summer, kzvSaveVersionMajor, kSubGroupTailMinor);
+    Visit(summer, kzvSaveVersionMajor, kzvSaveVersionMinor);
 }
 
 void ZVCPAttackSubGroup::WriteOutOfSynchDump(std::FILE* out)
 {
-    ZVCPDumpFields(out, [this](ZVArchive& a) { Visit(a, kzvSaveVersionMajor, kSubGroupTailMinor); });
+    ZVCPDumpFields(out, [this](ZVArchive& a) { Visit(a, kzvSaveVersionMajor, kzvSaveVersionMinor); });
 }

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -34,6 +35,7 @@ class ZVComplexUnit;
 class ZVComputerPlayer;
 class ZVCPAttackGroup;
 class ZVCPAttackSubGroupUnit;
+class ZVAutoPathRequest;
 
 // A point of a sub-group's route: its tile and the kind of the path
 // sub-sector it lies in.
@@ -185,12 +187,40 @@ public:
     virtual bool IsTaskTargetAlive(uint32_t now) const;
     virtual void SetShortDelay(uint32_t now) { mShortDelayEnd = now + 2000; }
     virtual void ScheduleRandomDelay(uint32_t now);
-    virtual void SetStagingLocation(const ZVCPILocation& location) { mStagingLocation = location; }
+    // Stores the staging location and goes there.
+    virtual void SetStagingLocation(const ZVCPILocation& location);
     virtual void GetAssemblyPoint(U2DPoint<long>& out) const { out = mAssemblyPoint.mPoint; }
     virtual void PlanKindMove() = 0;
+    // Land kinds answer true with the tile of the obstacle they break
+    // through (krtsNoTile when none); other kinds false.
+    virtual bool GetObstacleTile(U2DPoint<long>& out) const
+    {
+        (void)out;
+        return false;
+    }
     // Posts a group order for this sub-group (the peers' group).
     void PostOrder(uint32_t type, uint32_t word1 = 0);
     virtual void PostRegroupOrders(bool replan);
+
+    // ---- splits ----
+    // Whether to split (the mode drawn as the members stand), posting the
+    // group's split and replan orders when so.
+    virtual bool ConsiderSplit();
+    // The units that leave by the split mode.
+    virtual void ChooseSplitUnits(std::vector<ZVComplexUnit*>& out);
+    // The share of members (truncated) slowest first, or fastest first.
+    void SelectMembersBySpeed(std::vector<ZVCPAttackSubGroupUnit*>& out, float fraction, bool fastestFirst) const;
+    // The members by the continent under them (loaded ones skipped when
+    // asked), with two members at least; the number of continents.
+    size_t GroupMembersByContinent(std::map<uint16_t, std::vector<ZVCPAttackSubGroupUnit*>>& out,
+                                   bool skipLoaded) const;
+    // The members' units by continent and movement flags (a loaded unit
+    // as its carrier), in ascending key order; none unless two groups or
+    // more form.
+    size_t PartitionMembers(std::vector<std::vector<ZVComplexUnit*>>& out) const;
+    // The other sub-group takes the units and this one's situation.
+    // Whether any unit was listed.
+    virtual bool SplitInto(ZVCPAttackSubGroup& other, const std::vector<ZVComplexUnit*>& units);
     virtual void PostReadyOrder();
 
     // ---- modes, conditions and task progress ----
@@ -215,6 +245,11 @@ public:
     virtual bool IsKind4TaskValid(uint32_t) { return false; }
     virtual bool IsKind5TaskValid(uint32_t) { return true; }
     virtual bool IsAttackLegDone(uint32_t now);
+    // Whether the task's target player has influence in the tile's cell
+    // (reach 0) or in the cells within reach of it; never without one.
+    bool TargetInfluenceAt(const U2DPoint<long>& tile, long reach) const;
+    // A route search runs (or is to be asked again after a load).
+    bool IsPathRequestPending() const;
     virtual bool RecentreOnContinent();
     virtual void ScheduleTaskRefresh(uint32_t now);
     // Follows the task's target unit: the time the following ends is drawn
@@ -222,14 +257,30 @@ public:
     virtual void FollowTaskTarget(uint32_t now);
     // A new aggression from three draws at most (0.1 steps, 0.01 to 1.0).
     virtual float RollAggression();
-    // Entry steps whose bodies come with the kinds' movement.
+    // The mode's entry steps.
     virtual void AbsorbRequestedUnits() {}
-    virtual void GoToStagingLocation() {}
-    virtual void MoveToTaskLocation(bool) {}
-    virtual void RetreatToNearestTown() {}
-    virtual void GatherAtAssemblyPoint() {}
+    // The staging location (the task location when unset, the assembly
+    // point when off the map) in formation.
+    virtual void GoToStagingLocation();
+    // Stages at the task location unless within 10 tiles of it (always
+    // when forced).
+    virtual void MoveToTaskLocation(bool force);
+    // Stages at the task location unless within one tile of it.
+    void MoveToTaskLocationIfAway();
+    // The nearest town of the player or an ally that the sub-group does
+    // not stand in; without one the task is dropped and the sub-group
+    // heads for its continent's centre.
+    virtual void RetreatToNearestTown();
+    // Members gather at the assembly point (the first town's centre when
+    // unset), which becomes the task location.
+    virtual void GatherAtAssemblyPoint();
+    // Members gather at the sub-group's position, the new assembly point.
+    // False without members.
+    virtual bool GatherAtPosition();
     virtual void StepContinentTask(uint32_t now);
-    virtual bool HasAssembled() const { return true; }
+    // Every member is in the assembly point's path sector, idle or
+    // settled, or the assembly deadline has passed.
+    virtual bool HasAssembled() const;
     // Asks the group for a new task (the group's seam; nothing without it).
     std::function<void(ZVCPAttackSubGroup&)> mChooseNextTask;
 
@@ -242,6 +293,66 @@ public:
     void GetPositionPoint(U2DPoint<long>& out);
     // The continent under most members (the smaller id on a tie), 0 none.
     virtual uint32_t GetMostCommonContinent() const;
+    // The mean of the members' tiles (truncated), with snap the member
+    // tile nearest to it; (0, 0) without tiles.
+    void GetMemberCentroid(U2DPoint<long>& out, bool snap) const;
+    // The centre of the bounding box of the members' units; (0, 0) none.
+    static void GetCentreOfMembers(U2DPoint<long>& out, const std::vector<ZVCPAttackSubGroupUnit*>& members);
+    float GetDistanceTo(ZVCPAttackSubGroup* other);
+    float GetDistanceSquaredTo(ZVCPAttackSubGroup* other);
+    // On the location's path sub-sector, within 8 tiles of it, or on a
+    // neighbouring sub-sector with the members settled.
+    bool IsOnSameSubSectorAs(const ZVCPILocation& location);
+    // Moves the members to the point (the base hands each active member a
+    // move goal; a formation kind arranges them).
+    virtual void ArrangeFormation(const U2DPoint<long>& point);
+    // A move goal to the location (its continent's centre when the tile
+    // is missing) in the given queue mode.
+    void MoveUnitTo(ZVCPAttackSubGroupUnit* member, const ZVCPILocation& location, int32_t queueMode);
+    // The AND of the members' passability flags, and the player number.
+    void UpdatePassability();
+
+    // ---- route search ----
+    // A route search from a to b with the sub-group's passability; counts
+    // against the commander's budget. The request's id (0 also when none
+    // was made: GetPathRequest tells).
+    uint32_t CreatePathRequest(const U2DPoint<long>& a, const U2DPoint<long>& b, long cap = -1,
+                               bool immediate = false);
+    // Cancels a running search and lets go of the request.
+    void ReleasePathRequest();
+    // With a finished request: its waypoints (the first skipped when it
+    // lies on the members' continent and more than two follow) become the
+    // route and the staging location its first point.
+    virtual void OnPathResult();
+    void SetRoute(const std::vector<ZVCPASGRoutePoint>& points);
+    // A kind's step once a route is set.
+    virtual void OnRouteSet() {}
+    // A search saved running is asked again (at the first update after a
+    // load): whether one was.
+    bool ResumePathRequest();
+    ZVAutoPathRequest* GetPathRequest() const { return mPathRequest; }
+    // Holds the request (taking over one reference) in place of its own.
+    void SetPathRequest(ZVAutoPathRequest* request);
+
+    // ---- measures ----
+    // The share of members fit for the line (support units and sets 96
+    // to 98 count against it), with the draws the task allows.
+    virtual float ComputeCombatRatio();
+    virtual float ComputeSimpleCombatRatio();
+    // The share of members wounded (a quarter of their hit points) and
+    // under attack.
+    float GetWoundedFraction() const;
+    int32_t GetTotalMemberCost() const;
+    bool AreMembersSettled() const;
+    bool IsUnseenByTargetPlayer() const;
+    float GetApproachRatio();
+    bool ShouldAbandonTask(uint32_t now);
+    bool ShouldReturnHome();
+    bool TestTaskSubSector();
+    void UpdateSplashFlag();
+    void UpdateCommonAbilities();
+    // A kind's derived state, refreshed with the members.
+    virtual void UpdateKindState() {}
 
     // ---- saved state ----
     // The record: members (behaviour kind and record each), route, bounds,
@@ -313,6 +424,17 @@ protected:
 
 private:
     void DropAllMembers(bool returnUnits);
+    void VisitPathRequest(ZVArchive& a, uint32_t major, uint32_t minor);
+
+    // The route search: the request held (one reference), and what a load
+    // read of it until it is made again.
+    ZVAutoPathRequest* mPathRequest = nullptr;
+    uint32_t mLoadedPathState = 0;
+    U2DPoint<long> mPathStart;
+    U2DPoint<long> mPathDestination;
+    int32_t mPathCap = -1;
+    uint8_t mPathImmediate = 0;
+    std::vector<U2DPoint<long>> mLoadedWaypoints;
 
     ZVComputerPlayer* mPlayer = nullptr;
     ZVCPAttackGroup* mGroup = nullptr;

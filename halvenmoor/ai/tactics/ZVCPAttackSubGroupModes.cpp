@@ -11,27 +11,18 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIPathSector.h"
+#include "halvenmoor/pathing/ZVInfluenceTable.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
+
+using namespace zvcpsg;
 
 namespace {
 
 constexpr long kArrivalDistanceSquared = 64;
-
-uint32_t Now() { return ZVGetComputerPlayerServices().GameTime(); }
-float Draw() { return float(ZVGetComputerPlayerServices().RandomUnit()); }
-int32_t DrawBetween(int32_t low, int32_t high) { return ZVGetComputerPlayerServices().RandomBetween(low, high); }
-
-long DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b)
-{
-    const long dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
-bool TileExists(const U2DPoint<long>& p)
-{
-    const long width = long(gAIContinentManager.GetWidth());
-    return p.x >= 0 && p.y >= 0 && p.x < width && p.y < width;
-}
 
 // The rounded world position of a unit.
 U2DPoint<long> Rounded(const ZVComplexUnit& unit)
@@ -170,14 +161,29 @@ bool ZVCPAttackSubGroup::HasArrived(uint32_t)
 
 bool ZVCPAttackSubGroup::IsAttackLegDone(uint32_t)
 {
-    // The influence test of the attack leg comes with the kinds' measures:
-    // the base leg ends on arrival in the task's continent.
-    if (mTask.mCode != kzvcpTaskAttackLocation || !mTask.mValid || !mRoute.empty()) return false;
+    if (mTask.mCode != kzvcpTaskAttackLocation || !mTask.mValid || IsPathRequestPending() || !mRoute.empty())
+        return false;
     ZVCPILocation here;
     GetLocation(here);
     if (DistanceSquared(here.mPoint, mTask.mLocation.mPoint) > kArrivalDistanceSquared && mMode != 2004) return false;
+    if (!TargetInfluenceAt(mTask.mLocation.mPoint, 0)) return false;
     const ZVAIContinent* c = gAIContinentManager.GetContinentAt(mTask.mLocation.mPoint.x, mTask.mLocation.mPoint.y);
     return c != nullptr && c->GetContinentID() == GetMostCommonContinent();
+}
+
+bool ZVCPAttackSubGroup::TargetInfluenceAt(const U2DPoint<long>& tile, long reach) const
+{
+    if (mTask.mTargetPlayer == 0 || gInfluenceTable == nullptr) return false;
+    const long size = ZVInfluenceTable::kCellSize;
+    const long cx = tile.x / size, cy = tile.y / size;
+    if (reach == 0) return gInfluenceTable->GetInfluence(mTask.mTargetPlayer, cx, cy) != 0;
+    const U2DRectangle<long> cells(cy + reach, cx - reach, cx + reach, cy - reach);
+    return gInfluenceTable->SumInfluenceInRect(mTask.mTargetPlayer, cells) != 0;
+}
+
+bool ZVCPAttackSubGroup::IsPathRequestPending() const
+{
+    return mLoadedPathState == 1 || (mPathRequest != nullptr && !mPathRequest->mDone);
 }
 
 bool ZVCPAttackSubGroup::HasReachedTaskTarget(uint32_t)
@@ -188,10 +194,21 @@ bool ZVCPAttackSubGroup::HasReachedTaskTarget(uint32_t)
 
 bool ZVCPAttackSubGroup::IsAttackTaskValid(uint32_t)
 {
-    // Valid while the task names a living target player.
-    const ZVComplexUnit* target = mTask.GetTargetUnit();
-    if (mTask.mTargetUnitID != 0 && (target == nullptr || target->mHitPoints <= 0)) return false;
-    return mTask.mTargetPlayer != 0 || !mPrimaryTargets.empty();
+    const U2DPoint<long>& task = mTask.mLocation.mPoint;
+    bool v = TargetInfluenceAt(task, 0);
+    // Around the cell when the target player holds none in it.
+    if (!v && mTask.mTargetPlayer != 0 && task.x != krtsNoTile) v = TargetInfluenceAt(task, 2);
+    U2DPoint<long> p;
+    GetPositionPoint(p);
+    const bool onMap = TileExists(p);
+    const ZVAIPathSubSector* here = onMap ? gAIContinentManager.GetPathSubSectorAt(p.x, p.y) : nullptr;
+    const bool sameSubSector = here != nullptr && here == gAIContinentManager.GetPathSubSectorAt(task.x, task.y);
+    const bool atTask = onMap && (DistanceSquared(p, task) <= kArrivalDistanceSquared || sameSubSector);
+    if (!v && !TileExists(task)) return false;
+    // Arrived and nothing is left to fight there.
+    if (mPrimaryTargets.empty() && atTask) return false;
+    // The kinds' kept member count that also ends the task is theirs.
+    return true;
 }
 
 bool ZVCPAttackSubGroup::IsPatrolTaskValid(uint32_t now)
@@ -199,10 +216,7 @@ bool ZVCPAttackSubGroup::IsPatrolTaskValid(uint32_t now)
     if (mTask.mLocation.mRegionKind == kzvAreaContinent && mTask.mLocation.mRegionID != 0 &&
         gAIContinentManager.GetContinent(mTask.mLocation.mRegionID) == nullptr)
         return false;
-    ZVCPILocation here;
-    GetLocation(here);
-    const bool there = DistanceSquared(here.mPoint, mTask.mLocation.mPoint) <= kArrivalDistanceSquared;
-    if (!there || now <= mNextWanderTime) return true;
+    if (!IsOnSameSubSectorAs(mTask.mLocation) || now <= mNextWanderTime) return true;
     switch (mTask.mCode) {
     case 10:
         return TileExists(mTask.mLocation.mPoint);

@@ -168,6 +168,8 @@ bool ZVCPAttackSubGroup::GiveGoal(ZVComplexUnit* unit, ZVUnitGoal* goal, int32_t
 
 void ZVCPAttackSubGroup::UpdateMembers(uint32_t now)
 {
+    // A route search saved running is asked again.
+    ResumePathRequest();
     for (size_t i = mMembers.size(); i-- > 0;) {
         ZVCPAttackSubGroupUnit* m = mMembers[i];
         if (m->GetUnit() == nullptr || m->GetUnit()->mHitPoints <= 0 || m->mHold != 0 || m->mNextThinkTime > now)

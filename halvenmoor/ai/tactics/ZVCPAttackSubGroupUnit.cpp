@@ -1,10 +1,15 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -188,10 +193,77 @@ void ZVCPAttackSubGroupUnit::ReplaceUnit(ZVComplexUnit* unit)
     ReadClassModes();
 }
 
-bool ZVCPAttackSubGroupUnit::CanAttackTarget(const ZVComplexUnit& target, bool, bool) const
+namespace {
+
+// The class of the ground-attack weapon whose ammunition runs out, and the
+// class only a weapon in range may take on.
+constexpr int32_t kAmmunitionWeaponClass = 797;
+constexpr int32_t kInRangeOnlyClass = 781;
+
+// The to-hit factor of the ammunition type against the armour type; 0
+// outside the table.
+float ToHit(int32_t armour, int32_t ammunition)
 {
-    const ZVUnitClass* c = mUnit != nullptr ? mUnit->GetClass() : nullptr;
-    return c != nullptr && c->mAttack > 0 && target.mHitPoints > 0 && target.GetTileX() != krtsNoTile;
+    if (armour < 0 || ammunition < 0 || size_t(armour) >= ZVFamilyTable::GetRowCount() ||
+        size_t(ammunition) >= ZVFamilyTable::kColumns)
+        return 0.0f;
+    return ZVFamilyTable::Get(size_t(armour), size_t(ammunition));
+}
+
+// Whether a weapon of the class hits the target's class at all.
+bool Hits(const ZVUnitClass& weapon, const ZVUnitClass& target, float attack)
+{
+    return target.IsTargetable() && ToHit(target.mUnitType, weapon.mAmmunitionType) != 0.0f &&
+           (weapon.mConversionRate != 0.0f || attack != 0.0f);
+}
+
+} // namespace
+
+bool ZVCPAttackSubGroupUnit::CanAttackTarget(const ZVComplexUnit& target, bool whenAssigning, bool counterpartOnly) const
+{
+    if (mUnit == nullptr || mUnit->GetClass() == nullptr || target.GetClass() == nullptr) return false;
+    const ZVUnitClass* w = mUnit->GetClass();
+    const ZVUnitClass& t = *target.GetClass();
+    const float attack = mUnit->GetAttack();
+    bool able = Hits(*w, t, attack);
+    if (mUnit->GetTileX() == krtsNoTile) return false;
+    // A weapon that carries another (its payload) may reach what it cannot.
+    if (!able && w->mProjectileClass != nullptr && (t.mMovementDomain & kzvDomainAir) == 0) {
+        w = w->mProjectileClass;
+        able = Hits(*w, t, attack);
+    }
+    bool result = false;
+    if (!counterpartOnly && able) {
+        const bool ok = w->mId != kAmmunitionWeaponClass || w->mUsesAmmunition == 0 || mUnit->mAmmunition > 0;
+        if (ok) {
+            result = !mUnit->IsRememberedUnreachable(target, false);
+            if (result && t.mHeightCheck != 0) {
+                if (w->mContactWeapon != 0) {
+                    const float dz = target.GetPosition3D().GetZ() - mUnit->GetPosition3D().GetZ();
+                    result = std::fabs(dz) <= w->mModelHeight;
+                } else if (t.mId == kInRangeOnlyClass && w->mAlternativeClass != nullptr) {
+                    result = mUnit->IsInAttackRange(target, false);
+                }
+            }
+        }
+    }
+    if (whenAssigning && !result) {
+        // The unit's other form may attack it once the owner can switch.
+        const ZVUnitClass* own = mUnit->GetClass();
+        const ZVUnitClass* c = own->mPackUnpackClass;
+        if (c == nullptr) return false;
+        if (t.IsTargetable() && ToHit(t.mUnitType, c->mAmmunitionType) != 0.0f &&
+            (t.mId != kInRangeOnlyClass || (own->mContactWeapon == 0 && own->mAlternativeClass == nullptr))) {
+            if (mUnit->IsRememberedUnreachable(target, false)) return false;
+            // The owner's tree is only read.
+            auto* owner = dynamic_cast<ZVPlayer*>(const_cast<RTSPlayer*>(mUnit->GetOwner()));
+            const ZVTechTreeNode* node =
+                owner != nullptr && owner->GetTechTree() != nullptr ? owner->GetTechTree()->GetNode(c->mTechNodeId) : nullptr;
+            return node != nullptr && node->IsAvailable();
+        }
+        return false;
+    }
+    return result;
 }
 
 bool ZVCPAttackSubGroupUnit::IsDisabled() const { return mHold != 0 || mUnit == nullptr || mUnit->mHitPoints <= 0; }
@@ -286,4 +358,21 @@ void ZVCPAttackSubGroupUnit::GetChecksum(ESChecksum& checksum)
 {
     ZVArchive summer = ZVArchive::Summer(checksum);
     Visit(summer, kzvSaveVersionMajor, kMemberTimesMinor);
+}
+
+bool ZVCPAttackSubGroupUnit::IsWoundedUnderAttack(float threshold) const
+{
+    if (mUnit == nullptr) return false;
+    const int32_t most = mUnit->GetMaxHitPoints();
+    const float f = most != 0 ? float(mUnit->mHitPoints) / float(most) : 0.0f;
+    if (f > threshold) return false;
+    if (mUnit->mAttacker.Get() != nullptr) return true;
+    if (mSubGroup == nullptr) return false;
+    const std::vector<ZVCPASTargetUnit>& targets = mSubGroup->mPrimaryTargets;
+    for (size_t i = targets.size(); i-- > 0;) {
+        const auto* enemy = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(targets[i].mUnitID));
+        const auto* attack = enemy != nullptr ? dynamic_cast<const ZVUGAttackUnit*>(enemy->GetFirstRealGoal()) : nullptr;
+        if (attack != nullptr && attack->GetTarget() == mUnit) return true;
+    }
+    return false;
 }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "corvane/util/UReferenceCounter.h"
@@ -22,6 +23,8 @@ class ZVComplexUnit;
 class ZVUnitClass;
 class ZVCPAttackSubGroup;
 class ESChecksum;
+struct ZVCPASTargetUnit;
+struct ZVPathTerrainRules;
 
 // A kind of enemy a member treats specially: by family when one is given,
 // else by armour type when one is given, else by class id.
@@ -84,12 +87,100 @@ public:
     void ReplaceUnit(ZVComplexUnit* unit);
 
     virtual void OnAttached() {}
-    // One step of the member's decisions (the behaviours decide; the base
-    // only sets its next think a second on).
-    virtual void Think(uint32_t now) { mNextThinkTime = now + 1000; }
+    // ---- decisions ----
+    // One step of the member's action machine; the next step a second on.
+    virtual void Think(uint32_t now);
+    // The member's condition codes (false for one it does not know).
+    virtual bool TestCondition(int32_t code, uint32_t now);
+    // Stores the action, then runs its entry step.
+    virtual void SetAction(uint32_t code, uint32_t now);
+    // The primary targets (from the last) the member can attack; with
+    // stopAtFirst at most one.
+    int32_t CountAttackableTargets(bool stopAtFirst, bool whenAssigning, bool counterpartOnly) const;
+    // No target, a dead one, or one inside another unit.
+    virtual bool IsTargetFinished() const;
+    // The record of the target to attack (null when none passes), ranked
+    // by ScoreTarget over the primary then the secondary targets (the
+    // other way round for casters); a current target within 28 of the best
+    // stays. The best is checked for range, line of fire and reach; what
+    // fails is remembered by the unit, a sub-sector found unreachable is
+    // not searched again in the call. tile: where to shoot from ((0, 0):
+    // anywhere). With stopEarly one record a list is rated. convert goes
+    // to ScoreTarget (the base leaves it).
+    virtual const ZVCPASTargetUnit* ChooseTarget(bool stopEarly, U2DPoint<long>& tile, bool& convert);
+    // A living enemy on the map that the unit's attack goal still names.
+    virtual bool IsTargetWorthKeeping() const;
+    // The entry steps and tests the behaviours refine. The base attacks
+    // the target ChooseTarget gives (nothing new while its attack goal
+    // still names it), retreats to the sub-group's position, and knows no
+    // partner distance, contagion, deployment or objective.
+    virtual void AttackBestTarget(uint32_t now);
+    virtual void Retreat(uint32_t now);
+    virtual void RetreatFromAttackers(uint32_t now) { Retreat(now); }
+    // A move to the unit's tile (with usePathEnd, to where its path
+    // ends); an unordered move unless flag is set. Nothing for a carried
+    // unit.
+    virtual void MoveToUnit(ZVComplexUnit* unit, bool flag, bool usePathEnd);
+    // Whether a paired member strayed from its partner: beyond 1.5 times
+    // the pairing range without targets; with targets beyond 1.5 times
+    // its square, or past the range with an enemy near the partner.
+    virtual bool IsTooFarFromPartner() const;
+    // Whether the partner lies farther than the squared distance from the
+    // unit (from where its path ends, when it has one).
+    bool IsFartherFromPartnerThan(float squared) const;
+    // Keeps a living partner of the same sub-group (true); else, outside
+    // the front line and with the player's pairing ability, pairs with the
+    // first other member (from the last) without a partner that
+    // CanPairWith accepts.
+    bool FindPartner();
+    // FindPartner when the player may pair at all.
+    void TryFindPartner();
+    // Whether this member may pair with the other: the classes the pairing
+    // power names with a member whose unit carries the capturing zone
+    // (none until the powers and zones grant them).
+    virtual bool CanPairWith(const ZVCPAttackSubGroupUnit&) const { return false; }
+    // The square of the pairing range (none until a power grants one).
+    virtual float GetPairingRangeSquared() const { return 0.0f; }
+    virtual void ApproachSpreadTarget(uint32_t) {}
+    virtual void MoveToObjective(uint32_t) {}
+    virtual void SetDeployed(bool) {}
+    virtual ZVComplexUnit* FindSpreadTarget(bool) { return nullptr; }
+    virtual bool ShouldDeploy() { return false; }
+    virtual bool ShouldUndeploy() { return false; }
+    virtual bool PickObjectiveRegion(uint32_t) { return false; }
+    virtual bool IsMoveOutsideObjectiveArea() { return false; }
+    virtual bool IsContagionThreatNear(float) { return false; }
+    virtual bool IsEnergyUnitUnderAttack() { return false; }
     // Whether the member can attack the target (the base: its class has an
     // attack and the target is alive and placed).
     virtual bool CanAttackTarget(const ZVComplexUnit& target, bool whenAssigning, bool counterpartOnly) const;
+
+    // ---- target scoring ----
+    // How much the member wants the record's unit: 0 when it is no target
+    // for it, else a signed desirability. With useKindScore the behaviour's
+    // own rating (the base rates alike).
+    virtual float ScoreTarget(const ZVCPASTargetUnit& record, bool useKindScore);
+    virtual float ScoreTargetForKind(const ZVCPASTargetUnit& record) { return ScoreTarget(record, false); }
+    // The threat figure of the unit-targeting table's row for the member's
+    // range class (zeros without the table's three rows).
+    virtual int32_t ThreatScore(const ZVCPASTargetUnit& record) const;
+    // 0 when the member's class counters the target's, 1 when the target's
+    // counters the member's, else 0.5.
+    virtual float GetMatchupFactor(const ZVCPASTargetUnit& record) const;
+    // The share of hit points the target has lost.
+    virtual float GetTargetDamageFactor(const ZVCPASTargetUnit& record) const;
+    // The target class's military value over the member's (0 unless both
+    // are positive).
+    virtual float GetTargetValueRatio(const ZVCPASTargetUnit& record) const;
+    virtual float GetTargetWeight() const { return 1.0f; }
+    // The family matrix at the target's armour and the member's
+    // ammunition; 0 for an untargetable class.
+    float GetToHitAgainst(const ZVComplexUnit& target) const;
+
+    // Whether the unit is down to the share of its hit points and under
+    // attack: it has a last attacker, or a primary target of the sub-group
+    // is out to attack it.
+    virtual bool IsWoundedUnderAttack(float threshold) const;
 
     // ---- saved state ----
     // The record (location, unit, target, attack timer, value, flags,
@@ -148,6 +239,12 @@ public:
 protected:
     // Asks the unit's class again what modes the unit has.
     void ReadClassModes();
+    // Whether the candidate the choice settled on can be attacked from
+    // here or from a reachable tile (set in tile when the unit must go
+    // there to shoot).
+    bool CheckCandidate(ZVComplexUnit& target, std::set<uint16_t>& unreachable, uint16_t ownSubSector,
+                        int32_t rangeClass, float rangeSquared, float minimumSquared, bool closeCombat,
+                        bool needsLineOfFire, const ZVPathTerrainRules& rules, U2DPoint<long>& tile);
 
 private:
     ZVComplexUnit* mUnit = nullptr;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
+#include "halvenmoor/ai/tactics/ZVCPASGUnitKinds.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
@@ -80,9 +81,9 @@ uint32_t GetTacticsType(const ZVUnitClass* unitClass)
 
 ZVCPAttackSubGroupUnit* CreateTacticsObject(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup, uint32_t code)
 {
-    // None of the per-type behaviours is in the game yet: every code makes
-    // the base member, whose behaviour kind is 0.
-    (void)code;
+    // The vehicles' behaviours are in the game; every other code makes the
+    // base member, whose behaviour kind is 0.
+    if (ZVCPAttackSubGroupUnit* vehicle = ZVCPCreateVehicleTactics(unit, subGroup, code)) return vehicle;
     return new ZVCPAttackSubGroupUnit(unit, subGroup);
 }
 

@@ -537,3 +537,68 @@ TEST_F(CalamityEngine, TheGoalAtLocationKindsAreaIsTheHalfDiagonalForTheGroundAt
     EXPECT_TRUE(Manager().CastLocationCalamity(76, kNone, GE3DPoint(4, 4, 0), 1));
     EXPECT_EQ(Manager().GetActiveCalamityCount(), 1u);
 }
+
+// The area-of-effect rows that would divide by zero or span more than 256
+// tiles build no class, and the load names each; the rows beside them
+// build theirs.
+TEST_F(CalamityEngine, AreaOfEffectRowsThatCannotWorkBuildNoClassAndAreNamed)
+{
+    struct Row {
+        int32_t id, kind;
+        int32_t halfSize, value, duration;
+        float radius;
+        bool built;
+    };
+    const Row rows[] = {
+        {73, 17, 1, 0, 1000, 0.0f, false},  // the value divides the attack back
+        {86, 17, 1, 0, 1000, 0.0f, false},  {98, 17, 1, 0, 1000, 0.0f, false},
+        {73, 17, 1, 50, 1000, 0.0f, true},  {65, 17, 1, 5, 0, 0.0f, false}, // the speed curve divides by the time
+        {65, 17, 1, 5, 8000, 0.0f, true},   {6, 17, 128, 5, 1000, 0.0f, false}, // 257 tiles a side
+        {6, 17, 127, 5, 1000, 0.0f, true},  {40, 16, 0, 0, 1000, 200.0f, false},
+        {40, 16, 0, 0, 1000, 2.0f, true},
+    };
+    for (const Row& r : rows) {
+        std::vector<ZVTableRecord> records(size_t(r.id), CalamityRow(-1, 0));
+        records.push_back(CalamityRow(r.id, r.kind));
+        records.back().SetInt(180, r.halfSize);
+        records.back().SetInt(184, r.value);
+        records.back().SetInt(140, r.duration);
+        records.back().SetFloat(108, r.radius);
+        ZVGetTable(21)->Assign(records);
+        Manager().LoadCalamityClasses();
+        EXPECT_EQ(Manager().GetCalamityClass(uint32_t(r.id)) != nullptr, r.built) << r.id << " n " << r.halfSize;
+        ASSERT_EQ(Manager().GetRefusedRows().size(), r.built ? 0u : 1u) << r.id;
+        if (!r.built) {
+            EXPECT_NE(Manager().GetRefusedRows()[0].find("table id " + std::to_string(r.id)), std::string::npos)
+                << Manager().GetRefusedRows()[0];
+        }
+    }
+}
+
+// The one-time kind's area by id: 2R for the shots and the circles, 2n + 2
+// and 2n for the squares of those ids, else the larger of R and the
+// square's half diagonal (R alone without a square).
+TEST_F(CalamityEngine, TheOneTimeAreaRadiusFollowsItsId)
+{
+    struct Row {
+        int32_t id, halfSize;
+        float radius, area;
+    };
+    const Row rows[] = {
+        {6, 3, 2.5f, 5.0f},   {100, 0, 4.0f, 8.0f}, {41, 3, 9.0f, 8.0f},       {86, 3, 9.0f, 6.0f},
+        {12, 0, 2.5f, 2.5f},  {12, 3, 2.5f, 4.949747f}, {12, 1, 9.0f, 9.0f},
+    };
+    for (const Row& r : rows) {
+        std::vector<ZVTableRecord> records(size_t(r.id), CalamityRow(-1, 0));
+        records.push_back(CalamityRow(r.id, 17));
+        records.back().SetInt(180, r.halfSize);
+        records.back().SetInt(184, 50);
+        records.back().SetInt(140, 1000);
+        records.back().SetFloat(108, r.radius);
+        ZVGetTable(21)->Assign(records);
+        Manager().LoadCalamityClasses();
+        const ZVCalamityClass* c = Manager().GetCalamityClass(uint32_t(r.id));
+        ASSERT_NE(c, nullptr) << r.id;
+        EXPECT_NEAR(c->GetAreaRadius(), r.area, 1e-5f) << r.id << " n " << r.halfSize;
+    }
+}

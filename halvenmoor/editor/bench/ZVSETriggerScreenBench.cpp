@@ -1,16 +1,23 @@
 // The trigger page: showing and applying a trigger of 20 conditions and 20
-// effects, refilling the list with 1,000 triggers, and a usage search over
-// 1,000 triggers, 3,000 conditions and 3,000 effects.
+// effects, refilling the list with 1,000 triggers, a usage search over
+// 1,000 triggers, 3,000 conditions and 3,000 effects, showing and
+// committing an effect of every family and kind, and showing an animation
+// of 200 steps.
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/editor/ZVSEComponentUsage.h"
+#include "halvenmoor/editor/ZVSETSEffect.h"
 #include "halvenmoor/editor/ZVSETSTrigger.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -99,6 +106,62 @@ void UsageSearch(benchmark::State& state)
     }
 }
 BENCHMARK(UsageSearch)->Unit(benchmark::kMillisecond);
+
+// Shows and commits effect `index` on the effect tab.
+void ShowAndCommit(Page& page, uint32_t index)
+{
+    ZVSETSBaseObject* tab = page.screen->GetTab(kzvTSEffect);
+    tab->mSelection = index - ZVScenarioManager::kBuiltInEffects;
+    tab->mHasEntry = true;
+    tab->ShowEntry();
+    page.screen->ApplyChanges();
+    page.manager->ProcessAllEventsForForm(page.editor);
+}
+
+void ShowAndCommitEveryEffectKind(benchmark::State& state)
+{
+    Page page;
+    ZVScenarioManager& m = *page.scenario;
+    m.NewObject(1);
+    m.NewArea(2);
+    const std::pair<uint32_t, uint32_t ZVSMEffect::*> families[] = {
+        {ZVSMEffect::kObject, &ZVSMEffect::mObjectKind}, {ZVSMEffect::kPlayer, &ZVSMEffect::mPlayerKind},
+        {ZVSMEffect::kTrigger, &ZVSMEffect::mTriggerAction}, {ZVSMEffect::kMedia, &ZVSMEffect::mMediaKind},
+        {ZVSMEffect::kGame, &ZVSMEffect::mGameKind}, {ZVSMEffect::kAI, &ZVSMEffect::mAIKind}};
+    const uint32_t kinds[] = {17, 13, 1, 9, 9, 7};
+    std::vector<uint32_t> made;
+    for (size_t f = 0; f < std::size(families); ++f)
+        for (uint32_t k = 0; k < kinds[f]; ++k) {
+            const uint32_t at = uint32_t(m.mEffects.size());
+            ZVSMEffect* e = m.NewEffect(at);
+            e->mFamily = families[f].first;
+            e->*families[f].second = k;
+            made.push_back(at);
+        }
+    page.Open();
+    page.screen->ShowTab(kzvTSFirstTabButton + kzvTSEffect, true);
+    for (auto _ : state)
+        for (uint32_t index : made) ShowAndCommit(page, index);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(made.size()));
+}
+BENCHMARK(ShowAndCommitEveryEffectKind)->Unit(benchmark::kMillisecond);
+
+void ShowAnAnimationOf200Steps(benchmark::State& state)
+{
+    Page page;
+    ZVScenarioManager& m = *page.scenario;
+    m.NewObject(1);
+    ZVSMEffect* e = m.NewEffect(uint32_t(m.mEffects.size()));
+    e->mFamily = ZVSMEffect::kObject;
+    e->mObjectKind = ZVSMEffect::kSetAnimation;
+    e->mTargetObject = 1;
+    for (int i = 0; i < 200; ++i) e->mAnimationSteps.push_back({float(200 - i) * 10.0f, i % 34, uint8_t(i % 2)});
+    const uint32_t index = uint32_t(m.mEffects.size()) - 1;
+    page.Open();
+    page.screen->ShowTab(kzvTSFirstTabButton + kzvTSEffect, true);
+    for (auto _ : state) ShowAndCommit(page, index);
+}
+BENCHMARK(ShowAnAnimationOf200Steps)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TriggerScreenFixture.h"
+#include "EffectTabFixture.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UITextLabel.h"
@@ -15,39 +15,6 @@
 #include "halvenmoor/editor/ZVSETSUICBPlayer.h"
 
 namespace {
-
-class EffectTabTest : public TriggerScreenFixture {
-public:
-    void SetUp() override
-    {
-        TriggerScreenFixture::SetUp();
-        ZVSETSEffect::sPlayerCount = [] { return 3u; };
-        ZVSETSEffect::sCalamityChoices = [] {
-            return std::vector<std::pair<uint32_t, UWideString>>{{4, UWideString("Plague")}, {9, UWideString("Fire")}};
-        };
-        ZVSETSEffect::sFileChoices = [](const char*, const char*) {
-            return std::vector<UWideString>{UWideString("rain"), UWideString("snow")};
-        };
-        tab = dynamic_cast<ZVSETSEffect*>(screen->GetTab(kzvTSEffect));
-        ASSERT_NE(tab, nullptr);
-    }
-    void TearDown() override
-    {
-        ZVSETSEffect::sPlayerCount = nullptr;
-        ZVSETSEffect::sCalamityChoices = nullptr;
-        ZVSETSEffect::sFileChoices = nullptr;
-        TriggerScreenFixture::TearDown();
-    }
-    ZVSMEffect& OpenEffect()
-    {
-        OpenPage();
-        screen->ShowTab(kzvTSFirstTabButton + kzvTSEffect, true);
-        Fire(kzvTSNewButton, 1008);
-        return *scenario->mEffects[ZVScenarioManager::kBuiltInEffects + tab->mSelection];
-    }
-    ZVSETSEffectControls& panel() { return tab->GetControls(); }
-    ZVSETSEffect* tab = nullptr;
-};
 
 struct GameCase {
     uint32_t kind;
@@ -256,15 +223,18 @@ TEST_F(EffectTabTest, DefaultNamesFollowTheKindAndAnAuthorsNameStays)
     EXPECT_STREQ(static_cast<const char*>(e.mName), "Storm");
 }
 
-TEST_F(EffectTabTest, AFamilyWithoutItsEditorsWritesOnlyTheFamily)
+TEST_F(EffectTabTest, AChangeOfFamilyWritesOnlyTheFamily)
 {
     ZVSMEffect& e = OpenEffect();
     e.mPlayerKind = 5;
+    // An author's name: no composed name is written either.
+    e.mName = UWideString("Mine");
+    screen->Refresh();
     const std::string before = SavedBytes(*scenario);
-    Pick(tab->GetFamilyCombo(), ZVSMEffect::kMedia - 1);
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kTrigger - 1);
     EXPECT_EQ(panel().mCombos[0]->GetDisplayMode(), 0u);
     screen->ApplyChanges();
-    EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kMedia));
+    EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kTrigger));
     e.mFamily = ZVSMEffect::kObject;
     EXPECT_EQ(SavedBytes(*scenario), before);
 }

@@ -84,6 +84,56 @@ TEST_F(HostileTest, EveryRecordShownLeavesTheSavedBytesAsTheyWere)
     EXPECT_EQ(SavedBytes(*scenario), before);
 }
 
+TEST_F(HostileTest, EffectPanelsShownWithValuesNoControlShowsLeaveThemAsTheyWere)
+{
+    uint32_t next = 1;
+    const auto effect = [&](uint32_t family, uint32_t ZVSMEffect::*kind, uint32_t value) {
+        ZVSMEffect* e = scenario->NewEffect(next++);
+        e->mFamily = family;
+        e->*kind = value;
+        return e;
+    };
+    effect(ZVSMEffect::kObject, &ZVSMEffect::mObjectKind, 20);
+    effect(ZVSMEffect::kMedia, &ZVSMEffect::mMediaKind, 12);
+    ZVSMEffect* animation = effect(ZVSMEffect::kObject, &ZVSMEffect::mObjectKind, ZVSMEffect::kSetAnimation);
+    animation->mAnimationSteps = {{std::nanf(""), 99, 3}, {-5.0f, -1, 0}};
+    animation->mTargetObject = 40;
+    effect(ZVSMEffect::kPlayer, &ZVSMEffect::mPlayerKind, ZVSMEffect::kTechnology)->mTechnologyMode = 7;
+    effect(ZVSMEffect::kAI, &ZVSMEffect::mAIKind, 4)->mAIToggle = 9;
+    effect(ZVSMEffect::kObject, &ZVSMEffect::mObjectKind, ZVSMEffect::kObjectToArea)->mDestination = 70;
+    effect(ZVSMEffect::kObject, &ZVSMEffect::mObjectKind, ZVSMEffect::kSetObjectStance)->mCode = 40;
+    effect(ZVSMEffect::kObject, &ZVSMEffect::mObjectKind, ZVSMEffect::kSetObjectAttribute)->mAttribute = 99;
+    effect(ZVSMEffect::kObject, &ZVSMEffect::mObjectKind, ZVSMEffect::kReplaceObject)->mUnitClass = 5000;
+    effect(ZVSMEffect::kPlayer, &ZVSMEffect::mPlayerKind, ZVSMEffect::kVisibility)->mValueA = 7;
+    effect(ZVSMEffect::kPlayer, &ZVSMEffect::mPlayerKind, ZVSMEffect::kDiplomacy)->mDiplomacyStance = 9;
+    effect(ZVSMEffect::kPlayer, &ZVSMEffect::mPlayerKind, ZVSMEffect::kResource)->mResourceKind = 99;
+    effect(ZVSMEffect::kPlayer, &ZVSMEffect::mPlayerKind, ZVSMEffect::kMiniMapFlare)->mGrant = 5;
+    effect(ZVSMEffect::kMedia, &ZVSMEffect::mMediaKind, ZVSMEffect::kChangeText)->mTextSlot = 9;
+    effect(ZVSMEffect::kMedia, &ZVSMEffect::mMediaKind, ZVSMEffect::kPlayMusic)->mSeconds = 70;
+    effect(ZVSMEffect::kTrigger, &ZVSMEffect::mTriggerAction, 9)->mTrigger = 50;
+    ZVSMEffect* view = effect(ZVSMEffect::kPlayer, &ZVSMEffect::mPlayerKind, ZVSMEffect::kPlayerView);
+    view->mUseAreaA = 7;
+    view->mObjectB = 90;
+    view->mValueB = 500;
+    effect(ZVSMEffect::kPlayer, &ZVSMEffect::mPlayerKind, ZVSMEffect::kObjective)->mObjective = 60;
+    ZVSMEffect* target = effect(ZVSMEffect::kAI, &ZVSMEffect::mAIKind, 0);
+    target->mUseAreaA = 3;
+    target->mAreaA = 80;
+    effect(ZVSMEffect::kAI, &ZVSMEffect::mAIKind, 5)->mAIAttribute = 400;
+    effect(ZVSMEffect::kAI, &ZVSMEffect::mAIKind, ZVSMEffect::kAISetFavoriteUnit)->mTargetObject = 9000;
+    ZVSMEffect* dialogue = effect(ZVSMEffect::kMedia, &ZVSMEffect::mMediaKind, ZVSMEffect::kSendDialog);
+    dialogue->mValueA = 300;
+    dialogue->mTargetObject = 70;
+    dialogue->mMediaName = UWideString("gone");
+    dialogue->mViewEffect = 500;
+    effect(ZVSMEffect::kMedia, &ZVSMEffect::mMediaKind, ZVSMEffect::kQuestion)->mAnswers = {
+        {UWideString("a"), 900}, {UWideString("b"), 1}, {UWideString("c"), 2}, {UWideString("d"), 3}, {UWideString("e"), 4}};
+    scenario->NewObject(1);
+    const std::string before = SavedBytes(*scenario);
+    ShowEverything();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+}
+
 TEST_F(HostileTest, AScenarioEditedThroughTheTabsReadsBackTheSame)
 {
     OpenPage();

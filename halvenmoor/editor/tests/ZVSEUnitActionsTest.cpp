@@ -2,6 +2,7 @@
 // deleting, turning, each stepped back and forward by Undo and Redo, and a
 // world replacement that leaves no step naming the old world's units.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,66 @@ TEST_F(UnitActionsTest, ATestPlayStartsFromTheWorldAsShown)
     EXPECT_NE(mPlayers[1]->GetFirstUnit(), doomed);
     EXPECT_EQ(mPlayers[1]->GetPendingUnitCount(), 0u);
     EXPECT_EQ(gWorld.GetGhosts().GetCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UnitActionsTest, ANewCameraStandsAtTheViewsEyeLookingItsWayWithoutRoll)
+{
+    EXPECT_EQ(ZVSECreateCameraUnit(), -1) << "no camera class, no camera";
+    Listed(359, 5, 0);
+    GETransformation& view = gWorld.mCameraControl.mTransformation;
+    const GETransformation saved = view;
+    const struct {
+        float yaw, pitch, roll, x, y;
+    } cases[] = {{0.75f, -0.5f, 0.0f, 12.0f, 14.0f}, {-2.0f, -0.9f, 0.25f, 20.0f, 6.0f}};
+    for (const auto& c : cases) {
+        view.SetOrientationYPR(c.yaw, c.pitch, c.roll);
+        view.SetPosition(c.x, c.y, 9.0f);
+        const int32_t id = ZVSECreateCameraUnit();
+        ASSERT_GE(id, 0);
+        RTSUnit* unit = mPlayers[0]->FindUnit(uint32_t(id));
+        ASSERT_NE(unit, nullptr) << "the world player's";
+        auto* camera = dynamic_cast<ZVUnit*>(unit);
+        ASSERT_NE(camera, nullptr);
+        EXPECT_EQ(camera->GetClass()->mId, 359);
+        ZVComplexUnit* full = camera->GetComplexUnit();
+        ASSERT_NE(full, nullptr);
+        GE3DPoint at;
+        full->GetPosition(at);
+        EXPECT_FLOAT_EQ(at.GetX(), c.x);
+        EXPECT_FLOAT_EQ(at.GetY(), c.y);
+        EXPECT_NEAR(std::remainder(full->mOrientation.GetYaw() - c.yaw, 6.2831853f), 0.0f, 1e-3f) << c.yaw;
+        EXPECT_NEAR(full->mOrientation.GetPitch(), c.pitch, 1e-3f) << c.yaw;
+        EXPECT_NEAR(full->mOrientation.GetRoll(), 0.0f, 1e-4f) << c.yaw;
+    }
+    view = saved;
+}
+
+} // namespace
+
+namespace {
+
+// A unit made again (undo, copy, redo) faces as it faced: its yaw, no
+// pitch or roll, whichever way it looks.
+TEST_F(UnitActionsTest, AUnitMadeFromARecordKeepsItsFacingOnEverySide)
+{
+    ZVUnitClass* soldier = Listed(30, 5, kLand);
+    for (float yaw : {0.0f, 1.0f, 2.5f, -2.5f, 3.1f, -1.2f}) {
+        ZVUnit* u = Place(soldier, 1, 20.0f, 20.0f, yaw);
+        ASSERT_NE(u, nullptr);
+        const GEOrientation& o = u->GetComplexUnit()->mOrientation;
+        EXPECT_NEAR(std::remainder(o.GetYaw() - yaw, 6.2831853f), 0.0f, 1e-3f) << yaw;
+        EXPECT_NEAR(o.GetPitch(), 0.0f, 1e-4f) << yaw;
+        EXPECT_NEAR(o.GetRoll(), 0.0f, 1e-4f) << yaw;
+        ZVUnit* again = ZVSEMakeUnit(ZVSERecordOf(*u));
+        ASSERT_NE(again, nullptr);
+        EXPECT_NEAR(std::remainder(again->GetComplexUnit()->mOrientation.GetYaw() - yaw, 6.2831853f), 0.0f, 1e-3f)
+            << yaw;
+        EXPECT_NEAR(again->GetComplexUnit()->mOrientation.GetRoll(), 0.0f, 1e-4f) << yaw;
+    }
 }
 
 } // namespace

@@ -94,6 +94,10 @@ TEST_F(PaintPagesTest, ClearingModeHidesTheListAndPaintsNoTerrain)
     EXPECT_EQ(page->GetControl(kzvSETTerrainList)->GetDisplayMode(), 0u);
     uint32_t chosen = 0;
     EXPECT_FALSE(page->GetChosenTerrain(chosen));
+    // A stroke in clearing mode clears: it paints no terrain.
+    ZVSEAPaint* stroke = page->GetPaintControl()->CreatePaintAction();
+    EXPECT_NE(dynamic_cast<ZVSEAPaintMoutains*>(stroke), nullptr);
+    if (stroke != nullptr) stroke->Dereference();
     dynamic_cast<ZVUIFSETRBPaintType*>(page->GetControl(kzvSETTerrainMode))->Check();
     EXPECT_NE(page->GetControl(kzvSETTerrainList)->GetDisplayMode(), 0u);
 }

@@ -62,11 +62,19 @@ protected:
             mPlayers[n]->mTechTree->SetCivilisation(2, false, false);
             gWorld.SetPlayer(n, mPlayers[n]);
         }
+        // The table holds every power, of the first epoch and no unit set.
+        std::vector<ZVTableRecord> powers(60, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+        for (int32_t i = 0; i < 60; ++i) {
+            powers[size_t(i)].SetInt(4, 38 + i);
+            powers[size_t(i)].SetInt(12, -1);
+        }
+        ZVGetTable(34)->Assign(powers);
         ZVCivPowersManager::InstallPowerServices();
     }
     void TearDown() override
     {
         ZVCivPowersManager::RemovePowerServices();
+        ZVGetTable(34)->Assign({});
         for (uint32_t n = 1; n <= 2; ++n) gWorld.SetPlayer(n, nullptr);
         gWorld.SetPlayerCount(0);
     }
@@ -104,7 +112,7 @@ TEST_F(Powers, APowerIdSetsAndClearsItsAbilityFlagOnlyInItsRange)
         // The custom civilisations name the player by its table index.
         EXPECT_EQ(ZVGetCivilizationServices().applyPower(uint16_t(c.power), 2), c.applied) << c.power;
         EXPECT_EQ(Flags(*mPlayers[2]), c.flags) << c.power;
-        ZVCivPowersManager::WithdrawPower(*mPlayers[2], c.power);
+        if (c.power >= 0) ZVCivPowersManager::RevokeCivPower(*mPlayers[2], uint32_t(c.power));
     }
     // Numbers and indexes naming no player change nothing.
     gPlayerServices.mGrantPower(5, 40);

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -126,6 +127,65 @@ TEST_F(CampaignTest, ACampaignOpensAsItWasSaved)
     UWideString name;
     ASSERT_TRUE(listed.Open(Sample().GetArchivePath(), error, name));
     EXPECT_EQ(listed.mScenarios[0].mFile, UWideString("first"));
+}
+
+TEST_F(CampaignTest, PackingTakesTheLooseBriefingMediaEachOnce)
+{
+    fs::create_directories(mRoot / "data" / "Sounds");
+    for (const char* f : {"Sounds/narration.mp3", "Sounds/shared.mp3", "Sounds/spoken.wav", "Scenarios/map.tga",
+                          "Scenarios/river.jpg"})
+        std::ofstream(mRoot / "data" / f, std::ios::binary) << "bytes of " << f;
+    std::vector<std::string> asked;
+    auto findLoose = [&](const std::string& relative) {
+        asked.push_back(relative);
+        std::string path = relative;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return fs::exists(mRoot / "data" / path) ? (mRoot / "data" / path).string() : std::string();
+    };
+    auto media = [](const char* sound, const char* picture) {
+        ZVSMMediaStrings m;
+        m.mSound = sound;
+        m.mPicture = picture;
+        return m;
+    };
+    const std::vector<ZVSMMediaStrings> scenarios = {
+        media("narration", "map"), // a picture found as .tga
+        media("shared", ""),
+        media("Shared", "..\\evil"), // the same sound again; a name that climbs out
+        media("spoken", ""),           // no .mp3: nothing
+        media("archived", ""),         // only in the game's own archive
+    };
+    const std::vector<ZVCampaignMember> collected = ZVCampaign::CollectMedia(scenarios, "river.jpg", findLoose);
+    std::vector<std::string> members;
+    for (const ZVCampaignMember& m : collected) members.push_back(static_cast<const char*>(m.mMember));
+    EXPECT_EQ(members, (std::vector<std::string>{"Sounds/zvn1ve1s_narration.mp3", "Scenarios/zvn1ve1s_map.tga",
+                                                 "Sounds/zvn1ve1s_shared.mp3", "Scenarios/zvn1ve1s_river.jpg"}));
+    EXPECT_EQ(std::count_if(asked.begin(), asked.end(), [](const std::string& a) { return a.find("evil") != std::string::npos; }), 0);
+
+    // The archive carries them, a member named twice once.
+    ZVCampaign saved = Sample();
+    saved.mMedia = collected;
+    saved.mMedia.push_back(collected.front());
+    uint32_t error = 0;
+    ASSERT_TRUE(saved.Save(Scenarios(), error)) << error;
+    FSArchive* a = new FSArchive(FSFileSpec(UWideString(saved.GetArchivePath().c_str())));
+    ASSERT_EQ(a->Open(), 0);
+    for (const char* member : {"Sounds\\zvn1ve1s_narration.mp3", "Scenarios\\zvn1ve1s_map.tga",
+                               "Sounds\\zvn1ve1s_shared.mp3", "Scenarios\\zvn1ve1s_river.jpg", "Scenarios\\zvn1ve1s_first.scn"})
+        EXPECT_TRUE(a->HasFile(member)) << member;
+    a->Close();
+    a->Dereference();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(mRoot / "data" / "Campaigns")) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{"Riverlands.vkd"}));
+
+    // A medium that cannot be read fails the whole packing: no archive.
+    fs::remove(saved.GetArchivePath());
+    saved.mMedia = {{(mRoot / "data" / "Sounds" / "gone.mp3").string(), "Sounds/zvn1ve1s_gone.mp3"}};
+    EXPECT_FALSE(saved.Save(Scenarios(), error));
+    EXPECT_EQ(error, ZVCampaign::kCannotOpen);
+    EXPECT_FALSE(fs::exists(saved.GetArchivePath()));
+    EXPECT_TRUE(fs::is_empty(mRoot / "data" / "Campaigns"));
 }
 
 TEST_F(CampaignTest, DamagedOrHostileCampaignsAreRefusedWithTheirText)
@@ -361,6 +421,38 @@ TEST_F(CampaignCarryTest, TheSecondScenarioStartsWithTheValuesTheFirstWinRecorde
         gWorld.mGameOptions.mCampaignScenarioName = c.scenario;
         gWorld.RestorePlayerState();
         EXPECT_EQ(mOwners[1]->mMatchValues[0], c.carried) << c.kind << " " << c.scenario;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CampaignCarryTest, ACampaignGameUnderWayKeepsItsOwnValues)
+{
+    std::string folder;
+    uint32_t checksum = 0;
+    ASSERT_TRUE(ZVFindCampaignProgress("Tester", "Riverlands", folder, checksum));
+    ZVCampaignProgress::Variables won{};
+    won[0] = 11;
+    ZVCampaignProgress progress;
+    ASSERT_EQ(progress.RecordCompletion(folder, "Riverlands", "The Ford", checksum, won), 0);
+    // The scenario's clock tells a new game (at 0) from one saved under way.
+    const struct {
+        float scenarioTime;
+        uint32_t carried;
+    } cases[] = {{0.0f, 11}, {12.5f, 5}};
+    for (const auto& c : cases) {
+        auto* running = new ZVScenarioManager;
+        running->mScenarioTime = c.scenarioTime;
+        gWorld.SetScenarioManager(running);
+        mOwners[1]->mMatchValues.fill(5);
+        gWorld.mGameOptions.mGameKind = 4;
+        gWorld.mGameOptions.mCampaignName = "Riverlands";
+        gWorld.mGameOptions.mCampaignScenarioName = "The Bridge";
+        gWorld.RestorePlayerState();
+        EXPECT_EQ(mOwners[1]->mMatchValues[0], c.carried) << c.scenarioTime;
+        gWorld.SetScenarioManager(nullptr);
     }
 }
 

@@ -25,7 +25,8 @@ TEST_F(ScreenCatalogueTest, EachIdIsAnsweredByItsOwnTable)
         std::vector<uint32_t> ids;
     } rows[] = {
         {ZVUIEventTable::MainScreen, {28, 29, 30, 31, 32, 33, 34, 185, 186, 187, 188, 189}},
-        {ZVUIEventTable::SinglePlayer, {36, 37, 38, 39, 40, 252}},
+        {ZVUIEventTable::SinglePlayer, {35, 36, 37, 38, 39, 40, 252}},
+        {ZVUIEventTable::PickCampaign, {85, 86, 87, 88, 89, 90, 92, 93}},
         {ZVUIEventTable::SaveAndLoad, {11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 259}},
         {ZVUIEventTable::Options, {46, 47, 48, 49, 50, 72, 73, 74, 75, 76, 77, 78, 84, 260, 261}},
         {ZVUIEventTable::PostGameSummary, {144, 145, 146, 147, 148, 149, 150, 151, 152, 153, 154, 155, 156, 157, 158, 159, 160, 161, 162, 163, 164, 165, 166, 167, 168, 169, 170, 171, 172, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183, 184}},

@@ -23,7 +23,7 @@
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
-#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/HeadlessCalamityGame.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
 
 namespace {
@@ -32,28 +32,8 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr int32_t kVillager = 2;
 constexpr uint32_t kPlague = 7, kFire = 10, kLeprosy = 46, kFuseFire = 62;
 
-class HeadlessContagion : public HeadlessSampleGame {
+class HeadlessContagion : public HeadlessCalamityGame {
 protected:
-    void BeginGame()
-    {
-        const float at[2][2] = {{40.0f, 40.0f}, {100.0f, 100.0f}};
-        BeginTwoTowns(11, at);
-        // The first tick sets the step length.
-        RunUntil([] { return false; }, 1);
-    }
-    void TearDown() override
-    {
-        ZVCalamityManager::GetSingleton().DeleteActiveCalamities();
-        ZVCalamityManager::GetSingleton().LoadCalamityClasses();
-        HeadlessSampleGame::TearDown();
-    }
-    static ZVCalamityManager& Manager() { return ZVCalamityManager::GetSingleton(); }
-    static ZVContagionManager& Groups()
-    {
-        ZVContagionManager* groups = gWorld.GetContagionManager();
-        EXPECT_NE(groups, nullptr);
-        return *groups;
-    }
     // The enemy's villagers in rows of five from the tile.
     std::vector<ZVComplexUnit*> Cluster(int32_t count, int32_t x, int32_t y)
     {

@@ -34,6 +34,7 @@
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVPersistenceTemplates.h"
 #include "halvenmoor/shell/ZVRecordedGamePlayback.h"
+#include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/shell/ZVReplaceFile.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
@@ -350,6 +351,63 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheGathererCountsAndRubbleFromItsVersionOn
             auto damaged = MemoryOf(bad);
             EXPECT_NE(refused.Load(2, minor, *damaged), 0);
             EXPECT_FALSE(refused.mResourceMapsRead);
+        }
+    }
+}
+
+// From 2.51 the record ends with the world's wind (a flag, the generator,
+// the angle, the direction and the gusts), which a loaded game goes on
+// from; a 2.50 record has none, and a damaged wind is refused.
+TEST(SaveHelpersTest, WorldHelperKeepsTheWindFromItsVersionOn)
+{
+    ZVWorld world;
+    RTSWindParameters parameters;
+    parameters.mSeed = 91;
+    auto* wind = new RTSWindSystem(64, 64, 4.5f, parameters);
+    for (int i = 0; i < 40; ++i) wind->Update(0.25f);
+    world.SetWindSystem(wind);
+    ZVPWorldHelper saved(world);
+    ASSERT_TRUE(saved.mHasWind);
+    for (const auto& [minor, kept] : {std::pair{50u, false}, {51u, true}}) {
+        SCOPED_TRACE(minor);
+        FSMemoryFile file;
+        ASSERT_EQ(saved.Save(2, minor, file), 0);
+        const Bytes record = ContentOf(file);
+        ZVPWorldHelper loaded;
+        auto whole = MemoryOf(record);
+        ASSERT_EQ(loaded.Load(2, minor, *whole), 0);
+        EXPECT_EQ(loaded.mHasWind, kept);
+        if (!kept) continue;
+        RTSWindSystem again(64, 64, 4.5f, RTSWindParameters{});
+        ASSERT_TRUE(again.SetState(loaded.mWind));
+        wind->Update(0.25f);
+        again.Update(0.25f);
+        EXPECT_EQ(again.GetWindAngle(), wind->GetWindAngle());
+        EXPECT_EQ(again.GetGusts()[2].mX, wind->GetGusts()[2].mX);
+        // The tail: the flag, the generator, the angle, the direction and
+        // the count (25 bytes), then 28 bytes a gust.
+        const size_t tail = record.size() - 25 - 28 * parameters.mGustCount;
+        auto put = [](Bytes& b, size_t at, uint32_t v) {
+            for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+        };
+        const struct {
+            const char* name;
+            std::function<void(Bytes&)> damage;
+        } cases[] = {
+            {"a flag of 2", [&](Bytes& b) { b[tail] = 2; }},
+            {"an angle that is not a number", [&](Bytes& b) { put(b, tail + 5, 0x7FC00000u); }},
+            {"more gusts than the record holds", [&](Bytes& b) { put(b, tail + 21, 7); }},
+            {"a gust without a radius", [&](Bytes& b) { put(b, tail + 25 + 24, 0); }},
+            {"the gusts cut short", [&](Bytes& b) { b.erase(b.end() - 3, b.end()); }},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Bytes bad = record;
+            c.damage(bad);
+            ZVPWorldHelper refused;
+            auto damaged = MemoryOf(bad);
+            EXPECT_NE(refused.Load(2, minor, *damaged), 0);
+            EXPECT_FALSE(refused.mHasWind);
         }
     }
 }

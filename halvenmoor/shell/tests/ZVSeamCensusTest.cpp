@@ -131,7 +131,7 @@ const std::map<std::string, const char*> kPerObjectStructs = {
 };
 
 const char* const kCensusFolders[] = {"world",     "units", "unitclasses", "orders",  "players", "simulation",
-                                      "randommap", "comms", "pathing",     "ai",      "scenario"};
+                                      "randommap", "comms", "pathing",     "ai",      "scenario", "calamities"};
 
 // The list beside the test: "Struct::hook" followed by why it stays unset.
 std::map<std::string, std::string> ListedUnset()

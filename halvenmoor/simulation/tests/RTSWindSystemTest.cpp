@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "halvenmoor/simulation/RTSWindSystem.h"
 
@@ -127,3 +128,40 @@ TEST(WindSystem, DriftingGustsAreRedrawnInsideTheArea)
 }
 
 }  // namespace
+
+// A wind set to another's state blows on bit for bit as that one does (the
+// saved game's wind); a state of another gust count or with a value that
+// is not finite leaves the wind as it was.
+TEST(WindSystem, AWindSetToAnothersStateGoesOnAsItDoes)
+{
+    RTSWindParameters p;
+    p.mSeed = 777;
+    RTSWindSystem a(160, 160, 4.5f, p), b(160, 160, 4.5f, p);
+    for (int i = 0; i < 300; ++i) a.Update(0.25f);
+    ASSERT_TRUE(b.SetState(a.GetState()));
+    for (int i = 0; i < 300; ++i) {
+        a.Update(0.25f);
+        b.Update(0.25f);
+    }
+    EXPECT_EQ(a.GetWindAngle(), b.GetWindAngle());
+    EXPECT_EQ(a.GetWindDirection().GetX(), b.GetWindDirection().GetX());
+    for (float x = 0.0f; x < 160.0f; x += 9.0f) {
+        float ax, ay, bx, by;
+        a.GetWindAt(x, 80.0f, ax, ay);
+        b.GetWindAt(x, 80.0f, bx, by);
+        EXPECT_EQ(std::memcmp(&ax, &bx, 4), 0) << x;
+        EXPECT_EQ(std::memcmp(&ay, &by, 4), 0) << x;
+    }
+
+    RTSWindState fewer = a.GetState();
+    fewer.mGusts.pop_back();
+    RTSWindState notFinite = a.GetState();
+    notFinite.mGusts[0].mX = std::numeric_limits<float>::quiet_NaN();
+    RTSWindState noRadius = a.GetState();
+    noRadius.mGusts[1].mRadius = 0.0f;
+    const float before = b.GetWindAngle();
+    for (const RTSWindState* bad : {&fewer, &notFinite, &noRadius}) {
+        EXPECT_FALSE(b.SetState(*bad));
+        EXPECT_EQ(b.GetWindAngle(), before);
+    }
+}

@@ -466,6 +466,8 @@ TEST_F(FullUnits, AUnitMadeAgainFromThePoolHoldsNoStateOfAnEarlierOne)
     for (uint32_t i = 0; i < 8; ++i) {
         units.push_back(Make(mSoldier, float(i), 0, 0, i + 1));
         units.back()->mStateRecord = reinterpret_cast<const ZVBehaviorState*>(&kEarlierState);
+        // It found a unit of the id it will have again out of reach.
+        units.back()->mUnreachableTargets.push_back({0, 0, 1, 1, i + 1, 0xFFFFFFFFu});
     }
     std::set<const ZVComplexUnit*> places(units.begin(), units.end());
     for (ZVComplexUnit* u : units) gById.erase(u->GetID());
@@ -475,6 +477,7 @@ TEST_F(FullUnits, AUnitMadeAgainFromThePoolHoldsNoStateOfAnEarlierOne)
         units.push_back(i % 2 == 0 ? Make(mSoldier, float(i), 1, 0, i + 1) : ZVComplexUnit::CreateBlank());
         reused += places.count(units.back());
         EXPECT_EQ(units.back()->mStateRecord, nullptr) << i;
+        EXPECT_TRUE(units.back()->mUnreachableTargets.empty()) << i;
     }
     EXPECT_GT(reused, 0u) << "the pool gave back the released places";
     ReleaseAll(units);

@@ -39,6 +39,9 @@ TEST(DataKitCalamityRows, TheSampleRowsBuildTheirClasses)
         {44, 13, 3, 40, 20}, {76, 31, 2, 30, 1},   {7, 7, 3, 80, 30},   {10, 10, 3, 60, 20},
         {46, 8, 2, 60, 20},  {62, 10, 3, 70, 20},  {6, 6, 3, 90, 4},    {25, 19, 3, 40, 2},
         {26, 27, 1, 60, 15}, {66, 28, 1, 100, 20}, {11, 11, 2, 50, 2},   {28, 26, 1, 50, 20},
+        {40, 16, 2, 60, 10}, {56, 16, 2, 80, 12},  {65, 17, 2, 50, 8},   {75, 18, 1, 50, 10},
+        {49, 25, 3, 120, 2}, {35, 21, 1, 40, 20},  {101, 21, 1, 60, 12}, {27, 32, 2, 60, 5},
+        {79, 17, 2, 0, 1},
     };
     for (const Row& r : rows) {
         const ZVCalamityClass* c = manager.GetCalamityClass(r.id);
@@ -54,7 +57,8 @@ TEST(DataKitCalamityRows, TheSampleRowsBuildTheirClasses)
     ZVLocationCalamityClass* volcano = nullptr;
     EXPECT_TRUE(manager.FindCalamityClass(9, volcano));
     EXPECT_GT(volcano->mSightRadius, 0.0f);
-    for (uint32_t unused : {0u, 8u, 12u, 23u, 35u, 74u}) EXPECT_EQ(manager.GetCalamityClass(unused), nullptr) << unused;
+    for (uint32_t unused : {0u, 8u, 12u, 23u, 74u}) EXPECT_EQ(manager.GetCalamityClass(unused), nullptr) << unused;
+    EXPECT_TRUE(manager.GetRefusedRows().empty()) << manager.GetRefusedRows().front();
     manager.ClearCalamityClasses();
     ZVGetTable(21)->Assign({});
 }

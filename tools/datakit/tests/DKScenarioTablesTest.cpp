@@ -1,6 +1,8 @@
 // A scenario's elements built from their readable tables.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <string>
 
 #include "corvane/file/FSMemoryFile.h"
@@ -202,6 +204,71 @@ mValueA = "Over the ford"
     EXPECT_TRUE(manager.CheckReferences());
 }
 
+TEST(DKScenarioTables, AQuestionsAnswersFireTheEffectsTheyNameAlsoOfLaterRows)
+{
+    const char* text = R"(
+[[unit]]
+name = "Eye"
+class = 359
+position = [20.0, 20.0]
+
+[[camera_path]]
+mName = "Over the hills"
+mDuration = 400
+units = ["Eye"]
+
+[[effect]]
+mName = "Ask"
+mFamily = 4
+mMediaKind = 4
+mText = "Greet the hill folk?"
+answers = [{ text = "Greet them", effect = "Make peace" }, { text = "Keep apart", effect = "Keep apart" }]
+
+[[effect]]
+mName = "Make peace"
+mFamily = 2
+mPlayerKind = 3
+
+[[effect]]
+mName = "Keep apart"
+mFamily = 3
+)";
+    ZVScenarioManager manager;
+    std::string error;
+    ASSERT_TRUE(Build(text, manager, error)) << error;
+    const ZVSMEffect* ask = nullptr;
+    for (const auto& e : manager.mEffects)
+        if (e->mName == UWideString("Ask")) ask = e.get();
+    ASSERT_NE(ask, nullptr);
+    ASSERT_EQ(ask->mAnswers.size(), 2u);
+    EXPECT_EQ(ask->mAnswers[0].mText, UWideString("Greet them"));
+    // Each answer holds the index its effect has once every row is made.
+    for (const auto& [answer, name] : {std::pair{0, "Make peace"}, {1, "Keep apart"}}) {
+        const ZVSMEffect* fired = manager.GetEffect(ask->mAnswers[size_t(answer)].mEffect);
+        ASSERT_NE(fired, nullptr);
+        EXPECT_EQ(fired->mName, UWideString(name));
+    }
+    EXPECT_NE(ask->mSerialNumber, 0u) << "a question is asked by its serial number";
+
+    const struct {
+        const char* answers;
+        const char* error;
+    } bad[] = {
+        {"answers = 3\n", "Test.toml:3: [[effect]] row 1: answers is a list"},
+        {"answers = [\"Yes\"]\n", "Test.toml:3: [[effect]] row 1: an answer is a table { text = \"...\", effect = ... }"},
+        {"answers = [{ text = \"Yes\" }]\n", "Test.toml:3: [[effect]] row 1: an answer has a text and names its effect"},
+        {"answers = [{ effect = 0 }]\n", "Test.toml:3: [[effect]] row 1: an answer has a text and names its effect"},
+        {"answers = [{ text = \"Yes\", effect = \"Nothing\" }]\n", "Test.toml:3: [[effect]] row 1: no element is called \"Nothing\""},
+        {"answers = [{ text = \"Yes\", effect = 0, wait = 1 }]\n", "Test.toml:3: [[effect]] row 1: no option \"wait\""},
+    };
+    for (const auto& c : bad) {
+        const std::string source = std::string("[[effect]]\nmName = \"Ask\"\n") + c.answers;
+        ZVScenarioManager other;
+        EXPECT_FALSE(Build(source.c_str(), other, error)) << source;
+        EXPECT_EQ(error, c.error) << source;
+    }
+}
+
 TEST(DKScenarioTables, ABadNameFieldOrValueFailsWithItsLineAndRow)
 {
     struct Case {
@@ -239,3 +306,42 @@ TEST(DKScenarioTables, ABadNameFieldOrValueFailsWithItsLineAndRow)
 }
 
 } // namespace
+
+TEST(DKScenarioTables, TheSampleCampaignsScenariosUseEveryConditionKindAndEffectFamily)
+{
+    const char* root = std::getenv("CORVANE_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    const std::string folder = std::string(root) + "/data/campaigns/";
+    const toml::table campaign = toml::parse_file(folder + "Brasshelm.toml");
+    const toml::array* entries = campaign["scenario"].as_array();
+    ASSERT_NE(entries, nullptr);
+    EXPECT_EQ(entries->size(), 3u);
+    std::set<int64_t> kinds, families;
+    std::set<std::string> media; // what the campaign shows and plays
+    for (const toml::node& entry : *entries) {
+        const std::string file = (*entry.as_table())["file"].value_or(std::string());
+        const std::string where = folder + "Brasshelm/" + file + ".toml";
+        const toml::table source = toml::parse_file(where);
+        ZVScenarioManager manager;
+        std::string error;
+        ASSERT_TRUE(DKBuildScenarioTables(source, where, manager, error)) << error;
+        if (const toml::array* rows = source["condition"].as_array())
+            for (const toml::node& row : *rows) kinds.insert((*row.as_table())["mKind"].value_or(int64_t(0)));
+        if (const toml::array* rows = source["effect"].as_array())
+            for (const toml::node& row : *rows) {
+                const toml::table& t = *row.as_table();
+                const int64_t family = t["mFamily"].value_or(int64_t(0));
+                families.insert(family);
+                const int64_t kind = t["mMediaKind"].value_or(int64_t(-1));
+                if (family == 4 && kind == 2) media.insert("dialogue");
+                if (family == 4 && kind == 4 && t.get("answers") != nullptr) media.insert("question");
+                if (family == 4 && kind == 5) media.insert("music");
+                if (family == 5 && t["mGameKind"].value_or(int64_t(-1)) == 4) media.insert("cinematic");
+                if (family == 2 && t["mPlayerKind"].value_or(int64_t(-1)) == 1 && t["mFlag"].value_or(int64_t(0)) != 0)
+                    media.insert("camera path");
+            }
+    }
+    EXPECT_EQ(kinds, (std::set<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(families, (std::set<int64_t>{0, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(media, (std::set<std::string>{"camera path", "cinematic", "dialogue", "music", "question"}));
+}

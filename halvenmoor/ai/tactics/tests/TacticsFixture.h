@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
@@ -15,6 +17,15 @@
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+#include "halvenmoor/orders/ZVUnitScript.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/pathing/tests/PathField.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
@@ -22,6 +33,8 @@ namespace tactics {
 
 inline constexpr uint32_t kMajor = 2;
 inline constexpr uint32_t kMinor = 50;
+// The family matrix's table.
+inline constexpr int32_t kFamilyTable = 9;
 
 // A land kind for the tests: it gathers the candidates inside the
 // rectangle by unit id, units first and buildings (class kind 2) second,
@@ -51,6 +64,16 @@ public:
     U2DRectangle<long> mGathered;
 };
 
+// The fixture classes' behaviour script: the attack state alone, an empty
+// record (a member attacks only what a class can fight with).
+class AttackStates : public ZVBehaviorStateMap {
+public:
+    const ZVBehaviorState* FindState(int32_t code) const override { return code == 2016 ? &mRecord : nullptr; }
+
+private:
+    ZVBehaviorState mRecord;
+};
+
 // Drops a sub-group as its group does: disband, then the last reference.
 inline void Discard(ZVCPAttackSubGroup* s)
 {
@@ -65,6 +88,33 @@ protected:
     {
         military::Military::SetUp();
         if (HasFatalFailure()) return;
+        // Open land the map analysis has classified: every tile of the
+        // field exists, on one continent.
+        gAIContinentManager.Clear();
+        gAIContinentManager.AnalyzeTerrainOnly(mField);
+        gAIContinentManager.Analyze(mField);
+        gPathManager.SetTerrainView(&mField);
+        // Every ammunition hits armour type 0 fully (the family matrix's
+        // first row), which every fixture class wears.
+        const ZVTableInfo* family = ZVFindTableInfo(kFamilyTable);
+        ASSERT_NE(family, nullptr);
+        ZVTableRecord row(family->mLayout);
+        for (uint32_t c = 0; c < 76; ++c) row.SetInt(108 + 4 * c, 100);
+        ZVGetTable(kFamilyTable)->Assign({row});
+        for (int32_t id : {census::kSoldier, census::kArcher, military::kShip, military::kHovercraft,
+                           military::kScout, military::kTower})
+            if (ZVUnitClass* c = ZVGetUnitClass(id)) {
+                c->mUnitType = 0;
+                c->mAmmunitionType = 0;
+                // The units' current values: the class's own, standing
+                // (a test that moves a unit gives it a speed).
+                sUpgrades[id] = std::make_unique<ZVUnitClassUpgrade>(*c);
+                sUpgrades[id]->mMaxVelocity = 0.0f;
+            }
+        ZVGetUnitServices().mGetUpgrade = [](RTSPlayer*, int32_t classId) -> ZVUnitClassUpgrade* {
+            const auto found = sUpgrades.find(classId);
+            return found != sUpgrades.end() ? found->second.get() : nullptr;
+        };
         ZVCPServices& services = ZVGetComputerPlayerServices();
         services.mRandomUnit = [this] {
             ++mUnitDraws;
@@ -82,7 +132,36 @@ protected:
     {
         for (ZVCPAttackSubGroup* s : mSubGroups) Discard(s);
         mSubGroups.clear();
+        gPathManager.Reset();
+        gPathManager.SetTerrainView(nullptr);
+        gAIContinentManager.Clear();
+        ZVGetTable(kFamilyTable)->Assign({});
         military::Military::TearDown();
+        ZVGetUnitServices().mGetUpgrade = nullptr;
+        sUpgrades.clear();
+    }
+
+    // The fixture's fighting classes get the attack state (they are made
+    // again for every test), so that members may attack.
+    static void ScriptAttacks()
+    {
+        for (int32_t id : {census::kSoldier, census::kArcher, military::kShip, military::kHovercraft,
+                           military::kScout, military::kTower})
+            if (ZVUnitClass* c = ZVGetUnitClass(id); c != nullptr && c->mBehaviourStates == nullptr)
+                c->mBehaviourStates = &sAttackStates;
+    }
+    // The analysis again after the field changed.
+    void Reanalyze()
+    {
+        gAIContinentManager.Clear();
+        gAIContinentManager.AnalyzeTerrainOnly(mField);
+        gAIContinentManager.Analyze(mField);
+    }
+    // A channel of water down column x parts the field in two continents.
+    void Channel(long x)
+    {
+        for (long y = 0; y < mField.mWidth; ++y) mField.Water(x, y);
+        Reanalyze();
     }
 
     ZVTestLandSubGroup& NewSubGroup(int32_t kind = kzvcpSubGroupLand)
@@ -123,6 +202,9 @@ protected:
         return uint32_t(sum.GetTotalChecksum());
     }
 
+    pathtest::Field mField{64};
+    static inline std::map<int32_t, std::unique_ptr<ZVUnitClassUpgrade>> sUpgrades;
+    static inline AttackStates sAttackStates;
     std::deque<double> mScript;
     int mUnitDraws = 0;
     int mIntegerDraws = 0;

@@ -12,6 +12,7 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/tests/PathField.h"
 
@@ -51,11 +52,25 @@ public:
     }
 };
 
+// A land kind whose step scans when due and lets its members think.
+class ZVTestThinkingSubGroup : public ZVTestAttackingSubGroup {
+public:
+    using ZVTestAttackingSubGroup::ZVTestAttackingSubGroup;
+    void SetShortDelay(uint32_t now) override
+    {
+        ZVCPAttackSubGroup::SetShortDelay(now);
+        if (now >= mNextScanTime) ScanForTargets(0);
+        PruneTargets();
+        UpdateMembers(now);
+    }
+};
+
 class FixtureGame : public Tactics {
 protected:
     void SetUp() override
     {
         Tactics::SetUp();
+        ScriptAttacks();
         if (HasFatalFailure()) return;
         gAIContinentManager.Clear();
         gAIContinentManager.AnalyzeTerrainOnly(mField);
@@ -151,6 +166,61 @@ TEST_F(FixtureGame, ASaveInTheMiddleGoesOnAsTheUnbrokenRun)
     EXPECT_EQ(Save(), saved);
     mFoes[0]->mHitPoints = 0;
     EXPECT_EQ(Run(timeAtSave, timeAtSave + 5000), unbroken);
+}
+
+TEST_F(FixtureGame, MembersChooseTheirTargetsAndAHurtOneRegroupsOnceNoneAreLeft)
+{
+    ZVCPSetSubGroupMaker(kzvcpSubGroupLand, [](ZVComputerPlayer* p, ZVCPAttackGroup* g, int32_t k) {
+        return static_cast<ZVCPAttackSubGroup*>(new ZVTestThinkingSubGroup(p, g, k));
+    });
+    ZVCPAttackGroup* group = Launch();
+    ASSERT_NE(group, nullptr);
+    const ZVCPAttackSubGroup& s = *group->GetSubGroups()[0];
+    Run(1000, 4000);
+    const uint32_t players = gWorld.GetPlayerCount();
+    for (const ZVCPAttackSubGroupUnit* m : s.GetMembers()) {
+        EXPECT_EQ(m->mAction, 300u);
+        const ZVComplexUnit* t = m->GetTarget();
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->GetOwner(), static_cast<RTSPlayer*>(mEnemy.get()));
+        EXPECT_GT(t->mHitPoints, 0);
+        EXPECT_NE(t->GetTileX(), krtsNoTile);
+        EXPECT_TRUE(std::any_of(s.mPrimaryTargets.begin(), s.mPrimaryTargets.end(),
+                                [&](const ZVCPASTargetUnit& p) { return p.mUnitID == t->GetID(); }));
+        EXPECT_FALSE(m->GetUnit()->IsRememberedUnreachable(*t, false));
+        // Set at some think from 1 to 4 seconds: 4 to 8 seconds on, with
+        // the players' and the update's share.
+        EXPECT_GE(m->mAttackTimer, 1000u + 4000u + 500u * players);
+        EXPECT_LE(m->mAttackTimer, 4000u + 8000u + 100u * (8u + 5u * players));
+    }
+    // The enemy leaves the scan; a member hurt by one of them regroups.
+    ZVCPAttackSubGroupUnit& hurt = *s.GetMembers()[1];
+    ZVComplexUnit* hurtUnit = hurt.GetUnit();
+    hurt.GetUnit()->mHitPoints = hurt.GetUnit()->GetMaxHitPoints() / 5;
+    hurt.GetUnit()->mAttacker.Set(mFoes[2]);
+    for (ZVComplexUnit* foe : mFoes) foe->SetTilePosition(45, 45);
+    bool regrouped = false;
+    for (mTime = 4500; mTime <= 9000 && !regrouped; mTime += 500) {
+        Cmd().Update(mTime);
+        regrouped = hurt.mAction == 105u;
+    }
+    ASSERT_TRUE(regrouped);
+    EXPECT_NE(dynamic_cast<const ZVUGLocation*>(hurt.GetUnit()->GetFrontGoal(0)), nullptr);
+    for (const ZVCPAttackSubGroupUnit* m : s.GetMembers()) {
+        if (m == &hurt) continue;
+        EXPECT_EQ(m->mAction, 0u);
+    }
+    // Saved with the member regrouping, the game goes on as the unbroken run.
+    const std::vector<uint8_t> saved = Save();
+    const uint32_t timeAtSave = mTime;
+    const std::vector<uint32_t> unbroken = Run(timeAtSave, timeAtSave + 4000);
+    ZVArchive r = ZVArchive::Reader(saved.data(), saved.size());
+    Cmd().Visit(r, kMajor, kMinor);
+    ASSERT_EQ(r.Result(), 0);
+    ASSERT_EQ(Cmd().Relink(), 0);
+    EXPECT_EQ(Save(), saved);
+    EXPECT_EQ(Run(timeAtSave, timeAtSave + 4000), unbroken);
+    hurtUnit->mAttacker.Set(nullptr);
 }
 
 } // namespace

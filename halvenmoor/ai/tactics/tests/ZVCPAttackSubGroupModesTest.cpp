@@ -150,8 +150,10 @@ TEST_F(Modes, ThePositionIsTheMemberNearestTheCentreAndIsKeptForFiveSeconds)
 {
     ZVTestLandSubGroup& s = WithSoldiers(5, 10.0f);
     U2DPoint<long> p;
+    // Joining members placed the sub-group at time 0; a forced look sees
+    // all five.
     mTime = 1000;
-    EXPECT_TRUE(s.GetPosition(p, true, false));
+    EXPECT_TRUE(s.GetPosition(p, true, true));
     EXPECT_EQ(p, (U2DPoint<long>(12, 10)));
     EXPECT_EQ(s.mBounds, U2DRectangle<long>(10, 10, 14, 10));
     s.GetMembers()[2]->GetUnit()->SetTilePosition(30, 30);

@@ -19,6 +19,8 @@ protected:
     {
         ZVTestLandSubGroup& s = NewSubGroup();
         for (int i = 0; i < n; ++i) s.AddUnit(Add(kSoldier, float(10 + i), 10.0f));
+        // Only the goals of the test: the joining moves go.
+        for (ZVCPAttackSubGroupUnit* m : s.GetMembers()) m->GetUnit()->ClearGoalQueue(0);
         return s;
     }
     uint32_t Players() const { return gWorld.GetPlayerCount(); }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -32,6 +33,35 @@ constexpr unsigned long kMainEditorsButton = 4;
 constexpr unsigned long kScenarioEditorChoice = 1;
 // The exit question's No: leave without saving.
 constexpr unsigned long kBoxNo = 2;
+
+// The chunks of a saved game after its header: each a 16-byte head (the
+// version pair, the tag, the size) and its bytes, up to the file's closing
+// sum. Found as the longest run of heads that chains to the end.
+struct SavedChunk {
+    uint32_t tag = 0;
+    std::string bytes;
+};
+uint32_t U32At(const std::string& s, size_t at)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, s.data() + at, 4);
+    return v;
+}
+std::vector<SavedChunk> ChunksOf(const std::string& file)
+{
+    for (size_t start = 4; start + 20 <= file.size() && start < 4096; ++start) {
+        std::vector<SavedChunk> chunks;
+        size_t at = start;
+        while (at + 16 <= file.size() - 4) {
+            const uint32_t tag = U32At(file, at + 8), size = U32At(file, at + 12);
+            if (tag == 0 || tag > 64 || size > file.size() - 4 - at - 16) break;
+            chunks.push_back({tag, file.substr(at + 16, size)});
+            at += 16 + size;
+        }
+        if (at == file.size() - 4 && chunks.size() >= 4) return chunks;
+    }
+    return {};
+}
 
 // The index of a control of the current form by its id; -1 without one.
 long IndexOf(unsigned long id)
@@ -187,6 +217,17 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
     EXPECT_TRUE(quickLoaded);
     EXPECT_FALSE(firstSave.empty());
     EXPECT_FALSE(secondSave.empty());
+    // The editor's world did not run between the two saves: every chunk,
+    // the players' with their units among them, is byte for byte the same
+    // (what the screen draws or picks is not saved).
+    const std::vector<SavedChunk> before = ChunksOf(firstSave), after = ChunksOf(secondSave);
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE("chunk " + std::to_string(before[i].tag));
+        EXPECT_EQ(after[i].tag, before[i].tag);
+        EXPECT_EQ(after[i].bytes, before[i].bytes);
+    }
     // The building placed with the mouse is in the world and in the file.
     EXPECT_EQ(unitsAfter, unitsBefore + 1);
     EXPECT_GT(placedSave.size(), secondSave.size());

@@ -31,6 +31,9 @@ namespace {
 constexpr unsigned long kEditorsMenu = 9;
 constexpr unsigned long kMainEditorsButton = 4;
 constexpr unsigned long kScenarioEditorChoice = 1;
+constexpr unsigned long kEditorsMenuBack = 3;
+// The exit question's No: leave without saving.
+constexpr unsigned long kBoxNo = 2;
 
 ZVUIFScenarioEditor* Editor()
 {
@@ -140,6 +143,52 @@ TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
     EXPECT_NE(created, nullptr);
     EXPECT_GT(paintedAfter, paintedBefore);
+    std::filesystem::remove_all(profile);
+}
+
+// After a new map the editor is left through its Exit: the editors menu
+// comes back and takes its Back to the main menu (the menus' scene is
+// shown again, not piled up under the editor's world).
+TEST(EditorOnScreen, LeavingAfterANewMapGoesBackThroughTheMenus)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedProgramFolder();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = FreshProfile("editor-leave-on-screen");
+    ASSERT_NE(profile, "");
+    gIntroMovieSkipPressed = [] { return true; };
+
+    std::string failure;
+    std::vector<std::string> reached;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure, &reached};
+        struct Quit {
+            ~Quit()
+            {
+                if (gUserInterface != nullptr) gUserInterface->PostQuit();
+            }
+        } quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        hands.Focus();
+        if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
+        if (!step(ClickControl(hands, kScenarioEditorChoice) && WaitForForm(kzvSEFormID, 90), "scenario editor"))
+            return;
+        const ZVMap* before = gWorld.GetGameMap();
+        if (!step(ClickId(hands, kzvSEMCreateMap), "create map")) return;
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (Clock::now() < end && (gWorld.GetGameMap() == before || gWorld.GetGameMap() == nullptr)) Sleep(100);
+        if (!step(gWorld.GetGameMap() != nullptr && gWorld.GetGameMap() != before, "blank map")) return;
+        Sleep(1000);
+        if (!step(ClickId(hands, kzvSEExitButton) && WaitForForm(kMessageBox, 30), "exit question")) return;
+        if (!step(ClickControl(hands, kBoxNo) && WaitForForm(kEditorsMenu, 30), "back to the editors menu")) return;
+        step(ClickControl(hands, kEditorsMenuBack) && WaitForForm(kMainMenu, 30), "back to the main menu");
+    });
+    const int result = RunStagedProgram(game, "", 150, stop, driver);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failure, "");
+    for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
     std::filesystem::remove_all(profile);
 }
 

@@ -17,6 +17,7 @@
 #include "halvenmoor/ai/tactics/ZVCPAGTask.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/units/ZVArchive.h"
 
@@ -63,6 +64,11 @@ void WriteSeeds(const char* folder)
     m->mAction = 105;
     s->mRoute = {{1, 2, 3}};
     s->mPrimaryTargets = {{7, 1, 0}};
+    // A finished route search, kept with its waypoints.
+    auto* search = new ZVAutoPathRequest();
+    search->mRoute = {{4, 5}, {6, 7}};
+    search->mDone = true;
+    s->SetPathRequest(search);
     std::vector<uint8_t> subGroup{0};
     {
         std::vector<uint8_t> body;

@@ -1,0 +1,594 @@
+#include "halvenmoor/ai/tactics/ZVCPASGLand.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "halvenmoor/ai/strategy/ZVCPServices.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
+#include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVInfluenceTable.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVArchive.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+using zvcpland::DistanceSquared;
+using zvcpland::IsHostile;
+using zvcpland::TileExists;
+
+constexpr float kOutnumberedRatio = 0.04f;
+constexpr uint32_t kWallClassFlag = 26;
+constexpr int32_t kGateClassKind = 25;
+constexpr int32_t kStateMove = 8000;
+constexpr uint32_t kBadUnloadPointLife = 30000;
+constexpr long kArrivalDistanceSquared = 65;
+constexpr long kNearAttackPointSquared = 9;
+constexpr uint32_t kSupportInterval = 8000;
+
+
+bool IsWall(const ZVUnitClass* c) { return c != nullptr && c->mClassFlags.Test(kWallClassFlag); }
+bool IsGate(const ZVUnitClass* c) { return c != nullptr && c->mKind == kGateClassKind; }
+
+ZVAIPathSubSector* SubSectorAt(const U2DPoint<long>& p) { return gAIContinentManager.GetPathSubSectorAt(p.x, p.y); }
+
+} // namespace
+
+long zvcpland::DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b)
+{
+    const long dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+bool zvcpland::TileExists(const U2DPoint<long>& p)
+{
+    const long width = long(gAIContinentManager.GetWidth());
+    return p.x >= 0 && p.y >= 0 && p.x < width && p.y < width;
+}
+
+bool zvcpland::IsHostile(const ZVCPAttackSubGroup& s, const ZVComplexUnit& unit)
+{
+    const ZVComputerPlayer* player = s.GetPlayer();
+    const RTSPlayer* owner = unit.GetOwner();
+    return player != nullptr && owner != nullptr && owner != static_cast<const RTSPlayer*>(player) &&
+           player->GetStance(owner->GetPlayerNumber()) != 0;
+}
+
+bool ZVCPASGLand::IsHostile(const ZVComplexUnit& unit) const { return zvcpland::IsHostile(*this, unit); }
+
+ZVCPASGLand::ZVCPASGLand(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kindCode)
+    : ZVCPAttackSubGroup(player, group, kindCode)
+{
+}
+
+ZVCPASGLand::~ZVCPASGLand()
+{
+    CancelRoute();
+    ReleaseTransport();
+}
+
+// ---- targets ----
+
+void zvcpland::CollectEnemies(const ZVCPAttackSubGroup& s, const U2DRectangle<long>& r,
+                              std::vector<ZVComplexUnit*>& found)
+{
+    found.clear();
+    const ZVComputerPlayer* player = s.GetPlayer();
+    const RTSPlayer* own = static_cast<const RTSPlayer*>(player);
+    const bool hardest = player != nullptr && player->GetParameters().mDifficultyLevel == 2;
+    // Every unit of the grid's cells over the rectangle, once each (a unit
+    // with a larger footprint is listed in several cells).
+    const ZVUnitGrid& grid = ZVGetUnitGrid();
+    const ZVUnitGridCells cells = grid.CellsOf(int32_t(r.top), int32_t(r.left), int32_t(r.right), int32_t(r.bottom));
+    grid.VisitCells(cells, [&](int32_t, int32_t, const ZVUnitList& units) {
+        for (ZVComplexUnit* u : units) {
+            if (u == nullptr || u->GetOwner() == own || u->mHitPoints < 1 || u->GetTileX() == krtsNoTile) continue;
+            const long side = ZVUnitGrid::FootprintOf(*u);
+            const long x = u->GetTileX(), y = u->GetTileY();
+            const bool inside = side <= 1 ? (x >= r.left && x <= r.right && y >= r.bottom && y <= r.top)
+                                          : (x <= r.right && x + side - 1 >= r.left && y <= r.top && y + side - 1 >= r.bottom);
+            if (!inside) continue;
+            if (!IsHostile(s, *u)) continue;
+            const RTSPlayer* owner = u->GetOwner();
+            if (s.mTask.mValid && s.mTask.mSubCode == 3 && s.mTask.mTargetPlayer != 0 &&
+                owner->GetPlayerNumber() != s.mTask.mTargetPlayer)
+                continue;
+            if (!hardest && !ZVUUIsUnitVisibleToPlayer(*u, own, 1)) continue;
+            found.push_back(u);
+        }
+    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() < b->GetID(); });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const ZVComplexUnit* a, const ZVComplexUnit* b) { return a->GetID() == b->GetID(); }),
+                found.end());
+}
+
+void ZVCPASGLand::CollectEnemiesInRectangle(const U2DRectangle<long>& r, std::vector<ZVComplexUnit*>& found) const
+{
+    zvcpland::CollectEnemies(*this, r, found);
+}
+
+void ZVCPASGLand::GatherTargets(const U2DRectangle<long>& r, int32_t)
+{
+    const ZVAIPathSubSector* attackSector = mAttackPoint == U2DPoint<long>() ? nullptr : SubSectorAt(mAttackPoint);
+    std::vector<ZVComplexUnit*> found;
+    CollectEnemiesInRectangle(r, found);
+    mPrimaryTargets.reserve(found.size());
+    mSecondaryTargets.reserve(found.size());
+    for (size_t i = found.size(); i-- > 0;) {
+        const ZVComplexUnit* u = found[i];
+        const ZVUnitClass* c = u->GetClass();
+        const ZVCPASTargetUnit t{u->GetID(), 0, 0};
+        if (IsWall(c)) {
+            mSecondaryTargets.push_back(t);
+            if (mMode == 2002 && mAttackPoint != U2DPoint<long>()) {
+                const U2DPoint<long> at(u->GetTileX(), u->GetTileY());
+                if (DistanceSquared(at, mAttackPoint) <= kNearAttackPointSquared ||
+                    (attackSector != nullptr && SubSectorAt(at) == attackSector))
+                    mPrimaryTargets.push_back(t);
+            }
+            continue;
+        }
+        mPrimaryTargets.push_back(t);
+        if (c != nullptr && (c->IsBuilding() || IsGate(c))) mSecondaryTargets.push_back(t);
+    }
+}
+
+bool ZVCPASGLand::IsOutnumbered() const
+{
+    if (mPrimaryTargets.empty()) return false;
+    return float(mMembers.size()) / float(mPrimaryTargets.size()) < kOutnumberedRatio;
+}
+
+// ---- movement profile, guard chances, reach ----
+
+void ZVCPASGLand::RecomputeMovementProfile()
+{
+    mPassability.fill(1);
+    for (const ZVCPAttackSubGroupUnit* m : mMembers) {
+        const ZVComplexUnit* u = m->GetUnit();
+        if (u == nullptr || u->GetClass() == nullptr) continue;
+        for (size_t k = 0; k < mPassability.size(); ++k)
+            if (!u->GetClass()->CanTraverseTerrainType(u, int32_t(k))) mPassability[k] = 0;
+    }
+    if (GetPlayer() != nullptr) mPassabilityPlayer = static_cast<const RTSPlayer*>(GetPlayer())->GetPlayerNumber();
+    mPassability[kzvPathWalls] = 1;
+    mPassability[kzvPathGate] = 1;
+}
+
+float ZVCPASGLand::GetGuardChokePointsChance() const
+{
+    return GetPlayer() != nullptr ? GetPlayer()->GetParameters().mGuardChokePointsLandPercentChance : 0.0f;
+}
+float ZVCPASGLand::GetGuardCliffChance() const
+{
+    return GetPlayer() != nullptr ? GetPlayer()->GetParameters().mGuardCliffLandPercentChance : 0.0f;
+}
+float ZVCPASGLand::GetGuardAnythingForeignContinentChance() const
+{
+    return GetPlayer() != nullptr ? GetPlayer()->GetParameters().mGuardAnythingLandPercentChanceForeignContinent
+                                  : 0.0f;
+}
+float ZVCPASGLand::GetGuardTownChance() const
+{
+    return GetPlayer() != nullptr ? GetPlayer()->GetParameters().mGuardTownLandPercentChance : 0.0f;
+}
+
+bool ZVCPASGLand::CanReachLocation(const ZVCPILocation& location) const
+{
+    if (mMembers.empty()) return true;
+    if (!TileExists(location.mPoint)) return false;
+    const ZVAIContinent* target = gAIContinentManager.GetContinentAt(location.mPoint.x, location.mPoint.y);
+    if (target == nullptr) return false;
+    if (target->GetContinentID() == GetMostCommonContinent()) return true;
+    // No transport kind carries land units yet: another continent is out
+    // of reach.
+    return false;
+}
+
+bool ZVCPASGLand::HasReachedTaskLocation(uint32_t)
+{
+    if (!mTask.mValid || mTask.mCode != kzvcpTaskAttackLocation) return false;
+    if (IsRoutePending() || !mRoute.empty()) return false;
+    U2DPoint<long> here;
+    GetPosition(here, true, false);
+    const bool near = DistanceSquared(here, mTask.mLocation.mPoint) < kArrivalDistanceSquared ||
+                      (mMode == 2004 && mLandingPoint == U2DPoint<long>());
+    if (!near) return false;
+    const ZVInfluenceTable* influence = gInfluenceTable;
+    if (influence == nullptr ||
+        influence->GetInfluence(mTask.mTargetPlayer, mTask.mLocation.mPoint.x / ZVInfluenceTable::kCellSize,
+                                mTask.mLocation.mPoint.y / ZVInfluenceTable::kCellSize) <= 0)
+        return false;
+    const ZVAIContinent* c = gAIContinentManager.GetContinentAt(mTask.mLocation.mPoint.x, mTask.mLocation.mPoint.y);
+    return c != nullptr && c->GetContinentID() == GetMostCommonContinent();
+}
+
+void ZVCPASGLand::SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out)
+{
+    out.clear();
+    if (mSplitMode == 11) {
+        // A transport given up: the units still outside one go.
+        for (const ZVCPAttackSubGroupUnit* m : mMembers)
+            if (m->GetUnit() != nullptr && m->GetUnit()->mHolder.Get() == nullptr) out.push_back(m->GetUnit());
+    } else {
+        ZVCPAttackSubGroup::ChooseSplitUnits(out);
+    }
+    // When every unit would go, the last listed one stays.
+    if (!out.empty() && out.size() == mMembers.size()) out.pop_back();
+}
+
+// ---- support and casts ----
+
+void ZVCPASGLand::UseSpecialSupport(uint32_t now)
+{
+    if (now < mSupportBlockedUntil) return;
+    mSupportBlockedUntil = now + kSupportInterval;
+    // The combat manager's support requests are not wired to the land
+    // sub-group yet; only their pacing runs.
+}
+
+bool ZVCPASGLand::CastOnTargets()
+{
+    // No caster kind lists its calamity analyzers yet.
+    return false;
+}
+
+// ---- transport ----
+
+int32_t ZVCPASGLand::CountUnitsAboard() const
+{
+    if (mTransport == nullptr) return 0;
+    int32_t n = 0;
+    for (const ZVCPAttackSubGroupUnit* m : mMembers) {
+        const ZVComplexUnit* u = m->GetUnit();
+        const ZVComplexUnit* holder = u != nullptr ? u->mHolder.Get() : nullptr;
+        if (holder != nullptr && mTransport->ContainsUnit(holder)) ++n;
+    }
+    return n;
+}
+
+void ZVCPASGLand::ReleaseTransport()
+{
+    if (mTransport != nullptr) mTransport->Dereference();
+    mTransport = nullptr;
+    mTransportID = 0;
+    mTransportState = 0;
+    mBoardingLocation.Clear();
+    mUnloadLocation.Clear();
+}
+
+void ZVCPASGLand::SetTransport(ZVCPAttackSubGroup* transport)
+{
+    if (transport == mTransport) return;
+    if (mTransport != nullptr) ReleaseTransport();
+    mTransport = transport;
+    mTransportID = 0;
+    if (transport != nullptr) transport->Reference();
+}
+
+void ZVCPASGLand::CollectUnitsNotAboard(std::vector<ZVComplexUnit*>& out) const
+{
+    out.clear();
+    for (const ZVCPAttackSubGroupUnit* m : mMembers)
+        if (m->GetUnit() != nullptr && m->GetUnit()->mHolder.Get() == nullptr) out.push_back(m->GetUnit());
+}
+
+bool ZVCPASGLand::AssignTransports(const std::vector<ZVComplexUnit*>& transports)
+{
+    if (mTransport == nullptr || transports.empty()) return false;
+    std::vector<ZVComplexUnit*> candidates;
+    for (const ZVCPAttackSubGroupUnit* m : mMembers) {
+        ZVComplexUnit* u = m->GetUnit();
+        if (m->IsDisabled() || u->mHolder.Get() != nullptr || u->GetTileX() == krtsNoTile) continue;
+        candidates.push_back(u);
+    }
+    // Each transport, from the last, takes the last candidates while its
+    // room lasts.
+    std::vector<std::pair<ZVComplexUnit*, std::vector<ZVComplexUnit*>>> dividers;
+    for (size_t t = transports.size(); t-- > 0;) {
+        ZVComplexUnit* transport = transports[t];
+        const int32_t room = transport->GetClass() != nullptr ? transport->GetClass()->mGarrisonCapacity : 0;
+        std::vector<ZVComplexUnit*> aboard;
+        int32_t load = 0;
+        while (!candidates.empty()) {
+            ZVComplexUnit* u = candidates.back();
+            if (u->mHolder.Get() != nullptr) {
+                candidates.pop_back();
+                continue;
+            }
+            const int32_t size = ZVComplexUnit::GetCargoSize(*u);
+            if (load + size > room) break;
+            load += size;
+            aboard.push_back(u);
+            candidates.pop_back();
+        }
+        dividers.emplace_back(transport, std::move(aboard));
+    }
+    bool loading = false;
+    U2DPoint<long> rally = mAssemblyPoint.mPoint;
+    for (size_t d = dividers.size(); d-- > 0;) {
+        ZVComplexUnit* transport = dividers[d].first;
+        const std::vector<ZVComplexUnit*>& aboard = dividers[d].second;
+        if (aboard.empty()) {
+            rally = U2DPoint<long>(transport->GetTileX(), transport->GetTileY());
+            continue;
+        }
+        auto* goal = new ZVUGLoadTransport(transport, aboard, true);
+        loading = true;
+        for (ZVComplexUnit* u : aboard) {
+            ZVUnitGoal* copy = goal->Clone();
+            if (!GiveGoal(u, copy, 0, kStateMove)) delete copy;
+        }
+        if (!GiveGoal(transport, goal, 0, kStateMove)) delete goal;
+    }
+    for (ZVComplexUnit* u : candidates) {
+        auto* move = new ZVUGLocation(float(rally.x), float(rally.y), 0.0f, true, true, false, 0.0f, false, 0, false,
+                                      false, false);
+        if (!GiveGoal(u, move, 0, kStateMove)) delete move;
+    }
+    if (!candidates.empty()) PostOrder(2);
+    if (loading) mTransportState = 1;
+    return loading;
+}
+
+void ZVCPASGLand::PrepareTransport()
+{
+    if (auto* t = dynamic_cast<ZVCPASGTransport*>(mTransport)) t->ResumeLoadingIfCargoLeft();
+}
+
+bool ZVCPASGLand::DoRemainingUnitsFit() const
+{
+    const auto* t = dynamic_cast<const ZVCPASGTransport*>(mTransport);
+    if (t == nullptr) return false;
+    int32_t room = 0;
+    for (const ZVCPAttackSubGroupUnit* m : mTransport->GetMembers()) {
+        const ZVComplexUnit* u = m->GetUnit();
+        if (m->IsDisabled() || u->GetClass() == nullptr) continue;
+        int32_t used = 0;
+        for (const ZVComplexUnit* c : u->mCargo)
+            if (c != nullptr) used += ZVComplexUnit::GetCargoSize(*c);
+        room += std::max(0, u->GetClass()->mGarrisonCapacity - used);
+    }
+    int32_t need = 0;
+    std::vector<ZVComplexUnit*> outside;
+    CollectUnitsNotAboard(outside);
+    for (const ZVComplexUnit* u : outside) need += ZVComplexUnit::GetCargoSize(*u);
+    return need <= room;
+}
+
+bool ZVCPASGLand::ChooseUnloadPoint()
+{
+    if (mTransport == nullptr) return false;
+    U2DPoint<long> point = mTask.mLocation.mPoint;
+    if (TileExists(mLandingPoint) && mLandingPoint != U2DPoint<long>() && !IsBadUnloadPoint(mLandingPoint))
+        point = mLandingPoint;
+    if (mUnloadLocation.mPoint == point) return false;
+    mUnloadLocation.Clear();
+    mUnloadLocation.mPoint = point;
+    return true;
+}
+
+bool ZVCPASGLand::IsTransportStandingLoaded()
+{
+    if (mTransport == nullptr) return false;
+    const auto& members = mTransport->GetMembers();
+    for (size_t i = members.size(); i-- > 0;) {
+        const ZVComplexUnit* u = members[i]->GetUnit();
+        if (u == nullptr || u->mCargo.empty() || !u->mWaypoints.empty()) continue;
+        if (u->GetCurrentGoal() != nullptr && u->GetStateCode() != 5001) continue;
+        mUnloadLocation.Clear();
+        ChooseUnloadPoint();
+        return true;
+    }
+    return false;
+}
+
+void ZVCPASGLand::HandUnloadPoint(uint32_t now)
+{
+    auto* t = dynamic_cast<ZVCPASGTransport*>(mTransport);
+    if (t == nullptr) return;
+    // (0, 0) is the cleared location, not a point chosen.
+    const U2DPoint<long>& p = mUnloadLocation.mPoint;
+    if (p == U2DPoint<long>() || !TileExists(p) || IsBadUnloadPoint(p)) ChooseUnloadPoint();
+    t->Unload(mUnloadLocation.mPoint);
+    mTransportState = 2;
+    if (mTransport->mMode == 8003) mTransport->SetMode(8003, now);
+}
+
+void ZVCPASGLand::AddBadUnloadPoint(const U2DPoint<long>& point)
+{
+    const uint32_t expiry = ZVGetComputerPlayerServices().GameTime() + kBadUnloadPointLife;
+    for (ZVCPASGLBadUnloadPoint& b : mBadUnloadPoints)
+        if (b.mX == point.x && b.mY == point.y) {
+            b.mExpiry = expiry;
+            return;
+        }
+    if (mBadUnloadPoints.size() < kzvcpMaxBadUnloadPoints)
+        mBadUnloadPoints.push_back({int32_t(point.x), int32_t(point.y), expiry});
+}
+
+bool ZVCPASGLand::IsBadUnloadPoint(const U2DPoint<long>& point)
+{
+    for (size_t i = 0; i < mBadUnloadPoints.size(); ++i) {
+        const ZVCPASGLBadUnloadPoint& b = mBadUnloadPoints[i];
+        if (b.mX != point.x || b.mY != point.y) continue;
+        if (b.mExpiry <= ZVGetComputerPlayerServices().GameTime()) {
+            mBadUnloadPoints.erase(mBadUnloadPoints.begin() + std::ptrdiff_t(i));
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool ZVCPASGLand::RequestTransport(const U2DPoint<long>& crossing)
+{
+    // No transport kind is in the game yet.
+    mBoardingLocation.Clear();
+    mBoardingLocation.mPoint = crossing;
+    return false;
+}
+
+// ---- the base's operations ----
+
+void ZVCPASGLand::StartTask(const ZVCPAGTask& task)
+{
+    if (mMode != 2006) ReleaseTransport();
+    ZVCPAttackSubGroup::StartTask(task);
+}
+
+bool ZVCPASGLand::AdvanceTask(uint32_t now)
+{
+    const bool entered = ZVCPAttackSubGroup::AdvanceTask(now);
+    if (entered) ReleaseTransport();
+    return entered;
+}
+
+void ZVCPASGLand::Disband()
+{
+    CancelRoute();
+    // The transport lets go of this group too: it would stay linked to a
+    // group without units for good otherwise.
+    if (auto* t = dynamic_cast<ZVCPASGTransport*>(mTransport); t != nullptr && t->GetCarriedSubGroup() == this)
+        t->ReleaseLink();
+    ReleaseTransport();
+    ZVCPAttackSubGroup::Disband();
+}
+
+void zvcpland::MoveMembersTo(ZVCPAttackSubGroup& s, const U2DPoint<long>& point)
+{
+    const auto& members = s.GetMembers();
+    for (size_t i = members.size(); i-- > 0;) {
+        ZVCPAttackSubGroupUnit* m = members[i];
+        if (m->GetUnit() == nullptr || m->IsDisabled() || m->mHold != 0) continue;
+        auto* move = new ZVUGLocation(float(point.x), float(point.y), 0.0f, false, false, false, 0.0f, false, 0, false,
+                                      false, false);
+        if (!s.GiveGoal(m->GetUnit(), move, 0, kStateMove)) delete move;
+    }
+}
+
+void ZVCPASGLand::AttackTarget(ZVCPAttackSubGroupUnit& member, ZVComplexUnit* target, const U2DPoint<long>& back,
+                               bool convert)
+{
+    if (member.GetUnit() != nullptr && member.GetUnit()->mHolder.Get() != nullptr) return;
+    ZVCPAttackSubGroup::AttackTarget(member, target, back, convert);
+}
+
+void ZVCPASGLand::GoToStagingLocation()
+{
+    if (TileExists(mStagingLocation.mPoint)) zvcpland::MoveMembersTo(*this, mStagingLocation.mPoint);
+}
+
+void ZVCPASGLand::MoveToTaskLocation(bool)
+{
+    if (TileExists(mTask.mLocation.mPoint)) zvcpland::MoveMembersTo(*this, mTask.mLocation.mPoint);
+}
+
+void ZVCPASGLand::PlanKindMove()
+{
+    U2DPoint<long> here;
+    if (!GetPosition(here, true, false)) return;
+    PlanRoute(here, mTask.mLocation.mPoint);
+}
+
+// ---- saved state ----
+
+void ZVCPASGLand::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
+{
+    ZVCPAttackSubGroup::Visit(a, major, minor);
+    if (a.Failed()) return;
+    const bool record = major > 2 || (major == 2 && minor >= kzvcpLandRecordMinor) ||
+                        a.GetMode() == ZVArchive::Mode::Checksum;
+    if (!record) return;
+    mBoardingLocation.Visit(a);
+    mUnloadLocation.Visit(a);
+    uint32_t transport = mTransport != nullptr ? mTransport->mSerial : mTransportID;
+    a.U32("mTransport", transport);
+    a.I32("mTransportState", mTransportState);
+    // The route search: 0 none, 1 running (asked for again after a load),
+    // 2 finished but not yet taken, its points following, so that a reload
+    // takes the same route at the same think.
+    uint8_t pending = IsRoutePending() || mRouteWasPending != 0 ? 1 : mRouteRequest != nullptr ? 2 : 0;
+    a.U8("mRoutePending", pending);
+    if (a.IsReading() && pending > 2) a.Fail();
+    std::vector<U2DPoint<long>> finished;
+    if (pending == 2) {
+        if (!a.IsReading()) finished = mRouteRequest->mRoute;
+        uint32_t points = uint32_t(finished.size());
+        if (!a.Count("mRouteResult-Size", points, kzvcpMaxRoutePoints, 8)) return;
+        if (a.IsReading()) finished.assign(points, U2DPoint<long>());
+        for (U2DPoint<long>& p : finished) {
+            int32_t x = int32_t(p.x), y = int32_t(p.y);
+            a.I32("mRouteResult.mX", x);
+            a.I32("mRouteResult.mY", y);
+            p = U2DPoint<long>(x, y);
+        }
+    }
+    const auto point = [&a](const char* x, const char* y, U2DPoint<long>& p) {
+        int32_t px = int32_t(p.x), py = int32_t(p.y);
+        a.I32(x, px);
+        a.I32(y, py);
+        if (a.IsReading()) p = U2DPoint<long>(px, py);
+    };
+    point("mCrossingPoint.mX", "mCrossingPoint.mY", mCrossingPoint);
+    point("mLandingPoint.mX", "mLandingPoint.mY", mLandingPoint);
+    uint32_t count = uint32_t(mBadUnloadPoints.size());
+    if (!a.Count("mBadUnloadPoints-Size", count, kzvcpMaxBadUnloadPoints, 12)) return;
+    if (a.IsReading()) mBadUnloadPoints.assign(count, ZVCPASGLBadUnloadPoint{});
+    for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+        ZVCPASGLBadUnloadPoint& b = mBadUnloadPoints[i];
+        a.I32("mBadUnloadPoints.mX", b.mX);
+        a.I32("mBadUnloadPoints.mY", b.mY);
+        a.U32("mBadUnloadPoints.mExpiry", b.mExpiry);
+    }
+    point("mAttackPoint.mX", "mAttackPoint.mY", mAttackPoint);
+    a.U32("mNextWallCheckTime", mNextWallCheckTime);
+    a.Bool("mKeepAirLiftable", mKeepAirLiftable);
+    // The position the group keeps for five seconds, so that a reloaded
+    // group measures its bounds when the unbroken one does.
+    point("mCachedPosition.mX", "mCachedPosition.mY", mCachedPosition);
+    a.U32("mPositionExpiry", mPositionExpiry);
+    if (a.IsReading() && !a.Failed()) {
+        if (mTransport != nullptr) mTransport->Dereference();
+        mTransport = nullptr;
+        mTransportID = transport;
+        mRouteWasPending = pending == 1 ? 1 : 0;
+        CancelRoute();
+        if (pending == 2) {
+            mRouteRequest = new ZVAutoPathRequest();
+            mRouteRequest->mRoute = std::move(finished);
+            mRouteRequest->mDone = true;
+        }
+    }
+}
+
+long ZVCPASGLand::RepairPointers()
+{
+    const long result = ZVCPAttackSubGroup::RepairPointers();
+    // The two transport locations keep their saved regions: finding them
+    // again from the points could give a cleared location a region and the
+    // reloaded game another checksum than the unbroken one.
+    // A saved transport is linked again by the transport sub-group's own
+    // repair: the id stays until then, no reference is taken here.
+    if (mRouteWasPending != 0 && mMembers.empty()) mRouteWasPending = 0;
+    return result;
+}
+
+void ZVCPRegisterLandSubGroups()
+{
+    ZVCPSetSubGroupMaker(kzvcpSubGroupLand, [](ZVComputerPlayer* p, ZVCPAttackGroup* g, int32_t k) {
+        return static_cast<ZVCPAttackSubGroup*>(new ZVCPASGLand(p, g, k));
+    });
+}

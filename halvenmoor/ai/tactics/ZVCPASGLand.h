@@ -1,0 +1,211 @@
+#pragma once
+// The land attack sub-group: the units of an attack group that move over
+// land. It collects its targets from the unit grid around the group (walls
+// apart), plans its long route over the path sub-sectors with the land
+// route planner, thins that route behind friendly gates, stops to attack a
+// wall, gate or blocking building standing in its way (the attack point)
+// and re-checks that obstacle every five seconds, and runs its own decision
+// table once per think (every 2.5 seconds, every half second while the
+// route is planned).
+//
+// A route that leaves the land the group can cross needs a transport
+// sub-group; the group is not yet given one on its own: the route is cut
+// at the crossing and the task marked invalid. A transport sub-group that
+// is linked to the group offers it its transports.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
+
+class ZVAIPathSubSector;
+class ZVAutoPathRequest;
+
+// A tile where unloading failed, remembered until its expiry.
+struct ZVCPASGLBadUnloadPoint {
+    int32_t mX = 0;
+    int32_t mY = 0;
+    uint32_t mExpiry = 0;
+    bool operator==(const ZVCPASGLBadUnloadPoint& o) const
+    {
+        return mX == o.mX && mY == o.mY && mExpiry == o.mExpiry;
+    }
+};
+
+inline constexpr uint32_t kzvcpMaxBadUnloadPoints = 256;
+// The first save minor whose land sub-groups carry their own record.
+inline constexpr uint32_t kzvcpLandRecordMinor = 51;
+
+class ZVCPASGLand : public ZVCPAttackSubGroup {
+public:
+    static constexpr int kWeightCount = 15;
+
+    ZVCPASGLand(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kindCode = kzvcpSubGroupLand);
+    ~ZVCPASGLand() override;
+
+    // ---- the base's operations ----
+    void GatherTargets(const U2DRectangle<long>& rectangle, int32_t argument) override;
+    // The long route from the group's position to the task's point.
+    void PlanKindMove() override;
+    // One think: targets, members, support, the decision table.
+    void SetShortDelay(uint32_t now) override;
+    void SetMode(int32_t mode, uint32_t now) override;
+    bool TestCondition(int32_t code, uint32_t now) override;
+    void StartTask(const ZVCPAGTask& task) override;
+    bool AdvanceTask(uint32_t now) override;
+    void Disband() override;
+    void GoToStagingLocation() override;
+    // A member carried inside a transport is left alone.
+    void AttackTarget(ZVCPAttackSubGroupUnit& member, ZVComplexUnit* target, const U2DPoint<long>& back,
+                      bool convert) override;
+    void MoveToTaskLocation(bool) override;
+    bool IsAttackLegDone(uint32_t now) override { return HasReachedTaskLocation(now); }
+    // The base's record, then (from 2.51 on, and in the checksum) the land
+    // record: the two transport locations, the transport's id, the transport
+    // state, whether a route search was running, the crossing and landing
+    // points, the bad unload points (at most 256), the attack point, the
+    // wall re-check time, the keep-air-liftable flag and the kept position
+    // with its expiry.
+    void Visit(ZVArchive& a, uint32_t major, uint32_t minor) override;
+    long RepairPointers() override;
+
+    // ---- land operations ----
+    // True with targets when the members are fewer than 1 per 25 primary
+    // targets.
+    virtual bool IsOutnumbered() const;
+    // Every terrain kind the members all cross, and walls and gates.
+    void RecomputeMovementProfile();
+    // The computer player's land guard chances (0 without one): choke
+    // points, cliffs, anything on a foreign continent, towns.
+    virtual float GetGuardChokePointsChance() const;
+    virtual float GetGuardCliffChance() const;
+    virtual float GetGuardAnythingForeignContinentChance() const;
+    virtual float GetGuardTownChance() const;
+    virtual bool CanReachLocation(const ZVCPILocation& location) const;
+    // Arrival at a kind-2 task's point.
+    bool HasReachedTaskLocation(uint32_t now);
+    // The units a re-form takes away; never every unit.
+    virtual void SelectUnitsToSplit(std::vector<ZVComplexUnit*>& out);
+    void ChooseSplitUnits(std::vector<ZVComplexUnit*>& out) override { SelectUnitsToSplit(out); }
+    // The periodic support requests (the support time paces them).
+    void UseSpecialSupport(uint32_t now);
+    // Casts of the group's casters on targets; false (none is listed yet).
+    bool CastOnTargets();
+    // Units aboard one of the transport's units.
+    int32_t CountUnitsAboard() const;
+    void ReleaseTransport();
+    // Holds the transport sub-group (one reference); another one held is
+    // let go first. A reload's link keeps the saved transport state.
+    void SetTransport(ZVCPAttackSubGroup* transport);
+    // The units not inside any container.
+    void CollectUnitsNotAboard(std::vector<ZVComplexUnit*>& out) const;
+    // The active units on the map go aboard the transports (from the last
+    // transport, each filled to its room); those left over walk to where an
+    // empty transport waits and the group asks to re-form. Whether a load
+    // order was given.
+    bool AssignTransports(const std::vector<ZVComplexUnit*>& transports);
+    // The transport offers its transports again while units are outside.
+    void PrepareTransport();
+    // Every unit still outside fits into the room the transports have left.
+    bool DoRemainingUnitsFit() const;
+    // The unload point: the landing point of the crossing when it is a
+    // tile not known as bad, else the task's point. Whether it changed.
+    bool ChooseUnloadPoint();
+    // A loaded transport stands without orders: the unload point is chosen
+    // again (condition 5001).
+    bool IsTransportStandingLoaded();
+    // The transport is told where to unload (mode 2006).
+    void HandUnloadPoint(uint32_t now);
+    // A point where unloading failed is avoided for 30 seconds.
+    void AddBadUnloadPoint(const U2DPoint<long>& point);
+    bool IsBadUnloadPoint(const U2DPoint<long>& point);
+    // Asks the attack group for a transport sub-group; false without one.
+    bool RequestTransport(const U2DPoint<long>& crossing);
+    void ClearBadUnloadPoints() { mBadUnloadPoints.clear(); }
+
+    // ---- route ----
+    virtual void GetRouteCostWeights(const U2DPoint<long>& from, const U2DPoint<long>& to, float weights[kWeightCount]);
+    virtual void PlanRoute(const U2DPoint<long>& from, const U2DPoint<long>& to);
+    void PlanRouteToTask();
+    // Builds the route points from a finished search and simplifies them.
+    bool ProcessRouteResult();
+    virtual void SimplifyRoute();
+    void CancelRoute();
+    bool IsRoutePending() const;
+    // False when an obstacle at the attack point must be attacked first.
+    bool PlanAttackPoint();
+    bool IsSubSectorBlocked(const ZVAIPathSubSector* subSector) const;
+    // Whether the attack point still deserves attention.
+    bool CheckAttackPoint();
+    // The wall re-check: true keeps the group at the attack point.
+    bool RecheckWall(uint32_t now);
+    // Most members idle (condition 5006).
+    bool IsMostlyIdle() const;
+    // The group has left the task's point (more than 8 tiles away).
+    bool IsAwayFromTaskLocation();
+
+    std::vector<ZVCPASGLBadUnloadPoint> mBadUnloadPoints;
+    ZVCPILocation mBoardingLocation;
+    ZVCPILocation mUnloadLocation;
+    U2DPoint<long> mCrossingPoint;
+    U2DPoint<long> mLandingPoint;
+    U2DPoint<long> mAttackPoint;
+    // The transport sub-group (one reference), and its id until relinked.
+    ZVCPAttackSubGroup* mTransport = nullptr;
+    uint32_t mTransportID = 0;
+    int32_t mTransportState = 0;
+    uint32_t mNextWallCheckTime = 0;
+    uint8_t mKeepAirLiftable = 0;
+    // A group read with its route search running asks again at its first
+    // think.
+    uint8_t mRouteWasPending = 0;
+
+protected:
+    // The live enemies in the rectangle the player may aim at (seen, or on
+    // the hardest level), once each, by unit id.
+    void CollectEnemiesInRectangle(const U2DRectangle<long>& rectangle, std::vector<ZVComplexUnit*>& found) const;
+    // Another player's unit the computer player is not at peace with.
+    bool IsHostile(const ZVComplexUnit& unit) const;
+    // The planning player of a route search, and its target (-1: none).
+    int32_t PlannerPlayer() const;
+    int32_t RouteTargetPlayer() const;
+    // Drops the route and any running search, then asks for the route with
+    // the kinds and planner (whose reference it takes over).
+    void StartRouteRequest(const U2DPoint<long>& from, const U2DPoint<long>& to, const uint8_t* kinds,
+                           class ZVAIGraphPathGoalModifierBase* planner);
+
+private:
+    bool ConnectionOpenEnd(const ZVAIPathSubSector* s) const;
+    bool IsPlainlyPassable(const ZVAIPathSubSector* s) const;
+    // The attack point from the connections of two neighbours, from the
+    // last; false when none gives one.
+    bool AttackPointFromConnections(const ZVAIPathSubSector* a, const ZVAIPathSubSector* b);
+    // A short search over sub-sectors with the wall avoider; the route's
+    // sub-sectors from the start.
+    bool SearchAvoidingWalls(const U2DPoint<long>& from, const U2DPoint<long>& to,
+                             std::vector<const ZVAIPathSubSector*>& route) const;
+
+    ZVAutoPathRequest* mRouteRequest = nullptr;
+};
+
+namespace zvcpland {
+// The squared tile distance, and whether the map analysis has the tile.
+long DistanceSquared(const U2DPoint<long>& a, const U2DPoint<long>& b);
+bool TileExists(const U2DPoint<long>& p);
+// Another player's unit the sub-group's player is not at peace with.
+bool IsHostile(const ZVCPAttackSubGroup& s, const ZVComplexUnit& unit);
+// The live enemies in the rectangle the sub-group's player may aim at
+// (seen, or on the hardest level; only the task's target player's for a
+// task of sub-kind 3), once each, by unit id.
+void CollectEnemies(const ZVCPAttackSubGroup& s, const U2DRectangle<long>& rectangle,
+                    std::vector<ZVComplexUnit*>& found);
+// Every live, free member walks to the point.
+void MoveMembersTo(ZVCPAttackSubGroup& s, const U2DPoint<long>& point);
+// Most members idle: 70 % of more than four, else every one (units with
+// fewer than 7 waypoints, or standing or stuck).
+bool IsMostlyIdle(const ZVCPAttackSubGroup& s);
+} // namespace zvcpland
+
+// Installs the land kind's maker in the sub-group factory.
+void ZVCPRegisterLandSubGroups();

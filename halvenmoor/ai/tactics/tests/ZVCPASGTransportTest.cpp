@@ -1,0 +1,349 @@
+// The transport sub-groups: their decision tables, the share of damaged
+// transports, unloading, the link to the land sub-group they carry and its
+// record.
+
+#include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
+
+#include <set>
+
+#include "halvenmoor/ai/tactics/ZVCPASGLand.h"
+#include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+
+namespace tactics {
+namespace {
+
+using military::kShip;
+
+template <class Base>
+class Scripted : public Base {
+public:
+    Scripted(ZVComputerPlayer* p) : Base(p, nullptr) {}
+    bool TestCondition(int32_t code, uint32_t) override { return mTrue.count(code) != 0; }
+    void SetMode(int32_t mode, uint32_t) override
+    {
+        mEntered.push_back(mode);
+        this->mMode = mode;
+    }
+    std::set<int32_t> mTrue;
+    std::vector<int32_t> mEntered;
+};
+
+struct Case {
+    int32_t mode;
+    std::set<int32_t> yes;
+    std::vector<int32_t> entered;
+    uint32_t wait = 2000;
+};
+
+class Transport : public Tactics {
+protected:
+    template <class T>
+    T& Keep(T* s)
+    {
+        mSubGroups.push_back(s);
+        return *s;
+    }
+    ZVCPASGSeaTransport& NewSea(int ships = 0)
+    {
+        auto& s = Keep(new ZVCPASGSeaTransport(mPlayer.get(), nullptr));
+        for (int i = 0; i < ships; ++i) s.AddUnit(Add(kShip, 5.0f, float(10 + 2 * i)));
+        return s;
+    }
+    ZVCPASGLand& NewLand(int soldiers = 0)
+    {
+        auto& s = Keep(new ZVCPASGLand(mPlayer.get(), nullptr));
+        for (int i = 0; i < soldiers; ++i) s.AddUnit(Add(census::kSoldier, 20.0f, float(10 + i)));
+        return s;
+    }
+    template <class T>
+    void RunTable(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            auto& s = Keep(new Scripted<T>(mPlayer.get()));
+            s.mMode = c.mode;
+            s.mTrue = c.yes;
+            s.SetShortDelay(4000);
+            EXPECT_EQ(s.mEntered, c.entered) << "mode " << c.mode;
+            EXPECT_EQ(s.mShortDelayEnd, 4000u + c.wait) << "mode " << c.mode;
+        }
+    }
+};
+
+TEST_F(Transport, TheSeaTransportsTableSendsEveryOtherModeBackToIdle)
+{
+    RunTable<ZVCPASGSeaTransport>({
+        {0, {}, {1000}},
+        {0, {1015, 3009}, {1002}},
+        {0, {1015, 1002}, {2001}},
+        {0, {1015}, {0}},
+        {1000, {1021}, {1002}},
+        {1000, {1000}, {1001}},
+        {1001, {1015}, {0}},
+        {1001, {}, {6007}},
+        {2001, {}, {1002}},
+        {2001, {1002}, {8000}},
+        {8000, {}, {0}},
+        {8000, {4003, 4000}, {8001}},
+        {8000, {4003, 5005}, {9003}, 5000},
+        {8000, {4003}, {}},
+        {8001, {4003, 4002}, {8002}},
+        {8003, {}, {0}},
+        {8003, {4003}, {}},
+        {8002, {3009}, {1002}},
+        {8002, {}, {0}},
+        {9003, {4003}, {8000}},
+        {9003, {}, {0}},
+        {1002, {}, {}},
+        {6007, {}, {}},
+        {3000, {1008, 1015}, {0}},
+    });
+}
+
+TEST_F(Transport, TheAirTransportsTableKeepsOtherModesAndAFlightHomeEnds)
+{
+    RunTable<ZVCPASGAirTransport>({
+        {0, {}, {1000}},
+        {0, {1015, 3009}, {1002}},
+        {0, {1015, 1002}, {4001}},
+        {0, {1015}, {0}},
+        {1000, {1021}, {1002}},
+        {1000, {1000}, {0}},
+        {4001, {}, {1002}},
+        {4001, {1002}, {8000}},
+        {8000, {}, {0}},
+        {8000, {4003, 4000}, {8001}},
+        {8000, {4003, 5005}, {}},
+        {8001, {4003, 4002}, {8002}},
+        {8003, {}, {0}},
+        {8002, {3009}, {1002}},
+        {8002, {}, {0}},
+        {6007, {1003}, {1002}},
+        {6007, {}, {}},
+        {3000, {1008, 1015}, {}},
+        {1002, {}, {}},
+    });
+}
+
+TEST_F(Transport, AHurtTransportWithCargoCountsForThreeQuartersOfTheFleet)
+{
+    ZVCPASGSeaTransport& s = NewSea(4);
+    ZVComplexUnit* enemy = AddEnemy(kShip, 30, 30);
+    ZVComplexUnit* hurt = s.GetMembers()[1]->GetUnit();
+    EXPECT_EQ(s.GetDamagedFraction(), 0.0f);
+    // Hurt to 30 % and under attack, empty: one of four.
+    hurt->mHitPoints = 30;
+    hurt->mAttacker.Set(enemy);
+    EXPECT_FLOAT_EQ(s.GetDamagedFraction(), 0.25f);
+    // Above 30 % it is not hurt.
+    hurt->mHitPoints = 31;
+    EXPECT_EQ(s.GetDamagedFraction(), 0.0f);
+    hurt->mHitPoints = 30;
+    ZVComplexUnit* soldier = Add(census::kSoldier, 5.0f, 12.0f);
+    ASSERT_EQ(hurt->LoadUnit(soldier, true, false), 0);
+    EXPECT_EQ(s.CountCarriedUnits(), 1);
+    EXPECT_FLOAT_EQ(s.GetDamagedFraction(), 0.75f);
+    // Three hurt of four stay what they are.
+    for (size_t i : {0u, 2u}) {
+        s.GetMembers()[i]->GetUnit()->mHitPoints = 10;
+        s.GetMembers()[i]->GetUnit()->mAttacker.Set(enemy);
+    }
+    EXPECT_FLOAT_EQ(s.GetDamagedFraction(), 0.75f);
+    s.GetMembers()[3]->GetUnit()->mHitPoints = 10;
+    s.GetMembers()[3]->GetUnit()->mAttacker.Set(enemy);
+    EXPECT_FLOAT_EQ(s.GetDamagedFraction(), 1.0f);
+    // Waiting, nothing counts.
+    s.mMode = 8003;
+    EXPECT_EQ(s.GetDamagedFraction(), 0.0f);
+    hurt->UnloadDeadCargoUnit(soldier);
+}
+
+TEST_F(Transport, EmptyTransportsWaitNearTheUnloadPointAndTheUnloadIsOrdered)
+{
+    ZVCPASGSeaTransport& s = NewSea(3);
+    mIntegerDraws = 0;
+    mTakeHigh = true;
+    s.Unload(U2DPoint<long>(30, 20));
+    EXPECT_EQ(s.mStatus, 2);
+    // Two draws (y, then x) for each transport.
+    EXPECT_EQ(mIntegerDraws, 6);
+    for (const ZVCPAttackSubGroupUnit* m : s.GetMembers()) {
+        const auto* move = dynamic_cast<const ZVUGLocation*>(m->GetUnit()->GetFrontGoal(0));
+        ASSERT_NE(move, nullptr);
+        GE3DPoint p;
+        move->GetTargetPoint(p);
+        EXPECT_EQ(p.GetX(), 37.0f);
+        EXPECT_EQ(p.GetY(), 27.0f);
+    }
+}
+
+TEST_F(Transport, TheLinkIsHeldOnBothSidesAndAGroupWithoutUnitsEndsTheOffer)
+{
+    ZVGetUnitClass(kShip)->mGarrisonCapacity = 10;
+    ZVCPASGSeaTransport& t = NewSea(1);
+    ZVCPASGLand& land = NewLand(2);
+    t.SetCarriedSubGroup(&land);
+    EXPECT_EQ(land.mTransport, &t);
+    EXPECT_TRUE(t.TestCondition(4003, 0));
+    EXPECT_TRUE(t.TestCondition(1002, 0));
+    EXPECT_FALSE(t.TestCondition(4000, 0));
+    // Offering hands the group load orders into the transport.
+    t.mMode = 8000;
+    t.OfferTransports();
+    EXPECT_EQ(t.mStatus, 1);
+    EXPECT_EQ(land.mTransportState, 1);
+    for (const ZVCPAttackSubGroupUnit* m : land.GetMembers())
+        EXPECT_NE(dynamic_cast<const ZVUGLoadTransport*>(m->GetUnit()->GetFrontGoal(0)), nullptr);
+    // Every unit aboard: the carriage can start.
+    for (const ZVCPAttackSubGroupUnit* m : land.GetMembers())
+        ASSERT_EQ(t.GetMembers()[0]->GetUnit()->LoadUnit(m->GetUnit(), true, false), 0);
+    EXPECT_TRUE(t.TestCondition(4000, 0));
+    EXPECT_FALSE(t.TestCondition(4002, 0));
+    for (const ZVCPAttackSubGroupUnit* m : land.GetMembers())
+        t.GetMembers()[0]->GetUnit()->UnloadDeadCargoUnit(m->GetUnit());
+    // Unloaded after the unload order: done.
+    t.mStatus = 2;
+    EXPECT_TRUE(t.TestCondition(4002, 0));
+    t.ReleaseLink();
+    EXPECT_EQ(land.mTransport, nullptr);
+    EXPECT_TRUE(t.TestCondition(2002, 0));
+
+    // A disbanded group leaves the transport unlinked.
+    t.SetCarriedSubGroup(&land);
+    land.Disband();
+    EXPECT_EQ(t.GetCarriedSubGroup(), nullptr);
+    EXPECT_EQ(land.mTransport, nullptr);
+
+    // An air transport whose group has no units leaves the offer.
+    auto& air = Keep(new ZVCPASGAirTransport(mPlayer.get(), nullptr));
+    air.AddUnit(Add(census::kSoldier, 8.0f, 8.0f));
+    ZVCPASGLand& empty = NewLand();
+    air.SetCarriedSubGroup(&empty);
+    air.mMode = 8000;
+    air.mNextScanTime = 100000;
+    air.SetShortDelay(4000);
+    EXPECT_EQ(air.mMode, 0);
+}
+
+TEST_F(Transport, ACarriageRunsFromTheOfferToTheUnloadAndHome)
+{
+    ZVGetUnitClass(kShip)->mGarrisonCapacity = 10;
+    ZVCPASGSeaTransport& t = NewSea(1);
+    ZVCPASGLand& land = NewLand(2);
+    land.mTask.mValid = 1;
+    land.mTask.mCode = 2;
+    land.mTask.mLocation.mPoint = {40, 40};
+    t.SetCarriedSubGroup(&land);
+    t.mNextScanTime = land.mNextScanTime = 1000000;
+    t.SetMode(8000, 1000);
+    EXPECT_EQ(land.mTransportState, 1);
+    EXPECT_TRUE(land.TestCondition(4007, 1000));
+    EXPECT_TRUE(land.TestCondition(4008, 1000));
+    ZVComplexUnit* ship = t.GetMembers()[0]->GetUnit();
+    for (const ZVCPAttackSubGroupUnit* m : land.GetMembers()) ASSERT_EQ(ship->LoadUnit(m->GetUnit(), true, false), 0);
+    // All aboard: carrying, and the group hands its unload point. This
+    // ship cannot put cargo down there: the point is remembered as bad and
+    // the ship waits nearby.
+    t.SetShortDelay(2000);
+    EXPECT_EQ(t.mMode, 8001);
+    EXPECT_EQ(land.mMode, 2006);
+    EXPECT_EQ(land.mTransportState, 2);
+    EXPECT_EQ(t.mStatus, 2);
+    EXPECT_EQ(land.mUnloadLocation.mPoint, (U2DPoint<long>(40, 40)));
+    EXPECT_TRUE(land.IsBadUnloadPoint(U2DPoint<long>(40, 40)));
+    EXPECT_NE(dynamic_cast<const ZVUGLocation*>(ship->GetFrontGoal(0)), nullptr);
+    // Nobody aboard any more: the link goes and the ships head home.
+    for (const ZVCPAttackSubGroupUnit* m : land.GetMembers()) ship->UnloadDeadCargoUnit(m->GetUnit());
+    t.SetShortDelay(4000);
+    EXPECT_EQ(t.mMode, 8002);
+    EXPECT_EQ(land.mTransport, nullptr);
+    EXPECT_EQ(t.GetCarriedSubGroup(), nullptr);
+    EXPECT_EQ(t.mTask.mCode, kzvcpTaskHold);
+    EXPECT_TRUE(t.mTask.mValid);
+    t.SetShortDelay(6000);
+    EXPECT_EQ(t.mMode, 1002);
+}
+
+TEST_F(Transport, BadUnloadPointsExpireAfterThirtySeconds)
+{
+    ZVCPASGLand& land = NewLand(1);
+    struct Case {
+        uint32_t age;
+        bool bad;
+    };
+    for (const Case& c : {Case{0, true}, Case{29999, true}, Case{30000, false}, Case{40000, false}}) {
+        land.ClearBadUnloadPoints();
+        mTime = 5000;
+        land.AddBadUnloadPoint(U2DPoint<long>(3, 4));
+        // Adding it again only renews it.
+        land.AddBadUnloadPoint(U2DPoint<long>(3, 4));
+        ASSERT_EQ(land.mBadUnloadPoints.size(), 1u);
+        mTime = 5000 + c.age;
+        EXPECT_EQ(land.IsBadUnloadPoint(U2DPoint<long>(3, 4)), c.bad) << c.age;
+        EXPECT_EQ(land.mBadUnloadPoints.size(), c.bad ? 1u : 0u);
+        EXPECT_FALSE(land.IsBadUnloadPoint(U2DPoint<long>(4, 3)));
+    }
+}
+
+TEST_F(Transport, TheRecordKeepsTheCarriedGroupsIdAndTheStatus)
+{
+    ZVCPASGSeaTransport& t = NewSea(1);
+    ZVCPASGLand& land = NewLand(1);
+    land.mSerial = 77;
+    t.SetCarriedSubGroup(&land);
+    t.mStatus = 1;
+    std::vector<uint8_t> bytes;
+    {
+        ZVArchive a = ZVArchive::Writer(bytes);
+        t.Visit(a, kMajor, 51);
+        ASSERT_EQ(a.Result(), 0);
+    }
+    auto& back = Keep(new ZVCPASGSeaTransport(mPlayer.get(), nullptr));
+    {
+        ZVArchive a = ZVArchive::Reader(bytes.data(), bytes.size());
+        back.Visit(a, kMajor, 51);
+        ASSERT_EQ(a.Result(), 0);
+    }
+    EXPECT_EQ(back.mStatus, 1);
+    EXPECT_EQ(back.GetCarriedSubGroup(), nullptr);
+    // Until it is linked again the id is what it writes.
+    std::vector<uint8_t> again;
+    {
+        ZVArchive a = ZVArchive::Writer(again);
+        back.Visit(a, kMajor, 51);
+        ASSERT_EQ(a.Result(), 0);
+    }
+    EXPECT_EQ(again, bytes);
+    // A record of 2.50 has no link; a status outside 0 to 2 fails the read.
+    std::vector<uint8_t> old;
+    {
+        ZVArchive a = ZVArchive::Writer(old);
+        t.Visit(a, kMajor, 50);
+        ASSERT_EQ(a.Result(), 0);
+    }
+    EXPECT_EQ(old.size() + 8, bytes.size());
+    bytes[bytes.size() - 4] = 3;
+    auto& bad = Keep(new ZVCPASGSeaTransport(mPlayer.get(), nullptr));
+    ZVArchive a = ZVArchive::Reader(bytes.data(), bytes.size());
+    bad.Visit(a, kMajor, 51);
+    EXPECT_NE(a.Result(), 0);
+    t.ReleaseLink();
+}
+
+TEST_F(Transport, TheFactoryMakesBothTransportKindsOnceRegistered)
+{
+    ZVCPRegisterTransportSubGroups();
+    for (int32_t kind : {kzvcpSubGroupSeaTransport, kzvcpSubGroupAirTransport}) {
+        ZVCPAttackSubGroup* made = ZVCPCreateSubGroup(mPlayer.get(), nullptr, kind);
+        ASSERT_NE(made, nullptr);
+        EXPECT_NE(dynamic_cast<ZVCPASGTransport*>(made), nullptr);
+        EXPECT_EQ(made->mKindCode, kind);
+        mSubGroups.push_back(made);
+        ZVCPSetSubGroupMaker(kind, {});
+    }
+}
+
+} // namespace
+} // namespace tactics

@@ -1,0 +1,340 @@
+// Granting and revoking civilisation powers: the pending list by epoch, the
+// power's technology and its undone research, and what single powers do
+// to the player's classes, resources and units.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "halvenmoor/calamities/ZVCalamityServices.h"
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTables.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/players/ZVTechnologyEffects.h"
+#include "halvenmoor/players/tests/TechTreeFixture.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+#include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVUnitSet.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+using namespace techtest;
+
+namespace {
+
+// The soldier (10) is in unit set 5, the scout (11) is not.
+constexpr int32_t kSoldier = 10, kScout = 11, kSet = 5;
+// Technology 1005 (epoch 0) raises the soldiers' attack by 2 when
+// researched; 2005 belongs to epoch 1.
+constexpr int32_t kAttackTech = 1005, kLaterTech = 2005;
+constexpr int32_t kAttackEvent = 20;
+constexpr int32_t kStartingResourcesTable = 30;
+
+class TwoClasses : public ZVUnitSetClassTable {
+public:
+    bool HasClass(uint32_t c) const override { return c == uint32_t(kSoldier) || c == uint32_t(kScout); }
+    uint32_t GetUnitType(uint32_t) const override { return 1; }
+    bool GetSetBit(uint32_t, uint32_t) const override { return false; }
+};
+
+struct PowerRow {
+    int32_t id;
+    int32_t technology = 0;
+    int32_t set = -1;
+    int32_t value1 = 0, value2 = 0;
+    float factor1 = 0.0f;
+};
+
+class CivPowerGrant : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The tree.
+        auto epochs = Epochs();
+        ZVTechRecord attack = Tech(kAttackTech);
+        attack.SetInt(116, kAttackEvent);
+        epochs[0].mNodes = {attack};
+        epochs[1].mNodes = {Tech(kLaterTech)};
+        DeriveDependents(epochs);
+        ASSERT_EQ(mTemplate.LoadDatabase(epochs), 0);
+        ZVSetTechTreeTemplate(&mTemplate);
+        // Its research event: attack (class attribute 1) + 2 for the soldier.
+        ZVEffectRecord raise;
+        raise.SetInt(ZVEffectField::kKind, 2);
+        raise.SetInt(ZVEffectField::kAttribute, 1);
+        raise.SetInt(ZVEffectField::kClass, kSoldier);
+        raise.SetInt(ZVEffectField::kUnitSet, -1);
+        raise.SetInt(ZVEffectField::kTechnology, -1);
+        raise.SetFloat(ZVEffectField::kAddition, 2.0f);
+        mEffects[1] = raise;
+        mEvents[kAttackEvent].mEffects = {1};
+        gTechTables.SetEffectTables(mEvents, mEffects);
+
+        // The classes and the unit set.
+        for (auto [id, name] : {std::tuple{kSoldier, "soldier"}, std::tuple{kScout, "scout"}}) {
+            ZVTableRecord record = MakeClassRecord(id, 5, name);
+            ZVUnitClass* c = ZVCreateUnitClass(record, mSources);
+            ASSERT_NE(c, nullptr);
+            c->mMaxHitPoints = 100;
+            ASSERT_TRUE(ZVRegisterUnitClass(c));
+            c->Dereference();
+        }
+        std::vector<ZVTableRecord> sets(size_t(kSet + 1), ZVTableRecord(ZVFindTableInfo(22)->mLayout));
+        sets[size_t(kSet)].SetInt(104, kSet);
+        sets[size_t(kSet)].SetInt(168, kSoldier);
+        ZVGetTable(22)->Assign(sets);
+        gUnitSetManager.SetClassTable(&mClasses);
+        ASSERT_EQ(gUnitSetManager.Load(), 0);
+
+        ASSERT_TRUE(gWorld.SetPlayerCount(2));
+        mPlayer = new ZVPlayer(UWideString("p"), 1); // the world's
+        mPlayer->Initialise(mTemplate);
+        mPlayer->mTechTree->SetEpochRange(0, 13);
+        mPlayer->mTechTree->Initialise(false, true, true, false);
+        mPlayer->CreateUnitClassUpgrades();
+        gWorld.SetPlayer(1, mPlayer);
+        gPlayerServices.mPlayer = [this](uint32_t number) -> ZVTechTreeOwner* {
+            return number == 1 ? mPlayer : nullptr;
+        };
+        // The classes the effects may name.
+        gPlayerServices.mClassNode = [](int32_t unitClass) {
+            return unitClass == kSoldier || unitClass == kScout ? 1 : kzvNoTechnology;
+        };
+        ZVCivPowersManager::InstallPowerServices();
+    }
+    void TearDown() override
+    {
+        ZVCivPowersManager::RemovePowerServices();
+        ZVGetCalamityServices().mSetComputerBuildingMaximum = nullptr;
+        gWorld.SetPlayer(1, nullptr);
+        gWorld.SetPlayerCount(0);
+        gWorld.mGameOptions = ZVGameOptions{};
+        gUnitSetManager.Clear();
+        gUnitSetManager.SetClassTable(nullptr);
+        for (int32_t table : {22, 34}) ZVGetTable(table)->Assign({});
+        ZVGetTable(kStartingResourcesTable)->Assign({});
+        gTechTables.Clear();
+        ZVReleaseUnitClasses();
+    }
+    void Powers(const std::vector<PowerRow>& rows)
+    {
+        std::vector<ZVTableRecord> powers(60, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+        for (const PowerRow& row : rows) {
+            ZVTableRecord& r = powers[size_t(row.id - 38)];
+            r.SetInt(4, row.id);
+            r.SetInt(12, row.set);
+            r.SetInt(20, row.technology);
+            r.SetInt(24, row.value1);
+            r.SetInt(28, row.value2);
+            r.SetFloat(36, row.factor1);
+        }
+        ZVGetTable(34)->Assign(powers);
+    }
+    bool Holds(uint32_t power) const { return mPlayer->HasAbilityFlag(power - 38); }
+    ZVUnitClassUpgrade& Values(int32_t unitClass) { return *mPlayer->GetUnitClassUpgrade(unitClass); }
+    ZVTechTreeNode& Node(int32_t id) { return *mPlayer->mTechTree->GetNode(id); }
+
+    Services mServices;
+    FixtureSources mSources;
+    TwoClasses mClasses;
+    ZVTechTree mTemplate;
+    std::vector<ZVEvent> mEvents = std::vector<ZVEvent>(1500);
+    std::vector<ZVEffectRecord> mEffects = std::vector<ZVEffectRecord>(10);
+    ZVPlayer* mPlayer = nullptr;
+};
+
+TEST_F(CivPowerGrant, ALaterEpochsPowerWaitsAndIsHeldOnceThePlayerReachesIt)
+{
+    Powers({{40, kLaterTech}, {41, 1}, {42, 0}});
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 40);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 41); // epoch 1 given as an epoch
+    EXPECT_FALSE(Holds(40));
+    EXPECT_FALSE(Holds(41));
+    EXPECT_EQ(mPlayer->mPendingPowers, (std::vector<int32_t>{40, 41}));
+    EXPECT_EQ(Node(kLaterTech).mResearched, 0);
+    // Revoking a power only pending changes nothing.
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 40);
+    EXPECT_EQ(mPlayer->mPendingPowers, (std::vector<int32_t>{40, 41}));
+    // A power of the player's epoch is held at once.
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 42);
+    EXPECT_TRUE(Holds(42));
+
+    mPlayer->mTechTree->AdvanceToEpoch(1);
+    ASSERT_EQ(mPlayer->mTechTree->mCurrentEpoch, 1);
+    mPlayer->ApplyPendingPowerGrants();
+    EXPECT_TRUE(Holds(40));
+    EXPECT_TRUE(Holds(41));
+    EXPECT_TRUE(mPlayer->mPendingPowers.empty());
+    EXPECT_EQ(Node(kLaterTech).mResearched, 1);
+}
+
+TEST_F(CivPowerGrant, TwiceIsOnceAndAPowerTheTableLacksDoesNothing)
+{
+    Powers({{38, kAttackTech, kSet, 7, 9}});
+    const float attack = Values(kSoldier).mAttack;
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 38);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 38);
+    EXPECT_TRUE(Holds(38));
+    EXPECT_FLOAT_EQ(Values(kSoldier).mAttack, attack + 2.0f) << "researched once";
+    EXPECT_EQ(Values(kSoldier).mSpecialValue1, 7);
+    EXPECT_EQ(Values(kSoldier).mSpecialValue2, 9);
+    EXPECT_EQ(Values(kScout).mSpecialValue1, 0) << "not of the set";
+    for (uint32_t missing : {39u, 37u, 98u, 0u}) {
+        ZVCivPowersManager::GrantCivPower(*mPlayer, missing);
+        if (missing >= 38 && missing <= 97) {
+            EXPECT_FALSE(Holds(missing));
+        }
+    }
+    EXPECT_TRUE(mPlayer->mPendingPowers.empty());
+}
+
+TEST_F(CivPowerGrant, RevokingUndoesTheTechnologysResearchOnce)
+{
+    Powers({{38, kAttackTech, kSet, 7, 9}});
+    const float attack = Values(kSoldier).mAttack;
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 38);
+    ASSERT_EQ(Node(kAttackTech).mResearched, 1);
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 38);
+    EXPECT_FALSE(Holds(38));
+    EXPECT_EQ(Node(kAttackTech).mResearched, 0);
+    EXPECT_FLOAT_EQ(Values(kSoldier).mAttack, attack) << "raised, then lowered back";
+    EXPECT_EQ(Values(kSoldier).mSpecialValue1, 0);
+    EXPECT_EQ(Values(kSoldier).mSpecialValue2, 0);
+    // A second revoke and a grant again come to the same values.
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 38);
+    EXPECT_FLOAT_EQ(Values(kSoldier).mAttack, attack);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 38);
+    EXPECT_FLOAT_EQ(Values(kSoldier).mAttack, attack + 2.0f);
+}
+
+TEST_F(CivPowerGrant, TheFactorPowersSetAndRestoreTheirClassFactors)
+{
+    struct Case {
+        uint32_t power;
+        float ZVUnitClassUpgrade::*field;
+        float granted, revoked;
+    };
+    const Case cases[] = {
+        {63, &ZVUnitClassUpgrade::mSpecialFactor1, 1.5f, 1.0f},
+        {80, &ZVUnitClassUpgrade::mSpecialFactor2, 1.5f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Powers({{int32_t(c.power), 0, kSet, 0, 0, 1.5f}});
+        ZVCivPowersManager::GrantCivPower(*mPlayer, c.power);
+        EXPECT_FLOAT_EQ(Values(kSoldier).*c.field, c.granted) << c.power;
+        EXPECT_FLOAT_EQ(Values(kScout).*c.field, c.revoked) << c.power;
+        ZVCivPowersManager::RevokeCivPower(*mPlayer, c.power);
+        EXPECT_FLOAT_EQ(Values(kSoldier).*c.field, c.revoked) << c.power;
+    }
+}
+
+TEST_F(CivPowerGrant, TheBonusResourcesAreTheRaisedStartAtMostTheFirstValue)
+{
+    // Starting amounts of 200 food and 200 wood; 1.5 raises them to 300.
+    std::vector<ZVTableRecord> starts(1, ZVTableRecord(ZVFindTableInfo(kStartingResourcesTable)->mLayout));
+    starts[0].SetInt(112, 200);
+    starts[0].SetInt(116, 200);
+    ZVGetTable(kStartingResourcesTable)->Assign(starts);
+    gWorld.mGameOptions.mStartingResources = 0;
+    struct Case {
+        int32_t limit, gain;
+    };
+    for (const Case& c : {Case{50, 50}, Case{500, 100}}) {
+        Powers({{89, 0, -1, c.limit, 0, 1.5f}});
+        const int32_t food = mPlayer->GetResource(2), wood = mPlayer->GetResource(3);
+        ZVCivPowersManager::GrantCivPower(*mPlayer, 89);
+        EXPECT_EQ(mPlayer->GetResource(2) - food, c.gain) << c.limit;
+        EXPECT_EQ(mPlayer->GetResource(3) - wood, c.gain) << c.limit;
+        // Revoking gives nothing back; a loaded game's grant gives nothing.
+        ZVCivPowersManager::RevokeCivPower(*mPlayer, 89);
+        EXPECT_EQ(mPlayer->GetResource(2) - food, c.gain) << c.limit;
+        {
+            ZVWorld::SaveLoadScope loading(gWorld);
+            ZVCivPowersManager::GrantCivPower(*mPlayer, 89);
+        }
+        EXPECT_TRUE(Holds(89));
+        EXPECT_EQ(mPlayer->GetResource(2) - food, c.gain) << c.limit;
+        ZVCivPowersManager::RevokeCivPower(*mPlayer, 89);
+    }
+}
+
+TEST_F(CivPowerGrant, PowerNinetyDoublesThePopulationCostsOutsideItsSetAndHalvesThemBack)
+{
+    Powers({{90, 0, kSet}});
+    struct Case {
+        int32_t cost, granted;
+    };
+    for (const Case& c : {Case{3, 6}, Case{1, 2}}) {
+        Values(kScout).mPopulation = c.cost;
+        Values(kSoldier).mPopulation = c.cost;
+        ZVCivPowersManager::GrantCivPower(*mPlayer, 90);
+        EXPECT_EQ(Values(kScout).mPopulation, c.granted);
+        EXPECT_EQ(Values(kSoldier).mPopulation, c.cost) << "the set's classes keep theirs";
+        EXPECT_TRUE(mPlayer->HasAbilityFlag(52)) << "the housing doubles meanwhile";
+        ZVCivPowersManager::RevokeCivPower(*mPlayer, 90);
+        EXPECT_EQ(Values(kScout).mPopulation, c.cost);
+        EXPECT_FALSE(mPlayer->HasAbilityFlag(52));
+    }
+}
+
+TEST_F(CivPowerGrant, TheBuildingMaximaAreAComputerPlayersOnly)
+{
+    Powers({{44}, {57}});
+    std::vector<std::tuple<int32_t, int32_t, bool>> calls;
+    static std::vector<std::tuple<int32_t, int32_t, bool>>* sCalls = nullptr;
+    sCalls = &calls;
+    ZVGetCalamityServices().mSetComputerBuildingMaximum = [](ZVPlayer&, int32_t unitClass, int32_t power, bool grant) {
+        sCalls->emplace_back(unitClass, power, grant);
+    };
+    mPlayer->SetHuman(true);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 44);
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 44);
+    EXPECT_TRUE(calls.empty());
+    mPlayer->SetHuman(false);
+    for (uint32_t power : {44u, 57u}) {
+        ZVCivPowersManager::GrantCivPower(*mPlayer, power);
+        ZVCivPowersManager::RevokeCivPower(*mPlayer, power);
+    }
+    using Call = std::tuple<int32_t, int32_t, bool>;
+    EXPECT_EQ(calls, (std::vector<Call>{{670, 44, true}, {670, 44, false}, {507, 57, true}, {507, 57, false}}));
+    sCalls = nullptr;
+}
+
+TEST_F(CivPowerGrant, RevokingTheModePowersSwitchesTheSetsUnitsOutOfTheirModes)
+{
+    Powers({{67, 0, kSet}, {78, 0, kSet}});
+    GETransformation at;
+    auto add = [&](int32_t unitClass) {
+        ZVComplexUnit* u = ZVComplexUnit::Create(ZVGetUnitClass(unitClass), at, mPlayer, uint32_t(unitClass));
+        mPlayer->AddUnit(*u, false);
+        u->ReleaseReference();
+        u->mEventEffectOn = 1;
+        u->mCivPowerBonus = 1;
+        return u;
+    };
+    ZVComplexUnit* soldier = add(kSoldier);
+    ZVComplexUnit* scout = add(kScout);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 67);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 78);
+    EXPECT_EQ(soldier->mEventEffectOn, 1) << "a grant leaves the modes";
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 67);
+    EXPECT_EQ(soldier->mEventEffectOn, 0);
+    EXPECT_EQ(soldier->mCivPowerBonus, 1);
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 78);
+    EXPECT_EQ(soldier->mCivPowerBonus, 0);
+    EXPECT_EQ(scout->mEventEffectOn, 1) << "not of the set";
+    EXPECT_EQ(scout->mCivPowerBonus, 1);
+    // Revoked again (no longer held): nothing switches.
+    soldier->mCivPowerBonus = 1;
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 78);
+    EXPECT_EQ(soldier->mCivPowerBonus, 1);
+}
+
+} // namespace

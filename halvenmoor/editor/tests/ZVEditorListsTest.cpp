@@ -1,0 +1,179 @@
+// The lists the program gives the trigger page: files of a data folder by
+// extension, the calamity classes flagged for scenario effects, and the
+// technology effect's counted items and technologies, and the behaviour
+// values offered with their ranges.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/editor/ZVSETSCondition.h"
+#include "halvenmoor/editor/ZVSETSEffect.h"
+#include "halvenmoor/editor/ZVSETSObject.h"
+#include "halvenmoor/players/tests/TechTreeFixture.h"
+#include "halvenmoor/shell/ZVPlayWiringEditor.h"
+#include "halvenmoor/tables/ZVDatabaseTable.h"
+
+namespace {
+
+std::vector<std::string> Names(const std::vector<UWideString>& names)
+{
+    std::vector<std::string> out;
+    for (const UWideString& name : names) out.emplace_back(static_cast<const char*>(name));
+    return out;
+}
+
+class EditorFileListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/edlists-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        mFolder = pattern;
+        mOldVolume = gStartupVolume;
+        mOldDirectory = gStartupDirectory;
+        for (const char* name : {"data/sounds/b.mp3", "data/sounds/a.wav", "data/sounds/c.txt", "data/sounds/wav",
+                                 "data/sounds/inner/d.wav", "data/Effects/rain.edf", "data/Effects/b.mp3",
+                                 "data/secret.wav"}) {
+            std::filesystem::create_directories((mFolder / name).parent_path());
+            std::ofstream(mFolder / name) << "x";
+        }
+        FSInitialize(UWideString(mFolder.string().c_str()));
+    }
+    void TearDown() override
+    {
+        gStartupVolume = mOldVolume;
+        gStartupDirectory = mOldDirectory;
+        std::filesystem::remove_all(mFolder);
+    }
+    std::filesystem::path mFolder;
+    UWideString mOldVolume, mOldDirectory;
+};
+
+TEST_F(EditorFileListTest, ListsTheFolderByExtensionWithoutIt)
+{
+    struct Case {
+        const char* folder;
+        const char* extensions;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"sounds\\", ".wav,.mp3", {"a", "b"}},
+        {"sounds\\", ".wav", {"a"}},
+        {"Effects\\", ".edf", {"rain"}},
+        {"sounds\\", "", {}},
+        {"missing\\", ".wav", {}},
+        // Names from data never reach out of the data folder.
+        {"..\\", ".wav", {}},
+        {"\\tmp\\", ".wav", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Names(ZVEditorFileChoices(c.folder, c.extensions)), c.names) << c.folder << " " << c.extensions;
+}
+
+TEST(EditorListsTest, CalamitiesFlaggedForScenarioEffectsInTableOrder)
+{
+    ZVCalamityManager& calamities = ZVCalamityManager::GetSingleton();
+    calamities.ClearCalamityClasses();
+    for (const auto& [type, offered] : std::vector<std::pair<uint32_t, bool>>{{9, true}, {2, false}, {4, true}, {30, false}}) {
+        ZVCalamityClass c(type, 1.0f, 0);
+        c.mInScenarioEffects = offered;
+        calamities.SetCalamityClass(c);
+    }
+    std::vector<uint32_t> ids;
+    for (const auto& [id, name] : ZVEditorCalamityChoices()) ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{4, 9}));
+    calamities.ClearCalamityClasses();
+    EXPECT_TRUE(ZVEditorCalamityChoices().empty());
+}
+
+TEST(EditorListsTest, InstalledAndRemovedTogether)
+{
+    ZVInstallEditorLists();
+    EXPECT_NE(ZVSETSCondition::sResearchChoices, nullptr);
+    EXPECT_NE(ZVSETSEffect::sMedalChoices, nullptr);
+    EXPECT_NE(ZVSETSEffect::sCalamityChoices, nullptr);
+    EXPECT_NE(ZVSETSEffect::sFileChoices, nullptr);
+    EXPECT_NE(ZVSETSObject::sUnitSetChoices, nullptr);
+    // Without loaded tables the lists are empty, not a fault.
+    EXPECT_TRUE(ZVSETSObject::sUnitSetChoices().empty());
+    ZVRemoveEditorLists();
+    EXPECT_EQ(ZVSETSCondition::sResearchChoices, nullptr);
+    EXPECT_EQ(ZVSETSEffect::sMedalChoices, nullptr);
+    EXPECT_EQ(ZVSETSEffect::sCalamityChoices, nullptr);
+    EXPECT_EQ(ZVSETSEffect::sFileChoices, nullptr);
+    EXPECT_EQ(ZVSETSObject::sUnitSetChoices, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EditorTechnologyListTest, OffersTheMarkedTechnologiesAndCountedItemsInNameOrder)
+{
+    using namespace techtest;
+    Services services;
+    // A technology named by its key ("Tech_<id>"), marked for the editor.
+    const auto marked = [](int32_t id, int32_t kind) {
+        ZVTechRecord record = Tech(id, kind);
+        record.SetInt(200, 0);
+        record.SetInt(220, 0);
+        record.mBlock[260] = 1;
+        return record;
+    };
+    auto epochs = Epochs();
+    epochs[0].mNodes = {marked(1020, 0), marked(1010, kzvTechKindCounted), Tech(1030), marked(1005, 0)};
+    ZVTechTree tree;
+    ASSERT_EQ(tree.LoadDatabase(epochs), 0);
+    ZVSetTechTreeTemplate(&tree);
+    const auto ids = [](const std::vector<std::pair<uint32_t, UWideString>>& list) {
+        std::vector<uint32_t> out;
+        for (const auto& [id, name] : list) out.push_back(id);
+        return out;
+    };
+    // The unmarked technology is in neither list; the epochs carry no mark.
+    EXPECT_EQ(ids(ZVEditorTechnologyChoices(2)), (std::vector<uint32_t>{1005, 1010, 1020}));
+    EXPECT_EQ(ids(ZVEditorTechnologyChoices(1)), (std::vector<uint32_t>{1010}));
+    const auto technologies = ZVEditorTechnologyChoices(2);
+    EXPECT_STREQ(static_cast<const char*>(technologies[0].second), "Tech_1005");
+    EXPECT_TRUE(ZVEditorTechnologyChoices(3).empty());
+    ZVSetTechTreeTemplate(nullptr);
+    EXPECT_TRUE(ZVEditorTechnologyChoices(2).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(EditorBehaviorListTest, OffersTheRecordsMarkedForTheEditorWithTheirRanges)
+{
+    const auto row = [](int32_t index, int32_t mark) {
+        ZVTableRecord r(ZVFindTableInfo(26)->mLayout);
+        r.SetInt(4, index);
+        const int32_t words[][2] = {{2, -10}, {3, 10}, {5, 4}, {6, 4}, {9, 0}, {10, 100}, {11, 100}};
+        for (const auto& [word, value] : words) r.SetInt(size_t(word) * 4, value + index);
+        r.SetInt(52, mark);
+        return r;
+    };
+    // Only a low byte of exactly 1 offers the record.
+    ZVGetTable(26)->Assign({row(3, 1), row(5, 0), row(7, 0x101), row(9, 2)});
+    const std::vector<ZVSETSEffect::BehaviorChoice> choices = ZVEditorBehaviorChoices();
+    ASSERT_EQ(choices.size(), 2u);
+    EXPECT_EQ(choices[0].mIndex, 3u);
+    EXPECT_EQ(choices[0].mFirstMinimum, -7);
+    EXPECT_EQ(choices[0].mFirstMaximum, 13);
+    EXPECT_EQ(choices[0].mSecondMinimum, choices[0].mSecondMaximum);
+    EXPECT_EQ(choices[0].mRealMaximum, 103);
+    EXPECT_EQ(choices[0].mRealSteps, 103);
+    EXPECT_EQ(choices[1].mIndex, 7u);
+    ZVClearAllTables();
+    EXPECT_TRUE(ZVEditorBehaviorChoices().empty());
+}
+
+} // namespace

@@ -1,0 +1,486 @@
+// The player family of the effect tab: its kinds authored through the
+// panel, saved and read back, the players' masks per kind, and the composed
+// names.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "EffectTabFixture.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UISlider.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UIButton.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/editor/ZVSETSObjectiveForms.h"
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/editor/ZVSETSUICBPlayer.h"
+#include "halvenmoor/scenario/tests/ZVScenarioFixture.h"
+
+namespace {
+
+std::string LabelText(const UITextLabel* label)
+{
+    UWideString text;
+    label->GetText(text, 0);
+    return static_cast<const char*>(text);
+}
+
+class PlayerEffectTest : public EffectTabTest {
+public:
+    void SetUp() override
+    {
+        EffectTabTest::SetUp();
+        scenario->NewObject(1)->mName = UWideString("keep");
+        scenario->NewArea(2);
+        ZVSETSEffect::sTechnologyChoices = [](uint32_t list) {
+            using Items = std::vector<std::pair<uint32_t, UWideString>>;
+            if (list == 0) return Items{{3, UWideString("Fury")}, {1, UWideString("Calm")}};
+            if (list == 1) return Items{{200, UWideString("Relic")}, {0, UWideString("Nothing")}};
+            return Items{{31, UWideString("Bronze")}, {44, UWideString("Iron")}};
+        };
+    }
+    void TearDown() override
+    {
+        ZVSETSEffect::sTechnologyChoices = nullptr;
+        EffectTabTest::TearDown();
+    }
+    ZVSMEffect& OpenPlayerEffect(uint32_t kind)
+    {
+        ZVSMEffect& e = OpenEffect();
+        Pick(tab->GetFamilyCombo(), ZVSMEffect::kPlayer - 1);
+        Pick(panel().mCombos[0], kind);
+        return e;
+    }
+    unsigned long PlayerLines() { return panel().mPlayerCombos[0]->GetListBox()->GetNumLines(); }
+};
+
+struct PlayerCase {
+    uint32_t kind;
+    unsigned long playerLines;  // the kind's mask, three players
+    unsigned long playerLine;
+    uint32_t player;
+    std::function<void(PlayerEffectTest&)> edit;
+    std::function<void(const ZVSMEffect&)> check;
+};
+
+TEST_F(PlayerEffectTest, EveryPlayerKindAuthoredSavedAndReloaded)
+{
+    const auto same = [](const ZVSMEffect&) {};
+    const PlayerCase cases[] = {
+        // Fixed entries 1, 2, 3, 4 and 6, then the players.
+        {ZVSMEffect::kVictory, 7, 6, 8, [](PlayerEffectTest&) {}, same},
+        {ZVSMEffect::kDefeat, 7, 0, 1, [](PlayerEffectTest&) {}, same},
+        // Fixed entries 0, 3 and 4, then the players, for both combos.
+        {ZVSMEffect::kDiplomacy, 5, 3, 7,
+         [](PlayerEffectTest& f) {
+             EXPECT_EQ(f.panel().mPlayerCombos[1]->GetListBox()->GetNumLines(), 5u);
+             f.Pick(f.panel().mPlayerCombos[1], 4);
+             f.Pick(f.panel().mRefreshCombos[1], 1);
+             f.panel().mCheckBoxes[0]->SetChecked(false);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mOtherPlayers, 8u);
+             EXPECT_EQ(e.mDiplomacyStance, 1u);
+             EXPECT_EQ(e.mUseAreaB, 0);
+         }},
+        // Fixed entries 3 and 4, then the players.
+        {ZVSMEffect::kResource, 4, 3, 8,
+         [](PlayerEffectTest& f) {
+             EXPECT_EQ(f.panel().mRefreshCombos[1]->GetListBox()->GetNumLines(), 67u);
+             f.Pick(f.panel().mRefreshCombos[1], 61);
+             f.Pick(f.panel().mCombos[2], 2);
+             f.panel().mTextBox->SetText(UWideString("25"));
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mResourceKind, 61u);
+             EXPECT_EQ(e.mResourceMode, 2u);
+             EXPECT_STREQ(static_cast<const char*>(e.mAmountText), "25");
+         }},
+        // Every fixed entry, then the players.
+        {ZVSMEffect::kNoBuildZone, 9, 8, 8,
+         [](PlayerEffectTest& f) {
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+             EXPECT_FALSE(f.panel().mRadioButtons[0]->GetIsChecked());
+             f.Pick(f.panel().mCombos[1], 2);
+             f.Pick(f.panel().mCombos[2], 1);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mUseAreaB, 0);
+             EXPECT_EQ(e.mAreaB, 2u);
+             EXPECT_EQ(e.mObjectB, 1u);
+         }},
+        {ZVSMEffect::kVisibility, 7, 5, 7,
+         [](PlayerEffectTest& f) {
+             f.Pick(f.panel().mCombos[2], 2);
+             EXPECT_EQ(f.panel().mPlayerCombos[1]->GetDisplayMode(), 0u);
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+             EXPECT_EQ(f.panel().mCombos[1]->GetDisplayMode(), 1u);
+             f.Pick(f.panel().mCombos[1], 2);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mValueA, 2u);
+             EXPECT_EQ(e.mUseAreaB, 0);
+             EXPECT_EQ(e.mAreaB, 2u);
+         }},
+        {ZVSMEffect::kVisibility, 7, 6, 8,
+         [](PlayerEffectTest& f) {
+             f.Pick(f.panel().mCombos[2], 1);
+             EXPECT_EQ(f.panel().mCombos[1]->GetDisplayMode(), 0u);
+             f.Pick(f.panel().mPlayerCombos[1], 5);
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mValueA, 1u);
+             EXPECT_EQ(e.mOtherPlayers, 7u);
+             EXPECT_EQ(e.mUseAreaB, 0);
+             EXPECT_EQ(e.mUseArea, 1);
+         }},
+        // Fixed entry 3, then the players.
+        {ZVSMEffect::kMiniMapFlare, 3, 2, 8,
+         [](PlayerEffectTest& f) {
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+             f.Fire(f.panel().mRadioButtons[0], 1001);
+             f.Pick(f.panel().mScenarioCombos[1], 2);
+             f.panel().mCheckBoxes[0]->SetChecked(true);
+             EXPECT_EQ(f.panel().mRadioButtons[3]->GetDisplayMode(), 0u);
+             f.panel().mCheckBoxes[1]->SetChecked(true);
+             f.Pump();
+             f.Fire(f.panel().mRadioButtons[3], 1001);
+             // A kept flare taken away needs no place.
+             EXPECT_EQ(f.panel().mScenarioCombos[1]->GetDisplayMode(), 0u);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mUseAreaB, 1);
+             EXPECT_EQ(e.mAreaB, 2u);
+             EXPECT_EQ(e.mUseArea, 1);
+             EXPECT_EQ(e.mPersistent, 1);
+             EXPECT_EQ(e.mGrant, 0);
+         }},
+        {ZVSMEffect::kMiniMapFlare, 3, 1, 7,
+         [](PlayerEffectTest& f) {
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+             f.Pick(f.panel().mScenarioCombos[1], 1);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mUseAreaB, 0);
+             EXPECT_EQ(e.mObjectB, 1u);
+             EXPECT_EQ(e.mGrant, 1);
+         }},
+        // The camera: centred on object 1, turned to area 2, following the
+        // first subject, 50 seconds, the farthest zoom.
+        {ZVSMEffect::kPlayerView, 3, 1, 7,
+         [](PlayerEffectTest& f) {
+             f.Fire(f.panel().mRadioButtons[1], 1001);
+             f.Pick(f.panel().mScenarioCombos[1], 1);
+             f.Fire(f.panel().mRadioButtons[2], 1001);
+             EXPECT_EQ(LabelText(f.panel().mLabels[4]), static_cast<const char*>(ZVSETSText(30303)));
+             f.Pick(f.panel().mScenarioCombos[2], 2);
+             f.panel().mCheckBoxes[1]->SetChecked(true);
+             f.panel().mSliders[0]->SetCurrentRangeValue(50);
+             f.panel().mSliders[1]->SetCurrentRangeValue(101);
+             f.Pump();
+             EXPECT_EQ(LabelText(f.panel().mLabels[9]), "50");
+             EXPECT_EQ(LabelText(f.panel().mLabels[10]), "UpFarBack");
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mUseAreaB, 0);
+             EXPECT_EQ(e.mObjectB, 1u);
+             EXPECT_EQ(e.mUseAreaA, 1);
+             EXPECT_EQ(e.mAreaA, 2u);
+             EXPECT_EQ(e.mFlag, 0);
+             EXPECT_EQ(e.mOption1, 1);
+             EXPECT_EQ(e.mOption2, 0);
+             EXPECT_EQ(e.mValueA, 50u);
+             EXPECT_EQ(e.mValueB, 101u);
+         }},
+        // Technologies: a power given, a research taken back, a technology
+        // allowed, and another action picking the item of value 0.
+        {ZVSMEffect::kTechnology, 4, 3, 8,
+         [](PlayerEffectTest& f) {
+             f.Pick(f.panel().mCombos[1], 0);
+             EXPECT_EQ(f.panel().mRefreshCombos[1]->GetListBox()->GetNumLines(), 2u);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mTechnologyMode, 0u);
+             EXPECT_EQ(e.mTechnology, 3u);
+             EXPECT_EQ(e.mGrant, 1);
+         }},
+        {ZVSMEffect::kTechnology, 4, 3, 8,
+         [](PlayerEffectTest& f) {
+             f.Pick(f.panel().mCombos[1], 2);
+             f.Pick(f.panel().mRefreshCombos[1], 1);
+             f.Fire(f.panel().mRadioButtons[3], 1001);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mTechnologyMode, 2u);
+             EXPECT_EQ(e.mTechnology, 44u);
+             EXPECT_EQ(e.mGrant, 0);
+         }},
+        {ZVSMEffect::kTechnology, 4, 3, 8, [](PlayerEffectTest& f) { f.Pick(f.panel().mCombos[1], 3); },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mTechnologyMode, 3u);
+             EXPECT_EQ(e.mTechnology, 31u);
+         }},
+        {ZVSMEffect::kTechnology, 4, 3, 8,
+         [](PlayerEffectTest& f) {
+             f.Pick(f.panel().mCombos[1], 1);
+             unsigned long line = 0;
+             EXPECT_EQ(f.panel().mRefreshCombos[1]->GetCurrentSelection(line), 0);
+             EXPECT_EQ(line, 1u);
+         },
+         [](const ZVSMEffect& e) {
+             EXPECT_EQ(e.mTechnologyMode, 1u);
+             EXPECT_EQ(e.mTechnology, 0u);
+         }},
+        {ZVSMEffect::kFadeIn, 7, 5, 7, [](PlayerEffectTest& f) { f.panel().mRealBox->SetText(UWideString("1.5")); },
+         [](const ZVSMEffect& e) { EXPECT_EQ(e.mValueA, 1500u); }},
+        {ZVSMEffect::kFadeOut, 7, 5, 7, [](PlayerEffectTest& f) { f.panel().mRealBox->SetText(UWideString("0.0004")); },
+         [](const ZVSMEffect& e) { EXPECT_EQ(e.mValueA, 0u); }},
+    };
+    AuthorSaveAndReload<PlayerCase>(
+        cases, std::size(cases),
+        [this](const PlayerCase& c) -> ZVSMEffect& {
+            ZVSMEffect& e = OpenPlayerEffect(c.kind);
+            EXPECT_EQ(PlayerLines(), c.playerLines);
+            Pick(panel().mPlayerCombos[0], c.playerLine);
+            c.edit(*this);
+            return e;
+        },
+        [](const PlayerCase& c, const ZVSMEffect& e) {
+            EXPECT_EQ(e.mFamily, uint32_t(ZVSMEffect::kPlayer));
+            EXPECT_EQ(e.mPlayerKind, c.kind);
+            EXPECT_EQ(e.mPlayer, c.player);
+            c.check(e);
+        });
+}
+
+TEST_F(PlayerEffectTest, AFadeShowsItsDurationInSecondsAndShowingWritesNothing)
+{
+    ZVSMEffect& e = OpenPlayerEffect(ZVSMEffect::kFadeIn);
+    panel().mRealBox->SetText(UWideString("1.5"));
+    screen->ApplyChanges();
+    screen->Refresh();
+    EXPECT_STREQ(static_cast<const char*>(ZVSETSEditLine(panel().mRealBox)), "1.5");
+    // Stored values no line shows stay as they are.
+    e.mPlayerKind = ZVSMEffect::kDiplomacy;
+    e.mPlayer = 2;  // not in the diplomacy mask
+    e.mDiplomacyStance = 9;
+    e.mOtherPlayers = 40;
+    const std::string before = SavedBytes(*scenario);
+    screen->Refresh();
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+}
+
+TEST_F(PlayerEffectTest, ATechnologyNoListShowsIsKept)
+{
+    ZVSMEffect& e = OpenPlayerEffect(ZVSMEffect::kTechnology);
+    e.mFamily = ZVSMEffect::kPlayer;
+    e.mPlayerKind = ZVSMEffect::kTechnology;
+    e.mTechnologyMode = 2;
+    e.mTechnology = 999;
+    const std::string before = SavedBytes(*scenario);
+    screen->Refresh();
+    unsigned long line = 0;
+    EXPECT_NE(panel().mRefreshCombos[1]->GetCurrentSelection(line), 0);
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+    Fire(panel().mRadioButtons[3], 1001);
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mGrant, 0);
+    EXPECT_EQ(e.mTechnology, 999u);
+}
+
+TEST_F(PlayerEffectTest, AnObjectiveEffectFollowsTheListsEdits)
+{
+    for (const char* name : {"Hold the ford", "Take the keep", "Escort the envoy"}) {
+        ZVSMObjective objective;
+        objective.mName = UWideString(name);
+        objective.mFlag = 1;
+        scenario->AddObjective(objective);
+    }
+    ZVSMEffect& e = OpenPlayerEffect(ZVSMEffect::kObjective);
+    // None, all, then the objectives.
+    EXPECT_EQ(panel().mCombos[1]->GetListBox()->GetNumLines(), 5u);
+    Pick(panel().mPlayerCombos[0], 1);
+    Pick(panel().mCombos[1], 4);
+    Fire(panel().mRadioButtons[5], 1001);
+    EXPECT_FALSE(panel().mRadioButtons[4]->GetIsChecked());
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mObjective, 4u);
+    EXPECT_EQ(e.mObjectiveAction, 2u);
+    const std::unique_ptr<ZVScenarioManager> again = Reloaded(*scenario);
+    const ZVSMEffect& reloaded = *again->GetEffect(scenario->GetEffectIndex(&e));
+    EXPECT_EQ(reloaded.mObjective, 4u);
+    EXPECT_EQ(reloaded.mObjectiveAction, 2u);
+    EXPECT_EQ(reloaded.mPlayer, 7u);
+
+    scenario->MoveObjectiveUp(2);
+    EXPECT_EQ(e.mObjective, 3u);
+    scenario->RemoveObjective(0);
+    EXPECT_EQ(e.mObjective, 2u);
+    // The panel shows the moved objective; showing writes nothing.
+    const std::string before = SavedBytes(*scenario);
+    screen->Refresh();
+    EXPECT_EQ(panel().mCombos[1]->GetListBox()->GetNumLines(), 4u);
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), before);
+    scenario->RemoveObjective(1);
+    scenario->RemoveObjective(0);
+    EXPECT_TRUE(scenario->mMediaStrings.mObjectives.empty());
+    EXPECT_EQ(e.mObjective, 0u);
+
+    // An objective past the list and a state past the three are kept.
+    e.mObjective = 9;
+    e.mObjectiveAction = 5;
+    const std::string kept = SavedBytes(*scenario);
+    screen->Refresh();
+    screen->ApplyChanges();
+    EXPECT_EQ(SavedBytes(*scenario), kept);
+}
+
+TEST_F(PlayerEffectTest, ObjectivesEditedThroughTheirFormsKeepTheEffectOnItsObjective)
+{
+    ZVSMEffect& e = OpenPlayerEffect(ZVSMEffect::kObjective);
+    ASSERT_NE(gUserInterface, nullptr);
+    Fire(panel().mButtons[0], 1008);
+    ZVSETSObjectiveListForm* list = panel().mObjectiveForm;
+    ASSERT_NE(list, nullptr);
+    ZVSETSObjectiveChangeForm* change = list->GetChangeForm();
+    const auto press = [&](UIForm* form, UIControl* button) {
+        button->FireTriggerEvent(1008);
+        manager->ProcessAllEventsForForm(form);
+        gUserInterface->ExecuteActions();
+    };
+    // The effect is written before the list covers it.
+    gUserInterface->ExecuteActions();
+    EXPECT_EQ(e.mPlayerKind, uint32_t(ZVSMEffect::kObjective));
+    for (const char* name : {"Hold the ford", "Take the keep", "Escort the envoy"}) {
+        press(list, list->GetButton(2));
+        change->GetName()->SetText(UWideString(name));
+        press(change, change->GetOk());
+    }
+    ASSERT_EQ(scenario->mMediaStrings.mObjectives.size(), 3u);
+    EXPECT_STREQ(static_cast<const char*>(scenario->mMediaStrings.mObjectives[2].mName), "Escort the envoy");
+    EXPECT_EQ(scenario->mMediaStrings.mObjectives[2].mFlag, 1);
+    EXPECT_EQ(list->GetList()->GetNumLines(), 3u);
+    // Leaving the list shows the effect with the new objectives.
+    press(list, list->GetButton(5));
+    EXPECT_EQ(panel().mCombos[1]->GetListBox()->GetNumLines(), 5u);
+    Pick(panel().mCombos[1], 4);
+    screen->ApplyChanges();
+    EXPECT_EQ(e.mObjective, 4u);
+
+    Fire(panel().mButtons[0], 1008);
+    gUserInterface->ExecuteActions();
+    list->GetList()->ChangeSelectionIndex(2, false, false);
+    press(list, list->GetButton(6));
+    EXPECT_EQ(e.mObjective, 3u);
+    EXPECT_EQ(list->GetCurrent(), 1u);
+    list->GetList()->ChangeSelectionIndex(0, false, false);
+    press(list, list->GetButton(4));
+    EXPECT_EQ(e.mObjective, 2u);
+    EXPECT_STREQ(static_cast<const char*>(scenario->mMediaStrings.mObjectives[0].mName), "Escort the envoy");
+    // Moving the first up or the last down changes nothing.
+    list->GetList()->ChangeSelectionIndex(0, false, false);
+    press(list, list->GetButton(6));
+    list->GetList()->ChangeSelectionIndex(1, false, false);
+    press(list, list->GetButton(7));
+    EXPECT_EQ(e.mObjective, 2u);
+    for (int i = 0; i < 2; ++i) {
+        list->GetList()->ChangeSelectionIndex(0, false, false);
+        press(list, list->GetButton(4));
+    }
+    EXPECT_TRUE(scenario->mMediaStrings.mObjectives.empty());
+    EXPECT_EQ(list->GetCurrent(), 0u);
+    EXPECT_EQ(e.mObjective, 0u);
+    press(list, list->GetButton(5));
+}
+
+TEST_F(PlayerEffectTest, AuthoredPlayerEffectsDoWhatTheySayOnAWorld)
+{
+    for (const char* name : {"Hold the ford", "Take the keep", "Escort the envoy"}) {
+        ZVSMObjective objective;
+        objective.mName = UWideString(name);
+        scenario->AddObjective(objective);
+    }
+    // Player 1 is given objective 2, wins, and is at peace with player 2
+    // both ways.
+    ZVSMEffect& objective = OpenPlayerEffect(ZVSMEffect::kObjective);
+    Pick(panel().mPlayerCombos[0], 1);
+    Pick(panel().mCombos[1], 4);
+    screen->ApplyChanges();
+    ZVSMEffect& victory = OpenPlayerEffect(ZVSMEffect::kVictory);
+    Pick(panel().mPlayerCombos[0], 5);
+    screen->ApplyChanges();
+    ZVSMEffect& diplomacy = OpenPlayerEffect(ZVSMEffect::kDiplomacy);
+    Pick(panel().mPlayerCombos[0], 3);
+    Pick(panel().mPlayerCombos[1], 4);
+    Pick(panel().mRefreshCombos[1], 0);
+    screen->ApplyChanges();
+    EXPECT_EQ(diplomacy.mDiplomacyStance, 0u);
+
+    const std::unique_ptr<ZVScenarioManager> run = Reloaded(*scenario);
+    ZVSMTestWorld world;
+    ZVSMAddFixturePlayers(world);
+    run->SetWorld(&world);
+    const auto player = [&](uint32_t i) -> ZVPlayer& { return *static_cast<ZVPlayer*>(world.GetPlayer(i)); };
+    run->GetEffect(scenario->GetEffectIndex(&objective))->Execute(0, *run);
+    ASSERT_EQ(run->mObjectiveStates[1].size(), 1u);
+    EXPECT_EQ(run->mObjectiveStates[1][0].mObjective, 2);
+    EXPECT_TRUE(run->mObjectiveStates[2].empty());
+    run->GetEffect(scenario->GetEffectIndex(&diplomacy))->Execute(0, *run);
+    // The fixture's players start hostile (1).
+    EXPECT_EQ(player(1).GetStance(2), 0);
+    EXPECT_EQ(player(2).GetStance(1), 0);
+    EXPECT_EQ(player(1).GetStance(3), 1);
+    run->GetEffect(scenario->GetEffectIndex(&victory))->Execute(0, *run);
+    EXPECT_EQ(player(1).GetQuitState(), 1);
+    EXPECT_EQ(player(2).GetQuitState(), 0);
+    run->SetWorld(nullptr);
+}
+
+TEST_F(PlayerEffectTest, ComposedNamesCarryKindPlayerAndDetail)
+{
+    struct Case {
+        uint32_t kind;
+        std::function<void(PlayerEffectTest&)> edit;
+        const char* name;
+    };
+    const Case cases[] = {
+        // No detail: the blank before '>' stays.
+        {ZVSMEffect::kVictory, [](PlayerEffectTest& f) { f.Pick(f.panel().mPlayerCombos[0], 6); }, "<29452 29057 2 >"},
+        {ZVSMEffect::kNoBuildZone, [](PlayerEffectTest& f) { f.Fire(f.panel().mRadioButtons[1], 1001); },
+         "<29458 29057 1 20539>"},
+        {ZVSMEffect::kDiplomacy,
+         [](PlayerEffectTest& f) {
+             f.Pick(f.panel().mPlayerCombos[1], 4);
+             f.Pick(f.panel().mRefreshCombos[1], 1);
+         },
+         "<29455 29057 1 29057 2 29511>"},
+        {ZVSMEffect::kResource, [](PlayerEffectTest& f) { f.Pick(f.panel().mRefreshCombos[1], 0); }, "<29456 29057 1 29670>"},
+        {ZVSMEffect::kTechnology, [](PlayerEffectTest& f) { f.Pick(f.panel().mCombos[1], 2); }, "<29457 29057 1 + Bronze>"},
+        // A new record's item is the first line; a stored item no line
+        // shows adds nothing.
+        {ZVSMEffect::kTechnology, [](PlayerEffectTest& f) { f.Fire(f.panel().mRadioButtons[3], 1001); }, "<29457 29057 1 - Fury>"},
+        {ZVSMEffect::kTechnology,
+         [](PlayerEffectTest& f) {
+             f.screen->ApplyChanges();
+             f.tab->GetRecord()->mTechnology = 999;
+             f.screen->Refresh();
+         },
+         "<29457 29057 1 +>"},
+        {ZVSMEffect::kVisibility, [](PlayerEffectTest& f) { f.Pick(f.panel().mCombos[2], 2); }, "<29461 29057 1 27016 30520>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenPlayerEffect(c.kind);
+        c.edit(*this);
+        ExpectComposedName(c.name);
+    }
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// The campaign screens in real play: a campaign's archive found on the data
+// path and mounted as the scenario archive, its scenarios' headers read from
+// it, the profile's progress and the campaigns folder's files.
+
+#include "halvenmoor/shell/ZVPlayWiringCampaign.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "corvane/file/FSArchive.h"
+#include "corvane/file/FSFileSpec.h"
+#include "corvane/file/FSPath.h"
+#include "halvenmoor/scenario/ZVCampaign.h"
+#include "halvenmoor/scenario/ZVCampaignProgress.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUICampaign.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/tables/ZVDataPath.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "platform/paths/PFPath.h"
+
+namespace {
+
+std::string NativeOf(const FSFileSpec& file)
+{
+    const UWideString path = file.GetVolume() + file.GetDirectory() + file.GetFile();
+    std::string native;
+    if (!PFPath::ToNative(std::string_view(path, path.GetTCHARLength()), native)) return {};
+    return native;
+}
+
+std::string FindArchive(const UWideString& campaign)
+{
+    if (!ZVIsPlainFileName(campaign) || gDataPath == nullptr) return {};
+    FSFileSpec* found = nullptr;
+    if (gDataPath->FindFile(UWideString("Campaigns\\") + campaign + ".vkd", found) != 0 || found == nullptr) return {};
+    std::unique_ptr<FSFileSpec> file(found);
+    // A member of another archive cannot be opened as an archive itself.
+    if (gDataPath->GetIsArchiveFile(*file)) return {};
+    return NativeOf(*file);
+}
+
+bool MountArchive(const std::string& path)
+{
+    if (gDataPath == nullptr) return false;
+    std::error_code ec;
+    for (uint32_t i = 0; i < gDataPath->GetArchiveCount(); ++i) {
+        auto* held = const_cast<FSArchive*>(gDataPath->GetArchive(i));
+        const std::string heldPath = held != nullptr ? NativeOf(held->GetArchiveFile()) : std::string();
+        if (!heldPath.empty() && std::filesystem::equivalent(heldPath, path, ec)) {
+            ZVSetScenarioArchive(held);
+            return true;
+        }
+    }
+    auto* archive = new FSArchive(FSFileSpec(UWideString(path.c_str())));
+    const bool opened = archive->Open() == 0;
+    if (opened) ZVSetScenarioArchive(archive);
+    archive->Dereference();
+    return opened;
+}
+
+bool LoadProgress(const UWideString& campaign, uint32_t checksum, ZVCampaignProgress& progress)
+{
+    std::string folder;
+    uint32_t found = 0;
+    if (!ZVFindCampaignProgress(gRegistrySettings.mPlayerName, campaign, folder, found)) return false;
+    return progress.Load(folder, campaign, checksum) == 0;
+}
+
+long ReadScenario(const UWideString& file, ZVGameOptions& options, ZVSMMediaStrings& media, std::string& path)
+{
+    if (!ZVIsPlainFileName(file) || gDataPath == nullptr) return ZVCampaign::kCannotOpen;
+    const UWideString member = UWideString(ZVCampaign::kMemberPrefix) + file + ".scn";
+    FSFileSpec* found = nullptr;
+    if (gDataPath->FindFile(UWideString("Scenarios\\") + member, found) != 0 || found == nullptr)
+        return ZVCampaign::kCannotOpen;
+    std::unique_ptr<FSFileSpec> spec(found);
+    ZVPSaveGameHeader header;
+    if (ZVLoadSavedGameHeader(*spec, header) != 0) return ZVCampaign::kCannotOpen;
+    options = header.mGameOptions;
+    media = header.mMediaStrings;
+    path = static_cast<const char*>(member);
+    return 0;
+}
+
+std::vector<UWideString> ListCampaignFiles()
+{
+    std::vector<UWideString> names;
+    std::string folder;
+    const UWideString windows = gStartupVolume + gStartupDirectory + "data\\Campaigns";
+    if (!PFPath::ToNative(std::string_view(windows, windows.GetTCHARLength()), folder)) return names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_regular_file(ec)) names.push_back(UWideString(entry.path().filename().string().c_str()));
+    // The folder's order is the file system's: the list is sorted.
+    std::stable_sort(names.begin(), names.end(), [](const UWideString& a, const UWideString& b) {
+        return std::string(static_cast<const char*>(a)) < std::string(static_cast<const char*>(b));
+    });
+    return names;
+}
+
+} // namespace
+
+void ZVInstallPlayWiringCampaign()
+{
+    ZVCampaignScreenServices& s = ZVGetCampaignScreenServices();
+    s.findArchive = FindArchive;
+    s.mountArchive = MountArchive;
+    s.loadProgress = LoadProgress;
+    s.readScenario = ReadScenario;
+    s.listCampaignFiles = ListCampaignFiles;
+}
+
+void ZVRemovePlayWiringCampaign() { ZVGetCampaignScreenServices() = ZVCampaignScreenServices(); }

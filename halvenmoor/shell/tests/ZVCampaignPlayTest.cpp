@@ -1,0 +1,252 @@
+// The sample campaign played headless: the first scenario's trigger wins
+// it, the win is written into the player's progress file with the campaign
+// variable the scenario set, the campaign offers its second scenario, and a
+// new game of that scenario starts with the variable carried over, which
+// unlocks its objective; its win offers the third, whose cinematic, camera
+// path, dialogue and question lead to its win.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "HeadlessSampleGame.h"
+#include "corvane/file/FSFileSpec.h"
+#include "halvenmoor/scenario/ZVCampaign.h"
+#include "halvenmoor/scenario/ZVCampaignProgress.h"
+#include "halvenmoor/scenario/ZVSMDisplay.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/screens/ZVUICampaign.h"
+#include "halvenmoor/screens/ZVUIDecision.h"
+#include "halvenmoor/shell/ZVPlayWiringScenario.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVCameraControl.h"
+
+namespace {
+
+class CampaignPlay : public HeadlessSampleGame {
+protected:
+    void SetUp() override
+    {
+        HeadlessSampleGame::SetUp();
+        ASSERT_TRUE(ZVRegisterPersistentClasses());
+        // The player's progress goes into a profile of the test's own,
+        // which goes again at the end.
+        savedName = gRegistrySettings.mPlayerName;
+        mProfile = "CampaignPlay" + std::to_string(::getpid() % 100000);
+        gRegistrySettings.mPlayerName = mProfile.c_str();
+        RemoveProfile();
+        ui = std::make_unique<ZVUserInterface>();
+        ZVInstallPlayWiringScenario(*ui);
+    }
+    void TearDown() override
+    {
+        ZVRemovePlayWiringScenario();
+        ui.reset();
+        gRegistrySettings.mPlayerName = savedName;
+        RemoveProfile();
+        gGameState.Clear();
+        gWorld.mGameOptions.mCampaignName = UWideString();
+        End();
+        HeadlessSampleGame::TearDown();
+    }
+    // A new game of the campaign's scenario, as the campaign screens start
+    // it, adopted and run by a simulation of its own.
+    void StartScenario(const char* file, const char* title, int32_t number)
+    {
+        // The end of a campaign game builds the program's data path anew;
+        // the fixture's own path stays.
+        gWorld.mGameOptions.mCampaignName = UWideString();
+        End();
+        ZVGameOptions options = TwoSides(4);
+        options.mPlayerOptions[1].mPlayerType = 3;
+        options.SetMapType(UWideString(file));
+        options.mCampaignName = "Brasshelm";
+        options.mCampaignScenarioName = title;
+        options.mCampaignScenarioNumber = number;
+        options.mCampaignScenarioFile = file;
+        UWideString error;
+        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        AdoptTheGame();
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        ASSERT_NE(mPlayer, nullptr);
+        ASSERT_NE(gWorld.GetScenarioManager(), nullptr);
+    }
+    void RemoveProfile() const
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(GameFolder() + "/Users/" + mProfile, ec);
+    }
+    ZVCampaignProgress Progress()
+    {
+        ZVCampaignProgress progress;
+        std::string folder;
+        uint32_t checksum = 0;
+        EXPECT_TRUE(ZVFindCampaignProgress(UWideString(mProfile.c_str()), UWideString("Brasshelm"), folder, checksum));
+        EXPECT_EQ(progress.Load(folder, UWideString("Brasshelm"), checksum), 0);
+        return progress;
+    }
+
+    // Each test's progress in a profile of its own: the tests run side by
+    // side.
+    std::string mProfile;
+    UWideString savedName;
+    std::unique_ptr<ZVUserInterface> ui;
+};
+
+TEST_F(CampaignPlay, TheFirstScenarioWonOffersTheSecondWithTheCarriedVariable)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm1.scn", "The Iron Road", 1));
+    EXPECT_EQ(mPlayer->mMatchValues[0], 0u);
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    // The trigger wins the scenario after ten seconds of play.
+    RunUntil([&] { return scenario->mGameOverState != 0; }, 2000);
+    ASSERT_EQ(scenario->mGameOverState, 1u);
+    EXPECT_EQ(mPlayer->mMatchValues[0], 7u);
+    ZVCampaignProgress won = Progress();
+    ASSERT_EQ(won.mCompletedScenarios.size(), 1u);
+    EXPECT_STREQ(static_cast<const char*>(won.mCompletedScenarios[0]), "The Iron Road");
+    ASSERT_FALSE(won.mScenarioVariables.empty());
+    ASSERT_FALSE(won.mScenarioVariables[0].empty());
+    EXPECT_EQ(won.mScenarioVariables[0][0], 7u);
+    // The campaign offers its second scenario.
+    UWideString next;
+    ASSERT_TRUE(ZVNextCampaignScenario(gWorld.mGameOptions, next));
+    EXPECT_STREQ(static_cast<const char*>(next), "Brasshelm2");
+
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm2.scn", "The Brass Gate", 2));
+    // The variable reached the campaign's human before the first tick.
+    EXPECT_EQ(mPlayer->mMatchValues[0], 7u);
+    scenario = gWorld.GetScenarioManager();
+    RunUntil([] { return false; }, 20);
+    ASSERT_FALSE(scenario->mObjectiveStates[1].empty()) << "the carried variable unlocks the gate";
+    EXPECT_EQ(scenario->mGameOverState, 0u);
+    // The gate is raised fifteen seconds in, which wins the second scenario
+    // and offers the third.
+    RunUntil([&] { return scenario->mGameOverState != 0; }, 3000);
+    ASSERT_EQ(scenario->mGameOverState, 1u);
+    EXPECT_EQ(Progress().mCompletedScenarios.size(), 2u);
+    ASSERT_TRUE(ZVNextCampaignScenario(gWorld.mGameOptions, next));
+    EXPECT_STREQ(static_cast<const char*>(next), "Brasshelm3");
+}
+
+TEST_F(CampaignPlay, TheThirdScenarioShowsItsTownAsksItsQuestionAndIsWonByTheAnswersPath)
+{
+    // This machine's player is the campaign's human; the screen is told
+    // when the cinematic is over (this interface runs no loop to take a
+    // post).
+    ZVSMDisplay& display = ZVGetScenarioDisplay();
+    struct Restore {
+        ZVSMDisplay& display;
+        ZVSMDisplay before;
+        ~Restore() { display = before; }
+    } restore{display, display};
+    display.localPlayer = [] { return int32_t(1); };
+    int left = 0;
+    display.leaveCinematic = [&](uint32_t) { ++left; };
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm3.scn", "The New Town", 3));
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    // The opening is a cinematic: the elder speaks while the camera flies.
+    RunUntil([&] { return scenario->IsCinematicPlaying(); }, 50);
+    ASSERT_TRUE(scenario->IsCinematicPlaying());
+    EXPECT_GT(scenario->mPathPlaysUntil, scenario->mScenarioTime) << "the camera path plays";
+    // This machine's camera flies over the two oaks, the second reached at
+    // the path's end.
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    EXPECT_EQ(camera.mPlayingPath, 1u);
+    ASSERT_EQ(camera.mPathWaypoints.size(), 2u);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.front().mFocus.GetX(), 34.0f);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.front().mTime, 0.0f);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.back().mFocus.GetY(), 48.0f);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.back().mTime, 1.0f);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.back().mSpeed, 0.25f) << "four seconds";
+    // A View effect naming a path the scenario lacks only stops the flight.
+    ZVSMEffect missing;
+    missing.mFlag = 1;
+    missing.mValueA = 99;
+    display.playView(missing);
+    EXPECT_EQ(camera.mPlayingPath, 0u);
+    EXPECT_TRUE(camera.mPathWaypoints.empty());
+    // A View effect on the town's first unit, zoomed all the way out, and
+    // following it.
+    uint32_t town = 0;
+    for (uint32_t i = 0; i < scenario->mObjects.size(); ++i)
+        if (scenario->mObjects[i]->mName == UWideString("Brasshelm's town")) town = i;
+    ASSERT_NE(town, 0u);
+    scenario->mObjects[town]->UpdateUnits(*scenario, false, true);
+    ASSERT_FALSE(scenario->mObjects[town]->mUnits.empty());
+    RTSUnit* first = gWorld.GetUnit(scenario->mObjects[town]->mUnits.front());
+    ZVSMEffect follow;
+    follow.mUseAreaB = 0;
+    follow.mObjectB = town;
+    follow.mOption1 = 1;
+    follow.mValueB = 101;
+    follow.mValueA = 0;
+    display.playView(follow);
+    EXPECT_EQ(camera.mZoomStyle, 3u);
+    EXPECT_FLOAT_EQ(camera.mZoom, 1.0f);
+    EXPECT_EQ(camera.GetTrackedUnit(), first);
+    EXPECT_FALSE(scenario->mDialogMessages.empty() && scenario->mDialogShowing == 0) << "the elder speaks";
+    // When both are over the cinematic ends and the question is asked of
+    // the campaign's human, on this machine too.
+    RunUntil([&] { return !scenario->mAskedQuestions.empty(); }, 3000);
+    ASSERT_EQ(scenario->mAskedQuestions.size(), 1u);
+    EXPECT_FALSE(scenario->IsCinematicPlaying());
+    EXPECT_EQ(left, 1);
+    EXPECT_EQ(scenario->mAskedQuestions[0].mPlayer, 1u);
+    ZVDecision decision;
+    ASSERT_TRUE(ZVGetDecisionServices().takeDecision(decision));
+    ASSERT_EQ(decision.mOptions.size(), 2u);
+    EXPECT_STREQ(static_cast<const char*>(decision.mOptions[0].mText), "Greet them");
+    // The answer, as every machine takes it from the player's message.
+    const uint32_t greet = decision.mOptions[0].mEffect;
+    ASSERT_TRUE(scenario->TakeAnswer(1, greet));
+    ASSERT_TRUE(scenario->FireEffect(greet));
+    EXPECT_FALSE(scenario->TakeAnswer(1, greet)) << "answered once";
+    auto* hillFolk = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+    ASSERT_NE(hillFolk, nullptr);
+    EXPECT_EQ(mPlayer->GetStance(2), 0) << "greeted: allied";
+    EXPECT_EQ(hillFolk->GetStance(1), 0);
+    // Peace starts the count; when it runs out the town is settled.
+    RunUntil([&] { return scenario->mGameOverState != 0; }, 6000);
+    EXPECT_EQ(scenario->mGameOverState, 1u);
+    // The town's people in the brass age were announced; the path not
+    // taken stayed off.
+    for (const auto& [name, fired] : {std::pair{"Brass age", 1}, {"Peace made", 1}, {"Alone", 0}, {"Settled", 1}}) {
+        const ZVSMTrigger* trigger = nullptr;
+        for (const auto& t : scenario->mTriggers)
+            if (t->mName == UWideString(name)) trigger = t.get();
+        ASSERT_NE(trigger, nullptr) << name;
+        EXPECT_EQ(trigger->mFired, fired) << name;
+    }
+}
+
+TEST_F(CampaignPlay, AQuestionPutToThisMachinesPlayerIsTakenByTheDecisionDialogOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm2.scn", "The Brass Gate", 2));
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    ZVSMEffect* question = nullptr;
+    for (const auto& effect : scenario->mEffects)
+        if (effect != nullptr && effect->mSerialNumber != 0) question = effect.get();
+    ASSERT_NE(question, nullptr);
+    question->mText = "Open the gate?";
+    question->mAnswers = {{UWideString("Open"), 3}, {UWideString("Wait"), 4}};
+    scenario->AddQuestion(question->mSerialNumber);
+    scenario->AddQuestion(question->mSerialNumber);
+    ZVDecision decision;
+    ASSERT_TRUE(ZVGetDecisionServices().takeDecision(decision));
+    EXPECT_EQ(decision.mSerial, question->mSerialNumber);
+    EXPECT_STREQ(static_cast<const char*>(decision.mText), "Open the gate?");
+    EXPECT_EQ(decision.mOptions, question->mAnswers);
+    // Asked twice, it waits once.
+    EXPECT_TRUE(scenario->mQuestions.empty());
+    EXPECT_FALSE(ZVGetDecisionServices().takeDecision(decision));
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+// The area-of-effect calamities in a headless game on the sample data: the
+// charge that speeds its caster and strikes the enemy around it, the
+// poison cloud whose carrier drifts with the wind, the marked ground that
+// only gains units, and the healing aura the caster carries. Each of them,
+// the banzai and the defection too, goes on after a save as the unbroken
+// game does and leaves nothing behind.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <vector>
+
+#include "halvenmoor/calamities/ZVCCApplyAreaEffect.h"
+#include "halvenmoor/calamities/ZVCCAreaOfEffect.h"
+#include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/calamities/ZVContagionManager.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/HeadlessCalamityGame.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
+#include "halvenmoor/simulation/RTSWindSystem.h"
+
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr int32_t kVillager = 2;
+constexpr uint32_t kMarkedGround = 40, kPoisonCloud = 56, kCharge = 65, kHealingAura = 75;
+constexpr uint32_t kBanzai = 35, kDefection = 49;
+
+class HeadlessAreaEffect : public HeadlessCalamityGame {
+protected:
+    static ZVComplexUnit* UnitOf(uint32_t id) { return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); }
+    // The members of the running calamity's group (empty without one).
+    static std::vector<uint32_t> Members()
+    {
+        std::vector<uint32_t> ids;
+        const ZVCalamity* c = Manager().GetActiveCalamityAt(0);
+        const ZVContagionHelper* helper =
+            c != nullptr ? Groups().GetContagionHelper(uint32_t(c->mIntegerPlaceHolder1)) : nullptr;
+        if (helper != nullptr)
+            for (const ZVComplexUnit* u : helper->GetUnits()) ids.push_back(u->GetID());
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    static bool IsMember(const ZVComplexUnit* u)
+    {
+        const std::vector<uint32_t> ids = Members();
+        return std::find(ids.begin(), ids.end(), u->GetID()) != ids.end();
+    }
+    // The calamity as its kind is aimed: at nothing (its caster acts), at
+    // the unit, or at the tile.
+    bool Cast(uint32_t id, const ZVComplexUnit& caster, int32_t x, int32_t y, uint32_t target = kNone)
+    {
+        if (id == kHealingAura || id == kBanzai) return Manager().CastGlobalCalamity(id, caster.GetID(), 1);
+        if (id == kDefection) return Manager().CastUnitCalamity(id, kNone, target, 1);
+        return Manager().CastLocationCalamityAtTile(id, caster.GetID(), x, y, 1);
+    }
+    static void RunToEnd(HeadlessAreaEffect& game)
+    {
+        game.RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 400);
+        EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
+    }
+    // Nothing of the calamity is left on the caster or the units.
+    static void ExpectNothingLeft(uint32_t casterId, const std::vector<uint32_t>& ids, const char* what)
+    {
+        EXPECT_EQ(Groups().GetHelperCount(), 0u) << what;
+        if (ZVComplexUnit* caster = UnitOf(casterId)) {
+            EXPECT_EQ(caster->mSpeedFactorC, 1.0f) << what;
+            EXPECT_EQ(caster->mCountdownTimeFactor, 1.0f) << what;
+            EXPECT_FALSE(caster->mFlags.Test(ZVCCOneTimeAreaOfEffect::kSpeedUpFlag)) << what;
+            EXPECT_TRUE(caster->mZonesGeneratedBy.empty()) << what;
+        }
+        for (uint32_t id : ids) {
+            if (const ZVComplexUnit* u = UnitOf(id)) {
+                EXPECT_TRUE(u->mSpellIcons.empty()) << what << " unit " << id;
+            }
+        }
+    }
+};
+
+struct SavedAreaCase {
+    const char* what;
+    uint32_t id;
+};
+
+class HeadlessAreaEffectSaved : public HeadlessAreaEffect, public ::testing::WithParamInterface<SavedAreaCase> {};
+
+} // namespace
+
+// Saved a second in (before the charge strikes and before the aura's zone
+// is due, in the banzai's first phase, after the defection): the loaded game goes on checksum by checksum as the unbroken
+// one, its group holds the same units, and it leaves nothing at its end.
+TEST_P(HeadlessAreaEffectSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
+{
+    const SavedAreaCase& c = GetParam();
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    BeginGame();
+    ZVComplexUnit* caster = Place(mPlayer, kVillager, 70, 68);
+    ASSERT_NE(caster, nullptr);
+    const uint32_t casterId = caster->GetID();
+    std::vector<uint32_t> ids;
+    for (int32_t i = 0; i < 6; ++i)
+        if (ZVComplexUnit* u = Place(mEnemy, kVillager, 69 + i % 3, 70 + i / 3)) ids.push_back(u->GetID());
+    ASSERT_EQ(ids.size(), 6u);
+    ASSERT_TRUE(Cast(c.id, *caster, 70, 70, ids[0])) << c.what;
+    const ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+    ASSERT_NE(running, nullptr);
+    RunUntil([&] { return running->mElapsedTime >= 1000.0f; }, 100);
+    ASSERT_EQ(ZVSaveGame(UWideString("area.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> atSave = Members();
+    // Forty ticks' checksums, and the group's members at each.
+    auto record = [&](std::vector<std::vector<uint32_t>>& sets) {
+        return RunUntil(
+            [&] {
+                sets.push_back(Members());
+                return false;
+            },
+            40);
+    };
+    std::vector<std::vector<uint32_t>> unbrokenSets;
+    const std::vector<uint32_t> unbroken = record(unbrokenSets);
+    if (c.id == kHealingAura) {
+        ASSERT_NE(UnitOf(casterId), nullptr);
+        EXPECT_EQ(UnitOf(casterId)->mZonesGeneratedBy.size(), 1u) << "the aura's zone, once due";
+    }
+    RunToEnd(*this);
+    ExpectNothingLeft(casterId, ids, c.what);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("area.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    ASSERT_EQ(Manager().GetActiveCalamityCount(), 1u);
+    EXPECT_EQ(Members(), atSave) << "the loaded group holds the units it held";
+    std::vector<std::vector<uint32_t>> loadedSets;
+    const std::vector<uint32_t> loaded = record(loadedSets);
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    EXPECT_EQ(loadedSets, unbrokenSets);
+    if (c.id == kHealingAura) {
+        ASSERT_NE(UnitOf(casterId), nullptr);
+        EXPECT_EQ(UnitOf(casterId)->mZonesGeneratedBy.size(), 1u) << "one zone after the load too";
+    }
+    RunToEnd(*this);
+    ExpectNothingLeft(casterId, ids, c.what);
+    End();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessAreaEffectSaved,
+                         ::testing::Values(SavedAreaCase{"charge", kCharge}, SavedAreaCase{"poison_cloud", kPoisonCloud},
+                                           SavedAreaCase{"marked_ground", kMarkedGround},
+                                           SavedAreaCase{"healing_aura", kHealingAura},
+                                           SavedAreaCase{"banzai", kBanzai}, SavedAreaCase{"defection", kDefection}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// The charge: the caster runs faster (never above half again) and is back
+// to its speed exactly when the charge ends; a quarter of the way through,
+// the enemy's villagers within two tiles take its 15 damage, those
+// farther off and the caster's own take none.
+TEST_F(HeadlessAreaEffect, TheChargeSpeedsItsCasterAndStrikesTheEnemyAroundIt)
+{
+    BeginGame();
+    ZVComplexUnit* caster = Place(mPlayer, kVillager, 70, 70);
+    ZVComplexUnit* near = Place(mEnemy, kVillager, 71, 70);
+    ZVComplexUnit* far = Place(mEnemy, kVillager, 75, 70);
+    ZVComplexUnit* own = Place(mPlayer, kVillager, 70, 71);
+    for (const ZVComplexUnit* u : {caster, near, far, own}) ASSERT_NE(u, nullptr);
+    const int32_t full = near->mHitPoints;
+    ASSERT_TRUE(Cast(kCharge, *caster, 70, 70));
+    const ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+    float fastest = 1.0f;
+    RunUntil(
+        [&] {
+            fastest = std::max(fastest, caster->mSpeedFactorC);
+            return running->mElapsedTime >= 1900.0f;
+        },
+        100);
+    EXPECT_EQ(near->mHitPoints, full) << "nothing before a quarter of the time";
+    RunUntil(
+        [&] {
+            fastest = std::max(fastest, caster->mSpeedFactorC);
+            return Manager().GetActiveCalamityCount() == 0;
+        },
+        200);
+    EXPECT_GT(fastest, 1.0f);
+    EXPECT_LE(fastest, 1.5f);
+    EXPECT_EQ(near->mHitPoints, full - 15);
+    EXPECT_EQ(far->mHitPoints, full);
+    EXPECT_EQ(own->mHitPoints, full);
+    ExpectNothingLeft(caster->GetID(), {near->GetID(), far->GetID(), own->GetID()}, "the charge");
+}
+
+// The poison cloud's carrier drifts by the wind times 0.000125 a
+// millisecond; a unit the cloud leaves behind leaves the group on that
+// update, and the carrier goes with the cloud.
+TEST_F(HeadlessAreaEffect, TheCloudDriftsWithTheWindAndDropsTheUnitsItLeaves)
+{
+    BeginGame();
+    ZVComplexUnit* caster = Place(mPlayer, kVillager, 60, 66);
+    ZVComplexUnit* inside = Place(mEnemy, kVillager, 70, 70);
+    ZVComplexUnit* own = Place(mPlayer, kVillager, 71, 70);
+    for (const ZVComplexUnit* u : {caster, inside, own}) ASSERT_NE(u, nullptr);
+    ASSERT_TRUE(Cast(kPoisonCloud, *caster, 70, 70));
+    const ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+    RunUntil([] { return false; }, 1);
+    const ZVComplexUnit* carrier = running->GetTargetUnit();
+    ASSERT_NE(carrier, nullptr) << "the carrier was made";
+    const uint32_t carrierId = carrier->GetID();
+    EXPECT_TRUE(IsMember(inside));
+    EXPECT_FALSE(IsMember(own)) << "the caster's own units are spared";
+    const RTSWindSystem* wind = gWorld.GetWindSystem();
+    ASSERT_NE(wind, nullptr);
+    // A second's drift, measured alone (the game moves the carrier too).
+    ZVComplexUnit* drifting = running->GetTargetUnit();
+    const float x = drifting->GetPosition3D().GetX(), y = drifting->GetPosition3D().GetY();
+    const float wx = wind->GetWindDirection().GetX(), wy = wind->GetWindDirection().GetY();
+    ZVCCContinuousAreaOfEffect::DriftWithWind(*drifting, 1000.0f);
+    EXPECT_FLOAT_EQ(drifting->GetPosition3D().GetX(), x + wx * 0.125f);
+    EXPECT_FLOAT_EQ(drifting->GetPosition3D().GetY(), y + wy * 0.125f);
+    inside->SetPosition(GE3DPoint(90.0f, 90.0f, inside->GetPosition3D().GetZ()), true);
+    RunUntil([] { return false; }, 1);
+    EXPECT_FALSE(IsMember(inside)) << "it left the cloud";
+    RunToEnd(*this);
+    const ZVComplexUnit* gone = UnitOf(carrierId);
+    EXPECT_TRUE(gone == nullptr || gone->mHitPoints <= 0) << "the carrier ends with the cloud";
+    ExpectNothingLeft(caster->GetID(), {inside->GetID(), own->GetID()}, "the cloud");
+}
+
+// The marked ground keeps every unit that came into it, even one that
+// walks away, and takes in units that come later.
+TEST_F(HeadlessAreaEffect, TheMarkedGroundOnlyGainsUnits)
+{
+    BeginGame();
+    ZVComplexUnit* caster = Place(mPlayer, kVillager, 60, 66);
+    ZVComplexUnit* first = Place(mEnemy, kVillager, 70, 70);
+    ASSERT_NE(caster, nullptr);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(Cast(kMarkedGround, *caster, 70, 70));
+    RunUntil([] { return false; }, 2);
+    ASSERT_TRUE(IsMember(first));
+    first->SetPosition(GE3DPoint(90.0f, 90.0f, first->GetPosition3D().GetZ()), true);
+    ZVComplexUnit* later = Place(mEnemy, kVillager, 71, 71);
+    ASSERT_NE(later, nullptr);
+    RunUntil([] { return false; }, 2);
+    EXPECT_TRUE(IsMember(first)) << "it stays marked";
+    EXPECT_TRUE(IsMember(later)) << "it came in";
+    RunToEnd(*this);
+    ExpectNothingLeft(caster->GetID(), {first->GetID(), later->GetID()}, "the marked ground");
+}
+
+// The healing aura's zone comes on the first update at or after 3 s,
+// once, and goes with the calamity; a caster that dies ends it.
+TEST_F(HeadlessAreaEffect, TheAurasZoneComesAfterItsDelayAndGoesWithIt)
+{
+    BeginGame();
+    ZVComplexUnit* caster = Place(mPlayer, kVillager, 70, 70);
+    ASSERT_NE(caster, nullptr);
+    ASSERT_TRUE(Cast(kHealingAura, *caster, 0, 0));
+    const ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+    const float step = mPhysics->GetStepMilliseconds();
+    RunUntil([&] { return running->mElapsedTime + step >= 3000.0f; }, 100);
+    EXPECT_TRUE(caster->mZonesGeneratedBy.empty()) << "not before the delay";
+    RunUntil([] { return false; }, 1);
+    EXPECT_EQ(caster->mZonesGeneratedBy.size(), 1u);
+    RunUntil([] { return false; }, 5);
+    EXPECT_EQ(caster->mZonesGeneratedBy.size(), 1u) << "made once";
+    RunToEnd(*this);
+    ExpectNothingLeft(caster->GetID(), {}, "the aura");
+
+    ASSERT_TRUE(Cast(kHealingAura, *caster, 0, 0));
+    RunUntil([] { return false; }, 2);
+    caster->SetHitPoints(0, false);
+    RunUntil([] { return false; }, 2);
+    EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u) << "its caster died";
+}
+
+// A strike that changes nothing ends the striking (an unkillable unit
+// stays), and one of ten times the most hit points is the largest damage.
+TEST_F(HeadlessAreaEffect, StrikingDownStopsOnAnUnchangedUnitAndNeverOverflows)
+{
+    BeginGame();
+    ZVComplexUnit* u = Place(mEnemy, kVillager, 70, 70);
+    ASSERT_NE(u, nullptr);
+    const int32_t full = u->mHitPoints;
+    EXPECT_EQ(ZVAEOneTimeFunctor::StrikeDown(*u, nullptr, 1, 0), 1u) << "a strike of nothing, once";
+    EXPECT_EQ(u->mHitPoints, full);
+    EXPECT_EQ(ZVAEOneTimeFunctor::StrikeDown(*u, nullptr, 1, int64_t(10) * INT32_MAX), 1u);
+    EXPECT_LE(u->mHitPoints, 0);
+}
