@@ -9,6 +9,7 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
 #include "halvenmoor/ai/tactics/ZVCPASGLand.h"
@@ -769,8 +770,7 @@ protected:
     ZVCPAttackCommander& Cmd() { return mPlayer->GetCombatManager().GetAttackCommander(); }
     ZVCPAttackGroup* Launch()
     {
-        Cmd().GetPeers().mSelectUnits = [this](const ZVCPAGTask&, const ZVCPCombatStrategy&,
-                                               std::vector<uint32_t>& out) { out = mOwn; };
+        Cmd().GetPeers().mSelectUnits = [this](ZVCPUnitSelectionGroup& s) { s.mSelectedUnitIDs = mOwn; };
         return Cmd().CreateAttackGroup(AttackTask(40, 30), 0);
     }
     uint32_t Sum()
