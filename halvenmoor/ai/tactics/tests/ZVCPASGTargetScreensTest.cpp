@@ -210,17 +210,25 @@ TEST_F(Screens, ALandWallFarFromTheSeenReferenceMustShareItsSubSector)
     struct Case {
         const char* what;
         int32_t classId, x;
-        bool pointSeen, walls, gates, want;
+        bool pointSeen, walls, gates;
+        bool analysed; // the field's one sub-sector holds wall and reference
+        bool want;
     } cases[] = {
-        {"a wall near, seen", kWallClass, 7, true, true, false, true},        // d2 = 4
-        {"a wall at d2 9, seen", kWallClass, 8, true, true, false, false},    // above 8
-        {"a gate at d2 9, seen", kGateClass, 8, true, false, true, true},     // at most 9
-        {"a gate at d2 16, seen", kGateClass, 9, true, false, true, false},
-        {"a far wall, reference not seen", kWallClass, 15, false, true, false, true},
-        {"a gate with only walls allowed", kGateClass, 6, false, true, false, false},
+        {"a wall near, seen", kWallClass, 7, true, true, false, false, true},       // d2 = 4
+        {"a wall at d2 9, seen", kWallClass, 8, true, true, false, false, false},   // above 8
+        {"a wall at d2 9 in the reference's sub-sector", kWallClass, 8, true, true, false, true, true},
+        {"a gate at d2 9, seen", kGateClass, 8, true, false, true, false, true},    // at most 9
+        {"a gate at d2 16, seen", kGateClass, 9, true, false, true, false, false},
+        {"a gate at d2 16 in the reference's sub-sector", kGateClass, 9, true, false, true, true, true},
+        {"a far wall, reference not seen", kWallClass, 15, false, true, false, false, true},
+        {"a gate with only walls allowed", kGateClass, 6, false, true, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.analysed)
+            Reanalyze();
+        else
+            gAIContinentManager.Clear();
         ZVComplexUnit* u = AddEnemy(c.classId, c.x, 5);
         ZVCPASGLandTargetScreen land(*mSubGroup);
         land.mReference = U2DPoint<long>(5, 5);
