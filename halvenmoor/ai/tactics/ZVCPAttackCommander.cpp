@@ -97,7 +97,9 @@ void ZVCPAttackCommander::Update(uint32_t now)
     }
     if (mPlayer.IsDefeated() || mNextPruneTime < now) PruneFinishedGroups(now);
     if (mNextFlagShipCheckTime <= now) {
-        // No class of the game takes a flagship form yet: only the timer runs.
+        // The candidate takes its other form, which makes a flagship of it
+        // for a class whose other form is one.
+        if (ZVCPAttackSubGroupUnit* candidate = FindFlagShipCandidate()) candidate->SetDeployed(true);
         mNextFlagShipCheckTime = now + kzvcpFlagShipInterval * players;
     }
 }
