@@ -9,6 +9,7 @@
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsHelpers.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
@@ -16,6 +17,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -95,7 +97,9 @@ void ZVCPAttackCommander::Update(uint32_t now)
     }
     if (mPlayer.IsDefeated() || mNextPruneTime < now) PruneFinishedGroups(now);
     if (mNextFlagShipCheckTime <= now) {
-        // No class of the game takes a flagship form yet: only the timer runs.
+        // The candidate takes its other form, which makes a flagship of it
+        // for a class whose other form is one.
+        if (ZVCPAttackSubGroupUnit* candidate = FindFlagShipCandidate()) candidate->SetDeployed(true);
         mNextFlagShipCheckTime = now + kzvcpFlagShipInterval * players;
     }
 }
@@ -257,6 +261,24 @@ ZVCPAttackSubGroup* ZVCPAttackCommander::FindSubGroupByID(uint32_t id) const
     for (size_t i = mAttackGroups.size(); i-- > 0;)
         if (ZVCPAttackSubGroup* s = mAttackGroups[i]->FindSubGroupByID(id)) return s;
     return nullptr;
+}
+
+ZVCPAttackSubGroupUnit* ZVCPAttackCommander::FindFlagShipCandidate() const
+{
+    if (mPlayer.mFlagshipCount != 0) return nullptr;
+    const ZVTechTree* tree = mPlayer.GetTechTree();
+    const int32_t civilisation = tree != nullptr ? tree->mCivilisation : 0;
+    if (civilisation != kzvcpFlagShipCivilisationA && civilisation != kzvcpFlagShipCivilisationB) return nullptr;
+    ZVCPSeaUnitRanking ranking;
+    for (size_t g = mAttackGroups.size(); g-- > 0;) {
+        const std::vector<ZVCPAttackSubGroup*>& subGroups = mAttackGroups[g]->GetSubGroups();
+        for (size_t i = subGroups.size(); i-- > 0;)
+            if (subGroups[i] != nullptr) ZVCPRankSeaUnits(*subGroups[i], ranking);
+    }
+    if (ranking.empty()) return nullptr;
+    // Highest first: the lowest score is the last key, and the first entry
+    // with it the first member scored so.
+    return ranking.lower_bound(std::prev(ranking.end())->first)->second;
 }
 
 bool ZVCPAttackCommander::IsInGatheringGroup(const ZVComplexUnit* unit) const

@@ -20,6 +20,7 @@ class ZVComplexUnit;
 class ZVComputerPlayer;
 class ZVCPAttackGroup;
 class ZVCPAttackSubGroup;
+class ZVCPAttackSubGroupUnit;
 class ZVCPCombatStrategy;
 class ZVPlayer;
 class ZVUnitClass;
@@ -48,6 +49,9 @@ struct ZVCPAttackCommanderPeers {
 
 inline constexpr uint32_t kzvcpPruneInterval = 45000;
 inline constexpr uint32_t kzvcpFlagShipInterval = 5000;
+// The civilisations whose fleets take a flagship.
+inline constexpr int32_t kzvcpFlagShipCivilisationA = 6;
+inline constexpr int32_t kzvcpFlagShipCivilisationB = 10;
 inline constexpr int32_t kzvcpPathRequestBudget = 35;
 inline constexpr uint32_t kzvcpMaxAttackGroups = 4096;
 // The first record with the sub-groups' defensive modes.
@@ -78,6 +82,12 @@ public:
     void DiscardAllGroups();
     ZVCPAttackSubGroup* FindSubGroupOfUnit(const ZVComplexUnit* unit) const;
     ZVCPAttackSubGroup* FindSubGroupByID(uint32_t id) const;
+    // The fleet member that is to become the player's flagship: while the
+    // player has none and its civilisation is 6 or 10, the members of the
+    // sea sub-groups (groups and sub-groups from the last) ranked as a
+    // fleet ranks them, the lowest score first scored; null when no member
+    // qualifies.
+    ZVCPAttackSubGroupUnit* FindFlagShipCandidate() const;
     bool IsInGatheringGroup(const ZVComplexUnit* unit) const;
     bool RemoveUnitFromGatheringGroups(ZVComplexUnit* unit);
     bool RemoveUnit(ZVComplexUnit* unit);

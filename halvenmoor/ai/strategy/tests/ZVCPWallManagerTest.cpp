@@ -295,6 +295,78 @@ TEST_F(Walls, DestroyedPiecesTable)
     ZVGetUnitClass(kBarracks)->mClassFlags.Clear(26);
 }
 
+TEST_F(Walls, TheOwnBuilderSearchTakesEachCitizenOnceForOneOrder)
+{
+    // Four asks for a line of 35 tiles, three citizens: each is selected
+    // once, not the nearest four times.
+    std::vector<ZVComplexUnit*> citizens = {Add(kCitizen, 10.0f, 11.0f), Add(kCitizen, 12.0f, 11.0f),
+                                            Add(kCitizen, 30.0f, 11.0f)};
+    ASSERT_EQ(mPlayer->GetCivSpecificUnitClassID(0), kCitizen);
+    size_t selected = 0;
+    ZVGetWallOrders().mBuildWall = [&](ZVComputerPlayer& p, float, float, float, float, uint32_t) {
+        selected = p.GetOrders().GetSelection().GetUnitCount();
+    };
+    Manager().BuildWall(Tile(10, 10), Tile(45, 10), kWall, true);
+    EXPECT_EQ(selected, 3u);
+    for (ZVComplexUnit* u : citizens) EXPECT_EQ(u->mSelectedForWall, 0) << "cleared inside the order";
+    EXPECT_EQ(mPlayer->GetOrders().GetSelection().GetUnitCount(), 0u);
+}
+
+TEST_F(Walls, WithoutAMainBuildingThePlayersFirstUnitStandsForIt)
+{
+    EXPECT_EQ(Manager().FindMainBuilding(*mEnemyB), nullptr) << "no unit at all";
+    ZVComplexUnit* first = AddEnemy(census::kSoldier, 5, 5);
+    AddEnemy(census::kArcher, 6, 5);
+    EXPECT_EQ(Manager().FindMainBuilding(*mEnemy), first);
+    ZVComplexUnit* main = AddMain(*mEnemy, 60, 60);
+    EXPECT_EQ(Manager().FindMainBuilding(*mEnemy), main);
+}
+
+TEST_F(Walls, ANonIdealWallNeedsCandidatesAndTheWallsNode)
+{
+    Tile start(0, 0), end(0, 0);
+    const std::vector<std::pair<Tile, Tile>> candidates = {{Tile(10, 10), Tile(15, 10)}};
+    // The fixture's tree has no node for the wall class of the epoch.
+    EXPECT_FALSE(Manager().ChooseNonIdealWall(candidates, start, end));
+    EXPECT_FALSE(Manager().ChooseNonIdealWall({}, start, end));
+    EXPECT_EQ(start, Tile(0, 0));
+    EXPECT_EQ(end, Tile(0, 0));
+}
+
+TEST_F(Walls, SectionsThatDieOrLeaveTheMapAreLetGoAtTheNextUpdate)
+{
+    ZVGetUnitClass(kBarracks)->mClassFlags.Set(26);
+    std::vector<ZVComplexUnit*> sections;
+    for (int i = 0; i < 3; ++i) {
+        ZVComplexUnit* s = Add(kBarracks, 20.0f + float(i), 20.0f);
+        s->mConstructionComplete = 0;
+        sections.push_back(s);
+    }
+    ZVComplexUnit* citizen = Add(kCitizen, 20.0f, 21.0f);
+    Manager().GetPeers().mFindBuilderNear = [&](uint32_t, const Tile&) {
+        return citizen->mSelectedForWall == 0 ? citizen : nullptr;
+    };
+    ZVGetWallOrders().mBuildWall = [&](ZVComputerPlayer&, float, float, float, float, uint32_t) {
+        for (ZVComplexUnit* s : sections) Manager().OnUnitAdded(*s);
+    };
+    Manager().SetCurrentWall(Tile(20, 20), Tile(22, 20));
+    Manager().BuildWall(Tile(20, 20), Tile(22, 20), kWall, true);
+    ASSERT_EQ(Manager().GetNewWallSections().size(), 3u);
+    sections[0]->mHitPoints = 0;
+    sections[2]->SetTilePosition(-10000, -10000);
+    const int32_t before = sections[1]->GetReferenceCount();
+    Manager().Update(mTime);
+    ASSERT_EQ(Manager().GetNewWallSections().size(), 1u);
+    EXPECT_EQ(Manager().GetNewWallSections()[0], sections[1]);
+    EXPECT_EQ(sections[1]->GetReferenceCount(), before);
+    sections[1]->mHitPoints = 0;
+    Manager().Update(mTime);
+    EXPECT_TRUE(Manager().GetNewWallSections().empty()) << "an emptied line ends";
+    sections[0]->mHitPoints = 100;
+    sections[2]->SetTilePosition(22, 20);
+    ZVGetUnitClass(kBarracks)->mClassFlags.Clear(26);
+}
+
 TEST_F(Walls, RecordRoundTripKeepsTheSumAndBadInputFails)
 {
     AddMain(*mEnemy, 60, 60);

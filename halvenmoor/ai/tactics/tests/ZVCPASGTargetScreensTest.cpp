@@ -11,6 +11,9 @@
 #include "halvenmoor/ai/tactics/ZVCPASGTargetScreens.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/tests/PathField.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -178,17 +181,28 @@ TEST_F(Screens, NoScreenTakesTheUntargetedBuildingClass)
 TEST_F(Screens, AShipTakesAWallOnlyWhenItHarmsTheWallRowOnAKnownContinent)
 {
     ZVComplexUnit* wall = AddEnemy(kWallClass, 5, 5);
+    ZVComplexUnit* offMap = AddEnemy(kWallClass, 40, 5);
+    // Land to x 15, water beyond; the map analysis knows the land under the
+    // first wall and nothing under the second.
+    pathtest::Field field(32);
+    for (long y = 0; y < 32; ++y)
+        for (long x = 16; x < 32; ++x) field.Water(x, y);
+    gAIContinentManager.Clear();
+    gAIContinentManager.AnalyzeTerrainOnly(field);
+    gAIContinentManager.Analyze(field);
     struct Case {
         bool row44;
         int32_t difficulty;
-    } cases[] = {{false, 0}, {false, 1}, {false, 2}, {true, 0}, {true, 1}};
+        bool want;
+    } cases[] = {{false, 0, false}, {false, 1, false}, {false, 2, false}, {true, 0, false}, {true, 1, true}, {true, 2, true}};
     for (const Case& c : cases) {
         mPlayer->GetParameters().mDifficultyLevel = c.difficulty;
         ZVCPASGSeaTargetScreen sea(*mSubGroup);
         sea.mRow44 = c.row44;
-        // The fixture's map analysis knows no continent under the wall.
-        EXPECT_FALSE(sea.Accepts(*wall)) << c.row44 << " " << c.difficulty;
+        EXPECT_EQ(sea.Accepts(*wall), c.want) << c.row44 << " " << c.difficulty;
+        EXPECT_FALSE(sea.Accepts(*offMap)) << "no continent under it";
     }
+    gAIContinentManager.Clear();
 }
 
 TEST_F(Screens, ALandWallFarFromTheSeenReferenceMustShareItsSubSector)
@@ -196,17 +210,25 @@ TEST_F(Screens, ALandWallFarFromTheSeenReferenceMustShareItsSubSector)
     struct Case {
         const char* what;
         int32_t classId, x;
-        bool pointSeen, walls, gates, want;
+        bool pointSeen, walls, gates;
+        bool analysed; // the field's one sub-sector holds wall and reference
+        bool want;
     } cases[] = {
-        {"a wall near, seen", kWallClass, 7, true, true, false, true},        // d2 = 4
-        {"a wall at d2 9, seen", kWallClass, 8, true, true, false, false},    // above 8
-        {"a gate at d2 9, seen", kGateClass, 8, true, false, true, true},     // at most 9
-        {"a gate at d2 16, seen", kGateClass, 9, true, false, true, false},
-        {"a far wall, reference not seen", kWallClass, 15, false, true, false, true},
-        {"a gate with only walls allowed", kGateClass, 6, false, true, false, false},
+        {"a wall near, seen", kWallClass, 7, true, true, false, false, true},       // d2 = 4
+        {"a wall at d2 9, seen", kWallClass, 8, true, true, false, false, false},   // above 8
+        {"a wall at d2 9 in the reference's sub-sector", kWallClass, 8, true, true, false, true, true},
+        {"a gate at d2 9, seen", kGateClass, 8, true, false, true, false, true},    // at most 9
+        {"a gate at d2 16, seen", kGateClass, 9, true, false, true, false, false},
+        {"a gate at d2 16 in the reference's sub-sector", kGateClass, 9, true, false, true, true, true},
+        {"a far wall, reference not seen", kWallClass, 15, false, true, false, false, true},
+        {"a gate with only walls allowed", kGateClass, 6, false, true, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.analysed)
+            Reanalyze();
+        else
+            gAIContinentManager.Clear();
         ZVComplexUnit* u = AddEnemy(c.classId, c.x, 5);
         ZVCPASGLandTargetScreen land(*mSubGroup);
         land.mReference = U2DPoint<long>(5, 5);
@@ -267,6 +289,44 @@ TEST_F(Screens, ATaskAtAUnitWithoutANodeKeepsToThatUnit)
         EXPECT_EQ(land.Accepts(*other), subKind != 3) << subKind;
         EXPECT_TRUE(ZVCPASGAirTargetScreen(*mSubGroup).Accepts(*other)) << "aircraft ignore the sub-kind";
     }
+}
+
+TEST_F(Screens, ATaskGuardingAUnitOfNodeKind4KeepsOffItsFriendsAndFarBuildings)
+{
+    // The task's target is one of the player's own soldiers whose node is
+    // of kind 4.
+    ZVComplexUnit* guarded = Add(kSoldier, 5.0f, 5.0f);
+    ZVTechTreeNode* node = mPlayer->GetTechTree()->GetNode(ZVGetUnitClass(kSoldier)->mTechNodeId);
+    ASSERT_TRUE(node != nullptr && node->mData != nullptr);
+    const std::shared_ptr<const ZVTechTreeNodeData> data = node->mData;
+    auto guardedKind = std::make_shared<ZVTechTreeNodeData>(*data);
+    guardedKind->mKind = 4;
+    node->mData = guardedKind;
+    mSubGroup->mTask.SetTargetUnit(guarded);
+    mSubGroup->mTask.mSubCode = 3;
+    struct Case {
+        const char* what;
+        int32_t classId, x;
+        int32_t stanceToGuarded; // the enemy's stance towards the player
+        bool helicopter, land;
+    } cases[] = {
+        {"a hostile soldier near", kSoldier, 7, 1, false, true},
+        {"a hostile soldier far", kSoldier, 20, 1, false, false},
+        {"a soldier at peace with the guarded's owner, far", kSoldier, 20, 0, true, true},
+        {"a building at peace, near", kTownCentre, 8, 0, false, true},
+        {"a building at peace, far", kTownCentre, 20, 0, false, false},
+        {"a hostile wall far, walls allowed", kWallClass, 20, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mEnemy->SetDiplomaticStance(mPlayer->GetPlayerNumber(), c.stanceToGuarded);
+        ZVComplexUnit* u = AddEnemy(c.classId, c.x, 5);
+        ZVCPASGLandTargetScreen land(*mSubGroup);
+        land.mWallsAllowed = true;
+        EXPECT_EQ(ZVCPASGHelicopterTargetScreen(*mSubGroup).Accepts(*u), c.helicopter);
+        EXPECT_EQ(land.Accepts(*u), c.land);
+    }
+    node->mData = data;
 }
 
 TEST_F(Screens, ACollectionListsALargeBuildingOnceAndOnlyWhatTheScreenTakes)

@@ -16,6 +16,7 @@
 #include "halvenmoor/pathing/ZVAIContinent.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/tests/PathField.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -310,7 +311,7 @@ TEST_F(Commander, ADamagedCommanderRecordIsRefusedAndChangesNothing)
         EXPECT_EQ(LoadCommander(c.bytes, c.bytes.size()), kzvArchiveBadData) << c.what;
         EXPECT_EQ(CommanderSum(), sum) << c.what;
     }
-    for (size_t size = 0; size < bytes.size(); size += 7) {
+    for (size_t size = 0; size < bytes.size(); ++size) {
         EXPECT_EQ(LoadCommander(bytes, size), kzvArchiveBadData) << size;
         ASSERT_EQ(Cmd().GetGroups().size(), 2u);
     }
@@ -503,6 +504,99 @@ TEST_F(Commander, ThreatResponsesTakeTheNearestSubGroupsThatPassTheFilter)
         const bool nearTook = n->mTask.mCode == 10;
         EXPECT_EQ(nearTook, c.want >= 0 && c.nearState != 2006 && c.nearMode != 2);
     }
+}
+
+TEST_F(Commander, UnitsOfNoSubGroupKindAreLeftOutAndAUnitOffEveryContinentChangesNothing)
+{
+    ZVUnitClass* tower = ZVGetUnitClass(military::kTower);
+    const uint8_t domain = tower->mMovementDomain;
+    tower->mMovementDomain = 0; // moves nowhere: no sub-group kind
+    ASSERT_EQ(ZVCPAttackGroup::GetSubGroupKind(tower), kzvcpNoSubGroupKind);
+    ZVComplexUnit* post = Add(military::kTower, 10.0f, 10.0f);
+    ZVComplexUnit* soldier = Add(kSoldier, 11.0f, 10.0f);
+    ZVCPAGTask task;
+    ZVCPCombatStrategy strategy;
+    EXPECT_EQ(Cmd().CreateAttackGroup(task, strategy, {post->GetID()}), nullptr) << "no sub-group, no group";
+    ZVCPAttackGroup* group = Cmd().CreateAttackGroup(task, strategy, {post->GetID(), soldier->GetID()});
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->GetSubGroups().size(), 1u);
+    EXPECT_EQ(group->GetSubGroups()[0]->mKindCode, kzvcpSubGroupLand);
+    EXPECT_EQ(group->GetSubGroups()[0]->GetMembers().size(), 1u);
+    EXPECT_EQ(Cmd().FindSubGroupOfUnit(post), nullptr);
+    tower->mMovementDomain = domain;
+
+    // A gathering group asked to take a unit standing off the analysed map
+    // makes no sub-group for it.
+    ZVCPAttackGroup gathering(Cmd());
+    ZVComplexUnit* stray = Add(kSoldier, 200.0f, 200.0f);
+    EXPECT_FALSE(gathering.AddUnit(stray));
+    EXPECT_TRUE(gathering.GetSubGroups().empty());
+    EXPECT_EQ(Cmd().FindSubGroupOfUnit(stray), nullptr);
+}
+
+TEST_F(Commander, TheFlagShipCandidateIsTheFleetsLowestScoredMember)
+{
+    ZVUnitClass* ship = ZVGetUnitClass(kShip);
+    ship->mPackUnpackClass = ZVGetUnitClass(military::kHovercraft); // the other form attacks
+    ZVTechTree* tree = mPlayer->GetTechTree();
+    ASSERT_NE(tree, nullptr);
+    // Two task groups of two ships each; the last group's members are
+    // scored first.
+    std::vector<ZVComplexUnit*> ships;
+    for (int g = 0; g < 2; ++g) {
+        std::vector<uint32_t> ids;
+        for (int i = 0; i < 2; ++i) {
+            ships.push_back(Add(kShip, float(36 + 2 * g + i), 10.0f));
+            ids.push_back(ships.back()->GetID());
+        }
+        ZVCPAGTask task;
+        ZVCPCombatStrategy strategy;
+        ASSERT_NE(Cmd().CreateAttackGroup(task, strategy, ids), nullptr);
+    }
+    auto memberOf = [&](ZVComplexUnit* u) {
+        ZVCPAttackSubGroup* s = Cmd().FindSubGroupOfUnit(u);
+        for (ZVCPAttackSubGroupUnit* m : s->GetMembers())
+            if (m->GetUnit() == u) return m;
+        return static_cast<ZVCPAttackSubGroupUnit*>(nullptr);
+    };
+    for (ZVComplexUnit* u : ships) {
+        ZVCPAttackSubGroupUnit* m = memberOf(u);
+        ASSERT_NE(m, nullptr);
+        m->mCourage = m->mIndependence = m->mCloseCombat = m->mSteadiness = 0.5f;
+    }
+    ASSERT_EQ(Cmd().FindSubGroupOfUnit(ships[2])->GetMembers().back()->GetUnit(), ships[2]);
+    struct Case {
+        const char* what;
+        int32_t civilisation;
+        uint32_t flagships;
+        std::vector<int32_t> hitPoints; // per ship
+        int want;                       // index into ships, -1 none
+    } cases[] = {
+        {"another civilisation", 5, 0, {100, 100, 100, 100}, -1},
+        {"a flagship already", 6, 1, {100, 100, 100, 100}, -1},
+        {"the most hurt ship", 6, 0, {100, 40, 100, 70}, 1},
+        {"the tenth civilisation too", 10, 0, {100, 100, 30, 70}, 2},
+        // The group files the given units from the last: its sub-group's
+        // last member is the first ship given.
+        {"ties go to the first scored: the last group's last member", 6, 0, {50, 50, 50, 50}, 2},
+        {"a sunk ship is never scored", 6, 0, {0, 60, 100, 100}, 1},
+    };
+    const int32_t civilisation = tree->mCivilisation;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tree->mCivilisation = c.civilisation;
+        mPlayer->mFlagshipCount = c.flagships;
+        for (size_t i = 0; i < ships.size(); ++i) ships[i]->mHitPoints = c.hitPoints[i];
+        ZVCPAttackSubGroupUnit* got = Cmd().FindFlagShipCandidate();
+        int gotIndex = -1;
+        for (size_t i = 0; i < ships.size(); ++i)
+            if (got != nullptr && got == memberOf(ships[i])) gotIndex = int(i);
+        EXPECT_EQ(gotIndex, c.want);
+    }
+    tree->mCivilisation = civilisation;
+    mPlayer->mFlagshipCount = 0;
+    for (ZVComplexUnit* u : ships) u->mHitPoints = 100;
+    ship->mPackUnpackClass = nullptr;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 
 namespace tactics {
 namespace {
@@ -35,6 +36,14 @@ protected:
         siege->mUnitType = 6;
         siege->mRange = 9.0f;
         ZVGetUnitClass(military::kScout)->mIsPriestKind = 1;
+        // The units' current values are their classes' own: their range
+        // and speed.
+        for (int32_t id : {kCitizen, kSoldier, kArcher, military::kTower, military::kScout}) {
+            ZVUnitClass* c = ZVGetUnitClass(id);
+            sUpgrades[id] = std::make_unique<ZVUnitClassUpgrade>(*c);
+            sUpgrades[id]->mRangeFactor = 1.0f;
+            sUpgrades[id]->mMaxVelocity = c->mMaxVelocity;
+        }
     }
     ZVComplexUnit* Member(ZVTestLandSubGroup& s, int32_t classId, float x = 10.0f)
     {
