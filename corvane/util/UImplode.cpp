@@ -166,23 +166,29 @@ constexpr LiteralEncode kCodedLiteralEncode = MakeLiteralEncode(true);
 // ---------------------------------------------------------------------------
 // Little-endian loads and stores on unaligned bytes.
 
+// One word move each (a loop over the bytes is not merged into one load by
+// every compiler); big-endian machines swap the bytes.
 inline uint64_t Load64(const uint8_t* p)
 {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
     return v;
 }
 
 inline void Store32(uint8_t* p, uint32_t v)
 {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    v = __builtin_bswap32(v);
+#endif
+    std::memcpy(p, &v, 4);
 }
 
 // Raw 8-byte moves inside a buffer (byte order does not matter for a copy).
 inline void Move8(uint8_t* to, const uint8_t* from) { std::memcpy(to, from, 8); }
+inline void Move16(uint8_t* to, const uint8_t* from) { std::memcpy(to, from, 16); }
 
 template <typename T>
 T* WorkState(char* workArea)
@@ -528,12 +534,14 @@ private:
         mBitCount -= count;
     }
 
-    void Copy(unsigned length, unsigned distance)
+    // Copies an earlier stretch of the output to its end; the window's slack
+    // takes the whole words a long copy writes past it.
+    static void Copy(uint8_t* to, unsigned length, unsigned distance)
     {
-        uint8_t* to = mS.window + mOut;
         const uint8_t* from = to - distance;
-        mOut += length;
-        if (distance >= 8) {
+        if (distance >= 16) {
+            for (unsigned n = 0; n < length; n += 16) Move16(to + n, from + n);
+        } else if (distance >= 8) {
             for (unsigned n = 0; n < length; n += 8) Move8(to + n, from + n);
         } else if (distance == 1) {
             std::memset(to, *from, length);
@@ -550,44 +558,92 @@ private:
         mOut -= kOutputPiece;
     }
 
+    // The bit buffer, the input place and the output end live in locals
+    // here: the window's byte stores could otherwise alias the members, and
+    // every item would read them back from memory. They go back to the
+    // members around the rare calls that use them.
     template <bool Coded>
     unsigned Decode(unsigned dictionaryBits)
     {
+        uint8_t* const window = mS.window;
+        const uint8_t* const input = mS.input;
+        uint64_t bits = mBits;
+        unsigned count = mBitCount;
+        unsigned out = mOut;
+        unsigned inPos = mInPos;
+        const auto store = [&] {
+            mBits = bits;
+            mBitCount = count;
+            mOut = out;
+            mInPos = inPos;
+        };
+        const auto reload = [&] {
+            bits = mBits;
+            count = mBitCount;
+            out = mOut;
+            inPos = mInPos;
+        };
         for (;;) {
-            if (mBitCount < 32) Refill();
-            if (mBitCount >= 30) {
+            if (count < 32) {
+                if (inPos + 8 <= mInLength) {
+                    bits |= Load64(input + inPos) << count;
+                    inPos += (63 - count) >> 3;
+                    count |= 56;
+                } else {
+                    store();
+                    Refill();
+                    reload();
+                }
+            }
+            if (count >= 30) {
                 // Enough bits for any item: flag 1 + length 7 + extra 8 + distance 8 + low 6.
-                if ((mBits & 1) == 0) {
+                if ((bits & 1) == 0) {
                     if (Coded) {
-                        const unsigned e = kLiteralDecode.entry[(mBits >> 1) & 0x1FFF];
-                        mS.window[mOut++] = static_cast<uint8_t>(e);
-                        Drop(1 + (e >> 8));
+                        const unsigned e = kLiteralDecode.entry[(bits >> 1) & 0x1FFF];
+                        window[out++] = static_cast<uint8_t>(e);
+                        const unsigned used = 1 + (e >> 8);
+                        bits >>= used;
+                        count -= used;
                     } else {
-                        mS.window[mOut++] = static_cast<uint8_t>(mBits >> 1);
-                        Drop(9);
+                        window[out++] = static_cast<uint8_t>(bits >> 1);
+                        bits >>= 9;
+                        count -= 9;
                     }
                 } else {
-                    const unsigned e = kLengthDecode.entry[(mBits >> 1) & 0x7F];
+                    const unsigned e = kLengthDecode.entry[(bits >> 1) & 0x7F];
                     const unsigned code = e & 0xF;
-                    Drop(1 + (e >> 8));
+                    const unsigned codeBits = 1 + (e >> 8);
+                    bits >>= codeBits;
                     const unsigned extra = kLengthExtra[code];
-                    const unsigned length = kMinLength + kLengthBase[code] + (static_cast<unsigned>(mBits) & ((1u << extra) - 1));
-                    Drop(extra);
-                    if (length == kEndLength) return kuicOK;
-                    const unsigned d = kDistanceDecode.entry[mBits & 0xFF];
-                    Drop(d >> 8);
+                    const unsigned length = kMinLength + kLengthBase[code] + (static_cast<unsigned>(bits) & ((1u << extra) - 1));
+                    bits >>= extra;
+                    count -= codeBits + extra;
+                    if (length == kEndLength) {
+                        store();
+                        return kuicOK;
+                    }
+                    const unsigned d = kDistanceDecode.entry[bits & 0xFF];
+                    bits >>= d >> 8;
                     const unsigned lowBits = length == kMinLength ? 2 : dictionaryBits;
                     const unsigned distance =
-                        (((d & 0x3F) << lowBits) | (static_cast<unsigned>(mBits) & ((1u << lowBits) - 1))) + 1;
-                    Drop(lowBits);
-                    Copy(length, distance);
+                        (((d & 0x3F) << lowBits) | (static_cast<unsigned>(bits) & ((1u << lowBits) - 1))) + 1;
+                    bits >>= lowBits;
+                    count -= (d >> 8) + lowBits;
+                    Copy(window + out, length, distance);
+                    out += length;
                 }
             } else {
                 // The input is nearly used up: every field is checked.
+                store();
                 const unsigned result = DecodeLastItem<Coded>(dictionaryBits);
+                reload();
                 if (result != kItemDone) return result;
             }
-            if (mOut >= kWindowSize + kOutputPiece) FlushFull();
+            if (out >= kWindowSize + kOutputPiece) {
+                store();
+                FlushFull();
+                reload();
+            }
         }
     }
 
@@ -633,7 +689,8 @@ private:
         if (lowBits > mBitCount) return kuicBadStream;
         const unsigned distance = (((d & 0x3F) << lowBits) | (static_cast<unsigned>(mBits) & ((1u << lowBits) - 1))) + 1;
         Drop(lowBits);
-        Copy(length, distance);
+        Copy(mS.window + mOut, length, distance);
+        mOut += length;
         return kItemDone;
     }
 

@@ -1,5 +1,6 @@
 #include "halvenmoor/calamities/ZVZone.h"
 
+#include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/calamities/ZVZoneRegionTable.h"
 
@@ -11,6 +12,8 @@
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
+#include "halvenmoor/orders/ZVUUConvert.h"
+#include "halvenmoor/orders/ZVUnitGrid.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -34,6 +37,22 @@ long Find(const std::vector<ZVComplexUnit*>& list, const ZVComplexUnit* unit)
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == unit) return long(i);
     return -1;
+}
+
+// The units of the world's unit grid whose cells meet the tile rectangle,
+// once each, in the grid's order (rows outer, each cell in entry order).
+std::vector<ZVComplexUnit*> GridUnitsIn(const ZVTileRectangle& tiles)
+{
+    std::vector<ZVComplexUnit*> found;
+    if (!tiles.IsProper()) return found;
+    const ZVUnitGrid& grid = ZVGetUnitGrid();
+    grid.VisitCells(grid.CellsOf(tiles.top, tiles.left, tiles.right, tiles.bottom),
+                    [&found](int32_t, int32_t, const ZVUnitList& units) {
+                        for (ZVComplexUnit* unit : units)
+                            if (unit != nullptr && std::find(found.begin(), found.end(), unit) == found.end())
+                                found.push_back(unit);
+                    });
+    return found;
 }
 
 } // namespace
@@ -450,7 +469,7 @@ void SkipOlderShape(ZVArchive& a)
 
 } // namespace
 
-long ZVZoneBase::Visit(ZVArchive& a, bool olderForm)
+long ZVZoneBase::Visit(ZVArchive& a, bool olderForm, uint32_t minor)
 {
     const uint32_t createdType = mZoneType;
     a.U32("mZoneID", mZoneID);
@@ -494,8 +513,10 @@ long ZVZoneBase::Visit(ZVArchive& a, bool olderForm)
     a.I32("mCalamityClassID", mCalamityClassID);
     a.I32("mCalamityTableValue", mCalamityTableValue);
     mVisitingOlderForm = olderForm ? 1 : 0;
+    mVisitingMinor = minor;
     VisitKind(a);
     mVisitingOlderForm = 0;
+    mVisitingMinor = kKindFieldsMinor;
     // The class's own shape, once the kind's fields (a template) are known.
     if (a.IsReading() && olderForm && !a.Failed()) {
         mShape = MakeOwnShape();
@@ -907,13 +928,20 @@ ZVZUnitBasedTimer::ZVZUnitBasedTimer(uint32_t zoneID, uint32_t type, ZVComplexUn
     : ZVZoneBase(zoneID, type, source, owningPlayerID), mEndTime(startMs + durationMs)
 {
     mAddPotentialUnits = 0;
+    mAutomaticAddRemoveUnit = 0;
     mLastUpdateTime = startMs;
     mNextUpdateTime = mEndTime;
+    // It covers nothing: off the map and in no region cell.
+    mOffMap = 1;
+    mInRegionTable = 0;
 }
 
-bool ZVZUnitBasedTimer::AcceptsUnit(const ZVComplexUnit& unit) const
+ZVZUnitBasedTimer::ZVZUnitBasedTimer(uint32_t type) : ZVZoneBase(type)
 {
-    return &unit == mSourceUnit && unit.mHitPoints >= 1;
+    mAddPotentialUnits = 0;
+    mAutomaticAddRemoveUnit = 0;
+    mOffMap = 1;
+    mInRegionTable = 0;
 }
 
 bool ZVZUnitBasedTimer::Update(uint32_t nowMs)
@@ -922,12 +950,412 @@ bool ZVZUnitBasedTimer::Update(uint32_t nowMs)
     return nowMs < mEndTime;
 }
 
-void ZVZUnitBasedTimer::OnExpired(bool)
+void ZVZUnitBasedTimer::OnExpired(bool remove)
 {
-    if (mSourceUnit != nullptr) mSourceUnit->EndTimedStatus(mZoneType);
+    if (remove && mSourceUnit != nullptr) mSourceUnit->EndTimedStatus(mZoneType);
 }
 
-void ZVZUnitBasedTimer::VisitKind(ZVArchive& a) { a.U32("mEndTime", mEndTime); }
+void ZVZUnitBasedTimer::VisitKind(ZVArchive& a)
+{
+    a.U32("mEndTime", mEndTime);
+    if (mVisitingOlderForm) return;
+    if (mVisitingMinor < kKindFieldsMinor) {
+        // Saved before the kind values: the float is 1.0, the rest 0.
+        if (a.IsReading()) {
+            mSavedFloat = 1.0f;
+            mSavedWord = 0;
+            mSavedFlag = 0;
+        }
+        return;
+    }
+    a.F32("Float", mSavedFloat);
+    a.U32("Word", mSavedWord);
+    a.Bool("Flag", mSavedFlag);
+}
+
+// ---- zones of the civilisation powers ----
+
+namespace {
+
+const ZVPlayer* OwnerOf(const ZVComplexUnit* unit)
+{
+    return unit != nullptr ? dynamic_cast<const ZVPlayer*>(unit->GetOwner()) : nullptr;
+}
+
+// Whether the class is in the set (a set beyond the unit sets holds none).
+bool ClassInSet(const ZVComplexUnit& unit, int32_t set)
+{
+    const ZVUnitClass* c = unit.GetClass();
+    return c != nullptr && set >= 0 && uint32_t(set) < gUnitSetManager.GetUnitSetCount() &&
+           ZVIsUnitInUnitSet(uint32_t(c->mId), uint32_t(set));
+}
+
+ZVCivPowerRecord PowerRecord(int32_t power)
+{
+    ZVCivPowerRecord record;
+    ZVCivPowersManager::GetPower(power, record);
+    return record;
+}
+
+// Whether the holder treats the other player as an enemy (stance not 0).
+bool TreatsAsEnemy(const ZVPlayer* holder, const ZVPlayer* other)
+{
+    return holder != nullptr && other != nullptr && holder->GetStance(other->GetPlayerNumber()) != 0;
+}
+
+} // namespace
+
+// ---- heroes' morale ----
+
+int32_t ZVZoneMoraleFromMilitaryHeroes::GetMoraleLevel() const
+{
+    if (mSourceUnit == nullptr || mSourceUnit->mHitPoints < 1) return 0;
+    const ZVUnitClassUpgrade* stats = mSourceUnit->GetStats();
+    const float level = std::floor((stats != nullptr ? stats->mHeroMorale : 0.0f) + 0.5f);
+    return level >= 2147483647.0f ? INT32_MAX : level > 0.0f ? int32_t(level) : 0;
+}
+
+// ---- meteorology ----
+
+bool ZVZoneMeteorology::AcceptsUnit(const ZVComplexUnit& unit) const
+{
+    if (unit.mHitPoints < 1) return false;
+    if (!ClassInSet(unit, PowerRecord(kPower).mSecondUnitSetID)) return false;
+    const ZVPlayer* zoneOwner = OwnerOf(mSourceUnit);
+    const ZVPlayer* unitOwner = OwnerOf(&unit);
+    if (zoneOwner != nullptr && unitOwner != nullptr) return unitOwner->MatchesRelation(zoneOwner, mTemplate.mRelation);
+    return mTemplate.mRelation == 4;
+}
+
+void ZVZoneMeteorology::OnUnitEntered(ZVComplexUnit& unit)
+{
+    ZVZoneAreaEffect::OnUnitEntered(unit);
+    if (unit.mMeteorologyCount <= 0) {
+        unit.mMeteorologyCount = 0;
+        unit.mWeatherFactor = GetWeatherFactor();
+    }
+    ++unit.mMeteorologyCount;
+}
+
+void ZVZoneMeteorology::OnUnitLeft(ZVComplexUnit& unit)
+{
+    ZVZoneAreaEffect::OnUnitLeft(unit);
+    if (unit.mMeteorologyCount <= 0) return;
+    if (unit.mMeteorologyCount-- == 1) unit.mWeatherFactor = 1.0f;
+}
+
+// ---- mana regeneration ----
+
+namespace {
+
+bool ShowsAreaEffectIcon(const ZVComplexUnit& unit, int32_t templateId)
+{
+    for (const ZVUSpellIcon& icon : unit.mSpellIcons)
+        if (icon.mCalamityId == 0 && icon.mTemplateId == templateId && icon.mCount > 0) return true;
+    return false;
+}
+
+} // namespace
+
+bool ZVZoneManaRegeneration::UsesMana(const ZVComplexUnit& unit) const
+{
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    const ZVUnitClass* c = unit.GetClass();
+    return stats != nullptr && c != nullptr && stats->mMaxMana >= 1 && stats->mDb860 >= 1 && c->mMaxMana > 0;
+}
+
+bool ZVZoneManaRegeneration::AcceptsUnit(const ZVComplexUnit& unit) const
+{
+    return unit.mHitPoints >= 1 && UsesMana(unit) && ZVZoneAreaEffect::AcceptsUnit(unit);
+}
+
+bool ZVZoneManaRegeneration::IsUnitValid(const ZVComplexUnit& unit) const { return AcceptsUnit(unit); }
+
+void ZVZoneManaRegeneration::OnUnitEntered(ZVComplexUnit& unit)
+{
+    ZVZoneAreaEffect::OnUnitEntered(unit);
+    const ZVUnitClassUpgrade* stats = unit.GetStats();
+    if (stats != nullptr && stats->mMaxMana > 0 && unit.mAbilityPoints < stats->mMaxMana &&
+        !ShowsAreaEffectIcon(unit, mTemplate.mID))
+        unit.AddAreaEffectIcon(mTemplate.mID);
+}
+
+void ZVZoneManaRegeneration::OnUnitLeft(ZVComplexUnit& unit)
+{
+    ZVZoneAreaEffect::OnUnitLeft(unit);
+    if (unit.HasEffect(uint32_t(kStatus)) && ZVGetUnitServices().mRemoveUnitStatus != nullptr)
+        ZVGetUnitServices().mRemoveUnitStatus(unit, kStatus);
+    if (ShowsAreaEffectIcon(unit, mTemplate.mID)) unit.RemoveAreaEffectIcon(mTemplate.mID);
+}
+
+bool ZVZoneManaRegeneration::Update(uint32_t nowMs)
+{
+    const int32_t step = mTemplate.mIntegers[2];
+    for (size_t i = mUnits.size(); i-- > 0;) {
+        if (i >= mUnits.size()) continue;
+        ZVComplexUnit* unit = mUnits[i];
+        if (!IsUnitValid(*unit)) {
+            RemoveUnit(unit, true, false, true);
+            continue;
+        }
+        const int32_t most = unit->GetStats()->mMaxMana;
+        if (unit->mAbilityPoints >= most) {
+            if (unit->HasEffect(uint32_t(kStatus)) && ZVGetUnitServices().mRemoveUnitStatus != nullptr)
+                ZVGetUnitServices().mRemoveUnitStatus(*unit, kStatus);
+            continue;
+        }
+        auto* container = dynamic_cast<ZVZoneAreaEffectContainer*>(unit->GetZoneContainer(mZoneType));
+        if (container == nullptr || container->GetZoneCount() == 0 || container->GetZones().front() != this) continue;
+        if (nowMs - container->mLastApplyTime < uint32_t(step)) continue;
+        unit->mAbilityPoints = int32_t(std::min<int64_t>(int64_t(unit->mAbilityPoints) + mTemplate.mIntegers[1], most));
+        container->mLastApplyTime = nowMs;
+        if (!ShowsAreaEffectIcon(*unit, mTemplate.mID)) unit->AddAreaEffectIcon(mTemplate.mID);
+    }
+    for (size_t i = mPotentialUnits.size(); i-- > 0;) {
+        if (i >= mPotentialUnits.size()) continue;
+        if (!IsUnitValid(*mPotentialUnits[i])) RemovePotentialUnit(mPotentialUnits[i], true, false, true);
+    }
+    mLastUpdateTime = nowMs;
+    mNextUpdateTime = nowMs + uint32_t(step);
+    return true;
+}
+
+// ---- cloaking detection ----
+
+ZVZCloakingDetection::ZVZCloakingDetection(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect,
+                                           ZVComplexUnit* source, uint32_t type, uint32_t owningPlayerID)
+    : ZVZoneAreaEffect(zoneID, areaEffect, source, type, owningPlayerID)
+{
+    // It finds its units at its own timed updates only.
+    mAddPotentialUnits = 0;
+    mAutomaticAddRemoveUnit = 0;
+    mInRegionTable = 0;
+}
+
+ZVZCloakingDetection::ZVZCloakingDetection(uint32_t type) : ZVZoneAreaEffect(type)
+{
+    mAddPotentialUnits = 0;
+    mAutomaticAddRemoveUnit = 0;
+    mInRegionTable = 0;
+}
+
+bool ZVZCloakingDetection::GetUnitEffect(int32_t& effectID) const
+{
+    if (mTemplate.mID == kMarkingAreaEffect) {
+        effectID = 26;
+        return true;
+    }
+    effectID = 170;
+    return false;
+}
+
+uint32_t ZVZCloakingDetection::GetStrength() const
+{
+    float value = mTemplate.mRadius;
+    if (mTemplate.mID >= 65 && mTemplate.mID <= 68) {
+        const ZVUnitClassUpgrade* stats = mSourceUnit != nullptr ? mSourceUnit->GetStats() : nullptr;
+        value = stats != nullptr ? stats->mDetectionValue : 0.0f;
+    }
+    const float whole = std::floor(value);
+    return whole >= 4.0e9f ? 0xFFFFFFFFu : whole > 0.0f ? uint32_t(whole) : 0u;
+}
+
+bool ZVZCloakingDetection::Update(uint32_t nowMs)
+{
+    const bool alive = mSourceUnit != nullptr && mSourceUnit->mHitPoints > 0;
+    if (mSourceUnit == nullptr || mSourceUnit->GetTileX() == krtsOffMap) {
+        if (!mUnits.empty()) RemoveAllUnits(true, true);
+    } else {
+        float x, y;
+        mSourceUnit->GetModelPosition2D(x, y);
+        PlaceShapeAt(x, y);
+        // The factory leaves it to this update to find its units.
+        const uint8_t automatic = mAutomaticAddRemoveUnit;
+        mAutomaticAddRemoveUnit = 1;
+        RefreshMembers();
+        mAutomaticAddRemoveUnit = automatic;
+    }
+    mNextUpdateTime = nowMs + uint32_t(std::max(mTemplate.mIntegers[0], 0));
+    return alive;
+}
+
+// ---- radar ----
+
+ZVZRadarUnits::ZVZRadarUnits(uint32_t zoneID, ZVComplexUnit* source, uint32_t owningPlayerID)
+    : ZVZoneBase(zoneID, kzvZoneRadarUnits, source, owningPlayerID)
+{
+    mShape = std::make_unique<ZVZoneShapeFloatCircle>();
+    const ZVZoneManager* manager = ZVGetZoneManager();
+    mNextUpdateTime = (manager != nullptr ? manager->GetGameTime() : 0u) + 2000;
+    mIsUpdateable = 0;
+}
+
+float ZVZRadarUnits::GetRadarRange() const
+{
+    const ZVUnitClassUpgrade* stats = mSourceUnit != nullptr ? mSourceUnit->GetStats() : nullptr;
+    return stats != nullptr && stats->mRadarRange > 0.0f ? stats->mRadarRange : 0.0f;
+}
+
+bool ZVZRadarUnits::AcceptsUnit(const ZVComplexUnit& unit) const
+{
+    const ZVPlayer* owner = OwnerOf(&unit);
+    const ZVPlayer* carrierOwner = OwnerOf(mSourceUnit);
+    if (owner == nullptr || carrierOwner == nullptr || owner->GetPlayerNumber() == 0 || owner == carrierOwner)
+        return false;
+    if (carrierOwner->GetStance(owner->GetPlayerNumber()) == 0) return false;
+    if (unit.GetTile() == nullptr || unit.mHitPoints <= 0) return false;
+    const ZVUnitClass* c = unit.GetClass();
+    if (c == nullptr || c->IsBuilding()) return false;
+    return c->mKind != 9 && c->mKind != 11 && c->mKind != 12 && c->mKind != 20;
+}
+
+// ---- camouflage ----
+
+ZVZCamouflageUnits::ZVZCamouflageUnits(uint32_t zoneID, ZVComplexUnit* source, uint32_t owningPlayerID,
+                                       uint32_t nowMs)
+    : ZVZoneBase(zoneID, kzvZoneCamouflageUnits, source, owningPlayerID)
+{
+    mShape = std::make_unique<ZVZoneShapeFloatCircle>();
+    mNextToggleTime = nowMs + uint32_t(std::max(PowerRecord(kPower).mValue1, 0));
+    mOffMap = 1;
+}
+
+bool ZVZCamouflageUnits::IsIdle(const ZVComplexUnit& unit)
+{
+    const int32_t state = unit.GetStateCode();
+    return state == 5000 || state == 2025 || state == 16000;
+}
+
+void ZVZCamouflageUnits::ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const
+{
+    const float radius = PowerRecord(kPower).mFactor1;
+    const float r = std::isfinite(radius) && radius > 0.0f ? radius : 0.0f;
+    p = ZVZoneShapeParameters::At(x, y, r, r);
+}
+
+bool ZVZCamouflageUnits::AcceptsUnit(const ZVComplexUnit& unit) const
+{
+    if (unit.mHitPoints < 1 || !unit.mConstructionComplete) return false;
+    const ZVPlayer* owner = OwnerOf(&unit);
+    const ZVPlayer* carrierOwner = OwnerOf(mSourceUnit);
+    if (owner == nullptr || carrierOwner == nullptr || owner == carrierOwner || owner->GetPlayerNumber() == 0)
+        return false;
+    if (!TreatsAsEnemy(carrierOwner, owner)) return false;
+    return ClassInSet(unit, PowerRecord(kPower).mUnitSetID);
+}
+
+bool ZVZCamouflageUnits::Update(uint32_t nowMs)
+{
+    const uint32_t delay = uint32_t(std::max(PowerRecord(kPower).mValue1, 0));
+    const bool idle = mSourceUnit != nullptr && IsIdle(*mSourceUnit);
+    if (!mIsCamouflaged) {
+        if (!idle) {
+            LeaveMap(true, true);
+            mNextToggleTime = nowMs + delay;
+        } else {
+            ReturnToMap();
+            if (!mUnits.empty())
+                mNextToggleTime = nowMs + delay;
+            else if (nowMs >= mNextToggleTime)
+                mIsCamouflaged = 1;
+        }
+    } else if (!idle || !mUnits.empty()) {
+        mIsCamouflaged = 0;
+        mNextToggleTime = nowMs + delay;
+    }
+    return true;
+}
+
+void ZVZCamouflageUnits::VisitKind(ZVArchive& a)
+{
+    if (mVisitingOlderForm || mVisitingMinor < kKindFieldsMinor) {
+        // Saved before its fields: the delay runs again from the load.
+        if (a.IsReading()) {
+            const ZVZoneManager* manager = ZVGetZoneManager();
+            mNextToggleTime = (manager != nullptr ? manager->GetGameTime() : 0u) +
+                              uint32_t(std::max(PowerRecord(kPower).mValue1, 0));
+            mIsCamouflaged = 0;
+        }
+        return;
+    }
+    a.U32("mNextToggleTime", mNextToggleTime);
+    a.Bool("mIsCamouflaged", mIsCamouflaged);
+}
+
+// ---- capturable buildings ----
+
+namespace {
+
+int32_t CaptureRadius()
+{
+    const float f = std::floor(PowerRecord(ZVZCapturableUnits::kPower).mFactor1 + 0.5f);
+    return std::isfinite(f) && f > 0.0f ? int32_t(std::min(f, 1024.0f)) : 0;
+}
+
+} // namespace
+
+ZVZCapturableUnits::ZVZCapturableUnits(uint32_t zoneID, ZVComplexUnit* building, uint32_t owningPlayerID)
+    : ZVZoneBase(zoneID, kzvZoneCapturableUnits, building, owningPlayerID), mCaptureRadius(CaptureRadius())
+{
+    mShape = std::make_unique<ZVZoneShapeRectangle>();
+}
+
+ZVZCapturableUnits::ZVZCapturableUnits(uint32_t type) : ZVZoneBase(type), mCaptureRadius(CaptureRadius()) {}
+
+bool ZVZCapturableUnits::AcceptsUnit(const ZVComplexUnit& unit) const
+{
+    if (&unit == mSourceUnit || unit.mHitPoints < 1) return false;
+    const ZVPlayer* owner = OwnerOf(&unit);
+    const ZVPlayer* buildingOwner = OwnerOf(mSourceUnit);
+    if (owner == nullptr || buildingOwner == nullptr || owner == buildingOwner) return false;
+    if (!TreatsAsEnemy(buildingOwner, owner)) return false;
+    if (!owner->mAbilityFlags.Test(uint32_t(kPower - ZVCivPowersManager::kFirstPower))) return false;
+    return ClassInSet(unit, PowerRecord(kPower).mSecondUnitSetID);
+}
+
+bool ZVZCapturableUnits::IsDefended() const
+{
+    if (mSourceUnit == nullptr || mSourceUnit->GetTileX() == krtsOffMap) return false;
+    const ZVPlayer* buildingOwner = OwnerOf(mSourceUnit);
+    const int32_t set = PowerRecord(kPower).mSecondUnitSetID;
+    const int32_t cx = mSourceUnit->GetTileX(), cy = mSourceUnit->GetTileY();
+    const ZVTileRectangle square(cy + mCaptureRadius, cx - mCaptureRadius, cx + mCaptureRadius, cy - mCaptureRadius);
+    for (const ZVComplexUnit* unit : GridUnitsIn(square)) {
+        if (unit == mSourceUnit || unit->mHitPoints < 1 || !unit->mConstructionComplete) continue;
+        // Within the square by its footprint.
+        const int32_t side = ZVUnitGrid::FootprintOf(*unit);
+        const int32_t x = unit->GetTileX(), y = unit->GetTileY();
+        if (x + side - 1 < square.left || x > square.right || y + side - 1 < square.bottom || y > square.top) continue;
+        const ZVPlayer* owner = OwnerOf(unit);
+        if (owner == nullptr || (owner != buildingOwner && TreatsAsEnemy(buildingOwner, owner))) continue;
+        if (ClassInSet(*unit, set)) return true;
+    }
+    return false;
+}
+
+bool ZVZCapturableUnits::Update(uint32_t nowMs)
+{
+    bool keep = true;
+    if (!mUnits.empty() && mSourceUnit != nullptr) {
+        const int32_t most = mSourceUnit->GetMaxHitPoints();
+        const double share = most > 0 ? double(mSourceUnit->mHitPoints) / double(most) : 1.0;
+        if (share <= 0.5 && !IsDefended()) keep = false;
+    }
+    mNextUpdateTime = nowMs + 2000;
+    return keep;
+}
+
+void ZVZCapturableUnits::OnExpired(bool remove)
+{
+    if (!remove || mUnits.empty() || mSourceUnit == nullptr) return;
+    const ZVPlayer* captor = OwnerOf(mUnits.front());
+    if (captor == nullptr) return;
+    ZVComplexUnit* building = mSourceUnit;
+    building->Reference();
+    building->mFlags.Set(5);
+    ZVUUConvertUnit(building, captor->GetPlayerNumber(), true, 1, 0);
+    building->ReleaseReference();
+}
 
 // ---- containers ----
 

@@ -176,7 +176,10 @@ public:
     // centre and radius and the member lists; reading it gives the zone its
     // own shape, placed at the source once repaired, and drops the lists
     // (the units find their zones again).
-    long Visit(ZVArchive& a, bool olderForm = false);
+    // minor: the saved game's minor version (major 2); the kinds' fields
+    // from 2.51 are read and written only from that version on.
+    long Visit(ZVArchive& a, bool olderForm = false, uint32_t minor = kKindFieldsMinor);
+    static constexpr uint32_t kKindFieldsMinor = 51;
     // The saved source id back to a unit; 9 when it has gone.
     using UnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
     long RepairPointers(UnitLookup lookup, void* context);
@@ -226,6 +229,7 @@ protected:
     int32_t mCalamityClassID = 0;
     int32_t mCalamityTableValue = 0;
     uint8_t mVisitingOlderForm = 0; // while VisitKind reads the older form
+    uint32_t mVisitingMinor = kKindFieldsMinor; // the version VisitKind visits
     ZVZoneRegionTable* mRegions = nullptr; // not owned
 };
 
@@ -355,6 +359,79 @@ private:
     int32_t mMaxLevel = 0;
     int32_t mLevel = 0;
     int32_t mBuildingCount = 0;
+};
+
+// A morale aura whose level is its hero's own morale value, rounded (0 once
+// the hero has no hit points left).
+class ZVZoneMoraleFromMilitaryHeroes : public ZVZoneMorale {
+public:
+    using ZVZoneMorale::ZVZoneMorale;
+    int32_t GetMoraleLevel() const override;
+};
+
+// Changes the weather factor of the units of the meteorology power's unit
+// set (civilisation power 86, its second unit set) whose owners hold the
+// template's relation towards the zone's owner: the first meteorology zone a
+// unit enters gives it the template's first float as its factor, later ones
+// only count, and the factor is 1.0 again once the unit has left them all.
+class ZVZoneMeteorology : public ZVZoneAreaEffect {
+public:
+    static constexpr int32_t kPower = 86;
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+
+    float GetWeatherFactor() const { return mTemplate.mFloats[0]; }
+    bool AcceptsUnit(const ZVComplexUnit& unit) const override;
+    void OnUnitEntered(ZVComplexUnit& unit) override;
+    void OnUnitLeft(ZVComplexUnit& unit) override;
+};
+
+// Restores the mana of the mana users inside every step (the template's
+// third integer, in ms) by its second integer, for a unit whose strongest
+// mana zone it is; the units show status 153 while they are restored.
+class ZVZoneManaRegeneration : public ZVZoneAreaEffect {
+public:
+    using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    static constexpr int32_t kStatus = 153;
+
+    uint32_t GetStrength() const override
+    {
+        return mTemplate.mIntegers[1] > 0 ? uint32_t(mTemplate.mIntegers[1]) : 0u;
+    }
+    bool GetUnitEffect(int32_t& effectID) const override
+    {
+        effectID = 112;
+        return false;
+    }
+    bool GetSourceUnitEffect(int32_t& effectID) const override
+    {
+        effectID = 111;
+        return false;
+    }
+    bool AcceptsUnit(const ZVComplexUnit& unit) const override;
+    bool IsUnitValid(const ZVComplexUnit& unit) const override;
+    void OnUnitEntered(ZVComplexUnit& unit) override;
+    void OnUnitLeft(ZVComplexUnit& unit) override;
+    bool Update(uint32_t nowMs) override;
+
+private:
+    bool UsesMana(const ZVComplexUnit& unit) const;
+};
+
+// Finds the cloaked units around its carrier: it follows the carrier at its
+// own timed updates (every template's first integer ms) rather than as the
+// carrier moves, and drops its units while the carrier is off the map; a
+// dead carrier ends it. Area effect 51 marks the units it finds (effect 26)
+// with a sound.
+class ZVZCloakingDetection : public ZVZoneAreaEffect {
+public:
+    ZVZCloakingDetection(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source,
+                         uint32_t type, uint32_t owningPlayerID);
+    explicit ZVZCloakingDetection(uint32_t type);
+    static constexpr int32_t kMarkingAreaEffect = 51;
+
+    bool GetUnitEffect(int32_t& effectID) const override;
+    uint32_t GetStrength() const override;
+    bool Update(uint32_t nowMs) override;
 };
 
 // Multiplies the economic values of the units inside (modifier kind 2):
@@ -509,22 +586,99 @@ private:
     std::unique_ptr<ZVZUnitFunctor> mFunctor;
 };
 
-// A timed status of the unit that carries it: acts on that unit alone and
-// ends when its time has run out.
+// A timed status of the unit that carries it: covers nothing, accepts no
+// unit (its carrier neither) and ends the status when its time has run out.
+// Its three kind values are only carried through the saved game.
 class ZVZUnitBasedTimer : public ZVZoneBase {
 public:
     ZVZUnitBasedTimer(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID,
                       uint32_t startMs, uint32_t durationMs);
-    explicit ZVZUnitBasedTimer(uint32_t type) : ZVZoneBase(type) {}
-    bool AcceptsUnit(const ZVComplexUnit& unit) const override;
+    // The empty timer a load fills: off the map and in no region cell as
+    // every timer (the saved form keeps only whether it is off the map).
+    explicit ZVZUnitBasedTimer(uint32_t type);
+    bool AcceptsUnit(const ZVComplexUnit&) const override { return false; }
+    bool IsUnitValid(const ZVComplexUnit&) const override { return true; }
     bool Update(uint32_t nowMs) override;
-    void OnExpired(bool) override;
+    void OnExpired(bool remove) override;
     uint32_t GetEndTime() const { return mEndTime; }
+
+    float mSavedFloat = 0.0f;
+    uint32_t mSavedWord = 0;
+    uint8_t mSavedFlag = 0;
 
 protected:
     void VisitKind(ZVArchive& a) override;
 
     uint32_t mEndTime = 0;
+};
+
+// The radar around a unit whose class has a radar range: it holds the
+// living, mapped units of the players its carrier's owner keeps a relation
+// entry for (never buildings, projectiles or nature's units). Made again by
+// its unit, never saved, and updated by no timer.
+class ZVZRadarUnits : public ZVZoneBase {
+public:
+    ZVZRadarUnits(uint32_t zoneID, ZVComplexUnit* source, uint32_t owningPlayerID);
+    explicit ZVZRadarUnits(uint32_t type) : ZVZoneBase(type) {}
+    // The carrier's radar range (0 without a carrier or its values).
+    float GetRadarRange() const;
+    float GetRadius() const override { return GetRadarRange(); }
+    bool AcceptsUnit(const ZVComplexUnit& unit) const override;
+    bool Update(uint32_t nowMs) override
+    {
+        mNextUpdateTime = nowMs + 2000;
+        return true;
+    }
+};
+
+// Hides its carrier once it has stood idle (state 5000, 2025 or 16000) for
+// the camouflage power's delay (power 50, its first value, in ms) with no
+// enemy detector (the power's unit set) within the power's first factor.
+// While the carrier moves the zone stays off the map.
+class ZVZCamouflageUnits : public ZVZoneBase {
+public:
+    static constexpr int32_t kPower = 50;
+    ZVZCamouflageUnits(uint32_t zoneID, ZVComplexUnit* source, uint32_t owningPlayerID, uint32_t nowMs);
+    // The empty zone a load fills.
+    explicit ZVZCamouflageUnits(uint32_t type) : ZVZoneBase(type), mNextToggleTime(0xFFFFFFFFu) {}
+
+    bool IsCamouflaged() const { return mIsCamouflaged != 0; }
+    uint32_t GetNextToggleTime() const { return mNextToggleTime; }
+    static bool IsIdle(const ZVComplexUnit& unit);
+
+    void ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const override;
+    bool AcceptsUnit(const ZVComplexUnit& unit) const override;
+    bool Update(uint32_t nowMs) override;
+
+protected:
+    void VisitKind(ZVArchive& a) override;
+
+private:
+    uint32_t mNextToggleTime = 0;
+    uint8_t mIsCamouflaged = 0;
+};
+
+// Lets the enemy capturers (owners holding civilisation power 70, units of
+// its second unit set) standing on a building take it once its hit points
+// are at most half and no defender of that set, the owner's or a friend's,
+// stands within the power's first factor (rounded, in tiles).
+class ZVZCapturableUnits : public ZVZoneBase {
+public:
+    static constexpr int32_t kPower = 70;
+    ZVZCapturableUnits(uint32_t zoneID, ZVComplexUnit* building, uint32_t owningPlayerID);
+    explicit ZVZCapturableUnits(uint32_t type);
+
+    int32_t GetCaptureRadius() const { return mCaptureRadius; }
+    bool AcceptsUnit(const ZVComplexUnit& unit) const override;
+    bool IsUnitValid(const ZVComplexUnit&) const override { return true; }
+    bool Update(uint32_t nowMs) override;
+    void OnExpired(bool remove) override;
+    // Whether a defender stands in the square of the capture radius around
+    // the building.
+    virtual bool IsDefended() const;
+
+private:
+    int32_t mCaptureRadius = 0;
 };
 
 // Zones of the unit-attribute kinds that need nothing but their type

@@ -57,20 +57,20 @@ ZVZoneBase* MakeEmptyOfType(uint32_t type)
     if (ZVIsUnitTimerZoneType(type)) return new ZVZUnitBasedTimer(type);
     switch (type) {
     case kzvZoneHealing: return new ZVZoneHealing(type);
-    case kzvZoneMorale:
-    case kzvZoneMoraleFromHeroes: return new ZVZoneMorale(type);
+    case kzvZoneMorale: return new ZVZoneMorale(type);
+    case kzvZoneMoraleFromHeroes: return new ZVZoneMoraleFromMilitaryHeroes(type);
     case kzvZoneMoraleFromBuildings: return new ZVZoneMoraleFromBuildings(type);
     case kzvZoneCalamityImmunity: return new ZVZoneCalamityImmunity(type);
     case kzvZoneConversionImmunity: return new ZVZoneConversionImmunity(type);
     case kzvZoneEconomyFromUnits: return new ZVZoneEconomyFromUnits(type);
     case kzvZoneCloaking: return new ZVZoneCloaking(type);
     case kzvZoneUnitAttribute: return new ZVZGenericUnitAttribute(type);
-    case kzvZoneMeteorology:
+    case kzvZoneMeteorology: return new ZVZoneMeteorology(type);
     case kzvZoneStealth: return new ZVZStealth(type);
-    case kzvZoneManaRegeneration:
-    case kzvZoneCloakingDetection: return new ZVZoneAreaEffect(type);
-    case kzvZoneCapturableUnits:
-    case kzvZoneCamouflageUnits: return new ZVZUnitAttribute(type);
+    case kzvZoneManaRegeneration: return new ZVZoneManaRegeneration(type);
+    case kzvZoneCloakingDetection: return new ZVZCloakingDetection(type);
+    case kzvZoneCapturableUnits: return new ZVZCapturableUnits(type);
+    case kzvZoneCamouflageUnits: return new ZVZCamouflageUnits(type);
     default: return nullptr;
     }
 }
@@ -112,6 +112,9 @@ ZVComplexUnit* WorldLookup(uint32_t id, void*)
     return simple != nullptr ? simple->GetComplexUnit() : nullptr;
 }
 
+
+// The minor version the kinds' fields follow (any later major: the newest).
+uint32_t KindMinor(uint32_t major, uint32_t minor) { return major > 2 ? ZVZoneBase::kKindFieldsMinor : minor; }
 
 constexpr uint32_t kMostSavedZones = 100000;
 constexpr uint32_t kMostSavedBytes = 64u * 1024u * 1024u;
@@ -209,8 +212,12 @@ ZVZoneBase* ZVZoneManager::CreateZoneOfType(unsigned type, RTSUnit* unit, unsign
     if (ZVIsUnitTimerZoneType(type)) {
         const uint32_t duration = argument > 0 ? argument : GetTimerDuration(type);
         zone = new ZVZUnitBasedTimer(mNextZoneID++, type, source, playerNumber, GetGameTime(), duration);
-    } else if (type == kzvZoneCapturableUnits || type == kzvZoneCamouflageUnits || type == kzvZoneRadarUnits) {
-        zone = new ZVZUnitAttribute(mNextZoneID++, type, source, playerNumber);
+    } else if (type == kzvZoneCapturableUnits) {
+        zone = new ZVZCapturableUnits(mNextZoneID++, source, playerNumber);
+    } else if (type == kzvZoneCamouflageUnits) {
+        zone = new ZVZCamouflageUnits(mNextZoneID++, source, playerNumber, GetGameTime());
+    } else if (type == kzvZoneRadarUnits) {
+        zone = new ZVZRadarUnits(mNextZoneID++, source, playerNumber);
     }
     if (zone != nullptr) zone->PlaceAtSource();
     return zone;
@@ -227,8 +234,11 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
     ZVZoneAreaEffect* (*make)(uint32_t, const ZVAreaEffectTemplate&, ZVComplexUnit*, uint32_t, uint32_t) = nullptr;
     switch (type) {
     case kzvZoneHealing: make = &MakeAreaEffectZone<ZVZoneHealing>; break;
-    case kzvZoneMorale:
-    case kzvZoneMoraleFromHeroes: make = &MakeAreaEffectZone<ZVZoneMorale>; break;
+    case kzvZoneMorale: make = &MakeAreaEffectZone<ZVZoneMorale>; break;
+    case kzvZoneMoraleFromHeroes: make = &MakeAreaEffectZone<ZVZoneMoraleFromMilitaryHeroes>; break;
+    case kzvZoneMeteorology: make = &MakeAreaEffectZone<ZVZoneMeteorology>; break;
+    case kzvZoneManaRegeneration: make = &MakeAreaEffectZone<ZVZoneManaRegeneration>; break;
+    case kzvZoneCloakingDetection: make = &MakeAreaEffectZone<ZVZCloakingDetection>; break;
     case kzvZoneMoraleFromBuildings: make = &MakeAreaEffectZone<ZVZoneMoraleFromBuildings>; break;
     case kzvZoneCalamityImmunity: make = &MakeAreaEffectZone<ZVZoneCalamityImmunity>; break;
     case kzvZoneConversionImmunity: make = &MakeAreaEffectZone<ZVZoneConversionImmunity>; break;
@@ -245,6 +255,7 @@ ZVZoneBase* ZVZoneManager::CreateAreaEffectZone(int32_t areaEffectID, ZVComplexU
     if (type == kzvZoneHealing || type == kzvZoneManaRegeneration || type == kzvZoneMeteorology)
         zone->mLastUpdateTime = GetGameTime();
     if (type == kzvZoneMeteorology || (areaEffect->mKind >= 2 && areaEffect->mKind <= 8)) zone->mIsUpdateable = 0;
+
     return zone;
 }
 
@@ -521,7 +532,7 @@ void ZVZoneManager::Update(uint32_t nowMs)
     }
 }
 
-long ZVZoneManager::VisitZones(ZVArchive& a, bool olderForm)
+long ZVZoneManager::VisitZones(ZVArchive& a, bool olderForm, uint32_t minor)
 {
     if (a.IsReading()) {
         for (ZVZoneBase* zone : mLoaded) zone->Dereference();
@@ -547,7 +558,7 @@ long ZVZoneManager::VisitZones(ZVArchive& a, bool olderForm)
                 a.Fail();
                 break;
             }
-            zone->Visit(a, olderForm);
+            zone->Visit(a, olderForm, minor);
             if (olderForm && !a.Failed()) zone = IntoClassOfType(zone);
             mLoaded.push_back(zone);
             // Two zones of one id would stand for each other.
@@ -576,7 +587,7 @@ long ZVZoneManager::VisitZones(ZVArchive& a, bool olderForm)
     for (ZVZoneBase* zone : saved) {
         uint32_t code = olderForm ? SavedKindOf(*zone) : zone->GetZoneType();
         a.U32(olderForm ? "Kind" : "ZoneType", code);
-        zone->Visit(a, olderForm);
+        zone->Visit(a, olderForm, minor);
     }
     if (!olderForm) {
         uint32_t end = kEndOfZones;
@@ -600,7 +611,8 @@ long ZVZoneManager::Save(uint32_t major, uint32_t minor, FSFile& file)
 {
     std::vector<uint8_t> bytes;
     ZVArchive a = ZVArchive::Writer(bytes);
-    if (const long result = VisitZones(a, IsOlderForm(major, minor)); result != 0) return result;
+    if (const long result = VisitZones(a, IsOlderForm(major, minor), KindMinor(major, minor)); result != 0)
+        return result;
     uint32_t length = uint32_t(bytes.size());
     uint8_t head[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
     if (const long result = file.Write(head, 4); result != 0) return result;
@@ -630,7 +642,7 @@ long ZVZoneManager::Load(uint32_t major, uint32_t minor, FSFile& file)
         if (got != length) return kzvArchiveBadData;
     }
     ZVArchive a = ZVArchive::Reader(bytes.data(), bytes.size());
-    const long result = VisitZones(a, IsOlderForm(major, minor));
+    const long result = VisitZones(a, IsOlderForm(major, minor), KindMinor(major, minor));
     if (result == 0 && a.GetRemaining() != 0) {
         for (ZVZoneBase* zone : mLoaded) zone->Dereference();
         mLoaded.clear();

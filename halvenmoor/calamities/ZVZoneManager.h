@@ -147,7 +147,8 @@ public:
     // type and its saved form, in ascending id order, then an end word. The
     // older form (before 2.48) held the next id, the manager's time, and per
     // zone a class code and the zone's older form.
-    long VisitZones(ZVArchive& a, bool olderForm = false);
+    // minor: the saved game's minor version (major 2), for the kinds' fields.
+    long VisitZones(ZVArchive& a, bool olderForm = false, uint32_t minor = ZVZoneBase::kKindFieldsMinor);
     static bool IsOlderForm(uint32_t major, uint32_t minor)
     {
         return major < kNewFormMajor || (major == kNewFormMajor && minor < kNewFormMinor);

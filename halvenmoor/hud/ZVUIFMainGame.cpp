@@ -1,6 +1,9 @@
 #include "halvenmoor/hud/ZVUICUnitIconBar.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -169,9 +172,45 @@ void ZVUIFMainGame::BeginHeal()
     Call(mHooks.playSound, 1158u);
 }
 
+namespace {
+
+// Kind codes of calamities cast at once, without a point.
+bool CastsWithoutPoint(const ZVCalamityClass& c)
+{
+    if (c.GetTargetType() == kzvCalamityTargetGlobal) return true;
+    switch (c.mKind) {
+    case 65: case 68: case 69: case 73: case 106: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
 void ZVUIFMainGame::BeginCalamityTargeting(int32_t technologyId)
 {
-    if (technologyId != 1502 || mCalamityAction == nullptr) return;
+    if (mCalamityAction == nullptr) return;
+    ZVUICalamityChoice choice;
+    if (mHooks.calamityChoice && mHooks.calamityChoice(technologyId, choice) && choice.calamity != nullptr) {
+        // Armed with a cursor of its own; the action points at it.
+        mCalamityAction->mCursor = nullptr;
+        mCalamityCursor = std::make_unique<ZVHUDCalamityCursor>(*choice.calamity, choice.player);
+        mCalamityCursor->SetCasters(choice.casters);
+        mCalamityAction->mCalamityID = static_cast<uint32_t>(technologyId);
+        mCalamityAction->mCursor = mCalamityCursor.get();
+        const bool casters = !choice.casters.empty();
+        mCalamityAction->SetCaster(casters ? choice.casters.front()->GetID() : 0xFFFFFFFFu);
+        mCalamityAction->mAllCasters = casters;
+        if (!CastsWithoutPoint(*choice.calamity)) {
+            SetMode(kzvModeCalamity);
+            ShowCancelButton(true);
+            Invalidate();
+        } else {
+            mCalamityAction->CastAt(0.0f, 0.0f, 0.0f, 1);
+        }
+        return;
+    }
+    // A technology naming no calamity arms only the special id.
+    if (technologyId != 1502) return;
     mCalamityAction->mCalamityID = static_cast<uint32_t>(technologyId);
     mCalamityAction->mCursor = nullptr;
 }
@@ -258,6 +297,8 @@ ZVUIFMainGame::~ZVUIFMainGame()
     SetMouseMiddleButtonUnpressedEvent(nullptr);
     for (UIEvent* event : {mWheelZoomEvent, mGrabScrollEvent})
         if (event != nullptr) event->Dereference();
+    // The action may outlive the form: it points at no cursor of it.
+    if (mCalamityAction != nullptr) mCalamityAction->mCursor = nullptr;
     for (ZVAction* action : std::initializer_list<ZVAction*>{mScrollAction, mMouseClickAction, mLassoAction,
                                                                mBuildAction, mCalamityAction})
         if (action != nullptr) action->Dereference();

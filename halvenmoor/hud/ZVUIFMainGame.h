@@ -28,6 +28,7 @@
 #include "corvane/graphics/GERectangle.h"
 #include "corvane/ui/UIForm.h"
 #include "corvane/util/UWideString.h"
+#include "halvenmoor/hud/ZVHUDCalamityCursor.h"
 #include "halvenmoor/hud/ZVUIMainGameTargeting.h"
 #include "halvenmoor/uishell/ZVMainGameModes.h"
 
@@ -109,6 +110,16 @@ public:
     virtual void BeginAt(const GE2DPoint& mouse) = 0;
 };
 
+// What a technology of the local player's tree casts, for its targeting:
+// the calamity class, the player, and the selected units whose classes
+// the technology lists (the casters; none for a power of the player's own,
+// record kind 8).
+struct ZVUICalamityChoice {
+    const ZVCalamityClass* calamity = nullptr;
+    const ZVPlayer* player = nullptr;
+    std::vector<ZVComplexUnit*> casters;
+};
+
 struct ZVUIMainGameHooks {
     // The mouse pointer by record number and scale.
     std::function<void(uint32_t pointer, float scale)> setMousePointer;
@@ -172,6 +183,8 @@ struct ZVUIMainGameHooks {
     // tech tree, read under the world read lock when lockWorld; false when
     // there is no local player with a tech tree.
     std::function<bool(bool lockWorld, int32_t& skin, bool& darkText)> localInterfaceSkin;
+    // The calamity a technology casts (false: it names none).
+    std::function<bool(int32_t technologyId, ZVUICalamityChoice& out)> calamityChoice;
 };
 
 class ZVUIFMainGame : public UIForm, public ZVMainGameModes {
@@ -370,6 +383,9 @@ private:
     ZVALasso* mLassoAction = nullptr;
     ZVABuild* mBuildAction = nullptr;
     ZVACalamity* mCalamityAction = nullptr;
+    // The cursor the calamity action is armed with (the action only points
+    // at it).
+    std::unique_ptr<ZVHUDCalamityCursor> mCalamityCursor;
     UIEvent* mWheelZoomEvent = nullptr;
     UIEvent* mGrabScrollEvent = nullptr;
     std::array<MouseHandler, kzvMainGameModeCount> mMouseHandlers{};

@@ -369,6 +369,12 @@ void ZVPPlayerEventList::UnreferenceAll()
     for (ZVPPlayerEvent* e : mLocatedEvents) Unreference(*e);
 }
 
+ZVEventListHooks& ZVPPlayerEventList::InstalledHooks()
+{
+    static ZVEventListHooks hooks;
+    return hooks;
+}
+
 void ZVPPlayerEventList::Clear()
 {
     for (ZVPPlayerEvent* e : mLocatedEvents) {

@@ -92,7 +92,11 @@ public:
     void DumpOutOfSync(std::string& out) const;
     uint32_t GetChecksum() const;
 
-    ZVEventListHooks mHooks;
+    // The hooks every new list starts with (installed once by the program;
+    // the local flag is the owner's).
+    static ZVEventListHooks& InstalledHooks();
+
+    ZVEventListHooks mHooks = InstalledHooks();
     std::deque<ZVPPlayerEvent*> mLocatedEvents;
     std::deque<ZVPPlayerEvent*> mEvents;
     ZVPPlayerEvent* mLastLocated = nullptr;

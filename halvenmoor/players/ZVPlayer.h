@@ -512,6 +512,12 @@ public:
     uint32_t GetPlayerNumber() const override { return RTSPlayer::GetPlayerNumber(); }
     ZVTechTree* GetTechTree() override { return mTechTree.get(); }
     bool IsLocalPlayer() const override { return mLocal; }
+    // This machine's player or not; its event list follows.
+    void SetLocal(bool local)
+    {
+        mLocal = local;
+        mEvents.mHooks.mLocal = local;
+    }
     bool IsHuman() const override { return mHuman; }
     // A human or a computer player (a saved game's player kind).
     void SetHuman(bool human) { mHuman = human; }

@@ -24,6 +24,7 @@
 #include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/tables/ZVButtonMedia.h"
+#include "halvenmoor/hud/ZVHUDStatusIcons.h"
 #include "halvenmoor/shell/ZVCalamityWiring.h"
 #include "halvenmoor/shell/ZVChatWiring.h"
 #include "halvenmoor/shell/ZVCheatCodes.h"
@@ -131,27 +132,14 @@ void PreloadUnitClassMedia(uint32_t playerNumber, uint32_t classId, bool load)
     }
 }
 
-// The button of a status icon: an area-effect template's (the calamity
-// table names no button, so calamity icons show none).
-ZVButtonObjectMedia* IconButton(int32_t calamityId, int32_t templateId)
-{
-    if (calamityId != 0 || templateId <= 0) return nullptr;
-    ZVAreaEffectTemplate found;
-    const ZVZoneManager* zones = gWorld.GetZoneManager();
-    const bool known = zones != nullptr ? zones->GetAreaEffectTemplate(templateId, found)
-                                        : ZVAEManager::GetTemplate(size_t(templateId), found) && found.mID > 0;
-    if (!known || found.mButton < 1) return nullptr;
-    return ZVButtonObjectMedia::Get(size_t(found.mButton));
-}
-
 void LoadIconTextures(int32_t calamityId, int32_t templateId)
 {
-    if (ZVButtonObjectMedia* button = IconButton(calamityId, templateId)) button->LoadTextures();
+    if (ZVButtonObjectMedia* button = ZVStatusIconButton(calamityId, templateId)) button->LoadTextures();
 }
 
 void UnloadIconTextures(int32_t calamityId, int32_t templateId)
 {
-    if (ZVButtonObjectMedia* button = IconButton(calamityId, templateId)) button->UnloadTextures();
+    if (ZVButtonObjectMedia* button = ZVStatusIconButton(calamityId, templateId)) button->UnloadTextures();
 }
 
 void RemoveUnitStatus(ZVUnit& unit, int32_t status) { ZVUnitClass::RemoveUnitStatus(status, unit); }

@@ -112,6 +112,11 @@ bool ZVPlayMovieFile(const FSFileSpec& file)
     return played;
 }
 
+bool ZVIntroMoviesWanted(bool commandLineAllows, bool seenBefore, bool everyStart)
+{
+    return commandLineAllows && (!seenBefore || everyStart);
+}
+
 int ZVPlayIntroMovies(bool skip)
 {
     if (gRasterizer == nullptr) return 0;

@@ -18,6 +18,10 @@ inline constexpr unsigned long kzvMovieEventMessage = 1053;
 // Space, the first mouse button); replaceable for tests.
 extern std::function<bool()> gIntroMovieSkipPressed;
 
+// Whether this start plays the intro movies: the command line allows them,
+// and they have not played before or the settings ask for them every start.
+bool ZVIntroMoviesWanted(bool commandLineAllows, bool seenBefore, bool everyStart);
+
 // Plays the intro movies unless skip (each one that is missing or cannot be
 // made is passed over), then clears the screen and switches to the
 // configured game mode. Returns how many movies played.

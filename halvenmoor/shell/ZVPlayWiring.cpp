@@ -97,6 +97,7 @@
 #include "halvenmoor/shell/ZVPlayWiringCamera.h"
 #include "halvenmoor/shell/ZVPlayWiringOnline.h"
 #include "halvenmoor/shell/ZVPlayWiringPause.h"
+#include "halvenmoor/shell/ZVPlayWiringEvents.h"
 #include "halvenmoor/shell/ZVPlayWiringScenario.h"
 #include "halvenmoor/shell/ZVPlayWiringRender.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
@@ -487,7 +488,7 @@ void SetUpReplayControls(bool playback)
         if (gWorld.GetPlayer(number) == nullptr) return;
         gWorld.mLocalPlayer = number;
         for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
-            if (auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i))) player->mLocal = i == number;
+            if (auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(i))) player->SetLocal(i == number);
         ZVPlayTrace("viewed player " + std::to_string(number));
     };
     ZVApplyReplaySettings(form);
@@ -1519,6 +1520,7 @@ void ZVInstallPlayWiring(ZVUserInterface& ui)
     ZVInstallPlayWiringPause(ui);
     ZVInstallPlayWiringRender();
     ZVInstallPlayWiringScenario(ui);
+    ZVInstallPlayerEventHooks();
     ZVInstallComputerPlayerQuestions();
 }
 
@@ -1533,6 +1535,7 @@ void ZVRemovePlayWiring()
     ZVGetHotKeyServices() = ZVHotKeyServices();
     ZVGetRandomMapFormServices() = ZVRandomMapFormServices();
     ZVRemovePlayWiringScenario();
+    ZVRemovePlayerEventHooks();
     ZVRemovePlayWiringRender();
     ZVRemovePlayWiringPause();
     ZVRemovePlayWiringCamera();

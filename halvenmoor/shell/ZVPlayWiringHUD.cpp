@@ -21,6 +21,7 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/comms/ZVLagStatus.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/hud/ZVAttributeAtlas.h"
@@ -28,6 +29,7 @@
 #include "halvenmoor/hud/ZVHUDMiniMapMarkers.h"
 #include "halvenmoor/hud/ZVHUDPanelRefresh.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
+#include "halvenmoor/hud/ZVHUDStatusIcons.h"
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVHUDWorldViews.h"
 #include "halvenmoor/hud/ZVUICPortrait.h"
@@ -672,6 +674,8 @@ void DescribeStatusSubject(const ZVHUDStatusRequest& request, ZVHUDStatusSubject
     out.mMaxHitPoints = static_cast<float>(unit->GetMaxHitPoints());
     out.mHitPoints = static_cast<float>(unit->mHitPoints);
     out.mHitPointBar = out.mHitPointText = out.mMaxHitPoints > 0.0f && out.mKind != 1;
+    // The calamities and area effects it shows (their buttons' pictures).
+    ZVCollectStatusEffectIcons(*unit, out.mEffectIcons);
     // The attributes: the class's values, its owner's upgraded copy and
     // that copy's own base (the class's values again).
     for (uint32_t bit = 0; bit < out.mClassFlags.size(); ++bit)
@@ -730,6 +734,32 @@ void DrawFacingArrow(float yaw, const GE3DPoint& at)
 // a wall technology's class is its wall; a gate goes into the walls of the
 // first class offering it that is a wall segment (class flag 26), else of
 // its first offering class.
+// The calamity a node of the local player's tree casts (a node of sub-kind
+// 41 names it by its item value), with the selected units whose classes
+// the node lists as its casters; a player's own power (kind 8) has none.
+bool CalamityChoice(int32_t technology, ZVUICalamityChoice& out)
+{
+    auto* player = dynamic_cast<ZVPlayer*>(LocalPlayer());
+    ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(technology) : nullptr;
+    if (node == nullptr || node->mData == nullptr || node->Data().mSubKind != 41) return false;
+    const int32_t id = node->Data().mItemValue;
+    const ZVCalamityClass* c = id >= 0 ? ZVCalamityManager::GetSingleton().GetCalamityClass(uint32_t(id)) : nullptr;
+    if (c == nullptr) return false;
+    out.calamity = c;
+    out.player = player;
+    out.casters.clear();
+    const ZVSelectedGroup* group = node->Data().mKind != 8 ? LocalSelection() : nullptr;
+    const std::vector<int32_t>& offering = node->Data().mOfferingClasses;
+    for (size_t i = 0; group != nullptr && i < group->GetUnitCount(); ++i) {
+        ZVComplexUnit* u = group->GetUnit(i);
+        const ZVUnitClass* uc = u != nullptr ? u->GetClass() : nullptr;
+        if (uc != nullptr && u->mHitPoints > 0 && std::find(offering.begin(), offering.end(), uc->mId) != offering.end())
+            out.casters.push_back(u);
+    }
+    return true;
+}
+
 bool PlacementClasses(uint32_t technology, uint32_t& wallClass, uint32_t& gateClass)
 {
     auto* player = dynamic_cast<ZVPlayer*>(LocalPlayer());
@@ -1024,6 +1054,7 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         // the modes and of the unit under the mouse, with its cursor effect.
         form->GetHooks().localPlayerIndex = [] { return uint32_t(gWorld.mLocalPlayer); };
         form->GetHooks().placementClasses = PlacementClasses;
+        form->GetHooks().calamityChoice = CalamityChoice;
         // A building's placement previews it in the world's ghost list.
         form->GetHooks().createGhost = [](uint32_t technology) { ZVCreatePlacementPreview(technology); };
         form->GetHooks().ghostsFollowMouse = PreviewsFollowMouse;
@@ -1062,6 +1093,7 @@ void ZVRemovePlayWiringHUD()
         if (ZVABuild* build = form->GetBuildAction()) build->GetRules() = ZVBuildRules();
         form->GetHooks().localPlayerIndex = nullptr;
         form->GetHooks().placementClasses = nullptr;
+        form->GetHooks().calamityChoice = nullptr;
         form->GetHooks().createGhost = nullptr;
         form->GetHooks().ghostsFollowMouse = nullptr;
         form->GetHooks().setMousePointer = nullptr;

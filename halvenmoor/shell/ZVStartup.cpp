@@ -54,6 +54,7 @@
 #include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVStartupHelpers.h"
 #include "halvenmoor/shell/ZVStartupManager.h"
@@ -477,7 +478,13 @@ int ZVRunProgram(const UWideString& commandLine)
             platform::window::ShowMessageBox("", message);
         return 1;
     }
-    if (!Headless() && Seams().playIntroMovies) Seams().playIntroMovies(!playIntroMovies);
+    if (!Headless() && Seams().playIntroMovies) {
+        // The movies play at the first start; the settings keep that they did.
+        const bool wanted = ZVIntroMoviesWanted(playIntroMovies, gRegistrySettings.mIntroMoviesSeen,
+                                                gRegistrySettings.mIntroMoviesEveryStart);
+        Seams().playIntroMovies(!wanted);
+        if (wanted) gRegistrySettings.mIntroMoviesSeen = true;
+    }
     // The conversion runs its loads as local games of a session of its own.
     if (!ZVGetCommandLineActions().convertSavedGames) {
         ZVGetCommandLineActions().convertSavedGames = [] {

@@ -276,6 +276,8 @@ ZVRegistrySettings& ZVRegistrySettings::operator=(const ZVRegistrySettings& othe
     mFullScreenMode = other.mFullScreenMode;
     mReverbEnabled = other.mReverbEnabled;
     mShowBlood = other.mShowBlood;
+    mIntroMoviesSeen = other.mIntroMoviesSeen;
+    mIntroMoviesEveryStart = other.mIntroMoviesEveryStart;
     mMusicEnabled = other.mMusicEnabled;
     mRightHandMouseOrientation = other.mRightHandMouseOrientation;
     mUseAreaEffectOverlays = other.mUseAreaEffectOverlays;
@@ -466,6 +468,8 @@ long ZVRegistrySettings::ReadAll()
     ReadString("Last Game File", &S::mLastGameFile);
     ReadString("Last Scenario File", &S::mLastScenarioFile);
     ReadFlag("Show Blood", &S::mShowBlood, false);
+    ReadFlag("Intro Movies Seen", &S::mIntroMoviesSeen, false);
+    ReadFlag("Intro Movies Every Start", &S::mIntroMoviesEveryStart, false);
     ReadFlag("Need To Auto-Detect Settings", &S::mNeedToAutoDetectSettings, false);
     ReadInt("Graphics Device ID", &S::mGraphicsDeviceID);
     ReadInt("System RAM Size", &S::mSystemRAMSize);
@@ -619,6 +623,8 @@ long ZVRegistrySettings::WriteAll()
     PutText(key, "Last Game File", s.mLastGameFile);
     PutText(key, "Last Scenario File", s.mLastScenarioFile);
     flag("Show Blood", s.mShowBlood);
+    flag("Intro Movies Seen", s.mIntroMoviesSeen);
+    flag("Intro Movies Every Start", s.mIntroMoviesEveryStart);
     flag("Need To Auto-Detect Settings", s.mNeedToAutoDetectSettings);
     PutNumber(key, "Graphics Device ID", s.mGraphicsDeviceID);
     PutNumber(key, "System RAM Size", s.mSystemRAMSize);

@@ -163,6 +163,10 @@ public:
     bool mProfileScenarios = false;
     bool mIsBloodAllowed = true;
     bool mWaitForVSync = true;
+    // The intro movies play at the first start; later starts skip them
+    // unless the player asks for them every time.
+    bool mIntroMoviesSeen = false;
+    bool mIntroMoviesEveryStart = false;
 };
 
 // The live settings: the registry accessor and the record.

@@ -202,6 +202,10 @@ public:
     ZVUnitClassImprovement mImprovement;
     std::array<int32_t, 9> mAbilityIds{};
     std::vector<std::pair<int32_t, int32_t>> mAreaEffects;
+    // The zone kinds' values of the class: its radar range, a hero's morale
+    // level and its detection value (0: none; no table column fills them
+    // yet).
+    float mRadarRange = 0, mHeroMorale = 0, mDetectionValue = 0;
     std::vector<int32_t> mUpgradeSlots;
     UWideString mCustomName;
     ZVUnitClass* mClass;

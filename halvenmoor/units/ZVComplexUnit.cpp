@@ -498,6 +498,8 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mWordJ = mWordK = 0;
     mSpeedFactorE = 1.0f;
     mAfflictionFlags = mNextIdleEvaluation = mWordO = 0;
+    mMeteorologyCount = 0;
+    mWeatherFactor = 1.0f;
     mProductionItemId = kzvNoProduction;
     mCurrentPhysicsAction = 6;
     mCurrentPhysicsOrder = 5;
@@ -1244,6 +1246,14 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         a.U32("Affliction Flags", mAfflictionFlags);
     else if (reading)
         mAfflictionFlags = 0;
+    if (AtLeast(major, minor, 2, 51)) {
+        a.I32("Meteorology Count", mMeteorologyCount);
+        a.F32("Weather Factor", mWeatherFactor);
+        if (reading && mMeteorologyCount < 0) a.Fail();
+    } else if (reading) {
+        mMeteorologyCount = 0;
+        mWeatherFactor = 1.0f;
+    }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1515,6 +1525,9 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     // Named only while the unit carries an affliction: a unit without one
     // sums and dumps as before.
     if (r.mAfflictionFlags != 0) parts.emplace_back("afflictions", r.mAfflictionFlags);
+    // Likewise only while the unit stands in a meteorology zone.
+    if (r.mMeteorologyCount != 0 || r.mWeatherFactor != 1.0f)
+        parts.emplace_back("meteorology", uint32_t(r.mMeteorologyCount) + Bits(r.mWeatherFactor));
     return parts;
 }
 

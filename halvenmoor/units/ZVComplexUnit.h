@@ -946,6 +946,11 @@ public:
     // The affliction types of the contagions the unit carries, ORed (1
     // plague, 2 leprosy, 4 fire, ...; saved from 2.50 and checksummed).
     uint32_t mAfflictionFlags = 0;
+    // The meteorology zones the unit stands in and the weather factor the
+    // first of them gave it (1.0 under none; saved from 2.51 and
+    // checksummed).
+    int32_t mMeteorologyCount = 0;
+    float mWeatherFactor = 1.0f;
     uint32_t mNextIdleEvaluation = 0, mWordO = 0;
     int32_t mProductionItemId = kzvNoProduction, mAnimation = 7, mCurrentPhysicsAction = 6;
     int32_t mCurrentPhysicsOrder = 5;

@@ -213,7 +213,9 @@ void ZVComplexUnit::OnMovedOnMap(RTSTile*, RTSTile*, float x, float y, bool tile
     ZVZoneManager* manager = ZVGetZoneManager();
     if (!mShownOnMiniMap || !mUpdateZonesOnMove || manager == nullptr) return;
     if (!mZonesGeneratedBy.empty()) manager->UpdateGeneratedZones(*this, x, y, tileChanged);
-    if (!tileChanged && !mUpdateZonesInTile && !mPotentialZones.empty()) return;
+    // Within its tile only a tracked unit or one near a zone can enter or
+    // leave one.
+    if (!tileChanged && !mUpdateZonesInTile && mPotentialZones.empty()) return;
     manager->UpdateUnitZones(*this, x, y, tileChanged);
 }
 

@@ -69,7 +69,7 @@ void ZVWorld::SwitchLocalPlayer(int8_t number, int8_t newNumber, uint32_t newInd
     if (local != nullptr && static_cast<int8_t>(local->GetPlayerNumber()) == newNumber) {
         mLocalPlayer = newIndex;
         for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
-            if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->mLocal = i == newIndex;
+            if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->SetLocal(i == newIndex);
         // The camera goes to the new local player's first unit on the map.
         for (RTSUnit* unit = target->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
             if (unit->GetTileX() == krtsNoTile) continue;

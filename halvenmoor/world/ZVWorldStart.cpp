@@ -622,7 +622,7 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     bool computerTakenOver = false;
     InstallPlayers(state, computerTakenOver);
     for (uint32_t i = 0; i < krtsPlayerTableSize; ++i)
-        if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->mLocal = i == mLocalPlayer;
+        if (auto* player = dynamic_cast<ZVPlayer*>(GetPlayer(i))) player->SetLocal(i == mLocalPlayer);
     // The minimap was made before the players came: it shows the local
     // player installed now (made with none, no tile would ever count as
     // seen on it and its fog would stay black).

@@ -388,6 +388,39 @@ TEST(UImplode, CopiesBeforeTheStartReadZerosAndOverlappingCopiesRepeat)
     }
 }
 
+// A copy repeats its source byte by byte, however the decoder moves the
+// bytes: every short distance against every length around the move sizes,
+// and the longest copy, each beside the peer's decoding.
+TEST(UImplode, CopiesOfEveryShortDistanceRepeatTheirSourceByteByByte)
+{
+    std::vector<unsigned> lengths;
+    for (unsigned n = 2; n <= 40; ++n) lengths.push_back(n);
+    lengths.push_back(517);
+    for (unsigned distance = 1; distance <= 40; ++distance) {
+        for (unsigned length : lengths) {
+            SCOPED_TRACE(testing::Message() << "distance " << distance << ", length " << length);
+            BitWriter w(0, 6);
+            Bytes expected;
+            for (unsigned i = 0; i < 48; ++i) {
+                const auto byte = static_cast<uint8_t>('0' + i);
+                w.Literal(byte);
+                expected.push_back(byte);
+            }
+            w.Copy(length, distance, 6);
+            for (unsigned i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
+            w.Literal('!');
+            expected.push_back('!');
+            w.End();
+            const Bytes stream = w.Done();
+            Bytes out;
+            ASSERT_EQ(Explode(stream, out), kuicOK);
+            EXPECT_TRUE(out == expected);
+            ASSERT_EQ(PeerExplode(stream, out), 0u);
+            EXPECT_TRUE(out == expected) << "the peer";
+        }
+    }
+}
+
 TEST(UImplode, StreamEndingEarly)
 {
     Bytes stream;

@@ -231,7 +231,7 @@ std::vector<uint8_t> SavedCamouflage(std::initializer_list<uint32_t> ids)
 {
     ZVZoneManager manager;
     for (uint32_t id : ids) {
-        auto* zone = new ZVZUnitAttribute(id, kzvZoneCamouflageUnits, nullptr, 2);
+        auto* zone = new ZVZCamouflageUnits(id, nullptr, 2, 0);
         zone->PlaceAtSource();
         manager.AddZone(zone, false);
         zone->Dereference();
@@ -258,10 +258,10 @@ TEST(ZoneManagerSaving, AnEmptyManagerSavesItsLastIdACountAndTheEndWord)
 TEST(ZoneManagerSaving, SavedZonesComeBackWithTheirShapesAndSums)
 {
     ZVZoneManager manager;
-    auto* zone = new ZVZUnitAttribute(5, kzvZoneCamouflageUnits, nullptr, 2);
+    auto* zone = new ZVZCamouflageUnits(5, nullptr, 2, 0);
     zone->PlaceAtSource();
     manager.AddZone(zone, false);
-    auto* radar = new ZVZUnitAttribute(6, kzvZoneRadarUnits, nullptr, 2);
+    auto* radar = new ZVZRadarUnits(6, nullptr, 2);
     radar->PlaceAtSource();
     manager.AddZone(radar, false);
     std::vector<uint8_t> bytes;

@@ -8,6 +8,7 @@
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIFormRecord.h"
 #include "corvane/ui/tests/UITestSupport.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/hud/ZVUIBuildPlacement.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "corvane/ui/UIComboBox.h"
@@ -429,6 +430,55 @@ TEST_F(MainGameFixture, ConvertAndHealNeedASelectionAndSoundTheirAcceptance)
     form->BeginCalamityTargeting(1502);
     EXPECT_EQ(form->GetCalamityAction()->mCalamityID, 1502u);
     EXPECT_EQ(form->GetMode(), kzvModeHeal);
+}
+
+// A technology that casts a calamity arms the action with a cursor of the
+// class: a calamity aimed at a point enters the targeting mode with the
+// cancel button shown, the class's pointers and radius; one cast without a
+// point leaves the mode alone.
+TEST_F(MainGameFixture, CalamityTargetingArmsACursorOfTheTechnologysClass)
+{
+    struct Aimed : ZVCalamityClass {
+        Aimed(int32_t targetKind, int32_t kind) : ZVCalamityClass(13, 5.0f, 0, 0, targetKind)
+        {
+            mKind = kind;
+            mRecordValue256 = 41;
+            mRecordValue260 = 42;
+        }
+        ZVCalamityClass* Clone() const override { return new Aimed(*this); }
+        float GetAreaRadius() const override { return 3.0f; }
+    };
+    const Aimed located(kzvCalamityTargetLocation, 0), global(kzvCalamityTargetGlobal, 0), atOnce(2, 68);
+    const ZVCalamityClass* offered = &located;
+    form->GetHooks().calamityChoice = [&](int32_t technology, ZVUICalamityChoice& out) {
+        if (technology != 600) return false;
+        out.calamity = offered;
+        return true;
+    };
+    ZVACalamity* action = form->GetCalamityAction();
+    form->BeginCalamityTargeting(600);
+    EXPECT_EQ(form->GetMode(), kzvModeCalamity);
+    EXPECT_EQ(action->mCalamityID, 600u);
+    ASSERT_NE(action->mCursor, nullptr);
+    EXPECT_EQ(action->GetMousePointer(0), 41u);
+    EXPECT_EQ(action->GetMousePointer(1), 42u);
+    EXPECT_EQ(action->GetAreaRadius(), 3.0f);
+    EXPECT_EQ(action->mCasterID, 0xFFFFFFFFu) << "no caster selected: the player casts";
+    EXPECT_FALSE(action->mAllCasters);
+    EXPECT_TRUE(form->GetInvalid());
+    struct Case {
+        const ZVCalamityClass* calamity;
+    };
+    for (const Case c : {Case{&global}, Case{&atOnce}}) {
+        form->SetMode(0);
+        offered = c.calamity;
+        form->BeginCalamityTargeting(600);
+        EXPECT_EQ(form->GetMode(), 0) << "cast at once";
+        EXPECT_NE(action->mCursor, nullptr);
+    }
+    // A technology naming no calamity changes nothing.
+    form->BeginCalamityTargeting(601);
+    EXPECT_EQ(action->mCalamityID, 600u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "halvenmoor/players/ZVPPlayerEventList.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/tests/TechTreeFixture.h"
 
 using namespace techtest;
@@ -192,6 +193,35 @@ TEST_F(EventsTest, EventsByTextIdTakeTheirTextFromTheStringTables)
     EXPECT_EQ(located.mTile2, ZVTilePosition{}) << "no second tile";
     gPlayerServices.mText = nullptr;
     mList.Clear();
+}
+
+} // namespace
+
+namespace {
+
+// The program installs the hooks once; every list made later starts with
+// them, and only the list of this machine's player announces anything.
+TEST(EventHooks, NewListsTakeTheInstalledHooksAndFollowTheirPlayersLocalFlag)
+{
+    std::vector<std::string> shown;
+    ZVEventListHooks& installed = ZVPPlayerEventList::InstalledHooks();
+    installed.mShowText = [&shown](const UWideString& text) { shown.push_back(std::string(text)); };
+    {
+        ZVPlayer here(UWideString("here"), 1), there(UWideString("there"), 2);
+        here.SetLocal(true);
+        there.SetLocal(false);
+        EXPECT_TRUE(here.IsLocalPlayer());
+        EXPECT_TRUE(here.mEvents.mHooks.mLocal);
+        EXPECT_FALSE(there.mEvents.mHooks.mLocal);
+        ASSERT_TRUE(here.mEvents.AddEvent(2, "ours", 0, false, 0));
+        ASSERT_TRUE(there.mEvents.AddEvent(2, "theirs", 0, false, 0));
+        here.mEvents.Clear();
+        there.mEvents.Clear();
+    }
+    installed = ZVEventListHooks();
+    EXPECT_EQ(shown, (std::vector<std::string>{"ours"}));
+    ZVPPlayerEventList later;
+    EXPECT_FALSE(later.mHooks.mShowText) << "the hooks taken out again";
 }
 
 } // namespace

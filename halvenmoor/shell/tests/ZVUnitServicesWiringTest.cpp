@@ -23,6 +23,7 @@
 #include "corvane/graphics/tests/GEStubSurface.h"
 #include "corvane/network/NEMPlayerInput.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
@@ -293,10 +294,23 @@ TEST_F(HeadlessUnitServices, AnAreaEffectIconLoadsItsButtonWhileItShows)
     EXPECT_EQ(button->GetUseCount(), before + 1);
     centre->RemoveAreaEffectIcon(templateId);
     EXPECT_EQ(button->GetUseCount(), before);
-    // A calamity icon has no button in the calamity table: it loads nothing.
+    // A calamity icon loads the button its class names; a class naming
+    // none loads nothing.
+    ZVCalamityManager& calamities = ZVCalamityManager::GetSingleton();
+    if (calamities.GetCalamityClassAt(23) == nullptr) calamities.SetCalamityClass(ZVCalamityClass(23, 0.0f, 0));
+    ZVCalamityClass* calamity = calamities.GetCalamityClassAt(23);
+    ASSERT_NE(calamity, nullptr);
+    const int32_t row = calamity->mButtonRow;
+    calamity->mButtonRow = 1;
+    centre->AddCalamityIcon(23);
+    EXPECT_EQ(button->GetUseCount(), before + 1);
+    centre->RemoveCalamityIcon(23);
+    EXPECT_EQ(button->GetUseCount(), before);
+    calamity->mButtonRow = 0;
     centre->AddCalamityIcon(23);
     EXPECT_EQ(button->GetUseCount(), before);
     centre->RemoveCalamityIcon(23);
+    calamity->mButtonRow = row;
 }
 
 // Rubble used up loses its rubble status (the event effect of key 76).

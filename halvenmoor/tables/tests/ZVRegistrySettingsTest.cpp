@@ -270,6 +270,8 @@ TEST_F(RegistrySettingsTest, EveryWrittenValueRoundTrips)
     s.mLastGameFile = "game7";
     s.mLastScenarioFile = "ford";
     s.mShowBlood = false;
+    s.mIntroMoviesSeen = true;
+    s.mIntroMoviesEveryStart = true;
     s.mNeedToAutoDetectSettings = true;
     s.mGraphicsDeviceID = 5;
     s.mSystemRAMSize = 2048;
@@ -362,6 +364,8 @@ TEST_F(RegistrySettingsTest, EveryWrittenValueRoundTrips)
     EXPECT_STREQ(s.mLastGameFile, "game7");
     EXPECT_STREQ(s.mLastScenarioFile, "ford");
     EXPECT_FALSE(s.mShowBlood);
+    EXPECT_TRUE(s.mIntroMoviesSeen);
+    EXPECT_TRUE(s.mIntroMoviesEveryStart);
     EXPECT_TRUE(s.mNeedToAutoDetectSettings);
     EXPECT_EQ(s.mGraphicsDeviceID, 5);
     EXPECT_EQ(s.mSystemRAMSize, 2048);

@@ -39,6 +39,7 @@
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
 #include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/tests/MapFixture.h"
@@ -331,7 +332,7 @@ TEST_F(UnitZones, AUnitOffTheMapCarriesItsZonesSuspended)
     EXPECT_EQ(carrier->mZonesGeneratedBy.size(), 1u);
 }
 
-TEST_F(UnitZones, AMoveWithinATileSkipsTheZoneTestWhenTheUnitIsOnlyNear)
+TEST_F(UnitZones, AMoveWithinATileReTestsAnUntrackedUnitThatIsNear)
 {
     ZVComplexUnit* carrier = Place(*mOwner, 10, 10);
     ZVZoneBase* aura = Aura(carrier, kHeal3);
@@ -339,10 +340,12 @@ TEST_F(UnitZones, AMoveWithinATileSkipsTheZoneTestWhenTheUnitIsOnlyNear)
     ASSERT_TRUE(Near(target, aura));
     target->mUpdateZonesInTile = 0;
     Move(target, 12.9f, 10.0f); // same tile 13, now inside
-    EXPECT_FALSE(Under(target, aura)) << "no update within the tile";
+    EXPECT_TRUE(Under(target, aura)) << "a near unit is re-tested within its tile";
+    EXPECT_FALSE(Near(target, aura));
     target->mUpdateZonesInTile = 1;
-    Move(target, 12.8f, 10.0f);
-    EXPECT_TRUE(Under(target, aura));
+    Move(target, 13.4f, 10.0f);
+    EXPECT_FALSE(Under(target, aura));
+    EXPECT_TRUE(Near(target, aura));
 }
 
 TEST_F(UnitZones, ARelationLimitsWhomAnAuraReaches)
@@ -457,7 +460,7 @@ TEST_F(UnitZones, ATimedStatusEndsWithItsZone)
     u->AddAreaEffect(zone);
     mZones->AddZone(zone, true);
     zone->Dereference();
-    EXPECT_TRUE(Under(u, zone)) << "a timer acts on its own unit";
+    EXPECT_FALSE(Under(u, zone)) << "a timer covers nothing, not even its own unit";
     mZones->Update(3999);
     EXPECT_EQ(u->mSpeedBoost, 1);
     EXPECT_EQ(mZones->GetZoneCount(), 1u);
@@ -582,8 +585,34 @@ TEST_F(UnitZones, TimedStatusesCarryOneZoneEachAndEndWithIt)
     mStats->mPromotionHitPointFactor = 1.0f;
 }
 
+namespace {
+
+class CapturerClasses : public ZVUnitSetClassTable {
+public:
+    bool HasClass(uint32_t c) const override { return c == 40; }
+    uint32_t GetUnitType(uint32_t) const override { return 1; }
+    bool GetSetBit(uint32_t, uint32_t) const override { return false; }
+};
+
+} // namespace
+
 TEST_F(UnitZones, UnitsLeaveCapturableZonesUnlessTheirOwnerKeepsThem)
 {
+    // The capture power (70) names the capturers' unit set: set 1, the
+    // fixture's class; its holders (ability flag 32) capture.
+    CapturerClasses classes;
+    std::vector<ZVTableRecord> sets(2, ZVTableRecord(ZVFindTableInfo(22)->mLayout));
+    sets[1].SetInt(104, 1);
+    sets[1].SetInt(168, 40);
+    ZVGetTable(22)->Assign(sets);
+    gUnitSetManager.SetClassTable(&classes);
+    ASSERT_EQ(gUnitSetManager.Load(), 0);
+    gUnitSetManager.SetBitsReady(false);
+    std::vector<ZVTableRecord> powers(71 - 38, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+    powers[70 - 38].SetInt(4, 70);
+    powers[70 - 38].SetInt(16, 1);
+    ZVGetTable(34)->Assign(powers);
+    mOwner->mAbilityFlags.Set(32);
     ZVComplexUnit* building = Place(*mOther, 10, 10);
     ZVZoneBase* capture = mZones->CreateZoneOfType(kzvZoneCapturableUnits, building, 2, 0, 0);
     ASSERT_NE(capture, nullptr);
@@ -591,8 +620,7 @@ TEST_F(UnitZones, UnitsLeaveCapturableZonesUnlessTheirOwnerKeepsThem)
     mZones->AddZone(capture, true);
     capture->Dereference();
     ZVComplexUnit* soldier = Place(*mOwner, 10, 10);
-    ASSERT_TRUE(Under(soldier, capture));
-    mOwner->mAbilityFlags.Set(32);
+    EXPECT_TRUE(Under(soldier, capture));
     soldier->LeaveCapturableZones();
     EXPECT_TRUE(Under(soldier, capture)) << "technology flag 32 keeps them";
     mOwner->mAbilityFlags.Clear(32);
@@ -603,6 +631,10 @@ TEST_F(UnitZones, UnitsLeaveCapturableZonesUnlessTheirOwnerKeepsThem)
     // a calamity; with no class zones nothing is made.
     soldier->ChangeZoneCalamity({kzvZoneAllTypes, 0}, {kzvZoneAllTypes, 0});
     EXPECT_TRUE(soldier->mZonesGeneratedBy.empty());
+    gUnitSetManager.Clear();
+    gUnitSetManager.SetClassTable(nullptr);
+    ZVGetTable(22)->Assign({});
+    ZVGetTable(34)->Assign({});
 }
 
 const ZVComplexUnit* gEffectOwner = nullptr;

@@ -1,0 +1,401 @@
+// The zone kinds that act on units on a small map: meteorology, the heroes'
+// morale, the unit-based timers, radar, camouflage, capturable buildings,
+// mana regeneration and cloaking detection, and their saved forms.
+
+#include <gtest/gtest.h>
+
+#include "halvenmoor/calamities/tests/ZoneUnitFixture.h"
+
+using namespace zonetest;
+
+TEST_F(UnitZoneKinds, TheFirstMeteorologyZoneEnteredSetsTheFactorUntilTheLastIsLeft)
+{
+    ZVComplexUnit* a = Place(*mOwner, 0, 0);
+    ZVComplexUnit* b = Place(*mOwner, 4, 0);
+    ZVComplexUnit* walker = Place(*mOther, 10, 0);
+    ZVZoneBase* wetA = Aura(a, kWetA);
+    Aura(b, kWetB);
+    ASSERT_NE(dynamic_cast<ZVZoneMeteorology*>(wetA), nullptr);
+    EXPECT_FALSE(wetA->mIsUpdateable);
+    struct Step {
+        float x;
+        int32_t count;
+        float factor;
+    } steps[] = {
+        {10.0f, 0, 1.0f}, {6.5f, 1, 2.0f},  // B's first
+        {2.0f, 2, 2.0f},                     // A as well: B's factor stays
+        {-2.0f, 1, 2.0f},                    // B left: still B's factor, under A alone
+        {-10.0f, 0, 1.0f}, {-1.0f, 1, 0.5f}, // back to 1.0, then A's
+    };
+    for (const Step& s : steps) {
+        Move(walker, s.x, 0.0f);
+        EXPECT_EQ(walker->mMeteorologyCount, s.count) << s.x;
+        EXPECT_EQ(walker->mWeatherFactor, s.factor) << s.x;
+    }
+    EXPECT_TRUE(Under(walker, wetA));
+    // The zone going lets the unit go too.
+    mZones->DeleteZone(wetA);
+    EXPECT_EQ(walker->mMeteorologyCount, 0);
+    EXPECT_EQ(walker->mWeatherFactor, 1.0f);
+}
+
+TEST_F(UnitZoneKinds, MeteorologyActsOnlyOnThePowersUnitSet)
+{
+    std::vector<ZVTableRecord> powers(87 - 38, ZVTableRecord(ZVFindTableInfo(34)->mLayout));
+    powers[86 - 38].SetInt(4, 86);
+    powers[86 - 38].SetInt(16, kEmptySet);
+    ZVGetTable(34)->Assign(powers);
+    ZVComplexUnit* a = Place(*mOwner, 0, 0);
+    ZVComplexUnit* walker = Place(*mOther, 1, 0);
+    ZVZoneBase* wet = Aura(a, kWetA);
+    EXPECT_FALSE(Under(walker, wet));
+    EXPECT_EQ(walker->mWeatherFactor, 1.0f);
+    // A set beyond the sets holds nobody.
+    powers[86 - 38].SetInt(16, 999);
+    ZVGetTable(34)->Assign(powers);
+    Move(walker, 1.5f, 0.0f);
+    EXPECT_FALSE(Under(walker, wet));
+}
+
+TEST_F(UnitZoneKinds, TheUnitsMeteorologyStateIsSavedFrom251AndSummed)
+{
+    ZVComplexUnit* a = Place(*mOwner, 0, 0);
+    ZVComplexUnit* walker = Place(*mOther, 1, 0);
+    Aura(a, kWetB);
+    ASSERT_EQ(walker->mMeteorologyCount, 1);
+    const uint32_t sum = walker->GetChecksum(2);
+    auto saved = [&](uint32_t minor) {
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        EXPECT_EQ(walker->VisitSaved(w, 2, minor), 0);
+        return bytes;
+    };
+    const std::vector<uint8_t> now = saved(51), before = saved(50);
+    EXPECT_EQ(now.size(), before.size() + 8);
+    walker->mWeatherFactor = 1.0f;
+    EXPECT_NE(walker->GetChecksum(2), sum) << "the factor is summed";
+    walker->mWeatherFactor = 2.0f;
+    ZVArchive r = ZVArchive::Reader(now.data(), now.size());
+    walker->mMeteorologyCount = 0;
+    walker->mWeatherFactor = 1.0f;
+    ASSERT_EQ(walker->VisitSaved(r, 2, 51), 0);
+    EXPECT_EQ(walker->mMeteorologyCount, 1);
+    EXPECT_EQ(walker->mWeatherFactor, 2.0f);
+    // An older game holds neither: the unit is under no meteorology zone.
+    ZVArchive older = ZVArchive::Reader(before.data(), before.size());
+    ASSERT_EQ(walker->VisitSaved(older, 2, 50), 0);
+    EXPECT_EQ(walker->mMeteorologyCount, 0);
+    EXPECT_EQ(walker->mWeatherFactor, 1.0f);
+}
+
+TEST_F(UnitZoneKinds, AHerosAuraHasItsHerosMoraleUntilTheHeroDies)
+{
+    ZVComplexUnit* hero = Place(*mOwner, 0, 0);
+    ZVZoneBase* zone = Aura(hero, kHero);
+    auto* aura = dynamic_cast<ZVZoneMoraleFromMilitaryHeroes*>(zone);
+    ASSERT_NE(aura, nullptr);
+    struct Case {
+        float morale;
+        int32_t hitPoints;
+        int32_t level;
+    };
+    for (const Case c : {Case{2.4f, 50, 2}, Case{2.5f, 50, 3}, Case{-3.0f, 50, 0}, Case{6.0f, 1, 6},
+                         Case{6.0f, 0, 0}}) {
+        mStats->mHeroMorale = c.morale;
+        hero->mHitPoints = c.hitPoints;
+        EXPECT_EQ(aura->GetMoraleLevel(), c.level) << c.morale << " " << c.hitPoints;
+    }
+    mStats->mHeroMorale = 4.0f;
+    hero->mHitPoints = 50;
+    EXPECT_FALSE(aura->ExcludesUnit(hero));
+    int32_t result = 0;
+    ASSERT_TRUE(aura->ModifyIntegerValue(1, 25, result, hero));
+    EXPECT_EQ(result, 15); // 25 - round(4 x 0.1 x 25)
+}
+
+TEST_F(UnitZoneKinds, ATimerAcceptsNoUnitAndEndsItsStatusOnlyWhenRemoved)
+{
+    ZVComplexUnit* u = Place(*mOwner, 0, 0);
+    ZVZoneBase* timer = Carried(u, 18, 1000);
+    EXPECT_FALSE(timer->AcceptsUnit(*u)) << "not even its own unit";
+    EXPECT_FALSE(Under(u, timer));
+    EXPECT_TRUE(timer->IsOffMap());
+    EXPECT_FALSE(timer->IsListedInRegions());
+    mZones->Update(999);
+    EXPECT_EQ(mZones->GetZoneCount(), 1u);
+    mZones->Update(1000);
+    EXPECT_EQ(mZones->GetZoneCount(), 0u) << "type 18 ends touching nothing";
+    EXPECT_TRUE(u->mZonesGeneratedBy.empty());
+
+    // Expiring without removal leaves the status alone.
+    ZVZoneBase* speed = Carried(u, 25, 1000);
+    u->mSpeedBoost = 1;
+    speed->OnExpired(false);
+    EXPECT_EQ(u->mSpeedBoost, 1);
+    speed->OnExpired(true);
+    EXPECT_EQ(u->mSpeedBoost, 0);
+}
+
+TEST_F(UnitZoneKinds, TimerValuesAreSavedFrom251AndOlderGamesGiveTheFloatOne)
+{
+    ZVComplexUnit* u = Place(*mOwner, 0, 0);
+    auto* timer = dynamic_cast<ZVZUnitBasedTimer*>(Carried(u, 19, 5000));
+    ASSERT_NE(timer, nullptr);
+    timer->mSavedFloat = 2.5f;
+    timer->mSavedWord = 7;
+    timer->mSavedFlag = 1;
+    struct Case {
+        uint32_t minor;
+        float f;
+        uint32_t word;
+        uint8_t flag;
+    };
+    for (const Case c : {Case{51, 2.5f, 7, 1}, Case{50, 1.0f, 0, 0}}) {
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        ASSERT_EQ(timer->Visit(w, false, c.minor), 0);
+        auto* back = new ZVZUnitBasedTimer(19u);
+        ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+        ASSERT_EQ(back->Visit(r, false, c.minor), 0);
+        EXPECT_EQ(r.GetRemaining(), 0u);
+        EXPECT_EQ(back->mSavedFloat, c.f) << c.minor;
+        EXPECT_EQ(back->mSavedWord, c.word) << c.minor;
+        EXPECT_EQ(back->mSavedFlag, c.flag) << c.minor;
+        EXPECT_EQ(back->GetEndTime(), timer->GetEndTime());
+        back->Dereference();
+    }
+}
+
+TEST_F(UnitZoneKinds, RadarAcceptsLivingMappedUnitsOfOtherPlayersOnly)
+{
+    ZVComplexUnit* station = Place(*mOwner, 0, 0);
+    mStats->mRadarRange = 5.0f;
+    auto* radar = dynamic_cast<ZVZRadarUnits*>(Carried(station, kzvZoneRadarUnits));
+    ASSERT_NE(radar, nullptr);
+    EXPECT_FALSE(radar->mIsUpdateable);
+    EXPECT_FALSE(ZVZoneManager::IsSavedZone(*radar));
+    EXPECT_EQ(radar->GetRadarRange(), 5.0f);
+    ZVComplexUnit* enemy = Place(*mOther, 2, 0);
+    ZVComplexUnit* own = Place(*mOwner, 2, 1);
+    ZVPlayer nature(UWideString("nature"), 0);
+    ZVComplexUnit* wild = Place(nature, 1, 2);
+    EXPECT_TRUE(radar->AcceptsUnit(*enemy));
+    EXPECT_TRUE(Under(enemy, radar));
+    EXPECT_FALSE(radar->AcceptsUnit(*own));
+    EXPECT_FALSE(radar->AcceptsUnit(*wild)) << "nature's units";
+    EXPECT_FALSE(radar->AcceptsUnit(*station));
+    enemy->mHitPoints = 0;
+    EXPECT_FALSE(radar->AcceptsUnit(*enemy));
+    enemy->mHitPoints = 50;
+    mOwner->SetDiplomaticStance(2, 0);
+    EXPECT_FALSE(radar->AcceptsUnit(*enemy)) << "no relation entry";
+    mOwner->SetDiplomaticStance(2, 1);
+    Move(enemy, 30.0f, 0.0f);
+    EXPECT_FALSE(Under(enemy, radar)) << "beyond its range";
+    mUnits.pop_back(); // the nature player goes before the test ends
+    wild->ReleaseReference();
+}
+
+TEST_F(UnitZoneKinds, AnIdleCarrierHidesAfterTheDelayUnlessADetectorIsNear)
+{
+    ZVComplexUnit* scout = Place(*mOwner, 0, 0);
+    scout->mStateCode = 2000; // moving
+    mZones->Update(1000);
+    auto* camouflage = dynamic_cast<ZVZCamouflageUnits*>(Carried(scout, kzvZoneCamouflageUnits));
+    ASSERT_NE(camouflage, nullptr);
+    EXPECT_TRUE(camouflage->IsOffMap());
+    EXPECT_EQ(camouflage->GetNextToggleTime(), 4000u);
+    ZVComplexUnit* detector = Place(*mOther, 2, 0);
+    struct Step {
+        uint32_t now;
+        uint32_t state;
+        float detectorX;
+        bool offMap, camouflaged;
+        uint32_t toggle;
+    } steps[] = {
+        {3000, 2000, 2.0f, true, false, 6000},   // still moving: stays off the map
+        {4000, 5000, 20.0f, false, false, 6000}, // idle: on the map, waiting
+        {6000, 5000, 20.0f, false, true, 6000},  // hidden at the toggle time
+        {7000, 5000, 2.0f, false, false, 10000}, // a detector came: shown, delay again
+        {8000, 5000, 2.0f, false, false, 11000}, // while it stays the delay restarts
+        {9000, 5000, 20.0f, false, false, 11000},
+        {11000, 16000, 20.0f, false, true, 11000},
+        {12000, 2000, 20.0f, false, false, 15000}, // moving again shows it
+        {13000, 2000, 20.0f, true, false, 16000},
+    };
+    for (const Step& s : steps) {
+        scout->mStateCode = s.state;
+        Move(detector, s.detectorX, 0.0f);
+        camouflage->Update(s.now);
+        EXPECT_EQ(camouflage->IsOffMap(), s.offMap) << s.now;
+        EXPECT_EQ(camouflage->IsCamouflaged(), s.camouflaged) << s.now;
+        EXPECT_EQ(camouflage->GetNextToggleTime(), s.toggle) << s.now;
+    }
+}
+
+TEST_F(UnitZoneKinds, CamouflageTakesOnlyEnemyDetectorsOfThePowersSet)
+{
+    ZVComplexUnit* scout = Place(*mOwner, 0, 0);
+    auto* camouflage = dynamic_cast<ZVZCamouflageUnits*>(Carried(scout, kzvZoneCamouflageUnits));
+    ASSERT_NE(camouflage, nullptr);
+    ZVComplexUnit* enemy = Place(*mOther, 1, 0);
+    ZVComplexUnit* own = Place(*mOwner, 1, 1);
+    EXPECT_TRUE(camouflage->AcceptsUnit(*enemy));
+    EXPECT_FALSE(camouflage->AcceptsUnit(*own));
+    enemy->mConstructionComplete = 0;
+    EXPECT_FALSE(camouflage->AcceptsUnit(*enemy));
+    enemy->mConstructionComplete = 1;
+    mOwner->SetDiplomaticStance(2, 0);
+    EXPECT_FALSE(camouflage->AcceptsUnit(*enemy)) << "an ally is no detector";
+}
+
+TEST_F(UnitZoneKinds, ACamouflageZoneComesBackFromTheSavedGame)
+{
+    ZVComplexUnit* scout = Place(*mOwner, 0, 0);
+    scout->mStateCode = 5000;
+    mZones->Update(1000);
+    auto* camouflage = dynamic_cast<ZVZCamouflageUnits*>(Carried(scout, kzvZoneCamouflageUnits));
+    ASSERT_NE(camouflage, nullptr);
+    camouflage->Update(2000);
+    camouflage->Update(4000);
+    ASSERT_TRUE(camouflage->IsCamouflaged());
+    const uint32_t sum = mZones->GetChecksum();
+    SaveAndReload(51);
+    auto* back = dynamic_cast<ZVZCamouflageUnits*>(FindZoneOfType(kzvZoneCamouflageUnits));
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->IsCamouflaged());
+    EXPECT_EQ(back->GetNextToggleTime(), 4000u);
+    EXPECT_EQ(mZones->GetChecksum(), sum);
+    // A game saved before the zone's fields starts its delay again.
+    SaveAndReload(50);
+    back = dynamic_cast<ZVZCamouflageUnits*>(FindZoneOfType(kzvZoneCamouflageUnits));
+    ASSERT_NE(back, nullptr);
+    EXPECT_FALSE(back->IsCamouflaged());
+}
+
+TEST_F(UnitZoneKinds, ABuildingIsCapturedAtHalfItsHitPointsWithoutADefender)
+{
+    mOther->mAbilityFlags.Set(70 - 38);
+    struct Case {
+        int32_t hitPoints;
+        bool ally, enemyNear;
+        bool captured;
+    };
+    for (const Case c : {Case{25, false, false, true}, Case{26, false, false, false}, Case{10, true, false, false},
+                         Case{10, false, true, true}}) {
+        mZones->Reset();
+        mZones->CreateRegionTable(mMap->GetWidth(), 3);
+        ZVComplexUnit* building = Place(*mOwner, 0, 0);
+        building->mHitPoints = c.hitPoints;
+        auto* capture = dynamic_cast<ZVZCapturableUnits*>(Carried(building, kzvZoneCapturableUnits));
+        ASSERT_NE(capture, nullptr);
+        EXPECT_EQ(capture->GetCaptureRadius(), 3);
+        ZVComplexUnit* capturer = Place(*mOther, 0, 0);
+        ASSERT_TRUE(Under(capturer, capture));
+        EXPECT_FALSE(capture->AcceptsUnit(*building));
+        if (c.ally) Place(*mOwner, 2, 2);
+        if (c.enemyNear) Place(*mOther, 2, 2);
+        EXPECT_EQ(capture->IsDefended(), c.ally) << c.hitPoints;
+        EXPECT_EQ(capture->Update(5000), !c.captured) << c.hitPoints;
+        EXPECT_EQ(capture->mNextUpdateTime, 7000u);
+        // The case's units leave the map for the next one.
+        for (ZVComplexUnit* u : mUnits) u->MoveOnMap(krtsOffMap, krtsOffMap, -10000.0f, -10000.0f, -10000.0f, true);
+    }
+}
+
+TEST_F(UnitZoneKinds, OnlyHoldersOfTheCapturePowerMayCapture)
+{
+    ZVComplexUnit* building = Place(*mOwner, 0, 0);
+    building->mHitPoints = 1;
+    auto* capture = dynamic_cast<ZVZCapturableUnits*>(Carried(building, kzvZoneCapturableUnits));
+    ASSERT_NE(capture, nullptr);
+    ZVComplexUnit* visitor = Place(*mOther, 0, 0);
+    EXPECT_FALSE(Under(visitor, capture));
+    EXPECT_TRUE(capture->Update(2000)) << "nobody on it: it never ends";
+}
+
+TEST_F(UnitZoneKinds, ManaIsRestoredByTheStrongestZoneAtItsSteps)
+{
+    mStats->mMaxMana = 20;
+    mStats->mDb860 = 1;
+    ZVComplexUnit* well = Place(*mOwner, 0, 0);
+    ZVComplexUnit* priest = Place(*mOwner, 1, 0);
+    priest->mAbilityPoints = 5;
+    ZVZoneBase* zone = Aura(well, kMana);
+    ASSERT_NE(dynamic_cast<ZVZoneManaRegeneration*>(zone), nullptr);
+    ASSERT_TRUE(Under(priest, zone));
+    for (const auto& [now, mana] : {std::pair{1000u, 12}, std::pair{1500u, 12}, std::pair{2000u, 19},
+                                    std::pair{3000u, 20}, std::pair{4000u, 20}}) {
+        zone->Update(now);
+        EXPECT_EQ(priest->mAbilityPoints, mana) << now;
+    }
+    EXPECT_EQ(zone->mNextUpdateTime, 5000u);
+    ASSERT_EQ(priest->mSpellIcons.size(), 1u) << "the zone's icon, once";
+    EXPECT_EQ(priest->mSpellIcons[0].mTemplateId, kMana);
+    EXPECT_EQ(priest->mSpellIcons[0].mCount, 1u);
+    // A unit without mana is no member.
+    mStats->mDb860 = 0;
+    zone->Update(5000);
+    EXPECT_FALSE(Under(priest, zone));
+    EXPECT_TRUE(priest->mSpellIcons.empty()) << "the icon went with it";
+}
+
+TEST_F(UnitZoneKinds, DetectionFollowsItsCarrierAtItsUpdatesAndEndsWithIt)
+{
+    ZVComplexUnit* seer = Place(*mOwner, 0, 0);
+    ZVComplexUnit* other = Place(*mOther, 2, 0);
+    ZVZoneBase* zone = Aura(seer, kDetect);
+    ASSERT_NE(dynamic_cast<ZVZCloakingDetection*>(zone), nullptr);
+    EXPECT_FALSE(zone->IsListedInRegions());
+    EXPECT_FALSE(Under(other, zone)) << "found at its update only";
+    EXPECT_TRUE(zone->Update(1000));
+    EXPECT_TRUE(Under(other, zone));
+    EXPECT_EQ(zone->mNextUpdateTime, 1500u);
+    EXPECT_EQ(static_cast<ZVZoneAreaEffect*>(zone)->GetStrength(), 3u);
+    // Its carrier off the map: it drops its units and keeps running.
+    seer->MoveOnMap(krtsOffMap, krtsOffMap, -10000.0f, -10000.0f, -10000.0f, true);
+    EXPECT_TRUE(zone->Update(1500));
+    EXPECT_FALSE(Under(other, zone));
+    seer->mHitPoints = 0;
+    EXPECT_FALSE(zone->Update(2000)) << "a dead carrier ends it";
+}
+
+// A game of the kinds that keep state (meteorology, mana, detection,
+// camouflage and a timer) saved half-way repeats the unbroken game's sums
+// step by step.
+TEST_F(UnitZoneKinds, EachKindSavedHalfWayRepeatsTheUnbrokenGame)
+{
+    const auto run = [this](int saveAt) {
+        mStats->mMaxMana = 40;
+        mStats->mDb860 = 1;
+        ZVComplexUnit* rain = Place(*mOwner, 0, 0);
+        ZVComplexUnit* well = Place(*mOwner, 6, 0);
+        ZVComplexUnit* seer = Place(*mOther, -6, 0);
+        ZVComplexUnit* scout = Place(*mOwner, 0, 6);
+        ZVComplexUnit* walker = Place(*mOther, 10, 0);
+        walker->mAbilityPoints = 3;
+        scout->mStateCode = 5000;
+        Aura(rain, kWetB);
+        Aura(well, kMana);
+        Aura(seer, kDetect);
+        Carried(scout, kzvZoneCamouflageUnits);
+        Carried(walker, 19, 4000);
+        std::vector<uint32_t> sums;
+        for (int step = 1; step <= 12; ++step) {
+            if (step == saveAt) SaveAndReload(51);
+            Move(walker, 10.0f - float(step) * 1.5f, 0.5f);
+            mZones->Update(uint32_t(step) * 500u);
+            uint32_t sum = mZones->GetChecksum();
+            for (const ZVComplexUnit* u : mUnits) sum += u->GetChecksum(2 | 8);
+            sums.push_back(sum);
+        }
+        EXPECT_EQ(walker->mWeatherFactor, 1.0f) << "it has walked through the rain";
+        EXPECT_GT(walker->mAbilityPoints, 3);
+        return sums;
+    };
+    const std::vector<uint32_t> unbroken = run(0);
+    // The same game again on a fresh map, saved and loaded at step 6.
+    TearDown();
+    SetUp();
+    EXPECT_EQ(run(6), unbroken);
+}

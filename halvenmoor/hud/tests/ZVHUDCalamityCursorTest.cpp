@@ -1,0 +1,91 @@
+// The in-game form's calamity cursor: its target test asks the class for
+// every listed caster (the first refusal ends it) or, with none, for the
+// player's own cast; its pointers and radius come from the class.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/hud/ZVHUDCalamityCursor.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+
+namespace {
+
+// A class that refuses the casters and tiles it is told to, and notes what
+// it was asked.
+class ScriptedCalamity : public ZVCalamityClass {
+public:
+    ScriptedCalamity() : ZVCalamityClass(13, 5.0f, 10)
+    {
+        mRecordValue256 = 31;
+        mRecordValue260 = 32;
+    }
+    ZVCalamityClass* Clone() const override { return new ScriptedCalamity(*this); }
+    float GetAreaRadius() const override { return 4.5f; }
+    int32_t CanCast(const ZVComplexUnit* caster, int32_t x, int32_t y, bool, bool checkMana, bool checkRange,
+                    const ZVComplexUnit*, const ZVPlayer* player) const override
+    {
+        mAsked->push_back({caster, player});
+        if (!checkMana || !checkRange) return 9;
+        if (caster != nullptr && mRefused.count(caster) != 0) return 4;
+        return x < 10 && y < 10 ? 0 : 1;
+    }
+
+    std::set<const ZVComplexUnit*> mRefused;
+    std::shared_ptr<std::vector<std::pair<const ZVComplexUnit*, const ZVPlayer*>>> mAsked =
+        std::make_shared<std::vector<std::pair<const ZVComplexUnit*, const ZVPlayer*>>>();
+};
+
+} // namespace
+
+TEST(HUDCalamityCursor, EveryCasterMustReachTheTileElseThePlayerCasts)
+{
+    ZVPlayer player(UWideString("caster"), 1);
+    auto* a = new ZVComplexUnit();
+    auto* b = new ZVComplexUnit();
+    a->Reference();
+    b->Reference();
+    ScriptedCalamity calamity;
+    calamity.mRefused.insert(b);
+    ZVHUDCalamityCursor cursor(calamity, &player);
+    EXPECT_EQ(cursor.GetPointer(0), 31u);
+    EXPECT_EQ(cursor.GetPointer(1), 32u);
+    EXPECT_EQ(cursor.GetPointer(2), 0u);
+    EXPECT_EQ(cursor.GetRadius(), 4.5f);
+
+    struct Case {
+        std::vector<ZVComplexUnit*> casters;
+        uint32_t x, y;
+        bool valid;
+        size_t asked;
+    };
+    const Case cases[] = {
+        {{}, 3, 4, true, 1},           // the player's own cast
+        {{}, 12, 4, false, 1},         // a tile the class refuses
+        {{a}, 3, 4, true, 1},          // the caster reaches it
+        {{a, b}, 3, 4, false, 2},      // the second caster cannot
+        {{b, a}, 3, 4, false, 1},      // the first refusal ends the walk
+        {{a}, 0x80000000u, 4, false, 0}, // no such tile
+    };
+    for (const Case& c : cases) {
+        cursor.SetCasters(c.casters);
+        calamity.mAsked->clear();
+        EXPECT_EQ(cursor.IsValidTarget(c.x, c.y), c.valid) << c.casters.size() << " " << c.x;
+        EXPECT_EQ(calamity.mAsked->size(), c.asked) << c.casters.size() << " " << c.x;
+        for (const auto& [caster, asker] : *calamity.mAsked) {
+            // A caster casts as its owner; the player casts for itself.
+            EXPECT_EQ(asker, c.casters.empty() ? &player : nullptr);
+            EXPECT_EQ(caster == nullptr, c.casters.empty());
+        }
+    }
+    // The cursor keeps its casters alive until it lets them go.
+    cursor.SetCasters({a, b});
+    EXPECT_EQ(cursor.GetCasterCount(), 2u);
+    a->ReleaseReference();
+    b->ReleaseReference();
+    cursor.SetCasters({});
+}
