@@ -399,3 +399,29 @@ TEST_F(Choose, ATargetAcrossTheWaterIsRememberedAndItsSubSectorNotSearchedAgain)
 
 } // namespace
 } // namespace tactics
+
+namespace tactics {
+namespace {
+
+TEST_F(Choose, ATargetIsFinishedWhenGoneDeadOrInsideAnother)
+{
+    ZVTestLandSubGroup& s = NewSubGroup();
+    ZVCPAttackSubGroupUnit& m = Member(s);
+    EXPECT_TRUE(m.IsTargetFinished());
+    ZVComplexUnit* enemy = AddEnemy(kSoldier, 15, 10);
+    ZVComplexUnit* tower = AddEnemy(military::kTower, 16, 10);
+    m.SetTarget(enemy);
+    EXPECT_FALSE(m.IsTargetFinished());
+    // A carrier of a contagion with no shield in the way goes on.
+    m.GetUnit()->mAfflictionFlags = 1;
+    EXPECT_FALSE(m.IsTargetFinished());
+    m.GetUnit()->mAfflictionFlags = 0;
+    enemy->mHolder.Set(tower);
+    EXPECT_TRUE(m.IsTargetFinished());
+    enemy->mHolder.Set(nullptr);
+    enemy->mHitPoints = 0;
+    EXPECT_TRUE(m.IsTargetFinished());
+}
+
+} // namespace
+} // namespace tactics
