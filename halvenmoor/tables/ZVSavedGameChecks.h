@@ -45,9 +45,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // and special-powers managers, the scenario manager's game-over state, the
 // contagion groups of the running calamities, the full units' affliction
 // flags and the players' vision modes; 2.51: the full units' meteorology
-// count and weather factor, the kind fields of the camouflage and
-// unit-based timer zones, and the route searches of the computer players'
-// attack sub-groups.
+// count and weather factor and their remembered unreachable targets, the
+// kind fields of the camouflage and unit-based timer zones, and the route
+// searches of the computer players' attack sub-groups.
 inline constexpr uint32_t kzvSaveVersionMinor = 51;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

@@ -71,7 +71,8 @@ TEST_F(UnitZoneKinds, TheUnitsMeteorologyStateIsSavedFrom251AndSummed)
         return bytes;
     };
     const std::vector<uint8_t> now = saved(51), before = saved(50);
-    EXPECT_EQ(now.size(), before.size() + 8);
+    // The count and the factor, and the empty list of targets out of reach.
+    EXPECT_EQ(now.size(), before.size() + 8 + 4);
     walker->mWeatherFactor = 1.0f;
     EXPECT_NE(walker->GetChecksum(2), sum) << "the factor is summed";
     walker->mWeatherFactor = 2.0f;
