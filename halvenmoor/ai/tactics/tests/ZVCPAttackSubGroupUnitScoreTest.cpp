@@ -370,10 +370,12 @@ TEST_F(Choose, OnlyHarmlessTargetsKeepTheCurrentOneUnlessAWallIsTheCurrent)
     ZVComplexUnit* building = AddEnemy(census::kTownCentre, 11, 10);
     ZVComplexUnit* soldier = AddEnemy(kSoldier, 19, 10);
     building->mHitPoints = 1;
+    // The soldier a minor target (a quarter of its score).
+    ZVGetUnitClass(kSoldier)->mClassFlags.Set(64);
     s.mPrimaryTargets = {Record(soldier), Record(building)};
-    if (m.ScoreTarget(Record(building), false) > m.ScoreTarget(Record(soldier), false)) {
-        EXPECT_EQ(Chosen(m), soldier);
-    }
+    ASSERT_GT(m.ScoreTarget(Record(building), false), m.ScoreTarget(Record(soldier), false));
+    EXPECT_EQ(Chosen(m), soldier);
+    ZVGetUnitClass(kSoldier)->mClassFlags.Clear(64);
 }
 
 TEST_F(Choose, ATargetAcrossTheWaterIsRememberedAndItsSubSectorNotSearchedAgain)
