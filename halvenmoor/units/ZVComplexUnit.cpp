@@ -1256,10 +1256,12 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         a.I32("Meteorology Count", mMeteorologyCount);
         a.F32("Weather Factor", mWeatherFactor);
         if (reading && mMeteorologyCount < 0) a.Fail();
+        VisitUnreachableTargets(a);
     } else if (reading) {
         mCountdownTimeFactor = 1.0f;
         mMeteorologyCount = 0;
         mWeatherFactor = 1.0f;
+        mUnreachableTargets.clear();
     }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
@@ -1363,6 +1365,21 @@ void ZVComplexUnit::VisitWorkPlace(ZVArchive& a)
 {
     a.I32("Activity Code", mActivityCode);
     a.U32("Simple Work Target", mSimpleWorkTargetId);
+}
+
+void ZVComplexUnit::VisitUnreachableTargets(ZVArchive& a)
+{
+    uint32_t count = uint32_t(mUnreachableTargets.size());
+    if (!a.Count("Unreachable Target Count", count, kzvMaxUnreachableTargets, 24)) return;
+    if (a.IsReading()) mUnreachableTargets.assign(count, ZVUnreachableTarget{});
+    for (ZVUnreachableTarget& t : mUnreachableTargets) {
+        a.I32("Unreachable From X", t.mTileX);
+        a.I32("Unreachable From Y", t.mTileY);
+        a.I32("Unreachable Target X", t.mTargetTileX);
+        a.I32("Unreachable Target Y", t.mTargetTileY);
+        a.U32("Unreachable Target", t.mTargetId);
+        a.U32("Unreachable Until", t.mExpiry);
+    }
 }
 
 void ZVComplexUnit::VisitTurretYaws(ZVArchive& a)

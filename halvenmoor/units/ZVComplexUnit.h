@@ -137,7 +137,8 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // the next idle evaluation, 2.33 the timed modifiers, 2.42 the commanded
 // modes, 2.43 the turrets' yaws, 2.44 the completion time and the gate-site
 // mark, 2.45 the activity code and the place held at a simple resource,
-// 2.50 the affliction flags.
+// 2.50 the affliction flags, 2.51 the meteorology state and the
+// remembered unreachable targets.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
 inline constexpr uint32_t kzvUnitRecordMinor = 50;
 // The most turrets a unit aims (and a record may hold yaws for).
@@ -146,6 +147,8 @@ inline constexpr uint32_t kzvMaxUnitTurrets = 16;
 inline constexpr int32_t kzvModifierLasting = -1;
 // The most modifiers a saved unit holds (one per kind).
 inline constexpr uint32_t kzvMaxUnitModifiers = 64;
+// The most remembered unreachable targets a saved unit holds.
+inline constexpr uint32_t kzvMaxUnreachableTargets = 4096;
 inline constexpr uint32_t kzvUnitEventCount = 170;
 inline constexpr uint32_t kzvStatusBitCount = 29;
 inline constexpr uint32_t kzvMaxSavedUnitList = 10000;
@@ -1049,6 +1052,9 @@ public:
     uint32_t mSimpleWorkTargetId = krtsNoUnitID;
     // The activity code and the simple unit's place (from 2.45).
     void VisitWorkPlace(ZVArchive& a);
+    // The targets found out of reach, with the tiles and expiry of each
+    // (from 2.51; at most kzvMaxUnreachableTargets).
+    void VisitUnreachableTargets(ZVArchive& a);
     // A wall segment marked as a gate site while this machine's player
     // places a gate (saved from 2.44; display state only, never
     // checksummed: no other machine marks it).

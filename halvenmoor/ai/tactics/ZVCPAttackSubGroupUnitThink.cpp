@@ -11,6 +11,7 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
+#include "halvenmoor/calamities/ZVAreaEffectQueries.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -26,6 +27,9 @@ constexpr uint32_t kIdle = 0, kFollowPartner = 101, kRegroup = 105, kAttack = 30
                    kAvoidContagion = 901, kEvadeAttackers = 905;
 // The family whose attacks come quickly one after another.
 constexpr uint32_t kQuickFamily = 10;
+
+// The area effect that shields a tile against a player's contagions.
+constexpr int32_t kShieldEffect = 3;
 
 // The goal state of a move.
 constexpr int32_t kMoveState = 8000;
@@ -258,7 +262,13 @@ int32_t ZVCPAttackSubGroupUnit::CountAttackableTargets(bool stopAtFirst, bool wh
 
 bool ZVCPAttackSubGroupUnit::IsTargetFinished() const
 {
-    return mTarget == nullptr || mTarget->mHitPoints <= 0 || &ZVCPICarrierOf(*mTarget) != mTarget;
+    if (mTarget == nullptr || mTarget->mHitPoints <= 0 || &ZVCPICarrierOf(*mTarget) != mTarget) return true;
+    // A carrier of a contagion is done with a target that stands shielded
+    // against its owner.
+    if (mUnit != nullptr && mUnit->mAfflictionFlags != 0 && mUnit->GetOwner() != nullptr)
+        return ZVIsAreaEffectOfTypeOpposedAtTile(kShieldEffect, mTarget->GetTileX(), mTarget->GetTileY(),
+                                                 mUnit->GetOwner()->GetPlayerIndex());
+    return false;
 }
 
 void ZVCPAttackSubGroupUnit::Retreat(uint32_t)

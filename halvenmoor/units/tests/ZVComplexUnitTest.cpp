@@ -2042,3 +2042,47 @@ TEST_F(FullUnits, AFortressHalvesTheRoomOfFlaggedNonCitizensOnly)
     }
     villager->Dereference();
 }
+
+// The targets a unit found out of reach are kept from 2.51 on, so that a
+// reloaded unit passes over the same targets; an older game holds none,
+// and a count the record cannot hold fails it.
+TEST_F(FullUnits, RememberedUnreachableTargetsAreSavedFrom251)
+{
+    ZVComplexUnit* unit = Make(mSoldier, 3.0f, 4.0f, 0, 1);
+    unit->mUnreachableTargets.push_back({3, 4, 9, 8, 77, 41000});
+    unit->mUnreachableTargets.push_back({3, 4, 12, 2, 78, 52000});
+    auto saved = [&](uint32_t minor) {
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        EXPECT_EQ(unit->VisitSaved(w, 2, minor), 0);
+        return bytes;
+    };
+    const std::vector<uint8_t> now = saved(51), before = saved(50);
+    EXPECT_EQ(now.size(), before.size() + 8 + 4 + 2 * 24);
+    const auto kept = unit->mUnreachableTargets;
+    unit->mUnreachableTargets.clear();
+    ZVArchive r = ZVArchive::Reader(now.data(), now.size());
+    ASSERT_EQ(unit->VisitSaved(r, 2, 51), 0);
+    ASSERT_EQ(unit->mUnreachableTargets.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(unit->mUnreachableTargets[i].mTargetId, kept[i].mTargetId);
+        EXPECT_EQ(unit->mUnreachableTargets[i].mExpiry, kept[i].mExpiry);
+        EXPECT_EQ(unit->mUnreachableTargets[i].mTargetTileX, kept[i].mTargetTileX);
+        EXPECT_EQ(unit->mUnreachableTargets[i].mTileY, kept[i].mTileY);
+    }
+    ZVArchive older = ZVArchive::Reader(before.data(), before.size());
+    ASSERT_EQ(unit->VisitSaved(older, 2, 50), 0);
+    EXPECT_TRUE(unit->mUnreachableTargets.empty());
+    // The count sits 48 bytes before the end: one beyond what is left.
+    std::vector<uint8_t> bad = now;
+    const size_t at = bad.size() - 2 * 24 - 4;
+    bad[at] = 3;
+    ZVArchive damaged = ZVArchive::Reader(bad.data(), bad.size());
+    EXPECT_NE(unit->VisitSaved(damaged, 2, 51), 0);
+    bad[at] = 0xFF;
+    bad[at + 1] = bad[at + 2] = bad[at + 3] = 0xFF;
+    ZVArchive huge = ZVArchive::Reader(bad.data(), bad.size());
+    EXPECT_NE(unit->VisitSaved(huge, 2, 51), 0);
+    unit->mUnreachableTargets.clear();
+    unit->ReleaseReference();
+}

@@ -3,10 +3,18 @@
 
 #include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
 
 namespace tactics {
 namespace {
@@ -362,10 +370,12 @@ TEST_F(Choose, OnlyHarmlessTargetsKeepTheCurrentOneUnlessAWallIsTheCurrent)
     ZVComplexUnit* building = AddEnemy(census::kTownCentre, 11, 10);
     ZVComplexUnit* soldier = AddEnemy(kSoldier, 19, 10);
     building->mHitPoints = 1;
+    // The soldier a minor target (a quarter of its score).
+    ZVGetUnitClass(kSoldier)->mClassFlags.Set(64);
     s.mPrimaryTargets = {Record(soldier), Record(building)};
-    if (m.ScoreTarget(Record(building), false) > m.ScoreTarget(Record(soldier), false)) {
-        EXPECT_EQ(Chosen(m), soldier);
-    }
+    ASSERT_GT(m.ScoreTarget(Record(building), false), m.ScoreTarget(Record(soldier), false));
+    EXPECT_EQ(Chosen(m), soldier);
+    ZVGetUnitClass(kSoldier)->mClassFlags.Clear(64);
 }
 
 TEST_F(Choose, ATargetAcrossTheWaterIsRememberedAndItsSubSectorNotSearchedAgain)
@@ -395,6 +405,180 @@ TEST_F(Choose, ATargetAcrossTheWaterIsRememberedAndItsSubSectorNotSearchedAgain)
     EXPECT_EQ(Chosen(m, true), here);
     soldier.mMaxVelocity = 0.0f;
     soldier.mTerrainPassable[1] = 0;
+}
+
+} // namespace
+} // namespace tactics
+
+namespace tactics {
+namespace {
+
+TEST_F(Choose, ATargetIsFinishedWhenGoneDeadOrInsideAnother)
+{
+    ZVTestLandSubGroup& s = NewSubGroup();
+    ZVCPAttackSubGroupUnit& m = Member(s);
+    EXPECT_TRUE(m.IsTargetFinished());
+    ZVComplexUnit* enemy = AddEnemy(kSoldier, 15, 10);
+    ZVComplexUnit* tower = AddEnemy(military::kTower, 16, 10);
+    m.SetTarget(enemy);
+    EXPECT_FALSE(m.IsTargetFinished());
+    // A carrier of a contagion with no shield in the way goes on.
+    m.GetUnit()->mAfflictionFlags = 1;
+    EXPECT_FALSE(m.IsTargetFinished());
+    m.GetUnit()->mAfflictionFlags = 0;
+    enemy->mHolder.Set(tower);
+    EXPECT_TRUE(m.IsTargetFinished());
+    enemy->mHolder.Set(nullptr);
+    enemy->mHitPoints = 0;
+    EXPECT_TRUE(m.IsTargetFinished());
+}
+
+} // namespace
+} // namespace tactics
+
+namespace tactics {
+namespace {
+
+// The facts of one pair as the model reads them.
+std::string PairFacts(const ZVCPAttackSubGroupUnit& m, ZVComplexUnit& t, const ZVTestLandSubGroup& s,
+                      const std::array<std::array<int32_t, 10>, 3>& rows)
+{
+    const ZVComplexUnit& u = *m.GetUnit();
+    const ZVUnitClass& uc = *u.GetClass();
+    const ZVUnitClass& tc = *t.GetClass();
+    const float p = tc.IsTargetable() ? ZVFamilyTable::Get(size_t(tc.mUnitType), size_t(uc.mAmmunitionType)) : 0.0f;
+    const float own = uc.IsTargetable() ? ZVFamilyTable::Get(size_t(uc.mUnitType), size_t(uc.mAmmunitionType)) : 0.0f;
+    float ux = 0, uy = 0, tx = 0, ty = 0;
+    u.GetPosition2D(ux, uy);
+    t.GetPosition2D(tx, ty);
+    const float d2 = (ux - tx) * (ux - tx) + (uy - ty) * (uy - ty);
+    int32_t nx = 0, ny = 0;
+    const auto* attack = dynamic_cast<const ZVUGAttackUnit*>(t.mFirstRealGoal);
+    const auto* owner = dynamic_cast<const ZVPlayer*>(t.GetOwner());
+    const uint32_t target = s.mTask.mTargetPlayer;
+    const bool ofPlayer = target != 0 && owner != nullptr &&
+                          (owner->GetPlayerNumber() == target || owner->GetStance(target) == 0);
+    char line[1024];
+    std::snprintf(line, sizeof line,
+                  "p=%.9g uattack=%.9g tattack=%.9g urange=%.9g ulos=%.9g ucontact=%d d2=%.9g dtile=%lld "
+                  "attacking=%d tspeed=%.9g uspeed=%.9g tbuilding=%d ownhit=%.9g ufam=%d tfam=%d uc0=%d uc1=%d "
+                  "uc2=%d tc0=%d tc1=%d tc2=%d tcost=%d ucost=%d hp=%d maxhp=%d kills=%d tarea=%d tconverts=%d "
+                  "uarea=%d aimed=%u cargo=%zu ofplayer=%d tminor=%d tbaseattack=%d",
+                  double(p), double(u.GetAttack()), double(t.GetAttack()), double(u.GetRange()),
+                  double(u.GetLineOfSight()), uc.mContactWeapon != 0, double(d2),
+                  static_cast<long long>(u.GetDistanceToUnit(t, nx, ny)),
+                  attack != nullptr && attack->GetTarget() == &u, double(t.GetMaxVelocity()),
+                  double(u.GetMaxVelocity()), tc.IsBuilding(), double(own), uc.mUnitType, tc.mUnitType,
+                  uc.mCounterFamilies[0], uc.mCounterFamilies[1], uc.mCounterFamilies[2], tc.mCounterFamilies[0],
+                  tc.mCounterFamilies[1], tc.mCounterFamilies[2], ZVCPIClassFacts::CostValue(tc),
+                  ZVCPIClassFacts::CostValue(uc), t.mHitPoints, t.GetMaxHitPoints(), int(t.mTotalKills),
+                  t.GetStats() != nullptr && t.GetStats()->mAreaEffect > 1.0f,
+                  tc.mConversionRate != 0.0f || tc.mClassFlags.Test(23),
+                  u.GetStats() != nullptr && u.GetStats()->mAreaEffect > 1.0f, t.mAttackerCount, t.mCargo.size(),
+                  ofPlayer, tc.mClassFlags.Test(64), tc.mAttack);
+    std::string out = line;
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t i = 0; i < 10; ++i) out += " r" + std::to_string(r) + "_" + std::to_string(i) + "=" + std::to_string(rows[r][i]);
+    return out;
+}
+
+std::string RunModel(const std::string& facts)
+{
+    char path[] = "/tmp/target-score.XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) return {};
+    FILE* out = ::fdopen(fd, "w");
+    std::fputs(facts.c_str(), out);
+    std::fclose(out);
+    const char* source = std::getenv("CORVANE_SOURCE_DIR");
+    const std::string command = "/usr/bin/python3 '" + std::string(source != nullptr ? source : ".") +
+                                "/halvenmoor/ai/tactics/tests/target_score_model.py' " + path;
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    ::unlink(path);
+    return text;
+}
+
+// Thirty pairs of members and targets of every fixture class, near and far,
+// hurt, veteran, aimed at, of the task's player, countering each other, with
+// the targeting rows: the scores and threat figures equal a model written
+// from the rules alone, bit for bit.
+TEST_F(Choose, ScoresAndThreatsEqualAModelInSinglePrecision)
+{
+    if (std::getenv("CORVANE_SOURCE_DIR") == nullptr) GTEST_SKIP() << "CORVANE_SOURCE_DIR is not set";
+    const std::array<std::array<int32_t, 10>, 3> rows = {
+        {{17, 0, 23, 11, 29, 0, 7, 61, 13, 9}, {31, 0, 5, 19, 3, 0, 12, 47, 2, 14}, {8, 0, 41, 6, 15, 0, 3, 83, 21, 6}}};
+    Targeting(rows);
+    const ZVTableInfo* family = ZVFindTableInfo(kFamilyTable);
+    ZVTableRecord row(family->mLayout);
+    for (uint32_t c = 0; c < 76; ++c) row.SetInt(108 + 4 * c, 100);
+    ZVTableRecord weak(family->mLayout);
+    for (uint32_t c = 0; c < 76; ++c) weak.SetInt(108 + 4 * c, 35);
+    ZVGetTable(kFamilyTable)->Assign({row, row, row, weak, row, row, row, row, row, row, row});
+    ZVUnitClass& soldier = *ZVGetUnitClass(kSoldier);
+    ZVUnitClass& archer = *ZVGetUnitClass(kArcher);
+    ZVUnitClass& house = *ZVGetUnitClass(census::kHouse);
+    ZVUnitClass& tower = *ZVGetUnitClass(military::kTower);
+    soldier.mContactWeapon = 1;
+    soldier.mUnitType = 2;
+    soldier.mCounterFamilies = {3, 0, 0};
+    archer.mUnitType = 3;
+    archer.mCounterFamilies = {0, 10, 0};
+    archer.mResourceValues = {25, 20, 0, 0, 0, 0, 0};
+    house.mUnitType = house.mAmmunitionType = 0;
+    sUpgrades[kSoldier]->mRangeBonus = 1.0f;
+    sUpgrades[kArcher]->mRangeBonus = 6.0f;
+    sUpgrades[kArcher]->mLineOfSight = 7.0f;
+    sUpgrades[kArcher]->mAttack = 7.5f;
+    sUpgrades[kArcher]->mMaxVelocity = 1.25f;
+    const int32_t classes[] = {kSoldier, kArcher, census::kHouse, military::kTower};
+    std::string facts;
+    std::vector<std::pair<float, int32_t>> ours;
+    for (int32_t i = 0; i < 30; ++i) {
+        ZVTestLandSubGroup& s = NewSubGroup();
+        ZVCPAttackSubGroupUnit& m = Member(s, i % 3 == 0 ? kArcher : kSoldier);
+        ZVComplexUnit* t = AddEnemy(classes[i % 4], 10 + (i * 7) % 17, 10 + (i * 5) % 9);
+        if (t->GetClass() == &tower) {
+            tower.mUnitType = 0;
+            tower.mAmmunitionType = 0;
+        }
+        t->mHitPoints = 100 - (i * 13) % 97;
+        t->mTotalKills = uint16_t((i * 3) % 14);
+        t->mAttackerCount = uint32_t(i % 5 == 0 ? 0 : (i * 7) % 19);
+        if (i % 4 == 1) s.mTask.mTargetPlayer = mEnemy->GetPlayerNumber();
+        ZVUGAttackUnit* attack = nullptr;
+        if (i % 6 == 2) {
+            attack = new ZVUGAttackUnit(t, m.GetUnit(), true);
+            t->mFirstRealGoal = attack;
+        }
+        ASSERT_FALSE(t->GetClass()->IsInUnitSet(108));
+        ASSERT_FALSE(t->GetClass()->mClassFlags.Test(26));
+        facts += PairFacts(m, *t, s, rows) + "\n";
+        ours.emplace_back(m.ScoreTarget(Record(t), false), m.ThreatScore(Record(t)));
+        t->mFirstRealGoal = nullptr;
+        delete attack;
+        t->mAttackerCount = 0;
+    }
+    const std::string model = RunModel(facts);
+    std::istringstream lines(model);
+    size_t n = 0, nonzero = 0;
+    for (std::string line; std::getline(lines, line); ++n) {
+        ASSERT_LT(n, ours.size());
+        uint32_t bits = 0;
+        std::memcpy(&bits, &ours[n].first, sizeof bits);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%08x %d", bits, ours[n].second);
+        EXPECT_EQ(line, expected) << "pair " << n << " score " << ours[n].first;
+        nonzero += ours[n].first != 0.0f;
+    }
+    EXPECT_EQ(n, ours.size()) << model;
+    EXPECT_GT(nonzero, 20u);
+    sUpgrades[kSoldier]->mRangeBonus = 0.0f;
 }
 
 } // namespace
