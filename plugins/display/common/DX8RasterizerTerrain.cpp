@@ -197,6 +197,10 @@ long DX8Rasterizer::DrawTerrainList(DX8MeshInterface& mesh, TerrainList list, un
 {
     const auto terrainList = [&](TerrainPolygonList& polygons, bool textured) -> long {
         for (auto& [key, material] : polygons) {
+            // A material emptied by the last rebuild keeps its slot for the
+            // next one, but the texture it was keyed by may be gone with the
+            // textures that rebuild let go of: it is never bound.
+            if (material->GetSliceCount() == 0) continue;
             if (textured) {
                 SetTexture(key.second, screen);
                 if (list == TerrainList::kTerrain && material->GetIsBlendLayer())

@@ -271,6 +271,44 @@ TEST_F(DX8TerrainPasses, BatchLimitsAndTheEdgeStep)
     empty.GetInterfaceMap()->RemoveAllInterfaces();
 }
 
+// A ground texture the map stops using is let go by the next rebuild (the
+// mesh interface held the last reference); the material it keyed stays for
+// the rebuild after, empty, and drawing never binds the texture that is gone.
+TEST_F(DX8TerrainPasses, ATextureTheLastRebuildLetGoIsNeverBound)
+{
+    GESurfaceDescription d;
+    d.mKind = 1;
+    d.mWidth = d.mHeight = 4;
+    GESurface* surface = nullptr;
+    ASSERT_EQ(screen->CreateSurface(d, surface), 0);
+    GETexture* ground = manager->MakeTexture(surface);
+    surface->Dereference();
+    ASSERT_NE(ground, nullptr);
+    GETextureSet* second = map.mesh.GetRegisteredTextureSet(1);
+    ASSERT_NE(second, nullptr);
+    second->SetBaseTexture(ground);
+    second->SetBlendTexture(ground);
+    manager->RemoveTexture(ground); // the set holds it alone now
+    ASSERT_TRUE(mi->UpdateVisibleTerrain(view, 0, true));
+    bool keyed = false;
+    for (const auto& [key, material] : mi->GetTerrainPolygons()) keyed = keyed || key.second == ground;
+    ASSERT_TRUE(keyed) << "the second ground is drawn with its texture";
+    ASSERT_EQ(rasterizer->DrawTerrain(map.mesh, 0), 0);
+
+    // The map is painted over with the first ground and the set lets its
+    // texture go: the rebuild's release is the last one.
+    second->SetBaseTexture(nullptr);
+    second->SetBlendTexture(nullptr);
+    const long n = long(map.mesh.GetNumberOfPointRows());
+    for (long y = 0; y < n; ++y)
+        for (long x = 0; x < n; ++x)
+            if (map.mesh.GetIsValidPoint(x, y)) map.mesh.SetTextureSet(x, y, 0, true);
+    ASSERT_TRUE(mi->UpdateVisibleTerrain(view, 0, true));
+    control->ClearJournal();
+    EXPECT_EQ(rasterizer->DrawTerrain(map.mesh, 0), 0);
+    EXPECT_FALSE(Draws().empty());
+}
+
 // A view wider than the window: grid lines whose points lie inside region 0
 // but past the window's 151 columns are skipped, never read off the window.
 class DX8WideView : public DX8Fixture {
