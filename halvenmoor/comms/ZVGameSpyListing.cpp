@@ -106,6 +106,8 @@ void ZVGameSpy::OnListedGame(int op, const ZVGameSpyListedGame& game)
     case 3: mGameList.clear(); break;
     default: return;
     }
+    // The chosen order holds for games that come and change.
+    if (op <= 1 && mGameListSortColumn >= 0) SortListedGames(mGameList, mGameListSortColumn, mGameListSortAscending);
     ZVGetOnlineServices().OnGameListChanged();
 }
 
