@@ -210,6 +210,8 @@ public:
     // then the others, each by nick without regard to case.
     void RefreshRoomMembers(int roomKind);
     const std::vector<ZVGameSpyRoomMember>& RoomMembers() const { return mRoomMembers; }
+    // The members as a room's listing found them.
+    void SetRoomMembers(const std::vector<ZVGameSpyRoomMember>& members) { mRoomMembers = members; }
     // Sends within the flood limit (false when refused or not sent).
     bool SendRoomMessage(int roomKind, const std::string& text);
     bool SendPlayerMessageAt(int32_t index, const std::string& text);
@@ -388,6 +390,8 @@ public:
     // The nickname as chosen on the nickname form.
     const std::string& LogonNick() const { return mLogonNick; }
     bool ChatConnected() const { return mChatConnected; }
+    // The chat connection's state as the chat peer reported it.
+    void SetChatConnected(bool connected) { mChatConnected = connected; }
     uint32_t ProfileId() const { return mProfileId; }
     const std::vector<std::string>& Nicknames() const { return mNicknames; }
     void SetNick(const std::string& nick) { mNick = nick; }
