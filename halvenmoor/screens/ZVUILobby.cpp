@@ -15,6 +15,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/screens/ZVUILobbyOptions.h"
 #include "halvenmoor/screens/ZVUILobbySlots.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
@@ -314,6 +315,8 @@ namespace {
 
 // The label of a chat line by that player's name: the lobby's chat colour
 // (colour 69), then the name shown literally.
+constexpr long kTextPrivateMark = 34549;
+
 UWideString ChatLabelOf(const UWideString& name)
 {
     float colour[3] = {1.0f, 1.0f, 1.0f};
@@ -353,10 +356,20 @@ long ZVUIELEChat::ProcessEvent(UIForm* form, UIEntity*)
             for (const ZVPlayerOptions& slot : gGameOptions.mPlayerOptions)
                 if (slot.mLocalFlag != 0) name = slot.mPlayerName;
         }
-        // The name goes out as it is: each machine builds its own label
-        // from it and shows it literally.
-        if (ZVGetLobbyServices().sendGuaranteed) ZVGetLobbyServices().sendGuaranteed(ZVMChat(name, text));
-        ZVLobbyAddChatLine(ChatLabelOf(name), text);
+        std::string reply;
+        if (ZVSendOnlineReply(static_cast<const char*>(text), &reply)) {
+            // A reply to the online service's last private sender: shown
+            // here with the private mark, sent to that player alone.
+            std::string label = static_cast<const char*>(ChatLabelOf(name));
+            if (label.size() >= 2 && label.compare(label.size() - 2, 2, ": ") == 0) label.resize(label.size() - 2);
+            ZVLobbyAddChatLine(UWideString(label.c_str()) + ZVLiteralText(ZVScreenText(kTextPrivateMark)),
+                               UWideString(reply.c_str()));
+        } else {
+            // The name goes out as it is: each machine builds its own label
+            // from it and shows it literally.
+            if (ZVGetLobbyServices().sendGuaranteed) ZVGetLobbyServices().sendGuaranteed(ZVMChat(name, text));
+            ZVLobbyAddChatLine(ChatLabelOf(name), text);
+        }
     }
     box->SetText(UWideString());
     return 0;

@@ -14,6 +14,7 @@
 #include "halvenmoor/screens/ZVUIOnlineBuddies.h"
 #include "halvenmoor/screens/ZVUIOnlineGames.h"
 #include "halvenmoor/screens/ZVUIOnlineSignIn.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -36,6 +37,7 @@ constexpr int kButtonColumns[6] = {0, 1, 2, 4, 3, 5};
 constexpr long kMenuSendMessage = 34391, kMenuUserInfo = 34392, kMenuRemoveBuddy = 34393, kMenuFindUser = 34394,
                kMenuChannelMessage = 34395, kMenuAddBuddy = 34396, kMenuReverseBuddies = 34397;
 constexpr long kTextBuddyRequest = 34636;
+constexpr long kTextBuddyChatHidden = 34550, kTextBuddyChatShown = 34551;
 constexpr long kTextBuddyOffline = 48130, kTextBuddyOnline = 48131, kTextBuddyPlaying = 48132, kTextGameLocked = 48133;
 
 // The row the mouse last rested on (shared by every opening).
@@ -200,6 +202,42 @@ ZVLobbyChatCommand ZVParseLobbyChat(const std::string& line, const std::string& 
     command.kind = ZVLobbyChatCommand::kSay;
     command.text = line;
     return command;
+}
+
+bool ZVSendOnlineReply(const std::string& line, std::string* message)
+{
+    const std::string prefix = line.substr(0, 3);
+    if (prefix != "/r " && prefix != "/R ") return false;
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return false;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    if (online->ChatTargetProfile() == 0 && online->ChatTarget().empty()) online->TakeReplyTarget();
+    const std::string text = line.substr(3);
+    if (online->ChatTargetProfile() != 0) online->SendBuddyMessage(online->ChatTargetProfile(), text);
+    else if (!online->ChatTarget().empty()) online->SendMessageToNick(online->ChatTarget(), text);
+    else return false;
+    if (message != nullptr) *message = text;
+    return true;
+}
+
+UWideString ZVOnlineSelfName()
+{
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return UWideString();
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    return Literal(online->GetGameNick());
+}
+
+bool ZVToggleOnlineBuddyChat(const std::string& line)
+{
+    if (line != "/i" && line != "/I") return false;
+    if (!ZVGameSpy::Acquire()) return false;
+    gRegistrySettings.mOnlineAllowBuddyChat = !gRegistrySettings.mOnlineAllowBuddyChat;
+    if (gUserInterface != nullptr)
+        gUserInterface->PostSystemChatLine(ZVScreenText(gRegistrySettings.mOnlineAllowBuddyChat ? kTextBuddyChatShown
+                                                                                                : kTextBuddyChatHidden),
+                                           0);
+    return true;
 }
 
 void ZVSetButtonTextColour(UIForm* form, unsigned long index, const GEColor& colour)

@@ -52,6 +52,18 @@ struct ZVLobbyChatCommand {
 // blank after it asks for nothing.
 ZVLobbyChatCommand ZVParseLobbyChat(const std::string& line, const std::string& replyNick, uint32_t replyProfile);
 
+// A "/r " line typed in a game's lobby or chat box goes privately to the
+// player to reply to (a buddy's profile first, else a nick; with no one
+// to reply to the last private sender is taken). False when the line is
+// not one or no one can be answered; message is the text sent.
+bool ZVSendOnlineReply(const std::string& line, std::string* message);
+// This player's name at the online service, drawn literally (empty when
+// offline).
+UWideString ZVOnlineSelfName();
+// "/i" (the whole line): online private messages shown during a game or
+// not, the change told as a system line. False for any other line.
+bool ZVToggleOnlineBuddyChat(const std::string& line);
+
 // The lines of a player list: the room's members (kind 1 the group room,
 // 0 the title room), or the buddies with their states. Names are drawn
 // literally.

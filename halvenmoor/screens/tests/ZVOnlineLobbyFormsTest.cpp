@@ -497,3 +497,31 @@ TEST_F(OnlineLobbyForms, AGuardedFormActivatedWithTheChatDownLeavesForTheMultipl
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(OnlineLobbyForms, TheGameChatsReplyAndSwitchCommands)
+{
+    std::string message;
+    EXPECT_FALSE(ZVSendOnlineReply("/r hello", &message)) << "no one to reply to";
+    WithOnline([](ZVGameSpy& g) {
+        g.OnBuddyStatus(7, 1, "Online", "");
+        g.OnBuddyMessage(7, 0, "hi", false);
+    });
+    EXPECT_FALSE(ZVSendOnlineReply("/rhello", &message));
+    EXPECT_TRUE(ZVSendOnlineReply("/R hello there", &message));
+    EXPECT_EQ(message, "hello there");
+    WithOnline([](ZVGameSpy& g) { EXPECT_EQ(g.ChatTargetProfile(), 7u); });
+
+    gRegistrySettings.mOnlineAllowBuddyChat = false;
+    EXPECT_FALSE(ZVToggleOnlineBuddyChat("/i word"));
+    EXPECT_FALSE(gRegistrySettings.mOnlineAllowBuddyChat);
+    EXPECT_TRUE(ZVToggleOnlineBuddyChat("/I"));
+    EXPECT_TRUE(gRegistrySettings.mOnlineAllowBuddyChat);
+    EXPECT_TRUE(ZVToggleOnlineBuddyChat("/i"));
+    EXPECT_FALSE(gRegistrySettings.mOnlineAllowBuddyChat);
+    ZVGameSpy::Destroy();
+    EXPECT_FALSE(ZVToggleOnlineBuddyChat("/i")) << "offline it is an ordinary line";
+}
+
+} // namespace
