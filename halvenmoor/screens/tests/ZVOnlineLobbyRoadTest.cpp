@@ -36,6 +36,11 @@ protected:
     }
     void SetUp() override
     {
+        // A test before in this process may have stopped a server.
+        if (servers->chatPid < 0 || servers->lobbyPid < 0) {
+            delete servers;
+            servers = new online_test::OnlineServers();
+        }
         ASSERT_TRUE(servers->Ok()) << servers->error;
         registry = servers->certs.dir + "/registry-lobby";
         std::filesystem::create_directories(registry);
@@ -85,6 +90,43 @@ protected:
         presence.Think();
         if (chat) chat->Think();
     }
+
+    // Accounts for A (through the forms) and B (the kit's); A signed in
+    // and in the first group room's chat lobby.
+    void SignInToLobby()
+    {
+        bool welcomed = false;
+        std::string error;
+        ASSERT_TRUE(link->Connect("127.0.0.1", servers->controlPort, Trust(), "velmora", "vLm4rQ", "1",
+                                  [&](bool ok, const std::string&, const LobbyWelcome&) { welcomed = ok; }, &error));
+        ASSERT_TRUE(Until([&] { return welcomed; }, [&] { presence.Think(); }));
+        int made = -1;
+        presence.CreateAccount("lobbya@example.org", "pw", "LobbyA", [](int, uint32_t) {});
+        presence.CreateAccount("lobbyb@example.org", "pw", "LobbyB", [&](int r, uint32_t) { made = r; });
+        ASSERT_TRUE(Until([&] { return made != -1; }, [&] { presence.Think(); }));
+        ASSERT_EQ(made, kPresenceOk);
+        UIForm* logon = manager->GetFormByID(kzvFormOnlineLogon);
+        ZVBindFormOpenEvent(logon, new ZVUIEGSLSEOpen);
+        manager->Push(logon, false);
+        Cycles(4);
+        dynamic_cast<UIEditBox*>(logon->GetControl(kzvLogonAccountBox))->SetText(UWideString("lobbya@example.org"));
+        dynamic_cast<UIEditBox*>(logon->GetControl(kzvLogonPasswordBox))->SetText(UWideString("pw"));
+        Trigger(logon, kzvLogonButton, kzvTriggerReleased);
+        ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineNickname; })) << Current();
+        UIForm* nicks = manager->GetCurrentForm();
+        dynamic_cast<UILBString*>(nicks->GetControl(kzvNicknameList))->ChangeSelectionIndex(0, false, true);
+        Trigger(nicks, kzvNicknameChooseButton, kzvTriggerReleased);
+        ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineWelcome; })) << Current();
+        UIForm* welcome = manager->GetCurrentForm();
+        ASSERT_TRUE(Until([&] { return welcome->GetControl(kzvWelcomeJoinButton)->GetDisplayMode() == 1; }));
+        dynamic_cast<UILBString*>(welcome->GetControl(kzvWelcomeRoomList))->ChangeSelectionIndex(0, false, true);
+        Trigger(welcome, kzvWelcomeJoinButton, kzvTriggerReleased);
+        ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineLobby; })) << Current();
+        lobbyForm = manager->GetCurrentForm();
+        logonForm = logon;
+    }
+    UIForm* lobbyForm = nullptr;
+    UIForm* logonForm = nullptr;
 
     static inline online_test::OnlineServers* servers = nullptr;
     std::shared_ptr<LobbyConnection> link = std::make_shared<LobbyConnection>();
@@ -192,6 +234,32 @@ TEST_F(OnlineLobbyRoad, TheJoinedRoomOpensTheLobbyWhereLinesRepliesAndAHostedPas
     ASSERT_TRUE(Until([&] { return right != -1; }, [&] { Think(); }));
     EXPECT_EQ(right, kJoinOk);
     EXPECT_EQ(gRegistrySettings.mOnlineLastMaxPlayers, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OnlineLobbyRoad, TheChatServerLostLeadsFromTheChatLobbyBackToTheLogOnForm)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInToLobby());
+    servers->StopChat();
+    ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineMessage; })) << Current();
+    EXPECT_EQ(Text(manager->GetCurrentForm()->GetControl(kzvOnlineMessageText)),
+              static_cast<const char*>(ZVScreenText(34530)));
+    EXPECT_FALSE(manager->IsFormOnStack(lobbyForm));
+    EXPECT_TRUE(manager->IsFormOnStack(logonForm));
+}
+
+TEST_F(OnlineLobbyRoad, TheLobbyLostLeadsFromTheChatLobbyBackToTheLogOnForm)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInToLobby());
+    servers->StopLobby();
+    ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineMessage; })) << Current();
+    EXPECT_EQ(Text(manager->GetCurrentForm()->GetControl(kzvOnlineMessageText)),
+              static_cast<const char*>(ZVScreenText(34127)));
+    EXPECT_FALSE(manager->IsFormOnStack(lobbyForm));
+    EXPECT_TRUE(manager->IsFormOnStack(logonForm));
 }
 
 }  // namespace
