@@ -209,6 +209,11 @@ void PopToPostedForm(ZVUserInterface& ui, const ZVUIMessage& message)
 void ZVInstallPlayWiringOnline(ZVUserInterface& ui)
 {
     ZVInstallOnlineServices(&gShellOnlineServices);
+    // The main menu and the editor's menu end an online session through
+    // the user interface, which deletes the online object holding no lock.
+    ZVGetScreenServices().endOnlineSession = [] {
+        if (gUserInterface != nullptr && ZVGameSpy::Acquire()) gUserInterface->PostCloseOnlineService(nullptr);
+    };
     // The online screens are left: the online object goes (outside every
     // lock of its own), then the posted form shows.
     ui.RegisterHandler(kzvuiCloseOnlineService, [](ZVUserInterface& self, const ZVUIMessage& message) {
@@ -228,4 +233,8 @@ void ZVInstallPlayWiringOnline(ZVUserInterface& ui)
     });
 }
 
-void ZVRemovePlayWiringOnline() { ZVInstallOnlineServices(nullptr); }
+void ZVRemovePlayWiringOnline()
+{
+    ZVGetScreenServices().endOnlineSession = nullptr;
+    ZVInstallOnlineServices(nullptr);
+}

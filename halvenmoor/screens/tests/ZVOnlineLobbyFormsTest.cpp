@@ -24,6 +24,8 @@
 #include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/screens/ZVUIOnlineSignIn.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
+#include "halvenmoor/screens/ZVUIMainScreen.h"
+#include "halvenmoor/shell/ZVPlayWiringOnline.h"
 #include "halvenmoor/uishell/ZVUIMultiplayerScreen.h"
 
 namespace {
@@ -522,6 +524,22 @@ TEST_F(OnlineLobbyForms, TheGameChatsReplyAndSwitchCommands)
     EXPECT_FALSE(gRegistrySettings.mOnlineAllowBuddyChat);
     ZVGameSpy::Destroy();
     EXPECT_FALSE(ZVToggleOnlineBuddyChat("/i")) << "offline it is an ordinary line";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OnlineLobbyForms, TheMenusEndTheOnlineSessionThroughTheUserInterface)
+{
+    ZVInstallPlayWiringOnline(*ui);
+    ZVEndOnlineSession();
+    EXPECT_TRUE(ZVGameSpy::Acquire()) << "deleted on the interface's cycle, not inside the event";
+    Cycles(4);
+    EXPECT_FALSE(ZVGameSpy::Acquire());
+    ZVEndOnlineSession();
+    Cycles(4);
+    ZVRemovePlayWiringOnline();
 }
 
 } // namespace
