@@ -343,6 +343,15 @@ public:
     // The address a join goes to: the private one behind the same public
     // address, else the public one.
     std::string JoinAddressOf(const ZVGameSpyListedGame& game) const;
+    // The hosted game's match key (the lobby's game record, opened with
+    // its staging room); empty when not hosting or not yet known.
+    std::string HostedMatchKey() const { return mHosting ? mHostedMatchKey : std::string(); }
+    // The hosted game started: its staging room is told.
+    void OnHostedGameStarted();
+    // The hosted game is withdrawn (its lobby was left before it started).
+    void WithdrawHostedGame();
+    // The game loads: it is no longer reported and its staging room is left.
+    void EndGameReporting();
     bool Hosting() const { return mHosting; }
     void ClearHosting() { mHosting = false; }
     bool JoiningStagingRoom() const { return mJoiningStagingRoom; }
@@ -631,7 +640,7 @@ private:
     uint32_t mChatMessagesInWindow = 0;
     int32_t mGameListSortColumn = -1;
     bool mGameListSortAscending = false;
-    std::string mChatTarget, mGameToolTip;
+    std::string mChatTarget, mGameToolTip, mHostedMatchKey;
     uint32_t mChatTargetProfile = 0;
     std::vector<Buddy> mBuddies;
     std::vector<platform::online::ProfileMatch> mSearchResults;

@@ -14,6 +14,7 @@
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/screens/ZVUILobbyOptions.h"
@@ -251,8 +252,18 @@ bool ZVLobbyStartGame(UIForm* form)
     if (form != nullptr) {
         if (UIControl* cancel = form->GetControl(kzvLobbyCancel)) cancel->SetEnabled(false);
     }
-    const ZVMStartLoading start(humans, seed, nullptr);
+    // An online game's start carries its match key for every machine.
+    std::string matchKey;
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        matchKey = online->HostedMatchKey();
+    }
+    const ZVMStartLoading start(humans, seed, matchKey.empty() ? nullptr : matchKey.c_str());
     if (services.sendGuaranteed) services.sendGuaranteed(start);
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->OnHostedGameStarted();
+    }
     if (services.storeGameOptions) {
         ZVReadHold hold(gGameOptions.GetLock());
         services.storeGameOptions(gGameOptions);
@@ -476,6 +487,11 @@ long ZVUIELECancel::ProcessEvent(UIForm*, UIEntity*)
         return 0;
     }
     ZVLobbyServices& services = ZVGetLobbyServices();
+    // A hosted online game is withdrawn from its room's list.
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->WithdrawHostedGame();
+    }
     if (IsHost()) {
         if (services.hostLeaves) services.hostLeaves();
     } else {

@@ -234,6 +234,27 @@ TEST_F(OnlineLobbyRoad, TheJoinedRoomOpensTheLobbyWhereLinesRepliesAndAHostedPas
     ASSERT_TRUE(Until([&] { return right != -1; }, [&] { Think(); }));
     EXPECT_EQ(right, kJoinOk);
     EXPECT_EQ(gRegistrySettings.mOnlineLastMaxPlayers, 2);
+
+    // The lobby's game record gives the start its match key; leaving the
+    // game's lobby withdraws the game.
+    std::string key;
+    ASSERT_TRUE(Until(
+        [&] {
+            ZVGameSpy::Access online = ZVGameSpy::Acquire();
+            std::lock_guard<std::recursive_mutex> own(online->Lock());
+            key = online->HostedMatchKey();
+            return !key.empty();
+        },
+        [&] { Think(); }));
+    EXPECT_EQ(key.size(), 8u);
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->WithdrawHostedGame();
+        EXPECT_FALSE(online->Hosting());
+        EXPECT_TRUE(online->StagingRoom().empty());
+        EXPECT_TRUE(online->HostedMatchKey().empty());
+    }
 }
 
 }  // namespace
