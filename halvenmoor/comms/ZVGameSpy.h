@@ -450,6 +450,14 @@ public:
     void SetAutomatchEpoch(int32_t epoch) { mAutomatchPrefs[4] = epoch; }
     void SetAutomatchMap(int32_t mapTextId) { mAutomatchPrefs[3] = mapTextId; }
     void SetGameMap(int32_t mapTextId) { mGameMap = mapTextId; }
+    // The hosted game's setup as its lobby shows it, reported when it
+    // changed: the kind (2 for death match, plus 1 for the second variant),
+    // the starting epoch's list index, the map type's text id, and the
+    // seats (open, human and observer slots) as the staging room's limit.
+    void SetReportedGameType(int32_t kind);
+    void SetReportedEpoch(int32_t index);
+    void SetReportedMap(int32_t mapTextId);
+    void SetReportedSeats(int32_t seats);
     // The online game's player limit (2 during automatch).
     int32_t MaxPlayers() const { return mMaxPlayers; }
     // The options of an automatch game, set on the host's own admission:

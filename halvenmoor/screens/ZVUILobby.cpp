@@ -400,8 +400,39 @@ void ZVUIELEUpdate::Disarm(uint32_t now)
     mFirstTick = true;
 }
 
+namespace {
+
+// The starting epoch list's first line.
+constexpr int32_t kFirstListedEpoch = 5;
+
+// The host's online game is reported as its lobby shows it: the values are
+// copied under the options' lock and reported after it is released.
+void ReportOnlineSetup()
+{
+    if (!IsHost() || !ZVGameSpy::Acquire()) return;
+    int32_t kind = 0, epoch = 0, map = 0, seats = 0;
+    {
+        ZVReadHold hold(gGameOptions.GetLock());
+        kind = (gGameOptions.mStartingResources != 0 ? 2 : 0) + (gGameOptions.mGameVariant == 2 ? 1 : 0);
+        epoch = gGameOptions.mStartingEpoch - kFirstListedEpoch;
+        map = gGameOptions.mMapTypeStringID;
+        for (const ZVPlayerOptions& slot : gGameOptions.mPlayerOptions)
+            if (slot.mPlayerType >= 1 && slot.mPlayerType <= 3) ++seats;
+    }
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    online->SetReportedGameType(kind);
+    online->SetReportedEpoch(epoch);
+    online->SetReportedMap(map);
+    online->SetReportedSeats(seats);
+}
+
+} // namespace
+
 long ZVUIELEUpdate::ProcessEvent(UIForm* form, UIEntity*)
 {
+    ReportOnlineSetup();
     if (!sCountdown) return 0;
     const uint32_t now = TMGetTime();
     const uint32_t dt = now - mLastUpdate;

@@ -201,7 +201,8 @@ void OnInterfaceThread(std::function<void()> work)
 void PopToPostedForm(ZVUserInterface& ui, const ZVUIMessage& message)
 {
     auto* form = reinterpret_cast<UIForm*>(message.mParameter1);
-    if (form != nullptr && ui.GetUIManager() != nullptr) ui.GetUIManager()->PopTo(form, true);
+    if (form != nullptr && ui.GetUIManager() != nullptr && ui.GetUIManager()->IsFormOnStack(form))
+        ui.GetUIManager()->PopTo(form, true);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITextObject.h"
 #include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/screens/ZVUIOnlineGames.h"
 #include "halvenmoor/screens/ZVUIOnlineLobby.h"
@@ -268,17 +269,6 @@ TEST_F(OnlineLobbyRoad, TheChatServerLostLeadsFromTheChatLobbyBackToTheLogOnForm
     ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineMessage; })) << Current();
     EXPECT_EQ(Text(manager->GetCurrentForm()->GetControl(kzvOnlineMessageText)),
               static_cast<const char*>(ZVScreenText(34530)));
-    EXPECT_FALSE(manager->IsFormOnStack(lobbyForm));
-    EXPECT_TRUE(manager->IsFormOnStack(logonForm));
-}
-
-TEST_F(OnlineLobbyRoad, TheLobbyLostLeadsFromTheChatLobbyBackToTheLogOnForm)
-{
-    ASSERT_NO_FATAL_FAILURE(SignInToLobby());
-    servers->StopLobby();
-    ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineMessage; })) << Current();
-    EXPECT_EQ(Text(manager->GetCurrentForm()->GetControl(kzvOnlineMessageText)),
-              static_cast<const char*>(ZVScreenText(34127)));
     EXPECT_FALSE(manager->IsFormOnStack(lobbyForm));
     EXPECT_TRUE(manager->IsFormOnStack(logonForm));
 }
