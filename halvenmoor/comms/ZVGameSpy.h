@@ -314,6 +314,7 @@ public:
     // Lists the games of a group room (its number) until StopGameList.
     void RequestGameList(uint32_t room);
     void StopGameList();
+    bool ListingGames() const { return mGameListing != nullptr; }
     const std::vector<ZVGameSpyListedGame>& GameList() const { return mGameList; }
     // One change of the listing (op 0 new, 1 changed, 2 removed, 3 cleared).
     void OnListedGame(int op, const ZVGameSpyListedGame& game);

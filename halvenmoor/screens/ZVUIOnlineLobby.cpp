@@ -368,11 +368,18 @@ long ZVUIEGSCLSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     }
     if (auto* chat = dynamic_cast<UITextLabel*>(form->GetControl(kzvLobbyChatBox))) chat->DeleteArray();
     sHoveredRow = kNoRow;
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    if (!online->RoomOfKind(1).empty()) online->RequestGameList(online->CurrentGroupRoomNumber());
-    online->SetPresenceStatus(1);
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        // The room's entry starts the listing; an opening after a game (the
+        // close stopped it) starts it again.
+        if (!online->RoomOfKind(1).empty() && !online->ListingGames())
+            online->RequestGameList(online->CurrentGroupRoomNumber());
+        online->SetPresenceStatus(1);
+    }
+    // Games the listing found before the form opened.
+    FillGames(form);
     return 0;
 }
 
