@@ -113,6 +113,14 @@ ZVGameSpy::ZVGameSpy(const ZVGameSpySettings& settings)
     mChatWindowStart = TMGetTime();
     platform::online::PresenceCallbacks presence;
     presence.onError = [this](int code, const std::string&) { OnPresenceError(code); };
+    presence.onBuddyStatus = [this](uint32_t profile, int status, const std::string& text, const std::string& location) {
+        OnBuddyStatus(profile, status, text, location);
+    };
+    presence.onBuddyMessage = [this](uint32_t profile, int64_t date, const std::string& text, bool stored) {
+        OnBuddyMessage(profile, date, text, stored);
+    };
+    presence.onBuddyRevoked = [this](uint32_t profile) { OnBuddyRevoked(profile); };
+    presence.onBuddyRequest = [this](uint32_t profile, const std::string& reason) { OnBuddyRequest(profile, reason); };
     presence.onOtherEvent = [this](const platform::online::LobbyMessage& event) {
         if (mGameListing && mGameListing->HandleEvent(event)) return;
         mAutomatch->HandleEvent(event);

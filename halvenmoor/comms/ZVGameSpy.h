@@ -210,6 +210,8 @@ public:
     // then the others, each by nick without regard to case.
     void RefreshRoomMembers(int roomKind);
     const std::vector<ZVGameSpyRoomMember>& RoomMembers() const { return mRoomMembers; }
+    // The members as a room's listing found them.
+    void SetRoomMembers(const std::vector<ZVGameSpyRoomMember>& members) { mRoomMembers = members; }
     // Sends within the flood limit (false when refused or not sent).
     bool SendRoomMessage(int roomKind, const std::string& text);
     bool SendPlayerMessageAt(int32_t index, const std::string& text);
@@ -225,10 +227,94 @@ public:
     void OnRoomChanged(const std::string& room);
     void OnKicked();
 
+    // --- The group room's game list order, the reply target, buddies ---
+    // The sort columns: 0 name, 1 players, 2 ping, 3 game type, 4 epoch,
+    // 5 map. A click on a new column sorts it descending, a click on the
+    // same column turns the order round; the list is sorted at once and
+    // stays so as games come and go. -1: no column chosen yet.
+    void SortGameList(int32_t column);
+    int32_t GameListSortColumn() const { return mGameListSortColumn; }
+    bool GameListSortAscending() const { return mGameListSortAscending; }
+    // Games in a column's order: names compared in lower case byte by byte;
+    // players, game type and epoch as unsigned numbers, the map and the
+    // ping as signed ones; equal keys by the lower-case name. Descending
+    // is the exact reverse.
+    static void SortListedGames(std::vector<ZVGameSpyListedGame>& games, int32_t column, bool ascending);
+    // The player a "/r " line goes to: fixed from the last private sender
+    // as the prefix is typed.
+    void TakeReplyTarget()
+    {
+        mChatTarget = mLastPrivateSender;
+        mChatTargetProfile = mLastPrivateSenderProfile;
+    }
+    const std::string& ChatTarget() const { return mChatTarget; }
+    uint32_t ChatTargetProfile() const { return mChatTargetProfile; }
+    // A buddy's line of the buddy list.
+    struct Buddy {
+        uint32_t profile = 0;
+        std::string nick;  // empty until the profile's details came
+        int status = 0;    // 0 offline, 1 online, 2 playing
+        std::string statusText, location;
+        platform::online::ProfileInfo info;  // the profile's details
+    };
+    const std::vector<Buddy>& Buddies() const { return mBuddies; }
+    void ClearBuddies() { mBuddies.clear(); }
+    // The buddies' lines are drawn again (buddy mode of the player lists).
+    void RedrawBuddyList();
+    // A message to a buddy (within the chat flood limit; the text cut to
+    // 400 bytes at a character).
+    bool SendBuddyMessage(uint32_t profile, const std::string& text);
+    bool SendBuddyMessageAt(int32_t index, const std::string& text);
+    // Asks the room member at an index to be a buddy (out of range, or
+    // this player: nothing).
+    bool AddBuddy(int32_t index, const std::string& reason);
+    // Takes the buddy at an index off the list (out of range: nothing).
+    bool RemoveBuddy(int32_t index);
+    // A buddy's status or message came (the service's events).
+    void OnBuddyStatus(uint32_t profile, int status, const std::string& text, const std::string& location);
+    void OnBuddyMessage(uint32_t profile, int64_t date, const std::string& text, bool stored);
+    void OnBuddyRevoked(uint32_t profile);
+    // The other text of a room member (the pop-up menu's note): the
+    // buddy's status text; empty when none.
+    std::string FindRoomMemberInfoText(const std::string& nick) const;
+    // A buddy request came: the player answers it (the request of a
+    // profile already prompted in this session is denied).
+    void OnBuddyRequest(uint32_t profile, const std::string& reason);
+    void AuthorizeBuddy(uint32_t profile);
+    void DenyBuddy(uint32_t profile);
+    // The profile search of the find-user form; its results replace the
+    // last ones (at most 50).
+    void SearchPlayers(const std::string& nick, const std::string& email, const std::string& first,
+                       const std::string& last);
+    const std::vector<platform::online::ProfileMatch>& SearchResults() const { return mSearchResults; }
+    bool Searching() const { return mSearching; }
+    // Asks the search result at a row to be a buddy (not this player, not
+    // one already a buddy; out of range: nothing).
+    bool AddBuddyFromSearch(int32_t row, const std::string& reason);
+    // The players who list this one as a buddy.
+    void StartReverseBuddySearch();
+    const std::vector<uint32_t>& ReverseBuddyProfileIDs() const { return mReverseBuddyProfileIDs; }
+    const std::vector<std::string>& ReverseBuddyNicks() const { return mReverseBuddyNicks; }
+    uint32_t GetReverseBuddyProfile(int32_t index) const
+    {
+        return index >= 0 && size_t(index) < mReverseBuddyProfileIDs.size() ? mReverseBuddyProfileIDs[size_t(index)] : 0;
+    }
+    void RevokeReverseBuddy(uint32_t profile);
+    void RemoveReverseBuddyAt(int32_t index);
+    // The prompt of the buddy request now shown (0: none).
+    void SetPromptedProfile(uint32_t profile) { mPromptedProfile = profile; }
+    // The ladder page's address, as the lobby's welcome named it.
+    std::string LadderAddress() const;
+    // The tool-tip of the listed game at a row (out of range: none).
+    void BuildGameToolTip(int32_t row);
+    const std::string& GameToolTip() const { return mGameToolTip; }
+    uint32_t CurrentGroupRoomNumber() const { return mGroupRoomNumber; }
+
     // --- Group room's game list ---
     // Lists the games of a group room (its number) until StopGameList.
     void RequestGameList(uint32_t room);
     void StopGameList();
+    bool ListingGames() const { return mGameListing != nullptr; }
     const std::vector<ZVGameSpyListedGame>& GameList() const { return mGameList; }
     // One change of the listing (op 0 new, 1 changed, 2 removed, 3 cleared).
     void OnListedGame(int op, const ZVGameSpyListedGame& game);
@@ -258,7 +344,17 @@ public:
     // The address a join goes to: the private one behind the same public
     // address, else the public one.
     std::string JoinAddressOf(const ZVGameSpyListedGame& game) const;
+    // The hosted game's match key (the lobby's game record, opened with
+    // its staging room); empty when not hosting or not yet known.
+    std::string HostedMatchKey() const { return mHosting ? mHostedMatchKey : std::string(); }
+    // The hosted game started: its staging room is told.
+    void OnHostedGameStarted();
+    // The hosted game is withdrawn (its lobby was left before it started).
+    void WithdrawHostedGame();
+    // The game loads: it is no longer reported and its staging room is left.
+    void EndGameReporting();
     bool Hosting() const { return mHosting; }
+    void ClearHosting() { mHosting = false; }
     bool JoiningStagingRoom() const { return mJoiningStagingRoom; }
     const std::string& StagingRoom() const { return mStagingRoom; }
     const std::string& GamePassword() const { return mGamePassword; }
@@ -301,13 +397,32 @@ public:
     // taken nickname added (kept during automatch).
     std::string GetGameNick() const;
     const std::string& Nick() const { return mNick; }
+    // The nickname as chosen on the nickname form.
+    const std::string& LogonNick() const { return mLogonNick; }
     bool ChatConnected() const { return mChatConnected; }
+    // The chat connection's state as the chat peer reported it.
+    void SetChatConnected(bool connected) { mChatConnected = connected; }
     uint32_t ProfileId() const { return mProfileId; }
     const std::vector<std::string>& Nicknames() const { return mNicknames; }
     void SetNick(const std::string& nick) { mNick = nick; }
     // The account's nicknames as the lobby gave them (the nickname form's lines).
     void SetNicknames(const std::vector<std::string>& nicks) { mNicknames = nicks; }
     int NickRetries() const { return mNickRetries; }
+
+    // --- The account ---
+    // Makes an account (the lobby reached first when it is not); the
+    // profile's fields are sent once the new account is signed in.
+    void CreateAccount(const std::string& email, const std::string& password, const std::string& nick,
+                       const platform::online::ProfileInfo& profile);
+    void AddNickname(const std::string& nick);
+    void DeleteNickname(const std::string& nick);
+    // The password as typed at log-on (the change-password form checks it).
+    const std::string& LogonPassword() const { return mLogonPassword; }
+    void ChangePassword(const std::string& password);
+    void UpdateAccountInfo(const platform::online::ProfileInfo& profile);
+    // Asks for the player's own profile (OwnProfile() when it came).
+    void ShowAccountInfo();
+    const platform::online::ProfileInfo& OwnProfile() const { return mOwnProfile; }
 
     // --- Rating and automatch ---
     void StartAutomatchRequest();
@@ -325,10 +440,25 @@ public:
     int32_t Rating() const { return mRating; }
     bool AutomatchActive() const { return mAutomatchActive; }
     bool AutomatchMatched() const { return mAutomatchMatched; }
+    // The five preferences (0 middle-age civilisation, 1 world-war
+    // civilisation, 2 game variant, 3 map type's text id, 4 epoch).
+    int32_t AutomatchPreference(int index) const { return index >= 0 && index < 5 ? mAutomatchPrefs[index] : 0; }
+    void SetAutomatchPreference(int index, int32_t value)
+    {
+        if (index >= 0 && index < 5) mAutomatchPrefs[index] = value;
+    }
     void SetAutomatchVariant(int32_t variant) { mAutomatchPrefs[2] = variant; }
     void SetAutomatchEpoch(int32_t epoch) { mAutomatchPrefs[4] = epoch; }
     void SetAutomatchMap(int32_t mapTextId) { mAutomatchPrefs[3] = mapTextId; }
     void SetGameMap(int32_t mapTextId) { mGameMap = mapTextId; }
+    // The hosted game's setup as its lobby shows it, reported when it
+    // changed: the kind (2 for death match, plus 1 for the second variant),
+    // the starting epoch's list index, the map type's text id, and the
+    // seats (open, human and observer slots) as the staging room's limit.
+    void SetReportedGameType(int32_t kind);
+    void SetReportedEpoch(int32_t index);
+    void SetReportedMap(int32_t mapTextId);
+    void SetReportedSeats(int32_t seats);
     // The online game's player limit (2 during automatch).
     int32_t MaxPlayers() const { return mMaxPlayers; }
     // The options of an automatch game, set on the host's own admission:
@@ -431,6 +561,9 @@ private:
     void BrowserLoop();
     void RequestRating();
     void StartServiceLogon();
+    // Runs work once the lobby link is up (connecting first when needed);
+    // a failed connection shows the unreachable text.
+    void WithLobby(std::function<void()> work);
     void OnVersionText(bool ok, const std::string& text);
     void ConnectToChat();
     void OnChatConnected(bool ok);
@@ -514,4 +647,17 @@ private:
     bool mLobbyOpen = false;
     uint32_t mChatWindowStart = 0;
     uint32_t mChatMessagesInWindow = 0;
+    int32_t mGameListSortColumn = -1;
+    bool mGameListSortAscending = false;
+    std::string mChatTarget, mGameToolTip, mHostedMatchKey;
+    uint32_t mChatTargetProfile = 0;
+    std::vector<Buddy> mBuddies;
+    std::vector<platform::online::ProfileMatch> mSearchResults;
+    bool mSearching = false;
+    std::vector<uint32_t> mReverseBuddyProfileIDs;
+    std::vector<std::string> mReverseBuddyNicks;
+    std::vector<uint32_t> mAskedProfiles;
+    uint32_t mPromptedProfile = 0;
+    platform::online::ProfileInfo mOwnProfile, mPendingProfile;
+    bool mProfilePending = false;
 };

@@ -59,7 +59,34 @@ void ZVGameSpy::OnStagingRoomCreated(bool ok)
         return ZVGetOnlineServices().ShowInfoMessage(kTextStagingNotCreated, {});
     }
     LeaveGroupRoom();
+    // The lobby's game record gives the match key the start carries.
+    mHostedMatchKey.clear();
+    const std::string room = mStagingRoom;
+    mStats->OpenGame(room, [this, room](int result, const std::string& key) {
+        std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
+        if (result == platform::online::kPresenceOk && room == mStagingRoom) mHostedMatchKey = key;
+    });
     StartOrJoinStagingGame();
+}
+
+void ZVGameSpy::OnHostedGameStarted()
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mHosting && !mAutomatchActive && !mStagingRoom.empty()) mChat->SendLaunch(mStagingRoom);
+}
+
+void ZVGameSpy::WithdrawHostedGame()
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mHosting) LeaveGame();
+}
+
+void ZVGameSpy::EndGameReporting()
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (!mReporter) return;
+    StopGameReporting();
+    LeaveStagingRoom();
 }
 
 void ZVGameSpy::LeaveGame()

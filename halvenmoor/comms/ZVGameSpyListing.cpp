@@ -49,6 +49,38 @@ void ZVGameSpy::SetReportedPlayers(int32_t numPlayers, int32_t maxPlayers, const
     if (mReporter) mReporter->StateChanged();
 }
 
+void ZVGameSpy::SetReportedGameType(int32_t kind)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (!mHosting || kind < 0 || kind > 3 || kind == mGameType) return;
+    mGameType = kind;
+    if (mReporter) mReporter->StateChanged();
+}
+
+void ZVGameSpy::SetReportedEpoch(int32_t index)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (!mHosting || index < 0 || index == mGameEpoch) return;
+    mGameEpoch = index;
+    if (mReporter) mReporter->StateChanged();
+}
+
+void ZVGameSpy::SetReportedMap(int32_t mapTextId)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (!mHosting || mapTextId == mGameMap) return;
+    mGameMap = mapTextId;
+    if (mReporter) mReporter->StateChanged();
+}
+
+void ZVGameSpy::SetReportedSeats(int32_t seats)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (!mHosting || seats < 1 || seats > 16 || seats == mMaxPlayers) return;
+    SetStagingRoomLimits(seats);
+    SetReportedPlayers(mNumPlayers, seats, mHostName);
+}
+
 bool ZVGameSpyListedGame::Protected() const
 {
     const std::string value = Key("password");
@@ -106,6 +138,8 @@ void ZVGameSpy::OnListedGame(int op, const ZVGameSpyListedGame& game)
     case 3: mGameList.clear(); break;
     default: return;
     }
+    // The chosen order holds for games that come and change.
+    if (op <= 1 && mGameListSortColumn >= 0) SortListedGames(mGameList, mGameListSortColumn, mGameListSortAscending);
     ZVGetOnlineServices().OnGameListChanged();
 }
 

@@ -67,6 +67,11 @@ void ZVGameSpy::ChooseNick(const std::string& nick)
             return;
         }
         mProfileId = profile;
+        // A new account's profile goes once it is signed in.
+        if (mProfilePending) {
+            mProfilePending = false;
+            mPresence->UpdateProfile(mPendingProfile);
+        }
         StartServiceLogon();
     });
 }

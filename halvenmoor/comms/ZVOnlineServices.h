@@ -57,6 +57,20 @@ public:
     virtual void ShowRoomMessage(const std::string& /*nick*/, const std::string& /*text*/) {}
     virtual void ShowPrivateMessage(const std::string& /*nick*/, const std::string& /*text*/) {}
     virtual void EchoPrivateMessage(const std::string& /*text*/) {}
+    // A player asks to be a buddy: a prompt of its own answers it.
+    virtual void OnBuddyRequest(uint32_t /*profile*/, const std::string& /*nick*/, const std::string& /*reason*/) {}
+    // The find-user search ended (its results are the online object's).
+    virtual void OnSearchDone() {}
+    // The players who list this one as a buddy were listed.
+    virtual void OnReverseBuddiesListed() {}
+    // An account was made: it is kept as the saved account and signed in.
+    virtual void OnAccountCreated(const std::string& /*email*/, const std::string& /*password*/) {}
+    // The account's nicknames changed (the edit-account list is drawn again).
+    virtual void OnNicknamesChanged() {}
+    // The account's password changed.
+    virtual void OnPasswordChanged() {}
+    // The player's own profile came (the update-account form shows it).
+    virtual void OnOwnProfile() {}
     // Opens an http(s) address with the desktop's browser.
     virtual void OpenWebPage(const std::string& /*address*/) {}
 };

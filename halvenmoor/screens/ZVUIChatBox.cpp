@@ -5,6 +5,7 @@
 #include "corvane/ui/UIForm.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -26,6 +27,8 @@ constexpr unsigned long kTabKey = 15;
 constexpr unsigned long kUpKey = 200;
 constexpr unsigned long kShiftKey = 225;
 constexpr unsigned long kNoKey = 32767;
+constexpr long kTextPrivateMark = 34549;
+constexpr uint32_t kReplyShownMs = 12000;
 
 void AddKey(UIForm* form, unsigned long key, unsigned long modifier, UIEvent* event)
 {
@@ -78,6 +81,22 @@ long ZVUIECESendMessage::ProcessEvent(UIForm* form, UIEntity*)
     int32_t argument = 0;
     if (services.cheatCode && services.cheatCode(text, id, argument)) {
         Send(ZVMCheatCode(static_cast<uint32_t>(id), static_cast<uint32_t>(argument)));
+    }
+    // The online service's commands: a reply to the last private sender
+    // (shown here in red) and the private messages' switch.
+    const std::string typed = static_cast<const char*>(text);
+    std::string reply;
+    if (ZVSendOnlineReply(typed, &reply)) {
+        const float red[3] = {1.0f, 0.0f, 0.0f};
+        if (gUserInterface != nullptr)
+            gUserInterface->PostChatLine(red, ZVOnlineSelfName() + ZVScreenText(kTextPrivateMark),
+                                         ZVLiteralText(UWideString(reply.c_str())), kReplyShownMs, 0, 0);
+        box->SetText(UWideString());
+        return 0;
+    }
+    if (ZVToggleOnlineBuddyChat(typed)) {
+        box->SetText(UWideString());
+        return 0;
     }
     uint32_t kind = kzvChatStoredKind;
     const unsigned long button = ZVChatTargetButton(mMode);

@@ -9,6 +9,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 
 namespace {
@@ -117,6 +118,12 @@ std::string ZVLoadingSummary(const ZVGameOptions& o)
 long ZVUIESSEOpen::ProcessEvent(UIForm* form, UIEntity*)
 {
     if (form == nullptr) return 0;
+    // An online game that loads is no longer reported (outside the
+    // options' lock, which comes after the online object's).
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->EndGameReporting();
+    }
     ZVReadHold hold(gGameOptions.GetLock());
     if (UIEntityGroup* group = form->GetEntityGroup(0)) group->Enable();
     if (gGameOptions.mGameKind == 0 && mSeveralHumans) {

@@ -14,7 +14,9 @@
 #include "corvane/ui/UIStatusBar.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/screens/ZVUILobbyOptions.h"
 #include "halvenmoor/screens/ZVUILobbySlots.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
@@ -250,8 +252,18 @@ bool ZVLobbyStartGame(UIForm* form)
     if (form != nullptr) {
         if (UIControl* cancel = form->GetControl(kzvLobbyCancel)) cancel->SetEnabled(false);
     }
-    const ZVMStartLoading start(humans, seed, nullptr);
+    // An online game's start carries its match key for every machine.
+    std::string matchKey;
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        matchKey = online->HostedMatchKey();
+    }
+    const ZVMStartLoading start(humans, seed, matchKey.empty() ? nullptr : matchKey.c_str());
     if (services.sendGuaranteed) services.sendGuaranteed(start);
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->OnHostedGameStarted();
+    }
     if (services.storeGameOptions) {
         ZVReadHold hold(gGameOptions.GetLock());
         services.storeGameOptions(gGameOptions);
@@ -314,6 +326,8 @@ namespace {
 
 // The label of a chat line by that player's name: the lobby's chat colour
 // (colour 69), then the name shown literally.
+constexpr long kTextPrivateMark = 34549;
+
 UWideString ChatLabelOf(const UWideString& name)
 {
     float colour[3] = {1.0f, 1.0f, 1.0f};
@@ -353,10 +367,20 @@ long ZVUIELEChat::ProcessEvent(UIForm* form, UIEntity*)
             for (const ZVPlayerOptions& slot : gGameOptions.mPlayerOptions)
                 if (slot.mLocalFlag != 0) name = slot.mPlayerName;
         }
-        // The name goes out as it is: each machine builds its own label
-        // from it and shows it literally.
-        if (ZVGetLobbyServices().sendGuaranteed) ZVGetLobbyServices().sendGuaranteed(ZVMChat(name, text));
-        ZVLobbyAddChatLine(ChatLabelOf(name), text);
+        std::string reply;
+        if (ZVSendOnlineReply(static_cast<const char*>(text), &reply)) {
+            // A reply to the online service's last private sender: shown
+            // here with the private mark, sent to that player alone.
+            std::string label = static_cast<const char*>(ChatLabelOf(name));
+            if (label.size() >= 2 && label.compare(label.size() - 2, 2, ": ") == 0) label.resize(label.size() - 2);
+            ZVLobbyAddChatLine(UWideString(label.c_str()) + ZVLiteralText(ZVScreenText(kTextPrivateMark)),
+                               UWideString(reply.c_str()));
+        } else {
+            // The name goes out as it is: each machine builds its own label
+            // from it and shows it literally.
+            if (ZVGetLobbyServices().sendGuaranteed) ZVGetLobbyServices().sendGuaranteed(ZVMChat(name, text));
+            ZVLobbyAddChatLine(ChatLabelOf(name), text);
+        }
     }
     box->SetText(UWideString());
     return 0;
@@ -376,8 +400,39 @@ void ZVUIELEUpdate::Disarm(uint32_t now)
     mFirstTick = true;
 }
 
+namespace {
+
+// The starting epoch list's first line.
+constexpr int32_t kFirstListedEpoch = 5;
+
+// The host's online game is reported as its lobby shows it: the values are
+// copied under the options' lock and reported after it is released.
+void ReportOnlineSetup()
+{
+    if (!IsHost() || !ZVGameSpy::Acquire()) return;
+    int32_t kind = 0, epoch = 0, map = 0, seats = 0;
+    {
+        ZVReadHold hold(gGameOptions.GetLock());
+        kind = (gGameOptions.mStartingResources != 0 ? 2 : 0) + (gGameOptions.mGameVariant == 2 ? 1 : 0);
+        epoch = gGameOptions.mStartingEpoch - kFirstListedEpoch;
+        map = gGameOptions.mMapTypeStringID;
+        for (const ZVPlayerOptions& slot : gGameOptions.mPlayerOptions)
+            if (slot.mPlayerType >= 1 && slot.mPlayerType <= 3) ++seats;
+    }
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    online->SetReportedGameType(kind);
+    online->SetReportedEpoch(epoch);
+    online->SetReportedMap(map);
+    online->SetReportedSeats(seats);
+}
+
+} // namespace
+
 long ZVUIELEUpdate::ProcessEvent(UIForm* form, UIEntity*)
 {
+    ReportOnlineSetup();
     if (!sCountdown) return 0;
     const uint32_t now = TMGetTime();
     const uint32_t dt = now - mLastUpdate;
@@ -463,6 +518,11 @@ long ZVUIELECancel::ProcessEvent(UIForm*, UIEntity*)
         return 0;
     }
     ZVLobbyServices& services = ZVGetLobbyServices();
+    // A hosted online game is withdrawn from its room's list.
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->WithdrawHostedGame();
+    }
     if (IsHost()) {
         if (services.hostLeaves) services.hostLeaves();
     } else {

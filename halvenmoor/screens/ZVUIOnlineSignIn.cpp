@@ -8,6 +8,9 @@
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIOnlineAccounts.h"
+#include "halvenmoor/screens/ZVUIOnlineGames.h"
+#include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -26,6 +29,8 @@ constexpr unsigned long kReturnKey = 28;
 constexpr unsigned long kPadEnterKey = 156;
 constexpr unsigned long kNoKey = 0x7FFF;
 constexpr unsigned long kFormCreateAccount = 66;
+constexpr unsigned long kFormEditAccount = 67;
+constexpr unsigned long kTriggerTabbedTo = 1016;
 
 UIManager* ManagerOf(UIForm* form) { return form != nullptr ? form->GetManager() : gUIManager; }
 
@@ -127,6 +132,8 @@ long ZVUIEGSLSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     ZVBindControlTrigger(form, kzvLogonButton, kzvTriggerReleased, new ZVUIEGSLSELogon);
     AddKey(form, kReturnKey, new ZVUIEGSLSELogon);
     AddKey(form, kPadEnterKey, new ZVUIEGSLSELogon);
+    ZVBindControlTrigger(form, kzvLogonAccountBox, kTriggerTabbedTo, new ZVUIEGSLSETabbedTo);
+    ZVBindControlTrigger(form, kzvLogonPasswordBox, kTriggerTabbedTo, new ZVUIEGSLSETabbedTo);
     if (auto* account = dynamic_cast<UIEditBox*>(form->GetControl(kzvLogonAccountBox))) {
         account->SetText(gRegistrySettings.mOnlineAccountName);
         form->SetTabStop(kzvLogonAccountBox);
@@ -136,6 +143,21 @@ long ZVUIEGSLSEOpen::ProcessEvent(UIForm* form, UIEntity*)
         password->SetText(gRegistrySettings.mOnlineRememberPassword ? gRegistrySettings.mOnlinePassword : UWideString());
     if (auto* remember = dynamic_cast<UICheckBox*>(form->GetControl(kzvLogonRememberCheck)))
         remember->SetCheckedWithoutEventTrigger(gRegistrySettings.mOnlineRememberPassword);
+    return 0;
+}
+
+long ZVUIEGSLSETabbedTo::ProcessEvent(UIForm*, UIEntity* entity)
+{
+    auto* box = dynamic_cast<UIEditBox*>(entity);
+    if (box == nullptr) return 0;
+    UWideString text;
+    box->GetAllText(text);
+    std::string first = static_cast<const char*>(text);
+    const size_t end = first.find_first_of("\r\n");
+    if (end != std::string::npos) first.resize(end);
+    box->SetCaretLocation(static_cast<unsigned long>(first.size()), 0);
+    box->SelectText();
+    box->ReleaseCapturedMouse();
     return 0;
 }
 
@@ -182,6 +204,7 @@ long ZVUIEGSLSECreateAccount::ProcessEvent(UIForm* form, UIEntity*)
     UIForm* create = ZVGetForm(ManagerOf(form), kFormCreateAccount);
     if (create == nullptr) return 0;
     ZVGameSpy::Create(ZVGameSpySettingsFrom(gRegistrySettings));
+    ZVBindFormOpenEvent(create, new ZVUIEGSGAAEOpen);
     ManagerOf(form)->Push(create, true);
     return 0;
 }
@@ -202,6 +225,7 @@ long ZVUIEGSNSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     std::lock_guard<std::recursive_mutex> own(online->Lock());
     if (list != nullptr)
         for (const std::string& nick : online->Nicknames()) list->AppendLine(ZVLiteralText(UWideString(nick.c_str())));
+    online->ClearBuddies();
     return 0;
 }
 
@@ -250,6 +274,14 @@ void SetShown(UIForm* form, unsigned long index, bool shown)
     if (UIControl* control = form != nullptr ? form->GetControl(index) : nullptr) control->SetDisplayMode(shown ? 1 : 0);
 }
 
+// The chosen mode's button white, the other grey.
+void ShowWelcomeModes(UIForm* form, bool buddies)
+{
+    const GEColor grey(0.29f, 0.29f, 0.29f);
+    ZVSetButtonTextColour(form, kzvWelcomeBuddiesMode, buddies ? kzvOnlineChosenColour : grey);
+    ZVSetButtonTextColour(form, kzvWelcomeRoomsMode, buddies ? grey : kzvOnlineChosenColour);
+}
+
 bool Shown(UIForm* form, unsigned long index)
 {
     const UIControl* control = form != nullptr ? form->GetControl(index) : nullptr;
@@ -269,15 +301,26 @@ long ZVUIEGSWSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     ZVBindControlTrigger(form, kzvWelcomeChatLine, kzvTriggerEnter, new ZVUIEGSWSESendChat);
     ZVBindControlTrigger(form, kzvWelcomeBuddiesMode, kzvTriggerReleased, new ZVUIEGSWSEShowMode(true));
     ZVBindControlTrigger(form, kzvWelcomeRoomsMode, kzvTriggerReleased, new ZVUIEGSWSEShowMode(false));
+    ZVBindControlTrigger(form, kzvWelcomeEditAccount, kzvTriggerReleased, new ZVUIEGSWSEEditAccount);
     SetShown(form, kzvWelcomeJoinButton, false);
     if (auto* rooms = dynamic_cast<UILBString*>(form->GetControl(kzvWelcomeRoomList))) {
         rooms->DeleteAllEntries();
         rooms->AppendLine(ZVScreenText(kTextLookingForRooms));
     }
+    bool buddies = false;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        buddies = online->ShowingBuddyList();
+        online->EnterTitleRoom();
+    }
+    ShowWelcomeModes(form, buddies);
+    ZVFillAutomatchPreferences(form);
     ZVGameSpy::Access online = ZVGameSpy::Acquire();
     if (!online) return 0;
     std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->EnterTitleRoom();
+    online->ClearHosting();
     return 0;
 }
 
@@ -298,6 +341,7 @@ long ZVUIEGSWSEActivate::ProcessEvent(UIForm* form, UIEntity*)
         gUserInterface->PostCloseOnlineService(multiplayer);
         return 0;
     }
+    Enable(form, kzvWelcomeStartAutomatch, true);
     Enable(form, kzvWelcomeJoinButton, true);
     Enable(form, kzvWelcomeCancelButton, true);
     return 0;
@@ -335,13 +379,40 @@ long ZVUIEGSWSESendChat::ProcessEvent(UIForm* form, UIEntity*)
     return 0;
 }
 
-long ZVUIEGSWSEShowMode::ProcessEvent(UIForm*, UIEntity*)
+long ZVUIEGSWSEShowMode::ProcessEvent(UIForm* form, UIEntity*)
 {
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->SetShowingBuddyList(mBuddies);
+    ShowWelcomeModes(form, mBuddies);
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->SetShowingBuddyList(mBuddies);
+    }
+    ZVFillWelcomePlayers(form);
     return 0;
+}
+
+long ZVUIEGSWSEEditAccount::ProcessEvent(UIForm* form, UIEntity*)
+{
+    UIForm* edit = ZVGetForm(ManagerOf(form), kFormEditAccount);
+    if (edit == nullptr) return 0;
+    ZVBindFormOpenEvent(edit, new ZVUIEGSGEAEOpen);
+    ManagerOf(form)->Push(edit, true);
+    return 0;
+}
+
+void ZVFillWelcomePlayers(UIForm* welcome)
+{
+    auto* list = dynamic_cast<UILBString*>(welcome != nullptr ? welcome->GetControl(kzvWelcomePlayerList) : nullptr);
+    if (list == nullptr) return;
+    bool buddies = false;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        buddies = online->ShowingBuddyList();
+    }
+    ZVFillOnlinePlayerList(list, buddies, 0);
 }
 
 long ZVUIEGSWSECancel::ProcessEvent(UIForm* form, UIEntity*)
@@ -378,10 +449,16 @@ void ZVFillWelcomeRooms(UIForm* welcome)
 }
 
 namespace {
+// The chat box of the shown online form with one: the chat lobby's or
+// the welcome form's.
 UITextLabel* VisibleWelcomeChatBox()
 {
+    if (gUIManager == nullptr) return nullptr;
+    UIForm* lobby = ZVGetForm(kzvFormOnlineLobby);
+    if (lobby != nullptr && gUIManager->IsFormVisible(lobby))
+        return dynamic_cast<UITextLabel*>(lobby->GetControl(kzvLobbyChatBox));
     UIForm* welcome = ZVGetForm(kzvFormOnlineWelcome);
-    if (welcome == nullptr || gUIManager == nullptr || !gUIManager->IsFormVisible(welcome)) return nullptr;
+    if (welcome == nullptr || !gUIManager->IsFormVisible(welcome)) return nullptr;
     return dynamic_cast<UITextLabel*>(welcome->GetControl(kzvWelcomeChatBox));
 }
 constexpr long kTextPrivateFrom = 34545;

@@ -36,6 +36,7 @@ inline constexpr unsigned long kzvWelcomeRoomsMode = 3;
 inline constexpr unsigned long kzvWelcomeBuddiesMode = 4;
 inline constexpr unsigned long kzvWelcomeAutomatchButton = 5;
 inline constexpr unsigned long kzvWelcomeChatBox = 6;
+inline constexpr unsigned long kzvWelcomePlayerList = 7;
 inline constexpr unsigned long kzvWelcomeEditAccount = 11;
 inline constexpr unsigned long kzvWelcomeCancelButton = 12;
 // Controls of the online message form.
@@ -60,6 +61,12 @@ public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
 class ZVUIEGSLSECreateAccount : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// An account box tabbed to: the caret at the end of its first line, all
+// its text selected.
+class ZVUIEGSLSETabbedTo : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
@@ -107,6 +114,11 @@ public:
 private:
     bool mBuddies;
 };
+// Pushes the edit-account form.
+class ZVUIEGSWSEEditAccount : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
 // Back to the nickname form, offline.
 class ZVUIEGSWSECancel : public UIEvent {
 public:
@@ -133,6 +145,8 @@ private:
 // The welcome form shows the group rooms the online object listed (their
 // names literally), the first selected and Join shown.
 void ZVFillWelcomeRooms(UIForm* welcome);
+// The welcome form's player list: the title room's members or the buddies.
+void ZVFillWelcomePlayers(UIForm* welcome);
 // A room's line on the visible welcome form's chat box: the nick in yellow,
 // then the text, both shown literally.
 void ZVShowWelcomeChatLine(const std::string& nick, const std::string& text);

@@ -3,7 +3,12 @@
 #include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/comms/ZVOnlineServices.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIOnlineAccounts.h"
+#include "halvenmoor/screens/ZVUIOnlineBuddies.h"
+#include "halvenmoor/screens/ZVUIOnlineGames.h"
+#include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/screens/ZVUIOnlineSignIn.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -11,6 +16,7 @@
 #include "platform/window/DesktopOpen.h"
 
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -71,6 +77,92 @@ public:
             if (welcome != nullptr && gUIManager->IsFormVisible(welcome)) ZVFillWelcomeRooms(welcome);
         });
     }
+    // A group room was entered: the chat lobby shows it (drawn again when
+    // it is already on the stack).
+    void OnGroupRoomEntered() override
+    {
+        OnInterfaceThread([] {
+            if (gUIManager == nullptr) return;
+            UIForm* lobby = gUIManager->GetFormByID(kzvFormOnlineLobby);
+            if (lobby == nullptr) return;
+            if (gUIManager->IsFormOnStack(lobby)) {
+                ZVRefreshLobbyPlayers();
+                ZVRefreshLobbyGames();
+                return;
+            }
+            ZVBindFormOpenEvent(lobby, new ZVUIEGSCLSEOpen);
+            gUIManager->Push(lobby, true);
+        });
+    }
+    void OnGameListChanged() override
+    {
+        OnInterfaceThread([] { ZVRefreshLobbyGames(); });
+    }
+    void OnRoomMembersChanged() override
+    {
+        OnInterfaceThread([] {
+            ZVRefreshLobbyPlayers();
+            UIForm* welcome = gUIManager != nullptr ? gUIManager->GetFormByID(kzvFormOnlineWelcome) : nullptr;
+            if (welcome != nullptr && gUIManager->IsFormVisible(welcome)) ZVFillWelcomePlayers(welcome);
+        });
+    }
+    // The password form for a protected game.
+    void OpenOnlineForm(int formId) override
+    {
+        OnInterfaceThread([formId] {
+            if (gUIManager == nullptr || formId != int(kzvFormOnlineGamePassword)) return;
+            UIForm* form = gUIManager->GetFormByID(kzvFormOnlineGamePassword);
+            if (form == nullptr || gUIManager->IsFormOnStack(form)) return;
+            ZVBindFormOpenEvent(form, new ZVUIEGSGPPSEOpen);
+            gUIManager->Push(form, true);
+        });
+    }
+    void OnBuddyRequest(uint32_t profile, const std::string& nick, const std::string& reason) override
+    {
+        OnInterfaceThread([profile, nick, reason] { ZVShowBuddyRequest(profile, nick, reason); });
+    }
+    void OnSearchDone() override
+    {
+        OnInterfaceThread([] { ZVRefreshFindUserResults(); });
+    }
+    void OnReverseBuddiesListed() override
+    {
+        OnInterfaceThread([] { ZVRefreshReverseBuddies(); });
+    }
+    // A new account is the saved one and signs in at once.
+    void OnAccountCreated(const std::string& email, const std::string& password) override
+    {
+        OnInterfaceThread([email, password] {
+            gRegistrySettings.mOnlineAccountName = UWideString(email.c_str());
+            gRegistrySettings.mOnlinePassword = UWideString(password.c_str());
+            gRegistrySettings.mOnlineRememberPassword = true;
+            ZVRegistrySettings::WriteAll();
+            UIForm* logon = gUIManager != nullptr ? gUIManager->GetFormByID(kLogonFormID) : nullptr;
+            if (logon != nullptr && gUIManager->IsFormOnStack(logon)) gUIManager->PopTo(logon, true);
+            if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+                std::lock_guard<std::recursive_mutex> own(online->Lock());
+                online->Logon(email, password);
+            }
+        });
+    }
+    void OnNicknamesChanged() override
+    {
+        OnInterfaceThread([] { ZVRefreshNicknames(); });
+    }
+    // The remembered password is forgotten; the form goes.
+    void OnPasswordChanged() override
+    {
+        OnInterfaceThread([] {
+            gRegistrySettings.mOnlinePassword = UWideString();
+            ZVRegistrySettings::WriteAll();
+            UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kzvFormOnlineChangePassword) : nullptr;
+            if (form != nullptr && gUIManager->GetCurrentForm() == form) gUIManager->Pop(true);
+        });
+    }
+    void OnOwnProfile() override
+    {
+        OnInterfaceThread([] { ZVShowOwnProfile(); });
+    }
     void ShowRoomMessage(const std::string& nick, const std::string& text) override
     {
         OnInterfaceThread([nick, text] { ZVShowWelcomeChatLine(nick, text); });
@@ -109,7 +201,8 @@ void OnInterfaceThread(std::function<void()> work)
 void PopToPostedForm(ZVUserInterface& ui, const ZVUIMessage& message)
 {
     auto* form = reinterpret_cast<UIForm*>(message.mParameter1);
-    if (form != nullptr && ui.GetUIManager() != nullptr) ui.GetUIManager()->PopTo(form, true);
+    if (form != nullptr && ui.GetUIManager() != nullptr && ui.GetUIManager()->IsFormOnStack(form))
+        ui.GetUIManager()->PopTo(form, true);
 }
 
 }  // namespace
@@ -117,6 +210,11 @@ void PopToPostedForm(ZVUserInterface& ui, const ZVUIMessage& message)
 void ZVInstallPlayWiringOnline(ZVUserInterface& ui)
 {
     ZVInstallOnlineServices(&gShellOnlineServices);
+    // The main menu and the editor's menu end an online session through
+    // the user interface, which deletes the online object holding no lock.
+    ZVGetScreenServices().endOnlineSession = [] {
+        if (gUserInterface != nullptr && ZVGameSpy::Acquire()) gUserInterface->PostCloseOnlineService(nullptr);
+    };
     // The online screens are left: the online object goes (outside every
     // lock of its own), then the posted form shows.
     ui.RegisterHandler(kzvuiCloseOnlineService, [](ZVUserInterface& self, const ZVUIMessage& message) {
@@ -136,4 +234,8 @@ void ZVInstallPlayWiringOnline(ZVUserInterface& ui)
     });
 }
 
-void ZVRemovePlayWiringOnline() { ZVInstallOnlineServices(nullptr); }
+void ZVRemovePlayWiringOnline()
+{
+    ZVGetScreenServices().endOnlineSession = nullptr;
+    ZVInstallOnlineServices(nullptr);
+}

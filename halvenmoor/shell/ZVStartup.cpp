@@ -11,8 +11,10 @@
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/uishell/ZVMainWindow.h"
+#include "halvenmoor/uishell/ZVUIMultiplayerScreen.h"
 #include "platform/registry/Registry.h"
 #include "platform/sync/PSInstanceLock.h"
+#include "platform/window/DesktopOpen.h"
 #include "platform/window/MessageBox.h"
 
 #include <clocale>
@@ -516,5 +518,7 @@ int ZVRunProgram(const UWideString& commandLine)
     }
     ZVShutdown();
     UShutdown(loop == 0, false);
+    // The online launcher's page, when the multiplayer screen asked for it.
+    if (!ZVAddressToOpenAtExit().empty()) platform::window::OpenWithDesktop(ZVAddressToOpenAtExit());
     return 0;
 }

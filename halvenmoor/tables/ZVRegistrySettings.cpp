@@ -215,6 +215,7 @@ ZVRegistrySettings& ZVRegistrySettings::operator=(const ZVRegistrySettings& othe
     mOnlineLobbyAddress = other.mOnlineLobbyAddress;
     mOnlineLobbyAuthority = other.mOnlineLobbyAuthority;
     mOnlineTitleKey = other.mOnlineTitleKey;
+    mOnlineLauncherAddress = other.mOnlineLauncherAddress;
     mPlayerName = other.mPlayerName;
     mMatchMakingGameName = other.mMatchMakingGameName;
     mRasterizerName = other.mRasterizerName;
@@ -426,6 +427,7 @@ long ZVRegistrySettings::ReadAll()
     ReadString("Online Lobby Address", &S::mOnlineLobbyAddress);
     ReadString("Online Lobby Authority", &S::mOnlineLobbyAuthority);
     ReadString("Online Title Key", &S::mOnlineTitleKey);
+    ReadString("Online Launcher Address", &S::mOnlineLauncherAddress);
     ReadInt("GameSpy Automatch Middle Age Civ", &S::mAutomatchMiddleAgeCiv);
     ReadInt("GameSpy Automatch World War Civ", &S::mAutomatchWorldWarCiv);
     ReadInt("GameSpy Automatch Game Variant", &S::mAutomatchGameVariant);
@@ -596,6 +598,7 @@ long ZVRegistrySettings::WriteAll()
     PutText(key, "Online Lobby Address", s.mOnlineLobbyAddress);
     PutText(key, "Online Lobby Authority", s.mOnlineLobbyAuthority);
     PutText(key, "Online Title Key", s.mOnlineTitleKey);
+    PutText(key, "Online Launcher Address", s.mOnlineLauncherAddress);
     PutNumber(key, "GameSpy Automatch Middle Age Civ", s.mAutomatchMiddleAgeCiv);
     PutNumber(key, "GameSpy Automatch World War Civ", s.mAutomatchWorldWarCiv);
     PutNumber(key, "GameSpy Automatch Game Variant", s.mAutomatchGameVariant);

@@ -67,6 +67,9 @@ public:
     UWideString mOnlineLobbyAddress{"127.0.0.1:29900"};
     UWideString mOnlineLobbyAuthority;
     UWideString mOnlineTitleKey{"vLm4rQ"};
+    // The page the multiplayer screen's install button opens as the
+    // program ends (the local lobby's own page unless set).
+    UWideString mOnlineLauncherAddress{"http://127.0.0.1:29904/"};
     UWideString mLoadGameName;
     UWideString mLastQuickSave;
     UWideString mLastAutoSave;

@@ -199,12 +199,13 @@ long ZVUIEMSOpenMultiplayerScreen::ProcessEvent(UIForm* form, UIEntity*)
         ZVBindControlTrigger(form, index, trigger, start);
     }
     start->Dereference();
-    // The online service opens from its button; matchmaking and the
-    // launcher's button are not offered.
-    for (unsigned long index : {kzvMPMatchmakingRadio, kzvMPMatchmakingBox, kzvMPInstallOnlineButton})
-        Show(form, index, false);
+    // The online service opens from its button, the launcher's page from
+    // the other; matchmaking is not offered.
+    for (unsigned long index : {kzvMPMatchmakingRadio, kzvMPMatchmakingBox}) Show(form, index, false);
     Show(form, kzvMPOnlineButton, true);
+    Show(form, kzvMPInstallOnlineButton, true);
     ZVBindControlTrigger(form, kzvMPOnlineButton, kzvTriggerReleased, new ZVUIEMSOnlineService);
+    ZVBindControlTrigger(form, kzvMPInstallOnlineButton, kzvTriggerReleased, new ZVUIEMSInstallGameSpy);
     ZVBindFormCloseEvent(form, new ZVUIEMSCloseMultiplayerScreen);
     ZVBindFormUpdateEvent(form, new ZVUIEMSFormUpdate);
     SetBoxText(form, kzvMPPlayerNameBox, Remembered(gRegistrySettings.mPlayerName, ZVGetDefaultRegistrySettings().mPlayerName));
@@ -317,6 +318,19 @@ long ZVUIEMSOnlineService::ProcessEvent(UIForm* form, UIEntity*)
     if (logon == nullptr) return 0;
     ZVBindFormOpenEvent(logon, new ZVUIEGSLSEOpen);
     manager->Push(logon, true);
+    return 0;
+}
+
+std::string& ZVAddressToOpenAtExit()
+{
+    static std::string address;
+    return address;
+}
+
+long ZVUIEMSInstallGameSpy::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVAddressToOpenAtExit() = static_cast<const char*>(gRegistrySettings.mOnlineLauncherAddress);
+    if (gUserInterface != nullptr) gUserInterface->PostQuit();
     return 0;
 }
 

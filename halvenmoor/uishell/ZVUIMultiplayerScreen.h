@@ -1,4 +1,6 @@
 #pragma once
+
+#include <string>
 // The multiplayer screen (form 30): host a game on the local network, join
 // one the local-network search found, or join one by its address. Its open
 // event binds the others; every choice ends in a join-or-host action on the
@@ -90,6 +92,14 @@ class ZVUIEMSOnlineService : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
+// Keeps the online launcher's address to open as the program ends, and
+// quits.
+class ZVUIEMSInstallGameSpy : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+// The address the program opens with the desktop as it ends (empty: none).
+std::string& ZVAddressToOpenAtExit();
 class ZVUIEMSCloseMultiplayerScreen : public UIEvent {
 public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;

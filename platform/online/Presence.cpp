@@ -88,6 +88,31 @@ void Presence::CreateNick(const std::string& nick, std::function<void(int, uint3
     });
 }
 
+void Presence::DeleteNick(const std::string& nick, ResultFn then)
+{
+    Send("nick.delete", {{"nick", nick}}, [then](int r, const LobbyMessage&) {
+        if (then) then(r);
+    });
+}
+
+void Presence::ChangePassword(const std::string& current, const std::string& next, ResultFn then)
+{
+    Send("account.update", {{"password", current}, {"new_password", next}}, [then](int r, const LobbyMessage&) {
+        if (then) then(r);
+    });
+}
+
+void Presence::UpdateProfile(const ProfileInfo& info, ResultFn then)
+{
+    Json fields = info.ToJson();
+    fields.erase("profile");
+    fields.erase("nick");
+    fields.erase("email");
+    Send("profile.update", std::move(fields), [then](int r, const LobbyMessage&) {
+        if (then) then(r);
+    });
+}
+
 void Presence::ClaimNick(const std::string& chatNick, ResultFn then)
 {
     Send("nick.claim", {{"nick", chatNick}}, [then](int r, const LobbyMessage&) {

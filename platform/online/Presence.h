@@ -53,6 +53,11 @@ public:
     void SetStatus(int status, const std::string& text, const std::string& location);
     void CreateNick(const std::string& nick, std::function<void(int result, uint32_t profile)> then);
     void ClaimNick(const std::string& chatNick, ResultFn then);
+    void DeleteNick(const std::string& nick, ResultFn then = {});
+    // The account's password changed (the current one proves the account).
+    void ChangePassword(const std::string& current, const std::string& next, ResultFn then = {});
+    // The player's own profile's fields (the profile and nick are not sent).
+    void UpdateProfile(const ProfileInfo& info, ResultFn then = {});
     void ProfileOfNick(const std::string& chatNick, std::function<void(int result, uint32_t profile)> then);
     void GetInfo(uint32_t profile, std::function<void(int result, const ProfileInfo& info)> then);
     void Search(const std::string& nick, const std::string& email, const std::string& first, const std::string& last,

@@ -574,19 +574,23 @@ bool UIBuildArt(const std::string& file, std::map<std::string, std::vector<uint8
             const bool across = t->get("right") != nullptr;
             const uint32_t right = colour("right", top);
             // The outline: the whole rectangle, the triangle above its
-            // falling diagonal (corner ornaments) or the diamond inside it
-            // (side ornaments); outside it the picture is clear.
+            // falling diagonal (corner ornaments), the diamond inside it
+            // (side ornaments) or an arrow head pointing up or down (sort
+            // marks); outside it the picture is clear.
             std::string shape = "rect";
             if (const toml::node* n = t->get("shape")) {
                 const auto text = n->value<std::string>();
-                if (!text || (*text != "rect" && *text != "triangle" && *text != "diamond"))
-                    Fail(where + ": shape is \"rect\", \"triangle\" or \"diamond\"");
+                if (!text || (*text != "rect" && *text != "triangle" && *text != "diamond" && *text != "up" &&
+                              *text != "down"))
+                    Fail(where + ": shape is \"rect\", \"triangle\", \"diamond\", \"up\" or \"down\"");
                 shape = *text;
             }
             auto inside = [&](uint32_t x, uint32_t y) {
                 const double u = (double(x) + 0.5) / double(wh[0]), v = (double(y) + 0.5) / double(wh[1]);
                 if (shape == "triangle") return u + v <= 1.0;
                 if (shape == "diamond") return std::abs(u - 0.5) + std::abs(v - 0.5) <= 0.5;
+                if (shape == "up") return v >= 2.0 * std::abs(u - 0.5);
+                if (shape == "down") return v <= 1.0 - 2.0 * std::abs(u - 0.5);
                 return true;
             };
             GEImage image(wh[0], wh[1], true);

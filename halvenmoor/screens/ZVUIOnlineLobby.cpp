@@ -1,0 +1,690 @@
+#include "halvenmoor/screens/ZVUIOnlineLobby.h"
+
+#include "corvane/ui/UIButton.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIControl.h"
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UIForm.h"
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UITOParser.h"
+#include "corvane/ui/UITextObject.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/screens/ZVUIOnlineBuddies.h"
+#include "halvenmoor/screens/ZVUIOnlineGames.h"
+#include "halvenmoor/screens/ZVUIOnlineSignIn.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVUIManager.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/world/ZVWorldServices.h"
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr unsigned long kEscapeKey = 1;
+constexpr unsigned long kNoKey = 0x7FFF;
+constexpr unsigned long kTriggerMenuOpened = 1017;
+constexpr uint32_t kNoRow = 9999;
+constexpr const char kGrey[] = "/r75/g75/b75#";
+// The sort buttons' captions, by column (0 name, 1 players, 2 ping, 3 game
+// type, 4 epoch, 5 map).
+constexpr long kSortCaptions[6] = {34309, 34310, 34311, 34321, 34322, 34323};
+// The sort column of each button from 14 on.
+constexpr int kButtonColumns[6] = {0, 1, 2, 4, 3, 5};
+constexpr long kMenuSendMessage = 34391, kMenuUserInfo = 34392, kMenuRemoveBuddy = 34393, kMenuFindUser = 34394,
+               kMenuChannelMessage = 34395, kMenuAddBuddy = 34396, kMenuReverseBuddies = 34397;
+constexpr long kTextBuddyRequest = 34636;
+constexpr long kTextBuddyChatHidden = 34550, kTextBuddyChatShown = 34551;
+constexpr long kTextBuddyOffline = 48130, kTextBuddyOnline = 48131, kTextBuddyPlaying = 48132, kTextGameLocked = 48133;
+
+// The row the mouse last rested on (shared by every opening).
+uint32_t sHoveredRow = kNoRow;
+
+UIManager* ManagerOf(UIForm* form) { return form != nullptr && form->GetManager() != nullptr ? form->GetManager() : gUIManager; }
+
+void AddKey(UIForm* form, unsigned long key, UIEvent* event)
+{
+    form->AddHotKey(key, kNoKey, kNoKey, kNoKey, nullptr, nullptr, event, nullptr, 0, true);
+}
+
+UWideString Literal(const std::string& text) { return ZVLiteralText(UWideString(text.c_str())); }
+
+UIForm* ShownLobby()
+{
+    UIForm* lobby = ZVGetForm(kzvFormOnlineLobby);
+    if (lobby == nullptr || gUIManager == nullptr || !gUIManager->IsFormVisible(lobby)) return nullptr;
+    return lobby;
+}
+
+ZVUIEGSCLSEBuddyListEvent* MenuEventOf(UIForm* form)
+{
+    UIControl* menu = form != nullptr ? form->GetControl(kzvLobbyPlayerMenu) : nullptr;
+    return menu != nullptr ? dynamic_cast<ZVUIEGSCLSEBuddyListEvent*>(menu->GetTriggerEvent(kzvTriggerReleased)) : nullptr;
+}
+
+// The line of a listed game: a lock for a password, the name literally,
+// the players of the limit.
+UWideString GameLine(const ZVGameSpyListedGame& game)
+{
+    UWideString line;
+    if (game.Protected()) line = ZVScreenText(kTextGameLocked);
+    line += Literal(game.Key("hostname"));
+    std::string players = "  " + game.Key("numplayers") + "/" + game.Key("maxplayers");
+    line += UWideString(players.c_str());
+    return line;
+}
+
+void SetSortButtonText(UIForm* form, unsigned long index, const UWideString& text)
+{
+    auto* button = dynamic_cast<UIButton*>(form->GetControl(index));
+    if (button == nullptr) return;
+    button->SetText(text, button->GetGEText());
+    button->SetDirty(true);
+}
+
+void ShowModes(UIForm* form, bool buddies)
+{
+    ZVSetButtonTextColour(form, kzvLobbyBuddiesMode, buddies ? kzvOnlineChosenColour : kzvOnlineOtherColour);
+    ZVSetButtonTextColour(form, kzvLobbyRoomsMode, buddies ? kzvOnlineOtherColour : kzvOnlineChosenColour);
+}
+
+void FillPlayers(UIForm* form)
+{
+    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvLobbyPlayerList) : nullptr);
+    if (list == nullptr) return;
+    bool buddies = false;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        buddies = online->ShowingBuddyList();
+    }
+    ZVFillOnlinePlayerList(list, buddies, 1);
+}
+
+void FillGames(UIForm* form)
+{
+    auto* list = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvLobbyGameList) : nullptr);
+    if (list == nullptr) return;
+    std::vector<UWideString> lines;
+    int64_t selected = 0;
+    bool hadSelection = false;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        unsigned long row = 0;
+        const std::vector<ZVGameSpyListedGame>& games = online->GameList();
+        if (list->GetCurrentSelection(row) == 0 && row < list->GetLineCount() && row < games.size()) {
+            hadSelection = true;
+            selected = games[row].id;
+        }
+        lines.reserve(games.size());
+        for (const ZVGameSpyListedGame& game : games) lines.push_back(GameLine(game));
+        // The selection follows its game.
+        if (hadSelection) {
+            hadSelection = false;
+            for (size_t i = 0; i < games.size(); ++i)
+                if (games[i].id == selected) {
+                    row = static_cast<unsigned long>(i);
+                    hadSelection = true;
+                    selected = int64_t(i);
+                }
+        }
+    }
+    list->DeleteAllEntries();
+    for (const UWideString& line : lines) list->AppendLine(line);
+    if (hadSelection) list->ChangeSelectionIndex(static_cast<unsigned long>(selected), false, false);
+}
+
+// Pushes an online form with a new open event, with the transition.
+void PushWith(UIForm* form, unsigned long id, UIEvent* open)
+{
+    UIForm* target = ZVGetForm(ManagerOf(form), id);
+    if (target == nullptr) {
+        open->Dereference();
+        return;
+    }
+    ZVBindFormOpenEvent(target, open);
+    ManagerOf(form)->Push(target, true);
+}
+
+// The game list's tool-tip: the hovered game's text, drawn literally, read
+// each time the help text is drawn.
+class ZVUIEGSCLSCToolTipParser : public UITOPBasicGETextParser {
+public:
+    using UITOPBasicGETextParser::UITOPBasicGETextParser;
+    void PreprocessString(const UWideString&, UWideString& out) override
+    {
+        std::string tip;
+        if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+            std::lock_guard<std::recursive_mutex> own(online->Lock());
+            tip = online->GameToolTip();
+        }
+        out = ZVLiteralText(UWideString(tip.c_str()));
+    }
+};
+
+} // namespace
+
+const GEColor kzvOnlineChosenColour(1.0f, 1.0f, 1.0f);
+const GEColor kzvOnlineOtherColour(0.4f, 0.4f, 0.4f);
+
+ZVLobbyChatCommand ZVParseLobbyChat(const std::string& line, const std::string& replyNick, uint32_t replyProfile)
+{
+    ZVLobbyChatCommand command;
+    const std::string prefix = line.substr(0, 3);
+    if (prefix == "/r " || prefix == "/R ") {
+        command.text = line.substr(3);
+        if (replyProfile != 0) {
+            command.kind = ZVLobbyChatCommand::kBuddyMessage;
+            command.profile = replyProfile;
+        } else if (!replyNick.empty()) {
+            command.kind = ZVLobbyChatCommand::kWhisper;
+            command.nick = replyNick;
+        } else {
+            command.kind = ZVLobbyChatCommand::kSay;
+            command.text = line;
+        }
+        return command;
+    }
+    if (prefix == "/w " || prefix == "/W ") {
+        const size_t blank = line.find(' ', 3);
+        if (blank == std::string::npos || blank < 4) return command;
+        command.kind = ZVLobbyChatCommand::kWhisper;
+        command.nick = line.substr(3, blank - 3);
+        command.text = line.substr(blank + 1);
+        return command;
+    }
+    command.kind = ZVLobbyChatCommand::kSay;
+    command.text = line;
+    return command;
+}
+
+bool ZVSendOnlineReply(const std::string& line, std::string* message)
+{
+    const std::string prefix = line.substr(0, 3);
+    if (prefix != "/r " && prefix != "/R ") return false;
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return false;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    if (online->ChatTargetProfile() == 0 && online->ChatTarget().empty()) online->TakeReplyTarget();
+    const std::string text = line.substr(3);
+    if (online->ChatTargetProfile() != 0) online->SendBuddyMessage(online->ChatTargetProfile(), text);
+    else if (!online->ChatTarget().empty()) online->SendMessageToNick(online->ChatTarget(), text);
+    else return false;
+    if (message != nullptr) *message = text;
+    return true;
+}
+
+UWideString ZVOnlineSelfName()
+{
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return UWideString();
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    return Literal(online->GetGameNick());
+}
+
+bool ZVToggleOnlineBuddyChat(const std::string& line)
+{
+    if (line != "/i" && line != "/I") return false;
+    if (!ZVGameSpy::Acquire()) return false;
+    gRegistrySettings.mOnlineAllowBuddyChat = !gRegistrySettings.mOnlineAllowBuddyChat;
+    if (gUserInterface != nullptr)
+        gUserInterface->PostSystemChatLine(ZVScreenText(gRegistrySettings.mOnlineAllowBuddyChat ? kTextBuddyChatShown
+                                                                                                : kTextBuddyChatHidden),
+                                           0);
+    return true;
+}
+
+void ZVSetButtonTextColour(UIForm* form, unsigned long index, const GEColor& colour)
+{
+    auto* button = dynamic_cast<UIButton*>(form != nullptr ? form->GetControl(index) : nullptr);
+    if (button == nullptr) return;
+    button->SetForegroundTextColor(colour);
+    if (UITextObject* text = button->GetTextObject(); text != nullptr && text->GetDefaultText() != nullptr) {
+        UIStyledText style(*text->GetDefaultText());
+        style.SetFgColor(colour);
+        text->SetDefaultText(&style, false);
+        text->ChangeGEText(&style, 0, text->GetLineCount());
+    }
+    button->SetDirty(true);
+}
+
+void ZVFillOnlinePlayerList(UILBString* list, bool buddies, int roomKind)
+{
+    if (list == nullptr) return;
+    std::vector<UWideString> lines;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        if (buddies) {
+            const long states[3] = {kTextBuddyOffline, kTextBuddyOnline, kTextBuddyPlaying};
+            for (const ZVGameSpy::Buddy& buddy : online->Buddies()) {
+                UWideString line = buddy.status == 0 ? UWideString(kGrey) : UWideString();
+                line += Literal(buddy.nick.empty() ? std::string("...") : buddy.nick);
+                line += UWideString("  ") + ZVScreenText(states[buddy.status < 0 || buddy.status > 2 ? 0 : buddy.status]);
+                lines.push_back(line);
+            }
+        } else if (!online->RoomOfKind(roomKind).empty()) {
+            for (const ZVGameSpyRoomMember& member : online->RoomMembers()) lines.push_back(Literal(member.nick));
+        }
+    }
+    list->DeleteAllEntries();
+    for (const UWideString& line : lines) list->AppendLine(line);
+}
+
+void ZVRefreshLobbyGames()
+{
+    if (UIForm* lobby = ShownLobby()) FillGames(lobby);
+}
+
+void ZVRefreshLobbyPlayers()
+{
+    if (UIForm* lobby = ShownLobby()) FillPlayers(lobby);
+}
+
+UWideString ZVLobbySortButtonText(int column, bool sorted, bool ascending)
+{
+    UWideString text = ZVScreenText(kSortCaptions[column < 0 || column > 5 ? 0 : column]);
+    if (sorted) text += UWideString(ascending ? "/t[textures\\gsgarrowup]" : "/t[textures\\gsgarrowdown]");
+    return text;
+}
+
+int ZVLobbySortColumnOfButton(unsigned long index)
+{
+    if (index < kzvLobbyFirstSortButton || index > kzvLobbyFirstSortButton + 5) return -1;
+    return kButtonColumns[index - kzvLobbyFirstSortButton];
+}
+
+UWideString ZVLobbyMenuName()
+{
+    ZVUIEGSCLSEBuddyListEvent* menu = MenuEventOf(ZVGetForm(kzvFormOnlineLobby));
+    return menu != nullptr ? menu->GetName() : UWideString();
+}
+
+long ZVUIEGSCLSEOpen::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    std::vector<std::string> rooms;
+    int32_t current = -1;
+    bool buddies = false;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        if (!online->ChatConnected()) return 0;
+        // Back from a game: the group room is entered again.
+        if (online->RoomOfKind(1).empty() && !online->EnteringGroupRoom()) online->EnterGroupRoom(online->GroupRoomIndex());
+        for (const ZVGameSpyGroupRoom& room : online->GroupRooms()) rooms.push_back(room.name);
+        current = online->GroupRoomIndex();
+        buddies = online->ShowingBuddyList();
+    }
+    ZVBindFormActivateEvent(form, new ZVUIEGSCLSEActivate);
+    ZVBindFormCloseEvent(form, new ZVUIEGSCLSEClose);
+    ZVBindControlTrigger(form, kzvLobbyCancelButton, kzvTriggerReleased, new ZVUIEGSOnlineClose);
+    AddKey(form, kEscapeKey, new ZVUIEGSOnlineClose);
+    ZVBindControlTrigger(form, kzvLobbyChatLine, kzvTriggerEnterKey, new ZVUIEGSCLSESendChat);
+    ZVBindControlTrigger(form, kzvLobbyChatLine, kzvTriggerTextChanged, new ZVUIEGSCLSECheckForChatShortcut);
+    ZVBindControlTrigger(form, kzvLobbyBuddiesMode, kzvTriggerReleased, new ZVUIEGSCLSEShowMode(true));
+    ZVBindControlTrigger(form, kzvLobbyRoomsMode, kzvTriggerReleased, new ZVUIEGSCLSEShowMode(false));
+    ZVBindControlTrigger(form, kzvLobbyHostButton, kzvTriggerReleased, new ZVUIEGSCLSEHostGame);
+    ZVBindControlTrigger(form, kzvLobbyJoinButton, kzvTriggerReleased, new ZVUIEGSCLSEJoinGame);
+    ZVBindControlTrigger(form, kzvLobbyGameList, kzvTriggerDoubleClick, new ZVUIEGSCLSEJoinGame);
+    ZVBindControlTrigger(form, kzvLobbyPlayerMenu, kzvTriggerReleased, new ZVUIEGSCLSEBuddyListEvent);
+    ZVBindControlTrigger(form, kzvLobbyPlayerList, kTriggerMenuOpened, new ZVUIEGSCLSEBuddyListOpenEvent);
+    ZVBindControlTrigger(form, kzvLobbyPlayerList, kzvTriggerDoubleClick, new ZVUIEGSCLSESendMessageOnDoubleClick);
+    ZVBindControlTrigger(form, kzvLobbyLadderButton, kzvTriggerReleased, new ZVUIEGSCLSEShowLadder);
+    for (unsigned long b = 0; b < 6; ++b)
+        ZVBindControlTrigger(form, kzvLobbyFirstSortButton + b, kzvTriggerReleased, new ZVUIEGSCLSESort(kzvLobbyFirstSortButton + b));
+    ZVBindControlTrigger(form, kzvLobbyRoomChooser, kzvTriggerSelectionChanged, new ZVUIEGSCLSEJumpToChannelEvent);
+    auto* move = new ZVUIEGSCLSEMouseMove;
+    form->SetMouseMoveEvent(move);
+    move->Dereference();
+
+    if (auto* chooser = dynamic_cast<UIComboBox*>(form->GetControl(kzvLobbyRoomChooser))) {
+        chooser->DeleteAllEntries();
+        for (const std::string& name : rooms) chooser->AppendLine(Literal(name));
+        if (current >= 0 && size_t(current) < rooms.size()) chooser->SetCurrentSelection(static_cast<unsigned long>(current));
+    }
+    for (unsigned long b = 0; b < 6; ++b)
+        SetSortButtonText(form, kzvLobbyFirstSortButton + b, ZVLobbySortButtonText(kButtonColumns[b], false, false));
+    ShowModes(form, buddies);
+    FillPlayers(form);
+    form->SetTabStop(kzvLobbyChatLine);
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->SetLobbyOpen(true);
+    }
+    if (auto* games = dynamic_cast<UILBString*>(form->GetControl(kzvLobbyGameList))) {
+        games->DeleteAllEntries();
+        games->SetHelpTextParser(nullptr);
+    }
+    if (auto* chat = dynamic_cast<UITextLabel*>(form->GetControl(kzvLobbyChatBox))) chat->DeleteArray();
+    sHoveredRow = kNoRow;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        // The room's entry starts the listing; an opening after a game (the
+        // close stopped it) starts it again.
+        if (!online->RoomOfKind(1).empty() && !online->ListingGames())
+            online->RequestGameList(online->CurrentGroupRoomNumber());
+        online->SetPresenceStatus(1);
+    }
+    // Games the listing found before the form opened.
+    FillGames(form);
+    return 0;
+}
+
+long ZVUIEGSCLSEActivate::ProcessEvent(UIForm* form, UIEntity*)
+{
+    bool connected = false;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        connected = online->ChatConnected();
+        // Back from a hosted game: what is left of it goes.
+        if (online->Hosting() && connected) online->LeaveGame();
+    }
+    if (!connected && gUserInterface != nullptr) {
+        UIForm* multiplayer = ZVGetForm(ManagerOf(form), kzvFormMultiplayer);
+        gUserInterface->PostReturnFromOnlineService(multiplayer, 0);
+        gUserInterface->PostCloseOnlineService(multiplayer);
+    }
+    return 0;
+}
+
+long ZVUIEGSCLSEClose::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return 0;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    online->SetLobbyOpen(false);
+    if (online->ChatConnected()) online->StopGameList();
+    return 0;
+}
+
+long ZVUIEGSCLSESendChat::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* line = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvLobbyChatLine) : nullptr);
+    if (line == nullptr) return 0;
+    UWideString text;
+    line->GetAllText(text);
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (online) {
+            std::lock_guard<std::recursive_mutex> own(online->Lock());
+            const ZVLobbyChatCommand command =
+                ZVParseLobbyChat(static_cast<const char*>(text), online->ChatTarget(), online->ChatTargetProfile());
+            switch (command.kind) {
+            case ZVLobbyChatCommand::kSay: online->SendRoomMessage(1, command.text); break;
+            case ZVLobbyChatCommand::kWhisper: online->SendMessageToNick(command.nick, command.text); break;
+            case ZVLobbyChatCommand::kBuddyMessage: online->SendBuddyMessage(command.profile, command.text); break;
+            case ZVLobbyChatCommand::kNothing: break;
+            }
+        }
+    }
+    line->DeleteText();
+    return 0;
+}
+
+long ZVUIEGSCLSECheckForChatShortcut::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* line = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvLobbyChatLine) : nullptr);
+    if (line == nullptr) return 0;
+    UWideString text;
+    line->GetAllText(text);
+    const std::string typed = static_cast<const char*>(text);
+    if (typed != "/r " && typed != "/R ") return 0;
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return 0;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    online->TakeReplyTarget();
+    return 0;
+}
+
+long ZVUIEGSCLSEShowMode::ProcessEvent(UIForm* form, UIEntity*)
+{
+    ShowModes(form, mBuddies);
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->SetShowingBuddyList(mBuddies);
+    }
+    FillPlayers(form);
+    return 0;
+}
+
+long ZVUIEGSCLSEHostGame::ProcessEvent(UIForm* form, UIEntity*)
+{
+    PushWith(form, kzvFormOnlineCreateGame, new ZVUIEGSCGPSEOpen);
+    return 0;
+}
+
+long ZVUIEGSCLSEJoinGame::ProcessEvent(UIForm* form, UIEntity*)
+{
+    const auto* games = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvLobbyGameList) : nullptr);
+    unsigned long row = 0;
+    if (games == nullptr || games->GetCurrentSelection(row) != 0) return 0;
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return 0;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    online->JoinSelectedGame(static_cast<int32_t>(row));
+    return 0;
+}
+
+long ZVUIEGSCLSEJumpToChannelEvent::ProcessEvent(UIForm* form, UIEntity*)
+{
+    const auto* chooser = dynamic_cast<UIComboBox*>(form != nullptr ? form->GetControl(kzvLobbyRoomChooser) : nullptr);
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->StopGameList();
+    }
+    if (auto* games = dynamic_cast<UILBString*>(form->GetControl(kzvLobbyGameList))) games->DeleteAllEntries();
+    unsigned long index = 0;
+    if (chooser == nullptr || chooser->GetCurrentSelection(index) != 0) return 0;
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return 0;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    online->EnterGroupRoom(static_cast<int32_t>(index));
+    return 0;
+}
+
+long ZVUIEGSCLSEShowLadder::ProcessEvent(UIForm*, UIEntity*)
+{
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return 0;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    online->OpenWebPage(online->LadderAddress());
+    return 0;
+}
+
+long ZVUIEGSCLSESort::ProcessEvent(UIForm* form, UIEntity*)
+{
+    const int column = ZVLobbySortColumnOfButton(mButton);
+    if (form == nullptr || column < 0) return 0;
+    bool ascending = false;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        online->SortGameList(column);
+        ascending = online->GameListSortAscending();
+    }
+    SetSortButtonText(form, mButton, ZVLobbySortButtonText(column, true, ascending));
+    FillGames(form);
+    return 0;
+}
+
+long ZVUIEGSCLSEBuddyListOpenEvent::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    auto* players = dynamic_cast<UILBString*>(form->GetControl(kzvLobbyPlayerList));
+    auto* menu = dynamic_cast<UILBString*>(form->GetControl(kzvLobbyPlayerMenu));
+    ZVUIEGSCLSEBuddyListEvent* choice = MenuEventOf(form);
+    if (players == nullptr || menu == nullptr || choice == nullptr) return 0;
+    menu->DeleteAllEntries();
+    bool buddies = false, found = false;
+    std::string note;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        buddies = online->ShowingBuddyList();
+        unsigned long line = 0;
+        if (players->ComputeSelectionIndexFromYScreenPos(form->GetMouseLocation().GetY(), line)) {
+            // The line's record names the player, never its text.
+            if (buddies && line < online->Buddies().size())
+                choice->SetName(UWideString(online->Buddies()[line].nick.c_str()));
+            else if (!buddies && line < online->RoomMembers().size())
+                choice->SetName(UWideString(online->RoomMembers()[line].nick.c_str()));
+            found = true;
+        } else {
+            choice->SetName(UWideString());
+        }
+        const std::string name = static_cast<const char*>(choice->GetName());
+        if (!buddies && found && name == online->Nick()) found = false;
+        if (!buddies && found) note = online->FindRoomMemberInfoText(name);
+    }
+    choice->mBuddyMenu = buddies;
+    if (buddies) {
+        for (long id : {kMenuSendMessage, kMenuUserInfo, kMenuRemoveBuddy})
+            menu->AppendLine((found ? UWideString() : UWideString(kGrey)) + ZVScreenText(id));
+        menu->AppendLine(ZVScreenText(kMenuFindUser));
+        menu->AppendLine(ZVScreenText(kMenuReverseBuddies));
+    } else if (found) {
+        menu->AppendLine(ZVScreenText(kMenuChannelMessage));
+        menu->AppendLine(ZVScreenText(kMenuAddBuddy));
+        if (!note.empty()) menu->AppendLine(UWideString("(") + Literal(note) + UWideString(")"));
+    }
+    if (menu->GetLineCount() == 0) {
+        menu->SetDisplayMode(0);
+        form->SetPopup(nullptr);
+    }
+    return 0;
+}
+
+long ZVUIEGSCLSEBuddyListEvent::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    const auto* menu = dynamic_cast<UILBString*>(form->GetControl(kzvLobbyPlayerMenu));
+    unsigned long line = 0;
+    if (menu == nullptr || menu->GetCurrentSelection(line) != 0) return 0;
+    const bool named = mName.GetLength() != 0;
+    const std::string name = static_cast<const char*>(mName);
+    if (mBuddyMenu) {
+        switch (line) {
+        case 0:
+            if (named) PushWith(form, kzvFormOnlineSendMessage, new ZVUIEGSSMPSEOpen(mName));
+            break;
+        case 1:
+            if (named) PushWith(form, kzvFormOnlineUserInfo, new ZVUIEGSUIPSEOpen(mName));
+            break;
+        case 2:
+            if (named) {
+                ZVGameSpy::Access online = ZVGameSpy::Acquire();
+                if (!online) break;
+                std::lock_guard<std::recursive_mutex> own(online->Lock());
+                const auto& list = online->Buddies();
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (list[i].nick == name) {
+                        online->RemoveBuddy(static_cast<int32_t>(i));
+                        break;
+                    }
+            }
+            break;
+        case 3: PushWith(form, kzvFormOnlineFindUser, new ZVUIEGSFUPSEOpen); break;
+        case 4: PushWith(form, kzvFormOnlineReverseBuddies, new ZVUIEGSGWBSEOpen); break;
+        default: break;
+        }
+        return 0;
+    }
+    if (!named) return 0;
+    if (line == 0) {
+        PushWith(form, kzvFormOnlineSendMessage, new ZVUIEGSSMPSEOpen(mName));
+    } else if (line == 1) {
+        const std::string reason = static_cast<const char*>(ZVScreenText(kTextBuddyRequest));
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        const auto& members = online->RoomMembers();
+        for (size_t i = 0; i < members.size(); ++i)
+            if (members[i].nick == name) {
+                online->AddBuddy(static_cast<int32_t>(i), reason);
+                break;
+            }
+    }
+    return 0;
+}
+
+long ZVUIEGSCLSESendMessageOnDoubleClick::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* players = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvLobbyPlayerList) : nullptr);
+    ZVUIEGSCLSEBuddyListEvent* choice = MenuEventOf(form);
+    unsigned long line = 0;
+    if (players == nullptr || choice == nullptr || players->GetCurrentSelection(line) != 0) return 0;
+    std::string name;
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (!online) return 0;
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        // The record at the line names the player.
+        if (online->ShowingBuddyList() && line < online->Buddies().size()) name = online->Buddies()[line].nick;
+        else if (!online->ShowingBuddyList() && line < online->RoomMembers().size()) name = online->RoomMembers()[line].nick;
+        if (name.empty() || name == online->Nick()) return 0;
+    }
+    choice->SetName(UWideString(name.c_str()));
+    choice->mBuddyMenu = false;
+    PushWith(form, kzvFormOnlineSendMessage, new ZVUIEGSSMPSEOpen(UWideString(name.c_str())));
+    return 0;
+}
+
+long ZVUIEGSCLSEMouseMove::ProcessEvent(UIForm* form, UIEntity*)
+{
+    if (form == nullptr) return 0;
+    auto* games = dynamic_cast<UILBString*>(form->GetControl(kzvLobbyGameList));
+    UIControl* players = form->GetControl(kzvLobbyPlayerList);
+    const GE2DPoint at = form->GetMouseLocation();
+    if (games != nullptr && games->GetRectangle().Contains(at)) {
+        unsigned long row = 0;
+        const bool onRow = games->ComputeSelectionIndexFromYScreenPos(at.GetY(), row) && row < games->GetLineCount();
+        if (onRow && row != sHoveredRow) {
+            sHoveredRow = static_cast<uint32_t>(row);
+            games->SetHelpTextParser(
+                new UITOParser(new ZVUIEGSCLSCToolTipParser(ManagerOf(form)), new UITOPMultiLineParser));
+            games->SetHelpString(UWideString("..."));
+            ZVGameSpy::Access online = ZVGameSpy::Acquire();
+            if (online) {
+                std::lock_guard<std::recursive_mutex> own(online->Lock());
+                online->BuildGameToolTip(static_cast<int32_t>(row));
+            }
+        } else if (!onRow) {
+            {
+                ZVGameSpy::Access online = ZVGameSpy::Acquire();
+                if (online) {
+                    std::lock_guard<std::recursive_mutex> own(online->Lock());
+                    online->BuildGameToolTip(-1);
+                }
+            }
+            sHoveredRow = kNoRow;
+            games->SetHelpTextParser(nullptr);
+            games->SetHelpString(UWideString());
+        }
+        form->ResetHelpText();
+    } else if (players != nullptr && players->GetRectangle().Contains(at) && form->GetPopup() != nullptr) {
+        form->GetPopup()->SetDisplayMode(0);
+        form->SetPopup(nullptr);
+    }
+    return 0;
+}
