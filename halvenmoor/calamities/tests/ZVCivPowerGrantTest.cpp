@@ -24,6 +24,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -458,6 +459,42 @@ TEST_F(CivPowerGrant, AttributesAreSplitCountedAndPricedByTheirGroups)
     EXPECT_FALSE(ZVCivilizationManager::ApplyAttribute(0x0181, 1)) << "no such group";
     EXPECT_FALSE(ZVCivilizationManager::ApplyAttribute(0x0081, 7)) << "no such player";
     ZVGetTable(17)->Assign({});
+}
+
+TEST_F(CivPowerGrant, TheVisionModesShowAnEnemysUnitsOrItsBuildingsOnly)
+{
+    ZVTableRecord record = MakeClassRecord(30, 19, "tower"); // kind 19: a building
+    ZVUnitClass* tower = ZVCreateUnitClass(record, mSources);
+    ASSERT_TRUE(tower->IsBuilding());
+    ASSERT_TRUE(ZVRegisterUnitClass(tower));
+    tower->Dereference();
+    ZVPlayer enemy(UWideString("enemy"), 2), ally(UWideString("ally"), 3);
+    mPlayer->mStance[2] = 1;
+    mPlayer->mStance[3] = 0;
+    ZVUnit* soldier = ZVUnit::CreateSimpleUnit(ZVGetUnitClass(kSoldier), 1.0f, 1.0f, &enemy);
+    ZVUnit* building = ZVUnit::CreateSimpleUnit(ZVGetUnitClass(30), 1.0f, 1.0f, &enemy);
+    ZVUnit* friendly = ZVUnit::CreateSimpleUnit(ZVGetUnitClass(30), 1.0f, 1.0f, &ally);
+    ZVUnit* own = ZVUnit::CreateSimpleUnit(ZVGetUnitClass(kSoldier), 1.0f, 1.0f, mPlayer);
+    struct Case {
+        std::vector<uint32_t> modes;
+        bool soldier, building, friendly, own;
+    };
+    const Case cases[] = {
+        {{}, false, false, false, false},
+        {{5}, false, true, false, false},
+        {{7}, true, true, false, false},
+        {{5, 7}, true, true, false, false},
+        {{3}, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        mPlayer->mVisionModes.fill(0);
+        for (uint32_t mode : c.modes) mPlayer->AddVisionMode(mode);
+        EXPECT_EQ(mPlayer->SeesByVisionMode(*soldier), c.soldier) << c.modes.size();
+        EXPECT_EQ(mPlayer->SeesByVisionMode(*building), c.building) << c.modes.size();
+        EXPECT_EQ(mPlayer->SeesByVisionMode(*friendly), c.friendly) << c.modes.size();
+        EXPECT_EQ(mPlayer->SeesByVisionMode(*own), c.own) << c.modes.size();
+    }
+    for (ZVUnit* u : {soldier, building, friendly, own}) u->ReleaseReference();
 }
 
 } // namespace
