@@ -93,3 +93,21 @@ TEST_F(HeadlessArtilleryBarrage, TheBarrageFiresItsShotsOverItsGridAndKeepsTheRe
     EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
     EXPECT_FALSE(Manager().CastLocationCalamityAtTile(kOneTimeBarrage, kNone, 70, 70, 1)) << "no caster";
 }
+
+TEST_F(HeadlessArtilleryBarrage, TheSweepFiresOnceAtEveryTileOfItsSquare)
+{
+    BeginGame();
+    // Well inside the map's diamond of tiles, so that every tile of the
+    // square is on the map (tiles off it take no shot).
+    ZVComplexUnit* caster = Place(mPlayer, kCatapult, 64, 58);
+    ASSERT_NE(caster, nullptr);
+    ASSERT_NE(caster->GetClass()->mProjectileClass, nullptr);
+    const int32_t shot = caster->GetClass()->mProjectileClass->mId;
+    RunUntil([] { return false; }, 1);
+    const size_t before = Units(mPlayer, shot).size();
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(ZVCCArtilleryBarage::kFollowUpId, caster->GetID(), 64, 64, 1));
+    // The square of half-size 2: 25 tiles, one shot each.
+    EXPECT_EQ(Units(mPlayer, shot).size() - before, 25u);
+    RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 100);
+    EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
+}
