@@ -11,7 +11,10 @@
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/pathing/ZVAIChokePoint.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
@@ -137,13 +140,17 @@ bool ZVCCOneTimeAreaOfEffect::Start(ZVCalamity& calamity)
         return true;
     case 69:
         return caster != nullptr;
-    case 58:
     case 79:
+        if (caster == nullptr) return false;
+        FireSweep(calamity, *caster);
+        return true;
+    case 58:
     case 81:
     case 83:
     case 103:
-        // The caster's weapon shots are not built: the cast is refused.
-        return false;
+        if (caster == nullptr) return false;
+        FireBarrage(calamity, *caster);
+        return true;
     case 100:
         if (ZVComplexUnit* made = MakeUnitAt(calamity, calamity.mTargetLocation)) calamity.SetTargetUnit(made);
         return true;
@@ -164,6 +171,87 @@ int32_t ZVCCOneTimeAreaOfEffect::Update(ZVCalamity& calamity, float dt)
     }
     if (mType == 65 && calamity.mBoolPlaceHolder2 != 0) ApplyCasterSpeed(calamity);
     return result;
+}
+
+namespace {
+
+// The points in the lock-step generator's shuffled order.
+std::vector<GE3DPoint> Shuffled(const std::vector<GE3DPoint>& points)
+{
+    std::vector<int32_t> order(points.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int32_t(i);
+    ZVShuffle(order, [](int32_t low, int32_t high) { return low + int32_t(ZVRandomIndexBelow(long(high) - low + 1)); });
+    std::vector<GE3DPoint> out;
+    out.reserve(points.size());
+    for (int32_t i : order) out.push_back(points[size_t(i)]);
+    return out;
+}
+
+// One shot of the caster's weapon at the point, whatever its reload.
+void FireAt(ZVComplexUnit& caster, const GE3DPoint& point, int32_t calamityId)
+{
+    ZVUnitClass* weapon = caster.GetClass();
+    if (weapon == nullptr) return;
+    caster.mCombat.mReloadTimer = 0;
+    weapon->FireProjectile(caster, nullptr, point, calamityId);
+}
+
+// A draw of the simulation's shared generator in [0, 1).
+double SharedDraw()
+{
+    URandom* generator = ZVGetSimulationClock().mRandom;
+    return generator != nullptr ? generator->Generate() : 0.0;
+}
+
+} // namespace
+
+void ZVCCOneTimeAreaOfEffect::FireSweep(ZVCalamity& calamity, ZVComplexUnit& caster) const
+{
+    const int32_t reload = caster.mCombat.mReloadTimer;
+    ZVTileList tiles;
+    CollectAffectedTiles(calamity, calamity.mTargetLocation, mHalfSizeInTiles, tiles);
+    std::vector<GE3DPoint> points;
+    for (const ZVTilePoint& t : tiles) points.emplace_back(float(t.x), float(t.y), 0.0f);
+    // Each tile once, in shuffled order, at a point of it drawn afresh.
+    for (const GE3DPoint& tile : Shuffled(points)) {
+        const float x = tile.GetX() + float(SharedDraw());
+        const float y = tile.GetY() + float(SharedDraw());
+        FireAt(caster, GE3DPoint(x, y, GroundHeight(x, y) + 0.05f), int32_t(mType));
+    }
+    caster.ClearGoalQueue(0);
+    caster.mCombat.mReloadTimer = reload;
+}
+
+void ZVCCOneTimeAreaOfEffect::FireBarrage(ZVCalamity& calamity, ZVComplexUnit& caster) const
+{
+    const int32_t reload = caster.mCombat.mReloadTimer;
+    const GE3DPoint& at = calamity.mTargetLocation;
+    ZVTileList tiles;
+    CollectAffectedTiles(calamity, at, mHalfSizeInTiles, tiles);
+    const float shots = std::floor(mPrimaryValue + 0.5f);
+    if (!tiles.empty() && shots >= 1.0f && std::isfinite(shots) && mAreaRadius > 0.0f) {
+        // A grid of k x k cells over the square of half-size R, one point
+        // jittered within each cell; a point off the map is left out.
+        const float k = std::ceil(std::sqrt(std::max(mPrimaryValue, 1.0f)));
+        const float step = 2.0f * mAreaRadius / k, h = step * 0.5f;
+        std::vector<GE3DPoint> points;
+        for (float px = at.GetX() - mAreaRadius + h; px < at.GetX() + mAreaRadius; px += step) {
+            for (float py = at.GetY() - mAreaRadius + h; py < at.GetY() + mAreaRadius; py += step) {
+                const float qx = px + float(gPhysicsThread != nullptr ? gPhysicsThread->GenerateRandomInRange(-h, h) : 0.0);
+                const float qy = py + float(gPhysicsThread != nullptr ? gPhysicsThread->GenerateRandomInRange(-h, h) : 0.0);
+                if (OnMap(TileOf(qx), TileOf(qy))) points.emplace_back(qx, qy, GroundHeight(qx, qy) + 0.05f);
+            }
+        }
+        if (points.empty()) points.push_back(at);
+        points = Shuffled(points);
+        for (uint32_t i = 0; i < uint32_t(std::min(shots, 4096.0f)); ++i) {
+            GE3DPoint point = points[i % points.size()];
+            if (point.GetZ() < 0.0f) point = GE3DPoint(point.GetX(), point.GetY(), 0.0f);
+            FireAt(caster, point, int32_t(mType));
+        }
+    }
+    caster.ClearGoalQueue(0);
+    caster.mCombat.mReloadTimer = reload;
 }
 
 void ZVCCOneTimeAreaOfEffect::ApplyCasterSpeed(ZVCalamity& calamity) const

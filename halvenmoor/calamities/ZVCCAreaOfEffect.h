@@ -89,6 +89,11 @@ protected:
     // A finished unit of the class for the calamity's player at the point.
     ZVComplexUnit* MakeUnitAt(const ZVCalamity& calamity, const GE3DPoint& point) const;
     void ApplyCasterSpeed(ZVCalamity& calamity) const;
+    // The sweep: a shot of the caster at a random point of every tile of
+    // the square, in shuffled order. The barrage: shots at points of a grid
+    // over the area, as many as the first value (rounded), shuffled.
+    void FireSweep(ZVCalamity& calamity, ZVComplexUnit& caster) const;
+    void FireBarrage(ZVCalamity& calamity, ZVComplexUnit& caster) const;
 };
 
 class ZVCCContinuousAreaOfEffect : public ZVCCOneTimeAreaOfEffect {

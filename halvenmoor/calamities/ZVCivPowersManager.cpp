@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "halvenmoor/calamities/ZVCalamityServices.h"
+#include "halvenmoor/calamities/ZVCivilizationManager.h"
 #include "halvenmoor/orders/ZVUUUnitCollectors.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -284,6 +285,14 @@ void ZVCivPowersManager::InstallPowerServices()
     };
     ZVCivilizationServices& civilisations = ZVGetCivilizationServices();
     civilisations.applyPower = &ApplyByIndex;
+    // An attribute is priced by its group's record: its cost, and the
+    // group's step for every attribute already taken from it.
+    civilisations.getCostValue = [](uint16_t id, float& cost) {
+        return ZVCivilizationManager::GetAttribute(id, nullptr, &cost);
+    };
+    civilisations.getCostStep = [](uint32_t group) {
+        return group <= 0x1FFu ? ZVCivilizationManager::GetStepCost(uint16_t(group << 7)) : 0u;
+    };
     if (civilisations.getPlayer == nullptr) civilisations.getPlayer = &PlayerByIndex;
 }
 
@@ -293,5 +302,7 @@ void ZVCivPowersManager::RemovePowerServices()
     gPlayerServices.mWithdrawPower = nullptr;
     ZVCivilizationServices& civilisations = ZVGetCivilizationServices();
     civilisations.applyPower = nullptr;
+    civilisations.getCostValue = nullptr;
+    civilisations.getCostStep = nullptr;
     if (civilisations.getPlayer == &PlayerByIndex) civilisations.getPlayer = nullptr;
 }

@@ -5,6 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+class ZVPlayer;
+class ZVUnitClassUpgrade;
 
 class ZVCivilizationManager {
 public:
@@ -15,4 +19,17 @@ public:
     static bool GetAttribute(uint32_t group, uint32_t slot, float* value, float* cost);
     static bool GetAttribute(uint16_t id, float* value, float* cost);
     static int32_t GetUnitSetID(uint32_t group);
+    // The extra cost of every further attribute of the id's group (0 for a
+    // group not held).
+    static uint32_t GetStepCost(uint16_t id);
+    // How many ids of the list belong to the id's group.
+    static uint32_t CountChosenInGroup(uint16_t id, const std::vector<uint16_t>& chosen);
+    // The attribute applied to the player of that number: its upgrade kind
+    // (its slot) with its value, for every class of its group's unit set.
+    // False for an attribute that is not held (or no such player).
+    static bool ApplyAttribute(uint16_t id, uint32_t playerNumber);
+    // Upgrade kind k with value v on the player's values u of class c:
+    // kinds 38 to 97 grant the power of that number; the others raise or
+    // lower one of the class's values by its base value times v.
+    static void ApplyUpgrade(ZVUnitClassUpgrade& u, uint32_t kind, int32_t c, float v, ZVPlayer& player);
 };

@@ -77,6 +77,16 @@ void ZVPlayer::CreateUnitClassUpgrades()
         if (ZVUnitClass* c = ZVGetUnitClass(id)) mUnitClassUpgrades[size_t(id)] = std::make_unique<ZVUnitClassUpgrade>(*c);
 }
 
+bool ZVPlayer::SeesByVisionMode(const RTSUnit& unit) const
+{
+    if (!HasUnitVisionModes()) return false;
+    const RTSPlayer* owner = unit.GetOwner();
+    if (owner == nullptr || owner == this || GetStance(owner->GetPlayerNumber()) != 1) return false;
+    if (HasVisionMode(kEnemyUnitsVision)) return true;
+    const auto* simple = dynamic_cast<const ZVUnit*>(&unit);
+    return simple != nullptr && simple->GetClass() != nullptr && simple->GetClass()->IsBuilding();
+}
+
 ZVUnitClassUpgrade* ZVPlayer::GetUnitClassUpgrade(int32_t unitClass) const
 {
     if (unitClass < 0 || size_t(unitClass) >= mUnitClassUpgrades.size()) return nullptr;

@@ -848,6 +848,11 @@ public:
     }
     bool HasVisionMode(uint32_t mode) const { return mode < kVisionModeCount && mVisionModes[mode] > 0; }
     uint32_t GetVisionModeCount(uint32_t mode) const { return mode < kVisionModeCount ? mVisionModes[mode] : 0; }
+    // Whether either mode holds, and whether they show this unit of another
+    // player (one at stance entry 1) wherever it stands: what the drawn map
+    // and the minimap show beside the player's sight.
+    bool HasUnitVisionModes() const { return HasVisionMode(kEnemyUnitsVision) || HasVisionMode(kEnemyBuildingsVision); }
+    bool SeesByVisionMode(const RTSUnit& unit) const;
     void VisitVisionModes(ZVArchive& a);
     std::array<uint32_t, kVisionModeCount> mVisionModes{};
     // The instant-conversion count: running instant-conversion effects on

@@ -973,7 +973,7 @@ void ZVUnitRenderLists::Build(const ZVRenderListFrame& frame, ZVRenderListHooks&
                 RTSTile* tile = frame.mMap->GetTileAt((unsigned long)x, (unsigned long)y);
                 if (tile == nullptr) continue;
                 const uint32_t fog = FogValue(x, y);
-                if (fog == 0 && !seeAll) continue;
+                if (fog == 0 && !seeAll && !hooks.ShowsUnexploredUnits()) continue;
                 if (fog < 2 && !seeAll)
                     if (auto* game = dynamic_cast<ZVTile*>(tile))
                         for (ZVDoppelganger* image : game->GetDoppelgangers())

@@ -191,6 +191,9 @@ public:
     virtual bool IsTree(const ZVUnit& unit) const;
     virtual bool IsInLocalSelection(const ZVUnit&) const { return false; }
     virtual bool IsShownThroughFog(const ZVUnit&) const { return false; }
+    // Whether units may be shown through the fog on ground the local player
+    // never explored (its vision modes); its tiles are walked then too.
+    virtual bool ShowsUnexploredUnits() const { return false; }
     virtual bool IsDisguised(const ZVUnit& unit) const;
     virtual bool HasHiddenClass(const ZVUnit& unit) const; // class flag 29
     virtual float GetCurrentScale(const ZVUnit& unit) const;

@@ -92,6 +92,19 @@ public:
     {
         return unit.mComplexUnit != nullptr && mSelected.count(unit.mComplexUnit) != 0;
     }
+    // The local player's vision modes show other players' units and
+    // buildings through the fog.
+    bool IsShownThroughFog(const ZVUnit& unit) const override
+    {
+        const ZVPlayer* local = LocalPlayer();
+        return local != nullptr && local->SeesByVisionMode(unit);
+    }
+    bool ShowsUnexploredUnits() const override
+    {
+        const ZVPlayer* local = LocalPlayer();
+        return local != nullptr && local->HasUnitVisionModes();
+    }
+    static const ZVPlayer* LocalPlayer() { return dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer)); }
     // The descriptor of the unit's graphic object; the first unit drawn
     // with one whose media nobody holds yet loads them for the game.
     RTSUnitDescriptor* GetObjectDescriptor(int32_t object) const override

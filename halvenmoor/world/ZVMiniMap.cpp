@@ -15,6 +15,7 @@
 #include "corvane/thread/TSCriticalSection.h"
 #include "corvane/util/UMemoryPool.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/units/RTSUnit.h"
@@ -995,7 +996,8 @@ void ZVMiniMap::DrawPixel(uint32_t x, uint32_t y)
         }
     uint32_t value = 0;
     bool drawn = false;
-    if (v != 0 || inCircle || !fog) {
+    const auto* shown = dynamic_cast<const ZVPlayer*>(mShownPlayer);
+    if (v != 0 || inCircle || !fog || (shown != nullptr && shown->HasUnitVisionModes())) {
         const uint32_t slot = LocalSlot();
         for (const MMMapUnit* m : mMarkCells[i]) {
             ZVMiniMapUnitFacts f;
@@ -1008,7 +1010,7 @@ void ZVMiniMap::DrawPixel(uint32_t x, uint32_t y)
                     flagged = (tile->GetCell(slot) & 0xf000u) != 0;
             if ((v > 1 && f.mOnTile && t > 1 && (m->mFlags & kFlagStealthed) == 0) ||
                 (v != 0 && t != 0 && ((m->mFlags & kFlagRemembered) != 0 || f.mResourceWithAmount || flagged)) ||
-                (inCircle && (m->mFlags & kFlagRevealCircle) != 0) || !fog) {
+                (inCircle && (m->mFlags & kFlagRevealCircle) != 0) || (f.mOnTile && f.mShownByVisionMode) || !fog) {
                 value = m->mColor;
                 drawn = true;
                 break;
@@ -1027,6 +1029,11 @@ void ZVMiniMap::Flush(bool force)
 {
     TSSectionHold hold(mUnitCriticalSection);
     const uint32_t now = TMGetTime();
+    const auto* shown = dynamic_cast<const ZVPlayer*>(mShownPlayer);
+    if (const bool modes = shown != nullptr && shown->HasUnitVisionModes(); modes != mVisionModesShown) {
+        mVisionModesShown = modes;
+        mFullRedraw = 1;
+    }
     if (mRebuildRequested != 0) {
         mRebuilding = 1;
         RebuildTexture();

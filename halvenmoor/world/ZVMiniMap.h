@@ -51,6 +51,7 @@ struct ZVMiniMapUnitFacts {
     bool mRepresentedDisguised = false;
     bool mRepresentedSelectedByLocal = false;
     bool mStealthedFromLocal = false;
+    bool mShownByVisionMode = false;          // the local player's vision modes show it
     bool mResourceWithAmount = false;
     float mRadarRadius = 0.0f;
     float mPower55Radius = 0.0f;              // the reveal radius of class 742
@@ -228,4 +229,7 @@ private:
     uint32_t mMarkSize = 2;
     uint32_t mDisplayWidth = 1024;
     uint8_t mFullRedraw = 0, mRebuildRequested = 1, mRebuilding = 1;
+    // The shown player's vision modes at the last flush: a change redraws
+    // every pixel.
+    bool mVisionModesShown = false;
 };

@@ -25,8 +25,10 @@ bool ZVMiniMapDefaultFacts(const RTSUnit& unit, const RTSPlayer* localPlayer, ZV
         out.mOwnerMapColor = owner->GetPackedColor();
         out.mOwnerDimMapColor = owner->GetPackedShadeColor();
     }
-    if (const ZVPlayer* local = dynamic_cast<const ZVPlayer*>(localPlayer))
+    if (const ZVPlayer* local = dynamic_cast<const ZVPlayer*>(localPlayer)) {
         out.mLocalStanceTowardOwner = local->GetStance(out.mOwnerIndex) != 0;
+        out.mShownByVisionMode = local->SeesByVisionMode(unit);
+    }
     if (const ZVUnitClass* c = game->GetClass()) {
         out.mClassId = c->mId;
         out.mClassKind = c->mKind;

@@ -9,6 +9,8 @@
 
 #include "halvenmoor/calamities/ZVCalamityServices.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
+#include "halvenmoor/calamities/ZVCivilizationManager.h"
+#include "halvenmoor/players/ZVCustomCivilization.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTables.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -22,6 +24,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -335,6 +338,163 @@ TEST_F(CivPowerGrant, RevokingTheModePowersSwitchesTheSetsUnitsOutOfTheirModes)
     soldier->mCivPowerBonus = 1;
     ZVCivPowersManager::RevokeCivPower(*mPlayer, 78);
     EXPECT_EQ(soldier->mCivPowerBonus, 1);
+}
+
+TEST_F(CivPowerGrant, UpgradeKindsRaiseAndLowerTheClassValuesByTheirBase)
+{
+    struct Case {
+        uint32_t kind;
+        int32_t base;     // the class's base value the kind reads
+        int32_t classKind;
+        float v;
+        float change;     // what the player's value gains (negative: loses)
+    };
+    // The base value each kind reads, and the player's value it changes.
+    auto base = [](ZVUnitClass& c, uint32_t kind) -> int32_t& {
+        switch (kind) {
+        case 1: return c.mAttack;
+        case 3: return c.mReloadTimeMs;
+        case 7: return c.mFlightTimeMs;
+        case 18: return c.mRepairRate;
+        case 10: return c.mResourceValues[0];
+        case 9: return c.mResourceValues[5];
+        default: return c.mResourceValues[4];
+        }
+    };
+    auto value = [](const ZVUnitClassUpgrade& u, uint32_t kind) -> float {
+        switch (kind) {
+        case 1: return u.mAttack;
+        case 3: return float(u.mReloadTime);
+        case 7: return float(u.mFlightTime);
+        case 18: return float(u.mRepairRate);
+        case 10: return float(u.mResourceValues[0]);
+        case 9: return float(u.mResourceValues[5]);
+        default: return float(u.mResourceValues[4]);
+        }
+    };
+    const Case cases[] = {
+        {1, 4, 5, 0.1f, 1.0f},    // 0.4 is raised to one
+        {1, 30, 5, 0.1f, 3.0f},
+        {1, 0, 5, 0.1f, 0.0f},    // no attack of its own: nothing
+        {3, 25, 5, 0.1f, -3.0f},  // 2.5 + 0.5 = 3
+        {7, 3, 5, 0.1f, 1.0f},    // nearest gives 0, raised to one
+        {18, 10, 5, 0.5f, 5.0f},
+        {10, 50, 5, 0.1f, -5.0f},
+        {9, 40, 22, 0.5f, 0.0f},  // a naval citizen keeps its costs
+        {9, 40, 5, 0.5f, -20.0f},
+        {17, 40, 5, 0.5f, 0.0f},  // only a naval citizen's
+        {17, 40, 22, 0.5f, -20.0f},
+        {30, 40, 5, 0.5f, 0.0f},  // kinds 24 to 37 change nothing
+    };
+    ZVUnitClass& soldier = *ZVGetUnitClass(kSoldier);
+    for (const Case& c : cases) {
+        base(soldier, c.kind) = c.base;
+        soldier.mKind = c.classKind;
+        ZVUnitClassUpgrade& u = Values(kSoldier);
+        u.ResetFromClass();
+        const float before = value(u, c.kind);
+        ZVCivilizationManager::ApplyUpgrade(u, c.kind, kSoldier, c.v, *mPlayer);
+        EXPECT_FLOAT_EQ(value(u, c.kind) - before, c.change) << c.kind << " on " << c.base;
+    }
+}
+
+TEST_F(CivPowerGrant, AnUpgradeKindOfAPowerGrantsItAndTouchesNoClassValue)
+{
+    Powers({{40, 0, kSet, 3, 4}, {41, kLaterTech}});
+    ZVUnitClassUpgrade& scout = Values(kScout);
+    const float attack = scout.mAttack;
+    ZVCivilizationManager::ApplyUpgrade(scout, 40, kScout, 0.5f, *mPlayer);
+    EXPECT_TRUE(Holds(40));
+    EXPECT_FLOAT_EQ(scout.mAttack, attack);
+    EXPECT_EQ(scout.mSpecialValue1, 0) << "the scout is not of the power's set";
+    // A power of a later epoch waits.
+    ZVCivilizationManager::ApplyUpgrade(scout, 41, kScout, 0.5f, *mPlayer);
+    EXPECT_FALSE(Holds(41));
+    EXPECT_EQ(mPlayer->mPendingPowers, std::vector<int32_t>{41});
+}
+
+TEST_F(CivPowerGrant, AttributesAreSplitCountedAndPricedByTheirGroups)
+{
+    // Two stored groups: group 1's step is 25 and slot 1 costs 0.3.
+    std::vector<ZVTableRecord> groups(2, ZVTableRecord(ZVFindTableInfo(17)->mLayout));
+    for (int32_t g = 0; g < 2; ++g) {
+        groups[size_t(g)].SetInt(4, g + 1);
+        groups[size_t(g)].SetInt(116, kSet);
+    }
+    groups[1].SetInt(112, 25);
+    groups[1].SetFloat(112 + 8 * 1, 0.1f);
+    groups[1].SetFloat(116 + 8 * 1, 0.3f);
+    ZVGetTable(17)->Assign(groups);
+
+    uint32_t group = 0, slot = 0;
+    ZVCivilizationManager::SplitAttributeID(0x0105, &group, &slot);
+    EXPECT_EQ(group, 2u);
+    EXPECT_EQ(slot, 5u);
+    EXPECT_EQ(ZVCivilizationManager::CountChosenInGroup(0x0105, {0x0101, 0x0102, 0x0180, 0x0201}), 2u);
+    EXPECT_EQ(ZVCivilizationManager::GetStepCost(0x0081), 25u);
+    EXPECT_EQ(ZVCivilizationManager::GetStepCost(0x0105), 0u) << "the default group";
+    EXPECT_EQ(ZVCivilizationManager::GetStepCost(0x0305), 0u) << "no such group";
+
+    // The civilisation builder prices with the installed services: 0.3 is
+    // 30 points, and 25 more for each attribute already taken from group 1.
+    ZVCustomCivilization record;
+    record.mPointsLeft = 1000;
+    uint32_t cost = 0;
+    record.CanBuyPower(0x0081, &cost, nullptr);
+    EXPECT_EQ(cost, 30u);
+    record.mBoughtPowers = {0x0082, 0x0001};
+    record.CanBuyPower(0x0081, &cost, nullptr);
+    EXPECT_EQ(cost, 55u);
+
+    // Applying attribute 0x0081 (kind 1, v = 0.1) raises attack 30 by 3.0
+    // for the soldier of the group's set only.
+    ZVGetUnitClass(kSoldier)->mAttack = 30;
+    ZVGetUnitClass(kScout)->mAttack = 30;
+    Values(kSoldier).ResetFromClass();
+    Values(kScout).ResetFromClass();
+    const float soldier = Values(kSoldier).mAttack, scout = Values(kScout).mAttack;
+    EXPECT_TRUE(ZVCivilizationManager::ApplyAttribute(0x0081, 1));
+    EXPECT_FLOAT_EQ(Values(kSoldier).mAttack, soldier + 3.0f);
+    EXPECT_FLOAT_EQ(Values(kScout).mAttack, scout);
+    EXPECT_FALSE(ZVCivilizationManager::ApplyAttribute(0x0181, 1)) << "no such group";
+    EXPECT_FALSE(ZVCivilizationManager::ApplyAttribute(0x0081, 7)) << "no such player";
+    ZVGetTable(17)->Assign({});
+}
+
+TEST_F(CivPowerGrant, TheVisionModesShowAnEnemysUnitsOrItsBuildingsOnly)
+{
+    ZVTableRecord record = MakeClassRecord(30, 19, "tower"); // kind 19: a building
+    ZVUnitClass* tower = ZVCreateUnitClass(record, mSources);
+    ASSERT_TRUE(tower->IsBuilding());
+    ASSERT_TRUE(ZVRegisterUnitClass(tower));
+    tower->Dereference();
+    ZVPlayer enemy(UWideString("enemy"), 2), ally(UWideString("ally"), 3);
+    mPlayer->mStance[2] = 1;
+    mPlayer->mStance[3] = 0;
+    ZVUnit* soldier = ZVUnit::CreateSimpleUnit(ZVGetUnitClass(kSoldier), 1.0f, 1.0f, &enemy);
+    ZVUnit* building = ZVUnit::CreateSimpleUnit(ZVGetUnitClass(30), 1.0f, 1.0f, &enemy);
+    ZVUnit* friendly = ZVUnit::CreateSimpleUnit(ZVGetUnitClass(30), 1.0f, 1.0f, &ally);
+    ZVUnit* own = ZVUnit::CreateSimpleUnit(ZVGetUnitClass(kSoldier), 1.0f, 1.0f, mPlayer);
+    struct Case {
+        std::vector<uint32_t> modes;
+        bool soldier, building, friendly, own;
+    };
+    const Case cases[] = {
+        {{}, false, false, false, false},
+        {{5}, false, true, false, false},
+        {{7}, true, true, false, false},
+        {{5, 7}, true, true, false, false},
+        {{3}, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        mPlayer->mVisionModes.fill(0);
+        for (uint32_t mode : c.modes) mPlayer->AddVisionMode(mode);
+        EXPECT_EQ(mPlayer->SeesByVisionMode(*soldier), c.soldier) << c.modes.size();
+        EXPECT_EQ(mPlayer->SeesByVisionMode(*building), c.building) << c.modes.size();
+        EXPECT_EQ(mPlayer->SeesByVisionMode(*friendly), c.friendly) << c.modes.size();
+        EXPECT_EQ(mPlayer->SeesByVisionMode(*own), c.own) << c.modes.size();
+    }
+    for (ZVUnit* u : {soldier, building, friendly, own}) u->ReleaseReference();
 }
 
 } // namespace

@@ -72,6 +72,10 @@ public:
     {
         return unit.GetClass() != nullptr && unit.GetClass()->mId == mReflectingClass;
     }
+    bool IsShownThroughFog(const ZVUnit& unit) const override { return unit.GetID() == mShownThroughFogId; }
+    bool ShowsUnexploredUnits() const override { return mShowsUnexplored; }
+    uint32_t mShownThroughFogId = 0; // a unit the local player's vision modes show
+    bool mShowsUnexplored = false;
     int32_t mReflectingClass = -1; // the class whose models mirror in water
     uint32_t mSelectedId = 0;
     uint32_t mNeverHoveredId = 0; // a unit whose class is in the never-hovered set
@@ -316,6 +320,35 @@ TEST_F(RenderLists, ExploredTilesShowOnlyWhatTheFogLetsThrough)
     mFrame.mFogOff = true;
     Build();
     EXPECT_EQ(UnitIds().size(), 2u);
+}
+
+TEST_F(RenderLists, UnitsTheVisionModesShowAreListedThroughTheFogAndOnUnexploredGround)
+{
+    // One unit shown on explored ground, one on ground never seen, and one
+    // beside each that the modes do not show.
+    ZVUnit* explored = Simple(mSoldier, 3, 3);
+    Simple(mSoldier, 4, 3);
+    ZVUnit* unexplored = Simple(mSoldier, 3, 9);
+    Simple(mSoldier, 4, 9);
+    SetFog(1);
+    for (int32_t x = 0; x < 36; ++x) Tile(x, 9)->SetVisibilityCount(0, 1);
+    struct Case {
+        uint32_t shown;
+        bool unexploredWalked;
+        std::vector<uint32_t> listed;
+    };
+    const Case cases[] = {
+        {explored->GetID(), false, {explored->GetID()}},
+        {unexplored->GetID(), false, {}}, // the never-seen tiles are not walked
+        {unexplored->GetID(), true, {unexplored->GetID()}},
+        {0, true, {}},
+    };
+    for (const Case& c : cases) {
+        mHooks.mShownThroughFogId = c.shown;
+        mHooks.mShowsUnexplored = c.unexploredWalked;
+        Build();
+        EXPECT_EQ(UnitIds(), c.listed) << c.shown << " " << c.unexploredWalked;
+    }
 }
 
 TEST_F(RenderLists, The513thUnitAndThe1537thTreeAreDropped)

@@ -29,7 +29,8 @@ namespace {
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 constexpr int32_t kVillager = 2;
 constexpr uint32_t kMarkedGround = 40, kPoisonCloud = 56, kCharge = 65, kHealingAura = 75;
-constexpr uint32_t kBanzai = 35, kDefection = 49;
+constexpr uint32_t kBanzai = 35, kDefection = 49, kBarrage = 58;
+constexpr int32_t kCatapult = 23;
 
 class HeadlessAreaEffect : public HeadlessCalamityGame {
 protected:
@@ -85,6 +86,7 @@ protected:
 struct SavedAreaCase {
     const char* what;
     uint32_t id;
+    int32_t casterClass = kVillager;
 };
 
 class HeadlessAreaEffectSaved : public HeadlessAreaEffect, public ::testing::WithParamInterface<SavedAreaCase> {};
@@ -102,7 +104,7 @@ TEST_P(HeadlessAreaEffectSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
     std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
     ASSERT_TRUE(ZVRegisterPersistentClasses());
     BeginGame();
-    ZVComplexUnit* caster = Place(mPlayer, kVillager, 70, 68);
+    ZVComplexUnit* caster = Place(mPlayer, c.casterClass, 70, 68);
     ASSERT_NE(caster, nullptr);
     const uint32_t casterId = caster->GetID();
     std::vector<uint32_t> ids;
@@ -158,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessAreaEffectSaved,
                          ::testing::Values(SavedAreaCase{"charge", kCharge}, SavedAreaCase{"poison_cloud", kPoisonCloud},
                                            SavedAreaCase{"marked_ground", kMarkedGround},
                                            SavedAreaCase{"healing_aura", kHealingAura},
-                                           SavedAreaCase{"banzai", kBanzai}, SavedAreaCase{"defection", kDefection}),
+                                           SavedAreaCase{"banzai", kBanzai}, SavedAreaCase{"defection", kDefection},
+                                           SavedAreaCase{"barrage", kBarrage, kCatapult}),
                          [](const auto& info) { return std::string(info.param.what); });
 
 // The charge: the caster runs faster (never above half again) and is back

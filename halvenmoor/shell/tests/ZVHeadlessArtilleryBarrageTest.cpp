@@ -70,3 +70,44 @@ TEST_F(HeadlessArtilleryBarrage, TheSweepFollowsOnlyABarrageThatRanItsTime)
     }
     EXPECT_FALSE(Manager().CastLocationCalamityAtTile(kBarrage, kNone, 70, 70, 1)) << "no caster";
 }
+
+TEST_F(HeadlessArtilleryBarrage, TheBarrageFiresItsShotsOverItsGridAndKeepsTheReload)
+{
+    constexpr uint32_t kOneTimeBarrage = 58;
+    BeginGame();
+    ZVComplexUnit* caster = Place(mPlayer, kCatapult, 70, 66);
+    ASSERT_NE(caster, nullptr);
+    ASSERT_NE(caster->GetClass()->mProjectileClass, nullptr) << "the catapult shoots";
+    const int32_t shot = caster->GetClass()->mProjectileClass->mId;
+    RunUntil([] { return false; }, 1);
+    const size_t before = Units(mPlayer, shot).size();
+    caster->mCombat.mReloadTimer = 1234;
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kOneTimeBarrage, caster->GetID(), 70, 70, 1));
+    // Five shots (its first value) over the 3 x 3 grid, all within the
+    // square of half-size 1.5 around the target, and the caster's own
+    // reload as it was.
+    const std::vector<ZVComplexUnit*> shots = Units(mPlayer, shot);
+    EXPECT_EQ(shots.size() - before, 5u);
+    EXPECT_EQ(caster->mCombat.mReloadTimer, 1234);
+    RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 100);
+    EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
+    EXPECT_FALSE(Manager().CastLocationCalamityAtTile(kOneTimeBarrage, kNone, 70, 70, 1)) << "no caster";
+}
+
+TEST_F(HeadlessArtilleryBarrage, TheSweepFiresOnceAtEveryTileOfItsSquare)
+{
+    BeginGame();
+    // Well inside the map's diamond of tiles, so that every tile of the
+    // square is on the map (tiles off it take no shot).
+    ZVComplexUnit* caster = Place(mPlayer, kCatapult, 64, 58);
+    ASSERT_NE(caster, nullptr);
+    ASSERT_NE(caster->GetClass()->mProjectileClass, nullptr);
+    const int32_t shot = caster->GetClass()->mProjectileClass->mId;
+    RunUntil([] { return false; }, 1);
+    const size_t before = Units(mPlayer, shot).size();
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(ZVCCArtilleryBarage::kFollowUpId, caster->GetID(), 64, 64, 1));
+    // The square of half-size 2: 25 tiles, one shot each.
+    EXPECT_EQ(Units(mPlayer, shot).size() - before, 25u);
+    RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 100);
+    EXPECT_EQ(Manager().GetActiveCalamityCount(), 0u);
+}

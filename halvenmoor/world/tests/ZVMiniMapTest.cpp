@@ -239,6 +239,28 @@ TEST_F(MiniMapTest, RevealCirclesShowEnemiesButNotBuildingsThroughTheFog)
     EXPECT_EQ(Alpha(PixelOfTile(14, 17)), 255u);
 }
 
+TEST_F(MiniMapTest, TheVisionModesShowTheirUnitsOnGroundNeverSeenAndTakeThemAwayAgain)
+{
+    Activate();
+    ZVMiniMapUnitFacts shown;
+    shown.mShownByVisionMode = true;
+    MarkedUnit& spied = AddUnit(14, 17, shown);
+    MarkedUnit& other = AddUnit(19, 19);
+    mMiniMap->UpdateUnitPosition(spied, krtsOffMap, krtsOffMap, 14, 17, false);
+    mMiniMap->UpdateUnitPosition(other, krtsOffMap, krtsOffMap, 19, 19, false);
+    mMiniMap->Flush(true);
+    EXPECT_EQ(Alpha(PixelOfTile(14, 17)), 255u) << "no mode holds";
+    // The mode switched on redraws the map: the unit it shows is marked,
+    // the other stays in the fog.
+    mLocal->AddVisionMode(ZVPlayer::kEnemyUnitsVision);
+    mMiniMap->Flush(true);
+    EXPECT_EQ(PixelOfTile(14, 17), mEnemy->GetPackedColor());
+    EXPECT_EQ(Alpha(PixelOfTile(19, 19)), 255u);
+    mLocal->RemoveVisionMode(ZVPlayer::kEnemyUnitsVision);
+    mMiniMap->Flush(true);
+    EXPECT_EQ(Alpha(PixelOfTile(14, 17)), 255u) << "gone with the mode";
+}
+
 TEST_F(MiniMapTest, NatureUnitsNeedAColourIndexAboveThirtyOne)
 {
     Activate();
