@@ -170,6 +170,17 @@ bool ZVSMObject::UpdateUnits(ZVScenarioManager& manager, bool keepDead, bool shu
     return result;
 }
 
+bool ZVSMObject::MatchesUnit(ZVScenarioManager& manager, const RTSUnit* unit)
+{
+    const auto* u = dynamic_cast<const ZVUnit*>(unit);
+    if (u == nullptr || u->GetOwner() == nullptr) return false;
+    const std::vector<int32_t> owners = Owners(manager);
+    if (std::find(owners.begin(), owners.end(), int32_t(u->GetOwner()->GetPlayerNumber())) == owners.end())
+        return false;
+    if (!MatchesClass(u->GetClass() != nullptr ? u->GetClass()->mId : -1)) return false;
+    return Passes(manager, const_cast<RTSUnit*>(unit), false);
+}
+
 bool ZVSMObject::Passes(ZVScenarioManager& manager, RTSUnit* unit, bool keepDead)
 {
     auto* u = dynamic_cast<ZVUnit*>(unit);

@@ -33,6 +33,11 @@ public:
     // Refreshes the units and tells whether the object holds units.
     bool UpdateUnits(ZVScenarioManager& manager, bool keepDead, bool shuffle);
     bool MatchesClass(int32_t classId) const;
+    // Whether the unit is one the object would take: of one of its owners,
+    // of its class rule, and passing its state, attribute, selection,
+    // visibility, area and nearness tests (a no-build zone asks it of the
+    // unit about to be placed, which no object holds yet).
+    bool MatchesUnit(ZVScenarioManager& manager, const RTSUnit* unit);
     // The class-group test alone (no inversion): 1 when the group names a
     // unit set that does not exist.
     int32_t GroupTest(const ZVUnitClass& unitClass) const;

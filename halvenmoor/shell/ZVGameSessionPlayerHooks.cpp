@@ -6,6 +6,9 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/scenario/ZVSMArea.h"
+#include "halvenmoor/scenario/ZVSMObject.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -57,6 +60,23 @@ bool GiveUnit(ZVComplexUnit& unit, uint32_t number)
     return ZVUUConvertUnit(&unit, number, true, 0, 0) != nullptr;
 }
 
+// A no-build zone's tests: whether the scenario's area holds the tile, and
+// whether its object takes the unit; false without a scenario or for an
+// index it does not have.
+bool ScenarioAreaHolds(uint32_t area, int32_t x, int32_t y)
+{
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    ZVSMArea* found = scenario != nullptr ? scenario->GetArea(area) : nullptr;
+    return found != nullptr && found->ContainsTile(*scenario, ZVSMTile{x, y});
+}
+
+bool ScenarioObjectIs(int32_t object, const RTSUnit* unit)
+{
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    ZVSMObject* found = scenario != nullptr && object >= 0 ? scenario->GetObject(uint32_t(object)) : nullptr;
+    return found != nullptr && found->MatchesUnit(*scenario, unit);
+}
+
 } // namespace
 
 void ZVInstallUnitGifts(ZVWorldExecution& execution) { execution.mGiveUnit = &GiveUnit; }
@@ -70,6 +90,8 @@ void ZVInstallPlayerHooks()
     gPlayerServices.mSoundExists = &Exists<ZVSoundObjectEntry, &ZVSoundObject::GetSoundObject>;
     gPlayerServices.mExecuteOneShot = &ExecuteOneShot;
     gPlayerServices.mGameRunning = [] { return gWorld.mGameRunning != 0; };
+    gPlayerServices.mScenarioAreaHolds = &ScenarioAreaHolds;
+    gPlayerServices.mScenarioObjectIs = &ScenarioObjectIs;
 }
 
 void ZVRemovePlayerHooks()
@@ -81,4 +103,6 @@ void ZVRemovePlayerHooks()
     gPlayerServices.mSoundExists = nullptr;
     gPlayerServices.mExecuteOneShot = nullptr;
     gPlayerServices.mGameRunning = nullptr;
+    gPlayerServices.mScenarioAreaHolds = nullptr;
+    gPlayerServices.mScenarioObjectIs = nullptr;
 }

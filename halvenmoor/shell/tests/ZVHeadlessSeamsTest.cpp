@@ -23,6 +23,9 @@
 #include "halvenmoor/shell/ZVStartupManager.h"
 #include "halvenmoor/shell/ZVRandomMapStart.h"
 #include "halvenmoor/orders/ZVUUAttackGeometry.h"
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
+#include "halvenmoor/scenario/ZVSMArea.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -275,6 +278,44 @@ TEST_F(HeadlessSeams, ATributeOfUnitsGivesTheRecipientWhatItMayOwn)
 
 // A game-speed order changes the time each step of the simulation stands
 // for, on every machine alike.
+// A scenario's no-build zone closes its area to the player's buildings: a
+// tile the player may build on is refused once the zone names an area that
+// holds it, and a tile outside stays open; a zone naming an area the
+// scenario lacks closes nothing.
+TEST_F(HeadlessSeams, ANoBuildZoneClosesItsScenarioAreaToThePlayersBuildings)
+{
+    constexpr int32_t kHouse = 26;
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    ASSERT_NE(scenario, nullptr);
+    int32_t x = 0, y = 0, ox = -1, oy = -1;
+    Ground(x, y);
+    bool found = false;
+    for (int32_t dy = 0; dy < 12 && !found; ++dy)
+        for (int32_t dx = 0; dx < 12 && !found; ++dx)
+            if (ZVUUIsTilePlaceable(mPlayer, kHouse, x + dx, y + dy, false, 0, false) &&
+                ZVUUIsTilePlaceable(mPlayer, kHouse, x + dx + 6, y + dy, false, 0, false)) {
+                x += dx;
+                y += dy;
+                ox = x + 6;
+                oy = y;
+                found = true;
+            }
+    ASSERT_TRUE(found) << "two open tiles for a house";
+    const size_t areasBefore = scenario->mAreas.size();
+    scenario->mAreas.push_back(std::make_unique<ZVSMArea>());
+    scenario->mAreas.back()->SetRectangle(float(x) - 1.0f, float(y) - 1.0f, float(x) + 1.0f, float(y) + 1.0f);
+    const uint32_t area = uint32_t(scenario->mAreas.size() - 1);
+    mPlayer->AddNoBuildZoneValue(area + 7, 0);
+    EXPECT_TRUE(ZVUUIsTilePlaceable(mPlayer, kHouse, x, y, false, 0, false)) << "an area the scenario lacks";
+    mPlayer->AddNoBuildZoneValue(area, 0);
+    EXPECT_FALSE(ZVUUIsTilePlaceable(mPlayer, kHouse, x, y, false, 0, false)) << "inside the zone";
+    EXPECT_TRUE(ZVUUIsTilePlaceable(mPlayer, kHouse, ox, oy, false, 0, false)) << "outside the zone";
+    mPlayer->RemoveNoBuildZoneValue(area, 0);
+    mPlayer->RemoveNoBuildZoneValue(area + 7, 0);
+    EXPECT_TRUE(ZVUUIsTilePlaceable(mPlayer, kHouse, x, y, false, 0, false)) << "the zone taken away";
+    scenario->mAreas.resize(areasBefore);
+}
+
 TEST_F(HeadlessSeams, AGameSpeedOrderScalesTheSimulationsStep)
 {
     RunUntil([] { return false; }, 1); // the ticks' own length set

@@ -159,6 +159,19 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
         editorFlagWhileOpen = gInScenarioEditor;
         // Quick save (semicolon), quick load (slash), quick save again: the
         // reloaded scenario saves as it was.
+        // The camera chunk keeps the point the camera looks at as it moves:
+        // each save waits until a move the editor's opening or the load
+        // began has ended (a busy machine draws it out).
+        const auto steadyCamera = [] {
+            GEVector last = gWorld.mCameraControl.GetLookAtPoint();
+            for (int still = 0, tries = 0; still < 5 && tries < 200; ++tries) {
+                Sleep(100);
+                const GEVector now = gWorld.mCameraControl.GetLookAtPoint();
+                still = now.GetX() == last.GetX() && now.GetY() == last.GetY() && now.GetZ() == last.GetZ() ? still + 1 : 0;
+                last = now;
+            }
+        };
+        steadyCamera();
         hands.Key(SDL_SCANCODE_SEMICOLON);
         firstSave = WaitForFile(quickSave, "", 25);
         if (!step(!firstSave.empty(), "quick save")) return;
@@ -167,6 +180,7 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
         if (!step(WaitUntilUnblocked(25) && WaitForForm(kzvSEFormID, 25), "quick load")) return;
         quickLoaded = Editor() != nullptr && Editor()->GetQuickAction()->GetSucceeded();
         std::filesystem::remove(quickSave);
+        steadyCamera();
         hands.Key(SDL_SCANCODE_SEMICOLON);
         secondSave = WaitForFile(quickSave, "", 25);
         if (!step(!secondSave.empty(), "second quick save")) return;
