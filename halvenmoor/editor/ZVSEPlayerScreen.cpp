@@ -135,8 +135,8 @@ ZVSEPlayerScreen::ZVSEPlayerScreen(const ZVSEPageContext& context) : ZVUIFSEMain
                        kRowsGroup);
         form->AddControl(mTabs[t], kSettingsGroup);
     }
-    mTabs[0]->SetText(ZVScreenText(20519), nullptr);
-    mTabs[1]->SetText(ZVScreenText(20546), nullptr);
+    mTabs[0]->SetText(ZVScreenText(20519), GetTextStyle());
+    mTabs[1]->SetText(ZVScreenText(20546), GetTextStyle());
     mCountBox = Own(new ZVSECBMaxPlayer(this, GERectangle(5L, 47L, 129L, 66L), form, counter++), kRowsGroup);
     for (uint32_t p = 1; p <= kzvSEMaxPlayers; ++p) {
         const long top = 130 + 26 * static_cast<long>(p - 1);

@@ -295,19 +295,19 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
     // Each radio set is a run of neighbouring controls.
     mOwnerWorld = Own(new UIRadioButton(kzvSEUOwnerWorld, GERectangle(0L, 30L, 139L, 49L), form, counter++, 0, 0,
                                         false, false, false, 0));
-    mOwnerWorld->SetText(ZVScreenText(20553), nullptr);
+    mOwnerWorld->SetText(ZVScreenText(20553), GetTextStyle());
     mOwnerPlayer = Own(new UIRadioButton(kzvSEUOwnerPlayer, GERectangle(0L, 50L, 139L, 69L), form, counter++, 0, 0,
                                          false, true, false, 0));
-    mOwnerPlayer->SetText(ZVScreenText(20518), nullptr);
+    mOwnerPlayer->SetText(ZVScreenText(20518), GetTextStyle());
     for (UIRadioButton* owner : {mOwnerWorld, mOwnerPlayer})
         SetEvent(owner, 1001, new ZVUIFSEESortUnitList(this, false));
-    mCivilizationBox = Own(new UIComboBox(kzvSEUCivilization, 1, NoLines(), nullptr, GERectangle(0L, 72L, 139L, 91L),
+    mCivilizationBox = Own(new UIComboBox(kzvSEUCivilization, 1, NoLines(), GetTextStyle(), GERectangle(0L, 72L, 139L, 91L),
                                           200, form, counter++, 0, 0, 0, 0));
     SetEvent(mCivilizationBox, 1003, new ZVSEUChangeCiv(this));
     mCivFilter = Own(new UICheckBox(kzvSEUCivFilter, GERectangle(0L, 95L, 139L, 108L), form, counter++, 0, 0, false,
                                     0));
     mCivFilter->SetCheckedWithoutEventTrigger(true);
-    mCivFilter->SetText(ZVScreenText(30675), nullptr);
+    mCivFilter->SetText(ZVScreenText(30675), GetTextStyle());
     SetEvent(mCivFilter, 1001, new ZVUIFSEESortUnitList(this, true));
     SetEvent(mCivFilter, 1002, new ZVUIFSEESortUnitList(this, true));
     static constexpr long kHelp[kCategoryCount] = {8501, 8505, 8502, 8504, 8503, 8500};
@@ -328,7 +328,7 @@ ZVSEUnit::ZVSEUnit(const ZVSEPageContext& context) : ZVUIFSEMainGroup(context.mF
         const long top = 50 + static_cast<long>(i) * 20;
         mSortButtons[i] = Own(new UIRadioButton(kzvSEUSortByName + i, GERectangle(145L, top, 224L, top + 19), form,
                                                 counter++, 0, 0, false, i == 0, false, 0));
-        mSortButtons[i]->SetText(ZVScreenText(kSortText[i]), nullptr);
+        mSortButtons[i]->SetText(ZVScreenText(kSortText[i]), GetTextStyle());
         SetEvent(mSortButtons[i], 1001, new ZVUIFSEESortUnitList(this, false));
     }
     mRotation = Own(new ZVUIFSEBRotation(this, kzvSEURotation, GERectangle(500L, 465L, 549L, 514L), form, counter++));

@@ -136,7 +136,7 @@ ZVUIFSEElevation::ZVUIFSEElevation(ZVAScroll* scroll, ZVSEBrushPanel* brushPanel
     for (const auto& t : tools) {
         auto* button = Add(new UIRadioButton(t.id, GERectangle(130L, y, 268L, y + 17), form, counter++, 0, 0, false,
                                              t.id == kzvSEEFineTool, false, 0));
-        button->SetText(ZVScreenText(t.text), nullptr);
+        button->SetText(ZVScreenText(t.text), GetTextStyle());
         button->SetBgOpacity(0.4f);
         button->SetTriggerEvent(kzvTriggerChecked, tool);
         if (t.id == kzvSEEDragTool) mHeightDragButton = button;

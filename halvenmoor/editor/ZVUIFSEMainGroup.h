@@ -11,6 +11,7 @@
 #include "corvane/graphics/GERectangle.h"
 
 class UIFont;
+class UIStyledText;
 class ZVUIFScenarioEditor;
 
 class ZVUIFSEMainGroup {
@@ -48,6 +49,8 @@ public:
     uint32_t GetRefreshCount() const { return mRefreshes; }
     uint32_t GetPrepareReloadCount() const { return mReloadsPrepared; }
     bool GetControlsHidden() const { return mControlsHidden; }
+    // The style the page's captions are drawn with: the editor form's.
+    const UIStyledText* GetTextStyle() const;
 
 protected:
     ZVUIFScenarioEditor* mForm;

@@ -266,7 +266,7 @@ ZVUIFSEMap::ZVUIFSEMap(unsigned long& counter, ZVUIFScenarioEditor* form, UIFont
         return e;
     };
     const auto combo = [&](unsigned long id, const GERectangle& r, std::vector<UWideString> lines) {
-        auto* c = Add(new UIComboBox(id, 1, lines, nullptr, r, 120, form, counter++, 0, 0, 0, 0));
+        auto* c = Add(new UIComboBox(id, 1, lines, GetTextStyle(), r, 120, form, counter++, 0, 0, 0, 0));
         c->SetBgOpacity(0.4f);
         if (!lines.empty()) c->SetCurrentSelection(0);
         return c;
@@ -304,11 +304,11 @@ ZVUIFSEMap::ZVUIFSEMap(unsigned long& counter, ZVUIFScenarioEditor* form, UIFont
     mMap[2] = Add(new UIRBMap(this, kzvSEMTypedSeedMode, At(25, 492, 100, 18), form, counter++, false));
     const long modeTexts[3] = {kBlankModeText, kDrawnSeedModeText, kTypedSeedModeText};
     for (int i = 0; i < 3; ++i) {
-        mMap[i]->SetText(ZVScreenText(modeTexts[i]), nullptr);
+        mMap[i]->SetText(ZVScreenText(modeTexts[i]), GetTextStyle());
         mMap[i]->SetBgOpacity(0.4f);
     }
     auto* create = Add(new UIBMap(this, kzvSEMCreateMap, At(25, 545, 100, 20), form, counter++));
-    create->SetText(ZVScreenText(kCreateMapText), nullptr);
+    create->SetText(ZVScreenText(kCreateMapText), GetTextStyle());
 
     label(kzvSEMRandomMapSizeLabel, At(130, 492, 154, 16), kRandomMapSizeText);
     {
@@ -329,7 +329,7 @@ ZVUIFSEMap::ZVUIFSEMap(unsigned long& counter, ZVUIFScenarioEditor* form, UIFont
         type->Dereference();
     }
     mKeepScenario = Add(new UICheckBox(kzvSEMKeepScenario, At(300, 545, 150, 20), form, counter++, 0, 0, false, 0));
-    mKeepScenario->SetText(ZVScreenText(kKeepScenarioText), nullptr);
+    mKeepScenario->SetText(ZVScreenText(kKeepScenarioText), GetTextStyle());
     mKeepScenario->SetBgOpacity(0.4f);
     {
         std::vector<UWideString> lines;
@@ -354,7 +354,7 @@ ZVUIFSEMap::ZVUIFSEMap(unsigned long& counter, ZVUIFScenarioEditor* form, UIFont
     }
     auto* apply = Add(new UIButton(kzvSEMApplyEnvironment, nullptr, nullptr, nullptr, At(610, 495, 100, 20), form,
                                    counter++, 0, 0, 0, false));
-    apply->SetText(ZVScreenText(kApplyEnvironmentText), nullptr);
+    apply->SetText(ZVScreenText(kApplyEnvironmentText), GetTextStyle());
     {
         auto* change = new ZVUIFSEEMChangeEnvironment(mEnvironment);
         apply->SetTriggerEvent(kzvTriggerReleased, change);

@@ -55,8 +55,8 @@ ZVUIFSETerrain::ZVUIFSETerrain(ZVAScroll* scroll, ZVSEBrushPanel* brushPanel, un
                                                 counter++, true));
     mPaintType[1] = Add(new ZVUIFSETRBPaintType(this, kzvSETClearMode, GERectangle(115L, 473L, 239L, 488L), form,
                                                 counter++, false));
-    mPaintType[0]->SetText(ZVScreenText(kTerrainModeText), nullptr);
-    mPaintType[1]->SetText(ZVScreenText(kClearModeText), nullptr);
+    mPaintType[0]->SetText(ZVScreenText(kTerrainModeText), GetTextStyle());
+    mPaintType[1]->SetText(ZVScreenText(kClearModeText), GetTextStyle());
     for (auto* button : mPaintType) button->SetBgOpacity(0.4f);
     mTerrainTypeLabel = Add(new UITextLabel(font, kzvSETTerrainLabel, GERectangle(250L, 453L, 449L, 468L), form, 0,
                                             counter++, 0, 0, 0));

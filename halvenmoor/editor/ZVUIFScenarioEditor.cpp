@@ -16,6 +16,7 @@
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIInput.h"
+#include "halvenmoor/uishell/ZVFonts.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
@@ -73,7 +74,6 @@ constexpr unsigned long kKeySemicolon = 0x27, kKeySlash = 0x35, kKeyT = 0x14, kK
 // The main menu, where leaving the editor leads.
 constexpr unsigned long kFrontEndForm = 12;
 
-UIStyledText* NoStyle() { return nullptr; }
 
 void SetButtonText(UIButton* button, long id)
 {
@@ -212,7 +212,7 @@ ZVSEBrushPanel::ZVSEBrushPanel(unsigned long& counter, const GE2DPoint& location
         auto* button = new ZVUIFSERBBrush(this, i, kzvSEFirstBrushButton + i, GERectangle(x, top, x + 99, top + 19),
                                           form, counter, i == 0);
         ++counter;
-        button->SetText(ZVScreenText(20501 + static_cast<long>(i)), NoStyle());
+        button->SetText(ZVScreenText(20501 + static_cast<long>(i)), form->GetTextStyle());
         form->AddControl(button, 2);
         form->AddControl(button, 3);
         mButtons[i] = button;
@@ -260,13 +260,16 @@ ZVUIFScenarioEditor::ZVUIFScenarioEditor(UIManager* manager)
 {
     SetRectangle(GERectangle(0L, 0L, 799L, 599L));
     mPanelRect = GERectangle(0L, 438L, 799L, 599L);
+    mFont = ZVGetFont(ZVFontFace::Sans, false, 10);
+    mTextStyle = std::make_unique<UIStyledText>(mFont);
+    mTextStyle->SetFgColor(GEColor(254.0f / 255.0f, 247.0f / 255.0f, 32.0f / 255.0f));
     unsigned long counter = 0;
     mScrollAction = new ZVAScroll();
 
     mPlayerComboBox = nullptr;
     {
         std::vector<UWideString> lines;
-        mPlayerComboBox = new UIComboBox(kzvSEPlayerComboBox, 1, lines, nullptr, GERectangle(0L, 0L, 139L, 19L), 400,
+        mPlayerComboBox = new UIComboBox(kzvSEPlayerComboBox, 1, lines, mTextStyle.get(), GERectangle(0L, 0L, 139L, 19L), 400,
                                          this, counter++, 0, 0, 0, 0);
         auto* newPlayer = new ZVUIENewPlayer;
         mPlayerComboBox->SetTriggerEvent(kzvTriggerSelectionChanged, newPlayer);
@@ -275,13 +278,13 @@ ZVUIFScenarioEditor::ZVUIFScenarioEditor(UIManager* manager)
         mPlayerComboBox->SetDisplayMode(0);
         mOwnedControls.push_back(mPlayerComboBox);
     }
-    mStatusLabel = new UITextLabel(nullptr, kzvSEStatusLabel, GERectangle(500L, 0L, 799L, 15L), this, 0, counter++, 0,
+    mStatusLabel = new UITextLabel(mFont, kzvSEStatusLabel, GERectangle(500L, 0L, 799L, 15L), this, 0, counter++, 0,
                                    0, 0);
     mStatusLabel->SetBgOpacity(0.4f);
     AddControl(mStatusLabel, 0);
     mStatusLabel->SetDisplayMode(0);
     mOwnedControls.push_back(mStatusLabel);
-    mHelpLabel = new UITextLabel(nullptr, kzvSEHelpLabel, GERectangle(0L, 0L, 599L, 15L), this, 2, counter++, 0, 0, 0);
+    mHelpLabel = new UITextLabel(mFont, kzvSEHelpLabel, GERectangle(0L, 0L, 599L, 15L), this, 2, counter++, 0, 0, 0);
     AddControl(mHelpLabel, 0);
     mHelpLabel->SetDisplayMode(0);
     SetHelpTextLabel(mHelpLabel);
@@ -397,6 +400,8 @@ GEBitmap* ZVUIFScenarioEditor::Cell(uint16_t u, uint16_t v)
     return bitmap;
 }
 
+const UIStyledText* ZVUIFSEMainGroup::GetTextStyle() const { return mForm != nullptr ? mForm->GetTextStyle() : nullptr; }
+
 ZVUIFSEMainGroup* ZVUIFScenarioEditor::CreatePage(uint32_t page, unsigned long& counter)
 {
     const auto row = std::find_if(kSEPageTable.begin(), kSEPageTable.end(),
@@ -405,18 +410,19 @@ ZVUIFSEMainGroup* ZVUIFScenarioEditor::CreatePage(uint32_t page, unsigned long& 
     ZVSEPageContext context;
     context.mForm = this;
     context.mControlCounter = &counter;
+    context.mFont = mFont;
     context.mGroup = row->mGroup;
     return row->mCreate(context);
 }
 
 void ZVUIFScenarioEditor::CreatePages(unsigned long& counter)
 {
-    mBrushPanel = new ZVSEBrushPanel(counter, GE2DPoint(5.0f, 448.0f), this, nullptr);
+    mBrushPanel = new ZVSEBrushPanel(counter, GE2DPoint(5.0f, 448.0f), this, mFont);
     mUndoButton = new ZVUIFSEUndo(kzvSEUndoButton, GE2DPoint(5.0f, 550.0f), 65, 25, this, counter++);
-    mUndoButton->SetText(ZVScreenText(20506), NoStyle());
+    mUndoButton->SetText(ZVScreenText(20506), GetTextStyle());
     AddControl(mUndoButton, 0);
     mRedoButton = new ZVUIFSERedo(kzvSERedoButton, GE2DPoint(75.0f, 550.0f), 65, 25, this, counter++);
-    mRedoButton->SetText(ZVScreenText(20507), NoStyle());
+    mRedoButton->SetText(ZVScreenText(20507), GetTextStyle());
     AddControl(mRedoButton, 0);
     mPages.assign(kzvSEPageCount, nullptr);
     for (const ZVSEPageRow& row : kSEPageTable)

@@ -15,10 +15,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIForm.h"
+#include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/editor/ZVUIFSEMainGroup.h"
 
 class GEBitmap;
@@ -230,6 +232,10 @@ public:
     ZVUIFSEMainButton* GetMainButton(uint32_t row) const { return row < mMainButtons.size() ? mMainButtons[row] : nullptr; }
     UIButton* GetFileButton(unsigned long id) const;
     ZVSEAQuickSaveLoad* GetQuickAction() const { return mQuickAction; }
+    // The font and the text style of the editor's own controls (their
+    // captions are drawn with them).
+    UIFont* GetFont() const { return mFont; }
+    const UIStyledText* GetTextStyle() const { return mTextStyle.get(); }
     // The hot keys the form registers, with their events in table order.
     static const std::vector<ZVSEHotKeyRow>& GetHotKeyRows();
     // The mouse buttons' state the mouse look reads (the toolkit's devices
@@ -247,6 +253,8 @@ private:
     bool IsWorldRow(uint32_t row) const { return row < kzvSEPageCount && !kSEPageTable[row].mFullScreen; }
     GEBitmap* Cell(uint16_t u, uint16_t v);
 
+    UIFont* mFont = nullptr;
+    std::unique_ptr<UIStyledText> mTextStyle;
     std::array<ZVUIFSEMainButton*, kzvSEPageCount> mMainButtons{};
     std::vector<ZVUIFSEMainGroup*> mPages;
     std::vector<RTSUnit*> mSelectedUnits;

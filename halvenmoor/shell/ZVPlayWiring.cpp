@@ -301,6 +301,14 @@ void InstallEditorServices()
     s.showWorld = [] {
         if (gGraphicsThread != nullptr) gGraphicsThread->InstallGameRenderObjects();
     };
+    // The full-screen pages: the interface alone is drawn, over its own
+    // full picture.
+    s.hideWorld = [] {
+        if (gGraphicsThread == nullptr) return;
+        gGraphicsThread->PostRemoveAllRenderObjects();
+        if (gGameRenderObjects.mUserInterface != nullptr)
+            gGraphicsThread->PostAddRenderObject(gGameRenderObjects.mUserInterface);
+    };
     s.saveGame = [](const UWideString& folder, const UWideString& name, UWideString& error) {
         const long result = ZVSaveGame(name, static_cast<uint32_t>(std::time(nullptr)), true, folder, true);
         ZVPlayTrace(std::string("editor saved ") + static_cast<const char*>(name) + " " + std::to_string(result));

@@ -82,7 +82,7 @@ protected:
     }
 };
 
-TEST_F(ClearTest, ItKeepsCamerasAndTakesABuildingWithItsPartOnceAndUndoBringsThemBack)
+TEST_F(ClearTest, ItKeepsCamerasAndTakesABuildingWithWhatIsAttachedOnceAndUndoBringsThemBack)
 {
     ZVUnitClass* soldier = Listed(30, 5, kLand);
     ZVUnitClass* camera = Listed(kCameraClass, 5, kLand);
@@ -123,7 +123,7 @@ TEST_F(ClearTest, ItKeepsCamerasAndTakesABuildingWithItsPartOnceAndUndoBringsThe
     clear->Dereference();
 }
 
-TEST_F(ClearTest, AnAttachedPartUnderTheBrushTakesItsBuildingOutsideIt)
+TEST_F(ClearTest, AnAttachedUnitUnderTheBrushTakesItsBuildingOutsideIt)
 {
     ZVUnitClass* keep = Listed(34, 19, 0, 1);
     ZVUnitClass* tower = Listed(37, 19, 0, 1);

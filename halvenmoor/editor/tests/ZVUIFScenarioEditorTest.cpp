@@ -13,6 +13,7 @@
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSEUndoRedo.h"
+#include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/hud/ZVUICameraEvents.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 
@@ -55,6 +56,21 @@ TEST_F(FormTest, BuildsItsControlsAndStartsOnTheMapPage)
         ASSERT_NE(brush->GetButton(i), nullptr);
         EXPECT_EQ(brush->GetButton(i)->GetId(), kzvSEFirstBrushButton + i);
         EXPECT_EQ(brush->GetButton(i)->GetIsChecked(), i == 0);
+    }
+}
+
+// The captions of the buttons the form and its pages build in code are
+// kept (a caption set without a style was dropped and never drawn), in the
+// form's font.
+TEST_F(FormTest, CodeBuiltButtonsKeepTheirCaptions)
+{
+    ASSERT_NE(editor->GetTextStyle(), nullptr);
+    EXPECT_EQ(editor->GetTextStyle()->GetFont(), editor->GetFont());
+    const unsigned long ids[] = {kzvSEUndoButton, kzvSERedoButton, kzvSEMCreateMap, kzvSEMApplyEnvironment};
+    for (unsigned long id : ids) {
+        const auto* button = dynamic_cast<const UIButton*>(editor->GetControlById(id));
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_NE(button->GetTextObject(), nullptr) << id;
     }
 }
 

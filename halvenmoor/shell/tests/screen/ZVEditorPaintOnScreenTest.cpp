@@ -7,8 +7,13 @@
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +24,7 @@
 #include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/editor/ZVUIFSETerrain.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+#include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/world/ZVMap.h"
@@ -53,6 +59,52 @@ bool ClickId(const Player& hands, unsigned long id)
 {
     float x = 0, y = 0;
     return CentreOf(id, x, y) && hands.Click(x, y);
+}
+
+// Waits until the test holds (polled every 100 ms).
+template <class Test>
+bool WaitFor(int seconds, Test test)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (test()) return true;
+        Sleep(100);
+    }
+    return test();
+}
+
+// A picture of the next frame as the program writes it (ZVnnn.bmp in the
+// folder); empty when none came.
+std::vector<char> Screenshot(const std::string& folder, int n)
+{
+    static ZVScreenCaptureRequest request;
+    if (gGraphicsThread == nullptr) return {};
+    gGraphicsThread->PostTakeScreenshot(&request);
+    char name[16];
+    std::snprintf(name, sizeof name, "ZV%03d.bmp", n);
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    uintmax_t size = 0;
+    WaitFor(10, [&] {
+        std::error_code error;
+        const uintmax_t now = std::filesystem::file_size(path, error);
+        const bool settled = !error && now > 54 && now == size;
+        size = error ? 0 : now;
+        Sleep(200);
+        return settled;
+    });
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The share of the pixel bytes (after the file's header) two pictures of
+// one size differ in by more than a few steps.
+double DifferingShare(const std::vector<char>& a, const std::vector<char>& b)
+{
+    if (a.size() != b.size() || a.size() <= 54) return 0.0;
+    size_t differing = 0;
+    for (size_t i = 54; i < a.size(); ++i)
+        differing += std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i]))) > 8;
+    return double(differing) / double(a.size() - 54);
 }
 
 // Tiles of the world's map whose ground is the terrain (a table position;
@@ -160,6 +212,7 @@ TEST(EditorOnScreen, LeavingAfterANewMapGoesBackThroughTheMenus)
 
     std::string failure;
     std::vector<std::string> reached;
+    std::array<std::vector<char>, kzvSEPageCount> shots;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -181,14 +234,32 @@ TEST(EditorOnScreen, LeavingAfterANewMapGoesBackThroughTheMenus)
         while (Clock::now() < end && (gWorld.GetGameMap() == before || gWorld.GetGameMap() == nullptr)) Sleep(100);
         if (!step(gWorld.GetGameMap() != nullptr && gWorld.GetGameMap() != before, "blank map")) return;
         Sleep(1000);
+        ZVGraphics::sScreenshotFolder = UWideString((profile + "/").c_str());
+        // Every page in turn, a picture of each: each page is drawn whole,
+        // so the world pages and the full-screen pages look different.
+        for (uint32_t page = 0; page < kzvSEPageCount; ++page) {
+            const std::string what = "page " + std::to_string(page);
+            if (!step(ClickId(hands, kzvSEFirstPageButton + page) &&
+                          WaitFor(20, [page] { return Editor() != nullptr && Editor()->GetCurrentRow() == page; }),
+                      what.c_str()))
+                return;
+            Sleep(1500);
+            shots[page] = Screenshot(profile, int(page));
+            if (!step(!shots[page].empty(), (what + " picture").c_str())) return;
+        }
         if (!step(ClickId(hands, kzvSEExitButton) && WaitForForm(kMessageBox, 30), "exit question")) return;
         if (!step(ClickControl(hands, kBoxNo) && WaitForForm(kEditorsMenu, 30), "back to the editors menu")) return;
         step(ClickControl(hands, kEditorsMenuBack) && WaitForForm(kMainMenu, 30), "back to the main menu");
     });
-    const int result = RunStagedProgram(game, "", 150, stop, driver);
+    const int result = RunStagedProgram(game, "", 200, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
+    // A world page (the map) and a full-screen page (the players) differ in
+    // much of the screen; so do the players and the instructions pages.
+    const uint32_t players = 5, instructions = 6;
+    EXPECT_GT(DifferingShare(shots[0], shots[players]), 0.2);
+    EXPECT_GT(DifferingShare(shots[players], shots[instructions]), 0.01);
     std::filesystem::remove_all(profile);
 }
 
