@@ -8,10 +8,12 @@
 #include "halvenmoor/ai/tactics/ZVCPASGAir.h"
 #include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
 #include "halvenmoor/ai/tactics/ZVCPASGSea.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/network/NEWire.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/calamities/ZVCalamityServices.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
@@ -67,6 +69,9 @@ void ZVInstallComputerPlayerServices(ZVWorld& world)
     ZVCPRegisterHelicopterSubGroups();
     ZVCPRegisterSeaSubGroups();
     ZVCPRegisterAirSubGroups();
+    // A banzai cast on a computer player's unit, or its end, changes the
+    // unit's speed: its attack sub-group counts its statistics again.
+    ZVGetCalamityServices().mRecountSubGroupOfUnit = &ZVCPRecountSubGroupOfUnit;
     ZVCPServices& services = ZVGetComputerPlayerServices();
     ZVWorld* game = &world;
     services.mGameOptions = [game] {
@@ -125,6 +130,7 @@ void ZVRemoveComputerPlayerServices()
 {
     ZVGetScenarioComputerPlayers() = ZVSMComputerPlayers{};
     ZVGetComputerPlayerServices() = ZVCPServices{};
+    ZVGetCalamityServices().mRecountSubGroupOfUnit = nullptr;
     for (int32_t kind : {kzvcpSubGroupLand, kzvcpSubGroupHelicopter, kzvcpSubGroupSecondHelicopter,
                          kzvcpSubGroupSea, kzvcpSubGroupSecondSea})
         ZVCPSetSubGroupMaker(kind, {});

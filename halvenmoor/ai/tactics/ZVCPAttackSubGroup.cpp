@@ -6,6 +6,7 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
@@ -17,6 +18,7 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 namespace {
@@ -27,6 +29,8 @@ constexpr uint32_t kSubGroupTailMinor = 50;
 // The first save minor whose sub-groups keep a running or finished route
 // search.
 constexpr uint32_t kSubGroupRouteMinor = 51;
+// The first version whose record carries the statistics.
+constexpr uint32_t kSubGroupStatsMinor = 51;
 // The armour type whose hits the sub-group notes.
 constexpr size_t kSpecialArmourType = 44;
 // The mode a sub-group gathering its members is in, and the one it
@@ -68,6 +72,15 @@ bool ZVCPIsFightingClassKind(int32_t kind)
     default:
         return false;
     }
+}
+
+void ZVCPRecountSubGroupOfUnit(ZVComplexUnit& unit)
+{
+    auto* owner = dynamic_cast<ZVPlayer*>(unit.GetOwner());
+    ZVComputerPlayer* computer = owner != nullptr ? owner->GetComputerPlayer() : nullptr;
+    if (computer == nullptr) return;
+    if (ZVCPAttackSubGroup* s = computer->GetCombatManager().GetAttackCommander().FindSubGroupOfUnit(&unit))
+        s->RecountStats();
 }
 
 ZVCPAttackSubGroup::ZVCPAttackSubGroup(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kindCode)
@@ -272,6 +285,7 @@ void ZVCPAttackSubGroup::Refresh()
     UpdatePassability();
     UpdateKindState();
     UpdateCommonAbilities();
+    RecountStats();
     for (size_t i = mMembers.size(); i-- > 0;) mMembers[i]->TryFindPartner();
 }
 
@@ -468,6 +482,16 @@ void ZVCPAttackSubGroup::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
     } else if (a.IsReading()) {
         mKindValues.fill(0);
     }
+    // The statistics from 2.51; an older record counts them again when its
+    // members are repaired.
+    if (major > 2 || (major == 2 && minor >= kSubGroupStatsMinor)) {
+        if (a.Failed()) return;
+        mStats.Visit(a);
+        if (a.IsReading()) mStatsFromOlderRecord = 0;
+    } else if (a.IsReading()) {
+        mStats = ZVCPASGStats{};
+        mStatsFromOlderRecord = 1;
+    }
     if (major > 2 || (major == 2 && minor >= kSubGroupTailMinor)) {
         VisitTargets(a, "mPrimaryTargets-Size", mPrimaryTargets);
         VisitTargets(a, "mSecondaryTargets-Size", mSecondaryTargets);
@@ -548,6 +572,10 @@ long ZVCPAttackSubGroup::RepairPointers()
     // Then partners, among the members that stay.
     for (ZVCPAttackSubGroupUnit* member : mMembers) member->RepairPartner();
     for (ZVCPAttackSubGroupUnit* member : mMembers) member->OnAttached();
+    if (mStatsFromOlderRecord != 0) {
+        RecountStats();
+        mStatsFromOlderRecord = 0;
+    }
     if (mUnitRequestID != kzvcpNoID && !(mPeers.mRequestExists && mPeers.mRequestExists(mUnitRequestID)))
         mUnitRequestID = kzvcpNoID;
     if (mAssemblyDeadline == 0 && mMode == kModeGathering)

@@ -27,6 +27,7 @@
 #include "corvane/util/UReferenceCounter.h"
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/tactics/ZVCPAGTask.h"
+#include "halvenmoor/ai/tactics/ZVCPASGStats.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTargetCensus.h"
 
 class ESChecksum;
@@ -353,6 +354,10 @@ public:
     void UpdateCommonAbilities();
     // A kind's derived state, refreshed with the members.
     virtual void UpdateKindState() {}
+    // The statistics counted again from the members (every field).
+    void RecountStats() { mStats.Recount(mMembers); }
+    // Only the casters and healers counted again (after a caster changed).
+    void RecountHealerStats() { mStats.RecountHealers(mMembers); }
 
     // ---- saved state ----
     // The record: members (behaviour kind and record each), route, bounds,
@@ -387,6 +392,9 @@ public:
     ZVCPILocation mAssemblyPoint;
     ZVCPAGTask mTask;
     ZVCPASGTargetCensus mTargetCensus;
+    // The members' sums at the last count (a snapshot: units change between
+    // counts, so a load reads it back rather than counting again).
+    ZVCPASGStats mStats;
     std::array<uint8_t, 17> mPassability{};
     uint32_t mPassabilityPlayer = 0;
     U2DPoint<long> mCachedPosition;
@@ -430,6 +438,9 @@ private:
     // read of it until it is made again.
     ZVAutoPathRequest* mPathRequest = nullptr;
     uint32_t mLoadedPathState = 0;
+    // Set by reading a record older than the saved statistics: the repair
+    // counts them.
+    uint8_t mStatsFromOlderRecord = 0;
     U2DPoint<long> mPathStart;
     U2DPoint<long> mPathDestination;
     int32_t mPathCap = -1;
@@ -447,3 +458,7 @@ private:
 bool ZVCPIsKnownSubGroupMode(int32_t mode);
 // Whether a class kind is one of the fighting kinds a sub-group keeps.
 bool ZVCPIsFightingClassKind(int32_t kind);
+// When the unit's owner is a computer player and one of its attack
+// sub-groups holds the unit, that sub-group counts its statistics again (a
+// calamity changed the unit's speed or rate).
+void ZVCPRecountSubGroupOfUnit(ZVComplexUnit& unit);

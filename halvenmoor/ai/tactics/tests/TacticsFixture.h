@@ -26,13 +26,15 @@
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace tactics {
 
 inline constexpr uint32_t kMajor = 2;
-inline constexpr uint32_t kMinor = 50;
+// The version the game writes now.
+inline constexpr uint32_t kMinor = kzvSaveVersionMinor;
 // The family matrix's table.
 inline constexpr int32_t kFamilyTable = 9;
 

@@ -319,14 +319,15 @@ TEST_F(Transport, TheRecordKeepsTheCarriedGroupsIdAndTheStatus)
         ASSERT_EQ(a.Result(), 0);
     }
     EXPECT_EQ(again, bytes);
-    // A record of 2.50 has no link; a status outside 0 to 2 fails the read.
+    // A record of 2.50 has no link (nor the base's statistics, thirteen
+    // words); a status outside 0 to 2 fails the read.
     std::vector<uint8_t> old;
     {
         ZVArchive a = ZVArchive::Writer(old);
         t.Visit(a, kMajor, 50);
         ASSERT_EQ(a.Result(), 0);
     }
-    EXPECT_EQ(old.size() + 8, bytes.size());
+    EXPECT_EQ(old.size() + 8 + 13 * 4, bytes.size());
     bytes[bytes.size() - 4] = 3;
     auto& bad = Keep(new ZVCPASGSeaTransport(mPlayer.get(), nullptr));
     ZVArchive a = ZVArchive::Reader(bytes.data(), bytes.size());

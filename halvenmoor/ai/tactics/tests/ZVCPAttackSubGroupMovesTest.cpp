@@ -335,8 +335,8 @@ TEST_F(Moves, TheRouteSearchOutlastsASaveRunningOrFinished)
             EXPECT_EQ(loaded->GetPathRequest()->mDestination, (U2DPoint<long>(60, 60)));
         }
         // A record of the last version keeps no search and loads without.
-        const std::vector<uint8_t> older = Save(s, kMinor);
-        ZVTestLandSubGroup* old = Load(older, older.size(), result, kzvcpSubGroupLand, kMinor);
+        const std::vector<uint8_t> older = Save(s, kzvSaveVersionMinor - 1);
+        ZVTestLandSubGroup* old = Load(older, older.size(), result, kzvcpSubGroupLand, kzvSaveVersionMinor - 1);
         ASSERT_NE(old, nullptr);
         EXPECT_EQ(old->GetPathRequest(), nullptr);
         old->UpdateMembers(0);
@@ -366,7 +366,7 @@ TEST_F(Moves, ADamagedSearchStateIsRefused)
     }
     // A running or finished search in a record of the last version.
     long result = 0;
-    EXPECT_EQ(Load(bytes, bytes.size(), result, kzvcpSubGroupLand, kMinor), nullptr);
+    EXPECT_EQ(Load(bytes, bytes.size(), result, kzvcpSubGroupLand, kzvSaveVersionMinor - 1), nullptr);
     EXPECT_EQ(result, 9);
     for (size_t cut = state; cut < bytes.size(); ++cut) {
         EXPECT_EQ(Load(bytes, cut, result, kzvcpSubGroupLand, kzvSaveVersionMinor), nullptr) << cut;

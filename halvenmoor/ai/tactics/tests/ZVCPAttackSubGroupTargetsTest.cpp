@@ -135,6 +135,33 @@ TEST_F(Targets, AnAttackGivesTheGoalsAndAHeldMemberNone)
     EXPECT_EQ(s.FindMemberTargetedBy(nullptr), nullptr);
 }
 
+// The bombarding class strikes the ground under its target, not the unit:
+// the goal aims at where the target stands when the order is given.
+TEST_F(Targets, TheBombardingClassAttacksTheGroundWhereItsTargetStands)
+{
+    ZVTestLandSubGroup& s = WithSoldiers(1);
+    ZVComplexUnit* target = AddEnemy(kSoldier, 14, 12);
+    ZVCPAttackSubGroupUnit& m = *s.GetMembers()[0];
+    ZVUnitClass& soldier = *ZVGetUnitClass(kSoldier);
+    const int32_t id = soldier.mId;
+    ASSERT_NE(id, 797);
+    soldier.mId = 797;
+    s.AttackTarget(m, target, {}, false);
+    soldier.mId = id;
+    EXPECT_EQ(m.GetTarget(), target);
+    const ZVUnitGoal* goal = m.GetUnit()->GetFrontGoal(0);
+    ASSERT_NE(goal, nullptr);
+    EXPECT_EQ(goal->GetType(), kzvGoalAttackGround);
+    ASSERT_NE(dynamic_cast<const ZVUGAttackGround*>(goal), nullptr);
+    GE3DPoint aim(0, 0, 0);
+    goal->GetTargetPoint(aim);
+    float x = 0.0f, y = 0.0f;
+    target->GetPosition2D(x, y);
+    EXPECT_EQ(aim.GetX(), x);
+    EXPECT_EQ(aim.GetY(), y);
+    EXPECT_EQ(aim.GetZ(), target->GetPosition3D().GetZ());
+}
+
 TEST_F(Targets, AConversionOfAnImmuneTargetKeepsTheTargetAndGivesNoGoal)
 {
     ZVTestLandSubGroup& s = WithSoldiers(1);

@@ -378,6 +378,32 @@ TEST_F(Choose, OnlyHarmlessTargetsKeepTheCurrentOneUnlessAWallIsTheCurrent)
     ZVGetUnitClass(kSoldier)->mClassFlags.Clear(64);
 }
 
+// A shooter passes over the better target that stands inside its minimum
+// range, remembering it as out of reach, and takes the next one; without a
+// minimum range the better one is taken.
+TEST_F(Choose, ATargetInsideTheMinimumRangeIsPassedOverAndRemembered)
+{
+    ZVUnitClass& archer = *ZVGetUnitClass(kArcher);
+    const float range = archer.mRange, minimum = archer.mMinRange;
+    archer.mRange = 6.0f;
+    for (float minRange : {0.0f, 3.0f}) {
+        archer.mMinRange = minRange;
+        ZVTestLandSubGroup& s = NewSubGroup();
+        ZVCPAttackSubGroupUnit& m = Member(s, kArcher);
+        ASSERT_GT(m.GetUnit()->GetRange(), 4.0f);
+        ZVComplexUnit* close = AddEnemy(kSoldier, 11, 10);
+        ZVComplexUnit* away = AddEnemy(kSoldier, 10, 14);
+        close->mHitPoints = 10;
+        s.mPrimaryTargets = {Record(away), Record(close)};
+        ASSERT_GT(m.ScoreTarget(Record(close), false), m.ScoreTarget(Record(away), false));
+        EXPECT_EQ(Chosen(m), minRange == 0.0f ? close : away) << minRange;
+        EXPECT_EQ(m.GetUnit()->IsRememberedUnreachable(*close, false), minRange != 0.0f) << minRange;
+        EXPECT_FALSE(m.GetUnit()->IsRememberedUnreachable(*away, false)) << minRange;
+    }
+    archer.mRange = range;
+    archer.mMinRange = minimum;
+}
+
 TEST_F(Choose, ATargetAcrossTheWaterIsRememberedAndItsSubSectorNotSearchedAgain)
 {
     Channel(20);
