@@ -380,6 +380,8 @@ public:
     // The unit queries: the same answers at the unit's tile (nothing for a
     // unit off the map).
     std::uint16_t GetRegionIDAtUnit(const ZVComplexUnit& unit) const;
+    // The choke point at the unit's tile (GetChokePointAt); null off the map.
+    ZVAIChokePoint* GetChokePointAtUnit(const ZVComplexUnit& unit) const;
     // 0 as well for a null unit.
     std::uint16_t GetRegionIDOfUnitTile(const ZVComplexUnit* unit) const;
     ZVAIContinent* GetContinentOfUnit(const ZVComplexUnit& unit) const;

@@ -82,6 +82,11 @@ std::uint16_t ZVAIContinentManager::GetRegionIDAtUnit(const ZVComplexUnit& unit)
     return OffMap(unit) ? 0 : GetRegionIDAt(unit.GetTileX(), unit.GetTileY());
 }
 
+ZVAIChokePoint* ZVAIContinentManager::GetChokePointAtUnit(const ZVComplexUnit& unit) const
+{
+    return OffMap(unit) ? nullptr : GetChokePointAt(U2DPoint<long>(unit.GetTileX(), unit.GetTileY()));
+}
+
 std::uint16_t ZVAIContinentManager::GetRegionIDOfUnitTile(const ZVComplexUnit* unit) const
 {
     return unit == nullptr ? 0 : GetRegionIDAtUnit(*unit);

@@ -10,6 +10,7 @@
 #include "halvenmoor/orders/ZVUnitScript.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/tables/ZVTableFile.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -448,6 +449,14 @@ void ZVUnitClass::ReleaseLinks()
     }
     for (size_t i = mRelatedClasses.size(); i-- > 0;) mRelatedClasses[i]->Dereference();
     mRelatedClasses.clear();
+}
+
+bool ZVUnitClass::IsFavouredAIFamily(int32_t unitType) const
+{
+    const ZVUnitClass* other = ZVGetUnitClass(unitType);
+    if (other == nullptr || other->mUnitType == 0) return false;
+    return std::find(mFavouredTargetFamilies.begin(), mFavouredTargetFamilies.end(), other->mUnitType) !=
+           mFavouredTargetFamilies.end();
 }
 
 bool ZVUnitClass::IsInUnitSet(uint32_t set) const

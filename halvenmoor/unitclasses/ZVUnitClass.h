@@ -129,6 +129,9 @@ public:
     }
     const UWideString& GetName() const { return mName; }
     bool IsBuildingOfCategory1() const { return IsBuilding() && mCategory == 1; }
+    // Whether the AI family of the class of that unit type is set and one of
+    // this class's favoured target families (false for an unknown type).
+    bool IsFavouredAIFamily(int32_t unitType) const;
     // Membership of a unit set by the cached bit (after loading).
     bool IsInUnitSet(uint32_t set) const;
     float GetRadius() const { return mInnerRadius; }
@@ -726,6 +729,8 @@ public:
     // byte that exempts the class from single weighting in a counter mix.
     std::array<int32_t, 3> mCounterFamilies{};
     uint8_t mSingleWeightExempt = 0;
+    // The AI families the class prefers to attack (first to third; 0 none).
+    std::array<int32_t, 3> mFavouredTargetFamilies{};
     std::vector<int32_t> mCommandItemIds;
     std::vector<ZVUnitClass*> mRelatedClasses; // one reference each
     ZVFlagSet mUnitSetBits;

@@ -11,6 +11,10 @@
 
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/tests/UnitTerrain.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
 
@@ -199,6 +203,44 @@ TEST(ZVAIChokePoints, APassBetweenTwoLakes)
     }
     EXPECT_EQ(m.GetChokePointAt(TilesOf(*c).front()), c);
     EXPECT_EQ(m.GetChokePointAt(P(0, 0)), nullptr);
+}
+
+// A unit's choke point is the one holding its tile: on the pass it is the
+// pass, on the open land, in a lake or off the map there is none.
+TEST(ZVAIChokePoints, AUnitsChokePointIsTheOneAtItsTile)
+{
+    const UnitTerrain t = Map(kLakesPass);
+    ZVAIContinentManager m;
+    Analyzed(m, t);
+    const ZVAIChokePoint* pass = m.GetChokePoint(1);
+    ASSERT_NE(pass, nullptr);
+    const P onPass = TilesOf(*pass).front();
+
+    FixtureSources sources;
+    ZVUnitClass* walker = ZVCreateUnitClass(MakeClassRecord(60, 5, "walker"), sources);
+    ZVPlayer owner(UWideString("owner"), 1);
+    GETransformation at;
+    ZVComplexUnit* u = ZVComplexUnit::Create(walker, at, &owner, 1);
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        const ZVAIChokePoint* expected;
+    };
+    const Case cases[] = {
+        {"on the pass", int32_t(onPass.x), int32_t(onPass.y), pass},
+        {"open land", 0, 0, nullptr},
+        {"in a lake", 4, 5, nullptr},
+        {"off the map", krtsNoTile, krtsNoTile, nullptr},
+    };
+    for (const Case& k : cases) {
+        u->SetTilePosition(k.x, k.y);
+        EXPECT_EQ(m.GetChokePointAtUnit(*u), k.expected) << k.what;
+        if (k.x != krtsNoTile) {
+            EXPECT_EQ(m.GetChokePointAtUnit(*u), m.GetChokePointAt(P(k.x, k.y))) << k.what;
+        }
+    }
+    u->ReleaseReference();
+    walker->Dereference();
 }
 
 // Choke points whose regions touch the edge band go (the pass between the

@@ -1,8 +1,11 @@
 // The shared tactics helpers: the central point, the units of a tile
 // rectangle and the targets among them, the order of enemy entries, the
-// ranking of a fleet's members and the influence at a point.
+// ranking of a fleet's members, the influence at a point and the favoured
+// target families of a class.
 
 #include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
+
+#include <array>
 
 #include "halvenmoor/ai/tactics/ZVCPTacticsHelpers.h"
 #include "halvenmoor/orders/ZVUnitGrid.h"
@@ -185,6 +188,43 @@ TEST(ComputerPlayerTacticsHelpers, TheInfluenceAtAPointIsThePlayersEntryOfItsCel
         EXPECT_EQ(ZVCPGetInfluenceValueAt(c.player, c.point, &table), c.want)
             << c.player << " " << c.point.x << "," << c.point.y;
     EXPECT_EQ(ZVCPGetInfluenceValueAt(2, P(10, 10), nullptr), 0u);
+}
+
+// A class favours a unit type when that type's class has an AI family and it
+// is one of the class's three favoured target families; a type without a
+// family or without a class is never favoured.
+TEST_F(Helpers, AFavouredFamilyIsASetFamilyAmongTheThree)
+{
+    ZVUnitClass* soldier = ZVGetUnitClass(census::kSoldier);
+    ZVUnitClass* archer = ZVGetUnitClass(census::kArcher);
+    ZVUnitClass* ship = ZVGetUnitClass(military::kShip);
+    const int32_t archerFamily = archer->mUnitType, shipFamily = ship->mUnitType;
+    struct Case {
+        const char* what;
+        std::array<int32_t, 3> favoured;
+        int32_t archerFamily, shipFamily;
+        int32_t type;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"first of the three", {12, 0, 0}, 12, 20, census::kArcher, true},
+        {"third of the three", {0, 0, 20}, 12, 20, military::kShip, true},
+        {"another family", {12, 14, 15}, 12, 20, military::kShip, false},
+        {"a type of no family against an unset entry", {0, 0, 0}, 0, 20, census::kArcher, false},
+        {"a type of no family against a set entry", {12, 0, 0}, 0, 20, census::kArcher, false},
+        {"a type of no class", {12, 0, 0}, 12, 20, 2047, false},
+        {"a type outside the table", {12, 0, 0}, 12, 20, -1, false},
+        {"nothing favoured", {0, 0, 0}, 12, 20, census::kArcher, false},
+    };
+    for (const Case& k : cases) {
+        soldier->mFavouredTargetFamilies = k.favoured;
+        archer->mUnitType = k.archerFamily;
+        ship->mUnitType = k.shipFamily;
+        EXPECT_EQ(soldier->IsFavouredAIFamily(k.type), k.expected) << k.what;
+    }
+    soldier->mFavouredTargetFamilies = {0, 0, 0};
+    archer->mUnitType = archerFamily;
+    ship->mUnitType = shipFamily;
 }
 
 } // namespace
