@@ -14,6 +14,7 @@
 #include "halvenmoor/screens/ZVUISinglePlayer.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -43,6 +44,26 @@ UWideString sBuiltInRequiredCiv[3];
 std::string Narrow(const UWideString& text) { return std::string(static_cast<const char*>(text), text.GetTCHARLength()); }
 
 UIManager* ManagerOf(UIForm* form) { return form != nullptr && form->GetManager() != nullptr ? form->GetManager() : gUIManager; }
+
+// The 3D menu scene behind the campaign scenario selection: one per
+// built-in campaign, one for every other campaign.
+constexpr unsigned long kSceneBackground = 150;
+constexpr const char* kBuiltInScenes[3] = {"3DUI_Tarvel", "3DUI_VESSIK", "3DUI_Ostrum"};
+constexpr const char* kOtherCampaignScene = "3DUI_NOTmain";
+
+void ShowScene(UIForm* selection, const char* scene)
+{
+    if (selection == nullptr) return;
+    if (auto* background = dynamic_cast<ZVUIB3DScene*>(selection->GetBackgroundByID(kSceneBackground)))
+        background->ChangeScene(UWideString(scene));
+}
+
+const char* SceneOf(const UWideString& campaign)
+{
+    for (size_t i = 0; i < 3; ++i)
+        if (ZVLowerCase(campaign) == ZVLowerCase(UWideString(ZVCampaign::kBuiltInNames[i]))) return kBuiltInScenes[i];
+    return kOtherCampaignScene;
+}
 
 void PopTop(void*)
 {
@@ -253,6 +274,7 @@ bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected)
 long ZVUIECSSEFormOpen::ProcessEvent(UIForm* form, UIEntity*)
 {
     if (form == nullptr) return 0;
+    if (ZVCampaignFormManager* state = ZVGetCampaignFormManager()) ShowScene(form, SceneOf(state->mCampaignName));
     ZVBindFormActivateEvent(form, new ZVUIECSSEActivateEvent);
     ZVBindControlTrigger(form, kzvCampaignList, kzvTriggerSelectionChanged, new ZVUIECSSESelectCampaign);
     ZVBindControlTrigger(form, kzvCampaignScenarioList, kzvTriggerSelectionChanged, new ZVUIECSSESelectScenario);
@@ -355,6 +377,7 @@ void ZVOpenCampaignSelection(UIForm* from, const UWideString& name, const UWideS
     UIForm* selection = ZVGetForm(ManagerOf(from), kzvFormCampaignScenarios);
     ZVCampaignFormManager* state = ZVGetCampaignFormManager();
     if (selection == nullptr || state == nullptr) return;
+    ShowScene(selection, SceneOf(name));
     state->mCampaignName = name;
     state->mCampaignDescription = description;
     state->mRequiredCivText = requiredCiv;
@@ -453,12 +476,15 @@ long ZVUIESPECampaign::ProcessEvent(UIForm* form, UIEntity*)
     ZVBindFormOpenEvent(chooser, new ZVUIECCCEFormOpen);
     ZVBindFormCloseEvent(chooser, new ZVUIECCCEFormClose);
     if (gUserInterface != nullptr) gUserInterface->PostPushForm(chooser, true);
+    if (mShowScene) ShowScene(ZVGetForm(ManagerOf(form), kzvFormCampaignScenarios), kOtherCampaignScene);
     return 0;
 }
 
 long ZVUIEPCEBackToSinglePlayer::ProcessEvent(UIForm*, UIEntity*)
 {
     PopTop(nullptr);
+    // Back to the data path alone: no campaign's archive stays current.
+    if (const auto& clear = ZVGetCampaignScreenServices().clearArchive) clear();
     return 0;
 }
 
@@ -540,7 +566,7 @@ void ZVEnterCampaignRows()
     EnterRow<ZVUIESPELoadGame>(ZVUIEventTable::PickCampaign, 90);
     EnterRow<ZVUIEFunction>(ZVUIEventTable::PickCampaign, 93, ZVUIEFunction::Function());
     ZVEnterControlEvent(ZVUIEventTable::PickCampaign, 92, [](UIForm*, unsigned long) -> UIEvent* {
-        // As the single-player screen's custom campaign.
-        return new ZVUIESPECampaign;
+        // As the single-player screen's custom campaign, the scene left as it is.
+        return new ZVUIESPECampaign(false);
     });
 }

@@ -63,6 +63,8 @@ struct ZVCampaignScreenServices {
     // Mounts the archive as the current scenario archive; false when it
     // cannot be.
     std::function<bool(const std::string& archivePath)> mountArchive;
+    // Leaves no scenario archive current (the data path without one).
+    std::function<void()> clearArchive;
     // The profile's progress through the campaign whose archive has that
     // checksum; false when none can be read.
     std::function<bool(const UWideString& campaign, uint32_t checksum, ZVCampaignProgress& progress)> loadProgress;
@@ -179,9 +181,15 @@ private:
     bool mOwnTexts;
 };
 // The custom campaign: form 34 opens.
+// Opens the custom campaign chooser; the single-player screen's also puts
+// the other campaigns' scene behind the campaign scenario selection.
 class ZVUIESPECampaign : public UIEvent {
 public:
+    explicit ZVUIESPECampaign(bool showScene = true) : mShowScene(showScene) {}
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    bool mShowScene;
 };
 class ZVUIEPCEBackToSinglePlayer : public UIEvent {
 public:

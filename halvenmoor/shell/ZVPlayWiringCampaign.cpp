@@ -110,6 +110,7 @@ void ZVInstallPlayWiringCampaign()
     ZVCampaignScreenServices& s = ZVGetCampaignScreenServices();
     s.findArchive = FindArchive;
     s.mountArchive = MountArchive;
+    s.clearArchive = [] { ZVSetScenarioArchive(nullptr); };
     s.loadProgress = LoadProgress;
     s.readScenario = ReadScenario;
     s.listCampaignFiles = ListCampaignFiles;
