@@ -6,6 +6,7 @@
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/hud/ZVUIBMapBackground.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
 #include "halvenmoor/scenario/ZVCampaignProgress.h"
 #include "halvenmoor/screens/ZVLobbyLists.h"
@@ -63,6 +64,32 @@ const char* SceneOf(const UWideString& campaign)
     for (size_t i = 0; i < 3; ++i)
         if (ZVLowerCase(campaign) == ZVLowerCase(UWideString(ZVCampaign::kBuiltInNames[i]))) return kBuiltInScenes[i];
     return kOtherCampaignScene;
+}
+
+// The campaign's own picture over the campaign scenario selection.
+constexpr unsigned long kPictureBackground = static_cast<uint32_t>(-2); // ids are 32 bits
+
+void ShowPicture(UIForm* form, const UWideString& image)
+{
+    UIManager* manager = form->GetManager();
+    if (manager != nullptr) manager->LockDraw();
+    // Another campaign's picture goes, and the scene shows again, before
+    // this campaign's own is looked for.
+    if (UIBackground* old = form->GetBackgroundByID(kPictureBackground)) {
+        old->UnloadBackground();
+        form->RemoveBackground(old);
+    }
+    if (UIBackground* scene = form->GetBackgroundByID(kSceneBackground)) scene->SetVisibility(true);
+    const std::string name = std::string("Scenarios\\") + ZVCampaign::kMemberPrefix + Narrow(image);
+    const auto& exists = ZVGetCampaignScreenServices().dataFileExists;
+    // The archive names its picture: one plain file name, else none.
+    if (image.GetLength() != 0 && ZVIsPlainFileName(Narrow(image).c_str()) && exists && exists(name)) {
+        auto* picture = new ZVUIBMapBackground(kPictureBackground, UWideString(name.c_str()), UILayoutUtility(), form, 0, true);
+        form->AddBackground(picture);
+        picture->LoadBackground();
+        if (UIBackground* scene = form->GetBackgroundByID(kSceneBackground)) scene->SetVisibility(false);
+    }
+    if (manager != nullptr) manager->UnlockDraw();
 }
 
 void PopTop(void*)
@@ -227,7 +254,7 @@ uint32_t ZVExpectedCampaignChecksum(const UWideString& campaign)
     return 0;
 }
 
-bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected)
+bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected, bool picture)
 {
     ZVCampaignFormManager* state = ZVGetCampaignFormManager();
     if (form == nullptr || state == nullptr) return false;
@@ -254,6 +281,7 @@ bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected)
         Refuse(state->mCampaignName);
         return false;
     }
+    if (picture) ShowPicture(form, campaign.mBackgroundImage);
     ZVCampaignProgress progress;
     std::vector<UWideString> completed;
     const auto& load = ZVGetCampaignScreenServices().loadProgress;
@@ -284,7 +312,7 @@ long ZVUIECSSEFormOpen::ProcessEvent(UIForm* form, UIEntity*)
     for (unsigned long index : {kzvCampaignDifficulty, 5ul})
         if (UIControl* control = form->GetControl(index)) control->SetDisplayMode(1);
     if (sSelectionRefused) return 0;
-    if (ZVRefreshCampaignSelection(form, ZVExpectedCampaignChecksum(ZVGetCampaignFormManager()->mCampaignName)))
+    if (ZVRefreshCampaignSelection(form, ZVExpectedCampaignChecksum(ZVGetCampaignFormManager()->mCampaignName), true))
         ZVUIECSSESelectScenario().ProcessEvent(form, nullptr);
     return 0;
 }

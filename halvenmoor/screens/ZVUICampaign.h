@@ -64,6 +64,8 @@ struct ZVCampaignScreenServices {
     // cannot be.
     std::function<bool(const std::string& archivePath)> mountArchive;
     // Leaves no scenario archive current (the data path without one).
+    // Whether a file ("Scenarios\NAME") is on the data path.
+    std::function<bool(const std::string& name)> dataFileExists;
     std::function<void()> clearArchive;
     // The profile's progress through the campaign whose archive has that
     // checksum; false when none can be read.
@@ -140,9 +142,10 @@ public:
 };
 // Refreshes form 33: the campaign's scenarios listed, the reached ones
 // marked. With an expected checksum above 1, an archive of another checksum
-// is refused. False when the campaign could not be shown (the message is
-// up).
-bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected);
+// is refused. With the picture flag the campaign's background picture, when
+// it is found, is laid over the form in place of its 3D scene. False when
+// the campaign could not be shown (the message is up).
+bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected, bool picture = false);
 // The checksum a built-in campaign's archive shipped with (the string
 // table's number for it; 1, no check, without one); 0 for any other.
 uint32_t ZVExpectedCampaignChecksum(const UWideString& campaign);
