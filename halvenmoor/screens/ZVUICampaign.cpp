@@ -6,6 +6,7 @@
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/hud/ZVUIBMapBackground.h"
 #include "halvenmoor/scenario/ZVCampaign.h"
 #include "halvenmoor/scenario/ZVCampaignProgress.h"
 #include "halvenmoor/screens/ZVLobbyLists.h"
@@ -14,6 +15,7 @@
 #include "halvenmoor/screens/ZVUISinglePlayer.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIFormCatalogue.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -43,6 +45,52 @@ UWideString sBuiltInRequiredCiv[3];
 std::string Narrow(const UWideString& text) { return std::string(static_cast<const char*>(text), text.GetTCHARLength()); }
 
 UIManager* ManagerOf(UIForm* form) { return form != nullptr && form->GetManager() != nullptr ? form->GetManager() : gUIManager; }
+
+// The 3D menu scene behind the campaign scenario selection: one per
+// built-in campaign, one for every other campaign.
+constexpr unsigned long kSceneBackground = 150;
+constexpr const char* kBuiltInScenes[3] = {"3DUI_Tarvel", "3DUI_VESSIK", "3DUI_Ostrum"};
+constexpr const char* kOtherCampaignScene = "3DUI_NOTmain";
+
+void ShowScene(UIForm* selection, const char* scene)
+{
+    if (selection == nullptr) return;
+    if (auto* background = dynamic_cast<ZVUIB3DScene*>(selection->GetBackgroundByID(kSceneBackground)))
+        background->ChangeScene(UWideString(scene));
+}
+
+const char* SceneOf(const UWideString& campaign)
+{
+    for (size_t i = 0; i < 3; ++i)
+        if (ZVLowerCase(campaign) == ZVLowerCase(UWideString(ZVCampaign::kBuiltInNames[i]))) return kBuiltInScenes[i];
+    return kOtherCampaignScene;
+}
+
+// The campaign's own picture over the campaign scenario selection.
+constexpr unsigned long kPictureBackground = static_cast<uint32_t>(-2); // ids are 32 bits
+
+void ShowPicture(UIForm* form, const UWideString& image)
+{
+    UIManager* manager = form->GetManager();
+    if (manager != nullptr) manager->LockDraw();
+    // Another campaign's picture goes, and the scene shows again, before
+    // this campaign's own is looked for.
+    if (UIBackground* old = form->GetBackgroundByID(kPictureBackground)) {
+        old->UnloadBackground();
+        form->RemoveBackground(old);
+    }
+    if (UIBackground* scene = form->GetBackgroundByID(kSceneBackground)) scene->SetVisibility(true);
+    const std::string name = std::string("Scenarios\\") + ZVCampaign::kMemberPrefix + Narrow(image);
+    const auto& exists = ZVGetCampaignScreenServices().dataFileExists;
+    // The archive names its picture: one plain file name, else none.
+    if (image.GetLength() != 0 && ZVIsPlainFileName(Narrow(image).c_str()) && exists && exists(name)) {
+        auto* picture = new ZVUIBMapBackground(kPictureBackground, UWideString(name.c_str()), UILayoutUtility(), form, 0, true);
+        form->AddBackground(picture);
+        picture->LoadBackground();
+        if (UIBackground* scene = form->GetBackgroundByID(kSceneBackground)) scene->SetVisibility(false);
+    }
+    if (manager != nullptr) manager->UnlockDraw();
+}
 
 void PopTop(void*)
 {
@@ -206,7 +254,7 @@ uint32_t ZVExpectedCampaignChecksum(const UWideString& campaign)
     return 0;
 }
 
-bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected)
+bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected, bool picture)
 {
     ZVCampaignFormManager* state = ZVGetCampaignFormManager();
     if (form == nullptr || state == nullptr) return false;
@@ -233,6 +281,7 @@ bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected)
         Refuse(state->mCampaignName);
         return false;
     }
+    if (picture) ShowPicture(form, campaign.mBackgroundImage);
     ZVCampaignProgress progress;
     std::vector<UWideString> completed;
     const auto& load = ZVGetCampaignScreenServices().loadProgress;
@@ -253,6 +302,7 @@ bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected)
 long ZVUIECSSEFormOpen::ProcessEvent(UIForm* form, UIEntity*)
 {
     if (form == nullptr) return 0;
+    if (ZVCampaignFormManager* state = ZVGetCampaignFormManager()) ShowScene(form, SceneOf(state->mCampaignName));
     ZVBindFormActivateEvent(form, new ZVUIECSSEActivateEvent);
     ZVBindControlTrigger(form, kzvCampaignList, kzvTriggerSelectionChanged, new ZVUIECSSESelectCampaign);
     ZVBindControlTrigger(form, kzvCampaignScenarioList, kzvTriggerSelectionChanged, new ZVUIECSSESelectScenario);
@@ -262,7 +312,7 @@ long ZVUIECSSEFormOpen::ProcessEvent(UIForm* form, UIEntity*)
     for (unsigned long index : {kzvCampaignDifficulty, 5ul})
         if (UIControl* control = form->GetControl(index)) control->SetDisplayMode(1);
     if (sSelectionRefused) return 0;
-    if (ZVRefreshCampaignSelection(form, ZVExpectedCampaignChecksum(ZVGetCampaignFormManager()->mCampaignName)))
+    if (ZVRefreshCampaignSelection(form, ZVExpectedCampaignChecksum(ZVGetCampaignFormManager()->mCampaignName), true))
         ZVUIECSSESelectScenario().ProcessEvent(form, nullptr);
     return 0;
 }
@@ -355,6 +405,7 @@ void ZVOpenCampaignSelection(UIForm* from, const UWideString& name, const UWideS
     UIForm* selection = ZVGetForm(ManagerOf(from), kzvFormCampaignScenarios);
     ZVCampaignFormManager* state = ZVGetCampaignFormManager();
     if (selection == nullptr || state == nullptr) return;
+    ShowScene(selection, SceneOf(name));
     state->mCampaignName = name;
     state->mCampaignDescription = description;
     state->mRequiredCivText = requiredCiv;
@@ -453,12 +504,15 @@ long ZVUIESPECampaign::ProcessEvent(UIForm* form, UIEntity*)
     ZVBindFormOpenEvent(chooser, new ZVUIECCCEFormOpen);
     ZVBindFormCloseEvent(chooser, new ZVUIECCCEFormClose);
     if (gUserInterface != nullptr) gUserInterface->PostPushForm(chooser, true);
+    if (mShowScene) ShowScene(ZVGetForm(ManagerOf(form), kzvFormCampaignScenarios), kOtherCampaignScene);
     return 0;
 }
 
 long ZVUIEPCEBackToSinglePlayer::ProcessEvent(UIForm*, UIEntity*)
 {
     PopTop(nullptr);
+    // Back to the data path alone: no campaign's archive stays current.
+    if (const auto& clear = ZVGetCampaignScreenServices().clearArchive) clear();
     return 0;
 }
 
@@ -540,7 +594,7 @@ void ZVEnterCampaignRows()
     EnterRow<ZVUIESPELoadGame>(ZVUIEventTable::PickCampaign, 90);
     EnterRow<ZVUIEFunction>(ZVUIEventTable::PickCampaign, 93, ZVUIEFunction::Function());
     ZVEnterControlEvent(ZVUIEventTable::PickCampaign, 92, [](UIForm*, unsigned long) -> UIEvent* {
-        // As the single-player screen's custom campaign.
-        return new ZVUIESPECampaign;
+        // As the single-player screen's custom campaign, the scene left as it is.
+        return new ZVUIESPECampaign(false);
     });
 }

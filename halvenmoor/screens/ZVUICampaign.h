@@ -63,6 +63,10 @@ struct ZVCampaignScreenServices {
     // Mounts the archive as the current scenario archive; false when it
     // cannot be.
     std::function<bool(const std::string& archivePath)> mountArchive;
+    // Leaves no scenario archive current (the data path without one).
+    // Whether a file ("Scenarios\NAME") is on the data path.
+    std::function<bool(const std::string& name)> dataFileExists;
+    std::function<void()> clearArchive;
     // The profile's progress through the campaign whose archive has that
     // checksum; false when none can be read.
     std::function<bool(const UWideString& campaign, uint32_t checksum, ZVCampaignProgress& progress)> loadProgress;
@@ -138,9 +142,10 @@ public:
 };
 // Refreshes form 33: the campaign's scenarios listed, the reached ones
 // marked. With an expected checksum above 1, an archive of another checksum
-// is refused. False when the campaign could not be shown (the message is
-// up).
-bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected);
+// is refused. With the picture flag the campaign's background picture, when
+// it is found, is laid over the form in place of its 3D scene. False when
+// the campaign could not be shown (the message is up).
+bool ZVRefreshCampaignSelection(UIForm* form, uint32_t expected, bool picture = false);
 // The checksum a built-in campaign's archive shipped with (the string
 // table's number for it; 1, no check, without one); 0 for any other.
 uint32_t ZVExpectedCampaignChecksum(const UWideString& campaign);
@@ -179,9 +184,15 @@ private:
     bool mOwnTexts;
 };
 // The custom campaign: form 34 opens.
+// Opens the custom campaign chooser; the single-player screen's also puts
+// the other campaigns' scene behind the campaign scenario selection.
 class ZVUIESPECampaign : public UIEvent {
 public:
+    explicit ZVUIESPECampaign(bool showScene = true) : mShowScene(showScene) {}
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
+
+private:
+    bool mShowScene;
 };
 class ZVUIEPCEBackToSinglePlayer : public UIEvent {
 public:

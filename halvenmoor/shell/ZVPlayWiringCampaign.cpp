@@ -110,6 +110,14 @@ void ZVInstallPlayWiringCampaign()
     ZVCampaignScreenServices& s = ZVGetCampaignScreenServices();
     s.findArchive = FindArchive;
     s.mountArchive = MountArchive;
+    s.clearArchive = [] { ZVSetScenarioArchive(nullptr); };
+    s.dataFileExists = [](const std::string& name) {
+        if (gDataPath == nullptr) return false;
+        FSFileSpec* found = nullptr;
+        const bool there = gDataPath->FindFile(UWideString(name.c_str()), found) == 0 && found != nullptr;
+        delete found;
+        return there;
+    };
     s.loadProgress = LoadProgress;
     s.readScenario = ReadScenario;
     s.listCampaignFiles = ListCampaignFiles;

@@ -55,6 +55,7 @@
 #include "halvenmoor/tables/ZVMediaManagers.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -125,6 +126,53 @@ void PlayCameraPath(uint32_t pathIndex)
     camera.StartPath();
 }
 
+// The camera flies through the camera units an object holds, in its order,
+// each reached in the effect's time (with more than one, the first at
+// once). False, and nothing done, unless the object holds camera units
+// only.
+constexpr uint32_t kCameraUnitClass = 359;
+
+bool FlyObjectCameraUnits(ZVScenarioManager& scenario, const ZVSMEffect& view)
+{
+    if (view.mUseAreaA != 0 || view.mUseAreaB != 0 || view.mObjectB == 0 || view.mObjectA != view.mObjectB) return false;
+    const ZVSMObject* object = scenario.GetObject(view.mObjectB);
+    if (object == nullptr || object->mUnits.empty()) return false;
+    std::vector<const ZVUnit*> units;
+    for (uint32_t id : object->mUnits) {
+        const auto* unit = dynamic_cast<const ZVUnit*>(gWorld.GetUnit(id));
+        if (unit == nullptr || unit->GetClass() == nullptr || uint32_t(unit->GetClass()->mId) != kCameraUnitClass)
+            return false;
+        units.push_back(unit);
+    }
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    if (view.mValueB != 0) {
+        camera.SetZoomStyle(3);
+        camera.SetZoom(std::max(0.0f, float(view.mValueB - 1) * 0.02f - 1.0f));
+    }
+    // Each unit's own time, laid end to end on the one path.
+    const float step = float(view.mValueA);
+    std::vector<float> reached;
+    float total = 0.0f;
+    for (size_t i = 0; i < units.size(); ++i) {
+        total += units.size() == 1 || i != 0 ? step : 0.0f;
+        reached.push_back(total);
+    }
+    for (size_t i = 0; i < units.size(); ++i) {
+        ZVCCScriptWaypoint waypoint;
+        waypoint.mOffset = camera.mToOffset;
+        waypoint.mFieldOfView = camera.mToFieldOfView;
+        camera.GetRideOrientation(*units[i], 0.0f, waypoint.mOrientation);
+        const GE3DPoint& p = units[i]->GetPosition3D();
+        waypoint.mFocus = GEVector(p.GetX(), p.GetY(), p.GetZ());
+        waypoint.mTime = total > 0.0f ? reached[i] / total : 0.0f;
+        waypoint.mSpeed = total > 0.0f ? 1.0f / total : 1.0f;
+        waypoint.mInstant = total > 0.0f ? 0 : 1;
+        camera.AddPathWaypoint(waypoint);
+    }
+    camera.StartPath();
+    return true;
+}
+
 // One subject of a View effect: an object's first unit, or an area's
 // centre on the map (an off-map or anywhere area names none). The
 // simulation refreshed the objects' units on every machine before.
@@ -167,6 +215,7 @@ void PlayView(const ZVSMEffect& view)
         camera.ResetView();
         return;
     }
+    if (FlyObjectCameraUnits(*scenario, view)) return;
     RTSUnit* firstUnit = nullptr;
     RTSUnit* secondUnit = nullptr;
     GEVector firstPoint, secondPoint;

@@ -26,6 +26,7 @@
 #include "halvenmoor/shell/ZVPlayWiringCampaign.h"
 #include "halvenmoor/shell/ZVSoundStart.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
+#include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 
 extern FSPath* gDataPath;
@@ -40,8 +41,8 @@ protected:
     {
         mTriggerCycles = 4;
         ASSERT_NO_FATAL_FAILURE(LoadBuiltForms({kzvFormCommandLineStart, kzvFormSinglePlayer, kzvFormCampaignScenarios,
-                                                kzvFormCustomCampaign, kzvFormBriefing},
-                                               false, true));
+                                                kzvFormCustomCampaign, kzvFormBriefing, kzvFormSavedGameLoad, kPickCampaignForm},
+                                               withBackgrounds, true));
         // The player's progress and own campaigns live under a start-up
         // folder of the test's own; the data is the built set's.
         char pattern[] = "/tmp/campaignforms.XXXXXX";
@@ -90,6 +91,9 @@ protected:
         return out;
     }
 
+    // The pick-campaign screen, a form of the tables alone.
+    static constexpr unsigned long kPickCampaignForm = 7;
+    bool withBackgrounds = false;
     std::string folder;
     UWideString savedVolume, savedDirectory;
     FSPath* savedPath = nullptr;
@@ -142,6 +146,94 @@ TEST_F(BuiltCampaignForms, TheCustomCampaignButtonFindsNoCampaignOfThePlayersOwn
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(Text(box->GetMessageLabel()), static_cast<const char*>(ZVScreenText(7175)));
     // Its OK closes the chooser too.
+    box->GetOkButton()->ButtonUp();
+    Cycles(6);
+    EXPECT_EQ(manager->GetFormStack().back(), single);
+}
+
+// With the forms' backgrounds: the campaign scenario selection shows the
+// chosen campaign's 3D menu scene.
+class BuiltCampaignScenes : public BuiltCampaignForms {
+protected:
+    BuiltCampaignScenes() { withBackgrounds = true; }
+    std::string SceneFile()
+    {
+        UIForm* selection = manager->GetFormByID(kzvFormCampaignScenarios);
+        auto* scene = selection != nullptr ? dynamic_cast<ZVUIB3DScene*>(selection->GetBackgroundByID(150)) : nullptr;
+        return scene != nullptr ? scene->GetFileName() : std::string("no scene");
+    }
+};
+
+TEST_F(BuiltCampaignScenes, ThePickCampaignScreensButtonsChooseACampaignAndGoBack)
+{
+    UIForm* pick = manager->GetFormByID(kPickCampaignForm);
+    ASSERT_NE(pick, nullptr);
+    manager->Push(pick, false);
+    Cycles(2);
+    ASSERT_EQ(manager->GetCurrentForm(), pick);
+    // The first campaign: its scenario selection over the pick screen, the
+    // sample campaign's scenarios from its archive, now the current one,
+    // and the campaign's own scene behind them.
+    Trigger(pick, 1, kzvTriggerReleased);
+    UIForm* selection = manager->GetCurrentForm();
+    ASSERT_EQ(selection->GetFormID(), kzvFormCampaignScenarios);
+    EXPECT_EQ(Lines(selection->GetControl(kzvCampaignScenarioList)), std::vector<std::string>{"The Iron Road"});
+    EXPECT_EQ(SceneFile(), "User Interface\\3DUI_Tarvel.xml");
+    EXPECT_NE(ZVGetScenarioArchive(), nullptr);
+    // The pick screen hands over no texts of the campaign's own.
+    EXPECT_EQ(ZVGetCampaignFormManager()->mCampaignDescription.GetLength(), 0u);
+    Trigger(selection, kzvCampaignBack, kzvTriggerReleased);
+    ASSERT_EQ(manager->GetCurrentForm(), pick);
+    // The second and third campaigns are not shipped: each is refused with
+    // its quoted name, its own scene shown.
+    const std::pair<unsigned long, const char*> refused[] = {{2, "Vessik"}, {3, "Ostrum"}};
+    const char* scenes[] = {"User Interface\\3DUI_VESSIK.xml", "User Interface\\3DUI_Ostrum.xml"};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(refused[i].second);
+        Trigger(pick, refused[i].first, kzvTriggerReleased);
+        EXPECT_EQ(SceneFile(), scenes[i]);
+        auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+        ASSERT_NE(box, nullptr);
+        EXPECT_NE(Text(box->GetMessageLabel()).find(std::string("\"") + refused[i].second + "\""), std::string::npos);
+        box->GetOkButton()->ButtonUp();
+        Cycles(6);
+        ASSERT_EQ(manager->GetCurrentForm(), pick);
+    }
+    // The custom campaign: none of the player's own; the scene stays.
+    Trigger(pick, 4, kzvTriggerReleased);
+    EXPECT_EQ(SceneFile(), "User Interface\\3DUI_Ostrum.xml");
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Text(box->GetMessageLabel()), static_cast<const char*>(ZVScreenText(7175)));
+    box->GetOkButton()->ButtonUp();
+    Cycles(6);
+    ASSERT_EQ(manager->GetCurrentForm(), pick);
+    // The saved games.
+    Trigger(pick, 5, kzvTriggerReleased);
+    EXPECT_EQ(manager->GetCurrentForm()->GetFormID(), kzvFormSavedGameLoad);
+    manager->Pop(false);
+    Cycles(2);
+    ASSERT_EQ(manager->GetCurrentForm(), pick);
+    // Back: the pick screen goes and no campaign archive stays current.
+    ASSERT_NE(ZVGetScenarioArchive(), nullptr);
+    Trigger(pick, 6, kzvTriggerReleased);
+    EXPECT_NE(manager->GetCurrentForm(), pick);
+    EXPECT_EQ(ZVGetScenarioArchive(), nullptr);
+}
+
+TEST_F(BuiltCampaignScenes, TheSinglePlayerScreensCustomCampaignShowsTheOtherCampaignsScene)
+{
+    UIForm* single = OpenSinglePlayer();
+    ASSERT_NE(single, nullptr);
+    Trigger(single, 12, kzvTriggerReleased);
+    EXPECT_EQ(SceneFile(), "User Interface\\3DUI_Tarvel.xml");
+    Trigger(manager->GetCurrentForm(), kzvCampaignBack, kzvTriggerReleased);
+    ASSERT_EQ(manager->GetCurrentForm(), single);
+    Trigger(single, kzvSinglePlayerCustomCampaign, kzvTriggerReleased);
+    EXPECT_EQ(SceneFile(), "User Interface\\3DUI_NOTmain.xml");
+    // No campaign of the player's own: the message closes with the chooser.
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
     box->GetOkButton()->ButtonUp();
     Cycles(6);
     EXPECT_EQ(manager->GetFormStack().back(), single);

@@ -23,6 +23,8 @@
 #include "halvenmoor/screens/ZVUISinglePlayer.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/hud/ZVUIBMapBackground.h"
+#include "halvenmoor/uishell/ZVUIB3DScene.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -148,10 +150,12 @@ protected:
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
-    void MakeCampaign(const char* name, std::vector<std::pair<const char*, const char*>> entries)
+    void MakeCampaign(const char* name, std::vector<std::pair<const char*, const char*>> entries,
+                      const char* background = "")
     {
         ZVCampaign campaign;
         campaign.mCampaignName = name;
+        campaign.mBackgroundImage = background;
         campaign.mCampaignDescription = UWideString("About ") + name;
         campaign.mBaseFolder = folder.string() + "/";
         for (const auto& [file, title] : entries) campaign.mScenarios.push_back({UWideString(file), UWideString(title)});
@@ -258,6 +262,61 @@ TEST_F(CampaignScreensTest, TheFirstCampaignButtonListsTheReachedScenariosAndSta
     EXPECT_EQ(gGameOptions.mCampaignScenarioNumber, 2);
     EXPECT_EQ(gGameOptions.mDifficultyLevel, 2);
     EXPECT_FALSE(gGameOptions.mMultiplayer);
+}
+
+TEST_F(CampaignScreensTest, TheCampaignsPictureIsLaidOverTheSelectionInPlaceOfItsScene)
+{
+    auto* scene = new ZVUIB3DScene(150, UWideString("3DUI_Tarvel"), UILayoutUtility(), selection, 0, true);
+    selection->AddBackground(scene);
+    std::vector<std::string> asked;
+    ZVGetCampaignScreenServices().dataFileExists = [&](const std::string& name) {
+        asked.push_back(name);
+        return name != "Scenarios\\zvn1ve1s_gone.jpg";
+    };
+    const unsigned long kPicture = static_cast<uint32_t>(-2);
+    struct Case {
+        const char* what;
+        const char* background;
+        std::vector<std::string> asked;
+        const char* picture; // null: none, the scene shown
+    };
+    const Case cases[] = {
+        {"a picture on the data path", "cover.jpg", {"Scenarios\\zvn1ve1s_cover.jpg"}, "Scenarios\\zvn1ve1s_cover.jpg"},
+        {"another campaign's picture replaces it", "other.jpg", {"Scenarios\\zvn1ve1s_other.jpg"},
+         "Scenarios\\zvn1ve1s_other.jpg"},
+        {"a picture not found: the scene again", "gone.jpg", {"Scenarios\\zvn1ve1s_gone.jpg"}, nullptr},
+        {"no picture", "", {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        MakeCampaign("Brasshelm", {{"One.scn", "The Ford"}}, c.background);
+        OpenSelection();
+        ASSERT_EQ(manager->GetCurrentForm(), selection);
+        EXPECT_EQ(asked, c.asked);
+        auto* picture = dynamic_cast<ZVUIBMapBackground*>(selection->GetBackgroundByID(kPicture));
+        if (c.picture == nullptr) {
+            EXPECT_EQ(picture, nullptr);
+        } else {
+            ASSERT_NE(picture, nullptr);
+            EXPECT_STREQ(static_cast<const char*>(picture->GetTextureFileName()), c.picture);
+        }
+        EXPECT_EQ(scene->GetIsVisible(), c.picture == nullptr);
+        Press(selection, kzvCampaignBack);
+        ASSERT_EQ(manager->GetCurrentForm(), single);
+    }
+    // An archive naming its picture with a folder is refused whole; no
+    // picture is looked for.
+    for (const char* hostile : {"..\\up.jpg", "a/b.jpg", "c:d.jpg"}) {
+        SCOPED_TRACE(hostile);
+        asked.clear();
+        MakeCampaign("Brasshelm", {{"One.scn", "The Ford"}}, hostile);
+        OpenSelection();
+        EXPECT_EQ(TakeMessage(), "text 7152\n\"Brasshelm\"");
+        EXPECT_TRUE(asked.empty());
+        Cycles(3);
+        ASSERT_EQ(manager->GetCurrentForm(), single);
+    }
 }
 
 TEST_F(CampaignScreensTest, ACampaignOrScenarioThatCannotBeReadIsRefusedWithItsQuotedName)

@@ -28,6 +28,7 @@
 #include "halvenmoor/shell/ZVSaveLoadThread.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/tables/ZVDataPath.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/world/ZVCameraControl.h"
@@ -197,6 +198,53 @@ TEST_F(CampaignPlay, TheThirdScenarioShowsItsTownAsksItsQuestionAndIsWonByTheAns
     EXPECT_EQ(camera.mZoomStyle, 3u);
     EXPECT_FLOAT_EQ(camera.mZoom, 1.0f);
     EXPECT_EQ(camera.GetTrackedUnit(), first);
+    // A View effect naming one object of camera units as both subjects flies
+    // through them: each in the effect's time, the first at once when there
+    // are more; an object holding another unit is only looked at.
+    const ZVSMCameraPath* flown = nullptr;
+    for (const auto& path : scenario->mCameraPaths)
+        if (path->mUnits.size() >= 2) flown = path.get();
+    ASSERT_NE(flown, nullptr);
+    scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+    ZVSMObject& cameras = *scenario->mObjects.back();
+    cameras.mUnits.assign(flown->mUnits.begin(), flown->mUnits.end());
+    ZVSMEffect fly;
+    fly.mObjectA = fly.mObjectB = uint32_t(scenario->mObjects.size() - 1);
+    fly.mUseAreaA = fly.mUseAreaB = 0;
+    fly.mValueA = 3;
+    // The sample's stations are oaks, no camera units: only looked at.
+    display.playView(fly);
+    EXPECT_EQ(camera.mPlayingPath, 0u);
+    EXPECT_TRUE(camera.mPathWaypoints.empty());
+    // Their class taken for the camera units' class for this check.
+    auto* oak = dynamic_cast<ZVUnit*>(gWorld.GetUnit(flown->mUnits.front()));
+    ASSERT_NE(oak, nullptr);
+    auto* oakClass = const_cast<ZVUnitClass*>(oak->GetClass());
+    ASSERT_NE(oakClass, nullptr);
+    const auto oakId = oakClass->mId;
+    struct PutBack {
+        ZVUnitClass* c;
+        decltype(oakClass->mId) id;
+        ~PutBack() { c->mId = id; }
+    } putBack{oakClass, oakId};
+    oakClass->mId = 359;
+    display.playView(fly);
+    EXPECT_EQ(camera.mPlayingPath, 1u);
+    ASSERT_EQ(camera.mPathWaypoints.size(), flown->mUnits.size());
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.front().mTime, 0.0f);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.back().mTime, 1.0f);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.back().mSpeed, 1.0f / (3.0f * float(flown->mUnits.size() - 1)));
+    cameras.mUnits.resize(1);
+    display.playView(fly);
+    ASSERT_EQ(camera.mPathWaypoints.size(), 1u);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.front().mTime, 1.0f);
+    EXPECT_FLOAT_EQ(camera.mPathWaypoints.front().mSpeed, 1.0f / 3.0f) << "three seconds";
+    cameras.mUnits.push_back(first->GetID());
+    display.playView(fly);
+    EXPECT_EQ(camera.mPlayingPath, 0u);
+    EXPECT_TRUE(camera.mPathWaypoints.empty());
+    oakClass->mId = oakId;
+    scenario->mObjects.pop_back();
     EXPECT_FALSE(scenario->mDialogMessages.empty() && scenario->mDialogShowing == 0) << "the elder speaks";
     // When both are over the cinematic ends and the question is asked of
     // the campaign's human, on this machine too.
