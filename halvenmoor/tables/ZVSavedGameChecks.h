@@ -50,8 +50,9 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // route searches and defensive modes of the computer players' attack
 // sub-groups, the land attack sub-groups' own record (transport locations
 // and state, crossing, landing and attack points, bad unload points, wall
-// re-check time), and the transport sub-groups' link (the carried land
-// sub-group's id and the carriage's status).
+// re-check time), the transport sub-groups' link (the carried land
+// sub-group's id and the carriage's status), and the attack sub-groups'
+// four shared cast timers.
 inline constexpr uint32_t kzvSaveVersionMinor = 51;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

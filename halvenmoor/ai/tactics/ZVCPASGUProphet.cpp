@@ -1,5 +1,7 @@
 #include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
 
+#include "halvenmoor/ai/tactics/ZVCPASGUPAnalyzers.h"
+
 #include <cmath>
 #include <functional>
 #include <map>
@@ -54,10 +56,9 @@ void ZVCPASGUProphet::BuildAnalyzers()
             mAnalyzers.push_back(a);
 }
 
-ZVCPASGUProphetCalamityAnalyzerBase* ZVCPASGUProphet::CreateCalamityAnalyzer(uint32_t, uint32_t)
+ZVCPASGUProphetCalamityAnalyzerBase* ZVCPASGUProphet::CreateCalamityAnalyzer(uint32_t powerNodeID, uint32_t calamityID)
 {
-    // No analyzer kind is in the game yet.
-    return nullptr;
+    return ZVCPCreateProphetAnalyzer(this, powerNodeID, calamityID);
 }
 
 bool ZVCPASGUProphet::IsCastStillValid(const ZVUGCastCalamity* goal) const
@@ -73,7 +74,7 @@ bool ZVCPASGUProphet::IsCastStillValid(const ZVUGCastCalamity* goal) const
                       nullptr) == 0;
 }
 
-bool ZVCPASGUProphet::TryCastCalamity(uint32_t)
+bool ZVCPASGUProphet::TryCastCalamity(uint32_t now)
 {
     ZVComplexUnit* unit = GetUnit();
     ZVCPAttackSubGroup* s = GetSubGroup();
@@ -94,7 +95,7 @@ bool ZVCPASGUProphet::TryCastCalamity(uint32_t)
     if (running != nullptr && IsCastStillValid(running)) {
         const uint32_t power = running->GetCalamityType();
         if (best->mCalamityID == power) {
-            if (best->mTileX == running->GetTileX() && best->mTileY == running->GetTileY()) return false;
+            if (best->mTargetTileX == running->GetTileX() && best->mTargetTileY == running->GetTileY()) return false;
         } else {
             float same = 0.0f;
             for (const auto& [score, a] : rated)
@@ -105,12 +106,15 @@ bool ZVCPASGUProphet::TryCastCalamity(uint32_t)
             if (same <= 0.0f || best->mScore <= kReplaceFactor * same) return false;
         }
     }
-    if (TileExists(U2DPoint<long>(best->mTileX, best->mTileY))) {
-        auto* target = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(best->mTargetUnitID));
-        auto* goal = new ZVUGCastCalamity(unit, target, best->mTileX, best->mTileY, best->mPowerNodeID, true,
+    if (TileExists(U2DPoint<long>(best->mTargetTileX, best->mTargetTileY))) {
+        ZVComplexUnit* target = best->GetTargetUnit();
+        auto* goal = new ZVUGCastCalamity(unit, target, best->mTargetTileX, best->mTargetTileY, best->mPowerID, true,
                                           best->mCalamityID);
-        if (!s->GiveGoal(unit, goal, 0, kStateMove)) delete goal;
-        // The sub-group keeps no shared cool-down timers yet.
+        if (!s->GiveGoal(unit, goal, 0, kStateMove)) {
+            delete goal;
+        } else if (best->mCooldownSlot >= 1 && best->mCooldownSlot <= s->mCastTimers.size()) {
+            s->mCastTimers[best->mCooldownSlot - 1] = now + best->mCooldown;
+        }
     }
     return true;
 }
@@ -165,13 +169,11 @@ bool ZVCPASGUProphet::CanAttackTarget(const ZVComplexUnit& target, bool whenAssi
             if (a->AcceptsTargetUnit(target)) return true;
             continue;
         }
-        if (a->mTargetSet == nullptr) {
+        if (a->mTargetUnitSet == nullptr) {
             if (a->mCalamityID != 35 && a->mCalamityID != 101) return true;
             continue;
         }
-        const int32_t type = target.GetClass() != nullptr ? target.GetClass()->mId : -1;
-        for (int32_t t : *a->mTargetSet)
-            if (t == type) return true;
+        if (a->IsInTargetSet(target)) return true;
     }
     return ZVCPAttackSubGroupUnit::CanAttackTarget(target, whenAssigning, counterpartOnly);
 }

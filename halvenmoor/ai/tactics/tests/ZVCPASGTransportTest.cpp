@@ -326,7 +326,8 @@ TEST_F(Transport, TheRecordKeepsTheCarriedGroupsIdAndTheStatus)
         t.Visit(a, kMajor, 50);
         ASSERT_EQ(a.Result(), 0);
     }
-    EXPECT_EQ(old.size() + 8, bytes.size());
+    // The link, and the casters' four shared timers of the sub-group.
+    EXPECT_EQ(old.size() + 8 + 4 * 4, bytes.size());
     bytes[bytes.size() - 4] = 3;
     auto& bad = Keep(new ZVCPASGSeaTransport(mPlayer.get(), nullptr));
     ZVArchive a = ZVArchive::Reader(bytes.data(), bytes.size());
