@@ -222,3 +222,106 @@ void ZVCPASGUProphet::Scatter()
         return;
     }
 }
+
+namespace {
+
+constexpr int32_t kAttackStateCode = 2016;
+
+bool CanFight(const ZVComplexUnit* unit)
+{
+    return unit != nullptr && unit->GetClass() != nullptr && unit->GetClass()->GetStateByCode(kAttackStateCode) != nullptr;
+}
+
+} // namespace
+
+ZVCPASGUHero::ZVCPASGUHero(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup) : ZVCPASGUProphet(unit, subGroup)
+{
+    mBehaviourKind = kzvcpBehaviourHero;
+}
+
+bool ZVCPASGUHero::TryCastOrFight(uint32_t now)
+{
+    if (TryCastCalamity(now)) return true;
+    if (!CanFight(GetUnit())) return false;
+    ZVCPAttackSubGroupUnit::AttackBestTarget(now);
+    return true;
+}
+
+bool ZVCPASGUHero::IsWoundedUnderAttack(float threshold) const
+{
+    return ZVCPASGUProphet::IsWoundedUnderAttack(threshold) || IsThreatenedWhileHurt();
+}
+
+bool ZVCPASGUHero::IsThreatenedWhileHurt() const
+{
+    const ZVComplexUnit* unit = GetUnit();
+    const ZVCPAttackSubGroup* s = GetSubGroup();
+    if (unit == nullptr || s == nullptr || unit->GetClass() == nullptr) return false;
+    if (4 * unit->mHitPoints >= unit->GetMaxHitPoints()) return false;
+    for (size_t i = s->mPrimaryTargets.size(); i-- > 0;) {
+        const auto* e = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(s->mPrimaryTargets[i].mUnitID));
+        if (e == nullptr || e->GetClass() == nullptr) continue;
+        if (ZVUnitClass::GetDamageFactor(*unit->GetClass(), e->GetClass()->mAmmunitionType, e->GetClass()->mDamageType) ==
+            0.0f)
+            continue;
+        const long d = zvcpsg::DistanceSquared(U2DPoint<long>(unit->GetTileX(), unit->GetTileY()),
+                                               U2DPoint<long>(e->GetTileX(), e->GetTileY()));
+        if (d <= 49 || float(d) <= 2.0f * e->GetRange()) return true;
+    }
+    return false;
+}
+
+bool ZVCPASGUHero::TestCondition(int32_t code, uint32_t now)
+{
+    if (code == 1) {
+        const ZVComplexUnit* unit = GetUnit();
+        if (unit != nullptr && dynamic_cast<const ZVUGCastCalamity*>(unit->GetCurrentGoal()) != nullptr)
+            return IsCastStillValid(nullptr);
+        return ZVCPAttackSubGroupUnit::TestCondition(code, now);
+    }
+    return ZVCPASGUProphet::TestCondition(code, now);
+}
+
+ZVCPASGUMilitaryMagician::ZVCPASGUMilitaryMagician(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup)
+    : ZVCPASGUProphet(unit, subGroup)
+{
+    mBehaviourKind = kzvcpBehaviourMilitaryMagician;
+}
+
+bool ZVCPASGUMilitaryMagician::TryCastOrFight(uint32_t now)
+{
+    if (TryCastCalamity(now)) return true;
+    if (!CanFight(GetUnit())) return false;
+    ZVCPAttackSubGroupUnit::AttackBestTarget(now);
+    return true;
+}
+
+bool ZVCPASGUMilitaryMagician::TestCondition(int32_t code, uint32_t now)
+{
+    if (code == 1) {
+        const ZVComplexUnit* target = GetTarget();
+        return IsCastStillValid(nullptr) || (target != nullptr && target->mHitPoints >= 1);
+    }
+    return ZVCPASGUProphet::TestCondition(code, now);
+}
+
+void ZVCPASGUMilitaryMagician::Think(uint32_t now)
+{
+    if (mAnalyzers.empty()) BuildAnalyzers();
+    if (GetUnit() != nullptr && GetUnit()->GetTileX() == krtsNoTile) mAction = kOffMap;
+    if (mAction != kCasting) {
+        ZVCPASGUProphet::Think(now);
+        return;
+    }
+    const auto C = [&](int32_t code) { return TestCondition(code, now); };
+    const auto S = [&](uint32_t code) { SetAction(code, now); };
+    if (!C(3)) S(kIdle);
+    else if (C(105)) S(101);
+    else if (C(904)) S(kKeepAway);
+    else if (C(901) && C(301)) S(301);
+    else if (C(303)) S(303);
+    else if (!C(1) || C(6)) S(kSearchTargets);
+    else if (C(902)) S(901);
+    else if (C(5) || C(6)) S(kCasting);
+    mNextThinkTime = now + 1000;
+}

@@ -113,3 +113,36 @@ public:
 protected:
     std::vector<ZVCPASGUProphetCalamityAnalyzerBase*> mAnalyzers;
 };
+
+inline constexpr uint32_t kzvcpBehaviourHero = 9;
+inline constexpr uint32_t kzvcpBehaviourMilitaryMagician = 14;
+
+// A caster that fights when it casts nothing, and keeps away early when
+// badly hurt with an enemy that can hurt it near.
+class ZVCPASGUHero : public ZVCPASGUProphet {
+public:
+    ZVCPASGUHero(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup);
+    void AttackBestTarget(uint32_t now) override { TryCastOrFight(now); }
+    bool IsWoundedUnderAttack(float threshold) const override;
+    // 1: a running cast still valid, else the target alive.
+    bool TestCondition(int32_t code, uint32_t now) override;
+    bool IsEnergyUnitUnderAttack() override { return IsThreatenedWhileHurt(); }
+    // A cast when one is decided, else the ordinary attack for a class that
+    // can attack (has the attack state).
+    bool TryCastOrFight(uint32_t now);
+    // Below a quarter of its hit points with an enemy near that can hurt
+    // it (within 7 tiles, or twice its range in squared tiles).
+    bool IsThreatenedWhileHurt() const;
+};
+
+// A caster that casts or fights with the base's retreat and support
+// states.
+class ZVCPASGUMilitaryMagician : public ZVCPASGUProphet {
+public:
+    ZVCPASGUMilitaryMagician(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup);
+    void AttackBestTarget(uint32_t now) override { TryCastOrFight(now); }
+    // 1: a valid cast or a live target; others as the prophet.
+    bool TestCondition(int32_t code, uint32_t now) override;
+    void Think(uint32_t now) override;
+    bool TryCastOrFight(uint32_t now);
+};

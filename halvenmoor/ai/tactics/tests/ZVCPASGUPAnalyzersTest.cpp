@@ -361,5 +361,54 @@ TEST_F(Analyzers, SelfCastPowersCastAtTheCasterAtExactlyTheirLeastScore)
     EXPECT_EQ(noble->GetTargetUnit(), p.GetUnit());
 }
 
+TEST_F(Analyzers, AHeroKeepsAwayWhenBadlyHurtWithAnEnemyNearThatCanHurtIt)
+{
+    CasterGroup& s = NewGroup();
+    ZVComplexUnit* unit = Add(kSoldier, 20.0f, 20.0f);
+    auto* hero = static_cast<ZVCPASGUHero*>(CreateTacticsObject(unit, &s, kzvcpBehaviourHero));
+    s.Join(hero);
+    mProphets.push_back(hero);
+    EXPECT_EQ(hero->mBehaviourKind, kzvcpBehaviourHero);
+    sUpgrades[military::kScout]->mRangeBonus = 30.0f;
+    // Every attack type hits every damage type fully.
+    const ZVTableInfo* hits = ZVFindTableInfo(20);
+    ASSERT_NE(hits, nullptr);
+    ZVTableRecord row(hits->mLayout);
+    for (uint32_t c = 0; c < 6; ++c) row.SetInt(108 + 4 * c, 100);
+    ZVGetTable(20)->Assign(std::vector<ZVTableRecord>(6, row));
+    ZVComplexUnit* e = AddEnemy(military::kScout, 27, 23); // 58 squared tiles away
+    s.mPrimaryTargets.push_back({e->GetID(), 0, 0});
+    ASSERT_GT(e->GetRange(), 29.0f);
+    const int32_t most = unit->GetMaxHitPoints();
+    ASSERT_GE(most, 8);
+    struct Case {
+        int32_t hitPoints;
+        int32_t x, y;
+        bool away;
+    };
+    // Within twice the range (60) at 58, not at 61 (nor 7 tiles); not at
+    // a quarter of its hit points or more.
+    const Case cases[] = {{most / 5, 27, 23, true},
+                          {most / 5, 26, 25, false},
+                          {most / 5, 27, 20, true},
+                          {(most + 3) / 4, 27, 23, false}};
+    for (const Case& c : cases) {
+        unit->mHitPoints = c.hitPoints;
+        e->SetTilePosition(c.x, c.y);
+        EXPECT_EQ(hero->IsEnergyUnitUnderAttack(), c.away) << c.x << "," << c.y << " " << c.hitPoints;
+        EXPECT_EQ(hero->IsWoundedUnderAttack(0.0f), c.away) << c.x << "," << c.y;
+    }
+    // An enemy whose attack cannot hurt it does not count.
+    ZVGetTable(20)->Assign({});
+    unit->mHitPoints = most / 5;
+    e->SetTilePosition(27, 23);
+    EXPECT_FALSE(hero->IsEnergyUnitUnderAttack());
+    // The military magician is made for its code too.
+    ZVComplexUnit* m = Add(kSoldier, 22.0f, 20.0f);
+    auto* magician = CreateTacticsObject(m, &s, kzvcpBehaviourMilitaryMagician);
+    EXPECT_NE(dynamic_cast<ZVCPASGUMilitaryMagician*>(magician), nullptr);
+    magician->Dereference();
+}
+
 } // namespace
 } // namespace tactics
