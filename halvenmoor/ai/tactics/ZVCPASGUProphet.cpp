@@ -10,6 +10,8 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
@@ -194,7 +196,48 @@ bool ZVCPASGUProphet::IsEnergyUnitUnderAttack()
         }
     }
     if (usable) return false;
-    return ZVCPAttackSubGroupUnit::IsEnergyUnitUnderAttack();
+    ZVComplexUnit* unit = GetUnit();
+    ZVCPAttackSubGroup* s = GetSubGroup();
+    if (unit == nullptr || s == nullptr || unit->GetClass() == nullptr) return false;
+    const ZVUnitClass& mine = *unit->GetClass();
+    const auto hurts = [](const ZVUnitClass& target, const ZVUnitClass& attacker) {
+        return ZVUnitClass::GetDamageFactor(target, attacker.mAmmunitionType, attacker.mDamageType) != 0.0f;
+    };
+    const auto enemyAt = [&](size_t i) {
+        return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(s->mPrimaryTargets[i].mUnitID));
+    };
+    const U2DPoint<long> at(unit->GetTileX(), unit->GetTileY());
+    // Enemies near that can hurt it: keep away from those it cannot hurt
+    // back (no class has another form to hurt them with).
+    bool threatened = false, fightsBack = unit->GetAttack() != 0.0f, canHurtOne = false;
+    for (size_t i = s->mPrimaryTargets.size(); i-- > 0 && !canHurtOne;) {
+        const ZVComplexUnit* e = enemyAt(i);
+        if (e == nullptr || e->GetClass() == nullptr || !hurts(mine, *e->GetClass())) continue;
+        const long d = zvcpsg::DistanceSquared(at, U2DPoint<long>(e->GetTileX(), e->GetTileY()));
+        if (d > 36 && float(d) > 2.0f * e->GetRange()) continue;
+        threatened = true;
+        if (hurts(*e->GetClass(), mine)) canHurtOne = true;
+        else fightsBack = false;
+    }
+    if (!threatened) return false;
+    if (!canHurtOne) return !fightsBack;
+    // It could fight back: only the hardest computer players weigh it.
+    const ZVComputerPlayer* player = s->GetPlayer();
+    const int32_t level = player != nullptr ? player->GetParameters().mDifficultyLevel : 0;
+    if (level < 2) return false;
+    if (Draw() > 0.5f) return false;
+    const float limit = 0.35f + mCourage * 0.18f;
+    if (unit->GetMaxHitPoints() <= 0 || float(unit->mHitPoints) / float(unit->GetMaxHitPoints()) >= limit) return false;
+    bool away = false;
+    for (size_t i = s->mPrimaryTargets.size(); i-- > 0;) {
+        const ZVComplexUnit* e = enemyAt(i);
+        if (e == nullptr || e->GetClass() == nullptr || !hurts(*e->GetClass(), mine)) continue;
+        const auto* attack = dynamic_cast<const ZVUGAttackUnit*>(e->GetFirstRealGoal());
+        if (attack == nullptr || attack->GetTarget() != unit) continue;
+        away = e->GetAttack() > unit->GetAttack() ||
+               (e->GetAttack() == unit->GetAttack() && unit->mHitPoints < e->mHitPoints);
+    }
+    return away;
 }
 
 void ZVCPASGUProphet::Scatter()

@@ -410,5 +410,45 @@ TEST_F(Analyzers, AHeroKeepsAwayWhenBadlyHurtWithAnEnemyNearThatCanHurtIt)
     magician->Dereference();
 }
 
+TEST_F(Analyzers, ACasterWithNoUsablePowerKeepsAwayFromWhatItCannotHurt)
+{
+    CasterGroup& s = NewGroup();
+    ZVCPASGUProphet& p = NewProphet(s);
+    ZVComplexUnit* unit = p.GetUnit();
+    sUpgrades[military::kScout]->mRangeBonus = 30.0f;
+    ZVGetUnitClass(military::kScout)->mDamageType = 2;
+    ZVGetUnitClass(kSoldier)->mDamageType = 0;
+    ZVComplexUnit* e = AddEnemy(military::kScout, 27, 23); // 58 squared tiles away
+    s.mPrimaryTargets.push_back({e->GetID(), 0, 0});
+    // Rows by the target's damage type, columns by the attack type: the
+    // scout hurts the caster; the caster hurts the scout unless row 2 is
+    // cleared.
+    const ZVTableInfo* hits = ZVFindTableInfo(20);
+    ASSERT_NE(hits, nullptr);
+    ZVTableRecord full(hits->mLayout), none(hits->mLayout);
+    for (uint32_t c = 0; c < 6; ++c) full.SetInt(108 + 4 * c, 100);
+    std::vector<ZVTableRecord> rows(6, full);
+    ZVGetTable(20)->Assign(rows);
+    ASSERT_GT(unit->GetAttack(), 0.0f);
+    // Both hurt each other: an easy computer player never keeps away, and
+    // draws nothing for it.
+    mUnitDraws = 0;
+    EXPECT_FALSE(p.IsEnergyUnitUnderAttack());
+    EXPECT_EQ(mUnitDraws, 0);
+    // The hardest draws once: above 0.5 it stays.
+    mPlayer->GetParameters().mDifficultyLevel = 2;
+    mScript = {0.9};
+    EXPECT_FALSE(p.IsEnergyUnitUnderAttack());
+    EXPECT_EQ(mUnitDraws, 1);
+    // It cannot hurt the scout: it keeps away while the scout is near.
+    rows[2] = none;
+    ZVGetTable(20)->Assign(rows);
+    mPlayer->GetParameters().mDifficultyLevel = 0;
+    EXPECT_TRUE(p.IsEnergyUnitUnderAttack());
+    e->SetTilePosition(26, 25); // 61: beyond twice the range
+    EXPECT_FALSE(p.IsEnergyUnitUnderAttack());
+    ZVGetTable(20)->Assign({});
+}
+
 } // namespace
 } // namespace tactics
