@@ -442,7 +442,8 @@ float ZVCPASGUProphetCalamityAnalyzerVolcano::Evaluate()
     if (v != 0.0f) {
         const ZVComplexUnit* t = FindTarget();
         if (t == nullptr) v = 0.0f;
-        else if (ZVCPCasterInOwnTown(*t) && me != nullptr && t->GetOwner() == me->GetOwner()) {
+        else if (auto* owner = me != nullptr ? dynamic_cast<ZVPlayer*>(me->GetOwner()) : nullptr;
+                 owner != nullptr && owner->FindTownContaining(TileOf(*t)) != nullptr) {
             ReleaseTargetUnit();
             v = 0.0f;
         }
