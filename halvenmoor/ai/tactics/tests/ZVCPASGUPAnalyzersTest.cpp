@@ -266,6 +266,23 @@ TEST_F(Analyzers, AreaPowersAreNotRatedAgainstFewTargetsAndNeedTheirKindOfTarget
     EXPECT_FALSE(fire->ShouldEvaluate());
 }
 
+TEST_F(Analyzers, FireTakesTheSplashTargetWithFewestNeighboursAndThenTheNearest)
+{
+    CasterGroup& s = NewGroup();
+    ZVCPASGUProphet& p = NewProphet(s);
+    // A lone target, a crowded one, and two of one neighbour (far, near).
+    Targets(s, {{21, 20, 0}, {23, 20, 3}, {40, 20, 1}, {25, 20, 1}});
+    std::unique_ptr<ZVCPASGUProphetCalamityAnalyzerBase> fire(ZVCPCreateProphetAnalyzer(&p, 0, 10));
+    ASSERT_NE(fire->FindTarget(), nullptr);
+    EXPECT_EQ(fire->mTargetTileX, 25);
+    EXPECT_EQ(fire->GetTargetUnit()->GetTileX(), 25);
+    // Without splash targets the second screen's nearest-first order (the
+    // lone target) is taken the same way.
+    for (ZVCPASTargetUnit& t : s.mPrimaryTargets) t.mNeighbourCount = 0;
+    ASSERT_NE(fire->FindTarget(), nullptr);
+    EXPECT_EQ(fire->mTargetTileX, 21);
+}
+
 TEST_F(Analyzers, ACasterFacingACrowdCastsOnceAndTheVolcanoTimerHoldsTheNext)
 {
     CasterGroup& s = NewGroup();
