@@ -48,11 +48,11 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // units' countdown factor, banzai mark, meteorology count and weather
 // factor and their remembered unreachable targets, the kind fields of the
 // camouflage and unit-based timer zones, the route searches and defensive
-// modes of the computer players' attack sub-groups and their statistics,
-// the land attack sub-groups' own record (transport locations and state,
-// crossing, landing and attack points, bad unload points, wall re-check
-// time), and the transport sub-groups' link (the carried land sub-group's
-// id and the carriage's status).
+// modes of the computer players' attack sub-groups with their statistics
+// and four shared cast timers, the land attack sub-groups' own record
+// (transport locations and state, crossing, landing and attack points, bad
+// unload points, wall re-check time), and the transport sub-groups' link
+// (the carried land sub-group's id and the carriage's status).
 inline constexpr uint32_t kzvSaveVersionMinor = 51;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

@@ -1,5 +1,7 @@
 #include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
 
+#include "halvenmoor/ai/tactics/ZVCPASGUPAnalyzers.h"
+
 #include <cmath>
 #include <functional>
 #include <map>
@@ -8,6 +10,8 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
@@ -54,10 +58,9 @@ void ZVCPASGUProphet::BuildAnalyzers()
             mAnalyzers.push_back(a);
 }
 
-ZVCPASGUProphetCalamityAnalyzerBase* ZVCPASGUProphet::CreateCalamityAnalyzer(uint32_t, uint32_t)
+ZVCPASGUProphetCalamityAnalyzerBase* ZVCPASGUProphet::CreateCalamityAnalyzer(uint32_t powerNodeID, uint32_t calamityID)
 {
-    // No analyzer kind is in the game yet.
-    return nullptr;
+    return ZVCPCreateProphetAnalyzer(this, powerNodeID, calamityID);
 }
 
 bool ZVCPASGUProphet::IsCastStillValid(const ZVUGCastCalamity* goal) const
@@ -73,7 +76,7 @@ bool ZVCPASGUProphet::IsCastStillValid(const ZVUGCastCalamity* goal) const
                       nullptr) == 0;
 }
 
-bool ZVCPASGUProphet::TryCastCalamity(uint32_t)
+bool ZVCPASGUProphet::TryCastCalamity(uint32_t now)
 {
     ZVComplexUnit* unit = GetUnit();
     ZVCPAttackSubGroup* s = GetSubGroup();
@@ -94,7 +97,7 @@ bool ZVCPASGUProphet::TryCastCalamity(uint32_t)
     if (running != nullptr && IsCastStillValid(running)) {
         const uint32_t power = running->GetCalamityType();
         if (best->mCalamityID == power) {
-            if (best->mTileX == running->GetTileX() && best->mTileY == running->GetTileY()) return false;
+            if (best->mTargetTileX == running->GetTileX() && best->mTargetTileY == running->GetTileY()) return false;
         } else {
             float same = 0.0f;
             for (const auto& [score, a] : rated)
@@ -105,12 +108,15 @@ bool ZVCPASGUProphet::TryCastCalamity(uint32_t)
             if (same <= 0.0f || best->mScore <= kReplaceFactor * same) return false;
         }
     }
-    if (TileExists(U2DPoint<long>(best->mTileX, best->mTileY))) {
-        auto* target = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(best->mTargetUnitID));
-        auto* goal = new ZVUGCastCalamity(unit, target, best->mTileX, best->mTileY, best->mPowerNodeID, true,
+    if (TileExists(U2DPoint<long>(best->mTargetTileX, best->mTargetTileY))) {
+        ZVComplexUnit* target = best->GetTargetUnit();
+        auto* goal = new ZVUGCastCalamity(unit, target, best->mTargetTileX, best->mTargetTileY, best->mPowerID, true,
                                           best->mCalamityID);
-        if (!s->GiveGoal(unit, goal, 0, kStateMove)) delete goal;
-        // The sub-group keeps no shared cool-down timers yet.
+        if (!s->GiveGoal(unit, goal, 0, kStateMove)) {
+            delete goal;
+        } else if (best->mCooldownSlot >= 1 && best->mCooldownSlot <= s->mCastTimers.size()) {
+            s->mCastTimers[best->mCooldownSlot - 1] = now + best->mCooldown;
+        }
     }
     return true;
 }
@@ -165,13 +171,11 @@ bool ZVCPASGUProphet::CanAttackTarget(const ZVComplexUnit& target, bool whenAssi
             if (a->AcceptsTargetUnit(target)) return true;
             continue;
         }
-        if (a->mTargetSet == nullptr) {
+        if (a->mTargetUnitSet == nullptr) {
             if (a->mCalamityID != 35 && a->mCalamityID != 101) return true;
             continue;
         }
-        const int32_t type = target.GetClass() != nullptr ? target.GetClass()->mId : -1;
-        for (int32_t t : *a->mTargetSet)
-            if (t == type) return true;
+        if (a->IsInTargetSet(target)) return true;
     }
     return ZVCPAttackSubGroupUnit::CanAttackTarget(target, whenAssigning, counterpartOnly);
 }
@@ -192,7 +196,48 @@ bool ZVCPASGUProphet::IsEnergyUnitUnderAttack()
         }
     }
     if (usable) return false;
-    return ZVCPAttackSubGroupUnit::IsEnergyUnitUnderAttack();
+    ZVComplexUnit* unit = GetUnit();
+    ZVCPAttackSubGroup* s = GetSubGroup();
+    if (unit == nullptr || s == nullptr || unit->GetClass() == nullptr) return false;
+    const ZVUnitClass& mine = *unit->GetClass();
+    const auto hurts = [](const ZVUnitClass& target, const ZVUnitClass& attacker) {
+        return ZVUnitClass::GetDamageFactor(target, attacker.mAmmunitionType, attacker.mDamageType) != 0.0f;
+    };
+    const auto enemyAt = [&](size_t i) {
+        return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(s->mPrimaryTargets[i].mUnitID));
+    };
+    const U2DPoint<long> at(unit->GetTileX(), unit->GetTileY());
+    // Enemies near that can hurt it: keep away from those it cannot hurt
+    // back (no class has another form to hurt them with).
+    bool threatened = false, fightsBack = unit->GetAttack() != 0.0f, canHurtOne = false;
+    for (size_t i = s->mPrimaryTargets.size(); i-- > 0 && !canHurtOne;) {
+        const ZVComplexUnit* e = enemyAt(i);
+        if (e == nullptr || e->GetClass() == nullptr || !hurts(mine, *e->GetClass())) continue;
+        const long d = zvcpsg::DistanceSquared(at, U2DPoint<long>(e->GetTileX(), e->GetTileY()));
+        if (d > 36 && float(d) > 2.0f * e->GetRange()) continue;
+        threatened = true;
+        if (hurts(*e->GetClass(), mine)) canHurtOne = true;
+        else fightsBack = false;
+    }
+    if (!threatened) return false;
+    if (!canHurtOne) return !fightsBack;
+    // It could fight back: only the hardest computer players weigh it.
+    const ZVComputerPlayer* player = s->GetPlayer();
+    const int32_t level = player != nullptr ? player->GetParameters().mDifficultyLevel : 0;
+    if (level < 2) return false;
+    if (Draw() > 0.5f) return false;
+    const float limit = 0.35f + mCourage * 0.18f;
+    if (unit->GetMaxHitPoints() <= 0 || float(unit->mHitPoints) / float(unit->GetMaxHitPoints()) >= limit) return false;
+    bool away = false;
+    for (size_t i = s->mPrimaryTargets.size(); i-- > 0;) {
+        const ZVComplexUnit* e = enemyAt(i);
+        if (e == nullptr || e->GetClass() == nullptr || !hurts(*e->GetClass(), mine)) continue;
+        const auto* attack = dynamic_cast<const ZVUGAttackUnit*>(e->GetFirstRealGoal());
+        if (attack == nullptr || attack->GetTarget() != unit) continue;
+        away = e->GetAttack() > unit->GetAttack() ||
+               (e->GetAttack() == unit->GetAttack() && unit->mHitPoints < e->mHitPoints);
+    }
+    return away;
 }
 
 void ZVCPASGUProphet::Scatter()
@@ -219,4 +264,107 @@ void ZVCPASGUProphet::Scatter()
         if (!s->GiveGoal(unit, goal, 0, kStateMove)) delete goal;
         return;
     }
+}
+
+namespace {
+
+constexpr int32_t kAttackStateCode = 2016;
+
+bool CanFight(const ZVComplexUnit* unit)
+{
+    return unit != nullptr && unit->GetClass() != nullptr && unit->GetClass()->GetStateByCode(kAttackStateCode) != nullptr;
+}
+
+} // namespace
+
+ZVCPASGUHero::ZVCPASGUHero(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup) : ZVCPASGUProphet(unit, subGroup)
+{
+    mBehaviourKind = kzvcpBehaviourHero;
+}
+
+bool ZVCPASGUHero::TryCastOrFight(uint32_t now)
+{
+    if (TryCastCalamity(now)) return true;
+    if (!CanFight(GetUnit())) return false;
+    ZVCPAttackSubGroupUnit::AttackBestTarget(now);
+    return true;
+}
+
+bool ZVCPASGUHero::IsWoundedUnderAttack(float threshold) const
+{
+    return ZVCPASGUProphet::IsWoundedUnderAttack(threshold) || IsThreatenedWhileHurt();
+}
+
+bool ZVCPASGUHero::IsThreatenedWhileHurt() const
+{
+    const ZVComplexUnit* unit = GetUnit();
+    const ZVCPAttackSubGroup* s = GetSubGroup();
+    if (unit == nullptr || s == nullptr || unit->GetClass() == nullptr) return false;
+    if (4 * unit->mHitPoints >= unit->GetMaxHitPoints()) return false;
+    for (size_t i = s->mPrimaryTargets.size(); i-- > 0;) {
+        const auto* e = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(s->mPrimaryTargets[i].mUnitID));
+        if (e == nullptr || e->GetClass() == nullptr) continue;
+        if (ZVUnitClass::GetDamageFactor(*unit->GetClass(), e->GetClass()->mAmmunitionType, e->GetClass()->mDamageType) ==
+            0.0f)
+            continue;
+        const long d = zvcpsg::DistanceSquared(U2DPoint<long>(unit->GetTileX(), unit->GetTileY()),
+                                               U2DPoint<long>(e->GetTileX(), e->GetTileY()));
+        if (d <= 49 || float(d) <= 2.0f * e->GetRange()) return true;
+    }
+    return false;
+}
+
+bool ZVCPASGUHero::TestCondition(int32_t code, uint32_t now)
+{
+    if (code == 1) {
+        const ZVComplexUnit* unit = GetUnit();
+        if (unit != nullptr && dynamic_cast<const ZVUGCastCalamity*>(unit->GetCurrentGoal()) != nullptr)
+            return IsCastStillValid(nullptr);
+        return ZVCPAttackSubGroupUnit::TestCondition(code, now);
+    }
+    return ZVCPASGUProphet::TestCondition(code, now);
+}
+
+ZVCPASGUMilitaryMagician::ZVCPASGUMilitaryMagician(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup)
+    : ZVCPASGUProphet(unit, subGroup)
+{
+    mBehaviourKind = kzvcpBehaviourMilitaryMagician;
+}
+
+bool ZVCPASGUMilitaryMagician::TryCastOrFight(uint32_t now)
+{
+    if (TryCastCalamity(now)) return true;
+    if (!CanFight(GetUnit())) return false;
+    ZVCPAttackSubGroupUnit::AttackBestTarget(now);
+    return true;
+}
+
+bool ZVCPASGUMilitaryMagician::TestCondition(int32_t code, uint32_t now)
+{
+    if (code == 1) {
+        const ZVComplexUnit* target = GetTarget();
+        return IsCastStillValid(nullptr) || (target != nullptr && target->mHitPoints >= 1);
+    }
+    return ZVCPASGUProphet::TestCondition(code, now);
+}
+
+void ZVCPASGUMilitaryMagician::Think(uint32_t now)
+{
+    if (mAnalyzers.empty()) BuildAnalyzers();
+    if (GetUnit() != nullptr && GetUnit()->GetTileX() == krtsNoTile) mAction = kOffMap;
+    if (mAction != kCasting) {
+        ZVCPASGUProphet::Think(now);
+        return;
+    }
+    const auto C = [&](int32_t code) { return TestCondition(code, now); };
+    const auto S = [&](uint32_t code) { SetAction(code, now); };
+    if (!C(3)) S(kIdle);
+    else if (C(105)) S(101);
+    else if (C(904)) S(kKeepAway);
+    else if (C(901) && C(301)) S(301);
+    else if (C(303)) S(303);
+    else if (!C(1) || C(6)) S(kSearchTargets);
+    else if (C(902)) S(901);
+    else if (C(5) || C(6)) S(kCasting);
+    mNextThinkTime = now + 1000;
 }

@@ -498,6 +498,11 @@ void ZVCPAttackSubGroup::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
         mTargetCensus.Visit(a);
         VisitPathRequest(a, major, minor);
     }
+    if (major > 2 || (major == 2 && minor >= kSubGroupRouteMinor)) {
+        for (uint32_t& timer : mCastTimers) a.U32("mCastTimers", timer);
+    } else if (a.IsReading()) {
+        mCastTimers.fill(0);
+    }
 }
 
 void ZVCPAttackSubGroup::VisitPathRequest(ZVArchive& a, uint32_t major, uint32_t minor)

@@ -423,6 +423,9 @@ public:
     uint8_t mHasSplashAttackers = 0;
     uint8_t mHitsSpecialClass = 1;
     uint8_t mKindFlagE = 0;
+    // The casters' four shared cool-down timers (game times): a power
+    // that uses timer k waits until the game time passes timer k.
+    std::array<uint32_t, 4> mCastTimers{};
 
 protected:
     // Erases the member at the index and drops the entry's reference.

@@ -86,6 +86,8 @@ ZVCPAttackSubGroupUnit* CreateTacticsObject(ZVComplexUnit* unit, ZVCPAttackSubGr
     // other code makes the base member, whose behaviour kind is 0.
     if (ZVCPAttackSubGroupUnit* vehicle = ZVCPCreateVehicleTactics(unit, subGroup, code)) return vehicle;
     if (code == kzvcpBehaviourProphet) return new ZVCPASGUProphet(unit, subGroup);
+    if (code == kzvcpBehaviourHero) return new ZVCPASGUHero(unit, subGroup);
+    if (code == kzvcpBehaviourMilitaryMagician) return new ZVCPASGUMilitaryMagician(unit, subGroup);
     return new ZVCPAttackSubGroupUnit(unit, subGroup);
 }
 

@@ -327,7 +327,9 @@ TEST_F(Transport, TheRecordKeepsTheCarriedGroupsIdAndTheStatus)
         t.Visit(a, kMajor, 50);
         ASSERT_EQ(a.Result(), 0);
     }
-    EXPECT_EQ(old.size() + 8 + 13 * 4, bytes.size());
+    // The link, the sub-group's statistics (thirteen words) and the casters'
+    // four shared timers.
+    EXPECT_EQ(old.size() + 8 + 13 * 4 + 4 * 4, bytes.size());
     bytes[bytes.size() - 4] = 3;
     auto& bad = Keep(new ZVCPASGSeaTransport(mPlayer.get(), nullptr));
     ZVArchive a = ZVArchive::Reader(bytes.data(), bytes.size());

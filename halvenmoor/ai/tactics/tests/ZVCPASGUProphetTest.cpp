@@ -19,14 +19,15 @@ public:
     FixedAnalyzer(ZVCPASGUProphet* p, uint32_t calamity, float score, int32_t x, bool ready = true)
         : ZVCPASGUProphetCalamityAnalyzerBase(p, 0, calamity), mFixed(score), mReady(ready)
     {
-        mTileX = x;
-        mTileY = 5;
+        mTargetTileX = x;
+        mTargetTileY = 5;
     }
     bool CanCastNow() const override { return mReady; }
-    void Evaluate() override
+    float Evaluate() override
     {
         ++mEvaluations;
         mScore = mFixed;
+        return mScore;
     }
     float mFixed;
     bool mReady;

@@ -431,8 +431,9 @@ TEST_F(Commander, TheDefensiveModesAreSavedFromTheirVersionAndGoWithTheirSubGrou
     };
     const std::vector<uint8_t> now = save(kzvcpSubGroupModesMinor);
     const std::vector<uint8_t> older = save(kzvcpSubGroupModesMinor - 1);
-    // Each of the three sub-groups also keeps its statistics (thirteen words).
-    EXPECT_EQ(now.size(), older.size() + 4 + 2 * 8 + 3 * 13 * 4);
+    // The modes, and each of the three sub-groups' statistics (thirteen
+    // words) and four casters' timers.
+    EXPECT_EQ(now.size(), older.size() + 4 + 2 * 8 + 3 * 13 * 4 + 3 * 4 * 4);
     ASSERT_EQ(load(older, kzvcpSubGroupModesMinor - 1), 0);
     EXPECT_EQ(Cmd().GetSubGroupMode(first), 0u) << "an older record has none";
     ASSERT_EQ(load(now, kzvcpSubGroupModesMinor), 0);

@@ -1,0 +1,271 @@
+#pragma once
+// The casters' analyzers: one per castable power, each rating how well its
+// power would serve now. Area powers (volcano, earthquake, fire, plague,
+// famine, hurricane) multiply a drawn base by the situation; clustered
+// powers add the best single target's rating to a drawn base grown by the
+// largest crowd; unit-aimed powers pick the best-rated enemy; self-cast
+// powers weigh the caster's own danger.
+
+#include <cstdint>
+#include <vector>
+
+#include "halvenmoor/ai/tactics/ZVCPASGUProphet.h"
+
+struct ZVCPASTargetUnit;
+
+// Whether the caster's unit stands in one of its owner's towns, or in a
+// town of a player its owner is hostile to.
+bool ZVCPCasterInOwnTown(const ZVComplexUnit& unit);
+bool ZVCPCasterInEnemyTown(const ZVComplexUnit& unit);
+
+// The weights of a target's rating; a term of weight 0 is not added.
+struct ZVCPASGUPRatingTerms {
+    float mExperienceCap = 25.0f;
+    float mExperienceWeight = 0.0f;
+    float mFamily3 = 0.0f;
+    float mKind21 = 0.0f;
+    float mFlag23 = 0.0f;
+    float mStatsFamily = 0.0f;
+    float mFlag0 = 0.0f;
+    float mBuilding = 0.0f;
+    float mWaterBit = 0.0f;
+    float mFlag2Or3 = 0.0f;
+    float mNeighbour = 0.0f;
+    float mAttacksCaster = 0.0f;
+    float mAttacksKeyMember = 0.0f;
+    float mStrengthDivisor = 300.0f;
+    float mStrengthWeight = 0.0f;
+};
+
+// A screen over the sub-group's targets: which records a pass admits.
+class ZVCPASGUPCTargetIsUnitSetScreenBase {
+public:
+    ZVCPASGUPCTargetIsUnitSetScreenBase(ZVCPASGUProphet* caster, const ZVCPASGUProphetCalamityAnalyzerBase* analyzer,
+                                        bool useUnitSet)
+        : mCaster(caster), mAnalyzer(analyzer), mUseUnitSet(useUnitSet)
+    {
+    }
+    virtual ~ZVCPASGUPCTargetIsUnitSetScreenBase() = default;
+    virtual bool Admits(const ZVCPASTargetUnit& record) const;
+
+    ZVCPASGUProphet* mCaster = nullptr;
+    const ZVCPASGUProphetCalamityAnalyzerBase* mAnalyzer = nullptr;
+    bool mUseUnitSet = true;
+
+protected:
+    bool InSet(const ZVComplexUnit& unit) const;
+    bool SetOrNoSet(const ZVComplexUnit& unit) const { return !mUseUnitSet || InSet(unit); }
+};
+
+#define ZVCP_TARGET_SCREEN(NAME)                                                                                 \
+    class NAME : public ZVCPASGUPCTargetIsUnitSetScreenBase {                                                  \
+    public:                                                                                                    \
+        using ZVCPASGUPCTargetIsUnitSetScreenBase::ZVCPASGUPCTargetIsUnitSetScreenBase;                        \
+        bool Admits(const ZVCPASTargetUnit& record) const override;                                            \
+    };
+ZVCP_TARGET_SCREEN(ZVCPASGUPCTargetIsUnitSetScreenOnlySplashUnits)
+ZVCP_TARGET_SCREEN(ZVCPASGUPCTargetIsUnitSetScreenRangedUnits)
+ZVCP_TARGET_SCREEN(ZVCPASGUPCTargetIsUnitSetScreenRangedOrSpecialUnits)
+ZVCP_TARGET_SCREEN(ZVCPASGUPCTargetIsUnitSetScreenOnlyBuildings)
+ZVCP_TARGET_SCREEN(ZVCPASGUPCTargetIsUnitSetScreenOnlyWonders)
+ZVCP_TARGET_SCREEN(ZVCPASGUPCTargetIsAttackGroundable)
+ZVCP_TARGET_SCREEN(ZVCPASGUPCTargetIsResourceSinkScreen)
+#undef ZVCP_TARGET_SCREEN
+
+// Empties the list and appends every admitted record, from the sub-group's
+// last target to its first.
+void ZVCPCollectScreenedTargets(const ZVCPASGUPCTargetIsUnitSetScreenBase& screen,
+                                std::vector<ZVCPASTargetUnit>& out);
+
+// ---- area powers ----
+class ZVCPASGUProphetAreaAnalyzerBase : public ZVCPASGUProphetCalamityAnalyzerBase {
+public:
+    using ZVCPASGUProphetCalamityAnalyzerBase::ZVCPASGUProphetCalamityAnalyzerBase;
+    // Few targets against many units, and the caster not hurt: not rated.
+    bool ShouldEvaluate() override;
+    virtual bool ShouldEvaluateKind() = 0;
+
+protected:
+    // The largest positive neighbour count of the targets in the set.
+    int32_t LargestCluster() const;
+    // Tries the candidates from the end: the first castable becomes the
+    // aim (tile and unit).
+    ZVComplexUnit* TakeFromEnd(std::vector<ZVCPASTargetUnit>& candidates);
+    // The candidate standing on the tile nearest the candidates' centroid
+    // when castable, else the first castable from the end.
+    ZVComplexUnit* TakeNearestCentroid(std::vector<ZVCPASTargetUnit>& candidates);
+    // Splash candidates, else the second screen's, sorted by more
+    // neighbours, then farther, and taken from the end.
+    ZVComplexUnit* TakeBySplash(const ZVCPASGUPCTargetIsUnitSetScreenBase& second);
+};
+
+class ZVCPASGUProphetCalamityAnalyzerVolcano : public ZVCPASGUProphetAreaAnalyzerBase {
+public:
+    using ZVCPASGUProphetAreaAnalyzerBase::ZVCPASGUProphetAreaAnalyzerBase;
+    bool ShouldEvaluateKind() override;
+    float Evaluate() override;
+    ZVComplexUnit* FindTarget() override;
+};
+class ZVCPASGUProphetCalamityAnalyzerEarthquake : public ZVCPASGUProphetAreaAnalyzerBase {
+public:
+    using ZVCPASGUProphetAreaAnalyzerBase::ZVCPASGUProphetAreaAnalyzerBase;
+    bool ShouldEvaluateKind() override;
+    float Evaluate() override;
+    ZVComplexUnit* FindTarget() override;
+};
+class ZVCPASGUProphetCalamityAnalyzerFire : public ZVCPASGUProphetAreaAnalyzerBase {
+public:
+    using ZVCPASGUProphetAreaAnalyzerBase::ZVCPASGUProphetAreaAnalyzerBase;
+    bool ShouldEvaluateKind() override;
+    float Evaluate() override;
+    ZVComplexUnit* FindTarget() override;
+};
+class ZVCPASGUProphetCalamityAnalyzerPlague : public ZVCPASGUProphetAreaAnalyzerBase {
+public:
+    using ZVCPASGUProphetAreaAnalyzerBase::ZVCPASGUProphetAreaAnalyzerBase;
+    bool ShouldEvaluateKind() override;
+    float Evaluate() override;
+    ZVComplexUnit* FindTarget() override;
+
+protected:
+    float mTownFactor = 0.02f, mCitizenWeight = 0.055f, mNeighbourWeight = 0.15f;
+};
+class ZVCPASGUProphetCalamityAnalyzerFamine : public ZVCPASGUProphetCalamityAnalyzerPlague {
+public:
+    ZVCPASGUProphetCalamityAnalyzerFamine(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID)
+        : ZVCPASGUProphetCalamityAnalyzerPlague(caster, powerID, calamityID)
+    {
+        mTownFactor = 0.05f;
+        mCitizenWeight = 0.035f;
+        mNeighbourWeight = 0.25f;
+    }
+};
+class ZVCPASGUProphetCalamityAnalyzerHurricane : public ZVCPASGUProphetAreaAnalyzerBase {
+public:
+    using ZVCPASGUProphetAreaAnalyzerBase::ZVCPASGUProphetAreaAnalyzerBase;
+    bool ShouldEvaluateKind() override;
+    float Evaluate() override;
+    ZVComplexUnit* FindTarget() override;
+};
+
+// ---- clustered powers ----
+class ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase : public ZVCPASGUProphetCalamityAnalyzerBase {
+public:
+    ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID,
+                                                     const ZVCPASGUPRatingTerms& terms)
+        : ZVCPASGUProphetCalamityAnalyzerBase(caster, powerID, calamityID), mTerms(terms)
+    {
+    }
+    bool ShouldEvaluate() override;
+    float Evaluate() override;
+    virtual ZVComplexUnit* FindBestEnemy(float& best);
+    virtual float ScoreEnemy(const ZVCPASTargetUnit* record);
+    virtual float RateEnemy(const ZVCPASTargetUnit* record);
+
+    std::vector<uint32_t> mExcludedCalamities;
+    float mNeighbourWeight = 0.0f;
+    float mRandomLow = 0.0f;
+    float mRandomHigh = 1.0f;
+    float mOwnTownFactor = 1.0f;
+    float mEnemyTownFactor = 1.0f;
+    float mThreshold = 0.0f;
+    uint32_t mMinTargets = 0;
+    ZVCPASGUPRatingTerms mTerms;
+
+protected:
+    // The clustered total turned into a cast on the caster itself.
+    float EvaluateAsSelfCast();
+};
+
+#define ZVCP_CLUSTERED(NAME)                                                                                     \
+    class NAME : public ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase {                                      \
+    public:                                                                                                    \
+        using ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase::ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase; \
+    };
+ZVCP_CLUSTERED(ZVCPASGUProphetCalamityAnalyzerFlamingArrows)
+ZVCP_CLUSTERED(ZVCPASGUProphetCalamityAnalyzerBarrage)
+ZVCP_CLUSTERED(ZVCPASGUProphetCalamityAnalyzerWhirlingThunder)
+ZVCP_CLUSTERED(ZVCPASGUProphetCalamityAnalyzerSmokeScreenShot)
+ZVCP_CLUSTERED(ZVCPASGUProphetCalamityAnalyzerBioChemicalShot)
+ZVCP_CLUSTERED(ZVCPASGUProphetCalamityAnalyzerParalysis)
+#undef ZVCP_CLUSTERED
+
+class ZVCPASGUProphetCalamityAnalyzerStampede : public ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase {
+public:
+    using ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase::ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase;
+    float Evaluate() override { return EvaluateAsSelfCast(); }
+    float ScoreEnemy(const ZVCPASTargetUnit* record) override;
+};
+class ZVCPASGUProphetCalamityAnalyzerCharge : public ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase {
+public:
+    using ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase::ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase;
+    bool ShouldEvaluate() override;
+    float Evaluate() override { return EvaluateAsSelfCast(); }
+    float ScoreEnemy(const ZVCPASTargetUnit* record) override;
+};
+
+// ---- unit-aimed and self-cast powers ----
+class ZVCPASGUProphetCalamityAnalyzerNegativeMorale : public ZVCPASGUProphetCalamityAnalyzerBase {
+public:
+    using ZVCPASGUProphetCalamityAnalyzerBase::ZVCPASGUProphetCalamityAnalyzerBase;
+    bool ShouldEvaluate() override;
+    float Evaluate() override;
+    ZVComplexUnit* FindTarget() override;
+    virtual ZVComplexUnit* FindBestEnemy(float& best);
+    virtual float ScoreEnemy(const ZVComplexUnit* unit);
+};
+class ZVCPASGUProphetCalamityAnalyzerBoilingOil : public ZVCPASGUProphetCalamityAnalyzerBase {
+public:
+    using ZVCPASGUProphetCalamityAnalyzerBase::ZVCPASGUProphetCalamityAnalyzerBase;
+    bool ShouldEvaluate() override;
+    float Evaluate() override;
+    bool AcceptsTargetUnit(const ZVComplexUnit& unit) const override;
+    virtual ZVComplexUnit* FindBestEnemy(float& best);
+    float ScoreEnemy(const ZVCPASTargetUnit& record);
+};
+class ZVCPASGUProphetCalamityAnalyzerSelfCastBase : public ZVCPASGUProphetCalamityAnalyzerBase {
+public:
+    ZVCPASGUProphetCalamityAnalyzerSelfCastBase(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID,
+                                                float hurt, float extra)
+        : ZVCPASGUProphetCalamityAnalyzerBase(caster, powerID, calamityID), mHurt(hurt), mExtra(extra)
+    {
+        mNoUnitTarget = 1;
+    }
+    float Evaluate() override;
+
+protected:
+    float mHurt, mExtra;
+};
+class ZVCPASGUProphetCalamityAnalyzerBanzai : public ZVCPASGUProphetCalamityAnalyzerSelfCastBase {
+public:
+    ZVCPASGUProphetCalamityAnalyzerBanzai(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID)
+        : ZVCPASGUProphetCalamityAnalyzerSelfCastBase(caster, powerID, calamityID, 0.65f, 0.175f)
+    {
+    }
+    bool ShouldEvaluate() override;
+};
+class ZVCPASGUProphetCalamityAnalyzerSonar : public ZVCPASGUProphetCalamityAnalyzerSelfCastBase {
+public:
+    ZVCPASGUProphetCalamityAnalyzerSonar(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID)
+        : ZVCPASGUProphetCalamityAnalyzerSelfCastBase(caster, powerID, calamityID, 0.75f, 0.125f)
+    {
+    }
+    bool ShouldEvaluate() override;
+};
+class ZVCPASGUProphetCalamityAnalyzerNobleCharge : public ZVCPASGUProphetCalamityAnalyzerBase {
+public:
+    ZVCPASGUProphetCalamityAnalyzerNobleCharge(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID)
+        : ZVCPASGUProphetCalamityAnalyzerBase(caster, powerID, calamityID)
+    {
+        mNoUnitTarget = 1;
+    }
+    bool PrepareSelfCast() override;
+    bool ShouldEvaluate() override { return false; }
+    float Evaluate() override { return 0.0f; }
+};
+
+// The analyzer the caster's factory builds for the calamity (resolved from
+// the power's node when 0), or null for a calamity without one or one the
+// calamity manager does not know.
+ZVCPASGUProphetCalamityAnalyzerBase* ZVCPCreateProphetAnalyzer(ZVCPASGUProphet* caster, uint32_t powerID,
+                                                              uint32_t calamityID);
