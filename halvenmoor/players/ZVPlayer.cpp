@@ -185,7 +185,7 @@ void ZVPlayer::UpdateHerds(uint32_t gameTime)
         if (i >= mHerds.size()) continue;
         ZVHerd* herd = mHerds[i].get();
         if (herd == nullptr) continue;
-        if (herd->GetNextThinkTime() <= gameTime && herd->GetRoams()) herd->Update(gameTime);
+        if (herd->GetNextThinkTime() <= gameTime && herd->GetRoams()) herd->Think(gameTime);
         if (herd->GetState() != kzvHerdStateLeavingMap) continue;
         const std::vector<ZVComplexUnit*> animals = herd->GetAnimals();
         for (size_t a = animals.size(); a-- > 0;) {
