@@ -51,7 +51,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // sub-groups, the land attack sub-groups' own record (transport locations
 // and state, crossing, landing and attack points, bad unload points, wall
 // re-check time), and the transport sub-groups' link (the carried land
-// sub-group's id and the carriage's status).
+// sub-group's id and the carriage's status), the full units' herd family (an
+// animal's mother and young) and its wander, growth and birth timers.
 inline constexpr uint32_t kzvSaveVersionMinor = 51;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

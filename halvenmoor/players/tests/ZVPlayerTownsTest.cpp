@@ -21,6 +21,8 @@
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "corvane/util/URandom.h"
 #include "halvenmoor/world/ZVTile.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -801,4 +803,44 @@ TEST_F(TownsAndHerds, AHerdGoalIsRefusedForUnitsThatCannotTakeIt)
     auto* goal = new ZVUGLocation(12.5f, 10.5f, 0.0f, true, true, false, 0.0f, false, 0, false, false, false);
     EXPECT_FALSE(ZVHerd::GiveGoal(nullptr, goal, false, 8000));
     delete goal;
+}
+
+// An animal that leaves the map starts its herd leaving: every member still
+// on the map heads for a point beyond the edge band, and once none stands on
+// the map the herd is done (its owner then lets the animals go).
+TEST_F(TownsAndHerds, ALeavingHerdHeadsOffTheMapAndEndsWhenNoMemberIsOnIt)
+{
+    URandom random(7);
+    ZVGetUnitServices().mRandom = &random;
+    ZVPlayer& nature = *mPlayers[0];
+    ZVComplexUnit* first = Add(nature, kGoat, 3, 3);
+    ZVComplexUnit* second = Add(nature, kGoat, 4, 3);
+    second->mFlags.Set(1);
+    nature.AddAnimalToHerd(*first);
+    nature.AddAnimalToHerd(*second);
+    ASSERT_EQ(nature.mHerds.size(), 1u);
+    ZVHerd& herd = *nature.mHerds[0];
+    EXPECT_EQ(herd.GetState(), kzvHerdStateStartLeaving);
+
+    herd.Think(1000);
+    EXPECT_EQ(herd.GetState(), kzvHerdStateStartLeaving);
+    for (ZVComplexUnit* goat : {first, second}) {
+        const ZVUnitGoal* goal = goat->GetFrontGoal(0);
+        ASSERT_NE(goal, nullptr);
+        GE3DPoint to;
+        goal->GetTargetPoint(to);
+        const bool beyond = to.GetX() < 0.0f || to.GetY() < 0.0f || to.GetX() >= float(kSide) || to.GetY() >= float(kSide);
+        EXPECT_TRUE(beyond) << to.GetX() << "," << to.GetY();
+    }
+    // One gone: the other is already on its way and gets no new goal.
+    first->SetPosition2D(-3.0f, 3.0f, false);
+    const ZVUnitGoal* before = second->GetFrontGoal(0);
+    herd.Think(2000);
+    EXPECT_EQ(second->GetFrontGoal(0), before);
+    EXPECT_EQ(herd.GetState(), kzvHerdStateStartLeaving);
+    second->SetPosition2D(float(kSide) + 2.0f, 3.0f, false);
+    herd.Think(3000);
+    EXPECT_EQ(herd.GetState(), kzvHerdStateLeavingMap);
+    for (ZVComplexUnit* goat : {first, second}) goat->StopAllGoals();
+    ZVGetUnitServices().mRandom = nullptr;
 }
