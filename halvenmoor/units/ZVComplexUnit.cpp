@@ -1573,6 +1573,10 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     // Likewise only while the unit stands in a meteorology zone.
     if (r.mMeteorologyCount != 0 || r.mWeatherFactor != 1.0f)
         parts.emplace_back("meteorology", uint32_t(r.mMeteorologyCount) + Bits(r.mWeatherFactor));
+    // And only for an animal with a family or timers.
+    const uint32_t mother = r.mMother.Get() != nullptr ? r.mMother->GetID() : 0u;
+    const uint32_t family = mother + uint32_t(r.mYoung.size()) + r.mNextWanderTime + r.mNextGrowthTime + r.mBirthTimer;
+    if (r.mMother.Get() != nullptr || !r.mYoung.empty() || family != 0) parts.emplace_back("herd family", family);
     return parts;
 }
 

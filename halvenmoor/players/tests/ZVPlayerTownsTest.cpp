@@ -844,3 +844,41 @@ TEST_F(TownsAndHerds, ALeavingHerdHeadsOffTheMapAndEndsWhenNoMemberIsOnIt)
     for (ZVComplexUnit* goat : {first, second}) goat->StopAllGoals();
     ZVGetUnitServices().mRandom = nullptr;
 }
+
+// An attacked animal forgets its attacker after its retaliation, whichever
+// way the draw goes; it attacks back only where the damage table answers for
+// the pair (this fixture's table answers for none). Parental vengeance keeps
+// the attacker.
+TEST_F(TownsAndHerds, RetaliationForgetsTheAttackerAndVengeanceKeepsIt)
+{
+    ZVPlayer& nature = *mPlayers[0];
+    ZVComplexUnit* wolf = Add(nature, kWolf, 10, 10);
+    ZVComplexUnit* deer = Add(nature, kDeer, 30, 30);
+    ZVComplexUnit* hunter = Add(*mPlayers[1], kHall, 12, 10);
+    nature.AddAnimalToHerd(*wolf);
+    nature.AddAnimalToHerd(*deer);
+    ASSERT_EQ(nature.mHerds.size(), 2u);
+    // A seed whose first draw is at least 0.75 (the hunter stands its
+    // ground) and one whose first draw is below (it flees).
+    uint32_t stand = 1, flee = 1;
+    while (URandom(stand).Generate() < 0.75) ++stand;
+    while (URandom(flee).Generate() >= 0.75) ++flee;
+    for (ZVComplexUnit* animal : {wolf, deer})
+        for (uint32_t seed : {stand, flee}) {
+            URandom random(seed);
+            ZVGetUnitServices().mRandom = &random;
+            animal->mAttacker.Set(hunter);
+            ASSERT_NE(animal->mHerd, nullptr);
+            animal->mHerd->AnimalRetaliation(*animal);
+            EXPECT_EQ(animal->mAttacker.Get(), nullptr) << seed;
+            const ZVUnitGoal* goal = animal->GetFrontGoal(0);
+            EXPECT_TRUE(goal == nullptr || goal->GetType() != kzvGoalAttackUnit) << seed;
+            animal->StopAllGoals();
+        }
+    deer->mAttacker.Set(hunter);
+    deer->mHerd->AnimalParentalVengeance(*deer, true);
+    EXPECT_EQ(deer->mAttacker.Get(), hunter);
+    EXPECT_EQ(deer->GetFrontGoal(0), nullptr);
+    deer->mAttacker.Set(nullptr);
+    ZVGetUnitServices().mRandom = nullptr;
+}
