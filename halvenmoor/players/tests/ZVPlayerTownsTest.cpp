@@ -882,3 +882,46 @@ TEST_F(TownsAndHerds, RetaliationForgetsTheAttackerAndVengeanceKeepsIt)
     deer->mAttacker.Set(nullptr);
     ZVGetUnitServices().mRandom = nullptr;
 }
+
+// With the owner's animals of the type at the population limit, the birth
+// waits one reproduction interval; below it (or without a limit) an adult
+// without young bears one that starts at the newborn growth with its mother.
+TEST_F(TownsAndHerds, BirthsWaitAtThePopulationLimitAndOtherwiseGiveTheMotherAYoungOne)
+{
+    struct Case {
+        int32_t limit;
+        bool born;
+    } const cases[] = {{2, false}, {3, true}, {-1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        ZVPlayer& nature = *mPlayers[0];
+        nature.ClearHerds();
+        std::vector<ZVHerdAnimalRecord> records{*ZVHerdAnimalTable::Get(0), *ZVHerdAnimalTable::Get(1),
+                                                *ZVHerdAnimalTable::Get(2)};
+        records[1].mReproduces = 1;
+        records[1].mPopulationLimit = c.limit;
+        records[1].mReproductionInterval = {7000, 7000};
+        records[1].mNewbornGrowth = 0.25f;
+        ZVHerdAnimalTable::Set(records);
+        ZVComplexUnit* first = Add(nature, kGoat, 10, 10);
+        ZVComplexUnit* second = Add(nature, kGoat, 11, 10);
+        nature.AddAnimalToHerd(*first);
+        nature.AddAnimalToHerd(*second);
+        ASSERT_EQ(nature.mHerds.size(), 1u);
+        ZVHerd& herd = *nature.mHerds[0];
+        ASSERT_EQ(herd.GetNextReproductionTime(), 7000u);
+        herd.Think(8000);
+        EXPECT_EQ(herd.GetNextReproductionTime(), 15000u);
+        const size_t young = first->mYoung.size() + second->mYoung.size();
+        EXPECT_EQ(young, c.born ? 1u : 0u);
+        if (young == 1) {
+            // The last member without young is the mother.
+            ASSERT_EQ(second->mYoung.size(), 1u);
+            ZVComplexUnit* baby = second->mYoung.front();
+            EXPECT_EQ(baby->mMother.Get(), second);
+            EXPECT_FLOAT_EQ(baby->mGrowthRate, 0.25f);
+            EXPECT_EQ(baby->GetTileX(), 11);
+        }
+        for (ZVComplexUnit* u : {first, second}) u->ReleaseFamily();
+    }
+}
