@@ -156,6 +156,9 @@ void ZVPlayer::Update()
     const float elapsed = gPlayerServices.TickLength();
     DropUnseenSelectedObjects();
     UpdateHerds(gPlayerServices.GameTime());
+    // Sea herds learn their path-area group once the path areas exist.
+    for (size_t i = mHerds.size(); i-- > 0;)
+        if (mHerds[i] != nullptr) mHerds[i]->UpdateSeaOverlay();
     UpdateAirTrafficControls();
     UpdateResearchQueue(elapsed);
     mEvents.Update(elapsed);
