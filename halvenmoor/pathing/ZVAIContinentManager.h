@@ -412,6 +412,7 @@ public:
     const std::vector<U2DPoint<long>>& GetShoreTiles() const { return mShoreTiles; }
     const std::vector<U2DPoint<long>>& GetTerrain9ShoreTiles() const { return mTerrain9ShoreTiles; }
     long GetWidth() const { return mWidth; }
+    long GetHeight() const { return mHeight; }
 
 private:
     bool OnMap(long x, long y) const { return x >= 0 && y >= 0 && x < mWidth && y < mHeight; }

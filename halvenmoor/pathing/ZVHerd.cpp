@@ -117,7 +117,10 @@ void ZVHerd::Hold(ZVComplexUnit*& slot, ZVComplexUnit* unit)
 
 void ZVHerd::ReleaseAnimals()
 {
-    for (size_t i = mAnimals.size(); i-- > 0;) mAnimals[i]->ReleaseReference();
+    for (size_t i = mAnimals.size(); i-- > 0;) {
+        if (mAnimals[i]->mHerd == this) mAnimals[i]->mHerd = nullptr;
+        mAnimals[i]->ReleaseReference();
+    }
     mAnimals.clear();
     mAnimalEffects.clear();
 }
@@ -205,6 +208,7 @@ std::vector<ZVAIArea::Point> ZVHerd::CollectMemberTiles() const
 void ZVHerd::InsertAnimal(ZVComplexUnit& unit)
 {
     unit.Reference();
+    unit.mHerd = this;
     mAnimals.push_back(&unit);
 }
 
@@ -219,7 +223,12 @@ bool ZVHerd::AddAnimal(ZVComplexUnit& unit)
     if (mSeaOverlayID == 0 && mAnimalRecord != nullptr && mAnimalRecord->mKind == 2 && !gAIContinentManager.GetTerrainOnly())
         if (const ZVAIPathArea* area = gAIContinentManager.GetPathAreaAt(t.x, t.y)) mSeaOverlayID = area->mGroup1ID;
     InsertAnimal(unit);
-    if (mAnimalRecord != nullptr && mAnimalRecord->mWanderInterval[1] > 0) (void)Draw(mAnimalRecord->mWanderInterval);
+    if (mAnimalRecord != nullptr && mAnimalRecord->mWanderInterval[1] > 0) {
+        if (gPlayerServices.mRandomBetween)
+            unit.mNextWanderTime = gPlayerServices.GameTime() + uint32_t(Draw(mAnimalRecord->mWanderInterval));
+        else
+            unit.mNextWanderTime += uint32_t(mAnimalRecord->mWanderInterval[0]);
+    }
     const std::vector<Point> tiles = CollectMemberTiles();
     const U2DRectangle<long>& r = mMovementRectangle;
     if (!(young && (r.right - r.left > 4 || r.top - r.bottom > 4))) SetTiles(tiles);
@@ -236,6 +245,7 @@ bool ZVHerd::RemoveAnimal(ZVComplexUnit& unit)
     const std::vector<Point> tiles = CollectMemberTiles();
     if (mLeader == &unit) Hold(mLeader, nullptr);
     mAnimalEffects.erase(unit.GetID());
+    if (unit.mHerd == this) unit.mHerd = nullptr;
     // The herd's reference goes last: the unit may live on it alone.
     unit.ReleaseReference();
     if (mAnimals.empty()) SetTiles(tiles);

@@ -18,10 +18,11 @@
 #include <vector>
 
 #include "halvenmoor/pathing/ZVAIArea.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 
 class ZVArchive;
-class ZVComplexUnit;
 class ZVPlayer;
+class ZVUnitGoal;
 
 // The behaviour state of a herd that leaves the map: its owner lets its
 // animals go.
@@ -66,7 +67,7 @@ public:
     static int32_t FindByClassId(int32_t classId);
 };
 
-class ZVHerd : public ZVAIArea {
+class ZVHerd : public ZVAIArea, public ZVUnitHerdLink {
 public:
     // A herd to be loaded: every field as after Reset.
     ZVHerd();
@@ -112,8 +113,18 @@ public:
     // hull; else the region's own random tile.
     Point GetRandomTile(URandom& generator) const override;
 
-    // One thought at the game time (the behaviour of the herd).
-    virtual void Update(uint32_t gameTime) { (void)gameTime; }
+    // One thought at the game time: the first region, the young's growth,
+    // then the handler of the state; sets the next think time.
+    virtual void Think(uint32_t now);
+    // The animal's behaviour states call these when it is attacked.
+    void AnimalRetaliation(ZVComplexUnit& animal) override;
+    void AnimalParentalVengeance(ZVComplexUnit& animal, bool wholeHerd) override;
+    // False (the caller deletes the goal) for a unit that is null, without
+    // hit points, dying or off the map; else the goal goes into queue 0
+    // (replacing or appended), the state is set and the class handles it.
+    static bool GiveGoal(ZVComplexUnit* unit, ZVUnitGoal* goal, bool append, int32_t state);
+    // Every unit, the last first, attacks the target.
+    static void OrderAttack(ZVComplexUnit* target, const std::vector<ZVComplexUnit*>& units);
     // The start-up step at the start or load of a game.
     virtual void PrepareForGame() {}
 
@@ -152,7 +163,37 @@ public:
     // Printed by the dump and added to the checksum.
     static uint32_t sBirdsInTheAirCount;
 
+    ZVComplexUnit* GetStalkingUnit() const { return mStalkingUnit; }
+    const Point& GetLastLocation() const { return mLastLocation; }
+    uint32_t GetNextReproductionTime() const { return mNextReproductionTime; }
+    uint32_t GetNextHuntTime() const { return mNextHuntTime; }
+
 protected:
+    // ---- behaviour (one handler a state; the delay until the next think) ----
+    uint32_t UpdateIdle(uint32_t now);
+    uint32_t UpdateStalking(uint32_t now);
+    uint32_t UpdateAttacking(uint32_t now);
+    uint32_t UpdateChasingBoat(uint32_t now);
+    uint32_t UpdateCirclingFisherman(uint32_t now);
+    uint32_t UpdateLeavingMap(uint32_t now);
+    void GrowYoung(ZVComplexUnit& member);
+    void Wander(ZVComplexUnit& member, uint32_t now);
+    Point RandomPointInMovementRectangle() const;
+    bool CanStandAt(const ZVComplexUnit& member, const Point& tile) const;
+    bool Reproduce(uint32_t now);
+    ZVComplexUnit* ChooseMother() const;
+    bool FindPrey();
+    void Stalk(ZVComplexUnit& prey);
+    void ResetWanderTimers(long excludedIndex, bool shuffle);
+    bool ChaseBoat();
+    bool FindFishermanToCircle();
+    bool CircleTarget(const Point& tile, int32_t laps);
+    std::vector<ZVComplexUnit*> CollectWaterUnits(const U2DRectangle<long>& rectangle, uint32_t continentId,
+                                                  bool fishingBoatsOnly, bool movingOnly) const;
+    // Whether the animal may attack the unit: it has an attack, the unit can
+    // be targeted and the damage table answers for the pair.
+    static bool CanRetaliateAgainst(const ZVComplexUnit& animal, const ZVComplexUnit* attacker);
+
     // A member joins without the membership test or the region (the owner's
     // own bookkeeping and tests).
     void InsertAnimal(ZVComplexUnit& unit);

@@ -166,6 +166,9 @@ void ZVPlayer::Update()
     const float elapsed = gPlayerServices.TickLength();
     DropUnseenSelectedObjects();
     UpdateHerds(gPlayerServices.GameTime());
+    // Sea herds learn their path-area group once the path areas exist.
+    for (size_t i = mHerds.size(); i-- > 0;)
+        if (mHerds[i] != nullptr) mHerds[i]->UpdateSeaOverlay();
     UpdateAirTrafficControls();
     UpdateResearchQueue(elapsed);
     mEvents.Update(elapsed);
@@ -195,7 +198,7 @@ void ZVPlayer::UpdateHerds(uint32_t gameTime)
         if (i >= mHerds.size()) continue;
         ZVHerd* herd = mHerds[i].get();
         if (herd == nullptr) continue;
-        if (herd->GetNextThinkTime() <= gameTime && herd->GetRoams()) herd->Update(gameTime);
+        if (herd->GetNextThinkTime() <= gameTime && herd->GetRoams()) herd->Think(gameTime);
         if (herd->GetState() != kzvHerdStateLeavingMap) continue;
         const std::vector<ZVComplexUnit*> animals = herd->GetAnimals();
         for (size_t a = animals.size(); a-- > 0;) {

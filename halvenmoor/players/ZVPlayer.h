@@ -792,6 +792,7 @@ public:
     void RegisterHerds();
     // Members of the herds of an animal type.
     uint32_t CountHerdAnimals(int32_t herdType) const;
+    const std::vector<std::unique_ptr<ZVHerd>>& GetHerds() const { return mHerds; }
     // The herds (the last first) of the animal type of the class; nothing
     // for a class that is no animal.
     void CollectHerdsOfAnimal(std::vector<ZVHerd*>& out, int32_t animalClassId) const;

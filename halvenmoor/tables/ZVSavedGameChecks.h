@@ -46,13 +46,15 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // contagion groups of the running calamities, the full units' affliction
 // flags and the players' vision modes; 2.51: the world's wind, the full
 // units' countdown factor, banzai mark, meteorology count and weather
-// factor and their remembered unreachable targets, the kind fields of the
-// camouflage and unit-based timer zones, the route searches and defensive
-// modes of the computer players' attack sub-groups with their statistics
-// and four shared cast timers, the land attack sub-groups' own record
-// (transport locations and state, crossing, landing and attack points, bad
-// unload points, wall re-check time), and the transport sub-groups' link
-// (the carried land sub-group's id and the carriage's status).
+// factor, their remembered unreachable targets and their herd family (an
+// animal's mother and young) with its wander, growth and birth timers, the
+// kind fields of the camouflage and unit-based timer zones, the route
+// searches and defensive modes of the computer players' attack sub-groups
+// with their statistics and four shared cast timers, the land attack
+// sub-groups' own record (transport locations and state, crossing, landing
+// and attack points, bad unload points, wall re-check time), and the
+// transport sub-groups' link (the carried land sub-group's id and the
+// carriage's status).
 inline constexpr uint32_t kzvSaveVersionMinor = 51;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

@@ -137,7 +137,11 @@ void ZVUnitClass::EnterState(ZVComplexUnit& u)
             break;
         }
         case 2022:
-        case 2023: break; // herds act on their members themselves
+            if (u.mHerd != nullptr) u.mHerd->AnimalRetaliation(u);
+            break;
+        case 2023:
+            if (u.mHerd != nullptr) u.mHerd->AnimalParentalVengeance(u, true);
+            break;
         case 2026: c.mNextTargetScan = 0; break;
         case 2029: GoToState(u, 5000); break;
         case 2032: c.mConversionStart = 0; break;

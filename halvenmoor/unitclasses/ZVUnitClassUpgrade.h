@@ -248,6 +248,9 @@ public:
     // (the class's values).
     float mConversionResistance = 0.0f;
     uint8_t mConversionImmune = 0;
+    // Herd members of the class wander and their herds think (no table
+    // column clears it yet).
+    uint8_t mRoaming = 1;
     float mConstructionSpeedFactor = 1.0f;
     int32_t mWorkDelay = 1000;
 

@@ -127,10 +127,11 @@ void VisitId(ZVArchive& a, const char* name, const ZVUnitRef& ref, uint32_t& sav
 // A saved unit list: u32 count, the ids in the container's order (the
 // collision pass walks the contacts in that order).
 template <class List>
-void VisitIdList(ZVArchive& a, const char* name, const List& list, std::vector<uint32_t>& saved)
+void VisitIdList(ZVArchive& a, const char* name, const List& list, std::vector<uint32_t>& saved,
+                 uint32_t max = kzvMaxSavedUnitList)
 {
     uint32_t count = uint32_t(list.size());
-    if (!a.Count(name, count, kzvMaxSavedUnitList, 4)) return;
+    if (!a.Count(name, count, max, 4)) return;
     if (a.IsReading()) saved.assign(count, krtsNoUnitID);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t id = a.IsReading() ? krtsNoUnitID : IdOf(list[i]);
@@ -344,6 +345,26 @@ void ZVComplexUnit::ResetOwned()
         ReleaseZoneLists();
 }
 
+void ZVComplexUnit::ReleaseFamily()
+{
+    if (ZVComplexUnit* mother = mMother.Get()) {
+        auto& young = mother->mYoung;
+        const auto at = std::find(young.begin(), young.end(), this);
+        if (at != young.end()) {
+            young.erase(at);
+            ReleaseReference();
+        }
+        mMother.Set(nullptr);
+    }
+    std::vector<ZVComplexUnit*> young;
+    young.swap(mYoung);
+    for (auto it = young.rbegin(); it != young.rend(); ++it) {
+        if (*it == nullptr) continue;
+        if ((*it)->mMother.Get() == this) (*it)->mMother.Set(nullptr);
+        (*it)->ReleaseReference();
+    }
+}
+
 void ZVComplexUnit::ReleaseList(std::vector<ZVComplexUnit*>& list)
 {
     std::vector<ZVComplexUnit*> held;
@@ -363,6 +384,7 @@ void ZVComplexUnit::ReleaseUnitReferences()
     ReleaseList(mAttachedUnits);
     ReleaseList(mFollowers);
     ReleaseList(mUnitRefListB);
+    ReleaseFamily();
     ReleaseList(mCargo);
     ReleaseBuilderQueue();
     for (ZVUnitRef* ref : {&mLinkedParent, &mLinkedChild, &mRefC, &mAttacker, &mCreator, &mFollowedUnit,
@@ -443,6 +465,9 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
         if (attached != nullptr && attached->mAttachedTo.Get() == this) attached->mAttachedTo.Set(nullptr);
     ReleaseList(mAttachedUnits);
     ReleaseList(mFollowers);
+    ReleaseFamily();
+    mHerd = nullptr;
+    mNextWanderTime = mNextGrowthTime = mBirthTimer = 0;
     mFollowedUnit.Set(nullptr);
     mAutoCastCalamityIds.clear();
     mAutoCastHandlers.clear();
@@ -1263,6 +1288,19 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         mWeatherFactor = 1.0f;
         mUnreachableTargets.clear();
     }
+    // An animal's mother, its young (at most 64) and its three timers; the
+    // links resolve in RepairUnitPointers.
+    if (AtLeast(major, minor, 2, 51)) {
+        uint32_t mother = reading ? krtsNoUnitID : IdOf(mMother.Get());
+        a.U32("Mother", mother);
+        if (reading) saved.mMother = mother;
+        VisitIdList(a, "Young", mYoung, saved.mYoung, kzvMaxSavedYoung);
+        a.U32("Next Wander Time", mNextWanderTime);
+        a.U32("Next Growth Time", mNextGrowthTime);
+        a.U32("Birth Timer", mBirthTimer);
+    } else if (reading) {
+        mNextWanderTime = mNextGrowthTime = mBirthTimer = 0;
+    }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
 }
@@ -1552,6 +1590,10 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     // Likewise only while the unit stands in a meteorology zone.
     if (r.mMeteorologyCount != 0 || r.mWeatherFactor != 1.0f)
         parts.emplace_back("meteorology", uint32_t(r.mMeteorologyCount) + Bits(r.mWeatherFactor));
+    // And only for an animal with a family or timers.
+    const uint32_t mother = r.mMother.Get() != nullptr ? r.mMother->GetID() : 0u;
+    const uint32_t family = mother + uint32_t(r.mYoung.size()) + r.mNextWanderTime + r.mNextGrowthTime + r.mBirthTimer;
+    if (r.mMother.Get() != nullptr || !r.mYoung.empty() || family != 0) parts.emplace_back("herd family", family);
     return parts;
 }
 
@@ -1717,6 +1759,23 @@ long ZVComplexUnit::RepairUnitPointers(ZVUnitLookup lookup, void* context)
         const bool loops = Reaches(leader, this, [](const ZVComplexUnit* u) { return u->mFollowedUnit.Get(); });
         if (listed && !loops) SetFollowedUnit(leader);
     }
+    // An animal's young, from the mother's side and in her order: a young
+    // one is a living animal other than the mother, listed once, whose own
+    // saved mother is she (each side must name the other).
+    auto animal = [](const ZVComplexUnit* u) {
+        const ZVUnitClass* c = u->GetClass();
+        return u->mHitPoints >= 1 && c != nullptr && (c->mTypeCode == 17 || c->mTypeCode == 18);
+    };
+    if (animal(this))
+        for (uint32_t id : saved.mYoung) {
+            ZVComplexUnit* young = find(id);
+            if (young == nullptr || young == this || !animal(young) || young->mMother.Get() != nullptr) continue;
+            const uint32_t named = young->mSavedRefs.mPending ? young->mSavedRefs.mMother : krtsNoUnitID;
+            if (named != myId) continue;
+            young->mMother.Set(this);
+            young->Reference();
+            mYoung.push_back(young);
+        }
     // Goal queues: trimmed to the class's count; a queue whose goal cannot
     // resolve its references is cleared.
     if (mClass != nullptr) {

@@ -71,6 +71,17 @@ private:
     ZVComplexUnit* mUnit = nullptr;
 };
 
+// What a herd does when one of its animals is attacked; the herd that holds
+// the animal installs itself (the animal's behaviour states call it).
+class ZVUnitHerdLink {
+public:
+    virtual void AnimalRetaliation(ZVComplexUnit& animal) = 0;
+    virtual void AnimalParentalVengeance(ZVComplexUnit& animal, bool wholeHerd) = 0;
+
+protected:
+    ~ZVUnitHerdLink() = default;
+};
+
 struct ZVProductionItem {
     uint32_t mItemId = 0;
     std::vector<uint32_t> mCosts; // resource kinds 2 to 6
@@ -120,6 +131,8 @@ struct ZVSavedUnitRefs {
     std::vector<uint32_t> mBuilderQueue, mCargo, mAttachedUnits, mFollowers, mUnitRefListB;
     uint32_t mBlockingUnit = krtsNoUnitID;
     std::vector<uint32_t> mContacts;
+    uint32_t mMother = krtsNoUnitID;
+    std::vector<uint32_t> mYoung;
     // Set by the load; the ids stay until FinishLoad, because the units
     // repaired later check their two-sided relations against them.
     bool mPending = false;
@@ -152,6 +165,8 @@ inline constexpr uint32_t kzvMaxUnreachableTargets = 4096;
 inline constexpr uint32_t kzvUnitEventCount = 170;
 inline constexpr uint32_t kzvStatusBitCount = 29;
 inline constexpr uint32_t kzvMaxSavedUnitList = 10000;
+// The most young an animal's saved record may list.
+inline constexpr uint32_t kzvMaxSavedYoung = 64;
 inline constexpr uint32_t kzvMaxSavedGoalQueues = 64;
 inline constexpr uint32_t kzvMaxSavedProduction = 1000;
 inline constexpr uint32_t kzvMaxSavedWaypoints = 10000;
@@ -949,6 +964,16 @@ public:
     // The affliction types of the contagions the unit carries, ORed (1
     // plague, 2 leprosy, 4 fire, ...; saved from 2.50 and checksummed).
     uint32_t mAfflictionFlags = 0;
+    // An animal's family and timers: the herd it belongs to (not saved; the
+    // herd sets it), its mother and its young (one reference each, young in
+    // the order born), when it next wanders, when it next grows and its birth
+    // timer (saved from 2.51 and checksummed).
+    ZVUnitHerdLink* mHerd = nullptr;
+    ZVUnitRef mMother;
+    std::vector<ZVComplexUnit*> mYoung;
+    uint32_t mNextWanderTime = 0, mNextGrowthTime = 0, mBirthTimer = 0;
+    // The mother and young leave each other (both sides).
+    void ReleaseFamily();
     // The meteorology zones the unit stands in and the weather factor the
     // first of them gave it (1.0 under none; saved from 2.51 and
     // checksummed).

@@ -943,7 +943,7 @@ TEST_F(ImprovementTest, SpecialUnitsAreLimitedAndAUniqueBuildingStandsOnce)
 class NotedHerd : public ZVHerd {
 public:
     NotedHerd(std::vector<std::pair<int, uint32_t>>& log, int name) : mLog(log), mName(name) {}
-    void Update(uint32_t gameTime) override { mLog.emplace_back(mName, gameTime); }
+    void Think(uint32_t gameTime) override { mLog.emplace_back(mName, gameTime); }
     void Set(uint32_t next, uint8_t roams, int32_t state)
     {
         mNextThinkTime = next;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/tests/PathField.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -20,6 +21,8 @@
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "corvane/util/URandom.h"
 #include "halvenmoor/world/ZVTile.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -34,12 +37,13 @@ constexpr int32_t kHall = 40;   // a building
 constexpr int32_t kWall = 41;   // a building with the wall flag
 constexpr int32_t kDeer = 42;   // a herd animal
 constexpr int32_t kGoat = 43;   // another herd animal
+constexpr int32_t kWolf = 44;   // a hunting herd animal
 
 class TownsAndHerds : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (int32_t id : {kHall, kWall, kDeer, kGoat}) {
+        for (int32_t id : {kHall, kWall, kDeer, kGoat, kWolf}) {
             ZVUnitClass* c = ZVCreateUnitClass(MakeClassRecord(id, id <= kWall ? 19 : 5, "c" + std::to_string(id)), mSources);
             ASSERT_NE(c, nullptr);
             c->mClassFlags.Resize(64, false);
@@ -56,7 +60,12 @@ protected:
         deer.mMovementMargin = {2, 2};
         ZVHerdAnimalRecord goat = deer;
         goat.mUnitClassId = kGoat;
-        ZVHerdAnimalTable::Set({deer, goat});
+        ZVHerdAnimalRecord wolf = deer;
+        wolf.mUnitClassId = kWolf;
+        wolf.mHunter = 1;
+        wolf.mHuntSearchInterval = {5000, 5000};
+        wolf.mHuntRest = {20000, 20000};
+        ZVHerdAnimalTable::Set({deer, goat, wolf});
         gPlayerServices.mRandomBetween = [this](int32_t low, int32_t high) {
             mDraws.emplace_back(low, high);
             return mNextPick >= low && mNextPick <= high ? mNextPick : low;
@@ -679,3 +688,240 @@ TEST_F(TownsAndHerds, ATownRoundTripsWithItsBuildingsCountersAndRegion)
 }
 
 } // namespace
+
+// A hunting herd finds the nearest herd of another, non-hunting type on its
+// continent, stalks it, attacks when its hunt time comes and rests once the
+// prey is dead; the hunters of its own kind are never prey.
+TEST_F(TownsAndHerds, HuntersStalkThenAttackAndRestWhenThePreyIsDead)
+{
+    ZVPlayer& nature = *mPlayers[0];
+    for (long x : {10, 11}) nature.AddAnimalToHerd(*Add(nature, kWolf, x, 10));
+    nature.AddAnimalToHerd(*Add(nature, kWolf, 10, 35)); // a second pack: never prey
+    ZVComplexUnit* deer = Add(nature, kDeer, 20, 12);
+    nature.AddAnimalToHerd(*deer);
+    ASSERT_EQ(nature.mHerds.size(), 3u);
+    ZVHerd& pack = *nature.mHerds[0];
+    ASSERT_EQ(pack.GetAnimals().size(), 2u);
+
+    struct Step {
+        uint32_t now;
+        int32_t hitPoints; // the deer's before the thought
+        int32_t state;     // the pack's after it
+        uint32_t nextThink, nextHunt;
+    } const steps[] = {
+        {1000, 50, 2, 2000, 6000},   // found: stalking, the next hunt drawn
+        {3000, 50, 2, 5000, 6000},   // still waiting for the hunt time
+        {7000, 50, 3, 9000, 6000},   // the hunt time: attack
+        {9000, 50, 3, 10000, 6000},  // the prey lives: the attack goes on
+        {10000, 0, 0, 11000, 30000}, // dead: rest
+    };
+    for (const Step& step : steps) {
+        deer->mHitPoints = step.hitPoints;
+        pack.Think(step.now);
+        EXPECT_EQ(pack.GetState(), step.state) << step.now;
+        EXPECT_EQ(pack.GetNextThinkTime(), step.nextThink) << step.now;
+        EXPECT_EQ(pack.GetNextHuntTime(), step.nextHunt) << step.now;
+        if (step.state == 2) {
+            EXPECT_EQ(pack.GetStalkingUnit(), deer);
+            EXPECT_EQ(pack.GetLastLocation(), P(20, 12));
+            for (ZVComplexUnit* wolf : pack.GetAnimals()) {
+                ASSERT_NE(wolf->GetFrontGoal(0), nullptr);
+                EXPECT_EQ(wolf->GetFrontGoal(0)->GetType(), kzvGoalLocation);
+            }
+        }
+        if (step.state == 3)
+            for (ZVComplexUnit* wolf : pack.GetAnimals()) {
+                ASSERT_NE(wolf->GetFrontGoal(0), nullptr);
+                EXPECT_EQ(wolf->GetFrontGoal(0)->GetType(), kzvGoalAttackUnit);
+            }
+    }
+    EXPECT_EQ(pack.GetStalkingUnit(), deer); // held until the next search
+    for (ZVComplexUnit* wolf : pack.GetAnimals()) wolf->StopAllGoals();
+}
+
+// The young grow by the record's step when their time comes; one fully grown
+// leaves its mother's list, and the herd's count of babies follows.
+TEST_F(TownsAndHerds, TheYoungGrowInStepsAndAGrownOneLeavesItsMother)
+{
+    ZVPlayer& nature = *mPlayers[0];
+    ZVComplexUnit* mother = Add(nature, kGoat, 10, 10);
+    ZVComplexUnit* calf = Add(nature, kGoat, 11, 10);
+    calf->SetGrowthRate(0.8f);
+    calf->Reference();
+    mother->mYoung.push_back(calf);
+    calf->mMother.Set(mother);
+    nature.AddAnimalToHerd(*mother);
+    nature.AddAnimalToHerd(*calf);
+    ASSERT_EQ(nature.mHerds.size(), 1u);
+    ZVHerd& herd = *nature.mHerds[0];
+    EXPECT_EQ(herd.GetBabyCount(), 1u);
+    EXPECT_EQ(calf->mHerd, &herd);
+    calf->mNextGrowthTime = 5000;
+    herd.Think(1000); // not yet
+    EXPECT_FLOAT_EQ(calf->mGrowthRate, 0.8f);
+    herd.Think(5000);
+    EXPECT_FLOAT_EQ(calf->mGrowthRate, 0.9f);
+    EXPECT_EQ(calf->mMother.Get(), mother);
+    calf->mNextGrowthTime = 0;
+    herd.Think(6000);
+    EXPECT_FLOAT_EQ(calf->mGrowthRate, 1.0f);
+    EXPECT_EQ(calf->mMother.Get(), nullptr);
+    EXPECT_TRUE(mother->mYoung.empty());
+    EXPECT_EQ(herd.GetBabyCount(), 0u);
+    nature.RemoveFromHerds(*calf);
+    EXPECT_EQ(calf->mHerd, nullptr);
+}
+
+// A goal is refused (and left to the caller) for a unit that is missing,
+// without hit points, dying or off the map.
+TEST_F(TownsAndHerds, AHerdGoalIsRefusedForUnitsThatCannotTakeIt)
+{
+    ZVPlayer& nature = *mPlayers[0];
+    ZVComplexUnit* deer = Add(nature, kDeer, 10, 10);
+    struct Case {
+        const char* name;
+        std::function<void(ZVComplexUnit&)> make;
+        bool taken;
+    } const cases[] = {
+        {"well", [](ZVComplexUnit&) {}, true},
+        {"no hit points", [](ZVComplexUnit& u) { u.mHitPoints = 0; }, false},
+        {"dying", [](ZVComplexUnit& u) { u.mFlags.Set(28); }, false},
+        {"off the map", [](ZVComplexUnit& u) { u.SetTilePosition(krtsNoTile, krtsNoTile); }, false},
+    };
+    for (const Case& c : cases) {
+        deer->mHitPoints = 50;
+        deer->mFlags.Assign(28, false);
+        deer->SetTilePosition(10, 10);
+        c.make(*deer);
+        auto* goal = new ZVUGLocation(12.5f, 10.5f, 0.0f, true, true, false, 0.0f, false, 0, false, false, false);
+        const bool taken = ZVHerd::GiveGoal(deer, goal, false, 8000);
+        EXPECT_EQ(taken, c.taken) << c.name;
+        if (!taken) delete goal;
+        EXPECT_EQ(deer->GetFrontGoal(0) != nullptr, c.taken) << c.name;
+        deer->StopAllGoals();
+    }
+    auto* goal = new ZVUGLocation(12.5f, 10.5f, 0.0f, true, true, false, 0.0f, false, 0, false, false, false);
+    EXPECT_FALSE(ZVHerd::GiveGoal(nullptr, goal, false, 8000));
+    delete goal;
+}
+
+// An animal that leaves the map starts its herd leaving: every member still
+// on the map heads for a point beyond the edge band, and once none stands on
+// the map the herd is done (its owner then lets the animals go).
+TEST_F(TownsAndHerds, ALeavingHerdHeadsOffTheMapAndEndsWhenNoMemberIsOnIt)
+{
+    URandom random(7);
+    ZVGetUnitServices().mRandom = &random;
+    ZVPlayer& nature = *mPlayers[0];
+    ZVComplexUnit* first = Add(nature, kGoat, 3, 3);
+    ZVComplexUnit* second = Add(nature, kGoat, 4, 3);
+    second->mFlags.Set(1);
+    nature.AddAnimalToHerd(*first);
+    nature.AddAnimalToHerd(*second);
+    ASSERT_EQ(nature.mHerds.size(), 1u);
+    ZVHerd& herd = *nature.mHerds[0];
+    EXPECT_EQ(herd.GetState(), kzvHerdStateStartLeaving);
+
+    herd.Think(1000);
+    EXPECT_EQ(herd.GetState(), kzvHerdStateStartLeaving);
+    for (ZVComplexUnit* goat : {first, second}) {
+        const ZVUnitGoal* goal = goat->GetFrontGoal(0);
+        ASSERT_NE(goal, nullptr);
+        GE3DPoint to;
+        goal->GetTargetPoint(to);
+        const bool beyond = to.GetX() < 0.0f || to.GetY() < 0.0f || to.GetX() >= float(kSide) || to.GetY() >= float(kSide);
+        EXPECT_TRUE(beyond) << to.GetX() << "," << to.GetY();
+    }
+    // One gone: the other is already on its way and gets no new goal.
+    first->SetPosition2D(-3.0f, 3.0f, false);
+    const ZVUnitGoal* before = second->GetFrontGoal(0);
+    herd.Think(2000);
+    EXPECT_EQ(second->GetFrontGoal(0), before);
+    EXPECT_EQ(herd.GetState(), kzvHerdStateStartLeaving);
+    second->SetPosition2D(float(kSide) + 2.0f, 3.0f, false);
+    herd.Think(3000);
+    EXPECT_EQ(herd.GetState(), kzvHerdStateLeavingMap);
+    for (ZVComplexUnit* goat : {first, second}) goat->StopAllGoals();
+    ZVGetUnitServices().mRandom = nullptr;
+}
+
+// An attacked animal forgets its attacker after its retaliation, whichever
+// way the draw goes; it attacks back only where the damage table answers for
+// the pair (this fixture's table answers for none). Parental vengeance keeps
+// the attacker.
+TEST_F(TownsAndHerds, RetaliationForgetsTheAttackerAndVengeanceKeepsIt)
+{
+    ZVPlayer& nature = *mPlayers[0];
+    ZVComplexUnit* wolf = Add(nature, kWolf, 10, 10);
+    ZVComplexUnit* deer = Add(nature, kDeer, 30, 30);
+    ZVComplexUnit* hunter = Add(*mPlayers[1], kHall, 12, 10);
+    nature.AddAnimalToHerd(*wolf);
+    nature.AddAnimalToHerd(*deer);
+    ASSERT_EQ(nature.mHerds.size(), 2u);
+    // A seed whose first draw is at least 0.75 (the hunter stands its
+    // ground) and one whose first draw is below (it flees).
+    uint32_t stand = 1, flee = 1;
+    while (URandom(stand).Generate() < 0.75) ++stand;
+    while (URandom(flee).Generate() >= 0.75) ++flee;
+    for (ZVComplexUnit* animal : {wolf, deer})
+        for (uint32_t seed : {stand, flee}) {
+            URandom random(seed);
+            ZVGetUnitServices().mRandom = &random;
+            animal->mAttacker.Set(hunter);
+            ASSERT_NE(animal->mHerd, nullptr);
+            animal->mHerd->AnimalRetaliation(*animal);
+            EXPECT_EQ(animal->mAttacker.Get(), nullptr) << seed;
+            const ZVUnitGoal* goal = animal->GetFrontGoal(0);
+            EXPECT_TRUE(goal == nullptr || goal->GetType() != kzvGoalAttackUnit) << seed;
+            animal->StopAllGoals();
+        }
+    deer->mAttacker.Set(hunter);
+    deer->mHerd->AnimalParentalVengeance(*deer, true);
+    EXPECT_EQ(deer->mAttacker.Get(), hunter);
+    EXPECT_EQ(deer->GetFrontGoal(0), nullptr);
+    deer->mAttacker.Set(nullptr);
+    ZVGetUnitServices().mRandom = nullptr;
+}
+
+// With the owner's animals of the type at the population limit, the birth
+// waits one reproduction interval; below it (or without a limit) an adult
+// without young bears one that starts at the newborn growth with its mother.
+TEST_F(TownsAndHerds, BirthsWaitAtThePopulationLimitAndOtherwiseGiveTheMotherAYoungOne)
+{
+    struct Case {
+        int32_t limit;
+        bool born;
+    } const cases[] = {{2, false}, {3, true}, {-1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit);
+        ZVPlayer& nature = *mPlayers[0];
+        nature.ClearHerds();
+        std::vector<ZVHerdAnimalRecord> records{*ZVHerdAnimalTable::Get(0), *ZVHerdAnimalTable::Get(1),
+                                                *ZVHerdAnimalTable::Get(2)};
+        records[1].mReproduces = 1;
+        records[1].mPopulationLimit = c.limit;
+        records[1].mReproductionInterval = {7000, 7000};
+        records[1].mNewbornGrowth = 0.25f;
+        ZVHerdAnimalTable::Set(records);
+        ZVComplexUnit* first = Add(nature, kGoat, 10, 10);
+        ZVComplexUnit* second = Add(nature, kGoat, 11, 10);
+        nature.AddAnimalToHerd(*first);
+        nature.AddAnimalToHerd(*second);
+        ASSERT_EQ(nature.mHerds.size(), 1u);
+        ZVHerd& herd = *nature.mHerds[0];
+        ASSERT_EQ(herd.GetNextReproductionTime(), 7000u);
+        herd.Think(8000);
+        EXPECT_EQ(herd.GetNextReproductionTime(), 15000u);
+        const size_t young = first->mYoung.size() + second->mYoung.size();
+        EXPECT_EQ(young, c.born ? 1u : 0u);
+        if (young == 1) {
+            // The last member without young is the mother.
+            ASSERT_EQ(second->mYoung.size(), 1u);
+            ZVComplexUnit* baby = second->mYoung.front();
+            EXPECT_EQ(baby->mMother.Get(), second);
+            EXPECT_FLOAT_EQ(baby->mGrowthRate, 0.25f);
+            EXPECT_EQ(baby->GetTileX(), 11);
+        }
+        for (ZVComplexUnit* u : {first, second}) u->ReleaseFamily();
+    }
+}

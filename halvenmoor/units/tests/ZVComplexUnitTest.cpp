@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <functional>
 #include <set>
 
 #include <map>
@@ -2085,4 +2087,151 @@ TEST_F(FullUnits, RememberedUnreachableTargetsAreSavedFrom251)
     EXPECT_NE(unit->VisitSaved(huge, 2, 51), 0);
     unit->mUnreachableTargets.clear();
     unit->ReleaseReference();
+}
+
+namespace {
+
+// Each unit's own record saved, the bytes changed by `patch`, loaded into a
+// blank of the same id, class and owner, then repaired among the blanks.
+std::vector<ZVComplexUnit*> ReloadFamily(const std::vector<ZVComplexUnit*>& units,
+                                         const std::function<void(size_t, std::vector<uint8_t>&)>& patch)
+{
+    std::vector<ZVComplexUnit*> loaded;
+    std::map<uint32_t, ZVComplexUnit*> byId;
+    for (size_t i = 0; i < units.size(); ++i) {
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(units[i]->SaveRecord(2, 51, bytes), 0);
+        patch(i, bytes);
+        ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+        blank->Initialize(units[i]->mClass, GETransformation(), units[i]->GetOwner(), 1);
+        blank->ResetFields(1, false);
+        blank->SetID(units[i]->GetID());
+        if (blank->LoadRecord(2, 51, bytes.data(), bytes.size()) != 0) {
+            blank->ReleaseReference();
+            loaded.push_back(nullptr);
+            continue;
+        }
+        blank->mHitPoints = 50;
+        byId[blank->GetID()] = blank;
+        loaded.push_back(blank);
+    }
+    auto lookup = [](uint32_t id, void* context) -> ZVComplexUnit* {
+        auto& map = *static_cast<std::map<uint32_t, ZVComplexUnit*>*>(context);
+        auto it = map.find(id);
+        return it != map.end() ? it->second : nullptr;
+    };
+    for (ZVComplexUnit* u : loaded)
+        if (u != nullptr) u->RepairUnitPointers(lookup, &byId);
+    for (ZVComplexUnit* u : loaded)
+        if (u != nullptr) u->FinishLoad();
+    return loaded;
+}
+
+void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(value >> (8 * i));
+}
+
+} // namespace
+
+// An animal's mother, young (in order) and timers come back from the record;
+// damaged records keep no wrong link: a young count beyond what the record
+// holds fails the load, a unit is never its own mother, unknown ids and
+// one-sided links drop.
+TEST_F(FullUnits, AnAnimalsFamilyAndTimersReloadAndDamagedLinksDrop)
+{
+    mSoldier->mTypeCode = 17;
+    ZVComplexUnit* mother = Make(mSoldier, 0, 0, 0, 1);
+    ZVComplexUnit* first = Make(mSoldier, 1, 0, 0, 2);
+    ZVComplexUnit* second = Make(mSoldier, 2, 0, 0, 3);
+    std::vector<ZVComplexUnit*> units{mother, first, second};
+    for (ZVComplexUnit* u : units) u->mHitPoints = 50;
+    for (ZVComplexUnit* young : {second, first}) { // born second first
+        young->Reference();
+        mother->mYoung.push_back(young);
+        young->mMother.Set(mother);
+    }
+    mother->mNextWanderTime = 1200;
+    mother->mNextGrowthTime = 3400;
+    mother->mBirthTimer = 5600;
+    // The mother's record ends: mother id, young count, two ids, three timers.
+    const size_t motherTail = 4 + 4 + 8 + 12;
+
+    struct Case {
+        const char* name;
+        std::function<void(size_t, std::vector<uint8_t>&)> patch;
+        bool motherLoads;
+        std::vector<ZVComplexUnit*> young; // of the loaded mother, as originals
+    } const cases[] = {
+        {"as saved", [](size_t, std::vector<uint8_t>&) {}, true, {second, first}},
+        {"a young count of 0xFFFFFFFF",
+         [&](size_t i, std::vector<uint8_t>& b) {
+             if (i == 0) Put32(b, b.size() - motherTail + 4, 0xFFFFFFFFu);
+         },
+         false, {}},
+        {"the mother lists herself",
+         [&](size_t i, std::vector<uint8_t>& b) {
+             if (i == 0) Put32(b, b.size() - motherTail + 8, mother->GetID());
+         },
+         true, {first}},
+        {"an unknown young id",
+         [&](size_t i, std::vector<uint8_t>& b) {
+             if (i == 0) Put32(b, b.size() - motherTail + 12, 0x00FFFFFFu);
+         },
+         true, {second}},
+        {"a young one names no mother",
+         [&](size_t i, std::vector<uint8_t>& b) {
+             if (i == 2) Put32(b, b.size() - 4 - 4 - 12, krtsNoUnitID);
+         },
+         true, {first}},
+        {"a young one names itself",
+         [&](size_t i, std::vector<uint8_t>& b) {
+             if (i == 1) Put32(b, b.size() - 4 - 4 - 12, first->GetID());
+         },
+         true, {second}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ZVComplexUnit*> loaded = ReloadFamily(units, c.patch);
+        ASSERT_EQ(loaded.size(), 3u);
+        ASSERT_EQ(loaded[0] != nullptr, c.motherLoads);
+        for (size_t i = 1; i < 3; ++i) {
+            if (loaded[i] == nullptr) continue;
+            EXPECT_NE(loaded[i]->mMother.Get(), loaded[i]);
+            EXPECT_TRUE(loaded[i]->mYoung.empty());
+        }
+        if (loaded[0] != nullptr) {
+            std::vector<uint32_t> want, got;
+            for (ZVComplexUnit* y : c.young) want.push_back(y->GetID());
+            for (ZVComplexUnit* y : loaded[0]->mYoung) {
+                got.push_back(y->GetID());
+                EXPECT_EQ(y->mMother.Get(), loaded[0]);
+            }
+            EXPECT_EQ(got, want);
+            EXPECT_EQ(loaded[0]->mMother.Get(), nullptr);
+            EXPECT_EQ(loaded[0]->mNextWanderTime, 1200u);
+            EXPECT_EQ(loaded[0]->mNextGrowthTime, 3400u);
+            EXPECT_EQ(loaded[0]->mBirthTimer, 5600u);
+        }
+        // A young one nobody lists keeps no mother.
+        for (size_t i = 1; i < 3; ++i) {
+            if (loaded[i] == nullptr || loaded[i]->mMother.Get() == nullptr) continue;
+            EXPECT_NE(std::find(loaded[0]->mYoung.begin(), loaded[0]->mYoung.end(), loaded[i]),
+                          loaded[0]->mYoung.end());
+        }
+        for (ZVComplexUnit* u : loaded)
+            if (u != nullptr) u->ReleaseUnitReferences();
+        for (ZVComplexUnit* u : loaded)
+            if (u != nullptr) u->ReleaseReference();
+    }
+    // An older record brings no family and no timers.
+    std::vector<uint8_t> old;
+    ASSERT_EQ(mother->SaveRecord(2, 50, old), 0);
+    ZVComplexUnit* blank = ZVComplexUnit::CreateBlank();
+    ASSERT_EQ(blank->LoadRecord(2, 50, old.data(), old.size()), 0);
+    EXPECT_EQ(blank->mNextWanderTime, 0u);
+    EXPECT_TRUE(blank->mYoung.empty());
+    blank->ReleaseReference();
+    for (ZVComplexUnit* u : units) u->ReleaseUnitReferences();
+    for (ZVComplexUnit* u : units) u->ReleaseReference();
 }
