@@ -200,7 +200,7 @@ long DX8Rasterizer::DrawTerrainList(DX8MeshInterface& mesh, TerrainList list, un
             // A material emptied by the last rebuild keeps its slot for the
             // next one, but the texture it was keyed by may be gone with the
             // textures that rebuild let go of: it is never bound.
-            if (material->GetSliceCount() == 0) continue;
+            if (material->GetVertexCount() == 0) continue;
             if (textured) {
                 SetTexture(key.second, screen);
                 if (list == TerrainList::kTerrain && material->GetIsBlendLayer())
