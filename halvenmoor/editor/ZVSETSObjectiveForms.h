@@ -29,6 +29,7 @@ public:
 
     // Opened from the effect: the list from its first line; onClose runs
     // when the form is left (the effect shows the new list).
+    using UIForm::Open;
     void Open(std::function<void()> onClose);
     // The list again, the current objective selected.
     void Refresh();
@@ -56,6 +57,7 @@ public:
     ~ZVSETSObjectiveChangeForm() override;
 
     // Shows objective i of the scenario; OK writes the controls into it.
+    using UIForm::Open;
     void Open(uint32_t objective);
 
     UIEditBox* GetName() const { return mName; }

@@ -27,6 +27,7 @@ public:
 
     // The answers shown in the rows (the first four), each effect choice
     // listing "none" and the scenario's effects an answer may lead to.
+    using UIForm::Open;
     void Open(const std::vector<ZVSMEAnswer>& answers, const ZVScenarioManager* manager);
     // The answers the rows now hold: the first four replaced by the rows
     // (an empty row too), any further ones kept. A row whose effect no line

@@ -170,30 +170,57 @@ void ZVCPASGTransport::RelinkLink()
     land->SetTransport(mOwner);
 }
 
-// ---- the sea transport ----
+// ---- what both transport kinds share ----
 
-ZVCPASGSeaTransport::~ZVCPASGSeaTransport() { ReleaseLink(); }
-
-void ZVCPASGSeaTransport::StartTask(const ZVCPAGTask& task)
-{
-    ZVCPASGSea::StartTask(task);
-    for (ZVCPAttackSubGroupUnit* m : mMembers) m->mSpareFlag = 1;
-}
-
-void ZVCPASGSeaTransport::Disband()
+template <class Kind>
+ZVCPASGTransportOf<Kind>::~ZVCPASGTransportOf()
 {
     ReleaseLink();
-    ZVCPASGSea::Disband();
 }
 
-bool ZVCPASGSeaTransport::RemoveUnit(ZVComplexUnit* unit)
+template <class Kind>
+void ZVCPASGTransportOf<Kind>::StartTask(const ZVCPAGTask& task)
 {
-    const bool removed = ZVCPASGSea::RemoveUnit(unit);
+    Kind::StartTask(task);
+    for (ZVCPAttackSubGroupUnit* m : this->mMembers) m->mSpareFlag = 1;
+}
+
+template <class Kind>
+void ZVCPASGTransportOf<Kind>::Disband()
+{
+    ReleaseLink();
+    Kind::Disband();
+}
+
+template <class Kind>
+bool ZVCPASGTransportOf<Kind>::RemoveUnit(ZVComplexUnit* unit)
+{
+    const bool removed = Kind::RemoveUnit(unit);
     if (removed && mStatus == 1)
-        for (size_t i = mMembers.size(); i-- > 0;)
-            if (!IsGone(*mMembers[i])) ResumeLoadingIfCargoLeft();
+        for (size_t i = this->mMembers.size(); i-- > 0;)
+            if (!IsGone(*this->mMembers[i])) ResumeLoadingIfCargoLeft();
     return removed;
 }
+
+template <class Kind>
+void ZVCPASGTransportOf<Kind>::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
+{
+    Kind::Visit(a, major, minor);
+    if (!a.Failed() && HasLinkRecord(a, major, minor)) VisitLink(a);
+}
+
+template <class Kind>
+long ZVCPASGTransportOf<Kind>::RepairPointers()
+{
+    const long result = Kind::RepairPointers();
+    if (result == 0) RelinkLink();
+    return result;
+}
+
+template class ZVCPASGTransportOf<ZVCPASGSea>;
+template class ZVCPASGTransportOf<ZVCPASGAir>;
+
+// ---- the sea transport ----
 
 void ZVCPASGSeaTransport::GetGatheringPoint(U2DPoint<long>& out)
 {
@@ -344,43 +371,7 @@ void ZVCPASGSeaTransport::SetShortDelay(uint32_t now)
     mShortDelayEnd = now + wait;
 }
 
-void ZVCPASGSeaTransport::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
-{
-    ZVCPASGSea::Visit(a, major, minor);
-    if (!a.Failed() && HasLinkRecord(a, major, minor)) VisitLink(a);
-}
-
-long ZVCPASGSeaTransport::RepairPointers()
-{
-    const long result = ZVCPASGSea::RepairPointers();
-    if (result == 0) RelinkLink();
-    return result;
-}
-
 // ---- the air transport ----
-
-ZVCPASGAirTransport::~ZVCPASGAirTransport() { ReleaseLink(); }
-
-void ZVCPASGAirTransport::StartTask(const ZVCPAGTask& task)
-{
-    ZVCPASGAir::StartTask(task);
-    for (ZVCPAttackSubGroupUnit* m : mMembers) m->mSpareFlag = 1;
-}
-
-void ZVCPASGAirTransport::Disband()
-{
-    ReleaseLink();
-    ZVCPASGAir::Disband();
-}
-
-bool ZVCPASGAirTransport::RemoveUnit(ZVComplexUnit* unit)
-{
-    const bool removed = ZVCPASGAir::RemoveUnit(unit);
-    if (removed && mStatus == 1)
-        for (size_t i = mMembers.size(); i-- > 0;)
-            if (!IsGone(*mMembers[i])) ResumeLoadingIfCargoLeft();
-    return removed;
-}
 
 void ZVCPASGAirTransport::GetGatheringPoint(U2DPoint<long>& out, bool)
 {
@@ -489,19 +480,6 @@ void ZVCPASGAirTransport::SetShortDelay(uint32_t now)
     default: break;
     }
     mShortDelayEnd = now + kThinkInterval;
-}
-
-void ZVCPASGAirTransport::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
-{
-    ZVCPASGAir::Visit(a, major, minor);
-    if (!a.Failed() && HasLinkRecord(a, major, minor)) VisitLink(a);
-}
-
-long ZVCPASGAirTransport::RepairPointers()
-{
-    const long result = ZVCPASGAir::RepairPointers();
-    if (result == 0) RelinkLink();
-    return result;
 }
 
 void ZVCPRegisterTransportSubGroups()

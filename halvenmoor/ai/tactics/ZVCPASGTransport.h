@@ -64,25 +64,39 @@ protected:
     uint32_t mCarriedID = 0;
 };
 
-class ZVCPASGSeaTransport : public ZVCPASGSea, public ZVCPASGTransport {
+// What both transport kinds add to their kind's sub-group: the link is let
+// go with the sub-group, its members are kept spare, a member that leaves
+// while the transports are offered has the loading resumed, and the link is
+// saved and found again after a load. Made for the sea and the air kind.
+template <class Kind>
+class ZVCPASGTransportOf : public Kind, public ZVCPASGTransport {
 public:
-    ZVCPASGSeaTransport(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kindCode = kzvcpSubGroupSeaTransport)
-        : ZVCPASGSea(player, group, kindCode), ZVCPASGTransport(this)
+    ZVCPASGTransportOf(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kindCode)
+        : Kind(player, group, kindCode), ZVCPASGTransport(this)
     {
     }
-    ~ZVCPASGSeaTransport() override;
+    ~ZVCPASGTransportOf() override;
 
     void StartTask(const ZVCPAGTask& task) override;
     // Transports never attack.
     void AttackTarget(ZVCPAttackSubGroupUnit&, ZVComplexUnit*, const U2DPoint<long>&, bool) override {}
     void Disband() override;
     bool RemoveUnit(ZVComplexUnit* unit) override;
+    void Visit(ZVArchive& a, uint32_t major, uint32_t minor) override;
+    long RepairPointers() override;
+};
+
+class ZVCPASGSeaTransport : public ZVCPASGTransportOf<ZVCPASGSea> {
+public:
+    ZVCPASGSeaTransport(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kindCode = kzvcpSubGroupSeaTransport)
+        : ZVCPASGTransportOf<ZVCPASGSea>(player, group, kindCode)
+    {
+    }
+
     void SetShortDelay(uint32_t now) override;
     void SetMode(int32_t mode, uint32_t now) override;
     bool TestCondition(int32_t code, uint32_t now) override;
     bool ConsiderSplit() override { return false; }
-    void Visit(ZVArchive& a, uint32_t major, uint32_t minor) override;
-    long RepairPointers() override;
     // Home: a landing spot near one of the player's docks; the assembly
     // point otherwise.
     void GetGatheringPoint(U2DPoint<long>& out);
@@ -91,23 +105,16 @@ public:
     bool IsLoadingBlocked() const;
 };
 
-class ZVCPASGAirTransport : public ZVCPASGAir, public ZVCPASGTransport {
+class ZVCPASGAirTransport : public ZVCPASGTransportOf<ZVCPASGAir> {
 public:
     ZVCPASGAirTransport(ZVComputerPlayer* player, ZVCPAttackGroup* group, int32_t kindCode = kzvcpSubGroupAirTransport)
-        : ZVCPASGAir(player, group, kindCode), ZVCPASGTransport(this)
+        : ZVCPASGTransportOf<ZVCPASGAir>(player, group, kindCode)
     {
     }
-    ~ZVCPASGAirTransport() override;
 
-    void StartTask(const ZVCPAGTask& task) override;
-    void AttackTarget(ZVCPAttackSubGroupUnit&, ZVComplexUnit*, const U2DPoint<long>&, bool) override {}
-    void Disband() override;
-    bool RemoveUnit(ZVComplexUnit* unit) override;
     void SetShortDelay(uint32_t now) override;
     void SetMode(int32_t mode, uint32_t now) override;
     bool TestCondition(int32_t code, uint32_t now) override;
-    void Visit(ZVArchive& a, uint32_t major, uint32_t minor) override;
-    long RepairPointers() override;
     // Home: a town of the player (or, when asked, of an ally).
     void GetGatheringPoint(U2DPoint<long>& out, bool includeAllies);
 };

@@ -27,7 +27,7 @@ using namespace zvcpsg;
 namespace {
 
 // Class flags read here.
-constexpr uint32_t kWallFlag = 26, kConverterFlag = 23, kUnfinishedFlag = 41, kMinorTargetFlag = 64;
+constexpr uint32_t kWallFlag = 26, kConverterFlag = 23, kMinorTargetFlag = 64;
 constexpr int32_t kGateKind = 25;
 // The unit set of the key buildings (town centres and the like).
 constexpr uint32_t kKeyBuildingSet = 108;

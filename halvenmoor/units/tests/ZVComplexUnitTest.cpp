@@ -2060,7 +2060,10 @@ TEST_F(FullUnits, RememberedUnreachableTargetsAreSavedFrom251)
         return bytes;
     };
     const std::vector<uint8_t> now = saved(51), before = saved(50);
-    EXPECT_EQ(now.size(), before.size() + 8 + 4 + 2 * 24);
+    // The countdown factor and banzai mark (5), the meteorology count and
+    // factor (8), the two targets with their count, and the herd family and
+    // timers after them (20).
+    EXPECT_EQ(now.size(), before.size() + 5 + 8 + 4 + 2 * 24 + 20);
     const auto kept = unit->mUnreachableTargets;
     unit->mUnreachableTargets.clear();
     ZVArchive r = ZVArchive::Reader(now.data(), now.size());
@@ -2075,9 +2078,10 @@ TEST_F(FullUnits, RememberedUnreachableTargetsAreSavedFrom251)
     ZVArchive older = ZVArchive::Reader(before.data(), before.size());
     ASSERT_EQ(unit->VisitSaved(older, 2, 50), 0);
     EXPECT_TRUE(unit->mUnreachableTargets.empty());
-    // The count sits 48 bytes before the end: one beyond what is left.
+    // The count sits before the two targets and the herd's 20 bytes: one
+    // beyond what is left.
     std::vector<uint8_t> bad = now;
-    const size_t at = bad.size() - 2 * 24 - 4;
+    const size_t at = bad.size() - 20 - 2 * 24 - 4;
     bad[at] = 3;
     ZVArchive damaged = ZVArchive::Reader(bad.data(), bad.size());
     EXPECT_NE(unit->VisitSaved(damaged, 2, 51), 0);

@@ -100,7 +100,7 @@ TEST_F(SubGroupStats, AnOlderRecordCountsItsMembersAtTheRepair)
     ZVTestLandSubGroup& s = Three();
     const std::vector<uint8_t> current = Save(s, kWithStats);
     const std::vector<uint8_t> older = Save(s, kBeforeStats);
-    EXPECT_EQ(current.size(), older.size() + 13 * 4);
+    EXPECT_EQ(current.size(), older.size() + 13 * 4 + 4 * 4) << "the statistics and the casters' four timers";
     s.GetMembers()[1]->GetUnit()->mHitPoints = 1;
     long result = -1;
     ZVTestLandSubGroup* loaded = Load(older, older.size(), result, kzvcpSubGroupLand, kBeforeStats);
