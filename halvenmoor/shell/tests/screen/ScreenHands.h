@@ -338,6 +338,24 @@ inline bool ClickControl(const Player& hands, unsigned long index)
     return ControlCentre(index, x, y) && hands.Click(x, y);
 }
 
+// Chooses a line of a menu and waits for the form it opens. A busy machine
+// may let the click pass before the menu takes input: while the menu still
+// shows and the editor's start has not begun, the line is clicked again,
+// three times at most.
+inline bool ChooseEditor(const Player& hands, unsigned long index, unsigned long menu, unsigned long editor,
+                         int seconds)
+{
+    for (int click = 0; click < 3; ++click) {
+        if (!ClickControl(hands, index)) return false;
+        const int wait = click < 2 ? seconds / 4 : seconds;
+        if (WaitForForm(editor, wait)) return true;
+        const bool begun = gUserInterface != nullptr && gUserInterface->mInEditor;
+        if (begun) return WaitForForm(editor, seconds);
+        if (CurrentForm() != menu) return false;
+    }
+    return false;
+}
+
 // The staged program folder when it is whole (else null: the test skips).
 inline const char* StagedProgramFolder()
 {

@@ -154,7 +154,7 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
         if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
-        if (!step(ClickControl(hands, kScenarioEditorChoice) && WaitForForm(kzvSEFormID, 90), "scenario editor"))
+        if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
             return;
         editorFlagWhileOpen = gInScenarioEditor;
         // Quick save (semicolon), quick load (slash), quick save again: the

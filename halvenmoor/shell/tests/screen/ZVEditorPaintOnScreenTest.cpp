@@ -151,7 +151,7 @@ TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
         if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
-        if (!step(ClickControl(hands, kScenarioEditorChoice) && WaitForForm(kzvSEFormID, 90), "scenario editor"))
+        if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
             return;
         before = gWorld.GetGameMap();
         // The map page is current: Create Map with its defaults.
@@ -226,7 +226,7 @@ TEST(EditorOnScreen, LeavingAfterANewMapGoesBackThroughTheMenus)
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
         if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
-        if (!step(ClickControl(hands, kScenarioEditorChoice) && WaitForForm(kzvSEFormID, 90), "scenario editor"))
+        if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
             return;
         const ZVMap* before = gWorld.GetGameMap();
         if (!step(ClickId(hands, kzvSEMCreateMap), "create map")) return;

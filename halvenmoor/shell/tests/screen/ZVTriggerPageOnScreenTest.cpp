@@ -106,7 +106,7 @@ TEST(TriggerPageOnScreen, ANewTriggerWithAConditionAndAnEffectIsSavedAndReadBack
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
         if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
-        if (!step(ClickControl(hands, kScenarioEditorChoice) && WaitForForm(kzvSEFormID, 90), "scenario editor"))
+        if (!step(ChooseEditor(hands, kScenarioEditorChoice, kEditorsMenu, kzvSEFormID, 90), "scenario editor"))
             return;
         if (!step(ClickId(hands, kzvSEFirstPageButton + kzvTSPage) &&
                       WaitFor(20, [] { return Editor() != nullptr && Editor()->GetCurrentRow() == kzvTSPage; }),
