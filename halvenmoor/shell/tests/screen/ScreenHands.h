@@ -338,6 +338,11 @@ inline bool ClickControl(const Player& hands, unsigned long index)
     return ControlCentre(index, x, y) && hands.Click(x, y);
 }
 
+// How long the editor's on-screen paths may run before the watchdog ends
+// the program: about 40 s on an idle machine, five times that and more
+// while the whole suite runs beside them on few cores.
+inline constexpr int kzvEditorPathSeconds = 480;
+
 // Chooses a line of a menu and waits for the form it opens. A busy machine
 // may let the click pass before the menu takes input: while the menu still
 // shows and the editor's start has not begun, the line is clicked again,

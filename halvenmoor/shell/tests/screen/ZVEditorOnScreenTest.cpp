@@ -6,6 +6,7 @@
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <cstdio>
@@ -199,7 +200,12 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
         float mapX = 0, mapY = 0;
         hands.Key(SDL_SCANCODE_SPACE);
         Sleep(1500);
-        const float points[][2] = {{520, 240}, {400, 300}, {650, 150}, {300, 120}, {700, 350}, {450, 80}};
+        // The first six points, then a grid over the view: the map is drawn
+        // anew for each run, and its water or slopes may cover a few points.
+        std::vector<std::array<float, 2>> points = {{520, 240}, {400, 300}, {650, 150},
+                                                    {300, 120}, {700, 350}, {450, 80}};
+        for (float gy = 60; gy <= 380; gy += 80)
+            for (float gx = 160; gx <= 760; gx += 120) points.push_back({gx, gy});
         for (const auto& p : points) {
             FramePoint(p[0], p[1], mapX, mapY);
             hands.MoveTo(mapX, mapY);
@@ -220,7 +226,7 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
         if (!step(ClickControl(hands, kBoxNo) && WaitForForm(kEditorsMenu, 90), "back to the editors menu")) return;
         editorFlagAfter = gInScenarioEditor;
     });
-    const int result = RunStagedProgram(game, "", 200, stop, driver);
+    const int result = RunStagedProgram(game, "", kzvEditorPathSeconds, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());

@@ -189,7 +189,7 @@ TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
         step(paintedAfter > paintedBefore, "painted");
         // The program quits from the editor, over the new map's world.
     });
-    const int result = RunStagedProgram(game, "", 200, stop, driver);
+    const int result = RunStagedProgram(game, "", kzvEditorPathSeconds, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
@@ -251,7 +251,7 @@ TEST(EditorOnScreen, LeavingAfterANewMapGoesBackThroughTheMenus)
         if (!step(ClickControl(hands, kBoxNo) && WaitForForm(kEditorsMenu, 30), "back to the editors menu")) return;
         step(ClickControl(hands, kEditorsMenuBack) && WaitForForm(kMainMenu, 30), "back to the main menu");
     });
-    const int result = RunStagedProgram(game, "", 200, stop, driver);
+    const int result = RunStagedProgram(game, "", kzvEditorPathSeconds, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());

@@ -152,7 +152,7 @@ TEST(TriggerPageOnScreen, ANewTriggerWithAConditionAndAnEffectIsSavedAndReadBack
         if (!step(ClickId(hands, kzvSEExitButton) && WaitForForm(kMessageBox, 30), "exit question")) return;
         step(ClickControl(hands, kBoxNo) && WaitForForm(kEditorsMenu, 90), "back to the editors menu");
     });
-    const int result = RunStagedProgram(game, "", 200, stop, driver);
+    const int result = RunStagedProgram(game, "", kzvEditorPathSeconds, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     for (const std::string& r : reached) std::fprintf(stderr, "reached: %s\n", r.c_str());
