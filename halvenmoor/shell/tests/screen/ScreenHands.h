@@ -296,10 +296,19 @@ inline unsigned long CurrentForm()
 struct StepLog {
     std::string& failure;
     std::vector<std::string>* reached = nullptr;
+    // Each step says when it was reached or failed, in seconds since the
+    // log was made, so that a slow path shows where its time went.
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    std::string At() const
+    {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        return " at " + std::to_string(ms.count() / 1000) + "." + std::to_string(ms.count() % 1000 / 100) + " s";
+    }
     bool operator()(bool ok, const char* what) const
     {
-        if (!ok && failure.empty()) failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")";
-        if (ok && reached != nullptr) reached->push_back(what);
+        if (!ok && failure.empty())
+            failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")" + At();
+        if (ok && reached != nullptr) reached->push_back(std::string(what) + At());
         return ok;
     }
 };
