@@ -296,8 +296,9 @@ inline unsigned long CurrentForm()
 struct StepLog {
     std::string& failure;
     std::vector<std::string>* reached = nullptr;
-    // Each step says when it was reached or failed, in seconds since the
-    // log was made, so that a slow path shows where its time went.
+    // Each step is logged with when it was reached or failed, in seconds
+    // since the log was made, so that a slow path shows where its time went.
+    // The reached list itself holds only the steps' names.
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     std::string At() const
     {
@@ -306,9 +307,14 @@ struct StepLog {
     }
     bool operator()(bool ok, const char* what) const
     {
-        if (!ok && failure.empty())
+        if (!ok && failure.empty()) {
             failure = std::string(what) + " (form " + std::to_string(CurrentForm()) + ")" + At();
-        if (ok && reached != nullptr) reached->push_back(std::string(what) + At());
+            std::fprintf(stderr, "! step failed: %s\n", failure.c_str());
+        }
+        if (ok) {
+            if (reached != nullptr) reached->push_back(what);
+            std::fprintf(stderr, "! step reached: %s%s\n", what, At().c_str());
+        }
         return ok;
     }
 };
