@@ -4,6 +4,7 @@
 #include "corvane/ui/UIForm.h"
 #include "corvane/ui/UIManager.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/screens/ZVUICampaign.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUIScenarioLoad.h"
@@ -143,6 +144,9 @@ long ZVUIESPERandomMap::ProcessEvent(UIForm* form, UIEntity*)
     // The host's answer to the local player's request brings up the lobby.
     if (!services.hostLocalGame || !services.hostLocalGame(name)) {
         if (form != nullptr) form->SetAllControlsEnabled();
+        // Said, not left to a silent screen: the port may be another
+        // program's.
+        if (services.hostLocalGame) ZVShowMessage(ZVScreenText(kzvHostNotStartedText));
     }
     return 0;
 }

@@ -244,14 +244,23 @@ constexpr int kEditorStartAttempts = 40;
 
 void SendEditorStart(void*)
 {
-    if (Host() != nullptr) SendCopy(ZVMStartLoading(1, static_cast<uint32_t>(std::time(nullptr)), nullptr), kAllSlots);
+    if (Host() == nullptr) {
+        ZVPlayTrace("editor start without a host");
+        return;
+    }
+    const long sent = SendCopy(ZVMStartLoading(1, static_cast<uint32_t>(std::time(nullptr)), nullptr), kAllSlots);
+    ZVPlayTrace("editor start sent " + std::to_string(sent));
 }
 
 void StartEditorGameNow(void*)
 {
     ChooseKnownMapType();
     ZVServer* host = StartLocalHost(UWideString("ZVName"));
-    if (host == nullptr) return;
+    if (host == nullptr) {
+        ZVPlayTrace("editor host not started");
+        ZVShowMessage(ZVScreenText(kzvHostNotStartedText));
+        return;
+    }
     if (gUserInterface != nullptr) gUserInterface->mInEditor = true;
     ZVPlayTrace("editor");
     host->SetStarting(true);
@@ -276,6 +285,7 @@ void StartEditorGameNow(void*)
 // from the interface's own loop.
 void StartEditorGame(ZVUIManager&)
 {
+    ZVPlayTrace("editor asked");
     if (gUserInterface == nullptr) return;
     auto* call = new ZVUICallback;
     call->mFunction = &StartEditorGameNow;

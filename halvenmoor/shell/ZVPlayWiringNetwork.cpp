@@ -665,7 +665,11 @@ std::string ZVLocalAddressToward(const std::string& host)
 ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t startingCT, uint32_t startingPT)
 {
     auto* host = new PlayHost(gameName, published, startingCT, startingPT);
-    if (published && !host->GetGameWasPublished()) {
+    // A host that could not open its port (another program, or another copy
+    // of the game, holds it) never starts its threads, so no game of its
+    // would ever begin, a local one included: it is not made at all.
+    if (!host->GetGameWasPublished()) {
+        ZVPlayTrace("host not published");
         delete host;
         return nullptr;
     }

@@ -12,6 +12,8 @@
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIFError.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
 
 namespace {
 
@@ -174,6 +176,31 @@ TEST_F(FrontEndTest, AnInvalidNameIsShownAndNothingStarts)
     // The message box is up with the reason.
     auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
     ASSERT_NE(box, nullptr);
+    box->GetOkButton()->ButtonUp();
+    Cycles(3);
+    EXPECT_EQ(manager->GetCurrentForm(), single);
+}
+
+// A local host that could not open its port (another program holds it)
+// is said in a box, and the screen stays usable to try again.
+TEST_F(FrontEndTest, AHostThatCouldNotStartIsSaidAndTheScreenStaysUsable)
+{
+    int tries = 0;
+    ZVGetScreenServices().hostLocalGame = [&](const UWideString&) {
+        ++tries;
+        return false;
+    };
+    manager->Push(single, false);
+    Cycles(1);
+    nameBox->SetText(UWideString("Anna"));
+    Fire(single, 40);
+    Cycles(3);
+    EXPECT_EQ(tries, 1);
+    EXPECT_TRUE(single->GetControl(2)->GetEnabled());
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(box->GetMessage())),
+              std::string(static_cast<const char*>(ZVScreenText(kzvHostNotStartedText))));
     box->GetOkButton()->ButtonUp();
     Cycles(3);
     EXPECT_EQ(manager->GetCurrentForm(), single);

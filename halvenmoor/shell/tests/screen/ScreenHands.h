@@ -395,6 +395,12 @@ inline std::string FreshProfile(const char* name)
     setenv("XDG_CONFIG_HOME", pattern.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
+    // Ports of this run's own: the game's local host opens them, and another
+    // program of the game running on the machine at the same time (the
+    // test run keeps two on their displays) must not hold them.
+    const int port = 46000 + static_cast<int>(getpid() % 9000) * 2;
+    setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
+    setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
     return pattern;
 }
 

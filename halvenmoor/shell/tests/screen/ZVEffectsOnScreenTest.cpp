@@ -157,13 +157,8 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
     for (const char* part : {"/Pyrlith.so", "/SoundSDL.so", "/Lanward.so", "/data/db/dbuiforms.dat"})
         if (game == nullptr || !std::filesystem::exists(std::string(game) + part))
             GTEST_SKIP() << "the program folder is not staged whole";
-    char pattern[] = "/tmp/effects-on-screen-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string profile = pattern;
-    setenv("CORVANE_REGISTRY_DIR", profile.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", profile.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
+    const std::string profile = FreshProfile("effects-on-screen");
+    ASSERT_FALSE(profile.empty());
 
     Seen seen;
     std::atomic<bool> stop{false};
