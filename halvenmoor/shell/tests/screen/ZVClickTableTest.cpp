@@ -7,7 +7,10 @@
 // passed on the way is also checked as it is drawn: no shown control lies
 // partly off the screen or over another (pictures, the frames and
 // backgrounds, apart). Needs a display (Xvfb in the test run) and the
-// staged program folder.
+// staged program folder. One run is made with a display adapter that has no
+// colour cursor, whose pointer moves by the mouse's relative motion alone:
+// it must start where the system's pointer stood and move as far in the
+// picture as the system's pointer moved over the stretched screen.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -34,11 +37,16 @@ constexpr unsigned long kEnded = 0;
 
 struct Mode {
     uint32_t width, height;
+    // The display adapter has no colour cursor: the game moves its pointer
+    // by the mouse's relative motion, from where the system's pointer
+    // stood at its start.
+    bool relative = false;
 };
 
 std::string ModeName(const testing::TestParamInfo<Mode>& info)
 {
-    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) +
+           (info.param.relative ? "_relative" : "");
 }
 
 // One click: on the form, the button of that index, and the form that
@@ -107,8 +115,12 @@ TEST_P(ClickTable, EachButtonUnderTheSystemPointerOpensItsFormAndEachFormFitsThe
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = StagedProgramFolder();
     if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
-    if (Player::RelativePointer()) GTEST_SKIP() << "the adapter is set to move the pointer by relative motion";
     const Mode mode = GetParam();
+    if (Player::RelativePointer() && !mode.relative)
+        GTEST_SKIP() << "the adapter is set to move the pointer by relative motion";
+    const char* adapter = std::getenv("CORVANE_D3D_ADAPTER");
+    const std::string adapterBefore = adapter != nullptr ? adapter : "";
+    if (mode.relative) setenv("CORVANE_D3D_ADAPTER", "cursor=none", 1);
     const std::string profile = FreshProfile("click-table");
     ASSERT_NE(profile, "");
     // The mode the intro movies give way to: the settings' own, as the
@@ -174,6 +186,10 @@ TEST_P(ClickTable, EachButtonUnderTheSystemPointerOpensItsFormAndEachFormFitsThe
     });
     // The driver waits for the program's end itself after the Exit click.
     const int result = RunStagedProgram(game, "", 240, stop, driver);
+    if (mode.relative) {
+        if (adapter != nullptr) setenv("CORVANE_D3D_ADAPTER", adapterBefore.c_str(), 1);
+        else unsetenv("CORVANE_D3D_ADAPTER");
+    }
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(shownWidth, mode.width);
@@ -188,6 +204,7 @@ TEST_P(ClickTable, EachButtonUnderTheSystemPointerOpensItsFormAndEachFormFitsThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ClickTable,
-                         testing::Values(Mode{800, 600}, Mode{1024, 768}, Mode{1280, 1024}), ModeName);
+                         testing::Values(Mode{800, 600}, Mode{1024, 768}, Mode{1280, 1024},
+                                         Mode{1024, 768, true}), ModeName);
 
 }  // namespace
