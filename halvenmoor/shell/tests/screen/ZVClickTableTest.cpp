@@ -47,6 +47,8 @@ struct Mode {
     // by the mouse's relative motion, from where the system's pointer
     // stood at its start.
     bool relative = false;
+    // Where the system's pointer stands on the desktop at the start.
+    int32_t startX = 100, startY = 100;
 };
 
 void PrintTo(const Mode& mode, std::ostream* out)
@@ -207,8 +209,9 @@ TEST_P(ClickTable, EachButtonUnderTheSystemPointerOpensItsFormAndEachFormFitsThe
         gRegistrySettings.mGameWindowHeight = static_cast<int32_t>(mode.height);
         return true;
     };
-    // The system pointer stands near the desktop's corner before the start.
-    ASSERT_TRUE(Player::FakePointer(100, 100)) << "no XTest on this display";
+    // The system pointer stands away from the desktop's middle (where the
+    // game would put its own) before the start.
+    ASSERT_TRUE(Player::FakePointer(mode.startX, mode.startY)) << "no XTest on this display";
 
     std::vector<std::string> misses, layout;
     std::string failure;
@@ -301,7 +304,7 @@ TEST_P(ClickTable, EachButtonUnderTheSystemPointerOpensItsFormAndEachFormFitsThe
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ClickTable,
-                         testing::Values(Mode{800, 600}, Mode{1024, 768}, Mode{1280, 1024},
-                                         Mode{1024, 768, true}), ModeName);
+                         testing::Values(Mode{800, 600, false, 1180, 940}, Mode{1024, 768}, Mode{1280, 1024, false, 700, 20},
+                                         Mode{1024, 768, true, 1100, 90}), ModeName);
 
 }  // namespace
