@@ -225,11 +225,13 @@ void DX8Rasterizer::UpdateMouseAxisByDirectInput()
         const GE2DPoint after = GetMouseScreenLocation();
         if (after.GetX() == before.GetX() && after.GetY() == before.GetY()) return;
     } else {
-        // Relative movement of the engine's mouse. It starts where the
-        // system's pointer stood when the screen first asked, so that the
-        // two agree from the first motion on.
+        // Relative movement of the engine's mouse. On an adapter without a
+        // colour cursor it starts where the system's pointer stood when the
+        // screen first asked, so that the two agree from the first motion
+        // on; where the engine's mouse is asked to lead, it starts where it
+        // was put.
         bool seeded = false;
-        if (!mMouseStartTaken) {
+        if (!mMouseStartTaken && !GetAlwaysUpdateMousePosition()) {
             mMouseStartTaken = true;
             if (platform::window::GetDesktopCursorPosition(x, y)) {
                 DesktopToScreenPixels(s.mScreen, x, y);
