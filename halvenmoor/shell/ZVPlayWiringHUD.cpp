@@ -172,8 +172,28 @@ void ActivateWorldMiniMap()
     bounds.mBottom = height - r.GetBottom();
     gMiniMap->SetBounds(bounds);
     gMiniMap->RedrawTerrain();
+    // The control's clicks land through the new transformations: its scroll
+    // limits come from the same two tiles the image's corners do (without
+    // them every camera move would be held at one corner of an empty
+    // rectangle).
+    const ZVMap& map = *gMiniMap->GetMap();
+    ZVLayOutMiniMap(static_cast<float>(map.GetWidth()), static_cast<float>(map.GetSizeY()),
+                    static_cast<float>(map.GetSizeX()));
     const bool images = gMiniMap->GetTerrainTexture() != nullptr && gMiniMap->GetWorldTexture() != nullptr;
     ZVPlayTrace(images ? "minimap images made" : "minimap images missing");
+}
+
+// The minimap shows the whole map as the game's view does: with the game's
+// Reveal Map option, or while the local player sees all (a power's
+// building, the defeated player's view, the cheat).
+void SyncMiniMapReveal()
+{
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    const bool reveal =
+        gWorld.mGameOptions.mRevealMap || (local != nullptr && (local->mRevealAll || local->GetRevealMap()));
+    if (reveal == gMiniMap->GetRevealAll()) return;
+    gMiniMap->SetRevealAll(reveal);
+    gMiniMap->RebuildTexture();
 }
 
 void InstallMiniMapSource()
@@ -182,6 +202,7 @@ void InstallMiniMapSource()
     s.updateOutline = [] {
         if (gMiniMap == nullptr || gMiniMap->GetMap() == nullptr) return;
         ActivateWorldMiniMap();
+        SyncMiniMapReveal();
         static uint32_t frames = 0;
         if (++frames % kUnitImageFrames == 1) gMiniMap->UpdateTexture();
         gMiniMap->RefreshViewRectangle(gMainViewport);

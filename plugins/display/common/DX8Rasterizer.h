@@ -579,4 +579,8 @@ private:
     uint32_t mDebugColor = 0xFF000040u;
     uint32_t mCullState = kDX8Unknown;
     bool mMouseShown = false;
+    // The relative-motion pointer: whether its start was taken from the
+    // system's pointer, and the fractions of a pixel still to move.
+    bool mMouseStartTaken = false;
+    float mMouseMotionRemainderX = 0.0f, mMouseMotionRemainderY = 0.0f;
 };

@@ -58,12 +58,11 @@ void MoveCursor(DX8Screen* screen, d3d::Device* device, const GE2DPoint& at)
 // window's client area (the client origin when windowed, the window itself in
 // full screen) and scaled when the picture is shown larger or smaller than
 // its mode, as a full-screen mode on a larger desktop is.
-void DesktopToScreenPixels(DX8Screen* screen, int32_t& x, int32_t& y)
+bool ScreenPictureArea(DX8Screen* screen, platform::window::PictureArea& area)
 {
     GEWindow* window = screen->GetCapturedWindow();
-    if (window == nullptr) return;
+    if (window == nullptr) return false;
     const GEVideoMode& mode = screen->GetCapturedVideoMode();
-    platform::window::PictureArea area;
     if (!platform::window::GetPictureArea(window->GetOSRepresentation(), mode.mWidth, mode.mHeight, area)) {
         area = platform::window::PictureArea{};
         area.clientWidth = static_cast<int32_t>(mode.mWidth);
@@ -76,7 +75,13 @@ void DesktopToScreenPixels(DX8Screen* screen, int32_t& x, int32_t& y)
         area.left = Round(origin.GetX());
         area.top = Round(origin.GetY());
     }
-    platform::window::DesktopToPicture(area, x, y, x, y);
+    return true;
+}
+
+void DesktopToScreenPixels(DX8Screen* screen, int32_t& x, int32_t& y)
+{
+    platform::window::PictureArea area;
+    if (ScreenPictureArea(screen, area)) platform::window::DesktopToPicture(area, x, y, x, y);
 }
 
 }  // namespace
@@ -220,17 +225,48 @@ void DX8Rasterizer::UpdateMouseAxisByDirectInput()
         const GE2DPoint after = GetMouseScreenLocation();
         if (after.GetX() == before.GetX() && after.GetY() == before.GetY()) return;
     } else {
-        // Relative movement of the engine's mouse.
+        // Relative movement of the engine's mouse. On an adapter without a
+        // colour cursor it starts where the system's pointer stood when the
+        // screen first asked, so that the two agree from the first motion
+        // on; where the engine's mouse is asked to lead, it starts where it
+        // was put.
+        bool seeded = false;
+        if (!mMouseStartTaken && !GetAlwaysUpdateMousePosition()) {
+            mMouseStartTaken = true;
+            if (platform::window::GetDesktopCursorPosition(x, y)) {
+                DesktopToScreenPixels(s.mScreen, x, y);
+                UpdateMouseToBoundingRectangle(x, y, screen);
+                seeded = true;
+            }
+        }
         if (gISMouse == nullptr) return;
         ISEntity* ax = nullptr;
         ISEntity* ay = nullptr;
         if (gISMouse->GetEntity(0, ax) != 0 || gISMouse->GetEntity(1, ay) != 0 || ax == nullptr || ay == nullptr)
             return;
         const long dx = ax->GetNormalizedValue(), dy = ay->GetNormalizedValue();
-        if (dx == 0 && dy == 0) return;
-        const GE2DPoint at = GetMouseScreenLocation();
-        UpdateMouseToBoundingRectangle(Round(at.GetX() + static_cast<float>(dx)), Round(at.GetY() + static_cast<float>(dy)),
-                                       screen);
+        if (dx != 0 || dy != 0) {
+            // The motion is in desktop pixels: a picture stretched over a
+            // larger window or desktop moves by as much less, the fractions
+            // kept for the next motion.
+            float sx = 1.0f, sy = 1.0f;
+            platform::window::PictureArea area;
+            if (ScreenPictureArea(s.mScreen, area) && area.clientWidth > 0 && area.clientHeight > 0 &&
+                area.pictureWidth > 0 && area.pictureHeight > 0) {
+                sx = static_cast<float>(area.pictureWidth) / static_cast<float>(area.clientWidth);
+                sy = static_cast<float>(area.pictureHeight) / static_cast<float>(area.clientHeight);
+            }
+            const GE2DPoint at = GetMouseScreenLocation();
+            const float wantX = at.GetX() + mMouseMotionRemainderX + static_cast<float>(dx) * sx;
+            const float wantY = at.GetY() + mMouseMotionRemainderY + static_cast<float>(dy) * sy;
+            const int32_t toX = Round(wantX), toY = Round(wantY);
+            const bool clamped = UpdateMouseToBoundingRectangle(toX, toY, screen);
+            // Motion against an edge is spent there.
+            mMouseMotionRemainderX = clamped ? 0.0f : wantX - static_cast<float>(toX);
+            mMouseMotionRemainderY = clamped ? 0.0f : wantY - static_cast<float>(toY);
+        } else if (!seeded) {
+            return;
+        }
     }
     MoveCursor(s.mScreen, s.mDevice, GetMouseScreenLocation());
 }
