@@ -6,7 +6,9 @@
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -84,6 +86,49 @@ std::string RunSecondCopy(const char* game)
     return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ": " + said;
 }
 
+// The X server's whole screen as a player sees it, written as a PPM picture
+// into the working folder (nothing when the X libraries are missing).
+void SaveDesktop(const char* name)
+{
+    struct XImageHead {
+        int width, height, xoffset, format;
+        char* data;
+        int byte_order, bitmap_unit, bitmap_bit_order, bitmap_pad, depth, bytes_per_line, bits_per_pixel;
+    };
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr) return;
+    auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    auto root = reinterpret_cast<unsigned long (*)(void*)>(dlsym(x11, "XDefaultRootWindow"));
+    auto width = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XDisplayWidth"));
+    auto height = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XDisplayHeight"));
+    auto get = reinterpret_cast<XImageHead* (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int)>(
+        dlsym(x11, "XGetImage"));
+    auto destroy = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFree"));
+    if (open == nullptr || close == nullptr || root == nullptr || get == nullptr || width == nullptr ||
+        height == nullptr || destroy == nullptr)
+        return;
+    void* display = open(nullptr);
+    if (display == nullptr) return;
+    const int w = width(display, 0), h = height(display, 0);
+    XImageHead* image = get(display, root(display), 0, 0, unsigned(w), unsigned(h), ~0ul, 2);
+    if (image != nullptr && image->bits_per_pixel == 32) {
+        std::ofstream out(name, std::ios::binary);
+        out << "P6\n" << w << " " << h << "\n255\n";
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* p =
+                    reinterpret_cast<const unsigned char*>(image->data) + y * image->bytes_per_line + x * 4;
+                out.put(static_cast<char>(p[2])).put(static_cast<char>(p[1])).put(static_cast<char>(p[0]));
+            }
+    }
+    if (image != nullptr) {
+        destroy(image->data);
+        destroy(image);
+    }
+    close(display);
+}
+
 bool Visible(unsigned long id)
 {
     ZVUIManager* manager = gUIManager;
@@ -99,6 +144,14 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
     const std::string profile = FreshProfile("in-game-screens");
     ASSERT_NE(profile, "");
     gIntroMovieSkipPressed = [] { return true; };
+    // The game's pointer follows the X server's.
+    setenv("CORVANE_D3D_ADAPTER", "cursor=color", 0);
+    // Ports of this run's own: the game's local host takes them, and other
+    // runs on the machine keep theirs.
+    const int port = 44000 + static_cast<int>(getpid() % 8000) * 2;
+    setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
+    setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
+    setenv("HALVENMOOR_PLAY_TRACE", (profile + "/play-trace.txt").c_str(), 1);
     // The one saved game of the program's folder is damaged (and taken away
     // again however the test ends).
     const std::filesystem::path damaged = std::filesystem::path(game) / "data" / "Saved Games" / "damaged.zvs";
@@ -133,14 +186,18 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
         if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
         if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "set-up")) return;
         Sleep(500);
-        if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) return;
+        SaveDesktop("set-up.ppm");
+        if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) { SaveDesktop("set-up-after.ppm"); return; }
         Sleep(1000);
+        SaveDesktop("in-game.ppm");
         hands.Key(SDL_SCANCODE_ESCAPE);
         if (!step(WaitForForm(kInGameMenu, 30), "in-game menu")) return;
+        SaveDesktop("in-game-menu.ppm");
         hudUnderMenu = Visible(kInGame);
         hiddenByMenu = HiddenGameControls();
         if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "quit question")) return;
         Sleep(500);
+        SaveDesktop("in-game-quit.ppm");
         hudUnderQuestion = Visible(kInGame);
         hiddenByQuestion = HiddenGameControls();
         // No: back to the menu, then its Load Saved Game with the damaged
@@ -150,6 +207,7 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
         Sleep(500);
         if (!step(ClickControl(hands, kInGameLoadButton) && WaitForForm(kMessageBox, 60), "the load's error")) return;
         Sleep(500);
+        SaveDesktop("in-game-load-error.ppm");
         hudUnderError = Visible(kInGame);
         hiddenByError = HiddenGameControls();
         // The load screen stays for another choice; its Cancel leads back
@@ -157,6 +215,7 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
         if (!step(ClickControl(hands, kBoxOk) && WaitForForm(kInGameLoadScreen, 30), "error read")) return;
         if (!step(ClickControl(hands, kInGameLoadCancel) && WaitForForm(kInGame, 30), "back in the game")) return;
         gameGoesOn = gUserInterface != nullptr && gUserInterface->mGameRunning.load();
+        SaveDesktop("in-game-after-load.ppm");
         replayControls = ReplayControlsShown();
         hands.Key(SDL_SCANCODE_ESCAPE);
         if (!step(WaitForForm(kInGameMenu, 30), "in-game menu to leave")) return;
