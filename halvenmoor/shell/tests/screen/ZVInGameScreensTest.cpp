@@ -1,5 +1,5 @@
-// The in-game menu, its quit question and the error of a damaged saved game
-// loaded from it, as a player
+// The options screen's pages, each drawn alone; the in-game menu, its quit
+// question and the error of a damaged saved game loaded from it, as a player
 // sees them: the game's own screen (the HUD) stays drawn under each of them,
 // and the game goes on after the error. A second copy of the program started
 // meanwhile with the same settings ends at once.
@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +35,10 @@ constexpr unsigned long kInGameLoadScreen = 4;
 constexpr unsigned long kInGameLoadButton = 13, kInGameLoadCancel = 15;
 // The message box's buttons: OK or Yes, then No.
 constexpr unsigned long kBoxOk = 1, kBoxNo = 2;
+// The options screen (from the main menu's button 2): its page buttons and
+// Cancel.
+constexpr unsigned long kOptions = 5;
+constexpr unsigned long kOptionsVideoTab = 6, kOptionsAudioTab = 7, kOptionsInterfaceTab = 8, kOptionsCancel = 2;
 
 // The in-game form's replay controls are shown.
 bool ReplayControlsShown()
@@ -86,17 +92,24 @@ std::string RunSecondCopy(const char* game)
     return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ": " + said;
 }
 
+// A picture of the X server's screen: its size and its pixels as RGB rows.
+struct Desktop {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+};
+
 // The X server's whole screen as a player sees it, written as a PPM picture
-// into the working folder (nothing when the X libraries are missing).
-void SaveDesktop(const char* name)
+// into the working folder (empty when the X libraries are missing).
+Desktop SaveDesktop(const char* name)
 {
+    Desktop shot;
     struct XImageHead {
         int width, height, xoffset, format;
         char* data;
         int byte_order, bitmap_unit, bitmap_bit_order, bitmap_pad, depth, bytes_per_line, bits_per_pixel;
     };
     void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-    if (x11 == nullptr) return;
+    if (x11 == nullptr) return shot;
     auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
     auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
     auto root = reinterpret_cast<unsigned long (*)(void*)>(dlsym(x11, "XDefaultRootWindow"));
@@ -107,26 +120,71 @@ void SaveDesktop(const char* name)
     auto destroy = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFree"));
     if (open == nullptr || close == nullptr || root == nullptr || get == nullptr || width == nullptr ||
         height == nullptr || destroy == nullptr)
-        return;
+        return shot;
     void* display = open(nullptr);
-    if (display == nullptr) return;
+    if (display == nullptr) return shot;
     const int w = width(display, 0), h = height(display, 0);
     XImageHead* image = get(display, root(display), 0, 0, unsigned(w), unsigned(h), ~0ul, 2);
     if (image != nullptr && image->bits_per_pixel == 32) {
-        std::ofstream out(name, std::ios::binary);
-        out << "P6\n" << w << " " << h << "\n255\n";
+        shot.width = w;
+        shot.height = h;
+        shot.rgb.reserve(size_t(w) * size_t(h) * 3);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const unsigned char* p =
                     reinterpret_cast<const unsigned char*>(image->data) + y * image->bytes_per_line + x * 4;
-                out.put(static_cast<char>(p[2])).put(static_cast<char>(p[1])).put(static_cast<char>(p[0]));
+                shot.rgb.insert(shot.rgb.end(), {p[2], p[1], p[0]});
             }
+        std::ofstream out(name, std::ios::binary);
+        out << "P6\n" << w << " " << h << "\n255\n";
+        out.write(reinterpret_cast<const char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
     }
     if (image != nullptr) {
         destroy(image->data);
         destroy(image);
     }
     close(display);
+    return shot;
+}
+
+// The share of the pixels of a rectangle (fractions of the screen) in which
+// two pictures differ by more than a little in any channel (1 when they
+// cannot be compared).
+double DifferentShare(const Desktop& a, const Desktop& b, double left, double top, double right, double bottom)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.empty() || a.rgb.size() != b.rgb.size()) return 1.0;
+    const int x0 = int(left * a.width), x1 = int(right * a.width), y0 = int(top * a.height), y1 = int(bottom * a.height);
+    size_t differ = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t at = (size_t(y) * size_t(a.width) + size_t(x)) * 3;
+            bool unlike = false;
+            for (size_t c = 0; c < 3; ++c) unlike = unlike || std::abs(int(a.rgb[at + c]) - int(b.rgb[at + c])) > 40;
+            differ += unlike ? 1 : 0;
+            ++all;
+        }
+    return all == 0 ? 1.0 : double(differ) / double(all);
+}
+
+// The options screen's pages whose controls are shown (v video, a audio, i
+// interface), as on the screen's current form.
+std::string ShownPages()
+{
+    ZVUIManager* manager = gUIManager;
+    UIForm* form = manager != nullptr ? manager->GetCurrentForm() : nullptr;
+    if (form == nullptr || form->GetFormID() != kOptions) return "not the options";
+    const struct {
+        char name;
+        unsigned long first, last;
+    } pages[] = {{'v', 10, 19}, {'v', 50, 59}, {'a', 20, 26}, {'a', 60, 69}, {'i', 30, 42}, {'i', 70, 79}};
+    std::string shown;
+    for (const auto& page : pages)
+        for (unsigned long i = page.first; i <= page.last; ++i)
+            if (UIControl* c = form->GetControl(i); c != nullptr && c->GetDisplayMode() != 0 &&
+                                                    shown.find(page.name) == std::string::npos)
+                shown += page.name;
+    std::sort(shown.begin(), shown.end());
+    return shown;
 }
 
 bool Visible(unsigned long id)
@@ -164,6 +222,8 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
 
     std::string failure;
     std::vector<std::string> reached;
+    std::vector<std::string> pagesShown;
+    double videoPageUnlike = 1.0;
     bool hudUnderMenu = false, hudUnderQuestion = false;
     std::string secondCopy = "not started";
     std::string hiddenByMenu = "not measured", hiddenByQuestion = "not measured", hiddenByError = "not measured";
@@ -183,6 +243,22 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
         // once and says why; this one goes on.
         secondCopy = RunSecondCopy(game);
         hands.Focus();
+        // The options screen's pages, each drawn alone: the video page as
+        // it opens, the audio and interface pages, then the video page again.
+        if (!step(ClickControl(hands, 2) && WaitForForm(kOptions, 30), "options")) return;
+        const Desktop videoFirst = SaveDesktop("options-video.ppm");
+        pagesShown.push_back(ShownPages());
+        Desktop videoAgain;
+        for (unsigned long tab : {kOptionsAudioTab, kOptionsInterfaceTab, kOptionsVideoTab}) {
+            if (!step(ClickControl(hands, tab), "options page")) return;
+            Sleep(800);
+            videoAgain = SaveDesktop(("options-" + std::to_string(tab) + ".ppm").c_str());
+            pagesShown.push_back(ShownPages());
+        }
+        // The pages' area (below the page buttons, above OK and Cancel)
+        // looks the same whichever pages were shown before.
+        videoPageUnlike = DifferentShare(videoFirst, videoAgain, 0.03, 0.14, 0.8, 0.68);
+        if (!step(ClickControl(hands, kOptionsCancel) && WaitForForm(kMainMenu, 30), "options left")) return;
         if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
         if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "set-up")) return;
         Sleep(500);
@@ -225,6 +301,8 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
     const int result = RunStagedProgram(game, "", 300, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
+    EXPECT_EQ(pagesShown, (std::vector<std::string>{"v", "a", "i", "v"})) << "the options pages shown";
+    EXPECT_LT(videoPageUnlike, 0.005) << "the video page drawn again after the others differs from its first drawing";
     EXPECT_EQ(secondCopy, "exit 0: The game is already running.\n");
     EXPECT_TRUE(hudUnderMenu) << "the in-game menu hides the game's screen";
     EXPECT_TRUE(hudUnderQuestion) << "the quit question hides the game's screen";
