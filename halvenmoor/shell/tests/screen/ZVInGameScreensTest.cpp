@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "ScreenHands.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 
@@ -187,6 +189,16 @@ std::string ShownPages()
     return shown;
 }
 
+// The text of the game's message log line in view (its first shown line).
+std::string MessageInView()
+{
+    ZVUIManager* manager = gUIManager;
+    auto* game = manager != nullptr ? dynamic_cast<ZVUIFMainGame*>(manager->GetFormByID(kInGame)) : nullptr;
+    auto* log = game != nullptr ? dynamic_cast<UILBString*>(game->GetControl(kzvMainGameErrorListControl)) : nullptr;
+    if (log == nullptr) return "no message log";
+    return static_cast<const char*>(game->GetMessageText(static_cast<uint32_t>(log->GetDisplayLine())));
+}
+
 bool Visible(unsigned long id)
 {
     ZVUIManager* manager = gUIManager;
@@ -224,6 +236,7 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
     std::vector<std::string> reached;
     std::vector<std::string> pagesShown;
     double videoPageUnlike = 1.0;
+    std::string messageAtStart = "not read";
     bool hudUnderMenu = false, hudUnderQuestion = false;
     std::string secondCopy = "not started";
     std::string hiddenByMenu = "not measured", hiddenByQuestion = "not measured", hiddenByError = "not measured";
@@ -242,6 +255,7 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
         // A second copy started with the same settings meanwhile ends at
         // once and says why; this one goes on.
         secondCopy = RunSecondCopy(game);
+        SaveDesktop("main-menu.ppm");
         hands.Focus();
         // The options screen's pages, each drawn alone: the video page as
         // it opens, the audio and interface pages, then the video page again.
@@ -266,6 +280,7 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
         if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) { SaveDesktop("set-up-after.ppm"); return; }
         Sleep(1000);
         SaveDesktop("in-game.ppm");
+        messageAtStart = MessageInView();
         hands.Key(SDL_SCANCODE_ESCAPE);
         if (!step(WaitForForm(kInGameMenu, 30), "in-game menu")) return;
         SaveDesktop("in-game-menu.ppm");
@@ -296,13 +311,17 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
         hands.Key(SDL_SCANCODE_ESCAPE);
         if (!step(WaitForForm(kInGameMenu, 30), "in-game menu to leave")) return;
         if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "quit question to leave")) return;
-        step(ClickControl(hands, kBoxOk) && WaitForForm(kMainMenu, 60), "back to the main menu");
+        if (step(ClickControl(hands, kBoxOk) && WaitForForm(kMainMenu, 60), "back to the main menu")) {
+            Sleep(1000);
+            SaveDesktop("main-menu-after-game.ppm");
+        }
     });
     const int result = RunStagedProgram(game, "", 300, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     EXPECT_EQ(pagesShown, (std::vector<std::string>{"v", "a", "i", "v"})) << "the options pages shown";
     EXPECT_LT(videoPageUnlike, 0.005) << "the video page drawn again after the others differs from its first drawing";
+    EXPECT_EQ(messageAtStart, "Game initialized.") << "the message line in view as the game starts";
     EXPECT_EQ(secondCopy, "exit 0: The game is already running.\n");
     EXPECT_TRUE(hudUnderMenu) << "the in-game menu hides the game's screen";
     EXPECT_TRUE(hudUnderQuestion) << "the quit question hides the game's screen";
