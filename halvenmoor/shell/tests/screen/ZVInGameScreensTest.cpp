@@ -24,6 +24,7 @@
 #include "ScreenHands.h"
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUICAnimationControl.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 
@@ -32,6 +33,8 @@ using namespace screenhands;
 namespace {
 
 constexpr unsigned long kMenuLeave = 11;
+// The main menu's animated emblem button.
+constexpr unsigned long kMainMenuEmblem = 8;
 constexpr unsigned long kMenuLoad = 6;
 constexpr unsigned long kInGameLoadScreen = 4;
 constexpr unsigned long kInGameLoadButton = 13, kInGameLoadCancel = 15;
@@ -190,6 +193,14 @@ std::string ShownPages()
 }
 
 // The text of the game's message log line in view (its first shown line).
+// Whether the main menu's emblem button has its model to draw.
+bool EmblemHasModel()
+{
+    UIForm* menu = gUIManager != nullptr ? gUIManager->GetFormByID(kMainMenu) : nullptr;
+    auto* emblem = menu != nullptr ? dynamic_cast<ZVUICAnimationControl*>(menu->GetControl(kMainMenuEmblem)) : nullptr;
+    return emblem != nullptr && emblem->GetAnimation().GetDescriptor() != nullptr;
+}
+
 std::string MessageInView()
 {
     ZVUIManager* manager = gUIManager;
@@ -237,6 +248,7 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
     std::vector<std::string> pagesShown;
     double videoPageUnlike = 1.0;
     std::string messageAtStart = "not read";
+    bool emblemFirst = false, emblemAfter = false;
     bool hudUnderMenu = false, hudUnderQuestion = false;
     std::string secondCopy = "not started";
     std::string hiddenByMenu = "not measured", hiddenByQuestion = "not measured", hiddenByError = "not measured";
@@ -256,6 +268,7 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
         // once and says why; this one goes on.
         secondCopy = RunSecondCopy(game);
         SaveDesktop("main-menu.ppm");
+        emblemFirst = EmblemHasModel();
         hands.Focus();
         // The options screen's pages, each drawn alone: the video page as
         // it opens, the audio and interface pages, then the video page again.
@@ -314,6 +327,7 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
         if (step(ClickControl(hands, kBoxOk) && WaitForForm(kMainMenu, 60), "back to the main menu")) {
             Sleep(1000);
             SaveDesktop("main-menu-after-game.ppm");
+            emblemAfter = EmblemHasModel();
         }
     });
     const int result = RunStagedProgram(game, "", 300, stop, driver);
@@ -322,6 +336,9 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
     EXPECT_EQ(pagesShown, (std::vector<std::string>{"v", "a", "i", "v"})) << "the options pages shown";
     EXPECT_LT(videoPageUnlike, 0.005) << "the video page drawn again after the others differs from its first drawing";
     EXPECT_EQ(messageAtStart, "Game initialized.") << "the message line in view as the game starts";
+    // The main menu's emblem is drawn alike at the first start and after a game.
+    EXPECT_TRUE(emblemFirst) << "the main menu's emblem has no model at the first start";
+    EXPECT_TRUE(emblemAfter) << "the main menu's emblem has no model after a game";
     EXPECT_EQ(secondCopy, "exit 0: The game is already running.\n");
     EXPECT_TRUE(hudUnderMenu) << "the in-game menu hides the game's screen";
     EXPECT_TRUE(hudUnderQuestion) << "the quit question hides the game's screen";
