@@ -399,6 +399,7 @@ void ZVUIFMainGame::SetMessageText(const UWideString& text, uint32_t line)
     std::lock_guard<std::mutex> lock(mErrorLock);
     mErrorLines[line] = text;
     mErrorLinesDirty = true;
+    if (text.GetLength() != 0) mNewestErrorLine = line;
 }
 
 UWideString ZVUIFMainGame::GetMessageText(uint32_t line) const
@@ -592,6 +593,12 @@ long ZVUIFMainGame::CopyData()
                 ShowErrorLine(i, mErrorLines[i]);
                 Call(mHooks.showErrorLine, i, mErrorLines[i]);
             }
+            // The newest message is the one in view, wherever its line lies
+            // in the log.
+            if (mNewestErrorLine < kzvErrorLineCount)
+                if (auto* list = dynamic_cast<UILBString*>(GetControl(kzvMainGameErrorListControl)))
+                    list->SetStartingDisplayLine(mNewestErrorLine);
+            mNewestErrorLine = kzvErrorLineCount;
             mErrorLinesDirty = false;
         }
     }

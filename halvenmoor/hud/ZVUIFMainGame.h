@@ -394,6 +394,9 @@ private:
     mutable std::mutex mErrorLock;
     std::array<UWideString, kzvErrorLineCount> mErrorLines;
     bool mErrorLinesDirty = false;
+    // The line last given a text: the log scrolls to it when it next shows
+    // its lines (kzvErrorLineCount: none since).
+    uint32_t mNewestErrorLine = kzvErrorLineCount;
 
     std::vector<GERectangle> mWorldTextClipRects;
     GERectangle mCornerPanelRect, mBottomPanelRect, mTopBarRect;

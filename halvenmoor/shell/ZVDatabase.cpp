@@ -209,8 +209,10 @@ bool ZVPrepareUserFolders()
     ZVCreateUserFolders();
     RegisterPlainNodes();
     // The graphic objects are needed by everything drawn from here on (the
-    // sound table, their prerequisite, runs first).
+    // sound table, their prerequisite, runs first), and so are the graphic
+    // effects that the forms' animated buttons and backgrounds name.
     gStartupManager.RunNode(3);
+    gStartupManager.RunNode(18);
     if (gUIManager != nullptr) gUIManager->CreateBackgrounds();
     if (ZVRegisterDatabaseShutdown() != 0) ok = false;
     return ok;

@@ -329,6 +329,9 @@ TEST_F(MainGameFixture, TheErrorListHoldsThirtySixLinesThatTheCopyReplaces)
     std::vector<std::string> expected(36);
     expected[28] = "checksum report";
     EXPECT_EQ(lines(), expected);
+    // The newest message is scrolled into view, wherever its line lies.
+    EXPECT_GE(list.GetDisplayLine(), 18ul);
+    EXPECT_LE(list.GetDisplayLine(), 28ul);
     // A cleared line is empty again; the others keep their text.
     form->SetMessageText(UWideString("options changed"), 0);
     form->SetMessageText(UWideString(""), 28);
@@ -337,6 +340,7 @@ TEST_F(MainGameFixture, TheErrorListHoldsThirtySixLinesThatTheCopyReplaces)
     expected[0] = "options changed";
     expected[28].clear();
     EXPECT_EQ(lines(), expected);
+    EXPECT_EQ(list.GetDisplayLine(), 0ul);
     // Opening again keeps 36 lines, refilled from what was written.
     form->OpenAfterTransition();
     form->CopyData();

@@ -1,14 +1,18 @@
-// The in-game menu, its quit question and the error of a damaged saved game
-// loaded from it, as a player
+// The options screen's pages, each drawn alone; the in-game menu, its quit
+// question and the error of a damaged saved game loaded from it, as a player
 // sees them: the game's own screen (the HUD) stays drawn under each of them,
 // and the game goes on after the error. A second copy of the program started
 // meanwhile with the same settings ends at once.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +22,9 @@
 #include <vector>
 
 #include "ScreenHands.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/hud/ZVUIFMainGame.h"
+#include "halvenmoor/hud/ZVUICAnimationControl.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 
@@ -26,11 +33,17 @@ using namespace screenhands;
 namespace {
 
 constexpr unsigned long kMenuLeave = 11;
+// The main menu's animated emblem button.
+constexpr unsigned long kMainMenuEmblem = 8;
 constexpr unsigned long kMenuLoad = 6;
 constexpr unsigned long kInGameLoadScreen = 4;
 constexpr unsigned long kInGameLoadButton = 13, kInGameLoadCancel = 15;
 // The message box's buttons: OK or Yes, then No.
 constexpr unsigned long kBoxOk = 1, kBoxNo = 2;
+// The options screen (from the main menu's button 2): its page buttons and
+// Cancel.
+constexpr unsigned long kOptions = 5;
+constexpr unsigned long kOptionsVideoTab = 6, kOptionsAudioTab = 7, kOptionsInterfaceTab = 8, kOptionsCancel = 2;
 
 // The in-game form's replay controls are shown.
 bool ReplayControlsShown()
@@ -84,6 +97,119 @@ std::string RunSecondCopy(const char* game)
     return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ": " + said;
 }
 
+// A picture of the X server's screen: its size and its pixels as RGB rows.
+struct Desktop {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+};
+
+// The X server's whole screen as a player sees it, written as a PPM picture
+// into the working folder (empty when the X libraries are missing).
+Desktop SaveDesktop(const char* name)
+{
+    Desktop shot;
+    struct XImageHead {
+        int width, height, xoffset, format;
+        char* data;
+        int byte_order, bitmap_unit, bitmap_bit_order, bitmap_pad, depth, bytes_per_line, bits_per_pixel;
+    };
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr) return shot;
+    auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    auto root = reinterpret_cast<unsigned long (*)(void*)>(dlsym(x11, "XDefaultRootWindow"));
+    auto width = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XDisplayWidth"));
+    auto height = reinterpret_cast<int (*)(void*, int)>(dlsym(x11, "XDisplayHeight"));
+    auto get = reinterpret_cast<XImageHead* (*)(void*, unsigned long, int, int, unsigned, unsigned, unsigned long, int)>(
+        dlsym(x11, "XGetImage"));
+    auto destroy = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFree"));
+    if (open == nullptr || close == nullptr || root == nullptr || get == nullptr || width == nullptr ||
+        height == nullptr || destroy == nullptr)
+        return shot;
+    void* display = open(nullptr);
+    if (display == nullptr) return shot;
+    const int w = width(display, 0), h = height(display, 0);
+    XImageHead* image = get(display, root(display), 0, 0, unsigned(w), unsigned(h), ~0ul, 2);
+    if (image != nullptr && image->bits_per_pixel == 32) {
+        shot.width = w;
+        shot.height = h;
+        shot.rgb.reserve(size_t(w) * size_t(h) * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned char* p =
+                    reinterpret_cast<const unsigned char*>(image->data) + y * image->bytes_per_line + x * 4;
+                shot.rgb.insert(shot.rgb.end(), {p[2], p[1], p[0]});
+            }
+        std::ofstream out(name, std::ios::binary);
+        out << "P6\n" << w << " " << h << "\n255\n";
+        out.write(reinterpret_cast<const char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
+    }
+    if (image != nullptr) {
+        destroy(image->data);
+        destroy(image);
+    }
+    close(display);
+    return shot;
+}
+
+// The share of the pixels of a rectangle (fractions of the screen) in which
+// two pictures differ by more than a little in any channel (1 when they
+// cannot be compared).
+double DifferentShare(const Desktop& a, const Desktop& b, double left, double top, double right, double bottom)
+{
+    if (a.width != b.width || a.height != b.height || a.rgb.empty() || a.rgb.size() != b.rgb.size()) return 1.0;
+    const int x0 = int(left * a.width), x1 = int(right * a.width), y0 = int(top * a.height), y1 = int(bottom * a.height);
+    size_t differ = 0, all = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t at = (size_t(y) * size_t(a.width) + size_t(x)) * 3;
+            bool unlike = false;
+            for (size_t c = 0; c < 3; ++c) unlike = unlike || std::abs(int(a.rgb[at + c]) - int(b.rgb[at + c])) > 40;
+            differ += unlike ? 1 : 0;
+            ++all;
+        }
+    return all == 0 ? 1.0 : double(differ) / double(all);
+}
+
+// The options screen's pages whose controls are shown (v video, a audio, i
+// interface), as on the screen's current form.
+std::string ShownPages()
+{
+    ZVUIManager* manager = gUIManager;
+    UIForm* form = manager != nullptr ? manager->GetCurrentForm() : nullptr;
+    if (form == nullptr || form->GetFormID() != kOptions) return "not the options";
+    const struct {
+        char name;
+        unsigned long first, last;
+    } pages[] = {{'v', 10, 19}, {'v', 50, 59}, {'a', 20, 26}, {'a', 60, 69}, {'i', 30, 42}, {'i', 70, 79}};
+    std::string shown;
+    for (const auto& page : pages)
+        for (unsigned long i = page.first; i <= page.last; ++i)
+            if (UIControl* c = form->GetControl(i); c != nullptr && c->GetDisplayMode() != 0 &&
+                                                    shown.find(page.name) == std::string::npos)
+                shown += page.name;
+    std::sort(shown.begin(), shown.end());
+    return shown;
+}
+
+// The text of the game's message log line in view (its first shown line).
+// Whether the main menu's emblem button has its model to draw.
+bool EmblemHasModel()
+{
+    UIForm* menu = gUIManager != nullptr ? gUIManager->GetFormByID(kMainMenu) : nullptr;
+    auto* emblem = menu != nullptr ? dynamic_cast<ZVUICAnimationControl*>(menu->GetControl(kMainMenuEmblem)) : nullptr;
+    return emblem != nullptr && emblem->GetAnimation().GetDescriptor() != nullptr;
+}
+
+std::string MessageInView()
+{
+    ZVUIManager* manager = gUIManager;
+    auto* game = manager != nullptr ? dynamic_cast<ZVUIFMainGame*>(manager->GetFormByID(kInGame)) : nullptr;
+    auto* log = game != nullptr ? dynamic_cast<UILBString*>(game->GetControl(kzvMainGameErrorListControl)) : nullptr;
+    if (log == nullptr) return "no message log";
+    return static_cast<const char*>(game->GetMessageText(static_cast<uint32_t>(log->GetDisplayLine())));
+}
+
 bool Visible(unsigned long id)
 {
     ZVUIManager* manager = gUIManager;
@@ -99,6 +225,14 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
     const std::string profile = FreshProfile("in-game-screens");
     ASSERT_NE(profile, "");
     gIntroMovieSkipPressed = [] { return true; };
+    // The game's pointer follows the X server's.
+    setenv("CORVANE_D3D_ADAPTER", "cursor=color", 0);
+    // Ports of this run's own: the game's local host takes them, and other
+    // runs on the machine keep theirs.
+    const int port = 44000 + static_cast<int>(getpid() % 8000) * 2;
+    setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
+    setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
+    setenv("HALVENMOOR_PLAY_TRACE", (profile + "/play-trace.txt").c_str(), 1);
     // The one saved game of the program's folder is damaged (and taken away
     // again however the test ends).
     const std::filesystem::path damaged = std::filesystem::path(game) / "data" / "Saved Games" / "damaged.zvs";
@@ -111,6 +245,10 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
 
     std::string failure;
     std::vector<std::string> reached;
+    std::vector<std::string> pagesShown;
+    double videoPageUnlike = 1.0;
+    std::string messageAtStart = "not read";
+    bool emblemFirst = false, emblemAfter = false;
     bool hudUnderMenu = false, hudUnderQuestion = false;
     std::string secondCopy = "not started";
     std::string hiddenByMenu = "not measured", hiddenByQuestion = "not measured", hiddenByError = "not measured";
@@ -129,18 +267,41 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
         // A second copy started with the same settings meanwhile ends at
         // once and says why; this one goes on.
         secondCopy = RunSecondCopy(game);
+        SaveDesktop("main-menu.ppm");
+        emblemFirst = EmblemHasModel();
         hands.Focus();
+        // The options screen's pages, each drawn alone: the video page as
+        // it opens, the audio and interface pages, then the video page again.
+        if (!step(ClickControl(hands, 2) && WaitForForm(kOptions, 30), "options")) return;
+        const Desktop videoFirst = SaveDesktop("options-video.ppm");
+        pagesShown.push_back(ShownPages());
+        Desktop videoAgain;
+        for (unsigned long tab : {kOptionsAudioTab, kOptionsInterfaceTab, kOptionsVideoTab}) {
+            if (!step(ClickControl(hands, tab), "options page")) return;
+            Sleep(800);
+            videoAgain = SaveDesktop(("options-" + std::to_string(tab) + ".ppm").c_str());
+            pagesShown.push_back(ShownPages());
+        }
+        // The pages' area (below the page buttons, above OK and Cancel)
+        // looks the same whichever pages were shown before.
+        videoPageUnlike = DifferentShare(videoFirst, videoAgain, 0.03, 0.14, 0.8, 0.68);
+        if (!step(ClickControl(hands, kOptionsCancel) && WaitForForm(kMainMenu, 30), "options left")) return;
         if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
         if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "set-up")) return;
         Sleep(500);
-        if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) return;
+        SaveDesktop("set-up.ppm");
+        if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) { SaveDesktop("set-up-after.ppm"); return; }
         Sleep(1000);
+        SaveDesktop("in-game.ppm");
+        messageAtStart = MessageInView();
         hands.Key(SDL_SCANCODE_ESCAPE);
         if (!step(WaitForForm(kInGameMenu, 30), "in-game menu")) return;
+        SaveDesktop("in-game-menu.ppm");
         hudUnderMenu = Visible(kInGame);
         hiddenByMenu = HiddenGameControls();
         if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "quit question")) return;
         Sleep(500);
+        SaveDesktop("in-game-quit.ppm");
         hudUnderQuestion = Visible(kInGame);
         hiddenByQuestion = HiddenGameControls();
         // No: back to the menu, then its Load Saved Game with the damaged
@@ -150,6 +311,7 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
         Sleep(500);
         if (!step(ClickControl(hands, kInGameLoadButton) && WaitForForm(kMessageBox, 60), "the load's error")) return;
         Sleep(500);
+        SaveDesktop("in-game-load-error.ppm");
         hudUnderError = Visible(kInGame);
         hiddenByError = HiddenGameControls();
         // The load screen stays for another choice; its Cancel leads back
@@ -157,15 +319,26 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
         if (!step(ClickControl(hands, kBoxOk) && WaitForForm(kInGameLoadScreen, 30), "error read")) return;
         if (!step(ClickControl(hands, kInGameLoadCancel) && WaitForForm(kInGame, 30), "back in the game")) return;
         gameGoesOn = gUserInterface != nullptr && gUserInterface->mGameRunning.load();
+        SaveDesktop("in-game-after-load.ppm");
         replayControls = ReplayControlsShown();
         hands.Key(SDL_SCANCODE_ESCAPE);
         if (!step(WaitForForm(kInGameMenu, 30), "in-game menu to leave")) return;
         if (!step(ClickControl(hands, kMenuLeave) && WaitForForm(kMessageBox, 30), "quit question to leave")) return;
-        step(ClickControl(hands, kBoxOk) && WaitForForm(kMainMenu, 60), "back to the main menu");
+        if (step(ClickControl(hands, kBoxOk) && WaitForForm(kMainMenu, 60), "back to the main menu")) {
+            Sleep(1000);
+            SaveDesktop("main-menu-after-game.ppm");
+            emblemAfter = EmblemHasModel();
+        }
     });
     const int result = RunStagedProgram(game, "", 300, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
+    EXPECT_EQ(pagesShown, (std::vector<std::string>{"v", "a", "i", "v"})) << "the options pages shown";
+    EXPECT_LT(videoPageUnlike, 0.005) << "the video page drawn again after the others differs from its first drawing";
+    EXPECT_EQ(messageAtStart, "Game initialized.") << "the message line in view as the game starts";
+    // The main menu's emblem is drawn alike at the first start and after a game.
+    EXPECT_TRUE(emblemFirst) << "the main menu's emblem has no model at the first start";
+    EXPECT_TRUE(emblemAfter) << "the main menu's emblem has no model after a game";
     EXPECT_EQ(secondCopy, "exit 0: The game is already running.\n");
     EXPECT_TRUE(hudUnderMenu) << "the in-game menu hides the game's screen";
     EXPECT_TRUE(hudUnderQuestion) << "the quit question hides the game's screen";
