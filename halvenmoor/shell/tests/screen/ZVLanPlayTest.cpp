@@ -382,6 +382,86 @@ TEST(LanPlay, AHostCancellingItsLobbySendsTheJoinedMachineBack) { PlayLobbyCance
 
 TEST(LanPlay, AClientLeavingTheLobbyFreesItsRowOnTheHost) { PlayLobbyCancel("client"); }
 
+// Both machines' lobbies list both players a second at most after the join,
+// the same rows on both, their pings as figures (the colour mark-up taken as
+// colour), and the joined machine's two chat lines as two lines on both,
+// its name without mark-up. The host then leaves its lobby.
+TEST(LanPlay, BothLobbiesListBothPlayersWithinASecondAndDrawTheChatWithoutMarkUp)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const fs::path folder = fs::temp_directory_path() / ("lan-rows-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const uint16_t port = static_cast<uint16_t>(34003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    auto env = [&](const std::string& role) {
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        env["ZV_LAN_CANCEL"] = "host";
+        env["ZV_LAN_ROWS"] = folder.string();
+        return env;
+    };
+    const auto [clientStatus, hostStatus] = PlayHostAndClient(peer, folder, env, 120, 45);
+    EXPECT_EQ(ReadAll(folder / "host.result"),
+              "main menu\nmultiplayer\nhost mode\nlobby\njoined\nrows\nchat\nclient shown\n"
+              "lobby cancelled\nback to the main menu\nexit\n")
+        << ReadAll(folder / "host" / "trace.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"),
+              "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\nrows\nhost rows\nsaid\n"
+              "host shown\ntold of the cancel\nmultiplayer again\nback to the main menu\nexit\n")
+        << ReadAll(folder / "client" / "trace.txt");
+    // The rows: the same players in the same rows on both machines.
+    auto column = [](const std::string& rows, size_t field) {
+        std::vector<std::string> cells;
+        std::istringstream lines(rows);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t tab = line.find('\t');
+            cells.push_back(field == 0 ? line.substr(0, tab) : tab == std::string::npos ? "" : line.substr(tab + 1));
+        }
+        return cells;
+    };
+    const std::string hostRows = ReadAll(folder / "host.rows"), clientRows = ReadAll(folder / "client.rows");
+    EXPECT_EQ(column(hostRows, 0), column(clientRows, 0)) << "host:\n" << hostRows << "client:\n" << clientRows;
+    EXPECT_EQ(column(hostRows, 0).size(), 8u) << hostRows;
+    EXPECT_NE(hostRows.find("Brisk"), std::string::npos) << hostRows;
+    // A ping is drawn as a figure; the host's own row has none.
+    for (const std::string& rows : {hostRows, clientRows}) {
+        EXPECT_EQ(rows.find('/'), std::string::npos) << rows;
+        EXPECT_EQ(rows.find('#'), std::string::npos) << rows;
+        const std::vector<std::string> pings = column(rows, 1);
+        ASSERT_GE(pings.size(), 2u);
+        EXPECT_EQ(pings[0], "");
+        const std::vector<std::string> names = column(rows, 0);
+        for (size_t i = 1; i < pings.size(); ++i) {
+            if (names[i].find("Brisk") == std::string::npos) continue;
+            EXPECT_FALSE(pings[i].empty());
+            EXPECT_EQ(pings[i].find_first_not_of("0123456789"), std::string::npos) << "ping \"" << pings[i] << "\"";
+        }
+    }
+    // The chat: each line said on a line of its own, the name without mark-up.
+    for (const char* role : {"host", "client"}) {
+        const std::string shown = ReadAll(folder / (std::string(role) + ".shown"));
+        std::vector<std::string> lines;
+        std::istringstream in(shown);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_GE(lines.size(), 2u) << role << ":\n" << shown;
+        EXPECT_NE(lines[lines.size() - 2].find(": hello"), std::string::npos) << role << ":\n" << shown;
+        EXPECT_NE(lines.back().find(": again"), std::string::npos) << role << ":\n" << shown;
+        EXPECT_EQ(lines.back().find("hello"), std::string::npos) << role << ":\n" << shown;
+        EXPECT_EQ(shown.find("/r"), std::string::npos) << role << ":\n" << shown;
+        EXPECT_EQ(lines.back().rfind("Brisk", 0), 0u) << role << ":\n" << shown;
+    }
+    // Pictures of both lobbies, for a person to compare.
+    for (const char* role : {"host", "client"})
+        EXPECT_GT(fs::exists(folder / (std::string(role) + ".bmp")) ? fs::file_size(folder / (std::string(role) + ".bmp")) : 0u,
+                  54u)
+            << role;
+    EXPECT_EQ(hostStatus, 0);
+    EXPECT_EQ(clientStatus, 0);
+    ExpectNothingReported(folder);
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
 // The joined machine's player takes the host's colour: the host's start is
 // refused once, with the one message, and counts down on neither machine.
 // With a colour of its own again the next start counts down on both until
