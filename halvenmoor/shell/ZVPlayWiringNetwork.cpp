@@ -913,7 +913,12 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
     c.mStrings = ui.GetUIManager() != nullptr ? ui.GetUIManager()->GetStringTable() : nullptr;
     c.makeHost = [](const UWideString& gameName) -> NESynchronousCommunications* {
         {
+            // A hosted game starts from the set-up the settings keep (the
+            // last game's, or the settings' defaults), as a random-map game
+            // of this machine does.
             ZVWriteHold hold(gGameOptions.GetLock());
+            gGameOptions = gRegistrySettings.mGameOptions;
+            gGameOptions.mGameKind = 0;
             gGameOptions.mMultiplayer = true;
         }
         return ZVMakePlayHost(gameName, true);

@@ -68,7 +68,8 @@
 // With ZV_LAN_ROWS naming a folder as well as ZV_LAN_CANCEL=host, each
 // machine waits at most a second after it knows of the join for its lobby's
 // rows to show both players, and writes the rows as they are drawn
-// ("<role>.rows": a row a line, its player or type, a tab and its ping) and
+// ("<role>.rows": a row a line, its player or type, a tab and its ping), its
+// starting and ending epochs and unit limit as drawn ("<role>.set-up") and
 // a picture of its window ("<role>.bmp"); the client then says two chat
 // lines, and once the host has them each writes its chat box's lines as they
 // are drawn ("<role>.shown"). Then the host cancels as with ZV_LAN_CANCEL=host.
@@ -414,6 +415,25 @@ std::vector<std::string> DrawnRows()
     return rows;
 }
 
+// The set-up's starting and ending epochs and unit limit as they are
+// drawn, a line each: the host's lists, the joined machine's labels.
+std::vector<std::string> DrawnSetUp()
+{
+    std::vector<std::string> lines;
+    UIManager* manager = gUIManager;
+    if (manager == nullptr) return lines;
+    manager->LockUIForCopyData();
+    UIForm* form = manager->GetCurrentForm();
+    if (form != nullptr && form->GetFormID() == kLobby)
+        for (auto [list, label] : {std::pair{183ul, 198ul}, std::pair{185ul, 199ul}, std::pair{187ul, 200ul}}) {
+            std::string shown = Joined(DrawnLines(form->GetControl(list)));
+            if (shown.empty()) shown = Joined(DrawnLines(form->GetControl(label)));
+            lines.push_back(shown);
+        }
+    manager->UnlockUIForCopyData();
+    return lines;
+}
+
 // Whether the drawn rows show both players by their names.
 bool RowsShow(const std::vector<std::string>& rows, const std::vector<std::string>& names)
 {
@@ -495,6 +515,7 @@ bool RowsWithinASecond(const std::string& folder, const std::string& role)
         if (!shown) Sleep(50);
     }
     WriteLines(folder + "/" + role + ".rows", rows);
+    WriteLines(folder + "/" + role + ".set-up", DrawnSetUp());
     SaveWindowPicture(folder + "/" + role + "-picture", folder + "/" + role + ".bmp");
     return shown;
 }

@@ -384,8 +384,9 @@ TEST(LanPlay, AClientLeavingTheLobbyFreesItsRowOnTheHost) { PlayLobbyCancel("cli
 
 // Both machines' lobbies list both players a second at most after the join,
 // the same rows on both, their pings as figures (the colour mark-up taken as
-// colour), and the joined machine's two chat lines as two lines on both,
-// its name without mark-up. The host then leaves its lobby.
+// colour), the same set-up from the settings' defaults (Iron Age to
+// Industrial Age, 500 units), and the joined machine's two chat lines as two
+// lines on both, its name without mark-up. The host then leaves its lobby.
 TEST(LanPlay, BothLobbiesListBothPlayersWithinASecondAndDrawTheChatWithoutMarkUp)
 {
     std::string why;
@@ -438,6 +439,17 @@ TEST(LanPlay, BothLobbiesListBothPlayersWithinASecondAndDrawTheChatWithoutMarkUp
             EXPECT_EQ(pings[i].find_first_not_of("0123456789"), std::string::npos) << "ping \"" << pings[i] << "\"";
         }
     }
+    // The set-up as both draw it: the same epochs and unit limit, the
+    // starting epoch not after the ending one.
+    const std::string hostSetUp = ReadAll(folder / "host.set-up");
+    EXPECT_EQ(hostSetUp, ReadAll(folder / "client.set-up"));
+    std::vector<std::string> setUp;
+    std::istringstream setUpLines(hostSetUp);
+    for (std::string line; std::getline(setUpLines, line);) setUp.push_back(line);
+    ASSERT_EQ(setUp.size(), 3u) << hostSetUp;
+    EXPECT_EQ(setUp[0], "Iron Age") << hostSetUp;
+    EXPECT_EQ(setUp[1], "Industrial Age") << hostSetUp;
+    EXPECT_EQ(setUp[2], "500") << hostSetUp;
     // The chat: each line said on a line of its own, the name without mark-up.
     for (const char* role : {"host", "client"}) {
         const std::string shown = ReadAll(folder / (std::string(role) + ".shown"));
