@@ -74,6 +74,12 @@
 // lines, and once the host has them each writes its chat box's lines as they
 // are drawn ("<role>.shown"). Then the host cancels as with ZV_LAN_CANCEL=host.
 //
+// With ZV_LAN_KILLED naming a file as well as ZV_LAN_DROPPED, the host
+// waits in the game for that file (the test writes it once it has killed
+// the other machine's program) and then for a chat line of the game that
+// names the lost player, and writes the lines the game's chat draws
+// ("host.lost" beside the file); then it plays on and leaves as usual.
+//
 // With ZV_LAN_CANCEL set, the host cancels its lobby once the other machine
 // has joined instead of starting: the client is told so in a message box,
 // closes it and is back on the multiplayer screen; both then exit from the
@@ -104,6 +110,7 @@
 #include "corvane/ui/UILBString.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/hud/ZVUICChatLine.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -156,6 +163,7 @@ constexpr unsigned long kLobbyStartingEpochList = 183;
 constexpr unsigned long kLoadFormCancel = 2;
 constexpr unsigned long kDiplomacy = 27;
 constexpr unsigned long kLobbyFirstPing = 158;
+constexpr unsigned long kGameChatFirstLine = 383;
 constexpr unsigned long kLobbyChatLines = 6;
 constexpr unsigned long kLobbyChatEdit = 9;
 
@@ -367,6 +375,25 @@ bool CountdownStoppedInTheLobby(int seconds)
 {
     return WaitFor([] { return !ZVLobbyIsCountdownRunning() && ChatHas("The countdown was stopped."); }, seconds) &&
            CurrentForm() == kLobby;
+}
+
+// The in-game chat's lines that are shown, as they are drawn.
+std::vector<std::string> DrawnGameChat()
+{
+    std::vector<std::string> lines;
+    UIManager* manager = gUIManager;
+    if (manager == nullptr) return lines;
+    manager->LockUIForCopyData();
+    UIForm* form = manager->GetCurrentForm();
+    if (form != nullptr && form->GetFormID() == kInGame)
+        for (unsigned long index = kGameChatFirstLine; index < kGameChatFirstLine + 7; ++index) {
+            auto* line = dynamic_cast<ZVUICChatLine*>(form->GetControl(index));
+            if (line == nullptr || !line->GetVisible()) continue;
+            lines.emplace_back(std::string(static_cast<const char*>(line->GetSender())) +
+                               static_cast<const char*>(line->GetMessage()));
+        }
+    manager->UnlockUIForCopyData();
+    return lines;
 }
 
 // The lines a label (or a list box's shown line) draws, its mark-up taken
@@ -1007,6 +1034,22 @@ int main(int argc, char** argv)
                 }
             }
             if (!step(WaitForForm(kInGame, 150), "in game")) return;
+            if (const char* killed = std::getenv("ZV_LAN_KILLED"); killed != nullptr && host) {
+                // The other machine's program is killed: this one's chat
+                // names its player.
+                if (!step(WaitFor([&] { return std::ifstream(killed).good(); }, 180), "other machine killed")) return;
+                std::vector<std::string> seen;
+                const bool told = WaitFor(
+                    [&] {
+                        seen = DrawnGameChat();
+                        for (const std::string& line : seen)
+                            if (line.find("has left the game") != std::string::npos) return true;
+                        return false;
+                    },
+                    30);
+                WriteLines((std::filesystem::path(killed).parent_path() / "host.lost").string(), seen);
+                if (!step(told, "told of the loss")) return;
+            }
             if (dropped != nullptr && !host) {
                 // The test holds this program still until the host has
                 // dropped it; let go, it is told so in a box whose button

@@ -687,6 +687,49 @@ TEST(LanPlay, ATributePaidThroughTheDiplomacyScreenChangesBothMachinesStocksAlik
 // plays on alone; the dropped machine, which gets no more ticks, is told so
 // in a box when it comes back, and its button leaves the game for the
 // multiplayer screen (no wait for a host gone silent, no migration).
+// The joined machine's program is killed in the game: the host's chat
+// names its player as gone, and the host plays on and leaves as usual.
+TEST(LanPlay, AKilledMachinesPlayerIsNamedInTheHostsChat)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const fs::path folder = fs::temp_directory_path() / ("lan-killed-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const uint16_t port = static_cast<uint16_t>(36003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    auto env = [&](const std::string& role) {
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        env["ZV_LAN_SECONDS"] = "4";
+        env["ZV_LAN_DROPPED"] = (folder / "client-playing").string();
+        env["ZV_LAN_KILLED"] = (folder / "client-killed").string();
+        return env;
+    };
+    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
+    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t client =
+        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
+    for (int waited = 0; waited < 1800 && !fs::exists(folder / "client-playing"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(client, SIGKILL);
+    ReapChildProcess(client, 30);
+    // Killed, the client never says it has left: the test says so for it.
+    std::ofstream(folder / "client-left") << "left\n";
+    std::ofstream(folder / "client-killed") << "killed\n";
+    const int hostStatus = ReapChildProcess(host, 120);
+    EXPECT_EQ(ReadAll(folder / "host.result"), "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstart\nin game\n"
+                                               "other machine killed\ntold of the loss\n"
+                                               "played\nin-game menu\nleave question\nback to the main menu\nexit\n")
+        << ReadAll(folder / "host" / "trace.txt");
+    const std::string lost = ReadAll(folder / "host.lost");
+    EXPECT_NE(lost.find("Brisk2 has left the game."), std::string::npos) << lost;
+    EXPECT_EQ(lost.find("/r"), std::string::npos) << lost;
+    EXPECT_EQ(hostStatus, 0);
+    if (!::testing::Test::HasFailure()) fs::remove_all(folder);
+}
+
 TEST(LanPlay, AMachineTheHostDropsIsToldSoAndLeavesTheGame)
 {
     std::string why;
