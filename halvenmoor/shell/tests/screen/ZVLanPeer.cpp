@@ -80,6 +80,11 @@
 // names the lost player, and writes the lines the game's chat draws
 // ("host.lost" beside the file); then it plays on and leaves as usual.
 //
+// With ZV_LAN_HOST_KILLED naming a file, the client writes it once in the
+// game; the test then kills the host's program, and the client waits for
+// the chat line of the wait for a new host with its seconds, writes the
+// game's chat lines ("client.waited" beside the file) and quits.
+//
 // With ZV_LAN_CANCEL set, the host cancels its lobby once the other machine
 // has joined instead of starting: the client is told so in a message box,
 // closes it and is back on the multiplayer screen; both then exit from the
@@ -675,6 +680,8 @@ int main(int argc, char** argv)
 
     std::vector<std::string> reached;
     std::string failure;
+    // The program quits from the game itself (no way back to the menus).
+    bool quitAfterRound = false;
     std::atomic<bool> stop{false};
     // Only one of the two windows has the display's focus, and an inactive
     // program holds its interface: each program's window is told it has the
@@ -1034,6 +1041,27 @@ int main(int argc, char** argv)
                 }
             }
             if (!step(WaitForForm(kInGame, 150), "in game")) return;
+            if (const char* hostKilled = std::getenv("ZV_LAN_HOST_KILLED"); hostKilled != nullptr && !host) {
+                // The host's program is killed: this machine's chat tells of
+                // the wait for a new host and its seconds.
+                std::ofstream(hostKilled) << "playing\n";
+                std::vector<std::string> seen;
+                const bool told = WaitFor(
+                    [&] {
+                        seen = DrawnGameChat();
+                        for (const std::string& line : seen)
+                            if (line.find("Looking for a new host") != std::string::npos &&
+                                line.find(" seconds)") != std::string::npos)
+                                return true;
+                        return false;
+                    },
+                    40);
+                WriteLines((std::filesystem::path(hostKilled).parent_path() / "client.waited").string(), seen);
+                if (!step(told, "told of the wait")) return;
+                quitAfterRound = true;
+                if (gUserInterface != nullptr) gUserInterface->PostQuit();
+                return;
+            }
             if (const char* killed = std::getenv("ZV_LAN_KILLED"); killed != nullptr && host) {
                 // The other machine's program is killed: this one's chat
                 // names its player.
@@ -1186,7 +1214,7 @@ int main(int argc, char** argv)
         };
         playRound(0);
         if (failure.empty() && reload) playRound(1);
-        if (!failure.empty()) return;
+        if (!failure.empty() || quitAfterRound) return;
         keepFocus = false;
         Sleep(300);
         step(ClickControl(hands, kMainExitButton), "exit");

@@ -730,6 +730,43 @@ TEST(LanPlay, AKilledMachinesPlayerIsNamedInTheHostsChat)
     if (!::testing::Test::HasFailure()) fs::remove_all(folder);
 }
 
+// The host's program is killed in the game: the joined machine's chat says
+// it looks for a new host and how many seconds it waits.
+TEST(LanPlay, AMachineWaitingForAKilledHostShowsTheWaitAndItsSeconds)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const fs::path folder = fs::temp_directory_path() / ("lan-host-killed-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const uint16_t port = static_cast<uint16_t>(38003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    auto env = [&](const std::string& role) {
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        env["ZV_LAN_SECONDS"] = "60";
+        env["ZV_LAN_HOST_KILLED"] = (folder / "client-playing").string();
+        return env;
+    };
+    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
+    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t client =
+        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
+    for (int waited = 0; waited < 1800 && !fs::exists(folder / "client-playing"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(host, SIGKILL);
+    ReapChildProcess(host, 30);
+    const int clientStatus = ReapChildProcess(client, 90);
+    EXPECT_EQ(ReadAll(folder / "client.result"), "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\n"
+                                                 "in game\ntold of the wait\n")
+        << ReadAll(folder / "client" / "trace.txt");
+    const std::string waited = ReadAll(folder / "client.waited");
+    EXPECT_NE(waited.find("The host has left. Looking for a new host...  ("), std::string::npos) << waited;
+    EXPECT_EQ(clientStatus, 0);
+    if (!::testing::Test::HasFailure()) fs::remove_all(folder);
+}
+
 TEST(LanPlay, AMachineTheHostDropsIsToldSoAndLeavesTheGame)
 {
     std::string why;
