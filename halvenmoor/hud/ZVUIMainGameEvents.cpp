@@ -4,10 +4,12 @@
 #include <memory>
 
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/hud/ZVHUDMessages.h"
 #include "halvenmoor/hud/ZVHUDServices.h"
 #include "halvenmoor/hud/ZVHUDTextParsers.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/uishell/ZVChatLog.h"
 #include "halvenmoor/uishell/ZVPreLoadRequests.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -110,6 +112,21 @@ void ZVRegisterMainGameHandlers(ZVUserInterface& ui)
         if (!text.empty()) ZVHUDPostSystemChatLine(UWideString(text.c_str()));
     });
     ZVUIServices& services = ui.GetServices();
+    // A chat line (a player's, or the system's: who left, the wait for a lost
+    // host) on the in-game form's seven lines; its extra value is the
+    // interval that keeps a repeated text from showing again.
+    services.displayChatLine = [](const ZVChatLine& line) {
+        ZVUIFMainGame* form = InGameForm();
+        if (form == nullptr) return;
+        static UIForm* shownOn = nullptr;
+        static std::unique_ptr<ZVHUDChatLines> lines;
+        if (shownOn != form || !lines) {
+            lines = std::make_unique<ZVHUDChatLines>(form);
+            shownOn = form;
+        }
+        lines->DisplayChatLine(GEColor(line.mColor[0], line.mColor[1], line.mColor[2]), line.mSender, line.mSecondText,
+                               line.mText, line.mDisplayTime, line.mExtra > 0 ? static_cast<uint32_t>(line.mExtra) : 0);
+    };
     services.showDialogue = [](const ZVDialogueMessage& line) {
         ZVHUDScenarioDialogue* dialogue = ZVGetInGameDialogue();
         if (dialogue == nullptr) return;

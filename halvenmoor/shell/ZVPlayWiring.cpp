@@ -1416,6 +1416,15 @@ void ZVExecutePreGameInput(NEMessage& message)
         post(kzvuiLobbyRefreshSlot, m.mSlot, m.mItemID);
         break;
     }
+    case kzvmtFullPlayerInformation: {
+        // The host's own copy of a record it has just written (a player
+        // joined or left): its lobby shows the row and who may change it.
+        const auto& m = static_cast<const ZVMFullPlayerInformation&>(message);
+        if (m.mRecord >= kzvMaxPlayers) break;
+        post(kzvuiLobbyRefreshSlot, m.mRecord, 0);
+        post(kzvuiLobbyApplyRoles, 0, 0);
+        break;
+    }
     case kzvmtUpdateCountdownTimer: {
         // The seconds and whether it is the countdown's first tick.
         const auto& m = static_cast<const ZVMUpdateCountdownTimer&>(message);

@@ -81,6 +81,7 @@ constexpr int32_t kOtherOutOfSynchText = 31708;
 constexpr int32_t kHostOutOfSynchText = 31709;
 constexpr int32_t kMigratingText = 30621;
 constexpr int32_t kMigrationOffText = 10088;
+constexpr int32_t kSecondsText = 30379;
 // A physics tick's step count before the game starts.
 constexpr uint8_t kNotStarted = 255;
 
@@ -95,6 +96,20 @@ void PostNamedChatLine(long stringId, const std::string& name)
     if (const size_t at = line.find("%s"); at != std::string::npos) line.replace(at, 2, name);
     gUserInterface->PostSystemChatLine(UWideString(line.c_str()), 0);
 }
+
+} // namespace
+
+UWideString ZVHostWaitNotice(const std::string& seconds)
+{
+    UWideString waiting, unit;
+    if (gResource == nullptr || gResource->GetString(kMigratingText, waiting) != 0) return UWideString();
+    if (gResource->GetString(kSecondsText, unit) != 0) unit = "";
+    const std::string line = std::string(static_cast<const char*>(waiting)) + "  (" + seconds + " " +
+                             static_cast<const char*>(unit) + ")";
+    return UWideString(line.c_str());
+}
+
+namespace {
 
 // The name of the world's player of a table index; 254 names the player
 // the host's own machine controls.
@@ -243,11 +258,15 @@ public:
         // The host could not be reached or was lost while the game loaded.
         if (text == kConnectionLostText) ZVQueueBootFromCanceledGame(kConnectionLostText, true);
         // Who left the game, and the host's loss, in the chat lines (this
-        // machine's own drop has its box instead; the host's silence its
-        // count-down).
+        // machine's own drop has its box instead).
         const bool named = text == kOtherDroppedText || text == kOtherOutOfSynchText || text == kHostOutOfSynchText;
         if (named || ((text == kMigratingText || text == kMigrationOffText) && argument.empty()))
             PostNamedChatLine(text, argument);
+        // While the lost host is waited for: the wait and the seconds left.
+        if (text == kMigratingText && !argument.empty() && gUserInterface != nullptr) {
+            const UWideString line = ZVHostWaitNotice(argument);
+            if (line.GetLength() > 0) gUserInterface->PostSystemChatLine(line, 0);
+        }
     }
     // On the simulation thread, in the tick of the removal.
     void DropPlayer(uint8_t index) override { gWorld.DropPlayer(index); }
@@ -917,7 +936,12 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
     c.mStrings = ui.GetUIManager() != nullptr ? ui.GetUIManager()->GetStringTable() : nullptr;
     c.makeHost = [](const UWideString& gameName) -> NESynchronousCommunications* {
         {
+            // A hosted game starts from the set-up the settings keep (the
+            // last game's, or the settings' defaults), as a random-map game
+            // of this machine does.
             ZVWriteHold hold(gGameOptions.GetLock());
+            gGameOptions = gRegistrySettings.mGameOptions;
+            gGameOptions.mGameKind = 0;
             gGameOptions.mMultiplayer = true;
         }
         return ZVMakePlayHost(gameName, true);

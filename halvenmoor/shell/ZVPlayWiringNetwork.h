@@ -44,6 +44,10 @@ void ZVSendLoadMainScreenAnswer();
 
 // Installs the makers, the connection requests, the multiplayer screen's
 // open event and the publishing of the communications object.
+// The chat line of a machine waiting for its lost host: the wait and the
+// whole seconds given (empty without the string table).
+UWideString ZVHostWaitNotice(const std::string& seconds);
+
 void ZVInstallNetworkPlay(ZVUserInterface& ui);
 // The player leaves the network game now (the program quits, or the game is
 // left for the menus): a client tells its host; a host removes its own slot

@@ -75,8 +75,10 @@ void EnableOnlyGroup(UIForm* form, unsigned long group)
 
 void SetStartText(UIForm* form, long id)
 {
-    if (auto* button = dynamic_cast<UIButton*>(form != nullptr ? form->GetControl(kzvMPStartButton) : nullptr))
-        button->SetText(ZVScreenText(id), nullptr);
+    // The button keeps its own style (font, colour, alignment); a button
+    // without one is given none and keeps what it shows.
+    auto* button = dynamic_cast<UIButton*>(form != nullptr ? form->GetControl(kzvMPStartButton) : nullptr);
+    if (button != nullptr && button->GetGEText() != nullptr) button->SetText(ZVScreenText(id), button->GetGEText());
 }
 
 bool IsChecked(UIForm* form, unsigned long index)

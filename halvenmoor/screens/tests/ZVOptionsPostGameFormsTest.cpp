@@ -336,6 +336,56 @@ TEST_F(BuiltForms, TheSummaryOfAFinishedGameShowsEachPlayersFigures)
     EXPECT_NE(manager->GetCurrentForm(), form);
 }
 
+// Every bar tab's column has a title above it, in the tab's group, and
+// every figure written on a bar is drawn in the rows' font.
+TEST_F(BuiltForms, EveryColumnOfTheSummaryHasATitleAndItsFiguresAFont)
+{
+    ZVGameSummary summary = FinishedGame();
+    ZVGetPostGameServices().summary = [&summary] { return &summary; };
+    UIForm* form = manager->GetFormByID(kzvFormPostGame);
+    ASSERT_NE(form, nullptr);
+    manager->Push(form, false);
+    Cycles(2);
+    struct Tab {
+        unsigned long button, group;
+        std::vector<unsigned long> columns;
+    };
+    const std::vector<Tab> tabs = {{34, 1, {440, 456, 472, 488}},
+                                   {36, 3, {50, 66, 82, 98, 114, 130}},
+                                   {37, 4, {153, 169, 185, 201, 233, 249}},
+                                   {39, 6, {271, 303, 319, 335, 351}},
+                                   {40, 7, {371, 387, 403, 419}}};
+    for (const Tab& tab : tabs) {
+        Trigger(form, tab.button, kzvTriggerChecked);
+        Cycles(2);
+        for (unsigned long column : tab.columns) {
+            UIControl* bar = form->GetControl(column);
+            ASSERT_NE(bar, nullptr) << column;
+            auto* cell = dynamic_cast<UIStatusBar*>(bar);
+            ASSERT_NE(cell, nullptr) << column;
+            ASSERT_NE(cell->GetTextObject(), nullptr) << column;
+            // The figure is written in the row's own font (none without a
+            // display, in which case both have none).
+            const UIStyledText* style = cell->GetTextObject()->GetDefaultText();
+            auto* name = dynamic_cast<UITextLabel*>(form->GetControl(1));
+            ASSERT_TRUE(style != nullptr && name != nullptr && name->GetGEText() != nullptr) << column;
+            EXPECT_EQ(style->GetFont(), name->GetGEText()->GetFont()) << "column " << column;
+            // A shown label of the tab's group whose text stands over the column.
+            const GERectangle& at = bar->GetRectangle();
+            bool titled = false;
+            for (unsigned long index = 0; index < form->GetControlCount() && !titled; ++index) {
+                auto* label = dynamic_cast<UITextLabel*>(form->GetControl(index));
+                if (label == nullptr || label->GetDisplayMode() == 0 || Text(label).empty()) continue;
+                const GERectangle& r = label->GetRectangle();
+                titled = r.GetBottom() <= at.GetTop() && r.GetBottom() + 40 >= at.GetTop() &&
+                         r.GetLeft() >= at.GetLeft() - 1 && r.GetRight() <= at.GetRight() + 1 &&
+                         form->GetEntityGroup(tab.group)->GetIsEnabled();
+            }
+            EXPECT_TRUE(titled) << "column " << column << " of tab " << tab.button << " has no title";
+        }
+    }
+}
+
 TEST_F(BuiltForms, TheMiscTabWritesTheShareOfTheMapEachPlayerExplored)
 {
     ZVGameSummary summary = FinishedGame();

@@ -65,6 +65,26 @@
 // pays a food tribute of 100 with its OK; the client waits until its food
 // has grown by the 100. Both then play on and leave as usual.
 //
+// With ZV_LAN_ROWS naming a folder as well as ZV_LAN_CANCEL=host, each
+// machine waits at most a second after it knows of the join for its lobby's
+// rows to show both players, and writes the rows as they are drawn
+// ("<role>.rows": a row a line, its player or type, a tab and its ping), its
+// starting and ending epochs and unit limit as drawn ("<role>.set-up") and
+// a picture of its window ("<role>.bmp"); the client then says two chat
+// lines, and once the host has them each writes its chat box's lines as they
+// are drawn ("<role>.shown"). Then the host cancels as with ZV_LAN_CANCEL=host.
+//
+// With ZV_LAN_KILLED naming a file as well as ZV_LAN_DROPPED, the host
+// waits in the game for that file (the test writes it once it has killed
+// the other machine's program) and then for a chat line of the game that
+// names the lost player, and writes the lines the game's chat draws
+// ("host.lost" beside the file); then it plays on and leaves as usual.
+//
+// With ZV_LAN_HOST_KILLED naming a file, the client writes it once in the
+// game; the test then kills the host's program, and the client waits for
+// the chat line of the wait for a new host with its seconds, writes the
+// game's chat lines ("client.waited" beside the file) and quits.
+//
 // With ZV_LAN_CANCEL set, the host cancels its lobby once the other machine
 // has joined instead of starting: the client is told so in a message box,
 // closes it and is back on the multiplayer screen; both then exit from the
@@ -95,9 +115,12 @@
 #include "corvane/ui/UILBString.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/hud/ZVUICChatLine.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUIDiplomacy.h"
@@ -144,6 +167,10 @@ constexpr unsigned long kLoadFormOk = 1;
 constexpr unsigned long kLobbyStartingEpochList = 183;
 constexpr unsigned long kLoadFormCancel = 2;
 constexpr unsigned long kDiplomacy = 27;
+constexpr unsigned long kLobbyFirstPing = 158;
+constexpr unsigned long kGameChatFirstLine = 383;
+constexpr unsigned long kLobbyChatLines = 6;
+constexpr unsigned long kLobbyChatEdit = 9;
 
 // The humans of the lobby, as this machine knows them.
 uint32_t LobbyHumans()
@@ -198,19 +225,6 @@ bool SelectFirstGame(const Player& hands)
         if (ListOfGames() != nullptr && ListOfGames()->GetCurrentSelection(index) == 0) return true;
     }
     return false;
-}
-
-// The lobby slot of this machine's player, by name (-1: none).
-int OwnSlot(const char* name)
-{
-    TSReadWriteLock* lock = gGameOptions.GetLock();
-    if (lock != nullptr) lock->ReadLock();
-    int slot = -1;
-    for (size_t i = 0; i < gGameOptions.mPlayerOptions.size() && slot < 0; ++i)
-        if (std::string(static_cast<const char*>(gGameOptions.mPlayerOptions[i].mPlayerName)) == name)
-            slot = static_cast<int>(i);
-    if (lock != nullptr) lock->ReadUnlock();
-    return slot;
 }
 
 // The lobby slot of this machine's own player (-1: none).
@@ -368,6 +382,176 @@ bool CountdownStoppedInTheLobby(int seconds)
            CurrentForm() == kLobby;
 }
 
+// The in-game chat's lines that are shown, as they are drawn.
+std::vector<std::string> DrawnGameChat()
+{
+    std::vector<std::string> lines;
+    UIManager* manager = gUIManager;
+    if (manager == nullptr) return lines;
+    manager->LockUIForCopyData();
+    UIForm* form = manager->GetCurrentForm();
+    if (form != nullptr && form->GetFormID() == kInGame)
+        for (unsigned long index = kGameChatFirstLine; index < kGameChatFirstLine + 7; ++index) {
+            auto* line = dynamic_cast<ZVUICChatLine*>(form->GetControl(index));
+            if (line == nullptr || !line->GetVisible()) continue;
+            lines.emplace_back(std::string(static_cast<const char*>(line->GetSender())) +
+                               static_cast<const char*>(line->GetMessage()));
+        }
+    manager->UnlockUIForCopyData();
+    return lines;
+}
+
+// The lines a label (or a list box's shown line) draws, its mark-up taken
+// as mark-up; nothing for a control that is hidden.
+std::vector<std::string> DrawnLines(UIControl* control)
+{
+    std::vector<std::string> lines;
+    if (control == nullptr || control->GetDisplayMode() == 0) return lines;
+    UITextObject* text = nullptr;
+    if (auto* combo = dynamic_cast<UIComboBox*>(control))
+        text = combo->GetTextLabel() != nullptr ? combo->GetTextLabel()->GetTextObject() : nullptr;
+    else if (auto* label = dynamic_cast<UITextLabel*>(control))
+        text = label->GetTextObject();
+    if (text == nullptr) return lines;
+    for (unsigned long i = 0; i < text->GetLineCount(); ++i) {
+        UWideString line;
+        text->GetText(line, i);
+        lines.emplace_back(static_cast<const char*>(line));
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines) all += (all.empty() ? "" : " ") + line;
+    return all;
+}
+
+// The lobby's eight rows as they are drawn: the player or type, a tab, the
+// ping; read while the interface holds still.
+std::vector<std::string> DrawnRows()
+{
+    std::vector<std::string> rows;
+    UIManager* manager = gUIManager;
+    if (manager == nullptr) return rows;
+    manager->LockUIForCopyData();
+    UIForm* form = manager->GetCurrentForm();
+    if (form != nullptr && form->GetFormID() == kLobby)
+        for (unsigned long slot = 0; slot < 8; ++slot) {
+            std::string type = Joined(DrawnLines(form->GetControl(kzvLobbyFirstTypeList + slot)));
+            if (type.empty()) type = Joined(DrawnLines(form->GetControl(kzvLobbyFirstTypeLabel + slot)));
+            rows.push_back(type + "\t" + Joined(DrawnLines(form->GetControl(kLobbyFirstPing + slot))));
+        }
+    manager->UnlockUIForCopyData();
+    return rows;
+}
+
+// The set-up's starting and ending epochs and unit limit as they are
+// drawn, a line each: the host's lists, the joined machine's labels.
+std::vector<std::string> DrawnSetUp()
+{
+    std::vector<std::string> lines;
+    UIManager* manager = gUIManager;
+    if (manager == nullptr) return lines;
+    manager->LockUIForCopyData();
+    UIForm* form = manager->GetCurrentForm();
+    if (form != nullptr && form->GetFormID() == kLobby)
+        for (auto [list, label] : {std::pair{183ul, 198ul}, std::pair{185ul, 199ul}, std::pair{187ul, 200ul}}) {
+            std::string shown = Joined(DrawnLines(form->GetControl(list)));
+            if (shown.empty()) shown = Joined(DrawnLines(form->GetControl(label)));
+            lines.push_back(shown);
+        }
+    manager->UnlockUIForCopyData();
+    return lines;
+}
+
+// Whether the drawn rows show both players by their names.
+bool RowsShow(const std::vector<std::string>& rows, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        bool found = false;
+        for (const std::string& row : rows) found = found || row.rfind(name + "\t", 0) == 0;
+        if (!found) return false;
+    }
+    return true;
+}
+
+// The names of the humans of the set-up, as the record holds them.
+std::vector<std::string> HumanNames()
+{
+    std::vector<std::string> names;
+    const ZVGameOptions o = OptionsNow();
+    for (const ZVPlayerOptions& record : o.mPlayerOptions)
+        if (record.mPlayerType == 1 || record.mPlayerType == 2)
+            names.emplace_back(static_cast<const char*>(record.mPlayerName));
+    return names;
+}
+
+// The chat box's lines as they are drawn.
+std::vector<std::string> DrawnChat()
+{
+    UIManager* manager = gUIManager;
+    if (manager == nullptr) return {};
+    manager->LockUIForCopyData();
+    UIForm* form = manager->GetCurrentForm();
+    std::vector<std::string> lines =
+        form != nullptr && form->GetFormID() == kLobby ? DrawnLines(form->GetControl(kLobbyChatLines)) : std::vector<std::string>();
+    manager->UnlockUIForCopyData();
+    return lines;
+}
+
+void WriteLines(const std::string& path, const std::vector<std::string>& lines)
+{
+    std::ofstream out(path);
+    for (const std::string& line : lines) out << line << "\n";
+}
+
+// A picture of the window's next frame, as the program writes its
+// screenshots (the first of a fresh folder), kept under `to`.
+void SaveWindowPicture(const std::string& folder, const std::string& to)
+{
+    static ZVScreenCaptureRequest request;
+    if (gGraphicsThread == nullptr) return;
+    std::filesystem::create_directories(folder);
+    ZVGraphics::sScreenshotFolder = UWideString((folder + "/").c_str());
+    gRegistrySettings.mAllowScreenshots = true;
+    gRegistrySettings.mTakeJPGScreenshots = false;
+    gGraphicsThread->PostTakeScreenshot(&request);
+    const std::filesystem::path shot = std::filesystem::path(folder) / "ZV000.bmp";
+    uintmax_t size = 0;
+    WaitFor(
+        [&] {
+            std::error_code error;
+            const uintmax_t now = std::filesystem::file_size(shot, error);
+            const bool settled = !error && now > 54 && now == size;
+            size = error ? 0 : now;
+            Sleep(200);
+            return settled;
+        },
+        10);
+    std::error_code error;
+    std::filesystem::rename(shot, to, error);
+}
+
+// The rows a second at most after the join: written, with a picture of the
+// window, once they show every human of the record.
+bool RowsWithinASecond(const std::string& folder, const std::string& role)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(1000);
+    std::vector<std::string> rows;
+    bool shown = false;
+    while (!shown && Clock::now() < end) {
+        rows = DrawnRows();
+        shown = RowsShow(rows, HumanNames());
+        if (!shown) Sleep(50);
+    }
+    WriteLines(folder + "/" + role + ".rows", rows);
+    WriteLines(folder + "/" + role + ".set-up", DrawnSetUp());
+    SaveWindowPicture(folder + "/" + role + "-picture", folder + "/" + role + ".bmp");
+    return shown;
+}
+
 // The lobby's set-up as a saved game of the host against a computer: the
 // header alone, as the saved-game container frames it (the body's length,
 // the body, the stamp), since a lobby reads no more before it matches the
@@ -483,7 +667,10 @@ int main(int argc, char** argv)
     const std::string noPlace = std::getenv("ZV_LAN_NO_PLACE") != nullptr ? std::getenv("ZV_LAN_NO_PLACE") : "";
     // The folder of the tribute's exchange (none: no tribute).
     const std::string tribute = std::getenv("ZV_LAN_TRIBUTE") != nullptr ? std::getenv("ZV_LAN_TRIBUTE") : "";
-    const std::string exchange = !countdown.empty()   ? countdown
+    // The folder of the drawn rows' exchange (none: the rows are not written).
+    const std::string rows = std::getenv("ZV_LAN_ROWS") != nullptr ? std::getenv("ZV_LAN_ROWS") : "";
+    const std::string exchange = !rows.empty()         ? rows
+                                 : !countdown.empty()   ? countdown
                                  : !sameColour.empty() ? sameColour
                                  : !noPlace.empty()    ? noPlace
                                                        : tribute;
@@ -493,6 +680,8 @@ int main(int argc, char** argv)
 
     std::vector<std::string> reached;
     std::string failure;
+    // The program quits from the game itself (no way back to the menus).
+    bool quitAfterRound = false;
     std::atomic<bool> stop{false};
     // Only one of the two windows has the display's focus, and an inactive
     // program holds its interface: each program's window is told it has the
@@ -560,6 +749,17 @@ int main(int argc, char** argv)
                 if (const char* opened = std::getenv("ZV_LAN_HOSTING")) std::ofstream(opened) << "hosting\n";
                 // The other machine joins; then the countdown and the start.
                 if (!step(WaitFor([] { return LobbyHumans() >= 2; }, 120), "joined")) return;
+                if (!rows.empty()) {
+                    // Both players in this lobby's rows a second at most
+                    // after the join; then the other machine's two lines.
+                    if (!step(RowsWithinASecond(rows, "host"), "rows")) return;
+                    mark("host-rows");
+                    if (!step(WaitFor([] { return ChatHas("again"); }, 60), "chat")) return;
+                    Sleep(500);
+                    WriteLines(rows + "/host.shown", DrawnChat());
+                    mark("host-shown");
+                    if (!step(WaitFor([&] { return marked("client-shown"); }, 60), "client shown")) return;
+                }
                 Sleep(1500);
                 if (clientCancels && !step(WaitFor([] { return LobbyHumans() == 1; }, 20), "row freed")) return;
                 if (!sameColour.empty()) {
@@ -724,7 +924,7 @@ int main(int argc, char** argv)
                     // The client's own row as the host's changes left it.
                     if (!step(WaitFor([&] { return marked("host-set"); }, 90), "host set")) return;
                     Sleep(1000);
-                    const int slot = OwnSlot("Brisk");
+                    const int slot = LocalSlot();
                     if (!step(slot > 0 && slot < 8, "own row")) return;
                     // This machine's player takes the next colour and team 2.
                     const ZVPlayerOptions before = OptionsNow().mPlayerOptions[size_t(slot)];
@@ -767,7 +967,7 @@ int main(int argc, char** argv)
                     // This machine's player takes the host's colour, then one of
                     // its own once the host's start was refused.
                     Sleep(1500);
-                    const int slot = OwnSlot("Brisk");
+                    const int slot = LocalSlot();
                     if (!step(slot > 0 && slot < 8, "own row")) return;
                     auto colour = [slot] { return OptionsNow().mPlayerOptions[size_t(slot)].mColor; };
                     std::string clicks;
@@ -806,6 +1006,25 @@ int main(int argc, char** argv)
                     WriteChat(sameColour + "/client.chat");
                     mark("client-chat");
                 }
+                if (!rows.empty()) {
+                    // Both players in this lobby's rows a second at most after
+                    // this machine knows of both; then two lines said here.
+                    if (!step(WaitFor([] { return LobbyHumans() >= 2; }, 30) && RowsWithinASecond(rows, "client"),
+                              "rows"))
+                        return;
+                    mark("client-rows");
+                    if (!step(WaitFor([&] { return marked("host-rows"); }, 60), "host rows")) return;
+                    for (const char* line : {"hello", "again"}) {
+                        ClickControl(hands, kLobbyChatEdit);
+                        hands.Type(line);
+                        hands.Key(SDL_SCANCODE_RETURN);
+                        Sleep(300);
+                    }
+                    if (!step(WaitFor([] { return ChatHas("hello") && ChatHas("again"); }, 10), "said")) return;
+                    if (!step(WaitFor([&] { return marked("host-shown"); }, 60), "host shown")) return;
+                    WriteLines(rows + "/client.shown", DrawnChat());
+                    mark("client-shown");
+                }
                 if (clientCancels) {
                     Sleep(1500);
                     if (!step(ClickInto(hands, kLobbyCancel, kMultiplayer, 30), "lobby left")) return;
@@ -822,6 +1041,43 @@ int main(int argc, char** argv)
                 }
             }
             if (!step(WaitForForm(kInGame, 150), "in game")) return;
+            if (const char* hostKilled = std::getenv("ZV_LAN_HOST_KILLED"); hostKilled != nullptr && !host) {
+                // The host's program is killed: this machine's chat tells of
+                // the wait for a new host and its seconds.
+                std::ofstream(hostKilled) << "playing\n";
+                std::vector<std::string> seen;
+                const bool told = WaitFor(
+                    [&] {
+                        seen = DrawnGameChat();
+                        for (const std::string& line : seen)
+                            if (line.find("Looking for a new host") != std::string::npos &&
+                                line.find(" seconds)") != std::string::npos)
+                                return true;
+                        return false;
+                    },
+                    40);
+                WriteLines((std::filesystem::path(hostKilled).parent_path() / "client.waited").string(), seen);
+                if (!step(told, "told of the wait")) return;
+                quitAfterRound = true;
+                if (gUserInterface != nullptr) gUserInterface->PostQuit();
+                return;
+            }
+            if (const char* killed = std::getenv("ZV_LAN_KILLED"); killed != nullptr && host) {
+                // The other machine's program is killed: this one's chat
+                // names its player.
+                if (!step(WaitFor([&] { return std::ifstream(killed).good(); }, 180), "other machine killed")) return;
+                std::vector<std::string> seen;
+                const bool told = WaitFor(
+                    [&] {
+                        seen = DrawnGameChat();
+                        for (const std::string& line : seen)
+                            if (line.find("has left the game") != std::string::npos) return true;
+                        return false;
+                    },
+                    30);
+                WriteLines((std::filesystem::path(killed).parent_path() / "host.lost").string(), seen);
+                if (!step(told, "told of the loss")) return;
+            }
             if (dropped != nullptr && !host) {
                 // The test holds this program still until the host has
                 // dropped it; let go, it is told so in a box whose button
@@ -958,7 +1214,7 @@ int main(int argc, char** argv)
         };
         playRound(0);
         if (failure.empty() && reload) playRound(1);
-        if (!failure.empty()) return;
+        if (!failure.empty() || quitAfterRound) return;
         keepFocus = false;
         Sleep(300);
         step(ClickControl(hands, kMainExitButton), "exit");

@@ -382,6 +382,98 @@ TEST(LanPlay, AHostCancellingItsLobbySendsTheJoinedMachineBack) { PlayLobbyCance
 
 TEST(LanPlay, AClientLeavingTheLobbyFreesItsRowOnTheHost) { PlayLobbyCancel("client"); }
 
+// Both machines' lobbies list both players a second at most after the join,
+// the same rows on both, their pings as figures (the colour mark-up taken as
+// colour), the same set-up from the settings' defaults (Iron Age to
+// Industrial Age, 500 units), and the joined machine's two chat lines as two
+// lines on both, its name without mark-up. The host then leaves its lobby.
+TEST(LanPlay, BothLobbiesListBothPlayersWithinASecondAndDrawTheChatWithoutMarkUp)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const fs::path folder = fs::temp_directory_path() / ("lan-rows-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const uint16_t port = static_cast<uint16_t>(34003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    auto env = [&](const std::string& role) {
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        env["ZV_LAN_CANCEL"] = "host";
+        env["ZV_LAN_ROWS"] = folder.string();
+        return env;
+    };
+    const auto [clientStatus, hostStatus] = PlayHostAndClient(peer, folder, env, 120, 45);
+    EXPECT_EQ(ReadAll(folder / "host.result"),
+              "main menu\nmultiplayer\nhost mode\nlobby\njoined\nrows\nchat\nclient shown\n"
+              "lobby cancelled\nback to the main menu\nexit\n")
+        << ReadAll(folder / "host" / "trace.txt");
+    EXPECT_EQ(ReadAll(folder / "client.result"),
+              "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\nrows\nhost rows\nsaid\n"
+              "host shown\ntold of the cancel\nmultiplayer again\nback to the main menu\nexit\n")
+        << ReadAll(folder / "client" / "trace.txt");
+    // The rows: the same players in the same rows on both machines.
+    auto column = [](const std::string& rows, size_t field) {
+        std::vector<std::string> cells;
+        std::istringstream lines(rows);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t tab = line.find('\t');
+            cells.push_back(field == 0 ? line.substr(0, tab) : tab == std::string::npos ? "" : line.substr(tab + 1));
+        }
+        return cells;
+    };
+    const std::string hostRows = ReadAll(folder / "host.rows"), clientRows = ReadAll(folder / "client.rows");
+    EXPECT_EQ(column(hostRows, 0), column(clientRows, 0)) << "host:\n" << hostRows << "client:\n" << clientRows;
+    EXPECT_EQ(column(hostRows, 0).size(), 8u) << hostRows;
+    EXPECT_NE(hostRows.find("Brisk"), std::string::npos) << hostRows;
+    // A ping is drawn as a figure; the host's own row has none.
+    for (const std::string& rows : {hostRows, clientRows}) {
+        EXPECT_EQ(rows.find('/'), std::string::npos) << rows;
+        EXPECT_EQ(rows.find('#'), std::string::npos) << rows;
+        const std::vector<std::string> pings = column(rows, 1);
+        ASSERT_GE(pings.size(), 2u);
+        EXPECT_EQ(pings[0], "");
+        const std::vector<std::string> names = column(rows, 0);
+        for (size_t i = 1; i < pings.size(); ++i) {
+            if (names[i].find("Brisk") == std::string::npos) continue;
+            EXPECT_FALSE(pings[i].empty());
+            EXPECT_EQ(pings[i].find_first_not_of("0123456789"), std::string::npos) << "ping \"" << pings[i] << "\"";
+        }
+    }
+    // The set-up as both draw it: the same epochs and unit limit, the
+    // starting epoch not after the ending one.
+    const std::string hostSetUp = ReadAll(folder / "host.set-up");
+    EXPECT_EQ(hostSetUp, ReadAll(folder / "client.set-up"));
+    std::vector<std::string> setUp;
+    std::istringstream setUpLines(hostSetUp);
+    for (std::string line; std::getline(setUpLines, line);) setUp.push_back(line);
+    ASSERT_EQ(setUp.size(), 3u) << hostSetUp;
+    EXPECT_EQ(setUp[0], "Iron Age") << hostSetUp;
+    EXPECT_EQ(setUp[1], "Industrial Age") << hostSetUp;
+    EXPECT_EQ(setUp[2], "500") << hostSetUp;
+    // The chat: each line said on a line of its own, the name without mark-up.
+    for (const char* role : {"host", "client"}) {
+        const std::string shown = ReadAll(folder / (std::string(role) + ".shown"));
+        std::vector<std::string> lines;
+        std::istringstream in(shown);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        ASSERT_GE(lines.size(), 2u) << role << ":\n" << shown;
+        EXPECT_NE(lines[lines.size() - 2].find(": hello"), std::string::npos) << role << ":\n" << shown;
+        EXPECT_NE(lines.back().find(": again"), std::string::npos) << role << ":\n" << shown;
+        EXPECT_EQ(lines.back().find("hello"), std::string::npos) << role << ":\n" << shown;
+        EXPECT_EQ(shown.find("/r"), std::string::npos) << role << ":\n" << shown;
+        EXPECT_EQ(lines.back().rfind("Brisk", 0), 0u) << role << ":\n" << shown;
+    }
+    // Pictures of both lobbies, for a person to compare.
+    for (const char* role : {"host", "client"})
+        EXPECT_GT(fs::exists(folder / (std::string(role) + ".bmp")) ? fs::file_size(folder / (std::string(role) + ".bmp")) : 0u,
+                  54u)
+            << role;
+    EXPECT_EQ(hostStatus, 0);
+    EXPECT_EQ(clientStatus, 0);
+    ExpectNothingReported(folder);
+    if (!HasFailure()) fs::remove_all(folder);
+}
+
 // The joined machine's player takes the host's colour: the host's start is
 // refused once, with the one message, and counts down on neither machine.
 // With a colour of its own again the next start counts down on both until
@@ -595,6 +687,86 @@ TEST(LanPlay, ATributePaidThroughTheDiplomacyScreenChangesBothMachinesStocksAlik
 // plays on alone; the dropped machine, which gets no more ticks, is told so
 // in a box when it comes back, and its button leaves the game for the
 // multiplayer screen (no wait for a host gone silent, no migration).
+// The joined machine's program is killed in the game: the host's chat
+// names its player as gone, and the host plays on and leaves as usual.
+TEST(LanPlay, AKilledMachinesPlayerIsNamedInTheHostsChat)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const fs::path folder = fs::temp_directory_path() / ("lan-killed-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const uint16_t port = static_cast<uint16_t>(36003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    auto env = [&](const std::string& role) {
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        env["ZV_LAN_SECONDS"] = "4";
+        env["ZV_LAN_DROPPED"] = (folder / "client-playing").string();
+        env["ZV_LAN_KILLED"] = (folder / "client-killed").string();
+        return env;
+    };
+    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
+    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t client =
+        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
+    for (int waited = 0; waited < 1800 && !fs::exists(folder / "client-playing"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(client, SIGKILL);
+    ReapChildProcess(client, 30);
+    // Killed, the client never says it has left: the test says so for it.
+    std::ofstream(folder / "client-left") << "left\n";
+    std::ofstream(folder / "client-killed") << "killed\n";
+    const int hostStatus = ReapChildProcess(host, 120);
+    EXPECT_EQ(ReadAll(folder / "host.result"), "main menu\nmultiplayer\nhost mode\nlobby\njoined\nstart\nin game\n"
+                                               "other machine killed\ntold of the loss\n"
+                                               "played\nin-game menu\nleave question\nback to the main menu\nexit\n")
+        << ReadAll(folder / "host" / "trace.txt");
+    const std::string lost = ReadAll(folder / "host.lost");
+    EXPECT_NE(lost.find("Brisk2 has left the game."), std::string::npos) << lost;
+    EXPECT_EQ(lost.find("/r"), std::string::npos) << lost;
+    EXPECT_EQ(hostStatus, 0);
+    if (!::testing::Test::HasFailure()) fs::remove_all(folder);
+}
+
+// The host's program is killed in the game: the joined machine's chat says
+// it looks for a new host and how many seconds it waits.
+TEST(LanPlay, AMachineWaitingForAKilledHostShowsTheWaitAndItsSeconds)
+{
+    std::string why;
+    const fs::path peer = StagedPeer(why);
+    if (peer.empty()) GTEST_SKIP() << why;
+    ASSERT_TRUE(fs::exists(peer)) << peer;
+    const fs::path folder = fs::temp_directory_path() / ("lan-host-killed-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const uint16_t port = static_cast<uint16_t>(38003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    auto env = [&](const std::string& role) {
+        auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
+        env["ZV_LAN_SECONDS"] = "60";
+        env["ZV_LAN_HOST_KILLED"] = (folder / "client-playing").string();
+        return env;
+    };
+    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
+    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t client =
+        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
+    for (int waited = 0; waited < 1800 && !fs::exists(folder / "client-playing"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(host, SIGKILL);
+    ReapChildProcess(host, 30);
+    const int clientStatus = ReapChildProcess(client, 90);
+    EXPECT_EQ(ReadAll(folder / "client.result"), "main menu\nmultiplayer\nname box\ngame found\ngame selected\nlobby\n"
+                                                 "in game\ntold of the wait\n")
+        << ReadAll(folder / "client" / "trace.txt");
+    const std::string waited = ReadAll(folder / "client.waited");
+    EXPECT_NE(waited.find("The host has left. Looking for a new host...  ("), std::string::npos) << waited;
+    EXPECT_EQ(clientStatus, 0);
+    if (!::testing::Test::HasFailure()) fs::remove_all(folder);
+}
+
 TEST(LanPlay, AMachineTheHostDropsIsToldSoAndLeavesTheGame)
 {
     std::string why;
