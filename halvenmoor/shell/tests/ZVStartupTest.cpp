@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -204,8 +205,7 @@ TEST_F(ShellStartTest, AFailedStartEndsWithAnErrorAndSaysWhatFailed)
     const Case cases[] = {
         {"settings", nullptr, "settings"},
         {"graphics", nullptr, "graphics"},
-        {"", "junk\x01\x02 not a settings file\n", "settings"},
-        {"", "", "settings"},
+        {"sounds", nullptr, "sound"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.inject) + "|" + (c.settings != nullptr ? c.settings : "(none)"));
@@ -224,6 +224,49 @@ TEST_F(ShellStartTest, AFailedStartEndsWithAnErrorAndSaysWhatFailed)
         EXPECT_NE(said.find(c.named), std::string::npos) << said;
         EXPECT_EQ(ThreadCount(), mThreadsBefore);
         ZVInjectStartupFailure("");
+        ZVTakeStartupProblems();
+    }
+}
+
+// A damaged settings file does not stop the start: what reads well of it is
+// kept, the rest takes its defaults, the player is told which file and
+// lines, and the file as it was is kept beside it.
+TEST_F(ShellStartTest, ADamagedSettingsFileIsMendedAndTheStartGoesOn)
+{
+    const std::string head = "velmora-registry\t1\nkey\tSoftware\\Tavik\\Velmora\n";
+    const std::string kept = "dword\tSound Volume\t42\n";
+    const std::string name = "string\tPlayer Name\tAnna\n";
+    const struct {
+        const char* label;
+        std::string text;
+        bool volumeKept, nameKept;
+    } cases[] = {
+        {"one bad line", head + kept + "Grab Scroll Speed = 20\n" + name + "end\t1\t3\n", true, true},
+        {"empty", "", false, false},
+        {"truncated", head + kept + name.substr(0, 9), true, false},
+        {"junk", std::string("\x01\x02junk\xff\xfe not a settings file\n\t\t\n", 32), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(mRegistry.Path());
+        std::filesystem::create_directories(mRegistry.Path());
+        std::string file;
+        ASSERT_EQ(platform::registry::RootFile(platform::registry::Root::CurrentUser, file), 0);
+        std::ofstream(file, std::ios::binary) << c.text;
+        testing::internal::CaptureStderr();
+        const int result = ZVRunProgram(UWideString(""));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 0) << said;
+        EXPECT_NE(said.find("The settings file " + file + " was damaged"), std::string::npos) << said;
+        std::ifstream copy(file + ".damaged", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), c.text);
+        std::ifstream mended(file, std::ios::binary);
+        const std::string now(std::istreambuf_iterator<char>(mended), {});
+        EXPECT_EQ(now.find("Sound Volume\t42\n") != std::string::npos, c.volumeKept) << now;
+        EXPECT_EQ(now.find("Player Name\tAnna\n") != std::string::npos, c.nameKept) << now;
+        // The rest of the settings are there again, at their defaults.
+        EXPECT_NE(now.find("Grab Scroll Speed\t20\n"), std::string::npos) << now;
+        EXPECT_EQ(ThreadCount(), mThreadsBefore);
         ZVTakeStartupProblems();
     }
 }
