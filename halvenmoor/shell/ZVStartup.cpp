@@ -320,6 +320,16 @@ bool StepMessages()
 
 bool StepUserFolders() { return ZVPrepareUserFolders(); }
 
+// The game cannot be played without its tables (no unit table: a game of
+// no units): a table file missing from the data refuses the start.
+bool StepDataTables()
+{
+    const std::vector<std::string> missing = ZVTakeMissingDatabaseTables();
+    for (const std::string& file : missing)
+        ZVReportStartupProblem("the game's data is incomplete: " + file + " is missing");
+    return missing.empty();
+}
+
 bool StepGameObjects()
 {
     RunNodeReporting(30);
@@ -387,6 +397,7 @@ const Step kSteps[] = {
     {"managers", StepManagers},
     {"messages", StepMessages},
     {"user folders", StepUserFolders},
+    {"data tables", StepDataTables},
     {"game objects", StepGameObjects},
     {"first nodes", StepFirstNodes},
     {"persistent classes", StepPersistentClasses},
@@ -444,6 +455,7 @@ bool ZVInitialize(UWideString& errorText)
 {
     errorText = UWideString();
     sFailureText = 0;
+    ZVTakeMissingDatabaseTables();
     UMSetFloatingPointPrecision(kumFPPrecision53);
     // The loading picture shows from the moment the settings and the data
     // are known until the start ends, success or not. This thread paints it

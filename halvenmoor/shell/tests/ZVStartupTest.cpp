@@ -271,6 +271,38 @@ TEST_F(ShellStartTest, ADamagedSettingsFileIsMendedAndTheStartGoesOn)
     }
 }
 
+// A program folder whose data lacks the unit table (loose file and archive
+// alike) refuses to start, and says which file is missing.
+TEST_F(ShellStartTest, AMissingUnitTableRefusesTheStart)
+{
+    namespace fs = std::filesystem;
+    ScratchFolder program;
+    const fs::path game = GameFolder();
+    // Everything linked but the data's archive and the one table.
+    for (const fs::directory_entry& entry : fs::directory_iterator(game))
+        if (entry.path().filename() != "data")
+            fs::create_symlink(entry.path(), fs::path(program.Path()) / entry.path().filename());
+    fs::create_directories(fs::path(program.Path()) / "data" / "db");
+    for (const fs::directory_entry& entry : fs::directory_iterator(game / "data")) {
+        const fs::path name = entry.path().filename();
+        if (name == "db" || name == "data.vkd") continue;
+        fs::create_symlink(entry.path(), fs::path(program.Path()) / "data" / name);
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(game / "data" / "db"))
+        if (entry.path().filename() != "dbobjects.dat")
+            fs::create_symlink(entry.path(), fs::path(program.Path()) / "data" / "db" / entry.path().filename());
+    FSInitialize(UWideString(program.Path().c_str()));
+    testing::internal::CaptureStderr();
+    const int result = ZVRunProgram(UWideString(""));
+    const std::string said = testing::internal::GetCapturedStderr();
+    FSInitialize(UWideString(GameFolder().c_str()));
+    EXPECT_NE(result, 0);
+    EXPECT_NE(said.find("dbobjects.dat is missing"), std::string::npos) << said;
+    EXPECT_EQ(gStartupManager.GetThread(), nullptr);
+    EXPECT_EQ(ThreadCount(), mThreadsBefore);
+    ZVTakeStartupProblems();
+}
+
 // What the loading picture's window saw during a start.
 struct LoadingWindowLog {
     std::thread::id starter;
