@@ -303,6 +303,42 @@ TEST_F(ShellStartTest, AMissingUnitTableRefusesTheStart)
     ZVTakeStartupProblems();
 }
 
+// Each start reads the settings and each end writes them back: start after
+// start, every setting stays as the player left it (no volume or speed
+// creeps down by one each time).
+TEST_F(ShellStartTest, StartingAndEndingManyTimesKeepsEverySetting)
+{
+    std::string file;
+    ASSERT_EQ(platform::registry::RootFile(platform::registry::Root::CurrentUser, file), 0);
+    auto read = [&file] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(ZVRunProgram(UWideString("")), 0);
+    testing::internal::GetCapturedStderr();
+    std::string text = read();
+    // Whole percentages that a float holds only to its nearest.
+    for (const auto& [name, value] : {std::pair{"Sound Volume", "90"}, {"Music Volume", "89"},
+                                      {"Grab Scroll Speed", "19"}, {"Side Scroll Speed", "2001"},
+                                      {"Zoom Lock", "57"}, {"Max Number Of Sounds (percent)", "29"}}) {
+        const std::string key = std::string("\t") + name + "\t";
+        const size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << name;
+        const size_t end = text.find('\n', at);
+        text.replace(at + key.size(), end - at - key.size(), value);
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE(start);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ZVRunProgram(UWideString("")), 0);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read(), text);
+    }
+    ZVTakeStartupProblems();
+}
+
 // What the loading picture's window saw during a start.
 struct LoadingWindowLog {
     std::thread::id starter;
