@@ -241,9 +241,15 @@ int RepairRoot(Root root, std::vector<std::string>& skipped, std::string& copy)
     std::string path;
     int result = RootFile(root, path);
     if (result != 0) return result;
+    // Most files are whole: they are read without the lock (which a folder
+    // the user cannot write would refuse).
+    {
+        RegistryStore probe;
+        if (Load(path, probe) != EBADMSG) return 0;
+    }
     std::string lockPath = path + ".lock";
     int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0) return errno == ENOENT ? 0 : errno; // no folder yet: nothing to mend
+    if (lock < 0) return errno;
     while (flock(lock, LOCK_EX) != 0) {
         if (errno != EINTR) {
             result = errno;
