@@ -618,8 +618,10 @@ long ZVUIEGSEOk::ProcessEvent(UIForm* form, UIEntity*)
     const ZVDisplayChoice before = ZVDisplayChoiceOf(s);
     ApplyBrightness(*form);
     s.mAmbientSounds = Checked(*form, kzvOptionsAmbient, s.mAmbientSounds);
-    s.mSoundVolume = SoundVolume();
-    s.mMusicVolume = MusicVolume();
+    // The sliders hold the volumes the player chose: without a sound device
+    // (or music) there is nothing to ask for them, and they are kept all the same.
+    s.mSoundVolume = static_cast<float>(SliderValue(*form, kzvOptionsSoundVolume, std::lround(SoundVolume() * 100.0f))) / 100.0f;
+    s.mMusicVolume = static_cast<float>(SliderValue(*form, kzvOptionsMusicVolume, std::lround(MusicVolume() * 100.0f))) / 100.0f;
     if (UISlider* count = Slider(*form, kzvOptionsSoundCount); count != nullptr && count->GetMaxRange() > 0) {
         s.mMaxSoundsFraction = static_cast<float>(count->GetCurrentRangeValue()) / static_cast<float>(count->GetMaxRange());
         const ZVOptionsServices& services = ZVGetOptionsServices();

@@ -62,6 +62,19 @@ const char* ZVGetStartupTaskName(int32_t taskId)
     return kTaskNames[taskId];
 }
 
+namespace {
+std::mutex sMissingTablesLock;
+std::vector<std::string> sMissingTables;
+} // namespace
+
+std::vector<std::string> ZVTakeMissingDatabaseTables()
+{
+    std::lock_guard lock(sMissingTablesLock);
+    std::vector<std::string> taken;
+    taken.swap(sMissingTables);
+    return taken;
+}
+
 void ZVAddDatabaseTableNode(const UWideString& fileName, int32_t taskId, std::vector<int32_t>& prerequisites,
                             bool (*task)(ZVStartupNode*))
 {
@@ -71,6 +84,8 @@ void ZVAddDatabaseTableNode(const UWideString& fileName, int32_t taskId, std::ve
         ZVReportStartupProblem(std::string("ZVDatabase: ") + static_cast<const char*>(fileName) +
                                " not found on the data path (theResult == keseOK, theDBFile!= NULL)");
         file.reset();
+        std::lock_guard lock(sMissingTablesLock);
+        sMissingTables.emplace_back(static_cast<const char*>(fileName));
     }
     gStartupManager.AddNode(new ZVDatabaseTableNode(taskId, prerequisites, task, std::move(file)));
     prerequisites.clear();

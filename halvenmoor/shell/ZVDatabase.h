@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+#include <vector>
 // The database task list: every table and every step that needs tables is a
 // start-up task with a fixed id from 1 to 52. This file registers the table
 // tasks with the start-up manager and runs them.
@@ -21,6 +23,9 @@ const char* ZVGetStartupTaskName(int32_t taskId);
 // Finds the file and adds a table node for it to the start-up manager; a
 // file that is not found is reported and the node is added without one (its
 // task then fails). prerequisites is emptied for the caller's next node.
+// The table files that were not found on the data path as their nodes were
+// added, since the last call (which empties the list).
+std::vector<std::string> ZVTakeMissingDatabaseTables();
 void ZVAddDatabaseTableNode(const UWideString& fileName, int32_t taskId, std::vector<int32_t>& prerequisites,
                             bool (*task)(ZVStartupNode*));
 

@@ -248,7 +248,10 @@ bool ZVInitializeDisplay()
     UWideString title(kzvDefaultWindowTitle);
     if (gResource != nullptr) gResource->GetString(20, title);
     FSFileSpec folder(gStartupVolume + gStartupDirectory);
-    if (GEInitialize(folder, nullptr) != 0) return false;
+    if (GEInitialize(folder, nullptr) != 0) {
+        ZVReportStartupProblem("the display plug-ins in the program's folder could not be started");
+        return false;
+    }
     // The game's shader names, once the plug-ins are known.
     ZVInitializeGraphics();
     static bool pointersAdded = false;
@@ -264,7 +267,10 @@ bool ZVInitializeDisplay()
     std::vector<UWideString> names;
     for (unsigned long i = 0; i < GERasterizer::GetRasterizerCount(); ++i)
         names.push_back(GERasterizer::GetRasterizer(i)->GetName());
-    if (names.empty()) return false;
+    if (names.empty()) {
+        ZVReportStartupProblem("no display plug-in was found in the program's folder");
+        return false;
+    }
     bool matched = false;
     gRasterizer = GERasterizer::GetRasterizer(
         static_cast<unsigned long>(ZVChooseRasterizerIndex(names, gRegistrySettings.mRasterizerName, matched)));

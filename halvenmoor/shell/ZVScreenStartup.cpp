@@ -1,6 +1,7 @@
 #include "halvenmoor/shell/ZVScreenStartup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,7 @@
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UIRasterizerDisplay.h"
 #include "corvane/ui/UIWindowTextInput.h"
+#include "corvane/thread/TMTime.h"
 #include "corvane/thread/TSEvent.h"
 #include "corvane/thread/TSScheduler.h"
 #include "corvane/util/UResourceFile.h"
@@ -37,7 +39,11 @@
 #include "halvenmoor/render/ZVROUnits.h"
 #include "halvenmoor/render/ZVROUserInterface.h"
 #include "halvenmoor/hud/ZVUIBMapBackground.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
+#include "platform/window/EventPump.h"
+
+#include <SDL.h>
 #include "halvenmoor/screens/ZVUISaveLoad.h"
 #include "halvenmoor/shell/ZVCommandLine.h"
 #include "halvenmoor/tables/ZVDataPath.h"
@@ -226,9 +232,67 @@ void ShowMainMenu(bool)
     if (form != nullptr) gUIManager->Push(form, true);
 }
 
+// When the player last did something on the front-end screens: any input
+// that reaches the window, or a change of the form in front.
+class FrontEndActivity : public platform::window::EventListener {
+public:
+    void OnEvent(const SDL_Event& event) override
+    {
+        switch (event.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_TEXTEDITING:
+        case SDL_WINDOWEVENT: Touch(); break;
+        default: break;
+        }
+    }
+    void Touch() { mLast.store(TMGetTime()); }
+    uint32_t Since() const { return TMGetTime() - mLast.load(); }
+    // The form in front: a new one counts as activity (its opening is drawn).
+    void See(const void* form)
+    {
+        if (form == mForm) return;
+        mForm = form;
+        Touch();
+    }
+
+private:
+    std::atomic<uint32_t> mLast{TMGetTime()};
+    const void* mForm = nullptr;
+};
+
+FrontEndActivity& Activity()
+{
+    static FrontEndActivity activity;
+    static const bool listening = (platform::window::AddEventListener(&activity), true);
+    (void)listening;
+    return activity;
+}
+
+uint32_t PaceCycle()
+{
+    FrontEndActivity& activity = Activity();
+    UIForm* form = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+    activity.See(form);
+    const bool playing = gUserInterface == nullptr || gUserInterface->mGameRunning || gUserInterface->mInEditor;
+    // The menus alone rest: a load, a set-up or a game behind the form in
+    // front keeps the full rate.
+    const unsigned long id = form != nullptr ? form->GetFormID() : 0;
+    const bool menu = id == kzvFormCommandLineStart || id == kzvFormSinglePlayer || id == kzvFormMultiplayer;
+    const ZVUIPace pace = ZVChooseUIPace(!playing && menu, activity.Since());
+    if (gGraphics != nullptr) gGraphics->SetFrameInterval(pace.frameInterval);
+    return pace.rest;
+}
+
 void InstallInterfaceServices(ZVUserInterface& ui)
 {
     ZVUIServices& s = ui.GetServices();
+    s.paceCycle = PaceCycle;
     s.pauseRendering = [] {
         if (gGraphics != nullptr) gGraphics->PauseRendering();
     };

@@ -1,4 +1,5 @@
 #include "halvenmoor/shell/ZVSoundStart.h"
+#include "halvenmoor/shell/ZVStartupManager.h"
 
 #include <cmath>
 
@@ -67,7 +68,10 @@ FSPath* ZVMakeSoundPath(bool highQuality, FSArchive* dataArchive, FSArchive* sce
 bool ZVInitSounds()
 {
     FSFileSpec folder(gStartupVolume + gStartupDirectory);
-    if (SEInitialize(folder, gGameWindow, false) != 0) return false;
+    if (SEInitialize(folder, gGameWindow, false) != 0) {
+        ZVReportStartupProblem("no sound plug-in could be started from the program's folder");
+        return false;
+    }
     URegisterShutdown(ZVShutdownSound);
     SEMixer* mixer = nullptr;
     if (SEMixer::GetMixer(0, mixer) != keseOK || mixer == nullptr || SEMixer::UseMixer(mixer) != keseOK) {

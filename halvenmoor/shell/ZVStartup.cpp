@@ -18,6 +18,7 @@
 #include "platform/window/MessageBox.h"
 
 #include <clocale>
+#include <cstring>
 #include <filesystem>
 #include <cstdio>
 #include <memory>
@@ -181,8 +182,39 @@ bool StepResources()
     return true;
 }
 
+// A damaged settings file is mended before it is read: what reads well of
+// it is kept, the damaged lines are skipped (their settings take their
+// defaults), the file as it was is kept beside it, and the player is told.
+void RepairSettingsFiles()
+{
+    namespace reg = platform::registry;
+    for (const reg::Root root : {reg::Root::CurrentUser, reg::Root::LocalMachine}) {
+        std::vector<std::string> skipped;
+        std::string copy;
+        std::string file;
+        reg::RootFile(root, file);
+        const int result = reg::RepairRoot(root, skipped, copy);
+        if (result != 0) {
+            ZVReportStartupProblem("settings file " + file + ": " + std::strerror(result));
+            continue;
+        }
+        if (skipped.empty()) continue;
+        std::string text = "The settings file " + file + " was damaged. What could not be read was skipped " +
+                           "and those settings are back at their defaults; the file as it was is kept as " +
+                           copy + ".";
+        for (size_t i = 0; i < skipped.size() && i < 8; ++i) text += "\n" + skipped[i];
+        if (skipped.size() > 8) text += "\n(" + std::to_string(skipped.size() - 8) + " more)";
+        // The box says it on standard error where it cannot be shown.
+        if (Headless())
+            std::fprintf(stderr, "%s\n", text.c_str());
+        else
+            platform::window::ShowMessageBox("", text);
+    }
+}
+
 bool StepSettings()
 {
+    RepairSettingsFiles();
     ZVRegistrySettings::SetDefaultNames(gResource);
     // The settings are written back at the end whatever happens after here.
     URegisterShutdown(ShutdownSettingsAndLog);
@@ -288,6 +320,16 @@ bool StepMessages()
 
 bool StepUserFolders() { return ZVPrepareUserFolders(); }
 
+// The game cannot be played without its tables (no unit table: a game of
+// no units): a table file missing from the data refuses the start.
+bool StepDataTables()
+{
+    const std::vector<std::string> missing = ZVTakeMissingDatabaseTables();
+    for (const std::string& file : missing)
+        ZVReportStartupProblem("the game's data is incomplete: " + file + " is missing");
+    return missing.empty();
+}
+
 bool StepGameObjects()
 {
     RunNodeReporting(30);
@@ -355,6 +397,7 @@ const Step kSteps[] = {
     {"managers", StepManagers},
     {"messages", StepMessages},
     {"user folders", StepUserFolders},
+    {"data tables", StepDataTables},
     {"game objects", StepGameObjects},
     {"first nodes", StepFirstNodes},
     {"persistent classes", StepPersistentClasses},
@@ -412,6 +455,7 @@ bool ZVInitialize(UWideString& errorText)
 {
     errorText = UWideString();
     sFailureText = 0;
+    ZVTakeMissingDatabaseTables();
     UMSetFloatingPointPrecision(kumFPPrecision53);
     // The loading picture shows from the moment the settings and the data
     // are known until the start ends, success or not. This thread paints it

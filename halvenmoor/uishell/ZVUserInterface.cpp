@@ -139,6 +139,17 @@ void ZVUserInterface::UnlockUI()
 
 // ---- the loop -------------------------------------------------------------
 
+ZVUIPace ZVChooseUIPace(bool restful, uint32_t sinceActivity)
+{
+    // 16 ms: the frame cap of a game, about 60 frames a second.
+    if (!restful || sinceActivity < kzvUIIdleAfter) return {16, 1};
+    // An idle menu: five frames a second keep its scene moving at a small
+    // share of a core; the first input brings the full rate back at once.
+    // The loop itself goes on at its pace: what it carries out (a game's
+    // start among it) waits for no frame.
+    return {200, 1};
+}
+
 long ZVUserInterface::Initialize()
 {
     // The hot-key and technology tables are needed before the hot keys.
@@ -165,7 +176,7 @@ long ZVUserInterface::Run()
     ForceFloatingPointMode();
     while (!mQuit) {
         RunCycle();
-        TSThread::Yield(1);
+        TSThread::Yield(mServices.paceCycle ? mServices.paceCycle() : 1);
     }
     const long saved = mHotKeys->SaveToRegistry();
     if (saved != 0) ESReportMessage("the hot keys could not be saved (error %ld)", saved);

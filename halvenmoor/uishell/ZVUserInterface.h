@@ -153,7 +153,20 @@ struct ZVDialogueMessage {
     uint32_t mSpeakerUnit = 0;
 };
 
+// How the loop and the drawing are paced: everything draws at the full
+// rate, but the menus (restful: no game, load or set-up behind them) rest
+// once nothing has happened on them for a while.
+struct ZVUIPace {
+    uint32_t frameInterval; // milliseconds between drawn frames
+    uint32_t rest;          // milliseconds the loop rests after a cycle
+};
+inline constexpr uint32_t kzvUIIdleAfter = 2000;
+ZVUIPace ZVChooseUIPace(bool restful, uint32_t sinceActivity);
+
 struct ZVUIServices {
+    // The pace of the loop and of the drawing after each cycle (the loop
+    // rests a millisecond when not given).
+    std::function<uint32_t()> paceCycle;
     // The graphics thread's drawing: pause, resume and its paused flag.
     std::function<void()> pauseRendering;
     std::function<void()> resumeRendering;

@@ -78,13 +78,15 @@ int MakeFolders(const std::string& folder)
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
-int Load(const std::string& path, RegistryStore& store)
+// The file's bytes; exists tells whether there was a file.
+int LoadText(const std::string& path, std::string& text, bool& exists)
 {
-    store = RegistryStore();
+    text.clear();
+    exists = false;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? 0 : errno;
+    exists = true;
     int result = 0;
-    std::string text;
     struct stat st{};
     if (fstat(fd, &st) != 0) {
         result = errno;
@@ -110,8 +112,16 @@ int Load(const std::string& path, RegistryStore& store)
         }
     }
     close(fd);
-    if (result == 0) result = store.Parse(text);
     return result;
+}
+
+int Load(const std::string& path, RegistryStore& store)
+{
+    store = RegistryStore();
+    std::string text;
+    bool exists = false;
+    const int result = LoadText(path, text, exists);
+    return result == 0 && exists ? store.Parse(text) : result;
 }
 
 int WriteAll(int fd, const std::string& text)
@@ -222,6 +232,49 @@ int RootFile(Root root, std::string& path)
     }
     path = folder + "/" + RootFileName(root);
     return 0;
+}
+
+int RepairRoot(Root root, std::vector<std::string>& skipped, std::string& copy)
+{
+    skipped.clear();
+    copy.clear();
+    std::string path;
+    int result = RootFile(root, path);
+    if (result != 0) return result;
+    // Most files are whole: they are read without the lock (which a folder
+    // the user cannot write would refuse).
+    {
+        RegistryStore probe;
+        if (Load(path, probe) != EBADMSG) return 0;
+    }
+    std::string lockPath = path + ".lock";
+    int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) return errno;
+    while (flock(lock, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            result = errno;
+            close(lock);
+            return result;
+        }
+    }
+    std::string text;
+    bool exists = false;
+    result = LoadText(path, text, exists);
+    RegistryStore store;
+    if (result == 0 && exists && store.Parse(text) == EBADMSG) {
+        std::vector<std::string> faults;
+        store.Salvage(text, faults);
+        // The damaged file is kept before the mended one takes its place.
+        const std::string kept = path + ".damaged";
+        result = Replace(kept, text);
+        if (result == 0) result = Replace(path, store.Serialize());
+        if (result == 0) {
+            skipped = std::move(faults);
+            copy = kept;
+        }
+    }
+    close(lock);
+    return result;
 }
 
 int OpenRoot(Root root)

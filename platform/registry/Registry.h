@@ -52,6 +52,14 @@ int RootFile(Root root, std::string& path);
 // when there is one, is whole.
 int OpenRoot(Root root);
 
+// Mends a damaged root file: what reads well of it is kept and written back
+// whole, each line at fault is described in skipped, and the damaged file
+// itself is kept beside it as "<file>.damaged" (its path in copy). A whole
+// or missing file, or one that cannot be read at all, is left alone (skipped
+// and copy empty) for the other calls to report. Returns 0, or what the
+// file system reported (the file is then left as it was).
+int RepairRoot(Root root, std::vector<std::string>& skipped, std::string& copy);
+
 // 0 when the key exists (the empty path is the root itself).
 int KeyExists(Root root, std::string_view key);
 

@@ -303,7 +303,18 @@ std::string RegistryStore::Serialize() const
     return out;
 }
 
-int RegistryStore::Parse(std::string_view text)
+int RegistryStore::Parse(std::string_view text) { return Read(text, nullptr); }
+
+int RegistryStore::Salvage(std::string_view text, std::vector<std::string>& skipped)
+{
+    skipped.clear();
+    return Read(text, &skipped);
+}
+
+// Strict (skipped null): any fault empties the store and gives EBADMSG.
+// Salvaging: a line at fault is described in skipped and passed over, and
+// whatever reads well is kept.
+int RegistryStore::Read(std::string_view text, std::vector<std::string>* skipped)
 {
     RegistryStore parsed;
     std::set<std::string> declared; // folded key paths that had a key line
@@ -313,9 +324,81 @@ int RegistryStore::Parse(std::string_view text)
     bool ended = false;
     size_t keyLines = 0;
     size_t valueLines = 0;
-    auto fail = [this]() {
-        *this = RegistryStore();
-        return EBADMSG;
+    size_t lineNumber = 0;
+
+    // One line; null when it was taken, else what is wrong with it.
+    auto readLine = [&](std::string_view line) -> const char* {
+        std::vector<std::string_view> f = Fields(line);
+        if (!header) {
+            header = true;
+            if (f.size() == 2 && f[0] == kHeader && f[1] == kVersion) return nullptr;
+            if (skipped == nullptr) return "no header line";
+            if (f[0] == kHeader) return "a header of another version";
+            // Salvaging: the line is read as one of the body.
+            skipped->push_back("line " + std::to_string(lineNumber) + ": no header line");
+        }
+        if (f[0] == kHeader) return "a second header line";
+        if (ended) return "a line after the end line";
+        if (f[0] == "end") {
+            uint64_t keys = 0;
+            uint64_t values = 0;
+            if (f.size() != 3 || !ParseUnsigned(f[1], UINT32_MAX, keys) || !ParseUnsigned(f[2], UINT32_MAX, values))
+                return "a damaged end line";
+            ended = true;
+            const bool counted = skipped == nullptr || skipped->empty();
+            if (counted && (keys != keyLines || values != valueLines)) return "lines missing before the end line";
+            return nullptr;
+        }
+        if (f[0] == "key") {
+            std::string raw;
+            std::string path;
+            if (f.size() != 2 || !Unescape(f[1], raw) || NormalizeKeyPath(raw, path) != 0) return "a damaged key line";
+            if (!declared.insert(FoldName(path)).second) return "a key named twice";
+            parsed.CreateKey(path);
+            current = parsed.FindKey(path);
+            currentNames.clear();
+            ++keyLines;
+            return nullptr;
+        }
+        Type type;
+        if (f[0] == "dword") type = Type::Dword;
+        else if (f[0] == "string") type = Type::String;
+        else if (f[0] == "binary") type = Type::Binary;
+        else return "not a line of the settings";
+        if (current == nullptr) return "a value before any key";
+        if (f.size() != 3) return "a damaged value line";
+        std::string name;
+        if (!Unescape(f[1], name) || CheckValueName(name) != 0) return "a damaged value name";
+        std::string data;
+        switch (type) {
+        case Type::Dword: {
+            uint64_t v = 0;
+            if (!ParseUnsigned(f[2], UINT32_MAX, v)) return "a damaged number";
+            data = DwordBytes(static_cast<uint32_t>(v));
+            break;
+        }
+        case Type::String:
+            if (!Unescape(f[2], data)) return "a damaged text";
+            break;
+        case Type::Binary: {
+            std::string_view hexText = f[2];
+            if (hexText.size() % 2 != 0) return "damaged binary data";
+            for (size_t i = 0; i < hexText.size(); i += 2) {
+                int hi = HexDigit(hexText[i]);
+                int lo = HexDigit(hexText[i + 1]);
+                if (hi < 0 || lo < 0) return "damaged binary data";
+                data += static_cast<char>(hi * 16 + lo);
+            }
+            break;
+        }
+        }
+        if (CheckValueData(type, data.size()) != 0) return "a value too large for its type";
+        // One set of the key's names: a key of thousands of values parses
+        // in one pass.
+        if (!currentNames.insert(FoldName(name)).second) return "a value named twice";
+        current->values.push_back(StoredValue{std::move(name), type, std::move(data)});
+        ++valueLines;
+        return nullptr;
     };
 
     size_t pos = 0;
@@ -323,75 +406,24 @@ int RegistryStore::Parse(std::string_view text)
         size_t eol = text.find('\n', pos);
         std::string_view line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
         pos = eol == std::string_view::npos ? text.size() : eol + 1;
+        ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line.front() == '#') continue;
-        if (ended) return fail(); // nothing may follow the end line
-
-        std::vector<std::string_view> f = Fields(line);
-        if (!header) {
-            if (f.size() != 2 || f[0] != kHeader || f[1] != kVersion) return fail();
-            header = true;
-            continue;
+        const char* fault = readLine(line);
+        if (fault == nullptr) continue;
+        if (skipped == nullptr) {
+            *this = RegistryStore();
+            return EBADMSG;
         }
-        if (f[0] == "end") {
-            uint64_t keys = 0;
-            uint64_t values = 0;
-            if (f.size() != 3 || !ParseUnsigned(f[1], UINT32_MAX, keys) || !ParseUnsigned(f[2], UINT32_MAX, values))
-                return fail();
-            if (keys != keyLines || values != valueLines) return fail();
-            ended = true;
-            continue;
-        }
-        if (f[0] == "key") {
-            std::string raw;
-            std::string path;
-            if (f.size() != 2 || !Unescape(f[1], raw) || NormalizeKeyPath(raw, path) != 0) return fail();
-            if (!declared.insert(FoldName(path)).second) return fail();
-            parsed.CreateKey(path);
-            current = parsed.FindKey(path);
-            currentNames.clear();
-            ++keyLines;
-            continue;
-        }
-        Type type;
-        if (f[0] == "dword") type = Type::Dword;
-        else if (f[0] == "string") type = Type::String;
-        else if (f[0] == "binary") type = Type::Binary;
-        else return fail();
-        if (current == nullptr || f.size() != 3) return fail();
-        std::string name;
-        if (!Unescape(f[1], name) || CheckValueName(name) != 0) return fail();
-        // One set of the key's names: a key of thousands of values parses
-        // in one pass.
-        if (!currentNames.insert(FoldName(name)).second) return fail();
-        std::string data;
-        switch (type) {
-        case Type::Dword: {
-            uint64_t v = 0;
-            if (!ParseUnsigned(f[2], UINT32_MAX, v)) return fail();
-            data = DwordBytes(static_cast<uint32_t>(v));
-            break;
-        }
-        case Type::String:
-            if (!Unescape(f[2], data)) return fail();
-            break;
-        case Type::Binary: {
-            std::string_view hexText = f[2];
-            if (hexText.size() % 2 != 0) return fail();
-            for (size_t i = 0; i < hexText.size(); i += 2) {
-                int hi = HexDigit(hexText[i]);
-                int lo = HexDigit(hexText[i + 1]);
-                if (hi < 0 || lo < 0) return fail();
-                data += static_cast<char>(hi * 16 + lo);
-            }
-            break;
-        }
-        }
-        if (CheckValueData(type, data.size()) != 0) return fail();
-        current->values.push_back(StoredValue{std::move(name), type, std::move(data)});
-        ++valueLines;
+        skipped->push_back("line " + std::to_string(lineNumber) + ": " + fault);
     }
-    if (!header || !ended) return fail();
+    if (!header || !ended) {
+        if (skipped == nullptr) {
+            *this = RegistryStore();
+            return EBADMSG;
+        }
+        skipped->push_back(!header ? std::string("the file is empty") : std::string("the file ends early (no end line)"));
+    }
     *this = std::move(parsed);
     return 0;
 }

@@ -72,6 +72,10 @@ public:
     // Replaces the contents with the text form; on any fault returns EBADMSG
     // and leaves the store empty.
     int Parse(std::string_view text);
+    // Keeps what reads well of a damaged text form: each line at fault is
+    // passed over and described in skipped ("line 12: a damaged number").
+    // Always 0.
+    int Salvage(std::string_view text, std::vector<std::string>& skipped);
     std::string Serialize() const;
 
     // Paths must have been normalized.
@@ -94,6 +98,7 @@ public:
     size_t KeyCount() const { return mKeys.size(); }
 
 private:
+    int Read(std::string_view text, std::vector<std::string>* skipped);
     std::map<std::string, StoredKey> mKeys; // by folded path; "" is the root and always there
 };
 

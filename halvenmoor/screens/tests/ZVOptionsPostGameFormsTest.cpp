@@ -254,6 +254,42 @@ TEST_F(BuiltForms, RestoreDefaultsFillsThePagesAndCancelStoresNothing)
     EXPECT_EQ(gRegistrySettings.mAutoSaveInterval, 0);
 }
 
+// Without a sound device the services have no volume to give or take: the
+// volumes the player sets are kept all the same, and a start-and-exit
+// round trip through the settings keeps each one as it was.
+TEST_F(BuiltForms, VolumesChosenWithoutASoundDeviceAreKept)
+{
+    gRegistrySettings.mSoundVolume = 0.9f;
+    gRegistrySettings.mMusicVolume = 0.9f;
+    ZVRegistrySettings::WriteAll();
+    ZVGetOptionsServices().setSoundVolume = [](float) {};
+    ZVGetOptionsServices().setMusicVolume = [](float) {};
+    for (const int chosen : {37, 0, 100, 89}) {
+        SCOPED_TRACE(chosen);
+        UIForm* options = OpenOptionsFromMainMenu();
+        ASSERT_NE(options, nullptr);
+        for (const unsigned long index : {kzvOptionsSoundVolume, kzvOptionsMusicVolume}) {
+            auto* slider = dynamic_cast<UISlider*>(options->GetControl(index));
+            ASSERT_NE(slider, nullptr);
+            slider->SetCurrentRangeValue(chosen);
+            Trigger(options, index, kzvTriggerSliderMoved);
+        }
+        Trigger(options, kzvOptionsOK, 1008);
+        Cycles(4);
+        for (int start = 0; start < 5; ++start) {
+            ZVRegistrySettings::ReadAll();
+            ZVRegistrySettings::WriteAll();
+        }
+        ZVRegistrySettings::ReadAll();
+        EXPECT_FLOAT_EQ(gRegistrySettings.mSoundVolume, chosen / 100.0f);
+        EXPECT_FLOAT_EQ(gRegistrySettings.mMusicVolume, chosen / 100.0f);
+        while (manager->GetCurrentForm() != nullptr && manager->GetCurrentForm()->GetFormID() != kzvFormCommandLineStart) {
+            manager->Pop(false);
+            Cycles(2);
+        }
+    }
+}
+
 ZVGameSummary FinishedGame()
 {
     ZVGameSummary summary;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -204,8 +205,7 @@ TEST_F(ShellStartTest, AFailedStartEndsWithAnErrorAndSaysWhatFailed)
     const Case cases[] = {
         {"settings", nullptr, "settings"},
         {"graphics", nullptr, "graphics"},
-        {"", "junk\x01\x02 not a settings file\n", "settings"},
-        {"", "", "settings"},
+        {"sounds", nullptr, "sound"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.inject) + "|" + (c.settings != nullptr ? c.settings : "(none)"));
@@ -226,6 +226,117 @@ TEST_F(ShellStartTest, AFailedStartEndsWithAnErrorAndSaysWhatFailed)
         ZVInjectStartupFailure("");
         ZVTakeStartupProblems();
     }
+}
+
+// A damaged settings file does not stop the start: what reads well of it is
+// kept, the rest takes its defaults, the player is told which file and
+// lines, and the file as it was is kept beside it.
+TEST_F(ShellStartTest, ADamagedSettingsFileIsMendedAndTheStartGoesOn)
+{
+    const std::string head = "velmora-registry\t1\nkey\tSoftware\\Tavik\\Velmora\n";
+    const std::string kept = "dword\tSound Volume\t42\n";
+    const std::string name = "string\tPlayer Name\tAnna\n";
+    const struct {
+        const char* label;
+        std::string text;
+        bool volumeKept, nameKept;
+    } cases[] = {
+        {"one bad line", head + kept + "Grab Scroll Speed = 20\n" + name + "end\t1\t3\n", true, true},
+        {"empty", "", false, false},
+        {"truncated", head + kept + name.substr(0, 9), true, false},
+        {"junk", std::string("\x01\x02junk\xff\xfe not a settings file\n\t\t\n", 32), false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove_all(mRegistry.Path());
+        std::filesystem::create_directories(mRegistry.Path());
+        std::string file;
+        ASSERT_EQ(platform::registry::RootFile(platform::registry::Root::CurrentUser, file), 0);
+        std::ofstream(file, std::ios::binary) << c.text;
+        testing::internal::CaptureStderr();
+        const int result = ZVRunProgram(UWideString(""));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 0) << said;
+        EXPECT_NE(said.find("The settings file " + file + " was damaged"), std::string::npos) << said;
+        std::ifstream copy(file + ".damaged", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), c.text);
+        std::ifstream mended(file, std::ios::binary);
+        const std::string now(std::istreambuf_iterator<char>(mended), {});
+        EXPECT_EQ(now.find("Sound Volume\t42\n") != std::string::npos, c.volumeKept) << now;
+        EXPECT_EQ(now.find("Player Name\tAnna\n") != std::string::npos, c.nameKept) << now;
+        // The rest of the settings are there again, at their defaults.
+        EXPECT_NE(now.find("Grab Scroll Speed\t20\n"), std::string::npos) << now;
+        EXPECT_EQ(ThreadCount(), mThreadsBefore);
+        ZVTakeStartupProblems();
+    }
+}
+
+// A program folder whose data lacks the unit table (loose file and archive
+// alike) refuses to start, and says which file is missing.
+TEST_F(ShellStartTest, AMissingUnitTableRefusesTheStart)
+{
+    namespace fs = std::filesystem;
+    ScratchFolder program;
+    const fs::path game = GameFolder();
+    // Everything linked but the data's archive and the one table.
+    for (const fs::directory_entry& entry : fs::directory_iterator(game))
+        if (entry.path().filename() != "data")
+            fs::create_symlink(entry.path(), fs::path(program.Path()) / entry.path().filename());
+    fs::create_directories(fs::path(program.Path()) / "data" / "db");
+    for (const fs::directory_entry& entry : fs::directory_iterator(game / "data")) {
+        const fs::path name = entry.path().filename();
+        if (name == "db" || name == "data.vkd") continue;
+        fs::create_symlink(entry.path(), fs::path(program.Path()) / "data" / name);
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(game / "data" / "db"))
+        if (entry.path().filename() != "dbobjects.dat")
+            fs::create_symlink(entry.path(), fs::path(program.Path()) / "data" / "db" / entry.path().filename());
+    FSInitialize(UWideString(program.Path().c_str()));
+    testing::internal::CaptureStderr();
+    const int result = ZVRunProgram(UWideString(""));
+    const std::string said = testing::internal::GetCapturedStderr();
+    FSInitialize(UWideString(GameFolder().c_str()));
+    EXPECT_NE(result, 0);
+    EXPECT_NE(said.find("dbobjects.dat is missing"), std::string::npos) << said;
+    EXPECT_EQ(gStartupManager.GetThread(), nullptr);
+    EXPECT_EQ(ThreadCount(), mThreadsBefore);
+    ZVTakeStartupProblems();
+}
+
+// Each start reads the settings and each end writes them back: start after
+// start, every setting stays as the player left it (no volume or speed
+// creeps down by one each time).
+TEST_F(ShellStartTest, StartingAndEndingManyTimesKeepsEverySetting)
+{
+    std::string file;
+    ASSERT_EQ(platform::registry::RootFile(platform::registry::Root::CurrentUser, file), 0);
+    auto read = [&file] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(ZVRunProgram(UWideString("")), 0);
+    testing::internal::GetCapturedStderr();
+    std::string text = read();
+    // Whole percentages that a float holds only to its nearest.
+    for (const auto& [name, value] : {std::pair{"Sound Volume", "90"}, {"Music Volume", "89"},
+                                      {"Grab Scroll Speed", "19"}, {"Side Scroll Speed", "2001"},
+                                      {"Zoom Lock", "57"}, {"Max Number Of Sounds (percent)", "29"}}) {
+        const std::string key = std::string("\t") + name + "\t";
+        const size_t at = text.find(key);
+        ASSERT_NE(at, std::string::npos) << name;
+        const size_t end = text.find('\n', at);
+        text.replace(at + key.size(), end - at - key.size(), value);
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE(start);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ZVRunProgram(UWideString("")), 0);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(read(), text);
+    }
+    ZVTakeStartupProblems();
 }
 
 // What the loading picture's window saw during a start.

@@ -299,6 +299,66 @@ TEST_F(RegistryTest, ADamagedFileIsRefusedAndLeftAsItIs)
     }
 }
 
+// A damaged file is mended by keeping what reads well: each damaged line is
+// named and passed over, the file is written back whole, and the damaged
+// bytes are kept beside it untouched.
+TEST_F(RegistryTest, RepairKeepsWhatReadsWellAndTheDamagedFileBesideIt)
+{
+    const std::string head = "velmora-registry\t1\nkey\tA\n";
+    const std::string good = head + "dword\tv\t5\nstring\tw\tsix\nend\t1\t2\n";
+    const struct {
+        const char* label;
+        std::string text;
+        bool vKept, wKept;
+        const char* fault; // the first fault named
+    } cases[] = {
+        {"one bad line", head + "dword\tv\t5\nthis is not a setting\nstring\tw\tsix\nend\t1\t3\n", true, true, "line 4"},
+        {"a damaged number", head + "dword\tv\t5x\nstring\tw\tsix\nend\t1\t2\n", false, true, "line 3: a damaged number"},
+        {"empty", "", false, false, "the file is empty"},
+        {"truncated", good.substr(0, good.find("string") + 3), true, false, "line 4: not a line"},
+        {"cut before the end line", good.substr(0, good.find("end")), true, true, "no end line"},
+        {"no header", good.substr(good.find("key")), true, true, "line 1: no header line"},
+        {"junk", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\xff\xfe garbage\t\t\n", 22), false, false, "line 1"},
+        {"duplicate value", head + "dword\tv\t5\ndword\tV\t7\nstring\tw\tsix\nend\t1\t3\n", true, true,
+         "line 4: a value named twice"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile(UserFile(), c.text);
+        std::vector<std::string> skipped;
+        std::string copy;
+        ASSERT_EQ(reg::RepairRoot(Root::CurrentUser, skipped, copy), 0);
+        ASSERT_FALSE(skipped.empty());
+        EXPECT_NE(skipped.front().find(c.fault), std::string::npos) << skipped.front();
+        EXPECT_EQ(copy, UserFile() + ".damaged");
+        EXPECT_EQ(ReadFile(copy), c.text);
+        EXPECT_EQ(reg::OpenRoot(Root::CurrentUser), 0);
+        uint32_t v = 0;
+        EXPECT_EQ(GetDword("A", "v", v) == 0 && v == 5, c.vKept);
+        char buffer[8];
+        size_t size = sizeof buffer;
+        const bool w = reg::QueryValue(Root::CurrentUser, "A", "w", nullptr, buffer, &size) == 0 &&
+                       std::string(buffer, size) == "six";
+        EXPECT_EQ(w, c.wKept);
+        EXPECT_EQ(reg::CreateKey(Root::CurrentUser, "A"), 0);
+        EXPECT_EQ(SetDword("A", "later", 1), 0);
+    }
+    // A whole file, or none, is left alone.
+    WriteFile(UserFile(), good);
+    std::filesystem::remove(UserFile() + ".damaged");
+    std::vector<std::string> skipped{"x"};
+    std::string copy = "x";
+    ASSERT_EQ(reg::RepairRoot(Root::CurrentUser, skipped, copy), 0);
+    EXPECT_TRUE(skipped.empty());
+    EXPECT_TRUE(copy.empty());
+    EXPECT_EQ(ReadFile(UserFile()), good);
+    EXPECT_FALSE(std::filesystem::exists(UserFile() + ".damaged"));
+    std::filesystem::remove(UserFile());
+    ASSERT_EQ(reg::RepairRoot(Root::CurrentUser, skipped, copy), 0);
+    EXPECT_TRUE(skipped.empty());
+    EXPECT_FALSE(std::filesystem::exists(UserFile()));
+}
+
 TEST_F(RegistryTest, CommentsBlankLinesAndWindowsLineEndsAreRead)
 {
     WriteFile(UserFile(), "# edited by hand\r\n\r\nvelmora-registry\t1\r\nkey\tA\\B\r\n# a note\r\n"
