@@ -6,7 +6,10 @@
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
+#include <algorithm>
 #include <map>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
 
 namespace {
 
@@ -211,4 +215,72 @@ TEST_F(HeadlessGather, TheGoalTellsWallsAndResourcesOutOfReach)
     ZVUGGather none(nullptr, nullptr, false, false);
     EXPECT_FALSE(none.GetConditionTest(kzvConditionGatherBlockedByWall)(villager, &none));
     EXPECT_FALSE(none.GetConditionTest(kzvConditionResourceAccessible)(villager, &none));
+}
+
+// A gatherer is drawn at every step of its round: walking out, working each
+// kind of resource, carrying the load home. The animation it plays names a
+// model in its descriptor, at a frame of that animation's range (an
+// animation the descriptor gives no model draws nothing).
+TEST_F(HeadlessGather, AGathererPlaysOnlyAnimationsItsDescriptorDraws)
+{
+    const HeadlessDescriptors descriptors(mPath);
+    constexpr int32_t kDeerClass = 10, kBerryClass = 15, kGoldMineClass = 16, kFarmPlotDefine = 21;
+    constexpr int32_t kFood = 2, kGold = 5;
+    struct Case {
+        const char* what;
+        int32_t classId;  // -1: the player's farm
+        int32_t resource; // what it brings home
+    } cases[] = {{"wood of a tree", kOakClass, kWood},
+                 {"food of a bush", kBerryClass, kFood},
+                 {"food of a deer", kDeerClass, kFood},
+                 {"food of a farm", -1, kFood},
+                 {"gold of a mine", kGoldMineClass, kGold}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginTwoTowns(7, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+        mPlayer->SetResource(c.resource, 0);
+        const int32_t x0 = mX - 14, y0 = mY - 4;
+        const int32_t classId = c.classId >= 0 ? c.classId : mPlayer->GetCivSpecificUnitClassID(kFarmPlotDefine);
+        ZVComplexUnit* source = Place(c.classId >= 0 ? gWorld.GetPlayer(0) : mPlayer, classId, x0, y0);
+        ASSERT_NE(source, nullptr);
+        if (c.classId >= 0) source->mResourceAmount = 100;
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0 + 5, y0 + 1);
+        ASSERT_NE(villager, nullptr);
+        const RTSUnitDescriptor* d = ZVGetSimulationDescriptor(*villager);
+        ASSERT_NE(d, nullptr);
+        RunUntil([] { return false; }, 2);
+        Gather(*villager, *source);
+        std::set<int32_t> played;
+        std::string undrawn;
+        // The frames the named model is posed at: those of every animation
+        // drawing it.
+        const auto lastFrameOf = [&](const UWideString& model) {
+            uint32_t last = 0;
+            for (size_t a = 0; a < krtsAnimationCount; ++a)
+                if (d->GetMedia(a).mModelName == model) last = std::max(last, d->GetTiming(a).mLastFrame);
+            return last;
+        };
+        RunUntil(
+            [&] {
+                const int32_t a = villager->mAnimation;
+                played.insert(a);
+                const bool inRange = a >= 0 && size_t(a) < krtsAnimationCount;
+                const bool named = inRange && d->GetMedia(size_t(a)).mModelName.GetLength() != 0;
+                const bool posed = named && villager->mGraphicsFrame <= lastFrameOf(d->GetMedia(size_t(a)).mModelName);
+                if (!posed && undrawn.find("animation " + std::to_string(a) + " ") == std::string::npos)
+                    undrawn += "animation " + std::to_string(a) + " (state " + std::to_string(villager->GetStateCode()) +
+                               (named ? ", frame " + std::to_string(villager->mGraphicsFrame) + " beyond the model"
+                                      : ", no model") +
+                               ") ";
+                return mPlayer->GetResource(c.resource) >= 20;
+            },
+            8000);
+        EXPECT_GE(mPlayer->GetResource(c.resource), 20) << "villager state " << villager->GetStateCode();
+        EXPECT_TRUE(undrawn.empty()) << undrawn;
+        std::string kinds;
+        for (int32_t a : played) kinds += std::to_string(a) + " ";
+        EXPECT_GE(played.size(), 2u) << "walking and working: " << kinds;
+        End();
+    }
+    ZVReleaseSimulationDescriptors();
 }
