@@ -7,6 +7,7 @@
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -17,7 +18,11 @@
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/render/RTSUnitParameters.h"
+#include "halvenmoor/render/ZVROUnits.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
 #include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/world/RTSTile.h"
 
 namespace {
 
@@ -283,4 +288,33 @@ TEST_F(HeadlessGather, AGathererPlaysOnlyAnimationsItsDescriptorDraws)
         End();
     }
     ZVReleaseSimulationDescriptors();
+}
+// A finished building's selection ring is drawn on the ground under it,
+// wherever the building's own origin stands (the start puts the town
+// centre's at height 0, below the hill it stands on).
+TEST_F(HeadlessGather, AFinishedBuildingsRingLiesOnTheGround)
+{
+    constexpr int32_t kWatchTowerClass = 4, kHouseClass = 26;
+    std::vector<ZVComplexUnit*> buildings = {Units(mPlayer, kTownCentreClass).at(0)};
+    for (int32_t classId : {kWatchTowerClass, kHouseClass}) {
+        ZVComplexUnit* b = Place(mPlayer, classId, mX - 12 - 4 * int32_t(buildings.size()), mY - 8);
+        ASSERT_NE(b, nullptr) << classId;
+        buildings.push_back(b);
+    }
+    ZVRenderListFrame frame;
+    frame.mMap = gWorld.GetGameMap();
+    const ZVRenderListHooks hooks;
+    for (ZVComplexUnit* b : buildings) {
+        SCOPED_TRACE(b->GetClass()->mId);
+        ASSERT_NE(b->mConstructionComplete, 0);
+        RTSUnitParameters record;
+        record.mTransformation = b->mLocation;
+        ZVRecordOverlayCopy copy;
+        hooks.FillOverlayCopy(*b, record, true, frame, copy);
+        const RTSTile* tile = frame.mMap->GetTileAt((unsigned long)b->GetTileX(), (unsigned long)b->GetTileY());
+        ASSERT_NE(tile, nullptr);
+        EXPECT_TRUE(copy.mHasGroundZ) << "the ring is drawn at the building's own height " << b->mLocation.GetZ()
+                                      << ", the ground is at " << tile->GetElevation();
+        EXPECT_FLOAT_EQ(copy.mGroundZ, tile->GetElevation());
+    }
 }
