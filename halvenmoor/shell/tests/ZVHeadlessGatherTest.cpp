@@ -318,3 +318,15 @@ TEST_F(HeadlessGather, AFinishedBuildingsRingLiesOnTheGround)
         EXPECT_FLOAT_EQ(copy.mGroundZ, tile->GetElevation());
     }
 }
+
+// A started game's camera zooms out beyond its start view: the start view
+// is the near preset's full zoom, the farthest the far preset's.
+TEST_F(HeadlessGather, AStartedGamesCameraZoomsOutBeyondTheStartView)
+{
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    const float start = -camera.mToOffset.GetY();
+    EXPECT_NEAR(start, 10.54f, 1e-3f);
+    camera.SetZoom(1.0f);
+    EXPECT_NEAR(-camera.mToOffset.GetY(), 21.56f, 1e-3f);
+    EXPECT_GT(-camera.mToOffset.GetY(), start);
+}
