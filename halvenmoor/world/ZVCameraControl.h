@@ -127,7 +127,7 @@ public:
     void SetZoom(float zoom);
     // The zoom at which the view preset in use puts the camera as far from
     // its focus as the target state does now (0..1): the start view, made
-    // with the near preset, lies part way along the far preset's zoom.
+    // with the near preset, lies inside the far preset's range of zooms.
     float GetZoomForTargetDistance() const;
     void SetZoomStyle(uint32_t style);
     void SetPitchPreset(uint32_t index);
