@@ -129,9 +129,21 @@ long ZVUIEGrabScroll::ProcessEvent(UIForm* form, UIEntity*)
     return 0;
 }
 
+namespace {
+// A zoom in starts from where the camera stands: from the start view, made
+// with the near preset, the far preset's next zoom in would be farther out.
+void ZoomTo(float zoom)
+{
+    ZVCameraControl& camera = Camera();
+    const float from = camera.GetZoomForTargetDistance();
+    if (zoom < camera.mZoom && from < camera.mZoom) zoom = std::max(from - (camera.mZoom - zoom), 0.0f);
+    camera.SetZoom(zoom);
+}
+} // namespace
+
 long ZVUIEHotKeyZoom::ProcessEvent(UIForm*, UIEntity*)
 {
-    Camera().SetZoom(ZVHotKeyZoom(Camera().mZoom, mKind));
+    ZoomTo(ZVHotKeyZoom(Camera().mZoom, mKind));
     return 0;
 }
 
@@ -148,7 +160,7 @@ long ZVUIEWheelZoom::ProcessEvent(UIForm*, UIEntity*)
     UIMouseDevice* mouse = UIGetMouse();
     const UIInputEntity* wheel = mouse != nullptr ? mouse->GetEntity(2) : nullptr;
     if (wheel == nullptr) return 0;
-    Camera().SetZoom(ZVWheelZoom(Camera().mZoom, wheel->GetValue()));
+    ZoomTo(ZVWheelZoom(Camera().mZoom, wheel->GetValue()));
     return 0;
 }
 

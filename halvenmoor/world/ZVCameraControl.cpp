@@ -772,6 +772,16 @@ void ZVCameraControl::SetZoom(float zoom)
          HasPoint(mLookPoint) || mLookUnit != nullptr, mZoom, mYawOffset, mPitchOffset);
 }
 
+float ZVCameraControl::GetZoomForTargetDistance() const
+{
+    std::lock_guard<std::recursive_mutex> guard(mLock);
+    const bool editorLike = mZoomStyle == 3 || gInScenarioEditor;
+    const float c = editorLike ? 0.0f : 0.1f;
+    const float d = mViewPresets[mViewPreset == 1 ? 1 : 0].mFullZoomDistance;
+    if (!(std::fabs(d - c) > 0.0f)) return mZoom;
+    return std::clamp((mToOffset.GetY() - c) / (d - c), 0.0f, 1.0f);
+}
+
 void ZVCameraControl::SetZoomStyle(uint32_t style)
 {
     std::lock_guard<std::recursive_mutex> guard(mLock);

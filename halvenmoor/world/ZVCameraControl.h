@@ -125,6 +125,10 @@ public:
     void KeepInsideMapBorders(GEVector& point) const;
     void LookAt(const GEVector& point, bool atOnce, bool onTerrain);
     void SetZoom(float zoom);
+    // The zoom at which the view preset in use puts the camera as far from
+    // its focus as the target state does now (0..1): the start view, made
+    // with the near preset, lies inside the far preset's range of zooms.
+    float GetZoomForTargetDistance() const;
     void SetZoomStyle(uint32_t style);
     void SetPitchPreset(uint32_t index);
     void ResetView();

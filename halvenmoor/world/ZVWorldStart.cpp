@@ -687,7 +687,10 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     mUpgradesEnabled = loaded ? saved.mOptionBytes[0] : 1;
     mCheatCodesAllowed = mGameOptions.mCheatCodes ? 1 : 0;
 
-    // 13: the camera.
+    // 13: the camera. The game's camera zooms out as far as the far view
+    // preset reaches; the reset still makes the start view with the near
+    // preset at full zoom, so a player can zoom out beyond it.
+    mCameraControl.mViewPreset = 1;
     mCameraControl.ResetView();
     GEVector look(state.mCameraPoint);
     if (localMoved && map != nullptr) look = GEVector(map->GetWidth() * 0.5f, map->GetWidth() * 0.5f, 0.0f);

@@ -144,7 +144,10 @@ std::vector<uint8_t> Build(const toml::table& doc, const std::string& file)
     w.U32(krtsDescriptorMagic);
     w.U32(krtsDescriptorNewestVersion);
     w.Text(name);
-    const uint32_t count = animations.empty() ? 1 : animations.rbegin()->first + 1;
+    // Every animation gets a record: one the source does not give draws
+    // animation 0's model and textures (a unit playing it is never left
+    // without a model), posed at frame 0.
+    const uint32_t count = uint32_t(krtsAnimationCount);
     w.U32(count);
     for (uint32_t a = 0; a < count; ++a) {
         const auto it = animations.find(a);
@@ -162,7 +165,9 @@ std::vector<uint8_t> Build(const toml::table& doc, const std::string& file)
                 w.Text(*n);
             }
         }
-        w.U8(anim.alpha);
+        // The alpha flag is not taken from animation 0 by the reader.
+        const auto first = animations.find(0);
+        w.U8(it == animations.end() && first != animations.end() ? first->second.alpha : anim.alpha);
     }
 
     const toml::array* effects = doc["effect"].as_array();

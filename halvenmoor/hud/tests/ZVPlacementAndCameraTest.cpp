@@ -351,3 +351,56 @@ TEST(PlayerEventJump, TheCameraVisitsThePlacedEventsAndSkipsTheRest)
 }
 
 } // namespace
+
+// A game's camera (the far view preset, reset to the start view): the zoom
+// keys and the wheel take it out beyond the start view, as far as the far
+// preset's distance, and a zoom in from the start view brings it nearer.
+TEST_F(CameraEventTest, TheZoomGoesOutBeyondTheStartViewAndInFromIt)
+{
+    // The start view's distance from its focus.
+    const auto distance = [this] { return -camera.mToOffset.GetY(); };
+    const auto start = [this] {
+        camera.mKeepAboveTerrain = 0;
+        camera.mViewPreset = 1;
+        camera.ResetView();
+    };
+    struct Case {
+        const char* what;
+        bool wheel;
+        uint32_t key; // 1 out, 0 in
+        long notch;   // the wheel's, negative out
+        bool out;
+    } cases[] = {{"zoom-out key", false, 1, 0, true},
+                 {"zoom-in key", false, 0, 0, false},
+                 {"wheel out", true, 0, -1, true},
+                 {"wheel in", true, 0, 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        const float startDistance = distance();
+        EXPECT_NEAR(startDistance, 10.54f, 1e-3f) << "the start view is the near preset's full zoom";
+        for (int step = 0; step < 40; ++step) {
+            if (c.wheel) {
+                devices.mouse.entities[2].value = c.notch;
+                ZVUIEWheelZoom wheel;
+                wheel.ProcessEvent(form.get(), nullptr);
+            } else {
+                ZVUIEHotKeyZoom key(c.key);
+                key.ProcessEvent(form.get(), nullptr);
+            }
+            if (step == 0) {
+                if (c.out) {
+                    EXPECT_GT(distance(), startDistance);
+                } else {
+                    EXPECT_LT(distance(), startDistance);
+                }
+            }
+        }
+        if (c.out) {
+            EXPECT_NEAR(distance(), 21.56f, 1e-3f) << "as far as the far preset reaches";
+        } else {
+            EXPECT_LT(distance(), startDistance);
+        }
+    }
+    devices.mouse.entities[2].value = 0;
+}

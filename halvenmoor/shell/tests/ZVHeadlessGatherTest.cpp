@@ -6,7 +6,11 @@
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,6 +18,11 @@
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/render/RTSUnitParameters.h"
+#include "halvenmoor/render/ZVROUnits.h"
+#include "halvenmoor/render/ZVUnitRenderLists.h"
+#include "halvenmoor/units/RTSUnitDescriptor.h"
+#include "halvenmoor/world/RTSTile.h"
 
 namespace {
 
@@ -211,4 +220,113 @@ TEST_F(HeadlessGather, TheGoalTellsWallsAndResourcesOutOfReach)
     ZVUGGather none(nullptr, nullptr, false, false);
     EXPECT_FALSE(none.GetConditionTest(kzvConditionGatherBlockedByWall)(villager, &none));
     EXPECT_FALSE(none.GetConditionTest(kzvConditionResourceAccessible)(villager, &none));
+}
+
+// A gatherer is drawn at every step of its round: walking out, working each
+// kind of resource, carrying the load home. The animation it plays names a
+// model in its descriptor, at a frame of that animation's range (an
+// animation the descriptor gives no model draws nothing).
+TEST_F(HeadlessGather, AGathererPlaysOnlyAnimationsItsDescriptorDraws)
+{
+    const HeadlessDescriptors descriptors(mPath);
+    constexpr int32_t kDeerClass = 10, kBerryClass = 15, kGoldMineClass = 16, kFarmPlotDefine = 21;
+    constexpr int32_t kFood = 2, kGold = 5;
+    struct Case {
+        const char* what;
+        int32_t classId;  // -1: the player's farm
+        int32_t resource; // what it brings home
+    } cases[] = {{"wood of a tree", kOakClass, kWood},
+                 {"food of a bush", kBerryClass, kFood},
+                 {"food of a deer", kDeerClass, kFood},
+                 {"food of a farm", -1, kFood},
+                 {"gold of a mine", kGoldMineClass, kGold}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BeginTwoTowns(7, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+        mPlayer->SetResource(c.resource, 0);
+        const int32_t x0 = mX - 14, y0 = mY - 4;
+        const int32_t classId = c.classId >= 0 ? c.classId : mPlayer->GetCivSpecificUnitClassID(kFarmPlotDefine);
+        ZVComplexUnit* source = Place(c.classId >= 0 ? gWorld.GetPlayer(0) : mPlayer, classId, x0, y0);
+        ASSERT_NE(source, nullptr);
+        if (c.classId >= 0) source->mResourceAmount = 100;
+        ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, x0 + 5, y0 + 1);
+        ASSERT_NE(villager, nullptr);
+        const RTSUnitDescriptor* d = ZVGetSimulationDescriptor(*villager);
+        ASSERT_NE(d, nullptr);
+        RunUntil([] { return false; }, 2);
+        Gather(*villager, *source);
+        std::set<int32_t> played;
+        std::string undrawn;
+        // The frames the named model is posed at: those of every animation
+        // drawing it.
+        const auto lastFrameOf = [&](const UWideString& model) {
+            uint32_t last = 0;
+            for (size_t a = 0; a < krtsAnimationCount; ++a)
+                if (d->GetMedia(a).mModelName == model) last = std::max(last, d->GetTiming(a).mLastFrame);
+            return last;
+        };
+        RunUntil(
+            [&] {
+                const int32_t a = villager->mAnimation;
+                played.insert(a);
+                const bool inRange = a >= 0 && size_t(a) < krtsAnimationCount;
+                const bool named = inRange && d->GetMedia(size_t(a)).mModelName.GetLength() != 0;
+                const bool posed = named && villager->mGraphicsFrame <= lastFrameOf(d->GetMedia(size_t(a)).mModelName);
+                if (!posed && undrawn.find("animation " + std::to_string(a) + " ") == std::string::npos)
+                    undrawn += "animation " + std::to_string(a) + " (state " + std::to_string(villager->GetStateCode()) +
+                               (named ? ", frame " + std::to_string(villager->mGraphicsFrame) + " beyond the model"
+                                      : ", no model") +
+                               ") ";
+                return mPlayer->GetResource(c.resource) >= 20;
+            },
+            8000);
+        EXPECT_GE(mPlayer->GetResource(c.resource), 20) << "villager state " << villager->GetStateCode();
+        EXPECT_TRUE(undrawn.empty()) << undrawn;
+        std::string kinds;
+        for (int32_t a : played) kinds += std::to_string(a) + " ";
+        EXPECT_GE(played.size(), 2u) << "walking and working: " << kinds;
+        End();
+    }
+    ZVReleaseSimulationDescriptors();
+}
+// A finished building's selection ring is drawn on the ground under it,
+// wherever the building's own origin stands (the start puts the town
+// centre's at height 0, below the hill it stands on).
+TEST_F(HeadlessGather, AFinishedBuildingsRingLiesOnTheGround)
+{
+    constexpr int32_t kWatchTowerClass = 4, kHouseClass = 26;
+    std::vector<ZVComplexUnit*> buildings = {Units(mPlayer, kTownCentreClass).at(0)};
+    for (int32_t classId : {kWatchTowerClass, kHouseClass}) {
+        ZVComplexUnit* b = Place(mPlayer, classId, mX - 12 - 4 * int32_t(buildings.size()), mY - 8);
+        ASSERT_NE(b, nullptr) << classId;
+        buildings.push_back(b);
+    }
+    ZVRenderListFrame frame;
+    frame.mMap = gWorld.GetGameMap();
+    const ZVRenderListHooks hooks;
+    for (ZVComplexUnit* b : buildings) {
+        SCOPED_TRACE(b->GetClass()->mId);
+        ASSERT_NE(b->mConstructionComplete, 0);
+        RTSUnitParameters record;
+        record.mTransformation = b->mLocation;
+        ZVRecordOverlayCopy copy;
+        hooks.FillOverlayCopy(*b, record, true, frame, copy);
+        const RTSTile* tile = frame.mMap->GetTileAt((unsigned long)b->GetTileX(), (unsigned long)b->GetTileY());
+        ASSERT_NE(tile, nullptr);
+        EXPECT_TRUE(copy.mHasGroundZ) << "the ring is drawn at the building's own height " << b->mLocation.GetZ()
+                                      << ", the ground is at " << tile->GetElevation();
+        EXPECT_FLOAT_EQ(copy.mGroundZ, tile->GetElevation());
+    }
+}
+
+// A started game's camera zooms out beyond its start view: the start view
+// is the near preset's full zoom, the farthest the far preset's.
+TEST_F(HeadlessGather, AStartedGamesCameraZoomsOutBeyondTheStartView)
+{
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    const float start = -camera.mToOffset.GetY();
+    EXPECT_NEAR(start, 10.54f, 1e-3f);
+    camera.SetZoom(1.0f);
+    EXPECT_NEAR(-camera.mToOffset.GetY(), 21.56f, 1e-3f);
+    EXPECT_GT(-camera.mToOffset.GetY(), start);
 }

@@ -308,8 +308,10 @@ TEST_F(UnitLooks, EverySampleDescriptorLoadsItsModelsAndTextures)
         ++descriptors;
         Descriptor d(new RTSUnitDescriptor());
         ASSERT_EQ(d->LoadFromBytes(bytes.data(), bytes.size()), 0);
+        // Every animation a unit may play draws a model: those the source
+        // leaves out draw animation 0's.
         for (uint32_t a = 0; a < krtsAnimationCount; ++a) {
-            if (d->GetMedia(a).mModelName.GetLength() == 0) continue;
+            EXPECT_NE(d->GetMedia(a).mModelName.GetLength(), 0u) << "animation " << a;
             RTSUnitStateMedia media;
             EXPECT_TRUE(mLibrary->GetStateMedia(*d, a, 0, media)) << "animation " << a;
             EXPECT_NE(media.mMainTexture, nullptr) << "animation " << a;
