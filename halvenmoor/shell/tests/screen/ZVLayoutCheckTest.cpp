@@ -318,7 +318,15 @@ TEST(LayoutCheckInGame, TheHudAndTheFormsOverItFitAndLeaveTheGamesFiguresShown)
         if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
         if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "set-up")) return;
         Sleep(500);
-        if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) return;
+        // A busy machine may let the first click pass before the set-up
+        // screen takes input: Start is clicked again while it still shows.
+        bool started = false;
+        for (int click = 0; click < 3 && !started && CurrentForm() == kLobby; ++click) {
+            started = ClickControl(hands, 10) && WaitForForm(kInGame, click < 2 ? 30 : 90);
+            if (!started && CurrentForm() != kLobby) started = WaitForForm(kInGame, 90);
+        }
+        if (!started) KeepPicture(folder, "set-up-not-started");
+        if (!step(started, "in game")) return;
         Sleep(1000);
         auto look = [&](const char* picture) {
             for (const std::string& fault : LayoutFaults(picture)) faults.push_back(fault);
@@ -341,7 +349,7 @@ TEST(LayoutCheckInGame, TheHudAndTheFormsOverItFitAndLeaveTheGamesFiguresShown)
         gUserInterface->PostPopForm(nullptr, false);
         step(WaitForForm(kInGame, 30), "chat closed");
     });
-    const int result = RunStagedProgram(game, "", 240, stop, driver);
+    const int result = RunStagedProgram(game, (folder / "program.log").string(), 240, stop, driver);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(failure, "");
     std::string all;
