@@ -2,7 +2,8 @@
 // the staged program on screen opens each form (the main menu's own
 // buttons for the forms a player reaches from it, each page of a tabbed
 // form in turn, the others pushed over the main menu as their openers push
-// them), and each form must fit: no shown control partly off the screen,
+// them; the game's own forms pushed alone), and each form must fit: no
+// shown control partly off the screen or outside its dialog's rectangle,
 // no two shown controls over each other (a picture, a frame or a
 // background apart), and no label's or button's text wider than its
 // control in the control's own font. Each form is drawn once through the
@@ -78,6 +79,12 @@ const Step kSteps[] = {
     {"custom-campaign", 34, kPush, true},
     {"hot-keys", 46, kPush, true},
     {"wait-for-host", 42, kPush, true},
+    // The game's own forms, laid out alone (over the game they are checked
+    // again below, against its figures).
+    {"in-game-menu-alone", kInGameMenu, kPush, true},
+    {"save-screen-alone", 3, kPush, true},
+    {"in-game-load-alone", 4, kPush, true},
+    {"chat-alone", 18, kPush, true},
 };
 
 std::string Rect(const GERectangle& r)
@@ -138,6 +145,14 @@ std::vector<std::string> LayoutFaults(const char* picture)
         const GERectangle& r = c->GetRectangle();
         if (r.GetLeft() < 0 || r.GetTop() < 0 || r.GetRight() > width || r.GetBottom() > height)
             faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " lies partly off the screen");
+        // A dialog's controls lie inside its own rectangle.
+        const GERectangle& box = form->GetRectangle();
+        const bool dialog = box.GetLeft() > 0 || box.GetTop() > 0 || box.GetRight() < width - 1 ||
+                            box.GetBottom() < height - 1;
+        if (dialog && (r.GetLeft() < box.GetLeft() - 1 || r.GetTop() < box.GetTop() - 1 ||
+                       r.GetRight() > box.GetRight() + 1 || r.GetBottom() > box.GetBottom() + 1))
+            faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " lies outside its form " +
+                             Rect(box));
         if (const std::string wide = TextTooWide(c); !wide.empty())
             faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + ": text " + wide);
         if (FrameOrBackground(c)) continue;
