@@ -22,6 +22,7 @@
 
 #include "ScreenHands.h"
 #include "corvane/ui/UIButton.h"
+#include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIFont.h"
 #include "corvane/ui/UIStyledText.h"
 #include "corvane/ui/UITextLabel.h"
@@ -106,7 +107,15 @@ std::string TextTooWide(UIControl* c)
 {
     UITextObject* text = nullptr;
     GERectangle room;
-    if (auto* button = dynamic_cast<UIButton*>(c)) {
+    if (auto* choice = dynamic_cast<UISelectionButton*>(c)) {
+        // A check box's or radio button's label runs from its box to the
+        // control's right edge.
+        UITextLabel* label = choice->GetLabel();
+        if (label == nullptr) return "";
+        text = label->GetTextObject();
+        room = label->GetTextRectangle();
+        if (room.GetRight() > c->GetRectangle().GetRight()) room.SetRight(c->GetRectangle().GetRight());
+    } else if (auto* button = dynamic_cast<UIButton*>(c)) {
         text = button->GetTextObject();
         button->ComputeTextRectangle(room);
     } else if (auto* label = dynamic_cast<UITextLabel*>(c)) {
