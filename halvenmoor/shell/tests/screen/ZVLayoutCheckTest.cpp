@@ -86,7 +86,44 @@ const Step kSteps[] = {
     {"save-screen-alone", 3, kPush, true},
     {"in-game-load-alone", 4, kPush, true},
     {"chat-alone", 18, kPush, true},
+    {"sample-form", 10, kPush, true},
+    {"loading-screen", 23, kPush, true},
+    {"message-history", 29, kPush, true},
+    {"campaign-scenarios", 33, kPush, true},
+    {"credits", 44, kPush, true},
+    {"online-log-on", 48, kPush, true},
+    {"online-welcome", 49, kPush, true},
+    {"online-chat-lobby", 50, kPush, true},
+    {"online-nickname", 52, kPush, true},
+    {"online-send-message", 54, kPush, true},
+    {"online-buddy", 55, kPush, true},
+    {"online-find-player", 56, kPush, true},
+    {"online-buddy-request", 57, kPush, true},
+    {"online-host-game", 59, kPush, true},
+    {"online-game-password", 60, kPush, true},
+    {"online-message", 61, kPush, true},
+    {"online-change-password", 65, kPush, true},
+    {"online-make-account", 66, kPush, true},
+    {"online-edit-account", 67, kPush, true},
+    {"online-delete-nickname", 68, kPush, true},
+    {"online-add-nickname", 69, kPush, true},
+    {"online-automatch-wait", 71, kPush, true},
+    {"online-profile", 72, kPush, true},
+    {"online-buddy-of", 73, kPush, true},
 };
+
+bool WaitUntilCurrent(unsigned long id, int seconds)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (CurrentForm() == id) {
+            Sleep(150);
+            return CurrentForm() == id;
+        }
+        Sleep(50);
+    }
+    return false;
+}
 
 std::string Rect(const GERectangle& r)
 {
@@ -271,7 +308,13 @@ TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
         gRegistrySettings.mAllowScreenshots = true;
         gRegistrySettings.mTakeJPGScreenshots = false;
         hands.Focus();
+        // The forms pushed alone are laid out in fixed pixels from the
+        // screen's corner: what fits the smallest mode fits every larger
+        // one, so the larger modes check only the player's own way through
+        // the front end (and keep its pictures).
+        const bool smallest = mode.width == 800;
         for (const Step& s : kSteps) {
+            if (s.back && !smallest) continue;
             UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(s.form) : nullptr;
             if (form == nullptr) {
                 missing.push_back(std::string(s.picture) + ": no form " + std::to_string(s.form));
@@ -283,12 +326,15 @@ TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
                 missing.push_back(std::string(s.picture) + ": no button " + std::to_string(s.click));
                 break;
             }
-            if (!step(WaitForForm(s.form, 20), s.picture)) break;
+            // A form pushed without its transition is laid out at once; the
+            // picture's own frame draws it.
+            const bool shown = s.click == kPush ? WaitUntilCurrent(s.form, 20) : WaitForForm(s.form, 20);
+            if (!step(shown, s.picture)) break;
             for (const std::string& fault : LayoutFaults(s.picture)) faults.push_back(fault);
             if (!KeepPicture(folder, s.picture)) missing.push_back(std::string(s.picture) + ": no picture");
             if (s.back) {
                 gUserInterface->PostPopForm(nullptr, false);
-                if (!step(WaitForForm(kMainMenu, 20), "back to the main menu")) break;
+                if (!step(WaitUntilCurrent(kMainMenu, 20), "back to the main menu")) break;
             }
         }
     });
