@@ -24,6 +24,7 @@
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIFont.h"
+#include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIStyledText.h"
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UITextObject.h"
@@ -217,8 +218,9 @@ std::vector<std::string> LayoutFaults(const char* picture)
 
 // The current form's shown controls that lie over the game's own figures
 // beneath it: the in-game form's shown controls other than its pictures
-// and the world view's large controls (those that cover a quarter of the
-// screen and more), which a form over the game may cover.
+// the world view's large controls (those that cover a quarter of the
+// screen and more) and its message lines, which a form over the game may
+// cover.
 std::vector<std::string> FaultsOverTheGame(const char* picture)
 {
     std::vector<std::string> faults;
@@ -237,6 +239,9 @@ std::vector<std::string> FaultsOverTheGame(const char* picture)
             if (d == nullptr || d->GetDisplayMode() == 0 || FrameOrBackground(d)) continue;
             const GERectangle& q = d->GetRectangle();
             if (q.GetWidth() * q.GetHeight() >= screen / 4) continue;
+            // The game's message lines are text over the world view: a
+            // form in front of them hides them while it is open.
+            if (dynamic_cast<UILBString*>(d) != nullptr) continue;
             if (r.GetLeft() < q.GetRight() && q.GetLeft() < r.GetRight() && r.GetTop() < q.GetBottom() &&
                 q.GetTop() < r.GetBottom())
                 faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " lies over the game's control " +
@@ -409,8 +414,8 @@ TEST(LayoutCheckInGame, TheHudAndTheFormsOverItFitAndLeaveTheGamesFiguresShown)
         look("in-game-menu");
         if (!step(ClickControl(hands, 8) && WaitForForm(3, 30), "save screen")) return;
         look("save-screen");
-        if (!step(ClickControl(hands, 16) && WaitForForm(kInGameMenu, 30), "save screen closed")) return;
-        if (!step(ClickControl(hands, 1) && WaitForForm(kInGame, 30), "back in the game")) return;
+        // Its Cancel goes back into the game.
+        if (!step(ClickControl(hands, 16) && WaitForForm(kInGame, 30), "save screen closed")) return;
         UIForm* chat = gUIManager != nullptr ? gUIManager->GetFormByID(18) : nullptr;
         if (!step(chat != nullptr, "chat form")) return;
         gUserInterface->PostPushForm(chat, false);
