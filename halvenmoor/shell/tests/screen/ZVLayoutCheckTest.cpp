@@ -356,7 +356,7 @@ TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
 }
 
 // The game's own screen (the HUD) and the forms a player opens over it, at
-// the middle mode: each checked as the front end's forms are, and none
+// the smallest mode (where the scaled HUD is narrowest): each checked as the front end's forms are, and none
 // lying over the game's figures.
 TEST(LayoutCheckInGame, TheHudAndTheFormsOverItFitAndLeaveTheGamesFiguresShown)
 {
@@ -366,11 +366,11 @@ TEST(LayoutCheckInGame, TheHudAndTheFormsOverItFitAndLeaveTheGamesFiguresShown)
     const std::string profile = FreshProfile("layout-check-game");
     ASSERT_NE(profile, "");
     gIntroMovieSkipPressed = [] {
-        gRegistrySettings.mGameWindowWidth = 1024;
-        gRegistrySettings.mGameWindowHeight = 768;
+        gRegistrySettings.mGameWindowWidth = 800;
+        gRegistrySettings.mGameWindowHeight = 600;
         return true;
     };
-    const std::filesystem::path folder = std::filesystem::current_path() / "layout-check" / "in-game-1024x768";
+    const std::filesystem::path folder = std::filesystem::current_path() / "layout-check" / "in-game-800x600";
     std::filesystem::create_directories(folder);
 
     std::vector<std::string> faults, missing;
@@ -409,6 +409,25 @@ TEST(LayoutCheckInGame, TheHudAndTheFormsOverItFitAndLeaveTheGamesFiguresShown)
             if (!KeepPicture(folder, picture)) missing.push_back(std::string(picture) + ": no picture");
         };
         look("hud");
+        // The top bar's resource figures (controls 6 to 10) hold six digits
+        // each in their own font.
+        if (UIForm* hud = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr)
+            for (unsigned long i = 6; i <= 10; ++i) {
+                auto* figure = dynamic_cast<UIButton*>(hud->GetControl(i));
+                UITextObject* text = figure != nullptr ? figure->GetTextObject() : nullptr;
+                const UIStyledText* style = text != nullptr ? text->GetDefaultText() : nullptr;
+                if (style == nullptr || style->GetFont() == nullptr) {
+                    faults.push_back("hud: resource figure " + std::to_string(i) + " has no text");
+                    continue;
+                }
+                GERectangle room;
+                figure->ComputeTextRectangle(room);
+                const float width = style->GetFont()->MeasureText("888888", 6);
+                if (width > room.GetRight() + 1.0f - room.GetLeft())
+                    faults.push_back("hud: resource figure " + std::to_string(i) + " " + Rect(figure->GetRectangle()) +
+                                     ": six digits " + std::to_string(int(width)) + " px in " +
+                                     std::to_string(int(room.GetRight() + 1.0f - room.GetLeft())) + " px");
+            }
         hands.Key(SDL_SCANCODE_ESCAPE);
         if (!step(WaitForForm(kInGameMenu, 30), "in-game menu")) return;
         look("in-game-menu");
