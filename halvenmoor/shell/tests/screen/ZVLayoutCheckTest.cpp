@@ -1,0 +1,461 @@
+// Every form of the front end as a player sees it, at each display mode:
+// the staged program on screen opens each form (the main menu's own
+// buttons for the forms a player reaches from it, each page of a tabbed
+// form in turn, the others pushed over the main menu as their openers push
+// them; the game's own forms pushed alone), and each form must fit: no
+// shown control partly off the screen or outside its dialog's rectangle,
+// no two shown controls over each other (a picture, a frame or a
+// background apart), and no label's or button's text wider than its
+// control in the control's own font. Each form is drawn once through the
+// display plug-in and kept as a picture in layout-check/<mode>/ of the
+// build folder, for a person to look at all of them in one place.
+// Needs a display (Xvfb in the test run) and the staged program folder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ScreenHands.h"
+#include "corvane/ui/UIButton.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIFont.h"
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIStyledText.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UITextObject.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/shell/ZVIntroMovies.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+
+using namespace screenhands;
+
+namespace {
+
+constexpr unsigned long kOptions = 5;
+constexpr unsigned long kMultiplayer = 30;
+
+struct Mode {
+    uint32_t width, height;
+};
+
+std::string ModeName(const testing::TestParamInfo<Mode>& info)
+{
+    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+}
+
+// How a form is reached: a click on a button of the form then current, or
+// the form pushed over the main menu as its opener pushes it.
+struct Step {
+    const char* picture;
+    unsigned long form;
+    unsigned long click; // the button on the current form; kPush to push
+    bool back;           // pop back to the main menu after the check
+};
+constexpr unsigned long kPush = 0xFFFFFFFFul;
+
+const Step kSteps[] = {
+    {"main-menu", kMainMenu, kPush, false},
+    {"single-player", kSinglePlayer, 0, false},
+    {"set-up", kLobby, 0, false},
+    {"map-chooser", 62, 179, false},
+    {"map-chooser-closed", kLobby, 3, false},
+    {"back-to-single-player", kSinglePlayer, 11, false},
+    {"back-to-main-menu", kMainMenu, 3, false},
+    {"options-video", kOptions, 2, false},
+    {"options-audio", kOptions, 7, false},
+    {"options-interface", kOptions, 8, false},
+    {"options-video-again", kOptions, 6, false},
+    {"options-closed", kMainMenu, 2, false},
+    {"multiplayer", kMultiplayer, 1, false},
+    {"multiplayer-closed", kMainMenu, 11, false},
+    {"editors", 9, kPush, true},
+    {"saved-games", 13, kPush, true},
+    {"replays", 43, kPush, true},
+    {"scenarios", 20, kPush, true},
+    {"campaigns", 7, kPush, true},
+    {"custom-campaign", 34, kPush, true},
+    {"hot-keys", 46, kPush, true},
+    {"wait-for-host", 42, kPush, true},
+    // The game's own forms, laid out alone (over the game they are checked
+    // again below, against its figures).
+    {"in-game-menu-alone", kInGameMenu, kPush, true},
+    {"save-screen-alone", 3, kPush, true},
+    {"in-game-load-alone", 4, kPush, true},
+    {"chat-alone", 18, kPush, true},
+    {"sample-form", 10, kPush, true},
+    {"loading-screen", 23, kPush, true},
+    {"message-history", 29, kPush, true},
+    {"campaign-scenarios", 33, kPush, true},
+    {"credits", 44, kPush, true},
+    {"online-log-on", 48, kPush, true},
+    {"online-welcome", 49, kPush, true},
+    {"online-chat-lobby", 50, kPush, true},
+    {"online-nickname", 52, kPush, true},
+    {"online-send-message", 54, kPush, true},
+    {"online-buddy", 55, kPush, true},
+    {"online-find-player", 56, kPush, true},
+    {"online-buddy-request", 57, kPush, true},
+    {"online-host-game", 59, kPush, true},
+    {"online-game-password", 60, kPush, true},
+    {"online-message", 61, kPush, true},
+    {"online-change-password", 65, kPush, true},
+    {"online-make-account", 66, kPush, true},
+    {"online-edit-account", 67, kPush, true},
+    {"online-delete-nickname", 68, kPush, true},
+    {"online-add-nickname", 69, kPush, true},
+    {"online-automatch-wait", 71, kPush, true},
+    {"online-profile", 72, kPush, true},
+    {"online-buddy-of", 73, kPush, true},
+};
+
+bool WaitUntilCurrent(unsigned long id, int seconds)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (CurrentForm() == id) {
+            Sleep(150);
+            return CurrentForm() == id;
+        }
+        Sleep(50);
+    }
+    return false;
+}
+
+std::string Rect(const GERectangle& r)
+{
+    return "(" + std::to_string(int(r.GetLeft())) + "," + std::to_string(int(r.GetTop())) + "-" +
+           std::to_string(int(r.GetRight())) + "," + std::to_string(int(r.GetBottom())) + ")";
+}
+
+// Controls that only frame or back others, or draw nothing of their own.
+bool FrameOrBackground(const UIControl* c)
+{
+    const unsigned long kind = c->GetType();
+    return kind == 0 || kind == 23 || kind == 29 || kind == 33;
+}
+
+// The widest line of a label's or button's text in its own font, beyond
+// the room its control gives it: "" when it fits.
+std::string TextTooWide(UIControl* c)
+{
+    UITextObject* text = nullptr;
+    GERectangle room;
+    if (auto* choice = dynamic_cast<UISelectionButton*>(c)) {
+        // A check box's or radio button's label runs from its box to the
+        // control's right edge.
+        UITextLabel* label = choice->GetLabel();
+        if (label == nullptr) return "";
+        text = label->GetTextObject();
+        room = label->GetTextRectangle();
+        if (room.GetRight() > c->GetRectangle().GetRight()) room.SetRight(c->GetRectangle().GetRight());
+    } else if (auto* button = dynamic_cast<UIButton*>(c)) {
+        text = button->GetTextObject();
+        button->ComputeTextRectangle(room);
+    } else if (auto* label = dynamic_cast<UITextLabel*>(c)) {
+        text = label->GetTextObject();
+        room = label->GetTextRectangle();
+    }
+    if (text == nullptr || text->GetDefaultText() == nullptr || text->GetDefaultText()->GetFont() == nullptr)
+        return "";
+    // Text that wraps onto several lines is laid out to its box already.
+    if (text->GetLineCount() != 1) return "";
+    UWideString line;
+    text->GetText(line, 0);
+    const char* chars = static_cast<const char*>(line);
+    const unsigned long length = static_cast<unsigned long>(std::strlen(chars));
+    if (length == 0) return "";
+    const float width = text->GetDefaultText()->GetFont()->MeasureText(chars, length);
+    const float roomWidth = room.GetRight() + 1.0f - room.GetLeft();
+    if (width <= roomWidth + 0.5f) return "";
+    return "\"" + std::string(chars) + "\" " + std::to_string(int(width)) + " px in " +
+           std::to_string(int(roomWidth)) + " px";
+}
+
+// The current form's faults, each naming its controls and rectangles.
+std::vector<std::string> LayoutFaults(const char* picture)
+{
+    std::vector<std::string> faults;
+    ZVUIManager* manager = gUIManager;
+    UIForm* form = manager != nullptr ? manager->GetCurrentForm() : nullptr;
+    if (form == nullptr) return {std::string(picture) + ": no form"};
+    const std::string where = std::string(picture) + " (form " + std::to_string(form->GetFormID()) + "): ";
+    const float width = static_cast<float>(manager->GetWindowWidth());
+    const float height = static_cast<float>(manager->GetWindowHeight());
+    for (unsigned long i = 0; i < form->GetControlCount(); ++i) {
+        UIControl* c = form->GetControl(i);
+        if (c == nullptr || c->GetDisplayMode() == 0) continue;
+        const GERectangle& r = c->GetRectangle();
+        if (r.GetLeft() < 0 || r.GetTop() < 0 || r.GetRight() > width || r.GetBottom() > height)
+            faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " lies partly off the screen");
+        // A dialog's controls lie inside its own rectangle.
+        const GERectangle& box = form->GetRectangle();
+        const bool dialog = box.GetLeft() > 0 || box.GetTop() > 0 || box.GetRight() < width - 1 ||
+                            box.GetBottom() < height - 1;
+        if (dialog && (r.GetLeft() < box.GetLeft() - 1 || r.GetTop() < box.GetTop() - 1 ||
+                       r.GetRight() > box.GetRight() + 1 || r.GetBottom() > box.GetBottom() + 1))
+            faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " lies outside its form " +
+                             Rect(box));
+        if (const std::string wide = TextTooWide(c); !wide.empty())
+            faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + ": text " + wide);
+        if (FrameOrBackground(c)) continue;
+        for (unsigned long j = i + 1; j < form->GetControlCount(); ++j) {
+            UIControl* d = form->GetControl(j);
+            if (d == nullptr || d->GetDisplayMode() == 0 || FrameOrBackground(d)) continue;
+            const GERectangle& q = d->GetRectangle();
+            if (r.GetLeft() < q.GetRight() && q.GetLeft() < r.GetRight() && r.GetTop() < q.GetBottom() &&
+                q.GetTop() < r.GetBottom())
+                faults.push_back(where + "controls " + std::to_string(i) + " " + Rect(r) + " and " +
+                                 std::to_string(j) + " " + Rect(q) + " overlap");
+        }
+    }
+    return faults;
+}
+
+// The current form's shown controls that lie over the game's own figures
+// beneath it: the in-game form's shown controls other than its pictures
+// the world view's large controls (those that cover a quarter of the
+// screen and more) and its message lines, which a form over the game may
+// cover.
+std::vector<std::string> FaultsOverTheGame(const char* picture)
+{
+    std::vector<std::string> faults;
+    ZVUIManager* manager = gUIManager;
+    UIForm* top = manager != nullptr ? manager->GetCurrentForm() : nullptr;
+    UIForm* game = manager != nullptr ? manager->GetFormByID(kInGame) : nullptr;
+    if (top == nullptr || game == nullptr || top == game || !manager->IsFormVisible(game)) return faults;
+    const float screen = static_cast<float>(manager->GetWindowWidth()) * static_cast<float>(manager->GetWindowHeight());
+    const std::string where = std::string(picture) + " (form " + std::to_string(top->GetFormID()) + "): ";
+    for (unsigned long i = 0; i < top->GetControlCount(); ++i) {
+        UIControl* c = top->GetControl(i);
+        if (c == nullptr || c->GetDisplayMode() == 0 || FrameOrBackground(c)) continue;
+        const GERectangle& r = c->GetRectangle();
+        for (unsigned long j = 0; j < game->GetControlCount(); ++j) {
+            UIControl* d = game->GetControl(j);
+            if (d == nullptr || d->GetDisplayMode() == 0 || FrameOrBackground(d)) continue;
+            const GERectangle& q = d->GetRectangle();
+            if (q.GetWidth() * q.GetHeight() >= screen / 4) continue;
+            // The game's message lines are text over the world view: a
+            // form in front of them hides them while it is open.
+            if (dynamic_cast<UILBString*>(d) != nullptr) continue;
+            if (r.GetLeft() < q.GetRight() && q.GetLeft() < r.GetRight() && r.GetTop() < q.GetBottom() &&
+                q.GetTop() < r.GetBottom())
+                faults.push_back(where + "control " + std::to_string(i) + " " + Rect(r) + " lies over the game's control " +
+                                 std::to_string(j) + " " + Rect(q));
+        }
+    }
+    return faults;
+}
+
+// The screen as drawn now, kept under the name: the program's own capture
+// (the next free ZVnnn.bmp of the folder) renamed.
+bool KeepPicture(const std::filesystem::path& folder, const char* name)
+{
+    std::error_code code;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, code))
+        if (entry.path().filename().string().rfind("ZV", 0) == 0) std::filesystem::remove(entry.path(), code);
+    if (gUserInterface == nullptr) return false;
+    // The whole screen, as the screenshot key without modifiers takes it.
+    gUserInterface->PostCaptureScreen(-1, true, 0);
+    std::filesystem::path shot;
+    uintmax_t size = 0;
+    for (int i = 0; i < 100; ++i) {
+        Sleep(100);
+        for (const auto& entry : std::filesystem::directory_iterator(folder, code))
+            if (entry.path().filename().string().rfind("ZV", 0) == 0) shot = entry.path();
+        if (shot.empty()) continue;
+        const uintmax_t now = std::filesystem::file_size(shot, code);
+        if (!code && now != 0 && now == size) break;
+        size = code ? 0 : now;
+    }
+    if (shot.empty()) return false;
+    std::filesystem::rename(shot, folder / (std::string(name) + ".bmp"), code);
+    return !code;
+}
+
+class LayoutCheck : public testing::TestWithParam<Mode> {};
+
+TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedProgramFolder();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const Mode mode = GetParam();
+    const std::string profile = FreshProfile("layout-check");
+    ASSERT_NE(profile, "");
+    gIntroMovieSkipPressed = [mode] {
+        gRegistrySettings.mGameWindowWidth = static_cast<int32_t>(mode.width);
+        gRegistrySettings.mGameWindowHeight = static_cast<int32_t>(mode.height);
+        return true;
+    };
+    const std::filesystem::path folder =
+        std::filesystem::current_path() / "layout-check" / (std::to_string(mode.width) + "x" + std::to_string(mode.height));
+    std::filesystem::create_directories(folder);
+
+    std::vector<std::string> faults, missing;
+    std::string failure;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure};
+        struct Quit {
+            ~Quit()
+            {
+                if (gUserInterface != nullptr) gUserInterface->PostQuit();
+            }
+        } quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        ZVGraphics::sScreenshotFolder = UWideString((folder.string() + "/").c_str());
+        gRegistrySettings.mAllowScreenshots = true;
+        gRegistrySettings.mTakeJPGScreenshots = false;
+        hands.Focus();
+        // The forms pushed alone are laid out in fixed pixels from the
+        // screen's corner: what fits the smallest mode fits every larger
+        // one, so the larger modes check only the player's own way through
+        // the front end (and keep its pictures).
+        const bool smallest = mode.width == 800;
+        for (const Step& s : kSteps) {
+            if (s.back && !smallest) continue;
+            UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(s.form) : nullptr;
+            if (form == nullptr) {
+                missing.push_back(std::string(s.picture) + ": no form " + std::to_string(s.form));
+                continue;
+            }
+            if (s.click == kPush) {
+                if (CurrentForm() != s.form) gUserInterface->PostPushForm(form, false);
+            } else if (!ClickControl(hands, s.click)) {
+                missing.push_back(std::string(s.picture) + ": no button " + std::to_string(s.click));
+                break;
+            }
+            // A form pushed without its transition is laid out at once; the
+            // picture's own frame draws it.
+            const bool shown = s.click == kPush ? WaitUntilCurrent(s.form, 20) : WaitForForm(s.form, 20);
+            if (!step(shown, s.picture)) break;
+            for (const std::string& fault : LayoutFaults(s.picture)) faults.push_back(fault);
+            if (!KeepPicture(folder, s.picture)) missing.push_back(std::string(s.picture) + ": no picture");
+            if (s.back) {
+                gUserInterface->PostPopForm(nullptr, false);
+                if (!step(WaitUntilCurrent(kMainMenu, 20), "back to the main menu")) break;
+            }
+        }
+    });
+    const int result = RunStagedProgram(game, "", 240, stop, driver);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failure, "");
+    std::string all;
+    for (const std::string& m : missing) all += m + "\n";
+    EXPECT_TRUE(missing.empty()) << all;
+    all.clear();
+    for (const std::string& fault : faults) all += fault + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " layout faults:\n" << all;
+    std::filesystem::remove_all(profile);
+}
+
+// The game's own screen (the HUD) and the forms a player opens over it, at
+// the smallest mode (where the scaled HUD is narrowest): each checked as the front end's forms are, and none
+// lying over the game's figures.
+TEST(LayoutCheckInGame, TheHudAndTheFormsOverItFitAndLeaveTheGamesFiguresShown)
+{
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const char* game = StagedProgramFolder();
+    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
+    const std::string profile = FreshProfile("layout-check-game");
+    ASSERT_NE(profile, "");
+    gIntroMovieSkipPressed = [] {
+        gRegistrySettings.mGameWindowWidth = 800;
+        gRegistrySettings.mGameWindowHeight = 600;
+        return true;
+    };
+    const std::filesystem::path folder = std::filesystem::current_path() / "layout-check" / "in-game-800x600";
+    std::filesystem::create_directories(folder);
+
+    std::vector<std::string> faults, missing;
+    std::string failure;
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+        Player hands;
+        const StepLog step{failure};
+        struct Quit {
+            ~Quit()
+            {
+                if (gUserInterface != nullptr) gUserInterface->PostQuit();
+            }
+        } quit;
+        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
+        ZVGraphics::sScreenshotFolder = UWideString((folder.string() + "/").c_str());
+        gRegistrySettings.mAllowScreenshots = true;
+        gRegistrySettings.mTakeJPGScreenshots = false;
+        hands.Focus();
+        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
+        if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "set-up")) return;
+        Sleep(500);
+        // A busy machine may let the first click pass before the set-up
+        // screen takes input: Start is clicked again while it still shows.
+        bool started = false;
+        for (int click = 0; click < 3 && !started && CurrentForm() == kLobby; ++click) {
+            started = ClickControl(hands, 10) && WaitForForm(kInGame, click < 2 ? 30 : 90);
+            if (!started && CurrentForm() != kLobby) started = WaitForForm(kInGame, 90);
+        }
+        if (!started) KeepPicture(folder, "set-up-not-started");
+        if (!step(started, "in game")) return;
+        Sleep(1000);
+        auto look = [&](const char* picture) {
+            for (const std::string& fault : LayoutFaults(picture)) faults.push_back(fault);
+            for (const std::string& fault : FaultsOverTheGame(picture)) faults.push_back(fault);
+            if (!KeepPicture(folder, picture)) missing.push_back(std::string(picture) + ": no picture");
+        };
+        look("hud");
+        // The top bar's resource figures (controls 6 to 10) hold six digits
+        // each in their own font.
+        if (UIForm* hud = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr)
+            for (unsigned long i = 6; i <= 10; ++i) {
+                auto* figure = dynamic_cast<UIButton*>(hud->GetControl(i));
+                UITextObject* text = figure != nullptr ? figure->GetTextObject() : nullptr;
+                const UIStyledText* style = text != nullptr ? text->GetDefaultText() : nullptr;
+                if (style == nullptr || style->GetFont() == nullptr) {
+                    faults.push_back("hud: resource figure " + std::to_string(i) + " has no text");
+                    continue;
+                }
+                GERectangle room;
+                figure->ComputeTextRectangle(room);
+                const float width = style->GetFont()->MeasureText("888888", 6);
+                if (width > room.GetRight() + 1.0f - room.GetLeft())
+                    faults.push_back("hud: resource figure " + std::to_string(i) + " " + Rect(figure->GetRectangle()) +
+                                     ": six digits " + std::to_string(int(width)) + " px in " +
+                                     std::to_string(int(room.GetRight() + 1.0f - room.GetLeft())) + " px");
+            }
+        hands.Key(SDL_SCANCODE_ESCAPE);
+        if (!step(WaitForForm(kInGameMenu, 30), "in-game menu")) return;
+        look("in-game-menu");
+        if (!step(ClickControl(hands, 8) && WaitForForm(3, 30), "save screen")) return;
+        look("save-screen");
+        // Its Cancel goes back into the game.
+        if (!step(ClickControl(hands, 16) && WaitForForm(kInGame, 30), "save screen closed")) return;
+        UIForm* chat = gUIManager != nullptr ? gUIManager->GetFormByID(18) : nullptr;
+        if (!step(chat != nullptr, "chat form")) return;
+        gUserInterface->PostPushForm(chat, false);
+        if (!step(WaitForForm(18, 30), "chat")) return;
+        look("chat");
+        gUserInterface->PostPopForm(nullptr, false);
+        step(WaitForForm(kInGame, 30), "chat closed");
+    });
+    const int result = RunStagedProgram(game, (folder / "program.log").string(), 240, stop, driver);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(failure, "");
+    std::string all;
+    for (const std::string& m : missing) all += m + "\n";
+    EXPECT_TRUE(missing.empty()) << all;
+    all.clear();
+    for (const std::string& fault : faults) all += fault + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " layout faults:\n" << all;
+    std::filesystem::remove_all(profile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LayoutCheck,
+                         testing::Values(Mode{800, 600}, Mode{1024, 768}, Mode{1280, 1024}), ModeName);
+
+}  // namespace
