@@ -942,6 +942,9 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
             ZVWriteHold hold(gGameOptions.GetLock());
             gGameOptions = gRegistrySettings.mGameOptions;
             gGameOptions.mGameKind = 0;
+            // The lobby's own start: standard resources (its death-match box
+            // unchecked), whatever the random-map screen last chose.
+            gGameOptions.mStartingResources = 0;
             gGameOptions.mMultiplayer = true;
         }
         return ZVMakePlayHost(gameName, true);
