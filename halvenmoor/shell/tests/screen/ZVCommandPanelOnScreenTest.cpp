@@ -56,11 +56,11 @@ std::string FirstHelpLine()
 {
     UIForm* form = gUIManager != nullptr ? gUIManager->GetFormByID(kInGame) : nullptr;
     const auto* label = form != nullptr ? dynamic_cast<const UITextLabel*>(form->GetHelpTextLabel()) : nullptr;
-    if (label == nullptr) return "";
+    if (label == nullptr) return "(no help label)";
     UWideString line;
     label->GetText(line, 0);
     std::string text;
-    line.ConvertTCHARToMBCS(text, 0);
+    line.ConvertTCHARToMBCS(text, line.GetTCHARLength());
     return text;
 }
 
