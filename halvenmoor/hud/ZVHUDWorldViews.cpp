@@ -44,6 +44,11 @@ void ZVInstallHUDWorldViews(ZVHUDWorldSources sources)
         out.mCommandCode = node->mData->mSubKind >= 0 ? static_cast<uint32_t>(node->mData->mSubKind) : 0;
         out.mRecordKind = node->mData->mKind;
         out.mButtonIndex = node->mButtonIndex;
+        // The record's two help texts (values 232 and 236 of its block); the
+        // advanced one is used only where the record gives one.
+        out.mHelpTextIds[0] = node->mData->mBlock232;
+        out.mHelpTextIds[1] = node->mData->mBlock236;
+        out.mAdvancedHelp = node->mData->mBlock236 > 0;
         out.mSpecialAction = node->mData->HasFlag(11);
         out.mFirstFlag = node->mData->HasFlag(0);
         const auto* local = dynamic_cast<const ZVPlayer*>(player());

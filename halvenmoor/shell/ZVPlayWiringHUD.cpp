@@ -64,6 +64,9 @@
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/tables/ZVButtonMedia.h"
+#include "halvenmoor/tables/ZVMediaManagers.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/world/ZVWorldStart.h"
 #include "halvenmoor/shell/ZVGameSession.h"
@@ -984,6 +987,13 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
                                : 1024u,
                            32u);
     ZVLoadMiniMapFlareTexture();
+    // The command panel's pictures: the entries follow the button records,
+    // and load their icons and frames from the program's textures.
+    if (ZVButtonObjectMedia::GetCount() != ZVButtonObject::GetCount()) ZVButtonObjectMedia::LoadTable();
+    ZVButtonObjectMedia::SetTextureSource(gTextureManager, GETextureDescription(),
+                                          manager != nullptr && manager->GetWindowWidth() > 0
+                                              ? static_cast<unsigned long>(manager->GetWindowWidth())
+                                              : 1024ul);
     // The world view's ground picks and the selection's centre.
     ZVUIWorldView& view = ZVGetWorldView();
     ZVUseMainViewportPicking(view);

@@ -260,8 +260,8 @@ uint32_t ColourWord(const toml::node& n, const std::string& where)
     return uint32_t(std::stoul(text->substr(1), nullptr, 16));
 }
 
-// A picture drawn from a list of shapes over a clear ground, each opaque
-// in its colour, later ones over earlier ones: "box" (filled rectangle),
+// A picture drawn from a list of shapes over a clear ground, each in its
+// colour and `opacity` (1 unless given), later ones over earlier ones: "box" (filled rectangle),
 // "frame" (its outline, `width` pixels), "disc" and "ring" (in the
 // rectangle's inner circle), "bar" (a line `width` wide from the
 // rectangle's first corner to its second).
@@ -287,6 +287,9 @@ std::vector<uint32_t> DrawShapeList(const toml::table& t, uint32_t size, const s
         const double width = (*shape)["width"].value_or(2.0);
         if (!std::isfinite(width) || width <= 0.0 || width > 256.0) throw Fault{at + ": width is above 0"};
         const uint32_t colour = shape->contains("colour") ? ColourWord(*shape->get("colour"), at + ": colour") : 0xFFFFFFu;
+        const double opacity = (*shape)["opacity"].value_or(1.0);
+        if (!std::isfinite(opacity) || opacity < 0.0 || opacity > 1.0) throw Fault{at + ": opacity is from 0 to 1"};
+        const uint32_t alpha = uint32_t(std::lround(opacity * 255.0)) << 24;
         const double x0 = r[0], y0 = r[1], x1 = r[0] + r[2], y1 = r[1] + r[3];
         const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0, radius = std::min(r[2], r[3]) / 2.0;
         std::function<bool(double, double)> inside;
@@ -316,7 +319,7 @@ std::vector<uint32_t> DrawShapeList(const toml::table& t, uint32_t size, const s
         const double pad = kind == "bar" ? width : 0.0;
         for (uint32_t y = first(std::min(y0, y1) - pad); y < first(std::max(y0, y1) + pad + 1.0); ++y)
             for (uint32_t x = first(std::min(x0, x1) - pad); x < first(std::max(x0, x1) + pad + 1.0); ++x)
-                if (inside(x + 0.5, y + 0.5)) pixels[size_t(y) * size + x] = 0xFF000000u | (colour & 0xFFFFFFu);
+                if (inside(x + 0.5, y + 0.5)) pixels[size_t(y) * size + x] = alpha | (colour & 0xFFFFFFu);
     }
     return pixels;
 }

@@ -568,7 +568,8 @@ private:
             {"block_228", 228},   {"block_232", 232},  {"block_236", 236},     {"block_240", 240},
             {"block_276", 276},   {"max_level", 280},  {"block_412", 412},     {"block_420", 420},
             {"block_424", 424},   {"block_428", 428},  {"block_432", 432},     {"food", 140},
-            {"wood", 124},        {"stone", 128},      {"gold", 132},          {"iron", 136}};
+            {"wood", 124},        {"stone", 128},      {"gold", 132},          {"iron", 136},
+            {"help_id", 232},     {"advanced_help_id", 236}};
         static const size_t flagOffsets[12] = {172, 173, 260, 261, 262, 263, 265, 266, 0, 267, 268, 269};
         std::map<int32_t, std::vector<int32_t>> prerequisites;
         for (const Named& row : rows) {

@@ -223,7 +223,13 @@ std::vector<DKSchema> Make()
     all.back().mStrings = {"path"};
 
     all.push_back(Table(kButtons, "db/dbButtons.toml", "db\\dbButtons.dat", {0, 228},
-                        {{"icon", 100, T::Text, 104}, {"value4", 204, T::Int}}));
+                        {{"icon", 100, T::Text, 104},
+                         {"value4", 204, T::Int},
+                         {"value3", 208, T::Int},
+                         {"value2", 212, T::Int},
+                         // The default grid position of the technologies that show it.
+                         {"position", 216, T::Int, 0, -1},
+                         {"border_style", 224, T::Int}}));
 
     all.push_back(Table(9, "db/dbfamily.toml", "db\\dbfamily.dat", {0, 412},
                         {{"percent", 108, T::Ints, 76, 100}}));

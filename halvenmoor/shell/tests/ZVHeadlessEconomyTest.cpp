@@ -2110,8 +2110,9 @@ TEST_F(HeadlessEconomy, TheMainGroupShowsTheRightUnitOrNothing)
     ZVUIFMGMainGroup group(&panel.form, sources);
     group.Initialize();
     using Grid = std::vector<std::pair<unsigned long, int32_t>>;
-    // The town centre trains villagers, offers its gathering technology and the epoch.
-    const Grid centreGrid = {{1, kTrainVillager}, {2, 6150}, {5, kAdvanceToSix}};
+    // The town centre trains villagers, offers its gathering technology, the
+    // farm and the epoch.
+    const Grid centreGrid = {{1, kTrainVillager}, {2, 6150}, {3, 6117}, {5, kAdvanceToSix}};
 
     struct Case {
         const char* what;

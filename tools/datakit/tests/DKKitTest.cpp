@@ -537,3 +537,73 @@ TEST_F(DataKitTest, TerrainTextures)
 }
 
 } // namespace
+
+namespace {
+
+// The texts of Language.str by id.
+std::map<int32_t, std::string> Texts(const fs::path& file)
+{
+    std::map<int32_t, std::string> texts;
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0 || line.find_first_not_of("0123456789") != tab) continue;
+        texts[std::stoi(line.substr(0, tab))] = line.substr(tab + 1);
+    }
+    return texts;
+}
+
+} // namespace
+
+// Every technology of the sample tree shows a panel button: a button row
+// whose icon and square frame the art draws, a help text that exists, and,
+// for what is trained, built or researched, a grid position no other
+// technology of the same offering class takes (the advances share theirs:
+// one is open at a time).
+TEST_F(DataKitTest, EveryTechnologyHasItsPictureItsHelpAndItsPlace)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    std::vector<ZVTechEpoch> epochs;
+    ASSERT_EQ(ZVParseTechTree(files.at("db\\dbtechtree.dat"), epochs, error, "tree"), 0);
+    const auto buttons = Records(files, 5);
+    const auto texts = Texts(fs::path(mFolder) / "strings" / "Language.str");
+    for (const char* part : {"_up", "_down", "_dither", "_Embargo"})
+        EXPECT_EQ(files.count(std::string("textures\\square_xborder") + part + ".tga"), 1u) << part;
+    std::map<std::pair<uint32_t, int32_t>, std::set<int32_t>> places; // (class, position) -> technologies
+    size_t seen = 0;
+    for (const ZVTechEpoch& epoch : epochs)
+        for (const ZVTechRecord& node : epoch.mNodes) {
+            const int32_t id = node.GetInt(104);
+            const int32_t button = node.GetInt(168);
+            ++seen;
+            ASSERT_TRUE(button >= 0 && size_t(button) < buttons.size()) << "technology " << id;
+            const ZVTableRecord& row = buttons[size_t(button)];
+            const std::string icon = row.GetText(100, 104);
+            EXPECT_EQ(files.count(icon + ".tga"), 1u) << "technology " << id << " icon " << icon;
+            EXPECT_EQ(row.GetInt(224), 0) << "technology " << id << ": the square frame";
+            for (size_t offset : {size_t(232), size_t(236)})
+                EXPECT_EQ(texts.count(node.GetInt(offset)), 1u) << "technology " << id << " help " << offset;
+            const bool command = node.GetInt(180) == 8;
+            const int32_t position = node.GetInt(276) > 0 ? node.GetInt(276) : row.GetInt(216);
+            if (command) {
+                EXPECT_EQ(position, -1) << "technology " << id;
+                continue;
+            }
+            EXPECT_TRUE(position >= 1 && position <= 41) << "technology " << id << " position " << position;
+            const bool advance = node.GetInt(180) == 2;
+            for (uint32_t offerer : node.mOfferings)
+                if (!advance) places[{offerer, position}].insert(id);
+        }
+    EXPECT_GE(seen, 30u);
+    for (const auto& [place, ids] : places)
+        EXPECT_EQ(ids.size(), 1u) << "class " << place.first << " position " << place.second << " is taken "
+                                  << ids.size() << " times";
+    // The farm: offered by the town centre and the villager, on both grids.
+    std::set<uint32_t> farm;
+    for (const auto& [place, ids] : places)
+        if (ids.count(6117) != 0) farm.insert(place.first);
+    EXPECT_EQ(farm.size(), 2u);
+}
