@@ -161,6 +161,26 @@ int Replace(const std::string& path, const std::string& text)
     return 0;
 }
 
+// Takes the file's lock (a file beside it, held while its descriptor is
+// open): the descriptor, or -1 with the error in `error`.
+int LockFile(const std::string& path, int& error)
+{
+    const std::string lockPath = path + ".lock";
+    const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0) {
+        error = errno;
+        return -1;
+    }
+    while (flock(lock, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            error = errno;
+            close(lock);
+            return -1;
+        }
+    }
+    return lock;
+}
+
 // Applies one change under the root's lock. change returns a result and sets
 // its flag when the store must be written back.
 int Modify(Root root, const std::function<int(RegistryStore&, bool&)>& change)
@@ -171,16 +191,8 @@ int Modify(Root root, const std::function<int(RegistryStore&, bool&)>& change)
     result = MakeFolders(path.substr(0, path.rfind('/')));
     if (result != 0) return result;
 
-    std::string lockPath = path + ".lock";
-    int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0) return errno;
-    while (flock(lock, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            result = errno;
-            close(lock);
-            return result;
-        }
-    }
+    const int lock = LockFile(path, result);
+    if (lock < 0) return result;
     RegistryStore store;
     result = Load(path, store);
     bool changed = false;
@@ -247,16 +259,8 @@ int RepairRoot(Root root, std::vector<std::string>& skipped, std::string& copy)
         RegistryStore probe;
         if (Load(path, probe) != EBADMSG) return 0;
     }
-    std::string lockPath = path + ".lock";
-    int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (lock < 0) return errno;
-    while (flock(lock, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            result = errno;
-            close(lock);
-            return result;
-        }
-    }
+    const int lock = LockFile(path, result);
+    if (lock < 0) return result;
     std::string text;
     bool exists = false;
     result = LoadText(path, text, exists);

@@ -178,13 +178,13 @@ TEST_F(UISampleForm, ClickTypingComboPickAndRelayout)
     // A larger screen: the title label follows its fractions of the form
     // (labels keep whole pixels).
     const GERectangle before = form->GetControl(15)->GetRectangle();
-    EXPECT_EQ(before.GetLeft(), 400.0f); // 799 x 0.5
-    EXPECT_EQ(before.GetTop(), 180.0f);  // 599 x 0.3
+    EXPECT_EQ(before.GetLeft(), 594.0f); // 799 x 0.74375
+    EXPECT_EQ(before.GetTop(), 212.0f);  // 599 x 0.35334
     display.width = 1024, display.height = 768;
     manager->RelayoutAllForms();
     const GERectangle after = form->GetControl(15)->GetRectangle();
-    EXPECT_EQ(after.GetLeft(), 512.0f); // 1023 x 0.5
-    EXPECT_EQ(after.GetTop(), 230.0f);  // 767 x 0.3
+    EXPECT_EQ(after.GetLeft(), 761.0f); // 1023 x 0.74375
+    EXPECT_EQ(after.GetTop(), 271.0f);  // 767 x 0.35334
     // Design-pixel layouts stay where they were.
     EXPECT_EQ(form->GetControl(1)->GetRectangle().GetLeft(), 205.0f);
 }

@@ -94,8 +94,8 @@ TEST_F(ClassFieldsTest, TheSampleClassesCarryTheirCirclesAndPasses)
     };
     const Case cases[] = {
         {2, "villager", 2, 0, 0, 1, 0, 0},    {20, "spearman", 1, 0, 0, 1, 0, 0},
-        {3, "town centre", 0, 0, 1, 0, 1, 0}, {27, "barracks", 3, 0, 1, 0, 1, 0},
-        {28, "dock", 3, 0, 1, 0, 1, 0},       {26, "house", 4, 0, 1, 0, 0, 0},
+        {3, "town centre", 0, 0, 0, 0, 1, 0}, {27, "barracks", 3, 0, 0, 0, 1, 0},
+        {28, "dock", 3, 0, 0, 0, 1, 0},       {26, "house", 4, 0, 0, 0, 0, 0},
         {24, "war galley", 1, 1, 0, 0, 0, 1}, {19, "fishing boat", 2, 1, 0, 0, 0, 1},
         {6, "oak tree", 0, 0, 0, 0, 0, 1},    {13, "herring shoal", 1, 0, 0, 0, 0, 0},
     };

@@ -376,6 +376,26 @@ inline bool ChooseEditor(const Player& hands, unsigned long index, unsigned long
     return false;
 }
 
+// Ends the program when the path that holds it ends, however it ends.
+struct QuitWhenDone {
+    ~QuitWhenDone()
+    {
+        if (gUserInterface != nullptr) gUserInterface->PostQuit();
+    }
+};
+
+// From the main menu into a game of the set-up's defaults, a step each:
+// false at the first that failed.
+inline bool EnterDefaultGame(const Player& hands, const StepLog& step)
+{
+    if (!step(WaitForForm(kMainMenu, 90), "main menu")) return false;
+    hands.Focus();
+    if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return false;
+    if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "set-up")) return false;
+    Sleep(500);
+    return step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game");
+}
+
 // The staged program folder when it is whole (else null: the test skips).
 inline const char* StagedProgramFolder()
 {

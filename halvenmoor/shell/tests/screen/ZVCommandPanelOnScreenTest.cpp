@@ -80,18 +80,8 @@ TEST(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesAndTheFarmsHelp
     std::thread driver([&] {
         Player hands;
         const StepLog step{failure};
-        struct Quit {
-            ~Quit()
-            {
-                if (gUserInterface != nullptr) gUserInterface->PostQuit();
-            }
-        } quit;
-        if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
-        hands.Focus();
-        if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;
-        if (!step(ClickControl(hands, 0) && WaitForForm(kLobby, 30), "set-up")) return;
-        Sleep(500);
-        if (!step(ClickControl(hands, 10) && WaitForForm(kInGame, 120), "in game")) return;
+        const QuitWhenDone quit;
+        if (!EnterDefaultGame(hands, step)) return;
         Sleep(1000);
         Chord(hands, SDL_SCANCODE_LCTRL, SDL_SCANCODE_C);
         auto farmShown = [&] {

@@ -146,12 +146,7 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
     std::thread driver([&] {
         Player hands;
         const StepLog step{failure, &reached};
-        struct Quit {
-            ~Quit()
-            {
-                if (gUserInterface != nullptr) gUserInterface->PostQuit();
-            }
-        } quit;
+        const QuitWhenDone quit;
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
         if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;

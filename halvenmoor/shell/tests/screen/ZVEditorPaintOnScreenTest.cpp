@@ -142,12 +142,7 @@ TEST(EditorOnScreen, ANewBlankMapIsPaintedByAMouseStroke)
     std::thread driver([&] {
         Player hands;
         const StepLog step{failure, &reached};
-        struct Quit {
-            ~Quit()
-            {
-                if (gUserInterface != nullptr) gUserInterface->PostQuit();
-            }
-        } quit;
+        const QuitWhenDone quit;
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
         if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;
@@ -217,12 +212,7 @@ TEST(EditorOnScreen, LeavingAfterANewMapGoesBackThroughTheMenus)
     std::thread driver([&] {
         Player hands;
         const StepLog step{failure, &reached};
-        struct Quit {
-            ~Quit()
-            {
-                if (gUserInterface != nullptr) gUserInterface->PostQuit();
-            }
-        } quit;
+        const QuitWhenDone quit;
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
         if (!step(ClickControl(hands, kMainEditorsButton) && WaitForForm(kEditorsMenu, 30), "editors menu")) return;

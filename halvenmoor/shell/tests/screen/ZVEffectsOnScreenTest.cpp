@@ -163,12 +163,7 @@ TEST(EffectsOnScreen, MenuSceneGameEffectsSoundAndMusic)
     Seen seen;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
-        struct QuitAtTheEnd {
-            ~QuitAtTheEnd()
-            {
-                if (gUserInterface != nullptr) gUserInterface->PostQuit();
-            }
-        } quit;
+        const QuitWhenDone quit;
         const StepLog step{seen.failure, &seen.reached};
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         // The scene's models are painted and its smoke drawn.

@@ -257,12 +257,7 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
     std::thread driver([&] {
         Player hands;
         const StepLog step{failure, &reached};
-        struct Quit {
-            ~Quit()
-            {
-                if (gUserInterface != nullptr) gUserInterface->PostQuit();
-            }
-        } quit;
+        const QuitWhenDone quit;
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         // A second copy started with the same settings meanwhile ends at
         // once and says why; this one goes on.

@@ -687,6 +687,23 @@ TEST(LanPlay, ATributePaidThroughTheDiplomacyScreenChangesBothMachinesStocksAlik
 // plays on alone; the dropped machine, which gets no more ticks, is told so
 // in a box when it comes back, and its button leaves the game for the
 // multiplayer screen (no wait for a host gone silent, no migration).
+// Starts the host's program, the client's once the host hosts, and waits
+// until the client is in the game (its "client-playing" mark) and two
+// seconds more; gives the host's and the client's processes.
+template <class Environment>
+std::pair<pid_t, pid_t> SpawnBothUntilPlaying(const fs::path& peer, const fs::path& folder, Environment env)
+{
+    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
+    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const pid_t client =
+        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
+    for (int waited = 0; waited < 1800 && !fs::exists(folder / "client-playing"); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    return {host, client};
+}
+
 // The joined machine's program is killed in the game: the host's chat
 // names its player as gone, and the host plays on and leaves as usual.
 TEST(LanPlay, AKilledMachinesPlayerIsNamedInTheHostsChat)
@@ -705,14 +722,7 @@ TEST(LanPlay, AKilledMachinesPlayerIsNamedInTheHostsChat)
         env["ZV_LAN_KILLED"] = (folder / "client-killed").string();
         return env;
     };
-    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
-    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const pid_t client =
-        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
-    for (int waited = 0; waited < 1800 && !fs::exists(folder / "client-playing"); ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto [host, client] = SpawnBothUntilPlaying(peer, folder, env);
     kill(client, SIGKILL);
     ReapChildProcess(client, 30);
     // Killed, the client never says it has left: the test says so for it.
@@ -747,14 +757,7 @@ TEST(LanPlay, AMachineWaitingForAKilledHostShowsTheWaitAndItsSeconds)
         env["ZV_LAN_HOST_KILLED"] = (folder / "client-playing").string();
         return env;
     };
-    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
-    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const pid_t client =
-        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
-    for (int waited = 0; waited < 1800 && !fs::exists(folder / "client-playing"); ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto [host, client] = SpawnBothUntilPlaying(peer, folder, env);
     kill(host, SIGKILL);
     ReapChildProcess(host, 30);
     const int clientStatus = ReapChildProcess(client, 90);
@@ -783,16 +786,9 @@ TEST(LanPlay, AMachineTheHostDropsIsToldSoAndLeavesTheGame)
         env["ZV_LAN_DROPPED"] = (folder / "client-playing").string();
         return env;
     };
-    const pid_t host = Spawn({peer.string(), "host", (folder / "host.result").string()}, env("host"), folder / "host.log");
-    for (int waited = 0; waited < 1200 && !fs::exists(folder / "hosting"); ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const pid_t client =
-        Spawn({peer.string(), "client", (folder / "client.result").string()}, env("client"), folder / "client.log");
     // In the game, the client's program is held still until the host's
     // trace says the player was removed.
-    for (int waited = 0; waited < 1800 && !fs::exists(folder / "client-playing"); ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto [host, client] = SpawnBothUntilPlaying(peer, folder, env);
     kill(client, SIGSTOP);
     bool removed = false;
     for (int waited = 0; waited < 1200 && !removed; ++waited) {

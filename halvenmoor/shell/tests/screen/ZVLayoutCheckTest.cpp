@@ -302,12 +302,7 @@ TEST_P(LayoutCheck, EveryFrontEndFormFitsItsScreenAndIsKeptAsAPicture)
     std::thread driver([&] {
         Player hands;
         const StepLog step{failure};
-        struct Quit {
-            ~Quit()
-            {
-                if (gUserInterface != nullptr) gUserInterface->PostQuit();
-            }
-        } quit;
+        const QuitWhenDone quit;
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         ZVGraphics::sScreenshotFolder = UWideString((folder.string() + "/").c_str());
         gRegistrySettings.mAllowScreenshots = true;
@@ -379,12 +374,7 @@ TEST(LayoutCheckInGame, TheHudAndTheFormsOverItFitAndLeaveTheGamesFiguresShown)
     std::thread driver([&] {
         Player hands;
         const StepLog step{failure};
-        struct Quit {
-            ~Quit()
-            {
-                if (gUserInterface != nullptr) gUserInterface->PostQuit();
-            }
-        } quit;
+        const QuitWhenDone quit;
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         ZVGraphics::sScreenshotFolder = UWideString((folder.string() + "/").c_str());
         gRegistrySettings.mAllowScreenshots = true;

@@ -64,12 +64,7 @@ TEST(MiniMapOnScreen, MiniMapClicksMoveTheCameraThereAndTheMiniMapHonoursRevealM
     std::thread driver([&] {
         Player hands;
         const StepLog step{failure, &reached};
-        struct Quit {
-            ~Quit()
-            {
-                if (gUserInterface != nullptr) gUserInterface->PostQuit();
-            }
-        } quit;
+        const QuitWhenDone quit;
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
         if (!step(ClickControl(hands, 0) && WaitForForm(kSinglePlayer, 30), "single player")) return;

@@ -418,12 +418,7 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
-        struct QuitAtTheEnd {
-            ~QuitAtTheEnd()
-            {
-                if (gUserInterface != nullptr) gUserInterface->PostQuit();
-            }
-        } quit;
+        const QuitWhenDone quit;
         const StepLog step{failure};
         if (!step(WaitForForm(kMainMenu, 90), "main menu")) return;
         hands.Focus();
