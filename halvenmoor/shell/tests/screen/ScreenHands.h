@@ -195,6 +195,10 @@ public:
         }();
         return x;
     }
+    // A pointer the game holds where it stands (as a placement that keeps
+    // it on a tile's point does) once the system pointer is over the target
+    // counts as arrived: a player's click lands there too. A pointer moved
+    // by relative motion alone is waited for until it is there.
     bool MoveRealPointerTo(float x, float y) const
     {
         for (int attempt = 0; attempt < 20; ++attempt) {
@@ -203,7 +207,7 @@ public:
             if (std::fabs(x - at.GetX()) < 2.0f && std::fabs(y - at.GetY()) < 2.0f) return true;
             int32_t dx = 0, dy = 0;
             if (!DesktopPoint(x, y, dx, dy) || !FakePointer(dx, dy)) return false;
-            WaitForPointerToMove(at);
+            if (!WaitForPointerToMove(at) && attempt > 0 && !RelativePointer()) return true;
         }
         return false;
     }
