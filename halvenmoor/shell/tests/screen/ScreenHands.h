@@ -35,6 +35,7 @@
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/render/RTSGraphics.h"
+#include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
@@ -57,6 +58,52 @@ constexpr unsigned long kMessageBox = 0xFFFFFFFFul;
 using Clock = std::chrono::steady_clock;
 
 inline void Sleep(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// Waits until the test holds (polled every 100 ms), for some seconds at most.
+template <class Test>
+bool WaitFor(int seconds, Test test)
+{
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < end) {
+        if (test()) return true;
+        Sleep(100);
+    }
+    return test();
+}
+
+// A picture of the next frame as the program writes it (ZVnnn.bmp in the
+// folder the graphics' screenshot folder names); empty when none came.
+inline std::vector<char> Screenshot(const std::string& folder, int n)
+{
+    static ZVScreenCaptureRequest request;
+    if (gGraphicsThread == nullptr) return {};
+    gGraphicsThread->PostTakeScreenshot(&request);
+    char name[16];
+    std::snprintf(name, sizeof name, "ZV%03d.bmp", n);
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    uintmax_t size = 0;
+    WaitFor(10, [&] {
+        std::error_code error;
+        const uintmax_t now = std::filesystem::file_size(path, error);
+        const bool settled = !error && now > 54 && now == size;
+        size = error ? 0 : now;
+        Sleep(200);
+        return settled;
+    });
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The share of the pixel bytes (after the file's header) two pictures of
+// one size differ in by more than a few steps.
+inline double DifferingShare(const std::vector<char>& a, const std::vector<char>& b)
+{
+    if (a.size() != b.size() || a.size() <= 54) return 0.0;
+    size_t differing = 0;
+    for (size_t i = 54; i < a.size(); ++i)
+        differing += std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i]))) > 8;
+    return double(differing) / double(a.size() - 54);
+}
 
 // The player's hands: SDL events for the game's window.
 class Player {

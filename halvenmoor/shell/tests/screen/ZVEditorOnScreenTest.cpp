@@ -6,6 +6,7 @@
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -199,13 +200,29 @@ TEST(EditorOnScreen, TheMainMenuLeadsIntoTheEditorAndItsExitBackToTheMenu)
         // anew for each run, and its water or slopes may cover a few points.
         std::vector<std::array<float, 2>> points = {{520, 240}, {400, 300}, {650, 150},
                                                     {300, 120}, {700, 350}, {450, 80}};
-        for (float gy = 60; gy <= 380; gy += 80)
-            for (float gx = 160; gx <= 760; gx += 120) points.push_back({gx, gy});
+        // The grid covers the units page's view (right of its lists, above
+        // its lower panel: 225 to 800 across, 0 to 438 down, where a click
+        // falls on nothing but the map), its points nearest the view's
+        // middle first.
+        std::vector<std::array<float, 2>> grid;
+        for (float gy = 30; gy <= 420; gy += 45)
+            for (float gx = 250; gx <= 775; gx += 65) grid.push_back({gx, gy});
+        std::stable_sort(grid.begin(), grid.end(), [](const auto& a, const auto& b) {
+            auto far = [](const std::array<float, 2>& p) {
+                return (p[0] - 512.0f) * (p[0] - 512.0f) + (p[1] - 219.0f) * (p[1] - 219.0f);
+            };
+            return far(a) < far(b);
+        });
+        points.insert(points.end(), grid.begin(), grid.end());
         for (const auto& p : points) {
             FramePoint(p[0], p[1], mapX, mapY);
+            // The click goes where the game holds its pointer, as a
+            // player's would, even when the placement keeps it off the
+            // exact point.
             hands.MoveTo(mapX, mapY);
             Sleep(400);
-            hands.Click(mapX, mapY);
+            hands.Button(SDL_BUTTON_LEFT, true);
+            hands.Button(SDL_BUTTON_LEFT, false);
             Sleep(800);
             if (UnitsOf(1) != unitsBefore) break;
         }

@@ -70,40 +70,6 @@ bool Eventually(int milliseconds, const std::function<bool()>& condition)
     return condition();
 }
 
-// A screenshot of the next frame as the program writes it (ZVnnn.bmp in
-// the folder); empty when none came.
-std::vector<char> Screenshot(const std::string& folder, int n)
-{
-    static ZVScreenCaptureRequest request;
-    if (gGraphicsThread == nullptr) return {};
-    gGraphicsThread->PostTakeScreenshot(&request);
-    char name[16];
-    std::snprintf(name, sizeof name, "ZV%03d.bmp", n);
-    const std::filesystem::path path = std::filesystem::path(folder) / name;
-    uintmax_t size = 0;
-    Eventually(10000, [&] {
-        std::error_code error;
-        const uintmax_t now = std::filesystem::file_size(path, error);
-        const bool settled = !error && now > 54 && now == size;
-        size = error ? 0 : now;
-        Sleep(200);
-        return settled;
-    });
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The share of the pixel bytes (after the file's header) two pictures of
-// one size differ in by more than a few steps.
-double DifferingShare(const std::vector<char>& a, const std::vector<char>& b)
-{
-    if (a.size() != b.size() || a.size() <= 54) return 0.0;
-    size_t differing = 0;
-    for (size_t i = 54; i < a.size(); ++i)
-        differing += std::abs(int(static_cast<unsigned char>(a[i])) - int(static_cast<unsigned char>(b[i]))) > 8;
-    return double(differing) / double(a.size() - 54);
-}
-
 // The share of the pixels where the scene's models show in `shown` (they
 // differ there from `bare`, the scene drawn without them) that have changed
 // in `later`, a picture taken some time after `shown`.

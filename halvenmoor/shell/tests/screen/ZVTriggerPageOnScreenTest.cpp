@@ -57,17 +57,6 @@ bool PickLine(const Player& hands, UIComboBox* combo, unsigned long n)
     return clicked;
 }
 
-template <class Test>
-bool WaitFor(int seconds, Test test)
-{
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < end) {
-        if (test()) return true;
-        Sleep(100);
-    }
-    return false;
-}
-
 // The first trigger's first condition and effect references ("none"
 // without a trigger).
 std::string TriggerReferences()
