@@ -249,11 +249,15 @@ int32_t ZVComplexUnit::GetProductionTime(const ZVTechTreeNode& node) const
 
 void ZVComplexUnit::RestoreQueuedResearch()
 {
-    for (const ZVProductionItem& item : mProductionQueue) {
-        ZVTechTreeNode* node = FindOwnerNode(int32_t(item.mItemId));
+    // A research queued or under way is not offered again: the item in
+    // production left the queue when it started, but holds its node as much.
+    auto hold = [this](int32_t id) {
+        ZVTechTreeNode* node = FindOwnerNode(id);
         if (node != nullptr && node->mData && NodeClass(*node) == nullptr && NodeKind(*node) != kzvTechKindRepeatable)
             node->SetAvailable(false);
-    }
+    };
+    if (mProductionItemId != kzvNoProduction) hold(mProductionItemId);
+    for (const ZVProductionItem& item : mProductionQueue) hold(int32_t(item.mItemId));
 }
 
 void ZVComplexUnit::QueueProductionItem(int32_t nodeId, bool atFront, bool pay)

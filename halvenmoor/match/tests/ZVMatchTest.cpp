@@ -1233,7 +1233,10 @@ TEST(Match, TenSavesOverEachOfThreeGamesGoOnAsTheUnbrokenGames)
                            {"Plains", 2, 777, 2, 300, {1200, 4000, 8000, 12000, 16000}},
                            {"Continental", 0, 4242, 2, 120, {600, 2000, 4000}, 5000},
                        };
-    for (const LateSaves& game : games) ExpectEverySaveGoesOnAsTheUnbrokenGame(game);
+    // ZV_MATCH_SAVES_MAP=NAME plays only that map's game.
+    const char* only = std::getenv("ZV_MATCH_SAVES_MAP");
+    for (const LateSaves& game : games)
+        if (only == nullptr || std::string(only) == game.map) ExpectEverySaveGoesOnAsTheUnbrokenGame(game);
 }
 
 std::vector<char> ReadBytes(const fs::path& path)

@@ -4081,6 +4081,56 @@ TEST_F(HeadlessStep, AResearchSavedHalfwayFinishesAsTheUnbrokenRun)
     gSaveLoadThreadManager.Stop();
 }
 
+// A research under way at a building is not offered again after a load
+// (it left the building's queue when it started), and the class values a
+// finished research changed are the same after a load.
+TEST_F(HeadlessStep, AResearchUnderWayAndOneDoneKeepTheirStateThroughALoad)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    auto saveAndLoad = [&](const char* name) {
+        ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        End();
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        ASSERT_NE(mPlayer, nullptr);
+        ASSERT_NE(mPlayer->mTechTree, nullptr);
+    };
+    auto woodRate = [&] {
+        const ZVUnitClassUpgrade* villager = mPlayer->GetUnitClassUpgrade(kVillagerClass);
+        return villager != nullptr ? villager->mResourceValues[0] : -1;
+    };
+
+    Begin(518, 1);
+    mPlayer->SetResource(kWood, 1000);
+    const int32_t before = woodRate();
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    centre->QueueProductionItem(kBetterGathering, false, true);
+    RunUntil([] { return false; }, 2);
+    ASSERT_EQ(centre->mProductionItemId, kBetterGathering);
+    ASSERT_NE(Node(kBetterGathering), nullptr);
+    EXPECT_EQ(Node(kBetterGathering)->mAvailable, 0);
+
+    ASSERT_NO_FATAL_FAILURE(saveAndLoad("under-way.zvs"));
+    EXPECT_EQ(Node(kBetterGathering)->mAvailable, 0) << "the research under way is offered again";
+    RunUntil([&] { return Researched(kBetterGathering); }, 4000);
+    ASSERT_TRUE(Researched(kBetterGathering));
+    const int32_t after = woodRate();
+    EXPECT_GT(after, before);
+
+    ASSERT_NO_FATAL_FAILURE(saveAndLoad("done.zvs"));
+    EXPECT_TRUE(Researched(kBetterGathering));
+    EXPECT_EQ(woodRate(), after) << "the research's class value was lost in the load";
+    End();
+    gSaveLoadThreadManager.Stop();
+}
+
 // An idle spearman out of sight of the enemy has no target; an enemy
 // spearman walks up to it (listed in the grid cell of its tile on every
 // step of the walk, and in no other), and the idle one attacks it, the
