@@ -210,6 +210,9 @@ public:
     // in the loaded-id members; a behaviour kind unlike this member's or a
     // trait outside 0..1 fails the read.
     void Visit(ZVArchive& a, uint32_t major, uint32_t minor);
+    // The fields a member's kind adds to the record (from save minor 2.51
+    // on; the base adds none).
+    virtual void VisitKindRecord(ZVArchive&) {}
     // Installs the loaded ids: units that are complex units, the partner as
     // the sub-group's member that holds the partner's unit (none when no
     // member does). Always 0.

@@ -4,6 +4,7 @@
 #include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 
 #include "halvenmoor/ai/tactics/ZVCPASGUPAnalyzers.h"
@@ -536,6 +537,102 @@ TEST_F(Analyzers, AntiTankAndTorpedoRateTheirExtrasAndRejectBelowTheirThresholds
         c.mCalamityUnitClassId = 0;
         ZVCalamityManager::GetSingleton().SetCalamityClass(c);
     }
+}
+
+// A caster whose class's commands name calamities directly.
+class DirectCaster : public ZVCPASGUProphet {
+public:
+    using ZVCPASGUProphet::ZVCPASGUProphet;
+    ZVCPASGUProphetCalamityAnalyzerBase* CreateCalamityAnalyzer(uint32_t node, uint32_t) override
+    {
+        return ZVCPCreateProphetAnalyzer(this, 0, node);
+    }
+};
+
+// The analyzers' score, aim, target and rejected mark go into the caster's
+// record and come back when the same analyzers are built again; a list of
+// other calamities is not taken, and damaged counts or scores fail.
+TEST_F(Analyzers, ACastersRecordKeepsItsAnalyzersFieldsUntilTheyAreBuiltAgain)
+{
+    CasterGroup& s = NewGroup();
+    ZVComplexUnit* unit = Add(kSoldier, 20.0f, 20.0f);
+    ZVUnitClass& c = *ZVGetUnitClass(kSoldier);
+    const auto savedCommands = c.mCommandItemIds;
+    c.mCommandItemIds = {9, 3};
+    auto* p = new DirectCaster(unit, &s);
+    p->BuildAnalyzers();
+    ASSERT_EQ(p->GetAnalyzers().size(), 2u);
+    ZVCPASGUProphetCalamityAnalyzerBase& first = *p->GetAnalyzers()[0];
+    first.mScore = 0.7f;
+    first.mTargetTileX = 24;
+    first.mTargetTileY = 21;
+    first.mTargetUnitID = 4321;
+    first.mRejected = 1;
+    p->GetAnalyzers()[1]->mScore = 0.25f;
+    const auto save = [](ZVCPAttackSubGroupUnit& m) {
+        std::vector<uint8_t> out;
+        ZVArchive w = ZVArchive::Writer(out);
+        m.Visit(w, kMajor, kMinor);
+        EXPECT_EQ(w.Result(), 0);
+        return out;
+    };
+    const auto load = [&](const std::vector<uint8_t>& bytes, long& result) {
+        auto* q = new DirectCaster(unit, &s);
+        ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+        q->Visit(r, kMajor, kMinor);
+        result = r.Result();
+        return q;
+    };
+    const std::vector<uint8_t> bytes = save(*p);
+    // Two analyzers of 21 bytes after their count.
+    const size_t countAt = bytes.size() - 4 - 2 * 21;
+    long result = -1;
+    DirectCaster* q = load(bytes, result);
+    ASSERT_EQ(result, 0);
+    EXPECT_TRUE(q->GetAnalyzers().empty());
+    EXPECT_EQ(save(*q), bytes) << "kept as read until built";
+    q->BuildAnalyzers();
+    ASSERT_EQ(q->GetAnalyzers().size(), 2u);
+    const ZVCPASGUProphetCalamityAnalyzerBase& back = *q->GetAnalyzers()[0];
+    EXPECT_EQ(back.mScore, 0.7f);
+    EXPECT_EQ(back.mTargetTileX, 24);
+    EXPECT_EQ(back.mTargetTileY, 21);
+    EXPECT_EQ(back.mTargetUnitID, 4321u);
+    EXPECT_EQ(back.mRejected, 1);
+    EXPECT_EQ(q->GetAnalyzers()[1]->mScore, 0.25f);
+    EXPECT_EQ(save(*q), bytes);
+    q->Dereference();
+
+    // Built from other commands, the saved fields are not taken.
+    c.mCommandItemIds = {3, 9};
+    q = load(bytes, result);
+    ASSERT_EQ(result, 0);
+    q->BuildAnalyzers();
+    ASSERT_EQ(q->GetAnalyzers().size(), 2u);
+    EXPECT_EQ(q->GetAnalyzers()[0]->mScore, 0.0f);
+    EXPECT_EQ(q->GetAnalyzers()[1]->mRejected, 0);
+    q->Dereference();
+
+    // A count past the bytes left and a score that is not a number fail.
+    struct Damage {
+        size_t at;
+        uint32_t word;
+    };
+    uint32_t nan = 0x7FC00000u;
+    for (const Damage& d : {Damage{countAt, 0xFFFFFFFFu}, Damage{countAt, 3u}, Damage{countAt + 8, nan}}) {
+        std::vector<uint8_t> bad = bytes;
+        std::memcpy(bad.data() + d.at, &d.word, 4);
+        q = load(bad, result);
+        EXPECT_NE(result, 0) << d.at << " " << d.word;
+        q->Dereference();
+    }
+    for (size_t cut = countAt; cut < bytes.size(); ++cut) {
+        q = load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)), result);
+        EXPECT_NE(result, 0) << cut;
+        q->Dereference();
+    }
+    p->Dereference();
+    c.mCommandItemIds = savedCommands;
 }
 
 } // namespace
