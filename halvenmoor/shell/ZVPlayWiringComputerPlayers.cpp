@@ -8,6 +8,7 @@
 #include "halvenmoor/ai/tactics/ZVCPASGAir.h"
 #include "halvenmoor/ai/tactics/ZVCPASGHelicopter.h"
 #include "halvenmoor/ai/tactics/ZVCPASGSea.h"
+#include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "corvane/network/NESynchronousCommunications.h"
@@ -62,13 +63,13 @@ void ZVInstallComputerPlayerServices(ZVWorld& world)
 {
     InstallScenarioComputerPlayers();
     // The attack groups' land units, helicopters, warships and aeroplanes go
-    // into their kinds' sub-groups. Transports join none until land
-    // sub-groups ask for them: a transport sub-group with nothing to carry
-    // would only disband at its first think.
+    // into their kinds' sub-groups; transport sub-groups carry the land
+    // sub-groups whose way crosses water.
     ZVCPRegisterLandSubGroups();
     ZVCPRegisterHelicopterSubGroups();
     ZVCPRegisterSeaSubGroups();
     ZVCPRegisterAirSubGroups();
+    ZVCPRegisterTransportSubGroups();
     // A banzai cast on a computer player's unit, or its end, changes the
     // unit's speed: its attack sub-group counts its statistics again.
     ZVGetCalamityServices().mRecountSubGroupOfUnit = &ZVCPRecountSubGroupOfUnit;

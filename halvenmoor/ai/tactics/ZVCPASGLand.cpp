@@ -6,6 +6,7 @@
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
 #include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
 #include "halvenmoor/orders/ZVUGLoadContainer.h"
@@ -435,10 +436,83 @@ bool ZVCPASGLand::IsBadUnloadPoint(const U2DPoint<long>& point)
 
 bool ZVCPASGLand::RequestTransport(const U2DPoint<long>& crossing)
 {
-    // No transport kind is in the game yet.
     mBoardingLocation.Clear();
     mBoardingLocation.mPoint = crossing;
-    return false;
+    ZVCPASGTransport* t = GetGroup() != nullptr ? GetGroup()->CreateTransportSubGroup(this) : nullptr;
+    auto* transport = dynamic_cast<ZVCPAttackSubGroup*>(t);
+    if (transport == nullptr) {
+        mTask.mValid = 0;
+        return false;
+    }
+    SetTransport(transport);
+    const int32_t n = CountUnitsNotCarriable();
+    if (n == int32_t(mMembers.size())) {
+        mTask.mValid = 0;
+        return false;
+    }
+    if (n != 0) {
+        mSplitMode = 1;
+        PostRegroupOrders(false);
+    }
+    return true;
+}
+
+namespace {
+
+// Units that walk go by ship; no class is marked for the air.
+bool IsSeaLiftable(const ZVUnitClass& c)
+{
+    return (c.mMovementDomain & kzvDomainLand) != 0 && (c.mMovementDomain & kzvDomainAir) == 0;
+}
+
+} // namespace
+
+void ZVCPASGLand::CollectUnitsNotCarriable(std::vector<ZVComplexUnit*>& out) const
+{
+    out.clear();
+    if (mTransport == nullptr) return;
+    const bool bySea = dynamic_cast<const ZVCPASGSeaTransport*>(mTransport) != nullptr;
+    const bool byAir = dynamic_cast<const ZVCPASGAirTransport*>(mTransport) != nullptr;
+    for (size_t i = mMembers.size(); i-- > 0;) {
+        ZVComplexUnit* u = mMembers[i]->GetUnit();
+        if (u == nullptr || u->mHitPoints <= 0 || u->mHolder.Get() != nullptr) continue;
+        const ZVUnitClass* c = u->GetClass();
+        if (c == nullptr) continue;
+        if (c->mGarrisonCapacity > 0) {
+            out.push_back(u);
+            continue;
+        }
+        if (!bySea && !byAir) continue;
+        if (byAir || !IsSeaLiftable(*c) || u->GetTileX() == krtsNoTile) {
+            out.push_back(u);
+            continue;
+        }
+        const ZVAIContinent* under = gAIContinentManager.GetContinentAt(u->GetTileX(), u->GetTileY());
+        const uint8_t kind = under != nullptr ? under->GetContinentKind() : 0;
+        if (under == nullptr || kind == kzvContinentWater || kind == kzvContinentNine || kind == kzvContinentEdge)
+            out.push_back(u);
+    }
+}
+
+int32_t ZVCPASGLand::CountUnitsNotCarriable() const
+{
+    std::vector<ZVComplexUnit*> out;
+    CollectUnitsNotCarriable(out);
+    return int32_t(out.size());
+}
+
+int32_t ZVCPASGLand::SumCargoByRole(int32_t& liftC, int32_t& sea, int32_t& air) const
+{
+    liftC = sea = air = 0;
+    int32_t count = 0;
+    for (const ZVCPAttackSubGroupUnit* m : mMembers) {
+        const ZVComplexUnit* u = m->GetUnit();
+        const ZVUnitClass* c = u != nullptr ? u->GetClass() : nullptr;
+        if (c == nullptr || c->mGarrisonCapacity > 0 || !IsSeaLiftable(*c)) continue;
+        sea += ZVComplexUnit::GetCargoSize(*u);
+        ++count;
+    }
+    return count;
 }
 
 // ---- the base's operations ----

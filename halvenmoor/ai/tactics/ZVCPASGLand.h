@@ -120,8 +120,22 @@ public:
     // A point where unloading failed is avoided for 30 seconds.
     void AddBadUnloadPoint(const U2DPoint<long>& point);
     bool IsBadUnloadPoint(const U2DPoint<long>& point);
-    // Asks the attack group for a transport sub-group; false without one.
+    // The crossing point becomes the boarding point and the attack group
+    // is asked for a transport sub-group, held from then on. False (the
+    // task no longer valid) without one or when nobody can be carried; the
+    // units that cannot be carried are split off.
     bool RequestTransport(const U2DPoint<long>& crossing);
+    // The units the transport cannot take, from the last (none without a
+    // transport): carriers themselves, and for ships every unit that is
+    // not sea-liftable, off the map or on no land continent; aircraft take
+    // nobody, no class being air-liftable. Living units outside a container
+    // only.
+    void CollectUnitsNotCarriable(std::vector<ZVComplexUnit*>& out) const;
+    int32_t CountUnitsNotCarriable() const;
+    // The cargo sizes of the units without room of their own: lift role C,
+    // sea-liftable (every unit that moves on land), air-liftable (none);
+    // the number of units with one of the roles.
+    int32_t SumCargoByRole(int32_t& liftC, int32_t& sea, int32_t& air) const;
     void ClearBadUnloadPoints() { mBadUnloadPoints.clear(); }
 
     // ---- route ----

@@ -6,6 +6,7 @@
 
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVCPASGLand.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupHelpers.h"
 #include "halvenmoor/calamities/ZVCalamityClass.h"
@@ -17,7 +18,9 @@
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -850,6 +853,186 @@ float ZVCPASGUProphetCalamityAnalyzerBoilingOil::ScoreEnemy(const ZVCPASTargetUn
     return Rate(*mCaster, *u, record.mNeighbourCount, t);
 }
 
+namespace {
+
+uint32_t OwnersDifficulty(const ZVCPASGUProphet* caster)
+{
+    const ZVComplexUnit* u = caster != nullptr ? caster->GetUnit() : nullptr;
+    const auto* owner = u != nullptr ? dynamic_cast<const ZVComputerPlayer*>(u->GetOwner()) : nullptr;
+    return owner != nullptr ? uint32_t(owner->GetParameters().mDifficultyLevel) : 1u;
+}
+
+// The unit-aimed readiness of the anti-tank and torpedo powers.
+bool AimedShouldEvaluate(const ZVCPASGUProphetCalamityAnalyzerBase& a)
+{
+    const ZVCPAttackSubGroup* s = a.GetSubGroup();
+    if (s == nullptr) return false;
+    const size_t t = TargetCount(*s);
+    return t > 0 || t >= UnitCount(*s) || Hurt(a.mCaster, 0.35f);
+}
+
+// The power's projectile hits the target's armour at least one and a half
+// times (nothing on the lowest level or without a projectile class).
+bool HitsHard(const ZVCPASGUProphetCalamityAnalyzerBase& a, uint32_t difficulty, const ZVComplexUnit& target)
+{
+    if (difficulty == 0 || a.mCalamityClass == nullptr) return false;
+    const int32_t id = a.mCalamityClass->mCalamityUnitClassId;
+    const ZVUnitClass* projectile = id >= 1 && id <= 2048 ? ZVGetUnitClass(id) : nullptr;
+    const ZVUnitClass* c = target.GetClass();
+    if (projectile == nullptr || c == nullptr || projectile->mAmmunitionType < 0 ||
+        projectile->mAmmunitionType >= int32_t(ZVFamilyTable::kColumns))
+        return false;
+    const float m = c->IsTargetable() && c->mUnitType >= 0
+                        ? ZVFamilyTable::Get(size_t(c->mUnitType), size_t(projectile->mAmmunitionType))
+                        : 0.0f;
+    return m >= 1.5f;
+}
+
+// A wall segment the caster's land sub-group stands at to break.
+bool IsWallBeingBroken(const ZVCPASGUProphetCalamityAnalyzerBase& a, const ZVComplexUnit& target)
+{
+    const auto* land = dynamic_cast<const ZVCPASGLand*>(a.GetSubGroup());
+    return HasClassFlag(target, 26) && land != nullptr && land->mMode == 2002 && land->mAttackPoint == TileOf(target);
+}
+
+// The rating both powers share: the extras in order, the wall factor on
+// the sum so far, then the attacker and strength terms.
+float RateAimed(const ZVCPASGUProphetCalamityAnalyzerBase& a, uint32_t difficulty, const ZVComplexUnit& u,
+                float cargo, float hard)
+{
+    float v = 0.0f;
+    // Units keep no experience count yet: the experience term is 0.
+    if (cargo != 0.0f && difficulty != 0 && !u.mCargo.empty()) v += cargo;
+    if (HitsHard(a, difficulty, u)) v += hard;
+    if (IsWallBeingBroken(a, u)) v *= v < 0.0f ? 0.25f : 1.75f;
+    if (const auto* attack = dynamic_cast<const ZVUGAttackUnit*>(u.GetCurrentGoal()))
+        if (attack->GetTarget() != nullptr && attack->GetTarget() == a.GetCasterUnit()) v += 0.075f;
+    v += std::min(u.GetAttack() / 300.0f, 1.0f) * 0.05f;
+    return v;
+}
+
+// The walk from the best rating to the first castable unit: its tile and
+// unit become the aim.
+ZVComplexUnit* TakeBestCastable(ZVCPASGUProphetCalamityAnalyzerBase& a,
+                                const std::multimap<float, uint32_t, std::greater<float>>& rated, float& best)
+{
+    best = 0.0f;
+    for (const auto& [score, id] : rated) {
+        ZVComplexUnit* u = UnitOf(id);
+        if (u == nullptr || !a.IsCastableAt(*u)) continue;
+        best = score;
+        a.mTargetTileX = u->GetTileX();
+        a.mTargetTileY = u->GetTileY();
+        a.SetTargetUnit(u);
+        return u;
+    }
+    return nullptr;
+}
+
+// The total of a drawn base and the best rating; below the threshold the
+// aim goes, the analyzer is marked rejected and the total is 0.
+float Settle(ZVCPASGUProphetCalamityAnalyzerBase& a, float total, float threshold)
+{
+    if (total < threshold) {
+        a.ReleaseTargetUnit();
+        a.mRejected = 1;
+        total = 0.0f;
+    }
+    a.mScore = total;
+    return total;
+}
+
+} // namespace
+
+ZVCPASGUProphetCalamityAnalyzerPanzerfaust::ZVCPASGUProphetCalamityAnalyzerPanzerfaust(ZVCPASGUProphet* caster,
+                                                                                       uint32_t powerID,
+                                                                                       uint32_t calamityID)
+    : ZVCPASGUProphetCalamityAnalyzerBase(caster, powerID, calamityID), mDifficultyLevel(OwnersDifficulty(caster))
+{
+}
+
+bool ZVCPASGUProphetCalamityAnalyzerPanzerfaust::ShouldEvaluate() { return AimedShouldEvaluate(*this); }
+
+float ZVCPASGUProphetCalamityAnalyzerPanzerfaust::Evaluate()
+{
+    const ZVCPAttackSubGroup* s = GetSubGroup();
+    float v = 0.45f + 0.55f * Draw();
+    // A building of its owner's main town (no town of that owner costs more).
+    std::vector<ZVCPASTargetUnit> list;
+    ZVCPCollectScreenedTargets(ZVCPASGUPCTargetIsUnitSetScreenOnlyBuildings(mCaster, this, true), list);
+    if (!list.empty()) {
+        const ZVComplexUnit* first = UnitOf(list.front().mUnitID);
+        auto* owner = first != nullptr ? dynamic_cast<ZVPlayer*>(first->GetOwner()) : nullptr;
+        const ZVTown* town = owner != nullptr ? owner->FindTownContaining(TileOf(*first)) : nullptr;
+        if (town != nullptr) {
+            bool main = true;
+            for (size_t i = 0; i < owner->GetTownCount() && main; ++i)
+                if (const ZVTown* other = owner->GetTownAt(i); other != nullptr && other->GetCost() > town->GetCost())
+                    main = false;
+            if (main) v *= 1.35f;
+        }
+    }
+    if (s != nullptr && s->mTargetCensus.mCategory4BuildingCount > 0) v *= 1.25f;
+    float best = 0.0f;
+    return Settle(*this, FindBestEnemy(best) != nullptr ? v + best : 0.0f, mThreshold);
+}
+
+ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerPanzerfaust::FindBestEnemy(float& best)
+{
+    std::vector<ZVCPASTargetUnit> list;
+    ZVCPCollectScreenedTargets(ZVCPASGUPCTargetIsUnitSetScreenBase(mCaster, this, true), list);
+    std::multimap<float, uint32_t, std::greater<float>> rated;
+    for (size_t i = list.size(); i-- > 0;)
+        if (const float v = ScoreEnemy(list[i]); v != 0.0f) rated.emplace(v, list[i].mUnitID);
+    return TakeBestCastable(*this, rated, best);
+}
+
+float ZVCPASGUProphetCalamityAnalyzerPanzerfaust::ScoreEnemy(const ZVCPASTargetUnit& record)
+{
+    const ZVComplexUnit* u = UnitOf(record.mUnitID);
+    const ZVCPAttackSubGroup* s = GetSubGroup();
+    if (u == nullptr || s == nullptr || mCaster == nullptr || !IsCastableAt(*u)) return 0.0f;
+    for (int32_t calamity : {25, 10, 3, 23})
+        if (u->IsAffectedByCalamity(calamity)) return 0.0f;
+    if (MemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
+    return RateAimed(*this, mDifficultyLevel, *u, 0.0f, 0.55f);
+}
+
+ZVCPASGUProphetCalamityAnalyzerTorpedoRun::ZVCPASGUProphetCalamityAnalyzerTorpedoRun(ZVCPASGUProphet* caster,
+                                                                                     uint32_t powerID,
+                                                                                     uint32_t calamityID)
+    : ZVCPASGUProphetCalamityAnalyzerBase(caster, powerID, calamityID), mDifficultyLevel(OwnersDifficulty(caster))
+{
+}
+
+bool ZVCPASGUProphetCalamityAnalyzerTorpedoRun::ShouldEvaluate() { return AimedShouldEvaluate(*this); }
+
+float ZVCPASGUProphetCalamityAnalyzerTorpedoRun::Evaluate()
+{
+    const float v = 0.45f + 0.55f * Draw();
+    float best = 0.0f;
+    return Settle(*this, FindBestEnemy(best) != nullptr ? v + best : 0.0f, mThreshold);
+}
+
+ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerTorpedoRun::FindBestEnemy(float& best)
+{
+    std::vector<ZVCPASTargetUnit> list;
+    ZVCPCollectScreenedTargets(ZVCPASGUPCTargetIsUnitSetScreenBase(mCaster, this, true), list);
+    std::multimap<float, uint32_t, std::greater<float>> rated;
+    for (size_t i = list.size(); i-- > 0;)
+        if (const float v = ScoreEnemy(list[i]); v != 0.0f) rated.emplace(v, list[i].mUnitID);
+    return TakeBestCastable(*this, rated, best);
+}
+
+float ZVCPASGUProphetCalamityAnalyzerTorpedoRun::ScoreEnemy(const ZVCPASTargetUnit& record)
+{
+    const ZVComplexUnit* u = UnitOf(record.mUnitID);
+    const ZVCPAttackSubGroup* s = GetSubGroup();
+    if (u == nullptr || s == nullptr || mCaster == nullptr || !IsCastableAt(*u)) return 0.0f;
+    if (MemberCastsAt(*s, mCalamityID, *u)) return 0.0f;
+    return RateAimed(*this, mDifficultyLevel, *u, 0.8f, 0.45f);
+}
+
 // ---- self-cast powers ----
 float ZVCPASGUProphetCalamityAnalyzerSelfCastBase::Evaluate()
 {
@@ -1038,8 +1221,10 @@ ZVCPASGUProphetCalamityAnalyzerBase* ZVCPCreateProphetAnalyzer(ZVCPASGUProphet* 
                                                              0.35f, 1);
         break;
     case 75: a = new ZVCPASGUProphetCalamityAnalyzerSonar(caster, power, id); break;
-    // The resource rubbler, the anti-tank and the torpedo powers have no
-    // analyzer yet.
+    case 80: a = new ZVCPASGUProphetCalamityAnalyzerPanzerfaust(caster, power, id); break;
+    case 84: case 108: case 109: a = new ZVCPASGUProphetCalamityAnalyzerTorpedoRun(caster, power, id); break;
+    // The resource rubbler has no analyzer: the player keeps no list of
+    // resource sites to aim it at.
     default: break;
     }
     return a;

@@ -223,6 +223,32 @@ public:
     virtual ZVComplexUnit* FindBestEnemy(float& best);
     float ScoreEnemy(const ZVCPASTargetUnit& record);
 };
+// The anti-tank and the torpedo powers: the best-rated castable enemy
+// (a strong hit by the power's projectile and a wall being broken count
+// extra; the torpedo also a ship with cargo); the difficulty level is the
+// owner's at construction (1 without one).
+class ZVCPASGUProphetCalamityAnalyzerPanzerfaust : public ZVCPASGUProphetCalamityAnalyzerBase {
+public:
+    ZVCPASGUProphetCalamityAnalyzerPanzerfaust(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID);
+    bool ShouldEvaluate() override;
+    float Evaluate() override;
+    virtual ZVComplexUnit* FindBestEnemy(float& best);
+    virtual float ScoreEnemy(const ZVCPASTargetUnit& record);
+
+    uint32_t mDifficultyLevel = 1;
+    float mThreshold = 0.35f;
+};
+class ZVCPASGUProphetCalamityAnalyzerTorpedoRun : public ZVCPASGUProphetCalamityAnalyzerBase {
+public:
+    ZVCPASGUProphetCalamityAnalyzerTorpedoRun(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID);
+    bool ShouldEvaluate() override;
+    float Evaluate() override;
+    virtual ZVComplexUnit* FindBestEnemy(float& best);
+    virtual float ScoreEnemy(const ZVCPASTargetUnit& record);
+
+    uint32_t mDifficultyLevel = 1;
+    float mThreshold = 0.45f;
+};
 class ZVCPASGUProphetCalamityAnalyzerSelfCastBase : public ZVCPASGUProphetCalamityAnalyzerBase {
 public:
     ZVCPASGUProphetCalamityAnalyzerSelfCastBase(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID,

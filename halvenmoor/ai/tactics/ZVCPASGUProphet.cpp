@@ -56,6 +56,46 @@ void ZVCPASGUProphet::BuildAnalyzers()
     for (size_t i = c.GetNumberOfTechTreeNodeIDs(); i-- > 0;)
         if (ZVCPASGUProphetCalamityAnalyzerBase* a = CreateCalamityAnalyzer(uint32_t(c.GetTechTreeNodeID(i)), 0))
             mAnalyzers.push_back(a);
+    // A loaded caster's analyzers go on where the saved ones were.
+    std::vector<AnalyzerRecord> loaded;
+    loaded.swap(mLoadedAnalyzers);
+    if (loaded.size() != mAnalyzers.size()) return;
+    for (size_t i = 0; i < loaded.size(); ++i)
+        if (loaded[i].mCalamityID != mAnalyzers[i]->mCalamityID) return;
+    for (size_t i = 0; i < loaded.size(); ++i) {
+        ZVCPASGUProphetCalamityAnalyzerBase& a = *mAnalyzers[i];
+        a.mScore = loaded[i].mScore;
+        a.mTargetTileX = loaded[i].mTargetTileX;
+        a.mTargetTileY = loaded[i].mTargetTileY;
+        a.mTargetUnitID = loaded[i].mTargetUnitID;
+        a.mRejected = loaded[i].mRejected;
+    }
+}
+
+void ZVCPASGUProphet::VisitKindRecord(ZVArchive& a)
+{
+    // Nothing built yet: what was read is written back unchanged.
+    const bool built = !mAnalyzers.empty();
+    uint32_t count = uint32_t(built ? mAnalyzers.size() : mLoadedAnalyzers.size());
+    if (!a.Count("mAnalyzers-Size", count, kzvcpMaxAnalyzers, 21)) return;
+    if (a.IsReading()) mLoadedAnalyzers.clear();
+    for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+        AnalyzerRecord r;
+        if (!a.IsReading() && built) {
+            const ZVCPASGUProphetCalamityAnalyzerBase& from = *mAnalyzers[i];
+            r = {from.mCalamityID, from.mScore, from.mTargetTileX, from.mTargetTileY, from.mTargetUnitID,
+                 from.mRejected};
+        } else if (!a.IsReading()) {
+            r = mLoadedAnalyzers[i];
+        }
+        a.U32("mAnalyzers.mCalamityID", r.mCalamityID);
+        a.F32("mAnalyzers.mScore", r.mScore);
+        a.I32("mAnalyzers.mTargetTileX", r.mTargetTileX);
+        a.I32("mAnalyzers.mTargetTileY", r.mTargetTileY);
+        a.U32("mAnalyzers.mTargetUnitID", r.mTargetUnitID);
+        a.U8("mAnalyzers.mRejected", r.mRejected);
+        if (a.IsReading() && !a.Failed()) mLoadedAnalyzers.push_back(r);
+    }
 }
 
 ZVCPASGUProphetCalamityAnalyzerBase* ZVCPASGUProphet::CreateCalamityAnalyzer(uint32_t powerNodeID, uint32_t calamityID)

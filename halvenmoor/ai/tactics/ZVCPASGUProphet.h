@@ -110,9 +110,28 @@ public:
     void AddAnalyzer(ZVCPASGUProphetCalamityAnalyzerBase* analyzer) { mAnalyzers.push_back(analyzer); }
     const std::vector<ZVCPASGUProphetCalamityAnalyzerBase*>& GetAnalyzers() const { return mAnalyzers; }
 
+    // The analyzers' changing fields in list order: calamity id, score, aim
+    // tile, target unit id and rejected flag. A read keeps them until the
+    // analyzers are built again, which take them when the calamity ids
+    // match in order (a kept list is written back as it was read).
+    void VisitKindRecord(ZVArchive& a) override;
+
+    struct AnalyzerRecord {
+        uint32_t mCalamityID = 0;
+        float mScore = 0.0f;
+        int32_t mTargetTileX = 0;
+        int32_t mTargetTileY = 0;
+        uint32_t mTargetUnitID = 0;
+        uint8_t mRejected = 0;
+    };
+
 protected:
     std::vector<ZVCPASGUProphetCalamityAnalyzerBase*> mAnalyzers;
+    std::vector<AnalyzerRecord> mLoadedAnalyzers;
 };
+
+// Caps of a caster's saved analyzers.
+inline constexpr uint32_t kzvcpMaxAnalyzers = 256;
 
 inline constexpr uint32_t kzvcpBehaviourHero = 9;
 inline constexpr uint32_t kzvcpBehaviourMilitaryMagician = 14;

@@ -1,6 +1,7 @@
 #include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -9,6 +10,9 @@
 #include "halvenmoor/ai/strategy/ZVCPCombatStrategy.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/ai/tactics/ZVAIFOContinentScreens.h"
+#include "halvenmoor/ai/tactics/ZVCPASGLand.h"
+#include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroupUnit.h"
@@ -203,6 +207,86 @@ void ZVCPAttackGroup::FormSubGroups(const ZVCPUnitSelectionGroup& selection)
         mSubGroups.push_back(s);
     }
     if (mSubGroups.empty()) mDisbanded = 1;
+}
+
+namespace {
+
+// The unit define of the player's sea transport, and the unit kind a
+// selection asks for it by.
+constexpr uint32_t kDefineSeaTransport = 19;
+constexpr int32_t kNavalTransportUnitKind = 18;
+constexpr int32_t kClassRequirement = 3;
+
+bool MapHasWater()
+{
+    for (uint32_t id = 1; id <= 0xFFFFu; ++id)
+        if (const ZVAIContinent* c = gAIContinentManager.GetContinent(id); c != nullptr && c->GetContinentKind() == kzvContinentWater)
+            return true;
+    return false;
+}
+
+} // namespace
+
+ZVCPASGTransport* ZVCPAttackGroup::CreateTransportSubGroup(ZVCPAttackSubGroup* subGroup)
+{
+    auto* land = dynamic_cast<ZVCPASGLand*>(subGroup);
+    if (land == nullptr) return nullptr;
+    for (ZVCPAttackSubGroup* s : mSubGroups)
+        if (auto* t = dynamic_cast<ZVCPASGTransport*>(s); t != nullptr && t->GetCarriedSubGroup() == land) return t;
+    int32_t liftC = 0, sea = 0, air = 0;
+    land->SumCargoByRole(liftC, sea, air);
+    // No class is air-liftable, so only sea transport is asked for.
+    const U2DPoint<long>& boarding = land->mBoardingLocation.mPoint;
+    const ZVAIContinent* from = gAIContinentManager.GetContinentAt(boarding.x, boarding.y);
+    if (sea <= 0 || from == nullptr || from->GetContinentKind() == kzvContinentNine || !MapHasWater()) return nullptr;
+    ZVComputerPlayer& player = mCommander.GetPlayer();
+    const ZVUnitClass* transportClass = ZVGetUnitClass(player.GetCivSpecificUnitClassID(kDefineSeaTransport));
+    if (transportClass == nullptr || transportClass->mGarrisonCapacity <= 0 || !mCommander.GetPeers().mSelectUnits)
+        return nullptr;
+    const int32_t wanted = int32_t(std::ceil(float(sea) / float(transportClass->mGarrisonCapacity)));
+    ZVCPUnitSelectionGroup selection;
+    selection.mPlayer = &player;
+    selection.mStrategy.mUnitTotal = wanted;
+    selection.mStrategy.mUnitTotalUpper = wanted;
+    selection.mStrategy.mKindCode = 0;
+    selection.mStrategy.mFlag = 0;
+    ZVCPUnitRequirement requirement;
+    requirement.mUnitKind = kNavalTransportUnitKind;
+    requirement.mRequirementKind = kClassRequirement;
+    selection.mStrategy.AddRequirement(requirement);
+    mCommander.GetPeers().mSelectUnits(selection);
+    if (selection.mSelectedClassIDs.empty()) return nullptr;
+    auto* transport = dynamic_cast<ZVCPASGSeaTransport*>(MakeSubGroup(kzvcpSubGroupSeaTransport));
+    if (transport == nullptr) return nullptr;
+    // Transports that cannot carry everything get one more of the first.
+    int32_t room = 0;
+    for (uint32_t id : selection.mSelectedClassIDs)
+        if (const ZVUnitClass* c = ZVGetUnitClass(int32_t(id))) room += c->mGarrisonCapacity;
+    std::vector<uint32_t> classIDs = selection.mSelectedClassIDs;
+    if (room > 0 && room < sea) classIDs.push_back(classIDs.front());
+    uint16_t ocean = 0;
+    if (zvcpland::TileExists(land->mCrossingPoint) && zvcpland::TileExists(land->mLandingPoint) &&
+        land->mCrossingPoint != U2DPoint<long>() && land->mLandingPoint != U2DPoint<long>())
+        ocean = ZVCPFindCrossingOcean(
+            gAIContinentManager, gAIContinentManager.GetRegionIDAt(land->mCrossingPoint.x, land->mCrossingPoint.y),
+            gAIContinentManager.GetRegionIDAt(land->mLandingPoint.x, land->mLandingPoint.y));
+    // Chosen units that move on land ride along; the ships are the
+    // transport's own.
+    std::vector<uint32_t> passengers;
+    for (uint32_t id : selection.mSelectedUnitIDs) {
+        auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+        if (u == nullptr) continue;
+        const ZVUnitClass* c = u->GetClass();
+        if (c != nullptr && (c->mMovementDomain & kzvDomainLand) != 0)
+            passengers.push_back(id);
+        else
+            transport->AddUnit(u);
+    }
+    if (const auto& request = mCommander.GetPeers().mRequestUnits)
+        transport->SetUnitRequestID(request(classIDs, passengers, ocean));
+    transport->SetCarriedSubGroup(land);
+    mSubGroups.push_back(transport);
+    return transport;
 }
 
 void ZVCPAttackGroup::Update(uint32_t now)

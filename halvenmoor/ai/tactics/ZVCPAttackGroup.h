@@ -18,6 +18,7 @@ class ZVComplexUnit;
 class ZVComputerPlayer;
 class ZVCPAttackCommander;
 class ZVCPAttackSubGroup;
+class ZVCPASGTransport;
 class ZVCPCombatStrategy;
 class ZVPlayer;
 class ZVUnitClass;
@@ -62,6 +63,13 @@ public:
     // player may buy, of which the first ImprovementAttributesPerClass are
     // bought, the one at position k up to k + 1 times while still allowed.
     void ApplyAttackImprovements(const ZVCPUnitSelectionGroup& selection);
+    // The transport sub-group that carries a land sub-group: the group's
+    // one that carries it already, else sea transports the unit selector
+    // chooses for its sea-liftable cargo (the boarding continent known, not
+    // of kind 3, and the map with water), made, asked of the personnel with
+    // the crossing's ocean, linked with the land sub-group and added. Null
+    // for another kind, or when the selector chooses no transport class.
+    ZVCPASGTransport* CreateTransportSubGroup(ZVCPAttackSubGroup* subGroup);
     void Update(uint32_t now);
     bool RemoveUnit(ZVComplexUnit* unit);
     void RemoveSubGroup(ZVCPAttackSubGroup* subGroup);

@@ -21,6 +21,8 @@ namespace {
 // The first save minor whose members carry their think times, pairing
 // state and prejudices.
 constexpr uint32_t kMemberTimesMinor = 50;
+// From this minor a member's kind appends its own fields.
+constexpr uint32_t kKindRecordMinor = 51;
 
 constexpr uint32_t kCloseCombatClassFlag = 23;
 
@@ -312,6 +314,7 @@ void ZVCPAttackSubGroupUnit::Visit(ZVArchive& a, uint32_t major, uint32_t minor)
             if (a.IsReading() && !a.Failed()) mPrejudices.push_back(p);
         }
     }
+    if ((major > 2 || minor >= kKindRecordMinor) && !a.Failed()) VisitKindRecord(a);
     if (!a.IsReading() || a.Failed()) return;
     const auto trait = [](float v) { return v >= 0.0f && v <= 1.0f; };
     if (kind != mBehaviourKind || !trait(mSteadiness) || !trait(mIndependence) || !trait(mCourage) ||

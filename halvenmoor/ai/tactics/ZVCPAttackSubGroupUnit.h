@@ -21,6 +21,7 @@
 class ZVArchive;
 class ZVComplexUnit;
 class ZVUnitClass;
+class GE3DPoint;
 class ZVCPAttackSubGroup;
 class ESChecksum;
 struct ZVCPASTargetUnit;
@@ -112,9 +113,15 @@ public:
     virtual bool IsTargetWorthKeeping() const;
     // The entry steps and tests the behaviours refine. The base attacks
     // the target ChooseTarget gives (nothing new while its attack goal
-    // still names it), retreats to the sub-group's position, and knows no
-    // partner distance, contagion, deployment or objective.
+    // still names it) and knows no partner distance, contagion, deployment
+    // or objective.
     virtual void AttackBestTarget(uint32_t now);
+    // Nothing while the unit moves. Fleeing contagion: into the shelter of
+    // an own immunity building within 16 tiles, else away from the nearest
+    // enemy that carries a contagion for it. Else, farther than 20 tiles
+    // from the sub-group's centre, 3 to 8 tiles toward it; then a step
+    // aside and, still idle, a flee from the nearest enemy. Every point
+    // lies in the unit's own path-area group.
     virtual void Retreat(uint32_t now);
     virtual void RetreatFromAttackers(uint32_t now) { Retreat(now); }
     // A move to the unit's tile (with usePathEnd, to where its path
@@ -182,6 +189,19 @@ public:
     // is out to attack it.
     virtual bool IsWoundedUnderAttack(float threshold) const;
 
+protected:
+    // The retreat's steps; true when a move was handed over (FleeFrom:
+    // when a point was found).
+    bool GiveRetreatMove(const GE3DPoint& to);
+    bool FleeFrom(const GE3DPoint& from);
+    bool RetreatToShelter();
+    bool FleeInfectedEnemies();
+    // One or two tiles aside to a free tile of the unit's group.
+    virtual void StepAside();
+    bool IsTileTaken(long x, long y) const;
+
+public:
+
     // ---- saved state ----
     // The record (location, unit, target, attack timer, value, flags,
     // behaviour kind, traits, partner, action, search state, objective),
@@ -190,6 +210,9 @@ public:
     // in the loaded-id members; a behaviour kind unlike this member's or a
     // trait outside 0..1 fails the read.
     void Visit(ZVArchive& a, uint32_t major, uint32_t minor);
+    // The fields a member's kind adds to the record (from save minor 2.51
+    // on; the base adds none).
+    virtual void VisitKindRecord(ZVArchive&) {}
     // Installs the loaded ids: units that are complex units, the partner as
     // the sub-group's member that holds the partner's unit (none when no
     // member does). Always 0.

@@ -271,16 +271,6 @@ bool ZVCPAttackSubGroupUnit::IsTargetFinished() const
     return false;
 }
 
-void ZVCPAttackSubGroupUnit::Retreat(uint32_t)
-{
-    if (mSubGroup == nullptr) return;
-    U2DPoint<long> p;
-    if (!mSubGroup->GetPosition(p, true, false)) return;
-    ZVCPILocation location;
-    location.mPoint = p;
-    mSubGroup->MoveUnitTo(this, location, 0);
-}
-
 void ZVCPAttackSubGroupUnit::MoveToUnit(ZVComplexUnit* unit, bool flag, bool usePathEnd)
 {
     if (unit == nullptr || mSubGroup == nullptr || &ZVCPICarrierOf(*unit) != unit) return;

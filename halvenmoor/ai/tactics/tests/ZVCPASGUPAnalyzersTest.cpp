@@ -4,6 +4,7 @@
 #include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 
 #include "halvenmoor/ai/tactics/ZVCPASGUPAnalyzers.h"
@@ -63,7 +64,7 @@ protected:
         Tactics::SetUp();
         gWorld.SetMap(new FullMap);
         for (uint32_t id : {2u, 3u, 4u, 7u, 8u, 9u, 10u, 14u, 23u, 27u, 35u, 36u, 40u, 56u, 65u, 68u, 69u, 70u, 73u,
-                            75u, 80u}) {
+                            75u, 80u, 84u}) {
             ZVLocationCalamityClass c;
             c.mType = id;
             c.mCost = kCost;
@@ -157,9 +158,9 @@ TEST_F(Analyzers, TheFactoryBuildsByCalamityIdWithTheKindsSettings)
         {23, true, 0, 0, 0, 0, 0.425f},     {27, true, 0, 0, 0, 0, 0.45f},   {40, true, 0, 0, 0, 0, 0.55f},
         {65, true, 0, 0, 0, 0, 0.5f},       {70, true, 3, 120000, 1, 0, 0.55f}, {73, true, 0, 0, 0, 0, 0.35f},
         {36, true, 0, 0, 0, 1, -1.0f},      {35, true, 0, 0, 1, 0, -1.0f},   {69, true, 0, 0, 1, 0, -1.0f},
-        // No analyzer for the anti-tank power yet, nor for a calamity the
-        // manager does not know.
-        {80, false, 0, 0, 0, 0, -1.0f},     {11, false, 0, 0, 0, 0, -1.0f},
+        {80, true, 0, 0, 0, 0, -1.0f},      {84, true, 0, 0, 0, 0, -1.0f},
+        // No analyzer for a calamity the manager does not know.
+        {11, false, 0, 0, 0, 0, -1.0f},
     };
     for (const Case& c : cases) {
         std::unique_ptr<ZVCPASGUProphetCalamityAnalyzerBase> a(ZVCPCreateProphetAnalyzer(&p, 0, c.id));
@@ -466,6 +467,172 @@ TEST_F(Analyzers, ACasterWithNoUsablePowerKeepsAwayFromWhatItCannotHurt)
     e->SetTilePosition(26, 25); // 61: beyond twice the range
     EXPECT_FALSE(p.IsEnergyUnitUnderAttack());
     ZVGetTable(20)->Assign({});
+}
+
+// The anti-tank and torpedo powers: a total exactly at the threshold
+// passes, below it is rejected and stored as 0; the torpedo rates a ship
+// with cargo 0.8 higher (not on the lowest level), and a hard hit by the
+// power's projectile adds its bonus.
+TEST_F(Analyzers, AntiTankAndTorpedoRateTheirExtrasAndRejectBelowTheirThresholds)
+{
+    CasterGroup& s = NewGroup();
+    ZVCPASGUProphet& p = NewProphet(s);
+    Targets(s, {{24, 20, 0}});
+    ZVComplexUnit* target = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(s.mPrimaryTargets[0].mUnitID));
+    for (uint32_t id : {80u, 84u}) {
+        std::unique_ptr<ZVCPASGUProphetCalamityAnalyzerBase> made(ZVCPCreateProphetAnalyzer(&p, 0, id));
+        ASSERT_NE(made, nullptr) << id;
+        auto* tank = dynamic_cast<ZVCPASGUProphetCalamityAnalyzerPanzerfaust*>(made.get());
+        auto* torpedo = dynamic_cast<ZVCPASGUProphetCalamityAnalyzerTorpedoRun*>(made.get());
+        ASSERT_TRUE((id == 80) == (tank != nullptr) && (id == 84) == (torpedo != nullptr)) << id;
+        EXPECT_FLOAT_EQ(tank != nullptr ? tank->mThreshold : torpedo->mThreshold, id == 80 ? 0.35f : 0.45f);
+        EXPECT_TRUE(made->ShouldEvaluate()) << id;
+        const auto score = [&] {
+            return tank != nullptr ? tank->ScoreEnemy(s.mPrimaryTargets[0]) : torpedo->ScoreEnemy(s.mPrimaryTargets[0]);
+        };
+        const float rating = score();
+        ASSERT_GT(rating, 0.0f) << id;
+        const float total = 0.45f + 0.55f * 0.5f + rating;
+        float& threshold = tank != nullptr ? tank->mThreshold : torpedo->mThreshold;
+        threshold = total;
+        mScript = {0.5};
+        EXPECT_FLOAT_EQ(made->Evaluate(), total) << id;
+        EXPECT_EQ(made->mRejected, 0) << id;
+        EXPECT_EQ(made->GetTargetUnit(), target) << id;
+        EXPECT_EQ(made->mTargetTileX, 24) << id;
+        threshold = std::nextafter(total, 10.0f);
+        mScript = {0.5};
+        EXPECT_EQ(made->Evaluate(), 0.0f) << id;
+        EXPECT_EQ(made->mScore, 0.0f) << id;
+        EXPECT_EQ(made->mRejected, 1) << id;
+        EXPECT_EQ(made->GetTargetUnit(), nullptr) << id;
+
+        // A ship with cargo for the torpedo, on each level.
+        ZVComplexUnit* rider = AddEnemy(kSoldier, 40, 40);
+        target->mCargo.push_back(rider);
+        for (const auto& [level, extra] : {std::pair{1u, 0.8f}, std::pair{0u, 0.0f}}) {
+            (tank != nullptr ? tank->mDifficultyLevel : torpedo->mDifficultyLevel) = level;
+            EXPECT_FLOAT_EQ(score(), rating + (torpedo != nullptr ? extra : 0.0f)) << id << " " << level;
+        }
+        target->mCargo.clear();
+        (tank != nullptr ? tank->mDifficultyLevel : torpedo->mDifficultyLevel) = 1;
+
+        // The power's projectile hits the target's armour 1.5 times.
+        ZVLocationCalamityClass c;
+        c.mType = id;
+        c.mCost = kCost;
+        c.mCalamityUnitClassId = census::kArcher;
+        ZVCalamityManager::GetSingleton().SetCalamityClass(c);
+        made->mCalamityClass = ZVCalamityManager::GetSingleton().GetCalamityClass(id);
+        const ZVTableInfo* family = ZVFindTableInfo(kFamilyTable);
+        ZVTableRecord row(family->mLayout);
+        for (uint32_t k = 0; k < 76; ++k) row.SetInt(108 + 4 * k, 100);
+        for (const auto& [hit, bonus] : {std::pair{150, id == 80 ? 0.55f : 0.45f}, std::pair{149, 0.0f}}) {
+            row.SetInt(108, hit);
+            ZVGetTable(kFamilyTable)->Assign({row});
+            EXPECT_FLOAT_EQ(score(), rating + bonus) << id << " " << hit;
+        }
+        row.SetInt(108, 100);
+        ZVGetTable(kFamilyTable)->Assign({row});
+        c.mCalamityUnitClassId = 0;
+        ZVCalamityManager::GetSingleton().SetCalamityClass(c);
+    }
+}
+
+// A caster whose class's commands name calamities directly.
+class DirectCaster : public ZVCPASGUProphet {
+public:
+    using ZVCPASGUProphet::ZVCPASGUProphet;
+    ZVCPASGUProphetCalamityAnalyzerBase* CreateCalamityAnalyzer(uint32_t node, uint32_t) override
+    {
+        return ZVCPCreateProphetAnalyzer(this, 0, node);
+    }
+};
+
+// The analyzers' score, aim, target and rejected mark go into the caster's
+// record and come back when the same analyzers are built again; a list of
+// other calamities is not taken, and damaged counts or scores fail.
+TEST_F(Analyzers, ACastersRecordKeepsItsAnalyzersFieldsUntilTheyAreBuiltAgain)
+{
+    CasterGroup& s = NewGroup();
+    ZVComplexUnit* unit = Add(kSoldier, 20.0f, 20.0f);
+    ZVUnitClass& c = *ZVGetUnitClass(kSoldier);
+    const auto savedCommands = c.mCommandItemIds;
+    c.mCommandItemIds = {9, 3};
+    auto* p = new DirectCaster(unit, &s);
+    p->BuildAnalyzers();
+    ASSERT_EQ(p->GetAnalyzers().size(), 2u);
+    ZVCPASGUProphetCalamityAnalyzerBase& first = *p->GetAnalyzers()[0];
+    first.mScore = 0.7f;
+    first.mTargetTileX = 24;
+    first.mTargetTileY = 21;
+    first.mTargetUnitID = 4321;
+    first.mRejected = 1;
+    p->GetAnalyzers()[1]->mScore = 0.25f;
+    const auto save = [](ZVCPAttackSubGroupUnit& m) {
+        std::vector<uint8_t> out;
+        ZVArchive w = ZVArchive::Writer(out);
+        m.Visit(w, kMajor, kMinor);
+        EXPECT_EQ(w.Result(), 0);
+        return out;
+    };
+    const auto load = [&](const std::vector<uint8_t>& bytes, long& result) {
+        auto* q = new DirectCaster(unit, &s);
+        ZVArchive r = ZVArchive::Reader(bytes.data(), bytes.size());
+        q->Visit(r, kMajor, kMinor);
+        result = r.Result();
+        return q;
+    };
+    const std::vector<uint8_t> bytes = save(*p);
+    // Two analyzers of 21 bytes after their count.
+    const size_t countAt = bytes.size() - 4 - 2 * 21;
+    long result = -1;
+    DirectCaster* q = load(bytes, result);
+    ASSERT_EQ(result, 0);
+    EXPECT_TRUE(q->GetAnalyzers().empty());
+    EXPECT_EQ(save(*q), bytes) << "kept as read until built";
+    q->BuildAnalyzers();
+    ASSERT_EQ(q->GetAnalyzers().size(), 2u);
+    const ZVCPASGUProphetCalamityAnalyzerBase& back = *q->GetAnalyzers()[0];
+    EXPECT_EQ(back.mScore, 0.7f);
+    EXPECT_EQ(back.mTargetTileX, 24);
+    EXPECT_EQ(back.mTargetTileY, 21);
+    EXPECT_EQ(back.mTargetUnitID, 4321u);
+    EXPECT_EQ(back.mRejected, 1);
+    EXPECT_EQ(q->GetAnalyzers()[1]->mScore, 0.25f);
+    EXPECT_EQ(save(*q), bytes);
+    q->Dereference();
+
+    // Built from other commands, the saved fields are not taken.
+    c.mCommandItemIds = {3, 9};
+    q = load(bytes, result);
+    ASSERT_EQ(result, 0);
+    q->BuildAnalyzers();
+    ASSERT_EQ(q->GetAnalyzers().size(), 2u);
+    EXPECT_EQ(q->GetAnalyzers()[0]->mScore, 0.0f);
+    EXPECT_EQ(q->GetAnalyzers()[1]->mRejected, 0);
+    q->Dereference();
+
+    // A count past the bytes left and a score that is not a number fail.
+    struct Damage {
+        size_t at;
+        uint32_t word;
+    };
+    uint32_t nan = 0x7FC00000u;
+    for (const Damage& d : {Damage{countAt, 0xFFFFFFFFu}, Damage{countAt, 3u}, Damage{countAt + 8, nan}}) {
+        std::vector<uint8_t> bad = bytes;
+        std::memcpy(bad.data() + d.at, &d.word, 4);
+        q = load(bad, result);
+        EXPECT_NE(result, 0) << d.at << " " << d.word;
+        q->Dereference();
+    }
+    for (size_t cut = countAt; cut < bytes.size(); ++cut) {
+        q = load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut)), result);
+        EXPECT_NE(result, 0) << cut;
+        q->Dereference();
+    }
+    p->Dereference();
+    c.mCommandItemIds = savedCommands;
 }
 
 } // namespace

@@ -182,11 +182,16 @@ TEST_F(Think, AWoundedMemberUnderAttackRegroupsWithAMoveToTheSubGroup)
     mTime = 6000;
     a.Think(6000);
     EXPECT_EQ(a.mAction, 105u);
+    // Near its sub-group, it steps aside onto a tile of its own path-area
+    // group.
     const auto* move = dynamic_cast<const ZVUGLocation*>(unit.GetFrontGoal(0));
     ASSERT_NE(move, nullptr);
     GE3DPoint p;
     move->GetTargetPoint(p);
-    EXPECT_EQ(U2DPoint<long>(long(p.GetX()), long(p.GetY())), (U2DPoint<long>(12, 10)));
+    const long x = long(p.GetX()), y = long(p.GetY());
+    EXPECT_LE(std::max(std::labs(x - 10), std::labs(y - 10)), 2);
+    EXPECT_FALSE(x == 10 && y == 10);
+    EXPECT_EQ(gAIContinentManager.GetPathAreaGroupAt(x, y, 2), gAIContinentManager.GetPathAreaGroupAt(10, 10, 2));
     unit.mAttacker.Set(nullptr);
 }
 

@@ -1,0 +1,196 @@
+// A land sub-group whose way crosses water asks its attack group for sea
+// transport: the selection asked, the transport sub-group made and linked,
+// the units it cannot carry, and the carriage that follows.
+
+#include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
+
+#include "halvenmoor/ai/tactics/ZVCPASGLand.h"
+#include "halvenmoor/ai/tactics/ZVCPASGTransport.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
+#include "halvenmoor/ai/tactics/ZVCPAttackGroup.h"
+#include "halvenmoor/ai/tactics/ZVCPTacticsFactory.h"
+#include "halvenmoor/ai/tactics/ZVCPUnitSelectionGroup.h"
+#include "halvenmoor/pathing/ZVAIContinent.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
+
+namespace tactics {
+namespace {
+
+using military::kShip;
+
+class TransportRequest : public Tactics {
+protected:
+    void SetUp() override
+    {
+        Tactics::SetUp();
+        if (HasFatalFailure()) return;
+        // Two lands, west of x = 28 and east of x = 35, water between.
+        for (long y = 0; y < 64; ++y)
+            for (long x = 28; x < 36; ++x) mField.Water(x, y);
+        Reanalyze();
+        ZVCPRegisterLandSubGroups();
+        ZVCPRegisterTransportSubGroups();
+        ZVUnitClass* ship = ZVGetUnitClass(kShip);
+        ship->mIsTransportKind = 1;
+        ship->mGarrisonCapacity = 2;
+        mSavedDefine = gPlayerServices.mCivDefine;
+        // The player's sea transport is the fixture's ship.
+        gPlayerServices.mCivDefine = [](uint32_t define, int32_t, int32_t& set, int32_t& fixed) {
+            set = 0;
+            fixed = define == 19 ? kShip : 0;
+            return define == 19;
+        };
+        ZVCPAttackCommander& cmd = Commander();
+        cmd.GetPeers().mSelectUnits = [this](ZVCPUnitSelectionGroup& selection) {
+            // Only the transports' selection is answered.
+            const auto& r = selection.mStrategy.mRequirements;
+            if (r.empty() || r[0].mUnitKind != 18) return;
+            mAsked.push_back(selection.mStrategy);
+            selection.mSelectedClassIDs = mChosen;
+        };
+        cmd.GetPeers().mRequestUnits = [this](const std::vector<uint32_t>& classIDs, const std::vector<uint32_t>&,
+                                              uint16_t ocean) {
+            mRequestedClasses = classIDs;
+            mOcean = ocean;
+            return 77u;
+        };
+    }
+    void TearDown() override
+    {
+        Commander().DiscardAllGroups();
+        gPlayerServices.mCivDefine = mSavedDefine;
+        ZVUnitClass* ship = ZVGetUnitClass(kShip);
+        ship->mIsTransportKind = 0;
+        ship->mGarrisonCapacity = 0;
+        for (int32_t kind = 0; kind <= kzvcpMaxSubGroupKind; ++kind) ZVCPSetSubGroupMaker(kind, {});
+        Tactics::TearDown();
+    }
+    ZVCPAttackCommander& Commander() { return mPlayer->GetCombatManager().GetAttackCommander(); }
+    // An attack group of three soldiers on the west land with a task on the
+    // east land, its way crossing at (27, 10) to (36, 10).
+    ZVCPASGLand& LandGroup()
+    {
+        std::vector<uint32_t> ids;
+        for (int i = 0; i < 3; ++i) ids.push_back(Add(census::kSoldier, 10.0f, float(10 + i))->GetID());
+        ZVCPAGTask task;
+        task.mCode = 2;
+        task.mLocation.mPoint = {50, 30};
+        mGroup = Commander().CreateAttackGroup(task, ZVCPCombatStrategy{}, ids);
+        EXPECT_NE(mGroup, nullptr);
+        auto* land = dynamic_cast<ZVCPASGLand*>(mGroup->GetSubGroups().at(0));
+        EXPECT_NE(land, nullptr);
+        land->mCrossingPoint = {27, 10};
+        land->mLandingPoint = {36, 10};
+        land->mTask.mValid = 1;
+        return *land;
+    }
+
+    std::function<bool(uint32_t, int32_t, int32_t&, int32_t&)> mSavedDefine;
+    std::vector<ZVCPCombatStrategy> mAsked;
+    std::vector<uint32_t> mChosen{uint32_t(kShip)};
+    std::vector<uint32_t> mRequestedClasses;
+    uint16_t mOcean = 0;
+    ZVCPAttackGroup* mGroup = nullptr;
+};
+
+TEST_F(TransportRequest, ALandGroupCrossingWaterGetsLinkedSeaTransportsForItsCargo)
+{
+    ZVCPASGLand& land = LandGroup();
+    ASSERT_TRUE(land.RequestTransport(land.mCrossingPoint));
+    EXPECT_EQ(land.mBoardingLocation.mPoint, (U2DPoint<long>(27, 10)));
+    // Cargo 3 at a capacity of 2: two ships asked for, by naval-transport
+    // class requirement.
+    ASSERT_EQ(mAsked.size(), 1u);
+    EXPECT_EQ(mAsked[0].mUnitTotal, 2);
+    EXPECT_EQ(mAsked[0].mUnitTotalUpper, 2);
+    EXPECT_EQ(mAsked[0].mFlag, 0);
+    ASSERT_EQ(mAsked[0].mRequirements.size(), 1u);
+    EXPECT_EQ(mAsked[0].mRequirements[0].mUnitKind, 18);
+    EXPECT_EQ(mAsked[0].mRequirements[0].mRequirementKind, 3);
+    // One ship chosen carries 2 of 3: one more of it is asked, on the
+    // water between the two lands.
+    EXPECT_EQ(mRequestedClasses, (std::vector<uint32_t>{uint32_t(kShip), uint32_t(kShip)}));
+    const ZVAIContinent* water = gAIContinentManager.GetContinent(mOcean);
+    ASSERT_NE(water, nullptr);
+    EXPECT_EQ(water->GetContinentKind(), kzvContinentWater);
+    ASSERT_EQ(mGroup->GetSubGroups().size(), 2u);
+    auto* ships = dynamic_cast<ZVCPASGSeaTransport*>(mGroup->GetSubGroups()[1]);
+    ASSERT_NE(ships, nullptr);
+    EXPECT_EQ(ships->GetCarriedSubGroup(), &land);
+    EXPECT_EQ(land.mTransport, ships);
+    EXPECT_EQ(ships->GetUnitRequestID(), 77u);
+    EXPECT_TRUE(land.mTask.mValid);
+    // Asked again, the group finds the transport that carries it.
+    mAsked.clear();
+    ASSERT_TRUE(land.RequestTransport(land.mCrossingPoint));
+    EXPECT_TRUE(mAsked.empty());
+    EXPECT_EQ(mGroup->GetSubGroups().size(), 2u);
+}
+
+TEST_F(TransportRequest, WithoutATransportClassChosenTheTaskIsGivenUp)
+{
+    mChosen.clear();
+    ZVCPASGLand& land = LandGroup();
+    EXPECT_FALSE(land.RequestTransport(land.mCrossingPoint));
+    EXPECT_FALSE(land.mTask.mValid);
+    EXPECT_EQ(land.mTransport, nullptr);
+    EXPECT_EQ(mGroup->GetSubGroups().size(), 1u);
+}
+
+TEST_F(TransportRequest, AGroupWithNobodyThatWalksGetsNoTransport)
+{
+    LandGroup();
+    ZVCPASGLand ships(mPlayer.get(), mGroup);
+    ZVCPAttackGroup* other = mGroup;
+    ASSERT_NE(other, nullptr);
+    ships.AddUnit(Add(kShip, 30.0f, 20.0f));
+    int32_t c = 0, s = 0, a = 0;
+    EXPECT_EQ(ships.SumCargoByRole(c, s, a), 0);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(other->CreateTransportSubGroup(&ships), nullptr);
+    EXPECT_TRUE(mAsked.empty());
+    ships.Disband();
+}
+
+TEST_F(TransportRequest, TheShipsCarryTheGroupOverAndItUnloadsOnTheFarLand)
+{
+    ZVCPASGLand& land = LandGroup();
+    ASSERT_TRUE(land.RequestTransport(land.mCrossingPoint));
+    auto* ships = dynamic_cast<ZVCPASGSeaTransport*>(mGroup->GetSubGroups()[1]);
+    ASSERT_NE(ships, nullptr);
+    // The personnel delivers two ships at the west shore.
+    ships->AddUnit(Add(kShip, 27.0f, 12.0f));
+    ships->AddUnit(Add(kShip, 27.0f, 14.0f));
+    ships->mNextScanTime = land.mNextScanTime = 1000000;
+    ships->SetMode(8000, 1000);
+    EXPECT_EQ(land.mTransportState, 1);
+    // Aboard, the ships carry and the group hands its landing point.
+    std::vector<ZVComplexUnit*> hulls;
+    for (const ZVCPAttackSubGroupUnit* m : ships->GetMembers()) hulls.push_back(m->GetUnit());
+    size_t i = 0;
+    for (const ZVCPAttackSubGroupUnit* m : land.GetMembers())
+        ASSERT_EQ(hulls[i++ / 2]->LoadUnit(m->GetUnit(), true, false), 0);
+    EXPECT_EQ(land.CountUnitsAboard(), 3);
+    ships->SetShortDelay(2000);
+    EXPECT_EQ(ships->mMode, 8001);
+    EXPECT_EQ(land.mMode, 2006);
+    EXPECT_EQ(land.mUnloadLocation.mPoint, (U2DPoint<long>(36, 10)));
+    // Across, the ships put the units down on the east land: the link
+    // goes and the group stands on the far continent.
+    for (ZVComplexUnit* hull : hulls) hull->SetTilePosition(35, hull->GetTileY());
+    int32_t y = 10;
+    for (const ZVCPAttackSubGroupUnit* m : land.GetMembers()) {
+        ZVComplexUnit* u = m->GetUnit();
+        u->mHolder.Get()->UnloadDeadCargoUnit(u);
+        u->SetTilePosition(36, y++);
+    }
+    ships->SetShortDelay(4000);
+    EXPECT_EQ(ships->mMode, 8002);
+    EXPECT_EQ(land.mTransport, nullptr);
+    for (const ZVCPAttackSubGroupUnit* m : land.GetMembers())
+        EXPECT_EQ(gAIContinentManager.GetRegionIDAt(m->GetUnit()->GetTileX(), m->GetUnit()->GetTileY()),
+                  gAIContinentManager.GetRegionIDAt(50, 30));
+}
+
+} // namespace
+} // namespace tactics
