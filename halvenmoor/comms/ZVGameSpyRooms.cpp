@@ -48,6 +48,7 @@ void ZVGameSpy::LeaveRooms()
     mGroupRoomChannel.clear();
     LeaveStagingRoom();
     mRoomMembers.clear();
+    mRoomMembersKind = -1;
 }
 
 void ZVGameSpy::EnterTitleRoom()
@@ -124,6 +125,7 @@ void ZVGameSpy::RefreshRoomMembers(int roomKind)
     const std::string room = RoomOfKind(roomKind);
     if (mEnteringGroupRoom || room.empty()) return;
     mRoomMembers.clear();
+    mRoomMembersKind = roomKind;
     for (const std::string& nick : mChat->Members(room)) {
         ZVGameSpyRoomMember member;
         member.nick = nick;
@@ -149,7 +151,9 @@ void ZVGameSpy::RefreshRoomMembers(int roomKind)
 
 void ZVGameSpy::OnRoomChanged(const std::string& room)
 {
-    for (int kind = 0; kind < 3; ++kind)
+    // A joiner waiting in a game's staging room lists that room's people.
+    const int first = !mStagingRoom.empty() && !mHosting ? 2 : 0;
+    for (int kind = first; kind < 3; ++kind)
         if (!RoomOfKind(kind).empty() && Folded(RoomOfKind(kind)) == Folded(room)) RefreshRoomMembers(kind);
 }
 

@@ -325,7 +325,8 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
     EXPECT_EQ(seen[0].keys.value("maxplayers", ""), "4");
     EXPECT_EQ(seen[0].keys.value("password", ""), "1") << "whether there is one, never the password";
     EXPECT_EQ(seen[0].keys.value("numplayers", ""), "1");
-    EXPECT_EQ(seen[0].keys.value("zvtooltip", ""), "GlueH  ...");
+    // The room's notices list a member with ping 0 until its ping comes.
+    EXPECT_EQ(seen[0].keys.value("zvtooltip", ""), "GlueH  0");
 
     // A player in its staging room is counted and listed in its tool-tip.
     int joined = -1;
@@ -337,7 +338,7 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
         },
         &kit));
     EXPECT_EQ(joined, kJoinOk);
-    EXPECT_EQ(changed.back().keys.value("zvtooltip", ""), "GlueH  ...\nKitH  ...");
+    EXPECT_EQ(changed.back().keys.value("zvtooltip", ""), "GlueH  0\nKitH  0");
     kit.chat->LeaveRoom(gameRoom);
 
     // The kit hosts a protected game of its own; the glue lists it.
