@@ -56,6 +56,7 @@ struct Recorder : ZVOnlineServices {
     }
     void EchoPrivateMessage(const std::string& text) override { Add("echo " + text); }
     void PopToForm(int id) override { Add("pop " + std::to_string(id)); }
+    void ReturnFromOnlineService(uint32_t id) override { Add("return " + std::to_string(id)); }
     size_t Count(const std::string& e)
     {
         std::lock_guard<std::mutex> g(lock);
@@ -457,6 +458,24 @@ TEST_F(ZVGameSpyOnlineTest, TheGlueEntersAGroupRoomAndShowsWhatItsMembersSayUnle
     ASSERT_TRUE(Until([&] { return recorder.Has("room KitD: marker"); }, &d));
     EXPECT_FALSE(recorder.Has("room KitC: hidden"));
     EXPECT_FALSE(recorder.Has("private KitC: hidden too"));
+}
+
+TEST_F(ZVGameSpyOnlineTest, ALostLobbyIsSaidAndTheLogOnWorksAgainOnceTheLobbyIsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInGlue("LostLink"));
+    servers->StopLobby();
+    ASSERT_TRUE(Until([&] { return recorder.Has("return 34127"); })) << "the lost lobby is said";
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        EXPECT_FALSE(online->ChatConnected());
+    }
+    // While the lobby is away a log-on says it cannot be reached.
+    ZVGameSpy::Acquire()->Logon("LostLink@example.org", "pw");
+    ASSERT_TRUE(Until([&] { return recorder.Has("info 34548 "); }));
+    ASSERT_TRUE(servers->RestartLobby());
+    ZVGameSpy::Acquire()->Logon("LostLink@example.org", "pw");
+    ASSERT_TRUE(Until([&] { return recorder.Count("nicks LostLink") == 2; })) << "the same object logs on again";
 }
 
 }  // namespace
