@@ -148,6 +148,9 @@ ZVGameSpy::ZVGameSpy(const ZVGameSpySettings& settings)
         OnReadyChanged(room, nick, ready);
     };
     chat.onPing = [this](const std::string& nick, int milliseconds) { OnPing(nick, milliseconds); };
+    chat.onUtm = [this](const std::string& nick, const std::string& command, const std::string& arguments) {
+        OnUnderTheTableMessage(nick, command, arguments);
+    };
     chat.onKeys = [this](const std::string& room, const std::string& from, const std::string& keys) {
         OnStagingKeys(room, from, keys);
     };
@@ -259,6 +262,10 @@ void ZVGameSpy::PumpPeer()
         mChat->PingMembers(mStagingRoom);
     }
     PeriodicStep();
+    if (mNatNegotiation) {
+        mNatNegotiation->Think();
+        if (!mNatNegotiation->Running()) mNatNegotiation.reset();
+    }
     std::vector<Datagram> datagrams;
     datagrams.swap(mDatagrams);
     for (const Datagram& d : datagrams) {

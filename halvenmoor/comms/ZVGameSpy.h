@@ -24,6 +24,7 @@
 #include "platform/online/GameReporter.h"
 #include "platform/online/HttpGet.h"
 #include "platform/online/LobbyConnection.h"
+#include "platform/online/NatNegotiation.h"
 #include "platform/online/Presence.h"
 #include "platform/online/Stats.h"
 
@@ -347,6 +348,19 @@ public:
     // Joins the selected game's host (reconnect: after a lost connection).
     // False when no way to it was found.
     bool JoinListedGame(bool reconnect);
+    // An under-the-table line to this player: "NNC" with a cookie in
+    // decimal (1 to 4294967295) from a member of the staging room this
+    // machine hosts starts the host's side of a NAT negotiation with it;
+    // anything else is ignored.
+    void OnUnderTheTableMessage(const std::string& from, const std::string& command, const std::string& text);
+    // The host's side of a NAT negotiation: the cookie is registered with
+    // the lobby, then negotiated through its rendezvous port (pumped by the
+    // peer thread, at most 10 s).
+    void StartHostNegotiation(uint32_t cookie);
+    bool NatNegotiationActive() const { return mNatNegotiation != nullptr && mNatNegotiation->Running(); }
+    uint32_t NatNegotiationCookie() const { return mNatNegotiationCookie; }
+    // The last host negotiation's result (-1: none ended yet).
+    int LastHostNegotiationResult() const { return mLastHostNegotiation; }
     // The staging room's host started its game.
     void OnGameStarted(const std::string& room, const std::string& host);
     // The game to join, as the list showed it.
@@ -654,6 +668,9 @@ private:
     std::vector<ZVGameSpyStageMember> mStagingRoomMembers;
     std::map<std::string, bool> mReadyFlags;  // by case-folded nick
     uint32_t mLastPeriodicStep = 0, mLastStagingPing = 0;
+    std::unique_ptr<platform::online::NatNegotiation> mNatNegotiation;
+    uint32_t mNatNegotiationCookie = 0;
+    int mLastHostNegotiation = -1;
     static constexpr uint32_t kStagingPingMs = 5000;
     int32_t mRoomMembersKind = -1;
     uint32_t mGroupRoomNumber = 0;

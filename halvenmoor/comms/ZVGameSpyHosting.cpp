@@ -7,6 +7,7 @@
 #include "halvenmoor/tables/ZVGameOptions.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 constexpr uint32_t kTextBadGameName = 34555;
@@ -286,6 +287,44 @@ void ZVGameSpy::OnPlayerLeft(const std::string& room, const std::string& nick)
     }
     if (IsStagingRoom(room)) mReadyFlags.erase(platform::online::IrcLower(nick));
     OnRoomChanged(room);
+}
+
+void ZVGameSpy::OnUnderTheTableMessage(const std::string& from, const std::string& command, const std::string& text)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    // Only a host listens, and only to the people of its staging room.
+    if (command != "NNC" || !mHosting || mStagingRoom.empty()) return;
+    const std::string folded = platform::online::IrcLower(from);
+    if (folded == platform::online::IrcLower(mNick)) return;
+    const std::vector<std::string> members = mChat->Members(mStagingRoom);
+    if (std::none_of(members.begin(), members.end(),
+                     [&](const std::string& m) { return platform::online::IrcLower(m) == folded; }))
+        return;
+    // Decimal digits only, 1 to 4294967295.
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return;
+    const unsigned long long cookie = std::stoull(text);
+    if (cookie == 0 || cookie > 0xFFFFFFFFull) return;
+    StartHostNegotiation(uint32_t(cookie));
+}
+
+void ZVGameSpy::StartHostNegotiation(uint32_t cookie)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (cookie == 0 || NatNegotiationActive()) return;
+    mNatNegotiationCookie = cookie;
+    mLobby->Request("nat.register", {{"cookie", cookie}, {"role", 1}}, [this, cookie](const platform::online::LobbyMessage& answer) {
+        std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
+        if (!answer.IsOk() || cookie != mNatNegotiationCookie || NatNegotiationActive()) return;
+        // Tests place the two sides on addresses of their own.
+        const char* bind = std::getenv("CORVANE_LANWARD_BIND_ADDRESS");
+        mNatNegotiation = std::make_unique<platform::online::NatNegotiation>();
+        if (!mNatNegotiation->Start(cookie, 1, mSettings.lobbyHost, mLobby->Welcome().rendezvousPort,
+                                    bind != nullptr ? bind : "", [this](int result, const std::string&) {
+                                        // The negotiation runs out on its own.
+                                        mLastHostNegotiation = result;
+                                    }))
+            mLastHostNegotiation = platform::online::NatNegotiation::kSocketError;
+    });
 }
 
 void ZVGameSpy::JoinSelectedGame(int32_t index)
