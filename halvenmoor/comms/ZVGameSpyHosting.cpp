@@ -367,7 +367,6 @@ void ZVGameSpy::OnStagingRoomJoined(int result)
         // A joiner waits in the room's form until the game's lobby opens.
         if (!mHosting) {
             mReadyFlags.clear();
-            RefreshRoomMembers(2);
             ZVGetOnlineServices().OnStagingRoomEntered();
         }
         return;

@@ -8,6 +8,7 @@ namespace {
 constexpr uint32_t kTextKicked = 34533;
 constexpr const char kGroupRoomPrefix[] = "#vg-";
 constexpr int kOnline = 1;
+constexpr int kStagingForm = 53;
 
 std::string Folded(const std::string& text) { return platform::online::IrcLower(text); }
 
@@ -151,9 +152,14 @@ void ZVGameSpy::RefreshRoomMembers(int roomKind)
 
 void ZVGameSpy::OnRoomChanged(const std::string& room)
 {
-    // A joiner waiting in a game's staging room lists that room's people.
-    const int first = !mStagingRoom.empty() && !mHosting ? 2 : 0;
-    for (int kind = first; kind < 3; ++kind)
+    // A joiner lists the staging room's people while its form shows, else
+    // those of the other rooms (the lists show one room's at a time).
+    int first = 0, last = 2;
+    if (!mStagingRoom.empty() && !mHosting) {
+        if (ZVGetOnlineServices().FormVisible(kStagingForm)) first = 2;
+        else last = 1;
+    }
+    for (int kind = first; kind <= last; ++kind)
         if (!RoomOfKind(kind).empty() && Folded(RoomOfKind(kind)) == Folded(room)) RefreshRoomMembers(kind);
 }
 

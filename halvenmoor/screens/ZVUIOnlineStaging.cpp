@@ -75,6 +75,8 @@ long ZVUIEGSSRSEOpen::ProcessEvent(UIForm* form, UIEntity*)
         std::lock_guard<std::recursive_mutex> own(online->Lock());
         if (!online->ChatConnected()) return 0;
         name = online->GameName();
+        // The room's people are listed (the other rooms' lists wait).
+        online->RefreshRoomMembers(2);
     }
     ZVBindControlTrigger(form, kzvStagingLeaveButton, kzvTriggerReleased, new ZVUIEGSSRSELeave);
     // The form keeps the hot key's event.

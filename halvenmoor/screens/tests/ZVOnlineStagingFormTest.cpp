@@ -40,7 +40,16 @@ protected:
         online->SetChatConnected(true);
         online->SetNick("Ann");
         online->SetStagingRoom(kRoom);
-        online->SetRoomMembers({{"Ann", 1, false}, {"Bob/r255#", 2, false}, {"Cid", 3, false}}, 2);
+    }
+    // The room's people as its listing found them, drawn on the form.
+    void ListMembers()
+    {
+        {
+            ZVGameSpy::Access online = ZVGameSpy::Acquire();
+            std::lock_guard<std::recursive_mutex> own(online->Lock());
+            online->SetRoomMembers({{"Ann", 1, false}, {"Bob/r255#", 2, false}, {"Cid", 3, false}}, 2);
+        }
+        ZVRefreshStagingMembers();
     }
     void TearDown() override
     {
@@ -105,6 +114,7 @@ TEST_F(OnlineStagingForm, TheRoomsPeopleShowWithTheirReadyMarksAndTheirNamesLite
 {
     UIForm* staging = Open(kzvFormOnlineStaging, new ZVUIEGSSRSEOpen);
     ASSERT_NE(staging, nullptr);
+    ListMembers();
     EXPECT_EQ(Lines(staging, kzvStagingMemberList),
               (std::vector<std::string>{kNotReady + "Ann", kNotReady + "Bob//r255#", kNotReady + "Cid"}));
 
@@ -163,6 +173,7 @@ TEST_F(OnlineStagingForm, ThePlayerMenuNamesTheMembersRecordAndOnesOwnLineHasNon
 {
     UIForm* staging = Open(kzvFormOnlineStaging, new ZVUIEGSSRSEOpen);
     ASSERT_NE(staging, nullptr);
+    ListMembers();
     WithOnline([](ZVGameSpy& g) { g.SetShowingBuddyList(true); });  // the room's people all the same
     ASSERT_TRUE(PointAtMember(staging, 0));
     ZVUIEGSCLSEBuddyListOpenEvent().ProcessEvent(staging, nullptr);
