@@ -108,7 +108,8 @@ void ZVGameSpy::OnGroupRoomEntered(int result)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     mEnteringGroupRoom = false;
-    if (result != platform::online::kJoinOk) return;
+    // An answer that comes after the online screens were left shows nothing.
+    if (result != platform::online::kJoinOk || !mChatConnected) return;
     ZVGetOnlineServices().OnGroupRoomEntered();
     RequestGameList(mGroupRoomNumber);
     RefreshRoomMembers(1);

@@ -509,6 +509,12 @@ long ZVUIEGSCLSEJumpToChannelEvent::ProcessEvent(UIForm* form, UIEntity*)
     ZVGameSpy::Access online = ZVGameSpy::Acquire();
     if (!online) return 0;
     std::lock_guard<std::recursive_mutex> own(online->Lock());
+    // The room the player is in already (the chooser set as the form
+    // opens) is not left and entered again.
+    if (int32_t(index) == online->GroupRoomIndex() && !online->RoomOfKind(1).empty()) {
+        if (!online->ListingGames()) online->RequestGameList(online->CurrentGroupRoomNumber());
+        return 0;
+    }
     online->EnterGroupRoom(static_cast<int32_t>(index));
     return 0;
 }
