@@ -108,7 +108,13 @@ public:
     bool GetOnlyReconnectionAllowed() override { return mSelection.GetIsMigrating(); }
     uint32_t GetConnectParameter() override { return 0; }
     uint8_t GetXferClientSlot() override { return mAssignedSlot; }
-    void ProcessOnlineServicePacket(const unsigned char*, uint32_t&, const NEAddress&) override {}
+    // The online service's datagrams that reach the game's socket (NAT
+    // negotiation and the lobby's queries) go to the installed hook.
+    void ProcessOnlineServicePacket(const unsigned char* bytes, uint32_t& size, const NEAddress& sender) override
+    {
+        if (mServiceDatagram) mServiceDatagram(bytes, size, sender);
+    }
+    std::function<void(const unsigned char* bytes, uint32_t size, const NEAddress& sender)> mServiceDatagram;
     // The record item that carries a player's online profile.
     static constexpr uint32_t kOnlineProfileItem = 8;
     bool GetSuppressHostLost() override { return mSelection.GetIsMigrating(); }

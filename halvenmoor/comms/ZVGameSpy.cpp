@@ -144,6 +144,13 @@ ZVGameSpy::ZVGameSpy(const ZVGameSpySettings& settings)
     };
     chat.onKicked = [this](const std::string&, const std::string&) { OnKicked(); };
     chat.onLaunch = [this](const std::string& room, const std::string& host) { OnGameStarted(room, host); };
+    chat.onReady = [this](const std::string& room, const std::string& nick, bool ready) {
+        OnReadyChanged(room, nick, ready);
+    };
+    chat.onPing = [this](const std::string& nick, int milliseconds) { OnPing(nick, milliseconds); };
+    chat.onUtm = [this](const std::string& nick, const std::string& command, const std::string& arguments) {
+        OnUnderTheTableMessage(nick, command, arguments);
+    };
     chat.onKeys = [this](const std::string& room, const std::string& from, const std::string& keys) {
         OnStagingKeys(room, from, keys);
     };
@@ -248,6 +255,17 @@ void ZVGameSpy::PumpPeer()
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     mChat->Think();
     mAutomatch->Think();
+    // The hosted staging room's people are pinged every 5 s.
+    const uint32_t now = TMGetTime();
+    if (mHosting && !mStagingRoom.empty() && now - mLastStagingPing >= kStagingPingMs) {
+        mLastStagingPing = now;
+        mChat->PingMembers(mStagingRoom);
+    }
+    PeriodicStep();
+    if (mNatNegotiation) {
+        mNatNegotiation->Think();
+        if (!mNatNegotiation->Running()) mNatNegotiation.reset();
+    }
     std::vector<Datagram> datagrams;
     datagrams.swap(mDatagrams);
     for (const Datagram& d : datagrams) {

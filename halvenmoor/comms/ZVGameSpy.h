@@ -24,6 +24,7 @@
 #include "platform/online/GameReporter.h"
 #include "platform/online/HttpGet.h"
 #include "platform/online/LobbyConnection.h"
+#include "platform/online/NatNegotiation.h"
 #include "platform/online/Presence.h"
 #include "platform/online/Stats.h"
 
@@ -70,6 +71,13 @@ struct ZVGameSpyListedGame {
     bool Protected() const;
     // The players the host lists in its tool-tip, one a line.
     int32_t NumPlayers() const;
+};
+
+// A person of the hosted staging room: the nick and the last ping in
+// milliseconds (-1: none yet).
+struct ZVGameSpyStageMember {
+    std::string name;
+    int32_t ping = -1;
 };
 
 // A group room: its number, its name (the chat room's topic), its chat room.
@@ -210,8 +218,14 @@ public:
     // then the others, each by nick without regard to case.
     void RefreshRoomMembers(int roomKind);
     const std::vector<ZVGameSpyRoomMember>& RoomMembers() const { return mRoomMembers; }
-    // The members as a room's listing found them.
-    void SetRoomMembers(const std::vector<ZVGameSpyRoomMember>& members) { mRoomMembers = members; }
+    // The members as a room's listing found them (and the kind of that room).
+    void SetRoomMembers(const std::vector<ZVGameSpyRoomMember>& members, int roomKind = 1)
+    {
+        mRoomMembers = members;
+        mRoomMembersKind = roomKind;
+    }
+    // The kind of the room RoomMembers() lists (-1: none).
+    int RoomMembersKind() const { return mRoomMembersKind; }
     // Sends within the flood limit (false when refused or not sent).
     bool SendRoomMessage(int roomKind, const std::string& text);
     bool SendPlayerMessageAt(int32_t index, const std::string& text);
@@ -334,6 +348,19 @@ public:
     // Joins the selected game's host (reconnect: after a lost connection).
     // False when no way to it was found.
     bool JoinListedGame(bool reconnect);
+    // An under-the-table line to this player: "NNC" with a cookie in
+    // decimal (1 to 4294967295) from a member of the staging room this
+    // machine hosts starts the host's side of a NAT negotiation with it;
+    // anything else is ignored.
+    void OnUnderTheTableMessage(const std::string& from, const std::string& command, const std::string& text);
+    // The host's side of a NAT negotiation: the cookie is registered with
+    // the lobby, then negotiated through its rendezvous port (pumped by the
+    // peer thread, at most 10 s).
+    void StartHostNegotiation(uint32_t cookie);
+    bool NatNegotiationActive() const { return mNatNegotiation != nullptr && mNatNegotiation->Running(); }
+    uint32_t NatNegotiationCookie() const { return mNatNegotiationCookie; }
+    // The last host negotiation's result (-1: none ended yet).
+    int LastHostNegotiationResult() const { return mLastHostNegotiation; }
     // The staging room's host started its game.
     void OnGameStarted(const std::string& room, const std::string& host);
     // The game to join, as the list showed it.
@@ -358,12 +385,37 @@ public:
     bool JoiningStagingRoom() const { return mJoiningStagingRoom; }
     const std::string& StagingRoom() const { return mStagingRoom; }
     const std::string& GamePassword() const { return mGamePassword; }
-    const std::vector<std::string>& StagingRoomMembers() const { return mStagingRoomMembers; }
-    // The hosted staging room's people (the host first, each nick once):
-    // the reported tool-tip lists them one a line, and they are counted as
-    // the game's players.
-    void AddStagingRoomMember(const std::string& nick);
+    // The name of the game hosted or joined.
+    const std::string& GameName() const { return mRoomName; }
+    const std::vector<ZVGameSpyStageMember>& StagingRoomMembers() const { return mStagingRoomMembers; }
+    // The hosted staging room's people (the host first, each nick once,
+    // nicks compared byte for byte): the reported tool-tip lists them one a
+    // line with their pings, and they are counted as the game's players.
+    void AddStagingRoomMember(const std::string& nick, int32_t ping = 0);
+    void SetStagingRoomMemberPing(const std::string& nick, int32_t ping);
     void RemoveStagingRoomMember(const std::string& nick);
+    size_t GetStagingRoomMemberCount() const { return mStagingRoomMembers.size(); }
+    // The periodic rebuild from the game being set up: the host under its
+    // log-on nick, then the human players of slots 1 to 15 with their
+    // pings; the host's ping becomes its guests' worst; the reported
+    // tool-tip, players and seats follow. The options are read under their
+    // read lock (taken here, after the online object's).
+    void RebuildStagingRoom(const ZVGameOptions& options);
+    // The text reported as the game's tool-tip.
+    const std::string& ReportedToolTip() const { return mToolTip; }
+    int32_t ReportedNumPlayers() const { return mNumPlayers; }
+    // A staging member answered a ping (the host keeps it).
+    void OnPing(const std::string& nick, int32_t milliseconds);
+    // A member of the staging room is ready or not (kept by nick, one flag
+    // a member; other rooms' and strangers' changes are ignored).
+    void OnReadyChanged(const std::string& room, const std::string& nick, bool ready);
+    bool IsReady(const std::string& nick) const;
+    // The staging room's name (tests set it without a chat server).
+    void SetStagingRoom(const std::string& room) { mStagingRoom = room; }
+    // What the peer thread does every 11 s: while hosting with the
+    // game-setup lobby shown, the staging room is rebuilt and reported.
+    void PeriodicStep();
+    static constexpr uint32_t kPeriodicStepMs = 11000;
     // A player joined or left a room.
     void OnPlayerJoined(const std::string& room, const std::string& nick);
     void OnPlayerLeft(const std::string& room, const std::string& nick);
@@ -613,7 +665,14 @@ private:
     std::vector<ZVGameSpyListedGame> mGameList;
     ZVGameSpyListedGame mSelectedServer;
     std::string mGamePassword, mRoomName, mStagingRoom, mGroupRoomChannel, mPublicAddress;
-    std::vector<std::string> mStagingRoomMembers;
+    std::vector<ZVGameSpyStageMember> mStagingRoomMembers;
+    std::map<std::string, bool> mReadyFlags;  // by case-folded nick
+    uint32_t mLastPeriodicStep = 0, mLastStagingPing = 0;
+    std::unique_ptr<platform::online::NatNegotiation> mNatNegotiation;
+    uint32_t mNatNegotiationCookie = 0;
+    int mLastHostNegotiation = -1;
+    static constexpr uint32_t kStagingPingMs = 5000;
+    int32_t mRoomMembersKind = -1;
     uint32_t mGroupRoomNumber = 0;
     int mStagingRoomNumber = 0;
     bool mHosting = false, mJoiningStagingRoom = false;

@@ -2,7 +2,12 @@
 
 #include "platform/online/IrcLine.h"
 
+#include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/thread/TMTime.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
+
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 constexpr uint32_t kTextBadGameName = 34555;
@@ -10,6 +15,8 @@ constexpr uint32_t kTextStagingNotCreated = 34529;
 constexpr uint32_t kTextStagingNotJoined = 34528;
 constexpr int kPasswordForm = 60;
 constexpr int kGroupRoomForm = 50;
+constexpr int kGameSetupForm = 26;
+constexpr const char kNoPing[] = "...";
 constexpr int kPlaying = 2;
 constexpr uint32_t kModeHost = 0;
 constexpr uint32_t kModeJoin = 2;
@@ -39,7 +46,8 @@ void ZVGameSpy::CreateGame(const std::string& name, int32_t maxPlayers, const st
     mJoiningStagingRoom = true;
     mGamePassword = password;
     // The host is listed under the nick typed at log-on.
-    mStagingRoomMembers.assign(1, mLogonNick.empty() ? mNick : mLogonNick);
+    mStagingRoomMembers.assign(1, ZVGameSpyStageMember{mLogonNick.empty() ? mNick : mLogonNick, 0});
+    mReadyFlags.clear();
     mRoomName = name;
     mMaxPlayers = maxPlayers;
     LeaveStagingRoom();
@@ -149,32 +157,122 @@ bool ZVGameSpy::IsStagingRoom(const std::string& room) const
     return !mStagingRoom.empty() && platform::online::IrcLower(room) == platform::online::IrcLower(mStagingRoom);
 }
 
-void ZVGameSpy::AddStagingRoomMember(const std::string& nick)
+void ZVGameSpy::AddStagingRoomMember(const std::string& nick, int32_t ping)
 {
-    if (std::find(mStagingRoomMembers.begin(), mStagingRoomMembers.end(), nick) != mStagingRoomMembers.end()) return;
-    mStagingRoomMembers.push_back(nick);
+    for (const ZVGameSpyStageMember& member : mStagingRoomMembers)
+        if (member.name == nick) return;
+    mStagingRoomMembers.push_back({nick, ping});
+}
+
+void ZVGameSpy::SetStagingRoomMemberPing(const std::string& nick, int32_t ping)
+{
+    for (ZVGameSpyStageMember& member : mStagingRoomMembers)
+        if (member.name == nick) {
+            member.ping = ping;
+            return;
+        }
 }
 
 void ZVGameSpy::RemoveStagingRoomMember(const std::string& nick)
 {
-    const auto it = std::find(mStagingRoomMembers.begin(), mStagingRoomMembers.end(), nick);
-    if (it != mStagingRoomMembers.end()) mStagingRoomMembers.erase(it);
+    for (auto it = mStagingRoomMembers.begin(); it != mStagingRoomMembers.end(); ++it)
+        if (it->name == nick) {
+            mStagingRoomMembers.erase(it);
+            return;
+        }
 }
 
 void ZVGameSpy::ReportStagingRoom()
 {
-    // One line a member: the nick, two blanks, and "..." for the ping not known.
+    // One line a member: the nick, two blanks, the ping or "..." for none.
     std::string tip;
-    for (size_t i = 0; i < mStagingRoomMembers.size(); ++i) tip += (i ? "\n" : "") + mStagingRoomMembers[i] + "  ...";
-    mToolTip = tip.empty() ? "..." : tip;
+    for (size_t i = 0; i < mStagingRoomMembers.size(); ++i) {
+        const ZVGameSpyStageMember& member = mStagingRoomMembers[i];
+        tip += (i ? "\n" : "") + member.name + "  " + (member.ping >= 0 ? std::to_string(member.ping) : kNoPing);
+    }
+    mToolTip = tip.empty() ? kNoPing : tip;
     SetReportedPlayers(int32_t(mStagingRoomMembers.size()), mMaxPlayers, mNick);
+}
+
+void ZVGameSpy::RebuildStagingRoom(const ZVGameOptions& options)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    mStagingRoomMembers.assign(1, ZVGameSpyStageMember{mLogonNick.empty() ? mNick : mLogonNick, -1});
+    int32_t seats = 1;
+    for (size_t slot = 1; slot < kzvMaxPlayers; ++slot) {
+        ZVPlayerOptions record;
+        {
+            TSReadWriteLock* optionsLock = options.GetLock();
+            if (optionsLock != nullptr) optionsLock->ReadLock();
+            record = options.mPlayerOptions[slot];
+            if (optionsLock != nullptr) optionsLock->ReadUnlock();
+        }
+        if (record.mPlayerType == 1 || record.mPlayerType == 2)
+            mStagingRoomMembers.push_back({static_cast<const char*>(record.mPlayerName), int32_t(record.mPing)});
+        if (record.mPlayerType != 0 && record.mPlayerType != 4) ++seats;
+    }
+    if (mStagingRoomMembers.size() > 1) {
+        int32_t worst = mStagingRoomMembers[1].ping;
+        for (size_t i = 2; i < mStagingRoomMembers.size(); ++i) worst = std::max(worst, mStagingRoomMembers[i].ping);
+        mStagingRoomMembers[0].ping = worst;
+    }
+    std::string tip;
+    for (size_t i = 0; i < mStagingRoomMembers.size(); ++i) {
+        const ZVGameSpyStageMember& member = mStagingRoomMembers[i];
+        tip += (i ? "\n" : "") + member.name + "  " + (member.ping >= 0 ? std::to_string(member.ping) : kNoPing);
+    }
+    mToolTip = tip;
+    const int32_t players = std::min(int32_t(mStagingRoomMembers.size()), seats);
+    if (players != mNumPlayers || seats != mMaxPlayers) SetReportedPlayers(players, seats, mHostName);
+    else if (mReporter) mReporter->StateChanged();
+}
+
+void ZVGameSpy::OnPing(const std::string& nick, int32_t milliseconds)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mHosting) SetStagingRoomMemberPing(nick, milliseconds);
+}
+
+void ZVGameSpy::OnReadyChanged(const std::string& room, const std::string& nick, bool ready)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (!IsStagingRoom(room)) return;
+    // One flag a member of the room: the chat's list of it, or the members
+    // last listed for it.
+    const std::vector<std::string> members = mChat->Members(room);
+    const std::string folded = platform::online::IrcLower(nick);
+    bool member = std::any_of(members.begin(), members.end(),
+                              [&](const std::string& m) { return platform::online::IrcLower(m) == folded; });
+    if (mRoomMembersKind == 2)
+        member = member || std::any_of(mRoomMembers.begin(), mRoomMembers.end(), [&](const ZVGameSpyRoomMember& m) {
+                     return platform::online::IrcLower(m.nick) == folded;
+                 });
+    if (!member) return;
+    mReadyFlags[folded] = ready;
+    ZVGetOnlineServices().OnRoomMembersChanged();
+}
+
+bool ZVGameSpy::IsReady(const std::string& nick) const
+{
+    const auto it = mReadyFlags.find(platform::online::IrcLower(nick));
+    return it != mReadyFlags.end() && it->second;
+}
+
+void ZVGameSpy::PeriodicStep()
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    const uint32_t now = TMGetTime();
+    if (now - mLastPeriodicStep <= kPeriodicStepMs) return;
+    mLastPeriodicStep = now;
+    if (!mChatConnected || !mChat->IsConnected()) return;
+    if (mHosting && ZVGetOnlineServices().FormVisible(kGameSetupForm)) RebuildStagingRoom(gGameOptions);
 }
 
 void ZVGameSpy::OnPlayerJoined(const std::string& room, const std::string& nick)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     if (mHosting && IsStagingRoom(room) && nick != mNick) {
-        AddStagingRoomMember(nick);
+        AddStagingRoomMember(nick, 0);
         ReportStagingRoom();
     }
     OnRoomChanged(room);
@@ -187,7 +285,46 @@ void ZVGameSpy::OnPlayerLeft(const std::string& room, const std::string& nick)
         RemoveStagingRoomMember(nick);
         ReportStagingRoom();
     }
+    if (IsStagingRoom(room)) mReadyFlags.erase(platform::online::IrcLower(nick));
     OnRoomChanged(room);
+}
+
+void ZVGameSpy::OnUnderTheTableMessage(const std::string& from, const std::string& command, const std::string& text)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    // Only a host listens, and only to the people of its staging room.
+    if (command != "NNC" || !mHosting || mStagingRoom.empty()) return;
+    const std::string folded = platform::online::IrcLower(from);
+    if (folded == platform::online::IrcLower(mNick)) return;
+    const std::vector<std::string> members = mChat->Members(mStagingRoom);
+    if (std::none_of(members.begin(), members.end(),
+                     [&](const std::string& m) { return platform::online::IrcLower(m) == folded; }))
+        return;
+    // Decimal digits only, 1 to 4294967295.
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return;
+    const unsigned long long cookie = std::stoull(text);
+    if (cookie == 0 || cookie > 0xFFFFFFFFull) return;
+    StartHostNegotiation(uint32_t(cookie));
+}
+
+void ZVGameSpy::StartHostNegotiation(uint32_t cookie)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (cookie == 0 || NatNegotiationActive()) return;
+    mNatNegotiationCookie = cookie;
+    mLobby->Request("nat.register", {{"cookie", cookie}, {"role", 1}}, [this, cookie](const platform::online::LobbyMessage& answer) {
+        std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
+        if (!answer.IsOk() || cookie != mNatNegotiationCookie || NatNegotiationActive()) return;
+        // Tests place the two sides on addresses of their own.
+        const char* bind = std::getenv("CORVANE_LANWARD_BIND_ADDRESS");
+        mNatNegotiation = std::make_unique<platform::online::NatNegotiation>();
+        if (!mNatNegotiation->Start(cookie, 1, mSettings.lobbyHost, mLobby->Welcome().rendezvousPort,
+                                    bind != nullptr ? bind : "", [this](int result, const std::string&) {
+                                        // The negotiation runs out on its own.
+                                        mLastHostNegotiation = result;
+                                    }))
+            mLastHostNegotiation = platform::online::NatNegotiation::kSocketError;
+    });
 }
 
 void ZVGameSpy::JoinSelectedGame(int32_t index)
@@ -226,7 +363,14 @@ void ZVGameSpy::JoinGameWithPassword(const std::string& password)
 void ZVGameSpy::OnStagingRoomJoined(int result)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
-    if (result == platform::online::kJoinOk) return;
+    if (result == platform::online::kJoinOk) {
+        // A joiner waits in the room's form until the game's lobby opens.
+        if (!mHosting) {
+            mReadyFlags.clear();
+            ZVGetOnlineServices().OnStagingRoomEntered();
+        }
+        return;
+    }
     mStagingRoom.clear();
     if (result == platform::online::kJoinBadPassword) return OpenOnlineFormForPassword();
     ZVGetOnlineServices().ShowInfoMessage(kTextStagingNotJoined, {});

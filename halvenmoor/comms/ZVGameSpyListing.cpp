@@ -5,6 +5,8 @@
 
 namespace {
 constexpr unsigned char kQueryMagic[2] = {0xFE, 0xFD};
+constexpr int kGroupRoomForm = 50;
+constexpr int kStagingForm = 53;
 }  // namespace
 
 bool ZVGameSpy::OnServiceDatagram(const unsigned char* bytes, uint32_t size, const std::string& from)
@@ -34,7 +36,8 @@ std::string ZVGameSpy::ReportedKeyValue(const std::string& key) const
     if (key == "zvgametype") return std::to_string(mGameType);
     if (key == "zvgameepoch") return std::to_string(mGameEpoch);
     if (key == "zvgamemap") return std::to_string(mGameMap);
-    if (key == "zvgameping") return "0";
+    if (key == "zvgameping")
+        return mStagingRoomMembers.empty() ? "0" : std::to_string(mStagingRoomMembers[0].ping);
     if (key == "zvtooltip") return mToolTip;
     if (key == "zvserverrate") return std::to_string(mRating);
     return {};
@@ -131,10 +134,21 @@ void ZVGameSpy::OnListedGame(int op, const ZVGameSpyListedGame& game)
         else if (mGameList.size() < kMaxListedGames) mGameList.push_back(game);
         else return;
         break;
-    case 2:
+    case 2: {
         if (it == mGameList.end()) return;
         mGameList.erase(it);
+        // The game waited for in its staging room went away: back to the
+        // group room.
+        ZVOnlineServices& services = ZVGetOnlineServices();
+        if (game.id == mSelectedServer.id && !mHosting && !services.FormVisible(kGroupRoomForm) &&
+            services.FormVisible(kStagingForm)) {
+            LeaveStagingRoom();
+            mSelectedServer = ZVGameSpyListedGame();
+            ZVGetOnlineServices().PopToForm(kGroupRoomForm);
+            EnterGroupRoom(mGroupRoomIndex);
+        }
         break;
+    }
     case 3: mGameList.clear(); break;
     default: return;
     }

@@ -8,6 +8,7 @@ namespace {
 constexpr uint32_t kTextKicked = 34533;
 constexpr const char kGroupRoomPrefix[] = "#vg-";
 constexpr int kOnline = 1;
+constexpr int kStagingForm = 53;
 
 std::string Folded(const std::string& text) { return platform::online::IrcLower(text); }
 
@@ -48,6 +49,7 @@ void ZVGameSpy::LeaveRooms()
     mGroupRoomChannel.clear();
     LeaveStagingRoom();
     mRoomMembers.clear();
+    mRoomMembersKind = -1;
 }
 
 void ZVGameSpy::EnterTitleRoom()
@@ -106,7 +108,8 @@ void ZVGameSpy::OnGroupRoomEntered(int result)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     mEnteringGroupRoom = false;
-    if (result != platform::online::kJoinOk) return;
+    // An answer that comes after the online screens were left shows nothing.
+    if (result != platform::online::kJoinOk || !mChatConnected) return;
     ZVGetOnlineServices().OnGroupRoomEntered();
     RequestGameList(mGroupRoomNumber);
     RefreshRoomMembers(1);
@@ -124,6 +127,7 @@ void ZVGameSpy::RefreshRoomMembers(int roomKind)
     const std::string room = RoomOfKind(roomKind);
     if (mEnteringGroupRoom || room.empty()) return;
     mRoomMembers.clear();
+    mRoomMembersKind = roomKind;
     for (const std::string& nick : mChat->Members(room)) {
         ZVGameSpyRoomMember member;
         member.nick = nick;
@@ -149,7 +153,14 @@ void ZVGameSpy::RefreshRoomMembers(int roomKind)
 
 void ZVGameSpy::OnRoomChanged(const std::string& room)
 {
-    for (int kind = 0; kind < 3; ++kind)
+    // A joiner lists the staging room's people while its form shows, else
+    // those of the other rooms (the lists show one room's at a time).
+    int first = 0, last = 2;
+    if (!mStagingRoom.empty() && !mHosting) {
+        if (ZVGetOnlineServices().FormVisible(kStagingForm)) first = 2;
+        else last = 1;
+    }
+    for (int kind = first; kind <= last; ++kind)
         if (!RoomOfKind(kind).empty() && Folded(RoomOfKind(kind)) == Folded(room)) RefreshRoomMembers(kind);
 }
 

@@ -33,6 +33,12 @@ public:
     // host starts the game, the other waits for it.
     virtual void OnAutomatchReady(bool /*host*/) {}
     virtual void PlaySound(uint32_t /*soundId*/) {}
+    // Whether a form (by its id) is visible now; asked with the user
+    // interface's lock held.
+    virtual bool FormVisible(int /*formId*/) { return false; }
+    // A joined game's staging room was entered: its form shows the room
+    // until the game's lobby opens over it.
+    virtual void OnStagingRoomEntered() {}
     // A game is loading or running (the glue then leaves the screens alone).
     virtual bool GameRunning() { return false; }
     // Queues the user interface's join-or-host action: mode 0 hosts the game

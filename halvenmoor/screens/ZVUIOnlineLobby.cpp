@@ -14,6 +14,7 @@
 #include "halvenmoor/screens/ZVUIOnlineBuddies.h"
 #include "halvenmoor/screens/ZVUIOnlineGames.h"
 #include "halvenmoor/screens/ZVUIOnlineSignIn.h"
+#include "halvenmoor/screens/ZVUIOnlineStaging.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -59,9 +60,14 @@ UIForm* ShownLobby()
     return lobby;
 }
 
+// The player menu's control: 11 on the chat lobby, 10 on the staging form,
+// whose menu always shows the room's people.
+bool IsStagingForm(UIForm* form) { return form != nullptr && form->GetFormID() == kzvFormOnlineStaging; }
+unsigned long MenuIndexOf(UIForm* form) { return IsStagingForm(form) ? kzvStagingMemberMenu : kzvLobbyPlayerMenu; }
+
 ZVUIEGSCLSEBuddyListEvent* MenuEventOf(UIForm* form)
 {
-    UIControl* menu = form != nullptr ? form->GetControl(kzvLobbyPlayerMenu) : nullptr;
+    UIControl* menu = form != nullptr ? form->GetControl(MenuIndexOf(form)) : nullptr;
     return menu != nullptr ? dynamic_cast<ZVUIEGSCLSEBuddyListEvent*>(menu->GetTriggerEvent(kzvTriggerReleased)) : nullptr;
 }
 
@@ -270,7 +276,7 @@ void ZVFillOnlinePlayerList(UILBString* list, bool buddies, int roomKind)
                 line += UWideString("  ") + ZVScreenText(states[buddy.status < 0 || buddy.status > 2 ? 0 : buddy.status]);
                 lines.push_back(line);
             }
-        } else if (!online->RoomOfKind(roomKind).empty()) {
+        } else if (!online->RoomOfKind(roomKind).empty() && online->RoomMembersKind() == roomKind) {
             for (const ZVGameSpyRoomMember& member : online->RoomMembers()) lines.push_back(Literal(member.nick));
         }
     }
@@ -303,7 +309,13 @@ int ZVLobbySortColumnOfButton(unsigned long index)
 
 UWideString ZVLobbyMenuName()
 {
-    ZVUIEGSCLSEBuddyListEvent* menu = MenuEventOf(ZVGetForm(kzvFormOnlineLobby));
+    // The chat lobby's menu while it shows, else the staging form's.
+    UIForm* lobby = ZVGetForm(kzvFormOnlineLobby);
+    if (lobby == nullptr || gUIManager == nullptr || !gUIManager->IsFormVisible(lobby)) {
+        UIForm* staging = ZVGetForm(kzvFormOnlineStaging);
+        if (staging != nullptr) lobby = staging;
+    }
+    ZVUIEGSCLSEBuddyListEvent* menu = MenuEventOf(lobby);
     return menu != nullptr ? menu->GetName() : UWideString();
 }
 
@@ -497,6 +509,12 @@ long ZVUIEGSCLSEJumpToChannelEvent::ProcessEvent(UIForm* form, UIEntity*)
     ZVGameSpy::Access online = ZVGameSpy::Acquire();
     if (!online) return 0;
     std::lock_guard<std::recursive_mutex> own(online->Lock());
+    // The room the player is in already (the chooser set as the form
+    // opens) is not left and entered again.
+    if (int32_t(index) == online->GroupRoomIndex() && !online->RoomOfKind(1).empty()) {
+        if (!online->ListingGames()) online->RequestGameList(online->CurrentGroupRoomNumber());
+        return 0;
+    }
     online->EnterGroupRoom(static_cast<int32_t>(index));
     return 0;
 }
@@ -531,7 +549,7 @@ long ZVUIEGSCLSEBuddyListOpenEvent::ProcessEvent(UIForm* form, UIEntity*)
 {
     if (form == nullptr) return 0;
     auto* players = dynamic_cast<UILBString*>(form->GetControl(kzvLobbyPlayerList));
-    auto* menu = dynamic_cast<UILBString*>(form->GetControl(kzvLobbyPlayerMenu));
+    auto* menu = dynamic_cast<UILBString*>(form->GetControl(MenuIndexOf(form)));
     ZVUIEGSCLSEBuddyListEvent* choice = MenuEventOf(form);
     if (players == nullptr || menu == nullptr || choice == nullptr) return 0;
     menu->DeleteAllEntries();
@@ -541,7 +559,7 @@ long ZVUIEGSCLSEBuddyListOpenEvent::ProcessEvent(UIForm* form, UIEntity*)
         ZVGameSpy::Access online = ZVGameSpy::Acquire();
         if (!online) return 0;
         std::lock_guard<std::recursive_mutex> own(online->Lock());
-        buddies = online->ShowingBuddyList();
+        buddies = online->ShowingBuddyList() && !IsStagingForm(form);
         unsigned long line = 0;
         if (players->ComputeSelectionIndexFromYScreenPos(form->GetMouseLocation().GetY(), line)) {
             // The line's record names the player, never its text.
@@ -578,7 +596,7 @@ long ZVUIEGSCLSEBuddyListOpenEvent::ProcessEvent(UIForm* form, UIEntity*)
 long ZVUIEGSCLSEBuddyListEvent::ProcessEvent(UIForm* form, UIEntity*)
 {
     if (form == nullptr) return 0;
-    const auto* menu = dynamic_cast<UILBString*>(form->GetControl(kzvLobbyPlayerMenu));
+    const auto* menu = dynamic_cast<UILBString*>(form->GetControl(MenuIndexOf(form)));
     unsigned long line = 0;
     if (menu == nullptr || menu->GetCurrentSelection(line) != 0) return 0;
     const bool named = mName.GetLength() != 0;

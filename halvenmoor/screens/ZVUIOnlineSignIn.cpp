@@ -1,4 +1,5 @@
 #include "halvenmoor/screens/ZVUIOnlineSignIn.h"
+#include "halvenmoor/screens/ZVUIOnlineStaging.h"
 
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIControl.h"
@@ -458,8 +459,11 @@ UITextLabel* VisibleWelcomeChatBox()
     if (lobby != nullptr && gUIManager->IsFormVisible(lobby))
         return dynamic_cast<UITextLabel*>(lobby->GetControl(kzvLobbyChatBox));
     UIForm* welcome = ZVGetForm(kzvFormOnlineWelcome);
-    if (welcome == nullptr || !gUIManager->IsFormVisible(welcome)) return nullptr;
-    return dynamic_cast<UITextLabel*>(welcome->GetControl(kzvWelcomeChatBox));
+    if (welcome != nullptr && gUIManager->IsFormVisible(welcome))
+        return dynamic_cast<UITextLabel*>(welcome->GetControl(kzvWelcomeChatBox));
+    UIForm* staging = ZVGetForm(kzvFormOnlineStaging);
+    if (staging == nullptr || !gUIManager->IsFormVisible(staging)) return nullptr;
+    return dynamic_cast<UITextLabel*>(staging->GetControl(kzvStagingChatBox));
 }
 constexpr long kTextPrivateFrom = 34545;
 } // namespace

@@ -953,6 +953,15 @@ void ZVInstallNetworkPlay(ZVUserInterface& ui)
         if (!sClientGame) sClientGame = std::make_unique<PlayClientGame>();
         auto* client = new PlayClient(*sClientGame);
         client->mDataFolder = "data";
+        // The online service's datagrams that reach the client's socket.
+        client->mServiceDatagram = [client](const unsigned char* bytes, uint32_t size, const NEAddress& sender) {
+            if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+                char ip[INET_ADDRSTRLEN] = {};
+                inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip);
+                online->SetDatagramSender(ZVDatagramSenderOn(int(client->GetTheClientSocket())));
+                online->OnServiceDatagram(bytes, size, std::string(ip) + ":" + std::to_string(ntohs(sender.sin_port)));
+            }
+        };
         client->SetIsMultiplayerSession(true);
         client->StartThreads();
         return client;

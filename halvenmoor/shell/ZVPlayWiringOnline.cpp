@@ -8,6 +8,7 @@
 #include "halvenmoor/screens/ZVUIOnlineGames.h"
 #include "halvenmoor/screens/ZVUIOnlineLobby.h"
 #include "halvenmoor/screens/ZVUIOnlineSignIn.h"
+#include "halvenmoor/screens/ZVUIOnlineStaging.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
@@ -98,10 +99,21 @@ public:
     {
         OnInterfaceThread([] { ZVRefreshLobbyGames(); });
     }
+    bool FormVisible(int formId) override
+    {
+        if (gUIManager == nullptr) return false;
+        UIForm* form = gUIManager->GetFormByID(static_cast<unsigned long>(formId));
+        return form != nullptr && gUIManager->IsFormVisible(form);
+    }
+    void OnStagingRoomEntered() override
+    {
+        OnInterfaceThread([] { ZVOpenStagingForm(); });
+    }
     void OnRoomMembersChanged() override
     {
         OnInterfaceThread([] {
             ZVRefreshLobbyPlayers();
+            ZVRefreshStagingMembers();
             UIForm* welcome = gUIManager != nullptr ? gUIManager->GetFormByID(kzvFormOnlineWelcome) : nullptr;
             if (welcome != nullptr && gUIManager->IsFormVisible(welcome)) ZVFillWelcomePlayers(welcome);
         });

@@ -56,6 +56,7 @@ struct Recorder : ZVOnlineServices {
     }
     void EchoPrivateMessage(const std::string& text) override { Add("echo " + text); }
     void PopToForm(int id) override { Add("pop " + std::to_string(id)); }
+    void ReturnFromOnlineService(uint32_t id) override { Add("return " + std::to_string(id)); }
     size_t Count(const std::string& e)
     {
         std::lock_guard<std::mutex> g(lock);
@@ -325,7 +326,8 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
     EXPECT_EQ(seen[0].keys.value("maxplayers", ""), "4");
     EXPECT_EQ(seen[0].keys.value("password", ""), "1") << "whether there is one, never the password";
     EXPECT_EQ(seen[0].keys.value("numplayers", ""), "1");
-    EXPECT_EQ(seen[0].keys.value("zvtooltip", ""), "GlueH  ...");
+    // The room's notices list a member with ping 0 until its ping comes.
+    EXPECT_EQ(seen[0].keys.value("zvtooltip", ""), "GlueH  0");
 
     // A player in its staging room is counted and listed in its tool-tip.
     int joined = -1;
@@ -337,7 +339,7 @@ TEST_F(ZVGameSpyOnlineTest, TheGluesGameIsListedAndItJoinsAListedGameWithItsPass
         },
         &kit));
     EXPECT_EQ(joined, kJoinOk);
-    EXPECT_EQ(changed.back().keys.value("zvtooltip", ""), "GlueH  ...\nKitH  ...");
+    EXPECT_EQ(changed.back().keys.value("zvtooltip", ""), "GlueH  0\nKitH  0");
     kit.chat->LeaveRoom(gameRoom);
 
     // The kit hosts a protected game of its own; the glue lists it.
@@ -456,6 +458,106 @@ TEST_F(ZVGameSpyOnlineTest, TheGlueEntersAGroupRoomAndShowsWhatItsMembersSayUnle
     ASSERT_TRUE(Until([&] { return recorder.Has("room KitD: marker"); }, &d));
     EXPECT_FALSE(recorder.Has("room KitC: hidden"));
     EXPECT_FALSE(recorder.Has("private KitC: hidden too"));
+}
+
+TEST_F(ZVGameSpyOnlineTest, ALostLobbyIsSaidAndTheLogOnWorksAgainOnceTheLobbyIsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInGlue("LostLink"));
+    servers->StopLobby();
+    ASSERT_TRUE(Until([&] { return recorder.Has("return 34127"); })) << "the lost lobby is said";
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        EXPECT_FALSE(online->ChatConnected());
+    }
+    // While the lobby is away a log-on says it cannot be reached.
+    ZVGameSpy::Acquire()->Logon("LostLink@example.org", "pw");
+    ASSERT_TRUE(Until([&] { return recorder.Has("info 34548 "); }));
+    ASSERT_TRUE(servers->RestartLobby());
+    ZVGameSpy::Acquire()->Logon("LostLink@example.org", "pw");
+    ASSERT_TRUE(Until([&] { return recorder.Count("nicks LostLink") == 2; })) << "the same object logs on again";
+}
+
+TEST_F(ZVGameSpyOnlineTest, AStagingMembersCookieStartsTheHostsNatNegotiationAndOthersChangeNothing)
+{
+    KitClient kit;
+    MakeAccount(kit, "KitN", true);
+    SignInGlue("GlueN");
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->SetGroupRoom(1, "#vg-1");
+        gs->CreateGame("Nat game", 2, "");
+    }
+    ASSERT_TRUE(Until([&] { return recorder.Has("action 0 GlueN Nat game  1"); }));
+    std::string gameRoom;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gameRoom = gs->StagingRoom();
+    }
+    auto negotiating = [] {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        return gs->NatNegotiationCookie();
+    };
+    // Lines the host must not act on: from someone outside its room, not
+    // decimal, out of range, another command.
+    struct Case {
+        bool inRoom;
+        const char* command;
+        const char* text;
+    };
+    const Case ignored[] = {{false, "NNC", "4242"}, {true, "NNC", "0x10"}, {true, "NNC", "4294967296"},
+                            {true, "NNC", "0"},     {true, "NNC", "-5"},   {true, "XYZ", "4242"}};
+    for (const Case& c : ignored) {
+        if (c.inRoom && !kit.chat->InRoom(gameRoom)) {
+            int joined = -1;
+            kit.chat->JoinRoom(gameRoom, "", [&](int r) { joined = r; });
+            ASSERT_TRUE(Until([&] { return joined != -1; }, &kit));
+            ASSERT_EQ(joined, kJoinOk);
+            ASSERT_TRUE(Until(
+                [&] {
+                    ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+                    std::lock_guard<std::recursive_mutex> own(gs->Lock());
+                    return gs->Chat().Members(gameRoom).size() == 2u;
+                },
+                &kit));
+        }
+        ASSERT_TRUE(kit.chat->SendUtm("GlueN", c.command, c.text));
+        // Give the line time to arrive.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until) {
+            kit.Think();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(negotiating(), 0u) << c.command << " " << c.text << (c.inRoom ? " in the room" : " from outside");
+    }
+
+    // A member's cookie: both sides meet through the lobby's rendezvous port.
+    const uint32_t cookie = 0x0BADF00D;
+    int registered = -1;
+    kit.link->Request("nat.register", {{"cookie", cookie}, {"role", 0}}, [&](const LobbyMessage& a) { registered = a.IsOk(); });
+    ASSERT_TRUE(Until([&] { return registered != -1; }, &kit));
+    ASSERT_EQ(registered, 1);
+    ASSERT_TRUE(kit.chat->SendUtm("GlueN", "NNC", std::to_string(cookie)));
+    ASSERT_TRUE(Until([&] { return negotiating() == cookie; }, &kit));
+    NatNegotiation guest;
+    int result = -1;
+    ASSERT_TRUE(guest.Start(cookie, 0, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
+                            [&](int r, const std::string&) { result = r; }));
+    ASSERT_TRUE(Until(
+        [&] {
+            guest.Think();
+            ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+            std::lock_guard<std::recursive_mutex> own(gs->Lock());
+            return result != -1 && gs->LastHostNegotiationResult() != -1;
+        },
+        &kit));
+    EXPECT_EQ(result, NatNegotiation::kConnected);
+    ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+    std::lock_guard<std::recursive_mutex> own(gs->Lock());
+    EXPECT_EQ(gs->LastHostNegotiationResult(), NatNegotiation::kConnected);
 }
 
 }  // namespace

@@ -274,3 +274,18 @@ TEST_F(OnlineLobbyRoad, TheChatServerLostLeadsFromTheChatLobbyBackToTheLogOnForm
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OnlineLobbyRoad, TheLobbyLostLeadsFromTheChatLobbyBackToTheLogOnFormWithItsText)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInToLobby());
+    servers->StopLobby();
+    ASSERT_TRUE(Until([&] { return Current() == kzvFormOnlineMessage; })) << Current();
+    EXPECT_EQ(Text(manager->GetCurrentForm()->GetControl(kzvOnlineMessageText)),
+              static_cast<const char*>(ZVScreenText(34127)));
+    EXPECT_FALSE(manager->IsFormOnStack(lobbyForm));
+    EXPECT_TRUE(manager->IsFormOnStack(logonForm));
+}
+
+}  // namespace

@@ -110,6 +110,7 @@ const std::map<std::string, const char*> kPerObjectStructs = {
     {"ZVWallTerrain", "the terrain questions of one wall plan, filled by its caller"},
     {"ZVRandomMapDriver", "the progress line of one random-map run, set by its starter"},
     {"ZVServer", "the host object's, set by the network wiring when a host is made"},
+    {"ZVClient", "the client object's online datagrams, set by the network wiring when a client is made"},
     {"ZVMigrationServices", "the steps of one host migration, filled by the migration that runs"},
     {"ZVGameSpy", "the datagram sender of the online object, set by the online wiring that makes it"},
     {"ZVCPUnitManagerPeers", "the asks of one computer player's unit manager, set by the player that owns it"},

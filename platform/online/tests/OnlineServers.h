@@ -153,6 +153,17 @@ public:
             lobbyPid = -1;
         }
     }
+    // Starts the lobby server again on its ports, its store kept (after
+    // StopLobby).
+    bool RestartLobby()
+    {
+        if (lobbyPid > 0) return true;
+        lobbyPid = SpawnChildProcess({lobbyd, "--config", config}, {{"LOBBYD_TRACE", "1"}}, certs.dir + "/lobbyd.log");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline && !Accepts(controlPort))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return Accepts(controlPort);
+    }
     bool Ok() const { return error.empty(); }
 
     TestCertificates certs;

@@ -96,6 +96,7 @@ const Step kSteps[] = {
     {"online-welcome", 49, kPush, true},
     {"online-chat-lobby", 50, kPush, true},
     {"online-nickname", 52, kPush, true},
+    {"online-staging", 53, kPush, true},
     {"online-send-message", 54, kPush, true},
     {"online-buddy", 55, kPush, true},
     {"online-find-player", 56, kPush, true},
