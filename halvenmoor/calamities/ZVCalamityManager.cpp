@@ -12,7 +12,9 @@
 #include "halvenmoor/calamities/ZVCCCreateUnit.h"
 #include "halvenmoor/calamities/ZVCCDirectDamage.h"
 #include "halvenmoor/calamities/ZVCCDirectUnitClass.h"
+#include "halvenmoor/calamities/ZVCCEarthquake.h"
 #include "halvenmoor/calamities/ZVCCFire.h"
+#include "halvenmoor/calamities/ZVCCHurricane.h"
 #include "halvenmoor/calamities/ZVCCLeprosy.h"
 #include "halvenmoor/calamities/ZVCCMorale.h"
 #include "halvenmoor/calamities/ZVCCNightFall.h"
@@ -76,6 +78,9 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCApplyAreaEffect::kKind) return std::make_unique<ZVCCApplyAreaEffect>();
     if (kind == ZVCCOneTimeAreaOfEffect::kKind) return std::make_unique<ZVCCOneTimeAreaOfEffect>();
     if (kind == ZVCCContinuousAreaOfEffect::kKind) return std::make_unique<ZVCCContinuousAreaOfEffect>();
+    if (kind == ZVCCEarthquake::kKind) return std::make_unique<ZVCCEarthquake>();
+    if (kind == ZVCCHurricane::kKind) return std::make_unique<ZVCCHurricane>();
+    if (kind == ZVCCMeteorology::kKind) return std::make_unique<ZVCCMeteorology>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();
