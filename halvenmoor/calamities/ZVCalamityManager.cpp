@@ -9,6 +9,7 @@
 #include "halvenmoor/calamities/ZVCCArtilleryBarage.h"
 #include "halvenmoor/calamities/ZVCCAreaOfEffect.h"
 #include "halvenmoor/calamities/ZVCCBanzai.h"
+#include "halvenmoor/calamities/ZVCCBoilingOil.h"
 #include "halvenmoor/calamities/ZVCCCreateUnit.h"
 #include "halvenmoor/calamities/ZVCCDirectDamage.h"
 #include "halvenmoor/calamities/ZVCCDirectUnitClass.h"
@@ -81,6 +82,7 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCEarthquake::kKind) return std::make_unique<ZVCCEarthquake>();
     if (kind == ZVCCHurricane::kKind) return std::make_unique<ZVCCHurricane>();
     if (kind == ZVCCMeteorology::kKind) return std::make_unique<ZVCCMeteorology>();
+    if (kind == ZVCCBoilingOil::kKind) return std::make_unique<ZVCCBoilingOil>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();

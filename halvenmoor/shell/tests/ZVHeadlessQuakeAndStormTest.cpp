@@ -1,8 +1,8 @@
-// The earthquake, the hurricane and the meteorology calamity in a headless
-// game on the sample data: when the quake's damage passes come and whom
-// they hit, when the storm strikes, the weather its carrier takes along,
-// and that each goes on after a save as the unbroken game does and leaves
-// nothing behind.
+// The earthquake, the hurricane, the meteorology calamity and boiling oil
+// in a headless game on the sample data: when the quake's damage passes
+// come and whom they hit, when the storm strikes, the weather its carrier
+// takes along, where the oil is poured and on whom, and that each goes on
+// after a save as the unbroken game does and leaves nothing behind.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "halvenmoor/calamities/ZVCCBoilingOil.h"
 #include "halvenmoor/calamities/ZVCCEarthquake.h"
 #include "halvenmoor/calamities/ZVCCHurricane.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
@@ -26,7 +27,7 @@
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-constexpr uint32_t kEarthquake = 3, kHurricane = 4, kMeteorology = 42;
+constexpr uint32_t kEarthquake = 3, kHurricane = 4, kMeteorology = 42, kBoilingOil = 36, kScald = 37;
 constexpr int32_t kVillager = 2, kHouse = 26;
 
 class HeadlessQuakeAndStorm : public HeadlessCalamityGame {
@@ -37,6 +38,17 @@ protected:
         auto* c = dynamic_cast<Kind*>(Manager().GetCalamityClassAt(id));
         EXPECT_NE(c, nullptr) << "the sample row " << id << " builds its kind";
         return *c;
+    }
+    // The running calamities of the table id, and their targets.
+    static std::vector<uint32_t> TargetsOf(uint32_t id)
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t i = 0; i < Manager().GetActiveCalamityCount(); ++i)
+            if (const ZVCalamity* c = Manager().GetActiveCalamityAt(i);
+                c != nullptr && c->GetCalamityClass() != nullptr && c->GetCalamityClass()->mType == id)
+                out.push_back(c->mTargetUnitID);
+        std::sort(out.begin(), out.end());
+        return out;
     }
     static void RunToEnd(HeadlessQuakeAndStorm& game, uint32_t most)
     {
@@ -204,6 +216,69 @@ TEST_F(HeadlessQuakeAndStorm, TheMeteorologysCarrierTakesItsWeatherAlongAndLeave
     }
 }
 
+// The oil unit walks from its caster to the target and, once there, pours:
+// the enemy's units around it (found from where it stands) are scalded,
+// the caster's own are not, and the oil unit dies. One 0.15 tiles from the
+// target has arrived. Without a caster no oil is let out and the calamity
+// runs out its time.
+TEST_F(HeadlessQuakeAndStorm, TheOilWalksToItsTargetAndScaldsTheEnemyAroundIt)
+{
+    BeginGame();
+    ZVComplexUnit* caster = Place(mPlayer, kVillager, 64, 70);
+    ASSERT_NE(caster, nullptr);
+    std::vector<uint32_t> enemies;
+    for (const auto& [x, y] : {std::pair{71, 70}, std::pair{69, 70}, std::pair{70, 71}})
+        if (ZVComplexUnit* u = Place(mEnemy, kVillager, x, y)) enemies.push_back(u->GetID());
+    ZVComplexUnit* own = Place(mPlayer, kVillager, 70, 69);
+    ZVComplexUnit* far = Place(mEnemy, kVillager, 75, 70);
+    ASSERT_EQ(enemies.size(), 3u);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(far, nullptr);
+    std::sort(enemies.begin(), enemies.end());
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kBoilingOil, caster->GetID(), 70, 70, 1));
+    ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+    RunUntil([] { return false; }, 1);
+    ASSERT_NE(running->GetTargetUnit(), nullptr) << "the oil unit is let out";
+    const uint32_t oilId = running->mTargetUnitID;
+    std::vector<uint32_t> scalded;
+    RunUntil(
+        [&] {
+            scalded = TargetsOf(kScald);
+            return !scalded.empty();
+        },
+        400);
+    EXPECT_TRUE(TargetsOf(kBoilingOil).empty()) << "the pour ends it";
+    EXPECT_EQ(scalded, enemies) << "the enemy within reach of the oil, each once";
+    const ZVComplexUnit* oil = UnitOf(oilId);
+    EXPECT_TRUE(oil == nullptr || oil->mHitPoints <= 0) << "the oil unit dies as it pours";
+    RunToEnd(*this, 400);
+    for (uint32_t id : enemies)
+        if (const ZVComplexUnit* u = UnitOf(id)) {
+            EXPECT_LT(u->mHitPoints, u->GetMaxHitPoints()) << id;
+        }
+    EXPECT_EQ(own->mHitPoints, own->GetMaxHitPoints());
+    EXPECT_EQ(far->mHitPoints, far->GetMaxHitPoints());
+
+    // 0.15 tiles off the target: arrived.
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kBoilingOil, caster->GetID(), 70, 70, 1));
+    running = Manager().GetActiveCalamityAt(0);
+    RunUntil([] { return false; }, 1);
+    ZVComplexUnit* near = running->GetTargetUnit();
+    ASSERT_NE(near, nullptr);
+    const GE3DPoint& at = running->mTargetLocation;
+    near->SetPosition(GE3DPoint(at.GetX() + 0.15f, at.GetY(), near->GetPosition3D().GetZ()), true);
+    EXPECT_EQ(ClassOf<ZVCCBoilingOil>(kBoilingOil).Update(*running, 10.0f), kzvCalamityFinished);
+    RunToEnd(*this, 400);
+
+    // Without a caster.
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kBoilingOil, kNone, 70, 70, 1));
+    running = Manager().GetActiveCalamityAt(0);
+    RunUntil([] { return false; }, 3);
+    EXPECT_EQ(running->GetTargetUnit(), nullptr);
+    RunToEnd(*this, 400);
+    EXPECT_TRUE(TargetsOf(kScald).empty());
+}
+
 // Rows whose divisors are 0 build no class (the load names the row).
 TEST(QuakeAndStormRows, RowsWithAZeroDivisorBuildNoClass)
 {
@@ -232,6 +307,7 @@ struct SavedCase {
     const char* what;
     uint32_t id;
     float saveAtMs;
+    uint32_t ticks = 40; // compared after the save
 };
 
 class HeadlessQuakeAndStormSaved : public HeadlessQuakeAndStorm, public ::testing::WithParamInterface<SavedCase> {};
@@ -269,7 +345,7 @@ TEST_P(HeadlessQuakeAndStormSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
         return out;
     };
     const std::vector<int32_t> atSave = points();
-    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 40);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, c.ticks);
     const std::vector<int32_t> unbrokenPoints = points();
     auto weather = [&] {
         std::vector<float> out;
@@ -290,7 +366,7 @@ TEST_P(HeadlessQuakeAndStormSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
     ASSERT_EQ(ZVLoadGame(UWideString("quake.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     ASSERT_EQ(Manager().GetActiveCalamityCount(), 1u);
-    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, 40);
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, c.ticks);
     EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
     EXPECT_EQ(points(), unbrokenPoints);
     EXPECT_EQ(weather(), unbrokenWeather);
@@ -316,5 +392,6 @@ TEST_P(HeadlessQuakeAndStormSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
 INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessQuakeAndStormSaved,
                          ::testing::Values(SavedCase{"earthquake", kEarthquake, 3000.0f},
                                            SavedCase{"hurricane", kHurricane, 1500.0f},
-                                           SavedCase{"meteorology", kMeteorology, 1500.0f}),
+                                           SavedCase{"meteorology", kMeteorology, 1500.0f},
+                                           SavedCase{"boiling_oil", kBoilingOil, 1000.0f, 150}),
                          [](const auto& info) { return std::string(info.param.what); });
