@@ -21,6 +21,7 @@
 #include "halvenmoor/calamities/ZVCCNightFall.h"
 #include "halvenmoor/calamities/ZVCCPlague.h"
 #include "halvenmoor/calamities/ZVCCPlayerEffect.h"
+#include "halvenmoor/calamities/ZVCCRaiseDead.h"
 #include "halvenmoor/calamities/ZVCCUnitGoalAtLocation.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
@@ -83,6 +84,7 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCHurricane::kKind) return std::make_unique<ZVCCHurricane>();
     if (kind == ZVCCMeteorology::kKind) return std::make_unique<ZVCCMeteorology>();
     if (kind == ZVCCBoilingOil::kKind) return std::make_unique<ZVCCBoilingOil>();
+    if (kind == ZVCCRaiseDead::kKind) return std::make_unique<ZVCCRaiseDead>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();

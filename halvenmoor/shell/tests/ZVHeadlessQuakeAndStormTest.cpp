@@ -13,6 +13,7 @@
 #include "halvenmoor/calamities/ZVCCBoilingOil.h"
 #include "halvenmoor/calamities/ZVCCEarthquake.h"
 #include "halvenmoor/calamities/ZVCCHurricane.h"
+#include "halvenmoor/calamities/ZVCCRaiseDead.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
@@ -27,7 +28,7 @@
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-constexpr uint32_t kEarthquake = 3, kHurricane = 4, kMeteorology = 42, kBoilingOil = 36, kScald = 37;
+constexpr uint32_t kEarthquake = 3, kHurricane = 4, kMeteorology = 42, kBoilingOil = 36, kScald = 37, kRaiseDead = 5;
 constexpr int32_t kVillager = 2, kHouse = 26;
 
 class HeadlessQuakeAndStorm : public HeadlessCalamityGame {
@@ -279,6 +280,64 @@ TEST_F(HeadlessQuakeAndStorm, TheOilWalksToItsTargetAndScaldsTheEnemyAroundIt)
     EXPECT_TRUE(TargetsOf(kScald).empty());
 }
 
+// Raise dead with a time of 1000 ms and updates of 100 ms: the corpse
+// stands up in the update that brings the time to 900 ms, and the calamity
+// ends in the next. The caster's own corpse comes back as its class, an
+// enemy's is converted; nature's corpses, living units and a corpse another
+// raise dead holds are refused, so two casts raise it once.
+TEST_F(HeadlessQuakeAndStorm, ACorpseStandsUpForTheCasterInTheLastUpdateBeforeTheTime)
+{
+    BeginGame();
+    ZVCCRaiseDead& raise = ClassOf<ZVCCRaiseDead>(kRaiseDead);
+    ASSERT_FLOAT_EQ(raise.mDurationMs, 1000.0f);
+    auto corpseOf = [&](ZVPlayer* owner, int32_t x) {
+        ZVComplexUnit* u = Place(owner, kVillager, x, 70);
+        EXPECT_NE(u, nullptr);
+        if (u != nullptr) u->TakeDamage(nullptr, 10 * u->GetMaxHitPoints(), 0, false, false);
+        return u;
+    };
+    struct Case {
+        const char* what;
+        bool own;
+    };
+    for (const Case c : {Case{"own", true}, Case{"enemy", false}}) {
+        ZVComplexUnit* corpse = corpseOf(c.own ? mPlayer : mEnemy, c.own ? 66 : 68);
+        ASSERT_NE(corpse, nullptr);
+        ASSERT_LT(corpse->mHitPoints, 1) << c.what;
+        const int32_t classId = corpse->GetClass()->mId;
+        EXPECT_TRUE(raise.IsValidTarget(nullptr, corpse)) << c.what;
+        ASSERT_TRUE(Manager().CastUnitCalamity(kRaiseDead, kNone, corpse->GetID(), 1)) << c.what;
+        ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+        ASSERT_NE(running, nullptr);
+        EXPECT_FALSE(raise.IsValidTarget(nullptr, corpse)) << "held by the first";
+        EXPECT_FALSE(Manager().CastUnitCalamity(kRaiseDead, kNone, corpse->GetID(), 1)) << "a second cast";
+        ASSERT_EQ(Manager().GetActiveCalamityCount(), 1u);
+        int raisedAt = 0, endedAt = 0;
+        for (int update = 1; update <= 12 && endedAt == 0; ++update) {
+            const int32_t result = raise.Update(*running, 100.0f);
+            const ZVComplexUnit* now = running->GetTargetUnit();
+            if (raisedAt == 0 && now != nullptr && now->mHitPoints > 0) raisedAt = update;
+            if (result == kzvCalamityFinished) endedAt = update;
+        }
+        EXPECT_EQ(raisedAt, 9) << c.what << ": at 900 ms";
+        EXPECT_EQ(endedAt, 10) << c.what;
+        const ZVComplexUnit* raised = running->GetTargetUnit();
+        ASSERT_NE(raised, nullptr) << c.what;
+        EXPECT_EQ(raised->GetOwner(), mPlayer) << c.what;
+        EXPECT_EQ(raised->GetClass()->mId, classId) << c.what;
+        EXPECT_EQ(raised->mHitPoints, raised->GetMaxHitPoints()) << c.what;
+        EXPECT_FALSE(raised->mFlags.Test(ZVCCRaiseDead::kBeingRaisedFlag)) << c.what;
+        RunToEnd(*this, 100);
+    }
+    ZVComplexUnit* living = Place(mEnemy, kVillager, 72, 70);
+    ASSERT_NE(living, nullptr);
+    EXPECT_FALSE(raise.IsValidTarget(nullptr, living)) << "a living unit";
+    ZVComplexUnit* wild = corpseOf(dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(0)), 74);
+    if (wild != nullptr) {
+        EXPECT_FALSE(raise.IsValidTarget(nullptr, wild)) << "nature's corpse";
+    }
+}
+
 // Rows whose divisors are 0 build no class (the load names the row).
 TEST(QuakeAndStormRows, RowsWithAZeroDivisorBuildNoClass)
 {
@@ -308,6 +367,7 @@ struct SavedCase {
     uint32_t id;
     float saveAtMs;
     uint32_t ticks = 40; // compared after the save
+    bool atCorpse = false; // aimed at the first enemy, killed first
 };
 
 class HeadlessQuakeAndStormSaved : public HeadlessQuakeAndStorm, public ::testing::WithParamInterface<SavedCase> {};
@@ -333,7 +393,13 @@ TEST_P(HeadlessQuakeAndStormSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
     for (int32_t i = 0; i < 2; ++i)
         if (ZVComplexUnit* u = Place(mEnemy, kHouse, 70 + 3 * i, 70)) ids.push_back(u->GetID());
     ASSERT_EQ(ids.size(), 5u);
-    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(c.id, caster->GetID(), 70, 70, 1)) << c.what;
+    if (c.atCorpse) {
+        ZVComplexUnit* corpse = UnitOf(ids[0]);
+        corpse->TakeDamage(nullptr, 10 * corpse->GetMaxHitPoints(), 0, false, false);
+        ASSERT_TRUE(Manager().CastUnitCalamity(c.id, caster->GetID(), ids[0], 1)) << c.what;
+    } else {
+        ASSERT_TRUE(Manager().CastLocationCalamityAtTile(c.id, caster->GetID(), 70, 70, 1)) << c.what;
+    }
     const ZVCalamity* running = Manager().GetActiveCalamityAt(0);
     ASSERT_NE(running, nullptr);
     RunUntil([&] { return running->mElapsedTime >= c.saveAtMs; }, 400);
@@ -355,6 +421,8 @@ TEST_P(HeadlessQuakeAndStormSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
     const std::vector<float> unbrokenWeather = weather();
     if (c.id == kMeteorology) {
         EXPECT_NE(std::count(unbrokenWeather.begin(), unbrokenWeather.end(), 0.5f), 0) << "its weather acts";
+    } else if (c.atCorpse) {
+        EXPECT_LT(atSave[0], 1) << "a corpse at the save";
     } else {
         EXPECT_NE(unbrokenPoints, atSave) << c.what << ": it struck after the save";
     }
@@ -393,5 +461,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessQuakeAndStormSaved,
                          ::testing::Values(SavedCase{"earthquake", kEarthquake, 3000.0f},
                                            SavedCase{"hurricane", kHurricane, 1500.0f},
                                            SavedCase{"meteorology", kMeteorology, 1500.0f},
-                                           SavedCase{"boiling_oil", kBoilingOil, 1000.0f, 150}),
+                                           SavedCase{"boiling_oil", kBoilingOil, 1000.0f, 150},
+                                           SavedCase{"raise_dead", kRaiseDead, 300.0f, 40, true}),
                          [](const auto& info) { return std::string(info.param.what); });
