@@ -13,6 +13,7 @@
 #include "halvenmoor/calamities/ZVCCCreateUnit.h"
 #include "halvenmoor/calamities/ZVCCDirectDamage.h"
 #include "halvenmoor/calamities/ZVCCDirectUnitClass.h"
+#include "halvenmoor/calamities/ZVCCEcology.h"
 #include "halvenmoor/calamities/ZVCCEarthquake.h"
 #include "halvenmoor/calamities/ZVCCFire.h"
 #include "halvenmoor/calamities/ZVCCHurricane.h"
@@ -85,6 +86,7 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCMeteorology::kKind) return std::make_unique<ZVCCMeteorology>();
     if (kind == ZVCCBoilingOil::kKind) return std::make_unique<ZVCCBoilingOil>();
     if (kind == ZVCCRaiseDead::kKind) return std::make_unique<ZVCCRaiseDead>();
+    if (kind == ZVCCEcology::kKind) return std::make_unique<ZVCCEcology>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();

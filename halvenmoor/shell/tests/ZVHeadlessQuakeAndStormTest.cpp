@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "halvenmoor/calamities/ZVCCBoilingOil.h"
+#include "halvenmoor/calamities/ZVCCEcology.h"
 #include "halvenmoor/calamities/ZVCCEarthquake.h"
 #include "halvenmoor/calamities/ZVCCHurricane.h"
 #include "halvenmoor/calamities/ZVCCRaiseDead.h"
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr uint32_t kNone = 0xFFFFFFFFu;
-constexpr uint32_t kEarthquake = 3, kHurricane = 4, kMeteorology = 42, kBoilingOil = 36, kScald = 37, kRaiseDead = 5;
+constexpr uint32_t kEarthquake = 3, kHurricane = 4, kMeteorology = 42, kBoilingOil = 36, kScald = 37, kRaiseDead = 5, kEcology = 31;
 constexpr int32_t kVillager = 2, kHouse = 26;
 
 class HeadlessQuakeAndStorm : public HeadlessCalamityGame {
@@ -338,6 +339,58 @@ TEST_F(HeadlessQuakeAndStorm, ACorpseStandsUpForTheCasterInTheLastUpdateBeforeTh
     }
 }
 
+// Ecology: the forest is laid out on the first update, as many trees of
+// nature as the row asks on the tiles of its rectangle, each in the group;
+// they grow back ring by ring and are grown, and the group gone, at the
+// end. A target beside the map's edge is refused.
+TEST_F(HeadlessQuakeAndStorm, TheForestIsPlantedInItsRectangleAndGrowsBack)
+{
+    BeginGame();
+    ZVCCEcology& ecology = ClassOf<ZVCCEcology>(kEcology);
+    EXPECT_FALSE(ecology.IsValidTarget(nullptr, nullptr, 0, 20)) << "beside the edge";
+    ASSERT_TRUE(Manager().CastLocationCalamityAtTile(kEcology, kNone, 70, 70, 1));
+    ZVCalamity* running = Manager().GetActiveCalamityAt(0);
+    ASSERT_NE(running, nullptr);
+    RunUntil([] { return false; }, 1);
+    const ZVContagionHelper* helper = Groups().GetContagionHelper(uint32_t(running->mIntegerPlaceHolder1));
+    ASSERT_NE(helper, nullptr);
+    std::vector<uint32_t> trees;
+    for (const ZVComplexUnit* u : helper->GetUnits()) {
+        trees.push_back(u->GetID());
+        EXPECT_EQ(u->GetOwner(), gWorld.GetPlayer(0)) << "nature's";
+        EXPECT_GE(u->GetTileX(), running->mTileX);
+        EXPECT_LT(u->GetTileX(), running->mTileX + 8);
+        EXPECT_GE(u->GetTileY(), running->mTileY);
+        EXPECT_LT(u->GetTileY(), running->mTileY + 8);
+    }
+    EXPECT_EQ(trees.size(), 12u);
+    RunToEnd(*this, 400);
+    EXPECT_EQ(Groups().GetHelperCount(), 0u);
+    int grown = 0;
+    for (uint32_t id : trees)
+        if (const ZVComplexUnit* u = UnitOf(id)) {
+            grown += u->mResourceAmount > 0 && u->mDecayState == ZVEcologyFunctor::kGrown ? 1 : 0;
+        }
+    EXPECT_EQ(grown, 12) << "every tree grown back";
+}
+
+// The rings of the growth: the inner ones first, the last ring takes the
+// rest.
+TEST(EcologyRows, TheRingsCountOutwardsAndStopAtTheLast)
+{
+    const ZVEcologyFunctor growth(1000, 3);
+    EXPECT_EQ(growth.RingOf(0, 0), 0u);
+    EXPECT_EQ(growth.RingOf(1, 0), 1u);
+    EXPECT_EQ(growth.RingOf(1, 1), 1u);
+    EXPECT_EQ(growth.RingOf(2, 0), 2u);
+    EXPECT_EQ(growth.RingOf(5, 5), 2u);
+    ZVCalamityTableRecord record;
+    record.mKindWords = {0, 0, 12, 12, 8, 8, 0};
+    EXPECT_NE(ZVCCEcology().RefuseRecord(record), nullptr) << "no clumps";
+    record.mKindWords[6] = 3;
+    EXPECT_EQ(ZVCCEcology().RefuseRecord(record), nullptr);
+}
+
 // Rows whose divisors are 0 build no class (the load names the row).
 TEST(QuakeAndStormRows, RowsWithAZeroDivisorBuildNoClass)
 {
@@ -421,6 +474,8 @@ TEST_P(HeadlessQuakeAndStormSaved, ASaveMidwayGoesOnAsTheUnbrokenGame)
     const std::vector<float> unbrokenWeather = weather();
     if (c.id == kMeteorology) {
         EXPECT_NE(std::count(unbrokenWeather.begin(), unbrokenWeather.end(), 0.5f), 0) << "its weather acts";
+    } else if (c.id == kEcology) {
+        EXPECT_EQ(Groups().GetHelperCount(), 1u) << "the growing forest";
     } else if (c.atCorpse) {
         EXPECT_LT(atSave[0], 1) << "a corpse at the save";
     } else {
@@ -462,5 +517,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessQuakeAndStormSaved,
                                            SavedCase{"hurricane", kHurricane, 1500.0f},
                                            SavedCase{"meteorology", kMeteorology, 1500.0f},
                                            SavedCase{"boiling_oil", kBoilingOil, 1000.0f, 150},
-                                           SavedCase{"raise_dead", kRaiseDead, 300.0f, 40, true}),
+                                           SavedCase{"raise_dead", kRaiseDead, 300.0f, 40, true},
+                                           SavedCase{"ecology", kEcology, 3000.0f, 60}),
                          [](const auto& info) { return std::string(info.param.what); });
