@@ -23,7 +23,6 @@
 namespace {
 
 constexpr uint32_t kMostSide = 256;
-constexpr uint32_t kMostSteps = 1000;
 // Terrain kinds no forest grows on or beside.
 constexpr uint32_t kWaterTerrain = 1, kDeepTerrain = 10;
 // A class of this key is never planted over.

@@ -391,6 +391,29 @@ TEST(EcologyRows, TheRingsCountOutwardsAndStopAtTheLast)
     EXPECT_EQ(ZVCCEcology().RefuseRecord(record), nullptr);
 }
 
+// A target off the map, or nearer its edge than the kind's margin, is
+// refused; open ground well inside it is not. (The sample map has no tile
+// at (74, 74): a storm of margin 4 at (70, 70) is refused where the oil is
+// not.)
+TEST_F(HeadlessQuakeAndStorm, TargetsOffTheMapOrBesideItsEdgeAreRefused)
+{
+    BeginGame();
+    struct Case {
+        const char* what;
+        uint32_t id;
+        int32_t x, y;
+        bool valid;
+    };
+    for (const Case c : {Case{"quake off the map", kEarthquake, -1, 5, false}, Case{"quake", kEarthquake, 70, 70, true},
+                         Case{"storm within its margin", kHurricane, 70, 70, false},
+                         Case{"storm", kHurricane, 62, 62, true}, Case{"oil off the map", kBoilingOil, -1, 0, false},
+                         Case{"oil", kBoilingOil, 70, 70, true}, Case{"forest at the edge", kEcology, 0, 20, false},
+                         Case{"forest", kEcology, 70, 70, true}}) {
+        const ZVLocationCalamityClass& kind = ClassOf<ZVLocationCalamityClass>(c.id);
+        EXPECT_EQ(kind.IsValidTarget(nullptr, nullptr, c.x, c.y), c.valid) << c.what;
+    }
+}
+
 // Rows whose divisors are 0 build no class (the load names the row).
 TEST(QuakeAndStormRows, RowsWithAZeroDivisorBuildNoClass)
 {
