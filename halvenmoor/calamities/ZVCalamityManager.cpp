@@ -9,15 +9,20 @@
 #include "halvenmoor/calamities/ZVCCArtilleryBarage.h"
 #include "halvenmoor/calamities/ZVCCAreaOfEffect.h"
 #include "halvenmoor/calamities/ZVCCBanzai.h"
+#include "halvenmoor/calamities/ZVCCBoilingOil.h"
 #include "halvenmoor/calamities/ZVCCCreateUnit.h"
 #include "halvenmoor/calamities/ZVCCDirectDamage.h"
 #include "halvenmoor/calamities/ZVCCDirectUnitClass.h"
+#include "halvenmoor/calamities/ZVCCEcology.h"
+#include "halvenmoor/calamities/ZVCCEarthquake.h"
 #include "halvenmoor/calamities/ZVCCFire.h"
+#include "halvenmoor/calamities/ZVCCHurricane.h"
 #include "halvenmoor/calamities/ZVCCLeprosy.h"
 #include "halvenmoor/calamities/ZVCCMorale.h"
 #include "halvenmoor/calamities/ZVCCNightFall.h"
 #include "halvenmoor/calamities/ZVCCPlague.h"
 #include "halvenmoor/calamities/ZVCCPlayerEffect.h"
+#include "halvenmoor/calamities/ZVCCRaiseDead.h"
 #include "halvenmoor/calamities/ZVCCUnitGoalAtLocation.h"
 #include "halvenmoor/calamities/ZVCalamity.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
@@ -76,6 +81,12 @@ std::unique_ptr<ZVCalamityClass> MakeClassOfKind(int32_t kind)
     if (kind == ZVCCApplyAreaEffect::kKind) return std::make_unique<ZVCCApplyAreaEffect>();
     if (kind == ZVCCOneTimeAreaOfEffect::kKind) return std::make_unique<ZVCCOneTimeAreaOfEffect>();
     if (kind == ZVCCContinuousAreaOfEffect::kKind) return std::make_unique<ZVCCContinuousAreaOfEffect>();
+    if (kind == ZVCCEarthquake::kKind) return std::make_unique<ZVCCEarthquake>();
+    if (kind == ZVCCHurricane::kKind) return std::make_unique<ZVCCHurricane>();
+    if (kind == ZVCCMeteorology::kKind) return std::make_unique<ZVCCMeteorology>();
+    if (kind == ZVCCBoilingOil::kKind) return std::make_unique<ZVCCBoilingOil>();
+    if (kind == ZVCCRaiseDead::kKind) return std::make_unique<ZVCCRaiseDead>();
+    if (kind == ZVCCEcology::kKind) return std::make_unique<ZVCCEcology>();
     switch (TargetOfKind(kind)) {
     case kzvCalamityTargetGlobal: return std::make_unique<ZVGlobalCalamityClass>();
     case kzvCalamityTargetLocation: return std::make_unique<ZVLocationCalamityClass>();
