@@ -205,7 +205,7 @@ bool RunHerdScene(std::FILE* out)
                 std::fprintf(out, "herd type %d state %d members %zu checksum %u\n", int(herd->GetHerdType()),
                              int(herd->GetState()), herd->GetAnimals().size(), herd->GetChecksum());
                 for (const ZVComplexUnit* u : herd->GetAnimals())
-                    std::fprintf(out, "herd unit %08x hp %d at (%d, %d)\n", u->GetID(), int(u->mHitPoints),
+                    std::fprintf(out, "herd unit %08x hp %d state %d at (%d, %d)\n", u->GetID(), int(u->mHitPoints), int(u->GetStateCode()),
                                  int(u->GetTileX()), int(u->GetTileY()));
             }
         }
