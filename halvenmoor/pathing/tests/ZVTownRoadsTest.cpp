@@ -184,6 +184,8 @@ TEST_F(TownRoads, TheFirstBuildingSetsTheHubAndEachLaterOnesRoadLeadsThere)
         ASSERT_EQ(Owner().GetTownCount(), 1u);
         RunSearches(town);
         ExpectRoadBetween(*house, *hub);
+        // The road's search leaves the building no waypoints.
+        EXPECT_TRUE(house->mWaypoints.empty());
         // The hub stays where the first building stood.
         EXPECT_FLOAT_EQ(town.GetRoadHub().GetX(), 18.0f);
     }
