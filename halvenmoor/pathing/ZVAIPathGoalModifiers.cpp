@@ -6,6 +6,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 
 namespace {
@@ -166,4 +167,56 @@ ZVAIBPGModifierWallsDoNotBlock::ZVAIBPGModifierWallsDoNotBlock(const ZVAITerrain
     : ZVAIBoundedPathGoalModifierBase(map, analysis)
 {
     mTag = kzvModifierTagWallsDoNotBlock;
+}
+
+// ---------------------------------------------------------------- roads
+
+namespace {
+
+// Units that must not stand on a road: a class whose flag 53 is set.
+constexpr std::uint32_t kNoRoadClassFlag = 53;
+
+} // namespace
+
+ZVAIPathGoalBuildRoadway::ZVAIPathGoalBuildRoadway(const ZVAITerrainView* map, const ZVAIContinentManager* analysis,
+                                                   const ZVUnitClassUpgrade* unitClass)
+    : ZVAIBoundedPathGoalModifierBase(map, analysis), mUnitClass(unitClass)
+{
+    mTag = kzvModifierTagBuildRoadway;
+}
+
+bool ZVAIPathGoalBuildRoadway::TestTile(std::uint32_t x, std::uint32_t y, int)
+{
+    if (mMap == nullptr || !mMap->HasTile(x, y) || mMap->IsEdgeTile(x, y)) return false;
+    const std::uint32_t t = mMap->GetTerrainType(x, y);
+    if (mUnitClass == nullptr || t >= 32 || ((mUnitClass->mMovementMask >> t) & 1u) == 0) return false;
+    if (t == kzvTerrainNine || t == kzvTerrainWater || t == kzvTerrainShallow) return false;
+    const ZVComplexUnit* mover = GetMover();
+    return mMap->ForEachUnitOnTile(x, y, [mover](const ZVComplexUnit& unit) {
+        if (&unit == mover) return true;
+        const ZVUnitClass* c = unit.GetClass();
+        if (!unit.IsPassableFor(mover)) return false;
+        return c == nullptr || (c->mIsWood == 0 && !c->mClassFlags.Test(kNoRoadClassFlag));
+    });
+}
+
+std::uint32_t ZVAIPathGoalBuildRoadway::GetStepCost(std::uint32_t fromX, std::uint32_t fromY, std::uint32_t toX,
+                                                    std::uint32_t toY)
+{
+    const bool diagonal = fromX != toX && fromY != toY;
+    if (mMap == nullptr) return diagonal ? 70 : 50;
+    std::uint32_t c;
+    if (mMap->GetTerrainType(toX, toY) == kzvTerrainRoad) {
+        c = diagonal ? 4 : 3;
+    } else {
+        c = diagonal ? 70 : 50;
+        if (mMap->HasTile(fromX, fromY) && mMap->GetTileHeight(toX, toY) > mMap->GetTileHeight(fromX, fromY))
+            c = diagonal ? 140 : 100;
+    }
+    const ZVComplexUnit* mover = GetMover();
+    mMap->ForEachUnitOnTile(toX, toY, [mover, &c](const ZVComplexUnit& unit) {
+        if (&unit != mover && !unit.IsPassableFor(mover)) c *= 5;
+        return true;
+    });
+    return c;
 }

@@ -13,11 +13,13 @@
 #include "halvenmoor/pathing/ZVAITerrainView.h"
 
 class ZVComplexUnit;
+class ZVUnitClassUpgrade;
 
 // Tags of the bounded modifiers.
 inline constexpr std::uint32_t kzvModifierTagSea = 1;
 inline constexpr std::uint32_t kzvModifierTagEnemyIsAttackable = 2;
 inline constexpr std::uint32_t kzvModifierTagWallsDoNotBlock = 4;
+inline constexpr std::uint32_t kzvModifierTagBuildRoadway = 5;
 
 // What every modifier here shares: the map, the analysis and the moving
 // unit (counted; may be null).
@@ -163,4 +165,22 @@ public:
     {
         return (fx != tx && fy != ty) ? 14 : 10;
     }
+};
+
+// A town's road: the search favours ground a road may run on. Existing road
+// costs 3 (4 diagonal), other ground 50 (70), a climb 100 (140); every unit
+// on the tile that blocks the mover multiplies the cost by 5. A road runs
+// only where the road builder's class (the owner's upgraded values) moves,
+// never on water, shallows or terrain 9, trees or units that do not let the
+// mover pass.
+class ZVAIPathGoalBuildRoadway : public ZVAIBoundedPathGoalModifierBase {
+public:
+    ZVAIPathGoalBuildRoadway(const ZVAITerrainView* map, const ZVAIContinentManager* analysis,
+                             const ZVUnitClassUpgrade* unitClass);
+    bool TestTile(std::uint32_t x, std::uint32_t y, int flag) override;
+    std::uint32_t GetStepCost(std::uint32_t fromX, std::uint32_t fromY, std::uint32_t toX, std::uint32_t toY) override;
+    const ZVUnitClassUpgrade* GetUnitClass() const { return mUnitClass; }
+
+private:
+    const ZVUnitClassUpgrade* mUnitClass;  // not owned
 };

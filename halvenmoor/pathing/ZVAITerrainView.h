@@ -12,6 +12,7 @@ class ZVUnitClass;
 
 // Terrain types the analysis tells apart; every other type is land.
 inline constexpr std::uint32_t kzvTerrainWater = 1;
+inline constexpr std::uint32_t kzvTerrainRoad = 2;
 inline constexpr std::uint32_t kzvTerrainNine = 9;
 inline constexpr std::uint32_t kzvTerrainShallow = 10;
 

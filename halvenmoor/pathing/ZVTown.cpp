@@ -1,14 +1,22 @@
 #include "halvenmoor/pathing/ZVTown.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVAIMapTerrainView.h"
+#include "halvenmoor/pathing/ZVAIPathGoalModifiers.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVUnitSet.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 std::function<uint32_t(const ZVComplexUnit&)> ZVTown::sBuildingCost;
 std::function<bool(const ZVComplexUnit&)> ZVTown::sNodeKind4;
@@ -127,7 +135,10 @@ bool ZVTown::AddBuilding(const ZVComplexUnit& building)
     if (id == 0xFFFFFFFFu || HasBuilding(id)) return false;
     mBuildings.push_back(id);
     AddTile(PlacementTile(building));
-    // Roads to a town's buildings are asked for by the road planner.
+    // The town asks for the road; the building itself stays as it is but
+    // for its waypoints, which the road's search takes over.
+    if (building.mConstructionComplete != 0 && NeedsRoad(building))
+        RequestRoad(const_cast<ZVComplexUnit*>(&building));
     const Shares s = SharesOf(building);
     if (s.mWall) ++mWallCount;
     if (s.mNaval) ++mNavalProducingCount;
@@ -217,6 +228,194 @@ void ZVTown::MergeTown(ZVTown& other)
     std::sort(mBuildings.begin(), mBuildings.end());
     mBuildings.erase(std::unique(mBuildings.begin(), mBuildings.end()), mBuildings.end());
     for (size_t i = points.size(); i-- > 0;) mTiles.Insert(points[i]);
+    mPendingRoadBuildings.insert(mPendingRoadBuildings.end(), other.mPendingRoadBuildings.begin(),
+                                 other.mPendingRoadBuildings.end());
+    ConnectHubs(other);
+}
+
+// A road from the building at one town's hub to the other's hub. A town
+// without a hub takes the other's; a hub-less other asks for nothing.
+void ZVTown::ConnectHubs(const ZVTown& other)
+{
+    const GE3DPoint h = GetRoadHub(), g = other.GetRoadHub();
+    if (IsUnset(g)) return;
+    if (IsUnset(h)) {
+        for (int i = 0; i < 3; ++i) mRoadHub[i] = other.mRoadHub[i];
+        return;
+    }
+    ZVComplexUnit* building = BuildingAtHub(h);
+    const GE3DPoint* target = &g;
+    if (building == nullptr) {
+        building = BuildingAtHub(g);
+        target = &h;
+    }
+    if (building == nullptr) return;
+    mRoadHub[0] = target->GetX();
+    mRoadHub[1] = target->GetY();
+    mRoadHub[2] = target->GetZ();
+    if (NeedsRoad(*building)) RequestRoad(building);
+    mRoadHub[0] = h.GetX();
+    mRoadHub[1] = h.GetY();
+    mRoadHub[2] = h.GetZ();
+}
+
+bool ZVTown::IsUnset(const GE3DPoint& hub) { return hub.GetX() == 0.0f && hub.GetY() == 0.0f && hub.GetZ() == 0.0f; }
+
+// The owner's building standing at the hub's tile: the first listed unit
+// that is a full unit of the owner, a building, no mobile building, with no
+// waypoints queued.
+ZVComplexUnit* ZVTown::BuildingAtHub(const GE3DPoint& hub) const
+{
+    const ZVMap* map = ZVGetUnitServices().mMap;
+    if (map == nullptr || mPlayer == nullptr) return nullptr;
+    ZVComplexUnit* found = nullptr;
+    const ZVPlayer* owner = mPlayer;
+    ZVAIVisitListedUnits(map, ZVComplexUnit::TileOf(hub.GetX()), ZVComplexUnit::TileOf(hub.GetY()),
+                         [&found, owner](ZVUnit& unit) {
+                             auto* full = dynamic_cast<ZVComplexUnit*>(&unit);
+                             if (full == nullptr || full->GetOwner() != owner) return true;
+                             const ZVUnitClass* c = full->GetClass();
+                             if (c == nullptr || !c->IsBuilding() || c->mKind == kMobileBuildingKind ||
+                                 !full->mWaypoints.empty())
+                                 return true;
+                             found = full;
+                             return false;
+                         });
+    return found;
+}
+
+// ---- roads ----
+
+ZVTRoadConstructionPackage::ZVTRoadConstructionPackage(const ZVTRoadConstructionPackage& other) { *this = other; }
+
+ZVTRoadConstructionPackage& ZVTRoadConstructionPackage::operator=(const ZVTRoadConstructionPackage& other)
+{
+    if (this == &other) return *this;
+    for (int i = 0; i < 3; ++i) {
+        mBuildingPosition[i] = other.mBuildingPosition[i];
+        mHubPosition[i] = other.mHubPosition[i];
+    }
+    SetRequest(other.mRequest);
+    mRequestTime = other.mRequestTime;
+    mBuildingID = other.mBuildingID;
+    return *this;
+}
+
+ZVTRoadConstructionPackage::~ZVTRoadConstructionPackage() { SetRequest(nullptr); }
+
+void ZVTRoadConstructionPackage::SetRequest(ZVPathRequest* request)
+{
+    if (request != nullptr) request->Reference();
+    if (mRequest != nullptr) mRequest->Dereference();
+    mRequest = request;
+}
+
+void ZVPRRoadPathCompletedCallback::OnPathCompleted(ZVPathRequest* request)
+{
+    auto* owner = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(mPlayerNumber));
+    ZVTown* town = owner != nullptr ? owner->GetTownByID(mTownID) : nullptr;
+    if (town != nullptr && request != nullptr) town->LayRoad(mPackage, request->mPath);
+    if (request != nullptr && request->GetUnit() != nullptr) request->GetUnit()->ClearWaypoints();
+}
+
+bool ZVTown::NeedsRoad(const ZVComplexUnit& building)
+{
+    const ZVUnitClass* c = building.GetClass();
+    if (c == nullptr) return false;
+    if (c->mId >= 0 && ZVIsUnitInUnitSet(uint32_t(c->mId), kzvNoRoadBuildingSet)) return false;
+    if (c->mRelatedClasses.empty()) return true;
+    const auto* owner = dynamic_cast<const ZVPlayer*>(building.GetOwner());
+    return owner == nullptr || (!owner->HasAbilityFlag(53) && !owner->HasAbilityFlag(4));
+}
+
+bool ZVTown::RequestRoad(ZVComplexUnit* building)
+{
+    if (building == nullptr) return false;
+    if (IsUnset(GetRoadHub())) {
+        const GE3DPoint& p = building->GetPosition3D();
+        mRoadHub[0] = p.GetX();
+        mRoadHub[1] = p.GetY();
+        mRoadHub[2] = p.GetZ();
+        return true;
+    }
+    if (mPlayer == nullptr || mPlayer->mBuildsRoads == 0) return false;
+    if (gPhysicsThread != nullptr && gPhysicsThread->GetUnitReplacementState(building) == 3) return false;
+    if (gAIContinentManager.GetTerrainOnly()) {
+        mPendingRoadBuildings.push_back(building->GetID());
+        return false;
+    }
+    // The road builder's class: without one no road can be searched, and
+    // the building is not queued either.
+    const int32_t builderClass = mPlayer->GetCivSpecificUnitClassID(0);
+    const ZVUnitClassUpgrade* upgrade = builderClass != 0 ? mPlayer->GetUnitClassUpgrade(builderClass) : nullptr;
+    if (upgrade == nullptr) return false;
+
+    const U2DPoint<long> destination(ZVComplexUnit::TileOf(mRoadHub[0]), ZVComplexUnit::TileOf(mRoadHub[1]));
+    const Point start = PlacementTile(*building);
+    ZVTRoadConstructionPackage package;
+    const GE3DPoint& p = building->GetPosition3D();
+    package.mBuildingPosition[0] = p.GetX();
+    package.mBuildingPosition[1] = p.GetY();
+    package.mBuildingPosition[2] = p.GetZ();
+    for (int i = 0; i < 3; ++i) package.mHubPosition[i] = mRoadHub[i];
+    package.mRequestTime = gPlayerServices.GameTime();
+    package.mBuildingID = building->GetID();
+    mRoadPackages.push_back(package);
+
+    auto* modifier = new ZVAIPathGoalBuildRoadway(gPathManager.GetTerrainView(), &gAIContinentManager, upgrade);
+    auto* completion = new ZVPRRoadPathCompletedCallback(package, mTownID, mPlayer->GetPlayerNumber());
+    building->ClearWaypoints();
+    ZVPathRequest* request = gPathManager.RequestPath(building, U2DPoint<long>(start.x, start.y), destination, false,
+                                                      nullptr, modifier, modifier, completion, -1, false, true, true, 2.5f);
+    if (request != nullptr) request->Dereference();
+    modifier->Dereference();
+    completion->Dereference();
+    return false;
+}
+
+void ZVTown::RetryPendingRoads()
+{
+    if (!gAIContinentManager.GetTerrainOnly()) {
+        const std::vector<uint32_t> pending = mPendingRoadBuildings;
+        for (size_t i = pending.size(); i-- > 0;) {
+            auto* unit = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(pending[i]));
+            if (unit == nullptr || unit->mHitPoints < 1 || !ContainsTile(PlacementTile(*unit))) continue;
+            RequestRoad(unit);
+        }
+    }
+    mPendingRoadBuildings.clear();
+}
+
+void ZVTown::LayRoad(const ZVTRoadConstructionPackage& package, const std::vector<GE3DPoint>& path)
+{
+    const auto stored = std::find(mRoadPackages.begin(), mRoadPackages.end(), package);
+    if (stored == mRoadPackages.end() || path.empty()) return;
+    const auto* building = dynamic_cast<const ZVComplexUnit*>(gWorld.GetUnit(package.mBuildingID));
+    const uint32_t idOwner = package.mBuildingID >> 24;
+    ZVMap* map = ZVGetUnitServices().mMap;
+    if (map != nullptr && (building != nullptr || idOwner < 17)) {
+        const auto* owner = building != nullptr ? dynamic_cast<const ZVPlayer*>(building->GetOwner()) : nullptr;
+        const uint32_t number = owner != nullptr ? owner->GetPlayerNumber() : idOwner;
+        const auto* numbered = owner != nullptr ? owner : dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(idOwner));
+        // Only whether the painted tile shows at once: the terrain changes
+        // alike on every machine.
+        const bool local = numbered != nullptr && numbered->IsLocalPlayer();
+        const long hx = ZVComplexUnit::TileOf(package.mHubPosition[0]), hy = ZVComplexUnit::TileOf(package.mHubPosition[1]);
+        const long x0 = ZVComplexUnit::TileOf(path.front().GetX()), y0 = ZVComplexUnit::TileOf(path.front().GetY());
+        const bool near = std::labs(x0 - hx) < 2 && std::labs(y0 - hy) < 2;
+        const uint32_t road = map->GetKind2Terrain();
+        for (size_t i = path.size(); i-- > 0;) {
+            const long x = ZVComplexUnit::TileOf(path[i].GetX()), y = ZVComplexUnit::TileOf(path[i].GetY());
+            if (x < 0 || y < 0) continue;
+            const RTSTile* tile = map->GetTileAt(uint32_t(x), uint32_t(y));
+            if (tile == nullptr) continue;
+            const uint32_t terrain = tile->GetTerrainKind();
+            if (terrain == kzvTerrainWater || terrain == kzvTerrainShallow) continue;
+            if (terrain == kzvTerrainRoad && !near) break;
+            if (ZVTerrainTable::Exists(road)) map->PaintTerrainRect(x, x, y, y, road, local, number);
+        }
+    }
+    mRoadPackages.erase(stored);
 }
 
 ZVAIArea::Point ZVTown::GetRandomTile(URandom& generator) const
@@ -229,7 +428,7 @@ ZVAIArea::Point ZVTown::GetRandomTile(URandom& generator) const
 // ---- the saved record ----
 
 template <class A>
-void ZVTown::Visit(A& a)
+void ZVTown::Visit(A& a, uint32_t major, uint32_t minor)
 {
     const bool reading = a.IsReading();
     a.I32("Town ID", mTownID);
@@ -263,6 +462,32 @@ void ZVTown::Visit(A& a)
             tiles[i] = Point(x, y);
         }
     }
+    // Roads waiting for the full analysis and roads under way.
+    if (major > 2 || (major == 2 && minor >= 51)) {
+        count = uint32_t(mPendingRoadBuildings.size());
+        if (a.Count("Pending Road Buildings", count, kzvMaxTownRoads, 4)) {
+            if (reading) mPendingRoadBuildings.assign(count, 0u);
+            for (uint32_t i = 0; i < count && !a.Failed(); ++i) a.U32("Pending Road Building", mPendingRoadBuildings[i]);
+        }
+        count = uint32_t(mRoadPackages.size());
+        if (a.Count("Road Packages", count, kzvMaxTownRoads, 32)) {
+            if (reading) mRoadPackages.assign(count, ZVTRoadConstructionPackage());
+            for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+                ZVTRoadConstructionPackage& r = mRoadPackages[i];
+                a.U32("Road Building", r.mBuildingID);
+                a.F32("Road Building X", r.mBuildingPosition[0]);
+                a.F32("Road Building Y", r.mBuildingPosition[1]);
+                a.F32("Road Building Z", r.mBuildingPosition[2]);
+                a.F32("Road Hub X", r.mHubPosition[0]);
+                a.F32("Road Hub Y", r.mHubPosition[1]);
+                a.F32("Road Hub Z", r.mHubPosition[2]);
+                a.U32("Road Request Time", r.mRequestTime);
+            }
+        }
+    } else if (reading) {
+        mPendingRoadBuildings.clear();
+        mRoadPackages.clear();
+    }
     if (!reading) return;
     // Counters are never negative; a building is listed once.
     for (int32_t c : {mWallCount, mMilitaryBuildingCount, mNodeKind4Count, mNavalProducingCount, mAirportCount,
@@ -274,23 +499,27 @@ void ZVTown::Visit(A& a)
     mLoadedTiles = std::move(tiles);
 }
 
-template void ZVTown::Visit<ZVArchive>(ZVArchive&);
+template void ZVTown::Visit<ZVArchive>(ZVArchive&, uint32_t, uint32_t);
 
-long ZVTown::Save(uint32_t, uint32_t, ZVArchive& a)
+long ZVTown::Save(uint32_t major, uint32_t minor, ZVArchive& a)
 {
-    Visit(a);
+    Visit(a, major, minor);
     return a.Result();
 }
 
-long ZVTown::Load(uint32_t, uint32_t, ZVArchive& a)
+long ZVTown::Load(uint32_t major, uint32_t minor, ZVArchive& a)
 {
-    Visit(a);
+    Visit(a, major, minor);
     return a.Result();
 }
 
 long ZVTown::RepairPointers(ZVPlayer* owner)
 {
     mPlayer = owner;
+    // A road under way at the save is asked for again (its search was not
+    // saved): its building waits with the others.
+    for (const ZVTRoadConstructionPackage& r : mRoadPackages) mPendingRoadBuildings.push_back(r.mBuildingID);
+    mRoadPackages.clear();
     SetTiles(mLoadedTiles);
     mLoadedTiles.clear();
     return 0;

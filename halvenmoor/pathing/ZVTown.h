@@ -6,8 +6,13 @@
 // to a town, merges the towns one building connects and removes buildings
 // as they go.
 //
+// Towns lay roads: each finished building that joins asks the path manager
+// for a road from itself to the town's hub (the first such building), and
+// the path, when it arrives, is painted as road terrain.
+//
 // The saved record (Visit) keeps the town's id, its buildings, counters and
-// tiles, so that a loaded game has the towns of the unbroken one.
+// tiles, and its roads waiting and under way, so that a loaded game has the
+// towns of the unbroken one.
 
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +20,7 @@
 #include <vector>
 
 #include "halvenmoor/pathing/ZVAIArea.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 
 class ZVArchive;
 class ZVComplexUnit;
@@ -24,6 +30,47 @@ class ZVUnitGoal;
 // The unit sets of naval producers (class ids) and airports (class kinds).
 inline constexpr uint32_t kzvNavalProducerSet = 354;
 inline constexpr uint32_t kzvAirportKindSet = 355;
+
+// The unit set of buildings that get no road (class ids).
+inline constexpr uint32_t kzvNoRoadBuildingSet = 283;
+
+// A road asked for: where the building stood and where the hub was, when
+// it was asked, and the building's id (-1 in a default package). A copy
+// holds its own reference to the request. Packages are the same package
+// when their building ids are.
+struct ZVTRoadConstructionPackage {
+    ZVTRoadConstructionPackage() = default;
+    ZVTRoadConstructionPackage(const ZVTRoadConstructionPackage& other);
+    ZVTRoadConstructionPackage& operator=(const ZVTRoadConstructionPackage& other);
+    ~ZVTRoadConstructionPackage();
+    void SetRequest(ZVPathRequest* request);
+    bool operator==(const ZVTRoadConstructionPackage& other) const { return mBuildingID == other.mBuildingID; }
+
+    float mBuildingPosition[3] = {0.0f, 0.0f, 0.0f};
+    float mHubPosition[3] = {0.0f, 0.0f, 0.0f};
+    ZVPathRequest* mRequest = nullptr;  // counted
+    uint32_t mRequestTime = 0;
+    uint32_t mBuildingID = 0xFFFFFFFFu;
+};
+
+// Travels with a road's path request and hands the path to the town that
+// asked, when that town still exists.
+class ZVPRRoadPathCompletedCallback : public ZVPathRequestInformationBase {
+public:
+    ZVPRRoadPathCompletedCallback(const ZVTRoadConstructionPackage& package, int32_t townID, uint32_t playerNumber)
+        : mPackage(package), mTownID(townID), mPlayerNumber(playerNumber)
+    {
+    }
+    void OnPathCompleted(ZVPathRequest* request) override;
+
+protected:
+    ~ZVPRRoadPathCompletedCallback() override = default;
+
+private:
+    ZVTRoadConstructionPackage mPackage;
+    int32_t mTownID;
+    uint32_t mPlayerNumber;
+};
 
 class ZVTown : public ZVAIArea {
 public:
@@ -54,13 +101,31 @@ public:
     // The town takes everything of the other, which its owner then deletes.
     void MergeTown(ZVTown& other);
 
+    // Roads. Whether the building gets one (not for set 283, nor while its
+    // owner's ability flags 53 or 4 keep its related classes from one).
+    static bool NeedsRoad(const ZVComplexUnit& building);
+    // The first building sets the hub (true); a later one asks for a path
+    // from itself to the hub, or waits while the analysis knows only the
+    // terrain (false).
+    bool RequestRoad(ZVComplexUnit* building);
+    // Once the full analysis exists, the waiting buildings still standing
+    // in the town ask for their roads; the list empties either way.
+    void RetryPendingRoads();
+    // Paints the path (destination end first) as road from the building's
+    // end, leaving water and shallows, and stopping at an existing road
+    // unless the path ends beside the hub. The package goes once answered.
+    void LayRoad(const ZVTRoadConstructionPackage& package, const std::vector<GE3DPoint>& path);
+    const std::vector<uint32_t>& GetPendingRoadBuildings() const { return mPendingRoadBuildings; }
+    const std::vector<ZVTRoadConstructionPackage>& GetRoadPackages() const { return mRoadPackages; }
+    GE3DPoint GetRoadHub() const { return GE3DPoint(mRoadHub[0], mRoadHub[1], mRoadHub[2]); }
+
     void SetTiles(const std::vector<Point>& tiles) override { ZVAIArea::SetTiles(tiles); }
     Point GetRandomTile(URandom& generator) const override;
 
     // The saved record; 9 for a malformed one. RepairPointers gives a
     // loaded town its owner and rebuilds its region from the saved tiles.
     template <class A>
-    void Visit(A& a);
+    void Visit(A& a, uint32_t major, uint32_t minor);
     long Save(uint32_t major, uint32_t minor, ZVArchive& a);
     long Load(uint32_t major, uint32_t minor, ZVArchive& a);
     long RepairPointers(ZVPlayer* owner);
@@ -97,7 +162,12 @@ private:
         bool mWall = false, mNaval = false, mAirport = false, mKind4 = false, mMilitary = false;
     };
     static Shares SharesOf(const ZVComplexUnit& building);
+    static bool IsUnset(const GE3DPoint& hub);
+    ZVComplexUnit* BuildingAtHub(const GE3DPoint& hub) const;
+    void ConnectHubs(const ZVTown& other);
 
+    std::vector<uint32_t> mPendingRoadBuildings;
+    std::vector<ZVTRoadConstructionPackage> mRoadPackages;
     std::vector<uint32_t> mBuildings;
     std::vector<ZVUnitGoal*> mPatrolGoals;
     float mRoadHub[3] = {0.0f, 0.0f, 0.0f};
@@ -122,3 +192,5 @@ private:
 inline constexpr uint32_t kzvMaxSavedTowns = 1000;
 inline constexpr uint32_t kzvMaxTownBuildings = 10000;
 inline constexpr uint32_t kzvMaxTownTiles = 1u << 20;
+// The most roads a town's saved record may list waiting or under way.
+inline constexpr uint32_t kzvMaxTownRoads = 4096;

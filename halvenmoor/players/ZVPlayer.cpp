@@ -169,6 +169,9 @@ void ZVPlayer::Update()
     // Sea herds learn their path-area group once the path areas exist.
     for (size_t i = mHerds.size(); i-- > 0;)
         if (mHerds[i] != nullptr) mHerds[i]->UpdateSeaOverlay();
+    // Roads that waited for the full map analysis.
+    for (size_t i = mTowns.size(); i-- > 0;)
+        if (mTowns[i] != nullptr) mTowns[i]->RetryPendingRoads();
     UpdateAirTrafficControls();
     UpdateResearchQueue(elapsed);
     mEvents.Update(elapsed);

@@ -54,8 +54,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // sub-groups' own record (transport locations and state, crossing, landing
 // and attack points, bad unload points, wall re-check time), and the
 // transport sub-groups' link (the carried land sub-group's id and the
-// carriage's status), and the casters' analyzers' scores, aims, target
-// units and rejected marks.
+// carriage's status), the casters' analyzers' scores, aims, target
+// units and rejected marks, and the towns' roads waiting and under way.
 inline constexpr uint32_t kzvSaveVersionMinor = 51;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

@@ -405,7 +405,8 @@ std::vector<DKSchema> Make()
 
     all.push_back(Table(28, "db/dbAnimals.toml", "db\\dbAnimals.dat", {0, 272},
                         {{"animal_kind", 104, T::Int},
-                         {"class_id", 108, T::Int},
+                         // A padded row names no class.
+                         {"class_id", 108, T::Int, 0, -1},
                          // What herds read: sizes and tiles as they are,
                          // intervals in seconds, growth in hundredths.
                          {"herd_size", 112, T::Ints, 2},

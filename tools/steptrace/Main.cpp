@@ -13,6 +13,8 @@
 
 #include "corvane/util/UMFastMath.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVHerd.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/pathing/tests/UnitTerrain.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/simulation/ZVSeaScene.h"
@@ -152,6 +154,68 @@ bool RunFightScene(std::FILE* out)
     return ran;
 }
 
+// The herds: a herd of deer and a pack of wolves of the nature player on
+// the sample ground, thinking through the whole game for 1500 steps. Each
+// step gives the world's checksum and the herds' own (their saved fields,
+// states and members), then every herd's state and members at the end.
+// False when the sample data is not there.
+bool RunHerdScene(std::FILE* out)
+{
+    constexpr int32_t kDeer = 10, kWolf = 40;
+    constexpr uint32_t kSteps = 1500;
+    HeadlessSampleWorld world;
+    const std::string folder = ProgramFolder();
+    if (folder.empty()) return false;
+    for (const std::string& problem : world.Start(folder)) std::fprintf(stderr, "herd scene: %s\n", problem.c_str());
+    bool ran = false;
+    {
+        RTSUnitManager cache(world.mPath);
+        const std::string error = world.StartTwoTowns(131, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+        if (!error.empty()) std::fprintf(stderr, "herd scene: %s\n", error.c_str());
+        auto* nature = error.empty() ? dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(0)) : nullptr;
+        const std::vector<ZVComplexUnit*> centres =
+            nature != nullptr ? world.Units(world.mPlayer, HeadlessSampleWorld::kTownCentreClass)
+                              : std::vector<ZVComplexUnit*>();
+        size_t placed = 0;
+        if (!centres.empty()) {
+            const int32_t x = centres.front()->GetTileX() - 16, y = centres.front()->GetTileY() + 10;
+            for (int32_t i = 0; i < 5; ++i) placed += HeadlessSampleWorld::Place(nature, kDeer, x + i, y) != nullptr;
+            for (int32_t i = 0; i < 3; ++i) placed += HeadlessSampleWorld::Place(nature, kWolf, x + i, y + 8) != nullptr;
+        }
+        if (placed == 8) {
+            ran = true;
+            auto herdSum = [nature] {
+                uint32_t sum = 0;
+                for (const auto& herd : nature->GetHerds())
+                    if (herd != nullptr) sum = sum * 31u + herd->GetChecksum() + uint32_t(herd->GetState()) * 7u;
+                return sum;
+            };
+            std::vector<uint32_t> herdSums;
+            const std::vector<uint32_t> sums = world.RunUntil(
+                [&] {
+                    herdSums.push_back(herdSum());
+                    return false;
+                },
+                kSteps);
+            for (size_t i = 0; i < sums.size(); ++i)
+                std::fprintf(out, "herd step %zu checksum %u herds %u\n", i, sums[i], herdSums[i]);
+            std::fprintf(out, "herd scene: %zu herds after %zu steps\n", nature->GetHerds().size(), sums.size());
+            for (const auto& herd : nature->GetHerds()) {
+                if (herd == nullptr) continue;
+                std::fprintf(out, "herd type %d state %d members %zu checksum %u\n", int(herd->GetHerdType()),
+                             int(herd->GetState()), herd->GetAnimals().size(), herd->GetChecksum());
+                for (const ZVComplexUnit* u : herd->GetAnimals())
+                    std::fprintf(out, "herd unit %08x hp %d state %d at (%d, %d)\n", u->GetID(), int(u->mHitPoints), int(u->GetStateCode()),
+                                 int(u->GetTileX()), int(u->GetTileY()));
+            }
+        }
+        world.End();
+        ZVReleaseSimulationDescriptors();
+    }
+    world.Stop();
+    return ran;
+}
+
 // The map analysis of a seeded map with scenario areas: its choke points
 // and rectangle areas (numbers, serials, tiles, labels, counts).
 class PlacedAreasTerrain : public pathtest::UnitTerrain {
@@ -219,6 +283,12 @@ int main(int argc, char** argv)
     }
 
     PrintAnalysisScene(stdout);
+
+    // Herds that wander, breed and hunt, through the whole game.
+    if (!RunHerdScene(stdout)) {
+        std::fprintf(stderr, "steptrace: the herd scene needs the staged sample data beside the program\n");
+        return 1;
+    }
 
     // A fight of the sample game's soldiers, through the whole game: their
     // scripts, attack orders, shots and deaths.

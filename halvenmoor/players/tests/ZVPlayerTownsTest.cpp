@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -924,4 +925,134 @@ TEST_F(TownsAndHerds, BirthsWaitAtThePopulationLimitAndOtherwiseGiveTheMotherAYo
         }
         for (ZVComplexUnit* u : {first, second}) u->ReleaseFamily();
     }
+}
+
+// Herds of deer that breed and grow and a wolf pack that hunts them, run for
+// two minutes of game time on the simulation's generator for three seeds:
+// the tick of every state change (0 -> 2 -> 3 -> 0 for the pack), of every
+// birth and growth step, with the population limit of six deer. The prey
+// dies three seconds into an attack and leaves its herd. Each seed gives its own table,
+// the same on every run.
+namespace {
+
+std::vector<std::string> HerdTable(const std::function<ZVComplexUnit*(long, long, int32_t)>& add, ZVPlayer& nature,
+                                   uint32_t seed)
+{
+    URandomIntegers generator(seed);
+    gPlayerServices.mRandomBetween = [&generator](int32_t low, int32_t high) {
+        return int32_t(generator.Generate(long(low), long(high)));
+    };
+    ZVGetUnitServices().mRandom = &generator;
+    nature.ClearHerds();
+    std::vector<ZVComplexUnit*> deer;
+    for (long x = 20; x <= 23; ++x) deer.push_back(add(x, 12, 50));
+    for (ZVComplexUnit* d : deer) nature.AddAnimalToHerd(*d);
+    for (long x : {8, 9, 10}) nature.AddAnimalToHerd(*add(x, 10, 50));
+    std::vector<std::string> table;
+    std::map<const ZVHerd*, int32_t> states;
+    std::map<const ZVComplexUnit*, float> growth;
+    uint32_t deathAt = 0;
+    ZVComplexUnit* prey = nullptr;
+    for (uint32_t now = 0; now <= 120000; now += 100) {
+        if (prey != nullptr && now >= deathAt) {
+            prey->mHitPoints = 0;
+            nature.RemoveFromHerds(*prey);
+            table.push_back(std::to_string(now) + " prey dies");
+            prey = nullptr;
+        }
+        nature.UpdateHerds(now);
+        for (size_t i = 0; i < nature.GetHerds().size(); ++i) {
+            const ZVHerd* herd = nature.GetHerds()[i].get();
+            const int32_t before = states.count(herd) ? states[herd] : 0;
+            if (herd->GetState() != before)
+                table.push_back(std::to_string(now) + " herd " + std::to_string(i) + " " + std::to_string(before) +
+                                " -> " + std::to_string(herd->GetState()));
+            states[herd] = herd->GetState();
+            if (herd->GetState() == 3 && before != 3 && herd->GetStalkingUnit() != nullptr && prey == nullptr) {
+                prey = herd->GetStalkingUnit();
+                deathAt = now + 3000;
+            }
+            std::vector<ZVComplexUnit*> family;
+            for (ZVComplexUnit* m : herd->GetAnimals()) {
+                family.push_back(m);
+                family.insert(family.end(), m->mYoung.begin(), m->mYoung.end());
+            }
+            for (ZVComplexUnit* m : family) {
+                const auto seen = growth.find(m);
+                if (seen == growth.end()) {
+                    if (now > 0) table.push_back(std::to_string(now) + " born in herd " + std::to_string(i));
+                } else if (seen->second != m->mGrowthRate) {
+                    char step[64];
+                    std::snprintf(step, sizeof step, " grows to %.2f", double(m->mGrowthRate));
+                    table.push_back(std::to_string(now) + step);
+                }
+                growth[m] = m->mGrowthRate;
+            }
+        }
+    }
+    for (const auto& herd : nature.GetHerds())
+        for (ZVComplexUnit* m : herd->GetAnimals()) m->StopAllGoals();
+    for (const auto& herd : nature.GetHerds())
+        for (ZVComplexUnit* m : herd->GetAnimals()) m->ReleaseFamily();
+    nature.ClearHerds();
+    ZVGetUnitServices().mRandom = nullptr;
+    gPlayerServices.mRandomBetween = nullptr;
+    return table;
+}
+
+} // namespace
+
+TEST_F(TownsAndHerds, ThreeSeedsGiveTheirOwnHerdTablesOnEveryRun)
+{
+    std::vector<ZVHerdAnimalRecord> records{*ZVHerdAnimalTable::Get(0), *ZVHerdAnimalTable::Get(1),
+                                            *ZVHerdAnimalTable::Get(2)};
+    records[0].mReproduces = 1;
+    records[0].mHerdSize = {4, 6};
+    records[0].mReproductionInterval = {15000, 40000};
+    records[0].mPopulationLimit = 6;
+    records[0].mNewbornGrowth = 0.5f;
+    records[0].mGrowthStep = 0.25f;
+    records[0].mGrowthInterval = 10000;
+    records[0].mWanderInterval = {5000, 20000};
+    records[2].mHuntSearchInterval = {3000, 9000};
+    records[2].mHuntRest = {15000, 30000};
+    ZVHerdAnimalTable::Set(records);
+    ZVPlayer& nature = *mPlayers[0];
+    int32_t next = 0;
+    auto add = [&](long x, long y, int32_t hp) { return Add(nature, (next++ < 4) ? kDeer : kWolf, x, y, hp); };
+    std::vector<std::vector<std::string>> tables;
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        next = 0;
+        tables.push_back(HerdTable(add, nature, seed));
+        next = 0;
+        EXPECT_EQ(HerdTable(add, nature, seed), tables.back()) << seed;
+    }
+    // The tables, seed by seed.
+    const std::vector<std::vector<std::string>> golden = {
+        {
+            "0 herd 1 0 -> 2", "9000 herd 1 2 -> 3", "12000 prey dies", "12000 herd 1 3 -> 0", "28000 herd 1 0 -> 2",
+            "30000 born in herd 0", "35000 herd 1 2 -> 3", "38000 prey dies", "38000 herd 1 3 -> 0",
+            "59000 herd 1 0 -> 2", "61000 born in herd 0", "66000 herd 1 2 -> 3", "69000 prey dies",
+            "69000 herd 1 3 -> 0", "89000 born in herd 0", "99000 herd 1 0 -> 2", "104000 herd 1 2 -> 3",
+            "107000 prey dies", "107000 herd 0 3 -> 0",
+        },
+        {
+            "0 herd 1 0 -> 2", "9000 herd 1 2 -> 3", "12000 prey dies", "12000 herd 1 3 -> 0", "31000 herd 1 0 -> 2",
+            "38000 born in herd 0", "40000 herd 1 2 -> 3", "43000 prey dies", "43000 herd 1 3 -> 0",
+            "72000 herd 1 0 -> 2", "76000 born in herd 0", "79000 herd 1 2 -> 3", "82000 prey dies",
+            "82000 herd 1 3 -> 0", "97000 born in herd 0", "101000 herd 1 0 -> 2", "108000 herd 1 2 -> 3",
+            "111000 prey dies", "111000 herd 0 3 -> 0",
+        },
+        {
+            "0 herd 1 0 -> 2", "7000 herd 1 2 -> 3", "10000 prey dies", "10000 herd 1 3 -> 0", "21000 born in herd 0",
+            "26000 herd 1 0 -> 2", "33000 herd 1 2 -> 3", "36000 prey dies", "36000 herd 1 3 -> 0",
+            "42000 born in herd 0", "54000 herd 1 0 -> 2", "63000 herd 1 2 -> 3", "66000 prey dies",
+            "66000 herd 1 3 -> 0", "73000 born in herd 0", "92000 herd 1 0 -> 2", "97000 herd 1 2 -> 3",
+            "100000 prey dies", "100000 herd 0 3 -> 0",
+        },
+    };
+    ASSERT_EQ(tables.size(), golden.size());
+    for (size_t i = 0; i < tables.size(); ++i) EXPECT_EQ(tables[i], golden[i]) << "seed " << i + 1;
+    EXPECT_NE(tables[0], tables[1]);
+    EXPECT_NE(tables[1], tables[2]);
 }

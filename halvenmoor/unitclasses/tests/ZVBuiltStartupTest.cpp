@@ -16,6 +16,8 @@
 
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/file/FSPath.h"
+#include "halvenmoor/pathing/ZVHerd.h"
+#include "halvenmoor/pathing/ZVHerdAnimals.h"
 #include "halvenmoor/shell/ZVDatabase.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/tables/ZVMedia.h"
@@ -202,7 +204,7 @@ std::vector<std::string> GameLines()
     std::set<int32_t> animalClasses;
     for (size_t i = 0; i < ZVAnimal::GetCount(); ++i) {
         ZVAnimalEntry a;
-        if (ZVAnimal::GetEntry(i, a)) animalClasses.insert(a.mUnitClassId);
+        if (ZVAnimal::GetEntry(i, a) && a.mUnitClassId >= 0) animalClasses.insert(a.mUnitClassId);  // padded rows name none
     }
     for (int32_t id : animalClasses) {
         ZVAnimalEntry a;
@@ -288,6 +290,50 @@ TEST_F(BuiltStartup, TheStartUpTasksLoadEveryDataRowOfTheUnitClasses)
         EXPECT_EQ(ZVGetUnitClass(int32_t(i)) != nullptr, inUse) << i;
     }
     EXPECT_EQ(gUnitClassIds.size(), live);
+}
+
+TEST_F(BuiltStartup, TheSampleHerdsHaveAHunterSeaAnimalsABirdAndAFishingBoat)
+{
+    ZVLoadHerdAnimalTable();
+    struct Case {
+        int32_t classId;
+        const char* name;
+        int32_t kind;       // 1 land, 2 sea, 3 air
+        uint32_t flags;     // bit 0 follows ships, bit 1 circles fishing boats
+        uint8_t hunter;
+        int32_t typeCode;
+    } const cases[] = {
+        {40, "Wolf", 1, 0u, 1, 17},
+        {44, "Dolphin", 2, 1u << 1, 0, 17},
+        {45, "Shark", 2, 1u << 0, 0, 17},
+        {46, "Gull", 3, 0u, 0, 18},
+    };
+    for (const Case& c : cases) {
+        const ZVUnitClass* unitClass = ZVGetUnitClass(c.classId);
+        ASSERT_NE(unitClass, nullptr) << c.classId;
+        EXPECT_EQ(std::string(static_cast<const char*>(unitClass->GetName())), c.name);
+        EXPECT_EQ(unitClass->mTypeCode, c.typeCode) << c.name;
+        const int32_t index = ZVHerdAnimalTable::FindByClassId(c.classId);
+        const ZVHerdAnimalRecord* r = ZVHerdAnimalTable::Get(index);
+        ASSERT_NE(r, nullptr) << c.name;
+        EXPECT_EQ(r->mKind, c.kind) << c.name;
+        EXPECT_EQ(r->mFlags, c.flags) << c.name;
+        EXPECT_EQ(r->mHunter, c.hunter) << c.name;
+        // Sea animals move on water (class flag 2), the others do not.
+        EXPECT_EQ(unitClass->mClassFlags.Test(2), c.kind == 2) << c.name;
+        if (c.kind == 2) {
+            EXPECT_GT(r->mBoatInterestInterval[0], 0) << c.name;
+        }
+    }
+    const ZVHerdAnimalRecord* wolf = ZVHerdAnimalTable::Get(ZVHerdAnimalTable::FindByClassId(40));
+    EXPECT_EQ(wolf->mHuntSearchInterval, (std::array<int32_t, 2>{20000, 40000}));
+    EXPECT_EQ(wolf->mHuntRest, (std::array<int32_t, 2>{60000, 120000}));
+    // The wolf bites; the fishing boat is the naval citizen the dolphins
+    // circle.
+    EXPECT_GT(ZVGetUnitClass(40)->mAttack, 0);
+    ASSERT_NE(ZVGetUnitClass(19), nullptr);
+    EXPECT_EQ(ZVGetUnitClass(19)->mKind, 22);
+    ZVHerdAnimalTable::Clear();
 }
 
 TEST_F(BuiltStartup, TheTablesGiveWhatTheirSourcesSay)

@@ -1,0 +1,81 @@
+// Herds in a whole game of the sample data: deer and a wolf pack of the
+// nature player beside the player's town. A game saved while the wolves
+// stalk, and one saved while they attack, go on after the load as the
+// unbroken game, checksum by checksum.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "halvenmoor/pathing/ZVHerd.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
+
+namespace {
+
+constexpr int32_t kDeer = 10;
+constexpr int32_t kWolf = 40;
+constexpr int32_t kWolfHerdType = 4;  // the wolf's record of the animal table
+constexpr uint32_t kTicks = 3000;
+
+struct SavedHerdCase {
+    const char* what;
+    int32_t state;  // the pack's when the game is saved
+};
+
+class HeadlessHerdsSaved : public HeadlessSampleGame, public ::testing::WithParamInterface<SavedHerdCase> {
+protected:
+    // The pack's state; -1 without a pack.
+    static int32_t PackState()
+    {
+        auto* nature = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(0));
+        if (nature == nullptr) return -1;
+        for (const auto& herd : nature->GetHerds())
+            if (herd != nullptr && herd->GetHerdType() == kWolfHerdType) return herd->GetState();
+        return -1;
+    }
+};
+
+} // namespace
+
+TEST_P(HeadlessHerdsSaved, ASaveWhileTheWolvesHuntGoesOnAsTheUnbrokenGame)
+{
+    const SavedHerdCase& c = GetParam();
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
+    BeginTwoTowns(131, at);
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ASSERT_NE(nature, nullptr);
+    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+    ASSERT_FALSE(centres.empty());
+    const int32_t x = centres.front()->GetTileX() - 16, y = centres.front()->GetTileY() + 10;
+    for (int32_t i = 0; i < 5; ++i) ASSERT_NE(Place(nature, kDeer, x + i, y), nullptr);
+    for (int32_t i = 0; i < 3; ++i) ASSERT_NE(Place(nature, kWolf, x + i, y + 8), nullptr);
+    ASSERT_EQ(PackState(), 0);
+    RunUntil([&] { return PackState() == c.state; }, kTicks);
+    ASSERT_EQ(PackState(), c.state) << c.what;
+    ASSERT_EQ(ZVSaveGame(UWideString("herds.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("herds.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    EXPECT_EQ(PackState(), c.state) << "the loaded pack " << c.what;
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hunts, HeadlessHerdsSaved,
+                         ::testing::Values(SavedHerdCase{"stalking", 2}, SavedHerdCase{"attacking", 3}),
+                         [](const ::testing::TestParamInfo<SavedHerdCase>& info) { return std::string(info.param.what); });
