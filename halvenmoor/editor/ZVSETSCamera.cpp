@@ -192,14 +192,14 @@ ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     });
     // Up and down move the selected camera in the scenario's order.
     {
-        auto* up = new UIButton(2620, nullptr, nullptr, nullptr, GERectangle(648L, 468L, 707L, 486L), form,
+        auto* up = new UIButton(2620, nullptr, nullptr, nullptr, GERectangle(557L, 560L, 599L, 578L), form,
                                 screen.NextIndex(), 0, 0, 0, false);
         up->SetText(ZVSETSText(60500), nullptr);
         own(up);
         Bind(up, {1008}, [](UIForm* f, UIControl*) {
             if (ZVSETSCamera* tab = CameraTab(f)) tab->MoveCamera(true);
         });
-        auto* down = new UIButton(2621, nullptr, nullptr, nullptr, GERectangle(648L, 489L, 707L, 507L), form,
+        auto* down = new UIButton(2621, nullptr, nullptr, nullptr, GERectangle(602L, 560L, 644L, 578L), form,
                                   screen.NextIndex(), 0, 0, 0, false);
         down->SetText(ZVSETSText(60501), nullptr);
         own(down);
@@ -207,12 +207,13 @@ ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
             if (ZVSETSCamera* tab = CameraTab(f)) tab->MoveCamera(false);
         });
     }
-    mCameraNameEditBox = edit(2607, 28, 375, 530, 270, nullptr);
+    mCameraNameEditBox = edit(2607, 28, 375, 530, 178, nullptr);
     Bind(mCameraNameEditBox, {1009}, [](UIForm* f, UIControl*) {
         if (ZVSETSCamera* tab = CameraTab(f)) tab->CommitCameraName();
     });
     button(2612, 13017, 375, 560, 88, &ZVSETSCamera::CreateCamera);
     button(2613, 30306, 466, 560, 88, &ZVSETSCamera::DeleteCamera);
+    button(2616, 13021, 557, 530, 88, &ZVSETSCamera::AdjustCamera);
 }
 
 ZVSETSCamera::~ZVSETSCamera() = default;
@@ -372,6 +373,31 @@ void ZVSETSCamera::MoveCamera(bool up)
     else
         m->MoveGlobalCameraDown(g);
     AfterCameraChange(up ? int64_t(g) - 1 : int64_t(g) + 1);
+}
+
+void ZVSETSCamera::AdjustCamera()
+{
+    ZVScenarioManager* m = ZVSETSManager();
+    uint32_t g = 0;
+    if (m == nullptr || !Selected(mGlobalCameraList, g) || g >= m->mGlobalCameras.size()) return;
+    const uint32_t id = m->mGlobalCameras[g];
+    if (LiveCamera(id) == nullptr) return;
+    Queue(new CameraEdit([id](ZVScenarioManager& manager) -> int64_t {
+        ZVComplexUnit* camera = LiveCamera(id);
+        if (camera == nullptr) return -2;
+        const GETransformation& view = gWorld.mCameraControl.mTransformation;
+        const GEOrientation look = ZVSEOrientationOf(view);
+        GETransformation where;
+        where.SetOrientationYPR(look.GetYaw(), look.GetPitch(), 0.0f);
+        where.SetPosition(view.GetPosition());
+        camera->SetTransformation(where, true);
+        camera->SetOrientation(ZVSEOrientationOf(where), true);
+        // The paths through it have new lengths.
+        for (const auto& path : manager.mCameraPaths)
+            if (std::find(path->mUnits.begin(), path->mUnits.end(), id) != path->mUnits.end())
+                path->ComputeLengths(manager);
+        return -2;
+    }));
 }
 
 ZVSESpiralInput ZVSETSCamera::GetSpiralInput() const

@@ -47,6 +47,8 @@ public:
     void AddCamera();
     void RemoveCamera();
     void MoveCamera(bool up);
+    // The selected camera moved to the current view, looking as it looks.
+    void AdjustCamera();
     void CommitCameraName();
     void GenerateSpiral();
     // What an action that changed the cameras leaves: the lists refilled,

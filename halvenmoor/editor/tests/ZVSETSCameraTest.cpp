@@ -213,4 +213,33 @@ TEST_F(CameraTabTest, TheGeneratorPutsASpiralAroundTheSelectedUnitOnThePath)
     EXPECT_FALSE(in.mReverse);
 }
 
+TEST_F(CameraTabTest, AdjustMovesTheSelectedCameraToTheViewAndThePathsLengthFollows)
+{
+    Press(2612);
+    Press(2612);
+    PickGlobal(0);
+    Press(2614);
+    tab->GetPathCameraList()->ChangeSelectionIndex(0, false, false);
+    PickGlobal(1);
+    Press(2614);
+    ASSERT_EQ(path->mUnits.size(), 2u);
+    const float before = path->ComputeLengths(*scenario);
+    GETransformation view = gWorld.mCameraControl.mTransformation;
+    const GE3DPoint was = view.GetPosition();
+    view.SetPosition(GE3DPoint(was.GetX() + 6.0f, was.GetY() + 8.0f, was.GetZ()));
+    gWorld.mCameraControl.mTransformation = view;
+    Press(2616);
+    auto* unit = dynamic_cast<ZVUnit*>(gWorld.GetUnit(path->mUnits[1]));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_NEAR(unit->GetPosition3D().GetX(), was.GetX() + 6.0f, 1e-3);
+    EXPECT_NEAR(unit->GetPosition3D().GetY(), was.GetY() + 8.0f, 1e-3);
+    EXPECT_NEAR(path->mTotalLength, before + 10.0f, 0.5f) << "the length follows the moved camera";
+    // Without a selected camera nothing moves.
+    tab->GetGlobalCameraList()->ClearSelection();
+    view.SetPosition(GE3DPoint(0.0f, 0.0f, was.GetZ()));
+    gWorld.mCameraControl.mTransformation = view;
+    Press(2616);
+    EXPECT_NEAR(unit->GetPosition3D().GetX(), was.GetX() + 6.0f, 1e-3);
+}
+
 } // namespace
