@@ -13,6 +13,7 @@
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSECameraFlight.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSEUnitActions.h"
@@ -21,6 +22,7 @@
 #include "halvenmoor/uishell/ZVAction.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVCameraControl.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 using namespace zvsets;
@@ -175,8 +177,9 @@ ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     mPathCameraList = new UILBString(2603, none, screen.GetTextStyle(), true, GERectangle(4L, 468L, 278L, 557L), form,
                                      screen.NextIndex(), 0, 0, 0);
     own(mPathCameraList);
-    button(2614, 30366, 4, 560, 136, &ZVSETSCamera::AddCamera);
-    button(2615, 20539, 143, 560, 136, &ZVSETSCamera::RemoveCamera);
+    button(2614, 30366, 4, 560, 90, &ZVSETSCamera::AddCamera);
+    button(2615, 20539, 97, 560, 90, &ZVSETSCamera::RemoveCamera);
+    button(2611, 13009, 190, 560, 89, &ZVSETSCamera::PlayPath);
 
     // Every camera object.
     label(2600, 13011, 375, 448, 270);
@@ -375,6 +378,56 @@ void ZVSETSCamera::MoveCamera(bool up)
     AfterCameraChange(up ? int64_t(g) - 1 : int64_t(g) + 1);
 }
 
+namespace {
+
+void StopFlight()
+{
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    if (camera.mPlayingPath != 0) {
+        camera.SkipToPathEnd();
+        camera.SetZoomStyle(2);
+    }
+}
+
+} // namespace
+
+void ZVSETSCamera::PlayPath()
+{
+    Queue(new CameraEdit([](ZVScenarioManager& manager) -> int64_t {
+        ZVCameraControl& camera = gWorld.mCameraControl;
+        if (camera.mPlayingPath != 0) {
+            StopFlight();
+            sPathPlaying = false;
+            return -2;
+        }
+        // What the tab shows is the path's first.
+        auto* editor = ZVGetScenarioEditor();
+        if (editor != nullptr) editor->ApplyCurrentPage();
+        ZVSETSCamera* tab = CameraTab();
+        const ZVSMCameraPath* path = tab != nullptr ? tab->GetPath() : nullptr;
+        if (path == nullptr || path->mUnits.empty()) return -2;
+        (void)manager;
+        ZVSEFlyCameraPath(camera, *path);
+        sPathPlaying = camera.mPlayingPath != 0;
+        return -2;
+    }));
+}
+
+long ZVSETSCamera::UpdateMouse(const GE2DPoint&)
+{
+    // A flight seen to have ended leaves the view at the path's last camera.
+    if (sPathPlaying && gWorld.mCameraControl.mPlayingPath == 0) {
+        sPathPlaying = false;
+        ZVSMCameraPath* path = GetPath();
+        if (path != nullptr && !path->mUnits.empty())
+            if (ZVComplexUnit* last = LiveCamera(path->mUnits.back())) {
+                const GE3DPoint& p = last->GetPosition3D();
+                gWorld.mCameraControl.LookAt(GEVector(p.GetX(), p.GetY(), p.GetZ()), true, false);
+            }
+    }
+    return 0;
+}
+
 void ZVSETSCamera::AdjustCamera()
 {
     ZVScenarioManager* m = ZVSETSManager();
@@ -486,4 +539,7 @@ void ZVSETSCamera::ApplyEntry()
     ZVSETSBaseObject::ApplyEntry();
     uint32_t hundredths = 0;
     if (ParseDuration(ZVSETSEditLine(mDurationEditBox), hundredths)) path->mDuration = hundredths;
+    // Writing the path ends a flight of it.
+    StopFlight();
+    sPathPlaying = false;
 }

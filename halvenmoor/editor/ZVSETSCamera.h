@@ -51,6 +51,11 @@ public:
     void AdjustCamera();
     void CommitCameraName();
     void GenerateSpiral();
+    // Plays the selected path in the view, or stops the flight under way.
+    void PlayPath();
+    long UpdateMouse(const GE2DPoint& point) override;
+    // A flight this tab started and has not yet seen end.
+    static bool IsPlaying() { return sPathPlaying; }
     // What an action that changed the cameras leaves: the lists refilled,
     // the global line (clamped) and the path line selected again.
     void AfterCameraChange(int64_t globalLine);
@@ -86,6 +91,7 @@ private:
     UIEditBox* mTargetHeightEditBox = nullptr;
     UICheckBox* mReverseCheckBox = nullptr;
     UIButton* mGenerateButton = nullptr;
+    static inline bool sPathPlaying = false;
     // The global line whose camera the name box holds (-1: none).
     int64_t mNamedLine = -1;
 };

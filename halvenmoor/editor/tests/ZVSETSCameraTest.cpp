@@ -11,6 +11,7 @@
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/world/ZVCameraControl.h"
 
 namespace {
 
@@ -240,6 +241,60 @@ TEST_F(CameraTabTest, AdjustMovesTheSelectedCameraToTheViewAndThePathsLengthFoll
     gWorld.mCameraControl.mTransformation = view;
     Press(2616);
     EXPECT_NEAR(unit->GetPosition3D().GetX(), was.GetX() + 6.0f, 1e-3);
+}
+
+TEST_F(CameraTabTest, PlayFliesThePathThroughItsCamerasAndASecondPressStopsIt)
+{
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    const GETransformation start = camera.mTransformation;
+    // Three cameras 3 and then 4 apart along the ground, on the path in order.
+    const float steps[][2] = {{0.0f, 0.0f}, {3.0f, 0.0f}, {3.0f, 4.0f}};
+    for (int i = 0; i < 3; ++i) {
+        GETransformation view = start;
+        const GE3DPoint p = start.GetPosition();
+        view.SetPosition(GE3DPoint(p.GetX() + steps[i][0], p.GetY() + steps[i][1], p.GetZ()));
+        camera.mTransformation = view;
+        Press(2612);
+        Press(2616);
+        Press(2614);
+    }
+    camera.mTransformation = start;
+    ASSERT_EQ(path->mUnits.size(), 3u);
+    tab->GetDurationEditBox()->SetText(UWideString("4"));
+    Press(2611);
+    EXPECT_EQ(path->mDuration, 400u) << "the page is written first";
+    EXPECT_NE(camera.mPlayingPath, 0);
+    EXPECT_TRUE(ZVSETSCamera::IsPlaying());
+    ASSERT_EQ(camera.mPathWaypoints.size(), 3u);
+    std::vector<float> times;
+    for (const ZVCCScriptWaypoint& w : camera.mPathWaypoints) {
+        times.push_back(w.mTime);
+        EXPECT_FLOAT_EQ(w.mSpeed, 0.25f);
+    }
+    EXPECT_FLOAT_EQ(times[0], 0.0f);
+    EXPECT_NEAR(times[1], 3.0f / 7.0f, 0.05f);
+    EXPECT_FLOAT_EQ(times[2], 1.0f);
+    // Pressed again, the flight stops.
+    Press(2611);
+    EXPECT_EQ(camera.mPlayingPath, 0);
+    EXPECT_FALSE(ZVSETSCamera::IsPlaying());
+    EXPECT_TRUE(camera.mPathWaypoints.empty());
+    // A flight that ends by itself is seen to end.
+    Press(2611);
+    ASSERT_TRUE(ZVSETSCamera::IsPlaying());
+    camera.mPlayingPath = 0;
+    tab->UpdateMouse(GE2DPoint(10.0f, 10.0f));
+    EXPECT_FALSE(ZVSETSCamera::IsPlaying());
+    // An empty path plays nothing.
+    camera.SkipToPathEnd();
+    for (int i = 0; i < 3; ++i) {
+        tab->GetPathCameraList()->ChangeSelectionIndex(0, false, false);
+        Press(2615);
+    }
+    ASSERT_TRUE(path->mUnits.empty());
+    Press(2611);
+    EXPECT_EQ(camera.mPlayingPath, 0);
+    EXPECT_FALSE(ZVSETSCamera::IsPlaying());
 }
 
 } // namespace
