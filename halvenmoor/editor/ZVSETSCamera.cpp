@@ -12,10 +12,12 @@
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSECameraFlight.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
 #include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
@@ -413,8 +415,30 @@ void ZVSETSCamera::PlayPath()
     }));
 }
 
-long ZVSETSCamera::UpdateMouse(const GE2DPoint&)
+bool ZVSETSCamera::PickOnMap(const GE2DPoint& point)
 {
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    ZVScenarioManager* m = ZVSETSManager();
+    if (editor == nullptr || m == nullptr) return false;
+    const GERectangle& view = editor->GetViewRectangle();
+    if (point.GetX() < view.GetLeft() || point.GetX() >= view.GetRight() || point.GetY() < view.GetTop() ||
+        point.GetY() >= view.GetBottom())
+        return false;
+    const ZVSEUnitRef picked = ZVSEUnit::PickUnit(point);
+    RTSUnit* unit = picked.mId != 0 ? ZVSEFindUnit(picked) : nullptr;
+    if (unit == nullptr) return false;
+    const auto it = std::find(m->mGlobalCameras.begin(), m->mGlobalCameras.end(), unit->GetID());
+    if (it == m->mGlobalCameras.end() || LiveCamera(*it) == nullptr) return false;
+    CommitCameraName();
+    AfterCameraChange(int64_t(it - m->mGlobalCameras.begin()));
+    editor->ZVClearSelectedUnits();
+    editor->AddSelectedUnit(unit);
+    return true;
+}
+
+long ZVSETSCamera::UpdateMouse(const GE2DPoint& point)
+{
+    if (UIManager::sLMouseButton->JustPressed()) PickOnMap(point);
     // A flight seen to have ended leaves the view at the path's last camera.
     if (sPathPlaying && gWorld.mCameraControl.mPlayingPath == 0) {
         sPathPlaying = false;

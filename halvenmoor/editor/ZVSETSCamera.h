@@ -54,6 +54,9 @@ public:
     // Plays the selected path in the view, or stops the flight under way.
     void PlayPath();
     long UpdateMouse(const GE2DPoint& point) override;
+    // A click in the view on a camera object makes it the list's selection
+    // and the editor's only selected unit (false: no camera there).
+    bool PickOnMap(const GE2DPoint& point);
     // A flight this tab started and has not yet seen end.
     static bool IsPlaying() { return sPathPlaying; }
     // What an action that changed the cameras leaves: the lists refilled,

@@ -9,6 +9,7 @@
 #include "halvenmoor/editor/ZVSECameraSpiral.h"
 #include "halvenmoor/editor/ZVSETSCamera.h"
 #include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/world/ZVCameraControl.h"
@@ -38,6 +39,7 @@ protected:
     }
     void TearDown() override
     {
+        ZVSEUnit::sPickUnit = nullptr;
         ZVScenarioManager::sCreateCameraUnit = nullptr;
         gWorld.SetScenarioManager(nullptr);
         EditorUnitsFixture::TearDown();
@@ -295,6 +297,33 @@ TEST_F(CameraTabTest, PlayFliesThePathThroughItsCamerasAndASecondPressStopsIt)
     Press(2611);
     EXPECT_EQ(camera.mPlayingPath, 0);
     EXPECT_FALSE(ZVSETSCamera::IsPlaying());
+}
+
+TEST_F(CameraTabTest, AClickOnACameraInTheViewSelectsItInTheListAndOnTheMap)
+{
+    for (int i = 0; i < 3; ++i) Press(2612);
+    static uint32_t under = 0;
+    ZVSEUnit::sPickUnit = [](const GE2DPoint&) { return ZVSEUnitRef{0, under}; };
+    under = scenario->mGlobalCameras[2];
+    PickGlobal(0);
+    tab->GetCameraNameEditBox()->SetText(UWideString("Gate"));
+    EXPECT_TRUE(tab->PickOnMap(GE2DPoint(100.0f, 100.0f)));
+    ui->ExecuteActions();
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 2);
+    EXPECT_EQ(NameOf(scenario->mGlobalCameras[0]), "Gate") << "the typed name stays with the first";
+    ASSERT_EQ(editor->GetSelectedUnits().size(), 1u);
+    EXPECT_EQ(editor->GetSelectedUnits()[0]->GetID(), under);
+    // Below the view (the page), on no unit, or on a unit that is no camera
+    // object: nothing.
+    EXPECT_FALSE(tab->PickOnMap(GE2DPoint(100.0f, 300.0f)));
+    under = 0;
+    EXPECT_FALSE(tab->PickOnMap(GE2DPoint(100.0f, 100.0f)));
+    ZVUnit* soldier = Place(Listed(12, 1, 0), 1, 5.0f, 5.0f);
+    ASSERT_NE(soldier, nullptr);
+    under = soldier->GetID();
+    EXPECT_FALSE(tab->PickOnMap(GE2DPoint(100.0f, 100.0f)));
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 2);
+    ZVSEUnit::sPickUnit = nullptr;
 }
 
 } // namespace
