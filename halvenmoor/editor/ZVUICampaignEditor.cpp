@@ -181,9 +181,9 @@ void ZVUIECERefreshForm(UIForm* form)
     Fill(form, kScenarios, scenarios);
     const bool editable = Campaign().IsEditable();
     SetGroup(form, 2, !editable);
+    // The password box stands outside the editing group: typing the
+    // password unlocks.
     SetGroup(form, 1, editable);
-    // The password box stays usable: typing the password unlocks.
-    if (UIEditBox* password = Box(form, kPassword)) password->SetDisplayMode(1);
 }
 
 void ZVEnterCampaignEditorRows()

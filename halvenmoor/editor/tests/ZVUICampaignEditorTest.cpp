@@ -127,4 +127,26 @@ TEST_F(CampaignEditorScreen, ACampaignMadeOnTheScreenIsSavedAndChosenAgainFromTh
     EXPECT_EQ(Lines(14), (std::vector<std::string>{"Bridge", "ford"}));
 }
 
+TEST_F(CampaignEditorScreen, ALockedCampaignOpensDisabledUntilItsPasswordIsTyped)
+{
+    Pick(14, 0);
+    Press(190);
+    Box(2)->SetText(UWideString("Locked"));
+    Box(35)->SetText(UWideString("sesame"));
+    Press(193);
+    ASSERT_EQ(Lines(10), (std::vector<std::string>{"Locked"}));
+    Press(202);
+    List(10)->ChangeSelectionIndex(0, false, false);
+    Trigger(form, 10, 1003);
+    UIEntityGroup* editing = form->GetEntityGroup(1);
+    ASSERT_NE(editing, nullptr);
+    EXPECT_FALSE(editing->GetIsEnabled());
+    Box(35)->SetText(UWideString("Sesame"));
+    Trigger(form, 35, 1009);
+    EXPECT_FALSE(editing->GetIsEnabled()) << "a wrong password never unlocks";
+    Box(35)->SetText(UWideString("sesame"));
+    Trigger(form, 35, 1009);
+    EXPECT_TRUE(editing->GetIsEnabled());
+}
+
 } // namespace
