@@ -25,7 +25,8 @@ enum : unsigned long {
     kName = 2, kAuthor = 3, kEmail = 7, kSaved = 10, kDescription = 11, kAvailable = 14, kPassword = 35,
     kScenarios = 40, kCivilisation = 47,
 };
-constexpr long kChooseACampaign = 7208, kDeleteQuestion = 10013;
+constexpr long kChooseACampaign = 7208, kDeleteQuestion = 10013, kSaveBeforeNew = 7155, kSaveBeforeChoosing = 7161,
+               kSaveBeforeLeaving = 7162;
 
 ZVCampaignEditorBehavior& Campaign() { return ZVCampaignEditorBehavior::Get(); }
 
@@ -139,7 +140,99 @@ long NewCampaign(UIForm* form)
     return 0;
 }
 
+// An action that leaves the campaign shown, waiting for the answer to the
+// save question (one at a time: the question is modal).
+struct Pending {
+    UIForm* form = nullptr;
+    long (*action)(UIForm* form, const UWideString& campaign) = nullptr;
+    UWideString campaign; // the saved campaign chosen, by name
+};
+Pending sPending;
+
+bool SaveShown(UIForm* form)
+{
+    if (!ZVUIECEStoreFormFields(form)) return false;
+    uint32_t error = 0;
+    if (!Campaign().Save(error)) {
+        Message(form, error);
+        return false;
+    }
+    return true;
+}
+
+void RunPending(bool save)
+{
+    const Pending p = sPending;
+    sPending = Pending();
+    if (p.form == nullptr || p.action == nullptr) return;
+    // A failed save leaves the campaign shown and goes nowhere.
+    if (save && !SaveShown(p.form)) {
+        ZVUIECERefreshForm(p.form);
+        return;
+    }
+    p.action(p.form, p.campaign);
+}
+
+void SaveAndGoOn(void*) { RunPending(true); }
+void GoOnWithoutSaving(void*) { RunPending(false); }
+
+// Runs the action at once, or after the save question when the shown
+// campaign has changes.
+long AskFirst(UIForm* form, long question, long (*action)(UIForm*, const UWideString&), const UWideString& campaign)
+{
+    ZVUIManager* manager = ManagerOf(form);
+    if (manager == nullptr || !ZVUIECEHasUnsavedChanges(form)) return action(form, campaign);
+    sPending = Pending{form, action, campaign};
+    manager->OpenErrorFormEx(ZVSETSText(question), 2, nullptr, SaveAndGoOn, GoOnWithoutSaving, nullptr, nullptr);
+    return 0;
+}
+
+long LoadCampaign(UIForm* form, const UWideString& name)
+{
+    uint32_t error = 0;
+    if (!Campaign().Load(name, error)) {
+        Message(form, error);
+        return NewCampaign(form);
+    }
+    SetBox(form, kPassword, UWideString());
+    ZVUIECERefreshForm(form);
+    // The list's line follows the campaign (a save may have added one).
+    if (UILBString* list = List(form, kSaved)) {
+        const auto& saved = Campaign().GetSavedCampaigns();
+        const auto it = std::find(saved.begin(), saved.end(), name);
+        if (it != saved.end()) list->ChangeSelectionIndex(static_cast<unsigned long>(it - saved.begin()), false, true);
+    }
+    return 0;
+}
+
+long StartNew(UIForm* form, const UWideString&) { return NewCampaign(form); }
+
+long ReturnToMenu(UIForm*, const UWideString&)
+{
+    if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
+    return 0;
+}
+
+long OpenScenarioEditor(UIForm* form, const UWideString&)
+{
+    if (ZVUIManager* manager = ManagerOf(form)) {
+        manager->CreateEditorForm();
+        manager->StartEditorGame();
+    }
+    return 0;
+}
+
 } // namespace
+
+bool ZVUIECEHasUnsavedChanges(UIForm* form)
+{
+    if (form == nullptr || !Campaign().IsEditable()) return false;
+    if (Campaign().IsModified()) return true;
+    const ZVCampaign& c = Campaign().GetCampaign();
+    return ZVSETSEditLine(Box(form, kName)) != c.mCampaignName || ZVSETSEditLine(Box(form, kAuthor)) != c.mAuthorName ||
+           ZVSETSEditLine(Box(form, kEmail)) != c.mAuthorEmail ||
+           ZVSETSEditText(Box(form, kPassword)) != Campaign().GetTypedPassword();
+}
 
 bool ZVUIECEStoreFormFields(UIForm* form)
 {
@@ -227,14 +320,7 @@ void ZVEnterCampaignEditorRows()
     EnterControl(194, [](UIForm* form) -> long {
         uint32_t line = 0;
         if (!Selected(form, kSaved, line) || line >= Campaign().GetSavedCampaigns().size()) return 3;
-        uint32_t error = 0;
-        if (!Campaign().Load(Campaign().GetSavedCampaigns()[line], error)) {
-            Message(form, error);
-            return NewCampaign(form);
-        }
-        SetBox(form, kPassword, UWideString());
-        ZVUIECERefreshForm(form);
-        return 0;
+        return AskFirst(form, kSaveBeforeChoosing, LoadCampaign, Campaign().GetSavedCampaigns()[line]);
     });
     for (const auto& [id, delta] : {std::pair<uint32_t, int>{195, -1}, std::pair<uint32_t, int>{196, 1}})
         EnterControl(id, [delta = delta](UIForm* form) -> long {
@@ -251,22 +337,14 @@ void ZVEnterCampaignEditorRows()
         ZVUIECERefreshForm(form);
         return 0;
     });
-    EnterControl(198, [](UIForm*) -> long {
-        if (gUserInterface != nullptr) gUserInterface->PostPopForm(nullptr, true);
-        return 0;
-    });
-    EnterControl(199, [](UIForm* form) -> long {
-        if (ZVUIManager* manager = ManagerOf(form)) {
-            manager->CreateEditorForm();
-            manager->StartEditorGame();
-        }
-        return 0;
-    });
+    EnterControl(198, [](UIForm* form) -> long { return AskFirst(form, kSaveBeforeLeaving, ReturnToMenu, UWideString()); });
+    EnterControl(199,
+                 [](UIForm* form) -> long { return AskFirst(form, kSaveBeforeLeaving, OpenScenarioEditor, UWideString()); });
     for (uint32_t id : {200u, 201u})
         EnterControl(id, [](UIForm* form) -> long {
             ZVUIECEStoreFormFields(form);
             ZVUIECERefreshForm(form);
             return 3;
         });
-    EnterControl(202, [](UIForm* form) -> long { return NewCampaign(form); });
+    EnterControl(202, [](UIForm* form) -> long { return AskFirst(form, kSaveBeforeNew, StartNew, UWideString()); });
 }

@@ -16,3 +16,6 @@ void ZVEnterCampaignEditorRows();
 // controls) is enabled only while the campaign can be edited.
 bool ZVUIECEStoreFormFields(UIForm* form);
 void ZVUIECERefreshForm(UIForm* form);
+// Whether leaving the campaign shown would lose what was typed or changed
+// (never for a campaign that cannot be edited).
+bool ZVUIECEHasUnsavedChanges(UIForm* form);

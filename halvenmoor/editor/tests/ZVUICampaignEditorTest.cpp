@@ -16,6 +16,7 @@
 #include "halvenmoor/editor/ZVUICampaignEditor.h"
 #include "halvenmoor/screens/ZVUIMainScreen.h"
 #include "halvenmoor/screens/tests/BuiltFormsFixture.h"
+#include "halvenmoor/uishell/ZVUIFError.h"
 
 namespace {
 
@@ -147,6 +148,53 @@ TEST_F(CampaignEditorScreen, ALockedCampaignOpensDisabledUntilItsPasswordIsTyped
     Box(35)->SetText(UWideString("sesame"));
     Trigger(form, 35, 1009);
     EXPECT_TRUE(editing->GetIsEnabled());
+}
+
+TEST_F(CampaignEditorScreen, ChangesAreOfferedASaveBeforeANewCampaignReplacesThem)
+{
+    // Nothing typed: New asks nothing.
+    Press(202);
+    EXPECT_EQ(manager->GetCurrentForm(), form);
+    Pick(14, 0);
+    Press(190);
+    Box(2)->SetText(UWideString("Kept"));
+    EXPECT_TRUE(ZVUIECEHasUnsavedChanges(form));
+    // No: the changes go.
+    Press(202);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Text(box->GetMessageLabel()), static_cast<const char*>(ZVSETSText(7155)));
+    box->GetNoButton()->ButtonUp();
+    Cycles(6);
+    ASSERT_EQ(manager->GetCurrentForm(), form);
+    EXPECT_TRUE(Lines(40).empty());
+    EXPECT_TRUE(Lines(10).empty());
+    // Yes: saved first, then the new campaign.
+    Pick(14, 0);
+    Press(190);
+    Box(2)->SetText(UWideString("Kept"));
+    Press(202);
+    box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    box->GetOkButton()->ButtonUp();
+    Cycles(6);
+    ASSERT_EQ(manager->GetCurrentForm(), form);
+    EXPECT_EQ(Lines(10), (std::vector<std::string>{"Kept"}));
+    EXPECT_TRUE(Lines(40).empty());
+    EXPECT_FALSE(ZVUIECEHasUnsavedChanges(form));
+    // A yes whose save fails (no scenarios) keeps the campaign shown.
+    Box(2)->SetText(UWideString("Empty"));
+    Press(202);
+    box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    box->GetOkButton()->ButtonUp();
+    Cycles(6);
+    box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr) << "the save's failure is shown";
+    EXPECT_EQ(Text(box->GetMessageLabel()), static_cast<const char*>(ZVSETSText(7114)));
+    box->GetOkButton()->ButtonUp();
+    Cycles(6);
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVSETSEditLine(Box(2)))), "Empty");
 }
 
 } // namespace
