@@ -10,6 +10,7 @@
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIEvent.h"
+#include "corvane/ui/UILBString.h"
 #include "corvane/ui/UITextLabel.h"
 #include "corvane/util/UWideString.h"
 #include "halvenmoor/editor/ZVSETSText.h"
@@ -53,6 +54,27 @@ inline void Fill(UIComboBox* combo, std::vector<UWideString> lines)
         if (line.GetLength() == 0) line = UWideString(" ");
     combo->AppendStringArray(lines);
 }
+
+// Line n of a list drawn in a colour of its own (nothing past the end).
+inline void ColourLine(UILBString* list, unsigned long n, const GEColor& colour)
+{
+    if (list == nullptr || n >= list->GetNumLines()) return;
+    UITOLine line = list->GetData(n);
+    for (UITOPiece& piece : line.mTexts) piece.mText.SetFgColor(colour);
+    list->UIListBox<UITOLine>::ReplaceLine(line, n);
+}
+
+// The editor form's minimap (control 8 of the form holding the control),
+// which the panels that need its corner put away while they are up.
+inline constexpr unsigned long kzvSEMiniMapControl = 8;
+inline void ShowEditorMiniMap(const UIControl* anyOfTheForm, bool shown)
+{
+    UIForm* form = anyOfTheForm != nullptr ? anyOfTheForm->GetForm() : nullptr;
+    if (form != nullptr) Show(form->GetControlById(kzvSEMiniMapControl), shown);
+}
+
+// Flagged objectives (new ones, flag 1) are listed in green.
+inline const GEColor kFlaggedObjectiveColour(0.0f, 1.0f, 0.0f);
 
 // The texts of string ids first to last.
 inline std::vector<UWideString> Texts(long first, long last)

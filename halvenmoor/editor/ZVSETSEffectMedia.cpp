@@ -238,6 +238,7 @@ public:
     void ShowControls(ZVSETSEffectControls& p) override
     {
         ShowPlayers(p);
+        ShowEditorMiniMap(p.mLabels[3], false);
         Fill(p.mFileCombo, ZVSETSFileLines("sounds\\", ".wav,.mp3"));
         const std::string caption = std::string(static_cast<const char*>(ZVSETSText(30373))) +
                                     static_cast<const char*>(ZVSETSText(30374));
@@ -280,6 +281,7 @@ public:
     {
         Unbind(p.mSliders[0], {1000});
         ZVSETSUnbindPair(p);
+        ShowEditorMiniMap(p.mLabels[3], true);
         p.mLabels[8]->SetAlignment(1);
         HideAll({p.mLabels[2], p.mPlayerCombos[0], p.mLabels[3], p.mNumberBoxes[0], p.mLabels[4], p.mMultiLineBoxes[0],
                  p.mFileCombo, p.mLabels[5], p.mLabels[6], p.mScenarioCombos[1], p.mCombos[2], p.mRadioButtons[0],

@@ -88,6 +88,7 @@ public:
     void ShowControls(ZVSETSEffectControls& p) override
     {
         SetMask(p.mPlayerCombos[0], 136);
+        ShowEditorMiniMap(p.mLabels[3], false);
         const long texts[] = {30382, 30383, 30382, 30383};
         const long spots[][2] = {{220, 473}, {220, 494}, {400, 473}, {400, 494}};
         for (size_t i = 0; i < 4; ++i) {
@@ -125,6 +126,7 @@ public:
     }
     void HideControls(ZVSETSEffectControls& p) override
     {
+        ShowEditorMiniMap(p.mLabels[3], true);
         for (size_t i = 0; i < 4; ++i) Unbind(p.mRadioButtons[i], {1001});
         for (size_t i = 0; i < 2; ++i) Unbind(p.mSliders[i], {1000});
         p.mScenarioCombos[1]->mKind = kzvTSObject;
@@ -328,6 +330,11 @@ public:
         if (ZVScenarioManager* m = ZVSETSManager())
             for (const ZVSMObjective& objective : m->mMediaStrings.mObjectives) lines.push_back(objective.mName);
         Fill(p.mCombos[1], lines);
+        if (ZVScenarioManager* m = ZVSETSManager()) {
+            const auto& objectives = m->mMediaStrings.mObjectives;
+            for (size_t n = 0; n < objectives.size(); ++n)
+                if (objectives[n].mFlag == 1) ColourLine(p.mCombos[1]->GetListBox(), (unsigned long)(n + 2), kFlaggedObjectiveColour);
+        }
         p.mCombos[1]->SetRectangle(GERectangle(405L, 498L, 654L, 517L));
         Show(p.mCombos[1], true);
         // The states in their stored order: given, taken away, reached.

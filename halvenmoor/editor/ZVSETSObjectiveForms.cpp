@@ -148,7 +148,11 @@ void ZVSETSObjectiveListForm::Refresh()
 {
     mList->DeleteAllEntries();
     if (const ZVScenarioManager* m = ZVSETSManager())
-        for (const ZVSMObjective& objective : m->mMediaStrings.mObjectives) mList->AppendLine(objective.mName);
+        for (const ZVSMObjective& objective : m->mMediaStrings.mObjectives) {
+            // A name that makes no line still takes its line.
+            mList->AppendLine(objective.mName.GetLength() != 0 ? objective.mName : UWideString(" "));
+            if (objective.mFlag == 1) zvsets::ColourLine(mList, mList->GetNumLines() - 1, zvsets::kFlaggedObjectiveColour);
+        }
     if (mCurrent >= mList->GetNumLines()) mCurrent = 0;
     if (mList->GetNumLines() > 0) mList->ChangeSelectionIndex(mCurrent, false, true);
 }

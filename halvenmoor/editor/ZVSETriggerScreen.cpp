@@ -10,6 +10,8 @@
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSEComponentUsage.h"
+#include "halvenmoor/editor/ZVSETSArea.h"
+#include "halvenmoor/editor/ZVSETSCamera.h"
 #include "halvenmoor/editor/ZVSETSCondition.h"
 #include "halvenmoor/editor/ZVSETSEffect.h"
 #include "halvenmoor/editor/ZVSETSObject.h"
@@ -432,7 +434,7 @@ std::array<ZVSETriggerScreen::TabFactory, kzvTSKindCount>& ZVSETriggerScreen::Ta
 {
     static std::array<TabFactory, kzvTSKindCount> factories = {
         ZVSETSTrigger::Create, ZVSETSCondition::Create, ZVSETSEffect::Create, ZVSETSObject::Create,
-        ZVSETSMakeEmptyTab,    ZVSETSMakeEmptyTab,
+        ZVSETSArea::Create,    ZVSETSCamera::Create,
     };
     return factories;
 }

@@ -584,6 +584,7 @@ void ZVUIFScenarioEditor::PostQuickLoadRequest(ZVAction* action)
 
 void ZVUIFScenarioEditor::SetViewport(const GERectangle& rectangle, bool hide)
 {
+    mViewRectangle = rectangle;
     if (ZVGetScenarioEditorServices().setGameViewRectangle) ZVGetScenarioEditorServices().setGameViewRectangle(rectangle);
     mInterfaceHidden = hide;
     if (ZVUIFSEMainGroup* page = GetCurrentPage()) {

@@ -197,6 +197,14 @@ public:
     // Ends the editing run: for test play (true) or for good.
     void LeaveEditor(bool forTestPlay);
     void SetViewport(const GERectangle& rectangle, bool hide);
+    // The game view's rectangle in the 800 x 600 frame, as last set.
+    const GERectangle& GetViewRectangle() const { return mViewRectangle; }
+    // The map's area highlight: a tile rectangle (left, bottom = smaller x,
+    // y; right, top = larger) and whether it is shown.
+    void SetAreaHighlightRectangle(const GERectangle& tiles) { mAreaHighlight = tiles; }
+    void SetAreaHighlightVisible(bool visible) { mAreaHighlightVisible = visible; }
+    const GERectangle& GetAreaHighlightRectangle() const { return mAreaHighlight; }
+    bool GetAreaHighlightVisible() const { return mAreaHighlightVisible; }
     // The status label's text; an empty text hides it.
     void ChangeLoadText(const UWideString& text);
     void SetLoadText(const UWideString& text) { ChangeLoadText(text); }
@@ -273,6 +281,9 @@ private:
     ZVSEAQuickSaveLoad* mQuickAction = nullptr;
     std::array<UIButton*, 6> mFileButtons{};
     GERectangle mPanelRect;
+    GERectangle mViewRectangle{0L, 0L, 800L, 438L};
+    GERectangle mAreaHighlight;
+    bool mAreaHighlightVisible = false;
     // The lower panel's picture behind the world pages' controls, and the
     // picture behind the full-screen pages (both loaded on opening).
     GEBitmap* mPanelBitmap = nullptr;

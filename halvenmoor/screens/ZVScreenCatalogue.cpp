@@ -1,4 +1,5 @@
 // The screens' rows of the form catalogue.
+#include "halvenmoor/editor/ZVUICampaignEditor.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUICampaign.h"
 #include "halvenmoor/screens/ZVUIChatBox.h"
@@ -28,6 +29,7 @@ void ZVEnterScreenRows()
     ZVEnterChatBoxRows();
     ZVEnterScenarioRows();
     ZVEnterCreditsRows();
+    ZVEnterCampaignEditorRows();
 }
 
 void ZVInstallScreens(ZVUserInterface& ui)

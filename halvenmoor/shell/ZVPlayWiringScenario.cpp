@@ -24,6 +24,7 @@
 #include "corvane/file/FSPath.h"
 #include "corvane/sound/SESoundManager.h"
 #include "platform/paths/PFPath.h"
+#include "halvenmoor/editor/ZVSECameraFlight.h"
 #include "halvenmoor/effects/RTSEffect.h"
 #include "halvenmoor/effects/RTSEffectInstanceManager.h"
 #include "halvenmoor/effects/ZVAmbientSoundManager.h"
@@ -91,39 +92,17 @@ void LookAtArea(uint32_t areaIndex)
     camera.LookAt(GEVector(middle, middle, 0.0f), true, true);
 }
 
-// The camera flies through the path's camera units in order, each reached
-// at its share of the path's length, the whole in the path's duration; its
-// input is locked until the flight ends. A unit that is gone is passed by.
+// The camera flies through the path's camera units, as the editor's Play
+// button flies it.
 void PlayCameraPath(uint32_t pathIndex)
 {
     ZVScenarioManager* scenario = gWorld.GetScenarioManager();
-    ZVCameraControl& camera = gWorld.mCameraControl;
-    camera.SkipToPathEnd();
     const ZVSMCameraPath* path = scenario != nullptr ? scenario->GetCameraPath(pathIndex) : nullptr;
-    if (path == nullptr) return;
-    camera.SetZoomStyle(3);
-    camera.SetZoom(0.0f);
-    const uint32_t duration = path->GetDuration();
-    const float rate = duration > 0 ? 1.0f / (float(duration) * 0.01f) : 1.0f;
-    const size_t count = std::min(path->mUnits.size(), path->mLengths.size());
-    float reached = 0.0f;
-    for (size_t i = 0; i < count; ++i) {
-        reached += path->mLengths[i];
-        const auto* unit = dynamic_cast<const ZVUnit*>(gWorld.GetUnit(path->mUnits[i]));
-        if (unit == nullptr) continue;
-        ZVCCScriptWaypoint waypoint;
-        // From the camera as it is now, at the zoom just set.
-        waypoint.mOffset = camera.mToOffset;
-        waypoint.mFieldOfView = camera.mToFieldOfView;
-        camera.GetRideOrientation(*unit, 0.0f, waypoint.mOrientation);
-        const GE3DPoint& p = unit->GetPosition3D();
-        waypoint.mFocus = GEVector(p.GetX(), p.GetY(), p.GetZ());
-        waypoint.mTime = path->mTotalLength > 0.0f ? reached / path->mTotalLength : 0.0f;
-        waypoint.mSpeed = rate;
-        waypoint.mInstant = duration == 0 ? 1 : 0;
-        camera.AddPathWaypoint(waypoint);
+    if (path == nullptr) {
+        gWorld.mCameraControl.SkipToPathEnd();
+        return;
     }
-    camera.StartPath();
+    ZVSEFlyCameraPath(gWorld.mCameraControl, *path);
 }
 
 // The camera flies through the camera units an object holds, in its order,

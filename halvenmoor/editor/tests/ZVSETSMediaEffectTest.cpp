@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "EffectTabFixture.h"
+#include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UISlider.h"
-#include "corvane/ui/UITextLabel.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIComboBox.h"
 #include "halvenmoor/editor/ZVSETSQuestionForm.h"
@@ -287,6 +287,32 @@ TEST_F(MediaEffectTest, ComposedNamesCarryKindAndDetail)
         c.edit(*this);
         ExpectComposedName(c.name);
     }
+}
+
+// The view and dialogue panels need the minimap's corner: it is put away
+// while either is up and comes back with any other kind.
+TEST_F(MediaEffectTest, TheViewAndDialoguePanelsPutTheMiniMapAwayWhileTheyAreUp)
+{
+    // A stand-in for the minimap in a free slot of the form.
+    unsigned long slot = editor->GetControlCount();
+    while (slot > 0 && editor->GetControl(slot - 1) == nullptr) --slot;
+    ASSERT_LT(slot, editor->GetControlCount());
+    auto* miniMap = new UITextLabel(nullptr, 8, GERectangle(662L, 454L, 795L, 587L), editor, 0, slot, 0, 0, 0);
+    editor->AddControl(miniMap, 0);
+    miniMap->SetDisplayMode(1);
+    OpenMediaEffect(ZVSMEffect::kSendDialog);
+    EXPECT_EQ(miniMap->GetDisplayMode(), 0u);
+    Pick(panel().mCombos[0], ZVSMEffect::kPlaySound);
+    EXPECT_EQ(miniMap->GetDisplayMode(), 1u);
+    Pick(panel().mCombos[0], ZVSMEffect::kSendDialog);
+    EXPECT_EQ(miniMap->GetDisplayMode(), 0u);
+    Pick(tab->GetFamilyCombo(), ZVSMEffect::kPlayer - 1);
+    Pick(panel().mCombos[0], ZVSMEffect::kPlayerView);
+    EXPECT_EQ(miniMap->GetDisplayMode(), 0u);
+    Pick(panel().mCombos[0], ZVSMEffect::kVictory);
+    EXPECT_EQ(miniMap->GetDisplayMode(), 1u);
+    editor->RemoveControl(miniMap, 0);
+    delete miniMap;
 }
 
 } // namespace

@@ -400,6 +400,46 @@ TEST_F(PlayerEffectTest, ObjectivesEditedThroughTheirFormsKeepTheEffectOnItsObje
     press(list, list->GetButton(5));
 }
 
+TEST_F(PlayerEffectTest, FlaggedObjectivesAreListedInGreenAndAnUnnamedOneKeepsItsLine)
+{
+    struct Row {
+        const char* name;
+        uint8_t flag;
+    };
+    const Row rows[] = {{"Hold the ford", 1}, {"Take the keep", 0}, {"", 1}, {"Escort the envoy", 0}};
+    for (const Row& r : rows) {
+        ZVSMObjective objective;
+        objective.mName = UWideString(r.name);
+        objective.mFlag = r.flag;
+        scenario->AddObjective(objective);
+    }
+    const auto colourOf = [](UILBString* list, unsigned long n) {
+        const UITOLine& line = list->GetData(n);
+        EXPECT_FALSE(line.mTexts.empty()) << n;
+        return line.mTexts.empty() ? GEColor() : line.mTexts.front().mText.GetFgColor();
+    };
+    const auto isGreen = [](const GEColor& c) { return c.GetRed() == 0.0f && c.GetGreen() == 1.0f && c.GetBlue() == 0.0f; };
+    OpenPlayerEffect(ZVSMEffect::kObjective);
+    UILBString* combo = panel().mCombos[1]->GetListBox();
+    // None, all, then the objectives: line n + 2 is objective n.
+    ASSERT_EQ(combo->GetNumLines(), 6u);
+    EXPECT_FALSE(isGreen(colourOf(combo, 0)));
+    EXPECT_FALSE(isGreen(colourOf(combo, 1)));
+    for (size_t n = 0; n < 4; ++n) EXPECT_EQ(isGreen(colourOf(combo, (unsigned long)(n + 2))), rows[n].flag == 1) << n;
+
+    Fire(panel().mButtons[0], 1008);
+    gUserInterface->ExecuteActions();
+    ZVSETSObjectiveListForm* list = panel().mObjectiveForm;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetList()->GetNumLines(), 4u);
+    for (size_t n = 0; n < 4; ++n) EXPECT_EQ(isGreen(colourOf(list->GetList(), (unsigned long)n)), rows[n].flag == 1) << n;
+    // The unnamed objective's line is its own: the one after it is the envoy.
+    EXPECT_STREQ(static_cast<const char*>(list->GetList()->GetData(3).GetText()), "Escort the envoy");
+    list->GetButton(5)->FireTriggerEvent(1008);
+    manager->ProcessAllEventsForForm(list);
+    gUserInterface->ExecuteActions();
+}
+
 TEST_F(PlayerEffectTest, AuthoredPlayerEffectsDoWhatTheySayOnAWorld)
 {
     for (const char* name : {"Hold the ford", "Take the keep", "Escort the envoy"}) {

@@ -36,6 +36,7 @@ TEST_F(ScreenCatalogueTest, EachIdIsAnsweredByItsOwnTable)
         {ZVUIEventTable::SavedGameLoad, {41, 42, 43, 44, 258}},
         {ZVUIEventTable::RecordedGameLoad, {253, 254, 255, 256}},
         {ZVUIEventTable::InGameCommands, {27, 122, 212, 241, 242, 243, 244, 245, 246, 247, 248}},
+        {ZVUIEventTable::CampaignEditor, {190, 191, 192, 193, 194, 195, 196, 197, 198, 199, 200, 201, 202}},
     };
     UIForm* form = AddForm(6);
     std::set<uint32_t> known;

@@ -1,0 +1,204 @@
+#include "halvenmoor/editor/ZVCampaignEditorBehavior.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/tables/ZVSavedGameChecks.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Native(const UWideString& text)
+{
+    const char* s = static_cast<const char*>(text);
+    return s != nullptr ? std::string(s) : std::string();
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && Lower(s.substr(s.size() - tail.size())) == tail;
+}
+
+bool ByNameWithoutCase(const UWideString& a, const UWideString& b)
+{
+    const std::string x = Lower(Native(a)), y = Lower(Native(b));
+    return x != y ? x < y : Native(a) < Native(b);
+}
+
+// The files of a folder whose names end in the extension (any case).
+std::vector<std::string> FilesOf(const fs::path& folder, const std::string& extension)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        const std::string name = it->path().filename().string();
+        if (EndsWith(name, extension)) out.push_back(name);
+    }
+    return out;
+}
+
+} // namespace
+
+ZVCampaignEditorBehavior& ZVCampaignEditorBehavior::Get()
+{
+    static ZVCampaignEditorBehavior instance;
+    return instance;
+}
+
+UWideString ZVCampaignEditorBehavior::ShownName(const UWideString& file)
+{
+    const std::string s = Native(file);
+    return EndsWith(s, ".scn") ? UWideString(s.substr(0, s.size() - 4).c_str()) : file;
+}
+
+void ZVCampaignEditorBehavior::RereadFolders()
+{
+    mSavedCampaigns.clear();
+    for (const std::string& file : FilesOf(fs::path(mDataFolder) / "Campaigns", ".vkd")) {
+        const UWideString name(file.substr(0, file.size() - 4).c_str());
+        if (!ZVCampaign::IsBuiltInCampaignName(name)) mSavedCampaigns.push_back(name);
+    }
+    std::sort(mSavedCampaigns.begin(), mSavedCampaigns.end(), ByNameWithoutCase);
+    mAvailableScenarios.clear();
+    for (const std::string& file : FilesOf(fs::path(mDataFolder) / "Scenarios", ".scn")) {
+        const UWideString name(file.c_str());
+        const bool used = std::any_of(mCampaign.mScenarios.begin(), mCampaign.mScenarios.end(),
+                                      [&](const ZVCampaignScenario& s) { return s.mFile == name; });
+        if (!used) mAvailableScenarios.push_back(name);
+    }
+    std::sort(mAvailableScenarios.begin(), mAvailableScenarios.end(), ByNameWithoutCase);
+}
+
+void ZVCampaignEditorBehavior::NewCampaign()
+{
+    const UWideString background = mCampaign.mBackgroundImage;
+    const UWideString civ = mCampaign.mRequiredCivName;
+    mCampaign = ZVCampaign();
+    mCampaign.mCampaignName = ZVSETSText(7121);
+    mCampaign.mAuthorEmail = ZVSETSText(7122);
+    mCampaign.mAuthorName = ZVSETSText(7123);
+    mCampaign.mCampaignDescription = ZVSETSText(7124);
+    mCampaign.mBackgroundImage = background;
+    mCampaign.mRequiredCivName = civ;
+    mTypedPassword = UWideString();
+    mNew = true;
+    mModified = false;
+    RereadFolders();
+}
+
+bool ZVCampaignEditorBehavior::AddScenario(uint32_t availableLine)
+{
+    if (!IsEditable() || availableLine >= mAvailableScenarios.size()) return false;
+    const UWideString file = mAvailableScenarios[availableLine];
+    mAvailableScenarios.erase(mAvailableScenarios.begin() + long(availableLine));
+    mCampaign.mScenarios.push_back({file, ShownName(file)});
+    mModified = true;
+    return true;
+}
+
+bool ZVCampaignEditorBehavior::RemoveScenario(uint32_t line)
+{
+    if (!IsEditable() || line >= mCampaign.mScenarios.size()) return false;
+    mCampaign.mScenarios.erase(mCampaign.mScenarios.begin() + long(line));
+    mModified = true;
+    RereadFolders();
+    return true;
+}
+
+bool ZVCampaignEditorBehavior::MoveScenario(uint32_t line, int delta)
+{
+    auto& list = mCampaign.mScenarios;
+    if (!IsEditable() || line >= list.size() || (delta != -1 && delta != 1)) return false;
+    if ((delta < 0 && line == 0) || (delta > 0 && line + 1 >= list.size())) return false;
+    std::swap(list[line], list[size_t(int64_t(line) + delta)]);
+    mModified = true;
+    return true;
+}
+
+bool ZVCampaignEditorBehavior::Save(uint32_t& error)
+{
+    if (!IsEditable()) {
+        error = ZVCampaign::kCannotOpen;
+        return false;
+    }
+    if (ZVCampaign::IsBuiltInCampaignName(mCampaign.mCampaignName)) {
+        error = kBuiltInName;
+        return false;
+    }
+    if (mCampaign.mCampaignName.GetLength() == 0) {
+        error = ZVCampaign::kNoName;
+        return false;
+    }
+    if (mCampaign.mScenarios.empty()) {
+        error = kNoScenarios;
+        return false;
+    }
+    ZVCampaign saved = mCampaign;
+    saved.mBaseFolder = mDataFolder;
+    saved.mPassword = mTypedPassword;
+    std::error_code ec;
+    fs::create_directories(fs::path(mDataFolder) / "Campaigns", ec);
+    if (!saved.Save((fs::path(mDataFolder) / "Scenarios").string(), error)) return false;
+    mCampaign.mPassword = mTypedPassword;
+    mNew = false;
+    mModified = false;
+    RereadFolders();
+    return true;
+}
+
+bool ZVCampaignEditorBehavior::Load(const UWideString& name, uint32_t& error)
+{
+    if (name.GetLength() == 0 || !ZVIsPlainFileName(name)) {
+        error = ZVCampaign::kCannotOpen;
+        return false;
+    }
+    ZVCampaign opened;
+    UWideString missing;
+    const std::string path = mDataFolder + "Campaigns/" + Native(name) + ".vkd";
+    // The listed files keep their names: the scenarios travel inside.
+    if (!opened.Open(path, error, missing, [](const UWideString&) { return true; })) return false;
+    opened.mBaseFolder = mDataFolder;
+    mCampaign = opened;
+    mTypedPassword = UWideString();
+    mNew = false;
+    mModified = false;
+    RereadFolders();
+    return true;
+}
+
+bool ZVCampaignEditorBehavior::Delete(const UWideString& name, uint32_t& error)
+{
+    if (name.GetLength() == 0 || !ZVIsPlainFileName(name) || ZVCampaign::IsBuiltInCampaignName(name)) {
+        error = ZVCampaign::kCannotOpen;
+        return false;
+    }
+    std::error_code ec;
+    if (!fs::remove(fs::path(mDataFolder) / "Campaigns" / (Native(name) + ".vkd"), ec) || ec) {
+        error = ZVCampaign::kCannotOpen;
+        return false;
+    }
+    RereadFolders();
+    return true;
+}
+
+bool ZVCampaignEditorBehavior::IsEditable() const
+{
+    return mNew || mCampaign.mPassword.GetLength() == 0 || mTypedPassword == mCampaign.mPassword;
+}
+
+void ZVCampaignEditorBehavior::SetTypedPassword(const UWideString& password)
+{
+    mTypedPassword = password;
+    mModified = true;
+}

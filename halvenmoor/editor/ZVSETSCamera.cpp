@@ -1,0 +1,569 @@
+#include "halvenmoor/editor/ZVSETSCamera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "corvane/ui/UIButton.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UILBString.h"
+#include "corvane/ui/UIManager.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSECameraFlight.h"
+#include "halvenmoor/editor/ZVSETSControls.h"
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/editor/ZVSEUnit.h"
+#include "halvenmoor/editor/ZVSEUnitActions.h"
+#include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/uishell/ZVAction.h"
+#include "halvenmoor/uishell/ZVUIGameInput.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+using namespace zvsets;
+
+namespace {
+
+constexpr uint32_t kGroup = 15;
+
+ZVSETSCamera* CameraTab()
+{
+    ZVSETriggerScreen* screen = ZVSEGetTriggerScreen();
+    return screen != nullptr ? dynamic_cast<ZVSETSCamera*>(screen->GetTab(kzvTSCamera)) : nullptr;
+}
+
+ZVSETSCamera* CameraTab(UIForm* form)
+{
+    ZVSETriggerScreen* screen = ZVSEGetTriggerScreen(form);
+    return screen != nullptr ? dynamic_cast<ZVSETSCamera*>(screen->GetTab(kzvTSCamera)) : nullptr;
+}
+
+// A camera object that is there: a unit with its full record and hit points.
+ZVComplexUnit* LiveCamera(uint32_t id)
+{
+    auto* unit = dynamic_cast<ZVUnit*>(gWorld.GetUnit(id));
+    if (unit == nullptr || unit->GetComplexUnit() == nullptr || unit->mHitPoints <= 0.0f) return nullptr;
+    return unit->GetComplexUnit();
+}
+
+// A change of the cameras, run from the action queue; the tab (looked up
+// when it runs: the page may be gone) is refilled after it.
+class CameraEdit : public ZVAction {
+public:
+    CameraEdit(std::function<int64_t(ZVScenarioManager&)> change) : ZVAction(false), mChange(std::move(change)) {}
+    long Execute() override
+    {
+        ZVScenarioManager* m = ZVSETSManager();
+        if (m == nullptr) return 0;
+        const int64_t line = mChange(*m);
+        if (ZVSETSCamera* tab = CameraTab()) tab->AfterCameraChange(line);
+        return 0;
+    }
+
+private:
+    std::function<int64_t(ZVScenarioManager&)> mChange;
+};
+
+void Queue(ZVAction* action)
+{
+    ZVActionQueue::Add(action);
+    action->Dereference();
+}
+
+bool Selected(const UILBString* list, uint32_t& line)
+{
+    unsigned long l = 0;
+    if (list == nullptr || list->GetCurrentSelection(l) != 0) return false;
+    line = uint32_t(l);
+    return true;
+}
+
+float Number(const UIEditBox* box, float fallback)
+{
+    const UWideString text = ZVSETSEditLine(box);
+    const char* s = static_cast<const char*>(text);
+    if (s == nullptr || *s == '\0') return fallback;
+    char* end = nullptr;
+    const float v = std::strtof(s, &end);
+    return end != s ? v : fallback;
+}
+
+UWideString Seconds(uint32_t hundredths)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%02u", hundredths / 100, hundredths % 100);
+    return UWideString(text);
+}
+
+} // namespace
+
+std::unique_ptr<ZVSETSBaseObject> ZVSETSCamera::Create(ZVSETriggerScreen& screen, uint32_t)
+{
+    return std::make_unique<ZVSETSCamera>(screen);
+}
+
+ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen, kzvTSCamera)
+{
+    UIForm* form = screen.GetForm();
+    UIFont* font = screen.GetFont();
+    const auto own = [&](UIControl* c) {
+        c->SetBgOpacity(0.4f);
+        screen.Own(c, kGroup);
+        return c;
+    };
+    const auto label = [&](unsigned long id, long text, long x, long y, long width) {
+        auto* l = new UITextLabel(font, id, GERectangle(x, y, x + width - 1, y + 18), form, 0, screen.NextIndex(), 0,
+                                  0, 0);
+        l->SetText(ZVSETSText(text));
+        own(l);
+        return l;
+    };
+    const auto edit = [&](unsigned long id, unsigned long chars, long x, long y, long width, const char* initial) {
+        auto* e = new UIEditBox(id, font, chars, false, GERectangle(x, y, x + width - 1, y + 18), form,
+                                screen.NextIndex(), 0, 0, false, false, false);
+        if (initial != nullptr) e->SetText(UWideString(initial));
+        own(e);
+        return e;
+    };
+    const auto button = [&](unsigned long id, long text, long x, long y, long width, void (ZVSETSCamera::*step)()) {
+        auto* b = new UIButton(id, nullptr, nullptr, nullptr, GERectangle(x, y, x + width - 1, y + 18), form,
+                               screen.NextIndex(), 0, 0, 0, false);
+        b->SetText(ZVSETSText(text), nullptr);
+        own(b);
+        Bind(b, {1008}, [step](UIForm* f, UIControl*) {
+            if (ZVSETSCamera* tab = CameraTab(f)) (tab->*step)();
+        });
+        return b;
+    };
+
+    // The path's playing time and the generator (shown with a path).
+    mDurationLabel = label(2604, 30369, 329, 336, 120);
+    mDurationEditBox = edit(2605, 6, 453, 336, 60, nullptr);
+    mPathControls = {mDurationLabel, mDurationEditBox};
+    struct Box {
+        unsigned long labelId, boxId;
+        long text;
+        const char* initial;
+        UIEditBox** box;
+    };
+    const Box boxes[] = {
+        {2626, 2623, 13026, "1.00", &mStartHeightEditBox}, {2628, 2624, 13027, "2.00", &mStartRadiusEditBox},
+        {2629, 2631, 30500, "1.00", &mEndHeightEditBox},   {2630, 2632, 30397, "2.00", &mEndRadiusEditBox},
+        {2635, 2637, 13030, "10", &mCameraCountEditBox},   {2634, 2638, 13033, "1.00", &mTurnsEditBox},
+        {2633, 2636, 13032, "0.00", &mTargetHeightEditBox},
+    };
+    long y = 310;
+    for (const Box& b : boxes) {
+        mPathControls.push_back(label(b.labelId, b.text, 589, y, 140));
+        *b.box = edit(b.boxId, 6, 733, y, 60, b.initial);
+        mPathControls.push_back(*b.box);
+        y += 18;
+    }
+    mReverseCheckBox = new UICheckBox(2639, GERectangle(589L, y, 788L, y + 17), form, screen.NextIndex(), 0, 0, false, 0);
+    mReverseCheckBox->SetText(ZVSETSText(13029), nullptr);
+    own(mReverseCheckBox);
+    mPathControls.push_back(mReverseCheckBox);
+    mGenerateButton = button(2627, 13025, 589, y + 18, 200, &ZVSETSCamera::GenerateSpiral);
+    mPathControls.push_back(mGenerateButton);
+
+    // The path's cameras.
+    label(2602, 13012, 4, 448, 275);
+    std::vector<UWideString> none;
+    mPathCameraList = new UILBString(2603, none, screen.GetTextStyle(), true, GERectangle(4L, 468L, 278L, 557L), form,
+                                     screen.NextIndex(), 0, 0, 0);
+    own(mPathCameraList);
+    button(2614, 30366, 4, 560, 90, &ZVSETSCamera::AddCamera);
+    button(2615, 20539, 97, 560, 90, &ZVSETSCamera::RemoveCamera);
+    button(2611, 13009, 190, 560, 89, &ZVSETSCamera::PlayPath);
+
+    // Every camera object.
+    label(2600, 13011, 375, 448, 270);
+    mGlobalCameraList = new UILBString(2601, none, screen.GetTextStyle(), true, GERectangle(375L, 468L, 644L, 527L),
+                                       form, screen.NextIndex(), 0, 0, 0);
+    own(mGlobalCameraList);
+    Bind(mGlobalCameraList, {1003}, [](UIForm* f, UIControl*) {
+        ZVSETSCamera* tab = CameraTab(f);
+        if (tab == nullptr) return;
+        // The name typed for the camera shown before stays with it.
+        tab->CommitCameraName();
+        tab->AfterCameraChange(-2);
+    });
+    // Up and down move the selected camera in the scenario's order.
+    {
+        auto* up = new UIButton(2620, nullptr, nullptr, nullptr, GERectangle(557L, 560L, 599L, 578L), form,
+                                screen.NextIndex(), 0, 0, 0, false);
+        up->SetText(ZVSETSText(60500), nullptr);
+        own(up);
+        Bind(up, {1008}, [](UIForm* f, UIControl*) {
+            if (ZVSETSCamera* tab = CameraTab(f)) tab->MoveCamera(true);
+        });
+        auto* down = new UIButton(2621, nullptr, nullptr, nullptr, GERectangle(602L, 560L, 644L, 578L), form,
+                                  screen.NextIndex(), 0, 0, 0, false);
+        down->SetText(ZVSETSText(60501), nullptr);
+        own(down);
+        Bind(down, {1008}, [](UIForm* f, UIControl*) {
+            if (ZVSETSCamera* tab = CameraTab(f)) tab->MoveCamera(false);
+        });
+    }
+    mCameraNameEditBox = edit(2607, 28, 375, 530, 178, nullptr);
+    Bind(mCameraNameEditBox, {1009}, [](UIForm* f, UIControl*) {
+        if (ZVSETSCamera* tab = CameraTab(f)) tab->CommitCameraName();
+    });
+    button(2612, 13017, 375, 560, 88, &ZVSETSCamera::CreateCamera);
+    button(2613, 30306, 466, 560, 88, &ZVSETSCamera::DeleteCamera);
+    button(2616, 13021, 557, 530, 88, &ZVSETSCamera::AdjustCamera);
+}
+
+ZVSETSCamera::~ZVSETSCamera() = default;
+
+ZVSMCameraPath* ZVSETSCamera::GetPath() const
+{
+    ZVScenarioManager* m = ZVSETSManager();
+    return m != nullptr && mHasEntry ? m->GetCameraPath(mSelection) : nullptr;
+}
+
+void ZVSETSCamera::FillGlobalCameraList()
+{
+    ZVSETSMute mute(mGlobalCameraList, {1003});
+    mGlobalCameraList->DeleteAllEntries();
+    if (ZVScenarioManager* m = ZVSETSManager()) mGlobalCameraList->AppendStringArray(m->GetGlobalCameraNames());
+}
+
+void ZVSETSCamera::FillPathCameraList()
+{
+    ZVSETSMute mute(mPathCameraList, {1003});
+    mPathCameraList->DeleteAllEntries();
+    ZVScenarioManager* m = ZVSETSManager();
+    ZVSMCameraPath* path = GetPath();
+    if (m == nullptr || path == nullptr) return;
+    // Cameras that are gone leave the path.
+    for (uint32_t k = 0; k < path->mUnits.size();) {
+        if (LiveCamera(path->mUnits[k]) == nullptr)
+            path->RemoveUnit(*m, k);
+        else
+            ++k;
+    }
+    std::vector<UWideString> names;
+    for (uint32_t id : path->mUnits) {
+        UWideString name;
+        LiveCamera(id)->GetDisplayName(name, true);
+        names.push_back(name.GetLength() != 0 ? name : UWideString(" "));
+    }
+    mPathCameraList->AppendStringArray(names);
+}
+
+void ZVSETSCamera::AfterCameraChange(int64_t globalLine)
+{
+    uint32_t pathLine = 0;
+    const bool hadPathLine = Selected(mPathCameraList, pathLine);
+    uint32_t current = 0;
+    const bool hadGlobal = Selected(mGlobalCameraList, current);
+    // -2: keep the global line as it is.
+    if (globalLine == -2) globalLine = hadGlobal ? int64_t(current) : -1;
+    FillGlobalCameraList();
+    const unsigned long count = mGlobalCameraList->GetNumLines();
+    mNamedLine = -1;
+    if (globalLine >= 0 && count > 0) {
+        const unsigned long line = std::min<unsigned long>(static_cast<unsigned long>(globalLine), count - 1);
+        ZVSETSMute mute(mGlobalCameraList, {1003});
+        mGlobalCameraList->ChangeSelectionIndex(line, false, true);
+        mNamedLine = int64_t(line);
+    }
+    // The name box holds the selected camera's own name.
+    UWideString name;
+    if (ZVScenarioManager* m = ZVSETSManager(); m != nullptr && mNamedLine >= 0)
+        if (ZVComplexUnit* u = LiveCamera(m->mGlobalCameras[size_t(mNamedLine)]); u != nullptr && u->mCustomName != nullptr)
+            name = *u->mCustomName;
+    mCameraNameEditBox->SetText(name);
+    FillPathCameraList();
+    const unsigned long pathCount = mPathCameraList->GetNumLines();
+    if (hadPathLine && pathCount > 0)
+        mPathCameraList->ChangeSelectionIndex(std::min<unsigned long>(pathLine, pathCount - 1), false, true);
+}
+
+void ZVSETSCamera::CommitCameraName()
+{
+    ZVScenarioManager* m = ZVSETSManager();
+    if (m == nullptr || mNamedLine < 0 || size_t(mNamedLine) >= m->mGlobalCameras.size()) return;
+    const uint32_t id = m->mGlobalCameras[size_t(mNamedLine)];
+    const UWideString typed = ZVSETSEditLine(mCameraNameEditBox);
+    ZVComplexUnit* u = LiveCamera(id);
+    // A camera that is gone keeps no name; an unchanged name queues nothing.
+    if (u == nullptr || (u->mCustomName != nullptr && *u->mCustomName == typed)) return;
+    Queue(new CameraEdit([id, typed](ZVScenarioManager&) -> int64_t {
+        if (ZVComplexUnit* camera = LiveCamera(id)) {
+            delete camera->mCustomName;
+            camera->mCustomName = new UWideString(typed);
+        }
+        return -2;
+    }));
+}
+
+void ZVSETSCamera::CreateCamera()
+{
+    uint32_t g = 0;
+    if (Selected(mGlobalCameraList, g)) CommitCameraName();
+    const uint32_t position = g + 1;
+    Queue(new CameraEdit([position](ZVScenarioManager& m) -> int64_t {
+        if (m.CreateGlobalCamera(position) < 0) return -2;
+        // The new camera's line; past the end it was appended.
+        return position < m.mGlobalCameras.size() ? int64_t(position) : int64_t(m.mGlobalCameras.size() - 1);
+    }));
+}
+
+void ZVSETSCamera::DeleteCamera()
+{
+    uint32_t g = 0;
+    if (!Selected(mGlobalCameraList, g)) return;
+    ZVScenarioManager* m = ZVSETSManager();
+    if (m == nullptr || g >= m->mGlobalCameras.size()) return;
+    const uint32_t id = m->mGlobalCameras[g];
+    mNamedLine = -1;
+    Queue(new CameraEdit([id, g](ZVScenarioManager& manager) -> int64_t {
+        // By the id: the line may have moved since the press.
+        const auto it = std::find(manager.mGlobalCameras.begin(), manager.mGlobalCameras.end(), id);
+        if (it == manager.mGlobalCameras.end()) return -2;
+        // The editor's selection lets go of the unit before it goes.
+        if (auto* editor = ZVGetScenarioEditor(); editor != nullptr)
+            if (RTSUnit* unit = gWorld.GetUnit(id)) editor->RemoveSelectedUnit(unit);
+        manager.RemoveGlobalCamera(uint32_t(it - manager.mGlobalCameras.begin()));
+        return manager.mGlobalCameras.empty() ? -1 : int64_t(g);
+    }));
+}
+
+void ZVSETSCamera::AddCamera()
+{
+    ZVScenarioManager* m = ZVSETSManager();
+    ZVSMCameraPath* path = GetPath();
+    uint32_t g = 0;
+    if (m == nullptr || path == nullptr || !Selected(mGlobalCameraList, g) || g >= m->mGlobalCameras.size()) return;
+    const uint32_t id = m->mGlobalCameras[g];
+    if (LiveCamera(id) == nullptr) return;
+    uint32_t s = 0;
+    const uint32_t at = Selected(mPathCameraList, s) ? std::min<uint32_t>(s + 1, uint32_t(path->mUnits.size())) : 0;
+    path->mUnits.insert(path->mUnits.begin() + long(at), id);
+    path->ComputeLengths(*m);
+    FillPathCameraList();
+    mPathCameraList->ChangeSelectionIndex(at, false, true);
+}
+
+void ZVSETSCamera::RemoveCamera()
+{
+    ZVScenarioManager* m = ZVSETSManager();
+    ZVSMCameraPath* path = GetPath();
+    uint32_t s = 0;
+    if (m == nullptr || path == nullptr || !Selected(mPathCameraList, s) || s >= path->mUnits.size()) return;
+    path->RemoveUnit(*m, s);
+    FillPathCameraList();
+    const unsigned long count = mPathCameraList->GetNumLines();
+    if (count > 0) mPathCameraList->ChangeSelectionIndex(std::min<unsigned long>(s, count - 1), false, true);
+}
+
+void ZVSETSCamera::MoveCamera(bool up)
+{
+    ZVScenarioManager* m = ZVSETSManager();
+    uint32_t g = 0;
+    if (m == nullptr || !Selected(mGlobalCameraList, g) || g >= m->mGlobalCameras.size()) return;
+    if (up ? g == 0 : g + 1 >= m->mGlobalCameras.size()) return;
+    CommitCameraName();
+    if (up)
+        m->MoveGlobalCameraUp(g);
+    else
+        m->MoveGlobalCameraDown(g);
+    AfterCameraChange(up ? int64_t(g) - 1 : int64_t(g) + 1);
+}
+
+namespace {
+
+void StopFlight()
+{
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    if (camera.mPlayingPath != 0) {
+        camera.SkipToPathEnd();
+        camera.SetZoomStyle(2);
+    }
+}
+
+} // namespace
+
+void ZVSETSCamera::PlayPath()
+{
+    Queue(new CameraEdit([](ZVScenarioManager& manager) -> int64_t {
+        ZVCameraControl& camera = gWorld.mCameraControl;
+        if (camera.mPlayingPath != 0) {
+            StopFlight();
+            sPathPlaying = false;
+            return -2;
+        }
+        // What the tab shows is the path's first.
+        auto* editor = ZVGetScenarioEditor();
+        if (editor != nullptr) editor->ApplyCurrentPage();
+        ZVSETSCamera* tab = CameraTab();
+        const ZVSMCameraPath* path = tab != nullptr ? tab->GetPath() : nullptr;
+        if (path == nullptr || path->mUnits.empty()) return -2;
+        (void)manager;
+        ZVSEFlyCameraPath(camera, *path);
+        sPathPlaying = camera.mPlayingPath != 0;
+        return -2;
+    }));
+}
+
+bool ZVSETSCamera::PickOnMap(const GE2DPoint& point)
+{
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    ZVScenarioManager* m = ZVSETSManager();
+    if (editor == nullptr || m == nullptr) return false;
+    const GERectangle& view = editor->GetViewRectangle();
+    if (point.GetX() < view.GetLeft() || point.GetX() >= view.GetRight() || point.GetY() < view.GetTop() ||
+        point.GetY() >= view.GetBottom())
+        return false;
+    const ZVSEUnitRef picked = ZVSEUnit::PickUnit(point);
+    RTSUnit* unit = picked.mId != 0 ? ZVSEFindUnit(picked) : nullptr;
+    if (unit == nullptr) return false;
+    const auto it = std::find(m->mGlobalCameras.begin(), m->mGlobalCameras.end(), unit->GetID());
+    if (it == m->mGlobalCameras.end() || LiveCamera(*it) == nullptr) return false;
+    CommitCameraName();
+    AfterCameraChange(int64_t(it - m->mGlobalCameras.begin()));
+    editor->ZVClearSelectedUnits();
+    editor->AddSelectedUnit(unit);
+    return true;
+}
+
+long ZVSETSCamera::UpdateMouse(const GE2DPoint& point)
+{
+    if (UIManager::sLMouseButton->JustPressed()) PickOnMap(point);
+    // A flight seen to have ended leaves the view at the path's last camera.
+    if (sPathPlaying && gWorld.mCameraControl.mPlayingPath == 0) {
+        sPathPlaying = false;
+        ZVSMCameraPath* path = GetPath();
+        if (path != nullptr && !path->mUnits.empty())
+            if (ZVComplexUnit* last = LiveCamera(path->mUnits.back())) {
+                const GE3DPoint& p = last->GetPosition3D();
+                gWorld.mCameraControl.LookAt(GEVector(p.GetX(), p.GetY(), p.GetZ()), true, false);
+            }
+    }
+    return 0;
+}
+
+void ZVSETSCamera::AdjustCamera()
+{
+    ZVScenarioManager* m = ZVSETSManager();
+    uint32_t g = 0;
+    if (m == nullptr || !Selected(mGlobalCameraList, g) || g >= m->mGlobalCameras.size()) return;
+    const uint32_t id = m->mGlobalCameras[g];
+    if (LiveCamera(id) == nullptr) return;
+    Queue(new CameraEdit([id](ZVScenarioManager& manager) -> int64_t {
+        ZVComplexUnit* camera = LiveCamera(id);
+        if (camera == nullptr) return -2;
+        const GETransformation& view = gWorld.mCameraControl.mTransformation;
+        const GEOrientation look = ZVSEOrientationOf(view);
+        GETransformation where;
+        where.SetOrientationYPR(look.GetYaw(), look.GetPitch(), 0.0f);
+        where.SetPosition(view.GetPosition());
+        camera->SetTransformation(where, true);
+        camera->SetOrientation(ZVSEOrientationOf(where), true);
+        // The paths through it have new lengths.
+        for (const auto& path : manager.mCameraPaths)
+            if (std::find(path->mUnits.begin(), path->mUnits.end(), id) != path->mUnits.end())
+                path->ComputeLengths(manager);
+        return -2;
+    }));
+}
+
+ZVSESpiralInput ZVSETSCamera::GetSpiralInput() const
+{
+    ZVSESpiralInput in;
+    in.mStartHeight = Number(mStartHeightEditBox, in.mStartHeight);
+    in.mStartRadius = Number(mStartRadiusEditBox, in.mStartRadius);
+    in.mEndHeight = Number(mEndHeightEditBox, in.mEndHeight);
+    in.mEndRadius = Number(mEndRadiusEditBox, in.mEndRadius);
+    in.mTurns = Number(mTurnsEditBox, in.mTurns);
+    in.mTargetHeight = Number(mTargetHeightEditBox, in.mTargetHeight);
+    const float steps = Number(mCameraCountEditBox, -1.0f);
+    // A count no spiral takes is refused by the generator.
+    in.mSteps = std::isfinite(steps) && steps >= 0.0f && steps <= float(kzvSEMaxSpiralSteps) + 1.0f ? int32_t(steps) : -1;
+    in.mReverse = mReverseCheckBox->GetIsChecked();
+    return in;
+}
+
+void ZVSETSCamera::GenerateSpiral()
+{
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    if (editor == nullptr || GetPath() == nullptr || editor->GetSelectedUnits().empty()) return;
+    const ZVSESpiralInput input = GetSpiralInput();
+    if (!ZVSEIsSpiralInput(input)) return;
+    mNamedLine = -1;
+    const ZVSEUnitRef centre = ZVSERefOf(*editor->GetSelectedUnits().front());
+    // The spiral deletes the path's cameras, the centre perhaps among them:
+    // the selection lets go of them first.
+    editor->ZVClearSelectedUnits();
+    Queue(new ZVSEAGenerateSpiral(mSelection, centre, input));
+    Queue(new CameraEdit([](ZVScenarioManager&) -> int64_t { return -2; }));
+}
+
+bool ZVSETSCamera::ParseDuration(const UWideString& text, uint32_t& hundredths)
+{
+    const char* s = static_cast<const char*>(text);
+    if (s == nullptr || *s == '\0') return false;
+    char* end = nullptr;
+    const double v = std::strtod(s, &end);
+    if (end == s || !std::isfinite(v) || v < 0.0 || v > 21474836.0) return false;
+    // Hundredths cut, not rounded: 2.999 is 299.
+    hundredths = uint32_t(std::floor(v * 100.0 + 1e-6));
+    return true;
+}
+
+void ZVSETSCamera::Activate()
+{
+    if (mScreen == nullptr) return;
+    mScreen->HideTextBox();
+    mScreen->ShowSortButton();
+    mScreen->HideShowIDsCheckBox();
+    Show(mScreen->GetControl(kzvTSDuplicateButton), false);
+    AfterCameraChange(-2);
+}
+
+void ZVSETSCamera::Deactivate()
+{
+    CommitCameraName();
+    mNamedLine = -1;
+}
+
+void ZVSETSCamera::HideControls()
+{
+    for (UIControl* c : mPathControls) Show(c, false);
+}
+
+void ZVSETSCamera::ShowControls()
+{
+    for (UIControl* c : mPathControls) Show(c, true);
+}
+
+void ZVSETSCamera::ShowEntry()
+{
+    ZVSETSBaseObject::ShowEntry();
+    Show(mScreen->GetControl(kzvTSDuplicateButton), false);
+    ZVSMCameraPath* path = GetPath();
+    if (path == nullptr) return;
+    mDurationEditBox->SetText(Seconds(path->mDuration));
+    FillPathCameraList();
+}
+
+void ZVSETSCamera::ApplyEntry()
+{
+    ZVSMCameraPath* path = GetPath();
+    if (path == nullptr) return;
+    ZVSETSBaseObject::ApplyEntry();
+    uint32_t hundredths = 0;
+    if (ParseDuration(ZVSETSEditLine(mDurationEditBox), hundredths)) path->mDuration = hundredths;
+    // Writing the path ends a flight of it.
+    StopFlight();
+    sPathPlaying = false;
+}

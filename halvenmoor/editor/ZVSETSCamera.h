@@ -1,0 +1,100 @@
+#pragma once
+// The camera tab: the scenario's camera paths (the page's list) and its
+// camera objects. Its own lists show every camera object, in the
+// scenario's order, and the cameras of the selected path; buttons make,
+// delete, reorder and name cameras, put them on the path and take them
+// off, and a generator replaces the path's cameras with a spiral around the
+// editor's first selected unit. A path's playing time is typed in seconds.
+//
+// Making, deleting and naming cameras changes units: those run as queued
+// actions, which refill the tab's lists when they have run.
+
+#include <cstdint>
+#include <memory>
+
+#include "halvenmoor/editor/ZVSECameraSpiral.h"
+#include "halvenmoor/editor/ZVSETriggerScreen.h"
+
+class UIButton;
+class UICheckBox;
+class UIEditBox;
+class UILBString;
+class UITextLabel;
+class ZVSMCameraPath;
+
+class ZVSETSCamera : public ZVSETSBaseObject {
+public:
+    explicit ZVSETSCamera(ZVSETriggerScreen& screen);
+    ~ZVSETSCamera() override;
+    static std::unique_ptr<ZVSETSBaseObject> Create(ZVSETriggerScreen& screen, uint32_t kind);
+
+    void DuplicateEntry() override {}
+    void Activate() override;
+    void Deactivate() override;
+    void ApplyEntry() override;
+    void HideControls() override;
+    void ShowEntry() override;
+    void ShowControls() override;
+
+    ZVSMCameraPath* GetPath() const;
+    // The lists again from the scenario; the path's cameras that are gone
+    // leave it.
+    void FillGlobalCameraList();
+    void FillPathCameraList();
+    // The button steps (the controls' events run them).
+    void CreateCamera();
+    void DeleteCamera();
+    void AddCamera();
+    void RemoveCamera();
+    void MoveCamera(bool up);
+    // The selected camera moved to the current view, looking as it looks.
+    void AdjustCamera();
+    void CommitCameraName();
+    void GenerateSpiral();
+    // Plays the selected path in the view, or stops the flight under way.
+    void PlayPath();
+    long UpdateMouse(const GE2DPoint& point) override;
+    // A click in the view on a camera object makes it the list's selection
+    // and the editor's only selected unit (false: no camera there).
+    bool PickOnMap(const GE2DPoint& point);
+    // A flight this tab started and has not yet seen end.
+    static bool IsPlaying() { return sPathPlaying; }
+    // What an action that changed the cameras leaves: the lists refilled,
+    // the global line (clamped) and the path line selected again.
+    void AfterCameraChange(int64_t globalLine);
+
+    // The generator's boxes as a spiral's input.
+    ZVSESpiralInput GetSpiralInput() const;
+    // Hundredths of a second of a typed duration (2.999 is 299; no number
+    // or below 0: none).
+    static bool ParseDuration(const UWideString& text, uint32_t& hundredths);
+
+    UILBString* GetGlobalCameraList() const { return mGlobalCameraList; }
+    UILBString* GetPathCameraList() const { return mPathCameraList; }
+    UIEditBox* GetDurationEditBox() const { return mDurationEditBox; }
+    UIEditBox* GetCameraNameEditBox() const { return mCameraNameEditBox; }
+    UIEditBox* GetStepsEditBox() const { return mCameraCountEditBox; }
+    UIEditBox* GetTurnsEditBox() const { return mTurnsEditBox; }
+    UICheckBox* GetReverseCheckBox() const { return mReverseCheckBox; }
+    UIButton* GetGenerateButton() const { return mGenerateButton; }
+
+private:
+    std::vector<UIControl*> mPathControls;
+    UILBString* mGlobalCameraList = nullptr;
+    UILBString* mPathCameraList = nullptr;
+    UITextLabel* mDurationLabel = nullptr;
+    UIEditBox* mDurationEditBox = nullptr;
+    UIEditBox* mCameraNameEditBox = nullptr;
+    UIEditBox* mStartHeightEditBox = nullptr;
+    UIEditBox* mStartRadiusEditBox = nullptr;
+    UIEditBox* mEndHeightEditBox = nullptr;
+    UIEditBox* mEndRadiusEditBox = nullptr;
+    UIEditBox* mCameraCountEditBox = nullptr;
+    UIEditBox* mTurnsEditBox = nullptr;
+    UIEditBox* mTargetHeightEditBox = nullptr;
+    UICheckBox* mReverseCheckBox = nullptr;
+    UIButton* mGenerateButton = nullptr;
+    static inline bool sPathPlaying = false;
+    // The global line whose camera the name box holds (-1: none).
+    int64_t mNamedLine = -1;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The campaign editor's screen (form 24): it copies its boxes into the
+// campaign being edited, runs the campaign's operations and shows its
+// state. Its controls by index: 2 name, 3 author, 7 e-mail, 11
+// description, 35 password, 47 required civilisation, 10 the saved
+// campaigns, 14 the scenarios that can join, 40 the campaign's scenarios.
+
+class UIForm;
+
+// Enters the form's open and close events (16, 17) and its control events
+// (190 to 202) in the catalogue.
+void ZVEnterCampaignEditorRows();
+
+// The form's boxes into the campaign (false when one is missing), and the
+// campaign back into the form's boxes and lists; group 1 (the editing
+// controls) is enabled only while the campaign can be edited.
+bool ZVUIECEStoreFormFields(UIForm* form);
+void ZVUIECERefreshForm(UIForm* form);
+// Whether leaving the campaign shown would lose what was typed or changed
+// (never for a campaign that cannot be edited).
+bool ZVUIECEHasUnsavedChanges(UIForm* form);

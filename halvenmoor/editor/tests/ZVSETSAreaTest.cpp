@@ -1,0 +1,195 @@
+// The area tab: painting a rectangle by a drag, picking a tile, the area
+// kind and the link, what is shown for an area and what is written back.
+
+#include "TriggerScreenFixture.h"
+#include "corvane/ui/UIButton.h"
+#include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSETSArea.h"
+
+namespace {
+
+// The screen point over tile (x, y) in the tests' pick: ten pixels a tile.
+GE2DPoint Over(int32_t x, int32_t y) { return GE2DPoint(float(x * 10 + 5), float(y * 10 + 5)); }
+
+class AreaTabTest : public TriggerScreenFixture {
+public:
+    void SetUp() override
+    {
+        TriggerScreenFixture::SetUp();
+        ZVSETSArea::sPickTile = [](const GE2DPoint& p, int32_t& x, int32_t& y) {
+            x = int32_t(p.GetX()) / 10;
+            y = int32_t(p.GetY()) / 10;
+            return true;
+        };
+        ZVSETSArea::sCentreView = [this](float x, float y) { centred = GE2DPoint(x, y); };
+        tab = dynamic_cast<ZVSETSArea*>(screen->GetTab(kzvTSArea));
+        ASSERT_NE(tab, nullptr);
+    }
+    void TearDown() override
+    {
+        ZVSETSArea::sPickTile = nullptr;
+        ZVSETSArea::sCentreView = nullptr;
+        TriggerScreenFixture::TearDown();
+    }
+    ZVSMArea& OpenArea()
+    {
+        OpenPage();
+        screen->ShowTab(kzvTSFirstTabButton + kzvTSArea, true);
+        Fire(kzvTSNewButton, 1008);
+        return *scenario->mAreas[ZVScenarioManager::kBuiltInAreas + tab->mSelection];
+    }
+    void Drag(std::initializer_list<std::pair<int32_t, int32_t>> tiles)
+    {
+        auto it = tiles.begin();
+        tab->PointerStep(Over(it->first, it->second), true, true, false);
+        for (++it; it != tiles.end(); ++it) tab->PointerStep(Over(it->first, it->second), false, true, false);
+        const auto& last = *(tiles.end() - 1);
+        tab->PointerStep(Over(last.first, last.second), false, false, true);
+    }
+    GE2DPoint centred{-1.0f, -1.0f};
+    ZVSETSArea* tab = nullptr;
+};
+
+TEST_F(AreaTabTest, ADragStoresLeftRightBottomAndTopAsTheSmallerAndLargerCorners)
+{
+    ZVSMArea& area = OpenArea();
+    const size_t queuedBefore = ui->GetActionCount();
+    tab->PointerStep(Over(10, 12), true, true, false);
+    EXPECT_TRUE(tab->IsDragging());
+    tab->PointerStep(Over(9, 15), false, true, false);
+    tab->PointerStep(Over(7, 20), false, true, false);
+    // Moving within one tile queues nothing more.
+    tab->PointerStep(GE2DPoint(72.0f, 208.0f), false, true, false);
+    EXPECT_EQ(ui->GetActionCount(), queuedBefore + 3);
+    tab->PointerStep(Over(7, 20), false, false, true);
+    EXPECT_FALSE(tab->IsDragging());
+    EXPECT_TRUE(tab->GetHasRectangle());
+    EXPECT_FLOAT_EQ(tab->GetLeft(), 7.0f);
+    EXPECT_FLOAT_EQ(tab->GetRight(), 10.0f);
+    EXPECT_FLOAT_EQ(tab->GetBottom(), 12.0f);
+    EXPECT_FLOAT_EQ(tab->GetTop(), 20.0f);
+    EXPECT_TRUE(editor->GetAreaHighlightVisible());
+    EXPECT_FLOAT_EQ(editor->GetAreaHighlightRectangle().GetLeft(), 7.0f);
+    EXPECT_FLOAT_EQ(editor->GetAreaHighlightRectangle().GetBottom(), 12.0f);
+    EXPECT_FLOAT_EQ(editor->GetAreaHighlightRectangle().GetTop(), 20.0f);
+    EXPECT_EQ(tab->GetCentreButton()->GetDisplayMode(), 1u);
+    EXPECT_EQ(tab->GetUndefinedLabel()->GetDisplayMode(), 0u);
+    ui->ExecuteActions();
+    screen->ApplyChanges();
+    EXPECT_EQ(area.mRectangleSet, 1);
+    EXPECT_FLOAT_EQ(area.mLeft, 7.0f);
+    EXPECT_FLOAT_EQ(area.mRight, 10.0f);
+    EXPECT_FLOAT_EQ(area.mBottom, 12.0f);
+    EXPECT_FLOAT_EQ(area.mTop, 20.0f);
+    EXPECT_TRUE(area.ContainsTile(*scenario, ZVSMTile{8, 15}));
+    EXPECT_FALSE(area.ContainsTile(*scenario, ZVSMTile{11, 15}));
+    GE2DPoint centre;
+    ASSERT_TRUE(tab->GetCentre(centre));
+    Fire(tab->GetCentreButton(), 1008);
+    EXPECT_FLOAT_EQ(centred.GetX(), 8.5f);
+    EXPECT_FLOAT_EQ(centred.GetY(), 16.0f);
+}
+
+TEST_F(AreaTabTest, AClickMakesAOneTileRectangleAndPointsOutsideTheViewDoNothing)
+{
+    OpenArea();
+    // The trigger page's view ends at y 279: below it lies the page.
+    tab->PointerStep(GE2DPoint(100.0f, 300.0f), true, true, false);
+    EXPECT_FALSE(tab->IsDragging());
+    Drag({{4, 5}});
+    EXPECT_TRUE(tab->GetHasRectangle());
+    EXPECT_FLOAT_EQ(tab->GetLeft(), 4.0f);
+    EXPECT_FLOAT_EQ(tab->GetRight(), 4.0f);
+    EXPECT_FLOAT_EQ(tab->GetBottom(), 5.0f);
+    EXPECT_FLOAT_EQ(tab->GetTop(), 5.0f);
+    // Without a tile under the pointer nothing starts.
+    ZVSETSArea::sPickTile = [](const GE2DPoint&, int32_t&, int32_t&) { return false; };
+    tab->PointerStep(Over(6, 6), true, true, false);
+    EXPECT_FALSE(tab->IsDragging());
+}
+
+TEST_F(AreaTabTest, ANewAreaIsUndefinedAndTheKindFlipsBetweenRectangleAndTileKeepingBoth)
+{
+    ZVSMArea& area = OpenArea();
+    EXPECT_EQ(tab->GetUndefinedLabel()->GetDisplayMode(), 1u);
+    EXPECT_EQ(tab->GetCentreButton()->GetDisplayMode(), 0u);
+    EXPECT_FALSE(editor->GetAreaHighlightVisible());
+    Drag({{2, 3}, {6, 4}});
+    Pick(tab->GetAreaTypeCombo(), 1);
+    EXPECT_FALSE(tab->GetRectangleMode());
+    // Tile mode with no tile yet: nothing to show.
+    EXPECT_FALSE(editor->GetAreaHighlightVisible());
+    EXPECT_EQ(tab->GetUndefinedLabel()->GetDisplayMode(), 1u);
+    // A press alone picks nothing; the release does.
+    tab->PointerStep(Over(9, 9), true, true, false);
+    EXPECT_FALSE(tab->GetHasCentre());
+    tab->PointerStep(Over(9, 9), false, false, true);
+    EXPECT_TRUE(tab->GetHasCentre());
+    EXPECT_FLOAT_EQ(editor->GetAreaHighlightRectangle().GetLeft(), 9.0f);
+    EXPECT_FLOAT_EQ(editor->GetAreaHighlightRectangle().GetRight(), 9.0f);
+    Pick(tab->GetAreaTypeCombo(), 0);
+    EXPECT_TRUE(tab->GetRectangleMode());
+    EXPECT_FLOAT_EQ(editor->GetAreaHighlightRectangle().GetLeft(), 2.0f);
+    EXPECT_FLOAT_EQ(editor->GetAreaHighlightRectangle().GetRight(), 6.0f);
+    Pick(tab->GetAreaTypeCombo(), 2);
+    screen->ApplyChanges();
+    EXPECT_EQ(area.mKind, 2u);
+    EXPECT_EQ(area.mRectangleSet, 1);
+    EXPECT_EQ(area.mAnchorSet, 1);
+    EXPECT_EQ(area.mAnchorX, 9);
+    EXPECT_EQ(area.mAnchorY, 9);
+    EXPECT_FLOAT_EQ(area.mRight, 6.0f);
+    // Leaving the tab hides the highlight.
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSTrigger, true);
+    EXPECT_FALSE(editor->GetAreaHighlightVisible());
+}
+
+TEST_F(AreaTabTest, TheRecordIsShownAgainAndALinkBackToItselfStoresNone)
+{
+    ZVSMArea& first = OpenArea();
+    Fire(kzvTSNewButton, 1008);
+    ASSERT_EQ(tab->mSelection, 1u);
+    ZVSMArea& second = *scenario->mAreas[3];
+    // The second links to the first (manager index 2) by an intersection.
+    Pick(tab->GetLinkTypeCombo(), 2);
+    Pick(tab->GetLinkedAreaCombo(), 2);
+    SelectListLine(0);
+    EXPECT_EQ(second.mLinkedArea, 2u);
+    EXPECT_EQ(second.mCombination, 2u);
+    // The first linking to the second would close the chain: none stored.
+    Pick(tab->GetLinkTypeCombo(), 1);
+    Pick(tab->GetLinkedAreaCombo(), 3);
+    SelectListLine(1);
+    EXPECT_EQ(first.mLinkedArea, 0u);
+    // And to itself.
+    Pick(tab->GetLinkedAreaCombo(), 3);
+    SelectListLine(0);
+    EXPECT_EQ(second.mLinkedArea, 0u);
+
+    // What a record holds is what its entry shows.
+    second.mKind = 1;
+    second.mCombination = 4;
+    second.mLinkedArea = 1;
+    second.SetAnchor(12, 13);
+    SelectListLine(1);
+    unsigned long line = 0;
+    ASSERT_EQ(tab->GetAreaTypeCombo()->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 1u);
+    ASSERT_EQ(tab->GetLinkTypeCombo()->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 4u);
+    uint32_t linked = 0;
+    ASSERT_TRUE(tab->GetLinkedAreaCombo()->GetLine(linked));
+    EXPECT_EQ(linked, 1u);
+    EXPECT_FALSE(tab->GetRectangleMode());
+    EXPECT_TRUE(tab->GetHasCentre());
+    EXPECT_FALSE(tab->GetHasRectangle());
+    EXPECT_TRUE(editor->GetAreaHighlightVisible());
+    EXPECT_FLOAT_EQ(editor->GetAreaHighlightRectangle().GetLeft(), 12.0f);
+    EXPECT_EQ(tab->GetCentreButton()->GetDisplayMode(), 1u);
+    // Deleting the shown area hides its highlight.
+    Fire(kzvTSDeleteButton, 1008);
+    EXPECT_FALSE(editor->GetAreaHighlightVisible());
+    EXPECT_EQ(scenario->mAreas.size(), 3u);
+}
+
+} // namespace

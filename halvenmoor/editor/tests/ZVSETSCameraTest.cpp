@@ -1,0 +1,329 @@
+// The camera tab: making, naming, ordering and deleting camera objects,
+// a path's cameras and playing time, and the spiral generator.
+
+#include <string>
+
+#include "EditorUnitsFixture.h"
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/editor/ZVSECameraSpiral.h"
+#include "halvenmoor/editor/ZVSETSCamera.h"
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/editor/ZVSEUnit.h"
+#include "halvenmoor/editor/ZVSETriggerScreen.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/world/ZVCameraControl.h"
+
+namespace {
+
+class CameraTabTest : public EditorUnitsFixture {
+protected:
+    void SetUp() override
+    {
+        EditorUnitsFixture::SetUp();
+        scenario = new ZVScenarioManager;
+        gWorld.SetScenarioManager(scenario);
+        ZVScenarioManager::sCreateCameraUnit = [] { return ZVSECreateCameraUnit(); };
+        Listed(359, 5, 0);
+        screen = ZVSEGetTriggerScreen(editor);
+        ASSERT_NE(screen, nullptr);
+        tab = dynamic_cast<ZVSETSCamera*>(screen->GetTab(kzvTSCamera));
+        ASSERT_NE(tab, nullptr);
+        editor->SwitchPage(kzvTSPageGroup, kzvTSPage);
+        Pump();
+        screen->ShowTab(kzvTSFirstTabButton + kzvTSCamera, true);
+        Fire(screen->GetControl(kzvTSNewButton), 1008);
+        ASSERT_TRUE(tab->mHasEntry);
+        path = scenario->GetCameraPath(tab->mSelection);
+        ASSERT_NE(path, nullptr);
+    }
+    void TearDown() override
+    {
+        ZVSEUnit::sPickUnit = nullptr;
+        ZVScenarioManager::sCreateCameraUnit = nullptr;
+        gWorld.SetScenarioManager(nullptr);
+        EditorUnitsFixture::TearDown();
+    }
+    void Pump() { manager->ProcessAllEventsForForm(editor); }
+    void Fire(UIControl* control, unsigned long kind)
+    {
+        ASSERT_NE(control, nullptr);
+        control->FireTriggerEvent(kind);
+        Pump();
+    }
+    // A button of the tab pressed, and the actions it queued run.
+    void Press(unsigned long id)
+    {
+        Fire(screen->GetControl(id), 1008);
+        ui->ExecuteActions();
+    }
+    void PickGlobal(unsigned long line)
+    {
+        tab->GetGlobalCameraList()->ChangeSelectionIndex(line, true, false);
+        Pump();
+        ui->ExecuteActions();
+    }
+    long Selection(UILBString* list)
+    {
+        unsigned long line = 0;
+        return list->GetCurrentSelection(line) == 0 ? long(line) : -1;
+    }
+    std::string NameOf(uint32_t id)
+    {
+        auto* unit = dynamic_cast<ZVUnit*>(gWorld.GetUnit(id));
+        if (unit == nullptr || unit->GetComplexUnit()->mCustomName == nullptr) return "";
+        return static_cast<const char*>(*unit->GetComplexUnit()->mCustomName);
+    }
+    ZVScenarioManager* scenario = nullptr;
+    ZVSETriggerScreen* screen = nullptr;
+    ZVSETSCamera* tab = nullptr;
+    ZVSMCameraPath* path = nullptr;
+};
+
+TEST_F(CameraTabTest, CamerasAreMadeAfterTheSelectionNamedOrderedAndDeleted)
+{
+    // None selected: the first lands at the end of the empty list.
+    Press(2612);
+    ASSERT_EQ(scenario->mGlobalCameras.size(), 1u);
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 0);
+    Press(2612);
+    ASSERT_EQ(scenario->mGlobalCameras.size(), 2u);
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 1);
+    const uint32_t second = scenario->mGlobalCameras[1];
+    // With line 0 selected a new camera lands at line 1 and is selected.
+    PickGlobal(0);
+    Press(2612);
+    ASSERT_EQ(scenario->mGlobalCameras.size(), 3u);
+    EXPECT_EQ(scenario->mGlobalCameras[2], second);
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 1);
+    EXPECT_EQ(tab->GetGlobalCameraList()->GetNumLines(), 3u);
+
+    // A typed name stays with its camera when another is picked, Enter or not.
+    PickGlobal(0);
+    const uint32_t first = scenario->mGlobalCameras[0];
+    tab->GetCameraNameEditBox()->SetText(UWideString("Gate"));
+    PickGlobal(2);
+    EXPECT_EQ(NameOf(first), "Gate");
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVSETSEditLine(tab->GetCameraNameEditBox()))), NameOf(second));
+
+    // Down on the last does nothing; up moves it and follows it.
+    Press(2621);
+    EXPECT_EQ(scenario->mGlobalCameras[2], second);
+    Press(2620);
+    EXPECT_EQ(scenario->mGlobalCameras[1], second);
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 1);
+
+    // Deleting the last line selects the one before it; the unit goes.
+    PickGlobal(2);
+    const uint32_t last = scenario->mGlobalCameras[2];
+    // Selected on the map too: the selection lets go of it.
+    editor->AddSelectedUnit(gWorld.GetUnit(last));
+    Press(2613);
+    EXPECT_TRUE(editor->GetSelectedUnits().empty());
+    ASSERT_EQ(scenario->mGlobalCameras.size(), 2u);
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 1);
+    gWorld.ProcessNewUnits();
+    for (uint32_t i = 0; i < gWorld.GetPlayerCount(); ++i)
+        if (auto* p = gWorld.GetPlayer(i)) p->RemoveQueuedUnits();
+    EXPECT_EQ(gWorld.GetUnit(last), nullptr);
+}
+
+TEST_F(CameraTabTest, ThePathTakesCamerasAfterItsSelectionAndDropsThoseThatGo)
+{
+    for (int i = 0; i < 3; ++i) Press(2612);
+    const std::vector<uint32_t> ids = scenario->mGlobalCameras;
+    // No path line selected: the camera goes to the front.
+    PickGlobal(2);
+    Press(2614);
+    EXPECT_EQ(Selection(tab->GetPathCameraList()), 0) << "the added camera is selected";
+    tab->GetPathCameraList()->ClearSelection();
+    PickGlobal(0);
+    Press(2614);
+    EXPECT_EQ(path->mUnits, (std::vector<uint32_t>{ids[0], ids[2]}));
+    // With line 0 selected it goes after it.
+    tab->GetPathCameraList()->ChangeSelectionIndex(0, false, false);
+    PickGlobal(1);
+    Press(2614);
+    EXPECT_EQ(path->mUnits, (std::vector<uint32_t>{ids[0], ids[1], ids[2]}));
+    EXPECT_EQ(Selection(tab->GetPathCameraList()), 1);
+    // Removing the last line selects the new last.
+    tab->GetPathCameraList()->ChangeSelectionIndex(2, false, false);
+    Press(2615);
+    EXPECT_EQ(path->mUnits, (std::vector<uint32_t>{ids[0], ids[1]}));
+    EXPECT_EQ(Selection(tab->GetPathCameraList()), 1);
+    // A deleted camera leaves the path and its list.
+    PickGlobal(0);
+    Press(2613);
+    EXPECT_EQ(path->mUnits, (std::vector<uint32_t>{ids[1]}));
+    EXPECT_EQ(tab->GetPathCameraList()->GetNumLines(), 1u);
+    tab->GetPathCameraList()->ChangeSelectionIndex(0, false, false);
+    Press(2615);
+    EXPECT_TRUE(path->mUnits.empty());
+    EXPECT_EQ(Selection(tab->GetPathCameraList()), -1);
+}
+
+TEST_F(CameraTabTest, APlayingTimeIsKeptInHundredthsCutNotRounded)
+{
+    struct Case {
+        const char* text;
+        bool taken;
+        uint32_t hundredths;
+    };
+    for (const Case& c : {Case{"2.999", true, 299}, Case{"0", true, 0}, Case{"12", true, 1200}, Case{"", false, 0},
+                          Case{"abc", false, 0}, Case{"-1", false, 0}, Case{"1e30", false, 0}}) {
+        uint32_t h = 0;
+        EXPECT_EQ(ZVSETSCamera::ParseDuration(UWideString(c.text), h), c.taken) << c.text;
+        if (c.taken) {
+            EXPECT_EQ(h, c.hundredths) << c.text;
+        }
+    }
+    tab->GetDurationEditBox()->SetText(UWideString("2.999"));
+    screen->ApplyChanges();
+    EXPECT_EQ(path->mDuration, 299u);
+    tab->ShowEntry();
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVSETSEditLine(tab->GetDurationEditBox()))), "2.99");
+    // What no time can be leaves the time as it was.
+    tab->GetDurationEditBox()->SetText(UWideString("soon"));
+    screen->ApplyChanges();
+    EXPECT_EQ(path->mDuration, 299u);
+}
+
+TEST_F(CameraTabTest, TheGeneratorPutsASpiralAroundTheSelectedUnitOnThePath)
+{
+    Press(2612);
+    PickGlobal(0);
+    Press(2614);
+    ASSERT_EQ(path->mUnits.size(), 1u);
+    RTSUnit* centre = gWorld.GetUnit(path->mUnits[0]);
+    ASSERT_NE(centre, nullptr);
+    // Without a selected unit nothing is made.
+    editor->ZVClearSelectedUnits();
+    Press(2627);
+    EXPECT_EQ(path->mUnits.size(), 1u);
+    editor->AddSelectedUnit(centre);
+    tab->GetStepsEditBox()->SetText(UWideString("4"));
+    tab->GetTurnsEditBox()->SetText(UWideString("0"));
+    Press(2627);
+    EXPECT_EQ(path->mUnits.size(), 1u) << "no turns make no spiral";
+    tab->GetTurnsEditBox()->SetText(UWideString("1"));
+    Press(2627);
+    EXPECT_EQ(path->mUnits.size(), 5u);
+    EXPECT_EQ(tab->GetPathCameraList()->GetNumLines(), 5u);
+    EXPECT_EQ(tab->GetGlobalCameraList()->GetNumLines(), scenario->mGlobalCameras.size());
+    const ZVSESpiralInput in = tab->GetSpiralInput();
+    EXPECT_EQ(in.mSteps, 4);
+    EXPECT_FLOAT_EQ(in.mStartRadius, 2.0f);
+    EXPECT_FALSE(in.mReverse);
+}
+
+TEST_F(CameraTabTest, AdjustMovesTheSelectedCameraToTheViewAndThePathsLengthFollows)
+{
+    Press(2612);
+    Press(2612);
+    PickGlobal(0);
+    Press(2614);
+    tab->GetPathCameraList()->ChangeSelectionIndex(0, false, false);
+    PickGlobal(1);
+    Press(2614);
+    ASSERT_EQ(path->mUnits.size(), 2u);
+    const float before = path->ComputeLengths(*scenario);
+    GETransformation view = gWorld.mCameraControl.mTransformation;
+    const GE3DPoint was = view.GetPosition();
+    view.SetPosition(GE3DPoint(was.GetX() + 6.0f, was.GetY() + 8.0f, was.GetZ()));
+    gWorld.mCameraControl.mTransformation = view;
+    Press(2616);
+    auto* unit = dynamic_cast<ZVUnit*>(gWorld.GetUnit(path->mUnits[1]));
+    ASSERT_NE(unit, nullptr);
+    EXPECT_NEAR(unit->GetPosition3D().GetX(), was.GetX() + 6.0f, 1e-3);
+    EXPECT_NEAR(unit->GetPosition3D().GetY(), was.GetY() + 8.0f, 1e-3);
+    EXPECT_NEAR(path->mTotalLength, before + 10.0f, 0.5f) << "the length follows the moved camera";
+    // Without a selected camera nothing moves.
+    tab->GetGlobalCameraList()->ClearSelection();
+    view.SetPosition(GE3DPoint(0.0f, 0.0f, was.GetZ()));
+    gWorld.mCameraControl.mTransformation = view;
+    Press(2616);
+    EXPECT_NEAR(unit->GetPosition3D().GetX(), was.GetX() + 6.0f, 1e-3);
+}
+
+TEST_F(CameraTabTest, PlayFliesThePathThroughItsCamerasAndASecondPressStopsIt)
+{
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    const GETransformation start = camera.mTransformation;
+    // Three cameras 3 and then 4 apart along the ground, on the path in order.
+    const float steps[][2] = {{0.0f, 0.0f}, {3.0f, 0.0f}, {3.0f, 4.0f}};
+    for (int i = 0; i < 3; ++i) {
+        GETransformation view = start;
+        const GE3DPoint p = start.GetPosition();
+        view.SetPosition(GE3DPoint(p.GetX() + steps[i][0], p.GetY() + steps[i][1], p.GetZ()));
+        camera.mTransformation = view;
+        Press(2612);
+        Press(2616);
+        Press(2614);
+    }
+    camera.mTransformation = start;
+    ASSERT_EQ(path->mUnits.size(), 3u);
+    tab->GetDurationEditBox()->SetText(UWideString("4"));
+    Press(2611);
+    EXPECT_EQ(path->mDuration, 400u) << "the page is written first";
+    EXPECT_NE(camera.mPlayingPath, 0);
+    EXPECT_TRUE(ZVSETSCamera::IsPlaying());
+    ASSERT_EQ(camera.mPathWaypoints.size(), 3u);
+    std::vector<float> times;
+    for (const ZVCCScriptWaypoint& w : camera.mPathWaypoints) {
+        times.push_back(w.mTime);
+        EXPECT_FLOAT_EQ(w.mSpeed, 0.25f);
+    }
+    EXPECT_FLOAT_EQ(times[0], 0.0f);
+    EXPECT_NEAR(times[1], 3.0f / 7.0f, 0.05f);
+    EXPECT_FLOAT_EQ(times[2], 1.0f);
+    // Pressed again, the flight stops.
+    Press(2611);
+    EXPECT_EQ(camera.mPlayingPath, 0);
+    EXPECT_FALSE(ZVSETSCamera::IsPlaying());
+    EXPECT_TRUE(camera.mPathWaypoints.empty());
+    // A flight that ends by itself is seen to end.
+    Press(2611);
+    ASSERT_TRUE(ZVSETSCamera::IsPlaying());
+    camera.mPlayingPath = 0;
+    tab->UpdateMouse(GE2DPoint(10.0f, 10.0f));
+    EXPECT_FALSE(ZVSETSCamera::IsPlaying());
+    // An empty path plays nothing.
+    camera.SkipToPathEnd();
+    for (int i = 0; i < 3; ++i) {
+        tab->GetPathCameraList()->ChangeSelectionIndex(0, false, false);
+        Press(2615);
+    }
+    ASSERT_TRUE(path->mUnits.empty());
+    Press(2611);
+    EXPECT_EQ(camera.mPlayingPath, 0);
+    EXPECT_FALSE(ZVSETSCamera::IsPlaying());
+}
+
+TEST_F(CameraTabTest, AClickOnACameraInTheViewSelectsItInTheListAndOnTheMap)
+{
+    for (int i = 0; i < 3; ++i) Press(2612);
+    static uint32_t under = 0;
+    ZVSEUnit::sPickUnit = [](const GE2DPoint&) { return ZVSEUnitRef{0, under}; };
+    under = scenario->mGlobalCameras[2];
+    PickGlobal(0);
+    tab->GetCameraNameEditBox()->SetText(UWideString("Gate"));
+    EXPECT_TRUE(tab->PickOnMap(GE2DPoint(100.0f, 100.0f)));
+    ui->ExecuteActions();
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 2);
+    EXPECT_EQ(NameOf(scenario->mGlobalCameras[0]), "Gate") << "the typed name stays with the first";
+    ASSERT_EQ(editor->GetSelectedUnits().size(), 1u);
+    EXPECT_EQ(editor->GetSelectedUnits()[0]->GetID(), under);
+    // Below the view (the page), on no unit, or on a unit that is no camera
+    // object: nothing.
+    EXPECT_FALSE(tab->PickOnMap(GE2DPoint(100.0f, 300.0f)));
+    under = 0;
+    EXPECT_FALSE(tab->PickOnMap(GE2DPoint(100.0f, 100.0f)));
+    ZVUnit* soldier = Place(Listed(12, 1, 0), 1, 5.0f, 5.0f);
+    ASSERT_NE(soldier, nullptr);
+    under = soldier->GetID();
+    EXPECT_FALSE(tab->PickOnMap(GE2DPoint(100.0f, 100.0f)));
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 2);
+    ZVSEUnit::sPickUnit = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// The campaign editor's screen as the built data set makes it: a new
+// campaign shown, scenarios added and ordered, the campaign saved, a new
+// one started, the saved one chosen from the list and shown again.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UIEntityGroup.h"
+#include "corvane/ui/UILBString.h"
+#include "halvenmoor/editor/ZVCampaignEditorBehavior.h"
+#include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/editor/ZVUICampaignEditor.h"
+#include "halvenmoor/screens/ZVUIMainScreen.h"
+#include "halvenmoor/screens/tests/BuiltFormsFixture.h"
+#include "halvenmoor/uishell/ZVUIFError.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CampaignEditorScreen : public BuiltFormsFixture {
+protected:
+    void SetUp() override
+    {
+        mRoot = fs::temp_directory_path() / ("zv_campaign_screen_" + std::to_string(::getpid()));
+        fs::remove_all(mRoot);
+        fs::create_directories(mRoot / "Scenarios");
+        for (const char* name : {"ford.scn", "Bridge.SCN", "hill.scn"})
+            std::ofstream(mRoot / "Scenarios" / name, std::ios::binary) << "scenario " << name;
+        ZVCampaignEditorBehavior::Get().SetDataFolder(mRoot.string() + "/");
+        ASSERT_NO_FATAL_FAILURE(LoadBuiltForms({kzvFormCampaignEditor}, false, true));
+        form = manager->GetFormByID(kzvFormCampaignEditor);
+        ASSERT_NE(form, nullptr) << "form 24 is in the data";
+        manager->Push(form, false);
+        Cycles(3);
+    }
+    void TearDown() override
+    {
+        // A closed message box frees itself through the interface loop.
+        if (manager != nullptr) manager->PopAll();
+        if (ui != nullptr) Cycles(2);
+        UnloadBuiltForms();
+        ZVCampaignEditorBehavior::Get().SetDataFolder(std::string());
+        fs::remove_all(mRoot);
+    }
+    UIEditBox* Box(unsigned long index) { return dynamic_cast<UIEditBox*>(form->GetControl(index)); }
+    UILBString* List(unsigned long index) { return dynamic_cast<UILBString*>(form->GetControl(index)); }
+    std::vector<std::string> Lines(unsigned long index)
+    {
+        std::vector<std::string> out;
+        if (UILBString* list = List(index))
+            for (unsigned long i = 0; i < list->GetNumLines(); ++i) {
+                UWideString text;
+                list->GetData(text, i);
+                out.push_back(static_cast<const char*>(text));
+            }
+        return out;
+    }
+    void Pick(unsigned long index, unsigned long line) { List(index)->ChangeSelectionIndex(line, false, false); }
+    // The button whose control event is the id.
+    void Press(uint32_t eventId)
+    {
+        for (unsigned long i = 0; i < form->GetControlCount(); ++i) {
+            UIControl* c = form->GetControl(i);
+            if (c != nullptr && c->GetTriggerEvent(1008) != nullptr && c->GetId() == 2400 + i &&
+                ButtonEvent(i) == eventId) {
+                Trigger(form, i, 1008);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button for event " << eventId;
+    }
+    static uint32_t ButtonEvent(unsigned long index)
+    {
+        const uint32_t events[] = {202, 193, 191, 190, 197, 195, 196, 199, 198};
+        return index >= 16 && index <= 24 ? events[index - 16] : 0;
+    }
+    fs::path mRoot;
+    UIForm* form = nullptr;
+};
+
+TEST_F(CampaignEditorScreen, ACampaignMadeOnTheScreenIsSavedAndChosenAgainFromTheList)
+{
+    // Opening shows a new campaign and the folder's scenarios, no extension.
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVSETSEditLine(Box(2)))),
+              std::string(static_cast<const char*>(ZVSETSText(7121))));
+    EXPECT_EQ(Lines(14), (std::vector<std::string>{"Bridge", "ford", "hill"}));
+    EXPECT_TRUE(Lines(10).empty());
+    // Saving without scenarios saves nothing.
+    Press(193);
+    EXPECT_FALSE(fs::exists(mRoot / "Campaigns"));
+    Pick(14, 2);
+    Press(190);
+    Pick(14, 0);
+    Press(190);
+    EXPECT_EQ(Lines(40), (std::vector<std::string>{"hill", "Bridge"}));
+    EXPECT_EQ(Lines(14), (std::vector<std::string>{"ford"}));
+    // The first up changes nothing; the second down swaps.
+    Pick(40, 1);
+    Press(196);
+    EXPECT_EQ(Lines(40), (std::vector<std::string>{"hill", "Bridge"}));
+    Press(195);
+    EXPECT_EQ(Lines(40), (std::vector<std::string>{"Bridge", "hill"}));
+    Box(2)->SetText(UWideString("Riverlands"));
+    Box(3)->SetText(UWideString("Someone"));
+    Box(11)->SetText(UWideString("Two battles"));
+    Press(193);
+    EXPECT_TRUE(fs::exists(mRoot / "Campaigns" / "Riverlands.vkd"));
+    EXPECT_EQ(Lines(10), (std::vector<std::string>{"Riverlands"}));
+
+    Press(202);
+    EXPECT_TRUE(Lines(40).empty());
+    EXPECT_EQ(Lines(14).size(), 3u);
+    List(10)->ChangeSelectionIndex(0, false, false);
+    Trigger(form, 10, 1003);
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVSETSEditLine(Box(2)))), "Riverlands");
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVSETSEditLine(Box(3)))), "Someone");
+    EXPECT_EQ(Lines(40), (std::vector<std::string>{"Bridge", "hill"}));
+    EXPECT_EQ(Lines(14), (std::vector<std::string>{"ford"}));
+    // Removing gives the scenario back to the ones that can join.
+    Pick(40, 0);
+    Press(197);
+    EXPECT_EQ(Lines(40), (std::vector<std::string>{"hill"}));
+    EXPECT_EQ(Lines(14), (std::vector<std::string>{"Bridge", "ford"}));
+}
+
+TEST_F(CampaignEditorScreen, ALockedCampaignOpensDisabledUntilItsPasswordIsTyped)
+{
+    Pick(14, 0);
+    Press(190);
+    Box(2)->SetText(UWideString("Locked"));
+    Box(35)->SetText(UWideString("sesame"));
+    Press(193);
+    ASSERT_EQ(Lines(10), (std::vector<std::string>{"Locked"}));
+    Press(202);
+    List(10)->ChangeSelectionIndex(0, false, false);
+    Trigger(form, 10, 1003);
+    UIEntityGroup* editing = form->GetEntityGroup(1);
+    ASSERT_NE(editing, nullptr);
+    EXPECT_FALSE(editing->GetIsEnabled());
+    Box(35)->SetText(UWideString("Sesame"));
+    Trigger(form, 35, 1009);
+    EXPECT_FALSE(editing->GetIsEnabled()) << "a wrong password never unlocks";
+    Box(35)->SetText(UWideString("sesame"));
+    Trigger(form, 35, 1009);
+    EXPECT_TRUE(editing->GetIsEnabled());
+}
+
+TEST_F(CampaignEditorScreen, ChangesAreOfferedASaveBeforeANewCampaignReplacesThem)
+{
+    // Nothing typed: New asks nothing.
+    Press(202);
+    EXPECT_EQ(manager->GetCurrentForm(), form);
+    Pick(14, 0);
+    Press(190);
+    Box(2)->SetText(UWideString("Kept"));
+    EXPECT_TRUE(ZVUIECEHasUnsavedChanges(form));
+    // No: the changes go.
+    Press(202);
+    auto* box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(Text(box->GetMessageLabel()), static_cast<const char*>(ZVSETSText(7155)));
+    box->GetNoButton()->ButtonUp();
+    Cycles(6);
+    ASSERT_EQ(manager->GetCurrentForm(), form);
+    EXPECT_TRUE(Lines(40).empty());
+    EXPECT_TRUE(Lines(10).empty());
+    // Yes: saved first, then the new campaign.
+    Pick(14, 0);
+    Press(190);
+    Box(2)->SetText(UWideString("Kept"));
+    Press(202);
+    box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    box->GetOkButton()->ButtonUp();
+    Cycles(6);
+    ASSERT_EQ(manager->GetCurrentForm(), form);
+    EXPECT_EQ(Lines(10), (std::vector<std::string>{"Kept"}));
+    EXPECT_TRUE(Lines(40).empty());
+    EXPECT_FALSE(ZVUIECEHasUnsavedChanges(form));
+    // A yes whose save fails (no scenarios) keeps the campaign shown.
+    Box(2)->SetText(UWideString("Empty"));
+    Press(202);
+    box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr);
+    box->GetOkButton()->ButtonUp();
+    Cycles(6);
+    box = dynamic_cast<ZVUIFError*>(manager->GetCurrentForm());
+    ASSERT_NE(box, nullptr) << "the save's failure is shown";
+    EXPECT_EQ(Text(box->GetMessageLabel()), static_cast<const char*>(ZVSETSText(7114)));
+    box->GetOkButton()->ButtonUp();
+    Cycles(6);
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVSETSEditLine(Box(2)))), "Empty");
+}
+
+} // namespace
