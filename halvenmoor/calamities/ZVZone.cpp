@@ -3,10 +3,12 @@
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/calamities/ZVZoneRegionTable.h"
+#include "halvenmoor/calamities/ZVZoneScratch.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <typeinfo>
 
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
@@ -55,6 +57,23 @@ std::vector<ZVComplexUnit*> GridUnitsIn(const ZVTileRectangle& tiles)
     return found;
 }
 
+// The game player behind a player, as dynamic_cast gives it: the common
+// case, a player of exactly the game's class, without walking the classes.
+const ZVPlayer* GamePlayer(const RTSPlayer* player)
+{
+    if (player != nullptr && typeid(*player) == typeid(ZVPlayer)) return static_cast<const ZVPlayer*>(player);
+    return dynamic_cast<const ZVPlayer*>(player);
+}
+
+// The full unit a tile lists, as dynamic_cast to the simple unit gives it.
+ZVComplexUnit* FullUnitOf(RTSUnit* unit)
+{
+    if (unit != nullptr && typeid(*unit) == typeid(ZVComplexUnit))
+        return static_cast<ZVComplexUnit*>(unit)->GetComplexUnit();
+    auto* simple = dynamic_cast<ZVUnit*>(unit);
+    return simple != nullptr ? simple->GetComplexUnit() : nullptr;
+}
+
 } // namespace
 
 bool ZVIsUnitTimerZoneType(uint32_t type)
@@ -97,6 +116,7 @@ bool ZVZoneBase::HasPotentialUnit(const ZVComplexUnit* unit) const { return Find
 bool ZVZoneBase::AddUnit(ZVComplexUnit* unit)
 {
     if (unit == nullptr || HasUnit(unit)) return false;
+    ++mListChanges;
     unit->Reference();
     mUnits.push_back(unit);
     unit->AddAffectingZone(this);
@@ -107,6 +127,7 @@ bool ZVZoneBase::AddUnit(ZVComplexUnit* unit)
 bool ZVZoneBase::AddPotentialUnit(ZVComplexUnit* unit)
 {
     if (unit == nullptr || HasPotentialUnit(unit)) return false;
+    ++mListChanges;
     unit->Reference();
     mPotentialUnits.push_back(unit);
     unit->AddPotentialZone(this);
@@ -118,6 +139,7 @@ bool ZVZoneBase::RemoveUnit(ZVComplexUnit* unit, bool notifyUnit, bool unordered
     const long i = Find(mUnits, unit);
     if (i < 0) return false;
     Drop(mUnits, size_t(i), unordered);
+    ++mListChanges;
     OnUnitLeft(*unit);
     if (notifyUnit) unit->RemoveZoneAffecting(this, unordered, followReplacement);
     unit->ReleaseReference();
@@ -129,6 +151,7 @@ bool ZVZoneBase::RemovePotentialUnit(ZVComplexUnit* unit, bool notifyUnit, bool 
     const long i = Find(mPotentialUnits, unit);
     if (i < 0) return false;
     Drop(mPotentialUnits, size_t(i), unordered);
+    ++mListChanges;
     if (notifyUnit) unit->RemovePotentialZone(this, unordered, followReplacement);
     unit->ReleaseReference();
     return true;
@@ -139,6 +162,7 @@ void ZVZoneBase::RemoveAllUnits(bool notifyUnits, bool callOnUnitLeft)
     while (!mUnits.empty()) {
         ZVComplexUnit* unit = mUnits.back();
         mUnits.pop_back();
+        ++mListChanges;
         if (notifyUnits) unit->RemoveZoneAffecting(this, true, true);
         if (callOnUnitLeft) OnUnitLeft(*unit);
         unit->ReleaseReference();
@@ -147,6 +171,7 @@ void ZVZoneBase::RemoveAllUnits(bool notifyUnits, bool callOnUnitLeft)
 
 void ZVZoneBase::RemoveAllPotentialUnits(bool notifyUnits)
 {
+    ++mListChanges;
     for (size_t i = mPotentialUnits.size(); i-- > 0;) {
         ZVComplexUnit* unit = mPotentialUnits[i];
         if (notifyUnits) unit->RemovePotentialZone(this, true, true);
@@ -158,6 +183,7 @@ void ZVZoneBase::RemoveAllPotentialUnits(bool notifyUnits)
 void ZVZoneBase::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
 {
     if (oldUnit == nullptr || newUnit == nullptr || oldUnit == newUnit) return;
+    ++mListChanges;
     bool matched = false;
     for (ZVComplexUnit*& unit : mUnits) {
         if (unit != oldUnit) continue;
@@ -310,28 +336,40 @@ void ZVZoneBase::RefreshMembers()
     if (map == nullptr || !tiles.IsProper()) return;
     // Only the map's own tiles (a saved shape may reach far beyond them).
     const int32_t last = int32_t(std::min<uint32_t>(map->GetWidth(), 1u << 20)) - 1;
-    std::vector<ZVComplexUnit*> found;
+    ZVZoneScratch<ZVComplexUnit*> scratch;
+    std::vector<ZVComplexUnit*>& found = *scratch;
+    ZVZonePointerSet seen(32);
     for (int32_t y = std::max(tiles.bottom, 0); y <= std::min(tiles.top, last); ++y)
         for (int32_t x = std::max(tiles.left, 0); x <= std::min(tiles.right, last); ++x) {
             RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
             if (tile == nullptr) continue;
             for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
-                auto* simple = dynamic_cast<ZVUnit*>(node->mUnit);
-                ZVComplexUnit* unit = simple != nullptr ? simple->GetComplexUnit() : nullptr;
-                if (unit == nullptr || std::find(found.begin(), found.end(), unit) != found.end()) continue;
+                ZVComplexUnit* unit = FullUnitOf(node->mUnit);
+                if (unit == nullptr || !seen.Insert(unit)) continue;
                 found.push_back(unit);
             }
         }
+    // The units listed now, known at once while only this walk adds to the
+    // lists (an entry hook that changes them sends the rest to the lists).
+    ZVZonePointerSet listed(mUnits.size() + mPotentialUnits.size());
+    for (const auto* list : {&mUnits, &mPotentialUnits})
+        for (const ZVComplexUnit* unit : *list) listed.Insert(unit);
+    uint32_t changes = mListChanges;
+    bool setHolds = true;
     for (size_t i = found.size(); i-- > 0;) {
         ZVComplexUnit* unit = found[i];
-        if (!AcceptsUnit(*unit) || HasUnit(unit) || HasPotentialUnit(unit)) continue;
+        setHolds = setHolds && changes == mListChanges;
+        if (!AcceptsUnit(*unit)) continue;
+        if (setHolds ? listed.Contains(unit) : HasUnit(unit) || HasPotentialUnit(unit)) continue;
         if (!TilesContain(unit->GetTileX(), unit->GetTileY())) continue;
         float x, y;
         unit->GetModelPosition2D(x, y);
-        if (ShapeContains(x, y))
-            AddUnit(unit);
-        else if (mAddPotentialUnits)
-            AddPotentialUnit(unit);
+        const bool added = ShapeContains(x, y) ? AddUnit(unit) : mAddPotentialUnits && AddPotentialUnit(unit);
+        // This walk's own change, one step; anything more came from a hook.
+        if (added && setHolds && mListChanges == changes + 1) {
+            changes = mListChanges;
+            listed.Insert(unit);
+        }
     }
 }
 
@@ -619,8 +657,10 @@ bool ZVZoneAreaEffect::AcceptsUnit(const ZVComplexUnit& unit) const
         const ZVUnitClass* c = unit.GetClass();
         if (c == nullptr || !ZVIsUnitInUnitSet(uint32_t(c->mId), uint32_t(mTemplate.mUnitSet))) return false;
     }
-    const auto* zoneOwner = mSourceUnit != nullptr ? dynamic_cast<const ZVPlayer*>(mSourceUnit->GetOwner()) : nullptr;
-    const auto* unitOwner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    // Relation 4 takes every unit, whoever owns it.
+    if (mTemplate.mRelation == 4) return true;
+    const auto* zoneOwner = mSourceUnit != nullptr ? GamePlayer(mSourceUnit->GetOwner()) : nullptr;
+    const auto* unitOwner = GamePlayer(unit.GetOwner());
     if (zoneOwner != nullptr && unitOwner != nullptr) return zoneOwner->MatchesRelation(unitOwner, mTemplate.mRelation);
     return mTemplate.mRelation == 4;
 }
@@ -758,8 +798,9 @@ bool ZVZoneMoraleFromBuildings::AcceptsUnit(const ZVComplexUnit& unit) const
     if (!IsCountedBuilding(unit)) return ZVZoneMorale::AcceptsUnit(unit);
     // A counted building needs only the relation and to be complete.
     if (!unit.mConstructionComplete) return false;
-    const auto* zoneOwner = mSourceUnit != nullptr ? dynamic_cast<const ZVPlayer*>(mSourceUnit->GetOwner()) : nullptr;
-    const auto* unitOwner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    if (mTemplate.mRelation == 4) return true;
+    const auto* zoneOwner = mSourceUnit != nullptr ? GamePlayer(mSourceUnit->GetOwner()) : nullptr;
+    const auto* unitOwner = GamePlayer(unit.GetOwner());
     if (zoneOwner != nullptr && unitOwner != nullptr) return unitOwner->MatchesRelation(zoneOwner, mTemplate.mRelation);
     return mTemplate.mRelation == 4;
 }
@@ -1418,7 +1459,7 @@ ZVZoneAreaEffect* ZVZoneAreaEffectContainer::GetActiveZone() const
 void ZVZoneAreaEffectContainer::SortZones()
 {
     // Stable, so that equal strengths keep their order on every machine.
-    std::stable_sort(mZones.begin(), mZones.end(), [](const ZVZoneBase* a, const ZVZoneBase* b) {
+    ZVStableSortShort(mZones, [](const ZVZoneBase* a, const ZVZoneBase* b) {
         return static_cast<const ZVZoneAreaEffect*>(a)->GetStrength() >
                static_cast<const ZVZoneAreaEffect*>(b)->GetStrength();
     });

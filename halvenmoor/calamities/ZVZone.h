@@ -219,6 +219,9 @@ protected:
     std::unique_ptr<ZVZoneShapeBase> mShape;
     std::vector<ZVComplexUnit*> mUnits;          // one reference each
     std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
+    // Counts every change of the two lists (never saved): a walk that knows
+    // the lists by heart sees from it when a hook changed them.
+    uint32_t mListChanges = 0;
     ZVComplexUnit* mSourceUnit = nullptr;        // one reference
     uint32_t mSavedSourceID = 0xFFFFFFFFu;
     std::vector<uint32_t> mSavedUnitIDs, mSavedPotentialIDs; // until RepairPointers
