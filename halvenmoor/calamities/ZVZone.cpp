@@ -837,6 +837,32 @@ void ZVZoneMoraleFromBuildings::VisitKind(ZVArchive& a)
     if (a.IsReading() && (mBuildingCount < 0 || mLevel < 0)) a.Fail();
 }
 
+// ---- hiding: stealth and camouflage ----
+
+namespace {
+
+// Whether a zone the unit carries hides it now.
+bool HidesCarrier(const ZVZoneBase& zone)
+{
+    if (const auto* stealth = dynamic_cast<const ZVZStealth*>(&zone)) return stealth->IsStealthed();
+    if (const auto* camouflage = dynamic_cast<const ZVZCamouflageUnits*>(&zone)) return camouflage->IsCamouflaged();
+    return false;
+}
+
+} // namespace
+
+// The carrier is hidden (the flag that sight, targeting, picking and the
+// minimap read) while any of its stealth or camouflage zones hides it; the
+// zone `self` counts as `selfHides`, whether or not the unit lists it yet.
+void ZVSetCarrierHidden(ZVComplexUnit* unit, const ZVZoneBase* self, bool selfHides)
+{
+    if (unit == nullptr) return;
+    bool hidden = selfHides;
+    for (const ZVZoneBase* zone : unit->mZonesGeneratedBy)
+        if (!hidden && zone != self && zone != nullptr && HidesCarrier(*zone)) hidden = true;
+    unit->mStealthed = hidden ? 1 : 0;
+}
+
 // ---- stealth ----
 
 ZVZStealth::ZVZStealth(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source, uint32_t type,
@@ -849,7 +875,7 @@ ZVZStealth::ZVZStealth(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, 
 
 ZVZStealth::~ZVZStealth()
 {
-    if (mIsStealthed && mSourceUnit != nullptr) mSourceUnit->mStealthed = 0;
+    if (mIsStealthed) ZVSetCarrierHidden(mSourceUnit, this, false);
 }
 
 uint32_t ZVZStealth::GetStealthDelay()
@@ -880,7 +906,7 @@ bool ZVZStealth::AcceptsUnit(const ZVComplexUnit& unit) const
 void ZVZStealth::SetStealthed(bool stealthed)
 {
     mIsStealthed = stealthed ? 1 : 0;
-    if (mSourceUnit != nullptr) mSourceUnit->mStealthed = mIsStealthed;
+    ZVSetCarrierHidden(mSourceUnit, this, mIsStealthed != 0);
 }
 
 void ZVZStealth::SetNextTime(uint32_t t)
@@ -915,7 +941,7 @@ bool ZVZStealth::Update(uint32_t nowMs)
 void ZVZStealth::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
 {
     ZVZoneAreaEffect::ReplaceUnit(oldUnit, newUnit);
-    if (mSourceUnit == newUnit && newUnit != nullptr) newUnit->mStealthed = mIsStealthed;
+    if (mSourceUnit == newUnit) ZVSetCarrierHidden(newUnit, this, mIsStealthed != 0);
 }
 
 void ZVZStealth::VisitKind(ZVArchive& a)
@@ -1261,6 +1287,24 @@ ZVZCamouflageUnits::ZVZCamouflageUnits(uint32_t zoneID, ZVComplexUnit* source, u
     mOffMap = 1;
 }
 
+ZVZCamouflageUnits::~ZVZCamouflageUnits()
+{
+    if (mIsCamouflaged) ZVSetCarrierHidden(mSourceUnit, this, false);
+}
+
+void ZVZCamouflageUnits::SetCamouflaged(bool camouflaged)
+{
+    mIsCamouflaged = camouflaged ? 1 : 0;
+    ZVSetCarrierHidden(mSourceUnit, this, camouflaged);
+}
+
+void ZVZCamouflageUnits::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
+{
+    const bool carried = mSourceUnit == oldUnit;
+    ZVZoneBase::ReplaceUnit(oldUnit, newUnit);
+    if (carried && mSourceUnit == newUnit) ZVSetCarrierHidden(newUnit, this, mIsCamouflaged != 0);
+}
+
 bool ZVZCamouflageUnits::IsIdle(const ZVComplexUnit& unit)
 {
     const int32_t state = unit.GetStateCode();
@@ -1298,10 +1342,10 @@ bool ZVZCamouflageUnits::Update(uint32_t nowMs)
             if (!mUnits.empty())
                 mNextToggleTime = nowMs + delay;
             else if (nowMs >= mNextToggleTime)
-                mIsCamouflaged = 1;
+                SetCamouflaged(true);
         }
     } else if (!idle || !mUnits.empty()) {
-        mIsCamouflaged = 0;
+        SetCamouflaged(false);
         mNextToggleTime = nowMs + delay;
     }
     return true;

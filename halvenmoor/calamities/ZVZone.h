@@ -638,12 +638,18 @@ public:
 // the camouflage power's delay (power 50, its first value, in ms) with no
 // enemy detector (the power's unit set) within the power's first factor.
 // While the carrier moves the zone stays off the map.
+// Sets the carrier's hidden flag from its stealth and camouflage zones, the
+// zone `self` counting as `selfHides`.
+void ZVSetCarrierHidden(ZVComplexUnit* unit, const ZVZoneBase* self, bool selfHides);
+
 class ZVZCamouflageUnits : public ZVZoneBase {
 public:
     static constexpr int32_t kPower = 50;
     ZVZCamouflageUnits(uint32_t zoneID, ZVComplexUnit* source, uint32_t owningPlayerID, uint32_t nowMs);
     // The empty zone a load fills.
     explicit ZVZCamouflageUnits(uint32_t type) : ZVZoneBase(type), mNextToggleTime(0xFFFFFFFFu) {}
+    // A hidden carrier is shown again (unless another zone hides it).
+    ~ZVZCamouflageUnits() override;
 
     bool IsCamouflaged() const { return mIsCamouflaged != 0; }
     uint32_t GetNextToggleTime() const { return mNextToggleTime; }
@@ -652,11 +658,16 @@ public:
     void ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const override;
     bool AcceptsUnit(const ZVComplexUnit& unit) const override;
     bool Update(uint32_t nowMs) override;
+    // A new carrier takes the hidden state with the zone.
+    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit) override;
 
 protected:
     void VisitKind(ZVArchive& a) override;
 
 private:
+    // The state and the carrier's hidden flag with it.
+    void SetCamouflaged(bool camouflaged);
+
     uint32_t mNextToggleTime = 0;
     uint8_t mIsCamouflaged = 0;
 };
