@@ -20,6 +20,8 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 
 namespace {
@@ -107,7 +109,10 @@ void ZVZoneBase::SetSourceUnit(ZVComplexUnit* unit)
     if (unit != nullptr) unit->Reference();
     ZVComplexUnit* old = mSourceUnit;
     mSourceUnit = unit;
-    if (old != nullptr) old->ReleaseReference();
+    if (old != nullptr) {
+        OnSourceReleased(*old);
+        old->ReleaseReference();
+    }
 }
 
 bool ZVZoneBase::HasUnit(const ZVComplexUnit* unit) const { return Find(mUnits, unit) >= 0; }
@@ -878,6 +883,11 @@ ZVZStealth::~ZVZStealth()
     if (mIsStealthed) ZVSetCarrierHidden(mSourceUnit, this, false);
 }
 
+void ZVZStealth::OnSourceReleased(ZVComplexUnit& old)
+{
+    if (mIsStealthed) ZVSetCarrierHidden(&old, this, false);
+}
+
 uint32_t ZVZStealth::GetStealthDelay()
 {
     if (!ZVWorldTable::HasEntry(kDelayConstant)) return 0;
@@ -1255,6 +1265,59 @@ ZVZRadarUnits::ZVZRadarUnits(uint32_t zoneID, ZVComplexUnit* source, uint32_t ow
     const ZVZoneManager* manager = ZVGetZoneManager();
     mNextUpdateTime = (manager != nullptr ? manager->GetGameTime() : 0u) + 2000;
     mIsUpdateable = 0;
+    ShowOnMiniMap();
+}
+
+ZVZRadarUnits::~ZVZRadarUnits() { HideFromMiniMap(); }
+
+namespace {
+
+// The minimap showing the carrier's owner (the local player's), or null.
+ZVMiniMap* MiniMapOfOwner(const ZVComplexUnit* unit)
+{
+    if (gMiniMap == nullptr || unit == nullptr || unit->GetOwner() == nullptr) return nullptr;
+    return unit->GetOwner() == gMiniMap->GetShownPlayer() ? gMiniMap : nullptr;
+}
+
+} // namespace
+
+void ZVZRadarUnits::ShowOnMiniMap() const
+{
+    ZVMiniMap* miniMap = MiniMapOfOwner(mSourceUnit);
+    const float range = GetRadarRange();
+    if (miniMap == nullptr || !(range > 0.0f) || mSourceUnit->GetTileX() == krtsOffMap) return;
+    // One circle a carrier: an older one goes first.
+    miniMap->RemoveRevealCircle(*mSourceUnit, range);
+    miniMap->AddRevealCircle(*mSourceUnit, range);
+}
+
+void ZVZRadarUnits::HideFromMiniMap() const
+{
+    if (ZVMiniMap* miniMap = MiniMapOfOwner(mSourceUnit)) miniMap->RemoveRevealCircle(*mSourceUnit, GetRadarRange());
+}
+
+void ZVZRadarUnits::OnSourceReleased(ZVComplexUnit& old)
+{
+    if (ZVMiniMap* miniMap = MiniMapOfOwner(&old)) miniMap->RemoveRevealCircle(old, GetRadarRange());
+}
+
+void ZVZRadarUnits::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
+{
+    const bool carried = oldUnit != nullptr && mSourceUnit == oldUnit;
+    ZVZoneBase::ReplaceUnit(oldUnit, newUnit);
+    if (carried && mSourceUnit == newUnit && !IsOffMap()) ShowOnMiniMap();
+}
+
+void ZVZRadarUnits::LeaveMap(bool removeUnits, bool notifyUnits)
+{
+    HideFromMiniMap();
+    ZVZoneBase::LeaveMap(removeUnits, notifyUnits);
+}
+
+void ZVZRadarUnits::ReturnToMap()
+{
+    ShowOnMiniMap();
+    ZVZoneBase::ReturnToMap();
 }
 
 float ZVZRadarUnits::GetRadarRange() const
@@ -1296,6 +1359,11 @@ void ZVZCamouflageUnits::SetCamouflaged(bool camouflaged)
 {
     mIsCamouflaged = camouflaged ? 1 : 0;
     ZVSetCarrierHidden(mSourceUnit, this, camouflaged);
+}
+
+void ZVZCamouflageUnits::OnSourceReleased(ZVComplexUnit& old)
+{
+    if (mIsCamouflaged) ZVSetCarrierHidden(&old, this, false);
 }
 
 void ZVZCamouflageUnits::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)

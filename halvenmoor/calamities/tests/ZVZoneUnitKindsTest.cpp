@@ -277,7 +277,7 @@ TEST_F(UnitZoneKinds, ACamouflagedCarrierIsHiddenFromEnemiesUntilShownOrItsZoneG
     ZVComplexUnit* heir = Place(*mOwner, 0, 0);
     camouflage->ReplaceUnit(scout, heir);
     EXPECT_NE(heir->mStealthed, 0);
-    scout->mStealthed = 0;
+    EXPECT_EQ(scout->mStealthed, 0);
     // Of two hiding zones the one still hiding keeps the carrier hidden.
     ZVComplexUnit* other = Place(*mOwner, 5, 5);
     other->mStateCode = 5000;
@@ -293,6 +293,12 @@ TEST_F(UnitZoneKinds, ACamouflagedCarrierIsHiddenFromEnemiesUntilShownOrItsZoneG
     EXPECT_NE(other->mStealthed, 0) << "the second zone still hides it";
     second->Update(21000);
     EXPECT_EQ(other->mStealthed, 0) << "moving shows it";
+    // A carrier that lets go of its hiding zone is shown.
+    other->mStateCode = 5000;
+    first->Update(30000);
+    ASSERT_NE(other->mStealthed, 0);
+    other->RemoveGeneratedZone(first, true, false, false);
+    EXPECT_EQ(other->mStealthed, 0) << "its own zone gone";
     // The zone's end shows its carrier.
     scout->RemoveGeneratedZone(camouflage, true, false, false);
     EXPECT_EQ(heir->mStealthed, 0);
