@@ -1152,9 +1152,10 @@ void ZVZoneManaRegeneration::OnUnitEntered(ZVComplexUnit& unit)
 {
     ZVZoneAreaEffect::OnUnitEntered(unit);
     const ZVUnitClassUpgrade* stats = unit.GetStats();
-    if (stats != nullptr && stats->mMaxMana > 0 && unit.mAbilityPoints < stats->mMaxMana &&
-        !ShowsAreaEffectIcon(unit, mTemplate.mID))
-        unit.AddAreaEffectIcon(mTemplate.mID);
+    if (stats == nullptr || stats->mMaxMana <= 0 || unit.mAbilityPoints >= stats->mMaxMana) return;
+    // A unit short of mana shows the restoring effect (and takes its status).
+    unit.CreateEvent(uint32_t(kStatus), 0, nullptr, false, false);
+    if (!ShowsAreaEffectIcon(unit, mTemplate.mID)) unit.AddAreaEffectIcon(mTemplate.mID);
 }
 
 void ZVZoneManaRegeneration::OnUnitLeft(ZVComplexUnit& unit)

@@ -6,6 +6,8 @@
 
 #include "halvenmoor/calamities/tests/ZoneUnitFixture.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 
 using namespace zonetest;
 
@@ -422,6 +424,36 @@ TEST_F(UnitZoneKinds, ManaIsRestoredByTheStrongestZoneAtItsSteps)
     zone->Update(5000);
     EXPECT_FALSE(Under(priest, zone));
     EXPECT_TRUE(priest->mSpellIcons.empty()) << "the icon went with it";
+}
+
+// A unit short of mana entering a mana zone shows event effect 153; a
+// full one does not.
+TEST_F(UnitZoneKinds, AUnitShortOfManaEnteringAManaZoneShowsItsEffect)
+{
+    static std::vector<std::pair<uint32_t, uint32_t>> events; // (unit id, event)
+    events.clear();
+    ZVCombatServices& services = ZVGetCombatServices();
+    const auto saved = services.mCreateEvent;
+    services.mCreateEvent = [](ZVUnit& unit, const ZVEventCall& call) {
+        events.emplace_back(unit.GetID(), call.mEvent);
+        return std::vector<uint32_t>();
+    };
+    mStats->mMaxMana = 20;
+    mStats->mDb860 = 1;
+    ZVComplexUnit* well = Place(*mOwner, 0, 0);
+    ZVComplexUnit* short_ = Place(*mOwner, 1, 0);
+    short_->mAbilityPoints = 5;
+    ZVComplexUnit* full = Place(*mOwner, 0, 1);
+    full->mAbilityPoints = 20;
+    ZVZoneBase* zone = Aura(well, kMana);
+    services.mCreateEvent = saved;
+    ASSERT_TRUE(Under(short_, zone));
+    ASSERT_TRUE(Under(full, zone));
+    const auto shown = [&](const ZVComplexUnit* u) {
+        return std::count(events.begin(), events.end(), std::pair{u->GetID(), 153u});
+    };
+    EXPECT_EQ(shown(short_), 1);
+    EXPECT_EQ(shown(full), 0);
 }
 
 TEST_F(UnitZoneKinds, DetectionFollowsItsCarrierAtItsUpdatesAndEndsWithIt)
