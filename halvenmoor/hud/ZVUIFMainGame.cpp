@@ -209,10 +209,17 @@ void ZVUIFMainGame::BeginCalamityTargeting(int32_t technologyId)
         }
         return;
     }
-    // A technology naming no calamity arms only the special id.
-    if (technologyId != 1502) return;
+    // A technology naming no calamity arms only the special ids: 1502 with
+    // no class, 1503 and 1504 with calamity classes 37 and 78.
+    if (technologyId < 1502 || technologyId > 1504) return;
     mCalamityAction->mCalamityID = static_cast<uint32_t>(technologyId);
     mCalamityAction->mCursor = nullptr;
+    if (technologyId == 1502) return;
+    ZVUICalamityChoice special;
+    const uint32_t calamity = technologyId == 1503 ? 37u : 78u;
+    if (!mHooks.calamityClass || !mHooks.calamityClass(calamity, special) || special.calamity == nullptr) return;
+    mCalamityCursor = std::make_unique<ZVHUDCalamityCursor>(*special.calamity, special.player);
+    mCalamityAction->mCursor = mCalamityCursor.get();
 }
 
 void ZVUIFMainGame::ResetScrollEdges()

@@ -185,6 +185,9 @@ struct ZVUIMainGameHooks {
     std::function<bool(bool lockWorld, int32_t& skin, bool& darkText)> localInterfaceSkin;
     // The calamity a technology casts (false: it names none).
     std::function<bool(int32_t technologyId, ZVUICalamityChoice& out)> calamityChoice;
+    // The class of a calamity table id and the local player, for the
+    // special technologies that arm a calamity class of their own.
+    std::function<bool(uint32_t calamityId, ZVUICalamityChoice& out)> calamityClass;
 };
 
 class ZVUIFMainGame : public UIForm, public ZVMainGameModes {

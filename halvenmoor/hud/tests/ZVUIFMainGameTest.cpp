@@ -485,6 +485,50 @@ TEST_F(MainGameFixture, CalamityTargetingArmsACursorOfTheTechnologysClass)
     EXPECT_EQ(action->mCalamityID, 600u);
 }
 
+// The special technologies 1503 and 1504 arm calamity classes 37 and 78
+// (1502 none) without entering a mode; a class the table lacks arms only
+// the id.
+TEST_F(MainGameFixture, TheSpecialTechnologiesArmTheirCalamityClasses)
+{
+    struct Special : ZVCalamityClass {
+        explicit Special(uint32_t id) : ZVCalamityClass(id, 5.0f, 0, 0, kzvCalamityTargetLocation)
+        {
+            mRecordValue256 = id;
+        }
+        ZVCalamityClass* Clone() const override { return new Special(*this); }
+    };
+    const Special banzai(37), other(78);
+    std::vector<uint32_t> asked;
+    form->GetHooks().calamityClass = [&](uint32_t id, ZVUICalamityChoice& out) {
+        asked.push_back(id);
+        out.calamity = id == 37 ? &banzai : id == 78 ? &other : nullptr;
+        return out.calamity != nullptr;
+    };
+    ZVACalamity* action = form->GetCalamityAction();
+    struct Case {
+        int32_t technology;
+        uint32_t pointer; // 0: no cursor
+    };
+    for (const Case c : {Case{1503, 37}, Case{1504, 78}, Case{1502, 0}}) {
+        form->BeginCalamityTargeting(c.technology);
+        EXPECT_EQ(action->mCalamityID, uint32_t(c.technology));
+        if (c.pointer == 0) {
+            EXPECT_EQ(action->mCursor, nullptr) << c.technology;
+        } else {
+            ASSERT_NE(action->mCursor, nullptr) << c.technology;
+            EXPECT_EQ(action->GetMousePointer(0), c.pointer);
+        }
+        EXPECT_EQ(form->GetMode(), 0) << "armed only";
+    }
+    EXPECT_EQ(asked, (std::vector<uint32_t>{37, 78}));
+    form->GetHooks().calamityClass = [](uint32_t, ZVUICalamityChoice&) { return false; };
+    form->BeginCalamityTargeting(1504);
+    EXPECT_EQ(action->mCalamityID, 1504u);
+    EXPECT_EQ(action->mCursor, nullptr) << "no class: only the id";
+    form->BeginCalamityTargeting(1505);
+    EXPECT_EQ(action->mCalamityID, 1504u) << "any other id changes nothing";
+}
+
 } // namespace
 
 #include "halvenmoor/hud/ZVUIMainGameEvents.h"
