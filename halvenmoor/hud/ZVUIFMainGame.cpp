@@ -203,6 +203,10 @@ void ZVUIFMainGame::BeginCalamityTargeting(int32_t technologyId)
         if (!CastsWithoutPoint(*choice.calamity)) {
             SetMode(kzvModeCalamity);
             ShowCancelButton(true);
+            // Kinds 9 and 11 place a unit: its ghost follows the mouse.
+            const ZVCalamityClass& c = *choice.calamity;
+            if ((c.mKind == 9 || c.mKind == 11) && c.mCalamityUnitClassId > 0)
+                Call(mHooks.createClassGhost, c.mCalamityUnitClassId);
             Invalidate();
         } else {
             mCalamityAction->CastAt(0.0f, 0.0f, 0.0f, 1);

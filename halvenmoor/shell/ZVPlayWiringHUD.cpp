@@ -1093,6 +1093,9 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         };
         // A building's placement previews it in the world's ghost list.
         form->GetHooks().createGhost = [](uint32_t technology) { ZVCreatePlacementPreview(technology); };
+        form->GetHooks().createClassGhost = [](int32_t classID) {
+            ZVCreatePlacementPreviewOfClass(classID, LocalPlayer());
+        };
         form->GetHooks().ghostsFollowMouse = PreviewsFollowMouse;
         form->GetHooks().setMousePointer = ZVSetGameMousePointer;
         form->GetHooks().playSound = PlayTableSound;
@@ -1132,6 +1135,7 @@ void ZVRemovePlayWiringHUD()
         form->GetHooks().calamityChoice = nullptr;
         form->GetHooks().calamityClass = nullptr;
         form->GetHooks().createGhost = nullptr;
+        form->GetHooks().createClassGhost = nullptr;
         form->GetHooks().ghostsFollowMouse = nullptr;
         form->GetHooks().setMousePointer = nullptr;
         form->GetHooks().playSound = nullptr;

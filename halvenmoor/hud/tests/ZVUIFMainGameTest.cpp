@@ -485,6 +485,45 @@ TEST_F(MainGameFixture, CalamityTargetingArmsACursorOfTheTechnologysClass)
     EXPECT_EQ(action->mCalamityID, 600u);
 }
 
+// A calamity that places a unit (kinds 9 and 11) shows a ghost of its unit
+// class while its point is chosen; other kinds show none.
+TEST_F(MainGameFixture, ACalamityPlacingAUnitShowsItsClassGhostWhileAimed)
+{
+    struct Placing : ZVCalamityClass {
+        Placing(int32_t kind, int32_t unitClass) : ZVCalamityClass(13, 5.0f, 0, 0, kzvCalamityTargetLocation)
+        {
+            mKind = kind;
+            mCalamityUnitClassId = unitClass;
+        }
+        ZVCalamityClass* Clone() const override { return new Placing(*this); }
+    };
+    std::vector<int32_t> ghosts;
+    form->GetHooks().createClassGhost = [&](int32_t classID) { ghosts.push_back(classID); };
+    const ZVCalamityClass* offered = nullptr;
+    form->GetHooks().calamityChoice = [&](int32_t, ZVUICalamityChoice& out) {
+        out.calamity = offered;
+        return true;
+    };
+    struct Case {
+        int32_t kind, unitClass;
+        bool ghost;
+    };
+    const Case cases[] = {{9, 120, true}, {11, 121, true}, {10, 122, false}, {9, 0, false}};
+    // The classes outlive the cursors the form keeps of them.
+    std::vector<Placing> classes;
+    for (const Case& c : cases) classes.emplace_back(c.kind, c.unitClass);
+    for (size_t i = 0; i < classes.size(); ++i) {
+        const Case& c = cases[i];
+        offered = &classes[i];
+        ghosts.clear();
+        form->SetMode(0);
+        form->BeginCalamityTargeting(600);
+        EXPECT_EQ(form->GetMode(), kzvModeCalamity);
+        EXPECT_EQ(ghosts, c.ghost ? std::vector<int32_t>{c.unitClass} : std::vector<int32_t>{}) << c.kind;
+        form->SetMode(0);
+    }
+}
+
 // The special technologies 1503 and 1504 arm calamity classes 37 and 78
 // (1502 none) without entering a mode; a class the table lacks arms only
 // the id.
