@@ -364,8 +364,9 @@ void ZVZoneBase::RefreshMembers()
     for (size_t i = found.size(); i-- > 0;) {
         ZVComplexUnit* unit = found[i];
         setHolds = setHolds && changes == mListChanges;
-        if (!AcceptsUnit(*unit)) continue;
+        // Both tests only read: a listed unit needs no acceptance test.
         if (setHolds ? listed.Contains(unit) : HasUnit(unit) || HasPotentialUnit(unit)) continue;
+        if (!AcceptsUnit(*unit)) continue;
         if (!TilesContain(unit->GetTileX(), unit->GetTileY())) continue;
         float x, y;
         unit->GetModelPosition2D(x, y);
