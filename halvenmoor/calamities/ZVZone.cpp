@@ -3,10 +3,12 @@
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/calamities/ZVZoneRegionTable.h"
+#include "halvenmoor/calamities/ZVZoneScratch.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <typeinfo>
 
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
@@ -18,6 +20,8 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVMiniMap.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 
 namespace {
@@ -55,6 +59,23 @@ std::vector<ZVComplexUnit*> GridUnitsIn(const ZVTileRectangle& tiles)
     return found;
 }
 
+// The game player behind a player, as dynamic_cast gives it: the common
+// case, a player of exactly the game's class, without walking the classes.
+const ZVPlayer* GamePlayer(const RTSPlayer* player)
+{
+    if (player != nullptr && typeid(*player) == typeid(ZVPlayer)) return static_cast<const ZVPlayer*>(player);
+    return dynamic_cast<const ZVPlayer*>(player);
+}
+
+// The full unit a tile lists, as dynamic_cast to the simple unit gives it.
+ZVComplexUnit* FullUnitOf(RTSUnit* unit)
+{
+    if (unit != nullptr && typeid(*unit) == typeid(ZVComplexUnit))
+        return static_cast<ZVComplexUnit*>(unit)->GetComplexUnit();
+    auto* simple = dynamic_cast<ZVUnit*>(unit);
+    return simple != nullptr ? simple->GetComplexUnit() : nullptr;
+}
+
 } // namespace
 
 bool ZVIsUnitTimerZoneType(uint32_t type)
@@ -88,7 +109,10 @@ void ZVZoneBase::SetSourceUnit(ZVComplexUnit* unit)
     if (unit != nullptr) unit->Reference();
     ZVComplexUnit* old = mSourceUnit;
     mSourceUnit = unit;
-    if (old != nullptr) old->ReleaseReference();
+    if (old != nullptr) {
+        OnSourceReleased(*old);
+        old->ReleaseReference();
+    }
 }
 
 bool ZVZoneBase::HasUnit(const ZVComplexUnit* unit) const { return Find(mUnits, unit) >= 0; }
@@ -97,6 +121,7 @@ bool ZVZoneBase::HasPotentialUnit(const ZVComplexUnit* unit) const { return Find
 bool ZVZoneBase::AddUnit(ZVComplexUnit* unit)
 {
     if (unit == nullptr || HasUnit(unit)) return false;
+    ++mListChanges;
     unit->Reference();
     mUnits.push_back(unit);
     unit->AddAffectingZone(this);
@@ -107,6 +132,7 @@ bool ZVZoneBase::AddUnit(ZVComplexUnit* unit)
 bool ZVZoneBase::AddPotentialUnit(ZVComplexUnit* unit)
 {
     if (unit == nullptr || HasPotentialUnit(unit)) return false;
+    ++mListChanges;
     unit->Reference();
     mPotentialUnits.push_back(unit);
     unit->AddPotentialZone(this);
@@ -118,6 +144,7 @@ bool ZVZoneBase::RemoveUnit(ZVComplexUnit* unit, bool notifyUnit, bool unordered
     const long i = Find(mUnits, unit);
     if (i < 0) return false;
     Drop(mUnits, size_t(i), unordered);
+    ++mListChanges;
     OnUnitLeft(*unit);
     if (notifyUnit) unit->RemoveZoneAffecting(this, unordered, followReplacement);
     unit->ReleaseReference();
@@ -129,6 +156,7 @@ bool ZVZoneBase::RemovePotentialUnit(ZVComplexUnit* unit, bool notifyUnit, bool 
     const long i = Find(mPotentialUnits, unit);
     if (i < 0) return false;
     Drop(mPotentialUnits, size_t(i), unordered);
+    ++mListChanges;
     if (notifyUnit) unit->RemovePotentialZone(this, unordered, followReplacement);
     unit->ReleaseReference();
     return true;
@@ -139,6 +167,7 @@ void ZVZoneBase::RemoveAllUnits(bool notifyUnits, bool callOnUnitLeft)
     while (!mUnits.empty()) {
         ZVComplexUnit* unit = mUnits.back();
         mUnits.pop_back();
+        ++mListChanges;
         if (notifyUnits) unit->RemoveZoneAffecting(this, true, true);
         if (callOnUnitLeft) OnUnitLeft(*unit);
         unit->ReleaseReference();
@@ -147,6 +176,7 @@ void ZVZoneBase::RemoveAllUnits(bool notifyUnits, bool callOnUnitLeft)
 
 void ZVZoneBase::RemoveAllPotentialUnits(bool notifyUnits)
 {
+    ++mListChanges;
     for (size_t i = mPotentialUnits.size(); i-- > 0;) {
         ZVComplexUnit* unit = mPotentialUnits[i];
         if (notifyUnits) unit->RemovePotentialZone(this, true, true);
@@ -158,6 +188,7 @@ void ZVZoneBase::RemoveAllPotentialUnits(bool notifyUnits)
 void ZVZoneBase::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
 {
     if (oldUnit == nullptr || newUnit == nullptr || oldUnit == newUnit) return;
+    ++mListChanges;
     bool matched = false;
     for (ZVComplexUnit*& unit : mUnits) {
         if (unit != oldUnit) continue;
@@ -310,28 +341,41 @@ void ZVZoneBase::RefreshMembers()
     if (map == nullptr || !tiles.IsProper()) return;
     // Only the map's own tiles (a saved shape may reach far beyond them).
     const int32_t last = int32_t(std::min<uint32_t>(map->GetWidth(), 1u << 20)) - 1;
-    std::vector<ZVComplexUnit*> found;
+    ZVZoneScratch<ZVComplexUnit*> scratch;
+    std::vector<ZVComplexUnit*>& found = *scratch;
+    ZVZonePointerSet seen(32);
     for (int32_t y = std::max(tiles.bottom, 0); y <= std::min(tiles.top, last); ++y)
         for (int32_t x = std::max(tiles.left, 0); x <= std::min(tiles.right, last); ++x) {
             RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
             if (tile == nullptr) continue;
             for (RTSTUnitList* node = tile->GetUnitList(); node != nullptr; node = node->mNext) {
-                auto* simple = dynamic_cast<ZVUnit*>(node->mUnit);
-                ZVComplexUnit* unit = simple != nullptr ? simple->GetComplexUnit() : nullptr;
-                if (unit == nullptr || std::find(found.begin(), found.end(), unit) != found.end()) continue;
+                ZVComplexUnit* unit = FullUnitOf(node->mUnit);
+                if (unit == nullptr || !seen.Insert(unit)) continue;
                 found.push_back(unit);
             }
         }
+    // The units listed now, known at once while only this walk adds to the
+    // lists (an entry hook that changes them sends the rest to the lists).
+    ZVZonePointerSet listed(mUnits.size() + mPotentialUnits.size());
+    for (const auto* list : {&mUnits, &mPotentialUnits})
+        for (const ZVComplexUnit* unit : *list) listed.Insert(unit);
+    uint32_t changes = mListChanges;
+    bool setHolds = true;
     for (size_t i = found.size(); i-- > 0;) {
         ZVComplexUnit* unit = found[i];
-        if (!AcceptsUnit(*unit) || HasUnit(unit) || HasPotentialUnit(unit)) continue;
+        setHolds = setHolds && changes == mListChanges;
+        // Both tests only read: a listed unit needs no acceptance test.
+        if (setHolds ? listed.Contains(unit) : HasUnit(unit) || HasPotentialUnit(unit)) continue;
+        if (!AcceptsUnit(*unit)) continue;
         if (!TilesContain(unit->GetTileX(), unit->GetTileY())) continue;
         float x, y;
         unit->GetModelPosition2D(x, y);
-        if (ShapeContains(x, y))
-            AddUnit(unit);
-        else if (mAddPotentialUnits)
-            AddPotentialUnit(unit);
+        const bool added = ShapeContains(x, y) ? AddUnit(unit) : mAddPotentialUnits && AddPotentialUnit(unit);
+        // This walk's own change, one step; anything more came from a hook.
+        if (added && setHolds && mListChanges == changes + 1) {
+            changes = mListChanges;
+            listed.Insert(unit);
+        }
     }
 }
 
@@ -619,8 +663,10 @@ bool ZVZoneAreaEffect::AcceptsUnit(const ZVComplexUnit& unit) const
         const ZVUnitClass* c = unit.GetClass();
         if (c == nullptr || !ZVIsUnitInUnitSet(uint32_t(c->mId), uint32_t(mTemplate.mUnitSet))) return false;
     }
-    const auto* zoneOwner = mSourceUnit != nullptr ? dynamic_cast<const ZVPlayer*>(mSourceUnit->GetOwner()) : nullptr;
-    const auto* unitOwner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    // Relation 4 takes every unit, whoever owns it.
+    if (mTemplate.mRelation == 4) return true;
+    const auto* zoneOwner = mSourceUnit != nullptr ? GamePlayer(mSourceUnit->GetOwner()) : nullptr;
+    const auto* unitOwner = GamePlayer(unit.GetOwner());
     if (zoneOwner != nullptr && unitOwner != nullptr) return zoneOwner->MatchesRelation(unitOwner, mTemplate.mRelation);
     return mTemplate.mRelation == 4;
 }
@@ -758,8 +804,9 @@ bool ZVZoneMoraleFromBuildings::AcceptsUnit(const ZVComplexUnit& unit) const
     if (!IsCountedBuilding(unit)) return ZVZoneMorale::AcceptsUnit(unit);
     // A counted building needs only the relation and to be complete.
     if (!unit.mConstructionComplete) return false;
-    const auto* zoneOwner = mSourceUnit != nullptr ? dynamic_cast<const ZVPlayer*>(mSourceUnit->GetOwner()) : nullptr;
-    const auto* unitOwner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    if (mTemplate.mRelation == 4) return true;
+    const auto* zoneOwner = mSourceUnit != nullptr ? GamePlayer(mSourceUnit->GetOwner()) : nullptr;
+    const auto* unitOwner = GamePlayer(unit.GetOwner());
     if (zoneOwner != nullptr && unitOwner != nullptr) return unitOwner->MatchesRelation(zoneOwner, mTemplate.mRelation);
     return mTemplate.mRelation == 4;
 }
@@ -796,6 +843,32 @@ void ZVZoneMoraleFromBuildings::VisitKind(ZVArchive& a)
     if (a.IsReading() && (mBuildingCount < 0 || mLevel < 0)) a.Fail();
 }
 
+// ---- hiding: stealth and camouflage ----
+
+namespace {
+
+// Whether a zone the unit carries hides it now.
+bool HidesCarrier(const ZVZoneBase& zone)
+{
+    if (const auto* stealth = dynamic_cast<const ZVZStealth*>(&zone)) return stealth->IsStealthed();
+    if (const auto* camouflage = dynamic_cast<const ZVZCamouflageUnits*>(&zone)) return camouflage->IsCamouflaged();
+    return false;
+}
+
+} // namespace
+
+// The carrier is hidden (the flag that sight, targeting, picking and the
+// minimap read) while any of its stealth or camouflage zones hides it; the
+// zone `self` counts as `selfHides`, whether or not the unit lists it yet.
+void ZVSetCarrierHidden(ZVComplexUnit* unit, const ZVZoneBase* self, bool selfHides)
+{
+    if (unit == nullptr) return;
+    bool hidden = selfHides;
+    for (const ZVZoneBase* zone : unit->mZonesGeneratedBy)
+        if (!hidden && zone != self && zone != nullptr && HidesCarrier(*zone)) hidden = true;
+    unit->mStealthed = hidden ? 1 : 0;
+}
+
 // ---- stealth ----
 
 ZVZStealth::ZVZStealth(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, ZVComplexUnit* source, uint32_t type,
@@ -808,7 +881,12 @@ ZVZStealth::ZVZStealth(uint32_t zoneID, const ZVAreaEffectTemplate& areaEffect, 
 
 ZVZStealth::~ZVZStealth()
 {
-    if (mIsStealthed && mSourceUnit != nullptr) mSourceUnit->mStealthed = 0;
+    if (mIsStealthed) ZVSetCarrierHidden(mSourceUnit, this, false);
+}
+
+void ZVZStealth::OnSourceReleased(ZVComplexUnit& old)
+{
+    if (mIsStealthed) ZVSetCarrierHidden(&old, this, false);
 }
 
 uint32_t ZVZStealth::GetStealthDelay()
@@ -839,7 +917,7 @@ bool ZVZStealth::AcceptsUnit(const ZVComplexUnit& unit) const
 void ZVZStealth::SetStealthed(bool stealthed)
 {
     mIsStealthed = stealthed ? 1 : 0;
-    if (mSourceUnit != nullptr) mSourceUnit->mStealthed = mIsStealthed;
+    ZVSetCarrierHidden(mSourceUnit, this, mIsStealthed != 0);
 }
 
 void ZVZStealth::SetNextTime(uint32_t t)
@@ -874,7 +952,7 @@ bool ZVZStealth::Update(uint32_t nowMs)
 void ZVZStealth::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
 {
     ZVZoneAreaEffect::ReplaceUnit(oldUnit, newUnit);
-    if (mSourceUnit == newUnit && newUnit != nullptr) newUnit->mStealthed = mIsStealthed;
+    if (mSourceUnit == newUnit) ZVSetCarrierHidden(newUnit, this, mIsStealthed != 0);
 }
 
 void ZVZStealth::VisitKind(ZVArchive& a)
@@ -1075,9 +1153,10 @@ void ZVZoneManaRegeneration::OnUnitEntered(ZVComplexUnit& unit)
 {
     ZVZoneAreaEffect::OnUnitEntered(unit);
     const ZVUnitClassUpgrade* stats = unit.GetStats();
-    if (stats != nullptr && stats->mMaxMana > 0 && unit.mAbilityPoints < stats->mMaxMana &&
-        !ShowsAreaEffectIcon(unit, mTemplate.mID))
-        unit.AddAreaEffectIcon(mTemplate.mID);
+    if (stats == nullptr || stats->mMaxMana <= 0 || unit.mAbilityPoints >= stats->mMaxMana) return;
+    // A unit short of mana shows the restoring effect (and takes its status).
+    unit.CreateEvent(uint32_t(kStatus), 0, nullptr, false, false);
+    if (!ShowsAreaEffectIcon(unit, mTemplate.mID)) unit.AddAreaEffectIcon(mTemplate.mID);
 }
 
 void ZVZoneManaRegeneration::OnUnitLeft(ZVComplexUnit& unit)
@@ -1188,6 +1267,59 @@ ZVZRadarUnits::ZVZRadarUnits(uint32_t zoneID, ZVComplexUnit* source, uint32_t ow
     const ZVZoneManager* manager = ZVGetZoneManager();
     mNextUpdateTime = (manager != nullptr ? manager->GetGameTime() : 0u) + 2000;
     mIsUpdateable = 0;
+    ShowOnMiniMap();
+}
+
+ZVZRadarUnits::~ZVZRadarUnits() { HideFromMiniMap(); }
+
+namespace {
+
+// The minimap showing the carrier's owner (the local player's), or null.
+ZVMiniMap* MiniMapOfOwner(const ZVComplexUnit* unit)
+{
+    if (gMiniMap == nullptr || unit == nullptr || unit->GetOwner() == nullptr) return nullptr;
+    return unit->GetOwner() == gMiniMap->GetShownPlayer() ? gMiniMap : nullptr;
+}
+
+} // namespace
+
+void ZVZRadarUnits::ShowOnMiniMap() const
+{
+    ZVMiniMap* miniMap = MiniMapOfOwner(mSourceUnit);
+    const float range = GetRadarRange();
+    if (miniMap == nullptr || !(range > 0.0f) || mSourceUnit->GetTileX() == krtsOffMap) return;
+    // One circle a carrier: an older one goes first.
+    miniMap->RemoveRevealCircle(*mSourceUnit, range);
+    miniMap->AddRevealCircle(*mSourceUnit, range);
+}
+
+void ZVZRadarUnits::HideFromMiniMap() const
+{
+    if (ZVMiniMap* miniMap = MiniMapOfOwner(mSourceUnit)) miniMap->RemoveRevealCircle(*mSourceUnit, GetRadarRange());
+}
+
+void ZVZRadarUnits::OnSourceReleased(ZVComplexUnit& old)
+{
+    if (ZVMiniMap* miniMap = MiniMapOfOwner(&old)) miniMap->RemoveRevealCircle(old, GetRadarRange());
+}
+
+void ZVZRadarUnits::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
+{
+    const bool carried = oldUnit != nullptr && mSourceUnit == oldUnit;
+    ZVZoneBase::ReplaceUnit(oldUnit, newUnit);
+    if (carried && mSourceUnit == newUnit && !IsOffMap()) ShowOnMiniMap();
+}
+
+void ZVZRadarUnits::LeaveMap(bool removeUnits, bool notifyUnits)
+{
+    HideFromMiniMap();
+    ZVZoneBase::LeaveMap(removeUnits, notifyUnits);
+}
+
+void ZVZRadarUnits::ReturnToMap()
+{
+    ShowOnMiniMap();
+    ZVZoneBase::ReturnToMap();
 }
 
 float ZVZRadarUnits::GetRadarRange() const
@@ -1218,6 +1350,29 @@ ZVZCamouflageUnits::ZVZCamouflageUnits(uint32_t zoneID, ZVComplexUnit* source, u
     mShape = std::make_unique<ZVZoneShapeFloatCircle>();
     mNextToggleTime = nowMs + uint32_t(std::max(PowerRecord(kPower).mValue1, 0));
     mOffMap = 1;
+}
+
+ZVZCamouflageUnits::~ZVZCamouflageUnits()
+{
+    if (mIsCamouflaged) ZVSetCarrierHidden(mSourceUnit, this, false);
+}
+
+void ZVZCamouflageUnits::SetCamouflaged(bool camouflaged)
+{
+    mIsCamouflaged = camouflaged ? 1 : 0;
+    ZVSetCarrierHidden(mSourceUnit, this, camouflaged);
+}
+
+void ZVZCamouflageUnits::OnSourceReleased(ZVComplexUnit& old)
+{
+    if (mIsCamouflaged) ZVSetCarrierHidden(&old, this, false);
+}
+
+void ZVZCamouflageUnits::ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
+{
+    const bool carried = mSourceUnit == oldUnit;
+    ZVZoneBase::ReplaceUnit(oldUnit, newUnit);
+    if (carried && mSourceUnit == newUnit) ZVSetCarrierHidden(newUnit, this, mIsCamouflaged != 0);
 }
 
 bool ZVZCamouflageUnits::IsIdle(const ZVComplexUnit& unit)
@@ -1257,10 +1412,10 @@ bool ZVZCamouflageUnits::Update(uint32_t nowMs)
             if (!mUnits.empty())
                 mNextToggleTime = nowMs + delay;
             else if (nowMs >= mNextToggleTime)
-                mIsCamouflaged = 1;
+                SetCamouflaged(true);
         }
     } else if (!idle || !mUnits.empty()) {
-        mIsCamouflaged = 0;
+        SetCamouflaged(false);
         mNextToggleTime = nowMs + delay;
     }
     return true;
@@ -1418,7 +1573,7 @@ ZVZoneAreaEffect* ZVZoneAreaEffectContainer::GetActiveZone() const
 void ZVZoneAreaEffectContainer::SortZones()
 {
     // Stable, so that equal strengths keep their order on every machine.
-    std::stable_sort(mZones.begin(), mZones.end(), [](const ZVZoneBase* a, const ZVZoneBase* b) {
+    ZVStableSortShort(mZones, [](const ZVZoneBase* a, const ZVZoneBase* b) {
         return static_cast<const ZVZoneAreaEffect*>(a)->GetStrength() >
                static_cast<const ZVZoneAreaEffect*>(b)->GetStrength();
     });

@@ -100,6 +100,8 @@ public:
     virtual void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit);
     // The zone is carried by the unit (one reference), or by none.
     void SetSourceUnit(ZVComplexUnit* unit);
+    // The source the zone lets go of (a new one taking its place, or none).
+    virtual void OnSourceReleased(ZVComplexUnit&) {}
 
     // Whether the unit is inside the exact shape at (x, y) and acceptable.
     bool Contains(const ZVComplexUnit& unit, float x, float y) const;
@@ -115,9 +117,9 @@ public:
     void MoveTo(float x, float y);
     // Suspended: no shape, no members (with removeUnits); the manager's
     // region queries no longer find it.
-    void LeaveMap(bool removeUnits, bool notifyUnits);
+    virtual void LeaveMap(bool removeUnits, bool notifyUnits);
     // Back at the source unit when off the map (and still following it).
-    void ReturnToMap();
+    virtual void ReturnToMap();
     // A new zone's shape (the class's own, made when missing) goes to its
     // source unit (to the all-zero record when the unit is off the map); a
     // rectangle whose edges fall on whole numbers then loses its margin.
@@ -219,6 +221,9 @@ protected:
     std::unique_ptr<ZVZoneShapeBase> mShape;
     std::vector<ZVComplexUnit*> mUnits;          // one reference each
     std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
+    // Counts every change of the two lists (never saved): a walk that knows
+    // the lists by heart sees from it when a hook changed them.
+    uint32_t mListChanges = 0;
     ZVComplexUnit* mSourceUnit = nullptr;        // one reference
     uint32_t mSavedSourceID = 0xFFFFFFFFu;
     std::vector<uint32_t> mSavedUnitIDs, mSavedPotentialIDs; // until RepairPointers
@@ -522,6 +527,8 @@ public:
     bool Update(uint32_t nowMs) override;
     // The new carrier is hidden as the old one was.
     void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit) override;
+    // A carrier let go of is shown again (unless another zone hides it).
+    void OnSourceReleased(ZVComplexUnit& old) override;
 
 protected:
     void VisitKind(ZVArchive& a) override;
@@ -620,8 +627,17 @@ class ZVZRadarUnits : public ZVZoneBase {
 public:
     ZVZRadarUnits(uint32_t zoneID, ZVComplexUnit* source, uint32_t owningPlayerID);
     explicit ZVZRadarUnits(uint32_t type) : ZVZoneBase(type) {}
+    // Its circle leaves the minimap with it.
+    ~ZVZRadarUnits() override;
     // The carrier's radar range (0 without a carrier or its values).
     float GetRadarRange() const;
+    // The minimap of the carrier's owner shows the radar's circle (enemy
+    // units inside it show through the fog) while the zone is on the map.
+    void LeaveMap(bool removeUnits, bool notifyUnits) override;
+    void ReturnToMap() override;
+    void ShowOnMiniMap() const;
+    void HideFromMiniMap() const;
+    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit) override;
     float GetRadius() const override { return GetRadarRange(); }
     bool AcceptsUnit(const ZVComplexUnit& unit) const override;
     bool Update(uint32_t nowMs) override
@@ -629,18 +645,28 @@ public:
         mNextUpdateTime = nowMs + 2000;
         return true;
     }
+
+protected:
+    void OnSourceReleased(ZVComplexUnit& old) override;
 };
+
+// Sets the carrier's hidden flag from its stealth and camouflage zones, the
+// zone `self` counting as `selfHides`.
+void ZVSetCarrierHidden(ZVComplexUnit* unit, const ZVZoneBase* self, bool selfHides);
 
 // Hides its carrier once it has stood idle (state 5000, 2025 or 16000) for
 // the camouflage power's delay (power 50, its first value, in ms) with no
 // enemy detector (the power's unit set) within the power's first factor.
 // While the carrier moves the zone stays off the map.
+
 class ZVZCamouflageUnits : public ZVZoneBase {
 public:
     static constexpr int32_t kPower = 50;
     ZVZCamouflageUnits(uint32_t zoneID, ZVComplexUnit* source, uint32_t owningPlayerID, uint32_t nowMs);
     // The empty zone a load fills.
     explicit ZVZCamouflageUnits(uint32_t type) : ZVZoneBase(type), mNextToggleTime(0xFFFFFFFFu) {}
+    // A hidden carrier is shown again (unless another zone hides it).
+    ~ZVZCamouflageUnits() override;
 
     bool IsCamouflaged() const { return mIsCamouflaged != 0; }
     uint32_t GetNextToggleTime() const { return mNextToggleTime; }
@@ -649,11 +675,18 @@ public:
     void ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const override;
     bool AcceptsUnit(const ZVComplexUnit& unit) const override;
     bool Update(uint32_t nowMs) override;
+    // A new carrier takes the hidden state with the zone.
+    void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit) override;
 
 protected:
     void VisitKind(ZVArchive& a) override;
+    // A carrier let go of is shown again (unless another zone hides it).
+    void OnSourceReleased(ZVComplexUnit& old) override;
 
 private:
+    // The state and the carrier's hidden flag with it.
+    void SetCamouflaged(bool camouflaged);
+
     uint32_t mNextToggleTime = 0;
     uint8_t mIsCamouflaged = 0;
 };

@@ -1,4 +1,5 @@
 #include "halvenmoor/calamities/ZVZoneManager.h"
+#include "halvenmoor/calamities/ZVZoneScratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -360,14 +361,44 @@ void ZVZoneManager::GatherZonesForUnit(const ZVComplexUnit& unit, bool offMap, i
     }
     // A held zone names the manager's table (off the map too).
     const auto held = [this](const ZVZoneBase* zone) { return zone->GetRegionTable() == mRegionTable.get(); };
-    if (!offMap)
-        if (const ZVZoneRegion* region = mRegionTable->GetRegionOfTile(tileX, tileY))
-            out = region->GetZones();
+    // The cell's zones come by id already; the unit's few lists are sorted
+    // and merged in. Ties of one id between two zones (never made by this
+    // manager) take the stable sort over the gathered list instead.
+    const ZVZoneRegion* region = offMap ? nullptr : mRegionTable->GetRegionOfTile(tileX, tileY);
+    ZVZoneScratch<ZVZoneRegion::IDEntry> scratch;
+    std::vector<ZVZoneRegion::IDEntry>& own = *scratch;
+    for (const auto* list : {&unit.mZonesAffectedBy, &unit.mPotentialZones})
+        for (ZVZoneBase* zone : *list)
+            if (held(zone)) own.push_back(ZVZoneRegion::IDEntry{zone->GetZoneID(), zone});
+    std::sort(own.begin(), own.end(), [](const ZVZoneRegion::IDEntry& a, const ZVZoneRegion::IDEntry& b) {
+        return a.mID < b.mID;
+    });
+    static const std::vector<ZVZoneRegion::IDEntry> kNone;
+    const std::vector<ZVZoneRegion::IDEntry>& cell = region != nullptr ? region->GetZonesByID() : kNone;
+    out.clear();
+    uint32_t lastID = 0;
+    bool tie = false;
+    const auto put = [&](const ZVZoneRegion::IDEntry& e) {
+        if (!out.empty() && out.back() == e.mZone) return;
+        if (!out.empty() && lastID == e.mID) tie = true;
+        out.push_back(e.mZone);
+        lastID = e.mID;
+    };
+    size_t a = 0, b = 0;
+    while (a < cell.size() || b < own.size()) {
+        if (b == own.size() || (a < cell.size() && cell[a].mID <= own[b].mID))
+            put(cell[a++]);
+        else
+            put(own[b++]);
+    }
+    if (!tie) return;
+    out.clear();
+    if (region != nullptr) out = region->GetZones();
     for (const auto* list : {&unit.mZonesAffectedBy, &unit.mPotentialZones})
         for (ZVZoneBase* zone : *list)
             if (held(zone)) out.push_back(zone);
     std::stable_sort(out.begin(), out.end(),
-                     [](const ZVZoneBase* a, const ZVZoneBase* b) { return a->GetZoneID() < b->GetZoneID(); });
+                     [](const ZVZoneBase* x, const ZVZoneBase* y) { return x->GetZoneID() < y->GetZoneID(); });
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
@@ -376,7 +407,8 @@ void ZVZoneManager::UpdateUnitZones(ZVComplexUnit& unit, float x, float y, bool)
     const bool offMap = unit.GetTileX() == krtsOffMap || x == -10000.0f;
     const int32_t tileX = ZVRoundToTile(x), tileY = ZVRoundToTile(y);
     unit.Reference();
-    std::vector<ZVZoneBase*> zones;
+    ZVZoneScratch<ZVZoneBase*> scratch;
+    std::vector<ZVZoneBase*>& zones = *scratch;
     GatherZonesForUnit(unit, offMap, tileX, tileY, zones);
     for (ZVZoneBase* zone : zones) zone->Reference();
     for (ZVZoneBase* zone : zones) {

@@ -44,17 +44,27 @@ void ZVZoneRegion::AddZone(ZVZoneBase* zone)
     }
     zone->Reference();
     mZones.push_back(zone);
+    const uint32_t id = zone->GetZoneID();
+    const auto at = std::upper_bound(mZonesByID.begin(), mZonesByID.end(), id,
+                                     [](uint32_t v, const IDEntry& e) { return v < e.mID; });
+    mZonesByID.insert(at, IDEntry{id, zone});
 }
 
 void ZVZoneRegion::RemoveZone(ZVZoneBase* zone)
 {
     if (!TakeOut(mZones, zone)) return;
+    for (auto it = mZonesByID.begin(); it != mZonesByID.end(); ++it)
+        if (it->mZone == zone) {
+            mZonesByID.erase(it);
+            break;
+        }
     if (zone->mAutomaticAddRemoveUnit && TakeOut(mAutomaticZones, zone)) zone->Dereference();
     zone->Dereference();
 }
 
 void ZVZoneRegion::Clear()
 {
+    mZonesByID.clear();
     ReleaseAll(mAutomaticZones);
     ReleaseAll(mZones);
 }

@@ -36,9 +36,17 @@ public:
 
     const std::vector<ZVZoneBase*>& GetZones() const { return mZones; }
     const std::vector<ZVZoneBase*>& GetAutomaticZones() const { return mAutomaticZones; }
+    // The same entries as GetZones, by ascending zone id with the id beside
+    // each (the membership walk merges it without reading the zones).
+    struct IDEntry {
+        uint32_t mID;
+        ZVZoneBase* mZone;
+    };
+    const std::vector<IDEntry>& GetZonesByID() const { return mZonesByID; }
 
 private:
     std::vector<ZVZoneBase*> mZones;
+    std::vector<IDEntry> mZonesByID; // no references of its own
     std::vector<ZVZoneBase*> mAutomaticZones;
 };
 

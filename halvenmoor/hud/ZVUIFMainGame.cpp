@@ -203,16 +203,27 @@ void ZVUIFMainGame::BeginCalamityTargeting(int32_t technologyId)
         if (!CastsWithoutPoint(*choice.calamity)) {
             SetMode(kzvModeCalamity);
             ShowCancelButton(true);
+            // Kinds 9 and 11 place a unit: its ghost follows the mouse.
+            const ZVCalamityClass& c = *choice.calamity;
+            if ((c.mKind == 9 || c.mKind == 11) && c.mCalamityUnitClassId > 0)
+                Call(mHooks.createClassGhost, c.mCalamityUnitClassId);
             Invalidate();
         } else {
             mCalamityAction->CastAt(0.0f, 0.0f, 0.0f, 1);
         }
         return;
     }
-    // A technology naming no calamity arms only the special id.
-    if (technologyId != 1502) return;
+    // A technology naming no calamity arms only the special ids: 1502 with
+    // no class, 1503 and 1504 with calamity classes 37 and 78.
+    if (technologyId < 1502 || technologyId > 1504) return;
     mCalamityAction->mCalamityID = static_cast<uint32_t>(technologyId);
     mCalamityAction->mCursor = nullptr;
+    if (technologyId == 1502) return;
+    ZVUICalamityChoice special;
+    const uint32_t calamity = technologyId == 1503 ? 37u : 78u;
+    if (!mHooks.calamityClass || !mHooks.calamityClass(calamity, special) || special.calamity == nullptr) return;
+    mCalamityCursor = std::make_unique<ZVHUDCalamityCursor>(*special.calamity, special.player);
+    mCalamityAction->mCursor = mCalamityCursor.get();
 }
 
 void ZVUIFMainGame::ResetScrollEdges()

@@ -166,6 +166,8 @@ struct ZVUIMainGameHooks {
     std::function<uint32_t(uint32_t builderID, uint32_t technologyID)> buildTest;
     // A placement ghost of the technology's unit class at the mouse.
     std::function<void(uint32_t technologyID)> createGhost;
+    // A placement ghost of a unit class for the local player at the mouse.
+    std::function<void(int32_t classID)> createClassGhost;
     // An event in the local player's event list.
     std::function<void(uint32_t type)> addPlayerEvent;
     // Plays an entry of the sound-object table (1158 accepted, 1159 refused).
@@ -185,6 +187,9 @@ struct ZVUIMainGameHooks {
     std::function<bool(bool lockWorld, int32_t& skin, bool& darkText)> localInterfaceSkin;
     // The calamity a technology casts (false: it names none).
     std::function<bool(int32_t technologyId, ZVUICalamityChoice& out)> calamityChoice;
+    // The class of a calamity table id and the local player, for the
+    // special technologies that arm a calamity class of their own.
+    std::function<bool(uint32_t calamityId, ZVUICalamityChoice& out)> calamityClass;
 };
 
 class ZVUIFMainGame : public UIForm, public ZVMainGameModes {

@@ -41,6 +41,19 @@ bool ZVCreatePlacementPreview(uint32_t technologyID)
     return true;
 }
 
+bool ZVCreatePlacementPreviewOfClass(int32_t classID, RTSPlayer* player)
+{
+    ZVPlacementPreviewWorld& world = ZVGetPlacementPreviewWorld();
+    if (world.ghosts == nullptr) return false;
+    gOnGround = false;
+    world.ghosts->Clear();
+    gLeadClass = -1;
+    if (classID <= 0 || player == nullptr) return false;
+    world.ghosts->Create(classID, player, 0.0f, false);
+    gLeadClass = classID;
+    return true;
+}
+
 void ZVMovePlacementPreview(const GE2DPoint& mouse)
 {
     ZVPlacementPreviewWorld& world = ZVGetPlacementPreviewWorld();

@@ -31,6 +31,9 @@ ZVPlacementPreviewWorld& ZVGetPlacementPreviewWorld();
 // A new preview of the technology's class (the old ones go); false when the
 // technology places no class. It waits hidden for the first move.
 bool ZVCreatePlacementPreview(uint32_t technologyID);
+// A new preview of a unit class for a player (a calamity that places a unit
+// shows it while its point is chosen); false without a ghost list or class.
+bool ZVCreatePlacementPreviewOfClass(int32_t classID, RTSPlayer* player);
 // The previews follow the ground under the screen point (the world view's
 // ground pick); off the ground they stay where they are and cannot be placed.
 void ZVMovePlacementPreview(const GE2DPoint& mouse);

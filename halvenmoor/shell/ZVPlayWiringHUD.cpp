@@ -1086,8 +1086,16 @@ void ZVInstallPlayWiringHUD(ZVUserInterface& ui)
         form->GetHooks().localPlayerIndex = [] { return uint32_t(gWorld.mLocalPlayer); };
         form->GetHooks().placementClasses = PlacementClasses;
         form->GetHooks().calamityChoice = CalamityChoice;
+        form->GetHooks().calamityClass = [](uint32_t id, ZVUICalamityChoice& out) {
+            out.calamity = ZVCalamityManager::GetSingleton().GetCalamityClass(id);
+            out.player = dynamic_cast<ZVPlayer*>(LocalPlayer());
+            return out.calamity != nullptr;
+        };
         // A building's placement previews it in the world's ghost list.
         form->GetHooks().createGhost = [](uint32_t technology) { ZVCreatePlacementPreview(technology); };
+        form->GetHooks().createClassGhost = [](int32_t classID) {
+            ZVCreatePlacementPreviewOfClass(classID, LocalPlayer());
+        };
         form->GetHooks().ghostsFollowMouse = PreviewsFollowMouse;
         form->GetHooks().setMousePointer = ZVSetGameMousePointer;
         form->GetHooks().playSound = PlayTableSound;
@@ -1125,7 +1133,9 @@ void ZVRemovePlayWiringHUD()
         form->GetHooks().localPlayerIndex = nullptr;
         form->GetHooks().placementClasses = nullptr;
         form->GetHooks().calamityChoice = nullptr;
+        form->GetHooks().calamityClass = nullptr;
         form->GetHooks().createGhost = nullptr;
+        form->GetHooks().createClassGhost = nullptr;
         form->GetHooks().ghostsFollowMouse = nullptr;
         form->GetHooks().setMousePointer = nullptr;
         form->GetHooks().playSound = nullptr;

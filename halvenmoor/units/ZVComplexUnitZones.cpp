@@ -86,6 +86,8 @@ void ZVComplexUnit::AddAreaEffect(ZVZoneBase* zone)
     if (zone == nullptr) return;
     zone->Reference();
     mZonesGeneratedBy.push_back(zone);
+    // Status bit 5: the unit generates a capturable-units zone.
+    if (zone->GetZoneType() == kzvZoneCapturableUnits) mFlags.Set(5);
     if (GetTileX() == krtsOffMap) zone->LeaveMap(true, true);
     zone->SetSourceUnit(this);
 }

@@ -3,6 +3,7 @@
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/RTSTile.h"
@@ -49,6 +50,9 @@ bool ZVMiniMapDefaultFacts(const RTSUnit& unit, const RTSPlayer* localPlayer, ZV
     if (const ZVComplexUnit* full = dynamic_cast<const ZVComplexUnit*>(&unit)) {
         out.mHasRepresentedUnit = true;
         out.mRepresentedDisguised = full->IsDisguised();
+        // A rebuilt minimap draws its radar circle again.
+        if (const ZVUnitClassUpgrade* stats = full->GetStats(); stats != nullptr && stats->mRadarRange > 0.0f)
+            out.mRadarRadius = stats->mRadarRange;
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // Zones over a map of moving units: a simulation step of 500 zones of the
-// three shapes carried among 1,000 units that all move, a point query of
-// the immunity zones, and saving and loading 500 saved zones.
+// three shapes carried among 1,000 units that all move (alone, and with 50
+// running calamities), a point query of the immunity zones, and saving and
+// loading 500 saved zones.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,9 @@
 #include <vector>
 
 #include "halvenmoor/calamities/ZVAreaEffectQueries.h"
+#include "halvenmoor/calamities/ZVCalamity.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/calamities/ZVZone.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/calamities/tests/ZonePlacement.h"
@@ -158,6 +162,55 @@ void BM_ZoneStepOf1000MovingUnits(benchmark::State& state)
     state.counters["zones"] = double(world.mZones->GetZoneCount());
 }
 BENCHMARK(BM_ZoneStepOf1000MovingUnits)->Unit(benchmark::kMillisecond);
+
+// A location calamity that runs until the benchmark ends: each update asks
+// whether an immunity zone shields its point, as the area calamities do for
+// their ground, and advances its time.
+class LongCalamity : public ZVLocationCalamityClass {
+public:
+    static constexpr uint32_t kType = 5;
+    LongCalamity()
+    {
+        mType = kType;
+        mKind = 16;
+        mDurationMs = 1.0e9f;
+    }
+    ZVCalamityClass* Clone() const override { return new LongCalamity(*this); }
+    bool Start(ZVCalamity&) override { return true; }
+    int32_t Update(ZVCalamity& c, float dt) override
+    {
+        const GE3DPoint& at = c.GetTargetLocation();
+        if (ZVIsActiveAreaEffectOfTypeAtPoint(3, at.GetX(), at.GetY(), 1, false, nullptr)) ++mShielded;
+        return AdvanceTime(c, dt, -1);
+    }
+    mutable uint64_t mShielded = 0;
+};
+
+// One simulation step as above with 50 calamities running.
+void BM_ZoneStepWith50RunningCalamities(benchmark::State& state)
+{
+    ZoneWorld world;
+    ZVCalamityManager& calamities = ZVCalamityManager::GetSingleton();
+    calamities.ClearCalamityClasses();
+    calamities.SetCalamityClass(LongCalamity());
+    Draws d(17);
+    for (int i = 0; i < 50; ++i) {
+        float x, y;
+        ZoneWorld::Point(d, x, y);
+        calamities.CastLocationCalamity(LongCalamity::kType, 0xFFFFFFFFu, GE3DPoint(x + kOrigin, y + kOrigin, 0.0f), 1);
+    }
+    if (calamities.GetActiveCalamityCount() != 50) state.SkipWithError("the calamities did not start");
+    uint32_t now = 0;
+    for (auto _ : state) {
+        now += 100;
+        world.Step(d, now);
+        calamities.Update(100.0f);
+    }
+    state.counters["calamities"] = double(calamities.GetActiveCalamityCount());
+    calamities.DeleteActiveCalamities();
+    calamities.ClearCalamityClasses();
+}
+BENCHMARK(BM_ZoneStepWith50RunningCalamities)->Unit(benchmark::kMillisecond);
 
 // Whether an immunity zone acts at a point, over the region table.
 void BM_ImmunityPointQuery(benchmark::State& state)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "halvenmoor/calamities/tests/ZoneUnitFixture.h"
 
@@ -85,6 +87,94 @@ protected:
         return std::set<const ZVZoneBase*>(zones.begin(), zones.end());
     }
 
+    // 1,000 units, the first 500 carrying zones of the three shapes, then
+    // ticks of moves within and across tiles, leaving the map, coming back
+    // and dying; `check` runs after the placing (tick 0) and every tick.
+    void Play(int ticks, const std::function<void(int)>& check)
+    {
+        constexpr int kUnits = 1000, kCarriers = 500;
+        constexpr float kReach = 38.0f;
+        Draws d(20270101);
+        for (int i = 0; i < kUnits; ++i) {
+            float x, y;
+            RandomPoint(d, kReach, x, y);
+            ZVComplexUnit* u = Place(i % 3 == 0 ? *mOther : *mOwner, x, y);
+            if (i >= kCarriers) continue;
+            switch (i % 3) {
+            case 0: Aura(u, kSquare); break;
+            case 1: Aura(u, kCircle); break;
+            default: CarryIntegerCircle(u, 100000u + uint32_t(i)); break;
+            }
+        }
+        ASSERT_EQ(mZones->GetZoneCount(), unsigned(kCarriers));
+        check(0);
+        if (HasFatalFailure()) return;
+
+        for (int tick = 1; tick <= ticks; ++tick) {
+            // A unit inside no zone need not be tracked: within its tile only
+            // the zones it is near can take it in.
+            for (ZVComplexUnit* u : mUnits)
+                if (u->mZonesAffectedBy.empty()) u->mUpdateZonesInTile = 0;
+            for (ZVComplexUnit* u : mUnits) {
+                if (u->mHitPoints < 1) continue;
+                const uint32_t roll = d.Below(1000);
+                const bool onMap = u->GetTileX() != krtsOffMap;
+                if (!onMap) {
+                    if (roll < 300) {
+                        float x, y;
+                        RandomPoint(d, kReach, x, y);
+                        Move(u, x, y);
+                    }
+                    continue;
+                }
+                if (roll < 5) {
+                    // Dies: out of every zone, its own zones go.
+                    u->mHitPoints = 0;
+                    mZones->DetachUnitFromZones(*u, false);
+                    u->MoveOnMap(krtsOffMap, krtsOffMap, -10000.0f, -10000.0f, -10000.0f, true);
+                } else if (roll < 20) {
+                    u->MoveOnMap(krtsOffMap, krtsOffMap, -10000.0f, -10000.0f, -10000.0f, true);
+                } else if (roll < 350) {
+                    // A step within its tile or a few tiles on.
+                    float x, y;
+                    u->GetModelPosition2D(x, y);
+                    x -= kOrigin;
+                    y -= kOrigin;
+                    const float step = roll < 150 ? 0.3f : 2.5f;
+                    float nx = x + d.Between(-step, step), ny = y + d.Between(-step, step);
+                    if (std::fabs(nx) + std::fabs(ny) > kReach) nx = x, ny = y;
+                    Move(u, nx, ny);
+                }
+            }
+            check(tick);
+            if (HasFatalFailure()) return;
+        }
+    }
+
+    // Every list in its order, every zone's checksum and the manager's,
+    // folded into one number per tick.
+    uint64_t OrderDigest() const
+    {
+        uint64_t h = 1469598103934665603ull;
+        const auto mix = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+        for (const ZVZoneBase* zone : mZones->GetZones()) {
+            mix(zone->GetZoneID());
+            mix(zone->GetChecksum());
+            for (const ZVComplexUnit* u : zone->GetUnits()) mix(u->GetID());
+            mix(0xA);
+            for (const ZVComplexUnit* u : zone->GetPotentialUnits()) mix(u->GetID());
+            mix(0xB);
+        }
+        for (const ZVComplexUnit* u : mUnits) {
+            for (const auto* list : {&u->mZonesAffectedBy, &u->mPotentialZones, &u->mZonesGeneratedBy}) {
+                for (const ZVZoneBase* zone : *list) mix(zone->GetZoneID());
+                mix(0xC);
+            }
+        }
+        mix(mZones->GetChecksum());
+        return h;
+    }
+
     // Every unit's lists and every zone's lists against the brute force.
     void ExpectListsMatchBruteForce(int tick)
     {
@@ -126,63 +216,23 @@ protected:
 TEST_F(ZoneMembership, ListsEqualABruteForceOverMovingUnitsAndZones)
 {
     constexpr int kUnits = 1000, kCarriers = 500, kTicks = 12;
-    constexpr float kReach = 38.0f;
-    Draws d(20270101);
-    for (int i = 0; i < kUnits; ++i) {
-        float x, y;
-        RandomPoint(d, kReach, x, y);
-        ZVComplexUnit* u = Place(i % 3 == 0 ? *mOther : *mOwner, x, y);
-        if (i >= kCarriers) continue;
-        switch (i % 3) {
-        case 0: Aura(u, kSquare); break;
-        case 1: Aura(u, kCircle); break;
-        default: CarryIntegerCircle(u, 100000u + uint32_t(i)); break;
-        }
-    }
-    ASSERT_EQ(mZones->GetZoneCount(), unsigned(kCarriers));
-    ExpectListsMatchBruteForce(0);
+    Play(kTicks, [this](int tick) { ExpectListsMatchBruteForce(tick); });
     if (HasFatalFailure()) return;
-
-    for (int tick = 1; tick <= kTicks; ++tick) {
-        // A unit inside no zone need not be tracked: within its tile only
-        // the zones it is near can take it in.
-        for (ZVComplexUnit* u : mUnits)
-            if (u->mZonesAffectedBy.empty()) u->mUpdateZonesInTile = 0;
-        for (ZVComplexUnit* u : mUnits) {
-            if (u->mHitPoints < 1) continue;
-            const uint32_t roll = d.Below(1000);
-            const bool onMap = u->GetTileX() != krtsOffMap;
-            if (!onMap) {
-                if (roll < 300) {
-                    float x, y;
-                    RandomPoint(d, kReach, x, y);
-                    Move(u, x, y);
-                }
-                continue;
-            }
-            if (roll < 5) {
-                // Dies: out of every zone, its own zones go.
-                u->mHitPoints = 0;
-                mZones->DetachUnitFromZones(*u, false);
-                u->MoveOnMap(krtsOffMap, krtsOffMap, -10000.0f, -10000.0f, -10000.0f, true);
-            } else if (roll < 20) {
-                u->MoveOnMap(krtsOffMap, krtsOffMap, -10000.0f, -10000.0f, -10000.0f, true);
-            } else if (roll < 350) {
-                // A step within its tile or a few tiles on.
-                float x, y;
-                u->GetModelPosition2D(x, y);
-                x -= kOrigin;
-                y -= kOrigin;
-                const float step = roll < 150 ? 0.3f : 2.5f;
-                float nx = x + d.Between(-step, step), ny = y + d.Between(-step, step);
-                if (std::fabs(nx) + std::fabs(ny) > kReach) nx = x, ny = y;
-                Move(u, nx, ny);
-            }
-        }
-        ExpectListsMatchBruteForce(tick);
-        if (HasFatalFailure()) return;
-    }
     EXPECT_GT(mInsideSeen, size_t(kUnits * kTicks / 2));
     EXPECT_GT(mPotentialSeen, size_t(kUnits));
     EXPECT_LT(mZones->GetZoneCount(), unsigned(kCarriers)) << "some carriers died with their zones";
+}
+
+// The order of every list and the checksums, tick by tick, are those the
+// straightforward walks gave (the digests were taken from them): a faster
+// walk must change nothing a saved game or a checksum can see.
+TEST_F(ZoneMembership, EveryListKeepsItsOrderAndEveryChecksumItsValueTickByTick)
+{
+    std::vector<uint64_t> digests;
+    Play(6, [&](int) { digests.push_back(OrderDigest()); });
+    if (HasFatalFailure()) return;
+    const std::vector<uint64_t> expected = {0x4aaacc9f322b6793ull, 0xa53e596978d2f272ull, 0xd4e252679583dcd8ull,
+                                            0xc326555fb473ebc4ull, 0x3f0aba2884b05630ull, 0x400ade936b9de29aull,
+                                            0x8a1f2d2897eae322ull};
+    EXPECT_EQ(digests, expected);
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "halvenmoor/calamities/tests/ZoneUnitFixture.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/unitclasses/ZVEventEffects.h"
+#include "halvenmoor/units/ZVCombatServices.h"
 
 using namespace zonetest;
 
@@ -236,6 +239,73 @@ TEST_F(UnitZoneKinds, AnIdleCarrierHidesAfterTheDelayUnlessADetectorIsNear)
     }
 }
 
+// While camouflaged the carrier is hidden from its enemies (the flag that
+// sight, targeting, picking and the minimap read): never from its owner,
+// shown again when a detector comes or the zone goes, and a stealth zone
+// that hides it too keeps it hidden.
+TEST_F(UnitZoneKinds, ACamouflagedCarrierIsHiddenFromEnemiesUntilShownOrItsZoneGoes)
+{
+    ZVComplexUnit* scout = Place(*mOwner, 0, 0);
+    scout->mStateCode = 5000;
+    auto* camouflage = dynamic_cast<ZVZCamouflageUnits*>(Carried(scout, kzvZoneCamouflageUnits));
+    ASSERT_NE(camouflage, nullptr);
+    ZVComplexUnit* detector = Place(*mOther, 20, 0);
+    // Targeting asks the players' stances through its hook.
+    ZVTargetingHooks& hooks = ZVGetTargetingHooks();
+    const ZVTargetingHooks saved = hooks;
+    hooks.mStance = [](const RTSPlayer* of, uint32_t number) -> uint32_t {
+        const auto* player = dynamic_cast<const ZVPlayer*>(of);
+        return player != nullptr ? uint32_t(player->GetStance(number)) : 0u;
+    };
+    struct Restore {
+        ZVTargetingHooks& hooks;
+        ZVTargetingHooks saved;
+        ~Restore() { hooks = saved; }
+    } restore{hooks, saved};
+    struct Step {
+        uint32_t now;
+        float detectorX;
+        bool hidden;
+    } steps[] = {{1000, 20.0f, false}, {4000, 20.0f, true}, {5000, 20.0f, true}, {6000, 1.0f, false},
+                 {7000, 20.0f, false}, {10000, 20.0f, true}};
+    for (const Step& s : steps) {
+        Move(detector, s.detectorX, 0.0f);
+        camouflage->Update(s.now);
+        EXPECT_EQ(scout->mStealthed != 0, s.hidden) << s.now;
+        EXPECT_EQ(ZVUUIsUnitStealthedFrom(*scout, mOther.get()), s.hidden) << s.now;
+        EXPECT_FALSE(ZVUUIsUnitStealthedFrom(*scout, mOwner.get())) << "never from its owner";
+    }
+    // A replacing unit takes the zone and stays hidden; the old one is shown.
+    ZVComplexUnit* heir = Place(*mOwner, 0, 0);
+    camouflage->ReplaceUnit(scout, heir);
+    EXPECT_NE(heir->mStealthed, 0);
+    EXPECT_EQ(scout->mStealthed, 0);
+    // Of two hiding zones the one still hiding keeps the carrier hidden.
+    ZVComplexUnit* other = Place(*mOwner, 5, 5);
+    other->mStateCode = 5000;
+    auto* first = dynamic_cast<ZVZCamouflageUnits*>(Carried(other, kzvZoneCamouflageUnits));
+    auto* second = dynamic_cast<ZVZCamouflageUnits*>(Carried(other, kzvZoneCamouflageUnits));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    first->Update(20000);
+    second->Update(20000);
+    ASSERT_NE(other->mStealthed, 0);
+    other->mStateCode = 2000;
+    first->Update(21000);
+    EXPECT_NE(other->mStealthed, 0) << "the second zone still hides it";
+    second->Update(21000);
+    EXPECT_EQ(other->mStealthed, 0) << "moving shows it";
+    // A carrier that lets go of its hiding zone is shown.
+    other->mStateCode = 5000;
+    first->Update(30000);
+    ASSERT_NE(other->mStealthed, 0);
+    other->RemoveGeneratedZone(first, true, false, false);
+    EXPECT_EQ(other->mStealthed, 0) << "its own zone gone";
+    // The zone's end shows its carrier.
+    scout->RemoveGeneratedZone(camouflage, true, false, false);
+    EXPECT_EQ(heir->mStealthed, 0);
+}
+
 TEST_F(UnitZoneKinds, CamouflageTakesOnlyEnemyDetectorsOfThePowersSet)
 {
     ZVComplexUnit* scout = Place(*mOwner, 0, 0);
@@ -306,6 +376,19 @@ TEST_F(UnitZoneKinds, ABuildingIsCapturedAtHalfItsHitPointsWithoutADefender)
     }
 }
 
+// Status bit 5 marks a unit that generates a capturable-units zone, from
+// the zone's making on (the capture sets it again).
+TEST_F(UnitZoneKinds, ABuildingGeneratingACapturableZoneCarriesStatusBitFive)
+{
+    ZVComplexUnit* plain = Place(*mOwner, 4, 4);
+    EXPECT_FALSE(plain->mFlags.Test(5));
+    ZVComplexUnit* building = Place(*mOwner, 0, 0);
+    ASSERT_NE(Carried(building, kzvZoneCapturableUnits), nullptr);
+    EXPECT_TRUE(building->mFlags.Test(5));
+    Carried(plain, kzvZoneCamouflageUnits);
+    EXPECT_FALSE(plain->mFlags.Test(5)) << "only the capturable zone marks it";
+}
+
 TEST_F(UnitZoneKinds, OnlyHoldersOfTheCapturePowerMayCapture)
 {
     ZVComplexUnit* building = Place(*mOwner, 0, 0);
@@ -341,6 +424,36 @@ TEST_F(UnitZoneKinds, ManaIsRestoredByTheStrongestZoneAtItsSteps)
     zone->Update(5000);
     EXPECT_FALSE(Under(priest, zone));
     EXPECT_TRUE(priest->mSpellIcons.empty()) << "the icon went with it";
+}
+
+// A unit short of mana entering a mana zone shows event effect 153; a
+// full one does not.
+TEST_F(UnitZoneKinds, AUnitShortOfManaEnteringAManaZoneShowsItsEffect)
+{
+    static std::vector<std::pair<uint32_t, uint32_t>> events; // (unit id, event)
+    events.clear();
+    ZVCombatServices& services = ZVGetCombatServices();
+    const auto saved = services.mCreateEvent;
+    services.mCreateEvent = [](ZVUnit& unit, const ZVEventCall& call) {
+        events.emplace_back(unit.GetID(), call.mEvent);
+        return std::vector<uint32_t>();
+    };
+    mStats->mMaxMana = 20;
+    mStats->mDb860 = 1;
+    ZVComplexUnit* well = Place(*mOwner, 0, 0);
+    ZVComplexUnit* short_ = Place(*mOwner, 1, 0);
+    short_->mAbilityPoints = 5;
+    ZVComplexUnit* full = Place(*mOwner, 0, 1);
+    full->mAbilityPoints = 20;
+    ZVZoneBase* zone = Aura(well, kMana);
+    services.mCreateEvent = saved;
+    ASSERT_TRUE(Under(short_, zone));
+    ASSERT_TRUE(Under(full, zone));
+    const auto shown = [&](const ZVComplexUnit* u) {
+        return std::count(events.begin(), events.end(), std::pair{u->GetID(), 153u});
+    };
+    EXPECT_EQ(shown(short_), 1);
+    EXPECT_EQ(shown(full), 0);
 }
 
 TEST_F(UnitZoneKinds, DetectionFollowsItsCarrierAtItsUpdatesAndEndsWithIt)

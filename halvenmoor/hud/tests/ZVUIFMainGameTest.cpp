@@ -485,6 +485,89 @@ TEST_F(MainGameFixture, CalamityTargetingArmsACursorOfTheTechnologysClass)
     EXPECT_EQ(action->mCalamityID, 600u);
 }
 
+// A calamity that places a unit (kinds 9 and 11) shows a ghost of its unit
+// class while its point is chosen; other kinds show none.
+TEST_F(MainGameFixture, ACalamityPlacingAUnitShowsItsClassGhostWhileAimed)
+{
+    struct Placing : ZVCalamityClass {
+        Placing(int32_t kind, int32_t unitClass) : ZVCalamityClass(13, 5.0f, 0, 0, kzvCalamityTargetLocation)
+        {
+            mKind = kind;
+            mCalamityUnitClassId = unitClass;
+        }
+        ZVCalamityClass* Clone() const override { return new Placing(*this); }
+    };
+    std::vector<int32_t> ghosts;
+    form->GetHooks().createClassGhost = [&](int32_t classID) { ghosts.push_back(classID); };
+    const ZVCalamityClass* offered = nullptr;
+    form->GetHooks().calamityChoice = [&](int32_t, ZVUICalamityChoice& out) {
+        out.calamity = offered;
+        return true;
+    };
+    struct Case {
+        int32_t kind, unitClass;
+        bool ghost;
+    };
+    const Case cases[] = {{9, 120, true}, {11, 121, true}, {10, 122, false}, {9, 0, false}};
+    // The classes outlive the cursors the form keeps of them.
+    std::vector<Placing> classes;
+    for (const Case& c : cases) classes.emplace_back(c.kind, c.unitClass);
+    for (size_t i = 0; i < classes.size(); ++i) {
+        const Case& c = cases[i];
+        offered = &classes[i];
+        ghosts.clear();
+        form->SetMode(0);
+        form->BeginCalamityTargeting(600);
+        EXPECT_EQ(form->GetMode(), kzvModeCalamity);
+        EXPECT_EQ(ghosts, c.ghost ? std::vector<int32_t>{c.unitClass} : std::vector<int32_t>{}) << c.kind;
+        form->SetMode(0);
+    }
+}
+
+// The special technologies 1503 and 1504 arm calamity classes 37 and 78
+// (1502 none) without entering a mode; a class the table lacks arms only
+// the id.
+TEST_F(MainGameFixture, TheSpecialTechnologiesArmTheirCalamityClasses)
+{
+    struct Special : ZVCalamityClass {
+        explicit Special(uint32_t id) : ZVCalamityClass(id, 5.0f, 0, 0, kzvCalamityTargetLocation)
+        {
+            mRecordValue256 = id;
+        }
+        ZVCalamityClass* Clone() const override { return new Special(*this); }
+    };
+    const Special banzai(37), other(78);
+    std::vector<uint32_t> asked;
+    form->GetHooks().calamityClass = [&](uint32_t id, ZVUICalamityChoice& out) {
+        asked.push_back(id);
+        out.calamity = id == 37 ? &banzai : id == 78 ? &other : nullptr;
+        return out.calamity != nullptr;
+    };
+    ZVACalamity* action = form->GetCalamityAction();
+    struct Case {
+        int32_t technology;
+        uint32_t pointer; // 0: no cursor
+    };
+    for (const Case c : {Case{1503, 37}, Case{1504, 78}, Case{1502, 0}}) {
+        form->BeginCalamityTargeting(c.technology);
+        EXPECT_EQ(action->mCalamityID, uint32_t(c.technology));
+        if (c.pointer == 0) {
+            EXPECT_EQ(action->mCursor, nullptr) << c.technology;
+        } else {
+            ASSERT_NE(action->mCursor, nullptr) << c.technology;
+            EXPECT_EQ(action->GetMousePointer(0), c.pointer);
+        }
+        EXPECT_EQ(form->GetMode(), 0) << "armed only";
+    }
+    EXPECT_EQ(asked, (std::vector<uint32_t>{37, 78}));
+    form->GetHooks().calamityClass = [](uint32_t, ZVUICalamityChoice&) { return false; };
+    form->BeginCalamityTargeting(1504);
+    EXPECT_EQ(action->mCalamityID, 1504u);
+    EXPECT_EQ(action->mCursor, nullptr) << "no class: only the id";
+    form->BeginCalamityTargeting(1505);
+    EXPECT_EQ(action->mCalamityID, 1504u) << "any other id changes nothing";
+}
+
 } // namespace
 
 #include "halvenmoor/hud/ZVUIMainGameEvents.h"
