@@ -1,7 +1,8 @@
 // The command panel as a player sees it: the town centre, chosen by its
 // key, shows its training, research and farm buttons, each with its
 // picture in its frame; the pointer held over the farm button shows the
-// farm's help.
+// farm's help; the farm's placement preview is tinted red where it may not
+// stand.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/tables/ZVButtonMedia.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 using namespace screenhands;
 
@@ -58,6 +61,21 @@ bool MeanColour(const std::vector<char>& bmp, const GERectangle& r, double mean[
         }
     for (int c = 0; c < 3; ++c) mean[c] = sum[c] / double(n);
     return true;
+}
+
+// The pixels of a 24-bit bottom-up screenshot that are the refused
+// preview's red: 60 % red over the farm's straw colour.
+size_t RedPixels(const std::vector<char>& bmp)
+{
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' || bmp[28] != 24) return 0;
+    const size_t offset = size_t(static_cast<unsigned char>(bmp[10])) | size_t(static_cast<unsigned char>(bmp[11])) << 8;
+    size_t red = 0;
+    for (size_t at = offset; at + 2 < bmp.size(); at += 3) {
+        const int b = static_cast<unsigned char>(bmp[at]), g = static_cast<unsigned char>(bmp[at + 1]),
+                  r = static_cast<unsigned char>(bmp[at + 2]);
+        red += r > 200 && g < 100 && b < 70;
+    }
+    return red;
 }
 
 struct ShownButton {
@@ -96,7 +114,7 @@ std::string FirstHelpLine()
     return text;
 }
 
-TEST(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesAndTheFarmsHelp)
+TEST(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpAndItsPlacementTint)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = StagedProgramFolder();
@@ -109,7 +127,7 @@ TEST(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesAndTheFarmsHelp
     std::vector<ShownButton> grid;
     std::string help;
     GERectangle farmInside;
-    std::vector<char> shot;
+    std::vector<char> shot, allowedShot, refusedShot;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -149,6 +167,27 @@ TEST(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesAndTheFarmsHelp
         if (!step(ControlCentre(farm, x, y) && hands.MoveTo(x, y), "over the farm button")) return;
         for (int i = 0; i < 60 && (help = FirstHelpLine()) != "Plant Farm"; ++i) Sleep(100);
         hands.MoveTo(x - 200.0f, y - 200.0f);
+        // The farm placed: its preview in its own colours on open grass, 60 %
+        // red where it cannot stand (against the town centre's side).
+        if (!step(hands.Click(x, y), "the farm button clicked")) return;
+        Sleep(1000);
+        auto ghostValid = [] {
+            int valid = 0, count = 0;
+            gWorld.GetGhosts().ForEach([&](const ZVGhostUnit& g) {
+                ++count;
+                valid += g.IsValid() ? 1 : 0;
+            });
+            return count == 0 ? -1 : valid == count ? 1 : 0;
+        };
+        for (const auto& [px, py] : {std::pair{200.0f, 350.0f}, {700.0f, 350.0f}, {680.0f, 330.0f}, {720.0f, 370.0f}}) {
+            hands.MoveTo(px, py);
+            Sleep(1200);
+            const int valid = ghostValid();
+            if (valid == 1 && allowedShot.empty()) allowedShot = Screenshot(profile, 1);
+            if (valid == 0 && refusedShot.empty()) refusedShot = Screenshot(profile, 2);
+            if (!allowedShot.empty() && !refusedShot.empty()) break;
+        }
+        hands.Key(SDL_SCANCODE_ESCAPE);
     });
     const std::string log = profile + "/program-log.txt";
     const int result = RunStagedProgram(game, log, 120, stop, driver);
@@ -169,6 +208,11 @@ TEST(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesAndTheFarmsHelp
     EXPECT_GT(mean[0] + mean[1] + mean[2], 150.0)
         << "the farm button's picture is dark: " << mean[0] << ", " << mean[1] << ", " << mean[2];
     EXPECT_GT(mean[1], mean[2]) << "the farm button's picture is not its green field";
+    const size_t allowedRed = RedPixels(allowedShot), refusedRed = RedPixels(refusedShot);
+    ASSERT_FALSE(allowedShot.empty()) << "the farm's preview was never where it may stand";
+    ASSERT_FALSE(refusedShot.empty()) << "the farm's preview was never where it may not stand";
+    EXPECT_LT(allowedRed, 50u) << "a preview that may stand is tinted";
+    EXPECT_GT(refusedRed, 200u) << "a preview that may not stand is not tinted red";
     if (const char* keep = std::getenv("ZV_PANEL_SHOT")) {
         std::ofstream out(keep, std::ios::binary);
         out.write(shot.data(), std::streamsize(shot.size()));
