@@ -20,7 +20,10 @@
 #include "corvane/graphics/GEWindow.h"
 #include "corvane/util/UMFastMath.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/effects/RTSEffectDrawing.h"
 #include "halvenmoor/render/RTSGraphics.h"
+#include "halvenmoor/render/ZVROUnits.h"
+#include "halvenmoor/tables/ZVButtonMedia.h"
 #include "halvenmoor/render/ZVGraphicsSetup.h"
 #include "halvenmoor/tables/ZVDataPath.h"
 #include "halvenmoor/uishell/ZVFonts.h"
@@ -354,9 +357,13 @@ bool ZVChangeVideoMode(unsigned long width, unsigned long height, unsigned long 
 {
     const unsigned long precision = UMGetFloatingPointPrecision();
     const bool wasActive = gRasterizer->GetIsActivated() && gRasterizer->GetScreenCount() > ScreenID();
-    if (wasActive)
+    if (wasActive) {
+        // The device is reset only when nothing of its own memory is left:
+        // the units' and effects' shared buffers go first.
+        ZVROUnits::ReleaseSharedVertexBuffers();
+        RTSEffectReleaseSharedBuffers();
         gRasterizer->DeactivateScreen(ScreenID());
-    else
+    } else
         ActivateRasterizer(false);
     if (!ZVSetVideoMode(width, height, depth)) return false;
     ES_VERIFY(gRasterizer->ActivateScreen(static_cast<unsigned long>(std::max<int32_t>(0, gRegistrySettings.mGraphicsQuality)),
@@ -412,8 +419,12 @@ void ZVRestoreGraphicsState()
 {
     if (gRasterizer == nullptr) return;
     if (gUIManager != nullptr) ZVInitFonts(gUIManager);
+    ZVROUnits::ReleaseSharedVertexBuffers();
+    RTSEffectReleaseSharedBuffers();
+    ZVROUnits::RequestSharedVertexBufferRebuild();
     ZVSetGameViewRectangle(ZVPlayViewRectangle());
     ZVSetDefaultRenderState();
+    ZVButtonObjectMedia::ReloadAllTextures();
     ZVValidateTechniques(gRasterizer, ScreenID(),
                          static_cast<unsigned long>(std::max<int32_t>(0, gRegistrySettings.mGraphicsQuality)));
     ZVPrepareTechniques(gRasterizer, ScreenID());

@@ -25,6 +25,7 @@
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 #include "platform/window/EventPump.h"
@@ -114,6 +115,10 @@ void ZVInstallGameLifecycle(ZVUserInterface& ui)
     };
     s.setVideoMode = [](unsigned long w, unsigned long h, unsigned long d) {
         return gRasterizer != nullptr && ZVChangeVideoMode(w, h, d);
+    };
+    // After a mode change the minimap draws its picture again.
+    s.rebuildMiniMap = [] {
+        if (gMiniMap != nullptr) gMiniMap->RebuildTexture();
     };
     s.configuredMode = [](unsigned long& w, unsigned long& h, unsigned long& d) {
         w = static_cast<unsigned long>(gRegistrySettings.mGameWindowWidth);

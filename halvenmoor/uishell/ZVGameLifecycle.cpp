@@ -84,12 +84,17 @@ void ZVUserInterface::SetDisplayMode(unsigned long width, unsigned long height, 
 {
     unsigned long w = 0, h = 0, d = 0;
     if (mLifecycle.getVideoMode && mLifecycle.getVideoMode(w, h, d) && w == width && h == height && d == depth) return;
-    if (!mLifecycle.setVideoMode || !mLifecycle.setVideoMode(width, height, depth)) return;
-    if (mUIManager != nullptr) mUIManager->RelayoutAllForms();
-    if (mLifecycle.rebuildMiniMap) {
-        WorldWriteHold write;
-        mLifecycle.rebuildMiniMap();
+    // The device is reset under the change: nothing may draw meanwhile,
+    // whichever path asks for it (the pauses nest).
+    PauseRenderingAndWait();
+    if (mLifecycle.setVideoMode && mLifecycle.setVideoMode(width, height, depth)) {
+        if (mUIManager != nullptr) mUIManager->RelayoutAllForms();
+        if (mLifecycle.rebuildMiniMap) {
+            WorldWriteHold write;
+            mLifecycle.rebuildMiniMap();
+        }
     }
+    ResumeRenderingAndWait();
 }
 
 void ZVUserInterface::SetConfiguredDisplayMode()

@@ -2156,6 +2156,33 @@ TEST_F(HeadlessEconomy, TheMainGroupShowsTheRightUnitOrNothing)
     group.Release();
 }
 
+// A selected villager of the built data offers every building of the first
+// epoch on its grid, each at its place; the gate waits for a stone wall.
+TEST_F(HeadlessEconomy, AVillagersGridOffersEveryBuildingOfItsEpoch)
+{
+    Begin(34, 1);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, 20, 20);
+    ASSERT_NE(villager, nullptr);
+    const std::unique_ptr<ZVSelectedGroup, void (*)(ZVSelectedGroup*)> held(
+        new ZVSelectedGroup(mPlayer), [](ZVSelectedGroup* g) {
+            g->RemoveAllUnits();
+            g->Dereference();
+        });
+    held->AddUnitOrdered(villager, false);
+    ZVSelectedGroup* selection = held.get();
+    const ZVHUDWorldSources sources{[this] { return static_cast<RTSPlayer*>(mPlayer); },
+                                    [selection] { return selection; }};
+    PanelForm panel;
+    ZVUIFMGMainGroup group(&panel.form, sources);
+    group.Initialize();
+    group.Update();
+    using Grid = std::vector<std::pair<unsigned long, int32_t>>;
+    // House, barracks, farm, dock, watch tower, stone wall and town centre.
+    EXPECT_EQ(panel.ShownGrid(),
+              (Grid{{1, 6110}, {2, 6111}, {3, 6117}, {4, 6112}, {5, 6113}, {6, 6114}, {8, 6116}}));
+    group.Release();
+}
+
 // The unit icon bar over the built data: a selected barracks shows its
 // item in production and its queue (no health bars), a click cancels one
 // item and a Shift click every copy; a selection of villagers shows them

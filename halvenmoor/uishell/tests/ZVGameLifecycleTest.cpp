@@ -203,6 +203,32 @@ TEST_F(GameLifecycle, AnEqualDisplayModeIsNotSetAgain)
     EXPECT_EQ(modeChanges, 2);
 }
 
+// A mode change resets the device: drawing is paused while it runs, also
+// where the caller did not pause it (the end of a game), and resumed after.
+TEST_F(GameLifecycle, ADisplayModeChangesWhileDrawingIsPaused)
+{
+    int pauses = 0, resumes = 0;
+    uint32_t pausedDuringChange = 0;
+    ui->GetServices().pauseRendering = [&] { ++pauses; };
+    ui->GetServices().resumeRendering = [&] { ++resumes; };
+    ui->GetLifecycleServices().setVideoMode = [&](unsigned long w, unsigned long h, unsigned long d) {
+        pausedDuringChange = ui->GetRenderingPauseCount();
+        mode[0] = w;
+        mode[1] = h;
+        mode[2] = d;
+        return true;
+    };
+    Stack({kMainMenu});
+    ui->SetDisplayMode(800, 600, 32);
+    EXPECT_EQ(pausedDuringChange, 1u);
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(resumes, 1);
+    EXPECT_EQ(ui->GetRenderingPauseCount(), 0u);
+    // An equal mode changes nothing and pauses nothing.
+    ui->SetDisplayMode(800, 600, 32);
+    EXPECT_EQ(pauses, 1);
+}
+
 TEST_F(GameLifecycle, RestoreAndPopToTheGivenForm)
 {
     Stack({kMainMenu, 30, 43, 26});

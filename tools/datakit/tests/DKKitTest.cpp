@@ -607,3 +607,40 @@ TEST_F(DataKitTest, EveryTechnologyHasItsPictureItsHelpAndItsPlace)
         if (ids.count(6117) != 0) farm.insert(place.first);
     EXPECT_EQ(farm.size(), 2u);
 }
+
+// A class offers on its panel what the tree says it offers in the epoch a
+// game starts in: every technology of epoch 5 whose offerings name a class
+// is on that class's list. The villager builds every building of it.
+TEST_F(DataKitTest, EveryClassListsTheFirstEpochsTechnologiesTheTreeSaysItOffers)
+{
+    DKFiles files;
+    std::string error;
+    ASSERT_TRUE(DKBuildFiles(mFolder, files, error)) << error;
+    std::vector<ZVTechEpoch> epochs;
+    ASSERT_EQ(ZVParseTechTree(files.at("db\\dbtechtree.dat"), epochs, error, "tree"), 0);
+    const auto objects = Records(files, 2);
+    auto listOf = [&](uint32_t unitClass) {
+        std::vector<int32_t> list;
+        if (unitClass >= objects.size()) return list;
+        for (int32_t k = 0; k < objects[unitClass].GetInt(896); ++k)
+            list.push_back(objects[unitClass].GetInt(1136 + 4 * uint32_t(k)));
+        return list;
+    };
+    ASSERT_GT(epochs.size(), 5u);
+    size_t offers = 0;
+    for (const ZVTechRecord& node : epochs[5].mNodes)
+        for (uint32_t offerer : node.mOfferings) {
+            ++offers;
+            const auto list = listOf(offerer);
+            EXPECT_EQ(std::count(list.begin(), list.end(), node.GetInt(104)), 1)
+                << "class " << offerer << " and technology " << node.GetInt(104);
+        }
+    EXPECT_GE(offers, 15u);
+    uint32_t villager = 0;
+    for (uint32_t c = 0; c < objects.size(); ++c)
+        if (objects[c].GetInt(900) == 6101) villager = c;
+    ASSERT_NE(villager, 0u);
+    const auto list = listOf(villager);
+    for (int32_t building : {6110, 6111, 6112, 6113, 6114, 6115, 6116, 6117})
+        EXPECT_EQ(std::count(list.begin(), list.end(), building), 1) << "the villager builds " << building;
+}

@@ -1,13 +1,15 @@
 // The command panel as a player sees it: the town centre, chosen by its
 // key, shows its training, research and farm buttons, each with its
 // picture in its frame; the pointer held over the farm button shows the
-// farm's help.
+// farm's help; the farm's placement preview is tinted red where it may not
+// stand.
 // Needs a display (Xvfb in the test run) and the staged program folder.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -19,14 +21,62 @@
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUIFMGMainGroup.h"
 #include "halvenmoor/hud/ZVUIFMGResearchButton.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/tables/ZVButtonMedia.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 using namespace screenhands;
 
 namespace {
 
 constexpr int32_t kTrainVillager = 6101, kPlantFarm = 6117;
+
+// The mean colour (red, green, blue) of a rectangle of a 24- or 32-bit
+// bottom-up screenshot; false when the picture is not one.
+bool MeanColour(const std::vector<char>& bmp, const GERectangle& r, double mean[3])
+{
+    auto word = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bmp[at + size_t(i)]);
+        return v;
+    };
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return false;
+    const uint32_t offset = word(10, 4), width = word(18, 4), height = word(22, 4), bits = word(28, 2);
+    if (bits != 24 && bits != 32) return false;
+    const size_t pixel = bits / 8, row = (size_t(width) * pixel + 3) / 4 * 4;
+    const int left = int(r.GetLeft()), top = int(r.GetTop()), right = int(r.GetRight()), bottom = int(r.GetBottom());
+    if (left < 0 || top < 0 || right >= int(width) || bottom >= int(height) || left > right || top > bottom)
+        return false;
+    double sum[3] = {0, 0, 0};
+    size_t n = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const size_t at = offset + size_t(int(height) - 1 - y) * row + size_t(x) * pixel;
+            if (at + 2 >= bmp.size()) return false;
+            for (int c = 0; c < 3; ++c) sum[c] += static_cast<unsigned char>(bmp[at + size_t(2 - c)]);
+            ++n;
+        }
+    for (int c = 0; c < 3; ++c) mean[c] = sum[c] / double(n);
+    return true;
+}
+
+// The pixels of a 24-bit bottom-up screenshot that are the refused
+// preview's red: 60 % red over the farm's straw colour.
+size_t RedPixels(const std::vector<char>& bmp)
+{
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M' || bmp[28] != 24) return 0;
+    const size_t offset = size_t(static_cast<unsigned char>(bmp[10])) | size_t(static_cast<unsigned char>(bmp[11])) << 8;
+    size_t red = 0;
+    for (size_t at = offset; at + 2 < bmp.size(); at += 3) {
+        const int b = static_cast<unsigned char>(bmp[at]), g = static_cast<unsigned char>(bmp[at + 1]),
+                  r = static_cast<unsigned char>(bmp[at + 2]);
+        red += r > 200 && g < 100 && b < 70;
+    }
+    return red;
+}
 
 struct ShownButton {
     int32_t technology = 0;
@@ -64,7 +114,7 @@ std::string FirstHelpLine()
     return text;
 }
 
-TEST(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesAndTheFarmsHelp)
+TEST(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpAndItsPlacementTint)
 {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     const char* game = StagedProgramFolder();
@@ -76,6 +126,8 @@ TEST(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesAndTheFarmsHelp
     std::string failure;
     std::vector<ShownButton> grid;
     std::string help;
+    GERectangle farmInside;
+    std::vector<char> shot, allowedShot, refusedShot;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -99,9 +151,43 @@ TEST(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesAndTheFarmsHelp
         unsigned long farm = 0;
         for (const ShownButton& b : grid)
             if (b.technology == kPlantFarm) farm = b.index;
+        // The farm's picture as drawn: the middle of its button, inside the
+        // frame, with the pointer away from it.
+        if (UIForm* form = gUIManager->GetFormByID(kInGame))
+            if (const UIControl* c = form->GetControl(farm)) {
+                const GERectangle& r = c->GetRectangle();
+                const float w = r.GetRight() - r.GetLeft(), h = r.GetBottom() - r.GetTop();
+                farmInside = GERectangle(r.GetLeft() + w * 0.25f, r.GetTop() + h * 0.25f, r.GetRight() - w * 0.25f,
+                                         r.GetBottom() - h * 0.25f);
+            }
+        ZVGraphics::sScreenshotFolder = UWideString((profile + "/").c_str());
+        gRegistrySettings.mAllowScreenshots = true;
+        gRegistrySettings.mTakeJPGScreenshots = false;
+        shot = Screenshot(profile, 0);
         if (!step(ControlCentre(farm, x, y) && hands.MoveTo(x, y), "over the farm button")) return;
         for (int i = 0; i < 60 && (help = FirstHelpLine()) != "Plant Farm"; ++i) Sleep(100);
         hands.MoveTo(x - 200.0f, y - 200.0f);
+        // The farm placed: its preview in its own colours on open grass, 60 %
+        // red where it cannot stand (against the town centre's side).
+        if (!step(hands.Click(x, y), "the farm button clicked")) return;
+        Sleep(1000);
+        auto ghostValid = [] {
+            int valid = 0, count = 0;
+            gWorld.GetGhosts().ForEach([&](const ZVGhostUnit& g) {
+                ++count;
+                valid += g.IsValid() ? 1 : 0;
+            });
+            return count == 0 ? -1 : valid == count ? 1 : 0;
+        };
+        for (const auto& [px, py] : {std::pair{200.0f, 350.0f}, {700.0f, 350.0f}, {680.0f, 330.0f}, {720.0f, 370.0f}}) {
+            hands.MoveTo(px, py);
+            Sleep(1200);
+            const int valid = ghostValid();
+            if (valid == 1 && allowedShot.empty()) allowedShot = Screenshot(profile, 1);
+            if (valid == 0 && refusedShot.empty()) refusedShot = Screenshot(profile, 2);
+            if (!allowedShot.empty() && !refusedShot.empty()) break;
+        }
+        hands.Key(SDL_SCANCODE_ESCAPE);
     });
     const std::string log = profile + "/program-log.txt";
     const int result = RunStagedProgram(game, log, 120, stop, driver);
@@ -115,6 +201,22 @@ TEST(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesAndTheFarmsHelp
     EXPECT_EQ(technologies.count(kTrainVillager), 1u);
     EXPECT_EQ(technologies.count(kPlantFarm), 1u);
     EXPECT_EQ(help, "Plant Farm") << "the farm button's help";
+    // The farm's picture is green field and yellow rows: never the black of
+    // a picture that did not draw.
+    double mean[3] = {0, 0, 0};
+    ASSERT_TRUE(MeanColour(shot, farmInside, mean)) << "no screenshot of the farm button";
+    EXPECT_GT(mean[0] + mean[1] + mean[2], 150.0)
+        << "the farm button's picture is dark: " << mean[0] << ", " << mean[1] << ", " << mean[2];
+    EXPECT_GT(mean[1], mean[2]) << "the farm button's picture is not its green field";
+    const size_t allowedRed = RedPixels(allowedShot), refusedRed = RedPixels(refusedShot);
+    ASSERT_FALSE(allowedShot.empty()) << "the farm's preview was never where it may stand";
+    ASSERT_FALSE(refusedShot.empty()) << "the farm's preview was never where it may not stand";
+    EXPECT_LT(allowedRed, 50u) << "a preview that may stand is tinted";
+    EXPECT_GT(refusedRed, 200u) << "a preview that may not stand is not tinted red";
+    if (const char* keep = std::getenv("ZV_PANEL_SHOT")) {
+        std::ofstream out(keep, std::ios::binary);
+        out.write(shot.data(), std::streamsize(shot.size()));
+    }
     std::filesystem::remove_all(profile);
 }
 
