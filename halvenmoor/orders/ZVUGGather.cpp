@@ -29,6 +29,7 @@
 #include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -470,6 +471,16 @@ long ZVUGGather::ResolveUnitReferences(uint32_t major, uint32_t minor)
     SetStorage(nullptr);
     if (mSavedResourceId == kNoUnit) {
         mIsGathering = mIsWaiting = 0;
+        // The stand-in of a resource gone from the world: never in it, on no
+        // tile's list and invalid, as the one the unbroken game still holds.
+        if (ZVUnitClass* c = mGone.mClass >= 0 ? ZVGetUnitClass(mGone.mClass) : nullptr) {
+            ZVUnit* standIn = ZVUnit::Create();
+            standIn->SetID(mGone.mId);
+            standIn->mClass = c;
+            standIn->SetTilePosition(mGone.mTileX, mGone.mTileY);
+            standIn->mPosition = GE3DPoint(mGone.mPlace[0], mGone.mPlace[1], mGone.mPlace[2]);
+            SetResource(standIn);
+        }
     } else {
         // A full unit through the group's look-up; a simple one (a tree, a
         // mine) from the world.
@@ -1059,6 +1070,37 @@ long ZVUGGather::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
     float d[3] = {mDestination.GetX(), mDestination.GetY(), mDestination.GetZ()};
     for (float& v : d) a.F32("Destination", v);
     a.Bool("Dropoff Only", mIsDropoffOnly);
+    if (major > 2 || (major == 2 && minor >= 51)) {
+        GoneResource gone;
+        if (!a.IsReading() && mResource != nullptr && !mResource->GetIsValid() && mResource->GetComplexUnit() == nullptr &&
+            mResource->GetClass() != nullptr) {
+            gone.mId = mResource->GetID();
+            gone.mClass = mResource->GetClass()->mId;
+            gone.mTileX = mResource->GetTileX();
+            gone.mTileY = mResource->GetTileY();
+            const GE3DPoint& p = mResource->GetPosition3D();
+            gone.mPlace[0] = p.GetX();
+            gone.mPlace[1] = p.GetY();
+            gone.mPlace[2] = p.GetZ();
+        }
+        a.I32("Gone Resource Class", gone.mClass);
+        if (gone.mClass >= 0) {
+            a.U32("Gone Resource", gone.mId);
+            a.I32("Gone Resource Tile X", gone.mTileX);
+            a.I32("Gone Resource Tile Y", gone.mTileY);
+            for (float& v : gone.mPlace) a.F32("Gone Resource Place", v);
+        }
+        if (a.IsReading() && !a.Failed()) {
+            // A place off any map a game can have is damage.
+            constexpr int32_t kFarthestTile = 65536;
+            for (float v : gone.mPlace)
+                if (!std::isfinite(v) || std::fabs(v) > float(kFarthestTile)) a.Fail();
+            if (gone.mClass >= 0 && (gone.mTileX < 0 || gone.mTileY < 0 || gone.mTileX >= kFarthestTile ||
+                                     gone.mTileY >= kFarthestTile))
+                a.Fail();
+            if (!a.Failed()) mGone = gone;
+        }
+    }
     if (a.IsReading() && !a.Failed()) {
         mIsGathering = gathering;
         mIsWaiting = waiting;

@@ -17,6 +17,7 @@
 #include "halvenmoor/players/ZVPlayerResources.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/tests/TestUnits.h"
 #include "halvenmoor/units/ZVArchive.h"
@@ -314,6 +315,79 @@ TEST_F(Gather, AResourceThatLeftTheGameCountsAsNoneInTheChecksumAsInTheRecord)
     EXPECT_EQ(loaded.GetResource(), nullptr);
     EXPECT_EQ(loaded.GetChecksum(), goal->GetChecksum());
     (tree->*setValid)(true);
+}
+
+// A simple resource (a tree, a mine) gone from the world while the goal
+// still holds it: the goal goes on looking from where it stood, so a saved
+// game keeps where that was and what it was. The loaded goal holds a
+// stand-in of the same class, tile and place, invalid as the gone one is,
+// and saves the same record again. Older records and damaged places give
+// no stand-in.
+TEST_F(Gather, AGoneSimpleResourceIsKeptAsAStandInThroughASave)
+{
+    struct ValidAccess : RTSUnit {
+        using RTSUnit::SetIsValid;
+    };
+    void (RTSUnit::*setValid)(bool) = &ValidAccess::SetIsValid;
+    ZVUnitClass* const registered = gUnitClassTable[size_t(mTreeClass->mId)];
+    gUnitClassTable[size_t(mTreeClass->mId)] = mTreeClass;
+    ZVUnit* tree = ZVUnit::Create();
+    (tree->*setValid)(true);
+    tree->SetID(77);
+    tree->mClass = mTreeClass;
+    tree->SetTilePosition(13, 9);
+    tree->mPosition = GE3DPoint(13.5f, 9.5f, 0.25f);
+    ZVComplexUnit* store = Store(-2.0f);
+    auto* goal = new ZVUGGather(tree, store, true, false);
+    ZVComplexUnit* u = Citizen(0.0f, 10);
+    u->AssignGoal(goal, false, 0);
+    (tree->*setValid)(false);
+
+    auto write = [](ZVUGGather& g, uint32_t minor) {
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        EXPECT_EQ(g.VisitFields(w, 2, minor), 0);
+        return bytes;
+    };
+    const std::vector<uint8_t> saved = write(*goal, 51);
+    ZVUGGather loaded;
+    ZVArchive r = ZVArchive::Reader(saved.data(), saved.size());
+    ASSERT_EQ(loaded.VisitFields(r, 2, 51), 0);
+    ASSERT_EQ(loaded.ResolveUnitReferences(2, 51), 0);
+    const ZVUnit* standIn = loaded.GetResource();
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_NE(standIn, tree);
+    EXPECT_FALSE(standIn->GetIsValid());
+    EXPECT_EQ(standIn->GetClass(), mTreeClass);
+    EXPECT_EQ(standIn->GetID(), 77u);
+    EXPECT_EQ(standIn->GetTileX(), 13);
+    EXPECT_EQ(standIn->GetTileY(), 9);
+    EXPECT_EQ(standIn->GetPosition3D().GetZ(), 0.25f);
+    EXPECT_FALSE(loaded.IsGathering());
+    EXPECT_EQ(loaded.GetChecksum(), goal->GetChecksum());
+    EXPECT_EQ(write(loaded, 51), saved);
+
+    // An older record has no place; a damaged one fails the read.
+    const std::vector<uint8_t> older = write(*goal, 23);
+    ZVUGGather fromOlder;
+    ZVArchive ro = ZVArchive::Reader(older.data(), older.size());
+    ASSERT_EQ(fromOlder.VisitFields(ro, 2, 23), 0);
+    ASSERT_EQ(fromOlder.ResolveUnitReferences(2, 23), 0);
+    EXPECT_EQ(fromOlder.GetResource(), nullptr);
+    const size_t place = saved.size() - 4 * 3;
+    const size_t tileX = place - 8;
+    auto damaged = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> bytes = saved;
+        for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
+        ZVUGGather g;
+        ZVArchive rd = ZVArchive::Reader(bytes.data(), bytes.size());
+        return g.VisitFields(rd, 2, 51);
+    };
+    EXPECT_NE(damaged(place, 0x7FC00000u), 0) << "a place that is not a number";
+    EXPECT_NE(damaged(place + 4, 0x7F000000u), 0) << "a place far off any map";
+    EXPECT_NE(damaged(tileX, 0xFFFFFFFFu), 0) << "a tile before the map";
+    EXPECT_EQ(damaged(tileX, 12u), 0);
+    gUnitClassTable[size_t(mTreeClass->mId)] = registered;
 }
 
 // A replaced storage hands the goal on to its replacement only when that is
