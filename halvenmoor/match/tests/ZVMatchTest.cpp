@@ -1212,27 +1212,19 @@ TEST(Match, ASaveAtAnyStepGoesOnAsTheUnbrokenGameOnAFreshMachine)
     ExpectEverySaveGoesOnAsTheUnbrokenGame({"Plains", 1, 97531, 1, 80, {1500, 3000, 4321}});
 }
 
-// Three maps and seeds, saves spread over each game, besides saves right
-// after a unit's death and a building's completion: the optimised build's
-// long run (ZV_MATCH_SAVES=1, as check-builds runs it). ZV_MATCH_SAVES=all
-// plays the games on to their later saves; the Continental game's still
-// part from the unbroken game (a state the save does not yet restore whole).
+// Three maps and seeds, saves spread over each game to its last steps,
+// besides saves right after a unit's death and a building's completion: the
+// optimised build's long run (ZV_MATCH_SAVES=1, as check-builds runs it).
 TEST(Match, TenSavesOverEachOfThreeGamesGoOnAsTheUnbrokenGames)
 {
     const char* which = std::getenv("ZV_MATCH_SAVES");
     const std::string all = which != nullptr ? which : "";
     if (all != "1" && all != "all") GTEST_SKIP() << "ZV_MATCH_SAVES=1 plays the three games";
-    const std::vector<LateSaves> games =
-        all == "all" ? std::vector<LateSaves>{
-                           {"Plains", 1, 97531, 1, 100, {240, 900, 1500, 2100, 2700, 3300, 3900, 4321}, 3000},
-                           {"Plains", 2, 777, 2, 560, {1200, 4000, 8000, 12000, 16000, 20000, 24000, 30011}, 9000},
-                           {"Continental", 0, 4242, 2, 300, {600, 2000, 4000, 6000, 8000, 10000, 12000, 15000}, 5000},
-                       }
-                     : std::vector<LateSaves>{
-                           {"Plains", 1, 97531, 1, 100, {240, 900, 1500, 2100, 2700, 3300, 3900, 4321}},
-                           {"Plains", 2, 777, 2, 300, {1200, 4000, 8000, 12000, 16000}},
-                           {"Continental", 0, 4242, 2, 120, {600, 2000, 4000}, 5000},
-                       };
+    const std::vector<LateSaves> games = {
+        {"Plains", 1, 97531, 1, 100, {240, 900, 1500, 2100, 2700, 3300, 3900, 4321}},
+        {"Plains", 2, 777, 2, 560, {1200, 4000, 8000, 12000, 16000, 20000, 24000, 30011}, 9000},
+        {"Continental", 0, 4242, 2, 300, {600, 2000, 4000, 6000, 8000, 10000, 12000, 15000}, 5000},
+    };
     // ZV_MATCH_SAVES_MAP=NAME plays only that map's game.
     const char* only = std::getenv("ZV_MATCH_SAVES_MAP");
     for (const LateSaves& game : games)
