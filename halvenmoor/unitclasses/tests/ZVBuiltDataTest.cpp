@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "corvane/file/FSFileSpec.h"
@@ -146,14 +147,22 @@ TEST_F(BuiltData, TakingAndGivingBackEveryClassMediaRestoresEveryUseCount)
         std::vector<std::unique_ptr<ZVUnitClassUpgrade>> upgrades;
         for (int32_t id : gUnitClassIds) upgrades.push_back(std::make_unique<ZVUnitClassUpgrade>(*ZVGetUnitClass(id)));
         for (auto& u : upgrades) u->Activate(player, 127);
+        // Classes may share a look (the sample's sea animals wear the whale's):
+        // each look counts one use for every class that wears it.
+        std::map<const ZVGraphicObjectMedia*, int32_t> wearers;
+        for (auto& u : upgrades) {
+            ZVGraphicEffectEntry effect;
+            ASSERT_TRUE(ZVGraphicEffect::GetGraphicEffect(size_t(u->mGraphicEffect), effect));
+            ++wearers[ZVGraphicObjectMedia::Get(size_t(effect.mGraphicObject))];
+        }
         // Every class's descriptor was found and read.
-        EXPECT_EQ(cache.GetCount(), upgrades.size());
+        EXPECT_EQ(cache.GetCount(), wearers.size());
         for (auto& u : upgrades) {
             ZVGraphicEffectEntry effect;
             ASSERT_TRUE(ZVGraphicEffect::GetGraphicEffect(size_t(u->mGraphicEffect), effect));
             const ZVGraphicObjectMedia* media = ZVGraphicObjectMedia::Get(size_t(effect.mGraphicObject));
             ASSERT_NE(media, nullptr);
-            EXPECT_EQ(media->GetUseCount(), 1);
+            EXPECT_EQ(media->GetUseCount(), wearers[media]);
             ASSERT_NE(media->GetDescriptor(), nullptr) << media->GetName();
             EXPECT_EQ(media->GetDescriptor()->mFileVersion, 22u);
             EXPECT_FALSE(media->GetDescriptor()->mAnimation0Choices.empty());
