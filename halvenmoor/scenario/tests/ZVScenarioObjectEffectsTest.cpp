@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
@@ -143,6 +144,44 @@ TEST_F(ObjectEffectsTest, TheUnitsTakeTheirOwnNameWithItsMarkersExpanded)
             EXPECT_EQ(u->mFlags.Test(24), c.flag24);
         }
     }
+}
+
+// The object's name is its units' class name in their owners' records;
+// an object without units names the class it stands for, for each player
+// of its selector; the dead and other players' records keep theirs.
+TEST_F(ObjectEffectsTest, TheObjectsNameIsItsClassNameForItsOwners)
+{
+    for (int p = 1; p <= 2; ++p) mOwners[p]->CreateUnitClassUpgrades();
+    const auto nameOf = [&](int player, int32_t c) {
+        ZVUnitClassUpgrade* record = mOwners[player]->GetUnitClassUpgrade(c);
+        return record != nullptr ? std::string(static_cast<const char*>(record->mCustomName)) : std::string("(none)");
+    };
+    ASSERT_EQ(nameOf(1, 20), "");
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetObjectName;
+        e.mNewName = "Brass Guard";
+    });
+    EXPECT_EQ(nameOf(1, 20), "Brass Guard");
+    EXPECT_EQ(nameOf(2, 20), "") << "another player's record keeps its name";
+
+    // An object of class 20 that lists no units, for players 1 and 2.
+    scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+    ZVSMObject& empty = *scenario->mObjects.back();
+    empty.mUnitClass = 20;
+    empty.mClassGroup = 0;
+    empty.mOwners = mOwners[1]->IsHuman() ? 3 : 4;  // both players are of one kind
+    empty.mDynamic = 0;
+    empty.mResolved = 0;
+    const uint32_t emptyIndex = uint32_t(scenario->mObjects.size() - 1);
+    ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+    e->mFamily = ZVSMEffect::kObject;
+    e->mObjectKind = ZVSMEffect::kSetObjectName;
+    e->mTargetObject = emptyIndex;
+    e->mNewName = "Hill Guard";
+    e->Execute(0, *scenario);
+    EXPECT_EQ(nameOf(1, 20), "Hill Guard");
+    EXPECT_EQ(nameOf(2, 20), "Hill Guard");
+    EXPECT_EQ(nameOf(1, 21), "(none)");
 }
 
 TEST_F(ObjectEffectsTest, AMissingObjectDoesNothing)
