@@ -225,6 +225,9 @@ public:
     // A class attribute (mAttribute 23 and above) of the players' copies of
     // the object's class, or of player mPlayerIndex's copy of mUnitClass.
     void SetObjectClassAttribute(ZVScenarioManager& manager, ZVSMObject* object);
+    // Medal slot 0 of the object's units' classes (or of the class it
+    // stands for, for its players) emptied, and given mCode with mGrant.
+    void SetMedal(ZVScenarioManager& manager, ZVSMObject& object);
     // The name of the object's units' class in their owners' class records
     // (with no units: the class the object stands for, for its players).
     void SetObjectClassName(ZVScenarioManager& manager, ZVSMObject& object);

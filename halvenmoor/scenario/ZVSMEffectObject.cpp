@@ -149,6 +149,7 @@ void ZVSMEffect::ExecuteObjectKind(ZVScenarioManager& manager, ZVSMObject* targe
     }
     case kCreateObject: CreateObjects(manager); break;
     case kSetObjectStance: SetObjectStance(manager, *target); break;
+    case kSetMedal: SetMedal(manager, *target); break;
     case kSetObjectAttribute:
     case kSetObjectClassAttribute: SetObjectAttribute(manager, target); break;
     case kSetHeading: SetHeading(manager, *target); break;

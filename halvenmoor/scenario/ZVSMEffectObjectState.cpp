@@ -304,6 +304,33 @@ void ZVSMObject::SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bo
     manager.AddReplayEffect(copy);
 }
 
+void ZVSMEffect::SetMedal(ZVScenarioManager& manager, ZVSMObject& object)
+{
+    if (object.UsesFilter()) object.UpdateUnits(manager, false, true);
+    std::vector<uint32_t> ids;
+    object.GetUnits(ids);
+    // Slot 0 is emptied, then takes the medal when it is given.
+    auto give = [&](ZVPlayer& player, int32_t classId, ZVUnit* unit) {
+        player.SetClassMedal(classId, 0, kzvEmptyTechSlot, unit);
+        if (mGrant != 0) player.SetClassMedal(classId, 0, int32_t(mCode), unit);
+    };
+    if (ids.empty()) {
+        std::vector<int32_t> players;
+        manager.GetPlayersOfSelector(object.mOwners, &players, true);
+        for (int32_t p : players) {
+            const int32_t c = object.ChooseUnitClass(manager);
+            auto* player = p < 0 ? nullptr : dynamic_cast<ZVPlayer*>(manager.GetWorld().GetPlayer(uint32_t(p)));
+            if (c >= 0 && player != nullptr) give(*player, c, nullptr);
+        }
+        return;
+    }
+    for (uint32_t id : ids) {
+        ZVUnit* unit = UnitOf(manager, id);
+        auto* owner = unit != nullptr ? dynamic_cast<ZVPlayer*>(unit->GetOwner()) : nullptr;
+        if (owner != nullptr && unit->GetClass() != nullptr) give(*owner, int32_t(unit->GetClass()->mId), unit);
+    }
+}
+
 void ZVSMEffect::SetHeading(ZVScenarioManager& manager, ZVSMObject& object)
 {
     const std::vector<uint32_t> ids = Refreshed(manager, object);

@@ -269,6 +269,50 @@ TEST_F(ObjectEffectsTest, AClassAttributeChangesEachPlayersCopyAndItsReplayGives
     EXPECT_EQ(scenario->mReplayEffects.size(), replays + 1) << "a replay records nothing more";
 }
 
+// The medal kind empties medal slot 0 of the units' class copies and, when
+// it gives, puts its technology there (whose effect then holds); without
+// units it acts on the class the object stands for, for its players.
+TEST_F(ObjectEffectsTest, AMedalIsGivenToSlotZeroOrTakenFromIt)
+{
+    for (int p = 1; p <= 2; ++p) mOwners[p]->CreateUnitClassUpgrades();
+    ZVUnitClassUpgrade* one = mOwners[1]->GetUnitClassUpgrade(20);
+    ZVUnitClassUpgrade* two = mOwners[2]->GetUnitClassUpgrade(20);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    const auto slot0 = [](const ZVUnitClassUpgrade* u) { return u->mUpgradeSlots.empty() ? kzvEmptyTechSlot : u->mUpgradeSlots[0]; };
+    // 9408 is a medal whose effect the class copy shows in a flag.
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetMedal;
+        e.mCode = 9408;
+        e.mGrant = 1;
+    });
+    EXPECT_EQ(slot0(one), 9408);
+    EXPECT_EQ(one->mSlotFlag9408, 1);
+    EXPECT_EQ(slot0(two), kzvEmptyTechSlot) << "another player's copy keeps its slot";
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetMedal;
+        e.mCode = 9408;
+        e.mGrant = 0;
+    });
+    EXPECT_EQ(slot0(one), kzvEmptyTechSlot);
+    EXPECT_EQ(one->mSlotFlag9408, 0) << "the medal's effect is undone";
+
+    // No units: the class the object stands for, each of its players.
+    scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+    ZVSMObject& soldiers = *scenario->mObjects.back();
+    soldiers.mUnitClass = 20;
+    soldiers.mOwners = mOwners[1]->IsHuman() ? 3 : 4;
+    ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+    e->mFamily = ZVSMEffect::kObject;
+    e->mObjectKind = ZVSMEffect::kSetMedal;
+    e->mTargetObject = uint32_t(scenario->mObjects.size() - 1);
+    e->mCode = 7255;
+    e->Execute(0, *scenario);
+    EXPECT_EQ(slot0(one), 7255);
+    EXPECT_EQ(slot0(two), 7255);
+    EXPECT_EQ(two->mSlotFlag7255, 1);
+}
+
 TEST_F(ObjectEffectsTest, AMissingObjectDoesNothing)
 {
     ZVSMEffect* e = scenario->NewEffect(0);
