@@ -668,6 +668,13 @@ long ZVPhysics::Save(FSFile& stream)
     return stream.Write(bytes.data(), static_cast<unsigned long>(bytes.size()));
 }
 
+long ZVPhysics::SaveInitialRecord(FSFile& stream)
+{
+    ZVPhysics fresh(nullptr, nullptr, nullptr, false);
+    fresh.mLastStepStart = fresh.mPreviousStepStart = 0;
+    return fresh.Save(stream);
+}
+
 long ZVPhysics::Load(FSFile& stream)
 {
     const long result = RTSPhysics::Load(stream);
