@@ -186,6 +186,11 @@ public:
     // values; held media move from the old one to the new one.
     void ApplyUpgradeValueA(int32_t unitClass, int32_t value);
     void ApplyUpgradeValueB(int32_t unitClass, int32_t value);
+    // A medal slot (0 or 1) of this player's copy of the class takes the
+    // technology (kzvEmptyTechSlot: none), the old medal's effects undone;
+    // given a unit of the class, the class's pack or unpack counterpart
+    // takes it too.
+    void SetClassMedal(int32_t unitClass, int32_t slot, int32_t technology, ZVUnit* unit = nullptr);
     bool ApplyClassGraphicEffect(int32_t unitClass, int32_t effect) override;
     bool ApplyClassButton(int32_t unitClass, int32_t button) override;
     // The media the class's upgraded values use (while the player holds

@@ -99,6 +99,15 @@ void ZVPlayer::ApplyUpgradeValueB(int32_t unitClass, int32_t value)
     upgrade->SetButton(owner, value);
 }
 
+void ZVPlayer::SetClassMedal(int32_t unitClass, int32_t slot, int32_t technology, ZVUnit* unit)
+{
+    ZVUnitClassUpgrade* upgrade = unitClass <= kzvMaxUnitClassId ? GetUnitClassUpgrade(unitClass) : nullptr;
+    if (upgrade == nullptr) return;
+    UpgradeOwner owner(*this);
+    if (unit != nullptr) upgrade->SetUpgradeSlot(*unit, owner, slot, technology);
+    else upgrade->ApplyUpgradeSlot(owner, slot, technology);
+}
+
 bool ZVPlayer::ApplyClassGraphicEffect(int32_t unitClass, int32_t effect)
 {
     if (unitClass > kzvMaxUnitClassId || GetUnitClassUpgrade(unitClass) == nullptr) return false;

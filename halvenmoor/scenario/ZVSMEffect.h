@@ -222,6 +222,15 @@ public:
     void SetObjectStance(ZVScenarioManager& manager, ZVSMObject& object);
     // A unit attribute of the object's units (or of unit mUnitId).
     void SetObjectAttribute(ZVScenarioManager& manager, ZVSMObject* object);
+    // A class attribute (mAttribute 23 and above) of the players' copies of
+    // the object's class, or of player mPlayerIndex's copy of mUnitClass.
+    void SetObjectClassAttribute(ZVScenarioManager& manager, ZVSMObject* object);
+    // Medal slot 0 of the object's units' classes (or of the class it
+    // stands for, for its players) emptied, and given mCode with mGrant.
+    void SetMedal(ZVScenarioManager& manager, ZVSMObject& object);
+    // The name of the object's units' class in their owners' class records
+    // (with no units: the class the object stands for, for its players).
+    void SetObjectClassName(ZVScenarioManager& manager, ZVSMObject& object);
     // The units turn to mAmount degrees (plus the angle to the second
     // object's first unit), at once or by an order to turn in place.
     void SetHeading(ZVScenarioManager& manager, ZVSMObject& object);

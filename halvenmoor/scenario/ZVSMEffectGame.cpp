@@ -116,6 +116,13 @@ void ZVScenarioManager::EndScenario(int32_t outcome)
     if (mAnimationManager != nullptr) mAnimationManager->StopAllAnimations();
 }
 
+void ZVScenarioManager::OfferLoadedEnd() const
+{
+    if (mGameOverState != 1) return;
+    const ZVSMGameServices& services = ZVGetScenarioGameServices();
+    if (services.offerEnd) services.offerEnd(1);
+}
+
 void ZVSMEffect::ExecuteGraphicEffect(ZVScenarioManager& manager)
 {
     const ZVSMGameServices& services = ZVGetScenarioGameServices();

@@ -8,10 +8,12 @@
 #include "halvenmoor/orders/ZVUUReplace.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -112,6 +114,7 @@ void ZVSMEffect::ExecuteObjectKind(ZVScenarioManager& manager, ZVSMObject* targe
         }
         break;
     }
+    case kSetObjectName: SetObjectClassName(manager, *target); break;
     case kSetObjectUnitName: {
         target->UpdateUnits(manager, false, true);
         std::vector<uint32_t> ids;
@@ -146,6 +149,7 @@ void ZVSMEffect::ExecuteObjectKind(ZVScenarioManager& manager, ZVSMObject* targe
     }
     case kCreateObject: CreateObjects(manager); break;
     case kSetObjectStance: SetObjectStance(manager, *target); break;
+    case kSetMedal: SetMedal(manager, *target); break;
     case kSetObjectAttribute:
     case kSetObjectClassAttribute: SetObjectAttribute(manager, target); break;
     case kSetHeading: SetHeading(manager, *target); break;
@@ -153,5 +157,39 @@ void ZVSMEffect::ExecuteObjectKind(ZVScenarioManager& manager, ZVSMObject* targe
         if (manager.mAnimationManager != nullptr) manager.mAnimationManager->PlayAnimation(target, mMediaName, mAnimationSteps);
         break;
     default: break;
+    }
+}
+
+void ZVSMEffect::SetObjectClassName(ZVScenarioManager& manager, ZVSMObject& object)
+{
+    // An object that finds its units anew is asked again; one that holds a
+    // list keeps it.
+    const bool tested = object.mAreaTest != ZVSMObject::kNoTest || object.mNearnessTest != ZVSMObject::kNoTest ||
+                        object.mAttributeTest != ZVSMObject::kNoTest || object.mVisibilityTest != ZVSMObject::kNoTest ||
+                        object.mStateTest != ZVSMObject::kNoTest || object.mSelectionTest != ZVSMObject::kNoTest;
+    if (object.mResolved != 0 || object.mSourceObject != 0 || tested) object.UpdateUnits(manager, false, true);
+    std::vector<uint32_t> ids;
+    object.GetUnits(ids);
+    const UWideString name = manager.ExpandMarkers(mNewName);
+    auto rename = [&](RTSPlayer* owner, int32_t classId) {
+        auto* player = dynamic_cast<ZVPlayer*>(owner);
+        if (ZVUnitClassUpgrade* record = player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr)
+            record->mCustomName = name;
+    };
+    if (!ids.empty()) {
+        // The name of each unit's class as its owner knows it.
+        for (uint32_t id : ids) {
+            ZVUnit* unit = UnitOf(manager, id);
+            if (unit == nullptr || unit->mHitPoints <= 0 || unit->GetClass() == nullptr) continue;
+            rename(unit->GetOwner(), int32_t(unit->GetClass()->mId));
+        }
+    } else {
+        // No units: the class the object stands for, for each of its players.
+        std::vector<int32_t> players;
+        manager.GetPlayersOfSelector(object.mOwners, &players, true);
+        for (int32_t p : players) {
+            const int32_t c = object.ChooseUnitClass(manager);
+            if (c >= 0 && p >= 0) rename(manager.GetWorld().GetPlayer(uint32_t(p)), c);
+        }
     }
 }

@@ -17,6 +17,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -197,8 +198,10 @@ void ZVSMEffect::SetObjectStance(ZVScenarioManager& manager, ZVSMObject& object)
 
 void ZVSMEffect::SetObjectAttribute(ZVScenarioManager& manager, ZVSMObject* object)
 {
-    // Class attributes (23 and above) are not kept per player yet.
-    if (mAttribute >= 23) return;
+    if (mAttribute >= 23) {
+        SetObjectClassAttribute(manager, object);
+        return;
+    }
     if (object != nullptr && mUnitId == -1 && mUnitClass == 0) {
         for (uint32_t id : Refreshed(manager, *object)) {
             ZVUnit* unit = UnitOf(manager, id);
@@ -212,6 +215,120 @@ void ZVSMEffect::SetObjectAttribute(ZVScenarioManager& manager, ZVSMObject* obje
     }
     ZVUnit* unit = mUnitId < 0 ? nullptr : UnitOf(manager, uint32_t(mUnitId));
     if (unit != nullptr) ZVSMObject::SetUnitAttribute(manager, mAttribute, false, unit, int32_t(mAmount), 0, false, mValue2);
+}
+
+void ZVSMEffect::SetObjectClassAttribute(ZVScenarioManager& manager, ZVSMObject* object)
+{
+    auto upgradeOf = [&](int32_t p, int32_t classId) -> ZVUnitClassUpgrade* {
+        auto* player = p < 0 ? nullptr : dynamic_cast<ZVPlayer*>(manager.GetWorld().GetPlayer(uint32_t(p)));
+        return player != nullptr ? player->GetUnitClassUpgrade(classId) : nullptr;
+    };
+    if (object != nullptr && mUnitId == -1 && mUnitClass == 0) {
+        // Each (class, player) pair once: the class the object stands for,
+        // for each of its players, or the classes of its living units.
+        std::vector<std::pair<int32_t, int32_t>> pairs;
+        auto add = [&](int32_t c, int32_t p) {
+            if (c >= 0 && std::find(pairs.begin(), pairs.end(), std::pair{c, p}) == pairs.end()) pairs.push_back({c, p});
+        };
+        if (!object->UsesFilter()) {
+            std::vector<int32_t> players;
+            manager.GetPlayersOfSelector(object->mOwners, &players, true);
+            for (int32_t p : players) add(object->ChooseUnitClass(manager), p);
+        } else {
+            for (uint32_t id : Refreshed(manager, *object)) {
+                ZVUnit* unit = UnitOf(manager, id);
+                if (unit == nullptr || unit->mHitPoints <= 0 || unit->GetClass() == nullptr || unit->GetOwner() == nullptr)
+                    continue;
+                add(int32_t(unit->GetClass()->mId), int32_t(unit->GetOwner()->GetPlayerNumber()));
+            }
+        }
+        for (const auto& [c, p] : pairs)
+            ZVSMObject::SetClassAttribute(manager, mAttribute, mOption5 != 0, p, upgradeOf(p, c), int32_t(mAmount),
+                                          mValue2 == 1);
+        return;
+    }
+    ZVUnitClassUpgrade* upgrade = mPlayerIndex >= 0 && mUnitClass != 0 ? upgradeOf(mPlayerIndex, int32_t(mUnitClass)) : nullptr;
+    ZVSMObject::SetClassAttribute(manager, mAttribute, false, mPlayerIndex, upgrade, int32_t(mAmount), mValue2 == 1);
+}
+
+void ZVSMObject::SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bool asPercent, int32_t player,
+                                   ZVUnitClassUpgrade* upgrade, int32_t amount, bool subtract)
+{
+    if (upgrade == nullptr || code < 23 || code > 44) return;
+    const ZVUnitClass& c = upgrade->GetClass();
+    float base = 0.0f;
+    if (code <= 28) base = float(c.mArmour[code - 23]);
+    else if (code == 36) base = float(c.mMaxHitPoints);
+    else if (code == 37) base = float(c.mCarryAmount);
+    else if (code == 39) base = c.mRange;
+    else if (code == 41) base = c.mMaxVelocity;
+    // The recorded amount: the percentage turned into units, in twentieths
+    // of a speed unit for the speed.
+    int32_t a = amount;
+    float speedChange = float(amount) * 0.05f;
+    if (asPercent) {
+        if (code == 41) {
+            speedChange = base * float(amount) * 0.01f;
+            a = int32_t(std::floor(speedChange * 20.0f + 0.5f));
+        } else {
+            a = int32_t(std::floor(base * float(amount) * 0.01f + 0.5f));
+        }
+    }
+    const int32_t signedAmount = subtract ? -a : a;
+    if (code <= 28) {
+        float& entry = upgrade->mArmour[code - 23];
+        entry = std::max(0.0f, entry + float(signedAmount));
+    } else if (code == 36) {
+        const int32_t value = upgrade->mMaxHitPoints + signedAmount;
+        upgrade->mMaxHitPoints = value < 2 ? 1 : value;
+    } else if (code == 37) {
+        upgrade->mCarryAmount = std::max(0, upgrade->mCarryAmount + signedAmount);
+    } else if (code == 39) {
+        upgrade->SetRangeBonus(std::max(0.0f, c.mRange * upgrade->mRangeFactor + upgrade->mRangeBonus + float(signedAmount)));
+    } else if (code == 41) {
+        const float d = asPercent ? speedChange : float(a) * 0.05f;
+        upgrade->SetMaxVelocity(std::max(0.0001f, upgrade->mMaxVelocity + (subtract ? -d : d)));
+    } else {
+        return;
+    }
+    // A loaded game rebuilds the class values and replays the change.
+    ZVSMEffect copy;
+    copy.mFamily = ZVSMEffect::kObject;
+    copy.mObjectKind = ZVSMEffect::kSetObjectAttribute;
+    copy.mAttribute = code;
+    copy.mAmount = uint32_t(a);
+    copy.mUnitClass = uint32_t(c.mId);
+    copy.mPlayerIndex = player;
+    copy.mValue2 = subtract ? 1 : 0;  // operation 1 subtracts
+    copy.mUnitId = -1;
+    manager.AddReplayEffect(copy);
+}
+
+void ZVSMEffect::SetMedal(ZVScenarioManager& manager, ZVSMObject& object)
+{
+    if (object.UsesFilter()) object.UpdateUnits(manager, false, true);
+    std::vector<uint32_t> ids;
+    object.GetUnits(ids);
+    // Slot 0 is emptied, then takes the medal when it is given.
+    auto give = [&](ZVPlayer& player, int32_t classId, ZVUnit* unit) {
+        player.SetClassMedal(classId, 0, kzvEmptyTechSlot, unit);
+        if (mGrant != 0) player.SetClassMedal(classId, 0, int32_t(mCode), unit);
+    };
+    if (ids.empty()) {
+        std::vector<int32_t> players;
+        manager.GetPlayersOfSelector(object.mOwners, &players, true);
+        for (int32_t p : players) {
+            const int32_t c = object.ChooseUnitClass(manager);
+            auto* player = p < 0 ? nullptr : dynamic_cast<ZVPlayer*>(manager.GetWorld().GetPlayer(uint32_t(p)));
+            if (c >= 0 && player != nullptr) give(*player, c, nullptr);
+        }
+        return;
+    }
+    for (uint32_t id : ids) {
+        ZVUnit* unit = UnitOf(manager, id);
+        auto* owner = unit != nullptr ? dynamic_cast<ZVPlayer*>(unit->GetOwner()) : nullptr;
+        if (owner != nullptr && unit->GetClass() != nullptr) give(*owner, int32_t(unit->GetClass()->mId), unit);
+    }
 }
 
 void ZVSMEffect::SetHeading(ZVScenarioManager& manager, ZVSMObject& object)

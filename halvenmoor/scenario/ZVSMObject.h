@@ -19,6 +19,7 @@ class FSFile;
 class RTSUnit;
 class ZVScenarioManager;
 class ZVUnit;
+class ZVUnitClassUpgrade;
 class ZVUnitClass;
 
 class ZVSMObject {
@@ -61,6 +62,21 @@ public:
     // dies.
     static void SetUnitAttribute(ZVScenarioManager& manager, uint32_t code, bool asPercent, ZVUnit* unit, int32_t amount,
                                  int32_t high, bool random, uint32_t operation);
+
+    // Changes a class attribute (codes 23 to 44) of one player's copy of a
+    // class by amount (a share of the class's value with as percent;
+    // negated with subtract), and records the change for a loaded game to
+    // replay. Kept so far: the six armour values (23 to 28), maximum hit
+    // points (36), carrying capacity (37), attack range (39) and speed (41);
+    // the other codes change nothing.
+    static void SetClassAttribute(ZVScenarioManager& manager, uint32_t code, bool asPercent, int32_t player,
+                                  ZVUnitClassUpgrade* upgrade, int32_t amount, bool subtract);
+    // Whether any of the object's six tests is in use.
+    bool UsesFilter() const
+    {
+        return mAreaTest != kNoTest || mNearnessTest != kNoTest || mAttributeTest != kNoTest ||
+               mVisibilityTest != kNoTest || mStateTest != kNoTest || mSelectionTest != kNoTest;
+    }
 
     uint32_t GetMinimumCount(ZVScenarioManager& manager) const;
     uint32_t GetMaximumCount(ZVScenarioManager& manager) const;

@@ -34,6 +34,10 @@ struct ZVSMGameServices {
     std::function<void(uint8_t on)> setAmbientSounds;
     // The scenario ends with the outcome (1 won); the handler only posts.
     std::function<void(int32_t outcome)> endScenario;
+    // A loaded game whose scenario had been won offers its end again (the
+    // question its end posted went with the program that saved it); the
+    // handler only posts.
+    std::function<void(int32_t outcome)> offerEnd;
     // A sound file plays once (an empty name stops every one started so).
     std::function<void(const UWideString& name)> playSound;
     // Local: the music plays a song, stops, or takes an action level or a

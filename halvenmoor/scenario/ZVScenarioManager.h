@@ -113,6 +113,9 @@ public:
     // The scenario ends with the outcome (1 won): the game's end handler
     // is asked through the scenario's game services.
     void EndScenario(int32_t outcome);
+    // A loaded game saved after its scenario was won: the end is offered
+    // again through the scenario's game services.
+    void OfferLoadedEnd() const;
     // Executes the effect of an index; false (nothing happens) past the list.
     virtual bool FireEffect(uint32_t index);
     // A game starts: the unit classes the scenario creates are prepared and

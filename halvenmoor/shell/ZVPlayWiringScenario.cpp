@@ -415,6 +415,8 @@ void ZVInstallPlayWiringScenario(ZVUserInterface& ui)
         if (outcome == 1) RecordCampaignWin();
         ui.PostScenarioEnded(uint32_t(outcome), true);
     };
+    // The win is in the progress file already: only the question again.
+    game.offerEnd = [&ui](int32_t outcome) { ui.PostScenarioEnded(uint32_t(outcome), true); };
     game.playSound = PlayScenarioSound;
     ZVGetGameStartSeams().openCampaignScenario = OpenCampaignScenario;
     game.reportAutoBattle = [&ui](const ZVSMAutoBattleReport& report) { WriteAutoBattleReport(ui, report); };
@@ -459,6 +461,7 @@ void ZVRemovePlayWiringScenario()
     game.setCycleTime = nullptr;
     game.setAmbientSounds = nullptr;
     game.endScenario = nullptr;
+    game.offerEnd = nullptr;
     game.playSound = nullptr;
     game.reportAutoBattle = nullptr;
     ZVGetGameStartSeams().openCampaignScenario = nullptr;

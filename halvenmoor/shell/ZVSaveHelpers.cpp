@@ -570,9 +570,11 @@ long ZVPMultiplayerHelper::Save(uint32_t, uint32_t, FSFile& file)
     if (gPhysicsThread != nullptr) {
         result = gPhysicsThread->Save(file);
     } else {
-        // No simulation runs: its record in its initial form.
-        const uint8_t zeros[kphSaveSize] = {};
-        result = file.Write(zeros, kphSaveSize);
+        // No simulation runs (the data kit writing its scenarios): the
+        // record of a new simulation, which a running one takes when it
+        // loads the file (a record of zeros has no step length, and is
+        // refused).
+        result = ZVPhysics::SaveInitialRecord(file);
     }
     // The session counters come from the communications object; without
     // one (a single-player game) they are 0.

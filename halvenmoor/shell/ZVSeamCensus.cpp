@@ -553,6 +553,7 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVGetScenarioGameServices(), setPrecipitation),
          ZV_HOOK(ZVGetScenarioGameServices(), setAmbientSounds),
          ZV_HOOK(ZVGetScenarioGameServices(), endScenario),
+         ZV_HOOK(ZVGetScenarioGameServices(), offerEnd),
          ZV_HOOK(ZVGetScenarioGameServices(), playSound),
          ZV_HOOK(ZVGetScenarioGameServices(), playSong),
          ZV_HOOK(ZVGetScenarioGameServices(), stopMusic),

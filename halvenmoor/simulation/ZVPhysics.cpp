@@ -267,7 +267,6 @@ void ZVPhysics::Tick()
     UpdateUnits();
     mServices->UpdateEffects(mStepSeconds * 1000.0f, mGameTimeMs);
     mServices->UpdateComputerPlayers();
-    const uint32_t codeBefore = mServices->GetIsCinematic() ? 0 : mServices->GetScenarioGameOverCode();
     ApplyPendingChanges();
     mServices->UpdateScenario();
     mServices->SetEventEffectsEnabled(false);
@@ -275,9 +274,13 @@ void ZVPhysics::Tick()
     mServices->SetEventEffectsEnabled(true);
 
     if (!mServices->GetIsCinematic()) {
+        // The game ends once its code is set, wherever that happened: in
+        // this step, in a cinematic now over, or by a message between steps
+        // (a skipped cinematic-only scenario). An ended game runs no more
+        // steps, so it ends once.
         const uint32_t code = mServices->GetScenarioGameOverCode();
         if (code != 0) {
-            if (codeBefore == 0) EndGame(code == 1);
+            EndGame(code == 1);
         } else {
             const uint32_t result = mServices->TestVictory();
             if (result != 0) {
@@ -663,6 +666,13 @@ long ZVPhysics::Save(FSFile& stream)
     ZVArchive archive = ZVArchive::Writer(bytes);
     VisitGame(archive);
     return stream.Write(bytes.data(), static_cast<unsigned long>(bytes.size()));
+}
+
+long ZVPhysics::SaveInitialRecord(FSFile& stream)
+{
+    ZVPhysics fresh(nullptr, nullptr, nullptr, false);
+    fresh.mLastStepStart = fresh.mPreviousStepStart = 0;
+    return fresh.Save(stream);
 }
 
 long ZVPhysics::Load(FSFile& stream)

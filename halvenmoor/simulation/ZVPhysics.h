@@ -162,6 +162,9 @@ public:
     long Load(FSFile& stream) override;
     void QueueMessage(NEMessage* message) override;
     long Save(FSFile& stream) override;
+    // The record of a new simulation, without its wall-clock times: what a
+    // file written where no simulation runs holds.
+    static long SaveInitialRecord(FSFile& stream);
     void OnTickLengthChanged() override;
     void LockWorld() override;
     void HandleThreadMessage(uint32_t id, void* parameter1, void* parameter2) override;

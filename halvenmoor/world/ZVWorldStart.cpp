@@ -711,6 +711,8 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     const UWideString report = loaded ? ZVReportGameStateChecksum(UWideString("Game loaded."), false, &state.mFileChecksum)
                                       : UWideString("Game initialized.");
     if (hooks.mReportGameState) hooks.mReportGameState(report);
+    if (loaded)
+        if (const ZVScenarioManager* scenario = GetScenarioManager()) scenario->OfferLoadedEnd();
 
     // 17-19: the map's per-player data, sight.
     if (map != nullptr && map->GetPlayerCount() != GetPlayerCount()) map->ChangePlayerCount(GetPlayerCount());

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -255,6 +257,52 @@ bool WriteScenario(const Scenario& scenario, std::string& error, const char* fol
     return true;
 }
 
+// A built-in campaign's archive checksum goes into the program's text table
+// beside the data (texts 50 to 52, in the order of the built-in names), so
+// that the game refuses an archive that is not the one built here. A game
+// folder without the table records nothing.
+bool RecordBuiltInChecksum(const std::string& name, const std::string& gameFolder, std::string& error)
+{
+    size_t index = 0;
+    while (index < 3 && ZVLowerCase(UWideString(name.c_str())) != ZVLowerCase(UWideString(ZVCampaign::kBuiltInNames[index])))
+        ++index;
+    if (index == 3) return true;
+    const fs::path table = fs::path(gameFolder) / "Language.str";
+    std::error_code code;
+    if (!fs::is_regular_file(table, code)) return true;
+    uint32_t checksum = 0;
+    if (!ZVComputeFileChecksum((fs::path(gameFolder) / "data" / "Campaigns" / (name + ".vkd")).string(), checksum))
+        return Fail(error, name + ": the packed campaign cannot be read");
+    std::ifstream in(table, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    // The line of the text's id takes the sum; a table without one gets it
+    // at its end.
+    const std::string key = std::to_string(50 + index) + "\t";
+    std::string written;
+    bool replaced = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        const bool last = end == std::string::npos;
+        if (last) end = text.size();
+        const std::string current = text.substr(start, end - start);
+        const bool ours = !replaced && current.compare(0, key.size(), key) == 0;
+        written += ours ? key + std::to_string(checksum) : current;
+        if (!last) written += '\n';
+        replaced = replaced || ours;
+        start = end + 1;
+    }
+    if (!replaced) {
+        if (!written.empty() && written.back() != '\n') written += '\n';
+        written += key + std::to_string(checksum) + '\n';
+    }
+    if (written == text) return true;
+    std::ofstream out(table, std::ios::binary | std::ios::trunc);
+    out << written;
+    return out ? true : Fail(error, table.string() + ": the campaign's checksum cannot be written");
+}
+
 // The campaign's scenarios are written to a folder of their own, packed
 // into "data\Campaigns\NAME.vkd" and the folder removed.
 bool WriteCampaign(const Campaign& campaign, const std::string& gameFolder, std::string& error)
@@ -305,6 +353,7 @@ bool WriteCampaign(const Campaign& campaign, const std::string& gameFolder, std:
         uint32_t text = 0;
         if (!packed.Save(stagingPath.string(), text))
             ok = Fail(error, campaign.mName + ": the campaign could not be packed (" + std::to_string(text) + ")");
+        if (ok) ok = RecordBuiltInChecksum(campaign.mName, gameFolder, error);
     }
     fs::remove_all(stagingPath, code);
     return ok;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
@@ -143,6 +145,172 @@ TEST_F(ObjectEffectsTest, TheUnitsTakeTheirOwnNameWithItsMarkersExpanded)
             EXPECT_EQ(u->mFlags.Test(24), c.flag24);
         }
     }
+}
+
+// The object's name is its units' class name in their owners' records;
+// an object without units names the class it stands for, for each player
+// of its selector; the dead and other players' records keep theirs.
+TEST_F(ObjectEffectsTest, TheObjectsNameIsItsClassNameForItsOwners)
+{
+    for (int p = 1; p <= 2; ++p) mOwners[p]->CreateUnitClassUpgrades();
+    const auto nameOf = [&](int player, int32_t c) {
+        ZVUnitClassUpgrade* record = mOwners[player]->GetUnitClassUpgrade(c);
+        return record != nullptr ? std::string(static_cast<const char*>(record->mCustomName)) : std::string("(none)");
+    };
+    ASSERT_EQ(nameOf(1, 20), "");
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetObjectName;
+        e.mNewName = "Brass Guard";
+    });
+    EXPECT_EQ(nameOf(1, 20), "Brass Guard");
+    EXPECT_EQ(nameOf(2, 20), "") << "another player's record keeps its name";
+
+    // An object of class 20 that lists no units, for players 1 and 2.
+    scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+    ZVSMObject& empty = *scenario->mObjects.back();
+    empty.mUnitClass = 20;
+    empty.mClassGroup = 0;
+    empty.mOwners = mOwners[1]->IsHuman() ? 3 : 4;  // both players are of one kind
+    empty.mDynamic = 0;
+    empty.mResolved = 0;
+    const uint32_t emptyIndex = uint32_t(scenario->mObjects.size() - 1);
+    ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+    e->mFamily = ZVSMEffect::kObject;
+    e->mObjectKind = ZVSMEffect::kSetObjectName;
+    e->mTargetObject = emptyIndex;
+    e->mNewName = "Hill Guard";
+    e->Execute(0, *scenario);
+    EXPECT_EQ(nameOf(1, 20), "Hill Guard");
+    EXPECT_EQ(nameOf(2, 20), "Hill Guard");
+    EXPECT_EQ(nameOf(1, 21), "(none)");
+}
+
+// A class attribute changes the players' copies of the object's class, each
+// once, and is recorded: the copies rebuilt from the class, as a loaded game
+// rebuilds them, take the same values from the replays.
+TEST_F(ObjectEffectsTest, AClassAttributeChangesEachPlayersCopyAndItsReplayGivesTheSameValues)
+{
+    mSoldier->mArmour[0] = 3;
+    mSoldier->mMaxHitPoints = 100;
+    mSoldier->mCarryAmount = 10;
+    mSoldier->mRange = 4.0f;
+    mSoldier->mMaxVelocity = 2.0f;
+    for (int p = 1; p <= 2; ++p) mOwners[p]->CreateUnitClassUpgrades();
+    scenario->Start();  // the game runs: changes are recorded
+    ZVUnitClassUpgrade* one = mOwners[1]->GetUnitClassUpgrade(20);
+    ZVUnitClassUpgrade* two = mOwners[2]->GetUnitClassUpgrade(20);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    // An object of the class for both players (no test: the class itself).
+    scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+    ZVSMObject& soldiers = *scenario->mObjects.back();
+    soldiers.mUnitClass = 20;
+    soldiers.mOwners = mOwners[1]->IsHuman() ? 3 : 4;
+    const uint32_t object = uint32_t(scenario->mObjects.size() - 1);
+    const auto values = [](const ZVUnitClassUpgrade& u) {
+        char text[128];
+        std::snprintf(text, sizeof text, "armour %.2f hp %d carry %d range %.2f speed %.3f", u.mArmour[0],
+                      u.mMaxHitPoints, u.mCarryAmount, u.mRangeBonus, u.mMaxVelocity);
+        return std::string(text);
+    };
+    struct Case {
+        uint32_t code;
+        int32_t amount;
+        uint8_t percent;
+        uint32_t operation;
+        const char* after;
+    } cases[] = {
+        {23, 5, 0, 0, "armour 8.00 hp 100 carry 10 range 4.00 speed 2.000"},
+        {36, 50, 1, 0, "armour 8.00 hp 150 carry 10 range 4.00 speed 2.000"},   // 50 % of 100
+        {37, 50, 1, 1, "armour 8.00 hp 150 carry 5 range 4.00 speed 2.000"},    // less 50 % of 10
+        {39, 2, 0, 0, "armour 8.00 hp 150 carry 5 range 6.00 speed 2.000"},
+        {41, 20, 0, 0, "armour 8.00 hp 150 carry 5 range 6.00 speed 3.000"},    // twentieths
+        {36, 1000, 0, 1, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000"},    // below 2: 1
+        {30, 7, 0, 0, "armour 8.00 hp 1 carry 5 range 6.00 speed 3.000"},       // not kept
+    };
+    size_t replays = scenario->mReplayEffects.size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+        e->mFamily = ZVSMEffect::kObject;
+        e->mObjectKind = ZVSMEffect::kSetObjectClassAttribute;
+        e->mTargetObject = object;
+        e->mAttribute = c.code;
+        e->mAmount = uint32_t(c.amount);
+        e->mOption5 = c.percent;
+        e->mValue2 = c.operation;
+        e->Execute(0, *scenario);
+        EXPECT_EQ(values(*one), c.after);
+        EXPECT_EQ(values(*two), c.after) << "each player's copy once";
+        const size_t added = c.code == 30 ? 0 : 2;
+        EXPECT_EQ(scenario->mReplayEffects.size(), replays + added);
+        replays = scenario->mReplayEffects.size();
+    }
+    // The direct form: player 2's copy alone.
+    ZVSMEffect direct;
+    direct.mFamily = ZVSMEffect::kObject;
+    direct.mObjectKind = ZVSMEffect::kSetObjectClassAttribute;
+    direct.mAttribute = 23;
+    direct.mAmount = 2;
+    direct.mUnitClass = 20;
+    direct.mPlayerIndex = 2;
+    direct.Execute(0, *scenario);
+    EXPECT_FLOAT_EQ(one->mArmour[0], 8.0f);
+    EXPECT_FLOAT_EQ(two->mArmour[0], 10.0f);
+    const std::string continuingOne = values(*one), continuingTwo = values(*two);
+
+    // Rebuilt from the class, then replayed.
+    one->ResetFromClass();
+    two->ResetFromClass();
+    ASSERT_NE(values(*one), continuingOne);
+    scenario->FireReplayEffects();
+    EXPECT_EQ(values(*one), continuingOne);
+    EXPECT_EQ(values(*two), continuingTwo);
+    EXPECT_EQ(scenario->mReplayEffects.size(), replays + 1) << "a replay records nothing more";
+}
+
+// The medal kind empties medal slot 0 of the units' class copies and, when
+// it gives, puts its technology there (whose effect then holds); without
+// units it acts on the class the object stands for, for its players.
+TEST_F(ObjectEffectsTest, AMedalIsGivenToSlotZeroOrTakenFromIt)
+{
+    for (int p = 1; p <= 2; ++p) mOwners[p]->CreateUnitClassUpgrades();
+    ZVUnitClassUpgrade* one = mOwners[1]->GetUnitClassUpgrade(20);
+    ZVUnitClassUpgrade* two = mOwners[2]->GetUnitClassUpgrade(20);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    const auto slot0 = [](const ZVUnitClassUpgrade* u) { return u->mUpgradeSlots.empty() ? kzvEmptyTechSlot : u->mUpgradeSlots[0]; };
+    // 9408 is a medal whose effect the class copy shows in a flag.
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetMedal;
+        e.mCode = 9408;
+        e.mGrant = 1;
+    });
+    EXPECT_EQ(slot0(one), 9408);
+    EXPECT_EQ(one->mSlotFlag9408, 1);
+    EXPECT_EQ(slot0(two), kzvEmptyTechSlot) << "another player's copy keeps its slot";
+    Fire([](ZVSMEffect& e) {
+        e.mObjectKind = ZVSMEffect::kSetMedal;
+        e.mCode = 9408;
+        e.mGrant = 0;
+    });
+    EXPECT_EQ(slot0(one), kzvEmptyTechSlot);
+    EXPECT_EQ(one->mSlotFlag9408, 0) << "the medal's effect is undone";
+
+    // No units: the class the object stands for, each of its players.
+    scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+    ZVSMObject& soldiers = *scenario->mObjects.back();
+    soldiers.mUnitClass = 20;
+    soldiers.mOwners = mOwners[1]->IsHuman() ? 3 : 4;
+    ZVSMEffect* e = scenario->NewEffect(uint32_t(scenario->mEffects.size()));
+    e->mFamily = ZVSMEffect::kObject;
+    e->mObjectKind = ZVSMEffect::kSetMedal;
+    e->mTargetObject = uint32_t(scenario->mObjects.size() - 1);
+    e->mCode = 7255;
+    e->Execute(0, *scenario);
+    EXPECT_EQ(slot0(one), 7255);
+    EXPECT_EQ(slot0(two), 7255);
+    EXPECT_EQ(two->mSlotFlag7255, 1);
 }
 
 TEST_F(ObjectEffectsTest, AMissingObjectDoesNothing)

@@ -6,6 +6,8 @@
 // campaign of the player's own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "BuiltFormsFixture.h"
 
 #include <unistd.h>
@@ -135,6 +137,21 @@ TEST_F(BuiltCampaignForms, TheFirstCampaignButtonListsTheSampleCampaignAndStarts
     unsigned long line = 9;
     ASSERT_TRUE(ZVLobbyListSelection(list, line));
     EXPECT_EQ(line, 1u);
+}
+
+// The built texts hold the sample campaign's archive checksum, so the game
+// checks the archive it opens; the built-in names without an archive check
+// nothing.
+TEST_F(BuiltCampaignForms, TheBuiltTextsHoldTheSampleArchivesChecksum)
+{
+    const char* game = std::getenv("CORVANE_GAME_DIR");
+    ASSERT_NE(game, nullptr);
+    uint32_t sum = 0;
+    ASSERT_TRUE(ZVComputeFileChecksum(std::string(game) + "/data/Campaigns/Brasshelm.vkd", sum));
+    EXPECT_GT(sum, 1u);
+    EXPECT_EQ(ZVExpectedCampaignChecksum(UWideString("Brasshelm")), sum);
+    EXPECT_EQ(ZVExpectedCampaignChecksum(UWideString("Vessik")), 1u);
+    EXPECT_EQ(ZVExpectedCampaignChecksum(UWideString("Ostrum")), 1u);
 }
 
 TEST_F(BuiltCampaignForms, TheCustomCampaignButtonFindsNoCampaignOfThePlayersOwn)

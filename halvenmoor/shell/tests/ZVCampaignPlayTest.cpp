@@ -19,6 +19,7 @@
 #include "halvenmoor/scenario/ZVCampaign.h"
 #include "halvenmoor/scenario/ZVCampaignProgress.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
+#include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVUICampaign.h"
 #include "halvenmoor/screens/ZVUIDecision.h"
@@ -355,6 +356,59 @@ TEST_F(CampaignPlay, TheThirdScenarioSavedInItsCinematicGoesOnAsTheUnbrokenGame)
     const auto split = std::mismatch(loaded.begin(), loaded.end(), unbroken.begin());
     EXPECT_EQ(loaded, unbroken) << "parted at step " << (split.first - loaded.begin()) << " after the load";
     EXPECT_EQ(ScenarioState(*scenario), unbrokenEnd);
+    gSaveLoadThreadManager.WaitUntilIdle();
+    std::error_code ec;
+    std::filesystem::remove(GameFolder() + "/data/Saved Games/" + name, ec);
+}
+
+// A game saved once its scenario was won, before the question of the next
+// scenario was answered, loads as ended: the game stays over, nothing more
+// happens in it, and the next scenario is offered again, once.
+TEST_F(CampaignPlay, AGameSavedAfterItsScenarioWasWonLoadsEndedAndOffersTheNextAgain)
+{
+    ZVSMGameServices& game = ZVGetScenarioGameServices();
+    const auto offerBefore = game.offerEnd;
+    struct PutBack {
+        ZVSMGameServices& game;
+        decltype(game.offerEnd) offer;
+        ~PutBack() { game.offerEnd = offer; }
+    } putBack{game, offerBefore};
+    std::vector<int32_t> offered;
+    game.offerEnd = [&](int32_t outcome) { offered.push_back(outcome); };
+    ASSERT_NO_FATAL_FAILURE(StartScenario("zvn1ve1s_Brasshelm1.scn", "The Iron Road", 1));
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    RunUntil([&] { return scenario->mGameOverState != 0; }, 2000);
+    ASSERT_EQ(scenario->mGameOverState, 1u);
+    ASSERT_TRUE(mPhysics->GetGameOver());
+    EXPECT_TRUE(offered.empty()) << "the win's own question goes through the scenario's end";
+    std::filesystem::create_directories(GameFolder() + "/data/Saved Games");
+    const std::string name = "campaign_won_" + std::to_string(::getpid()) + ".zvs";
+    ASSERT_EQ(ZVSaveGame(UWideString(name.c_str()), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const uint32_t stepsAtEnd = mPhysics->GetStepCount();
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 20);
+    EXPECT_EQ(mPhysics->GetStepCount(), stepsAtEnd) << "an ended game runs no steps";
+    const size_t completed = Progress().mCompletedScenarios.size();
+    gWorld.mGameOptions.mCampaignName = UWideString();
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString(name.c_str()), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    scenario = gWorld.GetScenarioManager();
+    ASSERT_NE(scenario, nullptr);
+    EXPECT_EQ(scenario->mGameOverState, 1u);
+    EXPECT_TRUE(mPhysics->GetGameOver());
+    EXPECT_EQ(offered, std::vector<int32_t>{1});
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, 20);
+    EXPECT_EQ(loaded, unbroken);
+    EXPECT_EQ(mPhysics->GetStepCount(), stepsAtEnd);
+    EXPECT_EQ(offered.size(), 1u) << "offered once";
+    EXPECT_EQ(Progress().mCompletedScenarios.size(), completed) << "the load writes no second win";
+    UWideString next;
+    ASSERT_TRUE(ZVNextCampaignScenario(gWorld.mGameOptions, next));
+    EXPECT_STREQ(static_cast<const char*>(next), "Brasshelm2");
     gSaveLoadThreadManager.WaitUntilIdle();
     std::error_code ec;
     std::filesystem::remove(GameFolder() + "/data/Saved Games/" + name, ec);

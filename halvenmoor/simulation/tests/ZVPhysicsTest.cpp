@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -197,6 +198,39 @@ TEST(PhysicsStep, AfterTheGameIsOverOnlyClocksAndTheGeneratorAdvance)
     URandom reference(1);
     for (int i = 0; i < 3; ++i) reference.NextInSeries();
     EXPECT_EQ(f.physics.GetRandomNumberGenerator().GetSeed(), reference.GetSeed());
+}
+
+// The scenario's end may be set between steps (the skip of a scenario that
+// is one cinematic arrives as a message): the next step ends the game, once,
+// as a win for code 1 and a defeat otherwise.
+class EndCountingServices : public RecordingServices {
+public:
+    std::vector<bool> ends;
+    uint32_t codeOnExecute = 0;
+    void OnEndGame(bool won) override { ends.push_back(won); }
+    void ExecuteMessage(NEMessage& message) override
+    {
+        RecordingServices::ExecuteMessage(message);
+        if (std::string(message.GetMessageLabel()) == "end") gameOverCode = codeOnExecute;
+    }
+};
+
+TEST(PhysicsStep, AGameOverCodeSetBetweenStepsEndsTheGameOnce)
+{
+    for (const uint32_t code : {1u, 2u}) {
+        EndCountingServices services;
+        services.codeOnExecute = code;
+        ZVPhysics physics{&services, nullptr, nullptr, false};
+        physics.QueueMessageLocked(MakeTick(1, 1, 4));
+        physics.QueueMessageLocked(new TestInput("end", 255));
+        physics.QueueMessageLocked(MakeTick(3, 0, 4));
+        physics.RunReleasedSteps();
+        EXPECT_TRUE(physics.GetGameOver()) << code;
+        EXPECT_EQ(services.ends, std::vector<bool>{code == 1}) << code;
+        // The step after the message ended the game: the world was updated
+        // in it and in none after.
+        EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "world"), 1) << code;
+    }
 }
 
 TEST(PhysicsStep, UnitsReadTheStepClock)
