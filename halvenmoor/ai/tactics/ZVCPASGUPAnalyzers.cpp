@@ -939,14 +939,22 @@ float Settle(ZVCPASGUProphetCalamityAnalyzerBase& a, float total, float threshol
 
 } // namespace
 
-ZVCPASGUProphetCalamityAnalyzerPanzerfaust::ZVCPASGUProphetCalamityAnalyzerPanzerfaust(ZVCPASGUProphet* caster,
-                                                                                       uint32_t powerID,
-                                                                                       uint32_t calamityID)
-    : ZVCPASGUProphetCalamityAnalyzerBase(caster, powerID, calamityID), mDifficultyLevel(OwnersDifficulty(caster))
+ZVCPASGUProphetCalamityAnalyzerAimedBase::ZVCPASGUProphetCalamityAnalyzerAimedBase(ZVCPASGUProphet* caster,
+                                                                                   uint32_t powerID,
+                                                                                   uint32_t calamityID, float threshold)
+    : ZVCPASGUProphetCalamityAnalyzerBase(caster, powerID, calamityID), mDifficultyLevel(OwnersDifficulty(caster)),
+      mThreshold(threshold)
 {
 }
 
-bool ZVCPASGUProphetCalamityAnalyzerPanzerfaust::ShouldEvaluate() { return AimedShouldEvaluate(*this); }
+bool ZVCPASGUProphetCalamityAnalyzerAimedBase::ShouldEvaluate() { return AimedShouldEvaluate(*this); }
+
+ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerAimedBase::FindBestEnemy(float& best)
+{
+    const RatedTargets rated = RateScreened(ZVCPASGUPCTargetIsUnitSetScreenBase(mCaster, this, true),
+                                            [this](const ZVCPASTargetUnit& r) { return ScoreEnemy(r); });
+    return TakeBestCastable(*this, rated, best);
+}
 
 float ZVCPASGUProphetCalamityAnalyzerPanzerfaust::Evaluate()
 {
@@ -972,13 +980,6 @@ float ZVCPASGUProphetCalamityAnalyzerPanzerfaust::Evaluate()
     return Settle(*this, FindBestEnemy(best) != nullptr ? v + best : 0.0f, mThreshold);
 }
 
-ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerPanzerfaust::FindBestEnemy(float& best)
-{
-    const RatedTargets rated = RateScreened(ZVCPASGUPCTargetIsUnitSetScreenBase(mCaster, this, true),
-                                            [this](const ZVCPASTargetUnit& r) { return ScoreEnemy(r); });
-    return TakeBestCastable(*this, rated, best);
-}
-
 float ZVCPASGUProphetCalamityAnalyzerPanzerfaust::ScoreEnemy(const ZVCPASTargetUnit& record)
 {
     const ZVComplexUnit* u = UnitOf(record.mUnitID);
@@ -990,27 +991,11 @@ float ZVCPASGUProphetCalamityAnalyzerPanzerfaust::ScoreEnemy(const ZVCPASTargetU
     return RateAimed(*this, mDifficultyLevel, *u, 0.0f, 0.55f);
 }
 
-ZVCPASGUProphetCalamityAnalyzerTorpedoRun::ZVCPASGUProphetCalamityAnalyzerTorpedoRun(ZVCPASGUProphet* caster,
-                                                                                     uint32_t powerID,
-                                                                                     uint32_t calamityID)
-    : ZVCPASGUProphetCalamityAnalyzerBase(caster, powerID, calamityID), mDifficultyLevel(OwnersDifficulty(caster))
-{
-}
-
-bool ZVCPASGUProphetCalamityAnalyzerTorpedoRun::ShouldEvaluate() { return AimedShouldEvaluate(*this); }
-
 float ZVCPASGUProphetCalamityAnalyzerTorpedoRun::Evaluate()
 {
     const float v = 0.45f + 0.55f * Draw();
     float best = 0.0f;
     return Settle(*this, FindBestEnemy(best) != nullptr ? v + best : 0.0f, mThreshold);
-}
-
-ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerTorpedoRun::FindBestEnemy(float& best)
-{
-    const RatedTargets rated = RateScreened(ZVCPASGUPCTargetIsUnitSetScreenBase(mCaster, this, true),
-                                            [this](const ZVCPASTargetUnit& r) { return ScoreEnemy(r); });
-    return TakeBestCastable(*this, rated, best);
 }
 
 float ZVCPASGUProphetCalamityAnalyzerTorpedoRun::ScoreEnemy(const ZVCPASTargetUnit& record)
