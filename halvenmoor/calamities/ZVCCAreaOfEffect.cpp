@@ -5,6 +5,7 @@
 
 #include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/calamities/ZVAreaEffectQueries.h"
+#include "halvenmoor/calamities/ZVCalamityMapQueries.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/calamities/ZVContagionManager.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
@@ -34,23 +35,9 @@ constexpr int64_t kStrikeFactor = 10;
 
 bool IdIn(uint32_t id, std::initializer_list<uint32_t> ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
-int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
-
-bool OnMap(int32_t x, int32_t y)
-{
-    const RTSMap* map = gWorld.GetMap();
-    return map != nullptr && x >= 0 && y >= 0 && uint32_t(x) < map->GetWidth() && uint32_t(y) < map->GetWidth() &&
-           map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)) != nullptr;
-}
-
-// The ground height at the point, 0 where the terrain has none.
-float GroundHeight(float x, float y)
-{
-    const RTSMap* map = gWorld.GetMap();
-    if (map == nullptr) return 0.0f;
-    const GETerrainMesh* mesh = map->GetTerrainMesh();
-    return mesh->GetIsValidMeshZPoint(x, y) ? mesh->GetMeshZ(x, y) : 0.0f;
-}
+using zvcalamity::GroundHeight;
+using zvcalamity::OnMap;
+using zvcalamity::TileOf;
 
 ZVPlayer* PlayerOf(const ZVComplexUnit* unit)
 {

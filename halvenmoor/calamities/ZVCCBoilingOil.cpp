@@ -5,6 +5,7 @@
 
 #include "corvane/graphics/GETerrainMesh.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/calamities/ZVCalamityMapQueries.h"
 #include "halvenmoor/calamities/ZVCalamityTableRecord.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUCombatHelpers.h"
@@ -24,24 +25,11 @@ namespace {
 // A building of this class kind is no place to pour on.
 constexpr int32_t kSkippedBuildingKind = 31;
 
-int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
+using zvcalamity::GroundHeight;
+using zvcalamity::OnMap;
+using zvcalamity::TileOf;
 
 float Distance2D(const GE3DPoint& a, const GE3DPoint& b) { return std::hypot(a.GetX() - b.GetX(), a.GetY() - b.GetY()); }
-
-bool OnMap(int32_t x, int32_t y)
-{
-    const RTSMap* map = gWorld.GetMap();
-    return map != nullptr && x >= 0 && y >= 0 && uint32_t(x) < map->GetWidth() && uint32_t(y) < map->GetWidth() &&
-           map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)) != nullptr;
-}
-
-float GroundHeight(float x, float y)
-{
-    const RTSMap* map = gWorld.GetMap();
-    if (map == nullptr) return 0.0f;
-    const GETerrainMesh* mesh = map->GetTerrainMesh();
-    return mesh != nullptr && mesh->GetIsValidMeshZPoint(x, y) ? mesh->GetMeshZ(x, y) : 0.0f;
-}
 
 } // namespace
 

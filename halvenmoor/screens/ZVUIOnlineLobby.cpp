@@ -424,10 +424,10 @@ long ZVUIEGSCLSEClose::ProcessEvent(UIForm*, UIEntity*)
     return 0;
 }
 
-long ZVUIEGSCLSESendChat::ProcessEvent(UIForm* form, UIEntity*)
+void ZVSendOnlineChatLine(UIForm* form, unsigned long index, int roomKind)
 {
-    auto* line = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvLobbyChatLine) : nullptr);
-    if (line == nullptr) return 0;
+    auto* line = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(index) : nullptr);
+    if (line == nullptr) return;
     UWideString text;
     line->GetAllText(text);
     {
@@ -437,7 +437,7 @@ long ZVUIEGSCLSESendChat::ProcessEvent(UIForm* form, UIEntity*)
             const ZVLobbyChatCommand command =
                 ZVParseLobbyChat(static_cast<const char*>(text), online->ChatTarget(), online->ChatTargetProfile());
             switch (command.kind) {
-            case ZVLobbyChatCommand::kSay: online->SendRoomMessage(1, command.text); break;
+            case ZVLobbyChatCommand::kSay: online->SendRoomMessage(roomKind, command.text); break;
             case ZVLobbyChatCommand::kWhisper: online->SendMessageToNick(command.nick, command.text); break;
             case ZVLobbyChatCommand::kBuddyMessage: online->SendBuddyMessage(command.profile, command.text); break;
             case ZVLobbyChatCommand::kNothing: break;
@@ -445,21 +445,31 @@ long ZVUIEGSCLSESendChat::ProcessEvent(UIForm* form, UIEntity*)
         }
     }
     line->DeleteText();
+}
+
+void ZVTakeOnlineReplyShortcut(UIForm* form, unsigned long index)
+{
+    auto* line = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(index) : nullptr);
+    if (line == nullptr) return;
+    UWideString text;
+    line->GetAllText(text);
+    const std::string typed = static_cast<const char*>(text);
+    if (typed != "/r " && typed != "/R ") return;
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    online->TakeReplyTarget();
+}
+
+long ZVUIEGSCLSESendChat::ProcessEvent(UIForm* form, UIEntity*)
+{
+    ZVSendOnlineChatLine(form, kzvLobbyChatLine, 1);
     return 0;
 }
 
 long ZVUIEGSCLSECheckForChatShortcut::ProcessEvent(UIForm* form, UIEntity*)
 {
-    auto* line = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvLobbyChatLine) : nullptr);
-    if (line == nullptr) return 0;
-    UWideString text;
-    line->GetAllText(text);
-    const std::string typed = static_cast<const char*>(text);
-    if (typed != "/r " && typed != "/R ") return 0;
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->TakeReplyTarget();
+    ZVTakeOnlineReplyShortcut(form, kzvLobbyChatLine);
     return 0;
 }
 

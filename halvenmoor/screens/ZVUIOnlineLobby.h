@@ -51,6 +51,12 @@ struct ZVLobbyChatCommand {
 // anything else is said in the room. A "/w" line without a nick and a
 // blank after it asks for nothing.
 ZVLobbyChatCommand ZVParseLobbyChat(const std::string& line, const std::string& replyNick, uint32_t replyProfile);
+// The chat line (control index of the form) read as above and sent, the
+// room's lines to the room of that kind; the line is emptied after.
+void ZVSendOnlineChatLine(UIForm* form, unsigned long index, int roomKind);
+// A chat line (control index of the form) that reads "/r " or "/R " takes
+// the reply target, as the line's shortcut.
+void ZVTakeOnlineReplyShortcut(UIForm* form, unsigned long index);
 
 // A "/r " line typed in a game's lobby or chat box goes privately to the
 // player to reply to (a buddy's profile first, else a nick; with no one

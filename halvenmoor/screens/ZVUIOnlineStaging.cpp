@@ -96,40 +96,13 @@ long ZVUIEGSSRSEOpen::ProcessEvent(UIForm* form, UIEntity*)
 
 long ZVUIEGSSRSESendChat::ProcessEvent(UIForm* form, UIEntity*)
 {
-    auto* line = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvStagingChatLine) : nullptr);
-    if (line == nullptr) return 0;
-    UWideString text;
-    line->GetAllText(text);
-    {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (online) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
-            const ZVLobbyChatCommand command =
-                ZVParseLobbyChat(static_cast<const char*>(text), online->ChatTarget(), online->ChatTargetProfile());
-            switch (command.kind) {
-            case ZVLobbyChatCommand::kSay: online->SendRoomMessage(kStagingRoomKind, command.text); break;
-            case ZVLobbyChatCommand::kWhisper: online->SendMessageToNick(command.nick, command.text); break;
-            case ZVLobbyChatCommand::kBuddyMessage: online->SendBuddyMessage(command.profile, command.text); break;
-            case ZVLobbyChatCommand::kNothing: break;
-            }
-        }
-    }
-    line->DeleteText();
+    ZVSendOnlineChatLine(form, kzvStagingChatLine, kStagingRoomKind);
     return 0;
 }
 
 long ZVUIEGSSRSECheckForChatShortcut::ProcessEvent(UIForm* form, UIEntity*)
 {
-    auto* line = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvStagingChatLine) : nullptr);
-    if (line == nullptr) return 0;
-    UWideString text;
-    line->GetAllText(text);
-    const std::string typed = static_cast<const char*>(text);
-    if (typed != "/r " && typed != "/R ") return 0;
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->TakeReplyTarget();
+    ZVTakeOnlineReplyShortcut(form, kzvStagingChatLine);
     return 0;
 }
 

@@ -165,6 +165,33 @@ int32_t LargestClusterIn(const ZVCPASGUProphetCalamityAnalyzerBase& a)
     return n;
 }
 
+// The targets a screen admits, each rated by score from the last one on;
+// those rated 0 are left out. The best rating comes first.
+using RatedTargets = std::multimap<float, uint32_t, std::greater<float>>;
+template <class Score>
+RatedTargets RateScreened(const ZVCPASGUPCTargetIsUnitSetScreenBase& screen, Score score)
+{
+    std::vector<ZVCPASTargetUnit> list;
+    ZVCPCollectScreenedTargets(screen, list);
+    RatedTargets rated;
+    for (size_t i = list.size(); i-- > 0;)
+        if (const float s = score(list[i]); s != 0.0f) rated.emplace(s, list[i].mUnitID);
+    return rated;
+}
+
+// The best-rated unit becomes the aim (tile and unit), castable or not.
+ZVComplexUnit* TakeTopRated(ZVCPASGUProphetCalamityAnalyzerBase& a, const RatedTargets& rated, float& best)
+{
+    best = 0.0f;
+    ZVComplexUnit* u = rated.empty() ? nullptr : UnitOf(rated.begin()->second);
+    if (u == nullptr) return nullptr;
+    best = rated.begin()->first;
+    a.mTargetTileX = u->GetTileX();
+    a.mTargetTileY = u->GetTileY();
+    a.SetTargetUnit(u);
+    return u;
+}
+
 } // namespace
 
 // ---- towns ----
@@ -633,20 +660,9 @@ float ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase::Evaluate()
 
 ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase::FindBestEnemy(float& best)
 {
-    best = 0.0f;
-    std::vector<ZVCPASTargetUnit> list;
-    ZVCPCollectScreenedTargets(ZVCPASGUPCTargetIsUnitSetScreenBase(mCaster, this, true), list);
-    std::multimap<float, uint32_t, std::greater<float>> rated;
-    for (size_t i = list.size(); i-- > 0;)
-        if (const float s = ScoreEnemy(&list[i]); s != 0.0f) rated.emplace(s, list[i].mUnitID);
-    if (rated.empty()) return nullptr;
-    ZVComplexUnit* u = UnitOf(rated.begin()->second);
-    if (u == nullptr) return nullptr;
-    best = rated.begin()->first;
-    mTargetTileX = u->GetTileX();
-    mTargetTileY = u->GetTileY();
-    SetTargetUnit(u);
-    return u;
+    const RatedTargets rated = RateScreened(ZVCPASGUPCTargetIsUnitSetScreenBase(mCaster, this, true),
+                                            [this](const ZVCPASTargetUnit& r) { return ScoreEnemy(&r); });
+    return TakeTopRated(*this, rated, best);
 }
 
 float ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase::ScoreEnemy(const ZVCPASTargetUnit* record)
@@ -747,19 +763,9 @@ float ZVCPASGUProphetCalamityAnalyzerNegativeMorale::Evaluate()
 
 ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerNegativeMorale::FindBestEnemy(float& best)
 {
-    best = 0.0f;
-    std::vector<ZVCPASTargetUnit> list;
-    ZVCPCollectScreenedTargets(ZVCPASGUPCTargetIsUnitSetScreenBase(mCaster, this, true), list);
-    std::multimap<float, uint32_t, std::greater<float>> rated;
-    for (size_t i = list.size(); i-- > 0;)
-        if (const float s = ScoreEnemy(UnitOf(list[i].mUnitID)); s != 0.0f) rated.emplace(s, list[i].mUnitID);
-    ZVComplexUnit* u = rated.empty() ? nullptr : UnitOf(rated.begin()->second);
-    if (u == nullptr) return nullptr;
-    best = rated.begin()->first;
-    mTargetTileX = u->GetTileX();
-    mTargetTileY = u->GetTileY();
-    SetTargetUnit(u);
-    return u;
+    const RatedTargets rated = RateScreened(ZVCPASGUPCTargetIsUnitSetScreenBase(mCaster, this, true),
+                                            [this](const ZVCPASTargetUnit& r) { return ScoreEnemy(UnitOf(r.mUnitID)); });
+    return TakeTopRated(*this, rated, best);
 }
 
 float ZVCPASGUProphetCalamityAnalyzerNegativeMorale::ScoreEnemy(const ZVComplexUnit* unit)
@@ -816,19 +822,9 @@ float ZVCPASGUProphetCalamityAnalyzerBoilingOil::Evaluate()
 
 ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerBoilingOil::FindBestEnemy(float& best)
 {
-    best = 0.0f;
-    std::vector<ZVCPASTargetUnit> list;
-    ZVCPCollectScreenedTargets(ZVCPASGUPCTargetIsAttackGroundable(mCaster, this, false), list);
-    std::multimap<float, uint32_t, std::greater<float>> rated;
-    for (size_t i = list.size(); i-- > 0;)
-        if (const float s = ScoreEnemy(list[i]); s != 0.0f) rated.emplace(s, list[i].mUnitID);
-    ZVComplexUnit* u = rated.empty() ? nullptr : UnitOf(rated.begin()->second);
-    if (u == nullptr) return nullptr;
-    best = rated.begin()->first;
-    mTargetTileX = u->GetTileX();
-    mTargetTileY = u->GetTileY();
-    SetTargetUnit(u);
-    return u;
+    const RatedTargets rated = RateScreened(ZVCPASGUPCTargetIsAttackGroundable(mCaster, this, false),
+                                            [this](const ZVCPASTargetUnit& r) { return ScoreEnemy(r); });
+    return TakeTopRated(*this, rated, best);
 }
 
 float ZVCPASGUProphetCalamityAnalyzerBoilingOil::ScoreEnemy(const ZVCPASTargetUnit& record)
@@ -913,8 +909,7 @@ float RateAimed(const ZVCPASGUProphetCalamityAnalyzerBase& a, uint32_t difficult
 
 // The walk from the best rating to the first castable unit: its tile and
 // unit become the aim.
-ZVComplexUnit* TakeBestCastable(ZVCPASGUProphetCalamityAnalyzerBase& a,
-                                const std::multimap<float, uint32_t, std::greater<float>>& rated, float& best)
+ZVComplexUnit* TakeBestCastable(ZVCPASGUProphetCalamityAnalyzerBase& a, const RatedTargets& rated, float& best)
 {
     best = 0.0f;
     for (const auto& [score, id] : rated) {
@@ -944,14 +939,22 @@ float Settle(ZVCPASGUProphetCalamityAnalyzerBase& a, float total, float threshol
 
 } // namespace
 
-ZVCPASGUProphetCalamityAnalyzerPanzerfaust::ZVCPASGUProphetCalamityAnalyzerPanzerfaust(ZVCPASGUProphet* caster,
-                                                                                       uint32_t powerID,
-                                                                                       uint32_t calamityID)
-    : ZVCPASGUProphetCalamityAnalyzerBase(caster, powerID, calamityID), mDifficultyLevel(OwnersDifficulty(caster))
+ZVCPASGUProphetCalamityAnalyzerAimedBase::ZVCPASGUProphetCalamityAnalyzerAimedBase(ZVCPASGUProphet* caster,
+                                                                                   uint32_t powerID,
+                                                                                   uint32_t calamityID, float threshold)
+    : ZVCPASGUProphetCalamityAnalyzerBase(caster, powerID, calamityID), mDifficultyLevel(OwnersDifficulty(caster)),
+      mThreshold(threshold)
 {
 }
 
-bool ZVCPASGUProphetCalamityAnalyzerPanzerfaust::ShouldEvaluate() { return AimedShouldEvaluate(*this); }
+bool ZVCPASGUProphetCalamityAnalyzerAimedBase::ShouldEvaluate() { return AimedShouldEvaluate(*this); }
+
+ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerAimedBase::FindBestEnemy(float& best)
+{
+    const RatedTargets rated = RateScreened(ZVCPASGUPCTargetIsUnitSetScreenBase(mCaster, this, true),
+                                            [this](const ZVCPASTargetUnit& r) { return ScoreEnemy(r); });
+    return TakeBestCastable(*this, rated, best);
+}
 
 float ZVCPASGUProphetCalamityAnalyzerPanzerfaust::Evaluate()
 {
@@ -977,16 +980,6 @@ float ZVCPASGUProphetCalamityAnalyzerPanzerfaust::Evaluate()
     return Settle(*this, FindBestEnemy(best) != nullptr ? v + best : 0.0f, mThreshold);
 }
 
-ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerPanzerfaust::FindBestEnemy(float& best)
-{
-    std::vector<ZVCPASTargetUnit> list;
-    ZVCPCollectScreenedTargets(ZVCPASGUPCTargetIsUnitSetScreenBase(mCaster, this, true), list);
-    std::multimap<float, uint32_t, std::greater<float>> rated;
-    for (size_t i = list.size(); i-- > 0;)
-        if (const float v = ScoreEnemy(list[i]); v != 0.0f) rated.emplace(v, list[i].mUnitID);
-    return TakeBestCastable(*this, rated, best);
-}
-
 float ZVCPASGUProphetCalamityAnalyzerPanzerfaust::ScoreEnemy(const ZVCPASTargetUnit& record)
 {
     const ZVComplexUnit* u = UnitOf(record.mUnitID);
@@ -998,30 +991,11 @@ float ZVCPASGUProphetCalamityAnalyzerPanzerfaust::ScoreEnemy(const ZVCPASTargetU
     return RateAimed(*this, mDifficultyLevel, *u, 0.0f, 0.55f);
 }
 
-ZVCPASGUProphetCalamityAnalyzerTorpedoRun::ZVCPASGUProphetCalamityAnalyzerTorpedoRun(ZVCPASGUProphet* caster,
-                                                                                     uint32_t powerID,
-                                                                                     uint32_t calamityID)
-    : ZVCPASGUProphetCalamityAnalyzerBase(caster, powerID, calamityID), mDifficultyLevel(OwnersDifficulty(caster))
-{
-}
-
-bool ZVCPASGUProphetCalamityAnalyzerTorpedoRun::ShouldEvaluate() { return AimedShouldEvaluate(*this); }
-
 float ZVCPASGUProphetCalamityAnalyzerTorpedoRun::Evaluate()
 {
     const float v = 0.45f + 0.55f * Draw();
     float best = 0.0f;
     return Settle(*this, FindBestEnemy(best) != nullptr ? v + best : 0.0f, mThreshold);
-}
-
-ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerTorpedoRun::FindBestEnemy(float& best)
-{
-    std::vector<ZVCPASTargetUnit> list;
-    ZVCPCollectScreenedTargets(ZVCPASGUPCTargetIsUnitSetScreenBase(mCaster, this, true), list);
-    std::multimap<float, uint32_t, std::greater<float>> rated;
-    for (size_t i = list.size(); i-- > 0;)
-        if (const float v = ScoreEnemy(list[i]); v != 0.0f) rated.emplace(v, list[i].mUnitID);
-    return TakeBestCastable(*this, rated, best);
 }
 
 float ZVCPASGUProphetCalamityAnalyzerTorpedoRun::ScoreEnemy(const ZVCPASTargetUnit& record)

@@ -227,27 +227,34 @@ public:
 // (a strong hit by the power's projectile and a wall being broken count
 // extra; the torpedo also a ship with cargo); the difficulty level is the
 // owner's at construction (1 without one).
-class ZVCPASGUProphetCalamityAnalyzerPanzerfaust : public ZVCPASGUProphetCalamityAnalyzerBase {
+class ZVCPASGUProphetCalamityAnalyzerAimedBase : public ZVCPASGUProphetCalamityAnalyzerBase {
 public:
-    ZVCPASGUProphetCalamityAnalyzerPanzerfaust(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID);
+    ZVCPASGUProphetCalamityAnalyzerAimedBase(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID,
+                                             float threshold);
     bool ShouldEvaluate() override;
-    float Evaluate() override;
     virtual ZVComplexUnit* FindBestEnemy(float& best);
-    virtual float ScoreEnemy(const ZVCPASTargetUnit& record);
+    virtual float ScoreEnemy(const ZVCPASTargetUnit& record) = 0;
 
     uint32_t mDifficultyLevel = 1;
-    float mThreshold = 0.35f;
+    float mThreshold;
 };
-class ZVCPASGUProphetCalamityAnalyzerTorpedoRun : public ZVCPASGUProphetCalamityAnalyzerBase {
+class ZVCPASGUProphetCalamityAnalyzerPanzerfaust : public ZVCPASGUProphetCalamityAnalyzerAimedBase {
 public:
-    ZVCPASGUProphetCalamityAnalyzerTorpedoRun(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID);
-    bool ShouldEvaluate() override;
+    ZVCPASGUProphetCalamityAnalyzerPanzerfaust(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID)
+        : ZVCPASGUProphetCalamityAnalyzerAimedBase(caster, powerID, calamityID, 0.35f)
+    {
+    }
     float Evaluate() override;
-    virtual ZVComplexUnit* FindBestEnemy(float& best);
-    virtual float ScoreEnemy(const ZVCPASTargetUnit& record);
-
-    uint32_t mDifficultyLevel = 1;
-    float mThreshold = 0.45f;
+    float ScoreEnemy(const ZVCPASTargetUnit& record) override;
+};
+class ZVCPASGUProphetCalamityAnalyzerTorpedoRun : public ZVCPASGUProphetCalamityAnalyzerAimedBase {
+public:
+    ZVCPASGUProphetCalamityAnalyzerTorpedoRun(ZVCPASGUProphet* caster, uint32_t powerID, uint32_t calamityID)
+        : ZVCPASGUProphetCalamityAnalyzerAimedBase(caster, powerID, calamityID, 0.45f)
+    {
+    }
+    float Evaluate() override;
+    float ScoreEnemy(const ZVCPASTargetUnit& record) override;
 };
 class ZVCPASGUProphetCalamityAnalyzerSelfCastBase : public ZVCPASGUProphetCalamityAnalyzerBase {
 public:

@@ -62,15 +62,6 @@ bool HasFlag(const ZVComplexUnit* unit, uint32_t flag)
     return unit != nullptr && unit->GetClass() != nullptr && unit->GetClass()->mClassFlags.Test(flag);
 }
 
-float SquaredDistance2D(const ZVComplexUnit& a, const ZVComplexUnit& b)
-{
-    float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
-    a.GetPosition2D(ax, ay);
-    b.GetPosition2D(bx, by);
-    const float dx = ax - bx, dy = ay - by;
-    return dx * dx + dy * dy;
-}
-
 uint16_t SubSectorAt(long x, long y) { return gAIContinentManager.GetPathSubSectorIDAt(x, y); }
 
 // A wall reached at once within the unit's range (2 at least); farther,

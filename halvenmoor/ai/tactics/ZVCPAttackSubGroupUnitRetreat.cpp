@@ -55,17 +55,6 @@ struct Contagion {
 };
 constexpr Contagion kContagions[] = {{7, 1u}, {8, 2u}, {10, 4u}, {14, 8u}};
 
-ZVComplexUnit* TargetUnit(const ZVCPASTargetUnit& t) { return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(t.mUnitID)); }
-
-float SquaredDistance2D(const ZVComplexUnit& a, const ZVComplexUnit& b)
-{
-    float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
-    a.GetPosition2D(ax, ay);
-    b.GetPosition2D(bx, by);
-    const float dx = ax - bx, dy = ay - by;
-    return dx * dx + dy * dy;
-}
-
 bool IsShip(const ZVComplexUnit& unit)
 {
     const ZVUnitClass* c = unit.GetClass();

@@ -81,15 +81,6 @@ bool HasBonusAgainst(const ZVUnitClass& own, const ZVUnitClass& other)
     return std::find(own.mCounterFamilies.begin(), own.mCounterFamilies.end(), family) != own.mCounterFamilies.end();
 }
 
-float SquaredDistance2D(const ZVComplexUnit& a, const ZVComplexUnit& b)
-{
-    float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
-    a.GetPosition2D(ax, ay);
-    b.GetPosition2D(bx, by);
-    const float dx = ax - bx, dy = ay - by;
-    return dx * dx + dy * dy;
-}
-
 float AreaEffectRadius(const ZVComplexUnit& unit)
 {
     if (unit.GetStats() != nullptr) return unit.GetStats()->mAreaEffect;

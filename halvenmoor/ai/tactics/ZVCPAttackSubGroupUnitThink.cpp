@@ -34,17 +34,6 @@ constexpr int32_t kShieldEffect = 3;
 // The goal state of a move.
 constexpr int32_t kMoveState = 8000;
 
-ZVComplexUnit* TargetUnit(const ZVCPASTargetUnit& t) { return dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(t.mUnitID)); }
-
-float SquaredDistance2D(const ZVComplexUnit& a, const ZVComplexUnit& b)
-{
-    float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
-    a.GetPosition2D(ax, ay);
-    b.GetPosition2D(bx, by);
-    const float dx = ax - bx, dy = ay - by;
-    return dx * dx + dy * dy;
-}
-
 } // namespace
 
 bool ZVCPAttackSubGroupUnit::TestCondition(int32_t code, uint32_t now)

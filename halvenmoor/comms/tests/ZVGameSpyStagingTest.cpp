@@ -11,32 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include "GameSpyFixture.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 
 namespace {
 
-class ZVGameSpyStagingTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/gamespy-staging-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mFolder = pattern;
-        setenv("CORVANE_REGISTRY_DIR", mFolder.c_str(), 1);
-        TMFixTimeForTesting(true, 100000);
-        settings.ignoreListKey = "Software\\Test\\Ignorees";
-    }
-    void TearDown() override
-    {
-        TMFixTimeForTesting(false);
-        unsetenv("CORVANE_REGISTRY_DIR");
-        std::filesystem::remove_all(mFolder);
-    }
-    ZVGameSpySettings settings;
-    std::string mFolder;
-};
+class ZVGameSpyStagingTest : public GameSpyFixture {};
 
 struct Slot {
     uint32_t kind;

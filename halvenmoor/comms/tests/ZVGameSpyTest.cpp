@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "GameSpyFixture.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,30 +15,16 @@
 
 namespace {
 
-// The glue without a lobby: settings of the test, a registry folder of its
-// own, the clock fixed.
-class ZVGameSpyTest : public ::testing::Test {
+// The glue without a lobby, with automatch preferences of the test.
+class ZVGameSpyTest : public GameSpyFixture {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/gamespy-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        mFolder = pattern;
-        setenv("CORVANE_REGISTRY_DIR", mFolder.c_str(), 1);
-        TMFixTimeForTesting(true, 100000);
+        GameSpyFixture::SetUp();
         settings.automatchPrefs[2] = 0;      // game variant
         settings.automatchPrefs[3] = 27000;  // map, kind 2
         settings.automatchPrefs[4] = 3;      // epoch
-        settings.ignoreListKey = "Software\\Test\\Ignorees";
     }
-    void TearDown() override
-    {
-        TMFixTimeForTesting(false);
-        unsetenv("CORVANE_REGISTRY_DIR");
-        std::filesystem::remove_all(mFolder);
-    }
-    ZVGameSpySettings settings;
-    std::string mFolder;
 };
 
 TEST_F(ZVGameSpyTest, ChatSendsAreLimitedToFourAWindow)

@@ -19,6 +19,7 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/tests/MapFixture.h"
+#include "TwoPlayerMapFixture.h"
 
 using namespace maptest;
 
@@ -37,7 +38,7 @@ public:
     using ZVHerd::FindFishermanToCircle;
 };
 
-class SeaHerds : public MapTest {
+class SeaHerds : public TwoPlayerMapTest {
 protected:
     void SetUp() override
     {
@@ -73,16 +74,8 @@ protected:
         ZVGetUnitServices().mMap = mMap;
         mMap->PaintTerrainRect(14, 22, 24, 16, kDeep, true, 0);
         mMap->PaintTerrainRect(25, 27, 22, 18, kShallow, true, 0);
-        mView = std::make_unique<ZVAIMapTerrainView>(*mMap);
-        gAIContinentManager.Clear();
-        gAIContinentManager.AnalyzeTerrainOnly(*mView);
-        gAIContinentManager.Analyze(*mView);
-        ASSERT_TRUE(gWorld.SetPlayerCount(2));
-        for (uint32_t n = 0; n <= 1; ++n) {
-            auto* player = new ZVPlayer(UWideString("player"), n);  // the world's
-            gWorld.SetPlayer(n, player);
-            mPlayers.push_back(player);
-        }
+        AnalyzeMap();
+        ASSERT_NO_FATAL_FAILURE(AddPlayers());
         ASSERT_NE(gAIContinentManager.GetRegionIDAt(18, 20), 0);
         ASSERT_NE(gAIContinentManager.GetRegionIDAt(26, 20), 0);
         ASSERT_NE(gAIContinentManager.GetRegionIDAt(18, 20), gAIContinentManager.GetRegionIDAt(26, 20));
@@ -91,34 +84,12 @@ protected:
     {
         mHerd.reset();
         for (ZVPlayer* p : mPlayers) p->ClearHerds();
-        for (uint32_t n = 0; n <= 1; ++n) gWorld.SetPlayer(n, nullptr);
-        gWorld.SetPlayerCount(0);
-        for (ZVComplexUnit* u : mUnits) {
-            if (RTSTile* tile = mMap->GetTileAt(uint32_t(u->GetTileX()), uint32_t(u->GetTileY()))) tile->RemoveUnit(u);
-            u->ReleaseReference();
-        }
-        gAIContinentManager.Clear();
         ZVHerdAnimalTable::Clear();
-        ZVGetUnitServices().mMap = nullptr;
-        gWorld.SetMap(nullptr);
-        ZVReleaseUnitClasses();
+        ReleaseWorld();
         MapTest::TearDown();
     }
 
-    ZVComplexUnit* Unit(ZVPlayer& owner, int32_t classId, long x, long y)
-    {
-        GETransformation at;
-        at.SetPosition(float(x), float(y), 0.0f);
-        ZVComplexUnit* unit = ZVComplexUnit::Create(ZVGetUnitClass(classId), at, &owner, 1);
-        EXPECT_NE(unit, nullptr);
-        unit->SetTilePosition(int32_t(x), int32_t(y));
-        unit->RepairTilePointer(*mMap);
-        unit->mHitPoints = 50;
-        mMap->GetTileAt(uint32_t(x), uint32_t(y))->AddUnit(unit);
-        owner.AddUnit(*unit, false);
-        mUnits.push_back(unit);
-        return unit;
-    }
+    ZVComplexUnit* Unit(ZVPlayer& owner, int32_t classId, long x, long y) { return PlaceUnit(owner, classId, x, y); }
     // Three dolphins of the nature player in the lake.
     ProbeHerd& Dolphins()
     {
@@ -136,12 +107,6 @@ protected:
         return n;
     }
 
-    techtest::Services mServices;
-    FixtureSources mSources;
-    ZVMap* mMap = nullptr;
-    std::unique_ptr<ZVAIMapTerrainView> mView;
-    std::vector<ZVPlayer*> mPlayers;
-    std::vector<ZVComplexUnit*> mUnits;
     std::unique_ptr<ProbeHerd> mHerd;
 };
 

@@ -25,6 +25,7 @@
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/tests/MapFixture.h"
+#include "TwoPlayerMapFixture.h"
 
 using namespace maptest;
 
@@ -33,7 +34,7 @@ namespace {
 constexpr int32_t kHall = 40;     // a building
 constexpr int32_t kBuilder = 32;  // the civilisation's first unit: the road builder
 
-class TownRoads : public MapTest {
+class TownRoads : public TwoPlayerMapTest {
 protected:
     void SetUp() override
     {
@@ -53,20 +54,12 @@ protected:
         // The map is a diamond round (20, 20). A lake between the hub and
         // the house to its east.
         mMap->PaintTerrainRect(21, 22, 22, 19, kDeep, true, 0);
-        mView = std::make_unique<ZVAIMapTerrainView>(*mMap);
+        AnalyzeMap();
         ASSERT_GT(mView->GetWidth(), 30);
-        gAIContinentManager.Clear();
-        gAIContinentManager.AnalyzeTerrainOnly(*mView);
-        gAIContinentManager.Analyze(*mView);
         gPathManager.Reset();
         gPathManager.SetTerrainView(mView.get());
         gPathManager.SetAnalysis(&gAIContinentManager);
-        ASSERT_TRUE(gWorld.SetPlayerCount(2));
-        for (uint32_t n = 0; n <= 1; ++n) {
-            auto* player = new ZVPlayer(UWideString("player"), n);  // the world's
-            gWorld.SetPlayer(n, player);
-            mPlayers.push_back(player);
-        }
+        ASSERT_NO_FATAL_FAILURE(AddPlayers());
         Owner().CreateUnitClassUpgrades();
         ZVUnitClassUpgrade* builder = Owner().GetUnitClassUpgrade(kBuilder);
         ASSERT_NE(builder, nullptr);
@@ -77,16 +70,7 @@ protected:
         gPathManager.Reset();
         gPathManager.SetTerrainView(nullptr);
         for (ZVPlayer* p : mPlayers) p->ClearTowns();
-        for (uint32_t n = 0; n <= 1; ++n) gWorld.SetPlayer(n, nullptr);
-        gWorld.SetPlayerCount(0);
-        for (ZVComplexUnit* u : mUnits) {
-            if (RTSTile* tile = mMap->GetTileAt(uint32_t(u->GetTileX()), uint32_t(u->GetTileY()))) tile->RemoveUnit(u);
-            u->ReleaseReference();
-        }
-        gAIContinentManager.Clear();
-        ZVGetUnitServices().mMap = nullptr;
-        gWorld.SetMap(nullptr);
-        ZVReleaseUnitClasses();
+        ReleaseWorld();
         MapTest::TearDown();
     }
 
@@ -95,17 +79,7 @@ protected:
     // A finished building on the tile, listed there, offered to the towns.
     ZVComplexUnit* Building(long x, long y, bool join = true)
     {
-        GETransformation at;
-        at.SetPosition(float(x), float(y), 0.0f);
-        ZVComplexUnit* unit = ZVComplexUnit::Create(ZVGetUnitClass(kHall), at, &Owner(), 1);
-        EXPECT_NE(unit, nullptr);
-        unit->SetTilePosition(int32_t(x), int32_t(y));
-        unit->RepairTilePointer(*mMap);
-        unit->mHitPoints = 50;
-        unit->mConstructionComplete = 1;
-        mMap->GetTileAt(uint32_t(x), uint32_t(y))->AddUnit(unit);
-        Owner().AddUnit(*unit, false);
-        mUnits.push_back(unit);
+        ZVComplexUnit* unit = PlaceUnit(Owner(), kHall, x, y, true);
         if (join) {
             EXPECT_TRUE(Owner().AssignUnitToTown(*unit));
         }
@@ -159,12 +133,6 @@ protected:
         return n;
     }
 
-    techtest::Services mServices;
-    FixtureSources mSources;
-    ZVMap* mMap = nullptr;
-    std::unique_ptr<ZVAIMapTerrainView> mView;
-    std::vector<ZVPlayer*> mPlayers;
-    std::vector<ZVComplexUnit*> mUnits;
 };
 
 TEST_F(TownRoads, TheFirstBuildingSetsTheHubAndEachLaterOnesRoadLeadsThere)

@@ -4,7 +4,7 @@
 // reverse-buddy list, and the account forms' checks and day boxes.
 #include <gtest/gtest.h>
 
-#include "BuiltFormsFixture.h"
+#include "OnlineFormsFixture.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -23,68 +23,22 @@
 
 namespace {
 
-class OnlineBuddyAccountForms : public BuiltFormsFixture {
+class OnlineBuddyAccountForms : public OnlineFormsFixture {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/online-account-forms-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        setenv("CORVANE_REGISTRY_DIR", folder.c_str(), 1);
-        ASSERT_NO_FATAL_FAILURE(LoadBuiltForms(
+        ASSERT_NO_FATAL_FAILURE(StartOnline(
+            "/tmp/online-account-forms-XXXXXX",
             {kzvFormOnlineMessage, kzvFormOnlineSendMessage, kzvFormOnlineUserInfo, kzvFormOnlineBuddyRequest,
              kzvFormOnlineReverseBuddies, kzvFormOnlineChangePassword, kzvFormOnlineCreateAccount,
-             kzvFormOnlineEditAccount, kzvFormOnlineDeleteNickname, kzvFormOnlineAddNickname, kzvFormOnlineUpdateAccount},
-            false, true));
-        gRegistrySettings.mOnlineLobbyAddress = "127.0.0.1:1";
-        ZVGameSpy::Access online = ZVGameSpy::Create(ZVGameSpySettingsFrom(gRegistrySettings));
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->SetChatConnected(true);
+             kzvFormOnlineEditAccount, kzvFormOnlineDeleteNickname, kzvFormOnlineAddNickname, kzvFormOnlineUpdateAccount}));
     }
     void TearDown() override
     {
         ZVSetAccountDateForTesting(nullptr);
-        ZVGameSpy::Destroy();
-        manager->PopAll();
-        Cycles(4);
-        UnloadBuiltForms();
-        unsetenv("CORVANE_REGISTRY_DIR");
-        std::filesystem::remove_all(folder);
-    }
-    template <class F>
-    static void WithOnline(F&& f)
-    {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        ASSERT_TRUE(online);
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        f(*online.Get());
-    }
-    UIForm* Open(unsigned long id, UIEvent* open)
-    {
-        UIForm* form = manager->GetFormByID(id);
-        EXPECT_NE(form, nullptr) << id;
-        if (form == nullptr) return nullptr;
-        ZVBindFormOpenEvent(form, open);
-        manager->Push(form, false);
-        Cycles(4);
-        return form;
-    }
-    static void Type(UIForm* form, unsigned long index, const std::string& text)
-    {
-        dynamic_cast<UIEditBox*>(form->GetControl(index))->SetText(UWideString(text.c_str()));
-    }
-    static std::string BoxText(UIForm* form, unsigned long index)
-    {
-        UWideString text;
-        dynamic_cast<UIEditBox*>(form->GetControl(index))->GetAllText(text);
-        return static_cast<const char*>(text);
+        StopOnline();
     }
     static UIComboBox* Combo(UIForm* form, unsigned long index) { return dynamic_cast<UIComboBox*>(form->GetControl(index)); }
-    unsigned long Current() const
-    {
-        UIForm* form = manager->GetCurrentForm();
-        return form != nullptr ? form->GetFormID() : 0;
-    }
     // The text of the online message on top (empty: none) and the form
     // under it back on top.
     std::string TakeMessage()
@@ -97,7 +51,6 @@ protected:
         return text;
     }
     static std::string Str(long id) { return static_cast<const char*>(ZVScreenText(id)); }
-    std::string folder;
 };
 
 TEST(OnlineUserInfo, HiddenAndMissingValuesShowTheNotGivenText)

@@ -5,7 +5,7 @@
 // the automatch preferences.
 #include <gtest/gtest.h>
 
-#include "BuiltFormsFixture.h"
+#include "OnlineFormsFixture.h"
 
 #include <filesystem>
 #include <string>
@@ -30,63 +30,22 @@
 
 namespace {
 
-class OnlineLobbyForms : public BuiltFormsFixture {
+class OnlineLobbyForms : public OnlineFormsFixture {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/online-lobby-forms-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        setenv("CORVANE_REGISTRY_DIR", folder.c_str(), 1);
-        ASSERT_NO_FATAL_FAILURE(LoadBuiltForms({kzvFormMultiplayer, kzvFormOnlineWelcome, kzvFormOnlineLobby,
-                                                kzvFormOnlineCreateGame, kzvFormOnlineGamePassword,
-                                                kzvFormOnlineAutomatchWait, kzvFormOnlineMessage,
-                                                kzvFormOnlineSendMessage, kzvFormOnlineFindUser,
-                                                kzvFormOnlineReverseBuddies, kzvFormOnlineUserInfo},
-                                               false, true));
-        gRegistrySettings.mOnlineLobbyAddress = "127.0.0.1:1";
-        ZVGameSpy::Access online = ZVGameSpy::Create(ZVGameSpySettingsFrom(gRegistrySettings));
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->SetChatConnected(true);
-        online->SetNick("Ann");
+        ASSERT_NO_FATAL_FAILURE(StartOnline("/tmp/online-lobby-forms-XXXXXX",
+                                            {kzvFormMultiplayer, kzvFormOnlineWelcome, kzvFormOnlineLobby,
+                                             kzvFormOnlineCreateGame, kzvFormOnlineGamePassword,
+                                             kzvFormOnlineAutomatchWait, kzvFormOnlineMessage,
+                                             kzvFormOnlineSendMessage, kzvFormOnlineFindUser,
+                                             kzvFormOnlineReverseBuddies, kzvFormOnlineUserInfo}));
+        WithOnline([](ZVGameSpy& online) { online.SetNick("Ann"); });
     }
     void TearDown() override
     {
-        ZVGameSpy::Destroy();
-        manager->PopAll();
-        Cycles(4);
-        UnloadBuiltForms();
+        StopOnline();
         ZVRandomMap::ClearMapTypes();
-        unsetenv("CORVANE_REGISTRY_DIR");
-        std::filesystem::remove_all(folder);
-    }
-    template <class F>
-    static void WithOnline(F&& f)
-    {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        ASSERT_TRUE(online);
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        f(*online.Get());
-    }
-    UIForm* Open(unsigned long id, UIEvent* open)
-    {
-        UIForm* form = manager->GetFormByID(id);
-        EXPECT_NE(form, nullptr) << id;
-        if (form == nullptr) return nullptr;
-        ZVBindFormOpenEvent(form, open);
-        manager->Push(form, false);
-        Cycles(4);
-        return form;
-    }
-    static void Type(UIForm* form, unsigned long index, const char* text)
-    {
-        dynamic_cast<UIEditBox*>(form->GetControl(index))->SetText(UWideString(text));
-    }
-    static std::string BoxText(UIForm* form, unsigned long index)
-    {
-        UWideString text;
-        dynamic_cast<UIEditBox*>(form->GetControl(index))->GetAllText(text);
-        return static_cast<const char*>(text);
     }
     static std::string ButtonText(UIForm* form, unsigned long index)
     {
@@ -101,19 +60,6 @@ protected:
         dynamic_cast<UIComboBox*>(form->GetControl(index))->GetCurrentSelection(position);
         return position;
     }
-    static std::vector<std::string> Lines(UIForm* form, unsigned long index)
-    {
-        std::vector<UWideString> data;
-        dynamic_cast<UILBString*>(form->GetControl(index))->GetDataArray(data);
-        std::vector<std::string> lines;
-        for (const UWideString& line : data) lines.emplace_back(static_cast<const char*>(line));
-        return lines;
-    }
-    unsigned long Current() const
-    {
-        UIForm* form = manager->GetCurrentForm();
-        return form != nullptr ? form->GetFormID() : 0;
-    }
     static ZVGameSpyListedGame Game(int64_t id, const char* name, const char* players, const char* ping = "0")
     {
         ZVGameSpyListedGame game;
@@ -123,7 +69,6 @@ protected:
         game.keys = {{"hostname", name}, {"numplayers", players}, {"maxplayers", "8"}, {"zvgameping", ping}};
         return game;
     }
-    std::string folder;
 };
 
 TEST(OnlineLobbyChat, TheChatCommandsAskForWhatTheLineSays)

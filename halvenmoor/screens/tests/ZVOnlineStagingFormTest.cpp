@@ -3,7 +3,7 @@
 // marks, the chat line's room, the chat box, the player menu and Leave.
 #include <gtest/gtest.h>
 
-#include "BuiltFormsFixture.h"
+#include "OnlineFormsFixture.h"
 
 #include <filesystem>
 #include <string>
@@ -23,23 +23,17 @@ namespace {
 
 constexpr const char kRoom[] = "#vs-7-1";
 
-class OnlineStagingForm : public BuiltFormsFixture {
+class OnlineStagingForm : public OnlineFormsFixture {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/online-staging-form-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        setenv("CORVANE_REGISTRY_DIR", folder.c_str(), 1);
-        ASSERT_NO_FATAL_FAILURE(LoadBuiltForms({kzvFormOnlineLobby, kzvFormOnlineStaging, kzvFormOnlineSendMessage,
-                                                kzvFormOnlineMessage},
-                                               false, true));
-        gRegistrySettings.mOnlineLobbyAddress = "127.0.0.1:1";
-        ZVGameSpy::Access online = ZVGameSpy::Create(ZVGameSpySettingsFrom(gRegistrySettings));
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->SetChatConnected(true);
-        online->SetNick("Ann");
-        online->SetStagingRoom(kRoom);
+        ASSERT_NO_FATAL_FAILURE(StartOnline("/tmp/online-staging-form-XXXXXX",
+                                            {kzvFormOnlineLobby, kzvFormOnlineStaging, kzvFormOnlineSendMessage,
+                                             kzvFormOnlineMessage}));
+        WithOnline([](ZVGameSpy& online) {
+            online.SetNick("Ann");
+            online.SetStagingRoom(kRoom);
+        });
     }
     // The room's people as its listing found them, drawn on the form.
     void ListMembers()
@@ -53,44 +47,8 @@ protected:
     }
     void TearDown() override
     {
-        ZVGameSpy::Destroy();
-        manager->PopAll();
-        Cycles(4);
-        UnloadBuiltForms();
+        StopOnline();
         ZVRandomMap::ClearMapTypes();
-        unsetenv("CORVANE_REGISTRY_DIR");
-        std::filesystem::remove_all(folder);
-    }
-    template <class F>
-    static void WithOnline(F&& f)
-    {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        ASSERT_TRUE(online);
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        f(*online.Get());
-    }
-    UIForm* Open(unsigned long id, UIEvent* open)
-    {
-        UIForm* form = manager->GetFormByID(id);
-        EXPECT_NE(form, nullptr) << id;
-        if (form == nullptr) return nullptr;
-        ZVBindFormOpenEvent(form, open);
-        manager->Push(form, false);
-        Cycles(4);
-        return form;
-    }
-    static std::vector<std::string> Lines(UIForm* form, unsigned long index)
-    {
-        std::vector<UWideString> data;
-        dynamic_cast<UILBString*>(form->GetControl(index))->GetDataArray(data);
-        std::vector<std::string> lines;
-        for (const UWideString& line : data) lines.emplace_back(static_cast<const char*>(line));
-        return lines;
-    }
-    unsigned long Current() const
-    {
-        UIForm* form = manager->GetCurrentForm();
-        return form != nullptr ? form->GetFormID() : 0;
     }
     // Points the mouse at a line of the member list.
     static bool PointAtMember(UIForm* form, unsigned long wanted)
@@ -104,7 +62,6 @@ protected:
         }
         return false;
     }
-    std::string folder;
 };
 
 const std::string kReady = "/t[textures\\Ready]";

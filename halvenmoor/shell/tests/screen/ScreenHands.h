@@ -39,6 +39,7 @@
 #include "halvenmoor/shell/ZVDisplaySetup.h"
 #include "halvenmoor/shell/ZVScreenStartup.h"
 #include "halvenmoor/shell/ZVStartup.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/uishell/ZVUIManager.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -92,6 +93,14 @@ inline std::vector<char> Screenshot(const std::string& folder, int n)
     });
     std::ifstream in(path, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The program's screenshots taken as BMP pictures into the folder.
+inline void ShotsInto(const std::string& folder)
+{
+    ZVGraphics::sScreenshotFolder = UWideString((folder + "/").c_str());
+    gRegistrySettings.mAllowScreenshots = true;
+    gRegistrySettings.mTakeJPGScreenshots = false;
 }
 
 // The share of the pixel bytes (after the file's header) two pictures of

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "OnScreenTest.h"
 #include "ScreenHands.h"
 #include "corvane/graphics/GEBitmap.h"
 #include "corvane/ui/UITextLabel.h"
@@ -114,14 +115,13 @@ std::string FirstHelpLine()
     return text;
 }
 
-TEST(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpAndItsPlacementTint)
+class CommandPanelOnScreen : public OnScreenTest {
+protected:
+    CommandPanelOnScreen() : OnScreenTest("command-panel") {}
+};
+
+TEST_F(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpAndItsPlacementTint)
 {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const char* game = StagedProgramFolder();
-    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
-    const std::string profile = FreshProfile("command-panel");
-    ASSERT_NE(profile, "");
-    gIntroMovieSkipPressed = [] { return true; };
 
     std::string failure;
     std::vector<ShownButton> grid;
@@ -160,9 +160,7 @@ TEST(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpAnd
                 farmInside = GERectangle(r.GetLeft() + w * 0.25f, r.GetTop() + h * 0.25f, r.GetRight() - w * 0.25f,
                                          r.GetBottom() - h * 0.25f);
             }
-        ZVGraphics::sScreenshotFolder = UWideString((profile + "/").c_str());
-        gRegistrySettings.mAllowScreenshots = true;
-        gRegistrySettings.mTakeJPGScreenshots = false;
+        ShotsInto(profile);
         shot = Screenshot(profile, 0);
         if (!step(ControlCentre(farm, x, y) && hands.MoveTo(x, y), "over the farm button")) return;
         for (int i = 0; i < 60 && (help = FirstHelpLine()) != "Plant Farm"; ++i) Sleep(100);

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "OnScreenTest.h"
 #include "ScreenHands.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
@@ -35,14 +36,13 @@ void Keep(const std::vector<char>& shot, const char* name)
         .write(shot.data(), std::streamsize(shot.size()));
 }
 
-TEST(DisplayModeOnScreen, TwoModeChangesInAGameKeepTheFrameAsItWas)
+class DisplayModeOnScreen : public OnScreenTest {
+protected:
+    DisplayModeOnScreen() : OnScreenTest("display-mode") {}
+};
+
+TEST_F(DisplayModeOnScreen, TwoModeChangesInAGameKeepTheFrameAsItWas)
 {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const char* game = StagedProgramFolder();
-    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
-    const std::string profile = FreshProfile("display-mode");
-    ASSERT_NE(profile, "");
-    gIntroMovieSkipPressed = [] { return true; };
     std::string failure;
     std::vector<char> before, between, after;
     std::atomic<bool> stop{false};
@@ -56,9 +56,7 @@ TEST(DisplayModeOnScreen, TwoModeChangesInAGameKeepTheFrameAsItWas)
             ui.SetConfiguredDisplayMode();
             ui.ResumeRenderingAndWait();
         });
-        ZVGraphics::sScreenshotFolder = UWideString((profile + "/").c_str());
-        gRegistrySettings.mAllowScreenshots = true;
-        gRegistrySettings.mTakeJPGScreenshots = false;
+        ShotsInto(profile);
         Sleep(2000);
         before = Screenshot(profile, 0);
         const int32_t width = gRegistrySettings.mGameWindowWidth, height = gRegistrySettings.mGameWindowHeight;

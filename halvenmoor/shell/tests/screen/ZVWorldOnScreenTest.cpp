@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "OnScreenTest.h"
 #include "ScreenHands.h"
 #include "halvenmoor/render/ZVGraphics.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
@@ -36,9 +37,7 @@ void Shot(const Player& hands, const char* name)
     const std::filesystem::path shot = std::filesystem::path(folder) / "ZV000.bmp";
     std::error_code code;
     std::filesystem::remove(shot, code);
-    ZVGraphics::sScreenshotFolder = UWideString((std::string(folder) + "/").c_str());
-    gRegistrySettings.mAllowScreenshots = true;
-    gRegistrySettings.mTakeJPGScreenshots = false;
+    ShotsInto(folder);
     hands.Key(SDL_SCANCODE_F8);
     for (int i = 0; i < 100 && !std::filesystem::exists(shot); ++i) Sleep(100);
     Sleep(1000);
@@ -61,14 +60,13 @@ void Hold(const Player& hands, SDL_Scancode code, int milliseconds)
     }
 }
 
-TEST(WorldOnScreen, TheZoomKeysGoOutBeyondTheStartViewAndInFromIt)
+class WorldOnScreen : public OnScreenTest {
+protected:
+    WorldOnScreen() : OnScreenTest("world-on-screen") {}
+};
+
+TEST_F(WorldOnScreen, TheZoomKeysGoOutBeyondTheStartViewAndInFromIt)
 {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
-    const char* game = StagedProgramFolder();
-    if (game == nullptr) GTEST_SKIP() << "the program folder is not staged whole";
-    const std::string profile = FreshProfile("world-on-screen");
-    ASSERT_NE(profile, "");
-    gIntroMovieSkipPressed = [] { return true; };
     std::string failure;
     float startDistance = 0.0f, outDistance = 0.0f, inDistance = 0.0f;
     const auto distance = [] { return -gWorld.mCameraControl.mToOffset.GetY(); };
