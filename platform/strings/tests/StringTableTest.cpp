@@ -153,17 +153,27 @@ TEST(StringTable, ModulesAreSharedByReference)
 }
 
 // The tables shipped with the game hold what start-up reads, and are staged
-// into the program folder unchanged.
+// into the program folder unchanged but for the built-in campaigns' archive
+// checksums (texts 50 to 52), which the data kit writes into the copy.
 TEST(ShippedStringTables, LoadAndHoldTheStartUpTexts)
 {
     ASSERT_FALSE(SourceDir().empty());
+    const auto withoutChecksums = [](const std::string& text) {
+        std::string kept, line;
+        std::istringstream in(text);
+        while (std::getline(in, line))
+            if (line.rfind("50\t", 0) != 0 && line.rfind("51\t", 0) != 0 && line.rfind("52\t", 0) != 0)
+                kept += line + "\n";
+        return kept;
+    };
     for (const char* name : {"Language.str", "Language2.str"}) {
         std::string source = SourceDir() + "/data/strings/" + name;
         StringTable table;
         std::string why;
         ASSERT_EQ(table.Load(source, &why), 0) << why;
         EXPECT_EQ(table.Language() & 0x3FF, 0x09) << name; // English
-        EXPECT_EQ(ReadFile(GameDir() + "/" + name), ReadFile(source)) << name << " is not staged";
+        EXPECT_EQ(withoutChecksums(ReadFile(GameDir() + "/" + name)), withoutChecksums(ReadFile(source)))
+            << name << " is not staged";
     }
 
     StringTable table;
