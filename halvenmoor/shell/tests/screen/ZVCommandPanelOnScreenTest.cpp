@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +22,8 @@
 #include "halvenmoor/hud/ZVUIFMGButtons.h"
 #include "halvenmoor/hud/ZVUIFMGMainGroup.h"
 #include "halvenmoor/hud/ZVUIFMGResearchButton.h"
+#include "halvenmoor/render/ZVGraphics.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/shell/ZVIntroMovies.h"
 #include "halvenmoor/tables/ZVButtonMedia.h"
 #include "halvenmoor/units/ZVGhostUnit.h"
@@ -31,6 +34,35 @@ using namespace screenhands;
 namespace {
 
 constexpr int32_t kTrainVillager = 6101, kPlantFarm = 6117;
+
+// The mean colour (red, green, blue) of a rectangle of a 24- or 32-bit
+// bottom-up screenshot; false when the picture is not one.
+bool MeanColour(const std::vector<char>& bmp, const GERectangle& r, double mean[3])
+{
+    auto word = [&](size_t at, int bytes) {
+        uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bmp[at + size_t(i)]);
+        return v;
+    };
+    if (bmp.size() < 54 || bmp[0] != 'B' || bmp[1] != 'M') return false;
+    const uint32_t offset = word(10, 4), width = word(18, 4), height = word(22, 4), bits = word(28, 2);
+    if (bits != 24 && bits != 32) return false;
+    const size_t pixel = bits / 8, row = (size_t(width) * pixel + 3) / 4 * 4;
+    const int left = int(r.GetLeft()), top = int(r.GetTop()), right = int(r.GetRight()), bottom = int(r.GetBottom());
+    if (left < 0 || top < 0 || right >= int(width) || bottom >= int(height) || left > right || top > bottom)
+        return false;
+    double sum[3] = {0, 0, 0};
+    size_t n = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const size_t at = offset + size_t(int(height) - 1 - y) * row + size_t(x) * pixel;
+            if (at + 2 >= bmp.size()) return false;
+            for (int c = 0; c < 3; ++c) sum[c] += static_cast<unsigned char>(bmp[at + size_t(2 - c)]);
+            ++n;
+        }
+    for (int c = 0; c < 3; ++c) mean[c] = sum[c] / double(n);
+    return true;
+}
 
 // The pixels of a 24-bit bottom-up screenshot that are the refused
 // preview's red: 60 % red over the farm's straw colour.
@@ -94,7 +126,8 @@ TEST_F(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpA
     std::string failure;
     std::vector<ShownButton> grid;
     std::string help;
-    std::vector<char> allowedShot, refusedShot;
+    GERectangle farmInside;
+    std::vector<char> shot, allowedShot, refusedShot;
     std::atomic<bool> stop{false};
     std::thread driver([&] {
         Player hands;
@@ -118,7 +151,17 @@ TEST_F(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpA
         unsigned long farm = 0;
         for (const ShownButton& b : grid)
             if (b.technology == kPlantFarm) farm = b.index;
+        // The farm's picture as drawn: the middle of its button, inside the
+        // frame, with the pointer away from it.
+        if (UIForm* form = gUIManager->GetFormByID(kInGame))
+            if (const UIControl* c = form->GetControl(farm)) {
+                const GERectangle& r = c->GetRectangle();
+                const float w = r.GetRight() - r.GetLeft(), h = r.GetBottom() - r.GetTop();
+                farmInside = GERectangle(r.GetLeft() + w * 0.25f, r.GetTop() + h * 0.25f, r.GetRight() - w * 0.25f,
+                                         r.GetBottom() - h * 0.25f);
+            }
         ShotsInto(profile);
+        shot = Screenshot(profile, 0);
         if (!step(ControlCentre(farm, x, y) && hands.MoveTo(x, y), "over the farm button")) return;
         for (int i = 0; i < 60 && (help = FirstHelpLine()) != "Plant Farm"; ++i) Sleep(100);
         hands.MoveTo(x - 200.0f, y - 200.0f);
@@ -156,11 +199,22 @@ TEST_F(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpA
     EXPECT_EQ(technologies.count(kTrainVillager), 1u);
     EXPECT_EQ(technologies.count(kPlantFarm), 1u);
     EXPECT_EQ(help, "Plant Farm") << "the farm button's help";
+    // The farm's picture is green field and yellow rows: never the black of
+    // a picture that did not draw.
+    double mean[3] = {0, 0, 0};
+    ASSERT_TRUE(MeanColour(shot, farmInside, mean)) << "no screenshot of the farm button";
+    EXPECT_GT(mean[0] + mean[1] + mean[2], 150.0)
+        << "the farm button's picture is dark: " << mean[0] << ", " << mean[1] << ", " << mean[2];
+    EXPECT_GT(mean[1], mean[2]) << "the farm button's picture is not its green field";
     const size_t allowedRed = RedPixels(allowedShot), refusedRed = RedPixels(refusedShot);
     ASSERT_FALSE(allowedShot.empty()) << "the farm's preview was never where it may stand";
     ASSERT_FALSE(refusedShot.empty()) << "the farm's preview was never where it may not stand";
     EXPECT_LT(allowedRed, 50u) << "a preview that may stand is tinted";
     EXPECT_GT(refusedRed, 200u) << "a preview that may not stand is not tinted red";
+    if (const char* keep = std::getenv("ZV_PANEL_SHOT")) {
+        std::ofstream out(keep, std::ios::binary);
+        out.write(shot.data(), std::streamsize(shot.size()));
+    }
     std::filesystem::remove_all(profile);
 }
 
