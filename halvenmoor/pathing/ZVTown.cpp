@@ -464,12 +464,19 @@ void ZVTown::Visit(A& a, uint32_t major, uint32_t minor)
     }
     // Roads waiting for the full analysis and roads under way.
     if (major > 2 || (major == 2 && minor >= 51)) {
-        count = uint32_t(mPendingRoadBuildings.size());
+        // A road under way is written as waiting: its search is not saved,
+        // and a loaded town asks for it again with the others, so the same
+        // game saves the same record before and after a load.
+        std::vector<uint32_t> pending = mPendingRoadBuildings;
+        if (!reading)
+            for (const ZVTRoadConstructionPackage& r : mRoadPackages) pending.push_back(r.mBuildingID);
+        count = uint32_t(pending.size());
         if (a.Count("Pending Road Buildings", count, kzvMaxTownRoads, 4)) {
-            if (reading) mPendingRoadBuildings.assign(count, 0u);
-            for (uint32_t i = 0; i < count && !a.Failed(); ++i) a.U32("Pending Road Building", mPendingRoadBuildings[i]);
+            if (reading) pending.assign(count, 0u);
+            for (uint32_t i = 0; i < count && !a.Failed(); ++i) a.U32("Pending Road Building", pending[i]);
+            if (reading) mPendingRoadBuildings = std::move(pending);
         }
-        count = uint32_t(mRoadPackages.size());
+        count = 0;
         if (a.Count("Road Packages", count, kzvMaxTownRoads, 32)) {
             if (reading) mRoadPackages.assign(count, ZVTRoadConstructionPackage());
             for (uint32_t i = 0; i < count && !a.Failed(); ++i) {

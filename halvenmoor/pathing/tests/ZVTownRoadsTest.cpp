@@ -61,6 +61,7 @@ protected:
         gPathManager.SetAnalysis(&gAIContinentManager);
         ASSERT_NO_FATAL_FAILURE(AddPlayers());
         Owner().CreateUnitClassUpgrades();
+        Owner().mBuildsRoads = 1;
         ZVUnitClassUpgrade* builder = Owner().GetUnitClassUpgrade(kBuilder);
         ASSERT_NE(builder, nullptr);
         builder->mMovementMask = 0xFFFFFFFFu;
@@ -318,6 +319,12 @@ TEST_F(TownRoads, ARoadUnderWayAtASaveIsLaidAfterTheLoad)
     ASSERT_EQ(loaded->GetPendingRoadBuildings().size(), 1u);
     EXPECT_EQ(loaded->GetPendingRoadBuildings()[0], house->GetID());
     EXPECT_FLOAT_EQ(loaded->GetRoadHub().GetX(), 18.0f);
+    // The road under way was written as waiting: the loaded town saves the
+    // same record again.
+    std::vector<uint8_t> again;
+    ZVArchive againOut = ZVArchive::Writer(again);
+    ASSERT_EQ(loaded->Save(2, 51, againOut), 0);
+    EXPECT_EQ(again, bytes);
 
     gPathManager.SetTerrainView(mView.get());
     loaded->RetryPendingRoads();
@@ -334,9 +341,9 @@ TEST_F(TownRoads, DamagedRoadListsInATownRecordFailTheLoad)
     std::vector<uint8_t> bytes;
     ZVArchive out = ZVArchive::Writer(bytes);
     ASSERT_EQ(town.Save(2, 51, out), 0);
-    // The pending count (empty list) comes 40 bytes before the end: one
-    // package of 32 bytes and its count of 4 follow it.
-    const size_t pendingAt = bytes.size() - 32 - 4 - 4;
+    // The pending count comes 12 bytes before the end: the road under way
+    // is written as its one waiting building, then the empty package count.
+    const size_t pendingAt = bytes.size() - 4 - 4 - 4;
     for (uint32_t bad : {0xFFFFFFFFu, 4097u, 10u}) {
         std::vector<uint8_t> damaged = bytes;
         for (int i = 0; i < 4; ++i) damaged[pendingAt + size_t(i)] = uint8_t(bad >> (8 * i));
