@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "corvane/network/tests/NETestPorts.h"
 #include "corvane/network/NEInitialize.h"
 #include "corvane/util/PIMModule.h"
 #include "corvane/network/tests/NETestGame.h"
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         // Ports of this process only, so that parallel runs do not meet.
-        const unsigned base = 40000 + (static_cast<unsigned>(getpid()) % 10000u) * 2u;
+        const unsigned base = netest::FreePorts(2);
         mGamePort = static_cast<uint16_t>(base);
         setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(base).c_str(), 1);
         setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(base + 1).c_str(), 1);

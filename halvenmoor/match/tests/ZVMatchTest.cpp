@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/network/tests/NETestPorts.h"
 #include "platform/tests/ChildProcess.h"
 
 namespace fs = std::filesystem;
@@ -387,7 +388,7 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     for (const char* sub : {"host-profile", "client-profile", "host-dumps", "client-dumps"})
         fs::create_directories(folder / sub);
     const std::string peer = PeerProgram().string();
-    const uint16_t port = static_cast<uint16_t>(20001 + (static_cast<unsigned>(getpid()) % 10000u) * 4u);
+    const uint16_t port = netest::FreePorts(2);
     // The one game clock of both processes, moved here.
     const fs::path clockPath = folder / "clock";
     const int clockFd = open(clockPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/network/tests/NETestPorts.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/network/NEProtocol.h"
 #include "corvane/network/NEProtocolConfiguration.h"
@@ -39,7 +40,7 @@ class LanwardTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const unsigned base = 20000 + (static_cast<unsigned>(getpid()) % 20000u) * 2u;
+        const unsigned base = netest::FreePorts(2);
         gGamePort = static_cast<uint16_t>(base);
         gXferPort = static_cast<uint16_t>(base + 1);
         setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(gGamePort).c_str(), 1);

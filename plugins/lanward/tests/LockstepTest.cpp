@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/network/tests/NETestPorts.h"
 #include "platform/tests/ChildProcess.h"
 
 namespace fs = std::filesystem;
@@ -67,7 +68,7 @@ PlayResult Play(const std::string& name, uint32_t ticks, uint32_t corruptAt, boo
     const fs::path folder = fs::temp_directory_path() / ("lockstep-" + name + "-" + std::to_string(getpid()));
     fs::create_directories(folder);
     const std::string peer = (fs::path(std::getenv("CORVANE_GAME_DIR")) / ".." / "tests" / "lanward_peer").string();
-    const uint16_t port = static_cast<uint16_t>(20000 + (static_cast<unsigned>(getpid()) % 20000u) * 2u);
+    const uint16_t port = netest::FreePorts(2);
     const std::string count = std::to_string(ticks);
     // The one game clock of both processes, moved here.
     const fs::path clockPath = folder / "clock";

@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/network/tests/NETestPorts.h"
 #include "corvane/graphics/GERasterizer.h"
 #include "corvane/graphics/GEWindow.h"
 #include "corvane/ui/UIControl.h"
@@ -478,7 +479,7 @@ inline std::string FreshProfile(const char* name)
     // Ports of this run's own: the game's local host opens them, and another
     // program of the game running on the machine at the same time (the
     // test run keeps two on their displays) must not hold them.
-    const int port = 46000 + static_cast<int>(getpid() % 9000) * 2;
+    const int port = static_cast<int>(netest::FreePorts(2));
     setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
     setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
     return pattern;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/network/tests/NETestPorts.h"
 #include "ScreenHands.h"
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
@@ -229,7 +230,7 @@ TEST(InGameScreens, TheHudStaysUnderTheMenuTheQuitQuestionAndADamagedSavesError)
     setenv("CORVANE_D3D_ADAPTER", "cursor=color", 0);
     // Ports of this run's own: the game's local host takes them, and other
     // runs on the machine keep theirs.
-    const int port = 44000 + static_cast<int>(getpid() % 8000) * 2;
+    const int port = static_cast<int>(netest::FreePorts(2));
     setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
     setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
     setenv("HALVENMOOR_PLAY_TRACE", (profile + "/play-trace.txt").c_str(), 1);

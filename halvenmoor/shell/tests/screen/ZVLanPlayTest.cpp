@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/network/tests/NETestPorts.h"
 #include "platform/tests/ChildProcess.h"
 
 namespace fs = std::filesystem;
@@ -163,7 +164,7 @@ TEST(LanPlay, TwoProgramsHostJoinPlayInStepAndLeave)
     const char* game = std::getenv("CORVANE_GAME_DIR");
     const fs::path folder = fs::temp_directory_path() / ("lan-play-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    const uint16_t port = static_cast<uint16_t>(30001 + (static_cast<unsigned>(getpid()) % 8000u) * 4u);
+    const uint16_t port = netest::FreePorts(2);
     // Both machines save into the one program folder's saved games.
     const fs::path savedGame = fs::path(game) / "data" / "Saved Games" / "lan1.zvs";
     std::error_code gone;
@@ -264,7 +265,7 @@ TEST(LanPlay, ASavedGameTakenOverByTheLobbyKeepsBothHumansAndPlaysInStep)
     const char* game = std::getenv("CORVANE_GAME_DIR");
     const fs::path folder = fs::temp_directory_path() / ("lan-reload-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    const uint16_t port = static_cast<uint16_t>(62003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    const uint16_t port = netest::FreePorts(2);
     const fs::path savedGame = fs::path(game) / "data" / "Saved Games" / "lan2.zvs";
     std::error_code gone;
     fs::remove(savedGame, gone);
@@ -336,9 +337,8 @@ void PlayLobbyCancel(const std::string& who, bool countdown = false)
     const fs::path folder = fs::temp_directory_path() /
                             ((countdown ? "lan-countdown-" : "lan-cancel-") + who + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    // Each test of a run on ports of its own (a socket just closed may linger).
-    const uint16_t port = static_cast<uint16_t>((countdown ? 62001 : who == "host" ? 30003 : 30002) +
-                                                (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    // Free ports of this run (a socket just closed may linger on others).
+    const uint16_t port = netest::FreePorts(2);
     auto env = [&](const std::string& role) {
         auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
         env[countdown ? "ZV_LAN_COUNTDOWN" : "ZV_LAN_CANCEL"] = countdown ? folder.string() : who;
@@ -395,7 +395,7 @@ TEST(LanPlay, BothLobbiesListBothPlayersWithinASecondAndDrawTheChatWithoutMarkUp
     ASSERT_TRUE(fs::exists(peer)) << peer;
     const fs::path folder = fs::temp_directory_path() / ("lan-rows-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    const uint16_t port = static_cast<uint16_t>(34003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    const uint16_t port = netest::FreePorts(2);
     auto env = [&](const std::string& role) {
         auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
         env["ZV_LAN_CANCEL"] = "host";
@@ -486,7 +486,7 @@ TEST(LanPlay, AColourTakenOnTheOtherMachineStopsTheStartOnceAndNothingCountsDown
     ASSERT_TRUE(fs::exists(peer)) << peer;
     const fs::path folder = fs::temp_directory_path() / ("lan-colour-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    const uint16_t port = static_cast<uint16_t>(31003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    const uint16_t port = netest::FreePorts(2);
     auto env = [&](const std::string& role) {
         auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
         env["ZV_LAN_SAME_COLOUR"] = folder.string();
@@ -537,7 +537,7 @@ TEST(LanPlay, ASavedGameWithoutAPlaceForTheJoinedHumanIsRefusedAndChangesNothing
     const char* game = std::getenv("CORVANE_GAME_DIR");
     const fs::path folder = fs::temp_directory_path() / ("lan-no-place-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    const uint16_t port = static_cast<uint16_t>(12001 + (static_cast<unsigned>(getpid()) % 1000u) * 4u);
+    const uint16_t port = netest::FreePorts(2);
     const fs::path savedGame = fs::path(game) / "data" / "Saved Games" / "lan3.zvs";
     std::error_code gone;
     fs::remove(savedGame, gone);
@@ -627,7 +627,7 @@ TEST(LanPlay, ATributePaidThroughTheDiplomacyScreenChangesBothMachinesStocksAlik
     ASSERT_TRUE(fs::exists(peer)) << peer;
     const fs::path folder = fs::temp_directory_path() / ("lan-tribute-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    const uint16_t port = static_cast<uint16_t>(16003 + (static_cast<unsigned>(getpid()) % 1000u) * 4u);
+    const uint16_t port = netest::FreePorts(2);
     auto env = [&](const std::string& role) {
         auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
         env["ZV_LAN_SECONDS"] = "6";
@@ -714,7 +714,7 @@ TEST(LanPlay, AKilledMachinesPlayerIsNamedInTheHostsChat)
     ASSERT_TRUE(fs::exists(peer)) << peer;
     const fs::path folder = fs::temp_directory_path() / ("lan-killed-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    const uint16_t port = static_cast<uint16_t>(36003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    const uint16_t port = netest::FreePorts(2);
     auto env = [&](const std::string& role) {
         auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
         env["ZV_LAN_SECONDS"] = "4";
@@ -750,7 +750,7 @@ TEST(LanPlay, AMachineWaitingForAKilledHostShowsTheWaitAndItsSeconds)
     ASSERT_TRUE(fs::exists(peer)) << peer;
     const fs::path folder = fs::temp_directory_path() / ("lan-host-killed-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    const uint16_t port = static_cast<uint16_t>(38003 + (static_cast<unsigned>(getpid()) % 800u) * 4u);
+    const uint16_t port = netest::FreePorts(2);
     auto env = [&](const std::string& role) {
         auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
         env["ZV_LAN_SECONDS"] = "60";
@@ -778,8 +778,8 @@ TEST(LanPlay, AMachineTheHostDropsIsToldSoAndLeavesTheGame)
     ASSERT_TRUE(fs::exists(peer)) << peer;
     const fs::path folder = fs::temp_directory_path() / ("lan-drop-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    // Below the other tests' ports.
-    const uint16_t port = static_cast<uint16_t>(20001 + (static_cast<unsigned>(getpid()) % 2000u) * 4u);
+    // Ports of this run alone.
+    const uint16_t port = netest::FreePorts(2);
     auto env = [&](const std::string& role) {
         auto env = PeerEnvironment(folder, role, port, role == "client" ? kClientSettings : "end\t3\t1\n");
         env["ZV_LAN_SECONDS"] = "20";

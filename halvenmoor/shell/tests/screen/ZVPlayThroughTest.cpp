@@ -46,6 +46,7 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/network/tests/NETestPorts.h"
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/graphics/GERasterizer.h"
@@ -943,7 +944,7 @@ std::string PrepareStagedRun()
     // Nothing of the local host's goes beyond this machine.
     setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
     // Ports of this run's own, so that other runs on the machine keep theirs.
-    const int port = 40000 + static_cast<int>(getpid() % 10000) * 2;
+    const int port = static_cast<int>(netest::FreePorts(2));
     setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
     setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
     setenv("HALVENMOOR_PLAY_TRACE", (profile + "/play-trace.txt").c_str(), 1);

@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "corvane/network/tests/NETestPorts.h"
 #include "corvane/error/ESError.h"
 #include "corvane/file/FSFileSpec.h"
 #include "corvane/util/UMFastMath.h"
@@ -403,7 +404,7 @@ TEST(TerrainOnScreen, ASampleRandomMapsTerrainDrawsAsTheReferenceDoes)
     setenv("XDG_CONFIG_HOME", profile.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("CORVANE_LANWARD_BROADCAST", "127.0.0.1", 1);
-    const int port = 42000 + static_cast<int>(getpid() % 10000) * 2;
+    const int port = static_cast<int>(netest::FreePorts(2));
     setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(port).c_str(), 1);
     setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(port + 1).c_str(), 1);
     // One adapter, without hardware transform and lighting: the plain
