@@ -79,10 +79,12 @@ public:
     float GetSmallestSeparation() const;
     // The same over pairs of units of different players only: under the
     // crossing orders, the two blocks that meet head-on. Units of one
-    // player share lanes (every rider behind a foot soldier of its lane,
-    // every rear rank walking through its lane's goals), and on one line
-    // the pushes have no share across it, so those pairs overlap while
-    // they pass; the blocks, on lanes a tile apart, do not.
+    // player share lanes: a rider catches up with a foot soldier ahead of
+    // it where a lane mixes the classes, and every rear rank walks through
+    // the goals of its lane, where the front ranks stand. On one line the
+    // pushes have no share across it and are far slower than a walk, so
+    // those pairs overlap while they pass; the blocks, on lanes a tile
+    // apart, do not.
     float GetSmallestSeparationBetweenPlayers() const;
 
     // The simulation's saved block, every unit's saved record (with its
