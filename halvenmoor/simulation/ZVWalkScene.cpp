@@ -405,13 +405,18 @@ bool ZVWalkScene::AnyOnWater() const
     return false;
 }
 
-float ZVWalkScene::GetSmallestSeparation() const
+float ZVWalkScene::GetSmallestSeparation() const { return SmallestSeparation(false); }
+
+float ZVWalkScene::GetSmallestSeparationBetweenPlayers() const { return SmallestSeparation(true); }
+
+float ZVWalkScene::SmallestSeparation(bool betweenPlayersOnly) const
 {
     float smallest = 1000.0f;
     for (size_t i = 0; i < mUnits.size(); ++i)
         for (size_t j = i + 1; j < mUnits.size(); ++j) {
             const ZVComplexUnit& a = *mUnits[i];
             const ZVComplexUnit& b = *mUnits[j];
+            if (betweenPlayersOnly && a.GetOwner() == b.GetOwner()) continue;
             const float dx = a.mLocation.GetX() - b.mLocation.GetX(), dy = a.mLocation.GetY() - b.mLocation.GetY();
             const float touch = (a.mInnerCollisionRadius + b.mInnerCollisionRadius) * 0.5f;
             if (touch <= 0.0f) continue;

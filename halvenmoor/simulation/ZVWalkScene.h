@@ -77,6 +77,15 @@ public:
     // The smallest distance between two units divided by their mean
     // collision radius (1.0: just touching; below: overlapping).
     float GetSmallestSeparation() const;
+    // The same over pairs of units of different players only: under the
+    // crossing orders, the two blocks that meet head-on. Units of one
+    // player share lanes: a rider catches up with a foot soldier ahead of
+    // it where a lane mixes the classes, and every rear rank walks through
+    // the goals of its lane, where the front ranks stand. On one line the
+    // pushes have no share across it and are far slower than a walk, so
+    // those pairs overlap while they pass; the blocks, on lanes a tile
+    // apart, do not.
+    float GetSmallestSeparationBetweenPlayers() const;
 
     // The simulation's saved block, every unit's saved record (with its
     // class and owner) and what the scene keeps of the units' movement
@@ -100,6 +109,7 @@ private:
     bool Walkable(const ZVComplexUnit& unit, int32_t x, int32_t y) const;
     bool PlanPath(const ZVComplexUnit& unit, int32_t toX, int32_t toY, std::vector<std::pair<int32_t, int32_t>>& out) const;
     void ReleaseUnits();
+    float SmallestSeparation(bool betweenPlayersOnly) const;
     size_t IndexOf(const ZVComplexUnit& unit) const;
 
     uint32_t mSide;

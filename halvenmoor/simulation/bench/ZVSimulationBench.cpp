@@ -44,6 +44,14 @@ BENCHMARK(BM_Checksum);
 
 }  // namespace
 
+// How near units stand at the end (1.0: touching): any two, and two of
+// different players, the blocks that crossed head-on.
+static void Separations(benchmark::State& state, const ZVWalkScene& scene)
+{
+    state.counters["smallest_separation"] = double(scene.GetSmallestSeparation());
+    state.counters["smallest_separation_between_players"] = double(scene.GetSmallestSeparationBetweenPlayers());
+}
+
 // The benchmark's steps of the scene: the crossing orders at the first step
 // and again, crossing back, every 600 steps (untimed).
 static void Walk(benchmark::State& state, ZVWalkScene& scene)
@@ -72,6 +80,7 @@ void BM_ThousandUnitsWalking(benchmark::State& state)
     Walk(state, scene);
     state.counters["units"] = double(scene.GetUnitCount());
     state.counters["arrived"] = double(scene.CountArrived());
+    Separations(state, scene);
 }
 BENCHMARK(BM_ThousandUnitsWalking)->Unit(benchmark::kMillisecond)->Iterations(1200);
 
@@ -87,7 +96,7 @@ void BM_UnitsWalkingAtScale(benchmark::State& state)
     state.counters["us_per_unit"] =
         benchmark::Counter(double(state.iterations()) * double(scene.GetUnitCount()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
-    state.counters["smallest_separation"] = double(scene.GetSmallestSeparation());
+    Separations(state, scene);
     // Contacts per unit at the end: the collision pass's work grows with
     // them.
     size_t contacts = 0;
