@@ -145,6 +145,8 @@ public:
     static Access Acquire();
     // Null access when the lifetime lock is busy (the threads' way in).
     static Access TryAcquire();
+    // Whether the object exists now, without any lock (it may go at once).
+    static bool Exists();
     static void Destroy();
 
     explicit ZVGameSpy(const ZVGameSpySettings& settings);
@@ -455,6 +457,7 @@ public:
     // The chat connection's state as the chat peer reported it.
     void SetChatConnected(bool connected) { mChatConnected = connected; }
     uint32_t ProfileId() const { return mProfileId; }
+    void SetProfileIdForTesting(uint32_t profile) { mProfileId = profile; }
     const std::vector<std::string>& Nicknames() const { return mNicknames; }
     void SetNick(const std::string& nick) { mNick = nick; }
     // The account's nicknames as the lobby gave them (the nickname form's lines).
