@@ -60,6 +60,8 @@ struct ZVGameSpySettings {
 struct ZVGameSpyListedGame {
     int64_t id = 0;
     std::string channel, address, privateAddress;
+    // The host takes datagrams from anyone (else it is behind NAT).
+    bool direct = false;
     std::map<std::string, std::string> keys;
     std::string Key(const std::string& name) const
     {

@@ -107,6 +107,7 @@ void ZVGameSpy::RequestGameList(uint32_t room)
         game.channel = g.channel;
         game.address = g.address;
         game.privateAddress = g.privateAddress;
+        game.direct = g.direct;
         if (g.keys.is_object())
             for (const auto& [name, value] : g.keys.items())
                 if (value.is_string()) game.keys[name] = value.get<std::string>();

@@ -738,6 +738,7 @@ std::vector<LobbyDispatcher::Datagram> LobbyDispatcher::TakeDatagrams()
 void LobbyDispatcher::Query(ListedGame& game)
 {
     game.request = mNextRequest++;
+    if (game.firstRequest == 0) game.firstRequest = game.request;
     game.queriedMs = mNowMs();
     std::string bytes(reinterpret_cast<const char*>(kQueryMagic), 2);
     bytes += '\0';
@@ -754,6 +755,7 @@ void LobbyDispatcher::Announce(const ListedGame& game, int op, uint64_t onlyLink
         fields["address"] = game.address;
         fields["private_address"] = game.privateAddress;
         fields["keys"] = game.keys;
+        fields["direct"] = game.direct;
     }
     const LobbyMessage event = platform::online::MakeLobbyEvent("ev.game", fields);
     if (!platform::online::CheckLobbyEvent(event).Ok()) return;
@@ -823,6 +825,8 @@ void LobbyDispatcher::HandleDatagram(const std::string& from, std::string_view b
     const LobbyMessage probe = platform::online::MakeLobbyEvent(
         "ev.game", {{"op", 1}, {"room", game.room}, {"id", game.id}, {"keys", keys}});
     if (!platform::online::CheckLobbyEvent(probe).Ok()) return;
+    // Told to, the server takes every host to be behind NAT.
+    if (!game.answered) game.direct = request == game.firstRequest && !mConfig.assumeNat;
     game.request = 0;
     game.unanswered = 0;
     const bool first = !game.answered;
