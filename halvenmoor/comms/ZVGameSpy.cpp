@@ -276,6 +276,11 @@ void ZVGameSpy::PumpPeer()
     std::vector<Datagram> datagrams;
     datagrams.swap(mDatagrams);
     for (const Datagram& d : datagrams) {
+        // NAT negotiation on the game's socket: its datagrams come here.
+        if (d.bytes.size() >= 6 && static_cast<unsigned char>(d.bytes[0]) == 0xFD) {
+            if (mNatNegotiation) mNatNegotiation->Input(d.from, d.bytes);
+            continue;
+        }
         if (!mReporter) continue;
         const auto answer = mReporter->HandleDatagram(d.from, d.bytes);
         if (answer && mSendDatagram) mSendDatagram(d.from, *answer);
