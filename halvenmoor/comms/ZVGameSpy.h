@@ -739,3 +739,16 @@ private:
     platform::online::ProfileInfo mOwnProfile, mPendingProfile;
     bool mProfilePending = false;
 };
+
+// The screens' way to the online object: call runs with it under the
+// lifetime lock and the object's own lock, taken around the call alone;
+// false (call not run) while there is none.
+template <class Call>
+bool ZVWithOnline(Call&& call)
+{
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return false;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    call(online.Get());
+    return true;
+}
