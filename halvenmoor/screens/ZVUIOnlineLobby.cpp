@@ -164,10 +164,7 @@ public:
     void PreprocessString(const UWideString&, UWideString& out) override
     {
         std::string tip;
-        if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
-            tip = online->GameToolTip();
-        }
+        ZVWithOnline([&](ZVGameSpy* online) { tip = online->GameToolTip(); });
         out = ZVLiteralText(UWideString(tip.c_str()));
     }
 };

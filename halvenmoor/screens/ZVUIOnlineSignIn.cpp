@@ -56,10 +56,7 @@ UWideString BoxText(UIForm* form, unsigned long index)
 // Clears the flag of a join under way (the activate events' step).
 void ClearJoining()
 {
-    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->SetEnteringGroupRoom(false);
-    }
+    ZVWithOnline([&](ZVGameSpy* online) { online->SetEnteringGroupRoom(false); });
 }
 
 // The progress box: its Cancel ends the online session.
