@@ -738,8 +738,8 @@ std::vector<LobbyDispatcher::Datagram> LobbyDispatcher::TakeDatagrams()
 void LobbyDispatcher::Query(ListedGame& game)
 {
     game.request = mNextRequest++;
-    if (game.firstRequest == 0) game.firstRequest = game.request;
     game.queriedMs = mNowMs();
+    if (game.firstQueriedMs < 0) game.firstQueriedMs = game.queriedMs;
     std::string bytes(reinterpret_cast<const char*>(kQueryMagic), 2);
     bytes += '\0';
     bytes += TokenBytes(game.token);
@@ -826,7 +826,9 @@ void LobbyDispatcher::HandleDatagram(const std::string& from, std::string_view b
         "ev.game", {{"op", 1}, {"room", game.room}, {"id", game.id}, {"keys", keys}});
     if (!platform::online::CheckLobbyEvent(probe).Ok()) return;
     // Told to, the server takes every host to be behind NAT.
-    if (!game.answered) game.direct = request == game.firstRequest && !mConfig.assumeNat;
+    // (A query asked again on the host's update meanwhile changes nothing.)
+    if (!game.answered)
+        game.direct = mNowMs() - game.firstQueriedMs < mLimits.queryIntervalMs && !mConfig.assumeNat;
     game.request = 0;
     game.unanswered = 0;
     const bool first = !game.answered;

@@ -509,7 +509,12 @@ TEST_F(LobbyDispatcherTest, AGameIsDirectWhenItsFirstQueryIsAnsweredAndTheServer
     const Case cases[] = {{false, true, true}, {false, false, false}, {true, true, false}};
     for (const Case& c : cases) {
         config.assumeNat = c.assumeNat;
-        ASSERT_TRUE(Ask(host, "game.register", {{"room", 7}, {"channel", "#vs-1-1"}, {"port", 2300}, {"private_address", "10.0.0.2"}}).IsOk());
+        const LobbyMessage reg =
+            Ask(host, "game.register", {{"room", 7}, {"channel", "#vs-1-1"}, {"port", 2300}, {"private_address", "10.0.0.2"}});
+        ASSERT_TRUE(reg.IsOk());
+        dispatcher->TakeDatagrams();
+        // The host's update asks again at once: its answer still comes in time.
+        ASSERT_TRUE(Ask(host, "game.update", {{"token", reg.Text("token")}}).IsOk());
         std::string query = dispatcher->TakeDatagrams().at(0).bytes;
         if (!c.firstAnswered) {
             nowMs += 10000;
