@@ -951,6 +951,10 @@ public:
     }
 };
 
+// The record item of a player-information message that carries a player's
+// online profile.
+inline constexpr uint32_t kzvOnlineProfileItem = 8;
+
 class ZVMPlayerInformation : public ZVMessageFields<ZVMPlayerInformation> {
 public:
     ZVMPlayerInformation(uint32_t value = 0, uint32_t itemID = 0, float floatValue = 0, uint32_t slot = 0)

@@ -17,6 +17,9 @@ ZVOnlineServices* gServices = nullptr;
 // The lifetime lock and the object behind it.
 std::recursive_mutex gGameSpyLifetime;
 ZVGameSpy* gGameSpy = nullptr;
+// Whether the object exists, for readers that hold locks taken after the
+// lifetime lock (the game options') and need no more than that.
+std::atomic<bool> gGameSpyExists{false};
 
 void NameThread(const char* name)
 {
@@ -75,6 +78,7 @@ ZVGameSpy::Access ZVGameSpy::Create(const ZVGameSpySettings& settings)
 {
     std::unique_lock<std::recursive_mutex> lock(gGameSpyLifetime);
     if (gGameSpy == nullptr) gGameSpy = new ZVGameSpy(settings);
+    gGameSpyExists = true;
     return Access(std::move(lock), gGameSpy);
 }
 
@@ -83,6 +87,8 @@ ZVGameSpy::Access ZVGameSpy::Acquire()
     std::unique_lock<std::recursive_mutex> lock(gGameSpyLifetime);
     return Access(std::move(lock), gGameSpy);
 }
+
+bool ZVGameSpy::Exists() { return gGameSpyExists; }
 
 ZVGameSpy::Access ZVGameSpy::TryAcquire()
 {
@@ -100,6 +106,7 @@ void ZVGameSpy::Destroy()
         std::lock_guard<std::recursive_mutex> lock(gGameSpyLifetime);
         object = gGameSpy;
         gGameSpy = nullptr;
+        gGameSpyExists = false;
     }
     delete object;
 }
@@ -269,6 +276,11 @@ void ZVGameSpy::PumpPeer()
     std::vector<Datagram> datagrams;
     datagrams.swap(mDatagrams);
     for (const Datagram& d : datagrams) {
+        // NAT negotiation on the game's socket: its datagrams come here.
+        if (d.bytes.size() >= 6 && static_cast<unsigned char>(d.bytes[0]) == 0xFD) {
+            if (mNatNegotiation) mNatNegotiation->Input(d.from, d.bytes);
+            continue;
+        }
         if (!mReporter) continue;
         const auto answer = mReporter->HandleDatagram(d.from, d.bytes);
         if (answer && mSendDatagram) mSendDatagram(d.from, *answer);

@@ -60,6 +60,8 @@ struct ZVGameSpySettings {
 struct ZVGameSpyListedGame {
     int64_t id = 0;
     std::string channel, address, privateAddress;
+    // The host takes datagrams from anyone (else it is behind NAT).
+    bool direct = false;
     std::map<std::string, std::string> keys;
     std::string Key(const std::string& name) const
     {
@@ -145,6 +147,8 @@ public:
     static Access Acquire();
     // Null access when the lifetime lock is busy (the threads' way in).
     static Access TryAcquire();
+    // Whether the object exists now, without any lock (it may go at once).
+    static bool Exists();
     static void Destroy();
 
     explicit ZVGameSpy(const ZVGameSpySettings& settings);
@@ -171,14 +175,16 @@ public:
 
     // --- Datagrams of the online service and game reporting ---
     // A datagram the game's socket received from "a.b.c.d:port": one of
-    // the lobby's queries (FE FD) is queued, at most 64 waiting, for the
-    // peer thread; anything else is not the service's and is dropped (NAT
-    // negotiation runs on a socket of its own). False when not taken.
+    // the lobby's queries (FE FD) or of NAT negotiation (FD FC 1E 66 6A B2)
+    // is queued, at most 64 waiting, for the peer thread; anything else is
+    // not the service's and is dropped. False when not taken.
     bool OnServiceDatagram(const unsigned char* bytes, uint32_t size, const std::string& from);
     size_t QueuedDatagrams() const { return mDatagrams.size(); }
-    // Where answers go: the game's socket (installed by the host).
+    // Where answers and NAT negotiation go: the game's socket (installed by
+    // the host and the client; none once that socket is gone).
     void SetDatagramSender(std::function<void(const std::string& to, const std::string& bytes)> send)
     {
+        std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
         mSendDatagram = std::move(send);
     }
     // The hosted game is listed in a group room: the lobby asks the game's
@@ -346,8 +352,13 @@ public:
     // The password form's join.
     void JoinGameWithPassword(const std::string& password);
     // Joins the selected game's host (reconnect: after a lost connection).
-    // False when no way to it was found.
+    // A host behind NAT is told a new cookie ("NNC" to its nick) and the
+    // two sides negotiate; the join follows when a way is found. False
+    // when no game is selected.
     bool JoinListedGame(bool reconnect);
+    // The joining side's negotiation ended: result 0 joins the host at the
+    // address found; 1 to 3 say no way was found (text 34386).
+    void OnJoinNegotiated(int result, const std::string& address);
     // An under-the-table line to this player: "NNC" with a cookie in
     // decimal (1 to 4294967295) from a member of the staging room this
     // machine hosts starts the host's side of a NAT negotiation with it;
@@ -361,6 +372,8 @@ public:
     uint32_t NatNegotiationCookie() const { return mNatNegotiationCookie; }
     // The last host negotiation's result (-1: none ended yet).
     int LastHostNegotiationResult() const { return mLastHostNegotiation; }
+    // Whether a negotiation runs on the game's socket (else on its own).
+    bool NatNegotiationOnGameSocket() const { return mNatOnGameSocket; }
     // The staging room's host started its game.
     void OnGameStarted(const std::string& room, const std::string& host);
     // The game to join, as the list showed it.
@@ -369,7 +382,8 @@ public:
     // This machine's address as the lobby sees it (empty: not known).
     void SetPublicAddress(const std::string& address) { mPublicAddress = address; }
     // The address a join goes to: the private one behind the same public
-    // address, else the public one.
+    // address, else the public one of a direct game; empty for a game
+    // behind NAT.
     std::string JoinAddressOf(const ZVGameSpyListedGame& game) const;
     // The hosted game's match key (the lobby's game record, opened with
     // its staging room); empty when not hosting or not yet known.
@@ -455,6 +469,7 @@ public:
     // The chat connection's state as the chat peer reported it.
     void SetChatConnected(bool connected) { mChatConnected = connected; }
     uint32_t ProfileId() const { return mProfileId; }
+    void SetProfileIdForTesting(uint32_t profile) { mProfileId = profile; }
     const std::vector<std::string>& Nicknames() const { return mNicknames; }
     void SetNick(const std::string& nick) { mNick = nick; }
     // The account's nicknames as the lobby gave them (the nickname form's lines).
@@ -671,6 +686,10 @@ private:
     std::unique_ptr<platform::online::NatNegotiation> mNatNegotiation;
     uint32_t mNatNegotiationCookie = 0;
     int mLastHostNegotiation = -1;
+    bool mNatOnGameSocket = false;
+    // Registers the cookie with the lobby, then negotiates as the role (0
+    // joining, 1 hosting) on the game's socket when one is known.
+    void StartNatSide(uint32_t cookie, int role, std::function<void(int, const std::string&)> done);
     static constexpr uint32_t kStagingPingMs = 5000;
     int32_t mRoomMembersKind = -1;
     uint32_t mGroupRoomNumber = 0;
@@ -720,3 +739,16 @@ private:
     platform::online::ProfileInfo mOwnProfile, mPendingProfile;
     bool mProfilePending = false;
 };
+
+// The screens' way to the online object: call runs with it under the
+// lifetime lock and the object's own lock, taken around the call alone;
+// false (call not run) while there is none.
+template <class Call>
+bool ZVWithOnline(Call&& call)
+{
+    ZVGameSpy::Access online = ZVGameSpy::Acquire();
+    if (!online) return false;
+    std::lock_guard<std::recursive_mutex> own(online->Lock());
+    call(online.Get());
+    return true;
+}

@@ -9,10 +9,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <sys/random.h>
+
 namespace {
 constexpr uint32_t kTextBadGameName = 34555;
 constexpr uint32_t kTextStagingNotCreated = 34529;
 constexpr uint32_t kTextStagingNotJoined = 34528;
+constexpr uint32_t kTextNoWayToHost = 34386;
+// Whom "NNC" goes to when the listing names no host.
+constexpr const char kNoHostNick[] = "<none>";
 constexpr int kPasswordForm = 60;
 constexpr int kGroupRoomForm = 50;
 constexpr int kGameSetupForm = 26;
@@ -312,19 +317,43 @@ void ZVGameSpy::StartHostNegotiation(uint32_t cookie)
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     if (cookie == 0 || NatNegotiationActive()) return;
     mNatNegotiationCookie = cookie;
-    mLobby->Request("nat.register", {{"cookie", cookie}, {"role", 1}}, [this, cookie](const platform::online::LobbyMessage& answer) {
-        std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
-        if (!answer.IsOk() || cookie != mNatNegotiationCookie || NatNegotiationActive()) return;
-        // Tests place the two sides on addresses of their own.
-        const char* bind = std::getenv("CORVANE_LANWARD_BIND_ADDRESS");
-        mNatNegotiation = std::make_unique<platform::online::NatNegotiation>();
-        if (!mNatNegotiation->Start(cookie, 1, mSettings.lobbyHost, mLobby->Welcome().rendezvousPort,
-                                    bind != nullptr ? bind : "", [this](int result, const std::string&) {
-                                        // The negotiation runs out on its own.
-                                        mLastHostNegotiation = result;
-                                    }))
-            mLastHostNegotiation = platform::online::NatNegotiation::kSocketError;
-    });
+    // The negotiation runs out on its own.
+    StartNatSide(cookie, 1, [this](int result, const std::string&) { mLastHostNegotiation = result; });
+}
+
+void ZVGameSpy::StartNatSide(uint32_t cookie, int role, std::function<void(int, const std::string&)> done)
+{
+    mLobby->Request("nat.register", {{"cookie", cookie}, {"role", role}},
+                    [this, cookie, role, done](const platform::online::LobbyMessage& answer) {
+                        std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
+                        if (cookie != mNatNegotiationCookie || NatNegotiationActive()) return;
+                        if (!answer.IsOk()) return done(platform::online::NatNegotiation::kNoPartner, {});
+                        mNatNegotiation = std::make_unique<platform::online::NatNegotiation>();
+                        const uint16_t port = mLobby->Welcome().rendezvousPort;
+                        // The game's socket, where the way must open; without
+                        // one (no game made yet) a socket of its own, which
+                        // tests place on an address of their choice.
+                        mNatOnGameSocket = bool(mSendDatagram);
+                        bool started = false;
+                        if (mNatOnGameSocket) {
+                            // Through the sender of the moment: a socket that
+                            // has gone is never written to.
+                            started = mNatNegotiation->StartOn(
+                                cookie, role, mSettings.lobbyHost, port,
+                                [this](const std::string& to, const std::string& bytes) {
+                                    if (mSendDatagram) mSendDatagram(to, bytes);
+                                },
+                                done);
+                        } else {
+                            const char* bind = std::getenv("CORVANE_LANWARD_BIND_ADDRESS");
+                            started = mNatNegotiation->Start(cookie, role, mSettings.lobbyHost, port,
+                                                             bind != nullptr ? bind : "", done);
+                        }
+                        if (!started) {
+                            mNatNegotiation.reset();
+                            done(platform::online::NatNegotiation::kSocketError, {});
+                        }
+                    });
 }
 
 void ZVGameSpy::JoinSelectedGame(int32_t index)
@@ -381,17 +410,43 @@ std::string ZVGameSpy::JoinAddressOf(const ZVGameSpyListedGame& game) const
     // Behind the same public address: the host's own network address.
     if (!game.privateAddress.empty() && !mPublicAddress.empty() && HostOf(game.address) == HostOf(mPublicAddress))
         return game.privateAddress;
-    return game.address;
+    return game.direct ? game.address : std::string();
 }
 
 bool ZVGameSpy::JoinListedGame(bool reconnect)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
-    const std::string address = JoinAddressOf(mSelectedServer);
-    if (address.empty()) return false;
-    ZVGetOnlineServices().QueueJoinOrHost(kModeJoin, GetGameNick(), address, mGamePassword, !reconnect);
+    if (mSelectedServer.address.empty()) return false;
+    std::string address = JoinAddressOf(mSelectedServer);
+    if (address.empty() && reconnect) address = mSelectedServer.address;
+    if (!address.empty()) {
+        ZVGetOnlineServices().QueueJoinOrHost(kModeJoin, GetGameNick(), address, mGamePassword, !reconnect);
+        SetPresenceStatus(kPlaying);
+        return true;
+    }
+    // Behind NAT: the host learns a new cookie and both sides negotiate.
+    uint32_t cookie = 0;
+    for (int tries = 0; cookie == 0 && tries < 16; ++tries)
+        if (getrandom(&cookie, sizeof cookie, 0) != sizeof cookie) cookie = 0;
+    if (cookie == 0) cookie = TMGetTime() | 1u;
+    mNatNegotiation.reset();
+    mNatNegotiationCookie = cookie;
+    const std::string host = mSelectedServer.Key("hostname");
+    mChat->SendUtm(host.empty() ? kNoHostNick : host, "NNC", std::to_string(cookie));
+    StartNatSide(cookie, 0, [this](int result, const std::string& partner) { OnJoinNegotiated(result, partner); });
     SetPresenceStatus(kPlaying);
     return true;
+}
+
+void ZVGameSpy::OnJoinNegotiated(int result, const std::string& address)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (result == platform::online::NatNegotiation::kConnected && !address.empty()) {
+        ZVGetOnlineServices().QueueJoinOrHost(kModeJoin, GetGameNick(), address, mGamePassword, false);
+        return;
+    }
+    if (result >= platform::online::NatNegotiation::kNoPartner && result <= platform::online::NatNegotiation::kTimedOut)
+        ZVGetOnlineServices().ShowInfoMessage(kTextNoWayToHost, {});
 }
 
 void ZVGameSpy::OnStagingKeys(const std::string& room, const std::string& from, const std::string& keys)
@@ -409,6 +464,8 @@ void ZVGameSpy::OnStagingKeys(const std::string& room, const std::string& from, 
     mSelectedServer = ZVGameSpyListedGame();
     mSelectedServer.channel = mStagingRoom;
     mSelectedServer.address = address;
+    // The partner's host told its address itself.
+    mSelectedServer.direct = true;
 }
 
 void ZVGameSpy::OnGameStarted(const std::string& room, const std::string& /*host*/)

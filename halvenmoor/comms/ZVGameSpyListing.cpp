@@ -5,13 +5,17 @@
 
 namespace {
 constexpr unsigned char kQueryMagic[2] = {0xFE, 0xFD};
+constexpr unsigned char kNatMagic[6] = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2};
 constexpr int kGroupRoomForm = 50;
 constexpr int kStagingForm = 53;
 }  // namespace
 
 bool ZVGameSpy::OnServiceDatagram(const unsigned char* bytes, uint32_t size, const std::string& from)
 {
-    if (bytes == nullptr || size < 2 || bytes[0] != kQueryMagic[0] || bytes[1] != kQueryMagic[1]) return false;
+    if (bytes == nullptr) return false;
+    const bool query = size >= 2 && bytes[0] == kQueryMagic[0] && bytes[1] == kQueryMagic[1];
+    const bool nat = size >= 6 && std::equal(kNatMagic, kNatMagic + 6, bytes);
+    if (!query && !nat) return false;
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     // Only queued here: the peer thread answers.
     if (mDatagrams.size() >= kMaxQueuedDatagrams) return false;
@@ -107,6 +111,7 @@ void ZVGameSpy::RequestGameList(uint32_t room)
         game.channel = g.channel;
         game.address = g.address;
         game.privateAddress = g.privateAddress;
+        game.direct = g.direct;
         if (g.keys.is_object())
             for (const auto& [name, value] : g.keys.items())
                 if (value.is_string()) game.keys[name] = value.get<std::string>();

@@ -218,11 +218,16 @@ void ZVServer::ProcessConnectionRequest(uint8_t slot, const ZVPlayerOptions& req
     // The online object is read first, alone: never with the options locked.
     ZVGameSpy::AutomatchSetting automatch;
     int32_t seats = 0;
-    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        automatch = online->AutomatchSettingNow();
-        seats = online->MaxPlayers();
+    bool online = false;
+    uint32_t profile = 0;
+    if (ZVGameSpy::Access access = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(access->Lock());
+        automatch = access->AutomatchSettingNow();
+        seats = access->MaxPlayers();
+        profile = access->ProfileId();
+        online = true;
     }
+    uint8_t hostRecord = 255;
     uint32_t civilization = automatchCiv1;
     if (automatch.active) civilization = automatch.secondKind ? automatchCiv2 : automatchCiv1;
     bool startNow = false;
@@ -241,6 +246,9 @@ void ZVServer::ProcessConnectionRequest(uint8_t slot, const ZVPlayerOptions& req
         if (refusal != kzvcaJoined) Refuse(slot, refusal);
         if (slot == kneSlotHost) PrepareLobby();
         if (refusal == kzvcaJoined) Admit(slot, requester, civilization);
+        if (slot == kneSlotHost)
+            for (const auto& [record, toSlot] : mRecordToSlot)
+                if (toSlot == kneSlotHost) hostRecord = record;
         if (automatch.active && refusal == kzvcaJoined) {
             if (slot == kneSlotHost) ZVGameSpy::ApplyAutomatchOptions(mOptions, automatch.secondKind, automatch.prefs);
             // Every seat taken: the game starts by itself.
@@ -251,6 +259,10 @@ void ZVServer::ProcessConnectionRequest(uint8_t slot, const ZVPlayerOptions& req
         }
     }
     UnlockSendCommunicationsTick();
+    // Online, the host's own profile goes to every machine with its record,
+    // as each joiner's does.
+    if (online && hostRecord != 255)
+        ProcessGuaranteedLocalUserInput(new ZVMPlayerInformation(profile, kzvOnlineProfileItem, 0.0f, hostRecord), kneSlotAll);
     if (startNow) StartLoading();
 }
 

@@ -120,10 +120,7 @@ long ZVUIESSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     if (form == nullptr) return 0;
     // An online game that loads is no longer reported (outside the
     // options' lock, which comes after the online object's).
-    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->EndGameReporting();
-    }
+    const bool online = ZVWithOnline([&](ZVGameSpy* service) { service->EndGameReporting(); });
     ZVReadHold hold(gGameOptions.GetLock());
     if (UIEntityGroup* group = form->GetEntityGroup(0)) group->Enable();
     if (gGameOptions.mGameKind == 0 && mSeveralHumans) {
@@ -131,6 +128,13 @@ long ZVUIESSEOpen::ProcessEvent(UIForm* form, UIEntity*)
         for (size_t slot = 0; slot < kzvMaxPlayers; ++slot) {
             if (bars[slot] < 0) continue;
             const ZVPlayerOptions& r = gGameOptions.mPlayerOptions[slot];
+            // Online, a human's bar carries the player's online number.
+            auto* number = dynamic_cast<UITextLabel*>(
+                form->GetControl(kzvLoadingFirstBarNumber + static_cast<unsigned long>(bars[slot])));
+            if (online && r.mPlayerType != 0 && number != nullptr) {
+                number->SetText(UWideString(std::to_string(r.mSessionValue).c_str()));
+                number->SetDisplayMode(1);
+            }
             auto* bar = dynamic_cast<UIStatusBar*>(form->GetControl(kzvLoadingFirstBar + static_cast<unsigned long>(bars[slot])));
             if (bar == nullptr) continue;
             bar->SetDisplayMode(1);

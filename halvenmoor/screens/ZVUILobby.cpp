@@ -254,16 +254,10 @@ bool ZVLobbyStartGame(UIForm* form)
     }
     // An online game's start carries its match key for every machine.
     std::string matchKey;
-    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        matchKey = online->HostedMatchKey();
-    }
+    ZVWithOnline([&](ZVGameSpy* online) { matchKey = online->HostedMatchKey(); });
     const ZVMStartLoading start(humans, seed, matchKey.empty() ? nullptr : matchKey.c_str());
     if (services.sendGuaranteed) services.sendGuaranteed(start);
-    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->OnHostedGameStarted();
-    }
+    ZVWithOnline([&](ZVGameSpy* online) { online->OnHostedGameStarted(); });
     if (services.storeGameOptions) {
         ZVReadHold hold(gGameOptions.GetLock());
         services.storeGameOptions(gGameOptions);
@@ -409,7 +403,7 @@ constexpr int32_t kFirstListedEpoch = 5;
 // copied under the options' lock and reported after it is released.
 void ReportOnlineSetup()
 {
-    if (!IsHost() || !ZVGameSpy::Acquire()) return;
+    if (!IsHost() || !ZVGameSpy::Exists()) return;
     int32_t kind = 0, epoch = 0, map = 0, seats = 0;
     {
         ZVReadHold hold(gGameOptions.GetLock());
@@ -419,13 +413,12 @@ void ReportOnlineSetup()
         for (const ZVPlayerOptions& slot : gGameOptions.mPlayerOptions)
             if (slot.mPlayerType >= 1 && slot.mPlayerType <= 3) ++seats;
     }
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->SetReportedGameType(kind);
-    online->SetReportedEpoch(epoch);
-    online->SetReportedMap(map);
-    online->SetReportedSeats(seats);
+    ZVWithOnline([&](ZVGameSpy* online) {
+        online->SetReportedGameType(kind);
+        online->SetReportedEpoch(epoch);
+        online->SetReportedMap(map);
+        online->SetReportedSeats(seats);
+    });
 }
 
 } // namespace
@@ -519,10 +512,7 @@ long ZVUIELECancel::ProcessEvent(UIForm*, UIEntity*)
     }
     ZVLobbyServices& services = ZVGetLobbyServices();
     // A hosted online game is withdrawn from its room's list.
-    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->WithdrawHostedGame();
-    }
+    ZVWithOnline([&](ZVGameSpy* online) { online->WithdrawHostedGame(); });
     if (IsHost()) {
         if (services.hostLeaves) services.hostLeaves();
     } else {

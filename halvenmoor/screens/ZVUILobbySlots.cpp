@@ -12,6 +12,7 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/screens/ZVLobbyLists.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUILobby.h"
@@ -379,6 +380,10 @@ ZVLobbyRowModes ZVLobbyRowModesOf(uint32_t slot)
     }
     // Only human players show a colour; only their own machine changes it.
     if (type == 1) modes.mColour = changeable && !countdown && own ? kzvLobbyRowEditable : kzvLobbyRowLabel;
+    // Players' rows show their online numbers; a computer's (and on the host
+    // a scenario's observer) keeps the label hidden.
+    if (type == 1) modes.mNumber = kzvLobbyRowEditable;
+    if (type == 0 || (type == 2 && host && o.mGameKind == 1)) modes.mNumber = kzvLobbyRowLabel;
     return modes;
 }
 
@@ -403,7 +408,8 @@ void ZVLobbyShowSlotControls(UIForm* form, uint32_t slot, const ZVLobbyRowModes&
     ShowPair(form, kzvLobbyFirstColour + slot, kzvLobbyFirstSwatch + slot, modes.mColour, shown);
     ShowPair(form, kzvLobbyFirstCivilisationList + slot, kzvLobbyFirstCivilisationLabel + slot, modes.mCivilization, shown);
     // The online number shows only while an online service reports it.
-    ShowRowControl(form, kzvLobbyFirstNumber + slot, false);
+    ShowRowControl(form, kzvLobbyFirstNumber + slot,
+                   shown && modes.mNumber == kzvLobbyRowEditable && ZVGameSpy::Exists());
 }
 
 void ZVLobbyResetRowModes() { sRowModes.fill(0); }
@@ -442,6 +448,8 @@ void ZVLobbyRefreshSlot(UIForm* form, uint32_t slot, uint32_t kind)
         }
     }
     if (all || kind == 7) ZVLobbyShowCivilization(form, slot);
+    if ((all || kind == kzvLobbyRefreshNumber) && gUIManager != nullptr && gUIManager->IsFormVisible(form))
+        SetRowLabel(form, kzvLobbyFirstNumber + slot, UWideString(std::to_string(record.mSessionValue).c_str()));
     // Who may change what follows the type, the countdown and the freeze.
     if (all || kind == 0 || kind == 5) ZVLobbyShowSlotControls(form, slot, ZVLobbyRowModesOf(slot));
     ZVLobbyShowLowMemoryWarning(form);

@@ -82,7 +82,8 @@ inline constexpr unsigned long kzvLobbyFirstCivilisationLabel = 142;
 inline constexpr unsigned long kzvLobbyFirstPing = 158;
 inline constexpr unsigned long kzvLobbyShownRows = 8;
 // What a refresh redraws: 0 type, 1 ping, 2 colour, 3 team, 7 civilisation,
-// 10 everything.
+// 8 the online number, 10 everything.
+inline constexpr uint32_t kzvLobbyRefreshNumber = 8;
 inline constexpr uint32_t kzvLobbyRefreshAll = 10;
 inline constexpr unsigned long kzvLobbyFirstNumber = 233;
 // The colour button's right click released.

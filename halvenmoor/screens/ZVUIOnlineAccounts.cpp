@@ -263,10 +263,8 @@ void ZVShowOwnProfile()
     if (form == nullptr || gUIManager == nullptr || !gUIManager->IsFormOnStack(form)) return;
     platform::online::ProfileInfo info;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        info = online->OwnProfile();
+        if (!ZVWithOnline([&](ZVGameSpy* online) { info = online->OwnProfile(); }))
+            return;
     }
     SetBoxText(form, kzvProfileFirst, info.first);
     SetBoxText(form, kzvProfileLast, info.last);
@@ -325,10 +323,7 @@ long ZVUIEGSGAAEOk::ProcessEvent(UIForm* form, UIEntity*)
     if (!ZVOldEnoughOn(Position(form, kzvProfileDay), Position(form, kzvProfileMonth), Position(form, kzvProfileYear), today))
         return Message(kTextTooYoung), 0;
     const platform::online::ProfileInfo profile = ZVProfileFromForm(form);
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->CreateAccount(email, password, nick, profile);
+    ZVWithOnline([&](ZVGameSpy* online) { online->CreateAccount(email, password, nick, profile); });
     return 0;
 }
 
@@ -402,10 +397,8 @@ long ZVUIEGSGEANAEOk::ProcessEvent(UIForm* form, UIEntity*)
         if (Lower(line) == Lower(nick)) return Message(kTextNewNickListed), 0;
     if (nick.find('\\') != std::string::npos) return Message(kTextNewNickBackslash), 0;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->AddNickname(nick);
+        if (!ZVWithOnline([&](ZVGameSpy* online) { online->AddNickname(nick); }))
+            return 0;
     }
     if (UIManager* manager = ManagerOf(form)) manager->Pop(true);
     FillNicknames(EditForm());
@@ -427,11 +420,7 @@ long ZVUIEGSGEANDEYes::ProcessEvent(UIForm* form, UIEntity*)
 {
     const std::string nick = SelectedNicknameLine();
     if (!nick.empty()) {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (online) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
-            online->DeleteNickname(nick);
-        }
+        ZVWithOnline([&](ZVGameSpy* online) { online->DeleteNickname(nick); });
     }
     if (UIManager* manager = ManagerOf(form)) manager->Pop(true);
     FillNicknames(EditForm());
@@ -465,13 +454,13 @@ long ZVUIEGSGMPPEOk::ProcessEvent(UIForm* form, UIEntity*)
                       confirm = BoxText(form, kzvPasswordConfirm);
     long refusal = 0;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        if (current != online->LogonPassword()) refusal = kTextWrongPassword;
-        else if (next.empty()) refusal = kTextNewPasswordEmpty;
-        else if (next != confirm) refusal = kTextNewPasswordDiffers;
-        else online->ChangePassword(next);
+        if (!ZVWithOnline([&](ZVGameSpy* online) {
+            if (current != online->LogonPassword()) refusal = kTextWrongPassword;
+            else if (next.empty()) refusal = kTextNewPasswordEmpty;
+            else if (next != confirm) refusal = kTextNewPasswordDiffers;
+            else online->ChangePassword(next);
+            }))
+            return 0;
     }
     if (refusal != 0) Message(refusal);
     return 0;
@@ -487,10 +476,7 @@ long ZVUIEGSGUAEOpen::ProcessEvent(UIForm* form, UIEntity*)
     ZVBindControlTrigger(form, kzvProfileYear, kzvTriggerSelectionChanged, new ZVUIEGSGAAEChangeMonth(true));
     ZVFillProfileControls(form);
     form->SetTabStop(kzvProfileFirst);
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->ShowAccountInfo();
+    ZVWithOnline([&](ZVGameSpy* online) { online->ShowAccountInfo(); });
     return 0;
 }
 
@@ -498,11 +484,7 @@ long ZVUIEGSGUAEUpdate::ProcessEvent(UIForm* form, UIEntity*)
 {
     const platform::online::ProfileInfo profile = ZVProfileFromForm(form);
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (online) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
-            online->UpdateAccountInfo(profile);
-        }
+        ZVWithOnline([&](ZVGameSpy* online) { online->UpdateAccountInfo(profile); });
     }
     if (UIManager* manager = ManagerOf(form)) manager->Pop(true);
     return 0;

@@ -81,13 +81,13 @@ void FillResults(UIForm* form)
     std::vector<UWideString> lines;
     bool searching = false;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        searching = online->Searching();
-        for (const platform::online::ProfileMatch& m : online->SearchResults())
-            lines.push_back(UWideString("/cw100#") + Literal(m.nick) + UWideString("/co20#") + Literal(m.first) +
-                            UWideString("/co37#") + Literal(m.last) + UWideString("/co54#") + Literal(m.email));
+        if (!ZVWithOnline([&](ZVGameSpy* online) {
+            searching = online->Searching();
+            for (const platform::online::ProfileMatch& m : online->SearchResults())
+                lines.push_back(UWideString("/cw100#") + Literal(m.nick) + UWideString("/co20#") + Literal(m.first) +
+                                UWideString("/co37#") + Literal(m.last) + UWideString("/co54#") + Literal(m.email));
+            }))
+            return;
     }
     list->DeleteAllEntries();
     if (searching) list->AppendLine(ZVScreenText(kTextSearching));
@@ -101,10 +101,8 @@ void FillReverse(UIForm* form)
     if (list == nullptr) return;
     std::vector<UWideString> lines;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        for (const std::string& nick : online->ReverseBuddyNicks()) lines.push_back(Literal(nick.empty() ? "..." : nick));
+        if (!ZVWithOnline([&](ZVGameSpy* online) { for (const std::string& nick : online->ReverseBuddyNicks()) lines.push_back(Literal(nick.empty() ? "..." : nick)); }))
+            return;
     }
     list->DeleteAllEntries();
     for (const UWideString& line : lines) list->AppendLine(line);
@@ -147,10 +145,8 @@ void ZVShowBuddyRequest(uint32_t profile, const std::string& nick, const std::st
         form->SetSkipTransitionAfterTransitioningOnce(pattern->GetSkipTransitionAfterTransitioningOnce());
     }
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->SetPromptedProfile(profile);
+        if (!ZVWithOnline([&](ZVGameSpy* online) { online->SetPromptedProfile(profile); }))
+            return;
     }
     ZVBindFormOpenEvent(form, new ZVUIEGSABPSEOpen(profile, nick, reason));
     gUIManager->Push(form, true);
@@ -186,10 +182,8 @@ long ZVUIEGSSMPSEActivate::ProcessEvent(UIForm* form, UIEntity* entity)
     ZVUIEGSOnlineGuard().ProcessEvent(form, entity);
     bool connected = false;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        connected = online->ChatConnected();
+        if (!ZVWithOnline([&](ZVGameSpy* online) { connected = online->ChatConnected(); }))
+            return 0;
     }
     auto* text = dynamic_cast<UIEditBox*>(form != nullptr ? form->GetControl(kzvSendMessageText) : nullptr);
     if (connected && text != nullptr && sUnsentMessage.GetLength() != 0) text->SetText(sUnsentMessage);
@@ -305,10 +299,8 @@ long ZVUIEGSFUPSESearch::ProcessEvent(UIForm* form, UIEntity*)
     const long number = numberBox != nullptr ? numberBox->GetTextAsInt(0) : 0;
     if (nick.empty() && email.empty() && first.empty() && last.empty() && number < 1) return 0;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->SearchPlayers(nick, email, first, last);
+        if (!ZVWithOnline([&](ZVGameSpy* online) { online->SearchPlayers(nick, email, first, last); }))
+            return 0;
     }
     FillResults(form);
     return 0;
@@ -320,10 +312,7 @@ long ZVUIEGSFUPSEAdd::ProcessEvent(UIForm* form, UIEntity*)
     unsigned long row = 0;
     if (list == nullptr || list->GetCurrentSelection(row) != 0) return 0;
     const std::string reason = static_cast<const char*>(ZVScreenText(kTextBuddyRequest));
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->AddBuddyFromSearch(static_cast<int32_t>(row), reason);
+    ZVWithOnline([&](ZVGameSpy* online) { online->AddBuddyFromSearch(static_cast<int32_t>(row), reason); });
     return 0;
 }
 
@@ -334,10 +323,7 @@ long ZVUIEGSGWBSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     ZVBindControlTrigger(form, kzvReverseBuddyOk, kzvTriggerReleased, new ZVUIEGSOnlineClose);
     ZVBindControlTrigger(form, kzvReverseBuddyRemove, kzvTriggerReleased, new ZVUIEGSGWBSERemoveBuddy);
     if (auto* list = dynamic_cast<UILBString*>(form->GetControl(kzvReverseBuddyList))) list->DeleteAllEntries();
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    if (online->ChatConnected()) online->StartReverseBuddySearch();
+    ZVWithOnline([&](ZVGameSpy* online) { if (online->ChatConnected()) online->StartReverseBuddySearch(); });
     return 0;
 }
 
@@ -348,11 +334,11 @@ long ZVUIEGSGWBSERemoveBuddy::ProcessEvent(UIForm* form, UIEntity*)
     if (list == nullptr || !list->GetHasSelection() || list->GetLineCount() == 0 || list->GetCurrentSelection(index) != 0)
         return 0;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->RevokeReverseBuddy(online->GetReverseBuddyProfile(static_cast<int32_t>(index)));
-        online->RemoveReverseBuddyAt(static_cast<int32_t>(index));
+        if (!ZVWithOnline([&](ZVGameSpy* online) {
+            online->RevokeReverseBuddy(online->GetReverseBuddyProfile(static_cast<int32_t>(index)));
+            online->RemoveReverseBuddyAt(static_cast<int32_t>(index));
+            }))
+            return 0;
     }
     if (index < list->GetLineCount()) list->DeleteLine(index);
     return 0;
@@ -373,12 +359,10 @@ long ZVUIEGSABPSEOpen::ProcessEvent(UIForm* form, UIEntity*)
 long ZVUIEGSABPSEAnswer::ProcessEvent(UIForm* form, UIEntity*)
 {
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (online) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
+        ZVWithOnline([&](ZVGameSpy* online) {
             if (mAuthorize) online->AuthorizeBuddy(mProfile);
             else online->DenyBuddy(mProfile);
-        }
+        });
     }
     if (UIManager* manager = ManagerOf(form)) manager->Pop(true);
     return 0;

@@ -120,12 +120,10 @@ long ZVUIEGSOnlineGuard::ProcessEvent(UIForm* form, UIEntity*)
 {
     bool connected = false;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (online) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
+        ZVWithOnline([&](ZVGameSpy* online) {
             online->SetEnteringGroupRoom(false);
             connected = online->ChatConnected();
-        }
+        });
     }
     if (!connected && gUserInterface != nullptr) {
         UIForm* multiplayer = ZVGetForm(ManagerOf(form), kzvFormMultiplayer);
@@ -185,10 +183,7 @@ long ZVUIEGSCGPSECreateGame::ProcessEvent(UIForm* form, UIEntity*)
     gRegistrySettings.mOnlineLastMaxPlayers = maxPlayers;
     gRegistrySettings.mOnlineLastGameCreated = UWideString(name.c_str());
     ZVRegistrySettings::WriteAll();
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->CreateGame(name, maxPlayers, password);
+    ZVWithOnline([&](ZVGameSpy* online) { online->CreateGame(name, maxPlayers, password); });
     return 0;
 }
 
@@ -210,10 +205,7 @@ long ZVUIEGSGPPSEOpen::ProcessEvent(UIForm* form, UIEntity*)
 long ZVUIEGSGPPSEJoin::ProcessEvent(UIForm* form, UIEntity*)
 {
     const std::string password = ZVLowerPassword(static_cast<const char*>(FirstLine(form, kzvGamePasswordBox)));
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->JoinGameWithPassword(password);
+    ZVWithOnline([&](ZVGameSpy* online) { online->JoinGameWithPassword(password); });
     return 0;
 }
 
@@ -222,10 +214,8 @@ void ZVFillAutomatchPreferences(UIForm* welcome)
     if (welcome == nullptr) return;
     int32_t stored[5] = {};
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        for (int i = 0; i < 5; ++i) stored[i] = online->AutomatchPreference(i);
+        if (!ZVWithOnline([&](ZVGameSpy* online) { for (int i = 0; i < 5; ++i) stored[i] = online->AutomatchPreference(i); }))
+            return;
     }
     for (int p = 0; p < 5; ++p) {
         auto* combo = dynamic_cast<UIComboBox*>(welcome->GetControl(kPreferenceCombos[p]));
@@ -255,15 +245,15 @@ long ZVUIEGSGAPEStartAutomatch::ProcessEvent(UIForm* form, UIEntity*)
     const unsigned long mapLine = ComboPosition(form, kzvWelcomeMap);
     const int32_t mapText = mapLine < types.size() ? ZVRandomMap::GetMapTypeStringID(types[mapLine]) : 0;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->SetAutomatchPreference(4, 0);
-        online->SetAutomatchVariant(ZVAutomatchValue(2, ComboPosition(form, kzvWelcomeGameVariant)));
-        online->SetAutomatchPreference(0, ZVAutomatchValue(0, ComboPosition(form, kzvWelcomeMiddleAgeCiv)));
-        online->SetAutomatchPreference(1, ZVAutomatchValue(1, ComboPosition(form, kzvWelcomeWorldWarCiv)));
-        online->SetAutomatchMap(mapText);
-        online->SetAutomatchEpoch(static_cast<int32_t>(ComboPosition(form, kzvWelcomeEpoch)));
+        if (!ZVWithOnline([&](ZVGameSpy* online) {
+            online->SetAutomatchPreference(4, 0);
+            online->SetAutomatchVariant(ZVAutomatchValue(2, ComboPosition(form, kzvWelcomeGameVariant)));
+            online->SetAutomatchPreference(0, ZVAutomatchValue(0, ComboPosition(form, kzvWelcomeMiddleAgeCiv)));
+            online->SetAutomatchPreference(1, ZVAutomatchValue(1, ComboPosition(form, kzvWelcomeWorldWarCiv)));
+            online->SetAutomatchMap(mapText);
+            online->SetAutomatchEpoch(static_cast<int32_t>(ComboPosition(form, kzvWelcomeEpoch)));
+            }))
+            return 0;
     }
     UIManager* manager = ManagerOf(form);
     UIForm* waiting = ZVGetForm(manager, kzvFormOnlineAutomatchWait);
@@ -274,10 +264,7 @@ long ZVUIEGSGAPEStartAutomatch::ProcessEvent(UIForm* form, UIEntity*)
         if (UIControl* start = form->GetControl(kzvWelcomeStartAutomatch)) start->SetEnabled(false);
         manager->Push(waiting, true);
     }
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->StartAutomatchRequest();
+    ZVWithOnline([&](ZVGameSpy* online) { online->StartAutomatchRequest(); });
     return 0;
 }
 
@@ -288,10 +275,8 @@ long ZVUIEGSGALEOpen::ProcessEvent(UIForm* form, UIEntity*)
     AddKey(form, kEscapeKey, new ZVUIEGSGALECancel);
     int32_t stored[5] = {};
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        for (int i = 0; i < 5; ++i) stored[i] = online->AutomatchPreference(i);
+        if (!ZVWithOnline([&](ZVGameSpy* online) { for (int i = 0; i < 5; ++i) stored[i] = online->AutomatchPreference(i); }))
+            return 0;
     }
     for (int p = 0; p < 5; ++p) {
         auto* label = dynamic_cast<UITextLabel*>(form->GetControl(kzvAutomatchWaitLabels[p]));
@@ -306,11 +291,7 @@ long ZVUIEGSGALEOpen::ProcessEvent(UIForm* form, UIEntity*)
 long ZVUIEGSGALECancel::ProcessEvent(UIForm* form, UIEntity*)
 {
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (online) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
-            online->StopAutomatch();
-        }
+        ZVWithOnline([&](ZVGameSpy* online) { online->StopAutomatch(); });
     }
     if (UIManager* manager = ManagerOf(form)) manager->Pop(true);
     return 0;

@@ -103,10 +103,8 @@ void FillPlayers(UIForm* form)
     if (list == nullptr) return;
     bool buddies = false;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        buddies = online->ShowingBuddyList();
+        if (!ZVWithOnline([&](ZVGameSpy* online) { buddies = online->ShowingBuddyList(); }))
+            return;
     }
     ZVFillOnlinePlayerList(list, buddies, 1);
 }
@@ -166,10 +164,7 @@ public:
     void PreprocessString(const UWideString&, UWideString& out) override
     {
         std::string tip;
-        if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
-            tip = online->GameToolTip();
-        }
+        ZVWithOnline([&](ZVGameSpy* online) { tip = online->GameToolTip(); });
         out = ZVLiteralText(UWideString(tip.c_str()));
     }
 };
@@ -369,10 +364,8 @@ long ZVUIEGSCLSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     FillPlayers(form);
     form->SetTabStop(kzvLobbyChatLine);
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->SetLobbyOpen(true);
+        if (!ZVWithOnline([&](ZVGameSpy* online) { online->SetLobbyOpen(true); }))
+            return 0;
     }
     if (auto* games = dynamic_cast<UILBString*>(form->GetControl(kzvLobbyGameList))) {
         games->DeleteAllEntries();
@@ -381,14 +374,14 @@ long ZVUIEGSCLSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     if (auto* chat = dynamic_cast<UITextLabel*>(form->GetControl(kzvLobbyChatBox))) chat->DeleteArray();
     sHoveredRow = kNoRow;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        // The room's entry starts the listing; an opening after a game (the
-        // close stopped it) starts it again.
-        if (!online->RoomOfKind(1).empty() && !online->ListingGames())
-            online->RequestGameList(online->CurrentGroupRoomNumber());
-        online->SetPresenceStatus(1);
+        if (!ZVWithOnline([&](ZVGameSpy* online) {
+            // The room's entry starts the listing; an opening after a game (the
+            // close stopped it) starts it again.
+            if (!online->RoomOfKind(1).empty() && !online->ListingGames())
+                online->RequestGameList(online->CurrentGroupRoomNumber());
+            online->SetPresenceStatus(1);
+            }))
+            return 0;
     }
     // Games the listing found before the form opened.
     FillGames(form);
@@ -399,12 +392,12 @@ long ZVUIEGSCLSEActivate::ProcessEvent(UIForm* form, UIEntity*)
 {
     bool connected = false;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        connected = online->ChatConnected();
-        // Back from a hosted game: what is left of it goes.
-        if (online->Hosting() && connected) online->LeaveGame();
+        if (!ZVWithOnline([&](ZVGameSpy* online) {
+            connected = online->ChatConnected();
+            // Back from a hosted game: what is left of it goes.
+            if (online->Hosting() && connected) online->LeaveGame();
+            }))
+            return 0;
     }
     if (!connected && gUserInterface != nullptr) {
         UIForm* multiplayer = ZVGetForm(ManagerOf(form), kzvFormMultiplayer);
@@ -416,11 +409,10 @@ long ZVUIEGSCLSEActivate::ProcessEvent(UIForm* form, UIEntity*)
 
 long ZVUIEGSCLSEClose::ProcessEvent(UIForm*, UIEntity*)
 {
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->SetLobbyOpen(false);
-    if (online->ChatConnected()) online->StopGameList();
+    ZVWithOnline([&](ZVGameSpy* online) {
+        online->SetLobbyOpen(false);
+        if (online->ChatConnected()) online->StopGameList();
+    });
     return 0;
 }
 
@@ -455,10 +447,8 @@ void ZVTakeOnlineReplyShortcut(UIForm* form, unsigned long index)
     line->GetAllText(text);
     const std::string typed = static_cast<const char*>(text);
     if (typed != "/r " && typed != "/R ") return;
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->TakeReplyTarget();
+    if (!ZVWithOnline([&](ZVGameSpy* online) { online->TakeReplyTarget(); }))
+        return;
 }
 
 long ZVUIEGSCLSESendChat::ProcessEvent(UIForm* form, UIEntity*)
@@ -477,10 +467,8 @@ long ZVUIEGSCLSEShowMode::ProcessEvent(UIForm* form, UIEntity*)
 {
     ShowModes(form, mBuddies);
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->SetShowingBuddyList(mBuddies);
+        if (!ZVWithOnline([&](ZVGameSpy* online) { online->SetShowingBuddyList(mBuddies); }))
+            return 0;
     }
     FillPlayers(form);
     return 0;
@@ -497,10 +485,7 @@ long ZVUIEGSCLSEJoinGame::ProcessEvent(UIForm* form, UIEntity*)
     const auto* games = dynamic_cast<UILBString*>(form != nullptr ? form->GetControl(kzvLobbyGameList) : nullptr);
     unsigned long row = 0;
     if (games == nullptr || games->GetCurrentSelection(row) != 0) return 0;
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->JoinSelectedGame(static_cast<int32_t>(row));
+    ZVWithOnline([&](ZVGameSpy* online) { online->JoinSelectedGame(static_cast<int32_t>(row)); });
     return 0;
 }
 
@@ -508,10 +493,8 @@ long ZVUIEGSCLSEJumpToChannelEvent::ProcessEvent(UIForm* form, UIEntity*)
 {
     const auto* chooser = dynamic_cast<UIComboBox*>(form != nullptr ? form->GetControl(kzvLobbyRoomChooser) : nullptr);
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->StopGameList();
+        if (!ZVWithOnline([&](ZVGameSpy* online) { online->StopGameList(); }))
+            return 0;
     }
     if (auto* games = dynamic_cast<UILBString*>(form->GetControl(kzvLobbyGameList))) games->DeleteAllEntries();
     unsigned long index = 0;
@@ -531,10 +514,7 @@ long ZVUIEGSCLSEJumpToChannelEvent::ProcessEvent(UIForm* form, UIEntity*)
 
 long ZVUIEGSCLSEShowLadder::ProcessEvent(UIForm*, UIEntity*)
 {
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->OpenWebPage(online->LadderAddress());
+    ZVWithOnline([&](ZVGameSpy* online) { online->OpenWebPage(online->LadderAddress()); });
     return 0;
 }
 
@@ -544,11 +524,11 @@ long ZVUIEGSCLSESort::ProcessEvent(UIForm* form, UIEntity*)
     if (form == nullptr || column < 0) return 0;
     bool ascending = false;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->SortGameList(column);
-        ascending = online->GameListSortAscending();
+        if (!ZVWithOnline([&](ZVGameSpy* online) {
+            online->SortGameList(column);
+            ascending = online->GameListSortAscending();
+            }))
+            return 0;
     }
     SetSortButtonText(form, mButton, ZVLobbySortButtonText(column, true, ascending));
     FillGames(form);
@@ -692,18 +672,10 @@ long ZVUIEGSCLSEMouseMove::ProcessEvent(UIForm* form, UIEntity*)
             games->SetHelpTextParser(
                 new UITOParser(new ZVUIEGSCLSCToolTipParser(ManagerOf(form)), new UITOPMultiLineParser));
             games->SetHelpString(UWideString("..."));
-            ZVGameSpy::Access online = ZVGameSpy::Acquire();
-            if (online) {
-                std::lock_guard<std::recursive_mutex> own(online->Lock());
-                online->BuildGameToolTip(static_cast<int32_t>(row));
-            }
+            ZVWithOnline([&](ZVGameSpy* online) { online->BuildGameToolTip(static_cast<int32_t>(row)); });
         } else if (!onRow) {
             {
-                ZVGameSpy::Access online = ZVGameSpy::Acquire();
-                if (online) {
-                    std::lock_guard<std::recursive_mutex> own(online->Lock());
-                    online->BuildGameToolTip(-1);
-                }
+                ZVWithOnline([&](ZVGameSpy* online) { online->BuildGameToolTip(-1); });
             }
             sHoveredRow = kNoRow;
             games->SetHelpTextParser(nullptr);

@@ -56,10 +56,7 @@ UWideString BoxText(UIForm* form, unsigned long index)
 // Clears the flag of a join under way (the activate events' step).
 void ClearJoining()
 {
-    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->SetEnteringGroupRoom(false);
-    }
+    ZVWithOnline([&](ZVGameSpy* online) { online->SetEnteringGroupRoom(false); });
 }
 
 // The progress box: its Cancel ends the online session.
@@ -221,12 +218,11 @@ long ZVUIEGSNSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     ZVBindControlTrigger(form, kzvNicknameList, kzvTriggerEnter, new ZVUIEGSNSEChooseNick);
     auto* list = dynamic_cast<UILBString*>(form->GetControl(kzvNicknameList));
     if (list != nullptr) list->DeleteAllEntries();
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    if (list != nullptr)
-        for (const std::string& nick : online->Nicknames()) list->AppendLine(ZVLiteralText(UWideString(nick.c_str())));
-    online->ClearBuddies();
+    ZVWithOnline([&](ZVGameSpy* online) {
+        if (list != nullptr)
+            for (const std::string& nick : online->Nicknames()) list->AppendLine(ZVLiteralText(UWideString(nick.c_str())));
+        online->ClearBuddies();
+    });
     return 0;
 }
 
@@ -248,22 +244,19 @@ long ZVUIEGSNSEChooseNick::ProcessEvent(UIForm* form, UIEntity*)
     const bool selected = list != nullptr && list->GetCurrentSelection(index) == 0;
     std::string nick;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        // The nickname is the account's record at the line, never the
-        // line's text.
-        if (selected && index < online->Nicknames().size()) nick = online->Nicknames()[index];
+        if (!ZVWithOnline([&](ZVGameSpy* online) {
+            // The nickname is the account's record at the line, never the
+            // line's text.
+            if (selected && index < online->Nicknames().size()) nick = online->Nicknames()[index];
+            }))
+            return 0;
     }
     if (nick.empty()) {
         ZVShowOnlineMessage(ZVScreenText(kTextNoNickChosen));
         return 0;
     }
     ShowProgress();
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->ChooseNick(nick);
+    ZVWithOnline([&](ZVGameSpy* online) { online->ChooseNick(nick); });
     return 0;
 }
 
@@ -310,18 +303,15 @@ long ZVUIEGSWSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     }
     bool buddies = false;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        buddies = online->ShowingBuddyList();
-        online->EnterTitleRoom();
+        if (!ZVWithOnline([&](ZVGameSpy* online) {
+            buddies = online->ShowingBuddyList();
+            online->EnterTitleRoom();
+            }))
+            return 0;
     }
     ShowWelcomeModes(form, buddies);
     ZVFillAutomatchPreferences(form);
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->ClearHosting();
+    ZVWithOnline([&](ZVGameSpy* online) { online->ClearHosting(); });
     return 0;
 }
 
@@ -329,11 +319,11 @@ long ZVUIEGSWSEActivate::ProcessEvent(UIForm* form, UIEntity*)
 {
     bool connected = false;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->SetEnteringGroupRoom(false);
-        connected = online->ChatConnected();
+        if (!ZVWithOnline([&](ZVGameSpy* online) {
+            online->SetEnteringGroupRoom(false);
+            connected = online->ChatConnected();
+            }))
+            return 0;
     }
     if (!connected && gUserInterface != nullptr) {
         // The guard: back to the multiplayer screen, the online object gone.
@@ -356,10 +346,7 @@ long ZVUIEGSWSEJoin::ProcessEvent(UIForm* form, UIEntity*)
     // Without a selected line nothing is joined.
     if (rooms == nullptr || rooms->GetCurrentSelection(index) != 0) return 0;
     Enable(form, kzvWelcomeCancelButton, false);
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    online->EnterGroupRoom(static_cast<int32_t>(index));
+    ZVWithOnline([&](ZVGameSpy* online) { online->EnterGroupRoom(static_cast<int32_t>(index)); });
     return 0;
 }
 
@@ -370,11 +357,7 @@ long ZVUIEGSWSESendChat::ProcessEvent(UIForm* form, UIEntity*)
     UWideString text;
     line->GetAllText(text);
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (online) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
-            online->SendRoomMessage(0, static_cast<const char*>(text));
-        }
+        ZVWithOnline([&](ZVGameSpy* online) { online->SendRoomMessage(0, static_cast<const char*>(text)); });
     }
     line->DeleteText();
     return 0;
@@ -384,10 +367,8 @@ long ZVUIEGSWSEShowMode::ProcessEvent(UIForm* form, UIEntity*)
 {
     ShowWelcomeModes(form, mBuddies);
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        online->SetShowingBuddyList(mBuddies);
+        if (!ZVWithOnline([&](ZVGameSpy* online) { online->SetShowingBuddyList(mBuddies); }))
+            return 0;
     }
     ZVFillWelcomePlayers(form);
     return 0;
@@ -408,10 +389,8 @@ void ZVFillWelcomePlayers(UIForm* welcome)
     if (list == nullptr) return;
     bool buddies = false;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        buddies = online->ShowingBuddyList();
+        if (!ZVWithOnline([&](ZVGameSpy* online) { buddies = online->ShowingBuddyList(); }))
+            return;
     }
     ZVFillOnlinePlayerList(list, buddies, 0);
 }
@@ -419,11 +398,7 @@ void ZVFillWelcomePlayers(UIForm* welcome)
 long ZVUIEGSWSECancel::ProcessEvent(UIForm* form, UIEntity*)
 {
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (online) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
-            online->SetPresenceStatus(0);
-        }
+        ZVWithOnline([&](ZVGameSpy* online) { online->SetPresenceStatus(0); });
     }
     if (gUserInterface != nullptr)
         gUserInterface->PostReturnFromOnlineService(ZVGetForm(ManagerOf(form), kzvFormOnlineNickname), 0);
@@ -436,10 +411,8 @@ void ZVFillWelcomeRooms(UIForm* welcome)
     if (rooms == nullptr) return;
     std::vector<std::string> names;
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        for (const ZVGameSpyGroupRoom& room : online->GroupRooms()) names.push_back(room.name);
+        if (!ZVWithOnline([&](ZVGameSpy* online) { for (const ZVGameSpyGroupRoom& room : online->GroupRooms()) names.push_back(room.name); }))
+            return;
     }
     rooms->DeleteAllEntries();
     for (const std::string& name : names) rooms->AppendLine(ZVLiteralText(UWideString(name.c_str())));

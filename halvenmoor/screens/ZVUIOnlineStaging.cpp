@@ -109,14 +109,12 @@ long ZVUIEGSSRSECheckForChatShortcut::ProcessEvent(UIForm* form, UIEntity*)
 long ZVUIEGSSRSELeave::ProcessEvent(UIForm* form, UIEntity*)
 {
     {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (online) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
+        ZVWithOnline([&](ZVGameSpy* online) {
             online->LeaveGame();
             online->SetSelectedServer(ZVGameSpyListedGame());
             // The group room's people are listed again.
             online->RefreshRoomMembers(1);
-        }
+        });
     }
     UIManager* manager = ManagerOf(form);
     if (manager == nullptr) return 0;

@@ -567,6 +567,9 @@ bool Connect(uint32_t mode, const UWideString& target, const UWideString& player
 
 void Publish(NESynchronousCommunications* current)
 {
+    // The old object's socket goes with it: nothing more is sent there.
+    if (current == nullptr)
+        if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) online->SetDatagramSender(nullptr);
     ZVUISetCommunications(current);
     ZVGameSession* session = ZVGetPlaySession();
     if (session == nullptr) return;
@@ -761,6 +764,8 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t s
                 std::lock_guard<std::recursive_mutex> own(online->Lock());
                 toward = online->Settings().lobbyHost;
             }
+            // Query answers and NAT negotiation leave from the game's socket.
+            online->SetDatagramSender(ZVDatagramSenderOn(socket));
             online->OnHostPublished(ZVSocketPort(socket), ZVLocalAddressToward(toward));
         }
     }

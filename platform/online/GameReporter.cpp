@@ -116,6 +116,7 @@ bool GameList::HandleEvent(const LobbyMessage& m)
     g.address = m.Text("address");
     g.privateAddress = m.Text("private_address");
     if (m.fields.contains("keys")) g.keys = m.fields["keys"];
+    g.direct = m.Bool("direct", false);
     if (mOnGame) mOnGame(int(m.Int("op")), g);
     return true;
 }

@@ -55,6 +55,9 @@ public:
         int64_t id = 0;
         std::string channel, address, privateAddress;
         Json keys = Json::object();
+        // The host takes datagrams from anyone; otherwise it is joined
+        // through NAT negotiation.
+        bool direct = false;
     };
     // op 0 new, 1 changed, 2 removed, 3 list cleared.
     using GameFn = std::function<void(int op, const Game& game)>;

@@ -253,7 +253,7 @@ const std::vector<Kind>& EventKinds()
                      {Req("op", Type::Int, 0, 3), Req("room", Type::Int, 0, kU32), Req("id", Type::Int, 0, kI32),
                       Opt("name", Type::Text, 0, int64_t(kMaxGameNameBytes)), Opt("channel", Type::Text, 2, 50),
                       Opt("address", Type::Text, 7, 21),
-                      Opt("private_address", Type::Text, 7, 21), Opt("keys", Type::Keys)},
+                      Opt("private_address", Type::Text, 7, 21), Opt("keys", Type::Keys), Opt("direct", Type::Bool)},
                      {}});
         k.push_back({"ev.am.candidate",
                      {Req("candidate", Type::Int, 1, kI32), Profile(), Req("nick", Type::ChatNick),

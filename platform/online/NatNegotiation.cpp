@@ -48,15 +48,8 @@ NatNegotiation::~NatNegotiation()
 bool NatNegotiation::Start(uint32_t cookie, int role, const std::string& lobbyAddress, uint16_t rendezvousPort,
                            const std::string& bindAddress, DoneFn done)
 {
-    if (mFd >= 0 || cookie == 0 || role < 0 || role > 1) return false;
-    mCookie = cookie;
-    mRole = role;
-    mLobby = lobbyAddress + ":" + std::to_string(rendezvousPort);
-    mOnDone = std::move(done);
-    mDone = false;
-    mPartner.clear();
-    mStartMs = NowMs();
-    mLastSendMs = 0;
+    if (mFd >= 0 || mSend || cookie == 0 || role < 0 || role > 1) return false;
+    Begin(cookie, role, lobbyAddress, rendezvousPort, std::move(done));
     mFd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in local{};
     local.sin_family = AF_INET;
@@ -72,6 +65,30 @@ bool NatNegotiation::Start(uint32_t cookie, int role, const std::string& lobbyAd
     return true;
 }
 
+void NatNegotiation::Begin(uint32_t cookie, int role, const std::string& lobbyAddress, uint16_t rendezvousPort,
+                           DoneFn done)
+{
+    mCookie = cookie;
+    mRole = role;
+    mLobby = lobbyAddress + ":" + std::to_string(rendezvousPort);
+    mOnDone = std::move(done);
+    mDone = false;
+    mPartner.clear();
+    mStartMs = NowMs();
+    mLastSendMs = 0;
+}
+
+bool NatNegotiation::StartOn(uint32_t cookie, int role, const std::string& lobbyAddress, uint16_t rendezvousPort,
+                             SendFn send, DoneFn done)
+{
+    if (mFd >= 0 || mSend || !send || cookie == 0 || role < 0 || role > 1) return false;
+    sockaddr_in lobby{};
+    if (!ToSockaddr(lobbyAddress + ":" + std::to_string(rendezvousPort), lobby)) return false;
+    Begin(cookie, role, lobbyAddress, rendezvousPort, std::move(done));
+    mSend = std::move(send);
+    return true;
+}
+
 void NatNegotiation::SendTo(const std::string& address, unsigned char kind)
 {
     sockaddr_in to{};
@@ -81,6 +98,10 @@ void NatNegotiation::SendTo(const std::string& address, unsigned char kind)
     out += char(kind);
     for (int i = 0; i < 4; ++i) out += char((mCookie >> (8 * i)) & 0xFF);
     out += char(mRole);
+    if (mSend) {
+        mSend(address, out);
+        return;
+    }
     if (sendto(mFd, out.data(), out.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0 && errno != EAGAIN)
         Finish(kSocketError);
 }
@@ -92,35 +113,39 @@ void NatNegotiation::Finish(int result)
     if (mOnDone) mOnDone(result, result == kConnected ? mPartner : std::string());
 }
 
+void NatNegotiation::Input(const std::string& sender, std::string_view d)
+{
+    if (mDone || (mFd < 0 && !mSend)) return;
+    if (d.size() < 13 || std::memcmp(d.data(), kMagic, 6) != 0 || d[6] != 1) return;
+    uint32_t cookie = 0;
+    for (int b = 0; b < 4; ++b) cookie |= uint32_t(static_cast<unsigned char>(d[8 + b])) << (8 * b);
+    if (cookie != mCookie) return;
+    const unsigned char kind = static_cast<unsigned char>(d[7]);
+    if (kind == kConnect && sender == mLobby && d.size() == 19 && mPartner.empty()) {
+        sockaddr_in partner{};
+        partner.sin_family = AF_INET;
+        std::memcpy(&partner.sin_addr.s_addr, d.data() + 13, 4);
+        partner.sin_port = htons(uint16_t(static_cast<unsigned char>(d[17]) | static_cast<unsigned char>(d[18]) << 8));
+        mPartner = FromSockaddr(partner);
+        mLastSendMs = 0;
+    } else if ((kind == kProbe || kind == kAck) && d.size() == 13 && !mPartner.empty() && sender == mPartner &&
+               static_cast<unsigned char>(d[12]) == 1 - mRole) {
+        if (kind == kProbe) SendTo(mPartner, kAck);
+        Finish(kConnected);
+    }
+}
+
 void NatNegotiation::Think()
 {
-    if (mFd < 0 || mDone) return;
+    if ((mFd < 0 && !mSend) || mDone) return;
     const int64_t now = NowMs();
     char buffer[64];
-    for (int i = 0; i < 32 && !mDone; ++i) {
+    for (int i = 0; i < 32 && !mDone && mFd >= 0; ++i) {
         sockaddr_in from{};
         socklen_t len = sizeof from;
         const ssize_t got = recvfrom(mFd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
         if (got < 0) break;
-        const std::string_view d(buffer, size_t(got));
-        if (d.size() < 13 || std::memcmp(d.data(), kMagic, 6) != 0 || d[6] != 1) continue;
-        uint32_t cookie = 0;
-        for (int b = 0; b < 4; ++b) cookie |= uint32_t(static_cast<unsigned char>(d[8 + b])) << (8 * b);
-        if (cookie != mCookie) continue;
-        const std::string sender = FromSockaddr(from);
-        const unsigned char kind = static_cast<unsigned char>(d[7]);
-        if (kind == kConnect && sender == mLobby && d.size() == 19 && mPartner.empty()) {
-            sockaddr_in partner{};
-            partner.sin_family = AF_INET;
-            std::memcpy(&partner.sin_addr.s_addr, d.data() + 13, 4);
-            partner.sin_port = htons(uint16_t(static_cast<unsigned char>(d[17]) | static_cast<unsigned char>(d[18]) << 8));
-            mPartner = FromSockaddr(partner);
-            mLastSendMs = 0;
-        } else if ((kind == kProbe || kind == kAck) && d.size() == 13 && !mPartner.empty() && sender == mPartner &&
-                   static_cast<unsigned char>(d[12]) == 1 - mRole) {
-            if (kind == kProbe) SendTo(mPartner, kAck);
-            Finish(kConnected);
-        }
+        Input(FromSockaddr(from), std::string_view(buffer, size_t(got)));
     }
     if (mDone) return;
     if (now - mStartMs > kLimitMs) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace platform::online {
 
@@ -17,6 +18,8 @@ class NatNegotiation {
 public:
     enum Result : int { kConnected = 0, kNoPartner = 1, kSocketError = 2, kTimedOut = 3 };
     using DoneFn = std::function<void(int result, const std::string& partner)>;
+    // Sends one datagram to "a.b.c.d:port" on a socket the caller owns.
+    using SendFn = std::function<void(const std::string& to, const std::string& bytes)>;
 
     NatNegotiation() = default;
     ~NatNegotiation();
@@ -26,8 +29,15 @@ public:
     // role 0 guest, 1 host. bindAddress: the local address of the socket.
     bool Start(uint32_t cookie, int role, const std::string& lobbyAddress, uint16_t rendezvousPort,
                const std::string& bindAddress, DoneFn done);
+    // The same on a socket of the caller's (the game's): datagrams go out
+    // through send, and what that socket receives of the negotiation comes
+    // in through Input.
+    bool StartOn(uint32_t cookie, int role, const std::string& lobbyAddress, uint16_t rendezvousPort, SendFn send,
+                 DoneFn done);
+    // One datagram the caller's socket received (others' are dropped).
+    void Input(const std::string& from, std::string_view bytes);
     void Think();
-    bool Running() const { return mFd >= 0 && !mDone; }
+    bool Running() const { return (mFd >= 0 || mSend) && !mDone; }
     uint16_t LocalPort() const { return mLocalPort; }
 
     static constexpr int64_t kIntervalMs = 100;
@@ -36,6 +46,7 @@ public:
 private:
     void Finish(int result);
     void SendTo(const std::string& address, unsigned char kind);
+    void Begin(uint32_t cookie, int role, const std::string& lobbyAddress, uint16_t rendezvousPort, DoneFn done);
 
     int mFd = -1;
     uint32_t mCookie = 0;
@@ -45,6 +56,7 @@ private:
     int64_t mStartMs = 0, mLastSendMs = 0;
     bool mDone = false;
     DoneFn mOnDone;
+    SendFn mSend;
 };
 
 }  // namespace platform::online

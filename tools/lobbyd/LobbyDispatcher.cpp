@@ -739,6 +739,7 @@ void LobbyDispatcher::Query(ListedGame& game)
 {
     game.request = mNextRequest++;
     game.queriedMs = mNowMs();
+    if (game.firstQueriedMs < 0) game.firstQueriedMs = game.queriedMs;
     std::string bytes(reinterpret_cast<const char*>(kQueryMagic), 2);
     bytes += '\0';
     bytes += TokenBytes(game.token);
@@ -754,6 +755,7 @@ void LobbyDispatcher::Announce(const ListedGame& game, int op, uint64_t onlyLink
         fields["address"] = game.address;
         fields["private_address"] = game.privateAddress;
         fields["keys"] = game.keys;
+        fields["direct"] = game.direct;
     }
     const LobbyMessage event = platform::online::MakeLobbyEvent("ev.game", fields);
     if (!platform::online::CheckLobbyEvent(event).Ok()) return;
@@ -823,6 +825,10 @@ void LobbyDispatcher::HandleDatagram(const std::string& from, std::string_view b
     const LobbyMessage probe = platform::online::MakeLobbyEvent(
         "ev.game", {{"op", 1}, {"room", game.room}, {"id", game.id}, {"keys", keys}});
     if (!platform::online::CheckLobbyEvent(probe).Ok()) return;
+    // Told to, the server takes every host to be behind NAT.
+    // (A query asked again on the host's update meanwhile changes nothing.)
+    if (!game.answered)
+        game.direct = mNowMs() - game.firstQueriedMs < mLimits.queryIntervalMs && !mConfig.assumeNat;
     game.request = 0;
     game.unanswered = 0;
     const bool first = !game.answered;

@@ -174,6 +174,10 @@ private:
         std::string channel, address, privateAddress;
         platform::online::Json keys = platform::online::Json::object();
         bool answered = false;
+        // The host answered before its first query, which nothing of its own
+        // had asked for, ran out: its game socket takes datagrams from anyone.
+        bool direct = false;
+        int64_t firstQueriedMs = -1;
         int unanswered = 0;
         uint32_t request = 0;
         int64_t queriedMs = 0;

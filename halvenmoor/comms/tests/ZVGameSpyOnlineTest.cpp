@@ -111,10 +111,12 @@ protected:
         return false;
     }
     // heard: where the client's chat lines go, when wanted.
-    void MakeAccount(KitClient& c, const std::string& nick, bool logOn, std::vector<std::string>* heard = nullptr)
+    void MakeAccount(KitClient& c, const std::string& nick, bool logOn, std::vector<std::string>* heard = nullptr,
+                     std::function<void(const std::string&, const std::string&, const std::string&)> onUtm = {})
     {
         c.presence = std::make_unique<Presence>(c.link);
         ChatCallbacks cb;
+        cb.onUtm = std::move(onUtm);
         cb.onConnected = [&c](bool ok) { c.connected = ok; };
         if (heard != nullptr) {
             cb.onRoomMessage = [heard](const std::string&, const std::string& nick, const std::string& text) {
@@ -558,6 +560,100 @@ TEST_F(ZVGameSpyOnlineTest, AStagingMembersCookieStartsTheHostsNatNegotiationAnd
     ZVGameSpy::Access gs = ZVGameSpy::Acquire();
     std::lock_guard<std::recursive_mutex> own(gs->Lock());
     EXPECT_EQ(gs->LastHostNegotiationResult(), NatNegotiation::kConnected);
+}
+
+// A host that answers the lobby's first query is listed as direct; one
+// behind NAT is reached so: the joiner tells the host a cookie by "NNC",
+// both sides meet at the lobby's rendezvous port, the joiner's side on its
+// game socket, and the join goes to the address the negotiation found.
+TEST_F(ZVGameSpyOnlineTest, AJoinerReachesAHostBehindNatThroughNegotiationOnItsGameSocket)
+{
+    KitClient kit;
+    std::vector<std::pair<std::string, std::string>> utm;  // from, text
+    MakeAccount(kit, "KitH", true, nullptr, [&](const std::string& nick, const std::string& command, const std::string& text) {
+        if (command == "NNC") utm.emplace_back(nick, text);
+    });
+    SignInGlue("GlueJ");
+
+    // The kit hosts and its game socket answers the lobby's queries.
+    GameSocket kitSocket;
+    int created = -1;
+    kit.chat->CreateStagingRoom(kit.presence->Profile(), 1, 2, "", "Nat game", [&](int r) { created = r; });
+    ASSERT_TRUE(Until([&] { return created != -1; }, &kit));
+    ASSERT_EQ(created, kJoinOk);
+    const std::string kitRoom = ChatPeer::StagingRoomName(kit.presence->Profile(), 1);
+    GameReporter reporter(
+        kit.link, [] { return std::vector<std::string>{"hostname", "maxplayers", "numplayers"}; },
+        [](const std::string& key) -> std::string {
+            if (key == "hostname") return "KitH";
+            if (key == "maxplayers") return "2";
+            return "1";
+        });
+    reporter.Register(1, kitRoom, kitSocket.port, "127.0.0.1:" + std::to_string(kitSocket.port), {});
+    auto kitAnswers = [&] {
+        kitSocket.Pump([&](const std::string& from, std::string_view bytes) { return reporter.HandleDatagram(from, bytes); });
+    };
+    ZVGameSpy::Acquire()->RequestGameList(1);
+    auto listed = [&] {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        return gs->GameList();
+    };
+    ASSERT_TRUE(Until(
+        [&] {
+            kitAnswers();
+            return listed().size() == 1;
+        },
+        &kit));
+    EXPECT_TRUE(listed()[0].direct);
+
+    // Taken to be behind NAT (as the lobby says of a host that did not
+    // answer in time), the game is negotiated; the glue's game socket is
+    // where its side runs.
+    ZVGameSpyListedGame behindNat = listed()[0];
+    behindNat.direct = false;
+    GameSocket glueSocket;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->SetDatagramSender(glueSocket.Sender());
+        gs->OnListedGame(1, behindNat);
+        gs->JoinSelectedGame(0);
+    }
+    ASSERT_TRUE(Until([&] { return !utm.empty(); }, &kit));
+    EXPECT_EQ(utm[0].first, "GlueJ");
+    uint32_t cookie = 0;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        cookie = gs->NatNegotiationCookie();
+    }
+    ASSERT_NE(cookie, 0u);
+    EXPECT_EQ(utm[0].second, std::to_string(cookie));
+    EXPECT_FALSE(recorder.Has("info 34386 "));
+
+    // The host's side, as the glue's own host does on "NNC".
+    int registered = -1;
+    kit.link->Request("nat.register", {{"cookie", cookie}, {"role", 1}}, [&](const LobbyMessage& a) { registered = a.IsOk(); });
+    ASSERT_TRUE(Until([&] { return registered != -1; }, &kit));
+    ASSERT_EQ(registered, 1);
+    NatNegotiation host;
+    int result = -1;
+    ASSERT_TRUE(host.Start(cookie, 1, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
+                           [&](int r, const std::string&) { result = r; }));
+    const std::string join = "action 2 GlueJ 127.0.0.1:" + std::to_string(host.LocalPort()) + "  0";
+    ASSERT_TRUE(Until(
+        [&] {
+            host.Think();
+            glueSocket.PumpToGlue();
+            return result != -1 && recorder.Has(join);
+        },
+        &kit));
+    EXPECT_EQ(result, NatNegotiation::kConnected);
+    ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+    std::lock_guard<std::recursive_mutex> own(gs->Lock());
+    EXPECT_TRUE(gs->NatNegotiationOnGameSocket());
+    EXPECT_FALSE(recorder.Has("info 34386 "));
 }
 
 }  // namespace

@@ -141,6 +141,7 @@ TEST_F(ZVGameSpyStagingTest, TheAwaitedGameGoingAwayLeadsBackToTheGroupRoomOnlyF
                 game.id = id;
                 game.channel = "#vs-3-" + std::to_string(id);
                 game.address = "127.0.0.1:4000";
+                game.direct = true;
                 gs.OnListedGame(0, game);
             }
             gs.SetSelectedServer(gs.GameList()[0]);
@@ -157,7 +158,7 @@ TEST_F(ZVGameSpyStagingTest, TheAwaitedGameGoingAwayLeadsBackToTheGroupRoomOnlyF
 }
 
 // A joined game's client hands the service's datagrams to the glue, which
-// queues only the lobby's queries.
+// queues the lobby's queries and NAT negotiation's datagrams.
 class NoGame : public ZVClientGame {};
 
 TEST_F(ZVGameSpyStagingTest, AJoinedGamesClientHandsTheLobbysQueriesToTheGlue)
@@ -181,13 +182,13 @@ TEST_F(ZVGameSpyStagingTest, AJoinedGamesClientHandsTheLobbysQueriesToTheGlue)
     client.ProcessOnlineServicePacket(query, size, from);
     size = sizeof nat;
     client.ProcessOnlineServicePacket(nat, size, from);
-    EXPECT_EQ(gs.QueuedDatagrams(), 1u);
-    EXPECT_EQ(senders.size(), 1u);
+    EXPECT_EQ(gs.QueuedDatagrams(), 2u);
+    EXPECT_EQ(senders.size(), 2u);
     // Without a hook nothing is taken (and nothing fails).
     client.mServiceDatagram = nullptr;
     size = sizeof query;
     client.ProcessOnlineServicePacket(query, size, from);
-    EXPECT_EQ(gs.QueuedDatagrams(), 1u);
+    EXPECT_EQ(gs.QueuedDatagrams(), 2u);
 }
 
 }  // namespace

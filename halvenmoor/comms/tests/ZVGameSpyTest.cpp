@@ -393,17 +393,20 @@ namespace {
 
 class ZVGameSpyDatagramTest : public ZVGameSpyTest {};
 
-TEST_F(ZVGameSpyDatagramTest, OnlyTheLobbysQueriesAreQueuedAndTheQueueIsBounded)
+TEST_F(ZVGameSpyDatagramTest, OnlyTheLobbysQueriesAndNatNegotiationAreQueuedAndTheQueueIsBounded)
 {
     ZVGameSpy gs(settings);
     const unsigned char query[] = {0xFE, 0xFD, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 1, 0, 0, 0};
     const unsigned char nat[] = {0xFD, 0xFC, 0x1E, 0x66, 0x6A, 0xB2, 1, 0};
     const unsigned char game[] = {0x01, 0x02, 0x03};
-    EXPECT_FALSE(gs.OnServiceDatagram(nat, sizeof nat, "127.0.0.1:5"));
+    EXPECT_FALSE(gs.OnServiceDatagram(nat, 5, "127.0.0.1:5")) << "not the whole magic";
     EXPECT_FALSE(gs.OnServiceDatagram(game, sizeof game, "127.0.0.1:5"));
+    // NAT negotiation on the game's socket: its datagrams wait for the peer
+    // thread as the queries do.
+    ASSERT_TRUE(gs.OnServiceDatagram(nat, sizeof nat, "127.0.0.1:5"));
     EXPECT_FALSE(gs.OnServiceDatagram(query, 1, "127.0.0.1:5"));
     EXPECT_FALSE(gs.OnServiceDatagram(nullptr, 0, "127.0.0.1:5"));
-    for (size_t i = 0; i < ZVGameSpy::kMaxQueuedDatagrams; ++i)
+    for (size_t i = 1; i < ZVGameSpy::kMaxQueuedDatagrams; ++i)
         ASSERT_TRUE(gs.OnServiceDatagram(query, sizeof query, "127.0.0.1:5"));
     EXPECT_FALSE(gs.OnServiceDatagram(query, sizeof query, "127.0.0.1:5")) << "the 65th waits for no one";
     EXPECT_EQ(gs.QueuedDatagrams(), ZVGameSpy::kMaxQueuedDatagrams);
@@ -496,6 +499,7 @@ protected:
         g.channel = "#vs-" + std::to_string(id) + "-1";
         g.address = address;
         g.privateAddress = privateAddress;
+        g.direct = true;
         if (!password.empty()) g.keys["password"] = password;
         g.keys["hostname"] = "Host" + std::to_string(id);
         return g;
@@ -558,19 +562,50 @@ TEST_F(ZVGameSpyListingTest, AJoinGoesToThePrivateAddressOnlyBehindTheSamePublic
         const char* mine;
         const char* address;
         const char* privateAddress;
+        bool direct;
         const char* expected;
     };
     const Case cases[] = {
-        {"", "203.0.113.5:2300", "192.168.1.4:2300", "203.0.113.5:2300"},           // this machine's address unknown
-        {"203.0.113.5:4000", "203.0.113.5:2300", "192.168.1.4:2300", "192.168.1.4:2300"},  // the same network
-        {"198.51.100.7:4000", "203.0.113.5:2300", "192.168.1.4:2300", "203.0.113.5:2300"},  // another one
-        {"203.0.113.5:4000", "203.0.113.5:2300", "", "203.0.113.5:2300"},            // no private address
+        {"", "203.0.113.5:2300", "192.168.1.4:2300", true, "203.0.113.5:2300"},            // this machine's address unknown
+        {"203.0.113.5:4000", "203.0.113.5:2300", "192.168.1.4:2300", true, "192.168.1.4:2300"},  // the same network
+        {"198.51.100.7:4000", "203.0.113.5:2300", "192.168.1.4:2300", true, "203.0.113.5:2300"},  // another one
+        {"203.0.113.5:4000", "203.0.113.5:2300", "", true, "203.0.113.5:2300"},            // no private address
+        // Behind NAT: only the same network goes straight to the host.
+        {"203.0.113.5:4000", "203.0.113.5:2300", "192.168.1.4:2300", false, "192.168.1.4:2300"},
+        {"198.51.100.7:4000", "203.0.113.5:2300", "192.168.1.4:2300", false, ""},
+        {"", "203.0.113.5:2300", "", false, ""},
     };
     for (const Case& c : cases) {
         ZVGameSpy gs(settings);
         gs.SetPublicAddress(c.mine);
-        EXPECT_EQ(gs.JoinAddressOf(Game(1, c.address, c.privateAddress, "")), c.expected) << c.mine << " " << c.address;
+        ZVGameSpyListedGame game = Game(1, c.address, c.privateAddress, "");
+        game.direct = c.direct;
+        EXPECT_EQ(gs.JoinAddressOf(game), c.expected) << c.mine << " " << c.address << " " << c.direct;
     }
+}
+
+// The joining side's negotiation: a way found joins the host there (flag
+// 0); no partner, a socket error or the time running out say so; other
+// results do nothing.
+TEST_F(ZVGameSpyListingTest, AJoinNegotiationJoinsTheAddressFoundOrSaysNoWayWasFound)
+{
+    const std::pair<int, std::vector<std::string>> cases[] = {
+        {0, {"action 2  198.51.100.7:2300  0"}},
+        {1, {"info 34386"}},
+        {2, {"info 34386"}},
+        {3, {"info 34386"}},
+        {7, {}},
+    };
+    for (const auto& [result, expected] : cases) {
+        ZVGameSpy gs(settings);
+        services.lines.clear();
+        gs.OnJoinNegotiated(result, result == 0 ? "198.51.100.7:2300" : "");
+        EXPECT_EQ(services.lines, expected) << result;
+    }
+    ZVGameSpy gs(settings);
+    services.lines.clear();
+    gs.OnJoinNegotiated(0, "");
+    EXPECT_TRUE(services.lines.empty()) << "connected, but to no address";
 }
 
 TEST_F(ZVGameSpyListingTest, BadNamesAndIndexesChangeNothing)

@@ -327,6 +327,42 @@ TEST_F(ServerTest, OnlineTheHostPassesOnEachPlayersProfileOnce)
     std::filesystem::remove_all(pattern);
 }
 
+// Online, the host's own record carries its profile to every machine, as a
+// joiner's does; offline no profile travels.
+TEST_F(ServerTest, OnlineTheHostTellsItsOwnProfileForItsRecord)
+{
+    char pattern[] = "/tmp/server-profile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    setenv("CORVANE_REGISTRY_DIR", pattern, 1);
+    ZVGameSpySettings settings;
+    settings.ignoreListKey = "Software\\Test\\Server Ignorees";
+    {
+        ZVGameSpy::Access online = ZVGameSpy::Create(settings);
+        ASSERT_TRUE(online);
+        online->SetProfileIdForTesting(4711);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartHost());
+    auto profiles = [this] {
+        std::vector<std::pair<uint32_t, uint32_t>> told; // record, profile
+        for (const auto& bytes : HostInputs()) {
+            NEMessageRef<> m(NEMessage::ConvertMemoryToMessage(bytes.data(), static_cast<uint32_t>(bytes.size())));
+            if (!m || m->GetType() != kzvmtPlayerInformation) continue;
+            const auto& info = static_cast<const ZVMPlayerInformation&>(*m);
+            if (info.mItemID == kzvOnlineProfileItem) told.emplace_back(info.mSlot, info.mValue);
+        }
+        return told;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !profiles().empty(); }));
+    EXPECT_EQ(profiles(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 4711}}));
+    // A joiner's admission does not repeat the host's.
+    ASSERT_EQ(Join("Ann"), kzvcaJoined);
+    EXPECT_EQ(profiles().size(), 1u);
+    ZVGameSpy::Destroy();
+    EXPECT_FALSE(ZVGameSpy::Exists());
+    unsetenv("CORVANE_REGISTRY_DIR");
+    std::filesystem::remove_all(pattern);
+}
+
 TEST_F(ServerTest, AnAutomatchGameTakesTheCivilisationOfItsKindAndStartsWhenBothAreIn)
 {
     char pattern[] = "/tmp/server-automatch-XXXXXX";

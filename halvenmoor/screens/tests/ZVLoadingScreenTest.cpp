@@ -2,7 +2,12 @@
 // and the settings summary.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "ScreenFixture.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
+#include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/screens/ZVUILoadingScreen.h"
 
 namespace {
@@ -114,6 +119,45 @@ TEST_F(LoadingSummaryTest, TheEpochAndDifficultyAreTextsByNumber)
         EXPECT_NE(summary.find(std::string("text 30279:/ar") + c.difficultyText + "\n"), std::string::npos) << summary;
         EXPECT_NE(summary.find("text 20002:/ar//t[x]Isles\n"), std::string::npos) << summary;
     }
+}
+
+// Online, each human's bar carries the player's online number; a
+// computer's never does, and offline no number shows.
+TEST_F(LoadingSummaryTest, OnlineAHumansBarShowsItsOnlineNumber)
+{
+    const ZVGameOptions saved = gGameOptions;
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions.mPlayerOptions = Slots({{1, 2}, {1, 2}, {0, 1}});
+        gGameOptions.mPlayerOptions[0].mSessionValue = 4711;
+        gGameOptions.mPlayerOptions[1].mSessionValue = 12;
+        gGameOptions.mPlayerOptions[2].mSessionValue = 9;
+        gGameOptions.mGameKind = 0;
+    }
+    const auto bars = ZVPlaceLoadingBars(gGameOptions.mPlayerOptions);
+    auto number = [&](size_t slot) { return kzvLoadingFirstBarNumber + static_cast<unsigned long>(bars[slot]); };
+    UIForm* loading = AddForm(kzvFormLoading, 72);
+    for (unsigned long i = 0; i < 8; ++i) AddLabel(loading, kzvLoadingFirstBarNumber + i)->SetDisplayMode(0);
+    ZVUIESSEOpen open(true);
+    open.ProcessEvent(loading, nullptr);
+    for (size_t slot = 0; slot < 3; ++slot) EXPECT_EQ(loading->GetControl(number(slot))->GetDisplayMode(), 0u) << slot;
+
+    char pattern[] = "/tmp/loading-number-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    setenv("CORVANE_REGISTRY_DIR", pattern, 1);
+    ZVGameSpySettings settings;
+    settings.ignoreListKey = "Software\\Test\\Loading Number Ignorees";
+    ASSERT_TRUE(ZVGameSpy::Create(settings));
+    open.ProcessEvent(loading, nullptr);
+    EXPECT_EQ(LabelText(loading->GetControl(number(0))), "4711");
+    EXPECT_EQ(LabelText(loading->GetControl(number(1))), "12");
+    EXPECT_EQ(loading->GetControl(number(1))->GetDisplayMode(), 1u);
+    EXPECT_EQ(loading->GetControl(number(2))->GetDisplayMode(), 0u) << "a computer";
+    ZVGameSpy::Destroy();
+    unsetenv("CORVANE_REGISTRY_DIR");
+    std::filesystem::remove_all(pattern);
+    ZVWriteHold hold(gGameOptions.GetLock());
+    gGameOptions = saved;
 }
 
 } // namespace

@@ -324,11 +324,11 @@ TEST(LobbyRowModes, ByTypeOwnerAndCountdown)
     };
     constexpr uint32_t E = kzvLobbyRowEditable, L = kzvLobbyRowLabel, N = kzvLobbyRowNothing;
     const Case cases[] = {
-        {1, true, 0, 6, {E, E, N, E}},   // the own row
-        {1, false, 0, 6, {L, L, N, L}},  // another human
-        {0, false, 0, 6, {E, N, N, E}},  // a computer (the host's)
-        {0, false, 0, 10, {E, N, N, L}}, // epoch 10: no civilisation to choose
-        {1, true, 2, 6, {L, L, N, L}},   // a saved game fixes everything
+        {1, true, 0, 6, {E, E, E, E}},   // the own row
+        {1, false, 0, 6, {L, L, E, L}},  // another human
+        {0, false, 0, 6, {E, N, L, E}},  // a computer (the host's)
+        {0, false, 0, 10, {E, N, L, L}}, // epoch 10: no civilisation to choose
+        {1, true, 2, 6, {L, L, E, L}},   // a saved game fixes all but the number
         {2, true, 0, 6, {N, N, N, N}},   // an observer
         {3, false, 0, 6, {N, N, N, N}},  // open
         {4, false, 0, 6, {N, N, N, N}},  // closed

@@ -2,10 +2,14 @@
 // the row events' messages.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "ScreenFixture.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIStyledText.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/screens/ZVUILobby.h"
 #include "halvenmoor/screens/ZVUILobbySlots.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
@@ -247,4 +251,50 @@ TEST_F(LobbyRowDisplayTest, RowsShowTypesTeamsAndPingsAndOnlyEightRows)
     EXPECT_EQ(LabelText(lobby->GetControl(kzvLobbyFirstTeamLabel + 1)), "text 7212");
 }
 
+// Players' rows show their online numbers, only while an online service
+// exists and the lobby shows; a computer's row never does.
+TEST_F(LobbyRowDisplayTest, PlayersRowsShowTheirOnlineNumbersOnlyOnline)
+{
+    UIForm* lobby = AddForm(kzvFormLobby, 280);
+    for (unsigned long slot = 0; slot < 16; ++slot) AddLabel(lobby, kzvLobbyFirstNumber + slot);
+    manager->Push(lobby, false);
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions.mPlayerOptions[0].mSessionValue = 31;
+        gGameOptions.mPlayerOptions[1].mSessionValue = 4711;
+        gGameOptions.mPlayerOptions[2].mSessionValue = 9;
+    }
+    auto shown = [&](unsigned long slot) { return lobby->GetControl(kzvLobbyFirstNumber + slot)->GetDisplayMode() == 1; };
+    ZVLobbyRefreshRows(lobby);
+    EXPECT_FALSE(shown(0));
+    EXPECT_FALSE(shown(1));
+
+    char pattern[] = "/tmp/lobby-number-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    setenv("CORVANE_REGISTRY_DIR", pattern, 1);
+    ZVGameSpySettings settings;
+    settings.ignoreListKey = "Software\\Test\\Lobby Number Ignorees";
+    ASSERT_TRUE(ZVGameSpy::Create(settings));
+    ZVLobbyRefreshRows(lobby);
+    const bool expected[] = {true, true, false, false, false};
+    for (unsigned long slot = 0; slot < 5; ++slot) EXPECT_EQ(shown(slot), expected[slot]) << slot;
+    EXPECT_EQ(LabelText(lobby->GetControl(kzvLobbyFirstNumber + 0)), "31");
+    EXPECT_EQ(LabelText(lobby->GetControl(kzvLobbyFirstNumber + 1)), "4711");
+    // A number that arrives is drawn by its kind (8) alone.
+    ZVRegisterLobbyHandlers(*ui);
+    {
+        ZVWriteHold hold(gGameOptions.GetLock());
+        gGameOptions.mPlayerOptions[1].mSessionValue = 12;
+    }
+    ui->Post(kzvuiLobbyRefreshSlot, 1, kzvLobbyRefreshNumber);
+    Cycles(1);
+    EXPECT_EQ(LabelText(lobby->GetControl(kzvLobbyFirstNumber + 1)), "12");
+    ZVGameSpy::Destroy();
+    ZVLobbyRefreshRows(lobby);
+    EXPECT_FALSE(shown(1));
+    unsetenv("CORVANE_REGISTRY_DIR");
+    std::filesystem::remove_all(pattern);
+}
+
 } // namespace
+

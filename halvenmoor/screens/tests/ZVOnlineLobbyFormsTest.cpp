@@ -66,6 +66,7 @@ protected:
         game.id = id;
         game.channel = "#vs-1-" + std::to_string(id);
         game.address = "127.0.0.1:3000";
+        game.direct = true;
         game.keys = {{"hostname", name}, {"numplayers", players}, {"maxplayers", "8"}, {"zvgameping", ping}};
         return game;
     }

@@ -173,4 +173,57 @@ TEST_F(GameReporterTest, NatNegotiationConnectsTheTwoRegisteredSides)
     EXPECT_FALSE(NatNegotiation().Start(0, 0, "127.0.0.1", port, "127.0.0.2", {})) << "a cookie is never 0";
 }
 
+// On a socket of the caller's: what it sends goes through the sender, and
+// only the lobby's connect for its cookie, then the partner's probe of the
+// other role, move it on; forged datagrams change nothing.
+TEST(NatNegotiationOnASocket, OnlyTheLobbyAndThePartnerMoveItOn)
+{
+    const uint32_t cookie = 0x01020304;
+    auto datagram = [&](unsigned char kind, uint32_t c, unsigned char role, const std::string& tail = {}) {
+        std::string d = "\xFD\xFC\x1E\x66\x6A\xB2\x01";
+        d += char(kind);
+        for (int i = 0; i < 4; ++i) d += char((c >> (8 * i)) & 0xFF);
+        d += char(role);
+        return d + tail;
+    };
+    // The partner 198.51.100.7:2300, as the lobby's connect names it.
+    const std::string partner = std::string("\xC6\x33\x64\x07", 4) + std::string("\xFC\x08", 2);
+    std::vector<std::pair<std::string, std::string>> sent;  // to, kind byte
+    int result = -1;
+    std::string found;
+    NatNegotiation n;
+    ASSERT_FALSE(n.StartOn(cookie, 0, "127.0.0.1", 29902, {}, {})) << "no sender";
+    ASSERT_TRUE(n.StartOn(
+        cookie, 0, "127.0.0.1", 29902,
+        [&](const std::string& to, const std::string& bytes) { sent.emplace_back(to, std::string(1, bytes.at(7))); },
+        [&](int r, const std::string& p) {
+            result = r;
+            found = p;
+        }));
+    EXPECT_TRUE(n.Running());
+    n.Think();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (std::pair<std::string, std::string>{"127.0.0.1:29902", std::string(1, '\0')})) << "an init";
+    const std::pair<const char*, std::string> forged[] = {
+        {"127.0.0.9:29902", datagram(1, cookie, 1, partner)},  // not the lobby
+        {"127.0.0.1:29902", datagram(1, cookie + 1, 1, partner)},  // another cookie
+        {"127.0.0.1:29902", datagram(1, cookie, 1, partner.substr(0, 5))},  // short
+        {"198.51.100.7:2300", datagram(2, cookie, 1)},  // a probe before the connect
+    };
+    for (const auto& [from, bytes] : forged) n.Input(from, bytes);
+    EXPECT_EQ(result, -1);
+    n.Input("127.0.0.1:29902", datagram(1, cookie, 1, partner));
+    EXPECT_EQ(result, -1) << "the partner is known, not yet reached";
+    for (const auto& [from, bytes] : {std::pair<std::string, std::string>{"198.51.100.8:2300", datagram(2, cookie, 1)},
+                                      {"198.51.100.7:2300", datagram(2, cookie, 0)}})
+        n.Input(from, bytes);  // a stranger; the partner in our own role
+    EXPECT_EQ(result, -1);
+    n.Input("198.51.100.7:2300", datagram(2, cookie, 1));
+    EXPECT_EQ(result, NatNegotiation::kConnected);
+    EXPECT_EQ(found, "198.51.100.7:2300");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back(), (std::pair<std::string, std::string>{"198.51.100.7:2300", std::string(1, '\3')})) << "the probe acked";
+    EXPECT_FALSE(n.Running());
+}
+
 }  // namespace

@@ -491,6 +491,50 @@ TEST_F(LobbyDispatcherTest, SilentGamesAreDroppedAfterThreeQueries)
     EXPECT_EQ(games[1].Int("op"), 2);
 }
 
+// A host that answers the first query, which it never asked for, takes
+// datagrams from anyone: its game is listed as direct, unless the server
+// is told to take every host to be behind NAT.
+TEST_F(LobbyDispatcherTest, AGameIsDirectWhenItsFirstQueryIsAnsweredAndTheServerAssumesNoNat)
+{
+    CreateAccount("host@example.org", "Host");
+    CreateAccount("look@example.org", "Look");
+    Client host = LogOn("host@example.org", "Host");
+    Client look = LogOn("look@example.org", "Look");
+    ASSERT_TRUE(Ask(look, "game.list", {{"room", 7}}).IsOk());
+    struct Case {
+        bool assumeNat;
+        bool firstAnswered;
+        bool direct;
+    };
+    const Case cases[] = {{false, true, true}, {false, false, false}, {true, true, false}};
+    for (const Case& c : cases) {
+        config.assumeNat = c.assumeNat;
+        const LobbyMessage reg =
+            Ask(host, "game.register", {{"room", 7}, {"channel", "#vs-1-1"}, {"port", 2300}, {"private_address", "10.0.0.2"}});
+        ASSERT_TRUE(reg.IsOk());
+        dispatcher->TakeDatagrams();
+        // The host's update asks again at once: its answer still comes in time.
+        ASSERT_TRUE(Ask(host, "game.update", {{"token", reg.Text("token")}}).IsOk());
+        std::string query = dispatcher->TakeDatagrams().at(0).bytes;
+        if (!c.firstAnswered) {
+            nowMs += 10000;
+            dispatcher->Tick();
+            query = dispatcher->TakeDatagrams().at(0).bytes;
+        }
+        const size_t before = Events(look, "ev.game").size();
+        dispatcher->HandleDatagram("127.0.0.1:2300", QueryAnswer(query, {{"hostname", "Host"}}));
+        const auto games = Events(look, "ev.game");
+        ASSERT_EQ(games.size(), before + 1) << c.assumeNat << c.firstAnswered;
+        EXPECT_EQ(games.back().Int("op"), 0);
+        EXPECT_EQ(games.back().Bool("direct", !c.direct), c.direct) << c.assumeNat << c.firstAnswered;
+        // Later answers keep what the first one found.
+        nowMs += 10000;
+        dispatcher->Tick();
+        dispatcher->HandleDatagram("127.0.0.1:2300", QueryAnswer(dispatcher->TakeDatagrams().at(0).bytes, {{"hostname", "Again"}}));
+        EXPECT_EQ(Events(look, "ev.game").back().Bool("direct", !c.direct), c.direct);
+    }
+}
+
 }  // namespace
 
 namespace {
