@@ -465,7 +465,8 @@ void ZVWorld::ReleaseAllUnits()
         if (player != nullptr) player->AddPendingUnits(false, true);
     }
     // Every listed unit leaves its owner; a full unit first stops where it
-    // stands and dies, which lets go of what it holds of other units.
+    // stands and dies, which lets go of what it holds of other units, and
+    // leaves its family.
     for (RTSUnit* unit = mUnitListHead.mFirst; unit != nullptr; unit = unit->GetNextInWorld()) {
         auto* simple = dynamic_cast<ZVUnit*>(unit);
         if (ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr) {
@@ -473,6 +474,9 @@ void ZVWorld::ReleaseAllUnits()
             full->mCollisionTileX = full->mCollisionTileY = krtsNoTile;
             full->mCollisionResolutionCount = 0;
             full->Die(false, false, false, false, 0);
+            // A mother and her young hold each other: neither would reach
+            // its last reference.
+            full->ReleaseFamily();
         }
         if (unit->GetOwner() != nullptr) unit->GetOwner()->QueueUnitRemoval(*unit, false);
     }
