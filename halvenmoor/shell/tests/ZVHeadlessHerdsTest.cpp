@@ -1,10 +1,13 @@
 // Herds in a whole game of the sample data: deer and a wolf pack of the
 // nature player beside the player's town. A game saved while the wolves
 // stalk, and one saved while they attack, go on after the load as the
-// unbroken game, checksum by checksum.
+// unbroken game, checksum by checksum. Deer and boar herds walk where their
+// herd sends them, and a game saved while they walk goes on the same way.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "halvenmoor/pathing/ZVHerd.h"
@@ -18,7 +21,9 @@
 namespace {
 
 constexpr int32_t kDeer = 10;
+constexpr int32_t kBoar = 11;
 constexpr int32_t kWolf = 40;
+constexpr int32_t kMoveToLocation = 8001;
 constexpr int32_t kWolfHerdType = 4;  // the wolf's record of the animal table
 constexpr uint32_t kTicks = 3000;
 
@@ -79,3 +84,90 @@ TEST_P(HeadlessHerdsSaved, ASaveWhileTheWolvesHuntGoesOnAsTheUnbrokenGame)
 INSTANTIATE_TEST_SUITE_P(Hunts, HeadlessHerdsSaved,
                          ::testing::Values(SavedHerdCase{"stalking", 2}, SavedHerdCase{"attacking", 3}),
                          [](const ::testing::TestParamInfo<SavedHerdCase>& info) { return std::string(info.param.what); });
+
+namespace {
+
+struct WalkingHerdCase {
+    const char* what;
+    int32_t classId;
+};
+
+class HeadlessHerdsWalk : public HeadlessSampleGame, public ::testing::WithParamInterface<WalkingHerdCase> {
+protected:
+    // The farthest each unit has been from where it was placed, by id.
+    static void Track(const std::vector<uint32_t>& ids, const std::map<uint32_t, GE3DPoint>& start,
+                      std::map<uint32_t, float>& farthest)
+    {
+        for (uint32_t id : ids)
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id))) {
+                const GE3DPoint& p = u->GetPosition3D();
+                const GE3DPoint& s = start.at(id);
+                const float d = std::hypot(p.GetX() - s.GetX(), p.GetY() - s.GetY());
+                farthest[id] = std::max(farthest[id], d);
+            }
+    }
+    // Whether one of the units walks to a place just now.
+    static bool OneWalks(const std::vector<uint32_t>& ids)
+    {
+        for (uint32_t id : ids)
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); u != nullptr && u->GetStateCode() == kMoveToLocation)
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+// The nature player's animals of the class form a herd; each one walks off
+// where the herd sends it, and a game saved while one walks goes on after
+// the load as the unbroken game.
+TEST_P(HeadlessHerdsWalk, TheHerdWalksAndASaveWhileItWalksGoesOnAsTheUnbrokenGame)
+{
+    const WalkingHerdCase& c = GetParam();
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
+    BeginTwoTowns(131, at);
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ASSERT_NE(nature, nullptr);
+    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+    ASSERT_FALSE(centres.empty());
+    const int32_t x = centres.front()->GetTileX() - 16, y = centres.front()->GetTileY() + 10;
+    std::vector<uint32_t> ids;
+    std::map<uint32_t, GE3DPoint> start;
+    for (int32_t i = 0; i < 3; ++i) {
+        ZVComplexUnit* u = Place(nature, c.classId, x + i, y);
+        ASSERT_NE(u, nullptr);
+        ids.push_back(u->GetID());
+        start[u->GetID()] = u->GetPosition3D();
+    }
+    ASSERT_NE(dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids.front()))->mHerd, nullptr) << "they form a herd";
+    std::map<uint32_t, float> farthest;
+    RunUntil([&] { return OneWalks(ids); }, 600);
+    ASSERT_TRUE(OneWalks(ids)) << c.what << " walk within a minute";
+    ASSERT_EQ(ZVSaveGame(UWideString("walk.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil(
+        [&] {
+            Track(ids, start, farthest);
+            return false;
+        },
+        kTicks);
+    for (uint32_t id : ids) EXPECT_GE(farthest[id], 1.0f) << c.what << " " << id << " walked off";
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("walk.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    EXPECT_TRUE(OneWalks(ids)) << "the loaded " << c.what;
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, HeadlessHerdsWalk,
+                         ::testing::Values(WalkingHerdCase{"deer", kDeer}, WalkingHerdCase{"boar", kBoar}),
+                         [](const ::testing::TestParamInfo<WalkingHerdCase>& info) { return std::string(info.param.what); });
