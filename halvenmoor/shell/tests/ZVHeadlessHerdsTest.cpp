@@ -171,3 +171,36 @@ TEST_P(HeadlessHerdsWalk, TheHerdWalksAndASaveWhileItWalksGoesOnAsTheUnbrokenGam
 INSTANTIATE_TEST_SUITE_P(Walks, HeadlessHerdsWalk,
                          ::testing::Values(WalkingHerdCase{"deer", kDeer}, WalkingHerdCase{"boar", kBoar}),
                          [](const ::testing::TestParamInfo<WalkingHerdCase>& info) { return std::string(info.param.what); });
+
+// A wolf pack of the nature player that attacks a deer of another herd bites
+// it: the prey loses hit points and, bitten long enough, dies.
+TEST_F(HeadlessHerdsSaved, TheWolvesThatAttackADeerHurtIt)
+{
+    const HeadlessDescriptors descriptors(mPath);
+    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
+    BeginTwoTowns(131, at);
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ASSERT_NE(nature, nullptr);
+    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+    ASSERT_FALSE(centres.empty());
+    const int32_t x = centres.front()->GetTileX() - 16, y = centres.front()->GetTileY() + 10;
+    for (int32_t i = 0; i < 5; ++i) ASSERT_NE(Place(nature, kDeer, x + i, y), nullptr);
+    for (int32_t i = 0; i < 3; ++i) ASSERT_NE(Place(nature, kWolf, x + i, y + 8), nullptr);
+    RunUntil([&] { return PackState() == 3; }, kTicks);
+    ASSERT_EQ(PackState(), 3) << "the pack attacks";
+    ZVComplexUnit* prey = nullptr;
+    for (const auto& herd : dynamic_cast<ZVPlayer*>(nature)->GetHerds())
+        if (herd != nullptr && herd->GetHerdType() == kWolfHerdType) prey = herd->GetStalkingUnit();
+    ASSERT_NE(prey, nullptr);
+    const uint32_t preyId = prey->GetID();
+    const float full = prey->mHitPoints;
+    auto hurt = [&] {
+        auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(preyId));
+        return u != nullptr && u->mHitPoints < full;
+    };
+    RunUntil(hurt, 600);
+    EXPECT_TRUE(hurt()) << "the prey is bitten within a minute of the attack";
+    RunUntil([&] { return !Standing(preyId); }, kTicks);
+    EXPECT_FALSE(Standing(preyId)) << "the prey dies of its bites";
+    End();
+}
