@@ -204,3 +204,52 @@ TEST_F(HeadlessHerdsSaved, TheWolvesThatAttackADeerHurtIt)
     EXPECT_FALSE(Standing(preyId)) << "the prey dies of its bites";
     End();
 }
+
+// A herd of deer in a whole game bears young: the newborn is young in its
+// mother's herd and grows up step by step, and a game saved while it grows
+// goes on after the load as the unbroken game.
+TEST_F(HeadlessHerdsSaved, ANewbornDeerGrowsUpInItsMothersHerdAndASaveWhileItGrowsGoesOn)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
+    BeginTwoTowns(131, at);
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ASSERT_NE(nature, nullptr);
+    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+    ASSERT_FALSE(centres.empty());
+    const int32_t x = centres.front()->GetTileX() - 16, y = centres.front()->GetTileY() + 10;
+    for (int32_t i = 0; i < 3; ++i) ASSERT_NE(Place(nature, kDeer, x + i, y), nullptr);
+    ZVComplexUnit* young = nullptr;
+    auto born = [&] {
+        for (ZVComplexUnit* d : Units(dynamic_cast<ZVPlayer*>(nature), kDeer))
+            if (d->mGrowthRate < 1.0f) young = d;
+        return young != nullptr;
+    };
+    RunUntil(born, 6000);
+    ASSERT_TRUE(born()) << "a deer is born within ten minutes";
+    const uint32_t youngId = young->GetID();
+    ASSERT_NE(young->mMother.Get(), nullptr);
+    auto* herd = dynamic_cast<ZVHerd*>(young->mHerd);
+    ASSERT_NE(herd, nullptr) << "the newborn joins a herd";
+    EXPECT_TRUE(herd->ContainsAnimal(young->mMother.Get())) << "its mother's";
+    EXPECT_EQ(herd->GetBabyCount(), 1u);
+    const float newborn = young->mGrowthRate;
+    RunUntil([&] { return young->mGrowthRate > newborn; }, 600);
+    EXPECT_GT(young->mGrowthRate, newborn) << "it grows within a minute of its birth";
+    ASSERT_EQ(ZVSaveGame(UWideString("young.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("young.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    EXPECT_TRUE(Standing(youngId));
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+}
