@@ -22,6 +22,7 @@ namespace {
 
 constexpr int32_t kDeer = 10;
 constexpr int32_t kBoar = 11;
+constexpr int32_t kGoat = 12;
 constexpr int32_t kWolf = 40;
 constexpr int32_t kMoveToLocation = 8001;
 constexpr int32_t kWolfHerdType = 4;  // the wolf's record of the animal table
@@ -169,7 +170,7 @@ TEST_P(HeadlessHerdsWalk, TheHerdWalksAndASaveWhileItWalksGoesOnAsTheUnbrokenGam
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, HeadlessHerdsWalk,
-                         ::testing::Values(WalkingHerdCase{"deer", kDeer}, WalkingHerdCase{"boar", kBoar}),
+                         ::testing::Values(WalkingHerdCase{"deer", kDeer}, WalkingHerdCase{"boar", kBoar}, WalkingHerdCase{"goat", kGoat}),
                          [](const ::testing::TestParamInfo<WalkingHerdCase>& info) { return std::string(info.param.what); });
 
 // A wolf pack of the nature player that attacks a deer of another herd bites
