@@ -1,8 +1,10 @@
 // Herds in a whole game of the sample data: deer and a wolf pack of the
 // nature player beside the player's town. A game saved while the wolves
 // stalk, and one saved while they attack, go on after the load as the
-// unbroken game, checksum by checksum. Deer and boar herds walk where their
-// herd sends them, and a game saved while they walk goes on the same way.
+// unbroken game, checksum by checksum. Deer, boar and goat herds walk where
+// their herd sends them, a game saved while they walk goes on the same way,
+// the wolves' bites hurt their prey, and a newborn deer grows up in its
+// mother's herd.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,9 +112,10 @@ protected:
     // Whether one of the units walks to a place just now.
     static bool OneWalks(const std::vector<uint32_t>& ids)
     {
-        for (uint32_t id : ids)
-            if (auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id)); u != nullptr && u->GetStateCode() == kMoveToLocation)
-                return true;
+        for (uint32_t id : ids) {
+            auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            if (u != nullptr && u->GetStateCode() == kMoveToLocation) return true;
+        }
         return false;
     }
 };
@@ -170,8 +173,11 @@ TEST_P(HeadlessHerdsWalk, TheHerdWalksAndASaveWhileItWalksGoesOnAsTheUnbrokenGam
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, HeadlessHerdsWalk,
-                         ::testing::Values(WalkingHerdCase{"deer", kDeer}, WalkingHerdCase{"boar", kBoar}, WalkingHerdCase{"goat", kGoat}),
-                         [](const ::testing::TestParamInfo<WalkingHerdCase>& info) { return std::string(info.param.what); });
+                         ::testing::Values(WalkingHerdCase{"deer", kDeer}, WalkingHerdCase{"boar", kBoar},
+                                           WalkingHerdCase{"goat", kGoat}),
+                         [](const ::testing::TestParamInfo<WalkingHerdCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 // A wolf pack of the nature player that attacks a deer of another herd bites
 // it: the prey loses hit points and, bitten long enough, dies.
