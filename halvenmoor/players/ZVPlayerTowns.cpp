@@ -111,6 +111,10 @@ bool ZVPlayer::AddAnimalToHerd(ZVComplexUnit& unit)
     }
     if (candidates.size() == 1) return candidates.front()->AddAnimal(unit);
     if (candidates.size() > 1) {
+        // A young one goes with its mother when she is in one of them.
+        if (const ZVComplexUnit* mother = unit.mMother.Get())
+            for (ZVHerd* herd : candidates)
+                if (herd->ContainsAnimal(mother)) return herd->AddAnimal(unit);
         const int32_t pick = Draw(0, int32_t(candidates.size()) - 1);
         const size_t index = pick >= 0 && size_t(pick) < candidates.size() ? size_t(pick) : 0;
         return candidates[index]->AddAnimal(unit);

@@ -215,7 +215,9 @@ void ZVUnitClass::ApplyHit(ZVComplexUnit& attacker, ZVComplexUnit* target)
     if (ZVIsFriendly(owner, target->GetOwner())) {
         const ZVComplexUnit& alerted = ownerUnit != nullptr ? *ownerUnit : attacker;
         if (alerted.mCombat.mAlertCounter > 0 || attacker.mCombat.mAlertCounter > 0) {
-        } else if (attacker.mCombat.mInHerd != 0) {
+        } else if (attacker.mHerd != nullptr || attacker.mCombat.mInHerd != 0) {
+            // An animal of a herd (a wolf biting the nature player's deer)
+            // bites a tenth.
             damage = int32_t(std::ceil(float(damage) * 0.1f));
         } else {
             damage = 0;

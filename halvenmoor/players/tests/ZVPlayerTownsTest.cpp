@@ -4,6 +4,7 @@
 // records of towns and herds (round trip, every cut refused).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -884,6 +885,32 @@ TEST_F(TownsAndHerds, RetaliationForgetsTheAttackerAndVengeanceKeepsIt)
     ZVGetUnitServices().mRandom = nullptr;
 }
 
+// A young one within reach of two herds joins the one its mother is in,
+// without a draw, whichever of the two that is.
+TEST_F(TownsAndHerds, AYoungOneWithinReachOfTwoHerdsJoinsItsMothersWithoutADraw)
+{
+    ZVPlayer& nature = *mPlayers[0];
+    ZVComplexUnit* mothers[2] = {Add(nature, kDeer, 10, 10), Add(nature, kDeer, 40, 10)};
+    for (ZVComplexUnit* m : mothers) nature.AddAnimalToHerd(*m);
+    ASSERT_EQ(nature.mHerds.size(), 2u);
+    for (size_t h : {0u, 1u}) {
+        SCOPED_TRACE(h);
+        ZVComplexUnit* mother = mothers[h];
+        ZVComplexUnit* young = Add(nature, kDeer, 25, 10); // within reach of both
+        young->SetGrowthRate(0.5f);
+        young->Reference();
+        mother->mYoung.push_back(young);
+        young->mMother.Set(mother);
+        mDraws.clear();
+        ASSERT_TRUE(nature.AddAnimalToHerd(*young));
+        EXPECT_TRUE(nature.mHerds[h]->ContainsAnimal(young));
+        EXPECT_EQ(std::count(mDraws.begin(), mDraws.end(), std::make_pair(0, 1)), 0) << "no draw between the herds";
+        EXPECT_EQ(nature.mHerds[h]->GetBabyCount(), 1u);
+        nature.RemoveFromHerds(*young);
+        mother->ReleaseFamily();
+    }
+}
+
 // With the owner's animals of the type at the population limit, the birth
 // waits one reproduction interval; below it (or without a limit) an adult
 // without young bears one that starts at the newborn growth with its mother.
@@ -930,9 +957,11 @@ TEST_F(TownsAndHerds, BirthsWaitAtThePopulationLimitAndOtherwiseGiveTheMotherAYo
 // Herds of deer that breed and grow and a wolf pack that hunts them, run for
 // two minutes of game time on the simulation's generator for three seeds:
 // the tick of every state change (0 -> 2 -> 3 -> 0 for the pack), of every
-// birth and growth step, with the population limit of six deer. The prey
-// dies three seconds into an attack and leaves its herd. Each seed gives its own table,
-// the same on every run.
+// birth and growth step (a newborn at half size grows a quarter four seconds
+// after its birth and every ten seconds after), and of every birth that waits
+// at the population limit of three deer. The prey dies three seconds into an
+// attack and leaves its herd. Each seed gives its own table, the same on
+// every run.
 namespace {
 
 std::vector<std::string> HerdTable(const std::function<ZVComplexUnit*(long, long, int32_t)>& add, ZVPlayer& nature,
@@ -950,17 +979,31 @@ std::vector<std::string> HerdTable(const std::function<ZVComplexUnit*(long, long
     for (long x : {8, 9, 10}) nature.AddAnimalToHerd(*add(x, 10, 50));
     std::vector<std::string> table;
     std::map<const ZVHerd*, int32_t> states;
+    std::map<const ZVHerd*, uint32_t> births;
     std::map<const ZVComplexUnit*, float> growth;
     uint32_t deathAt = 0;
     ZVComplexUnit* prey = nullptr;
-    for (uint32_t now = 0; now <= 120000; now += 100) {
+    uint32_t now = 0;
+    gPlayerServices.mGameTime = [&now] { return now; };
+    for (; now <= 120000; now += 100) {
         if (prey != nullptr && now >= deathAt) {
             prey->mHitPoints = 0;
             nature.RemoveFromHerds(*prey);
             table.push_back(std::to_string(now) + " prey dies");
             prey = nullptr;
         }
+        std::map<int32_t, uint32_t> counts;
+        for (const auto& herd : nature.GetHerds())
+            counts[herd->GetHerdType()] = nature.CountHerdAnimals(herd->GetHerdType());
         nature.UpdateHerds(now);
+        // A newborn is offered to the herds as the running world offers
+        // every new unit of the owner (this world runs no unit queue).
+        std::vector<ZVComplexUnit*> newborn;
+        for (const auto& herd : nature.GetHerds())
+            for (ZVComplexUnit* m : herd->GetAnimals())
+                for (ZVComplexUnit* y : m->mYoung)
+                    if (y->mHerd == nullptr) newborn.push_back(y);
+        for (ZVComplexUnit* y : newborn) nature.AddAnimalToHerd(*y);
         for (size_t i = 0; i < nature.GetHerds().size(); ++i) {
             const ZVHerd* herd = nature.GetHerds()[i].get();
             const int32_t before = states.count(herd) ? states[herd] : 0;
@@ -968,6 +1011,15 @@ std::vector<std::string> HerdTable(const std::function<ZVComplexUnit*(long, long
                 table.push_back(std::to_string(now) + " herd " + std::to_string(i) + " " + std::to_string(before) +
                                 " -> " + std::to_string(herd->GetState()));
             states[herd] = herd->GetState();
+            // A birth that came due while the owner's animals of the type
+            // were at the population limit waits another interval.
+            const uint32_t due = births.count(herd) ? births[herd] : herd->GetNextReproductionTime();
+            const int32_t limit = herd->GetAnimalRecord() != nullptr ? herd->GetAnimalRecord()->mPopulationLimit : -1;
+            const uint32_t count = counts[herd->GetHerdType()];
+            if (herd->GetNextReproductionTime() != due && limit >= 0 && count >= uint32_t(limit))
+                table.push_back(std::to_string(now) + " herd " + std::to_string(i) + " waits at the limit of " +
+                                std::to_string(count));
+            births[herd] = herd->GetNextReproductionTime();
             if (herd->GetState() == 3 && before != 3 && herd->GetStalkingUnit() != nullptr && prey == nullptr) {
                 prey = herd->GetStalkingUnit();
                 deathAt = now + 3000;
@@ -997,6 +1049,7 @@ std::vector<std::string> HerdTable(const std::function<ZVComplexUnit*(long, long
     nature.ClearHerds();
     ZVGetUnitServices().mRandom = nullptr;
     gPlayerServices.mRandomBetween = nullptr;
+    gPlayerServices.mGameTime = nullptr;
     return table;
 }
 
@@ -1009,7 +1062,7 @@ TEST_F(TownsAndHerds, ThreeSeedsGiveTheirOwnHerdTablesOnEveryRun)
     records[0].mReproduces = 1;
     records[0].mHerdSize = {4, 6};
     records[0].mReproductionInterval = {15000, 40000};
-    records[0].mPopulationLimit = 6;
+    records[0].mPopulationLimit = 3;
     records[0].mNewbornGrowth = 0.5f;
     records[0].mGrowthStep = 0.25f;
     records[0].mGrowthInterval = 10000;
@@ -1030,29 +1083,36 @@ TEST_F(TownsAndHerds, ThreeSeedsGiveTheirOwnHerdTablesOnEveryRun)
     // The tables, seed by seed.
     const std::vector<std::vector<std::string>> golden = {
         {
-            "0 herd 1 0 -> 2", "9000 herd 1 2 -> 3", "12000 prey dies", "12000 herd 1 3 -> 0", "28000 herd 1 0 -> 2",
-            "30000 born in herd 0", "35000 herd 1 2 -> 3", "38000 prey dies", "38000 herd 1 3 -> 0",
-            "59000 herd 1 0 -> 2", "61000 born in herd 0", "66000 herd 1 2 -> 3", "69000 prey dies",
-            "69000 herd 1 3 -> 0", "89000 born in herd 0", "99000 herd 1 0 -> 2", "104000 herd 1 2 -> 3",
-            "107000 prey dies", "107000 herd 0 3 -> 0",
+            "0 herd 1 0 -> 2", "9000 herd 1 2 -> 3", "12000 prey dies", "12000 herd 1 3 -> 0",
+            "28000 herd 1 0 -> 2", "30000 herd 0 waits at the limit of 3", "35000 herd 1 2 -> 3", "38000 prey dies",
+            "38000 herd 1 3 -> 0", "60000 born in herd 0", "63000 herd 1 0 -> 2", "64000 grows to 0.75",
+            "72000 herd 1 2 -> 3", "74000 grows to 1.00", "75000 prey dies", "75000 herd 1 3 -> 0",
+            "77000 born in herd 0", "81000 grows to 0.75", "91000 grows to 1.00", "101000 herd 1 0 -> 2",
+            "108000 herd 1 2 -> 3", "111000 prey dies", "111000 herd 1 3 -> 0", "116000 born in herd 0",
+            "120000 grows to 0.75",
         },
         {
-            "0 herd 1 0 -> 2", "9000 herd 1 2 -> 3", "12000 prey dies", "12000 herd 1 3 -> 0", "31000 herd 1 0 -> 2",
-            "38000 born in herd 0", "40000 herd 1 2 -> 3", "43000 prey dies", "43000 herd 1 3 -> 0",
-            "72000 herd 1 0 -> 2", "76000 born in herd 0", "79000 herd 1 2 -> 3", "82000 prey dies",
-            "82000 herd 1 3 -> 0", "97000 born in herd 0", "101000 herd 1 0 -> 2", "108000 herd 1 2 -> 3",
-            "111000 prey dies", "111000 herd 0 3 -> 0",
+            "0 herd 1 0 -> 2", "9000 herd 1 2 -> 3", "12000 prey dies", "12000 herd 1 3 -> 0",
+            "31000 herd 1 0 -> 2", "38000 herd 0 waits at the limit of 3", "40000 herd 1 2 -> 3", "43000 prey dies",
+            "43000 herd 1 3 -> 0", "58000 born in herd 0", "62000 grows to 0.75", "62000 herd 1 0 -> 2",
+            "71000 herd 1 2 -> 3", "72000 grows to 1.00", "74000 prey dies", "74000 herd 1 3 -> 0",
+            "77000 born in herd 0", "81000 grows to 0.75", "91000 grows to 1.00", "103000 herd 1 0 -> 2",
+            "110000 herd 1 2 -> 3", "113000 prey dies", "113000 born in herd 0", "113000 herd 1 3 -> 0",
+            "117000 grows to 0.75",
         },
         {
-            "0 herd 1 0 -> 2", "7000 herd 1 2 -> 3", "10000 prey dies", "10000 herd 1 3 -> 0", "21000 born in herd 0",
-            "26000 herd 1 0 -> 2", "33000 herd 1 2 -> 3", "36000 prey dies", "36000 herd 1 3 -> 0",
-            "42000 born in herd 0", "54000 herd 1 0 -> 2", "63000 herd 1 2 -> 3", "66000 prey dies",
-            "66000 herd 1 3 -> 0", "73000 born in herd 0", "92000 herd 1 0 -> 2", "97000 herd 1 2 -> 3",
-            "100000 prey dies", "100000 herd 0 3 -> 0",
+            "0 herd 1 0 -> 2", "7000 herd 1 2 -> 3", "10000 prey dies", "10000 herd 1 3 -> 0",
+            "21000 herd 0 waits at the limit of 3", "26000 herd 1 0 -> 2", "31000 herd 1 2 -> 3", "34000 prey dies",
+            "34000 herd 1 3 -> 0", "54000 herd 1 0 -> 2", "57000 born in herd 0", "59000 herd 1 2 -> 3",
+            "61000 grows to 0.75", "62000 prey dies", "62000 herd 1 3 -> 0", "71000 grows to 1.00",
+            "80000 herd 1 0 -> 2", "85000 herd 1 2 -> 3", "88000 prey dies", "88000 born in herd 0",
+            "88000 herd 1 3 -> 0", "92000 grows to 0.75", "102000 grows to 1.00", "118000 herd 1 0 -> 2",
         },
     };
     ASSERT_EQ(tables.size(), golden.size());
-    for (size_t i = 0; i < tables.size(); ++i) EXPECT_EQ(tables[i], golden[i]) << "seed " << i + 1;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        EXPECT_EQ(tables[i], golden[i]) << "seed " << i + 1;
+    }
     EXPECT_NE(tables[0], tables[1]);
     EXPECT_NE(tables[1], tables[2]);
 }

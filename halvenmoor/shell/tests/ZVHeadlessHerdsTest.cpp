@@ -1,10 +1,15 @@
 // Herds in a whole game of the sample data: deer and a wolf pack of the
 // nature player beside the player's town. A game saved while the wolves
 // stalk, and one saved while they attack, go on after the load as the
-// unbroken game, checksum by checksum.
+// unbroken game, checksum by checksum. Deer, boar and goat herds walk where
+// their herd sends them, a game saved while they walk goes on the same way,
+// the wolves' bites hurt their prey, and a newborn deer grows up in its
+// mother's herd.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <vector>
 
 #include "halvenmoor/pathing/ZVHerd.h"
@@ -18,7 +23,10 @@
 namespace {
 
 constexpr int32_t kDeer = 10;
+constexpr int32_t kBoar = 11;
+constexpr int32_t kGoat = 12;
 constexpr int32_t kWolf = 40;
+constexpr int32_t kMoveToLocation = 8001;
 constexpr int32_t kWolfHerdType = 4;  // the wolf's record of the animal table
 constexpr uint32_t kTicks = 3000;
 
@@ -79,3 +87,176 @@ TEST_P(HeadlessHerdsSaved, ASaveWhileTheWolvesHuntGoesOnAsTheUnbrokenGame)
 INSTANTIATE_TEST_SUITE_P(Hunts, HeadlessHerdsSaved,
                          ::testing::Values(SavedHerdCase{"stalking", 2}, SavedHerdCase{"attacking", 3}),
                          [](const ::testing::TestParamInfo<SavedHerdCase>& info) { return std::string(info.param.what); });
+
+namespace {
+
+struct WalkingHerdCase {
+    const char* what;
+    int32_t classId;
+};
+
+class HeadlessHerdsWalk : public HeadlessSampleGame, public ::testing::WithParamInterface<WalkingHerdCase> {
+protected:
+    // The farthest each unit has been from where it was placed, by id.
+    static void Track(const std::vector<uint32_t>& ids, const std::map<uint32_t, GE3DPoint>& start,
+                      std::map<uint32_t, float>& farthest)
+    {
+        for (uint32_t id : ids)
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id))) {
+                const GE3DPoint& p = u->GetPosition3D();
+                const GE3DPoint& s = start.at(id);
+                const float d = std::hypot(p.GetX() - s.GetX(), p.GetY() - s.GetY());
+                farthest[id] = std::max(farthest[id], d);
+            }
+    }
+    // Whether one of the units walks to a place just now.
+    static bool OneWalks(const std::vector<uint32_t>& ids)
+    {
+        for (uint32_t id : ids) {
+            auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            if (u != nullptr && u->GetStateCode() == kMoveToLocation) return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// The nature player's animals of the class form a herd; each one walks off
+// where the herd sends it, and a game saved while one walks goes on after
+// the load as the unbroken game.
+TEST_P(HeadlessHerdsWalk, TheHerdWalksAndASaveWhileItWalksGoesOnAsTheUnbrokenGame)
+{
+    const WalkingHerdCase& c = GetParam();
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
+    BeginTwoTowns(131, at);
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ASSERT_NE(nature, nullptr);
+    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+    ASSERT_FALSE(centres.empty());
+    const int32_t x = centres.front()->GetTileX() - 16, y = centres.front()->GetTileY() + 10;
+    std::vector<uint32_t> ids;
+    std::map<uint32_t, GE3DPoint> start;
+    for (int32_t i = 0; i < 3; ++i) {
+        ZVComplexUnit* u = Place(nature, c.classId, x + i, y);
+        ASSERT_NE(u, nullptr);
+        ids.push_back(u->GetID());
+        start[u->GetID()] = u->GetPosition3D();
+    }
+    ASSERT_NE(dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(ids.front()))->mHerd, nullptr) << "they form a herd";
+    std::map<uint32_t, float> farthest;
+    RunUntil([&] { return OneWalks(ids); }, 600);
+    ASSERT_TRUE(OneWalks(ids)) << c.what << " walk within a minute";
+    ASSERT_EQ(ZVSaveGame(UWideString("walk.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil(
+        [&] {
+            Track(ids, start, farthest);
+            return false;
+        },
+        kTicks);
+    for (uint32_t id : ids) EXPECT_GE(farthest[id], 1.0f) << c.what << " " << id << " walked off";
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("walk.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    EXPECT_TRUE(OneWalks(ids)) << "the loaded " << c.what;
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, HeadlessHerdsWalk,
+                         ::testing::Values(WalkingHerdCase{"deer", kDeer}, WalkingHerdCase{"boar", kBoar},
+                                           WalkingHerdCase{"goat", kGoat}),
+                         [](const ::testing::TestParamInfo<WalkingHerdCase>& info) {
+                             return std::string(info.param.what);
+                         });
+
+// A wolf pack of the nature player that attacks a deer of another herd bites
+// it: the prey loses hit points and, bitten long enough, dies.
+TEST_F(HeadlessHerdsSaved, TheWolvesThatAttackADeerHurtIt)
+{
+    const HeadlessDescriptors descriptors(mPath);
+    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
+    BeginTwoTowns(131, at);
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ASSERT_NE(nature, nullptr);
+    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+    ASSERT_FALSE(centres.empty());
+    const int32_t x = centres.front()->GetTileX() - 16, y = centres.front()->GetTileY() + 10;
+    for (int32_t i = 0; i < 5; ++i) ASSERT_NE(Place(nature, kDeer, x + i, y), nullptr);
+    for (int32_t i = 0; i < 3; ++i) ASSERT_NE(Place(nature, kWolf, x + i, y + 8), nullptr);
+    RunUntil([&] { return PackState() == 3; }, kTicks);
+    ASSERT_EQ(PackState(), 3) << "the pack attacks";
+    ZVComplexUnit* prey = nullptr;
+    for (const auto& herd : dynamic_cast<ZVPlayer*>(nature)->GetHerds())
+        if (herd != nullptr && herd->GetHerdType() == kWolfHerdType) prey = herd->GetStalkingUnit();
+    ASSERT_NE(prey, nullptr);
+    const uint32_t preyId = prey->GetID();
+    const float full = prey->mHitPoints;
+    auto hurt = [&] {
+        auto* u = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(preyId));
+        return u != nullptr && u->mHitPoints < full;
+    };
+    RunUntil(hurt, 600);
+    EXPECT_TRUE(hurt()) << "the prey is bitten within a minute of the attack";
+    RunUntil([&] { return !Standing(preyId); }, kTicks);
+    EXPECT_FALSE(Standing(preyId)) << "the prey dies of its bites";
+    End();
+}
+
+// A herd of deer in a whole game bears young: the newborn is young in its
+// mother's herd and grows up step by step, and a game saved while it grows
+// goes on after the load as the unbroken game.
+TEST_F(HeadlessHerdsSaved, ANewbornDeerGrowsUpInItsMothersHerdAndASaveWhileItGrowsGoesOn)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
+    BeginTwoTowns(131, at);
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ASSERT_NE(nature, nullptr);
+    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+    ASSERT_FALSE(centres.empty());
+    const int32_t x = centres.front()->GetTileX() - 16, y = centres.front()->GetTileY() + 10;
+    for (int32_t i = 0; i < 3; ++i) ASSERT_NE(Place(nature, kDeer, x + i, y), nullptr);
+    ZVComplexUnit* young = nullptr;
+    auto born = [&] {
+        for (ZVComplexUnit* d : Units(dynamic_cast<ZVPlayer*>(nature), kDeer))
+            if (d->mGrowthRate < 1.0f) young = d;
+        return young != nullptr;
+    };
+    RunUntil(born, 6000);
+    ASSERT_TRUE(born()) << "a deer is born within ten minutes";
+    const uint32_t youngId = young->GetID();
+    ASSERT_NE(young->mMother.Get(), nullptr);
+    auto* herd = dynamic_cast<ZVHerd*>(young->mHerd);
+    ASSERT_NE(herd, nullptr) << "the newborn joins a herd";
+    EXPECT_TRUE(herd->ContainsAnimal(young->mMother.Get())) << "its mother's";
+    EXPECT_EQ(herd->GetBabyCount(), 1u);
+    const float newborn = young->mGrowthRate;
+    RunUntil([&] { return young->mGrowthRate > newborn; }, 600);
+    EXPECT_GT(young->mGrowthRate, newborn) << "it grows within a minute of its birth";
+    ASSERT_EQ(ZVSaveGame(UWideString("young.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("young.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    EXPECT_TRUE(Standing(youngId));
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    End();
+}

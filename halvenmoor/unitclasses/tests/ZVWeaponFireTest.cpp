@@ -72,6 +72,16 @@ TEST_F(WeaponFire, FriendlyHitsByAlertedSoldiersHerdAnimalsAndOthers)
     EXPECT_EQ(HitLoss(*alerted, friendTarget), 33);
     EXPECT_EQ(HitLoss(*herd, friendTarget), 4); // 3.3 rounded up
     EXPECT_EQ(HitLoss(*herd, Make(mTarget, 6, 6, 1)), 33);
+    // A member of a herd (its herd link set) is an animal of a herd too: a
+    // wolf of the nature player bites the nature player's deer.
+    struct Herd final : ZVUnitHerdLink {
+        void AnimalRetaliation(ZVComplexUnit&) override {}
+        void AnimalParentalVengeance(ZVComplexUnit&, bool) override {}
+    } pack;
+    ZVComplexUnit* member = Make(mSoldier, 5, 8, 0);
+    member->mHerd = &pack;
+    EXPECT_EQ(HitLoss(*member, Make(mTarget, 6, 7, 0)), 4);
+    member->mHerd = nullptr;
 }
 
 TEST_F(WeaponFire, SplashReachesUnitsInRadiusButNotImmuneOnesAndAttackZeroStillHurts)
