@@ -526,6 +526,8 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mAfflictionFlags = mNextIdleEvaluation = mWordO = 0;
     mMeteorologyCount = 0;
     mWeatherFactor = 1.0f;
+    mScenarioHidden = mPlacedByScenario = mScenarioControlled = 0;
+    mRememberedPosition = GE3DPoint();
     mProductionItemId = kzvNoProduction;
     mCurrentPhysicsAction = 6;
     mCurrentPhysicsOrder = 5;
@@ -1300,6 +1302,17 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
         a.U32("Birth Timer", mBirthTimer);
     } else if (reading) {
         mNextWanderTime = mNextGrowthTime = mBirthTimer = 0;
+    }
+    // What the scenario holds of the unit: its three switches and where it
+    // stood when the scenario took it off the map.
+    if (AtLeast(major, minor, 2, 51)) {
+        a.Bool("Scenario Hidden", mScenarioHidden);
+        a.Bool("Placed By Scenario", mPlacedByScenario);
+        a.Bool("Scenario Controlled", mScenarioControlled);
+        VisitPoint(a, "Remembered Position", mRememberedPosition);
+    } else if (reading) {
+        mScenarioHidden = mPlacedByScenario = mScenarioControlled = 0;
+        mRememberedPosition = GE3DPoint();
     }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
