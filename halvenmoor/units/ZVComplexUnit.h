@@ -1114,6 +1114,8 @@ public:
     // shots and facing, and how they are drawn (saved from 2.43).
     std::vector<float> mTurretYaws;
     void VisitTurretYaws(ZVArchive& a);
+    // The scenario's switches and the remembered position.
+    void VisitScenarioHold(ZVArchive& a);
     // Camouflage: what the unit needs to hide (value 1 a camouflage zone's
     // area effect, 2 area effect 21, 4 asks the modifier service),
     // whether it is hidden now, and how opaque it is drawn (0.4 to 1.0).
