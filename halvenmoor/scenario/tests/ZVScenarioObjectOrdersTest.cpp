@@ -104,6 +104,46 @@ TEST_F(ObjectOrdersTest, ActorsAreSharedOutOverTheTargetsInTurn)
     }
 }
 
+// Each action against an own or an enemy target: the order the actor holds
+// afterwards (0: none).
+TEST_F(ObjectOrdersTest, EachActionGivesItsOrderAgainstAnOwnOrAnEnemyTarget)
+{
+    struct Row {
+        const char* what;
+        uint32_t action;
+        uint32_t targetOwner;
+        int goal;
+    } const rows[] = {
+        {"work tests attack an enemy", 0, 2, kzvGoalAttackUnit},
+        {"work tests move to an own unit", 0, 1, kzvGoalLocation},
+        {"a plain move to an enemy", 2, 2, kzvGoalLocation},
+        {"patrol towards an enemy", 1, 2, kzvGoalLocation},
+        {"garrison moves to an enemy", 5, 2, kzvGoalLocation},
+        {"attack only, an own target", 6, 1, 0},
+        {"attack only, an enemy", 6, 2, kzvGoalAttackUnit},
+        {"work tests only, an enemy", 9, 2, 0},
+        {"attach to an enemy", 7, 2, 0},
+        {"bombard the ground", 8, 2, kzvGoalAttackGround},
+        {"a calamity", 12, 2, 0},
+    };
+    mSoldier->mCanAttackGround = 1;
+    for (const Row& row : rows) {
+        ZVComplexUnit* actor = Placed(1, 0.0f, 0.0f);
+        ZVComplexUnit* target = Placed(row.targetOwner, 3.0f, 4.0f);
+        const uint32_t a = Object({actor}), b = Object({target});
+        Execute(ZVSMEffect::kObjectToObject, [&](ZVSMEffect& e) {
+            e.mTargetObject = a;
+            e.mSecondObject = b;
+            e.mDestination = row.action;
+            e.mOption5 = 1;
+        });
+        const ZVUnitGoal* goal = actor->GetCurrentGoal();
+        EXPECT_EQ(goal != nullptr ? int(goal->GetType()) : 0, row.goal) << row.what;
+        EXPECT_EQ(actor->mScenarioControlled, 1) << row.what;
+        actor->StopAllGoals();
+    }
+}
+
 TEST_F(ObjectOrdersTest, OnlyUnitsTheScenarioHoldsOrPlacedAreOrderedAndAnUnplacedTargetGetsNone)
 {
     ZVComplexUnit* own = Placed(1, 0.0f, 0.0f);
@@ -178,6 +218,28 @@ TEST_F(ObjectOrdersTest, AnAreaBringsHeldUnitsInTakesUnitsOffTheMapAndMovesTheOt
     });
     EXPECT_EQ(walker->GetTileX(), int32_t(std::floor(stood.GetX() + 0.5f)));
     EXPECT_EQ(walker->GetTileY(), int32_t(std::floor(stood.GetY() + 0.5f)));
+}
+
+TEST_F(ObjectOrdersTest, PatrollingUnitsKeepTheirOffsetsAtTheFarEnd)
+{
+    ZVComplexUnit* left = Placed(1, 0.0f, 0.0f);
+    ZVComplexUnit* right = Placed(1, 4.0f, 0.0f);
+    const int32_t x = int32_t(CombatFixture::kOrigin) + 2, y = int32_t(CombatFixture::kOrigin) + 8;
+    const uint32_t units = Object({left, right}), area = Area(x, y, x, y);
+    Execute(ZVSMEffect::kObjectToArea, [&](ZVSMEffect& e) {
+        e.mTargetObject = units;
+        e.mTargetArea = area;
+        e.mDestination = 1;
+    });
+    GE3DPoint a, b;
+    ASSERT_NE(left->GetCurrentGoal(), nullptr);
+    ASSERT_NE(right->GetCurrentGoal(), nullptr);
+    left->GetCurrentGoal()->GetTargetPoint(a);
+    right->GetCurrentGoal()->GetTargetPoint(b);
+    EXPECT_EQ(b.GetX() - a.GetX(), 4.0f);
+    EXPECT_EQ(b.GetY(), a.GetY());
+    EXPECT_EQ((a.GetX() + b.GetX()) * 0.5f, float(x));
+    EXPECT_EQ(a.GetY(), float(y));
 }
 
 TEST_F(ObjectOrdersTest, AnAreaWithoutTilesTouchesNoUnit)
