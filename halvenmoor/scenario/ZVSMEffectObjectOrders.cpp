@@ -11,6 +11,7 @@
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr int32_t kOffMapTile = -10000;
 constexpr int32_t kFacingMarkerClass = 1781;
 constexpr int32_t kStateTakeoff = 1000, kStateCircle = 1008, kStateAttackEnemyUnit = 2001, kStateGather = 4004;
-constexpr int32_t kStateOffMap = 8025;
+constexpr int32_t kStateOffMap = 8025, kStateTurnToFaceHealee = 16002;
 constexpr uint32_t kPlayerLists = 16;
 
 ZVUnit* UnitOf(ZVScenarioManager& manager, uint32_t id) { return dynamic_cast<ZVUnit*>(manager.GetWorld().GetUnit(id)); }
@@ -269,6 +270,17 @@ void ZVSMEffect::OrderObjectToObject(ZVScenarioManager& manager)
                         for (size_t i = 0; i < group->GetUnitCount(); ++i)
                             if (ZVComplexUnit* m = group->GetUnit(i))
                                 Give(*m, new ZVUGAttackUnit(m, full, true), true, kStateAttackEnemyUnit);
+                    }
+                    continue;
+                }
+                // Healing is tried before the work on own units (an enemy
+                // target has ended the tests with the move by now).
+                if (!enemy && full != nullptr && ZVUUCanHealUnit(*first, *full)) {
+                    for (size_t i = 0; i < group->GetUnitCount(); ++i) {
+                        ZVComplexUnit* m = group->GetUnit(i);
+                        if (m == nullptr || !ZVUUCanHealUnit(*m, *full)) continue;
+                        if (!queue || m->GetCurrentGoal() == nullptr) m->StopAllGoals();
+                        Give(*m, new ZVUGHealUnit(full, true), queue, kStateTurnToFaceHealee);
                     }
                     continue;
                 }

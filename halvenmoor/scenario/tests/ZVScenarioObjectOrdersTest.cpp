@@ -113,7 +113,9 @@ TEST_F(ObjectOrdersTest, EachActionGivesItsOrderAgainstAnOwnOrAnEnemyTarget)
         uint32_t action;
         uint32_t targetOwner;
         int goal;
+        bool hurt = false;
     } const rows[] = {
+        {"work tests heal a hurt own unit", 0, 1, kzvGoalHealUnit, true},
         {"work tests attack an enemy", 0, 2, kzvGoalAttackUnit},
         {"work tests move to an own unit", 0, 1, kzvGoalLocation},
         {"a plain move to an enemy", 2, 2, kzvGoalLocation},
@@ -127,9 +129,12 @@ TEST_F(ObjectOrdersTest, EachActionGivesItsOrderAgainstAnOwnOrAnEnemyTarget)
         {"a calamity", 12, 2, 0},
     };
     mSoldier->mCanAttackGround = 1;
+    mSoldier->mHealThresholdRatio = 0.9f;
     for (const Row& row : rows) {
         ZVComplexUnit* actor = Placed(1, 0.0f, 0.0f);
         ZVComplexUnit* target = Placed(row.targetOwner, 3.0f, 4.0f);
+        target->mConstructionComplete = 1;
+        target->mHitPoints = row.hurt ? target->GetMaxHitPoints() / 2 : target->GetMaxHitPoints();
         const uint32_t a = Object({actor}), b = Object({target});
         Execute(ZVSMEffect::kObjectToObject, [&](ZVSMEffect& e) {
             e.mTargetObject = a;
