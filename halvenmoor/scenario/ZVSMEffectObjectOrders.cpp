@@ -13,6 +13,7 @@
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVSMArea.h"
@@ -20,6 +21,7 @@
 #include "halvenmoor/scenario/ZVSMObject.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -155,6 +157,38 @@ void AttackGround(ZVActiveGroup& group, const GE3DPoint& point, bool queue)
         ZVComplexUnit* m = group.GetUnit(i);
         if (m == nullptr || m->GetClass() == nullptr || m->GetClass()->mCanAttackGround == 0) continue;
         Give(*m, new ZVUGAttackGround(point, true), queue, kzvStatePrepareToMove);
+    }
+}
+
+// The group's transports placed by the scenario unload at the tile, or
+// move there where their class cannot unload; other members leave the
+// group without an order.
+void UnloadAt(ZVActiveGroup& group, const MoveTarget& to, bool queue)
+{
+    for (size_t i = group.GetUnitCount(); i-- > 0;) {
+        ZVComplexUnit* m = group.GetUnit(i);
+        if (m == nullptr) continue;
+        if (m->mPlacedByScenario == 0 || m->mHitPoints < 1 || dynamic_cast<const ZVUCTransport*>(m->GetClass()) == nullptr)
+            group.RemoveUnit(m);
+    }
+    const int32_t x = int32_t(std::floor(to.x + 0.5f)), y = int32_t(std::floor(to.y + 0.5f));
+    for (size_t i = 0; i < group.GetUnitCount(); ++i) {
+        ZVComplexUnit* m = group.GetUnit(i);
+        const auto* c = m != nullptr ? dynamic_cast<const ZVUCTransport*>(m->GetClass()) : nullptr;
+        if (c == nullptr) continue;
+        if (!c->CanUnloadAtTile(*m, x, y)) {
+            Give(*m, new ZVUGLocation(to.x, to.y, 0.0f, true, true, false, 0.0f, false, 0, false, false, false), queue,
+                 kzvStatePrepareToMove);
+            continue;
+        }
+        auto* goal = new ZVUGUnloadTransport(m, x, y, true);
+        if (queue && m->GetCurrentGoal() != nullptr) {
+            m->AppendGoal(goal, 0);
+            continue;
+        }
+        m->AssignGoal(goal, false, 0);
+        goal->StartUnloading();
+        Start(*m, kzvStatePrepareToMove);
     }
 }
 
@@ -371,6 +405,7 @@ void ZVSMEffect::OrderObjectToArea(ZVScenarioManager& manager)
         if (group->GetFirstUnit() == nullptr) continue;
         if (action == 0 || action == 2) MoveGroup(*group, to, action == 0, queue);
         else if (action == 1) PatrolGroup(*group, to, queue);
+        else if (action == 4) UnloadAt(*group, to, queue);
         else if (action == 8) AttackGround(*group, GE3DPoint(to.x, to.y, 0.05f), queue);
     }
 }

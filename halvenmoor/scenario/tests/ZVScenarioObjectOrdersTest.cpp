@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
 
 namespace {
@@ -245,6 +246,34 @@ TEST_F(ObjectOrdersTest, PatrollingUnitsKeepTheirOffsetsAtTheFarEnd)
     EXPECT_EQ(b.GetY(), a.GetY());
     EXPECT_EQ((a.GetX() + b.GetX()) * 0.5f, float(x));
     EXPECT_EQ(a.GetY(), float(y));
+}
+
+TEST_F(ObjectOrdersTest, OnlyTheScenariosTransportsUnloadAtTheArea)
+{
+    ZVUnitClass* boat = Class(30, 16);
+    Stats(boat).mMaxVelocity = 2.0f;
+    ASSERT_NE(dynamic_cast<ZVUCTransport*>(boat), nullptr);
+    ZVComplexUnit* transport = Unit(1, boat, 0.0f, 0.0f);
+    // A transport the scenario did not place, and a soldier it did.
+    ZVComplexUnit* unplaced = Unit(1, boat, 2.0f, 0.0f);
+    mOwners[1]->AddPendingUnits(false, true);
+    transport->mPlacedByScenario = 1;
+    ZVComplexUnit* soldier = Placed(1, 4.0f, 0.0f);
+    const int32_t x = int32_t(CombatFixture::kOrigin) + 3, y = int32_t(CombatFixture::kOrigin) + 6;
+    const uint32_t units = Object({transport, unplaced, soldier}), area = Area(x, y, x, y);
+    Execute(ZVSMEffect::kObjectToArea, [&](ZVSMEffect& e) {
+        e.mTargetObject = units;
+        e.mTargetArea = area;
+        e.mDestination = 4;
+    });
+    ASSERT_NE(transport->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(transport->GetCurrentGoal()->GetType(), kzvGoalUnloadTransport);
+    GE3DPoint p;
+    transport->GetCurrentGoal()->GetTargetPoint(p);
+    EXPECT_EQ(p.GetX(), float(x));
+    EXPECT_EQ(p.GetY(), float(y));
+    EXPECT_EQ(unplaced->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(soldier->GetCurrentGoal(), nullptr);
 }
 
 TEST_F(ObjectOrdersTest, AnAreaWithoutTilesTouchesNoUnit)
