@@ -258,7 +258,7 @@ void ZVSMEffect::OrderObjectToObject(ZVScenarioManager& manager)
         for (uint32_t p = 0; p < kPlayerLists; ++p) {
             if (byPlayer[p].empty()) continue;
             auto* player = dynamic_cast<ZVPlayer*>(manager.GetWorld().GetPlayer(p));
-            if (player == nullptr) continue;
+            if (player == nullptr || !player->HasOrders()) continue;
             for (ZVComplexUnit* m : byPlayer[p])
                 if (Flies(m->GetClass()) && m->GetStateCode() == kzvStateIdle && m->mStats != nullptr)
                     m->mFlightTime = m->mStats->mFlightTime;
@@ -400,7 +400,7 @@ void ZVSMEffect::OrderObjectToArea(ZVScenarioManager& manager)
     for (uint32_t p = 0; p < kPlayerLists; ++p) {
         if (byPlayer[p].empty()) continue;
         auto* player = dynamic_cast<ZVPlayer*>(manager.GetWorld().GetPlayer(p));
-        if (player == nullptr) continue;
+        if (player == nullptr || !player->HasOrders()) continue;
         ZVActiveGroup* group = MakeGroup(*player, byPlayer[p]);
         if (group->GetFirstUnit() == nullptr) continue;
         if (action == 0 || action == 2) MoveGroup(*group, to, action == 0, queue);
