@@ -215,6 +215,15 @@ public:
     // count texts, 0 to 256, for each of its players) or copies of the
     // units it lists; a template object then lists the units made.
     void CreateObjects(ZVScenarioManager& manager);
+    // The target object's units (those the scenario holds hidden or placed)
+    // are shared out over the second object's units, each share ordered
+    // against its target by mDestination: work on it, attack it, move to it,
+    // patrol towards it or bombard the ground it stands on.
+    void OrderObjectToObject(ZVScenarioManager& manager);
+    // The target object's units go to area mTargetArea: held units come onto
+    // the map in it, the off-map area takes units off the map, and units on
+    // the map move, patrol or bombard the ground at a tile of it.
+    void OrderObjectToArea(ZVScenarioManager& manager);
     static std::vector<int32_t> CreationOwners(ZVScenarioManager& manager, const std::vector<int32_t>& listed,
                                                const ZVSMObject& object);
     // By mCode: 0 explore, 1 stop, 5-10 a unit behaviour, 11 pack, 12

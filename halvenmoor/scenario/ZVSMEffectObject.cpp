@@ -148,6 +148,8 @@ void ZVSMEffect::ExecuteObjectKind(ZVScenarioManager& manager, ZVSMObject* targe
         break;
     }
     case kCreateObject: CreateObjects(manager); break;
+    case kObjectToObject: OrderObjectToObject(manager); break;
+    case kObjectToArea: OrderObjectToArea(manager); break;
     case kSetObjectStance: SetObjectStance(manager, *target); break;
     case kSetMedal: SetMedal(manager, *target); break;
     case kSetObjectAttribute:

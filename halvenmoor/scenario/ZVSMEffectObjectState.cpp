@@ -160,6 +160,8 @@ void ZVSMEffect::CreateObjects(ZVScenarioManager& manager)
                 object->SetUnitAttribute(manager, object->mAttribute, object->mAttributeAsPercent != 0, unit,
                                          object->mAttributeMinimum, object->mAttributeMaximum,
                                          object->mAttributeTest == 2, 2);
+            // The scenario's later orders may move what it made.
+            unit->mPlacedByScenario = 1;
             made.push_back(unit->GetID());
         }
     }

@@ -125,6 +125,11 @@ public:
         PreloadUnitClasses();
         FireReplayEffects();
     }
+    // A new game of a scenario with triggers (the world's start calls it
+    // for a new game or a scenario file, never for a saved game): every
+    // full unit standing in the world was placed by the scenario, so its
+    // effects may order it.
+    void MarkPlacedUnits();
     virtual void ResetCameraPath() { mPathPlaysUntil = 0.0f; }
     // A new game of a cinematic scenario opens with its cinematic.
     virtual void StartOpeningSequence()

@@ -9,6 +9,8 @@
 #include "halvenmoor/scenario/ZVSMAnimationManager.h"
 #include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/players/RTSPlayer.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 ZVSMDisplay& ZVGetScenarioDisplay()
@@ -95,6 +97,19 @@ void ZVScenarioManager::EvaluateAtStart()
 {
     for (size_t i = 0; i < mTriggers.size(); ++i) mTriggers[i]->Evaluate(mScenarioTime, *this);
     FireDueEffects([](const ZVSMPendingEffect& e) { return e.mFireTime == 0; });
+}
+
+void ZVScenarioManager::MarkPlacedUnits()
+{
+    if (mScenarioTime != 0.0f || mTriggers.empty()) return;
+    ZVWorld& world = GetWorld();
+    for (uint32_t p = 0; p < world.GetPlayerCount(); ++p) {
+        RTSPlayer* player = world.GetPlayer(p);
+        if (player == nullptr) continue;
+        for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* simple = dynamic_cast<ZVUnit*>(unit))
+                if (ZVComplexUnit* full = simple->GetComplexUnit()) full->mPlacedByScenario = 1;
+    }
 }
 
 void ZVScenarioManager::FireReplayEffects()

@@ -526,6 +526,8 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mAfflictionFlags = mNextIdleEvaluation = mWordO = 0;
     mMeteorologyCount = 0;
     mWeatherFactor = 1.0f;
+    mScenarioHidden = mPlacedByScenario = mScenarioControlled = 0;
+    mRememberedPosition = GE3DPoint();
     mProductionItemId = kzvNoProduction;
     mCurrentPhysicsAction = 6;
     mCurrentPhysicsOrder = 5;
@@ -1301,8 +1303,24 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     } else if (reading) {
         mNextWanderTime = mNextGrowthTime = mBirthTimer = 0;
     }
+    // What the scenario holds of the unit: its three switches and where it
+    // stood when the scenario took it off the map.
+    if (AtLeast(major, minor, 2, 51)) {
+        VisitScenarioHold(a);
+    } else if (reading) {
+        mScenarioHidden = mPlacedByScenario = mScenarioControlled = 0;
+        mRememberedPosition = GE3DPoint();
+    }
     if (reading && !a.Failed()) mFractionsPending = true;
     return a.Result();
+}
+
+void ZVComplexUnit::VisitScenarioHold(ZVArchive& a)
+{
+    a.Bool("Scenario Hidden", mScenarioHidden);
+    a.Bool("Placed By Scenario", mPlacedByScenario);
+    a.Bool("Scenario Controlled", mScenarioControlled);
+    VisitPoint(a, "Remembered Position", mRememberedPosition);
 }
 
 // ---- timed modifiers ----
@@ -1594,6 +1612,9 @@ std::vector<std::pair<const char*, uint32_t>> ZVComplexUnit::GetStateChecksumPar
     const uint32_t mother = r.mMother.Get() != nullptr ? r.mMother->GetID() : 0u;
     const uint32_t family = mother + uint32_t(r.mYoung.size()) + r.mNextWanderTime + r.mNextGrowthTime + r.mBirthTimer;
     if (r.mMother.Get() != nullptr || !r.mYoung.empty() || family != 0) parts.emplace_back("herd family", family);
+    // And only for a unit the scenario holds, placed or controls.
+    if (r.mScenarioHidden != 0 || r.mPlacedByScenario != 0 || r.mScenarioControlled != 0)
+        visited("scenario hold", [&](ZVArchive& a) { w.VisitScenarioHold(a); });
     return parts;
 }
 

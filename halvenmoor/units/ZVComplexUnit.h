@@ -150,8 +150,8 @@ inline constexpr int32_t kzvNoProduction = 100000;
 // the next idle evaluation, 2.33 the timed modifiers, 2.42 the commanded
 // modes, 2.43 the turrets' yaws, 2.44 the completion time and the gate-site
 // mark, 2.45 the activity code and the place held at a simple resource,
-// 2.50 the affliction flags, 2.51 the meteorology state and the
-// remembered unreachable targets.
+// 2.50 the affliction flags, 2.51 the meteorology state, the
+// remembered unreachable targets and the scenario's switches.
 inline constexpr uint32_t kzvUnitRecordMajor = 2;
 inline constexpr uint32_t kzvUnitRecordMinor = 50;
 // The most turrets a unit aims (and a record may hold yaws for).
@@ -979,6 +979,14 @@ public:
     // checksummed).
     int32_t mMeteorologyCount = 0;
     float mWeatherFactor = 1.0f;
+    // The scenario's hold on the unit: hidden (held off the map until the
+    // scenario brings it in), placed by the scenario (the scenario's effects
+    // may order it), scenario-controlled (its computer player leaves it to
+    // the scenario), and the place it stood when the scenario took it off the
+    // map (saved from 2.51 and checksummed).
+    uint8_t mScenarioHidden = 0, mPlacedByScenario = 0, mScenarioControlled = 0;
+    GE3DPoint mRememberedPosition;
+    void SetHidden(bool hidden) { mScenarioHidden = hidden ? 1 : 0; }
     uint32_t mNextIdleEvaluation = 0, mWordO = 0;
     int32_t mProductionItemId = kzvNoProduction, mAnimation = 7, mCurrentPhysicsAction = 6;
     int32_t mCurrentPhysicsOrder = 5;
@@ -1106,6 +1114,8 @@ public:
     // shots and facing, and how they are drawn (saved from 2.43).
     std::vector<float> mTurretYaws;
     void VisitTurretYaws(ZVArchive& a);
+    // The scenario's switches and the remembered position.
+    void VisitScenarioHold(ZVArchive& a);
     // Camouflage: what the unit needs to hide (value 1 a camouflage zone's
     // area effect, 2 area effect 21, 4 asks the modifier service),
     // whether it is hidden now, and how opaque it is drawn (0.4 to 1.0).

@@ -831,6 +831,7 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
     PostStep(28);
     if (!gInScenarioEditor && mScenarioManager) {
         mScenarioManager->Start();
+        if (!loaded || state.mFillEmptySlots != 0) mScenarioManager->MarkPlacedUnits();
         // A saved game keeps the time its camera path plays until, which
         // its triggers read on every machine.
         if (!loaded) mScenarioManager->ResetCameraPath();

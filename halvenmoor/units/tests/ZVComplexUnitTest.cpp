@@ -2061,9 +2061,10 @@ TEST_F(FullUnits, RememberedUnreachableTargetsAreSavedFrom251)
     };
     const std::vector<uint8_t> now = saved(51), before = saved(50);
     // The countdown factor and banzai mark (5), the meteorology count and
-    // factor (8), the two targets with their count, and the herd family and
-    // timers after them (20).
-    EXPECT_EQ(now.size(), before.size() + 5 + 8 + 4 + 2 * 24 + 20);
+    // factor (8), the two targets with their count, the herd family and
+    // timers after them (20), and the scenario's switches and remembered
+    // position (15).
+    EXPECT_EQ(now.size(), before.size() + 5 + 8 + 4 + 2 * 24 + 20 + 15);
     const auto kept = unit->mUnreachableTargets;
     unit->mUnreachableTargets.clear();
     ZVArchive r = ZVArchive::Reader(now.data(), now.size());
@@ -2078,10 +2079,10 @@ TEST_F(FullUnits, RememberedUnreachableTargetsAreSavedFrom251)
     ZVArchive older = ZVArchive::Reader(before.data(), before.size());
     ASSERT_EQ(unit->VisitSaved(older, 2, 50), 0);
     EXPECT_TRUE(unit->mUnreachableTargets.empty());
-    // The count sits before the two targets and the herd's 20 bytes: one
-    // beyond what is left.
+    // The count sits before the two targets, the herd's 20 bytes and the
+    // scenario's 15: one beyond what is left.
     std::vector<uint8_t> bad = now;
-    const size_t at = bad.size() - 20 - 2 * 24 - 4;
+    const size_t at = bad.size() - 15 - 20 - 2 * 24 - 4;
     bad[at] = 3;
     ZVArchive damaged = ZVArchive::Reader(bad.data(), bad.size());
     EXPECT_NE(unit->VisitSaved(damaged, 2, 51), 0);
@@ -2090,6 +2091,53 @@ TEST_F(FullUnits, RememberedUnreachableTargetsAreSavedFrom251)
     ZVArchive huge = ZVArchive::Reader(bad.data(), bad.size());
     EXPECT_NE(unit->VisitSaved(huge, 2, 51), 0);
     unit->mUnreachableTargets.clear();
+    unit->ReleaseReference();
+}
+
+// What the scenario holds of a unit is kept from 2.51 on and counts in its
+// checksum while any of it is set; an older record loads it cleared, and a
+// switch byte other than 0 or 1 or a remembered place beyond the world fails
+// the record.
+TEST_F(FullUnits, TheScenariosSwitchesAndRememberedPlaceAreSavedFrom251)
+{
+    ZVComplexUnit* unit = Make(mSoldier, 3.0f, 4.0f, 0, 1);
+    const uint32_t plain = unit->GetChecksum(2);
+    unit->mScenarioHidden = 1;
+    unit->mScenarioControlled = 1;
+    unit->mRememberedPosition = GE3DPoint(7.5f, 9.0f, 0.25f);
+    EXPECT_NE(unit->GetChecksum(2), plain);
+    auto saved = [&](uint32_t minor) {
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        EXPECT_EQ(unit->VisitSaved(w, 2, minor), 0);
+        return bytes;
+    };
+    const std::vector<uint8_t> now = saved(51), before = saved(50);
+    unit->mScenarioHidden = unit->mScenarioControlled = 0;
+    unit->mPlacedByScenario = 1;
+    unit->mRememberedPosition = GE3DPoint();
+    ZVArchive r = ZVArchive::Reader(now.data(), now.size());
+    ASSERT_EQ(unit->VisitSaved(r, 2, 51), 0);
+    EXPECT_EQ(unit->mScenarioHidden, 1);
+    EXPECT_EQ(unit->mPlacedByScenario, 0);
+    EXPECT_EQ(unit->mScenarioControlled, 1);
+    EXPECT_EQ(unit->mRememberedPosition.GetX(), 7.5f);
+    EXPECT_EQ(unit->mRememberedPosition.GetZ(), 0.25f);
+    ZVArchive older = ZVArchive::Reader(before.data(), before.size());
+    ASSERT_EQ(unit->VisitSaved(older, 2, 50), 0);
+    EXPECT_EQ(unit->mScenarioHidden, 0);
+    EXPECT_EQ(unit->mScenarioControlled, 0);
+    EXPECT_EQ(unit->GetChecksum(2), plain);
+    // The three switches and the remembered place end the record.
+    std::vector<uint8_t> bad = now;
+    bad[bad.size() - 15] = 2;
+    ZVArchive badSwitch = ZVArchive::Reader(bad.data(), bad.size());
+    EXPECT_NE(unit->VisitSaved(badSwitch, 2, 51), 0);
+    bad = now;
+    const float far = 1.0e30f;
+    std::memcpy(&bad[bad.size() - 12], &far, 4);
+    ZVArchive badPlace = ZVArchive::Reader(bad.data(), bad.size());
+    EXPECT_NE(unit->VisitSaved(badPlace, 2, 51), 0);
     unit->ReleaseReference();
 }
 
@@ -2158,8 +2206,10 @@ TEST_F(FullUnits, AnAnimalsFamilyAndTimersReloadAndDamagedLinksDrop)
     mother->mNextWanderTime = 1200;
     mother->mNextGrowthTime = 3400;
     mother->mBirthTimer = 5600;
-    // The mother's record ends: mother id, young count, two ids, three timers.
-    const size_t motherTail = 4 + 4 + 8 + 12;
+    // The mother's record ends: mother id, young count, two ids, three
+    // timers, then the scenario's switches and remembered place (15).
+    const size_t scenarioTail = 15;
+    const size_t motherTail = 4 + 4 + 8 + 12 + scenarioTail;
 
     struct Case {
         const char* name;
@@ -2185,12 +2235,12 @@ TEST_F(FullUnits, AnAnimalsFamilyAndTimersReloadAndDamagedLinksDrop)
          true, {second}},
         {"a young one names no mother",
          [&](size_t i, std::vector<uint8_t>& b) {
-             if (i == 2) Put32(b, b.size() - 4 - 4 - 12, krtsNoUnitID);
+             if (i == 2) Put32(b, b.size() - scenarioTail - 4 - 4 - 12, krtsNoUnitID);
          },
          true, {first}},
         {"a young one names itself",
          [&](size_t i, std::vector<uint8_t>& b) {
-             if (i == 1) Put32(b, b.size() - 4 - 4 - 12, first->GetID());
+             if (i == 1) Put32(b, b.size() - scenarioTail - 4 - 4 - 12, first->GetID());
          },
          true, {second}},
     };

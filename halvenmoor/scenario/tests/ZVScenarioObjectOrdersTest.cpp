@@ -1,0 +1,297 @@
+// The Object family's ordering kinds on real units of a small map: one
+// object's units set on another's (shares, the units the scenario may
+// order, targets off the map) and one object's units sent to an area
+// (held units brought in, units taken off the map and back, moves).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "halvenmoor/orders/ZVUnitGoal.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/scenario/tests/ZVScenarioUnitsFixture.h"
+
+namespace {
+
+// Every tile of the map takes a unit (the fixture's map has no terrain).
+class OpenGroundScenario : public ZVScenarioManager {
+public:
+    bool IsPlaceable(int32_t, int32_t x, int32_t y, int32_t) const override { return HasTile(x, y); }
+};
+
+class ObjectOrdersTest : public ScenarioUnitsFixture {
+protected:
+    void SetUp() override
+    {
+        ScenarioUnitsFixture::SetUp();
+        scenario = std::make_unique<OpenGroundScenario>();
+        scenario->mDraw = [](int32_t low, int32_t) { return low; };
+        mSoldier = Class(20, 5);
+        mSoldier->mClassFlags.Set(8);
+        Stats(mSoldier).mMaxVelocity = 2.0f;
+    }
+    ZVComplexUnit* Placed(uint32_t player, float x, float y)
+    {
+        ZVComplexUnit* u = Unit(player, mSoldier, x, y);
+        mOwners[player]->AddPendingUnits(false, true);
+        u->mPlacedByScenario = 1;
+        return u;
+    }
+    uint32_t Object(const std::vector<ZVComplexUnit*>& units)
+    {
+        scenario->mObjects.push_back(std::make_unique<ZVSMObject>());
+        std::vector<uint32_t> ids;
+        for (ZVComplexUnit* u : units) ids.push_back(u->GetID());
+        scenario->mObjects.back()->SetUnits(ids);
+        return uint32_t(scenario->mObjects.size() - 1);
+    }
+    // A rectangle area of the map's tiles (x0..x1, y0..y1), or the off-map
+    // or anywhere area.
+    uint32_t Area(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+    {
+        scenario->mAreas.push_back(std::make_unique<ZVSMArea>());
+        ZVSMArea& a = *scenario->mAreas.back();
+        a.SetRectangle(float(x0), float(y0), float(x1), float(y1));
+        a.SetAnchor((x0 + x1) / 2, (y0 + y1) / 2);
+        return uint32_t(scenario->mAreas.size() - 1);
+    }
+    uint32_t SpecialArea(int32_t anchor)
+    {
+        scenario->mAreas.push_back(std::make_unique<ZVSMArea>());
+        scenario->mAreas.back()->SetAnchor(anchor, anchor);
+        return uint32_t(scenario->mAreas.size() - 1);
+    }
+    void Execute(uint32_t kind, const std::function<void(ZVSMEffect&)>& setUp)
+    {
+        ZVSMEffect e;
+        e.mFamily = ZVSMEffect::kObject;
+        e.mObjectKind = kind;
+        setUp(e);
+        e.Execute(0, *scenario);
+    }
+    static bool MovesTo(const ZVComplexUnit* u, float x, float y)
+    {
+        const ZVUnitGoal* goal = u->GetCurrentGoal();
+        if (goal == nullptr || goal->GetType() != kzvGoalLocation) return false;
+        GE3DPoint p;
+        goal->GetTargetPoint(p);
+        return p.GetX() == x && p.GetY() == y;
+    }
+
+    ZVUnitClass* mSoldier = nullptr;
+};
+
+TEST_F(ObjectOrdersTest, ActorsAreSharedOutOverTheTargetsInTurn)
+{
+    // Five actors over two targets: 0, 2 and 4 go to the first, 1 and 3 to
+    // the second (queued orders, so each unit holds the target's tile).
+    std::vector<ZVComplexUnit*> actors;
+    for (int i = 0; i < 5; ++i) actors.push_back(Placed(1, float(i), 0.0f));
+    ZVComplexUnit* first = Placed(1, 0.0f, 6.0f);
+    ZVComplexUnit* second = Placed(1, 4.0f, 6.0f);
+    const uint32_t a = Object(actors), b = Object({first, second});
+    Execute(ZVSMEffect::kObjectToObject, [&](ZVSMEffect& e) {
+        e.mTargetObject = a;
+        e.mSecondObject = b;
+        e.mDestination = 2;
+        e.mOption5 = 1;
+    });
+    for (int i = 0; i < 5; ++i) {
+        const ZVComplexUnit* t = i % 2 == 0 ? first : second;
+        EXPECT_TRUE(MovesTo(actors[size_t(i)], float(t->GetTileX()), float(t->GetTileY()))) << "actor " << i;
+        EXPECT_EQ(actors[size_t(i)]->mScenarioControlled, 1) << "actor " << i;
+    }
+}
+
+// Each action against an own or an enemy target: the order the actor holds
+// afterwards (0: none).
+TEST_F(ObjectOrdersTest, EachActionGivesItsOrderAgainstAnOwnOrAnEnemyTarget)
+{
+    struct Row {
+        const char* what;
+        uint32_t action;
+        uint32_t targetOwner;
+        int goal;
+        bool hurt = false;
+    } const rows[] = {
+        {"work tests heal a hurt own unit", 0, 1, kzvGoalHealUnit, true},
+        {"work tests attack an enemy", 0, 2, kzvGoalAttackUnit},
+        {"work tests move to an own unit", 0, 1, kzvGoalLocation},
+        {"a plain move to an enemy", 2, 2, kzvGoalLocation},
+        {"patrol towards an enemy", 1, 2, kzvGoalLocation},
+        {"garrison moves to an enemy", 5, 2, kzvGoalLocation},
+        {"attack only, an own target", 6, 1, 0},
+        {"attack only, an enemy", 6, 2, kzvGoalAttackUnit},
+        {"work tests only, an enemy", 9, 2, 0},
+        {"attach to an enemy", 7, 2, 0},
+        {"bombard the ground", 8, 2, kzvGoalAttackGround},
+        {"a calamity", 12, 2, 0},
+    };
+    mSoldier->mCanAttackGround = 1;
+    mSoldier->mHealThresholdRatio = 0.9f;
+    for (const Row& row : rows) {
+        ZVComplexUnit* actor = Placed(1, 0.0f, 0.0f);
+        ZVComplexUnit* target = Placed(row.targetOwner, 3.0f, 4.0f);
+        target->mConstructionComplete = 1;
+        target->mHitPoints = row.hurt ? target->GetMaxHitPoints() / 2 : target->GetMaxHitPoints();
+        const uint32_t a = Object({actor}), b = Object({target});
+        Execute(ZVSMEffect::kObjectToObject, [&](ZVSMEffect& e) {
+            e.mTargetObject = a;
+            e.mSecondObject = b;
+            e.mDestination = row.action;
+            e.mOption5 = 1;
+        });
+        const ZVUnitGoal* goal = actor->GetCurrentGoal();
+        EXPECT_EQ(goal != nullptr ? int(goal->GetType()) : 0, row.goal) << row.what;
+        EXPECT_EQ(actor->mScenarioControlled, 1) << row.what;
+        actor->StopAllGoals();
+    }
+}
+
+TEST_F(ObjectOrdersTest, OnlyUnitsTheScenarioHoldsOrPlacedAreOrderedAndAnUnplacedTargetGetsNone)
+{
+    ZVComplexUnit* own = Placed(1, 0.0f, 0.0f);
+    ZVComplexUnit* trained = Placed(1, 1.0f, 0.0f);
+    trained->mPlacedByScenario = 0;
+    ZVComplexUnit* target = Placed(1, 3.0f, 5.0f);
+    const uint32_t a = Object({own, trained}), b = Object({target});
+    auto order = [&] {
+        Execute(ZVSMEffect::kObjectToObject, [&](ZVSMEffect& e) {
+            e.mTargetObject = a;
+            e.mSecondObject = b;
+            e.mDestination = 2;
+            e.mOption5 = 1;
+        });
+    };
+    order();
+    EXPECT_TRUE(MovesTo(own, float(target->GetTileX()), float(target->GetTileY())));
+    EXPECT_EQ(trained->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(trained->mScenarioControlled, 0);
+    // A target off the map: its share does nothing.
+    own->StopAllGoals();
+    target->TakeOffMap(false);
+    order();
+    EXPECT_EQ(own->GetCurrentGoal(), nullptr);
+}
+
+TEST_F(ObjectOrdersTest, AnAreaBringsHeldUnitsInTakesUnitsOffTheMapAndMovesTheOthers)
+{
+    ZVComplexUnit* walker = Placed(1, 0.0f, 0.0f);
+    ZVComplexUnit* held = Placed(1, 1.0f, 0.0f);
+    held->mPlacedByScenario = 0;
+    held->TakeOffMap(false);
+    held->SetHidden(true);
+    ZVComplexUnit* other = Placed(1, 2.0f, 0.0f);
+    other->mPlacedByScenario = 0;
+    const int32_t x = int32_t(CombatFixture::kOrigin) + 4, y = int32_t(CombatFixture::kOrigin) + 4;
+    const uint32_t units = Object({walker, held, other}), area = Area(x, y, x, y);
+    Execute(ZVSMEffect::kObjectToArea, [&](ZVSMEffect& e) {
+        e.mTargetObject = units;
+        e.mTargetArea = area;
+        e.mDestination = 2;
+        e.mOption5 = 1;
+    });
+    // The unit on the map moves to the area's one tile; the held one is
+    // placed there, unhidden and not ordered; the other is left alone.
+    EXPECT_TRUE(MovesTo(walker, float(x), float(y)));
+    EXPECT_NE(held->GetTileX(), -10000);
+    EXPECT_EQ(held->mScenarioHidden, 0);
+    EXPECT_EQ(held->mPlacedByScenario, 1);
+    EXPECT_EQ(held->mScenarioControlled, 1);
+    EXPECT_EQ(held->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(other->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(other->mScenarioControlled, 0);
+
+    // The off-map area takes the walker off, remembering its place; the
+    // anywhere area brings it back there.
+    walker->StopAllGoals();
+    GE3DPoint stood;
+    walker->GetPosition(stood);
+    const uint32_t away = SpecialArea(ZVSMArea::kOffMap), anywhere = SpecialArea(-1);
+    const uint32_t one = Object({walker});
+    Execute(ZVSMEffect::kObjectToArea, [&](ZVSMEffect& e) {
+        e.mTargetObject = one;
+        e.mTargetArea = away;
+    });
+    EXPECT_EQ(walker->GetTileX(), -10000);
+    EXPECT_EQ(walker->GetStateCode(), 8025);
+    EXPECT_EQ(walker->mRememberedPosition.GetX(), stood.GetX());
+    Execute(ZVSMEffect::kObjectToArea, [&](ZVSMEffect& e) {
+        e.mTargetObject = one;
+        e.mTargetArea = anywhere;
+    });
+    EXPECT_EQ(walker->GetTileX(), int32_t(std::floor(stood.GetX() + 0.5f)));
+    EXPECT_EQ(walker->GetTileY(), int32_t(std::floor(stood.GetY() + 0.5f)));
+}
+
+TEST_F(ObjectOrdersTest, PatrollingUnitsKeepTheirOffsetsAtTheFarEnd)
+{
+    ZVComplexUnit* left = Placed(1, 0.0f, 0.0f);
+    ZVComplexUnit* right = Placed(1, 4.0f, 0.0f);
+    const int32_t x = int32_t(CombatFixture::kOrigin) + 2, y = int32_t(CombatFixture::kOrigin) + 8;
+    const uint32_t units = Object({left, right}), area = Area(x, y, x, y);
+    Execute(ZVSMEffect::kObjectToArea, [&](ZVSMEffect& e) {
+        e.mTargetObject = units;
+        e.mTargetArea = area;
+        e.mDestination = 1;
+    });
+    GE3DPoint a, b;
+    ASSERT_NE(left->GetCurrentGoal(), nullptr);
+    ASSERT_NE(right->GetCurrentGoal(), nullptr);
+    left->GetCurrentGoal()->GetTargetPoint(a);
+    right->GetCurrentGoal()->GetTargetPoint(b);
+    EXPECT_EQ(b.GetX() - a.GetX(), 4.0f);
+    EXPECT_EQ(b.GetY(), a.GetY());
+    EXPECT_EQ((a.GetX() + b.GetX()) * 0.5f, float(x));
+    EXPECT_EQ(a.GetY(), float(y));
+}
+
+TEST_F(ObjectOrdersTest, OnlyTheScenariosTransportsUnloadAtTheArea)
+{
+    ZVUnitClass* boat = Class(30, 16);
+    Stats(boat).mMaxVelocity = 2.0f;
+    ASSERT_NE(dynamic_cast<ZVUCTransport*>(boat), nullptr);
+    ZVComplexUnit* transport = Unit(1, boat, 0.0f, 0.0f);
+    // A transport the scenario did not place, and a soldier it did.
+    ZVComplexUnit* unplaced = Unit(1, boat, 2.0f, 0.0f);
+    mOwners[1]->AddPendingUnits(false, true);
+    transport->mPlacedByScenario = 1;
+    ZVComplexUnit* soldier = Placed(1, 4.0f, 0.0f);
+    const int32_t x = int32_t(CombatFixture::kOrigin) + 3, y = int32_t(CombatFixture::kOrigin) + 6;
+    const uint32_t units = Object({transport, unplaced, soldier}), area = Area(x, y, x, y);
+    Execute(ZVSMEffect::kObjectToArea, [&](ZVSMEffect& e) {
+        e.mTargetObject = units;
+        e.mTargetArea = area;
+        e.mDestination = 4;
+    });
+    ASSERT_NE(transport->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(transport->GetCurrentGoal()->GetType(), kzvGoalUnloadTransport);
+    GE3DPoint p;
+    transport->GetCurrentGoal()->GetTargetPoint(p);
+    EXPECT_EQ(p.GetX(), float(x));
+    EXPECT_EQ(p.GetY(), float(y));
+    EXPECT_EQ(unplaced->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(soldier->GetCurrentGoal(), nullptr);
+}
+
+TEST_F(ObjectOrdersTest, AnAreaWithoutTilesTouchesNoUnit)
+{
+    ZVComplexUnit* walker = Placed(1, 0.0f, 0.0f);
+    scenario->mAreas.push_back(std::make_unique<ZVSMArea>());
+    ZVSMArea& empty = *scenario->mAreas.back();
+    // A rectangle wholly beyond the map's edge.
+    empty.SetRectangle(-60.0f, -60.0f, -50.0f, -50.0f);
+    empty.SetAnchor(5, 5);
+    const uint32_t units = Object({walker}), area = uint32_t(scenario->mAreas.size() - 1);
+    Execute(ZVSMEffect::kObjectToArea, [&](ZVSMEffect& e) {
+        e.mTargetObject = units;
+        e.mTargetArea = area;
+        e.mDestination = 2;
+    });
+    EXPECT_EQ(walker->GetCurrentGoal(), nullptr);
+    EXPECT_EQ(walker->mScenarioControlled, 0);
+}
+
+} // namespace

@@ -1,0 +1,150 @@
+// Scenario effects that order units, in a whole game of the sample data: the
+// scenario sends villagers it placed to an area, brings a villager it holds
+// off the map into another, and then sets the villagers on the enemy's town
+// centre. A game saved while the first order is under way and the held
+// villager still waits goes on after the load as the unbroken game,
+// checksum by checksum, with the same switches on the same units.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/ZVSaveHelpers.h"
+#include "halvenmoor/shell/ZVSaveLoad.h"
+#include "halvenmoor/shell/ZVSavedGame.h"
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/TestFiles.h"
+
+namespace {
+
+constexpr int32_t kVillager = 2;
+constexpr uint32_t kTicks = 1200;
+
+class HeadlessScenarioOrders : public HeadlessSampleGame {
+protected:
+    static ZVScenarioManager& Scenario() { return *gWorld.GetScenarioManager(); }
+    static uint32_t Object(const std::vector<ZVComplexUnit*>& units)
+    {
+        ZVScenarioManager& s = Scenario();
+        s.mObjects.push_back(std::make_unique<ZVSMObject>());
+        std::vector<uint32_t> ids;
+        for (const ZVComplexUnit* u : units) ids.push_back(u->GetID());
+        s.mObjects.back()->SetUnits(ids);
+        return uint32_t(s.mObjects.size() - 1);
+    }
+    static uint32_t Area(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+    {
+        ZVScenarioManager& s = Scenario();
+        s.mAreas.push_back(std::make_unique<ZVSMArea>());
+        s.mAreas.back()->SetRectangle(float(x0), float(y0), float(x1), float(y1));
+        s.mAreas.back()->SetAnchor((x0 + x1) / 2, (y0 + y1) / 2);
+        return uint32_t(s.mAreas.size() - 1);
+    }
+    static ZVSMEffect* Effect(uint32_t kind)
+    {
+        ZVScenarioManager& s = Scenario();
+        ZVSMEffect* e = s.NewEffect(uint32_t(s.mEffects.size()));
+        e->mFamily = ZVSMEffect::kObject;
+        e->mObjectKind = kind;
+        return e;
+    }
+    // The switches of every full unit, by id, as one list.
+    static std::vector<uint32_t> Switches()
+    {
+        std::vector<uint32_t> out;
+        for (uint32_t p = 0; p < gWorld.GetPlayerCount(); ++p)
+            if (RTSPlayer* player = gWorld.GetPlayer(p))
+                for (RTSUnit* unit = player->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+                    if (auto* full = dynamic_cast<ZVComplexUnit*>(unit);
+                        full != nullptr && (full->mScenarioHidden | full->mPlacedByScenario | full->mScenarioControlled))
+                        out.push_back(full->GetID() << 3 | uint32_t(full->mScenarioHidden) << 2 |
+                                      uint32_t(full->mPlacedByScenario) << 1 | full->mScenarioControlled);
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioOrdersUnitsGoesOnAsTheUnbrokenGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    BeginTwoTowns(8642, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<ZVComplexUnit*> walkers;
+    for (int32_t i = 0; i < 3; ++i) {
+        ZVComplexUnit* u = Place(mPlayer, kVillager, x + 2 * i, y);
+        ASSERT_NE(u, nullptr);
+        u->mPlacedByScenario = 1;
+        walkers.push_back(u);
+    }
+    ZVComplexUnit* held = Place(mPlayer, kVillager, x, y + 2);
+    ASSERT_NE(held, nullptr);
+    held->TakeOffMap(false);
+    held->SetHidden(true);
+    const std::vector<ZVComplexUnit*> centres = Units(mEnemy, kTownCentreClass);
+    ASSERT_FALSE(centres.empty());
+
+    ZVScenarioManager& s = Scenario();
+    const uint32_t condition = uint32_t(s.mConditions.size());
+    ZVSMCondition* soon = s.NewCondition(condition);
+    soon->mKind = ZVSMCondition::kGame;
+    soon->mTestTime = 1;
+    soon->mEarliestSecond = 1;
+    soon->mLatestSecond = 100000;
+    ZVSMEffect* go = Effect(ZVSMEffect::kObjectToArea);
+    go->mTargetObject = Object(walkers);
+    go->mTargetArea = Area(x + 6, y + 6, x + 9, y + 9);
+    go->mDestination = 2;
+    ZVSMEffect* bring = Effect(ZVSMEffect::kObjectToArea);
+    bring->mTargetObject = Object({held});
+    bring->mTargetArea = Area(x - 4, y - 4, x - 2, y - 2);
+    bring->mDestination = 2;
+    ZVSMEffect* attack = Effect(ZVSMEffect::kObjectToObject);
+    attack->mTargetObject = go->mTargetObject;
+    attack->mSecondObject = Object({centres.front()});
+    attack->mDestination = 2;
+    ZVSMTrigger* t = s.NewTrigger(0);
+    t->SetCondition(0, 0, condition);
+    t->SetEffect(0, 500, s.GetEffectIndex(go));
+    t->SetEffect(1, 6000, s.GetEffectIndex(bring));
+    t->SetEffect(2, 9000, s.GetEffectIndex(attack));
+
+    // Saved with the walkers under way and the villager still held.
+    const ZVComplexUnit* first = walkers.front();
+    RunUntil([&] { return first->mScenarioControlled != 0 && first->GetCurrentGoal() != nullptr; }, kTicks);
+    ASSERT_EQ(first->mScenarioControlled, 1);
+    ASSERT_EQ(held->mScenarioHidden, 1);
+    RunUntil([] { return false; }, 20);
+    const uint32_t heldId = held->GetID();
+    ASSERT_EQ(ZVSaveGame(UWideString("orders.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> atSave = Switches();
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
+    const std::vector<uint32_t> atEnd = Switches();
+    // The held villager came onto the map in its area.
+    const auto* brought = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(heldId));
+    ASSERT_NE(brought, nullptr);
+    EXPECT_EQ(brought->mScenarioHidden, 0);
+    EXPECT_NE(brought->GetTileX(), -10000);
+    EXPECT_NE(atEnd, atSave);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("orders.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    EXPECT_EQ(Switches(), atSave);
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    EXPECT_EQ(Switches(), atEnd);
+    End();
+}
