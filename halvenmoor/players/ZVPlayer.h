@@ -546,6 +546,9 @@ public:
     void ClearPathfindingBit(int32_t unitClass, int32_t bit);
     // The player's upgraded values of a class, or null.
     ZVUnitClassUpgrade* GetUnitClassUpgrade(int32_t unitClass) const;
+    // Puts the ability node into slot of the player's upgrade of the class
+    // (false when the class or the node is not the player's).
+    bool SetClassAbilitySlot(int32_t unitClass, int32_t slot, int32_t node);
     // One set of upgraded values for every class the class table holds.
     void CreateUnitClassUpgrades();
 
@@ -860,6 +863,11 @@ public:
     bool HasUnitVisionModes() const { return HasVisionMode(kEnemyUnitsVision) || HasVisionMode(kEnemyBuildingsVision); }
     bool SeesByVisionMode(const RTSUnit& unit) const;
     void VisitVisionModes(ZVArchive& a);
+    // The classes' direct-unit-class changes (ZVUnitClassUpgrade::
+    // ClassChanges): the count of changed classes, then each class id and
+    // its changes; the reset empties them all.
+    void VisitClassChanges(ZVArchive& a);
+    void ResetClassChanges();
     std::array<uint32_t, kVisionModeCount> mVisionModes{};
     // The instant-conversion count: running instant-conversion effects on
     // the player (the player-effect calamity raises it when it starts and

@@ -176,6 +176,14 @@ void ZVPlayer::ReapplyUnitClassUpgrades()
         if (ZVUnitClassUpgrade* upgrade = GetUnitClassUpgrade(id)) upgrade->ReapplyLoadedSlots(owner);
 }
 
+bool ZVPlayer::SetClassAbilitySlot(int32_t unitClass, int32_t slot, int32_t node)
+{
+    ZVUnitClassUpgrade* upgrade = GetUnitClassUpgrade(unitClass);
+    if (upgrade == nullptr) return false;
+    UpgradeOwner owner(*this);
+    return upgrade->SetAbilitySlot(owner, slot, node);
+}
+
 void ZVPlayer::ReleaseUnitClassMedia(int32_t unitClass)
 {
     UpgradeOwner owner(*this);

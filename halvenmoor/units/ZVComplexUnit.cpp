@@ -2817,7 +2817,10 @@ float ZVComplexUnit::GetAttack() const
 
 int32_t ZVComplexUnit::GetMaxHitPoints() const
 {
-    const int32_t base = ZVUnit::GetMaxHitPoints();
+    int32_t base = ZVUnit::GetMaxHitPoints();
+    // The class's hit-point factor a direct-unit-class calamity gave it.
+    if (const ZVUnitClassUpgrade* stats = GetStats(); stats != nullptr && stats->mClassChanges.mHitPointFlag != 0)
+        base = int32_t(std::floor(double(base) * double(stats->mClassChanges.mHitPointFactor) + 0.5));
     if (mPromoted == 0) return base;
     return int32_t(std::floor(double(base) * double(GetPromotionHitPointFactor()) + 0.5));
 }
