@@ -151,7 +151,7 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
     VisitAddedFields(added);
     checksum.AddChecksum("ZVPlayer", v);
     // The classes' direct-unit-class changes (nothing while none is made).
-    bool changed = false;
+    bool changed = mPopulationBonusA != 0 || mCivUpgradeOffset != 0.0f;
     for (const auto& upgrade : mUnitClassUpgrades) changed = changed || (upgrade != nullptr && !upgrade->mClassChanges.IsEmpty());
     if (changed) {
         ZVArchive sum = ZVArchive::Summer(checksum);

@@ -864,8 +864,9 @@ public:
     bool SeesByVisionMode(const RTSUnit& unit) const;
     void VisitVisionModes(ZVArchive& a);
     // The classes' direct-unit-class changes (ZVUnitClassUpgrade::
-    // ClassChanges): the count of changed classes, then each class id and
-    // its changes; the reset empties them all.
+    // ClassChanges) after the player's attribute values (the population
+    // bonus and the upgrade offset): the count of changed classes, then
+    // each class id and its changes; the reset empties them all.
     void VisitClassChanges(ZVArchive& a);
     void ResetClassChanges();
     std::array<uint32_t, kVisionModeCount> mVisionModes{};
@@ -1013,6 +1014,9 @@ public:
     int32_t mPopulation = 0;
     int32_t mUnitsAdded = 0;
     int32_t mPopulationBonusA = 0;
+    // What civilisation attributes of kind 20 added up (saved with the
+    // class changes).
+    float mCivUpgradeOffset = 0.0f;
     int32_t mBasePopulationLimit = 0;
     int32_t mQuitState = 0;  // 0 playing, 1 won, 2 lost
     uint8_t mEpochRestriction = 0;

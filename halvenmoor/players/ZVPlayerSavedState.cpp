@@ -655,12 +655,16 @@ void ZVPlayer::VisitVisionModes(ZVArchive& a)
 
 void ZVPlayer::ResetClassChanges()
 {
+    mCivUpgradeOffset = 0.0f;
     for (auto& upgrade : mUnitClassUpgrades)
         if (upgrade != nullptr) upgrade->mClassChanges = ZVUnitClassUpgrade::ClassChanges();
 }
 
 void ZVPlayer::VisitClassChanges(ZVArchive& a)
 {
+    if (a.IsReading()) ResetClassChanges();
+    a.I32("mPopulationBonusA", mPopulationBonusA);
+    a.F32("mCivUpgradeOffset", mCivUpgradeOffset);
     uint32_t count = 0;
     for (const auto& upgrade : mUnitClassUpgrades) count += upgrade != nullptr && !upgrade->mClassChanges.IsEmpty();
     if (!a.Count("mClassChanges", count, kMaxClassIds, 24)) return;
@@ -674,7 +678,6 @@ void ZVPlayer::VisitClassChanges(ZVArchive& a)
         }
         return;
     }
-    ResetClassChanges();
     for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
         uint32_t classId = 0;
         a.U32("classId", classId);

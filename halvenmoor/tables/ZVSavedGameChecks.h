@@ -57,7 +57,8 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // carriage's status), the casters' analyzers' scores, aims, target
 // units and rejected marks, the towns' roads waiting and under way, and a
 // gather goal's gone resource (its id, class, tile and place), and the
-// players' class changes of the direct-unit-class calamities.
+// players' class changes of the direct-unit-class calamities and of the
+// civilisation attributes (with the population bonus and upgrade offset).
 inline constexpr uint32_t kzvSaveVersionMinor = 51;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

@@ -456,13 +456,15 @@ void ZVUnitClassUpgrade::AddAbilityMediaToPreload(ZVUpgradePlayer& player, ZVMed
 
 bool ZVUnitClassUpgrade::ClassChanges::IsEmpty() const
 {
-    return mValue44 == 0.0f && mFlag46 == 0 && mFlag47 == 0 && mFlag48 == 0 && mFlag50 == 0 && mFlag54 == 0 &&
+    return mKind15Factor == 1.0f && mKind23Factor == 1.0f && mValue44 == 0.0f && mFlag46 == 0 && mFlag47 == 0 && mFlag48 == 0 && mFlag50 == 0 && mFlag54 == 0 &&
            mHitPointFlag == 0 && mHitPointFactor == 1.0f && mAbilitySlot7 == 0 && mForestWalking == 0;
 }
 
 void ZVUnitClassUpgrade::VisitClassChanges(ZVArchive& a)
 {
     ClassChanges& c = mClassChanges;
+    a.F32("mKind15Factor", c.mKind15Factor);
+    a.F32("mKind23Factor", c.mKind23Factor);
     a.F32("mValue44", c.mValue44);
     a.Bool("mFlag46", c.mFlag46);
     a.Bool("mFlag47", c.mFlag47);

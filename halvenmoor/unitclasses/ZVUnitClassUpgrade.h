@@ -264,9 +264,11 @@ public:
     // ids 46, 47, 48, 50 and 54, the hit-point factor of id 51 (read by
     // ZVComplexUnit::GetMaxHitPoints while its flag is set), and whether id
     // 45 put its node into ability slot 7 and id 52 gave forest walking
-    // (bit 14 of the movement mask). The class's values leave them alone;
-    // the player saves and sums them (VisitClassChanges).
+    // (bit 14 of the movement mask); and the two factors civilisation
+    // attributes of kinds 15 and 23 scale by (1 - v). The class's values
+    // leave them alone; the player saves and sums them (VisitClassChanges).
     struct ClassChanges {
+        float mKind15Factor = 1.0f, mKind23Factor = 1.0f;
         float mValue44 = 0.0f;
         uint8_t mFlag46 = 0, mFlag47 = 0, mFlag48 = 0, mFlag50 = 0, mFlag54 = 0;
         uint8_t mHitPointFlag = 0;

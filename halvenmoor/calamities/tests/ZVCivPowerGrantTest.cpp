@@ -498,3 +498,34 @@ TEST_F(CivPowerGrant, TheVisionModesShowAnEnemysUnitsOrItsBuildingsOnly)
 }
 
 } // namespace
+
+// The kinds that scale a class factor, add to the player's upgrade offset
+// or raise its population limit by a share of it; each application adds
+// to the last.
+TEST_F(CivPowerGrant, UpgradeKindsScaleFactorsAndRaiseThePlayersValues)
+{
+    ZVUnitClassUpgrade& u = Values(kSoldier);
+    ZVCivilizationManager::ApplyUpgrade(u, 15, kSoldier, 0.2f, *mPlayer);
+    EXPECT_FLOAT_EQ(u.mClassChanges.mKind15Factor, 0.8f);
+    ZVCivilizationManager::ApplyUpgrade(u, 15, kSoldier, 0.5f, *mPlayer);
+    EXPECT_FLOAT_EQ(u.mClassChanges.mKind15Factor, 0.4f) << "twice is twice";
+    ZVCivilizationManager::ApplyUpgrade(u, 23, kSoldier, 0.25f, *mPlayer);
+    EXPECT_FLOAT_EQ(u.mClassChanges.mKind23Factor, 0.75f);
+    EXPECT_FLOAT_EQ(Values(kScout).mClassChanges.mKind15Factor, 1.0f) << "another class";
+
+    ZVCivilizationManager::ApplyUpgrade(u, 20, kSoldier, 1.5f, *mPlayer);
+    ZVCivilizationManager::ApplyUpgrade(u, 20, kSoldier, 0.25f, *mPlayer);
+    EXPECT_FLOAT_EQ(mPlayer->mCivUpgradeOffset, 1.75f);
+
+    struct Case {
+        int32_t base;
+        float v;
+        int32_t gain;
+    };
+    for (const Case c : {Case{50, 0.1f, 5}, Case{50, 0.05f, 3}, Case{50, 0.0f, 0}, Case{25, 0.01f, 0}}) {
+        mPlayer->mBasePopulationLimit = c.base;
+        mPlayer->mPopulationBonusA = 0;
+        ZVCivilizationManager::ApplyUpgrade(u, 21, kSoldier, c.v, *mPlayer);
+        EXPECT_EQ(mPlayer->mPopulationBonusA, c.gain) << c.base << " x " << c.v;
+    }
+}

@@ -182,7 +182,8 @@ TEST_F(HeadlessClassChanges, AReplacedTargetsNewUnitTakesTheChange)
 }
 
 // Saved after the change and before the end: the loaded game holds the
-// changed class (hit points and forest walking) and goes on checksum by
+// changed class (hit points and forest walking) and the civilisation
+// attributes' values, and goes on checksum by
 // checksum as the unbroken one.
 TEST_F(HeadlessClassChanges, ASaveAfterTheChangeGoesOnAsTheUnbrokenGame)
 {
@@ -203,6 +204,10 @@ TEST_F(HeadlessClassChanges, ASaveAfterTheChangeGoesOnAsTheUnbrokenGame)
     ASSERT_TRUE(Manager().CastUnitCalamity(52, kNone, targetId, 1));
     RunUntil([] { return false; }, 3);
     ASSERT_EQ(Manager().GetActiveCalamityCount(), 2u);
+    // The civilisation attributes' values go the same way.
+    mEnemy->mCivUpgradeOffset = 1.25f;
+    mEnemy->mPopulationBonusA = 7;
+    mEnemy->GetUnitClassUpgrade(kVillager)->mClassChanges.mKind23Factor = 0.75f;
     ASSERT_EQ(ZVSaveGame(UWideString("classes.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
     const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, 30);
@@ -218,6 +223,9 @@ TEST_F(HeadlessClassChanges, ASaveAfterTheChangeGoesOnAsTheUnbrokenGame)
     const ZVUnitClassUpgrade* theirs = mEnemy->GetUnitClassUpgrade(kSpearman);
     EXPECT_TRUE(ZVCCDirectUnitClass::IsAppliedToUpgrade(51, theirs));
     EXPECT_TRUE(ZVCCDirectUnitClass::IsAppliedToUpgrade(52, theirs));
+    EXPECT_EQ(mEnemy->mCivUpgradeOffset, 1.25f);
+    EXPECT_EQ(mEnemy->mPopulationBonusA, 7);
+    EXPECT_EQ(mEnemy->GetUnitClassUpgrade(kVillager)->mClassChanges.mKind23Factor, 0.75f);
     auto* loadedOther = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(otherId));
     ASSERT_NE(loadedOther, nullptr);
     EXPECT_EQ(loadedOther->GetMaxHitPoints(), int32_t(std::floor(points * 1.5 + 0.5)));
