@@ -89,6 +89,9 @@ inline constexpr int32_t kzvDefaultStartingEpoch = 5;
 // No housing left for a unit.
 inline constexpr long kzvNoHousingRoom = 7;
 
+// The variant limit of a game without a game-variant record.
+inline constexpr int32_t kzvDefaultVariantLimit = 6;
+
 class ZVPlayer : public RTSPlayer, public ZVTechTreeOwner, public ZVPlayerResources {
 public:
     ZVPlayer(const UWideString& name, uint32_t number);
@@ -988,6 +991,16 @@ public:
     uint32_t mDefaultBehavior = 9;
     std::map<int32_t, int32_t> mPowerClassCounts;
     uint8_t mPowerFlag = 0;
+    // What civilisation powers 48 or 64 raise (the game's variant limit
+    // without them) and whether power 95 is held; a loaded game grants its
+    // powers again, which sets them afresh.
+    int32_t mVariantLimit = kzvDefaultVariantLimit;
+    uint8_t mCivPower95Active = 0;
+    // The media civilisation power 63 keeps loaded while it is held: its
+    // graphic effect (kind 0) and its sound object (kind 1), by id.
+    std::vector<std::pair<int32_t, int32_t>> mKeptMedia;
+    // Takes the entry out of the kept media; false when it is not there.
+    bool RemoveMedia(int32_t kind, int32_t id);
     uint8_t mRegenerationEnabled = 0;
     int32_t mRegeneratingClasses = -1; // a unit set, -1 none
     // The power timer of power units, by unit id.

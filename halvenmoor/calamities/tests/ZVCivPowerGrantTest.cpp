@@ -529,3 +529,85 @@ TEST_F(CivPowerGrant, UpgradeKindsScaleFactorsAndRaiseThePlayersValues)
         EXPECT_EQ(mPlayer->mPopulationBonusA, c.gain) << c.base << " x " << c.v;
     }
 }
+
+// Powers 48 and 64 raise one variant limit (48 only while 64 is not held,
+// a value below the variant's own changes nothing) and revoking either sets
+// it back; 95 is a mark while held.
+TEST_F(CivPowerGrant, TheVariantLimitPowersShareOneValueAndNinetyFiveIsAMark)
+{
+    Powers({{48, 0, -1, 9}, {64, 0, -1, 12}, {95}});
+    EXPECT_EQ(mPlayer->mVariantLimit, kzvDefaultVariantLimit);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 64);
+    EXPECT_EQ(mPlayer->mVariantLimit, 12);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 48);
+    EXPECT_EQ(mPlayer->mVariantLimit, 12) << "48 while 64 is held";
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 48);
+    EXPECT_EQ(mPlayer->mVariantLimit, kzvDefaultVariantLimit) << "either revoke sets it back";
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 64);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 48);
+    EXPECT_EQ(mPlayer->mVariantLimit, 9);
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 48);
+    Powers({{64, 0, -1, 2}, {95}});
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 64);
+    EXPECT_EQ(mPlayer->mVariantLimit, kzvDefaultVariantLimit) << "below the variant's own";
+
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 95);
+    EXPECT_EQ(mPlayer->mCivPower95Active, 1);
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 95);
+    EXPECT_EQ(mPlayer->mCivPower95Active, 0);
+}
+
+// Powers 68 and 81 fill the mana of the set's units and mark the set's
+// classes; revoking 68 empties the mana, revoking 81 switches the third
+// mode off and leaves the mana.
+TEST_F(CivPowerGrant, TheManaPowersFillAndRevokingEmptiesOrEndsTheThirdMode)
+{
+    Powers({{68, 0, kSet, 3, 40}, {81, 0, kSet, 2, 25}});
+    GETransformation at;
+    auto add = [&](int32_t unitClass) {
+        ZVComplexUnit* u = ZVComplexUnit::Create(ZVGetUnitClass(unitClass), at, mPlayer, uint32_t(unitClass));
+        mPlayer->AddUnit(*u, false);
+        u->ReleaseReference();
+        u->mAbilityPoints = 5;
+        u->mPowerModeC = 1;
+        return u;
+    };
+    ZVComplexUnit* soldier = add(kSoldier);
+    ZVComplexUnit* scout = add(kScout);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 68);
+    EXPECT_EQ(soldier->mAbilityPoints, 40);
+    EXPECT_EQ(scout->mAbilityPoints, 5) << "not of the set";
+    EXPECT_EQ(ZVGetUnitClass(kSoldier)->mPowerFlag, 1);
+    EXPECT_EQ(ZVGetUnitClass(kScout)->mPowerFlag, 0);
+    EXPECT_EQ(Values(kSoldier).mSpecialValue2, 40);
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 68);
+    EXPECT_EQ(soldier->mAbilityPoints, 0);
+    EXPECT_EQ(soldier->mPowerModeC, 1) << "68 leaves the third mode";
+    EXPECT_EQ(ZVGetUnitClass(kSoldier)->mPowerFlag, 0);
+    EXPECT_EQ(Values(kSoldier).mSpecialValue2, 0);
+
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 81);
+    EXPECT_EQ(soldier->mAbilityPoints, 25);
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 81);
+    EXPECT_EQ(soldier->mPowerModeC, 0);
+    EXPECT_EQ(soldier->mAbilityPoints, 25) << "81 leaves the mana";
+    EXPECT_EQ(scout->mPowerModeC, 1);
+}
+
+// The kept media list: an entry comes out once.
+TEST_F(CivPowerGrant, TheKeptMediaListGivesAnEntryBackOnce)
+{
+    mPlayer->mKeptMedia = {{0, 4}, {1, 4}};
+    EXPECT_TRUE(mPlayer->RemoveMedia(1, 4));
+    EXPECT_FALSE(mPlayer->RemoveMedia(1, 4));
+    EXPECT_FALSE(mPlayer->RemoveMedia(0, 5));
+    EXPECT_EQ(mPlayer->mKeptMedia.size(), 1u);
+    // Power 63 without media of the table keeps nothing and releases nothing.
+    Powers({{63, 0, kSet, 0, 100000, 1.5f}});
+    mPlayer->mKeptMedia.clear();
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 63);
+    EXPECT_TRUE(mPlayer->mKeptMedia.empty());
+    EXPECT_FLOAT_EQ(Values(kSoldier).mSpecialFactor1, 1.5f);
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 63);
+    EXPECT_FLOAT_EQ(Values(kSoldier).mSpecialFactor1, 1.0f);
+}
