@@ -236,3 +236,23 @@ TEST_F(HeadlessClassChanges, ASaveAfterTheChangeGoesOnAsTheUnbrokenGame)
     EXPECT_FALSE(theirs->mClassChanges.IsEmpty());
     End();
 }
+
+// The sample's hardiness row (id 51): a cast at an enemy spearman gives the
+// enemy's spearmen a quarter more hit points for good, and nobody else.
+TEST_F(HeadlessClassChanges, TheSampleHardinessRaisesTheClasssHitPoints)
+{
+    BeginGame();
+    ZVCCDirectUnitClass* hardiness = nullptr;
+    ASSERT_TRUE(Manager().FindCalamityClass(51, hardiness));
+    EXPECT_FLOAT_EQ(hardiness->mFloatParameters[0], 1.25f);
+    ZVComplexUnit* target = Place(mEnemy, kSpearman, 70, 70);
+    ZVComplexUnit* own = Place(mPlayer, kSpearman, 60, 60);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(own, nullptr);
+    const int32_t points = target->GetMaxHitPoints();
+    ASSERT_TRUE(Manager().CastUnitCalamity(51, kNone, target->GetID(), 1));
+    RunUntil([] { return Manager().GetActiveCalamityCount() == 0; }, 100);
+    EXPECT_EQ(target->GetMaxHitPoints(), int32_t(std::floor(points * 1.25 + 0.5)));
+    EXPECT_EQ(own->GetMaxHitPoints(), points);
+    End();
+}
