@@ -3,6 +3,7 @@
 // to the player's classes, resources and units.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -610,4 +612,58 @@ TEST_F(CivPowerGrant, TheKeptMediaListGivesAnEntryBackOnce)
     EXPECT_FLOAT_EQ(Values(kSoldier).mSpecialFactor1, 1.5f);
     ZVCivPowersManager::RevokeCivPower(*mPlayer, 63);
     EXPECT_FLOAT_EQ(Values(kSoldier).mSpecialFactor1, 1.0f);
+}
+
+// The player's record of its class changes reads back as written, and a
+// damaged one (cut short, a flag of 2, a class the player lacks, a factor
+// that is not a number, a count past the bytes) fails.
+TEST_F(CivPowerGrant, TheClassChangesRecordReadsBackAndRefusesDamage)
+{
+    ZVUnitClassUpgrade& soldier = Values(kSoldier);
+    soldier.mClassChanges.mFlag46 = 1;
+    soldier.mClassChanges.mHitPointFlag = 1;
+    soldier.mClassChanges.mHitPointFactor = 1.5f;
+    soldier.mClassChanges.mKind15Factor = 0.8f;
+    mPlayer->mCivUpgradeOffset = 2.0f;
+    mPlayer->mPopulationBonusA = 3;
+    std::vector<uint8_t> bytes;
+    ZVArchive writer = ZVArchive::Writer(bytes);
+    mPlayer->VisitClassChanges(writer);
+    ASSERT_EQ(writer.Result(), 0);
+    ASSERT_EQ(bytes.size(), 12u + 28u) << "the player's values, one changed class";
+
+    soldier.mClassChanges = ZVUnitClassUpgrade::ClassChanges();
+    Values(kScout).mClassChanges.mFlag54 = 1;
+    mPlayer->mCivUpgradeOffset = 0.0f;
+    mPlayer->mPopulationBonusA = 0;
+    ZVArchive reader = ZVArchive::Reader(bytes.data(), bytes.size());
+    mPlayer->VisitClassChanges(reader);
+    EXPECT_EQ(reader.Result(), 0);
+    EXPECT_EQ(soldier.mClassChanges.mFlag46, 1);
+    EXPECT_FLOAT_EQ(soldier.mClassChanges.mHitPointFactor, 1.5f);
+    EXPECT_FLOAT_EQ(soldier.mClassChanges.mKind15Factor, 0.8f);
+    EXPECT_TRUE(Values(kScout).mClassChanges.IsEmpty()) << "what the record does not list is cleared";
+    EXPECT_FLOAT_EQ(mPlayer->mCivUpgradeOffset, 2.0f);
+    EXPECT_EQ(mPlayer->mPopulationBonusA, 3);
+
+    struct Damage {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        size_t cut = 0;
+    };
+    const uint32_t nan = 0x7FC00000u;
+    for (const Damage d : {Damage{"cut short", 0, 0, 1}, Damage{"a flag of 2", 28, 2}, Damage{"no such class", 12, 2000},
+                           Damage{"a factor not a number", 34, nan}, Damage{"a count past the bytes", 8, 5}}) {
+        std::vector<uint8_t> damaged(bytes.begin(), bytes.end() - ptrdiff_t(d.cut));
+        if (d.cut == 0) {
+            if (d.at == 28)
+                damaged[d.at] = uint8_t(d.value);
+            else
+                std::memcpy(damaged.data() + d.at, &d.value, 4);
+        }
+        ZVArchive bad = ZVArchive::Reader(damaged.data(), damaged.size());
+        mPlayer->VisitClassChanges(bad);
+        EXPECT_NE(bad.Result(), 0) << d.what;
+    }
 }
