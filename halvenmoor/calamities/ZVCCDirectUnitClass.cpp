@@ -11,6 +11,8 @@
 #include "halvenmoor/pathing/ZVAIChokePoint.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -35,7 +37,104 @@ private:
     const ZVUnitClass* mClass;
 };
 
+// Sets the forest-walking byte of the units of one class (key 0: of every
+// class).
+class AddForestWalkingToUnit : public ZVUUUnitFunctor {
+public:
+    AddForestWalkingToUnit(int32_t classKey, uint8_t value) : mClassKey(classKey), mValue(value) {}
+    void ApplyToComplexUnit(ZVComplexUnit& unit) override
+    {
+        if (mClassKey != 0 && (unit.GetClass() == nullptr || unit.GetClass()->mId != mClassKey)) return;
+        unit.mTraverseFlagA = mValue;
+    }
+
+private:
+    int32_t mClassKey;
+    uint8_t mValue;
+};
+
+constexpr int32_t kCitizenNode = 1071;
+
+bool IsCitizenClass(const ZVUnitClass& c) { return c.mKind == 6 || c.mKind == 22; }
+
+bool ListsNode(const ZVUnitClass& c, int32_t node)
+{
+    for (size_t i = 0; i < c.GetNumberOfTechTreeNodeIDs(); ++i)
+        if (c.GetTechTreeNodeID(i) == node) return true;
+    return false;
+}
+
 } // namespace
+
+void ZVCCDirectUnitClass::ApplyToUnit(ZVCalamity&, ZVComplexUnit* unit) const
+{
+    if (unit == nullptr || mType < 44 || mType > 54) return;
+    ZVUnitClassUpgrade* upgrade = unit->GetStats();
+    const ZVUnitClass* unitClass = unit->GetClass();
+    auto* owner = dynamic_cast<ZVPlayer*>(unit->GetOwner());
+    if (upgrade == nullptr || unitClass == nullptr) return;
+    ZVUnitClassUpgrade::ClassChanges& changes = upgrade->mClassChanges;
+    switch (mType) {
+    case 44: changes.mValue44 = mFloatParameters[1]; break;
+    case 45:
+        if (owner != nullptr && owner->SetClassAbilitySlot(unitClass->mId, 7, kzvDirectClassAbilityNode))
+            changes.mAbilitySlot7 = 1;
+        break;
+    case 46: changes.mFlag46 = 1; break;
+    case 47:
+        if (!IsCitizenClass(*unitClass) || owner == nullptr) {
+            changes.mFlag47 = 1;
+            break;
+        }
+        // A citizen: every class its player works through the citizens' node.
+        for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id) {
+            const ZVUnitClass* c = ZVGetUnitClass(id);
+            ZVUnitClassUpgrade* other = c != nullptr && ListsNode(*c, kCitizenNode) ? owner->GetUnitClassUpgrade(id) : nullptr;
+            if (other != nullptr) other->mClassChanges.mFlag47 = 1;
+        }
+        break;
+    case 48: changes.mFlag48 = 1; break;
+    case 50: changes.mFlag50 = 1; break;
+    case 51:
+        changes.mHitPointFlag = 1;
+        changes.mHitPointFactor = mFloatParameters[0];
+        break;
+    case 52: {
+        changes.mForestWalking = 1;
+        upgrade->mMovementMask |= 1u << kzvForestWalkingBit;
+        AddForestWalkingToUnit walkers(unitClass->mId, 1);
+        ZVUUForEachPlayerUnit(unit->GetOwner(), walkers, 0);
+        break;
+    }
+    case 54: changes.mFlag54 = 1; break;
+    default: break;
+    }
+}
+
+bool ZVCCDirectUnitClass::IsAppliedToUpgrade(uint32_t id, const ZVUnitClassUpgrade* upgrade)
+{
+    if (upgrade == nullptr) return false;
+    const ZVUnitClassUpgrade::ClassChanges& c = upgrade->mClassChanges;
+    switch (id) {
+    case 44: return c.mValue44 != 0.0f;
+    case 45: return c.mAbilitySlot7 != 0 && upgrade->mAbilityIds[7] == kzvDirectClassAbilityNode;
+    case 46: return c.mFlag46 != 0;
+    case 47: return c.mFlag47 != 0;
+    case 48: return c.mFlag48 != 0;
+    case 50: return c.mFlag50 != 0;
+    case 51: return c.mHitPointFlag != 0;
+    case 52: return (upgrade->mMovementMask >> kzvForestWalkingBit & 1u) != 0;
+    case 54: return c.mFlag54 != 0;
+    default: return false;
+    }
+}
+
+void ZVCCDirectUnitClass::ReplaceUnit(ZVCalamity& calamity, ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit)
+{
+    const bool target = oldUnit != nullptr && calamity.GetTargetUnit() == oldUnit;
+    calamity.ReplaceUnit(oldUnit, newUnit);
+    if (target) ApplyToUnit(calamity, newUnit);
+}
 
 void ZVCCDirectUnitClass::LoadFromRecord(const ZVCalamityTableRecord& record)
 {
@@ -78,7 +177,10 @@ int32_t ZVCCDirectUnitClass::Update(ZVCalamity& calamity, float dt)
     const int32_t result = AdvanceTime(calamity, dt, -1);
     if (calamity.mBoolPlaceHolder1 == 0) {
         calamity.mBoolPlaceHolder1 = 1;
-        if (ConvertsShare()) ConvertShare(calamity);
+        if (ConvertsShare())
+            ConvertShare(calamity);
+        else
+            ApplyToUnit(calamity, calamity.GetTargetUnit());
     }
     return result;
 }

@@ -12,7 +12,10 @@
 #include "halvenmoor/players/ZVTechnologyEffects.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/tables/ZVGameSetupTables.h"
+#include "halvenmoor/tables/ZVMedia.h"
+#include "halvenmoor/tables/ZVMediaTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVUnitSet.h"
@@ -157,6 +160,67 @@ void AddBonusResources(ZVPlayer& player, const ZVCivPowerRecord& power)
     }
 }
 
+// Powers 68 and 81 fill the mana of the set's units of the player to the
+// power's second value; revoking 68 empties it, revoking 81 switches their
+// third mode off. A loaded game's units hold what they had.
+void FillMana(ZVPlayer& player, const ZVCivPowerRecord& power)
+{
+    for (uint32_t id : SetClasses(PowerSet(power))) {
+        ZVUnitList units;
+        ZVUUFindPlayerUnitsOfClass(int32_t(id), player, units, false, false);
+        for (ZVComplexUnit* unit : units)
+            if (unit->mAbilityPoints != power.mValue2) unit->mAbilityPoints = power.mValue2;
+    }
+}
+
+void EmptyManaOrModeC(ZVPlayer& player, const ZVCivPowerRecord& power)
+{
+    for (uint32_t id : SetClasses(PowerSet(power))) {
+        ZVUnitList units;
+        ZVUUFindPlayerUnitsOfClass(int32_t(id), player, units, false, false);
+        for (ZVComplexUnit* unit : units) {
+            if (power.mPowerID == 68 && unit->mAbilityPoints != 0) unit->mAbilityPoints = 0;
+            if (power.mPowerID == 81) unit->mPowerModeC = 0;
+        }
+    }
+}
+
+// Powers 68 and 81 mark the set's classes as power classes while held.
+void MarkPowerClasses(const ZVCivPowerRecord& power, bool grant)
+{
+    for (uint32_t id : SetClasses(PowerSet(power)))
+        if (ZVUnitClass* c = ZVGetUnitClass(int32_t(id))) c->mPowerFlag = grant ? 1 : 0;
+}
+
+// The game variant's limit (the default without a record).
+int32_t VariantLimit() { return kzvDefaultVariantLimit; }
+
+// Power 63 keeps its graphic effect (second value) and sound object (third)
+// loaded while it is held.
+void KeepMedia(ZVPlayer& player, const ZVCivPowerRecord& power)
+{
+    ZVGraphicEffectEntry effect;
+    if (power.mValue2 >= 0 && ZVGraphicEffect::GetGraphicEffect(size_t(power.mValue2), effect)) {
+        ZVGraphicEffectUses::Load(size_t(power.mValue2), true);
+        player.mKeptMedia.emplace_back(0, power.mValue2);
+    }
+    if (ZVSoundObjectMedia* sound = power.mValue3 >= 0 ? ZVSoundObjectMedia::Get(size_t(power.mValue3)) : nullptr) {
+        sound->Load();
+        player.mKeptMedia.emplace_back(1, power.mValue3);
+    }
+}
+
+void ReleaseMedia(ZVPlayer& player, const ZVCivPowerRecord& power)
+{
+    ZVGraphicEffectEntry effect;
+    if (power.mValue2 >= 0 && ZVGraphicEffect::GetGraphicEffect(size_t(power.mValue2), effect) &&
+        player.RemoveMedia(0, power.mValue2))
+        ZVGraphicEffectUses::Unload(size_t(power.mValue2));
+    if (ZVSoundObjectMedia* sound = power.mValue3 >= 0 ? ZVSoundObjectMedia::Get(size_t(power.mValue3)) : nullptr;
+        sound != nullptr && player.RemoveMedia(1, power.mValue3))
+        sound->Unload();
+}
+
 bool EditorOpen() { return ZVScenarioManager::sIsEditorOpen != nullptr && ZVScenarioManager::sIsEditorOpen(); }
 
 void SetComputerMaximum(ZVPlayer& player, int32_t unitClass, int32_t power, bool grant)
@@ -200,9 +264,28 @@ void ZVCivPowersManager::GrantCivPower(ZVPlayer& player, uint32_t powerId)
     case 90:
         ScalePopulationCosts(player, power, true);
         break;
+    case 48:
+        if (!Holds(player, 64)) player.mVariantLimit = std::max(VariantLimit(), power.mValue1);
+        break;
+    case 64:
+        player.mVariantLimit = std::max(VariantLimit(), power.mValue1);
+        break;
+    case 63:
+        KeepMedia(player, power);
+        break;
+    case 68:
+        if (!loading && !EditorOpen()) FillMana(player, power);
+        break;
+    case 81:
+        if (!loading) FillMana(player, power);
+        break;
+    case 95:
+        player.mCivPower95Active = 1;
+        break;
     default:
         break;
     }
+    if (powerId == 68 || powerId == 81) MarkPowerClasses(power, true);
     SetClassValues(player, power, true);
 }
 
@@ -244,9 +327,24 @@ void ZVCivPowersManager::RevokeCivPower(ZVPlayer& player, uint32_t powerId)
     case 90:
         ScalePopulationCosts(player, power, false);
         break;
+    case 48:
+    case 64:
+        player.mVariantLimit = VariantLimit();
+        break;
+    case 63:
+        ReleaseMedia(player, power);
+        break;
+    case 68:
+    case 81:
+        EmptyManaOrModeC(player, power);
+        break;
+    case 95:
+        player.mCivPower95Active = 0;
+        break;
     default:
         break;
     }
+    if (powerId == 68 || powerId == 81) MarkPowerClasses(power, false);
     SetClassValues(player, power, false);
 }
 

@@ -176,6 +176,23 @@ void ZVCivilizationManager::ApplyUpgrade(ZVUnitClassUpgrade& u, uint32_t k, int3
     case 18:
         u.mRepairRate += AtLeastOne(Nearest(float(C.mRepairRate) * v));
         break;
+    case 15:
+        u.mClassChanges.mKind15Factor *= 1.0f - v;
+        break;
+    case 20:
+        player.mCivUpgradeOffset += v;
+        break;
+    case 21: {
+        // The limit is asked for before and after as well, as its users do.
+        (void)player.GetPopulationLimit(false);
+        const int32_t limit = player.GetPopulationLimit(false);
+        player.mPopulationBonusA += Nearest(float(limit) * v);
+        (void)player.GetPopulationLimit(false);
+        break;
+    }
+    case 23:
+        u.mClassChanges.mKind23Factor *= 1.0f - v;
+        break;
     default:
         break;
     }

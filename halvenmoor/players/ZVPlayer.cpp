@@ -150,6 +150,13 @@ void ZVPlayer::GetChecksum(ESChecksum& checksum)
     ZVArchive added = ZVArchive::Summer(checksum);
     VisitAddedFields(added);
     checksum.AddChecksum("ZVPlayer", v);
+    // The classes' direct-unit-class changes (nothing while none is made).
+    bool changed = mPopulationBonusA != 0 || mCivUpgradeOffset != 0.0f;
+    for (const auto& upgrade : mUnitClassUpgrades) changed = changed || (upgrade != nullptr && !upgrade->mClassChanges.IsEmpty());
+    if (changed) {
+        ZVArchive sum = ZVArchive::Summer(checksum);
+        VisitClassChanges(sum);
+    }
     // The herds' and towns' saved fields.
     for (const auto& herd : mHerds) {
         ZVArchive sum = ZVArchive::Summer(checksum);

@@ -89,6 +89,9 @@ inline constexpr int32_t kzvDefaultStartingEpoch = 5;
 // No housing left for a unit.
 inline constexpr long kzvNoHousingRoom = 7;
 
+// The variant limit of a game without a game-variant record.
+inline constexpr int32_t kzvDefaultVariantLimit = 6;
+
 class ZVPlayer : public RTSPlayer, public ZVTechTreeOwner, public ZVPlayerResources {
 public:
     ZVPlayer(const UWideString& name, uint32_t number);
@@ -546,6 +549,9 @@ public:
     void ClearPathfindingBit(int32_t unitClass, int32_t bit);
     // The player's upgraded values of a class, or null.
     ZVUnitClassUpgrade* GetUnitClassUpgrade(int32_t unitClass) const;
+    // Puts the ability node into slot of the player's upgrade of the class
+    // (false when the class or the node is not the player's).
+    bool SetClassAbilitySlot(int32_t unitClass, int32_t slot, int32_t node);
     // One set of upgraded values for every class the class table holds.
     void CreateUnitClassUpgrades();
 
@@ -860,6 +866,12 @@ public:
     bool HasUnitVisionModes() const { return HasVisionMode(kEnemyUnitsVision) || HasVisionMode(kEnemyBuildingsVision); }
     bool SeesByVisionMode(const RTSUnit& unit) const;
     void VisitVisionModes(ZVArchive& a);
+    // The classes' direct-unit-class changes (ZVUnitClassUpgrade::
+    // ClassChanges) after the player's attribute values (the population
+    // bonus and the upgrade offset): the count of changed classes, then
+    // each class id and its changes; the reset empties them all.
+    void VisitClassChanges(ZVArchive& a);
+    void ResetClassChanges();
     std::array<uint32_t, kVisionModeCount> mVisionModes{};
     // The instant-conversion count: running instant-conversion effects on
     // the player (the player-effect calamity raises it when it starts and
@@ -979,6 +991,16 @@ public:
     uint32_t mDefaultBehavior = 9;
     std::map<int32_t, int32_t> mPowerClassCounts;
     uint8_t mPowerFlag = 0;
+    // What civilisation powers 48 or 64 raise (the game's variant limit
+    // without them) and whether power 95 is held; a loaded game grants its
+    // powers again, which sets them afresh.
+    int32_t mVariantLimit = kzvDefaultVariantLimit;
+    uint8_t mCivPower95Active = 0;
+    // The media civilisation power 63 keeps loaded while it is held: its
+    // graphic effect (kind 0) and its sound object (kind 1), by id.
+    std::vector<std::pair<int32_t, int32_t>> mKeptMedia;
+    // Takes the entry out of the kept media; false when it is not there.
+    bool RemoveMedia(int32_t kind, int32_t id);
     uint8_t mRegenerationEnabled = 0;
     int32_t mRegeneratingClasses = -1; // a unit set, -1 none
     // The power timer of power units, by unit id.
@@ -1005,6 +1027,9 @@ public:
     int32_t mPopulation = 0;
     int32_t mUnitsAdded = 0;
     int32_t mPopulationBonusA = 0;
+    // What civilisation attributes of kind 20 added up (saved with the
+    // class changes).
+    float mCivUpgradeOffset = 0.0f;
     int32_t mBasePopulationLimit = 0;
     int32_t mQuitState = 0;  // 0 playing, 1 won, 2 lost
     uint8_t mEpochRestriction = 0;

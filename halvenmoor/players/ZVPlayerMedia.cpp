@@ -1,6 +1,7 @@
 // Giving back the media of unit classes the player holds, and its preload
 // lists.
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -174,6 +175,22 @@ void ZVPlayer::ReapplyUnitClassUpgrades()
     UpgradeOwner owner(*this);
     for (int32_t id = 0; id <= kzvMaxUnitClassId; ++id)
         if (ZVUnitClassUpgrade* upgrade = GetUnitClassUpgrade(id)) upgrade->ReapplyLoadedSlots(owner);
+}
+
+bool ZVPlayer::RemoveMedia(int32_t kind, int32_t id)
+{
+    const auto at = std::find(mKeptMedia.begin(), mKeptMedia.end(), std::pair<int32_t, int32_t>(kind, id));
+    if (at == mKeptMedia.end()) return false;
+    mKeptMedia.erase(at);
+    return true;
+}
+
+bool ZVPlayer::SetClassAbilitySlot(int32_t unitClass, int32_t slot, int32_t node)
+{
+    ZVUnitClassUpgrade* upgrade = GetUnitClassUpgrade(unitClass);
+    if (upgrade == nullptr) return false;
+    UpgradeOwner owner(*this);
+    return upgrade->SetAbilitySlot(owner, slot, node);
 }
 
 void ZVPlayer::ReleaseUnitClassMedia(int32_t unitClass)

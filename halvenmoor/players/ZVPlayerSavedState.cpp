@@ -588,6 +588,12 @@ long PlayerRecord<A>::Visit()
         archived(&ZVPlayer::VisitVisionModes);
     else if (kLoading)
         p.mVisionModes.fill(0);
+    // What the direct-unit-class calamities made of the classes (2.51 on;
+    // an older game has none).
+    if (AtLeast(mMajor, mMinor, 2, 51) && Ok())
+        archived(&ZVPlayer::VisitClassChanges);
+    else if (kLoading)
+        p.ResetClassChanges();
     int32_t end = kEndMarker;                                           // 62
     a(end);
     return a.GetResult();
@@ -645,6 +651,44 @@ void ZVPlayer::VisitVisionModes(ZVArchive& a)
     if (a.IsReading())
         for (uint32_t count : mVisionModes)
             if (count > 0x10000u) a.Fail();
+}
+
+void ZVPlayer::ResetClassChanges()
+{
+    mCivUpgradeOffset = 0.0f;
+    for (auto& upgrade : mUnitClassUpgrades)
+        if (upgrade != nullptr) upgrade->mClassChanges = ZVUnitClassUpgrade::ClassChanges();
+}
+
+void ZVPlayer::VisitClassChanges(ZVArchive& a)
+{
+    if (a.IsReading()) ResetClassChanges();
+    a.I32("mPopulationBonusA", mPopulationBonusA);
+    a.F32("mCivUpgradeOffset", mCivUpgradeOffset);
+    uint32_t count = 0;
+    for (const auto& upgrade : mUnitClassUpgrades) count += upgrade != nullptr && !upgrade->mClassChanges.IsEmpty();
+    if (!a.Count("mClassChanges", count, kMaxClassIds, 24)) return;
+    if (!a.IsReading()) {
+        for (size_t id = 0; id < mUnitClassUpgrades.size(); ++id) {
+            ZVUnitClassUpgrade* upgrade = mUnitClassUpgrades[id].get();
+            if (upgrade == nullptr || upgrade->mClassChanges.IsEmpty()) continue;
+            uint32_t classId = uint32_t(id);
+            a.U32("classId", classId);
+            upgrade->VisitClassChanges(a);
+        }
+        return;
+    }
+    for (uint32_t i = 0; i < count && !a.Failed(); ++i) {
+        uint32_t classId = 0;
+        a.U32("classId", classId);
+        ZVUnitClassUpgrade* upgrade = classId < kMaxClassIds ? GetUnitClassUpgrade(int32_t(classId)) : nullptr;
+        // A class the player does not hold: damage.
+        if (upgrade == nullptr) {
+            a.Fail();
+            return;
+        }
+        upgrade->VisitClassChanges(a);
+    }
 }
 
 // ---- companions ----

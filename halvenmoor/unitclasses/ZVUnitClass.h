@@ -803,6 +803,8 @@ public:
     // technology.
     float mPromotionHitPointFactor = 1.0f;
     uint8_t mPromotable = 0;
+    // Set while a player holds civilisation power 68 or 81 over the class.
+    uint8_t mPowerFlag = 0;
     int32_t mNameTextId = 0, mTargetScanIntervalMs = 0, mResourceType = 0, mResourceAmount = 0;
     int32_t mCarryAmount = 0, mHealingPoints = 0, mDb488 = 0, mConversionAbility = 0, mMaxMana = 0;
     uint32_t mDb552 = 0;

@@ -454,8 +454,36 @@ void ZVUnitClassUpgrade::AddAbilityMediaToPreload(ZVUpgradePlayer& player, ZVMed
         if (id != kNoSlot && player.IsAbilityAvailable(id)) player.AddAbilityMediaToSet(id, set);
 }
 
+bool ZVUnitClassUpgrade::ClassChanges::IsEmpty() const
+{
+    return mKind15Factor == 1.0f && mKind23Factor == 1.0f && mValue44 == 0.0f && mFlag46 == 0 && mFlag47 == 0 && mFlag48 == 0 && mFlag50 == 0 && mFlag54 == 0 &&
+           mHitPointFlag == 0 && mHitPointFactor == 1.0f && mAbilitySlot7 == 0 && mForestWalking == 0;
+}
+
+void ZVUnitClassUpgrade::VisitClassChanges(ZVArchive& a)
+{
+    ClassChanges& c = mClassChanges;
+    a.F32("mKind15Factor", c.mKind15Factor);
+    a.F32("mKind23Factor", c.mKind23Factor);
+    a.F32("mValue44", c.mValue44);
+    a.Bool("mFlag46", c.mFlag46);
+    a.Bool("mFlag47", c.mFlag47);
+    a.Bool("mFlag48", c.mFlag48);
+    a.Bool("mFlag50", c.mFlag50);
+    a.Bool("mFlag54", c.mFlag54);
+    a.Bool("mHitPointFlag", c.mHitPointFlag);
+    a.F32("mHitPointFactor", c.mHitPointFactor, FSFloatRange{0.0f, 1000.0f});
+    a.Bool("mAbilitySlot7", c.mAbilitySlot7);
+    a.Bool("mForestWalking", c.mForestWalking);
+    if (a.IsReading() && !a.Failed() && c.mForestWalking != 0) mMovementMask |= 1u << kzvForestWalkingBit;
+}
+
 void ZVUnitClassUpgrade::ReapplyLoadedSlots(ZVUpgradePlayer& player)
 {
+    // What a direct-unit-class calamity gave the class before the save.
+    if (mClassChanges.mForestWalking != 0) mMovementMask |= 1u << kzvForestWalkingBit;
+    if (mClassChanges.mAbilitySlot7 != 0 && mAbilityIds[7] != kzvDirectClassAbilityNode)
+        SetAbilitySlot(player, 7, kzvDirectClassAbilityNode);
     if (mUpgradeSlots.size() < kzvUpgradeSlotCount) mUpgradeSlots.resize(kzvUpgradeSlotCount, kNoSlot);
     for (size_t slot = 0; slot < mUpgradeSlots.size(); ++slot) {
         const int32_t stored = mUpgradeSlots[slot];

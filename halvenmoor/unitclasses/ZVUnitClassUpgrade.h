@@ -30,6 +30,11 @@ struct ZVMediaUsage;
 inline constexpr int32_t kzvImprovementCategories = 16;
 inline constexpr int32_t kzvMaxImprovementLevel = 1000;
 inline constexpr uint32_t kzvUpgradeSlotCount = 2;
+// Forest walking: bit 14 of the movement mask.
+inline constexpr int32_t kzvForestWalkingBit = 14;
+// The ability node the direct-unit-class calamity of id 45 puts into
+// ability slot 7.
+inline constexpr int32_t kzvDirectClassAbilityNode = 9406;
 
 // What the upgrade asks of its player (the players' code implements it).
 // The defaults do nothing: a player without a tech tree or media.
@@ -253,6 +258,26 @@ public:
     uint8_t mRoaming = 1;
     float mConstructionSpeedFactor = 1.0f;
     int32_t mWorkDelay = 1000;
+
+    // What the direct-unit-class calamities (table ids 44 to 54) made of
+    // the class for its player, for good: the value of id 44, the flags of
+    // ids 46, 47, 48, 50 and 54, the hit-point factor of id 51 (read by
+    // ZVComplexUnit::GetMaxHitPoints while its flag is set), and whether id
+    // 45 put its node into ability slot 7 and id 52 gave forest walking
+    // (bit 14 of the movement mask); and the two factors civilisation
+    // attributes of kinds 15 and 23 scale by (1 - v). The class's values
+    // leave them alone; the player saves and sums them (VisitClassChanges).
+    struct ClassChanges {
+        float mKind15Factor = 1.0f, mKind23Factor = 1.0f;
+        float mValue44 = 0.0f;
+        uint8_t mFlag46 = 0, mFlag47 = 0, mFlag48 = 0, mFlag50 = 0, mFlag54 = 0;
+        uint8_t mHitPointFlag = 0;
+        float mHitPointFactor = 1.0f;
+        uint8_t mAbilitySlot7 = 0, mForestWalking = 0;
+        bool IsEmpty() const;
+    };
+    ClassChanges mClassChanges;
+    void VisitClassChanges(ZVArchive& a);
 
     // The two global guards: media and data are never held together.
     static ZVUseGuard sMediaGuard;

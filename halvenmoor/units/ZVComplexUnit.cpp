@@ -578,7 +578,7 @@ void ZVComplexUnit::ResetFields(uint32_t goalQueueCount, bool randomFacing)
     mTraverseFlagB = 0;
     mShownOnMiniMap = 1;
     mAttackFlag = mDisguised = mImmobilised = mIsCitizen = 0;
-    mEventEffectOn = mCivPowerBonus = mFlagI = mBlinded = mDeployed = 0;
+    mEventEffectOn = mCivPowerBonus = mPowerModeC = mBlinded = mDeployed = 0;
     mUpdateZonesInTile = 1;
     mPackedState = mHaltA = mFlagM = mHaltB = mAlternateAnimations = mFlagO = mPromoted = mTownBellRung = 0;
     mAwaitingGatherOrder = 1;
@@ -1113,7 +1113,7 @@ long ZVComplexUnit::VisitSaved(ZVArchive& a, uint32_t major, uint32_t minor)
     a.I32("Animation Record", mAnimationRecordKind);
     a.I32("Animation Variant", mAnimationRecordVariant);
     a.Bool("Animation Record Loop", mAnimationRecordLoop);
-    a.Bool("Flag I", mFlagI);                                          // 67
+    a.Bool("Flag I", mPowerModeC);                                          // 67
     a.Bool("Blinded", mBlinded);
     VisitReserved(a, 1);                                               // 68
     a.U32("Word I", mWordI);                                           // 69
@@ -2838,7 +2838,10 @@ float ZVComplexUnit::GetAttack() const
 
 int32_t ZVComplexUnit::GetMaxHitPoints() const
 {
-    const int32_t base = ZVUnit::GetMaxHitPoints();
+    int32_t base = ZVUnit::GetMaxHitPoints();
+    // The class's hit-point factor a direct-unit-class calamity gave it.
+    if (const ZVUnitClassUpgrade* stats = GetStats(); stats != nullptr && stats->mClassChanges.mHitPointFlag != 0)
+        base = int32_t(std::floor(double(base) * double(stats->mClassChanges.mHitPointFactor) + 0.5));
     if (mPromoted == 0) return base;
     return int32_t(std::floor(double(base) * double(GetPromotionHitPointFactor()) + 0.5));
 }

@@ -1028,7 +1028,9 @@ public:
     uint8_t mAnimationLoop = 0, mCompletionCounted = 0, mHeld = 0, mGateLocked = 0, mFlagF = 1, mFlagG = 0;
     uint8_t mConstructionComplete = 1, mFlagH = 0, mTraverseFlagA = 0, mTraverseFlagB = 0;
     uint8_t mShownOnMiniMap = 1, mAttackFlag = 0, mDisguised = 0, mImmobilised = 0, mIsCitizen = 0;
-    uint8_t mEventEffectOn = 0, mCivPowerBonus = 0, mFlagI = 0, mBlinded = 0, mDeployed = 0;
+    // The power modes: the command mode of ability 94, the super-siege mode
+    // and the third mode (civilisation power 81's; its revoke clears it).
+    uint8_t mEventEffectOn = 0, mCivPowerBonus = 0, mPowerModeC = 0, mBlinded = 0, mDeployed = 0;
     uint8_t mUpdateZonesInTile = 1, mPackedState = 0, mHaltA = 0, mFlagM = 0, mHaltB = 0;
     uint8_t mAlternateAnimations = 0, mFlagO = 0, mPromoted = 0, mTownBellRung = 0;
     uint8_t mAwaitingGatherOrder = 1, mSpeedBoost = 0, mSkipClassUpdate = 1, mFlagR = 0;

@@ -3,6 +3,7 @@
 // to the player's classes, resources and units.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "halvenmoor/unitclasses/ZVUnitClassUpgrade.h"
 #include "halvenmoor/unitclasses/tests/UnitClassFixture.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVUnitSet.h"
 #include "halvenmoor/world/ZVWorld.h"
@@ -498,3 +500,170 @@ TEST_F(CivPowerGrant, TheVisionModesShowAnEnemysUnitsOrItsBuildingsOnly)
 }
 
 } // namespace
+
+// The kinds that scale a class factor, add to the player's upgrade offset
+// or raise its population limit by a share of it; each application adds
+// to the last.
+TEST_F(CivPowerGrant, UpgradeKindsScaleFactorsAndRaiseThePlayersValues)
+{
+    ZVUnitClassUpgrade& u = Values(kSoldier);
+    ZVCivilizationManager::ApplyUpgrade(u, 15, kSoldier, 0.2f, *mPlayer);
+    EXPECT_FLOAT_EQ(u.mClassChanges.mKind15Factor, 0.8f);
+    ZVCivilizationManager::ApplyUpgrade(u, 15, kSoldier, 0.5f, *mPlayer);
+    EXPECT_FLOAT_EQ(u.mClassChanges.mKind15Factor, 0.4f) << "twice is twice";
+    ZVCivilizationManager::ApplyUpgrade(u, 23, kSoldier, 0.25f, *mPlayer);
+    EXPECT_FLOAT_EQ(u.mClassChanges.mKind23Factor, 0.75f);
+    EXPECT_FLOAT_EQ(Values(kScout).mClassChanges.mKind15Factor, 1.0f) << "another class";
+
+    ZVCivilizationManager::ApplyUpgrade(u, 20, kSoldier, 1.5f, *mPlayer);
+    ZVCivilizationManager::ApplyUpgrade(u, 20, kSoldier, 0.25f, *mPlayer);
+    EXPECT_FLOAT_EQ(mPlayer->mCivUpgradeOffset, 1.75f);
+
+    struct Case {
+        int32_t base;
+        float v;
+        int32_t gain;
+    };
+    for (const Case c : {Case{50, 0.1f, 5}, Case{50, 0.05f, 3}, Case{50, 0.0f, 0}, Case{25, 0.01f, 0}}) {
+        mPlayer->mBasePopulationLimit = c.base;
+        mPlayer->mPopulationBonusA = 0;
+        ZVCivilizationManager::ApplyUpgrade(u, 21, kSoldier, c.v, *mPlayer);
+        EXPECT_EQ(mPlayer->mPopulationBonusA, c.gain) << c.base << " x " << c.v;
+    }
+}
+
+// Powers 48 and 64 raise one variant limit (48 only while 64 is not held,
+// a value below the variant's own changes nothing) and revoking either sets
+// it back; 95 is a mark while held.
+TEST_F(CivPowerGrant, TheVariantLimitPowersShareOneValueAndNinetyFiveIsAMark)
+{
+    Powers({{48, 0, -1, 9}, {64, 0, -1, 12}, {95}});
+    EXPECT_EQ(mPlayer->mVariantLimit, kzvDefaultVariantLimit);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 64);
+    EXPECT_EQ(mPlayer->mVariantLimit, 12);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 48);
+    EXPECT_EQ(mPlayer->mVariantLimit, 12) << "48 while 64 is held";
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 48);
+    EXPECT_EQ(mPlayer->mVariantLimit, kzvDefaultVariantLimit) << "either revoke sets it back";
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 64);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 48);
+    EXPECT_EQ(mPlayer->mVariantLimit, 9);
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 48);
+    Powers({{64, 0, -1, 2}, {95}});
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 64);
+    EXPECT_EQ(mPlayer->mVariantLimit, kzvDefaultVariantLimit) << "below the variant's own";
+
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 95);
+    EXPECT_EQ(mPlayer->mCivPower95Active, 1);
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 95);
+    EXPECT_EQ(mPlayer->mCivPower95Active, 0);
+}
+
+// Powers 68 and 81 fill the mana of the set's units and mark the set's
+// classes; revoking 68 empties the mana, revoking 81 switches the third
+// mode off and leaves the mana.
+TEST_F(CivPowerGrant, TheManaPowersFillAndRevokingEmptiesOrEndsTheThirdMode)
+{
+    Powers({{68, 0, kSet, 3, 40}, {81, 0, kSet, 2, 25}});
+    GETransformation at;
+    auto add = [&](int32_t unitClass) {
+        ZVComplexUnit* u = ZVComplexUnit::Create(ZVGetUnitClass(unitClass), at, mPlayer, uint32_t(unitClass));
+        mPlayer->AddUnit(*u, false);
+        u->ReleaseReference();
+        u->mAbilityPoints = 5;
+        u->mPowerModeC = 1;
+        return u;
+    };
+    ZVComplexUnit* soldier = add(kSoldier);
+    ZVComplexUnit* scout = add(kScout);
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 68);
+    EXPECT_EQ(soldier->mAbilityPoints, 40);
+    EXPECT_EQ(scout->mAbilityPoints, 5) << "not of the set";
+    EXPECT_EQ(ZVGetUnitClass(kSoldier)->mPowerFlag, 1);
+    EXPECT_EQ(ZVGetUnitClass(kScout)->mPowerFlag, 0);
+    EXPECT_EQ(Values(kSoldier).mSpecialValue2, 40);
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 68);
+    EXPECT_EQ(soldier->mAbilityPoints, 0);
+    EXPECT_EQ(soldier->mPowerModeC, 1) << "68 leaves the third mode";
+    EXPECT_EQ(ZVGetUnitClass(kSoldier)->mPowerFlag, 0);
+    EXPECT_EQ(Values(kSoldier).mSpecialValue2, 0);
+
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 81);
+    EXPECT_EQ(soldier->mAbilityPoints, 25);
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 81);
+    EXPECT_EQ(soldier->mPowerModeC, 0);
+    EXPECT_EQ(soldier->mAbilityPoints, 25) << "81 leaves the mana";
+    EXPECT_EQ(scout->mPowerModeC, 1);
+}
+
+// The kept media list: an entry comes out once.
+TEST_F(CivPowerGrant, TheKeptMediaListGivesAnEntryBackOnce)
+{
+    mPlayer->mKeptMedia = {{0, 4}, {1, 4}};
+    EXPECT_TRUE(mPlayer->RemoveMedia(1, 4));
+    EXPECT_FALSE(mPlayer->RemoveMedia(1, 4));
+    EXPECT_FALSE(mPlayer->RemoveMedia(0, 5));
+    EXPECT_EQ(mPlayer->mKeptMedia.size(), 1u);
+    // Power 63 without media of the table keeps nothing and releases nothing.
+    Powers({{63, 0, kSet, 0, 100000, 1.5f}});
+    mPlayer->mKeptMedia.clear();
+    ZVCivPowersManager::GrantCivPower(*mPlayer, 63);
+    EXPECT_TRUE(mPlayer->mKeptMedia.empty());
+    EXPECT_FLOAT_EQ(Values(kSoldier).mSpecialFactor1, 1.5f);
+    ZVCivPowersManager::RevokeCivPower(*mPlayer, 63);
+    EXPECT_FLOAT_EQ(Values(kSoldier).mSpecialFactor1, 1.0f);
+}
+
+// The player's record of its class changes reads back as written, and a
+// damaged one (cut short, a flag of 2, a class the player lacks, a factor
+// that is not a number, a count past the bytes) fails.
+TEST_F(CivPowerGrant, TheClassChangesRecordReadsBackAndRefusesDamage)
+{
+    ZVUnitClassUpgrade& soldier = Values(kSoldier);
+    soldier.mClassChanges.mFlag46 = 1;
+    soldier.mClassChanges.mHitPointFlag = 1;
+    soldier.mClassChanges.mHitPointFactor = 1.5f;
+    soldier.mClassChanges.mKind15Factor = 0.8f;
+    mPlayer->mCivUpgradeOffset = 2.0f;
+    mPlayer->mPopulationBonusA = 3;
+    std::vector<uint8_t> bytes;
+    ZVArchive writer = ZVArchive::Writer(bytes);
+    mPlayer->VisitClassChanges(writer);
+    ASSERT_EQ(writer.Result(), 0);
+    ASSERT_EQ(bytes.size(), 12u + 28u) << "the player's values, one changed class";
+
+    soldier.mClassChanges = ZVUnitClassUpgrade::ClassChanges();
+    Values(kScout).mClassChanges.mFlag54 = 1;
+    mPlayer->mCivUpgradeOffset = 0.0f;
+    mPlayer->mPopulationBonusA = 0;
+    ZVArchive reader = ZVArchive::Reader(bytes.data(), bytes.size());
+    mPlayer->VisitClassChanges(reader);
+    EXPECT_EQ(reader.Result(), 0);
+    EXPECT_EQ(soldier.mClassChanges.mFlag46, 1);
+    EXPECT_FLOAT_EQ(soldier.mClassChanges.mHitPointFactor, 1.5f);
+    EXPECT_FLOAT_EQ(soldier.mClassChanges.mKind15Factor, 0.8f);
+    EXPECT_TRUE(Values(kScout).mClassChanges.IsEmpty()) << "what the record does not list is cleared";
+    EXPECT_FLOAT_EQ(mPlayer->mCivUpgradeOffset, 2.0f);
+    EXPECT_EQ(mPlayer->mPopulationBonusA, 3);
+
+    struct Damage {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        size_t cut = 0;
+    };
+    const uint32_t nan = 0x7FC00000u;
+    for (const Damage d : {Damage{"cut short", 0, 0, 1}, Damage{"a flag of 2", 28, 2}, Damage{"no such class", 12, 2000},
+                           Damage{"a factor not a number", 34, nan}, Damage{"a count past the bytes", 8, 5}}) {
+        std::vector<uint8_t> damaged(bytes.begin(), bytes.end() - ptrdiff_t(d.cut));
+        if (d.cut == 0) {
+            if (d.at == 28)
+                damaged[d.at] = uint8_t(d.value);
+            else
+                std::memcpy(damaged.data() + d.at, &d.value, 4);
+        }
+        ZVArchive bad = ZVArchive::Reader(damaged.data(), damaged.size());
+        mPlayer->VisitClassChanges(bad);
+        EXPECT_NE(bad.Result(), 0) << d.what;
+    }
+}
