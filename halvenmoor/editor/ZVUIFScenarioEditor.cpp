@@ -877,6 +877,19 @@ void ZVUIFScenarioEditor::RegisterMessageHandlers(ZVUserInterface& ui)
     });
 }
 
+bool ZVUIFScenarioEditor::GetBrushArea(float area[4]) const
+{
+    if (!gInScenarioEditor || !mAreaHighlightVisible || !IsWorldRow(mCurrentPage) || mWorldHidden) return false;
+    const float x1 = mAreaHighlight.GetLeft(), x2 = mAreaHighlight.GetRight();
+    const float y1 = mAreaHighlight.GetBottom(), y2 = mAreaHighlight.GetTop();
+    if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2)) return false;
+    area[0] = std::min(x1, x2);
+    area[1] = std::min(y1, y2);
+    area[2] = std::max(x1, x2);
+    area[3] = std::max(y1, y2);
+    return true;
+}
+
 ZVUIFScenarioEditor* ZVGetScenarioEditor()
 {
     return gUIManager != nullptr ? dynamic_cast<ZVUIFScenarioEditor*>(gUIManager->mEditorForm) : nullptr;

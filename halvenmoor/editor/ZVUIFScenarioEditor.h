@@ -205,6 +205,10 @@ public:
     void SetAreaHighlightVisible(bool visible) { mAreaHighlightVisible = visible; }
     const GERectangle& GetAreaHighlightRectangle() const { return mAreaHighlight; }
     bool GetAreaHighlightVisible() const { return mAreaHighlightVisible; }
+    // The brush area the map's terrain draws: the area highlight as whole
+    // tiles, left, smaller y, right, larger y, while it is shown on a world
+    // page of the open editor; false otherwise (area left untouched).
+    bool GetBrushArea(float area[4]) const;
     // The status label's text; an empty text hides it.
     void ChangeLoadText(const UWideString& text);
     void SetLoadText(const UWideString& text) { ChangeLoadText(text); }
