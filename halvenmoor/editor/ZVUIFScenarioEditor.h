@@ -38,6 +38,8 @@ class ZVUIFSERBBrush;
 class ZVUIFSEUndo;
 class ZVUIFSERedo;
 class ZVUserInterface;
+class ZVSEUIMiniMap;
+class TMPoll;
 
 // Control ids of the form.
 enum : unsigned long {
@@ -239,6 +241,8 @@ public:
     ZVSELoadThread* GetWorkerThread() const { return mWorkerThread; }
     ZVSEBrushPanel* GetBrushPanel() const { return mBrushPanel; }
     ZVAScroll* GetScrollAction() const { return mScrollAction; }
+    // The form's minimap (shown with the world), null before construction ends.
+    ZVSEUIMiniMap* GetMiniMap() const { return mMiniMap; }
     UIComboBox* GetPlayerComboBox() const { return mPlayerComboBox; }
     UITextLabel* GetStatusLabel() const { return mStatusLabel; }
     ZVUIFSEMainButton* GetMainButton(uint32_t row) const { return row < mMainButtons.size() ? mMainButtons[row] : nullptr; }
@@ -277,6 +281,9 @@ private:
     UITextLabel* mStatusLabel = nullptr;
     UITextLabel* mHelpLabel = nullptr;
     UIComboBox* mPlayerComboBox = nullptr;
+    ZVSEUIMiniMap* mMiniMap = nullptr;
+    // Marks the minimap for drawing every 500 ms.
+    std::unique_ptr<TMPoll> mPollTimer;
     UICheckBox* mInterfaceCheckBox = nullptr;
     ZVUIFSEUndo* mUndoButton = nullptr;
     ZVUIFSERedo* mRedoButton = nullptr;
