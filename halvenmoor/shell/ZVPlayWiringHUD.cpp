@@ -222,7 +222,9 @@ void InstallMiniMapSource()
 {
     ZVUIMiniMapSource& s = ZVGetMiniMapSource();
     s.updateOutline = [] {
-        if (gMiniMap == nullptr || gMiniMap->GetMap() == nullptr) return;
+        // A minimap still holding a map the world no longer has (the
+        // editor made a new one) is left alone until it gets the new one.
+        if (gMiniMap == nullptr || gMiniMap->GetMap() == nullptr || gMiniMap->GetMap() != gWorld.GetGameMap()) return;
         ActivateWorldMiniMap();
         SyncMiniMapReveal();
         static uint32_t frames = 0;
