@@ -561,12 +561,60 @@ void ZVSETSCamera::TurnTo(const GE2DPoint& point, bool tilt)
     }));
 }
 
+bool ZVSETSCamera::SelectInBand(const GERectangle& rectangle)
+{
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    ZVScenarioManager* m = ZVSETSManager();
+    if (editor == nullptr || m == nullptr) return false;
+    CommitCameraName();
+    for (const uint32_t id : ZVSEUnit::UnitsInRectangle(rectangle)) {
+        const auto it = std::find(m->mGlobalCameras.begin(), m->mGlobalCameras.end(), id);
+        RTSUnit* unit = gWorld.GetUnit(id);
+        if (it == m->mGlobalCameras.end() || unit == nullptr || LiveCamera(id) == nullptr) continue;
+        AfterCameraChange(int64_t(it - m->mGlobalCameras.begin()));
+        editor->ZVClearSelectedUnits();
+        editor->AddSelectedUnit(unit);
+        return true;
+    }
+    AfterCameraChange(-1);
+    mGlobalCameraList->ClearSelection();
+    editor->ZVClearSelectedUnits();
+    return false;
+}
+
+void ZVSETSCamera::DrawBand(UIForm& form)
+{
+    if (!mBanding || !mBand.mActive || !mBand.mVisible) return;
+    const size_t count = mBand.BuildLines(mBand.mDrawn);
+    for (size_t i = 0; i < count; ++i) form.Draw(mBand.GetLine(i), false);
+}
+
 long ZVSETSCamera::UpdateMouse(const GE2DPoint& point)
 {
     auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
     const UIMouseInput left(UIMouseInput::kLeftButton), right(UIMouseInput::kRightButton);
     const bool inView = editor != nullptr && InEditorView(*editor, point);
     GE3DPoint ground;
+    if (mBanding && editor != nullptr) {
+        const GERectangle& view = editor->GetViewRectangle();
+        const GERectangle before = mBand.mDrawn;
+        const bool moved = mBand.MoveCorner(point, view);
+        const float dx = mBand.mCorner.GetX() - mBand.mStart.GetX(), dy = mBand.mCorner.GetY() - mBand.mStart.GetY();
+        if (!mBand.mActive && std::sqrt(dx * dx + dy * dy) >= kzvBandThreshold) mBand.mActive = true;
+        UIManager* manager = editor->GetManager();
+        if (mBand.mActive && moved) {
+            mBand.mDrawn = mBand.Spanned();
+            mBand.mVisible = true;
+            if (manager != nullptr)
+                for (const GERectangle& r : {before, mBand.mDrawn}) manager->AddDirtyRectangle(r, editor);
+        }
+        if (left->GetValue() != 0 && !left->JustUnpressed()) return 0;
+        if (mBand.mActive) SelectInBand(mBand.Spanned());
+        if (mBand.mVisible && manager != nullptr) manager->AddDirtyRectangle(mBand.mDrawn, editor);
+        mBanding = false;
+        mBand.mActive = mBand.mVisible = false;
+        if (!left->JustPressed() && !left->JustDoublePressed()) return 0;
+    }
     if (mMove.GetMoving()) {
         const bool onGround = GroundUnder(point, ground);
         if (onGround) mMove.Follow(ground.GetX() - mGrabX, ground.GetY() - mGrabY);
@@ -580,11 +628,16 @@ long ZVSETSCamera::UpdateMouse(const GE2DPoint& point)
         else
             TurnTo(point, UIControlKey(224).GetIsHeld());
     } else if (inView) {
-        if (left->JustDoublePressed())
+        if (left->JustDoublePressed()) {
             BeginDrag(point);
-        else if (left->JustPressed())
+        } else if (left->JustPressed()) {
             PickOnMap(point);
-        else if (right->JustPressed())
+            // Held and dragged, the press becomes a band.
+            mBanding = true;
+            mBand.mStart = mBand.mCorner = ZVUIRoundPoint(point);
+            mBand.mActive = mBand.mVisible = false;
+            mBand.mDrawn = GERectangle(mBand.mStart, mBand.mStart);
+        } else if (right->JustPressed())
             BeginTurn(point);
     }
     // A flight seen to have ended leaves the view at the path's last camera.
@@ -684,6 +737,8 @@ void ZVSETSCamera::Deactivate()
     mNamedLine = -1;
     EndDrag(false, 0.0f, 0.0f);
     mTurning = false;
+    mBanding = false;
+    mBand.mActive = mBand.mVisible = false;
 }
 
 void ZVSETSCamera::HideControls()

@@ -14,6 +14,7 @@
 
 #include "halvenmoor/editor/ZVSECameraSpiral.h"
 #include "halvenmoor/editor/ZVSEUnitActions.h"
+#include "halvenmoor/hud/ZVUIWorldViewControls.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 
 class UIButton;
@@ -71,6 +72,13 @@ public:
     // vertical motion. False without such a camera.
     bool BeginTurn(const GE2DPoint& point);
     void TurnTo(const GE2DPoint& point, bool tilt);
+    // A left drag in the view draws a band; at the release the first camera
+    // object inside it becomes the list's selection and the editor's only
+    // selected unit (none inside: neither has a selection).
+    bool SelectInBand(const GERectangle& rectangle);
+    void DrawBand(UIForm& form);
+    const ZVUIBand& GetBand() const { return mBand; }
+    bool GetBanding() const { return mBanding; }
     ZVSEMoveTool& GetMoveTool() { return mMove; }
     bool GetTurning() const { return mTurning; }
     // Radians of tilt a pixel of vertical motion gives, upwards raising the view.
@@ -123,6 +131,8 @@ private:
     void EndDrag(bool drop, float x, float y);
     bool (*mSavedTileTest)(const RTSPlayer*, const ZVUnitClass&, int32_t, int32_t) = nullptr;
     bool mTileTestSwapped = false;
+    ZVUIBand mBand;
+    bool mBanding = false;
     // A camera being turned: its id, its pitch and the last pointer.
     bool mTurning = false;
     uint32_t mTurnCamera = 0;

@@ -427,4 +427,67 @@ TEST_F(CameraTabTest, ACameraIsDraggedAndTurnedInTheView)
     ZVGetWorldView() = savedView;
 }
 
+// Units at screen points for the band's picker.
+std::vector<std::pair<uint32_t, GE2DPoint>> gCamerasOnScreen;
+
+TEST_F(CameraTabTest, ABandSelectsTheFirstCameraInsideItAloneAndAnEmptyBandNone)
+{
+    for (int i = 0; i < 3; ++i) Press(2612);
+    ASSERT_EQ(scenario->mGlobalCameras.size(), 3u);
+    ZVUnit* soldier = Place(Listed(12, 1, 0), 1, 5.0f, 5.0f);
+    // The soldier and cameras 2 and 1 lie in the band, in that order.
+    gCamerasOnScreen = {{soldier->GetID(), GE2DPoint(150.0f, 150.0f)},
+                        {scenario->mGlobalCameras[2], GE2DPoint(160.0f, 160.0f)},
+                        {scenario->mGlobalCameras[1], GE2DPoint(170.0f, 170.0f)},
+                        {scenario->mGlobalCameras[0], GE2DPoint(500.0f, 100.0f)}};
+    ZVSEUnit::sPickUnit = [](const GE2DPoint&) { return ZVSEUnitRef{0, 0}; };
+    ZVSEUnit::sUnitsInRectangle = [](const GERectangle& r) {
+        std::vector<uint32_t> ids;
+        for (const auto& [id, p] : gCamerasOnScreen)
+            if (r.Contains(p)) ids.push_back(id);
+        return ids;
+    };
+    auto drag = [&](GE2DPoint from, GE2DPoint to) {
+        mouse.entities[3].pressed = true;
+        mouse.entities[3].value = 1;
+        tab->UpdateMouse(from);
+        mouse.EndFrame();
+        tab->UpdateMouse(to);
+        mouse.EndFrame();
+        mouse.entities[3].unpressed = true;
+        mouse.entities[3].value = 0;
+        tab->UpdateMouse(to);
+        mouse.EndFrame();
+        ui->ExecuteActions();
+    };
+    // Drawn from the lower right corner to the upper left.
+    drag(GE2DPoint(200.0f, 200.0f), GE2DPoint(100.0f, 100.0f));
+    EXPECT_FALSE(tab->GetBanding());
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 2);
+    ASSERT_EQ(editor->GetSelectedUnits().size(), 1u);
+    EXPECT_EQ(editor->GetSelectedUnits()[0]->GetID(), scenario->mGlobalCameras[2]);
+    // A band over the soldier alone selects no camera.
+    gCamerasOnScreen[0].second = GE2DPoint(300.0f, 50.0f);
+    drag(GE2DPoint(280.0f, 30.0f), GE2DPoint(320.0f, 70.0f));
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), -1);
+    EXPECT_TRUE(editor->GetSelectedUnits().empty());
+    // The band ends at the view's bottom edge.
+    mouse.entities[3].pressed = true;
+    mouse.entities[3].value = 1;
+    tab->UpdateMouse(GE2DPoint(450.0f, 50.0f));
+    mouse.EndFrame();
+    tab->UpdateMouse(GE2DPoint(600.0f, 500.0f));
+    mouse.EndFrame();
+    EXPECT_TRUE(tab->GetBand().mActive);
+    EXPECT_FLOAT_EQ(tab->GetBand().mCorner.GetY(), 278.0f);
+    mouse.entities[3].unpressed = true;
+    mouse.entities[3].value = 0;
+    tab->UpdateMouse(GE2DPoint(600.0f, 500.0f));
+    mouse.EndFrame();
+    ui->ExecuteActions();
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 0);
+    ZVSEUnit::sUnitsInRectangle = nullptr;
+    gCamerasOnScreen.clear();
+}
+
 } // namespace
