@@ -510,6 +510,9 @@ bool ZVSETSCamera::BeginDrag(const GE2DPoint& point)
         ZVGhostUnit::SetTileTest(&CameraTileTest);
         mTileTestSwapped = true;
     }
+    mGroundX = at.GetX();
+    mGroundY = at.GetY();
+    mLifting = false;
     mMove.Follow(at.GetX(), at.GetY());
     return true;
 }
@@ -616,12 +619,39 @@ long ZVSETSCamera::UpdateMouse(const GE2DPoint& point)
         if (!left->JustPressed() && !left->JustDoublePressed()) return 0;
     }
     if (mMove.GetMoving()) {
+        const bool control = UIControlKey(224).GetIsHeld();
+        if (control && !mLifting) {
+            mLifting = true;
+            mLiftLast = point;
+        } else if (!control && mLifting) {
+            // The camera stays where it is and keeps its new distance to
+            // the pointer, which moved while lifting.
+            mLifting = false;
+            if (GroundUnder(point, ground)) {
+                mGrabX = ground.GetX() - mGroundX;
+                mGrabY = ground.GetY() - mGroundY;
+            }
+        }
+        if (mLifting) {
+            // Each step measures the motion since the last one; upwards lifts.
+            mMove.RaiseAnchor((mLiftLast.GetY() - point.GetY()) * kLiftPerPixel);
+            mLiftLast = point;
+        }
         const bool onGround = GroundUnder(point, ground);
-        if (onGround) mMove.Follow(ground.GetX() - mGrabX, ground.GetY() - mGrabY);
-        if (inView && onGround && left->JustPressed())
-            EndDrag(true, ground.GetX() - mGrabX, ground.GetY() - mGrabY);
-        else if (right->JustUnpressed())
+        if (onGround && !mLifting) {
+            mGroundX = ground.GetX() - mGrabX;
+            mGroundY = ground.GetY() - mGrabY;
+            mMove.Follow(mGroundX, mGroundY);
+        }
+        // A press puts the camera down where it follows (while lifting,
+        // where the lift began).
+        if (inView && onGround && left->JustPressed()) {
+            mLifting = false;
+            EndDrag(true, mGroundX, mGroundY);
+        } else if (right->JustUnpressed()) {
+            mLifting = false;
             EndDrag(false, 0.0f, 0.0f);
+        }
     } else if (mTurning) {
         if (right->GetValue() == 0 || right->JustUnpressed())
             mTurning = false;

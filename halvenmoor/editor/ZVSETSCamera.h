@@ -81,6 +81,8 @@ public:
     bool GetBanding() const { return mBanding; }
     ZVSEMoveTool& GetMoveTool() { return mMove; }
     bool GetTurning() const { return mTurning; }
+    // Height a pixel of vertical motion lifts a dragged camera by (Control).
+    static constexpr float kLiftPerPixel = 0.01f;
     // Radians of tilt a pixel of vertical motion gives, upwards raising the view.
     static constexpr float kTiltPerPixel = 0.0031830987f;
     // A flight this tab started and has not yet seen end.
@@ -131,6 +133,12 @@ private:
     void EndDrag(bool drop, float x, float y);
     bool (*mSavedTileTest)(const RTSPlayer*, const ZVUnitClass&, int32_t, int32_t) = nullptr;
     bool mTileTestSwapped = false;
+    // Control held during a drag: the camera rises and sinks with the
+    // pointer's vertical motion and stays where it is on the ground.
+    bool mLifting = false;
+    GE2DPoint mLiftLast;
+    // Where the dragged camera follows to on the ground.
+    float mGroundX = 0.0f, mGroundY = 0.0f;
     ZVUIBand mBand;
     bool mBanding = false;
     // A camera being turned: its id, its pitch and the last pointer.

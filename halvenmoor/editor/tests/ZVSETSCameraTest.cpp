@@ -424,6 +424,26 @@ TEST_F(CameraTabTest, ACameraIsDraggedAndTurnedInTheView)
     frame(GE2DPoint(100.0f, 100.0f));
     EXPECT_FALSE(tab->GetTurning());
     mouse.entities[4].value = 0;
+    mouse.EndFrame();
+
+    // Control held while dragging lifts the camera by the pointer's motion
+    // upwards (0.01 a pixel) and keeps it over the ground where it was.
+    mouse.entities[3].doublePressed = true;
+    frame(GE2DPoint(620.0f, 256.0f)); // ground (31, 16): grab (1, 1) again
+    ASSERT_TRUE(tab->GetMoveTool().GetMoving());
+    frame(GE2DPoint(600.0f, 240.0f)); // follows to (29, 14)
+    keys.keys[224].value = 1;
+    frame(GE2DPoint(600.0f, 240.0f));
+    frame(GE2DPoint(640.0f, 180.0f)); // 60 pixels up
+    frame(GE2DPoint(660.0f, 140.0f)); // 40 more
+    keys.keys[224].value = 0;
+    mouse.entities[3].pressed = true;
+    frame(GE2DPoint(660.0f, 140.0f));
+    EXPECT_FALSE(tab->GetMoveTool().GetMoving());
+    ui->ExecuteActions();
+    EXPECT_FLOAT_EQ(camera->GetPosition3D().GetX(), 29.0f);
+    EXPECT_FLOAT_EQ(camera->GetPosition3D().GetY(), 14.0f);
+    EXPECT_NEAR(camera->GetComplexUnit()->mLocation.GetZ(), height + 1.0f, 1e-4f);
     ZVGetWorldView() = savedView;
 }
 
