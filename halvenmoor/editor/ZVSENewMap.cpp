@@ -25,6 +25,7 @@
 #include "halvenmoor/world/RTSTile.h"
 #include "halvenmoor/world/ZVEnvironmentManager.h"
 #include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
 
@@ -281,6 +282,8 @@ void ZVSEFinishNewMap(ZVMap& map, bool cameraToCentre)
         // x and y across the ground, z up.
         gWorld.mCameraControl.LookAt(GEVector(centre, centre, 0.0f), true, true);
     }
+    // The world minimap draws the new map (laid out again for its control).
+    if (gMiniMap != nullptr && gMiniMap->GetMap() != &map) gMiniMap->SetMap(&map);
     if (gUserInterface != nullptr && gUserInterface->GetLifecycleServices().rebuildMiniMap)
         gUserInterface->GetLifecycleServices().rebuildMiniMap();
     RefreshRenderCopies();

@@ -11,6 +11,7 @@
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UICheckBox.h"
 #include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UIInput.h"
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
@@ -20,11 +21,14 @@
 #include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
+#include "halvenmoor/hud/ZVUIWorldView.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/uishell/ZVAction.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/world/RTSMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 
 using namespace zvsets;
@@ -436,9 +440,236 @@ bool ZVSETSCamera::PickOnMap(const GE2DPoint& point)
     return true;
 }
 
+namespace {
+
+bool GroundUnder(const GE2DPoint& point, GE3DPoint& ground)
+{
+    const ZVUIWorldView& view = ZVGetWorldView();
+    return view.pickGround && view.pickGround(point, ground);
+}
+
+bool InEditorView(const ZVUIFScenarioEditor& editor, const GE2DPoint& point)
+{
+    const GERectangle& view = editor.GetViewRectangle();
+    return point.GetX() >= view.GetLeft() && point.GetX() < view.GetRight() && point.GetY() >= view.GetTop() &&
+           point.GetY() < view.GetBottom();
+}
+
+// The paths through a camera have new lengths once it moved or turned.
+void RecomputePathsThrough(ZVScenarioManager& manager, uint32_t id)
+{
+    for (const auto& path : manager.mCameraPaths)
+        if (std::find(path->mUnits.begin(), path->mUnits.end(), id) != path->mUnits.end())
+            path->ComputeLengths(manager);
+}
+
+// A camera may be put down over any tile of the map.
+bool CameraTileTest(const RTSPlayer*, const ZVUnitClass&, int32_t x, int32_t y)
+{
+    const RTSMap* map = gWorld.GetMap();
+    return map == nullptr ||
+           (x >= 0 && y >= 0 && map->GetTileAt(static_cast<unsigned long>(x), static_cast<unsigned long>(y)) != nullptr);
+}
+
+} // namespace
+
+void ZVSETSCamera::EndDrag(bool drop, float x, float y)
+{
+    bool dropped = false;
+    const auto* editor = dynamic_cast<const ZVUIFScenarioEditor*>(mScreen->GetForm());
+    const uint32_t id =
+        editor != nullptr && !editor->GetSelectedUnits().empty() ? editor->GetSelectedUnits().front()->GetID() : 0;
+    if (drop)
+        dropped = mMove.Drop(x, y);
+    else
+        mMove.CancelMove();
+    if (mMove.GetMoving()) return;
+    if (mTileTestSwapped && ZVGhostUnit::GetTileTest() == &CameraTileTest) ZVGhostUnit::SetTileTest(mSavedTileTest);
+    mTileTestSwapped = false;
+    mSavedTileTest = nullptr;
+    if (dropped)
+        Queue(new CameraEdit([id](ZVScenarioManager& manager) -> int64_t {
+            RecomputePathsThrough(manager, id);
+            return -2;
+        }));
+}
+
+bool ZVSETSCamera::BeginDrag(const GE2DPoint& point)
+{
+    GE3DPoint ground;
+    if (!PickOnMap(point) || !GroundUnder(point, ground)) return false;
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    if (editor == nullptr || editor->GetSelectedUnits().empty()) return false;
+    const auto* camera = dynamic_cast<const ZVUnit*>(editor->GetSelectedUnits().front());
+    if (camera == nullptr || !mMove.BeginMove(ZVSERefOf(*camera), false)) return false;
+    const GE3DPoint& at = camera->GetPosition3D();
+    mGrabX = ground.GetX() - at.GetX();
+    mGrabY = ground.GetY() - at.GetY();
+    if (!mTileTestSwapped) {
+        mSavedTileTest = ZVGhostUnit::GetTileTest();
+        ZVGhostUnit::SetTileTest(&CameraTileTest);
+        mTileTestSwapped = true;
+    }
+    mGroundX = at.GetX();
+    mGroundY = at.GetY();
+    mLifting = false;
+    mMove.Follow(at.GetX(), at.GetY());
+    return true;
+}
+
+bool ZVSETSCamera::BeginTurn(const GE2DPoint& point)
+{
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    ZVScenarioManager* m = ZVSETSManager();
+    if (editor == nullptr || m == nullptr || editor->GetSelectedUnits().empty()) return false;
+    const uint32_t id = editor->GetSelectedUnits().front()->GetID();
+    if (std::find(m->mGlobalCameras.begin(), m->mGlobalCameras.end(), id) == m->mGlobalCameras.end()) return false;
+    const ZVComplexUnit* camera = LiveCamera(id);
+    if (camera == nullptr) return false;
+    mTurning = true;
+    mTurnCamera = id;
+    mTurnPitch = camera->mOrientation.GetPitch();
+    mTurnLast = point;
+    return true;
+}
+
+void ZVSETSCamera::TurnTo(const GE2DPoint& point, bool tilt)
+{
+    const ZVComplexUnit* camera = LiveCamera(mTurnCamera);
+    if (!mTurning || camera == nullptr) return;
+    float yaw = camera->mOrientation.GetYaw();
+    if (tilt) {
+        // Each step measures the motion since the last one.
+        mTurnPitch += (mTurnLast.GetY() - point.GetY()) * kTiltPerPixel;
+    } else {
+        GE3DPoint ground;
+        if (!GroundUnder(point, ground)) return;
+        const GE3DPoint& at = camera->GetPosition3D();
+        const float dx = ground.GetX() - at.GetX(), dy = ground.GetY() - at.GetY();
+        if (dx == 0.0f && dy == 0.0f) return;
+        yaw = std::atan2(-dx, dy);
+    }
+    mTurnLast = point;
+    const uint32_t id = mTurnCamera;
+    const float pitch = mTurnPitch;
+    Queue(new CameraEdit([id, yaw, pitch](ZVScenarioManager& manager) -> int64_t {
+        ZVComplexUnit* unit = LiveCamera(id);
+        if (unit == nullptr) return -2;
+        GETransformation where = unit->mLocation;
+        where.SetOrientationYPR(yaw, pitch, 0.0f);
+        unit->SetTransformation(where, true);
+        unit->SetOrientation(ZVSEOrientationOf(where), true);
+        RecomputePathsThrough(manager, id);
+        return -2;
+    }));
+}
+
+bool ZVSETSCamera::SelectInBand(const GERectangle& rectangle)
+{
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    ZVScenarioManager* m = ZVSETSManager();
+    if (editor == nullptr || m == nullptr) return false;
+    CommitCameraName();
+    for (const uint32_t id : ZVSEUnit::UnitsInRectangle(rectangle)) {
+        const auto it = std::find(m->mGlobalCameras.begin(), m->mGlobalCameras.end(), id);
+        RTSUnit* unit = gWorld.GetUnit(id);
+        if (it == m->mGlobalCameras.end() || unit == nullptr || LiveCamera(id) == nullptr) continue;
+        AfterCameraChange(int64_t(it - m->mGlobalCameras.begin()));
+        editor->ZVClearSelectedUnits();
+        editor->AddSelectedUnit(unit);
+        return true;
+    }
+    AfterCameraChange(-1);
+    mGlobalCameraList->ClearSelection();
+    editor->ZVClearSelectedUnits();
+    return false;
+}
+
+void ZVSETSCamera::DrawBand(UIForm& form)
+{
+    if (!mBanding || !mBand.mActive || !mBand.mVisible) return;
+    const size_t count = mBand.BuildLines(mBand.mDrawn);
+    for (size_t i = 0; i < count; ++i) form.Draw(mBand.GetLine(i), false);
+}
+
 long ZVSETSCamera::UpdateMouse(const GE2DPoint& point)
 {
-    if (UIManager::sLMouseButton->JustPressed()) PickOnMap(point);
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    const UIMouseInput left(UIMouseInput::kLeftButton), right(UIMouseInput::kRightButton);
+    const bool inView = editor != nullptr && InEditorView(*editor, point);
+    GE3DPoint ground;
+    if (mBanding && editor != nullptr) {
+        const GERectangle& view = editor->GetViewRectangle();
+        const GERectangle before = mBand.mDrawn;
+        const bool moved = mBand.MoveCorner(point, view);
+        const float dx = mBand.mCorner.GetX() - mBand.mStart.GetX(), dy = mBand.mCorner.GetY() - mBand.mStart.GetY();
+        if (!mBand.mActive && std::sqrt(dx * dx + dy * dy) >= kzvBandThreshold) mBand.mActive = true;
+        UIManager* manager = editor->GetManager();
+        if (mBand.mActive && moved) {
+            mBand.mDrawn = mBand.Spanned();
+            mBand.mVisible = true;
+            if (manager != nullptr)
+                for (const GERectangle& r : {before, mBand.mDrawn}) manager->AddDirtyRectangle(r, editor);
+        }
+        if (left->GetValue() != 0 && !left->JustUnpressed()) return 0;
+        if (mBand.mActive) SelectInBand(mBand.Spanned());
+        if (mBand.mVisible && manager != nullptr) manager->AddDirtyRectangle(mBand.mDrawn, editor);
+        mBanding = false;
+        mBand.mActive = mBand.mVisible = false;
+        if (!left->JustPressed() && !left->JustDoublePressed()) return 0;
+    }
+    if (mMove.GetMoving()) {
+        const bool control = UIControlKey(224).GetIsHeld();
+        if (control && !mLifting) {
+            mLifting = true;
+            mLiftLast = point;
+        } else if (!control && mLifting) {
+            // The camera stays where it is and keeps its new distance to
+            // the pointer, which moved while lifting.
+            mLifting = false;
+            if (GroundUnder(point, ground)) {
+                mGrabX = ground.GetX() - mGroundX;
+                mGrabY = ground.GetY() - mGroundY;
+            }
+        }
+        if (mLifting) {
+            // Each step measures the motion since the last one; upwards lifts.
+            mMove.RaiseAnchor((mLiftLast.GetY() - point.GetY()) * kLiftPerPixel);
+            mLiftLast = point;
+        }
+        const bool onGround = GroundUnder(point, ground);
+        if (onGround && !mLifting) {
+            mGroundX = ground.GetX() - mGrabX;
+            mGroundY = ground.GetY() - mGrabY;
+            mMove.Follow(mGroundX, mGroundY);
+        }
+        // A press puts the camera down where it follows (while lifting,
+        // where the lift began).
+        if (inView && onGround && left->JustPressed()) {
+            mLifting = false;
+            EndDrag(true, mGroundX, mGroundY);
+        } else if (right->JustUnpressed()) {
+            mLifting = false;
+            EndDrag(false, 0.0f, 0.0f);
+        }
+    } else if (mTurning) {
+        if (right->GetValue() == 0 || right->JustUnpressed())
+            mTurning = false;
+        else
+            TurnTo(point, UIControlKey(224).GetIsHeld());
+    } else if (inView) {
+        if (left->JustDoublePressed()) {
+            BeginDrag(point);
+        } else if (left->JustPressed()) {
+            PickOnMap(point);
+            // Held and dragged, the press becomes a band.
+            mBanding = true;
+            mBand.mStart = mBand.mCorner = ZVUIRoundPoint(point);
+            mBand.mActive = mBand.mVisible = false;
+            mBand.mDrawn = GERectangle(mBand.mStart, mBand.mStart);
+        } else if (right->JustPressed())
+            BeginTurn(point);
+    }
     // A flight seen to have ended leaves the view at the path's last camera.
     if (sPathPlaying && gWorld.mCameraControl.mPlayingPath == 0) {
         sPathPlaying = false;
@@ -534,6 +765,10 @@ void ZVSETSCamera::Deactivate()
 {
     CommitCameraName();
     mNamedLine = -1;
+    EndDrag(false, 0.0f, 0.0f);
+    mTurning = false;
+    mBanding = false;
+    mBand.mActive = mBand.mVisible = false;
 }
 
 void ZVSETSCamera::HideControls()

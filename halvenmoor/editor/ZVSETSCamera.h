@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "halvenmoor/editor/ZVSECameraSpiral.h"
+#include "halvenmoor/editor/ZVSEUnitActions.h"
+#include "halvenmoor/hud/ZVUIWorldViewControls.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 
 class UIButton;
@@ -21,6 +23,8 @@ class UIEditBox;
 class UILBString;
 class UITextLabel;
 class ZVSMCameraPath;
+class RTSPlayer;
+class ZVUnitClass;
 
 class ZVSETSCamera : public ZVSETSBaseObject {
 public:
@@ -57,6 +61,30 @@ public:
     // A click in the view on a camera object makes it the list's selection
     // and the editor's only selected unit (false: no camera there).
     bool PickOnMap(const GE2DPoint& point);
+    // A double click on a camera object in the view picks it up: it
+    // follows the mouse, keeping its distance to the pointer, until the next
+    // left press in the view puts it down there (a right release puts it
+    // back). False when there is no camera object under the point.
+    bool BeginDrag(const GE2DPoint& point);
+    // A right press in the view turns the editor's first selected unit when
+    // it is a camera object: while the button is held the camera faces the
+    // ground under the pointer, or, with Control, tilts by the pointer's
+    // vertical motion. False without such a camera.
+    bool BeginTurn(const GE2DPoint& point);
+    void TurnTo(const GE2DPoint& point, bool tilt);
+    // A left drag in the view draws a band; at the release the first camera
+    // object inside it becomes the list's selection and the editor's only
+    // selected unit (none inside: neither has a selection).
+    bool SelectInBand(const GERectangle& rectangle);
+    void DrawBand(UIForm& form);
+    const ZVUIBand& GetBand() const { return mBand; }
+    bool GetBanding() const { return mBanding; }
+    ZVSEMoveTool& GetMoveTool() { return mMove; }
+    bool GetTurning() const { return mTurning; }
+    // Height a pixel of vertical motion lifts a dragged camera by (Control).
+    static constexpr float kLiftPerPixel = 0.01f;
+    // Radians of tilt a pixel of vertical motion gives, upwards raising the view.
+    static constexpr float kTiltPerPixel = 0.0031830987f;
     // A flight this tab started and has not yet seen end.
     static bool IsPlaying() { return sPathPlaying; }
     // What an action that changed the cameras leaves: the lists refilled,
@@ -97,4 +125,25 @@ private:
     static inline bool sPathPlaying = false;
     // The global line whose camera the name box holds (-1: none).
     int64_t mNamedLine = -1;
+    // A camera picked up: the pointer's ground point less the camera's.
+    ZVSEMoveTool mMove;
+    float mGrabX = 0.0f, mGrabY = 0.0f;
+    // The ghosts' tile test from before a drag (a camera may stand over any
+    // tile of the map, units or not).
+    void EndDrag(bool drop, float x, float y);
+    bool (*mSavedTileTest)(const RTSPlayer*, const ZVUnitClass&, int32_t, int32_t) = nullptr;
+    bool mTileTestSwapped = false;
+    // Control held during a drag: the camera rises and sinks with the
+    // pointer's vertical motion and stays where it is on the ground.
+    bool mLifting = false;
+    GE2DPoint mLiftLast;
+    // Where the dragged camera follows to on the ground.
+    float mGroundX = 0.0f, mGroundY = 0.0f;
+    ZVUIBand mBand;
+    bool mBanding = false;
+    // A camera being turned: its id, its pitch and the last pointer.
+    bool mTurning = false;
+    uint32_t mTurnCamera = 0;
+    float mTurnPitch = 0.0f;
+    GE2DPoint mTurnLast;
 };

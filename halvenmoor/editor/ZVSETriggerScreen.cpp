@@ -865,7 +865,13 @@ void ZVSETriggerScreen::Deactivate()
     SetGroup(mForm, kzvTSPageGroup, false);
 }
 
-long ZVSETriggerScreen::DrawBackground(const GERectangle&) { return 0; }
+long ZVSETriggerScreen::DrawBackground(const GERectangle&)
+{
+    // The camera tab's band over the map.
+    if (auto* camera = dynamic_cast<ZVSETSCamera*>(GetCurrentTab()))
+        if (mForm != nullptr) camera->DrawBand(*mForm);
+    return 0;
+}
 
 void ZVSETriggerScreen::HideControls()
 {

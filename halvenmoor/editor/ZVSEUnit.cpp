@@ -1,14 +1,17 @@
 #include "halvenmoor/editor/ZVSEUnit.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIInput.h"
+#include "corvane/ui/UIManager.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSELoadThread.h"
 #include "halvenmoor/editor/ZVSESelectedUnitPanel.h"
+#include "halvenmoor/editor/ZVSETriggersOnly.h"
 #include "halvenmoor/editor/ZVSEServices.h"
 #include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
@@ -32,7 +35,7 @@ namespace {
 constexpr uint32_t kListedFlag = 8;
 constexpr uint32_t kCategoryCount = 6;
 // Engine key numbers.
-constexpr unsigned long kKeyDelete = 211, kKeyShift = 225, kKeyAlt = 226, kKeyComma = 51, kKeyPeriod = 52,
+constexpr unsigned long kKeyDelete = 211, kKeyControl = 224, kKeyShift = 225, kKeyAlt = 226, kKeyComma = 51, kKeyPeriod = 52,
                         kKeySpace = 57;
 // The map view while the page is current (the page's column is left of it).
 constexpr long kViewLeft = 225, kViewBottom = 438;
@@ -542,16 +545,78 @@ void ZVSEUnit::MovePreview(const GE2DPoint& point)
     if (mMove.GetMoving()) mMove.Follow(ground.GetX(), ground.GetY());
 }
 
+std::vector<uint32_t> ZVSEUnit::UnitsInRectangle(const GERectangle& rectangle)
+{
+    if (sUnitsInRectangle != nullptr) return sUnitsInRectangle(rectangle);
+    std::vector<uint32_t> ids;
+    if (gUnitPicker != nullptr) gUnitPicker->GetUnitsInRectangle(rectangle, 0, ids, false);
+    return ids;
+}
+
+void ZVSEUnit::SelectInBand(const GERectangle& rectangle, bool add, bool toggle)
+{
+    if (!add && !toggle) mForm->ZVClearSelectedUnits();
+    for (const uint32_t id : UnitsInRectangle(rectangle)) {
+        RTSUnit* unit = gWorld.GetUnit(id);
+        const auto* zv = dynamic_cast<const ZVUnit*>(unit);
+        if (unit == nullptr || (zv != nullptr && zv->GetClass() != nullptr && zv->GetClass()->mId == kzvSECameraClass))
+            continue;
+        const auto& selected = mForm->GetSelectedUnits();
+        const bool isSelected = std::find(selected.begin(), selected.end(), unit) != selected.end();
+        if (!isSelected)
+            mForm->AddSelectedUnit(unit);
+        else if (toggle)
+            mForm->RemoveSelectedUnit(unit);
+    }
+}
+
+long ZVSEUnit::DrawBackground(const GERectangle&)
+{
+    if (!mBanding || !mBand.mActive || !mBand.mVisible) return 0;
+    const size_t count = mBand.BuildLines(mBand.mDrawn);
+    for (size_t i = 0; i < count; ++i) mForm->Draw(mBand.GetLine(i), false);
+    return 0;
+}
+
 long ZVSEUnit::UpdateMouse(const GE2DPoint& point)
 {
     // The point in the editor's 800 x 600 frame (the form may be larger).
     const GERectangle& frame = mForm->GetRectangle();
     const float scaleX = frame.GetRight() > 0.0f ? 800.0f / (frame.GetRight() + 1.0f) : 1.0f;
     const float scaleY = frame.GetBottom() > 0.0f ? 600.0f / (frame.GetBottom() + 1.0f) : 1.0f;
+    const UIMouseInput left(UIMouseInput::kLeftButton), right(UIMouseInput::kRightButton);
+    if (mBanding) {
+        // The band follows the pointer inside the map's part of the screen
+        // and ends with the left button, wherever the pointer is then.
+        const GERectangle view(static_cast<float>(kViewLeft) / scaleX, 0.0f, 800.0f / scaleX,
+                               static_cast<float>(kViewBottom) / scaleY);
+        const GERectangle before = mBand.mDrawn;
+        const bool moved = mBand.MoveCorner(point, view);
+        const float dx = mBand.mCorner.GetX() - mBand.mStart.GetX(), dy = mBand.mCorner.GetY() - mBand.mStart.GetY();
+        if (!mBand.mActive && std::sqrt(dx * dx + dy * dy) >= kzvBandThreshold) mBand.mActive = true;
+        if (mBand.mActive && moved) {
+            mBand.mDrawn = mBand.Spanned();
+            mBand.mVisible = true;
+            for (const GERectangle& r : {before, mBand.mDrawn})
+                if (UIManager* manager = mForm->GetManager()) manager->AddDirtyRectangle(r, mForm);
+        }
+        if (left->GetValue() == 0 || left->JustUnpressed()) {
+            if (mBand.mActive)
+                SelectInBand(mBand.Spanned(), UIControlKey(kKeyShift).GetIsHeld(),
+                             UIControlKey(kKeyControl).GetIsHeld());
+            if (mBand.mVisible)
+                if (UIManager* manager = mForm->GetManager()) manager->AddDirtyRectangle(mBand.mDrawn, mForm);
+            mBanding = false;
+            mBand.mActive = mBand.mVisible = false;
+            // A new press in the same round is a click of its own.
+            if (!left->JustPressed() && !left->JustDoublePressed()) return 0;
+        } else {
+            return 0;
+        }
+    }
     const bool inView = point.GetX() * scaleX >= static_cast<float>(kViewLeft) &&
                         point.GetY() * scaleY <= static_cast<float>(kViewBottom);
     if (!inView) return 0;
-    const UIMouseInput left(UIMouseInput::kLeftButton), right(UIMouseInput::kRightButton);
     // The previews follow the mouse (also where the frame's copy does not
     // run the page's update).
     if (mPlacing || mMove.GetMoving()) MovePreview(point);
@@ -581,15 +646,23 @@ long ZVSEUnit::UpdateMouse(const GE2DPoint& point)
         }
     } else if (left->JustPressed()) {
         // A click selects the unit under it (Shift adds or takes it away);
-        // on open ground it clears the selection.
+        // on open ground it clears the selection. With Control the press
+        // only begins a band, whose units then change their selection.
         const bool shift = UIControlKey(kKeyShift).GetIsHeld();
         const auto& selected = mForm->GetSelectedUnits();
         const bool isSelected = unit != nullptr && std::find(selected.begin(), selected.end(), unit) != selected.end();
-        if (!shift) mForm->ZVClearSelectedUnits();
-        if (unit != nullptr && shift && isSelected)
-            mForm->RemoveSelectedUnit(unit);
-        else if (unit != nullptr)
-            mForm->AddSelectedUnit(unit);
+        if (!UIControlKey(kKeyControl).GetIsHeld()) {
+            if (!shift) mForm->ZVClearSelectedUnits();
+            if (unit != nullptr && shift && isSelected)
+                mForm->RemoveSelectedUnit(unit);
+            else if (unit != nullptr)
+                mForm->AddSelectedUnit(unit);
+        }
+        // Held and dragged, the press becomes a band.
+        mBanding = true;
+        mBand.mStart = mBand.mCorner = ZVUIRoundPoint(point);
+        mBand.mActive = mBand.mVisible = false;
+        mBand.mDrawn = GERectangle(mBand.mStart, mBand.mStart);
     }
     return 0;
 }
@@ -635,6 +708,8 @@ void ZVSEUnit::Deactivate()
         ZVGetScenarioEditorServices().setGameViewRectangle(GERectangle(0L, 0L, 800L, kViewBottom));
     mForm->ZVClearSelectedUnits();
     CancelPlacement();
+    mBanding = false;
+    mBand.mActive = mBand.mVisible = false;
     ZVSELoadThread::sCreatePlacementPreview = nullptr;
     RestoreTileTest();
 }

@@ -13,6 +13,7 @@
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/editor/ZVSEUnitActions.h"
 #include "halvenmoor/editor/ZVUIFSEMainGroup.h"
+#include "halvenmoor/hud/ZVUIWorldViewControls.h"
 
 class UITextLabel;
 class ZVSESelectedUnitPanel;
@@ -122,6 +123,8 @@ public:
     void RestoreEntry() override;
     long UpdateMouse(const GE2DPoint& point) override;
     long UpdateKeyboard() override;
+    // The rubber band of a band selection in progress, over the map.
+    long DrawBackground(const GERectangle& area) override;
     long UpdateTranslatedKey(const char* text, short count) override;
 
     // Rebuilds the list when the category, sort or owner changed (always
@@ -170,6 +173,18 @@ public:
     // installs its own); a reference that names no unit when there is none.
     static inline ZVSEUnitRef (*sPickUnit)(const GE2DPoint& point) = nullptr;
     static ZVSEUnitRef PickUnit(const GE2DPoint& point);
+    // The ids of the units inside a screen rectangle (the renderer's picker
+    // unless a test installs its own).
+    static inline std::vector<uint32_t> (*sUnitsInRectangle)(const GERectangle& rectangle) = nullptr;
+    static std::vector<uint32_t> UnitsInRectangle(const GERectangle& rectangle);
+    // A left drag on the map: the band from the press to the pointer, and
+    // whether the drag has gone far enough to be a band rather than a click.
+    const ZVUIBand& GetBand() const { return mBand; }
+    bool GetBanding() const { return mBanding; }
+    // The band's selection: without a modifier the units in the rectangle
+    // replace the selection, with Shift they join it, with Control each
+    // one's selection is toggled. Camera units are never band-selected.
+    void SelectInBand(const GERectangle& rectangle, bool add, bool toggle);
 
     // Which owners may place a class (the world: player 0). Unset, every
     // class listed may be placed by both.
@@ -201,6 +216,8 @@ private:
     bool (*mGameTileTest)(const RTSPlayer*, const ZVUnitClass&, int32_t, int32_t) = nullptr;
     bool mLastFilter = true;
     bool mPlacing = false;
+    ZVUIBand mBand;
+    bool mBanding = false;
 };
 
 // The unit page of the page table.

@@ -394,6 +394,7 @@ bool ZVSEMoveTool::BeginMove(const ZVSEUnitRef& clicked, bool copy)
         if (m.mUnit == clicked) anchor = &m;
     mAnchorX = anchor->mRecord.mWhere.GetX();
     mAnchorY = anchor->mRecord.mWhere.GetY();
+    mAnchor = size_t(anchor - mMoved.data());
     ZVGhostList& ghosts = gWorld.GetGhosts();
     ghosts.Clear();
     for (Moved& m : mMoved) {
@@ -450,6 +451,15 @@ bool ZVSEMoveTool::Drop(float x, float y)
     mCopies = false;
     gWorld.GetGhosts().Clear();
     return true;
+}
+
+void ZVSEMoveTool::RaiseAnchor(float dz)
+{
+    if (!mMoving || mAnchor >= mMoved.size() || !std::isfinite(dz)) return;
+    GETransformation& where = mMoved[mAnchor].mRecord.mWhere;
+    where.SetPosition(where.GetX(), where.GetY(), where.GetZ() + dz);
+    // The previews are made in the records' order.
+    if (mAnchor == 0) gWorld.GetGhosts().RaiseFirst(dz);
 }
 
 void ZVSEMoveTool::CancelMove()

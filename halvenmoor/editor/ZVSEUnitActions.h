@@ -179,6 +179,8 @@ public:
     // Puts the units down with the anchor at the ground point; nothing
     // while any preview is invalid there (false).
     bool Drop(float x, float y);
+    // The anchor's height (and its preview's) raised by dz for the drop.
+    void RaiseAnchor(float dz);
     void CancelMove();
     bool GetMoving() const { return mMoving; }
     bool GetCopies() const { return mCopies; }
@@ -192,6 +194,7 @@ private:
     };
     std::vector<Moved> mMoved;
     float mAnchorX = 0.0f, mAnchorY = 0.0f;
+    size_t mAnchor = 0;
     bool mMoving = false;
     bool mCopies = false;
 };

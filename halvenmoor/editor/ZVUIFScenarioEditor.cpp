@@ -9,6 +9,7 @@
 #include "corvane/graphics/GETextureDescription.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/thread/TSReadWriteLock.h"
+#include "corvane/thread/TMPoll.h"
 #include "corvane/thread/TSThread.h"
 #include "corvane/ui/UIBackgroundKinds.h"
 #include "corvane/ui/UIButton.h"
@@ -22,6 +23,7 @@
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSELoadThread.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
+#include "halvenmoor/editor/ZVSEUIMiniMap.h"
 #include "halvenmoor/editor/ZVSEServices.h"
 #include "halvenmoor/editor/ZVSEInstructions.h"
 #include "halvenmoor/editor/ZVSEPlayerScreen.h"
@@ -265,6 +267,13 @@ ZVUIFScenarioEditor::ZVUIFScenarioEditor(UIManager* manager)
     mTextStyle->SetFgColor(GEColor(254.0f / 255.0f, 247.0f / 255.0f, 32.0f / 255.0f));
     unsigned long counter = 0;
     mScrollAction = new ZVAScroll();
+    mPollTimer = std::make_unique<TMPoll>(500, 0, true);
+
+    // The minimap, shown with the world.
+    mMiniMap = new ZVSEUIMiniMap(this, GERectangle(662L, 454L, 795L, 587L), counter++);
+    AddControl(mMiniMap, 0);
+    mMiniMap->SetDisplayMode(0);
+    mOwnedControls.push_back(mMiniMap);
 
     mPlayerComboBox = nullptr;
     {
@@ -610,6 +619,7 @@ void ZVUIFScenarioEditor::HideWorld()
 {
     mWorldHidden = true;
     ++mHideWorldCount;
+    if (mMiniMap != nullptr) mMiniMap->SetDisplayMode(0);
     if (ZVGetScenarioEditorServices().hideWorld) ZVGetScenarioEditorServices().hideWorld();
     RedrawWhole();
 }
@@ -618,6 +628,7 @@ void ZVUIFScenarioEditor::ShowWorld()
 {
     mWorldHidden = false;
     if (ZVGetScenarioEditorServices().showWorld) ZVGetScenarioEditorServices().showWorld();
+    if (mMiniMap != nullptr) mMiniMap->SetDisplayMode(1);
     RedrawWhole();
 }
 
@@ -710,6 +721,7 @@ void ZVUIFScenarioEditor::LeaveEditor(bool forTestPlay)
 long ZVUIFScenarioEditor::CopyData()
 {
     if (mScrollAction != nullptr) mScrollAction->BeginFrame();
+    if (mPollTimer != nullptr && mPollTimer->Poll() != 0 && mMiniMap != nullptr) mMiniMap->SetDirty(true);
     if (ZVUIFSEMainGroup* page = GetCurrentPage()) page->Update();
     if (mScrollAction != nullptr && IsWorldRow(mCurrentPage) &&
         (!GetIsMouseCaptured() || mCurrentPage == 1 || mCurrentPage == 2))
@@ -875,6 +887,19 @@ void ZVUIFScenarioEditor::RegisterMessageHandlers(ZVUserInterface& ui)
     ui.RegisterHandler(kzvuiTestScenario, [](ZVUserInterface&, const ZVUIMessage&) {
         if (ZVGetScenarioEditorServices().startTestPlay) ZVGetScenarioEditorServices().startTestPlay(UWideString());
     });
+}
+
+bool ZVUIFScenarioEditor::GetBrushArea(float area[4]) const
+{
+    if (!gInScenarioEditor || !mAreaHighlightVisible || !IsWorldRow(mCurrentPage) || mWorldHidden) return false;
+    const float x1 = mAreaHighlight.GetLeft(), x2 = mAreaHighlight.GetRight();
+    const float y1 = mAreaHighlight.GetBottom(), y2 = mAreaHighlight.GetTop();
+    if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2)) return false;
+    area[0] = std::min(x1, x2);
+    area[1] = std::min(y1, y2);
+    area[2] = std::max(x1, x2);
+    area[3] = std::max(y1, y2);
+    return true;
 }
 
 ZVUIFScenarioEditor* ZVGetScenarioEditor()

@@ -38,6 +38,8 @@ class ZVUIFSERBBrush;
 class ZVUIFSEUndo;
 class ZVUIFSERedo;
 class ZVUserInterface;
+class ZVSEUIMiniMap;
+class TMPoll;
 
 // Control ids of the form.
 enum : unsigned long {
@@ -205,6 +207,10 @@ public:
     void SetAreaHighlightVisible(bool visible) { mAreaHighlightVisible = visible; }
     const GERectangle& GetAreaHighlightRectangle() const { return mAreaHighlight; }
     bool GetAreaHighlightVisible() const { return mAreaHighlightVisible; }
+    // The brush area the map's terrain draws: the area highlight as whole
+    // tiles, left, smaller y, right, larger y, while it is shown on a world
+    // page of the open editor; false otherwise (area left untouched).
+    bool GetBrushArea(float area[4]) const;
     // The status label's text; an empty text hides it.
     void ChangeLoadText(const UWideString& text);
     void SetLoadText(const UWideString& text) { ChangeLoadText(text); }
@@ -235,6 +241,8 @@ public:
     ZVSELoadThread* GetWorkerThread() const { return mWorkerThread; }
     ZVSEBrushPanel* GetBrushPanel() const { return mBrushPanel; }
     ZVAScroll* GetScrollAction() const { return mScrollAction; }
+    // The form's minimap (shown with the world), null before construction ends.
+    ZVSEUIMiniMap* GetMiniMap() const { return mMiniMap; }
     UIComboBox* GetPlayerComboBox() const { return mPlayerComboBox; }
     UITextLabel* GetStatusLabel() const { return mStatusLabel; }
     ZVUIFSEMainButton* GetMainButton(uint32_t row) const { return row < mMainButtons.size() ? mMainButtons[row] : nullptr; }
@@ -273,6 +281,9 @@ private:
     UITextLabel* mStatusLabel = nullptr;
     UITextLabel* mHelpLabel = nullptr;
     UIComboBox* mPlayerComboBox = nullptr;
+    ZVSEUIMiniMap* mMiniMap = nullptr;
+    // Marks the minimap for drawing every 500 ms.
+    std::unique_ptr<TMPoll> mPollTimer;
     UICheckBox* mInterfaceCheckBox = nullptr;
     ZVUIFSEUndo* mUndoButton = nullptr;
     ZVUIFSERedo* mRedoButton = nullptr;

@@ -24,6 +24,9 @@
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/comms/ZVLagStatus.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/editor/ZVSEUIMiniMap.h"
+#include "halvenmoor/world/ZVCameraControl.h"
+#include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/hud/ZVAttributeAtlas.h"
 #include "halvenmoor/hud/ZVHUDMessages.h"
 #include "halvenmoor/hud/ZVHUDMiniMapMarkers.h"
@@ -156,23 +159,39 @@ float TerrainHeight(float x, float y)
 }
 
 // The world minimap draws for the minimap control's rectangle: laid out
-// (its images made and the terrain drawn) the first time the control shows,
-// its unit image uploaded every so many frames.
+// (its images made and the terrain drawn) the first time the control shows
+// and again whenever the control in use changes (the editor's minimap, inside
+// its border, while the editor is open; the game's otherwise), its unit
+// image uploaded every so many frames.
 constexpr uint32_t kUnitImageFrames = 30;
+
+bool MiniMapControlRectangle(GERectangle& r)
+{
+    if (gInScenarioEditor)
+        if (const ZVUIFScenarioEditor* editor = ZVGetScenarioEditor())
+            if (const ZVSEUIMiniMap* control = editor->GetMiniMap()) {
+                r = control->GetInnerRectangle();
+                return true;
+            }
+    const UIForm* form = gUIManager->mInGameForm;
+    const UIControl* control = form != nullptr ? form->GetControl(kzvMainGameMinimapControl) : nullptr;
+    if (control == nullptr) return false;
+    r = control->GetRectangle();
+    return true;
+}
 
 void ActivateWorldMiniMap()
 {
-    if (gMiniMap == nullptr || gMiniMap->GetMap() == nullptr || gMiniMap->IsActive() || gUIManager == nullptr) return;
-    const UIForm* form = gUIManager->mInGameForm;
-    const UIControl* control = form != nullptr ? form->GetControl(kzvMainGameMinimapControl) : nullptr;
-    if (control == nullptr) return;
-    const GERectangle& r = control->GetRectangle();
+    if (gMiniMap == nullptr || gMiniMap->GetMap() == nullptr || gUIManager == nullptr) return;
+    GERectangle r;
+    if (!MiniMapControlRectangle(r)) return;
     const auto height = static_cast<float>(gUIManager->GetWindowHeight());
     RTSMiniMapBounds bounds;
     bounds.mLeft = r.GetLeft();
     bounds.mRight = r.GetRight();
     bounds.mTop = height - r.GetTop();
     bounds.mBottom = height - r.GetBottom();
+    if (gMiniMap->IsActive() && bounds == gMiniMap->GetBounds()) return;
     gMiniMap->SetBounds(bounds);
     gMiniMap->RedrawTerrain();
     // The control's clicks land through the new transformations: its scroll
@@ -203,7 +222,9 @@ void InstallMiniMapSource()
 {
     ZVUIMiniMapSource& s = ZVGetMiniMapSource();
     s.updateOutline = [] {
-        if (gMiniMap == nullptr || gMiniMap->GetMap() == nullptr) return;
+        // A minimap still holding a map the world no longer has (the
+        // editor made a new one) is left alone until it gets the new one.
+        if (gMiniMap == nullptr || gMiniMap->GetMap() == nullptr || gMiniMap->GetMap() != gWorld.GetGameMap()) return;
         ActivateWorldMiniMap();
         SyncMiniMapReveal();
         static uint32_t frames = 0;

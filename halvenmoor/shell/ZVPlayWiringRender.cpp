@@ -4,6 +4,7 @@
 #include "corvane/network/NESynchronousCommunications.h"
 #include "corvane/ui/UIControl.h"
 #include "corvane/ui/UIStyledText.h"
+#include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/hud/ZVUIFMainGame.h"
 #include "halvenmoor/shell/ZVPlayWiring.h"
 #include "halvenmoor/players/RTSPlayer.h"
@@ -112,6 +113,10 @@ void ZVFillTerrainGameView(ZVTerrainView& view)
     view.mInterfaceShown = ZVPlayInGameForm() != nullptr;
     const NESynchronousCommunications* communications = ZVGetCommunications().mObject;
     view.mMultiplayer = communications != nullptr && communications->GetIsMultiplayerSession();
+    // The editor's area highlight, read under the interface lock the copy
+    // step holds.
+    if (const ZVUIFScenarioEditor* editor = ZVGetScenarioEditor())
+        view.mEditorBrushActive = editor->GetBrushArea(view.mBrushArea);
 }
 
 void ZVFillTerrainTileFacts(int32_t x, int32_t y, ZVTerrainTileFacts& facts)

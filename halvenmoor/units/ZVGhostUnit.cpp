@@ -277,6 +277,14 @@ uint32_t ZVGhostList::UpdateAll(float x, float y)
     return invalid;
 }
 
+void ZVGhostList::RaiseFirst(float dz)
+{
+    TSSectionHold hold(mLock);
+    if (mGhosts.empty()) return;
+    GETransformation& t = mGhosts.front()->mTransformation;
+    t.SetPosition(t.GetX(), t.GetY(), t.GetZ() + dz);
+}
+
 void ZVGhostList::Clear()
 {
     TSSectionHold hold(mLock);

@@ -83,6 +83,7 @@ public:
     int32_t mExtraValue = 0;
 
 private:
+    friend class ZVGhostList;
     GETransformation mTransformation;
     float mHeights[kGridSide * kGridSide] = {};
     uint8_t mValidity[kGridSide * kGridSide] = {};
@@ -107,6 +108,8 @@ public:
     // Every ghost at the ground point plus its own offset; the number found
     // invalid.
     uint32_t UpdateAll(float x, float y);
+    // The first ghost's height raised by dz (a camera lifted in the editor).
+    void RaiseFirst(float dz);
     void Clear();
     size_t GetCount() const;
     // The ghosts themselves for the renderer, which copies them under the

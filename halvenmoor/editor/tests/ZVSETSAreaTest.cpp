@@ -5,6 +5,8 @@
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSETSArea.h"
+#include "halvenmoor/render/ZVROTerrain.h"
+#include "halvenmoor/shell/ZVPlayWiringRender.h"
 
 namespace {
 
@@ -190,6 +192,57 @@ TEST_F(AreaTabTest, TheRecordIsShownAgainAndALinkBackToItselfStoresNone)
     Fire(kzvTSDeleteButton, 1008);
     EXPECT_FALSE(editor->GetAreaHighlightVisible());
     EXPECT_EQ(scenario->mAreas.size(), 3u);
+}
+
+// What the map's terrain layer is told to draw of the editor's highlight.
+struct DrawnArea {
+    bool active;
+    float area[4];
+};
+DrawnArea Drawn()
+{
+    ZVTerrainView view;
+    view.Reset();
+    ZVFillTerrainGameView(view);
+    return {view.mEditorBrushActive, {view.mBrushArea[0], view.mBrushArea[1], view.mBrushArea[2], view.mBrushArea[3]}};
+}
+
+TEST_F(AreaTabTest, TheMapDrawsTheShownRectangleOrTileOnlyWhileTheEditorShowsTheWorld)
+{
+    gInScenarioEditor = true;
+    OpenArea();
+    EXPECT_FALSE(Drawn().active);
+    // The dragged rectangle as the terrain's rows run: smaller y first.
+    tab->PointerStep(Over(10, 12), true, true, false);
+    tab->PointerStep(Over(7, 20), false, true, false);
+    ui->ExecuteActions();
+    DrawnArea d = Drawn();
+    ASSERT_TRUE(d.active);
+    EXPECT_FLOAT_EQ(d.area[0], 7.0f);
+    EXPECT_FLOAT_EQ(d.area[1], 12.0f);
+    EXPECT_FLOAT_EQ(d.area[2], 10.0f);
+    EXPECT_FLOAT_EQ(d.area[3], 20.0f);
+    tab->PointerStep(Over(7, 20), false, false, true);
+    EXPECT_TRUE(Drawn().active);
+    // Tile mode draws the picked tile.
+    Pick(tab->GetAreaTypeCombo(), 1);
+    EXPECT_FALSE(Drawn().active);
+    tab->PointerStep(Over(3, 4), true, true, false);
+    tab->PointerStep(Over(3, 4), false, false, true);
+    d = Drawn();
+    ASSERT_TRUE(d.active);
+    EXPECT_FLOAT_EQ(d.area[0], 3.0f);
+    EXPECT_FLOAT_EQ(d.area[1], 4.0f);
+    EXPECT_FLOAT_EQ(d.area[2], 3.0f);
+    EXPECT_FLOAT_EQ(d.area[3], 4.0f);
+    // Out of the editor (test play) nothing is drawn, nor on another tab.
+    gInScenarioEditor = false;
+    EXPECT_FALSE(Drawn().active);
+    gInScenarioEditor = true;
+    EXPECT_TRUE(Drawn().active);
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSTrigger, true);
+    EXPECT_FALSE(Drawn().active);
+    gInScenarioEditor = false;
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
+#include "halvenmoor/hud/ZVUIWorldView.h"
+#include "halvenmoor/units/ZVGhostUnit.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/world/ZVCameraControl.h"
 
@@ -324,6 +326,188 @@ TEST_F(CameraTabTest, AClickOnACameraInTheViewSelectsItInTheListAndOnTheMap)
     EXPECT_FALSE(tab->PickOnMap(GE2DPoint(100.0f, 100.0f)));
     EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 2);
     ZVSEUnit::sPickUnit = nullptr;
+}
+
+// A camera object picked up by a double click follows the pointer at its
+// distance and goes down at the next left press; a right drag turns the
+// selected camera towards the ground under the pointer, and with Control
+// tilts it by the vertical motion.
+TEST_F(CameraTabTest, ACameraIsDraggedAndTurnedInTheView)
+{
+    // The fixture's first unit has id 0, which names no unit to a pick.
+    Press(2612);
+    Press(2612);
+    ASSERT_EQ(scenario->mGlobalCameras.size(), 2u);
+    const uint32_t id = scenario->mGlobalCameras[1];
+    ASSERT_NE(id, 0u);
+    auto* camera = dynamic_cast<ZVUnit*>(gWorld.GetUnit(id));
+    ASSERT_NE(camera, nullptr);
+    GETransformation start;
+    start.SetOrientationYPR(0.5f, 0.2f, 0.0f);
+    start.SetPosition(10.0f, 10.0f, 7.0f);
+    ZVSEPutUnit(*camera, start);
+    const ZVUIWorldView savedView = ZVGetWorldView();
+    // Screen point (x, y) lies over ground point (x / 20, y / 16).
+    ZVGetWorldView().pickGround = [](const GE2DPoint& p, GE3DPoint& g) {
+        g = GE3DPoint(p.GetX() / 20.0f, p.GetY() / 16.0f, 0.0f);
+        return true;
+    };
+    static uint32_t under = 0;
+    ZVSEUnit::sPickUnit = [](const GE2DPoint&) { return ZVSEUnitRef{0, under}; };
+    auto frame = [&](GE2DPoint p) {
+        tab->UpdateMouse(p);
+        mouse.EndFrame();
+    };
+
+    // A double click on a unit that is no camera object picks nothing up.
+    ZVUnit* soldier = Place(Listed(12, 1, 0), 1, 3.0f, 3.0f);
+    under = soldier->GetID();
+    mouse.entities[3].doublePressed = true;
+    frame(GE2DPoint(60.0f, 60.0f));
+    EXPECT_FALSE(tab->GetMoveTool().GetMoving());
+
+    // Picked up at ground (11, 11): one tile right of and below the camera.
+    const ZVGhostUnit::TileTest tileTest = ZVGhostUnit::GetTileTest();
+    under = id;
+    mouse.entities[3].doublePressed = true;
+    frame(GE2DPoint(220.0f, 176.0f));
+    ASSERT_TRUE(tab->GetMoveTool().GetMoving());
+    ASSERT_EQ(editor->GetSelectedUnits().size(), 1u);
+    EXPECT_EQ(editor->GetSelectedUnits()[0]->GetID(), id);
+    frame(GE2DPoint(300.0f, 200.0f));
+    // Down at ground (31, 16) less the grab: (30, 15), at its own height.
+    // The camera's own height (its place on the map follows the ground).
+    const float height = camera->GetComplexUnit()->mLocation.GetZ();
+    EXPECT_FLOAT_EQ(height, 7.0f);
+    mouse.entities[3].pressed = true;
+    frame(GE2DPoint(620.0f, 256.0f));
+    EXPECT_FALSE(tab->GetMoveTool().GetMoving());
+    ui->ExecuteActions();
+    EXPECT_FLOAT_EQ(camera->GetPosition3D().GetX(), 30.0f);
+    EXPECT_FLOAT_EQ(camera->GetPosition3D().GetY(), 15.0f);
+    EXPECT_FLOAT_EQ(camera->GetComplexUnit()->mLocation.GetZ(), height);
+    EXPECT_EQ(ZVGhostUnit::GetTileTest(), tileTest) << "the ghosts' own tile test is back";
+
+    // Turned towards ground (30, 25), straight along +y: yaw 0; then
+    // towards (40, 15), along +x.
+    ZVComplexUnit* full = camera->GetComplexUnit();
+    ASSERT_NE(full, nullptr);
+    const float pitch = full->mOrientation.GetPitch();
+    mouse.entities[4].pressed = true;
+    mouse.entities[4].value = 1;
+    frame(GE2DPoint(600.0f, 200.0f));
+    ASSERT_TRUE(tab->GetTurning());
+    // The turn goes on with the pointer below the view.
+    frame(GE2DPoint(600.0f, 400.0f));
+    ui->ExecuteActions();
+    EXPECT_NEAR(std::sin(full->mOrientation.GetYaw()), 0.0f, 1e-5f);
+    EXPECT_NEAR(std::cos(full->mOrientation.GetYaw()), 1.0f, 1e-5f);
+    EXPECT_NEAR(full->mOrientation.GetPitch(), pitch, 1e-5f) << "aiming keeps the tilt";
+    frame(GE2DPoint(800.0f, 240.0f));
+    ui->ExecuteActions();
+    EXPECT_NEAR(std::sin(full->mOrientation.GetYaw()), -1.0f, 1e-5f);
+    // With Control, 50 pixels upwards tilt it by 50 steps.
+    keys.keys[224].value = 1;
+    frame(GE2DPoint(800.0f, 190.0f));
+    keys.keys[224].value = 0;
+    ui->ExecuteActions();
+    EXPECT_NEAR(full->mOrientation.GetPitch(), pitch + 50.0f * ZVSETSCamera::kTiltPerPixel, 1e-4f);
+    EXPECT_NEAR(std::sin(full->mOrientation.GetYaw()), -1.0f, 1e-5f) << "tilting keeps the aim";
+    mouse.entities[4].unpressed = true;
+    mouse.entities[4].value = 0;
+    frame(GE2DPoint(800.0f, 190.0f));
+    EXPECT_FALSE(tab->GetTurning());
+    // Without a selected camera a right press turns nothing.
+    editor->ZVClearSelectedUnits();
+    mouse.entities[4].pressed = true;
+    mouse.entities[4].value = 1;
+    frame(GE2DPoint(100.0f, 100.0f));
+    EXPECT_FALSE(tab->GetTurning());
+    mouse.entities[4].value = 0;
+    mouse.EndFrame();
+
+    // Control held while dragging lifts the camera by the pointer's motion
+    // upwards (0.01 a pixel) and keeps it over the ground where it was.
+    mouse.entities[3].doublePressed = true;
+    frame(GE2DPoint(620.0f, 256.0f)); // ground (31, 16): grab (1, 1) again
+    ASSERT_TRUE(tab->GetMoveTool().GetMoving());
+    frame(GE2DPoint(600.0f, 240.0f)); // follows to (29, 14)
+    keys.keys[224].value = 1;
+    frame(GE2DPoint(600.0f, 240.0f));
+    frame(GE2DPoint(640.0f, 180.0f)); // 60 pixels up
+    frame(GE2DPoint(660.0f, 140.0f)); // 40 more
+    keys.keys[224].value = 0;
+    mouse.entities[3].pressed = true;
+    frame(GE2DPoint(660.0f, 140.0f));
+    EXPECT_FALSE(tab->GetMoveTool().GetMoving());
+    ui->ExecuteActions();
+    EXPECT_FLOAT_EQ(camera->GetPosition3D().GetX(), 29.0f);
+    EXPECT_FLOAT_EQ(camera->GetPosition3D().GetY(), 14.0f);
+    EXPECT_NEAR(camera->GetComplexUnit()->mLocation.GetZ(), height + 1.0f, 1e-4f);
+    ZVGetWorldView() = savedView;
+}
+
+// Units at screen points for the band's picker.
+std::vector<std::pair<uint32_t, GE2DPoint>> gCamerasOnScreen;
+
+TEST_F(CameraTabTest, ABandSelectsTheFirstCameraInsideItAloneAndAnEmptyBandNone)
+{
+    for (int i = 0; i < 3; ++i) Press(2612);
+    ASSERT_EQ(scenario->mGlobalCameras.size(), 3u);
+    ZVUnit* soldier = Place(Listed(12, 1, 0), 1, 5.0f, 5.0f);
+    // The soldier and cameras 2 and 1 lie in the band, in that order.
+    gCamerasOnScreen = {{soldier->GetID(), GE2DPoint(150.0f, 150.0f)},
+                        {scenario->mGlobalCameras[2], GE2DPoint(160.0f, 160.0f)},
+                        {scenario->mGlobalCameras[1], GE2DPoint(170.0f, 170.0f)},
+                        {scenario->mGlobalCameras[0], GE2DPoint(500.0f, 100.0f)}};
+    ZVSEUnit::sPickUnit = [](const GE2DPoint&) { return ZVSEUnitRef{0, 0}; };
+    ZVSEUnit::sUnitsInRectangle = [](const GERectangle& r) {
+        std::vector<uint32_t> ids;
+        for (const auto& [id, p] : gCamerasOnScreen)
+            if (r.Contains(p)) ids.push_back(id);
+        return ids;
+    };
+    auto drag = [&](GE2DPoint from, GE2DPoint to) {
+        mouse.entities[3].pressed = true;
+        mouse.entities[3].value = 1;
+        tab->UpdateMouse(from);
+        mouse.EndFrame();
+        tab->UpdateMouse(to);
+        mouse.EndFrame();
+        mouse.entities[3].unpressed = true;
+        mouse.entities[3].value = 0;
+        tab->UpdateMouse(to);
+        mouse.EndFrame();
+        ui->ExecuteActions();
+    };
+    // Drawn from the lower right corner to the upper left.
+    drag(GE2DPoint(200.0f, 200.0f), GE2DPoint(100.0f, 100.0f));
+    EXPECT_FALSE(tab->GetBanding());
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 2);
+    ASSERT_EQ(editor->GetSelectedUnits().size(), 1u);
+    EXPECT_EQ(editor->GetSelectedUnits()[0]->GetID(), scenario->mGlobalCameras[2]);
+    // A band over the soldier alone selects no camera.
+    gCamerasOnScreen[0].second = GE2DPoint(300.0f, 50.0f);
+    drag(GE2DPoint(280.0f, 30.0f), GE2DPoint(320.0f, 70.0f));
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), -1);
+    EXPECT_TRUE(editor->GetSelectedUnits().empty());
+    // The band ends at the view's bottom edge.
+    mouse.entities[3].pressed = true;
+    mouse.entities[3].value = 1;
+    tab->UpdateMouse(GE2DPoint(450.0f, 50.0f));
+    mouse.EndFrame();
+    tab->UpdateMouse(GE2DPoint(600.0f, 500.0f));
+    mouse.EndFrame();
+    EXPECT_TRUE(tab->GetBand().mActive);
+    EXPECT_FLOAT_EQ(tab->GetBand().mCorner.GetY(), 278.0f);
+    mouse.entities[3].unpressed = true;
+    mouse.entities[3].value = 0;
+    tab->UpdateMouse(GE2DPoint(600.0f, 500.0f));
+    mouse.EndFrame();
+    ui->ExecuteActions();
+    EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 0);
+    ZVSEUnit::sUnitsInRectangle = nullptr;
+    gCamerasOnScreen.clear();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "EffectTabFixture.h"
 #include "corvane/ui/UITextLabel.h"
+#include "halvenmoor/editor/ZVSEUIMiniMap.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UISlider.h"
 #include "corvane/ui/UIButton.h"
@@ -293,12 +294,10 @@ TEST_F(MediaEffectTest, ComposedNamesCarryKindAndDetail)
 // while either is up and comes back with any other kind.
 TEST_F(MediaEffectTest, TheViewAndDialoguePanelsPutTheMiniMapAwayWhileTheyAreUp)
 {
-    // A stand-in for the minimap in a free slot of the form.
-    unsigned long slot = editor->GetControlCount();
-    while (slot > 0 && editor->GetControl(slot - 1) == nullptr) --slot;
-    ASSERT_LT(slot, editor->GetControlCount());
-    auto* miniMap = new UITextLabel(nullptr, 8, GERectangle(662L, 454L, 795L, 587L), editor, 0, slot, 0, 0, 0);
-    editor->AddControl(miniMap, 0);
+    // The form's own minimap, up with the world.
+    UIControl* miniMap = editor->GetMiniMap();
+    ASSERT_NE(miniMap, nullptr);
+    ASSERT_EQ(editor->GetControlById(8), miniMap);
     miniMap->SetDisplayMode(1);
     OpenMediaEffect(ZVSMEffect::kSendDialog);
     EXPECT_EQ(miniMap->GetDisplayMode(), 0u);
@@ -311,8 +310,6 @@ TEST_F(MediaEffectTest, TheViewAndDialoguePanelsPutTheMiniMapAwayWhileTheyAreUp)
     EXPECT_EQ(miniMap->GetDisplayMode(), 0u);
     Pick(panel().mCombos[0], ZVSMEffect::kVictory);
     EXPECT_EQ(miniMap->GetDisplayMode(), 1u);
-    editor->RemoveControl(miniMap, 0);
-    delete miniMap;
 }
 
 } // namespace

@@ -255,4 +255,77 @@ TEST_F(UnitPageTest, ClicksSelectAndADoubleClickMovesTheSelection)
     EXPECT_EQ(Count(1), 2u);
 }
 
+// Units at screen points for the band's picker.
+std::vector<std::pair<uint32_t, GE2DPoint>> gOnScreen;
+
+TEST_F(UnitPageTest, ALeftDragSelectsTheUnitsInItsBandButNoCamera)
+{
+    ZVUnitClass* soldier = Soldier(41, 0);
+    ZVUnitClass* camera = Listed(359, 5, kLand);
+    ZVUnit* a = Place(soldier, 1, 20.0f, 20.0f);
+    ZVUnit* b = Place(soldier, 1, 30.0f, 10.0f);
+    ZVUnit* cam = Place(camera, 0, 22.0f, 12.0f);
+    gOnScreen = {{a->GetID(), GE2DPoint(400.0f, 200.0f)},
+                 {b->GetID(), GE2DPoint(600.0f, 200.0f)},
+                 {cam->GetID(), GE2DPoint(450.0f, 250.0f)}};
+    ZVSEUnit::sPickUnit = [](const GE2DPoint&) { return ZVSEUnitRef{0, 0}; };
+    ZVSEUnit::sUnitsInRectangle = [](const GERectangle& r) {
+        std::vector<uint32_t> ids;
+        for (const auto& [id, p] : gOnScreen)
+            if (p.GetX() >= r.GetLeft() && p.GetX() <= r.GetRight() && p.GetY() >= r.GetTop() &&
+                p.GetY() <= r.GetBottom())
+                ids.push_back(id);
+        return ids;
+    };
+    // A press, moves with the button held, then the release.
+    auto drag = [&](GE2DPoint from, std::initializer_list<GE2DPoint> through, uint32_t key) {
+        if (key != 0) keys.keys[key].value = 1;
+        mouse.entities[3].pressed = true;
+        mouse.entities[3].value = 1;
+        page->UpdateMouse(from);
+        mouse.EndFrame();
+        for (const GE2DPoint& p : through) {
+            page->UpdateMouse(p);
+            mouse.EndFrame();
+        }
+        mouse.entities[3].unpressed = true;
+        mouse.entities[3].value = 0;
+        page->UpdateMouse(*(through.end() - 1));
+        mouse.EndFrame();
+        if (key != 0) keys.keys[key].value = 0;
+    };
+    const auto selected = [&] { return editor->GetSelectedUnits(); };
+    editor->AddSelectedUnit(b);
+    // Right to left and upwards: the same band as the other way round.
+    drag(GE2DPoint(500.0f, 300.0f), {GE2DPoint(480.0f, 280.0f), GE2DPoint(300.0f, 100.0f)}, 0);
+    EXPECT_FALSE(page->GetBanding());
+    EXPECT_EQ(selected(), std::vector<RTSUnit*>{a}) << "the band replaces the selection; the camera stays out";
+    drag(GE2DPoint(550.0f, 150.0f), {GE2DPoint(650.0f, 250.0f)}, 225);
+    EXPECT_EQ(selected(), (std::vector<RTSUnit*>{a, b})) << "Shift adds";
+    drag(GE2DPoint(350.0f, 150.0f), {GE2DPoint(500.0f, 260.0f)}, 224);
+    EXPECT_EQ(selected(), std::vector<RTSUnit*>{b}) << "Control toggles";
+    // A move shorter than the band threshold is a click on open ground.
+    drag(GE2DPoint(590.0f, 190.0f), {GE2DPoint(595.0f, 195.0f), GE2DPoint(597.0f, 196.0f)}, 0);
+    EXPECT_TRUE(selected().empty());
+    // The band stays inside the map: a release below it and to the right
+    // still takes the units up to the map's edge.
+    mouse.entities[3].pressed = true;
+    mouse.entities[3].value = 1;
+    page->UpdateMouse(GE2DPoint(380.0f, 150.0f));
+    mouse.EndFrame();
+    page->UpdateMouse(GE2DPoint(900.0f, 500.0f));
+    mouse.EndFrame();
+    ASSERT_TRUE(page->GetBanding());
+    EXPECT_TRUE(page->GetBand().mActive);
+    EXPECT_FLOAT_EQ(page->GetBand().mCorner.GetX(), 800.0f);
+    EXPECT_FLOAT_EQ(page->GetBand().mCorner.GetY(), 437.0f);
+    mouse.entities[3].unpressed = true;
+    mouse.entities[3].value = 0;
+    page->UpdateMouse(GE2DPoint(900.0f, 500.0f));
+    mouse.EndFrame();
+    EXPECT_EQ(selected(), (std::vector<RTSUnit*>{a, b}));
+    ZVSEUnit::sUnitsInRectangle = nullptr;
+    gOnScreen.clear();
+}
+
 } // namespace

@@ -12,10 +12,12 @@
 #include "corvane/ui/UIHotKey.h"
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
+#include "halvenmoor/editor/ZVSEUIMiniMap.h"
 #include "halvenmoor/editor/ZVSEUndoRedo.h"
 #include "halvenmoor/editor/ZVUIFSEMap.h"
 #include "halvenmoor/hud/ZVUICameraEvents.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
+#include "halvenmoor/uishell/ZVAMiniMap.h"
 
 namespace {
 
@@ -302,6 +304,51 @@ TEST_F(FormTest, BothMouseButtonsLookAroundUntilOneIsReleased)
     held = false;
     editor->UpdateMouse();
     EXPECT_FALSE(editor->GetMouseLook());
+}
+
+// The form's own minimap: control 8 in the lower panel, up while the world
+// is; a press and release over it looks at the point, and the right button
+// orders nothing.
+TEST_F(FormTest, ItsMiniMapShowsWithTheWorldAndLooksWhereItIsClicked)
+{
+    ZVSEUIMiniMap* map = editor->GetMiniMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(editor->GetControlById(8), map);
+    EXPECT_EQ(map->GetRectangle(), GERectangle(662L, 454L, 795L, 587L));
+    EXPECT_EQ(map->GetInnerRectangle(), GERectangle(665L, 457L, 792L, 584L));
+    EXPECT_EQ(map->GetDisplayMode(), 0u);
+    editor->GetMainButton(5)->CheckAndSwitch();
+    EXPECT_EQ(map->GetDisplayMode(), 0u);
+    editor->GetMainButton(3)->CheckAndSwitch();
+    EXPECT_EQ(map->GetDisplayMode(), 1u);
+    editor->GetMainButton(6)->CheckAndSwitch();
+    EXPECT_EQ(map->GetDisplayMode(), 0u);
+    editor->GetMainButton(0)->CheckAndSwitch();
+    EXPECT_EQ(map->GetDisplayMode(), 1u);
+
+    ZVGetMiniMapScrollLimits() = GERectangle(0L, 0L, 100L, 100L);
+    const size_t queued = ui->GetActionCount();
+    editor->UpdateMouseLocation(GE2DPoint(700.0f, 500.0f));
+    map->MouseRButtonDown();
+    EXPECT_EQ(ui->GetActionCount(), queued);
+    EXPECT_FALSE(map->GetHasMouseCapture());
+    map->MouseLButtonDown();
+    EXPECT_TRUE(map->GetHasMouseCapture());
+    map->MouseLButtonUp();
+    EXPECT_FALSE(map->GetHasMouseCapture());
+    ASSERT_EQ(ui->GetActionCount(), queued + 1);
+    EXPECT_EQ(map->GetAction()->mMode, 0u);
+    EXPECT_FLOAT_EQ(map->GetAction()->mPoint.GetX(), 35.0f);
+    EXPECT_FLOAT_EQ(map->GetAction()->mPoint.GetY(), 43.0f);
+    // A point past the limits is held at them.
+    ui->ExecuteActions();
+    editor->UpdateMouseLocation(GE2DPoint(790.0f, 580.0f));
+    map->MouseLButtonDown();
+    map->MouseLButtonUp();
+    EXPECT_FLOAT_EQ(map->GetAction()->mPoint.GetX(), 100.0f);
+    EXPECT_FLOAT_EQ(map->GetAction()->mPoint.GetY(), 100.0f);
+    ui->ExecuteActions();
+    ZVGetMiniMapScrollLimits() = GERectangle(0L, 0L, 0L, 0L);
 }
 
 } // namespace
