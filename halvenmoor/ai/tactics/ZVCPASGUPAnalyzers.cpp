@@ -442,7 +442,7 @@ bool ZVCPASGUProphetCalamityAnalyzerVolcano::ShouldEvaluateKind()
     const ZVCPAttackSubGroup* s = GetSubGroup();
     const ZVComplexUnit* me = GetCasterUnit();
     if (TargetCount(*s) > 4 || s->mTargetCensus.mBuildingCount > 0) return true;
-    if (me != nullptr && gAIContinentManager.GetChokePointAt(TileOf(*me)) != nullptr) return true;
+    if (me != nullptr && gAIContinentManager.GetChokePointAtUnit(*me) != nullptr) return true;
     if (s->mPrimaryTargets.empty()) return false;
     const ZVComplexUnit* last = UnitOf(s->mPrimaryTargets.back().mUnitID);
     return last != nullptr && ZVCPCasterInOwnTown(*last);
@@ -454,7 +454,7 @@ float ZVCPASGUProphetCalamityAnalyzerVolcano::Evaluate()
     const ZVCPAttackSubGroup* s = GetSubGroup();
     const float w = mCaster != nullptr ? mCaster->mIndependence : 0.0f;
     float v = (0.35f + 0.4f * Draw()) * (w + 1.05f);
-    if (me != nullptr && s != nullptr && gAIContinentManager.GetChokePointAt(TileOf(*me)) != nullptr) {
+    if (me != nullptr && s != nullptr && gAIContinentManager.GetChokePointAtUnit(*me) != nullptr) {
         // In a choke point: worth more, when castable at the targets'
         // centre.
         v *= 2.55f;
@@ -1016,9 +1016,13 @@ float ZVCPASGUProphetCalamityAnalyzerSelfCastBase::Evaluate()
     if (me != nullptr && me->GetMaxHitPoints() > 0 &&
         float(me->mHitPoints) / float(me->GetMaxHitPoints()) <= mHurt)
         r += mExtra;
-    // Unit classes name no favoured target families yet: the 0.05 bonuses
-    // for favoured targets are never added.
-    (void)s;
+    // Below the least score every target of a favoured family adds a
+    // little.
+    if (r < 0.33f && s != nullptr && me != nullptr && me->GetClass() != nullptr)
+        for (size_t i = s->mPrimaryTargets.size(); i-- > 0;)
+            if (const ZVComplexUnit* u = UnitOf(s->mPrimaryTargets[i].mUnitID);
+                u != nullptr && u->GetClass() != nullptr && me->GetClass()->IsFavouredAIFamily(u->GetClass()->mId))
+                r += 0.05f;
     if (r >= 0.33f && me != nullptr && IsCastableAt(*me)) {
         SetTargetUnit(me);
         mTargetTileX = me->GetTileX();

@@ -380,6 +380,42 @@ TEST_F(Analyzers, SelfCastPowersCastAtTheCasterAtExactlyTheirLeastScore)
     EXPECT_EQ(noble->GetTargetUnit(), p.GetUnit());
 }
 
+// Below the least score each target of a family the caster's class
+// favours adds 0.05: two of them lift a draw of 0 (0.25) over 0.33.
+TEST_F(Analyzers, FavouredTargetsLiftASelfCastOverItsLeastScore)
+{
+    ZVUnitClass* soldier = ZVGetUnitClass(kSoldier);
+    ZVUnitClass* archer = ZVGetUnitClass(census::kArcher);
+    CasterGroup& s = NewGroup();
+    ZVCPASGUProphet& p = NewProphet(s);
+    std::unique_ptr<ZVCPASGUProphetCalamityAnalyzerBase> banzai(ZVCPCreateProphetAnalyzer(&p, 0, 35));
+    ASSERT_NE(banzai, nullptr);
+    archer->mUnitType = 12;
+    struct Case {
+        std::array<int32_t, 3> favoured;
+        int archers;
+        float score;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 2, 0.0f},
+        {{0, 12, 0}, 1, 0.0f},        // 0.30
+        {{0, 12, 0}, 2, 0.25f + 0.05f + 0.05f},
+        {{12, 0, 0}, 3, 0.25f + 0.05f + 0.05f + 0.05f},
+    };
+    for (const Case& c : cases) {
+        s.mPrimaryTargets.clear();
+        Targets(s, {{24, 20, 0}}); // a soldier: family 0, never favoured
+        for (int i = 0; i < c.archers; ++i) s.mPrimaryTargets.push_back({AddEnemy(census::kArcher, 26 + i, 20)->GetID(), 0, 0});
+        soldier->mFavouredTargetFamilies = c.favoured;
+        mScript = {0.0};
+        banzai->mRejected = 0;
+        EXPECT_FLOAT_EQ(banzai->Evaluate(), c.score) << c.archers;
+        EXPECT_EQ(banzai->mRejected != 0, c.score == 0.0f) << c.archers;
+    }
+    soldier->mFavouredTargetFamilies = {0, 0, 0};
+    archer->mUnitType = 0;
+}
+
 TEST_F(Analyzers, AHeroKeepsAwayWhenBadlyHurtWithAnEnemyNearThatCanHurtIt)
 {
     CasterGroup& s = NewGroup();

@@ -1,0 +1,272 @@
+// A sub-group member's deployment, its spreading of a payload onto enemies,
+// the own-command list a payload carrier next to its target joins, and the
+// distance orders of tiles and regions.
+
+#include "halvenmoor/ai/tactics/tests/TacticsFixture.h"
+
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/players/ZVTechTree.h"
+
+#include <cstring>
+
+#include "corvane/file/FSMemoryFile.h"
+#include "corvane/util/ESChecksum.h"
+
+namespace tactics {
+namespace {
+
+using census::kArcher;
+using census::kSoldier;
+
+class Deploy : public Tactics {
+protected:
+    void SetUp() override
+    {
+        Tactics::SetUp();
+        ScriptAttacks();
+    }
+    void TearDown() override
+    {
+        for (int32_t id : {kSoldier, kArcher, military::kShip})
+            if (ZVUnitClass* c = ZVGetUnitClass(id)) {
+                c->mPackUnpackClass = nullptr;
+                c->mProjectileClass = nullptr;
+            }
+        Tactics::TearDown();
+    }
+    ZVCPAttackSubGroupUnit& Member(ZVTestLandSubGroup& s, int32_t classId = kSoldier, float x = 10.0f)
+    {
+        s.AddUnit(Add(classId, x, 10.0f));
+        ZVCPAttackSubGroupUnit& m = *s.GetMembers().back();
+        m.GetUnit()->ClearGoalQueue(0);
+        return m;
+    }
+};
+
+TEST_F(Deploy, TheDistanceOrdersAreStrict)
+{
+    const ZVCPByDistanceToTile by{U2DPoint<long>(10, 10)};
+    struct Case {
+        U2DPoint<long> a, b;
+        bool aFirst, bFirst;
+    };
+    const Case cases[] = {
+        {{11, 10}, {13, 10}, true, false},
+        {{10, 13}, {13, 10}, false, false}, // equal distances
+        {{10, 10}, {10, 10}, false, false},
+        {{4, 4}, {12, 12}, false, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(by(c.a, c.b), c.aFirst) << c.a.x << "," << c.a.y;
+        EXPECT_EQ(by(c.b, c.a), c.bFirst) << c.a.x << "," << c.a.y;
+    }
+    // Tiles sorted by the order keep equal ones in their first order.
+    std::vector<U2DPoint<long>> tiles = {{13, 10}, {10, 13}, {11, 10}, {7, 10}};
+    std::stable_sort(tiles.begin(), tiles.end(), by);
+    const std::vector<U2DPoint<long>> sorted = {{11, 10}, {13, 10}, {10, 13}, {7, 10}};
+    EXPECT_EQ(tiles, sorted);
+}
+
+TEST_F(Deploy, AHillAtAUnitIsTheHillOfItsTile)
+{
+    ZVComplexUnit* u = Add(kSoldier, 10.0f, 10.0f);
+    EXPECT_EQ(ZVCPAttackSubGroupUnit::GetHillAtUnit(*u), gAIContinentManager.GetHillAt(10, 10));
+    EXPECT_EQ(ZVCPAttackSubGroupUnit::GetHillAtUnit(*u), nullptr); // the flat field has none
+}
+
+TEST_F(Deploy, APayloadCarrierSpreadsOntoTheFirstEnemyWithoutDrawingOrTheBestRated)
+{
+    ZVGetUnitClass(kSoldier)->mProjectileClass = ZVGetUnitClass(kArcher);
+    ZVTestLandSubGroup& s = NewSubGroup();
+    ZVCPAttackSubGroupUnit& m = Member(s);
+    ZVComplexUnit* near = AddEnemy(kSoldier, 12, 10); // squared 4: 40
+    ZVComplexUnit* mid = AddEnemy(kSoldier, 18, 10);  // squared 64: 20
+    ZVComplexUnit* far = AddEnemy(kSoldier, 30, 10);  // squared 400: 5
+    s.mPrimaryTargets = {{near->GetID(), 0, 0}, {mid->GetID(), 3, 0}, {far->GetID(), 1, 0}};
+    const int before = mUnitDraws;
+    // The first from the last, no draw.
+    EXPECT_EQ(m.FindSpreadTarget(false), far);
+    EXPECT_EQ(mUnitDraws, before);
+    // Rated: 10 x neighbours + nearness + 20 x draw + 5, one draw each.
+    struct Case {
+        std::vector<double> draws;
+        ZVComplexUnit* best;
+    };
+    const Case cases[] = {
+        {{0.0, 0.0, 0.0}, mid},  // far 15, mid 55, near 45
+        {{0.0, 0.0, 0.6}, near}, // near 57 beats mid 55
+        {{0.0, 0.5, 0.6}, mid},  // mid 65
+        {{1.0, 0.0, 0.0}, mid},  // far 35
+    };
+    for (const Case& c : cases) {
+        mScript.assign(c.draws.begin(), c.draws.end());
+        const int start = mUnitDraws;
+        EXPECT_EQ(m.FindSpreadTarget(true), c.best);
+        EXPECT_EQ(mUnitDraws - start, 3);
+    }
+    // Approaching takes the best as the target and walks to it.
+    mScript = {0.0, 0.0, 0.6};
+    m.ApproachSpreadTarget(1000);
+    EXPECT_EQ(m.GetTarget(), near);
+    const auto* goal = dynamic_cast<const ZVUGLocation*>(m.GetUnit()->GetFrontGoal(0));
+    ASSERT_NE(goal, nullptr);
+    GE3DPoint p;
+    goal->GetTargetPoint(p);
+    EXPECT_EQ(U2DPoint<long>(long(p.GetX()), long(p.GetY())), U2DPoint<long>(12, 10));
+    // A unit that carries nothing spreads nothing.
+    ZVGetUnitClass(kSoldier)->mProjectileClass = nullptr;
+    EXPECT_EQ(m.FindSpreadTarget(true), nullptr);
+    EXPECT_EQ(m.FindSpreadTarget(false), nullptr);
+}
+
+TEST_F(Deploy, NoContagionThreatWhileNoTargetIsAfflicted)
+{
+    ZVTestLandSubGroup& s = NewSubGroup();
+    ZVCPAttackSubGroupUnit& m = Member(s);
+    ZVComplexUnit* sick = AddEnemy(kSoldier, 12, 10);
+    sick->mAfflictionFlags = 1;
+    s.mPrimaryTargets = {{sick->GetID(), 0, 0}};
+    s.mTargetCensus.mHasAfflictedUnit = 0;
+    EXPECT_FALSE(m.IsContagionThreatNear(625.0f));
+    // Afflicted, but no contagion of the bit is known to take the unit.
+    s.mTargetCensus.mHasAfflictedUnit = 1;
+    EXPECT_FALSE(m.IsContagionThreatNear(625.0f));
+}
+
+TEST_F(Deploy, AUnitWithAnotherFormDeploysOnlyInRangeAndWhenItsOtherFormIsThere)
+{
+    ZVUnitClass* archer = ZVGetUnitClass(kArcher);
+    ZVTestLandSubGroup& s = NewSubGroup();
+    ZVCPAttackSubGroupUnit& m = Member(s, kArcher);
+    ASSERT_GT(m.GetUnit()->GetRange(), 2.0f);
+    ZVComplexUnit* enemy = AddEnemy(kSoldier, 12, 10);
+    s.mPrimaryTargets = {{enemy->GetID(), 0, 0}};
+    m.SetTarget(enemy);
+    // No other form: never.
+    EXPECT_FALSE(m.ShouldDeploy());
+    archer->mPackUnpackClass = ZVGetUnitClass(kSoldier);
+    // Just outside the reach: no draw is made.
+    const float range = m.GetUnit()->GetRange();
+    ZVComplexUnit* beyond = AddEnemy(kSoldier, int32_t(10 + std::floor(range) + 1), 10);
+    m.SetTarget(beyond);
+    int start = mUnitDraws;
+    EXPECT_FALSE(m.ShouldDeploy());
+    EXPECT_EQ(mUnitDraws, start);
+    // In reach, one target for one member: outnumbered not, so no (two
+    // draws).
+    m.SetTarget(enemy);
+    start = mUnitDraws;
+    mScript = {0.5, 0.5};
+    EXPECT_FALSE(m.ShouldDeploy());
+    EXPECT_EQ(mUnitDraws - start, 2);
+    // Three targets for one member: the other form's node decides.
+    s.mPrimaryTargets = {{enemy->GetID(), 0, 0}, {beyond->GetID(), 0, 0}, {enemy->GetID(), 0, 0}};
+    ZVTechTreeNode* node = mPlayer->GetTechTree()->GetNode(ZVGetUnitClass(kSoldier)->mTechNodeId);
+    ASSERT_NE(node, nullptr);
+    mScript = {0.5, 0.5};
+    EXPECT_EQ(m.ShouldDeploy(), node->IsAvailable());
+    // A first draw of 0.1 or less skips the outnumbered test.
+    s.mPrimaryTargets = {{enemy->GetID(), 0, 0}};
+    start = mUnitDraws;
+    mScript = {0.1};
+    EXPECT_EQ(m.ShouldDeploy(), node->IsAvailable());
+    EXPECT_EQ(mUnitDraws - start, 1);
+    // A ship never deploys.
+    ZVUnitClass* ship = ZVGetUnitClass(military::kShip);
+    ship->mPackUnpackClass = ZVGetUnitClass(military::kHovercraft);
+    ZVCPAttackSubGroupUnit& boat = Member(s, military::kShip, 20.0f);
+    boat.SetTarget(enemy);
+    EXPECT_FALSE(boat.ShouldDeploy());
+    ship->mPackUnpackClass = nullptr;
+}
+
+TEST_F(Deploy, APayloadCarrierNextToItsTargetJoinsTheOwnCommandListOnceUntilTheNextUpdate)
+{
+    ZVTestLandSubGroup& s = NewSubGroup();
+    ZVCPAttackSubGroupUnit& m = Member(s);
+    ZVComplexUnit* next = AddEnemy(kSoldier, 11, 11);
+    ZVComplexUnit* apart = AddEnemy(kSoldier, 12, 10);
+    m.SetTarget(next);
+    // Without a payload nothing is listed.
+    EXPECT_FALSE(m.IsTargetFinished());
+    EXPECT_TRUE(mPlayer->GetOwnActionUnits().empty());
+    ZVGetUnitClass(kSoldier)->mProjectileClass = ZVGetUnitClass(kArcher);
+    m.SetTarget(apart); // two tiles off
+    EXPECT_FALSE(m.IsTargetFinished());
+    EXPECT_TRUE(mPlayer->GetOwnActionUnits().empty());
+    m.SetTarget(next);
+    EXPECT_FALSE(m.IsTargetFinished());
+    EXPECT_FALSE(m.IsTargetFinished());
+    const std::vector<uint32_t> listed = {m.GetUnit()->GetID()};
+    EXPECT_EQ(mPlayer->GetOwnActionUnits(), listed);
+    mPlayer->Update(1000);
+    EXPECT_TRUE(mPlayer->GetOwnActionUnits().empty());
+}
+
+} // namespace
+} // namespace tactics
+
+namespace tactics {
+namespace {
+
+class OwnActions : public Deploy {};
+
+// The list goes last in the player's record: a count, then the ids.
+TEST_F(OwnActions, TheListIsSavedLastAndAReadRefusesARepeatOrAnOverlongCount)
+{
+    ZVComplexUnit* a = Add(kSoldier, 10.0f, 10.0f);
+    ZVComplexUnit* b = Add(kSoldier, 12.0f, 10.0f);
+    const auto sum = [&] {
+        ESChecksum c(false);
+        mPlayer->GetChecksum(c);
+        return c.GetTotalChecksum();
+    };
+    const auto none = sum();
+    mPlayer->AddOwnActionUnit(*b);
+    EXPECT_NE(sum(), none) << "the checksum holds the list";
+    mPlayer->AddOwnActionUnit(*a);
+    mPlayer->AddOwnActionUnit(*b);
+    const std::vector<uint32_t> listed = {b->GetID(), a->GetID()};
+    ASSERT_EQ(mPlayer->GetOwnActionUnits(), listed);
+    FSMemoryFile whole;
+    ASSERT_EQ(mPlayer->Save(kMajor, kMinor, whole), 0);
+    uint32_t length = 0;
+    whole.GetLength(length);
+    const std::vector<uint8_t> bytes(whole.GetData(), whole.GetData() + length);
+    ASSERT_GE(bytes.size(), 12u);
+    uint32_t tail[3];
+    std::memcpy(tail, bytes.data() + bytes.size() - 12, 12);
+    EXPECT_EQ(tail[0], 2u);
+    EXPECT_EQ(tail[1], b->GetID());
+    EXPECT_EQ(tail[2], a->GetID());
+
+    const auto load = [&](const std::vector<uint8_t>& data) {
+        char* block = FSMemoryFile::AllocateBlock(data.size());
+        std::memcpy(block, data.data(), data.size());
+        FSMemoryFile file(block, data.size(), 64, true);
+        return mPlayer->Load(kMajor, kMinor, file);
+    };
+    // The update lets the list go; the load brings it back, and with it
+    // the checksum.
+    mPlayer->Update(1000);
+    ASSERT_TRUE(mPlayer->GetOwnActionUnits().empty());
+    ASSERT_EQ(load(bytes), 0);
+    EXPECT_EQ(mPlayer->GetOwnActionUnits(), listed);
+
+    // A repeated id, or a count past what is left, fails and keeps the
+    // list the player has.
+    mPlayer->Update(2000);
+    std::vector<uint8_t> repeated = bytes;
+    std::memcpy(repeated.data() + repeated.size() - 4, &tail[1], 4);
+    std::vector<uint8_t> overlong = bytes;
+    const uint32_t huge = 0xFFFFFFFFu;
+    std::memcpy(overlong.data() + overlong.size() - 12, &huge, 4);
+    for (const std::vector<uint8_t>* bad : {&repeated, &overlong}) {
+        EXPECT_EQ(load(*bad), kzvArchiveBadData);
+        EXPECT_TRUE(mPlayer->GetOwnActionUnits().empty());
+    }
+}
+
+} // namespace
+} // namespace tactics
