@@ -270,3 +270,133 @@ TEST_F(OwnActions, TheListIsSavedLastAndAReadRefusesARepeatOrAnOverlongCount)
 
 } // namespace
 } // namespace tactics
+
+namespace tactics {
+namespace {
+
+// The open field with two hills: one 4 tiles east of (10, 10) (tiles 14..16
+// by 9..11) and one far off (tiles 40..42 by 40..42).
+class HillField : public pathtest::Field {
+public:
+    HillField() : pathtest::Field(64) {}
+    float GetTileHeight(std::uint32_t x, std::uint32_t y) const override
+    {
+        const auto in = [&](std::uint32_t x0, std::uint32_t y0) { return x >= x0 && x <= x0 + 2 && y >= y0 && y <= y0 + 2; };
+        return in(14, 9) || in(40, 40) ? 10.0f : 0.0f;
+    }
+};
+
+class Objective : public Deploy {
+protected:
+    void SetUp() override
+    {
+        Deploy::SetUp();
+        if (HasFatalFailure()) return;
+        gAIContinentManager.Clear();
+        gAIContinentManager.AnalyzeTerrainOnly(mHills);
+        gAIContinentManager.Analyze(mHills);
+        ZVUnitClass* archer = ZVGetUnitClass(kArcher);
+        mKind = archer->mKind;
+        archer->mKind = 5;
+    }
+    void TearDown() override
+    {
+        if (ZVUnitClass* archer = ZVGetUnitClass(kArcher)) archer->mKind = mKind;
+        Deploy::TearDown();
+    }
+    HillField mHills;
+    int32_t mKind = 0;
+};
+
+TEST_F(Objective, AHurtArcherUnderAttackDrawsTheNearHillEveryTwentySeconds)
+{
+    const ZVAIHill* near = gAIContinentManager.GetHillAt(15, 10);
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(gAIContinentManager.GetHillAt(41, 41), nullptr);
+    ZVTestLandSubGroup& s = NewSubGroup();
+    ZVCPAttackSubGroupUnit& m = Member(s, kArcher);
+    ZVComplexUnit& unit = *m.GetUnit();
+    ASSERT_GT(unit.GetRange(), 1.0f);
+    ZVComplexUnit* enemy = AddEnemy(kSoldier, 6, 10);
+    // Not under attack: the draw is made, the time moves on, nothing picked.
+    mScript = {0.5};
+    int start = mUnitDraws;
+    EXPECT_FALSE(m.PickObjectiveRegion(1000));
+    EXPECT_EQ(mUnitDraws - start, 1);
+    EXPECT_EQ(m.mNextRegionPick, 21000u);
+    // Before the time: no draw at all.
+    unit.mAttacker.Set(enemy);
+    start = mUnitDraws;
+    EXPECT_FALSE(m.PickObjectiveRegion(20999));
+    EXPECT_EQ(mUnitDraws, start);
+    // A draw above 0.6 picks nothing either.
+    mScript = {0.61};
+    EXPECT_FALSE(m.PickObjectiveRegion(21000));
+    EXPECT_EQ(m.mNextRegionPick, 41000u);
+    // Then the near hill (the only one within 10 tiles), one draw among one.
+    mScript = {0.6};
+    const int integers = mIntegerDraws;
+    EXPECT_TRUE(m.PickObjectiveRegion(41000));
+    EXPECT_EQ(mIntegerDraws - integers, 1);
+    EXPECT_EQ(m.mObjective.mRegionID, near->mHillID);
+    EXPECT_EQ(m.mObjective.mRegionKind, kzvAreaHill);
+    EXPECT_EQ(m.GetObjectiveRegion(), near);
+    // Moving there heads for the hill's reference tile.
+    m.MoveToObjective(41000u);
+    const auto* goal = dynamic_cast<const ZVUGLocation*>(unit.GetFrontGoal(0));
+    ASSERT_NE(goal, nullptr);
+    GE3DPoint p;
+    goal->GetTargetPoint(p);
+    const U2DPoint<long> to(long(p.GetX()), long(p.GetY()));
+    EXPECT_TRUE(near->ContainsTile(to)) << to.x << "," << to.y;
+    EXPECT_EQ(to, ZVCPRegionReferenceTile(*near));
+    // On a hill already: nothing is picked.
+    unit.SetPosition(GE3DPoint(15.0f, 10.0f, 0.0f), true);
+    mScript = {0.0};
+    EXPECT_FALSE(m.PickObjectiveRegion(61000));
+    unit.mAttacker.Set(nullptr);
+}
+
+TEST_F(Objective, AMoveCountsAsInsideTheObjectiveOnlyWithAGoalThereAndWaypointsToGo)
+{
+    const ZVAIHill* near = gAIContinentManager.GetHillAt(15, 10);
+    ASSERT_NE(near, nullptr);
+    ZVTestLandSubGroup& s = NewSubGroup();
+    ZVCPAttackSubGroupUnit& m = Member(s, kArcher);
+    ZVComplexUnit& unit = *m.GetUnit();
+    // No objective region: outside.
+    EXPECT_TRUE(m.IsMoveOutsideObjectiveArea());
+    m.mObjective.mRegionID = near->mHillID;
+    m.mObjective.mRegionKind = kzvAreaHill;
+    // Without a goal: outside.
+    EXPECT_TRUE(m.IsMoveOutsideObjectiveArea());
+    struct Case {
+        U2DPoint<long> goal;
+        size_t waypoints;
+        bool outside;
+    };
+    const Case cases[] = {
+        {{15, 10}, 3, false},
+        {{15, 10}, 2, true},
+        {{20, 10}, 3, true},
+    };
+    for (const Case& c : cases) {
+        unit.ClearGoalQueue(0);
+        unit.ClearWaypoints();
+        for (size_t i = 0; i < c.waypoints; ++i) {
+            ZVWaypoint w;
+            w.mPoint = GE3DPoint(float(11 + i), 10.0f, 0.0f);
+            unit.mWaypoints.push_back(w);
+        }
+        auto* goal = new ZVUGLocation(GE3DPoint(float(c.goal.x), float(c.goal.y), 0.0f), false, false, false, 0.0f,
+                                      false, 0, false, false, false);
+        unit.mCurrentGoal = goal;
+        EXPECT_EQ(m.IsMoveOutsideObjectiveArea(), c.outside) << c.goal.x << " " << c.waypoints;
+        unit.mCurrentGoal = nullptr;
+        delete goal;
+    }
+    unit.ClearWaypoints();
+}
+
+} // namespace
+} // namespace tactics
