@@ -12,6 +12,8 @@
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
+#include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVTile.h"
@@ -414,6 +416,76 @@ TEST_F(Analyzers, FavouredTargetsLiftASelfCastOverItsLeastScore)
     }
     soldier->mFavouredTargetFamilies = {0, 0, 0};
     archer->mUnitType = 0;
+}
+
+// The resource rubbler aims at a unit of the player's resource centres once
+// a target is a resource sink: 0.2 for gold, 0.1 for stone, 0.3 more for
+// every enemy citizen gathering there, all times 16.666668 at an active
+// centre (where a unit worth nothing is skipped); 1 plus the best passes
+// its least score of 0.345.
+TEST_F(Analyzers, TheResourceRubblerAimsAtTheBestUnitOfTheCentres)
+{
+    ZVLocationCalamityClass rubble;
+    rubble.mType = 38;
+    rubble.mCost = kCost;
+    ZVCalamityManager::GetSingleton().SetCalamityClass(rubble);
+    ZVUnitClass* gold = ZVGetUnitClass(military::kScout);
+    ZVUnitClass* stone = ZVGetUnitClass(census::kArcher);
+    ZVUnitClass* sink = ZVGetUnitClass(military::kTower);
+    gold->mResourceType = 5;
+    stone->mResourceType = 4;
+    CasterGroup& s = NewGroup();
+    ZVCPASGUProphet& p = NewProphet(s);
+    std::unique_ptr<ZVCPASGUProphetCalamityAnalyzerBase> rubbler(ZVCPCreateProphetAnalyzer(&p, 0, 38));
+    ASSERT_NE(rubbler, nullptr);
+    ZVComplexUnit* g = Add(military::kScout, 30.0f, 30.0f);
+    ZVComplexUnit* st = Add(census::kArcher, 32.0f, 30.0f);
+    auto centre = std::make_unique<ZVCPResourceCenter>(*mPlayer, g);
+    centre->AddUnit(*st);
+    ZVCPResourceCenter& site = *centre;
+    mPlayer->GetResourceCenters().push_back(std::move(centre));
+    ZVComplexUnit* store = AddEnemy(military::kTower, 40, 40);
+    ZVComplexUnit* citizen = AddEnemy(kSoldier, 33, 30);
+    s.mPrimaryTargets = {{store->GetID(), 0, 0}, {citizen->GetID(), 0, 0}};
+    s.mTargetCensus.mBuildingCount = 1;
+    EXPECT_TRUE(rubbler->ShouldEvaluate());
+    // No resource sink among the targets: nothing.
+    EXPECT_FLOAT_EQ(rubbler->Evaluate(), 0.0f);
+    EXPECT_NE(rubbler->mRejected, 0);
+    sink->mClassFlags.Set(39);
+    struct Case {
+        bool active, gathering;
+        ZVComplexUnit* aim;
+        float score;
+    };
+    const Case cases[] = {
+        {false, false, g, 1.0f + 0.2f},
+        {false, true, st, 1.0f + (0.1f + 0.3f)},
+        {true, false, g, 1.0f + 0.2f * 16.666668f},
+        {true, true, st, 1.0f + (0.1f + 0.3f) * 16.666668f},
+    };
+    citizen->mIsCitizen = 1;
+    ZVUGGather gather(st, nullptr, false, false);
+    for (const Case& c : cases) {
+        site.SetActive(c.active);
+        citizen->mCurrentGoal = c.gathering ? &gather : nullptr;
+        rubbler->mRejected = 0;
+        EXPECT_FLOAT_EQ(rubbler->Evaluate(), c.score) << c.active << c.gathering;
+        EXPECT_EQ(rubbler->GetTargetUnit(), c.aim) << c.active << c.gathering;
+        EXPECT_EQ(rubbler->mRejected, 0);
+    }
+    citizen->mCurrentGoal = nullptr;
+    // An active centre of nothing worth skips its units: none is found.
+    gold->mResourceType = stone->mResourceType = 0;
+    site.SetActive(true);
+    EXPECT_FLOAT_EQ(rubbler->Evaluate(), 0.0f);
+    EXPECT_EQ(rubbler->GetTargetUnit(), nullptr);
+    // An inactive one still is not rated: a value of 0 never enters.
+    site.SetActive(false);
+    EXPECT_FLOAT_EQ(rubbler->Evaluate(), 0.0f);
+    mPlayer->GetResourceCenters().clear();
+    sink->mClassFlags.Clear(39);
+    gold->mResourceType = stone->mResourceType = 0;
 }
 
 TEST_F(Analyzers, AHeroKeepsAwayWhenBadlyHurtWithAnEnemyNearThatCanHurtIt)
