@@ -209,6 +209,11 @@ public:
     // that can take the unit (none when no primary target is afflicted or
     // the unit's tile is shielded against that enemy).
     virtual bool IsContagionThreatNear(float squared);
+    // A unit that walks on land and may swim, on land: a move onto a tile
+    // of the adjacent water continents, the farthest first, each tried on
+    // the shuffled square of 9 tiles around its reference tile; true once
+    // one had such a tile.
+    bool MoveIntoAdjacentWater();
     // The hill at the unit's tile (null when none).
     static ZVAIHill* GetHillAtUnit(const ZVComplexUnit& unit);
     virtual bool IsEnergyUnitUnderAttack() { return false; }

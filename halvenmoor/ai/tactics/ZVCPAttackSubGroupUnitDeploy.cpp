@@ -17,7 +17,9 @@
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUPackUnpack.h"
+#include "halvenmoor/orders/ZVUUPlacement.h"
 #include "halvenmoor/orders/ZVUUReplace.h"
+#include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -301,4 +303,49 @@ bool ZVCPAttackSubGroupUnit::IsMoveOutsideObjectiveArea()
     GE3DPoint p;
     goal->GetTargetPoint(p);
     return !region->ContainsTile(U2DPoint<long>(long(std::floor(p.GetX() + 0.5f)), long(std::floor(p.GetY() + 0.5f))));
+}
+
+bool ZVCPAttackSubGroupUnit::MoveIntoAdjacentWater()
+{
+    if (mUnit == nullptr || mSubGroup == nullptr || mUnit->GetClass() == nullptr || mUnit->GetTileX() == krtsNoTile)
+        return false;
+    const long x = mUnit->GetTileX(), y = mUnit->GetTileY();
+    const uint16_t own = gAIContinentManager.GetRegionIDAt(x, y);
+    const ZVAIContinent* continent = gAIContinentManager.GetContinent(own);
+    if (continent == nullptr || continent->GetContinentKind() == kzvContinentWater ||
+        (mUnit->GetClass()->mMovementDomain & kzvDomainLand) == 0)
+        return false;
+    struct Water {
+        U2DPoint<long> tile;
+        long distance;
+        uint16_t id;
+    };
+    std::vector<Water> waters;
+    std::vector<uint16_t> adjacent;
+    gAIContinentManager.GetAdjacentContinentIDs(own, adjacent);
+    for (const uint16_t id : adjacent) {
+        const ZVAIContinent* c = gAIContinentManager.GetContinent(id);
+        if (c == nullptr || c->GetContinentKind() != kzvContinentWater) continue;
+        const U2DPoint<long> at = gAIContinentManager.GetContinentCentre(id);
+        waters.push_back({at, DistanceSquared(at, U2DPoint<long>(x, y)), id});
+    }
+    std::stable_sort(waters.begin(), waters.end(), [](const Water& a, const Water& b) { return a.distance < b.distance; });
+    bool moved = false;
+    for (size_t i = waters.size(); i-- > 0 && !moved;) {
+        ZVTileList tiles;
+        ZVUUCollectTilesInSquare(int32_t(waters[i].tile.x), int32_t(waters[i].tile.y), 4, true, tiles);
+        for (size_t k = 1; k < tiles.size(); ++k) std::swap(tiles[k], tiles[size_t(DrawBetween(0, int32_t(k)))]);
+        for (size_t k = tiles.size(); k-- > 0;) {
+            const long tx = long(tiles[k].x), ty = long(tiles[k].y);
+            if (gAIContinentManager.GetRegionIDAt(tx, ty) != waters[i].id ||
+                !ZVUUCanUnitEnterTile(int32_t(tx), int32_t(ty), mUnit))
+                continue;
+            auto* goal = new ZVUGLocation(GE3DPoint(float(tx), float(ty), 0.0f), true, false, false, 0.0f, false, 0,
+                                          false, false, false);
+            if (!mSubGroup->GiveGoal(mUnit, goal, 0, kMoveState)) delete goal;
+            moved = true;
+            break;
+        }
+    }
+    return moved;
 }

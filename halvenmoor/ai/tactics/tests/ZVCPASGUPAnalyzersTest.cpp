@@ -23,29 +23,6 @@ namespace {
 
 using census::kSoldier;
 
-// A map with a tile at every place, so that casts may aim anywhere on it.
-class FullMap : public ZVMap {
-public:
-    FullMap() : ZVMap(64, 64, 2, 0)
-    {
-        for (uint32_t y = 0; y < 64; ++y)
-            for (uint32_t x = 0; x < 64; ++x)
-                if (GetTileAt(x, y) == nullptr) {
-                    mExtraTiles.emplace_back();
-                    TileSlot(x, y) = &mExtraTiles.back();
-                    mExtraSlots.emplace_back(x, y);
-                }
-    }
-    ~FullMap() override
-    {
-        for (auto [x, y] : mExtraSlots) TileSlot(x, y) = nullptr;
-    }
-
-private:
-    std::deque<ZVTile> mExtraTiles;
-    std::vector<std::pair<uint32_t, uint32_t>> mExtraSlots;
-};
-
 constexpr int32_t kCost = 20;
 
 // A sub-group whose casters join it as they are made.

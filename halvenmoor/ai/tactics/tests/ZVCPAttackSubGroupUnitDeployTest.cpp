@@ -7,6 +7,8 @@
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/world/RTSTile.h"
+
 
 #include <cstring>
 
@@ -34,7 +36,20 @@ protected:
                 c->mProjectileClass = nullptr;
             }
         Tactics::TearDown();
+        // The units have left the map's tiles: the map goes last.
+        if (mMap != nullptr) {
+            ZVGetUnitServices().mMap = nullptr;
+            gWorld.SetMap(nullptr); // the world owns its map
+        }
     }
+    // A world map the units stand on, for the rest of the test.
+    void UseMap(FullMap* map)
+    {
+        mMap = map;
+        gWorld.SetMap(map);
+        ZVGetUnitServices().mMap = map;
+    }
+    FullMap* mMap = nullptr;
     ZVCPAttackSubGroupUnit& Member(ZVTestLandSubGroup& s, int32_t classId = kSoldier, float x = 10.0f)
     {
         s.AddUnit(Add(classId, x, 10.0f));
@@ -396,6 +411,48 @@ TEST_F(Objective, AMoveCountsAsInsideTheObjectiveOnlyWithAGoalThereAndWaypointsT
         delete goal;
     }
     unit.ClearWaypoints();
+}
+
+} // namespace
+} // namespace tactics
+
+namespace tactics {
+namespace {
+
+// Two channels of water down columns 20 and 40: a unit that may swim on
+// the land between them heads for the farther one first.
+TEST_F(Deploy, AUnitThatMaySwimHeadsIntoTheFarthestAdjacentWaterFirst)
+{
+    for (long y = 0; y < mField.mWidth; ++y) {
+        mField.Water(20, y);
+        mField.Water(40, y);
+    }
+    Reanalyze();
+    auto* map = new FullMap;
+    UseMap(map);
+    for (long y = 0; y < mField.mWidth; ++y)
+        for (const long x : {20L, 40L}) map->GetTileAt(x, y)->SetTerrainKind(1, int32_t(x), int32_t(y), map);
+    ZVTestLandSubGroup& s = NewSubGroup();
+    const ZVUnitClass* hover = ZVGetUnitClass(military::kHovercraft);
+    ASSERT_NE(hover, nullptr);
+    ASSERT_NE(hover->mMovementDomain & kzvDomainLand, 0);
+    // It may cross the water's terrain (kind 1).
+    sUpgrades.at(military::kHovercraft)->mMovementMask |= 1u << 1;
+    s.AddUnit(Add(military::kHovercraft, 33.0f, 32.0f));
+    ZVCPAttackSubGroupUnit& m = *s.GetMembers().back();
+    ZVComplexUnit& unit = *m.GetUnit();
+    unit.ClearGoalQueue(0);
+    const int before = mIntegerDraws;
+    ASSERT_TRUE(m.MoveIntoAdjacentWater());
+    EXPECT_EQ(mIntegerDraws - before, 80) << "the 81 tiles of the square shuffled once";
+    const auto* goal = dynamic_cast<const ZVUGLocation*>(unit.GetFrontGoal(0));
+    ASSERT_NE(goal, nullptr);
+    GE3DPoint p;
+    goal->GetTargetPoint(p);
+    EXPECT_EQ(long(p.GetX()), 20) << "the farther channel";
+    // In the water already: nothing.
+    unit.SetPosition(GE3DPoint(20.0f, 32.0f, 0.0f), true);
+    EXPECT_FALSE(m.MoveIntoAdjacentWater());
 }
 
 } // namespace
