@@ -16,8 +16,13 @@ constexpr float kTwoPi = 2.0f * kPi;
 
 float ZVUURandomAngle(float base, float lowPercent, float highPercent, URandom& generator)
 {
+    return ZVUURandomAngle(base, lowPercent, highPercent, [&generator] { return generator.Generate(); });
+}
+
+float ZVUURandomAngle(float base, float lowPercent, float highPercent, const std::function<double()>& draw)
+{
     const float percent =
-        lowPercent == highPercent ? lowPercent : lowPercent + (highPercent - lowPercent) * float(generator.Generate());
+        lowPercent == highPercent ? lowPercent : lowPercent + (highPercent - lowPercent) * float(draw());
     float b = base + percent * 0.01f * kTwoPi;
     if (b > kTwoPi) {
         const float t = b / kTwoPi;

@@ -2,6 +2,7 @@
 // Small unit utilities shared by the classes, goals, messages and players.
 
 #include <cstdint>
+#include <functional>
 
 class URandom;
 class ZVComplexUnit;
@@ -12,6 +13,8 @@ class ZVPlayer;
 // cent, in [-pi, pi]. Draws one number from the generator unless low equals
 // high.
 float ZVUURandomAngle(float base, float lowPercent, float highPercent, URandom& generator);
+// The same with the number drawn by `draw` (a number in [0, 1)).
+float ZVUURandomAngle(float base, float lowPercent, float highPercent, const std::function<double()>& draw);
 // The unit a player's view follows: its selected object, else the first
 // member of its selection; all bits set when there is none.
 uint32_t ZVUUGetFollowedUnitID(const ZVPlayer& player);

@@ -55,12 +55,13 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // and attack points, bad unload points, wall re-check time), and the
 // transport sub-groups' link (the carried land sub-group's id and the
 // carriage's status), the casters' analyzers' scores, aims, target
-// units and rejected marks, the towns' roads waiting and under way, and a
+// units and rejected marks, the towns' roads waiting and under way, a
 // gather goal's gone resource (its id, class, tile and place), the full
 // units' scenario switches (hidden, placed by the scenario and
-// scenario-controlled) with their remembered positions, and the players'
+// scenario-controlled) with their remembered positions, the players'
 // class changes of the direct-unit-class calamities and of the
-// civilisation attributes (with the population bonus and upgrade offset).
+// civilisation attributes (with the population bonus and upgrade offset),
+// and the computer players' own-action units.
 inline constexpr uint32_t kzvSaveVersionMinor = 51;
 
 // The minor version saves are written with: kzvSaveVersionMinor, except

@@ -784,6 +784,9 @@ void ZVComputerPlayer::Update(uint32_t t)
 {
     ZVCPParameters& p = mParameters;
     if (p.mInitialTimerSet == 0) FirstUpdate(t);
+    // No command of the player uses its units' own actions: the units
+    // listed since the last update are let go.
+    mOwnActionUnits.clear();
     if (IsDefeated() || GetFirstUnit() == nullptr) {
         ProcessPendingUnitDeletions();
         return;
@@ -1180,6 +1183,20 @@ void VisitEconomy(ZVArchive& a, ZVComputerPlayer& player, ZVCPResourceManager::R
 
 bool HoldsEconomy(uint32_t major, uint32_t minor) { return major > 2 || minor >= kzvComputerPlayerEconomyMinor; }
 
+// The own-action units' ids: a count, then the ids (a repeated id fails).
+void VisitOwnActionUnits(ZVArchive& a, std::vector<uint32_t>& ids)
+{
+    uint32_t count = uint32_t(ids.size());
+    if (!a.Count("mOwnActionUnits-Size", count, kzvcpMaxOwnActionUnits, 4)) return;
+    if (a.IsReading()) ids.assign(count, 0u);
+    for (uint32_t& id : ids) a.U32("mOwnActionUnits.mID", id);
+    if (a.IsReading() && !a.Failed()) {
+        std::vector<uint32_t> sorted = ids;
+        std::sort(sorted.begin(), sorted.end());
+        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) a.Fail();
+    }
+}
+
 } // namespace
 
 void ZVComputerPlayer::VisitEconomyRecord(ZVArchive& a, ZVCPBuildManager& builds, ZVCPResearchManager& research,
@@ -1201,7 +1218,8 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
     const bool personnel = major > 2 || minor >= kzvComputerPlayerPersonnelMinor;
     const bool attack = major > 2 || minor >= kzvComputerPlayerAttackMinor;
     const bool walls = major > 2 || minor >= kzvComputerPlayerWallsMinor;
-    return ZVSaveArchivedRecord(file, [this, census, economy, military, personnel, attack, walls, major, minor](ZVArchive& a) {
+    const bool ownActions = major > 2 || minor >= kzvComputerPlayerOwnActionMinor;
+    return ZVSaveArchivedRecord(file, [this, census, economy, military, personnel, attack, walls, ownActions, major, minor](ZVArchive& a) {
         VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, mUnitManager->GetRequests());
         if (economy) {
@@ -1223,6 +1241,7 @@ long ZVComputerPlayer::Save(uint32_t major, uint32_t minor, FSFile& file)
             mSpecialPowersManager->Visit(a);
         }
         if (attack) mCombatManager->GetAttackCommander().Visit(a, major, minor);
+        if (ownActions) VisitOwnActionUnits(a, mOwnActionUnits);
         return a.Result();
     });
 }
@@ -1260,6 +1279,8 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
     const bool walls = major > 2 || minor >= kzvComputerPlayerWallsMinor;
     auto wallManager = std::make_unique<ZVCPWallManager>(*this);
     auto powers = std::make_unique<ZVCPSpecialPowersManager>(*this);
+    const bool ownActions = major > 2 || minor >= kzvComputerPlayerOwnActionMinor;
+    std::vector<uint32_t> ownActionUnits;
     result = ZVLoadArchivedRecord(file, [&](ZVArchive& a) {
         self->VisitRecord(a);
         if (census) ZVCPUnitManager::VisitRequests(a, requests);
@@ -1278,6 +1299,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
         // Last: a refused commander record changes nothing of the commander,
         // and one taken means the whole record was.
         if (attack && !a.Failed()) self->mCombatManager->GetAttackCommander().Visit(a, major, minor);
+        if (ownActions && !a.Failed()) VisitOwnActionUnits(a, ownActionUnits);
         return a.Result();
     });
     mRecordLoaded = result == 0;
@@ -1311,6 +1333,7 @@ long ZVComputerPlayer::Load(uint32_t major, uint32_t minor, FSFile& file)
             mSpecialPowersManager = std::move(powers);
         }
         mWallsLoaded = walls;
+        mOwnActionUnits = std::move(ownActionUnits);
     } else {
         mParameters = parameters;
         mFavoriteUnitHistory = std::move(history);
@@ -1361,6 +1384,13 @@ long ZVComputerPlayer::RepairPointers(uint32_t major, uint32_t minor)
     return result;
 }
 
+void ZVComputerPlayer::AddOwnActionUnit(const ZVComplexUnit& unit)
+{
+    const uint32_t id = unit.GetID();
+    if (std::find(mOwnActionUnits.begin(), mOwnActionUnits.end(), id) == mOwnActionUnits.end())
+        mOwnActionUnits.push_back(id);
+}
+
 uint32_t ZVComputerPlayer::GetOwnChecksum()
 {
     SumVisitor sum;
@@ -1383,6 +1413,7 @@ void ZVComputerPlayer::GetChecksum(ESChecksum& checksum)
     summer.U32("mMapTypeStringID", mMapTypeStringID);
     summer.U32("mResignationCheckTime", mResignationCheckTime);
     for (uint8_t& flag : mSpendingSwitches) summer.U8("mSpendingSwitches", flag);
+    for (uint32_t& id : mOwnActionUnits) summer.U32("mOwnActionUnits.mID", id);
     mUnitManager->GetChecksum(checksum);
     mCombatManager->GetChecksum(checksum);
     mExplorationManager->GetChecksum(checksum);
@@ -1416,6 +1447,7 @@ void ZVComputerPlayer::DumpManagers(std::FILE* out)
     mExplorationManager->WriteOutOfSynchDump(out);
     mWallManager->DumpOOSInformation(out);
     mSpecialPowersManager->Dump(out);
+    for (const uint32_t id : mOwnActionUnits) std::fprintf(out, "OUT OF SYNCH DUMP: mOwnActionUnits.mID: %u\n", id);
 }
 
 bool ZVComputerPlayer::IsTechBeingResearched(int32_t id) const

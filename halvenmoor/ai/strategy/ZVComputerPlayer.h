@@ -52,6 +52,10 @@ inline constexpr uint32_t kzvComputerPlayerEconomyMinor = 49;
 inline constexpr uint32_t kzvComputerPlayerAttackMinor = 50;
 // The first save minor whose record holds the wall manager's record.
 inline constexpr uint32_t kzvComputerPlayerWallsMinor = 50;
+// The first save minor whose record holds the own-action units.
+inline constexpr uint32_t kzvComputerPlayerOwnActionMinor = 51;
+// A saved game with more own-action units than this refuses the record.
+inline constexpr uint32_t kzvcpMaxOwnActionUnits = 4096;
 // A saved game with more resource centres than this refuses the record.
 inline constexpr uint32_t kzvcpMaxResourceCenters = 4096;
 // The think step's opening phase ends at this game time (ms).
@@ -241,6 +245,12 @@ public:
     // Whether the technology is in the player's research list.
     bool IsTechBeingResearched(int32_t id) const;
 
+    // ---- own-action units ----
+    // Lists the unit (by id, once) among those whose own command the player
+    // uses at its next update; the update lets the list go.
+    void AddOwnActionUnit(const ZVComplexUnit& unit);
+    const std::vector<uint32_t>& GetOwnActionUnits() const { return mOwnActionUnits; }
+
     // ---- saved state ----
     long Save(uint32_t major, uint32_t minor, FSFile& file) override;
     long Load(uint32_t major, uint32_t minor, FSFile& file) override;
@@ -294,6 +304,8 @@ private:
     std::unique_ptr<ZVCPDiplomacyManager> mDiplomacyManager;
     std::unique_ptr<ZVCPCivilizationManager> mCivilizationManager;
     std::vector<std::unique_ptr<ZVCPResourceCenter>> mResourceCenters;
+    // The ids of the units AddOwnActionUnit listed since the last update.
+    std::vector<uint32_t> mOwnActionUnits;
     std::unique_ptr<ZVCPBuildManager> mBuildManager;
     std::unique_ptr<ZVCPResearchManager> mResearchManager;
     std::unique_ptr<ZVCPBuildingCounts> mBuildingCounts;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
+#include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/ai/tactics/ZVCPASGLand.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackSubGroup.h"
@@ -13,6 +14,7 @@
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/pathing/ZVAIChokePoint.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVTown.h"
@@ -442,7 +444,7 @@ bool ZVCPASGUProphetCalamityAnalyzerVolcano::ShouldEvaluateKind()
     const ZVCPAttackSubGroup* s = GetSubGroup();
     const ZVComplexUnit* me = GetCasterUnit();
     if (TargetCount(*s) > 4 || s->mTargetCensus.mBuildingCount > 0) return true;
-    if (me != nullptr && gAIContinentManager.GetChokePointAt(TileOf(*me)) != nullptr) return true;
+    if (me != nullptr && gAIContinentManager.GetChokePointAtUnit(*me) != nullptr) return true;
     if (s->mPrimaryTargets.empty()) return false;
     const ZVComplexUnit* last = UnitOf(s->mPrimaryTargets.back().mUnitID);
     return last != nullptr && ZVCPCasterInOwnTown(*last);
@@ -454,7 +456,7 @@ float ZVCPASGUProphetCalamityAnalyzerVolcano::Evaluate()
     const ZVCPAttackSubGroup* s = GetSubGroup();
     const float w = mCaster != nullptr ? mCaster->mIndependence : 0.0f;
     float v = (0.35f + 0.4f * Draw()) * (w + 1.05f);
-    if (me != nullptr && s != nullptr && gAIContinentManager.GetChokePointAt(TileOf(*me)) != nullptr) {
+    if (me != nullptr && s != nullptr && gAIContinentManager.GetChokePointAtUnit(*me) != nullptr) {
         // In a choke point: worth more, when castable at the targets'
         // centre.
         v *= 2.55f;
@@ -849,6 +851,97 @@ float ZVCPASGUProphetCalamityAnalyzerBoilingOil::ScoreEnemy(const ZVCPASTargetUn
     return Rate(*mCaster, *u, record.mNeighbourCount, t);
 }
 
+// ---- the resource rubbler ----
+namespace {
+
+// The calamities that leave a resource as rubble.
+constexpr uint32_t kRubbleCalamities[] = {38, 95, 96, 97};
+constexpr uint32_t kRubbleCalamity = 38;
+
+// An enemy citizen that walks on land and not on water.
+bool IsLandCitizen(const ZVComplexUnit& u)
+{
+    const ZVUnitClass* c = u.GetClass();
+    if (c == nullptr || (u.mIsCitizen == 0 && c->mKind != 6)) return false;
+    return (c->mMovementDomain & kzvDomainLand) != 0 && (c->mMovementDomain & kzvDomainWater) == 0;
+}
+
+} // namespace
+
+bool ZVCPASGUProphetCalamityAnalyzerResourceRubbler::ShouldEvaluate()
+{
+    const ZVCPAttackSubGroup* s = GetSubGroup();
+    if (s == nullptr || s->mTargetCensus.mBuildingCount == 0) return false;
+    return TargetCount(*s) >= UnitCount(*s) || Hurt(mCaster, 0.25f);
+}
+
+float ZVCPASGUProphetCalamityAnalyzerResourceRubbler::Evaluate()
+{
+    float best = 0.0f;
+    float total = FindBestEnemy(best) != nullptr ? 1.0f + best : 0.0f;
+    if (total < 0.345f) {
+        ReleaseTargetUnit();
+        mRejected = 1;
+        total = 0.0f;
+    }
+    mScore = total;
+    return total;
+}
+
+ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerResourceRubbler::FindBestEnemy(float& best)
+{
+    best = 0.0f;
+    const ZVCPAttackSubGroup* s = GetSubGroup();
+    ZVComplexUnit* me = GetCasterUnit();
+    if (s == nullptr || me == nullptr || mCaster == nullptr) return nullptr;
+    std::vector<ZVCPASTargetUnit> sinks;
+    ZVCPCollectScreenedTargets(ZVCPASGUPCTargetIsResourceSinkScreen(mCaster, this, false), sinks);
+    if (sinks.empty()) return nullptr;
+    std::vector<const ZVComplexUnit*> citizens;
+    for (size_t i = s->mPrimaryTargets.size(); i-- > 0;)
+        if (const ZVComplexUnit* u = UnitOf(s->mPrimaryTargets[i].mUnitID); u != nullptr && IsLandCitizen(*u))
+            citizens.push_back(u);
+    const auto* player = dynamic_cast<const ZVComputerPlayer*>(me->GetOwner());
+    if (player == nullptr) return nullptr;
+    const auto* casting = dynamic_cast<const ZVUGCastCalamity*>(me->GetCurrentGoal());
+    std::multimap<float, ZVComplexUnit*, std::greater<float>> rated;
+    const auto& sites = player->GetResourceCenters();
+    for (size_t i = sites.size(); i-- > 0;) {
+        const ZVCPResourceCenter& site = *sites[i];
+        const std::vector<ZVUnit*>& units = site.GetUnits();
+        if (casting != nullptr && casting->GetCalamityType() == kRubbleCalamity &&
+            (casting->GetTarget() == nullptr || !site.ContainsUnit(*casting->GetTarget())))
+            continue;
+        for (size_t k = units.size(); k-- > 0;) {
+            auto* u = dynamic_cast<ZVComplexUnit*>(units[k]);
+            if (u == nullptr || !IsInTargetSet(*u) || !IsCastableAt(*u)) continue;
+            if (std::any_of(std::begin(kRubbleCalamities), std::end(kRubbleCalamities),
+                            [u](uint32_t c) { return u->IsAffectedByCalamity(c); }))
+                continue;
+            if (MemberCastsAt(*s, mCalamityID, *u)) continue;
+            const int32_t kind = u->GetClass() != nullptr ? u->GetClass()->mResourceType : 0;
+            float v = kind == 5 ? 0.2f : kind == 4 ? 0.1f : 0.0f;
+            for (const ZVComplexUnit* c : citizens) {
+                const ZVUnitGoal* g = c->GetCurrentGoal();
+                const auto* gather = g != nullptr && g->GetType() == kzvGoalGather ? dynamic_cast<const ZVUGGather*>(g) : nullptr;
+                if (gather != nullptr && gather->GetResource() == u) v += 0.3f;
+            }
+            if (site.IsActive()) {
+                if (v == 0.0f) continue;
+                v *= 16.666668f;
+            }
+            if (v != 0.0f) rated.emplace(v, u);
+        }
+    }
+    if (rated.empty()) return nullptr;
+    ZVComplexUnit* u = rated.begin()->second;
+    best = rated.begin()->first;
+    SetTargetUnit(u);
+    mTargetTileX = u->GetTileX();
+    mTargetTileY = u->GetTileY();
+    return u;
+}
+
 namespace {
 
 uint32_t OwnersDifficulty(const ZVCPASGUProphet* caster)
@@ -1016,9 +1109,13 @@ float ZVCPASGUProphetCalamityAnalyzerSelfCastBase::Evaluate()
     if (me != nullptr && me->GetMaxHitPoints() > 0 &&
         float(me->mHitPoints) / float(me->GetMaxHitPoints()) <= mHurt)
         r += mExtra;
-    // Unit classes name no favoured target families yet: the 0.05 bonuses
-    // for favoured targets are never added.
-    (void)s;
+    // Below the least score every target of a favoured family adds a
+    // little.
+    if (r < 0.33f && s != nullptr && me != nullptr && me->GetClass() != nullptr)
+        for (size_t i = s->mPrimaryTargets.size(); i-- > 0;)
+            if (const ZVComplexUnit* u = UnitOf(s->mPrimaryTargets[i].mUnitID);
+                u != nullptr && u->GetClass() != nullptr && me->GetClass()->IsFavouredAIFamily(u->GetClass()->mId))
+                r += 0.05f;
     if (r >= 0.33f && me != nullptr && IsCastableAt(*me)) {
         SetTargetUnit(me);
         mTargetTileX = me->GetTileX();
@@ -1197,8 +1294,9 @@ ZVCPASGUProphetCalamityAnalyzerBase* ZVCPCreateProphetAnalyzer(ZVCPASGUProphet* 
     case 75: a = new ZVCPASGUProphetCalamityAnalyzerSonar(caster, power, id); break;
     case 80: a = new ZVCPASGUProphetCalamityAnalyzerPanzerfaust(caster, power, id); break;
     case 84: case 108: case 109: a = new ZVCPASGUProphetCalamityAnalyzerTorpedoRun(caster, power, id); break;
-    // The resource rubbler has no analyzer: the player keeps no list of
-    // resource sites to aim it at.
+    case 38: case 95: case 96: case 97: case 105:
+        a = new ZVCPASGUProphetCalamityAnalyzerResourceRubbler(caster, power, id);
+        break;
     default: break;
     }
     return a;

@@ -223,6 +223,16 @@ public:
     virtual ZVComplexUnit* FindBestEnemy(float& best);
     float ScoreEnemy(const ZVCPASTargetUnit& record);
 };
+// The resource rubbler: aimed at a unit of one of the computer player's
+// resource centres (one being gathered by the enemy's citizens, or of an
+// active centre, counts more), when the targets hold a resource sink.
+class ZVCPASGUProphetCalamityAnalyzerResourceRubbler : public ZVCPASGUProphetCalamityAnalyzerBase {
+public:
+    using ZVCPASGUProphetCalamityAnalyzerBase::ZVCPASGUProphetCalamityAnalyzerBase;
+    bool ShouldEvaluate() override;
+    float Evaluate() override;
+    virtual ZVComplexUnit* FindBestEnemy(float& best);
+};
 // The anti-tank and the torpedo powers: the best-rated castable enemy
 // (a strong hit by the power's projectile and a wall being broken count
 // extra; the torpedo also a ship with cargo); the difficulty level is the

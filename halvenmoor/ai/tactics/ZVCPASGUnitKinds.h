@@ -26,6 +26,7 @@ public:
     ZVCPASGUTransport(ZVComplexUnit* unit, ZVCPAttackSubGroup* subGroup);
     void AttackBestTarget(uint32_t) override {}
     bool CanAttackTarget(const ZVComplexUnit&, bool, bool) const override { return false; }
+    using ZVCPAttackSubGroupUnit::MoveToObjective;
     void MoveToObjective(uint32_t) override {}
     bool PickObjectiveRegion(uint32_t) override { return false; }
     // Badly hurt (6): down to 85 % and under attack.

@@ -24,6 +24,8 @@ class ZVUnitClass;
 class GE3DPoint;
 class ZVCPAttackSubGroup;
 class ESChecksum;
+class ZVAIArea;
+class ZVAIHill;
 struct ZVCPASTargetUnit;
 struct ZVPathTerrainRules;
 
@@ -48,6 +50,23 @@ public:
     int32_t mFamily = 0;
     int32_t mArmourType = 0;
 };
+
+// Orders by squared distance to a tile, strict (equal distances compare
+// false both ways): tiles, and regions by their reference tile.
+struct ZVCPByDistanceToTile {
+    U2DPoint<long> mTile;
+    bool operator()(const U2DPoint<long>& a, const U2DPoint<long>& b) const;
+};
+struct ZVCPByRegionDistanceToTile {
+    U2DPoint<long> mTile;
+    bool operator()(const ZVAIArea* a, const ZVAIArea* b) const;
+};
+struct ZVCPByRegionDistanceToTileInPlace {
+    U2DPoint<long> mTile;
+    bool operator()(const ZVAIArea& a, const ZVAIArea& b) const;
+};
+// A region's reference tile: its tile nearest the centre of its bounds.
+U2DPoint<long> ZVCPRegionReferenceTile(const ZVAIArea& region);
 
 // Behaviour kinds of members (0 the base; 1 to 16 the per-type behaviours).
 inline constexpr uint32_t kzvcpMaxBehaviourKind = 16;
@@ -148,15 +167,55 @@ public:
     virtual bool CanPairWith(const ZVCPAttackSubGroupUnit&) const { return false; }
     // The square of the pairing range (none until a power grants one).
     virtual float GetPairingRangeSquared() const { return 0.0f; }
-    virtual void ApproachSpreadTarget(uint32_t) {}
-    virtual void MoveToObjective(uint32_t) {}
-    virtual void SetDeployed(bool) {}
-    virtual ZVComplexUnit* FindSpreadTarget(bool) { return nullptr; }
-    virtual bool ShouldDeploy() { return false; }
-    virtual bool ShouldUndeploy() { return false; }
-    virtual bool PickObjectiveRegion(uint32_t) { return false; }
-    virtual bool IsMoveOutsideObjectiveArea() { return false; }
-    virtual bool IsContagionThreatNear(float) { return false; }
+    // Heads for the spread target (FindSpreadTarget(true)), which becomes
+    // the target.
+    virtual void ApproachSpreadTarget(uint32_t now);
+    // The entry step of the move to the objective: toward the region the
+    // objective names.
+    virtual void MoveToObjective(uint32_t now);
+    // Sets the objective to the member's unit (when it and this unit are on
+    // the map) or else to the area, then moves there when it lies on the
+    // unit's continent; true when the move was taken.
+    bool MoveToObjective(ZVCPAttackSubGroupUnit* member, const ZVAIArea* area);
+    // The region the objective names (a hill by its id), null when none.
+    const ZVAIArea* GetObjectiveRegion() const;
+    // For a land unit with reach, every 20 s: a hurt unit under attack off
+    // the hills draws one of the hills within 10 tiles that its path-area
+    // group reaches, which becomes the objective.
+    const ZVAIHill* PickObjectiveHill(uint32_t now);
+    // Switches the unit into its other form when wanted differs from its
+    // deployed state and the owner may switch; a ship becomes the fleet's
+    // flagship instead.
+    virtual void SetDeployed(bool wanted);
+    // In the deployed form (the class's deployed form or a set pack-state
+    // flag) and of no class of the set that never counts as deployed.
+    bool IsInDeployedState() const;
+    // An enemy of the primary targets (from the last) to give a contagion
+    // the unit carries, or, for a payload carrier, any; with best the
+    // highest rated (neighbours, nearness and a draw), else the first
+    // without drawing. None stands shielded against the unit's owner.
+    virtual ZVComplexUnit* FindSpreadTarget(bool best);
+    // Whether a unit with another form (not a ship) should switch now: no
+    // target it can reach but one its other form could, or a target in
+    // range while the sub-group is outnumbered or the unit hurt, and few
+    // members already flagged; an anti-air form only against aircraft.
+    virtual bool ShouldDeploy();
+    virtual bool ShouldUndeploy();
+    virtual bool PickObjectiveRegion(uint32_t now) { return PickObjectiveHill(now) != nullptr; }
+    // False only while the unit's current goal, with more than two
+    // waypoints to go, ends inside the objective's region.
+    virtual bool IsMoveOutsideObjectiveArea();
+    // Whether an enemy within the squared distance carries a contagion
+    // that can take the unit (none when no primary target is afflicted or
+    // the unit's tile is shielded against that enemy).
+    virtual bool IsContagionThreatNear(float squared);
+    // A unit that walks on land and may swim, on land: a move onto a tile
+    // of the adjacent water continents, the farthest first, each tried on
+    // the shuffled square of 9 tiles around its reference tile; true once
+    // one had such a tile.
+    bool MoveIntoAdjacentWater();
+    // The hill at the unit's tile (null when none).
+    static ZVAIHill* GetHillAtUnit(const ZVComplexUnit& unit);
     virtual bool IsEnergyUnitUnderAttack() { return false; }
     // Whether the member can attack the target (the base: its class has an
     // attack and the target is alive and placed).

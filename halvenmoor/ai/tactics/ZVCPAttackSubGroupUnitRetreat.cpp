@@ -17,6 +17,7 @@
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUAttackApproach.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
+#include "halvenmoor/orders/ZVUUUnitHelpers.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -27,7 +28,6 @@ using namespace zvcpsg;
 namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
-constexpr float kTwoPi = 2.0f * kPi;
 
 // The member's action that flees contagions.
 constexpr uint32_t kAvoidContagion = 901;
@@ -59,21 +59,6 @@ bool IsShip(const ZVComplexUnit& unit)
 {
     const ZVUnitClass* c = unit.GetClass();
     return c != nullptr && (c->mMovementDomain & kzvDomainWater) != 0 && (c->mMovementDomain & kzvDomainLand) == 0;
-}
-
-// A base heading turned by a share of a full turn drawn between the two
-// percentages, wrapped into -pi..pi.
-float RandomAngle(float base, float lowPercent, float highPercent)
-{
-    const float percent = lowPercent == highPercent ? lowPercent : lowPercent + (highPercent - lowPercent) * Draw();
-    float b = base + percent * 0.01f * kTwoPi;
-    if (b > kTwoPi) {
-        const float t = b / kTwoPi;
-        b = (std::ceil(t) - t) * kTwoPi;
-    }
-    if (b > kPi) return b - kTwoPi;
-    if (b < -kPi) return b + kTwoPi;
-    return b;
 }
 
 // The first area-effect zone of the building that shelters from
@@ -121,7 +106,8 @@ bool ZVCPFindFleePoint(const ZVComplexUnit& unit, const GE3DPoint& from, GE3DPoi
     const GE3DPoint& at = unit.GetPosition3D();
     const float base = ZVUUHeadingTo(from, at);
     for (int32_t i = 0; i < tries; ++i) {
-        const float theta = RandomAngle(base, angleLow, angleHigh);
+        const float theta =
+            ZVUURandomAngle(base, angleLow, angleHigh, [] { return ZVGetComputerPlayerServices().RandomUnit(); });
         const float d = distanceLow + (distanceHigh - distanceLow) * Draw();
         const GE3DPoint candidate(at.GetX() + d * std::cos(theta), at.GetY() + d * std::cos(kPi / 2.0f - theta),
                                   at.GetZ());
@@ -133,17 +119,24 @@ bool ZVCPFindFleePoint(const ZVComplexUnit& unit, const GE3DPoint& from, GE3DPoi
     return false;
 }
 
+bool ZVCPContagionCanAffect(uint32_t bit, const ZVComplexUnit& unit)
+{
+    for (const Contagion& c : kContagions) {
+        if (c.mBit != bit) continue;
+        const ZVCalamityClass* k = ZVCalamityManager::GetSingleton().GetCalamityClass(uint32_t(c.mCalamityID));
+        const ZVContagionFunctor* f = k != nullptr ? k->GetContagionFunctor() : nullptr;
+        return f != nullptr && f->CanAffect(nullptr, unit);
+    }
+    return false;
+}
+
 bool ZVCPGetTransmissibleContagions(const ZVComplexUnit& unit, const ZVComplexUnit& other, uint32_t& mask)
 {
     mask = 0;
     const uint32_t carried = other.mAfflictionFlags & ~unit.mAfflictionFlags;
     if (carried == 0) return false;
-    for (const Contagion& c : kContagions) {
-        if ((carried & c.mBit) == 0) continue;
-        const ZVCalamityClass* k = ZVCalamityManager::GetSingleton().GetCalamityClass(uint32_t(c.mCalamityID));
-        const ZVContagionFunctor* f = k != nullptr ? k->GetContagionFunctor() : nullptr;
-        if (f != nullptr && f->CanAffect(nullptr, unit)) mask |= c.mBit;
-    }
+    for (const Contagion& c : kContagions)
+        if ((carried & c.mBit) != 0 && ZVCPContagionCanAffect(c.mBit, unit)) mask |= c.mBit;
     return mask != 0;
 }
 

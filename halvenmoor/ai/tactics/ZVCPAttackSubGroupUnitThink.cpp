@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "halvenmoor/ai/strategy/ZVCPIArmy.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
@@ -257,6 +258,13 @@ bool ZVCPAttackSubGroupUnit::IsTargetFinished() const
     if (mUnit != nullptr && mUnit->mAfflictionFlags != 0 && mUnit->GetOwner() != nullptr)
         return ZVIsAreaEffectOfTypeOpposedAtTile(kShieldEffect, mTarget->GetTileX(), mTarget->GetTileY(),
                                                  mUnit->GetOwner()->GetPlayerIndex());
+    // A carrier of a payload next to its target leaves it to its own
+    // command.
+    if (mUnit != nullptr && mUnit->GetClass() != nullptr && mUnit->GetClass()->mProjectileClass != nullptr &&
+        std::abs(mTarget->GetTileX() - mUnit->GetTileX()) <= 1 &&
+        std::abs(mTarget->GetTileY() - mUnit->GetTileY()) <= 1 && mSubGroup != nullptr &&
+        mSubGroup->GetPlayer() != nullptr)
+        mSubGroup->GetPlayer()->AddOwnActionUnit(*mUnit);
     return false;
 }
 

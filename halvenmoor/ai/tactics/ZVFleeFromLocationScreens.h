@@ -42,4 +42,7 @@ bool ZVCPFindFleePoint(const ZVComplexUnit& unit, const GE3DPoint& from, GE3DPoi
 
 // The affliction bits `other` carries and `unit` does not whose contagion
 // can reach the unit's class; false when there are none.
+// Whether the contagion of the affliction bit can take the unit (false for
+// a bit no contagion sets).
+bool ZVCPContagionCanAffect(uint32_t bit, const ZVComplexUnit& unit);
 bool ZVCPGetTransmissibleContagions(const ZVComplexUnit& unit, const ZVComplexUnit& other, uint32_t& mask);

@@ -29,6 +29,8 @@
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/units/ZVArchive.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/world/ZVMap.h"
+#include "halvenmoor/world/ZVTile.h"
 
 namespace tactics {
 
@@ -37,6 +39,30 @@ inline constexpr uint32_t kMajor = 2;
 inline constexpr uint32_t kMinor = kzvSaveVersionMinor;
 // The family matrix's table.
 inline constexpr int32_t kFamilyTable = 9;
+
+// A world map with a tile at every place, so that casts may aim and units
+// step anywhere on it.
+class FullMap : public ZVMap {
+public:
+    FullMap() : ZVMap(64, 64, 2, 0)
+    {
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                if (GetTileAt(x, y) == nullptr) {
+                    mExtraTiles.emplace_back();
+                    TileSlot(x, y) = &mExtraTiles.back();
+                    mExtraSlots.emplace_back(x, y);
+                }
+    }
+    ~FullMap() override
+    {
+        for (auto [x, y] : mExtraSlots) TileSlot(x, y) = nullptr;
+    }
+
+private:
+    std::deque<ZVTile> mExtraTiles;
+    std::vector<std::pair<uint32_t, uint32_t>> mExtraSlots;
+};
 
 // A land kind for the tests: it gathers the candidates inside the
 // rectangle by unit id, units first and buildings (class kind 2) second,

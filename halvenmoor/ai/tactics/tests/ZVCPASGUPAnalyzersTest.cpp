@@ -12,6 +12,8 @@
 #include "halvenmoor/calamities/ZVCalamityClass.h"
 #include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVUGCastCalamity.h"
+#include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/ai/strategy/ZVCPResourceCenter.h"
 #include "halvenmoor/tables/ZVSavedGameChecks.h"
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVTile.h"
@@ -20,29 +22,6 @@ namespace tactics {
 namespace {
 
 using census::kSoldier;
-
-// A map with a tile at every place, so that casts may aim anywhere on it.
-class FullMap : public ZVMap {
-public:
-    FullMap() : ZVMap(64, 64, 2, 0)
-    {
-        for (uint32_t y = 0; y < 64; ++y)
-            for (uint32_t x = 0; x < 64; ++x)
-                if (GetTileAt(x, y) == nullptr) {
-                    mExtraTiles.emplace_back();
-                    TileSlot(x, y) = &mExtraTiles.back();
-                    mExtraSlots.emplace_back(x, y);
-                }
-    }
-    ~FullMap() override
-    {
-        for (auto [x, y] : mExtraSlots) TileSlot(x, y) = nullptr;
-    }
-
-private:
-    std::deque<ZVTile> mExtraTiles;
-    std::vector<std::pair<uint32_t, uint32_t>> mExtraSlots;
-};
 
 constexpr int32_t kCost = 20;
 
@@ -378,6 +357,112 @@ TEST_F(Analyzers, SelfCastPowersCastAtTheCasterAtExactlyTheirLeastScore)
     EXPECT_FALSE(noble->ShouldEvaluate());
     EXPECT_TRUE(noble->PrepareSelfCast());
     EXPECT_EQ(noble->GetTargetUnit(), p.GetUnit());
+}
+
+// Below the least score each target of a family the caster's class
+// favours adds 0.05: two of them lift a draw of 0 (0.25) over 0.33.
+TEST_F(Analyzers, FavouredTargetsLiftASelfCastOverItsLeastScore)
+{
+    ZVUnitClass* soldier = ZVGetUnitClass(kSoldier);
+    ZVUnitClass* archer = ZVGetUnitClass(census::kArcher);
+    CasterGroup& s = NewGroup();
+    ZVCPASGUProphet& p = NewProphet(s);
+    std::unique_ptr<ZVCPASGUProphetCalamityAnalyzerBase> banzai(ZVCPCreateProphetAnalyzer(&p, 0, 35));
+    ASSERT_NE(banzai, nullptr);
+    archer->mUnitType = 12;
+    struct Case {
+        std::array<int32_t, 3> favoured;
+        int archers;
+        float score;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, 2, 0.0f},
+        {{0, 12, 0}, 1, 0.0f},        // 0.30
+        {{0, 12, 0}, 2, 0.25f + 0.05f + 0.05f},
+        {{12, 0, 0}, 3, 0.25f + 0.05f + 0.05f + 0.05f},
+    };
+    for (const Case& c : cases) {
+        s.mPrimaryTargets.clear();
+        Targets(s, {{24, 20, 0}}); // a soldier: family 0, never favoured
+        for (int i = 0; i < c.archers; ++i) s.mPrimaryTargets.push_back({AddEnemy(census::kArcher, 26 + i, 20)->GetID(), 0, 0});
+        soldier->mFavouredTargetFamilies = c.favoured;
+        mScript = {0.0};
+        banzai->mRejected = 0;
+        EXPECT_FLOAT_EQ(banzai->Evaluate(), c.score) << c.archers;
+        EXPECT_EQ(banzai->mRejected != 0, c.score == 0.0f) << c.archers;
+    }
+    soldier->mFavouredTargetFamilies = {0, 0, 0};
+    archer->mUnitType = 0;
+}
+
+// The resource rubbler aims at a unit of the player's resource centres once
+// a target is a resource sink: 0.2 for gold, 0.1 for stone, 0.3 more for
+// every enemy citizen gathering there, all times 16.666668 at an active
+// centre (where a unit worth nothing is skipped); 1 plus the best passes
+// its least score of 0.345.
+TEST_F(Analyzers, TheResourceRubblerAimsAtTheBestUnitOfTheCentres)
+{
+    ZVLocationCalamityClass rubble;
+    rubble.mType = 38;
+    rubble.mCost = kCost;
+    ZVCalamityManager::GetSingleton().SetCalamityClass(rubble);
+    ZVUnitClass* gold = ZVGetUnitClass(military::kScout);
+    ZVUnitClass* stone = ZVGetUnitClass(census::kArcher);
+    ZVUnitClass* sink = ZVGetUnitClass(military::kTower);
+    gold->mResourceType = 5;
+    stone->mResourceType = 4;
+    CasterGroup& s = NewGroup();
+    ZVCPASGUProphet& p = NewProphet(s);
+    std::unique_ptr<ZVCPASGUProphetCalamityAnalyzerBase> rubbler(ZVCPCreateProphetAnalyzer(&p, 0, 38));
+    ASSERT_NE(rubbler, nullptr);
+    ZVComplexUnit* g = Add(military::kScout, 30.0f, 30.0f);
+    ZVComplexUnit* st = Add(census::kArcher, 32.0f, 30.0f);
+    auto centre = std::make_unique<ZVCPResourceCenter>(*mPlayer, g);
+    centre->AddUnit(*st);
+    ZVCPResourceCenter& site = *centre;
+    mPlayer->GetResourceCenters().push_back(std::move(centre));
+    ZVComplexUnit* store = AddEnemy(military::kTower, 40, 40);
+    ZVComplexUnit* citizen = AddEnemy(kSoldier, 33, 30);
+    s.mPrimaryTargets = {{store->GetID(), 0, 0}, {citizen->GetID(), 0, 0}};
+    s.mTargetCensus.mBuildingCount = 1;
+    EXPECT_TRUE(rubbler->ShouldEvaluate());
+    // No resource sink among the targets: nothing.
+    EXPECT_FLOAT_EQ(rubbler->Evaluate(), 0.0f);
+    EXPECT_NE(rubbler->mRejected, 0);
+    sink->mClassFlags.Set(39);
+    struct Case {
+        bool active, gathering;
+        ZVComplexUnit* aim;
+        float score;
+    };
+    const Case cases[] = {
+        {false, false, g, 1.0f + 0.2f},
+        {false, true, st, 1.0f + (0.1f + 0.3f)},
+        {true, false, g, 1.0f + 0.2f * 16.666668f},
+        {true, true, st, 1.0f + (0.1f + 0.3f) * 16.666668f},
+    };
+    citizen->mIsCitizen = 1;
+    ZVUGGather gather(st, nullptr, false, false);
+    for (const Case& c : cases) {
+        site.SetActive(c.active);
+        citizen->mCurrentGoal = c.gathering ? &gather : nullptr;
+        rubbler->mRejected = 0;
+        EXPECT_FLOAT_EQ(rubbler->Evaluate(), c.score) << c.active << c.gathering;
+        EXPECT_EQ(rubbler->GetTargetUnit(), c.aim) << c.active << c.gathering;
+        EXPECT_EQ(rubbler->mRejected, 0);
+    }
+    citizen->mCurrentGoal = nullptr;
+    // An active centre of nothing worth skips its units: none is found.
+    gold->mResourceType = stone->mResourceType = 0;
+    site.SetActive(true);
+    EXPECT_FLOAT_EQ(rubbler->Evaluate(), 0.0f);
+    EXPECT_EQ(rubbler->GetTargetUnit(), nullptr);
+    // An inactive one still is not rated: a value of 0 never enters.
+    site.SetActive(false);
+    EXPECT_FLOAT_EQ(rubbler->Evaluate(), 0.0f);
+    mPlayer->GetResourceCenters().clear();
+    sink->mClassFlags.Clear(39);
+    gold->mResourceType = stone->mResourceType = 0;
 }
 
 TEST_F(Analyzers, AHeroKeepsAwayWhenBadlyHurtWithAnEnemyNearThatCanHurtIt)
