@@ -171,20 +171,28 @@ bool NESynchronousServer::TuneForSlowNetwork()
             return false;
         }
         return resetAnswered();
-    case 4:
     case 5: {
-        const bool slowest = mNetworkTuningState == 5;
+        // Every machine answers, the slowest beyond the longest interval:
+        // a slow machine is still a live one. It is reported as lagging and
+        // the game goes at its pace, each tick waiting for its answer at
+        // the longest interval; only a machine that stops answering (state
+        // 4) is removed.
+        mNetworkTuningState = 0;
+        mSlowDownSteps = 0;
+        const uint8_t slowest = mMessageManager->SlowestResponder();
+        if (slowest != kneSlotAll && slowest != kneSlotHost) mLaggingList.push_back(slowest);
+        mLagFlag = true;
+        if (interval != mMaxSendInterval && interval != kneNoTicks) change(mMaxSendInterval);
+        return true;
+    }
+    case 4: {
         mNetworkTuningState = 0;
         const uint8_t state = mGameState;
         if (mHoldCount < 2 && state != knessOpen && state != knessClosed) {
             mLagFlag = true;
             return false;
         }
-        if (slowest) {
-            BootTheSlowestResponder();
-        } else {
-            BootAllLaggers(mLastCTMessageID);
-        }
+        BootAllLaggers(mLastCTMessageID);
         change(mDefaultSendInterval);
         mHoldCount = 0;
         return false;

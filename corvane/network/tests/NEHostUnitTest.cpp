@@ -279,6 +279,58 @@ TEST_F(HostUnitTest, AClientIsBootedOnlyAfterTwoRoundsOfResendsOfOneTickGoUnansw
     }
 }
 
+// A machine that answers every tick, but only after more than the longest
+// send interval (a loaded or slow machine, still live), stays in the game
+// however long it goes on so: the interval stays at its longest, the machine
+// is reported as lagging, and the ticks go on at its pace. Only silence
+// (the case above) removes a player. With answers slower than the interval
+// at times and quick at others, nothing is removed either.
+TEST_F(HostUnitTest, AMachineThatAnswersEveryTickLateStaysInTheGameAndTheIntervalStaysLong)
+{
+    struct Case {
+        const char* name;
+        uint32_t slowAnswer; // ms from a tick to its answer
+        uint32_t quickEvery; // every so many ticks the answer is quick (0: never)
+    } cases[] = {{"always late", 1100, 0}, {"far later", 2500, 0}, {"late, now and then quick", 1500, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mHost.reset();
+        mHost = std::make_unique<TestHost>();
+        ASSERT_TRUE(mHost->GetGameWasPublished());
+        mManager = mHost->GetMessageManager();
+        ASSERT_EQ(mHost->RegisterSlot(0), 0);
+        mHost->AddPlayer(1, 0);
+        mHost->SetGameState(knessRunning);
+        mHost->SetSendInterval(350);
+        uint32_t sent = 0, answered = 0;
+        uint32_t last = mHost->GetCurrentCommunicationsTick();
+        for (uint32_t pass = 0; pass < 400; ++pass) {
+            mHost->SendCommunicationsTick(false, true);
+            const uint32_t now = mHost->GetCurrentCommunicationsTick();
+            if (now == last) {
+                // No tick went out (the host waits for the answer): a short pass.
+                mClock.Advance(100);
+                continue;
+            }
+            ++sent;
+            last = now;
+            const bool quick = c.quickEvery != 0 && sent % c.quickEvery == 0;
+            mClock.Advance(quick ? 50 : c.slowAnswer);
+            mManager->LogTickStatistics(0, now - 1, 0);
+            Answer(0, now - 1);
+            ++answered;
+        }
+        EXPECT_TRUE(mHost->Booted().empty()) << ::testing::PrintToString(mHost->Booted());
+        EXPECT_TRUE(mManager->IsRegistered(0));
+        EXPECT_GT(sent, 100u);
+        EXPECT_EQ(answered, sent);
+        if (c.quickEvery == 0) {
+            EXPECT_EQ(mHost->GetSendInterval(), 1000u);
+            EXPECT_FALSE(mHost->LagReports().empty());
+        }
+    }
+}
+
 TEST_F(HostUnitTest, TheClientThrottlePassesTenInputsASecond)
 {
     TestClient client;
