@@ -274,6 +274,25 @@ void NEMessageManager::LogTickStatistics(uint8_t slot, uint32_t lastTickProcesse
     }
     record.mLastCTProcessed = lastTickProcessed;
     record.mLastAveragePhysicsTickTime = averagePhysicsTickTime;
+    record.mLastHeard = NEGetTime();
+    record.mHeard = true;
+}
+
+void NEMessageManager::NoteHeard(uint8_t slot)
+{
+    Guard guard(mRingLock);
+    auto found = mStatistics.find(slot);
+    if (found == mStatistics.end()) return;
+    found->second.mLastHeard = NEGetTime();
+    found->second.mHeard = true;
+}
+
+bool NEMessageManager::IsSilent(uint8_t slot, uint32_t limit) const
+{
+    Guard guard(mRingLock);
+    auto found = mStatistics.find(slot);
+    if (found == mStatistics.end() || !found->second.mHeard) return true;
+    return NEGetTime() - found->second.mLastHeard >= limit;
 }
 
 void NEMessageManager::SetLowestCTs(uint32_t tick)

@@ -154,10 +154,10 @@ bool NESynchronousServer::TuneForSlowNetwork()
         return resetAnswered();
     case 3:
         if (outstanding) {
-            if (mResendCount % 3 == 0) {
-                mLagFlag = true;
-                mMessageManager->Resend(mLastCTMessageID);
-            }
+            // The tick goes again at every pass: on a lossy network one of
+            // many sendings gets through where one of a few would not.
+            if (mResendCount % 3 == 0) mLagFlag = true;
+            mMessageManager->Resend(mLastCTMessageID);
             ++mResendCount;
             if (mResendCount >= 6) {
                 mResendCount = 0;
@@ -192,7 +192,14 @@ bool NESynchronousServer::TuneForSlowNetwork()
             mLagFlag = true;
             return false;
         }
-        BootAllLaggers(mLastCTMessageID);
+        // Only a machine that has sent nothing for the silence limit goes;
+        // one heard from since is live, and the tick goes on being sent to it.
+        if (!BootAllLaggers(mLastCTMessageID, kneClientSilenceLimit)) {
+            mLagFlag = true;
+            MarkUnansweredPlayers();
+            mNetworkTuningState = 2;
+            return false;
+        }
         change(mDefaultSendInterval);
         mHoldCount = 0;
         return false;
@@ -201,20 +208,27 @@ bool NESynchronousServer::TuneForSlowNetwork()
     }
 }
 
-void NESynchronousServer::BootAllLaggers(uint32_t messageNumber)
+bool NESynchronousServer::BootAllLaggers(uint32_t messageNumber, uint32_t silence)
 {
-    if (mGameState == knessRunning) {
+    std::vector<uint8_t> slots;
+    bool heardFrom = false;
+    for (uint8_t slot = mMessageManager->FirstUnanswered(messageNumber); slot != kneSlotAll;
+         slot = mMessageManager->NextUnanswered(slot, messageNumber)) {
+        // The host never boots itself.
+        if (slot == kneSlotHost) continue;
+        if (silence != 0 && !mMessageManager->IsSilent(slot, silence)) {
+            heardFrom = true;
+            continue;
+        }
+        slots.push_back(slot);
+    }
+    if (!slots.empty() && mGameState == knessRunning) {
         if (mPauseGameEvent != nullptr) mPauseGameEvent->Set();
         BeforeBootPlayers();
         if (mUnpauseGameEvent != nullptr) mUnpauseGameEvent->Set();
     }
-    std::vector<uint8_t> slots;
-    for (uint8_t slot = mMessageManager->FirstUnanswered(messageNumber); slot != kneSlotAll;
-         slot = mMessageManager->NextUnanswered(slot, messageNumber)) {
-        // The host never boots itself.
-        if (slot != kneSlotHost) slots.push_back(slot);
-    }
     for (uint8_t slot : slots) BootPlayer(slot, true, false, false);
+    return !heardFrom;
 }
 
 void NESynchronousServer::BootTheSlowestResponder()

@@ -279,6 +279,66 @@ TEST_F(HostUnitTest, AClientIsBootedOnlyAfterTwoRoundsOfResendsOfOneTickGoUnansw
     }
 }
 
+// On a lossy network a live machine's answers to one tick may all be lost
+// for many sendings: the host goes on sending the tick at every pass, and
+// removes the machine only once it has sent nothing for the silence limit.
+// Each case: the client answers each tick only at the so-many-th pass after
+// the tick first went out, until it falls silent for good after a number of
+// ticks (0: never).
+TEST_F(HostUnitTest, AMachineIsRemovedOnlyAfterTheSilenceLimitNotForAnswersLost)
+{
+    struct Case {
+        uint32_t answerAfter; // passes from a tick to its answer
+        uint32_t silentAfter; // ticks answered before it falls silent (0: never)
+    } cases[] = {{1, 0}, {8, 0}, {22, 0}, {26, 0}, {3, 20}, {22, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("answer after " + std::to_string(c.answerAfter) + " passes, silent after " +
+                     std::to_string(c.silentAfter) + " ticks");
+        mHost.reset();
+        mHost = std::make_unique<TestHost>();
+        ASSERT_TRUE(mHost->GetGameWasPublished());
+        mManager = mHost->GetMessageManager();
+        ASSERT_EQ(mHost->RegisterSlot(0), 0);
+        mHost->AddPlayer(1, 0);
+        mHost->SetGameState(knessRunning);
+        mHost->SetSendInterval(350);
+        // The machine has answered the ticks before the game (one here).
+        mHost->SendCommunicationsTick(false, false);
+        mManager->LogTickStatistics(0, mHost->GetCurrentCommunicationsTick() - 1, 0);
+        Answer(0, mHost->GetCurrentCommunicationsTick() - 1);
+        mHost->SendCommunicationsTick(false, false);
+        uint32_t waitedFor = mHost->GetCurrentCommunicationsTick() - 1;
+        uint32_t sentAt = 0, answeredTicks = 0, lastHeardAt = mClock.Get(), bootedAt = 0;
+        for (uint32_t pass = 1; pass <= 400 && bootedAt == 0; ++pass) {
+            mClock.Advance(std::min(mHost->GetSendInterval(), 1000u));
+            const bool silent = c.silentAfter != 0 && answeredTicks >= c.silentAfter;
+            if (!silent && pass - sentAt == c.answerAfter) {
+                mManager->LogTickStatistics(0, waitedFor, 0);
+                Answer(0, waitedFor);
+                ++answeredTicks;
+                lastHeardAt = mClock.Get();
+            }
+            const uint32_t before = mHost->GetCurrentCommunicationsTick();
+            mHost->SendCommunicationsTick(false, true);
+            if (mHost->GetCurrentCommunicationsTick() != before) {
+                waitedFor = before;
+                sentAt = pass;
+            }
+            if (!mHost->Booted().empty()) bootedAt = mClock.Get();
+        }
+        if (c.silentAfter == 0) {
+            EXPECT_EQ(bootedAt, 0u) << "booted " << bootedAt - lastHeardAt << " ms after the last answer";
+            EXPECT_TRUE(mManager->IsRegistered(0));
+            EXPECT_GT(answeredTicks, 400u / (c.answerAfter + 3));
+        } else {
+            ASSERT_NE(bootedAt, 0u);
+            EXPECT_EQ(mHost->Booted(), std::vector<uint8_t>{0});
+            EXPECT_GE(bootedAt - lastHeardAt, kneClientSilenceLimit);
+            EXPECT_LE(bootedAt - lastHeardAt, kneClientSilenceLimit + 12000);
+        }
+    }
+}
+
 // A machine that answers every tick, but only after more than the longest
 // send interval (a loaded or slow machine, still live), stays in the game
 // however long it goes on so: the interval stays at its longest, the machine
