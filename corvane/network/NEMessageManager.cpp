@@ -205,7 +205,12 @@ long NEMessageManager::Resend(uint32_t messageNumber)
             if (!answered && slot != kneSlotHost) slots.push_back(slot);
         }
     }
-    for (uint8_t slot : slots) SendToSlot(message.Get(), slot, false);
+    // A copy of a message the ring holds: sent, never put in the ring again,
+    // where fifty resends would push out the entry still waited for and make
+    // it look answered.
+    for (uint8_t slot : slots) {
+        if (IsRegistered(slot)) SendExported(message.Get(), slot);
+    }
     return 0;
 }
 

@@ -116,6 +116,20 @@ TEST_F(HostUnitTest, TheRingForgetsAMessageFiftyMessagesLater)
     EXPECT_EQ(mManager->SendToSlot(stop.Get(), 7, true), kneNoMessageNumber); // not registered
 }
 
+// Sending a waited-for tick again, however often, never pushes its own
+// entry out of the ring: it stays waited for until it is answered.
+TEST_F(HostUnitTest, ATickSentAgainSixtyTimesIsStillWaitedFor)
+{
+    ASSERT_EQ(mHost->RegisterSlot(0), 0);
+    mHost->SendCommunicationsTick(false, false);
+    const uint32_t tick = mHost->GetLastCTMessageID();
+    ASSERT_EQ(mManager->CountOutstanding(tick), 1);
+    for (uint32_t i = 0; i < kneRingSize + 10; ++i) EXPECT_EQ(mManager->Resend(tick), 0);
+    EXPECT_EQ(mManager->OutstandingOf(tick), 1);
+    Answer(0, mHost->GetCurrentCommunicationsTick() - 1);
+    EXPECT_EQ(mManager->CountOutstanding(tick), 0);
+}
+
 TEST_F(HostUnitTest, ATrackedMessageTheTransportCouldNotSendIsStillAwaited)
 {
     // Slot 0 is registered but no peer stands behind it: every send fails.
