@@ -183,7 +183,8 @@ bool NESynchronousServer::TuneForSlowNetwork()
         if (slowest != kneSlotAll && slowest != kneSlotHost) mLaggingList.push_back(slowest);
         mLagFlag = true;
         if (interval != mMaxSendInterval && interval != kneNoTicks) change(mMaxSendInterval);
-        return true;
+        // (The tick sent at the last pass may not be answered yet.)
+        return !outstanding;
     }
     case 4: {
         mNetworkTuningState = 0;

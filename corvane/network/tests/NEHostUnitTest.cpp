@@ -322,19 +322,24 @@ TEST_F(HostUnitTest, AMachineIsRemovedOnlyAfterTheSilenceLimitNotForAnswersLost)
         Answer(0, mHost->GetCurrentCommunicationsTick() - 1);
         mHost->SendCommunicationsTick(false, false);
         uint32_t waitedFor = mHost->GetCurrentCommunicationsTick() - 1;
-        uint32_t sentAt = 0, answeredTicks = 0, lastHeardAt = mClock.Get(), bootedAt = 0;
-        for (uint32_t pass = 1; pass <= 400 && bootedAt == 0; ++pass) {
+        uint32_t sentAt = 0, answeredTicks = 0, lastHeardAt = mClock.Get(), bootedAt = 0, early = 0;
+        bool answered = false;
+        for (uint32_t pass = 1; pass <= 1500 && bootedAt == 0; ++pass) {
             mClock.Advance(std::min(mHost->GetSendInterval(), 1000u));
             const bool silent = c.silentAfter != 0 && answeredTicks >= c.silentAfter;
             if (!silent && pass - sentAt == c.answerAfter) {
                 mManager->LogTickStatistics(0, waitedFor, 0);
                 Answer(0, waitedFor);
                 ++answeredTicks;
+                answered = true;
                 lastHeardAt = mClock.Get();
             }
             const uint32_t before = mHost->GetCurrentCommunicationsTick();
             mHost->SendCommunicationsTick(false, true);
             if (mHost->GetCurrentCommunicationsTick() != before) {
+                // The next tick goes out only once the last one is answered.
+                if (!answered && !silent) ++early;
+                answered = false;
                 waitedFor = before;
                 sentAt = pass;
             }
@@ -343,7 +348,8 @@ TEST_F(HostUnitTest, AMachineIsRemovedOnlyAfterTheSilenceLimitNotForAnswersLost)
         if (c.silentAfter == 0) {
             EXPECT_EQ(bootedAt, 0u) << "booted " << bootedAt - lastHeardAt << " ms after the last answer";
             EXPECT_TRUE(mManager->IsRegistered(0));
-            EXPECT_GT(answeredTicks, 400u / (c.answerAfter + 3));
+            EXPECT_GT(answeredTicks, 1500u / (c.answerAfter + 3));
+            EXPECT_EQ(early, 0u);
         } else {
             ASSERT_NE(bootedAt, 0u);
             EXPECT_EQ(mHost->Booted(), std::vector<uint8_t>{0});
