@@ -2741,12 +2741,10 @@ int main(int argc, char** argv)
             NELagLossSimulator* simulator = client->GetLagLossSimulator();
             simulator->SetSeed(s.seed);
             simulator->EnableLag(50, 150);
-            // The host boots a machine once five sendings of one tick have
-            // gone unanswered (the tick and four resends, some twenty
-            // passes). At 20 % each way a round trip fails more than one
-            // time in three, and a match of a hundred ticks would lose its
-            // client about one time in three; at 5 % each way one tick in
-            // ten still needs a resend, and a boot is out of reach.
+            // The host sends a tick not yet answered again at every pass,
+            // and removes a machine only once it has sent nothing for 30 s:
+            // at 30 % each way half the round trips fail, but thirty in a
+            // row never do.
             simulator->EnableReceiveLoss(static_cast<float>(s.lagLoss));
             simulator->EnableSendLoss(static_cast<float>(s.lagLoss));
         }
