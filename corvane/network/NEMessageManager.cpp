@@ -205,7 +205,12 @@ long NEMessageManager::Resend(uint32_t messageNumber)
             if (!answered && slot != kneSlotHost) slots.push_back(slot);
         }
     }
-    for (uint8_t slot : slots) SendToSlot(message.Get(), slot, false);
+    // A copy of a message the ring holds: sent, never put in the ring again,
+    // where fifty resends would push out the entry still waited for and make
+    // it look answered.
+    for (uint8_t slot : slots) {
+        if (IsRegistered(slot)) SendExported(message.Get(), slot);
+    }
     return 0;
 }
 
@@ -274,6 +279,25 @@ void NEMessageManager::LogTickStatistics(uint8_t slot, uint32_t lastTickProcesse
     }
     record.mLastCTProcessed = lastTickProcessed;
     record.mLastAveragePhysicsTickTime = averagePhysicsTickTime;
+    record.mLastHeard = NEGetTime();
+    record.mHeard = true;
+}
+
+void NEMessageManager::NoteHeard(uint8_t slot)
+{
+    Guard guard(mRingLock);
+    auto found = mStatistics.find(slot);
+    if (found == mStatistics.end()) return;
+    found->second.mLastHeard = NEGetTime();
+    found->second.mHeard = true;
+}
+
+bool NEMessageManager::IsSilent(uint8_t slot, uint32_t limit) const
+{
+    Guard guard(mRingLock);
+    auto found = mStatistics.find(slot);
+    if (found == mStatistics.end() || !found->second.mHeard) return true;
+    return NEGetTime() - found->second.mLastHeard >= limit;
 }
 
 void NEMessageManager::SetLowestCTs(uint32_t tick)

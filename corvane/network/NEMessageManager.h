@@ -38,7 +38,14 @@ struct NEPlayerStatistics {
     uint16_t mLastAveragePhysicsTickTime = 0;
     uint16_t mPhysicsTimes[knePhysicsTimeSamples] = {};
     uint32_t mPhysicsTimeIndex = 0;
+    // When the slot last sent anything (network clock); none until then.
+    uint32_t mLastHeard = 0;
+    bool mHeard = false;
 };
+
+// How long a client that has answered before may send nothing at all before
+// the host removes it for silence (network clock).
+inline constexpr uint32_t kneClientSilenceLimit = 30000;
 
 class NEMessageManager {
 public:
@@ -75,6 +82,10 @@ public:
     long LogResponse(const NEMessage* response);
     void LogTickStatistics(uint8_t slot, uint32_t lastTickProcessed, uint16_t averagePhysicsTickTime);
     void SetLowestCTs(uint32_t tick);
+    // Something came from the slot (nothing when it is not registered).
+    void NoteHeard(uint8_t slot);
+    // Whether the slot has sent nothing for the limit, or never anything.
+    bool IsSilent(uint8_t slot, uint32_t limit) const;
 
     uint32_t GetCurrentMessageNumber() const;
     void SetCurrentMessageNumber(uint32_t number);

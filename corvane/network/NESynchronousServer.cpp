@@ -837,6 +837,8 @@ void NESynchronousServer::ProcessPendingPlayerInputs()
     NEMessage* message = NEMessage::ConvertMemoryToMessage(buffer, size);
     if (message == nullptr) return;
     message->SetOriginatingSlot(static_cast<uint8_t>(client));
+    // Whatever a machine sends shows it is there.
+    mMessageManager->NoteHeard(static_cast<uint8_t>(client));
     ProcessPendingPlayerInputs2(message);
 }
 

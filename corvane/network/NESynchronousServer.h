@@ -254,7 +254,10 @@ public:
     bool TuneForSlowNetwork();
     bool TuneForSlowCPU();
     uint8_t GetSlowestClientCPU() const;
-    void BootAllLaggers(uint32_t messageNumber);
+    // Boots the slots that have not answered the message; with a silence
+    // limit only those that have sent nothing for it. False when some that
+    // did not answer were heard from within the limit and stay.
+    bool BootAllLaggers(uint32_t messageNumber, uint32_t silence = 0);
     void BootTheSlowestResponder();
     void RemovePlayerFromGameInProgress(uint8_t slot, bool wasBooted, bool isOutOfSynch, bool gameIsExiting);
     void LogChecksumResponse(const NEMWorldDatabaseChecksumResponse* response);

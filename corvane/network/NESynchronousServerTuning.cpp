@@ -154,10 +154,10 @@ bool NESynchronousServer::TuneForSlowNetwork()
         return resetAnswered();
     case 3:
         if (outstanding) {
-            if (mResendCount % 3 == 0) {
-                mLagFlag = true;
-                mMessageManager->Resend(mLastCTMessageID);
-            }
+            // The tick goes again at every pass: on a lossy network one of
+            // many sendings gets through where one of a few would not.
+            if (mResendCount % 3 == 0) mLagFlag = true;
+            mMessageManager->Resend(mLastCTMessageID);
             ++mResendCount;
             if (mResendCount >= 6) {
                 mResendCount = 0;
@@ -171,19 +171,35 @@ bool NESynchronousServer::TuneForSlowNetwork()
             return false;
         }
         return resetAnswered();
-    case 4:
     case 5: {
-        const bool slowest = mNetworkTuningState == 5;
+        // Every machine answers, the slowest beyond the longest interval:
+        // a slow machine is still a live one. It is reported as lagging and
+        // the game goes at its pace, each tick waiting for its answer at
+        // the longest interval; only a machine that stops answering (state
+        // 4) is removed.
+        mNetworkTuningState = 0;
+        mSlowDownSteps = 0;
+        const uint8_t slowest = mMessageManager->SlowestResponder();
+        if (slowest != kneSlotAll && slowest != kneSlotHost) mLaggingList.push_back(slowest);
+        mLagFlag = true;
+        if (interval != mMaxSendInterval && interval != kneNoTicks) change(mMaxSendInterval);
+        // (The tick sent at the last pass may not be answered yet.)
+        return !outstanding;
+    }
+    case 4: {
         mNetworkTuningState = 0;
         const uint8_t state = mGameState;
         if (mHoldCount < 2 && state != knessOpen && state != knessClosed) {
             mLagFlag = true;
             return false;
         }
-        if (slowest) {
-            BootTheSlowestResponder();
-        } else {
-            BootAllLaggers(mLastCTMessageID);
+        // Only a machine that has sent nothing for the silence limit goes;
+        // one heard from since is live, and the tick goes on being sent to it.
+        if (!BootAllLaggers(mLastCTMessageID, kneClientSilenceLimit)) {
+            mLagFlag = true;
+            MarkUnansweredPlayers();
+            mNetworkTuningState = 2;
+            return false;
         }
         change(mDefaultSendInterval);
         mHoldCount = 0;
@@ -193,20 +209,27 @@ bool NESynchronousServer::TuneForSlowNetwork()
     }
 }
 
-void NESynchronousServer::BootAllLaggers(uint32_t messageNumber)
+bool NESynchronousServer::BootAllLaggers(uint32_t messageNumber, uint32_t silence)
 {
-    if (mGameState == knessRunning) {
+    std::vector<uint8_t> slots;
+    bool heardFrom = false;
+    for (uint8_t slot = mMessageManager->FirstUnanswered(messageNumber); slot != kneSlotAll;
+         slot = mMessageManager->NextUnanswered(slot, messageNumber)) {
+        // The host never boots itself.
+        if (slot == kneSlotHost) continue;
+        if (silence != 0 && !mMessageManager->IsSilent(slot, silence)) {
+            heardFrom = true;
+            continue;
+        }
+        slots.push_back(slot);
+    }
+    if (!slots.empty() && mGameState == knessRunning) {
         if (mPauseGameEvent != nullptr) mPauseGameEvent->Set();
         BeforeBootPlayers();
         if (mUnpauseGameEvent != nullptr) mUnpauseGameEvent->Set();
     }
-    std::vector<uint8_t> slots;
-    for (uint8_t slot = mMessageManager->FirstUnanswered(messageNumber); slot != kneSlotAll;
-         slot = mMessageManager->NextUnanswered(slot, messageNumber)) {
-        // The host never boots itself.
-        if (slot != kneSlotHost) slots.push_back(slot);
-    }
     for (uint8_t slot : slots) BootPlayer(slot, true, false, false);
+    return !heardFrom;
 }
 
 void NESynchronousServer::BootTheSlowestResponder()

@@ -116,6 +116,20 @@ TEST_F(HostUnitTest, TheRingForgetsAMessageFiftyMessagesLater)
     EXPECT_EQ(mManager->SendToSlot(stop.Get(), 7, true), kneNoMessageNumber); // not registered
 }
 
+// Sending a waited-for tick again, however often, never pushes its own
+// entry out of the ring: it stays waited for until it is answered.
+TEST_F(HostUnitTest, ATickSentAgainSixtyTimesIsStillWaitedFor)
+{
+    ASSERT_EQ(mHost->RegisterSlot(0), 0);
+    mHost->SendCommunicationsTick(false, false);
+    const uint32_t tick = mHost->GetLastCTMessageID();
+    ASSERT_EQ(mManager->CountOutstanding(tick), 1);
+    for (uint32_t i = 0; i < kneRingSize + 10; ++i) EXPECT_EQ(mManager->Resend(tick), 0);
+    EXPECT_EQ(mManager->OutstandingOf(tick), 1);
+    Answer(0, mHost->GetCurrentCommunicationsTick() - 1);
+    EXPECT_EQ(mManager->CountOutstanding(tick), 0);
+}
+
 TEST_F(HostUnitTest, ATrackedMessageTheTransportCouldNotSendIsStillAwaited)
 {
     // Slot 0 is registered but no peer stands behind it: every send fails.
@@ -275,6 +289,124 @@ TEST_F(HostUnitTest, AClientIsBootedOnlyAfterTwoRoundsOfResendsOfOneTickGoUnansw
         } else {
             EXPECT_EQ(mHost->Booted(), std::vector<uint8_t>{0});
             EXPECT_FALSE(mManager->IsRegistered(0));
+        }
+    }
+}
+
+// On a lossy network a live machine's answers to one tick may all be lost
+// for many sendings: the host goes on sending the tick at every pass, and
+// removes the machine only once it has sent nothing for the silence limit.
+// Each case: the client answers each tick only at the so-many-th pass after
+// the tick first went out, until it falls silent for good after a number of
+// ticks (0: never).
+TEST_F(HostUnitTest, AMachineIsRemovedOnlyAfterTheSilenceLimitNotForAnswersLost)
+{
+    struct Case {
+        uint32_t answerAfter; // passes from a tick to its answer
+        uint32_t silentAfter; // ticks answered before it falls silent (0: never)
+    } cases[] = {{1, 0}, {8, 0}, {22, 0}, {26, 0}, {3, 20}, {22, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("answer after " + std::to_string(c.answerAfter) + " passes, silent after " +
+                     std::to_string(c.silentAfter) + " ticks");
+        mHost.reset();
+        mHost = std::make_unique<TestHost>();
+        ASSERT_TRUE(mHost->GetGameWasPublished());
+        mManager = mHost->GetMessageManager();
+        ASSERT_EQ(mHost->RegisterSlot(0), 0);
+        mHost->AddPlayer(1, 0);
+        mHost->SetGameState(knessRunning);
+        mHost->SetSendInterval(350);
+        // The machine has answered the ticks before the game (one here).
+        mHost->SendCommunicationsTick(false, false);
+        mManager->LogTickStatistics(0, mHost->GetCurrentCommunicationsTick() - 1, 0);
+        Answer(0, mHost->GetCurrentCommunicationsTick() - 1);
+        mHost->SendCommunicationsTick(false, false);
+        uint32_t waitedFor = mHost->GetCurrentCommunicationsTick() - 1;
+        uint32_t sentAt = 0, answeredTicks = 0, lastHeardAt = mClock.Get(), bootedAt = 0, early = 0;
+        bool answered = false;
+        for (uint32_t pass = 1; pass <= 1500 && bootedAt == 0; ++pass) {
+            mClock.Advance(std::min(mHost->GetSendInterval(), 1000u));
+            const bool silent = c.silentAfter != 0 && answeredTicks >= c.silentAfter;
+            if (!silent && pass - sentAt == c.answerAfter) {
+                mManager->LogTickStatistics(0, waitedFor, 0);
+                Answer(0, waitedFor);
+                ++answeredTicks;
+                answered = true;
+                lastHeardAt = mClock.Get();
+            }
+            const uint32_t before = mHost->GetCurrentCommunicationsTick();
+            mHost->SendCommunicationsTick(false, true);
+            if (mHost->GetCurrentCommunicationsTick() != before) {
+                // The next tick goes out only once the last one is answered.
+                if (!answered && !silent) ++early;
+                answered = false;
+                waitedFor = before;
+                sentAt = pass;
+            }
+            if (!mHost->Booted().empty()) bootedAt = mClock.Get();
+        }
+        if (c.silentAfter == 0) {
+            EXPECT_EQ(bootedAt, 0u) << "booted " << bootedAt - lastHeardAt << " ms after the last answer";
+            EXPECT_TRUE(mManager->IsRegistered(0));
+            EXPECT_GT(answeredTicks, 1500u / (c.answerAfter + 3));
+            EXPECT_EQ(early, 0u);
+        } else {
+            ASSERT_NE(bootedAt, 0u);
+            EXPECT_EQ(mHost->Booted(), std::vector<uint8_t>{0});
+            EXPECT_GE(bootedAt - lastHeardAt, kneClientSilenceLimit);
+            EXPECT_LE(bootedAt - lastHeardAt, kneClientSilenceLimit + 12000);
+        }
+    }
+}
+
+// A machine that answers every tick, but only after more than the longest
+// send interval (a loaded or slow machine, still live), stays in the game
+// however long it goes on so: the interval stays at its longest, the machine
+// is reported as lagging, and the ticks go on at its pace. Only silence
+// (the case above) removes a player. With answers slower than the interval
+// at times and quick at others, nothing is removed either.
+TEST_F(HostUnitTest, AMachineThatAnswersEveryTickLateStaysInTheGameAndTheIntervalStaysLong)
+{
+    struct Case {
+        const char* name;
+        uint32_t slowAnswer; // ms from a tick to its answer
+        uint32_t quickEvery; // every so many ticks the answer is quick (0: never)
+    } cases[] = {{"always late", 1100, 0}, {"far later", 2500, 0}, {"late, now and then quick", 1500, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mHost.reset();
+        mHost = std::make_unique<TestHost>();
+        ASSERT_TRUE(mHost->GetGameWasPublished());
+        mManager = mHost->GetMessageManager();
+        ASSERT_EQ(mHost->RegisterSlot(0), 0);
+        mHost->AddPlayer(1, 0);
+        mHost->SetGameState(knessRunning);
+        mHost->SetSendInterval(350);
+        uint32_t sent = 0, answered = 0;
+        uint32_t last = mHost->GetCurrentCommunicationsTick();
+        for (uint32_t pass = 0; pass < 400; ++pass) {
+            mHost->SendCommunicationsTick(false, true);
+            const uint32_t now = mHost->GetCurrentCommunicationsTick();
+            if (now == last) {
+                // No tick went out (the host waits for the answer): a short pass.
+                mClock.Advance(100);
+                continue;
+            }
+            ++sent;
+            last = now;
+            const bool quick = c.quickEvery != 0 && sent % c.quickEvery == 0;
+            mClock.Advance(quick ? 50 : c.slowAnswer);
+            mManager->LogTickStatistics(0, now - 1, 0);
+            Answer(0, now - 1);
+            ++answered;
+        }
+        EXPECT_TRUE(mHost->Booted().empty()) << ::testing::PrintToString(mHost->Booted());
+        EXPECT_TRUE(mManager->IsRegistered(0));
+        EXPECT_GT(sent, 100u);
+        EXPECT_EQ(answered, sent);
+        if (c.quickEvery == 0) {
+            EXPECT_EQ(mHost->GetSendInterval(), 1000u);
+            EXPECT_FALSE(mHost->LagReports().empty());
         }
     }
 }

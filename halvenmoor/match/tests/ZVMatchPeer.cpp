@@ -21,7 +21,8 @@
 //     log=PATH    the per-step log
 //     dumps=DIR   where out-of-synch dumps go (default: the current folder)
 //     corrupt=N   at step N this machine alone changes one unit's hit points
-//     lagloss=1   5 % loss each way and 50-150 ms lag on the client's traffic
+//     lagloss=N   50-150 ms lag and loss each way on the client's traffic,
+//                 from its joining on: 1 for 5 %, otherwise N %
 //     hostile=N   1: the client also sends malformed and foreign orders;
 //                 2: this joining machine plays nothing but sends, every
 //                 seven seconds, one broken message per kind of check; 3:
@@ -173,7 +174,7 @@ struct Settings {
     std::string log;
     std::string dumps;
     uint32_t corruptAt = 0;
-    bool lagLoss = false;
+    uint32_t lagLoss = 0; // the loss each way in percent (0: none)
     bool errands = false;          // the errands' log without the economy script
     uint32_t hostile = 0;          // 1: the client also sends broken orders; 2, 3, 4: this machine sends only the
                                    // orders of SendOnePerCheck, broken (2), made valid (3) or their selections (4)
@@ -213,7 +214,7 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "log") s.log = value;
         else if (key == "dumps") s.dumps = value;
         else if (key == "corrupt") s.corruptAt = number();
-        else if (key == "lagloss") s.lagLoss = value == "1";
+        else if (key == "lagloss") s.lagLoss = value == "1" ? 5u : std::min(90u, static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10)));
         else if (key == "hostile") s.hostile = number();
         else if (key == "errands") s.errands = value == "1";
         else if (key == "save") {
@@ -2709,7 +2710,8 @@ int main(int argc, char** argv)
         // The loading begins: the machines answer it once their worlds stand.
         server->SetNumHumanPlayers(static_cast<uint8_t>(s.peers));
         server->StartLoading();
-        server->ProcessLocalUserInput(new ZVMStartLoading(static_cast<uint8_t>(s.peers), 0), kneSlotAll);
+        // (Guaranteed, as the lobby sends it.)
+        server->ProcessGuaranteedLocalUserInput(new ZVMStartLoading(static_cast<uint8_t>(s.peers), 0), kneSlotAll);
     } else {
         clientGame = std::make_unique<MatchClientGame>(queue);
         client = std::make_unique<MatchClient>(*clientGame);
@@ -2739,14 +2741,12 @@ int main(int argc, char** argv)
             NELagLossSimulator* simulator = client->GetLagLossSimulator();
             simulator->SetSeed(s.seed);
             simulator->EnableLag(50, 150);
-            // The host boots a machine once five sendings of one tick have
-            // gone unanswered (the tick and four resends, some twenty
-            // passes). At 20 % each way a round trip fails more than one
-            // time in three, and a match of a hundred ticks would lose its
-            // client about one time in three; at 5 % each way one tick in
-            // ten still needs a resend, and a boot is out of reach.
-            simulator->EnableReceiveLoss(5);
-            simulator->EnableSendLoss(5);
+            // The host sends a tick not yet answered again at every pass,
+            // and removes a machine only once it has sent nothing for 30 s:
+            // at 30 % each way half the round trips fail, but thirty in a
+            // row never do.
+            simulator->EnableReceiveLoss(static_cast<float>(s.lagLoss));
+            simulator->EnableSendLoss(static_cast<float>(s.lagLoss));
         }
     }
     ZVSelectionSequence& sequence = host ? server->GetSelectionSequence() : client->GetSelectionSequence();

@@ -921,6 +921,22 @@ TEST(Match, TheMachinesStayInStepUnderLagAndLoss)
     ExpectSteps(match, seconds);
 }
 
+// At 30 % loss each way (and 50-150 ms lag) on the client's traffic from
+// its joining on, the game starts, plays ten game minutes, and nobody is
+// removed: a machine that answers some of the sendings is a live one.
+// (Most of the game is waiting for lost ticks: the clock runs faster than
+// in the other matches.)
+TEST(Match, AtThirtyPercentLossTheGameStartsAndPlaysTenMinutesWithNobodyRemoved)
+{
+    const uint32_t seconds = Seconds(600);
+    const Match match = Play({"loss30", seconds, {}, {"lagloss=30"}, 32, {}, false});
+    EXPECT_EQ(match.clientStatus, 0);
+    EXPECT_EQ(match.hostStatus, 0);
+    EXPECT_TRUE(match.hostRemovals.empty()) << ::testing::PrintToString(match.hostRemovals);
+    EXPECT_TRUE(match.clientRemovals.empty()) << ::testing::PrintToString(match.clientRemovals);
+    ExpectSteps(match, seconds);
+}
+
 TEST(Match, AHostileClientsOrdersAreDroppedOnEveryMachine)
 {
     const uint32_t seconds = Seconds(300) / 5;

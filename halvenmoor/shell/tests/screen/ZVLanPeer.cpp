@@ -1074,7 +1074,9 @@ int main(int argc, char** argv)
                             if (line.find("has left the game") != std::string::npos) return true;
                         return false;
                     },
-                    30);
+                    // (The host removes a machine once it has sent nothing
+                    // for 30 s.)
+                    75);
                 WriteLines((std::filesystem::path(killed).parent_path() / "host.lost").string(), seen);
                 if (!step(told, "told of the loss")) return;
             }
