@@ -82,6 +82,7 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
         made->SetState(5000);
     }
     newOwner->AddUnit(*made, false);
+    newOwner->JoinAirTrafficControl(*made);
     made->ReleaseReference();
     // The new unit stands on its tiles and joins the world's list beside the
     // old one, so the steps update it.

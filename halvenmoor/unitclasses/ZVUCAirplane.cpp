@@ -7,6 +7,7 @@
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/units/ZVCombatServices.h"
@@ -103,6 +104,13 @@ ZVUnitClass::ConditionTest ZVUCAirplane::GetAirplaneConditionTest(uint32_t code)
     };
     default: return ZVUnitClass::GetConditionTest(int32_t(code));
     }
+}
+
+void ZVUCAirplane::InitializeNewUnit(ZVComplexUnit& u)
+{
+    ZVUnitClass::InitializeNewUnit(u);
+    if (auto* owner = dynamic_cast<ZVPlayer*>(u.GetOwner())) owner->CountAircraftWeight(u, 1);
+    if (u.mCruiseAltitude < 0.0f) u.mCruiseAltitude = 0.0f;
 }
 
 void ZVUCAirplane::EnterState(ZVComplexUnit& u)

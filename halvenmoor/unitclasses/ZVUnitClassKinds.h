@@ -126,6 +126,9 @@ public:
     // The airplane's own states (a landing request, the search for a
     // secondary target); others are the base's.
     void EnterState(ZVComplexUnit& unit) override;
+    // The base's, then the aircraft's weight joins its owner's control and
+    // a negative cruise altitude becomes 0.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
     // A lost target of the attack order: an enemy within three times the
     // weapon's range of it (or of the airplane, when the target left the
     // map) when the airplane engages, else a flight to the target's tile,

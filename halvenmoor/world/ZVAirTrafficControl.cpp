@@ -51,9 +51,34 @@ ZVAirTrafficControl::Airport* ZVAirTrafficControl::Find(const ZVComplexUnit* uni
     return nullptr;
 }
 
+bool ZVAirTrafficControl::HasAirport(const ZVComplexUnit* unit) const
+{
+    for (const Airport& airport : mAirports)
+        if (airport.mUnit == unit && unit != nullptr) return true;
+    return false;
+}
+
+void ZVAirTrafficControl::CancelRequests(ZVComplexUnit* airportUnit, ZVComplexUnit* aircraft)
+{
+    if (aircraft == nullptr) return;
+    if (airportUnit != nullptr) {
+        RemoveRequestsAt(airportUnit, aircraft);
+        return;
+    }
+    for (Airport& airport : mAirports) RemoveRequests(airport, aircraft);
+}
+
+bool ZVAirTrafficControl::HasRequest(const ZVComplexUnit* aircraft, bool landing) const
+{
+    for (const Airport& airport : mAirports)
+        for (const Request& r : landing ? airport.mLandingRequests : airport.mTakeoffRequests)
+            if (r.mUnit == aircraft && aircraft != nullptr) return true;
+    return false;
+}
+
 void ZVAirTrafficControl::AddAirport(ZVComplexUnit* unit)
 {
-    if (unit == nullptr) return;
+    if (unit == nullptr || HasAirport(unit)) return;
     unit->Reference();
     Airport airport;
     airport.mUnit = unit;

@@ -76,6 +76,15 @@ public:
     using UnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
     long ResolveUnitIds(UnitLookup lookup, void* context);
 
+    // Whether the unit is one of the control's airports.
+    bool HasAirport(const ZVComplexUnit* unit) const;
+    // Withdraws every request of the aircraft at the airport (at every
+    // airport when none is given).
+    void CancelRequests(ZVComplexUnit* airport, ZVComplexUnit* aircraft);
+    // Whether a request of the aircraft of that kind (1 landing, else
+    // takeoff) is queued at any airport.
+    bool HasRequest(const ZVComplexUnit* aircraft, bool landing) const;
+
     const std::vector<Airport>& GetAirports() const { return mAirports; }
     RTSPlayer* GetPlayer() const { return mPlayer; }
     int32_t mMaxCargoWeight = 0;
