@@ -156,7 +156,12 @@ bool ZVAirTrafficControl::ClearAirportCommands(ZVComplexUnit* airportUnit, uint3
     for (Request& r : airport->mTakeoffRequests) {
         if (matches(*r.mUnit) && r.mUnit->GetStateCode() == kzvStateIdle) {
             r.mUnit->mClearanceGranted = 0;
-            if (airportUnit->mWordU == int32_t(r.mUnit->GetID()) && Holds(*airportUnit, r.mUnit)) airportUnit->mWordU = -1;
+            // The launch slot, and the next launch the airport's own step
+            // reads, let go of it.
+            if (Holds(*airportUnit, r.mUnit)) {
+                if (airportUnit->mWordU == int32_t(r.mUnit->GetID())) airportUnit->mWordU = -1;
+                if (airportUnit->mEconomy.mNextLaunchId == r.mUnit->GetID()) airportUnit->mEconomy.mNextLaunchId = 0xFFFFFFFFu;
+            }
             r.mUnit->ReleaseReference();
             removed = true;
         } else {

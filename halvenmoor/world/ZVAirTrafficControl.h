@@ -14,7 +14,8 @@
 // Values read from classes: category mCategory, an airport's cargo capacity
 // mGarrisonCapacity, an aircraft's cargo weight mOccupancy and flight
 // height mCruiseHeight, unit type mUnitType. From units: the home airport
-// mRefC, the launch slot mWordU, the air-traffic flag mClearanceGranted,
+// mRefC, the launch slot mWordU (and the next launch of the airport's
+// step, mEconomy.mNextLaunchId), the air-traffic flag mClearanceGranted,
 // the free capacity mFreeCapacity.
 
 #include <cstdint>

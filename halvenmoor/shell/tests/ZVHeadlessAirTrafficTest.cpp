@@ -194,6 +194,23 @@ TEST_F(HeadlessAirTraffic, ALandingRequestIsQueuedSentElsewhereOrEndsTheAircraft
     }
 }
 
+// Clearing an airport's commands lets go of the idle aircraft waiting to
+// take off, and the airport no longer launches it.
+TEST_F(HeadlessAirTraffic, ClearedAirportCommandsCancelTheNextLaunch)
+{
+    ZVComplexUnit* airport = Airport(30, 30);
+    ASSERT_NE(airport, nullptr);
+    ZVComplexUnit* plane = Aircraft(34, 34, airport);
+    ASSERT_NE(plane, nullptr);
+    ASSERT_EQ(airport->LoadUnit(plane, true, false), 0);
+    plane->SetState(5000);
+    ASSERT_EQ(Control().AddRequest(airport, plane, 0), 0);
+    airport->mEconomy.mNextLaunchId = plane->GetID();
+    EXPECT_TRUE(Control().ClearAirportCommands(airport, 0));
+    EXPECT_EQ(Control().GetAirports()[0].mTakeoffRequests.size(), 0u);
+    EXPECT_EQ(airport->mEconomy.mNextLaunchId, 0xFFFFFFFFu);
+}
+
 TEST_F(HeadlessAirTraffic, AGameSavedWithALandingRequestQueuedGoesOnAsTheUnbrokenOne)
 {
     ScratchFolder folder;
