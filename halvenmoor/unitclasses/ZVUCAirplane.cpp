@@ -293,6 +293,14 @@ void ZVUCAirplane::LandVertically(ZVComplexUnit& u) const
     }
 }
 
+void ZVUCAirplane::ReturnToIdle(ZVComplexUnit& u)
+{
+    // An airplane in the air never stands idle: it circles.
+    const bool idle = u.GetStateCode() == int32_t(kzvStateIdle);
+    u.SetState(idle ? int32_t(kzvStateIdle) : kStateCircle);
+    EnterState(u);
+}
+
 void ZVUCAirplane::EnterState(ZVComplexUnit& u)
 {
     const ZVEconomyServices& economy = ZVGetEconomyServices();
@@ -412,6 +420,10 @@ void ZVUCAirplane::EnterState(ZVComplexUnit& u)
         ZVUnitClass::EnterState(u);
         return;
     case 2036: return; // loading a bomb
+    case 6002: // rotting, on land
+        if (const RTSTile* tile = u.GetTile(); tile != nullptr && tile->GetElevation() >= 0.0f)
+            u.CreateEvent(4, 0, nullptr, false, false);
+        return;
     case 2037: // the bombing run is over
         u.mFlags.Clear(kStatusBombingRun);
         if (!mClassFlags.Test(kFlagPassengers) && u.mBombBayCountdown != kBombBayMs) u.mBombBayCountdown = kBombBayMs;

@@ -133,6 +133,8 @@ public:
     // axis, back in descending, and a move order onto its tile (in front of
     // an explore order, else in place of queue 0).
     void LandVertically(ZVComplexUnit& unit) const;
+    // Idle stays idle; any other state circles.
+    void ReturnToIdle(ZVComplexUnit& unit) override;
     // The cruise altitude for the front waypoint, when there is one.
     void ReAim(ZVComplexUnit& unit) const;
     // Takeoff: from the home airport straight up, or, without a home, from

@@ -255,6 +255,8 @@ TEST_F(AirTest, EveryFlightStateSetsUpItsFlight)
          }},
         {"the first attack state climbs to cruise height", 2016, nullptr,
          [](const ZVComplexUnit& p, const ZVComplexUnit&) { EXPECT_EQ(p.mCruiseAltitude, 6.0f); }},
+        {"rotting on land", 6002, nullptr,
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) { EXPECT_TRUE(gCombatLog.Shown(&p, 4)); }},
         {"a finished bombing run", 2037, [](ZVComplexUnit& p, ZVComplexUnit&) { p.mFlags.Set(26); },
          [](const ZVComplexUnit& p, const ZVComplexUnit&) {
              EXPECT_FALSE(p.mFlags.Test(26));
@@ -276,6 +278,17 @@ TEST_F(AirTest, EveryFlightStateSetsUpItsFlight)
         plane->SetState(uint32_t(c.state));
         mPlane->EnterState(*plane);
         c.after(*plane, *field);
+    }
+}
+
+// Told to stand idle, an airplane in flight circles instead.
+TEST_F(AirTest, AnAirplaneReturnsToIdleOnlyFromIdleAndElseCircles)
+{
+    for (const uint32_t from : {5000u, 1006u}) {
+        ZVComplexUnit* plane = Make(mPlane, 0, float(from % 7), 0, 3.0f);
+        plane->SetState(from);
+        mPlane->ReturnToIdle(*plane);
+        EXPECT_EQ(plane->GetStateCode(), from == 5000u ? 5000u : 1008u) << from;
     }
 }
 
