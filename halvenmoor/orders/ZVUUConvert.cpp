@@ -82,6 +82,10 @@ ZVComplexUnit* ZVUUConvertUnit(ZVComplexUnit* unit, uint32_t newOwnerNumber, boo
         made->SetState(5000);
     }
     newOwner->AddUnit(*made, false);
+    // A converted airport serves, and a converted aircraft weighs, for its
+    // new owner.
+    newOwner->JoinAirTrafficControl(*made);
+    newOwner->CountAircraftWeight(*made, 1);
     made->ReleaseReference();
     // The new unit stands on its tiles and joins the world's list beside the
     // old one, so the steps update it.

@@ -752,6 +752,18 @@ public:
     // that is not a building.
     void DropUnseenSelectedObjects();
     void UpdateAirTrafficControls();
+    // The control of an aircraft category (1 or 2; null for any other).
+    ZVAirTrafficControl* GetAirTrafficControl(int32_t category) const;
+    // A finished airport of the player's joins the control of its class's
+    // airport category, and leaves it (its death, its removal, its hold).
+    void JoinAirTrafficControl(ZVComplexUnit& airport);
+    void LeaveAirTrafficControl(ZVComplexUnit& airport);
+    // The cargo weight of the player's aircraft: a new aircraft's is added,
+    // a departed one's taken off again.
+    void CountAircraftWeight(const ZVComplexUnit& aircraft, int32_t sign);
+    // Whether the control of the class's category has room for one more
+    // of its weight (always for a class of category 0).
+    bool HasAircraftRoomFor(const ZVUnitClass& unitClass) const;
     // Each watched unit's timed states run on by the time; the units whose
     // states are done leave the list, the last done first.
     void UpdateWatchedUnits(float elapsed);

@@ -254,6 +254,43 @@ void ZVPlayer::UpdateAirTrafficControls()
         if (control) control->Update();
 }
 
+ZVAirTrafficControl* ZVPlayer::GetAirTrafficControl(int32_t category) const
+{
+    if (category != 1 && category != 2) return nullptr;
+    return mAirTrafficControls[size_t(category - 1)].get();
+}
+
+void ZVPlayer::JoinAirTrafficControl(ZVComplexUnit& airport)
+{
+    const ZVUnitClass* c = airport.GetClass();
+    if (c == nullptr || airport.mConstructionComplete == 0 || airport.mHitPoints < 1 || airport.mHeld != 0) return;
+    if (ZVAirTrafficControl* control = GetAirTrafficControl(c->GetAirportCategory())) control->AddAirport(&airport);
+}
+
+void ZVPlayer::LeaveAirTrafficControl(ZVComplexUnit& airport)
+{
+    const ZVUnitClass* c = airport.GetClass();
+    if (c == nullptr) return;
+    if (ZVAirTrafficControl* control = GetAirTrafficControl(c->GetAirportCategory()); control != nullptr &&
+        control->HasAirport(&airport))
+        control->RemoveAirport(&airport);
+}
+
+void ZVPlayer::CountAircraftWeight(const ZVComplexUnit& aircraft, int32_t sign)
+{
+    const ZVUnitClass* c = aircraft.GetClass();
+    if (c == nullptr || c->mKind != 3) return;
+    if (ZVAirTrafficControl* control = GetAirTrafficControl(c->mCategory))
+        control->mUsedCargoWeight += sign * c->mOccupancy;
+}
+
+bool ZVPlayer::HasAircraftRoomFor(const ZVUnitClass& unitClass) const
+{
+    const ZVAirTrafficControl* control = GetAirTrafficControl(unitClass.mCategory);
+    if (control == nullptr) return true;
+    return int64_t(control->mMaxCargoWeight) - control->mUsedCargoWeight >= unitClass.mOccupancy;
+}
+
 void ZVPlayer::AddWatchedUnit(RTSUnit* unit)
 {
     if (unit == nullptr || std::find(mWatchedUnits.begin(), mWatchedUnits.end(), unit) != mWatchedUnits.end()) return;

@@ -207,6 +207,12 @@ void ZVPlayer::OnUnitDeparted(RTSUnit& unit, uint8_t removed, uint8_t replaced, 
         }
     }
     if (full == nullptr) return;
+    // 9. An aircraft's weight leaves its control, and an airport the
+    // control (not while the world clears its units).
+    if (gWorld.mClearing == 0) {
+        CountAircraftWeight(*full, -1);
+        LeaveAirTrafficControl(*full);
+    }
     // 4-5. The towns (not while the world clears its units) and the herds.
     if (gWorld.mClearing == 0) RemoveFromTowns(*full);
     RemoveFromHerds(*full);

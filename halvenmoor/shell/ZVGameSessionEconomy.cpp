@@ -288,6 +288,40 @@ ZVComplexUnit* FindMissileHit(const ZVComplexUnit& missile)
     return nullptr;
 }
 
+// Air traffic, through the owner's control of the aircraft's category.
+ZVAirTrafficControl* ControlOf(const ZVComplexUnit& aircraft)
+{
+    const ZVPlayer* player = AsPlayer(aircraft.GetOwner());
+    const ZVUnitClass* c = aircraft.GetClass();
+    return player != nullptr && c != nullptr ? player->GetAirTrafficControl(c->mCategory) : nullptr;
+}
+
+// The aircraft's requests at its home airport (at every airport of the
+// control when it has none) are withdrawn.
+void CancelAirRequests(RTSPlayer* owner, int32_t category, ZVComplexUnit& aircraft)
+{
+    const ZVPlayer* player = AsPlayer(owner);
+    if (ZVAirTrafficControl* control = player != nullptr ? player->GetAirTrafficControl(category) : nullptr)
+        control->CancelRequests(aircraft.mRefC.Get(), &aircraft);
+}
+
+// A landing request at the aircraft's home airport: 9 without one.
+long RequestLanding(ZVComplexUnit& aircraft)
+{
+    ZVAirTrafficControl* control = ControlOf(aircraft);
+    if (control == nullptr) return kzvAirNoAirport;
+    ZVComplexUnit* airport = aircraft.mRefC.Get();
+    return airport != nullptr ? control->AddRequest(airport, &aircraft, 1) : 9;
+}
+
+ZVComplexUnit* FindAirportWithRoom(ZVComplexUnit& aircraft)
+{
+    const ZVAirTrafficControl* control = ControlOf(aircraft);
+    return control != nullptr ? control->FindAirportFor(&aircraft) : nullptr;
+}
+
+void SetAirport(ZVComplexUnit& aircraft, ZVComplexUnit* airport) { aircraft.SetHomeAirport(airport); }
+
 ZVComplexUnit* ReplaceUnit(ZVComplexUnit& old, ZVUnitClass& by, RTSPlayer* owner)
 {
     return owner != nullptr ? ZVUUReplaceUnit(&old, owner->GetPlayerNumber(), &by) : nullptr;
@@ -379,6 +413,10 @@ void ZVInstallEconomyHooks(ZVWorld& world)
     economy.mCompleteConstruction = &CompleteConstruction;
     economy.mCollectUnitsInRadius = &CollectUnitsInRadius;
     economy.mCargoWeight = &CargoWeight;
+    economy.mCancelRequests = &CancelAirRequests;
+    economy.mRequestLanding = &RequestLanding;
+    economy.mFindAirportWithRoom = &FindAirportWithRoom;
+    economy.mSetAirport = &SetAirport;
     economy.mInSpecialUnitSet = &InGateOpenerSet;
     economy.mReplaceUnit = &ReplaceUnit;
     ZVGetBuildRepairServices().mBuildTimeSeconds = &BuildTimeSeconds;
@@ -423,6 +461,10 @@ void ZVRemoveEconomyHooks()
     economy.mCompleteConstruction = nullptr;
     economy.mCollectUnitsInRadius = nullptr;
     economy.mCargoWeight = nullptr;
+    economy.mCancelRequests = nullptr;
+    economy.mRequestLanding = nullptr;
+    economy.mFindAirportWithRoom = nullptr;
+    economy.mSetAirport = nullptr;
     economy.mInSpecialUnitSet = nullptr;
     economy.mReplaceUnit = nullptr;
     ZVGetBuildRepairServices().mBuildTimeSeconds = nullptr;

@@ -133,6 +133,7 @@ ZVUnitClass::ZVUnitClass(bool hasMovementModel, const ZVTableRecord& r, ZVPhysic
     for (int32_t i = 0; i < commands; ++i) mCommandItemIds[size_t(i)] = r.GetInt(uint32_t(1136 + 4 * i));
 
     mCategory = r.GetInt(848);
+    mAirportIndex = r.GetByte(984);
     mCruiseHeight = r.GetFloat(472);
     mMinRange = r.GetFloat(128);
     mDb456 = r.GetFloat(456);

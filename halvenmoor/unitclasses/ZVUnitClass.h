@@ -129,6 +129,16 @@ public:
     }
     const UWideString& GetName() const { return mName; }
     bool IsBuildingOfCategory1() const { return IsBuilding() && mCategory == 1; }
+    // The category whose air traffic control takes a finished unit of the
+    // class as an airport (1 or 2; 0: not an airport): a class with an
+    // airport index that is a building of category 1, or a naval building
+    // (kind 21) of category 2 with index 2.
+    int32_t GetAirportCategory() const
+    {
+        if (mAirportIndex == 0) return 0;
+        if (IsBuildingOfCategory1()) return 1;
+        return mKind == 21 && mCategory == 2 && mAirportIndex == 2 ? 2 : 0;
+    }
     // Whether the AI family of the class of that unit type is set and one of
     // this class's favoured target families (false for an unknown type).
     bool IsFavouredAIFamily(int32_t unitType) const;
@@ -725,6 +735,8 @@ public:
     UWideString mAIScriptName;
     UWideString mName;
     int32_t mCategory = 0;
+    // The airport index: 0 for a class that takes no aircraft.
+    uint8_t mAirportIndex = 0;
     // The AI families the class counters (first to third; 0 none), and the
     // byte that exempts the class from single weighting in a counter mix.
     std::array<int32_t, 3> mCounterFamilies{};

@@ -123,9 +123,31 @@ public:
         : ZVUnitClass(true, record, model, sources) {}
     ZV_KIND_NAME(ZVUCAirplane)
 
-    // The airplane's own states (a landing request, the search for a
-    // secondary target); others are the base's.
+    // The entry actions of the flight states (takeoff, taxi, climb, fly,
+    // descend and their continuations, circling, waiting, the holding
+    // pattern, the emergency takeoff, boarding, the landing request, the
+    // search for a secondary target and the attack states); others are the
+    // base's.
     void EnterState(ZVComplexUnit& unit) override;
+    // The landing pattern without a runway: out along the home airport's
+    // axis, back in descending, and a move order onto its tile (in front of
+    // an explore order, else in place of queue 0).
+    void LandVertically(ZVComplexUnit& unit) const;
+    // Idle stays idle; any other state circles.
+    void ReturnToIdle(ZVComplexUnit& unit) override;
+    // The cruise altitude for the front waypoint, when there is one.
+    void ReAim(ZVComplexUnit& unit) const;
+    // Takeoff: from the home airport straight up, or, without a home, from
+    // where the plane stands, homed on the control's first airport (its
+    // carrier when that is one); with no airport at all the plane is lost.
+    void Takeoff(ZVComplexUnit& unit);
+    // Two waypoints ahead of the frame (3 and 7 along its +y axis), the
+    // first at the height given (the tile's with tileHeight), the second at
+    // three quarters of cruise height, then the leg to the order's point.
+    void FlyOutFrom(ZVComplexUnit& unit, const GETransformation& frame, float firstHeight, bool tileHeight) const;
+    // The base's, then the aircraft's weight joins its owner's control and
+    // a negative cruise altitude becomes 0.
+    void InitializeNewUnit(ZVComplexUnit& unit) override;
     // A lost target of the attack order: an enemy within three times the
     // weapon's range of it (or of the airplane, when the target left the
     // map) when the airplane engages, else a flight to the target's tile,

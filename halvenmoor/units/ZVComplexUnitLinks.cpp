@@ -186,7 +186,16 @@ size_t ZVComplexUnit::CollectAttackersInRect(int32_t left, int32_t top, int32_t 
 void ZVComplexUnit::SetHeld(bool held)
 {
     const uint8_t h = held ? 1 : 0;
-    if (mHeld != h) mHeld = h;
+    if (mHeld != h) {
+        mHeld = h;
+        // A held airport takes no aircraft until it is released.
+        if (auto* owner = dynamic_cast<ZVPlayer*>(GetOwner())) {
+            if (h != 0)
+                owner->LeaveAirTrafficControl(*this);
+            else
+                owner->JoinAirTrafficControl(*this);
+        }
+    }
     if (h != 0 && GetTileX() != krtsOffMap) {
         // Whoever was attacking the unit stops and looks for something else.
         std::vector<ZVComplexUnit*> attackers;

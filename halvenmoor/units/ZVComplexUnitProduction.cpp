@@ -328,6 +328,10 @@ void ZVComplexUnit::StartNextProductionItem()
                                                      1);
             }
         }
+        // An aircraft waits until its control's airports have room for its
+        // weight besides the aircraft already flying.
+        if (allowed && made != nullptr && player != nullptr && !made->IsBuilding())
+            allowed = player->HasAircraftRoomFor(*made);
         if (!allowed) return;
 
         // A coin-flip item may make the alternative class instead.

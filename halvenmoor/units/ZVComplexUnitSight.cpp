@@ -173,6 +173,8 @@ void ZVComplexUnit::CompleteOwnConstruction(uint8_t complete, bool moveSight)
         mCompletionTime = ZVGetSimulationClock().mNowMs;
         mHasCompletionTime = 1;
         if (moveSight) RevealAtOwnTile();
+        // A finished airport joins its owner's air traffic control.
+        if (auto* owner = dynamic_cast<ZVPlayer*>(GetOwner())) owner->JoinAirTrafficControl(*this);
         // A finished gathering building starts gathering at once.
         if (mClass != nullptr && mClass->mKind == 24 && mHitPoints > 0) {
             SetState(4004);

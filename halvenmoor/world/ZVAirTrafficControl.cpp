@@ -51,9 +51,34 @@ ZVAirTrafficControl::Airport* ZVAirTrafficControl::Find(const ZVComplexUnit* uni
     return nullptr;
 }
 
+bool ZVAirTrafficControl::HasAirport(const ZVComplexUnit* unit) const
+{
+    for (const Airport& airport : mAirports)
+        if (airport.mUnit == unit && unit != nullptr) return true;
+    return false;
+}
+
+void ZVAirTrafficControl::CancelRequests(ZVComplexUnit* airportUnit, ZVComplexUnit* aircraft)
+{
+    if (aircraft == nullptr) return;
+    if (airportUnit != nullptr) {
+        RemoveRequestsAt(airportUnit, aircraft);
+        return;
+    }
+    for (Airport& airport : mAirports) RemoveRequests(airport, aircraft);
+}
+
+bool ZVAirTrafficControl::HasRequest(const ZVComplexUnit* aircraft, bool landing) const
+{
+    for (const Airport& airport : mAirports)
+        for (const Request& r : landing ? airport.mLandingRequests : airport.mTakeoffRequests)
+            if (r.mUnit == aircraft && aircraft != nullptr) return true;
+    return false;
+}
+
 void ZVAirTrafficControl::AddAirport(ZVComplexUnit* unit)
 {
-    if (unit == nullptr) return;
+    if (unit == nullptr || HasAirport(unit)) return;
     unit->Reference();
     Airport airport;
     airport.mUnit = unit;
@@ -131,7 +156,12 @@ bool ZVAirTrafficControl::ClearAirportCommands(ZVComplexUnit* airportUnit, uint3
     for (Request& r : airport->mTakeoffRequests) {
         if (matches(*r.mUnit) && r.mUnit->GetStateCode() == kzvStateIdle) {
             r.mUnit->mClearanceGranted = 0;
-            if (airportUnit->mWordU == int32_t(r.mUnit->GetID()) && Holds(*airportUnit, r.mUnit)) airportUnit->mWordU = -1;
+            // The launch slot, and the next launch the airport's own step
+            // reads, let go of it.
+            if (Holds(*airportUnit, r.mUnit)) {
+                if (airportUnit->mWordU == int32_t(r.mUnit->GetID())) airportUnit->mWordU = -1;
+                if (airportUnit->mEconomy.mNextLaunchId == r.mUnit->GetID()) airportUnit->mEconomy.mNextLaunchId = 0xFFFFFFFFu;
+            }
             r.mUnit->ReleaseReference();
             removed = true;
         } else {

@@ -14,7 +14,8 @@
 // Values read from classes: category mCategory, an airport's cargo capacity
 // mGarrisonCapacity, an aircraft's cargo weight mOccupancy and flight
 // height mCruiseHeight, unit type mUnitType. From units: the home airport
-// mRefC, the launch slot mWordU, the air-traffic flag mClearanceGranted,
+// mRefC, the launch slot mWordU (and the next launch of the airport's
+// step, mEconomy.mNextLaunchId), the air-traffic flag mClearanceGranted,
 // the free capacity mFreeCapacity.
 
 #include <cstdint>
@@ -75,6 +76,15 @@ public:
     long Load(uint32_t major, uint32_t minor, ZVArchive& in);
     using UnitLookup = ZVComplexUnit* (*)(uint32_t id, void* context);
     long ResolveUnitIds(UnitLookup lookup, void* context);
+
+    // Whether the unit is one of the control's airports.
+    bool HasAirport(const ZVComplexUnit* unit) const;
+    // Withdraws every request of the aircraft at the airport (at every
+    // airport when none is given).
+    void CancelRequests(ZVComplexUnit* airport, ZVComplexUnit* aircraft);
+    // Whether a request of the aircraft of that kind (1 landing, else
+    // takeoff) is queued at any airport.
+    bool HasRequest(const ZVComplexUnit* aircraft, bool landing) const;
 
     const std::vector<Airport>& GetAirports() const { return mAirports; }
     RTSPlayer* GetPlayer() const { return mPlayer; }

@@ -200,6 +200,7 @@ std::vector<DKSchema> Make()
                          {"submerge_height", 972, T::Float},
                          {"flag_976", 976, T::Byte},
                          {"carried_calamity", 980, T::Int},
+                         {"airport_index", 984, T::Byte},
                          {"free_moving", 985, T::Byte},
                          // The special-ability block (988 to 1135): its kind, node and unit set.
                          {"special_kind", 1092, T::Int},

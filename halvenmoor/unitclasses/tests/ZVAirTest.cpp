@@ -2,6 +2,7 @@
 // and the airport's launch choice, clearance and launch.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 
 #include "halvenmoor/orders/ZVUGLocation.h"
@@ -38,6 +39,7 @@ protected:
             return gAir.mLookedUp;
         };
         es.mCancelRequests = [](RTSPlayer*, int32_t, ZVComplexUnit&) { ++gAir.mCancelled; };
+        es.mSetAirport = [](ZVComplexUnit& aircraft, ZVComplexUnit* airport) { aircraft.SetHomeAirport(airport); };
     }
     ZVUnitClass* mPlane = nullptr;
     ZVUnitClass* mField = nullptr;
@@ -142,6 +144,152 @@ TEST_F(AirTest, TheAirportLaunchesACommandedUndamagedAircraft)
     EXPECT_EQ(ready->GetStateCode(), 1000u);
     EXPECT_EQ(field->mEconomy.mNextLaunchId, 0xFFFFFFFFu);
     EXPECT_NE(field->GetCargoUnitById(damaged->GetID()), nullptr);
+}
+
+// Each flight state's entry action, one case a state: what is set up
+// before it, and what the plane shows after it.
+TEST_F(AirTest, EveryFlightStateSetsUpItsFlight)
+{
+    mPlane->mCategory = 1;
+    mPlane->mCruiseHeight = 6.0f;
+    mPlane->mAmmunition = 3;
+    Stats(mPlane).mFlightTime = 9000;
+    struct Case {
+        const char* what;
+        int32_t state;
+        std::function<void(ZVComplexUnit& plane, ZVComplexUnit& field)> before;
+        std::function<void(const ZVComplexUnit& plane, const ZVComplexUnit& field)> after;
+    };
+    auto waypoints = [](ZVComplexUnit& u, int n) {
+        for (int i = 0; i < n; ++i) ZVUnitClass::AddWaypointAtHeight(u, 22.0f + float(i), 22.0f, 6.0f, true);
+    };
+    auto order = [](ZVComplexUnit& u) {
+        u.AppendGoal(new ZVUGLocation(30.0f, 30.0f, 0.0f, true, false, false, 0.0f, false, 0, false, false, false), 0);
+    };
+    const Case cases[] = {
+        {"takeoff from the home airport", 1000, [&](ZVComplexUnit& p, ZVComplexUnit& f) { p.SetHomeAirport(&f); order(p); },
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) {
+             EXPECT_GT(p.mHitPoints, 0);
+             EXPECT_EQ(p.mCurrentPhysicsOrder, 5);
+             EXPECT_EQ(p.mFlightTime, 9000);
+             EXPECT_EQ(p.mAmmunition, 3);
+             EXPECT_GT(p.mWaypoints.size(), 2u) << "two climb-out waypoints and the leg to the order";
+         }},
+        {"takeoff with no airport anywhere", 1000, nullptr,
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) { EXPECT_EQ(p.mHitPoints, 0); }},
+        {"climb", 1004, [](ZVComplexUnit& p, ZVComplexUnit&) { p.mCurrentPhysicsAction = 3; p.mReachedWaypoint = 1; },
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) {
+             EXPECT_EQ(p.mCurrentPhysicsAction, 0);
+             EXPECT_EQ(p.mCurrentPhysicsOrder, 5);
+             EXPECT_EQ(p.mReachedWaypoint, 0);
+         }},
+        {"continue to fly", 1007, [&](ZVComplexUnit& p, ZVComplexUnit&) { waypoints(p, 3); },
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) {
+             EXPECT_EQ(p.mWaypoints.size(), 2u);
+             EXPECT_EQ(p.mCurrentPhysicsOrder, 5);
+         }},
+        {"continue to taxi without a runway", 1003, [&](ZVComplexUnit& p, ZVComplexUnit&) { waypoints(p, 2); },
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) { EXPECT_EQ(p.mWaypoints.size(), 1u); }},
+        {"circle", 1008, [&](ZVComplexUnit& p, ZVComplexUnit&) { order(p); p.mCombat.mInitialContactHeading = 1.0f; },
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) {
+             EXPECT_EQ(p.GetCurrentGoal(), nullptr) << "a move order is given up";
+             EXPECT_TRUE(p.mCurrentPhysicsOrder == 0 || p.mCurrentPhysicsOrder == 1);
+             EXPECT_EQ(p.mCombat.mInitialContactHeading, -10000.0f);
+         }},
+        {"land without a runway", 1011, [&](ZVComplexUnit& p, ZVComplexUnit& f) {
+             p.SetHomeAirport(&f);
+             order(p);
+         }, [](const ZVComplexUnit& p, const ZVComplexUnit& f) {
+             EXPECT_GE(p.mWaypoints.size(), 5u) << "the approach and the descent";
+             EXPECT_EQ(p.mCurrentPhysicsOrder, 5);
+             const ZVUnitGoal* goal = p.GetCurrentGoal();
+             ASSERT_NE(goal, nullptr);
+             EXPECT_EQ(goal->GetType(), kzvGoalLocation);
+             GE3DPoint to;
+             goal->GetTargetPoint(to);
+             EXPECT_EQ(to.GetX(), f.mPosition.GetX());
+         }},
+        {"brake", 1014, [](ZVComplexUnit& p, ZVComplexUnit&) { p.mReachedWaypoint = 1; },
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) {
+             EXPECT_EQ(p.mReachedWaypoint, 0);
+             EXPECT_EQ(p.mCurrentPhysicsOrder, 5);
+         }},
+        {"wait for landing clearance", 1009, [](ZVComplexUnit& p, ZVComplexUnit&) { p.mReachedWaypoint = 1; },
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) { EXPECT_EQ(p.mReachedWaypoint, 0); }},
+        {"holding pattern over the home airport", 1010, [](ZVComplexUnit& p, ZVComplexUnit& f) { p.SetHomeAirport(&f); },
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) {
+             EXPECT_GT(p.mHitPoints, 0);
+             EXPECT_FALSE(p.mWaypoints.empty());
+             EXPECT_TRUE(p.mCurrentPhysicsOrder == 0 || p.mCurrentPhysicsOrder == 1);
+         }},
+        {"holding pattern with no airport anywhere", 1010, nullptr,
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) { EXPECT_EQ(p.mHitPoints, 0); }},
+        {"emergency takeoff with too short a way", 1016, [&](ZVComplexUnit& p, ZVComplexUnit& f) {
+             gAir.mAirport = &f;
+             waypoints(p, 3);
+         }, [](const ZVComplexUnit& p, const ZVComplexUnit&) { EXPECT_EQ(p.mHitPoints, 0); }},
+        {"emergency takeoff to an airport with room", 1016, [&](ZVComplexUnit& p, ZVComplexUnit& f) {
+             gAir.mAirport = &f;
+             waypoints(p, 4);
+         }, [](const ZVComplexUnit& p, const ZVComplexUnit& f) {
+             EXPECT_GT(p.mHitPoints, 0);
+             EXPECT_EQ(p.mRefC.Get(), &f);
+             EXPECT_EQ(p.GetStateCode(), 1021u);
+             EXPECT_EQ(gAir.mLandingRequests, 1);
+         }},
+        {"board the home airport", 1018, [](ZVComplexUnit& p, ZVComplexUnit& f) {
+             f.mFreeCapacity = 4;
+             p.SetHomeAirport(&f);
+             p.mCruiseAltitude = 5.0f;
+         }, [](const ZVComplexUnit& p, const ZVComplexUnit& f) {
+             EXPECT_NE(f.GetCargoUnitById(p.GetID()), nullptr);
+             EXPECT_EQ(p.mRefC.Get(), nullptr);
+             EXPECT_EQ(p.mCruiseAltitude, 0.0f);
+             EXPECT_EQ(gAir.mCancelled, 1);
+         }},
+        {"circle the air traffic controller", 1022, [](ZVComplexUnit& p, ZVComplexUnit&) { p.mCurrentPhysicsOrder = 5; },
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) { EXPECT_EQ(p.mCurrentPhysicsOrder, 0); }},
+        {"check range records the first contact", 2013, nullptr, [](const ZVComplexUnit& p, const ZVComplexUnit&) {
+             EXPECT_EQ(p.mCombat.mInitialContactHeading, 0.0f);
+             EXPECT_EQ(p.mCombat.mInitialContact[0], p.mPosition.GetX());
+         }},
+        {"the first attack state climbs to cruise height", 2016, nullptr,
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) { EXPECT_EQ(p.mCruiseAltitude, 6.0f); }},
+        {"rotting on land", 6002, nullptr,
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) { EXPECT_TRUE(gCombatLog.Shown(&p, 4)); }},
+        {"a finished bombing run", 2037, [](ZVComplexUnit& p, ZVComplexUnit&) { p.mFlags.Set(26); },
+         [](const ZVComplexUnit& p, const ZVComplexUnit&) {
+             EXPECT_FALSE(p.mFlags.Test(26));
+             EXPECT_EQ(p.mBombBayCountdown, 5000);
+         }},
+    };
+    float x = 0.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gAir = AirLog();
+        ZVComplexUnit* field = Make(mField, x, 0, 0);
+        // The boarding plane comes down off the map, where a landed plane
+        // taxies into its hold.
+        const bool boards = c.state == 1018;
+        ZVComplexUnit* plane = boards ? Make(mPlane, -10000.0f - kOrigin, -10000.0f - kOrigin, 0)
+                                      : Make(mPlane, x, 2, 0, 3.0f);
+        x += 1.0f;
+        if (c.before) c.before(*plane, *field);
+        plane->SetState(uint32_t(c.state));
+        mPlane->EnterState(*plane);
+        c.after(*plane, *field);
+    }
+}
+
+// Told to stand idle, an airplane in flight circles instead.
+TEST_F(AirTest, AnAirplaneReturnsToIdleOnlyFromIdleAndElseCircles)
+{
+    for (const uint32_t from : {5000u, 1006u}) {
+        ZVComplexUnit* plane = Make(mPlane, 0, float(from % 7), 0, 3.0f);
+        plane->SetState(from);
+        mPlane->ReturnToIdle(*plane);
+        EXPECT_EQ(plane->GetStateCode(), from == 5000u ? 5000u : 1008u) << from;
+    }
 }
 
 } // namespace
