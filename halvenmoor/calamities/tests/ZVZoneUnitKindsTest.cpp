@@ -76,8 +76,9 @@ TEST_F(UnitZoneKinds, TheUnitsMeteorologyStateIsSavedFrom251AndSummed)
     const std::vector<uint8_t> now = saved(51), before = saved(50);
     // The meteorology count and factor (8 bytes) beside the countdown factor
     // and banzai mark (5), the empty list of targets out of reach (4) and the
-    // herd family with its timers (20) that 2.51 also adds.
-    EXPECT_EQ(now.size(), before.size() + 8 + 5 + 4 + 20);
+    // herd family with its timers (20) and the scenario's switches with
+    // their remembered place (15) that 2.51 also adds.
+    EXPECT_EQ(now.size(), before.size() + 8 + 5 + 4 + 20 + 15);
     walker->mWeatherFactor = 1.0f;
     EXPECT_NE(walker->GetChecksum(2), sum) << "the factor is summed";
     walker->mWeatherFactor = 2.0f;

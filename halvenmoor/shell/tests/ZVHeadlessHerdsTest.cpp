@@ -3,13 +3,14 @@
 // stalk, and one saved while they attack, go on after the load as the
 // unbroken game, checksum by checksum. Deer, boar and goat herds walk where
 // their herd sends them, a game saved while they walk goes on the same way,
-// the wolves' bites hurt their prey, and a newborn deer grows up in its
-// mother's herd.
+// the wolves' bites hurt their prey, a newborn deer grows up in its
+// mother's herd, and a game that ends lets go of a mother and her young.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "halvenmoor/pathing/ZVHerd.h"
@@ -30,12 +31,70 @@ constexpr int32_t kMoveToLocation = 8001;
 constexpr int32_t kWolfHerdType = 4;  // the wolf's record of the animal table
 constexpr uint32_t kTicks = 3000;
 
+// A game of the sample data with the nature player's animals placed beside
+// the player's town, saved and loaded again in a scratch folder.
+class HerdsGame : public HeadlessSampleGame {
+protected:
+    // Saved games go into a scratch folder of the test's own.
+    void UseScratchSaves()
+    {
+        mFolder = std::make_unique<ScratchFolder>();
+        FSInitialize(UWideString(mFolder->Path().c_str()));
+        std::filesystem::create_directories(mFolder->Path() + "/data/Saved Games");
+        ASSERT_TRUE(ZVRegisterPersistentClasses());
+    }
+    // Two towns; (x, y) a spot of open ground beside the player's.
+    void BesideTheTown(int32_t& x, int32_t& y)
+    {
+        const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
+        BeginTwoTowns(131, at);
+        ASSERT_NE(gWorld.GetPlayer(0), nullptr);
+        const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+        ASSERT_FALSE(centres.empty());
+        x = centres.front()->GetTileX() - 16;
+        y = centres.front()->GetTileY() + 10;
+    }
+    // Saves the game under the name and plays it on for kTicks steps (each
+    // step also running `during`), their checksums in `unbroken`; then
+    // loads the save again.
+    template <class During> void SaveRunAndLoad(const char* name, std::vector<uint32_t>& unbroken, During during)
+    {
+        ASSERT_EQ(ZVSaveGame(UWideString(name), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+        unbroken = RunUntil(
+            [&] {
+                during();
+                return false;
+            },
+            kTicks);
+        End();
+        mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+        mSession->AttachSimulation(mPhysics.get());
+        ASSERT_EQ(ZVLoadGame(UWideString(name), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+            << static_cast<const char*>(gLoadSaveErrorMessage);
+    }
+    void SaveRunAndLoad(const char* name, std::vector<uint32_t>& unbroken)
+    {
+        SaveRunAndLoad(name, unbroken, [] {});
+    }
+    // The loaded game plays the same kTicks steps as the unbroken one.
+    void ExpectTheUnbrokenGame(const std::vector<uint32_t>& unbroken)
+    {
+        const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
+        EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+        End();
+    }
+
+private:
+    std::unique_ptr<ScratchFolder> mFolder;
+};
+
 struct SavedHerdCase {
     const char* what;
     int32_t state;  // the pack's when the game is saved
 };
 
-class HeadlessHerdsSaved : public HeadlessSampleGame, public ::testing::WithParamInterface<SavedHerdCase> {
+class HeadlessHerdsSaved : public HerdsGame, public ::testing::WithParamInterface<SavedHerdCase> {
 protected:
     // The pack's state; -1 without a pack.
     static int32_t PackState()
@@ -53,35 +112,19 @@ protected:
 TEST_P(HeadlessHerdsSaved, ASaveWhileTheWolvesHuntGoesOnAsTheUnbrokenGame)
 {
     const SavedHerdCase& c = GetParam();
-    ScratchFolder folder;
-    FSInitialize(UWideString(folder.Path().c_str()));
-    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
-    ASSERT_TRUE(ZVRegisterPersistentClasses());
-    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
-    BeginTwoTowns(131, at);
+    ASSERT_NO_FATAL_FAILURE(UseScratchSaves());
+    int32_t x = 0, y = 0;
+    ASSERT_NO_FATAL_FAILURE(BesideTheTown(x, y));
     RTSPlayer* nature = gWorld.GetPlayer(0);
-    ASSERT_NE(nature, nullptr);
-    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
-    ASSERT_FALSE(centres.empty());
-    const int32_t x = centres.front()->GetTileX() - 16, y = centres.front()->GetTileY() + 10;
     for (int32_t i = 0; i < 5; ++i) ASSERT_NE(Place(nature, kDeer, x + i, y), nullptr);
     for (int32_t i = 0; i < 3; ++i) ASSERT_NE(Place(nature, kWolf, x + i, y + 8), nullptr);
     ASSERT_EQ(PackState(), 0);
     RunUntil([&] { return PackState() == c.state; }, kTicks);
     ASSERT_EQ(PackState(), c.state) << c.what;
-    ASSERT_EQ(ZVSaveGame(UWideString("herds.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
-        << static_cast<const char*>(gLoadSaveErrorMessage);
-    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
-    End();
-
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
-    ASSERT_EQ(ZVLoadGame(UWideString("herds.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
-        << static_cast<const char*>(gLoadSaveErrorMessage);
+    std::vector<uint32_t> unbroken;
+    ASSERT_NO_FATAL_FAILURE(SaveRunAndLoad("herds.zvs", unbroken));
     EXPECT_EQ(PackState(), c.state) << "the loaded pack " << c.what;
-    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
-    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
-    End();
+    ExpectTheUnbrokenGame(unbroken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hunts, HeadlessHerdsSaved,
@@ -95,7 +138,7 @@ struct WalkingHerdCase {
     int32_t classId;
 };
 
-class HeadlessHerdsWalk : public HeadlessSampleGame, public ::testing::WithParamInterface<WalkingHerdCase> {
+class HeadlessHerdsWalk : public HerdsGame, public ::testing::WithParamInterface<WalkingHerdCase> {
 protected:
     // The farthest each unit has been from where it was placed, by id.
     static void Track(const std::vector<uint32_t>& ids, const std::map<uint32_t, GE3DPoint>& start,
@@ -128,17 +171,10 @@ protected:
 TEST_P(HeadlessHerdsWalk, TheHerdWalksAndASaveWhileItWalksGoesOnAsTheUnbrokenGame)
 {
     const WalkingHerdCase& c = GetParam();
-    ScratchFolder folder;
-    FSInitialize(UWideString(folder.Path().c_str()));
-    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
-    ASSERT_TRUE(ZVRegisterPersistentClasses());
-    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
-    BeginTwoTowns(131, at);
+    ASSERT_NO_FATAL_FAILURE(UseScratchSaves());
+    int32_t x = 0, y = 0;
+    ASSERT_NO_FATAL_FAILURE(BesideTheTown(x, y));
     RTSPlayer* nature = gWorld.GetPlayer(0);
-    ASSERT_NE(nature, nullptr);
-    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
-    ASSERT_FALSE(centres.empty());
-    const int32_t x = centres.front()->GetTileX() - 16, y = centres.front()->GetTileY() + 10;
     std::vector<uint32_t> ids;
     std::map<uint32_t, GE3DPoint> start;
     for (int32_t i = 0; i < 3; ++i) {
@@ -151,25 +187,11 @@ TEST_P(HeadlessHerdsWalk, TheHerdWalksAndASaveWhileItWalksGoesOnAsTheUnbrokenGam
     std::map<uint32_t, float> farthest;
     RunUntil([&] { return OneWalks(ids); }, 600);
     ASSERT_TRUE(OneWalks(ids)) << c.what << " walk within a minute";
-    ASSERT_EQ(ZVSaveGame(UWideString("walk.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
-        << static_cast<const char*>(gLoadSaveErrorMessage);
-    const std::vector<uint32_t> unbroken = RunUntil(
-        [&] {
-            Track(ids, start, farthest);
-            return false;
-        },
-        kTicks);
+    std::vector<uint32_t> unbroken;
+    ASSERT_NO_FATAL_FAILURE(SaveRunAndLoad("walk.zvs", unbroken, [&] { Track(ids, start, farthest); }));
     for (uint32_t id : ids) EXPECT_GE(farthest[id], 1.0f) << c.what << " " << id << " walked off";
-    End();
-
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
-    ASSERT_EQ(ZVLoadGame(UWideString("walk.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
-        << static_cast<const char*>(gLoadSaveErrorMessage);
     EXPECT_TRUE(OneWalks(ids)) << "the loaded " << c.what;
-    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
-    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
-    End();
+    ExpectTheUnbrokenGame(unbroken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Walks, HeadlessHerdsWalk,
@@ -184,13 +206,9 @@ INSTANTIATE_TEST_SUITE_P(Walks, HeadlessHerdsWalk,
 TEST_F(HeadlessHerdsSaved, TheWolvesThatAttackADeerHurtIt)
 {
     const HeadlessDescriptors descriptors(mPath);
-    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
-    BeginTwoTowns(131, at);
+    int32_t x = 0, y = 0;
+    ASSERT_NO_FATAL_FAILURE(BesideTheTown(x, y));
     RTSPlayer* nature = gWorld.GetPlayer(0);
-    ASSERT_NE(nature, nullptr);
-    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
-    ASSERT_FALSE(centres.empty());
-    const int32_t x = centres.front()->GetTileX() - 16, y = centres.front()->GetTileY() + 10;
     for (int32_t i = 0; i < 5; ++i) ASSERT_NE(Place(nature, kDeer, x + i, y), nullptr);
     for (int32_t i = 0; i < 3; ++i) ASSERT_NE(Place(nature, kWolf, x + i, y + 8), nullptr);
     RunUntil([&] { return PackState() == 3; }, kTicks);
@@ -217,17 +235,10 @@ TEST_F(HeadlessHerdsSaved, TheWolvesThatAttackADeerHurtIt)
 // goes on after the load as the unbroken game.
 TEST_F(HeadlessHerdsSaved, ANewbornDeerGrowsUpInItsMothersHerdAndASaveWhileItGrowsGoesOn)
 {
-    ScratchFolder folder;
-    FSInitialize(UWideString(folder.Path().c_str()));
-    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
-    ASSERT_TRUE(ZVRegisterPersistentClasses());
-    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
-    BeginTwoTowns(131, at);
+    ASSERT_NO_FATAL_FAILURE(UseScratchSaves());
+    int32_t x = 0, y = 0;
+    ASSERT_NO_FATAL_FAILURE(BesideTheTown(x, y));
     RTSPlayer* nature = gWorld.GetPlayer(0);
-    ASSERT_NE(nature, nullptr);
-    const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
-    ASSERT_FALSE(centres.empty());
-    const int32_t x = centres.front()->GetTileX() - 16, y = centres.front()->GetTileY() + 10;
     for (int32_t i = 0; i < 3; ++i) ASSERT_NE(Place(nature, kDeer, x + i, y), nullptr);
     ZVComplexUnit* young = nullptr;
     auto born = [&] {
@@ -246,17 +257,34 @@ TEST_F(HeadlessHerdsSaved, ANewbornDeerGrowsUpInItsMothersHerdAndASaveWhileItGro
     const float newborn = young->mGrowthRate;
     RunUntil([&] { return young->mGrowthRate > newborn; }, 600);
     EXPECT_GT(young->mGrowthRate, newborn) << "it grows within a minute of its birth";
-    ASSERT_EQ(ZVSaveGame(UWideString("young.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
-        << static_cast<const char*>(gLoadSaveErrorMessage);
-    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
-    End();
-
-    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
-    mSession->AttachSimulation(mPhysics.get());
-    ASSERT_EQ(ZVLoadGame(UWideString("young.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
-        << static_cast<const char*>(gLoadSaveErrorMessage);
+    std::vector<uint32_t> unbroken;
+    ASSERT_NO_FATAL_FAILURE(SaveRunAndLoad("young.zvs", unbroken));
     EXPECT_TRUE(Standing(youngId));
-    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
-    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    ExpectTheUnbrokenGame(unbroken);
+}
+
+// A mother and her young hold each other (her list of young, its mother):
+// a game that ends with both alive lets go of them all the same.
+TEST_F(HeadlessHerdsSaved, AGameEndingWithAMotherAndHerYoungAliveLetsGoOfBoth)
+{
+    int32_t x = 0, y = 0;
+    ASSERT_NO_FATAL_FAILURE(BesideTheTown(x, y));
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ZVComplexUnit* mother = Place(nature, kDeer, x, y);
+    ZVComplexUnit* young = Place(nature, kDeer, x + 1, y);
+    ASSERT_NE(mother, nullptr);
+    ASSERT_NE(young, nullptr);
+    // As a birth links them.
+    young->Reference();
+    mother->mYoung.push_back(young);
+    young->mMother.Set(mother);
+    RunUntil([] { return false; }, 20);
+    // Held here past the end, to look at what the end left of the family.
+    mother->Reference();
+    young->Reference();
     End();
+    EXPECT_TRUE(mother->mYoung.empty());
+    EXPECT_EQ(young->mMother.Get(), nullptr);
+    young->ReleaseReference();
+    mother->ReleaseReference();
 }
