@@ -258,7 +258,6 @@ public:
     // limit only those that have sent nothing for it. False when some that
     // did not answer were heard from within the limit and stay.
     bool BootAllLaggers(uint32_t messageNumber, uint32_t silence = 0);
-    void BootTheSlowestResponder();
     void RemovePlayerFromGameInProgress(uint8_t slot, bool wasBooted, bool isOutOfSynch, bool gameIsExiting);
     void LogChecksumResponse(const NEMWorldDatabaseChecksumResponse* response);
     std::vector<uint8_t> GetOutOfSynchList() const;

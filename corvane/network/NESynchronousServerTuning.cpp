@@ -232,17 +232,6 @@ bool NESynchronousServer::BootAllLaggers(uint32_t messageNumber, uint32_t silenc
     return !heardFrom;
 }
 
-void NESynchronousServer::BootTheSlowestResponder()
-{
-    if (mGameState == knessRunning) {
-        if (mPauseGameEvent != nullptr) mPauseGameEvent->Set();
-        BeforeBootPlayers();
-        if (mUnpauseGameEvent != nullptr) mUnpauseGameEvent->Set();
-    }
-    const uint8_t slot = mMessageManager->SlowestResponder();
-    if (slot != kneSlotAll && slot != kneSlotHost) BootPlayer(slot, true, false, false);
-}
-
 void NESynchronousServer::RemovePlayerFromGameInProgress(uint8_t slot, bool wasBooted, bool isOutOfSynch,
                                                          bool gameIsExiting)
 {

@@ -194,6 +194,19 @@ ZVComplexUnit* TakeTopRated(ZVCPASGUProphetCalamityAnalyzerBase& a, const RatedT
     return u;
 }
 
+// The total of a drawn base and the best rating; below the threshold the
+// aim goes, the analyzer is marked rejected and the total is 0.
+float Settle(ZVCPASGUProphetCalamityAnalyzerBase& a, float total, float threshold)
+{
+    if (total < threshold) {
+        a.ReleaseTargetUnit();
+        a.mRejected = 1;
+        total = 0.0f;
+    }
+    a.mScore = total;
+    return total;
+}
+
 } // namespace
 
 // ---- towns ----
@@ -650,14 +663,7 @@ float ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase::Evaluate()
     if (mEnemyTownFactor != 1.0f && gWorld.GetPlayerCount() >= 2 && me != nullptr && ZVCPCasterInEnemyTown(*me))
         factor *= mEnemyTownFactor;
     float best = 0.0f;
-    float score = FindBestEnemy(best) != nullptr ? factor + best : 0.0f;
-    if (score < mThreshold) {
-        ReleaseTargetUnit();
-        mRejected = 1;
-        score = 0.0f;
-    }
-    mScore = score;
-    return score;
+    return Settle(*this, FindBestEnemy(best) != nullptr ? factor + best : 0.0f, mThreshold);
 }
 
 ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerClusteredUnitBase::FindBestEnemy(float& best)
@@ -753,14 +759,7 @@ float ZVCPASGUProphetCalamityAnalyzerNegativeMorale::Evaluate()
     mRejected = 0;
     const float r = 0.45f + 0.55f * Draw();
     float best = 0.0f;
-    float total = FindBestEnemy(best) != nullptr ? 0.45f * r + best : 0.0f;
-    if (total < 0.12f) {
-        ReleaseTargetUnit();
-        mRejected = 1;
-        total = 0.0f;
-    }
-    mScore = total;
-    return total;
+    return Settle(*this, FindBestEnemy(best) != nullptr ? 0.45f * r + best : 0.0f, 0.12f);
 }
 
 ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerNegativeMorale::FindBestEnemy(float& best)
@@ -812,14 +811,7 @@ float ZVCPASGUProphetCalamityAnalyzerBoilingOil::Evaluate()
     if (n >= 1) v *= 1.0f + 0.99f * float(n);
     if (me != nullptr && ZVCPCasterInEnemyTown(*me)) v *= 1.25f;
     float best = 0.0f;
-    float total = FindBestEnemy(best) != nullptr ? v + best : 0.0f;
-    if (total < 0.6f) {
-        ReleaseTargetUnit();
-        mRejected = 1;
-        total = 0.0f;
-    }
-    mScore = total;
-    return total;
+    return Settle(*this, FindBestEnemy(best) != nullptr ? v + best : 0.0f, 0.6f);
 }
 
 ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerBoilingOil::FindBestEnemy(float& best)
@@ -878,14 +870,7 @@ bool ZVCPASGUProphetCalamityAnalyzerResourceRubbler::ShouldEvaluate()
 float ZVCPASGUProphetCalamityAnalyzerResourceRubbler::Evaluate()
 {
     float best = 0.0f;
-    float total = FindBestEnemy(best) != nullptr ? 1.0f + best : 0.0f;
-    if (total < 0.345f) {
-        ReleaseTargetUnit();
-        mRejected = 1;
-        total = 0.0f;
-    }
-    mScore = total;
-    return total;
+    return Settle(*this, FindBestEnemy(best) != nullptr ? 1.0f + best : 0.0f, 0.345f);
 }
 
 ZVComplexUnit* ZVCPASGUProphetCalamityAnalyzerResourceRubbler::FindBestEnemy(float& best)
@@ -1015,19 +1000,6 @@ ZVComplexUnit* TakeBestCastable(ZVCPASGUProphetCalamityAnalyzerBase& a, const Ra
         return u;
     }
     return nullptr;
-}
-
-// The total of a drawn base and the best rating; below the threshold the
-// aim goes, the analyzer is marked rejected and the total is 0.
-float Settle(ZVCPASGUProphetCalamityAnalyzerBase& a, float total, float threshold)
-{
-    if (total < threshold) {
-        a.ReleaseTargetUnit();
-        a.mRejected = 1;
-        total = 0.0f;
-    }
-    a.mScore = total;
-    return total;
 }
 
 } // namespace
