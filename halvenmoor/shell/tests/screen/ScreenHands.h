@@ -235,6 +235,10 @@ public:
         int (*motion)(void*, int, int, int, unsigned long) = nullptr;
         int (*button)(void*, unsigned int, int, unsigned long) = nullptr;
         int (*flush)(void*) = nullptr;
+        // XQueryPointer and XDefaultRootWindow: where the server's pointer
+        // stands on the desktop.
+        int (*query)(void*, unsigned long, unsigned long*, unsigned long*, int*, int*, int*, int*, unsigned int*) = nullptr;
+        unsigned long (*root)(void*) = nullptr;
     };
     static const XTest& XServer()
     {
@@ -247,6 +251,9 @@ public:
             t.flush = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XFlush"));
             t.motion = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(xtst, "XTestFakeMotionEvent"));
             t.button = reinterpret_cast<int (*)(void*, unsigned int, int, unsigned long)>(dlsym(xtst, "XTestFakeButtonEvent"));
+            t.query = reinterpret_cast<int (*)(void*, unsigned long, unsigned long*, unsigned long*, int*, int*, int*, int*,
+                                               unsigned int*)>(dlsym(x11, "XQueryPointer"));
+            t.root = reinterpret_cast<unsigned long (*)(void*)>(dlsym(x11, "XDefaultRootWindow"));
             if (open != nullptr && t.flush != nullptr && t.motion != nullptr && t.button != nullptr) t.display = open(nullptr);
             return t;
         }();
@@ -263,10 +270,45 @@ public:
             const GE2DPoint at = gRasterizer->GetMouseScreenLocation();
             if (std::fabs(x - at.GetX()) < 2.0f && std::fabs(y - at.GetY()) < 2.0f) return true;
             int32_t dx = 0, dy = 0;
-            if (!DesktopPoint(x, y, dx, dy) || !FakePointer(dx, dy)) return false;
+            if (!DesktopPoint(x, y, dx, dy)) return false;
+            // A pointer moved by relative motion alone follows the system's
+            // by the distance it moves, not to where it stands: once they
+            // part (a motion the game took before it held the mouse), the
+            // system's pointer goes on by what is left, as a player's hand
+            // would.
+            if (RelativePointer() && !RelativeTarget(at, x, y, dx, dy)) return false;
+            if (!FakePointer(dx, dy)) return false;
             if (!WaitForPointerToMove(at) && attempt > 0 && !RelativePointer()) return true;
         }
         return false;
+    }
+    // Where the system's pointer must go for a pointer that follows its
+    // motion to go from `at` to (x, y): the desktop distance between the
+    // two screen points on from where the system's pointer stands. A
+    // place off the desktop first brings the system's pointer back to the
+    // desktop's middle (the game's pointer moves with it; the next step
+    // measures again).
+    static bool RelativeTarget(const GE2DPoint& at, float x, float y, int32_t& dx, int32_t& dy)
+    {
+        const XTest& server = XServer();
+        if (server.display == nullptr || server.query == nullptr || server.root == nullptr) return false;
+        unsigned long rootWindow = 0, child = 0;
+        int px = 0, py = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        if (server.query(server.display, server.root(server.display), &rootWindow, &child, &px, &py, &wx, &wy, &mask) == 0)
+            return false;
+        int32_t fromX = 0, fromY = 0, toX = 0, toY = 0;
+        if (!DesktopPoint(at.GetX(), at.GetY(), fromX, fromY) || !DesktopPoint(x, y, toX, toY)) return false;
+        dx = px + (toX - fromX);
+        dy = py + (toY - fromY);
+        int desktopW = 0, desktopH = 0;
+        SDL_DisplayMode desktop{};
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) desktopW = desktop.w, desktopH = desktop.h;
+        if (desktopW > 0 && desktopH > 0 && (dx < 0 || dy < 0 || dx >= desktopW || dy >= desktopH)) {
+            dx = desktopW / 2;
+            dy = desktopH / 2;
+        }
+        return true;
     }
     // Waits until the game's pointer has left a place (3 s at most).
     static bool WaitForPointerToMove(const GE2DPoint& at)
