@@ -18,6 +18,8 @@ struct ZVScenarioEditorServices {
     // game's render objects again (show).
     std::function<void()> hideWorld;
     std::function<void()> showWorld;
+    // The pointer kept inside a rectangle of the screen (inclusive edges).
+    std::function<void(const GERectangle& area)> confineMouse;
     // The camera back to its home rotation.
     std::function<void()> returnToHomeRotation;
     // The terrain render object's debug display one mode back or forward,

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "corvane/graphics/GE3DLine.h"
 #include "corvane/graphics/GE3DPoint.h"
+#include "corvane/graphics/GEViewport.h"
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UILBString.h"
@@ -17,7 +19,10 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/uishell/ZVUIGameInput.h"
 #include "halvenmoor/uishell/ZVUIPicking.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 using namespace zvsets;
 
@@ -33,7 +38,48 @@ ZVSETSArea* AreaTab(UIForm* form)
 
 int32_t TileOf(float v) { return int32_t(std::floor(v + 0.5f)); }
 
+ZVUIFScenarioEditor* EditorOf(ZVSETriggerScreen* screen)
+{
+    return screen != nullptr ? dynamic_cast<ZVUIFScenarioEditor*>(screen->GetForm()) : nullptr;
+}
+
+// The main viewport's ray over the world's map.
+bool ComputedTile(const GE2DPoint& point, int32_t& x, int32_t& y)
+{
+    const auto* map = dynamic_cast<const ZVMap*>(gWorld.GetMap());
+    if (map == nullptr || map->GetWidth() == 0) return false;
+    GE3DLine ray;
+    ZVMap::GetPickLine(gMainViewport, point, ray);
+    const auto nearestHeight = [map](const GE3DPoint& crossing) {
+        long tx = 0, ty = 0;
+        const RTSTile* tile = map->GetTileAtPoint(crossing, tx, ty);
+        return tile != nullptr ? tile->GetElevation() : 0.0f;
+    };
+    return ZVSETileUnderRay(ray, nearestHeight, map->GetWidth(), x, y);
+}
+
 } // namespace
+
+bool ZVSETileUnderRay(const GE3DLine& ray, const std::function<float(const GE3DPoint& crossing)>& nearestHeight,
+                      uint32_t size, int32_t& x, int32_t& y)
+{
+    if (size == 0) return false;
+    float t = 0.0f;
+    GE3DPoint crossing;
+    if (!ray.SolveForZ(0.0f, t, crossing)) return false;
+    GE3DPoint at;
+    if (!ray.SolveForZ(nearestHeight ? nearestHeight(crossing) : 0.0f, t, at)) return false;
+    // Past the map's side the drag stays on its last row or column.
+    const auto hold = [size](float v) {
+        const float r = std::floor(v + 0.5f);
+        if (!(r >= 0.0f)) return int32_t(0);
+        if (r > float(size - 1)) return int32_t(size - 1);
+        return int32_t(r);
+    };
+    x = hold(at.GetX());
+    y = hold(at.GetY());
+    return true;
+}
 
 std::unique_ptr<ZVSETSBaseObject> ZVSETSArea::Create(ZVSETriggerScreen& screen, uint32_t)
 {
@@ -275,6 +321,31 @@ void ZVSETSArea::EndDrag()
     mHasRectangle = true;
     mPaintAction->Dereference();
     mPaintAction = nullptr;
+    if (ZVUIFScenarioEditor* editor = EditorOf(mScreen)) editor->ReleasePointer();
+}
+
+bool ZVSETSArea::DragTile(const GE2DPoint& point, int32_t& x, int32_t& y) const
+{
+    if (PickTile(point, x, y)) return true;
+    if (sComputeTile) return sComputeTile(point, x, y);
+    return ComputedTile(point, x, y);
+}
+
+void ZVSETSArea::MoveDrag(const GE2DPoint& point)
+{
+    int32_t x = 0, y = 0;
+    if (DragTile(point, x, y)) mPaintAction->SetSecondCorner(x, y);
+    mLeft = mPaintAction->GetLeft();
+    mRight = mPaintAction->GetRight();
+    mBottom = mPaintAction->GetBottom();
+    mTop = mPaintAction->GetTop();
+    SetHighlight(true);
+}
+
+void ZVSETSArea::FollowPointer(const GE2DPoint& point, bool held)
+{
+    if (!mRectangleMode || mPaintAction == nullptr || !held || !InView(point) || GetRecord() == nullptr) return;
+    MoveDrag(point);
 }
 
 void ZVSETSArea::PointerStep(const GE2DPoint& point, bool justPressed, bool held, bool justReleased)
@@ -287,13 +358,7 @@ void ZVSETSArea::PointerStep(const GE2DPoint& point, bool justPressed, bool held
             ShowHighlight();
             return;
         }
-        // Where the pointer meets no tile the drag keeps its corner.
-        if (held && PickTile(point, x, y)) mPaintAction->SetSecondCorner(x, y);
-        mLeft = mPaintAction->GetLeft();
-        mRight = mPaintAction->GetRight();
-        mBottom = mPaintAction->GetBottom();
-        mTop = mPaintAction->GetTop();
-        SetHighlight(true);
+        if (held) MoveDrag(point);
         return;
     }
     if (mRectangleMode) {
@@ -303,6 +368,9 @@ void ZVSETSArea::PointerStep(const GE2DPoint& point, bool justPressed, bool held
         ZVActionQueue::Add(mPaintAction);
         mLeft = mRight = float(x);
         mBottom = mTop = float(y);
+        // The pointer stays over the view until the release, and the view
+        // scrolls where it meets the view's edges.
+        if (ZVUIFScenarioEditor* editor = EditorOf(mScreen)) editor->ConfinePointer(editor->GetViewRectangle());
     } else {
         if (!justReleased || !PickTile(point, x, y)) return;
         mHasCentre = true;
@@ -319,4 +387,9 @@ long ZVSETSArea::UpdateMouse(const GE2DPoint& point)
     return 0;
 }
 
-void ZVSETSArea::Update() {}
+void ZVSETSArea::Update()
+{
+    auto* editor = EditorOf(mScreen);
+    if (editor == nullptr) return;
+    FollowPointer(editor->GetMouseLocation(), UIManager::sLMouseButton->GetValue() != 0);
+}

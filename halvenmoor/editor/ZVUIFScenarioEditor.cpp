@@ -267,6 +267,7 @@ ZVUIFScenarioEditor::ZVUIFScenarioEditor(UIManager* manager)
     mTextStyle->SetFgColor(GEColor(254.0f / 255.0f, 247.0f / 255.0f, 32.0f / 255.0f));
     unsigned long counter = 0;
     mScrollAction = new ZVAScroll();
+    mScrollAction->SetEdges(0.0f, 0.0f, 799.0f, 599.0f);
     mPollTimer = std::make_unique<TMPoll>(500, 0, true);
 
     // The minimap, shown with the world.
@@ -641,6 +642,25 @@ void ZVUIFScenarioEditor::RedrawWhole()
     SetAllControlsDirty(true);
 }
 
+void ZVUIFScenarioEditor::ConfinePointer(const GERectangle& area)
+{
+    const GERectangle inside(area.GetLeft(), area.GetTop(), area.GetRight() - 1.0f, area.GetBottom() - 1.0f);
+    if (ZVGetScenarioEditorServices().confineMouse) ZVGetScenarioEditorServices().confineMouse(inside);
+    if (mScrollAction != nullptr)
+        mScrollAction->SetEdges(inside.GetLeft(), inside.GetTop(), inside.GetRight(), inside.GetBottom());
+}
+
+void ZVUIFScenarioEditor::ReleasePointer() { ConfinePointer(GetScreenRectangle()); }
+
+GERectangle ZVUIFScenarioEditor::GetScreenRectangle() const
+{
+    const UIManager* manager = GetManager();
+    if (manager == nullptr || manager->GetWindowWidth() == 0 || manager->GetWindowHeight() == 0)
+        return GERectangle(0L, 0L, 800L, 600L);
+    return GERectangle(0L, 0L, static_cast<long>(manager->GetWindowWidth()),
+                       static_cast<long>(manager->GetWindowHeight()));
+}
+
 // ---- opening, closing and leaving ---------------------------------------------
 
 void ZVUIFScenarioEditor::Open()
@@ -657,6 +677,8 @@ void ZVUIFScenarioEditor::Open()
     else
         HideWorld();
     SetViewport(GERectangle(0L, 0L, 800L, 438L), mInterfaceHidden);
+    // The view scrolls where the pointer meets the screen's edges.
+    ReleasePointer();
     if (ZVUIFSEMainGroup* page = GetCurrentPage()) {
         page->Activate();
         page->RestoreEntry();
@@ -678,6 +700,7 @@ void ZVUIFScenarioEditor::Open()
 void ZVUIFScenarioEditor::Close()
 {
     gInScenarioEditor = false;
+    ReleasePointer();
     if (ZVGetScenarioEditorServices().hideWorld) ZVGetScenarioEditorServices().hideWorld();
     UIForm::Close();
 }
@@ -806,6 +829,7 @@ long ZVUIFScenarioEditor::UpdateMouse()
     if (both) {
         if (UIControl* keyboard = GetKeyboardCaptured()) keyboard->ReleaseCapturedKeyboard();
         if (UIControl* mouse = GetMouseCaptured()) mouse->ReleaseCapturedMouse();
+        ReleasePointer();
         ZVUIEMouseLookCamera look;
         look.ProcessEvent(this, nullptr);
         mMouseLook = true;

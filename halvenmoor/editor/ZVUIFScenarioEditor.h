@@ -241,6 +241,13 @@ public:
     ZVSELoadThread* GetWorkerThread() const { return mWorkerThread; }
     ZVSEBrushPanel* GetBrushPanel() const { return mBrushPanel; }
     ZVAScroll* GetScrollAction() const { return mScrollAction; }
+    // The pointer kept inside a rectangle of the screen, and the view
+    // scrolled when it reaches that rectangle's edges (its right and bottom
+    // one pixel inside). ReleasePointer gives back the whole screen.
+    void ConfinePointer(const GERectangle& area);
+    void ReleasePointer();
+    // The whole screen (the window's size; 800 x 600 without a display).
+    GERectangle GetScreenRectangle() const;
     // The form's minimap (shown with the world), null before construction ends.
     ZVSEUIMiniMap* GetMiniMap() const { return mMiniMap; }
     UIComboBox* GetPlayerComboBox() const { return mPlayerComboBox; }

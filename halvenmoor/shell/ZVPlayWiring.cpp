@@ -308,6 +308,11 @@ void InstallEditorServices()
     ZVScenarioManager::sCreateCameraUnit = [] { return ZVSECreateCameraUnit(); };
     ZVScenarioEditorServices& s = ZVGetScenarioEditorServices();
     s.setGameViewRectangle = [](const GERectangle& rectangle) { ZVSetGameViewRectangle(rectangle); };
+    s.confineMouse = [](const GERectangle& area) {
+        const auto screen = static_cast<unsigned long>(std::max(gRegistrySettings.mScreenID, 0));
+        if (gRasterizer != nullptr && screen < gRasterizer->GetScreenCount())
+            gRasterizer->SetMouseBoundingRectangle(area, screen);
+    };
     s.showWorld = [] {
         if (gGraphicsThread != nullptr) gGraphicsThread->InstallGameRenderObjects();
     };

@@ -7,6 +7,8 @@
 #include "halvenmoor/editor/ZVSETSArea.h"
 #include "halvenmoor/render/ZVROTerrain.h"
 #include "halvenmoor/shell/ZVPlayWiringRender.h"
+#include "halvenmoor/uishell/ZVAScroll.h"
+#include "corvane/graphics/GE3DLine.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ public:
     }
     void TearDown() override
     {
+        ZVSETSArea::sComputeTile = nullptr;
         ZVSETSArea::sPickTile = nullptr;
         ZVSETSArea::sCentreView = nullptr;
         TriggerScreenFixture::TearDown();
@@ -243,6 +246,124 @@ TEST_F(AreaTabTest, TheMapDrawsTheShownRectangleOrTileOnlyWhileTheEditorShowsThe
     screen->ShowTab(kzvTSFirstTabButton + kzvTSTrigger, true);
     EXPECT_FALSE(Drawn().active);
     gInScenarioEditor = false;
+}
+
+// A drag keeps the pointer over the view and scrolls the view where the
+// pointer meets its edges; a pointer that stands there while the view moves
+// under it drags on, over tiles the pick misses too; the release gives the
+// whole screen back.
+TEST_F(AreaTabTest, ADragKeepsThePointerInTheViewScrollsAtItsEdgesAndFollowsTheScrolledTile)
+{
+    std::vector<GERectangle> bounds;
+    ZVGetScenarioEditorServices().confineMouse = [&bounds](const GERectangle& r) { bounds.push_back(r); };
+    ZVAScroll* scroll = editor->GetScrollAction();
+    scroll->pollPeriods = [] { return 2u; };
+    const auto scrollsAt = [&](float x, float y) {
+        editor->UpdateMouseLocation(GE2DPoint(x, y));
+        editor->CopyData();
+        return scroll->GetDeltaX() != 0.0f || scroll->GetDeltaY() != 0.0f;
+    };
+    const GERectangle screenEdges(0L, 0L, 799L, 599L), viewEdges(0L, 0L, 799L, 278L);
+    OpenArea();
+    ASSERT_EQ(editor->GetViewRectangle(), GERectangle(0L, 0L, 800L, 279L));
+    EXPECT_FALSE(scrollsAt(400.0f, 278.0f));
+
+    tab->PointerStep(Over(3, 3), true, true, false);
+    ASSERT_TRUE(tab->IsDragging());
+    ASSERT_FALSE(bounds.empty());
+    EXPECT_EQ(bounds.back(), viewEdges);
+    EXPECT_TRUE(scrollsAt(400.0f, 278.0f));
+    EXPECT_LT(scroll->GetDeltaY(), 0.0f);
+    EXPECT_FALSE(scrollsAt(400.0f, 150.0f));
+
+    // The view scrolled two tiles: the still pointer stands over another.
+    ZVSETSArea::sPickTile = [](const GE2DPoint& p, int32_t& x, int32_t& y) {
+        x = int32_t(p.GetX()) / 10;
+        y = int32_t(p.GetY()) / 10 + 2;
+        return true;
+    };
+    tab->FollowPointer(Over(6, 25), true);
+    EXPECT_FLOAT_EQ(tab->GetTop(), 27.0f);
+    // No pick: the computed tile; outside the view: nothing.
+    ZVSETSArea::sPickTile = [](const GE2DPoint&, int32_t&, int32_t&) { return false; };
+    ZVSETSArea::sComputeTile = [](const GE2DPoint&, int32_t& x, int32_t& y) {
+        x = 40;
+        y = 30;
+        return true;
+    };
+    tab->FollowPointer(Over(6, 25), true);
+    EXPECT_FLOAT_EQ(tab->GetRight(), 40.0f);
+    EXPECT_FLOAT_EQ(tab->GetTop(), 30.0f);
+    ZVSETSArea::sComputeTile = [](const GE2DPoint&, int32_t& x, int32_t& y) {
+        x = 50;
+        y = 50;
+        return true;
+    };
+    tab->FollowPointer(GE2DPoint(400.0f, 300.0f), true);
+    EXPECT_FLOAT_EQ(tab->GetRight(), 40.0f);
+    EXPECT_TRUE(editor->GetAreaHighlightVisible());
+    EXPECT_FLOAT_EQ(editor->GetAreaHighlightRectangle().GetRight(), 40.0f);
+
+    tab->PointerStep(Over(6, 25), false, false, true);
+    EXPECT_FALSE(tab->IsDragging());
+    EXPECT_FLOAT_EQ(tab->GetLeft(), 3.0f);
+    EXPECT_FLOAT_EQ(tab->GetBottom(), 3.0f);
+    EXPECT_FLOAT_EQ(tab->GetRight(), 40.0f);
+    EXPECT_FLOAT_EQ(tab->GetTop(), 30.0f);
+    EXPECT_EQ(bounds.back(), screenEdges);
+    EXPECT_FALSE(scrollsAt(400.0f, 278.0f));
+    EXPECT_TRUE(scrollsAt(799.0f, 300.0f));
+    EXPECT_GT(scroll->GetDeltaX(), 0.0f);
+
+    // Leaving the tab during a drag also frees the pointer.
+    bounds.clear();
+    ZVSETSArea::sPickTile = [](const GE2DPoint& p, int32_t& x, int32_t& y) {
+        x = int32_t(p.GetX()) / 10;
+        y = int32_t(p.GetY()) / 10;
+        return true;
+    };
+    tab->PointerStep(Over(1, 1), true, true, false);
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSTrigger, true);
+    ASSERT_EQ(bounds.size(), 2u);
+    EXPECT_EQ(bounds[0], viewEdges);
+    EXPECT_EQ(bounds[1], screenEdges);
+    scroll->pollPeriods = nullptr;
+}
+
+// Where the ray meets no terrain: the level of the tile nearest its
+// crossing of height 0, rounded to a tile and held on the map.
+TEST(AreaTileUnderRay, MeetsTheNearestTilesLevelAndStaysOnTheMap)
+{
+    struct Case {
+        GE3DPoint start;
+        GEVector direction;
+        float level;
+        uint32_t size;
+        bool found;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {GE3DPoint(5.0f, 5.0f, 10.0f), GEVector(1.0f, 0.0f, -1.0f), 2.0f, 64, true, 13, 5},
+        {GE3DPoint(0.0f, 0.0f, 10.0f), GEVector(0.5f, 0.25f, -1.0f), 1.0f, 64, true, 5, 2},
+        {GE3DPoint(0.0f, 0.0f, 10.0f), GEVector(0.5f, 0.25f, -1.0f), -1.0f, 64, true, 6, 3},
+        {GE3DPoint(0.0f, 0.0f, 10.0f), GEVector(10.0f, -1.0f, -1.0f), 0.0f, 64, true, 63, 0},
+        {GE3DPoint(0.0f, 0.0f, 10.0f), GEVector(1.0f, 0.0f, 0.0f), 0.0f, 64, false, 0, 0},
+        {GE3DPoint(0.0f, 0.0f, 10.0f), GEVector(1.0f, 0.0f, -1.0f), 0.0f, 0, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        GE3DPoint asked(-1.0f, -1.0f, -1.0f);
+        const auto level = [&](const GE3DPoint& crossing) {
+            asked = crossing;
+            return c.level;
+        };
+        int32_t x = -7, y = -7;
+        const bool found = ZVSETileUnderRay(GE3DLine(c.start, c.direction), level, c.size, x, y);
+        EXPECT_EQ(found, c.found) << c.direction.GetX();
+        if (!c.found) continue;
+        EXPECT_FLOAT_EQ(asked.GetZ(), 0.0f);
+        EXPECT_EQ(x, c.x) << c.direction.GetX();
+        EXPECT_EQ(y, c.y) << c.direction.GetX();
+    }
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "halvenmoor/hud/ZVUICameraEvents.h"
 #include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/uishell/ZVAMiniMap.h"
+#include "halvenmoor/uishell/ZVAScroll.h"
 
 namespace {
 
@@ -349,6 +350,33 @@ TEST_F(FormTest, ItsMiniMapShowsWithTheWorldAndLooksWhereItIsClicked)
     EXPECT_FLOAT_EQ(map->GetAction()->mPoint.GetY(), 100.0f);
     ui->ExecuteActions();
     ZVGetMiniMapScrollLimits() = GERectangle(0L, 0L, 0L, 0L);
+}
+
+// The open editor scrolls its view where the pointer meets the screen's
+// edges and nowhere else, and the pointer has the whole screen.
+TEST_F(FormTest, TheViewScrollsOnlyWhereThePointerMeetsTheScreensEdges)
+{
+    std::vector<GERectangle> bounds;
+    ZVGetScenarioEditorServices().confineMouse = [&bounds](const GERectangle& r) { bounds.push_back(r); };
+    editor->Open();
+    ASSERT_FALSE(bounds.empty());
+    EXPECT_EQ(bounds.back(), GERectangle(0L, 0L, 799L, 599L));
+    ZVAScroll* scroll = editor->GetScrollAction();
+    scroll->pollPeriods = [] { return 2u; };
+    struct Case {
+        float x, y;
+        int dx, dy;
+    };
+    for (const Case& c : {Case{400, 200, 0, 0}, Case{0, 200, -1, 0}, Case{799, 200, 1, 0}, Case{400, 0, 0, 1},
+                          Case{400, 599, 0, -1}, Case{798, 598, 0, 0}}) {
+        editor->UpdateMouseLocation(GE2DPoint(c.x, c.y));
+        editor->CopyData();
+        const float dx = scroll->GetDeltaX(), dy = scroll->GetDeltaY();
+        EXPECT_EQ((dx > 0) - (dx < 0), c.dx) << c.x << "," << c.y;
+        EXPECT_EQ((dy > 0) - (dy < 0), c.dy) << c.x << "," << c.y;
+        ui->ExecuteActions();
+    }
+    scroll->pollPeriods = nullptr;
 }
 
 } // namespace
