@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIForm.h"
@@ -13,6 +14,8 @@
 #include "corvane/util/UResourceFile.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
 #include "halvenmoor/editor/ZVSETSText.h"
+#include "halvenmoor/editor/ZVSETriggerScreen.h"
+#include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
@@ -553,5 +556,41 @@ long ZVUISEABGGenerateBattleTriggers::ProcessEvent(UIForm* form, UIEntity*)
         ZVSEGenerateAutoBattle(*manager, settings, classes, sources.cost, width, height);
     }
     if (gUIManager != nullptr && gUIManager->GetCurrentForm() == form) gUIManager->Pop(true);
+    return 0;
+}
+
+// ---- the letter-box preview -------------------------------------------------------
+
+bool gSELetterBoxMode = false;
+std::vector<unsigned long> gSELetterBoxHiddenControls;
+
+long ZVUISEToggleLetterBoxMode::ProcessEvent(UIForm* form, UIEntity*)
+{
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(form);
+    ZVSETriggerScreen* screen = editor != nullptr ? ZVSEGetTriggerScreen(editor) : nullptr;
+    if (screen == nullptr || screen->GetCurrentTabIndex() != kzvTSCamera) return 0;
+    gSELetterBoxMode = !gSELetterBoxMode;
+    if (gSELetterBoxMode) {
+        gSELetterBoxHiddenControls.clear();
+        // The camera tab's controls, the trigger screen's, the form's own.
+        for (unsigned long group : {15ul, 14ul, 0ul}) {
+            UIEntityGroup* g = editor->GetEntityGroup(group);
+            for (unsigned long i = 0; g != nullptr && i < g->GetEntityCount(); ++i) {
+                auto* control = dynamic_cast<UIControl*>(g->GetEntity(i));
+                if (control == nullptr || control->GetEntityType() != 1 || control->GetDisplayMode() != 1) continue;
+                gSELetterBoxHiddenControls.push_back(control->GetId());
+                control->SetDisplayMode(0);
+            }
+        }
+        editor->SetViewRectangle(GERectangle(0L, 85L, 800L, 515L));
+    } else {
+        for (unsigned long id : gSELetterBoxHiddenControls)
+            if (UIControl* control = editor->GetControlById(id)) control->SetDisplayMode(1);
+        gSELetterBoxHiddenControls.clear();
+        editor->SetViewRectangle(editor->GetInterfaceHidden() ? GERectangle(0L, 0L, 800L, 438L)
+                                                              : GERectangle(0L, 0L, 800L, 279L));
+    }
+    if (UIManager* manager = editor->GetManager()) manager->RedrawAll();
+    editor->SetAllControlsDirty(true);
     return 0;
 }

@@ -87,6 +87,17 @@ public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
 
+// The letter-box preview of the camera tab: the editor's shown controls
+// hidden and the view a wide band, then everything as it was.
+class ZVUISEToggleLetterBoxMode : public UIEvent {
+public:
+    long ProcessEvent(UIForm* form, UIEntity* entity) override;
+};
+
+// Whether the preview is on, and the ids of the controls it hid.
+extern bool gSELetterBoxMode;
+extern std::vector<unsigned long> gSELetterBoxHiddenControls;
+
 // What the pop-up asks of the world: the classes it offers (id and full
 // name, in id order; `screened` adds the computer player's screening test),
 // whether a class passes the civilisation and epoch filters (civilisation

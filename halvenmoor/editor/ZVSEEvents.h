@@ -59,9 +59,7 @@ public:
     long ProcessEvent(UIForm* form, UIEntity* entity) override;
 };
 
-// The keys held for the editor's own tools that are not part of this form
-// (triggers-only save and load, the battle generator, the letter-box
-// preview): 0 to 3 in that order. The last two do nothing yet.
+// The keys of the triggers-only save (0) and load (1).
 class ZVSEEReservedTool : public UIEvent {
 public:
     explicit ZVSEEReservedTool(uint32_t tool) : mTool(tool) {}

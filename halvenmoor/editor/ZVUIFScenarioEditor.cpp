@@ -22,6 +22,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSELoadThread.h"
+#include "halvenmoor/editor/ZVSEAutoBattle.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/editor/ZVSEUIMiniMap.h"
 #include "halvenmoor/editor/ZVSEServices.h"
@@ -503,8 +504,10 @@ void ZVUIFScenarioEditor::RegisterHotKeys()
     byWhen(rows[i++], new ZVUIEHotKeyFieldOfView(true));
     for (uint32_t d = 0; d < 8; ++d) byWhen(rows[i++], new ZVUIEKeyboardScroll(mScrollAction, d));
     // The triggers-only files, the battle generator and the letter-box
-    // preview belong to tools of their own; their keys are held for them.
-    for (uint32_t tool = 0; tool < 4; ++tool) byWhen(rows[i++], new ZVSEEReservedTool(tool));
+    // preview.
+    for (uint32_t tool = 0; tool < 2; ++tool) byWhen(rows[i++], new ZVSEEReservedTool(tool));
+    byWhen(rows[i++], new ZVUISEOpenAutoBattleGeneratorPopUpForm);
+    byWhen(rows[i++], new ZVUISEToggleLetterBoxMode);
 }
 
 // ---- pages -------------------------------------------------------------------
@@ -603,6 +606,12 @@ void ZVUIFScenarioEditor::SetViewport(const GERectangle& rectangle, bool hide)
         else
             page->ShowControls();
     }
+}
+
+void ZVUIFScenarioEditor::SetViewRectangle(const GERectangle& rectangle)
+{
+    mViewRectangle = rectangle;
+    if (ZVGetScenarioEditorServices().setGameViewRectangle) ZVGetScenarioEditorServices().setGameViewRectangle(rectangle);
 }
 
 void ZVUIFScenarioEditor::ChangeLoadText(const UWideString& text)
@@ -775,6 +784,8 @@ void ZVUIFScenarioEditor::LoadBackgrounds()
 long ZVUIFScenarioEditor::DrawBackground(const GERectangle& area)
 {
     long result = 0;
+    // The letter-box preview shows the world alone.
+    if (gSELetterBoxMode) return 0;
     UIDisplay* display = GetManager() != nullptr ? GetManager()->GetDisplay() : nullptr;
     if (IsWorldRow(mCurrentPage)) {
         if (display != nullptr && mPanelBitmap != nullptr && mPanelBitmap->GetTexture() != nullptr) {

@@ -245,6 +245,8 @@ public:
     // scrolled when it reaches that rectangle's edges (its right and bottom
     // one pixel inside). ReleasePointer gives back the whole screen.
     void ConfinePointer(const GERectangle& area);
+    // The game view alone moved (the page's controls stay as they are).
+    void SetViewRectangle(const GERectangle& rectangle);
     void ReleasePointer();
     // The whole screen (the window's size; 800 x 600 without a display).
     GERectangle GetScreenRectangle() const;

@@ -12,6 +12,12 @@
 #include "halvenmoor/editor/ZVSEAutoBattle.h"
 #include "halvenmoor/scenario/ZVSMCameraPath.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/screens/tests/BuiltFormsFixture.h"
+#include "halvenmoor/world/ZVWorld.h"
+#include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIComboBox.h"
+#include "corvane/ui/UIEditBox.h"
+#include "corvane/ui/UILBString.h"
 
 namespace {
 
@@ -221,6 +227,111 @@ TEST(AutoBattleNumber, TakesTheNumberTheTextBeginsWith)
     EXPECT_EQ(ZVSEAutoBattleNumber(UWideString("x5")), 0u);
     EXPECT_EQ(ZVSEAutoBattleNumber(UWideString("")), 0u);
     EXPECT_EQ(ZVSEAutoBattleNumber(UWideString("99999999999999")), 0xFFFFFFFFu);
+}
+
+// The pop-up as the built data set makes it: opened by the editor's key,
+// filled, classes added once and removed, filtered by epoch, and Generate
+// writing the scenario from its boxes and closing it.
+class AutoBattlePopUp : public BuiltFormsFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(LoadBuiltForms({kzvABGFormID}, false, true));
+        form = manager->GetFormByID(kzvABGFormID);
+        ASSERT_NE(form, nullptr) << "form 47 is in the data";
+        saved = ZVGetAutoBattleSources();
+        ZVSEAutoBattleSources& s = ZVGetAutoBattleSources();
+        s.offeredClasses = [](bool) {
+            return std::vector<ZVSEAutoBattleClass>{
+                {20, UWideString("Bowman")}, {21, UWideString("Archer")}, {22, UWideString("Cavalry")}};
+        };
+        s.passesFilter = [](int32_t id, uint32_t, uint32_t epoch) { return epoch == 5 && id == 21; };
+        s.civilisationNames = [] { return std::vector<UWideString>{UWideString("Northmen")}; };
+        s.cost = [](uint32_t, int32_t) { return 100u; };
+        s.mapSize = [](uint32_t& w, uint32_t& h) { w = h = 64; };
+        scenario = new ZVScenarioManager;
+        gWorld.SetScenarioManager(scenario);
+    }
+    void TearDown() override
+    {
+        ZVGetAutoBattleSources() = saved;
+        UnloadBuiltForms();
+        gWorld.SetScenarioManager(nullptr);
+    }
+    std::vector<std::string> Lines(unsigned long index)
+    {
+        std::vector<std::string> out;
+        auto* list = dynamic_cast<UILBString*>(form->GetControl(index));
+        if (auto* combo = dynamic_cast<UIComboBox*>(form->GetControl(index))) list = combo->GetListBox();
+        for (unsigned long i = 0; list != nullptr && i < list->GetNumLines(); ++i) {
+            UWideString text;
+            list->GetData(text, i);
+            out.push_back(S(text));
+        }
+        return out;
+    }
+    std::string Box(unsigned long index)
+    {
+        auto* box = dynamic_cast<UIEditBox*>(form->GetControl(index));
+        return box != nullptr && box->GetText(0) != nullptr ? box->GetText(0) : "";
+    }
+
+    UIForm* form = nullptr;
+    ZVScenarioManager* scenario = nullptr;
+    ZVSEAutoBattleSources saved;
+};
+
+TEST_F(AutoBattlePopUp, OpensFilledAddsOnceFiltersAndGeneratesFromItsBoxes)
+{
+    ZVUISEOpenAutoBattleGeneratorPopUpForm open;
+    open.ProcessEvent(nullptr, nullptr);
+    Cycles(3);
+    ASSERT_EQ(manager->GetCurrentForm(), form);
+    EXPECT_EQ(Lines(8), (std::vector<std::string>{"Archer", "Bowman", "Cavalry"}));
+    EXPECT_EQ(Lines(13), (std::vector<std::string>{"Northmen"}));
+    EXPECT_EQ(Lines(17).size(), 5u);
+    EXPECT_EQ(Box(4), "1000");
+    EXPECT_EQ(Box(5), "120");
+    EXPECT_EQ(Box(6), "15");
+    EXPECT_EQ(Box(7), "15");
+
+    auto* offered = dynamic_cast<UIComboBox*>(form->GetControl(8));
+    ASSERT_NE(offered, nullptr);
+    offered->SetCurrentSelection(2);
+    Trigger(form, 10, 1008);
+    offered->SetCurrentSelection(0);
+    Trigger(form, 10, 1008);
+    Trigger(form, 10, 1008);
+    EXPECT_EQ(Lines(9), (std::vector<std::string>{"Cavalry", "Archer"}));
+    offered->SetCurrentSelection(1);
+    Trigger(form, 10, 1008);
+    auto* chosen = dynamic_cast<UILBString*>(form->GetControl(9));
+    ASSERT_NE(chosen, nullptr);
+    chosen->ChangeSelectionIndex(2, false, false);
+    Trigger(form, 11, 1008);
+    EXPECT_EQ(Lines(9), (std::vector<std::string>{"Cavalry", "Archer"}));
+
+    auto* byEpoch = dynamic_cast<UICheckBox*>(form->GetControl(16));
+    ASSERT_NE(byEpoch, nullptr);
+    byEpoch->SetCheckedWithoutEventTrigger(true);
+    Trigger(form, 16, 1001);
+    EXPECT_EQ(Lines(8), (std::vector<std::string>{"Archer"}));
+
+    dynamic_cast<UIEditBox*>(form->GetControl(4))->SetText(UWideString("500"));
+    Trigger(form, 12, 1008);
+    EXPECT_NE(manager->GetCurrentForm(), form);
+    ASSERT_EQ(scenario->mTriggers.size(), 2u + 9u);
+    EXPECT_EQ(S(scenario->GetTrigger(2)->mName), "0-Cavalry vs. Cavalry");
+    EXPECT_EQ(S(scenario->GetTrigger(5)->mName), "1-Cavalry vs. Archer");
+    EXPECT_EQ(S(scenario->GetTrigger(8)->mName), "2-Archer vs. Archer");
+    bool found = false;
+    for (const auto& o : scenario->mObjects)
+        if (S(o->mName) == "1-2-Archer") {
+            found = true;
+            EXPECT_EQ(S(o->mMaximumCount), "5");
+            EXPECT_EQ(o->mUnitClass, 21u);
+        }
+    EXPECT_TRUE(found);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "EditorUnitsFixture.h"
+#include "corvane/ui/UIEntityGroup.h"
+#include "halvenmoor/editor/ZVSEAutoBattle.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UILBString.h"
 #include "halvenmoor/editor/ZVSECameraSpiral.h"
@@ -508,6 +510,55 @@ TEST_F(CameraTabTest, ABandSelectsTheFirstCameraInsideItAloneAndAnEmptyBandNone)
     EXPECT_EQ(Selection(tab->GetGlobalCameraList()), 0);
     ZVSEUnit::sUnitsInRectangle = nullptr;
     gCamerasOnScreen.clear();
+}
+
+// The letter-box preview: only on the camera tab; on, it hides every shown
+// control of the camera tab, the trigger screen and the form and widens the
+// view to a band; off, it shows exactly those again, and the view follows
+// whether the interface is hidden then.
+TEST_F(CameraTabTest, TheLetterBoxHidesTheShownControlsAndGivesBackExactlyThoseTwice)
+{
+    const auto shown = [this] {
+        std::vector<unsigned long> ids;
+        for (unsigned long group : {15ul, 14ul, 0ul}) {
+            UIEntityGroup* g = editor->GetEntityGroup(group);
+            for (unsigned long i = 0; g != nullptr && i < g->GetEntityCount(); ++i) {
+                auto* c = dynamic_cast<UIControl*>(g->GetEntity(i));
+                if (c != nullptr && c->GetDisplayMode() == 1) ids.push_back(c->GetId());
+            }
+        }
+        return ids;
+    };
+    // A hidden control stays hidden through the preview.
+    UIControl* hidden = editor->GetPlayerComboBox();
+    ASSERT_NE(hidden, nullptr);
+    hidden->SetDisplayMode(0);
+    const std::vector<unsigned long> before = shown();
+    ASSERT_FALSE(before.empty());
+    ZVUISEToggleLetterBoxMode toggle;
+    for (int round = 0; round < 2; ++round) {
+        toggle.ProcessEvent(editor, nullptr);
+        EXPECT_TRUE(gSELetterBoxMode);
+        EXPECT_TRUE(shown().empty()) << round;
+        EXPECT_EQ(gSELetterBoxHiddenControls.size(), before.size());
+        EXPECT_EQ(editor->GetViewRectangle(), GERectangle(0L, 85L, 800L, 515L));
+        toggle.ProcessEvent(editor, nullptr);
+        EXPECT_FALSE(gSELetterBoxMode);
+        EXPECT_EQ(shown(), before) << round;
+        EXPECT_EQ(hidden->GetDisplayMode(), 0u);
+        EXPECT_EQ(editor->GetViewRectangle(), GERectangle(0L, 0L, 800L, 279L));
+    }
+    // Off with the interface hidden: the taller view.
+    toggle.ProcessEvent(editor, nullptr);
+    editor->SetViewport(GERectangle(0L, 0L, 800L, 438L), true);
+    toggle.ProcessEvent(editor, nullptr);
+    EXPECT_EQ(editor->GetViewRectangle(), GERectangle(0L, 0L, 800L, 438L));
+    editor->SetViewport(GERectangle(0L, 0L, 800L, 279L), false);
+    // Another tab: the key does nothing.
+    screen->ShowTab(kzvTSFirstTabButton + kzvTSTrigger, true);
+    toggle.ProcessEvent(editor, nullptr);
+    EXPECT_FALSE(gSELetterBoxMode);
+    EXPECT_TRUE(gSELetterBoxHiddenControls.empty());
 }
 
 } // namespace

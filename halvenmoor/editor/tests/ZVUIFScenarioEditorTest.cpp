@@ -11,6 +11,7 @@
 #include "corvane/ui/UIEntityGroup.h"
 #include "corvane/ui/UIHotKey.h"
 #include "corvane/ui/UILBString.h"
+#include "halvenmoor/editor/ZVSEAutoBattle.h"
 #include "halvenmoor/editor/ZVSEEvents.h"
 #include "halvenmoor/editor/ZVSEUIMiniMap.h"
 #include "halvenmoor/editor/ZVSEUndoRedo.h"
@@ -189,8 +190,8 @@ TEST_F(FormTest, HotKeysAreTheEditorsTable)
         {0xCD, 2, 1, typeid(ZVUIEKeyboardScroll)},
         {0x1F, 2, 2, typeid(ZVSEEReservedTool)},
         {0x26, 2, 2, typeid(ZVSEEReservedTool)},
-        {0x30, 7, 0, typeid(ZVSEEReservedTool)},
-        {0x2E, 4, 0, typeid(ZVSEEReservedTool)},
+        {0x30, 7, 0, typeid(ZVUISEOpenAutoBattleGeneratorPopUpForm)},
+        {0x2E, 4, 0, typeid(ZVUISEToggleLetterBoxMode)},
     };
     editor->RegisterHotKeys();
     EXPECT_EQ(editor->GetHotKeyCount(0), ZVUIFScenarioEditor::GetHotKeyRows().size());
