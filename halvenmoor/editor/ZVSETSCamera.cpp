@@ -10,6 +10,7 @@
 
 #include "corvane/ui/UIButton.h"
 #include "corvane/ui/UICheckBox.h"
+#include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UIInput.h"
 #include "corvane/ui/UILBString.h"
@@ -17,6 +18,7 @@
 #include "corvane/ui/UITextLabel.h"
 #include "halvenmoor/editor/ZVSECameraFlight.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
+#include "halvenmoor/editor/ZVSETSEffectKinds.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSEUnit.h"
 #include "halvenmoor/editor/ZVSEUnitActions.h"
@@ -150,7 +152,36 @@ ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
     // The path's playing time and the generator (shown with a path).
     mDurationLabel = label(2604, 30369, 329, 336, 120);
     mDurationEditBox = edit(2605, 6, 453, 336, 60, nullptr);
-    mPathControls = {mDurationLabel, mDurationEditBox};
+    mPathControls = {mDurationLabel};
+    // The time typed, or taken from a sound's length.
+    mSpecifyTimeRadio = new UIRadioButton(2640, GERectangle(329L, 358L, 448L, 376L), form, screen.NextIndex(), 0, 0,
+                                          false, true, false, 0);
+    mSpecifyTimeRadio->SetText(ZVSETSText(30518), nullptr);
+    own(mSpecifyTimeRadio);
+    mSoundTimeRadio = new UIRadioButton(2641, GERectangle(453L, 358L, 578L, 376L), form, screen.NextIndex(), 0, 0,
+                                        false, false, false, 0);
+    mSoundTimeRadio->SetText(ZVSETSText(30517), nullptr);
+    own(mSoundTimeRadio);
+    screen.NextIndex();
+    mPathControls.push_back(mSpecifyTimeRadio);
+    mPathControls.push_back(mSoundTimeRadio);
+    Bind(mSpecifyTimeRadio, {1001}, [](UIForm* f, UIControl*) {
+        if (ZVSETSCamera* tab = CameraTab(f)) tab->ShowSoundTime(false);
+    });
+    Bind(mSoundTimeRadio, {1001}, [](UIForm* f, UIControl*) {
+        if (ZVSETSCamera* tab = CameraTab(f)) tab->ShowSoundTime(true);
+    });
+    mSoundTimeLabel = label(2642, 30369, 453, 336, 120);
+    {
+        std::vector<UWideString> none;
+        mSoundCombo = new UIComboBox(kzvSESoundFileComboBox, 1, none, screen.GetTextStyle(),
+                                     GERectangle(329L, 379L, 578L, 397L), 200, form, screen.NextIndex(), 0, 0, 0, 0);
+        mSoundCombo->SetListBoxSelectedBgColor(GEColor(0.0f, 0.0f, 1.0f));
+        own(mSoundCombo);
+        Bind(mSoundCombo, {1003}, [](UIForm* f, UIControl*) {
+            if (ZVSETSCamera* tab = CameraTab(f)) tab->ShowSoundLength();
+        });
+    }
     struct Box {
         unsigned long labelId, boxId;
         long text;
@@ -774,11 +805,39 @@ void ZVSETSCamera::Deactivate()
 void ZVSETSCamera::HideControls()
 {
     for (UIControl* c : mPathControls) Show(c, false);
+    HideAll({mDurationEditBox, mSoundCombo, mSoundTimeLabel});
 }
 
 void ZVSETSCamera::ShowControls()
 {
     for (UIControl* c : mPathControls) Show(c, true);
+    ShowSoundTime(mSoundTimeRadio->GetIsChecked());
+}
+
+void ZVSETSCamera::ShowSoundTime(bool sound)
+{
+    if (mScreen != nullptr && mScreen->GetControlsHidden()) return;
+    Show(mDurationEditBox, !sound);
+    Show(mSoundCombo, sound);
+    Show(mSoundTimeLabel, sound);
+    if (sound) ShowSoundLength();
+}
+
+void ZVSETSCamera::ShowSoundLength()
+{
+    UWideString name;
+    unsigned long line = 0;
+    char text[32] = "0.0";
+    if (mSoundCombo->GetCurrentSelection(line) == 0 && line > 0 && line < mSoundCombo->GetListBox()->GetNumLines()) {
+        mSoundCombo->GetListBox()->GetData(name, line);
+        // The length as a sound-timed path would play it.
+        ZVSMCameraPath probe;
+        probe.mUsesSound = 1;
+        probe.mSoundName = name;
+        uint32_t ms = 0;
+        if (probe.GetSoundLengthMs(ms)) std::snprintf(text, sizeof text, "%0.2f", double(ms) * 0.001);
+    }
+    mSoundTimeLabel->SetText(UWideString(text));
 }
 
 void ZVSETSCamera::ShowEntry()
@@ -788,6 +847,22 @@ void ZVSETSCamera::ShowEntry()
     ZVSMCameraPath* path = GetPath();
     if (path == nullptr) return;
     mDurationEditBox->SetText(Seconds(path->mDuration));
+    Fill(mSoundCombo, ZVSETSFileLines("sounds\\", ".wav,.mp3"));
+    unsigned long line = 0;
+    if (path->mSoundName.GetLength() == 0 || !mSoundCombo->GetListBox()->FindString(path->mSoundName, line, true))
+        line = 0;
+    {
+        ZVSETSMute mute(mSoundCombo, {1003});
+        mSoundCombo->SetCurrentSelection(line);
+    }
+    {
+        ZVSETSMute specify(mSpecifyTimeRadio, {1001}), sound(mSoundTimeRadio, {1001});
+        if (path->mUsesSound == 1)
+            mSoundTimeRadio->Check();
+        else
+            mSpecifyTimeRadio->Check();
+    }
+    ShowSoundTime(path->mUsesSound == 1);
     FillPathCameraList();
 }
 
@@ -798,6 +873,16 @@ void ZVSETSCamera::ApplyEntry()
     ZVSETSBaseObject::ApplyEntry();
     uint32_t hundredths = 0;
     if (ParseDuration(ZVSETSEditLine(mDurationEditBox), hundredths)) path->mDuration = hundredths;
+    if (mSoundTimeRadio->GetIsChecked()) {
+        path->mUsesSound = 1;
+        // Line 0 stands for no sound.
+        unsigned long line = 0;
+        path->mSoundName = UWideString();
+        if (mSoundCombo->GetCurrentSelection(line) == 0 && line > 0 && line < mSoundCombo->GetListBox()->GetNumLines())
+            mSoundCombo->GetListBox()->GetData(path->mSoundName, line);
+    } else {
+        path->mUsesSound = 0;
+    }
     // Writing the path ends a flight of it.
     StopFlight();
     sPathPlaying = false;

@@ -19,6 +19,8 @@
 
 class UIButton;
 class UICheckBox;
+class UIComboBox;
+class UIRadioButton;
 class UIEditBox;
 class UILBString;
 class UITextLabel;
@@ -105,6 +107,15 @@ public:
     UIEditBox* GetTurnsEditBox() const { return mTurnsEditBox; }
     UICheckBox* GetReverseCheckBox() const { return mReverseCheckBox; }
     UIButton* GetGenerateButton() const { return mGenerateButton; }
+    UIRadioButton* GetSoundTimeRadio() const { return mSoundTimeRadio; }
+    UIRadioButton* GetSpecifyTimeRadio() const { return mSpecifyTimeRadio; }
+    UIComboBox* GetSoundCombo() const { return mSoundCombo; }
+    UITextLabel* GetSoundTimeLabel() const { return mSoundTimeLabel; }
+    // The path's time from a sound (true) or as typed: the sound choice
+    // and its length shown, or the time box.
+    void ShowSoundTime(bool sound);
+    // The chosen sound's length in seconds ("0.0" without one).
+    void ShowSoundLength();
 
 private:
     std::vector<UIControl*> mPathControls;
@@ -112,6 +123,10 @@ private:
     UILBString* mPathCameraList = nullptr;
     UITextLabel* mDurationLabel = nullptr;
     UIEditBox* mDurationEditBox = nullptr;
+    UIRadioButton* mSpecifyTimeRadio = nullptr;
+    UIRadioButton* mSoundTimeRadio = nullptr;
+    UIComboBox* mSoundCombo = nullptr;
+    UITextLabel* mSoundTimeLabel = nullptr;
     UIEditBox* mCameraNameEditBox = nullptr;
     UIEditBox* mStartHeightEditBox = nullptr;
     UIEditBox* mStartRadiusEditBox = nullptr;

@@ -688,6 +688,10 @@ void ZVUIFScenarioEditor::Open()
     SetViewport(GERectangle(0L, 0L, 800L, 438L), mInterfaceHidden);
     // The view scrolls where the pointer meets the screen's edges.
     ReleasePointer();
+    // The view looks at its point on the terrain as the map now stands: a
+    // camera aimed before the map had its ground keeps a height a loaded
+    // game would not give it.
+    gWorld.mCameraControl.LookAt(gWorld.mCameraControl.GetLookAtPoint(), true, true);
     if (ZVUIFSEMainGroup* page = GetCurrentPage()) {
         page->Activate();
         page->RestoreEntry();

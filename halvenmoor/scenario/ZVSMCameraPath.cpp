@@ -115,18 +115,23 @@ bool ReadDataFile(const std::string& name, std::vector<uint8_t>& bytes)
 uint32_t ZVSMCameraPath::GetDuration() const
 {
     if (mUsesSound == 0) return mDuration == 0 ? 1 : mDuration;
+    uint32_t ms = 0;
+    if (!GetSoundLengthMs(ms)) return 1;
+    // Hundredths of a second, rounded; at least one.
+    const uint32_t hundredths = uint32_t(std::floor(double(ms) * 0.1 + 0.5));
+    return hundredths == 0 ? 1 : hundredths;
+}
+
+bool ZVSMCameraPath::GetSoundLengthMs(uint32_t& ms) const
+{
     const std::string base(static_cast<const char*>(mSoundName));
+    if (base.empty()) return false;
     for (const char* tail : {".mp3", ".wav"}) {
         std::vector<uint8_t> bytes;
-        uint32_t ms = 0;
         const bool read = sReadSoundFile ? sReadSoundFile(base + tail, bytes) : ReadDataFile(base + tail, bytes);
-        if (read && ZVSMSoundLengthMs(bytes, ms)) {
-            // Hundredths of a second, rounded; at least one.
-            const uint32_t hundredths = uint32_t(std::floor(double(ms) * 0.1 + 0.5));
-            return hundredths == 0 ? 1 : hundredths;
-        }
+        if (read && ZVSMSoundLengthMs(bytes, ms)) return true;
     }
-    return 1;
+    return false;
 }
 
 float ZVSMCameraPath::ComputeLengths(ZVScenarioManager& manager)

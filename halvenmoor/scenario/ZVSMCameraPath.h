@@ -29,6 +29,9 @@ public:
     // it is the sound file's length (its ".mp3", else its ".wav"), read
     // from the file itself: 1 when neither can be read.
     uint32_t GetDuration() const;
+    // The length of the path's sound (its ".mp3", else its ".wav"); false
+    // when neither can be read.
+    bool GetSoundLengthMs(uint32_t& ms) const;
     // Recomputes the lengths from the positions of the camera units that
     // exist; returns the total.
     float ComputeLengths(ZVScenarioManager& manager);

@@ -4,7 +4,12 @@
 #include <string>
 
 #include "EditorUnitsFixture.h"
+#include "corvane/ui/UIComboBox.h"
 #include "corvane/ui/UIEntityGroup.h"
+#include "corvane/ui/UITextLabel.h"
+#include "corvane/ui/UITextObject.h"
+#include "halvenmoor/editor/ZVSETSEffect.h"
+#include "corvane/ui/UICheckBox.h"
 #include "halvenmoor/editor/ZVSEAutoBattle.h"
 #include "corvane/ui/UIEditBox.h"
 #include "corvane/ui/UILBString.h"
@@ -559,6 +564,77 @@ TEST_F(CameraTabTest, TheLetterBoxHidesTheShownControlsAndGivesBackExactlyThoseT
     toggle.ProcessEvent(editor, nullptr);
     EXPECT_FALSE(gSELetterBoxMode);
     EXPECT_TRUE(gSELetterBoxHiddenControls.empty());
+}
+
+// A path timed by a sound: the sound chosen from the sound files, its length
+// shown, and the path playing as long as it; a sound that cannot be read
+// shows 0.0 and plays a hundredth; back to the typed time keeps the name.
+TEST_F(CameraTabTest, APathTakesItsTimeFromTheChosenSound)
+{
+    ZVSETSEffect::sFileChoices = [](const char*, const char*) {
+        return std::vector<UWideString>{UWideString("horn"), UWideString("drum")};
+    };
+    ZVSMCameraPath::sReadSoundFile = [](const std::string& name, std::vector<uint8_t>& bytes) {
+        if (name != "horn.wav") return false;
+        // 1,543 bytes at 1,000 a second.
+        const uint8_t head[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                1,   0,   1,   0,   0xE8, 3, 0, 0, 0xE8, 3, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a',
+                                0x07, 6, 0, 0};
+        bytes.assign(head, head + sizeof head);
+        bytes.resize(bytes.size() + 1543, 0x80);
+        return true;
+    };
+    const auto label = [this] {
+        UWideString text;
+        if (tab->GetSoundTimeLabel()->GetTextObject() != nullptr)
+            tab->GetSoundTimeLabel()->GetTextObject()->GetUnparsedText(text);
+        return std::string(static_cast<const char*>(text));
+    };
+    tab->ShowEntry();
+    EXPECT_TRUE(tab->GetSpecifyTimeRadio()->GetIsChecked());
+    EXPECT_EQ(tab->GetDurationEditBox()->GetDisplayMode(), 1u);
+    EXPECT_EQ(tab->GetSoundCombo()->GetDisplayMode(), 0u);
+    ASSERT_EQ(tab->GetSoundCombo()->GetListBox()->GetNumLines(), 3u);
+
+    tab->GetSoundTimeRadio()->Check();
+    Fire(tab->GetSoundTimeRadio(), 1001);
+    EXPECT_EQ(tab->GetDurationEditBox()->GetDisplayMode(), 0u);
+    EXPECT_EQ(tab->GetSoundCombo()->GetDisplayMode(), 1u);
+    EXPECT_EQ(label(), "0.0");
+    tab->GetSoundCombo()->SetCurrentSelection(1);
+    Pump();
+    EXPECT_EQ(label(), "1.54");
+    tab->ApplyEntry();
+    EXPECT_EQ(path->mUsesSound, 1u);
+    EXPECT_EQ(std::string(static_cast<const char*>(path->mSoundName)), "horn");
+    EXPECT_EQ(path->GetDuration(), 154u);
+
+    // Shown again as it was written.
+    tab->GetSpecifyTimeRadio()->Check();
+    tab->ShowEntry();
+    EXPECT_TRUE(tab->GetSoundTimeRadio()->GetIsChecked());
+    EXPECT_FALSE(tab->GetSpecifyTimeRadio()->GetIsChecked());
+    unsigned long line = 0;
+    ASSERT_EQ(tab->GetSoundCombo()->GetCurrentSelection(line), 0);
+    EXPECT_EQ(line, 1u);
+    EXPECT_EQ(label(), "1.54");
+
+    tab->GetSoundCombo()->SetCurrentSelection(2);
+    Pump();
+    EXPECT_EQ(label(), "0.0");
+    tab->ApplyEntry();
+    EXPECT_EQ(path->GetDuration(), 1u);
+
+    tab->GetSpecifyTimeRadio()->Check();
+    Fire(tab->GetSpecifyTimeRadio(), 1001);
+    EXPECT_EQ(tab->GetDurationEditBox()->GetDisplayMode(), 1u);
+    tab->GetDurationEditBox()->SetText(UWideString("2.5"));
+    tab->ApplyEntry();
+    EXPECT_EQ(path->mUsesSound, 0u);
+    EXPECT_EQ(std::string(static_cast<const char*>(path->mSoundName)), "drum");
+    EXPECT_EQ(path->GetDuration(), 250u);
+    ZVSETSEffect::sFileChoices = nullptr;
+    ZVSMCameraPath::sReadSoundFile = nullptr;
 }
 
 } // namespace
