@@ -12,11 +12,13 @@
 #include "corvane/ui/UILBString.h"
 #include "corvane/ui/UIManager.h"
 #include "corvane/util/UResourceFile.h"
+#include "halvenmoor/editor/ZVSEServices.h"
 #include "halvenmoor/editor/ZVSETSControls.h"
 #include "halvenmoor/editor/ZVSETSText.h"
 #include "halvenmoor/editor/ZVSETriggerScreen.h"
 #include "halvenmoor/editor/ZVUIFScenarioEditor.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/render/ZVROUnitCopyingManager.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/scenario/ZVSMServices.h"
@@ -582,7 +584,14 @@ long ZVUISEToggleLetterBoxMode::ProcessEvent(UIForm* form, UIEntity*)
                 control->SetDisplayMode(0);
             }
         }
-        editor->SetViewRectangle(GERectangle(0L, 85L, 800L, 515L));
+        const GERectangle view(0L, 85L, 800L, 515L);
+        editor->SetViewRectangle(view);
+        // Black above and below the band.
+        if (const auto& clear = ZVGetScenarioEditorServices().clearToBlack) {
+            const GERectangle screenArea = editor->GetScreenRectangle();
+            clear(GERectangle(0.0f, 0.0f, 800.0f, view.GetTop()));
+            clear(GERectangle(0.0f, view.GetBottom(), 800.0f, screenArea.GetBottom()));
+        }
     } else {
         for (unsigned long id : gSELetterBoxHiddenControls)
             if (UIControl* control = editor->GetControlById(id)) control->SetDisplayMode(1);
@@ -590,6 +599,7 @@ long ZVUISEToggleLetterBoxMode::ProcessEvent(UIForm* form, UIEntity*)
         editor->SetViewRectangle(editor->GetInterfaceHidden() ? GERectangle(0L, 0L, 800L, 438L)
                                                               : GERectangle(0L, 0L, 800L, 279L));
     }
+    ZVROUnitCopyingManager::RequestReset();
     if (UIManager* manager = editor->GetManager()) manager->RedrawAll();
     editor->SetAllControlsDirty(true);
     return 0;

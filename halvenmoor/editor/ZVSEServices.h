@@ -20,6 +20,8 @@ struct ZVScenarioEditorServices {
     std::function<void()> showWorld;
     // The pointer kept inside a rectangle of the screen (inclusive edges).
     std::function<void(const GERectangle& area)> confineMouse;
+    // A rectangle of the screen cleared to black (the letter-box bands).
+    std::function<void(const GERectangle& area)> clearToBlack;
     // The camera back to its home rotation.
     std::function<void()> returnToHomeRotation;
     // The terrain render object's debug display one mode back or forward,

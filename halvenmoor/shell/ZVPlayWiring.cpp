@@ -313,6 +313,11 @@ void InstallEditorServices()
         if (gRasterizer != nullptr && screen < gRasterizer->GetScreenCount())
             gRasterizer->SetMouseBoundingRectangle(area, screen);
     };
+    s.clearToBlack = [](const GERectangle& area) {
+        const auto screen = static_cast<unsigned long>(std::max(gRegistrySettings.mScreenID, 0));
+        if (gRasterizer != nullptr && screen < gRasterizer->GetScreenCount())
+            gRasterizer->Clear(GEColor(0.0f, 0.0f, 0.0f), &area, screen);
+    };
     s.showWorld = [] {
         if (gGraphicsThread != nullptr) gGraphicsThread->InstallGameRenderObjects();
     };

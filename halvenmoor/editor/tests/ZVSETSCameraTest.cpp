@@ -540,6 +540,8 @@ TEST_F(CameraTabTest, TheLetterBoxHidesTheShownControlsAndGivesBackExactlyThoseT
     hidden->SetDisplayMode(0);
     const std::vector<unsigned long> before = shown();
     ASSERT_FALSE(before.empty());
+    std::vector<GERectangle> cleared;
+    ZVGetScenarioEditorServices().clearToBlack = [&cleared](const GERectangle& r) { cleared.push_back(r); };
     ZVUISEToggleLetterBoxMode toggle;
     for (int round = 0; round < 2; ++round) {
         toggle.ProcessEvent(editor, nullptr);
@@ -547,7 +549,12 @@ TEST_F(CameraTabTest, TheLetterBoxHidesTheShownControlsAndGivesBackExactlyThoseT
         EXPECT_TRUE(shown().empty()) << round;
         EXPECT_EQ(gSELetterBoxHiddenControls.size(), before.size());
         EXPECT_EQ(editor->GetViewRectangle(), GERectangle(0L, 85L, 800L, 515L));
+        ASSERT_EQ(cleared.size(), 2u);
+        EXPECT_EQ(cleared[0], GERectangle(0L, 0L, 800L, 85L));
+        EXPECT_EQ(cleared[1], GERectangle(0L, 515L, 800L, 600L));
+        cleared.clear();
         toggle.ProcessEvent(editor, nullptr);
+        EXPECT_TRUE(cleared.empty());
         EXPECT_FALSE(gSELetterBoxMode);
         EXPECT_EQ(shown(), before) << round;
         EXPECT_EQ(hidden->GetDisplayMode(), 0u);
