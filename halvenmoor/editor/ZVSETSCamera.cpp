@@ -883,6 +883,14 @@ void ZVSETSCamera::ApplyEntry()
     } else {
         path->mUsesSound = 0;
     }
+    // The path's play effect is named after it with its playing time.
+    if (ZVScenarioManager* m = ZVSETSManager()) {
+        char time[32];
+        std::snprintf(time, sizeof time, "<%0.2f>", double(path->GetDuration()) * 0.01);
+        const UWideString name = path->mName + UWideString(time);
+        for (const auto& e : m->mEffects)
+            if (e->IsCameraEffect() && e->mValueA == mSelection) e->mName = name;
+    }
     // Writing the path ends a flight of it.
     StopFlight();
     sPathPlaying = false;

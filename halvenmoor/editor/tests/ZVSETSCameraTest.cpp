@@ -615,6 +615,13 @@ TEST_F(CameraTabTest, APathTakesItsTimeFromTheChosenSound)
     EXPECT_EQ(path->mUsesSound, 1u);
     EXPECT_EQ(std::string(static_cast<const char*>(path->mSoundName)), "horn");
     EXPECT_EQ(path->GetDuration(), 154u);
+    // The path's play effect names the time.
+    const auto effectName = [this] {
+        for (const auto& e : scenario->mEffects)
+            if (e->IsCameraEffect() && e->mValueA == tab->mSelection) return std::string(static_cast<const char*>(e->mName));
+        return std::string();
+    };
+    EXPECT_EQ(effectName(), std::string(static_cast<const char*>(path->mName)) + "<1.54>");
 
     // Shown again as it was written.
     tab->GetSpecifyTimeRadio()->Check();
@@ -640,6 +647,7 @@ TEST_F(CameraTabTest, APathTakesItsTimeFromTheChosenSound)
     EXPECT_EQ(path->mUsesSound, 0u);
     EXPECT_EQ(std::string(static_cast<const char*>(path->mSoundName)), "drum");
     EXPECT_EQ(path->GetDuration(), 250u);
+    EXPECT_EQ(effectName(), std::string(static_cast<const char*>(path->mName)) + "<2.50>");
     ZVSETSEffect::sFileChoices = nullptr;
     ZVSMCameraPath::sReadSoundFile = nullptr;
 }
