@@ -498,8 +498,14 @@ NEMClientConnectionRequest* MakeRequest(const UWideString& playerName, const UWi
         if (automatch.active)
             for (int kind = 0; kind < 2; ++kind) civilization[kind] = uint32_t(std::max(automatch.prefs[kind], 0));
     }
-    return new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false, password, 0, civilization[0],
-                                          civilization[1]);
+    // and carries the cookie its NAT negotiations share with the host.
+    int32_t cookie = 0;
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        cookie = static_cast<int32_t>(online->NatNegotiationCookie());
+    }
+    return new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false, password, cookie,
+                                          civilization[0], civilization[1]);
 }
 
 // The join-or-host action's connection: the host joins its own game, a
@@ -543,6 +549,28 @@ bool Connect(uint32_t mode, const UWideString& target, const UWideString& player
         }
         if (!found) return false;
     }
+    // An online join whose way was negotiated keeps the client whose
+    // socket opened it: its connection now goes to the host found.
+    std::string established;
+    if (mode == 2)
+        if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+            std::lock_guard<std::recursive_mutex> own(online->Lock());
+            established = online->TakeEstablishedAddress();
+        }
+    if (!established.empty() && established == static_cast<const char*>(target) && client->GetTheClientSocket() != 0) {
+        const uint32_t parsed = ZVParseDottedAddress(established.c_str());
+        const size_t colon = established.rfind(':');
+        NEAddress peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_addr.s_addr = htonl(parsed);
+        peer.sin_port = htons(static_cast<uint16_t>(std::atoi(established.c_str() + colon + 1)));
+        client->SetEstablishedClientAddress(peer);
+        ZVBindFormOpenEvent(lobby, new ZVUIELEActivate(ZVUIELEActivate::kClient));
+        NEMessageRef<> request(MakeRequest(playerName, password));
+        client->SendStartConnectMessage(request.Get(), true);
+        ZVPlayTrace("joining " + established + " as " + std::string(static_cast<const char*>(playerName)));
+        return true;
+    }
     // The search's sockets go before the connection's, and the connection
     // is a fresh client's: the one that searched has counted its unheard
     // host as silent all along.
@@ -564,6 +592,46 @@ bool Connect(uint32_t mode, const UWideString& target, const UWideString& player
                 std::string(static_cast<const char*>(playerName)));
     return true;
 }
+
+} // namespace
+
+bool ZVOpenJoinSocket()
+{
+    ZVCommunications& c = ZVGetCommunications();
+    c.Replace(nullptr);
+    if (c.makeClient) c.Replace(c.makeClient());
+    ZVClient* client = CurrentClient();
+    if (client == nullptr) return false;
+    client->SetMaxNumConnectionTrys(60);
+    client->SearchForGame(false);
+    NEAddress loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    loopback.sin_port = htons(GamePort());
+    if (client->Connect(loopback, UWideString("ZVService"), UWideString()) != 0) return false;
+    const int socket = static_cast<int>(client->GetTheClientSocket());
+    if (socket == 0) return false;
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) online->SetDatagramSender(ZVDatagramSenderOn(socket));
+    return true;
+}
+
+bool ZVReconnectAt(const std::string& address)
+{
+    ZVClient* client = CurrentClient();
+    const uint32_t parsed = ZVParseDottedAddress(address.c_str());
+    const size_t colon = address.rfind(':');
+    if (client == nullptr || parsed == kzvNoAddress || colon == std::string::npos) return false;
+    NEAddress peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(parsed);
+    peer.sin_port = htons(static_cast<uint16_t>(std::atoi(address.c_str() + colon + 1)));
+    client->SetEstablishedClientAddress(peer);
+    client->BeginReconnection(gWorld.mLocalPlayer);
+    ZVPlayTrace("reconnecting at " + address);
+    return true;
+}
+
+namespace {
 
 void Publish(NESynchronousCommunications* current)
 {

@@ -30,6 +30,15 @@ std::function<void(const std::string&, const std::string&)> ZVDatagramSenderOn(i
 uint16_t ZVSocketPort(int socket);
 std::string ZVLocalAddressToward(const std::string& host);
 
+// An online join behind NAT, on the interface thread: the communications
+// object becomes a fresh client allowed 60 tries, its engine client
+// connected to 127.0.0.1 so that its socket exists, the online service's
+// datagrams leaving by that socket. False when no socket could be made.
+bool ZVOpenJoinSocket();
+// After a lost host, on the interface thread: the client's connection goes
+// to the negotiated address ("a.b.c.d:port") and asks to be taken back.
+bool ZVReconnectAt(const std::string& address);
+
 // A message of the host's or the client's ticks for the simulation (the
 // queue takes the reference): the game's first step starts its clock and
 // ends the interface's rendering hold.
