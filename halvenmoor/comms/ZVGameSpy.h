@@ -381,6 +381,16 @@ public:
     // the lobby, then negotiated through its rendezvous port (pumped by the
     // peer thread, at most 10 s).
     void StartHostNegotiation(uint32_t cookie);
+    // A new host after the old one was lost: its side of a NAT negotiation
+    // with each returning player's cookie, each once its time (ms from now)
+    // has come and no other runs; cookies of 0 are skipped.
+    void ScheduleHostNegotiations(const std::vector<std::pair<uint32_t, uint32_t>>& delayAndCookie);
+    size_t ScheduledHostNegotiations() const { return mDueHostNegotiations.size(); }
+    // A client after its host was lost: the way to the new host is
+    // negotiated (JoinListedGame with reconnect) once delay ms have passed.
+    // False when this machine never joined online (no cookie to share).
+    bool ScheduleReconnect(uint32_t delayMs);
+    bool ReconnectScheduled() const { return mReconnectDue; }
     bool NatNegotiationActive() const { return mNatNegotiation != nullptr && mNatNegotiation->Running(); }
     uint32_t NatNegotiationCookie() const { return mNatNegotiationCookie; }
     // The last host negotiation's result (-1: none ended yet).
@@ -701,6 +711,11 @@ private:
     int mLastHostNegotiation = -1;
     bool mNatOnGameSocket = false;
     bool mAwaitingJoinSocket = false;
+    std::vector<std::pair<uint32_t, uint32_t>> mDueHostNegotiations;  // (time, cookie)
+    bool mReconnectDue = false;
+    uint32_t mReconnectAt = 0;
+    // What ScheduleHostNegotiations and ScheduleReconnect left for now.
+    void StartDueNegotiations(uint32_t now);
     std::string mEstablishedAddress;
     // A cookie both sides of a join share: random, never 0.
     static uint32_t NewCookie();

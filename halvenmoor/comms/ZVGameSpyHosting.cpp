@@ -463,6 +463,39 @@ bool ZVGameSpy::JoinListedGame(bool reconnect)
     return true;
 }
 
+void ZVGameSpy::ScheduleHostNegotiations(const std::vector<std::pair<uint32_t, uint32_t>>& delayAndCookie)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    const uint32_t now = TMGetTime();
+    for (const auto& [delay, cookie] : delayAndCookie)
+        if (cookie != 0) mDueHostNegotiations.emplace_back(now + delay, cookie);
+    std::stable_sort(mDueHostNegotiations.begin(), mDueHostNegotiations.end(),
+                     [now](const auto& a, const auto& b) { return int32_t(a.first - now) < int32_t(b.first - now); });
+}
+
+bool ZVGameSpy::ScheduleReconnect(uint32_t delayMs)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mNatNegotiationCookie == 0) return false;
+    mReconnectDue = true;
+    mReconnectAt = TMGetTime() + delayMs;
+    return true;
+}
+
+void ZVGameSpy::StartDueNegotiations(uint32_t now)
+{
+    if (mReconnectDue && int32_t(now - mReconnectAt) >= 0) {
+        mReconnectDue = false;
+        JoinListedGame(true);
+    }
+    // One negotiation at a time: the next waits for the last to end.
+    if (mDueHostNegotiations.empty() || NatNegotiationActive()) return;
+    if (int32_t(now - mDueHostNegotiations.front().first) < 0) return;
+    const uint32_t cookie = mDueHostNegotiations.front().second;
+    mDueHostNegotiations.erase(mDueHostNegotiations.begin());
+    StartHostNegotiation(cookie);
+}
+
 void ZVGameSpy::OnJoinSocketReady()
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);

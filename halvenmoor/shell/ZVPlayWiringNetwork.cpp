@@ -974,6 +974,14 @@ void InstallMigration()
     };
     steps.replace = [](NESynchronousCommunications* next) { ZVGetCommunications().Replace(next); };
     steps.connect = ConnectToMigratedHost;
+    // An online game's way back opens from the client's own socket.
+    steps.rejoinOnline = [](uint32_t delayMs) {
+        ZVClient* client = CurrentClient();
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (client == nullptr || !online || client->GetTheClientSocket() == 0) return false;
+        online->SetDatagramSender(ZVDatagramSenderOn(int(client->GetTheClientSocket())));
+        return online->ScheduleReconnect(delayMs);
+    };
     // Resigning is closed to the players of a migrated game.
     ZVGetInGameMenuServices().hasMigrated = [] {
         ZVCommunications& c = ZVGetCommunications();

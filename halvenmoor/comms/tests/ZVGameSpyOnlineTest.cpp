@@ -63,6 +63,7 @@ struct Recorder : ZVOnlineServices {
         return size_t(std::count(events.begin(), events.end(), e));
     }
     void PlaySound(uint32_t id) override { Add("sound " + std::to_string(id)); }
+    void ReconnectAt(const std::string& address) override { Add("reconnect " + address); }
 };
 
 class ZVGameSpyOnlineTest : public online_test::OnlineSuite {
@@ -654,6 +655,86 @@ TEST_F(ZVGameSpyOnlineTest, AJoinerReachesAHostBehindNatThroughNegotiationOnItsG
     std::lock_guard<std::recursive_mutex> own(gs->Lock());
     EXPECT_TRUE(gs->NatNegotiationOnGameSocket());
     EXPECT_FALSE(recorder.Has("info 34386 "));
+}
+
+// After a lost host each side negotiates again through the lobby: the
+// client with the cookie of its first join, from its game socket, and is
+// told where the new host is; the new host, in the returning machine's
+// turn, with the cookie that machine joined with.
+TEST_F(ZVGameSpyOnlineTest, AfterALostHostBothSidesNegotiateWithTheCookieOfTheFirstJoin)
+{
+    KitClient kit;
+    MakeAccount(kit, "KitR", true);
+    SignInGlue("GlueR");
+    GameSocket glueSocket;
+    uint32_t cookie = 0;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->SetDatagramSender(glueSocket.Sender());
+        ZVGameSpyListedGame game;
+        game.channel = "#vs-1-1";
+        game.address = "127.0.0.1:2300";
+        game.direct = true;
+        gs->SetSelectedServer(game);
+        ASSERT_TRUE(gs->JoinListedGame(false));
+        cookie = gs->NatNegotiationCookie();
+        ASSERT_TRUE(gs->ScheduleReconnect(0));
+    }
+    ASSERT_TRUE(recorder.Has("action 2 GlueR 127.0.0.1:2300  1"));
+    ASSERT_NE(cookie, 0u);
+
+    // The kit is the new host.
+    int registered = -1;
+    kit.link->Request("nat.register", {{"cookie", cookie}, {"role", 1}}, [&](const LobbyMessage& a) { registered = a.IsOk(); });
+    ASSERT_TRUE(Until([&] { return registered != -1; }, &kit));
+    ASSERT_EQ(registered, 1);
+    NatNegotiation host;
+    int result = -1;
+    ASSERT_TRUE(host.Start(cookie, 1, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
+                           [&](int r, const std::string&) { result = r; }));
+    const std::string back = "reconnect 127.0.0.1:" + std::to_string(host.LocalPort());
+    ASSERT_TRUE(Until(
+        [&] {
+            host.Think();
+            glueSocket.PumpToGlue();
+            return result != -1 && recorder.Has(back);
+        },
+        &kit));
+    EXPECT_EQ(result, NatNegotiation::kConnected);
+    EXPECT_EQ(recorder.Count(back), 1u);
+    EXPECT_FALSE(recorder.Has("info 34386 ")) << "a reconnection shows no text";
+
+    // Now the glue is the new host and the kit's machine comes back.
+    const uint32_t returning = 0x5EED5u;
+    registered = -1;
+    kit.link->Request("nat.register", {{"cookie", returning}, {"role", 0}},
+                      [&](const LobbyMessage& a) { registered = a.IsOk(); });
+    ASSERT_TRUE(Until([&] { return registered != -1; }, &kit));
+    ASSERT_EQ(registered, 1);
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->ScheduleHostNegotiations({{0, returning}});
+    }
+    NatNegotiation guest;
+    result = -1;
+    ASSERT_TRUE(guest.Start(returning, 0, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
+                            [&](int r, const std::string&) { result = r; }));
+    ASSERT_TRUE(Until(
+        [&] {
+            guest.Think();
+            glueSocket.PumpToGlue();
+            ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+            std::lock_guard<std::recursive_mutex> own(gs->Lock());
+            return result != -1 && gs->LastHostNegotiationResult() != -1;
+        },
+        &kit));
+    EXPECT_EQ(result, NatNegotiation::kConnected);
+    ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+    std::lock_guard<std::recursive_mutex> own(gs->Lock());
+    EXPECT_EQ(gs->LastHostNegotiationResult(), NatNegotiation::kConnected);
+    EXPECT_EQ(gs->NatNegotiationCookie(), returning);
 }
 
 }  // namespace

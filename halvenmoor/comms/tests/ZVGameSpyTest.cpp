@@ -684,6 +684,40 @@ TEST_F(ZVGameSpyListingTest, AReconnectionNegotiatesWithTheFirstJoinsCookie)
     EXPECT_TRUE(services.lines.empty());
 }
 
+// After a lost host the peer thread starts what was scheduled once its time
+// has come: a client's way back, and a new host's side with each returning
+// cookie, one after the other (without the lobby each ends at once).
+TEST_F(ZVGameSpyListingTest, ScheduledNegotiationsStartWhenTheirTimeHasCome)
+{
+    ZVGameSpy gs(settings);
+    EXPECT_FALSE(gs.ScheduleReconnect(0)) << "never joined online";
+    gs.SetSelectedServer(Game(6, "203.0.113.6:2300", "", ""));
+    ASSERT_TRUE(gs.JoinListedGame(false));
+    const uint32_t cookie = gs.NatNegotiationCookie();
+    ASSERT_TRUE(gs.ScheduleReconnect(4000));
+    TMFixTimeForTesting(true, 103999);
+    gs.PumpPeer();
+    EXPECT_TRUE(gs.ReconnectScheduled());
+    TMFixTimeForTesting(true, 104000);
+    gs.PumpPeer();
+    EXPECT_FALSE(gs.ReconnectScheduled());
+    EXPECT_EQ(gs.NatNegotiationCookie(), cookie);
+
+    ZVGameSpy host(settings);
+    TMFixTimeForTesting(true, 100000);
+    host.ScheduleHostNegotiations({{4000, 88}, {2000, 77}, {3000, 0}});
+    EXPECT_EQ(host.ScheduledHostNegotiations(), 2u) << "no cookie, no negotiation";
+    const std::pair<uint32_t, std::pair<uint32_t, int>> steps[] = {
+        {101999, {0, -1}}, {102000, {77, 1}}, {103999, {77, 1}}, {104000, {88, 1}}, {110000, {88, 1}}};
+    for (const auto& [time, expected] : steps) {
+        TMFixTimeForTesting(true, time);
+        host.PumpPeer();
+        EXPECT_EQ(host.NatNegotiationCookie(), expected.first) << time;
+        EXPECT_EQ(host.LastHostNegotiationResult(), expected.second) << time;
+    }
+    EXPECT_EQ(host.ScheduledHostNegotiations(), 0u);
+}
+
 TEST_F(ZVGameSpyListingTest, BadNamesAndIndexesChangeNothing)
 {
     ZVGameSpy gs(settings);
