@@ -488,6 +488,29 @@ uint16_t GamePort()
     return *end == 0 && value > 0 && value < 65536 ? static_cast<uint16_t>(value) : uint16_t(33321);
 }
 
+} // namespace
+
+bool ZVParseJoinAddress(const std::string& text, uint16_t port, NEAddress& address)
+{
+    const size_t colon = text.find(':');
+    const uint32_t parsed = ZVParseDottedAddress(text.substr(0, colon));
+    if (parsed == kzvNoAddress) return false;
+    if (colon != std::string::npos) {
+        const std::string digits = text.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+        const unsigned long value = std::stoul(digits);
+        if (value == 0 || value > 65535) return false;
+        port = static_cast<uint16_t>(value);
+    }
+    address = NEAddress{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(parsed);
+    address.sin_port = htons(port);
+    return true;
+}
+
+namespace {
+
 NEMClientConnectionRequest* MakeRequest(const UWideString& playerName, const UWideString& password)
 {
     // An automatch player asks for its civilisation of each kind.
@@ -533,10 +556,8 @@ bool Connect(uint32_t mode, const UWideString& target, const UWideString& player
     NEAddress address{};
     UWideString game;
     if (mode == 2) {
-        const uint32_t parsed = ZVParseDottedAddress(static_cast<const char*>(target));
-        if (parsed == kzvNoAddress) return false;
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(parsed);
+        // The plug-in's games are at its own port.
+        if (!ZVParseJoinAddress(static_cast<const char*>(target), GamePort(), address)) return false;
         address.sin_port = htons(GamePort());
     } else {
         bool found = false;
@@ -557,13 +578,9 @@ bool Connect(uint32_t mode, const UWideString& target, const UWideString& player
             std::lock_guard<std::recursive_mutex> own(online->Lock());
             established = online->TakeEstablishedAddress();
         }
-    if (!established.empty() && established == static_cast<const char*>(target) && client->GetTheClientSocket() != 0) {
-        const uint32_t parsed = ZVParseDottedAddress(established.c_str());
-        const size_t colon = established.rfind(':');
-        NEAddress peer{};
-        peer.sin_family = AF_INET;
-        peer.sin_addr.s_addr = htonl(parsed);
-        peer.sin_port = htons(static_cast<uint16_t>(std::atoi(established.c_str() + colon + 1)));
+    NEAddress peer{};
+    if (!established.empty() && established == static_cast<const char*>(target) && client->GetTheClientSocket() != 0 &&
+        ZVParseJoinAddress(established, GamePort(), peer)) {
         client->SetEstablishedClientAddress(peer);
         ZVBindFormOpenEvent(lobby, new ZVUIELEActivate(ZVUIELEActivate::kClient));
         NEMessageRef<> request(MakeRequest(playerName, password));
@@ -618,13 +635,8 @@ bool ZVOpenJoinSocket()
 bool ZVReconnectAt(const std::string& address)
 {
     ZVClient* client = CurrentClient();
-    const uint32_t parsed = ZVParseDottedAddress(address.c_str());
-    const size_t colon = address.rfind(':');
-    if (client == nullptr || parsed == kzvNoAddress || colon == std::string::npos) return false;
     NEAddress peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_addr.s_addr = htonl(parsed);
-    peer.sin_port = htons(static_cast<uint16_t>(std::atoi(address.c_str() + colon + 1)));
+    if (client == nullptr || !ZVParseJoinAddress(address, GamePort(), peer)) return false;
     client->SetEstablishedClientAddress(peer);
     client->BeginReconnection(gWorld.mLocalPlayer);
     ZVPlayTrace("reconnecting at " + address);
