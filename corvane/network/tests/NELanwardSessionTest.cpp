@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "corvane/network/tests/NETestPorts.h"
+#include "corvane/network/tests/NELanwardPlugin.h"
 #include "corvane/network/NEInitialize.h"
-#include "corvane/util/PIMModule.h"
 #include "corvane/network/tests/NETestGame.h"
 
 #include <gtest/gtest.h>
@@ -18,30 +17,13 @@
 namespace netgame {
 namespace {
 
-constexpr uint32_t kProtocolPluginType = 0x6E74776B;
-
 class LanwardSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         // Ports of this process only, so that parallel runs do not meet.
-        const unsigned base = netest::FreePorts(3);
-        mGamePort = static_cast<uint16_t>(base);
-        setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(base).c_str(), 1);
-        setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(base + 1).c_str(), 1);
-        setenv("CORVANE_LANWARD_BROADCAST", "127.255.255.255", 1);
-        const char* gameDir = std::getenv("CORVANE_GAME_DIR");
-        if (gameDir == nullptr) GTEST_SKIP() << "no program folder";
-        ASSERT_EQ(NEProtocol::GetCount(), 0u);
-        const FSFileSpec folder(UWideString((std::string(gameDir) + "/").c_str()));
-        PIMModule* module = nullptr;
-        if (PIMModule::GetFirstModule(folder, kProtocolPluginType, module) != 0 || module == nullptr) {
-            GTEST_SKIP() << "no protocol plug-in";
-        }
-        long activation = -1;
-        NEProtocol* protocol = NEProtocol::CreateFromModule(module, activation);
-        ASSERT_EQ(activation, 0);
-        ASSERT_TRUE(protocol->IsValid());
+        netest::LoadLanward(1, mGamePort);
+        if (IsSkipped() || HasFatalFailure()) return;
         RegisterTestMessages();
     }
     void TearDown() override

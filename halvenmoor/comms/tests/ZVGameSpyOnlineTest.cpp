@@ -219,6 +219,40 @@ protected:
         }
     };
 
+    // The kit's side of a NAT negotiation is registered with the lobby.
+    void RegisterNat(KitClient& kit, uint32_t cookie, int role)
+    {
+        int registered = -1;
+        kit.link->Request("nat.register", {{"cookie", cookie}, {"role", role}},
+                          [&](const LobbyMessage& a) { registered = a.IsOk(); });
+        ASSERT_TRUE(Until([&] { return registered != -1; }, &kit));
+        ASSERT_EQ(registered, 1);
+    }
+
+    // The kit, as the joining side, meets the glue's host side of a
+    // negotiation with the cookie (the glue's datagrams reach it through
+    // socket, when it negotiates on one): both find their way.
+    void KitMeetsTheGluesHostSide(KitClient& kit, uint32_t cookie, GameSocket* socket)
+    {
+        NatNegotiation guest;
+        int result = -1;
+        ASSERT_TRUE(guest.Start(cookie, 0, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
+                                [&](int r, const std::string&) { result = r; }));
+        ASSERT_TRUE(Until(
+            [&] {
+                guest.Think();
+                if (socket != nullptr) socket->PumpToGlue();
+                ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+                std::lock_guard<std::recursive_mutex> own(gs->Lock());
+                return result != -1 && gs->LastHostNegotiationResult() != -1;
+            },
+            &kit));
+        EXPECT_EQ(result, NatNegotiation::kConnected);
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        EXPECT_EQ(gs->LastHostNegotiationResult(), NatNegotiation::kConnected);
+    }
+
     int JoinKit(KitClient& c, const std::string& room)
     {
         int joined = -1;
@@ -539,28 +573,10 @@ TEST_F(ZVGameSpyOnlineTest, AStagingMembersCookieStartsTheHostsNatNegotiationAnd
 
     // A member's cookie: both sides meet through the lobby's rendezvous port.
     const uint32_t cookie = 0x0BADF00D;
-    int registered = -1;
-    kit.link->Request("nat.register", {{"cookie", cookie}, {"role", 0}}, [&](const LobbyMessage& a) { registered = a.IsOk(); });
-    ASSERT_TRUE(Until([&] { return registered != -1; }, &kit));
-    ASSERT_EQ(registered, 1);
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, cookie, 0));
     ASSERT_TRUE(kit.chat->SendUtm("GlueN", "NNC", std::to_string(cookie)));
     ASSERT_TRUE(Until([&] { return negotiating() == cookie; }, &kit));
-    NatNegotiation guest;
-    int result = -1;
-    ASSERT_TRUE(guest.Start(cookie, 0, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
-                            [&](int r, const std::string&) { result = r; }));
-    ASSERT_TRUE(Until(
-        [&] {
-            guest.Think();
-            ZVGameSpy::Access gs = ZVGameSpy::Acquire();
-            std::lock_guard<std::recursive_mutex> own(gs->Lock());
-            return result != -1 && gs->LastHostNegotiationResult() != -1;
-        },
-        &kit));
-    EXPECT_EQ(result, NatNegotiation::kConnected);
-    ZVGameSpy::Access gs = ZVGameSpy::Acquire();
-    std::lock_guard<std::recursive_mutex> own(gs->Lock());
-    EXPECT_EQ(gs->LastHostNegotiationResult(), NatNegotiation::kConnected);
+    KitMeetsTheGluesHostSide(kit, cookie, nullptr);
 }
 
 // A host that answers the lobby's first query is listed as direct; one
@@ -634,10 +650,7 @@ TEST_F(ZVGameSpyOnlineTest, AJoinerReachesAHostBehindNatThroughNegotiationOnItsG
     EXPECT_FALSE(recorder.Has("info 34386 "));
 
     // The host's side, as the glue's own host does on "NNC".
-    int registered = -1;
-    kit.link->Request("nat.register", {{"cookie", cookie}, {"role", 1}}, [&](const LobbyMessage& a) { registered = a.IsOk(); });
-    ASSERT_TRUE(Until([&] { return registered != -1; }, &kit));
-    ASSERT_EQ(registered, 1);
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, cookie, 1));
     NatNegotiation host;
     int result = -1;
     ASSERT_TRUE(host.Start(cookie, 1, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
@@ -685,10 +698,7 @@ TEST_F(ZVGameSpyOnlineTest, AfterALostHostBothSidesNegotiateWithTheCookieOfTheFi
     ASSERT_NE(cookie, 0u);
 
     // The kit is the new host.
-    int registered = -1;
-    kit.link->Request("nat.register", {{"cookie", cookie}, {"role", 1}}, [&](const LobbyMessage& a) { registered = a.IsOk(); });
-    ASSERT_TRUE(Until([&] { return registered != -1; }, &kit));
-    ASSERT_EQ(registered, 1);
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, cookie, 1));
     NatNegotiation host;
     int result = -1;
     ASSERT_TRUE(host.Start(cookie, 1, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
@@ -707,33 +717,15 @@ TEST_F(ZVGameSpyOnlineTest, AfterALostHostBothSidesNegotiateWithTheCookieOfTheFi
 
     // Now the glue is the new host and the kit's machine comes back.
     const uint32_t returning = 0x5EED5u;
-    registered = -1;
-    kit.link->Request("nat.register", {{"cookie", returning}, {"role", 0}},
-                      [&](const LobbyMessage& a) { registered = a.IsOk(); });
-    ASSERT_TRUE(Until([&] { return registered != -1; }, &kit));
-    ASSERT_EQ(registered, 1);
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, returning, 0));
     {
         ZVGameSpy::Access gs = ZVGameSpy::Acquire();
         std::lock_guard<std::recursive_mutex> own(gs->Lock());
         gs->ScheduleHostNegotiations({{0, returning}});
     }
-    NatNegotiation guest;
-    result = -1;
-    ASSERT_TRUE(guest.Start(returning, 0, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
-                            [&](int r, const std::string&) { result = r; }));
-    ASSERT_TRUE(Until(
-        [&] {
-            guest.Think();
-            glueSocket.PumpToGlue();
-            ZVGameSpy::Access gs = ZVGameSpy::Acquire();
-            std::lock_guard<std::recursive_mutex> own(gs->Lock());
-            return result != -1 && gs->LastHostNegotiationResult() != -1;
-        },
-        &kit));
-    EXPECT_EQ(result, NatNegotiation::kConnected);
+    ASSERT_NO_FATAL_FAILURE(KitMeetsTheGluesHostSide(kit, returning, &glueSocket));
     ZVGameSpy::Access gs = ZVGameSpy::Acquire();
     std::lock_guard<std::recursive_mutex> own(gs->Lock());
-    EXPECT_EQ(gs->LastHostNegotiationResult(), NatNegotiation::kConnected);
     EXPECT_EQ(gs->NatNegotiationCookie(), returning);
 }
 

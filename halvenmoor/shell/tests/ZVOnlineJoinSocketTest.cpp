@@ -12,13 +12,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "corvane/network/NEInitialize.h"
 #include "corvane/network/NEProtocol.h"
-#include "corvane/network/tests/NETestPorts.h"
-#include "corvane/util/PIMModule.h"
+#include "corvane/network/tests/NELanwardPlugin.h"
 #include "halvenmoor/comms/ZVClient.h"
 #include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/shell/ZVPlayWiringNetwork.h"
@@ -26,40 +26,30 @@
 
 namespace {
 
-constexpr uint32_t kProtocolPluginType = 0x6E74776B;
-
 class OnlineJoinSocket : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const unsigned base = netest::FreePorts(3);
-        gamePort = static_cast<uint16_t>(base);
-        setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(base).c_str(), 1);
-        setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(base + 1).c_str(), 1);
-        setenv("CORVANE_LANWARD_BROADCAST", "127.255.255.255", 1);
-        const char* gameDir = std::getenv("CORVANE_GAME_DIR");
-        if (gameDir == nullptr) GTEST_SKIP() << "no program folder";
-        ASSERT_EQ(NEProtocol::GetCount(), 0u);
-        const FSFileSpec folder(UWideString((std::string(gameDir) + "/").c_str()));
-        PIMModule* module = nullptr;
-        if (PIMModule::GetFirstModule(folder, kProtocolPluginType, module) != 0 || module == nullptr)
-            GTEST_SKIP() << "no protocol plug-in";
-        long activation = -1;
-        NEProtocol::CreateFromModule(module, activation);
-        ASSERT_EQ(activation, 0);
+        netest::LoadLanward(1, gamePort);
+        if (IsSkipped() || HasFatalFailure()) return;
         ZVCommunications& c = ZVGetCommunications();
         c.makeClient = [this]() -> NESynchronousCommunications* {
             auto* client = new ZVClient(game);
             client->StartThreads();
             return client;
         };
+        // The online object's settings in a folder of the test's own.
+        char pattern[] = "/tmp/online-join-socket-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        registry = pattern;
+        setenv("CORVANE_REGISTRY_DIR", registry.c_str(), 1);
         ZVGameSpySettings settings;
         settings.ignoreListKey = "Software\\Test\\Join Socket Ignorees";
         ZVGameSpy::Create(settings);
         // Where the negotiated way ends: a socket of the test's own.
         found = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
         there.sin_family = AF_INET;
-        there.sin_port = htons(static_cast<uint16_t>(base + 2));
+        there.sin_port = htons(static_cast<uint16_t>(gamePort + 2));
         there.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ASSERT_EQ(bind(found, reinterpret_cast<const sockaddr*>(&there), sizeof there), 0);
     }
@@ -71,6 +61,10 @@ protected:
         c.makeClient = nullptr;
         if (found >= 0) close(found);
         NEDeleteAllProtocols();
+        if (!registry.empty()) {
+            unsetenv("CORVANE_REGISTRY_DIR");
+            std::filesystem::remove_all(registry);
+        }
     }
     // The port of the first datagram that reaches the test's socket within
     // the time (-1: none).
@@ -100,6 +94,7 @@ protected:
     uint16_t gamePort = 0;
     int found = -1;
     sockaddr_in there{};
+    std::string registry;
 };
 
 TEST_F(OnlineJoinSocket, TheJoinsSocketIsMadeFirstAndCarriesTheReconnectionToTheWayFound)
