@@ -2,6 +2,10 @@
 // through its own threads and meets a client of the kit through automatch.
 #include "halvenmoor/comms/ZVGameSpy.h"
 
+#include "corvane/network/NEEngineMessages.h"
+#include "corvane/network/NEInitialize.h"
+#include "corvane/network/tests/NELanwardPlugin.h"
+#include "halvenmoor/comms/ZVClient.h"
 #include "platform/online/tests/OnlineServers.h"
 
 #include <gtest/gtest.h>
@@ -205,9 +209,10 @@ protected:
                 return std::nullopt;
             });
         }
-        std::function<void(const std::string&, const std::string&)> Sender() const
+        std::function<void(const std::string&, const std::string&)> Sender() const { return SenderOn(fd); }
+        // The same from any socket.
+        static std::function<void(const std::string&, const std::string&)> SenderOn(int socketFd)
         {
-            const int socketFd = fd;
             return [socketFd](const std::string& to, const std::string& bytes) {
                 sockaddr_in a{};
                 a.sin_family = AF_INET;
@@ -727,6 +732,106 @@ TEST_F(ZVGameSpyOnlineTest, AfterALostHostBothSidesNegotiateWithTheCookieOfTheFi
     ZVGameSpy::Access gs = ZVGameSpy::Acquire();
     std::lock_guard<std::recursive_mutex> own(gs->Lock());
     EXPECT_EQ(gs->NatNegotiationCookie(), returning);
+}
+
+// A joiner behind NAT negotiates from the game client's own socket (its
+// engine connection made toward 127.0.0.1 so that the socket exists, the
+// negotiation's datagrams handed over by the client as the game hands them
+// over), and that connection, given the way found as its established
+// address, sends its connection request to the host from the same socket.
+TEST_F(ZVGameSpyOnlineTest, AJoinerBehindNatNegotiatesFromItsGameClientsSocketAndConnectsThere)
+{
+    uint16_t gamePort = 0;
+    netest::LoadLanward(0, gamePort);
+    if (IsSkipped() || HasFatalFailure()) return;
+    struct Unload {
+        ~Unload() { NEDeleteAllProtocols(); }
+    } unload;
+    KitClient kit;
+    MakeAccount(kit, "KitS", true);
+    SignInGlue("GlueS");
+
+    ZVClientGame game;
+    ZVClient client(game);
+    client.StartThreads();
+    NEAddress loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    loopback.sin_port = htons(gamePort);
+    ASSERT_EQ(client.Connect(loopback, "ZVService", ""), 0);
+    const int clientFd = static_cast<int>(client.GetTheClientSocket());
+    ASSERT_GT(clientFd, 0);
+    sockaddr_in own{};
+    socklen_t ownLength = sizeof own;
+    ASSERT_EQ(getsockname(clientFd, reinterpret_cast<sockaddr*>(&own), &ownLength), 0);
+    client.mServiceDatagram = [](const unsigned char* bytes, uint32_t size, const NEAddress& sender) {
+        char ip[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip);
+        if (ZVGameSpy::Access gs = ZVGameSpy::Acquire())
+            gs->OnServiceDatagram(bytes, size, std::string(ip) + ":" + std::to_string(ntohs(sender.sin_port)));
+    };
+
+    // The host's game socket, behind its NAT.
+    GameSocket hostSocket;
+    uint32_t cookie = 0;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> lock(gs->Lock());
+        gs->SetDatagramSender(GameSocket::SenderOn(clientFd));
+        ZVGameSpyListedGame behindNat;
+        behindNat.channel = "#vs-1-1";
+        behindNat.address = "203.0.113.9:2300";
+        behindNat.direct = false;
+        behindNat.keys["hostname"] = "KitS";
+        gs->SetSelectedServer(behindNat);
+        ASSERT_TRUE(gs->JoinListedGame(false));
+        cookie = gs->NatNegotiationCookie();
+    }
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, cookie, 1));
+    NatNegotiation host;
+    int result = -1;
+    int requestFrom = -1;  // the port the first game datagram came from
+    ASSERT_TRUE(host.StartOn(cookie, 1, "127.0.0.1", kit.link->Welcome().rendezvousPort, hostSocket.Sender(),
+                             [&](int r, const std::string&) { result = r; }));
+    auto hostReads = [&] {
+        hostSocket.Pump([&](const std::string& from, std::string_view bytes) -> std::optional<std::string> {
+            if (bytes.size() >= 6 && static_cast<unsigned char>(bytes[0]) == 0xFD)
+                host.Input(from, bytes);
+            else if (requestFrom == -1)
+                requestFrom = std::stoi(from.substr(from.rfind(':') + 1));
+            return std::nullopt;
+        });
+    };
+    const std::string way = "127.0.0.1:" + std::to_string(hostSocket.port);
+    const std::string join = "action 2 GlueS " + way + "  0";
+    ASSERT_TRUE(Until(
+        [&] {
+            host.Think();
+            hostReads();
+            return result != -1 && recorder.Has(join);
+        },
+        &kit));
+    EXPECT_EQ(result, NatNegotiation::kConnected);
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> lock(gs->Lock());
+        EXPECT_TRUE(gs->NatNegotiationOnGameSocket());
+        EXPECT_EQ(gs->TakeEstablishedAddress(), way);
+    }
+
+    // The join's connection: to the way found, from the same socket.
+    NEAddress established = loopback;
+    established.sin_port = htons(hostSocket.port);
+    client.SetEstablishedClientAddress(established);
+    NEMessageRef<> request(new NEMClientConnectionRequest("GlueS", "1", 0, false, "", int32_t(cookie), 0, 0));
+    client.SendStartConnectMessage(request.Get(), true);
+    ASSERT_TRUE(Until([&] {
+        hostReads();
+        return requestFrom != -1;
+    }));
+    EXPECT_EQ(requestFrom, ntohs(own.sin_port));
+    client.mServiceDatagram = nullptr;
+    ZVGameSpy::Acquire()->SetDatagramSender(nullptr);
 }
 
 }  // namespace
