@@ -323,39 +323,39 @@ void ZVGameSpy::StartHostNegotiation(uint32_t cookie)
 
 void ZVGameSpy::StartNatSide(uint32_t cookie, int role, std::function<void(int, const std::string&)> done)
 {
+    auto answered = [this, cookie, role, done](const platform::online::LobbyMessage& answer) {
+        std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
+        if (cookie != mNatNegotiationCookie || NatNegotiationActive()) return;
+        if (!answer.IsOk()) return done(platform::online::NatNegotiation::kNoPartner, {});
+        mNatNegotiation = std::make_unique<platform::online::NatNegotiation>();
+        const uint16_t port = mLobby->Welcome().rendezvousPort;
+        // The game's socket, where the way must open; without
+        // one (no game made yet) a socket of its own, which
+        // tests place on an address of their choice.
+        mNatOnGameSocket = bool(mSendDatagram);
+        bool started = false;
+        if (mNatOnGameSocket) {
+            // Through the sender of the moment: a socket that
+            // has gone is never written to.
+            started = mNatNegotiation->StartOn(
+                cookie, role, mSettings.lobbyHost, port,
+                [this](const std::string& to, const std::string& bytes) {
+                    if (mSendDatagram) mSendDatagram(to, bytes);
+                },
+                done);
+        } else {
+            const char* bind = std::getenv("CORVANE_LANWARD_BIND_ADDRESS");
+            started = mNatNegotiation->Start(cookie, role, mSettings.lobbyHost, port,
+                                             bind != nullptr ? bind : "", done);
+        }
+        if (!started) {
+            mNatNegotiation.reset();
+            done(platform::online::NatNegotiation::kSocketError, {});
+        }
+    };
+    const int64_t asked = mLobby->Request("nat.register", {{"cookie", cookie}, {"role", role}}, answered);
     // Without the lobby there is no partner to meet: said at once, never
     // left waiting.
-    const int64_t asked = mLobby->Request("nat.register", {{"cookie", cookie}, {"role", role}},
-                    [this, cookie, role, done](const platform::online::LobbyMessage& answer) {
-                        std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
-                        if (cookie != mNatNegotiationCookie || NatNegotiationActive()) return;
-                        if (!answer.IsOk()) return done(platform::online::NatNegotiation::kNoPartner, {});
-                        mNatNegotiation = std::make_unique<platform::online::NatNegotiation>();
-                        const uint16_t port = mLobby->Welcome().rendezvousPort;
-                        // The game's socket, where the way must open; without
-                        // one (no game made yet) a socket of its own, which
-                        // tests place on an address of their choice.
-                        mNatOnGameSocket = bool(mSendDatagram);
-                        bool started = false;
-                        if (mNatOnGameSocket) {
-                            // Through the sender of the moment: a socket that
-                            // has gone is never written to.
-                            started = mNatNegotiation->StartOn(
-                                cookie, role, mSettings.lobbyHost, port,
-                                [this](const std::string& to, const std::string& bytes) {
-                                    if (mSendDatagram) mSendDatagram(to, bytes);
-                                },
-                                done);
-                        } else {
-                            const char* bind = std::getenv("CORVANE_LANWARD_BIND_ADDRESS");
-                            started = mNatNegotiation->Start(cookie, role, mSettings.lobbyHost, port,
-                                                             bind != nullptr ? bind : "", done);
-                        }
-                        if (!started) {
-                            mNatNegotiation.reset();
-                            done(platform::online::NatNegotiation::kSocketError, {});
-                        }
-                    });
     if (asked == 0) done(platform::online::NatNegotiation::kNoPartner, {});
 }
 
