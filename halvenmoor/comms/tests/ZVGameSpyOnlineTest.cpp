@@ -592,7 +592,7 @@ TEST_F(ZVGameSpyOnlineTest, AJoinerReachesAHostBehindNatThroughNegotiationOnItsG
 {
     KitClient kit;
     std::vector<std::pair<std::string, std::string>> utm;  // from, text
-    MakeAccount(kit, "KitH", true, nullptr, [&](const std::string& nick, const std::string& command, const std::string& text) {
+    MakeAccount(kit, "KitJ", true, nullptr, [&](const std::string& nick, const std::string& command, const std::string& text) {
         if (command == "NNC") utm.emplace_back(nick, text);
     });
     SignInGlue("GlueJ");
@@ -607,7 +607,7 @@ TEST_F(ZVGameSpyOnlineTest, AJoinerReachesAHostBehindNatThroughNegotiationOnItsG
     GameReporter reporter(
         kit.link, [] { return std::vector<std::string>{"hostname", "maxplayers", "numplayers"}; },
         [](const std::string& key) -> std::string {
-            if (key == "hostname") return "KitH";
+            if (key == "hostname") return "KitJ";
             if (key == "maxplayers") return "2";
             return "1";
         });
@@ -682,8 +682,8 @@ TEST_F(ZVGameSpyOnlineTest, AJoinerReachesAHostBehindNatThroughNegotiationOnItsG
 TEST_F(ZVGameSpyOnlineTest, AfterALostHostBothSidesNegotiateWithTheCookieOfTheFirstJoin)
 {
     KitClient kit;
-    MakeAccount(kit, "KitR", true);
-    SignInGlue("GlueR");
+    MakeAccount(kit, "KitM", true);
+    SignInGlue("GlueB");
     GameSocket glueSocket;
     uint32_t cookie = 0;
     {
@@ -699,7 +699,7 @@ TEST_F(ZVGameSpyOnlineTest, AfterALostHostBothSidesNegotiateWithTheCookieOfTheFi
         cookie = gs->NatNegotiationCookie();
         ASSERT_TRUE(gs->ScheduleReconnect(0));
     }
-    ASSERT_TRUE(recorder.Has("action 2 GlueR 127.0.0.1:2300  1"));
+    ASSERT_TRUE(recorder.Has("action 2 GlueB 127.0.0.1:2300  1"));
     ASSERT_NE(cookie, 0u);
 
     // The kit is the new host.
