@@ -273,6 +273,7 @@ void ZVGameSpy::PumpPeer()
         mNatNegotiation->Think();
         if (!mNatNegotiation->Running()) mNatNegotiation.reset();
     }
+    StartDueNegotiations(now);
     std::vector<Datagram> datagrams;
     datagrams.swap(mDatagrams);
     for (const Datagram& d : datagrams) {

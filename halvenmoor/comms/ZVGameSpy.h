@@ -36,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -356,9 +357,21 @@ public:
     // two sides negotiate; the join follows when a way is found. False
     // when no game is selected.
     bool JoinListedGame(bool reconnect);
-    // The joining side's negotiation ended: result 0 joins the host at the
-    // address found; 1 to 3 say no way was found (text 34386).
+    // The joining side's negotiation ended: result 0 leaves the staging
+    // room, keeps the address found as the connection's established one
+    // and joins the host there; 1 to 3 say no way was found (text 34386).
     void OnJoinNegotiated(int result, const std::string& address);
+    // The game client's socket for a negotiated join exists now (its
+    // sender installed) or could not be made: the joining side of the
+    // negotiation starts, on that socket when there is one.
+    void OnJoinSocketReady();
+    bool AwaitingJoinSocket() const { return mAwaitingJoinSocket; }
+    // The address a negotiation found for the join queued last, taken once
+    // by the join (empty: none, the join makes its own connection).
+    std::string TakeEstablishedAddress() { return std::exchange(mEstablishedAddress, std::string()); }
+    // The way back after a lost host was negotiated: result 0 has the
+    // client ask the host at that address to take it back; others nothing.
+    void OnReconnectNegotiated(int result, const std::string& address);
     // An under-the-table line to this player: "NNC" with a cookie in
     // decimal (1 to 4294967295) from a member of the staging room this
     // machine hosts starts the host's side of a NAT negotiation with it;
@@ -368,6 +381,16 @@ public:
     // the lobby, then negotiated through its rendezvous port (pumped by the
     // peer thread, at most 10 s).
     void StartHostNegotiation(uint32_t cookie);
+    // A new host after the old one was lost: its side of a NAT negotiation
+    // with each returning player's cookie, each once its time (ms from now)
+    // has come and no other runs; cookies of 0 are skipped.
+    void ScheduleHostNegotiations(const std::vector<std::pair<uint32_t, uint32_t>>& delayAndCookie);
+    size_t ScheduledHostNegotiations() const { return mDueHostNegotiations.size(); }
+    // A client after its host was lost: the way to the new host is
+    // negotiated (JoinListedGame with reconnect) once delay ms have passed.
+    // False when this machine never joined online (no cookie to share).
+    bool ScheduleReconnect(uint32_t delayMs);
+    bool ReconnectScheduled() const { return mReconnectDue; }
     bool NatNegotiationActive() const { return mNatNegotiation != nullptr && mNatNegotiation->Running(); }
     uint32_t NatNegotiationCookie() const { return mNatNegotiationCookie; }
     // The last host negotiation's result (-1: none ended yet).
@@ -687,6 +710,15 @@ private:
     uint32_t mNatNegotiationCookie = 0;
     int mLastHostNegotiation = -1;
     bool mNatOnGameSocket = false;
+    bool mAwaitingJoinSocket = false;
+    std::vector<std::pair<uint32_t, uint32_t>> mDueHostNegotiations;  // (time, cookie)
+    bool mReconnectDue = false;
+    uint32_t mReconnectAt = 0;
+    // What ScheduleHostNegotiations and ScheduleReconnect left for now.
+    void StartDueNegotiations(uint32_t now);
+    std::string mEstablishedAddress;
+    // A cookie both sides of a join share: random, never 0.
+    static uint32_t NewCookie();
     // Registers the cookie with the lobby, then negotiates as the role (0
     // joining, 1 hosting) on the game's socket when one is known.
     void StartNatSide(uint32_t cookie, int role, std::function<void(int, const std::string&)> done);

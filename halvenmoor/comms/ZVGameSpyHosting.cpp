@@ -323,37 +323,40 @@ void ZVGameSpy::StartHostNegotiation(uint32_t cookie)
 
 void ZVGameSpy::StartNatSide(uint32_t cookie, int role, std::function<void(int, const std::string&)> done)
 {
-    mLobby->Request("nat.register", {{"cookie", cookie}, {"role", role}},
-                    [this, cookie, role, done](const platform::online::LobbyMessage& answer) {
-                        std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
-                        if (cookie != mNatNegotiationCookie || NatNegotiationActive()) return;
-                        if (!answer.IsOk()) return done(platform::online::NatNegotiation::kNoPartner, {});
-                        mNatNegotiation = std::make_unique<platform::online::NatNegotiation>();
-                        const uint16_t port = mLobby->Welcome().rendezvousPort;
-                        // The game's socket, where the way must open; without
-                        // one (no game made yet) a socket of its own, which
-                        // tests place on an address of their choice.
-                        mNatOnGameSocket = bool(mSendDatagram);
-                        bool started = false;
-                        if (mNatOnGameSocket) {
-                            // Through the sender of the moment: a socket that
-                            // has gone is never written to.
-                            started = mNatNegotiation->StartOn(
-                                cookie, role, mSettings.lobbyHost, port,
-                                [this](const std::string& to, const std::string& bytes) {
-                                    if (mSendDatagram) mSendDatagram(to, bytes);
-                                },
-                                done);
-                        } else {
-                            const char* bind = std::getenv("CORVANE_LANWARD_BIND_ADDRESS");
-                            started = mNatNegotiation->Start(cookie, role, mSettings.lobbyHost, port,
-                                                             bind != nullptr ? bind : "", done);
-                        }
-                        if (!started) {
-                            mNatNegotiation.reset();
-                            done(platform::online::NatNegotiation::kSocketError, {});
-                        }
-                    });
+    auto answered = [this, cookie, role, done](const platform::online::LobbyMessage& answer) {
+        std::lock_guard<std::recursive_mutex> own(mGameSpyLock);
+        if (cookie != mNatNegotiationCookie || NatNegotiationActive()) return;
+        if (!answer.IsOk()) return done(platform::online::NatNegotiation::kNoPartner, {});
+        mNatNegotiation = std::make_unique<platform::online::NatNegotiation>();
+        const uint16_t port = mLobby->Welcome().rendezvousPort;
+        // The game's socket, where the way must open; without
+        // one (no game made yet) a socket of its own, which
+        // tests place on an address of their choice.
+        mNatOnGameSocket = bool(mSendDatagram);
+        bool started = false;
+        if (mNatOnGameSocket) {
+            // Through the sender of the moment: a socket that
+            // has gone is never written to.
+            started = mNatNegotiation->StartOn(
+                cookie, role, mSettings.lobbyHost, port,
+                [this](const std::string& to, const std::string& bytes) {
+                    if (mSendDatagram) mSendDatagram(to, bytes);
+                },
+                done);
+        } else {
+            const char* bind = std::getenv("CORVANE_LANWARD_BIND_ADDRESS");
+            started = mNatNegotiation->Start(cookie, role, mSettings.lobbyHost, port,
+                                             bind != nullptr ? bind : "", done);
+        }
+        if (!started) {
+            mNatNegotiation.reset();
+            done(platform::online::NatNegotiation::kSocketError, {});
+        }
+    };
+    const int64_t asked = mLobby->Request("nat.register", {{"cookie", cookie}, {"role", role}}, answered);
+    // Without the lobby there is no partner to meet: said at once, never
+    // left waiting.
+    if (asked == 0) done(platform::online::NatNegotiation::kNoPartner, {});
 }
 
 void ZVGameSpy::JoinSelectedGame(int32_t index)
@@ -413,40 +416,115 @@ std::string ZVGameSpy::JoinAddressOf(const ZVGameSpyListedGame& game) const
     return game.direct ? game.address : std::string();
 }
 
-bool ZVGameSpy::JoinListedGame(bool reconnect)
+uint32_t ZVGameSpy::NewCookie()
 {
-    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
-    if (mSelectedServer.address.empty()) return false;
-    std::string address = JoinAddressOf(mSelectedServer);
-    if (address.empty() && reconnect) address = mSelectedServer.address;
-    if (!address.empty()) {
-        ZVGetOnlineServices().QueueJoinOrHost(kModeJoin, GetGameNick(), address, mGamePassword, !reconnect);
-        SetPresenceStatus(kPlaying);
-        return true;
-    }
-    // Behind NAT: the host learns a new cookie and both sides negotiate.
     uint32_t cookie = 0;
     for (int tries = 0; cookie == 0 && tries < 16; ++tries)
         if (getrandom(&cookie, sizeof cookie, 0) != sizeof cookie) cookie = 0;
-    if (cookie == 0) cookie = TMGetTime() | 1u;
+    return cookie != 0 ? cookie : (TMGetTime() | 1u);
+}
+
+bool ZVGameSpy::JoinListedGame(bool reconnect)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (reconnect) {
+        // Back to the game after its host was lost: the way is negotiated
+        // again, with the cookie the first join told (the new host knows
+        // it from the connection request), on the client's socket.
+        if (mNatNegotiationCookie == 0) return false;
+        mNatNegotiation.reset();
+        mAwaitingJoinSocket = false;
+        StartNatSide(mNatNegotiationCookie, 0,
+                     [this](int result, const std::string& partner) { OnReconnectNegotiated(result, partner); });
+        SetPresenceStatus(kPlaying);
+        return true;
+    }
+    if (mSelectedServer.address.empty()) return false;
+    // Every join carries a new cookie in its connection request.
     mNatNegotiation.reset();
-    mNatNegotiationCookie = cookie;
+    mAwaitingJoinSocket = false;
+    mEstablishedAddress.clear();
+    mNatNegotiationCookie = NewCookie();
+    const std::string address = JoinAddressOf(mSelectedServer);
+    if (!address.empty()) {
+        ZVGetOnlineServices().QueueJoinOrHost(kModeJoin, GetGameNick(), address, mGamePassword, true);
+        SetPresenceStatus(kPlaying);
+        return true;
+    }
+    // Behind NAT: the host learns the cookie and both sides negotiate, this
+    // one on the socket its game client will use.
     const std::string host = mSelectedServer.Key("hostname");
-    mChat->SendUtm(host.empty() ? kNoHostNick : host, "NNC", std::to_string(cookie));
-    StartNatSide(cookie, 0, [this](int result, const std::string& partner) { OnJoinNegotiated(result, partner); });
+    mChat->SendUtm(host.empty() ? kNoHostNick : host, "NNC", std::to_string(mNatNegotiationCookie));
+    mAwaitingJoinSocket = ZVGetOnlineServices().PrepareJoinSocket();
+    if (!mAwaitingJoinSocket)
+        StartNatSide(mNatNegotiationCookie, 0,
+                     [this](int result, const std::string& partner) { OnJoinNegotiated(result, partner); });
     SetPresenceStatus(kPlaying);
     return true;
+}
+
+void ZVGameSpy::ScheduleHostNegotiations(const std::vector<std::pair<uint32_t, uint32_t>>& delayAndCookie)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    const uint32_t now = TMGetTime();
+    for (const auto& [delay, cookie] : delayAndCookie)
+        if (cookie != 0) mDueHostNegotiations.emplace_back(now + delay, cookie);
+    std::stable_sort(mDueHostNegotiations.begin(), mDueHostNegotiations.end(),
+                     [now](const auto& a, const auto& b) { return int32_t(a.first - now) < int32_t(b.first - now); });
+}
+
+bool ZVGameSpy::ScheduleReconnect(uint32_t delayMs)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (mNatNegotiationCookie == 0) return false;
+    mReconnectDue = true;
+    mReconnectAt = TMGetTime() + delayMs;
+    return true;
+}
+
+void ZVGameSpy::StartDueNegotiations(uint32_t now)
+{
+    if (mReconnectDue && int32_t(now - mReconnectAt) >= 0) {
+        mReconnectDue = false;
+        JoinListedGame(true);
+    }
+    // One negotiation at a time: the next waits for the last to end.
+    if (mDueHostNegotiations.empty() || NatNegotiationActive()) return;
+    if (int32_t(now - mDueHostNegotiations.front().first) < 0) return;
+    const uint32_t cookie = mDueHostNegotiations.front().second;
+    mDueHostNegotiations.erase(mDueHostNegotiations.begin());
+    StartHostNegotiation(cookie);
+}
+
+void ZVGameSpy::OnJoinSocketReady()
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (!mAwaitingJoinSocket || mNatNegotiationCookie == 0) return;
+    mAwaitingJoinSocket = false;
+    StartNatSide(mNatNegotiationCookie, 0, [this](int result, const std::string& partner) { OnJoinNegotiated(result, partner); });
 }
 
 void ZVGameSpy::OnJoinNegotiated(int result, const std::string& address)
 {
     std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
     if (result == platform::online::NatNegotiation::kConnected && !address.empty()) {
+        // The game goes on over the way found: the staging room is done
+        // with, and the client's connection keeps the socket that opened
+        // the way, now toward the host's address.
+        LeaveStagingRoom();
+        mEstablishedAddress = address;
         ZVGetOnlineServices().QueueJoinOrHost(kModeJoin, GetGameNick(), address, mGamePassword, false);
         return;
     }
     if (result >= platform::online::NatNegotiation::kNoPartner && result <= platform::online::NatNegotiation::kTimedOut)
         ZVGetOnlineServices().ShowInfoMessage(kTextNoWayToHost, {});
+}
+
+void ZVGameSpy::OnReconnectNegotiated(int result, const std::string& address)
+{
+    std::lock_guard<std::recursive_mutex> lock(mGameSpyLock);
+    if (result != platform::online::NatNegotiation::kConnected || address.empty()) return;
+    ZVGetOnlineServices().ReconnectAt(address);
 }
 
 void ZVGameSpy::OnStagingKeys(const std::string& room, const std::string& from, const std::string& keys)

@@ -106,6 +106,19 @@ bool ZVIsNewHostGame(const sockaddr_in& address, const UWideString& service, con
     return wanted.s_addr == address.sin_addr.s_addr;
 }
 
+std::vector<std::pair<uint32_t, uint32_t>> ZVReconnectionCookies(RTSWorld& world, uint32_t localPlayer,
+                                                                 const ZVMigrationElection& election)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> cookies;
+    for (uint32_t p = 1; p < world.GetPlayerCount(); ++p) {
+        const auto* player = dynamic_cast<const ZVPlayer*>(world.GetPlayer(p));
+        if (player == nullptr || !player->IsHuman() || p == localPlayer || p == election.mOldHost) continue;
+        if (player->GetControllingSlot() == kzvMigrationHostSlot || player->GetSlotValue() == 0) continue;
+        cookies.emplace_back(p * kzvReconnectTurnMs, player->GetSlotValue());
+    }
+    return cookies;
+}
+
 long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t localPlayer,
                         const ZVMigrationServices& services)
 {
@@ -134,6 +147,12 @@ long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t 
         Line(services, kzvTextOldHostLeft, election.mOldHostName);
         Line(services, kzvTextNewHostIs, election.mNewHostName);
         client.SearchForGame(false);
+        // Online the client's socket stays: the way to the new host opens
+        // from it.
+        if (services.rejoinOnline && services.rejoinOnline(localPlayer * kzvReconnectTurnMs)) {
+            client.SetMigrationPending(true);
+            return 0;
+        }
         client.Disconnect();
         if (!services.connect || services.connect(client, election) != 0) return 3;
         client.BeginReconnection(localPlayer);
@@ -157,6 +176,7 @@ long ZVRunHostMigration(ZVClient& client, bool rejoin, ZVWorld& world, uint32_t 
     host->SetIsMultiplayerSession(true);
     host->TakeOverAsMigratedHost(record, static_cast<uint8_t>(localPlayer), selection, communicationsTick,
                                  std::move(oldHostTicks), std::move(slotsBefore));
+    host->SetReconnectionCookies(ZVReconnectionCookies(world, localPlayer, election));
     if (services.replace) services.replace(host);
     if (election.ReconnectsExpected() == 0)
         host->OnMigrationComplete();

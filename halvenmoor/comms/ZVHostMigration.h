@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <netinet/in.h>
@@ -82,7 +83,20 @@ struct ZVMigrationServices {
     std::function<void(NESynchronousCommunications* next)> replace;
     // Connects the client to the new host's game (0 on success).
     std::function<long(ZVClient& client, const ZVMigrationElection& election)> connect;
+    // Online: the way back to the new host is negotiated after delay ms
+    // from the client's own socket (true when the online service took it;
+    // the client then asks the host to take it back once a way is found).
+    std::function<bool(uint32_t delayMs)> rejoinOnline;
 };
+
+// Each machine comes back through NAT in its own turn: a player's machine
+// 2000 ms times its player number after the host was lost.
+inline constexpr uint32_t kzvReconnectTurnMs = 2000;
+// The new host's negotiations: (time in its turn, the cookie the player's
+// machine joined with) for every human player other than the old host and
+// this machine's, in player order.
+std::vector<std::pair<uint32_t, uint32_t>> ZVReconnectionCookies(RTSWorld& world, uint32_t localPlayer,
+                                                                 const ZVMigrationElection& election);
 
 // Whether a game the local network lists is the new host's: the game every
 // new host publishes ("Migrated Server" of "ZVService"), at the address the

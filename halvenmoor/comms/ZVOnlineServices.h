@@ -48,6 +48,16 @@ public:
                                  const std::string& /*password*/, bool /*flag*/)
     {
     }
+    // A negotiated join needs the game client's own socket: the user
+    // interface makes the communications object a client (a host's goes),
+    // lets it try 60 times, connects its engine client to 127.0.0.1 so
+    // that its socket exists, installs that socket's sender on the online
+    // object and calls its OnJoinSocketReady. False when nothing was
+    // queued: the glue then negotiates on the socket it already has.
+    virtual bool PrepareJoinSocket() { return false; }
+    // After a lost host: the way to the new one was negotiated to address
+    // ("a.b.c.d:port"); the client sends its reconnection request there.
+    virtual void ReconnectAt(const std::string& /*address*/) {}
     // Pushes an online form (by its id) with its open event.
     virtual void OpenOnlineForm(int /*formId*/) {}
     // The group room's game list changed.

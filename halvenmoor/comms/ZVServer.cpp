@@ -1225,7 +1225,13 @@ void ZVServer::OnMigrationComplete()
 
 void ZVServer::OnWaitForReconnects()
 {
+    std::vector<std::pair<uint32_t, uint32_t>> cookies;
+    {
+        std::lock_guard held(mReconnectedLock);
+        cookies = mReconnectionCookies;
+    }
     // Without an online service no machine needs an address negotiated.
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) online->ScheduleHostNegotiations(cookies);
 }
 
 void ZVServer::OnTransferStatus(uint8_t slot, uint8_t percent, uint32_t transferID, uint8_t status)

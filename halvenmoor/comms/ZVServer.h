@@ -195,8 +195,15 @@ public:
     // The machine of a player that reconnected after the migration (255:
     // none yet).
     uint8_t GetReconnectedSlot(uint8_t playerIndex) const;
-    // The reconnection window opened (only the online service has work here).
+    // The reconnection window opened: online, the host's side of a NAT
+    // negotiation with each returning machine's cookie is scheduled.
     void OnWaitForReconnects();
+    // Those cookies, each with its time from the window's opening (ms).
+    void SetReconnectionCookies(std::vector<std::pair<uint32_t, uint32_t>> delayAndCookie)
+    {
+        std::lock_guard held(mReconnectedLock);
+        mReconnectionCookies = std::move(delayAndCookie);
+    }
     // A file transfer's progress, told to every machine with the record of
     // the receiving slot.
     void OnTransferStatus(uint8_t slot, uint8_t percent, uint32_t transferID, uint8_t status);
@@ -340,6 +347,7 @@ private:
     // whose machine reconnected, by the engine slot it reconnected on.
     mutable std::mutex mReconnectedLock;
     std::map<uint8_t, uint8_t> mReconnectedSlots;
+    std::vector<std::pair<uint32_t, uint32_t>> mReconnectionCookies;
     uint8_t mMigratedLocalPlayer = 0;
     uint32_t mMigratedStartingCT = 0;
     std::deque<ZVKeptTick> mOldHostTicks;

@@ -95,14 +95,13 @@ void RebuildDays(UIForm* form, bool leapYears)
 std::vector<UWideString> NicknameLines()
 {
     std::vector<UWideString> lines;
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return lines;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    for (const std::string& nick : online->Nicknames()) {
-        UWideString line = UWideString(nick.c_str());
-        if (nick == online->LogonNick()) line += ZVScreenText(kTextNickInUse);
-        lines.push_back(line);
-    }
+    ZVWithOnline([&](ZVGameSpy* online) {
+        for (const std::string& nick : online->Nicknames()) {
+            UWideString line = UWideString(nick.c_str());
+            if (nick == online->LogonNick()) line += ZVScreenText(kTextNickInUse);
+            lines.push_back(line);
+        }
+    });
     return lines;
 }
 

@@ -211,28 +211,24 @@ long ZVUIEGSSMPSESend::ProcessEvent(UIForm* form, UIEntity*)
         text->GetAllText(all);
     const std::string message = FirstCharacters(static_cast<const char*>(all), kzvMaxMessageCharacters);
     const std::string name = static_cast<const char*>(mName);
-    {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (online) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
-            // The record of that name now, never a line's text.
-            if (online->ShowingBuddyList()) {
-                const auto& buddies = online->Buddies();
-                for (size_t i = 0; i < buddies.size(); ++i)
-                    if (buddies[i].nick == name) {
-                        online->SendBuddyMessageAt(static_cast<int32_t>(i), message);
-                        break;
-                    }
-            } else {
-                const auto& members = online->RoomMembers();
-                for (size_t i = 0; i < members.size(); ++i)
-                    if (members[i].nick == name) {
-                        online->SendPlayerMessageAt(static_cast<int32_t>(i), message);
-                        break;
-                    }
-            }
+    ZVWithOnline([&](ZVGameSpy* online) {
+        // The record of that name now, never a line's text.
+        if (online->ShowingBuddyList()) {
+            const auto& buddies = online->Buddies();
+            for (size_t i = 0; i < buddies.size(); ++i)
+                if (buddies[i].nick == name) {
+                    online->SendBuddyMessageAt(static_cast<int32_t>(i), message);
+                    break;
+                }
+        } else {
+            const auto& members = online->RoomMembers();
+            for (size_t i = 0; i < members.size(); ++i)
+                if (members[i].nick == name) {
+                    online->SendPlayerMessageAt(static_cast<int32_t>(i), message);
+                    break;
+                }
         }
-    }
+    });
     sUnsentMessage = UWideString();
     if (UIManager* manager = ManagerOf(form)) manager->Pop(true);
     return 0;
@@ -252,19 +248,15 @@ long ZVUIEGSUIPSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     ZVBindControlTrigger(form, kzvUserInfoCancel, kzvTriggerReleased, new ZVUIEGSOnlineClose);
     platform::online::ProfileInfo info;
     bool known = false;
-    {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (online) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
-            const std::string name = static_cast<const char*>(mName);
-            for (const ZVGameSpy::Buddy& buddy : online->Buddies())
-                if (buddy.nick == name) {
-                    info = buddy.info;
-                    known = true;
-                    break;
-                }
-        }
-    }
+    ZVWithOnline([&](ZVGameSpy* online) {
+        const std::string name = static_cast<const char*>(mName);
+        for (const ZVGameSpy::Buddy& buddy : online->Buddies())
+            if (buddy.nick == name) {
+                info = buddy.info;
+                known = true;
+                break;
+            }
+    });
     UWideString values[10];
     ZVUserInfoValues(info, known, values);
     for (unsigned long n = 0; n < 10; ++n)

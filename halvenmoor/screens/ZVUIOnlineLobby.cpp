@@ -116,10 +116,7 @@ void FillGames(UIForm* form)
     std::vector<UWideString> lines;
     int64_t selected = 0;
     bool hadSelection = false;
-    {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
+    if (!ZVWithOnline([&](ZVGameSpy* online) {
         unsigned long row = 0;
         const std::vector<ZVGameSpyListedGame>& games = online->GameList();
         if (list->GetCurrentSelection(row) == 0 && row < list->GetLineCount() && row < games.size()) {
@@ -138,7 +135,8 @@ void FillGames(UIForm* form)
                     selected = int64_t(i);
                 }
         }
-    }
+        }))
+        return;
     list->DeleteAllEntries();
     for (const UWideString& line : lines) list->AppendLine(line);
     if (hadSelection) list->ChangeSelectionIndex(static_cast<unsigned long>(selected), false, false);
@@ -209,24 +207,24 @@ bool ZVSendOnlineReply(const std::string& line, std::string* message)
 {
     const std::string prefix = line.substr(0, 3);
     if (prefix != "/r " && prefix != "/R ") return false;
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return false;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    if (online->ChatTargetProfile() == 0 && online->ChatTarget().empty()) online->TakeReplyTarget();
-    const std::string text = line.substr(3);
-    if (online->ChatTargetProfile() != 0) online->SendBuddyMessage(online->ChatTargetProfile(), text);
-    else if (!online->ChatTarget().empty()) online->SendMessageToNick(online->ChatTarget(), text);
-    else return false;
-    if (message != nullptr) *message = text;
-    return true;
+    bool sent = false;
+    ZVWithOnline([&](ZVGameSpy* online) {
+        if (online->ChatTargetProfile() == 0 && online->ChatTarget().empty()) online->TakeReplyTarget();
+        const std::string text = line.substr(3);
+        if (online->ChatTargetProfile() != 0) online->SendBuddyMessage(online->ChatTargetProfile(), text);
+        else if (!online->ChatTarget().empty()) online->SendMessageToNick(online->ChatTarget(), text);
+        else return;
+        if (message != nullptr) *message = text;
+        sent = true;
+    });
+    return sent;
 }
 
 UWideString ZVOnlineSelfName()
 {
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return UWideString();
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    return Literal(online->GetGameNick());
+    UWideString name;
+    ZVWithOnline([&](ZVGameSpy* online) { name = Literal(online->GetGameNick()); });
+    return name;
 }
 
 bool ZVToggleOnlineBuddyChat(const std::string& line)
@@ -259,10 +257,7 @@ void ZVFillOnlinePlayerList(UILBString* list, bool buddies, int roomKind)
 {
     if (list == nullptr) return;
     std::vector<UWideString> lines;
-    {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
+    if (!ZVWithOnline([&](ZVGameSpy* online) {
         if (buddies) {
             const long states[3] = {kTextBuddyOffline, kTextBuddyOnline, kTextBuddyPlaying};
             for (const ZVGameSpy::Buddy& buddy : online->Buddies()) {
@@ -274,7 +269,8 @@ void ZVFillOnlinePlayerList(UILBString* list, bool buddies, int roomKind)
         } else if (!online->RoomOfKind(roomKind).empty() && online->RoomMembersKind() == roomKind) {
             for (const ZVGameSpyRoomMember& member : online->RoomMembers()) lines.push_back(Literal(member.nick));
         }
-    }
+        }))
+        return;
     list->DeleteAllEntries();
     for (const UWideString& line : lines) list->AppendLine(line);
 }
@@ -320,17 +316,17 @@ long ZVUIEGSCLSEOpen::ProcessEvent(UIForm* form, UIEntity*)
     std::vector<std::string> rooms;
     int32_t current = -1;
     bool buddies = false;
-    {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        if (!online->ChatConnected()) return 0;
+    bool connected = false;
+    if (!ZVWithOnline([&](ZVGameSpy* online) {
+        connected = online->ChatConnected();
+        if (!connected) return;
         // Back from a game: the group room is entered again.
         if (online->RoomOfKind(1).empty() && !online->EnteringGroupRoom()) online->EnterGroupRoom(online->GroupRoomIndex());
         for (const ZVGameSpyGroupRoom& room : online->GroupRooms()) rooms.push_back(room.name);
         current = online->GroupRoomIndex();
         buddies = online->ShowingBuddyList();
-    }
+        }) || !connected)
+        return 0;
     ZVBindFormActivateEvent(form, new ZVUIEGSCLSEActivate);
     ZVBindFormCloseEvent(form, new ZVUIEGSCLSEClose);
     ZVBindControlTrigger(form, kzvLobbyCancelButton, kzvTriggerReleased, new ZVUIEGSOnlineClose);
@@ -422,20 +418,16 @@ void ZVSendOnlineChatLine(UIForm* form, unsigned long index, int roomKind)
     if (line == nullptr) return;
     UWideString text;
     line->GetAllText(text);
-    {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (online) {
-            std::lock_guard<std::recursive_mutex> own(online->Lock());
-            const ZVLobbyChatCommand command =
-                ZVParseLobbyChat(static_cast<const char*>(text), online->ChatTarget(), online->ChatTargetProfile());
-            switch (command.kind) {
-            case ZVLobbyChatCommand::kSay: online->SendRoomMessage(roomKind, command.text); break;
-            case ZVLobbyChatCommand::kWhisper: online->SendMessageToNick(command.nick, command.text); break;
-            case ZVLobbyChatCommand::kBuddyMessage: online->SendBuddyMessage(command.profile, command.text); break;
-            case ZVLobbyChatCommand::kNothing: break;
-            }
+    ZVWithOnline([&](ZVGameSpy* online) {
+        const ZVLobbyChatCommand command =
+            ZVParseLobbyChat(static_cast<const char*>(text), online->ChatTarget(), online->ChatTargetProfile());
+        switch (command.kind) {
+        case ZVLobbyChatCommand::kSay: online->SendRoomMessage(roomKind, command.text); break;
+        case ZVLobbyChatCommand::kWhisper: online->SendMessageToNick(command.nick, command.text); break;
+        case ZVLobbyChatCommand::kBuddyMessage: online->SendBuddyMessage(command.profile, command.text); break;
+        case ZVLobbyChatCommand::kNothing: break;
         }
-    }
+    });
     line->DeleteText();
 }
 
@@ -499,16 +491,15 @@ long ZVUIEGSCLSEJumpToChannelEvent::ProcessEvent(UIForm* form, UIEntity*)
     if (auto* games = dynamic_cast<UILBString*>(form->GetControl(kzvLobbyGameList))) games->DeleteAllEntries();
     unsigned long index = 0;
     if (chooser == nullptr || chooser->GetCurrentSelection(index) != 0) return 0;
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return 0;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    // The room the player is in already (the chooser set as the form
-    // opens) is not left and entered again.
-    if (int32_t(index) == online->GroupRoomIndex() && !online->RoomOfKind(1).empty()) {
-        if (!online->ListingGames()) online->RequestGameList(online->CurrentGroupRoomNumber());
-        return 0;
-    }
-    online->EnterGroupRoom(static_cast<int32_t>(index));
+    ZVWithOnline([&](ZVGameSpy* online) {
+        // The room the player is in already (the chooser set as the form
+        // opens) is not left and entered again.
+        if (int32_t(index) == online->GroupRoomIndex() && !online->RoomOfKind(1).empty()) {
+            if (!online->ListingGames()) online->RequestGameList(online->CurrentGroupRoomNumber());
+            return;
+        }
+        online->EnterGroupRoom(static_cast<int32_t>(index));
+    });
     return 0;
 }
 
@@ -545,10 +536,7 @@ long ZVUIEGSCLSEBuddyListOpenEvent::ProcessEvent(UIForm* form, UIEntity*)
     menu->DeleteAllEntries();
     bool buddies = false, found = false;
     std::string note;
-    {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
+    if (!ZVWithOnline([&](ZVGameSpy* online) {
         buddies = online->ShowingBuddyList() && !IsStagingForm(form);
         unsigned long line = 0;
         if (players->ComputeSelectionIndexFromYScreenPos(form->GetMouseLocation().GetY(), line)) {
@@ -564,7 +552,8 @@ long ZVUIEGSCLSEBuddyListOpenEvent::ProcessEvent(UIForm* form, UIEntity*)
         const std::string name = static_cast<const char*>(choice->GetName());
         if (!buddies && found && name == online->Nick()) found = false;
         if (!buddies && found) note = online->FindRoomMemberInfoText(name);
-    }
+        }))
+        return 0;
     choice->mBuddyMenu = buddies;
     if (buddies) {
         for (long id : {kMenuSendMessage, kMenuUserInfo, kMenuRemoveBuddy})
@@ -600,17 +589,15 @@ long ZVUIEGSCLSEBuddyListEvent::ProcessEvent(UIForm* form, UIEntity*)
             if (named) PushWith(form, kzvFormOnlineUserInfo, new ZVUIEGSUIPSEOpen(mName));
             break;
         case 2:
-            if (named) {
-                ZVGameSpy::Access online = ZVGameSpy::Acquire();
-                if (!online) break;
-                std::lock_guard<std::recursive_mutex> own(online->Lock());
-                const auto& list = online->Buddies();
-                for (size_t i = 0; i < list.size(); ++i)
-                    if (list[i].nick == name) {
-                        online->RemoveBuddy(static_cast<int32_t>(i));
-                        break;
-                    }
-            }
+            if (named)
+                ZVWithOnline([&](ZVGameSpy* online) {
+                    const auto& list = online->Buddies();
+                    for (size_t i = 0; i < list.size(); ++i)
+                        if (list[i].nick == name) {
+                            online->RemoveBuddy(static_cast<int32_t>(i));
+                            break;
+                        }
+                });
             break;
         case 3: PushWith(form, kzvFormOnlineFindUser, new ZVUIEGSFUPSEOpen); break;
         case 4: PushWith(form, kzvFormOnlineReverseBuddies, new ZVUIEGSGWBSEOpen); break;
@@ -623,15 +610,14 @@ long ZVUIEGSCLSEBuddyListEvent::ProcessEvent(UIForm* form, UIEntity*)
         PushWith(form, kzvFormOnlineSendMessage, new ZVUIEGSSMPSEOpen(mName));
     } else if (line == 1) {
         const std::string reason = static_cast<const char*>(ZVScreenText(kTextBuddyRequest));
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        const auto& members = online->RoomMembers();
-        for (size_t i = 0; i < members.size(); ++i)
-            if (members[i].nick == name) {
-                online->AddBuddy(static_cast<int32_t>(i), reason);
-                break;
-            }
+        ZVWithOnline([&](ZVGameSpy* online) {
+            const auto& members = online->RoomMembers();
+            for (size_t i = 0; i < members.size(); ++i)
+                if (members[i].nick == name) {
+                    online->AddBuddy(static_cast<int32_t>(i), reason);
+                    break;
+                }
+        });
     }
     return 0;
 }
@@ -643,15 +629,13 @@ long ZVUIEGSCLSESendMessageOnDoubleClick::ProcessEvent(UIForm* form, UIEntity*)
     unsigned long line = 0;
     if (players == nullptr || choice == nullptr || players->GetCurrentSelection(line) != 0) return 0;
     std::string name;
-    {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
+    ZVWithOnline([&](ZVGameSpy* online) {
         // The record at the line names the player.
         if (online->ShowingBuddyList() && line < online->Buddies().size()) name = online->Buddies()[line].nick;
         else if (!online->ShowingBuddyList() && line < online->RoomMembers().size()) name = online->RoomMembers()[line].nick;
-        if (name.empty() || name == online->Nick()) return 0;
-    }
+        if (name == online->Nick()) name.clear();
+    });
+    if (name.empty()) return 0;
     choice->SetName(UWideString(name.c_str()));
     choice->mBuddyMenu = false;
     PushWith(form, kzvFormOnlineSendMessage, new ZVUIEGSSMPSEOpen(UWideString(name.c_str())));

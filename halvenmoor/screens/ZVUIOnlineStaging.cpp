@@ -37,13 +37,12 @@ void FillMembers(UIForm* form)
 std::vector<UWideString> ZVStagingMemberLines()
 {
     std::vector<UWideString> lines;
-    ZVGameSpy::Access online = ZVGameSpy::Acquire();
-    if (!online) return lines;
-    std::lock_guard<std::recursive_mutex> own(online->Lock());
-    if (online->RoomMembersKind() != kStagingRoomKind || online->StagingRoom().empty()) return lines;
-    for (const ZVGameSpyRoomMember& member : online->RoomMembers())
-        lines.push_back(UWideString(online->IsReady(member.nick) ? kReadyMark : kNotReadyMark) +
-                        ZVLiteralText(UWideString(member.nick.c_str())));
+    ZVWithOnline([&](ZVGameSpy* online) {
+        if (online->RoomMembersKind() != kStagingRoomKind || online->StagingRoom().empty()) return;
+        for (const ZVGameSpyRoomMember& member : online->RoomMembers())
+            lines.push_back(UWideString(online->IsReady(member.nick) ? kReadyMark : kNotReadyMark) +
+                            ZVLiteralText(UWideString(member.nick.c_str())));
+    });
     return lines;
 }
 
@@ -69,15 +68,15 @@ long ZVUIEGSSRSEOpen::ProcessEvent(UIForm* form, UIEntity*)
 {
     if (form == nullptr) return 0;
     std::string name;
-    {
-        ZVGameSpy::Access online = ZVGameSpy::Acquire();
-        if (!online) return 0;
-        std::lock_guard<std::recursive_mutex> own(online->Lock());
-        if (!online->ChatConnected()) return 0;
+    bool connected = false;
+    if (!ZVWithOnline([&](ZVGameSpy* online) {
+        connected = online->ChatConnected();
+        if (!connected) return;
         name = online->GameName();
         // The room's people are listed (the other rooms' lists wait).
         online->RefreshRoomMembers(2);
-    }
+        }) || !connected)
+        return 0;
     ZVBindControlTrigger(form, kzvStagingLeaveButton, kzvTriggerReleased, new ZVUIEGSSRSELeave);
     // The form keeps the hot key's event.
     form->AddHotKey(kEscapeKey, kNoKey, kNoKey, kNoKey, nullptr, nullptr, new ZVUIEGSSRSELeave, nullptr, 0, true);

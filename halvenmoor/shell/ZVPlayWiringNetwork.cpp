@@ -488,6 +488,29 @@ uint16_t GamePort()
     return *end == 0 && value > 0 && value < 65536 ? static_cast<uint16_t>(value) : uint16_t(33321);
 }
 
+} // namespace
+
+bool ZVParseJoinAddress(const std::string& text, uint16_t port, NEAddress& address)
+{
+    const size_t colon = text.find(':');
+    const uint32_t parsed = ZVParseDottedAddress(text.substr(0, colon));
+    if (parsed == kzvNoAddress) return false;
+    if (colon != std::string::npos) {
+        const std::string digits = text.substr(colon + 1);
+        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+        const unsigned long value = std::stoul(digits);
+        if (value == 0 || value > 65535) return false;
+        port = static_cast<uint16_t>(value);
+    }
+    address = NEAddress{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(parsed);
+    address.sin_port = htons(port);
+    return true;
+}
+
+namespace {
+
 NEMClientConnectionRequest* MakeRequest(const UWideString& playerName, const UWideString& password)
 {
     // An automatch player asks for its civilisation of each kind.
@@ -498,8 +521,14 @@ NEMClientConnectionRequest* MakeRequest(const UWideString& playerName, const UWi
         if (automatch.active)
             for (int kind = 0; kind < 2; ++kind) civilization[kind] = uint32_t(std::max(automatch.prefs[kind], 0));
     }
-    return new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false, password, 0, civilization[0],
-                                          civilization[1]);
+    // and carries the cookie its NAT negotiations share with the host.
+    int32_t cookie = 0;
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+        std::lock_guard<std::recursive_mutex> own(online->Lock());
+        cookie = static_cast<int32_t>(online->NatNegotiationCookie());
+    }
+    return new NEMClientConnectionRequest(playerName, ZVServer::GetVersionText(), 0, false, password, cookie,
+                                          civilization[0], civilization[1]);
 }
 
 // The join-or-host action's connection: the host joins its own game, a
@@ -527,10 +556,8 @@ bool Connect(uint32_t mode, const UWideString& target, const UWideString& player
     NEAddress address{};
     UWideString game;
     if (mode == 2) {
-        const uint32_t parsed = ZVParseDottedAddress(static_cast<const char*>(target));
-        if (parsed == kzvNoAddress) return false;
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(parsed);
+        // The plug-in's games are at its own port.
+        if (!ZVParseJoinAddress(static_cast<const char*>(target), GamePort(), address)) return false;
         address.sin_port = htons(GamePort());
     } else {
         bool found = false;
@@ -542,6 +569,24 @@ bool Connect(uint32_t mode, const UWideString& target, const UWideString& player
             if (found) game = name;
         }
         if (!found) return false;
+    }
+    // An online join whose way was negotiated keeps the client whose
+    // socket opened it: its connection now goes to the host found.
+    std::string established;
+    if (mode == 2)
+        if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) {
+            std::lock_guard<std::recursive_mutex> own(online->Lock());
+            established = online->TakeEstablishedAddress();
+        }
+    NEAddress peer{};
+    if (!established.empty() && established == static_cast<const char*>(target) && client->GetTheClientSocket() != 0 &&
+        ZVParseJoinAddress(established, GamePort(), peer)) {
+        client->SetEstablishedClientAddress(peer);
+        ZVBindFormOpenEvent(lobby, new ZVUIELEActivate(ZVUIELEActivate::kClient));
+        NEMessageRef<> request(MakeRequest(playerName, password));
+        client->SendStartConnectMessage(request.Get(), true);
+        ZVPlayTrace("joining " + established + " as " + std::string(static_cast<const char*>(playerName)));
+        return true;
     }
     // The search's sockets go before the connection's, and the connection
     // is a fresh client's: the one that searched has counted its unheard
@@ -564,6 +609,41 @@ bool Connect(uint32_t mode, const UWideString& target, const UWideString& player
                 std::string(static_cast<const char*>(playerName)));
     return true;
 }
+
+} // namespace
+
+bool ZVOpenJoinSocket()
+{
+    ZVCommunications& c = ZVGetCommunications();
+    c.Replace(nullptr);
+    if (c.makeClient) c.Replace(c.makeClient());
+    ZVClient* client = CurrentClient();
+    if (client == nullptr) return false;
+    client->SetMaxNumConnectionTrys(60);
+    client->SearchForGame(false);
+    NEAddress loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    loopback.sin_port = htons(GamePort());
+    if (client->Connect(loopback, UWideString("ZVService"), UWideString()) != 0) return false;
+    const int socket = static_cast<int>(client->GetTheClientSocket());
+    if (socket == 0) return false;
+    if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) online->SetDatagramSender(ZVDatagramSenderOn(socket));
+    return true;
+}
+
+bool ZVReconnectAt(const std::string& address)
+{
+    ZVClient* client = CurrentClient();
+    NEAddress peer{};
+    if (client == nullptr || !ZVParseJoinAddress(address, GamePort(), peer)) return false;
+    client->SetEstablishedClientAddress(peer);
+    client->BeginReconnection(gWorld.mLocalPlayer);
+    ZVPlayTrace("reconnecting at " + address);
+    return true;
+}
+
+namespace {
 
 void Publish(NESynchronousCommunications* current)
 {
@@ -906,6 +986,14 @@ void InstallMigration()
     };
     steps.replace = [](NESynchronousCommunications* next) { ZVGetCommunications().Replace(next); };
     steps.connect = ConnectToMigratedHost;
+    // An online game's way back opens from the client's own socket.
+    steps.rejoinOnline = [](uint32_t delayMs) {
+        ZVClient* client = CurrentClient();
+        ZVGameSpy::Access online = ZVGameSpy::Acquire();
+        if (client == nullptr || !online || client->GetTheClientSocket() == 0) return false;
+        online->SetDatagramSender(ZVDatagramSenderOn(int(client->GetTheClientSocket())));
+        return online->ScheduleReconnect(delayMs);
+    };
     // Resigning is closed to the players of a migrated game.
     ZVGetInGameMenuServices().hasMigrated = [] {
         ZVCommunications& c = ZVGetCommunications();

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include <netinet/in.h>
+
 #include "corvane/util/UWideString.h"
 
 class NEMessage;
@@ -29,6 +31,19 @@ ZVServer* ZVMakePlayHost(const UWideString& gameName, bool published, uint32_t s
 std::function<void(const std::string&, const std::string&)> ZVDatagramSenderOn(int socket);
 uint16_t ZVSocketPort(int socket);
 std::string ZVLocalAddressToward(const std::string& host);
+
+// "a.b.c.d" or "a.b.c.d:port" (the online service's form) as an address;
+// without a port the port is the one passed. False for anything else.
+bool ZVParseJoinAddress(const std::string& text, uint16_t port, sockaddr_in& address);
+
+// An online join behind NAT, on the interface thread: the communications
+// object becomes a fresh client allowed 60 tries, its engine client
+// connected to 127.0.0.1 so that its socket exists, the online service's
+// datagrams leaving by that socket. False when no socket could be made.
+bool ZVOpenJoinSocket();
+// After a lost host, on the interface thread: the client's connection goes
+// to the negotiated address ("a.b.c.d:port") and asks to be taken back.
+bool ZVReconnectAt(const std::string& address);
 
 // A message of the host's or the client's ticks for the simulation (the
 // queue takes the reference): the game's first step starts its clock and

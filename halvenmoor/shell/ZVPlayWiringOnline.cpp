@@ -1,4 +1,5 @@
 #include "halvenmoor/shell/ZVPlayWiringOnline.h"
+#include "halvenmoor/shell/ZVPlayWiringNetwork.h"
 
 #include "halvenmoor/comms/ZVGameSpy.h"
 #include "halvenmoor/comms/ZVOnlineServices.h"
@@ -36,6 +37,21 @@ public:
             new ZVAJoinOrHostAGame(mode, UWideString(nick.c_str()), UWideString(target.c_str()), UWideString(password.c_str()), flag);
         gUserInterface->AddAction(action);
         action->Dereference();
+    }
+    // The communications object changes on the interface thread, outside
+    // the glue's lock; the glue hears back under it.
+    bool PrepareJoinSocket() override
+    {
+        if (gUserInterface == nullptr) return false;
+        OnInterfaceThread([] {
+            ZVOpenJoinSocket();
+            if (ZVGameSpy::Access online = ZVGameSpy::Acquire()) online->OnJoinSocketReady();
+        });
+        return true;
+    }
+    void ReconnectAt(const std::string& address) override
+    {
+        OnInterfaceThread([address] { ZVReconnectAt(address); });
     }
     // The glue's threads only post: the forms change on the interface thread.
     void ShowInfoMessage(uint32_t textId, const std::string& argument) override

@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "corvane/network/tests/NETestPorts.h"
+#include "corvane/network/tests/NELanwardPlugin.h"
 #include "corvane/network/NEInitialize.h"
-#include "corvane/util/PIMModule.h"
 #include "corvane/network/tests/NETestGame.h"
 
 #include <gtest/gtest.h>
@@ -18,30 +17,13 @@
 namespace netgame {
 namespace {
 
-constexpr uint32_t kProtocolPluginType = 0x6E74776B;
-
 class LanwardSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         // Ports of this process only, so that parallel runs do not meet.
-        const unsigned base = netest::FreePorts(2);
-        mGamePort = static_cast<uint16_t>(base);
-        setenv("CORVANE_LANWARD_GAME_PORT", std::to_string(base).c_str(), 1);
-        setenv("CORVANE_LANWARD_XFER_PORT", std::to_string(base + 1).c_str(), 1);
-        setenv("CORVANE_LANWARD_BROADCAST", "127.255.255.255", 1);
-        const char* gameDir = std::getenv("CORVANE_GAME_DIR");
-        if (gameDir == nullptr) GTEST_SKIP() << "no program folder";
-        ASSERT_EQ(NEProtocol::GetCount(), 0u);
-        const FSFileSpec folder(UWideString((std::string(gameDir) + "/").c_str()));
-        PIMModule* module = nullptr;
-        if (PIMModule::GetFirstModule(folder, kProtocolPluginType, module) != 0 || module == nullptr) {
-            GTEST_SKIP() << "no protocol plug-in";
-        }
-        long activation = -1;
-        NEProtocol* protocol = NEProtocol::CreateFromModule(module, activation);
-        ASSERT_EQ(activation, 0);
-        ASSERT_TRUE(protocol->IsValid());
+        netest::LoadLanward(1, mGamePort);
+        if (IsSkipped() || HasFatalFailure()) return;
         RegisterTestMessages();
     }
     void TearDown() override
@@ -51,7 +33,7 @@ protected:
         NEDeleteAllProtocols();
     }
 
-    uint16_t mGamePort = 0;
+    uint16_t mGamePort = 0;  // the next port is the files'; the one after, nobody's
     std::unique_ptr<TestHost> mHost;
     std::unique_ptr<TestClient> mClient;
 };
@@ -109,6 +91,54 @@ TEST_F(LanwardSessionTest, AClientJoinsPlaysAndReceivesAFileOverLoopback)
     EXPECT_TRUE(WaitFor([&] { return read() == bytes; }, 5000));
     mClient.reset();
     mHost.reset();
+    std::filesystem::remove_all(folder);
+}
+
+// A connection the plug-in made toward the game's port, where no host
+// listens (so that its socket exists, as a join behind NAT does before its
+// way is negotiated), sends from that same socket to the address it is then
+// given as its established one, port and all.
+TEST_F(LanwardSessionTest, AConnectionSendsFromItsSocketToTheEstablishedAddressGivenIt)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("corvane-lanward-est-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    // The way found: a socket of its own on the third port.
+    const int found = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    ASSERT_GE(found, 0);
+    NEAddress there{};
+    there.sin_family = AF_INET;
+    there.sin_port = htons(static_cast<uint16_t>(mGamePort + 2));
+    there.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(found, reinterpret_cast<const sockaddr*>(&there), sizeof there), 0);
+    const auto heardFrom = [&]() -> int {
+        char buffer[2048];
+        sockaddr_in from{};
+        socklen_t length = sizeof from;
+        if (recvfrom(found, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length) <= 0) return -1;
+        return ntohs(from.sin_port);
+    };
+
+    mClient = std::make_unique<TestClient>(folder);
+    mClient->StartThreads();
+    NEAddress loopback = there;
+    loopback.sin_port = htons(mGamePort);
+    ASSERT_EQ(mClient->Connect(loopback, "ZVService", ""), 0);
+    const int socketFd = static_cast<int>(mClient->GetTheClientSocket());
+    ASSERT_GT(socketFd, 0);
+    sockaddr_in own{};
+    socklen_t ownLength = sizeof own;
+    ASSERT_EQ(getsockname(socketFd, reinterpret_cast<sockaddr*>(&own), &ownLength), 0);
+    NEMessageRef<> request(new NEMClientConnectionRequest("Player", "1.0", 7, false, "", 0, 0, 0));
+    mClient->SendStartConnectMessage(request.Get(), true);
+    EXPECT_FALSE(WaitFor([&] { return heardFrom() != -1; }, 1200)) << "nothing goes there before";
+    mClient->SetEstablishedClientAddress(there);
+    int port = -1;
+    ASSERT_TRUE(WaitFor([&] { return (port = heardFrom()) != -1; }, 5000)) << "the requests are repeated every second";
+    EXPECT_EQ(port, ntohs(own.sin_port)) << "from the connection's own socket";
+    EXPECT_EQ(static_cast<int>(mClient->GetTheClientSocket()), socketFd);
+    mClient.reset();
+    close(found);
     std::filesystem::remove_all(folder);
 }
 

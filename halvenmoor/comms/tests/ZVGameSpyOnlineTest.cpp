@@ -2,6 +2,10 @@
 // through its own threads and meets a client of the kit through automatch.
 #include "halvenmoor/comms/ZVGameSpy.h"
 
+#include "corvane/network/NEEngineMessages.h"
+#include "corvane/network/NEInitialize.h"
+#include "corvane/network/tests/NELanwardPlugin.h"
+#include "halvenmoor/comms/ZVClient.h"
 #include "platform/online/tests/OnlineServers.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +67,7 @@ struct Recorder : ZVOnlineServices {
         return size_t(std::count(events.begin(), events.end(), e));
     }
     void PlaySound(uint32_t id) override { Add("sound " + std::to_string(id)); }
+    void ReconnectAt(const std::string& address) override { Add("reconnect " + address); }
 };
 
 class ZVGameSpyOnlineTest : public online_test::OnlineSuite {
@@ -204,9 +209,10 @@ protected:
                 return std::nullopt;
             });
         }
-        std::function<void(const std::string&, const std::string&)> Sender() const
+        std::function<void(const std::string&, const std::string&)> Sender() const { return SenderOn(fd); }
+        // The same from any socket.
+        static std::function<void(const std::string&, const std::string&)> SenderOn(int socketFd)
         {
-            const int socketFd = fd;
             return [socketFd](const std::string& to, const std::string& bytes) {
                 sockaddr_in a{};
                 a.sin_family = AF_INET;
@@ -217,6 +223,40 @@ protected:
             };
         }
     };
+
+    // The kit's side of a NAT negotiation is registered with the lobby.
+    void RegisterNat(KitClient& kit, uint32_t cookie, int role)
+    {
+        int registered = -1;
+        kit.link->Request("nat.register", {{"cookie", cookie}, {"role", role}},
+                          [&](const LobbyMessage& a) { registered = a.IsOk(); });
+        ASSERT_TRUE(Until([&] { return registered != -1; }, &kit));
+        ASSERT_EQ(registered, 1);
+    }
+
+    // The kit, as the joining side, meets the glue's host side of a
+    // negotiation with the cookie (the glue's datagrams reach it through
+    // socket, when it negotiates on one): both find their way.
+    void KitMeetsTheGluesHostSide(KitClient& kit, uint32_t cookie, GameSocket* socket)
+    {
+        NatNegotiation guest;
+        int result = -1;
+        ASSERT_TRUE(guest.Start(cookie, 0, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
+                                [&](int r, const std::string&) { result = r; }));
+        ASSERT_TRUE(Until(
+            [&] {
+                guest.Think();
+                if (socket != nullptr) socket->PumpToGlue();
+                ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+                std::lock_guard<std::recursive_mutex> own(gs->Lock());
+                return result != -1 && gs->LastHostNegotiationResult() != -1;
+            },
+            &kit));
+        EXPECT_EQ(result, NatNegotiation::kConnected);
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        EXPECT_EQ(gs->LastHostNegotiationResult(), NatNegotiation::kConnected);
+    }
 
     int JoinKit(KitClient& c, const std::string& room)
     {
@@ -538,28 +578,10 @@ TEST_F(ZVGameSpyOnlineTest, AStagingMembersCookieStartsTheHostsNatNegotiationAnd
 
     // A member's cookie: both sides meet through the lobby's rendezvous port.
     const uint32_t cookie = 0x0BADF00D;
-    int registered = -1;
-    kit.link->Request("nat.register", {{"cookie", cookie}, {"role", 0}}, [&](const LobbyMessage& a) { registered = a.IsOk(); });
-    ASSERT_TRUE(Until([&] { return registered != -1; }, &kit));
-    ASSERT_EQ(registered, 1);
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, cookie, 0));
     ASSERT_TRUE(kit.chat->SendUtm("GlueN", "NNC", std::to_string(cookie)));
     ASSERT_TRUE(Until([&] { return negotiating() == cookie; }, &kit));
-    NatNegotiation guest;
-    int result = -1;
-    ASSERT_TRUE(guest.Start(cookie, 0, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
-                            [&](int r, const std::string&) { result = r; }));
-    ASSERT_TRUE(Until(
-        [&] {
-            guest.Think();
-            ZVGameSpy::Access gs = ZVGameSpy::Acquire();
-            std::lock_guard<std::recursive_mutex> own(gs->Lock());
-            return result != -1 && gs->LastHostNegotiationResult() != -1;
-        },
-        &kit));
-    EXPECT_EQ(result, NatNegotiation::kConnected);
-    ZVGameSpy::Access gs = ZVGameSpy::Acquire();
-    std::lock_guard<std::recursive_mutex> own(gs->Lock());
-    EXPECT_EQ(gs->LastHostNegotiationResult(), NatNegotiation::kConnected);
+    KitMeetsTheGluesHostSide(kit, cookie, nullptr);
 }
 
 // A host that answers the lobby's first query is listed as direct; one
@@ -570,7 +592,7 @@ TEST_F(ZVGameSpyOnlineTest, AJoinerReachesAHostBehindNatThroughNegotiationOnItsG
 {
     KitClient kit;
     std::vector<std::pair<std::string, std::string>> utm;  // from, text
-    MakeAccount(kit, "KitH", true, nullptr, [&](const std::string& nick, const std::string& command, const std::string& text) {
+    MakeAccount(kit, "KitJ", true, nullptr, [&](const std::string& nick, const std::string& command, const std::string& text) {
         if (command == "NNC") utm.emplace_back(nick, text);
     });
     SignInGlue("GlueJ");
@@ -585,7 +607,7 @@ TEST_F(ZVGameSpyOnlineTest, AJoinerReachesAHostBehindNatThroughNegotiationOnItsG
     GameReporter reporter(
         kit.link, [] { return std::vector<std::string>{"hostname", "maxplayers", "numplayers"}; },
         [](const std::string& key) -> std::string {
-            if (key == "hostname") return "KitH";
+            if (key == "hostname") return "KitJ";
             if (key == "maxplayers") return "2";
             return "1";
         });
@@ -633,10 +655,7 @@ TEST_F(ZVGameSpyOnlineTest, AJoinerReachesAHostBehindNatThroughNegotiationOnItsG
     EXPECT_FALSE(recorder.Has("info 34386 "));
 
     // The host's side, as the glue's own host does on "NNC".
-    int registered = -1;
-    kit.link->Request("nat.register", {{"cookie", cookie}, {"role", 1}}, [&](const LobbyMessage& a) { registered = a.IsOk(); });
-    ASSERT_TRUE(Until([&] { return registered != -1; }, &kit));
-    ASSERT_EQ(registered, 1);
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, cookie, 1));
     NatNegotiation host;
     int result = -1;
     ASSERT_TRUE(host.Start(cookie, 1, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
@@ -654,6 +673,165 @@ TEST_F(ZVGameSpyOnlineTest, AJoinerReachesAHostBehindNatThroughNegotiationOnItsG
     std::lock_guard<std::recursive_mutex> own(gs->Lock());
     EXPECT_TRUE(gs->NatNegotiationOnGameSocket());
     EXPECT_FALSE(recorder.Has("info 34386 "));
+}
+
+// After a lost host each side negotiates again through the lobby: the
+// client with the cookie of its first join, from its game socket, and is
+// told where the new host is; the new host, in the returning machine's
+// turn, with the cookie that machine joined with.
+TEST_F(ZVGameSpyOnlineTest, AfterALostHostBothSidesNegotiateWithTheCookieOfTheFirstJoin)
+{
+    KitClient kit;
+    MakeAccount(kit, "KitM", true);
+    SignInGlue("GlueB");
+    GameSocket glueSocket;
+    uint32_t cookie = 0;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->SetDatagramSender(glueSocket.Sender());
+        ZVGameSpyListedGame game;
+        game.channel = "#vs-1-1";
+        game.address = "127.0.0.1:2300";
+        game.direct = true;
+        gs->SetSelectedServer(game);
+        ASSERT_TRUE(gs->JoinListedGame(false));
+        cookie = gs->NatNegotiationCookie();
+        ASSERT_TRUE(gs->ScheduleReconnect(0));
+    }
+    ASSERT_TRUE(recorder.Has("action 2 GlueB 127.0.0.1:2300  1"));
+    ASSERT_NE(cookie, 0u);
+
+    // The kit is the new host.
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, cookie, 1));
+    NatNegotiation host;
+    int result = -1;
+    ASSERT_TRUE(host.Start(cookie, 1, "127.0.0.1", kit.link->Welcome().rendezvousPort, "127.0.0.1",
+                           [&](int r, const std::string&) { result = r; }));
+    const std::string back = "reconnect 127.0.0.1:" + std::to_string(host.LocalPort());
+    ASSERT_TRUE(Until(
+        [&] {
+            host.Think();
+            glueSocket.PumpToGlue();
+            return result != -1 && recorder.Has(back);
+        },
+        &kit));
+    EXPECT_EQ(result, NatNegotiation::kConnected);
+    EXPECT_EQ(recorder.Count(back), 1u);
+    EXPECT_FALSE(recorder.Has("info 34386 ")) << "a reconnection shows no text";
+
+    // Now the glue is the new host and the kit's machine comes back.
+    const uint32_t returning = 0x5EED5u;
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, returning, 0));
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> own(gs->Lock());
+        gs->ScheduleHostNegotiations({{0, returning}});
+    }
+    ASSERT_NO_FATAL_FAILURE(KitMeetsTheGluesHostSide(kit, returning, &glueSocket));
+    ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+    std::lock_guard<std::recursive_mutex> own(gs->Lock());
+    EXPECT_EQ(gs->NatNegotiationCookie(), returning);
+}
+
+// A joiner behind NAT negotiates from the game client's own socket (its
+// engine connection made toward 127.0.0.1 so that the socket exists, the
+// negotiation's datagrams handed over by the client as the game hands them
+// over), and that connection, given the way found as its established
+// address, sends its connection request to the host from the same socket.
+TEST_F(ZVGameSpyOnlineTest, AJoinerBehindNatNegotiatesFromItsGameClientsSocketAndConnectsThere)
+{
+    uint16_t gamePort = 0;
+    netest::LoadLanward(0, gamePort);
+    if (IsSkipped() || HasFatalFailure()) return;
+    struct Unload {
+        ~Unload() { NEDeleteAllProtocols(); }
+    } unload;
+    KitClient kit;
+    MakeAccount(kit, "KitS", true);
+    SignInGlue("GlueS");
+
+    ZVClientGame game;
+    ZVClient client(game);
+    client.StartThreads();
+    NEAddress loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    loopback.sin_port = htons(gamePort);
+    ASSERT_EQ(client.Connect(loopback, "ZVService", ""), 0);
+    const int clientFd = static_cast<int>(client.GetTheClientSocket());
+    ASSERT_GT(clientFd, 0);
+    sockaddr_in own{};
+    socklen_t ownLength = sizeof own;
+    ASSERT_EQ(getsockname(clientFd, reinterpret_cast<sockaddr*>(&own), &ownLength), 0);
+    client.mServiceDatagram = [](const unsigned char* bytes, uint32_t size, const NEAddress& sender) {
+        char ip[INET_ADDRSTRLEN] = {};
+        inet_ntop(AF_INET, &sender.sin_addr, ip, sizeof ip);
+        if (ZVGameSpy::Access gs = ZVGameSpy::Acquire())
+            gs->OnServiceDatagram(bytes, size, std::string(ip) + ":" + std::to_string(ntohs(sender.sin_port)));
+    };
+
+    // The host's game socket, behind its NAT.
+    GameSocket hostSocket;
+    uint32_t cookie = 0;
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> lock(gs->Lock());
+        gs->SetDatagramSender(GameSocket::SenderOn(clientFd));
+        ZVGameSpyListedGame behindNat;
+        behindNat.channel = "#vs-1-1";
+        behindNat.address = "203.0.113.9:2300";
+        behindNat.direct = false;
+        behindNat.keys["hostname"] = "KitS";
+        gs->SetSelectedServer(behindNat);
+        ASSERT_TRUE(gs->JoinListedGame(false));
+        cookie = gs->NatNegotiationCookie();
+    }
+    ASSERT_NO_FATAL_FAILURE(RegisterNat(kit, cookie, 1));
+    NatNegotiation host;
+    int result = -1;
+    int requestFrom = -1;  // the port the first game datagram came from
+    ASSERT_TRUE(host.StartOn(cookie, 1, "127.0.0.1", kit.link->Welcome().rendezvousPort, hostSocket.Sender(),
+                             [&](int r, const std::string&) { result = r; }));
+    auto hostReads = [&] {
+        hostSocket.Pump([&](const std::string& from, std::string_view bytes) -> std::optional<std::string> {
+            if (bytes.size() >= 6 && static_cast<unsigned char>(bytes[0]) == 0xFD)
+                host.Input(from, bytes);
+            else if (requestFrom == -1)
+                requestFrom = std::stoi(from.substr(from.rfind(':') + 1));
+            return std::nullopt;
+        });
+    };
+    const std::string way = "127.0.0.1:" + std::to_string(hostSocket.port);
+    const std::string join = "action 2 GlueS " + way + "  0";
+    ASSERT_TRUE(Until(
+        [&] {
+            host.Think();
+            hostReads();
+            return result != -1 && recorder.Has(join);
+        },
+        &kit));
+    EXPECT_EQ(result, NatNegotiation::kConnected);
+    {
+        ZVGameSpy::Access gs = ZVGameSpy::Acquire();
+        std::lock_guard<std::recursive_mutex> lock(gs->Lock());
+        EXPECT_TRUE(gs->NatNegotiationOnGameSocket());
+        EXPECT_EQ(gs->TakeEstablishedAddress(), way);
+    }
+
+    // The join's connection: to the way found, from the same socket.
+    NEAddress established = loopback;
+    established.sin_port = htons(hostSocket.port);
+    client.SetEstablishedClientAddress(established);
+    NEMessageRef<> request(new NEMClientConnectionRequest("GlueS", "1", 0, false, "", int32_t(cookie), 0, 0));
+    client.SendStartConnectMessage(request.Get(), true);
+    ASSERT_TRUE(Until([&] {
+        hostReads();
+        return requestFrom != -1;
+    }));
+    EXPECT_EQ(requestFrom, ntohs(own.sin_port));
+    client.mServiceDatagram = nullptr;
+    ZVGameSpy::Acquire()->SetDatagramSender(nullptr);
 }
 
 }  // namespace

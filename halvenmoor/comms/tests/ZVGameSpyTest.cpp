@@ -477,6 +477,14 @@ struct ListingServices : ZVOnlineServices {
     }
     void OpenOnlineForm(int id) override { lines.push_back("form " + std::to_string(id)); }
     void OnGameListChanged() override { ++listChanges; }
+    // Whether the interface makes the game client's socket for a NAT join.
+    bool makesJoinSocket = false;
+    bool PrepareJoinSocket() override
+    {
+        lines.push_back("socket");
+        return makesJoinSocket;
+    }
+    void ReconnectAt(const std::string& address) override { lines.push_back("reconnect " + address); }
 };
 
 class ZVGameSpyListingTest : public ZVGameSpyTest {
@@ -601,11 +609,113 @@ TEST_F(ZVGameSpyListingTest, AJoinNegotiationJoinsTheAddressFoundOrSaysNoWayWasF
         services.lines.clear();
         gs.OnJoinNegotiated(result, result == 0 ? "198.51.100.7:2300" : "");
         EXPECT_EQ(services.lines, expected) << result;
+        // The join's connection keeps the way found, once.
+        EXPECT_EQ(gs.TakeEstablishedAddress(), result == 0 ? "198.51.100.7:2300" : "") << result;
+        EXPECT_EQ(gs.TakeEstablishedAddress(), "");
     }
     ZVGameSpy gs(settings);
     services.lines.clear();
     gs.OnJoinNegotiated(0, "");
     EXPECT_TRUE(services.lines.empty()) << "connected, but to no address";
+    EXPECT_EQ(gs.TakeEstablishedAddress(), "");
+}
+
+// Behind NAT the joining side negotiates on the socket its game client will
+// use: nothing starts until the interface has made it. Without the lobby
+// there is no partner, which is said at once rather than waited for.
+TEST_F(ZVGameSpyListingTest, ANatJoinNegotiatesOnceTheGameClientsSocketIsMade)
+{
+    for (const bool makesSocket : {true, false}) {
+        ZVGameSpy gs(settings);
+        services.lines.clear();
+        services.makesJoinSocket = makesSocket;
+        ZVGameSpyListedGame game = Game(5, "203.0.113.5:2300", "", "");
+        game.direct = false;
+        gs.SetSelectedServer(game);
+        ASSERT_TRUE(gs.JoinListedGame(false));
+        EXPECT_NE(gs.NatNegotiationCookie(), 0u);
+        EXPECT_EQ(gs.AwaitingJoinSocket(), makesSocket);
+        if (makesSocket) {
+            EXPECT_EQ(services.lines, std::vector<std::string>{"socket"}) << "no negotiation before the socket";
+            gs.OnJoinSocketReady();
+            EXPECT_FALSE(gs.AwaitingJoinSocket());
+            gs.OnJoinSocketReady();  // once only
+        }
+        EXPECT_EQ(services.lines, (std::vector<std::string>{"socket", "info 34386"})) << makesSocket;
+    }
+    // A direct game needs no socket made first.
+    ZVGameSpy gs(settings);
+    services.lines.clear();
+    services.makesJoinSocket = true;
+    gs.SetSelectedServer(Game(6, "203.0.113.6:2300", "", ""));
+    ASSERT_TRUE(gs.JoinListedGame(false));
+    EXPECT_EQ(services.lines, (std::vector<std::string>{"action 2  203.0.113.6:2300  1"}));
+    gs.OnJoinSocketReady();
+    EXPECT_EQ(services.lines.size(), 1u) << "no negotiation was waiting";
+}
+
+// Every join makes a new cookie (its connection request carries it); a
+// reconnection after a lost host negotiates with the first one again and
+// joins nothing by itself: only a way found has the client ask again.
+TEST_F(ZVGameSpyListingTest, AReconnectionNegotiatesWithTheFirstJoinsCookie)
+{
+    ZVGameSpy gs(settings);
+    EXPECT_FALSE(gs.JoinListedGame(true)) << "never joined: no cookie to negotiate with";
+    gs.SetSelectedServer(Game(6, "203.0.113.6:2300", "", ""));
+    ASSERT_TRUE(gs.JoinListedGame(false));
+    const uint32_t first = gs.NatNegotiationCookie();
+    EXPECT_NE(first, 0u);
+    ASSERT_TRUE(gs.JoinListedGame(false));
+    const uint32_t second = gs.NatNegotiationCookie();
+    EXPECT_NE(second, first);
+    services.lines.clear();
+    ASSERT_TRUE(gs.JoinListedGame(true));
+    EXPECT_EQ(gs.NatNegotiationCookie(), second);
+    EXPECT_TRUE(services.lines.empty()) << "a reconnection queues no join and shows no text";
+    const std::pair<int, std::vector<std::string>> cases[] = {
+        {0, {"reconnect 198.51.100.9:2300"}}, {1, {}}, {2, {}}, {3, {}}, {9, {}}};
+    for (const auto& [result, expected] : cases) {
+        services.lines.clear();
+        gs.OnReconnectNegotiated(result, "198.51.100.9:2300");
+        EXPECT_EQ(services.lines, expected) << result;
+    }
+    services.lines.clear();
+    gs.OnReconnectNegotiated(0, "");
+    EXPECT_TRUE(services.lines.empty());
+}
+
+// After a lost host the peer thread starts what was scheduled once its time
+// has come: a client's way back, and a new host's side with each returning
+// cookie, one after the other (without the lobby each ends at once).
+TEST_F(ZVGameSpyListingTest, ScheduledNegotiationsStartWhenTheirTimeHasCome)
+{
+    ZVGameSpy gs(settings);
+    EXPECT_FALSE(gs.ScheduleReconnect(0)) << "never joined online";
+    gs.SetSelectedServer(Game(6, "203.0.113.6:2300", "", ""));
+    ASSERT_TRUE(gs.JoinListedGame(false));
+    const uint32_t cookie = gs.NatNegotiationCookie();
+    ASSERT_TRUE(gs.ScheduleReconnect(4000));
+    TMFixTimeForTesting(true, 103999);
+    gs.PumpPeer();
+    EXPECT_TRUE(gs.ReconnectScheduled());
+    TMFixTimeForTesting(true, 104000);
+    gs.PumpPeer();
+    EXPECT_FALSE(gs.ReconnectScheduled());
+    EXPECT_EQ(gs.NatNegotiationCookie(), cookie);
+
+    ZVGameSpy host(settings);
+    TMFixTimeForTesting(true, 100000);
+    host.ScheduleHostNegotiations({{4000, 88}, {2000, 77}, {3000, 0}});
+    EXPECT_EQ(host.ScheduledHostNegotiations(), 2u) << "no cookie, no negotiation";
+    const std::pair<uint32_t, std::pair<uint32_t, int>> steps[] = {
+        {101999, {0, -1}}, {102000, {77, 1}}, {103999, {77, 1}}, {104000, {88, 1}}, {110000, {88, 1}}};
+    for (const auto& [time, expected] : steps) {
+        TMFixTimeForTesting(true, time);
+        host.PumpPeer();
+        EXPECT_EQ(host.NatNegotiationCookie(), expected.first) << time;
+        EXPECT_EQ(host.LastHostNegotiationResult(), expected.second) << time;
+    }
+    EXPECT_EQ(host.ScheduledHostNegotiations(), 0u);
 }
 
 TEST_F(ZVGameSpyListingTest, BadNamesAndIndexesChangeNothing)

@@ -214,6 +214,57 @@ TEST(HostMigration, AnUnreachableNewHostCountsAsGoneAndTheNextHumanIsPicked)
     NEDeleteAllProtocols();
 }
 
+// Online a client's way back to the new host is negotiated from its own
+// socket in its turn (2 s times its player number), without the local
+// network's search; without the online service it connects as before.
+TEST(HostMigration, OnlineTheClientNegotiatesItsWayBackInItsTurnKeepingItsConnection)
+{
+    long activation = -1;
+    NEMemoryNetwork network;
+    NEMemoryNetwork::CreateProtocol(activation);
+    for (const bool online : {true, false}) {
+        SCOPED_TRACE(online);
+        World world;
+        Populate(world, {{"Host", kHost}, {"Ann", 3}, {"Bob", 4}});
+        ZVClientGame game;
+        ZVClient client(game);
+        int connects = 0;
+        std::vector<uint32_t> delays;
+        ZVMigrationServices services;
+        services.connect = [&](ZVClient&, const ZVMigrationElection&) {
+            ++connects;
+            return 0L;
+        };
+        services.rejoinOnline = [&](uint32_t delay) {
+            delays.push_back(delay);
+            return online;
+        };
+        EXPECT_EQ(ZVRunHostMigration(client, true, world, 3, services), 0);
+        EXPECT_EQ(delays, std::vector<uint32_t>{3 * kzvReconnectTurnMs});
+        EXPECT_EQ(connects, online ? 0 : 1);
+        EXPECT_TRUE(client.GetMigrationPending());
+        EXPECT_EQ(client.GetIsReconnecting(), !online) << "online the request waits for the way found";
+    }
+    NEDeleteAllProtocols();
+}
+
+// The new host negotiates with the cookie each returning machine joined
+// with, in that player's turn: not with the old host, itself, a computer
+// player or a machine that joined with none.
+TEST(HostMigration, TheNewHostNegotiatesWithEachReturningPlayersCookieInItsTurn)
+{
+    World world;
+    Populate(world, {{"Host", kHost}, {"Ann", 3}, {"*Cpu", kNone}, {"Bob", 4}, {"Dan", 5}, {"Eve", 6}});
+    const uint32_t cookies[] = {0, 11, 22, 0, 44, 0, 66};
+    for (uint32_t p = 1; p < world.GetPlayerCount(); ++p)
+        static_cast<ZVPlayer*>(world.GetPlayer(p))->SetSlotValue(cookies[p]);
+    const ZVMigrationElection election = ZVElectNewHost(world, 2);
+    ASSERT_TRUE(election.mLocalHosts);
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{4 * kzvReconnectTurnMs, 44},
+                                                                {6 * kzvReconnectTurnMs, 66}};
+    EXPECT_EQ(ZVReconnectionCookies(world, 2, election), expected);
+}
+
 // The new host's game is found at the address the old host told for its
 // machine (the host part of it), by the one name every new host takes.
 TEST(HostMigration, TheNewHostsGameIsFoundByItsMachinesAddress)
