@@ -473,7 +473,8 @@ enum class WorkResult { kDone, kMove };
 // The work the group may do on the target, tried in order: gather, attack
 // an enemy, go along with it, heal it, and on its own units garrison,
 // board, repair and bring resources. kMove when none applies.
-WorkResult RunWorkTests(ZVPlayer& player, ZVActiveGroup& group, ZVUnit& target, uint32_t action, bool queue)
+WorkResult RunWorkTests(ZVPlayer& player, ZVActiveGroup& group, ZVUnit& target, uint32_t action, bool queue,
+                        const MoveTarget& facing)
 {
     ZVComplexUnit* first = group.GetFirstUnit();
     ZVComplexUnit* full = target.GetComplexUnit();
@@ -483,7 +484,6 @@ WorkResult RunWorkTests(ZVPlayer& player, ZVActiveGroup& group, ZVUnit& target, 
     if (CanGather(group, target)) {
         group.KeepPlacedCitizens(tx, ty);
         if (group.GetFirstUnit() == nullptr) return WorkResult::kDone;
-        if (!queue) group.ClearMemberBuildQueues();
         GiveGroupGoal(group, [&](ZVComplexUnit&) { return new ZVUGGather(&target, nullptr, true, false); },
                       kzvActionGather, queue);
         return WorkResult::kDone;
@@ -520,7 +520,6 @@ WorkResult RunWorkTests(ZVPlayer& player, ZVActiveGroup& group, ZVUnit& target, 
     }
     if (action == 3) {
         if (dynamic_cast<const ZVUCTransport*>(c) == nullptr) return WorkResult::kMove;
-        MoveTarget facing;
         return Board(group, *full, facing, queue) ? WorkResult::kDone : WorkResult::kMove;
     }
     if (c->IsBuilding() && full->mHitPoints < full->GetMaxHitPoints()) {
@@ -612,7 +611,7 @@ void ZVSMEffect::OrderObjectToObject(ZVScenarioManager& manager)
                 continue;
             }
             if (!move) {
-                const WorkResult work = RunWorkTests(*player, *group, *target, action, queue);
+                const WorkResult work = RunWorkTests(*player, *group, *target, action, queue, to);
                 player->GetOrders().AdoptNewGroups();
                 if (work == WorkResult::kDone) continue;
                 // No work the group can do on the target: the moving actions
