@@ -38,7 +38,7 @@ namespace {
 constexpr int32_t kOffMapTile = -10000;
 constexpr int32_t kFacingMarkerClass = 1781;
 constexpr int32_t kStateTakeoff = 1000, kStateCircle = 1008;
-constexpr int32_t kStateOffMap = 8025, kStateTurnToFaceHealee = 16002;
+constexpr int32_t kStateOffMap = 8025, kStatePickedUpLoadableUnits = 12003, kStateTurnToFaceHealee = 16002;
 constexpr uint32_t kPlayerLists = 16;
 // Actions from 10 on cast calamity action - 9.
 constexpr uint32_t kFirstCalamityAction = 10, kCalamityActionBase = 9;
@@ -298,6 +298,13 @@ void GoAlongWith(ZVActiveGroup& group, ZVComplexUnit& target)
     }
 }
 
+// A container that moves goes to the meeting tile; one that stands picks
+// its loads up where it is.
+int32_t ContainerState(const ZVComplexUnit& container)
+{
+    return container.GetMaxVelocity() > 0.0f ? int32_t(kzvStatePrepareToMove) : kStatePickedUpLoadableUnits;
+}
+
 // The members the scenario placed go into the building's garrison (joining
 // one being filled); a garrison the building cannot take gives no order.
 void Garrison(ZVActiveGroup& group, ZVComplexUnit& building, bool queue)
@@ -317,7 +324,7 @@ void Garrison(ZVActiveGroup& group, ZVComplexUnit& building, bool queue)
             delete order;
             return;
         }
-        Give(building, order, queue, kzvStatePrepareToMove);
+        Give(building, order, queue, ContainerState(building));
     }
     if (!order->IsGarrisonValid()) return;
     for (ZVComplexUnit* m : entering) Give(*m, order->Clone(), queue, kzvStatePrepareToMove);
@@ -345,18 +352,21 @@ bool Board(ZVActiveGroup& group, ZVComplexUnit& transport, const MoveTarget& fac
         }
     } release{held};
     if (boarding.empty()) return false;
+    // The boarding units leave the group before their orders: what they
+    // ask of the path search is then theirs alone, and the group keeps
+    // only those that wait.
+    for (ZVComplexUnit* m : boarding) group.RemoveUnit(m);
     auto* current = dynamic_cast<ZVUGLoadTransport*>(transport.GetCurrentGoal());
     ZVUGLoadTransport* order = current;
     if (current != nullptr) {
         for (ZVComplexUnit* m : boarding) current->AddUnit(m);
     } else {
         order = new ZVUGLoadTransport(&transport, boarding, true);
-        Give(transport, order, queue, kzvStatePrepareToMove);
+        Give(transport, order, queue, ContainerState(transport));
     }
     const float meetX = float(order->GetContainerRendezvous().x), meetY = float(order->GetContainerRendezvous().y);
     for (ZVComplexUnit* m : boarding) Give(*m, order->Clone(), queue, kzvStatePrepareToMove);
     // The refused members wait at the meeting tile as a group of their own.
-    for (ZVComplexUnit* m : boarding) group.RemoveUnit(m);
     std::vector<ZVComplexUnit*> waiting;
     for (ZVComplexUnit* m : refused)
         if (m != &transport && std::find(held.begin(), held.end(), m) != held.end()) waiting.push_back(m);
