@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
@@ -220,5 +222,80 @@ TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioSetsVillagersToRepairAndEsco
     const auto* loadedCentre = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centreId));
     ASSERT_NE(loadedCentre, nullptr);
     EXPECT_GT(loadedCentre->mHitPoints, damaged);
+    End();
+}
+
+namespace {
+
+// The load goals are known before the game starts, as the program's start
+// makes them known.
+class HeadlessScenarioBoarding : public HeadlessScenarioOrders {
+protected:
+    void SetUp() override
+    {
+        ZVUGLoadTransport::Register();
+        ZVUGLoadGarrison::Register();
+        ZVUGUnloadTransport::Register();
+        HeadlessScenarioOrders::SetUp();
+    }
+};
+
+} // namespace
+
+// A villager the scenario placed boards its own town centre (the sample's
+// garrison). A game saved while it walks there goes on after the load as
+// the unbroken game, and the villager is inside in both.
+TEST_F(HeadlessScenarioBoarding, ASaveWhileAVillagerBoardsTheTownCentreGoesOnAsTheUnbrokenGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    BeginTwoTowns(8642, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* boarder = Place(mPlayer, kVillager, x, y);
+    ASSERT_NE(boarder, nullptr);
+    boarder->mPlacedByScenario = 1;
+    ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).front();
+
+    ZVScenarioManager& s = Scenario();
+    const uint32_t condition = uint32_t(s.mConditions.size());
+    ZVSMCondition* soon = s.NewCondition(condition);
+    soon->mKind = ZVSMCondition::kGame;
+    soon->mTestTime = 1;
+    soon->mEarliestSecond = 1;
+    soon->mLatestSecond = 100000;
+    ZVSMEffect* board = Effect(ZVSMEffect::kObjectToObject);
+    board->mTargetObject = Object({boarder});
+    board->mSecondObject = Object({centre});
+    board->mDestination = 3;
+    ZVSMTrigger* t = s.NewTrigger(0);
+    t->SetCondition(0, 0, condition);
+    t->SetEffect(0, 500, s.GetEffectIndex(board));
+
+    RunUntil([&] { return boarder->GetCurrentGoal() != nullptr; }, kTicks);
+    ASSERT_NE(boarder->GetCurrentGoal(), nullptr);
+    RunUntil([] { return false; }, 20);
+    ASSERT_EQ(boarder->mHolder.Get(), nullptr) << "still on its way";
+    ASSERT_EQ(ZVSaveGame(UWideString("board.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const uint32_t boarderId = boarder->GetID(), centreId = centre->GetID();
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
+    EXPECT_EQ(boarder->mHolder.Get(), centre);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("board.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    const auto* inside = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(boarderId));
+    ASSERT_NE(inside, nullptr);
+    ASSERT_NE(inside->mHolder.Get(), nullptr);
+    EXPECT_EQ(inside->mHolder.Get()->GetID(), centreId);
     End();
 }
