@@ -1611,6 +1611,12 @@ void ZVActiveGroup::SplitOffNonCitizens(int32_t tileX, int32_t tileY)
     SplitOffToSite([](ZVComplexUnit& u) { return IsWorkingCitizen(u); }, tileX, tileY, false);
 }
 
+void ZVActiveGroup::KeepPlacedCitizens(int32_t tileX, int32_t tileY)
+{
+    SplitOffToSite([](ZVComplexUnit& u) { return IsWorkingCitizen(u) && u.mPlacedByScenario != 0; }, tileX, tileY,
+                   false);
+}
+
 void ZVActiveGroup::SplitOffNonBuilders(int32_t techNodeId, int32_t tileX, int32_t tileY)
 {
     auto* player = dynamic_cast<ZVPlayer*>(GetOwner());

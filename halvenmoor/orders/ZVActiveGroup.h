@@ -146,6 +146,9 @@ public:
     void RemoveUnfitMembers(bool allowMobileBuildings);
     void SplitOffNonAttackers(ZVComplexUnit* target, int32_t tileX, int32_t tileY);
     void SplitOffNonCitizens(int32_t tileX, int32_t tileY);
+    // Keeps the living working citizens that the scenario placed; the
+    // others that can walk go to the tile as a split-off.
+    void KeepPlacedCitizens(int32_t tileX, int32_t tileY);
     // Keeps the living citizens that the owner's tech-tree node lets build
     // (a land citizen any gate); the others that can walk go to the site,
     // or next to a large building standing on it.

@@ -5,17 +5,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
 #include "halvenmoor/orders/ZVActiveGroup.h"
 #include "halvenmoor/orders/ZVPlayerOrders.h"
 #include "halvenmoor/orders/ZVUGAttackUnit.h"
+#include "halvenmoor/orders/ZVUGCastCalamity.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUGHealUnit.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
 #include "halvenmoor/orders/ZVUGUnloadTransport.h"
+#include "halvenmoor/orders/ZVUUDirections.h"
+#include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/orders/ZVUnitGoal.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/scenario/ZVSMArea.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVSMObject.h"
@@ -29,9 +37,17 @@ namespace {
 
 constexpr int32_t kOffMapTile = -10000;
 constexpr int32_t kFacingMarkerClass = 1781;
-constexpr int32_t kStateTakeoff = 1000, kStateCircle = 1008, kStateAttackEnemyUnit = 2001, kStateGather = 4004;
-constexpr int32_t kStateOffMap = 8025, kStateTurnToFaceHealee = 16002;
+constexpr int32_t kStateTakeoff = 1000, kStateCircle = 1008;
+constexpr int32_t kStateOffMap = 8025, kStatePickedUpLoadableUnits = 12003, kStateTurnToFaceHealee = 16002;
 constexpr uint32_t kPlayerLists = 16;
+// Actions from 10 on cast calamity action - 9.
+constexpr uint32_t kFirstCalamityAction = 10, kCalamityActionBase = 9;
+constexpr int32_t kMobileBuildingKind = 31;
+// A unit farther than this (squared) from what it goes along with walks to
+// its side first.
+constexpr float kBesideDistanceSquared = 4.0f;
+// Class flags of the places that take resources brought in.
+constexpr uint32_t kDropoffFlagA = 39, kDropoffFlagB = 40;
 
 ZVUnit* UnitOf(ZVScenarioManager& manager, uint32_t id) { return dynamic_cast<ZVUnit*>(manager.GetWorld().GetUnit(id)); }
 
@@ -203,6 +219,333 @@ bool CanGather(const ZVActiveGroup& group, const ZVUnit& target)
     return false;
 }
 
+// The group's members, held while orders may take them out of it.
+std::vector<ZVComplexUnit*> MembersOf(const ZVActiveGroup& group)
+{
+    std::vector<ZVComplexUnit*> members;
+    for (size_t i = 0; i < group.GetUnitCount(); ++i)
+        if (ZVComplexUnit* m = group.GetUnit(i)) members.push_back(m);
+    return members;
+}
+
+// The group's own goal for every member, or with queue one goal each.
+void GiveGroupGoal(ZVActiveGroup& group, const std::function<ZVUnitGoal*(ZVComplexUnit&)>& make, uint32_t action,
+                   bool queue)
+{
+    if (!queue) {
+        group.ClearGoal();
+        group.SetGoal(make(*group.GetFirstUnit()), false);
+        group.SetAction(action);
+        group.IssueGoal();
+        return;
+    }
+    for (ZVComplexUnit* m : MembersOf(group)) Give(*m, make(*m), true, int32_t(action));
+}
+
+// The unit may go along with the target: another unit of an owner not at
+// war with its own, neither of them flying, the target living, neither a
+// no-entry class (flag 26, type 22) nor a fixed building.
+bool CanGoAlongWith(const ZVComplexUnit& unit, const ZVComplexUnit& target)
+{
+    if (&unit == &target || target.mHitPoints <= 0) return false;
+    const ZVUnitClass* c = unit.GetClass();
+    const ZVUnitClass* t = target.GetClass();
+    if (c == nullptr || t == nullptr || Flies(c) || Flies(t)) return false;
+    if (unit.GetOwner() != target.GetOwner() && ZVComplexUnit::IsOwnerHostile(unit.GetOwner(), target.GetOwner()))
+        return false;
+    if (t->mClassFlags.Test(26) || t->mTypeCode == 22) return false;
+    return !t->IsBuilding() || t->mKind == kMobileBuildingKind;
+}
+
+// The members walk beside the target, each to the nearest free tile of the
+// ring around it, and go along with it from then on.
+void GoAlongWith(ZVActiveGroup& group, ZVComplexUnit& target)
+{
+    ZVTileList free;
+    bool filled = false;
+    for (ZVComplexUnit* m : MembersOf(group)) {
+        const ZVUnitClass* c = m->GetClass();
+        if (m->mHitPoints <= 0 || m == &target || c == nullptr || (c->IsBuilding() && c->mKind != kMobileBuildingKind))
+            continue;
+        GE3DPoint at, to;
+        m->GetPosition(at);
+        target.GetPosition(to);
+        const float dx = at.GetX() - to.GetX(), dy = at.GetY() - to.GetY();
+        if (dx * dx + dy * dy > kBesideDistanceSquared) {
+            if (!filled) {
+                const int32_t size = target.GetClass() != nullptr ? target.GetClass()->mTileSize : 1;
+                const int32_t side = std::max(size, 1) + 4;
+                ZVUUCollectTilesAroundSquare(target.GetTileX() - 2, target.GetTileY() - 2, side, free);
+                filled = true;
+            }
+            const int32_t mx = m->GetTileX(), my = m->GetTileY();
+            auto nearer = [&](const ZVTilePoint& a, const ZVTilePoint& b) {
+                const int64_t da = int64_t(a.x - mx) * (a.x - mx) + int64_t(a.y - my) * (a.y - my);
+                const int64_t db = int64_t(b.x - mx) * (b.x - mx) + int64_t(b.y - my) * (b.y - my);
+                return da < db;
+            };
+            if (!free.empty()) {
+                auto best = std::min_element(free.begin(), free.end(), nearer);
+                const ZVTilePoint tile = *best;
+                free.erase(best);
+                m->AssignGoal(new ZVUGLocation(float(tile.x), float(tile.y), 0.0f, false, true, false, 0.0f, false, 0,
+                                               false, false, false),
+                              false, 0);
+                Start(*m, kzvStatePrepareToMove);
+            }
+        }
+        m->SetFollowedUnit(&target);
+    }
+}
+
+// A container that moves goes to the meeting tile; one that stands picks
+// its loads up where it is.
+int32_t ContainerState(const ZVComplexUnit& container)
+{
+    return container.GetMaxVelocity() > 0.0f ? int32_t(kzvStatePrepareToMove) : kStatePickedUpLoadableUnits;
+}
+
+// The members the scenario placed go into the building's garrison (joining
+// one being filled); a garrison the building cannot take gives no order.
+void Garrison(ZVActiveGroup& group, ZVComplexUnit& building, bool queue)
+{
+    group.KeepPlacedCitizens(building.GetTileX(), building.GetTileY());
+    std::vector<ZVComplexUnit*> entering;
+    for (ZVComplexUnit* m : MembersOf(group))
+        if (m != &building) entering.push_back(m);
+    if (entering.empty()) return;
+    auto* current = dynamic_cast<ZVUGLoadGarrison*>(building.GetCurrentGoal());
+    ZVUGLoadGarrison* order = current;
+    if (current != nullptr) {
+        for (ZVComplexUnit* m : entering) current->AddUnit(m);
+    } else {
+        order = new ZVUGLoadGarrison(&building, entering, true);
+        if (!order->IsGarrisonValid()) {
+            delete order;
+            return;
+        }
+        Give(building, order, queue, ContainerState(building));
+    }
+    if (!order->IsGarrisonValid()) return;
+    for (ZVComplexUnit* m : entering) Give(*m, order->Clone(), queue, kzvStatePrepareToMove);
+}
+
+// The members that may board the transport do; the others wait at its
+// meeting tile. False when none may board (the group then moves).
+bool Board(ZVActiveGroup& group, ZVComplexUnit& transport, const MoveTarget& facing, bool queue)
+{
+    const auto* carrier = dynamic_cast<const ZVUCTransport*>(transport.GetClass());
+    std::vector<ZVComplexUnit*> boarding, refused;
+    for (ZVComplexUnit* m : MembersOf(group)) {
+        if (m == &transport) continue;
+        const bool free = m->mHolder.Get() == nullptr || m->mHolder.Get() == m;
+        (free && m->GetMaxVelocity() > 0.0f ? boarding : refused).push_back(m);
+    }
+    for (ZVComplexUnit* m : boarding) m->Reference();
+    std::vector<ZVComplexUnit*> held = boarding;
+    carrier->FilterLoadableUnits(boarding, transport, refused);
+    struct Release {
+        std::vector<ZVComplexUnit*>& units;
+        ~Release()
+        {
+            for (ZVComplexUnit* u : units) u->ReleaseReference();
+        }
+    } release{held};
+    if (boarding.empty()) return false;
+    // The boarding units leave the group before their orders: what they
+    // ask of the path search is then theirs alone, and the group keeps
+    // only those that wait.
+    for (ZVComplexUnit* m : boarding) group.RemoveUnit(m);
+    auto* current = dynamic_cast<ZVUGLoadTransport*>(transport.GetCurrentGoal());
+    ZVUGLoadTransport* order = current;
+    if (current != nullptr) {
+        for (ZVComplexUnit* m : boarding) current->AddUnit(m);
+    } else {
+        order = new ZVUGLoadTransport(&transport, boarding, true);
+        Give(transport, order, queue, ContainerState(transport));
+    }
+    const float meetX = float(order->GetContainerRendezvous().x), meetY = float(order->GetContainerRendezvous().y);
+    for (ZVComplexUnit* m : boarding) Give(*m, order->Clone(), queue, kzvStatePrepareToMove);
+    // The refused members wait at the meeting tile as a group of their own.
+    std::vector<ZVComplexUnit*> waiting;
+    for (ZVComplexUnit* m : refused)
+        if (m != &transport && std::find(held.begin(), held.end(), m) != held.end()) waiting.push_back(m);
+    for (ZVComplexUnit* m : MembersOf(group))
+        if (std::find(waiting.begin(), waiting.end(), m) == waiting.end()) group.RemoveUnit(m);
+    if (group.GetUnitCount() == 0) return true;
+    MoveTarget meet = facing;
+    meet.x = meetX;
+    meet.y = meetY;
+    group.RemoveUnfitMembers(false);
+    if (group.GetFirstUnit() == nullptr) return true;
+    auto move = [&](ZVComplexUnit&) {
+        return new ZVUGLocation(meet.x, meet.y, 0.0f, true, true, meet.face, meet.heading, false, 0, false, false,
+                                false);
+    };
+    GiveGroupGoal(group, move, kzvActionMove, queue);
+    return true;
+}
+
+// The living citizens of the group who may build the building repair it
+// before anything else; the others walk to it.
+void Repair(ZVPlayer& player, ZVActiveGroup& group, ZVComplexUnit& building)
+{
+    group.SplitOffNonBuilders(building.GetClass()->mTechNodeId, building.GetTileX(), building.GetTileY());
+    player.GetOrders().AdoptNewGroups();
+    for (ZVComplexUnit* m : MembersOf(group)) {
+        m->StopAllGoals();
+        m->QueueBuilding(&building);
+        Start(*m, kzvStateIdle);
+    }
+}
+
+// The power nodes of the player's tree that start the calamity and that the
+// player holds, in tree order.
+std::vector<const ZVTechTreeNode*> PowerNodes(ZVPlayer& player, uint32_t calamity)
+{
+    std::vector<const ZVTechTreeNode*> nodes;
+    ZVTechTree* tree = player.GetTechTree();
+    if (tree == nullptr) return nodes;
+    std::vector<int32_t> ids;
+    tree->GetAllNodes(ids);
+    for (int32_t id : ids) {
+        const ZVTechTreeNode* node = tree->GetNode(id);
+        if (node == nullptr || node->mData == nullptr || !node->ListsCalamity(int32_t(calamity))) continue;
+        if (node->mResearched != 0 || node->IsAvailable()) nodes.push_back(node);
+    }
+    return nodes;
+}
+
+// The first of the nodes that lists the caster's class, or none.
+const ZVTechTreeNode* PowerFor(const std::vector<const ZVTechTreeNode*>& nodes, const ZVComplexUnit& caster)
+{
+    if (caster.GetClass() == nullptr) return nullptr;
+    for (const ZVTechTreeNode* node : nodes)
+        if (node->ListsUnitClass(caster.GetClass()->mId)) return node;
+    return nullptr;
+}
+
+// The cast test the order's own range walk comes after: the range is not
+// asked, the caster walks into it.
+bool MayCast(const ZVCalamityClass& calamity, const ZVComplexUnit& caster, int32_t x, int32_t y,
+             const ZVComplexUnit* target)
+{
+    return calamity.CanCast(&caster, x, y, true, true, false, target, nullptr) == kzvCastAllowed;
+}
+
+// Each member that may cast the unit calamity on the target and holds a
+// power for it walks into range and casts.
+void CastOnUnit(ZVPlayer& player, ZVActiveGroup& group, ZVComplexUnit* target, uint32_t type, bool queue)
+{
+    const ZVCalamityClass* calamity = ZVCalamityManager::GetSingleton().GetCalamityClass(type);
+    if (target == nullptr || calamity == nullptr || calamity->GetTargetType() != kzvCalamityTargetUnit) return;
+    if (dynamic_cast<const ZVUnitCalamityClass*>(calamity) == nullptr) return;
+    const std::vector<const ZVTechTreeNode*> nodes = PowerNodes(player, type);
+    for (ZVComplexUnit* m : MembersOf(group)) {
+        if (!MayCast(*calamity, *m, target->GetTileX(), target->GetTileY(), target)) continue;
+        const ZVTechTreeNode* node = PowerFor(nodes, *m);
+        if (node == nullptr) continue;
+        Give(*m,
+             new ZVUGCastCalamity(m, target, target->GetTileX(), target->GetTileY(), uint32_t(node->GetID()), true,
+                                  type),
+             queue, kzvStatePrepareToMove);
+    }
+}
+
+// Each member that may cast the location calamity at the tile and holds a
+// power for it casts there, or where it stands for a calamity centred on
+// its caster.
+void CastAtTile(ZVPlayer& player, ZVActiveGroup& group, const MoveTarget& to, uint32_t type, bool queue)
+{
+    group.RemoveUnfitMembers(false);
+    const ZVCalamityClass* calamity = ZVCalamityManager::GetSingleton().GetCalamityClass(type);
+    if (calamity == nullptr || calamity->GetTargetType() != kzvCalamityTargetLocation) return;
+    if (dynamic_cast<const ZVLocationCalamityClass*>(calamity) == nullptr) return;
+    const std::vector<const ZVTechTreeNode*> nodes = PowerNodes(player, type);
+    const int32_t x = int32_t(std::floor(std::fabs(to.x) + 0.5f)), y = int32_t(std::floor(std::fabs(to.y) + 0.5f));
+    for (ZVComplexUnit* m : MembersOf(group)) {
+        if (!MayCast(*calamity, *m, x, y, nullptr)) continue;
+        const ZVTechTreeNode* node = PowerFor(nodes, *m);
+        if (node == nullptr) continue;
+        const uint32_t tech = uint32_t(node->GetID());
+        if (calamity->mCentreOnCaster) {
+            GE3DPoint at;
+            m->GetPosition(at);
+            Give(*m, new ZVUGCastCalamity(m, nullptr, at, tech, true, type), queue, kzvStateCastCalamity);
+        } else {
+            Give(*m, new ZVUGCastCalamity(m, nullptr, x, y, tech, true, type), queue, kzvStatePrepareToMove);
+        }
+    }
+}
+
+enum class WorkResult { kDone, kMove };
+
+// The work the group may do on the target, tried in order: gather, attack
+// an enemy, go along with it, heal it, and on its own units garrison,
+// board, repair and bring resources. kMove when none applies.
+WorkResult RunWorkTests(ZVPlayer& player, ZVActiveGroup& group, ZVUnit& target, uint32_t action, bool queue,
+                        const MoveTarget& facing)
+{
+    ZVComplexUnit* first = group.GetFirstUnit();
+    ZVComplexUnit* full = target.GetComplexUnit();
+    const int32_t p = int32_t(player.GetPlayerNumber());
+    const int32_t targetOwner = OwnerNumber(target);
+    const int32_t tx = target.GetTileX(), ty = target.GetTileY();
+    if (CanGather(group, target)) {
+        group.KeepPlacedCitizens(tx, ty);
+        if (group.GetFirstUnit() == nullptr) return WorkResult::kDone;
+        GiveGroupGoal(group, [&](ZVComplexUnit&) { return new ZVUGGather(&target, nullptr, true, false); },
+                      kzvActionGather, queue);
+        return WorkResult::kDone;
+    }
+    const bool enemy = targetOwner != p && target.GetOwner() != nullptr &&
+                       ZVComplexUnit::IsOwnerHostile(&player, target.GetOwner()) && first->GetClass() != nullptr &&
+                       first->GetClass()->mKind != 22;
+    if (enemy) {
+        if ((action != 0 && action != 6) || full == nullptr) return WorkResult::kMove;
+        GiveGroupGoal(group, [&](ZVComplexUnit& m) { return new ZVUGAttackUnit(&m, full, true); },
+                      kzvActionAttackUnit, queue);
+        return WorkResult::kDone;
+    }
+    if (full == nullptr) return WorkResult::kMove;
+    if (action == 7 && CanGoAlongWith(*first, *full)) {
+        GoAlongWith(group, *full);
+        return WorkResult::kDone;
+    }
+    // Healing is tried before the work on own units.
+    if (ZVUUCanHealUnit(*first, *full)) {
+        for (ZVComplexUnit* m : MembersOf(group)) {
+            if (!ZVUUCanHealUnit(*m, *full)) continue;
+            if (!queue || m->GetCurrentGoal() == nullptr) m->StopAllGoals();
+            Give(*m, new ZVUGHealUnit(full, true), queue, kStateTurnToFaceHealee);
+        }
+        return WorkResult::kDone;
+    }
+    if (targetOwner != p) return WorkResult::kMove;
+    const ZVUnitClass* c = full->GetClass();
+    if (c == nullptr) return WorkResult::kMove;
+    if (action == 5 && c->mGarrisonCapacity > 0) {
+        Garrison(group, *full, queue);
+        return WorkResult::kDone;
+    }
+    if (action == 3) {
+        if (dynamic_cast<const ZVUCTransport*>(c) == nullptr) return WorkResult::kMove;
+        return Board(group, *full, facing, queue) ? WorkResult::kDone : WorkResult::kMove;
+    }
+    if (c->IsBuilding() && full->mHitPoints < full->GetMaxHitPoints()) {
+        Repair(player, group, *full);
+        return WorkResult::kDone;
+    }
+    if (c->mClassFlags.Test(kDropoffFlagA) || c->mClassFlags.Test(kDropoffFlagB)) {
+        group.KeepPlacedCitizens(tx, ty);
+        if (group.GetFirstUnit() == nullptr) return WorkResult::kDone;
+        GiveGroupGoal(group, [&](ZVComplexUnit&) { return new ZVUGGather(nullptr, full, true, false); },
+                      kzvActionDropoff, queue);
+        return WorkResult::kDone;
+    }
+    return WorkResult::kMove;
+}
+
 } // namespace
 
 void ZVSMEffect::OrderObjectToObject(ZVScenarioManager& manager)
@@ -272,52 +615,15 @@ void ZVSMEffect::OrderObjectToObject(ZVScenarioManager& manager)
                 AttackGround(*group, point, queue);
                 continue;
             }
-            // Calamities cast by the scenario's orders are not given yet.
-            if (action >= 10) continue;
             bool move = action == 1 || action == 2;
+            if (action >= kFirstCalamityAction) {
+                CastOnUnit(*player, *group, target->GetComplexUnit(), action - kCalamityActionBase, queue);
+                continue;
+            }
             if (!move) {
-                ZVComplexUnit* full = target->GetComplexUnit();
-                const int32_t targetOwner = OwnerNumber(*target);
-                const bool enemy = targetOwner != int32_t(p) && target->GetOwner() != nullptr &&
-                                   ZVComplexUnit::IsOwnerHostile(player, target->GetOwner()) &&
-                                   first->GetClass() != nullptr && first->GetClass()->mKind != 22;
-                if (CanGather(*group, *target)) {
-                    auto gather = [&] { return new ZVUGGather(target, nullptr, true, false); };
-                    if (!queue) {
-                        group->ClearGoal();
-                        group->SetGoal(gather(), false);
-                        group->SetAction(kzvActionGather);
-                        group->IssueGoal();
-                    } else {
-                        for (size_t i = 0; i < group->GetUnitCount(); ++i)
-                            if (ZVComplexUnit* m = group->GetUnit(i)) Give(*m, gather(), true, kStateGather);
-                    }
-                    continue;
-                }
-                if (enemy && full != nullptr && (action == 0 || action == 6)) {
-                    if (!queue) {
-                        group->ClearGoal();
-                        group->SetGoal(new ZVUGAttackUnit(first, full, true), false);
-                        group->SetAction(kzvActionAttackUnit);
-                        group->IssueGoal();
-                    } else {
-                        for (size_t i = 0; i < group->GetUnitCount(); ++i)
-                            if (ZVComplexUnit* m = group->GetUnit(i))
-                                Give(*m, new ZVUGAttackUnit(m, full, true), true, kStateAttackEnemyUnit);
-                    }
-                    continue;
-                }
-                // Healing is tried before the work on own units (an enemy
-                // target has ended the tests with the move by now).
-                if (!enemy && full != nullptr && ZVUUCanHealUnit(*first, *full)) {
-                    for (size_t i = 0; i < group->GetUnitCount(); ++i) {
-                        ZVComplexUnit* m = group->GetUnit(i);
-                        if (m == nullptr || !ZVUUCanHealUnit(*m, *full)) continue;
-                        if (!queue || m->GetCurrentGoal() == nullptr) m->StopAllGoals();
-                        Give(*m, new ZVUGHealUnit(full, true), queue, kStateTurnToFaceHealee);
-                    }
-                    continue;
-                }
+                const WorkResult work = RunWorkTests(*player, *group, *target, action, queue, to);
+                player->GetOrders().AdoptNewGroups();
+                if (work == WorkResult::kDone) continue;
                 // No work the group can do on the target: the moving actions
                 // go to it, the others give no order.
                 move = action == 0 || action == 3 || action == 4 || action == 5;
@@ -407,5 +713,6 @@ void ZVSMEffect::OrderObjectToArea(ZVScenarioManager& manager)
         else if (action == 1) PatrolGroup(*group, to, queue);
         else if (action == 4) UnloadAt(*group, to, queue);
         else if (action == 8) AttackGround(*group, GE3DPoint(to.x, to.y, 0.05f), queue);
+        else if (action >= kFirstCalamityAction) CastAtTile(*player, *group, to, action - kCalamityActionBase, queue);
     }
 }

@@ -200,6 +200,8 @@ bool WriteScenario(const Scenario& scenario, std::string& error, const char* fol
         entry.mPlayerType = player.mHuman ? 1 : 0;
         entry.mPlayerName = UWideString(player.mName.c_str());
         entry.mLocalFlag = player.mHuman && !local ? 1 : 0;
+        // A human's place is open to the people who join; a computer's is not.
+        entry.mOpenFlag = player.mHuman ? 0 : 1;
         local = local || player.mHuman;
     }
     UWideString why;

@@ -55,6 +55,15 @@
 //                 what it sees of these once a game second to LOG.errands,
 //                 and of the attack to LOG.attack); 2: they play a whole game (and resign
 //                 once beaten)
+//     scenario=NAME  the game is the scenario of that file (for two humans)
+//                 instead of a random map; nobody plays scripted orders:
+//                 the joining machine answers the scenario's question with
+//                 its first answer, and both send answers the game must
+//                 drop (the joining one before it is asked and its answer
+//                 a second time, the host, never asked, once it was
+//                 asked); each writes to LOG.scenario how often the answer
+//                 ran, the scenario's game-over state and how many
+//                 answers it sent
 //     migrate=1   client: when the host is lost, the machines left migrate
 //                 the game to a new host as the program does (the first
 //                 human left hosts, the others reconnect to it) and play on;
@@ -118,6 +127,9 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerStatistics.h"
 #include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/scenario/ZVSMDisplay.h"
+#include "halvenmoor/scenario/ZVSMEffect.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
@@ -170,6 +182,7 @@ struct Settings {
     uint32_t seed = 1;
     uint32_t mapSeed = 4242;
     std::string map = "Continental";
+    std::string scenario;          // a scenario file played instead of a random map
     int32_t size = 0;
     std::string log;
     std::string dumps;
@@ -210,6 +223,7 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "seed") s.seed = number();
         else if (key == "mapseed") s.mapSeed = number();
         else if (key == "map") s.map = value;
+        else if (key == "scenario") s.scenario = value;
         else if (key == "size") s.size = static_cast<int32_t>(number());
         else if (key == "log") s.log = value;
         else if (key == "dumps") s.dumps = value;
@@ -2174,6 +2188,70 @@ constexpr int32_t kWholeGameResources = 3;
 // The human players' names, one a machine (the host's first).
 constexpr const char* kPlayerNames[4] = {"Ardent", "Brisk", "Cinder", "Dusk"};
 
+// A scenario game's answers: the joining machine's player answers the
+// question put to it with its first answer once it sees it; besides, the
+// joining machine answers once before anything was asked and gives its
+// answer twice, and the host, whose player is never asked, answers
+// once the question was put. Every machine counts how often the answer's
+// effect ran.
+struct ScenarioAnswers {
+    uint32_t answer = 0;
+    const ZVSMEffect* shared = nullptr;
+    uint32_t ran = 0, sent = 0;
+    bool forgedEarly = false, answered = false, hostForged = false;
+
+    bool Begin(uint32_t me)
+    {
+        ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+        if (scenario == nullptr) return false;
+        ZVGetScenarioDisplay().localPlayer = [me] { return int32_t(me); };
+        for (const auto& e : scenario->mEffects)
+            if (e != nullptr && e->mFamily == ZVSMEffect::kMedia && e->mMediaKind == ZVSMEffect::kQuestion &&
+                !e->mAnswers.empty()) {
+                answer = e->mAnswers[0].mEffect;
+                shared = scenario->GetEffect(answer);
+            }
+        if (shared == nullptr) return false;
+        ZVSMEffect::sExecuteHook = [this](const ZVSMEffect& e, uint8_t) { ran += &e == shared; };
+        return true;
+    }
+    void Second(bool host, uint32_t second, NESynchronousCommunications& comms)
+    {
+        ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+        if (scenario == nullptr) return;
+        const auto send = [&] {
+            ++sent;
+            comms.ProcessLocalUserInput(new ZVMFireScenarioEffect(answer), kneSlotAll);
+        };
+        const bool asked = !scenario->mAskedQuestions.empty();
+        if (host) {
+            if (asked && !hostForged) {
+                hostForged = true;
+                send();
+            }
+            return;
+        }
+        if (!forgedEarly && second >= 1 && !asked) {
+            forgedEarly = true;
+            send();
+        } else if (!answered && !scenario->mQuestions.empty()) {
+            // The answer, and at once the same answer again.
+            answered = true;
+            send();
+            send();
+        }
+    }
+    void Write(const std::string& path)
+    {
+        ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+        std::ofstream out(path);
+        out << "answered " << ran << " over " << (scenario != nullptr ? scenario->mGameOverState : 0u) << " sent " << sent
+            << "\n";
+        ZVSMEffect::sExecuteHook = nullptr;
+        ZVGetScenarioDisplay().localPlayer = nullptr;
+    }
+};
+
 // The options the game-setup screen makes for the human players.
 ZVGameOptions MatchOptions(const Settings& s, bool host)
 {
@@ -2194,6 +2272,10 @@ ZVGameOptions MatchOptions(const Settings& s, bool host)
     }
     options.mMapSize = s.size;
     options.mMapType = UWideString(s.map.c_str());
+    if (!s.scenario.empty()) {
+        options.mGameKind = 1;
+        options.SetMapType(UWideString(s.scenario.c_str()));
+    }
     for (uint32_t i = 0; i < 2; ++i) {
         ZVPlayerOptions& entry = options.mPlayerOptions[i];
         entry.mPlayerType = 1;
@@ -2825,6 +2907,9 @@ int main(int argc, char** argv)
         ScriptedPlayer player(
             me, s.seed, [&](ZVMessage* message) { comms->ProcessLocalUserInput(message, kneSlotAll); }, s.economy);
         URandom hostileRandom(s.seed + 99);
+        // The scenario's question and what this machine's player answers.
+        ScenarioAnswers answers;
+        if (!s.scenario.empty() && !answers.Begin(me)) return Fail("the scenario has no question to answer");
 
         // The migration as the program runs it, the main loop standing in
         // for the interface thread: it begins once every tick given has
@@ -2931,8 +3016,14 @@ int main(int argc, char** argv)
                 if (gWorld.GetPlayer(p)->GetControllingSlot() == kneSlotAll) return false;
             return true;
         };
-        if (!waitFor(everySlotCame, 120000))
+        if (!waitFor(everySlotCame, s.scenario.empty() ? 120000 : 30000)) {
+            for (uint32_t p = 1; p < gWorld.GetPlayerCount(); ++p)
+                if (auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(p)))
+                    std::fprintf(stderr, "halvenmoor_match_peer %s: player %u \"%s\" human %d slot %u\n", s.role.c_str(),
+                                 p, static_cast<const char*>(player->GetName()), player->IsHuman() ? 1 : 0,
+                                 unsigned(player->GetControllingSlot()));
             return Fail("the players' slots never came");
+        }
         std::fprintf(stderr, "halvenmoor_match_peer %s: players controlled from slots %u and %u\n", s.role.c_str(),
                      unsigned(gWorld.GetPlayer(1)->GetControllingSlot()), unsigned(gWorld.GetPlayer(2)->GetControllingSlot()));
         comms->ProcessGuaranteedLocalUserInput(new ZVMLoadMainScreenResponse(mySlot, static_cast<uint8_t>(me)), kneSlotAll);
@@ -3128,7 +3219,8 @@ int main(int argc, char** argv)
                         }
                     }
                 }
-                if (s.hostile < 2) player.Decide(second);
+                if (s.scenario.empty() && s.hostile < 2) player.Decide(second);
+                if (!s.scenario.empty()) answers.Second(host, second, *comms);
                 if (s.hostile == 1 && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);
                 if (s.hostile >= 2 && !host && second % 7 == 3)
                     SendOnePerCheck(*client, me,
@@ -3163,6 +3255,7 @@ int main(int argc, char** argv)
             std::ofstream migrated(s.log + ".migration");
             for (const std::string& line : migrationLog) migrated << line << "\n";
         }
+        if (!s.scenario.empty()) answers.Write(s.log + ".scenario");
         std::ofstream removed(s.log + ".removals");
         for (const std::string& line : removals) removed << line << "\n";
         if (!s.dumps.empty() && std::getenv("ZV_MATCH_TRACE") != nullptr)

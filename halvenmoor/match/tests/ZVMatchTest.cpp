@@ -75,6 +75,9 @@ struct Match {
     std::vector<std::map<uint32_t, std::string>> othersErrands;
     // With a migration, what each joining machine did (the client's first).
     std::vector<std::vector<std::string>> migrations;
+    // A scenario game: "answered N over G sent S" on each machine.
+    std::vector<std::string> hostScenario;
+    std::vector<std::string> clientScenario;
 };
 
 // One player's line of a match's summary.
@@ -520,6 +523,8 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     match.hostSummary = ReadLines(folder / "host.log.summary");
     match.clientSummary = ReadLines(folder / "client.log.summary");
     match.hostRemovals = ReadLines(folder / "host.log.removals");
+    match.hostScenario = ReadLines(folder / "host.log.scenario");
+    match.clientScenario = ReadLines(folder / "client.log.scenario");
     match.clientRemovals = ReadLines(folder / "client.log.removals");
     for (uint32_t k = 2; k < setup.peers; ++k) {
         match.others.push_back(ReadLog(folder / ("client" + std::to_string(k) + ".log")));
@@ -757,6 +762,30 @@ TEST(Match, TwoMachinesPlayTheSameMatch)
 // step log of the playback is kept there as "played-<build>.log", the build
 // named by ZV_MATCH_BUILD. Both builds run with one ZV_MATCH_VERSION (each
 // build's own version text would refuse the other's recording).
+// The sample scenario for two people, its north hold played on the host and
+// its south hold on the joining machine: the scenario runs its cinematic,
+// dialogue, camera path, music and question alike on both; the south hold's
+// answer ends it on both in the same step, every step's checksum the same.
+// Answers never asked for, asked of the other player or given twice are
+// dropped on both: the answer's effect runs once on each machine.
+TEST(Match, TheTwoHumanScenarioPlaysToItsEndInStepOnBothMachines)
+{
+    const Match match = Play({"twofold", 120, {"scenario=Twofold.scn"}, {}, 8, {}, false});
+    EXPECT_EQ(match.clientStatus, 0);
+    EXPECT_EQ(match.hostStatus, 0); // the vote found no difference
+    ASSERT_FALSE(match.client.empty());
+    EXPECT_GT(ExpectSameLogs(match), 20u);
+    EXPECT_EQ(match.host.size(), match.client.size());
+    // Ended by the answer, well before the time given.
+    ASSERT_FALSE(match.hostSummary.empty());
+    ASSERT_FALSE(match.clientSummary.empty());
+    EXPECT_NE(match.hostSummary[0].find(" over 1"), std::string::npos) << match.hostSummary[0];
+    EXPECT_EQ(match.hostSummary[0], match.clientSummary[0]);
+    // The host sent one answer, the client three.
+    EXPECT_EQ(match.hostScenario, std::vector<std::string>{"answered 1 over 1 sent 1"});
+    EXPECT_EQ(match.clientScenario, std::vector<std::string>{"answered 1 over 1 sent 3"});
+}
+
 TEST(Match, AnotherBuildsRecordingPlaysBackToItsChecksums)
 {
     const char* from = std::getenv("ZV_MATCH_PLAYBACK");

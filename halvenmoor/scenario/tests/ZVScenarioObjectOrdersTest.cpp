@@ -295,3 +295,232 @@ TEST_F(ObjectOrdersTest, AnAreaWithoutTilesTouchesNoUnit)
 }
 
 } // namespace
+
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/calamities/ZVCalamityManager.h"
+#include "halvenmoor/orders/ZVUGCastCalamity.h"
+#include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/players/tests/TechTreeFixture.h"
+
+namespace {
+
+// The work an action gives on the scenario's own units: go along with a
+// unit, garrison, board, repair and bring resources, and calamities cast by
+// the players' casters, each through the orders a player's command uses.
+class ObjectWorkOrdersTest : public ObjectOrdersTest {
+protected:
+    void SetUp() override
+    {
+        ObjectOrdersTest::SetUp();
+        mCitizen = Class(21, 6);
+        Stats(mCitizen).mMaxVelocity = 2.0f;
+        mCitizen->mClassFlags.Set(8);
+        mBuilding = Class(22, 2);
+        mBuilding->mTechNodeId = kBuildingNode;
+        // A building that always takes a garrison (no node of its own).
+        mBarracks = Class(698, 2);
+        mBarracks->mTechNodeId = 100000;
+        mBarracks->mGarrisonCapacity = 10;
+        mCitizen->mCanBoardCategory1Buildings = 1;
+        // A carrier of the soldiers' category.
+        mTransport = Class(30, 16);
+        Stats(mTransport).mMaxVelocity = 2.0f;
+        mTransport->mCategoryFlags.Resize(32, false);
+        mTransport->mCategoryFlags.Set(8);
+        mSoldier->mCategoryFlags.Resize(32, false);
+        mSoldier->mCategoryFlags.Set(11);
+        mSoldier->mMaxAngularVelocity = 1.0f;
+        mCaster = Class(23, 5);
+        Stats(mCaster).mMaxVelocity = 2.0f;
+        // Player 1's tree: the building's node lists the citizen as its
+        // builder; the power node starts calamity 3 by the caster.
+        std::vector<ZVTechEpoch> epochs = techtest::Epochs();
+        ZVTechRecord building = techtest::Tech(kBuildingNode);
+        building.mOfferings = {uint32_t(mCitizen->mId)};
+        ZVTechRecord power = techtest::Tech(kPowerNode);
+        power.SetInt(228, int32_t(kUnitCalamity));
+        power.SetInt(232, int32_t(kTileCalamity));
+        power.mOfferings = {uint32_t(mCaster->mId)};
+        epochs[0].mNodes = {building, power};
+        mOwners[1]->mTechTree = std::make_unique<ZVTechTree>();
+        ASSERT_EQ(mOwners[1]->mTechTree->LoadDatabase(epochs), 0);
+        ASSERT_NE(mOwners[1]->mTechTree->GetNode(kPowerNode), nullptr);
+        mOwners[1]->mTechTree->GetNode(kPowerNode)->mResearched = 1;
+    }
+    void TearDown() override
+    {
+        ZVCalamityManager::GetSingleton().ClearCalamityClasses();
+        ObjectOrdersTest::TearDown();
+    }
+    ZVComplexUnit* PlacedOf(uint32_t player, ZVUnitClass* c, float x, float y)
+    {
+        ZVComplexUnit* u = Unit(player, c, x, y);
+        mOwners[player]->AddPendingUnits(false, true);
+        u->mPlacedByScenario = 1;
+        u->mConstructionComplete = 1;
+        return u;
+    }
+    void Order(ZVComplexUnit* actor, ZVComplexUnit* target, uint32_t action)
+    {
+        const uint32_t a = Object({actor}), b = Object({target});
+        Execute(ZVSMEffect::kObjectToObject, [&](ZVSMEffect& e) {
+            e.mTargetObject = a;
+            e.mSecondObject = b;
+            e.mDestination = action;
+        });
+    }
+    static int GoalOf(const ZVComplexUnit* u)
+    {
+        const ZVUnitGoal* goal = u->GetCurrentGoal();
+        return goal != nullptr ? int(goal->GetType()) : 0;
+    }
+
+    static constexpr int32_t kBuildingNode = 1100, kPowerNode = 1101;
+    static constexpr uint32_t kUnitCalamity = 3, kTileCalamity = 4;
+    ZVUnitClass *mCitizen = nullptr, *mBuilding = nullptr, *mBarracks = nullptr, *mTransport = nullptr,
+                *mCaster = nullptr;
+};
+
+TEST_F(ObjectWorkOrdersTest, AnActorGoesAlongWithAnOwnUnitFromItsSide)
+{
+    // Action 7: the actor walks to a tile beside the target and follows it;
+    // one already beside it only follows.
+    ZVComplexUnit* far = Placed(1, 0.0f, 0.0f);
+    ZVComplexUnit* near = Placed(1, 6.0f, 5.0f);
+    ZVComplexUnit* leader = Placed(1, 6.0f, 6.0f);
+    Order(far, leader, 7);
+    EXPECT_EQ(far->mFollowedUnit.Get(), leader);
+    ASSERT_EQ(GoalOf(far), int(kzvGoalLocation));
+    GE3DPoint to;
+    far->GetCurrentGoal()->GetTargetPoint(to);
+    // The ring around the leader's square widened by two tiles each way.
+    const float dx = std::fabs(to.GetX() - float(leader->GetTileX())), dy = std::fabs(to.GetY() - float(leader->GetTileY()));
+    EXPECT_EQ(std::max(dx, dy), 3.0f);
+    Order(near, leader, 7);
+    EXPECT_EQ(near->mFollowedUnit.Get(), leader);
+    EXPECT_EQ(GoalOf(near), 0);
+    // An enemy is never gone along with, and action 7 then gives nothing.
+    ZVComplexUnit* stranger = Placed(2, 8.0f, 6.0f);
+    ZVComplexUnit* third = Placed(1, 2.0f, 0.0f);
+    Order(third, stranger, 7);
+    EXPECT_EQ(third->mFollowedUnit.Get(), nullptr);
+    EXPECT_EQ(GoalOf(third), 0);
+    far->SetFollowedUnit(nullptr);
+    near->SetFollowedUnit(nullptr);
+    far->StopAllGoals();
+}
+
+// Each own target the work tests find work on: the goal the actor and the
+// target hold afterwards.
+TEST_F(ObjectWorkOrdersTest, TheWorkTestsGarrisonBoardRepairAndBringResourcesOnOwnTargets)
+{
+    struct Row {
+        const char* what;
+        uint32_t action;
+        int actorGoal;
+        int targetGoal;
+    } const rows[] = {
+        {"garrison in a building with room", 5, kzvGoalLoadGarrison, kzvGoalLoadGarrison},
+        {"board an own transport", 3, kzvGoalLoadTransport, kzvGoalLoadTransport},
+        {"repair a hurt building", 4, kzvGoalBuildRepair, 0},
+        {"bring resources to a storage", 4, kzvGoalGather, 0},
+        {"garrison with no room moves", 5, kzvGoalLocation, 0},
+        {"board what is no transport moves", 3, kzvGoalLocation, 0},
+    };
+    for (const Row& row : rows) {
+        const std::string what = row.what;
+        ZVUnitClass* targetClass = what == "board an own transport"             ? mTransport
+                                   : what == "garrison in a building with room" ? mBarracks
+                                                                                : mBuilding;
+        mBuilding->mClassFlags.Clear(39);
+        if (what == "bring resources to a storage") mBuilding->mClassFlags.Set(39);
+        ZVComplexUnit* actor = PlacedOf(1, targetClass == mTransport || what == "board what is no transport moves" ? mSoldier : mCitizen, 0.0f, 0.0f);
+        ZVComplexUnit* target = PlacedOf(1, targetClass, 6.0f, 6.0f);
+        if (what == "bring resources to a storage") {
+            // The citizen carries wood; the storage takes every kind.
+            actor->mResourceType = 3;
+            actor->mResourceAmount = 10;
+            mBuilding->mResourceType = 1;
+        }
+        if (what == "repair a hurt building") target->mHitPoints = target->GetMaxHitPoints() / 2;
+        Order(actor, target, row.action);
+        if (what == "repair a hurt building") {
+            // The repair waits at the head of the citizen's list of work.
+            EXPECT_EQ(actor->PopBuilderQueue(), target) << row.what;
+        } else {
+            EXPECT_EQ(GoalOf(actor), row.actorGoal) << row.what;
+        }
+        EXPECT_EQ(GoalOf(target), row.targetGoal) << row.what;
+        if (row.actorGoal == kzvGoalGather) {
+            const auto* gather = dynamic_cast<const ZVUGGather*>(actor->GetCurrentGoal());
+            ASSERT_NE(gather, nullptr);
+            EXPECT_EQ(gather->GetResource(), nullptr) << row.what;
+        }
+        actor->StopAllGoals();
+        target->StopAllGoals();
+    }
+}
+
+TEST_F(ObjectWorkOrdersTest, TheScenariosCastersCastTheCalamityOfTheActionWithTheirPower)
+{
+    // The casters' player is a computer player: it may aim where it does
+    // not see.
+    mOwners[1]->SetHuman(false);
+    ZVUnitCalamityClass onUnits;
+    onUnits.mType = kUnitCalamity;
+    onUnits.mTargetRelation = 4;
+    ZVLocationCalamityClass atTiles;
+    atTiles.mType = kTileCalamity;
+    ZVCalamityManager::GetSingleton().SetCalamityClass(onUnits);
+    ZVCalamityManager::GetSingleton().SetCalamityClass(atTiles);
+    ZVComplexUnit* caster = PlacedOf(1, mCaster, 0.0f, 0.0f);
+    ZVComplexUnit* soldier = Placed(1, 1.0f, 0.0f);
+    ZVComplexUnit* enemy = Placed(2, 6.0f, 6.0f);
+    // Action 12 casts calamity 3 on the target; a member whose class no
+    // power lists casts nothing.
+    const uint32_t a = Object({caster, soldier}), b = Object({enemy});
+    Execute(ZVSMEffect::kObjectToObject, [&](ZVSMEffect& e) {
+        e.mTargetObject = a;
+        e.mSecondObject = b;
+        e.mDestination = 9 + kUnitCalamity;
+    });
+    ASSERT_EQ(GoalOf(caster), int(kzvGoalCastCalamity));
+    const auto* cast = static_cast<const ZVUGCastCalamity*>(caster->GetCurrentGoal());
+    EXPECT_EQ(cast->GetCalamityType(), kUnitCalamity);
+    EXPECT_EQ(cast->GetTarget(), enemy);
+    EXPECT_EQ(cast->GetTechID(), uint32_t(kPowerNode));
+    EXPECT_EQ(GoalOf(soldier), 0);
+    caster->StopAllGoals();
+    // A calamity on locations cast at a unit gives no order.
+    Execute(ZVSMEffect::kObjectToObject, [&](ZVSMEffect& e) {
+        e.mTargetObject = a;
+        e.mSecondObject = b;
+        e.mDestination = 9 + kTileCalamity;
+    });
+    EXPECT_EQ(GoalOf(caster), 0);
+
+    // At an area: the location calamity is cast at the area's tile, the
+    // unit calamity not at all.
+    const int32_t x = int32_t(CombatFixture::kOrigin) + 4, y = int32_t(CombatFixture::kOrigin) + 7;
+    const uint32_t area = Area(x, y, x, y);
+    for (uint32_t type : {kUnitCalamity, kTileCalamity}) {
+        Execute(ZVSMEffect::kObjectToArea, [&](ZVSMEffect& e) {
+            e.mTargetObject = a;
+            e.mTargetArea = area;
+            e.mDestination = 9 + type;
+        });
+        if (type == kUnitCalamity) {
+            EXPECT_EQ(GoalOf(caster), 0);
+            continue;
+        }
+        ASSERT_EQ(GoalOf(caster), int(kzvGoalCastCalamity));
+        cast = static_cast<const ZVUGCastCalamity*>(caster->GetCurrentGoal());
+        EXPECT_EQ(cast->GetCalamityType(), kTileCalamity);
+        EXPECT_EQ(cast->GetTileX(), x);
+        EXPECT_EQ(cast->GetTileY(), y);
+        EXPECT_EQ(GoalOf(soldier), 0);
+    }
+}
+
+} // namespace

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "halvenmoor/orders/ZVUGLoadContainer.h"
+#include "halvenmoor/orders/ZVUGUnloadTransport.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
@@ -146,5 +148,154 @@ TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioOrdersUnitsGoesOnAsTheUnbrok
     const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
     EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
     EXPECT_EQ(Switches(), atEnd);
+    End();
+}
+
+// The work orders of one object on another: two villagers the scenario
+// placed repair their own damaged town centre and a third goes along with a
+// fourth. A game saved while they work and walk goes on after the load as
+// the unbroken game, the repair and the escort link kept.
+TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioSetsVillagersToRepairAndEscortGoesOnAsTheUnbrokenGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    BeginTwoTowns(8642, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<ZVComplexUnit*> villagers;
+    for (int32_t i = 0; i < 4; ++i) {
+        ZVComplexUnit* u = Place(mPlayer, kVillager, x + 2 * i, y + (i == 3 ? 8 : 0));
+        ASSERT_NE(u, nullptr);
+        u->mPlacedByScenario = 1;
+        villagers.push_back(u);
+    }
+    ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).front();
+    centre->mHitPoints = centre->GetMaxHitPoints() / 2;
+    const int32_t damaged = centre->mHitPoints;
+
+    ZVScenarioManager& s = Scenario();
+    const uint32_t condition = uint32_t(s.mConditions.size());
+    ZVSMCondition* soon = s.NewCondition(condition);
+    soon->mKind = ZVSMCondition::kGame;
+    soon->mTestTime = 1;
+    soon->mEarliestSecond = 1;
+    soon->mLatestSecond = 100000;
+    ZVSMEffect* repair = Effect(ZVSMEffect::kObjectToObject);
+    repair->mTargetObject = Object({villagers[0], villagers[1]});
+    repair->mSecondObject = Object({centre});
+    repair->mDestination = 4;
+    ZVSMEffect* escort = Effect(ZVSMEffect::kObjectToObject);
+    escort->mTargetObject = Object({villagers[2]});
+    escort->mSecondObject = Object({villagers[3]});
+    escort->mDestination = 7;
+    ZVSMTrigger* t = s.NewTrigger(0);
+    t->SetCondition(0, 0, condition);
+    t->SetEffect(0, 500, s.GetEffectIndex(repair));
+    t->SetEffect(1, 500, s.GetEffectIndex(escort));
+
+    const ZVComplexUnit* escorting = villagers[2];
+    RunUntil([&] { return escorting->mFollowedUnit.Get() != nullptr; }, kTicks);
+    ASSERT_EQ(escorting->mFollowedUnit.Get(), villagers[3]);
+    RunUntil([] { return false; }, 40);
+    ASSERT_EQ(ZVSaveGame(UWideString("work.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const uint32_t escortId = escorting->GetID(), leaderId = villagers[3]->GetID(), centreId = centre->GetID();
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
+    // The town centre was repaired.
+    EXPECT_GT(centre->mHitPoints, damaged);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("work.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const auto* loadedEscort = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(escortId));
+    ASSERT_NE(loadedEscort, nullptr);
+    ASSERT_NE(loadedEscort->mFollowedUnit.Get(), nullptr);
+    EXPECT_EQ(loadedEscort->mFollowedUnit.Get()->GetID(), leaderId);
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    const auto* loadedCentre = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(centreId));
+    ASSERT_NE(loadedCentre, nullptr);
+    EXPECT_GT(loadedCentre->mHitPoints, damaged);
+    End();
+}
+
+namespace {
+
+// The load goals are known before the game starts, as the program's start
+// makes them known.
+class HeadlessScenarioBoarding : public HeadlessScenarioOrders {
+protected:
+    void SetUp() override
+    {
+        ZVUGLoadTransport::Register();
+        ZVUGLoadGarrison::Register();
+        ZVUGUnloadTransport::Register();
+        HeadlessScenarioOrders::SetUp();
+    }
+};
+
+} // namespace
+
+// A villager the scenario placed boards its own town centre (the sample's
+// garrison). A game saved while it walks there goes on after the load as
+// the unbroken game, and the villager is inside in both.
+TEST_F(HeadlessScenarioBoarding, ASaveWhileAVillagerBoardsTheTownCentreGoesOnAsTheUnbrokenGame)
+{
+    ScratchFolder folder;
+    FSInitialize(UWideString(folder.Path().c_str()));
+    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
+    ASSERT_TRUE(ZVRegisterPersistentClasses());
+    BeginTwoTowns(8642, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+    ASSERT_FALSE(HasFatalFailure());
+    int32_t x = 0, y = 0;
+    Ground(x, y);
+    ASSERT_FALSE(HasFatalFailure());
+    ZVComplexUnit* boarder = Place(mPlayer, kVillager, x, y);
+    ASSERT_NE(boarder, nullptr);
+    boarder->mPlacedByScenario = 1;
+    ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).front();
+
+    ZVScenarioManager& s = Scenario();
+    const uint32_t condition = uint32_t(s.mConditions.size());
+    ZVSMCondition* soon = s.NewCondition(condition);
+    soon->mKind = ZVSMCondition::kGame;
+    soon->mTestTime = 1;
+    soon->mEarliestSecond = 1;
+    soon->mLatestSecond = 100000;
+    ZVSMEffect* board = Effect(ZVSMEffect::kObjectToObject);
+    board->mTargetObject = Object({boarder});
+    board->mSecondObject = Object({centre});
+    board->mDestination = 3;
+    ZVSMTrigger* t = s.NewTrigger(0);
+    t->SetCondition(0, 0, condition);
+    t->SetEffect(0, 500, s.GetEffectIndex(board));
+
+    RunUntil([&] { return boarder->GetCurrentGoal() != nullptr; }, kTicks);
+    ASSERT_NE(boarder->GetCurrentGoal(), nullptr);
+    RunUntil([] { return false; }, 20);
+    ASSERT_EQ(boarder->mHolder.Get(), nullptr) << "still on its way";
+    ASSERT_EQ(ZVSaveGame(UWideString("board.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const uint32_t boarderId = boarder->GetID(), centreId = centre->GetID();
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
+    EXPECT_EQ(boarder->mHolder.Get(), centre);
+    End();
+
+    mPhysics = std::make_unique<ZVPhysics>(&mSession->GetServices(), nullptr, nullptr, false);
+    mSession->AttachSimulation(mPhysics.get());
+    ASSERT_EQ(ZVLoadGame(UWideString("board.zvs"), true, true, UWideString(kzvSavedGamesFolder), false), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    const auto* inside = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(boarderId));
+    ASSERT_NE(inside, nullptr);
+    ASSERT_NE(inside->mHolder.Get(), nullptr);
+    EXPECT_EQ(inside->mHolder.Get()->GetID(), centreId);
     End();
 }
