@@ -36,6 +36,7 @@
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
 #include "halvenmoor/shell/ZVGameSessionOrders.h"
 #include "halvenmoor/shell/ZVGameSessionPlayerHooks.h"
+#include "halvenmoor/shell/ZVGameSessionSeamHooks.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
@@ -365,6 +366,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallCombatHooks();
     ZVInstallOrderHooks(world);
     ZVInstallPlayerHooks();
+    ZVInstallSeamHooks();
     ZVCivPowersManager::InstallPowerServices();
     if (gCheatCodes != nullptr) ZVInstallCheatHooks(*gCheatCodes);
     ZVInstallComputerPlayerServices(world);
@@ -448,6 +450,7 @@ ZVGameSession::~ZVGameSession()
     ZVRemoveCombatHooks();
     ZVRemoveOrderHooks();
     ZVRemovePlayerHooks();
+    ZVRemoveSeamHooks();
     ZVCivPowersManager::RemovePowerServices();
     if (gCheatCodes != nullptr) ZVRemoveCheatHooks(*gCheatCodes);
     ZVRemoveComputerPlayerServices();

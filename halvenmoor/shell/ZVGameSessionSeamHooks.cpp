@@ -1,0 +1,77 @@
+#include "halvenmoor/shell/ZVGameSessionSeamHooks.h"
+
+#include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/pathing/ZVTown.h"
+#include "halvenmoor/players/ZVPUnitStateChange.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/units/ZVUnit.h"
+
+namespace {
+
+// The item of the building's class in its owner's tech tree, or null.
+const ZVTechTreeNode* OwnersNode(const ZVComplexUnit& building)
+{
+    auto* owner = dynamic_cast<ZVPlayer*>(building.GetOwner());
+    const ZVUnitClass* c = building.GetClass();
+    if (owner == nullptr || c == nullptr || owner->GetTechTree() == nullptr) return nullptr;
+    return owner->GetTechTree()->GetNode(c->mTechNodeId);
+}
+
+// A building's price as the town counts it: what its item costs in every
+// resource together; 0 without an item.
+uint32_t BuildingCost(const ZVComplexUnit& building)
+{
+    const ZVTechTreeNode* node = OwnersNode(building);
+    const ZVUnitClass* c = building.GetClass();
+    if (node == nullptr || c == nullptr) return 0u;
+    const int32_t total = node->GetTotalCost(c->mId);
+    return total > 0 ? uint32_t(total) : 0u;
+}
+
+bool NodeKind4(const ZVComplexUnit& building)
+{
+    const ZVTechTreeNode* node = OwnersNode(building);
+    return node != nullptr && node->Data().mKind == 4;
+}
+
+// A unit without a game part never hides.
+bool IsStealthedFrom(const ZVUnit* unit, const RTSPlayer* player)
+{
+    const ZVComplexUnit* full = unit != nullptr ? unit->GetComplexUnit() : nullptr;
+    return full != nullptr && ZVUUIsUnitStealthedFrom(*full, player);
+}
+
+// The change joins the owner's list and is applied with the others later
+// in the tick; a unit without a game player enters the state at once.
+void QueueGatherState(ZVComplexUnit& unit, uint32_t state)
+{
+    if (auto* owner = dynamic_cast<ZVPlayer*>(unit.GetOwner())) {
+        owner->AddUnitStateChange(ZVPUnitStateChange(ZVPUnitStateChange::kSetState, &unit, int32_t(state)));
+        return;
+    }
+    unit.SetState(int32_t(state));
+    unit.RunStateHandler();
+}
+
+} // namespace
+
+void ZVInstallSeamHooks()
+{
+    ZVTown::sBuildingCost = &BuildingCost;
+    ZVTown::sNodeKind4 = &NodeKind4;
+    gDoppelgangerManager.mServices.mIsStealthedFrom = &IsStealthedFrom;
+    ZVGetGatherServices().mQueueState = &QueueGatherState;
+}
+
+void ZVRemoveSeamHooks()
+{
+    ZVTown::sBuildingCost = nullptr;
+    ZVTown::sNodeKind4 = nullptr;
+    gDoppelgangerManager.mServices.mIsStealthedFrom = nullptr;
+    ZVGetGatherServices().mQueueState = nullptr;
+}

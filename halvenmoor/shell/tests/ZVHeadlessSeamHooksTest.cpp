@@ -1,0 +1,123 @@
+// The running game's own answers to the simulation's questions, in a
+// headless game on the built data started as the program starts one: a
+// town counts what its buildings cost and the buildings of kind-4 items;
+// a stealthed enemy leaves no remembered image behind; a full gatherer's
+// state change waits in its owner's list for the tick's turn.
+#include <gtest/gtest.h>
+
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+
+#include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/pathing/ZVTown.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+
+namespace {
+
+constexpr int32_t kVillagerClass = 2;
+constexpr int32_t kShrineItem = 7110; // the sample's one item of kind 4
+
+class HeadlessSeamHooks : public HeadlessSampleGame {
+protected:
+    void SetUp() override
+    {
+        HeadlessSampleGame::SetUp();
+        const float at[2][2] = {{40.0f, 40.0f}, {100.0f, 100.0f}};
+        BeginTwoTowns(11, at);
+        const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+        ASSERT_FALSE(centres.empty());
+        mCentre = centres.front();
+    }
+    // What the owner's item of the unit's class costs in all resources.
+    static int32_t ItemCost(const ZVComplexUnit& unit)
+    {
+        auto* owner = dynamic_cast<ZVPlayer*>(unit.GetOwner());
+        const ZVTechTreeNode* node = owner->GetTechTree()->GetNode(unit.GetClass()->mTechNodeId);
+        return node != nullptr ? node->GetTotalCost(unit.GetClass()->mId) : -1;
+    }
+
+    ZVComplexUnit* mCentre = nullptr;
+};
+
+TEST_F(HeadlessSeamHooks, ATownCountsWhatItsBuildingsCostAndItsBuildingsOfKind4Items)
+{
+    const ZVTechTreeNode* shrineItem = mPlayer->GetTechTree()->GetNode(kShrineItem);
+    ASSERT_NE(shrineItem, nullptr);
+    ASSERT_EQ(shrineItem->Data().mKind, 4);
+    const int32_t shrineClass = shrineItem->Data().mUnitClass;
+    ASSERT_NE(ZVGetUnitClass(shrineClass), nullptr);
+
+    ZVTown* town = nullptr;
+    for (size_t i = 0; i < mPlayer->GetTownCount(); ++i)
+        if (mPlayer->GetTownAt(i)->HasBuilding(mCentre->GetID())) town = mPlayer->GetTownAt(i);
+    ASSERT_NE(town, nullptr) << "the town centre stands in a town";
+    const uint32_t before = town->GetCost();
+    EXPECT_EQ(int64_t(before), int64_t(ItemCost(*mCentre)) * int64_t(town->GetBuildingCount()));
+    EXPECT_EQ(town->GetNodeKind4Count(), 0);
+
+    ZVComplexUnit* shrine = Place(mPlayer, shrineClass, mCentre->GetTileX() - 6, mCentre->GetTileY());
+    ASSERT_NE(shrine, nullptr);
+    RunUntil([] { return false; }, 2);
+    if (!town->HasBuilding(shrine->GetID())) {
+        ASSERT_TRUE(mPlayer->AssignUnitToTown(*shrine));
+    }
+    ASSERT_TRUE(town->HasBuilding(shrine->GetID())) << "the shrine joins the town centre's town";
+    const int32_t shrineCost = ItemCost(*shrine);
+    ASSERT_GT(shrineCost, 0);
+    EXPECT_EQ(town->GetCost(), before + uint32_t(shrineCost));
+    EXPECT_EQ(town->GetNodeKind4Count(), 1);
+
+    EXPECT_TRUE(town->RemoveBuilding(*shrine));
+    EXPECT_EQ(town->GetCost(), before);
+    EXPECT_EQ(town->GetNodeKind4Count(), 0);
+}
+
+TEST_F(HeadlessSeamHooks, AStealthedEnemyIsStealthedFromThePlayerWhoseImagesAreTaken)
+{
+    const auto stealthed = gDoppelgangerManager.mServices.mIsStealthedFrom;
+    ASSERT_NE(stealthed, nullptr);
+    ZVComplexUnit* scout = Place(mEnemy, kVillagerClass, mCentre->GetTileX() - 8, mCentre->GetTileY() - 8);
+    ASSERT_NE(scout, nullptr);
+    const struct {
+        const char* what;
+        uint8_t stealthFlag;
+        int32_t stance;
+        ZVPlayer* viewer;
+        bool hidden;
+    } cases[] = {
+        {"a stealthed enemy", 1, 1, mPlayer, true},
+        {"an enemy without stealth", 0, 1, mPlayer, false},
+        {"a stealthed unit of a player at peace", 1, 0, mPlayer, false},
+        {"a stealthed unit to its own owner", 1, 1, mEnemy, false},
+    };
+    const int32_t stanceBefore = mEnemy->GetStance(mPlayer->GetPlayerNumber());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scout->mStealthed = c.stealthFlag;
+        mEnemy->SetDiplomaticStance(mPlayer->GetPlayerNumber(), c.stance);
+        EXPECT_EQ(stealthed(scout, c.viewer), c.hidden);
+    }
+    mEnemy->SetDiplomaticStance(mPlayer->GetPlayerNumber(), stanceBefore);
+    scout->mStealthed = 0;
+}
+
+TEST_F(HeadlessSeamHooks, AGatherersStateChangeWaitsInItsOwnersListForTheTicksTurn)
+{
+    const auto queue = ZVGetGatherServices().mQueueState;
+    ASSERT_NE(queue, nullptr);
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, mCentre->GetTileX() - 6, mCentre->GetTileY() - 6);
+    ASSERT_NE(villager, nullptr);
+    RunUntil([] { return false; }, 2);
+    const int32_t before = villager->GetStateCode();
+    const size_t waiting = mPlayer->mUnitStateChanges.size();
+    queue(*villager, kzvStateNotifyWaitingCitizen);
+    EXPECT_EQ(villager->GetStateCode(), before) << "the state is not entered at once";
+    ASSERT_EQ(mPlayer->mUnitStateChanges.size(), waiting + 1);
+    mPlayer->ApplyUnitStateChanges();
+    EXPECT_TRUE(mPlayer->mUnitStateChanges.empty());
+}
+
+} // namespace
