@@ -5,8 +5,10 @@
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPUnitStateChange.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/units/ZVUnit.h"
@@ -58,6 +60,15 @@ void QueueGatherState(ZVComplexUnit& unit, uint32_t state)
     unit.RunStateHandler();
 }
 
+// Whether a class's media come before its item is researched: a class of
+// flag 26 or a citizen's (kind 6 or 22). The classes keep no media test of
+// their own beyond these.
+bool ClassNeedsMedia(int32_t classId)
+{
+    const ZVUnitClass* c = classId >= 0 ? ZVGetUnitClass(classId) : nullptr;
+    return c != nullptr && (c->mClassFlags.Test(26) || c->mKind == 6 || c->mKind == 22);
+}
+
 } // namespace
 
 void ZVInstallSeamHooks()
@@ -66,6 +77,7 @@ void ZVInstallSeamHooks()
     ZVTown::sNodeKind4 = &NodeKind4;
     gDoppelgangerManager.mServices.mIsStealthedFrom = &IsStealthedFrom;
     ZVGetGatherServices().mQueueState = &QueueGatherState;
+    gPlayerServices.mClassNeedsMedia = &ClassNeedsMedia;
 }
 
 void ZVRemoveSeamHooks()
@@ -74,4 +86,5 @@ void ZVRemoveSeamHooks()
     ZVTown::sNodeKind4 = nullptr;
     gDoppelgangerManager.mServices.mIsStealthedFrom = nullptr;
     ZVGetGatherServices().mQueueState = nullptr;
+    gPlayerServices.mClassNeedsMedia = nullptr;
 }

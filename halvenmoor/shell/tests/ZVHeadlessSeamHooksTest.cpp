@@ -2,7 +2,8 @@
 // headless game on the built data started as the program starts one: a
 // town counts what its buildings cost and the buildings of kind-4 items;
 // a stealthed enemy leaves no remembered image behind; a full gatherer's
-// state change waits in its owner's list for the tick's turn.
+// state change waits in its owner's list for the tick's turn; a citizen's
+// media are preloaded with its epoch.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
@@ -118,6 +119,25 @@ TEST_F(HeadlessSeamHooks, AGatherersStateChangeWaitsInItsOwnersListForTheTicksTu
     ASSERT_EQ(mPlayer->mUnitStateChanges.size(), waiting + 1);
     mPlayer->ApplyUnitStateChanges();
     EXPECT_TRUE(mPlayer->mUnitStateChanges.empty());
+}
+
+TEST_F(HeadlessSeamHooks, AnEpochPreloadsTheMediaOfItsCitizensAndNotThoseOfItsSoldiers)
+{
+    constexpr int32_t kSpearmanClass = 20;
+    const struct {
+        const char* what;
+        int32_t classId;
+        bool needs;
+    } cases[] = {{"the villager", kVillagerClass, true}, {"the spearman", kSpearmanClass, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ZVUnitClass* unitClass = ZVGetUnitClass(c.classId);
+        ASSERT_NE(unitClass, nullptr);
+        ASSERT_EQ(unitClass->mKind == 6 || unitClass->mKind == 22, c.needs) << "the sample class's kind";
+        const ZVTechTreeNode* item = mPlayer->GetTechTree()->GetNode(unitClass->mTechNodeId);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->NeedsMediaFor(0), c.needs);
+    }
 }
 
 } // namespace
