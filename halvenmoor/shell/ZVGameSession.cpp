@@ -302,6 +302,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallComputerPlayerExecution(*mExecution);
     ZVInstallChatOutlets(*mExecution);
     ZVInstallUnitGifts(*mExecution);
+    ZVInstallSimulationPosts(*mExecution);
     ZVInstallCalamityHooks(*mExecution);
     // A cheat message runs the program's cheat table (none: nothing).
     mExecution->mRunCheat = [](uint32_t cheat, uint32_t player, uint32_t argument) {

@@ -1,5 +1,6 @@
 #include "halvenmoor/shell/ZVGameSessionSeamHooks.h"
 
+#include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/pathing/ZVTown.h"
@@ -7,11 +8,14 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
 
 namespace {
 
@@ -69,7 +73,27 @@ bool ClassNeedsMedia(int32_t classId)
     return c != nullptr && (c->mClassFlags.Test(26) || c->mKind == 6 || c->mKind == 22);
 }
 
+// A day-and-night order reaches the running simulation as its thread
+// message. A simulation without a thread of its own (one stepped by its
+// caller) takes the message at once, inside the step that executes the
+// order, with the world already locked: the daylight snap is made here
+// without locking it again.
+void PostToSimulation(uint32_t message)
+{
+    ZVGameSession* session = ZVGameSession::GetCurrent();
+    ZVPhysics* simulation = session != nullptr ? session->GetSimulation() : nullptr;
+    if (simulation == nullptr || (message != kphToggleDayNight && message != kphResetTimeOfDay)) return;
+    if (simulation->GetThread() != nullptr || message == kphToggleDayNight) {
+        simulation->Post(message);
+        return;
+    }
+    if (simulation->GetDayNightCycle()) simulation->Post(kphToggleDayNight);
+    session->GetWorld().SetTimeOfDay(0.35f);
+}
+
 } // namespace
+
+void ZVInstallSimulationPosts(ZVWorldExecution& execution) { execution.mPostToSimulation = &PostToSimulation; }
 
 void ZVInstallSeamHooks()
 {

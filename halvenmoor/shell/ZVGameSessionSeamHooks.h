@@ -9,3 +9,8 @@
 
 void ZVInstallSeamHooks();
 void ZVRemoveSeamHooks();
+
+// The orders that ask the simulation's thread to change the day and night
+// cycle post their message to the session's simulation.
+class ZVWorldExecution;
+void ZVInstallSimulationPosts(ZVWorldExecution& execution);

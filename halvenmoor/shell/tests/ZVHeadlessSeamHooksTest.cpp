@@ -3,11 +3,13 @@
 // town counts what its buildings cost and the buildings of kind-4 items;
 // a stealthed enemy leaves no remembered image behind; a full gatherer's
 // state change waits in its owner's list for the tick's turn; a citizen's
-// media are preloaded with its epoch.
+// media are preloaded with its epoch; the day and night orders reach the
+// simulation.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -138,6 +140,25 @@ TEST_F(HeadlessSeamHooks, AnEpochPreloadsTheMediaOfItsCitizensAndNotThoseOfItsSo
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->NeedsMediaFor(0), c.needs);
     }
+}
+
+TEST_F(HeadlessSeamHooks, TheDayAndNightOrdersReachTheSimulation)
+{
+    ZVPhysics* simulation = mSession->GetSimulation();
+    ASSERT_NE(simulation, nullptr);
+    const bool cycling = simulation->GetDayNightCycle();
+    Send({new ZVMToggleDayNight});
+    EXPECT_EQ(simulation->GetDayNightCycle(), !cycling);
+    Send({new ZVMToggleDayNight});
+    EXPECT_EQ(simulation->GetDayNightCycle(), cycling);
+
+    // The snap to daylight stops the cycle and sets the morning hour.
+    if (!simulation->GetDayNightCycle()) Send({new ZVMToggleDayNight});
+    ASSERT_TRUE(simulation->GetDayNightCycle());
+    gWorld.SetTimeOfDay(0.8f);
+    Send({new ZVMSnapToDaylight});
+    EXPECT_FALSE(simulation->GetDayNightCycle());
+    EXPECT_NEAR(gWorld.GetTimeOfDay(), 0.35f, 0.01f);
 }
 
 } // namespace
