@@ -1,7 +1,10 @@
 #include "halvenmoor/shell/ZVGameSessionSeamHooks.h"
 
 #include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPUnitStateChange.h"
@@ -10,10 +13,12 @@
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/units/ZVUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
 
@@ -91,6 +96,19 @@ void PostToSimulation(uint32_t message)
     session->GetWorld().SetTimeOfDay(0.35f);
 }
 
+// The main game form is drawn again (at once, or once while a locked
+// redraw waits): a post to whatever interface takes the game's posts.
+void InvalidateMainGame() { gPlayerServices.PostToUI(kzvuiInvalidateMainGame, 0); }
+void InvalidateMainGameLocked() { gPlayerServices.PostToUI(kzvuiInvalidateMainGameLocked, 0); }
+
+// The selection this machine's interface shows: the local player's.
+bool IsDisplayedSelection(const ZVGroup& group)
+{
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    return local != nullptr && local->GetLocalSelection() != nullptr &&
+           static_cast<const ZVGroup*>(local->GetLocalSelection()) == &group;
+}
+
 } // namespace
 
 void ZVInstallSimulationPosts(ZVWorldExecution& execution) { execution.mPostToSimulation = &PostToSimulation; }
@@ -102,6 +120,12 @@ void ZVInstallSeamHooks()
     gDoppelgangerManager.mServices.mIsStealthedFrom = &IsStealthedFrom;
     ZVGetGatherServices().mQueueState = &QueueGatherState;
     gPlayerServices.mClassNeedsMedia = &ClassNeedsMedia;
+    ZVGetProductionServices().mInvalidateMainGame = &InvalidateMainGame;
+    ZVGetOneShotInterface().mRefreshGameScreen = &InvalidateMainGame;
+    ZVGroupInterfaceHooks& groups = ZVGetGroupInterfaceHooks();
+    groups.mPostInvalidateMainGame = &InvalidateMainGame;
+    groups.mPostInvalidateMainGameLocked = &InvalidateMainGameLocked;
+    groups.mIsDisplayedSelection = &IsDisplayedSelection;
 }
 
 void ZVRemoveSeamHooks()
@@ -111,4 +135,10 @@ void ZVRemoveSeamHooks()
     gDoppelgangerManager.mServices.mIsStealthedFrom = nullptr;
     ZVGetGatherServices().mQueueState = nullptr;
     gPlayerServices.mClassNeedsMedia = nullptr;
+    ZVGetProductionServices().mInvalidateMainGame = nullptr;
+    ZVGetOneShotInterface().mRefreshGameScreen = nullptr;
+    ZVGroupInterfaceHooks& groups = ZVGetGroupInterfaceHooks();
+    groups.mPostInvalidateMainGame = nullptr;
+    groups.mPostInvalidateMainGameLocked = nullptr;
+    groups.mIsDisplayedSelection = nullptr;
 }

@@ -4,14 +4,19 @@
 // a stealthed enemy leaves no remembered image behind; a full gatherer's
 // state change waits in its owner's list for the tick's turn; a citizen's
 // media are preloaded with its epoch; the day and night orders reach the
-// simulation.
+// simulation; the local player's shown selection and a technology started
+// redraw the main game form.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/pathing/ZVTown.h"
+#include "halvenmoor/shell/ZVHeadlessInterface.h"
+#include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -22,6 +27,10 @@ namespace {
 
 constexpr int32_t kVillagerClass = 2;
 constexpr int32_t kShrineItem = 7110; // the sample's one item of kind 4
+// The interface's redraws of the main game form: at once, and once while
+// a locked one waits.
+constexpr uint32_t kzvuiInvalidateMainGame = 1046;
+constexpr uint32_t kzvuiInvalidateMainGameLocked = 1060;
 
 class HeadlessSeamHooks : public HeadlessSampleGame {
 protected:
@@ -159,6 +168,64 @@ TEST_F(HeadlessSeamHooks, TheDayAndNightOrdersReachTheSimulation)
     Send({new ZVMSnapToDaylight});
     EXPECT_FALSE(simulation->GetDayNightCycle());
     EXPECT_NEAR(gWorld.GetTimeOfDay(), 0.35f, 0.01f);
+}
+
+// The interface's stand-in takes the game's posts, as in the program.
+class HeadlessSeamHooksOnInterface : public HeadlessSeamHooks {
+protected:
+    void SetUp() override
+    {
+        HeadlessSeamHooks::SetUp();
+        gHeadlessInterface.Install();
+        gHeadlessInterface.TakeLog();
+    }
+    void TearDown() override
+    {
+        gHeadlessInterface.Uninstall();
+        gHeadlessInterface.TakeLog();
+        HeadlessSeamHooks::TearDown();
+    }
+    static size_t Posts(uint32_t id)
+    {
+        size_t n = 0;
+        for (const ZVHeadlessInterface::Post& post : gHeadlessInterface.TakeLog()) n += post.mId == id ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(HeadlessSeamHooksOnInterface, OnlyTheLocalPlayersShownSelectionRedrawsTheMainGameForm)
+{
+    ASSERT_TRUE(mPlayer->IsLocalPlayer());
+    ZVComplexUnit* own = Place(mPlayer, kVillagerClass, mCentre->GetTileX() - 6, mCentre->GetTileY() - 6);
+    ZVComplexUnit* other = Place(mEnemy, kVillagerClass, mCentre->GetTileX() + 40, mCentre->GetTileY() + 40);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(mPlayer->GetLocalSelection(), nullptr);
+    ASSERT_NE(mEnemy->GetLocalSelection(), nullptr);
+    gHeadlessInterface.TakeLog();
+
+    mEnemy->GetLocalSelection()->AddUnit(other);
+    EXPECT_EQ(Posts(kzvuiInvalidateMainGameLocked), 0u) << "another player's selection is not shown here";
+    mPlayer->GetLocalSelection()->AddUnit(own);
+    EXPECT_EQ(Posts(kzvuiInvalidateMainGameLocked), 1u);
+    mPlayer->GetLocalSelection()->RemoveUnit(own);
+    EXPECT_EQ(Posts(kzvuiInvalidateMainGameLocked), 1u);
+    mEnemy->GetLocalSelection()->RemoveAllUnits();
+}
+
+TEST_F(HeadlessSeamHooksOnInterface, ATechnologyStartedAndAProductionCheckRedrawTheMainGameForm)
+{
+    const struct {
+        const char* what;
+        void (*hook)();
+    } cases[] = {{"a technology started", ZVGetProductionServices().mInvalidateMainGame},
+                 {"a production check", ZVGetOneShotInterface().mRefreshGameScreen}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.hook, nullptr);
+        c.hook();
+        EXPECT_EQ(Posts(kzvuiInvalidateMainGame), 1u);
+    }
 }
 
 } // namespace
