@@ -4,6 +4,7 @@
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/pathing/ZVTown.h"
@@ -42,6 +43,16 @@ uint32_t BuildingCost(const ZVComplexUnit& building)
     if (node == nullptr || c == nullptr) return 0u;
     const int32_t total = node->GetTotalCost(c->mId);
     return total > 0 ? uint32_t(total) : 0u;
+}
+
+// The kind of the class's item in the owner's tech tree; -1 without one.
+int32_t TechNodeKind(const RTSPlayer* owner, const ZVUnitClass& unitClass)
+{
+    // Only read: the tree is reached through the player's one accessor.
+    auto* player = dynamic_cast<ZVPlayer*>(const_cast<RTSPlayer*>(owner));
+    ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(unitClass.mTechNodeId) : nullptr;
+    return node != nullptr ? node->Data().mKind : -1;
 }
 
 bool NodeKind4(const ZVComplexUnit& building)
@@ -117,6 +128,7 @@ void ZVInstallSeamHooks()
 {
     ZVTown::sBuildingCost = &BuildingCost;
     ZVTown::sNodeKind4 = &NodeKind4;
+    ZVGetTargetAroundTileHooks().mTechNodeKind = &TechNodeKind;
     gDoppelgangerManager.mServices.mIsStealthedFrom = &IsStealthedFrom;
     ZVGetGatherServices().mQueueState = &QueueGatherState;
     gPlayerServices.mClassNeedsMedia = &ClassNeedsMedia;
@@ -132,6 +144,7 @@ void ZVRemoveSeamHooks()
 {
     ZVTown::sBuildingCost = nullptr;
     ZVTown::sNodeKind4 = nullptr;
+    ZVGetTargetAroundTileHooks().mTechNodeKind = nullptr;
     gDoppelgangerManager.mServices.mIsStealthedFrom = nullptr;
     ZVGetGatherServices().mQueueState = nullptr;
     gPlayerServices.mClassNeedsMedia = nullptr;

@@ -13,6 +13,7 @@
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/shell/ZVHeadlessInterface.h"
@@ -81,6 +82,13 @@ TEST_F(HeadlessSeamHooks, ATownCountsWhatItsBuildingsCostAndItsBuildingsOfKind4I
     ASSERT_GT(shrineCost, 0);
     EXPECT_EQ(town->GetCost(), before + uint32_t(shrineCost));
     EXPECT_EQ(town->GetNodeKind4Count(), 1);
+
+    // The target search asks the same item's kind (kind 6 is never taken on).
+    const auto kind = ZVGetTargetAroundTileHooks().mTechNodeKind;
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind(mPlayer, *shrine->GetClass()), 4);
+    EXPECT_EQ(kind(mPlayer, *mCentre->GetClass()), mPlayer->GetTechTree()->GetNode(mCentre->GetClass()->mTechNodeId)->Data().mKind);
+    EXPECT_EQ(kind(nullptr, *shrine->GetClass()), -1) << "no owner, no item";
 
     EXPECT_TRUE(town->RemoveBuilding(*shrine));
     EXPECT_EQ(town->GetCost(), before);
