@@ -12,6 +12,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
@@ -120,9 +121,29 @@ bool IsDisplayedSelection(const ZVGroup& group)
            static_cast<const ZVGroup*>(local->GetLocalSelection()) == &group;
 }
 
+// A player's chat line joins the scenario's list of the lines from that
+// player (the entry is the player number + 2), which the chat conditions
+// read at the next trigger pass.
+void KeepChatHistory(uint32_t entry, const UWideString&, const UWideString& text)
+{
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    if (scenario == nullptr || entry < 2) return;
+    const uint32_t number = entry - 2;
+    for (uint32_t index = 0; index < gWorld.GetPlayerCount() && index < ZVScenarioManager::kPlayerSlots; ++index) {
+        const RTSPlayer* player = gWorld.GetPlayer(index);
+        if (player == nullptr || player->GetPlayerNumber() != number) continue;
+        scenario->mChatLines[index].push_back(text);
+        return;
+    }
+}
+
 } // namespace
 
-void ZVInstallSimulationPosts(ZVWorldExecution& execution) { execution.mPostToSimulation = &PostToSimulation; }
+void ZVInstallSimulationPosts(ZVWorldExecution& execution)
+{
+    execution.mPostToSimulation = &PostToSimulation;
+    execution.mKeepChatHistory = &KeepChatHistory;
+}
 
 void ZVInstallSeamHooks()
 {

@@ -11,6 +11,7 @@ void ZVInstallSeamHooks();
 void ZVRemoveSeamHooks();
 
 // The orders that ask the simulation's thread to change the day and night
-// cycle post their message to the session's simulation.
+// cycle post their message to the session's simulation; a player's chat
+// line is kept for the scenario's chat conditions.
 class ZVWorldExecution;
 void ZVInstallSimulationPosts(ZVWorldExecution& execution);

@@ -5,17 +5,21 @@
 // state change waits in its owner's list for the tick's turn; a citizen's
 // media are preloaded with its epoch; the day and night orders reach the
 // simulation; the local player's shown selection and a technology started
-// redraw the main game form.
+// redraw the main game form; a chat line is kept for the scenario on every
+// machine.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
 #include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVMessage.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/pathing/ZVTown.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVHeadlessInterface.h"
 #include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -176,6 +180,28 @@ TEST_F(HeadlessSeamHooks, TheDayAndNightOrdersReachTheSimulation)
     Send({new ZVMSnapToDaylight});
     EXPECT_FALSE(simulation->GetDayNightCycle());
     EXPECT_NEAR(gWorld.GetTimeOfDay(), 0.35f, 0.01f);
+}
+
+TEST_F(HeadlessSeamHooks, EveryMachineKeepsAChatLineForTheScenarioAlsoTheSendersOwn)
+{
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    ASSERT_NE(scenario, nullptr);
+    ASSERT_TRUE(mPlayer->IsLocalPlayer());
+    uint32_t index = 0;
+    while (index < gWorld.GetPlayerCount() && gWorld.GetPlayer(index) != mPlayer) ++index;
+    ASSERT_LT(index, ZVScenarioManager::kPlayerSlots);
+    scenario->mChatLines[index].clear();
+    // A line to the allies only: the sender's own machine shows it only by
+    // its echo, but keeps it as every machine does.
+    // Carried out as the step carries it out, before the scenario's next
+    // trigger pass reads and clears the lists.
+    ZVMInGameChat chat;
+    chat.mText = UWideString("meet at the ford");
+    chat.mChatType = 1;
+    chat.SetOriginatingSlot(mPlayer->GetControllingSlot());
+    ASSERT_TRUE(ZVMessage::ExecuteGameMessage(chat, mSession->GetExecution()));
+    ASSERT_EQ(scenario->mChatLines[index].size(), 1u);
+    EXPECT_EQ(scenario->mChatLines[index][0], UWideString("meet at the ford"));
 }
 
 // The interface's stand-in takes the game's posts, as in the program.
