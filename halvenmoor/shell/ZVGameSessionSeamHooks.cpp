@@ -137,10 +137,25 @@ void KeepChatHistory(uint32_t entry, const UWideString&, const UWideString& text
     }
 }
 
+// This machine's player took a hot-key group: the main game form shows
+// the new selection and, when asked, the camera looks at once at the first
+// unit (at whatever carries it, outermost first).
+void SavedGroupSelected(uint32_t, ZVComplexUnit& first, bool centreCamera)
+{
+    InvalidateMainGame();
+    if (!centreCamera) return;
+    const ZVComplexUnit* at = &first;
+    for (int steps = 0; steps < 64 && at->mHolder.Get() != nullptr; ++steps) at = at->mHolder.Get();
+    const GE3DPoint p = at->mLocation.GetPosition();
+    gWorld.mCameraControl.MarkDirty();
+    gWorld.mCameraControl.LookAt(GEVector(p.GetX(), p.GetY(), 0.0f), true, true);
+}
+
 } // namespace
 
 void ZVInstallSimulationPosts(ZVWorldExecution& execution)
 {
+    execution.mSavedGroupSelected = &SavedGroupSelected;
     execution.mPostToSimulation = &PostToSimulation;
     execution.mKeepChatHistory = &KeepChatHistory;
 }

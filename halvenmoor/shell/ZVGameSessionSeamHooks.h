@@ -12,6 +12,8 @@ void ZVRemoveSeamHooks();
 
 // The orders that ask the simulation's thread to change the day and night
 // cycle post their message to the session's simulation; a player's chat
-// line is kept for the scenario's chat conditions.
+// line is kept for the scenario's chat conditions; a hot-key group taken
+// by this machine's player redraws the main game form and may centre the
+// camera on it.
 class ZVWorldExecution;
 void ZVInstallSimulationPosts(ZVWorldExecution& execution);

@@ -6,7 +6,7 @@
 // media are preloaded with its epoch; the day and night orders reach the
 // simulation; the local player's shown selection and a technology started
 // redraw the main game form; a chat line is kept for the scenario on every
-// machine.
+// machine; a hot-key group taken may centre the camera on it.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
@@ -259,6 +259,30 @@ TEST_F(HeadlessSeamHooksOnInterface, ATechnologyStartedAndAProductionCheckRedraw
         ASSERT_NE(c.hook, nullptr);
         c.hook();
         EXPECT_EQ(Posts(kzvuiInvalidateMainGame), 1u);
+    }
+}
+
+TEST_F(HeadlessSeamHooksOnInterface, TakingAHotKeyGroupCentresTheCameraOnItsFirstUnitWhenAsked)
+{
+    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, mCentre->GetTileX() - 20, mCentre->GetTileY() + 15);
+    ASSERT_NE(villager, nullptr);
+    RunUntil([] { return false; }, 2);
+    Send({new ZVMSelectUnits({villager->GetID()}, uint8_t(mPlayer->GetPlayerNumber()), 0), new ZVMSavedGroupCreate(2)});
+    const GE3DPoint at = villager->mLocation.GetPosition();
+    const struct {
+        const char* what;
+        uint8_t centre;
+        bool moves;
+    } cases[] = {{"without the centring flag", 0, false}, {"with it", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gWorld.mCameraControl.LookAt(GEVector(float(mCentre->GetTileX()), float(mCentre->GetTileY()), 0.0f), true, true);
+        gHeadlessInterface.TakeLog();
+        Send({new ZVMSavedGroupSelect(2, c.centre)});
+        const GEVector look = gWorld.mCameraControl.GetLookAtPoint();
+        const float dx = look.GetX() - at.GetX(), dy = look.GetY() - at.GetY();
+        EXPECT_EQ(dx * dx + dy * dy < 4.0f, c.moves) << look.GetX() << "," << look.GetY();
+        EXPECT_GE(Posts(kzvuiInvalidateMainGame), 1u) << "the form shows the new selection";
     }
 }
 
