@@ -1,5 +1,7 @@
 #include "halvenmoor/shell/ZVGameSessionSeamHooks.h"
 
+#include "corvane/network/NESynchronousCommunications.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
@@ -15,6 +17,8 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
@@ -151,10 +155,24 @@ void SavedGroupSelected(uint32_t, ZVComplexUnit& first, bool centreCamera)
     gWorld.mCameraControl.LookAt(GEVector(p.GetX(), p.GetY(), 0.0f), true, true);
 }
 
+// A client answers the host's default behaviour with its own setting, to
+// every machine and without asking for answers again; the host (and a game
+// of one machine) sends none.
+void AnswerDefaultBehavior()
+{
+    NESynchronousCommunications* c = ZVGetCommunications().mObject;
+    const RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer);
+    if (c == nullptr || !c->IsClient() || local == nullptr) return;
+    const int32_t behavior = gRegistrySettings.mUnitDefaultBehavior;
+    c->ProcessLocalUserInput(
+        new ZVMDefaultUnitBehavior(local->GetPlayerNumber(), uint32_t(behavior < 0 ? 0 : behavior), 0), 255);
+}
+
 } // namespace
 
 void ZVInstallSimulationPosts(ZVWorldExecution& execution)
 {
+    execution.mAnswerDefaultBehavior = &AnswerDefaultBehavior;
     execution.mSavedGroupSelected = &SavedGroupSelected;
     execution.mPostToSimulation = &PostToSimulation;
     execution.mKeepChatHistory = &KeepChatHistory;

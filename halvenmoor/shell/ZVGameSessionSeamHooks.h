@@ -14,6 +14,6 @@ void ZVRemoveSeamHooks();
 // cycle post their message to the session's simulation; a player's chat
 // line is kept for the scenario's chat conditions; a hot-key group taken
 // by this machine's player redraws the main game form and may centre the
-// camera on it.
+// camera on it; a client answers the host's default behaviour with its own.
 class ZVWorldExecution;
 void ZVInstallSimulationPosts(ZVWorldExecution& execution);

@@ -6,11 +6,13 @@
 // media are preloaded with its epoch; the day and night orders reach the
 // simulation; the local player's shown selection and a technology started
 // redraw the main game form; a chat line is kept for the scenario on every
-// machine; a hot-key group taken may centre the camera on it.
+// machine; a hot-key group taken may centre the camera on it; a client
+// answers the host's default behaviour.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
 
+#include "corvane/network/NESynchronousCommunications.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVMessage.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
@@ -21,6 +23,8 @@
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVHeadlessInterface.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -202,6 +206,65 @@ TEST_F(HeadlessSeamHooks, EveryMachineKeepsAChatLineForTheScenarioAlsoTheSenders
     ASSERT_TRUE(ZVMessage::ExecuteGameMessage(chat, mSession->GetExecution()));
     ASSERT_EQ(scenario->mChatLines[index].size(), 1u);
     EXPECT_EQ(scenario->mChatLines[index][0], UWideString("meet at the ford"));
+}
+
+// A machine's communications object that keeps the default behaviours it
+// sends, and where to.
+class SentBehaviours : public NESynchronousCommunications {
+public:
+    explicit SentBehaviours(bool client) : NESynchronousCommunications(0), mClient(client) {}
+    void HandlePlayerRemoval() override {}
+    uint32_t GetCurrentCommunicationsTick() override { return 0; }
+    bool IsClient() override { return mClient; }
+    bool IsServer() override { return !mClient; }
+    long ProcessGuaranteedLocalUserInput(NEMessage* message, uint8_t slot) override
+    {
+        return ProcessLocalUserInput(message, slot);
+    }
+    long ProcessLocalUserInput(NEMessage* message, uint8_t slot) override
+    {
+        if (const auto* sent = dynamic_cast<const ZVMDefaultUnitBehavior*>(message))
+            mSent.push_back({sent->mPlayerNumber, sent->mBehavior, sent->mAnswer, slot});
+        message->Dereference();
+        return 0;
+    }
+    long SearchForGame(bool) override { return 0; }
+    void SetCurrentCommunicationsTick(uint32_t) override {}
+
+    struct Sent {
+        uint32_t mPlayer, mBehavior;
+        uint8_t mAnswer, mSlot;
+    };
+    std::vector<Sent> mSent;
+    bool mClient;
+};
+
+TEST_F(HeadlessSeamHooks, AClientAnswersTheHostsDefaultBehaviourWithItsOwnAndTheHostDoesNot)
+{
+    const int32_t setting = gRegistrySettings.mUnitDefaultBehavior;
+    NESynchronousCommunications* const before = ZVGetCommunications().mObject;
+    gRegistrySettings.mUnitDefaultBehavior = 3;
+    for (const bool client : {true, false}) {
+        SCOPED_TRACE(client ? "on a client" : "on the host");
+        SentBehaviours machine(client);
+        ZVGetCommunications().mObject = &machine;
+        // The host's default, asking for answers.
+        ZVMDefaultUnitBehavior hosts(mEnemy->GetPlayerNumber(), 1, 1);
+        hosts.SetOriginatingSlot(mEnemy->GetControllingSlot());
+        ZVMessage::ExecuteGameMessage(hosts, mSession->GetExecution());
+        ZVGetCommunications().mObject = before;
+        EXPECT_EQ(mEnemy->mDefaultBehavior, 1u);
+        if (!client) {
+            EXPECT_TRUE(machine.mSent.empty());
+            continue;
+        }
+        ASSERT_EQ(machine.mSent.size(), 1u);
+        EXPECT_EQ(machine.mSent[0].mPlayer, mPlayer->GetPlayerNumber());
+        EXPECT_EQ(machine.mSent[0].mBehavior, 3u);
+        EXPECT_EQ(machine.mSent[0].mAnswer, 0u) << "an answer asks for none";
+        EXPECT_EQ(machine.mSent[0].mSlot, 255u);
+    }
+    gRegistrySettings.mUnitDefaultBehavior = setting;
 }
 
 // The interface's stand-in takes the game's posts, as in the program.
