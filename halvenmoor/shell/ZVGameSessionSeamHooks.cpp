@@ -14,6 +14,7 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
@@ -168,6 +169,22 @@ void AnswerDefaultBehavior()
         new ZVMDefaultUnitBehavior(local->GetPlayerNumber(), uint32_t(behavior < 0 ? 0 : behavior), 0), 255);
 }
 
+// A dialogue line's speaker: the camera leaves any path, takes the default
+// zoom style and follows the speaker, the portrait value giving the move's
+// time; portrait 0 also looks at the speaker from behind.
+void LookAtSpeaker(uint32_t unitId, int32_t portrait)
+{
+    RTSUnit* speaker = gWorld.GetUnit(unitId);
+    if (speaker == nullptr) return;
+    const GEVector none(-10000.0f, 0.0f, 0.0f);
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    camera.SkipToPathEnd();
+    camera.SetZoomStyle(0);
+    const bool behind = portrait == 0;
+    camera.Move(speaker, none, true, float(portrait), behind ? speaker : nullptr, none, false, 0.1f,
+                behind ? 3.14159265f : 0.0f, 0.0f);
+}
+
 } // namespace
 
 void ZVInstallSimulationPosts(ZVWorldExecution& execution)
@@ -192,6 +209,7 @@ void ZVInstallSeamHooks()
     groups.mPostInvalidateMainGame = &InvalidateMainGame;
     groups.mPostInvalidateMainGameLocked = &InvalidateMainGameLocked;
     groups.mIsDisplayedSelection = &IsDisplayedSelection;
+    ZVGetScenarioDisplay().lookAtSpeaker = &LookAtSpeaker;
 }
 
 void ZVRemoveSeamHooks()
@@ -208,4 +226,5 @@ void ZVRemoveSeamHooks()
     groups.mPostInvalidateMainGame = nullptr;
     groups.mPostInvalidateMainGameLocked = nullptr;
     groups.mIsDisplayedSelection = nullptr;
+    ZVGetScenarioDisplay().lookAtSpeaker = nullptr;
 }

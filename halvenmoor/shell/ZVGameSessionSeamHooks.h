@@ -4,7 +4,8 @@
 // its item is of kind 4), whether a unit hides from a player by stealth
 // when that player's remembered images are taken, and the gatherer's state
 // change that waits for its owner's list, and whether a class's media are
-// loaded before its item is researched. The game session installs them
+// loaded before its item is researched, the main game form's redraws, and
+// the camera's move to a scenario dialogue's speaker. The game session installs them
 // when it is made and takes them out when it ends.
 
 void ZVInstallSeamHooks();

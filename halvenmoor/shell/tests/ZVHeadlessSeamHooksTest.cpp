@@ -7,7 +7,8 @@
 // simulation; the local player's shown selection and a technology started
 // redraw the main game form; a chat line is kept for the scenario on every
 // machine; a hot-key group taken may centre the camera on it; a client
-// answers the host's default behaviour.
+// answers the host's default behaviour; the camera follows a dialogue's
+// speaker.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
@@ -21,6 +22,7 @@
 #include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/pathing/ZVTown.h"
+#include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVHeadlessInterface.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
@@ -206,6 +208,25 @@ TEST_F(HeadlessSeamHooks, EveryMachineKeepsAChatLineForTheScenarioAlsoTheSenders
     ASSERT_TRUE(ZVMessage::ExecuteGameMessage(chat, mSession->GetExecution()));
     ASSERT_EQ(scenario->mChatLines[index].size(), 1u);
     EXPECT_EQ(scenario->mChatLines[index][0], UWideString("meet at the ford"));
+}
+
+TEST_F(HeadlessSeamHooks, TheCameraFollowsADialoguesSpeaker)
+{
+    const auto look = ZVGetScenarioDisplay().lookAtSpeaker;
+    ASSERT_NE(look, nullptr);
+    ZVComplexUnit* speaker = Place(mPlayer, kVillagerClass, mCentre->GetTileX() - 12, mCentre->GetTileY() + 9);
+    ASSERT_NE(speaker, nullptr);
+    RunUntil([] { return false; }, 2);
+    for (const int32_t portrait : {0, 7}) {
+        SCOPED_TRACE(portrait);
+        gWorld.mCameraControl.ReleaseTrackedUnit();
+        look(speaker->GetID(), portrait);
+        EXPECT_EQ(gWorld.mCameraControl.GetTrackedUnit(), speaker);
+    }
+    // A speaker gone leaves the camera as it is.
+    gWorld.mCameraControl.ReleaseTrackedUnit();
+    look(0xFFFFFF0u, 0);
+    EXPECT_EQ(gWorld.mCameraControl.GetTrackedUnit(), nullptr);
 }
 
 // A machine's communications object that keeps the default behaviours it
