@@ -185,6 +185,14 @@ void LookAtSpeaker(uint32_t unitId, int32_t portrait)
                 behind ? 3.14159265f : 0.0f, 0.0f);
 }
 
+// The world takes away every player's units queued for removal, as at the
+// end of a step.
+void ProcessUnitRemovals()
+{
+    for (uint32_t index = 0; index < gWorld.GetPlayerCount(); ++index)
+        if (RTSPlayer* player = gWorld.GetPlayer(index)) player->RemoveQueuedUnits();
+}
+
 } // namespace
 
 void ZVInstallSimulationPosts(ZVWorldExecution& execution)
@@ -203,6 +211,7 @@ void ZVInstallSeamHooks()
     gDoppelgangerManager.mServices.mIsStealthedFrom = &IsStealthedFrom;
     ZVGetGatherServices().mQueueState = &QueueGatherState;
     gPlayerServices.mClassNeedsMedia = &ClassNeedsMedia;
+    gPlayerServices.mProcessUnitRemovals = &ProcessUnitRemovals;
     ZVGetProductionServices().mInvalidateMainGame = &InvalidateMainGame;
     ZVGetOneShotInterface().mRefreshGameScreen = &InvalidateMainGame;
     ZVGroupInterfaceHooks& groups = ZVGetGroupInterfaceHooks();
@@ -220,6 +229,7 @@ void ZVRemoveSeamHooks()
     gDoppelgangerManager.mServices.mIsStealthedFrom = nullptr;
     ZVGetGatherServices().mQueueState = nullptr;
     gPlayerServices.mClassNeedsMedia = nullptr;
+    gPlayerServices.mProcessUnitRemovals = nullptr;
     ZVGetProductionServices().mInvalidateMainGame = nullptr;
     ZVGetOneShotInterface().mRefreshGameScreen = nullptr;
     ZVGroupInterfaceHooks& groups = ZVGetGroupInterfaceHooks();

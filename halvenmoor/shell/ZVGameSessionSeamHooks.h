@@ -5,7 +5,8 @@
 // when that player's remembered images are taken, and the gatherer's state
 // change that waits for its owner's list, and whether a class's media are
 // loaded before its item is researched, the main game form's redraws, and
-// the camera's move to a scenario dialogue's speaker. The game session installs them
+// the camera's move to a scenario dialogue's speaker, and the world's
+// removal of the units queued for it (after a free citizen is made). The game session installs them
 // when it is made and takes them out when it ends.
 
 void ZVInstallSeamHooks();

@@ -29,6 +29,7 @@
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
 #include "halvenmoor/players/ZVTechTree.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
@@ -227,6 +228,27 @@ TEST_F(HeadlessSeamHooks, TheCameraFollowsADialoguesSpeaker)
     gWorld.mCameraControl.ReleaseTrackedUnit();
     look(0xFFFFFF0u, 0);
     EXPECT_EQ(gWorld.mCameraControl.GetTrackedUnit(), nullptr);
+}
+
+TEST_F(HeadlessSeamHooks, TheWorldTakesAwayTheUnitsQueuedForRemovalWhenAPlayerAsks)
+{
+    ASSERT_TRUE(gPlayerServices.mProcessUnitRemovals);
+    ZVComplexUnit* own = Place(mPlayer, kVillagerClass, mCentre->GetTileX() - 6, mCentre->GetTileY() - 6);
+    ZVComplexUnit* other = Place(mEnemy, kVillagerClass, mCentre->GetTileX() + 40, mCentre->GetTileY() + 40);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(other, nullptr);
+    RunUntil([] { return false; }, 2);
+    const uint32_t ownId = own->GetID(), otherId = other->GetID();
+    mPlayer->QueueUnitRemoval(*own, false);
+    mEnemy->QueueUnitRemoval(*other, false);
+    gPlayerServices.mProcessUnitRemovals();
+    auto listed = [](const ZVPlayer& player, uint32_t id) {
+        for (RTSUnit* u = player.GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer())
+            if (u->GetID() == id) return true;
+        return false;
+    };
+    EXPECT_FALSE(listed(*mPlayer, ownId));
+    EXPECT_FALSE(listed(*mEnemy, otherId)) << "every player's queue is taken";
 }
 
 // A machine's communications object that keeps the default behaviours it
