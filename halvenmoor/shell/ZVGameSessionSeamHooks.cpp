@@ -67,7 +67,7 @@ bool NodeKind4(const ZVComplexUnit& building)
     return node != nullptr && node->Data().mKind == 4;
 }
 
-// A unit without a game part never hides.
+// Only a full game unit hides.
 bool IsStealthedFrom(const ZVUnit* unit, const RTSPlayer* player)
 {
     const ZVComplexUnit* full = unit != nullptr ? unit->GetComplexUnit() : nullptr;
