@@ -95,22 +95,23 @@ bool ClassNeedsMedia(int32_t classId)
     return c != nullptr && (c->mClassFlags.Test(26) || c->mKind == 6 || c->mKind == 22);
 }
 
-// A day-and-night order reaches the running simulation as its thread
-// message. A simulation without a thread of its own (one stepped by its
-// caller) takes the message at once, inside the step that executes the
-// order, with the world already locked: the daylight snap is made here
-// without locking it again.
+// A day-and-night order changes the running simulation's cycle within the
+// step that carries it out, on every machine alike: the cycle and the time
+// of day are the simulation's own state, and a thread message would be
+// taken between wake-ups that hold one step here and two there. The world
+// is already locked for the step, so the daylight snap sets the hour
+// itself rather than through the message that locks it again.
 void PostToSimulation(uint32_t message)
 {
     ZVGameSession* session = ZVGameSession::GetCurrent();
     ZVPhysics* simulation = session != nullptr ? session->GetSimulation() : nullptr;
-    if (simulation == nullptr || (message != kphToggleDayNight && message != kphResetTimeOfDay)) return;
-    if (simulation->GetThread() != nullptr || message == kphToggleDayNight) {
-        simulation->Post(message);
-        return;
+    if (simulation == nullptr) return;
+    if (message == kphToggleDayNight) {
+        simulation->HandleThreadMessage(kphToggleDayNight, nullptr, nullptr);
+    } else if (message == kphResetTimeOfDay) {
+        if (simulation->GetDayNightCycle()) simulation->HandleThreadMessage(kphToggleDayNight, nullptr, nullptr);
+        session->GetWorld().SetTimeOfDay(0.35f);
     }
-    if (simulation->GetDayNightCycle()) simulation->Post(kphToggleDayNight);
-    session->GetWorld().SetTimeOfDay(0.35f);
 }
 
 // The main game form is drawn again (at once, or once while a locked
