@@ -113,9 +113,13 @@ void ZVShowInGameChat(const ZVMInGameChat& chat, ZVWorldExecution& execution, co
         return;
     }
 
+    // Every machine keeps the line in its sender's history, whoever it is
+    // shown to: the scenario's chat conditions read the history in lock step.
+    if (!localEcho && sender != nullptr && execution.mKeepChatHistory)
+        execution.mKeepChatHistory(sender->GetPlayerNumber() + 2, sender->GetName(), text);
+
     const ZVPlayer* local = WorldPlayer(world, localNumber);
     if (sender == nullptr || local == nullptr) return;
-    const uint32_t senderNumber = sender->GetPlayerNumber();
     const bool localIsSender = sender == local;
     const uint32_t type = chat.mChatType == kChatChosen ? sender->mChatType : chat.mChatType;
     if (!localEcho) {
@@ -132,7 +136,6 @@ void ZVShowInGameChat(const ZVMInGameChat& chat, ZVWorldExecution& execution, co
     if (execution.mShowPlayerChatLine)
         execution.mShowPlayerChatLine(sender->GetName(), sender->GetColor(), line, PlayerLineSeconds());
     if (!localIsSender && execution.mPlaySound) execution.mPlaySound(kChatSound);
-    if (!localEcho && execution.mKeepChatHistory) execution.mKeepChatHistory(senderNumber + 2, sender->GetName(), text);
 }
 
 void ZVRegisterChatHandlers()

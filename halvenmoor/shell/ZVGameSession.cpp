@@ -36,6 +36,7 @@
 #include "halvenmoor/shell/ZVGameSessionEconomy.h"
 #include "halvenmoor/shell/ZVGameSessionOrders.h"
 #include "halvenmoor/shell/ZVGameSessionPlayerHooks.h"
+#include "halvenmoor/shell/ZVGameSessionSeamHooks.h"
 #include "halvenmoor/shell/ZVGameState.h"
 #include "halvenmoor/shell/ZVNetworkSave.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
@@ -301,6 +302,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallComputerPlayerExecution(*mExecution);
     ZVInstallChatOutlets(*mExecution);
     ZVInstallUnitGifts(*mExecution);
+    ZVInstallSimulationPosts(*mExecution);
     ZVInstallCalamityHooks(*mExecution);
     // A cheat message runs the program's cheat table (none: nothing).
     mExecution->mRunCheat = [](uint32_t cheat, uint32_t player, uint32_t argument) {
@@ -365,6 +367,7 @@ ZVGameSession::ZVGameSession(ZVWorld& world, ZVSelectionSequence& sequence)
     ZVInstallCombatHooks();
     ZVInstallOrderHooks(world);
     ZVInstallPlayerHooks();
+    ZVInstallSeamHooks();
     ZVCivPowersManager::InstallPowerServices();
     if (gCheatCodes != nullptr) ZVInstallCheatHooks(*gCheatCodes);
     ZVInstallComputerPlayerServices(world);
@@ -448,6 +451,7 @@ ZVGameSession::~ZVGameSession()
     ZVRemoveCombatHooks();
     ZVRemoveOrderHooks();
     ZVRemovePlayerHooks();
+    ZVRemoveSeamHooks();
     ZVCivPowersManager::RemovePowerServices();
     if (gCheatCodes != nullptr) ZVRemoveCheatHooks(*gCheatCodes);
     ZVRemoveComputerPlayerServices();

@@ -130,6 +130,20 @@ TEST_F(ChatWorld, EachTargetReachesItsAudience)
     }
 }
 
+TEST_F(ChatWorld, EveryMachineKeepsTheLineInItsSendersHistoryWhoeverSeesIt)
+{
+    // Each target, executed on the four machines the sender's included:
+    // the scenario's chat conditions read the history in lock step.
+    for (uint32_t type = 0; type <= 3; ++type) {
+        SCOPED_TRACE(type);
+        ZVMInGameChat chat;
+        Fill(chat, "hi", type);
+        history.clear();
+        ShownOn(chat, 1);
+        EXPECT_EQ(history, (std::vector<uint32_t>{3, 3, 3, 3}));
+    }
+}
+
 TEST_F(ChatWorld, ChosenTargetIsReadWhenTheLineExecutes)
 {
     ZVMInGameChat chat;

@@ -1,0 +1,241 @@
+#include "halvenmoor/shell/ZVGameSessionSeamHooks.h"
+
+#include "corvane/network/NESynchronousCommunications.h"
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/orders/ZVGroup.h"
+#include "halvenmoor/orders/ZVSelectedGroup.h"
+#include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUUUnitSearches.h"
+#include "halvenmoor/orders/ZVUUWorkOrders.h"
+#include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/pathing/ZVTown.h"
+#include "halvenmoor/players/ZVPUnitStateChange.h"
+#include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/players/ZVPlayerServices.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/scenario/ZVSMDisplay.h"
+#include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/shell/ZVGameSession.h"
+#include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/uishell/ZVNetworkSession.h"
+#include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassTable.h"
+#include "halvenmoor/units/ZVComplexUnit.h"
+#include "halvenmoor/units/ZVDoppelganger.h"
+#include "halvenmoor/units/ZVProduction.h"
+#include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// The item of the building's class in its owner's tech tree, or null.
+const ZVTechTreeNode* OwnersNode(const ZVComplexUnit& building)
+{
+    auto* owner = dynamic_cast<ZVPlayer*>(building.GetOwner());
+    const ZVUnitClass* c = building.GetClass();
+    if (owner == nullptr || c == nullptr || owner->GetTechTree() == nullptr) return nullptr;
+    return owner->GetTechTree()->GetNode(c->mTechNodeId);
+}
+
+// A building's price as the town counts it: what its item costs in every
+// resource together; 0 without an item.
+uint32_t BuildingCost(const ZVComplexUnit& building)
+{
+    const ZVTechTreeNode* node = OwnersNode(building);
+    const ZVUnitClass* c = building.GetClass();
+    if (node == nullptr || c == nullptr) return 0u;
+    const int32_t total = node->GetTotalCost(c->mId);
+    return total > 0 ? uint32_t(total) : 0u;
+}
+
+// The kind of the class's item in the owner's tech tree; -1 without one.
+int32_t TechNodeKind(const RTSPlayer* owner, const ZVUnitClass& unitClass)
+{
+    // Only read: the tree is reached through the player's one accessor.
+    auto* player = dynamic_cast<ZVPlayer*>(const_cast<RTSPlayer*>(owner));
+    ZVTechTree* tree = player != nullptr ? player->GetTechTree() : nullptr;
+    const ZVTechTreeNode* node = tree != nullptr ? tree->GetNode(unitClass.mTechNodeId) : nullptr;
+    return node != nullptr ? node->Data().mKind : -1;
+}
+
+bool NodeKind4(const ZVComplexUnit& building)
+{
+    const ZVTechTreeNode* node = OwnersNode(building);
+    return node != nullptr && node->Data().mKind == 4;
+}
+
+// Only a full game unit hides.
+bool IsStealthedFrom(const ZVUnit* unit, const RTSPlayer* player)
+{
+    const ZVComplexUnit* full = unit != nullptr ? unit->GetComplexUnit() : nullptr;
+    return full != nullptr && ZVUUIsUnitStealthedFrom(*full, player);
+}
+
+// The change joins the owner's list and is applied with the others later
+// in the tick; a unit without a game player enters the state at once.
+void QueueGatherState(ZVComplexUnit& unit, uint32_t state)
+{
+    if (auto* owner = dynamic_cast<ZVPlayer*>(unit.GetOwner())) {
+        owner->AddUnitStateChange(ZVPUnitStateChange(ZVPUnitStateChange::kSetState, &unit, int32_t(state)));
+        return;
+    }
+    unit.SetState(int32_t(state));
+    unit.RunStateHandler();
+}
+
+// Whether a class's media come before its item is researched: a class of
+// flag 26 or a citizen's (kind 6 or 22). The classes keep no media test of
+// their own beyond these.
+bool ClassNeedsMedia(int32_t classId)
+{
+    const ZVUnitClass* c = classId >= 0 ? ZVGetUnitClass(classId) : nullptr;
+    return c != nullptr && (c->mClassFlags.Test(26) || c->mKind == 6 || c->mKind == 22);
+}
+
+// A day-and-night order changes the running simulation's cycle within the
+// step that carries it out, on every machine alike: the cycle and the time
+// of day are the simulation's own state, and a thread message would be
+// taken between wake-ups that hold one step here and two there. The world
+// is already locked for the step, so the daylight snap sets the hour
+// itself rather than through the message that locks it again.
+void PostToSimulation(uint32_t message)
+{
+    ZVGameSession* session = ZVGameSession::GetCurrent();
+    ZVPhysics* simulation = session != nullptr ? session->GetSimulation() : nullptr;
+    if (simulation == nullptr) return;
+    if (message == kphToggleDayNight) {
+        simulation->HandleThreadMessage(kphToggleDayNight, nullptr, nullptr);
+    } else if (message == kphResetTimeOfDay) {
+        if (simulation->GetDayNightCycle()) simulation->HandleThreadMessage(kphToggleDayNight, nullptr, nullptr);
+        session->GetWorld().SetTimeOfDay(0.35f);
+    }
+}
+
+// The main game form is drawn again (at once, or once while a locked
+// redraw waits): a post to whatever interface takes the game's posts.
+void InvalidateMainGame() { gPlayerServices.PostToUI(kzvuiInvalidateMainGame, 0); }
+void InvalidateMainGameLocked() { gPlayerServices.PostToUI(kzvuiInvalidateMainGameLocked, 0); }
+
+// The selection this machine's interface shows: the local player's.
+bool IsDisplayedSelection(const ZVGroup& group)
+{
+    const auto* local = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(gWorld.mLocalPlayer));
+    return local != nullptr && local->GetLocalSelection() != nullptr &&
+           static_cast<const ZVGroup*>(local->GetLocalSelection()) == &group;
+}
+
+// A player's chat line joins the scenario's list of the lines from that
+// player (the entry is the player number + 2), which the chat conditions
+// read at the next trigger pass.
+void KeepChatHistory(uint32_t entry, const UWideString&, const UWideString& text)
+{
+    ZVScenarioManager* scenario = gWorld.GetScenarioManager();
+    if (scenario == nullptr || entry < 2) return;
+    const uint32_t number = entry - 2;
+    for (uint32_t index = 0; index < gWorld.GetPlayerCount() && index < ZVScenarioManager::kPlayerSlots; ++index) {
+        const RTSPlayer* player = gWorld.GetPlayer(index);
+        if (player == nullptr || player->GetPlayerNumber() != number) continue;
+        scenario->mChatLines[index].push_back(text);
+        return;
+    }
+}
+
+// This machine's player took a hot-key group: the main game form shows
+// the new selection and, when asked, the camera looks at once at the first
+// unit (at whatever carries it, outermost first).
+void SavedGroupSelected(uint32_t, ZVComplexUnit& first, bool centreCamera)
+{
+    InvalidateMainGame();
+    if (!centreCamera) return;
+    const ZVComplexUnit* at = &first;
+    for (int steps = 0; steps < 64 && at->mHolder.Get() != nullptr; ++steps) at = at->mHolder.Get();
+    const GE3DPoint p = at->mLocation.GetPosition();
+    gWorld.mCameraControl.MarkDirty();
+    gWorld.mCameraControl.LookAt(GEVector(p.GetX(), p.GetY(), 0.0f), true, true);
+}
+
+// A client answers the host's default behaviour with its own setting, to
+// every machine and without asking for answers again; the host (and a game
+// of one machine) sends none.
+void AnswerDefaultBehavior()
+{
+    NESynchronousCommunications* c = ZVGetCommunications().mObject;
+    const RTSPlayer* local = gWorld.GetPlayer(gWorld.mLocalPlayer);
+    if (c == nullptr || !c->IsClient() || local == nullptr) return;
+    const int32_t behavior = gRegistrySettings.mUnitDefaultBehavior;
+    c->ProcessLocalUserInput(
+        new ZVMDefaultUnitBehavior(local->GetPlayerNumber(), uint32_t(behavior < 0 ? 0 : behavior), 0), 255);
+}
+
+// A dialogue line's speaker: the camera leaves any path, takes the default
+// zoom style and follows the speaker, the portrait value giving the move's
+// time; portrait 0 also looks at the speaker from behind.
+void LookAtSpeaker(uint32_t unitId, int32_t portrait)
+{
+    RTSUnit* speaker = gWorld.GetUnit(unitId);
+    if (speaker == nullptr) return;
+    const GEVector none(-10000.0f, 0.0f, 0.0f);
+    ZVCameraControl& camera = gWorld.mCameraControl;
+    camera.SkipToPathEnd();
+    camera.SetZoomStyle(0);
+    const bool behind = portrait == 0;
+    camera.Move(speaker, none, true, float(portrait), behind ? speaker : nullptr, none, false, 0.1f,
+                behind ? 3.14159265f : 0.0f, 0.0f);
+}
+
+// The world takes away every player's units queued for removal, as at the
+// end of a step.
+void ProcessUnitRemovals()
+{
+    for (uint32_t index = 0; index < gWorld.GetPlayerCount(); ++index)
+        if (RTSPlayer* player = gWorld.GetPlayer(index)) player->RemoveQueuedUnits();
+}
+
+} // namespace
+
+void ZVInstallSimulationPosts(ZVWorldExecution& execution)
+{
+    execution.mAnswerDefaultBehavior = &AnswerDefaultBehavior;
+    execution.mSavedGroupSelected = &SavedGroupSelected;
+    execution.mPostToSimulation = &PostToSimulation;
+    execution.mKeepChatHistory = &KeepChatHistory;
+}
+
+void ZVInstallSeamHooks()
+{
+    ZVTown::sBuildingCost = &BuildingCost;
+    ZVTown::sNodeKind4 = &NodeKind4;
+    ZVGetTargetAroundTileHooks().mTechNodeKind = &TechNodeKind;
+    gDoppelgangerManager.mServices.mIsStealthedFrom = &IsStealthedFrom;
+    ZVGetGatherServices().mQueueState = &QueueGatherState;
+    gPlayerServices.mClassNeedsMedia = &ClassNeedsMedia;
+    gPlayerServices.mProcessUnitRemovals = &ProcessUnitRemovals;
+    ZVGetProductionServices().mInvalidateMainGame = &InvalidateMainGame;
+    ZVGetOneShotInterface().mRefreshGameScreen = &InvalidateMainGame;
+    ZVGroupInterfaceHooks& groups = ZVGetGroupInterfaceHooks();
+    groups.mPostInvalidateMainGame = &InvalidateMainGame;
+    groups.mPostInvalidateMainGameLocked = &InvalidateMainGameLocked;
+    groups.mIsDisplayedSelection = &IsDisplayedSelection;
+    ZVGetScenarioDisplay().lookAtSpeaker = &LookAtSpeaker;
+}
+
+void ZVRemoveSeamHooks()
+{
+    ZVTown::sBuildingCost = nullptr;
+    ZVTown::sNodeKind4 = nullptr;
+    ZVGetTargetAroundTileHooks().mTechNodeKind = nullptr;
+    gDoppelgangerManager.mServices.mIsStealthedFrom = nullptr;
+    ZVGetGatherServices().mQueueState = nullptr;
+    gPlayerServices.mClassNeedsMedia = nullptr;
+    gPlayerServices.mProcessUnitRemovals = nullptr;
+    ZVGetProductionServices().mInvalidateMainGame = nullptr;
+    ZVGetOneShotInterface().mRefreshGameScreen = nullptr;
+    ZVGroupInterfaceHooks& groups = ZVGetGroupInterfaceHooks();
+    groups.mPostInvalidateMainGame = nullptr;
+    groups.mPostInvalidateMainGameLocked = nullptr;
+    groups.mIsDisplayedSelection = nullptr;
+    ZVGetScenarioDisplay().lookAtSpeaker = nullptr;
+}
