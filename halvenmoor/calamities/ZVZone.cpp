@@ -1298,6 +1298,12 @@ void ZVZRadarUnits::HideFromMiniMap() const
     if (ZVMiniMap* miniMap = MiniMapOfOwner(mSourceUnit)) miniMap->RemoveRevealCircle(*mSourceUnit, GetRadarRange());
 }
 
+void ZVZRadarUnits::OnMovedWithSource()
+{
+    if (ZVMiniMap* miniMap = MiniMapOfOwner(mSourceUnit); miniMap != nullptr && mSourceUnit->GetTileX() != krtsOffMap)
+        miniMap->MoveRevealCircle(*mSourceUnit, GetRadarRange());
+}
+
 void ZVZRadarUnits::OnSourceReleased(ZVComplexUnit& old)
 {
     if (ZVMiniMap* miniMap = MiniMapOfOwner(&old)) miniMap->RemoveRevealCircle(old, GetRadarRange());

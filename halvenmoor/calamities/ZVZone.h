@@ -115,6 +115,8 @@ public:
     virtual void ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const;
     // The shape goes to (x, y) around the source; the members are re-tested.
     void MoveTo(float x, float y);
+    // The source moved with the zone on the map (after MoveTo).
+    virtual void OnMovedWithSource() {}
     // Suspended: no shape, no members (with removeUnits); the manager's
     // region queries no longer find it.
     virtual void LeaveMap(bool removeUnits, bool notifyUnits);
@@ -637,6 +639,8 @@ public:
     void ReturnToMap() override;
     void ShowOnMiniMap() const;
     void HideFromMiniMap() const;
+    // The circle follows its carrier.
+    void OnMovedWithSource() override;
     void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit) override;
     float GetRadius() const override { return GetRadarRange(); }
     bool AcceptsUnit(const ZVComplexUnit& unit) const override;

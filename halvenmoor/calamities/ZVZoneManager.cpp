@@ -325,8 +325,10 @@ void ZVZoneManager::UpdateGeneratedZones(ZVComplexUnit& unit, float x, float y, 
             zone->LeaveMap(true, true);
         else if (zone->IsOffMap())
             zone->ReturnToMap();
-        else
+        else {
             zone->MoveTo(x, y);
+            zone->OnMovedWithSource();
+        }
         zone->Dereference();
     }
 }
