@@ -1,5 +1,6 @@
 #include "halvenmoor/calamities/ZVZone.h"
 
+#include "halvenmoor/calamities/ZVCalamityServices.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/calamities/ZVZoneRegionTable.h"
@@ -1226,6 +1227,12 @@ bool ZVZCloakingDetection::GetUnitEffect(int32_t& effectID) const
     }
     effectID = 170;
     return false;
+}
+
+void ZVZCloakingDetection::OnUnitEntered(ZVComplexUnit& unit)
+{
+    ZVZoneAreaEffect::OnUnitEntered(unit);
+    if (mTemplate.mID == kMarkingAreaEffect) ZVPlayCalamitySoundAt(kMarkingSound, unit.GetPosition3D());
 }
 
 uint32_t ZVZCloakingDetection::GetStrength() const

@@ -435,8 +435,11 @@ public:
                          uint32_t type, uint32_t owningPlayerID);
     explicit ZVZCloakingDetection(uint32_t type);
     static constexpr int32_t kMarkingAreaEffect = 51;
+    // The marking detection's sound, heard where each unit it finds stands.
+    static constexpr int32_t kMarkingSound = 1157;
 
     bool GetUnitEffect(int32_t& effectID) const override;
+    void OnUnitEntered(ZVComplexUnit& unit) override;
     uint32_t GetStrength() const override;
     bool Update(uint32_t nowMs) override;
 };
