@@ -220,24 +220,26 @@ protected:
     virtual std::unique_ptr<ZVZoneShapeBase> MakeOwnShape() const;
     bool ShapeContains(float x, float y) const { return mShape != nullptr && mShape->ContainsPointBounded(x, y); }
 
+    // What a unit's move reads of every zone near it comes first, together
+    // (shape, cells, id, lists); what only saving and loading read, last.
     std::unique_ptr<ZVZoneShapeBase> mShape;
-    std::vector<ZVComplexUnit*> mUnits;          // one reference each
-    std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
+    ZVZoneRegionTable* mRegions = nullptr; // not owned
+    uint32_t mZoneType = 0;
+    uint32_t mZoneID = 0;
+    uint8_t mOffMap = 0;
     // Counts every change of the two lists (never saved): a walk that knows
     // the lists by heart sees from it when a hook changed them.
     uint32_t mListChanges = 0;
+    std::vector<ZVComplexUnit*> mUnits;          // one reference each
+    std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
     ZVComplexUnit* mSourceUnit = nullptr;        // one reference
-    uint32_t mSavedSourceID = 0xFFFFFFFFu;
-    std::vector<uint32_t> mSavedUnitIDs, mSavedPotentialIDs; // until RepairPointers
-    uint32_t mZoneType = 0;
-    uint32_t mZoneID = 0;
     uint32_t mOwningPlayerID = 0;
-    uint8_t mOffMap = 0;
     int32_t mCalamityClassID = 0;
     int32_t mCalamityTableValue = 0;
+    uint32_t mSavedSourceID = 0xFFFFFFFFu;
+    std::vector<uint32_t> mSavedUnitIDs, mSavedPotentialIDs; // until RepairPointers
     uint8_t mVisitingOlderForm = 0; // while VisitKind reads the older form
     uint32_t mVisitingMinor = kKindFieldsMinor; // the version VisitKind visits
-    ZVZoneRegionTable* mRegions = nullptr; // not owned
 };
 
 // A zone a unit carries because its class or a technology gives it an area
