@@ -1684,8 +1684,8 @@ uint32_t ZVZoneMoraleAreaEffectContainer::GetActiveStrength() const
 
 uint16_t ZVGetZoneContainerKind(const ZVZoneBase& zone)
 {
-    if (dynamic_cast<const ZVZoneAreaEffect*>(&zone) == nullptr) return 1;
-    if (dynamic_cast<const ZVZoneMorale*>(&zone) != nullptr) return 3;
+    if (zone.AsAreaEffect() == nullptr) return 1;
+    if (zone.AsMorale() != nullptr) return 3;
     return 2;
 }
 

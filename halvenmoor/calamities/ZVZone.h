@@ -54,8 +54,18 @@ enum ZVZoneType : uint32_t {
 // unit that carries it).
 bool ZVIsUnitTimerZoneType(uint32_t type);
 
+class ZVZoneAreaEffect;
+class ZVZoneHealing;
+class ZVZoneMorale;
+
 class ZVZoneBase : public UReferenceCounter {
 public:
+    // The zone as one of the kinds a unit's every zone entry and exit asks
+    // about, or null (what a cast to the kind gives, for a fraction of its
+    // cost).
+    virtual const ZVZoneAreaEffect* AsAreaEffect() const { return nullptr; }
+    virtual const ZVZoneHealing* AsHealing() const { return nullptr; }
+    virtual const ZVZoneMorale* AsMorale() const { return nullptr; }
     ZVZoneBase(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID);
     // The empty zone a load fills.
     explicit ZVZoneBase(uint32_t type);
@@ -251,6 +261,7 @@ public:
     explicit ZVZoneAreaEffect(uint32_t type) : ZVZoneBase(type) {}
 
     const ZVAreaEffectTemplate& GetTemplate() const { return mTemplate; }
+    const ZVZoneAreaEffect* AsAreaEffect() const override { return this; }
     void SetTemplate(const ZVAreaEffectTemplate& areaEffect);
 
     bool AcceptsUnit(const ZVComplexUnit& unit) const override;
@@ -287,6 +298,7 @@ protected:
 class ZVZoneHealing : public ZVZoneAreaEffect {
 public:
     using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    const ZVZoneHealing* AsHealing() const override { return this; }
     static constexpr uint32_t kStepMs = 2000;
     // The template's second integer.
     int32_t GetHealingRate() const { return mTemplate.mIntegers[1]; }
@@ -311,6 +323,7 @@ public:
 class ZVZoneMorale : public ZVZoneAreaEffect {
 public:
     using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    const ZVZoneMorale* AsMorale() const override { return this; }
     static constexpr int32_t kSilentAreaEffect = 49;
 
     bool HasModifier(int32_t kind) const override { return kind == 1; }
