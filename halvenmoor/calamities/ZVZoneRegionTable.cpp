@@ -1,5 +1,4 @@
 #include "halvenmoor/calamities/ZVZoneRegionTable.h"
-#include "halvenmoor/calamities/ZVZoneScratch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,8 +117,7 @@ void ZVZoneRegionTable::CellsOf(const ZVTileRectangle& cells, std::vector<ZVZone
 void ZVZoneRegionTable::AddZone(ZVZoneBase* zone)
 {
     if (zone == nullptr) return;
-    ZVZoneScratch<ZVZoneRegion*> scratch;
-    std::vector<ZVZoneRegion*>& regions = *scratch;
+    std::vector<ZVZoneRegion*> regions;
     CellsOf(ToCells(zone->GetTileRectangle()), regions);
     for (ZVZoneRegion* region : regions) region->AddZone(zone);
 }
@@ -132,8 +130,7 @@ void ZVZoneRegionTable::RemoveZone(ZVZoneBase* zone)
 void ZVZoneRegionTable::RemoveZoneOfRectangle(const ZVTileRectangle& tiles, ZVZoneBase* zone)
 {
     if (zone == nullptr) return;
-    ZVZoneScratch<ZVZoneRegion*> scratch;
-    std::vector<ZVZoneRegion*>& regions = *scratch;
+    std::vector<ZVZoneRegion*> regions;
     CellsOf(ToCells(tiles), regions);
     // The zone may go with its last cell entry.
     zone->Reference();
@@ -149,9 +146,7 @@ void ZVZoneRegionTable::MoveZone(const ZVTileRectangle& oldTiles, ZVZoneBase* zo
     if (o == n) return;
     zone->Reference();
     if (Overlap(n, o)) {
-        ZVZoneScratch<ZVZoneRegion*> leftList, enteredList;
-        std::vector<ZVZoneRegion*>& left = *leftList;
-        std::vector<ZVZoneRegion*>& entered = *enteredList;
+        std::vector<ZVZoneRegion*> left, entered;
         CellsOf(o, left);
         CellsOf(n, entered);
         const auto inRect = [this](const ZVTileRectangle& r, const ZVZoneRegion* region) {
