@@ -10,3 +10,8 @@ void ZVRecountSubGroupOfUnit(ZVComplexUnit& unit)
 {
     if (ZVGetCalamityServices().mRecountSubGroupOfUnit != nullptr) ZVGetCalamityServices().mRecountSubGroupOfUnit(unit);
 }
+
+void ZVPlayCalamitySoundAt(int32_t soundObject, const GE3DPoint& position)
+{
+    if (ZVGetCalamityServices().mPlaySoundAt != nullptr) ZVGetCalamityServices().mPlaySoundAt(soundObject, position);
+}

@@ -1,5 +1,6 @@
 #include "halvenmoor/calamities/ZVZone.h"
 
+#include "halvenmoor/calamities/ZVCalamityServices.h"
 #include "halvenmoor/calamities/ZVCivPowersManager.h"
 #include "halvenmoor/calamities/ZVZoneManager.h"
 #include "halvenmoor/calamities/ZVZoneRegionTable.h"
@@ -1228,6 +1229,12 @@ bool ZVZCloakingDetection::GetUnitEffect(int32_t& effectID) const
     return false;
 }
 
+void ZVZCloakingDetection::OnUnitEntered(ZVComplexUnit& unit)
+{
+    ZVZoneAreaEffect::OnUnitEntered(unit);
+    if (mTemplate.mID == kMarkingAreaEffect) ZVPlayCalamitySoundAt(kMarkingSound, unit.GetPosition3D());
+}
+
 uint32_t ZVZCloakingDetection::GetStrength() const
 {
     float value = mTemplate.mRadius;
@@ -1296,6 +1303,12 @@ void ZVZRadarUnits::ShowOnMiniMap() const
 void ZVZRadarUnits::HideFromMiniMap() const
 {
     if (ZVMiniMap* miniMap = MiniMapOfOwner(mSourceUnit)) miniMap->RemoveRevealCircle(*mSourceUnit, GetRadarRange());
+}
+
+void ZVZRadarUnits::OnMovedWithSource()
+{
+    if (ZVMiniMap* miniMap = MiniMapOfOwner(mSourceUnit); miniMap != nullptr && mSourceUnit->GetTileX() != krtsOffMap)
+        miniMap->MoveRevealCircle(*mSourceUnit, GetRadarRange());
 }
 
 void ZVZRadarUnits::OnSourceReleased(ZVComplexUnit& old)
@@ -1671,8 +1684,8 @@ uint32_t ZVZoneMoraleAreaEffectContainer::GetActiveStrength() const
 
 uint16_t ZVGetZoneContainerKind(const ZVZoneBase& zone)
 {
-    if (dynamic_cast<const ZVZoneAreaEffect*>(&zone) == nullptr) return 1;
-    if (dynamic_cast<const ZVZoneMorale*>(&zone) != nullptr) return 3;
+    if (zone.AsAreaEffect() == nullptr) return 1;
+    if (zone.AsMorale() != nullptr) return 3;
     return 2;
 }
 

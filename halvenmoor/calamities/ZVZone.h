@@ -54,8 +54,18 @@ enum ZVZoneType : uint32_t {
 // unit that carries it).
 bool ZVIsUnitTimerZoneType(uint32_t type);
 
+class ZVZoneAreaEffect;
+class ZVZoneHealing;
+class ZVZoneMorale;
+
 class ZVZoneBase : public UReferenceCounter {
 public:
+    // The zone as one of the kinds a unit's every zone entry and exit asks
+    // about, or null (what a cast to the kind gives, for a fraction of its
+    // cost).
+    virtual const ZVZoneAreaEffect* AsAreaEffect() const { return nullptr; }
+    virtual const ZVZoneHealing* AsHealing() const { return nullptr; }
+    virtual const ZVZoneMorale* AsMorale() const { return nullptr; }
     ZVZoneBase(uint32_t zoneID, uint32_t type, ZVComplexUnit* source, uint32_t owningPlayerID);
     // The empty zone a load fills.
     explicit ZVZoneBase(uint32_t type);
@@ -115,6 +125,8 @@ public:
     virtual void ComputeShapeParameters(ZVZoneShapeParameters& p, float x, float y) const;
     // The shape goes to (x, y) around the source; the members are re-tested.
     void MoveTo(float x, float y);
+    // The source moved with the zone on the map (after MoveTo).
+    virtual void OnMovedWithSource() {}
     // Suspended: no shape, no members (with removeUnits); the manager's
     // region queries no longer find it.
     virtual void LeaveMap(bool removeUnits, bool notifyUnits);
@@ -218,24 +230,26 @@ protected:
     virtual std::unique_ptr<ZVZoneShapeBase> MakeOwnShape() const;
     bool ShapeContains(float x, float y) const { return mShape != nullptr && mShape->ContainsPointBounded(x, y); }
 
+    // What a unit's move reads of every zone near it comes first, together
+    // (shape, cells, id, lists); what only saving and loading read, last.
     std::unique_ptr<ZVZoneShapeBase> mShape;
-    std::vector<ZVComplexUnit*> mUnits;          // one reference each
-    std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
+    ZVZoneRegionTable* mRegions = nullptr; // not owned
+    uint32_t mZoneType = 0;
+    uint32_t mZoneID = 0;
+    uint8_t mOffMap = 0;
     // Counts every change of the two lists (never saved): a walk that knows
     // the lists by heart sees from it when a hook changed them.
     uint32_t mListChanges = 0;
+    std::vector<ZVComplexUnit*> mUnits;          // one reference each
+    std::vector<ZVComplexUnit*> mPotentialUnits; // one reference each
     ZVComplexUnit* mSourceUnit = nullptr;        // one reference
-    uint32_t mSavedSourceID = 0xFFFFFFFFu;
-    std::vector<uint32_t> mSavedUnitIDs, mSavedPotentialIDs; // until RepairPointers
-    uint32_t mZoneType = 0;
-    uint32_t mZoneID = 0;
     uint32_t mOwningPlayerID = 0;
-    uint8_t mOffMap = 0;
     int32_t mCalamityClassID = 0;
     int32_t mCalamityTableValue = 0;
+    uint32_t mSavedSourceID = 0xFFFFFFFFu;
+    std::vector<uint32_t> mSavedUnitIDs, mSavedPotentialIDs; // until RepairPointers
     uint8_t mVisitingOlderForm = 0; // while VisitKind reads the older form
     uint32_t mVisitingMinor = kKindFieldsMinor; // the version VisitKind visits
-    ZVZoneRegionTable* mRegions = nullptr; // not owned
 };
 
 // A zone a unit carries because its class or a technology gives it an area
@@ -247,6 +261,7 @@ public:
     explicit ZVZoneAreaEffect(uint32_t type) : ZVZoneBase(type) {}
 
     const ZVAreaEffectTemplate& GetTemplate() const { return mTemplate; }
+    const ZVZoneAreaEffect* AsAreaEffect() const override { return this; }
     void SetTemplate(const ZVAreaEffectTemplate& areaEffect);
 
     bool AcceptsUnit(const ZVComplexUnit& unit) const override;
@@ -283,6 +298,7 @@ protected:
 class ZVZoneHealing : public ZVZoneAreaEffect {
 public:
     using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    const ZVZoneHealing* AsHealing() const override { return this; }
     static constexpr uint32_t kStepMs = 2000;
     // The template's second integer.
     int32_t GetHealingRate() const { return mTemplate.mIntegers[1]; }
@@ -307,6 +323,7 @@ public:
 class ZVZoneMorale : public ZVZoneAreaEffect {
 public:
     using ZVZoneAreaEffect::ZVZoneAreaEffect;
+    const ZVZoneMorale* AsMorale() const override { return this; }
     static constexpr int32_t kSilentAreaEffect = 49;
 
     bool HasModifier(int32_t kind) const override { return kind == 1; }
@@ -433,8 +450,11 @@ public:
                          uint32_t type, uint32_t owningPlayerID);
     explicit ZVZCloakingDetection(uint32_t type);
     static constexpr int32_t kMarkingAreaEffect = 51;
+    // The marking detection's sound, heard where each unit it finds stands.
+    static constexpr int32_t kMarkingSound = 1157;
 
     bool GetUnitEffect(int32_t& effectID) const override;
+    void OnUnitEntered(ZVComplexUnit& unit) override;
     uint32_t GetStrength() const override;
     bool Update(uint32_t nowMs) override;
 };
@@ -637,6 +657,8 @@ public:
     void ReturnToMap() override;
     void ShowOnMiniMap() const;
     void HideFromMiniMap() const;
+    // The circle follows its carrier.
+    void OnMovedWithSource() override;
     void ReplaceUnit(ZVComplexUnit* oldUnit, ZVComplexUnit* newUnit) override;
     float GetRadius() const override { return GetRadarRange(); }
     bool AcceptsUnit(const ZVComplexUnit& unit) const override;

@@ -318,15 +318,19 @@ void ZVZoneManager::UnbindZoneSource(ZVZoneBase* zone, ZVComplexUnit* unit)
 
 void ZVZoneManager::UpdateGeneratedZones(ZVComplexUnit& unit, float x, float y, bool)
 {
-    std::vector<ZVZoneBase*> zones = unit.mZonesGeneratedBy;
+    ZVZoneScratch<ZVZoneBase*> scratch;
+    std::vector<ZVZoneBase*>& zones = *scratch;
+    zones = unit.mZonesGeneratedBy;
     for (ZVZoneBase* zone : zones) zone->Reference();
     for (ZVZoneBase* zone : zones) {
         if (unit.GetTileX() == krtsOffMap || x == -10000.0f)
             zone->LeaveMap(true, true);
         else if (zone->IsOffMap())
             zone->ReturnToMap();
-        else
+        else {
             zone->MoveTo(x, y);
+            zone->OnMovedWithSource();
+        }
         zone->Dereference();
     }
 }

@@ -71,6 +71,49 @@
 #include "halvenmoor/world/ZVMap.h"
 #include "halvenmoor/world/ZVWorld.h"
 #include "halvenmoor/world/ZVWorldServices.h"
+#include "halvenmoor/calamities/ZVCalamityServices.h"
+
+namespace {
+
+// The sound objects the zones and calamities sound at a map position: each
+// loaded at its first use and kept until the game leaves the screen.
+std::mutex gKeptSoundsLock;
+std::vector<size_t> gKeptSounds;
+
+void PlayCalamitySoundAt(int32_t entry, const GE3DPoint& at)
+{
+    ZVSoundObjectMedia* media = entry >= 0 ? ZVSoundObjectMedia::Get(size_t(entry)) : nullptr;
+    if (media == nullptr) return;
+    float volume = 0.0f, pan = 0.0f, distance = 0.0f;
+    ZVSoundObjectMedia::GetPositionalParameters(at, 4.0f, volume, pan, distance);
+    if (!(volume > 0.0f)) return;
+    SESMInstanceNode* node = media->Play(volume, pan);
+    if (node == nullptr) {
+        {
+            std::lock_guard<std::mutex> lock(gKeptSoundsLock);
+            // Kept already: the engine plays nothing of it.
+            if (std::find(gKeptSounds.begin(), gKeptSounds.end(), size_t(entry)) != gKeptSounds.end()) return;
+            if (media->Load() != 0) return;
+            gKeptSounds.push_back(size_t(entry));
+        }
+        node = media->Play(volume, pan);
+    }
+    if (node == nullptr) return;
+    if (node->GetReferenceCount() < 2)
+        node->LastDereference();
+    else
+        node->Dereference();
+}
+
+void ReleaseKeptCalamitySounds()
+{
+    std::lock_guard<std::mutex> lock(gKeptSoundsLock);
+    for (size_t entry : gKeptSounds)
+        if (ZVSoundObjectMedia* media = ZVSoundObjectMedia::Get(entry)) media->Unload();
+    gKeptSounds.clear();
+}
+
+} // namespace
 
 namespace {
 
@@ -682,6 +725,8 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     ZVUGLoadContainer::SetSoundPlayer([](ZVComplexUnit& holder, uint32_t sound) {
         if (const ZVSoundObjectMedia* media = ZVSoundObjectMedia::Get(sound)) media->PlayAt(holder.GetPosition3D());
     });
+    // The zones' and calamities' sounds at a map position.
+    ZVGetCalamityServices().mPlaySoundAt = PlayCalamitySoundAt;
 
     // The ambient sound plays in the game only.
     ZVUILifecycleServices& life = ui.GetLifecycleServices();
@@ -707,6 +752,8 @@ void ZVRemoveEffectsAndSound()
     ZVUnitClass::sPlaySoundAt = nullptr;
     ZVUnitClass::sProjectForLocalView = nullptr;
     ZVUGLoadContainer::SetSoundPlayer(nullptr);
+    ZVGetCalamityServices().mPlaySoundAt = nullptr;
+    ReleaseKeptCalamitySounds();
     // The units' looping sounds end with the engine they play on.
     {
         ZVRemoveUnitAnimationHooks();

@@ -470,7 +470,8 @@ std::vector<ZVSeam> ZVSeamCensus(ZVGameSession& session)
          ZV_HOOK(ZVCalamityManager::GetSingleton(), mCanCastWithoutCaster)});
     add("halvenmoor/calamities/ZVCalamityServices.h", "ZVCalamityServices",
         {ZV_HOOK(ZVGetCalamityServices(), mRecountSubGroupOfUnit),
-         ZV_HOOK(ZVGetCalamityServices(), mSetComputerBuildingMaximum)});
+         ZV_HOOK(ZVGetCalamityServices(), mSetComputerBuildingMaximum),
+         ZV_HOOK(ZVGetCalamityServices(), mPlaySoundAt)});
     add("halvenmoor/randommap/ZVRandomMapDriver.h", "ZVRandomMapUnitServices",
         {ZV_HOOK(ZVGetRandomMapUnitServices(), mSubstitute),
          ZV_HOOK(ZVGetRandomMapUnitServices(), mCitizenLimit),

@@ -33,7 +33,7 @@ bool TakeOut(std::vector<ZVZoneBase*>& list, ZVZoneBase* zone, bool unordered)
 
 bool ChangesDerivedValues(const ZVZoneBase& zone)
 {
-    return dynamic_cast<const ZVZoneMorale*>(&zone) != nullptr || zone.GetZoneType() == kzvZoneUnitAttribute;
+    return zone.AsMorale() != nullptr || zone.GetZoneType() == kzvZoneUnitAttribute;
 }
 
 // The unit that replaced this one, when the simulation's pending
@@ -70,7 +70,7 @@ void ZVComplexUnit::AddAffectingZone(ZVZoneBase* zone)
         GetModelPosition2D(x, y);
         mUpdateZonesInTile = zone->Contains(*this, x, y) ? 1 : 0;
     }
-    if (const auto* healing = dynamic_cast<const ZVZoneHealing*>(zone))
+    if (const ZVZoneHealing* healing = zone->AsHealing())
         mHealingRate = std::max(mHealingRate, healing->GetHealingRate());
 }
 
@@ -102,7 +102,7 @@ bool ZVComplexUnit::RemoveZoneAffecting(ZVZoneBase* zone, bool unordered, bool f
             if (it->second->GetZoneCount() == 0) mAreaEffectHandlers.erase(it);
         }
         if (ChangesDerivedValues(*zone)) RefreshAreaEffectValues();
-        if (dynamic_cast<const ZVZoneHealing*>(zone) != nullptr) {
+        if (zone->AsHealing() != nullptr) {
             const ZVUnitClassUpgrade* stats = GetStats();
             mHealingRate = stats != nullptr ? std::max(stats->mHealingPoints, stats->mRepairRate) : 0;
         }

@@ -873,6 +873,22 @@ void ZVMiniMap::RemoveRevealCircle(RTSUnit& unit, float)
     RemoveRevealCircleLocked(f.mId);
 }
 
+void ZVMiniMap::MoveRevealCircle(RTSUnit& unit, float radius)
+{
+    if (!IsActive()) return;
+    ZVMiniMapUnitFacts f;
+    if (!Facts(unit, f) || !std::isfinite(radius)) return;
+    TSSectionHold hold(mUnitCriticalSection);
+    auto it = std::find_if(mRevealCircles.begin(), mRevealCircles.end(),
+                           [&](const RevealCircle& c) { return c.mUnitId == f.mId; });
+    if (it == mRevealCircles.end()) return;
+    int32_t cx = 0, cy = 0;
+    TileToPixel(float(f.mTileX), float(f.mTileY), cx, cy);
+    if (it->mX == float(cx) && it->mY == float(cy)) return;
+    RemoveRevealCircleLocked(f.mId);
+    AddRevealCircleLocked(unit, f, radius);
+}
+
 // ------------------------------------------------------------ fog
 
 void ZVMiniMap::QueueMarkSquareAroundTile(int32_t x, int32_t y)

@@ -130,6 +130,9 @@ public:
     void UpdateUnitPosition(RTSUnit& unit, int32_t ox, int32_t oy, int32_t nx, int32_t ny, bool force);
     void AddRevealCircle(RTSUnit& unit, float radius);
     void RemoveRevealCircle(RTSUnit& unit, float radius);
+    // The unit's first circle goes to the unit's tile when its centre pixel
+    // is no longer there (a unit without a circle keeps none).
+    void MoveRevealCircle(RTSUnit& unit, float radius);
     void ShowDoppelganger(ZVDoppelganger& image, int32_t x, int32_t y, bool withFootprint);
     void HideDoppelganger(ZVDoppelganger& image, int32_t x, int32_t y, bool withFootprint);
     void RevealTile(int32_t x, int32_t y);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corvane/graphics/GEColor.h"
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/graphics/tests/GEStubSurface.h"
 #include "halvenmoor/calamities/tests/ZoneUnitFixture.h"
@@ -20,6 +21,8 @@ protected:
     {
         UnitZoneKinds::SetUp();
         mScreen.SetTextureManager(&mTextures);
+        // A colour of its own, told apart from a seen pixel without a mark.
+        mOther->SetColor(GEColor(0.9f, 0.2f, 0.1f));
         // The game's facts of the units, as listed in the world.
         ZVMiniMap::SetFactsSource([](const RTSUnit& unit, const RTSPlayer* local, ZVMiniMapUnitFacts& out) {
             if (!ZVMiniMapDefaultFacts(unit, local, out)) return false;
@@ -88,4 +91,30 @@ TEST_F(RadarMiniMap, AnotherPlayersRadarShowsNothingOnThisMiniMap)
     Move(enemy, 2.0f, 1.0f);
     EXPECT_EQ(PixelOf(enemy), fogged);
     (void)own;
+}
+
+TEST_F(RadarMiniMap, TheCircleFollowsItsCarrierAcrossTheMap)
+{
+    mStats->mRadarRange = 6.0f;
+    ZVComplexUnit* near = Place(*mOther, 3, 0);
+    ZVComplexUnit* far = Place(*mOther, 40, 0);
+    const uint32_t fogged = PixelOf(far);
+    ZVComplexUnit* carrier = Place(*mOwner, 0, 0);
+    ASSERT_NE(Carried(carrier, kzvZoneRadarUnits), nullptr);
+    ASSERT_EQ(PixelOf(near), mOther->GetPackedColor());
+    ASSERT_EQ(PixelOf(far), fogged);
+    // Tile by tile, as a walking unit goes, and within a tile.
+    for (int32_t x = 1; x <= 37; ++x) Move(carrier, float(x), 0.0f);
+    Move(carrier, 37.3f, 0.2f);
+    EXPECT_EQ(PixelOf(far), mOther->GetPackedColor()) << "the circle is where its carrier is";
+    EXPECT_EQ(PixelOf(near), fogged) << "and no longer where it was";
+    // One circle all the way: off the map and back it shows once, and
+    // leaving takes it.
+    auto* radar = dynamic_cast<ZVZRadarUnits*>(carrier->mZonesGeneratedBy.front());
+    ASSERT_NE(radar, nullptr);
+    radar->LeaveMap(true, true);
+    EXPECT_EQ(PixelOf(far), fogged);
+    Move(carrier, 2.0f, 0.0f);
+    EXPECT_EQ(PixelOf(near), mOther->GetPackedColor()) << "back on the map at its new place";
+    EXPECT_EQ(PixelOf(far), fogged);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "halvenmoor/calamities/ZVCalamityServices.h"
 #include "halvenmoor/calamities/tests/ZoneUnitFixture.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/unitclasses/ZVEventEffects.h"
@@ -475,6 +476,56 @@ TEST_F(UnitZoneKinds, DetectionFollowsItsCarrierAtItsUpdatesAndEndsWithIt)
     EXPECT_FALSE(Under(other, zone));
     seer->mHitPoints = 0;
     EXPECT_FALSE(zone->Update(2000)) << "a dead carrier ends it";
+}
+
+// The marking detection (area effect 51) sounds once at each unit it
+// finds, where the unit stands, through the sound the program installs;
+// other detections are silent, and without a sound nothing plays.
+TEST_F(UnitZoneKinds, TheMarkingDetectionSoundsOnceWhereEachFoundUnitStands)
+{
+    struct Heard {
+        int32_t sound;
+        float x, y;
+    };
+    static std::vector<Heard> heard;
+    heard.clear();
+    ZVCalamityServices& services = ZVGetCalamityServices();
+    const auto old = services.mPlaySoundAt;
+    services.mPlaySoundAt = [](int32_t sound, const GE3DPoint& at) { heard.push_back({sound, at.GetX(), at.GetY()}); };
+    mZones->AddAreaEffectTemplate(Template(ZVZCloakingDetection::kMarkingAreaEffect, 12, 3.0f, {500, 0, 0, 0, 0}, 0.0f));
+    ZVComplexUnit* marker = Place(*mOwner, 0, 0);
+    ZVComplexUnit* plain = Place(*mOwner, 30, 0);
+    ZVComplexUnit* found = Place(*mOther, 2, 1);
+    ZVComplexUnit* near = Place(*mOther, 31, 0);
+    ZVZoneBase* marking = Aura(marker, ZVZCloakingDetection::kMarkingAreaEffect);
+    ZVZoneBase* detection = Aura(plain, kDetect);
+    ASSERT_TRUE(marking->Update(1000));
+    ASSERT_TRUE(detection->Update(1000));
+    ASSERT_TRUE(Under(found, marking));
+    ASSERT_TRUE(Under(near, detection));
+    // The marking zone holds its carrier and the unit it found; the other
+    // detection's units make no sound.
+    ASSERT_TRUE(Under(marker, marking));
+    ASSERT_EQ(heard.size(), 2u) << "only the marking detection sounds";
+    const auto heardAt = [&](const ZVComplexUnit* u) {
+        return std::count_if(heard.begin(), heard.end(), [&](const Heard& h) {
+            return h.sound == 1157 && h.x == u->GetPosition3D().GetX() && h.y == u->GetPosition3D().GetY();
+        });
+    };
+    EXPECT_EQ(heardAt(found), 1);
+    EXPECT_EQ(heardAt(marker), 1);
+    EXPECT_EQ(heardAt(near), 0);
+    heard.clear();
+    ASSERT_TRUE(marking->Update(1500));
+    EXPECT_TRUE(heard.empty()) << "a unit still inside is not heard again";
+    services.mPlaySoundAt = nullptr;
+    Move(found, 20.0f, 0.0f);
+    ASSERT_TRUE(marking->Update(2000));
+    Move(found, 1.0f, 1.0f);
+    ASSERT_TRUE(marking->Update(2500));
+    EXPECT_TRUE(Under(found, marking)) << "found again with no sound installed";
+    EXPECT_TRUE(heard.empty());
+    services.mPlaySoundAt = old;
 }
 
 // A game of the kinds that keep state (meteorology, mana, detection,
