@@ -99,10 +99,7 @@ void PlayCalamitySoundAt(int32_t entry, const GE3DPoint& at)
         node = media->Play(volume, pan);
     }
     if (node == nullptr) return;
-    if (node->GetReferenceCount() < 2)
-        node->LastDereference();
-    else
-        node->Dereference();
+    node->Dereference();
 }
 
 void ReleaseKeptCalamitySounds()
@@ -723,7 +720,10 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     ZVUnitClass::sProjectForLocalView = ProjectForLocalView;
     // The holders' doors (boarding, leaving) sound where the holder stands.
     ZVUGLoadContainer::SetSoundPlayer([](ZVComplexUnit& holder, uint32_t sound) {
-        if (const ZVSoundObjectMedia* media = ZVSoundObjectMedia::Get(sound)) media->PlayAt(holder.GetPosition3D());
+        const ZVSoundObjectMedia* media = ZVSoundObjectMedia::Get(sound);
+        // The engine keeps the playing sound; the reference handed back is ours to drop.
+        if (SESMInstanceNode* node = media != nullptr ? media->PlayAt(holder.GetPosition3D()) : nullptr)
+            node->Dereference();
     });
     // The zones' and calamities' sounds at a map position.
     ZVGetCalamityServices().mPlaySoundAt = PlayCalamitySoundAt;

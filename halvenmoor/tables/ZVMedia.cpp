@@ -186,10 +186,7 @@ int32_t ZVSoundObjectMedia::PlayAndGetId(float volumeScale, float pan) const
     SESMInstanceNode* node = Play(volumeScale, pan);
     if (node == nullptr) return -1;
     const int32_t id = int32_t(node->GetInstanceID());
-    if (node->GetReferenceCount() < 2)
-        node->LastDereference();
-    else
-        node->Dereference();
+    node->Dereference();
     return id;
 }
 
