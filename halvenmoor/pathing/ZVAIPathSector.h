@@ -93,6 +93,50 @@ public:
     bool mUpdating = false;
 };
 
+// What a saved game keeps of the path sub-sectors. Play repairs sectors as
+// buildings come and go, and the repair gives its sub-sectors the ids the
+// last ones freed (last freed first) or new ones; it links them after the
+// neighbours they already had. A new analysis of the same ground numbers
+// and links them afresh, so a loaded game takes these back: the ids, the
+// next id and the free ids in their order, each sub-sector's neighbours
+// and corner links in their order, its centre, value and repair mark, and
+// the sectors still waiting for their repair with the repair's next step.
+struct ZVAISubSectorRecord {
+    std::uint16_t mID = 0;
+    // Its first tile (x-major), by which the new analysis's sub-sector is
+    // found, and its tile count, which must agree.
+    std::int32_t mProbeX = 0, mProbeY = 0;
+    std::uint32_t mTileCount = 0;
+    std::int32_t mCentreX = 0, mCentreY = 0;
+    std::uint32_t mValue = 0;
+    std::uint8_t mUpdating = 0;
+    std::vector<std::uint16_t> mNeighbours;
+    // Corner links: the neighbour's id, then the two flanking sub-sectors'
+    // ids (0: none).
+    struct Link {
+        std::uint16_t mKey = 0, mFirst = 0, mSecond = 0;
+    };
+    std::vector<Link> mLinks;
+    // A sub-sector of a sector still waiting for its repair is kept whole
+    // (the ground under it has changed, so a new analysis cannot give it):
+    // its sector, kind, continent, path area and tiles.
+    std::uint8_t mWhole = 0;
+    std::uint16_t mSectorID = 0, mContinentID = 0, mPathAreaID = 0;
+    std::int32_t mKind = 0;
+    std::vector<std::pair<std::int32_t, std::int32_t>> mTiles;
+};
+
+struct ZVAISubSectorState {
+    // The path searches' repair of those sectors: whether it is due, and
+    // its next step's time.
+    std::uint8_t mRepairPending = 0;
+    std::uint32_t mNextRepairStep = 0;
+    std::uint32_t mLastID = 0;
+    std::vector<std::uint16_t> mFreeIDs;
+    std::vector<std::pair<std::uint16_t, std::vector<std::pair<std::int32_t, std::int32_t>>>> mDirtySectors;
+    std::vector<ZVAISubSectorRecord> mSubSectors;
+};
+
 class ZVAIPathSector {
 public:
     virtual ~ZVAIPathSector() = default;
