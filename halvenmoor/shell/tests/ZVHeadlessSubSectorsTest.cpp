@@ -153,3 +153,43 @@ TEST_F(HeadlessSubSectors, AReloadedGameKeepsItsSubSectorsAndSearchesTheUnbroken
     EXPECT_EQ(Routes(), laterRoutes);
     End();
 }
+
+// A saved numbering that does not cover the new analysis's sub-sectors one
+// for one (ground that differs, a damaged record) changes nothing: the game
+// keeps the analysis's own numbering.
+TEST_F(HeadlessSubSectors, ASavedNumberingThatDoesNotFitTheGroundChangesNothing)
+{
+    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
+    BeginTwoTowns(131, at);
+    ZVAISubSectorState fits;
+    gAIContinentManager.CollectSubSectorState(fits);
+    ASSERT_GE(fits.mSubSectors.size(), 3u);
+    const std::string before = Graph();
+    struct Row {
+        const char* what;
+        void (*damage)(ZVAISubSectorState&);
+    } rows[] = {
+        {"an id of 0", [](ZVAISubSectorState& s) { s.mSubSectors[1].mID = 0; }},
+        {"an id past the last", [](ZVAISubSectorState& s) { s.mSubSectors[1].mID = uint16_t(s.mLastID + 1); }},
+        {"a last id past the most",
+         [](ZVAISubSectorState& s) { s.mLastID = ZVAIContinentManager::kLastSubSectorID + 1; }},
+        {"one id twice", [](ZVAISubSectorState& s) { s.mSubSectors[1].mID = s.mSubSectors[0].mID; }},
+        {"a tile count that differs", [](ZVAISubSectorState& s) { s.mSubSectors[2].mTileCount += 1; }},
+        {"a first tile inside another", [](ZVAISubSectorState& s) { s.mSubSectors[2].mProbeY += 1; }},
+        {"one left out", [](ZVAISubSectorState& s) { s.mSubSectors.pop_back(); }},
+        {"an unknown neighbour", [](ZVAISubSectorState& s) { s.mSubSectors[0].mNeighbours.push_back(0); }},
+        {"a link to an unknown one", [](ZVAISubSectorState& s) { s.mSubSectors[0].mLinks.push_back({0, 0, 0}); }},
+        {"a free id in use", [](ZVAISubSectorState& s) { s.mFreeIDs.push_back(s.mSubSectors[0].mID); }},
+        {"an unknown sector waiting", [](ZVAISubSectorState& s) { s.mDirtySectors.push_back({0xFFFF, {}}); }},
+        {"a whole one without tiles", [](ZVAISubSectorState& s) { s.mSubSectors[0].mWhole = 1; }},
+    };
+    for (const Row& row : rows) {
+        ZVAISubSectorState damaged = fits;
+        row.damage(damaged);
+        EXPECT_FALSE(gAIContinentManager.RestoreSubSectorState(damaged)) << row.what;
+        EXPECT_EQ(Graph(), before) << row.what;
+    }
+    EXPECT_TRUE(gAIContinentManager.RestoreSubSectorState(fits)) << "its own numbering fits";
+    EXPECT_EQ(Graph(), before);
+    End();
+}
