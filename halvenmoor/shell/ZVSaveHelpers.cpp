@@ -41,11 +41,12 @@ bool Fits(FSFile& file, uint64_t count, uint64_t smallestRecord)
     return count * smallestRecord <= ZVBytesLeft(file);
 }
 
-// The path sub-sectors' saved form: the last id, the free ids, the sectors
-// waiting for repair with their tiles, then each sub-sector (id, first
-// tile, tile count, centre, value, repair mark, neighbour ids, corner
-// links). Counts past the bytes left or the most a record holds, or a
-// mark other than 0 and 1, are refused.
+// The path sub-sectors' saved form: the repair's mark and next step, the
+// last id, the free ids, the sectors waiting for repair with their tiles,
+// each sub-sector (id, sector, continent, path area, kind, tile count,
+// centre, value, repair mark, neighbour ids, corner links), then the map's
+// side and the tiles' ids as runs. Counts past the bytes left or the most
+// a record holds, or a mark other than 0 and 1, are refused.
 long SaveSubSectors(FSFile& file, const ZVAISubSectorState& s)
 {
     FSFieldWriter out(file);
@@ -58,16 +59,14 @@ long SaveSubSectors(FSFile& file, const ZVAISubSectorState& s)
     }
     out(static_cast<uint32_t>(s.mSubSectors.size()));
     for (const ZVAISubSectorRecord& r : s.mSubSectors) {
-        out(r.mID)(r.mProbeX)(r.mProbeY)(r.mTileCount)(r.mCentreX)(r.mCentreY)(r.mValue)(r.mUpdating);
-        out(static_cast<uint32_t>(r.mNeighbours.size()));
+        out(r.mID)(r.mSectorID)(r.mContinentID)(r.mPathAreaID)(r.mKind)(r.mTileCount)(r.mCentreX)(r.mCentreY);
+        out(r.mValue)(r.mUpdating)(static_cast<uint32_t>(r.mNeighbours.size()));
         for (uint16_t n : r.mNeighbours) out(n);
         out(static_cast<uint32_t>(r.mLinks.size()));
         for (const ZVAISubSectorRecord::Link& l : r.mLinks) out(l.mKey)(l.mFirst)(l.mSecond);
-        out(r.mWhole);
-        if (r.mWhole == 0) continue;
-        out(r.mSectorID)(r.mContinentID)(r.mPathAreaID)(r.mKind)(static_cast<uint32_t>(r.mTiles.size()));
-        for (const auto& [x, y] : r.mTiles) out(x)(y);
     }
+    out(s.mWidth)(static_cast<uint32_t>(s.mRuns.size()));
+    for (const auto& [id, length] : s.mRuns) out(id)(length);
     return out.GetResult();
 }
 
@@ -75,49 +74,49 @@ long LoadSubSectors(FSFile& file, ZVAISubSectorState& s)
 {
     s = ZVAISubSectorState();
     FSFieldReader in(file);
-    const auto count = [&](uint32_t& n, uint64_t smallest) {
+    const auto count = [&](uint32_t& n, uint64_t smallest, uint64_t most) {
         in(n);
         if (in.GetResult() != 0) return in.GetResult();
-        if (n > ZVPWorldHelper::kMostSavedSubSectorItems || !Fits(file, n, smallest)) return long(kzvRecordOutOfRange);
+        if (n > most || !Fits(file, n, smallest)) return long(kzvRecordOutOfRange);
         return 0L;
     };
+    constexpr uint64_t kMost = ZVPWorldHelper::kMostSavedSubSectorItems;
     long result = 0;
     uint32_t n = 0;
     in(s.mRepairPending)(s.mNextRepairStep)(s.mLastID);
     if (in.GetResult() == 0 && s.mRepairPending > 1) return kzvRecordOutOfRange;
-    if ((result = count(n, 2)) != 0) return result;
+    if ((result = count(n, 2, kMost)) != 0) return result;
     s.mFreeIDs.resize(n);
     for (uint16_t& id : s.mFreeIDs) in(id);
-    if ((result = count(n, 6)) != 0) return result;
+    if ((result = count(n, 6, kMost)) != 0) return result;
     s.mDirtySectors.resize(n);
     for (auto& [sector, tiles] : s.mDirtySectors) {
         uint32_t t = 0;
         in(sector);
-        if ((result = count(t, 8)) != 0) return result;
+        if ((result = count(t, 8, kMost)) != 0) return result;
         tiles.resize(t);
         for (auto& [x, y] : tiles) in(x)(y);
     }
-    if ((result = count(n, 36)) != 0) return result;
+    if ((result = count(n, 41, kMost)) != 0) return result;
     s.mSubSectors.resize(n);
     for (ZVAISubSectorRecord& r : s.mSubSectors) {
-        in(r.mID)(r.mProbeX)(r.mProbeY)(r.mTileCount)(r.mCentreX)(r.mCentreY)(r.mValue)(r.mUpdating);
+        in(r.mID)(r.mSectorID)(r.mContinentID)(r.mPathAreaID)(r.mKind)(r.mTileCount)(r.mCentreX)(r.mCentreY);
+        in(r.mValue)(r.mUpdating);
         uint32_t k = 0;
-        if ((result = count(k, 2)) != 0) return result;
+        if ((result = count(k, 2, kMost)) != 0) return result;
         r.mNeighbours.resize(k);
         for (uint16_t& id : r.mNeighbours) in(id);
-        if ((result = count(k, 6)) != 0) return result;
+        if ((result = count(k, 6, kMost)) != 0) return result;
         r.mLinks.resize(k);
         for (ZVAISubSectorRecord::Link& l : r.mLinks) in(l.mKey)(l.mFirst)(l.mSecond);
-        in(r.mWhole);
         if (in.GetResult() != 0) return in.GetResult();
-        if (r.mUpdating > 1 || r.mWhole > 1) return kzvRecordOutOfRange;
-        if (r.mWhole == 0) continue;
-        in(r.mSectorID)(r.mContinentID)(r.mPathAreaID)(r.mKind);
-        if ((result = count(k, 8)) != 0) return result;
-        r.mTiles.resize(k);
-        for (auto& [x, y] : r.mTiles) in(x)(y);
-        if (in.GetResult() != 0) return in.GetResult();
+        if (r.mUpdating > 1) return kzvRecordOutOfRange;
     }
+    in(s.mWidth);
+    // One run a tile at the most, on the largest map a game has.
+    if ((result = count(n, 6, 65536ull * 65536ull)) != 0) return result;
+    s.mRuns.resize(n);
+    for (auto& [id, length] : s.mRuns) in(id)(length);
     return in.GetResult();
 }
 

@@ -1,7 +1,8 @@
 // Herds in a whole game of the sample data: deer and a wolf pack of the
 // nature player beside the player's town. A game saved while the wolves
 // stalk, and one saved while they attack, go on after the load as the
-// unbroken game, checksum by checksum. Deer, boar and goat herds walk where
+// unbroken game, checksum by checksum. Deer, boar, goat and forest creature
+// herds walk where
 // their herd sends them, a game saved while they walk goes on the same way,
 // the wolves' bites hurt their prey, a newborn deer grows up in its
 // mother's herd, and a game that ends lets go of a mother and her young.
@@ -28,6 +29,7 @@ namespace {
 constexpr int32_t kDeer = 10;
 constexpr int32_t kBoar = 11;
 constexpr int32_t kGoat = 12;
+constexpr int32_t kForestCreature = 327;
 constexpr int32_t kWolf = 40;
 constexpr int32_t kMoveToLocation = 8001;
 constexpr int32_t kWolfHerdType = 4;  // the wolf's record of the animal table
@@ -198,7 +200,8 @@ TEST_P(HeadlessHerdsWalk, TheHerdWalksAndASaveWhileItWalksGoesOnAsTheUnbrokenGam
 
 INSTANTIATE_TEST_SUITE_P(Walks, HeadlessHerdsWalk,
                          ::testing::Values(WalkingHerdCase{"deer", kDeer}, WalkingHerdCase{"boar", kBoar},
-                                           WalkingHerdCase{"goat", kGoat}),
+                                           WalkingHerdCase{"goat", kGoat},
+                                           WalkingHerdCase{"forest_creature", kForestCreature}),
                          [](const ::testing::TestParamInfo<WalkingHerdCase>& info) {
                              return std::string(info.param.what);
                          });

@@ -5,6 +5,7 @@
 // over the sub-sector graph give the unbroken game's routes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -36,17 +37,23 @@ protected:
     }
     // The sub-sector graph as searches see it: each tile's sub-sector id,
     // each sub-sector's neighbours and corner links in their order, the
-    // next id and the free ones.
-    static std::string Graph()
+    // next id and the free ones; with their path areas' ids or without
+    // (a new analysis numbers the path areas afresh, and a repair after
+    // the load takes its new path area's id).
+    static std::string Graph(bool withAreas = true)
     {
         std::ostringstream out;
         ZVAISubSectorState s;
         gAIContinentManager.CollectSubSectorState(s);
         out << "last " << s.mLastID << " free";
         for (uint16_t id : s.mFreeIDs) out << ' ' << id;
-        out << " waiting " << s.mDirtySectors.size() << '\n';
+        out << " waiting " << s.mDirtySectors.size() << " runs";
+        for (const auto& [id, length] : s.mRuns) out << ' ' << id << 'x' << length;
+        out << '\n';
         for (const ZVAISubSectorRecord& r : s.mSubSectors) {
-            out << r.mID << " at " << r.mProbeX << ',' << r.mProbeY << " tiles " << r.mTileCount << " centre "
+            out << r.mID << " in " << r.mSectorID << " kind " << r.mKind << " area " << (withAreas ? r.mPathAreaID : 0)
+                << " tiles "
+                << r.mTileCount << " centre "
                 << r.mCentreX << ',' << r.mCentreY << " value " << r.mValue << " mark " << int(r.mUpdating) << " n";
             for (uint16_t n : r.mNeighbours) out << ' ' << n;
             out << " links";
@@ -137,7 +144,7 @@ TEST_F(HeadlessSubSectors, AReloadedGameKeepsItsSubSectorsAndSearchesTheUnbroken
     const std::string graph = Graph();
     const std::string routes = Routes();
     const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
-    const std::string laterGraph = Graph();
+    const std::string laterGraph = Graph(false);
     const std::string laterRoutes = Routes();
     End();
 
@@ -149,7 +156,7 @@ TEST_F(HeadlessSubSectors, AReloadedGameKeepsItsSubSectorsAndSearchesTheUnbroken
     EXPECT_EQ(Routes(), routes);
     const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
     EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
-    EXPECT_EQ(Graph(), laterGraph);
+    EXPECT_EQ(Graph(false), laterGraph);
     EXPECT_EQ(Routes(), laterRoutes);
     End();
 }
@@ -175,13 +182,27 @@ TEST_F(HeadlessSubSectors, ASavedNumberingThatDoesNotFitTheGroundChangesNothing)
          [](ZVAISubSectorState& s) { s.mLastID = ZVAIContinentManager::kLastSubSectorID + 1; }},
         {"one id twice", [](ZVAISubSectorState& s) { s.mSubSectors[1].mID = s.mSubSectors[0].mID; }},
         {"a tile count that differs", [](ZVAISubSectorState& s) { s.mSubSectors[2].mTileCount += 1; }},
-        {"a first tile inside another", [](ZVAISubSectorState& s) { s.mSubSectors[2].mProbeY += 1; }},
+        {"a sector the map lacks", [](ZVAISubSectorState& s) { s.mSubSectors[2].mSectorID = 0xFFFF; }},
         {"one left out", [](ZVAISubSectorState& s) { s.mSubSectors.pop_back(); }},
         {"an unknown neighbour", [](ZVAISubSectorState& s) { s.mSubSectors[0].mNeighbours.push_back(0); }},
         {"a link to an unknown one", [](ZVAISubSectorState& s) { s.mSubSectors[0].mLinks.push_back({0, 0, 0}); }},
         {"a free id in use", [](ZVAISubSectorState& s) { s.mFreeIDs.push_back(s.mSubSectors[0].mID); }},
         {"an unknown sector waiting", [](ZVAISubSectorState& s) { s.mDirtySectors.push_back({0xFFFF, {}}); }},
-        {"a whole one without tiles", [](ZVAISubSectorState& s) { s.mSubSectors[0].mWhole = 1; }},
+        {"a waiting tile off the map", [](ZVAISubSectorState& s) { s.mDirtySectors.push_back({1, {{-1, 4}}}); }},
+        {"another map's side", [](ZVAISubSectorState& s) { s.mWidth += 1; }},
+        {"runs short of the map", [](ZVAISubSectorState& s) { s.mRuns.back().second -= 1; }},
+        {"runs past the map", [](ZVAISubSectorState& s) { s.mRuns.back().second += 1; }},
+        {"a run of nothing", [](ZVAISubSectorState& s) { s.mRuns.insert(s.mRuns.begin(), {0, 0}); }},
+        {"a run of an id without its record", [](ZVAISubSectorState& s) {
+             s.mRuns.front().first = uint16_t(s.mLastID);
+             s.mSubSectors.erase(std::remove_if(s.mSubSectors.begin(), s.mSubSectors.end(),
+                                                [&](const ZVAISubSectorRecord& r) { return r.mID == s.mLastID; }),
+                                 s.mSubSectors.end());
+         }},
+        {"a run outside its sector", [](ZVAISubSectorState& s) {
+             for (auto& run : s.mRuns)
+                 if (run.first == 0) run.first = s.mSubSectors[0].mID;
+         }},
     };
     for (const Row& row : rows) {
         ZVAISubSectorState damaged = fits;

@@ -368,6 +368,10 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheWindFromItsVersionOn)
     world.SetWindSystem(wind);
     ZVPWorldHelper saved(world);
     ASSERT_TRUE(saved.mHasWind);
+    // No map analysis: the path sub-sectors' record that follows the wind
+    // is empty (29 bytes).
+    saved.mSubSectors = ZVAISubSectorState();
+    constexpr size_t kSubSectors = 29;
     for (const auto& [minor, kept] : {std::pair{50u, false}, {51u, true}}) {
         SCOPED_TRACE(minor);
         FSMemoryFile file;
@@ -386,7 +390,7 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheWindFromItsVersionOn)
         EXPECT_EQ(again.GetGusts()[2].mX, wind->GetGusts()[2].mX);
         // The tail: the flag, the generator, the angle, the direction and
         // the count (25 bytes), then 28 bytes a gust.
-        const size_t tail = record.size() - 25 - 28 * parameters.mGustCount;
+        const size_t tail = record.size() - kSubSectors - 25 - 28 * parameters.mGustCount;
         auto put = [](Bytes& b, size_t at, uint32_t v) {
             for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
         };
@@ -398,7 +402,7 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheWindFromItsVersionOn)
             {"an angle that is not a number", [&](Bytes& b) { put(b, tail + 5, 0x7FC00000u); }},
             {"more gusts than the record holds", [&](Bytes& b) { put(b, tail + 21, 7); }},
             {"a gust without a radius", [&](Bytes& b) { put(b, tail + 25 + 24, 0); }},
-            {"the gusts cut short", [&](Bytes& b) { b.erase(b.end() - 3, b.end()); }},
+            {"the gusts cut short", [&](Bytes& b) { b.erase(b.end() - kSubSectors - 3, b.end()); }},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
