@@ -59,9 +59,10 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // gather goal's gone resource (its id, class, tile and place; for a full
 // unit, an animal, also its owner, hit points, amount, heading and model
 // place) with the goal's gathering and waiting flags, the path
-// sub-sectors' numbering and links (ids, free ids, neighbours, corner
-// links, centres, the sectors waiting for their repair with their
-// sub-sectors whole, and the repair's next step), the full
+// sub-sectors as play numbered them (each tile's sub-sector id, each one's
+// sector, kind, continent, path area, centre, neighbours and corner links,
+// the free ids, the sectors waiting for their repair and the repair's next
+// step), the full
 // units' scenario switches (hidden, placed by the scenario and
 // scenario-controlled) with their remembered positions, the players'
 // class changes of the direct-unit-class calamities and of the
