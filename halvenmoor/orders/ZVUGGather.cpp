@@ -470,16 +470,35 @@ long ZVUGGather::ResolveUnitReferences(uint32_t major, uint32_t minor)
     SetResource(nullptr);
     SetStorage(nullptr);
     if (mSavedResourceId == kNoUnit) {
-        mIsGathering = mIsWaiting = 0;
         // The stand-in of a resource gone from the world: never in it, on no
         // tile's list and invalid, as the one the unbroken game still holds.
-        if (ZVUnitClass* c = mGone.mClass >= 0 ? ZVGetUnitClass(mGone.mClass) : nullptr) {
+        ZVUnitClass* c = mGone.mClass >= 0 ? ZVGetUnitClass(mGone.mClass) : nullptr;
+        if (c == nullptr) {
+            mIsGathering = mIsWaiting = 0;
+        } else if (mGone.mFull == 0) {
             ZVUnit* standIn = ZVUnit::Create();
             standIn->SetID(mGone.mId);
             standIn->mClass = c;
             standIn->SetTilePosition(mGone.mTileX, mGone.mTileY);
             standIn->mPosition = GE3DPoint(mGone.mPlace[0], mGone.mPlace[1], mGone.mPlace[2]);
             SetResource(standIn);
+        } else if (ZVComplexUnit* standIn = ZVComplexUnit::CreateBlank()) {
+            RTSPlayer* owner = mGone.mOwner >= 0 ? gWorld.GetPlayer(uint32_t(mGone.mOwner)) : nullptr;
+            standIn->SetID(mGone.mId);
+            standIn->mClass = c;
+            standIn->SetOwner(owner);
+            if (const auto upgrade = ZVGetUnitServices().mGetUpgrade; upgrade != nullptr && owner != nullptr)
+                standIn->SetStats(upgrade(owner, c->mId));
+            standIn->SetTilePosition(mGone.mTileX, mGone.mTileY);
+            standIn->mPosition = GE3DPoint(mGone.mPlace[0], mGone.mPlace[1], mGone.mPlace[2]);
+            standIn->mLocation.SetX(mGone.mLocation[0]);
+            standIn->mLocation.SetY(mGone.mLocation[1]);
+            standIn->mLocation.SetZ(mGone.mLocation[2]);
+            standIn->mHeading = mGone.mHeading;
+            standIn->mHitPoints = mGone.mHitPoints;
+            standIn->mResourceAmount = mGone.mAmount;
+            SetResource(standIn);
+            standIn->ReleaseReference(); // the blank's own: the goal holds it now
         }
     } else {
         // A full unit through the group's look-up; a simple one (a tree, a
@@ -1059,7 +1078,9 @@ long ZVUGGather::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
         const bool resource = mResource != nullptr && mResource->GetIsValid();
         mSavedResourceId = resource ? mResource->GetID() : kNoUnit;
         mSavedStorageId = mStorage != nullptr && mStorage->GetIsValid() ? mStorage->GetID() : kNoUnit;
-        if (!resource) gathering = waiting = 0;
+        // A gone resource kept as a stand-in keeps the goal's flags too.
+        const bool kept = mResource != nullptr && mResource->GetClass() != nullptr && major == 2 && minor >= 51;
+        if (!resource && !kept) gathering = waiting = 0;
     }
     a.U32("Resource", mSavedResourceId);
     a.U32("Storage", mSavedStorageId);
@@ -1072,8 +1093,7 @@ long ZVUGGather::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
     a.Bool("Dropoff Only", mIsDropoffOnly);
     if (major > 2 || (major == 2 && minor >= 51)) {
         GoneResource gone;
-        if (!a.IsReading() && mResource != nullptr && !mResource->GetIsValid() && mResource->GetComplexUnit() == nullptr &&
-            mResource->GetClass() != nullptr) {
+        if (!a.IsReading() && mResource != nullptr && !mResource->GetIsValid() && mResource->GetClass() != nullptr) {
             gone.mId = mResource->GetID();
             gone.mClass = mResource->GetClass()->mId;
             gone.mTileX = mResource->GetTileX();
@@ -1082,6 +1102,17 @@ long ZVUGGather::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
             gone.mPlace[0] = p.GetX();
             gone.mPlace[1] = p.GetY();
             gone.mPlace[2] = p.GetZ();
+            if (const ZVComplexUnit* full = mResource->GetComplexUnit()) {
+                gone.mFull = 1;
+                const RTSPlayer* owner = full->GetOwner();
+                gone.mOwner = owner != nullptr ? int32_t(owner->GetPlayerNumber()) : -1;
+                gone.mHitPoints = full->mHitPoints;
+                gone.mAmount = full->mResourceAmount;
+                gone.mHeading = full->mHeading;
+                gone.mLocation[0] = full->mLocation.GetX();
+                gone.mLocation[1] = full->mLocation.GetY();
+                gone.mLocation[2] = full->mLocation.GetZ();
+            }
         }
         a.I32("Gone Resource Class", gone.mClass);
         if (gone.mClass >= 0) {
@@ -1089,14 +1120,29 @@ long ZVUGGather::VisitFields(ZVArchive& a, uint32_t major, uint32_t minor)
             a.I32("Gone Resource Tile X", gone.mTileX);
             a.I32("Gone Resource Tile Y", gone.mTileY);
             for (float& v : gone.mPlace) a.F32("Gone Resource Place", v);
+            a.Bool("Gone Resource Full", gone.mFull);
+            if (gone.mFull != 0) {
+                a.I32("Gone Resource Owner", gone.mOwner);
+                a.I32("Gone Resource Hit Points", gone.mHitPoints);
+                a.I32("Gone Resource Amount", gone.mAmount);
+                a.F32("Gone Resource Heading", gone.mHeading);
+                for (float& v : gone.mLocation) a.F32("Gone Resource Location", v);
+            }
         }
         if (a.IsReading() && !a.Failed()) {
             // A place off any map a game can have is damage.
             constexpr int32_t kFarthestTile = 65536;
+            constexpr int32_t kMostPlayers = 16;
+            const auto offAnyMap = [](float v) { return !std::isfinite(v) || std::fabs(v) > float(kFarthestTile); };
             for (float v : gone.mPlace)
-                if (!std::isfinite(v) || std::fabs(v) > float(kFarthestTile)) a.Fail();
+                if (offAnyMap(v)) a.Fail();
+            for (float v : gone.mLocation)
+                if (offAnyMap(v)) a.Fail();
             if (gone.mClass >= 0 && (gone.mTileX < 0 || gone.mTileY < 0 || gone.mTileX >= kFarthestTile ||
                                      gone.mTileY >= kFarthestTile))
+                a.Fail();
+            if (gone.mOwner < -1 || gone.mOwner >= kMostPlayers || gone.mHitPoints < 0 || gone.mAmount < 0 ||
+                !std::isfinite(gone.mHeading))
                 a.Fail();
             if (!a.Failed()) mGone = gone;
         }

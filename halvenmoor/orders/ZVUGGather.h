@@ -142,15 +142,22 @@ private:
     uint8_t mIsDropoffOnly = 0;
     uint32_t mSavedResourceId = 0xFFFFFFFF;
     uint32_t mSavedStorageId = 0xFFFFFFFF;
-    // A simple resource (a tree, a mine) that left the world while the goal
-    // still held it: the goal looks for the next one from where it stood.
-    // A saved game keeps what the goal reads of it (class -1: none), and a
-    // loaded goal holds a stand-in made from that.
+    // A resource (a tree, a mine, an animal) that left the world while the
+    // goal still held it: the goal looks for the next one from where it
+    // stood. A saved game keeps what the goal reads of it (class -1: none),
+    // and a loaded goal holds a stand-in made from that; a full unit's (an
+    // animal's) stand-in is a full unit too, with its owner, hit points,
+    // amount left, heading and the physical model's place.
     struct GoneResource {
         uint32_t mId = 0xFFFFFFFF;
         int32_t mClass = -1;
         int32_t mTileX = 0, mTileY = 0;
         float mPlace[3] = {0.0f, 0.0f, 0.0f};
+        uint8_t mFull = 0;
+        int32_t mOwner = -1;
+        int32_t mHitPoints = 0, mAmount = 0;
+        float mHeading = 0.0f;
+        float mLocation[3] = {0.0f, 0.0f, 0.0f};
     };
     GoneResource mGone;
 };

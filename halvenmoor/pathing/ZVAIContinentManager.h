@@ -194,6 +194,12 @@ public:
     // several tiles keeps the latest time.
     void CollectAmbientTimes(std::vector<ZVAIForestTime>& out) const;
     void RestoreAmbientTimes(const std::vector<ZVAIForestTime>& times);
+    // The path sub-sectors as play has numbered and linked them, and their
+    // return onto a new analysis of the same ground. The return changes
+    // nothing and answers false when the saved sub-sectors do not cover
+    // the new ones one for one (ground that differs, a damaged record).
+    void CollectSubSectorState(ZVAISubSectorState& out) const;
+    bool RestoreSubSectorState(const ZVAISubSectorState& state);
     std::size_t GetForestCount() const { return mForests.empty() ? 0 : mForests.size() - 1; }
     // Group 1 or 2 of the tile's path area; 0 without one.
     std::uint16_t GetPathAreaGroupAt(long x, long y, int which) const;

@@ -93,6 +93,47 @@ public:
     bool mUpdating = false;
 };
 
+// What a saved game keeps of the path sub-sectors. Play repairs sectors as
+// buildings come and go, and the repair gives its sub-sectors the ids the
+// last ones freed (last freed first) or new ones; it links them after the
+// neighbours they already had; until a sector's repair runs its old
+// sub-sectors stand. A new analysis of the ground numbers and links them
+// afresh, so a loaded game takes these back: the tiles' sub-sector ids,
+// the next id and the free ids in their order, each sub-sector's sector,
+// kind, continent, path area, centre, value, repair mark, neighbours and
+// corner links in their order, and the sectors still waiting for their
+// repair with the repair's next step.
+struct ZVAISubSectorRecord {
+    std::uint16_t mID = 0, mSectorID = 0, mContinentID = 0, mPathAreaID = 0;
+    std::int32_t mKind = 0;
+    std::uint32_t mTileCount = 0;
+    std::int32_t mCentreX = 0, mCentreY = 0;
+    std::uint32_t mValue = 0;
+    std::uint8_t mUpdating = 0;
+    std::vector<std::uint16_t> mNeighbours;
+    // Corner links: the neighbour's id, then the two flanking sub-sectors'
+    // ids (0: none).
+    struct Link {
+        std::uint16_t mKey = 0, mFirst = 0, mSecond = 0;
+    };
+    std::vector<Link> mLinks;
+};
+
+struct ZVAISubSectorState {
+    // The path searches' repair of those sectors: whether it is due, and
+    // its next step's time.
+    std::uint8_t mRepairPending = 0;
+    std::uint32_t mNextRepairStep = 0;
+    std::uint32_t mLastID = 0;
+    std::vector<std::uint16_t> mFreeIDs;
+    std::vector<std::pair<std::uint16_t, std::vector<std::pair<std::int32_t, std::int32_t>>>> mDirtySectors;
+    std::vector<ZVAISubSectorRecord> mSubSectors;
+    // The map's side and each tile's sub-sector id (0: none), x-major, as
+    // runs of one id.
+    std::uint32_t mWidth = 0;
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> mRuns;
+};
+
 class ZVAIPathSector {
 public:
     virtual ~ZVAIPathSector() = default;

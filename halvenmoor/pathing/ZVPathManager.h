@@ -281,6 +281,12 @@ public:
     void ScheduleContinentAnalysis(bool pending, bool immediate, float timeScale = 1.0f);
     bool IsContinentAnalysisPending() const { return mAnalysisPending; }
     std::uint32_t GetNextAnalysisStep() const { return mNextAnalysisStep; }
+    // A loaded game's repair of the map analysis, as its save had it.
+    void RestoreContinentAnalysis(bool pending, std::uint32_t nextStep)
+    {
+        mAnalysisPending = pending;
+        mNextAnalysisStep = nextStep;
+    }
     // One slice of the incremental re-analysis; true when it has finished.
     using AnalysisSlice = bool (*)();
     void SetAnalysisSlice(AnalysisSlice slice) { mAnalysisSlice = slice; }

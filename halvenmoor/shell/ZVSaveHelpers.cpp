@@ -13,6 +13,7 @@
 #include "halvenmoor/effects/RTSEffectManager.h"
 #include "halvenmoor/effects/ZVEffectManagers.h"
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
+#include "halvenmoor/pathing/ZVPathManager.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
@@ -38,6 +39,85 @@ bool HoldsComputerRecord(uint32_t major, uint32_t minor)
 bool Fits(FSFile& file, uint64_t count, uint64_t smallestRecord)
 {
     return count * smallestRecord <= ZVBytesLeft(file);
+}
+
+// The path sub-sectors' saved form: the repair's mark and next step, the
+// last id, the free ids, the sectors waiting for repair with their tiles,
+// each sub-sector (id, sector, continent, path area, kind, tile count,
+// centre, value, repair mark, neighbour ids, corner links), then the map's
+// side and the tiles' ids as runs. Counts past the bytes left or the most
+// a record holds, or a mark other than 0 and 1, are refused.
+long SaveSubSectors(FSFile& file, const ZVAISubSectorState& s)
+{
+    FSFieldWriter out(file);
+    out(s.mRepairPending)(s.mNextRepairStep)(s.mLastID)(static_cast<uint32_t>(s.mFreeIDs.size()));
+    for (uint16_t id : s.mFreeIDs) out(id);
+    out(static_cast<uint32_t>(s.mDirtySectors.size()));
+    for (const auto& [sector, tiles] : s.mDirtySectors) {
+        out(sector)(static_cast<uint32_t>(tiles.size()));
+        for (const auto& [x, y] : tiles) out(x)(y);
+    }
+    out(static_cast<uint32_t>(s.mSubSectors.size()));
+    for (const ZVAISubSectorRecord& r : s.mSubSectors) {
+        out(r.mID)(r.mSectorID)(r.mContinentID)(r.mPathAreaID)(r.mKind)(r.mTileCount)(r.mCentreX)(r.mCentreY);
+        out(r.mValue)(r.mUpdating)(static_cast<uint32_t>(r.mNeighbours.size()));
+        for (uint16_t n : r.mNeighbours) out(n);
+        out(static_cast<uint32_t>(r.mLinks.size()));
+        for (const ZVAISubSectorRecord::Link& l : r.mLinks) out(l.mKey)(l.mFirst)(l.mSecond);
+    }
+    out(s.mWidth)(static_cast<uint32_t>(s.mRuns.size()));
+    for (const auto& [id, length] : s.mRuns) out(id)(length);
+    return out.GetResult();
+}
+
+long LoadSubSectors(FSFile& file, ZVAISubSectorState& s)
+{
+    s = ZVAISubSectorState();
+    FSFieldReader in(file);
+    const auto count = [&](uint32_t& n, uint64_t smallest, uint64_t most) {
+        in(n);
+        if (in.GetResult() != 0) return in.GetResult();
+        if (n > most || !Fits(file, n, smallest)) return long(kzvRecordOutOfRange);
+        return 0L;
+    };
+    constexpr uint64_t kMost = ZVPWorldHelper::kMostSavedSubSectorItems;
+    long result = 0;
+    uint32_t n = 0;
+    in(s.mRepairPending)(s.mNextRepairStep)(s.mLastID);
+    if (in.GetResult() == 0 && s.mRepairPending > 1) return kzvRecordOutOfRange;
+    if ((result = count(n, 2, kMost)) != 0) return result;
+    s.mFreeIDs.resize(n);
+    for (uint16_t& id : s.mFreeIDs) in(id);
+    if ((result = count(n, 6, kMost)) != 0) return result;
+    s.mDirtySectors.resize(n);
+    for (auto& [sector, tiles] : s.mDirtySectors) {
+        uint32_t t = 0;
+        in(sector);
+        if ((result = count(t, 8, kMost)) != 0) return result;
+        tiles.resize(t);
+        for (auto& [x, y] : tiles) in(x)(y);
+    }
+    if ((result = count(n, 41, kMost)) != 0) return result;
+    s.mSubSectors.resize(n);
+    for (ZVAISubSectorRecord& r : s.mSubSectors) {
+        in(r.mID)(r.mSectorID)(r.mContinentID)(r.mPathAreaID)(r.mKind)(r.mTileCount)(r.mCentreX)(r.mCentreY);
+        in(r.mValue)(r.mUpdating);
+        uint32_t k = 0;
+        if ((result = count(k, 2, kMost)) != 0) return result;
+        r.mNeighbours.resize(k);
+        for (uint16_t& id : r.mNeighbours) in(id);
+        if ((result = count(k, 6, kMost)) != 0) return result;
+        r.mLinks.resize(k);
+        for (ZVAISubSectorRecord::Link& l : r.mLinks) in(l.mKey)(l.mFirst)(l.mSecond);
+        if (in.GetResult() != 0) return in.GetResult();
+        if (r.mUpdating > 1) return kzvRecordOutOfRange;
+    }
+    in(s.mWidth);
+    // One run a tile at the most, on the largest map a game has.
+    if ((result = count(n, 6, 65536ull * 65536ull)) != 0) return result;
+    s.mRuns.resize(n);
+    for (auto& [id, length] : s.mRuns) in(id)(length);
+    return in.GetResult();
 }
 
 } // namespace
@@ -236,6 +316,9 @@ ZVPWorldHelper::ZVPWorldHelper(const ZVWorld& world)
       mGatherCounts(world.GetGatherCounts()), mRubbleAmounts(world.GetRubbleAmounts())
 {
     gAIContinentManager.CollectAmbientTimes(mForestTimes);
+    gAIContinentManager.CollectSubSectorState(mSubSectors);
+    mSubSectors.mRepairPending = gPathManager.IsContinentAnalysisPending() ? 1 : 0;
+    mSubSectors.mNextRepairStep = gPathManager.GetNextAnalysisStep();
     mValues.mCheatsEnabled = world.mCheatCodesAllowed.load();
     if (const RTSWindSystem* wind = world.GetWindSystem()) {
         mHasWind = true;
@@ -372,7 +455,8 @@ long ZVPWorldHelper::Save(uint32_t major, uint32_t minor, FSFile& file)
         for (const RTSWindGust& g : mWind.mGusts)
             wind(g.mX)(g.mY)(g.mVelocity.GetX())(g.mVelocity.GetY())(g.mVelocity.GetZ())(g.mStrength)(g.mRadius);
     }
-    return wind.GetResult();
+    if ((result = wind.GetResult()) != 0 || !HasSubSectors(major, minor)) return result;
+    return SaveSubSectors(file, mSubSectors);
 }
 
 namespace {
@@ -525,7 +609,12 @@ long ZVPWorldHelper::Load(uint32_t major, uint32_t minor, FSFile& file)
     if ((result = LoadUnitCounts(file, mRubbleAmounts)) != 0) return result;
     mResourceMapsRead = true;
     if (!HasWind(major, minor)) return 0;
-    return LoadWind(file, mHasWind, mWind);
+    if ((result = LoadWind(file, mHasWind, mWind)) != 0) return result;
+    mSubSectorsRead = false;
+    if (!HasSubSectors(major, minor)) return 0;
+    if ((result = LoadSubSectors(file, mSubSectors)) != 0) return result;
+    mSubSectorsRead = true;
+    return 0;
 }
 
 void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)
@@ -537,6 +626,8 @@ void ZVApplyWorldHelper(ZVGameState& state, ZVPWorldHelper& helper)
     state.mPointMap = helper.mPointMap;
     state.mWorldUnitOrder = helper.mUnitOrder;
     state.mForestTimes = helper.mForestTimes;
+    state.mSubSectorsSaved = helper.mSubSectorsRead;
+    state.mSubSectorState = helper.mSubSectors;
     state.mResourceMapsSaved = helper.mResourceMapsRead;
     state.mGatherCounts = helper.mGatherCounts;
     state.mRubbleAmounts = helper.mRubbleAmounts;

@@ -129,6 +129,11 @@ public:
     static bool HasResourceMaps(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 48); }
     // Whether it holds the wind.
     static bool HasWind(uint32_t major, uint32_t minor) { return major > 2 || (major == 2 && minor >= 51); }
+    // Whether it holds the path sub-sectors' numbering and links.
+    static bool HasSubSectors(uint32_t major, uint32_t minor) { return HasWind(major, minor); }
+    // The most path sub-sectors, neighbours, links or waiting tiles a saved
+    // record may hold of each.
+    static constexpr uint32_t kMostSavedSubSectorItems = 65536;
     // The most gusts a saved wind may hold.
     static constexpr uint32_t kMostSavedGusts = 4096;
 
@@ -158,6 +163,10 @@ public:
     // record held one).
     bool mHasWind = false;
     RTSWindState mWind;
+    // The path sub-sectors' numbering and links, from 2.51 on (mSubSectorsRead:
+    // the record held them).
+    ZVAISubSectorState mSubSectors;
+    bool mSubSectorsRead = false;
     uint32_t mProgramValueK = 0;
     uint8_t mCampaignFlag = 0;
 };

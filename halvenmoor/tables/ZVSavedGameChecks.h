@@ -56,7 +56,13 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // transport sub-groups' link (the carried land sub-group's id and the
 // carriage's status), the casters' analyzers' scores, aims, target
 // units and rejected marks, the towns' roads waiting and under way, a
-// gather goal's gone resource (its id, class, tile and place), the full
+// gather goal's gone resource (its id, class, tile and place; for a full
+// unit, an animal, also its owner, hit points, amount, heading and model
+// place) with the goal's gathering and waiting flags, the path
+// sub-sectors as play numbered them (each tile's sub-sector id, each one's
+// sector, kind, continent, path area, centre, neighbours and corner links,
+// the free ids, the sectors waiting for their repair and the repair's next
+// step), the full
 // units' scenario switches (hidden, placed by the scenario and
 // scenario-controlled) with their remembered positions, the players'
 // class changes of the direct-unit-class calamities and of the

@@ -44,6 +44,8 @@ void ZVGameStartState::ResetValues()
     mPointMap.clear();
     mWorldUnitOrder.clear();
     mForestTimes.clear();
+    mSubSectorsSaved = false;
+    mSubSectorState = ZVAISubSectorState();
     mResourceMapsSaved = false;
     mWindSaved = false;
     mWindState = RTSWindState();

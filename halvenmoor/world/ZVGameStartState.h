@@ -17,6 +17,7 @@
 #include "corvane/thread/TSLockable.h"
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/pathing/ZVAIForest.h"
+#include "halvenmoor/pathing/ZVAIPathSector.h"
 #include "halvenmoor/simulation/RTSWindSystem.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
 #include "halvenmoor/world/ZVTeam.h"
@@ -138,6 +139,9 @@ public:
     std::vector<uint32_t> mWorldUnitOrder;
     // A loaded game's forests' next times for creatures.
     std::vector<ZVAIForestTime> mForestTimes;
+    // The path sub-sectors as the saved game had numbered and linked them.
+    bool mSubSectorsSaved = false;
+    ZVAISubSectorState mSubSectorState;
     // A loaded game's gatherer counts and rubble amounts by unit id, when
     // it saved them (else the units count themselves again).
     bool mResourceMapsSaved = false;

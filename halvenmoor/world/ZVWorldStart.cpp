@@ -756,6 +756,12 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
         gAIContinentManager.Analyze(*view);
         // A loaded game's forests keep their times for creatures.
         if (loaded) gAIContinentManager.RestoreAmbientTimes(state.mForestTimes);
+        // A loaded game's path sub-sectors keep the numbers and links play
+        // gave them, so its route searches go as the unbroken game's.
+        // (A file written without a map analysis holds none.)
+        const bool subSectorsSaved = loaded && state.mSubSectorsSaved && state.mSubSectorState.mWidth != 0;
+        if (subSectorsSaved && !gAIContinentManager.RestoreSubSectorState(state.mSubSectorState))
+            ESReportMessage("Saved game: its path sub-sectors do not match the map; they are numbered anew");
         gAIContinentManager.RefreshAllForests();
         gAIContinentManager.BuildTerrainDebugOverlay();
         // Where units and effects may be mirrored follows the new water and
@@ -773,6 +779,9 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
         // Buildings, walls and gates that come and go during play are
         // repaired into the analysis one sector at a time.
         gPathManager.SetAnalysisSlice([] { return gAIContinentManager.UpdateNextDirtyPathSector(); });
+        if (subSectorsSaved)
+            gPathManager.RestoreContinentAnalysis(state.mSubSectorState.mRepairPending != 0,
+                                                  state.mSubSectorState.mNextRepairStep);
         // A loaded game's units ask again for the searches they waited for.
         if (loaded)
             gPathManager.ReissueSavedRequests();

@@ -374,7 +374,7 @@ TEST_F(Gather, AGoneSimpleResourceIsKeptAsAStandInThroughASave)
     ASSERT_EQ(fromOlder.VisitFields(ro, 2, 23), 0);
     ASSERT_EQ(fromOlder.ResolveUnitReferences(2, 23), 0);
     EXPECT_EQ(fromOlder.GetResource(), nullptr);
-    const size_t place = saved.size() - 4 * 3;
+    const size_t place = saved.size() - 1 - 4 * 3; // the place, then the full-unit mark
     const size_t tileX = place - 8;
     auto damaged = [&](size_t at, uint32_t value) {
         std::vector<uint8_t> bytes = saved;
@@ -388,6 +388,97 @@ TEST_F(Gather, AGoneSimpleResourceIsKeptAsAStandInThroughASave)
     EXPECT_NE(damaged(tileX, 0xFFFFFFFFu), 0) << "a tile before the map";
     EXPECT_EQ(damaged(tileX, 12u), 0);
     gUnitClassTable[size_t(mTreeClass->mId)] = registered;
+}
+
+// An animal (a full unit) gone from the world while the goal still holds
+// it, as remains taken off after they were eaten up: the loaded goal holds
+// a full stand-in with what the gone one had (class, tile, place, the
+// physical model's place, heading, hit points and amount left), invalid as
+// it is, and saves the same record again. Damaged values fail the read.
+TEST_F(Gather, AGoneAnimalIsKeptAsAFullStandInThroughASave)
+{
+    struct ValidAccess : RTSUnit {
+        using RTSUnit::SetIsValid;
+    };
+    void (RTSUnit::*setValid)(bool) = &ValidAccess::SetIsValid;
+    ZVUnitClass* animalClass = Class(991, 5);
+    animalClass->mResourceType = kzvResourceFood;
+    ZVUnitClass* const registered = gUnitClassTable[size_t(animalClass->mId)];
+    gUnitClassTable[size_t(animalClass->mId)] = animalClass;
+    ZVComplexUnit* deer = Unit(animalClass, GE3DPoint(mX + 3.0f, mY, 0.0f));
+    deer->mHitPoints = 0;
+    deer->mResourceAmount = 7;
+    deer->mHeading = 1.25f;
+    deer->SetOwner(nullptr);
+    auto* goal = new ZVUGGather(deer, Store(-2.0f), true, false);
+    ZVComplexUnit* u = Citizen(0.0f, 10);
+    u->AssignGoal(goal, false, 0);
+    (deer->*setValid)(false);
+
+    auto write = [](ZVUGGather& g) {
+        std::vector<uint8_t> bytes;
+        ZVArchive w = ZVArchive::Writer(bytes);
+        EXPECT_EQ(g.VisitFields(w, 2, 51), 0);
+        return bytes;
+    };
+    const std::vector<uint8_t> saved = write(*goal);
+    {
+        ZVUGGather loaded;
+        ZVArchive r = ZVArchive::Reader(saved.data(), saved.size());
+        ASSERT_EQ(loaded.VisitFields(r, 2, 51), 0);
+        ASSERT_EQ(loaded.ResolveUnitReferences(2, 51), 0);
+        ZVUnit* standIn = loaded.GetResource();
+        ASSERT_NE(standIn, nullptr);
+        EXPECT_NE(standIn, deer);
+        const ZVComplexUnit* full = standIn->GetComplexUnit();
+        ASSERT_NE(full, nullptr) << "an animal's stand-in is a full unit";
+        EXPECT_FALSE(full->GetIsValid());
+        EXPECT_EQ(full->GetClass(), animalClass);
+        EXPECT_EQ(full->GetID(), deer->GetID());
+        EXPECT_EQ(full->GetTileX(), deer->GetTileX());
+        EXPECT_EQ(full->GetTileY(), deer->GetTileY());
+        EXPECT_EQ(full->GetTile(), nullptr) << "on no tile";
+        EXPECT_EQ(full->mLocation.GetX(), deer->mLocation.GetX());
+        EXPECT_EQ(full->GetPosition3D().GetX(), deer->GetPosition3D().GetX());
+        EXPECT_EQ(full->mHeading, 1.25f);
+        EXPECT_EQ(full->mHitPoints, 0);
+        EXPECT_EQ(full->mResourceAmount, 7);
+        EXPECT_EQ(loaded.GetChecksum(), goal->GetChecksum());
+        EXPECT_EQ(write(loaded), saved);
+    }
+    // The record ends with the owner, hit points, amount, heading and the
+    // physical model's place.
+    const size_t location = saved.size() - 12, heading = location - 4, amount = heading - 4, hitPoints = amount - 4,
+                 owner = hitPoints - 4;
+    auto damaged = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> bytes = saved;
+        for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
+        ZVUGGather g;
+        ZVArchive rd = ZVArchive::Reader(bytes.data(), bytes.size());
+        return g.VisitFields(rd, 2, 51);
+    };
+    struct Row {
+        const char* what;
+        size_t at;
+        uint32_t value;
+        bool fails;
+    } rows[] = {
+        {"an owner past the last player", owner, 16u, true},
+        {"an owner below none", owner, 0xFFFFFFFEu, true},
+        {"the first player", owner, 0u, false},
+        {"hit points below 0", hitPoints, 0xFFFFFFFFu, true},
+        {"an amount below 0", amount, 0x80000000u, true},
+        {"a heading that is not a number", heading, 0x7FC00000u, true},
+        {"a place of the model far off any map", location + 4, 0x7F000000u, true},
+        {"a place of the model that is not a number", location, 0xFFC00000u, true},
+    };
+    for (const Row& row : rows) EXPECT_EQ(damaged(row.at, row.value) != 0, row.fails) << row.what;
+    // Cut short inside the full unit's part.
+    ZVUGGather cut;
+    ZVArchive rc = ZVArchive::Reader(saved.data(), saved.size() - 6);
+    EXPECT_NE(cut.VisitFields(rc, 2, 51), 0);
+    (deer->*setValid)(true);
+    gUnitClassTable[size_t(animalClass->mId)] = registered;
 }
 
 // A replaced storage hands the goal on to its replacement only when that is

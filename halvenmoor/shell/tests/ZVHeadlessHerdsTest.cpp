@@ -1,7 +1,8 @@
 // Herds in a whole game of the sample data: deer and a wolf pack of the
 // nature player beside the player's town. A game saved while the wolves
 // stalk, and one saved while they attack, go on after the load as the
-// unbroken game, checksum by checksum. Deer, boar and goat herds walk where
+// unbroken game, checksum by checksum. Deer, boar, goat and forest creature
+// herds walk where
 // their herd sends them, a game saved while they walk goes on the same way,
 // the wolves' bites hurt their prey, a newborn deer grows up in its
 // mother's herd, and a game that ends lets go of a mother and her young.
@@ -13,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "halvenmoor/comms/ZVGameMessages.h"
+#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/pathing/ZVHerd.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
@@ -26,6 +29,7 @@ namespace {
 constexpr int32_t kDeer = 10;
 constexpr int32_t kBoar = 11;
 constexpr int32_t kGoat = 12;
+constexpr int32_t kForestCreature = 327;
 constexpr int32_t kWolf = 40;
 constexpr int32_t kMoveToLocation = 8001;
 constexpr int32_t kWolfHerdType = 4;  // the wolf's record of the animal table
@@ -196,7 +200,8 @@ TEST_P(HeadlessHerdsWalk, TheHerdWalksAndASaveWhileItWalksGoesOnAsTheUnbrokenGam
 
 INSTANTIATE_TEST_SUITE_P(Walks, HeadlessHerdsWalk,
                          ::testing::Values(WalkingHerdCase{"deer", kDeer}, WalkingHerdCase{"boar", kBoar},
-                                           WalkingHerdCase{"goat", kGoat}),
+                                           WalkingHerdCase{"goat", kGoat},
+                                           WalkingHerdCase{"forest_creature", kForestCreature}),
                          [](const ::testing::TestParamInfo<WalkingHerdCase>& info) {
                              return std::string(info.param.what);
                          });
@@ -287,4 +292,56 @@ TEST_F(HeadlessHerdsSaved, AGameEndingWithAMotherAndHerYoungAliveLetsGoOfBoth)
     EXPECT_EQ(young->mMother.Get(), nullptr);
     young->ReleaseReference();
     mother->ReleaseReference();
+}
+
+// Villagers that hunt a deer eat it up; the carcass leaves the world while
+// one of them still holds it and looks for the next game from where it lay.
+// A game saved then goes on after the load as the unbroken game.
+TEST_F(HeadlessHerdsSaved, ASaveAfterAHuntedDeerIsEatenUpGoesOnAsTheUnbrokenGame)
+{
+    constexpr int32_t kVillager = 2;
+    const HeadlessDescriptors descriptors(mPath);
+    ASSERT_NO_FATAL_FAILURE(UseScratchSaves());
+    int32_t x = 0, y = 0;
+    ASSERT_NO_FATAL_FAILURE(BesideTheTown(x, y));
+    RTSPlayer* nature = gWorld.GetPlayer(0);
+    ZVComplexUnit* deer = Place(nature, kDeer, x, y);
+    ASSERT_NE(deer, nullptr);
+    // More deer further off: the next game the hunters look for.
+    for (int32_t i = 0; i < 3; ++i) ASSERT_NE(Place(nature, kDeer, x - 6 + 4 * i, y + 7), nullptr);
+    deer->mResourceAmount = 25;
+    const uint32_t deerId = deer->GetID();
+    std::vector<uint32_t> hunters;
+    for (int32_t i = 0; i < 3; ++i) {
+        ZVComplexUnit* v = Place(mPlayer, kVillager, x + 3 + i, y - 3);
+        ASSERT_NE(v, nullptr);
+        hunters.push_back(v->GetID());
+    }
+    RunUntil([] { return false; }, 2);
+    Send({new ZVMSelectUnits(hunters, uint8_t(mPlayer->GetPlayerNumber()), 0), new ZVMGatherResource(deerId, 0)});
+    // The hunter that holds the deer (or its stand-in) in its gathering goal.
+    auto holder = [&]() -> const ZVUGGather* {
+        for (uint32_t id : hunters) {
+            auto* v = dynamic_cast<ZVComplexUnit*>(gWorld.GetUnit(id));
+            const auto* gather = v != nullptr ? dynamic_cast<const ZVUGGather*>(v->GetCurrentGoal()) : nullptr;
+            if (gather != nullptr && gather->GetResource() != nullptr && gather->GetResource()->GetID() == deerId)
+                return gather;
+        }
+        return nullptr;
+    };
+    // Eaten up while one hunter carries its last load home and still holds it.
+    RunUntil([&] { return deer->mResourceAmount == 0 && holder() != nullptr; }, 3000);
+    ASSERT_EQ(deer->mResourceAmount, 0);
+    ASSERT_NE(holder(), nullptr) << "a hunter carries the last load home";
+    // The remains go as rotted remains go: the owner takes them off.
+    deer->Reference(); // held here while the test looks at it
+    deer->RemoveRemains();
+    RunUntil([&] { return !deer->GetIsValid(); }, 10);
+    const bool gone = !deer->GetIsValid();
+    deer->ReleaseReference();
+    ASSERT_TRUE(gone) << "the remains left the world";
+    ASSERT_NE(holder(), nullptr) << "the hunter still holds them";
+    std::vector<uint32_t> unbroken;
+    ASSERT_NO_FATAL_FAILURE(SaveRunAndLoad("eaten.zvs", unbroken));
+    ExpectTheUnbrokenGame(unbroken);
 }

@@ -368,6 +368,10 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheWindFromItsVersionOn)
     world.SetWindSystem(wind);
     ZVPWorldHelper saved(world);
     ASSERT_TRUE(saved.mHasWind);
+    // No map analysis: the path sub-sectors' record that follows the wind
+    // is empty (29 bytes).
+    saved.mSubSectors = ZVAISubSectorState();
+    constexpr size_t kSubSectors = 29;
     for (const auto& [minor, kept] : {std::pair{50u, false}, {51u, true}}) {
         SCOPED_TRACE(minor);
         FSMemoryFile file;
@@ -386,7 +390,7 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheWindFromItsVersionOn)
         EXPECT_EQ(again.GetGusts()[2].mX, wind->GetGusts()[2].mX);
         // The tail: the flag, the generator, the angle, the direction and
         // the count (25 bytes), then 28 bytes a gust.
-        const size_t tail = record.size() - 25 - 28 * parameters.mGustCount;
+        const size_t tail = record.size() - kSubSectors - 25 - 28 * parameters.mGustCount;
         auto put = [](Bytes& b, size_t at, uint32_t v) {
             for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
         };
@@ -398,7 +402,7 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheWindFromItsVersionOn)
             {"an angle that is not a number", [&](Bytes& b) { put(b, tail + 5, 0x7FC00000u); }},
             {"more gusts than the record holds", [&](Bytes& b) { put(b, tail + 21, 7); }},
             {"a gust without a radius", [&](Bytes& b) { put(b, tail + 25 + 24, 0); }},
-            {"the gusts cut short", [&](Bytes& b) { b.erase(b.end() - 3, b.end()); }},
+            {"the gusts cut short", [&](Bytes& b) { b.erase(b.end() - kSubSectors - 3, b.end()); }},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
@@ -408,6 +412,85 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheWindFromItsVersionOn)
             auto damaged = MemoryOf(bad);
             EXPECT_NE(refused.Load(2, minor, *damaged), 0);
             EXPECT_FALSE(refused.mHasWind);
+        }
+    }
+}
+
+// From 2.51 the record ends with the path sub-sectors: they come back as
+// saved, a 2.50 record has none, and a damaged or cut one is refused.
+TEST(SaveHelpersTest, WorldHelperKeepsThePathSubSectorsFromItsVersionOn)
+{
+    ZVWorld world;
+    ZVPWorldHelper saved(world);
+    ZVAISubSectorState& s = saved.mSubSectors;
+    s = ZVAISubSectorState();
+    s.mRepairPending = 1;
+    s.mNextRepairStep = 4100;
+    s.mLastID = 3;
+    s.mFreeIDs = {2};
+    s.mDirtySectors = {{1, {{0, 1}}}};
+    ZVAISubSectorRecord a;
+    a.mID = 1;
+    a.mSectorID = 1;
+    a.mTileCount = 3;
+    a.mNeighbours = {3};
+    a.mLinks = {{3, 0, 3}};
+    ZVAISubSectorRecord b = a;
+    b.mID = 3;
+    b.mTileCount = 1;
+    b.mNeighbours = {1};
+    b.mLinks = {};
+    b.mUpdating = 1;
+    s.mSubSectors = {a, b};
+    s.mWidth = 2;
+    s.mRuns = {{1, 3}, {3, 1}};
+    for (const auto& [minor, kept] : {std::pair{50u, false}, {51u, true}}) {
+        SCOPED_TRACE(minor);
+        FSMemoryFile file;
+        ASSERT_EQ(saved.Save(2, minor, file), 0);
+        const Bytes record = ContentOf(file);
+        ZVPWorldHelper loaded;
+        auto whole = MemoryOf(record);
+        ASSERT_EQ(loaded.Load(2, minor, *whole), 0);
+        EXPECT_EQ(loaded.mSubSectorsRead, kept);
+        if (!kept) continue;
+        const ZVAISubSectorState& l = loaded.mSubSectors;
+        EXPECT_EQ(l.mNextRepairStep, 4100u);
+        EXPECT_EQ(l.mFreeIDs, s.mFreeIDs);
+        ASSERT_EQ(l.mDirtySectors.size(), 1u);
+        EXPECT_EQ(l.mDirtySectors[0].second, s.mDirtySectors[0].second);
+        ASSERT_EQ(l.mSubSectors.size(), 2u);
+        EXPECT_EQ(l.mSubSectors[0].mLinks.size(), 1u);
+        EXPECT_EQ(l.mSubSectors[0].mLinks[0].mSecond, 3u);
+        EXPECT_EQ(l.mSubSectors[1].mUpdating, 1u);
+        EXPECT_EQ(l.mRuns, s.mRuns);
+        // The tail: mark, next step, last id (9 bytes), the free ids (4 +
+        // 2), the waiting sectors (4 + 2 + 4 + 8), the count (4), then the
+        // first sub-sector (29 bytes before its neighbours).
+        const size_t tail = record.size() - (9 + 6 + 18 + 4 + (37 + 2 + 6) + (37 + 2) + 8 + 12);
+        auto put = [](Bytes& bytes, size_t at, uint32_t v) {
+            for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
+        };
+        const struct {
+            const char* name;
+            std::function<void(Bytes&)> damage;
+        } cases[] = {
+            {"a repair mark of 2", [&](Bytes& bytes) { bytes[tail] = 2; }},
+            {"more free ids than the record holds", [&](Bytes& bytes) { put(bytes, tail + 9, 100000); }},
+            {"more waiting tiles than the record holds", [&](Bytes& bytes) { put(bytes, tail + 21, 0x10000000); }},
+            {"more sub-sectors than the record holds", [&](Bytes& bytes) { put(bytes, tail + 33, 5000); }},
+            {"a repair mark of a sub-sector of 2", [&](Bytes& bytes) { bytes[tail + 37 + 28] = 2; }},
+            {"more runs than the record holds", [&](Bytes& bytes) { put(bytes, record.size() - 16, 9); }},
+            {"the runs cut short", [&](Bytes& bytes) { bytes.erase(bytes.end() - 3, bytes.end()); }},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Bytes bad = record;
+            c.damage(bad);
+            ZVPWorldHelper refused;
+            auto damaged = MemoryOf(bad);
+            EXPECT_NE(refused.Load(2, minor, *damaged), 0);
+            EXPECT_FALSE(refused.mSubSectorsRead);
         }
     }
 }
