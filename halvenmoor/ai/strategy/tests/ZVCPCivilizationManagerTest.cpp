@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
@@ -125,6 +126,44 @@ TEST_F(Civilization, AnAdvanceWaitsForItsTimeTheEndEpochAndTheLeadingHuman)
     Civilization_().AttemptEpochAdvance(66000);
     EXPECT_EQ(NextAdvance(), 126000u);
     EXPECT_EQ(r.mMeetingResourceRequirements, 0);
+}
+
+// The tech tree offers the advance of every epoch in the game's range; only
+// the current epoch's can be taught now. One of a later epoch, handed on,
+// would wait in its epoch's queue and hold every further attempt back.
+TEST_F(Civilization, AnAdvanceIsChosenAmongTheCurrentEpochsOnly)
+{
+    constexpr int32_t kLaterAdvance = 2009;
+    ZVTechTree* tree = mPlayer->GetTechTree();
+    ASSERT_GE(tree->mEndEpoch, 2);
+    auto later = std::make_unique<ZVTechTreeNode>();
+    ZVTechRecord record = techtest::Tech(kLaterAdvance, kzvTechKindAdvance);
+    record.mOfferings = {census::kTownCentre};
+    later->LoadRecord(record, tree, false);
+    later->mAvailable = 1;
+    tree->GetEpoch(1).mNodes[kLaterAdvance] = std::move(later);
+    ASSERT_TRUE(Node(kLaterAdvance)->IsAvailable());
+
+    std::vector<int32_t> researched;
+    Civilization_().GetPeers().mResearchTechnology = [&researched](int32_t id) { researched.push_back(id); };
+    // Every draw takes the last candidate.
+    ZVGetComputerPlayerServices().mRandomBetween = [](int32_t, int32_t high) { return high; };
+    ZVCPCivilizationManager::Record& r = Civilization_().GetRecord();
+    SetEpochs(0, 0);
+    r.mNextEpochAdvanceTime = 0;
+    Civilization_().AttemptEpochAdvance(1000);
+    EXPECT_EQ(researched, std::vector<int32_t>{census::kAdvanceNode});
+    EXPECT_EQ(r.mMeetingResourceRequirements, 1);
+
+    // With the current epoch's advance gone, the later one is no choice:
+    // tried again a minute later.
+    researched.clear();
+    r.mMeetingResourceRequirements = 0;
+    Node(census::kAdvanceNode)->SetAvailable(false);
+    Civilization_().AttemptEpochAdvance(2000);
+    EXPECT_TRUE(researched.empty());
+    EXPECT_EQ(r.mMeetingResourceRequirements, 0);
+    EXPECT_EQ(NextAdvance(), 62000u);
 }
 
 TEST_F(Civilization, TheFirstUpdatePlansWoodGoldAndCitizensAndOnlySchedulesTheSettlementCheck)
