@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/ai/strategy/tests/EconomyFixture.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -164,6 +165,36 @@ TEST_F(Civilization, AnAdvanceIsChosenAmongTheCurrentEpochsOnly)
     EXPECT_TRUE(researched.empty());
     EXPECT_EQ(r.mMeetingResourceRequirements, 0);
     EXPECT_EQ(NextAdvance(), 62000u);
+}
+
+// The advance under way ends when the next epoch is reached: the gate opens
+// again and a new time is drawn at the next update; an advance given up
+// for want of a town centre does the same.
+TEST_F(Civilization, ReachingTheNextEpochOpensTheGateForTheFollowingAdvance)
+{
+    ZVTechTree* tree = mPlayer->GetTechTree();
+    ZVCPCivilizationManager::Record& r = Civilization_().GetRecord();
+    SetEpochs(0, 0);
+    r.mMeetingResourceRequirements = 1;
+    r.mSetNextEpochAdvanceTime = 0;
+    tree->GetEpoch(1).mAvailable = 1;
+    tree->ResearchTechnology(1, nullptr);
+    ASSERT_EQ(tree->mCurrentEpoch, 1);
+    EXPECT_EQ(r.mMeetingResourceRequirements, 0);
+    EXPECT_EQ(r.mSetNextEpochAdvanceTime, 1);
+
+    // A technology that is no epoch leaves the advance alone.
+    r.mMeetingResourceRequirements = 1;
+    r.mSetNextEpochAdvanceTime = 0;
+    mPlayer->OnTechnologyResearched(census::kDrillNode);
+    EXPECT_EQ(r.mMeetingResourceRequirements, 1);
+
+    // The research manager giving the advance up.
+    ZVCPResearchManagerPeers& research = mPlayer->GetResearchManager().GetPeers();
+    ASSERT_TRUE(research.mAbandonEpochAdvance);
+    research.mAbandonEpochAdvance();
+    EXPECT_EQ(r.mMeetingResourceRequirements, 0);
+    EXPECT_EQ(r.mSetNextEpochAdvanceTime, 1);
 }
 
 TEST_F(Civilization, TheFirstUpdatePlansWoodGoldAndCitizensAndOnlySchedulesTheSettlementCheck)
