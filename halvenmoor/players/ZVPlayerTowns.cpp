@@ -12,6 +12,13 @@
 
 namespace {
 
+// A town's area serial follows from its id (which saved games keep), above
+// every serial the map analysis hands out: a rebuilt analysis, as a loaded
+// game's, knows each town by the serial it had before.
+constexpr uint32_t kTownSerialBase = 0x40000000u;
+
+uint32_t TownSerial(const ZVTown& town) { return kTownSerialBase + uint32_t(std::max(0, town.GetTownID())); }
+
 int32_t Draw(int32_t low, int32_t high)
 {
     return gPlayerServices.mRandomBetween ? gPlayerServices.mRandomBetween(low, high) : low;
@@ -44,7 +51,7 @@ bool ZVPlayer::AssignUnitToTown(ZVComplexUnit& unit)
         if (mTowns[i]->CanBuildingJoin(unit)) candidates.push_back(mTowns[i].get());
     if (candidates.empty()) {
         auto town = std::make_unique<ZVTown>(this, int32_t(gWorld.TakeNextTownId()));
-        town->SetSerial(gAIContinentManager.TakeNextAreaSerial());
+        town->SetSerial(TownSerial(*town));
         gAIContinentManager.RegisterArea(*town);
         if (!town->AddBuilding(unit)) return false; // unregistered as it goes
         mTownIndex[town->GetTownID()] = town.get();
@@ -226,7 +233,7 @@ int32_t ZVPlayer::FindTownIDAtTile(int32_t x, int32_t y) const
 void ZVPlayer::RegisterTowns()
 {
     for (size_t i = mTowns.size(); i-- > 0;) {
-        mTowns[i]->SetSerial(gAIContinentManager.TakeNextAreaSerial());
+        mTowns[i]->SetSerial(TownSerial(*mTowns[i]));
         gAIContinentManager.RegisterArea(*mTowns[i]);
     }
 }

@@ -244,11 +244,15 @@ void ZVCPBuildManager::Update(uint32_t now)
         const ZVCPBuildRequest r = queue.front();
         queue.pop_front();
         if (mPlayer.CanProduceUnitClass(int32_t(r.mObjectType), int32_t(citizen), nullptr)) {
-            if (StartBuilding(r))
+            // One request is settled an update. One that cannot start yet
+            // waits at the back of its queue and lets the later epochs try:
+            // stopping at it would starve them for as long as it waits.
+            if (StartBuilding(r)) {
                 AddDemand(r.mObjectType, -1);
-            else
-                mBuildQueues[size_t(q)].push_back(r);
-            break;
+                break;
+            }
+            mBuildQueues[size_t(q)].push_back(r);
+            continue;
         }
         const ZVTechTreeNode* node = NodeOf(r.mObjectType);
         if (r.mObjectType == Define(kDefineTownCenter) || node == nullptr || node->mResearched != 0) continue;

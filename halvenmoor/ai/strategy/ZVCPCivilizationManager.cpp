@@ -139,12 +139,15 @@ void ZVCPCivilizationManager::AttemptEpochAdvance(uint32_t now)
         SetNextEpochAdvanceTime(Later(now, kRetryDelay), true);
         return;
     }
+    // The tree offers the advance of every epoch in the game's range; only
+    // the current epoch's leads to the next one now. A later one would wait
+    // in its epoch's queue with the advance held in progress for good.
     std::vector<int32_t> ids, candidates;
     tree->GetAllNodes(ids);
     for (int32_t id : ids) {
         const ZVTechTreeNode* node = tree->GetNode(id);
         if (node != nullptr && node->mData != nullptr && node->IsAvailable() && node->Data().mKind == kEpochKind &&
-            node->Data().mSubKind != kNotEpochCategory)
+            node->Data().mSubKind != kNotEpochCategory && ZVGetEpochOfID(id) == e)
             candidates.push_back(id);
     }
     // Nothing to research: tried again as after a refusal.

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
+#include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
 #include "halvenmoor/ai/strategy/ZVCPServices.h"
 #include "halvenmoor/ai/strategy/ZVCPUnitSelector.h"
 #include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
@@ -238,6 +241,18 @@ void ZVCPCombatManager::WireAttackCommander()
     combat.mChooseResponders = [this](const ZVCPAGTask& task, int32_t cap, bool land, bool air, bool sea,
                                       bool& moreWanted) {
         return ChooseResponders(task, cap, land, air, sea, moreWanted);
+    };
+    // Where the player started and what its economy still needs, from its
+    // build and resource managers.
+    combat.mStartingPosition = [this] {
+        const ZVCPBuildManager& builds = mPlayer.GetBuildManager();
+        if (!builds.HasStartingPosition()) return U2DPoint<long>(krtsNoTile, krtsNoTile);
+        const ZVCPSite p = builds.GetStartingPosition();
+        return U2DPoint<long>(p.mX, p.mY);
+    };
+    combat.mResourceNeed = [this](int32_t type) {
+        if (type < 2 || type > 6) return 0.0f;
+        return float(mPlayer.GetCivilizationManager().GetResourceManager().GetNeed(type));
     };
     combat.mReleaseUnitTargets = [commander](uint32_t unitID) { commander->ReleaseUnitTargets(unitID); };
     combat.mReleaseAreaTargets = [commander](uint32_t regionID) { commander->ReleaseAreaTargets(regionID); };

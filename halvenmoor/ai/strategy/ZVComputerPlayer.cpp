@@ -385,6 +385,11 @@ void ZVComputerPlayer::ConnectManagers()
         return mCivilizationManager->GetRecord().mMeetingResourceRequirements != 0;
     };
     research.mMeetingSOLRequirements = [this] { return mCivilizationManager->IsMeetingSOLRequirements(); };
+    research.mAbandonEpochAdvance = [this] {
+        ZVCPCivilizationManager::Record& r = mCivilizationManager->GetRecord();
+        r.mMeetingResourceRequirements = 0;
+        r.mSetNextEpochAdvanceTime = 1;
+    };
 }
 
 // The census lets go of its units while they are still the player's.
@@ -845,6 +850,17 @@ void ZVComputerPlayer::ClearResourceCenterHold(ZVComplexUnit& building)
             center->SetHoldTime(false);
             return;
         }
+}
+
+void ZVComputerPlayer::OnTechnologyResearched(int32_t id)
+{
+    ZVPlayer::OnTechnologyResearched(id);
+    // A loaded game's tree replays what was researched; the loaded records
+    // already hold what followed.
+    if (id < 0 || id > 13 || gWorld.mSaveLoadInProgress != 0) return;
+    mResearchManager->OnEpochAdvanced(id);
+    mCombatManager->RequestInitialEpochRush(id);
+    mCivilizationManager->OnOtherPlayerResearched(ZVGetComputerPlayerServices().GameTime());
 }
 
 void ZVComputerPlayer::OnResourceAdded(int32_t resource, int32_t amount)

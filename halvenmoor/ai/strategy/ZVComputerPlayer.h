@@ -235,6 +235,10 @@ public:
     void ClearResourceCenterHold(ZVComplexUnit& building);
     // What the player receives lowers what its economy still needs.
     void OnResourceAdded(int32_t resource, int32_t amount) override;
+    // A new epoch reached ends the advance under way (the next one is timed
+    // afresh), may send the epoch's rush and pulls the next advance forward
+    // when a human is still ahead.
+    void OnTechnologyResearched(int32_t id) override;
     ZVCPWallManager& GetWallManager() { return *mWallManager; }
     ZVCPSpecialPowersManager& GetSpecialPowersManager() { return *mSpecialPowersManager; }
     ZVCPBuildManager& GetBuildManager() { return *mBuildManager; }

@@ -393,6 +393,40 @@ TEST_F(TownsAndHerds, AtTheStartNatureHerdsItsAnimalsAndEveryPlayerPutsItsBuildi
     EXPECT_EQ(gAIContinentManager.FindArea(mPlayers[0]->mHerds[0]->GetSerial()), mPlayers[0]->mHerds[0].get());
 }
 
+// A town is known by the same serial after the analysis is rebuilt (as a
+// loaded game rebuilds it, registering every player's herds and then its
+// towns, the last first): what holds a town's serial, a computer player's
+// location in it for one, finds the same town in the loaded game as in the
+// unbroken one.
+TEST_F(TownsAndHerds, ATownKeepsItsSerialWhenTheAnalysisIsRebuilt)
+{
+    ZVPlayer& first = *mPlayers[1];
+    ZVPlayer& second = *mPlayers[2];
+    first.ClearTowns();
+    second.ClearTowns();
+    Building(first, 10, 10);
+    Add(*mPlayers[0], kDeer, 40, 40);
+    mPlayers[0]->AssignTownsAndHerdsAtStart();
+    Building(second, 30, 30);
+    Building(first, 27, 10);
+    ASSERT_EQ(first.mTowns.size(), 2u);
+    std::vector<uint32_t> before;
+    for (ZVPlayer* p : {&first, &second})
+        for (const auto& town : p->mTowns) before.push_back(town->GetSerial());
+    gAIContinentManager.AnalyzeTerrainOnly(mField);
+    for (ZVPlayer* p : mPlayers) {
+        p->RegisterHerds();
+        p->RegisterTowns();
+    }
+    std::vector<uint32_t> after;
+    for (ZVPlayer* p : {&first, &second})
+        for (const auto& town : p->mTowns) {
+            after.push_back(town->GetSerial());
+            EXPECT_EQ(gAIContinentManager.FindArea(town->GetSerial()), town.get());
+        }
+    EXPECT_EQ(after, before);
+}
+
 TEST_F(TownsAndHerds, UnitsArrivingInARunningGameJoinTownsAndHerdsAndNotBefore)
 {
     ZVPlayer& owner = *mPlayers[1];

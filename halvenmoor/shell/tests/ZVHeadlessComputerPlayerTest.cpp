@@ -340,9 +340,9 @@ TEST_F(HeadlessComputerPlayer, ItsPowersGetAnalyzersAndADefenceCallReachesTheAtt
     EXPECT_FALSE(analyzers[0]->IsEmpty());
 
     // Enemy soldiers in its town: the defence commander asks the attack
-    // commander for a town guard. The sample classes carry no AI family, so
-    // the selector (which the commander asks) takes nothing of its own: the
-    // guard is given the computer player's four spearmen after it.
+    // commander for a town guard. The selector (which the commander asks)
+    // finds no idle personnel and would have the guard trained: it is given
+    // the computer player's four spearmen instead.
     ZVCPParameters& p = cp->GetParameters();
     p.mDifficultyLevel = 1;
     p.mMaxMilitaryUnitsOnDefensePercent = 0.5f;
@@ -369,7 +369,10 @@ TEST_F(HeadlessComputerPlayer, ItsPowersGetAnalyzersAndADefenceCallReachesTheAtt
     commander.GetPeers().mSelectUnits = [&selections, selector, own](ZVCPUnitSelectionGroup& s) {
         ++selections;
         selector(s);
-        if (s.mSelectedUnitIDs.empty() && s.mSelectedClassIDs.empty()) s.mSelectedUnitIDs = own;
+        if (s.mSelectedUnitIDs.empty()) {
+            s.mSelectedClassIDs.clear();
+            s.mSelectedUnitIDs = own;
+        }
     };
     RunUntil([] { return false; }, 5);
     ZVCPDefenseCommander& dc = *cp->GetCombatManager().GetDefenseCommander();

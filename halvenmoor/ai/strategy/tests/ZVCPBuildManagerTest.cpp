@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,39 @@ TEST_F(BuildManager, WithoutBuildersARequestWaitsAndWithoutASiteAHouseIsDropped)
     Builds().Update(6003);
     EXPECT_EQ(Queue(), std::vector<uint32_t>{uint32_t(kBarracks)});
     EXPECT_EQ(mDemand[kBarracksNode], 1);
+}
+
+// A request that finds no site waits at the back of its own epoch's queue;
+// the walk goes on to the later epochs, whose requests would otherwise never
+// be served while it waits (a dock on a map without shore, for one).
+TEST_F(BuildManager, ARequestThatCannotStartYetLeavesTheLaterEpochsTheirTurn)
+{
+    constexpr int32_t kLaterHouseNode = 2004;
+    ZVTechTree* tree = mPlayer->GetTechTree();
+    auto later = std::make_unique<ZVTechTreeNode>();
+    ZVTechRecord record = techtest::Tech(kLaterHouseNode, 0);
+    record.SetInt(164, kHouse);
+    record.mBlock[172] = 1;
+    record.mOfferings = {uint32_t(kCitizen)};
+    later->LoadRecord(record, tree, false);
+    later->mAvailable = 1;
+    tree->GetEpoch(1).mNodes[kLaterHouseNode] = std::move(later);
+    ZVUnitClass* house = ZVGetUnitClass(kHouse);
+    const int32_t node = house->mTechNodeId;
+    house->mTechNodeId = kLaterHouseNode;
+    tree->mCurrentEpoch = 1;
+    ASSERT_TRUE(mPlayer->CanProduceUnitClass(kHouse, kCitizen, nullptr));
+
+    Add(kCitizen);
+    Builds().RequestBuilding(kBarracks, false, false);
+    Builds().RequestBuilding(kHouse, false, false);
+    ASSERT_EQ(Queue(1), std::vector<uint32_t>{uint32_t(kHouse)});
+    // No ground to build on: the barracks waits, the later house is tried
+    // in the same update and, finding no site either, dropped.
+    Builds().Update(1);
+    EXPECT_EQ(Queue(0), std::vector<uint32_t>{uint32_t(kBarracks)});
+    EXPECT_TRUE(Queue(1).empty());
+    house->mTechNodeId = node;
 }
 
 TEST_F(BuildManager, RequestsOfEarlierEpochsEndingBeforeTheNewOneAreDropped)

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "halvenmoor/ai/strategy/ZVCPResearchManager.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/ai/strategy/tests/EconomyFixture.h"
 #include "halvenmoor/players/ZVTechTree.h"
@@ -125,6 +127,74 @@ TEST_F(Civilization, AnAdvanceWaitsForItsTimeTheEndEpochAndTheLeadingHuman)
     Civilization_().AttemptEpochAdvance(66000);
     EXPECT_EQ(NextAdvance(), 126000u);
     EXPECT_EQ(r.mMeetingResourceRequirements, 0);
+}
+
+// The tech tree offers the advance of every epoch in the game's range; only
+// the current epoch's can be taught now. One of a later epoch, handed on,
+// would wait in its epoch's queue and hold every further attempt back.
+TEST_F(Civilization, AnAdvanceIsChosenAmongTheCurrentEpochsOnly)
+{
+    constexpr int32_t kLaterAdvance = 2009;
+    ZVTechTree* tree = mPlayer->GetTechTree();
+    ASSERT_GE(tree->mEndEpoch, 2);
+    auto later = std::make_unique<ZVTechTreeNode>();
+    ZVTechRecord record = techtest::Tech(kLaterAdvance, kzvTechKindAdvance);
+    record.mOfferings = {census::kTownCentre};
+    later->LoadRecord(record, tree, false);
+    later->mAvailable = 1;
+    tree->GetEpoch(1).mNodes[kLaterAdvance] = std::move(later);
+    ASSERT_TRUE(Node(kLaterAdvance)->IsAvailable());
+
+    std::vector<int32_t> researched;
+    Civilization_().GetPeers().mResearchTechnology = [&researched](int32_t id) { researched.push_back(id); };
+    // Every draw takes the last candidate.
+    ZVGetComputerPlayerServices().mRandomBetween = [](int32_t, int32_t high) { return high; };
+    ZVCPCivilizationManager::Record& r = Civilization_().GetRecord();
+    SetEpochs(0, 0);
+    r.mNextEpochAdvanceTime = 0;
+    Civilization_().AttemptEpochAdvance(1000);
+    EXPECT_EQ(researched, std::vector<int32_t>{census::kAdvanceNode});
+    EXPECT_EQ(r.mMeetingResourceRequirements, 1);
+
+    // With the current epoch's advance gone, the later one is no choice:
+    // tried again a minute later.
+    researched.clear();
+    r.mMeetingResourceRequirements = 0;
+    Node(census::kAdvanceNode)->SetAvailable(false);
+    Civilization_().AttemptEpochAdvance(2000);
+    EXPECT_TRUE(researched.empty());
+    EXPECT_EQ(r.mMeetingResourceRequirements, 0);
+    EXPECT_EQ(NextAdvance(), 62000u);
+}
+
+// The advance under way ends when the next epoch is reached: the gate opens
+// again and a new time is drawn at the next update; an advance given up
+// for want of a town centre does the same.
+TEST_F(Civilization, ReachingTheNextEpochOpensTheGateForTheFollowingAdvance)
+{
+    ZVTechTree* tree = mPlayer->GetTechTree();
+    ZVCPCivilizationManager::Record& r = Civilization_().GetRecord();
+    SetEpochs(0, 0);
+    r.mMeetingResourceRequirements = 1;
+    r.mSetNextEpochAdvanceTime = 0;
+    tree->GetEpoch(1).mAvailable = 1;
+    tree->ResearchTechnology(1, nullptr);
+    ASSERT_EQ(tree->mCurrentEpoch, 1);
+    EXPECT_EQ(r.mMeetingResourceRequirements, 0);
+    EXPECT_EQ(r.mSetNextEpochAdvanceTime, 1);
+
+    // A technology that is no epoch leaves the advance alone.
+    r.mMeetingResourceRequirements = 1;
+    r.mSetNextEpochAdvanceTime = 0;
+    mPlayer->OnTechnologyResearched(census::kDrillNode);
+    EXPECT_EQ(r.mMeetingResourceRequirements, 1);
+
+    // The research manager giving the advance up.
+    ZVCPResearchManagerPeers& research = mPlayer->GetResearchManager().GetPeers();
+    ASSERT_TRUE(research.mAbandonEpochAdvance);
+    research.mAbandonEpochAdvance();
+    EXPECT_EQ(r.mMeetingResourceRequirements, 0);
+    EXPECT_EQ(r.mSetNextEpochAdvanceTime, 1);
 }
 
 TEST_F(Civilization, TheFirstUpdatePlansWoodGoldAndCitizensAndOnlySchedulesTheSettlementCheck)

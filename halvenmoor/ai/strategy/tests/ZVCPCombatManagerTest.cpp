@@ -7,9 +7,12 @@
 
 #include "corvane/file/FSMemoryFile.h"
 #include "corvane/util/ESChecksum.h"
+#include "halvenmoor/ai/strategy/ZVCPBuildManager.h"
+#include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
 #include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
+#include "halvenmoor/ai/strategy/ZVCPResourceManager.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/strategy/tests/ComputerPlayerDump.h"
 #include "halvenmoor/ai/strategy/tests/MilitaryFixture.h"
@@ -542,6 +545,35 @@ TEST_F(Attacks, TheTimedDecisionWaitsForAStartAndTheTimerThenNamesAnEnemy)
     Combat().UpdateAttackDecision(70000);
     EXPECT_TRUE(mRequests.empty());
     EXPECT_EQ(p.mNextTimeForCombat, 70000u + 5 * 60000);
+}
+
+// The player's own managers answer the decision: the build manager's
+// starting position (none until it has one) and the resource manager's
+// needs.
+TEST_F(Attacks, TheDecisionReadsTheStartingPositionAndTheNeedsOfThePlayersOwnManagers)
+{
+    ZVCPParameters& p = mPlayer->GetParameters();
+    p.mTimedAttacksEnabled = 1;
+    p.mNextTimeForCombat = 60000;
+    AddEnemy(census::kSoldier, 20, 20);
+    Add(census::kSoldier, 5.0f, 5.0f);
+    ZVCPCombatPeers& peers = Combat().GetPeers();
+    ASSERT_TRUE(peers.mStartingPosition);
+    ASSERT_TRUE(peers.mResourceNeed);
+    mPlayer->GetBuildManager().SetStartingPosition({ZVCPBuildManager::kUnknown, ZVCPBuildManager::kUnknown});
+    EXPECT_EQ(peers.mStartingPosition(), U2DPoint<long>(krtsNoTile, krtsNoTile));
+    Combat().UpdateAttackDecision(70000);
+    EXPECT_TRUE(mRequests.empty()) << "no starting position yet";
+
+    mPlayer->GetBuildManager().SetStartingPosition({5, 6});
+    EXPECT_EQ(peers.mStartingPosition(), U2DPoint<long>(5, 6));
+    Combat().UpdateAttackDecision(70000);
+    ASSERT_EQ(mRequests.size(), 1u);
+    EXPECT_EQ(mRequests[0].player, 3u);
+
+    mPlayer->GetCivilizationManager().GetResourceManager().AddNeed(5, 120);
+    EXPECT_FLOAT_EQ(peers.mResourceNeed(5), float(mPlayer->GetCivilizationManager().GetResourceManager().GetNeed(5)));
+    EXPECT_GT(peers.mResourceNeed(5), 0.0f);
 }
 
 TEST_F(Attacks, TheThinkStepOfAPlayerWithSoldiersAsksForAnAttackOnTheVisibleEnemy)

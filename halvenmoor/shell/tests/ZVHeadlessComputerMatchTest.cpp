@@ -1,0 +1,167 @@
+// A computer player playing a game headless on a random map of the sample
+// data, set up as the match's whole game sets one up (the first epoch a game
+// may start in, the plentiful stock) against an idle human: it raises
+// buildings, trains soldiers for its timed attack and advances an epoch,
+// each within what the rules and the sample's parameters give it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "halvenmoor/ai/strategy/ZVArtificialIntelligence.h"
+#include "halvenmoor/ai/strategy/ZVComputerPlayer.h"
+#include "halvenmoor/players/ZVTechTree.h"
+#include "halvenmoor/randommap/ZVRandomMap.h"
+#include "halvenmoor/randommap/ZVRandomMapDriver.h"
+#include "halvenmoor/shell/ZVRandomMapStart.h"
+#include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/simulation/ZVSimulationClock.h"
+
+namespace {
+
+constexpr uint32_t kMinute = 60000;
+// Ticks of 100 ms.
+constexpr uint32_t kTicksPerMinute = 600;
+// The opening: no building check and no epoch advance before 8.5 minutes.
+constexpr uint32_t kOpening = 510000;
+
+class HeadlessComputerMatch : public HeadlessSampleGameGivingUnitsBack {
+protected:
+    void SetUp() override
+    {
+        HeadlessSampleGameGivingUnitsBack::SetUp();
+        gArtificialIntelligence = &mScheduler;
+    }
+    void TearDown() override
+    {
+        End();
+        gArtificialIntelligence = nullptr;
+        ZVGetGameStartSeams().generateRandomMap = nullptr;
+        ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+        ZVRandomMap::ClearMapTypes();
+        HeadlessSampleGameGivingUnitsBack::TearDown();
+    }
+    // Continental, the smallest map: the idle human (team 1) and the
+    // computer player at the slider (team 2).
+    void Begin(uint32_t seed, int32_t slider)
+    {
+        const std::string folder = GameFolder() + "/";
+        ASSERT_EQ(ZVRandomMap::Initialize(FSFileSpec(UWideString(folder.c_str())),
+                                          FSFileSpec(UWideString((folder + "Data/Random Map Scripts/").c_str())),
+                                          nullptr),
+                  0);
+        ZVInstallRandomMapStart();
+        ClearWorld();
+        gWorld.SetRandomSeed(seed);
+        ZVGameOptions options = TwoSides(0);
+        options.mMapType = UWideString("Continental");
+        options.mStartingResources = 3;
+        options.mDifficultySlider = slider;
+        options.mPlayerOptions[0].mTeam = 1;
+        options.mPlayerOptions[1].mTeam = 2;
+        UWideString error;
+        ASSERT_TRUE(gGameState.StartGame(options, error)) << static_cast<const char*>(error);
+        ZVGetUnitServices().mMap = gGameState.mMap;
+        AdoptTheGame();
+        mPlayer = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(1));
+        mEnemy = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(2));
+        ASSERT_NE(mEnemy, nullptr);
+        ASSERT_NE(mEnemy->GetComputerPlayer(), nullptr);
+        mScheduler.RebuildPlayerList(gWorld);
+        for (RTSUnit* unit = mEnemy->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(unit); u != nullptr && u->GetClass() != nullptr)
+                mStart.push_back(u->GetID());
+    }
+    // Finished buildings the computer player raised itself, and its living
+    // soldiers (units that are neither buildings nor citizens and can fight).
+    size_t RaisedBuildings() const
+    {
+        size_t n = 0;
+        for (RTSUnit* unit = mEnemy->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(unit); u != nullptr && u->GetClass() != nullptr &&
+                                                             u->GetClass()->IsBuilding() && u->mConstructionComplete != 0 &&
+                                                             u->mHitPoints > 0 &&
+                                                             std::find(mStart.begin(), mStart.end(), u->GetID()) == mStart.end())
+                ++n;
+        return n;
+    }
+    size_t Soldiers() const
+    {
+        size_t n = 0;
+        for (RTSUnit* unit = mEnemy->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer())
+            if (auto* u = dynamic_cast<ZVComplexUnit*>(unit); u != nullptr && u->GetClass() != nullptr &&
+                                                             !u->GetClass()->IsBuilding() && u->mIsCitizen == 0 &&
+                                                             u->GetClass()->mAttack > 0 && u->mHitPoints > 0)
+                ++n;
+        return n;
+    }
+    int32_t Epoch() const { return mEnemy->GetTechTree() != nullptr ? mEnemy->GetTechTree()->mCurrentEpoch : -1; }
+
+    ZVArtificialIntelligence mScheduler;
+    std::vector<uint32_t> mStart;
+};
+
+} // namespace
+
+// Easy (no slider: level 0) and medium (slider 6). A seed's game, each
+// event's first game time checked against its bound.
+TEST_F(HeadlessComputerMatch, AComputerPlayerBuildsTrainsSoldiersAndAdvancesWithinItsParametersTimes)
+{
+    HeadlessDescriptors descriptors(mPath);
+    constexpr uint32_t kLength = 12 * kMinute;
+    struct Case {
+        int32_t slider;
+        bool advances;
+    };
+    // The epoch advance is asked of the players from slider 4 up; an easy
+    // player spends its food on citizens first and is not held to it.
+    for (const Case c : {Case{0, false}, Case{6, true}}) {
+        SCOPED_TRACE(testing::Message() << "slider " << c.slider);
+        Begin(4242, c.slider);
+        ASSERT_FALSE(HasFatalFailure());
+        ZVComputerPlayer* cp = mEnemy->GetComputerPlayer();
+        const int32_t startEpoch = Epoch();
+        uint32_t built = 0, trained = 0, advanced = 0, firstCombat = 0;
+        for (uint32_t t = 0; t < kLength && (built == 0 || trained == 0 || advanced == 0); t += kMinute / 6) {
+            RunUntil([] { return false; }, kTicksPerMinute / 6);
+            const uint32_t now = ZVGetSimulationClock().mNowMs;
+            // The first timed attack's time, set at the first think step.
+            if (firstCombat == 0 && cp->GetParameters().mInitialTimerSet != 0)
+                firstCombat = cp->GetParameters().mNextTimeForCombat;
+            if (built == 0 && RaisedBuildings() > 0) built = now;
+            if (trained == 0 && Soldiers() > 0) trained = now;
+            if (advanced == 0 && Epoch() > startEpoch) advanced = now;
+        }
+        const ZVCPParameters& p = cp->GetParameters();
+        // A barracks is ordered at the latest by the first building check
+        // after the opening (8.5 minutes; a check every 30 s, the queue
+        // served every 3 s) when none stands (the military building bonus
+        // is 1 for easy and medium alike); a villager raises its 1200 hit
+        // points within the next minute and a half.
+        ASSERT_NE(built, 0u) << "no building raised in " << kLength / kMinute << " minutes";
+        EXPECT_LE(built, kOpening + 90000u);
+        // The first timed attack asks for at least one unit, trained at a
+        // barracks in 15 s (a spearman): a soldier stands within a minute
+        // of the attack time, which the delays clamp to the overall minimum
+        // and maximum (10 and 40 minutes).
+        EXPECT_GE(firstCombat, uint32_t(p.mAttackDelayOverallMinimum) * kMinute);
+        EXPECT_LE(firstCombat, uint32_t(p.mAttackDelayOverallMaximum) * kMinute + 1000u);
+        if (firstCombat + kMinute <= kLength) {
+            ASSERT_NE(trained, 0u) << "no soldier by the first attack at " << firstCombat << " ms";
+            EXPECT_LE(trained, firstCombat + kMinute);
+        }
+        if (c.advances) {
+            // The first advance is tried once the opening is over and the
+            // drawn time has come: at most the frequency's maximum (10
+            // minutes, unscaled at medium). The town centre teaches it in
+            // half its 40 s for a computer player; the rest of two minutes
+            // is for gathering its 400 food and 100 gold.
+            const uint32_t attempt = std::max(kOpening, uint32_t(p.mEpochAdvanceFrequencyMaximum) * kMinute);
+            ASSERT_NE(advanced, 0u) << "no epoch reached in " << kLength / kMinute << " minutes";
+            EXPECT_LE(advanced, attempt + 2 * kMinute);
+        }
+        End();
+        mStart.clear();
+    }
+}
