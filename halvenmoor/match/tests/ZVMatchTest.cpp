@@ -425,8 +425,10 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         if (std::string(role) == "host") list.insert(list.end(), setup.host.begin(), setup.host.end());
         return list;
     };
+    // One machine alone (an observer's) waits for nobody once it has played.
+    if (setup.peers == 1) std::ofstream(folder / "done") << "done\n";
     const pid_t host = SpawnChildProcess(args("host", 11), env("host"), folder / "host.err");
-    const pid_t client = SpawnChildProcess(args("client", 22), env("client"), folder / "client.err");
+    const pid_t client = setup.peers >= 2 ? SpawnChildProcess(args("client", 22), env("client"), folder / "client.err") : 0;
     machines[0] = host;
     machines[1] = client;
     // The further joining machines, each with its own player and log.
@@ -476,7 +478,7 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     // (A machine reaped is no longer watched: its number may be given again.)
     // Without the host, the client hosts in its place and waits to be let
     // go like the host.
-    if (setup.killHostAt == 0) {
+    if (setup.killHostAt == 0 && client != 0) {
         match.clientStatus = ReapWhileTheMatchMoves(client, now, setup.peers);
         machines[1] = 0;
     }
@@ -491,12 +493,14 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         match.clientStatus = ReapChildProcess(client, 120);
         machines[1] = 0;
     }
-    match.hostStatus = setup.killHostAt != 0 ? ReapWhileTheMatchMoves(host, now, setup.peers) : ReapChildProcess(host, 120);
+    match.hostStatus = setup.killHostAt != 0 || client == 0 ? ReapWhileTheMatchMoves(host, now, setup.peers)
+                                                            : ReapChildProcess(host, 120);
     machines[0] = 0;
     killing = false;
     killer.join();
     toolFailed = false;
-    std::vector<std::pair<std::string, int>> roles{{"host", match.hostStatus}, {"client", match.clientStatus}};
+    std::vector<std::pair<std::string, int>> roles{{"host", match.hostStatus}};
+    if (client != 0) roles.emplace_back("client", match.clientStatus);
     for (uint32_t k = 2; k < setup.peers; ++k) roles.emplace_back("client" + std::to_string(k), match.othersStatus[k - 2]);
     for (const auto& [role, status] : roles) {
         std::ifstream in(folder / (role + ".err"));
@@ -1489,6 +1493,72 @@ TEST(Match, WithFourMachinesAndOneGoneTheGameResumesOnOneReconnection)
     EXPECT_TRUE(HasLine(match.migrations[1], "rejoined on slot ")) << ::testing::PrintToString(match.migrations[1]);
     // The machine that had left took no part.
     EXPECT_TRUE(match.migrations[2].empty()) << ::testing::PrintToString(match.migrations[2]);
+}
+
+// A game of computer players watched by an observer, on one machine: the
+// host's own slot only watches and the computer players play each other.
+struct AiCase {
+    std::string map;
+    int32_t slider = 6;
+    int32_t size = 0;
+    uint32_t seed = 1; // the map's and the game's seed
+    uint32_t seconds = 300;
+};
+
+Setup AiSetup(const AiCase& c, const std::string& name)
+{
+    Setup setup{name, c.seconds,
+                {"observer=1", "ai=2", "map=" + c.map, "size=" + std::to_string(c.size),
+                 "difficulty=" + std::to_string(c.slider), "mapseed=" + std::to_string(c.seed)},
+                {}, 32, {}, false};
+    setup.peers = 1;
+    return setup;
+}
+
+// "steps N ms M over 0|1" of a summary.
+struct SummaryHead {
+    uint32_t steps = 0, ms = 0, over = 0;
+};
+
+SummaryHead HeadOf(const std::vector<std::string>& summary)
+{
+    SummaryHead head;
+    if (summary.empty()) return head;
+    std::istringstream fields(summary.front());
+    std::string word;
+    fields >> word >> head.steps >> word >> head.ms >> word >> head.over;
+    return head;
+}
+
+// Five game minutes of the middle difficulty on the smallest continental
+// map, played twice: both runs log the same checksum at every step, and
+// each computer player gathered food and wood and trained villagers
+// beyond those it started with. (What a whole game adds, buildings,
+// soldiers, epochs and kills, the matrix of check-ai-matches bounds.)
+TEST(Match, ComputerPlayersWatchedByAnObserverPlayTheSameGameTwice)
+{
+    const AiCase c{"Continental", 6, 0, 7, std::max(30u, Seconds(300))};
+    const Match first = Play(AiSetup(c, "ai-first"));
+    const Match second = Play(AiSetup(c, "ai-second"));
+    ASSERT_EQ(first.hostStatus, 0);
+    ASSERT_EQ(second.hostStatus, 0);
+    for (const std::string& line : first.hostSummary) std::fprintf(stderr, "summary: %s\n", line.c_str());
+    // The observer keeps the game going: it runs its whole time.
+    EXPECT_EQ(HeadOf(first.hostSummary).over, 0u);
+    EXPECT_GE(HeadOf(first.hostSummary).ms, c.seconds * 1000u);
+    ASSERT_FALSE(first.host.empty());
+    EXPECT_EQ(first.host, second.host);
+    EXPECT_EQ(first.hostSummary, second.hostSummary);
+    const auto players = ParseSummary(first.hostSummary);
+    for (const char* name : {"p2", "p3"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(players.count(name), 1u);
+        const PlayerSummary& p = players.at(name);
+        EXPECT_GT(p.gathered[0], 0u);
+        EXPECT_GT(p.gathered[1], 0u);
+        EXPECT_GT(p.villagers, 0u);
+        EXPECT_EQ(p.quit, 0);
+    }
 }
 
 } // namespace
