@@ -473,6 +473,7 @@ public:
         uint64_t gathered[7] = {};
         std::set<uint32_t> villagers, soldiers, buildings;
         uint32_t firstEpoch = 0;
+        uint32_t advancedMs = 0; // the game time of the first epoch reached (0: none)
         bool started = false;
     };
     void CountTheGame()
@@ -487,6 +488,9 @@ public:
                 if (tally.started && now > tally.stock[r]) tally.gathered[r] += uint64_t(now - tally.stock[r]);
                 tally.stock[r] = now;
             }
+            if (tally.started && tally.advancedMs == 0 &&
+                player->mStatistics.GetStatistic(kzvStatEpoch) > tally.firstEpoch)
+                tally.advancedMs = std::max(1u, GetGameTimeMs());
             if (!units && tally.started) continue;
             for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
                 const auto* full = dynamic_cast<const ZVComplexUnit*>(u);
@@ -512,8 +516,9 @@ public:
         }
     }
     // One line a player: "p<n> food wood stone gold villagers soldiers
-    // buildings epochs killed lost quit", the units and buildings counted
-    // beyond those of the start.
+    // buildings epochs killed lost quit advanced", the units and buildings
+    // counted beyond those of the start, advanced the game milliseconds at
+    // which the player reached its first new epoch (0 when it did not).
     std::vector<std::string> SummaryLines()
     {
         std::vector<std::string> lines;
@@ -530,6 +535,7 @@ public:
             line += " " + std::to_string(st.GetStatistic(kzvStatUnitsKilled) + st.GetStatistic(kzvStatBuildingsDestroyed));
             line += " " + std::to_string(st.GetStatistic(kzvStatUnitsLost) + st.GetStatistic(kzvStatBuildingsLost));
             line += " " + std::to_string(player->GetQuitState());
+            line += " " + std::to_string(tally.advancedMs);
             lines.push_back(line);
         }
         return lines;
@@ -2205,7 +2211,7 @@ ZVGameOptions MatchOptions(const Settings& s, bool host)
     options.mMultiplayer = true;
     options.mStartingEpoch = 6;
     options.mEndingEpoch = 9;
-    if (s.economy >= 2) {
+    if (s.economy >= 2 || s.ai != 0) {
         // A whole game is set up as its players would choose it: the first
         // epoch a game may start in and the "plentiful" starting stock, so
         // that the town has two epochs to reach.

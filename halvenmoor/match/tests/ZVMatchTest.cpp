@@ -33,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "corvane/network/tests/NETestPorts.h"
@@ -84,6 +85,7 @@ struct PlayerSummary {
     int32_t epochs = 0;
     uint32_t killed = 0, lost = 0;
     int32_t quit = 0;
+    uint32_t advancedMs = 0; // when it reached its first new epoch (0: never)
 };
 
 std::map<std::string, PlayerSummary> ParseSummary(const std::vector<std::string>& lines)
@@ -94,8 +96,10 @@ std::map<std::string, PlayerSummary> ParseSummary(const std::vector<std::string>
         std::string name;
         PlayerSummary p;
         if (fields >> name >> p.gathered[0] >> p.gathered[1] >> p.gathered[2] >> p.gathered[3] >> p.villagers >>
-            p.soldiers >> p.buildings >> p.epochs >> p.killed >> p.lost >> p.quit)
+            p.soldiers >> p.buildings >> p.epochs >> p.killed >> p.lost >> p.quit) {
+            fields >> p.advancedMs;
             players[name] = p;
+        }
     }
     return players;
 }
@@ -1530,20 +1534,52 @@ SummaryHead HeadOf(const std::vector<std::string>& summary)
     return head;
 }
 
+// Both plays of one setup at once, each on its own ports and in its own
+// folder (one machine each).
+std::pair<Match, Match> PlayTwiceAtOnce(const AiCase& c, const std::string& name)
+{
+    Match first, second;
+    std::thread other([&] { second = Play(AiSetup(c, name + "-again")); });
+    first = Play(AiSetup(c, name));
+    other.join();
+    return {first, second};
+}
+
+// The summary figures of one computer player that hold in every game of
+// at least the given length, each derived from the rules the computer
+// players follow and the sample's parameters:
+// - food and wood gathered: the resource manager assigns gatherers to
+//   food and wood from the start (their needs are the citizens' food and
+//   the houses' wood), and a gatherer's first load comes home within a
+//   minute on every sample map;
+// - villagers, in five minutes: the census keeps the citizens at
+//   min(200, CitizenTargetCountPopLimitPercentage (55 %) x the adjusted
+//   limit) and asks at most 10 at a time, and the start (4 villagers) is
+//   below that; the town centre trains one in 12 s ("train_villager",
+//   research_time 12000), so ten take 120 s of the 300, and the plentiful
+//   start (800 food) pays sixteen at 50 food each without any gathering.
+constexpr uint32_t kVillagersInFiveMinutes = 10;
+
+void ExpectWhatEveryGameGives(const PlayerSummary& p)
+{
+    EXPECT_GT(p.gathered[0], 0u);
+    EXPECT_GT(p.gathered[1], 0u);
+    EXPECT_GE(p.villagers, kVillagersInFiveMinutes);
+}
+
 // Five game minutes of the middle difficulty on the smallest continental
-// map, played twice: both runs log the same checksum at every step, and
-// each computer player gathered food and wood and trained villagers
-// beyond those it started with. (What a whole game adds, buildings,
-// soldiers, epochs and kills, the matrix of check-ai-matches bounds.)
+// map, played twice: both plays log the same checksum at every step, the
+// observer keeps the game going, and each computer player gathered food
+// and wood and trained the villagers its census asks for. (What a whole
+// game adds, buildings, soldiers, epochs and kills, the matrix of
+// check-ai-matches bounds.)
 TEST(Match, ComputerPlayersWatchedByAnObserverPlayTheSameGameTwice)
 {
     const AiCase c{"Continental", 6, 0, 7, std::max(30u, Seconds(300))};
-    const Match first = Play(AiSetup(c, "ai-first"));
-    const Match second = Play(AiSetup(c, "ai-second"));
+    const auto [first, second] = PlayTwiceAtOnce(c, "ai");
     ASSERT_EQ(first.hostStatus, 0);
     ASSERT_EQ(second.hostStatus, 0);
     for (const std::string& line : first.hostSummary) std::fprintf(stderr, "summary: %s\n", line.c_str());
-    // The observer keeps the game going: it runs its whole time.
     EXPECT_EQ(HeadOf(first.hostSummary).over, 0u);
     EXPECT_GE(HeadOf(first.hostSummary).ms, c.seconds * 1000u);
     ASSERT_FALSE(first.host.empty());
@@ -1554,11 +1590,88 @@ TEST(Match, ComputerPlayersWatchedByAnObserverPlayTheSameGameTwice)
         SCOPED_TRACE(name);
         ASSERT_EQ(players.count(name), 1u);
         const PlayerSummary& p = players.at(name);
-        EXPECT_GT(p.gathered[0], 0u);
-        EXPECT_GT(p.gathered[1], 0u);
-        EXPECT_GT(p.villagers, 0u);
         EXPECT_EQ(p.quit, 0);
+        if (c.seconds >= 300) ExpectWhatEveryGameGives(p);
     }
 }
+
+// The matrix of check-ai-matches (ZV_AI_MATRIX=1, the Release build): one
+// map type at sliders 1 to 10, two computer players in two teams watched by
+// an observer, the map sizes 0 to 2 in turn, a seed per case, victory
+// allowed, at most 60 game minutes (ZV_MATCH_SECONDS shortens them for a
+// look). Its first case is played twice, at once, to the same logs.
+// Bounds beyond those of every game, each derived as it stands:
+// - the smallest map at sliders 6 to 10 ends by the victory test: the
+//   attack delay starts at 12 to 18 minutes (AttackDelayStartingMinimum,
+//   ...Maximum), 70 % of it at the hard level, and each attack sends a
+//   force of at least AttackForceMinimum (6) % of the target's strength;
+//   on the smallest map the towns are one short march apart, so an hour
+//   holds attacks enough to end one side;
+// - an ended game: one computer player has quit state 1, the other 2, and
+//   the winner killed something (a side is ended only by losing the units
+//   that keep it in the game);
+// - buildings: a full population orders a house (population buildings,
+//   the civilization manager's decision 4), and the census's target is
+//   above what the town centre houses, so every game of ten minutes and
+//   more completes one at least;
+// - soldiers: the first attack comes within 18 x 1.5 = 27 minutes (the
+//   easy level's 150 %), and an attack needs a force, so every game that
+//   lasts 30 minutes trains one at least;
+// - epochs: at sliders 4 and up the research manager advances as soon as
+//   the next epoch's cost is met, which the plentiful start and 40
+//   minutes of gathering meet: one epoch or more within 40 minutes.
+constexpr uint32_t kWholeMatchSeconds = 3600;
+constexpr uint32_t kHouseBySeconds = 600, kSoldierBySeconds = 1800, kEpochBySeconds = 2400;
+
+void PlayTheMatrixOf(const std::string& map, uint32_t firstSeed)
+{
+    if (std::getenv("ZV_AI_MATRIX") == nullptr) GTEST_SKIP() << "check-ai-matches plays the matrix (ZV_AI_MATRIX=1)";
+    const uint32_t seconds = Seconds(kWholeMatchSeconds);
+    for (int32_t slider = 1; slider <= 10; ++slider) {
+        const AiCase c{map, slider, (slider - 1) % 3, firstSeed + uint32_t(slider), seconds};
+        const std::string label = map + " slider " + std::to_string(slider) + " size " + std::to_string(c.size) +
+                                  " seed " + std::to_string(c.seed);
+        SCOPED_TRACE(label);
+        Match match, again;
+        if (slider == 1) {
+            std::tie(match, again) = PlayTwiceAtOnce(c, "matrix-" + map);
+            EXPECT_EQ(match.host, again.host) << "a case run twice";
+        } else {
+            match = Play(AiSetup(c, "matrix-" + map));
+        }
+        EXPECT_EQ(match.hostStatus, 0);
+        ASSERT_FALSE(match.hostSummary.empty());
+        const SummaryHead head = HeadOf(match.hostSummary);
+        std::fprintf(stderr, "matrix: %s: %s\n", label.c_str(), match.hostSummary.front().c_str());
+        for (size_t i = 1; i < match.hostSummary.size(); ++i)
+            std::fprintf(stderr, "matrix: %s: %s\n", label.c_str(), match.hostSummary[i].c_str());
+        const bool ended = head.over != 0;
+        if (c.size == 0 && slider >= 6 && seconds >= kWholeMatchSeconds) { EXPECT_TRUE(ended) << "ended by the victory test"; }
+        const auto players = ParseSummary(match.hostSummary);
+        ASSERT_TRUE(players.count("p2") == 1 && players.count("p3") == 1);
+        const PlayerSummary& a = players.at("p2");
+        const PlayerSummary& b = players.at("p3");
+        if (ended) {
+            EXPECT_TRUE((a.quit == 1 && b.quit == 2) || (a.quit == 2 && b.quit == 1)) << a.quit << " " << b.quit;
+            EXPECT_GT((a.quit == 1 ? a : b).killed, 0u) << "the winner's kills";
+        }
+        const uint32_t played = head.ms / 1000;
+        for (const auto& [name, p] : {std::pair<const char*, const PlayerSummary&>{"p2", a}, {"p3", b}}) {
+            SCOPED_TRACE(name);
+            if (played >= 300) ExpectWhatEveryGameGives(p);
+            if (played >= kHouseBySeconds) { EXPECT_GE(p.buildings, 1u); }
+            if (played >= kSoldierBySeconds) { EXPECT_GE(p.soldiers, 1u); }
+            if (slider >= 4 && played >= kEpochBySeconds) {
+                EXPECT_GE(p.epochs, 1);
+                EXPECT_GT(p.advancedMs, 0u);
+                EXPECT_LE(p.advancedMs, kEpochBySeconds * 1000u);
+            }
+        }
+    }
+}
+
+TEST(Match, ComputerPlayersMatrixOnContinental) { PlayTheMatrixOf("Continental", 100); }
+TEST(Match, ComputerPlayersMatrixOnIslands) { PlayTheMatrixOf("Islands", 200); }
+TEST(Match, ComputerPlayersMatrixOnPlains) { PlayTheMatrixOf("Plains", 300); }
 
 } // namespace
