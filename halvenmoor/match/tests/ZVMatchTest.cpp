@@ -1599,7 +1599,8 @@ TEST(Match, ComputerPlayersWatchedByAnObserverPlayTheSameGameTwice)
 // map type at sliders 1 to 10, two computer players in two teams watched by
 // an observer, the map sizes 0 to 2 in turn, a seed per case, victory
 // allowed, at most 60 game minutes (ZV_MATCH_SECONDS shortens them for a
-// look). Its first case is played twice, at once, to the same logs.
+// look, and ZV_AI_SLIDER plays that slider alone); each map's sliders in two halves, each half's first case played
+// twice, at once, to the same logs.
 // Bounds beyond those of every game, each derived as it stands:
 // - the smallest map at sliders 6 to 10 ends by the victory test: the
 //   attack delay starts at 12 to 18 minutes (AttackDelayStartingMinimum,
@@ -1623,17 +1624,19 @@ TEST(Match, ComputerPlayersWatchedByAnObserverPlayTheSameGameTwice)
 constexpr uint32_t kWholeMatchSeconds = 3600;
 constexpr uint32_t kHouseBySeconds = 600, kSoldierBySeconds = 1800, kEpochBySeconds = 2400;
 
-void PlayTheMatrixOf(const std::string& map, uint32_t firstSeed)
+void PlayTheMatrixOf(const std::string& map, uint32_t firstSeed, int32_t fromSlider, int32_t toSlider)
 {
     if (std::getenv("ZV_AI_MATRIX") == nullptr) GTEST_SKIP() << "check-ai-matches plays the matrix (ZV_AI_MATRIX=1)";
     const uint32_t seconds = Seconds(kWholeMatchSeconds);
-    for (int32_t slider = 1; slider <= 10; ++slider) {
+    const char* only = std::getenv("ZV_AI_SLIDER");
+    for (int32_t slider = fromSlider; slider <= toSlider; ++slider) {
+        if (only != nullptr && std::atoi(only) != slider) continue;
         const AiCase c{map, slider, (slider - 1) % 3, firstSeed + uint32_t(slider), seconds};
         const std::string label = map + " slider " + std::to_string(slider) + " size " + std::to_string(c.size) +
                                   " seed " + std::to_string(c.seed);
         SCOPED_TRACE(label);
         Match match, again;
-        if (slider == 1) {
+        if (slider == fromSlider) {
             std::tie(match, again) = PlayTwiceAtOnce(c, "matrix-" + map);
             EXPECT_EQ(match.host, again.host) << "a case run twice";
         } else {
@@ -1670,8 +1673,11 @@ void PlayTheMatrixOf(const std::string& map, uint32_t firstSeed)
     }
 }
 
-TEST(Match, ComputerPlayersMatrixOnContinental) { PlayTheMatrixOf("Continental", 100); }
-TEST(Match, ComputerPlayersMatrixOnIslands) { PlayTheMatrixOf("Islands", 200); }
-TEST(Match, ComputerPlayersMatrixOnPlains) { PlayTheMatrixOf("Plains", 300); }
+TEST(Match, ComputerPlayersMatrixOnContinentalAtSliders1To5) { PlayTheMatrixOf("Continental", 100, 1, 5); }
+TEST(Match, ComputerPlayersMatrixOnContinentalAtSliders6To10) { PlayTheMatrixOf("Continental", 100, 6, 10); }
+TEST(Match, ComputerPlayersMatrixOnIslandsAtSliders1To5) { PlayTheMatrixOf("Islands", 200, 1, 5); }
+TEST(Match, ComputerPlayersMatrixOnIslandsAtSliders6To10) { PlayTheMatrixOf("Islands", 200, 6, 10); }
+TEST(Match, ComputerPlayersMatrixOnPlainsAtSliders1To5) { PlayTheMatrixOf("Plains", 300, 1, 5); }
+TEST(Match, ComputerPlayersMatrixOnPlainsAtSliders6To10) { PlayTheMatrixOf("Plains", 300, 6, 10); }
 
 } // namespace
