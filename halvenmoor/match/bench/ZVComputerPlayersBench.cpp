@@ -12,8 +12,11 @@
 // plays fewer game seconds, for a look.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -148,6 +151,12 @@ std::string StartTheProgram()
         const char* gameDir = std::getenv("CORVANE_GAME_DIR");
         if (gameDir == nullptr) return std::string("CORVANE_GAME_DIR is not set");
         const std::string folder = std::string(gameDir) + "/";
+        // A fresh profile of its own, in a scratch folder.
+        if (std::getenv("CORVANE_REGISTRY_DIR") == nullptr) {
+            std::string pattern = (std::filesystem::temp_directory_path() / "cpbench.XXXXXX").string();
+            if (::mkdtemp(pattern.data()) == nullptr) return std::string("no scratch folder for the profile");
+            ::setenv("CORVANE_REGISTRY_DIR", pattern.c_str(), 1);
+        }
         FSInitialize(UWideString(gameDir));
         ZVSetStartupProfile(ZVStartupProfile::Headless);
         UWideString error;
