@@ -295,6 +295,8 @@ private:
 // tick on its way, an input not yet sent). A machine that stays busy for a
 // second lets the clock go on at real speed, so that one that never rests
 // cannot stop the match.
+// A match of one machine (an observer's) is held only while it has a tick
+// to run.
 void PumpTheClock(std::atomic<uint32_t>* now, uint32_t peers, uint32_t speed, const std::atomic<bool>& pumping,
                   const Machines& machines)
 {
@@ -327,7 +329,9 @@ void PumpTheClock(std::atomic<uint32_t>* now, uint32_t peers, uint32_t speed, co
             reported = true;
             move = true;
         }
-        if (move && step != ClockStep::kHold) {
+        // One machine alone has no peer to measure its silences: it runs
+        // as fast as it takes its ticks.
+        if (move && step != ClockStep::kHold && peers > 1) {
             if (!watch.AnyBusy()) {
                 idle = real;
             } else if (real - idle > kLongestBusy) {
