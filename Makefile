@@ -26,11 +26,15 @@
 # make check-long-matches - that match and the four-player game in two teams
 #                     played until the victory test ends it (up to an hour of
 #                     game time, some twenty minutes), on the Release build
+# make check-ai-matches - two computer players watched by an observer on
+#                     every random-map type at every difficulty slider (up to
+#                     an hour of game time each), on the Release build, in the
+#                     match tests' three chains; prints each match's summary
 
 JOBS ?= $(shell nproc)
 GENERATOR ?= Ninja
 
-.PHONY: test play lobby bench check-under-load check-release-suite check-builds check-match-builds check-match-release check-match-clang check-late-saves check-scenario-saves check-whole-match check-long-matches deps clean
+.PHONY: test play lobby bench check-under-load check-release-suite check-builds check-match-builds check-match-release check-match-clang check-late-saves check-scenario-saves check-whole-match check-long-matches check-ai-matches deps clean
 
 deps:
 	scripts/install-deps
@@ -172,6 +176,18 @@ check-long-matches:
 	    status=$$?; \
 	    if [ $$status -ne 0 ]; then tail -n 300 build/long-matches-run.log; fi; \
 	    grep -E "summary: |Test #|tests passed|Total Test time" build/long-matches-run.log; \
+	    exit $$status
+
+# Each map type's ten sliders run in the chain of their own: the three at
+# once, each case's summary printed whether or not it passes.
+check-ai-matches:
+	cmake -S . -B build/release -G $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS) --target halvenmoor_match_peer test_halvenmoor_match
+	@ZV_AI_MATRIX=1 ctest --test-dir build/release -R "Match\.ComputerPlayersMatrix" -j 6 --no-tests=error \
+	    -V > build/ai-matches-run.log 2>&1; \
+	    status=$$?; \
+	    if [ $$status -ne 0 ]; then grep -E "Failure|Expected|Which is|trace:|ZVMatchTest" build/ai-matches-run.log | tail -n 300; fi; \
+	    grep -E "matrix: |Test #|tests passed|Total Test time" build/ai-matches-run.log; \
 	    exit $$status
 
 clean:

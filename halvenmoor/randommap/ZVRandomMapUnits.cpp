@@ -186,6 +186,8 @@ void ZVRandomMapDriver::ReserveFootprints()
     for (const ZVRMPlayer& start : record.mPlayers) {
         if (start.mSkip != 0 || start.mPlayerIndex >= mPlayers.size()) continue;
         RTSPlayer* player = mPlayers[start.mPlayerIndex];
+        // An observer only watches: its start stays empty.
+        if (player != nullptr && player->GetIsObserver()) continue;
         const float px = start.mStartX, py = start.mStartY;
         for (const ZVRMInitialUnit& e : record.mInitialUnits) {
             const ZVUnitClass* s = ZVGetUnitClass(SubstituteOf(player, e.mUnit));
@@ -241,6 +243,8 @@ void ZVRandomMapDriver::PlaceInitialUnits()
     for (const ZVRMPlayer& start : record.mPlayers) {
         if (start.mSkip != 0 || start.mPlayerIndex >= mPlayers.size()) continue;
         RTSPlayer* player = mPlayers[start.mPlayerIndex];
+        // An observer only watches: its start stays empty.
+        if (player != nullptr && player->GetIsObserver()) continue;
         const float px = start.mStartX, py = start.mStartY;
         const int32_t limit = services.mCitizenLimit != nullptr ? services.mCitizenLimit(player) : INT32_MAX;
         int32_t citizens = 0;

@@ -396,6 +396,11 @@ bool ZVGameState::StartGame(const ZVGameOptions& given, UWideString& error)
         auto* player = computer ? new ZVComputerPlayer(Text(kComputerNameText), nextId)
                                 : new ZVPlayer(entry.mPlayerName, nextId);
         player->SetHuman(!computer);
+        // An observer only watches, the whole map in view.
+        if (entry.mPlayerType == kFlagged) {
+            player->SetIsObserver(true);
+            player->SetRevealMap(true);
+        }
         if (entry.mLocalFlag != 0) mLocalPlayer = nextId;
         if (entry.mPlayerType == kFlagged) entry.mTeam = 0;
         ZVPlayerColors colors;

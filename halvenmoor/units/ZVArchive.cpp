@@ -1,5 +1,21 @@
 #include "halvenmoor/units/ZVArchive.h"
 
+namespace {
+
+// A field's name goes into a checksum only where the checksum keeps its
+// entries (verbose); a plain sum adds the value alone, so no text is made
+// for it field by field.
+void Add(ESChecksum& sum, const char* name, unsigned long value)
+{
+    static const UWideString kUnnamed;
+    if (sum.GetIsVerboseMode())
+        sum.AddChecksum(UWideString(name), value);
+    else
+        sum.AddChecksum(kUnnamed, value);
+}
+
+} // namespace
+
 void ZVArchive::Bits(const char* name, uint64_t& bits, unsigned bytes)
 {
     switch (mMode) {
@@ -19,7 +35,7 @@ void ZVArchive::Bits(const char* name, uint64_t& bits, unsigned bytes)
     case Mode::Size:
         break;
     case Mode::Checksum:
-        mSum->AddChecksum(UWideString(name), static_cast<unsigned long>(bits & 0xffffffffu));
+        Add(*mSum, name, static_cast<unsigned long>(bits & 0xffffffffu));
         break;
     }
     mPosition += bytes;
@@ -62,7 +78,7 @@ void ZVArchive::Text(const char* name, UWideString& text, uint32_t maxBytes)
     case Mode::Checksum: {
         uint32_t sum = 0;
         for (const char* c = text; *c != 0; ++c) sum = sum * 31u + uint8_t(*c);
-        mSum->AddChecksum(UWideString(name), sum);
+        Add(*mSum, name, sum);
         mPosition += text.GetExportSize();
         break;
     }

@@ -103,6 +103,9 @@ void ZVWorld::AppendMergedTeam(ZVTeam&& team, const std::function<bool(uint32_t 
 
 void ZVWorld::MakeAlliance(uint32_t a, uint32_t b)
 {
+    // An alliance with an observer makes no team: it belongs to none.
+    for (uint32_t p : {a, b})
+        if (const ZVPlayer* player = GamePlayer(*this, p); player != nullptr && player->GetIsObserver()) return;
     AppendMergedTeam(ZVTeam(a, b), [this, a, b](uint32_t m) {
         return MutuallyAllied(*this, a, m) && MutuallyAllied(*this, b, m);
     });
@@ -155,9 +158,10 @@ void ZVWorld::BuildDefaultTeams()
 {
     mTeams.clear();
     const uint32_t count = GetPlayerCount();
+    // An observer plays on no team.
     auto playing = [this](uint32_t i) {
         const ZVPlayer* player = GamePlayer(*this, i);
-        return player != nullptr && !player->IsDefeated();
+        return player != nullptr && !player->IsDefeated() && !player->GetIsObserver();
     };
     for (uint32_t i = 1; i < count; ++i) {
         if (!playing(i)) continue;
@@ -325,7 +329,9 @@ uint32_t ZVWorld::EvaluateVictory()
         ZVPlayer* player = GamePlayer(*this, i);
         if (player == nullptr) continue;
         if (!player->IsDefeated()) {
-            if (allowed && player->mUnitsKeepingInGame <= 0) {
+            // An observer has no units to lose: it watches until its
+            // machine leaves, a living human all the while.
+            if (allowed && player->mUnitsKeepingInGame <= 0 && !player->GetIsObserver()) {
                 RemovePlayer(i);
                 player->SetQuitState(2);
             }

@@ -68,6 +68,14 @@
 //                 the game to a new host as the program does (the first
 //                 human left hosts, the others reconnect to it) and play on;
 //                 each writes what it did to LOG.migration
+//     ai=N        N computer players (slot type 0) beside the human slots,
+//                 in two teams by turns (the first in team 1, the next in
+//                 team 2, ...); the victory test is allowed
+//     difficulty=S the set-up screens' difficulty slider (1-10), whose
+//                 level the computer players play at
+//     observer=1  host: its own slot is a human observer (slot type 2),
+//                 who plays nothing: one machine alone (peers=1), whose
+//                 game the computer players play
 //
 // The environment names the game folder (CORVANE_GAME_DIR), the profile
 // folder (CORVANE_REGISTRY_DIR), the shared clock (ZV_MATCH_CLOCK), the
@@ -130,6 +138,7 @@
 #include "halvenmoor/scenario/ZVSMDisplay.h"
 #include "halvenmoor/scenario/ZVSMEffect.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
+#include "halvenmoor/screens/ZVScreenEvents.h"
 #include "halvenmoor/screens/ZVUIReplay.h"
 #include "halvenmoor/shell/ZVDataPreLoading.h"
 #include "halvenmoor/tables/ZVGameOptions.h"
@@ -206,6 +215,9 @@ struct Settings {
     uint32_t peers = 2;            // the machines of the match, one a human player (2, or 4 with players=4)
     uint32_t machine = 0;          // this one: 0 the host, 1.. the joining ones (its player is machine + 1)
     bool migrate = false;          // client: a lost host is replaced by migration
+    uint32_t ai = 0;               // computer players beside the human slots
+    int32_t difficulty = 0;        // the difficulty slider (1..10; 0: the options' own)
+    bool observer = false;         // the host's own slot only watches (one machine)
 };
 
 bool Parse(int argc, char** argv, Settings& s)
@@ -252,6 +264,9 @@ bool Parse(int argc, char** argv, Settings& s)
         else if (key == "peers") s.peers = number();
         else if (key == "machine") s.machine = number();
         else if (key == "migrate") s.migrate = value == "1";
+        else if (key == "ai") s.ai = number();
+        else if (key == "difficulty") s.difficulty = static_cast<int32_t>(number());
+        else if (key == "observer") s.observer = value == "1";
         else return false;
     }
     // ZV_MATCH_MAPSEED and ZV_MATCH_SIZE try the match on another map, for
@@ -260,8 +275,15 @@ bool Parse(int argc, char** argv, Settings& s)
     if (const char* size = std::getenv("ZV_MATCH_SIZE")) s.size = std::atoi(size);
     if (s.role == "host") s.machine = 0;
     else if (s.role == "client" && s.machine == 0) s.machine = 1;
+    if (s.observer) {
+        // The observer's machine plays alone: nobody joins it.
+        if (s.role == "client" || s.ai < 2) return false;
+        s.peers = 1;
+        return !s.log.empty() && s.difficulty <= 10 && s.ai <= 8;
+    }
     const uint32_t most = s.players == 4 ? 4 : 2;
-    return !s.log.empty() && s.peers >= 2 && s.peers <= most && (s.role != "client" || s.machine < s.peers);
+    return !s.log.empty() && s.peers >= 2 && s.peers <= most && (s.role != "client" || s.machine < s.peers) &&
+           s.difficulty <= 10 && s.ai <= 8;
 }
 
 // The one game clock of both processes, moved by the test.
@@ -465,6 +487,7 @@ public:
         uint64_t gathered[7] = {};
         std::set<uint32_t> villagers, soldiers, buildings;
         uint32_t firstEpoch = 0;
+        uint32_t advancedMs = 0; // the game time of the first epoch reached (0: none)
         bool started = false;
     };
     void CountTheGame()
@@ -479,6 +502,9 @@ public:
                 if (tally.started && now > tally.stock[r]) tally.gathered[r] += uint64_t(now - tally.stock[r]);
                 tally.stock[r] = now;
             }
+            if (tally.started && tally.advancedMs == 0 &&
+                player->mStatistics.GetStatistic(kzvStatEpoch) > tally.firstEpoch)
+                tally.advancedMs = std::max(1u, GetGameTimeMs());
             if (!units && tally.started) continue;
             for (RTSUnit* u = player->GetFirstUnit(); u != nullptr; u = u->GetNextInPlayer()) {
                 const auto* full = dynamic_cast<const ZVComplexUnit*>(u);
@@ -504,8 +530,9 @@ public:
         }
     }
     // One line a player: "p<n> food wood stone gold villagers soldiers
-    // buildings epochs killed lost quit", the units and buildings counted
-    // beyond those of the start.
+    // buildings epochs killed lost quit advanced", the units and buildings
+    // counted beyond those of the start, advanced the game milliseconds at
+    // which the player reached its first new epoch (0 when it did not).
     std::vector<std::string> SummaryLines()
     {
         std::vector<std::string> lines;
@@ -522,6 +549,7 @@ public:
             line += " " + std::to_string(st.GetStatistic(kzvStatUnitsKilled) + st.GetStatistic(kzvStatBuildingsDestroyed));
             line += " " + std::to_string(st.GetStatistic(kzvStatUnitsLost) + st.GetStatistic(kzvStatBuildingsLost));
             line += " " + std::to_string(player->GetQuitState());
+            line += " " + std::to_string(tally.advancedMs);
             lines.push_back(line);
         }
         return lines;
@@ -2261,7 +2289,7 @@ ZVGameOptions MatchOptions(const Settings& s, bool host)
     options.mMultiplayer = true;
     options.mStartingEpoch = 6;
     options.mEndingEpoch = 9;
-    if (s.economy >= 2) {
+    if (s.economy >= 2 || s.ai != 0) {
         // A whole game is set up as its players would choose it: the first
         // epoch a game may start in and the "plentiful" starting stock, so
         // that the town has two epochs to reach.
@@ -2297,6 +2325,30 @@ ZVGameOptions MatchOptions(const Settings& s, bool host)
             entry.mEntryValue = i;
             entry.mLocalFlag = i == (host ? 0 : s.machine) ? 1 : 0;
         }
+    }
+    if (s.observer) {
+        // The host's own row watches; the second human row stays open.
+        options.mPlayerOptions[0].mPlayerType = 2;
+        options.mPlayerOptions[1] = ZVPlayerOptions();
+        options.mPlayerOptions[1].mPlayerType = 3;
+    }
+    if (s.ai != 0) {
+        // The computer players take the rows after the human ones, in two
+        // teams by turns, and the game may be won.
+        size_t row = s.observer ? 1 : (s.players == 4 ? 4 : 2);
+        for (uint32_t k = 0; k < s.ai && row < kzvMaxPlayers; ++k, ++row) {
+            ZVPlayerOptions& entry = options.mPlayerOptions[row];
+            entry.mPlayerType = 0;
+            entry.mColor = static_cast<uint32_t>(row);
+            entry.mEntryValue = static_cast<uint32_t>(row);
+            entry.mTeam = 1 + k % 2;
+            entry.mLocalFlag = 0;
+        }
+        options.mVictoryAllowed = true;
+    }
+    if (s.difficulty != 0) {
+        options.mDifficultySlider = s.difficulty;
+        options.mDifficultyLevel = ZVDifficultySliderToLevel(s.difficulty);
     }
     return options;
 }
@@ -2854,6 +2906,14 @@ int main(int argc, char** argv)
                      s.role.c_str(), unsigned(guestSlot), gWorld.GetPlayerCount(),
                      gWorld.GetPlayer(1)->GetUnitCount() + gWorld.GetPlayer(2)->GetUnitCount(), listed,
                      gWorld.GetMap() != nullptr ? unsigned(gWorld.GetMap()->GetWidth()) : 0u);
+        for (uint32_t p = 1; p < gWorld.GetPlayerCount(); ++p) {
+            auto* player = dynamic_cast<ZVPlayer*>(gWorld.GetPlayer(p));
+            if (player == nullptr) continue;
+            std::fprintf(stderr, "halvenmoor_match_peer %s: player %u: %s%s, %u units, team %u\n", s.role.c_str(), p,
+                         player->GetIsObserver() ? "observer" : player->IsHuman() ? "human" : "computer",
+                         player->IsDefeated() ? " (defeated)" : "", player->GetUnitCount(),
+                         p - 1 < kzvMaxPlayers ? gWorld.mGameOptions.mPlayerOptions[p - 1].mTeam : 0u);
+        }
 
         if (s.corruptAt != 0) {
             physics.mBeforeLog = [&](uint32_t step) {
@@ -3219,7 +3279,7 @@ int main(int argc, char** argv)
                         }
                     }
                 }
-                if (s.scenario.empty() && s.hostile < 2) player.Decide(second);
+                if (s.scenario.empty() && s.hostile < 2 && !s.observer) player.Decide(second);
                 if (!s.scenario.empty()) answers.Second(host, second, *comms);
                 if (s.hostile == 1 && !host && second % 7 == 3) SendHostileOrders(*client, me, hostileRandom);
                 if (s.hostile >= 2 && !host && second % 7 == 3)

@@ -33,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "corvane/network/tests/NETestPorts.h"
@@ -87,6 +88,7 @@ struct PlayerSummary {
     int32_t epochs = 0;
     uint32_t killed = 0, lost = 0;
     int32_t quit = 0;
+    uint32_t advancedMs = 0; // when it reached its first new epoch (0: never)
 };
 
 std::map<std::string, PlayerSummary> ParseSummary(const std::vector<std::string>& lines)
@@ -97,8 +99,10 @@ std::map<std::string, PlayerSummary> ParseSummary(const std::vector<std::string>
         std::string name;
         PlayerSummary p;
         if (fields >> name >> p.gathered[0] >> p.gathered[1] >> p.gathered[2] >> p.gathered[3] >> p.villagers >>
-            p.soldiers >> p.buildings >> p.epochs >> p.killed >> p.lost >> p.quit)
+            p.soldiers >> p.buildings >> p.epochs >> p.killed >> p.lost >> p.quit) {
+            fields >> p.advancedMs;
             players[name] = p;
+        }
     }
     return players;
 }
@@ -294,6 +298,8 @@ private:
 // tick on its way, an input not yet sent). A machine that stays busy for a
 // second lets the clock go on at real speed, so that one that never rests
 // cannot stop the match.
+// A match of one machine (an observer's) is held only while it has a tick
+// to run.
 void PumpTheClock(std::atomic<uint32_t>* now, uint32_t peers, uint32_t speed, const std::atomic<bool>& pumping,
                   const Machines& machines)
 {
@@ -326,7 +332,9 @@ void PumpTheClock(std::atomic<uint32_t>* now, uint32_t peers, uint32_t speed, co
             reported = true;
             move = true;
         }
-        if (move && step != ClockStep::kHold) {
+        // One machine alone has no peer to measure its silences: it runs
+        // as fast as it takes its ticks.
+        if (move && step != ClockStep::kHold && peers > 1) {
             if (!watch.AnyBusy()) {
                 idle = real;
             } else if (real - idle > kLongestBusy) {
@@ -428,8 +436,10 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         if (std::string(role) == "host") list.insert(list.end(), setup.host.begin(), setup.host.end());
         return list;
     };
+    // One machine alone (an observer's) waits for nobody once it has played.
+    if (setup.peers == 1) std::ofstream(folder / "done") << "done\n";
     const pid_t host = SpawnChildProcess(args("host", 11), env("host"), folder / "host.err");
-    const pid_t client = SpawnChildProcess(args("client", 22), env("client"), folder / "client.err");
+    const pid_t client = setup.peers >= 2 ? SpawnChildProcess(args("client", 22), env("client"), folder / "client.err") : 0;
     machines[0] = host;
     machines[1] = client;
     // The further joining machines, each with its own player and log.
@@ -479,7 +489,7 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
     // (A machine reaped is no longer watched: its number may be given again.)
     // Without the host, the client hosts in its place and waits to be let
     // go like the host.
-    if (setup.killHostAt == 0) {
+    if (setup.killHostAt == 0 && client != 0) {
         match.clientStatus = ReapWhileTheMatchMoves(client, now, setup.peers);
         machines[1] = 0;
     }
@@ -494,12 +504,14 @@ Match PlayOnce(const Setup& setup, bool& toolFailed)
         match.clientStatus = ReapChildProcess(client, 120);
         machines[1] = 0;
     }
-    match.hostStatus = setup.killHostAt != 0 ? ReapWhileTheMatchMoves(host, now, setup.peers) : ReapChildProcess(host, 120);
+    match.hostStatus = setup.killHostAt != 0 || client == 0 ? ReapWhileTheMatchMoves(host, now, setup.peers)
+                                                            : ReapChildProcess(host, 120);
     machines[0] = 0;
     killing = false;
     killer.join();
     toolFailed = false;
-    std::vector<std::pair<std::string, int>> roles{{"host", match.hostStatus}, {"client", match.clientStatus}};
+    std::vector<std::pair<std::string, int>> roles{{"host", match.hostStatus}};
+    if (client != 0) roles.emplace_back("client", match.clientStatus);
     for (uint32_t k = 2; k < setup.peers; ++k) roles.emplace_back("client" + std::to_string(k), match.othersStatus[k - 2]);
     for (const auto& [role, status] : roles) {
         std::ifstream in(folder / (role + ".err"));
@@ -1519,5 +1531,186 @@ TEST(Match, WithFourMachinesAndOneGoneTheGameResumesOnOneReconnection)
     // The machine that had left took no part.
     EXPECT_TRUE(match.migrations[2].empty()) << ::testing::PrintToString(match.migrations[2]);
 }
+
+// A game of computer players watched by an observer, on one machine: the
+// host's own slot only watches and the computer players play each other.
+struct AiCase {
+    std::string map;
+    int32_t slider = 6;
+    int32_t size = 0;
+    uint32_t seed = 1; // the map's and the game's seed
+    uint32_t seconds = 300;
+};
+
+Setup AiSetup(const AiCase& c, const std::string& name)
+{
+    Setup setup{name, c.seconds,
+                {"observer=1", "ai=2", "map=" + c.map, "size=" + std::to_string(c.size),
+                 "difficulty=" + std::to_string(c.slider), "mapseed=" + std::to_string(c.seed)},
+                {}, 32, {}, false};
+    setup.peers = 1;
+    return setup;
+}
+
+// "steps N ms M over 0|1" of a summary.
+struct SummaryHead {
+    uint32_t steps = 0, ms = 0, over = 0;
+};
+
+SummaryHead HeadOf(const std::vector<std::string>& summary)
+{
+    SummaryHead head;
+    if (summary.empty()) return head;
+    std::istringstream fields(summary.front());
+    std::string word;
+    fields >> word >> head.steps >> word >> head.ms >> word >> head.over;
+    return head;
+}
+
+// Both plays of one setup at once, each on its own ports and in its own
+// folder (one machine each).
+std::pair<Match, Match> PlayTwiceAtOnce(const AiCase& c, const std::string& name)
+{
+    Match first, second;
+    std::thread other([&] { second = Play(AiSetup(c, name + "-again")); });
+    first = Play(AiSetup(c, name));
+    other.join();
+    return {first, second};
+}
+
+// The summary figures of one computer player that hold in every game of
+// at least the given length, each derived from the rules the computer
+// players follow and the sample's parameters:
+// - food and wood gathered: the resource manager assigns gatherers to
+//   food and wood from the start (their needs are the citizens' food and
+//   the houses' wood), and a gatherer's first load comes home within a
+//   minute on every sample map;
+// - villagers, in five minutes: the census keeps the citizens at
+//   min(200, CitizenTargetCountPopLimitPercentage (55 %) x the adjusted
+//   limit) and asks at most 10 at a time, and the start (4 villagers) is
+//   below that; the town centre trains one in 12 s ("train_villager",
+//   research_time 12000), so ten take 120 s of the 300, and the plentiful
+//   start (800 food) pays sixteen at 50 food each without any gathering.
+constexpr uint32_t kVillagersInFiveMinutes = 10;
+
+void ExpectWhatEveryGameGives(const PlayerSummary& p)
+{
+    EXPECT_GT(p.gathered[0], 0u);
+    EXPECT_GT(p.gathered[1], 0u);
+    EXPECT_GE(p.villagers, kVillagersInFiveMinutes);
+}
+
+// Five game minutes of the middle difficulty on the smallest continental
+// map, played twice: both plays log the same checksum at every step, the
+// observer keeps the game going, and each computer player gathered food
+// and wood and trained the villagers its census asks for. (What a whole
+// game adds, buildings, soldiers, epochs and kills, the matrix of
+// check-ai-matches bounds.)
+TEST(Match, ComputerPlayersWatchedByAnObserverPlayTheSameGameTwice)
+{
+    const AiCase c{"Continental", 6, 0, 7, std::max(30u, Seconds(300))};
+    const auto [first, second] = PlayTwiceAtOnce(c, "ai");
+    ASSERT_EQ(first.hostStatus, 0);
+    ASSERT_EQ(second.hostStatus, 0);
+    for (const std::string& line : first.hostSummary) std::fprintf(stderr, "summary: %s\n", line.c_str());
+    EXPECT_EQ(HeadOf(first.hostSummary).over, 0u);
+    EXPECT_GE(HeadOf(first.hostSummary).ms, c.seconds * 1000u);
+    ASSERT_FALSE(first.host.empty());
+    EXPECT_EQ(first.host, second.host);
+    EXPECT_EQ(first.hostSummary, second.hostSummary);
+    const auto players = ParseSummary(first.hostSummary);
+    for (const char* name : {"p2", "p3"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(players.count(name), 1u);
+        const PlayerSummary& p = players.at(name);
+        EXPECT_EQ(p.quit, 0);
+        if (c.seconds >= 300) ExpectWhatEveryGameGives(p);
+    }
+}
+
+// The matrix of check-ai-matches (ZV_AI_MATRIX=1, the Release build): one
+// map type at sliders 1 to 10, two computer players in two teams watched by
+// an observer, the map sizes 0 to 2 in turn, a seed per case, victory
+// allowed, at most 60 game minutes (ZV_MATCH_SECONDS shortens them for a
+// look, and ZV_AI_SLIDER plays that slider alone); each map's sliders in two halves, each half's first case played
+// twice, at once, to the same logs.
+// Bounds beyond those of every game, each derived as it stands:
+// - the smallest map at sliders 6 to 10 ends by the victory test: the
+//   attack delay starts at 12 to 18 minutes (AttackDelayStartingMinimum,
+//   ...Maximum), 70 % of it at the hard level, and each attack sends a
+//   force of at least AttackForceMinimum (6) % of the target's strength;
+//   on the smallest map the towns are one short march apart, so an hour
+//   holds attacks enough to end one side;
+// - an ended game: one computer player has quit state 1, the other 2, and
+//   the winner killed something (a side is ended only by losing the units
+//   that keep it in the game);
+// - buildings: a full population orders a house (population buildings,
+//   the civilization manager's decision 4), and the census's target is
+//   above what the town centre houses, so every game of ten minutes and
+//   more completes one at least;
+// - soldiers: the first attack comes within 18 x 1.5 = 27 minutes (the
+//   easy level's 150 %), and an attack needs a force, so every game that
+//   lasts 30 minutes trains one at least;
+// - epochs: at sliders 4 and up the research manager advances as soon as
+//   the next epoch's cost is met, which the plentiful start and 40
+//   minutes of gathering meet: one epoch or more within 40 minutes.
+constexpr uint32_t kWholeMatchSeconds = 3600;
+constexpr uint32_t kHouseBySeconds = 600, kSoldierBySeconds = 1800, kEpochBySeconds = 2400;
+
+void PlayTheMatrixOf(const std::string& map, uint32_t firstSeed, int32_t fromSlider, int32_t toSlider)
+{
+    if (std::getenv("ZV_AI_MATRIX") == nullptr) GTEST_SKIP() << "check-ai-matches plays the matrix (ZV_AI_MATRIX=1)";
+    const uint32_t seconds = Seconds(kWholeMatchSeconds);
+    const char* only = std::getenv("ZV_AI_SLIDER");
+    for (int32_t slider = fromSlider; slider <= toSlider; ++slider) {
+        if (only != nullptr && std::atoi(only) != slider) continue;
+        const AiCase c{map, slider, (slider - 1) % 3, firstSeed + uint32_t(slider), seconds};
+        const std::string label = map + " slider " + std::to_string(slider) + " size " + std::to_string(c.size) +
+                                  " seed " + std::to_string(c.seed);
+        SCOPED_TRACE(label);
+        Match match, again;
+        if (slider == fromSlider) {
+            std::tie(match, again) = PlayTwiceAtOnce(c, "matrix-" + map);
+            EXPECT_EQ(match.host, again.host) << "a case run twice";
+        } else {
+            match = Play(AiSetup(c, "matrix-" + map));
+        }
+        EXPECT_EQ(match.hostStatus, 0);
+        ASSERT_FALSE(match.hostSummary.empty());
+        const SummaryHead head = HeadOf(match.hostSummary);
+        std::fprintf(stderr, "matrix: %s: %s\n", label.c_str(), match.hostSummary.front().c_str());
+        for (size_t i = 1; i < match.hostSummary.size(); ++i)
+            std::fprintf(stderr, "matrix: %s: %s\n", label.c_str(), match.hostSummary[i].c_str());
+        const bool ended = head.over != 0;
+        if (c.size == 0 && slider >= 6 && seconds >= kWholeMatchSeconds) { EXPECT_TRUE(ended) << "ended by the victory test"; }
+        const auto players = ParseSummary(match.hostSummary);
+        ASSERT_TRUE(players.count("p2") == 1 && players.count("p3") == 1);
+        const PlayerSummary& a = players.at("p2");
+        const PlayerSummary& b = players.at("p3");
+        if (ended) {
+            EXPECT_TRUE((a.quit == 1 && b.quit == 2) || (a.quit == 2 && b.quit == 1)) << a.quit << " " << b.quit;
+            EXPECT_GT((a.quit == 1 ? a : b).killed, 0u) << "the winner's kills";
+        }
+        const uint32_t played = head.ms / 1000;
+        for (const auto& [name, p] : {std::pair<const char*, const PlayerSummary&>{"p2", a}, {"p3", b}}) {
+            SCOPED_TRACE(name);
+            if (played >= 300) ExpectWhatEveryGameGives(p);
+            if (played >= kHouseBySeconds) { EXPECT_GE(p.buildings, 1u); }
+            if (played >= kSoldierBySeconds) { EXPECT_GE(p.soldiers, 1u); }
+            if (slider >= 4 && played >= kEpochBySeconds) {
+                EXPECT_GE(p.epochs, 1);
+                EXPECT_GT(p.advancedMs, 0u);
+                EXPECT_LE(p.advancedMs, kEpochBySeconds * 1000u);
+            }
+        }
+    }
+}
+
+TEST(Match, ComputerPlayersMatrixOnContinentalAtSliders1To5) { PlayTheMatrixOf("Continental", 100, 1, 5); }
+TEST(Match, ComputerPlayersMatrixOnContinentalAtSliders6To10) { PlayTheMatrixOf("Continental", 100, 6, 10); }
+TEST(Match, ComputerPlayersMatrixOnIslandsAtSliders1To5) { PlayTheMatrixOf("Islands", 200, 1, 5); }
+TEST(Match, ComputerPlayersMatrixOnIslandsAtSliders6To10) { PlayTheMatrixOf("Islands", 200, 6, 10); }
+TEST(Match, ComputerPlayersMatrixOnPlainsAtSliders1To5) { PlayTheMatrixOf("Plains", 300, 1, 5); }
+TEST(Match, ComputerPlayersMatrixOnPlainsAtSliders6To10) { PlayTheMatrixOf("Plains", 300, 6, 10); }
 
 } // namespace

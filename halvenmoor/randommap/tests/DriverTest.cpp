@@ -562,6 +562,38 @@ TEST_F(DriverTest, TheSampleScriptsGivePlayableMapsAlikeFromOneSeed)
     ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
 }
 
+// An observer's start stays empty: the map places no start unit and no
+// wall for it (it only watches), and every other player gets its own.
+TEST_F(DriverTest, AnObserverGetsNoStartUnits)
+{
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+    ZVGetRandomMapUnitServices().mCreateUnit = RecordPlacedUnit;
+    ZVGetRandomMapUnitServices().mSubstitute = [](RTSPlayer*, int32_t classId) { return classId; };
+    PIMModule* module = nullptr;
+    ASSERT_EQ(PIMModule::GetFirstModule(ZVRandomMap::GetPluginFolder(), 0x726D6170, module), 0);
+    ASSERT_NE(module, nullptr);
+    ZVRandomMapDriver::Generator generator;
+    ASSERT_TRUE(generator.From(*module));
+    for (const char* script : {"Continental", "Islands", "Plains"}) {
+        SCOPED_TRACE(script);
+        MakePlayers(3);
+        P(1).SetIsObserver(true);
+        size_t type = 0;
+        ASSERT_EQ(ZVRandomMap::FindMapType(UWideString(script), type), 0);
+        gPlacedUnits.clear();
+        ZVMap map(48, 48, 5, ZVTerrainTable::GetDefaultTerrainIndex());
+        float camera[3] = {};
+        EXPECT_LE(ZVRandomMapDriver::Attempt(generator, options_, players_, 1, type, 4242, map, camera), 10u);
+        std::set<RTSPlayer*> owners;
+        for (const PlacedUnit& u : gPlacedUnits) owners.insert(u.player);
+        EXPECT_EQ(owners.count(players_[1]), 0u);
+        EXPECT_EQ(owners.count(players_[2]), 1u);
+        EXPECT_EQ(owners.count(players_[3]), 1u);
+    }
+    module->Unload();
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+}
+
 // The driver's height and area passes over a prepared 48-tile map whose
 // record the test then sets point by point.
 TEST_F(DriverTest, AreaGrowthHeightsAndStrayCliffsOverAPreparedMap)

@@ -418,4 +418,25 @@ TEST_F(GameStartTest, PlayersOfOneTeamStartAsAllies)
         }
 }
 
+// A human observer's slot (type 2) makes a human player who only watches,
+// the whole map in view, on no team; the others are no observers.
+TEST_F(GameStartTest, AnObserversSlotMakesAWatchingPlayerOnNoTeam)
+{
+    ZVGameOptions options = FourPlayers();
+    Set(options, 0, 2, 1, 2);
+    UWideString error;
+    ASSERT_TRUE(mState.StartGame(options, error)) << static_cast<const char*>(error);
+    ASSERT_EQ(mState.GetPlayerCount(), 5u);
+    const auto* observer = dynamic_cast<ZVPlayer*>(mState.GetPlayer(1));
+    ASSERT_NE(observer, nullptr);
+    EXPECT_TRUE(observer->IsHuman());
+    EXPECT_TRUE(observer->GetIsObserver());
+    EXPECT_TRUE(observer->GetRevealMap());
+    EXPECT_EQ(mState.mGameOptions.mPlayerOptions[0].mTeam, 0u);
+    for (uint32_t p = 2; p <= 4; ++p) {
+        EXPECT_FALSE(mState.GetPlayer(p)->GetIsObserver()) << p;
+        EXPECT_FALSE(mState.GetPlayer(p)->GetRevealMap()) << p;
+    }
+}
+
 } // namespace

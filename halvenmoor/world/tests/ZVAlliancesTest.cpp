@@ -241,4 +241,50 @@ TEST_F(AllianceWorld, VictoryOutcomes)
     }
 }
 
+// Player 1 only watches two computer players (2 and 3), with no unit of its
+// own: it is never removed for want of units, plays on no team, and the
+// game ends when one team is left, or when its machine leaves.
+TEST_F(AllianceWorld, AnObserverWatchesUntilOneTeamIsLeftOrItsMachineLeaves)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> keeping; // units keeping players 1..3 in
+        bool observerLeft;
+        int calls;
+        uint32_t status;
+        std::vector<int32_t> quitAfter;
+    };
+    const Case cases[] = {
+        {"both computer players play on", {0, 5, 5}, false, 3, 0, {0, 0, 0}},
+        {"one computer player is beaten", {0, 5, 0}, false, 2, 2, {2, 1, 2}},
+        {"the observer's machine left", {0, 5, 5}, true, 1, 1, {0, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.mTeams.clear();
+        for (uint32_t i = 1; i < 17; ++i) world.SetPlayer(i, nullptr);
+        Build(4);
+        world.mVictoryAllowed = 1;
+        P(1).mHuman = true;
+        P(1).SetIsObserver(true);
+        P(2).mHuman = P(3).mHuman = false;
+        for (uint32_t i = 1; i <= 3; ++i) P(i).mUnitsKeepingInGame = c.keeping[i - 1];
+        world.BuildDefaultTeams();
+        EXPECT_EQ(Teams(), (std::vector<Members>{{2}, {3}}));
+        // Even an alliance with it makes no team.
+        Ally(1, 2);
+        EXPECT_EQ(Teams(), (std::vector<Members>{{2}, {3}}));
+        world.SetDiplomaticStance(1, 2, 1);
+        world.SetDiplomaticStance(2, 1, 1);
+        if (c.observerLeft) world.PlayerLeft(1);
+        uint32_t status = 0;
+        for (int call = 0; call < c.calls; ++call) status = world.EvaluateVictory();
+        EXPECT_EQ(status, c.status);
+        for (uint32_t i = 1; i <= 3; ++i) EXPECT_EQ(P(i).GetQuitState(), c.quitAfter[i - 1]) << "player " << i;
+        if (c.status == 0) {
+            EXPECT_FALSE(P(1).IsDefeated());
+        }
+    }
+}
+
 } // namespace
