@@ -66,7 +66,9 @@ void ZVPlayer::PrepareTechTreeForGame(int32_t civilisation, int32_t startEpoch, 
         tree.SetEpochRange(start, end);
     }
     const bool loading = gPlayerServices.SaveLoadInProgress();
+    mReplayingLoadedTree = tree.mLoaded != 0;
     tree.Initialise(loading, true, !loading, false);
+    mReplayingLoadedTree = false;
 }
 
 void ZVPlayer::CreateUnitClassUpgrades()

@@ -107,6 +107,9 @@ public:
     // replays its states (a loaded tree's saved ones, under the load's
     // rules). Nothing without a template.
     void PrepareTechTreeForGame(int32_t civilisation, int32_t startEpoch, int32_t endEpoch);
+    // Whether a loaded tree is replaying its saved states just now: what it
+    // reports researched then happened before the save.
+    bool IsReplayingLoadedTree() const { return mReplayingLoadedTree; }
 
     // The strategy layer's player.
     // Population and the units counted against the unit limit, recounted
@@ -1022,6 +1025,7 @@ public:
     std::deque<std::vector<int32_t>> mBonusUnitClasses;
     ZVPPlayerEventList mEvents;
     std::unique_ptr<ZVTechTree> mTechTree;
+    bool mReplayingLoadedTree = false;
     std::vector<std::unique_ptr<ZVUnitClassUpgrade>> mUnitClassUpgrades;
     std::vector<ZVPResearchNode> mResearchQueue;
     std::vector<ZVPOneTimeUseTech> mCountedItems;

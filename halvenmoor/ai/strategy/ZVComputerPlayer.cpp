@@ -855,9 +855,10 @@ void ZVComputerPlayer::ClearResourceCenterHold(ZVComplexUnit& building)
 void ZVComputerPlayer::OnTechnologyResearched(int32_t id)
 {
     ZVPlayer::OnTechnologyResearched(id);
-    // A loaded game's tree replays what was researched; the loaded records
-    // already hold what followed.
-    if (id < 0 || id > 13 || gWorld.mSaveLoadInProgress != 0) return;
+    // A loaded game's tree replays what was researched (during the load or
+    // as the loaded world installs its players); the loaded records already
+    // hold what followed.
+    if (id < 0 || id > 13 || gWorld.mSaveLoadInProgress != 0 || IsReplayingLoadedTree()) return;
     mResearchManager->OnEpochAdvanced(id);
     mCombatManager->RequestInitialEpochRush(id);
     mCivilizationManager->OnOtherPlayerResearched(ZVGetComputerPlayerServices().GameTime());

@@ -14,8 +14,7 @@ class HeadlessCalamityGame : public HeadlessSampleGame {
 protected:
     void BeginGame()
     {
-        const float at[2][2] = {{40.0f, 40.0f}, {100.0f, 100.0f}};
-        BeginTwoTowns(11, at);
+        BeginTwoTownsApart();
         RunUntil([] { return false; }, 1);
     }
     void TearDown() override

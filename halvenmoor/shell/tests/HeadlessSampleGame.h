@@ -32,6 +32,17 @@ protected:
         const std::string error = StartTwoTowns(seed, at, mapSize);
         ASSERT_TRUE(error.empty()) << error;
     }
+    // The two towns far apart that most fixtures start from, and the
+    // player's town centre.
+    void BeginTwoTownsApart(ZVComplexUnit** centre = nullptr)
+    {
+        const float at[2][2] = {{40.0f, 40.0f}, {100.0f, 100.0f}};
+        BeginTwoTowns(11, at);
+        if (centre == nullptr) return;
+        const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
+        ASSERT_FALSE(centres.empty());
+        *centre = centres.front();
+    }
     // A tile of open ground beside the player's town centre (as the fights
     // of the economy tests stand).
     void Ground(int32_t& x, int32_t& y) const

@@ -57,8 +57,7 @@ class HeadlessCalamities : public HeadlessSampleGame {
 protected:
     void BeginGame()
     {
-        const float at[2][2] = {{40.0f, 40.0f}, {100.0f, 100.0f}};
-        BeginTwoTowns(11, at);
+        BeginTwoTownsApart();
     }
     void TearDown() override
     {

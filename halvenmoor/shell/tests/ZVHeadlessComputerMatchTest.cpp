@@ -144,10 +144,13 @@ TEST_F(HeadlessComputerMatch, AComputerPlayerBuildsTrainsSoldiersAndAdvancesWith
         // The first timed attack asks for at least one unit, trained at a
         // barracks in 15 s (a spearman): a soldier stands within a minute
         // of the attack time, which the delays clamp to the overall minimum
-        // and maximum (10 and 40 minutes).
+        // and maximum (10 and 40 minutes). Only where the player has the
+        // food for it: an easy player's census spends every food on
+        // citizens (its stock stands at 0 by then), so nothing holds it to
+        // the minute.
         EXPECT_GE(firstCombat, uint32_t(p.mAttackDelayOverallMinimum) * kMinute);
         EXPECT_LE(firstCombat, uint32_t(p.mAttackDelayOverallMaximum) * kMinute + 1000u);
-        if (firstCombat + kMinute <= kLength) {
+        if (c.advances && firstCombat + kMinute <= kLength) {
             ASSERT_NE(trained, 0u) << "no soldier by the first attack at " << firstCombat << " ms";
             EXPECT_LE(trained, firstCombat + kMinute);
         }

@@ -22,6 +22,7 @@
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/HeadlessScratchSaves.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
 
 namespace {
@@ -37,16 +38,8 @@ constexpr uint32_t kTicks = 3000;
 
 // A game of the sample data with the nature player's animals placed beside
 // the player's town, saved and loaded again in a scratch folder.
-class HerdsGame : public HeadlessSampleGame {
+class HerdsGame : public HeadlessSampleGame, protected HeadlessScratchSaves {
 protected:
-    // Saved games go into a scratch folder of the test's own.
-    void UseScratchSaves()
-    {
-        mFolder = std::make_unique<ScratchFolder>();
-        FSInitialize(UWideString(mFolder->Path().c_str()));
-        std::filesystem::create_directories(mFolder->Path() + "/data/Saved Games");
-        ASSERT_TRUE(ZVRegisterPersistentClasses());
-    }
     // Two towns; (x, y) a spot of open ground beside the player's.
     void BesideTheTown(int32_t& x, int32_t& y)
     {
@@ -90,7 +83,6 @@ protected:
     }
 
 private:
-    std::unique_ptr<ScratchFolder> mFolder;
 };
 
 struct SavedHerdCase {

@@ -18,6 +18,7 @@
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/HeadlessScratchSaves.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
 
 namespace {
@@ -25,8 +26,18 @@ namespace {
 constexpr int32_t kVillager = 2;
 constexpr uint32_t kTicks = 1200;
 
-class HeadlessScenarioOrders : public HeadlessSampleGame {
+class HeadlessScenarioOrders : public HeadlessSampleGame, protected HeadlessScratchSaves {
 protected:
+    // Two towns of the sample data, saving into a folder of the test's own,
+    // and a stretch of open ground near the first where the test's units go.
+    void BeginOnOpenGround(int32_t& x, int32_t& y)
+    {
+        UseScratchSaves();
+        ASSERT_FALSE(HasFatalFailure());
+        BeginTwoTowns(8642, {{40.0f, 44.0f}, {60.0f, 60.0f}});
+        ASSERT_FALSE(HasFatalFailure());
+        Ground(x, y);
+    }
     static ZVScenarioManager& Scenario() { return *gWorld.GetScenarioManager(); }
     static uint32_t Object(const std::vector<ZVComplexUnit*>& units)
     {
@@ -72,14 +83,8 @@ protected:
 
 TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioOrdersUnitsGoesOnAsTheUnbrokenGame)
 {
-    ScratchFolder folder;
-    FSInitialize(UWideString(folder.Path().c_str()));
-    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
-    ASSERT_TRUE(ZVRegisterPersistentClasses());
-    BeginTwoTowns(8642, {{40.0f, 44.0f}, {60.0f, 60.0f}});
-    ASSERT_FALSE(HasFatalFailure());
     int32_t x = 0, y = 0;
-    Ground(x, y);
+    BeginOnOpenGround(x, y);
     ASSERT_FALSE(HasFatalFailure());
     std::vector<ZVComplexUnit*> walkers;
     for (int32_t i = 0; i < 3; ++i) {
@@ -157,14 +162,8 @@ TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioOrdersUnitsGoesOnAsTheUnbrok
 // the unbroken game, the repair and the escort link kept.
 TEST_F(HeadlessScenarioOrders, ASaveWhileTheScenarioSetsVillagersToRepairAndEscortGoesOnAsTheUnbrokenGame)
 {
-    ScratchFolder folder;
-    FSInitialize(UWideString(folder.Path().c_str()));
-    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
-    ASSERT_TRUE(ZVRegisterPersistentClasses());
-    BeginTwoTowns(8642, {{40.0f, 44.0f}, {60.0f, 60.0f}});
-    ASSERT_FALSE(HasFatalFailure());
     int32_t x = 0, y = 0;
-    Ground(x, y);
+    BeginOnOpenGround(x, y);
     ASSERT_FALSE(HasFatalFailure());
     std::vector<ZVComplexUnit*> villagers;
     for (int32_t i = 0; i < 4; ++i) {
@@ -247,14 +246,8 @@ protected:
 // the unbroken game, and the villager is inside in both.
 TEST_F(HeadlessScenarioBoarding, ASaveWhileAVillagerBoardsTheTownCentreGoesOnAsTheUnbrokenGame)
 {
-    ScratchFolder folder;
-    FSInitialize(UWideString(folder.Path().c_str()));
-    std::filesystem::create_directories(folder.Path() + "/data/Saved Games");
-    ASSERT_TRUE(ZVRegisterPersistentClasses());
-    BeginTwoTowns(8642, {{40.0f, 44.0f}, {60.0f, 60.0f}});
-    ASSERT_FALSE(HasFatalFailure());
     int32_t x = 0, y = 0;
-    Ground(x, y);
+    BeginOnOpenGround(x, y);
     ASSERT_FALSE(HasFatalFailure());
     ZVComplexUnit* boarder = Place(mPlayer, kVillager, x, y);
     ASSERT_NE(boarder, nullptr);

@@ -49,11 +49,7 @@ protected:
     void SetUp() override
     {
         HeadlessSampleGame::SetUp();
-        const float at[2][2] = {{40.0f, 40.0f}, {100.0f, 100.0f}};
-        BeginTwoTowns(11, at);
-        const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
-        ASSERT_FALSE(centres.empty());
-        mCentre = centres.front();
+        BeginTwoTownsApart(&mCentre);
     }
     // What the owner's item of the unit's class costs in all resources.
     static int32_t ItemCost(const ZVComplexUnit& unit)

@@ -46,11 +46,8 @@ protected:
     void SetUp() override
     {
         HeadlessSampleGame::SetUp();
-        const float at[2][2] = {{40.0f, 40.0f}, {100.0f, 100.0f}};
-        BeginTwoTowns(11, at);
-        const std::vector<ZVComplexUnit*> centres = Units(mPlayer, kTownCentreClass);
-        ASSERT_FALSE(centres.empty());
-        mCentre = centres.front();
+        BeginTwoTownsApart(&mCentre);
+        ASSERT_FALSE(HasFatalFailure());
         const ZVUnitClass* villager = ZVGetUnitClass(kVillagerClass);
         ASSERT_NE(villager, nullptr);
         ASSERT_NE(mPlayer->GetTechTree(), nullptr);

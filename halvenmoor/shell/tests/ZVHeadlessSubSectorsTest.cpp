@@ -19,6 +19,7 @@
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
+#include "halvenmoor/shell/tests/HeadlessScratchSaves.h"
 #include "halvenmoor/shell/tests/TestFiles.h"
 
 namespace {
@@ -26,15 +27,8 @@ namespace {
 constexpr int32_t kHouse = 26;
 constexpr uint32_t kTicks = 600;
 
-class HeadlessSubSectors : public HeadlessSampleGame {
+class HeadlessSubSectors : public HeadlessSampleGame, protected HeadlessScratchSaves {
 protected:
-    void UseScratchSaves()
-    {
-        mFolder = std::make_unique<ScratchFolder>();
-        FSInitialize(UWideString(mFolder->Path().c_str()));
-        std::filesystem::create_directories(mFolder->Path() + "/data/Saved Games");
-        ASSERT_TRUE(ZVRegisterPersistentClasses());
-    }
     // The sub-sector graph as searches see it: each tile's sub-sector id,
     // each sub-sector's neighbours and corner links in their order, the
     // next id and the free ones; with their path areas' ids or without
@@ -106,7 +100,6 @@ protected:
     std::vector<std::pair<U2DPoint<long>, U2DPoint<long>>> mTrips;
 
 private:
-    std::unique_ptr<ScratchFolder> mFolder;
 };
 
 } // namespace

@@ -197,6 +197,25 @@ TEST_F(Civilization, ReachingTheNextEpochOpensTheGateForTheFollowingAdvance)
     EXPECT_EQ(r.mSetNextEpochAdvanceTime, 1);
 }
 
+// A loaded tree replays its researched epochs as the loaded world installs
+// its players: the advance under way, and its time, are the loaded
+// records' and stay as they are.
+TEST_F(Civilization, ALoadedTreesReplayLeavesTheAdvanceUnderWayAlone)
+{
+    ZVTechTree* tree = mPlayer->GetTechTree();
+    ZVCPCivilizationManager::Record& r = Civilization_().GetRecord();
+    SetEpochs(0, 0);
+    r.mMeetingResourceRequirements = 1;
+    r.mSetNextEpochAdvanceTime = 0;
+    r.mNextEpochAdvanceTime = 123456;
+    tree->mLoaded = 1;
+    mPlayer->PrepareTechTreeForGame(tree->mCivilisation, 0, 0);
+    EXPECT_FALSE(mPlayer->IsReplayingLoadedTree());
+    EXPECT_EQ(r.mMeetingResourceRequirements, 1);
+    EXPECT_EQ(r.mSetNextEpochAdvanceTime, 0);
+    EXPECT_EQ(r.mNextEpochAdvanceTime, 123456u);
+}
+
 TEST_F(Civilization, TheFirstUpdatePlansWoodGoldAndCitizensAndOnlySchedulesTheSettlementCheck)
 {
     mPlayer->GetParameters().mCitizenTargetCountPopLimitPercentage = 1.0f;
