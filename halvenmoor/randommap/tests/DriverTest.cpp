@@ -493,6 +493,18 @@ ZVUnit* RecordPlacedUnit(RTSPlayer* player, ZVUnitClass& c, float x, float y, fl
     return nullptr;
 }
 
+// The map plug-in's generator, the start units it places recorded instead
+// of made, and every civilisation building each class itself.
+void OpenRecordingGenerator(PIMModule*& module, ZVRandomMapDriver::Generator& generator)
+{
+    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
+    ZVGetRandomMapUnitServices().mCreateUnit = RecordPlacedUnit;
+    ZVGetRandomMapUnitServices().mSubstitute = [](RTSPlayer*, int32_t classId) { return classId; };
+    ASSERT_EQ(PIMModule::GetFirstModule(ZVRandomMap::GetPluginFolder(), 0x726D6170, module), 0);
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(generator.From(*module));
+}
+
 std::vector<char> SavedMap(ZVMap& map)
 {
     FSMemoryFile file;
@@ -519,15 +531,9 @@ TEST_F(DriverTest, TheSampleScriptsGivePlayableMapsAlikeFromOneSeed)
         {"Islands", 106, 5, {}},     {"Islands", 160, 12, {}},    {"Plains", 48, 2, {}},
         {"Plains", 76, 6, {{1, 2}, {3, 4}}}, {"Plains", 106, 10, {}},
     };
-    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
-    ZVGetRandomMapUnitServices().mCreateUnit = RecordPlacedUnit;
-    // Every civilisation builds each class itself.
-    ZVGetRandomMapUnitServices().mSubstitute = [](RTSPlayer*, int32_t classId) { return classId; };
     PIMModule* module = nullptr;
-    ASSERT_EQ(PIMModule::GetFirstModule(ZVRandomMap::GetPluginFolder(), 0x726D6170, module), 0);
-    ASSERT_NE(module, nullptr);
     ZVRandomMapDriver::Generator generator;
-    ASSERT_TRUE(generator.From(*module));
+    ASSERT_NO_FATAL_FAILURE(OpenRecordingGenerator(module, generator));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.script) + " " + std::to_string(c.tiles) + " " + std::to_string(c.players));
         MakePlayers(c.players);
@@ -566,14 +572,9 @@ TEST_F(DriverTest, TheSampleScriptsGivePlayableMapsAlikeFromOneSeed)
 // wall for it (it only watches), and every other player gets its own.
 TEST_F(DriverTest, AnObserverGetsNoStartUnits)
 {
-    ZVGetRandomMapUnitServices() = ZVRandomMapUnitServices();
-    ZVGetRandomMapUnitServices().mCreateUnit = RecordPlacedUnit;
-    ZVGetRandomMapUnitServices().mSubstitute = [](RTSPlayer*, int32_t classId) { return classId; };
     PIMModule* module = nullptr;
-    ASSERT_EQ(PIMModule::GetFirstModule(ZVRandomMap::GetPluginFolder(), 0x726D6170, module), 0);
-    ASSERT_NE(module, nullptr);
     ZVRandomMapDriver::Generator generator;
-    ASSERT_TRUE(generator.From(*module));
+    ASSERT_NO_FATAL_FAILURE(OpenRecordingGenerator(module, generator));
     for (const char* script : {"Continental", "Islands", "Plains"}) {
         SCOPED_TRACE(script);
         MakePlayers(3);
