@@ -25,6 +25,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "corvane/network/tests/NETestPorts.h"
@@ -276,7 +277,14 @@ public:
             // part (a motion the game took before it held the mouse), the
             // system's pointer goes on by what is left, as a player's hand
             // would.
-            if (RelativePointer() && !RelativeTarget(at, x, y, dx, dy)) return false;
+            if (RelativePointer()) {
+                bool onDesktop = true;
+                if (!RelativeTarget(at, x, y, dx, dy, onDesktop)) return false;
+                if (!onDesktop) {
+                    if (!SweepRelativePointer()) return false;
+                    continue;
+                }
+            }
             if (!FakePointer(dx, dy)) return false;
             if (!WaitForPointerToMove(at) && attempt > 0 && !RelativePointer()) return true;
         }
@@ -284,11 +292,10 @@ public:
     }
     // Where the system's pointer must go for a pointer that follows its
     // motion to go from `at` to (x, y): the desktop distance between the
-    // two screen points on from where the system's pointer stands. A
-    // place off the desktop first brings the system's pointer back to the
-    // desktop's middle (the game's pointer moves with it; the next step
-    // measures again).
-    static bool RelativeTarget(const GE2DPoint& at, float x, float y, int32_t& dx, int32_t& dy)
+    // two screen points on from where the system's pointer stands. When
+    // that lies off the desktop, the two pointers stand too far apart for
+    // the move (`onDesktop` false).
+    static bool RelativeTarget(const GE2DPoint& at, float x, float y, int32_t& dx, int32_t& dy, bool& onDesktop)
     {
         const XTest& server = XServer();
         if (server.display == nullptr || server.query == nullptr || server.root == nullptr) return false;
@@ -302,11 +309,32 @@ public:
         dx = px + (toX - fromX);
         dy = py + (toY - fromY);
         int desktopW = 0, desktopH = 0;
+        onDesktop = !DesktopSize(desktopW, desktopH) || (dx >= 0 && dy >= 0 && dx < desktopW && dy < desktopH);
+        return true;
+    }
+    static bool DesktopSize(int& width, int& height)
+    {
         SDL_DisplayMode desktop{};
-        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) desktopW = desktop.w, desktopH = desktop.h;
-        if (desktopW > 0 && desktopH > 0 && (dx < 0 || dy < 0 || dx >= desktopW || dy >= desktopH)) {
-            dx = desktopW / 2;
-            dy = desktopH / 2;
+        if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) return false;
+        width = desktop.w;
+        height = desktop.h;
+        return true;
+    }
+    // Brings a pointer that follows the system's motion back into step
+    // with it, as a player lifts and sweeps the mouse: the system's pointer
+    // to the desktop's top left corner, then across the whole desktop to
+    // its bottom right one. The game's pointer, stopped by its screen's
+    // edges, ends in its screen's bottom right corner, where the system's
+    // pointer stands. Each sweep is waited for before the next (a motion
+    // read with the one before would be stopped by the edge only once).
+    static bool SweepRelativePointer()
+    {
+        int width = 0, height = 0;
+        if (!DesktopSize(width, height) || gRasterizer == nullptr) return false;
+        for (const auto& [toX, toY] : {std::pair{0, 0}, std::pair{width - 1, height - 1}}) {
+            const GE2DPoint at = gRasterizer->GetMouseScreenLocation();
+            if (!FakePointer(toX, toY)) return false;
+            WaitForPointerToMove(at);
         }
         return true;
     }
