@@ -79,6 +79,10 @@ size_t RedPixels(const std::vector<char>& bmp)
     return red;
 }
 
+// More of the refused preview's red than that: its tint is drawn (the
+// screen shows some 30 such pixels without it, the tinted farm some 2,600).
+constexpr size_t kTintedRedPixels = 200;
+
 struct ShownButton {
     int32_t technology = 0;
     unsigned long index = 0;
@@ -177,12 +181,21 @@ TEST_F(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpA
             });
             return count == 0 ? -1 : valid == count ? 1 : 0;
         };
+        // The preview is drawn from the records the frame before was built
+        // from: on a loaded machine the shot of a preview just refused can
+        // still show it untinted, so a refused one is shot again (up to
+        // three times, a second apart) until its tint is drawn.
+        int nextShot = 1;
         for (const auto& [px, py] : {std::pair{200.0f, 350.0f}, {700.0f, 350.0f}, {680.0f, 330.0f}, {720.0f, 370.0f}}) {
             hands.MoveTo(px, py);
             Sleep(1200);
             const int valid = ghostValid();
-            if (valid == 1 && allowedShot.empty()) allowedShot = Screenshot(profile, 1);
-            if (valid == 0 && refusedShot.empty()) refusedShot = Screenshot(profile, 2);
+            if (valid == 1 && allowedShot.empty()) allowedShot = Screenshot(profile, nextShot++);
+            if (valid == 0 && refusedShot.empty())
+                for (int attempt = 0; attempt < 3 && RedPixels(refusedShot) <= kTintedRedPixels; ++attempt) {
+                    if (attempt > 0) Sleep(1000);
+                    refusedShot = Screenshot(profile, nextShot++);
+                }
             if (!allowedShot.empty() && !refusedShot.empty()) break;
         }
         hands.Key(SDL_SCANCODE_ESCAPE);
@@ -210,7 +223,7 @@ TEST_F(CommandPanelOnScreen, TheTownCentresButtonsShowTheirPicturesTheFarmsHelpA
     ASSERT_FALSE(allowedShot.empty()) << "the farm's preview was never where it may stand";
     ASSERT_FALSE(refusedShot.empty()) << "the farm's preview was never where it may not stand";
     EXPECT_LT(allowedRed, 50u) << "a preview that may stand is tinted";
-    EXPECT_GT(refusedRed, 200u) << "a preview that may not stand is not tinted red";
+    EXPECT_GT(refusedRed, kTintedRedPixels) << "a preview that may not stand is not tinted red";
     if (const char* keep = std::getenv("ZV_PANEL_SHOT")) {
         std::ofstream out(keep, std::ios::binary);
         out.write(shot.data(), std::streamsize(shot.size()));
