@@ -21,13 +21,18 @@
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
+#include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
+#include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/unitclasses/ZVUnitClassTable.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/units/ZVDoppelganger.h"
 #include "halvenmoor/units/ZVProduction.h"
 #include "halvenmoor/units/ZVUnit.h"
+#include "halvenmoor/world/RTSTile.h"
+#include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/world/ZVWorld.h"
+#include "halvenmoor/world/ZVWorldServices.h"
 
 namespace {
 
@@ -194,6 +199,32 @@ void ProcessUnitRemovals()
         if (RTSPlayer* player = gWorld.GetPlayer(index)) player->RemoveQueuedUnits();
 }
 
+// The local player's shown selection marks its members on the minimap
+// (when there is one) and takes the mark back when a member leaves it.
+void AddMiniMapMark(ZVComplexUnit& unit)
+{
+    if (gMiniMap != nullptr) gMiniMap->SelectUnit(unit);
+}
+void RemoveMiniMapMark(ZVComplexUnit& unit)
+{
+    if (gMiniMap != nullptr) gMiniMap->DeselectUnit(unit);
+}
+
+// A missile that strikes or falls leaves the minimap at once: its marks go
+// from its tile as if it had left the map.
+void EraseFromMinimap(ZVComplexUnit& unit)
+{
+    if (gMiniMap != nullptr && unit.GetTileX() != krtsOffMap)
+        gMiniMap->UpdateUnitPosition(unit, unit.GetTileX(), unit.GetTileY(), krtsOffMap, krtsOffMap, true);
+}
+
+// The owner's queued state changes are applied now (the editor, where no
+// tick comes to apply them).
+void ApplyQueuedChanges(RTSPlayer* owner)
+{
+    if (auto* player = dynamic_cast<ZVPlayer*>(owner)) player->ApplyUnitStateChanges();
+}
+
 } // namespace
 
 void ZVInstallSimulationPosts(ZVWorldExecution& execution)
@@ -219,6 +250,10 @@ void ZVInstallSeamHooks()
     groups.mPostInvalidateMainGame = &InvalidateMainGame;
     groups.mPostInvalidateMainGameLocked = &InvalidateMainGameLocked;
     groups.mIsDisplayedSelection = &IsDisplayedSelection;
+    groups.mAddMiniMapMark = &AddMiniMapMark;
+    groups.mRemoveMiniMapMark = &RemoveMiniMapMark;
+    ZVGetMissileServices().mEraseFromMinimap = &EraseFromMinimap;
+    ZVGetEconomyServices().mApplyQueuedChanges = &ApplyQueuedChanges;
     ZVGetScenarioDisplay().lookAtSpeaker = &LookAtSpeaker;
 }
 
@@ -237,5 +272,9 @@ void ZVRemoveSeamHooks()
     groups.mPostInvalidateMainGame = nullptr;
     groups.mPostInvalidateMainGameLocked = nullptr;
     groups.mIsDisplayedSelection = nullptr;
+    groups.mAddMiniMapMark = nullptr;
+    groups.mRemoveMiniMapMark = nullptr;
+    ZVGetMissileServices().mEraseFromMinimap = nullptr;
+    ZVGetEconomyServices().mApplyQueuedChanges = nullptr;
     ZVGetScenarioDisplay().lookAtSpeaker = nullptr;
 }

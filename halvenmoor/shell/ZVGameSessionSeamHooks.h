@@ -6,7 +6,10 @@
 // change that waits for its owner's list, and whether a class's media are
 // loaded before its item is researched, the main game form's redraws, and
 // the camera's move to a scenario dialogue's speaker, and the world's
-// removal of the units queued for it (after a free citizen is made). The game session installs them
+// removal of the units queued for it (after a free citizen is made), the
+// minimap marks of the shown selection's members and of a missile that
+// strikes, and an owner's queued state changes applied at once (the
+// editor's gates). The game session installs them
 // when it is made and takes them out when it ends.
 
 void ZVInstallSeamHooks();
