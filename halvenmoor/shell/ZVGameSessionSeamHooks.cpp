@@ -3,6 +3,8 @@
 #include "corvane/network/NESynchronousCommunications.h"
 #include "halvenmoor/comms/ZVGameMessages.h"
 #include "halvenmoor/comms/ZVWorldExecution.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGGather.h"
@@ -19,6 +21,7 @@
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
 #include "halvenmoor/uishell/ZVUserInterface.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
@@ -225,6 +228,32 @@ void ApplyQueuedChanges(RTSPlayer* owner)
     if (auto* player = dynamic_cast<ZVPlayer*>(owner)) player->ApplyUnitStateChanges();
 }
 
+// An auto-cast candidate's owner stands in the relation to the caster's
+// owner: code 0 is the calamity class's own target relation.
+bool AutoCastRelation(const ZVCalamityClass& calamity, const ZVComplexUnit& caster, const ZVComplexUnit& unit,
+                      int32_t code)
+{
+    const auto* casterOwner = dynamic_cast<const ZVPlayer*>(caster.GetOwner());
+    const auto* unitOwner = dynamic_cast<const ZVPlayer*>(unit.GetOwner());
+    if (casterOwner == nullptr || unitOwner == nullptr) return false;
+    return casterOwner->MatchesRelation(unitOwner, code == 0 ? calamity.mTargetRelation : code);
+}
+
+// The caster's behaviour record (its own, else its class's) applies to it.
+// The classes load no property byte that picks the record's second or
+// third flag, so a unit counts as one without it, as the class conditions
+// read it.
+bool AutoCastBehaviourApplies(const ZVComplexUnit& caster)
+{
+    const ZVUnitBehaviorEntry* behaviour = caster.mBehavior;
+    if (behaviour == nullptr && caster.GetClass() != nullptr) behaviour = &caster.GetClass()->mBehaviour;
+    return behaviour != nullptr && behaviour->AppliesTo(false);
+}
+
+// The world keeps a value for the unit (the rubble over a resource); the
+// look-up enters 0 for a unit without one, on every machine alike.
+bool AutoCastHasWorldEntry(const ZVComplexUnit& unit) { return gWorld.GetRubbleAmount(&unit) != 0; }
+
 } // namespace
 
 void ZVInstallSimulationPosts(ZVWorldExecution& execution)
@@ -254,6 +283,10 @@ void ZVInstallSeamHooks()
     groups.mRemoveMiniMapMark = &RemoveMiniMapMark;
     ZVGetMissileServices().mEraseFromMinimap = &EraseFromMinimap;
     ZVGetEconomyServices().mApplyQueuedChanges = &ApplyQueuedChanges;
+    ZVAutoCastServices& autoCast = ZVGetAutoCastServices();
+    autoCast.mMatchesRelation = &AutoCastRelation;
+    autoCast.mBehaviourApplies = &AutoCastBehaviourApplies;
+    autoCast.mHasWorldEntry = &AutoCastHasWorldEntry;
     ZVGetScenarioDisplay().lookAtSpeaker = &LookAtSpeaker;
 }
 
@@ -276,5 +309,9 @@ void ZVRemoveSeamHooks()
     groups.mRemoveMiniMapMark = nullptr;
     ZVGetMissileServices().mEraseFromMinimap = nullptr;
     ZVGetEconomyServices().mApplyQueuedChanges = nullptr;
+    ZVAutoCastServices& autoCast = ZVGetAutoCastServices();
+    autoCast.mMatchesRelation = nullptr;
+    autoCast.mBehaviourApplies = nullptr;
+    autoCast.mHasWorldEntry = nullptr;
     ZVGetScenarioDisplay().lookAtSpeaker = nullptr;
 }

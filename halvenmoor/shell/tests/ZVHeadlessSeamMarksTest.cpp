@@ -3,7 +3,8 @@
 // program starts one: the local player's shown selection marks its members
 // on the minimap and takes the mark back when they leave it; a missile's
 // marks leave the minimap when it strikes; and a player's queued state
-// changes can be applied at once (the editor's gate).
+// changes can be applied at once (the editor's gate); and the auto-cast
+// handlers' owner relations, behaviour records and world entries.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
@@ -12,6 +13,8 @@
 
 #include "corvane/graphics/GETextureManager.h"
 #include "corvane/graphics/tests/GEStubSurface.h"
+#include "halvenmoor/calamities/ZVCalamityClass.h"
+#include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGGather.h"
@@ -19,6 +22,8 @@
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
+#include "halvenmoor/tables/ZVUnitTables.h"
+#include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVMiniMap.h"
 #include "halvenmoor/world/ZVWorldServices.h"
@@ -159,6 +164,74 @@ TEST_F(HeadlessSeamMarks, AnOwnersQueuedStateChangesCanBeAppliedAtOnce)
     apply(mPlayer);
     EXPECT_TRUE(mPlayer->mUnitStateChanges.empty()) << "applied at once, without a tick";
     apply(nullptr); // no owner: nothing to apply
+}
+
+TEST_F(HeadlessSeamMarks, AutoCastCandidatesAreJudgedByTheirOwnersRelationTheCastersBehaviourAndTheWorldsEntry)
+{
+    const ZVAutoCastServices& services = ZVGetAutoCastServices();
+    ASSERT_NE(services.mMatchesRelation, nullptr);
+    ASSERT_NE(services.mBehaviourApplies, nullptr);
+    ASSERT_NE(services.mHasWorldEntry, nullptr);
+    ZVComplexUnit* caster = Place(mPlayer, kVillagerClass, mCentre->GetTileX() - 6, mCentre->GetTileY() - 6);
+    ZVComplexUnit* friendUnit = Place(mPlayer, kVillagerClass, mCentre->GetTileX() - 7, mCentre->GetTileY() - 6);
+    ZVComplexUnit* foe = Place(mEnemy, kVillagerClass, mCentre->GetTileX() - 8, mCentre->GetTileY() - 6);
+    ASSERT_NE(caster, nullptr);
+    ASSERT_NE(friendUnit, nullptr);
+    ASSERT_NE(foe, nullptr);
+    ASSERT_NE(mEnemy->GetStance(mPlayer->GetPlayerNumber()), 0) << "the two players are at war";
+    ASSERT_NE(mPlayer->GetStance(mEnemy->GetPlayerNumber()), 0);
+
+    ZVCalamityClass calamity(23, 0.0f, 0);
+    const struct {
+        const char* what;
+        int32_t classRelation;
+        int32_t code;
+        const ZVComplexUnit* unit;
+        bool matches;
+    } relations[] = {
+        {"an enemy asked for as an enemy", 0, 3, foe, true},
+        {"one's own asked for as an enemy", 0, 3, friendUnit, false},
+        {"the class's relation: its own owner's", 1, 0, friendUnit, true},
+        {"the class's relation: its own owner's, of an enemy", 1, 0, foe, false},
+        {"the class's relation: enemies", 3, 0, foe, true},
+        {"the class's relation: enemies, of one's own", 3, 0, friendUnit, false},
+        {"a class without a relation", 0, 0, foe, false},
+    };
+    for (const auto& c : relations) {
+        SCOPED_TRACE(c.what);
+        calamity.mTargetRelation = c.classRelation;
+        EXPECT_EQ(services.mMatchesRelation(calamity, *caster, *c.unit, c.code), c.matches);
+    }
+
+    ZVUnitBehaviorEntry behaviour;
+    const ZVUnitBehaviorEntry* own = caster->mBehavior;
+    caster->mBehavior = &behaviour;
+    const struct {
+        const char* what;
+        int flag;
+        bool applies;
+    } behaviours[] = {
+        {"a record for every unit", 1, true},
+        {"a record for units of the marked classes only", 2, false},
+        {"a record for the other units", 3, true},
+        {"a record for no unit", 0, false},
+    };
+    for (const auto& c : behaviours) {
+        SCOPED_TRACE(c.what);
+        behaviour.mFlags = {};
+        if (c.flag != 0) behaviour.mFlags[size_t(c.flag)] = 1;
+        EXPECT_EQ(services.mBehaviourApplies(*caster), c.applies);
+    }
+    caster->mBehavior = nullptr;
+    EXPECT_EQ(services.mBehaviourApplies(*caster), caster->GetClass()->mBehaviour.AppliesTo(false))
+        << "without its own record the class's applies";
+    caster->mBehavior = own;
+
+    EXPECT_FALSE(services.mHasWorldEntry(*foe));
+    gWorld.SetRubbleAmount(foe, 40);
+    EXPECT_TRUE(services.mHasWorldEntry(*foe)) << "rubble over the unit";
+    gWorld.SetRubbleAmount(foe, 0);
+    EXPECT_FALSE(services.mHasWorldEntry(*foe));
 }
 
 } // namespace
