@@ -11,6 +11,7 @@
 #include "halvenmoor/orders/ZVUUUnitSearches.h"
 #include "halvenmoor/orders/ZVUUWorkOrders.h"
 #include "halvenmoor/orders/ZVUUTargeting.h"
+#include "halvenmoor/orders/ZVUUTilePlacement.h"
 #include "halvenmoor/pathing/ZVTown.h"
 #include "halvenmoor/players/ZVPUnitStateChange.h"
 #include "halvenmoor/players/ZVPlayer.h"
@@ -254,6 +255,15 @@ bool AutoCastBehaviourApplies(const ZVComplexUnit& caster)
 // look-up enters 0 for a unit without one, on every machine alike.
 bool AutoCastHasWorldEntry(const ZVComplexUnit& unit) { return gWorld.GetRubbleAmount(&unit) != 0; }
 
+// A citizen's building site: every tile of the footprint passes the full
+// placement test with the citizen as its builder, for its owner; a human
+// owner's citizen builds only on ground its owner has explored.
+bool CitizenCanPlaceBuilding(ZVComplexUnit& unit, int32_t classIndex, int32_t tileX, int32_t tileY, int32_t width,
+                             int32_t height, bool human)
+{
+    return ZVUUArePointsPlaceable(unit, classIndex, tileX, tileY, width, height, false, 0, human);
+}
+
 } // namespace
 
 void ZVInstallSimulationPosts(ZVWorldExecution& execution)
@@ -283,6 +293,7 @@ void ZVInstallSeamHooks()
     groups.mRemoveMiniMapMark = &RemoveMiniMapMark;
     ZVGetMissileServices().mEraseFromMinimap = &EraseFromMinimap;
     ZVGetEconomyServices().mApplyQueuedChanges = &ApplyQueuedChanges;
+    ZVGetCitizenServices().mCanPlaceBuilding = &CitizenCanPlaceBuilding;
     ZVAutoCastServices& autoCast = ZVGetAutoCastServices();
     autoCast.mMatchesRelation = &AutoCastRelation;
     autoCast.mBehaviourApplies = &AutoCastBehaviourApplies;
@@ -309,6 +320,7 @@ void ZVRemoveSeamHooks()
     groups.mRemoveMiniMapMark = nullptr;
     ZVGetMissileServices().mEraseFromMinimap = nullptr;
     ZVGetEconomyServices().mApplyQueuedChanges = nullptr;
+    ZVGetCitizenServices().mCanPlaceBuilding = nullptr;
     ZVAutoCastServices& autoCast = ZVGetAutoCastServices();
     autoCast.mMatchesRelation = nullptr;
     autoCast.mBehaviourApplies = nullptr;

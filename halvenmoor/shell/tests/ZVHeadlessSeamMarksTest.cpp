@@ -4,7 +4,8 @@
 // on the minimap and takes the mark back when they leave it; a missile's
 // marks leave the minimap when it strikes; and a player's queued state
 // changes can be applied at once (the editor's gate); and the auto-cast
-// handlers' owner relations, behaviour records and world entries.
+// handlers' owner relations, behaviour records and world entries; and a
+// citizen's building site.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
@@ -232,6 +233,47 @@ TEST_F(HeadlessSeamMarks, AutoCastCandidatesAreJudgedByTheirOwnersRelationTheCas
     EXPECT_TRUE(services.mHasWorldEntry(*foe)) << "rubble over the unit";
     gWorld.SetRubbleAmount(foe, 0);
     EXPECT_FALSE(services.mHasWorldEntry(*foe));
+}
+
+// A citizen takes a site for a building only where the full tile test lets
+// the class stand: on ground its owner has explored, out of the water, off
+// a cliff and clear of other buildings' footprints.
+TEST_F(HeadlessSeamMarks, ACitizensBuildingSiteIsOneTheFullTileTestLetsTheClassStandOn)
+{
+    constexpr int32_t kWallClass = 5;
+    const auto canPlace = ZVGetCitizenServices().mCanPlaceBuilding;
+    ASSERT_NE(canPlace, nullptr);
+    ZVMap* map = gWorld.GetGameMap();
+    ASSERT_NE(map, nullptr);
+    const int32_t cx = mCentre->GetTileX(), cy = mCentre->GetTileY();
+    enum class Ground { Open, DeepWater, Cliff, Unexplored, TownCentre };
+    const struct {
+        const char* what;
+        Ground ground;
+        bool placeable;
+    } cases[] = {
+        {"open ground", Ground::Open, true},
+        {"deep water", Ground::DeepWater, false},
+        {"a cliff", Ground::Cliff, false},
+        {"ground never seen", Ground::Unexplored, false},
+        {"the far corner of the town centre", Ground::TownCentre, false},
+    };
+    int32_t row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int32_t x = cx - 5 - 3 * row++, y = cy - 6;
+        if (c.ground == Ground::TownCentre) x = cx + 3, y = cy + 3;
+        ZVComplexUnit* builder = Place(mPlayer, kVillagerClass, x + 1, y);
+        ASSERT_NE(builder, nullptr);
+        RunUntil([] { return false; }, 2);
+        RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
+        ASSERT_NE(tile, nullptr);
+        ASSERT_GE(tile->GetVisibilityCount(RTSPlayerSlot(mPlayer)), 1) << "the builder sees the tile";
+        if (c.ground == Ground::DeepWater) tile->SetTerrainKind(krtsKindDeepWater, x, y, map);
+        if (c.ground == Ground::Cliff) tile->SetTerrainKind(krtsKindCliff, x, y, map);
+        if (c.ground == Ground::Unexplored) tile->SetVisibilityCount(0, mPlayer);
+        EXPECT_EQ(canPlace(*builder, kWallClass, x, y, 1, 1, true), c.placeable);
+    }
 }
 
 } // namespace
