@@ -4,6 +4,7 @@
 #include <atomic>
 #include <functional>
 #include <chrono>
+#include <cstdint>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -669,6 +670,21 @@ void ZVInstallEffectClassesAndScenes()
     URegisterShutdown(ReleaseEffectClassesAndScenes);
 }
 
+void ZVInstallLocalSoundSight()
+{
+    ZVGetLocalSoundView().mTileVisible = [](long x, long y) {
+        return x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX &&
+               TileSeenByLocalPlayer(int32_t(x), int32_t(y));
+    };
+}
+
+void ZVRemoveLocalSoundSight()
+{
+    ZVLocalSoundView& view = ZVGetLocalSoundView();
+    view.mTileVisible = nullptr;
+    view.mViewport = nullptr;
+}
+
 void ZVInstallEffectsAndSound(ZVUserInterface& ui)
 {
     Installed& p = Pieces();
@@ -693,6 +709,7 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui)
     // Effects under the fog of war, or on stealthed units, are not drawn.
     ZVEffectInstance::sTileSeen = TileSeenByLocalPlayer;
     ZVEffectInstance::sStealthedFromLocalPlayer = StealthedFromLocalPlayer;
+    ZVInstallLocalSoundSight();
     // The units' events show their effects; their effects go with them and
     // a new detail level makes the standing ones again.
     ZVGetCombatServices().mCreateEvent = ZVFXCreateUnitEvent;
@@ -782,6 +799,7 @@ void ZVRemoveEffectsAndSound()
     ZVEffectInstance::sViewport = nullptr;
     ZVEffectInstance::sTileSeen = nullptr;
     ZVEffectInstance::sStealthedFromLocalPlayer = nullptr;
+    ZVRemoveLocalSoundSight();
     ZVGetCombatServices().mCreateEvent = nullptr;
     ZVGetUnitServices().mRemoveEffectInstance = nullptr;
     ZVTerrainEffectManager::sFindEffectInstance = nullptr;

@@ -31,6 +31,12 @@ void ZVInstallEffectsAndSound(ZVUserInterface& ui);
 // services out.
 void ZVRemoveEffectsAndSound();
 
+// What the local player hears of the world's sounds: nothing on a tile it
+// does not see now (every tile while the map is revealed). The effects and
+// sound install it and take it out, with the view the sounds are placed in.
+void ZVInstallLocalSoundSight();
+void ZVRemoveLocalSoundSight();
+
 // Gives the music choice the local player's level and stage (its technology
 // tree's civilisation and current epoch); nothing without a local player.
 void ZVUpdateMusicProgress();

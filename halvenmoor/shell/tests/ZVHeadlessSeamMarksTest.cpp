@@ -5,7 +5,8 @@
 // marks leave the minimap when it strikes; and a player's queued state
 // changes can be applied at once (the editor's gate); and the auto-cast
 // handlers' owner relations, behaviour records and world entries; and a
-// citizen's building site.
+// citizen's building site; and the local player hears only the sounds of
+// tiles it sees.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
@@ -19,7 +20,9 @@
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
 #include "halvenmoor/orders/ZVUGGather.h"
+#include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/players/ZVPUnitStateChange.h"
+#include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -274,6 +277,39 @@ TEST_F(HeadlessSeamMarks, ACitizensBuildingSiteIsOneTheFullTileTestLetsTheClassS
         if (c.ground == Ground::Unexplored) tile->SetVisibilityCount(0, mPlayer);
         EXPECT_EQ(canPlace(*builder, kWallClass, x, y, 1, 1, true), c.placeable);
     }
+}
+
+TEST_F(HeadlessSeamMarks, TheLocalPlayerHearsTheWorldOnlyOnTilesItSeesNow)
+{
+    ZVInstallLocalSoundSight();
+    const ZVLocalSoundView& view = ZVGetLocalSoundView();
+    ASSERT_TRUE(view.mTileVisible);
+    ZVMap* map = gWorld.GetGameMap();
+    ASSERT_NE(map, nullptr);
+    const auto seenNow = [&](int32_t x, int32_t y) {
+        const RTSTile* tile = map->GetTileAt((unsigned long)x, (unsigned long)y);
+        return tile != nullptr && tile->GetVisibilityCount(gWorld.mLocalPlayer) >= 2;
+    };
+    // Beside the town centre, and far off in the other town's corner of
+    // the map.
+    const int32_t nearX = mCentre->GetTileX() - 3, nearY = mCentre->GetTileY() - 3;
+    const std::vector<ZVComplexUnit*> theirs = Units(mEnemy, kTownCentreClass);
+    ASSERT_FALSE(theirs.empty());
+    const int32_t farX = theirs.front()->GetTileX() + 3, farY = theirs.front()->GetTileY() + 3;
+    ASSERT_TRUE(seenNow(nearX, nearY));
+    ASSERT_FALSE(seenNow(farX, farY));
+    EXPECT_TRUE(view.mTileVisible(nearX, nearY));
+    EXPECT_FALSE(view.mTileVisible(farX, farY));
+    EXPECT_FALSE(view.mTileVisible(-1, 4)) << "off the map";
+    EXPECT_FALSE(view.mTileVisible(long(1) << 40, 4)) << "far off the map";
+    const bool revealed = gWorld.mGameOptions.mRevealMap;
+    gWorld.mGameOptions.mRevealMap = true;
+    EXPECT_TRUE(view.mTileVisible(farX, farY)) << "a revealed map lets every tile be heard";
+    gWorld.mGameOptions.mRevealMap = revealed;
+
+    ZVRemoveLocalSoundSight();
+    EXPECT_FALSE(view.mTileVisible);
+    EXPECT_EQ(view.mViewport, nullptr) << "nothing is heard once the sound is gone";
 }
 
 } // namespace
