@@ -161,13 +161,8 @@ void ZVPlayer::CollectMediaNeeds(ZVMediaUsage& set)
 
 void ZVPlayer::ReleaseMediaSet(ZVMediaUsage& set)
 {
-    for (int32_t id : set.mGraphicEffects) ZVGraphicEffectUses::Unload(size_t(id));
-    for (int32_t id : set.mGraphicObjects)
-        if (ZVGraphicObjectMedia* object = ZVGraphicObjectMedia::Get(size_t(id))) object->Unload();
-    for (int32_t id : set.mButtons)
-        if (ZVButtonObjectMedia* button = ZVButtonObjectMedia::Get(size_t(id))) button->UnloadTextures();
-    for (int32_t id : set.mSoundObjects)
-        if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(size_t(id))) sound->Unload();
+    set.mHeld = true;
+    set.Release();
 }
 
 void ZVPlayer::ReapplyUnitClassUpgrades()

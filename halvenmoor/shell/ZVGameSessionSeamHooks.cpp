@@ -21,6 +21,7 @@
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVGameSession.h"
 #include "halvenmoor/simulation/ZVPhysics.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/tables/ZVRegistrySettings.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/uishell/ZVNetworkSession.h"
@@ -264,6 +265,18 @@ bool CitizenCanPlaceBuilding(ZVComplexUnit& unit, int32_t classIndex, int32_t ti
     return ZVUUArePointsPlaceable(unit, classIndex, tileX, tileY, width, height, false, 0, human);
 }
 
+// While a load replaces the game, what each player's units use stays
+// loaded: the player's classes add their media to the usage, which loads
+// every medium it lists once more and is held until the load is over.
+void PlayerMediaUsage(const RTSPlayer& player, ZVMediaUsage& usage)
+{
+    // The player's class records are only read; their media counts change.
+    auto* owner = dynamic_cast<ZVPlayer*>(const_cast<RTSPlayer*>(&player));
+    if (owner == nullptr || usage.mHeld) return;
+    owner->CollectMediaNeeds(usage);
+    usage.mHeld = true;
+}
+
 } // namespace
 
 void ZVInstallSimulationPosts(ZVWorldExecution& execution)
@@ -294,6 +307,7 @@ void ZVInstallSeamHooks()
     ZVGetMissileServices().mEraseFromMinimap = &EraseFromMinimap;
     ZVGetEconomyServices().mApplyQueuedChanges = &ApplyQueuedChanges;
     ZVGetCitizenServices().mCanPlaceBuilding = &CitizenCanPlaceBuilding;
+    ZVWorld::sPlayerMediaUsage = &PlayerMediaUsage;
     ZVAutoCastServices& autoCast = ZVGetAutoCastServices();
     autoCast.mMatchesRelation = &AutoCastRelation;
     autoCast.mBehaviourApplies = &AutoCastBehaviourApplies;
@@ -321,6 +335,7 @@ void ZVRemoveSeamHooks()
     ZVGetMissileServices().mEraseFromMinimap = nullptr;
     ZVGetEconomyServices().mApplyQueuedChanges = nullptr;
     ZVGetCitizenServices().mCanPlaceBuilding = nullptr;
+    ZVWorld::sPlayerMediaUsage = nullptr;
     ZVAutoCastServices& autoCast = ZVGetAutoCastServices();
     autoCast.mMatchesRelation = nullptr;
     autoCast.mBehaviourApplies = nullptr;

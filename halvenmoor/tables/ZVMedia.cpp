@@ -8,6 +8,7 @@
 #include "corvane/sound/SESMInstanceNode.h"
 #include "corvane/sound/SESample.h"
 #include "corvane/sound/SESoundManager.h"
+#include "halvenmoor/tables/ZVButtonMedia.h"
 #include "halvenmoor/tables/ZVDatabaseTable.h"
 #include "halvenmoor/tables/ZVMediaTables.h"
 
@@ -485,4 +486,17 @@ void ZVGraphicEffectUses::DumpUnpreloaded(std::FILE* out)
                      "The Graphic Effect %d (name not available in release) was used without being preloaded, notify a "
                      "programmer about this.\n",
                      id);
+}
+
+void ZVMediaUsage::Release()
+{
+    if (!mHeld) return;
+    mHeld = false;
+    for (int32_t id : mGraphicEffects) ZVGraphicEffectUses::Unload(size_t(id));
+    for (int32_t id : mGraphicObjects)
+        if (ZVGraphicObjectMedia* object = ZVGraphicObjectMedia::Get(size_t(id))) object->Unload();
+    for (int32_t id : mButtons)
+        if (ZVButtonObjectMedia* button = ZVButtonObjectMedia::Get(size_t(id))) button->UnloadTextures();
+    for (int32_t id : mSoundObjects)
+        if (ZVSoundObjectMedia* sound = ZVSoundObjectMedia::Get(size_t(id))) sound->Unload();
 }

@@ -177,7 +177,8 @@ public:
 };
 
 // What one player's game needs, gathered before a game starts and released
-// after it.
+// after it. A usage whose media were loaded for it (held) gives each back
+// once when released; one that only lists them gives back nothing.
 struct ZVMediaUsage {
     std::set<int32_t> mAreaEffects;
     std::set<int32_t> mEffectClasses;
@@ -185,5 +186,11 @@ struct ZVMediaUsage {
     std::set<int32_t> mSoundObjects;
     std::set<int32_t> mButtons;
     std::set<int32_t> mGraphicObjects;
+    bool mHeld = false;
+
+    // Unloads the graphic effects, graphic objects, buttons and sound
+    // objects listed, once each, when held; then the usage is no longer
+    // held. The lists stay.
+    void Release();
 };
 using ZVMediaUsageList = std::vector<ZVMediaUsage>;

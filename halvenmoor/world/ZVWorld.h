@@ -318,11 +318,13 @@ public:
     // empty entry): the graphic effects and buttons of its units' classes,
     // then whatever sPlayerMediaUsage adds.
     void CollectMediaUsage(std::vector<ZVMediaUsage>& usage);
-    // Lets go of what CollectMediaUsage gathered and clears the mark.
+    // Lets go of what CollectMediaUsage gathered (a usage held gives its
+    // media back, ZVMediaUsage::Release) and clears the mark.
     void ReleaseMediaUsage(std::vector<ZVMediaUsage>& usage);
     bool GetIsCollectingMedia() const { return mCollectingMedia.load() != 0; }
     // The media layer's part of one player's usage (area effects, effect
-    // classes, sound objects, graphic objects); unset adds nothing.
+    // classes, sound objects, graphic objects); it may load what the usage
+    // lists and mark it held until the release. Unset adds nothing.
     static inline void (*sPlayerMediaUsage)(const RTSPlayer& player, ZVMediaUsage& usage) = nullptr;
 
     // ---- starting and loading a game (ZVWorldStart.cpp) ----

@@ -27,6 +27,7 @@ void ZVWorld::CollectMediaUsage(std::vector<ZVMediaUsage>& usage)
 
 void ZVWorld::ReleaseMediaUsage(std::vector<ZVMediaUsage>& usage)
 {
+    for (ZVMediaUsage& entry : usage) entry.Release();
     usage.clear();
     mCollectingMedia = 0;
 }

@@ -6,7 +6,8 @@
 // changes can be applied at once (the editor's gate); and the auto-cast
 // handlers' owner relations, behaviour records and world entries; and a
 // citizen's building site; and the local player hears only the sounds of
-// tiles it sees.
+// tiles it sees; and what the players' units use stays loaded while a load
+// replaces the game.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
@@ -23,6 +24,7 @@
 #include "halvenmoor/orders/ZVUUBallistics.h"
 #include "halvenmoor/players/ZVPUnitStateChange.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
+#include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
@@ -310,6 +312,31 @@ TEST_F(HeadlessSeamMarks, TheLocalPlayerHearsTheWorldOnlyOnTilesItSeesNow)
     ZVRemoveLocalSoundSight();
     EXPECT_FALSE(view.mTileVisible);
     EXPECT_EQ(view.mViewport, nullptr) << "nothing is heard once the sound is gone";
+}
+
+TEST_F(HeadlessSeamMarks, WhatThePlayersUnitsUseStaysLoadedUntilTheLoadThatReplacesTheGameIsOver)
+{
+    ASSERT_NE(ZVWorld::sPlayerMediaUsage, nullptr);
+    const ZVUnitClass* centreClass = mCentre->GetClass();
+    ASSERT_NE(centreClass, nullptr);
+    const int32_t effect = centreClass->mGraphicEffect;
+    ASSERT_GE(effect, 0) << "the town centre's class has a graphic effect";
+    const int32_t before = ZVGraphicEffectUses::GetUseCount(size_t(effect));
+
+    ZVMediaUsageList usage;
+    gWorld.CollectMediaUsage(usage);
+    ASSERT_GT(usage.size(), size_t(mPlayer->GetPlayerIndex()));
+    const ZVMediaUsage& own = usage[mPlayer->GetPlayerIndex()];
+    EXPECT_TRUE(own.mHeld);
+    EXPECT_EQ(own.mGraphicEffects.count(effect), 1u);
+    // Both players' town centres hold it once each.
+    EXPECT_EQ(ZVGraphicEffectUses::GetUseCount(size_t(effect)), before + 2);
+
+    gWorld.ReleaseMediaUsage(usage);
+    EXPECT_TRUE(usage.empty());
+    EXPECT_EQ(ZVGraphicEffectUses::GetUseCount(size_t(effect)), before) << "each given back once";
+    gWorld.ReleaseMediaUsage(usage);
+    EXPECT_EQ(ZVGraphicEffectUses::GetUseCount(size_t(effect)), before);
 }
 
 } // namespace
