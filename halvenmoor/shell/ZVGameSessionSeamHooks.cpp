@@ -223,11 +223,16 @@ void EraseFromMinimap(ZVComplexUnit& unit)
         gMiniMap->UpdateUnitPosition(unit, unit.GetTileX(), unit.GetTileY(), krtsOffMap, krtsOffMap, true);
 }
 
-// The owner's queued state changes are applied now (the editor, where no
-// tick comes to apply them).
+// A replacement made in the editor, where no tick comes, takes effect at
+// once as the tick would: the world links its queued new units (a gate's
+// parts), the owner adds its pending units and removes those queued for
+// removal (the replaced wall segments).
 void ApplyQueuedChanges(RTSPlayer* owner)
 {
-    if (auto* player = dynamic_cast<ZVPlayer*>(owner)) player->ApplyUnitStateChanges();
+    if (owner == nullptr) return;
+    gWorld.ProcessNewUnits();
+    owner->AddPendingUnits(false, true);
+    owner->RemoveQueuedUnits();
 }
 
 // An auto-cast candidate's owner stands in the relation to the caster's

@@ -8,7 +8,7 @@
 // the camera's move to a scenario dialogue's speaker, and the world's
 // removal of the units queued for it (after a free citizen is made), the
 // minimap marks of the shown selection's members and of a missile that
-// strikes, and an owner's queued state changes applied at once (the
+// strikes, and a replacement's queued units put in place at once (the
 // editor's gates). The game session installs them
 // when it is made and takes them out when it ends.
 

@@ -549,6 +549,38 @@ TEST_F(HeadlessEconomy, FiveWallsBecomeAGateInARunningGame)
     EXPECT_EQ(closed, 5);
 }
 
+// In the scenario editor no tick comes to put a replacement in place, so a
+// gate made of five walls takes their place at once: its parts in the
+// world's list, the walls gone.
+TEST_F(HeadlessEconomy, InTheEditorFiveWallsBecomeAGateWithoutATick)
+{
+    Begin(5, 1);
+    ZVComplexUnit* centre = Units(kTownCentreClass).at(0);
+    const int32_t x = centre->GetTileX() + 2, y = centre->GetTileY() + 8;
+    for (const auto& [tx, ty] : ZVUCGate::CollectGateLineTiles(x, y, 1)) {
+        ZVComplexUnit* wall = ZVUUCreateUnit(mPlayer, kWallClass, tx, ty, true, 0.0f);
+        ASSERT_NE(wall, nullptr);
+        wall->SetHitPoints(wall->GetMaxHitPoints(), true);
+        wall->mConstructionComplete = 1;
+    }
+    RunUntil([] { return false; }, 2);
+    ASSERT_EQ(Units(kWallClass).size(), 5u);
+    mPlayer->mTechTree->ResearchTechnology(kBuildWall, nullptr);
+    ZVEconomyServices& economy = ZVGetEconomyServices();
+    economy.mEditorMode = true;
+    const bool placed = ZVUCGate::PlaceGate(x, y, mPlayer->GetPlayerNumber(), kBuildGate, 1);
+    economy.mEditorMode = false;
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(Units(kWallClass).size(), 0u) << "nothing waits for a tick";
+    EXPECT_EQ(UnitsInWorldList(kWallClass), 0u);
+    EXPECT_EQ(Units(kGateClass).size(), 5u);
+    EXPECT_EQ(UnitsInWorldList(kGateClass), 5u);
+    // The next tick finds nothing left to do.
+    RunUntil([] { return false; }, 2);
+    EXPECT_EQ(Units(kGateClass).size(), 5u);
+    EXPECT_EQ(UnitsInWorldList(kGateClass), 5u);
+}
+
 // Saved halfway through the first villager, with the second and the advance
 // queued, and loaded into the emptied world: the game goes on with the
 // unbroken run's checksums (the loaded trees replay their researched and

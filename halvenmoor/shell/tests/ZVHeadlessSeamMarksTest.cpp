@@ -1,13 +1,12 @@
-// The running game's answers that reach the minimap and the owner's queue
-// of state changes, in a headless game on the built data started as the
-// program starts one: the local player's shown selection marks its members
-// on the minimap and takes the mark back when they leave it; a missile's
-// marks leave the minimap when it strikes; and a player's queued state
-// changes can be applied at once (the editor's gate); and the auto-cast
-// handlers' owner relations, behaviour records and world entries; and a
-// citizen's building site; and the local player hears only the sounds of
-// tiles it sees; and what the players' units use stays loaded while a load
-// replaces the game.
+// The running game's answers to the simulation's questions, in a headless
+// game on the built data started as the program starts one: the local
+// player's shown selection marks its members on the minimap and takes the
+// marks back when they leave it; a striking missile's marks leave the
+// minimap; the auto-cast handlers judge their candidates' owners, the
+// caster's behaviour record and the world's entries; a citizen's building
+// site passes the full tile test; the local player hears only the tiles it
+// sees; and what the players' units use stays loaded while a load replaces
+// the game.
 #include <gtest/gtest.h>
 
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
@@ -20,13 +19,10 @@
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVGroup.h"
 #include "halvenmoor/orders/ZVSelectedGroup.h"
-#include "halvenmoor/orders/ZVUGGather.h"
 #include "halvenmoor/orders/ZVUUBallistics.h"
-#include "halvenmoor/players/ZVPUnitStateChange.h"
 #include "halvenmoor/shell/ZVPlayWiringEffects.h"
 #include "halvenmoor/tables/ZVMedia.h"
 #include "halvenmoor/players/ZVPlayer.h"
-#include "halvenmoor/unitclasses/ZVEconomyServices.h"
 #include "halvenmoor/unitclasses/ZVUnitClassKinds.h"
 #include "halvenmoor/tables/ZVUnitTables.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -152,24 +148,6 @@ TEST_F(HeadlessSeamMarks, AStrikingMissileLeavesTheMinimapAtOnce)
     erase(*villager);
     EXPECT_EQ(MarkOf(*villager), nullptr) << "its mark is gone from its tile";
     EXPECT_EQ(villager->GetTileX(), mCentre->GetTileX() - 6) << "the unit itself stays where it is";
-}
-
-TEST_F(HeadlessSeamMarks, AnOwnersQueuedStateChangesCanBeAppliedAtOnce)
-{
-    const auto apply = ZVGetEconomyServices().mApplyQueuedChanges;
-    ASSERT_NE(apply, nullptr);
-    ZVComplexUnit* villager = Place(mPlayer, kVillagerClass, mCentre->GetTileX() - 6, mCentre->GetTileY() - 6);
-    ASSERT_NE(villager, nullptr);
-    RunUntil([] { return false; }, 2);
-    mPlayer->ApplyUnitStateChanges();
-    const int32_t before = villager->GetStateCode();
-    mPlayer->AddUnitStateChange(
-        ZVPUnitStateChange(ZVPUnitStateChange::kSetState, villager, int32_t(kzvStateNotifyWaitingCitizen)));
-    ASSERT_EQ(mPlayer->mUnitStateChanges.size(), 1u);
-    EXPECT_EQ(villager->GetStateCode(), before) << "queued, not yet applied";
-    apply(mPlayer);
-    EXPECT_TRUE(mPlayer->mUnitStateChanges.empty()) << "applied at once, without a tick";
-    apply(nullptr); // no owner: nothing to apply
 }
 
 TEST_F(HeadlessSeamMarks, AutoCastCandidatesAreJudgedByTheirOwnersRelationTheCastersBehaviourAndTheWorldsEntry)
