@@ -138,7 +138,9 @@ TEST_F(HeadlessSeamMarks, TheShownSelectionMarksItsMembersOnTheMinimapAndTakesTh
     }
 }
 
-TEST_F(HeadlessSeamMarks, AStrikingMissileLeavesTheMinimapAtOnce)
+// The sample data has no missile class: a villager stands in for the unit
+// whose marks the missile kinds erase when they strike or fall.
+TEST_F(HeadlessSeamMarks, TheMissilesEraseTakesAUnitsMarkOffTheMinimapAndLeavesTheUnitWhereItIs)
 {
     const auto erase = ZVGetMissileServices().mEraseFromMinimap;
     ASSERT_NE(erase, nullptr);
