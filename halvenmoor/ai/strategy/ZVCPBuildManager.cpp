@@ -10,6 +10,7 @@
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUPlacementBlockers.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
@@ -680,6 +681,8 @@ bool ZVCPBuildManager::HasResourceCenters() const
 
 bool ZVCPBuildManager::FindBuildLocation(uint32_t type, ZVCPSite& site)
 {
+    // The search only looks: the units stand still until it is over.
+    const ZVUUPlacementBlockersIndexScope standing;
     const ZVUnitClass* c = ClassOf(type);
     if (c == nullptr) return false;
     const int32_t s = FootprintOf(*c);
