@@ -135,7 +135,12 @@ const ZVTechTreeNode* ZVCPBuildManager::NodeOf(uint32_t type) const
 
 uint32_t ZVCPBuildManager::Define(uint32_t define) const
 {
-    return uint32_t(std::max(0, mPlayer.GetCivSpecificUnitClassID(define)));
+    if (mKeepsSearchDefines)
+        for (const auto& [kept, id] : mSearchDefines)
+            if (kept == define) return id;
+    const uint32_t id = uint32_t(std::max(0, mPlayer.GetCivSpecificUnitClassID(define)));
+    if (mKeepsSearchDefines) mSearchDefines.emplace_back(define, id);
+    return id;
 }
 
 uint32_t ZVCPBuildManager::TowerType() const
@@ -681,8 +686,23 @@ bool ZVCPBuildManager::HasResourceCenters() const
 
 bool ZVCPBuildManager::FindBuildLocation(uint32_t type, ZVCPSite& site)
 {
-    // The search only looks: the units stand still until it is over.
+    // The search only looks: the units stand still and the defines keep
+    // their classes until it is over.
     const ZVUUPlacementBlockersIndexScope standing;
+    struct KeptDefines {
+        const ZVCPBuildManager& mOwner;
+        bool mOuter;
+        explicit KeptDefines(const ZVCPBuildManager& owner) : mOwner(owner), mOuter(!owner.mKeepsSearchDefines)
+        {
+            mOwner.mKeepsSearchDefines = true;
+        }
+        ~KeptDefines()
+        {
+            if (!mOuter) return;
+            mOwner.mKeepsSearchDefines = false;
+            mOwner.mSearchDefines.clear();
+        }
+    } const keptDefines(*this);
     const ZVUnitClass* c = ClassOf(type);
     if (c == nullptr) return false;
     const int32_t s = FootprintOf(*c);
