@@ -688,7 +688,7 @@ bool ZVCPBuildManager::FindBuildLocation(uint32_t type, ZVCPSite& site)
 {
     // The search only looks: the units stand still and the defines keep
     // their classes until it is over.
-    const ZVUUPlacementBlockersIndexScope standing;
+    const ZVUUPlacementSearchScope standing;
     struct KeptDefines {
         const ZVCPBuildManager& mOwner;
         bool mOuter;
