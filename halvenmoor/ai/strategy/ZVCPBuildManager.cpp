@@ -621,10 +621,12 @@ bool ZVCPBuildManager::IsEnemyNear(int32_t x, int32_t y) const
     ZVUUCollectUnitsInTileRectangle(
         x - reach, y - reach, x + reach, y + reach, units,
         [&](const ZVComplexUnit& u) {
+            // The unit's own fields first: most units near a site (trees,
+            // buildings, villagers) never attack.
+            if (u.mHitPoints <= 0 || u.GetClass() == nullptr || u.GetClass()->mAttack <= 0) return false;
             const auto* owner = dynamic_cast<const ZVPlayer*>(u.GetOwner());
             if (owner == nullptr || owner->GetPlayerNumber() == 0 || owner->GetPlayerNumber() == self) return false;
-            if (mPlayer.IsAlliedWith(owner)) return false;
-            return u.mHitPoints > 0 && u.GetClass() != nullptr && u.GetClass()->mAttack > 0;
+            return !mPlayer.IsAlliedWith(owner);
         },
         true);
     return !units.empty();
