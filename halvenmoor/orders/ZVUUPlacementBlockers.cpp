@@ -1,5 +1,9 @@
 #include "halvenmoor/orders/ZVUUPlacementBlockers.h"
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
 #include "halvenmoor/orders/ZVUUTargeting.h"
 #include "halvenmoor/players/RTSPlayer.h"
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
@@ -28,7 +32,85 @@ void ForEachOnTile(const RTSTile& tile, Take take)
     }
 }
 
+// The other players' units by the tile they stand on, each tile's in the
+// order the players' lists give them (player number, then list order).
+struct StandingIndex {
+    struct Entry {
+        const RTSTile* mTile;
+        const RTSPlayer* mOwner;
+        ZVComplexUnit* mUnit;
+    };
+    bool mBuilt = false;
+    std::vector<Entry> mEntries;
+};
+
+thread_local StandingIndex* tStandingIndex = nullptr;
+
+void BuildStandingIndex(StandingIndex& index, const ZVPlacementBlockHooks& hooks)
+{
+    index.mBuilt = true;
+    const uint32_t count = hooks.mPlayerCount();
+    for (uint32_t number = 1; number < count; ++number) {
+        RTSPlayer* other = hooks.mPlayerAt(number);
+        if (other == nullptr) continue;
+        for (RTSUnit* unit = other->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            const auto* simple = dynamic_cast<ZVUnit*>(unit);
+            ZVComplexUnit* u = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+            if (u != nullptr && u->GetTile() != nullptr) index.mEntries.push_back({u->GetTile(), other, u});
+        }
+    }
+    std::stable_sort(index.mEntries.begin(), index.mEntries.end(),
+                     [](const StandingIndex::Entry& a, const StandingIndex::Entry& b) {
+                         return std::less<const RTSTile*>()(a.mTile, b.mTile);
+                     });
+}
+
+// Every other player's unit standing on the tile and rated 2, in the
+// players' order.
+void CollectOtherPlayersBlockers(const RTSPlayer* player, int32_t classId, const RTSTile& tile, bool allPlayers,
+                                 std::vector<ZVComplexUnit*>& out)
+{
+    const ZVPlacementBlockHooks& hooks = ZVGetPlacementBlockHooks();
+    if (hooks.mPlayerCount == nullptr || hooks.mPlayerAt == nullptr) return;
+    if (StandingIndex* index = tStandingIndex) {
+        if (!index->mBuilt) BuildStandingIndex(*index, hooks);
+        auto it = std::lower_bound(index->mEntries.begin(), index->mEntries.end(), &tile,
+                                   [](const StandingIndex::Entry& e, const RTSTile* t) {
+                                       return std::less<const RTSTile*>()(e.mTile, t);
+                                   });
+        for (; it != index->mEntries.end() && it->mTile == &tile; ++it)
+            if (it->mOwner != player && ZVUUGetPlacementBlockVerdict(*it->mUnit, player, classId, allPlayers, false) == 2)
+                out.push_back(it->mUnit);
+        return;
+    }
+    const uint32_t count = hooks.mPlayerCount();
+    for (uint32_t number = 1; number < count; ++number) {
+        RTSPlayer* other = hooks.mPlayerAt(number);
+        if (other == nullptr || other == player) continue;
+        for (RTSUnit* unit = other->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
+            const auto* simple = dynamic_cast<ZVUnit*>(unit);
+            ZVComplexUnit* u = simple != nullptr ? simple->GetComplexUnit() : nullptr;
+            if (u == nullptr || u->GetTile() != &tile) continue;
+            if (ZVUUGetPlacementBlockVerdict(*u, player, classId, allPlayers, false) == 2) out.push_back(u);
+        }
+    }
+}
+
 } // namespace
+
+ZVUUPlacementBlockersIndexScope::ZVUUPlacementBlockersIndexScope()
+{
+    if (tStandingIndex != nullptr) return;
+    tStandingIndex = new StandingIndex;
+    mOwnsIndex = true;
+}
+
+ZVUUPlacementBlockersIndexScope::~ZVUUPlacementBlockersIndexScope()
+{
+    if (!mOwnsIndex) return;
+    delete tStandingIndex;
+    tStandingIndex = nullptr;
+}
 
 ZVPlacementBlockHooks& ZVGetPlacementBlockHooks()
 {
@@ -97,20 +179,7 @@ bool ZVUUCollectBlockingUnitsOnTile(const RTSPlayer* player, int32_t classId, co
                 out.push_back(u);
         }
     }
-    const ZVPlacementBlockHooks& hooks = ZVGetPlacementBlockHooks();
-    if (hooks.mPlayerCount != nullptr && hooks.mPlayerAt != nullptr) {
-        const uint32_t count = hooks.mPlayerCount();
-        for (uint32_t number = 1; number < count; ++number) {
-            RTSPlayer* other = hooks.mPlayerAt(number);
-            if (other == nullptr || other == player) continue;
-            for (RTSUnit* unit = other->GetFirstUnit(); unit != nullptr; unit = unit->GetNextInPlayer()) {
-                const auto* simple = dynamic_cast<ZVUnit*>(unit);
-                ZVComplexUnit* u = simple != nullptr ? simple->GetComplexUnit() : nullptr;
-                if (u == nullptr || u->GetTile() != &tile) continue;
-                if (ZVUUGetPlacementBlockVerdict(*u, player, classId, allPlayers, false) == 2) out.push_back(u);
-            }
-        }
-    }
+    CollectOtherPlayersBlockers(player, classId, tile, allPlayers, out);
     return !out.empty();
 }
 

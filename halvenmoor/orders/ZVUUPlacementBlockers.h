@@ -40,6 +40,21 @@ uint8_t ZVUUGetPlacementBlockVerdict(const ZVComplexUnit& unit, const RTSPlayer*
 // the tile's list gave already comes twice).
 bool ZVUUCollectBlockingUnitsOnTile(const RTSPlayer* player, int32_t classId, const RTSTile& tile, bool allPlayers,
                                     std::vector<ZVComplexUnit*>& out, bool visibleOnly);
+// While one lives on the thread, the other players' units standing on a
+// tile come from an index of the players' lists made at the first query
+// there, in the lists' order, instead of from a walk over every list for
+// each tile. For searches that look at many tiles and move, make or remove
+// no unit while they look. Scopes nest (the outermost one holds the index).
+class ZVUUPlacementBlockersIndexScope {
+public:
+    ZVUUPlacementBlockersIndexScope();
+    ~ZVUUPlacementBlockersIndexScope();
+    ZVUUPlacementBlockersIndexScope(const ZVUUPlacementBlockersIndexScope&) = delete;
+    ZVUUPlacementBlockersIndexScope& operator=(const ZVUUPlacementBlockersIndexScope&) = delete;
+
+private:
+    bool mOwnsIndex = false;
+};
 // The units of the tile's list rated 1.
 bool ZVUUCollectMovableUnitsOnTile(const RTSPlayer* player, int32_t classId, const RTSTile& tile, bool allPlayers,
                                    std::vector<ZVComplexUnit*>& out);

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "halvenmoor/orders/ZVUUPlacement.h"
@@ -99,7 +101,30 @@ bool HoldsOwnWallOfClass(const RTSPlayer* player, int32_t classId, int32_t x, in
     return false;
 }
 
+// The answers of a search in progress: by player, class and flags, each
+// tile's 0 (not asked yet), 1 (refused) or 2 (placeable).
+struct KeptAnswers {
+    using Key = std::tuple<const RTSPlayer*, int32_t, bool, int32_t, bool>;
+    std::map<Key, std::vector<uint8_t>> mByArguments;
+};
+
+thread_local KeptAnswers* tKeptAnswers = nullptr;
+
 } // namespace
+
+ZVUUPlacementSearchScope::ZVUUPlacementSearchScope()
+{
+    if (tKeptAnswers != nullptr) return;
+    tKeptAnswers = new KeptAnswers;
+    mOwnsAnswers = true;
+}
+
+ZVUUPlacementSearchScope::~ZVUUPlacementSearchScope()
+{
+    if (!mOwnsAnswers) return;
+    delete tKeptAnswers;
+    tKeptAnswers = nullptr;
+}
 
 uint8_t& ZVUUFreePlacementMode() { return gFreePlacementMode; }
 
@@ -129,6 +154,21 @@ bool ZVUUCheckTilePlacement(const RTSPlayer* player, const ZVComplexUnit* builde
 bool ZVUUIsTilePlaceable(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y, bool skipPlayerChecks,
                          int32_t occupancyOption, bool checkExploration)
 {
+    const ZVMap* map = Map();
+    // The grid is square, its side the map's width.
+    if (tKeptAnswers != nullptr && map != nullptr && x >= 0 && y >= 0 && uint64_t(x) < map->GetWidth() &&
+        uint64_t(y) < map->GetWidth()) {
+        std::vector<uint8_t>& answers =
+            tKeptAnswers->mByArguments[{player, classId, skipPlayerChecks, occupancyOption, checkExploration}];
+        answers.resize(size_t(map->GetWidth()) * size_t(map->GetWidth()));
+        uint8_t& answer = answers[size_t(y) * size_t(map->GetWidth()) + size_t(x)];
+        if (answer == 0)
+            answer = ZVUUCheckTilePlacement(player, nullptr, classId, x, y, skipPlayerChecks, occupancyOption, nullptr,
+                                            checkExploration, kzvPlacementSlopeTolerance)
+                         ? 2
+                         : 1;
+        return answer == 2;
+    }
     return ZVUUCheckTilePlacement(player, nullptr, classId, x, y, skipPlayerChecks, occupancyOption, nullptr,
                                   checkExploration, kzvPlacementSlopeTolerance);
 }

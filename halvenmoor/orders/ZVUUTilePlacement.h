@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "corvane/graphics/GE3DPoint.h"
+#include "halvenmoor/orders/ZVUUPlacementBlockers.h"
 
 class RTSPlayer;
 class ZVComplexUnit;
@@ -31,6 +32,23 @@ bool ZVUUCheckTilePlacement(const RTSPlayer* player, const ZVComplexUnit* builde
 // The full test without a builder, at the usual tolerance.
 bool ZVUUIsTilePlaceable(const RTSPlayer* player, int32_t classId, int32_t x, int32_t y, bool skipPlayerChecks,
                          int32_t occupancyOption, bool checkExploration);
+// While one lives on the thread, a search over building sites: each
+// answer of ZVUUIsTilePlaceable is kept by tile and its arguments and asked
+// once, and the players' standing units are indexed
+// (ZVUUPlacementBlockersIndexScope). For searches that move, make or remove
+// no unit and change no tile while they look. Scopes nest (the outermost
+// one keeps the answers).
+class ZVUUPlacementSearchScope {
+public:
+    ZVUUPlacementSearchScope();
+    ~ZVUUPlacementSearchScope();
+    ZVUUPlacementSearchScope(const ZVUUPlacementSearchScope&) = delete;
+    ZVUUPlacementSearchScope& operator=(const ZVUUPlacementSearchScope&) = delete;
+
+private:
+    ZVUUPlacementBlockersIndexScope mStanding;
+    bool mOwnsAnswers = false;
+};
 // The full test (exploration asked for outside free placement); a wall
 // refused there may still go on the player's own living wall of that class
 // that is no gate.

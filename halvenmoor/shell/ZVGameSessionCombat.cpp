@@ -1,5 +1,9 @@
 #include "halvenmoor/shell/ZVGameSessionCombat.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -31,24 +35,30 @@ namespace {
 // Graphic-effect rows beyond this are not data of this game.
 constexpr int32_t kMostGraphicEffects = 65536;
 
-struct DescriptorSlot {
-    RTSUnitDescriptor* mDescriptor = nullptr;
-    bool mTried = false;
-};
-
+// Each graphic-effect row's descriptor once looked up, read without the
+// lock (every unit asks for its own on every step): bit 0 marks a row
+// looked up, the rest is its descriptor (none for a row without one).
+// Rows are written only under the lock.
 std::mutex gDescriptorsLock;
-std::vector<DescriptorSlot> gDescriptors; // by graphic-effect row
-RTSUnitManager* gDescriptorCache = nullptr; // the cache the references came from
+std::array<std::atomic<uintptr_t>, kMostGraphicEffects> gDescriptors{};
+std::vector<int32_t> gLookedUpRows;                    // under the lock
+std::atomic<RTSUnitManager*> gDescriptorCache{nullptr}; // the cache the references came from
+
+RTSUnitDescriptor* DescriptorOf(uintptr_t slot) { return reinterpret_cast<RTSUnitDescriptor*>(slot & ~uintptr_t(1)); }
 
 void ReleaseLocked()
 {
     // References taken from a cache that has gone since are not given back
     // to whatever cache stands there now.
-    const bool sameCache = gDescriptorCache != nullptr && RTSUnitManager::GetCurrent() == gDescriptorCache;
-    for (DescriptorSlot& slot : gDescriptors)
-        if (slot.mDescriptor != nullptr && sameCache) slot.mDescriptor->Release();
-    gDescriptors.clear();
-    gDescriptorCache = nullptr;
+    RTSUnitManager* cache = gDescriptorCache.load(std::memory_order_relaxed);
+    const bool sameCache = cache != nullptr && RTSUnitManager::GetCurrent() == cache;
+    gDescriptorCache.store(nullptr, std::memory_order_release);
+    std::sort(gLookedUpRows.begin(), gLookedUpRows.end());
+    for (int32_t row : gLookedUpRows) {
+        RTSUnitDescriptor* descriptor = DescriptorOf(gDescriptors[size_t(row)].exchange(0, std::memory_order_acq_rel));
+        if (descriptor != nullptr && sameCache) descriptor->Release();
+    }
+    gLookedUpRows.clear();
 }
 
 RTSUnitDescriptor* LookUp(RTSUnitManager& cache, int32_t effect)
@@ -71,23 +81,30 @@ const RTSUnitDescriptor* ZVGetSimulationDescriptor(const ZVComplexUnit& unit)
     else if (const ZVUnitClass* c = unit.GetClass())
         effect = c->mGraphicEffect;
     if (effect < 0 || effect >= kMostGraphicEffects) return nullptr;
+    std::atomic<uintptr_t>& slot = gDescriptors[size_t(effect)];
+    if (RTSUnitManager* cache = RTSUnitManager::GetCurrent();
+        cache != nullptr && cache == gDescriptorCache.load(std::memory_order_acquire)) {
+        const uintptr_t known = slot.load(std::memory_order_acquire);
+        if ((known & 1u) != 0) return DescriptorOf(known);
+    }
     std::lock_guard<std::mutex> lock(gDescriptorsLock);
     RTSUnitManager* cache = RTSUnitManager::GetCurrent();
     if (cache == nullptr) return nullptr;
-    if (cache != gDescriptorCache) {
+    if (cache != gDescriptorCache.load(std::memory_order_relaxed)) {
         ReleaseLocked();
-        gDescriptorCache = cache;
+        gDescriptorCache.store(cache, std::memory_order_release);
     }
-    if (gDescriptors.size() <= size_t(effect)) gDescriptors.resize(size_t(effect) + 1);
-    DescriptorSlot& slot = gDescriptors[size_t(effect)];
-    if (!slot.mTried) {
-        slot.mTried = true;
-        slot.mDescriptor = LookUp(*cache, effect);
+    uintptr_t known = slot.load(std::memory_order_relaxed);
+    if ((known & 1u) == 0) {
+        RTSUnitDescriptor* descriptor = LookUp(*cache, effect);
         // The turrets the unit aims come from its model file, read here on
         // every machine alike.
-        if (slot.mDescriptor != nullptr) slot.mDescriptor->ReadTurretLayout(cache->GetPath());
+        if (descriptor != nullptr) descriptor->ReadTurretLayout(cache->GetPath());
+        known = reinterpret_cast<uintptr_t>(descriptor) | 1u;
+        gLookedUpRows.push_back(effect);
+        slot.store(known, std::memory_order_release);
     }
-    return slot.mDescriptor;
+    return DescriptorOf(known);
 }
 
 void ZVReleaseSimulationDescriptors()

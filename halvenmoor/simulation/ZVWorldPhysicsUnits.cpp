@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <typeinfo>
 #include <vector>
 
 #include "halvenmoor/calamities/ZVZone.h"
@@ -22,6 +24,36 @@
 #include "halvenmoor/unitclasses/ZVUnitClass.h"
 #include "halvenmoor/units/ZVComplexUnit.h"
 #include "halvenmoor/world/ZVWorld.h"
+
+namespace {
+
+// The game unit of a unit of the world's list: what dynamic_cast<ZVUnit*>
+// gives, found once for each kind of unit (a kind's game unit always lies at
+// the same distance from its list unit), since every unit is asked on
+// every step.
+class GameUnitCasts {
+public:
+    ZVUnit* Of(RTSUnit& unit)
+    {
+        const std::type_info* kind = &typeid(unit);
+        for (const Cast& c : mCasts)
+            if (c.mKind == kind) return c.mIsGameUnit ? reinterpret_cast<ZVUnit*>(reinterpret_cast<char*>(&unit) + c.mOffset) : nullptr;
+        ZVUnit* game = dynamic_cast<ZVUnit*>(&unit);
+        mCasts.push_back({kind, game != nullptr,
+                          game != nullptr ? reinterpret_cast<char*>(game) - reinterpret_cast<char*>(&unit) : 0});
+        return game;
+    }
+
+private:
+    struct Cast {
+        const std::type_info* mKind;
+        bool mIsGameUnit;
+        std::ptrdiff_t mOffset;
+    };
+    std::vector<Cast> mCasts;
+};
+
+} // namespace
 
 bool ZVWorldPhysicsServices::GetIsGamePaused() const { return mWorld.mPausedByPlayer != 0; }
 
@@ -43,8 +75,9 @@ void ZVWorldPhysicsServices::UpdateUnits(uint32_t nowMs)
     // The list is walked once into a held copy: moving units re-sort the
     // world's list while they update, and units may die on the way.
     std::vector<ZVComplexUnit*> units;
+    thread_local GameUnitCasts casts;
     for (RTSUnit* unit = mWorld.GetFirstUnit(); unit != nullptr; unit = unit->GetNextInWorld()) {
-        auto* simple = dynamic_cast<ZVUnit*>(unit);
+        ZVUnit* simple = casts.Of(*unit);
         ZVComplexUnit* full = simple != nullptr ? simple->GetComplexUnit() : nullptr;
         if (full == nullptr) continue;
         full->Reference();

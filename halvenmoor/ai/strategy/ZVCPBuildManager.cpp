@@ -10,6 +10,7 @@
 #include "halvenmoor/orders/ZVAutoCastHandler.h"
 #include "halvenmoor/orders/ZVUGBuildRepair.h"
 #include "halvenmoor/orders/ZVUGLocation.h"
+#include "halvenmoor/orders/ZVUUPlacementBlockers.h"
 #include "halvenmoor/orders/ZVUUCreation.h"
 #include "halvenmoor/orders/ZVUUTileCollectors.h"
 #include "halvenmoor/orders/ZVUUTilePlacement.h"
@@ -134,7 +135,12 @@ const ZVTechTreeNode* ZVCPBuildManager::NodeOf(uint32_t type) const
 
 uint32_t ZVCPBuildManager::Define(uint32_t define) const
 {
-    return uint32_t(std::max(0, mPlayer.GetCivSpecificUnitClassID(define)));
+    if (mKeepsSearchDefines)
+        for (const auto& [kept, id] : mSearchDefines)
+            if (kept == define) return id;
+    const uint32_t id = uint32_t(std::max(0, mPlayer.GetCivSpecificUnitClassID(define)));
+    if (mKeepsSearchDefines) mSearchDefines.emplace_back(define, id);
+    return id;
 }
 
 uint32_t ZVCPBuildManager::TowerType() const
@@ -615,10 +621,12 @@ bool ZVCPBuildManager::IsEnemyNear(int32_t x, int32_t y) const
     ZVUUCollectUnitsInTileRectangle(
         x - reach, y - reach, x + reach, y + reach, units,
         [&](const ZVComplexUnit& u) {
+            // The unit's own fields first: most units near a site (trees,
+            // buildings, villagers) never attack.
+            if (u.mHitPoints <= 0 || u.GetClass() == nullptr || u.GetClass()->mAttack <= 0) return false;
             const auto* owner = dynamic_cast<const ZVPlayer*>(u.GetOwner());
             if (owner == nullptr || owner->GetPlayerNumber() == 0 || owner->GetPlayerNumber() == self) return false;
-            if (mPlayer.IsAlliedWith(owner)) return false;
-            return u.mHitPoints > 0 && u.GetClass() != nullptr && u.GetClass()->mAttack > 0;
+            return !mPlayer.IsAlliedWith(owner);
         },
         true);
     return !units.empty();
@@ -680,6 +688,23 @@ bool ZVCPBuildManager::HasResourceCenters() const
 
 bool ZVCPBuildManager::FindBuildLocation(uint32_t type, ZVCPSite& site)
 {
+    // The search only looks: the units stand still and the defines keep
+    // their classes until it is over.
+    const ZVUUPlacementSearchScope standing;
+    struct KeptDefines {
+        const ZVCPBuildManager& mOwner;
+        bool mOuter;
+        explicit KeptDefines(const ZVCPBuildManager& owner) : mOwner(owner), mOuter(!owner.mKeepsSearchDefines)
+        {
+            mOwner.mKeepsSearchDefines = true;
+        }
+        ~KeptDefines()
+        {
+            if (!mOuter) return;
+            mOwner.mKeepsSearchDefines = false;
+            mOwner.mSearchDefines.clear();
+        }
+    } const keptDefines(*this);
     const ZVUnitClass* c = ClassOf(type);
     if (c == nullptr) return false;
     const int32_t s = FootprintOf(*c);

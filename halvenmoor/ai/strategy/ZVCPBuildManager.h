@@ -197,4 +197,8 @@ private:
     uint32_t mNextTimeToClearBadBuildLocations = 0;
     uint32_t mNextTimeToClearStuckBuilders = 0;
     uint8_t mShoreTilesCreated = 0;
+    // While a site search runs, the class ids of the defines it asked for
+    // (nothing a search does changes them), define first.
+    mutable std::vector<std::pair<uint32_t, uint32_t>> mSearchDefines;
+    mutable bool mKeepsSearchDefines = false;
 };

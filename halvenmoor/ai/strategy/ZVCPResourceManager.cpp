@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "corvane/util/ESChecksum.h"
 #include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
@@ -693,20 +694,46 @@ ZVUnit* ZVCPResourceManager::FindTree(int32_t wanted, const ZVComplexUnit* near)
     const ZVCPTile start = StartingPosition();
     if (start.x == kOffMap || start.y == kOffMap) return nullptr;
     const uint32_t mask = uint32_t(Player().GetCitizenMovementFlags());
+    // Each forest that may serve names its tile nearest the start; the first
+    // such forest with a tree on that tile gives the tree first in nature's
+    // list there. One walk over the list serves every forest.
+    struct Candidate {
+        long x, y;
+        size_t order;
+    };
+    std::vector<Candidate> candidates;
     for (uint16_t id : mForests) {
         const ZVAIForest* f = gAIContinentManager.GetForest(id);
         if (f == nullptr || f->GetTileCount() == 0 || (f->GetTileCount() == 1 && wanted >= 8)) continue;
         const ZVAIArea::Point p = f->GetClosestTile({long(start.x), long(start.y)});
         if (near != nullptr && !Connected(near->GetTileX(), near->GetTileY(), int32_t(p.x), int32_t(p.y), mask)) continue;
-        const RTSPlayer* nature = gWorld.GetPlayer(0);
-        for (RTSUnit* u = nature != nullptr ? nature->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer()) {
-            auto* unit = dynamic_cast<ZVUnit*>(u);
-            if (unit != nullptr && unit->GetTileX() == p.x && unit->GetTileY() == p.y && unit->GetClass() != nullptr &&
-                unit->GetClass()->mResourceType == kWood && unit->mResourceAmount > 0)
-                return unit;
+        candidates.push_back({long(p.x), long(p.y), candidates.size()});
+    }
+    if (candidates.empty()) return nullptr;
+    // By tile, the earliest forest first among those sharing one.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.order < b.order;
+    });
+    const RTSPlayer* nature = gWorld.GetPlayer(0);
+    ZVUnit* best = nullptr;
+    size_t bestOrder = 0;
+    for (RTSUnit* u = nature != nullptr ? nature->GetFirstUnit() : nullptr; u != nullptr; u = u->GetNextInPlayer()) {
+        const long x = u->GetTileX(), y = u->GetTileY();
+        const auto at = std::lower_bound(candidates.begin(), candidates.end(), std::make_pair(x, y),
+                                         [](const Candidate& c, const std::pair<long, long>& t) {
+                                             return c.x != t.first ? c.x < t.first : c.y < t.second;
+                                         });
+        if (at == candidates.end() || at->x != x || at->y != y) continue;
+        if (best != nullptr && at->order >= bestOrder) continue;
+        auto* unit = dynamic_cast<ZVUnit*>(u);
+        if (unit != nullptr && unit->GetClass() != nullptr && unit->GetClass()->mResourceType == kWood &&
+            unit->mResourceAmount > 0) {
+            best = unit;
+            bestOrder = at->order;
+            if (bestOrder == 0) break;
         }
     }
-    return nullptr;
+    return best;
 }
 
 std::vector<ZVComplexUnit*> ZVCPResourceManager::CollectHuntableAnimals(int32_t count, bool nearStart)

@@ -9,12 +9,17 @@
 //
 // The program folder comes from CORVANE_GAME_DIR; without it, or when the
 // game cannot be set up, the benchmark reports an error. BENCH_CP_SECONDS
-// plays fewer game seconds, for a look.
+// plays fewer game seconds, for a look. BENCH_CP_CHECKSUMS names a folder
+// where each case writes the world's checksum of every game second
+// ("cp<N>.log", one "<tick> <sum>" line each): two builds of the computer
+// players that decide alike write the same files (the sums cost time, so
+// figures are taken without them).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -118,7 +123,12 @@ public:
     uint32_t GetCommunicationTicksProcessed() const override { return mInner.GetCommunicationTicksProcessed(); }
     uint32_t GetCurrentCommunicationTick() const override { return mInner.GetCurrentCommunicationTick(); }
     void PublishStepTimes(uint32_t a0, uint32_t a1) override { mInner.PublishStepTimes(a0, a1); }
-    void ReportChecksum(uint32_t a0, uint32_t a1) override { mInner.ReportChecksum(a0, a1); }
+    void ReportChecksum(uint32_t a0, uint32_t a1) override
+    {
+        if (mChecksums != nullptr) std::fprintf(mChecksums, "%u %08x\n", a0, a1);
+        mInner.ReportChecksum(a0, a1);
+    }
+    std::FILE* mChecksums = nullptr;
     void OnOutOfSync(uint32_t a0) override { mInner.OnOutOfSync(a0); }
     uint32_t GetChecksumListSum(uint32_t a0) const override { return mInner.GetChecksumListSum(a0); }
     uint32_t GetPlayersChecksum(uint32_t a0) const override { return mInner.GetPlayersChecksum(a0); }
@@ -213,6 +223,15 @@ void BM_ComputerPlayersOnTheLargestMap(benchmark::State& state)
         ZVSelectionSequence sequence;
         auto session = std::make_unique<ZVGameSession>(gWorld, sequence);
         TimedServices services(session->GetServices());
+        const char* checksums = std::getenv("BENCH_CP_CHECKSUMS");
+        if (checksums != nullptr && *checksums != 0) {
+            const std::string name = std::string(checksums) + "/cp" + std::to_string(computerPlayers) + ".log";
+            services.mChecksums = std::fopen(name.c_str(), "w");
+            if (services.mChecksums == nullptr) {
+                state.SkipWithError(("cannot write " + name).c_str());
+                return;
+            }
+        }
         auto physics = std::make_unique<ZVPhysics>(&services, nullptr, nullptr, false);
         session->AttachSimulation(physics.get());
         gWorld.SetRandomSeed(4242);
@@ -226,8 +245,10 @@ void BM_ComputerPlayersOnTheLargestMap(benchmark::State& state)
         gGameState.ReleaseManagers();
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        while (physics->GetGameTimeMs() < seconds * 1000u && !physics->GetGameOver()) {
-            physics->QueueMessageLocked(new NEMPhysicsTick(kStepsPerTick, 0, kStepsPerSecond, false, false));
+        for (uint32_t tick = 0; physics->GetGameTimeMs() < seconds * 1000u && !physics->GetGameOver(); ++tick) {
+            // A checksum closes every tenth tick (one game second) when they are logged.
+            const bool sum = services.mChecksums != nullptr && tick % 10 == 9;
+            physics->QueueMessageLocked(new NEMPhysicsTick(kStepsPerTick, 0, kStepsPerSecond, sum, false));
             physics->RunReleasedSteps();
         }
         const auto played = std::chrono::steady_clock::now() - start;
@@ -237,6 +258,7 @@ void BM_ComputerPlayersOnTheLargestMap(benchmark::State& state)
         for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->GetNextInWorld()) ++units;
         stepSeconds += std::chrono::duration<double>(played).count();
         thinkSeconds += std::chrono::duration<double>(services.mComputerPlayers).count();
+        if (services.mChecksums != nullptr) std::fclose(services.mChecksums);
         gWorld.GetLock()->WriteLock();
         gWorld.Clear();
         gWorld.GetLock()->WriteUnlock();

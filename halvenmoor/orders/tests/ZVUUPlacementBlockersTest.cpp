@@ -245,3 +245,77 @@ TEST_F(Blockers, RememberedImagesOfAnExploredTileBlock)
         image->ReleaseReference();
     }
 }
+
+namespace {
+
+const ZVWalkScene* gIndexScene = nullptr;
+
+// A search's index gives every query what the players' lists give it
+// without one: the same units in the same order, the asking player's own
+// left out, for each player, either flag and a tile nobody stands on; and a
+// nested scope keeps the outer one's index.
+TEST_F(Blockers, AnIndexedSearchListsTheSameUnitsInTheSameOrderAsTheWalkOverTheLists)
+{
+    gIndexScene = mScene.get();
+    ZVPlacementBlockHooks& hooks = ZVGetPlacementBlockHooks();
+    hooks.mPlayerCount = []() -> uint32_t { return 3; };
+    hooks.mPlayerAt = [](uint32_t number) { return gIndexScene->GetPlayer(number - 1); };
+    // Busy units of both players on the tile, listed in their players'
+    // lists in an order that is not the tile list's.
+    ZVComplexUnit* enemyA = Soldier(1);
+    ZVComplexUnit* mine = Soldier(0);
+    ZVComplexUnit* enemyB = Soldier(1);
+    ZVComplexUnit* house = On(mBuildingSite, 0);
+    for (ZVComplexUnit* u : {enemyA, mine, enemyB, house}) gActivity[u] = 4;
+    mScene->GetPlayer(1)->AddUnit(*enemyB, true);
+    mScene->GetPlayer(1)->AddUnit(*enemyA, true);
+    mScene->GetPlayer(0)->AddUnit(*house, true);
+    mScene->GetPlayer(0)->AddUnit(*mine, true);
+    const RTSTile& elsewhere = *mScene->GetMap().GetTileAt((unsigned long)mX + 3, (unsigned long)mY);
+    struct Query {
+        const RTSPlayer* player;
+        const RTSTile* tile;
+        bool allPlayers, visibleOnly;
+    };
+    std::vector<Query> queries;
+    for (const RTSPlayer* p : {mScene->GetPlayer(0), mScene->GetPlayer(1), static_cast<RTSPlayer*>(nullptr)})
+        for (const RTSTile* t : {&Tile(), &elsewhere})
+            for (bool all : {false, true})
+                for (bool visible : {false, true}) queries.push_back({p, t, all, visible});
+    const auto answer = [](const Query& q) {
+        std::vector<ZVComplexUnit*> out;
+        ZVUUCollectBlockingUnitsOnTile(q.player, 700, *q.tile, q.allPlayers, out, q.visibleOnly);
+        return out;
+    };
+    std::vector<std::vector<ZVComplexUnit*>> walked;
+    for (const Query& q : queries) walked.push_back(answer(q));
+    // The walk itself, without a player: the first player's list (in the
+    // order its units joined), then the second's, after the tile's list.
+    const std::vector<ZVComplexUnit*>& all = walked[16];
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(std::vector<ZVComplexUnit*>(all.end() - 4, all.end()),
+              (std::vector<ZVComplexUnit*>{house, mine, enemyB, enemyA}));
+    {
+        const ZVUUPlacementBlockersIndexScope search;
+        for (size_t k = 0; k < queries.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(answer(queries[k]), walked[k]);
+        }
+        {
+            const ZVUUPlacementBlockersIndexScope inner;
+            EXPECT_EQ(answer(queries[0]), walked[0]);
+        }
+        EXPECT_EQ(answer(queries[16]), walked[16]);
+    }
+    // Once the scope is gone the lists are walked again: a unit that joined
+    // its player's list since counts (from the tile's list and from the
+    // player's).
+    ZVComplexUnit* late = Soldier(1);
+    gActivity[late] = 4;
+    mScene->GetPlayer(1)->AddUnit(*late, true);
+    const std::vector<ZVComplexUnit*> after = answer(queries[0]);
+    EXPECT_EQ(std::count(after.begin(), after.end(), late), 2);
+    gIndexScene = nullptr;
+}
+
+} // namespace

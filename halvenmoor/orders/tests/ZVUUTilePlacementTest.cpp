@@ -235,3 +235,43 @@ TEST_F(TilePlacement, EveryTileOfAWiderBuildingsSquareIsTaken)
             << "another player's unit, " << c.dx << ", " << c.dy;
     }
 }
+
+// Within a site search each answer is kept by its tile and every argument:
+// asked again with other arguments (player, class, flags) on the same tile,
+// or on the tile beside it, the answer is that of the full test; the kept
+// one stands until the search ends, and the next one asks afresh.
+TEST_F(TilePlacement, ASiteSearchKeepsEachAnswerApartByTileAndArguments)
+{
+    Make(mSoldier, 3.0f, 0.0f, 1); // another player's unit in the way at (kX + 3, kY)
+    RTSTile* unexplored = mMap->GetTileAt(kX + 1, kY);
+    unexplored->SetVisibilityCount(0, Player(0));
+    mMap->GetTileAt(kX + 1, kY)->SetVisibilityCount(1, Player(1));
+    struct Ask {
+        uint32_t player;
+        int32_t classId, x, y;
+        bool skipPlayerChecks, checkExploration;
+    };
+    std::vector<Ask> asks;
+    for (uint32_t p : {0u, 1u})
+        for (int32_t c : {60, 62, 999})
+            for (int32_t dx : {0, 1, 3})
+                for (bool skip : {false, true})
+                    for (bool explore : {false, true}) asks.push_back({p, c, kX + dx, kY, skip, explore});
+    const auto ask = [this](const Ask& a) {
+        return ZVUUIsTilePlaceable(Player(a.player), a.classId, a.x, a.y, a.skipPlayerChecks, 0, a.checkExploration);
+    };
+    std::vector<bool> plain;
+    for (const Ask& a : asks) plain.push_back(ask(a));
+    // The cases differ: the table holds refusals and passes on each tile.
+    EXPECT_NE(std::count(plain.begin(), plain.end(), true), 0);
+    EXPECT_NE(std::count(plain.begin(), plain.end(), false), 0);
+    {
+        const ZVUUPlacementSearchScope search;
+        for (size_t k = 0; k < asks.size(); ++k) EXPECT_EQ(ask(asks[k]), plain[k]) << "ask " << k;
+        for (size_t k = asks.size(); k-- > 0;) EXPECT_EQ(ask(asks[k]), plain[k]) << "again, ask " << k;
+        // The search looks only: a tile explored during it keeps its answer.
+        unexplored->SetVisibilityCount(1, Player(0));
+        EXPECT_FALSE(ZVUUIsTilePlaceable(Player(0), 60, kX + 1, kY, false, 0, true));
+    }
+    EXPECT_TRUE(ZVUUIsTilePlaceable(Player(0), 60, kX + 1, kY, false, 0, true));
+}
