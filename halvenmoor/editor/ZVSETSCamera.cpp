@@ -229,6 +229,7 @@ ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
         // The name typed for the camera shown before stays with it.
         tab->CommitCameraName();
         tab->AfterCameraChange(-2);
+        tab->SelectShownCameraInEditor();
     });
     // Up and down move the selected camera in the scenario's order.
     {
@@ -321,6 +322,17 @@ void ZVSETSCamera::AfterCameraChange(int64_t globalLine)
     const unsigned long pathCount = mPathCameraList->GetNumLines();
     if (hadPathLine && pathCount > 0)
         mPathCameraList->ChangeSelectionIndex(std::min<unsigned long>(pathLine, pathCount - 1), false, true);
+}
+
+void ZVSETSCamera::SelectShownCameraInEditor()
+{
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    ZVScenarioManager* m = ZVSETSManager();
+    if (editor == nullptr) return;
+    editor->ZVClearSelectedUnits();
+    if (m == nullptr || mNamedLine < 0 || size_t(mNamedLine) >= m->mGlobalCameras.size()) return;
+    const uint32_t id = m->mGlobalCameras[size_t(mNamedLine)];
+    if (LiveCamera(id) != nullptr) editor->AddSelectedUnit(gWorld.GetUnit(id));
 }
 
 void ZVSETSCamera::CommitCameraName()

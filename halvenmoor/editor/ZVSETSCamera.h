@@ -92,6 +92,10 @@ public:
     // What an action that changed the cameras leaves: the lists refilled,
     // the global line (clamped) and the path line selected again.
     void AfterCameraChange(int64_t globalLine);
+    // The camera the global list shows selected becomes the editor's only
+    // selected unit; a line whose camera is gone ("Bad Camera") leaves the
+    // editor with none.
+    void SelectShownCameraInEditor();
 
     // The generator's boxes as a spiral's input.
     ZVSESpiralInput GetSpiralInput() const;
