@@ -247,6 +247,9 @@ ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
         Bind(down, {1008}, [](UIForm* f, UIControl*) {
             if (ZVSETSCamera* tab = CameraTab(f)) tab->MoveCamera(false);
         });
+        // The cameras in the order of their names: beside the list, in the
+        // free column left of it (the minimap holds the corner right of it).
+        button(2622, 60525, 282, 468, 90, &ZVSETSCamera::SortCameras);
     }
     mCameraNameEditBox = edit(2607, 28, 375, 530, 178, nullptr);
     Bind(mCameraNameEditBox, {1009}, [](UIForm* f, UIControl*) {
@@ -322,6 +325,26 @@ void ZVSETSCamera::AfterCameraChange(int64_t globalLine)
     const unsigned long pathCount = mPathCameraList->GetNumLines();
     if (hadPathLine && pathCount > 0)
         mPathCameraList->ChangeSelectionIndex(std::min<unsigned long>(pathLine, pathCount - 1), false, true);
+}
+
+void ZVSETSCamera::SortCameras()
+{
+    ZVScenarioManager* m = ZVSETSManager();
+    if (m == nullptr) return;
+    uint32_t g = 0;
+    const bool hadSelection = Selected(mGlobalCameraList, g);
+    // The name typed for the shown camera stays with it and counts in the
+    // order (its change is queued first).
+    CommitCameraName();
+    Queue(new CameraEdit([hadSelection](ZVScenarioManager& manager) -> int64_t {
+        manager.SortGlobalCameras();
+        return hadSelection ? 0 : -1;
+    }));
+    if (!hadSelection) return;
+    Queue(new CameraEdit([](ZVScenarioManager&) -> int64_t {
+        if (ZVSETSCamera* tab = CameraTab()) tab->SelectShownCameraInEditor();
+        return -2;
+    }));
 }
 
 void ZVSETSCamera::SelectShownCameraInEditor()

@@ -53,6 +53,8 @@ public:
     void AddCamera();
     void RemoveCamera();
     void MoveCamera(bool up);
+    // The global cameras sorted by their names; a selection goes to line 0.
+    void SortCameras();
     // The selected camera moved to the current view, looking as it looks.
     void AdjustCamera();
     void CommitCameraName();

@@ -203,6 +203,48 @@ TEST_F(CameraTabTest, AGoneCamerasLineIsABadCameraThatNoStepReadsThroughAndThatC
     }
 }
 
+// Sort orders the cameras by their names, a name just typed counting; a
+// camera that is gone has none and comes first; the selection goes to the
+// first line and its camera.
+TEST_F(CameraTabTest, SortOrdersTheCamerasByNameAndSelectsTheFirst)
+{
+    for (int i = 0; i < 4; ++i) Press(2612);
+    const std::vector<uint32_t> ids = scenario->mGlobalCameras;
+    const char* names[] = {"Gate", "Bridge", "", "Ford"};
+    for (unsigned long i : {0ul, 1ul, 3ul, 0ul}) {
+        PickGlobal(i);
+        tab->GetCameraNameEditBox()->SetText(UWideString(names[i]));
+    }
+    // Camera 0's new name is only typed when Sort is pressed.
+    tab->GetCameraNameEditBox()->SetText(UWideString("Avenue"));
+    // Camera 2 leaves the world behind the scenario's back.
+    RTSUnit* gone = gWorld.GetUnit(ids[2]);
+    ASSERT_NE(gone, nullptr);
+    gone->GetOwner()->QueueUnitRemoval(*gone, false);
+    gone->GetOwner()->RemoveQueuedUnits();
+    Press(2622);
+    EXPECT_EQ(NameOf(ids[0]), "Avenue");
+    EXPECT_EQ(scenario->mGlobalCameras, (std::vector<uint32_t>{ids[2], ids[0], ids[1], ids[3]}));
+    UILBString* list = tab->GetGlobalCameraList();
+    const char* shown[] = {"Bad Camera", "Avenue", "Bridge", "Ford"};
+    ASSERT_EQ(list->GetNumLines(), 4u);
+    for (unsigned long i = 0; i < 4; ++i) {
+        UWideString line;
+        list->GetData(line, i);
+        EXPECT_EQ(std::string(static_cast<const char*>(line)), shown[i]) << i;
+    }
+    EXPECT_EQ(Selection(list), 0);
+    EXPECT_TRUE(editor->GetSelectedUnits().empty()) << "the first line's camera is gone";
+    // Without a selection the order changes and nothing is selected.
+    PickGlobal(1);
+    tab->GetCameraNameEditBox()->SetText(UWideString("Harbour"));
+    PickGlobal(2);
+    list->ClearSelection();
+    Press(2622);
+    EXPECT_EQ(scenario->mGlobalCameras, (std::vector<uint32_t>{ids[2], ids[1], ids[3], ids[0]}));
+    EXPECT_EQ(Selection(list), -1);
+}
+
 TEST_F(CameraTabTest, ThePathTakesCamerasAfterItsSelectionAndDropsThoseThatGo)
 {
     for (int i = 0; i < 3; ++i) Press(2612);
