@@ -14,6 +14,7 @@
 
 #include "halvenmoor/editor/ZVSEAutoBattle.h"
 #include "halvenmoor/players/ZVPlayer.h"
+#include "halvenmoor/scenario/ZVSMServices.h"
 #include "halvenmoor/scenario/ZVScenarioManager.h"
 #include "halvenmoor/shell/ZVPlayWiringScenario.h"
 #include "halvenmoor/shell/tests/HeadlessSampleGame.h"
@@ -120,5 +121,15 @@ TEST_F(HeadlessAutoBattle, TheFirstMatchPlaysAndItsBattleIsWrittenToBothResultFi
     EXPECT_EQ(mPlayer->mMatchValues[1], 0u);
     EXPECT_EQ(mPlayer->mMatchValues[7], 0u) << "the next battle appends";
     EXPECT_EQ(gWorld.GetScenarioManager()->mCounter, nullptr);
+
+    // The next battle of the series appends to what is there.
+    ZVSMAutoBattleReport next;
+    next.mLines = {{true, "the next battle\n"}};
+    ZVGetScenarioGameServices().reportAutoBattle(next);
+    const std::vector<std::string> appended = Lines("AutoBattleGeneratorDetailed.txt");
+    ASSERT_EQ(appended.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(appended.begin(), appended.begin() + 3), detailed);
+    EXPECT_EQ(appended[3], "the next battle");
+    EXPECT_EQ(Lines("AutoBattleGeneratorSimple.txt"), simple);
 }
 
