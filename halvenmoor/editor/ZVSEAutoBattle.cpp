@@ -246,6 +246,8 @@ ZVSEAutoBattleResult ZVSEGenerateAutoBattle(ZVScenarioManager& manager, const ZV
     const uint32_t analyse = b.Effect("Analyze and Log Battle", ZVSMEffect::kNoEffect);
     b.At(analyse).mUseAreaA = 1;
 
+    // The two start squares lie at the two ends of the map's long diagonal
+    // (x = y), with the two staging points just inside them.
     const float h = float(height / 2), d = float(width);
     bool first = true;
     for (size_t k = 0; k < matches.size(); ++k) {
@@ -254,8 +256,8 @@ ZVSEAutoBattleResult ZVSEGenerateAutoBattle(ZVScenarioManager& manager, const ZV
         const std::string n = Number(uint32_t(k)), c1 = Str(m.a->mName), c2 = Str(m.b->mName);
         const uint32_t start1 = b.Area(n + "-1-Start" + c1, h + 1, h + 1, h + 8, h + 8);
         const uint32_t staging1 = b.Area(n + "-1-Staging" + c1, h + 10, h + 10, h + 10, h + 10);
-        const uint32_t start2 = b.Area(n + "-2-Start" + c2, d - 8, d - 8, d - 1, d - 1);
-        const uint32_t staging2 = b.Area(n + "-2-Staging" + c2, d - 10, d - 10, d - 10, d - 10);
+        const uint32_t start2 = b.Area(n + "-2-Start" + c2, h + d - 8, h + d - 8, h + d - 1, h + d - 1);
+        const uint32_t staging2 = b.Area(n + "-2-Staging" + c2, h + d - 10, h + d - 10, h + d - 10, h + d - 10);
         uint32_t army[2] = {};
         const struct {
             const ZVSEAutoBattleClass* c;
@@ -366,9 +368,11 @@ void InstallWorldSources(ZVSEAutoBattleSources& s)
         for (int32_t r = 2; r <= 6; ++r) sum += node->GetCost(r, 0, 1.0f);
         return sum > 0 ? uint32_t(std::min<int64_t>(sum, 0xFFFFFFFF)) : 0u;
     };
+    // The map's two sides, not the square grid its tiles are kept in.
     s.mapSize = [](uint32_t& width, uint32_t& height) {
         const RTSMap* map = gWorld.GetMap();
-        width = height = map != nullptr ? map->GetWidth() : 0;
+        width = map != nullptr ? map->GetSizeX() : 0;
+        height = map != nullptr ? map->GetSizeY() : 0;
     };
 }
 

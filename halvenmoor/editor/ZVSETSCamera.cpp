@@ -229,6 +229,7 @@ ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
         // The name typed for the camera shown before stays with it.
         tab->CommitCameraName();
         tab->AfterCameraChange(-2);
+        tab->SelectShownCameraInEditor();
     });
     // Up and down move the selected camera in the scenario's order.
     {
@@ -246,6 +247,9 @@ ZVSETSCamera::ZVSETSCamera(ZVSETriggerScreen& screen) : ZVSETSBaseObject(&screen
         Bind(down, {1008}, [](UIForm* f, UIControl*) {
             if (ZVSETSCamera* tab = CameraTab(f)) tab->MoveCamera(false);
         });
+        // The cameras in the order of their names: beside the list, in the
+        // free column left of it (the minimap holds the corner right of it).
+        button(2622, 60525, 282, 468, 90, &ZVSETSCamera::SortCameras);
     }
     mCameraNameEditBox = edit(2607, 28, 375, 530, 178, nullptr);
     Bind(mCameraNameEditBox, {1009}, [](UIForm* f, UIControl*) {
@@ -321,6 +325,37 @@ void ZVSETSCamera::AfterCameraChange(int64_t globalLine)
     const unsigned long pathCount = mPathCameraList->GetNumLines();
     if (hadPathLine && pathCount > 0)
         mPathCameraList->ChangeSelectionIndex(std::min<unsigned long>(pathLine, pathCount - 1), false, true);
+}
+
+void ZVSETSCamera::SortCameras()
+{
+    ZVScenarioManager* m = ZVSETSManager();
+    if (m == nullptr) return;
+    uint32_t g = 0;
+    const bool hadSelection = Selected(mGlobalCameraList, g);
+    // The name typed for the shown camera stays with it and counts in the
+    // order (its change is queued first).
+    CommitCameraName();
+    Queue(new CameraEdit([hadSelection](ZVScenarioManager& manager) -> int64_t {
+        manager.SortGlobalCameras();
+        return hadSelection ? 0 : -1;
+    }));
+    if (!hadSelection) return;
+    Queue(new CameraEdit([](ZVScenarioManager&) -> int64_t {
+        if (ZVSETSCamera* tab = CameraTab()) tab->SelectShownCameraInEditor();
+        return -2;
+    }));
+}
+
+void ZVSETSCamera::SelectShownCameraInEditor()
+{
+    auto* editor = dynamic_cast<ZVUIFScenarioEditor*>(mScreen->GetForm());
+    ZVScenarioManager* m = ZVSETSManager();
+    if (editor == nullptr) return;
+    editor->ZVClearSelectedUnits();
+    if (m == nullptr || mNamedLine < 0 || size_t(mNamedLine) >= m->mGlobalCameras.size()) return;
+    const uint32_t id = m->mGlobalCameras[size_t(mNamedLine)];
+    if (LiveCamera(id) != nullptr) editor->AddSelectedUnit(gWorld.GetUnit(id));
 }
 
 void ZVSETSCamera::CommitCameraName()

@@ -53,6 +53,8 @@ public:
     void AddCamera();
     void RemoveCamera();
     void MoveCamera(bool up);
+    // The global cameras sorted by their names; a selection goes to line 0.
+    void SortCameras();
     // The selected camera moved to the current view, looking as it looks.
     void AdjustCamera();
     void CommitCameraName();
@@ -92,6 +94,10 @@ public:
     // What an action that changed the cameras leaves: the lists refilled,
     // the global line (clamped) and the path line selected again.
     void AfterCameraChange(int64_t globalLine);
+    // The camera the global list shows selected becomes the editor's only
+    // selected unit; a line whose camera is gone ("Bad Camera") leaves the
+    // editor with none.
+    void SelectShownCameraInEditor();
 
     // The generator's boxes as a spiral's input.
     ZVSESpiralInput GetSpiralInput() const;

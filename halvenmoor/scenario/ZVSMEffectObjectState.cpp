@@ -156,6 +156,9 @@ void ZVSMEffect::CreateObjects(ZVScenarioManager& manager)
             }
             if (unit == nullptr) continue;
             owner->AddPendingUnits(false, true);
+            // Into the world's list, which the steps update: otherwise the
+            // unit stands there and never acts.
+            if (!unit->IsInWorldList()) manager.GetWorld().QueueNewUnit(*unit, nullptr);
             if (object->mAttributeTest != 0)
                 object->SetUnitAttribute(manager, object->mAttribute, object->mAttributeAsPercent != 0, unit,
                                          object->mAttributeMinimum, object->mAttributeMaximum,

@@ -272,30 +272,41 @@ void EndScenarioEffects(ScenarioEffectFinder& finder)
 }
 
 // The auto battle generator's results, appended to two text files of the
-// start-up folder, each line also a chat line and a debug line.
+// start-up folder, each line also a chat line and a debug line. The files
+// are named through the engine's file specifications: the start-up folder
+// is kept in the engine's own path form, not as a native path.
 void WriteAutoBattleReport(ZVUserInterface& ui, const ZVSMAutoBattleReport& report)
 {
-    const std::string folder = std::string(static_cast<const char*>(gStartupVolume + gStartupDirectory));
-    const std::string simplePath = folder + "AutoBattleGeneratorSimple.txt";
-    const std::string detailedPath = folder + "AutoBattleGeneratorDetailed.txt";
-    if (report.mNewFiles) {
-        std::remove(simplePath.c_str());
-        std::remove(detailedPath.c_str());
+    FSFileSpec simple, detailed;
+    for (FSFileSpec* file : {&simple, &detailed}) {
+        file->SetVolume(gStartupVolume);
+        file->SetDirectory(gStartupDirectory);
     }
-    std::FILE* simple = std::fopen(simplePath.c_str(), "a+");
-    std::FILE* detailed = std::fopen(detailedPath.c_str(), "a+");
+    simple.SetFile(UWideString("AutoBattleGeneratorSimple.txt"));
+    detailed.SetFile(UWideString("AutoBattleGeneratorDetailed.txt"));
+    for (FSFileSpec* file : {&simple, &detailed}) {
+        if (report.mNewFiles) file->Delete();
+        file->Create();
+        file->FOpen("a+");
+    }
+    FILE* simpleStream = simple;
+    FILE* detailedStream = detailed;
     if (report.mNewFiles) {
-        if (detailed != nullptr) std::fprintf(detailed, "Auto Battle Generator Detailed Results - Build # %s\n", kzvVersionText);
-        if (simple != nullptr) std::fprintf(simple, "Auto Battle Generator Simple Results - Build # %s\n", kzvVersionText);
+        if (detailedStream != nullptr)
+            std::fprintf(detailedStream, "Auto Battle Generator Detailed Results - Build # %s\n", kzvVersionText);
+        if (simpleStream != nullptr)
+            std::fprintf(simpleStream, "Auto Battle Generator Simple Results - Build # %s\n", kzvVersionText);
     }
     const float white[3] = {1.0f, 1.0f, 1.0f};
     for (const auto& [toDetailed, line] : report.mLines) {
         ESDebugOutNoFilter("%s", line.c_str());
-        if (std::FILE* file = toDetailed ? detailed : simple) std::fprintf(file, "%s\n", line.c_str());
+        if (FILE* stream = toDetailed ? detailedStream : simpleStream) std::fprintf(stream, "%s\n", line.c_str());
         ui.PostChatLine(white, UWideString(), UWideString(line.c_str()), 15000, 1, 0);
     }
-    for (std::FILE* file : {simple, detailed})
-        if (file != nullptr) std::fclose(file);
+    for (FILE* stream : {simpleStream, detailedStream})
+        if (stream != nullptr) std::fflush(stream);
+    simple.Close();
+    detailed.Close();
 }
 
 // A campaign chosen on the menu: its archive on the data path must open as

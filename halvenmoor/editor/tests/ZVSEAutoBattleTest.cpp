@@ -135,8 +135,8 @@ TEST_F(AutoBattleGeneratorTest, OneClassMeetsItselfAndThreeClassesGiveSixMatches
     EXPECT_FLOAT_EQ(start1.mBottom, 33.0f);
     EXPECT_FLOAT_EQ(start1.mTop, 40.0f);
     const ZVSMArea& start2 = *manager.GetArea(IndexOfArea("1-2-StartBowman"));
-    EXPECT_FLOAT_EQ(start2.mLeft, 56.0f);
-    EXPECT_FLOAT_EQ(start2.mTop, 63.0f);
+    EXPECT_FLOAT_EQ(start2.mLeft, 88.0f);
+    EXPECT_FLOAT_EQ(start2.mTop, 95.0f);
     const ZVSMEffect* attack = Effect("1-2-Attack-Bowman");
     ASSERT_NE(attack, nullptr);
     EXPECT_EQ(attack->mTargetArea, IndexOfArea("1-1-StartArcher"));

@@ -1,6 +1,7 @@
 // The camera tab: making, naming, ordering and deleting camera objects,
 // a path's cameras and playing time, and the spiral generator.
 
+#include <algorithm>
 #include <string>
 
 #include "EditorUnitsFixture.h"
@@ -135,6 +136,113 @@ TEST_F(CameraTabTest, CamerasAreMadeAfterTheSelectionNamedOrderedAndDeleted)
     for (uint32_t i = 0; i < gWorld.GetPlayerCount(); ++i)
         if (auto* p = gWorld.GetPlayer(i)) p->RemoveQueuedUnits();
     EXPECT_EQ(gWorld.GetUnit(last), nullptr);
+}
+
+// Picking a camera in the list makes it the editor's only selected unit.
+// A camera whose unit went out of the world behind the scenario's back is
+// listed as "Bad Camera": picking it selects nothing and shows no name,
+// nothing typed, made, adjusted or added is written through it, and it can
+// still be deleted.
+TEST_F(CameraTabTest, AGoneCamerasLineIsABadCameraThatNoStepReadsThroughAndThatCanBeDeleted)
+{
+    for (int i = 0; i < 3; ++i) Press(2612);
+    const std::vector<uint32_t> ids = scenario->mGlobalCameras;
+    for (unsigned long pick : {0ul, 2ul, 0ul}) {
+        PickGlobal(pick);
+        ASSERT_EQ(editor->GetSelectedUnits().size(), 1u) << pick;
+        EXPECT_EQ(editor->GetSelectedUnits()[0]->GetID(), ids[pick]);
+    }
+
+    // Camera 1's unit leaves the world; the scenario still lists it.
+    RTSUnit* gone = gWorld.GetUnit(ids[1]);
+    ASSERT_NE(gone, nullptr);
+    RTSPlayer* owner = gone->GetOwner();
+    owner->QueueUnitRemoval(*gone, false);
+    owner->RemoveQueuedUnits();
+    ASSERT_EQ(gWorld.GetUnit(ids[1]), nullptr);
+    tab->AfterCameraChange(-2);
+    UILBString* list = tab->GetGlobalCameraList();
+    ASSERT_EQ(list->GetNumLines(), 3u);
+    UWideString line;
+    list->GetData(line, 1);
+    EXPECT_EQ(std::string(static_cast<const char*>(line)), "Bad Camera");
+
+    // Picked, it selects nothing; a name typed for it goes nowhere.
+    PickGlobal(1);
+    EXPECT_EQ(Selection(list), 1);
+    EXPECT_TRUE(editor->GetSelectedUnits().empty());
+    EXPECT_EQ(std::string(static_cast<const char*>(ZVSETSEditLine(tab->GetCameraNameEditBox()))), "");
+    tab->GetCameraNameEditBox()->SetText(UWideString("Ford"));
+    PickGlobal(2);
+    EXPECT_NE(NameOf(ids[2]), "Ford");
+    PickGlobal(1);
+    tab->GetCameraNameEditBox()->SetText(UWideString("Ford"));
+    Fire(tab->GetCameraNameEditBox(), 1009);
+    ui->ExecuteActions();
+    list->GetData(line, 1);
+    EXPECT_EQ(std::string(static_cast<const char*>(line)), "Bad Camera");
+    // Adjusting and adding it do nothing; a new camera comes after it.
+    PickGlobal(1);
+    Press(2616);
+    Press(2614);
+    EXPECT_TRUE(path->mUnits.empty());
+    PickGlobal(1);
+    Press(2612);
+    ASSERT_EQ(scenario->mGlobalCameras.size(), 4u);
+    EXPECT_EQ(scenario->mGlobalCameras[1], ids[1]);
+    EXPECT_EQ(Selection(list), 2);
+    // Deleted, its line goes and the cameras after it move up.
+    PickGlobal(1);
+    Press(2613);
+    EXPECT_EQ(std::find(scenario->mGlobalCameras.begin(), scenario->mGlobalCameras.end(), ids[1]),
+              scenario->mGlobalCameras.end());
+    EXPECT_EQ(list->GetNumLines(), 3u);
+    for (unsigned long i = 0; i < list->GetNumLines(); ++i) {
+        list->GetData(line, i);
+        EXPECT_NE(std::string(static_cast<const char*>(line)), "Bad Camera") << i;
+    }
+}
+
+// Sort orders the cameras by their names, a name just typed counting; a
+// camera that is gone has none and comes first; the selection goes to the
+// first line and its camera.
+TEST_F(CameraTabTest, SortOrdersTheCamerasByNameAndSelectsTheFirst)
+{
+    for (int i = 0; i < 4; ++i) Press(2612);
+    const std::vector<uint32_t> ids = scenario->mGlobalCameras;
+    const char* names[] = {"Gate", "Bridge", "", "Ford"};
+    for (unsigned long i : {0ul, 1ul, 3ul, 0ul}) {
+        PickGlobal(i);
+        tab->GetCameraNameEditBox()->SetText(UWideString(names[i]));
+    }
+    // Camera 0's new name is only typed when Sort is pressed.
+    tab->GetCameraNameEditBox()->SetText(UWideString("Avenue"));
+    // Camera 2 leaves the world behind the scenario's back.
+    RTSUnit* gone = gWorld.GetUnit(ids[2]);
+    ASSERT_NE(gone, nullptr);
+    gone->GetOwner()->QueueUnitRemoval(*gone, false);
+    gone->GetOwner()->RemoveQueuedUnits();
+    Press(2622);
+    EXPECT_EQ(NameOf(ids[0]), "Avenue");
+    EXPECT_EQ(scenario->mGlobalCameras, (std::vector<uint32_t>{ids[2], ids[0], ids[1], ids[3]}));
+    UILBString* list = tab->GetGlobalCameraList();
+    const char* shown[] = {"Bad Camera", "Avenue", "Bridge", "Ford"};
+    ASSERT_EQ(list->GetNumLines(), 4u);
+    for (unsigned long i = 0; i < 4; ++i) {
+        UWideString line;
+        list->GetData(line, i);
+        EXPECT_EQ(std::string(static_cast<const char*>(line)), shown[i]) << i;
+    }
+    EXPECT_EQ(Selection(list), 0);
+    EXPECT_TRUE(editor->GetSelectedUnits().empty()) << "the first line's camera is gone";
+    // Without a selection the order changes and nothing is selected.
+    PickGlobal(1);
+    tab->GetCameraNameEditBox()->SetText(UWideString("Harbour"));
+    PickGlobal(2);
+    list->ClearSelection();
+    Press(2622);
+    EXPECT_EQ(scenario->mGlobalCameras, (std::vector<uint32_t>{ids[2], ids[1], ids[3], ids[0]}));
+    EXPECT_EQ(Selection(list), -1);
 }
 
 TEST_F(CameraTabTest, ThePathTakesCamerasAfterItsSelectionAndDropsThoseThatGo)

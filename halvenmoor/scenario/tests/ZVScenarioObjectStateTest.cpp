@@ -112,6 +112,13 @@ TEST_F(ObjectStateTest, TemplatesMakeADrawnCountForEachPlayerAndCopiesFollowTheF
         if (made1 + made2 > 0) {
             EXPECT_EQ(o.mUnits.size(), made1 + made2) << c.what << ": the object lists what it made";
         }
+        // What it made joins the world's list, which the steps update.
+        gWorld.ProcessNewUnits();
+        for (uint32_t id : o.mUnits) {
+            const RTSUnit* made = gWorld.GetUnit(id);
+            ASSERT_NE(made, nullptr) << c.what;
+            EXPECT_TRUE(made->IsInWorldList()) << c.what << ": unit " << id;
+        }
     }
     // Copies: one for each listed unit, all for the first unit's owner.
     const uint32_t copies = Listed();

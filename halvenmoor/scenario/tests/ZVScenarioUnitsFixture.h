@@ -30,6 +30,8 @@ protected:
     void TearDown() override
     {
         scenario.reset();
+        // Units the scenario made wait to join the world's list.
+        gWorld.ProcessNewUnits();
         for (uint32_t p = 1; p <= 2; ++p) {
             ZVPlayer* owner = mOwners[p];
             owner->AddPendingUnits(false, true);
