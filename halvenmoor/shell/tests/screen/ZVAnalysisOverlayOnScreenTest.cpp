@@ -330,7 +330,7 @@ TEST_F(AnalysisOverlayOnScreen, ChokePointsAndHillsAreMarkedOnTheirTilesAndUnmar
     // pixel 0.3 of the way to (250, 255, 135): red and green up and blue
     // down against them, on grass, sand and water alike. A tile counts as
     // yellowed when one of its four triangles moves so by more than 8 steps
-    // (uneven ground and the water's surface hide part of the marks, so a
+    // (uneven ground and the water's surface hide some of the marks, so a
     // third of the tiles in view is enough; without the overlay none turns)
     // ((change of red + change of green) / 2 - change of blue). Water ripples
     // between the two pictures, so the tiles away from the choke points are
