@@ -198,6 +198,7 @@ public:
     // return onto a new analysis of the same ground. The return changes
     // nothing and answers false when the saved sub-sectors do not cover
     // the new ones one for one (ground that differs, a damaged record).
+    // The path areas go with them: the sub-sectors name them by id.
     void CollectSubSectorState(ZVAISubSectorState& out) const;
     bool RestoreSubSectorState(const ZVAISubSectorState& state);
     std::size_t GetForestCount() const { return mForests.empty() ? 0 : mForests.size() - 1; }
@@ -430,6 +431,13 @@ private:
     void RelinkSectorSubSectors(const std::vector<ZVAIPathSector*>& sectors, const std::vector<ZVAIPathSubSector*>& made);
     void UpdatePathAreaAtTile(const U2DPoint<long>& p);
     void DropPathArea(ZVAIPathArea* gone, ZVAIPathArea* into, std::vector<std::uint16_t>* sectors);
+    void CollectPathAreaState(ZVAIPathAreaState& out) const;
+    // Whether saved path areas fit this analysis (tiles on the map, known
+    // continents and sectors, ids in range); their tiles by id in tiles.
+    bool CheckPathAreaState(const ZVAIPathAreaState& state,
+                            std::map<std::uint16_t, std::vector<U2DPoint<long>>>& tiles) const;
+    void RestorePathAreaState(const ZVAIPathAreaState& state,
+                              std::map<std::uint16_t, std::vector<U2DPoint<long>>>& tiles);
 
     // Index 0 is empty; ids 1 to n.
     std::vector<std::unique_ptr<ZVAIContinent>> mContinents;
