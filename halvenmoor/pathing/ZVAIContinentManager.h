@@ -201,6 +201,11 @@ public:
     // The path areas go with them: the sub-sectors name them by id.
     void CollectSubSectorState(ZVAISubSectorState& out) const;
     bool RestoreSubSectorState(const ZVAISubSectorState& state);
+    // Once the players' herds and towns have joined the restored analysis:
+    // every registered area takes its saved serial back (one the save did
+    // not know keeps its own when free, or takes the next), and the next
+    // serial is the saved one.
+    void RestoreAreaSerials(const ZVAIAreaSerialState& state);
     std::size_t GetForestCount() const { return mForests.empty() ? 0 : mForests.size() - 1; }
     // Group 1 or 2 of the tile's path area; 0 without one.
     std::uint16_t GetPathAreaGroupAt(long x, long y, int which) const;

@@ -1,6 +1,41 @@
 // The path sub-sectors' numbering and links kept through a saved game.
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 
+#include <set>
+
+#include "halvenmoor/pathing/ZVHerd.h"
+
+namespace {
+
+// What knows a registered area across a new analysis: its kind and a key.
+// Kinds whose serial is not drawn from the manager's count (a town's comes
+// from its town) are their own key.
+std::uint32_t AreaKey(const ZVAIArea& area, long width)
+{
+    if (const auto* a = dynamic_cast<const ZVAIPathArea*>(&area)) return a->mPathAreaID;
+    if (const auto* c = dynamic_cast<const ZVAIContinent*>(&area)) return c->mContinentID;
+    if (const auto* h = dynamic_cast<const ZVAIHill*>(&area)) return h->mHillID;
+    if (const auto* c = dynamic_cast<const ZVAIChokePoint*>(&area)) return c->mChokeNumber;
+    if (const auto* r = dynamic_cast<const ZVAIRectangleArea*>(&area)) return r->mID;
+    if (const auto* h = dynamic_cast<const ZVHerd*>(&area)) return h->GetHerdID();
+    if (dynamic_cast<const ZVAIForest*>(&area) != nullptr && area.GetTileCount() != 0) {
+        const U2DPoint<long> t = area.GetTiles()[0];
+        return std::uint32_t(t.x * width + t.y);
+    }
+    return area.GetSerial();
+}
+
+// Whether the kind's serials come from the manager's count.
+bool CountedSerial(const ZVAIArea& area)
+{
+    return dynamic_cast<const ZVAIPathArea*>(&area) != nullptr || dynamic_cast<const ZVAIContinent*>(&area) != nullptr ||
+           dynamic_cast<const ZVAIHill*>(&area) != nullptr || dynamic_cast<const ZVAIChokePoint*>(&area) != nullptr ||
+           dynamic_cast<const ZVAIRectangleArea*>(&area) != nullptr || dynamic_cast<const ZVHerd*>(&area) != nullptr ||
+           dynamic_cast<const ZVAIForest*>(&area) != nullptr;
+}
+
+} // namespace
+
 void ZVAIContinentManager::CollectSubSectorState(ZVAISubSectorState& out) const
 {
     out = ZVAISubSectorState();
@@ -32,6 +67,11 @@ void ZVAIContinentManager::CollectSubSectorState(ZVAISubSectorState& out) const
     }
     if (mWidth <= 0 || mPathSubSectors.empty()) return;
     CollectPathAreaState(out.mPathAreas);
+    if (out.mPathAreas.mKept != 0) {
+        out.mSerials.mNext = mNextAreaSerial;
+        for (const auto& [serial, area] : mAreaRegistry)
+            if (area != nullptr) out.mSerials.mEntries.push_back({area->GetKind(), AreaKey(*area, mWidth), serial});
+    }
     out.mWidth = std::uint32_t(mWidth);
     for (long x = 0; x < mWidth; ++x)
         for (long y = 0; y < mWidth; ++y) {
@@ -279,4 +319,48 @@ void ZVAIContinentManager::RestorePathAreaState(const ZVAIPathAreaState& state,
     mGroup1Count = state.mGroup1Count;
     mGroup2Count = state.mGroup2Count;
     mChecksum = 0;
+}
+
+void ZVAIContinentManager::RestoreAreaSerials(const ZVAIAreaSerialState& state)
+{
+    if (state.mEntries.empty()) return;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> saved;
+    std::set<std::uint32_t> taken;
+    for (const ZVAIAreaSerialState::Entry& e : state.mEntries)
+        if (e.mSerial != 0 && taken.insert(e.mSerial).second) saved.emplace(std::make_pair(e.mKind, e.mKey), e.mSerial);
+    std::map<std::uint32_t, ZVAIArea*> registry;
+    std::map<std::uint32_t, std::uint32_t> renumbered;
+    std::vector<ZVAIArea*> unknown;
+    for (const auto& [serial, area] : mAreaRegistry) {
+        if (area == nullptr) continue;
+        const auto found = saved.find({area->GetKind(), AreaKey(*area, mWidth)});
+        if (found == saved.end()) {
+            unknown.push_back(area);
+            continue;
+        }
+        renumbered[serial] = found->second;
+        area->SetSerial(found->second);
+        registry[found->second] = area;
+        saved.erase(found);
+    }
+    mNextAreaSerial = state.mNext;
+    for (ZVAIArea* area : unknown) {
+        const std::uint32_t was = area->GetSerial();
+        if (CountedSerial(*area) || registry.count(was) != 0 || taken.count(was) != 0) {
+            do area->SetSerial(++mNextAreaSerial);
+            while (registry.count(area->GetSerial()) != 0);
+        }
+        renumbered[was] = area->GetSerial();
+        registry[area->GetSerial()] = area;
+    }
+    mAreaRegistry = std::move(registry);
+    // The choke points' labels name the regions they join by serial.
+    for (const auto& choke : mChokePoints) {
+        if (choke == nullptr) continue;
+        for (std::uint32_t& label : choke->mLabels) {
+            const auto to = renumbered.find(label);
+            if (to != renumbered.end()) label = to->second;
+        }
+        std::sort(choke->mLabels.begin(), choke->mLabels.end());
+    }
 }

@@ -148,6 +148,21 @@ struct ZVAIPathAreaState {
     std::vector<std::pair<std::uint16_t, std::uint32_t>> mRuns;
 };
 
+// The serials of the analysis's registered areas (path areas, forests,
+// hills, continents, choke points, rectangles) and of the players' herds
+// and towns, with the next serial. Areas made in play (path areas, herds)
+// take the next serial, so a new analysis numbers them and all that
+// follows afresh; a loaded game takes these back. Each area is known by
+// its kind and a key: its id (a forest's: its first tile; a herd's: the
+// herd's id; any other kind's: the serial itself).
+struct ZVAIAreaSerialState {
+    std::uint32_t mNext = 0;
+    struct Entry {
+        std::uint32_t mKind = 0, mKey = 0, mSerial = 0;
+    };
+    std::vector<Entry> mEntries;
+};
+
 struct ZVAISubSectorState {
     // The path searches' repair of those sectors: whether it is due, and
     // its next step's time.
@@ -163,6 +178,7 @@ struct ZVAISubSectorState {
     std::vector<std::pair<std::uint16_t, std::uint32_t>> mRuns;
     // The path areas the sub-sectors name.
     ZVAIPathAreaState mPathAreas;
+    ZVAIAreaSerialState mSerials;
 };
 
 class ZVAIPathSector {

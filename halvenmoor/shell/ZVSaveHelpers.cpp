@@ -45,7 +45,8 @@ bool Fits(FSFile& file, uint64_t count, uint64_t smallestRecord)
 // last id, the free ids, the sectors waiting for repair with their tiles,
 // each sub-sector (id, sector, continent, path area, kind, tile count,
 // centre, value, repair mark, neighbour ids, corner links), then the map's
-// side and the tiles' ids as runs; then the path areas' mark (0: none kept),
+// side and the tiles' ids as runs; the next area serial and each
+// registered area's kind, key and serial; then the path areas' mark (0: none kept),
 // and when kept the next id, the two group counts, the free ids, each area
 // (id, continent, groups, kind, blocking unit, cell bounds, tile count,
 // sector ids), the continents' and sectors' area ids, the tiles' area ids
@@ -71,6 +72,8 @@ long SaveSubSectors(FSFile& file, const ZVAISubSectorState& s)
     }
     out(s.mWidth)(static_cast<uint32_t>(s.mRuns.size()));
     for (const auto& [id, length] : s.mRuns) out(id)(length);
+    out(s.mSerials.mNext)(static_cast<uint32_t>(s.mSerials.mEntries.size()));
+    for (const ZVAIAreaSerialState::Entry& e : s.mSerials.mEntries) out(e.mKind)(e.mKey)(e.mSerial);
     const ZVAIPathAreaState& p = s.mPathAreas;
     out(p.mKept);
     if (p.mKept == 0) return out.GetResult();
@@ -141,6 +144,10 @@ long LoadSubSectors(FSFile& file, ZVAISubSectorState& s)
     if ((result = count(n, 6, 65536ull * 65536ull)) != 0) return result;
     s.mRuns.resize(n);
     for (auto& [id, length] : s.mRuns) in(id)(length);
+    in(s.mSerials.mNext);
+    if ((result = count(n, 12, 4 * kMost)) != 0) return result;
+    s.mSerials.mEntries.resize(n);
+    for (ZVAIAreaSerialState::Entry& e : s.mSerials.mEntries) in(e.mKind)(e.mKey)(e.mSerial);
     ZVAIPathAreaState& p = s.mPathAreas;
     in(p.mKept);
     if (in.GetResult() != 0 || p.mKept == 0) return in.GetResult();

@@ -135,6 +135,18 @@ protected:
         for (uint16_t id : s.mPathAreas.mFreeIDs) out << ' ' << id;
         return out.str();
     }
+    // The registered areas by serial, with their kinds and keys, and the
+    // next serial.
+    static std::string Serials()
+    {
+        ZVAISubSectorState s;
+        gAIContinentManager.CollectSubSectorState(s);
+        std::ostringstream out;
+        out << "next " << s.mSerials.mNext;
+        for (const ZVAIAreaSerialState::Entry& e : s.mSerials.mEntries)
+            out << ' ' << e.mSerial << '=' << e.mKind << ':' << e.mKey;
+        return out.str();
+    }
     // Three houses raised beside the first town and one of them pulled
     // down, each sector repaired; then one more house whose sector still
     // waits for its repair.
@@ -209,9 +221,10 @@ TEST_F(HeadlessSubSectors, AReloadedGameKeepsItsSubSectorsAndSearchesTheUnbroken
 // first), and the pulled-down house's tiles go back. A new analysis of the
 // ground would number every area afresh, so the gatherers' choice between
 // resources in their own area and across another (and the sub-sectors,
-// which name their area by id) would part from the unbroken game. Loaded,
-// the game has the unbroken game's areas at once, and again after the
-// waiting sector's repair and 600 more ticks.
+// which name their area by id) would part from the unbroken game; and the
+// serials of every registered area after them (the herds' among them).
+// Loaded, the game has the unbroken game's areas and serials at once, and
+// again after the waiting sector's repair and 600 more ticks.
 TEST_F(HeadlessSubSectors, AReloadedGameKeepsThePathAreasPlayNumberedThroughLaterRepairs)
 {
     ASSERT_NO_FATAL_FAILURE(UseScratchSaves());
@@ -221,19 +234,21 @@ TEST_F(HeadlessSubSectors, AReloadedGameKeepsThePathAreasPlayNumberedThroughLate
     ASSERT_NO_FATAL_FAILURE(RaiseAndPullDownHouses());
     ASSERT_EQ(ZVSaveGame(UWideString("areas.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
         << static_cast<const char*>(gLoadSaveErrorMessage);
-    const std::string saved = Areas();
+    const std::string saved = Areas(), savedSerials = Serials();
     ASSERT_NE(saved, fresh) << "play changed the path areas";
     ASSERT_NE(saved.find("kept 1"), std::string::npos) << saved.substr(saved.rfind('\n') + 1);
     const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
     ASSERT_FALSE(gAIContinentManager.HasDirtySectors());
-    const std::string later = Areas();
+    const std::string later = Areas(), laterSerials = Serials();
     End();
 
     ASSERT_NO_FATAL_FAILURE(LoadAgain("areas.zvs"));
     EXPECT_EQ(Areas(), saved);
+    EXPECT_EQ(Serials(), savedSerials);
     const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
     EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
     EXPECT_EQ(Areas(), later);
+    EXPECT_EQ(Serials(), laterSerials);
     End();
 }
 

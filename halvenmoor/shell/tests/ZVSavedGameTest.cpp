@@ -369,9 +369,9 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheWindFromItsVersionOn)
     ZVPWorldHelper saved(world);
     ASSERT_TRUE(saved.mHasWind);
     // No map analysis: the path sub-sectors' record that follows the wind
-    // is empty (29 bytes, then the path areas' mark).
+    // is empty (29 bytes, the area serials' 8, then the path areas' mark).
     saved.mSubSectors = ZVAISubSectorState();
-    constexpr size_t kSubSectors = 30;
+    constexpr size_t kSubSectors = 38;
     for (const auto& [minor, kept] : {std::pair{50u, false}, {51u, true}}) {
         SCOPED_TRACE(minor);
         FSMemoryFile file;
@@ -466,9 +466,9 @@ TEST(SaveHelpersTest, WorldHelperKeepsThePathSubSectorsFromItsVersionOn)
         EXPECT_EQ(l.mRuns, s.mRuns);
         // The tail: mark, next step, last id (9 bytes), the free ids (4 +
         // 2), the waiting sectors (4 + 2 + 4 + 8), the count (4), then the
-        // first sub-sector (29 bytes before its neighbours); the path areas'
-        // mark (none kept) ends it.
-        const size_t tail = record.size() - (9 + 6 + 18 + 4 + (37 + 2 + 6) + (37 + 2) + 8 + 12 + 1);
+        // first sub-sector (29 bytes before its neighbours); the area
+        // serials (none) and the path areas' mark (none kept) end it.
+        const size_t tail = record.size() - (9 + 6 + 18 + 4 + (37 + 2 + 6) + (37 + 2) + 8 + 12 + 8 + 1);
         auto put = [](Bytes& bytes, size_t at, uint32_t v) {
             for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
         };
@@ -481,8 +481,9 @@ TEST(SaveHelpersTest, WorldHelperKeepsThePathSubSectorsFromItsVersionOn)
             {"more waiting tiles than the record holds", [&](Bytes& bytes) { put(bytes, tail + 21, 0x10000000); }},
             {"more sub-sectors than the record holds", [&](Bytes& bytes) { put(bytes, tail + 33, 5000); }},
             {"a repair mark of a sub-sector of 2", [&](Bytes& bytes) { bytes[tail + 37 + 28] = 2; }},
-            {"more runs than the record holds", [&](Bytes& bytes) { put(bytes, record.size() - 17, 9); }},
-            {"the runs cut short", [&](Bytes& bytes) { bytes.erase(bytes.end() - 4, bytes.end()); }},
+            {"more runs than the record holds", [&](Bytes& bytes) { put(bytes, record.size() - 25, 9); }},
+            {"the runs cut short", [&](Bytes& bytes) { bytes.erase(bytes.end() - 12, bytes.end()); }},
+            {"more area serials than the record holds", [&](Bytes& bytes) { put(bytes, record.size() - 5, 9); }},
             {"a path areas' mark of 2", [&](Bytes& bytes) { bytes.back() = 2; }},
         };
         for (const auto& c : cases) {
@@ -497,8 +498,9 @@ TEST(SaveHelpersTest, WorldHelperKeepsThePathSubSectorsFromItsVersionOn)
     }
 }
 
-// The path areas follow the sub-sectors (which name them by id): kept,
-// they come back field for field, and a damaged or cut record is refused.
+// The area serials and the path areas follow the sub-sectors (which name
+// the areas by id): kept, they come back field for field, and a damaged or
+// cut record is refused.
 TEST(SaveHelpersTest, WorldHelperKeepsThePathAreasAfterTheSubSectors)
 {
     ZVWorld world;
@@ -514,6 +516,8 @@ TEST(SaveHelpersTest, WorldHelperKeepsThePathAreasAfterTheSubSectors)
     s.mSubSectors = {sub};
     s.mWidth = 2;
     s.mRuns = {{1, 4}};
+    s.mSerials.mNext = 9;
+    s.mSerials.mEntries = {{kzvAreaPathArea, 3, 7}, {kzvAreaHerd, 12, 8}};
     FSMemoryFile without;
     ASSERT_EQ(saved.Save(2, 51, without), 0);
     // Where the path areas begin: at the mark that ends a record without them.
@@ -570,6 +574,11 @@ TEST(SaveHelpersTest, WorldHelperKeepsThePathAreasAfterTheSubSectors)
     EXPECT_EQ(l.mContinentAreas, p.mContinentAreas);
     EXPECT_EQ(l.mSectorAreas, p.mSectorAreas);
     EXPECT_EQ(l.mRuns, p.mRuns);
+    const ZVAIAreaSerialState& serials = loaded.mSubSectors.mSerials;
+    EXPECT_EQ(serials.mNext, 9u);
+    ASSERT_EQ(serials.mEntries.size(), 2u);
+    EXPECT_EQ(std::vector<uint32_t>({serials.mEntries[1].mKind, serials.mEntries[1].mKey, serials.mEntries[1].mSerial}),
+              std::vector<uint32_t>({kzvAreaHerd, 12, 8}));
 
     auto put = [](Bytes& bytes, size_t where, uint32_t v) {
         for (size_t i = 0; i < 4; ++i) bytes[where + i] = uint8_t(v >> (8 * i));
@@ -580,6 +589,7 @@ TEST(SaveHelpersTest, WorldHelperKeepsThePathAreasAfterTheSubSectors)
         const char* name;
         std::function<void(Bytes&)> damage;
     } cases[] = {
+        {"more area serials than the record holds", [&](Bytes& bytes) { put(bytes, at - 4 - 2 * 12, 100000); }},
         {"a mark of 2", [&](Bytes& bytes) { bytes[at] = 2; }},
         {"a next id past the most", [&](Bytes& bytes) { put(bytes, at + 1, 65537); }},
         {"more free ids than the record holds", [&](Bytes& bytes) { put(bytes, at + 9, 100000); }},
