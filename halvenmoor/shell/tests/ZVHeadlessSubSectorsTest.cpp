@@ -14,7 +14,9 @@
 
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 #include "halvenmoor/pathing/ZVAIPathArea.h"
+#include "halvenmoor/pathing/ZVHerd.h"
 #include "halvenmoor/pathing/ZVPathManager.h"
+#include "halvenmoor/players/ZVPlayer.h"
 #include "halvenmoor/shell/ZVSaveHelpers.h"
 #include "halvenmoor/shell/ZVSaveLoad.h"
 #include "halvenmoor/shell/ZVSavedGame.h"
@@ -25,6 +27,7 @@
 namespace {
 
 constexpr int32_t kHouse = 26;
+constexpr int32_t kDeer = 10;
 constexpr uint32_t kTicks = 600;
 
 class HeadlessSubSectors : public HeadlessSampleGame, protected HeadlessScratchSaves {
@@ -147,6 +150,20 @@ protected:
             out << ' ' << e.mSerial << '=' << e.mKind << ':' << e.mKey;
         return out.str();
     }
+    // Every player's herds: each herd's id and area serial, and whether
+    // the analysis finds it by that serial.
+    static std::string Herds()
+    {
+        std::ostringstream out;
+        for (uint32_t number = 0; number < gWorld.GetPlayerCount(); ++number)
+            if (const auto* player = dynamic_cast<const ZVPlayer*>(gWorld.GetPlayer(number)))
+                for (const auto& herd : player->GetHerds())
+                    if (herd != nullptr)
+                        out << 'p' << number << " herd " << herd->GetHerdID() << " serial " << herd->GetSerial()
+                            << (gAIContinentManager.FindArea(herd->GetSerial()) == herd.get() ? " found" : " lost")
+                            << '\n';
+        return out.str();
+    }
     // Three houses raised beside the first town and one of them pulled
     // down, each sector repaired; then one more house whose sector still
     // waits for its repair.
@@ -248,6 +265,40 @@ TEST_F(HeadlessSubSectors, AReloadedGameKeepsThePathAreasPlayNumberedThroughLate
     const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
     EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
     EXPECT_EQ(Areas(), later);
+    EXPECT_EQ(Serials(), laterSerials);
+    End();
+}
+
+// Herds formed in play take their serials from the same count as the path
+// areas play makes, so a new analysis (which numbers its own areas first)
+// would give the loaded game's herds other serials, and every herd and area
+// made after the load too. Loaded, the deer's herd has its played serial,
+// is found by it, and the serials go on as in the unbroken game.
+TEST_F(HeadlessSubSectors, AReloadedGameGivesItsHerdsThePlayedSerials)
+{
+    ASSERT_NO_FATAL_FAILURE(UseScratchSaves());
+    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
+    BeginTwoTowns(131, at);
+    const ZVComplexUnit* centre = Units(mPlayer, kTownCentreClass).at(0);
+    for (int32_t i = 0; i < 3; ++i)
+        ASSERT_NE(Place(gWorld.GetPlayer(0), kDeer, centre->GetTileX() - 16 + i, centre->GetTileY() + 10), nullptr);
+    RunUntil([] { return false; }, 20);
+    ASSERT_NO_FATAL_FAILURE(RaiseAndPullDownHouses());
+    const std::string herds = Herds(), serials = Serials();
+    ASSERT_NE(herds.find("found"), std::string::npos) << "the deer form a herd";
+    ASSERT_NE(serials.find('=' + std::to_string(kzvAreaHerd) + ':'), std::string::npos) << serials;
+    ASSERT_EQ(ZVSaveGame(UWideString("herds.zvs"), 1, true, UWideString(kzvSavedGamesFolder), true), 0)
+        << static_cast<const char*>(gLoadSaveErrorMessage);
+    const std::vector<uint32_t> unbroken = RunUntil([] { return false; }, kTicks);
+    const std::string laterHerds = Herds(), laterSerials = Serials();
+    End();
+
+    ASSERT_NO_FATAL_FAILURE(LoadAgain("herds.zvs"));
+    EXPECT_EQ(Herds(), herds);
+    EXPECT_EQ(Serials(), serials);
+    const std::vector<uint32_t> loaded = RunUntil([] { return false; }, kTicks);
+    EXPECT_EQ(loaded, unbroken) << Parting(loaded, unbroken);
+    EXPECT_EQ(Herds(), laterHerds);
     EXPECT_EQ(Serials(), laterSerials);
     End();
 }
