@@ -203,8 +203,9 @@ public:
     bool RestoreSubSectorState(const ZVAISubSectorState& state);
     // Once the players' herds and towns have joined the restored analysis:
     // every registered area takes its saved serial back (one the save did
-    // not know keeps its own when free, or takes the next), and the next
-    // serial is the saved one.
+    // not know keeps its own when that is not from the count and free, or
+    // takes one of a range apart that is not saved), and the next serial
+    // is the saved one.
     void RestoreAreaSerials(const ZVAIAreaSerialState& state);
     std::size_t GetForestCount() const { return mForests.empty() ? 0 : mForests.size() - 1; }
     // Group 1 or 2 of the tile's path area; 0 without one.

@@ -34,6 +34,14 @@ bool CountedSerial(const ZVAIArea& area)
            dynamic_cast<const ZVAIForest*>(&area) != nullptr;
 }
 
+// Areas a loaded game has that the saved game did not register (a forest
+// of a tree placed after the analysis, say) take serials from here down,
+// apart from the count's, and are not saved: the count and every saved
+// serial stay as play left them, and the game saved again is the same.
+constexpr std::uint32_t kHighestUnsavedSerial = 0x3FFFFFFFu, kLowestUnsavedSerial = 0x30000000u;
+
+bool Unsaved(std::uint32_t serial) { return serial >= kLowestUnsavedSerial && serial <= kHighestUnsavedSerial; }
+
 } // namespace
 
 void ZVAIContinentManager::CollectSubSectorState(ZVAISubSectorState& out) const
@@ -70,7 +78,8 @@ void ZVAIContinentManager::CollectSubSectorState(ZVAISubSectorState& out) const
     if (out.mPathAreas.mKept != 0) {
         out.mSerials.mNext = mNextAreaSerial;
         for (const auto& [serial, area] : mAreaRegistry)
-            if (area != nullptr) out.mSerials.mEntries.push_back({area->GetKind(), AreaKey(*area, mWidth), serial});
+            if (area != nullptr && !Unsaved(serial))
+                out.mSerials.mEntries.push_back({area->GetKind(), AreaKey(*area, mWidth), serial});
     }
     out.mWidth = std::uint32_t(mWidth);
     for (long x = 0; x < mWidth; ++x)
@@ -344,11 +353,12 @@ void ZVAIContinentManager::RestoreAreaSerials(const ZVAIAreaSerialState& state)
         saved.erase(found);
     }
     mNextAreaSerial = state.mNext;
+    std::uint32_t unsaved = kHighestUnsavedSerial;
     for (ZVAIArea* area : unknown) {
         const std::uint32_t was = area->GetSerial();
         if (CountedSerial(*area) || registry.count(was) != 0 || taken.count(was) != 0) {
-            do area->SetSerial(++mNextAreaSerial);
-            while (registry.count(area->GetSerial()) != 0);
+            while (registry.count(unsaved) != 0 && unsaved > kLowestUnsavedSerial) --unsaved;
+            area->SetSerial(unsaved--);
         }
         renumbered[was] = area->GetSerial();
         registry[area->GetSerial()] = area;
