@@ -4,12 +4,12 @@
 #include <set>
 
 #include "halvenmoor/pathing/ZVHerd.h"
+#include "halvenmoor/pathing/ZVTown.h"
 
 namespace {
 
-// What knows a registered area across a new analysis: its kind and a key.
-// Kinds whose serial is not drawn from the manager's count (a town's comes
-// from its town) are their own key.
+// What knows a registered area across a new analysis: its kind and a key
+// (a kind of no key of its own is its own serial).
 std::uint32_t AreaKey(const ZVAIArea& area, long width)
 {
     if (const auto* a = dynamic_cast<const ZVAIPathArea*>(&area)) return a->mPathAreaID;
@@ -18,6 +18,7 @@ std::uint32_t AreaKey(const ZVAIArea& area, long width)
     if (const auto* c = dynamic_cast<const ZVAIChokePoint*>(&area)) return c->mChokeNumber;
     if (const auto* r = dynamic_cast<const ZVAIRectangleArea*>(&area)) return r->mID;
     if (const auto* h = dynamic_cast<const ZVHerd*>(&area)) return h->GetHerdID();
+    if (const auto* t = dynamic_cast<const ZVTown*>(&area)) return std::uint32_t(t->GetTownID());
     if (dynamic_cast<const ZVAIForest*>(&area) != nullptr && area.GetTileCount() != 0) {
         const U2DPoint<long> t = area.GetTiles()[0];
         return std::uint32_t(t.x * width + t.y);
@@ -352,7 +353,11 @@ void ZVAIContinentManager::RestoreAreaSerials(const ZVAIAreaSerialState& state)
         registry[found->second] = area;
         saved.erase(found);
     }
+    // The count goes on from the saved next serial (past every serial taken
+    // back from the count's range, should a damaged file say less).
     mNextAreaSerial = state.mNext;
+    for (const auto& [serial, area] : registry)
+        if (serial < kLowestUnsavedSerial) mNextAreaSerial = std::max(mNextAreaSerial, serial);
     std::uint32_t unsaved = kHighestUnsavedSerial;
     for (ZVAIArea* area : unknown) {
         const std::uint32_t was = area->GetSerial();

@@ -153,8 +153,8 @@ struct ZVAIPathAreaState {
 // and towns, with the next serial. Areas made in play (path areas, herds)
 // take the next serial, so a new analysis numbers them and all that
 // follows afresh; a loaded game takes these back. Each area is known by
-// its kind and a key: its id (a forest's: its first tile; a herd's: the
-// herd's id; any other kind's: the serial itself).
+// its kind and a key: its id (a forest's: its first tile; a herd's or a
+// town's: the herd's or town's id; any other kind's: the serial itself).
 struct ZVAIAreaSerialState {
     std::uint32_t mNext = 0;
     struct Entry {

@@ -303,6 +303,58 @@ TEST_F(HeadlessSubSectors, AReloadedGameGivesItsHerdsThePlayedSerials)
     End();
 }
 
+// Serials from a damaged file lose no area: each registered area stays
+// found by its serial, and the count goes on past every serial taken back.
+TEST_F(HeadlessSubSectors, DamagedAreaSerialsLoseNoAreaAndTheCountGoesOnPastThem)
+{
+    const float at[2][2] = {{40.0f, 44.0f}, {60.0f, 60.0f}};
+    BeginTwoTowns(131, at);
+    ZVAISubSectorState fits;
+    gAIContinentManager.CollectSubSectorState(fits);
+    ASSERT_GE(fits.mSerials.mEntries.size(), 4u);
+    const size_t areas = fits.mSerials.mEntries.size();
+    struct Row {
+        const char* what;
+        void (*damage)(ZVAIAreaSerialState&);
+    } rows[] = {
+        {"a next serial below those taken", [](ZVAIAreaSerialState& s) { s.mNext = 1; }},
+        {"one serial twice", [](ZVAIAreaSerialState& s) { s.mEntries[1].mSerial = s.mEntries[0].mSerial; }},
+        {"a serial of 0", [](ZVAIAreaSerialState& s) { s.mEntries[0].mSerial = 0; }},
+        {"a town's serial for a path area",
+         [](ZVAIAreaSerialState& s) { s.mEntries[2].mSerial = s.mEntries.back().mSerial; }},
+        {"a serial far past the next", [](ZVAIAreaSerialState& s) { s.mEntries[3].mSerial = 0x2FFFFFF0u; }},
+        {"an unknown kind", [](ZVAIAreaSerialState& s) { s.mEntries[0].mKind = 77; }},
+    };
+    for (const Row& row : rows) {
+        ZVAIAreaSerialState damaged = fits.mSerials;
+        row.damage(damaged);
+        gAIContinentManager.RestoreAreaSerials(damaged);
+        ZVAISubSectorState now;
+        gAIContinentManager.CollectSubSectorState(now);
+        uint32_t highest = 0;
+        size_t found = 0;
+        for (const ZVAIAreaSerialState::Entry& e : now.mSerials.mEntries) {
+            const ZVAIArea* area = gAIContinentManager.FindArea(e.mSerial);
+            found += area != nullptr && area->GetSerial() == e.mSerial ? 1 : 0;
+            if (e.mSerial < 0x30000000u) highest = std::max(highest, e.mSerial);
+        }
+        // Areas the damaged record does not name go to the range apart,
+        // which is not saved; none is lost from the registry.
+        EXPECT_EQ(found, now.mSerials.mEntries.size()) << row.what;
+        EXPECT_LE(now.mSerials.mEntries.size(), areas) << row.what;
+        EXPECT_GE(now.mSerials.mNext, highest) << row.what;
+        gAIContinentManager.RestoreAreaSerials(fits.mSerials);
+        EXPECT_EQ(Serials(), [&] {
+            std::ostringstream out;
+            out << "next " << fits.mSerials.mNext;
+            for (const ZVAIAreaSerialState::Entry& e : fits.mSerials.mEntries)
+                out << ' ' << e.mSerial << '=' << e.mKind << ':' << e.mKey;
+            return out.str();
+        }()) << row.what << ": the sound record puts them back";
+    }
+    End();
+}
+
 // A saved numbering that does not cover the new analysis's sub-sectors one
 // for one (ground that differs, a damaged record) changes nothing: the game
 // keeps the analysis's own numbering.
