@@ -63,6 +63,8 @@ public:
     const U2DConvexHull<long>& GetHull() const { return mHull; }
     const U2DRectangle<long>& GetBounds() const { return mHull.GetBounds(); }
     const U2DRectangle<long>& GetCellBounds() const { return mCellBounds; }
+    // A saved game's cell bounds, as play left them.
+    void SetCellBounds(const U2DRectangle<long>& bounds) { mCellBounds = bounds; }
     std::uint32_t GetSerial() const { return mSerial; }
     void SetSerial(std::uint32_t serial) { mSerial = serial; }
     std::uint32_t GetKind() const { return mKind; }

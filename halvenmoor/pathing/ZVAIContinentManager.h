@@ -198,8 +198,15 @@ public:
     // return onto a new analysis of the same ground. The return changes
     // nothing and answers false when the saved sub-sectors do not cover
     // the new ones one for one (ground that differs, a damaged record).
+    // The path areas go with them: the sub-sectors name them by id.
     void CollectSubSectorState(ZVAISubSectorState& out) const;
     bool RestoreSubSectorState(const ZVAISubSectorState& state);
+    // Once the players' herds and towns have joined the restored analysis:
+    // every registered area takes its saved serial back (one the save did
+    // not know keeps its own when that is not from the count and free, or
+    // takes one of a range apart that is not saved), and the next serial
+    // is the saved one.
+    void RestoreAreaSerials(const ZVAIAreaSerialState& state);
     std::size_t GetForestCount() const { return mForests.empty() ? 0 : mForests.size() - 1; }
     // Group 1 or 2 of the tile's path area; 0 without one.
     std::uint16_t GetPathAreaGroupAt(long x, long y, int which) const;
@@ -430,6 +437,13 @@ private:
     void RelinkSectorSubSectors(const std::vector<ZVAIPathSector*>& sectors, const std::vector<ZVAIPathSubSector*>& made);
     void UpdatePathAreaAtTile(const U2DPoint<long>& p);
     void DropPathArea(ZVAIPathArea* gone, ZVAIPathArea* into, std::vector<std::uint16_t>* sectors);
+    void CollectPathAreaState(ZVAIPathAreaState& out) const;
+    // Whether saved path areas fit this analysis (tiles on the map, known
+    // continents and sectors, ids in range); their tiles by id in tiles.
+    bool CheckPathAreaState(const ZVAIPathAreaState& state,
+                            std::map<std::uint16_t, std::vector<U2DPoint<long>>>& tiles) const;
+    void RestorePathAreaState(const ZVAIPathAreaState& state,
+                              std::map<std::uint16_t, std::vector<U2DPoint<long>>>& tiles);
 
     // Index 0 is empty; ids 1 to n.
     std::vector<std::unique_ptr<ZVAIContinent>> mContinents;

@@ -1,6 +1,50 @@
 // The path sub-sectors' numbering and links kept through a saved game.
 #include "halvenmoor/pathing/ZVAIContinentManager.h"
 
+#include <set>
+
+#include "halvenmoor/pathing/ZVHerd.h"
+#include "halvenmoor/pathing/ZVTown.h"
+
+namespace {
+
+// What knows a registered area across a new analysis: its kind and a key
+// (a kind of no key of its own is its own serial).
+std::uint32_t AreaKey(const ZVAIArea& area, long width)
+{
+    if (const auto* a = dynamic_cast<const ZVAIPathArea*>(&area)) return a->mPathAreaID;
+    if (const auto* c = dynamic_cast<const ZVAIContinent*>(&area)) return c->mContinentID;
+    if (const auto* h = dynamic_cast<const ZVAIHill*>(&area)) return h->mHillID;
+    if (const auto* c = dynamic_cast<const ZVAIChokePoint*>(&area)) return c->mChokeNumber;
+    if (const auto* r = dynamic_cast<const ZVAIRectangleArea*>(&area)) return r->mID;
+    if (const auto* h = dynamic_cast<const ZVHerd*>(&area)) return h->GetHerdID();
+    if (const auto* t = dynamic_cast<const ZVTown*>(&area)) return std::uint32_t(t->GetTownID());
+    if (dynamic_cast<const ZVAIForest*>(&area) != nullptr && area.GetTileCount() != 0) {
+        const U2DPoint<long> t = area.GetTiles()[0];
+        return std::uint32_t(t.x * width + t.y);
+    }
+    return area.GetSerial();
+}
+
+// Whether the kind's serials come from the manager's count.
+bool CountedSerial(const ZVAIArea& area)
+{
+    return dynamic_cast<const ZVAIPathArea*>(&area) != nullptr || dynamic_cast<const ZVAIContinent*>(&area) != nullptr ||
+           dynamic_cast<const ZVAIHill*>(&area) != nullptr || dynamic_cast<const ZVAIChokePoint*>(&area) != nullptr ||
+           dynamic_cast<const ZVAIRectangleArea*>(&area) != nullptr || dynamic_cast<const ZVHerd*>(&area) != nullptr ||
+           dynamic_cast<const ZVAIForest*>(&area) != nullptr;
+}
+
+// Areas a loaded game has that the saved game did not register (a forest
+// of a tree placed after the analysis, say) take serials from here down,
+// apart from the count's, and are not saved: the count and every saved
+// serial stay as play left them, and the game saved again is the same.
+constexpr std::uint32_t kHighestUnsavedSerial = 0x3FFFFFFFu, kLowestUnsavedSerial = 0x30000000u;
+
+bool Unsaved(std::uint32_t serial) { return serial >= kLowestUnsavedSerial && serial <= kHighestUnsavedSerial; }
+
+} // namespace
+
 void ZVAIContinentManager::CollectSubSectorState(ZVAISubSectorState& out) const
 {
     out = ZVAISubSectorState();
@@ -31,6 +75,13 @@ void ZVAIContinentManager::CollectSubSectorState(ZVAISubSectorState& out) const
         out.mSubSectors.push_back(std::move(r));
     }
     if (mWidth <= 0 || mPathSubSectors.empty()) return;
+    CollectPathAreaState(out.mPathAreas);
+    if (out.mPathAreas.mKept != 0) {
+        out.mSerials.mNext = mNextAreaSerial;
+        for (const auto& [serial, area] : mAreaRegistry)
+            if (area != nullptr && !Unsaved(serial))
+                out.mSerials.mEntries.push_back({area->GetKind(), AreaKey(*area, mWidth), serial});
+    }
     out.mWidth = std::uint32_t(mWidth);
     for (long x = 0; x < mWidth; ++x)
         for (long y = 0; y < mWidth; ++y) {
@@ -92,6 +143,9 @@ bool ZVAIContinentManager::RestoreSubSectorState(const ZVAISubSectorState& state
     for (const auto& [id, list] : tiles)
         if (list.size() != records[id]->mTileCount) return false;
 
+    std::map<std::uint16_t, std::vector<U2DPoint<long>>> areaTiles;
+    if (state.mPathAreas.mKept != 0 && !CheckPathAreaState(state.mPathAreas, areaTiles)) return false;
+
     // The new analysis's sub-sectors go; the saved ones take their place.
     for (const auto& sector : mPathSectors)
         if (sector != nullptr) sector->mSubSectors.clear();
@@ -132,5 +186,196 @@ bool ZVAIContinentManager::RestoreSubSectorState(const ZVAISubSectorState& state
         std::vector<U2DPoint<long>>& into = mDirtySectors[sector];
         for (const auto& [x, y] : points) into.emplace_back(x, y);
     }
+    if (state.mPathAreas.mKept != 0) RestorePathAreaState(state.mPathAreas, areaTiles);
     return true;
+}
+
+void ZVAIContinentManager::CollectPathAreaState(ZVAIPathAreaState& out) const
+{
+    out = ZVAIPathAreaState();
+    if (mWidth <= 0) return;
+    // Each tile's area: two areas on one tile cannot go as runs, and then
+    // none are kept.
+    std::vector<std::uint16_t> grid(std::size_t(mWidth) * std::size_t(mWidth), 0);
+    for (std::size_t id = 1; id < mPathAreas.size(); ++id) {
+        const ZVAIPathArea* area = mPathAreas[id].get();
+        if (area == nullptr) continue;
+        if (area->mPathAreaID != id) return;
+        std::vector<U2DPoint<long>> tiles;
+        area->GetTiles().BuildPointList(tiles, 1);
+        for (const U2DPoint<long>& t : tiles) {
+            if (!OnMap(t.x, t.y)) return;
+            std::uint16_t& at = grid[std::size_t(t.x * mWidth + t.y)];
+            if (at != 0) return;
+            at = std::uint16_t(id);
+        }
+        ZVAIPathAreaRecord r;
+        r.mID = area->mPathAreaID;
+        r.mContinentID = area->mContinentID;
+        r.mGroup1ID = area->mGroup1ID;
+        r.mGroup2ID = area->mGroup2ID;
+        r.mKind = area->mPathKind;
+        r.mBlockingUnitID = area->mBlockingUnitID;
+        const U2DRectangle<long>& cells = area->GetCellBounds();
+        r.mCellTop = std::int32_t(cells.top);
+        r.mCellLeft = std::int32_t(cells.left);
+        r.mCellRight = std::int32_t(cells.right);
+        r.mCellBottom = std::int32_t(cells.bottom);
+        r.mTileCount = std::uint32_t(tiles.size());
+        r.mSectorIDs = area->mPathSectorIDs;
+        out.mAreas.push_back(std::move(r));
+    }
+    for (std::uint16_t id : grid) {
+        if (!out.mRuns.empty() && out.mRuns.back().first == id)
+            ++out.mRuns.back().second;
+        else
+            out.mRuns.emplace_back(id, 1u);
+    }
+    for (std::size_t id = 1; id < mContinents.size(); ++id)
+        if (mContinents[id] != nullptr && !mContinents[id]->mPathAreaIDs.empty())
+            out.mContinentAreas.emplace_back(std::uint16_t(id), mContinents[id]->mPathAreaIDs);
+    for (const auto& sector : mPathSectors)
+        if (sector != nullptr && !sector->mPathAreaIDs.empty())
+            out.mSectorAreas.emplace_back(sector->mID, sector->mPathAreaIDs);
+    out.mNextID = mNextPathAreaID;
+    out.mFreeIDs = mFreePathAreaIDs;
+    out.mGroup1Count = mGroup1Count;
+    out.mGroup2Count = mGroup2Count;
+    out.mKept = 1;
+}
+
+bool ZVAIContinentManager::CheckPathAreaState(const ZVAIPathAreaState& state,
+                                              std::map<std::uint16_t, std::vector<U2DPoint<long>>>& tiles) const
+{
+    tiles.clear();
+    if (state.mNextID > 65536 || mWidth <= 0) return false;
+    std::map<std::uint16_t, const ZVAIPathAreaRecord*> records;
+    for (const ZVAIPathAreaRecord& r : state.mAreas) {
+        if (r.mID == 0 || r.mID >= state.mNextID || records.count(r.mID) != 0 || r.mTileCount == 0 ||
+            GetContinent(r.mContinentID) == nullptr)
+            return false;
+        for (std::uint16_t sector : r.mSectorIDs)
+            if (GetPathSector(sector) == nullptr) return false;
+        records[r.mID] = &r;
+    }
+    const auto known = [&](std::uint16_t id) { return records.count(id) != 0; };
+    for (std::uint16_t id : state.mFreeIDs)
+        if (id == 0 || id >= state.mNextID || known(id)) return false;
+    for (const auto& [continent, ids] : state.mContinentAreas) {
+        if (GetContinent(continent) == nullptr) return false;
+        for (std::uint16_t id : ids)
+            if (!known(id)) return false;
+    }
+    for (const auto& [sector, ids] : state.mSectorAreas) {
+        if (GetPathSector(sector) == nullptr) return false;
+        for (std::uint16_t id : ids)
+            if (!known(id)) return false;
+    }
+    const std::uint64_t area = std::uint64_t(mWidth) * std::uint64_t(mWidth);
+    std::uint64_t at = 0;
+    for (const auto& [id, length] : state.mRuns) {
+        if (length == 0 || at + length > area) return false;
+        if (id != 0) {
+            if (!known(id)) return false;
+            std::vector<U2DPoint<long>>& list = tiles[id];
+            for (std::uint64_t i = at; i < at + length; ++i)
+                list.emplace_back(long(i / std::uint64_t(mWidth)), long(i % std::uint64_t(mWidth)));
+        }
+        at += length;
+    }
+    if (at != area || tiles.size() != records.size()) return false;
+    for (const auto& [id, list] : tiles)
+        if (list.size() != records[id]->mTileCount) return false;
+    return true;
+}
+
+void ZVAIContinentManager::RestorePathAreaState(const ZVAIPathAreaState& state,
+                                                std::map<std::uint16_t, std::vector<U2DPoint<long>>>& tiles)
+{
+    // The new analysis's path areas leave the registry; the saved ones take
+    // their ids (with serials of their own after the analysis's).
+    for (const auto& area : mPathAreas)
+        if (area != nullptr) {
+            const auto found = mAreaRegistry.find(area->GetSerial());
+            if (found != mAreaRegistry.end() && found->second == area.get()) mAreaRegistry.erase(found);
+        }
+    mPathAreas.clear();
+    mPathAreas.resize(state.mNextID);
+    for (const ZVAIPathAreaRecord& r : state.mAreas) {
+        auto area = std::make_unique<ZVAIPathArea>(r.mContinentID, r.mID, r.mKind);
+        area->SetSerial(++mNextAreaSerial);
+        area->mBlockingUnitID = r.mBlockingUnitID;
+        area->mGroup1ID = r.mGroup1ID;
+        area->mGroup2ID = r.mGroup2ID;
+        area->SetTiles(tiles[r.mID]);
+        area->SetCellBounds(U2DRectangle<long>(r.mCellTop, r.mCellLeft, r.mCellRight, r.mCellBottom));
+        area->mPathSectorIDs = r.mSectorIDs;
+        mAreaRegistry[area->GetSerial()] = area.get();
+        mPathAreas[r.mID] = std::move(area);
+    }
+    for (const auto& continent : mContinents)
+        if (continent != nullptr) continent->mPathAreaIDs.clear();
+    for (const auto& [continent, ids] : state.mContinentAreas) GetContinent(continent)->mPathAreaIDs = ids;
+    for (const auto& sector : mPathSectors)
+        if (sector != nullptr) sector->mPathAreaIDs.clear();
+    for (const auto& [sector, ids] : state.mSectorAreas) GetPathSector(sector)->mPathAreaIDs = ids;
+    if (!mPathAreaIDGrid.empty()) {
+        std::uint64_t i = 0;
+        for (const auto& [id, length] : state.mRuns)
+            for (std::uint32_t k = 0; k < length; ++k) mPathAreaIDGrid[std::size_t(i++)] = id;
+    }
+    mNextPathAreaID = state.mNextID;
+    mFreePathAreaIDs = state.mFreeIDs;
+    mGroup1Count = state.mGroup1Count;
+    mGroup2Count = state.mGroup2Count;
+    mChecksum = 0;
+}
+
+void ZVAIContinentManager::RestoreAreaSerials(const ZVAIAreaSerialState& state)
+{
+    if (state.mEntries.empty()) return;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> saved;
+    std::set<std::uint32_t> taken;
+    for (const ZVAIAreaSerialState::Entry& e : state.mEntries)
+        if (e.mSerial != 0 && taken.insert(e.mSerial).second) saved.emplace(std::make_pair(e.mKind, e.mKey), e.mSerial);
+    std::map<std::uint32_t, ZVAIArea*> registry;
+    std::map<std::uint32_t, std::uint32_t> renumbered;
+    std::vector<ZVAIArea*> unknown;
+    for (const auto& [serial, area] : mAreaRegistry) {
+        if (area == nullptr) continue;
+        const auto found = saved.find({area->GetKind(), AreaKey(*area, mWidth)});
+        if (found == saved.end()) {
+            unknown.push_back(area);
+            continue;
+        }
+        renumbered[serial] = found->second;
+        area->SetSerial(found->second);
+        registry[found->second] = area;
+        saved.erase(found);
+    }
+    // The count goes on from the saved next serial (past every serial taken
+    // back from the count's range, should a damaged file say less).
+    mNextAreaSerial = state.mNext;
+    for (const auto& [serial, area] : registry)
+        if (serial < kLowestUnsavedSerial) mNextAreaSerial = std::max(mNextAreaSerial, serial);
+    std::uint32_t unsaved = kHighestUnsavedSerial;
+    for (ZVAIArea* area : unknown) {
+        const std::uint32_t was = area->GetSerial();
+        if (CountedSerial(*area) || registry.count(was) != 0 || taken.count(was) != 0) {
+            while (registry.count(unsaved) != 0 && unsaved > kLowestUnsavedSerial) --unsaved;
+            area->SetSerial(unsaved--);
+        }
+        renumbered[was] = area->GetSerial();
+        registry[area->GetSerial()] = area;
+    }
+    mAreaRegistry = std::move(registry);
+    // The choke points' labels name the regions they join by serial.
+    for (const auto& choke : mChokePoints) {
+        if (choke == nullptr) continue;
+        for (std::uint32_t& label : choke->mLabels) {
+            const auto to = renumbered.find(label);
+            if (to != renumbered.end()) label = to->second;
+        }
+        std::sort(choke->mLabels.begin(), choke->mLabels.end());
+    }
 }

@@ -119,6 +119,50 @@ struct ZVAISubSectorRecord {
     std::vector<Link> mLinks;
 };
 
+// What a saved game keeps of one path area. Play repairs path areas as
+// buildings come and go: a tile whose kind changed joins a neighbouring
+// area of its kind or a new one (the last freed id first), and emptied
+// areas free their ids. A new analysis of the ground numbers them afresh,
+// so a loaded game takes back each area's id, continent, kind, blocking
+// unit, the two connectivity groups, cell bounds (not refreshed when a
+// tile leaves) and path sectors in their order; the tiles go as runs.
+struct ZVAIPathAreaRecord {
+    std::uint16_t mID = 0, mContinentID = 0, mGroup1ID = 0, mGroup2ID = 0;
+    std::int32_t mKind = 0, mBlockingUnitID = -1;
+    std::int32_t mCellTop = 0, mCellLeft = 0, mCellRight = 0, mCellBottom = 0;
+    std::uint32_t mTileCount = 0;
+    std::vector<std::uint16_t> mSectorIDs;
+};
+
+struct ZVAIPathAreaState {
+    // 0: none kept (a file before them, or areas that shared a tile); the
+    // fresh analysis's numbering stays.
+    std::uint8_t mKept = 0;
+    std::uint32_t mNextID = 0;
+    std::vector<std::uint16_t> mFreeIDs;
+    std::uint16_t mGroup1Count = 0, mGroup2Count = 0;
+    std::vector<ZVAIPathAreaRecord> mAreas;
+    // Each continent's and each path sector's path-area ids, in order.
+    std::vector<std::pair<std::uint16_t, std::vector<std::uint16_t>>> mContinentAreas, mSectorAreas;
+    // Each tile's path-area id (0: none), x-major, as runs of one id.
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> mRuns;
+};
+
+// The serials of the analysis's registered areas (path areas, forests,
+// hills, continents, choke points, rectangles) and of the players' herds
+// and towns, with the next serial. Areas made in play (path areas, herds)
+// take the next serial, so a new analysis numbers them and all that
+// follows afresh; a loaded game takes these back. Each area is known by
+// its kind and a key: its id (a forest's: its first tile; a herd's or a
+// town's: the herd's or town's id; any other kind's: the serial itself).
+struct ZVAIAreaSerialState {
+    std::uint32_t mNext = 0;
+    struct Entry {
+        std::uint32_t mKind = 0, mKey = 0, mSerial = 0;
+    };
+    std::vector<Entry> mEntries;
+};
+
 struct ZVAISubSectorState {
     // The path searches' repair of those sectors: whether it is due, and
     // its next step's time.
@@ -132,6 +176,9 @@ struct ZVAISubSectorState {
     // runs of one id.
     std::uint32_t mWidth = 0;
     std::vector<std::pair<std::uint16_t, std::uint32_t>> mRuns;
+    // The path areas the sub-sectors name.
+    ZVAIPathAreaState mPathAreas;
+    ZVAIAreaSerialState mSerials;
 };
 
 class ZVAIPathSector {

@@ -45,7 +45,12 @@ bool Fits(FSFile& file, uint64_t count, uint64_t smallestRecord)
 // last id, the free ids, the sectors waiting for repair with their tiles,
 // each sub-sector (id, sector, continent, path area, kind, tile count,
 // centre, value, repair mark, neighbour ids, corner links), then the map's
-// side and the tiles' ids as runs. Counts past the bytes left or the most
+// side and the tiles' ids as runs; the next area serial and each
+// registered area's kind, key and serial; then the path areas' mark (0: none kept),
+// and when kept the next id, the two group counts, the free ids, each area
+// (id, continent, groups, kind, blocking unit, cell bounds, tile count,
+// sector ids), the continents' and sectors' area ids, the tiles' area ids
+// as runs. Counts past the bytes left or the most
 // a record holds, or a mark other than 0 and 1, are refused.
 long SaveSubSectors(FSFile& file, const ZVAISubSectorState& s)
 {
@@ -67,6 +72,28 @@ long SaveSubSectors(FSFile& file, const ZVAISubSectorState& s)
     }
     out(s.mWidth)(static_cast<uint32_t>(s.mRuns.size()));
     for (const auto& [id, length] : s.mRuns) out(id)(length);
+    out(s.mSerials.mNext)(static_cast<uint32_t>(s.mSerials.mEntries.size()));
+    for (const ZVAIAreaSerialState::Entry& e : s.mSerials.mEntries) out(e.mKind)(e.mKey)(e.mSerial);
+    const ZVAIPathAreaState& p = s.mPathAreas;
+    out(p.mKept);
+    if (p.mKept == 0) return out.GetResult();
+    out(p.mNextID)(p.mGroup1Count)(p.mGroup2Count)(static_cast<uint32_t>(p.mFreeIDs.size()));
+    for (uint16_t id : p.mFreeIDs) out(id);
+    out(static_cast<uint32_t>(p.mAreas.size()));
+    for (const ZVAIPathAreaRecord& r : p.mAreas) {
+        out(r.mID)(r.mContinentID)(r.mGroup1ID)(r.mGroup2ID)(r.mKind)(r.mBlockingUnitID);
+        out(r.mCellTop)(r.mCellLeft)(r.mCellRight)(r.mCellBottom)(r.mTileCount)(static_cast<uint32_t>(r.mSectorIDs.size()));
+        for (uint16_t id : r.mSectorIDs) out(id);
+    }
+    for (const auto* lists : {&p.mContinentAreas, &p.mSectorAreas}) {
+        out(static_cast<uint32_t>(lists->size()));
+        for (const auto& [owner, ids] : *lists) {
+            out(owner)(static_cast<uint32_t>(ids.size()));
+            for (uint16_t id : ids) out(id);
+        }
+    }
+    out(static_cast<uint32_t>(p.mRuns.size()));
+    for (const auto& [id, length] : p.mRuns) out(id)(length);
     return out.GetResult();
 }
 
@@ -117,6 +144,43 @@ long LoadSubSectors(FSFile& file, ZVAISubSectorState& s)
     if ((result = count(n, 6, 65536ull * 65536ull)) != 0) return result;
     s.mRuns.resize(n);
     for (auto& [id, length] : s.mRuns) in(id)(length);
+    in(s.mSerials.mNext);
+    if ((result = count(n, 12, 4 * kMost)) != 0) return result;
+    s.mSerials.mEntries.resize(n);
+    for (ZVAIAreaSerialState::Entry& e : s.mSerials.mEntries) in(e.mKind)(e.mKey)(e.mSerial);
+    ZVAIPathAreaState& p = s.mPathAreas;
+    in(p.mKept);
+    if (in.GetResult() != 0 || p.mKept == 0) return in.GetResult();
+    if (p.mKept > 1) return kzvRecordOutOfRange;
+    in(p.mNextID)(p.mGroup1Count)(p.mGroup2Count);
+    if (in.GetResult() == 0 && p.mNextID > 65536) return kzvRecordOutOfRange;
+    if ((result = count(n, 2, kMost)) != 0) return result;
+    p.mFreeIDs.resize(n);
+    for (uint16_t& id : p.mFreeIDs) in(id);
+    if ((result = count(n, 40, kMost)) != 0) return result;
+    p.mAreas.resize(n);
+    for (ZVAIPathAreaRecord& r : p.mAreas) {
+        in(r.mID)(r.mContinentID)(r.mGroup1ID)(r.mGroup2ID)(r.mKind)(r.mBlockingUnitID);
+        in(r.mCellTop)(r.mCellLeft)(r.mCellRight)(r.mCellBottom)(r.mTileCount);
+        uint32_t k = 0;
+        if ((result = count(k, 2, kMost)) != 0) return result;
+        r.mSectorIDs.resize(k);
+        for (uint16_t& id : r.mSectorIDs) in(id);
+    }
+    for (auto* lists : {&p.mContinentAreas, &p.mSectorAreas}) {
+        if ((result = count(n, 6, kMost)) != 0) return result;
+        lists->resize(n);
+        for (auto& [owner, ids] : *lists) {
+            uint32_t k = 0;
+            in(owner);
+            if ((result = count(k, 2, kMost)) != 0) return result;
+            ids.resize(k);
+            for (uint16_t& id : ids) in(id);
+        }
+    }
+    if ((result = count(n, 6, 65536ull * 65536ull)) != 0) return result;
+    p.mRuns.resize(n);
+    for (auto& [id, length] : p.mRuns) in(id)(length);
     return in.GetResult();
 }
 

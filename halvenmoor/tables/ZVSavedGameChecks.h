@@ -62,7 +62,11 @@ inline constexpr uint32_t kzvSaveVersionMajor = 2;
 // sub-sectors as play numbered them (each tile's sub-sector id, each one's
 // sector, kind, continent, path area, centre, neighbours and corner links,
 // the free ids, the sectors waiting for their repair and the repair's next
-// step), the full
+// step) and the path areas they name (each tile's area id, each area's
+// continent, kind, blocking unit, groups, cell bounds and sectors, the
+// continents' and sectors' area ids, the next and free ids, the group
+// counts) and every registered area's serial (by kind and key) with the
+// next serial, the full
 // units' scenario switches (hidden, placed by the scenario and
 // scenario-controlled) with their remembered positions, the players'
 // class changes of the direct-unit-class calamities and of the

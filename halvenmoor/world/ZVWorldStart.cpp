@@ -760,7 +760,8 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
         // gave them, so its route searches go as the unbroken game's.
         // (A file written without a map analysis holds none.)
         const bool subSectorsSaved = loaded && state.mSubSectorsSaved && state.mSubSectorState.mWidth != 0;
-        if (subSectorsSaved && !gAIContinentManager.RestoreSubSectorState(state.mSubSectorState))
+        const bool restored = subSectorsSaved && gAIContinentManager.RestoreSubSectorState(state.mSubSectorState);
+        if (subSectorsSaved && !restored)
             ESReportMessage("Saved game: its path sub-sectors do not match the map; they are numbered anew");
         gAIContinentManager.RefreshAllForests();
         gAIContinentManager.BuildTerrainDebugOverlay();
@@ -774,6 +775,8 @@ void ZVWorld::StartGame(ZVGameStartState& state, bool skipLock)
                 player->RegisterHerds();
                 player->RegisterTowns();
             }
+        // Their serials and the analysis's as play numbered them.
+        if (subSectorsSaved && restored) gAIContinentManager.RestoreAreaSerials(state.mSubSectorState.mSerials);
         gPathManager.Reset();
         gPathManager.SetTerrainView(view);
         // Buildings, walls and gates that come and go during play are

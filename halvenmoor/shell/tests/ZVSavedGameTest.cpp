@@ -369,9 +369,9 @@ TEST(SaveHelpersTest, WorldHelperKeepsTheWindFromItsVersionOn)
     ZVPWorldHelper saved(world);
     ASSERT_TRUE(saved.mHasWind);
     // No map analysis: the path sub-sectors' record that follows the wind
-    // is empty (29 bytes).
+    // is empty (29 bytes, the area serials' 8, then the path areas' mark).
     saved.mSubSectors = ZVAISubSectorState();
-    constexpr size_t kSubSectors = 29;
+    constexpr size_t kSubSectors = 38;
     for (const auto& [minor, kept] : {std::pair{50u, false}, {51u, true}}) {
         SCOPED_TRACE(minor);
         FSMemoryFile file;
@@ -466,8 +466,9 @@ TEST(SaveHelpersTest, WorldHelperKeepsThePathSubSectorsFromItsVersionOn)
         EXPECT_EQ(l.mRuns, s.mRuns);
         // The tail: mark, next step, last id (9 bytes), the free ids (4 +
         // 2), the waiting sectors (4 + 2 + 4 + 8), the count (4), then the
-        // first sub-sector (29 bytes before its neighbours).
-        const size_t tail = record.size() - (9 + 6 + 18 + 4 + (37 + 2 + 6) + (37 + 2) + 8 + 12);
+        // first sub-sector (29 bytes before its neighbours); the area
+        // serials (none) and the path areas' mark (none kept) end it.
+        const size_t tail = record.size() - (9 + 6 + 18 + 4 + (37 + 2 + 6) + (37 + 2) + 8 + 12 + 8 + 1);
         auto put = [](Bytes& bytes, size_t at, uint32_t v) {
             for (size_t i = 0; i < 4; ++i) bytes[at + i] = uint8_t(v >> (8 * i));
         };
@@ -480,8 +481,10 @@ TEST(SaveHelpersTest, WorldHelperKeepsThePathSubSectorsFromItsVersionOn)
             {"more waiting tiles than the record holds", [&](Bytes& bytes) { put(bytes, tail + 21, 0x10000000); }},
             {"more sub-sectors than the record holds", [&](Bytes& bytes) { put(bytes, tail + 33, 5000); }},
             {"a repair mark of a sub-sector of 2", [&](Bytes& bytes) { bytes[tail + 37 + 28] = 2; }},
-            {"more runs than the record holds", [&](Bytes& bytes) { put(bytes, record.size() - 16, 9); }},
-            {"the runs cut short", [&](Bytes& bytes) { bytes.erase(bytes.end() - 3, bytes.end()); }},
+            {"more runs than the record holds", [&](Bytes& bytes) { put(bytes, record.size() - 25, 9); }},
+            {"the runs cut short", [&](Bytes& bytes) { bytes.erase(bytes.end() - 12, bytes.end()); }},
+            {"more area serials than the record holds", [&](Bytes& bytes) { put(bytes, record.size() - 5, 9); }},
+            {"a path areas' mark of 2", [&](Bytes& bytes) { bytes.back() = 2; }},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
@@ -492,6 +495,117 @@ TEST(SaveHelpersTest, WorldHelperKeepsThePathSubSectorsFromItsVersionOn)
             EXPECT_NE(refused.Load(2, minor, *damaged), 0);
             EXPECT_FALSE(refused.mSubSectorsRead);
         }
+    }
+}
+
+// The area serials and the path areas follow the sub-sectors (which name
+// the areas by id): kept, they come back field for field, and a damaged or
+// cut record is refused.
+TEST(SaveHelpersTest, WorldHelperKeepsThePathAreasAfterTheSubSectors)
+{
+    ZVWorld world;
+    ZVPWorldHelper saved(world);
+    ZVAISubSectorState& s = saved.mSubSectors;
+    s = ZVAISubSectorState();
+    s.mLastID = 1;
+    ZVAISubSectorRecord sub;
+    sub.mID = 1;
+    sub.mSectorID = 1;
+    sub.mPathAreaID = 3;
+    sub.mTileCount = 4;
+    s.mSubSectors = {sub};
+    s.mWidth = 2;
+    s.mRuns = {{1, 4}};
+    s.mSerials.mNext = 9;
+    s.mSerials.mEntries = {{kzvAreaPathArea, 3, 7}, {kzvAreaHerd, 12, 8}};
+    FSMemoryFile without;
+    ASSERT_EQ(saved.Save(2, 51, without), 0);
+    // Where the path areas begin: at the mark that ends a record without them.
+    const size_t at = ContentOf(without).size() - 1;
+
+    ZVAIPathAreaState& p = s.mPathAreas;
+    p.mKept = 1;
+    p.mNextID = 4;
+    p.mFreeIDs = {2};
+    p.mGroup1Count = 5;
+    p.mGroup2Count = 6;
+    ZVAIPathAreaRecord a;
+    a.mID = 1;
+    a.mContinentID = 1;
+    a.mGroup1ID = 2;
+    a.mGroup2ID = 3;
+    a.mKind = 12;
+    a.mBlockingUnitID = 77;
+    a.mCellTop = 4;
+    a.mCellLeft = 1;
+    a.mCellRight = 2;
+    a.mCellBottom = 3;
+    a.mTileCount = 3;
+    a.mSectorIDs = {1, 4};
+    ZVAIPathAreaRecord b;
+    b.mID = 3;
+    b.mContinentID = 2;
+    b.mKind = 1;
+    b.mTileCount = 1;
+    p.mAreas = {a, b};
+    p.mContinentAreas = {{1, {1}}, {2, {3}}};
+    p.mSectorAreas = {{1, {1, 3}}};
+    p.mRuns = {{1, 3}, {3, 1}};
+    FSMemoryFile file;
+    ASSERT_EQ(saved.Save(2, 51, file), 0);
+    const Bytes record = ContentOf(file);
+    ZVPWorldHelper loaded;
+    auto whole = MemoryOf(record);
+    ASSERT_EQ(loaded.Load(2, 51, *whole), 0);
+    ASSERT_TRUE(loaded.mSubSectorsRead);
+    const ZVAIPathAreaState& l = loaded.mSubSectors.mPathAreas;
+    EXPECT_EQ(l.mKept, 1u);
+    EXPECT_EQ(l.mNextID, 4u);
+    EXPECT_EQ(l.mFreeIDs, p.mFreeIDs);
+    EXPECT_EQ(l.mGroup1Count, 5u);
+    EXPECT_EQ(l.mGroup2Count, 6u);
+    ASSERT_EQ(l.mAreas.size(), 2u);
+    const ZVAIPathAreaRecord& la = l.mAreas[0];
+    EXPECT_EQ(std::vector<int32_t>({la.mID, la.mContinentID, la.mGroup1ID, la.mGroup2ID, la.mKind, la.mBlockingUnitID,
+                                    la.mCellTop, la.mCellLeft, la.mCellRight, la.mCellBottom, int32_t(la.mTileCount)}),
+              std::vector<int32_t>({1, 1, 2, 3, 12, 77, 4, 1, 2, 3, 3}));
+    EXPECT_EQ(la.mSectorIDs, a.mSectorIDs);
+    EXPECT_EQ(l.mAreas[1].mBlockingUnitID, -1);
+    EXPECT_EQ(l.mContinentAreas, p.mContinentAreas);
+    EXPECT_EQ(l.mSectorAreas, p.mSectorAreas);
+    EXPECT_EQ(l.mRuns, p.mRuns);
+    const ZVAIAreaSerialState& serials = loaded.mSubSectors.mSerials;
+    EXPECT_EQ(serials.mNext, 9u);
+    ASSERT_EQ(serials.mEntries.size(), 2u);
+    EXPECT_EQ(std::vector<uint32_t>({serials.mEntries[1].mKind, serials.mEntries[1].mKey, serials.mEntries[1].mSerial}),
+              std::vector<uint32_t>({kzvAreaHerd, 12, 8}));
+
+    auto put = [](Bytes& bytes, size_t where, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) bytes[where + i] = uint8_t(v >> (8 * i));
+    };
+    // The mark, the next id, the group counts, the free ids (4 + 2), the
+    // areas' count, then the first area (36 bytes before its sectors).
+    const struct {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+    } cases[] = {
+        {"more area serials than the record holds", [&](Bytes& bytes) { put(bytes, at - 4 - 2 * 12, 100000); }},
+        {"a mark of 2", [&](Bytes& bytes) { bytes[at] = 2; }},
+        {"a next id past the most", [&](Bytes& bytes) { put(bytes, at + 1, 65537); }},
+        {"more free ids than the record holds", [&](Bytes& bytes) { put(bytes, at + 9, 100000); }},
+        {"more areas than the record holds", [&](Bytes& bytes) { put(bytes, at + 15, 5000); }},
+        {"more sectors than the record holds", [&](Bytes& bytes) { put(bytes, at + 19 + 36, 0x10000000); }},
+        {"more runs than the record holds", [&](Bytes& bytes) { put(bytes, record.size() - 16, 9); }},
+        {"the runs cut short", [&](Bytes& bytes) { bytes.erase(bytes.end() - 3, bytes.end()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bad = record;
+        c.damage(bad);
+        ZVPWorldHelper refused;
+        auto damaged = MemoryOf(bad);
+        EXPECT_NE(refused.Load(2, 51, *damaged), 0);
+        EXPECT_FALSE(refused.mSubSectorsRead);
     }
 }
 
