@@ -434,6 +434,8 @@ void ZVComputerPlayer::OnUnitAdded(RTSUnit& unit)
         if (full->GetClass() != nullptr && (full->GetClass()->mId == GetCivSpecificUnitClassID(0) ||
                                             full->GetClass()->mId == GetCivSpecificUnitClassID(18)))
             mCivilizationManager->GetResourceManager().RegisterCitizen(*full);
+        // A new fighting unit is free for the personnel's requests.
+        mCombatManager->OnUnitIdle(*full);
     }
     mBuildingCounts->OnUnitAdded(*full);
     if (ForwardsToWallManager(full->GetClass())) mWallManager->OnUnitAdded(*full);
