@@ -14,6 +14,7 @@
 #include "halvenmoor/ai/strategy/ZVCPBuildingCounts.h"
 #include "halvenmoor/ai/strategy/ZVCPCivilizationManager.h"
 #include "halvenmoor/ai/strategy/ZVCPCombatManager.h"
+#include "halvenmoor/ai/strategy/ZVCPPersonnel.h"
 #include "halvenmoor/ai/tactics/ZVCPAttackCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPDefenseCommander.h"
 #include "halvenmoor/ai/strategy/ZVCPExplorationManager.h"
@@ -862,6 +863,7 @@ void ZVComputerPlayer::OnTechnologyResearched(int32_t id)
     // hold what followed.
     if (id < 0 || id > 13 || gWorld.mSaveLoadInProgress != 0 || IsReplayingLoadedTree()) return;
     mResearchManager->OnEpochAdvanced(id);
+    mCombatManager->GetPersonnel().RemoveUnitsUnexploredByHumans();
     mCombatManager->RequestInitialEpochRush(id);
     mCivilizationManager->OnOtherPlayerResearched(ZVGetComputerPlayerServices().GameTime());
 }
